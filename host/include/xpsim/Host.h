@@ -1,0 +1,139 @@
+// xpsim: a simulated X-Plane that hosts plugins for tests and demos.
+// This header is the host's own C++ interface, used by the xpsim program and by tests;
+// plugins see only the XPLM functions.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace xpsim {
+
+struct Monitor {
+    int left = 0, top = 1080, right = 1920, bottom = 0;  // global boxels, y up
+};
+
+struct Options {
+    std::string simRoot;            // X-Plane root folder; must exist
+    int xpMajor = 12;               // 11 or 12
+    double fps = 30.0;              // simulated frames per second
+    std::vector<Monitor> monitors;  // empty: one 1920x1080 monitor at the origin
+    bool verbose = false;           // echo Log.txt lines to stdout
+};
+
+// Lifecycle. start() resets every area of the host, opens <root>/Log.txt and loads the
+// navigation database; stop() disables and unloads every plugin.
+bool start(const Options& options, std::string* error);
+void stop();
+bool running();
+const Options& options();
+std::string simRoot();  // with a trailing '/'
+
+// Versions as reported by XPLMGetVersions for the configured major version.
+int xplaneVersion();
+int xplmVersion();
+
+// Plugins. loadPlugin() dlopens the file, runs XPluginStart and XPluginEnable and returns
+// the plugin's id, or -1 with a message in *error.
+int loadPlugin(const std::string& path, std::string* error);
+// A plugin with no code: it has an id, a signature and an enabled state, so a real plugin
+// can find and disable it.
+int addScriptedPlugin(const std::string& signature, const std::string& name);
+bool isPluginEnabled(int id);
+// Sends a message from the simulator (sender 0) to every enabled plugin.
+void sendMessageFromSim(int message, intptr_t param);
+
+// Frames. Each frame advances the simulated clock by 1/fps, runs the before-flight-model
+// flight loops, moves the aircraft, runs the after-flight-model loops, sends Continue to
+// held commands and draws the visible windows.
+void runFrame();
+void runFrames(long count);
+void runSeconds(double seconds);
+double simTime();     // seconds since start
+long frameNumber();   // frames run so far
+
+// Input, in global boxels.
+bool mouseDown(int x, int y);
+void mouseDrag(int x, int y);
+void mouseUp(int x, int y);
+bool click(int x, int y);  // down then up at one point; true when a window took it
+void moveMouse(int x, int y);
+bool wheel(int x, int y, int wheelAxis, int clicks);
+// One key press (down then up) to the window with keyboard focus; false when none has it.
+bool key(char ch, unsigned char vkey, int flags = 0);
+
+// Windows, front-most first (higher layers before lower ones).
+struct WindowInfo {
+    void* id = nullptr;
+    int left = 0, top = 0, right = 0, bottom = 0;  // global boxels
+    bool visible = false;
+    int layer = 0;
+    int decoration = 0;
+    int positioningMode = 0;
+    bool poppedOut = false;
+    bool hasKeyboardFocus = false;
+    std::string title;
+    int owner = 0;  // plugin id
+};
+std::vector<WindowInfo> listWindows();
+
+// Menus: picks an item by its path of names from the Plugins menu, e.g. {"Vorlane", "Options"}.
+bool pickMenu(const std::vector<std::string>& path, std::string* error);
+std::vector<std::string> describeMenus();  // one line per item, indented by depth
+
+// Commands
+bool commandOnce(const std::string& name);
+bool commandBegin(const std::string& name);
+bool commandEnd(const std::string& name);
+
+// Log and speech
+void log(const std::string& line);  // writes "xpsim: <line>\n" to Log.txt
+const std::vector<std::string>& logLines();  // every complete line written to Log.txt
+struct SpeechLine {
+    double time;
+    std::string text;
+};
+const std::vector<SpeechLine>& speechLines();
+
+// Datarefs by name, for scenarios and tests (host side: ignores writability).
+bool setDatarefValues(const std::string& name, const std::vector<double>& values, std::string* error);
+bool getDatarefValues(const std::string& name, std::vector<double>* values, std::string* error);
+
+// The user's aircraft. placeAircraft() with onGround puts the wheels on the terrain
+// (elevationM is then the terrain height there when the probe misses).
+void placeAircraft(double lat, double lon, double headingTrue, double elevationM, bool onGround);
+void setGroundSpeedKnots(double knots);
+
+// Terrain under the probes: flat at an elevation by default; a height field (metres MSL
+// for a lat/lon) replaces it; in miss mode every probe misses.
+void setTerrainFlat(double elevationM);
+void setTerrainHeightField(std::function<double(double lat, double lon)> heightM);
+void setTerrainMiss(bool miss);
+
+// Object instances placed by plugins, as the scenery would show them.
+struct InstanceInfo {
+    std::string objectPath;  // as given to XPLMLoadObject
+    double x = 0, y = 0, z = 0;  // local metres
+    double lat = 0, lon = 0, altM = 0;
+    double pitch = 0, heading = 0, roll = 0;
+    std::vector<float> values;   // one per dataref named at creation
+    int owner = 0;               // plugin id
+};
+std::vector<InstanceInfo> listInstances();
+
+// Text drawn with XPLMDrawString during the last completed frame.
+struct DrawnText {
+    void* window = nullptr;  // the window whose draw callback drew it, null outside one
+    int x = 0, y = 0;        // lower-left of the first glyph, global boxels
+    int width = 0, height = 0;
+    int font = 0;
+    float rgb[3] = {0, 0, 0};
+    std::string text;
+};
+const std::vector<DrawnText>& drawnText();
+
+// The whole screen (the global desktop) as a PNG, as the last frame left it.
+bool saveScreenshot(const std::string& pngPath, std::string* error);
+
+}  // namespace xpsim

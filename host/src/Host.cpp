@@ -1,0 +1,206 @@
+// Lifecycle, the frame loop and the simulator log.
+#include "Internal.h"
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace xpsim {
+
+namespace {
+
+struct HostState {
+    Options options;
+    bool running = false;
+    long frame = 0;
+    double time = 0.0;
+};
+
+HostState& state() {
+    static HostState s;
+    return s;
+}
+
+struct LogState {
+    FILE* file = nullptr;
+    bool echo = false;
+    std::string partial;  // text since the last newline
+    std::vector<std::string> lines;
+};
+
+LogState& logState() {
+    static LogState s;
+    return s;
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+// --- log ----------------------------------------------------------------------
+
+void logOpen(const std::string& path, bool echo) {
+    LogState& log = logState();
+    logClose();
+    log.file = std::fopen(path.c_str(), "w");
+    log.echo = echo;
+    log.partial.clear();
+    log.lines.clear();
+}
+
+void logClose() {
+    LogState& log = logState();
+    if (!log.partial.empty()) logWrite("\n");
+    if (log.file) std::fclose(log.file);
+    log.file = nullptr;
+}
+
+void logWrite(const char* text) {
+    if (!text) return;
+    LogState& log = logState();
+    if (log.file) {
+        std::fputs(text, log.file);
+        std::fflush(log.file);
+    }
+    if (log.echo) {
+        std::fputs(text, stdout);
+        std::fflush(stdout);
+    }
+    for (const char* p = text; *p; ++p) {
+        if (*p == '\n') {
+            if (!log.partial.empty() && log.partial.back() == '\r') log.partial.pop_back();
+            log.lines.push_back(std::move(log.partial));
+            log.partial.clear();
+        } else {
+            log.partial.push_back(*p);
+        }
+    }
+}
+
+void hostLogf(const char* fmt, ...) {
+    char buf[2048];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    std::string line = "xpsim: ";
+    line += buf;
+    line += '\n';
+    logWrite(line.c_str());
+}
+
+void log(const std::string& line) { hostLogf("%s", line.c_str()); }
+
+const std::vector<std::string>& logLines() { return logState().lines; }
+
+// --- plugin clean-up ----------------------------------------------------------------
+
+void onPluginDisabled(int id) { displayPluginDisabled(id); }
+
+void onPluginUnloaded(int id) {
+    displayPluginUnloaded(id);
+    processingPluginUnloaded(id);
+    datarefsPluginUnloaded(id);
+    commandsPluginUnloaded(id);
+    menusPluginUnloaded(id);
+    sceneryPluginUnloaded(id);
+    weatherPluginUnloaded(id);
+}
+
+// --- lifecycle ----------------------------------------------------------------
+
+bool start(const Options& opts, std::string* error) {
+    if (state().running) stop();
+    if (opts.simRoot.empty() || !isDirectory(opts.simRoot)) {
+        if (error) *error = "sim root '" + opts.simRoot + "' is not a folder";
+        return false;
+    }
+    if (opts.xpMajor != 11 && opts.xpMajor != 12) {
+        if (error) *error = "unsupported X-Plane version " + std::to_string(opts.xpMajor) + " (use 11 or 12)";
+        return false;
+    }
+    if (!(opts.fps > 0.0) || opts.fps > 1000.0) {
+        if (error) *error = "frame rate must be between 0 and 1000";
+        return false;
+    }
+    HostState& s = state();
+    s.options = opts;
+    if (s.options.simRoot.back() != '/') s.options.simRoot += '/';
+    if (s.options.monitors.empty()) s.options.monitors.push_back(Monitor{});
+    s.frame = 0;
+    s.time = 0.0;
+
+    logOpen(s.options.simRoot + "Log.txt", s.options.verbose);
+    hostLogf("X-Plane %d (XPLM %d) simulated, root %s", xplaneVersion(), xplmVersion(), s.options.simRoot.c_str());
+
+    pluginsReset();
+    datarefsReset();
+    processingReset();
+    commandsReset();
+    menusReset();
+    displayReset();
+    utilitiesReset();
+    graphicsReset();
+    sceneryReset();
+    weatherReset();
+    navigationReset();
+    aircraftReset();
+    navigationLoad(s.options.simRoot);
+    s.running = true;
+    return true;
+}
+
+void stop() {
+    HostState& s = state();
+    if (!s.running) return;
+    pluginsUnloadAll();
+    hostLogf("simulator stopped after %ld frames, %.2f s", s.frame, s.time);
+    logClose();
+    s.running = false;
+}
+
+bool running() { return state().running; }
+
+const Options& options() { return state().options; }
+
+std::string simRoot() { return state().options.simRoot; }
+
+int xplaneVersion() { return state().options.xpMajor == 11 ? 11550 : 12100; }
+
+int xplmVersion() { return state().options.xpMajor == 11 ? 303 : 411; }
+
+double frameSeconds() { return 1.0 / state().options.fps; }
+
+double simTime() { return state().time; }
+
+long frameNumber() { return state().frame; }
+
+void runFrame() {
+    HostState& s = state();
+    const double dt = frameSeconds();
+    s.time += dt;
+    processingRunPhase(0, static_cast<float>(dt));
+    if (!simPaused()) aircraftStep(dt);
+    processingRunPhase(1, static_cast<float>(dt));
+    commandsFrame();
+    graphicsBeginFrame();
+    displayDrawFrame();
+    graphicsEndFrame();
+    ++s.frame;
+}
+
+void runFrames(long count) {
+    for (long i = 0; i < count; ++i) runFrame();
+}
+
+void runSeconds(double seconds) {
+    const long frames = std::lround(seconds * state().options.fps);
+    runFrames(frames < 1 && seconds > 0 ? 1 : frames);
+}
+
+}  // namespace xpsim

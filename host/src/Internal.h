@@ -1,0 +1,115 @@
+// Shared between the host's areas; not part of its public interface.
+#pragma once
+
+#include "xpsim/Host.h"
+
+#include <cstdarg>
+#include <string>
+
+namespace xpsim {
+
+// --- plugin context -------------------------------------------------------
+// The host knows which plugin it is calling into, so registrations record their owner
+// and XPLMGetMyID answers. Outside any call (unit tests linking plugin code directly)
+// the current plugin is the in-process plugin.
+constexpr int kSimulatorId = 0;
+constexpr int kInProcessPluginId = 1;
+int currentPlugin();
+bool pluginEnabled(int id);  // the simulator and the in-process plugin are always enabled
+
+// Marks a call into a plugin's code; `what` names the callback for crash reports.
+class PluginCall {
+public:
+    explicit PluginCall(int pluginId, const char* what = nullptr);
+    ~PluginCall();
+    PluginCall(const PluginCall&) = delete;
+    PluginCall& operator=(const PluginCall&) = delete;
+
+private:
+    int savedPlugin_;
+    const char* savedWhat_;
+};
+// What the host is doing in plugin code right now ("" when not in a plugin), for the
+// crash report of the xpsim program.
+std::string currentPluginCallDescription();
+void pluginsReset();
+void pluginsUnloadAll();
+
+// Called when a plugin is disabled or unloaded: each area drops what it owns (after an
+// unload the plugin's code is gone, so no callback of it may remain). Host.cpp fans these
+// out to the areas' hooks below.
+void onPluginDisabled(int id);
+void onPluginUnloaded(int id);
+void displayPluginDisabled(int id);  // e.g. drop keyboard focus
+void displayPluginUnloaded(int id);
+void processingPluginUnloaded(int id);
+void datarefsPluginUnloaded(int id);
+void commandsPluginUnloaded(int id);
+void menusPluginUnloaded(int id);
+void sceneryPluginUnloaded(int id);
+void weatherPluginUnloaded(int id);
+
+// --- log -------------------------------------------------------------------
+void hostLogf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void logOpen(const std::string& path, bool echo);
+void logClose();
+void logWrite(const char* text);  // raw text, as XPLMDebugString
+
+// --- per-area hooks --------------------------------------------------------
+// Every area resets to a fresh simulator on start().
+void datarefsReset();
+void processingReset();
+void displayReset();
+void menusReset();
+void commandsReset();
+void utilitiesReset();
+void navigationReset();
+void navigationLoad(const std::string& simRoot);
+void sceneryReset();
+void weatherReset();
+void aircraftReset();
+void graphicsReset();
+
+// Per frame, in this order. displayDrawFrame() runs between graphicsBeginFrame() and
+// graphicsEndFrame(), which own the OpenGL context and the frame's record of drawn text.
+void processingRunPhase(int phase, float frameSeconds);
+void aircraftStep(double dt);
+void commandsFrame();
+void graphicsBeginFrame();
+void displayDrawFrame();
+void graphicsEndFrame();
+
+// The window whose draw callback is running, or null.
+void* displayWindowBeingDrawn();
+// Sets up a window's drawing: called by the display before each draw callback with the
+// window's geometry in global boxels.
+void graphicsBeginWindow(void* window, int left, int top, int right, int bottom);
+void graphicsEndWindow();
+// Global desktop bounds of all monitors (left, top, right, bottom).
+void displayScreenBounds(int* left, int* top, int* right, int* bottom);
+
+// Frame timing
+double frameSeconds();
+
+// --- sim datarefs used by several areas -------------------------------------
+// Typed access to the host's own datarefs (not plugin-owned ones).
+double simGetd(const char* name, int index = 0);
+void simSetd(const char* name, double value, int index = 0);
+
+// Paused flag from sim/time/paused.
+bool simPaused();
+
+// Terrain height (m MSL) under a point; false when the probe would miss.
+bool terrainHeightAt(double lat, double lon, double* heightM);
+
+// Local coordinates: a flat east/up/south plane around a reference point, which moves
+// to stay near the aircraft (localOriginNear re-centres it when the point is far away).
+void worldToLocal(double lat, double lon, double alt, double* x, double* y, double* z);
+void localToWorld(double x, double y, double z, double* lat, double* lon, double* alt);
+void localOriginNear(double lat, double lon);
+
+// The XPLM functions the host implements, by name, for XPLMFindSymbol. Areas list theirs
+// in one table (Symbols.cpp); the X-Plane 11 host hides the weather calls.
+void* findHostSymbol(const char* name);
+
+}  // namespace xpsim

@@ -1,0 +1,320 @@
+// Plugin loading, the plugin registry, enabling and messages (XPLMPlugin).
+#include "Internal.h"
+
+#include "XPLMPlugin.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+
+namespace xpsim {
+
+namespace {
+
+using StartFn = int (*)(char*, char*, char*);
+using StopFn = void (*)();
+using EnableFn = int (*)();
+using DisableFn = void (*)();
+using MessageFn = void (*)(int, int, void*);
+
+struct Plugin {
+    int id = 0;
+    std::string path;
+    std::string name, signature, description;
+    void* handle = nullptr;  // null for the in-process and scripted plugins
+    bool enabled = false;
+    StartFn start = nullptr;
+    StopFn stop = nullptr;
+    EnableFn enable = nullptr;
+    DisableFn disable = nullptr;
+    MessageFn receive = nullptr;
+};
+
+struct Registry {
+    std::vector<Plugin> plugins;  // in load order
+    int nextId = kInProcessPluginId + 1;
+    int current = kInProcessPluginId;
+    const char* currentWhat = nullptr;
+    std::map<std::string, bool> features;
+};
+
+Registry& reg() {
+    static Registry r;
+    return r;
+}
+
+Plugin* find(int id) {
+    for (Plugin& p : reg().plugins)
+        if (p.id == id) return &p;
+    return nullptr;
+}
+
+void copyOut(char* out, const std::string& value) {
+    if (!out) return;
+    std::snprintf(out, 256, "%s", value.c_str());
+}
+
+std::string boundedString(const char* buf) {
+    return std::string(buf, strnlen(buf, 255));
+}
+
+void callEnable(Plugin& p) {
+    if (p.enabled) return;
+    if (p.enable) {
+        PluginCall call(p.id, "XPluginEnable");
+        p.enabled = p.enable() != 0;
+    } else {
+        p.enabled = true;
+    }
+    if (!p.enabled) hostLogf("plugin '%s' declined to be enabled", p.name.c_str());
+}
+
+void callDisable(Plugin& p) {
+    if (!p.enabled) return;
+    if (p.disable) {
+        PluginCall call(p.id, "XPluginDisable");
+        p.disable();
+    }
+    p.enabled = false;
+    onPluginDisabled(p.id);
+}
+
+void unload(Plugin& p) {
+    callDisable(p);
+    if (p.stop) {
+        PluginCall call(p.id, "XPluginStop");
+        p.stop();
+    }
+    onPluginUnloaded(p.id);
+    if (p.handle) dlclose(p.handle);
+    p.handle = nullptr;
+}
+
+}  // namespace
+
+// --- context ------------------------------------------------------------------
+
+PluginCall::PluginCall(int pluginId, const char* what) : savedPlugin_(reg().current), savedWhat_(reg().currentWhat) {
+    reg().current = pluginId;
+    reg().currentWhat = what;
+}
+
+PluginCall::~PluginCall() {
+    reg().current = savedPlugin_;
+    reg().currentWhat = savedWhat_;
+}
+
+int currentPlugin() { return reg().current; }
+
+bool pluginEnabled(int id) {
+    if (id == kSimulatorId || id == kInProcessPluginId) return true;
+    const Plugin* p = find(id);
+    return p && p->enabled;
+}
+
+std::string currentPluginCallDescription() {
+    const Registry& r = reg();
+    if (!r.currentWhat) return "";
+    const Plugin* p = find(r.current);
+    std::string who = p ? (p->name.empty() ? p->path : p->name) : "plugin " + std::to_string(r.current);
+    return who + " in " + r.currentWhat;
+}
+
+void pluginsReset() {
+    Registry& r = reg();
+    r.plugins.clear();
+    r.features.clear();
+    r.nextId = kInProcessPluginId + 1;
+    r.current = kInProcessPluginId;
+    r.currentWhat = nullptr;
+    Plugin self;
+    self.id = kInProcessPluginId;
+    self.name = "xpsim in-process plugin";
+    self.signature = "xpsim.inprocess";
+    self.description = "Code linked into the host process";
+    self.enabled = true;
+    r.plugins.push_back(self);
+}
+
+void pluginsUnloadAll() {
+    Registry& r = reg();
+    // Last loaded goes first, as the simulator does at shutdown.
+    for (auto it = r.plugins.rbegin(); it != r.plugins.rend(); ++it)
+        if (it->handle) unload(*it);
+}
+
+// --- public host interface ----------------------------------------------------
+
+int loadPlugin(const std::string& path, std::string* error) {
+    auto fail = [&](const std::string& message) {
+        if (error) *error = message;
+        hostLogf("cannot load plugin %s: %s", path.c_str(), message.c_str());
+        return -1;
+    };
+    char resolved[PATH_MAX];
+    const std::string absPath = realpath(path.c_str(), resolved) ? resolved : path;
+    void* handle = dlopen(absPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return fail(dlerror());
+
+    Plugin p;
+    p.path = absPath;
+    p.handle = handle;
+    p.start = reinterpret_cast<StartFn>(dlsym(handle, "XPluginStart"));
+    p.stop = reinterpret_cast<StopFn>(dlsym(handle, "XPluginStop"));
+    p.enable = reinterpret_cast<EnableFn>(dlsym(handle, "XPluginEnable"));
+    p.disable = reinterpret_cast<DisableFn>(dlsym(handle, "XPluginDisable"));
+    p.receive = reinterpret_cast<MessageFn>(dlsym(handle, "XPluginReceiveMessage"));
+    if (!p.start || !p.stop || !p.enable || !p.disable) {
+        dlclose(handle);
+        return fail("missing one of XPluginStart, XPluginStop, XPluginEnable, XPluginDisable");
+    }
+    p.id = reg().nextId++;
+    reg().plugins.push_back(p);
+    Plugin& stored = reg().plugins.back();
+
+    char name[256] = {0}, sig[256] = {0}, desc[256] = {0};
+    int ok;
+    {
+        PluginCall call(stored.id, "XPluginStart");
+        ok = stored.start(name, sig, desc);
+    }
+    stored.name = boundedString(name);
+    stored.signature = boundedString(sig);
+    stored.description = boundedString(desc);
+    if (!ok) {
+        hostLogf("plugin %s returned 0 from XPluginStart; unloading it", absPath.c_str());
+        onPluginUnloaded(stored.id);
+        dlclose(handle);
+        reg().plugins.pop_back();
+        if (error) *error = "XPluginStart returned 0";
+        return -1;
+    }
+    hostLogf("loaded plugin %d: %s (%s)", stored.id, stored.name.c_str(), stored.signature.c_str());
+    const int id = stored.id;
+    callEnable(*find(id));
+    return id;
+}
+
+int addScriptedPlugin(const std::string& signature, const std::string& name) {
+    Plugin p;
+    p.id = reg().nextId++;
+    p.signature = signature;
+    p.name = name.empty() ? signature : name;
+    p.path = simRoot() + "Resources/plugins/" + p.name;
+    p.enabled = true;
+    reg().plugins.push_back(p);
+    hostLogf("scripted plugin %d: %s (%s)", p.id, p.name.c_str(), p.signature.c_str());
+    return p.id;
+}
+
+bool isPluginEnabled(int id) { return pluginEnabled(id); }
+
+void sendMessageFromSim(int message, intptr_t param) {
+    PluginCall fromSim(kSimulatorId);
+    XPLMSendMessageToPlugin(XPLM_NO_PLUGIN_ID, message, reinterpret_cast<void*>(param));
+}
+
+}  // namespace xpsim
+
+using namespace xpsim;
+
+// --- XPLM functions -------------------------------------------------------------
+
+XPLMPluginID XPLMGetMyID(void) { return currentPlugin(); }
+
+int XPLMCountPlugins(void) { return static_cast<int>(reg().plugins.size()); }
+
+XPLMPluginID XPLMGetNthPlugin(int inIndex) {
+    if (inIndex < 0 || inIndex >= XPLMCountPlugins()) return XPLM_NO_PLUGIN_ID;
+    return reg().plugins[inIndex].id;
+}
+
+XPLMPluginID XPLMFindPluginByPath(const char* inPath) {
+    if (!inPath) return XPLM_NO_PLUGIN_ID;
+    for (const Plugin& p : reg().plugins)
+        if (!p.path.empty() && p.path == inPath) return p.id;
+    return XPLM_NO_PLUGIN_ID;
+}
+
+XPLMPluginID XPLMFindPluginBySignature(const char* inSignature) {
+    if (!inSignature) return XPLM_NO_PLUGIN_ID;
+    for (const Plugin& p : reg().plugins)
+        if (p.signature == inSignature) return p.id;
+    return XPLM_NO_PLUGIN_ID;
+}
+
+void XPLMGetPluginInfo(XPLMPluginID inPlugin, char* outName, char* outFilePath, char* outSignature,
+                       char* outDescription) {
+    const Plugin* p = find(inPlugin);
+    if (!p) return;
+    copyOut(outName, p->name);
+    copyOut(outFilePath, p->path);
+    copyOut(outSignature, p->signature);
+    copyOut(outDescription, p->description);
+}
+
+int XPLMIsPluginEnabled(XPLMPluginID inPluginID) { return pluginEnabled(inPluginID) ? 1 : 0; }
+
+int XPLMEnablePlugin(XPLMPluginID inPluginID) {
+    Plugin* p = find(inPluginID);
+    if (!p || p->id == kInProcessPluginId) return p ? 1 : 0;
+    callEnable(*p);
+    return p->enabled ? 1 : 0;
+}
+
+void XPLMDisablePlugin(XPLMPluginID inPluginID) {
+    Plugin* p = find(inPluginID);
+    if (!p || p->id == kInProcessPluginId) return;
+    hostLogf("disabling plugin %d (%s) at the request of plugin %d", p->id, p->signature.c_str(), currentPlugin());
+    callDisable(*p);
+}
+
+void XPLMReloadPlugins(void) { hostLogf("XPLMReloadPlugins is not simulated; nothing reloaded"); }
+
+void XPLMSendMessageToPlugin(XPLMPluginID inPlugin, int inMessage, void* inParam) {
+    const int from = currentPlugin();
+    // Copy the ids first: a plugin may disable another while handling the message.
+    std::vector<int> targets;
+    for (const Plugin& p : reg().plugins) {
+        if (!p.receive || !p.enabled) continue;
+        if (inPlugin == XPLM_NO_PLUGIN_ID ? p.id != from : p.id == inPlugin) targets.push_back(p.id);
+    }
+    for (int id : targets) {
+        Plugin* p = find(id);
+        if (!p || !p->enabled || !p->receive) continue;
+        PluginCall call(id, "XPluginReceiveMessage");
+        p->receive(from, inMessage, inParam);
+    }
+}
+
+namespace {
+const char* const kFeatures[] = {"XPLM_USE_NATIVE_PATHS", "XPLM_USE_NATIVE_WIDGET_WINDOWS", "XPLM_WANTS_REFLECTIONS",
+                                 "XPLM_WANTS_DATAREF_NOTIFICATIONS"};
+bool knownFeature(const char* f) {
+    if (!f) return false;
+    for (const char* k : kFeatures)
+        if (std::strcmp(k, f) == 0) return true;
+    return false;
+}
+}  // namespace
+
+int XPLMHasFeature(const char* inFeature) { return knownFeature(inFeature) ? 1 : 0; }
+
+int XPLMIsFeatureEnabled(const char* inFeature) {
+    if (!knownFeature(inFeature)) return 0;
+    auto it = reg().features.find(inFeature);
+    return it != reg().features.end() && it->second ? 1 : 0;
+}
+
+void XPLMEnableFeature(const char* inFeature, int inEnable) {
+    if (!knownFeature(inFeature)) {
+        hostLogf("XPLMEnableFeature: unknown feature '%s'", inFeature ? inFeature : "(null)");
+        return;
+    }
+    reg().features[inFeature] = inEnable != 0;
+}

@@ -1,0 +1,39 @@
+// A fresh simulated X-Plane for each test of the host.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "xpsim/Host.h"
+
+class HostTest : public ::testing::Test {
+protected:
+    // An empty sim root unless a test asks for the sample scenery first.
+    void SetUp() override { startHost(testsupport::makeTempDir("host")); }
+    void TearDown() override { xpsim::stop(); }
+
+    void startHost(const std::string& root, int xpMajor = 12, double fps = 30.0) {
+        xpsim::stop();
+        xpsim::Options o;
+        o.simRoot = root;
+        o.xpMajor = xpMajor;
+        o.fps = fps;
+        std::string error;
+        ASSERT_TRUE(xpsim::start(o, &error)) << error;
+    }
+
+    void startSampleSim(int xpMajor = 12) { startHost(testsupport::copySampleSim(), xpMajor); }
+
+    int load(const std::string& testPluginName) {
+        std::string error;
+        const int id = xpsim::loadPlugin(testsupport::testPlugin(testPluginName), &error);
+        EXPECT_GE(id, 0) << error;
+        return id;
+    }
+
+    bool logHas(const std::string& text) const {
+        for (const std::string& l : xpsim::logLines())
+            if (l.find(text) != std::string::npos) return true;
+        return false;
+    }
+};

@@ -1,0 +1,91 @@
+// Helpers shared by the test programs: temporary folders, the sample sim root, running
+// a program and reading what it printed.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+namespace fs = std::filesystem;
+
+inline std::string makeTempDir(const std::string& tag) {
+    std::string base = fs::temp_directory_path().string() + "/vorlane-" + tag + "-XXXXXX";
+    std::vector<char> buf(base.begin(), base.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data())) return "";
+    return std::string(buf.data());
+}
+
+// A private copy of data/sample-sim, so a test may write settings and logs into it.
+inline std::string copySampleSim(const std::string& tag = "sim") {
+    const std::string dir = makeTempDir(tag);
+    fs::copy(VORLANE_SAMPLE_SIM, dir, fs::copy_options::recursive);
+    return dir;
+}
+
+inline std::string writeFile(const std::string& dir, const std::string& name, const std::string& content) {
+    const std::string path = dir + "/" + name;
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+}
+
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline std::string testPlugin(const std::string& name) { return std::string(XPSIM_TEST_PLUGIN_DIR) + "/" + name + ".xpl"; }
+
+struct ProcessResult {
+    int exitCode = -1;   // valid when !signaled
+    bool signaled = false;
+    int signal = 0;
+    std::string output;  // stdout and stderr together
+};
+
+// Runs a program with its arguments, stdout and stderr captured together.
+inline ProcessResult runProcess(const std::vector<std::string>& argv) {
+    ProcessResult result;
+    int fds[2];
+    if (pipe(fds) != 0) return result;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        dup2(fds[1], 2);
+        close(fds[0]);
+        close(fds[1]);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) result.output.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status)) {
+        result.signaled = true;
+        result.signal = WTERMSIG(status);
+    } else {
+        result.exitCode = WEXITSTATUS(status);
+    }
+    return result;
+}
+
+}  // namespace testsupport
