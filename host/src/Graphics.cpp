@@ -1,11 +1,354 @@
-// Placeholder until drawing lands.
+// Drawing: an offscreen OpenGL context (Mesa's OSMesa) the size of the global desktop,
+// the frame's background, the window set-up before each draw callback, the XPLMGraphics
+// state calls and screenshots.
+//
+// One buffer pixel is one boxel. Before each window draws, the projection maps global
+// desktop boxels onto the buffer (glOrtho of the screen bounds), so a plugin's
+// glVertex2i(x, y) lands on pixel (x, y) of the desktop. Plugins call gl* directly: the
+// host programs link libOSMesa, whose GL entry points a dlopen'ed plugin resolves
+// against, as it would against the real simulator's GL.
 #include "Internal.h"
+#include "TextRender.h"
+
+#include "XPLMGraphics.h"
+
+#include <GL/gl.h>
+#include <GL/osmesa.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <vector>
+
 namespace xpsim {
-void graphicsReset() {}
-void graphicsBeginFrame() {}
-void graphicsEndFrame() {}
-void graphicsBeginWindow(void*, int, int, int, int) {}
-void graphicsEndWindow() {}
-const std::vector<DrawnText>& drawnText() { static std::vector<DrawnText> none; return none; }
-bool saveScreenshot(const std::string&, std::string* error) { if (error) *error = "not yet"; return false; }
+
+namespace {
+
+constexpr int kMaxTextureUnits = 4;
+constexpr int kDecorationRoundRectangle = 1;
+constexpr int kTitleBarHeight = 22;
+constexpr int kFrameWidth = 3;
+constexpr double kVerticalFovDeg = 60.0;
+
+struct GraphicsState {
+    OSMesaContext ctx = nullptr;
+    bool failed = false;  // creation failed once: do not retry every frame
+    std::vector<unsigned char> pixels;  // RGBA, bottom row first
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int width = 0, height = 0;
+    int textureUnits = 1;
+    GLuint uiSheet = 0;
+};
+
+GraphicsState& gs() {
+    static GraphicsState s;
+    return s;
+}
+
+void destroyContext() {
+    GraphicsState& g = gs();
+    if (g.ctx) OSMesaDestroyContext(g.ctx);
+    g.ctx = nullptr;
+    g.uiSheet = 0;
+    text::reset();
+}
+
+// Makes the context current on a buffer covering the screen bounds, creating or
+// resizing as needed. False when there is no context.
+bool ensureContext() {
+    GraphicsState& g = gs();
+    int l = 0, t = 0, r = 0, b = 0;
+    displayScreenBounds(&l, &t, &r, &b);
+    if (r <= l || t <= b) {
+        hostLogf("screen bounds %d %d %d %d are empty; drawing at 1920x1080", l, t, r, b);
+        l = 0, t = 1080, r = 1920, b = 0;
+    }
+    const int w = r - l, h = t - b;
+    g.left = l, g.top = t, g.right = r, g.bottom = b;
+    if (g.ctx && w == g.width && h == g.height) {
+        if (OSMesaGetCurrentContext() != g.ctx)
+            OSMesaMakeCurrent(g.ctx, g.pixels.data(), GL_UNSIGNED_BYTE, g.width, g.height);
+        return true;
+    }
+    if (!g.ctx) {
+        if (g.failed) return false;
+        g.ctx = OSMesaCreateContextExt(OSMESA_RGBA, 24, 8, 0, nullptr);
+        if (!g.ctx) {
+            g.failed = true;
+            hostLogf("cannot create an OSMesa context: nothing is drawn");
+            return false;
+        }
+    }
+    g.width = w;
+    g.height = h;
+    g.pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 0);
+    if (!OSMesaMakeCurrent(g.ctx, g.pixels.data(), GL_UNSIGNED_BYTE, w, h)) {
+        hostLogf("cannot use a %dx%d OSMesa buffer: nothing is drawn", w, h);
+        OSMesaDestroyContext(g.ctx);
+        g.ctx = nullptr;
+        g.failed = true;
+        return false;
+    }
+    GLint units = 1;
+    glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
+    g.textureUnits = std::max(1, std::min<int>(units, kMaxTextureUnits));
+    return true;
+}
+
+void globalProjection() {
+    const GraphicsState& g = gs();
+    glViewport(0, 0, g.width, g.height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(g.left, g.right, g.bottom, g.top, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void fillRect(float l, float t, float r, float b, float red, float green, float blue, float alpha) {
+    XPLMSetGraphicsState(0, 0, 0, 0, 1, 0, 0);
+    glColor4f(red, green, blue, alpha);
+    glBegin(GL_QUADS);
+    glVertex2f(l, b);
+    glVertex2f(r, b);
+    glVertex2f(r, t);
+    glVertex2f(l, t);
+    glEnd();
+}
+
+void gradientRect(float l, float t, float r, float b, const float topRgb[3], const float bottomRgb[3]) {
+    glBegin(GL_QUADS);
+    glColor3fv(bottomRgb);
+    glVertex2f(l, b);
+    glVertex2f(r, b);
+    glColor3fv(topRgb);
+    glVertex2f(r, t);
+    glVertex2f(l, t);
+    glEnd();
+}
+
+// Sky over ground, the horizon moved by the aircraft's pitch and turned by its roll.
+void drawBackground() {
+    const GraphicsState& g = gs();
+    globalProjection();
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0.36f, 0.55f, 0.80f, 1.0f);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    XPLMSetGraphicsState(0, 0, 0, 0, 0, 0, 0);
+    double pitch = simGetd("sim/flightmodel/position/theta");
+    double roll = simGetd("sim/flightmodel/position/phi");
+    if (!std::isfinite(pitch)) pitch = 0;
+    if (!std::isfinite(roll)) roll = 0;
+    const float h = static_cast<float>(g.height);
+    const float big = static_cast<float>(4 * (g.width + g.height));
+    const float pxPerDeg = static_cast<float>(g.height / kVerticalFovDeg);
+    glTranslatef(static_cast<float>(g.left + g.right) / 2, static_cast<float>(g.top + g.bottom) / 2, 0);
+    glRotatef(static_cast<float>(roll), 0, 0, 1);
+    glTranslatef(0, -static_cast<float>(std::clamp(pitch, -90.0, 90.0)) * pxPerDeg, 0);
+    const float haze[3] = {0.72f, 0.82f, 0.92f}, sky[3] = {0.30f, 0.50f, 0.78f}, skyTop[3] = {0.18f, 0.34f, 0.62f};
+    const float field[3] = {0.42f, 0.47f, 0.30f}, earth[3] = {0.30f, 0.33f, 0.21f};
+    gradientRect(-big, 0.6f * h, big, 0, sky, haze);
+    gradientRect(-big, big, big, 0.6f * h, skyTop, sky);
+    gradientRect(-big, 0, big, -0.5f * h, field, earth);
+    gradientRect(-big, -0.5f * h, big, -big, earth, earth);
+    glLoadIdentity();
+}
+
+// A small sheet of interface parts (panels, buttons) for xplm_Tex_GeneralInterface.
+GLuint uiSheet() {
+    GraphicsState& g = gs();
+    if (g.uiSheet) return g.uiSheet;
+    constexpr int kSize = 256;
+    std::vector<unsigned char> img(kSize * kSize * 4);
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            unsigned char* p = &img[(static_cast<size_t>(y) * kSize + static_cast<size_t>(x)) * 4];
+            const int cell = (y / 32) * 8 + x / 32;  // 64 cells of 32x32
+            const bool edge = x % 32 == 0 || x % 32 == 31 || y % 32 == 0 || y % 32 == 31;
+            const unsigned char shade = static_cast<unsigned char>(60 + (cell * 3) % 120 + (y % 32) * 2);
+            p[0] = edge ? 200 : shade;
+            p[1] = edge ? 200 : static_cast<unsigned char>(shade + 10);
+            p[2] = edge ? 210 : static_cast<unsigned char>(shade + 30);
+            p[3] = 255;
+        }
+    }
+    glGenTextures(1, &g.uiSheet);
+    glBindTexture(GL_TEXTURE_2D, g.uiSheet);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, img.data());
+    return g.uiSheet;
+}
+
+// The simulator's frame around a RoundRectangle window: a border, a title bar above the
+// window holding its title, and a dark panel under the window's own drawing.
+void drawDecoration(void* window, int l, int t, int r, int b) {
+    for (const WindowInfo& w : listWindows()) {
+        if (w.id != window) continue;
+        if (w.decoration != kDecorationRoundRectangle) return;
+        const float fl = static_cast<float>(l), ft = static_cast<float>(t), fr = static_cast<float>(r),
+                    fb = static_cast<float>(b);
+        fillRect(fl - kFrameWidth, ft + kTitleBarHeight, fr + kFrameWidth, fb - kFrameWidth, 0.10f, 0.12f, 0.15f,
+                 0.95f);
+        fillRect(fl, ft + kTitleBarHeight - 1, fr, ft + 1, 0.22f, 0.27f, 0.34f, 1.0f);
+        fillRect(fl, ft, fr, fb, 0.16f, 0.18f, 0.22f, 0.92f);
+        if (!w.title.empty()) {
+            const float rgb[3] = {0.92f, 0.92f, 0.92f};
+            text::draw(window, rgb, l + 8, t + 7, w.title.c_str(), 0, xplmFont_Proportional, true);
+        }
+        return;
+    }
+}
+
+void drainGlErrors() {
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+}
+
+}  // namespace
+
+bool graphicsHaveContext() { return gs().ctx != nullptr && OSMesaGetCurrentContext() == gs().ctx; }
+
+void graphicsReset() {
+    destroyContext();
+    gs().failed = false;
+    if (ensureContext()) {
+        drawBackground();
+        glFinish();
+    }
+}
+
+void graphicsBeginFrame() {
+    text::beginFrame();
+    if (!ensureContext()) return;
+    drainGlErrors();
+    drawBackground();
+}
+
+void graphicsEndFrame() {
+    if (graphicsHaveContext()) {
+        glFinish();
+        drainGlErrors();
+    }
+    text::endFrame();
+}
+
+void graphicsBeginWindow(void* window, int left, int top, int right, int bottom) {
+    if (!ensureContext()) return;
+    globalProjection();
+    glDisable(GL_SCISSOR_TEST);
+    if (window) drawDecoration(window, left, top, right, bottom);
+    XPLMSetGraphicsState(0, 0, 0, 0, 0, 0, 0);
+    glColor4f(1, 1, 1, 1);
+}
+
+void graphicsEndWindow() {
+    if (!graphicsHaveContext()) return;
+    drainGlErrors();
+}
+
+bool saveScreenshot(const std::string& pngPath, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    GraphicsState& g = gs();
+    if (!g.ctx && !ensureContext()) return fail("no OpenGL context to read from");
+    if (graphicsHaveContext()) glFinish();
+    FILE* f = std::fopen(pngPath.c_str(), "wb");
+    if (!f) return fail("cannot write " + pngPath);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return fail("cannot start a PNG");
+    }
+    std::vector<unsigned char> row(static_cast<size_t>(g.width) * 3);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return fail("cannot write the PNG " + pngPath);
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(g.width), static_cast<png_uint_32>(g.height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    // GL keeps the bottom row first; a PNG starts at the top.
+    for (int y = g.height - 1; y >= 0; --y) {
+        const unsigned char* src = &g.pixels[static_cast<size_t>(y) * static_cast<size_t>(g.width) * 4];
+        for (int x = 0; x < g.width; ++x) {
+            row[static_cast<size_t>(x) * 3 + 0] = src[x * 4 + 0];
+            row[static_cast<size_t>(x) * 3 + 1] = src[x * 4 + 1];
+            row[static_cast<size_t>(x) * 3 + 2] = src[x * 4 + 2];
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    if (std::fclose(f) != 0) return fail("cannot write " + pngPath);
+    return true;
+}
+
 }  // namespace xpsim
+
+using namespace xpsim;
+
+// Every call sets the GL state it names, whatever was set before: the state a plugin
+// changed directly cannot go stale here.
+void XPLMSetGraphicsState(int inEnableFog, int inNumberTexUnits, int inEnableLighting, int inEnableAlphaTesting,
+                          int inEnableAlphaBlending, int inEnableDepthTesting, int inEnableDepthWriting) {
+    if (!graphicsHaveContext()) return;
+    auto set = [](GLenum cap, int on) { on ? glEnable(cap) : glDisable(cap); };
+    set(GL_FOG, inEnableFog);
+    const int units = std::clamp(inNumberTexUnits, 0, gs().textureUnits);
+    for (int i = 0; i < gs().textureUnits; ++i) {
+        glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + i));
+        set(GL_TEXTURE_2D, i < units);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    set(GL_LIGHTING, inEnableLighting);
+    set(GL_ALPHA_TEST, inEnableAlphaTesting);
+    if (inEnableAlphaTesting) glAlphaFunc(GL_GREATER, 0.0f);
+    set(GL_BLEND, inEnableAlphaBlending);
+    if (inEnableAlphaBlending) glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    set(GL_DEPTH_TEST, inEnableDepthTesting);
+    glDepthMask(inEnableDepthWriting ? GL_TRUE : GL_FALSE);
+}
+
+void XPLMBindTexture2d(int inTextureNum, int inTextureUnit) {
+    if (!graphicsHaveContext()) return;
+    if (inTextureUnit < 0 || inTextureUnit >= gs().textureUnits) {
+        hostLogf("XPLMBindTexture2d: texture unit %d is not between 0 and %d", inTextureUnit, gs().textureUnits - 1);
+        return;
+    }
+    glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + inTextureUnit));
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(inTextureNum));
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void XPLMGenerateTextureNumbers(int* outTextureIDs, int inCount) {
+    if (!outTextureIDs || inCount <= 0) return;
+    if (!graphicsHaveContext()) {
+        hostLogf("XPLMGenerateTextureNumbers: no OpenGL context; no textures made");
+        for (int i = 0; i < inCount; ++i) outTextureIDs[i] = 0;
+        return;
+    }
+    std::vector<GLuint> names(static_cast<size_t>(inCount));
+    glGenTextures(inCount, names.data());
+    for (int i = 0; i < inCount; ++i) outTextureIDs[i] = static_cast<int>(names[static_cast<size_t>(i)]);
+}
+
+int XPLMGetTexture(XPLMTextureID inTexture) {
+    if (inTexture != xplm_Tex_GeneralInterface || !graphicsHaveContext()) return 0;
+    return static_cast<int>(uiSheet());
+}
+
+void XPLMDrawTranslucentDarkBox(int inLeft, int inTop, int inRight, int inBottom) {
+    if (!graphicsHaveContext()) return;
+    fillRect(static_cast<float>(inLeft), static_cast<float>(inTop), static_cast<float>(inRight),
+             static_cast<float>(inBottom), 0.0f, 0.0f, 0.0f, 0.65f);
+}

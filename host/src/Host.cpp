@@ -185,7 +185,7 @@ void runFrame() {
     const double dt = frameSeconds();
     s.time += dt;
     processingRunPhase(0, static_cast<float>(dt));
-    if (!simPaused()) aircraftStep(dt);
+    aircraftStep(dt);
     processingRunPhase(1, static_cast<float>(dt));
     commandsFrame();
     graphicsBeginFrame();

@@ -1,16 +1,470 @@
-// Placeholder until terrain and objects land.
+// Terrain, local coordinates, probes, objects and instances.
+//
+// Local coordinates: metres on a flat tangent plane around a reference point (the
+// origin), +X east, +Y up (altitude MSL), +Z south. The mapping is equirectangular on a
+// sphere of radius 6378137 m:
+//     x = R * dLon * cos(originLat),  z = -R * dLat,  y = altitude
+// with dLon wrapped into [-180, 180) degrees, so it is exact along the origin's meridian
+// and parallel and good to well under a metre within the 20 km the origin is kept from
+// the aircraft. localOriginNear() moves the origin onto a point more than 20 km away,
+// as the real simulator shifts its origin during a flight.
 #include "Internal.h"
+
+#include "XPLMInstance.h"
+#include "XPLMPlanes.h"
+#include "XPLMScenery.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
 namespace xpsim {
-void sceneryReset() {}
-bool terrainHeightAt(double, double, double* h) { *h = 0; return true; }
-void worldToLocal(double lat, double lon, double alt, double* x, double* y, double* z) { *x = lon * 1e5; *y = alt; *z = -lat * 1e5; }
-void localToWorld(double x, double y, double z, double* lat, double* lon, double* alt) { *lon = x / 1e5; *alt = y; *lat = -z / 1e5; }
-void localOriginNear(double, double) {}
-void setTerrainFlat(double) {}
-void setTerrainHeightField(std::function<double(double, double)>) {}
-void setTerrainMiss(bool) {}
-std::vector<InstanceInfo> listInstances() { return {}; }
+
+namespace {
+
+constexpr double kEarthRadiusM = 6378137.0;
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDegToRad = kPi / 180.0;
+constexpr double kRecentreDistanceM = 20000.0;
+// Half the distance between the points used for a height-field's slope.
+constexpr double kSlopeStepM = 5.0;
+
+struct Probe {
+    int owner = 0;
+};
+
+struct Object {
+    std::string path;      // as given to XPLMLoadObject
+    std::string fullPath;  // the file it was read from; the key for reloading
+    std::map<int, int> loadsByPlugin;  // successful XPLMLoadObject calls not yet unloaded
+    int instanceRefs = 0;
+    int totalRefs() const {
+        int n = instanceRefs;
+        for (const auto& kv : loadsByPlugin) n += kv.second;
+        return n;
+    }
+};
+
+struct Instance {
+    Object* object = nullptr;
+    int owner = 0;
+    std::vector<std::string> datarefs;
+    InstanceInfo info;
+};
+
+struct SceneryState {
+    // Terrain
+    enum class Terrain { Flat, HeightField } terrain = Terrain::Flat;
+    double flatElevation = 0.0;
+    std::function<double(double, double)> heightField;
+    bool miss = false;
+    // Local origin
+    double originLat = 0.0, originLon = 0.0;
+    // Handles are the addresses of these entries.
+    std::vector<std::unique_ptr<Probe>> probes;
+    std::map<std::string, std::unique_ptr<Object>> objects;  // by full path
+    std::vector<std::unique_ptr<Instance>> instances;        // creation order
+};
+
+SceneryState& st() {
+    static SceneryState s;
+    return s;
+}
+
+double wrapDegrees(double d) {
+    d = std::fmod(d + 180.0, 360.0);
+    if (d < 0) d += 360.0;
+    return d - 180.0;
+}
+
+double cosOriginLat() { return std::max(std::cos(st().originLat * kDegToRad), 1e-6); }
+
+Probe* findProbe(XPLMProbeRef ref) {
+    for (auto& p : st().probes)
+        if (p.get() == ref) return p.get();
+    return nullptr;
+}
+
+Object* findObject(XPLMObjectRef ref) {
+    for (auto& kv : st().objects)
+        if (kv.second.get() == ref) return kv.second.get();
+    return nullptr;
+}
+
+Instance* findInstance(XPLMInstanceRef ref) {
+    for (auto& i : st().instances)
+        if (i.get() == ref) return i.get();
+    return nullptr;
+}
+
+void releaseObjectIfUnused(Object* obj) {
+    if (obj->totalRefs() > 0) return;
+    st().objects.erase(obj->fullPath);
+}
+
+void destroyInstance(Instance* inst) {
+    auto& list = st().instances;
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->get() != inst) continue;
+        Object* obj = inst->object;
+        list.erase(it);
+        --obj->instanceRefs;
+        releaseObjectIfUnused(obj);
+        return;
+    }
+}
+
+std::string trimmed(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    return s.substr(b, e - b);
+}
+
+bool startsWithWord(const std::string& line, const char* word) {
+    const size_t n = std::strlen(word);
+    return line.compare(0, n, word) == 0 && (line.size() == n || std::isspace(static_cast<unsigned char>(line[n])));
+}
+
+// An OBJ8 file starts with "I" or "A" (line endings), then "800", then "OBJ".
+bool hasObjHeader(const std::string& fullPath, std::string* why) {
+    std::ifstream in(fullPath, std::ios::binary);
+    if (!in) {
+        *why = "no such file";
+        return false;
+    }
+    std::string lines[3];
+    for (auto& l : lines) {
+        if (!std::getline(in, l)) {
+            *why = "file too short for an OBJ header";
+            return false;
+        }
+        l = trimmed(l);
+    }
+    if (lines[0] != "I" && lines[0] != "A") {
+        *why = "first line is not 'I' or 'A'";
+        return false;
+    }
+    if (!startsWithWord(lines[1], "800")) {
+        *why = "second line is not '800'";
+        return false;
+    }
+    if (!startsWithWord(lines[2], "OBJ")) {
+        *why = "third line is not 'OBJ'";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// --- terrain --------------------------------------------------------------------
+
+void setTerrainFlat(double elevationM) {
+    st().terrain = SceneryState::Terrain::Flat;
+    st().flatElevation = elevationM;
+    st().heightField = nullptr;
+}
+
+void setTerrainHeightField(std::function<double(double lat, double lon)> heightM) {
+    if (!heightM) {
+        setTerrainFlat(0.0);
+        return;
+    }
+    st().terrain = SceneryState::Terrain::HeightField;
+    st().heightField = std::move(heightM);
+}
+
+void setTerrainMiss(bool miss) { st().miss = miss; }
+
+bool terrainHeightAt(double lat, double lon, double* heightM) {
+    const SceneryState& s = st();
+    if (s.miss) return false;
+    const double h = s.terrain == SceneryState::Terrain::HeightField ? s.heightField(lat, lon) : s.flatElevation;
+    if (!std::isfinite(h)) return false;
+    if (heightM) *heightM = h;
+    return true;
+}
+
+// --- local coordinates -------------------------------------------------------------
+
+void worldToLocal(double lat, double lon, double alt, double* x, double* y, double* z) {
+    const SceneryState& s = st();
+    const double dLon = wrapDegrees(lon - s.originLon);
+    const double dLat = lat - s.originLat;
+    if (x) *x = kEarthRadiusM * dLon * kDegToRad * cosOriginLat();
+    if (y) *y = alt;
+    if (z) *z = -kEarthRadiusM * dLat * kDegToRad;
+}
+
+void localToWorld(double x, double y, double z, double* lat, double* lon, double* alt) {
+    const SceneryState& s = st();
+    if (lat) *lat = s.originLat - z / kEarthRadiusM / kDegToRad;
+    if (lon) *lon = wrapDegrees(s.originLon + x / (kEarthRadiusM * cosOriginLat()) / kDegToRad);
+    if (alt) *alt = y;
+}
+
+void localOriginNear(double lat, double lon) {
+    if (!std::isfinite(lat) || !std::isfinite(lon)) return;
+    double x = 0, z = 0;
+    worldToLocal(lat, lon, 0.0, &x, nullptr, &z);
+    if (std::hypot(x, z) <= kRecentreDistanceM) return;
+    st().originLat = std::clamp(lat, -89.9, 89.9);
+    st().originLon = wrapDegrees(lon);
+    hostLogf("local origin moved to %.4f, %.4f", st().originLat, st().originLon);
+}
+
+// --- lifecycle --------------------------------------------------------------------
+
+void sceneryReset() {
+    SceneryState& s = st();
+    s.instances.clear();
+    s.objects.clear();
+    s.probes.clear();
+    s.terrain = SceneryState::Terrain::Flat;
+    s.flatElevation = 0.0;
+    s.heightField = nullptr;
+    s.miss = false;
+    s.originLat = 0.0;
+    s.originLon = 0.0;
+}
+
+void sceneryPluginUnloaded(int id) {
+    SceneryState& s = st();
+    int instances = 0, loads = 0, probes = 0;
+    for (size_t i = s.instances.size(); i-- > 0;) {
+        if (s.instances[i]->owner != id) continue;
+        destroyInstance(s.instances[i].get());
+        ++instances;
+    }
+    std::vector<Object*> objs;
+    for (auto& kv : s.objects) objs.push_back(kv.second.get());
+    for (Object* obj : objs) {
+        auto it = obj->loadsByPlugin.find(id);
+        if (it == obj->loadsByPlugin.end()) continue;
+        loads += it->second;
+        obj->loadsByPlugin.erase(it);
+        releaseObjectIfUnused(obj);
+    }
+    const size_t before = s.probes.size();
+    s.probes.erase(std::remove_if(s.probes.begin(), s.probes.end(),
+                                  [id](const std::unique_ptr<Probe>& p) { return p->owner == id; }),
+                   s.probes.end());
+    probes = static_cast<int>(before - s.probes.size());
+    if (instances || loads || probes)
+        hostLogf("plugin %d was unloaded holding %d instance(s), %d object load(s) and %d probe(s); released", id,
+                 instances, loads, probes);
+}
+
+std::vector<InstanceInfo> listInstances() {
+    std::vector<InstanceInfo> out;
+    for (const auto& inst : st().instances) out.push_back(inst->info);
+    return out;
+}
+
 }  // namespace xpsim
-namespace xpsim {
-void sceneryPluginUnloaded(int) {}
-}  // namespace xpsim
+
+using namespace xpsim;
+
+// --- XPLMGraphics: coordinates -----------------------------------------------------------
+
+void XPLMWorldToLocal(double inLatitude, double inLongitude, double inAltitude, double* outX, double* outY,
+                      double* outZ) {
+    worldToLocal(inLatitude, inLongitude, inAltitude, outX, outY, outZ);
+}
+
+void XPLMLocalToWorld(double inX, double inY, double inZ, double* outLatitude, double* outLongitude,
+                      double* outAltitude) {
+    localToWorld(inX, inY, inZ, outLatitude, outLongitude, outAltitude);
+}
+
+// --- XPLMScenery: probes --------------------------------------------------------------
+
+XPLMProbeRef XPLMCreateProbe(XPLMProbeType inProbeType) {
+    if (inProbeType != xplm_ProbeY) {
+        hostLogf("XPLMCreateProbe: unknown probe type %d; no probe created", inProbeType);
+        return nullptr;
+    }
+    st().probes.push_back(std::make_unique<Probe>());
+    st().probes.back()->owner = currentPlugin();
+    return st().probes.back().get();
+}
+
+void XPLMDestroyProbe(XPLMProbeRef inProbe) {
+    auto& list = st().probes;
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->get() == inProbe) {
+            list.erase(it);
+            return;
+        }
+    }
+    hostLogf("XPLMDestroyProbe: %p is not a probe", inProbe);
+}
+
+XPLMProbeResult XPLMProbeTerrainXYZ(XPLMProbeRef inProbe, float inX, float inY, float inZ, XPLMProbeInfo_t* outInfo) {
+    (void)inY;  // a Y probe looks along the whole vertical line
+    if (!findProbe(inProbe)) {
+        hostLogf("XPLMProbeTerrainXYZ: %p is not a probe", inProbe);
+        return xplm_ProbeError;
+    }
+    if (!outInfo) {
+        hostLogf("XPLMProbeTerrainXYZ: no XPLMProbeInfo_t given");
+        return xplm_ProbeError;
+    }
+    if (outInfo->structSize < static_cast<int>(sizeof(XPLMProbeInfo_t))) {
+        hostLogf("XPLMProbeTerrainXYZ: structSize %d is smaller than XPLMProbeInfo_t (%d)", outInfo->structSize,
+                 static_cast<int>(sizeof(XPLMProbeInfo_t)));
+        return xplm_ProbeError;
+    }
+    if (!std::isfinite(inX) || !std::isfinite(inZ)) return xplm_ProbeMissed;
+    double lat = 0, lon = 0, h = 0;
+    localToWorld(inX, 0.0, inZ, &lat, &lon, nullptr);
+    if (!terrainHeightAt(lat, lon, &h)) return xplm_ProbeMissed;
+
+    // Surface normal of y = h(x, z) from central differences: (-dh/dx, 1, -dh/dz).
+    double nx = 0, ny = 1, nz = 0;
+    if (st().terrain == SceneryState::Terrain::HeightField) {
+        auto heightAtLocal = [&](double x, double z, double fallback) {
+            double la = 0, lo = 0, hh = 0;
+            localToWorld(x, 0.0, z, &la, &lo, nullptr);
+            return terrainHeightAt(la, lo, &hh) ? hh : fallback;
+        };
+        const double d = kSlopeStepM;
+        const double dhdx = (heightAtLocal(inX + d, inZ, h) - heightAtLocal(inX - d, inZ, h)) / (2 * d);
+        const double dhdz = (heightAtLocal(inX, inZ + d, h) - heightAtLocal(inX, inZ - d, h)) / (2 * d);
+        const double len = std::sqrt(dhdx * dhdx + 1.0 + dhdz * dhdz);
+        nx = -dhdx / len;
+        ny = 1.0 / len;
+        nz = -dhdz / len;
+    }
+    double x = 0, y = 0, z = 0;
+    worldToLocal(lat, lon, h, &x, &y, &z);
+    outInfo->locationX = static_cast<float>(x);
+    outInfo->locationY = static_cast<float>(y);
+    outInfo->locationZ = static_cast<float>(z);
+    outInfo->normalX = static_cast<float>(nx);
+    outInfo->normalY = static_cast<float>(ny);
+    outInfo->normalZ = static_cast<float>(nz);
+    outInfo->velocityX = outInfo->velocityY = outInfo->velocityZ = 0.0f;
+    outInfo->is_wet = 0;
+    return xplm_ProbeHitTerrain;
+}
+
+// --- XPLMScenery: objects ---------------------------------------------------------------
+
+// The path is relative to the X-Plane root; an absolute path is taken as it is.
+XPLMObjectRef XPLMLoadObject(const char* inPath) {
+    if (!inPath || !*inPath) {
+        hostLogf("XPLMLoadObject: no path given");
+        return nullptr;
+    }
+    namespace fs = std::filesystem;
+    const fs::path given(inPath);
+    const std::string full = (given.is_absolute() ? given : fs::path(simRoot()) / given).lexically_normal().string();
+    SceneryState& s = st();
+    auto it = s.objects.find(full);
+    if (it == s.objects.end()) {
+        std::string why;
+        if (!hasObjHeader(full, &why)) {
+            hostLogf("XPLMLoadObject: cannot load '%s' (%s)", inPath, why.c_str());
+            return nullptr;
+        }
+        auto obj = std::make_unique<Object>();
+        obj->path = inPath;
+        obj->fullPath = full;
+        it = s.objects.emplace(full, std::move(obj)).first;
+    }
+    ++it->second->loadsByPlugin[currentPlugin()];
+    return it->second.get();
+}
+
+void XPLMUnloadObject(XPLMObjectRef inObject) {
+    Object* obj = findObject(inObject);
+    if (!obj) {
+        hostLogf("XPLMUnloadObject: %p is not a loaded object", inObject);
+        return;
+    }
+    // A reference is a reference: if this plugin holds none, the handle came from another
+    // plugin, whose load is released.
+    auto it = obj->loadsByPlugin.find(currentPlugin());
+    if (it == obj->loadsByPlugin.end()) it = obj->loadsByPlugin.begin();
+    if (it == obj->loadsByPlugin.end()) {
+        hostLogf("XPLMUnloadObject: '%s' has no loads left (only instances hold it)", obj->path.c_str());
+        return;
+    }
+    if (--it->second == 0) obj->loadsByPlugin.erase(it);
+    releaseObjectIfUnused(obj);
+}
+
+// --- XPLMInstance ------------------------------------------------------------------
+
+XPLMInstanceRef XPLMCreateInstance(XPLMObjectRef obj, const char** datarefs) {
+    Object* object = findObject(obj);
+    if (!object) {
+        hostLogf("XPLMCreateInstance: %p is not a loaded object", obj);
+        return nullptr;
+    }
+    auto inst = std::make_unique<Instance>();
+    inst->object = object;
+    inst->owner = currentPlugin();
+    if (!datarefs) {
+        hostLogf("XPLMCreateInstance: the dataref list is NULL (pass a list holding only NULL for none)");
+    } else {
+        for (const char** p = datarefs; *p; ++p) inst->datarefs.emplace_back(*p);
+    }
+    inst->info.objectPath = object->path;
+    inst->info.owner = inst->owner;
+    inst->info.values.assign(inst->datarefs.size(), 0.0f);
+    localToWorld(0, 0, 0, &inst->info.lat, &inst->info.lon, &inst->info.altM);
+    ++object->instanceRefs;
+    st().instances.push_back(std::move(inst));
+    return st().instances.back().get();
+}
+
+void XPLMDestroyInstance(XPLMInstanceRef instance) {
+    Instance* inst = findInstance(instance);
+    if (!inst) {
+        hostLogf("XPLMDestroyInstance: %p is not an instance", instance);
+        return;
+    }
+    destroyInstance(inst);
+}
+
+void XPLMInstanceSetPosition(XPLMInstanceRef instance, const XPLMDrawInfo_t* new_position, const float* data) {
+    Instance* inst = findInstance(instance);
+    if (!inst) {
+        hostLogf("XPLMInstanceSetPosition: %p is not an instance", instance);
+        return;
+    }
+    if (!new_position) {
+        hostLogf("XPLMInstanceSetPosition: no position given");
+        return;
+    }
+    if (new_position->structSize < static_cast<int>(sizeof(XPLMDrawInfo_t))) {
+        hostLogf("XPLMInstanceSetPosition: structSize %d is smaller than XPLMDrawInfo_t (%d)",
+                 new_position->structSize, static_cast<int>(sizeof(XPLMDrawInfo_t)));
+        return;
+    }
+    InstanceInfo& info = inst->info;
+    info.x = new_position->x;
+    info.y = new_position->y;
+    info.z = new_position->z;
+    info.pitch = new_position->pitch;
+    info.heading = new_position->heading;
+    info.roll = new_position->roll;
+    localToWorld(info.x, info.y, info.z, &info.lat, &info.lon, &info.altM);
+    if (!inst->datarefs.empty()) {
+        if (data)
+            info.values.assign(data, data + inst->datarefs.size());
+        else
+            hostLogf("XPLMInstanceSetPosition: '%s' has %zu dataref(s) but no values were given",
+                     inst->object->path.c_str(), inst->datarefs.size());
+    }
+}

@@ -1,0 +1,46 @@
+// Scenarios: small line-based scripts that drive the simulated X-Plane, one verb a line,
+// '#' starts a comment.
+//
+//   frames N                        seconds S
+//   set DATAREF VALUE[,VALUE...]    ramp DATAREF TO_VALUE OVER_SECONDS
+//   place LAT LON [HDG_DEG [ELEV_M]]           (on the ground, engines as they are)
+//   command NAME                    command-begin NAME          command-end NAME
+//   menu ITEM TEXT                  message NUMBER [PARAM]
+//   click X Y                       key KEY                     speed KNOTS
+//   click-text REGEX [within S]     screenshot FILE
+//   expect log REGEX [within S]     expect speech REGEX [within S]
+//   expect text REGEX [within S]
+//
+// Words may be quoted with double quotes. A ramp runs in the background while later
+// lines advance the clock. "expect log" and "expect speech" look at the lines written
+// since the previous match of the same kind, so two expectations need two lines;
+// "expect text" looks at the text drawn in the last frame. Without "within" an
+// expectation is checked once, at once.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace xpsim {
+
+struct ScenarioStep {
+    int line = 0;
+    std::string verb;               // "expect log" and the like are one verb
+    std::vector<std::string> args;  // for expectations: the pattern, then the time-out if any
+    std::string text;               // the line as written, for messages
+};
+
+struct Scenario {
+    std::string file;
+    std::vector<ScenarioStep> steps;
+};
+
+// Parses and checks every line; on a bad line returns false with "FILE:LINE: message".
+bool parseScenario(const std::string& path, Scenario* out, std::string* error);
+bool parseScenarioText(const std::string& text, const std::string& name, Scenario* out, std::string* error);
+
+// Runs a scenario on the started host. Returns false at the first step that fails, with
+// "FILE:LINE: what was expected; what was seen" in *error.
+bool runScenario(const Scenario& scenario, std::string* error);
+
+}  // namespace xpsim

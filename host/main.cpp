@@ -1,0 +1,186 @@
+// xpsim: runs a plugin in a simulated X-Plane, from the command line.
+#include "xpsim/Host.h"
+#include "xpsim/Scenario.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace xpsim {
+std::string currentPluginCallDescription();
+}
+
+namespace {
+
+const char* const kUsage =
+    "usage: xpsim [--sim-root DIR] [--plugin PATH]... [--scripted-plugin SIGNATURE]... [--xp 11|12]\n"
+    "             [--frames N | --seconds S] [--fps F] [--scenario FILE] [--dataref NAME]...\n"
+    "             [--monitors L,T,R,B[;L,T,R,B...]] [--screenshot FILE.png] [--quiet] [--verbose]\n"
+    "\n"
+    "Loads each plugin into a simulated X-Plane whose root folder is DIR (default: the\n"
+    "current folder), runs the scenario, then N frames or S seconds (300 frames when\n"
+    "neither a scenario nor a length is given), prints the datarefs asked for and the\n"
+    "speech transcript, and unloads the plugins. Exit status: 0 success, 1 a scenario\n"
+    "expectation failed, 2 bad usage or input, 3 a plugin failed to load; a crash in a\n"
+    "plugin is reported and ends the program with that signal.\n";
+
+void onCrash(int sig) {
+    const std::string where = xpsim::currentPluginCallDescription();
+    char buf[1024];
+    const int n = std::snprintf(buf, sizeof buf, "\nxpsim: CRASH: signal %d (%s)%s%s\n", sig, strsignal(sig),
+                                where.empty() ? " in the host" : " in plugin ", where.c_str());
+    if (n > 0) (void)!write(2, buf, static_cast<size_t>(std::min(n, static_cast<int>(sizeof buf) - 1)));
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+int usageError(const std::string& message) {
+    std::fprintf(stderr, "xpsim: %s\n\n%s", message.c_str(), kUsage);
+    return 2;
+}
+
+bool parseMonitors(const std::string& text, std::vector<xpsim::Monitor>* out) {
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = text.find(';', start);
+        const std::string one = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        xpsim::Monitor m;
+        char tail = 0;
+        if (std::sscanf(one.c_str(), "%d,%d,%d,%d%c", &m.left, &m.top, &m.right, &m.bottom, &tail) != 4 ||
+            m.right <= m.left || m.top <= m.bottom)
+            return false;
+        out->push_back(m);
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return !out->empty();
+}
+
+bool parseNumber(const char* text, double* out) {
+    char* end = nullptr;
+    *out = std::strtod(text, &end);
+    return end != text && *end == '\0';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    xpsim::Options options;
+    options.simRoot = ".";
+    std::vector<std::string> plugins, scripted, datarefs;
+    std::string scenarioPath, screenshotPath;
+    long frames = -1;
+    double seconds = -1;
+    bool quiet = false;
+
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](const char* name) -> const char* {
+            if (i + 1 >= argc) return nullptr;
+            (void)name;
+            return argv[++i];
+        };
+        double number = 0;
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--verbose") {
+            options.verbose = true;
+        } else if (arg == "--quiet") {
+            quiet = true;
+        } else if (arg == "--sim-root" || arg == "--plugin" || arg == "--scripted-plugin" || arg == "--xp" ||
+                   arg == "--frames" || arg == "--seconds" || arg == "--fps" || arg == "--scenario" ||
+                   arg == "--dataref" || arg == "--monitors" || arg == "--screenshot") {
+            const char* v = value(arg.c_str());
+            if (!v) return usageError(arg + " needs a value");
+            if (arg == "--sim-root") options.simRoot = v;
+            else if (arg == "--plugin") plugins.push_back(v);
+            else if (arg == "--scripted-plugin") scripted.push_back(v);
+            else if (arg == "--scenario") scenarioPath = v;
+            else if (arg == "--dataref") datarefs.push_back(v);
+            else if (arg == "--screenshot") screenshotPath = v;
+            else if (arg == "--monitors") {
+                if (!parseMonitors(v, &options.monitors)) return usageError("bad --monitors value '" + std::string(v) + "'");
+            } else {
+                if (!parseNumber(v, &number)) return usageError(arg + " needs a number, not '" + v + "'");
+                if (arg == "--xp") options.xpMajor = static_cast<int>(number);
+                else if (arg == "--frames") frames = static_cast<long>(number);
+                else if (arg == "--seconds") seconds = number;
+                else options.fps = number;
+            }
+        } else {
+            return usageError("unknown argument '" + arg + "'");
+        }
+    }
+    if (frames >= 0 && seconds >= 0) return usageError("give --frames or --seconds, not both");
+
+    // Parse the whole scenario before anything runs, so a bad line costs nothing.
+    xpsim::Scenario scenario;
+    std::string error;
+    if (!scenarioPath.empty() && !xpsim::parseScenario(scenarioPath, &scenario, &error)) {
+        std::fprintf(stderr, "xpsim: %s\n", error.c_str());
+        return 2;
+    }
+    if (!xpsim::start(options, &error)) {
+        std::fprintf(stderr, "xpsim: %s\n", error.c_str());
+        return 2;
+    }
+
+    std::signal(SIGSEGV, onCrash);
+    std::signal(SIGBUS, onCrash);
+    std::signal(SIGFPE, onCrash);
+    std::signal(SIGILL, onCrash);
+    std::signal(SIGABRT, onCrash);
+
+    for (const std::string& sig : scripted) xpsim::addScriptedPlugin(sig, sig);
+    for (const std::string& path : plugins) {
+        if (xpsim::loadPlugin(path, &error) < 0) {
+            std::fprintf(stderr, "xpsim: cannot load plugin %s: %s\n", path.c_str(), error.c_str());
+            xpsim::stop();
+            return 3;
+        }
+    }
+
+    int status = 0;
+    if (!scenario.steps.empty() && !xpsim::runScenario(scenario, &error)) {
+        std::fprintf(stderr, "xpsim: scenario failed: %s\n", error.c_str());
+        status = 1;
+    }
+    if (status == 0) {
+        if (frames >= 0) xpsim::runFrames(frames);
+        else if (seconds >= 0) xpsim::runSeconds(seconds);
+        else if (scenario.steps.empty()) xpsim::runFrames(300);
+    }
+
+    for (const std::string& name : datarefs) {
+        std::vector<double> values;
+        if (!xpsim::getDatarefValues(name, &values, &error)) {
+            std::printf("%s: %s\n", name.c_str(), error.c_str());
+            continue;
+        }
+        std::printf("%s =", name.c_str());
+        for (size_t i = 0; i < values.size(); ++i) std::printf("%s%.10g", i ? "," : " ", values[i]);
+        std::printf("\n");
+    }
+    if (!screenshotPath.empty() && !xpsim::saveScreenshot(screenshotPath, &error)) {
+        std::fprintf(stderr, "xpsim: screenshot failed: %s\n", error.c_str());
+        if (status == 0) status = 2;
+    }
+    if (!quiet) {
+        const auto& speech = xpsim::speechLines();
+        std::printf("--- radio transcript: %zu line%s ---\n", speech.size(), speech.size() == 1 ? "" : "s");
+        for (const xpsim::SpeechLine& line : speech) {
+            const int t = static_cast<int>(line.time);
+            std::printf("[%02d:%02d:%02d] %s\n", t / 3600, t / 60 % 60, t % 60, line.text.c_str());
+        }
+    }
+    const long ran = xpsim::frameNumber();
+    const double simulated = xpsim::simTime();
+    xpsim::stop();
+    if (!quiet) std::printf("xpsim: %ld frames, %.1f simulated seconds\n", ran, simulated);
+    return status;
+}

@@ -1,0 +1,421 @@
+// Parsing and running scenarios.
+#include "xpsim/Scenario.h"
+
+#include "Internal.h"
+
+#include "XPLMNavigation.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+
+namespace xpsim {
+
+namespace {
+
+// Splits a line into words; double quotes group words, '#' outside quotes ends the line.
+bool tokenize(const std::string& line, std::vector<std::string>* words, std::string* error) {
+    words->clear();
+    std::string cur;
+    bool inWord = false, quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c == '"') quoted = false;
+            else cur += c;
+            continue;
+        }
+        if (c == '#') break;
+        if (c == '"') {
+            quoted = true;
+            inWord = true;
+        } else if (c == ' ' || c == '\t' || c == '\r') {
+            if (inWord) words->push_back(cur);
+            cur.clear();
+            inWord = false;
+        } else {
+            cur += c;
+            inWord = true;
+        }
+    }
+    if (quoted) {
+        *error = "unterminated quote";
+        return false;
+    }
+    if (inWord) words->push_back(cur);
+    return true;
+}
+
+bool isNumber(const std::string& s, double* value = nullptr) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    const double v = std::strtod(s.c_str(), &end);
+    if (*end != '\0' || !std::isfinite(v)) return false;
+    if (value) *value = v;
+    return true;
+}
+
+std::string join(const std::vector<std::string>& words, size_t from, size_t to) {
+    std::string out;
+    for (size_t i = from; i < to; ++i) {
+        if (i > from) out += ' ';
+        out += words[i];
+    }
+    return out;
+}
+
+struct VerbRule {
+    size_t minArgs, maxArgs;
+    size_t numericFrom, numericTo;  // args in [from, to) must be numbers
+};
+
+const std::map<std::string, VerbRule>& verbRules() {
+    static const std::map<std::string, VerbRule> rules = {
+        {"frames", {1, 1, 0, 1}},        {"seconds", {1, 1, 0, 1}},      {"set", {2, 2, 0, 0}},
+        {"ramp", {3, 3, 1, 3}},          {"place", {2, 4, 0, 4}},        {"command", {1, 1, 0, 0}},
+        {"command-begin", {1, 1, 0, 0}}, {"command-end", {1, 1, 0, 0}},  {"menu", {1, 2, 0, 0}},
+        {"message", {1, 2, 0, 2}},       {"click", {2, 2, 0, 2}},        {"key", {1, 1, 0, 0}},
+        {"speed", {1, 1, 0, 1}},         {"screenshot", {1, 1, 0, 0}},   {"click-text", {1, 2, 1, 2}},
+        {"expect log", {1, 2, 1, 2}},    {"expect speech", {1, 2, 1, 2}}, {"expect text", {1, 2, 1, 2}},
+    };
+    return rules;
+}
+
+bool parseLine(const std::string& line, ScenarioStep* step, std::string* error) {
+    std::vector<std::string> words;
+    if (!tokenize(line, &words, error)) return false;
+    if (words.empty()) return true;
+    step->verb = words[0];
+    size_t first = 1;
+    if (step->verb == "expect") {
+        if (words.size() < 2) {
+            *error = "'expect' needs 'log', 'speech' or 'text'";
+            return false;
+        }
+        step->verb += " " + words[1];
+        first = 2;
+    }
+    auto rule = verbRules().find(step->verb);
+    if (rule == verbRules().end()) {
+        *error = "unknown verb '" + step->verb + "'";
+        return false;
+    }
+    std::vector<std::string> args;
+    for (size_t i = first; i < words.size(); ++i) args.push_back(words[i]);
+    const bool patternVerb = step->verb.rfind("expect ", 0) == 0 || step->verb == "click-text";
+    if (patternVerb) {
+        // The pattern is the rest of the line, less a trailing "within S".
+        std::string timeout;
+        if (args.size() >= 2 && args[args.size() - 2] == "within") {
+            timeout = args.back();
+            if (!isNumber(timeout) || std::strtod(timeout.c_str(), nullptr) < 0) {
+                *error = "'within' needs a number of seconds";
+                return false;
+            }
+            args.resize(args.size() - 2);
+        }
+        const std::string pattern = join(args, 0, args.size());
+        if (pattern.empty()) {
+            *error = "'" + step->verb + "' needs a pattern";
+            return false;
+        }
+        try {
+            std::regex check(pattern);
+        } catch (const std::regex_error& e) {
+            *error = "bad pattern '" + pattern + "': " + e.what();
+            return false;
+        }
+        args = {pattern};
+        if (!timeout.empty()) args.push_back(timeout);
+    } else if (step->verb == "menu" && args.size() > 2) {
+        args = {args[0], join(args, 1, args.size())};
+    }
+    if (args.size() < rule->second.minArgs || args.size() > rule->second.maxArgs) {
+        *error = "'" + step->verb + "' takes " + std::to_string(rule->second.minArgs) +
+                 (rule->second.maxArgs != rule->second.minArgs ? " to " + std::to_string(rule->second.maxArgs) : "") +
+                 " arguments, not " + std::to_string(args.size());
+        return false;
+    }
+    for (size_t i = rule->second.numericFrom; i < rule->second.numericTo && i < args.size(); ++i) {
+        if (!isNumber(args[i])) {
+            *error = "'" + args[i] + "' is not a number";
+            return false;
+        }
+    }
+    if (step->verb == "set") {
+        std::stringstream ss(args[1]);
+        std::string v;
+        while (std::getline(ss, v, ','))
+            if (!isNumber(v)) {
+                *error = "'" + v + "' is not a number";
+                return false;
+            }
+    }
+    step->args = args;
+    return true;
+}
+
+// --- running ---------------------------------------------------------------------
+
+struct Ramp {
+    std::string dataref;
+    double from, to, startTime, duration;
+};
+
+struct Runner {
+    const Scenario& scenario;
+    std::vector<Ramp> ramps;
+    size_t logCursor = 0;
+    size_t speechCursor = 0;
+
+    explicit Runner(const Scenario& s) : scenario(s) {}
+
+    std::string where(const ScenarioStep& step) const {
+        return scenario.file + ":" + std::to_string(step.line) + ": ";
+    }
+
+    void applyRamps() {
+        const double now = simTime();
+        for (auto it = ramps.begin(); it != ramps.end();) {
+            const double f = it->duration <= 0 ? 1.0 : std::min(1.0, (now - it->startTime) / it->duration);
+            setDatarefValues(it->dataref, {it->from + (it->to - it->from) * f}, nullptr);
+            if (f >= 1.0) it = ramps.erase(it);
+            else ++it;
+        }
+    }
+
+    void frame() {
+        runFrame();
+        applyRamps();
+    }
+
+    void advanceSeconds(double s) {
+        const long frames = std::lround(s / frameSeconds());
+        for (long i = 0; i < frames; ++i) frame();
+    }
+
+    // Runs frames until `check` holds or the time-out passes; checks once at once first.
+    template <typename Check>
+    bool waitFor(double timeout, Check check) {
+        if (check()) return true;
+        const double deadline = simTime() + timeout;
+        while (simTime() + 1e-9 < deadline) {
+            frame();
+            if (check()) return true;
+        }
+        return false;
+    }
+
+    static std::string tail(const std::vector<std::string>& lines, size_t from, size_t count) {
+        std::string out;
+        const size_t start = lines.size() > count ? std::max(from, lines.size() - count) : from;
+        for (size_t i = start; i < lines.size(); ++i) out += "\n    | " + lines[i];
+        return out.empty() ? " (nothing)" : out;
+    }
+
+    bool expectLines(const ScenarioStep& step, bool speech, std::string* error) {
+        const std::regex re(step.args[0]);
+        const double timeout = step.args.size() > 1 ? std::strtod(step.args[1].c_str(), nullptr) : 0.0;
+        size_t& cursor = speech ? speechCursor : logCursor;
+        auto lines = [&]() {
+            std::vector<std::string> out;
+            if (speech)
+                for (const SpeechLine& l : speechLines()) out.push_back(l.text);
+            else
+                out = logLines();
+            return out;
+        };
+        auto check = [&]() {
+            const std::vector<std::string> all = lines();
+            for (size_t i = cursor; i < all.size(); ++i)
+                if (std::regex_search(all[i], re)) {
+                    cursor = i + 1;
+                    return true;
+                }
+            return false;
+        };
+        if (waitFor(timeout, check)) return true;
+        *error = where(step) + "expected " + (speech ? "speech" : "a log line") + " matching /" + step.args[0] +
+                 "/" + (timeout > 0 ? " within " + step.args[1] + " s" : "") + "; last lines seen:" +
+                 tail(lines(), cursor, 10);
+        return false;
+    }
+
+    const DrawnText* findText(const std::regex& re) {
+        for (const DrawnText& t : drawnText())
+            if (std::regex_search(t.text, re)) return &t;
+        return nullptr;
+    }
+
+    std::string drawnSummary() {
+        std::vector<std::string> texts;
+        for (const DrawnText& t : drawnText()) texts.push_back(t.text);
+        return tail(texts, 0, 15);
+    }
+
+    bool step(const ScenarioStep& s, std::string* error) {
+        const auto& a = s.args;
+        auto num = [&](size_t i) { return std::strtod(a[i].c_str(), nullptr); };
+        std::string err;
+        if (s.verb == "frames") {
+            for (long i = 0, n = std::lround(num(0)); i < n; ++i) frame();
+        } else if (s.verb == "seconds") {
+            advanceSeconds(num(0));
+        } else if (s.verb == "set") {
+            std::vector<double> values;
+            std::stringstream ss(a[1]);
+            std::string v;
+            while (std::getline(ss, v, ',')) values.push_back(std::strtod(v.c_str(), nullptr));
+            if (!setDatarefValues(a[0], values, &err)) return fail(s, err, error);
+        } else if (s.verb == "ramp") {
+            std::vector<double> current;
+            if (!getDatarefValues(a[0], &current, &err) || current.empty())
+                return fail(s, err.empty() ? "dataref '" + a[0] + "' has no value" : err, error);
+            ramps.push_back(Ramp{a[0], current[0], num(1), simTime(), num(2)});
+        } else if (s.verb == "place") {
+            // The ground of the flat world is raised to the given elevation, or to the
+            // elevation of an airport within 10 km.
+            const double hdg = a.size() > 2 ? num(2) : 0.0;
+            double elev = 0.0;
+            if (a.size() > 3 || nearbyAirportElevation(num(0), num(1), &elev))
+                setTerrainFlat(a.size() > 3 ? num(3) : elev);
+            placeAircraft(num(0), num(1), hdg, a.size() > 3 ? num(3) : elev, true);
+        } else if (s.verb == "command" || s.verb == "command-begin" || s.verb == "command-end") {
+            const bool ok = s.verb == "command" ? commandOnce(a[0])
+                            : s.verb == "command-begin" ? commandBegin(a[0])
+                                                        : commandEnd(a[0]);
+            if (!ok) return fail(s, "no command '" + a[0] + "'", error);
+        } else if (s.verb == "menu") {
+            if (!pickMenu(a, &err)) return fail(s, err, error);
+        } else if (s.verb == "message") {
+            sendMessageFromSim(static_cast<int>(num(0)), a.size() > 1 ? static_cast<intptr_t>(num(1)) : 0);
+        } else if (s.verb == "click") {
+            click(static_cast<int>(num(0)), static_cast<int>(num(1)));
+        } else if (s.verb == "key") {
+            char ch = 0;
+            unsigned char vkey = 0;
+            if (!keyByName(a[0], &ch, &vkey)) return fail(s, "unknown key '" + a[0] + "'", error);
+            if (!key(ch, vkey, 0)) return fail(s, "no window has the keyboard focus", error);
+        } else if (s.verb == "speed") {
+            setGroundSpeedKnots(num(0));
+        } else if (s.verb == "screenshot") {
+            if (!saveScreenshot(a[0], &err)) return fail(s, "screenshot failed: " + err, error);
+        } else if (s.verb == "click-text") {
+            const std::regex re(a[0]);
+            const double timeout = a.size() > 1 ? num(1) : 0.0;
+            if (!waitFor(timeout, [&]() { return findText(re) != nullptr; }))
+                return fail(s, "no drawn text matches /" + a[0] + "/; drawn:" + drawnSummary(), error);
+            const DrawnText t = *findText(re);
+            click(t.x + t.width / 2, t.y + t.height / 2);
+        } else if (s.verb == "expect log" || s.verb == "expect speech") {
+            return expectLines(s, s.verb == "expect speech", error);
+        } else if (s.verb == "expect text") {
+            const std::regex re(a[0]);
+            const double timeout = a.size() > 1 ? num(1) : 0.0;
+            if (!waitFor(timeout, [&]() { return findText(re) != nullptr; }))
+                return fail(s, "expected drawn text matching /" + a[0] + "/; drawn:" + drawnSummary(), error);
+        }
+        return true;
+    }
+
+    bool fail(const ScenarioStep& s, const std::string& what, std::string* error) {
+        *error = where(s) + what;
+        return false;
+    }
+
+    static bool nearbyAirportElevation(double lat, double lon, double* elevM) {
+        float flat = static_cast<float>(lat), flon = static_cast<float>(lon);
+        const XPLMNavRef ref = XPLMFindNavAid(nullptr, nullptr, &flat, &flon, nullptr, xplm_Nav_Airport);
+        if (ref == XPLM_NAV_NOT_FOUND) return false;
+        float alat = 0, alon = 0, height = 0;
+        XPLMGetNavAidInfo(ref, nullptr, &alat, &alon, &height, nullptr, nullptr, nullptr, nullptr, nullptr);
+        const double dLat = (alat - lat) * 111320.0;
+        const double dLon = (alon - lon) * 111320.0 * std::cos(lat * 3.14159265358979323846 / 180.0);
+        if (std::hypot(dLat, dLon) > 10000.0) return false;
+        *elevM = height;
+        return true;
+    }
+
+    static bool keyByName(const std::string& name, char* ch, unsigned char* vkey) {
+        static const std::map<std::string, std::pair<char, unsigned char>> named = {
+            {"RETURN", {13, 0x0D}}, {"ENTER", {13, 0xBB}},    {"ESCAPE", {27, 0x1B}}, {"TAB", {9, 0x09}},
+            {"BACK", {8, 0x08}},    {"DELETE", {0, 0x2E}},    {"SPACE", {' ', 0x20}}, {"LEFT", {28, 0x25}},
+            {"RIGHT", {29, 0x27}},  {"UP", {30, 0x26}},       {"DOWN", {31, 0x28}},   {"HOME", {0, 0x24}},
+            {"END", {0, 0x23}},     {"PERIOD", {'.', 0xB9}},  {"COMMA", {',', 0xB7}}, {"MINUS", {'-', 0xB1}},
+        };
+        auto it = named.find(name);
+        if (it != named.end()) {
+            *ch = it->second.first;
+            *vkey = it->second.second;
+            return true;
+        }
+        if (name.size() >= 2 && name[0] == 'F' && isNumber(name.substr(1))) {
+            const int n = std::atoi(name.c_str() + 1);
+            if (n < 1 || n > 24) return false;
+            *ch = 0;
+            *vkey = static_cast<unsigned char>(0x70 + n - 1);
+            return true;
+        }
+        if (name.size() != 1) return false;
+        const char c = name[0];
+        *ch = c;
+        if (c >= 'a' && c <= 'z') *vkey = static_cast<unsigned char>(c - 'a' + 'A');
+        else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) *vkey = static_cast<unsigned char>(c);
+        else if (c == '/') *vkey = 0xB8;
+        else return false;
+        return true;
+    }
+};
+
+}  // namespace
+
+bool parseScenarioText(const std::string& text, const std::string& name, Scenario* out, std::string* error) {
+    out->file = name;
+    out->steps.clear();
+    std::stringstream in(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        ScenarioStep step;
+        std::string err;
+        if (!parseLine(line, &step, &err)) {
+            if (error) *error = name + ":" + std::to_string(number) + ": " + err;
+            return false;
+        }
+        if (step.verb.empty()) continue;
+        step.line = number;
+        step.text = line;
+        out->steps.push_back(std::move(step));
+    }
+    return true;
+}
+
+bool parseScenario(const std::string& path, Scenario* out, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error) *error = path + ": cannot open scenario";
+        return false;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return parseScenarioText(ss.str(), path, out, error);
+}
+
+bool runScenario(const Scenario& scenario, std::string* error) {
+    Runner runner(scenario);
+    std::string err;
+    for (const ScenarioStep& step : scenario.steps) {
+        if (!runner.step(step, &err)) {
+            if (error) *error = err;
+            hostLogf("scenario failed: %s", err.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace xpsim

@@ -1,0 +1,303 @@
+// XPLMFindSymbol: every XPLM function by name. The references are weak, so a function
+// the host does not define answers NULL, as a missing feature would in the simulator.
+// The X-Plane 11 host hides the X-Plane 12 calls.
+#include "Internal.h"
+
+#include <cstring>
+
+extern "C" {
+void XPLMReadCameraPosition() __attribute__((weak));
+void XPLMFindDataRef() __attribute__((weak));
+void XPLMCanWriteDataRef() __attribute__((weak));
+void XPLMIsDataRefGood() __attribute__((weak));
+void XPLMGetDataRefTypes() __attribute__((weak));
+void XPLMGetDatai() __attribute__((weak));
+void XPLMSetDatai() __attribute__((weak));
+void XPLMGetDataf() __attribute__((weak));
+void XPLMSetDataf() __attribute__((weak));
+void XPLMGetDatad() __attribute__((weak));
+void XPLMSetDatad() __attribute__((weak));
+void XPLMGetDatavi() __attribute__((weak));
+void XPLMSetDatavi() __attribute__((weak));
+void XPLMGetDatavf() __attribute__((weak));
+void XPLMSetDatavf() __attribute__((weak));
+void XPLMGetDatab() __attribute__((weak));
+void XPLMSetDatab() __attribute__((weak));
+void XPLMRegisterDataAccessor() __attribute__((weak));
+void XPLMUnregisterDataAccessor() __attribute__((weak));
+void XPLMCreateWindowEx() __attribute__((weak));
+void XPLMDestroyWindow() __attribute__((weak));
+void XPLMGetScreenSize() __attribute__((weak));
+void XPLMGetScreenBoundsGlobal() __attribute__((weak));
+void XPLMGetAllMonitorBoundsGlobal() __attribute__((weak));
+void XPLMGetMouseLocationGlobal() __attribute__((weak));
+void XPLMGetWindowGeometry() __attribute__((weak));
+void XPLMSetWindowGeometry() __attribute__((weak));
+void XPLMGetWindowGeometryOS() __attribute__((weak));
+void XPLMSetWindowGeometryOS() __attribute__((weak));
+void XPLMGetWindowIsVisible() __attribute__((weak));
+void XPLMSetWindowIsVisible() __attribute__((weak));
+void XPLMWindowIsPoppedOut() __attribute__((weak));
+void XPLMSetWindowGravity() __attribute__((weak));
+void XPLMSetWindowResizingLimits() __attribute__((weak));
+void XPLMSetWindowPositioningMode() __attribute__((weak));
+void XPLMSetWindowTitle() __attribute__((weak));
+void XPLMGetWindowRefCon() __attribute__((weak));
+void XPLMSetWindowRefCon() __attribute__((weak));
+void XPLMTakeKeyboardFocus() __attribute__((weak));
+void XPLMHasKeyboardFocus() __attribute__((weak));
+void XPLMBringWindowToFront() __attribute__((weak));
+void XPLMIsWindowInFront() __attribute__((weak));
+void XPLMSetGraphicsState() __attribute__((weak));
+void XPLMBindTexture2d() __attribute__((weak));
+void XPLMGenerateTextureNumbers() __attribute__((weak));
+void XPLMGetTexture() __attribute__((weak));
+void XPLMWorldToLocal() __attribute__((weak));
+void XPLMLocalToWorld() __attribute__((weak));
+void XPLMDrawTranslucentDarkBox() __attribute__((weak));
+void XPLMDrawString() __attribute__((weak));
+void XPLMGetFontDimensions() __attribute__((weak));
+void XPLMMeasureString() __attribute__((weak));
+void XPLMCreateInstance() __attribute__((weak));
+void XPLMDestroyInstance() __attribute__((weak));
+void XPLMInstanceSetPosition() __attribute__((weak));
+void XPLMFindPluginsMenu() __attribute__((weak));
+void XPLMFindAircraftMenu() __attribute__((weak));
+void XPLMCreateMenu() __attribute__((weak));
+void XPLMDestroyMenu() __attribute__((weak));
+void XPLMClearAllMenuItems() __attribute__((weak));
+void XPLMAppendMenuItem() __attribute__((weak));
+void XPLMAppendMenuItemWithCommand() __attribute__((weak));
+void XPLMAppendMenuSeparator() __attribute__((weak));
+void XPLMSetMenuItemName() __attribute__((weak));
+void XPLMCheckMenuItem() __attribute__((weak));
+void XPLMCheckMenuItemState() __attribute__((weak));
+void XPLMEnableMenuItem() __attribute__((weak));
+void XPLMRemoveMenuItem() __attribute__((weak));
+void XPLMGetFirstNavAid() __attribute__((weak));
+void XPLMGetNextNavAid() __attribute__((weak));
+void XPLMFindFirstNavAidOfType() __attribute__((weak));
+void XPLMFindLastNavAidOfType() __attribute__((weak));
+void XPLMFindNavAid() __attribute__((weak));
+void XPLMGetNavAidInfo() __attribute__((weak));
+void XPLMCountFMSEntries() __attribute__((weak));
+void XPLMGetDisplayedFMSEntry() __attribute__((weak));
+void XPLMGetDestinationFMSEntry() __attribute__((weak));
+void XPLMSetDisplayedFMSEntry() __attribute__((weak));
+void XPLMSetDestinationFMSEntry() __attribute__((weak));
+void XPLMGetFMSEntryInfo() __attribute__((weak));
+void XPLMSetFMSEntryInfo() __attribute__((weak));
+void XPLMSetFMSEntryLatLon() __attribute__((weak));
+void XPLMClearFMSEntry() __attribute__((weak));
+void XPLMPlaceUserAtAirport() __attribute__((weak));
+void XPLMPlaceUserAtLocation() __attribute__((weak));
+void XPLMGetMyID() __attribute__((weak));
+void XPLMCountPlugins() __attribute__((weak));
+void XPLMGetNthPlugin() __attribute__((weak));
+void XPLMFindPluginByPath() __attribute__((weak));
+void XPLMFindPluginBySignature() __attribute__((weak));
+void XPLMGetPluginInfo() __attribute__((weak));
+void XPLMIsPluginEnabled() __attribute__((weak));
+void XPLMEnablePlugin() __attribute__((weak));
+void XPLMDisablePlugin() __attribute__((weak));
+void XPLMReloadPlugins() __attribute__((weak));
+void XPLMSendMessageToPlugin() __attribute__((weak));
+void XPLMHasFeature() __attribute__((weak));
+void XPLMIsFeatureEnabled() __attribute__((weak));
+void XPLMEnableFeature() __attribute__((weak));
+void XPLMGetElapsedTime() __attribute__((weak));
+void XPLMGetCycleNumber() __attribute__((weak));
+void XPLMRegisterFlightLoopCallback() __attribute__((weak));
+void XPLMUnregisterFlightLoopCallback() __attribute__((weak));
+void XPLMSetFlightLoopCallbackInterval() __attribute__((weak));
+void XPLMCreateFlightLoop() __attribute__((weak));
+void XPLMDestroyFlightLoop() __attribute__((weak));
+void XPLMScheduleFlightLoop() __attribute__((weak));
+void XPLMCreateProbe() __attribute__((weak));
+void XPLMDestroyProbe() __attribute__((weak));
+void XPLMProbeTerrainXYZ() __attribute__((weak));
+void XPLMLoadObject() __attribute__((weak));
+void XPLMUnloadObject() __attribute__((weak));
+void XPLMGetSystemPath() __attribute__((weak));
+void XPLMGetPrefsPath() __attribute__((weak));
+void XPLMGetDirectorySeparator() __attribute__((weak));
+void XPLMGetDirectoryContents() __attribute__((weak));
+void XPLMGetVersions() __attribute__((weak));
+void XPLMDebugString() __attribute__((weak));
+void XPLMSpeakString() __attribute__((weak));
+void XPLMFindSymbol() __attribute__((weak));
+void XPLMFindCommand() __attribute__((weak));
+void XPLMCreateCommand() __attribute__((weak));
+void XPLMCommandBegin() __attribute__((weak));
+void XPLMCommandEnd() __attribute__((weak));
+void XPLMCommandOnce() __attribute__((weak));
+void XPLMRegisterCommandHandler() __attribute__((weak));
+void XPLMUnregisterCommandHandler() __attribute__((weak));
+void XPLMGetWeatherAtLocation() __attribute__((weak));
+void XPLMGetMETARForAirport() __attribute__((weak));
+void XPLMBeginWeatherUpdate() __attribute__((weak));
+void XPLMEndWeatherUpdate() __attribute__((weak));
+void XPLMSetWeatherAtLocation() __attribute__((weak));
+void XPLMEraseWeatherAtLocation() __attribute__((weak));
+void XPLMSetWeatherAtAirport() __attribute__((weak));
+void XPLMEraseWeatherAtAirport() __attribute__((weak));
+}
+
+namespace xpsim {
+
+namespace {
+struct Symbol {
+    const char* name;
+    void (*address)();
+    bool xp12Only;
+};
+
+const Symbol kSymbols[] = {
+    {"XPLMReadCameraPosition", XPLMReadCameraPosition, false},
+    {"XPLMFindDataRef", XPLMFindDataRef, false},
+    {"XPLMCanWriteDataRef", XPLMCanWriteDataRef, false},
+    {"XPLMIsDataRefGood", XPLMIsDataRefGood, false},
+    {"XPLMGetDataRefTypes", XPLMGetDataRefTypes, false},
+    {"XPLMGetDatai", XPLMGetDatai, false},
+    {"XPLMSetDatai", XPLMSetDatai, false},
+    {"XPLMGetDataf", XPLMGetDataf, false},
+    {"XPLMSetDataf", XPLMSetDataf, false},
+    {"XPLMGetDatad", XPLMGetDatad, false},
+    {"XPLMSetDatad", XPLMSetDatad, false},
+    {"XPLMGetDatavi", XPLMGetDatavi, false},
+    {"XPLMSetDatavi", XPLMSetDatavi, false},
+    {"XPLMGetDatavf", XPLMGetDatavf, false},
+    {"XPLMSetDatavf", XPLMSetDatavf, false},
+    {"XPLMGetDatab", XPLMGetDatab, false},
+    {"XPLMSetDatab", XPLMSetDatab, false},
+    {"XPLMRegisterDataAccessor", XPLMRegisterDataAccessor, false},
+    {"XPLMUnregisterDataAccessor", XPLMUnregisterDataAccessor, false},
+    {"XPLMCreateWindowEx", XPLMCreateWindowEx, false},
+    {"XPLMDestroyWindow", XPLMDestroyWindow, false},
+    {"XPLMGetScreenSize", XPLMGetScreenSize, false},
+    {"XPLMGetScreenBoundsGlobal", XPLMGetScreenBoundsGlobal, false},
+    {"XPLMGetAllMonitorBoundsGlobal", XPLMGetAllMonitorBoundsGlobal, false},
+    {"XPLMGetMouseLocationGlobal", XPLMGetMouseLocationGlobal, false},
+    {"XPLMGetWindowGeometry", XPLMGetWindowGeometry, false},
+    {"XPLMSetWindowGeometry", XPLMSetWindowGeometry, false},
+    {"XPLMGetWindowGeometryOS", XPLMGetWindowGeometryOS, false},
+    {"XPLMSetWindowGeometryOS", XPLMSetWindowGeometryOS, false},
+    {"XPLMGetWindowIsVisible", XPLMGetWindowIsVisible, false},
+    {"XPLMSetWindowIsVisible", XPLMSetWindowIsVisible, false},
+    {"XPLMWindowIsPoppedOut", XPLMWindowIsPoppedOut, false},
+    {"XPLMSetWindowGravity", XPLMSetWindowGravity, false},
+    {"XPLMSetWindowResizingLimits", XPLMSetWindowResizingLimits, false},
+    {"XPLMSetWindowPositioningMode", XPLMSetWindowPositioningMode, false},
+    {"XPLMSetWindowTitle", XPLMSetWindowTitle, false},
+    {"XPLMGetWindowRefCon", XPLMGetWindowRefCon, false},
+    {"XPLMSetWindowRefCon", XPLMSetWindowRefCon, false},
+    {"XPLMTakeKeyboardFocus", XPLMTakeKeyboardFocus, false},
+    {"XPLMHasKeyboardFocus", XPLMHasKeyboardFocus, false},
+    {"XPLMBringWindowToFront", XPLMBringWindowToFront, false},
+    {"XPLMIsWindowInFront", XPLMIsWindowInFront, false},
+    {"XPLMSetGraphicsState", XPLMSetGraphicsState, false},
+    {"XPLMBindTexture2d", XPLMBindTexture2d, false},
+    {"XPLMGenerateTextureNumbers", XPLMGenerateTextureNumbers, false},
+    {"XPLMGetTexture", XPLMGetTexture, false},
+    {"XPLMWorldToLocal", XPLMWorldToLocal, false},
+    {"XPLMLocalToWorld", XPLMLocalToWorld, false},
+    {"XPLMDrawTranslucentDarkBox", XPLMDrawTranslucentDarkBox, false},
+    {"XPLMDrawString", XPLMDrawString, false},
+    {"XPLMGetFontDimensions", XPLMGetFontDimensions, false},
+    {"XPLMMeasureString", XPLMMeasureString, false},
+    {"XPLMCreateInstance", XPLMCreateInstance, false},
+    {"XPLMDestroyInstance", XPLMDestroyInstance, false},
+    {"XPLMInstanceSetPosition", XPLMInstanceSetPosition, false},
+    {"XPLMFindPluginsMenu", XPLMFindPluginsMenu, false},
+    {"XPLMFindAircraftMenu", XPLMFindAircraftMenu, false},
+    {"XPLMCreateMenu", XPLMCreateMenu, false},
+    {"XPLMDestroyMenu", XPLMDestroyMenu, false},
+    {"XPLMClearAllMenuItems", XPLMClearAllMenuItems, false},
+    {"XPLMAppendMenuItem", XPLMAppendMenuItem, false},
+    {"XPLMAppendMenuItemWithCommand", XPLMAppendMenuItemWithCommand, false},
+    {"XPLMAppendMenuSeparator", XPLMAppendMenuSeparator, false},
+    {"XPLMSetMenuItemName", XPLMSetMenuItemName, false},
+    {"XPLMCheckMenuItem", XPLMCheckMenuItem, false},
+    {"XPLMCheckMenuItemState", XPLMCheckMenuItemState, false},
+    {"XPLMEnableMenuItem", XPLMEnableMenuItem, false},
+    {"XPLMRemoveMenuItem", XPLMRemoveMenuItem, false},
+    {"XPLMGetFirstNavAid", XPLMGetFirstNavAid, false},
+    {"XPLMGetNextNavAid", XPLMGetNextNavAid, false},
+    {"XPLMFindFirstNavAidOfType", XPLMFindFirstNavAidOfType, false},
+    {"XPLMFindLastNavAidOfType", XPLMFindLastNavAidOfType, false},
+    {"XPLMFindNavAid", XPLMFindNavAid, false},
+    {"XPLMGetNavAidInfo", XPLMGetNavAidInfo, false},
+    {"XPLMCountFMSEntries", XPLMCountFMSEntries, false},
+    {"XPLMGetDisplayedFMSEntry", XPLMGetDisplayedFMSEntry, false},
+    {"XPLMGetDestinationFMSEntry", XPLMGetDestinationFMSEntry, false},
+    {"XPLMSetDisplayedFMSEntry", XPLMSetDisplayedFMSEntry, false},
+    {"XPLMSetDestinationFMSEntry", XPLMSetDestinationFMSEntry, false},
+    {"XPLMGetFMSEntryInfo", XPLMGetFMSEntryInfo, false},
+    {"XPLMSetFMSEntryInfo", XPLMSetFMSEntryInfo, false},
+    {"XPLMSetFMSEntryLatLon", XPLMSetFMSEntryLatLon, false},
+    {"XPLMClearFMSEntry", XPLMClearFMSEntry, false},
+    {"XPLMPlaceUserAtAirport", XPLMPlaceUserAtAirport, false},
+    {"XPLMPlaceUserAtLocation", XPLMPlaceUserAtLocation, false},
+    {"XPLMGetMyID", XPLMGetMyID, false},
+    {"XPLMCountPlugins", XPLMCountPlugins, false},
+    {"XPLMGetNthPlugin", XPLMGetNthPlugin, false},
+    {"XPLMFindPluginByPath", XPLMFindPluginByPath, false},
+    {"XPLMFindPluginBySignature", XPLMFindPluginBySignature, false},
+    {"XPLMGetPluginInfo", XPLMGetPluginInfo, false},
+    {"XPLMIsPluginEnabled", XPLMIsPluginEnabled, false},
+    {"XPLMEnablePlugin", XPLMEnablePlugin, false},
+    {"XPLMDisablePlugin", XPLMDisablePlugin, false},
+    {"XPLMReloadPlugins", XPLMReloadPlugins, false},
+    {"XPLMSendMessageToPlugin", XPLMSendMessageToPlugin, false},
+    {"XPLMHasFeature", XPLMHasFeature, false},
+    {"XPLMIsFeatureEnabled", XPLMIsFeatureEnabled, false},
+    {"XPLMEnableFeature", XPLMEnableFeature, false},
+    {"XPLMGetElapsedTime", XPLMGetElapsedTime, false},
+    {"XPLMGetCycleNumber", XPLMGetCycleNumber, false},
+    {"XPLMRegisterFlightLoopCallback", XPLMRegisterFlightLoopCallback, false},
+    {"XPLMUnregisterFlightLoopCallback", XPLMUnregisterFlightLoopCallback, false},
+    {"XPLMSetFlightLoopCallbackInterval", XPLMSetFlightLoopCallbackInterval, false},
+    {"XPLMCreateFlightLoop", XPLMCreateFlightLoop, false},
+    {"XPLMDestroyFlightLoop", XPLMDestroyFlightLoop, false},
+    {"XPLMScheduleFlightLoop", XPLMScheduleFlightLoop, false},
+    {"XPLMCreateProbe", XPLMCreateProbe, false},
+    {"XPLMDestroyProbe", XPLMDestroyProbe, false},
+    {"XPLMProbeTerrainXYZ", XPLMProbeTerrainXYZ, false},
+    {"XPLMLoadObject", XPLMLoadObject, false},
+    {"XPLMUnloadObject", XPLMUnloadObject, false},
+    {"XPLMGetSystemPath", XPLMGetSystemPath, false},
+    {"XPLMGetPrefsPath", XPLMGetPrefsPath, false},
+    {"XPLMGetDirectorySeparator", XPLMGetDirectorySeparator, false},
+    {"XPLMGetDirectoryContents", XPLMGetDirectoryContents, false},
+    {"XPLMGetVersions", XPLMGetVersions, false},
+    {"XPLMDebugString", XPLMDebugString, false},
+    {"XPLMSpeakString", XPLMSpeakString, false},
+    {"XPLMFindSymbol", XPLMFindSymbol, false},
+    {"XPLMFindCommand", XPLMFindCommand, false},
+    {"XPLMCreateCommand", XPLMCreateCommand, false},
+    {"XPLMCommandBegin", XPLMCommandBegin, false},
+    {"XPLMCommandEnd", XPLMCommandEnd, false},
+    {"XPLMCommandOnce", XPLMCommandOnce, false},
+    {"XPLMRegisterCommandHandler", XPLMRegisterCommandHandler, false},
+    {"XPLMUnregisterCommandHandler", XPLMUnregisterCommandHandler, false},
+    {"XPLMGetWeatherAtLocation", XPLMGetWeatherAtLocation, true},
+    {"XPLMGetMETARForAirport", XPLMGetMETARForAirport, true},
+    {"XPLMBeginWeatherUpdate", XPLMBeginWeatherUpdate, true},
+    {"XPLMEndWeatherUpdate", XPLMEndWeatherUpdate, true},
+    {"XPLMSetWeatherAtLocation", XPLMSetWeatherAtLocation, true},
+    {"XPLMEraseWeatherAtLocation", XPLMEraseWeatherAtLocation, true},
+    {"XPLMSetWeatherAtAirport", XPLMSetWeatherAtAirport, true},
+    {"XPLMEraseWeatherAtAirport", XPLMEraseWeatherAtAirport, true},
+};
+}  // namespace
+
+void* findHostSymbol(const char* name) {
+    for (const Symbol& s : kSymbols) {
+        if (std::strcmp(s.name, name) != 0) continue;
+        if (s.xp12Only && options().xpMajor < 12) return nullptr;
+        return reinterpret_cast<void*>(s.address);
+    }
+    return nullptr;
+}
+
+}  // namespace xpsim

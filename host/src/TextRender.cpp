@@ -1,0 +1,335 @@
+// Text: XPLMDrawString, XPLMMeasureString, XPLMGetFontDimensions and the frame's record
+// of drawn strings.
+//
+// Glyphs come from the DejaVu fonts (Debian's fonts-dejavu-core) rendered with
+// stb_truetype into one alpha texture per glyph. The fonts are looked for in the folder
+// named by XPSIM_FONT_DIR, then in /usr/share/fonts/truetype/dejavu. Without them strings
+// are still measured and recorded, only not drawn.
+//
+// Metrics (fixed, so layouts are the same on every machine):
+//   every font but Proportional: DejaVu Sans Mono scaled to an 8-boxel advance (13.3
+//       boxel em); a string is 8 boxels per byte wide;
+//   Proportional: DejaVu Sans at a 13-boxel em; a string is the sum of the glyphs'
+//       advance widths (no kerning), which GetFontDimensions averages as 7;
+//   both: 14 boxels per line, (x, y) is the start of the baseline.
+// Multi-byte UTF-8 characters draw as one glyph; in the fixed fonts they still take one
+// cell per byte. '\n' starts a new line 14 boxels lower.
+#include "TextRender.h"
+
+#include "Internal.h"
+
+#include "XPLMGraphics.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#define STB_TRUETYPE_IMPLEMENTATION
+#define STBTT_STATIC
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <stb/stb_truetype.h>
+#pragma GCC diagnostic pop
+
+namespace xpsim {
+namespace text {
+
+namespace {
+
+enum Face { kMono = 0, kSans = 1, kFaceCount = 2 };
+
+struct Glyph {
+    GLuint tex = 0;
+    int w = 0, h = 0, xoff = 0, yoff = 0;  // bitmap box; yoff from the baseline, down positive
+    float advance = 0;                     // boxels
+};
+
+struct FontFace {
+    bool tried = false, ok = false;
+    std::vector<unsigned char> data;
+    stbtt_fontinfo info{};
+    float scale = 0;
+    std::map<int, Glyph> glyphs;  // by code point; tex 0 until drawn with a context
+};
+
+struct TextState {
+    FontFace faces[kFaceCount];
+    std::vector<DrawnText> current, last;
+    bool warnedMissing = false;
+};
+
+TextState& ts() {
+    static TextState s;
+    return s;
+}
+
+Face faceOf(int font) { return font == xplmFont_Proportional ? kSans : kMono; }
+
+FontFace* loadFace(Face f) {
+    FontFace& face = ts().faces[f];
+    if (face.tried) return face.ok ? &face : nullptr;
+    face.tried = true;
+    const char* file = f == kMono ? "DejaVuSansMono.ttf" : "DejaVuSans.ttf";
+    std::vector<std::string> dirs;
+    if (const char* env = std::getenv("XPSIM_FONT_DIR")) dirs.emplace_back(env);
+    dirs.emplace_back("/usr/share/fonts/truetype/dejavu");
+    for (const std::string& dir : dirs) {
+        std::ifstream in(dir + "/" + file, std::ios::binary);
+        if (!in) continue;
+        face.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (face.data.empty() || !stbtt_InitFont(&face.info, face.data.data(), stbtt_GetFontOffsetForIndex(face.data.data(), 0)))
+            continue;
+        if (f == kMono) {
+            int adv = 0, lsb = 0;
+            stbtt_GetCodepointHMetrics(&face.info, 'M', &adv, &lsb);
+            face.scale = adv > 0 ? static_cast<float>(kMonoCharWidth) / static_cast<float>(adv) : 0.0f;
+        } else {
+            face.scale = stbtt_ScaleForMappingEmToPixels(&face.info, kProportionalEmPx);
+        }
+        face.ok = face.scale > 0;
+        if (face.ok) return &face;
+    }
+    face.data.clear();
+    if (!ts().warnedMissing) {
+        ts().warnedMissing = true;
+        hostLogf("font %s not found (install fonts-dejavu-core or set XPSIM_FONT_DIR); text is measured and recorded "
+                 "but not drawn",
+                 file);
+    }
+    return nullptr;
+}
+
+// One UTF-8 sequence at s (at most n bytes): its code point and length (1 for a bad byte).
+int decode(const unsigned char* s, int n, int* cp) {
+    const unsigned char c = s[0];
+    int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (len == 0 || len > n) {
+        *cp = '?';
+        return 1;
+    }
+    int v = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+    for (int i = 1; i < len; ++i) {
+        if ((s[i] & 0xC0) != 0x80) {
+            *cp = '?';
+            return 1;
+        }
+        v = (v << 6) | (s[i] & 0x3F);
+    }
+    *cp = v;
+    return len;
+}
+
+Glyph& glyphMetrics(FontFace& face, int cp) {
+    auto it = face.glyphs.find(cp);
+    if (it != face.glyphs.end()) return it->second;
+    Glyph g;
+    int adv = 0, lsb = 0;
+    stbtt_GetCodepointHMetrics(&face.info, cp, &adv, &lsb);
+    g.advance = static_cast<float>(adv) * face.scale;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    stbtt_GetCodepointBitmapBox(&face.info, cp, face.scale, face.scale, &x0, &y0, &x1, &y1);
+    g.xoff = x0;
+    g.yoff = y0;
+    g.w = x1 - x0;
+    g.h = y1 - y0;
+    return face.glyphs.emplace(cp, g).first->second;
+}
+
+GLuint glyphTexture(FontFace& face, int cp, Glyph& g) {
+    if (g.tex || g.w <= 0 || g.h <= 0) return g.tex;
+    std::vector<unsigned char> bitmap(static_cast<size_t>(g.w) * static_cast<size_t>(g.h));
+    stbtt_MakeCodepointBitmap(&face.info, bitmap.data(), g.w, g.h, g.w, face.scale, face.scale, cp);
+    GLint align = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &align);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glGenTextures(1, &g.tex);
+    glBindTexture(GL_TEXTURE_2D, g.tex);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, g.w, g.h, 0, GL_ALPHA, GL_UNSIGNED_BYTE, bitmap.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, align);
+    return g.tex;
+}
+
+// Width of one character, in boxels.
+float charWidth(int font, FontFace* face, int cp, int bytes) {
+    if (faceOf(font) == kMono) return static_cast<float>(kMonoCharWidth * bytes);
+    if (!face) return static_cast<float>(kProportionalAverageWidth);
+    return glyphMetrics(*face, cp).advance;
+}
+
+float measureRange(int font, FontFace* face, const unsigned char* s, int n) {
+    if (faceOf(font) == kMono) return static_cast<float>(kMonoCharWidth) * static_cast<float>(n);
+    float w = 0;
+    for (int i = 0; i < n;) {
+        int cp = 0;
+        const int len = decode(s + i, n - i, &cp);
+        w += charWidth(font, face, cp, len);
+        i += len;
+    }
+    return w;
+}
+
+struct Line {
+    int start, len;
+};
+
+// Breaks at '\n' and, with a wrap width, at the last space that keeps a line within it
+// (a word longer than the width is cut where it overflows).
+std::vector<Line> layout(int font, FontFace* face, const unsigned char* s, int n, int wrapWidth) {
+    std::vector<Line> lines;
+    int i = 0;
+    for (;;) {
+        const int start = i;
+        int lastSpace = -1, end = -1, next = -1;
+        bool wrapped = false;
+        float width = 0;
+        while (i < n && s[i] != '\n') {
+            int cp = 0;
+            const int len = decode(s + i, n - i, &cp);
+            const float cw = charWidth(font, face, cp, len);
+            if (wrapWidth > 0 && i > start && s[i] != ' ' && width + cw > static_cast<float>(wrapWidth)) {
+                wrapped = true;
+                if (lastSpace >= 0) {
+                    end = lastSpace;
+                    next = lastSpace + 1;
+                } else {
+                    end = next = i;
+                }
+                break;
+            }
+            if (s[i] == ' ') lastSpace = i;
+            width += cw;
+            i += len;
+        }
+        if (!wrapped) {  // at a '\n' or the end
+            end = i;
+            next = i + 1;
+        }
+        int trimmedEnd = end;  // spaces where a line wraps take no room
+        while (wrapped && trimmedEnd > start && s[trimmedEnd - 1] == ' ') --trimmedEnd;
+        lines.push_back({start, trimmedEnd - start});
+        if (end >= n) break;
+        i = next;
+    }
+    return lines;
+}
+
+}  // namespace
+
+void reset() {
+    for (FontFace& face : ts().faces)
+        for (auto& kv : face.glyphs) kv.second.tex = 0;  // deleted with the old context
+    ts().current.clear();
+    ts().last.clear();
+}
+
+void beginFrame() { ts().current.clear(); }
+
+void endFrame() {
+    ts().last.swap(ts().current);
+    ts().current.clear();
+}
+
+float measure(int font, const char* s, int nBytes) {
+    if (!s || nBytes <= 0) return 0.0f;
+    FontFace* face = faceOf(font) == kSans ? loadFace(kSans) : nullptr;
+    return measureRange(font, face, reinterpret_cast<const unsigned char*>(s), nBytes);
+}
+
+void draw(void* window, const float rgb[3], int x, int y, const char* str, int wrapWidth, int font, bool glOk) {
+    const auto* s = reinterpret_cast<const unsigned char*>(str);
+    const int n = static_cast<int>(std::strlen(str));
+    FontFace* face = loadFace(faceOf(font));
+    const std::vector<Line> lines = layout(font, face, s, n, wrapWidth);
+
+    float widest = 0;
+    for (const Line& l : lines) widest = std::max(widest, measureRange(font, face, s + l.start, l.len));
+    DrawnText rec;
+    rec.window = window;
+    rec.x = x;
+    rec.y = y;
+    rec.width = static_cast<int>(std::lround(widest));
+    rec.height = kLineHeight * static_cast<int>(lines.size());
+    rec.font = font;
+    for (int i = 0; i < 3; ++i) rec.rgb[i] = rgb[i];
+    rec.text = str;
+    ts().current.push_back(std::move(rec));
+
+    if (!glOk || !face) return;
+    XPLMSetGraphicsState(0, 1, 0, 0, 1, 0, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glColor4f(rgb[0], rgb[1], rgb[2], 1.0f);
+    const bool mono = faceOf(font) == kMono;
+    for (size_t li = 0; li < lines.size(); ++li) {
+        const int baseline = y - kLineHeight * static_cast<int>(li);
+        float pen = static_cast<float>(x);
+        const Line& l = lines[li];
+        for (int i = l.start; i < l.start + l.len;) {
+            int cp = 0;
+            const int len = decode(s + i, l.start + l.len - i, &cp);
+            Glyph& g = glyphMetrics(*face, cp);
+            if (cp > ' ' && glyphTexture(*face, cp, g)) {
+                const float left = std::round(pen) + static_cast<float>(g.xoff);
+                const float top = static_cast<float>(baseline - g.yoff);
+                glBindTexture(GL_TEXTURE_2D, g.tex);
+                glBegin(GL_QUADS);
+                glTexCoord2f(0, 0);
+                glVertex2f(left, top);
+                glTexCoord2f(0, 1);
+                glVertex2f(left, top - static_cast<float>(g.h));
+                glTexCoord2f(1, 1);
+                glVertex2f(left + static_cast<float>(g.w), top - static_cast<float>(g.h));
+                glTexCoord2f(1, 0);
+                glVertex2f(left + static_cast<float>(g.w), top);
+                glEnd();
+            }
+            pen += mono ? static_cast<float>(kMonoCharWidth * len) : g.advance;
+            i += len;
+        }
+    }
+}
+
+}  // namespace text
+
+const std::vector<DrawnText>& drawnText() { return text::ts().last; }
+
+}  // namespace xpsim
+
+using namespace xpsim;
+
+void XPLMDrawString(float* inColorRGB, int inXOffset, int inYOffset, const char* inChar, int* inWordWrapWidth,
+                    XPLMFontID inFontID) {
+    if (!inChar) {
+        hostLogf("XPLMDrawString: no string given");
+        return;
+    }
+    static const float kWhite[3] = {1, 1, 1};
+    text::draw(displayWindowBeingDrawn(), inColorRGB ? inColorRGB : kWhite, inXOffset, inYOffset, inChar,
+               inWordWrapWidth ? *inWordWrapWidth : 0, inFontID, xpsim::graphicsHaveContext());
+}
+
+void XPLMGetFontDimensions(XPLMFontID inFontID, int* outCharWidth, int* outCharHeight, int* outDigitsOnly) {
+    const bool prop = inFontID == xplmFont_Proportional;
+    if (outCharWidth) *outCharWidth = prop ? text::kProportionalAverageWidth : text::kMonoCharWidth;
+    if (outCharHeight) *outCharHeight = text::kLineHeight;
+    if (outDigitsOnly) *outDigitsOnly = 0;
+}
+
+float XPLMMeasureString(XPLMFontID inFontID, const char* inChar, int inNumChars) {
+    return text::measure(inFontID, inChar, inNumChars);
+}

@@ -1,0 +1,32 @@
+// Text for the host's drawing: font metrics, glyphs in OpenGL textures and the record of
+// the strings drawn in each frame.
+#pragma once
+
+namespace xpsim {
+namespace text {
+
+// Fixed metrics (boxels). Every font but xplmFont_Proportional draws DejaVu Sans Mono
+// in 8-boxel cells; xplmFont_Proportional draws DejaVu Sans at a 13-boxel em.
+// Lines are 14 boxels apart in both.
+constexpr int kMonoCharWidth = 8;
+constexpr int kLineHeight = 14;
+constexpr int kProportionalAverageWidth = 7;
+constexpr float kProportionalEmPx = 13.0f;
+
+// The GL context was replaced: glyph textures are gone.
+void reset();
+// The record of strings: started at a frame's beginning, published at its end.
+void beginFrame();
+void endFrame();
+// Draws with the current GL matrices and records the string as drawn by `window`.
+// (x, y) is the baseline's start; wrapWidth (> 0) wraps at spaces onto lines below.
+// glOk is false when there is no GL context: the string is only recorded.
+void draw(void* window, const float rgb[3], int x, int y, const char* s, int wrapWidth, int font, bool glOk);
+float measure(int font, const char* s, int nBytes);
+
+}  // namespace text
+
+// Graphics.cpp: whether an OpenGL context is current.
+bool graphicsHaveContext();
+
+}  // namespace xpsim

@@ -1,0 +1,101 @@
+// Paths, directory listing, the log, speech and versions (XPLMUtilities).
+#include "Internal.h"
+
+#include "XPLMUtilities.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace xpsim {
+
+namespace {
+std::vector<SpeechLine>& speech() {
+    static std::vector<SpeechLine> lines;
+    return lines;
+}
+}  // namespace
+
+void utilitiesReset() { speech().clear(); }
+
+const std::vector<SpeechLine>& speechLines() { return speech(); }
+
+}  // namespace xpsim
+
+using namespace xpsim;
+
+void XPLMGetSystemPath(char* outSystemPath) {
+    if (!outSystemPath) return;
+    std::snprintf(outSystemPath, 512, "%s", simRoot().c_str());
+}
+
+void XPLMGetPrefsPath(char* outPrefsPath) {
+    if (!outPrefsPath) return;
+    std::snprintf(outPrefsPath, 512, "%sOutput/preferences/Set X-Plane.prf", simRoot().c_str());
+}
+
+const char* XPLMGetDirectorySeparator(void) { return "/"; }
+
+// Names go into outFileNames one after another, each NUL-terminated, from entry
+// inFirstReturn on, with an empty name after the last one copied; outIndices (if given)
+// points at each name and gets a NULL after the last when there is room. Returns 1 when
+// every remaining entry fitted, 0 when the buffer or the index ran out.
+int XPLMGetDirectoryContents(const char* inDirectoryPath, int inFirstReturn, char* outFileNames,
+                             int inFileNameBufSize, char** outIndices, int inIndexCount, int* outTotalFiles,
+                             int* outReturnedFiles) {
+    if (outTotalFiles) *outTotalFiles = 0;
+    if (outReturnedFiles) *outReturnedFiles = 0;
+    if (!inDirectoryPath) return 0;
+    DIR* dir = opendir(inDirectoryPath);
+    if (!dir) return 0;
+    std::vector<std::string> names;
+    while (dirent* e = readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        names.emplace_back(e->d_name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    const int total = static_cast<int>(names.size());
+    if (outTotalFiles) *outTotalFiles = total;
+
+    int returned = 0;
+    int used = 0;
+    bool complete = true;
+    const int first = std::max(0, inFirstReturn);
+    for (int i = first; i < total; ++i) {
+        const std::string& n = names[static_cast<size_t>(i)];
+        const int need = static_cast<int>(n.size()) + 1;
+        // Keep one byte for the empty name that ends the list.
+        if (!outFileNames || used + need + 1 > inFileNameBufSize || (outIndices && returned >= inIndexCount)) {
+            complete = false;
+            break;
+        }
+        std::memcpy(outFileNames + used, n.c_str(), static_cast<size_t>(need));
+        if (outIndices) outIndices[returned] = outFileNames + used;
+        used += need;
+        ++returned;
+    }
+    if (outFileNames && used < inFileNameBufSize) outFileNames[used] = '\0';
+    if (outIndices && returned < inIndexCount) outIndices[returned] = nullptr;
+    if (outReturnedFiles) *outReturnedFiles = returned;
+    return complete ? 1 : 0;
+}
+
+void XPLMGetVersions(int* outXPlaneVersion, int* outXPLMVersion, XPLMHostApplicationID* outHostID) {
+    if (outXPlaneVersion) *outXPlaneVersion = xplaneVersion();
+    if (outXPLMVersion) *outXPLMVersion = xplmVersion();
+    if (outHostID) *outHostID = xplm_Host_XPlane;
+}
+
+void XPLMDebugString(const char* inString) { logWrite(inString); }
+
+// The simulator shows the text on screen and speaks it; the host keeps a transcript.
+void XPLMSpeakString(const char* inString) {
+    if (!inString) return;
+    speech().push_back(SpeechLine{simTime(), inString});
+    if (options().verbose) std::printf("[speech %8.2f] %s\n", simTime(), inString);
+}
+
+void* XPLMFindSymbol(const char* inString) { return inString ? findHostSymbol(inString) : nullptr; }

@@ -1,0 +1,104 @@
+// The xpsim program with the real Vorlane.xpl: loading, exit codes, scenarios, crashes.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+
+#include <csignal>
+#include <set>
+#include <sstream>
+
+using testsupport::runProcess;
+
+namespace {
+
+struct XpsimRun {
+    std::string root;
+    testsupport::ProcessResult result;
+    std::string log() const { return testsupport::readFile(root + "/Log.txt"); }
+};
+
+XpsimRun runXpsim(std::vector<std::string> args, const std::string& root = testsupport::copySampleSim("e2e")) {
+    std::vector<std::string> argv = {XPSIM_EXE, "--sim-root", root};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return XpsimRun{root, runProcess(argv)};
+}
+
+std::string scenario(const std::string& text) {
+    return testsupport::writeFile(testsupport::makeTempDir("scn"), "test.scn", text);
+}
+
+}  // namespace
+
+TEST(XpsimProgram, LoadsVorlaneAndRuns300Frames) {
+    const XpsimRun run = runXpsim({"--plugin", VORLANE_XPL, "--frames", "300"});
+    ASSERT_FALSE(run.result.signaled) << run.result.output;
+    EXPECT_EQ(run.result.exitCode, 0) << run.result.output;
+    EXPECT_NE(run.result.output.find("xpsim: 300 frames"), std::string::npos) << run.result.output;
+    const std::string log = run.log();
+    EXPECT_NE(log.find("Vorlane v1.0.2-alpha+build.0"), std::string::npos) << log;
+    EXPECT_NE(log.find("A plugin for emulate ATC functions"), std::string::npos) << log;
+}
+
+TEST(XpsimProgram, PluginExportsOnlyTheEntryPointsAndLeavesTheSimulatorUndefined) {
+    const auto defined = runProcess({"/usr/bin/nm", "-D", "--defined-only", VORLANE_XPL});
+    ASSERT_EQ(defined.exitCode, 0) << defined.output;
+    std::set<std::string> exported;
+    std::istringstream lines(defined.output);
+    std::string addr, type, name;
+    while (lines >> addr >> type >> name)
+        if (type == "T" || type == "D" || type == "B" || type == "W") exported.insert(name);
+    EXPECT_EQ(exported, (std::set<std::string>{"XPluginStart", "XPluginStop", "XPluginEnable", "XPluginDisable",
+                                                "XPluginReceiveMessage"}));
+    const auto undefined = runProcess({"/usr/bin/nm", "-D", "--undefined-only", VORLANE_XPL});
+    EXPECT_NE(undefined.output.find("XPLMDebugString"), std::string::npos) << undefined.output;
+    const auto deps = runProcess({"/usr/bin/readelf", "-d", VORLANE_XPL});
+    EXPECT_EQ(deps.output.find("libGL"), std::string::npos) << deps.output;
+    EXPECT_EQ(deps.output.find("xpsim"), std::string::npos) << deps.output;
+}
+
+TEST(XpsimProgram, ScenarioExpectationsPassAndFailWithTheLine) {
+    const XpsimRun ok = runXpsim({"--plugin", VORLANE_XPL, "--scenario",
+                                  scenario("# start-up\nframes 5\nexpect log plugin start invoked\n"
+                                           "set sim/time/paused 1\nexpect log loaded plugin \\d+: Vorlane within 1\n")});
+    EXPECT_EQ(ok.result.exitCode, 0) << ok.result.output;
+
+    const std::string failing = scenario("frames 2\n\nexpect log no such line within 0.5\nframes 100\n");
+    const XpsimRun bad = runXpsim({"--plugin", VORLANE_XPL, "--scenario", failing});
+    EXPECT_EQ(bad.result.exitCode, 1) << bad.result.output;
+    EXPECT_NE(bad.result.output.find(failing + ":3: expected a log line matching /no such line/ within 0.5 s"),
+              std::string::npos)
+        << bad.result.output;
+}
+
+TEST(XpsimProgram, BadInputIsReportedWithFileAndLine) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::string unknownVerb = scenario("frames 1\nfly away\n");
+    const std::string badNumber = scenario("seconds soon\n");
+    const Case cases[] = {
+        {{"--sim-root", "/nonexistent/sim"}, "sim root '/nonexistent/sim' is not a folder"},
+        {{"--scenario", unknownVerb}, unknownVerb + ":2: unknown verb 'fly'"},
+        {{"--scenario", badNumber}, badNumber + ":1: 'soon' is not a number"},
+        {{"--frames"}, "--frames needs a value"},
+        {{"--xp", "10"}, "unsupported X-Plane version 10"},
+        {{"--plugin", "/nonexistent/plugin.xpl"}, "cannot load plugin /nonexistent/plugin.xpl"},
+    };
+    for (const Case& c : cases) {
+        const XpsimRun run = runXpsim(c.args);
+        EXPECT_NE(run.result.exitCode, 0) << c.message;
+        EXPECT_FALSE(run.result.signaled) << c.message;
+        EXPECT_NE(run.result.output.find(c.message), std::string::npos) << run.result.output;
+    }
+}
+
+TEST(XpsimProgram, CrashInAPluginIsReportedAsACrash) {
+    const XpsimRun run = runXpsim({"--plugin", VORLANE_XPL, "--plugin", testsupport::testPlugin("crash_plugin"),
+                                   "--scenario", scenario("frames 3\ncommand xpsim_test/crash\nframes 3\n")});
+    EXPECT_TRUE(run.result.signaled) << run.result.output;
+    EXPECT_EQ(run.result.signal, SIGSEGV);
+    EXPECT_NE(run.result.output.find("xpsim: CRASH: signal 11"), std::string::npos) << run.result.output;
+    EXPECT_NE(run.result.output.find("in plugin Crash test plugin in command handler"), std::string::npos)
+        << run.result.output;
+}

@@ -1,0 +1,325 @@
+// The host's datarefs, flight loops, commands, menus, directory listing, plugin registry
+// and symbol lookup, seen from a loaded plugin and from in-process code.
+#include "HostFixture.h"
+#include "HostPluginState.h"
+
+#include "XPLMDataAccess.h"
+#include "XPLMMenus.h"
+#include "XPLMPlugin.h"
+#include "XPLMProcessing.h"
+#include "XPLMUtilities.h"
+
+#include <dlfcn.h>
+
+#include <cmath>
+#include <filesystem>
+#include <set>
+
+namespace {
+
+class CoreHostTest : public HostTest {
+protected:
+    HostPluginState* loadHostPlugin() {
+        pluginId = load("host_plugin");
+        void* handle = dlopen(testsupport::testPlugin("host_plugin").c_str(), RTLD_NOW | RTLD_NOLOAD);
+        EXPECT_NE(handle, nullptr);
+        auto fn = reinterpret_cast<HostPluginState* (*)()>(dlsym(handle, "xpsim_test_host_state"));
+        EXPECT_NE(fn, nullptr);
+        HostPluginState* s = fn();
+        dlclose(handle);  // the host still holds its own reference
+        return s;
+    }
+    int pluginId = -1;
+};
+
+}  // namespace
+
+TEST_F(CoreHostTest, SimDatarefsHonourTheirTypeAndWritability) {
+    XPLMDataRef paused = XPLMFindDataRef("sim/time/paused");
+    XPLMDataRef lat = XPLMFindDataRef("sim/flightmodel/position/latitude");
+    XPLMDataRef psi = XPLMFindDataRef("sim/flightmodel/position/psi");
+    XPLMDataRef engines = XPLMFindDataRef("sim/flightmodel/engine/ENGN_running");
+    XPLMDataRef tail = XPLMFindDataRef("sim/aircraft/view/acf_tailnum");
+    ASSERT_TRUE(paused && lat && psi && engines && tail);
+    EXPECT_EQ(XPLMFindDataRef("sim/no/such/dataref"), nullptr);
+    EXPECT_EQ(XPLMFindDataRef("sim/time/paused"), paused) << "handles are stable";
+
+    EXPECT_EQ(XPLMGetDataRefTypes(paused), xplmType_Int);
+    EXPECT_EQ(XPLMGetDataRefTypes(lat), xplmType_Float | xplmType_Double);
+    EXPECT_EQ(XPLMGetDataRefTypes(psi), xplmType_Float);
+    EXPECT_EQ(XPLMGetDataf(paused), 0.0f) << "a float read of an int dataref gives 0";
+    EXPECT_EQ(XPLMGetDatai(psi), 0);
+
+    // Read-only datarefs ignore plugin writes; writable ones take them.
+    XPLMSetDatai(paused, 1);
+    EXPECT_EQ(XPLMGetDatai(paused), 0);
+    EXPECT_FALSE(XPLMCanWriteDataRef(paused));
+    XPLMSetDataf(psi, 123.5f);
+    EXPECT_FLOAT_EQ(XPLMGetDataf(psi), 123.5f);
+
+    // Arrays: NULL asks for the size; reads and writes clip at the end.
+    EXPECT_EQ(XPLMGetDatavi(engines, nullptr, 0, 0), 16);
+    int on[3] = {1, 1, 1};
+    XPLMSetDatavi(engines, on, 14, 3);
+    int out[4] = {9, 9, 9, 9};
+    EXPECT_EQ(XPLMGetDatavi(engines, out, 13, 4), 3);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[1], 1);
+    EXPECT_EQ(out[2], 1);
+    EXPECT_EQ(XPLMGetDatavi(engines, out, 16, 4), 0);
+    EXPECT_EQ(XPLMGetDatab(tail, nullptr, 0, 0), 40);
+
+    // Null and bogus handles are harmless.
+    EXPECT_EQ(XPLMGetDatai(nullptr), 0);
+    int bogus = 0;
+    EXPECT_EQ(XPLMGetDatai(&bogus), 0);
+    XPLMSetDataf(&bogus, 1.0f);
+}
+
+TEST_F(CoreHostTest, VersionsSelectDatarefNamesAndSymbols) {
+    struct Case {
+        int major, xplane, xplm;
+        bool hasRegionWind, hasOldWind, hasWeatherCalls;
+    };
+    for (const Case c : {Case{11, 11550, 303, false, true, false}, Case{12, 12100, 411, true, false, true}}) {
+        startHost(testsupport::makeTempDir("ver"), c.major);
+        int xp = 0, xplm = 0, host = 0;
+        XPLMGetVersions(&xp, &xplm, &host);
+        EXPECT_EQ(xp, c.xplane);
+        EXPECT_EQ(xplm, c.xplm);
+        EXPECT_EQ(host, xplm_Host_XPlane);
+        EXPECT_EQ(XPLMGetDatai(XPLMFindDataRef("sim/version/xplane_internal_version")), c.xplane);
+        EXPECT_EQ(XPLMFindDataRef("sim/weather/aircraft/qnh_pas") != nullptr, c.hasRegionWind) << c.major;
+        EXPECT_EQ(XPLMFindDataRef("sim/weather/wind_direction_degt") != nullptr, c.hasOldWind) << c.major;
+        EXPECT_EQ(XPLMFindSymbol("XPLMSetWeatherAtLocation") != nullptr, c.hasWeatherCalls) << c.major;
+        EXPECT_EQ(XPLMFindSymbol("XPLMGetDatai"), reinterpret_cast<void*>(&XPLMGetDatai));
+        EXPECT_EQ(XPLMFindSymbol("XPLMNoSuchFunction"), nullptr);
+    }
+}
+
+TEST_F(CoreHostTest, PluginDatarefsUseTheirAccessorsAndAreOrphanedOnUnload) {
+    HostPluginState* s = loadHostPlugin();
+    XPLMDataRef i = XPLMFindDataRef("xpsim_test/int");
+    XPLMDataRef f = XPLMFindDataRef("xpsim_test/floats");
+    ASSERT_TRUE(i && f);
+    EXPECT_EQ(XPLMGetDatai(i), 7);
+    XPLMSetDatai(i, 42);
+    EXPECT_EQ(s->intValue, 42);
+    EXPECT_NE(s->readRefSeen, s->writeRefSeen) << "reads get the read refcon, writes the write refcon";
+    EXPECT_TRUE(s->readRefSeen && s->writeRefSeen);
+    EXPECT_EQ(XPLMGetDatavf(f, nullptr, 0, 0), 8);
+    float out[3];
+    EXPECT_EQ(XPLMGetDatavf(f, out, 6, 3), 2);
+    EXPECT_EQ(out[1], 7.0f);
+    XPLMSetDatavf(f, out, 0, 1);  // read-only: ignored, no crash
+
+    // Registering a name twice is refused.
+    EXPECT_EQ(XPLMRegisterDataAccessor("xpsim_test/int", xplmType_Int, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+              nullptr);
+
+    xpsim::stop();  // unloads the plugin; its datarefs must not call into freed code
+    EXPECT_EQ(XPLMGetDatai(i), 0);
+    EXPECT_FALSE(XPLMIsDataRefGood(i));
+}
+
+TEST_F(CoreHostTest, FlightLoopsRunOnTimeNeverEarly) {
+    startHost(testsupport::makeTempDir("loops"), 12, 20.0);  // 50 ms frames
+    HostPluginState* s = loadHostPlugin();
+    xpsim::runSeconds(2.6);
+
+    // First call at the first frame at or after 1.0 s, then every 0.5 s after each call.
+    ASSERT_EQ(s->secondsLoopCalls.size(), 4u);
+    const float expected[] = {1.0f, 1.5f, 2.0f, 2.5f};
+    for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(s->secondsLoopCalls[k], expected[k], 1e-3) << k;
+    EXPECT_NEAR(s->secondsLoopSinceMine[0], 1.0f, 1e-3) << "first call: time since registration";
+    EXPECT_NEAR(s->secondsLoopSinceMine[1], 0.5f, 1e-3);
+    EXPECT_TRUE(std::is_sorted(s->counters.begin(), s->counters.end()));
+    EXPECT_EQ(s->loopOwnerIdSeen, pluginId) << "XPLMGetMyID inside a callback names its plugin";
+
+    // Negative intervals count frames.
+    ASSERT_GE(s->framesLoopCycles.size(), 3u);
+    for (size_t k = 1; k < s->framesLoopCycles.size(); ++k)
+        EXPECT_EQ(s->framesLoopCycles[k] - s->framesLoopCycles[k - 1], 3);
+
+    // A created loop waits until scheduled, runs once, then idles on returning 0.
+    EXPECT_TRUE(s->createdLoopCalls.empty());
+    XPLMScheduleFlightLoop(static_cast<XPLMFlightLoopID>(s->createdLoop), 0.2f, 1);
+    const float scheduledAt = XPLMGetElapsedTime();
+    xpsim::runSeconds(1.0);
+    ASSERT_EQ(s->createdLoopCalls.size(), 1u);
+    EXPECT_GE(s->createdLoopCalls[0], scheduledAt + 0.2f - 1e-3);
+
+    // A disabled plugin's loops are not called.
+    const size_t before = s->secondsLoopCalls.size();
+    XPLMDisablePlugin(pluginId);
+    xpsim::runSeconds(1.0);
+    EXPECT_EQ(s->secondsLoopCalls.size(), before);
+    EXPECT_EQ(s->disableCalls, 1);
+    EXPECT_EQ(XPLMEnablePlugin(pluginId), 1);
+    xpsim::runSeconds(1.0);
+    EXPECT_GT(s->secondsLoopCalls.size(), before);
+}
+
+TEST_F(CoreHostTest, CommandsRunTheirPhasesAndHandlersCanStopTheChain) {
+    HostPluginState* s = loadHostPlugin();
+    ASSERT_TRUE(xpsim::commandOnce("xpsim_test/cmd"));
+    EXPECT_EQ(s->beforePhases, (std::vector<int>{xplm_CommandBegin, xplm_CommandEnd}));
+    EXPECT_EQ(s->afterPhases, (std::vector<int>{xplm_CommandBegin, xplm_CommandEnd}));
+
+    // Held: Continue once per frame until End.
+    s->beforePhases.clear();
+    xpsim::commandBegin("xpsim_test/cmd");
+    xpsim::runFrames(3);
+    xpsim::commandEnd("xpsim_test/cmd");
+    EXPECT_EQ(s->beforePhases, (std::vector<int>{0, 1, 1, 1, 2}));
+    xpsim::commandEnd("xpsim_test/cmd");  // unbalanced End is ignored
+    EXPECT_EQ(s->beforePhases.size(), 5u);
+
+    // A before-handler returning 0 stops the after-handlers.
+    s->beforeReturns = 0;
+    s->afterPhases.clear();
+    xpsim::commandOnce("xpsim_test/cmd");
+    EXPECT_TRUE(s->afterPhases.empty());
+
+    // ... and the simulator's own action.
+    XPLMDataRef paused = XPLMFindDataRef("sim/time/paused");
+    xpsim::commandOnce("sim/operation/pause_toggle");
+    EXPECT_EQ(XPLMGetDatai(paused), 1);
+    EXPECT_EQ(s->pauseAfterCalls, 1);
+    s->pauseBeforeReturns = 0;
+    xpsim::commandOnce("sim/operation/pause_toggle");
+    EXPECT_EQ(XPLMGetDatai(paused), 1);
+    EXPECT_EQ(s->pauseAfterCalls, 1);
+
+    EXPECT_EQ(XPLMCreateCommand("xpsim_test/cmd", "again"), XPLMFindCommand("xpsim_test/cmd"));
+    EXPECT_EQ(XPLMFindCommand("xpsim_test/none"), nullptr);
+}
+
+TEST_F(CoreHostTest, MenuIndicesArePerPluginAndPicksReachTheHandler) {
+    // The in-process code appends first; the plugin's first item must still be its 0.
+    XPLMMenuID plugins = XPLMFindPluginsMenu();
+    EXPECT_EQ(XPLMAppendMenuItem(plugins, "In-process A", nullptr, 0), 0);
+    EXPECT_EQ(XPLMAppendMenuItem(plugins, "In-process B", nullptr, 0), 1);
+    HostPluginState* s = loadHostPlugin();
+    ASSERT_NE(s->menu, nullptr) << "the submenu hangs on the plugin's item 0";
+
+    std::string error;
+    EXPECT_TRUE(xpsim::pickMenu({"Host Test", "Second"}, &error)) << error;
+    EXPECT_TRUE(xpsim::pickMenu({"Host Test", "First"}, &error)) << error;
+    EXPECT_EQ(s->picked, (std::vector<long>{2, 1}));
+
+    EXPECT_TRUE(xpsim::pickMenu({"Host Test", "Run command"}, &error)) << error;
+    EXPECT_EQ(s->beforePhases.size(), 2u) << "a command item runs its command";
+
+    EXPECT_FALSE(xpsim::pickMenu({"Host Test", "Disabled"}, &error));
+    EXPECT_NE(error.find("disabled"), std::string::npos);
+    EXPECT_FALSE(xpsim::pickMenu({"Host Test", "Nothing"}, &error));
+    EXPECT_FALSE(xpsim::pickMenu({"Host Test"}, &error)) << "an item with a submenu is not a pick";
+
+    const std::vector<std::string> lines = xpsim::describeMenus();
+    const std::vector<std::string> expected = {"In-process A", "In-process B", "Host Test >", "  First",
+                                               "  [x] Second", "  ----", "  Run command", "  Disabled (disabled)"};
+    EXPECT_EQ(lines, expected);
+
+    // Removing the in-process item 0 leaves the plugin's indices alone.
+    XPLMRemoveMenuItem(plugins, 0);
+    EXPECT_EQ(xpsim::describeMenus()[0], "In-process B");
+    xpsim::stop();
+    startHost(testsupport::makeTempDir("menu"));
+    EXPECT_TRUE(xpsim::describeMenus().empty());
+}
+
+TEST_F(CoreHostTest, DirectoryListingPagesThroughAFolder) {
+    const std::string dir = testsupport::makeTempDir("dir");
+    const std::vector<std::string> names = {"alpha", "bravo", "charlie.txt", "delta", "echo"};
+    for (const std::string& n : names) testsupport::writeFile(dir, n, "x");
+
+    // A 16-byte buffer holds two or three short names (plus the closing empty name).
+    std::vector<std::string> seen;
+    int first = 0, total = -1, returned = -1, pages = 0;
+    int complete = 0;
+    while (!complete && pages < 10) {
+        char buf[16];
+        char* index[8];
+        complete = XPLMGetDirectoryContents(dir.c_str(), first, buf, sizeof buf, index, 8, &total, &returned);
+        ASSERT_GT(returned, 0) << "every page makes progress";
+        for (int k = 0; k < returned; ++k) seen.emplace_back(index[k]);
+        if (returned < 8) {
+            EXPECT_EQ(index[returned], nullptr);
+        }
+        first += returned;
+        ++pages;
+    }
+    EXPECT_EQ(total, 5);
+    EXPECT_EQ(seen, names);
+    EXPECT_GT(pages, 1);
+
+    // An index with room for two names ends the page early.
+    char big[256];
+    char* two[2];
+    EXPECT_EQ(XPLMGetDirectoryContents(dir.c_str(), 0, big, sizeof big, two, 2, &total, &returned), 0);
+    EXPECT_EQ(returned, 2);
+    EXPECT_EQ(XPLMGetDirectoryContents(dir.c_str(), 3, big, sizeof big, nullptr, 0, &total, &returned), 1);
+    EXPECT_EQ(returned, 2);
+    EXPECT_STREQ(big, "delta");
+    EXPECT_STREQ(big + 6, "echo");
+    EXPECT_EQ(XPLMGetDirectoryContents("/no/such/folder", 0, big, sizeof big, nullptr, 0, &total, &returned), 0);
+    EXPECT_EQ(total, 0);
+
+    char root[512];
+    XPLMGetSystemPath(root);
+    EXPECT_EQ(std::string(root), xpsim::simRoot());
+    EXPECT_STREQ(XPLMGetDirectorySeparator(), "/");
+}
+
+TEST_F(CoreHostTest, PluginRegistryMessagesAndScriptedPlugins) {
+    const int earlier = xpsim::addScriptedPlugin("com.example.earlier", "Earlier ATC");
+    HostPluginState* s = loadHostPlugin();
+    EXPECT_EQ(s->myId, pluginId);
+    EXPECT_NE(pluginId, earlier);
+    EXPECT_EQ(s->enableCalls, 1);
+    EXPECT_EQ(XPLMFindPluginBySignature("xpsim.test.host"), pluginId);
+    EXPECT_EQ(XPLMFindPluginBySignature("com.example.earlier"), earlier);
+    EXPECT_EQ(XPLMFindPluginBySignature("nobody"), XPLM_NO_PLUGIN_ID);
+
+    char name[256], path[256], sig[256], desc[256];
+    XPLMGetPluginInfo(pluginId, name, path, sig, desc);
+    EXPECT_STREQ(name, "Host test plugin");
+    EXPECT_STREQ(sig, "xpsim.test.host");
+    EXPECT_EQ(XPLMFindPluginByPath(path), pluginId);
+
+    std::set<int> ids;
+    for (int k = 0; k < XPLMCountPlugins(); ++k) ids.insert(XPLMGetNthPlugin(k));
+    EXPECT_TRUE(ids.count(pluginId) && ids.count(earlier));
+
+    // A plugin may disable another one, e.g. a conflicting older plugin.
+    EXPECT_TRUE(xpsim::isPluginEnabled(earlier));
+    XPLMDisablePlugin(earlier);
+    EXPECT_FALSE(xpsim::isPluginEnabled(earlier));
+
+    // Messages from the simulator come from id 0 with the integer in the pointer.
+    xpsim::sendMessageFromSim(XPLM_MSG_PLANE_LOADED, 0);
+    xpsim::sendMessageFromSim(XPLM_MSG_AIRPORT_LOADED, 0);
+    XPLMSendMessageToPlugin(pluginId, 0x8000001, reinterpret_cast<void*>(5));
+    EXPECT_EQ(s->messageId, (std::vector<int>{102, 103, 0x8000001}));
+    EXPECT_EQ(s->messageFrom, (std::vector<int>{0, 0, XPLMGetMyID()}));
+    EXPECT_EQ(s->messageParam.back(), 5);
+
+    // A disabled plugin gets no messages.
+    XPLMDisablePlugin(pluginId);
+    xpsim::sendMessageFromSim(XPLM_MSG_PLANE_LOADED, 0);
+    EXPECT_EQ(s->messageId.size(), 3u);
+}
+
+TEST_F(CoreHostTest, LogAndSpeechAreRecorded) {
+    XPLMDebugString("first part ");
+    XPLMDebugString("and the rest\nsecond line\n");
+    XPLMSpeakString("Cleared for takeoff");
+    EXPECT_TRUE(logHas("first part and the rest"));
+    EXPECT_TRUE(logHas("second line"));
+    ASSERT_EQ(xpsim::speechLines().size(), 1u);
+    EXPECT_EQ(xpsim::speechLines()[0].text, "Cleared for takeoff");
+    const std::string file = testsupport::readFile(xpsim::simRoot() + "Log.txt");
+    EXPECT_NE(file.find("first part and the rest\nsecond line\n"), std::string::npos);
+}

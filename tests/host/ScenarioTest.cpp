@@ -1,0 +1,131 @@
+// Scenarios and the kinematic aircraft they drive.
+#include "HostFixture.h"
+
+#include "xpsim/Scenario.h"
+
+#include "XPLMDataAccess.h"
+#include "XPLMUtilities.h"
+
+#include <cmath>
+
+namespace {
+
+class ScenarioTest : public HostTest {
+protected:
+    bool run(const std::string& text, std::string* error) {
+        xpsim::Scenario s;
+        if (!xpsim::parseScenarioText(text, "t.scn", &s, error)) return false;
+        return xpsim::runScenario(s, error);
+    }
+    static double get(const char* name) {
+        std::vector<double> v;
+        xpsim::getDatarefValues(name, &v, nullptr);
+        return v.empty() ? NAN : v[0];
+    }
+};
+
+}  // namespace
+
+TEST_F(ScenarioTest, MalformedLinesAreRejectedWithTheirLine) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"frames 1\nwarp 9\n", "t.scn:2: unknown verb 'warp'"},
+        {"frames\n", "t.scn:1: 'frames' takes 1 arguments, not 0"},
+        {"seconds two\n", "t.scn:1: 'two' is not a number"},
+        {"place 47.4\n", "t.scn:1: 'place' takes 2 to 4 arguments, not 1"},
+        {"set sim/time/paused 1,x\n", "t.scn:1: 'x' is not a number"},
+        {"expect log (unclosed\n", "t.scn:1: bad pattern '(unclosed'"},
+        {"expect log x within soon\n", "t.scn:1: 'within' needs a number of seconds"},
+        {"expect\n", "t.scn:1: 'expect' needs 'log', 'speech' or 'text'"},
+        {"expect weather fine\n", "t.scn:1: unknown verb 'expect weather'"},
+        {"menu \"Vorlane\n", "t.scn:1: unterminated quote"},
+    };
+    for (const Case& c : cases) {
+        xpsim::Scenario s;
+        std::string error;
+        EXPECT_FALSE(xpsim::parseScenarioText(c.text, "t.scn", &s, &error)) << c.text;
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << "got: " << error;
+    }
+    xpsim::Scenario s;
+    std::string error;
+    ASSERT_TRUE(xpsim::parseScenarioText("# comment\n\n  frames 2  # trailing\nmenu \"Host Test\" Run command\n",
+                                         "t.scn", &s, &error))
+        << error;
+    ASSERT_EQ(s.steps.size(), 2u);
+    EXPECT_EQ(s.steps[0].line, 3);
+    EXPECT_EQ(s.steps[1].args, (std::vector<std::string>{"Host Test", "Run command"}));
+}
+
+TEST_F(ScenarioTest, ExpectationsConsumeMatchesInOrderAndTimeOut) {
+    XPLMDebugString("tower: line up\n");
+    XPLMSpeakString("line up and wait");
+    std::string error;
+    EXPECT_TRUE(run("expect log line up\nexpect speech ^line up", &error)) << error;
+    EXPECT_FALSE(run("expect log line up", &error)) << "the only match was consumed";
+    // A second scenario starts its own cursors.
+    const double before = xpsim::simTime();
+    EXPECT_FALSE(run("expect speech cleared within 2", &error));
+    EXPECT_NEAR(xpsim::simTime() - before, 2.0, 0.05) << "waited the whole time-out";
+    EXPECT_NE(error.find("t.scn:1: expected speech matching /cleared/ within 2 s; last lines seen:"), std::string::npos)
+        << error;
+    EXPECT_NE(error.find("line up and wait"), std::string::npos) << "shows what was seen";
+}
+
+TEST_F(ScenarioTest, RampsRunInTheBackgroundAndSetWritesArrays) {
+    std::string error;
+    ASSERT_TRUE(run("ramp sim/cockpit/autopilot/altitude 5000 10\nseconds 5\n", &error)) << error;
+    EXPECT_NEAR(get("sim/cockpit/autopilot/altitude"), 2500, 30);
+    ASSERT_TRUE(run("seconds 6\n", &error));
+    EXPECT_DOUBLE_EQ(get("sim/cockpit/autopilot/altitude"), 5000);
+
+    ASSERT_TRUE(run("set sim/flightmodel/engine/ENGN_running 1,1\n", &error)) << error;
+    std::vector<double> engines;
+    xpsim::getDatarefValues("sim/flightmodel/engine/ENGN_running", &engines, nullptr);
+    EXPECT_EQ(engines[0], 1);
+    EXPECT_EQ(engines[1], 1);
+    EXPECT_EQ(engines[2], 0);
+    EXPECT_FALSE(run("set sim/no/such 1\n", &error));
+    EXPECT_NE(error.find("unknown dataref 'sim/no/such'"), std::string::npos);
+}
+
+TEST_F(ScenarioTest, AircraftMovesAlongItsHeadingAndFollowsPluginWrites) {
+    std::string error;
+    // 120 kt due east at the equator for 60 s is 2 nm = 3704 m = 0.03327 degrees.
+    ASSERT_TRUE(run("place 0 10 90 100\nspeed 120\nseconds 60\n", &error)) << error;
+    EXPECT_NEAR(get("sim/flightmodel/position/latitude"), 0.0, 1e-6);
+    EXPECT_NEAR(get("sim/flightmodel/position/longitude"), 10.0 + 3704.0 / 111319.49, 2e-4);
+    EXPECT_NEAR(get("sim/flightmodel/position/elevation"), 100.0, 1e-6);
+    EXPECT_EQ(get("sim/flightmodel/failures/onground_any"), 1);
+    EXPECT_NEAR(get("sim/flightmodel/position/groundspeed"), 61.73, 0.01);
+
+    // Climbing: off the ground, height above it grows.
+    ASSERT_TRUE(run("set sim/flightmodel/position/vh_ind_fpm 1000\nseconds 30\n", &error)) << error;
+    EXPECT_NEAR(get("sim/flightmodel/position/y_agl"), 152.4, 1.0);
+    EXPECT_EQ(get("sim/flightmodel/failures/onground_any"), 0);
+
+    // With the flight path overridden, a plugin's local_x/z writes move the aircraft.
+    XPLMSetDatavi(XPLMFindDataRef("sim/operation/override/override_planepath"), std::vector<int>{1}.data(), 0, 1);
+    XPLMDataRef lx = XPLMFindDataRef("sim/flightmodel/position/local_x");
+    XPLMDataRef lat = XPLMFindDataRef("sim/flightmodel/position/latitude");
+    const double lat0 = XPLMGetDatad(lat);
+    const double x0 = XPLMGetDatad(lx);
+    XPLMDataRef lz = XPLMFindDataRef("sim/flightmodel/position/local_z");
+    XPLMSetDatad(lz, XPLMGetDatad(lz) - 1000.0);  // 1 km north
+    XPLMSetDatad(lx, x0);
+    xpsim::runFrame();
+    EXPECT_NEAR((XPLMGetDatad(lat) - lat0) * 111319.49, 1000.0, 5.0);
+    const double frozen = XPLMGetDatad(lat);
+    xpsim::runSeconds(5);
+    EXPECT_DOUBLE_EQ(XPLMGetDatad(lat), frozen) << "the host does not move an overridden aircraft";
+}
+
+TEST_F(ScenarioTest, PauseStopsTheAircraftButNotTheClock) {
+    std::string error;
+    ASSERT_TRUE(run("place 0 0 0\nspeed 100\nset sim/time/paused 1\nseconds 10\n", &error)) << error;
+    EXPECT_DOUBLE_EQ(get("sim/flightmodel/position/latitude"), 0.0);
+    EXPECT_NEAR(get("sim/time/total_running_time_sec"), 10.0, 0.05);
+    EXPECT_NEAR(XPLMGetElapsedTime(), 10.0, 0.05);
+}
