@@ -80,16 +80,21 @@ Rect effectiveRect(const Window& w) {
     }
 }
 
-void clientPoint(const Window& w, int x, int y, int* cx, int* cy) {
+void clientOrigin(const Window& w, int* x, int* y) {
     // Windows made with the short (XPLM200) struct speak in pixels of the main
     // X-Plane window, whose lower-left corner is the main monitor's.
-    if (w.legacy) {
-        const Rect main = monitorRect(0);
-        x -= main.left;
-        y -= main.bottom;
-    }
-    *cx = x;
-    *cy = y;
+    *x = *y = 0;
+    if (!w.legacy) return;
+    const Rect main = monitorRect(0);
+    *x = main.left;
+    *y = main.bottom;
+}
+
+void clientPoint(const Window& w, int x, int y, int* cx, int* cy) {
+    int ox, oy;
+    clientOrigin(w, &ox, &oy);
+    *cx = x - ox;
+    *cy = y - oy;
 }
 
 }  // namespace display
@@ -106,15 +111,15 @@ bool structHas(int structSize, size_t offset) {
 }
 
 Rect fromClient(const Window& w, int l, int t, int r, int b) {
-    if (!w.legacy) return Rect{l, t, r, b};
-    const Rect main = monitorRect(0);
-    return Rect{l + main.left, t + main.bottom, r + main.left, b + main.bottom};
+    int ox, oy;
+    clientOrigin(w, &ox, &oy);
+    return Rect{l + ox, t + oy, r + ox, b + oy};
 }
 
-Rect toClient(const Window& w, Rect g) {
-    if (!w.legacy) return g;
-    const Rect main = monitorRect(0);
-    return Rect{g.left - main.left, g.top - main.bottom, g.right - main.left, g.bottom - main.bottom};
+Rect toClient(const Window& w, const Rect& g) {
+    int ox, oy;
+    clientOrigin(w, &ox, &oy);
+    return Rect{g.left - ox, g.top - oy, g.right - ox, g.bottom - oy};
 }
 
 void checkRect(const char* function, const Rect& r) {

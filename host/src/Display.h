@@ -82,6 +82,8 @@ Rect monitorRect(int index);
 Rect globalBounds();
 // Where the window is now: full-screen modes override its own rectangle.
 Rect effectiveRect(const Window& w);
+// Where the window's own coordinates start, in global boxels: (0, 0) for modern windows.
+void clientOrigin(const Window& w, int* x, int* y);
 // A global point in the coordinates the window's callbacks expect.
 void clientPoint(const Window& w, int x, int y, int* cx, int* cy);
 

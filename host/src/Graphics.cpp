@@ -47,12 +47,43 @@ GraphicsState& gs() {
     return s;
 }
 
-void destroyContext() {
+void globalProjection() {
+    const GraphicsState& g = gs();
+    glViewport(0, 0, g.width, g.height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(g.left, g.right, g.bottom, g.top, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+// Back to a fresh simulator's GL: default state, and no texture of an earlier run.
+// The context itself lives as long as the process, so its compiled shaders do too.
+void resetGlState() {
     GraphicsState& g = gs();
-    if (g.ctx) OSMesaDestroyContext(g.ctx);
-    g.ctx = nullptr;
+    GLuint next = 0;
+    glGenTextures(1, &next);  // names come after the highest one in use
+    for (GLuint name = 1; name <= next; ++name) glDeleteTextures(1, &name);
     g.uiSheet = 0;
     text::reset();
+    for (GLenum cap : {GL_SCISSOR_TEST, GL_STENCIL_TEST, GL_CULL_FACE, GL_COLOR_MATERIAL, GL_NORMALIZE,
+                       GL_LINE_SMOOTH, GL_POLYGON_SMOOTH, GL_POLYGON_OFFSET_FILL, GL_CLIP_PLANE0})
+        glDisable(cap);
+    for (int i = 0; i < g.textureUnits; ++i) {
+        glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + i));
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glLineWidth(1.0f);
+    glPointSize(1.0f);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glShadeModel(GL_SMOOTH);
+    XPLMSetGraphicsState(0, 0, 0, 0, 0, 0, 0);
+    globalProjection();
+    glColor4f(1, 1, 1, 1);
 }
 
 // Makes the context current on a buffer covering the screen bounds, creating or
@@ -95,16 +126,6 @@ bool ensureContext() {
     glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
     g.textureUnits = std::max(1, std::min<int>(units, kMaxTextureUnits));
     return true;
-}
-
-void globalProjection() {
-    const GraphicsState& g = gs();
-    glViewport(0, 0, g.width, g.height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(g.left, g.right, g.bottom, g.top, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
 }
 
 void fillRect(float l, float t, float r, float b, float red, float green, float blue, float alpha) {
@@ -213,12 +234,10 @@ void drainGlErrors() {
 bool graphicsHaveContext() { return gs().ctx != nullptr && OSMesaGetCurrentContext() == gs().ctx; }
 
 void graphicsReset() {
-    destroyContext();
-    gs().failed = false;
-    if (ensureContext()) {
-        drawBackground();
-        glFinish();
-    }
+    text::reset();
+    if (!ensureContext()) return;
+    resetGlState();
+    drawBackground();
 }
 
 void graphicsBeginFrame() {
@@ -230,8 +249,10 @@ void graphicsBeginFrame() {
 
 void graphicsEndFrame() {
     if (graphicsHaveContext()) {
-        glFinish();
         drainGlErrors();
+        static int n = 0;
+        static int every = getenv("FLUSH_EVERY") ? atoi(getenv("FLUSH_EVERY")) : 30;
+        if (++n >= every) { glFlush(); n = 0; }
     }
     text::endFrame();
 }

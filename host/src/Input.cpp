@@ -147,7 +147,7 @@ bool wheel(int x, int y, int wheelAxis, int clicks) {
 bool key(char ch, unsigned char vkey, int flags) {
     Dispatch dispatch;
     Window* w = st().focus;
-    if (!w) return false;
+    if (!w || !pluginEnabled(w->owner)) return false;
     flags &= ~(xplm_DownFlag | xplm_UpFlag);
     sendKey(w, ch, flags | xplm_DownFlag, vkey, 0);
     // The Down may have moved focus away or destroyed the window: then there is no

@@ -194,7 +194,8 @@ int loadPlugin(const std::string& path, std::string* error) {
         if (error) *error = "XPluginStart returned 0";
         return -1;
     }
-    hostLogf("loaded plugin %d: %s (%s)", stored.id, stored.name.c_str(), stored.signature.c_str());
+    hostLogf("loaded plugin %d: %s (%s): %s", stored.id, stored.name.c_str(), stored.signature.c_str(),
+             stored.description.c_str());
     const int id = stored.id;
     callEnable(*find(id));
     return id;

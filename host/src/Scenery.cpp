@@ -10,6 +10,7 @@
 // as the real simulator shifts its origin during a flight.
 #include "Internal.h"
 
+#include "XPLMGraphics.h"
 #include "XPLMInstance.h"
 #include "XPLMPlanes.h"
 #include "XPLMScenery.h"

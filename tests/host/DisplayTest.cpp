@@ -7,6 +7,8 @@
 #include "XPLMDisplay.h"
 #include "XPLMPlugin.h"
 
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,7 +28,7 @@ struct Spec {
     int destroyOn = 0;
     int destroyWhich = -1;
     int focusOnDown = 0;
-    int right_ = -1;  // right-click handler result
+    int rightClick = -1;  // right-click handler result
 
     Spec& at(int l, int t, int r, int b) {
         left = l, top = t, right = r, bottom = b;
@@ -43,7 +45,7 @@ struct Spec {
     std::vector<double> values() const {
         return {double(structSize), double(left), double(top), double(right), double(bottom), double(visible),
                 double(decoration), double(layer), double(click), double(wheel), double(cursor), double(key),
-                double(destroyOn), double(destroyWhich), double(focusOnDown), double(right_)};
+                double(destroyOn), double(destroyWhich), double(focusOnDown), double(rightClick)};
     }
 };
 
@@ -219,14 +221,16 @@ TEST_F(DisplayInput, OnlyUndecoratedWindowsLetDeclinedClicksAndWheelThrough) {
         top.wheel = c.result;
         const int above = make(top);
 
-        EXPECT_TRUE(xpsim::click(200, 200));
+        // The wheel first: a click that falls through raises the window below.
         EXPECT_TRUE(xpsim::wheel(200, 200, 0, -2));
+        EXPECT_TRUE(xpsim::click(200, 200));
         if (c.result >= 0) {
             // The top window always hears the Down; it keeps the Up only if it took the click.
             EXPECT_EQ(phases(above), c.falls ? std::vector<int>{xplm_MouseDown} : kDownUp);
             EXPECT_EQ(events(kWheel, above).size(), 1u);
         } else {
-            EXPECT_TRUE(events(0, above).empty() || events(kDraw, above).size() == events(0, above).size());
+            EXPECT_TRUE(phases(above).empty());
+            EXPECT_TRUE(events(kWheel, above).empty());
         }
         EXPECT_EQ(phases(below), c.falls ? kDownUp : std::vector<int>{});
         EXPECT_EQ(events(kWheel, below).size(), c.falls ? 1u : 0u);
@@ -271,27 +275,30 @@ TEST_F(DisplayInput, HigherLayersWinAndHiddenOrDisabledWindowsAreNotHit) {
     EXPECT_TRUE(xpsim::click(200, 200));
     EXPECT_EQ(phases(growl), kDownUp);
 
+    clearEvents();
     XPLMDisablePlugin(plugin);
     EXPECT_FALSE(xpsim::click(200, 200));
     EXPECT_FALSE(xpsim::wheel(200, 200, 0, 1));
     XPLMEnablePlugin(plugin);
+    EXPECT_TRUE(events(kClick).empty() && events(kWheel).empty());
     EXPECT_TRUE(xpsim::click(200, 200));
 }
 
 TEST_F(DisplayInput, ClickRaisesTheFloatingWindowThatTookIt) {
     const int back = make(Spec().at(100, 300, 300, 100));
-    const int front = make(Spec().at(200, 400, 400, 200));
     Spec glass;  // undecorated and declining: clicks fall through it
     glass.at(0, 500, 500, 0).deco(xplm_WindowDecorationNone).click = 0;
+    const int pane = make(glass);
+    const int front = make(Spec().at(200, 400, 400, 200));
     const int overlayA = make(Spec().at(600, 300, 800, 100).in(xplm_WindowLayerFlightOverlay));
     const int overlayB = make(Spec().at(700, 300, 900, 100).in(xplm_WindowLayerFlightOverlay));
-    const int pane = make(glass);
-    EXPECT_EQ(frontToBack(), (std::vector<int>{pane, front, back, overlayB, overlayA}));
+    EXPECT_EQ(frontToBack(), (std::vector<int>{front, pane, back, overlayB, overlayA}));
 
-    // The visible corner of the back window: it comes to the front, the pane above it does not.
+    // A corner of the back window, under the pane but not under the front window: the
+    // back window comes to the front, the pane the click fell through stays where it was.
     EXPECT_TRUE(xpsim::click(150, 150));
-    EXPECT_EQ(frontToBack(), (std::vector<int>{pane, back, front, overlayB, overlayA}));
-    EXPECT_TRUE(XPLMIsWindowInFront(id(pane)));
+    EXPECT_EQ(frontToBack(), (std::vector<int>{back, front, pane, overlayB, overlayA}));
+    EXPECT_TRUE(XPLMIsWindowInFront(id(back)));
     clearEvents();
     EXPECT_TRUE(xpsim::click(250, 250)) << "the overlap now belongs to the raised window";
     EXPECT_EQ(phases(back), kDownUp);
@@ -299,7 +306,7 @@ TEST_F(DisplayInput, ClickRaisesTheFloatingWindowThatTookIt) {
 
     // Flight overlay windows keep their order.
     EXPECT_TRUE(xpsim::click(650, 150));
-    EXPECT_EQ(frontToBack(), (std::vector<int>{pane, back, front, overlayB, overlayA}));
+    EXPECT_EQ(frontToBack(), (std::vector<int>{back, front, pane, overlayB, overlayA}));
 }
 
 TEST_F(DisplayInput, CursorAsksTheWindowUnderThePointer) {
@@ -330,11 +337,8 @@ TEST_F(DisplayInput, CursorAsksTheWindowUnderThePointer) {
     EXPECT_EQ(events(kCursor, below).size(), 3u);
 
     // A decorated window answering Default still hides the ones below it.
-    XPLMWindowID belowId = id(below);
-    XPLMBringWindowToFront(belowId);
     XPLMSetWindowIsVisible(id(above), 0);
-    const int top = make(Spec());  // decorated, no cursor handler
-    (void)top;
+    make(Spec());  // decorated, no cursor handler, over `below`
     clearEvents();
     xpsim::moveMouse(200, 200);
     EXPECT_TRUE(events(kCursor).empty());
@@ -402,13 +406,14 @@ TEST_F(DisplayOrder, DrawsVisibleWindowsLayerByLayerBackToFront) {
     EXPECT_EQ(drawn(), (std::vector<int>{overlay, f2, h, f1, modal}));
 
     // A disabled plugin's windows are not drawn; enabled again, they are.
-    XPLMDisablePlugin(plugin);
+    // (Its datarefs and commands are gone while it is disabled, so look afterwards.)
     clearEvents();
+    XPLMDisablePlugin(plugin);
     xpsim::runFrame();
-    EXPECT_TRUE(drawn().empty());
     XPLMEnablePlugin(plugin);
+    EXPECT_TRUE(drawn().empty());
     xpsim::runFrame();
-    EXPECT_EQ(drawn().size(), 5u);
+    EXPECT_EQ(drawn(), (std::vector<int>{overlay, f2, h, f1, modal}));
 }
 
 // The graphics side asks which window is being drawn.
@@ -754,7 +759,7 @@ TEST_F(DisplayGeometry, ShortStructMakesALegacyWindow) {
     legacy.decoration = xplm_WindowDecorationSelfDecorated;  // beyond structSize: must be ignored
     legacy.layer = xplm_WindowLayerModal;
     legacy.click = 0;
-    legacy.right_ = 1;
+    legacy.rightClick = 1;
     const int w = make(legacy);
 
     const xpsim::WindowInfo info = xpsim::listWindows().front();

@@ -4,6 +4,7 @@
 #include "xpsim/Scenario.h"
 
 #include "XPLMDataAccess.h"
+#include "XPLMProcessing.h"
 #include "XPLMUtilities.h"
 
 #include <cmath>
@@ -64,8 +65,8 @@ TEST_F(ScenarioTest, ExpectationsConsumeMatchesInOrderAndTimeOut) {
     XPLMSpeakString("line up and wait");
     std::string error;
     EXPECT_TRUE(run("expect log line up\nexpect speech ^line up", &error)) << error;
-    EXPECT_FALSE(run("expect log line up", &error)) << "the only match was consumed";
-    // A second scenario starts its own cursors.
+    EXPECT_FALSE(run("expect log line up\nexpect log line up", &error)) << "the only match was consumed";
+    EXPECT_NE(error.find("t.scn:2:"), std::string::npos) << error;
     const double before = xpsim::simTime();
     EXPECT_FALSE(run("expect speech cleared within 2", &error));
     EXPECT_NEAR(xpsim::simTime() - before, 2.0, 0.05) << "waited the whole time-out";
@@ -77,9 +78,9 @@ TEST_F(ScenarioTest, ExpectationsConsumeMatchesInOrderAndTimeOut) {
 TEST_F(ScenarioTest, RampsRunInTheBackgroundAndSetWritesArrays) {
     std::string error;
     ASSERT_TRUE(run("ramp sim/cockpit/autopilot/altitude 5000 10\nseconds 5\n", &error)) << error;
-    EXPECT_NEAR(get("sim/cockpit/autopilot/altitude"), 2500, 30);
-    ASSERT_TRUE(run("seconds 6\n", &error));
-    EXPECT_DOUBLE_EQ(get("sim/cockpit/autopilot/altitude"), 5000);
+    EXPECT_NEAR(get("sim/cockpit/autopilot/altitude"), 2500, 30) << "halfway after 5 of 10 s";
+    ASSERT_TRUE(run("ramp sim/cockpit/autopilot/altitude 1000 2\nseconds 3\n", &error)) << error;
+    EXPECT_DOUBLE_EQ(get("sim/cockpit/autopilot/altitude"), 1000) << "a finished ramp lands on its value";
 
     ASSERT_TRUE(run("set sim/flightmodel/engine/ENGN_running 1,1\n", &error)) << error;
     std::vector<double> engines;

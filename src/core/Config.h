@@ -1,0 +1,66 @@
+// VK::Config: reader and writer of the plugin's INI-style files (settings.ini, voices.ini).
+//
+// ParseFile reads a whole file into a Table; the Get functions read typed values with a
+// caller-given default; WriteSection and WriteKey append lines to an open output stream.
+//
+// File form, line by line (lines end at '\n'; blanks, tabs, '\r' and '\n' are trimmed
+// from both ends):
+//   - empty lines and lines starting with '#' or ';' are skipped;
+//   - "[name]" opens the section "name", blanks inside the brackets kept, text after the
+//     first ']' ignored; a '[' line without ']' is skipped;
+//   - "key = value" sets a key of the current section (split at the first '='; both
+//     sides trimmed; an empty key skips the line; a repeated key keeps the last value);
+//     keys before the first header belong to the section with the empty name;
+//   - any other line is stored under "_v<n>", n being the number of entries its section
+//     held before it (list sections); in the unnamed section such lines are skipped.
+// Lines longer than kMaxLineBytes bytes are skipped whole; reading goes on with the next
+// line. Names and keys are case-sensitive.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <ostream>
+#include <string>
+
+namespace VK {
+namespace Config {
+
+using Section = std::map<std::string, std::string>;
+using Table = std::map<std::string, Section>;
+
+// Longest line read, line feed excluded (64 KiB).
+constexpr std::size_t kMaxLineBytes = 64 * 1024;
+
+// The file's table; empty when the file cannot be opened or read.
+Table ParseFile(const std::string& path);
+
+// The value, or the default (empty for a null default) when the section or key is missing.
+std::string GetStr(const Table& table, const char* section, const char* key, const char* def);
+
+// Base-10 integer from the start of a non-empty value (leading blanks skipped, reading
+// stops at the first character that is not part of the number; no digits give 0).
+// Missing or empty values, and numbers outside the int range, give the default.
+int GetInt(const Table& table, const char* section, const char* key, int def);
+
+// Decimal number from the start of a non-empty value, same stopping rule, narrowed to
+// float. Missing or empty values, and numbers outside the float range, give the default.
+float GetFloat(const Table& table, const char* section, const char* key, float def);
+
+// "true"/"1"/"yes"/"on" give true, "false"/"0"/"no"/"off" false (any case); any other
+// value, and a missing key, give the default.
+bool GetBool(const Table& table, const char* section, const char* key, bool def);
+
+// "\n[name]\n". A null name puts the stream into its failed state.
+void WriteSection(std::ostream& out, const char* name);
+
+// "key=value\n": int in decimal, float in the stream's current number format, texts
+// unchanged, bool as "true"/"false". A null key (or null text value) puts the stream
+// into its failed state.
+void WriteKey(std::ostream& out, const char* key, int value);
+void WriteKey(std::ostream& out, const char* key, float value);
+void WriteKey(std::ostream& out, const char* key, const char* value);
+void WriteKey(std::ostream& out, const char* key, bool value);
+void WriteKey(std::ostream& out, const char* key, const std::string& value);
+
+}  // namespace Config
+}  // namespace VK

@@ -1,0 +1,3 @@
+#include "core/DataRefs.h"
+
+XPLMDataRef simulatorPauseDataRef = nullptr;

@@ -1,0 +1,3 @@
+#include "core/DeveloperMode.h"
+
+bool developerDEBUG = false;

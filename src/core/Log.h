@@ -1,0 +1,79 @@
+// Diagnostic lines in the simulator's log and short texts on the screen.
+//
+// Every log line goes through WriteLogLine, which puts the plugin's identity
+// ("Vorlane v1.0.2-alpha+build.0") and the local time in front. The level functions
+// decide from the global switches whether a line is written at all:
+//   - error lines always;
+//   - info and debug lines only in developer mode (developerDEBUG);
+//   - user-debug lines only with the userDebug setting;
+//   - PrintInfoLoca2 (the apt.dat reader's info lines) always.
+// A level line (its fixed text, the tag and the text) is cut at kLogLineMaxChars
+// characters; the printf-style forms first format their arguments into
+// kLogFormatBufferSize bytes. Main thread only.
+#pragma once
+
+#include <string>
+
+#if defined(__GNUC__)
+#define VORLANE_PRINTF_FORMAT(fmtIndex, firstArg) __attribute__((format(printf, fmtIndex, firstArg)))
+#else
+#define VORLANE_PRINTF_FORMAT(fmtIndex, firstArg)
+#endif
+
+// Build number in the log identity of ordinary lines.
+constexpr int kLogBuildNumber = 0;
+// Build number the File Flight Plan form and the ATC dialog window stamp on their lines.
+constexpr int kFormLogBuildNumber = 1858;
+
+constexpr int kLogLineMaxChars = 1031;
+constexpr int kLogFormatBufferSize = 1024;
+// Seconds of simulator time between two lines of one PrintDebugThrottled key.
+constexpr double kLogThrottleSeconds = 10.0;
+
+// "<identity> HH:MM:SS: <text>\n" to the simulator's log, always. The text is not cut.
+// buildNumber: kLogBuildNumber, or kFormLogBuildNumber for the two callers named above.
+void WriteLogLine(const char* text, int buildNumber = kLogBuildNumber);
+
+// Always: "!!!! ERROR ---- <tag> ----: <text>".
+void PrintError(const char* tag, const char* text);
+void LogError(const char* tag, const char* format, ...) VORLANE_PRINTF_FORMAT(2, 3);
+
+// Developer mode: " ---- <tag> ----: <text>".
+void PrintInfo(const char* tag, const char* text);
+void LogInfo(const char* tag, const char* format, ...) VORLANE_PRINTF_FORMAT(2, 3);
+
+// Developer mode: "---- <tag> ---- DEVDEBUG ----: <text>".
+void PrintDebug(const char* tag, const char* text);
+void LogDebug(const char* tag, const char* format, ...) VORLANE_PRINTF_FORMAT(2, 3);
+
+// Developer mode, like PrintDebug but at most once per key every kLogThrottleSeconds of
+// simulator time. When calls were held back, the next written line is preceded by
+// "---- <tag> ---- DEVDEBUG ----: (repeated <n> times) <text>". Keys are kept until the
+// plugin is unloaded.
+void PrintDebugThrottled(const char* key, const char* tag, const char* text);
+
+// With userDebug on: "DEBUG: <text>".
+void PrintUsrDebug(const char* text);
+
+// Developer mode: "<tag>: <text>" (navigation-database lookups, the flight-plan lists).
+void PrintInfoLocal(const char* tag, const char* text);
+// Developer mode: "<tag> DEBUG: <text>".
+void PrintDebugLocal(const char* tag, const char* text);
+// Always: "<tag>: <text>" in developer mode, the text alone otherwise (apt.dat reader).
+void PrintInfoLoca2(const char* tag, const char* text);
+
+// "Vorlane:<text>" (cut to 255 characters) as a flash message on the HUD layer.
+void FlashOSD(const char* text, float seconds);
+
+// While flightStatsIsActive: a white line on the flight-information overlay, or an item
+// under the named section of it.
+void StampaLineaSchermo(const char* text);
+void StampaLineaSchermo(const std::string& text);
+void StampaLineaSchermo(const char* section, const char* text);
+
+// Developer overlay, only when not paused, in developer mode and with flightStatsIsActive.
+// The one-argument form uses the last known pause state; the section forms read the
+// pause dataref first. StampaDebugRed draws its item in the highlight colour.
+void StampaDebug(const char* text);
+void StampaDebug(const char* section, const char* text);
+void StampaDebugRed(const char* section, const char* text);

@@ -1,0 +1,4 @@
+#include "core/Settings.h"
+
+bool userDebug = false;
+bool flightStatsIsActive = false;

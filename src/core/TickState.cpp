@@ -1,0 +1,3 @@
+#include "core/TickState.h"
+
+int simulatorPause = 0;

@@ -1,0 +1,13 @@
+#include "display/Overlay.h"
+
+OSD_Overlay flightInfoOSD = {};
+OSD_Overlay debugInfoOSD = {};
+OSD_HUD hudOSD = {};
+
+// The panels and the HUD layer have no windows yet, so nothing is stored or shown.
+
+void OSD_AddLine(OSD_Overlay*, const char*, float[3], int) {}
+
+void OSD_AddToSection(OSD_Overlay*, const char*, const char*, int, int) {}
+
+void OSD_HUD_Flash(OSD_HUD*, const char*, float) {}

@@ -1,0 +1,317 @@
+// The host's drawing: a plugin's GL calls and strings land where it put them on the
+// screenshot, text metrics match what is drawn, and the XPLMGraphics state calls reach GL.
+#include "HostFixture.h"
+#include "Internal.h"
+#include "../plugins/WorldPluginState.h"
+
+#include "XPLMDisplay.h"
+#include "XPLMGraphics.h"
+
+#include <GL/gl.h>
+#include <dlfcn.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <utility>
+
+namespace {
+
+// A PNG read back from disk, addressed in global boxels (the default monitor: 0..1920 x 0..1080).
+struct Image {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;  // top row first
+    struct Px {
+        int r, g, b;
+    };
+    Px at(int x, int y) const {  // the pixel covering [x, x+1) x [y, y+1)
+        const size_t i = (static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+        return {rgb[i], rgb[i + 1], rgb[i + 2]};
+    }
+};
+
+bool readPng(const std::string& path, Image* out) {
+    png_image img;
+    std::memset(&img, 0, sizeof img);
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&img, path.c_str())) return false;
+    img.format = PNG_FORMAT_RGB;
+    out->width = static_cast<int>(img.width);
+    out->height = static_cast<int>(img.height);
+    out->rgb.resize(PNG_IMAGE_SIZE(img));
+    return png_image_finish_read(&img, nullptr, out->rgb.data(), 0, nullptr) != 0;
+}
+
+bool isColour(Image::Px p, int r, int g, int b, int tol = 8) {
+    return std::abs(p.r - r) <= tol && std::abs(p.g - g) <= tol && std::abs(p.b - b) <= tol;
+}
+
+class GraphicsTest : public HostTest {
+protected:
+    Image screenshot() {
+        const std::string path = xpsim::simRoot() + "shot.png";
+        std::string error;
+        EXPECT_TRUE(xpsim::saveScreenshot(path, &error)) << error;
+        Image img;
+        EXPECT_TRUE(readPng(path, &img)) << path;
+        return img;
+    }
+
+    // Draws like a window's callback would, outside the window system.
+    template <typename F>
+    void drawFrame(F draw) {
+        xpsim::graphicsBeginFrame();
+        xpsim::graphicsBeginWindow(nullptr, 0, 1080, 1920, 0);
+        draw();
+        xpsim::graphicsEndWindow();
+        xpsim::graphicsEndFrame();
+    }
+
+    const xpsim::DrawnText* findText(const std::string& text) {
+        for (const xpsim::DrawnText& t : xpsim::drawnText())
+            if (t.text == text) return &t;
+        return nullptr;
+    }
+
+    // Pixels in [l, r) x [b, t) where pred holds.
+    template <typename P>
+    static int count(const Image& img, int l, int t, int r, int b, P pred) {
+        int n = 0;
+        for (int y = b; y < t; ++y)
+            for (int x = l; x < r; ++x) n += pred(img.at(x, y)) ? 1 : 0;
+        return n;
+    }
+};
+
+WorldPluginState* worldState() {
+    void* handle = dlopen(testsupport::testPlugin("world_plugin").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!handle) return nullptr;
+    auto fn = reinterpret_cast<WorldPluginState* (*)()>(dlsym(handle, "xpsim_test_world_state"));
+    dlclose(handle);
+    return fn ? fn() : nullptr;
+}
+
+}  // namespace
+
+TEST_F(GraphicsTest, PluginWindowDrawsItsQuadAndStringWhereItPutThem) {
+    load("world_plugin");
+    WorldPluginState* s = worldState();
+    ASSERT_NE(s, nullptr);
+    xpsim::runFrame();
+    ASSERT_EQ(s->drawCalls, 1) << "the window's draw callback ran";
+
+    const Image img = screenshot();
+    ASSERT_EQ(img.width, 1920);
+    ASSERT_EQ(img.height, 1080);
+    const int l = s->quad[0], t = s->quad[1], r = s->quad[2], b = s->quad[3];
+    // Every pixel of the quad, and not one beyond its edges: boxels map 1:1 onto pixels.
+    EXPECT_EQ(count(img, l, t, r, b, [](Image::Px p) { return isColour(p, 255, 0, 255, 0); }), (r - l) * (t - b));
+    for (auto [x, y] : {std::pair{l - 1, b}, {r, b}, {l, t}, {l, b - 1}, {r - 1, t}})
+        EXPECT_FALSE(isColour(img.at(x, y), 255, 0, 255, 40)) << "outside the quad at " << x << "," << y;
+
+    const xpsim::DrawnText* text = findText(s->text);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->window, s->window);
+    EXPECT_EQ(text->x, s->textX);
+    EXPECT_EQ(text->y, s->textY);
+    EXPECT_EQ(text->font, xplmFont_Basic);
+    EXPECT_EQ(text->width, static_cast<int>(std::strlen(s->text)) * 8);
+    EXPECT_EQ(text->height, 14);
+    EXPECT_FLOAT_EQ(text->rgb[0], 1.0f);
+    EXPECT_FLOAT_EQ(text->rgb[2], 0.0f);
+
+    // Real glyphs in the string's colour inside its box, and nothing of it past the end.
+    auto yellow = [](Image::Px p) { return p.r > 180 && p.g > 180 && p.b < 90; };
+    EXPECT_GT(count(img, text->x, text->y + 11, text->x + text->width, text->y - 3, yellow), 60);
+    EXPECT_EQ(count(img, text->x + text->width + 2, text->y + 11, text->x + text->width + 60, text->y - 3, yellow), 0);
+
+    // The record is the last completed frame's: a frame where the string is gone drops it.
+    std::strcpy(s->text, "Second frame");
+    xpsim::runFrame();
+    EXPECT_EQ(findText("World plugin 42"), nullptr);
+    EXPECT_NE(findText("Second frame"), nullptr);
+}
+
+TEST_F(GraphicsTest, ScreenWithoutWindowsShowsSkyOverGroundThatFollowsPitch) {
+    xpsim::runFrame();
+    Image img = screenshot();
+    const Image::Px top = img.at(960, 1070), bottom = img.at(960, 10);
+    EXPECT_GT(top.b, top.r + 40) << "sky at the top";
+    EXPECT_GT(bottom.r, bottom.b) << "ground at the bottom";
+    EXPECT_TRUE(xpsim::drawnText().empty());
+
+    // Nose up 20 degrees: the horizon drops, so a point below the middle shows sky.
+    const Image::Px before = img.at(960, 400);
+    xpsim::simSetd("sim/flightmodel/position/theta", 20.0);
+    xpsim::runFrame();
+    img = screenshot();
+    const Image::Px after = img.at(960, 400);
+    EXPECT_GT(before.r, before.b);
+    EXPECT_GT(after.b, after.r);
+
+    std::string error;
+    EXPECT_FALSE(xpsim::saveScreenshot(xpsim::simRoot() + "no/such/folder/shot.png", &error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST_F(GraphicsTest, FontMetricsAreFixedAndMatchTheDrawnWidth) {
+    int w = -1, h = -1, digits = -1;
+    XPLMGetFontDimensions(xplmFont_Basic, &w, &h, &digits);
+    EXPECT_EQ(w, 8);
+    EXPECT_EQ(h, 14);
+    EXPECT_EQ(digits, 0);
+    XPLMGetFontDimensions(xplmFont_Proportional, &w, &h, nullptr);
+    EXPECT_EQ(w, 7);
+    EXPECT_EQ(h, 14);
+    XPLMGetFontDimensions(xplmFont_Basic, nullptr, nullptr, nullptr);  // all outputs optional
+
+    const char unterminated[3] = {'a', 'b', 'c'};
+    struct Case {
+        int font;
+        const char* text;
+        int n;
+        float width;
+    } fixed[] = {
+        {xplmFont_Basic, "Hello", 5, 40}, {xplmFont_Basic, "Hello", 3, 24}, {xplmFont_Basic, "Hello", 0, 0},
+        {xplmFont_Basic, nullptr, 4, 0},  {xplmFont_Led, "12", 2, 16},     {xplmFont_Basic, unterminated, 3, 24},
+        {xplmFont_Proportional, "", 0, 0},
+    };
+    for (const Case& c : fixed)
+        EXPECT_FLOAT_EQ(XPLMMeasureString(c.font, c.text, c.n), c.width) << c.font << " '" << (c.text ? c.text : "") << "'";
+
+    // Proportional widths are the glyphs' own advances: narrow and wide letters differ,
+    // widths add up, and the same string always measures the same.
+    const float ii = XPLMMeasureString(xplmFont_Proportional, "iiii", 4);
+    const float ww = XPLMMeasureString(xplmFont_Proportional, "WWWW", 4);
+    EXPECT_GT(ii, 4.0f);
+    EXPECT_GT(ww, 2 * ii);
+    EXPECT_FLOAT_EQ(XPLMMeasureString(xplmFont_Proportional, "iW", 2), ii / 4 + ww / 4);
+    EXPECT_FLOAT_EQ(XPLMMeasureString(xplmFont_Proportional, "iiii", 4), ii);
+
+    // A drawn string's recorded box is its measured width; with a wrap width it breaks
+    // at spaces onto lines 14 boxels apart.
+    float yellow[3] = {1, 1, 0};
+    int wrap = 100;
+    drawFrame([&] {
+        XPLMDrawString(yellow, 300, 700, "Proportional text", nullptr, xplmFont_Proportional);
+        XPLMDrawString(yellow, 300, 600, "alpha beta gamma", &wrap, xplmFont_Basic);
+        XPLMDrawString(yellow, 300, 500, "alphabetagammadelta", &wrap, xplmFont_Basic);
+    });
+    const xpsim::DrawnText* prop = findText("Proportional text");
+    ASSERT_NE(prop, nullptr);
+    EXPECT_EQ(prop->width, std::lround(XPLMMeasureString(xplmFont_Proportional, "Proportional text", 17)));
+    EXPECT_EQ(prop->window, nullptr) << "drawn outside any window";
+    const xpsim::DrawnText* wrapped = findText("alpha beta gamma");
+    ASSERT_NE(wrapped, nullptr);
+    EXPECT_EQ(wrapped->width, 80) << "'alpha beta' fits in 100, ' gamma' does not";
+    EXPECT_EQ(wrapped->height, 28);
+    const xpsim::DrawnText* cut = findText("alphabetagammadelta");
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ(cut->width, 96) << "a word longer than the width is cut at 12 cells";
+    EXPECT_EQ(cut->height, 28);
+
+    const Image img = screenshot();
+    auto yellowPx = [](Image::Px p) { return p.r > 180 && p.g > 180 && p.b < 90; };
+    EXPECT_GT(count(img, 300, 600 - 14 + 11, 300 + 40, 600 - 14 - 3, yellowPx), 20) << "'gamma' on the second line";
+}
+
+TEST_F(GraphicsTest, RoundRectangleWindowGetsAFrameAndTitle) {
+    XPLMCreateWindow_t params;
+    std::memset(&params, 0, sizeof params);
+    params.structSize = sizeof params;
+    params.left = 400;
+    params.top = 800;
+    params.right = 900;
+    params.bottom = 500;
+    params.visible = 1;
+    params.drawWindowFunc = [](XPLMWindowID, void*) {};
+    params.decorateAsFloatingWindow = xplm_WindowDecorationRoundRectangle;
+    params.layer = xplm_WindowLayerFloatingWindows;
+    XPLMWindowID win = XPLMCreateWindowEx(&params);
+    ASSERT_NE(win, nullptr);
+    XPLMSetWindowTitle(win, "Vorlane ATC");
+    xpsim::runFrame();
+
+    const xpsim::DrawnText* title = findText("Vorlane ATC");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->window, win);
+    int l = 0, t = 0, r = 0, b = 0;
+    XPLMGetWindowGeometry(win, &l, &t, &r, &b);
+    EXPECT_GE(title->y, t) << "the title sits in the bar above the window";
+    const Image img = screenshot();
+    auto grey = [](Image::Px p) { return std::max({p.r, p.g, p.b}) < 110; };
+    EXPECT_TRUE(grey(img.at((l + r) / 2, (t + b) / 2))) << "dark panel under the window";
+    EXPECT_TRUE(grey(img.at(r - 5, t + 10))) << "title bar";
+    EXPECT_FALSE(grey(img.at(r + 20, t + 10))) << "sky beside the frame";
+}
+
+TEST_F(GraphicsTest, StateAndTextureCallsReachOpenGl) {
+    auto on = [](GLenum cap) { return glIsEnabled(cap) == GL_TRUE; };
+    auto depthMask = [] {
+        GLboolean m = GL_FALSE;
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &m);
+        return m == GL_TRUE;
+    };
+    auto unitTextured = [&](int unit) {
+        glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+        const bool en = on(GL_TEXTURE_2D);
+        glActiveTexture(GL_TEXTURE0);
+        return en;
+    };
+    xpsim::graphicsBeginFrame();
+    // Each row turns on one setting; the others must be off.
+    const int rows[][7] = {{1, 0, 0, 0, 0, 0, 0}, {0, 2, 0, 0, 0, 0, 0}, {0, 0, 1, 0, 0, 0, 0}, {0, 0, 0, 1, 0, 0, 0},
+                           {0, 0, 0, 0, 1, 0, 0}, {0, 0, 0, 0, 0, 1, 0}, {0, 0, 0, 0, 0, 0, 1}};
+    for (const auto& s : rows) {
+        XPLMSetGraphicsState(s[0], s[1], s[2], s[3], s[4], s[5], s[6]);
+        EXPECT_EQ(on(GL_FOG), s[0] == 1);
+        EXPECT_EQ(unitTextured(0), s[1] >= 1);
+        EXPECT_EQ(unitTextured(1), s[1] >= 2);
+        EXPECT_FALSE(unitTextured(2));
+        EXPECT_EQ(on(GL_LIGHTING), s[2] == 1);
+        EXPECT_EQ(on(GL_ALPHA_TEST), s[3] == 1);
+        EXPECT_EQ(on(GL_BLEND), s[4] == 1);
+        EXPECT_EQ(on(GL_DEPTH_TEST), s[5] == 1);
+        EXPECT_EQ(depthMask(), s[6] == 1);
+    }
+    GLint src = 0, dst = 0;
+    XPLMSetGraphicsState(0, 0, 0, 0, 1, 0, 0);
+    glGetIntegerv(GL_BLEND_SRC, &src);
+    glGetIntegerv(GL_BLEND_DST, &dst);
+    EXPECT_EQ(src, GL_SRC_ALPHA);
+    EXPECT_EQ(dst, GL_ONE_MINUS_SRC_ALPHA);
+
+    int names[3] = {0, 0, 0};
+    XPLMGenerateTextureNumbers(names, 3);
+    EXPECT_EQ(std::set<int>(names, names + 3).size(), 3u);
+    EXPECT_EQ(std::count(names, names + 3, 0), 0);
+    XPLMBindTexture2d(names[1], 1);
+    glActiveTexture(GL_TEXTURE1);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glActiveTexture(GL_TEXTURE0);
+    EXPECT_EQ(bound, names[1]);
+    XPLMBindTexture2d(names[0], 9);
+    EXPECT_TRUE(logHas("XPLMBindTexture2d: texture unit 9"));
+
+    const int ui = XPLMGetTexture(xplm_Tex_GeneralInterface);
+    EXPECT_NE(ui, 0);
+    EXPECT_EQ(glIsTexture(static_cast<GLuint>(ui)), GL_TRUE);
+    EXPECT_EQ(XPLMGetTexture(xplm_Tex_GeneralInterface), ui) << "one sheet";
+    EXPECT_EQ(XPLMGetTexture(xplm_Tex_AircraftPaint), 0);
+    xpsim::graphicsEndFrame();
+}
+
+TEST_F(GraphicsTest, DarkBoxDarkensWithoutHidingWhatIsUnder) {
+    xpsim::runFrame();
+    const Image::Px before = screenshot().at(150, 1000);
+    drawFrame([] { XPLMDrawTranslucentDarkBox(100, 1050, 200, 950); });
+    const Image img = screenshot();
+    const Image::Px inside = img.at(150, 1000), outside = img.at(250, 1000);
+    EXPECT_LT(inside.b, before.b / 2);
+    EXPECT_GT(inside.b, 0);
+    EXPECT_EQ(outside.b, before.b);
+}

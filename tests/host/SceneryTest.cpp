@@ -1,0 +1,325 @@
+// Terrain probes, world <-> local coordinates, objects and instances.
+#include "HostFixture.h"
+#include "Internal.h"
+#include "../plugins/HostPluginState.h"
+#include "../plugins/WorldPluginState.h"
+
+#include "XPLMCamera.h"
+#include "XPLMGraphics.h"
+#include "XPLMInstance.h"
+#include "XPLMPlanes.h"
+#include "XPLMScenery.h"
+
+#include <dlfcn.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr char kMarker[] = "xpsim_test/marker.obj";
+constexpr char kObjText[] = "I\n800\nOBJ\n\nPOINT_COUNTS 0 0 0 0\n";
+
+class SceneryTest : public HostTest {
+protected:
+    XPLMProbeResult probe(double lat, double lon, XPLMProbeInfo_t* info) {
+        XPLMProbeRef p = XPLMCreateProbe(xplm_ProbeY);
+        double x = 0, y = 0, z = 0;
+        XPLMWorldToLocal(lat, lon, 0, &x, &y, &z);
+        *info = XPLMProbeInfo_t{};
+        info->structSize = sizeof *info;
+        const XPLMProbeResult r = XPLMProbeTerrainXYZ(p, static_cast<float>(x), static_cast<float>(y),
+                                                      static_cast<float>(z), info);
+        XPLMDestroyProbe(p);
+        return r;
+    }
+
+    std::string writeObject(const std::string& rel, const std::string& text = kObjText) {
+        return testsupport::writeFile(xpsim::simRoot(), rel, text);
+    }
+
+    template <typename T>
+    T worldFn(const char* name) {
+        void* handle = dlopen(testsupport::testPlugin("world_plugin").c_str(), RTLD_NOW | RTLD_NOLOAD);
+        T fn = handle ? reinterpret_cast<T>(dlsym(handle, name)) : nullptr;
+        if (handle) dlclose(handle);
+        return fn;
+    }
+};
+
+class PlanesTest : public HostTest {
+protected:
+    HostPluginState* loadHostPlugin() {
+        load("host_plugin");
+        void* handle = dlopen(testsupport::testPlugin("host_plugin").c_str(), RTLD_NOW | RTLD_NOLOAD);
+        auto fn = handle ? reinterpret_cast<HostPluginState* (*)()>(dlsym(handle, "xpsim_test_host_state")) : nullptr;
+        if (handle) dlclose(handle);
+        return fn ? fn() : nullptr;
+    }
+    static double pos(const char* name) { return xpsim::simGetd((std::string("sim/flightmodel/position/") + name).c_str()); }
+};
+
+}  // namespace
+
+TEST_F(SceneryTest, ProbeFindsTheTerrainOfEachMode) {
+    XPLMProbeInfo_t info;
+    xpsim::setTerrainFlat(120.0);
+    ASSERT_EQ(probe(47.0, 8.0, &info), xplm_ProbeHitTerrain);
+    EXPECT_NEAR(info.locationY, 120.0, 1e-3);
+    EXPECT_FLOAT_EQ(info.normalY, 1.0f);
+    EXPECT_EQ(info.is_wet, 0);
+    EXPECT_EQ(info.velocityX, 0.0f);
+    double lat = 0, lon = 0, alt = 0;
+    XPLMLocalToWorld(info.locationX, info.locationY, info.locationZ, &lat, &lon, &alt);
+    EXPECT_NEAR(lat, 47.0, 1e-5);
+    EXPECT_NEAR(lon, 8.0, 1e-5);
+
+    // A slope rising 0.2 m per metre east: the height under the point and a normal
+    // leaning west.
+    xpsim::localOriginNear(47.0, 8.0);
+    const double metresPerDegLon = 6378137.0 * std::cos(47.0 * M_PI / 180.0) * M_PI / 180.0;
+    xpsim::setTerrainHeightField([&](double, double lo) { return 500.0 + 0.2 * (lo - 8.0) * metresPerDegLon; });
+    ASSERT_EQ(probe(47.0, 8.01, &info), xplm_ProbeHitTerrain);
+    EXPECT_NEAR(info.locationY, 500.0 + 0.2 * 0.01 * metresPerDegLon, 0.05);
+    const double len = std::sqrt(1 + 0.2 * 0.2);
+    EXPECT_NEAR(info.normalX, -0.2 / len, 1e-3);
+    EXPECT_NEAR(info.normalY, 1.0 / len, 1e-3);
+    EXPECT_NEAR(info.normalZ, 0.0, 1e-3);
+
+    xpsim::setTerrainMiss(true);
+    EXPECT_EQ(probe(47.0, 8.0, &info), xplm_ProbeMissed);
+    double h = 0;
+    EXPECT_FALSE(xpsim::terrainHeightAt(47.0, 8.0, &h));
+    xpsim::setTerrainMiss(false);
+    EXPECT_EQ(probe(47.0, 8.0, &info), xplm_ProbeHitTerrain) << "the height field is back";
+    EXPECT_NEAR(info.locationY, 500.0, 0.05);
+}
+
+TEST_F(SceneryTest, BadProbeCallsAnswerErrorOrNull) {
+    EXPECT_EQ(XPLMCreateProbe(7), nullptr);
+    XPLMProbeRef p = XPLMCreateProbe(xplm_ProbeY);
+    ASSERT_NE(p, nullptr);
+    XPLMProbeInfo_t info{};
+    info.structSize = sizeof info - 4;  // an older, shorter struct
+    EXPECT_EQ(XPLMProbeTerrainXYZ(p, 0, 0, 0, &info), xplm_ProbeError);
+    info.structSize = sizeof info;
+    EXPECT_EQ(XPLMProbeTerrainXYZ(p, 0, 0, 0, nullptr), xplm_ProbeError);
+    int notAProbe = 0;
+    EXPECT_EQ(XPLMProbeTerrainXYZ(&notAProbe, 0, 0, 0, &info), xplm_ProbeError);
+    XPLMDestroyProbe(p);
+    EXPECT_EQ(XPLMProbeTerrainXYZ(p, 0, 0, 0, &info), xplm_ProbeError) << "a destroyed probe";
+    XPLMDestroyProbe(p);
+    EXPECT_TRUE(logHas("XPLMDestroyProbe"));
+}
+
+TEST_F(SceneryTest, LocalCoordinatesRoundTripAndFollowTheOrigin) {
+    xpsim::localOriginNear(51.47, -0.46);
+    // Near the origin the axes are metres east, up and south.
+    double x = 0, y = 0, z = 0;
+    XPLMWorldToLocal(51.47 + 1000.0 / 111319.49, -0.46, 80.0, &x, &y, &z);
+    EXPECT_NEAR(x, 0.0, 1e-6);
+    EXPECT_NEAR(y, 80.0, 1e-9);
+    EXPECT_NEAR(z, -1000.0, 0.01);
+
+    struct Point {
+        double lat, lon, alt;
+        bool recentre;  // call localOriginNear first, as the aircraft does
+    } points[] = {
+        {51.47, -0.46, 0, false},        {51.60, -0.30, 3000, false},  // within 20 km
+        {40.64, -73.78, 4, true},        {-33.94, 151.17, 6, true},    // other continents
+        {64.0, 179.99, 10, true},        {64.0, -179.99, 10, false},   // across the date line
+        {89.5, 0.0, 0, true},
+    };
+    for (const Point& p : points) {
+        if (p.recentre) xpsim::localOriginNear(p.lat, p.lon);
+        XPLMWorldToLocal(p.lat, p.lon, p.alt, &x, &y, &z);
+        if (p.recentre) EXPECT_LT(std::hypot(x, z), 1.0) << "origin moved onto " << p.lat << "," << p.lon;
+        double lat = 0, lon = 0, alt = 0;
+        XPLMLocalToWorld(x, y, z, &lat, &lon, &alt);
+        EXPECT_NEAR(lat, p.lat, 1e-9) << p.lat << "," << p.lon;
+        EXPECT_NEAR(lon, p.lon, 1e-9) << p.lat << "," << p.lon;
+        EXPECT_NEAR(alt, p.alt, 1e-9);
+    }
+    // Across the date line the two points are 1 km apart, not half the world.
+    xpsim::localOriginNear(64.0, 179.99);
+    XPLMWorldToLocal(64.0, -179.99, 0, &x, &y, &z);
+    EXPECT_NEAR(x, 0.02 * 111319.49 * std::cos(64.0 * M_PI / 180.0), 1.0);
+
+    // A point within 20 km does not move the origin.
+    xpsim::localOriginNear(51.47, -0.46);
+    XPLMWorldToLocal(51.47, -0.46, 0, &x, &y, &z);
+    xpsim::localOriginNear(51.52, -0.40);
+    double x2 = 0, z2 = 0;
+    XPLMWorldToLocal(51.47, -0.46, 0, &x2, &y, &z2);
+    EXPECT_DOUBLE_EQ(x, x2);
+    EXPECT_DOUBLE_EQ(z, z2);
+}
+
+TEST_F(SceneryTest, ObjectsLoadOnlyFromObjFilesAndAreCounted) {
+    writeObject(kMarker);
+    writeObject("bad/wrong_version.obj", "I\n700\nOBJ\n");
+    writeObject("bad/not_obj.obj", "hello\n");
+    writeObject("bad/short.obj", "A\n800\n");
+    for (const char* path : {"no/such.obj", "bad/wrong_version.obj", "bad/not_obj.obj", "bad/short.obj", ""}) {
+        EXPECT_EQ(XPLMLoadObject(path), nullptr) << path;
+        EXPECT_TRUE(logHas(std::string("XPLMLoadObject")));
+    }
+    EXPECT_EQ(XPLMLoadObject(nullptr), nullptr);
+    writeObject("dos.obj", "A\r\n800\r\nOBJ\r\n");
+    EXPECT_NE(XPLMLoadObject("dos.obj"), nullptr) << "CRLF line ends";
+
+    XPLMObjectRef a = XPLMLoadObject(kMarker);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(XPLMLoadObject(kMarker), a) << "the same file gives the same handle";
+    EXPECT_EQ(XPLMLoadObject((xpsim::simRoot() + kMarker).c_str()), a) << "an absolute path to it too";
+    const char* none[] = {nullptr};
+    XPLMUnloadObject(a);
+    XPLMUnloadObject(a);
+    XPLMInstanceRef inst = XPLMCreateInstance(a, none);
+    ASSERT_NE(inst, nullptr) << "one load is left";
+    XPLMUnloadObject(a);
+    // The instance holds its own reference.
+    EXPECT_EQ(xpsim::listInstances().size(), 1u);
+    XPLMInstanceRef second = XPLMCreateInstance(a, none);
+    ASSERT_NE(second, nullptr);
+    XPLMDestroyInstance(inst);
+    XPLMDestroyInstance(second);
+    EXPECT_EQ(XPLMCreateInstance(a, none), nullptr) << "the last reference is gone";
+    XPLMUnloadObject(a);
+    EXPECT_TRUE(logHas("XPLMUnloadObject"));
+    XPLMDestroyInstance(inst);
+    EXPECT_TRUE(logHas("XPLMDestroyInstance"));
+}
+
+TEST_F(SceneryTest, InstancesStandWhereSetWithTheirValues) {
+    writeObject(kMarker);
+    XPLMObjectRef obj = XPLMLoadObject(kMarker);
+    ASSERT_NE(obj, nullptr);
+    xpsim::localOriginNear(42.36, -71.01);
+    const char* refs[] = {"a/b", "c/d", nullptr};
+    XPLMInstanceRef inst = XPLMCreateInstance(obj, refs);
+    double x = 0, y = 0, z = 0;
+    XPLMWorldToLocal(42.37, -71.00, 35.0, &x, &y, &z);
+    XPLMDrawInfo_t pos = {sizeof pos, static_cast<float>(x), static_cast<float>(y), static_cast<float>(z), 2, 270, -5};
+    const float values[] = {1.5f, -3.0f};
+    XPLMInstanceSetPosition(inst, &pos, values);
+
+    std::vector<xpsim::InstanceInfo> list = xpsim::listInstances();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].objectPath, kMarker);
+    EXPECT_NEAR(list[0].lat, 42.37, 1e-6);
+    EXPECT_NEAR(list[0].lon, -71.00, 1e-6);
+    EXPECT_NEAR(list[0].altM, 35.0, 1e-3);
+    EXPECT_FLOAT_EQ(list[0].x, pos.x);
+    EXPECT_DOUBLE_EQ(list[0].pitch, 2);
+    EXPECT_DOUBLE_EQ(list[0].heading, 270);
+    EXPECT_DOUBLE_EQ(list[0].roll, -5);
+    EXPECT_EQ(list[0].values, (std::vector<float>{1.5f, -3.0f}));
+    EXPECT_EQ(list[0].owner, xpsim::kInProcessPluginId);
+
+    // Bad calls change nothing.
+    XPLMDrawInfo_t shortPos = pos;
+    shortPos.structSize = 12;
+    shortPos.x = 999;
+    XPLMInstanceSetPosition(inst, &shortPos, values);
+    XPLMInstanceSetPosition(inst, nullptr, values);
+    XPLMInstanceSetPosition(nullptr, &pos, values);
+    XPLMInstanceSetPosition(inst, &pos, nullptr);
+    EXPECT_FLOAT_EQ(xpsim::listInstances()[0].x, pos.x);
+    EXPECT_EQ(xpsim::listInstances()[0].values, (std::vector<float>{1.5f, -3.0f}));
+    EXPECT_TRUE(logHas("no values were given"));
+}
+
+TEST_F(SceneryTest, PluginPlacesInstancesOnTheGroundAndLosesThemWhenUnloaded) {
+    writeObject(kMarker);
+    xpsim::setTerrainFlat(250.0);
+    const int id = load("world_plugin");
+    ASSERT_GT(id, 0);
+    auto state = worldFn<WorldPluginState* (*)()>("xpsim_test_world_state")();
+    auto add = worldFn<void* (*)(double, double, float, float)>("xpsim_test_world_add_instance");
+    auto release = worldFn<void (*)()>("xpsim_test_world_release_object");
+    ASSERT_TRUE(state && add && release);
+    ASSERT_NE(state->object, nullptr);
+    ASSERT_NE(state->probe, nullptr);
+
+    xpsim::localOriginNear(46.0, 7.0);
+    {
+        xpsim::PluginCall as(id);
+        ASSERT_NE(add(46.0, 7.0, 90.0f, 1.0f), nullptr);
+        ASSERT_NE(add(46.05, 7.05, 180.0f, 2.0f), nullptr);
+        release();  // the instances keep the object
+    }
+    // One of our own, which must outlive the plugin.
+    const char* none[] = {nullptr};
+    XPLMObjectRef mine = XPLMLoadObject(kMarker);
+    ASSERT_NE(XPLMCreateInstance(mine, none), nullptr);
+
+    std::vector<xpsim::InstanceInfo> list = xpsim::listInstances();
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].owner, id);
+    EXPECT_NEAR(list[0].lat, 46.0, 1e-5);
+    EXPECT_NEAR(list[0].lon, 7.0, 1e-5);
+    EXPECT_NEAR(list[1].lat, 46.05, 1e-5);
+    EXPECT_NEAR(list[1].lon, 7.05, 1e-5);
+    EXPECT_NEAR(list[1].altM, 250.0, 1e-3) << "stands on the terrain the probe found";
+    EXPECT_EQ(list[1].values, std::vector<float>{2.0f});
+    EXPECT_DOUBLE_EQ(list[1].heading, 180.0);
+
+    xpsim::stop();  // unloads the plugin, which released nothing itself
+    list = xpsim::listInstances();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].owner, xpsim::kInProcessPluginId);
+    EXPECT_TRUE(logHas("holding 2 instance(s), 0 object load(s) and 1 probe(s)"));
+}
+
+TEST_F(PlanesTest, PlaceUserAtLocationMovesTheAircraftAndAnnouncesTheScenery) {
+    HostPluginState* plugin = loadHostPlugin();
+    ASSERT_NE(plugin, nullptr);
+    plugin->messageId.clear();
+    plugin->messageFrom.clear();
+    XPLMPlaceUserAtLocation(47.5, -122.3, 1500.0f, 450.0f, 100.0f);
+    EXPECT_NEAR(pos("latitude"), 47.5, 1e-9);
+    EXPECT_NEAR(pos("longitude"), -122.3, 1e-9);
+    EXPECT_NEAR(pos("elevation"), 1500.0, 1e-3) << "in the air, not on the terrain";
+    EXPECT_NEAR(pos("psi"), 90.0, 1e-3);
+    EXPECT_NEAR(pos("groundspeed"), 100.0, 1e-3) << "m/s";
+    EXPECT_EQ(plugin->messageId, (std::vector<int>{103, 104}));
+    EXPECT_EQ(plugin->messageFrom, (std::vector<int>{0, 0}));
+    double x = 0, y = 0, z = 0;
+    XPLMWorldToLocal(47.5, -122.3, 1500.0, &x, &y, &z);
+    EXPECT_LT(std::hypot(x, z), 1.0) << "the local origin followed the aircraft";
+
+    // The camera chases the aircraft: behind it (west, for a heading of east) and above.
+    XPLMCameraPosition_t cam{};
+    XPLMReadCameraPosition(&cam);
+    EXPECT_NEAR(cam.x, x - 40.0, 0.01);
+    EXPECT_NEAR(cam.z, z, 0.01);
+    EXPECT_NEAR(cam.y, y + 12.0, 0.01);
+    EXPECT_NEAR(cam.heading, 90.0, 1e-3);
+    EXPECT_LT(cam.pitch, 0.0f);
+    EXPECT_FLOAT_EQ(cam.zoom, 1.0f);
+    XPLMReadCameraPosition(nullptr);
+
+    for (double lat : {91.0, std::nan("")}) {
+        XPLMPlaceUserAtLocation(lat, 8.0, 100.0f, 0.0f, 0.0f);
+        EXPECT_NEAR(pos("latitude"), 47.5, 1e-9) << "not a place: nothing moves";
+    }
+    EXPECT_EQ(plugin->messageId.size(), 2u);
+    EXPECT_TRUE(logHas("XPLMPlaceUserAtLocation"));
+}
+
+TEST_F(PlanesTest, PlaceUserAtAirportPutsTheAircraftOnItsGround) {
+    startSampleSim();
+    xpsim::setTerrainFlat(130.0);
+    XPLMPlaceUserAtLocation(40.0, -100.0, 3000.0f, 200.0f, 120.0f);
+    XPLMPlaceUserAtAirport("KSEA");
+    EXPECT_NEAR(pos("latitude"), 47.45, 0.02);
+    EXPECT_NEAR(pos("longitude"), -122.31, 0.02);
+    EXPECT_NEAR(pos("elevation"), 130.0, 1e-3) << "on the terrain";
+    EXPECT_NEAR(pos("psi"), 0.0, 1e-6);
+    EXPECT_NEAR(pos("groundspeed"), 0.0, 1e-6);
+
+    XPLMPlaceUserAtAirport("KSE");  // only part of an ID
+    XPLMPlaceUserAtAirport(nullptr);
+    EXPECT_NEAR(pos("latitude"), 47.45, 0.02);
+    EXPECT_TRUE(logHas("XPLMPlaceUserAtAirport: unknown airport 'KSE'"));
+}
