@@ -7,6 +7,15 @@
 // glVertex2i(x, y) lands on pixel (x, y) of the desktop. Plugins call gl* directly: the
 // host programs link libOSMesa, whose GL entry points a dlopen'ed plugin resolves
 // against, as it would against the real simulator's GL.
+//
+// Software rendering a whole desktop costs about a millisecond a frame, too much for
+// scenarios of many simulated minutes, so frames are drawn lazily: every frame runs the
+// windows' draw callbacks with the GL set up as usual (their GL calls execute, their
+// strings are recorded), but the host draws no background and keeps nothing. A
+// screenshot that finds the buffer behind the last frame draws that frame again in full
+// (background, then each window's callback once more; the real simulator may also call
+// a draw callback more than once a frame). Drawing done outside window callbacks is not
+// kept for screenshots.
 #include "Internal.h"
 #include "TextRender.h"
 
@@ -31,6 +40,8 @@ constexpr int kDecorationRoundRectangle = 1;
 constexpr int kTitleBarHeight = 22;
 constexpr int kFrameWidth = 3;
 constexpr double kVerticalFovDeg = 60.0;
+// Frames between flushes of GL's queued work, which otherwise grows without bound.
+constexpr int kFramesPerFlush = 60;
 
 struct GraphicsState {
     OSMesaContext ctx = nullptr;
@@ -40,6 +51,10 @@ struct GraphicsState {
     int width = 0, height = 0;
     int textureUnits = 1;
     GLuint uiSheet = 0;
+    bool renderFrame = false;           // this frame draws the background and is kept
+    bool bufferShowsLastFrame = false;  // the buffer holds the last completed frame
+    bool inFrame = false;
+    int framesSinceFlush = 0;
 };
 
 GraphicsState& gs() {
@@ -234,25 +249,32 @@ void drainGlErrors() {
 bool graphicsHaveContext() { return gs().ctx != nullptr && OSMesaGetCurrentContext() == gs().ctx; }
 
 void graphicsReset() {
+    gs().bufferShowsLastFrame = false;
+    gs().inFrame = false;
     text::reset();
     if (!ensureContext()) return;
     resetGlState();
-    drawBackground();
 }
 
 void graphicsBeginFrame() {
+    GraphicsState& g = gs();
     text::beginFrame();
+    g.inFrame = true;
     if (!ensureContext()) return;
     drainGlErrors();
-    drawBackground();
+    if (g.renderFrame) drawBackground();
 }
 
 void graphicsEndFrame() {
+    GraphicsState& g = gs();
+    g.inFrame = false;
+    g.bufferShowsLastFrame = g.renderFrame;
     if (graphicsHaveContext()) {
         drainGlErrors();
-        static int n = 0;
-        static int every = getenv("FLUSH_EVERY") ? atoi(getenv("FLUSH_EVERY")) : 30;
-        if (++n >= every) { glFlush(); n = 0; }
+        if (g.renderFrame || ++g.framesSinceFlush >= kFramesPerFlush) {
+            glFlush();
+            g.framesSinceFlush = 0;
+        }
     }
     text::endFrame();
 }
@@ -278,6 +300,14 @@ bool saveScreenshot(const std::string& pngPath, std::string* error) {
     };
     GraphicsState& g = gs();
     if (!g.ctx && !ensureContext()) return fail("no OpenGL context to read from");
+    if (!g.bufferShowsLastFrame && !g.inFrame && !displayWindowBeingDrawn()) {
+        // Draw the last frame again, this time for keeps.
+        g.renderFrame = true;
+        graphicsBeginFrame();
+        displayDrawFrame();
+        graphicsEndFrame();
+        g.renderFrame = false;
+    }
     if (graphicsHaveContext()) glFinish();
     FILE* f = std::fopen(pngPath.c_str(), "wb");
     if (!f) return fail("cannot write " + pngPath);
@@ -315,6 +345,13 @@ bool saveScreenshot(const std::string& pngPath, std::string* error) {
 }
 
 }  // namespace xpsim
+
+#if defined(__SANITIZE_ADDRESS__)
+// Mesa keeps a few allocations for the life of the process; they are not ours to free.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libOSMesa.so\n";
+}
+#endif
 
 using namespace xpsim;
 

@@ -26,7 +26,9 @@
 //   heading    VOR: the slaved variation; ILS, LOC and GS: the localizer course (true; the
 //              glideslope's angle is dropped); NDB and markers: the file's value; 0 otherwise
 //   name       airports: the header's name; NDB, VOR, DME: the name text; ILS, LOC, GS and
-//              markers: airport, runway and name text, e.g. "KSEA 16C ILS-cat-III"
+//              markers: airport, runway and name text, e.g. "KSEA 16C ILS-cat-III"; fixes: the ident
+// FindFirst/FindLastNavAidOfType take one type bit; any other value finds nothing. GetNavAidInfo
+// of a ref that does not exist reports type Unknown and empty texts.
 //
 // Rows that cannot be read (too few fields, a field that is not a number, a position off the
 // globe) are skipped, each with a log line naming the file and line; after the first 20 of one
@@ -381,8 +383,9 @@ void readNavDat(const std::string& root, std::vector<NavAid>* out) {
             case xplm_Nav_InnerMarker: a.heading = static_cast<float>(heading); break;
             case xplm_Nav_ILS:
             case xplm_Nav_Localizer: a.heading = static_cast<float>(std::fmod(heading, 360.0)); break;
-            // angle x 100000 + course
-            case xplm_Nav_GlideSlope: a.heading = static_cast<float>(std::fmod(std::fmod(heading, 1000.0), 360.0)); break;
+            case xplm_Nav_GlideSlope:  // angle x 100000 + course
+                a.heading = static_cast<float>(std::fmod(std::fmod(heading, 1000.0), 360.0));
+                break;
             default: a.heading = 0; break;
         }
         if (row.f[7].size() > static_cast<size_t>(kMaxIdChars))
@@ -462,7 +465,8 @@ bool wantedAptRow(std::string_view line, int* code) {
     size_t i = 0;
     while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
     int v = 0, digits = 0;
-    for (; i < line.size() && line[i] >= '0' && line[i] <= '9' && digits < 6; ++i, ++digits) v = v * 10 + (line[i] - '0');
+    for (; i < line.size() && line[i] >= '0' && line[i] <= '9' && digits < 6; ++i, ++digits)
+        v = v * 10 + (line[i] - '0');
     if (digits == 0 || (i < line.size() && !isBlank(line[i]))) return false;
     *code = v;
     return v == 1 || v == 16 || v == 17 || v == 100 || v == 101 || v == 102 || v == 10 || v == 1302 || v == 99;

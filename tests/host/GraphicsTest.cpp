@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <utility>
 
@@ -60,15 +61,27 @@ protected:
         return img;
     }
 
-    // Draws like a window's callback would, outside the window system.
-    template <typename F>
-    void drawFrame(F draw) {
-        xpsim::graphicsBeginFrame();
-        xpsim::graphicsBeginWindow(nullptr, 0, 1080, 1920, 0);
-        draw();
-        xpsim::graphicsEndWindow();
-        xpsim::graphicsEndFrame();
+    // Runs a frame in which a window covering the screen draws with `draw`.
+    void drawFrame(std::function<void()> draw) {
+        drawFn = std::move(draw);
+        if (!canvas) {
+            XPLMCreateWindow_t params;
+            std::memset(&params, 0, sizeof params);
+            params.structSize = sizeof params;
+            params.left = 0;
+            params.top = 1080;
+            params.right = 1920;
+            params.bottom = 0;
+            params.visible = 1;
+            params.drawWindowFunc = [](XPLMWindowID, void* self) { static_cast<GraphicsTest*>(self)->drawFn(); };
+            params.refcon = this;
+            params.layer = xplm_WindowLayerFlightOverlay;
+            canvas = XPLMCreateWindowEx(&params);
+        }
+        xpsim::runFrame();
     }
+    std::function<void()> drawFn;
+    XPLMWindowID canvas = nullptr;
 
     const xpsim::DrawnText* findText(const std::string& text) {
         for (const xpsim::DrawnText& t : xpsim::drawnText())
@@ -203,7 +216,7 @@ TEST_F(GraphicsTest, FontMetricsAreFixedAndMatchTheDrawnWidth) {
     const xpsim::DrawnText* prop = findText("Proportional text");
     ASSERT_NE(prop, nullptr);
     EXPECT_EQ(prop->width, std::lround(XPLMMeasureString(xplmFont_Proportional, "Proportional text", 17)));
-    EXPECT_EQ(prop->window, nullptr) << "drawn outside any window";
+    EXPECT_EQ(prop->window, canvas);
     const xpsim::DrawnText* wrapped = findText("alpha beta gamma");
     ASSERT_NE(wrapped, nullptr);
     EXPECT_EQ(wrapped->width, 80) << "'alpha beta' fits in 100, ' gamma' does not";

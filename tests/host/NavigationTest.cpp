@@ -29,7 +29,9 @@ Info info(XPLMNavRef ref) {
     return i;
 }
 
-XPLMNavRef find(const char* id, XPLMNavType type) { return XPLMFindNavAid(nullptr, id, nullptr, nullptr, nullptr, type); }
+XPLMNavRef find(const char* id, XPLMNavType type) {
+    return XPLMFindNavAid(nullptr, id, nullptr, nullptr, nullptr, type);
+}
 
 XPLMNavRef findNear(const char* id, XPLMNavType type, float lat, float lon) {
     return XPLMFindNavAid(nullptr, id, &lat, &lon, nullptr, type);
@@ -52,7 +54,8 @@ std::vector<Info> everything() {
 // The refs of every airport with this ident.
 std::vector<XPLMNavRef> airportsNamed(const std::string& ident) {
     std::vector<XPLMNavRef> refs;
-    for (XPLMNavRef r = XPLMFindFirstNavAidOfType(xplm_Nav_Airport); r != XPLM_NAV_NOT_FOUND; r = XPLMGetNextNavAid(r)) {
+    const XPLMNavRef first = XPLMFindFirstNavAidOfType(xplm_Nav_Airport);
+    for (XPLMNavRef r = first; r != XPLM_NAV_NOT_FOUND; r = XPLMGetNextNavAid(r)) {
         const Info i = info(r);
         if (i.type != xplm_Nav_Airport) break;
         if (i.id == ident) refs.push_back(r);
@@ -168,7 +171,10 @@ TEST_F(NavSampleTest, EachTypeIsOneRunInTypeOrderHoldingEveryRowOfTheExcerpt) {
         EXPECT_EQ(first, expectedFirst) << "types follow each other without gaps";
         int walked = 0;
         XPLMNavRef r = first, previous = XPLM_NAV_NOT_FOUND;
-        for (; r != XPLM_NAV_NOT_FOUND && info(r).type == c.type; r = XPLMGetNextNavAid(r)) previous = r, ++walked;
+        for (; r != XPLM_NAV_NOT_FOUND && info(r).type == c.type; r = XPLMGetNextNavAid(r)) {
+            previous = r;
+            ++walked;
+        }
         EXPECT_EQ(walked, c.count);
         EXPECT_EQ(previous, last);
         expectedFirst = last + 1;
@@ -181,7 +187,9 @@ TEST_F(NavSampleTest, EachTypeIsOneRunInTypeOrderHoldingEveryRowOfTheExcerpt) {
 
     for (XPLMNavRef bad : {XPLM_NAV_NOT_FOUND, static_cast<XPLMNavRef>(all.size()), 1 << 30})
         EXPECT_EQ(XPLMGetNextNavAid(bad), XPLM_NAV_NOT_FOUND) << bad;
-    for (XPLMNavType t : {int(xplm_Nav_LatLon), int(xplm_Nav_TACAN), xplm_Nav_Airport | xplm_Nav_VOR, int(xplm_Nav_Unknown)}) {
+    const XPLMNavType findsNothing[] = {xplm_Nav_LatLon, xplm_Nav_TACAN, xplm_Nav_Airport | xplm_Nav_VOR,
+                                        xplm_Nav_Unknown};
+    for (XPLMNavType t : findsNothing) {
         EXPECT_EQ(XPLMFindFirstNavAidOfType(t), XPLM_NAV_NOT_FOUND) << t;
         EXPECT_EQ(XPLMFindLastNavAidOfType(t), XPLM_NAV_NOT_FOUND) << t;
     }
@@ -358,8 +366,10 @@ TEST_F(NavTest, LaterCustomPacksReplaceAirportsInPlace) {
     auto airport = [](const char* id, const char* name, double lat) {
         return std::string("1 10 0 0 ") + id + " " + name + "\n" + runway(lat, 5, lat, 5);
     };
-    testsupport::writeFile(dir, kGlobalApt12, aptDat(airport("KAAA", "Global Alpha", 1) + airport("KBBB", "Global Bravo", 2)));
-    testsupport::writeFile(dir, "Custom Scenery/B Pack/Earth nav data/apt.dat", aptDat(airport("KAAA", "Pack B Alpha", 4)));
+    testsupport::writeFile(dir, kGlobalApt12,
+                           aptDat(airport("KAAA", "Global Alpha", 1) + airport("KBBB", "Global Bravo", 2)));
+    testsupport::writeFile(dir, "Custom Scenery/B Pack/Earth nav data/apt.dat",
+                           aptDat(airport("KAAA", "Pack B Alpha", 4)));
     testsupport::writeFile(dir, "Custom Scenery/A Pack/Earth nav data/apt.dat",
                            aptDat(airport("KAAA", "Pack A Alpha", 3) + airport("KCCC", "Pack A Charlie", 6)));
     testsupport::writeFile(dir, "Custom Scenery/C Pack/Earth nav data/readme.txt", "no airports here\n");

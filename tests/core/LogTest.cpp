@@ -1,0 +1,191 @@
+// Log levels, the line cut and the throttled debug lines, read back from the host's log.
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "HostFixture.h"
+#include "XPLMDataAccess.h"
+#include "core/DataRefs.h"
+#include "core/DeveloperMode.h"
+#include "core/Log.h"
+#include "core/Settings.h"
+#include "core/TickState.h"
+
+namespace {
+
+class LogTest : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        savedDeveloper_ = developerDEBUG;
+        savedUserDebug_ = userDebug;
+        developerDEBUG = false;
+        userDebug = false;
+        mark();
+    }
+    void TearDown() override {
+        developerDEBUG = savedDeveloper_;
+        userDebug = savedUserDebug_;
+        HostTest::TearDown();
+    }
+
+    void mark() { mark_ = xpsim::logLines().size(); }
+
+    // Lines written since mark(), each without the identity and time stamp. A line that
+    // does not carry the stamp is returned whole, so a comparison shows it.
+    std::vector<std::string> written() {
+        static const std::regex stamp(R"(^Vorlane v1\.0\.2-alpha\+build\.0 \d\d:\d\d:\d\d: )");
+        std::vector<std::string> out;
+        const auto& lines = xpsim::logLines();
+        for (size_t i = mark_; i < lines.size(); ++i) {
+            std::smatch m;
+            out.push_back(std::regex_search(lines[i], m, stamp) ? m.suffix().str() : lines[i]);
+        }
+        mark();
+        return out;
+    }
+
+private:
+    size_t mark_ = 0;
+    bool savedDeveloper_ = false;
+    bool savedUserDebug_ = false;
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(LogTest, LineCarriesIdentityAndLocalTime) {
+    WriteLogLine("plain");
+    WriteLogLine("from the form", kFormLogBuildNumber);
+    const auto& lines = xpsim::logLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_TRUE(std::regex_match(lines[lines.size() - 2],
+                                 std::regex(R"(Vorlane v1\.0\.2-alpha\+build\.0 ([01]\d|2[0-3]):[0-5]\d:[0-5]\d: plain)")))
+        << lines[lines.size() - 2];
+    EXPECT_TRUE(std::regex_match(lines.back(),
+                                 std::regex(R"(Vorlane v1\.0\.2-alpha\+build\.1858 \d\d:\d\d:\d\d: from the form)")))
+        << lines.back();
+}
+
+TEST_F(LogTest, LevelsFollowDeveloperMode) {
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        const char* developerOff;  // null: nothing written
+        const char* developerOn;
+    };
+    const std::vector<Case> cases = {
+        {"PrintError", [] { PrintError("Tag", "boom"); }, "!!!! ERROR ---- Tag ----: boom",
+         "!!!! ERROR ---- Tag ----: boom"},
+        {"LogError", [] { LogError("Tag", "n=%d %s", 7, "x"); }, "!!!! ERROR ---- Tag ----: n=7 x",
+         "!!!! ERROR ---- Tag ----: n=7 x"},
+        {"PrintInfo", [] { PrintInfo("Tag", "hello"); }, nullptr, " ---- Tag ----: hello"},
+        {"LogInfo", [] { LogInfo("Tag", "%d", 42); }, nullptr, " ---- Tag ----: 42"},
+        {"PrintDebug", [] { PrintDebug("Tag", "dbg"); }, nullptr, "---- Tag ---- DEVDEBUG ----: dbg"},
+        {"LogDebug", [] { LogDebug("Tag", "%.1f", 2.5); }, nullptr, "---- Tag ---- DEVDEBUG ----: 2.5"},
+        // Same key in both modes: a call with developer mode off must not claim the key.
+        {"PrintDebugThrottled", [] { PrintDebugThrottled("levels-table-key", "Tag", "thr"); }, nullptr,
+         "---- Tag ---- DEVDEBUG ----: thr"},
+        {"PrintInfoLocal", [] { PrintInfoLocal("Nav", "found"); }, nullptr, "Nav: found"},
+        {"PrintDebugLocal", [] { PrintDebugLocal("Nav", "detail"); }, nullptr, "Nav DEBUG: detail"},
+        {"PrintInfoLoca2", [] { PrintInfoLoca2("readAptDat", "airport"); }, "airport", "readAptDat: airport"},
+        {"PrintUsrDebug", [] { PrintUsrDebug("user"); }, nullptr, nullptr},  // needs userDebug, not developer mode
+    };
+    for (bool developer : {false, true}) {
+        developerDEBUG = developer;
+        for (const Case& c : cases) {
+            c.call();
+            const char* expected = developer ? c.developerOn : c.developerOff;
+            EXPECT_EQ(written(), expected ? Lines{expected} : Lines{}) << c.name << " developer=" << developer;
+        }
+    }
+}
+
+TEST_F(LogTest, UserDebugLinesFollowTheSetting) {
+    PrintUsrDebug("off");
+    EXPECT_EQ(written(), Lines{});
+    userDebug = true;
+    PrintUsrDebug("customCommandInformationsToggleHandler called");
+    EXPECT_EQ(written(), Lines{"DEBUG: customCommandInformationsToggleHandler called"});
+}
+
+TEST_F(LogTest, LevelLinesAreCutAt1031Characters) {
+    const std::string errorHead = "!!!! ERROR ---- T ----: ";
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        std::string expected;
+    };
+    const std::string exact(1031, 'e');
+    const std::string longText(3000, 'x');
+    const std::vector<Case> cases = {
+        {"exactly 1031 kept whole", [&] { PrintInfoLoca2("T", exact.c_str()); }, exact},
+        {"1032 loses one", [&] { PrintInfoLoca2("T", (exact + "Z").c_str()); }, exact},
+        {"prefix and tag count", [&] { PrintError("T", longText.c_str()); },
+         errorHead + std::string(1031 - errorHead.size(), 'x')},
+        {"printf form", [&] { LogError("T", "%s", longText.c_str()); },
+         errorHead + std::string(1031 - errorHead.size(), 'x')},
+    };
+    for (const Case& c : cases) {
+        c.call();
+        PrintError("T", "next");  // a separate line: the cut line still ended with a line feed
+        EXPECT_EQ(written(), (Lines{c.expected, errorHead + "next"})) << c.name;
+    }
+}
+
+TEST_F(LogTest, ThrottledDebugWritesOncePerKeyEveryTenSimSeconds) {
+    developerDEBUG = true;
+    const std::string normal = "---- Tag ---- DEVDEBUG ----: ";
+    const std::string repeated = "---- Tag ---- DEVDEBUG ----: (repeated ";
+    // Keys are kept for the life of the plugin: use ones no other test uses.
+    const char* key = "throttle-test-key";
+
+    PrintDebugThrottled(key, "Tag", "t0");  // sim time 0
+    EXPECT_EQ(written(), Lines{normal + "t0"});
+
+    xpsim::runSeconds(4.0);
+    PrintDebugThrottled(key, "Tag", "t4");
+    PrintDebugThrottled("throttle-test-other", "Tag", "other");  // a second key is independent
+    EXPECT_EQ(written(), Lines{normal + "other"});
+
+    xpsim::runSeconds(7.0);  // 11 s
+    PrintDebugThrottled(key, "Tag", "t11");
+    EXPECT_EQ(written(), (Lines{repeated + "1 times) t11", normal + "t11"}));
+
+    // The window restarts at 11 s and the count at 0.
+    xpsim::runSeconds(4.0);  // 15 s
+    PrintDebugThrottled(key, "Tag", "t15");
+    xpsim::runSeconds(3.0);  // 18 s
+    PrintDebugThrottled(key, "Tag", "t18");
+    EXPECT_EQ(written(), Lines{});
+
+    xpsim::runSeconds(3.5);  // 21.5 s
+    PrintDebugThrottled(key, "Tag", "t21");
+    EXPECT_EQ(written(), (Lines{repeated + "2 times) t21", normal + "t21"}));
+
+    xpsim::runSeconds(11.0);  // nothing held back since: only the normal line
+    PrintDebugThrottled(key, "Tag", "t32");
+    EXPECT_EQ(written(), Lines{normal + "t32"});
+}
+
+TEST_F(LogTest, DebugSectionLinesReadThePauseDataref) {
+    const XPLMDataRef saved = simulatorPauseDataRef;
+    simulatorPauseDataRef = XPLMFindDataRef("sim/time/paused");
+    ASSERT_NE(simulatorPauseDataRef, nullptr);
+    std::string error;
+    ASSERT_TRUE(xpsim::setDatarefValues("sim/time/paused", {1}, &error)) << error;
+
+    simulatorPause = 0;
+    StampaDebug("line only");  // uses the last known state
+    EXPECT_EQ(simulatorPause, 0);
+    StampaDebug("Section", "item");
+    EXPECT_EQ(simulatorPause, 1);
+
+    ASSERT_TRUE(xpsim::setDatarefValues("sim/time/paused", {0}, &error)) << error;
+    StampaDebugRed("Section", "item");
+    EXPECT_EQ(simulatorPause, 0);
+
+    simulatorPauseDataRef = saved;
+}
+
+}  // namespace
