@@ -108,7 +108,9 @@ bool ensureContext() {
     int l = 0, t = 0, r = 0, b = 0;
     displayScreenBounds(&l, &t, &r, &b);
     if (r <= l || t <= b) {
-        hostLogf("screen bounds %d %d %d %d are empty; drawing at 1920x1080", l, t, r, b);
+        static bool warned = false;
+        if (!warned) hostLogf("screen bounds %d %d %d %d are empty; drawing at 1920x1080", l, t, r, b);
+        warned = true;
         l = 0, t = 1080, r = 1920, b = 0;
     }
     const int w = r - l, h = t - b;
@@ -325,6 +327,7 @@ bool saveScreenshot(const std::string& pngPath, std::string* error) {
         return fail("cannot write the PNG " + pngPath);
     }
     png_init_io(png, f);
+    png_set_compression_level(png, 1);  // screenshots are many and mostly flat colour
     png_set_IHDR(png, info, static_cast<png_uint_32>(g.width), static_cast<png_uint_32>(g.height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);

@@ -118,6 +118,7 @@ void LogDebug(const char* tag, const char* format, ...) {
 }
 
 void PrintDebugThrottled(const char* key, const char* tag, const char* text) {
+    if (!developerDEBUG) return;
     const double now = XPLMGetElapsedTime();
     auto& table = throttleTable();
     auto it = table.find(orEmpty(key));

@@ -1,6 +1,6 @@
 // Log levels, the line cut and the throttled debug lines, read back from the host's log.
+#include <cctype>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -13,6 +13,24 @@
 #include "core/TickState.h"
 
 namespace {
+
+// Length of "<identity> HH:MM:SS: " at the start of a log line, or 0 when the line does
+// not start with that stamp. The hour must be 00-23, minutes and seconds 00-59.
+size_t stampLength(const std::string& line, const std::string& identity) {
+    const std::string head = identity + " ";
+    if (line.compare(0, head.size(), head) != 0 || line.size() < head.size() + 10) return 0;
+    const char* t = line.c_str() + head.size();
+    auto two = [&](int at, int max) {
+        if (!std::isdigit(static_cast<unsigned char>(t[at])) || !std::isdigit(static_cast<unsigned char>(t[at + 1])))
+            return false;
+        return (t[at] - '0') * 10 + (t[at + 1] - '0') <= max;
+    };
+    if (!two(0, 23) || t[2] != ':' || !two(3, 59) || t[5] != ':' || !two(6, 59) || t[8] != ':' || t[9] != ' ')
+        return 0;
+    return head.size() + 10;
+}
+
+const std::string kIdentity = "Vorlane v1.0.2-alpha+build.0";
 
 class LogTest : public HostTest {
 protected:
@@ -35,13 +53,9 @@ protected:
     // Lines written since mark(), each without the identity and time stamp. A line that
     // does not carry the stamp is returned whole, so a comparison shows it.
     std::vector<std::string> written() {
-        static const std::regex stamp(R"(^Vorlane v1\.0\.2-alpha\+build\.0 \d\d:\d\d:\d\d: )");
         std::vector<std::string> out;
         const auto& lines = xpsim::logLines();
-        for (size_t i = mark_; i < lines.size(); ++i) {
-            std::smatch m;
-            out.push_back(std::regex_search(lines[i], m, stamp) ? m.suffix().str() : lines[i]);
-        }
+        for (size_t i = mark_; i < lines.size(); ++i) out.push_back(lines[i].substr(stampLength(lines[i], kIdentity)));
         mark();
         return out;
     }
@@ -59,12 +73,10 @@ TEST_F(LogTest, LineCarriesIdentityAndLocalTime) {
     WriteLogLine("from the form", kFormLogBuildNumber);
     const auto& lines = xpsim::logLines();
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_TRUE(std::regex_match(lines[lines.size() - 2],
-                                 std::regex(R"(Vorlane v1\.0\.2-alpha\+build\.0 ([01]\d|2[0-3]):[0-5]\d:[0-5]\d: plain)")))
-        << lines[lines.size() - 2];
-    EXPECT_TRUE(std::regex_match(lines.back(),
-                                 std::regex(R"(Vorlane v1\.0\.2-alpha\+build\.1858 \d\d:\d\d:\d\d: from the form)")))
-        << lines.back();
+    const std::string& plain = lines[lines.size() - 2];
+    const std::string& form = lines.back();
+    EXPECT_EQ(plain.substr(stampLength(plain, kIdentity)), "plain") << plain;
+    EXPECT_EQ(form.substr(stampLength(form, "Vorlane v1.0.2-alpha+build.1858")), "from the form") << form;
 }
 
 TEST_F(LogTest, LevelsFollowDeveloperMode) {

@@ -21,15 +21,17 @@
 
 namespace {
 
-// A PNG read back from disk, addressed in global boxels (the default monitor: 0..1920 x 0..1080).
+// A screenshot read back from disk, addressed in global boxels.
 struct Image {
     int width = 0, height = 0;
+    int left = 0, bottom = 0;        // the desktop's lower-left corner
     std::vector<unsigned char> rgb;  // top row first
     struct Px {
         int r, g, b;
     };
     Px at(int x, int y) const {  // the pixel covering [x, x+1) x [y, y+1)
-        const size_t i = (static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+        const size_t row = static_cast<size_t>(height - 1 - (y - bottom));
+        const size_t i = (row * static_cast<size_t>(width) + static_cast<size_t>(x - left)) * 3;
         return {rgb[i], rgb[i + 1], rgb[i + 2]};
     }
 };
@@ -58,6 +60,10 @@ protected:
         EXPECT_TRUE(xpsim::saveScreenshot(path, &error)) << error;
         Image img;
         EXPECT_TRUE(readPng(path, &img)) << path;
+        int t = 0, r = 0;
+        XPLMGetScreenBoundsGlobal(&img.left, &t, &r, &img.bottom);
+        EXPECT_EQ(img.width, r - img.left);
+        EXPECT_EQ(img.height, t - img.bottom);
         return img;
     }
 
@@ -87,6 +93,15 @@ protected:
         for (const xpsim::DrawnText& t : xpsim::drawnText())
             if (t.text == text) return &t;
         return nullptr;
+    }
+
+    // Every pixel of the world plugin's quad, and not one beyond its edges: boxels map
+    // 1:1 onto pixels.
+    static void expectQuadExactly(const Image& img, const WorldPluginState* s) {
+        const int l = s->quad[0], t = s->quad[1], r = s->quad[2], b = s->quad[3];
+        EXPECT_EQ(count(img, l, t, r, b, [](Image::Px p) { return isColour(p, 255, 0, 255, 0); }), (r - l) * (t - b));
+        for (auto [x, y] : {std::pair{l - 1, b}, {r, b}, {l, t}, {l, b - 1}, {r - 1, t}})
+            EXPECT_FALSE(isColour(img.at(x, y), 255, 0, 255, 40)) << "outside the quad at " << x << "," << y;
     }
 
     // Pixels in [l, r) x [b, t) where pred holds.
@@ -119,11 +134,7 @@ TEST_F(GraphicsTest, PluginWindowDrawsItsQuadAndStringWhereItPutThem) {
     const Image img = screenshot();
     ASSERT_EQ(img.width, 1920);
     ASSERT_EQ(img.height, 1080);
-    const int l = s->quad[0], t = s->quad[1], r = s->quad[2], b = s->quad[3];
-    // Every pixel of the quad, and not one beyond its edges: boxels map 1:1 onto pixels.
-    EXPECT_EQ(count(img, l, t, r, b, [](Image::Px p) { return isColour(p, 255, 0, 255, 0); }), (r - l) * (t - b));
-    for (auto [x, y] : {std::pair{l - 1, b}, {r, b}, {l, t}, {l, b - 1}, {r - 1, t}})
-        EXPECT_FALSE(isColour(img.at(x, y), 255, 0, 255, 40)) << "outside the quad at " << x << "," << y;
+    expectQuadExactly(img, s);
 
     const xpsim::DrawnText* text = findText(s->text);
     ASSERT_NE(text, nullptr);
@@ -146,6 +157,26 @@ TEST_F(GraphicsTest, PluginWindowDrawsItsQuadAndStringWhereItPutThem) {
     xpsim::runFrame();
     EXPECT_EQ(findText("World plugin 42"), nullptr);
     EXPECT_NE(findText("Second frame"), nullptr);
+}
+
+TEST_F(GraphicsTest, DesktopAwayFromTheOriginStillMapsBoxelsToPixels) {
+    // A second monitor left of and below the main one: the desktop starts at (-1280, -200).
+    xpsim::stop();
+    xpsim::Options o;
+    o.simRoot = testsupport::makeTempDir("graphics");
+    o.monitors = {xpsim::Monitor{0, 1080, 1920, 0}, xpsim::Monitor{-1280, 824, 0, -200}};
+    std::string error;
+    ASSERT_TRUE(xpsim::start(o, &error)) << error;
+    load("world_plugin");
+    WorldPluginState* s = worldState();
+    ASSERT_NE(s, nullptr);
+    xpsim::runFrame();
+    const Image img = screenshot();
+    EXPECT_EQ(img.left, -1280);
+    EXPECT_EQ(img.bottom, -200);
+    EXPECT_EQ(img.width, 3200);
+    EXPECT_EQ(img.height, 1280);
+    expectQuadExactly(img, s);
 }
 
 TEST_F(GraphicsTest, ScreenWithoutWindowsShowsSkyOverGroundThatFollowsPitch) {
