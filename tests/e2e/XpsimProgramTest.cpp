@@ -102,3 +102,26 @@ TEST(XpsimProgram, CrashInAPluginIsReportedAsACrash) {
     EXPECT_NE(run.result.output.find("in plugin Crash test plugin in command handler"), std::string::npos)
         << run.result.output;
 }
+
+TEST(XpsimProgram, ScenariosReadAndClickDrawnTextAndTakeScreenshots) {
+    const std::string dir = testsupport::makeTempDir("shot");
+    const std::string shot = dir + "/scenario.png";
+    const std::string end = dir + "/end.png";
+    const XpsimRun run = runXpsim({"--plugin", testsupport::testPlugin("button_plugin"), "--screenshot", end,
+                                   "--scenario",
+                                   scenario("expect text ^Press me$ within 1\n"
+                                            "click-text Press me\n"
+                                            "expect log button plugin: pressed at within 1\n"
+                                            "expect text Pressed 1 within 1\n"
+                                            "screenshot " + shot + "\n"
+                                            "expect text ^Press me within 0.5\n")});
+    EXPECT_EQ(run.result.exitCode, 1) << run.result.output;
+    EXPECT_NE(run.result.output.find(":6: expected drawn text matching /^Press me/; drawn:"), std::string::npos)
+        << run.result.output;
+    EXPECT_NE(run.result.output.find("| Pressed 1"), std::string::npos) << "names what was drawn instead";
+    for (const std::string& png : {shot, end}) {
+        const std::string bytes = testsupport::readFile(png);
+        ASSERT_GT(bytes.size(), 1000u) << png;
+        EXPECT_EQ(bytes.substr(1, 3), "PNG") << png;
+    }
+}

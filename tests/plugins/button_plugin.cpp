@@ -1,0 +1,64 @@
+// A plugin with one button drawn as a label, for the scenario verbs that read and click
+// drawn text.
+#include "XPLMDefs.h"
+#include "XPLMDisplay.h"
+#include "XPLMGraphics.h"
+#include "XPLMUtilities.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+XPLMWindowID window = nullptr;
+int presses = 0;
+constexpr int kLabelX = 220, kLabelY = 520;
+
+void draw(XPLMWindowID id, void*) {
+    int l, t, r, b;
+    XPLMGetWindowGeometry(id, &l, &t, &r, &b);
+    XPLMDrawTranslucentDarkBox(l, t, r, b);
+    float white[3] = {1, 1, 1};
+    char label[64];
+    std::snprintf(label, sizeof label, presses ? "Pressed %d" : "Press me", presses);
+    XPLMDrawString(white, kLabelX, kLabelY, label, nullptr, xplmFont_Proportional);
+}
+
+int click(XPLMWindowID, int x, int y, XPLMMouseStatus status, void*) {
+    if (status != xplm_MouseDown) return 1;
+    int w = 0, h = 0;
+    XPLMGetFontDimensions(xplmFont_Proportional, nullptr, &h, nullptr);
+    w = static_cast<int>(XPLMMeasureString(xplmFont_Proportional, "Press me", 8));
+    if (x >= kLabelX && x <= kLabelX + w && y >= kLabelY && y <= kLabelY + h) {
+        ++presses;
+        char line[96];
+        std::snprintf(line, sizeof line, "button plugin: pressed at %d %d\n", x, y);
+        XPLMDebugString(line);
+    }
+    return 1;
+}
+
+}  // namespace
+
+PLUGIN_API int XPluginStart(char* name, char* sig, char* desc) {
+    std::strcpy(name, "Button test plugin");
+    std::strcpy(sig, "xpsim.test.button");
+    std::strcpy(desc, "Draws a button label and counts clicks on it");
+    XPLMCreateWindow_t p{};
+    p.structSize = sizeof p;
+    p.left = 200;
+    p.top = 600;
+    p.right = 400;
+    p.bottom = 500;
+    p.visible = 1;
+    p.drawWindowFunc = draw;
+    p.handleMouseClickFunc = click;
+    p.decorateAsFloatingWindow = xplm_WindowDecorationSelfDecorated;
+    p.layer = xplm_WindowLayerFloatingWindows;
+    window = XPLMCreateWindowEx(&p);
+    return 1;
+}
+PLUGIN_API void XPluginStop(void) { XPLMDestroyWindow(window); }
+PLUGIN_API int XPluginEnable(void) { return 1; }
+PLUGIN_API void XPluginDisable(void) {}
+PLUGIN_API void XPluginReceiveMessage(XPLMPluginID, int, void*) {}
