@@ -68,18 +68,23 @@ void WriteLogLine(const char* text, int buildNumber) {
     XPLMDebugString(line.c_str());
 }
 
+namespace {
+// The printf-style forms format their arguments into a buffer of the fixed size first.
+void formatInto(char (&text)[kLogFormatBufferSize], const char* format, va_list ap) {
+    if (format) std::vsnprintf(text, sizeof text, format, ap);
+}
+}  // namespace
+
 void PrintError(const char* tag, const char* text) {
     writeLevelLine("!!!! ERROR ---- %s ----: %s", orEmpty(tag), orEmpty(text));
 }
 
 void LogError(const char* tag, const char* format, ...) {
     char text[kLogFormatBufferSize] = "";
-    if (format) {
-        va_list ap;
-        va_start(ap, format);
-        std::vsnprintf(text, sizeof text, format, ap);
-        va_end(ap);
-    }
+    va_list ap;
+    va_start(ap, format);
+    formatInto(text, format, ap);
+    va_end(ap);
     PrintError(tag, text);
 }
 
@@ -91,12 +96,10 @@ void PrintInfo(const char* tag, const char* text) {
 void LogInfo(const char* tag, const char* format, ...) {
     if (!developerDEBUG) return;
     char text[kLogFormatBufferSize] = "";
-    if (format) {
-        va_list ap;
-        va_start(ap, format);
-        std::vsnprintf(text, sizeof text, format, ap);
-        va_end(ap);
-    }
+    va_list ap;
+    va_start(ap, format);
+    formatInto(text, format, ap);
+    va_end(ap);
     PrintInfo(tag, text);
 }
 
@@ -108,12 +111,10 @@ void PrintDebug(const char* tag, const char* text) {
 void LogDebug(const char* tag, const char* format, ...) {
     if (!developerDEBUG) return;
     char text[kLogFormatBufferSize] = "";
-    if (format) {
-        va_list ap;
-        va_start(ap, format);
-        std::vsnprintf(text, sizeof text, format, ap);
-        va_end(ap);
-    }
+    va_list ap;
+    va_start(ap, format);
+    formatInto(text, format, ap);
+    va_end(ap);
     PrintDebug(tag, text);
 }
 
