@@ -49,8 +49,17 @@ TEST(XpsimProgram, PluginExportsOnlyTheEntryPointsAndLeavesTheSimulatorUndefined
         if (type == "T" || type == "D" || type == "B" || type == "W") exported.insert(name);
     EXPECT_EQ(exported, (std::set<std::string>{"XPluginStart", "XPluginStop", "XPluginEnable", "XPluginDisable",
                                                 "XPluginReceiveMessage"}));
+    // Undefined symbols are the simulator's (XPLM, OpenGL) or come from a versioned or
+    // known library; anything else would only fail when the simulator loads the plugin.
     const auto undefined = runProcess({"/usr/bin/nm", "-D", "--undefined-only", VORLANE_XPL});
     EXPECT_NE(undefined.output.find("XPLMDebugString"), std::string::npos) << undefined.output;
+    std::istringstream undefinedLines(undefined.output);
+    while (undefinedLines >> type >> name) {
+        const bool known = name.find('@') != std::string::npos || name.rfind("XPLM", 0) == 0 ||
+                           name.rfind("gl", 0) == 0 || name.rfind("al", 0) == 0 || name.rfind("curl_", 0) == 0 ||
+                           name.rfind("__", 0) == 0 || name.rfind("_ITM_", 0) == 0 || name == "_Jv_RegisterClasses";
+        EXPECT_TRUE(known) << "unresolved symbol in the plugin: " << name;
+    }
     const auto deps = runProcess({"/usr/bin/readelf", "-d", VORLANE_XPL});
     EXPECT_EQ(deps.output.find("libGL"), std::string::npos) << deps.output;
     EXPECT_EQ(deps.output.find("xpsim"), std::string::npos) << deps.output;
@@ -94,6 +103,8 @@ TEST(XpsimProgram, BadInputIsReportedWithFileAndLine) {
 }
 
 TEST(XpsimProgram, CrashInAPluginIsReportedAsACrash) {
+    // In a sanitizer build, leave the fault to xpsim's own handler.
+    setenv("ASAN_OPTIONS", "handle_segv=0:handle_sigbus=0", 1);
     const XpsimRun run = runXpsim({"--plugin", VORLANE_XPL, "--plugin", testsupport::testPlugin("crash_plugin"),
                                    "--scenario", scenario("frames 3\ncommand xpsim_test/crash\nframes 3\n")});
     EXPECT_TRUE(run.result.signaled) << run.result.output;

@@ -2,12 +2,14 @@
 #include "XPLMDefs.h"
 #include "XPLMUtilities.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
 int crash(XPLMCommandRef, XPLMCommandPhase phase, void*) {
     if (phase == xplm_CommandBegin) {
-        volatile int* nowhere = nullptr;
+        // An unmapped address that is not null, so a sanitizer build crashes the same way.
+        volatile int* nowhere = reinterpret_cast<volatile int*>(static_cast<std::uintptr_t>(16));
         *nowhere = 42;
     }
     return 1;
