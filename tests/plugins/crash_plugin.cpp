@@ -9,8 +9,8 @@ namespace {
 int crash(XPLMCommandRef, XPLMCommandPhase phase, void*) {
     if (phase == xplm_CommandBegin) {
         // An unmapped address that is not null, so a sanitizer build crashes the same way.
-        volatile int* nowhere = reinterpret_cast<volatile int*>(static_cast<std::uintptr_t>(16));
-        *nowhere = 42;
+        volatile std::uintptr_t nowhere = 16;
+        *reinterpret_cast<volatile int*>(nowhere) = 42;
     }
     return 1;
 }
