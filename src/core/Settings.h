@@ -1,9 +1,180 @@
-// Settings globals kept in settings.ini. Each global starts at the value a first run
-// writes to the file.
+// Settings globals kept in settings.ini, the voice lists of voices.ini, and the readers
+// and writer of both files.
+//
+// Each global starts at the value a first run writes to the file. readSettings overwrites
+// the globals from the file, with a per-key default for keys an existing file lacks;
+// writeSettings writes every setting back. Seven settings live in the flight object
+// (pilotObj): headingAnnounceDelay, headingAnnounceDelayAP, vfrFlight, plannedFL,
+// pianoDiVolo, depICAO and arrICAO.
+//
+// settings.ini holds the user's speech-service and language-model keys: it is written
+// with owner-only permissions, through a temporary file renamed over the old one, and no
+// log line ever shows a key. Main thread only.
 #pragma once
 
-// [General] userDebug: write the user-debug log lines ("DEBUG: ...").
-extern bool userDebug;
+#include <string>
+#include <vector>
 
-// [On-screen Display] flightStatsIsActive: the flight-information overlay is shown.
+// ---- files -------------------------------------------------------------------------
+
+constexpr const char* kSettingsFileName = "settings.ini";
+constexpr const char* kSettingsLegacyFileName = "Settings.txt";
+constexpr const char* kVoicesFileName = "voices.ini";
+constexpr const char* kVoicesLegacyFileName = "Voices.txt";
+
+// <system path>Resources<sep>plugins<sep>Vorlane<sep><fileName>
+std::string PluginFolderFilePath(const char* fileName);
+// The path of fileName when that file can be opened for reading, otherwise the path of
+// legacyName (whether it exists or not).
+std::string PluginFolderFileWithLegacy(const char* fileName, const char* legacyName);
+
+// Reads settings.ini (or Settings.txt) into the globals.
+void readSettings();
+// Writes every setting to settings.ini.
+void writeSettings();
+// Reads voices.ini (or Voices.txt); switches Azure speech off when no voice is configured.
+void readVoices();
+
+// ---- feature switches (false and never set) ------------------------------------------
+
+extern bool randomFlightGenerationEnabled;
+extern bool gEnableNativeTtsRadioStaticFeature;
+
+// ---- [General] -------------------------------------------------------------------
+
+extern bool pluginAutostart;
+extern bool randomFlightOnStart;
+extern bool autoFlyOnStart;
+extern bool autoFlyAutoSkipEnabled;
+extern bool regionEurope;
+extern bool regionNorthAmerica;
+extern bool regionSouthAmerica;
+extern bool regionAfrica;
+extern bool regionAsia;
+extern bool regionOceania;
+extern bool exportGeoJSON;
+// userDebug: write the user-debug log lines ("DEBUG: ...").
+extern bool userDebug;
+extern bool animationEnabled;
+extern float holdingPointRadius;  // nm
+extern int uiMonitorIndex;        // -1: the default monitor
+
+// ---- [On-screen Display] -----------------------------------------------------------
+
+extern bool onScreenWarnings;
+extern bool headingIndicatorActive;
+extern int osdTextScalePercent;  // 50..300
+extern int hudOutlineMode;       // 0 none, 1 outline, 2 drop shadow, 3 thick outline, 4 shadow and outline
+
+// ---- [Theme] -----------------------------------------------------------------------
+
+extern int themeId;  // 0..3, set through ApplyTheme
+
+// ---- [SimBrief] --------------------------------------------------------------------
+
+extern char simbriefPilotID[32];
+
+// ---- [Runway & SID/STAR Selection] -------------------------------------------------
+
+extern bool manualRunwaySelection;
+extern bool manualParkingSelection;
+extern bool skipSIDSTAR;
+extern bool previewSIDSTAR;
+
+// ---- [Radio Log] -------------------------------------------------------------------
+
+extern bool radioLogEnabled;
+extern int radioLogMaxLines;  // 1..8
+extern bool radioLogAutoHide;
+extern int radioLogAutoHideTimeout;  // s
+extern bool radioLogFirstHideSeen;
+extern bool radioLogShowAnchor;
+extern bool simTimeStampMessages;
+
+// ---- [LLM] -------------------------------------------------------------------------
+
+constexpr const char* kDefaultLlmModelPath = "llm/Phi-3.5-mini-instruct-Q4_K_M.gguf";
+
+extern int llmBackend;  // 0 off, 1 Gemini, 2 local model
+extern char geminiApiKey[128];
+extern int llmMaxTokens;
+extern int selectedModelIndex;
+extern char llmModelPath[256];
+
+// ---- [Radio] -----------------------------------------------------------------------
+
+extern bool isSpeechActivated;
+extern bool allowNonStandardPhraseology;
+extern bool azureTtsOn;
+extern bool nativeTtsRadioStatic;
+extern bool disableVoiceOnReadBack;
+extern bool releaseRadioBetweenDialogs;
+extern bool pointInsteadDecimal;
+extern bool checkSquawkCode;
+extern char azureKey[256];
+extern char azureRegion[32];
+
+// ---- [FMS Programming] -------------------------------------------------------------
+
+extern bool enableFmcProgramming;
+extern bool programFMSApproxILS;
+
+// ---- [Vectoring] -------------------------------------------------------------------
+
+extern int maxHeadingError;  // degrees
+extern bool reduceVectorCalls;
+extern bool preciseHeading;
+extern bool calculateWCA;
+extern bool skipApprox;
+
+// ---- [Altitude] --------------------------------------------------------------------
+
+extern bool qnh;
+extern bool altimeterDecimal;
+extern bool lowAltitudeSpeedWarning;
+extern bool checkGroundElevation;
+extern bool respectRestrictions;
+
+// ---- [Misc] ------------------------------------------------------------------------
+
+extern bool welcomeMessage_v3;
+extern bool firstReadback;
+extern float offsetFirstReadback;
+extern float offsetFirstTurn;
+extern int switchCenterDefaultDistance;  // nm
+// flightStatsIsActive: the flight-information overlay is shown (written, never read back).
 extern bool flightStatsIsActive;
+extern int informationsPosition;
+// Read from [Misc] latestVersion ("0" at load); never written.
+extern std::string announcedLatestVersion;
+// [Misc] updateCheck; read, never written, consulted by nothing.
+extern bool updateCheck;
+
+// ---- [Positions] -------------------------------------------------------------------
+
+extern int osdFlightInfoLeft, osdFlightInfoTop;
+extern int osdDebugInfoLeft, osdDebugInfoTop;
+extern int frequenciesPositionLeft, frequenciesPositionTop;
+extern int dialogPositionLeft, dialogPositionTop;
+
+// ---- [Flight Plan] -----------------------------------------------------------------
+
+extern char IcaoFlightName[32];
+extern char IcaoFlightNumber[32];
+extern int transLevelFLDep;
+extern int transLevelFLArr;
+
+// ---- [Live Traffic] ----------------------------------------------------------------
+
+extern bool liveTrafficEnabled;
+
+// ---- voices.ini --------------------------------------------------------------------
+
+struct voceRandom {
+    bool used;
+    char name[32];
+};
+
+extern char userVoice[32];
+extern std::vector<voceRandom> vociRandom;
+extern bool vociCustom;

@@ -1,0 +1,3 @@
+#include "airport/Parser.h"
+
+Parser::~Parser() = default;

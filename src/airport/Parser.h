@@ -1,0 +1,141 @@
+// Parser: the in-memory model of one airport as read from an apt.dat file (frequencies,
+// runway ends, runway-in-use rules, flows, parkings, taxi network, hold-short points and
+// the linear features). Readers access the members directly.
+//
+// A plain data class: it copies by value, deeply (every list and string is owned). The
+// model is empty after construction; the apt.dat reader (readAptDat) empties and fills it.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+class Parser {
+public:
+    // One runway end; a runway row gives two consecutive entries (end k and end k ^ 1).
+    struct runway {
+        int number = 0;                 // leading number of the designator (09L -> 9, H1 -> 0)
+        char name[8] = {};              // designator as written
+        float lat = 0.0f;               // threshold position, degrees
+        float lon = 0.0f;
+        float displacedThreshold = 0.0f;  // metres (blast pad when the file gives 0)
+        float heading = 0.0f;           // true course towards the other end, 0..360
+    };
+
+    // Older runway-in-use rule (row 1100); departures and arrivals share the layout.
+    struct runwayInUseDeparture {
+        char runway[256] = {};
+        char operations[32] = {};
+        int headingFrom = 0;
+        int headingTo = 0;
+    };
+    struct runwayInUseArrival {
+        char runway[256] = {};
+        char operations[32] = {};
+        int headingFrom = 0;
+        int headingTo = 0;
+    };
+
+    struct airportFlowWindRule {
+        int directionFrom = 0;  // degrees
+        int directionTo = 0;    // degrees
+        int maxSpeed = 0;       // knots
+    };
+
+    struct airportFlowRunwayUse {
+        std::string runway;
+        bool arrivals = false;
+        bool departures = false;
+    };
+
+    struct airportFlow {
+        std::string name;
+        std::vector<airportFlowWindRule> windRules;
+        std::vector<airportFlowRunwayUse> runwayUses;
+    };
+
+    struct parking {
+        int index = 0;               // position in parkings
+        std::string name;
+        std::string aircraftTypes;   // row 1300 type list as written; empty for a row 15
+        bool legacy = false;         // read from a row 15
+        int isGate = 0;
+        float lat = 0.0f;
+        float lon = 0.0f;
+        float heading = 0.0f;        // degrees true
+    };
+
+    // One taxi network node; its position in puntiTaxi is its index.
+    struct linePoint {
+        int indexInFeature = 0;
+        int index = 0;
+        int group = 0;
+        float value = 0.0f;          // working value of the taxi route search
+        std::string name;            // taxiway name
+        double lat = 0.0;
+        double lon = 0.0;
+        std::vector<int> neighbours; // nodes reachable from this one
+        std::vector<int> incoming;   // nodes with a one-way edge into this one
+        int lineType = 0;
+        bool isRunway = false;
+    };
+
+    // One taxi route edge (row 1202) as read.
+    struct taxiRouteEdge {
+        int fromId = 0;
+        int toId = 0;
+        bool twoWay = false;
+        std::string name;
+        std::string type;            // "runway" or a taxiway category token
+    };
+
+    struct holdShortPoint {
+        double lat = 0.0;
+        double lon = 0.0;
+    };
+
+    struct DebugLinearNode {
+        double lat = 0.0;
+        double lon = 0.0;
+    };
+
+    struct DebugLinearFeature {
+        int type = 0;                // largest lighting code on its nodes, 0 for none
+        std::string name;
+        std::vector<DebugLinearNode> nodes;
+    };
+
+    Parser() = default;
+    Parser(const Parser&) = default;
+    Parser& operator=(const Parser&) = default;
+    Parser(Parser&&) = default;
+    Parser& operator=(Parser&&) = default;
+    virtual ~Parser();
+
+    // Frequencies in kHz (118700 = 118.700 MHz), 0 = none.
+    double towerFrequency = 0.0;
+    double groundFrequency = 0.0;
+    double deliveryFrequency = 0.0;
+    double approachFrequency = 0.0;
+    double departureFrequency = 0.0;
+    double atisFrequency = 0.0;
+
+    // Counters of the taxi-network reader; every read sets them before use.
+    int gruppoTaxi = 0;
+    int lastFeatureNode = 0;
+    int lastNodeIndex = 0;
+
+    std::vector<runway> runways;
+    std::vector<runwayInUseDeparture> runwayInUseDepartures;
+    std::vector<runwayInUseArrival> runwayInUseArrivals;
+    std::vector<airportFlow> flows;
+    std::vector<parking> parkings;
+    std::vector<linePoint> puntiTaxi;
+    std::vector<taxiRouteEdge> taxiEdges;
+    std::map<int, int> nodeIdToIndex;   // apt.dat node id -> index in puntiTaxi
+    std::vector<holdShortPoint> holdShortPoints;
+    std::vector<DebugLinearFeature> linearFeatures;
+    std::vector<DebugLinearFeature> pavementEdges;
+
+    int airportFound = 0;  // 1 when the last read found the airport's header row
+};

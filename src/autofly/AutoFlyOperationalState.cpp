@@ -1,0 +1,5 @@
+#include "autofly/AutoFlyOperationalState.h"
+
+void AutoFlyOperationalState_Init(AutoFlyOperationalState& state) {
+    state = AutoFlyOperationalState{};
+}

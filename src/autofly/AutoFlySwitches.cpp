@@ -1,0 +1,3 @@
+#include "autofly/AutoFlySwitches.h"
+
+bool autoFlyOnStartFeatureEnabled = false;

@@ -1,0 +1,3 @@
+#include "radio/LlmService.h"
+
+bool LLM_LocalBackendAvailable() { return false; }

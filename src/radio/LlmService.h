@@ -1,0 +1,5 @@
+// Language-model phrase rephrasing service.
+#pragma once
+
+// True when a local inference engine is built in; this build has none.
+bool LLM_LocalBackendAvailable();
