@@ -49,15 +49,27 @@ TEST(XpsimProgram, PluginExportsOnlyTheEntryPointsAndLeavesTheSimulatorUndefined
         if (type == "T" || type == "D" || type == "B" || type == "W") exported.insert(name);
     EXPECT_EQ(exported, (std::set<std::string>{"XPluginStart", "XPluginStop", "XPluginEnable", "XPluginDisable",
                                                 "XPluginReceiveMessage"}));
-    // Undefined symbols are the simulator's (XPLM, OpenGL) or come from a versioned or
-    // known library; anything else would only fail when the simulator loads the plugin.
+    // Every undefined symbol is the simulator's (XPLM, OpenGL) or defined by a library the
+    // plugin links; anything else would only fail when the simulator loads the plugin.
+    std::set<std::string> provided;
+    const auto ldd = runProcess({"/usr/bin/ldd", VORLANE_XPL});
+    std::istringstream libs(ldd.output);
+    std::string word, previous;
+    while (libs >> word) {
+        if (previous == "=>" && word[0] == '/') {
+            const auto syms = runProcess({"/usr/bin/nm", "-D", "--defined-only", word});
+            std::istringstream symLines(syms.output);
+            while (symLines >> addr >> type >> name) provided.insert(name.substr(0, name.find('@')));
+        }
+        previous = word;
+    }
     const auto undefined = runProcess({"/usr/bin/nm", "-D", "--undefined-only", VORLANE_XPL});
     EXPECT_NE(undefined.output.find("XPLMDebugString"), std::string::npos) << undefined.output;
     std::istringstream undefinedLines(undefined.output);
     while (undefinedLines >> type >> name) {
-        const bool known = name.find('@') != std::string::npos || name.rfind("XPLM", 0) == 0 ||
-                           name.rfind("gl", 0) == 0 || name.rfind("al", 0) == 0 || name.rfind("curl_", 0) == 0 ||
-                           name.rfind("__", 0) == 0 || name.rfind("_ITM_", 0) == 0 || name == "_Jv_RegisterClasses";
+        if (type != "U") continue;  // weak references may stay unresolved
+        const std::string bare = name.substr(0, name.find('@'));
+        const bool known = bare.rfind("XPLM", 0) == 0 || bare.rfind("gl", 0) == 0 || provided.count(bare);
         EXPECT_TRUE(known) << "unresolved symbol in the plugin: " << name;
     }
     const auto deps = runProcess({"/usr/bin/readelf", "-d", VORLANE_XPL});
