@@ -1,3 +1,482 @@
+// Parser::readAptDat: finds one airport in an apt.dat file from the index offset and reads
+// its rows until the next airport's header. This file holds the reading loop, the search
+// for the header, the frequency, runway and parking rows and the closing steps; the flow
+// rows are in ParserFlows.cpp, the pavement, linear-feature and taxi network rows in
+// ParserTaxiNetwork.cpp.
 #include "airport/Parser.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "XPLMUtilities.h"
+#include "airport/ParserLineReader.h"
+#include "airport/ParserReader.h"
+#include "core/DeveloperMode.h"
+#include "core/Log.h"
+
 Parser::~Parser() = default;
+
+// ---------------------------------------------------------------------------------------
+// Field conversions
+
+namespace {
+
+// Reads a number the way stream extraction does: an optional sign, then digits with an
+// optional fraction and exponent; hexadecimal, "inf" and "nan" are not numbers here.
+template <typename T>
+T leadingNumber(std::string_view field) {
+    const char* first = field.data();
+    const char* last = field.data() + field.size();
+    bool negative = false;
+    if (first != last && (*first == '+' || *first == '-')) {
+        negative = *first == '-';
+        ++first;
+    }
+    if (first == last || !(std::isdigit(static_cast<unsigned char>(*first)) || *first == '.')) return T(0);
+    T value = T(0);
+    const auto result = std::from_chars(first, last, value, std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range) {
+        value = std::numeric_limits<T>::max();
+    } else if (result.ec != std::errc()) {
+        return T(0);
+    }
+    return negative ? -value : value;
+}
+
+}  // namespace
+
+int Parser::ParseFrequency(std::string_view field) {
+    const double value = leadingNumber<double>(field);
+    if (!(value > std::numeric_limits<int>::min() && value < std::numeric_limits<int>::max())) return 0;
+    return static_cast<int>(value);
+}
+
+double Parser::ParseDouble(std::string_view field) { return leadingNumber<double>(field); }
+
+float Parser::ParseFloat(std::string_view field) { return leadingNumber<float>(field); }
+
+int Parser::ParseInt(std::string_view field) { return aptdat::IntValue(field); }
+
+std::string Parser::ReplaceAll(std::string text, const std::string& search, const std::string& replacement) {
+    if (search.empty()) return text;
+    std::size_t at;
+    while ((at = text.find(search)) != std::string::npos) text.replace(at, search.size(), replacement);
+    return text;
+}
+
+namespace aptdat {
+
+int IntValue(std::string_view field) {
+    const char* first = field.data();
+    const char* last = field.data() + field.size();
+    if (first != last && *first == '+') ++first;
+    int value = 0;
+    const auto result = std::from_chars(first, last, value, 10);
+    if (result.ec == std::errc::result_out_of_range)
+        return (first != last && *first == '-') ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+    return result.ec == std::errc() ? value : 0;
+}
+
+std::string Row::join(std::size_t first) const {
+    std::string out;
+    for (std::size_t i = first; i < tokens.size(); ++i) {
+        if (i > first) out += ' ';
+        out.append(tokens[i].data(), tokens[i].size());
+    }
+    return out;
+}
+
+void DevLog(const char* format, ...) {
+    if (!developerDEBUG) return;
+    char text[kLogFormatBufferSize];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(text, sizeof text, format, ap);
+    va_end(ap);
+    PrintDebugLocal(kTag, text);
+}
+
+void SkipLog(const char* key, const char* format, ...) {
+    if (!developerDEBUG) return;
+    char text[kLogFormatBufferSize];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(text, sizeof text, format, ap);
+    va_end(ap);
+    PrintDebugThrottled(key, kTag, text);
+}
+
+void RawLog(const char* format, ...) {
+    char text[kLogFormatBufferSize];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(text, sizeof text, format, ap);
+    va_end(ap);
+    XPLMDebugString(text);
+}
+
+}  // namespace aptdat
+
+// ---------------------------------------------------------------------------------------
+// The reader
+
+namespace {
+
+using aptdat::DevLog;
+using aptdat::IntValue;
+using aptdat::Row;
+using aptdat::SkipLog;
+
+constexpr std::size_t kLineBufferSize = 2048;
+constexpr int kRunwayRowTokens = 22;
+constexpr int kMaxGroundFrequency = 13698;  // rows 50-56 above this (10 kHz units) are ignored
+constexpr double kFakeTowerFrequency = 12685;
+
+// Splits the line in place: the tokens are views into the line buffer.
+void splitRow(const char* line, Row& row) {
+    row.tokens.clear();
+    const char* p = line;
+    for (;;) {
+        while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
+        if (*p == '\0') break;
+        const char* start = p;
+        while (*p != '\0' && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') ++p;
+        row.tokens.emplace_back(start, static_cast<std::size_t>(p - start));
+    }
+    row.code = row.tokens.empty() ? 0 : IntValue(row.tokens[0]);
+}
+
+bool isHeaderCode(int code) { return code == 1 || code == 16 || code == 17; }
+
+std::string upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool containsAny(const std::string& text, std::initializer_list<const char*> words) {
+    for (const char* w : words)
+        if (text.find(w) != std::string::npos) return true;
+    return false;
+}
+
+// Rows 50 to 56 and 1050 to 1056.
+void readFrequency(Parser& model, const Row& row) {
+    struct Slot {
+        double Parser::*member;
+        const char* found;
+        const char* extended;
+    };
+    static const Slot slots[7] = {
+        {&Parser::atisFrequency, "atisFrequency found: '%s', parsed in %f",
+         "atisFrequency extended for 8.33 support to: %f"},
+        {&Parser::towerFrequency, "radio information found (used as tower): '%s', parsed in %f",
+         "towerFrequency extended for 8.33 support to: %f"},
+        {&Parser::deliveryFrequency, "deliveryFrequency found: '%s', parsed in %f",
+         "deliveryFrequency extended for 8.33 support to: %f"},
+        {&Parser::groundFrequency, "groundFrequency found: '%s', parsed in %f",
+         "groundFrequency extended for 8.33 support to: %f"},
+        {&Parser::towerFrequency, "towerFrequency found: '%s', parsed in %f",
+         "towerFrequency extended for 8.33 support to: %f"},
+        {&Parser::approachFrequency, "approachFrequency found: '%s', parsed in %f",
+         "approachFrequency extended for 8.33 support to: %f"},
+        {&Parser::departureFrequency, "departureFrequency found: '%s', parsed in %f",
+         "departureFrequency extended for 8.33 support to: %f"},
+    };
+    if (row.size() < 2) {
+        SkipLog("aptdat frequency row", "row %d without a frequency skipped", row.code);
+        return;
+    }
+    const bool legacy = row.code < 1000;
+    if (legacy && IntValue(row[1]) > kMaxGroundFrequency) return;
+    const int kind = row.code % 50;  // 0 ATIS ... 6 departure
+    const Slot& slot = slots[kind];
+    double& member = model.*slot.member;
+    // A radio (51) row stands in for the tower only while no tower frequency was read.
+    if (kind == 1 && member != 0.0) return;
+
+    const int value = Parser::ParseFrequency(row[1]);
+    member = value;
+    if (developerDEBUG) DevLog(slot.found, std::string(row[1]).c_str(), member);
+    if (value < 99999) {
+        member = value * 10.0;
+        DevLog(slot.extended, member);
+    }
+}
+
+// Row 100: two runway ends.
+void readRunway(Parser& model, const Row& row, float magVar) {
+    if (row.size() < kRunwayRowTokens) {
+        SkipLog("aptdat runway row", "runway row with %zu of %d fields skipped", row.size(), kRunwayRowTokens);
+        return;
+    }
+    Parser::runway ends[2];
+    for (int e = 0; e < 2; ++e) {
+        const std::size_t base = e == 0 ? 8 : 17;
+        Parser::runway& end = ends[e];
+        const std::string_view designator = row[base];
+        end.number = IntValue(designator);
+        const std::size_t kept = std::min(designator.size(), sizeof end.name - 1);
+        if (kept < designator.size())
+            SkipLog("aptdat runway designator", "runway designator '%.*s' cut to %zu characters",
+                    static_cast<int>(designator.size()), designator.data(), kept);
+        std::memcpy(end.name, designator.data(), kept);
+        end.name[kept] = '\0';
+        end.lat = Parser::ParseFloat(row[base + 1]);
+        end.lon = Parser::ParseFloat(row[base + 2]);
+        end.displacedThreshold = Parser::ParseFloat(row[base + 3]);
+        if (end.displacedThreshold == 0.0f) end.displacedThreshold = Parser::ParseFloat(row[base + 4]);
+    }
+
+    const double lat1 = ends[0].lat, lon1 = ends[0].lon, lat2 = ends[1].lat, lon2 = ends[1].lon;
+    const double x = 60.0 * std::fabs(lon2 - lon1) * std::cos(0.5 * (lat1 + lat2) * 0.01745);
+    const double y = 60.0 * std::fabs(lat2 - lat1);
+    const double d = std::sqrt(x * x + y * y);
+    double heading1;
+    if (d < 0.0001) {
+        heading1 = 0.0;
+    } else {
+        constexpr double kDeg = 180.0 / 3.14159265358979323846;
+        const auto angle = [&](double v) { return std::asin(std::clamp(v / d, -1.0, 1.0)) * kDeg; };
+        const bool east = lon2 > lon1;
+        const bool north = lat2 > lat1;
+        if (east && north)
+            heading1 = angle(x);
+        else if (east)
+            heading1 = 90.0 + angle(y);
+        else if (!north)
+            heading1 = 180.0 + angle(x);
+        else
+            heading1 = 270.0 + angle(y);
+        if (heading1 < 0.0) heading1 += 360.0;
+        if (heading1 > 360.0) heading1 -= 360.0;
+    }
+    double heading2 = heading1 - 180.0;
+    if (heading2 < 0.0) heading2 += 360.0;
+    ends[0].heading = static_cast<float>(heading1);
+    ends[1].heading = static_cast<float>(heading2);
+
+    model.runways.push_back(ends[0]);
+    model.runways.push_back(ends[1]);
+    if (developerDEBUG) {
+        for (const Parser::runway& end : ends)
+            DevLog("Runway found: '%i' '%s' lat'%f' lon'%f' heading %.2f", end.number, end.name, end.lat, end.lon,
+                   end.heading);
+        char text[128];
+        std::snprintf(text, sizeof text, "Runway length: %.4f magnetic variation: %.2f", d, magVar);
+        WriteLogLine(text);
+    }
+}
+
+// Rows 15 and 1300. Returns true when the parking was kept.
+bool readParking(Parser& model, const Row& row, int counter) {
+    const bool legacy = row.code == 15;
+    if (row.size() < (legacy ? 5u : 6u)) {
+        SkipLog(legacy ? "aptdat 15 row" : "aptdat 1300 row", "parking row %d with %zu fields skipped", row.code,
+                row.size());
+        return false;
+    }
+    const std::string kind = upper(row[4]);
+    if (legacy ? !containsAny(kind, {"GATE", "TERMINAL", "APRON", "RAMP"})
+               : !containsAny(kind, {"GATE", "TIE_DOWN", "HANGAR", "MISC", "TERMINAL", "APRON", "RAMP"}))
+        return false;
+    Parser::parking p;
+    p.index = counter;
+    // Tokens never hold tab, CR or LF: the split takes them out of the name.
+    p.name = row.join(legacy ? 4 : 6);
+    if (!legacy) p.aircraftTypes = std::string(row[5]);
+    p.legacy = legacy;
+    p.isGate = kind.find("GATE") != std::string::npos ? 1 : 0;
+    p.lat = Parser::ParseFloat(row[1]);
+    p.lon = Parser::ParseFloat(row[2]);
+    p.heading = Parser::ParseFloat(row[3]);
+    model.parkings.push_back(std::move(p));
+    return true;
+}
+
+enum class Search { Seeking, Skipping, Inside };
+
+struct ReadState {
+    aptdat::FlowState flow;
+    aptdat::TaxiState taxi;
+    int parkings = 0;
+};
+
+void dispatch(Parser& model, ReadState& st, const Row& row, float magVar) {
+    const int code = row.code;
+    if (st.taxi.contourOpen && (code < 110 || code > 116)) {
+        aptdat::CommitPavementFeature(st.taxi);
+        st.taxi.contourOpen = false;
+    }
+    if ((code >= 50 && code <= 56) || (code >= 1050 && code <= 1056)) {
+        readFrequency(model, row);
+    } else if (code == 100) {
+        readRunway(model, row, magVar);
+    } else if (code == 15 || code == 1300) {
+        if (readParking(model, row, st.parkings)) ++st.parkings;
+    } else if ((code >= 110 && code <= 116) || code == 120 || (code >= 1200 && code <= 1202)) {
+        aptdat::ReadTaxiRow(model, st.taxi, row);
+    } else if (code == 1000 || code == 1001 || code == 1100 || code == 1110) {
+        aptdat::ReadFlowRow(model, st.flow, row);
+    }
+}
+
+void printShortHeader(const Row& row, const char* line) {
+    for (std::string_view t : row.tokens) std::printf("%.*s|", static_cast<int>(t.size()), t.data());
+    std::printf("\n%s\n", line);
+}
+
+}  // namespace
+
+int Parser::readAptDat(const std::string& ident, const std::string& path, long offset, float magVar) {
+    DevLog("Entering function");
+    WriteLogLine("-------------------------- Parser started!!! --------------------------");
+
+    *this = Parser();
+    gruppoTaxi = -1;
+    lastFeatureNode = -1;
+    lastNodeIndex = -1;
+
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        const std::string text = "Error opening file: " + path;
+        PrintInfoLoca2(aptdat::kTag, text.c_str());
+        return 0;
+    }
+    {
+        const std::string text = "File opened: " + path;
+        PrintInfoLoca2(aptdat::kTag, text.c_str());
+    }
+
+    ReadState st;
+    Search state = Search::Seeking;
+    long rewindOffset = -1;
+    long lastHeaderOffset = -1;
+    std::string lastHeaderIdent;
+    bool readError = false;
+    bool seekFailed = false;
+
+    char line[kLineBufferSize];
+    Row row;
+    row.tokens.reserve(64);
+
+    aptdat::LineSource source(file);
+    // The index gives the offset of a header row; an offset past the start of a line
+    // would make the rest of that line look like a row of its own, so it is dropped.
+    bool cut = false;
+    if (offset < 0 || !source.seek(offset > 0 ? offset - 1 : 0)) {
+        seekFailed = true;
+        LogError(aptdat::kTag, "cannot move to offset %ld in %s", offset, path.c_str());
+    } else if (offset > 0) {
+        const int result = source.next(line, 2, &cut);  // from the byte before the offset
+        if (result < 0) {
+            std::printf("Error reading %s, %s %d\n", path.c_str(), std::strerror(-result), -result);
+            readError = true;
+        } else if (result > 0 && line[0] != '\r' && line[0] != '\n') {
+            LogError(aptdat::kTag, "offset %ld in %s is not at the start of a line; searching '%s' from the next line",
+                     offset, path.c_str(), ident.c_str());
+        }
+    }
+
+    bool firstLine = true;
+    while (!seekFailed && !readError) {
+        const long lineOffset = source.offset();
+        const int result = source.next(line, sizeof line, &cut);
+        if (result < 0) {
+            std::printf("Error reading %s, %s %d\n", path.c_str(), std::strerror(-result), -result);
+            readError = true;
+            break;
+        }
+        if (line[0] == '\0') break;
+        if (cut)
+            SkipLog("aptdat long line", "line at offset %ld longer than %zu characters: the rest is dropped",
+                    lineOffset, sizeof line - 1);
+
+        splitRow(line, row);
+        if (row.tokens.empty()) {
+            if (state == Search::Inside) dispatch(*this, st, row, magVar);
+            continue;
+        }
+
+        const bool header = isHeaderCode(row.code) && row.size() >= 5;
+        if (firstLine && !header)
+            PrintInfoLoca2(aptdat::kTag, ("no airport header at the given offset; searching '" + ident + "' in " + path)
+                                             .c_str());
+        firstLine = false;
+
+        if (header) {
+            lastHeaderOffset = lineOffset;
+            lastHeaderIdent.assign(row[4]);
+            const bool viaAlias = rewindOffset >= 0 && lineOffset == rewindOffset;
+            if (row[4] == ident || viaAlias) {
+                std::printf("%s found in %s\n", ident.c_str(), path.c_str());
+                char text[kLogFormatBufferSize];
+                if (viaAlias && row[4] != ident)
+                    std::snprintf(text, sizeof text, "found '%s' via 1302 icao_code alias on header '%s'", ident.c_str(),
+                                  lastHeaderIdent.c_str());
+                else
+                    std::snprintf(text, sizeof text, "found '%s'", ident.c_str());
+                PrintInfoLoca2(aptdat::kTag, text);
+                airportFound = 1;
+                state = Search::Inside;
+                dispatch(*this, st, row, magVar);
+                continue;
+            }
+            if (state == Search::Inside) break;  // the next airport begins
+            state = Search::Skipping;
+            continue;
+        }
+        if (isHeaderCode(row.code)) printShortHeader(row, line);
+
+        if (state == Search::Seeking) continue;
+        if (state == Search::Skipping) {
+            if (row.code == 1302 && row.size() >= 3 && row[1] == "icao_code" && row[2] == ident &&
+                lastHeaderOffset >= 0) {
+                char text[kLogFormatBufferSize];
+                std::snprintf(text, sizeof text,
+                              "found '%s' as 1302 icao_code alias for apt.dat header '%s'; rewinding to airport header",
+                              ident.c_str(), lastHeaderIdent.c_str());
+                PrintInfoLoca2(aptdat::kTag, text);
+                rewindOffset = lastHeaderOffset;
+                if (!source.seek(rewindOffset)) {
+                    LogError(aptdat::kTag, "cannot move back to offset %ld in %s", rewindOffset, path.c_str());
+                    break;
+                }
+                state = Search::Seeking;
+            }
+            continue;
+        }
+        dispatch(*this, st, row, magVar);
+    }
+
+    if (!airportFound && !readError)
+        LogError(aptdat::kTag, "'%s' not found in %s from offset %ld", ident.c_str(), path.c_str(), offset);
+
+    if (!readError) {
+        if (static_cast<long long>(towerFrequency) == 0) {
+            towerFrequency = kFakeTowerFrequency;
+            DevLog("tower frequencies not found, setting a fake frequency to to 126.85!");
+            towerFrequency *= 10.0;
+            DevLog("towerFrequency extended for 8.33 support to: %f", towerFrequency);
+        }
+        DevLog("tower frequency on leaving: '%f'", towerFrequency);
+    }
+    std::fclose(file);
+    aptdat::CommitFlow(*this, st.flow);
+    if (developerDEBUG) {
+        char text[64];
+        std::snprintf(text, sizeof text, "total parkings found: %i", st.parkings);
+        WriteLogLine(text);
+    }
+    aptdat::CommitPavementFeature(st.taxi);
+    aptdat::BuildTaxiNetwork(*this, st.taxi);
+    WriteLogLine("-------------------------- Parser ended!!! --------------------------");
+    return airportFound;
+}

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class Parser {
@@ -105,6 +106,23 @@ public:
         std::vector<DebugLinearNode> nodes;
     };
 
+    // Empties the model and reads one airport from an apt.dat file: `ident` is the
+    // identifier the airport index keys (a header identifier or a 1302 icao_code alias),
+    // `offset` the byte offset of the airport's header row in `path` (the index entry).
+    // When the offset is not at that header the reader searches forward from it.
+    // magVar (degrees) only appears in a developer log line. Returns airportFound.
+    int readAptDat(const std::string& ident, const std::string& path, long offset, float magVar);
+
+    // Field conversions of the reader. Each takes one token; a token that does not start
+    // with a number reads as 0.
+    static int ParseFrequency(std::string_view field);  // double, truncated toward zero
+    static double ParseDouble(std::string_view field);
+    static float ParseFloat(std::string_view field);
+    static int ParseInt(std::string_view field);         // leading sign and digits: "09L" -> 9
+    // Replaces every occurrence of search (non-empty), each search starting again at the
+    // beginning of the text.
+    static std::string ReplaceAll(std::string text, const std::string& search, const std::string& replacement);
+
     Parser() = default;
     Parser(const Parser&) = default;
     Parser& operator=(const Parser&) = default;
@@ -120,10 +138,10 @@ public:
     double departureFrequency = 0.0;
     double atisFrequency = 0.0;
 
-    // Counters of the taxi-network reader; every read sets them before use.
-    int gruppoTaxi = 0;
-    int lastFeatureNode = 0;
-    int lastNodeIndex = 0;
+    // Counters of the taxi-network reader (-1 at the start of every read):
+    int gruppoTaxi = 0;       // number of the current row-120 linear feature
+    int lastFeatureNode = 0;  // position of the last fallback node inside its feature
+    int lastNodeIndex = 0;    // index of the last fallback node created
 
     std::vector<runway> runways;
     std::vector<runwayInUseDeparture> runwayInUseDepartures;

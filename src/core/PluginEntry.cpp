@@ -1,29 +1,224 @@
-// The five entry points the simulator calls.
+// The five entry points the simulator calls, and the start-up sequence.
+#include "atc/ATCComm.h"
+#include "autofly/AutoFlyServices.h"
+#include "autofly/AutoFlySwitches.h"
+#include "core/Commands.h"
+#include "core/DataRefs.h"
+#include "core/DeveloperMode.h"
+#include "core/FlightLoops.h"
+#include "core/Log.h"
+#include "core/MainTick.h"
+#include "core/Menu.h"
+#include "core/PluginState.h"
+#include "core/HostVersions.h"
+#include "core/PublishedDatarefs.h"
+#include "core/Reset.h"
+#include "core/Settings.h"
+#include "display/Overlay.h"
+#include "enroute/LiveTraffic.h"
+#include "radio/LlmService.h"
+#include "radio/RadioBox.h"
+#include "radio/Speech.h"
+#include "snapshots/FlightStateRestore.h"
+#include "ui/HandoffGlyph.h"
+#include "ui/Monitors.h"
+#include "windows/InfoWindows.h"
+
 #include "XPLMDefs.h"
+#include "XPLMDisplay.h"
+#include "XPLMPlugin.h"
+#include "XPLMProcessing.h"
 #include "XPLMUtilities.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+int xpVersion = 0;
+XPLMWindowID window = nullptr;
+int engineRunning = 0;
 
 namespace {
-constexpr const char* kProduct = "Vorlane";
-constexpr const char* kVersion = "1.0.2-alpha";
-constexpr int kBuildNumber = 0;
-constexpr const char* kSignature = "org.vorlane.vorlane";
-constexpr const char* kDescription = "A plugin for emulate ATC functions";
+
+constexpr const char* kStartTag = "XPluginStart";
+
+XPLMCursorStatus MainWindowCursorCallback(XPLMWindowID, int, int, void*) { return xplm_CursorDefault; }
+
+void MyHandleKeyCallback(XPLMWindowID, char, XPLMKeyFlags, char, void*, int) {}
+
+void readVersions() {
+    XPLMHostApplicationID host = 0;
+    XPLMGetVersions(&fDV_XPlaneVersion, &XPLMVersion, &host);
+    HostID = host;
+}
+
+// A 50-pixel strip 10 pixels inside the bottom edge of the UI monitor.
+void createMainWindow() {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    MUI_GetUIBounds(&left, &top, &right, &bottom);
+    XPLMCreateWindow_t params{};
+    params.structSize = sizeof params;
+    params.left = left + 10;
+    params.top = bottom + 60;
+    params.right = right - 10;
+    params.bottom = bottom + 10;
+    params.visible = 1;
+    params.drawWindowFunc = MyDrawWindowCallback;
+    params.handleMouseClickFunc = MyHandleMouseClickCallback;
+    params.handleKeyFunc = MyHandleKeyCallback;
+    params.handleCursorFunc = MainWindowCursorCallback;
+    params.handleMouseWheelFunc = MainWindowWheelCallback;
+    params.refcon = nullptr;
+    params.decorateAsFloatingWindow = xplm_WindowDecorationNone;
+    params.layer = xplm_WindowLayerFlightOverlay;
+    params.handleRightClickFunc = nullptr;
+    window = XPLMCreateWindowEx(&params);
+}
+
+void placeOverlay(OSD_Overlay& overlay, int left, int top) {
+    overlay.hasSavedPosition = 1;
+    overlay.savedLeft = left;
+    overlay.savedTop = top;
+    if (overlay.window) XPLMSetWindowGeometry(overlay.window, left, top, left + overlay.width, top - 100);
+}
+
+void createOverlays() {
+    const float scale = static_cast<float>(osdTextScalePercent) / 100.0f;
+    const int infoWidth = static_cast<int>(scale * 380);
+    OSD_Create(&flightInfoOSD, infoWidth);
+    flightInfoOSD.width = infoWidth;
+    flightInfoOSD.textScale = scale;
+    if (osdFlightInfoLeft != 0) placeOverlay(flightInfoOSD, osdFlightInfoLeft, osdFlightInfoTop);
+    if (!flightStatsIsActive) OSD_Hide(&flightInfoOSD);
+
+    const int debugWidth = static_cast<int>(scale * 800);
+    OSD_Create(&debugInfoOSD, debugWidth);
+    debugInfoOSD.width = debugWidth;
+    debugInfoOSD.textScale = scale;
+    if (developerDEBUG && osdDebugInfoLeft != 0) placeOverlay(debugInfoOSD, osdDebugInfoLeft, osdDebugInfoTop);
+    if (!(developerDEBUG && flightStatsIsActive)) OSD_Hide(&debugInfoOSD);
+
+    OSD_HUD_Create(&hudOSD);
+}
+
 }  // namespace
 
 PLUGIN_API int XPluginStart(char* outName, char* outSig, char* outDesc) {
-    std::snprintf(outName, 256, "%s v%s+build.%d", kProduct, kVersion, kBuildNumber);
-    std::snprintf(outSig, 256, "%s", kSignature);
-    std::snprintf(outDesc, 256, "%s", kDescription);
-    XPLMDebugString("Vorlane: plugin start invoked...\n");
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+
+    if (!developerDEBUG) gEnableTrafficProviderSupport = false;
+    if (!gEnableNativeTtsRadioStaticFeature) nativeTtsRadioStatic = false;
+
+    MUI_InitHandoffGlyph();
+
+    PrintDebug(kStartTag, "plugin start invoked...");
+    XPLMHostApplicationID host = 0;
+    int xplm = 0;
+    XPLMGetVersions(&xpVersion, &xplm, &host);
+    LogDebug(kStartTag, "XPlane version: %d %d, HostID: %d", xpVersion, xplm, host);
+    LogInfo(kStartTag, "Vorlane BUILD STAMP: compiled %s %s", __DATE__, __TIME__);
+
+    std::snprintf(outName, 256, "%s v%s+build.%d", kPluginProduct, kPluginVersion, kPluginBuildNumber);
+    std::snprintf(outSig, 256, "%s", kPluginSignature);
+    std::snprintf(outDesc, 256, "%s", kPluginDescription);
+
+    PublishedDatarefs_Register();
+
+    readVersions();
+    if (fDV_XPlaneVersion < 12000) {
+        PrintDebug(kStartTag, "AL not required");
+    } else {
+        PrintDebug(kStartTag, "AL init");
+        init_sound();
+    }
+
+    Commands_CreateAll();
+    DataRefs_FindAttitude();
+    Menu_Build();
+
+    readVersions();
+    // The airport index and the navigation data are loaded here once the airport data
+    // reader exists.
+
+    readVersions();
+    DataRefs_FindRemaining(fDV_XPlaneVersion);
+
+    readSettings();
+    readVoices();
+    if (developerDEBUG && autoFlyOnStartFeatureEnabled && menuIdx[kMenuAutoFlyOnStart] >= 0)
+        XPLMCheckMenuItem(myMenu, menuIdx[kMenuAutoFlyOnStart], autoFlyOnStart ? xplm_Menu_Checked : xplm_Menu_Unchecked);
+
+    MUI_ValidateMonitorIndex();
+    PrintInfo(kStartTag, userDebug ? "User debug enabled" : "User debug disabled");
+
+    CambiaVoceRandom();
+    if (azureTtsOn) {
+        PrintInfo(kStartTag, "AzureTTS init");
+        azureReturnCode = getAzureToken() ? 1 : 0;
+    }
+
+    if (pluginAutostart && pluginEnabled == 0) {
+        pluginEnabled = 1;
+        Menu_ApplyEnabledStates();
+        if (welcomeMessage_v3) CreateWelcomeDialog();
+        LogDebug(kStartTag, "XPlane version: %i %i, HostID: %i", fDV_XPlaneVersion, XPLMVersion, HostID);
+        welcomeMessage_v3 = false;
+        writeSettings();
+    }
+
+    createMainWindow();
+    createOverlays();
+
+    if (!randomFlightGenerationEnabled && randomFlightOnStart) {
+        randomFlightOnStart = false;
+        PrintInfo("AutoFlyOrchestration", "randomFlightOnStart forced off by hidden random-flight kill switch");
+    }
+    AutoFlyOrchestration_Init(randomFlightGenerationEnabled ? randomFlightOnStart : false);
+    ChecklistDialog_Init();
+
+    XPLMRegisterFlightLoopCallback(ConflictingPluginCheckFlightLoop, -1.0f, nullptr);
+    XPLMRegisterFlightLoopCallback(GroundChecksFlightLoop, -1.0f, nullptr);
+    XPLMRegisterFlightLoopCallback(TeleportWatchFlightLoop, 1.0f, nullptr);
+    LLM_Init();
+    XPLMRegisterFlightLoopCallback(LlmQueueFlightLoop, -1.0f, nullptr);
+    XPLMRegisterFlightLoopCallback(LlmDownloadStatusFlightLoop, -1.0f, nullptr);
+
+    atcComm.Init();
+    if (gEnableTrafficProviderSupport) {
+        TrafficReader_Init();
+        VFT_Init();
+        Clearance_Init();
+    }
+    if (developerDEBUG) XPLMRegisterFlightLoopCallback(TrafficAutotestFlightLoop, 1.0f, nullptr);
     return 1;
 }
 
-PLUGIN_API void XPluginStop(void) {}
+PLUGIN_API void XPluginStop(void) {
+    XPLMUnregisterFlightLoopCallback(GroundChecksFlightLoop, nullptr);
+    OSD_Destroy(&flightInfoOSD);
+    OSD_Destroy(&debugInfoOSD);
+    OSD_HUD_Destroy(&hudOSD);
+    if (window) XPLMDestroyWindow(window);
+    window = nullptr;
+    Commands_UnregisterAll();
+    atcComm.Destroy();
+    PrintDebug("XPluginStop", "Writing settings");
+    writeSettings();
+}
 
 PLUGIN_API int XPluginEnable(void) { return 1; }
 
 PLUGIN_API void XPluginDisable(void) {}
 
-PLUGIN_API void XPluginReceiveMessage(XPLMPluginID, int, void*) {}
+PLUGIN_API void XPluginReceiveMessage(XPLMPluginID, int message, void*) {
+    if (message == XPLM_MSG_PLANE_LOADED) {
+        engineRunning = 0;
+    } else if (message == XPLM_MSG_AIRPORT_LOADED) {
+        if (flightStateRestoreInProgress) {
+            PrintDebug("XPluginReceiveMessage", "airport loaded during FlightState restore \u2014 skipping reset");
+            return;
+        }
+        PrintDebug("XPluginReceiveMessage", "plugin reset invoked for airport loading...");
+        System_ResetPlugin();
+    }
+}

@@ -11,3 +11,11 @@ void OSD_AddLine(OSD_Overlay*, const char*, float[3], int) {}
 void OSD_AddToSection(OSD_Overlay*, const char*, const char*, int, int) {}
 
 void OSD_HUD_Flash(OSD_HUD*, const char*, float) {}
+
+// The panel and HUD windows are not built yet: creating one makes no window.
+void OSD_Create(OSD_Overlay*, int) {}
+void OSD_Show(OSD_Overlay*) {}
+void OSD_Hide(OSD_Overlay*) {}
+void OSD_Destroy(OSD_Overlay*) {}
+void OSD_HUD_Create(OSD_HUD*) {}
+void OSD_HUD_Destroy(OSD_HUD*) {}

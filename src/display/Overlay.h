@@ -83,6 +83,14 @@ extern OSD_Overlay flightInfoOSD;  // "Flight Information"
 extern OSD_Overlay debugInfoOSD;   // "Developer Debug Information"
 extern OSD_HUD hudOSD;
 
+// The panels' and the HUD's windows.
+void OSD_Create(OSD_Overlay* overlay, int width);
+void OSD_Show(OSD_Overlay* overlay);
+void OSD_Hide(OSD_Overlay* overlay);
+void OSD_Destroy(OSD_Overlay* overlay);
+void OSD_HUD_Create(OSD_HUD* hud);
+void OSD_HUD_Destroy(OSD_HUD* hud);
+
 // Appends a line with flags 0.
 void OSD_AddLine(OSD_Overlay* overlay, const char* text, float rgb[3], int column);
 // Adds an item to the section identified by name and key.

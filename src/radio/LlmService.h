@@ -3,3 +3,6 @@
 
 // True when a local inference engine is built in; this build has none.
 bool LLM_LocalBackendAvailable();
+
+// Starts the language-model service for the configured backend.
+void LLM_Init();

@@ -37,6 +37,10 @@ TEST(XpsimProgram, LoadsVorlaneAndRuns300Frames) {
     const std::string log = run.log();
     EXPECT_NE(log.find("Vorlane v1.0.2-alpha+build.0"), std::string::npos) << log;
     EXPECT_NE(log.find("A plugin for emulate ATC functions"), std::string::npos) << log;
+    // A first run starts the plugin by itself and writes its settings.
+    const std::string settings = testsupport::readFile(run.root + "/Resources/plugins/Vorlane/settings.ini");
+    EXPECT_EQ(settings.rfind("; Vorlane Settings\n", 0), 0u) << settings;
+    EXPECT_NE(settings.find("welcomeMessage_v3=false"), std::string::npos) << settings;
 }
 
 TEST(XpsimProgram, PluginExportsOnlyTheEntryPointsAndLeavesTheSimulatorUndefined) {
@@ -79,7 +83,7 @@ TEST(XpsimProgram, PluginExportsOnlyTheEntryPointsAndLeavesTheSimulatorUndefined
 
 TEST(XpsimProgram, ScenarioExpectationsPassAndFailWithTheLine) {
     const XpsimRun ok = runXpsim({"--plugin", VORLANE_XPL, "--scenario",
-                                  scenario("# start-up\nframes 5\nexpect log plugin start invoked\n"
+                                  scenario("# start-up\nframes 5\nexpect log Vorlane:HandoffGlyph this session\n"
                                            "set sim/time/paused 1\nexpect log loaded plugin \\d+: Vorlane within 1\n")});
     EXPECT_EQ(ok.result.exitCode, 0) << ok.result.output;
 

@@ -1,0 +1,116 @@
+// Flows (rows 1000, 1001, 1110) and the older runway-in-use rules (row 1100) of the
+// airport being read.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "airport/ParserReader.h"
+#include "core/Log.h"
+
+namespace aptdat {
+
+namespace {
+
+std::string upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// Copies text into a fixed field, cut to its size less one and terminated.
+template <std::size_t N>
+void copyField(char (&field)[N], std::string_view text, const char* what) {
+    const std::size_t kept = std::min(text.size(), N - 1);
+    if (kept < text.size())
+        SkipLog("aptdat runway-in-use field", "runway-in-use %s '%.*s' cut to %zu characters", what,
+                static_cast<int>(text.size()), text.data(), kept);
+    std::memcpy(field, text.data(), kept);
+    field[kept] = '\0';
+}
+
+// Row 1100: 1100 <runway> <frequency> <operations> <aircraft> <heading range> ...
+template <typename Rule>
+Rule runwayInUseRule(const Row& row) {
+    Rule rule;
+    copyField(rule.runway, row[1], "runway");
+    copyField(rule.operations, row[3], "operations");
+    rule.headingFrom = IntValue(row[5].substr(0, 3));
+    rule.headingTo = IntValue(row[5].substr(3, 3));
+    return rule;
+}
+
+void readRunwayInUse(Parser& model, const Row& row) {
+    if (row.size() < 6) {
+        SkipLog("aptdat runway-in-use row", "runway-in-use row with %zu fields skipped", row.size());
+        return;
+    }
+    if (row[5].size() < 3) {
+        SkipLog("aptdat runway-in-use range", "runway-in-use row without a heading range skipped");
+        return;
+    }
+    const std::string operations = upper(row[3]);
+    char text[kLogFormatBufferSize];
+    if (operations.find("DEPARTURES") != std::string::npos) {
+        const auto rule = runwayInUseRule<Parser::runwayInUseDeparture>(row);
+        std::snprintf(text, sizeof text, "runway %s in-use departure (range: %i %i)", rule.runway, rule.headingFrom,
+                      rule.headingTo);
+        WriteLogLine(text);
+        model.runwayInUseDepartures.push_back(rule);
+    } else if (operations.find("ARRIVALS") != std::string::npos) {
+        const auto rule = runwayInUseRule<Parser::runwayInUseArrival>(row);
+        std::snprintf(text, sizeof text, "runway %s in-use arrival (range: %i %i)", rule.runway, rule.headingFrom,
+                      rule.headingTo);
+        WriteLogLine(text);
+        model.runwayInUseArrivals.push_back(rule);
+    }
+}
+
+}  // namespace
+
+void CommitFlow(Parser& model, FlowState& flow) {
+    if (flow.pending && !flow.flow.runwayUses.empty()) model.flows.push_back(flow.flow);
+    flow.flow = Parser::airportFlow();
+    flow.pending = false;
+}
+
+void ReadFlowRow(Parser& model, FlowState& flow, const Row& row) {
+    switch (row.code) {
+        case 1000:
+            CommitFlow(model, flow);
+            flow.pending = true;
+            flow.flow.name = row.join(1);
+            break;
+        case 1001:  // 1001 <station> <from> <to> <max speed>
+            if (!flow.pending) break;
+            if (row.size() < 5) {
+                SkipLog("aptdat flow wind row", "flow wind rule with %zu fields skipped", row.size());
+                break;
+            }
+            flow.flow.windRules.push_back({IntValue(row[2]), IntValue(row[3]), IntValue(row[4])});
+            break;
+        case 1110: {  // 1110 <runway> <frequency> <operations> ...
+            if (!flow.pending) break;
+            if (row.size() < 4) {
+                SkipLog("aptdat flow runway row", "flow runway use with %zu fields skipped", row.size());
+                break;
+            }
+            const std::string operations = upper(row[3]);
+            Parser::airportFlowRunwayUse use;
+            use.arrivals = operations.find("ARRIVALS") != std::string::npos;
+            use.departures = operations.find("DEPARTURES") != std::string::npos;
+            if (use.arrivals || use.departures) {
+                use.runway = std::string(row[1]);
+                flow.flow.runwayUses.push_back(std::move(use));
+            }
+            break;
+        }
+        case 1100:
+            readRunwayInUse(model, row);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace aptdat

@@ -1,0 +1,40 @@
+// The apt.dat reader's line source: the lines of a file with the same rules as T_fgetc
+// (core/LineReader.h), read through a block buffer instead of one library call per
+// character, and with the byte offset of every line known without asking the stream.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <vector>
+
+namespace aptdat {
+
+class LineSource {
+public:
+    explicit LineSource(std::FILE* file);
+
+    // Moves to a byte offset from the start of the file; false when the stream refuses.
+    bool seek(long offset);
+    // Byte offset of the next line.
+    long offset() const { return base_ + static_cast<long>(pos_); }
+
+    // One line into buffer (capacity bytes, terminator included): its characters up to
+    // and including the run of CR and LF characters that ends it; a line longer than
+    // capacity - 1 keeps its first capacity - 1 characters and the rest is skipped, *cut
+    // is then true. Result as T_fgetc: 1 a line, 0 end of file (buffer empty), minus the
+    // error number on a read error.
+    int next(char* buffer, std::size_t capacity, bool* cut);
+
+private:
+    // Refills the block; false at end of file or on an error (error_ set).
+    bool fill();
+
+    std::FILE* file_;
+    std::vector<char> block_;
+    std::size_t pos_ = 0;  // next character in block_
+    std::size_t len_ = 0;  // characters in block_
+    long base_ = 0;        // file offset of block_[0]
+    int error_ = 0;
+};
+
+}  // namespace aptdat

@@ -1,0 +1,93 @@
+// Internals of Parser::readAptDat shared by its three source files: the state of one
+// read, the tokens of the current row and the row handlers. Nothing outside the reader
+// includes this.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "airport/Parser.h"
+
+namespace aptdat {
+
+// Tag of the reader's log lines.
+constexpr const char* kTag = "readAptDat";
+
+// The tokens of one row: the line split at runs of blank, tab, CR and LF characters.
+// The views point into the line buffer and live until the next line is read.
+struct Row {
+    std::vector<std::string_view> tokens;
+    int code = 0;  // integer value of token 0; 0 for a line without tokens
+
+    std::size_t size() const { return tokens.size(); }
+    std::string_view operator[](std::size_t i) const { return tokens[i]; }
+    // Tokens first..last joined by single blanks; empty when first is past the end.
+    std::string join(std::size_t first) const;
+};
+
+// Base-10 value of an optional sign and the leading digits ("09L" -> 9, "x" -> 0).
+int IntValue(std::string_view field);
+
+// Developer log line (PrintDebugLocal) formatted printf-style; formats nothing outside
+// developer mode.
+void DevLog(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+// Developer log line held back for 10 s per key (PrintDebugThrottled), for rows the
+// reader skips because they are malformed.
+void SkipLog(const char* key, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+// A line written to the simulator's log as it is, in every mode ("Vorlane:Parser ...").
+void RawLog(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+struct FlowState {
+    bool pending = false;
+    Parser::airportFlow flow;
+};
+
+struct TaxiState {
+    bool contourOpen = false;
+    int contourType = 0;
+    std::vector<Parser::DebugLinearNode> contourNodes;
+
+    bool featureOpen = false;
+    std::string featureName;
+    int featureType = 0;
+    bool centrelineLit = false;
+    std::vector<Parser::DebugLinearNode> featureNodes;
+
+    bool networkPresent = false;
+    std::vector<Parser::linePoint> networkNodes;
+    std::vector<Parser::taxiRouteEdge> networkEdges;
+    std::map<int, int> idMap;
+
+    std::vector<Parser::DebugLinearFeature> features;
+    std::vector<Parser::DebugLinearFeature> contours;
+    std::vector<std::vector<Parser::DebugLinearNode>> centrelines;
+};
+
+// Flows and runway-use rules (rows 1000, 1001, 1110, 1100).
+void CommitFlow(Parser& model, FlowState& flow);
+void ReadFlowRow(Parser& model, FlowState& flow, const Row& row);
+
+// Pavement contours, linear features, hold-short points and the taxi network rows
+// (110 to 116, 120, 1200 to 1202).
+void CommitPavementFeature(TaxiState& taxi);
+void ReadTaxiRow(Parser& model, TaxiState& taxi, const Row& row);
+// Closing step: the 1200 network with its junction links and centre-line supplement,
+// or the fallback network of the linear features' nodes.
+void BuildTaxiNetwork(Parser& model, TaxiState& taxi);
+
+}  // namespace aptdat

@@ -1,0 +1,441 @@
+// Pavement contours, linear features, hold-short points and the taxi network of the
+// airport being read.
+//
+// Two sources make the network the taxi router works on:
+//   - the taxi route network rows (1200, 1201, 1202): its nodes and edges, joined where
+//     nodes lie almost on top of each other, and completed with the lit taxiway centre
+//     lines of the linear features ("CL" nodes, edges cut to at most 60 m);
+//   - without such rows, the nodes of the linear features themselves (rows 111 to 116
+//     after a row 120), chained along each feature and joined where features meet.
+// Nearby-node searches bucket nodes in square cells and look at the 3 x 3 cells around a
+// node, never at every pair.
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "airport/ParserReader.h"
+
+namespace aptdat {
+
+namespace {
+
+constexpr double kMaxCentrelineEdgeMetres = 60.0;  // MAX_CL_EDGE_M
+constexpr double kNetworkCell = 0.00035;           // degrees
+constexpr double kNetworkJunction = 0.00025;
+constexpr double kCentrelineSnap = 0.0003;
+constexpr double kSamePoint = 0.000001;
+constexpr double kFallbackCell = 0.0003;
+constexpr double kFallbackJunction = 0.00015;
+constexpr long long kCellRow = 10000000LL;
+constexpr long long kPairBase = 1000000LL;
+constexpr double kPi = 3.14159265358979323846;
+
+using Nodes = std::vector<Parser::linePoint>;
+using Grid = std::map<long long, std::vector<int>>;
+
+bool isLit(int lighting) { return lighting == 101 || lighting == 105; }
+
+double chebyshev(const Parser::linePoint& a, double lat, double lon) {
+    return std::max(std::fabs(a.lat - lat), std::fabs(a.lon - lon));
+}
+
+long long cellKey(double lat, double lon, double cell) {
+    return static_cast<long long>(std::floor(lon / cell)) + static_cast<long long>(std::floor(lat / cell)) * kCellRow;
+}
+
+Grid makeGrid(const Nodes& nodes, double cell) {
+    Grid grid;
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        grid[cellKey(nodes[i].lat, nodes[i].lon, cell)].push_back(static_cast<int>(i));
+    return grid;
+}
+
+// Calls f(j) for every node j of the 3 x 3 cells around (lat, lon).
+template <typename F>
+void forNearbyNodes(const Grid& grid, double lat, double lon, double cell, F f) {
+    const long long centre = cellKey(lat, lon, cell);
+    for (long long dy = -1; dy <= 1; ++dy)
+        for (long long dx = -1; dx <= 1; ++dx) {
+            const auto it = grid.find(centre + dx + dy * kCellRow);
+            if (it == grid.end()) continue;
+            for (int j : it->second) f(j);
+        }
+}
+
+bool linked(const Parser::linePoint& from, int to) {
+    return std::find(from.neighbours.begin(), from.neighbours.end(), to) != from.neighbours.end();
+}
+
+void linkBoth(Nodes& nodes, int a, int b) {
+    nodes[a].neighbours.push_back(b);
+    nodes[b].neighbours.push_back(a);
+}
+
+long long pairKey(int a, int b) { return std::min(a, b) * kPairBase + std::max(a, b); }
+
+// A fallback or end node of the open linear feature, at a position with both
+// coordinates non-zero.
+void makeFeatureNode(Parser& model, const TaxiState& taxi, double lat, double lon, int lineType) {
+    if (lat == 0.0 || lon == 0.0) return;
+    ++model.lastFeatureNode;
+    ++model.lastNodeIndex;
+    Parser::linePoint node;
+    node.indexInFeature = model.lastFeatureNode;
+    node.index = model.lastNodeIndex;
+    node.group = model.gruppoTaxi;
+    node.name = taxi.featureName;
+    node.lat = lat;
+    node.lon = lon;
+    node.lineType = lineType;
+    model.puntiTaxi.push_back(std::move(node));
+}
+
+// Moves the open feature's nodes into the collected features (and, when lit, a copy into
+// the centre-line polylines).
+void collectFeature(TaxiState& taxi, const std::string& name) {
+    if (taxi.featureNodes.empty()) return;
+    if (taxi.centrelineLit) taxi.centrelines.push_back(taxi.featureNodes);
+    Parser::DebugLinearFeature feature;
+    feature.type = taxi.featureType;
+    feature.name = name;
+    feature.nodes = std::move(taxi.featureNodes);
+    taxi.features.push_back(std::move(feature));
+    taxi.featureNodes.clear();
+}
+
+// Row 120 <colour> <?> <name words...>
+void readFeatureRow(Parser& model, TaxiState& taxi, const Row& row) {
+    collectFeature(taxi, std::string());
+    taxi.featureType = 0;
+
+    std::string name;
+    for (std::size_t i = 3; i < row.size(); ++i) {
+        if (row[i] == "Taxi" || row[i] == "join") continue;
+        if (!name.empty()) name += ' ';
+        name.append(row[i].data(), row[i].size());
+    }
+    for (const char* noise : {"\n", "\r", "Centerline for", ",", "Taxiline", "join", "Path", "_"})
+        name = Parser::ReplaceAll(std::move(name), noise, "");
+    taxi.featureName = std::move(name);
+
+    ++model.gruppoTaxi;
+    model.lastFeatureNode = -1;
+    taxi.featureOpen = true;
+    taxi.contourOpen = false;
+    taxi.centrelineLit = false;
+}
+
+// Rows 111 to 116: a node of the open pavement contour and/or of the open linear feature.
+void readNodeRow(Parser& model, TaxiState& taxi, const Row& row) {
+    const int code = row.code;
+    const bool endOfLine = code == 115 || code == 116;
+    if (row.size() < 3) {
+        SkipLog("aptdat node row", "node row %d without a position skipped", code);
+        if (endOfLine) taxi.featureOpen = false;
+        return;
+    }
+    int lighting = 0;
+    if (code == 112 || code == 114) {
+        if (row.size() >= 7) lighting = Parser::ParseInt(row[6]);
+    } else if (row.size() >= 5) {
+        lighting = Parser::ParseInt(row[4]);
+    }
+    const double lat = Parser::ParseDouble(row[1]);
+    const double lon = Parser::ParseDouble(row[2]);
+    const bool placed = lat != 0.0 && lon != 0.0;
+
+    if (taxi.contourOpen) {
+        taxi.contourType = std::max(taxi.contourType, lighting);
+        if (placed) taxi.contourNodes.push_back({lat, lon});
+        if (code >= 113) CommitPavementFeature(taxi);  // end of a ring; another may follow
+    }
+    if (!taxi.featureOpen) return;
+
+    taxi.featureType = std::max(taxi.featureType, lighting);
+    if (isLit(lighting)) taxi.centrelineLit = true;
+    if (placed) taxi.featureNodes.push_back({lat, lon});
+
+    // Network nodes and hold-short points keep the latitude at float precision.
+    const double nodeLat = static_cast<double>(Parser::ParseFloat(row[1]));
+    const double nodeLon = lon;
+    if (endOfLine) {
+        collectFeature(taxi, taxi.featureName);
+        taxi.featureType = 0;
+        makeFeatureNode(model, taxi, nodeLat, nodeLon, 1);
+        taxi.centrelineLit = false;
+        taxi.featureOpen = false;
+        return;
+    }
+    if (code == 113 || code == 114) return;
+
+    int lineType = -1;  // none
+    if (code == 111) {
+        if (row.size() >= 4) lineType = Parser::ParseInt(row[3]);
+    } else {  // 112: the line type follows the Bezier control point
+        if (row.size() < 5) return;
+        if (row.size() >= 6) lineType = Parser::ParseInt(row[5]);
+    }
+    if (lineType == 4 || lineType == 54) model.holdShortPoints.push_back({nodeLat, nodeLon});  // runway hold short
+    if (lineType == 3 || lineType == 53) return;                                               // taxiway edge
+    if (lighting == 102 || lighting == 103 || lighting == 104 || lighting == 106) return;      // edge and guard lights
+    makeFeatureNode(model, taxi, nodeLat, nodeLon, std::max(lineType, 0));
+}
+
+// Row 1201 <lat> <lon> <usage> <id> <name...>
+void readNetworkNode(TaxiState& taxi, const Row& row) {
+    if (row.size() < 5) {
+        SkipLog("aptdat 1201 row", "taxi network node with %zu fields skipped", row.size());
+        return;
+    }
+    const double lat = static_cast<double>(Parser::ParseFloat(row[1]));
+    const double lon = Parser::ParseDouble(row[2]);
+    const int id = Parser::ParseInt(row[4]);
+    if (lat == 0.0 || lon == 0.0) return;
+    Parser::linePoint node;
+    node.index = node.group = static_cast<int>(taxi.networkNodes.size());
+    node.lat = lat;
+    node.lon = lon;
+    node.lineType = 1;
+    taxi.idMap[id] = node.index;
+    taxi.networkNodes.push_back(std::move(node));
+}
+
+// Row 1202 <from id> <to id> <oneway|twoway> <type> <name...>
+void readNetworkEdge(TaxiState& taxi, const Row& row) {
+    if (row.size() < 5) {
+        SkipLog("aptdat 1202 row", "taxi network edge with %zu fields skipped", row.size());
+        return;
+    }
+    Parser::taxiRouteEdge edge;
+    edge.fromId = Parser::ParseInt(row[1]);
+    edge.toId = Parser::ParseInt(row[2]);
+    edge.twoWay = row[3] == "twoway";
+    edge.type = std::string(row[4]);
+    edge.name = row.join(5);
+    taxi.networkEdges.push_back(std::move(edge));
+}
+
+// Chains the nodes of the lit centre lines into the 1200 network.
+void addCentrelineSupplement(Parser& model, const std::vector<std::vector<Parser::DebugLinearNode>>& polylines,
+                             const Grid& networkGrid) {
+    Nodes& nodes = model.puntiTaxi;
+    const int networkCount = static_cast<int>(nodes.size());
+    int newNodes = 0;
+    int newEdges = 0;
+    int subdivisions = 0;
+
+    const auto addNode = [&](double lat, double lon) {
+        Parser::linePoint node;
+        node.index = node.group = static_cast<int>(nodes.size());
+        node.name = "CL";
+        node.lat = lat;
+        node.lon = lon;
+        node.lineType = 0;
+        nodes.push_back(std::move(node));
+        return static_cast<int>(nodes.size()) - 1;
+    };
+    const auto linkIfNew = [&](int a, int b) {
+        if (linked(nodes[a], b)) return;
+        linkBoth(nodes, a, b);
+        ++newEdges;
+    };
+
+    std::vector<int> chain;
+    for (const auto& polyline : polylines) {
+        if (polyline.size() < 2) continue;
+        chain.clear();
+        for (const Parser::DebugLinearNode& p : polyline) {
+            int same = -1;
+            for (int k : chain)
+                if (std::fabs(nodes[k].lat - p.lat) < kSamePoint && std::fabs(nodes[k].lon - p.lon) < kSamePoint) {
+                    same = k;
+                    break;
+                }
+            if (same >= 0) {
+                chain.push_back(same);
+                continue;
+            }
+            const int added = addNode(p.lat, p.lon);
+            chain.push_back(added);
+            ++newNodes;
+
+            // The nearest network node within reach (the lowest index among equals).
+            int best = -1;
+            double bestDistance = kCentrelineSnap;
+            forNearbyNodes(networkGrid, p.lat, p.lon, kNetworkCell, [&](int j) {
+                const double d = chebyshev(nodes[j], p.lat, p.lon);
+                if (d < bestDistance || (best >= 0 && d == bestDistance && j < best)) {
+                    best = j;
+                    bestDistance = d;
+                }
+            });
+            if (best >= 0 && best < networkCount) {
+                linkBoth(nodes, best, added);
+                ++newEdges;
+            }
+        }
+
+        for (std::size_t k = 1; k < chain.size(); ++k) {
+            const int a = chain[k - 1];
+            const int b = chain[k];
+            if (a == b) continue;
+            const double latA = nodes[a].lat, lonA = nodes[a].lon;
+            const double latB = nodes[b].lat, lonB = nodes[b].lon;
+            const double north = 111000.0 * (latB - latA);
+            const double east = 111000.0 * (lonB - lonA) * std::cos(kPi * latA / 180.0);
+            const double metres = std::sqrt(north * north + east * east);
+            if (metres <= kMaxCentrelineEdgeMetres) {
+                linkIfNew(a, b);
+                continue;
+            }
+            const int parts = static_cast<int>(std::ceil(metres / kMaxCentrelineEdgeMetres));
+            int previous = a;
+            for (int s = 1; s < parts; ++s) {
+                const double f = static_cast<double>(s) / parts;
+                const int mid = addNode(latA + f * (latB - latA), lonA + f * (lonB - lonA));
+                linkIfNew(previous, mid);
+                previous = mid;
+            }
+            linkIfNew(previous, b);
+            newNodes += parts - 1;
+            subdivisions += parts - 1;
+        }
+    }
+    RawLog("Vorlane:Parser — centerline subdivisions inserted: %d (MAX_CL_EDGE_M=%.0fm)\n", subdivisions,
+           kMaxCentrelineEdgeMetres);
+    RawLog("Vorlane:Parser — centerline supplement: %d features, %d new nodes, %d new edges\n",
+           static_cast<int>(polylines.size()), newNodes, newEdges);
+}
+
+void buildRouteNetwork(Parser& model, TaxiState& taxi) {
+    Nodes& nodes = model.puntiTaxi;
+    nodes = std::move(taxi.networkNodes);  // the fallback nodes of the read are dropped
+
+    int runwayEdges = 0;
+    int linkedEdges = 0;
+    for (const Parser::taxiRouteEdge& edge : taxi.networkEdges) {
+        const bool runway = edge.type == "runway";
+        if (runway) ++runwayEdges;
+        const auto from = taxi.idMap.find(edge.fromId);
+        const auto to = taxi.idMap.find(edge.toId);
+        if (from == taxi.idMap.end() || to == taxi.idMap.end()) continue;
+        Parser::linePoint& f = nodes[from->second];
+        Parser::linePoint& t = nodes[to->second];
+        if (runway) f.isRunway = t.isRunway = true;
+        f.neighbours.push_back(to->second);
+        if (f.name.empty()) f.name = edge.name;
+        if (edge.twoWay)
+            t.neighbours.push_back(from->second);
+        else
+            t.incoming.push_back(from->second);
+        if (t.name.empty()) t.name = edge.name;
+        ++linkedEdges;
+    }
+    RawLog("Vorlane:Parser — 1200 Taxi Route Network: %d nodes, %d edges (%d runway edges included, nodes marked)\n",
+           static_cast<int>(nodes.size()), linkedEdges, runwayEdges);
+
+    model.taxiEdges = std::move(taxi.networkEdges);
+    model.nodeIdToIndex = std::move(taxi.idMap);
+    model.linearFeatures = std::move(taxi.features);
+    model.pavementEdges = std::move(taxi.contours);
+
+    // Junction links between nodes that nearly coincide but no edge joins.
+    std::set<long long> pairs;
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        for (int n : nodes[i].neighbours) pairs.insert(pairKey(static_cast<int>(i), n));
+    const Grid grid = makeGrid(nodes, kNetworkCell);
+    int junctions = 0;
+    for (int i = 0; i < static_cast<int>(nodes.size()); ++i) {
+        const double lat = nodes[i].lat, lon = nodes[i].lon;
+        forNearbyNodes(grid, lat, lon, kNetworkCell, [&](int j) {
+            if (j <= i || chebyshev(nodes[j], lat, lon) >= kNetworkJunction) return;
+            if (!pairs.insert(pairKey(i, j)).second) return;
+            linkBoth(nodes, i, j);
+            ++junctions;
+        });
+    }
+    RawLog("Vorlane:Parser — 1200 spatial hash junction links: %d\n", junctions);
+
+    addCentrelineSupplement(model, taxi.centrelines, grid);
+}
+
+void buildFallbackNetwork(Parser& model) {
+    Nodes& nodes = model.puntiTaxi;
+    RawLog("Vorlane:Parser — puntiTaxi (111/112 fallback): %d nodes, gruppoTaxi: %d\n", static_cast<int>(nodes.size()),
+           model.gruppoTaxi);
+
+    int sequential = 0;
+    for (std::size_t i = 1; i < nodes.size(); ++i) {
+        if (nodes[i - 1].group != nodes[i].group) continue;
+        nodes[i].neighbours.push_back(nodes[i - 1].index);
+        nodes[i - 1].neighbours.push_back(nodes[i].index);
+        ++sequential;
+    }
+    RawLog("Vorlane:Parser — sequential neighbour links: %d\n", sequential);
+
+    const Grid grid = makeGrid(nodes, kFallbackCell);
+    int junctions = 0;
+    for (int i = 0; i < static_cast<int>(nodes.size()); ++i) {
+        const double lat = nodes[i].lat, lon = nodes[i].lon;
+        const int group = nodes[i].group;
+        forNearbyNodes(grid, lat, lon, kFallbackCell, [&](int j) {
+            if (j <= i || nodes[j].group == group || chebyshev(nodes[j], lat, lon) >= kFallbackJunction) return;
+            linkBoth(nodes, i, j);
+            ++junctions;
+        });
+    }
+    RawLog("Vorlane:Parser — junction links: %d (spatial hash)\n", junctions);
+}
+
+}  // namespace
+
+void CommitPavementFeature(TaxiState& taxi) {
+    if (!taxi.contourNodes.empty() && taxi.contourType == 102) {
+        Parser::DebugLinearFeature contour;
+        contour.type = 102;
+        contour.nodes = taxi.contourNodes;
+        taxi.contours.push_back(std::move(contour));
+    }
+    taxi.contourNodes.clear();
+    taxi.contourType = 0;
+}
+
+void ReadTaxiRow(Parser& model, TaxiState& taxi, const Row& row) {
+    switch (row.code) {
+        case 110:
+            CommitPavementFeature(taxi);
+            taxi.contourOpen = true;
+            break;
+        case 111:
+        case 112:
+        case 113:
+        case 114:
+        case 115:
+        case 116:
+            readNodeRow(model, taxi, row);
+            break;
+        case 120:
+            readFeatureRow(model, taxi, row);
+            break;
+        case 1200:
+            taxi.networkPresent = true;
+            break;
+        case 1201:
+            if (taxi.networkPresent) readNetworkNode(taxi, row);
+            break;
+        case 1202:
+            if (taxi.networkPresent) readNetworkEdge(taxi, row);
+            break;
+        default:
+            break;
+    }
+}
+
+void BuildTaxiNetwork(Parser& model, TaxiState& taxi) {
+    if (taxi.networkPresent && !taxi.networkNodes.empty())
+        buildRouteNetwork(model, taxi);
+    else
+        buildFallbackNetwork(model);
+}
+
+}  // namespace aptdat

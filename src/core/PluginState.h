@@ -1,0 +1,16 @@
+// Identity and run state of the plugin, set at start-up.
+#pragma once
+
+#include "core/HostVersions.h"
+
+#include "XPLMDisplay.h"
+
+extern int xpVersion;  // simulator version as first read at start (logged only)
+extern XPLMWindowID window;  // the main window, whose draw callback is the main tick
+extern int engineRunning;
+
+constexpr const char* kPluginProduct = "Vorlane";
+constexpr const char* kPluginVersion = "1.0.2-alpha";
+constexpr int kPluginBuildNumber = 0;
+constexpr const char* kPluginSignature = "org.vorlane.vorlane";
+constexpr const char* kPluginDescription = "A plugin for emulate ATC functions";

@@ -1,0 +1,3 @@
+#include "snapshots/FlightStateRestore.h"
+
+bool flightStateRestoreInProgress = false;

@@ -1,0 +1,25 @@
+#include "ui/HandoffGlyph.h"
+
+#include "XPLMUtilities.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+int muiHandoffGlyphStyle = 0;
+
+namespace {
+struct GlyphStyle {
+    int style;
+    const char* name;
+};
+constexpr GlyphStyle kStyles[] = {{1, "dot"},  {2, "diamond"},        {3, "square bullet"}, {5, "4-point star"},
+                                  {6, "arrow"}, {7, "double chevron"}, {8, "exchange"}};
+}  // namespace
+
+void MUI_InitHandoffGlyph() {
+    const GlyphStyle& chosen = kStyles[std::rand() % 7];
+    muiHandoffGlyphStyle = chosen.style;
+    char line[128];
+    std::snprintf(line, sizeof line, "Vorlane:HandoffGlyph this session = %d (%s)\n", chosen.style, chosen.name);
+    XPLMDebugString(line);
+}

@@ -1,0 +1,78 @@
+// Flows (rows 1000, 1001, 1110) and the older runway-in-use rules (row 1100).
+#include <string>
+#include <vector>
+
+#include "AptDatFixtures.h"
+
+namespace {
+
+class FlowRulesTest : public AptDatTestBase {};
+
+TEST_F(FlowRulesTest, FlowsKeepTheirRulesAndUsesInFileOrder) {
+    const std::string airport =
+        "1 100 1 0 TEST Test Field\n"
+        "1001 KABC 1 2 3\n"                 // before any flow: ignored
+        "1110 36 11920 arrivals jets\n"
+        "1000 Calm\n"
+        "1001 KABC 000 359 5\n"             // a flow without runway use is dropped
+        "1000 West\n"
+        "1001 KABC 200 340 25\n"
+        "1001 KABC 200 340\n"               // four fields: nothing
+        "1110 27L 11920 arrivals|departures jets\n"
+        "1110 27R 11920 helos jets\n"       // neither arrivals nor departures
+        "1100 09 12345 departures jets 090270 Tower\n"
+        "1100 27 12345 arrivals|departures jets 270090 Tower\n"
+        "1100 18 12345 Arrivals jets 180360 Tower\n"
+        "1100 36 12345 overflights jets 000360 Tower\n"
+        "1000 East\n"
+        "1110 09 11920 departures jets";
+    // The last flow ends with its airport: at the next header, or at the end of the file.
+    for (const std::string& after : {std::string("\n1 50 1 0 NEXT Next\n1110 04 1 arrivals"), std::string()}) {
+        SCOPED_TRACE(after.empty() ? "end of file" : "next header");
+        const Parser m = readRows(airport + after);
+        ASSERT_EQ(m.flows.size(), 2u);
+        const Parser::airportFlow& west = m.flows[0];
+        EXPECT_EQ(west.name, "West");
+        ASSERT_EQ(west.windRules.size(), 1u);
+        EXPECT_EQ(west.windRules[0].directionFrom, 200);
+        EXPECT_EQ(west.windRules[0].directionTo, 340);
+        EXPECT_EQ(west.windRules[0].maxSpeed, 25);
+        ASSERT_EQ(west.runwayUses.size(), 1u);
+        EXPECT_EQ(west.runwayUses[0].runway, "27L");
+        EXPECT_TRUE(west.runwayUses[0].arrivals && west.runwayUses[0].departures);
+
+        const Parser::airportFlow& east = m.flows[1];
+        EXPECT_EQ(east.name, "East");
+        EXPECT_TRUE(east.windRules.empty());
+        ASSERT_EQ(east.runwayUses.size(), 1u);
+        EXPECT_FALSE(east.runwayUses[0].arrivals);
+        EXPECT_TRUE(east.runwayUses[0].departures);
+
+        // Older rules: a rule for both operations is a departure rule only.
+        ASSERT_EQ(m.runwayInUseDepartures.size(), 2u);
+        EXPECT_STREQ(m.runwayInUseDepartures[0].runway, "09");
+        EXPECT_EQ(m.runwayInUseDepartures[0].headingFrom, 90);
+        EXPECT_EQ(m.runwayInUseDepartures[0].headingTo, 270);
+        EXPECT_STREQ(m.runwayInUseDepartures[1].operations, "arrivals|departures");
+        EXPECT_EQ(m.runwayInUseDepartures[1].headingFrom, 270);
+        EXPECT_EQ(m.runwayInUseDepartures[1].headingTo, 90);
+        ASSERT_EQ(m.runwayInUseArrivals.size(), 1u);
+        EXPECT_STREQ(m.runwayInUseArrivals[0].runway, "18");
+        EXPECT_STREQ(m.runwayInUseArrivals[0].operations, "Arrivals");
+        EXPECT_EQ(m.runwayInUseArrivals[0].headingTo, 360);
+        EXPECT_TRUE(logged("runway 09 in-use departure (range: 90 270)"));
+        EXPECT_TRUE(logged("runway 18 in-use arrival (range: 180 360)"));
+    }
+}
+
+TEST_F(FlowRulesTest, OverlongRuleFieldsAreCut) {
+    const std::string runway(300, 'R');
+    const Parser m = readRows("1 100 1 0 TEST Test\n1100 " + runway + " 1 departures|" + std::string(40, 'x') +
+                              " jets 010190");
+    ASSERT_EQ(m.runwayInUseDepartures.size(), 1u);
+    EXPECT_EQ(std::string(m.runwayInUseDepartures[0].runway), runway.substr(0, 255));
+    EXPECT_EQ(std::string(m.runwayInUseDepartures[0].operations).size(), 31u);
+    EXPECT_EQ(m.runwayInUseDepartures[0].headingTo, 190);
+}
+
+}  // namespace

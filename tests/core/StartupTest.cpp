@@ -1,0 +1,216 @@
+// Start-up of the plugin under the simulated host, for X-Plane 11 and 12.
+#include "HostFixture.h"
+
+#include "core/DataRefs.h"
+#include "core/DeveloperMode.h"
+#include "core/Menu.h"
+#include "core/Pilot.h"
+#include "core/PluginState.h"
+#include "core/PublishedDatarefs.h"
+#include "core/Settings.h"
+#include "snapshots/FlightStateRestore.h"
+#include "ui/Monitors.h"
+
+#include "XPLMDataAccess.h"
+#include "XPLMPlugin.h"
+
+#include <cstring>
+
+PLUGIN_API int XPluginStart(char*, char*, char*);
+PLUGIN_API void XPluginStop(void);
+PLUGIN_API void XPluginReceiveMessage(XPLMPluginID, int, void*);
+
+namespace {
+
+constexpr const char* kSettingsDir = "/Resources/plugins/Vorlane";
+
+class StartupTest : public HostTest {
+protected:
+    void TearDown() override {
+        if (started_) XPluginStop();
+        started_ = false;
+        HostTest::TearDown();
+    }
+
+    // A fresh sim root whose plugin folder holds the given settings.ini, then the plugin's
+    // start-up run in this process.
+    void startPlugin(int xpMajor, const std::string& settings, std::vector<xpsim::Monitor> monitors = {}) {
+        root_ = testsupport::makeTempDir("startup");
+        testsupport::writeFile(root_ + kSettingsDir, "settings.ini", settings);
+        xpsim::stop();
+        xpsim::Options o;
+        o.simRoot = root_;
+        o.xpMajor = xpMajor;
+        o.monitors = std::move(monitors);
+        std::string error;
+        ASSERT_TRUE(xpsim::start(o, &error)) << error;
+        pluginEnabled = 0;
+        Data1 = Data3 = 8;
+        char name[256], sig[256], desc[256];
+        ASSERT_EQ(XPluginStart(name, sig, desc), 1);
+        started_ = true;
+        name_ = name;
+        sig_ = sig;
+        desc_ = desc;
+    }
+
+    std::string settingsFile() const { return testsupport::readFile(root_ + kSettingsDir + "/settings.ini"); }
+
+    static int readInt(const char* name) { return XPLMGetDatai(XPLMFindDataRef(name)); }
+
+    std::string root_, name_, sig_, desc_;
+    bool started_ = false;
+};
+
+}  // namespace
+
+TEST_F(StartupTest, IdentityDatarefsAndMainWindowOnBothVersions) {
+    struct Case {
+        int xp;
+        bool windHeadingFound;
+    };
+    for (const Case c : {Case{11, false}, Case{12, true}}) {
+        SCOPED_TRACE(c.xp);
+        startPlugin(c.xp, "[General]\npluginAutostart=false\n");
+        EXPECT_EQ(name_, "Vorlane v1.0.2-alpha+build.0");
+        EXPECT_EQ(desc_, "A plugin for emulate ATC functions");
+        EXPECT_EQ(sig_.substr(sig_.size() - 8), ".vorlane");
+        EXPECT_EQ(fDV_XPlaneVersion >= 12000, c.xp == 12);
+
+        // The X-Plane 11 wind names are not published by X-Plane 11; the barometer is.
+        EXPECT_EQ(windHeadingRef != nullptr, c.windHeadingFound);
+        EXPECT_NE(barometerRef, nullptr);
+        EXPECT_NE(AircrafLatRef, nullptr);
+        EXPECT_NE(CofG_refz, nullptr);
+        EXPECT_EQ(ixeg_AP, nullptr) << "another vendor's aircraft is not loaded";
+
+        // Both names of each published dataref share one value.
+        EXPECT_EQ(readInt("Vorlane/radio_facility_id"), 8);
+        EXPECT_EQ(readInt("Vorlane/radio_in_use"), 8);
+        XPLMSetDatai(XPLMFindDataRef("Pellwick/radio_facility_id"), 3);
+        EXPECT_EQ(readInt("Vorlane/radio_facility_id"), 3);
+        XPLMSetDatai(XPLMFindDataRef("Vorlane/radio_in_use"), 1);
+        EXPECT_EQ(readInt("Pellwick/radio_in_use"), 1);
+        EXPECT_EQ(XPLMFindDataRef("vorlane/ownship/callsign"), nullptr) << "no traffic-provider support";
+
+        // The main window: a 50-pixel strip 10 pixels inside the bottom of the UI monitor.
+        bool found = false;
+        for (const xpsim::WindowInfo& w : xpsim::listWindows()) {
+            if (w.id != window) continue;
+            found = true;
+            EXPECT_EQ(w.left, 10);
+            EXPECT_EQ(w.top, 60);
+            EXPECT_EQ(w.right, 1910);
+            EXPECT_EQ(w.bottom, 10);
+            EXPECT_TRUE(w.visible);
+            EXPECT_EQ(w.layer, 0);
+            EXPECT_EQ(w.decoration, 0);
+        }
+        EXPECT_TRUE(found);
+
+        EXPECT_NE(XPLMFindCommand("Vorlane/handoff"), nullptr);
+        EXPECT_NE(XPLMFindCommand("Vorlane/nav_display"), nullptr);
+        EXPECT_EQ(XPLMFindCommand("Vorlane/autofly_toggle"), nullptr) << "developer mode only";
+        EXPECT_TRUE(logHas("Vorlane:HandoffGlyph this session = "));
+        EXPECT_TRUE(logHas("Vorlane:monitor topology: count=1"));
+        XPluginStop();
+        started_ = false;
+    }
+}
+
+TEST_F(StartupTest, AutostartStartsThePluginAndShowsTheWelcomeOnce) {
+    startPlugin(12, "[General]\npluginAutostart=true\n[Misc]\nwelcomeMessage_v3=true\n");
+    EXPECT_EQ(pluginEnabled, 1);
+    const std::string written = settingsFile();
+    EXPECT_EQ(written.rfind("; Vorlane Settings\n", 0), 0u) << written;
+    EXPECT_NE(written.find("welcomeMessage_v3=false"), std::string::npos) << written;
+    const std::vector<std::string> menu = xpsim::describeMenus();
+    const std::vector<std::string> expected = {"Vorlane >",        "  Start plugin (disabled)", "  Stop plugin",
+                                               "  Reset plugin",   "  ATC dialog",              "  Frequencies selector",
+                                               "  Flight Snapshots", "  Generate random flight (disabled)",
+                                               "  Options",        "  Documentation",           "  Patreon Page",
+                                               "  ?"};
+    EXPECT_EQ(menu, expected);
+    std::string error;
+    ASSERT_TRUE(xpsim::pickMenu({"Vorlane", "Stop plugin"}, &error)) << error;
+    EXPECT_EQ(pluginEnabled, 0);
+    EXPECT_EQ(xpsim::describeMenus()[1], "  Start plugin");
+}
+
+TEST_F(StartupTest, WithoutAutostartThePluginStaysStoppedAndWritesNothing) {
+    const std::string settings = "[General]\npluginAutostart=false\n[Misc]\nwelcomeMessage_v3=true\n";
+    startPlugin(11, settings);
+    EXPECT_EQ(pluginEnabled, 0);
+    EXPECT_EQ(settingsFile(), settings) << "the settings are written at start only on the autostart path";
+    const std::vector<std::string> menu = xpsim::describeMenus();
+    ASSERT_GE(menu.size(), 9u);
+    EXPECT_EQ(menu[1], "  Start plugin");
+    EXPECT_EQ(menu[2], "  Stop plugin (disabled)");
+    EXPECT_EQ(menu[5], "  Frequencies selector (disabled)");
+    EXPECT_EQ(menu[8], "  Options (disabled)");
+}
+
+TEST_F(StartupTest, OwnshipCallsignAccessorCopiesTheCallsignWithItsZero) {
+    struct Case {
+        const char* callsign;
+        int offset, max;
+        int expected;  // -1: ask for the size with a null buffer
+    };
+    const Case cases[] = {
+        {"N738VL", 0, 0, -1}, {"", 0, 0, -1}, {"N738VL", 0, 64, 7}, {"N738VL", 4, 64, 3},
+        {"N738VL", 0, 3, 3},  {"N738VL", 7, 64, 0}, {"N738VL", 2, 0, 0}, {"", 0, 8, 1},
+    };
+    for (const Case& c : cases) {
+        pilotObj.SetPilotName(c.callsign);
+        const int length = static_cast<int>(std::strlen(c.callsign)) + 1;
+        if (c.expected < 0) {
+            EXPECT_EQ(GetOwnshipCallsignCallback(nullptr, nullptr, 0, 0), length) << c.callsign;
+            continue;
+        }
+        char out[64];
+        std::memset(out, 'x', sizeof out);
+        ASSERT_EQ(GetOwnshipCallsignCallback(nullptr, out, c.offset, c.max), c.expected) << c.callsign;
+        EXPECT_EQ(std::memcmp(out, c.callsign + c.offset, static_cast<size_t>(c.expected)), 0);
+    }
+    pilotObj.SetPilotName("");
+}
+
+TEST_F(StartupTest, MessagesClearTheEngineFlagAndSkipTheResetDuringARestore) {
+    startPlugin(12, "[General]\npluginAutostart=false\n");
+    developerDEBUG = true;  // the message handler's lines are developer lines
+    engineRunning = 1;
+    XPluginReceiveMessage(XPLM_PLUGIN_XPLANE, XPLM_MSG_PLANE_LOADED, reinterpret_cast<void*>(3));
+    EXPECT_EQ(engineRunning, 0) << "any plane counts";
+    flightStateRestoreInProgress = true;
+    XPluginReceiveMessage(XPLM_PLUGIN_XPLANE, XPLM_MSG_AIRPORT_LOADED, nullptr);
+    EXPECT_TRUE(logHas("airport loaded during FlightState restore"));
+    flightStateRestoreInProgress = false;
+    XPluginReceiveMessage(XPLM_PLUGIN_XPLANE, XPLM_MSG_AIRPORT_LOADED, nullptr);
+    EXPECT_TRUE(logHas("plugin reset invoked for airport loading..."));
+    developerDEBUG = false;
+}
+
+TEST_F(StartupTest, UiMonitorFallsBackAndAMissingChoiceIsDropped) {
+    // Monitor 1 lies left of monitor 0 and monitor 2 stands above monitor 1.
+    std::vector<xpsim::Monitor> monitors = {{0, 1080, 1920, 0}, {-1280, 1024, 0, 0}, {-1280, 2048, 0, 1024}};
+    startPlugin(12, "[General]\npluginAutostart=false\nuiMonitorIndex=7\n", monitors);
+    EXPECT_TRUE(logHas("Vorlane:uiMonitorIndex=7 not present (count=3), fallback to -1"));
+    EXPECT_EQ(uiMonitorIndex, -1);
+    EXPECT_NE(settingsFile().find("uiMonitorIndex=-1"), std::string::npos) << "the reset choice is saved";
+
+    int index = -1, l, t, r, b;
+    ASSERT_TRUE(MUI_GetMonitorAt(0, &index, &l, &t, &r, &b));
+    EXPECT_EQ(index, 2) << "leftmost first, the higher of two at the same left edge first";
+    ASSERT_TRUE(MUI_GetMonitorAt(1, &index, &l, &t, &r, &b));
+    EXPECT_EQ(index, 1);
+    EXPECT_FALSE(MUI_GetMonitorAt(3, &index, &l, &t, &r, &b));
+    EXPECT_FALSE(MUI_GetMonitorAt(-1, &index, &l, &t, &r, &b));
+
+    MUI_GetUIBounds(&l, &t, &r, &b);
+    EXPECT_EQ(l, 0) << "no choice: monitor 0";
+    uiMonitorIndex = 1;
+    MUI_GetUIBounds(&l, &t, &r, &b);
+    EXPECT_EQ(l, -1280);
+    EXPECT_EQ(t, 1024);
+    uiMonitorIndex = -1;
+}

@@ -1,0 +1,179 @@
+// The taxi network of the airport model: the 1200 route network with its junction links
+// and centre-line supplement, the fallback network of the linear features, hold-short
+// points, and the linear features and pavement contours kept for the export.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "AptDatFixtures.h"
+
+namespace {
+
+const std::string kHeader = "1 100 1 0 TEST Test Field\n";
+
+bool has(const std::vector<int>& list, int value) { return std::find(list.begin(), list.end(), value) != list.end(); }
+
+class TaxiNetworkTest : public AptDatTestBase {};
+
+TEST_F(TaxiNetworkTest, EdgesLinkNodesByIdentifier) {
+    const Parser m = readRows(kHeader +
+                              "1200\n"
+                              "1201 47.0000 -122.0000 both 10 a\n"
+                              "1201 47.0000 -122.0010 both 20 b\n"
+                              "1201 47.0010 -122.0010 both 30 c\n"
+                              "1202 10 20 oneway taxiway_E A\n"
+                              "1202 20 30 twoway runway 16L/34R\n"
+                              "1202 30 10 twoway taxiway_E B\n"
+                              "1202 20 99 twoway runway\n");  // 99 has no node
+    ASSERT_EQ(m.puntiTaxi.size(), 3u);
+    EXPECT_TRUE(logged("Vorlane:Parser — 1200 Taxi Route Network: 3 nodes, 3 edges (2 runway edges included, nodes "
+                       "marked)"));
+    EXPECT_EQ(m.taxiEdges.size(), 4u);
+    EXPECT_EQ(m.nodeIdToIndex.at(30), 2);
+    const auto& a = m.puntiTaxi[0];
+    const auto& b = m.puntiTaxi[1];
+    const auto& c = m.puntiTaxi[2];
+    // One way from a to b: b knows a only as incoming.
+    EXPECT_TRUE(has(a.neighbours, 1));
+    EXPECT_FALSE(has(b.neighbours, 0));
+    EXPECT_TRUE(has(b.incoming, 0));
+    // Two way edges both ways; the runway edge marks its ends.
+    EXPECT_TRUE(has(b.neighbours, 2) && has(c.neighbours, 1));
+    EXPECT_TRUE(has(c.neighbours, 0) && has(a.neighbours, 2));
+    EXPECT_FALSE(a.isRunway);
+    EXPECT_TRUE(b.isRunway && c.isRunway);
+    // The first named edge at a node names it.
+    EXPECT_EQ(a.name, "A");
+    EXPECT_EQ(b.name, "A");
+    EXPECT_EQ(c.name, "16L/34R");
+    for (const auto& p : m.puntiTaxi) {
+        EXPECT_EQ(p.group, p.index);
+        EXPECT_EQ(p.lineType, 1);
+    }
+}
+
+TEST_F(TaxiNetworkTest, JunctionLinksJoinNodesAlmostOnTopOfEachOther) {
+    struct Case {
+        const char* lon;
+        bool linked;
+    };
+    for (const Case& c : {Case{"-122.0002", true}, Case{"-122.0003", false}}) {
+        SCOPED_TRACE(c.lon);
+        const Parser m = readRows(kHeader + "1200\n1201 47.0 -122.0 both 1 a\n1201 47.0 " + c.lon + " both 2 b\n");
+        ASSERT_EQ(m.puntiTaxi.size(), 2u);
+        EXPECT_EQ(has(m.puntiTaxi[0].neighbours, 1), c.linked);
+        EXPECT_EQ(has(m.puntiTaxi[1].neighbours, 0), c.linked);
+        EXPECT_TRUE(logged(std::string("Vorlane:Parser — 1200 spatial hash junction links: ") + (c.linked ? "1" : "0")));
+    }
+    // Nodes an edge already joins get no second link.
+    const Parser m =
+        readRows(kHeader + "1200\n1201 47.0 -122.0 both 1 a\n1201 47.0 -122.0001 both 2 b\n1202 1 2 oneway taxiway A\n");
+    EXPECT_EQ(m.puntiTaxi[0].neighbours, std::vector<int>{1});
+    EXPECT_TRUE(m.puntiTaxi[1].neighbours.empty());
+}
+
+// A lit centre line 150 m long becomes two "CL" end nodes and two subdivision nodes
+// chained between them, each end also joined to the network node next to it.
+TEST_F(TaxiNetworkTest, LitCentreLineSupplementsTheNetwork) {
+    const Parser m = readRows(kHeader +
+                              "120 Taxi_Centerline for A\n"
+                              "111 47.0000000 -122.0 51 101\n"
+                              "115 47.0013514 -122.0 51 101\n"
+                              "120 Linear Feature unlit\n"
+                              "111 47.1 -122.1 1\n"
+                              "115 47.11 -122.1 1\n"
+                              "1200\n"
+                              "1201 47.0001 -122.0001 both 1 near_start\n"
+                              "1201 47.0015 -122.0 both 2 near_end\n");
+    EXPECT_TRUE(logged("Vorlane:Parser — centerline subdivisions inserted: 2 (MAX_CL_EDGE_M=60m)"));
+    EXPECT_TRUE(logged("Vorlane:Parser — centerline supplement: 1 features, 4 new nodes, 5 new edges"));
+    ASSERT_EQ(m.puntiTaxi.size(), 6u);
+    // 2 start, 3 end of the line, 4 and 5 the subdivisions at one and two thirds.
+    for (int i = 2; i < 6; ++i) {
+        EXPECT_EQ(m.puntiTaxi[i].name, "CL");
+        EXPECT_EQ(m.puntiTaxi[i].lineType, 0);
+        EXPECT_EQ(m.puntiTaxi[i].group, i);
+    }
+    EXPECT_NEAR(m.puntiTaxi[4].lat, 47.0 + 0.0013514 / 3, 1e-9);
+    EXPECT_EQ(m.puntiTaxi[2].neighbours, (std::vector<int>{0, 4}));
+    EXPECT_EQ(m.puntiTaxi[4].neighbours, (std::vector<int>{2, 5}));
+    EXPECT_EQ(m.puntiTaxi[5].neighbours, (std::vector<int>{4, 3}));
+    EXPECT_EQ(m.puntiTaxi[3].neighbours, (std::vector<int>{1, 5}));
+    EXPECT_TRUE(has(m.puntiTaxi[0].neighbours, 2) && has(m.puntiTaxi[1].neighbours, 3));
+    // The export lists keep both features with their cleaned names.
+    ASSERT_EQ(m.linearFeatures.size(), 2u);
+    EXPECT_EQ(m.linearFeatures[0].name, "A");
+    EXPECT_EQ(m.linearFeatures[0].type, 101);
+    EXPECT_EQ(m.linearFeatures[1].name, "unlit");
+}
+
+TEST_F(TaxiNetworkTest, LinearFeaturesAndPavementContoursForTheExport) {
+    const Parser m = readRows(kHeader +
+                              "110 1 0.25 0 Apron lit\n"
+                              "111 47.00 -122.00 0 102\n"
+                              "111 47.00 -122.01 0\n"
+                              "113 47.01 -122.01 0\n"
+                              "110 1 0.25 0 Apron dark\n"
+                              "111 47.02 -122.00 0\n"
+                              "113 47.03 -122.01 0\n"
+                              "120 ring\n"              // closed by 113 only: stored at the next 120
+                              "111 47.1 -122.1 1\n"
+                              "113 47.1 -122.2 1\n"
+                              "120 Linear Feature Taxi join Path_B,\n"
+                              "111 47.2 -122.1 1\n"
+                              "115 47.2 -122.2 1\n"
+                              "120 last ring\n"         // never ended: not stored
+                              "111 47.3 -122.1 1\n"
+                              "113 47.3 -122.2 1\n"
+                              "1200\n1201 46.0 -121.0 both 1 x\n");
+    ASSERT_EQ(m.pavementEdges.size(), 1u);
+    EXPECT_EQ(m.pavementEdges[0].type, 102);
+    EXPECT_EQ(m.pavementEdges[0].nodes.size(), 3u);
+    ASSERT_EQ(m.linearFeatures.size(), 2u);
+    EXPECT_EQ(m.linearFeatures[0].name, "");
+    EXPECT_EQ(m.linearFeatures[0].nodes.size(), 2u);
+    EXPECT_EQ(m.linearFeatures[1].name, "B");
+    EXPECT_EQ(m.puntiTaxi.size(), 1u);  // the 1200 network replaces the features' nodes
+}
+
+TEST_F(TaxiNetworkTest, FallbackNetworkFromLinearFeatureNodes) {
+    const Parser m = readRows(kHeader +
+                              "1200\n"
+                              "1201 0 0 both 1 nowhere\n"  // no valid node: the fallback network
+                              "120 Linear Feature B\n"
+                              "111 47.0000 -122.0000 1\n"
+                              "111 47.0000 -122.0010 1\n"
+                              "111 47.0000 -122.0020 3\n"      // taxiway edge line: no node
+                              "111 47.0000 -122.0030 1 102\n"  // edge lights: no node
+                              "111 47.0000 -122.0040 4\n"      // hold short: a point and a node
+                              "115 47.0000 -122.0050 1\n"
+                              "120 Linear Feature C\n"
+                              "111 47.0001 -122.0010 1\n"      // 0.0001 from the second node of B
+                              "112 47.0100 -122.0010 47.02 -122.02 51\n"
+                              "116 47.0200 -122.0010 47.03 -122.03\n");
+    EXPECT_TRUE(logged("Vorlane:Parser — puntiTaxi (111/112 fallback): 7 nodes, gruppoTaxi: 1"));
+    EXPECT_TRUE(logged("Vorlane:Parser — sequential neighbour links: 5"));
+    EXPECT_TRUE(logged("Vorlane:Parser — junction links: 1 (spatial hash)"));
+    EXPECT_TRUE(m.taxiEdges.empty() && m.nodeIdToIndex.empty() && m.linearFeatures.empty());
+    ASSERT_EQ(m.holdShortPoints.size(), 1u);
+    EXPECT_DOUBLE_EQ(m.holdShortPoints[0].lon, -122.004);
+    ASSERT_EQ(m.puntiTaxi.size(), 7u);
+    const std::vector<int> groups = {0, 0, 0, 0, 1, 1, 1};
+    const std::vector<int> lineTypes = {1, 1, 4, 1, 1, 51, 1};
+    const std::vector<int> inFeature = {0, 1, 2, 3, 0, 1, 2};
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(i);
+        const auto& p = m.puntiTaxi[i];
+        EXPECT_EQ(p.index, i);
+        EXPECT_EQ(p.group, groups[i]);
+        EXPECT_EQ(p.lineType, lineTypes[i]);
+        EXPECT_EQ(p.indexInFeature, inFeature[i]);
+        EXPECT_EQ(p.name, groups[i] == 0 ? "B" : "C");
+    }
+    EXPECT_EQ(m.puntiTaxi[0].neighbours, std::vector<int>{1});
+    EXPECT_EQ(m.puntiTaxi[1].neighbours, (std::vector<int>{0, 2, 4}));
+    EXPECT_EQ(m.puntiTaxi[3].neighbours, std::vector<int>{2});  // no link across the two features' ends
+    EXPECT_EQ(m.puntiTaxi[4].neighbours, (std::vector<int>{5, 1}));
+}
+
+}  // namespace
