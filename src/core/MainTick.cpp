@@ -1,4 +1,9 @@
-// The main tick drives every subsystem once a frame; its steps land with them.
+// The main tick drives every subsystem once a frame; the steps that exist so far run
+// here in their order.
 #include "core/MainTick.h"
 
-void MyDrawWindowCallback(XPLMWindowID, void*) {}
+#include "core/FirstFrame.h"
+
+void MyDrawWindowCallback(XPLMWindowID, void*) {
+    if (!alreadyChecked) FirstFrameSetUp();
+}

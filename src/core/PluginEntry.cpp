@@ -1,4 +1,5 @@
 // The five entry points the simulator calls, and the start-up sequence.
+#include "airport/AptDatIndex.h"
 #include "atc/ATCComm.h"
 #include "autofly/AutoFlyServices.h"
 #include "autofly/AutoFlySwitches.h"
@@ -137,8 +138,7 @@ PLUGIN_API int XPluginStart(char* outName, char* outSig, char* outDesc) {
     Menu_Build();
 
     readVersions();
-    // The airport index and the navigation data are loaded here once the airport data
-    // reader exists.
+    Utils_readAllAptDat();
 
     readVersions();
     DataRefs_FindRemaining(fDV_XPlaneVersion);

@@ -2,7 +2,9 @@
 #include "HostFixture.h"
 
 #include "core/DataRefs.h"
+#include "airport/AptDatIndex.h"
 #include "core/DeveloperMode.h"
+#include "core/FirstFrame.h"
 #include "core/Menu.h"
 #include "core/Pilot.h"
 #include "core/PluginState.h"
@@ -213,4 +215,37 @@ TEST_F(StartupTest, UiMonitorFallsBackAndAMissingChoiceIsDropped) {
     EXPECT_EQ(l, -1280);
     EXPECT_EQ(t, 1024);
     uiMonitorIndex = -1;
+}
+
+TEST_F(StartupTest, FirstFrameReadsTheNearestAirportAsTheDeparture) {
+    // The sample scenery, the aircraft at KSEA gate A1 with a tail number.
+    root_ = testsupport::copySampleSim("firstframe");
+    testsupport::writeFile(root_ + kSettingsDir, "settings.ini", "[General]\npluginAutostart=true\n");
+    xpsim::Options o;
+    o.simRoot = root_;
+    std::string error;
+    xpsim::stop();
+    ASSERT_TRUE(xpsim::start(o, &error)) << error;
+    xpsim::placeAircraft(47.44221033, -122.30213657, 45.4, 0, true);
+    ASSERT_TRUE(xpsim::setDatarefValues("sim/aircraft/view/acf_tailnum", {'N', '7', '3', '8', 'V', 'L'}, &error));
+    char name[256], sig[256], desc[256];
+    alreadyChecked = false;
+    ASSERT_EQ(XPluginStart(name, sig, desc), 1);
+    started_ = true;
+    EXPECT_GE(IcaoMap.size(), 4u) << "the scenery's airports are indexed at start-up";
+    EXPECT_EQ(IcaoMap["KBFI"].path.find("Custom Scenery"), root_.size() + 1) << "the pack overrides the global file";
+
+    xpsim::runFrame();
+    EXPECT_TRUE(alreadyChecked);
+    EXPECT_STREQ(actualAptICAO, "KSEA");
+    EXPECT_STREQ(acfName, "N738VL");
+    EXPECT_STREQ(pilotObj.nomeVolo, "N738VL");
+    EXPECT_STREQ(pilotObj.depFullName, "Seattle Tacoma Intl");
+    EXPECT_EQ(pilotObj.departureAirport.runways.size(), 6u) << "three runways, both ends";
+    EXPECT_TRUE(logHas("found 'KSEA'"));
+
+    // The set-up runs once per flight.
+    pilotObj.depFullName[0] = '\0';
+    xpsim::runFrames(3);
+    EXPECT_STREQ(pilotObj.depFullName, "");
 }

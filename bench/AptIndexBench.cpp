@@ -1,0 +1,135 @@
+// Indexing the whole real global apt.dat (34,074 airports, 106 MB): time against `wc -l`
+// on the same file, and the index's heap use.
+//
+// The data lies in shared/data/xplane-format beside the repository; the benchmark skips
+// itself when it is not there.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "airport/AptDatIndex.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const std::string kPackedAptDat = std::string(VORLANE_SAMPLE_SIM) + "/../../../shared/data/xplane-format/apt.dat.gz";
+
+// The unpacked file, once per run, under the folders a real X-Plane 12 install has, so
+// the stored paths are as long as in a real index. Empty when the data is missing.
+struct TempRoot {
+    std::string dir;
+    ~TempRoot() {
+        std::error_code ec;
+        if (!dir.empty()) fs::remove_all(dir, ec);
+    }
+};
+
+const std::string& unpackedAptDat() {
+    static TempRoot root;
+    static std::string path;
+    static bool tried = false;
+    if (tried) return path;
+    tried = true;
+    if (!fs::exists(kPackedAptDat)) return path;
+    root.dir = fs::temp_directory_path().string() + "/vorlane-bench-" + std::to_string(getpid());
+    const std::string dir = root.dir + "/X-Plane 12/Global Scenery/Global Airports/Earth nav data";
+    fs::create_directories(dir);
+    const std::string out = dir + "/apt.dat";
+    const std::string command = "gzip -dc '" + kPackedAptDat + "' > '" + out + "'";
+    if (std::system(command.c_str()) != 0) return path;
+    path = out;
+    return path;
+}
+
+double secondsOf(const std::string& command) {
+    const auto start = Clock::now();
+    if (std::system(command.c_str()) != 0) return -1;
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Best of several runs of `wc -l`, less the cost of starting a program.
+double wcSeconds(const std::string& path) {
+    double wc = 1e9;
+    double spawn = 1e9;
+    for (int i = 0; i < 10; ++i) {
+        wc = std::min(wc, secondsOf("wc -l '" + path + "' > /dev/null"));
+        spawn = std::min(spawn, secondsOf("/bin/true > /dev/null"));
+    }
+    return std::max(wc - spawn, 1e-6);
+}
+
+void BM_AptIndexWholeGlobalFile(benchmark::State& state) {
+    const std::string& path = unpackedAptDat();
+    if (path.empty()) {
+        state.SkipWithError(("real apt.dat not found: " + kPackedAptDat).c_str());
+        return;
+    }
+    // Warm the page cache, as for wc.
+    secondsOf("cat '" + path + "' > /dev/null");
+    const double wc = wcSeconds(path);
+
+    double best = 1e9;
+    std::size_t airports = 0;
+    for (auto _ : state) {
+        std::map<std::string, VK::AptDatIndex::Entry> index;
+        const auto start = Clock::now();
+        VK::AptDatIndex::IndexSingle(path, index);
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+        airports = index.size();
+        benchmark::DoNotOptimize(index);
+    }
+    if (airports != 34074) state.SkipWithError(("unexpected airport count " + std::to_string(airports)).c_str());
+    state.counters["airports"] = static_cast<double>(airports);
+    state.counters["index_ms"] = best * 1e3;
+    state.counters["wc_ms"] = wc * 1e3;
+    state.counters["ratio_vs_wc"] = best / wc;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fs::file_size(path)));
+    std::printf("apt.dat index: %.1f ms, wc -l: %.1f ms, ratio %.2f (limit 3)\n", best * 1e3, wc * 1e3, best / wc);
+}
+BENCHMARK(BM_AptIndexWholeGlobalFile)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_AptIndexMemory(benchmark::State& state) {
+    const std::string& path = unpackedAptDat();
+    if (path.empty()) {
+        state.SkipWithError(("real apt.dat not found: " + kPackedAptDat).c_str());
+        return;
+    }
+    double heapBytes = 0;
+    double stringBytes = 0;
+    std::size_t airports = 0;
+    for (auto _ : state) {
+        malloc_trim(0);
+        const std::size_t before = mallinfo2().uordblks;
+        auto* index = new std::map<std::string, VK::AptDatIndex::Entry>();
+        VK::AptDatIndex::IndexSingle(path, *index);
+        const std::size_t after = mallinfo2().uordblks;
+        heapBytes = static_cast<double>(after - before);
+        // What the entries hold: the node's own size estimate plus the strings' heap parts.
+        stringBytes = 0;
+        for (const auto& [ident, entry] : *index) {
+            stringBytes += sizeof(std::pair<const std::string, VK::AptDatIndex::Entry>) + 4 * sizeof(void*);
+            if (ident.capacity() > 15) stringBytes += static_cast<double>(ident.capacity() + 1);
+            if (entry.path.capacity() > 15) stringBytes += static_cast<double>(entry.path.capacity() + 1);
+        }
+        airports = index->size();
+        delete index;
+    }
+    state.counters["airports"] = static_cast<double>(airports);
+    state.counters["heap_MB"] = heapBytes / 1e6;
+    state.counters["sum_of_sizes_MB"] = stringBytes / 1e6;
+    std::printf("apt.dat index: %zu airports, heap %.2f MB (mallinfo2), %.2f MB by sizes (limit 10 MB)\n", airports,
+                heapBytes / 1e6, stringBytes / 1e6);
+}
+BENCHMARK(BM_AptIndexMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

@@ -1,0 +1,423 @@
+#include "airport/AptDatIndex.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "XPLMUtilities.h"
+#include "airport/IlsTable.h"
+#include "core/DeveloperMode.h"
+#include "core/FileUtils.h"
+#include "core/HostVersions.h"
+#include "core/Log.h"
+
+std::map<std::string, VK::AptDatIndex::Entry> IcaoMap;
+std::string earthNavDatVersion;
+std::string earthFixDatVersion;
+
+namespace {
+
+constexpr const char* kLogTag = "AptDatIndex";
+
+// A row is looked at up to this many characters, the same bound as T_fgetc with a
+// 2,048-byte line buffer; the rest of an over-long row is skipped.
+constexpr std::size_t kMaxLineChars = 2047;
+// Bytes read from the file at a time. Rows that start near the end of a block are moved
+// to the front and read again with the next block.
+constexpr std::size_t kBlockBytes = 256 * 1024;
+constexpr std::size_t kBufferBytes = kBlockBytes + kMaxLineChars + 1;
+// Zero bytes after the data: the row scan reads 65 bytes at a time and the row-code check
+// may look a few bytes past a row that ends the file.
+constexpr std::size_t kPadBytes = 80;
+
+constexpr int kListingBufferBytes = 64000;
+
+constexpr int kRowLandAirport = 1;
+constexpr int kRowSeaplaneBase = 16;
+constexpr int kRowHeliport = 17;
+constexpr int kRowMetadata = 1302;
+constexpr int kHeaderIdentField = 5;
+constexpr int kMetadataFields = 3;
+
+inline bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
+inline bool endsRow(char c) { return c == '\r' || c == '\n' || c == '\0'; }
+inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Two masks over the 64 bytes at p (bit i for p[i]; p[64] must be readable):
+//   ends:     p[i] is '\r' or '\n';
+//   mayMatch: a row starting at p[i] may have the code 1, 16, 17 or 1302: p[i] is '1' and
+//             p[i + 1] is not '0', '1' or '2' (which begin the many rows 10x, 11x, 12xx),
+//             or p[i] sorts before '1' (blanks, signs, '0': read the slow way).
+// Rows starting with any other byte cannot have one of these codes.
+struct ChunkMasks {
+    std::uint64_t ends;
+    std::uint64_t mayMatch;
+};
+
+inline ChunkMasks chunkMasks(const char* p) {
+    ChunkMasks m{0, 0};
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i one = _mm_set1_epi8('1');
+    const __m128i beforeZero = _mm_set1_epi8('0' - 1);
+    const __m128i afterTwo = _mm_set1_epi8('2' + 1);
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + 1));
+        const __m128i end = _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf));
+        const __m128i common = _mm_and_si128(_mm_cmpgt_epi8(next, beforeZero), _mm_cmplt_epi8(next, afterTwo));
+        // Signed compare: bytes from 0x80 count as low too, which only sends them the slow way.
+        const __m128i may = _mm_or_si128(_mm_andnot_si128(common, _mm_cmpeq_epi8(v, one)), _mm_cmplt_epi8(v, one));
+        m.ends |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(end)) & 0xFFFFu) << (16 * k);
+        m.mayMatch |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(may)) & 0xFFFFu)
+                      << (16 * k);
+    }
+#else
+    for (int i = 0; i < 64; ++i) {
+        const signed char c = static_cast<signed char>(p[i]);
+        const bool common = p[i + 1] >= '0' && p[i + 1] <= '2';
+        m.ends |= static_cast<std::uint64_t>(isLineEnd(p[i])) << i;
+        m.mayMatch |= static_cast<std::uint64_t>((c == '1' && !common) || c < '1') << i;
+    }
+#endif
+    return m;
+}
+
+inline int lowestBit(std::uint64_t v) {
+#if defined(__GNUC__)
+    return __builtin_ctzll(v);
+#else
+    int n = 0;
+    while (!(v & 1)) {
+        v >>= 1;
+        ++n;
+    }
+    return n;
+#endif
+}
+
+// The first field of a row read as a decimal integer (as atoi would), or 0 when the row
+// has no field. Values beyond any row code are cut short; they match no code. The bytes
+// after a row that ends the data are zero, so the digits of a short row end there.
+int rowCode(const char* row, std::size_t length) {
+    // Nearly every row begins with its code: decide the common cases from the first digits.
+    const char c0 = row[0];
+    if (c0 >= '2' && c0 <= '9') return -1;  // no code of interest starts with these
+    if (c0 == '1') {
+        if (!isDigit(row[1])) return 1;
+        if (!isDigit(row[2])) return 10 + (row[1] - '0');
+        if (row[1] == '3' && row[2] == '0' && row[3] == '2' && !isDigit(row[4])) return kRowMetadata;
+        return -1;
+    }
+    std::size_t i = 0;
+    while (i < length && isBlank(row[i])) ++i;
+    if (i == length || endsRow(row[i])) return 0;
+    bool negative = false;
+    if (row[i] == '+' || row[i] == '-') {
+        negative = row[i] == '-';
+        ++i;
+    }
+    int value = 0;
+    while (i < length && isDigit(row[i]) && value < 100000) value = value * 10 + (row[i++] - '0');
+    return negative ? -value : value;
+}
+
+// Splits a row at blanks, tabs and line ends into at most `maxFields` fields; returns how
+// many there are (counting stops at maxFields + 1).
+int splitFields(const char* row, std::size_t length, std::string_view* fields, int maxFields) {
+    int count = 0;
+    std::size_t i = 0;
+    while (i < length && count <= maxFields) {
+        while (i < length && isBlank(row[i])) ++i;
+        if (i == length || endsRow(row[i])) break;
+        const std::size_t start = i;
+        while (i < length && !isBlank(row[i]) && !endsRow(row[i])) ++i;
+        if (count < maxFields) fields[count] = std::string_view(row + start, i - start);
+        ++count;
+    }
+    return count;
+}
+
+void logShortRow(int code, int fieldCount, const std::string& path) {
+    if (!developerDEBUG) return;
+    char text[kLogFormatBufferSize];
+    std::snprintf(text, sizeof text, "row %d with %d fields skipped in %s", code, fieldCount, path.c_str());
+    PrintDebugThrottled("AptDatIndex.shortRow", kLogTag, text);
+}
+
+// One apt.dat being indexed.
+class FileIndexer {
+public:
+    FileIndexer(const std::string& path, std::map<std::string, VK::AptDatIndex::Entry>& index)
+        : path_(path), index_(index) {}
+
+    void row(const char* text, std::size_t length, long offset) {
+        const int code = rowCode(text, length);
+        if (code == kRowLandAirport || code == kRowSeaplaneBase || code == kRowHeliport) {
+            std::string_view fields[kHeaderIdentField];
+            const int n = splitFields(text, length, fields, kHeaderIdentField);
+            if (n < kHeaderIdentField) {
+                logShortRow(code, n, path_);
+                return;
+            }
+            writes_.emplace_back(std::string(fields[kHeaderIdentField - 1]), offset);
+            lastOffset_ = offset;
+            haveAirport_ = true;
+        } else if (code == kRowMetadata) {
+            std::string_view fields[kMetadataFields];
+            const int n = splitFields(text, length, fields, kMetadataFields);
+            if (n < kMetadataFields) {
+                logShortRow(code, n, path_);
+                return;
+            }
+            if (!haveAirport_ || fields[1] != "icao_code") return;
+            writes_.emplace_back(std::string(fields[2]), lastOffset_);
+        }
+    }
+
+    // Puts this file's entries into the index, in key order so that the index fills from
+    // one end without a search per row. Of several writes to one key the last one read
+    // wins, the same as writing each row to the index as it is read.
+    void commit() {
+        std::stable_sort(writes_.begin(), writes_.end(),
+                         [](const Write& a, const Write& b) { return a.first < b.first; });
+        auto hint = index_.begin();
+        for (std::size_t i = 0; i < writes_.size(); ++i) {
+            if (i + 1 < writes_.size() && writes_[i + 1].first == writes_[i].first) continue;
+            const auto at = index_.insert_or_assign(hint, std::move(writes_[i].first),
+                                                    VK::AptDatIndex::Entry{path_, writes_[i].second});
+            hint = std::next(at);
+        }
+        writes_.clear();
+    }
+
+private:
+    using Write = std::pair<std::string, long>;
+
+    const std::string& path_;
+    std::map<std::string, VK::AptDatIndex::Entry>& index_;
+    std::vector<Write> writes_;
+    long lastOffset_ = 0;
+    bool haveAirport_ = false;
+};
+
+bool isFolder(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string readVersion(const std::string& path, const char* name) {
+    FILE* probe = std::fopen(path.c_str(), "rb");
+    if (!probe) {
+        LogInfo(kLogTag, "%s not found: %s", name, path.c_str());
+        return std::string();
+    }
+    std::fclose(probe);
+    std::string version = ottieniVersioneAiracFile(path);
+    LogInfo(kLogTag, "%s version: %s", name, version.c_str());
+    return version;
+}
+
+}  // namespace
+
+namespace VK {
+namespace AptDatIndex {
+
+// Rows are found with 64-byte masks: a row starts at every byte that is not a line end
+// and follows one (so a run of CR and LF bytes, blank lines included, is one line end),
+// and right after the file's first byte. Only rows whose first bytes may give one of the
+// codes of interest are looked at, each up to its first kMaxLineChars characters.
+void IndexSingle(const std::string& path, std::map<std::string, Entry>& index) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    const int openError = errno;
+    std::printf("parsing %s\n", path.c_str());
+    if (!file) {
+        std::printf("Error opening %s, %s%d\n", path.c_str(), std::strerror(openError), openError);
+        return;
+    }
+
+    std::unique_ptr<char[]> buffer(new char[kBufferBytes + kPadBytes]);
+    char* const data = buffer.get();
+    std::size_t length = 0;  // bytes of data in the buffer
+    long base = 0;           // file offset of data[0]
+    bool atEnd = false;
+
+    auto fill = [&]() -> bool {
+        const std::size_t wanted = kBufferBytes - length;
+        const std::size_t got = std::fread(data + length, 1, wanted, file);
+        length += got;
+        std::memset(data + length, 0, kPadBytes);
+        if (got < wanted) {
+            if (std::ferror(file)) {
+                std::printf("no file %s\n", path.c_str());
+                return false;
+            }
+            atEnd = true;
+        }
+        return true;
+    };
+
+    if (!fill()) {
+        std::fclose(file);
+        return;
+    }
+    if (length == 0 || (data[0] != 'I' && data[0] != 'A')) {
+        XPLMDebugString("invalid start\n");
+        char text[512];
+        std::snprintf(text, sizeof text, "AptDatIndex::IndexSingle invalid apt.dat in %s\n", path.c_str());
+        XPLMDebugString(text);
+        std::fclose(file);
+        return;
+    }
+
+    FileIndexer indexer(path, index);
+    std::size_t pos = 1;        // next byte to scan
+    std::uint64_t afterEnd = 1;  // 1 when data[pos] would start a row (the rest of line one does)
+    for (;;) {
+        bool refill = false;
+        while (pos < length && !refill) {
+            const std::size_t avail = length - pos;
+            const int span = avail < 64 ? static_cast<int>(avail) : 64;
+            const std::uint64_t valid = span == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << span) - 1;
+            const ChunkMasks masks = chunkMasks(data + pos);
+            const std::uint64_t ends = masks.ends & valid;
+            std::uint64_t starts = ~ends & ((ends << 1) | afterEnd) & masks.mayMatch & valid;
+            while (starts) {
+                const std::size_t at = pos + static_cast<std::size_t>(lowestBit(starts));
+                const std::size_t left = length - at;
+                if (!atEnd && left <= kMaxLineChars) {
+                    // The row may go on past the data read so far: keep it for the next block.
+                    std::memmove(data, data + at, left);
+                    base += static_cast<long>(at);
+                    length = left;
+                    pos = 0;
+                    afterEnd = 1;
+                    refill = true;
+                    break;
+                }
+                indexer.row(data + at, left < kMaxLineChars ? left : kMaxLineChars, base + static_cast<long>(at));
+                starts &= starts - 1;
+            }
+            if (!refill) {
+                afterEnd = (ends >> (span - 1)) & 1;
+                pos += static_cast<std::size_t>(span);
+            }
+        }
+        if (atEnd) break;
+        if (!refill) {
+            base += static_cast<long>(length);
+            length = 0;
+            pos = 0;
+        }
+        if (!fill()) break;
+    }
+    indexer.commit();
+    std::fclose(file);
+}
+
+}  // namespace AptDatIndex
+}  // namespace VK
+
+void parseSingleAptDat(std::string path) {
+    LogInfo(kLogTag, "Entering %s, file passed %s", __func__, path.c_str());
+    VK::AptDatIndex::IndexSingle(path, IcaoMap);
+}
+
+std::vector<std::string> getDirContent(std::string folder) {
+    WriteLogLine(folder.c_str());
+    std::printf("querying: %s\n", folder.c_str());
+
+    std::vector<std::string> names;
+    std::unique_ptr<char[]> buffer(new char[kListingBufferBytes]);
+    int first = 0;
+    for (;;) {
+        int total = 0;
+        int returned = 0;
+        buffer[0] = '\0';
+        const int complete = XPLMGetDirectoryContents(folder.c_str(), first, buffer.get(), kListingBufferBytes,
+                                                      nullptr, 0, &total, &returned);
+        // `returned` names one after another, each NUL-ended; an empty name ends the page.
+        int got = 0;
+        const char* at = buffer.get();
+        const char* const end = buffer.get() + kListingBufferBytes;
+        while (got < returned && at < end && *at != '\0') {
+            const void* nul = std::memchr(at, '\0', static_cast<std::size_t>(end - at));
+            if (!nul) break;
+            const char* stop = static_cast<const char*>(nul);
+            names.emplace_back(at, stop);
+            ++got;
+            at = stop + 1;
+        }
+        // A page that lists nothing (missing folder, or a name that never fits) ends it.
+        if (complete || got == 0) break;
+        first += got;
+        if (total > 0 && first >= total) break;
+    }
+    return names;
+}
+
+void Utils_readAllAptDat() {
+    char root[2048] = {0};
+    XPLMGetSystemPath(root);
+    const std::string sep = XPLMGetDirectorySeparator();
+    const std::string rootPath = root;
+
+    std::string global;
+    if (fDV_XPlaneVersion >= 12000) {
+        global = rootPath + "Global Scenery" + sep + "Global Airports" + sep + "Earth nav data" + sep + "apt.dat";
+        LogInfo(kLogTag, "Utils_readAllAptDat using XP12 path: %i %s", fDV_XPlaneVersion, global.c_str());
+    } else {
+        global = rootPath + "Resources" + sep + "default scenery" + sep + "default apt dat" + sep + "Earth nav data" +
+                 sep + "apt.dat";
+        LogInfo(kLogTag, "Utils_readAllAptDat using XP11 path: %i %s", fDV_XPlaneVersion, global.c_str());
+    }
+    global = convertiPathOSX(global);
+
+    LogDebug(kLogTag, "indexing the global apt.dat");
+    parseSingleAptDat(global);
+
+    LogDebug(kLogTag, "indexing the custom scenery packs");
+    const std::string customFolder = rootPath + "Custom Scenery";
+    for (const std::string& name : getDirContent(customFolder)) {
+        std::printf("%s\n", name.c_str());
+        const std::string pack = customFolder + sep + name;
+        if (!isFolder(pack)) {
+            LogDebug(kLogTag, "not a scenery pack: %s", name.c_str());
+            continue;
+        }
+        const std::string aptDat = pack + sep + "Earth nav data" + sep + "apt.dat";
+        if (!isRegularFile(aptDat)) {
+            LogDebug(kLogTag, "no apt.dat in %s", name.c_str());
+            continue;
+        }
+        parseSingleAptDat(aptDat);
+    }
+    LogInfo(kLogTag, "%zu airports indexed", IcaoMap.size());
+
+    const std::string navdata = rootPath + "Resources" + sep + "plugins" + sep + "Vorlane" + sep + "navdata" + sep;
+    LogDebug(kLogTag, "loading the navigation data");
+    const std::string navPath = convertiPathOSX(navdata + "earth_nav.dat");
+    earthNavDatVersion = readVersion(navPath, "earth_nav.dat");
+    parseSingleNavDat(navPath);
+
+    const std::string fixPath = convertiPathOSX(navdata + "earth_fix.dat");
+    earthFixDatVersion = readVersion(fixPath, "earth_fix.dat");
+}

@@ -1,0 +1,49 @@
+// The airport index: for every airport ident of the simulator's scenery, the apt.dat file
+// that describes it and the byte offset of its header row, so that one airport can be
+// read later (Parser::readAptDat) without scanning the scenery again.
+//
+// Filled once at plugin start (Utils_readAllAptDat) from the global apt.dat and then
+// from every custom scenery pack; a later write for the same ident replaces an earlier
+// one, so packs override the global file and a pack listed later overrides an earlier
+// one. Main thread only.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace VK {
+namespace AptDatIndex {
+
+struct Entry {
+    std::string path;  // the apt.dat as it was opened; empty: the ident is not indexed
+    long offset = 0;   // byte offset of the first character of the header row (1, 16, 17)
+};
+
+// Indexes one apt.dat into `index`: every airport header row (1, 16, 17) under its ident
+// (field 5), and every 1302 "icao_code" row under its code, pointing at the header most
+// recently indexed in this file. Existing entries are replaced.
+void IndexSingle(const std::string& path, std::map<std::string, Entry>& index);
+
+}  // namespace AptDatIndex
+}  // namespace VK
+
+// Airport ident (case-sensitive) -> where its description begins.
+extern std::map<std::string, VK::AptDatIndex::Entry> IcaoMap;
+
+// AIRAC cycle texts of the plugin's navdata/earth_nav.dat and earth_fix.dat; empty when
+// the file is missing.
+extern std::string earthNavDatVersion;
+extern std::string earthFixDatVersion;
+
+// Start-up load: indexes the global apt.dat (its location depends on fDV_XPlaneVersion)
+// and every custom scenery pack's apt.dat into IcaoMap, reads the two navdata versions
+// and fills the ILS table (ILSMap) from the plugin's earth_nav.dat.
+void Utils_readAllAptDat();
+
+// The names in one folder as the host lists them (unsorted; "." and ".." are not listed
+// by the host). Pages through the host's listing, so any number of names is returned.
+std::vector<std::string> getDirContent(std::string folder);
+
+// IndexSingle into IcaoMap.
+void parseSingleAptDat(std::string path);
