@@ -1,5 +1,7 @@
 #include "core/Log.h"
 
+#include "core/Pilot.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
@@ -186,6 +188,18 @@ void StampaDebug(const char* text) {
     if (!debugOverlayOpen()) return;
     float white[3] = {1.0f, 1.0f, 1.0f};
     OSD_AddLine(&debugInfoOSD, orEmpty(text), white, 0);
+}
+
+void Rotellina(const char* text) {
+    refreshPause();
+    if (simulatorPause) return;
+    static const char kSpinner[] = {'|', '/', '-', '\\'};
+    int& counter = pilotObj.spinnerCounter;
+    if (counter < 0 || counter > 19) counter = 0;
+    char line[kLogFormatBufferSize];
+    std::snprintf(line, sizeof line, "%s: %c", orEmpty(text), kSpinner[counter / 5]);
+    StampaDebug(line);
+    counter = counter >= 19 ? 0 : counter + 1;
 }
 
 void StampaDebug(const char* section, const char* text) {

@@ -75,5 +75,8 @@ void StampaLineaSchermo(const char* section, const char* text);
 // The one-argument form uses the last known pause state; the section forms read the
 // pause dataref first. StampaDebugRed draws its item in the highlight colour.
 void StampaDebug(const char* text);
+// A spinner line "text: c" on the developer overlay, the character turning every five
+// calls; nothing while the simulator is paused.
+void Rotellina(const char* text);
 void StampaDebug(const char* section, const char* text);
 void StampaDebugRed(const char* section, const char* text);

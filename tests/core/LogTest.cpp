@@ -8,6 +8,7 @@
 #include "XPLMDataAccess.h"
 #include "core/DataRefs.h"
 #include "core/DeveloperMode.h"
+#include "core/Pilot.h"
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "core/TickState.h"
@@ -197,6 +198,24 @@ TEST_F(LogTest, DebugSectionLinesReadThePauseDataref) {
     StampaDebugRed("Section", "item");
     EXPECT_EQ(simulatorPause, 0);
 
+    simulatorPauseDataRef = saved;
+}
+
+TEST_F(LogTest, SpinnerTurnsEveryFiveCallsAndWaitsWhilePaused) {
+    const XPLMDataRef saved = simulatorPauseDataRef;
+    simulatorPauseDataRef = XPLMFindDataRef("sim/time/paused");
+    std::string error;
+    pilotObj.spinnerCounter = 0;
+    for (int k = 0; k < 19; ++k) Rotellina("tick");
+    EXPECT_EQ(pilotObj.spinnerCounter, 19);
+    Rotellina("tick");
+    EXPECT_EQ(pilotObj.spinnerCounter, 0) << "wraps after the fourth character";
+
+    ASSERT_TRUE(xpsim::setDatarefValues("sim/time/paused", {1}, &error)) << error;
+    Rotellina("tick");
+    EXPECT_EQ(pilotObj.spinnerCounter, 0) << "the spinner stands still while paused";
+    EXPECT_EQ(simulatorPause, 1);
+    ASSERT_TRUE(xpsim::setDatarefValues("sim/time/paused", {0}, &error)) << error;
     simulatorPauseDataRef = saved;
 }
 
