@@ -1,0 +1,47 @@
+// Start-up on the real global apt.dat (from the shared data beside the repository) with
+// two custom scenery packs: every airport is indexed and the departure airport is read.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+
+#include <filesystem>
+
+namespace {
+
+const std::string kRealAptDat = std::string(VORLANE_SOURCE_DIR) + "/../shared/data/xplane-format/apt.dat.gz";
+
+}  // namespace
+
+TEST(RealScenery, StartUpIndexesTheGlobalFileAndReadsTheDepartureFromAPack) {
+    if (!std::filesystem::exists(kRealAptDat)) GTEST_SKIP() << "no real apt.dat at " << kRealAptDat;
+    const std::string root = testsupport::copySampleSim("real");
+    const std::string global = root + "/Global Scenery/Global Airports/Earth nav data/apt.dat";
+    const auto unpack = testsupport::runProcess({"/bin/sh", "-c", "gzip -dc '" + kRealAptDat + "' > '" + global + "'"});
+    ASSERT_EQ(unpack.exitCode, 0) << unpack.output;
+    // A second pack holding LZIB (Bratislava), besides the sample's KBFI pack.
+    testsupport::writeFile(root + "/Custom Scenery/LZIB Pack/Earth nav data", "apt.dat",
+                           testsupport::readFile(std::string(VORLANE_SOURCE_DIR) + "/tests/fixtures/apt/LZIB.dat"));
+
+    // The aircraft parked at KBFI (its pack overrides the global file), then at LZIB (in
+    // the second pack).
+    struct Stand {
+        std::string place, ident, pack;
+    };
+    const Stand stands[] = {{"place 47.5300 -122.3019 130", "KBFI", "KBFI Sample Pack"},
+                            {"place 48.1700 17.2120 220", "LZIB", "LZIB Pack"}};
+    for (const Stand& stand : stands) {
+        const std::string scn = testsupport::writeFile(testsupport::makeTempDir("realscn"), "real.scn",
+                                                       stand.place + "\nexpect log found '" + stand.ident +
+                                                           "' within 1\n");
+        const auto run = testsupport::runProcess({XPSIM_EXE, "--sim-root", root, "--plugin", VORLANE_XPL,
+                                                  "--scenario", scn, "--quiet"});
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        // Every apt.dat is indexed: the global file and both packs.
+        EXPECT_NE(run.output.find("parsing " + global), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("LZIB Pack/Earth nav data/apt.dat"), std::string::npos) << run.output;
+        const std::string log = testsupport::readFile(root + "/Log.txt");
+        EXPECT_NE(log.find("File opened: " + root + "/Custom Scenery/" + stand.pack), std::string::npos)
+            << stand.ident;
+        EXPECT_NE(log.find("Parser ended!!!"), std::string::npos);
+    }
+}
