@@ -1,3 +1,5 @@
 #include "core/TickState.h"
 
 int simulatorPause = 0;
+int cachedWindHeading = 0;
+int cachedWindSpeed = 0;

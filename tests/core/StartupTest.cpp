@@ -10,6 +10,7 @@
 #include "core/PluginState.h"
 #include "core/PublishedDatarefs.h"
 #include "core/Settings.h"
+#include "core/TickState.h"
 #include "snapshots/FlightStateRestore.h"
 #include "ui/Monitors.h"
 
@@ -248,4 +249,19 @@ TEST_F(StartupTest, FirstFrameReadsTheNearestAirportAsTheDeparture) {
     pilotObj.depFullName[0] = '\0';
     xpsim::runFrames(3);
     EXPECT_STREQ(pilotObj.depFullName, "");
+}
+
+TEST_F(StartupTest, MainTickCachesTheWindEveryTwoSeconds) {
+    startPlugin(12, "[General]\npluginAutostart=false\n");
+    std::string error;
+    ASSERT_TRUE(xpsim::setDatarefValues("sim/weather/aircraft/wind_now_direction_degt", {250.7}, &error)) << error;
+    ASSERT_TRUE(xpsim::setDatarefValues("sim/cockpit2/gauges/indicators/wind_speed_kts", {17.9}, &error)) << error;
+    xpsim::runFrame();
+    EXPECT_EQ(cachedWindHeading, 250);
+    EXPECT_EQ(cachedWindSpeed, 17);
+    ASSERT_TRUE(xpsim::setDatarefValues("sim/cockpit2/gauges/indicators/wind_speed_kts", {30}, &error)) << error;
+    xpsim::runSeconds(1.0);
+    EXPECT_EQ(cachedWindSpeed, 17) << "not before 2 s";
+    xpsim::runSeconds(1.1);
+    EXPECT_EQ(cachedWindSpeed, 30);
 }

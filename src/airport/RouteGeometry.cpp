@@ -1,0 +1,265 @@
+#include "airport/RouteGeometry.h"
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "XPLMGraphics.h"
+#include "XPLMScenery.h"
+#include "core/DeveloperMode.h"
+#include "core/GeoUtils.h"
+#include "core/Log.h"
+#include "core/Settings.h"
+#include "enroute/WeatherDeviation.h"
+
+namespace {
+
+constexpr double kFeetToMetres = 0.3048;
+constexpr double kMetresToFeet = 1.0 / kFeetToMetres;
+constexpr double kRadToDegQuadrant = 57.29577951308232;
+// Degrees to radians of the flat-earth longitude scale, in single precision.
+constexpr float kDegToRadFlat = 0.01745f;
+// Samples start this far along a segment; a shorter segment is not sampled.
+constexpr float kFirstSampleNm = 0.5f;
+constexpr float kMinSampleStepNm = 0.01f;
+constexpr std::size_t kAltitudeTextSize = 64;
+
+XPLMProbeRef gTerrainProbe = nullptr;
+
+char gAltitudeText[2][kAltitudeTextSize];
+int gAltitudeTextSelector = 0;
+
+bool PlanIndexValid(const pilot* flight) {
+    return flight->actualFlightPlanIndex >= 0 &&
+           static_cast<std::size_t>(flight->actualFlightPlanIndex) < flight->FlightPlan.size();
+}
+
+// Raises highest with the terrain at a point (whole feet); misses are left out.
+void ProbeInto(float lat, float lon, int* highest) {
+    float feet = 0.0f;
+    if (!CalcolaGroundElevationHit(lat, lon, &feet)) return;
+    const int whole = static_cast<int>(feet);
+    if (whole > *highest) *highest = whole;
+}
+
+// Samples the terrain along one segment from (lat, lon), at 0.5 nm and then every step
+// while below the segment's length; the step widens on long segments so that no segment
+// takes more than kMaxTerrainSamplesPerLeg probes.
+void SampleSegment(double lat, double lon, const distanceToCoord& segment, float step,
+                   int* highest) {
+    if (segment.distance <= kFirstSampleNm) return;
+    float effectiveStep = step > kMinSampleStepNm ? step : kMinSampleStepNm;
+    const float bounded = (segment.distance - kFirstSampleNm) / kMaxTerrainSamplesPerLeg;
+    if (bounded > effectiveStep) effectiveStep = bounded;
+    for (int i = 0; i < kMaxTerrainSamplesPerLeg; ++i) {
+        const float along = kFirstSampleNm + static_cast<float>(i) * effectiveStep;
+        if (along >= segment.distance) break;
+        pilot::flightPlanLoc sample;
+        DisegnaTraiettoria(lat, lon, segment.bearing, along, &sample, nullptr);
+        ProbeInto(sample.lat, sample.lon, highest);
+    }
+}
+
+}  // namespace
+
+void DisegnaTraiettoria(double lat, double lon, float bearing, float distance,
+                        pilot::flightPlanLoc* out, pilot* /*flight*/) {
+    if (!out) return;
+    if (bearing < 0.0f) bearing += 360.0f;
+    if (bearing > 360.0f) bearing -= 360.0f;
+    if (bearing < 0.0f || bearing > 360.0f) return;
+
+    const double d = distance;
+    double north;
+    if (bearing == 0.0f) {
+        north = d;
+    } else {
+        float q;
+        if (bearing <= 90.0f) {
+            q = 90.0f - bearing;
+        } else if (bearing <= 180.0f) {
+            q = bearing - 90.0f;
+        } else if (bearing <= 270.0f) {
+            q = 90.0f - (bearing - 180.0f);
+        } else {
+            q = bearing - 270.0f;
+        }
+        north = d * std::sin(q / kRadToDegQuadrant);
+    }
+    const double eastSquared = d * d - north * north;
+    const double east = eastSquared > 0.0 ? std::sqrt(eastSquared) : 0.0;
+
+    const bool goesNorth = bearing <= 90.0f || bearing > 270.0f;
+    const double newLat = goesNorth ? lat + north / 60.0 : lat - north / 60.0;
+    const double meanLat = 0.5 * (lat + newLat);
+    const double lonShift = east / std::cos(meanLat * static_cast<double>(kDegToRadFlat)) / 60.0;
+    double newLon = bearing <= 180.0f ? lon + lonShift : lon - lonShift;
+    // Past the date line the longitude continues on the other side.
+    if (newLon > 180.0) newLon -= 360.0;
+    if (newLon < -180.0) newLon += 360.0;
+
+    out->lat = static_cast<float>(newLat);
+    out->lon = static_cast<float>(newLon);
+}
+
+bool CalcolaGroundElevationHit(float lat, float lon, float* feet) {
+    if (!gTerrainProbe) gTerrainProbe = XPLMCreateProbe(xplm_ProbeY);
+    double x = 0.0, y = 0.0, z = 0.0;
+    XPLMWorldToLocal(lat, lon, 0.0, &x, &y, &z);
+    XPLMProbeInfo_t info{};
+    info.structSize = sizeof(info);
+    XPLMProbeResult result = XPLMProbeTerrainXYZ(
+        gTerrainProbe, static_cast<float>(x), static_cast<float>(y), static_cast<float>(z), &info);
+    if (result == xplm_ProbeError) {
+        // The simulator no longer knows the probe (it was reloaded under us): take a new one.
+        gTerrainProbe = XPLMCreateProbe(xplm_ProbeY);
+        info = XPLMProbeInfo_t{};
+        info.structSize = sizeof(info);
+        result = XPLMProbeTerrainXYZ(gTerrainProbe, static_cast<float>(x), static_cast<float>(y),
+                                     static_cast<float>(z), &info);
+    }
+    if (result != xplm_ProbeHitTerrain) return false;
+    double outLat = 0.0, outLon = 0.0, outAlt = 0.0;
+    XPLMLocalToWorld(info.locationX, info.locationY, info.locationZ, &outLat, &outLon, &outAlt);
+    if (feet) *feet = static_cast<float>(outAlt * kMetresToFeet);
+    return true;
+}
+
+float CalcolaGroundElevation(float lat, float lon) {
+    float feet = 0.0f;
+    return CalcolaGroundElevationHit(lat, lon, &feet) ? feet : 0.0f;
+}
+
+float GetDistanceToTarget(pilot* flight) {
+    if (!flight || flight->vNavActivated == 1 || !PlanIndexValid(flight)) return 0.0f;
+    double fromLat = flight->lat;
+    double fromLon = flight->lon;
+    float total = 0.0f;
+    for (std::size_t k = static_cast<std::size_t>(flight->actualFlightPlanIndex);
+         k < flight->FlightPlan.size(); ++k) {
+        const pilot::flightPlanLoc& entry = flight->FlightPlan[k];
+        if (entry.order > 2) break;
+        distanceToCoord leg;
+        CalcolaDistanzaCoordinata(fromLat, fromLon, entry.lat, entry.lon, &leg, calculateWCA ? 1 : 0,
+                                  flight);
+        total += leg.distance;
+        fromLat = entry.lat;
+        fromLon = entry.lon;
+    }
+    return total;
+}
+
+void calcolaDistanzaRimanente(pilot* flight) {
+    if (!flight) return;
+    flight->distanzaDestinazioneTotale = 0;
+    if (flight->FlightPlan.empty() || !PlanIndexValid(flight)) return;
+
+    const int wind = calculateWCA ? 1 : 0;
+    double total = 0.0;
+    distanceToCoord leg;
+    const auto& plan = flight->FlightPlan;
+    const std::size_t active = static_cast<std::size_t>(flight->actualFlightPlanIndex);
+    CalcolaDistanzaCoordinata(flight->lat, flight->lon, plan[active].lat, plan[active].lon, &leg,
+                              wind, flight);
+    total += leg.distance;
+    for (std::size_t k = active; k + 1 < plan.size(); ++k) {
+        CalcolaDistanzaCoordinata(plan[k].lat, plan[k].lon, plan[k + 1].lat, plan[k + 1].lon, &leg,
+                                  wind, flight);
+        total += leg.distance;
+    }
+    CalcolaDistanzaCoordinata(plan.back().lat, plan.back().lon, flight->LatDestino,
+                              flight->LonDestino, &leg, wind, flight);
+    total += leg.distance;
+    flight->distanzaDestinazioneTotale = static_cast<int>(total);
+}
+
+int CalcolaAltezzaOstacoliPercorso(pilot* flight, float step) {
+    if (!flight || flight->FlightPlan.size() < 2) return 0;
+    PrintUsrDebug("Checking obstacles...");
+    if (!PlanIndexValid(flight)) return 0;
+
+    int highest = 0;
+    const auto& plan = flight->FlightPlan;
+    const std::size_t active = static_cast<std::size_t>(flight->actualFlightPlanIndex);
+
+    distanceToCoord segment;
+    CalcolaDistanzaCoordinata(flight->lat, flight->lon, plan[active].lat, plan[active].lon,
+                              &segment, 0, flight);
+    SampleSegment(flight->lat, flight->lon, segment, step, &highest);
+
+    for (std::size_t k = active; k + 1 < plan.size(); ++k) {
+        ProbeInto(plan[k].lat, plan[k].lon, &highest);
+        CalcolaDistanzaCoordinata(plan[k].lat, plan[k].lon, plan[k + 1].lat, plan[k + 1].lon,
+                                  &segment, 0, flight);
+        SampleSegment(plan[k].lat, plan[k].lon, segment, step, &highest);
+    }
+    return highest;
+}
+
+float GetHeadingDifference(float a, float b) {
+    const float d = a > b ? a - b : b - a;
+    return d > 180.0f ? 360.0f - d : d;
+}
+
+namespace {
+
+// 1 left, 2 right, and which rule decided it.
+int TurnSide(float heading, float target, const char** branch) {
+    if (heading < 180.0f) {
+        const bool right = heading < target && target < heading + 180.0f;
+        *branch = right ? "heading<180, target in (heading, heading+180): right"
+                        : "heading<180, target outside (heading, heading+180): left";
+        return right ? 2 : 1;
+    }
+    const bool left = heading - 180.0f < target && target < heading;
+    *branch = left ? "heading>=180, target in (heading-180, heading): left"
+                   : "heading>=180, target outside (heading-180, heading): right";
+    return left ? 1 : 2;
+}
+
+}  // namespace
+
+int GetLeftRightDirection(float heading, float target) {
+    const char* branch = nullptr;
+    return TurnSide(heading, target, &branch);
+}
+
+std::string GetLeftRightDirectionStringa(float heading, float target) {
+    const char* branch = nullptr;
+    const int side = TurnSide(heading, target, &branch);
+    if (developerDEBUG) {
+        char line[160];
+        std::snprintf(line, sizeof line, "heading %.1f target %.1f: %s", heading, target, branch);
+        PrintDebugThrottled("lr_logic", "HeadingDebug", line);
+    }
+    return side == 1 ? "left" : "right";
+}
+
+char* Utils_FeetsOrFL(int altitude) {
+    gAltitudeTextSelector = 1 - gAltitudeTextSelector;
+    char* text = gAltitudeText[gAltitudeTextSelector];
+    const int transitionLevel = pilotObj.todReached == 1 ? transLevelFLArr : transLevelFLDep;
+    if (altitude / 100 < transitionLevel) {
+        std::snprintf(text, kAltitudeTextSize, "%i feet", altitude);
+    } else {
+        std::snprintf(text, kAltitudeTextSize, "flight level #%i#", altitude / 100);
+    }
+    return text;
+}
+
+std::string FormatHeading(int value, int width) {
+    std::ostringstream out;
+    out.width(width);
+    out.fill('0');
+    out << value;
+    return out.str();
+}
+
+void SetFlightPlanIndex(pilot* flight, int index, const char* reason) {
+    if (!flight || index == flight->actualFlightPlanIndex) return;
+    const int oldIndex = flight->actualFlightPlanIndex;
+    LogInfo("FPIdx", "FPIDX WRITE: %d \xE2\x86\x92 %d (%s)", oldIndex, index,
+            reason ? reason : "<no-reason>");
+    flight->actualFlightPlanIndex = index;
+    WeatherDeviation_OnFlightPlanIndexChanged(flight, oldIndex, index);
+}

@@ -1,0 +1,140 @@
+// Distances, bearings, wind correction and heading sectors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "core/GeoUtils.h"
+#include "core/Pilot.h"
+
+namespace {
+
+class GeoTest : public ::testing::Test {
+protected:
+    std::unique_ptr<pilot> p = std::make_unique<pilot>();
+};
+
+struct BearingCase {
+    const char* what;
+    double lat1, lon1, lat2, lon2;
+    float variation;
+    float distance;  // nm
+    float bearing;
+};
+
+TEST_F(GeoTest, DistanceAndBearingTable) {
+    const BearingCase cases[] = {
+        {"due north gives 360, not 0", 45.0, 7.0, 46.0, 7.0, 0.0f, 60.0f, 360.0f},
+        {"due east on the equator", 0.0, 0.0, 0.0, 1.0, 0.0f, 60.0f, 90.0f},
+        {"due west on the equator", 0.0, 0.0, 0.0, -1.0, 0.0f, 60.0f, 270.0f},
+        {"due south", 46.0, 7.0, 45.0, 7.0, 0.0f, 60.0f, 180.0f},
+        {"date line eastbound is the short way", 10.0, 179.9, 10.0, -179.9, 0.0f, 11.82f, 90.0f},
+        {"date line westbound is the short way", 10.0, -179.9, 10.0, 179.9, 0.0f, 11.82f, 270.0f},
+        {"across the date line north-east", 0.0, 179.5, 1.0, -179.5, 0.0f, 84.85f, 45.0f},
+        {"near the pole longitude hardly counts", 89.0, 0.0, 89.0, 90.0, 0.0f, 95.83f, 90.0f},
+        {"350 with +15 becomes 5", 0.0, 0.0, 1.0, -0.1763, 15.0f, 60.92f, 5.0f},
+        {"10 with -15 becomes 355", 0.0, 0.0, 1.0, 0.1763, -15.0f, 60.92f, 355.0f},
+    };
+    for (const BearingCase& c : cases) {
+        p->magneticVariation = c.variation;
+        distanceToCoord d;
+        CalcolaDistanzaCoordinataMini(c.lat1, c.lon1, c.lat2, c.lon2, &d, p.get());
+        EXPECT_NEAR(d.distance, c.distance, 0.05f) << c.what;
+        EXPECT_NEAR(d.bearing, c.bearing, 0.05f) << c.what;
+    }
+}
+
+TEST_F(GeoTest, CoincidentPointsGiveZeroAndLeaveTheFlightAlone) {
+    p->magneticVariation = 12.0f;
+    p->windAngle = 77;
+    distanceToCoord d;
+    d.correctedHeading = 123.0f;
+    CalcolaDistanzaCoordinata(47.0, -122.0, 47.0, -122.0, &d, 1, p.get());
+    EXPECT_EQ(d.distance, 0.0f);
+    EXPECT_EQ(d.bearing, 0.0f);
+    EXPECT_EQ(d.correctedHeading, 0.0f);
+    EXPECT_EQ(p->windAngle, 77);
+}
+
+TEST_F(GeoTest, MiniLeavesCorrectedHeadingAlone) {
+    distanceToCoord d;
+    d.correctedHeading = 123.0f;
+    CalcolaDistanzaCoordinataMini(0.0, 0.0, 0.0, 1.0, &d, p.get());
+    EXPECT_EQ(d.correctedHeading, 123.0f);
+}
+
+// 120 kt true airspeed is 2 nm a minute: a 20 kt direct crosswind needs 10 degrees.
+TEST_F(GeoTest, WindCorrectionTurnsIntoTheWind) {
+    struct Case {
+        const char* what;
+        int windFrom, windSpeed, onGround, applyWind;
+        float tasMs;
+        float correction, corrected;
+        bool active;
+    };
+    const float tas120 = 120.0f / 1.9438444924406f;
+    const Case cases[] = {
+        {"wind from the right turns right", 180, 20, 0, 1, tas120, 10.0f, 100.0f, true},
+        {"wind from the left turns left", 0, 20, 0, 1, tas120, -10.0f, 80.0f, true},
+        {"headwind needs no correction", 90, 20, 0, 1, tas120, 0.0f, 90.0f, false},
+        {"never active on the ground", 180, 20, 1, 1, tas120, 10.0f, 100.0f, false},
+        {"never active without the wind flag", 180, 20, 0, 0, tas120, 10.0f, 100.0f, false},
+    };
+    for (const Case& c : cases) {
+        p->heading = 90.0f;
+        p->windHeading = c.windFrom;
+        p->windSpeed = c.windSpeed;
+        p->onGround = c.onGround;
+        p->trueAirSpeed = c.tasMs;
+        distanceToCoord d;
+        CalcolaDistanzaCoordinata(0.0, 0.0, 0.0, 1.0, &d, c.applyWind, p.get());
+        EXPECT_NEAR(p->windCorrection, c.correction, 0.01f) << c.what;
+        EXPECT_NEAR(d.correctedHeading, c.corrected, 0.01f) << c.what;
+        EXPECT_EQ(p->windCorrectionActive, c.active) << c.what;
+    }
+}
+
+TEST_F(GeoTest, CorrectedHeadingStaysBelow360AndZeroAirspeedIsSafe) {
+    p->heading = 0.0f;
+    p->windHeading = 270;  // from the left of a northbound course
+    p->windSpeed = 10;
+    p->trueAirSpeed = 0.0f;  // parked: v is floored, not divided by zero
+    distanceToCoord d;
+    CalcolaDistanzaCoordinata(45.0, 7.0, 46.0, 7.0, &d, 1, p.get());
+    EXPECT_TRUE(std::isfinite(p->windCorrection));
+    EXPECT_GE(d.correctedHeading, 0.0f);
+    EXPECT_LT(d.correctedHeading, 360.0f);
+    EXPECT_EQ(p->windAngle, 270);
+}
+
+TEST_F(GeoTest, WindAngleCoversOneTo360) {
+    const int cases[][3] = {{100, 90, 10}, {90, 90, 360}, {80, 90, 350}, {0, 359, 1}};
+    for (const auto& c : cases) {
+        p->windHeading = c[0];
+        p->heading = static_cast<float>(c[1]) + 0.7f;  // whole degrees of the heading count
+        distanceToCoord d;
+        CalcolaDistanzaCoordinata(0.0, 0.0, 0.0, 1.0, &d, 0, p.get());
+        EXPECT_EQ(p->windAngle, c[2]) << c[0] << " vs " << c[1];
+    }
+}
+
+TEST(GeoHeadingTest, InvertiGradiTable) {
+    const float cases[][2] = {{270, 90}, {90, 270}, {180, 0}, {0, 180}, {360, 180}, {179.5f, -0.5f}};
+    for (const auto& c : cases) EXPECT_FLOAT_EQ(invertiGradi(c[0]), c[1]) << c[0];
+}
+
+TEST(GeoHeadingTest, HeadingInRangeTable) {
+    struct Case {
+        int heading, from, to;
+        bool in;
+    };
+    const Case cases[] = {
+        {5, 350, 20, true},   {355, -10, 20, true}, {30, 350, 20, false}, {123, 0, 0, true},
+        {20, 350, 20, true},  {21, 350, 20, false}, {90, 80, 100, true},  {101, 80, 100, false},
+        {-270, 80, 100, true}, {450, 80, 100, true}, {0, 0, 10, true},    {350, 0, 10, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HeadingInRange(c.heading, c.from, c.to), c.in) << c.heading << " in " << c.from << ".." << c.to;
+}
+
+}  // namespace

@@ -1,0 +1,227 @@
+// Active flow and runway end for a wind, on small hand-made airport models.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "airport/Parser.h"
+#include "airport/RunwayFlow.h"
+
+namespace {
+
+using VK::RunwayFlow::ActiveFlowSelection;
+using VK::RunwayFlow::RunwayChoice;
+
+constexpr double kMetresPerDegree = 111320.0;
+
+// A runway of the given length in metres with its first end at (lat, lon) facing heading
+// (0, 90, 180 or 270 degrees true); the two ends are appended in runway order.
+void addRunway(Parser& m, const char* first, const char* second, float heading, double lengthM, double lat = 45.0,
+               double lon = 10.0) {
+    const double rad = heading * 3.14159265358979323846 / 180.0;
+    const double dLat = std::cos(rad) * lengthM / kMetresPerDegree;
+    const double dLon = std::sin(rad) * lengthM / (kMetresPerDegree * std::cos(lat * 3.14159265358979323846 / 180.0));
+    Parser::runway a, b;
+    std::snprintf(a.name, sizeof a.name, "%s", first);
+    std::snprintf(b.name, sizeof b.name, "%s", second);
+    a.number = std::atoi(first);
+    b.number = std::atoi(second);
+    a.lat = static_cast<float>(lat);
+    a.lon = static_cast<float>(lon);
+    b.lat = static_cast<float>(lat + dLat);
+    b.lon = static_cast<float>(lon + dLon);
+    a.heading = heading;
+    b.heading = heading >= 180.0f ? heading - 180.0f : heading + 180.0f;
+    m.runways.push_back(a);
+    m.runways.push_back(b);
+}
+
+Parser::airportFlow flow(const std::string& name, std::vector<Parser::airportFlowWindRule> rules,
+                         std::vector<Parser::airportFlowRunwayUse> uses) {
+    Parser::airportFlow f;
+    f.name = name;
+    f.windRules = std::move(rules);
+    f.runwayUses = std::move(uses);
+    return f;
+}
+
+Parser::airportFlowRunwayUse use(const std::string& runway, bool arrivals, bool departures) {
+    Parser::airportFlowRunwayUse u;
+    u.runway = runway;
+    u.arrivals = arrivals;
+    u.departures = departures;
+    return u;
+}
+
+std::vector<std::string> names(const Parser& m, const std::vector<int>& indices) {
+    std::vector<std::string> out;
+    for (int i : indices) out.push_back(m.runways[static_cast<std::size_t>(i)].name);
+    return out;
+}
+
+// Runways 09/27 and 18/36; flows Calm (any direction up to 3 kt), West (270-310 up to 15 kt),
+// North (350-010 up to 15 kt); an older departure rule for 18 with winds from 100 to 260.
+Parser windRuleAirport() {
+    Parser m;
+    addRunway(m, "09", "27", 90.0f, 3000.0);
+    addRunway(m, "18", "36", 180.0f, 2000.0);
+    m.flows.push_back(flow("Calm", {{0, 0, 3}}, {use("09", true, true)}));
+    m.flows.push_back(flow("West", {{270, 310, 15}}, {use("27", true, true)}));
+    m.flows.push_back(flow("North", {{350, 10, 15}}, {use("36", false, true)}));
+    Parser::runwayInUseDeparture rule;
+    std::snprintf(rule.runway, sizeof rule.runway, "18");
+    rule.headingFrom = 100;
+    rule.headingTo = 260;
+    m.runwayInUseDepartures.push_back(rule);
+    return m;
+}
+
+TEST(RunwayFlowTest, WindRulesPickTheFirstFlowThatHoldsTheWind) {
+    const Parser m = windRuleAirport();
+    struct Case {
+        float direction, speed;
+        const char* flowName;
+        std::vector<std::string> departures;
+    };
+    const Case cases[] = {
+        {100, 2, "Calm", {"09"}},               // 0..0 is every direction, the speed limit still counts
+        {275, 12, "West", {"27"}},
+        {310, 15, "West", {"27"}},              // both bounds included
+        {275, 15.4f, "West", {"27"}},           // speed rounded: 15
+        {275, 15.5f, "", {}},                   // 16 kt: too strong, and the older rule excludes 275
+        {355, 10, "North", {"36"}},             // a sector through north
+        {5, 10, "North", {"36"}},
+        {359.6f, 10, "North", {"36"}},          // rounds to 360, which is north
+        {-5, 10, "North", {"36"}},              // brought into 0..360 first
+        {20, 10, "", {}},
+        {180, 10, "legacy-1100", {"18"}},       // no flow: the older rule for that wind
+        {261, 10, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.direction) + "/" + std::to_string(c.speed));
+        const ActiveFlowSelection s = VK::RunwayFlow::SelectActiveFlow(m, c.direction, c.speed, 5.0f);
+        EXPECT_STREQ(s.flowName, c.flowName);
+        EXPECT_EQ(names(m, s.departureRunways), c.departures);
+        EXPECT_EQ(s.found, !c.departures.empty());
+        EXPECT_GE(s.windDirection, 0.0f);
+        EXPECT_LT(s.windDirection, 360.0f);
+    }
+}
+
+TEST(RunwayFlowTest, ASelectedFlowEndsTheSearchEvenWithoutUsableRunways) {
+    Parser m = windRuleAirport();
+    // A flow without wind rules in front of the others is taken whatever the wind...
+    m.flows.insert(m.flows.begin(), flow("Always", {}, {use("36", true, false)}));
+    ActiveFlowSelection s = VK::RunwayFlow::SelectActiveFlow(m, 275, 12, 5);
+    EXPECT_STREQ(s.flowName, "Always");
+    EXPECT_TRUE(s.departureRunways.empty());
+    EXPECT_EQ(names(m, s.arrivalRunways), std::vector<std::string>{"36"});
+
+    // ...and one naming no runway of the airport yields nothing; the older rules stay unused.
+    m.flows.front() = flow("Ghost", {}, {use("05", true, true)});
+    s = VK::RunwayFlow::SelectActiveFlow(m, 180, 10, 5);
+    EXPECT_FALSE(s.found);
+    EXPECT_STREQ(s.flowName, "Ghost");
+    EXPECT_TRUE(s.departureRunways.empty());
+    const RunwayChoice c = VK::RunwayFlow::SelectRunway(m, false, 180, 10, 5);
+    EXPECT_FALSE(c.fromFlow);
+    EXPECT_STREQ(c.name, "18");
+}
+
+TEST(RunwayFlowTest, DesignatorsAreComparedWhole) {
+    struct Case {
+        const char* end;
+        const char* rule;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"09", "9", true},   {"19", "9", false},  {"29", "9", false},  {"09L", "09", true}, {"09C", "9", true},
+        {"36", "6", false},  {"16L", "16l", true}, {"27R", "27L", false}, {"27", "27L", false}, {"H1", "H1", true},
+        {"H1", "1", false},  {"1", "H1", false},  {"", "9", false},    {"9", "", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VK::RunwayFlow::RunwayTextMatches(c.end, c.rule), c.matches) << c.end << " vs " << c.rule;
+
+    // Every end a use names is used, and only those.
+    Parser m;
+    addRunway(m, "19", "01", 190.0f, 2000.0);
+    addRunway(m, "09", "27L", 90.0f, 2000.0);
+    addRunway(m, "27R", "29", 270.0f, 2000.0);
+    m.flows.push_back(flow("West", {}, {use("27", false, true), use("9", true, false)}));
+    ActiveFlowSelection s = VK::RunwayFlow::SelectActiveFlow(m, 0, 0, 5);
+    EXPECT_EQ(names(m, s.departureRunways), (std::vector<std::string>{"27L", "27R"}));
+    EXPECT_EQ(names(m, s.arrivalRunways), std::vector<std::string>{"09"});
+
+    m.flows.clear();
+    Parser::runwayInUseArrival rule;
+    std::snprintf(rule.runway, sizeof rule.runway, "9");
+    m.runwayInUseArrivals.push_back(rule);
+    s = VK::RunwayFlow::SelectActiveFlow(m, 0, 0, 5);
+    EXPECT_STREQ(s.flowName, "legacy-1100");
+    EXPECT_EQ(names(m, s.arrivalRunways), std::vector<std::string>{"09"});
+}
+
+TEST(RunwayFlowTest, WindAngleFromTheThresholdLengthScoreBelowIt) {
+    Parser m;
+    addRunway(m, "09", "27", 90.0f, 3000.0);
+    addRunway(m, "18", "36", 180.0f, 2000.0, 45.01, 10.01);
+    struct Case {
+        float direction, speed;
+        const char* runway;
+        bool aboveThreshold;
+    };
+    const Case cases[] = {
+        {170, 5, "18", true},   // exactly the threshold: the wind angle decides
+        {170, 4, "09", false},  // below: the longer runway, its first end on a tie with 27
+        {0, 0, "09", false},
+        {0, 20, "36", true},
+        {135, 20, "09", true},  // 45 degrees off 09 and 18: the lower index
+        {225, 20, "27", true},  // 45 degrees off 27 and 18
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.direction) + "/" + std::to_string(c.speed));
+        const RunwayChoice r = VK::RunwayFlow::SelectRunway(m, false, c.direction, c.speed, 5);
+        EXPECT_STREQ(r.name, c.runway);
+        EXPECT_EQ(r.windAboveThreshold, c.aboveThreshold);
+        EXPECT_FALSE(r.fromFlow);
+        EXPECT_EQ(r.heading, m.runways[static_cast<std::size_t>(r.index)].heading);
+    }
+
+    // Calm: two parallel 2000 m runways, staggered by about 400 m, beat one of 2400 m: each
+    // end scores 500 for the pair, and 09L and 27L reach each other along the diagonal
+    // (09L, further south, measures its east offset at the larger cosine).
+    Parser p;
+    addRunway(p, "04", "22", 40.0f, 2400.0);
+    addRunway(p, "09L", "27R", 90.0f, 2000.0, 45.018, 10.0);
+    addRunway(p, "09R", "27L", 90.0f, 2000.0, 45.020, 10.005);
+    const RunwayChoice calm = VK::RunwayFlow::SelectRunway(p, false, 0, 0, 5);
+    EXPECT_STREQ(calm.name, "09L");
+}
+
+TEST(RunwayFlowTest, TheFlowListLimitsTheChoiceForItsDirection) {
+    Parser m;
+    addRunway(m, "09", "27", 90.0f, 3000.0);
+    addRunway(m, "18", "36", 180.0f, 2000.0);
+    m.flows.push_back(flow("South", {}, {use("18", false, true), use("27", true, false)}));
+    // Wind straight down 09, yet departures stay on the flow's 18 and arrivals on its 27.
+    RunwayChoice d = VK::RunwayFlow::SelectRunway(m, false, 90, 20, 5);
+    EXPECT_STREQ(d.name, "18");
+    EXPECT_TRUE(d.fromFlow);
+    RunwayChoice a = VK::RunwayFlow::SelectRunway(m, true, 90, 20, 5);
+    EXPECT_STREQ(a.name, "27");
+    EXPECT_EQ(a.index, 1);
+
+    const Parser empty;
+    const RunwayChoice none = VK::RunwayFlow::SelectRunway(empty, false, 90, 20, 5);
+    EXPECT_EQ(none.index, -1);
+    EXPECT_STREQ(none.name, "");
+    EXPECT_EQ(none.heading, 0.0f);
+    const ActiveFlowSelection noFlow = VK::RunwayFlow::SelectActiveFlow(empty, 90, 20, 5);
+    EXPECT_FALSE(noFlow.found);
+    EXPECT_STREQ(noFlow.flowName, "");
+}
+
+}  // namespace
