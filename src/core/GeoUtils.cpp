@@ -51,6 +51,22 @@ float ApplyVariation(double trueBearing, const pilot* p) {
     return static_cast<float>(bearing);
 }
 
+// Distance and bearing (with the variation) into `out`; false, with both angles 0, when
+// the two points coincide.
+bool MeasureLeg(double lat1, double lon1, double lat2, double lon2, distanceToCoord* out, const pilot* p) {
+    double distance = 0.0;
+    double w = 0.0;
+    const bool apart = FlatDistanceAndBearing(lat1, lon1, lat2, lon2, &distance, &w);
+    out->distance = static_cast<float>(distance);
+    if (!apart) {
+        out->bearing = 0.0f;
+        out->correctedHeading = 0.0f;
+        return false;
+    }
+    out->bearing = ApplyVariation(w, p);
+    return true;
+}
+
 }  // namespace
 
 double WrapLongitudeDelta(double lon1, double lon2) {
@@ -63,31 +79,12 @@ double WrapLongitudeDelta(double lon1, double lon2) {
 void CalcolaDistanzaCoordinataMini(double lat1, double lon1, double lat2, double lon2,
                                    distanceToCoord* out, pilot* p) {
     if (!out) return;
-    double distance = 0.0;
-    double w = 0.0;
-    const bool apart = FlatDistanceAndBearing(lat1, lon1, lat2, lon2, &distance, &w);
-    out->distance = static_cast<float>(distance);
-    if (!apart) {
-        out->bearing = 0.0f;
-        out->correctedHeading = 0.0f;
-        return;
-    }
-    out->bearing = ApplyVariation(w, p);
+    MeasureLeg(lat1, lon1, lat2, lon2, out, p);
 }
 
 void CalcolaDistanzaCoordinata(double lat1, double lon1, double lat2, double lon2,
                                distanceToCoord* out, int applyWind, pilot* p) {
-    if (!out) return;
-    double distance = 0.0;
-    double w = 0.0;
-    const bool apart = FlatDistanceAndBearing(lat1, lon1, lat2, lon2, &distance, &w);
-    out->distance = static_cast<float>(distance);
-    if (!apart) {
-        out->bearing = 0.0f;
-        out->correctedHeading = 0.0f;
-        return;
-    }
-    out->bearing = ApplyVariation(w, p);
+    if (!out || !MeasureLeg(lat1, lon1, lat2, lon2, out, p)) return;
     if (!p) {
         out->correctedHeading = out->bearing >= 360.0f ? out->bearing - 360.0f : out->bearing;
         return;
