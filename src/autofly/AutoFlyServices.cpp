@@ -1,4 +1,5 @@
-// The automated flight and the traffic-provider readers are not built yet.
+// The automated flight and the traffic-provider readers are not built yet: nothing is
+// started, the automated flight is never active and it never skips a taxi leg.
 #include "autofly/AutoFlyServices.h"
 
 bool gEnableTrafficProviderSupport = true;
@@ -10,3 +11,12 @@ void ChecklistDialog_Init() {}
 void VFT_Init() {}
 
 void Clearance_Init() {}
+
+bool AutoFly_IsActive() { return false; }
+
+bool AutoFlyProvider_ConsumeRecentTaxiSkipReposition(double, double, float, double, const char** reason) {
+    if (reason) *reason = nullptr;
+    return false;
+}
+
+void AutoFlyProvider_ResetTaxiState(bool) {}

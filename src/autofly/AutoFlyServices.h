@@ -8,3 +8,13 @@ void AutoFlyOrchestration_Init(bool randomFlightOnStart);
 void ChecklistDialog_Init();
 void VFT_Init();
 void Clearance_Init();
+
+// True while the automated flight flies the aircraft.
+bool AutoFly_IsActive();
+// True when an automated-flight taxi skip happened at most maxAgeS seconds ago and ended
+// within maxDistM metres of (lat, lon); *reason, when given, gets the skip's source or
+// null. The recorded skip is forgotten in every case.
+bool AutoFlyProvider_ConsumeRecentTaxiSkipReposition(double lat, double lon, float maxAgeS, double maxDistM,
+                                                     const char** reason);
+// Resets the automated flight's taxi rail after the taxi route was rebuilt.
+void AutoFlyProvider_ResetTaxiState(bool log);

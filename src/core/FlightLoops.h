@@ -1,4 +1,9 @@
-// The plugin's flight-loop callbacks.
+// The plugin's flight-loop callbacks and the work they carry: the one-shot check for the
+// maker's earlier ATC plugin, the ground checks of every frame, the teleport watch, the
+// language-model queue and download status, and the developer traffic self-test.
+//
+// Each callback ignores its arguments and returns the delay until its next call (negative:
+// frames, positive: seconds, 0: stop).
 #pragma once
 
 float ConflictingPluginCheckFlightLoop(float sinceLastCall, float sinceLastLoop, int counter, void* refcon);
@@ -7,3 +12,14 @@ float TeleportWatchFlightLoop(float sinceLastCall, float sinceLastLoop, int coun
 float LlmQueueFlightLoop(float sinceLastCall, float sinceLastLoop, int counter, void* refcon);
 float LlmDownloadStatusFlightLoop(float sinceLastCall, float sinceLastLoop, int counter, void* refcon);
 float TrafficAutotestFlightLoop(float sinceLastCall, float sinceLastLoop, int counter, void* refcon);
+
+// 1 once the maker's earlier ATC plugin was found loaded and disabled; the flight
+// information overlay shows it. Stays set for the run.
+extern int conflictingPluginDetected;
+
+// Disables the maker's earlier ATC plugin when it is loaded beside this one: the one whose
+// signature ends in "pellwick" first, else "pellwick64"; only one per run.
+void ConflictingPluginCheck();
+
+// Shows the local model's download in the Options window while that window is open.
+void LlmDownloadStatus();

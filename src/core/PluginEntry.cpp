@@ -7,6 +7,7 @@
 #include "core/DataRefs.h"
 #include "core/DeveloperMode.h"
 #include "core/FlightLoops.h"
+#include "core/TeleportWatch.h"
 #include "core/Log.h"
 #include "core/MainTick.h"
 #include "core/Menu.h"
@@ -111,6 +112,8 @@ PLUGIN_API int XPluginStart(char* outName, char* outSig, char* outDesc) {
     if (!gEnableNativeTtsRadioStaticFeature) nativeTtsRadioStatic = false;
 
     MUI_InitHandoffGlyph();
+    MainTick_Init();
+    teleportWatch = TeleportWatch();
 
     PrintDebug(kStartTag, "plugin start invoked...");
     XPLMHostApplicationID host = 0;

@@ -8,3 +8,13 @@ extern int simulatorPause;
 // chosen at start-up: degrees true the wind blows from, and knots (truncated).
 extern int cachedWindHeading;
 extern int cachedWindSpeed;
+
+// The simulator's elapsed seconds, cached once a frame: the time base of message stamps,
+// radio timers and every "now" of the dialogue.
+extern float cachedElapsedTime;
+
+// Simulator time the aircraft left the ground; 0 while on the ground.
+extern float airborneStart;
+
+// Tuned COM1 in kHz, as the flight object's actualFrequency; 0 while COM1 is not bound.
+extern double actualFrequency;

@@ -2,5 +2,18 @@
 
 bool LLM_LocalBackendAvailable() { return false; }
 
-// The language-model service is not built yet: no backend is started.
+// The language-model service is not built yet: no backend is started, no request is ever
+// queued, and with no local engine no model is ever downloaded.
 void LLM_Init() {}
+
+void LLM_ProcessQueueMainThread() {}
+
+int LLM_GetModelStatus() { return kLlmModelIdle; }
+
+float LLM_GetDownloadProgress() { return 0.0f; }
+
+// The catalogue arrives with the model download; until then the selection names no model.
+const LlmModel& LLM_GetSelectedModel() {
+    static const LlmModel none = {"", "", "", "", ""};
+    return none;
+}

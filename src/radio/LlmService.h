@@ -6,3 +6,22 @@ bool LLM_LocalBackendAvailable();
 
 // Starts the language-model service for the configured backend.
 void LLM_Init();
+
+// Hands the worker's finished results to their callbacks; main thread, every frame.
+void LLM_ProcessQueueMainThread();
+
+// Status of the local model: idle, downloading, ready or failed.
+enum LlmModelStatus { kLlmModelIdle = 0, kLlmModelDownloading = 1, kLlmModelReady = 2, kLlmModelFailed = 5 };
+int LLM_GetModelStatus();
+// Download progress 0..1; -1 after a failed download.
+float LLM_GetDownloadProgress();
+// One row of the local-model catalogue.
+struct LlmModel {
+    const char* id;
+    const char* displayName;
+    const char* fileName;
+    const char* url;
+    const char* promptFamily;
+};
+// The catalogue row of selectedModelIndex.
+const LlmModel& LLM_GetSelectedModel();

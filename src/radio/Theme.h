@@ -1,7 +1,10 @@
 // Colour themes of the radio box and the radio log.
 #pragma once
 
-// Stores the theme id in the setting themeId (0 yellow, 1 blue, 2 green, 3 cyan; any other
-// id gets the colours of 0 but is stored). Recolouring the accent colour and the radio
-// log follows with the radio box.
+// The accent colour of the current theme (red, green, blue, each 0..1); yellow at load.
+extern float themeAccent[3];
+
+// Stores the theme id in the setting themeId and sets themeAccent from it: 0 yellow,
+// 1 blue, 2 green, 3 cyan; any other id gets yellow but is stored. Recolouring the radio
+// log follows with the radio log.
 void ApplyTheme(int themeId);

@@ -256,7 +256,10 @@ TEST_F(StartupTest, MainTickCachesTheWindEveryTwoSeconds) {
     std::string error;
     ASSERT_TRUE(xpsim::setDatarefValues("sim/weather/aircraft/wind_now_direction_degt", {250.7}, &error)) << error;
     ASSERT_TRUE(xpsim::setDatarefValues("sim/cockpit2/gauges/indicators/wind_speed_kts", {17.9}, &error)) << error;
+    cachedWindHeading = cachedWindSpeed = 0;
     xpsim::runFrame();
+    EXPECT_EQ(cachedWindSpeed, 0) << "the first read waits for 2 s of simulator time";
+    xpsim::runSeconds(2.1);
     EXPECT_EQ(cachedWindHeading, 250);
     EXPECT_EQ(cachedWindSpeed, 17);
     ASSERT_TRUE(xpsim::setDatarefValues("sim/cockpit2/gauges/indicators/wind_speed_kts", {30}, &error)) << error;

@@ -1,0 +1,4 @@
+#include "atc/DialogReconciler.h"
+
+// No request buttons exist yet, so there is nothing to rebuild.
+void DialogReconciler_ForceReeval() {}

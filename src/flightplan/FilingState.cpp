@@ -1,0 +1,3 @@
+#include "flightplan/FilingState.h"
+
+int isFPFiled = 0;

@@ -1,0 +1,13 @@
+// The taxi guide lights placed along the guide line.
+//
+// The light objects are not built yet: until they are, nothing is placed or drawn.
+#pragma once
+
+class pilot;
+
+// Places the lights along taxiGuide while the guide is shown.
+void TaxiArrows_Update(pilot* flight);
+// Makes the next update place the lights again.
+void TaxiArrows_InvalidateCache();
+// Removes every light and its placement state.
+void TaxiArrows_Cleanup();

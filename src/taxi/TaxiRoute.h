@@ -1,0 +1,24 @@
+// The flight's taxi route: the route over the airport's taxi network, the smoothed guide
+// line, the runway crossings along it and the hold-short monitor.
+//
+// The route search is not built yet: until it is, no route, guide line or crossing is
+// made, so callers see an empty route and no crossings.
+#pragma once
+
+#include "core/Pilot.h"
+
+#include <vector>
+
+// The guide line drawn by the taxi lights; empty means no guidance.
+extern std::vector<pilot::linePoint> taxiGuide;
+
+// The departure taxi route from the aircraft's position into flight->taxiPoints.
+void TracciaTaxiPath(pilot* flight);
+// Builds taxiGuide when it is empty and the flight has at least two taxi points.
+void TracciaTaxiGuide(pilot* flight);
+// Fills runwayCrossings for the route and points currentCrossingIndex at the first one.
+void DetectRunwayCrossings(pilot* flight);
+// The hold-short monitor of the current crossing.
+void CheckIsOnHoldShortRunway(pilot* flight);
+// True when a take-off runway entry that reports ready was completed at its ready point.
+bool TaxiPathfinding_HasCompletedTakeoffRunwayEntry(const pilot* flight);
