@@ -3,6 +3,7 @@
 #include "airport/RunwaySelection.h"
 #include "atc/DialogReconciler.h"
 #include "autofly/AutoFlyServices.h"
+#include "core/GeoUtils.h"
 #include "core/Log.h"
 #include "core/Pilot.h"
 #include "core/Settings.h"
@@ -25,20 +26,12 @@ constexpr double kDegToRad = M_PI / 180.0;
 constexpr float kTaxiSkipMaxAgeS = 3.0f;
 constexpr double kTaxiSkipMaxDistM = 45.0;
 
-// Longitude difference folded into -180..180, so a move across the date line is short.
-double deltaLon(double to, double from) {
-    double d = to - from;
-    if (d > 180.0) d -= 360.0;
-    if (d < -180.0) d += 360.0;
-    return d;
-}
-
 // Flat-earth distance from the aircraft to the departure runway slot, nm; 999 with no slot.
 double distanceToDepartureSlotNm(const pilot& f) {
     const pilot::runwayInfo& slot = f.RunwayDeparture;
     if (slot.lat == 0.0 && slot.lon == 0.0) return 999.0;
     const double north = (f.lat - slot.lat) * 60.0;
-    const double east = deltaLon(f.lon, slot.lon) * 60.0 * std::cos(f.lat * kDegToRad);
+    const double east = WrapLongitudeDelta(slot.lon, f.lon) * 60.0 * std::cos(f.lat * kDegToRad);
     return std::sqrt(north * north + east * east);
 }
 
@@ -50,7 +43,7 @@ void TeleportWatch::remember(double lat, double lon) {
     lastLon_ = lon;
 }
 
-const char* TeleportWatch::ignoredBecause(pilot* f, double jump) {
+bool TeleportWatch::isExpectedJump(pilot* f, double jump) {
     const char* skipSource = nullptr;
     if (AutoFlyProvider_ConsumeRecentTaxiSkipReposition(f->lat, f->lon, kTaxiSkipMaxAgeS, kTaxiSkipMaxDistM,
                                                         &skipSource)) {
@@ -58,7 +51,7 @@ const char* TeleportWatch::ignoredBecause(pilot* f, double jump) {
                 "TELEPORT ignored after internal taxi skip (source=%s jump=%.0f m, pos=(%.5f,%.5f)); keeping taxi "
                 "route/crossings",
                 skipSource ? skipSource : "UNKNOWN", jump, f->lat, f->lon);
-        return "taxi skip";
+        return true;
     }
 
     if (f->flightPhase == FlightPhase::Departure && f->clearedToTakeOff == 0 &&
@@ -68,7 +61,7 @@ const char* TeleportWatch::ignoredBecause(pilot* f, double jump) {
         if (distReady <= readyRadius) {
             LogInfo(kTag, "TELEPORT ignored after report-ready runway entry (jump=%.0f m, distReady=%.4fnm rwy=%s)",
                     jump, distReady, f->RunwayDeparture.name);
-            return "runway entry";
+            return true;
         }
     }
 
@@ -76,7 +69,7 @@ const char* TeleportWatch::ignoredBecause(pilot* f, double jump) {
         f->targetRunwayVacated == 0 && f->clearedToLand == 1) {
         LogInfo(kTag, "TELEPORT ignored during landing rollout/vacate (jump=%.0f m, ph=%d landed=%d vacated=%d)", jump,
                 static_cast<int>(f->flightPhase), f->landedNotified ? 1 : 0, 0);
-        return "landing roll";
+        return true;
     }
 
     if (f->currentCrossingIndex >= 0) {
@@ -90,10 +83,10 @@ const char* TeleportWatch::ignoredBecause(pilot* f, double jump) {
                     "vac=%d vacR=%d)",
                     jump, static_cast<int>(i), c.name.c_str(), c.holdShortReached, c.dialogShown, c.crossingCleared,
                     c.runwayVacated, c.vacatedReported);
-            return "runway crossing";
+            return true;
         }
     }
-    return nullptr;
+    return false;
 }
 
 void TeleportWatch::Check(pilot* f) {
@@ -104,14 +97,14 @@ void TeleportWatch::Check(pilot* f) {
     }
 
     const double north = (f->lat - lastLat_) * kMetersPerDegree;
-    const double east = deltaLon(f->lon, lastLon_) * kMetersPerDegree * std::cos(f->lat * kDegToRad);
+    const double east = WrapLongitudeDelta(lastLon_, f->lon) * kMetersPerDegree * std::cos(f->lat * kDegToRad);
     const double jump = std::sqrt(north * north + east * east);
     if (jump <= kJumpMeters || f->onGround != 1) {
         remember(f->lat, f->lon);
         return;
     }
 
-    if (ignoredBecause(f, jump)) {
+    if (isExpectedJump(f, jump)) {
         TaxiArrows_InvalidateCache();
         DialogReconciler_ForceReeval();
         remember(f->lat, f->lon);

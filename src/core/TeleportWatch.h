@@ -15,8 +15,10 @@ public:
     void Check(pilot* flight);
 
 private:
-    // Why a ground jump is not treated as a teleport; null when it is one.
-    const char* ignoredBecause(pilot* flight, double jumpMeters);
+    // True, with its log line, when a ground jump is the plugin's own doing or happens during
+    // runway work that must keep the route: a taxi skip of the automated flight, the
+    // take-off runway entry at its ready point, the landing roll, an active runway crossing.
+    bool isExpectedJump(pilot* flight, double jumpMeters);
     void remember(double lat, double lon);
 
     bool haveLast_ = false;
