@@ -1,6 +1,5 @@
 #include "taxi/TaxiArrows.h"
 
-// No light objects yet: there is nothing to place, re-place or remove.
+// No light objects yet: there is nothing to place or re-place.
 void TaxiArrows_Update(pilot*) {}
 void TaxiArrows_InvalidateCache() {}
-void TaxiArrows_Cleanup() {}

@@ -9,5 +9,3 @@ class pilot;
 void TaxiArrows_Update(pilot* flight);
 // Makes the next update place the lights again.
 void TaxiArrows_InvalidateCache();
-// Removes every light and its placement state.
-void TaxiArrows_Cleanup();
