@@ -46,8 +46,7 @@ BENCHMARK(BM_DatarefRead);
 void BM_FindNearestVor(benchmark::State& state) {
     startSample();
     float lat = 47.45f, lon = -122.31f;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(XPLMFindNavAid(nullptr, nullptr, &lat, &lon, nullptr, xplm_Nav_VOR));
+    for (auto _ : state) benchmark::DoNotOptimize(XPLMFindNavAid(nullptr, nullptr, &lat, &lon, nullptr, xplm_Nav_VOR));
     xpsim::stop();
 }
 BENCHMARK(BM_FindNearestVor);

@@ -97,20 +97,31 @@ int main(int argc, char** argv) {
                    arg == "--dataref" || arg == "--monitors" || arg == "--screenshot") {
             const char* v = value(arg.c_str());
             if (!v) return usageError(arg + " needs a value");
-            if (arg == "--sim-root") options.simRoot = v;
-            else if (arg == "--plugin") plugins.push_back(v);
-            else if (arg == "--scripted-plugin") scripted.push_back(v);
-            else if (arg == "--scenario") scenarioPath = v;
-            else if (arg == "--dataref") datarefs.push_back(v);
-            else if (arg == "--screenshot") screenshotPath = v;
+            if (arg == "--sim-root")
+                options.simRoot = v;
+            else if (arg == "--plugin")
+                plugins.push_back(v);
+            else if (arg == "--scripted-plugin")
+                scripted.push_back(v);
+            else if (arg == "--scenario")
+                scenarioPath = v;
+            else if (arg == "--dataref")
+                datarefs.push_back(v);
+            else if (arg == "--screenshot")
+                screenshotPath = v;
             else if (arg == "--monitors") {
-                if (!parseMonitors(v, &options.monitors)) return usageError("bad --monitors value '" + std::string(v) + "'");
+                if (!parseMonitors(v, &options.monitors))
+                    return usageError("bad --monitors value '" + std::string(v) + "'");
             } else {
                 if (!parseNumber(v, &number)) return usageError(arg + " needs a number, not '" + v + "'");
-                if (arg == "--xp") options.xpMajor = static_cast<int>(number);
-                else if (arg == "--frames") frames = static_cast<long>(number);
-                else if (arg == "--seconds") seconds = number;
-                else options.fps = number;
+                if (arg == "--xp")
+                    options.xpMajor = static_cast<int>(number);
+                else if (arg == "--frames")
+                    frames = static_cast<long>(number);
+                else if (arg == "--seconds")
+                    seconds = number;
+                else
+                    options.fps = number;
             }
         } else {
             return usageError("unknown argument '" + arg + "'");
@@ -151,9 +162,12 @@ int main(int argc, char** argv) {
         status = 1;
     }
     if (status == 0) {
-        if (frames >= 0) xpsim::runFrames(frames);
-        else if (seconds >= 0) xpsim::runSeconds(seconds);
-        else if (scenario.steps.empty()) xpsim::runFrames(300);
+        if (frames >= 0)
+            xpsim::runFrames(frames);
+        else if (seconds >= 0)
+            xpsim::runSeconds(seconds);
+        else if (scenario.steps.empty())
+            xpsim::runFrames(300);
     }
 
     for (const std::string& name : datarefs) {

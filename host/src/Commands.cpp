@@ -106,8 +106,10 @@ void commandsPluginUnloaded(int id) {
     for (auto& [name, c] : reg().byName) {
         auto& hs = c->handlers;
         for (auto it = hs.begin(); it != hs.end();) {
-            if (it->owner == id) it = hs.erase(it);
-            else ++it;
+            if (it->owner == id)
+                it = hs.erase(it);
+            else
+                ++it;
         }
     }
 }

@@ -49,7 +49,7 @@ struct DataRef {
 struct Registry {
     std::map<std::string, std::unique_ptr<DataRef>> byName;
     std::unordered_set<const DataRef*> live;  // every handle ever given out this run
-    std::set<std::string> warned;              // type-mismatch warnings already logged
+    std::set<std::string> warned;             // type-mismatch warnings already logged
 };
 
 Registry& reg() {
@@ -88,8 +88,7 @@ bool writableBy(DataRef* d, const char* call) {
     if (!readable(d)) return false;
     if (d->writable) return true;
     const std::string key = d->name + "/ro";
-    if (reg().warned.insert(key).second)
-        hostLogf("%s on read-only dataref '%s' ignored", call, d->name.c_str());
+    if (reg().warned.insert(key).second) hostLogf("%s on read-only dataref '%s' ignored", call, d->name.c_str());
     return false;
 }
 
@@ -202,9 +201,12 @@ bool setDatarefValues(const std::string& name, const std::vector<double>& values
     // A plugin's dataref: go through its setters, as another plugin would.
     const bool saved = d->writable;
     d->writable = true;
-    if (d->types & xplmType_Int) XPLMSetDatai(d, static_cast<int>(values[0]));
-    else if (d->types & xplmType_Float) XPLMSetDataf(d, static_cast<float>(values[0]));
-    else if (d->types & xplmType_Double) XPLMSetDatad(d, values[0]);
+    if (d->types & xplmType_Int)
+        XPLMSetDatai(d, static_cast<int>(values[0]));
+    else if (d->types & xplmType_Float)
+        XPLMSetDataf(d, static_cast<float>(values[0]));
+    else if (d->types & xplmType_Double)
+        XPLMSetDatad(d, values[0]);
     else if (d->types & xplmType_IntArray) {
         std::vector<int> v(values.begin(), values.end());
         XPLMSetDatavi(d, v.data(), 0, static_cast<int>(v.size()));
@@ -226,9 +228,12 @@ bool getDatarefValues(const std::string& name, std::vector<double>* values, std:
         return false;
     }
     values->clear();
-    if (d->types & xplmType_Double) values->push_back(XPLMGetDatad(d));
-    else if (d->types & xplmType_Float) values->push_back(XPLMGetDataf(d));
-    else if (d->types & xplmType_Int) values->push_back(XPLMGetDatai(d));
+    if (d->types & xplmType_Double)
+        values->push_back(XPLMGetDatad(d));
+    else if (d->types & xplmType_Float)
+        values->push_back(XPLMGetDataf(d));
+    else if (d->types & xplmType_Int)
+        values->push_back(XPLMGetDatai(d));
     else if (d->types & xplmType_IntArray) {
         std::vector<int> v(static_cast<size_t>(std::max(0, XPLMGetDatavi(d, nullptr, 0, 0))));
         XPLMGetDatavi(d, v.data(), 0, static_cast<int>(v.size()));
@@ -409,8 +414,7 @@ XPLMDataRef XPLMRegisterDataAccessor(const char* inDataName, XPLMDataTypeID inDa
     }
     auto it = reg().byName.find(inDataName);
     if (it != reg().byName.end() && !it->second->orphaned) {
-        hostLogf("XPLMRegisterDataAccessor: '%s' is already published by plugin %d", inDataName,
-                 it->second->owner);
+        hostLogf("XPLMRegisterDataAccessor: '%s' is already published by plugin %d", inDataName, it->second->owner);
         return nullptr;
     }
     DataRef* d = add(inDataName);

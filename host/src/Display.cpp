@@ -74,9 +74,12 @@ Rect globalBounds() {
 
 Rect effectiveRect(const Window& w) {
     switch (w.mode) {
-        case xplm_WindowFullScreenOnMonitor: return monitorRect(w.monitor);
-        case xplm_WindowFullScreenOnAllMonitors: return globalBounds();
-        default: return w.rect;
+        case xplm_WindowFullScreenOnMonitor:
+            return monitorRect(w.monitor);
+        case xplm_WindowFullScreenOnAllMonitors:
+            return globalBounds();
+        default:
+            return w.rect;
     }
 }
 

@@ -22,8 +22,8 @@ struct Rect {
 };
 
 struct Window {
-    Rect rect;          // on the simulator's screen, global boxels (also for legacy windows)
-    Rect osRect;        // the OS window of a popped-out window
+    Rect rect;    // on the simulator's screen, global boxels (also for legacy windows)
+    Rect osRect;  // the OS window of a popped-out window
     bool osRectSet = false;
     bool visible = false;
     bool legacy = false;  // made with the short struct: main-window pixels at the API
@@ -50,9 +50,9 @@ struct DisplayState {
     std::vector<std::unique_ptr<Window>> windows;    // live, in creation order
     std::vector<std::unique_ptr<Window>> destroyed;  // freed when no dispatch is running
     long nextZ = 0;
-    Window* focus = nullptr;       // null: keys go to the simulator
-    Window* capture = nullptr;     // the window that took the mouse button's Down
-    bool captureRight = false;     // that Down was the right button
+    Window* focus = nullptr;    // null: keys go to the simulator
+    Window* capture = nullptr;  // the window that took the mouse button's Down
+    bool captureRight = false;  // that Down was the right button
     Window* beingDrawn = nullptr;
     int dispatchDepth = 0;
     int mouseX = 0, mouseY = 0;

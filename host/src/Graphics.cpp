@@ -45,7 +45,7 @@ constexpr int kFramesPerFlush = 60;
 
 struct GraphicsState {
     OSMesaContext ctx = nullptr;
-    bool failed = false;  // creation failed once: do not retry every frame
+    bool failed = false;                // creation failed once: do not retry every frame
     std::vector<unsigned char> pixels;  // RGBA, bottom row first
     int left = 0, top = 0, right = 0, bottom = 0;
     int width = 0, height = 0;
@@ -81,8 +81,8 @@ void resetGlState() {
     for (GLuint name = 1; name <= next; ++name) glDeleteTextures(1, &name);
     g.uiSheet = 0;
     text::reset();
-    for (GLenum cap : {GL_SCISSOR_TEST, GL_STENCIL_TEST, GL_CULL_FACE, GL_COLOR_MATERIAL, GL_NORMALIZE,
-                       GL_LINE_SMOOTH, GL_POLYGON_SMOOTH, GL_POLYGON_OFFSET_FILL, GL_CLIP_PLANE0})
+    for (GLenum cap : {GL_SCISSOR_TEST, GL_STENCIL_TEST, GL_CULL_FACE, GL_COLOR_MATERIAL, GL_NORMALIZE, GL_LINE_SMOOTH,
+                       GL_POLYGON_SMOOTH, GL_POLYGON_OFFSET_FILL, GL_CLIP_PLANE0})
         glDisable(cap);
     for (int i = 0; i < g.textureUnits; ++i) {
         glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + i));

@@ -85,8 +85,7 @@ void destroy(Menu* m) {
         for (Item& i : m->parent->items)
             if (i.submenu == m) i.submenu = nullptr;
     auto& menus = st().menus;
-    menus.erase(std::remove_if(menus.begin(), menus.end(), [m](const auto& p) { return p.get() == m; }),
-                menus.end());
+    menus.erase(std::remove_if(menus.begin(), menus.end(), [m](const auto& p) { return p.get() == m; }), menus.end());
 }
 
 void describe(const Menu* m, int depth, std::vector<std::string>* out) {
@@ -233,8 +232,7 @@ void XPLMClearAllMenuItems(XPLMMenuID inMenuID) {
     for (Menu* s : subs)
         if (fromId(s)) destroy(s);
     auto& items = m->items;
-    items.erase(std::remove_if(items.begin(), items.end(),
-                               [&](const Item& i) { return !shared(m) || i.owner == me; }),
+    items.erase(std::remove_if(items.begin(), items.end(), [&](const Item& i) { return !shared(m) || i.owner == me; }),
                 items.end());
 }
 

@@ -128,20 +128,34 @@ void misusef(Misuse kind, const char* fmt, ...) {
 
 const char* typeName(XPLMNavType type) {
     switch (type) {
-        case xplm_Nav_Airport: return "airport";
-        case xplm_Nav_NDB: return "NDB";
-        case xplm_Nav_VOR: return "VOR";
-        case xplm_Nav_ILS: return "ILS";
-        case xplm_Nav_Localizer: return "localizer";
-        case xplm_Nav_GlideSlope: return "glideslope";
-        case xplm_Nav_OuterMarker: return "outer marker";
-        case xplm_Nav_MiddleMarker: return "middle marker";
-        case xplm_Nav_InnerMarker: return "inner marker";
-        case xplm_Nav_Fix: return "fix";
-        case xplm_Nav_DME: return "DME";
-        case xplm_Nav_LatLon: return "lat/lon";
-        case xplm_Nav_TACAN: return "TACAN";
-        default: return "unknown";
+        case xplm_Nav_Airport:
+            return "airport";
+        case xplm_Nav_NDB:
+            return "NDB";
+        case xplm_Nav_VOR:
+            return "VOR";
+        case xplm_Nav_ILS:
+            return "ILS";
+        case xplm_Nav_Localizer:
+            return "localizer";
+        case xplm_Nav_GlideSlope:
+            return "glideslope";
+        case xplm_Nav_OuterMarker:
+            return "outer marker";
+        case xplm_Nav_MiddleMarker:
+            return "middle marker";
+        case xplm_Nav_InnerMarker:
+            return "inner marker";
+        case xplm_Nav_Fix:
+            return "fix";
+        case xplm_Nav_DME:
+            return "DME";
+        case xplm_Nav_LatLon:
+            return "lat/lon";
+        case xplm_Nav_TACAN:
+            return "TACAN";
+        default:
+            return "unknown";
     }
 }
 
@@ -263,8 +277,8 @@ bool parseInt(std::string_view s, int* out) {
 }
 
 bool parseLatLon(std::string_view latText, std::string_view lonText, double* lat, double* lon) {
-    return parseDouble(latText, lat) && parseDouble(lonText, lon) && *lat >= -90.0 && *lat <= 90.0 &&
-           *lon >= -180.0 && *lon <= 180.0;
+    return parseDouble(latText, lat) && parseDouble(lonText, lon) && *lat >= -90.0 && *lat <= 90.0 && *lon >= -180.0 &&
+           *lon <= 180.0;
 }
 
 // Reports the unreadable rows of one file: the first ones by line, then only their number.
@@ -304,17 +318,27 @@ bool headerLine(const Fields& row, long lineNumber, const std::string& label, in
 
 XPLMNavType navTypeForRow(int code) {
     switch (code) {
-        case 2: return xplm_Nav_NDB;
-        case 3: return xplm_Nav_VOR;
-        case 4: return xplm_Nav_ILS;
-        case 5: return xplm_Nav_Localizer;
-        case 6: return xplm_Nav_GlideSlope;
-        case 7: return xplm_Nav_OuterMarker;
-        case 8: return xplm_Nav_MiddleMarker;
-        case 9: return xplm_Nav_InnerMarker;
+        case 2:
+            return xplm_Nav_NDB;
+        case 3:
+            return xplm_Nav_VOR;
+        case 4:
+            return xplm_Nav_ILS;
+        case 5:
+            return xplm_Nav_Localizer;
+        case 6:
+            return xplm_Nav_GlideSlope;
+        case 7:
+            return xplm_Nav_OuterMarker;
+        case 8:
+            return xplm_Nav_MiddleMarker;
+        case 9:
+            return xplm_Nav_InnerMarker;
         case 12:
-        case 13: return xplm_Nav_DME;
-        default: return xplm_Nav_Unknown;
+        case 13:
+            return xplm_Nav_DME;
+        default:
+            return xplm_Nav_Unknown;
     }
 }
 
@@ -380,13 +404,19 @@ void readNavDat(const std::string& root, std::vector<NavAid>* out) {
             case xplm_Nav_NDB:
             case xplm_Nav_OuterMarker:
             case xplm_Nav_MiddleMarker:
-            case xplm_Nav_InnerMarker: a.heading = static_cast<float>(heading); break;
+            case xplm_Nav_InnerMarker:
+                a.heading = static_cast<float>(heading);
+                break;
             case xplm_Nav_ILS:
-            case xplm_Nav_Localizer: a.heading = static_cast<float>(std::fmod(heading, 360.0)); break;
+            case xplm_Nav_Localizer:
+                a.heading = static_cast<float>(std::fmod(heading, 360.0));
+                break;
             case xplm_Nav_GlideSlope:  // angle x 100000 + course
                 a.heading = static_cast<float>(std::fmod(std::fmod(heading, 1000.0), 360.0));
                 break;
-            default: a.heading = 0; break;
+            default:
+                a.heading = 0;
+                break;
         }
         if (row.f[7].size() > static_cast<size_t>(kMaxIdChars))
             bad.report(in.lineNumber(), "ident longer than 31 characters");
@@ -553,7 +583,8 @@ private:
                 }
                 return;
             }
-            default: return;
+            default:
+                return;
         }
     }
 
@@ -592,10 +623,14 @@ private:
         if (!block_.open) return;
         block_.open = false;
         NavAid& a = block_.airport;
-        if (block_.hasDatumLat && block_.hasDatumLon) setPosition(&a, block_.datumLat, block_.datumLon);
-        else if (block_.hasLand) setPosition(&a, block_.landLat, block_.landLon);
-        else if (block_.hasLegacy) setPosition(&a, block_.legacyLat, block_.legacyLon);
-        else if (block_.hasWaterOrHeli) setPosition(&a, block_.otherLat, block_.otherLon);
+        if (block_.hasDatumLat && block_.hasDatumLon)
+            setPosition(&a, block_.datumLat, block_.datumLon);
+        else if (block_.hasLand)
+            setPosition(&a, block_.landLat, block_.landLon);
+        else if (block_.hasLegacy)
+            setPosition(&a, block_.legacyLat, block_.legacyLon);
+        else if (block_.hasWaterOrHeli)
+            setPosition(&a, block_.otherLat, block_.otherLon);
         else {
             hostLogf("%s line %ld: airport %s has no datum and no runway, skipped", label_.c_str(), block_.headerLine,
                      a.id);
@@ -719,8 +754,8 @@ void navigationLoad(const std::string& simRoot) {
         s.typeBegin[b] = static_cast<int>(lo - s.aids.begin());
         s.typeEnd[b] = static_cast<int>(hi - s.aids.begin());
     }
-    hostLogf("navigation: database holds %zu airports, %zu navaids and %zu fixes", airports.list.size(),
-             navaids.size(), fixes.size());
+    hostLogf("navigation: database holds %zu airports, %zu navaids and %zu fixes", airports.list.size(), navaids.size(),
+             fixes.size());
 }
 
 }  // namespace xpsim

@@ -34,8 +34,9 @@ bool sameId(const char* a, const char* b) {
 
 void place(double lat, double lon, double hdg, double elevM, bool onGround, double speedMps) {
     if (gPlacing) {
-        hostLogf("the aircraft was placed again while plugins were told of the last placement; "
-                 "no new load messages are sent");
+        hostLogf(
+            "the aircraft was placed again while plugins were told of the last placement; "
+            "no new load messages are sent");
         localOriginNear(lat, lon);
         placeAircraft(lat, lon, hdg, elevM, onGround);
         setGroundSpeedKnots(speedMps * kKnotsPerMps);
@@ -66,7 +67,8 @@ bool findAirportById(const char* id, double* lat, double* lon, double* elevation
     XPLMNavRef ref = XPLMFindNavAid(nullptr, id, nullptr, nullptr, nullptr, xplm_Nav_Airport);
     bool found = ref != XPLM_NAV_NOT_FOUND && matches(ref, &la, &lo, &h);
     if (!found && ref != XPLM_NAV_NOT_FOUND) {
-        for (ref = XPLMFindFirstNavAidOfType(xplm_Nav_Airport); ref != XPLM_NAV_NOT_FOUND; ref = XPLMGetNextNavAid(ref)) {
+        for (ref = XPLMFindFirstNavAidOfType(xplm_Nav_Airport); ref != XPLM_NAV_NOT_FOUND;
+             ref = XPLMGetNextNavAid(ref)) {
             XPLMNavType type = xplm_Nav_Unknown;
             XPLMGetNavAidInfo(ref, &type, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
             if (type != xplm_Nav_Airport) break;
@@ -92,9 +94,10 @@ void XPLMPlaceUserAtLocation(double latitudeDegrees, double longitudeDegrees, fl
     if (!std::isfinite(latitudeDegrees) || !std::isfinite(longitudeDegrees) || std::fabs(latitudeDegrees) > 90.0 ||
         std::fabs(longitudeDegrees) > 180.0 || !std::isfinite(elevationMetersMSL) ||
         !std::isfinite(headingDegreesTrue) || !std::isfinite(speedMetersPerSecond)) {
-        hostLogf("XPLMPlaceUserAtLocation: %f, %f (elevation %f m, heading %f, speed %f m/s) is not a place; "
-                 "the aircraft stays where it is",
-                 latitudeDegrees, longitudeDegrees, elevationMetersMSL, headingDegreesTrue, speedMetersPerSecond);
+        hostLogf(
+            "XPLMPlaceUserAtLocation: %f, %f (elevation %f m, heading %f, speed %f m/s) is not a place; "
+            "the aircraft stays where it is",
+            latitudeDegrees, longitudeDegrees, elevationMetersMSL, headingDegreesTrue, speedMetersPerSecond);
         return;
     }
     double hdg = std::fmod(headingDegreesTrue, 360.0f);

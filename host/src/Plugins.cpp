@@ -59,9 +59,7 @@ void copyOut(char* out, const std::string& value) {
     std::snprintf(out, 256, "%s", value.c_str());
 }
 
-std::string boundedString(const char* buf) {
-    return std::string(buf, strnlen(buf, 255));
-}
+std::string boundedString(const char* buf) { return std::string(buf, strnlen(buf, 255)); }
 
 void callEnable(Plugin& p) {
     if (p.enabled) return;

@@ -20,7 +20,7 @@ struct Loop {
     XPLMFlightLoop_f callback = nullptr;
     void* refcon = nullptr;
     int phase = xplm_FlightLoop_Phase_BeforeFlightModel;
-    bool legacy = false;   // registered with XPLMRegisterFlightLoopCallback
+    bool legacy = false;  // registered with XPLMRegisterFlightLoopCallback
     bool removed = false;
     enum class Mode { Idle, Seconds, Frames } mode = Mode::Idle;
     double dueTime = 0;
@@ -69,9 +69,12 @@ Loop* fromId(XPLMFlightLoopID id) {
 
 bool due(const Loop& l) {
     switch (l.mode) {
-        case Loop::Mode::Seconds: return simTime() + 1e-9 >= l.dueTime;
-        case Loop::Mode::Frames: return frameNumber() >= l.dueFrame;
-        case Loop::Mode::Idle: return false;
+        case Loop::Mode::Seconds:
+            return simTime() + 1e-9 >= l.dueTime;
+        case Loop::Mode::Frames:
+            return frameNumber() >= l.dueFrame;
+        case Loop::Mode::Idle:
+            return false;
     }
     return false;
 }
@@ -79,8 +82,10 @@ bool due(const Loop& l) {
 void purgeRemoved() {
     auto& loops = st().loops;
     for (size_t i = 0; i < loops.size();) {
-        if (loops[i]->removed) loops.erase(loops.begin() + static_cast<long>(i));
-        else ++i;
+        if (loops[i]->removed)
+            loops.erase(loops.begin() + static_cast<long>(i));
+        else
+            ++i;
     }
 }
 

@@ -24,8 +24,10 @@ bool tokenize(const std::string& line, std::vector<std::string>* words, std::str
     for (size_t i = 0; i < line.size(); ++i) {
         const char c = line[i];
         if (quoted) {
-            if (c == '"') quoted = false;
-            else cur += c;
+            if (c == '"')
+                quoted = false;
+            else
+                cur += c;
             continue;
         }
         if (c == '#') break;
@@ -74,11 +76,11 @@ struct VerbRule {
 
 const std::map<std::string, VerbRule>& verbRules() {
     static const std::map<std::string, VerbRule> rules = {
-        {"frames", {1, 1, 0, 1}},        {"seconds", {1, 1, 0, 1}},      {"set", {2, 2, 0, 0}},
-        {"ramp", {3, 3, 1, 3}},          {"place", {2, 4, 0, 4}},        {"command", {1, 1, 0, 0}},
-        {"command-begin", {1, 1, 0, 0}}, {"command-end", {1, 1, 0, 0}},  {"menu", {1, 2, 0, 0}},
-        {"message", {1, 2, 0, 2}},       {"click", {2, 2, 0, 2}},        {"key", {1, 1, 0, 0}},
-        {"speed", {1, 1, 0, 1}},         {"screenshot", {1, 1, 0, 0}},   {"click-text", {1, 2, 1, 2}},
+        {"frames", {1, 1, 0, 1}},        {"seconds", {1, 1, 0, 1}},       {"set", {2, 2, 0, 0}},
+        {"ramp", {3, 3, 1, 3}},          {"place", {2, 4, 0, 4}},         {"command", {1, 1, 0, 0}},
+        {"command-begin", {1, 1, 0, 0}}, {"command-end", {1, 1, 0, 0}},   {"menu", {1, 2, 0, 0}},
+        {"message", {1, 2, 0, 2}},       {"click", {2, 2, 0, 2}},         {"key", {1, 1, 0, 0}},
+        {"speed", {1, 1, 0, 1}},         {"screenshot", {1, 1, 0, 0}},    {"click-text", {1, 2, 1, 2}},
         {"expect log", {1, 2, 1, 2}},    {"expect speech", {1, 2, 1, 2}}, {"expect text", {1, 2, 1, 2}},
     };
     return rules;
@@ -173,17 +175,17 @@ struct Runner {
 
     explicit Runner(const Scenario& s) : scenario(s) {}
 
-    std::string where(const ScenarioStep& step) const {
-        return scenario.file + ":" + std::to_string(step.line) + ": ";
-    }
+    std::string where(const ScenarioStep& step) const { return scenario.file + ":" + std::to_string(step.line) + ": "; }
 
     void applyRamps() {
         const double now = simTime();
         for (auto it = ramps.begin(); it != ramps.end();) {
             const double f = it->duration <= 0 ? 1.0 : std::min(1.0, (now - it->startTime) / it->duration);
             setDatarefValues(it->dataref, {it->from + (it->to - it->from) * f}, nullptr);
-            if (f >= 1.0) it = ramps.erase(it);
-            else ++it;
+            if (f >= 1.0)
+                it = ramps.erase(it);
+            else
+                ++it;
         }
     }
 
@@ -238,9 +240,9 @@ struct Runner {
             return false;
         };
         if (waitFor(timeout, check)) return true;
-        *error = where(step) + "expected " + (speech ? "speech" : "a log line") + " matching /" + step.args[0] +
-                 "/" + (timeout > 0 ? " within " + step.args[1] + " s" : "") + "; last lines seen:" +
-                 tail(lines(), cursor, 10);
+        *error = where(step) + "expected " + (speech ? "speech" : "a log line") + " matching /" + step.args[0] + "/" +
+                 (timeout > 0 ? " within " + step.args[1] + " s" : "") +
+                 "; last lines seen:" + tail(lines(), cursor, 10);
         return false;
     }
 
@@ -284,7 +286,7 @@ struct Runner {
                 setTerrainFlat(a.size() > 3 ? num(3) : elev);
             placeAircraft(num(0), num(1), hdg, a.size() > 3 ? num(3) : elev, true);
         } else if (s.verb == "command" || s.verb == "command-begin" || s.verb == "command-end") {
-            const bool ok = s.verb == "command" ? commandOnce(a[0])
+            const bool ok = s.verb == "command"         ? commandOnce(a[0])
                             : s.verb == "command-begin" ? commandBegin(a[0])
                                                         : commandEnd(a[0]);
             if (!ok) return fail(s, "no command '" + a[0] + "'", error);
@@ -341,10 +343,10 @@ struct Runner {
 
     static bool keyByName(const std::string& name, char* ch, unsigned char* vkey) {
         static const std::map<std::string, std::pair<char, unsigned char>> named = {
-            {"RETURN", {13, 0x0D}}, {"ENTER", {13, 0xBB}},    {"ESCAPE", {27, 0x1B}}, {"TAB", {9, 0x09}},
-            {"BACK", {8, 0x08}},    {"DELETE", {0, 0x2E}},    {"SPACE", {' ', 0x20}}, {"LEFT", {28, 0x25}},
-            {"RIGHT", {29, 0x27}},  {"UP", {30, 0x26}},       {"DOWN", {31, 0x28}},   {"HOME", {0, 0x24}},
-            {"END", {0, 0x23}},     {"PERIOD", {'.', 0xB9}},  {"COMMA", {',', 0xB7}}, {"MINUS", {'-', 0xB1}},
+            {"RETURN", {13, 0x0D}}, {"ENTER", {13, 0xBB}},   {"ESCAPE", {27, 0x1B}}, {"TAB", {9, 0x09}},
+            {"BACK", {8, 0x08}},    {"DELETE", {0, 0x2E}},   {"SPACE", {' ', 0x20}}, {"LEFT", {28, 0x25}},
+            {"RIGHT", {29, 0x27}},  {"UP", {30, 0x26}},      {"DOWN", {31, 0x28}},   {"HOME", {0, 0x24}},
+            {"END", {0, 0x23}},     {"PERIOD", {'.', 0xB9}}, {"COMMA", {',', 0xB7}}, {"MINUS", {'-', 0xB1}},
         };
         auto it = named.find(name);
         if (it != named.end()) {
@@ -362,10 +364,14 @@ struct Runner {
         if (name.size() != 1) return false;
         const char c = name[0];
         *ch = c;
-        if (c >= 'a' && c <= 'z') *vkey = static_cast<unsigned char>(c - 'a' + 'A');
-        else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) *vkey = static_cast<unsigned char>(c);
-        else if (c == '/') *vkey = 0xB8;
-        else return false;
+        if (c >= 'a' && c <= 'z')
+            *vkey = static_cast<unsigned char>(c - 'a' + 'A');
+        else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+            *vkey = static_cast<unsigned char>(c);
+        else if (c == '/')
+            *vkey = 0xB8;
+        else
+            return false;
         return true;
     }
 };

@@ -42,8 +42,8 @@ struct Probe {
 };
 
 struct Object {
-    std::string path;      // as given to XPLMLoadObject
-    std::string fullPath;  // the file it was read from; the key for reloading
+    std::string path;                  // as given to XPLMLoadObject
+    std::string fullPath;              // the file it was read from; the key for reloading
     std::map<int, int> loadsByPlugin;  // successful XPLMLoadObject calls not yet unloaded
     int instanceRefs = 0;
     int totalRefs() const {
@@ -449,8 +449,8 @@ void XPLMInstanceSetPosition(XPLMInstanceRef instance, const XPLMDrawInfo_t* new
         return;
     }
     if (new_position->structSize < static_cast<int>(sizeof(XPLMDrawInfo_t))) {
-        hostLogf("XPLMInstanceSetPosition: structSize %d is smaller than XPLMDrawInfo_t (%d)",
-                 new_position->structSize, static_cast<int>(sizeof(XPLMDrawInfo_t)));
+        hostLogf("XPLMInstanceSetPosition: structSize %d is smaller than XPLMDrawInfo_t (%d)", new_position->structSize,
+                 static_cast<int>(sizeof(XPLMDrawInfo_t)));
         return;
     }
     InstanceInfo& info = inst->info;

@@ -7,9 +7,9 @@ namespace xpsim {
 
 struct SimDatarefSpec {
     const char* name;
-    int types;        // XPLMDataTypeID bits
+    int types;  // XPLMDataTypeID bits
     bool writable;
-    int count;        // array length or byte count; 1 for scalars
+    int count;  // array length or byte count; 1 for scalars
     double initial;
     bool inXp11;
     bool inXp12;

@@ -88,7 +88,8 @@ FontFace* loadFace(Face f) {
         std::ifstream in(dir + "/" + file, std::ios::binary);
         if (!in) continue;
         face.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (face.data.empty() || !stbtt_InitFont(&face.info, face.data.data(), stbtt_GetFontOffsetForIndex(face.data.data(), 0)))
+        if (face.data.empty() ||
+            !stbtt_InitFont(&face.info, face.data.data(), stbtt_GetFontOffsetForIndex(face.data.data(), 0)))
             continue;
         if (f == kMono) {
             int adv = 0, lsb = 0;
@@ -103,9 +104,10 @@ FontFace* loadFace(Face f) {
     face.data.clear();
     if (!ts().warnedMissing) {
         ts().warnedMissing = true;
-        hostLogf("font %s not found (install fonts-dejavu-core or set XPSIM_FONT_DIR); text is measured and recorded "
-                 "but not drawn",
-                 file);
+        hostLogf(
+            "font %s not found (install fonts-dejavu-core or set XPSIM_FONT_DIR); text is measured and recorded "
+            "but not drawn",
+            file);
     }
     return nullptr;
 }

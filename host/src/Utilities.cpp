@@ -42,9 +42,8 @@ const char* XPLMGetDirectorySeparator(void) { return "/"; }
 // inFirstReturn on, with an empty name after the last one copied; outIndices (if given)
 // points at each name and gets a NULL after the last when there is room. Returns 1 when
 // every remaining entry fitted, 0 when the buffer or the index ran out.
-int XPLMGetDirectoryContents(const char* inDirectoryPath, int inFirstReturn, char* outFileNames,
-                             int inFileNameBufSize, char** outIndices, int inIndexCount, int* outTotalFiles,
-                             int* outReturnedFiles) {
+int XPLMGetDirectoryContents(const char* inDirectoryPath, int inFirstReturn, char* outFileNames, int inFileNameBufSize,
+                             char** outIndices, int inIndexCount, int* outTotalFiles, int* outReturnedFiles) {
     if (outTotalFiles) *outTotalFiles = 0;
     if (outReturnedFiles) *outReturnedFiles = 0;
     if (!inDirectoryPath) return 0;

@@ -38,7 +38,7 @@ bool findAirportById(const char* id, double* lat, double* lon, double* elevation
 namespace {
 
 constexpr int kStructV1 = static_cast<int>(offsetof(XPLMWeatherInfo_t, temp_layers));  // 424
-constexpr int kStructV2 = static_cast<int>(sizeof(XPLMWeatherInfo_t));                  // 548
+constexpr int kStructV2 = static_cast<int>(sizeof(XPLMWeatherInfo_t));                 // 548
 constexpr double kEarthRadiusM = 6378137.0;
 constexpr double kMetresPerNm = 1852.0;
 constexpr double kFeetToMetres = 0.3048;
@@ -49,7 +49,7 @@ constexpr double kLapseCPerM = 0.0065;
 constexpr double kDewLapseCPerM = 0.002;
 
 // Altitudes (m MSL) of the temperature layers and of the default wind layers.
-constexpr float kLevels[XPLM_NUM_TEMPERATURE_LAYERS] = {0,    500,  1000, 1500, 2000,  3000, 4000,
+constexpr float kLevels[XPLM_NUM_TEMPERATURE_LAYERS] = {0,    500,  1000, 1500,  2000,  3000, 4000,
                                                         5000, 6000, 8000, 10000, 12000, 15000};
 static_assert(XPLM_NUM_WIND_LAYERS == XPLM_NUM_TEMPERATURE_LAYERS, "levels shared by winds and temperatures");
 
@@ -187,7 +187,8 @@ void describe(const Record& r, double altM, XPLMWeatherInfo_t* w) {
 
     auto temperatureAt = [&](double a) {
         if (in.temperature_alt > -273.15f)
-            return in.temperature_alt - kLapseCPerM * (std::min(a, kTropopauseM) - std::min(r.groundAltM, kTropopauseM));
+            return in.temperature_alt -
+                   kLapseCPerM * (std::min(a, kTropopauseM) - std::min(r.groundAltM, kTropopauseM));
         const double t = fromLayers(in.temp_layers, a);
         return std::isnan(t) ? isaTemperature(a) : t;
     };
@@ -232,8 +233,7 @@ void describe(const Record& r, double altM, XPLMWeatherInfo_t* w) {
 
 void eraseWhere(int owner, const std::function<bool(const Record&)>& match) {
     auto& v = ws().records;
-    v.erase(std::remove_if(v.begin(), v.end(), [&](const Record& r) { return r.owner == owner && match(r); }),
-            v.end());
+    v.erase(std::remove_if(v.begin(), v.end(), [&](const Record& r) { return r.owner == owner && match(r); }), v.end());
 }
 
 void apply(int owner, const Op& op) {
@@ -262,8 +262,9 @@ void apply(int owner, const Op& op) {
         r.airportId = op.airportId;
         r.located = findAirportById(op.airportId.c_str(), &r.lat, &r.lon, &r.groundAltM);
         if (!r.located)
-            hostLogf("XPLMSetWeatherAtAirport: airport '%s' is not in the navigation database; its weather applies nowhere",
-                     op.airportId.c_str());
+            hostLogf(
+                "XPLMSetWeatherAtAirport: airport '%s' is not in the navigation database; its weather applies nowhere",
+                op.airportId.c_str());
     }
     ws().records.push_back(std::move(r));
 }
@@ -357,8 +358,9 @@ void XPLMEndWeatherUpdate(int isIncremental, int updateImmediately) {
     Batch batch = std::move(it->second);
     ws().batches.erase(it);
     if (batch.frame != frameNumber()) {
-        hostLogf("XPLMEndWeatherUpdate: the update began in another frame (%ld, now %ld); its %zu change(s) were dropped",
-                 batch.frame, frameNumber(), batch.ops.size());
+        hostLogf(
+            "XPLMEndWeatherUpdate: the update began in another frame (%ld, now %ld); its %zu change(s) were dropped",
+            batch.frame, frameNumber(), batch.ops.size());
         return;
     }
     if (!isIncremental) eraseWhere(owner, [](const Record&) { return true; });

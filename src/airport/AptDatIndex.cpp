@@ -289,7 +289,7 @@ void IndexSingle(const std::string& path, std::map<std::string, Entry>& index) {
     }
 
     FileIndexer indexer(path, index);
-    std::size_t pos = 1;        // next byte to scan
+    std::size_t pos = 1;         // next byte to scan
     std::uint64_t afterEnd = 1;  // 1 when data[pos] would start a row (the rest of line one does)
     for (;;) {
         bool refill = false;
@@ -352,8 +352,8 @@ std::vector<std::string> getDirContent(std::string folder) {
         int total = 0;
         int returned = 0;
         buffer[0] = '\0';
-        const int complete = XPLMGetDirectoryContents(folder.c_str(), first, buffer.get(), kListingBufferBytes,
-                                                      nullptr, 0, &total, &returned);
+        const int complete = XPLMGetDirectoryContents(folder.c_str(), first, buffer.get(), kListingBufferBytes, nullptr,
+                                                      0, &total, &returned);
         // `returned` names one after another, each NUL-ended; an empty name ends the page.
         int got = 0;
         const char* at = buffer.get();

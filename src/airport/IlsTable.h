@@ -12,7 +12,7 @@ struct ILSDat {
     int type = 0;        // 4 ILS localizer, 5 localizer-only approach
     float lat = 0;       // antenna position, degrees
     float lon = 0;
-    int frequency = 0;   // 10 kHz units: 11030 is 110.30 MHz
+    int frequency = 0;  // 10 kHz units: 11030 is 110.30 MHz
 };
 
 struct NavDat {

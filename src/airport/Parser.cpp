@@ -407,8 +407,8 @@ int Parser::readAptDat(const std::string& ident, const std::string& path, long o
 
         const bool header = isHeaderCode(row.code) && row.size() >= 5;
         if (firstLine && !header)
-            PrintInfoLoca2(aptdat::kTag, ("no airport header at the given offset; searching '" + ident + "' in " + path)
-                                             .c_str());
+            PrintInfoLoca2(aptdat::kTag,
+                           ("no airport header at the given offset; searching '" + ident + "' in " + path).c_str());
         firstLine = false;
 
         if (header) {
@@ -419,8 +419,8 @@ int Parser::readAptDat(const std::string& ident, const std::string& path, long o
                 std::printf("%s found in %s\n", ident.c_str(), path.c_str());
                 char text[kLogFormatBufferSize];
                 if (viaAlias && row[4] != ident)
-                    std::snprintf(text, sizeof text, "found '%s' via 1302 icao_code alias on header '%s'", ident.c_str(),
-                                  lastHeaderIdent.c_str());
+                    std::snprintf(text, sizeof text, "found '%s' via 1302 icao_code alias on header '%s'",
+                                  ident.c_str(), lastHeaderIdent.c_str());
                 else
                     std::snprintf(text, sizeof text, "found '%s'", ident.c_str());
                 PrintInfoLoca2(aptdat::kTag, text);

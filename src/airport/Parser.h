@@ -15,12 +15,12 @@ class Parser {
 public:
     // One runway end; a runway row gives two consecutive entries (end k and end k ^ 1).
     struct runway {
-        int number = 0;                 // leading number of the designator (09L -> 9, H1 -> 0)
-        char name[8] = {};              // designator as written
-        float lat = 0.0f;               // threshold position, degrees
+        int number = 0;     // leading number of the designator (09L -> 9, H1 -> 0)
+        char name[8] = {};  // designator as written
+        float lat = 0.0f;   // threshold position, degrees
         float lon = 0.0f;
         float displacedThreshold = 0.0f;  // metres (blast pad when the file gives 0)
-        float heading = 0.0f;           // true course towards the other end, 0..360
+        float heading = 0.0f;             // true course towards the other end, 0..360
     };
 
     // Older runway-in-use rule (row 1100); departures and arrivals share the layout.
@@ -56,14 +56,14 @@ public:
     };
 
     struct parking {
-        int index = 0;               // position in parkings
+        int index = 0;  // position in parkings
         std::string name;
-        std::string aircraftTypes;   // row 1300 type list as written; empty for a row 15
-        bool legacy = false;         // read from a row 15
+        std::string aircraftTypes;  // row 1300 type list as written; empty for a row 15
+        bool legacy = false;        // read from a row 15
         int isGate = 0;
         float lat = 0.0f;
         float lon = 0.0f;
-        float heading = 0.0f;        // degrees true
+        float heading = 0.0f;  // degrees true
     };
 
     // One taxi network node; its position in puntiTaxi is its index.
@@ -71,12 +71,12 @@ public:
         int indexInFeature = 0;
         int index = 0;
         int group = 0;
-        float value = 0.0f;          // working value of the taxi route search
-        std::string name;            // taxiway name
+        float value = 0.0f;  // working value of the taxi route search
+        std::string name;    // taxiway name
         double lat = 0.0;
         double lon = 0.0;
-        std::vector<int> neighbours; // nodes reachable from this one
-        std::vector<int> incoming;   // nodes with a one-way edge into this one
+        std::vector<int> neighbours;  // nodes reachable from this one
+        std::vector<int> incoming;    // nodes with a one-way edge into this one
         int lineType = 0;
         bool isRunway = false;
     };
@@ -87,7 +87,7 @@ public:
         int toId = 0;
         bool twoWay = false;
         std::string name;
-        std::string type;            // "runway" or a taxiway category token
+        std::string type;  // "runway" or a taxiway category token
     };
 
     struct holdShortPoint {
@@ -101,7 +101,7 @@ public:
     };
 
     struct DebugLinearFeature {
-        int type = 0;                // largest lighting code on its nodes, 0 for none
+        int type = 0;  // largest lighting code on its nodes, 0 for none
         std::string name;
         std::vector<DebugLinearNode> nodes;
     };
@@ -118,7 +118,7 @@ public:
     static int ParseFrequency(std::string_view field);  // double, truncated toward zero
     static double ParseDouble(std::string_view field);
     static float ParseFloat(std::string_view field);
-    static int ParseInt(std::string_view field);         // leading sign and digits: "09L" -> 9
+    static int ParseInt(std::string_view field);  // leading sign and digits: "09L" -> 9
     // Replaces every occurrence of search (non-empty), each search starting again at the
     // beginning of the text.
     static std::string ReplaceAll(std::string text, const std::string& search, const std::string& replacement);
@@ -150,7 +150,7 @@ public:
     std::vector<parking> parkings;
     std::vector<linePoint> puntiTaxi;
     std::vector<taxiRouteEdge> taxiEdges;
-    std::map<int, int> nodeIdToIndex;   // apt.dat node id -> index in puntiTaxi
+    std::map<int, int> nodeIdToIndex;  // apt.dat node id -> index in puntiTaxi
     std::vector<holdShortPoint> holdShortPoints;
     std::vector<DebugLinearFeature> linearFeatures;
     std::vector<DebugLinearFeature> pavementEdges;

@@ -45,8 +45,7 @@ void ProbeInto(float lat, float lon, int* highest) {
 // Samples the terrain along one segment from (lat, lon), at 0.5 nm and then every step
 // while below the segment's length; the step widens on long segments so that no segment
 // takes more than kMaxTerrainSamplesPerLeg probes.
-void SampleSegment(double lat, double lon, const distanceToCoord& segment, float step,
-                   int* highest) {
+void SampleSegment(double lat, double lon, const distanceToCoord& segment, float step, int* highest) {
     if (segment.distance <= kFirstSampleNm) return;
     float effectiveStep = step > kMinSampleStepNm ? step : kMinSampleStepNm;
     const float bounded = (segment.distance - kFirstSampleNm) / kMaxTerrainSamplesPerLeg;
@@ -62,8 +61,8 @@ void SampleSegment(double lat, double lon, const distanceToCoord& segment, float
 
 }  // namespace
 
-void DisegnaTraiettoria(double lat, double lon, float bearing, float distance,
-                        pilot::flightPlanLoc* out, pilot* /*flight*/) {
+void DisegnaTraiettoria(double lat, double lon, float bearing, float distance, pilot::flightPlanLoc* out,
+                        pilot* /*flight*/) {
     if (!out) return;
     if (bearing < 0.0f) bearing += 360.0f;
     if (bearing > 360.0f) bearing -= 360.0f;
@@ -108,15 +107,15 @@ bool CalcolaGroundElevationHit(float lat, float lon, float* feet) {
     XPLMWorldToLocal(lat, lon, 0.0, &x, &y, &z);
     XPLMProbeInfo_t info{};
     info.structSize = sizeof(info);
-    XPLMProbeResult result = XPLMProbeTerrainXYZ(
-        gTerrainProbe, static_cast<float>(x), static_cast<float>(y), static_cast<float>(z), &info);
+    XPLMProbeResult result =
+        XPLMProbeTerrainXYZ(gTerrainProbe, static_cast<float>(x), static_cast<float>(y), static_cast<float>(z), &info);
     if (result == xplm_ProbeError) {
         // The simulator no longer knows the probe (it was reloaded under us): take a new one.
         gTerrainProbe = XPLMCreateProbe(xplm_ProbeY);
         info = XPLMProbeInfo_t{};
         info.structSize = sizeof(info);
-        result = XPLMProbeTerrainXYZ(gTerrainProbe, static_cast<float>(x), static_cast<float>(y),
-                                     static_cast<float>(z), &info);
+        result = XPLMProbeTerrainXYZ(gTerrainProbe, static_cast<float>(x), static_cast<float>(y), static_cast<float>(z),
+                                     &info);
     }
     if (result != xplm_ProbeHitTerrain) return false;
     double outLat = 0.0, outLon = 0.0, outAlt = 0.0;
@@ -135,13 +134,11 @@ float GetDistanceToTarget(pilot* flight) {
     double fromLat = flight->lat;
     double fromLon = flight->lon;
     float total = 0.0f;
-    for (std::size_t k = static_cast<std::size_t>(flight->actualFlightPlanIndex);
-         k < flight->FlightPlan.size(); ++k) {
+    for (std::size_t k = static_cast<std::size_t>(flight->actualFlightPlanIndex); k < flight->FlightPlan.size(); ++k) {
         const pilot::flightPlanLoc& entry = flight->FlightPlan[k];
         if (entry.order > 2) break;
         distanceToCoord leg;
-        CalcolaDistanzaCoordinata(fromLat, fromLon, entry.lat, entry.lon, &leg, calculateWCA ? 1 : 0,
-                                  flight);
+        CalcolaDistanzaCoordinata(fromLat, fromLon, entry.lat, entry.lon, &leg, calculateWCA ? 1 : 0, flight);
         total += leg.distance;
         fromLat = entry.lat;
         fromLon = entry.lon;
@@ -159,16 +156,14 @@ void calcolaDistanzaRimanente(pilot* flight) {
     distanceToCoord leg;
     const auto& plan = flight->FlightPlan;
     const std::size_t active = static_cast<std::size_t>(flight->actualFlightPlanIndex);
-    CalcolaDistanzaCoordinata(flight->lat, flight->lon, plan[active].lat, plan[active].lon, &leg,
-                              wind, flight);
+    CalcolaDistanzaCoordinata(flight->lat, flight->lon, plan[active].lat, plan[active].lon, &leg, wind, flight);
     total += leg.distance;
     for (std::size_t k = active; k + 1 < plan.size(); ++k) {
-        CalcolaDistanzaCoordinata(plan[k].lat, plan[k].lon, plan[k + 1].lat, plan[k + 1].lon, &leg,
-                                  wind, flight);
+        CalcolaDistanzaCoordinata(plan[k].lat, plan[k].lon, plan[k + 1].lat, plan[k + 1].lon, &leg, wind, flight);
         total += leg.distance;
     }
-    CalcolaDistanzaCoordinata(plan.back().lat, plan.back().lon, flight->LatDestino,
-                              flight->LonDestino, &leg, wind, flight);
+    CalcolaDistanzaCoordinata(plan.back().lat, plan.back().lon, flight->LatDestino, flight->LonDestino, &leg, wind,
+                              flight);
     total += leg.distance;
     flight->distanzaDestinazioneTotale = static_cast<int>(total);
 }
@@ -183,14 +178,12 @@ int CalcolaAltezzaOstacoliPercorso(pilot* flight, float step) {
     const std::size_t active = static_cast<std::size_t>(flight->actualFlightPlanIndex);
 
     distanceToCoord segment;
-    CalcolaDistanzaCoordinata(flight->lat, flight->lon, plan[active].lat, plan[active].lon,
-                              &segment, 0, flight);
+    CalcolaDistanzaCoordinata(flight->lat, flight->lon, plan[active].lat, plan[active].lon, &segment, 0, flight);
     SampleSegment(flight->lat, flight->lon, segment, step, &highest);
 
     for (std::size_t k = active; k + 1 < plan.size(); ++k) {
         ProbeInto(plan[k].lat, plan[k].lon, &highest);
-        CalcolaDistanzaCoordinata(plan[k].lat, plan[k].lon, plan[k + 1].lat, plan[k + 1].lon,
-                                  &segment, 0, flight);
+        CalcolaDistanzaCoordinata(plan[k].lat, plan[k].lon, plan[k + 1].lat, plan[k + 1].lon, &segment, 0, flight);
         SampleSegment(plan[k].lat, plan[k].lon, segment, step, &highest);
     }
     return highest;
@@ -258,8 +251,7 @@ std::string FormatHeading(int value, int width) {
 void SetFlightPlanIndex(pilot* flight, int index, const char* reason) {
     if (!flight || index == flight->actualFlightPlanIndex) return;
     const int oldIndex = flight->actualFlightPlanIndex;
-    LogInfo("FPIdx", "FPIDX WRITE: %d \xE2\x86\x92 %d (%s)", oldIndex, index,
-            reason ? reason : "<no-reason>");
+    LogInfo("FPIdx", "FPIDX WRITE: %d \xE2\x86\x92 %d (%s)", oldIndex, index, reason ? reason : "<no-reason>");
     flight->actualFlightPlanIndex = index;
     WeatherDeviation_OnFlightPlanIndexChanged(flight, oldIndex, index);
 }

@@ -16,8 +16,8 @@ constexpr int kMaxTerrainSamplesPerLeg = 2000;
 // Flat-earth destination of a start point, a bearing (one turn either side of 0..360 is
 // accepted) and a distance; writes out's lat and lon. A bearing beyond that leaves out
 // unchanged. flight is not used.
-void DisegnaTraiettoria(double lat, double lon, float bearing, float distance,
-                        pilot::flightPlanLoc* out, pilot* flight);
+void DisegnaTraiettoria(double lat, double lon, float bearing, float distance, pilot::flightPlanLoc* out,
+                        pilot* flight);
 
 // Terrain elevation in feet under a point, from the simulator's terrain probe (created on
 // the first call and kept). A probe that misses the terrain gives 0.

@@ -108,7 +108,8 @@ ActiveFlowSelection SelectActiveFlow(const Parser& airport, float windDirection,
     for (const Parser::airportFlow& flow : airport.flows) {
         bool applies = flow.windRules.empty();
         for (const Parser::airportFlowWindRule& rule : flow.windRules)
-            if (speed <= rule.maxSpeed && HeadingInRange(direction, rule.directionFrom, rule.directionTo)) applies = true;
+            if (speed <= rule.maxSpeed && HeadingInRange(direction, rule.directionFrom, rule.directionTo))
+                applies = true;
         if (applies) {
             selected = &flow;
             break;

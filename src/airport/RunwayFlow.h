@@ -20,21 +20,21 @@ namespace RunwayFlow {
 
 // The active flow and the runway ends it assigns.
 struct ActiveFlowSelection {
-    bool found = false;                // either runway list is not empty
-    char flowName[64] = {};            // the flow's name, "legacy-1100" for the older rules
-    std::vector<int> departureRunways; // runway indices, each once, in the order found
+    bool found = false;                 // either runway list is not empty
+    char flowName[64] = {};             // the flow's name, "legacy-1100" for the older rules
+    std::vector<int> departureRunways;  // runway indices, each once, in the order found
     std::vector<int> arrivalRunways;
-    bool windAboveThreshold = false;   // windSpeed >= threshold
-    float windDirection = 0.0f;        // degrees, brought into [0, 360)
-    float windSpeed = 0.0f;            // knots, as given
+    bool windAboveThreshold = false;  // windSpeed >= threshold
+    float windDirection = 0.0f;       // degrees, brought into [0, 360)
+    float windSpeed = 0.0f;           // knots, as given
 };
 
 // One runway end for a departure or an arrival.
 struct RunwayChoice {
-    int index = -1;                    // runway index, -1 when the airport has no runway end
-    char name[8] = {};                 // its designator
-    float heading = 0.0f;              // its heading, degrees true
-    bool fromFlow = false;             // taken from the active flow's list
+    int index = -1;         // runway index, -1 when the airport has no runway end
+    char name[8] = {};      // its designator
+    float heading = 0.0f;   // its heading, degrees true
+    bool fromFlow = false;  // taken from the active flow's list
     bool windAboveThreshold = false;
     float windDirection = 0.0f;
     float windSpeed = 0.0f;

@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-
 namespace {
 
 constexpr const char* kTag = "SetMatchingRunway";
@@ -89,8 +88,8 @@ int TryProviderFlow(const Parser& airport, bool departure, const std::string& ic
     const std::string runway = StateValue(state, departure ? "departure" : "arrival");
     const int chosen = runway.empty() ? -1 : FindEndByName(airport, runway);
     LogDebug(kProviderTag, "[Flow] Traffic provider flow: %s airport=%s runway=%s selected=%s seq=%d",
-             DirectionWord(departure), icao.c_str(), runway.c_str(), chosen >= 0 ? airport.runways[chosen].name : "none",
-             seq);
+             DirectionWord(departure), icao.c_str(), runway.c_str(),
+             chosen >= 0 ? airport.runways[chosen].name : "none", seq);
     return chosen;
 }
 
@@ -122,9 +121,9 @@ bool RunwaySelection_GetActiveFlowRunways(const Parser* airport, std::vector<std
     if (flowName) flowName->clear();
     if (airport == nullptr) return false;
 
-    const VK::RunwayFlow::ActiveFlowSelection flow = VK::RunwayFlow::SelectActiveFlow(
-        *airport, static_cast<float>(cachedWindHeading), static_cast<float>(cachedWindSpeed),
-        kRunwaySelectionWindThreshold);
+    const VK::RunwayFlow::ActiveFlowSelection flow =
+        VK::RunwayFlow::SelectActiveFlow(*airport, static_cast<float>(cachedWindHeading),
+                                         static_cast<float>(cachedWindSpeed), kRunwaySelectionWindThreshold);
     if (!flow.found) return false;
 
     if (flowName) *flowName = flow.flowName;
@@ -170,13 +169,15 @@ void SetMatchingRunway(pilot* flight, int isDeparture) {
         if (chosen < 0 && gEnableTrafficProviderSupport && !icao.empty())
             chosen = TryProviderFlow(airport, departure, icao);
         if (chosen < 0) {
-            const VK::RunwayFlow::RunwayChoice choice = VK::RunwayFlow::SelectRunway(
-                airport, !departure, static_cast<float>(cachedWindHeading), static_cast<float>(cachedWindSpeed),
-                kRunwaySelectionWindThreshold);
+            const VK::RunwayFlow::RunwayChoice choice =
+                VK::RunwayFlow::SelectRunway(airport, !departure, static_cast<float>(cachedWindHeading),
+                                             static_cast<float>(cachedWindSpeed), kRunwaySelectionWindThreshold);
             if (choice.index >= 0) chosen = choice.index;
             LogDebug(kTag, "[Flow] Shared runway selection: %s rwy=%s idx=%d wind=%d/%dkt source=%s",
                      DirectionWord(departure), choice.name, choice.index, cachedWindHeading, cachedWindSpeed,
-                     choice.fromFlow ? "apt-flow" : choice.windAboveThreshold ? "wind" : "calm-default");
+                     choice.fromFlow             ? "apt-flow"
+                     : choice.windAboveThreshold ? "wind"
+                                                 : "calm-default");
         }
     }
 

@@ -1,5 +1,3 @@
 #include "autofly/AutoFlyOperationalState.h"
 
-void AutoFlyOperationalState_Init(AutoFlyOperationalState& state) {
-    state = AutoFlyOperationalState{};
-}
+void AutoFlyOperationalState_Init(AutoFlyOperationalState& state) { state = AutoFlyOperationalState{}; }

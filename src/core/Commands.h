@@ -3,11 +3,11 @@
 
 #include "XPLMUtilities.h"
 
-extern XPLMCommandRef customCommandInformationsToggle, customCommandDebugInfoToggle,
-    customCommandFrequencyWindowToggle, customCommandAtcDialogToggle, customCommandShowRadioLog,
-    customCommandHeadingIndicator, customCommandTaxiGuideToggle, customCommandVoiceToggle,
-    customCommandAutoFlyToggle, customCommandAutoFlySpeedCycle, customCommandAutoFlyTeleportNextFix,
-    customCommandAutoFlySkip, customCommandDefaultAction, customCommandHandoffSwitch, customCommandNavDisplay;
+extern XPLMCommandRef customCommandInformationsToggle, customCommandDebugInfoToggle, customCommandFrequencyWindowToggle,
+    customCommandAtcDialogToggle, customCommandShowRadioLog, customCommandHeadingIndicator,
+    customCommandTaxiGuideToggle, customCommandVoiceToggle, customCommandAutoFlyToggle, customCommandAutoFlySpeedCycle,
+    customCommandAutoFlyTeleportNextFix, customCommandAutoFlySkip, customCommandDefaultAction,
+    customCommandHandoffSwitch, customCommandNavDisplay;
 
 // Creates every command in order and registers its handler before the simulator's own
 // handling, with a null refcon; the four AutoFly commands only in developer mode.

@@ -66,25 +66,25 @@ void LlmDownloadStatus() {
 
     char text[160];
     switch (status) {
-    case kLlmModelDownloading:
-        llmDownloadSeen = true;
-        std::snprintf(text, sizeof text, "Downloading %s... %.1f%%", LLM_GetSelectedModel().displayName,
-                      progress * 100.0f);
-        Options_SetLlmStatus(text, themeAccent);
-        break;
-    case kLlmModelReady:
-        if (!llmDownloadSeen) break;
-        llmDownloadSeen = false;
-        llmBackend = 2;
-        Options_HighlightModelRow(selectedModelIndex + 101);
-        Options_SetLlmStatus("Download complete", kGreen);
-        break;
-    case kLlmModelFailed:
-        llmDownloadSeen = false;
-        Options_SetLlmStatus("Error downloading model", kRed);
-        break;
-    default:
-        break;
+        case kLlmModelDownloading:
+            llmDownloadSeen = true;
+            std::snprintf(text, sizeof text, "Downloading %s... %.1f%%", LLM_GetSelectedModel().displayName,
+                          progress * 100.0f);
+            Options_SetLlmStatus(text, themeAccent);
+            break;
+        case kLlmModelReady:
+            if (!llmDownloadSeen) break;
+            llmDownloadSeen = false;
+            llmBackend = 2;
+            Options_HighlightModelRow(selectedModelIndex + 101);
+            Options_SetLlmStatus("Download complete", kGreen);
+            break;
+        case kLlmModelFailed:
+            llmDownloadSeen = false;
+            Options_SetLlmStatus("Error downloading model", kRed);
+            break;
+        default:
+            break;
     }
 }
 

@@ -15,8 +15,8 @@ constexpr double kCoincidentNm = 0.0001;
 
 // Distance and quadrant bearing (true, 0..360) shared by both entry points.
 // Returns false for coincident points.
-bool FlatDistanceAndBearing(double lat1, double lon1, double lat2, double lon2,
-                            double* distanceNm, double* trueBearing) {
+bool FlatDistanceAndBearing(double lat1, double lon1, double lat2, double lon2, double* distanceNm,
+                            double* trueBearing) {
     const double deltaLonSigned = WrapLongitudeDelta(lon1, lon2);
     const double deltaLat = std::fabs(lat1 - lat2);
     const double deltaLon = std::fabs(deltaLonSigned);
@@ -76,14 +76,13 @@ double WrapLongitudeDelta(double lon1, double lon2) {
     return d;
 }
 
-void CalcolaDistanzaCoordinataMini(double lat1, double lon1, double lat2, double lon2,
-                                   distanceToCoord* out, pilot* p) {
+void CalcolaDistanzaCoordinataMini(double lat1, double lon1, double lat2, double lon2, distanceToCoord* out, pilot* p) {
     if (!out) return;
     MeasureLeg(lat1, lon1, lat2, lon2, out, p);
 }
 
-void CalcolaDistanzaCoordinata(double lat1, double lon1, double lat2, double lon2,
-                               distanceToCoord* out, int applyWind, pilot* p) {
+void CalcolaDistanzaCoordinata(double lat1, double lon1, double lat2, double lon2, distanceToCoord* out, int applyWind,
+                               pilot* p) {
     if (!out || !MeasureLeg(lat1, lon1, lat2, lon2, out, p)) return;
     if (!p) {
         out->correctedHeading = out->bearing >= 360.0f ? out->bearing - 360.0f : out->bearing;
@@ -106,8 +105,7 @@ void CalcolaDistanzaCoordinata(double lat1, double lon1, double lat2, double lon
 
     // Positive when the wind comes from the right of the course: the correction then
     // turns right, into the wind.
-    const double crossFactor =
-        std::sin((static_cast<double>(p->windHeading) - out->bearing) / kRadToDeg);
+    const double crossFactor = std::sin((static_cast<double>(p->windHeading) - out->bearing) / kRadToDeg);
     p->windCorrection = static_cast<float>(p->windSpeed * crossFactor / nmPerMinute);
 
     double corrected = static_cast<double>(out->bearing) + p->windCorrection;
@@ -117,8 +115,7 @@ void CalcolaDistanzaCoordinata(double lat1, double lon1, double lat2, double lon
     if (correctedF >= 360.0f) correctedF = 0.0f;
     out->correctedHeading = correctedF;
 
-    p->windCorrectionActive =
-        applyWind != 0 && p->onGround == 0 && std::fabs(p->windCorrection) > 0.05f;
+    p->windCorrectionActive = applyWind != 0 && p->onGround == 0 && std::fabs(p->windCorrection) > 0.05f;
 }
 
 float invertiGradi(float heading) {

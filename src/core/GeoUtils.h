@@ -27,13 +27,12 @@ double WrapLongitudeDelta(double lon1, double lon2);
 // active only when applyWind is not 0, the aircraft is airborne and the correction
 // exceeds 0.05 degrees. Coincident points (distance below 0.0001 nm) give bearing and
 // correctedHeading 0 and leave the flight object untouched.
-void CalcolaDistanzaCoordinata(double lat1, double lon1, double lat2, double lon2,
-                               distanceToCoord* out, int applyWind, pilot* p);
+void CalcolaDistanzaCoordinata(double lat1, double lon1, double lat2, double lon2, distanceToCoord* out, int applyWind,
+                               pilot* p);
 
 // Fills bearing and distance only; correctedHeading keeps its value except for
 // coincident points, where it is set to 0 with the bearing.
-void CalcolaDistanzaCoordinataMini(double lat1, double lon1, double lat2, double lon2,
-                                   distanceToCoord* out, pilot* p);
+void CalcolaDistanzaCoordinataMini(double lat1, double lon1, double lat2, double lon2, distanceToCoord* out, pilot* p);
 
 // The reciprocal heading: heading - 180, plus 360 when that is -1 or less (so a heading
 // between 179 and 180 gives a value between -1 and 0).

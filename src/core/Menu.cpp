@@ -22,12 +22,18 @@ struct MenuItemSpec {
 };
 
 const MenuItemSpec kItems[] = {
-    {"Start plugin", 0, kMenuStart},          {"Stop plugin", 1, kMenuStop},
-    {"Reset plugin", 2, kMenuReset},          {"ATC dialog", 3, kMenuAtcDialog},
-    {"Frequencies selector", 4, kMenuFrequencies}, {"Flight Snapshots", 16, kMenuSnapshots},
-    {"Generate random flight", 17, kMenuRandomFlight}, {"Developer Tools", 13, kMenuDevTools},
-    {"AutoFly engage on plugin start", 18, kMenuAutoFlyOnStart}, {"Options", 5, kMenuOptions},
-    {"Documentation", 7, kMenuDocumentation}, {"Patreon Page", 8, kMenuPatreon},
+    {"Start plugin", 0, kMenuStart},
+    {"Stop plugin", 1, kMenuStop},
+    {"Reset plugin", 2, kMenuReset},
+    {"ATC dialog", 3, kMenuAtcDialog},
+    {"Frequencies selector", 4, kMenuFrequencies},
+    {"Flight Snapshots", 16, kMenuSnapshots},
+    {"Generate random flight", 17, kMenuRandomFlight},
+    {"Developer Tools", 13, kMenuDevTools},
+    {"AutoFly engage on plugin start", 18, kMenuAutoFlyOnStart},
+    {"Options", 5, kMenuOptions},
+    {"Documentation", 7, kMenuDocumentation},
+    {"Patreon Page", 8, kMenuPatreon},
     {"?", 9, kMenuAbout},
 };
 

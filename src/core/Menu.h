@@ -7,8 +7,19 @@
 // Frequencies selector, Flight Snapshots, Developer Tools, Options, Documentation,
 // Patreon Page, "?", Generate random flight, AutoFly engage on plugin start; -1 absent.
 enum MenuSlot {
-    kMenuStart, kMenuStop, kMenuReset, kMenuAtcDialog, kMenuFrequencies, kMenuSnapshots, kMenuDevTools,
-    kMenuOptions, kMenuDocumentation, kMenuPatreon, kMenuAbout, kMenuRandomFlight, kMenuAutoFlyOnStart,
+    kMenuStart,
+    kMenuStop,
+    kMenuReset,
+    kMenuAtcDialog,
+    kMenuFrequencies,
+    kMenuSnapshots,
+    kMenuDevTools,
+    kMenuOptions,
+    kMenuDocumentation,
+    kMenuPatreon,
+    kMenuAbout,
+    kMenuRandomFlight,
+    kMenuAutoFlyOnStart,
     kMenuSlotCount
 };
 

@@ -31,11 +31,11 @@ class pilot {
 public:
     // A runway slot (departure runway, arrival runway, or the arrival parking position).
     struct runwayInfo {
-        int id = 0;                    // 0 for none (parking number in the parking slot)
-        char name[8] = {};             // runway designator (parking name)
+        int id = 0;         // 0 for none (parking number in the parking slot)
+        char name[8] = {};  // runway designator (parking name)
         float lat = 0.0f;
         float lon = 0.0f;
-        float heightft = 0.0f;         // elevation
+        float heightft = 0.0f;  // elevation
         int orderID = 0;
         int landingType = 0;           // 4 ILS, 5 localizer
         float thresholdMeters = 0.0f;  // displaced-threshold length
@@ -46,36 +46,36 @@ public:
 
     // One flight-plan entry.
     struct flightPlanLoc {
-        std::string name;              // fix ident
+        std::string name;  // fix ident
         float lat = 0.0f;
         float lon = 0.0f;
         // Leg: 0 departure airport, 1 SID, 2 enroute, 3 STAR, 4 approach or pattern
         // corner, 5 final or ILS, 6 arrival runway.
         int order = 0;
-        int fl = 0;                    // planned level
-        int flSrc = 0;                 // why that level was chosen
-        int rest = 0;                  // altitude restriction
-        char restT = 0;                // its type character
-        int spd = 0;                   // speed restriction
-        char spdT = 0;                 // its type character
+        int fl = 0;      // planned level
+        int flSrc = 0;   // why that level was chosen
+        int rest = 0;    // altitude restriction
+        char restT = 0;  // its type character
+        int spd = 0;     // speed restriction
+        char spdT = 0;   // its type character
         int flags = 0;
-        int nav = 0;                   // navaid type, as the simulator's nav database numbers it
+        int nav = 0;  // navaid type, as the simulator's nav database numbers it
         bool forced = false;
     };
 
     // One SID or STAR found by the procedure search (both lists share the layout).
     struct sid {
-        std::string name;              // procedure name
-        std::string altName;           // second name (the search stores the name in both)
+        std::string name;     // procedure name
+        std::string altName;  // second name (the search stores the name in both)
         double lat = 0.0;
         double lon = 0.0;
-        bool routeMatch = false;       // the procedure matches the filed route
+        bool routeMatch = false;  // the procedure matches the filed route
     };
     using star = sid;
 
     // One fix of a SID or STAR, tagged with the index of its procedure.
     struct sidFix {
-        int procIndex = 0;             // index in sids / stars
+        int procIndex = 0;  // index in sids / stars
         std::string procText1;
         std::string procText2;
         std::string procText3;
@@ -83,37 +83,37 @@ public:
         double lat = 0.0;
         double lon = 0.0;
         int fl = 0;
-        int rest = 0;                  // altitude restriction
-        char restT = 0;                // its type character
-        int spd = 0;                   // speed restriction
-        char spdT = 0;                 // its type character
+        int rest = 0;    // altitude restriction
+        char restT = 0;  // its type character
+        int spd = 0;     // speed restriction
+        char spdT = 0;   // its type character
     };
     using starFix = sidFix;
 
     // One point of the flight's taxi route.
     struct linePoint {
-        int id = 0;                    // the taxi node's indexInFeature
-        int index = 0;                 // the taxi node's index in the airport model
-        float value = 0.0f;            // the node's route-search distance
-        std::string name;              // taxiway name
+        int id = 0;          // the taxi node's indexInFeature
+        int index = 0;       // the taxi node's index in the airport model
+        float value = 0.0f;  // the node's route-search distance
+        std::string name;    // taxiway name
         int group = 0;
         double lat = 0.0;
         double lon = 0.0;
-        std::vector<int32_t> list1;    // empty when the point is appended
-        std::vector<int32_t> list2;    // empty when the point is appended
+        std::vector<int32_t> list1;  // empty when the point is appended
+        std::vector<int32_t> list2;  // empty when the point is appended
     };
 
     // One runway that the taxi route crosses or enters.
     struct runwayCrossing {
-        std::string name;              // runway designator
-        int routeIndex = 0;            // index in taxiPoints of the segment meeting the runway
-        int guideIndex = -1;           // index of the hold-short bar in the guide line, -1 until placed
-        float centerLat = 0.0f;        // a point on the runway centre line
+        std::string name;        // runway designator
+        int routeIndex = 0;      // index in taxiPoints of the segment meeting the runway
+        int guideIndex = -1;     // index of the hold-short bar in the guide line, -1 until placed
+        float centerLat = 0.0f;  // a point on the runway centre line
         float centerLon = 0.0f;
-        float runwayHeading = 0.0f;    // true heading, degrees
-        double holdShortLat = 0.0;     // hold-short bar, 0 until placed
+        float runwayHeading = 0.0f;  // true heading, degrees
+        double holdShortLat = 0.0;   // hold-short bar, 0 until placed
         double holdShortLon = 0.0;
-        double isectLat = 0.0;         // where the route meets the centre line
+        double isectLat = 0.0;  // where the route meets the centre line
         double isectLon = 0.0;
         double distHoldShort = 999.0;  // last distance from the aircraft to the bar, nm
         bool approachConf = false;
@@ -125,8 +125,8 @@ public:
         bool runwayVacated = false;
         bool vacatedReported = false;
         bool isTakeoffRunwayEntry = false;  // the entry onto the departure runway
-        int entrySign = 0;             // side entered from: -1, +1, 0 not yet known
-        bool trafficHold = false;      // the clearance waits for landing traffic
+        int entrySign = 0;                  // side entered from: -1, +1, 0 not yet known
+        bool trafficHold = false;           // the clearance waits for landing traffic
     };
 
     // Builds the empty flight (see the member defaults; autoFlyOps is cleared by its own
@@ -166,18 +166,18 @@ public:
     char depFullName[256] = {};
 
     // 3. Flight data.
-    int plannedFL = 0;                  // planned cruise level (settings key FL)
-    int clearedFL = 0;                  // level last cleared by ATC
+    int plannedFL = 0;  // planned cruise level (settings key FL)
+    int clearedFL = 0;  // level last cleared by ATC
     float alt = 0.0f;
     float temperatureErrorMeters = 0.0f;
-    int tdDistance = 0;                 // top-of-descent distance
-    float agl = 0.0f;                   // as the simulator gives it
-    std::string pianoDiVolo;            // route text of the filed plan
+    int tdDistance = 0;       // top-of-descent distance
+    float agl = 0.0f;         // as the simulator gives it
+    std::string pianoDiVolo;  // route text of the filed plan
 
     // 4. Runway slots.
     runwayInfo RunwayDeparture;
     runwayInfo RunwayArrival;
-    runwayInfo RunwayParking;           // heading field holds the parking heading
+    runwayInfo RunwayParking;  // heading field holds the parking heading
 
     // 5. Flight plan.
     std::vector<flightPlanLoc> FlightPlan;
@@ -188,16 +188,16 @@ public:
 
     // 7. Navigation.
     float arrAirportHeightFt = 0.0f;
-    int actualFlightPlanIndex = 0;      // fix being flown to
+    int actualFlightPlanIndex = 0;  // fix being flown to
     int needPushBack = 0;
     int parteDaGate = 0;
-    float heading = 0.0f;               // true heading
+    float heading = 0.0f;  // true heading
     int vNavActivated = 0;
     float magneticVariation = 0.0f;
     float lastInstructionTime = 0.0f;
     float lastLandingInfoTime = 0.0f;
     float lastDistanceToActWP = 0.0f;
-    float headingTarget = 0.0f;         // heading ATC assigned
+    float headingTarget = 0.0f;  // heading ATC assigned
     int isInHolding = 0;
     int holdingHeading = 0;
     float holdingUntil = 0.0f;
@@ -208,13 +208,13 @@ public:
     float lastCenterExchangeTime = 0.0f;  // last Center/Approach readback or hand-off
     int isRadioBusy = 0;
     int distanzaDestinazioneTotale = -1;  // remaining route distance; -1 until computed
-    int spinnerCounter = 0;             // developer overlay spinner step, 0..19
+    int spinnerCounter = 0;               // developer overlay spinner step, 0..19
     int ostacoloMassimoFt = 0;
     float roll = 0.0f;
     float groundTrack = 0.0f;
 
     // 8. Frequencies.
-    double actualFrequency = 0.0;       // tuned COM1
+    double actualFrequency = 0.0;  // tuned COM1
     std::string actualFrequencyName;
     std::string nextFrequencyName;
     std::string handOffTo;
@@ -250,7 +250,7 @@ public:
     bool pendingILSFlash = false;
 
     // 14. Arrival and clearances.
-    int arrivalState = 0;               // 0 not built, 1 waiting for the dialog, 2 built
+    int arrivalState = 0;  // 0 not built, 1 waiting for the dialog, 2 built
     int isFPFiled = 0;
     int engineRunning = 0;
     int isIFRCleared = 0;
@@ -286,13 +286,13 @@ public:
     int targetAirportApproachInitialCallDone = 0;
 
     // 19.
-    float pushbackRetryTime = 0.0f;     // a new pushback request is refused before this time
+    float pushbackRetryTime = 0.0f;  // a new pushback request is refused before this time
 
     // 20. Fix tracking.
     float ultimaVoltaInDirContraria = 0.0f;
     float ultimaVoltaInCourse = 0.0f;
     int pushbackRetryValue = 0;
-    int cicloFrequenzaCenter = 0;       // whole seconds of the last center lookup
+    int cicloFrequenzaCenter = 0;  // whole seconds of the last center lookup
     int switchToNextPoint = 0;
     bool switchToNextPointFromUser = false;
 
@@ -304,7 +304,7 @@ public:
 
     // 23.
     int squawk = 0;
-    char departureRunway[5] = {};       // "    " (four blanks) after SetData
+    char departureRunway[5] = {};  // "    " (four blanks) after SetData
     std::string clearedSID;
 
     // 24. Holding point and take-off.
@@ -323,29 +323,29 @@ public:
     std::vector<runwayCrossing> runwayCrossings;
 
     // 26.
-    int currentCrossingIndex = 0;       // -1 for none after SetData
+    int currentCrossingIndex = 0;  // -1 for none after SetData
     bool isRunwayChange = false;
     int isAcfLinedUp = 0;
     int targetRunwayVacated = 0;
 
     // 27.
-    char nomeVolo[40] = {};             // callsign text
+    char nomeVolo[40] = {};  // callsign text
 
     // 28. Position and speeds (simulator units).
     double lat = 0.0;
     double lon = 0.0;
-    float speed = 0.0f;                 // ground speed, m/s
+    float speed = 0.0f;  // ground speed, m/s
     float trueAirSpeed = 0.0f;
-    float vSpeed = 0.0f;                // ft/min
+    float vSpeed = 0.0f;  // ft/min
     float kias = 0.0f;
-    float actualNick = 0.0f;            // pitch
+    float actualNick = 0.0f;  // pitch
 
     // 29. Heading guidance.
     float headingToTarget = 0.0f;
     float headingError = 0.0f;
-    int destraSinistra = 0;             // turn direction
-    std::string turnDirectionText;      // its spoken word
-    std::string nameOfTarget;           // fix the heading points to
+    int destraSinistra = 0;         // turn direction
+    std::string turnDirectionText;  // its spoken word
+    std::string nameOfTarget;       // fix the heading points to
 
     // 30. Preferred runway ids (0 for none).
     int preferedDepRwyID = 0;
@@ -354,20 +354,20 @@ public:
     // 31. Wind correction and fix announcements.
     bool windCorrectionActive = false;
     bool siAllontanaDalFix = false;
-    float aircraftMassKg = 0.0f;        // refreshed every 10 s by the navigation check
+    float aircraftMassKg = 0.0f;  // refreshed every 10 s by the navigation check
     float distanzaMinimaWaypoint = 0.0f;
     float ultimaAnnuncioNuovoFix = 0.0f;
-    float windCorrection = 0.0f;        // degrees
-    int windAngle = 0;                  // whole degrees between wind and course
-    std::string windInfoText;           // flight-information overlay text
+    float windCorrection = 0.0f;  // degrees
+    int windAngle = 0;            // whole degrees between wind and course
+    std::string windInfoText;     // flight-information overlay text
 
     // 32. Readings refreshed by the navigation check.
-    int windSpeed = 0;                  // knots
-    int windHeading = 0;                // degrees the wind blows from
-    int autopilot_state = 0;            // the simulator's autopilot_state value
-    float vnavSwitchValue = 0.0f;       // aircraft-published VNAV switch
-    float lnavSwitchValue = 0.0f;       // aircraft-published LNAV switch
-    std::string navInfoText;            // second flight-information overlay text
+    int windSpeed = 0;             // knots
+    int windHeading = 0;           // degrees the wind blows from
+    int autopilot_state = 0;       // the simulator's autopilot_state value
+    float vnavSwitchValue = 0.0f;  // aircraft-published VNAV switch
+    float lnavSwitchValue = 0.0f;  // aircraft-published LNAV switch
+    std::string navInfoText;       // second flight-information overlay text
 
     // 33.
     int onGround = 0;
@@ -379,9 +379,9 @@ public:
     bool landedOnWrongRunway = false;
     char clearedRunwayName[16] = {};
     bool towerVacateMessageSent = false;
-    int landingRunwaySamples[6] = {};   // runway-end indices of the landing-runway samples
-    int landingRunwaySampleNext = 0;    // next write position
-    int landingRunwaySampleCount = 0;   // 0..6
+    int landingRunwaySamples[6] = {};      // runway-end indices of the landing-runway samples
+    int landingRunwaySampleNext = 0;       // next write position
+    int landingRunwaySampleCount = 0;      // 0..6
     float landingRunwaySampleTime = 0.0f;  // time of the last sample
 
     // 35.
@@ -409,11 +409,11 @@ public:
     int altezzaDiscesaFeet = 0;
     int lastAnnouncedTargetAlt = 0;
     int belowAbove = 0;
-    int16_t errorDelta = 0;             // feet off the cleared level
+    int16_t errorDelta = 0;  // feet off the cleared level
 
     // 40. En-route controller state.
     // Descent profile.
-    int category = 0;                   // aircraft category
+    int category = 0;  // aircraft category
     double todDistanceNm = 0.0;
     double todAltitudeFt = 0.0;
     double targetAltitudeFt = 0.0;
@@ -428,11 +428,11 @@ public:
     // Heading controller.
     HeadingControllerState headingController;
     // Altitude monitor.
-    int altMonitorPhase = 0;            // AutoFlyAltitudeMonitorPhase of the last update
-    float deltaRing[6] = {};            // deviations from the cleared level, ft
+    int altMonitorPhase = 0;  // AutoFlyAltitudeMonitorPhase of the last update
+    float deltaRing[6] = {};  // deviations from the cleared level, ft
     int deltaRingIndex = 0;
     float lastDeltaSampleTime = 0.0f;
-    float deltaTrend = 0.0f;            // ft/s
+    float deltaTrend = 0.0f;  // ft/s
     bool convergingToLevel = false;
     float lastAltitudeCallTime = 0.0f;
     int sidTopFL = 0;

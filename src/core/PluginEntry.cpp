@@ -149,7 +149,8 @@ PLUGIN_API int XPluginStart(char* outName, char* outSig, char* outDesc) {
     readSettings();
     readVoices();
     if (developerDEBUG && autoFlyOnStartFeatureEnabled && menuIdx[kMenuAutoFlyOnStart] >= 0)
-        XPLMCheckMenuItem(myMenu, menuIdx[kMenuAutoFlyOnStart], autoFlyOnStart ? xplm_Menu_Checked : xplm_Menu_Unchecked);
+        XPLMCheckMenuItem(myMenu, menuIdx[kMenuAutoFlyOnStart],
+                          autoFlyOnStart ? xplm_Menu_Checked : xplm_Menu_Unchecked);
 
     MUI_ValidateMonitorIndex();
     PrintInfo(kStartTag, userDebug ? "User debug enabled" : "User debug disabled");

@@ -5,7 +5,7 @@
 
 #include "XPLMDisplay.h"
 
-extern int xpVersion;  // simulator version as first read at start (logged only)
+extern int xpVersion;        // simulator version as first read at start (logged only)
 extern XPLMWindowID window;  // the main window, whose draw callback is the main tick
 extern int engineRunning;
 

@@ -42,6 +42,6 @@ void PublishedDatarefs_Register() {
     customDatarefOwnshipCallsign = nullptr;
     if (gEnableTrafficProviderSupport)
         customDatarefOwnshipCallsign = XPLMRegisterDataAccessor(
-            "vorlane/ownship/callsign", xplmType_Data, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-            nullptr, nullptr, nullptr, nullptr, GetOwnshipCallsignCallback, nullptr, nullptr, nullptr);
+            "vorlane/ownship/callsign", xplmType_Data, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+            nullptr, nullptr, nullptr, GetOwnshipCallsignCallback, nullptr, nullptr, nullptr);
 }

@@ -182,8 +182,7 @@ constexpr RememberedWindow kRememberedWindows[] = {
      WindowWriteRule::SavedAndLeftAboveZero},
     {"muiOptionsPosLeft", "muiOptionsPosTop", WindowReadRule::LeftAboveZero, WindowWriteRule::SavedAndLeftAboveZero},
     {"muiAboutPosLeft", "muiAboutPosTop", WindowReadRule::LeftAboveZero, WindowWriteRule::SavedAndLeftAboveZero},
-    {"muiReadbackPosLeft", "muiReadbackPosTop", WindowReadRule::AnyButNoSaved,
-     WindowWriteRule::SavedAndLeftAboveZero},
+    {"muiReadbackPosLeft", "muiReadbackPosTop", WindowReadRule::AnyButNoSaved, WindowWriteRule::SavedAndLeftAboveZero},
     {"muiChooseRunwayPosLeft", "muiChooseRunwayPosTop", WindowReadRule::AnyButNoSaved, WindowWriteRule::WhenSaved},
     {"muiDepRwyPosLeft", "muiDepRwyPosTop", WindowReadRule::AnyButNoSaved, WindowWriteRule::WhenSaved},
     {"muiArrRwyPosLeft", "muiArrRwyPosTop", WindowReadRule::AnyButNoSaved, WindowWriteRule::WhenSaved},
@@ -266,8 +265,8 @@ float readFloat(const Table& t, const char* section, const char* key, float miss
     const char* first = (p < end && *p == '-') ? p + 1 : p;
     double result = 0.0;
     const bool decimal = first < end && ((*first >= '0' && *first <= '9') || *first == '.');
-    const std::from_chars_result r =
-        decimal ? std::from_chars(p, end, result, std::chars_format::general) : std::from_chars_result{p, std::errc::invalid_argument};
+    const std::from_chars_result r = decimal ? std::from_chars(p, end, result, std::chars_format::general)
+                                             : std::from_chars_result{p, std::errc::invalid_argument};
     if (!decimal || r.ec != std::errc() || r.ptr != end || !std::isfinite(result) || std::fabs(result) > FLT_MAX) {
         reportBadValue(section, key);
         return missing;
@@ -502,8 +501,7 @@ void readSettings() {
 
     // [General]
     pluginAutostart = readBool(t, kGeneral, "pluginAutostart", false);
-    randomFlightOnStart =
-        randomFlightGenerationEnabled ? readBool(t, kGeneral, "randomFlightOnStart", false) : false;
+    randomFlightOnStart = randomFlightGenerationEnabled ? readBool(t, kGeneral, "randomFlightOnStart", false) : false;
     {
         const bool fromFile = readBool(t, kGeneral, "autoFlyOnStart", false);
         if (autoFlyOnStartFeatureEnabled) {

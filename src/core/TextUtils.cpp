@@ -19,8 +19,8 @@
 namespace {
 
 constexpr int kAutopilotEngagedStates[] = {
-    528,    529,    560,    561,    616,    640,    672,    16386,  16896,
-    16897,  524336, 524337, 524393, 524448, 524449, 528489, 540672, 540673,
+    528,   529,    560,    561,    616,    640,    672,    16386,  16896,
+    16897, 524336, 524337, 524393, 524448, 524449, 528489, 540672, 540673,
 };
 
 constexpr const char* kNavLogTag = "findNavType";
@@ -32,9 +32,8 @@ constexpr std::size_t kAirlineMessageSize = 128;
 
 // Trailing country words dropped from an airline name, in the order they are tried.
 constexpr const char* kCountryWords[] = {
-    "Deutschland", "Germany", "France", "United Kingdom", "UK",     "Netherlands",
-    "Holland",     "Nordic",  "Spain",  "Espana",         "Portugal", "Italy",
-    "Italia",      "Belgium", "Switzerland", "Austria",   "Ireland",
+    "Deutschland", "Germany",  "France", "United Kingdom", "UK",      "Netherlands", "Holland", "Nordic",  "Spain",
+    "Espana",      "Portugal", "Italy",  "Italia",         "Belgium", "Switzerland", "Austria", "Ireland",
 };
 
 // Buffers of the last Utils_nomeLinea call.
@@ -44,9 +43,7 @@ char gAirlineCallsign[kAirlineTextSize];
 char gAirlineStatus[kAirlineTextSize];
 char gAirlineSpoken[kAirlineTextSize];
 
-void CopyCut(char* dst, std::size_t size, const std::string& src) {
-    std::snprintf(dst, size, "%s", src.c_str());
-}
+void CopyCut(char* dst, std::size_t size, const std::string& src) { std::snprintf(dst, size, "%s", src.c_str()); }
 
 std::string Trim(const std::string& s) {
     std::size_t b = 0;
@@ -60,16 +57,13 @@ bool EndsWithNoCase(const std::string& s, const std::string& tail) {
     if (tail.size() > s.size()) return false;
     const std::size_t off = s.size() - tail.size();
     for (std::size_t i = 0; i < tail.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(s[off + i])) !=
-            std::tolower(static_cast<unsigned char>(tail[i])))
+        if (std::tolower(static_cast<unsigned char>(s[off + i])) != std::tolower(static_cast<unsigned char>(tail[i])))
             return false;
     }
     return true;
 }
 
-bool EqualsNoCase(const std::string& a, const char* b) {
-    return a.size() == std::strlen(b) && EndsWithNoCase(a, b);
-}
+bool EqualsNoCase(const std::string& a, const char* b) { return a.size() == std::strlen(b) && EndsWithNoCase(a, b); }
 
 // The airline name without a trailing country word ("Lufthansa Germany" -> "Lufthansa"),
 // unless what is left would be too short or just "Air".
@@ -132,8 +126,7 @@ struct NavCandidate {
 };
 
 // The navaid of this type and ident nearest to the search position.
-NavCandidate FindNearest(const char* ident, XPLMNavType type, float searchLat, float searchLon,
-                         pilot* p) {
+NavCandidate FindNearest(const char* ident, XPLMNavType type, float searchLat, float searchLon, pilot* p) {
     NavCandidate c;
     float lat = searchLat;
     float lon = searchLon;
@@ -142,8 +135,7 @@ NavCandidate FindNearest(const char* ident, XPLMNavType type, float searchLat, f
         LogInfo(kNavLogTag, "%s: no navaid of type %d", ident, type);
         return c;
     }
-    XPLMGetNavAidInfo(ref, nullptr, &c.lat, &c.lon, nullptr, nullptr, nullptr, nullptr, nullptr,
-                      nullptr);
+    XPLMGetNavAidInfo(ref, nullptr, &c.lat, &c.lon, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     distanceToCoord d;
     CalcolaDistanzaCoordinataMini(searchLat, searchLon, c.lat, c.lon, &d, p);
     c.found = true;
@@ -165,9 +157,7 @@ void EnsureFolder(const std::string& path) {
 
 }  // namespace
 
-int calcolaLunghezzaFrase(const char* text) {
-    return text ? static_cast<int>(std::strlen(text)) : 0;
-}
+int calcolaLunghezzaFrase(const char* text) { return text ? static_cast<int>(std::strlen(text)) : 0; }
 
 bool replaceString(std::string& s, const std::string& from, const std::string& to) {
     if (from.empty()) return false;
@@ -190,8 +180,7 @@ std::string Utils_GetDayTime(float seconds) {
     return "evening";
 }
 
-int findNavType(const char* ident, pilot* p, float nearLat, float nearLon, float* outLat,
-                float* outLon) {
+int findNavType(const char* ident, pilot* p, float nearLat, float nearLon, float* outLat, float* outLon) {
     if (!ident || std::strstr(ident, "DCT")) return 0;
 
     auto write = [&](const NavCandidate& c) {
@@ -226,8 +215,7 @@ int findNavType(const char* ident, pilot* p, float nearLat, float nearLon, float
         NavCandidate fix;
         const XPLMNavRef ref = XPLMFindNavAid(nullptr, ident, &lat, &lon, nullptr, xplm_Nav_Fix);
         if (ref != XPLM_NAV_NOT_FOUND) {
-            XPLMGetNavAidInfo(ref, nullptr, &fix.lat, &fix.lon, nullptr, nullptr, nullptr, nullptr,
-                              nullptr, nullptr);
+            XPLMGetNavAidInfo(ref, nullptr, &fix.lat, &fix.lon, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
             fix.found = true;
             fix.type = xplm_Nav_Fix;
         }
@@ -243,8 +231,7 @@ std::string GeoJSON_FilePath(const std::string& fileName, const std::string& sub
     XPLMGetSystemPath(systemPath);
     systemPath[sizeof systemPath - 1] = '\0';
     const std::string sep = PathSeparator();
-    std::string folder = std::string(systemPath) + "Resources" + sep + "plugins" + sep +
-                         "Vorlane" + sep + "geojson";
+    std::string folder = std::string(systemPath) + "Resources" + sep + "plugins" + sep + "Vorlane" + sep + "geojson";
     EnsureFolder(folder);
     if (!subFolder.empty()) {
         folder += sep + subFolder;
@@ -292,15 +279,12 @@ char* Utils_nomeLinea(char* code) {
         return code;
     }
 
-    XPLMDebugString(CutMessage(std::string("Vorlane:ICAO airline '") + gAirlineCode +
-                               "' \xE2\x86\x92 callsign '" + gAirlineCallsign + "' [" +
-                               gAirlineStatus + "]\n")
+    XPLMDebugString(CutMessage(std::string("Vorlane:ICAO airline '") + gAirlineCode + "' \xE2\x86\x92 callsign '" +
+                               gAirlineCallsign + "' [" + gAirlineStatus + "]\n")
                         .c_str());
     if (std::strstr(gAirlineStatus, "defunct") || std::strstr(gAirlineStatus, "Defunct") ||
         std::strstr(gAirlineStatus, "ceased")) {
-        FlashOSD(CutMessage(std::string("Airline ") + gAirlineName + " (" + gAirlineCode +
-                            ") is defunct")
-                     .c_str(),
+        FlashOSD(CutMessage(std::string("Airline ") + gAirlineName + " (" + gAirlineCode + ") is defunct").c_str(),
                  5.0f);
     }
 

@@ -32,8 +32,7 @@ std::string Utils_GetDayTime(float seconds);
 // of the VOR, NDB and DME of that ident (compared in whole nautical miles; on a tie the
 // VOR, then the NDB is kept); five-character idents are fixes. Idents containing "DCT"
 // return 0 without searching and leave the outputs alone; longer idents give 0.
-int findNavType(const char* ident, pilot* p, float nearLat, float nearLon, float* outLat,
-                float* outLon);
+int findNavType(const char* ident, pilot* p, float nearLat, float nearLon, float* outLat, float* outLon);
 
 // <system path>Resources/plugins/Vorlane/geojson[/<subFolder>]/<fileName>, creating the
 // geojson folder and the sub-folder (mode 0755) when they are missing.

@@ -7,10 +7,10 @@
 struct HeadingControllerState {
     AutoFlyVectoringPhase vectoringPhase = AutoFlyVectoringPhase::DEPARTURE;
 
-    float errorRing[5] = {};          // last five route errors, degrees
-    int errorRingIndex = 0;           // next slot
+    float errorRing[5] = {};  // last five route errors, degrees
+    int errorRingIndex = 0;   // next slot
     float lastRingSampleTime = 0.0f;
-    float errorTrend = 0.0f;          // degrees per second
+    float errorTrend = 0.0f;  // degrees per second
     bool converging = false;
 
     bool observationActive = false;
@@ -20,13 +20,13 @@ struct HeadingControllerState {
     float lastObservationSample = 0.0f;
     int observationFixIndex = 0;
 
-    float lastVectorTime = 0.0f;      // cooldown base
+    float lastVectorTime = 0.0f;  // cooldown base
     bool vectorIssued = false;
     bool halfThresholdReached = false;
 
     float prevBearing = 0.0f;
     float prevBearingTime = 0.0f;
-    float bearingRate = 0.0f;         // degrees per second
+    float bearingRate = 0.0f;  // degrees per second
 
     bool flyBySuppressed = false;
     char flyByCheckText[256] = {};

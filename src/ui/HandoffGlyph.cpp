@@ -12,7 +12,7 @@ struct GlyphStyle {
     int style;
     const char* name;
 };
-constexpr GlyphStyle kStyles[] = {{1, "dot"},  {2, "diamond"},        {3, "square bullet"}, {5, "4-point star"},
+constexpr GlyphStyle kStyles[] = {{1, "dot"},   {2, "diamond"},        {3, "square bullet"}, {5, "4-point star"},
                                   {6, "arrow"}, {7, "double chevron"}, {8, "exchange"}};
 }  // namespace
 

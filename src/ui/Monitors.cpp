@@ -74,9 +74,10 @@ void MUI_ValidateMonitorIndex() {
     int l = 0, t = 0, r = 0, b = 0;
     XPLMGetScreenBoundsGlobal(&l, &t, &r, &b);
     char line[256];
-    std::snprintf(line, sizeof line,
-                  "Vorlane:monitor topology: count=%d, screenBoundsGlobal=[%d,%d,%d,%d] (W=%d H=%d), uiMonitorIndex=%d\n",
-                  MUI_GetMonitorCount(), l, t, r, b, r - l, t - b, uiMonitorIndex);
+    std::snprintf(
+        line, sizeof line,
+        "Vorlane:monitor topology: count=%d, screenBoundsGlobal=[%d,%d,%d,%d] (W=%d H=%d), uiMonitorIndex=%d\n",
+        MUI_GetMonitorCount(), l, t, r, b, r - l, t - b, uiMonitorIndex);
     XPLMDebugString(line);
     for (size_t i = 0; i < monitors.size(); ++i) {
         const MUI_MonitorEntry& m = monitors[i];

@@ -20,7 +20,8 @@ TEST(AiracVersion, HeaderLines) {
         std::string content;
         const char* expected;
     } cases[] = {
-        {"cycle before the first comma", "I\n1100 Version - data cycle 2404, build 20240301, metadata NavXP1100.\n", "2404"},
+        {"cycle before the first comma", "I\n1100 Version - data cycle 2404, build 20240301, metadata NavXP1100.\n",
+         "2404"},
         {"only characters 5 to 35 of the text before the comma",
          "I\n1100 Version - data cycle 2404 and then 7777777, x\n", "2404"},
         {"a Version line without comma gives way to the next one",

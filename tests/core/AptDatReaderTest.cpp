@@ -25,10 +25,10 @@ const std::string kTestRunway = runwayRow("09", "47.0", "-122.0", "27", "47.0", 
 class AptDatReaderTest : public AptDatTestBase {};
 
 TEST_F(AptDatReaderTest, FindsTheAirportFromTheOffsetAndEndsAtTheNextHeader) {
-    const std::string rows = "1 50 1 0 OTHR Other Field\n" + runwayRow("18", "46.0", "-121.0", "36", "45.99", "-121.0") +
-                             "\n14 47.0 -122.0 100 0 Tower\n" + kTestHeader + "\n" + kTestRunway + "\n54 11830 TWR\n" +
-                             "1 70 1 0 NEXT Next Field\n" + runwayRow("04", "48.0", "-123.0", "22", "48.01", "-122.99") +
-                             "\n54 12000 TWR";
+    const std::string rows =
+        "1 50 1 0 OTHR Other Field\n" + runwayRow("18", "46.0", "-121.0", "36", "45.99", "-121.0") +
+        "\n14 47.0 -122.0 100 0 Tower\n" + kTestHeader + "\n" + kTestRunway + "\n54 11830 TWR\n" +
+        "1 70 1 0 NEXT Next Field\n" + runwayRow("04", "48.0", "-123.0", "22", "48.01", "-122.99") + "\n54 12000 TWR";
     const std::string path = writeApt(dir_, rows);
     const long test = headerOffset(path, "TEST");
     const long other = headerOffset(path, "OTHR");
@@ -109,11 +109,11 @@ TEST_F(AptDatReaderTest, Frequencies) {
         {"54 12190 TWR\n1054 121905 TWR", 121905, 0, 0},
         {"1054 121905 TWR\n51 12280 UNICOM", 121905, 0, 0},  // a 51 row never replaces a tower
         {"51 12280 UNICOM", 122800, 0, 0},
-        {"53 12190 GND", 126850, 121900, 0},                  // no tower at all: the stand-in
-        {"53 13725 GND", 126850, 0, 0},                       // above 136.98 in the older rows
+        {"53 12190 GND", 126850, 121900, 0},  // no tower at all: the stand-in
+        {"53 13725 GND", 126850, 0, 0},       // above 136.98 in the older rows
         {"1053 13725 GND", 126850, 137250, 0},
-        {"1050 118005 ATIS", 126850, 0, 118005},               // already kHz
-        {"1054\n50\n1050 ATIS", 126850, 0, 0},                  // rows without a value
+        {"1050 118005 ATIS", 126850, 0, 118005},  // already kHz
+        {"1054\n50\n1050 ATIS", 126850, 0, 0},    // rows without a value
         {"54 0.5 TWR", 126850, 0, 0},
     };
     for (const Case& c : cases) {
@@ -140,10 +140,10 @@ TEST_F(AptDatReaderTest, RunwayEnds) {
         {"same point", runwayRow("H1", "1", "1", "H2", "1", "1"), "H1", 0, 0, 180, 0},
         {"east, blast pad for a zero threshold", runwayRow("09L", "47", "-122", "27R", "47", "-121.9", "0", "60"),
          "09L", 9, 90, 270, 60},
-        {"displaced threshold wins", runwayRow("27", "47", "-121.9", "09", "47", "-122", "120.5", "60"), "27", 27,
-         270, 90, 120.5f},
-        {"designator cut to 7", runwayRow("ABCDEFGHIJ", "47", "-122", "X", "47.01", "-121.99"), "ABCDEFG", 0,
-         34.306f, 214.306f, 0},
+        {"displaced threshold wins", runwayRow("27", "47", "-121.9", "09", "47", "-122", "120.5", "60"), "27", 27, 270,
+         90, 120.5f},
+        {"designator cut to 7", runwayRow("ABCDEFGHIJ", "47", "-122", "X", "47.01", "-121.99"), "ABCDEFG", 0, 34.306f,
+         214.306f, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,7 +187,7 @@ TEST_F(AptDatReaderTest, Parkings) {
 // log line) and never read past their end; the rows after them are read.
 TEST_F(AptDatReaderTest, RowsWithTooFewFieldsAreSkipped) {
     developerDEBUG = true;
-    std::string shortRunway = kTestRunway.substr(0, kTestRunway.rfind(' '));  // 25 fields
+    std::string shortRunway = kTestRunway.substr(0, kTestRunway.rfind(' '));                  // 25 fields
     for (int i = 0; i < 3; ++i) shortRunway = shortRunway.substr(0, shortRunway.rfind(' '));  // 22
     ASSERT_EQ(readRows(kTestHeader + "\n" + shortRunway).runways.size(), 2u);
     shortRunway = shortRunway.substr(0, shortRunway.rfind(' '));  // 21 fields

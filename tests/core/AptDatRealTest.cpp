@@ -41,19 +41,79 @@ TEST_F(AptDatRealTest, AirportsReadAsTheirRowsHold) {
     };
     const std::vector<Case> cases = {
         // KSEA: one 51 row (UNICOM) then a 54 row; the two 55 rows leave the last.
-        {samplePath(), "KSEA", {"16L", "34R", "16C", "34C", "16R", "34L"}, 119900, 121700, 128000, 120100, 0, 118000,
-         81, 78, 49, 4, 6, 235, 288, 1096},
+        {samplePath(),
+         "KSEA",
+         {"16L", "34R", "16C", "34C", "16R", "34L"},
+         119900,
+         121700,
+         128000,
+         120100,
+         0,
+         118000,
+         81,
+         78,
+         49,
+         4,
+         6,
+         235,
+         288,
+         1096},
         // KBFI: three 54 rows, the last wins; no 56 row.
-        {samplePath(), "KBFI", {"13L", "31R", "13R", "31L"}, 120600, 121900, 132400, 125900, 0, 127750, 13, 1, 30, 20,
-         4, 95, 124, 95},
+        {samplePath(),
+         "KBFI",
+         {"13L", "31R", "13R", "31L"},
+         120600,
+         121900,
+         132400,
+         125900,
+         0,
+         127750,
+         13,
+         1,
+         30,
+         20,
+         4,
+         95,
+         124,
+         95},
         // KRNT: no taxi route network: 446 nodes of its linear features; its row-15
         // start locations name no gate, apron, ramp or terminal.
         {samplePath(), "KRNT", {"16", "34"}, 124700, 121600, 0, 125900, 0, 126950, 0, 0, 21, 0, 0, 0, 0, 446},
         // KPDX: runways and frequencies only.
-        {samplePath(), "KPDX", {"10R", "28L", "10L", "28R", "03", "21"}, 118700, 121900, 120120, 118100, 127850,
-         128350, 0, 0, 0, 0, 0, 0, 0, 0},
-        {fixturePath("LZIB.dat"), "LZIB", {"13", "31", "04", "22"}, 118300, 0, 0, 134930, 0, 128650, 33, 18, 11, 3,
-         3, 148, 176, 185},
+        {samplePath(),
+         "KPDX",
+         {"10R", "28L", "10L", "28R", "03", "21"},
+         118700,
+         121900,
+         120120,
+         118100,
+         127850,
+         128350,
+         0,
+         0,
+         0,
+         0,
+         0,
+         0,
+         0,
+         0},
+        {fixturePath("LZIB.dat"),
+         "LZIB",
+         {"13", "31", "04", "22"},
+         118300,
+         0,
+         0,
+         134930,
+         0,
+         128650,
+         33,
+         18,
+         11,
+         3,
+         3,
+         148,
+         176,
+         185},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ident);
@@ -134,8 +194,9 @@ TEST_F(AptDatRealTest, SeattleTaxiNetwork) {
     Parser m;
     ASSERT_EQ(read(m, samplePath(), "KSEA"), 1);
     // 235 nodes of rows 1201, 288 edges of rows 1202 all linked, 33 of them runway edges.
-    EXPECT_TRUE(logged("Vorlane:Parser — 1200 Taxi Route Network: 235 nodes, 288 edges (33 runway edges included, "
-                       "nodes marked)"));
+    EXPECT_TRUE(
+        logged("Vorlane:Parser — 1200 Taxi Route Network: 235 nodes, 288 edges (33 runway edges included, "
+               "nodes marked)"));
     EXPECT_TRUE(logged("Vorlane:Parser — 1200 spatial hash junction links: 12"));
     EXPECT_TRUE(logged("Vorlane:Parser — centerline supplement: 77 features, 861 new nodes, 1081 new edges"));
     EXPECT_TRUE(logged("Vorlane:Parser — centerline subdivisions inserted: 342 (MAX_CL_EDGE_M=60m)"));

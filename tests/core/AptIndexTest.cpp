@@ -133,13 +133,17 @@ std::vector<EdgeCase> edgeCases() {
         {"CR LF ends and blank lines before a header",
          "I\r\n1000 Version\r\n\r\n\r\n1 10 0 0 KAAA Alpha\r\n100 row\r\n\r\n99\r\n",
          {{"KAAA", "1 10 0 0 KAAA"}}},
-        {"CR-only line ends", "I\r1000 Version\r\r1 10 0 0 KAAA A\r\r16 0 0 0 KSSS S\r99\r",
+        {"CR-only line ends",
+         "I\r1000 Version\r\r1 10 0 0 KAAA A\r\r16 0 0 0 KSSS S\r99\r",
          {{"KAAA", "1 10 0 0 KAAA"}, {"KSSS", "16 0 0 0 KSSS"}}},
-        {"first byte A, last row without line end", "A\n1000 Version\n17 0 0 0 KHHH H\n1 5 0 0 KZZZ",
+        {"first byte A, last row without line end",
+         "A\n1000 Version\n17 0 0 0 KHHH H\n1 5 0 0 KZZZ",
          {{"KHHH", "17 0 0 0"}, {"KZZZ", "1 5 0 0 KZZZ"}}},
-        {"leading blanks: the offset is the row's first character", "I\n1000\n  \t1 0 0 0 KAAA A\n",
+        {"leading blanks: the offset is the row's first character",
+         "I\n1000\n  \t1 0 0 0 KAAA A\n",
          {{"KAAA", "  \t1 0 0 0 KAAA"}}},
-        {"the later header of one ident wins", "I\n1000\n1 1 0 0 KAAA first\n1 2 0 0 KAAA second\n",
+        {"the later header of one ident wins",
+         "I\n1000\n1 1 0 0 KAAA first\n1 2 0 0 KAAA second\n",
          {{"KAAA", "1 2 0 0 KAAA"}}},
         {"an alias points at the latest header, across other rows",
          "I\n1000\n1 1 0 0 X01 One\n100 rwy\n1302 city Somewhere\n1302 icao_code KXYZ\n1 2 0 0 X02 Two\n",
@@ -159,7 +163,8 @@ std::vector<EdgeCase> edgeCases() {
          "I\n1000\n1 1 0 0 KLNG " + longName + "\r\n1300 " + longName + "\n1 2 0 0 KAFT after\n",
          {{"KLNG", "1 1 0 0 KLNG"}, {"KAFT", "1 2 0 0 KAFT"}}},
         {"an ident beyond the first 2,047 characters of a row is not read",
-         "I\n1000\n1" + std::string(3000, ' ') + "0 0 0 KFAR\n1 2 0 0 KNEAR x\n", {{"KNEAR", "1 2 0 0 KNEAR"}}},
+         "I\n1000\n1" + std::string(3000, ' ') + "0 0 0 KFAR\n1 2 0 0 KNEAR x\n",
+         {{"KNEAR", "1 2 0 0 KNEAR"}}},
     };
 }
 
@@ -221,7 +226,8 @@ class AptIndexFaults : public HostTest {};
 
 TEST_F(AptIndexFaults, FileNotStartingWithIOrAAddsNothing) {
     const std::string dir = testsupport::makeTempDir("aptidx-bad");
-    for (const std::string& content : {std::string("X\n1 0 0 0 KAAA A\n"), std::string(), std::string("\n1 0 0 0 KAAA\n")}) {
+    for (const std::string& content :
+         {std::string("X\n1 0 0 0 KAAA A\n"), std::string(), std::string("\n1 0 0 0 KAAA\n")}) {
         const std::string path = testsupport::writeFile(dir, "bad.dat", content);
         std::map<std::string, Entry> index{{"KOLD", Entry{"/old/apt.dat", 42}}};
         testing::internal::CaptureStdout();
@@ -309,11 +315,13 @@ TEST_F(AptIndexStartup, SampleSimByVersion) {
         const std::string pack = root + "Custom Scenery/KBFI Sample Pack/Earth nav data/apt.dat";
         ASSERT_EQ(IcaoMap.size(), 4u);
         EXPECT_EQ(IcaoMap["KSEA"].path, global);
-        EXPECT_EQ(lineAt(testsupport::readFile(global), IcaoMap["KSEA"].offset), "1      433 1 0 KSEA Seattle Tacoma Intl");
+        EXPECT_EQ(lineAt(testsupport::readFile(global), IcaoMap["KSEA"].offset),
+                  "1      433 1 0 KSEA Seattle Tacoma Intl");
         EXPECT_EQ(IcaoMap["KPDX"].path, global);
         // The custom pack overrides the global file.
         EXPECT_EQ(IcaoMap["KBFI"].path, pack);
-        EXPECT_EQ(lineAt(testsupport::readFile(pack), IcaoMap["KBFI"].offset), "1       20 1 0 KBFI Boeing Field King Co Intl");
+        EXPECT_EQ(lineAt(testsupport::readFile(pack), IcaoMap["KBFI"].offset),
+                  "1       20 1 0 KBFI Boeing Field King Co Intl");
 
         EXPECT_EQ(earthNavDatVersion, "201310");
         EXPECT_EQ(earthFixDatVersion, "201310");
@@ -328,7 +336,8 @@ TEST_F(AptIndexStartup, CustomSceneryPacks) {
     const std::string root = testsupport::makeTempDir("aptidx-root");
     const std::string custom = root + "/Custom Scenery/";
     auto aptDat = [](const std::string& ident) { return "I\n1000 Version\n\n1 0 0 0 " + ident + " Field\n99\n"; };
-    testsupport::writeFile(root, "Global Scenery/Global Airports/Earth nav data/apt.dat", aptDat("KAAA") + "1 0 0 0 KGLB G\n");
+    testsupport::writeFile(root, "Global Scenery/Global Airports/Earth nav data/apt.dat",
+                           aptDat("KAAA") + "1 0 0 0 KGLB G\n");
     const int packs = 300;
     for (int i = 0; i < packs; ++i) {
         char name[16];
@@ -367,7 +376,8 @@ TEST_F(AptIndexStartup, CustomSceneryPacks) {
 
 TEST_F(AptIndexStartup, NoCustomSceneryFolder) {
     const std::string root = testsupport::makeTempDir("aptidx-bare");
-    testsupport::writeFile(root, "Global Scenery/Global Airports/Earth nav data/apt.dat", "I\n1000\n1 0 0 0 KONE One\n");
+    testsupport::writeFile(root, "Global Scenery/Global Airports/Earth nav data/apt.dat",
+                           "I\n1000\n1 0 0 0 KONE One\n");
     startHost(root);
     load(12100);
     ASSERT_EQ(IcaoMap.size(), 1u);

@@ -134,8 +134,15 @@ TEST_F(ConfigTest, TypedLookups) {
         const char* key;
         int expected;
     };
-    for (const IntCase& c : std::vector<IntCase>{{"int", 42}, {"neg", -7}, {"plus", 5}, {"unit", 12}, {"word", 0},
-                                                 {"frac", 3}, {"huge", -1}, {"empty", -1}, {"missing", -1}})
+    for (const IntCase& c : std::vector<IntCase>{{"int", 42},
+                                                 {"neg", -7},
+                                                 {"plus", 5},
+                                                 {"unit", 12},
+                                                 {"word", 0},
+                                                 {"frac", 3},
+                                                 {"huge", -1},
+                                                 {"empty", -1},
+                                                 {"missing", -1}})
         EXPECT_EQ(Cfg::GetInt(t, "S", c.key, -1), c.expected) << c.key;
     EXPECT_EQ(Cfg::GetInt(t, "Other", "int", -1), -1);
 
@@ -143,9 +150,14 @@ TEST_F(ConfigTest, TypedLookups) {
         const char* key;
         float expected;
     };
-    for (const FloatCase& c : std::vector<FloatCase>{
-             {"f", 0.25f}, {"fexp", 1000.0f}, {"fneg", -0.5f}, {"int", 42.0f}, {"word", 0.0f}, {"finf", 0.0f},
-             {"empty", 9.5f}, {"missing", 9.5f}})
+    for (const FloatCase& c : std::vector<FloatCase>{{"f", 0.25f},
+                                                     {"fexp", 1000.0f},
+                                                     {"fneg", -0.5f},
+                                                     {"int", 42.0f},
+                                                     {"word", 0.0f},
+                                                     {"finf", 0.0f},
+                                                     {"empty", 9.5f},
+                                                     {"missing", 9.5f}})
         EXPECT_FLOAT_EQ(Cfg::GetFloat(t, "S", c.key, 9.5f), c.expected) << c.key;
 
     struct BoolCase {
@@ -172,15 +184,18 @@ TEST_F(ConfigTest, TypedLookups) {
 TEST_F(ConfigTest, OverLongAndGarbageLinesAreSkippedSafely) {
     const size_t max = Cfg::kMaxLineBytes;
     const std::string atLimit = "edge=" + std::string(max - 5, 'e');  // exactly the longest line kept
-    const std::string content = "[S]\n"
-                                "a=1\n"
-                                "long=" + std::string(max - 4, 'x') + "\n"  // one byte over
-                                "b=2\n" +
-                                atLimit + "\n" +
-                                std::string("\xff\xfe\0\0[\0]=\0\n", 10) +  // bytes, NULs, '=' at odd places
-                                "\r\r\r\n"
-                                "c=3\n"
-                                "tail=" + std::string(3 * max, 'y');  // over-long last line, no line feed
+    const std::string content =
+        "[S]\n"
+        "a=1\n"
+        "long=" +
+        std::string(max - 4, 'x') +
+        "\n"  // one byte over
+        "b=2\n" +
+        atLimit + "\n" + std::string("\xff\xfe\0\0[\0]=\0\n", 10) +  // bytes, NULs, '=' at odd places
+        "\r\r\r\n"
+        "c=3\n"
+        "tail=" +
+        std::string(3 * max, 'y');  // over-long last line, no line feed
     const Cfg::Table t = parse(content);
     EXPECT_EQ(Cfg::GetInt(t, "S", "a", 0), 1);
     EXPECT_EQ(Cfg::GetInt(t, "S", "b", 0), 2);

@@ -105,8 +105,8 @@ TEST_F(TeleportWatchTest, JumpOnTheGroundClearsTheTaxiStateAndRebuildsOnlyAfterA
         int flightPlanFiled;  // 0 none, 1 on the flight, 2 the global flag only
         int taxiApproved;
         int holdingPoint;
-        bool cleared;          // the taxi state is thrown away
-        bool runwayChosen;     // the departure runway is chosen again
+        bool cleared;       // the taxi state is thrown away
+        bool runwayChosen;  // the departure runway is chosen again
     };
     const Case cases[] = {
         {"120 m is no teleport", 119.99, 1, 1, 1, 0, false, false},
@@ -163,8 +163,8 @@ TEST_F(TeleportWatchTest, JumpsDuringRunwayWorkKeepTheRouteAndCrossings) {
         bool kept;
     };
     const Case cases[] = {
-        {"a crossing cleared but not reported vacated",
-         [] { pilotObj.runwayCrossings[0].crossingCleared = true; }, true},
+        {"a crossing cleared but not reported vacated", [] { pilotObj.runwayCrossings[0].crossingCleared = true; },
+         true},
         {"a crossing held for landing traffic", [] { pilotObj.runwayCrossings[0].trafficHold = true; }, true},
         {"a crossing already reported vacated",
          [] {
@@ -226,7 +226,8 @@ class FlightLoopsHostTest : public HostTest {
 protected:
     void SetUp() override {
         root_ = testsupport::copySampleSim("loops");
-        testsupport::writeFile(root_ + "/Resources/plugins/Vorlane", "settings.ini", "[General]\npluginAutostart=false\n");
+        testsupport::writeFile(root_ + "/Resources/plugins/Vorlane", "settings.ini",
+                               "[General]\npluginAutostart=false\n");
         startHost(root_);
         clearFlight();
     }
@@ -243,8 +244,7 @@ protected:
     static void setWind(double from, double knots) {
         std::string error;
         ASSERT_TRUE(xpsim::setDatarefValues("sim/weather/aircraft/wind_now_direction_degt", {from}, &error)) << error;
-        ASSERT_TRUE(xpsim::setDatarefValues("sim/cockpit2/gauges/indicators/wind_speed_kts", {knots}, &error))
-            << error;
+        ASSERT_TRUE(xpsim::setDatarefValues("sim/cockpit2/gauges/indicators/wind_speed_kts", {knots}, &error)) << error;
     }
 
     std::string root_;
@@ -284,7 +284,8 @@ TEST_F(FlightLoopsHostTest, OnlyTheFirstOfTheMakersEarlierPluginsIsDisabled) {
         bool plain, sixtyFour;
         bool plainEnabledAfter, sixtyFourEnabledAfter;
     };
-    for (const Case c : {Case{true, true, false, true}, Case{false, true, false, false}, Case{false, false, false, false}}) {
+    for (const Case c :
+         {Case{true, true, false, true}, Case{false, true, false, false}, Case{false, false, false, false}}) {
         SCOPED_TRACE(testing::Message() << c.plain << c.sixtyFour);
         if (started_) XPluginStop();
         startHost(root_);
@@ -324,11 +325,11 @@ TEST_F(FlightLoopsHostTest, MainTickReadsTheFlightState) {
         float expectedFeet;
     };
     const Altitude table[] = {
-        {21336.0, 29.92, 60000.0f},               // 70000 ft is stored as 60000
-        {3048.0, 29.42, 10000.0f + 500.0f},       // above the transition level: standard pressure
-        {3048.0, 31.6, 10000.0f},                 // 31.5 inHg or more: no correction
-        {1000.0, 29.42, 3280.84f},                // below the transition level: as read
-        {std::nan(""), 29.92, 0.0f},              // a NaN elevation reads as 0
+        {21336.0, 29.92, 60000.0f},          // 70000 ft is stored as 60000
+        {3048.0, 29.42, 10000.0f + 500.0f},  // above the transition level: standard pressure
+        {3048.0, 31.6, 10000.0f},            // 31.5 inHg or more: no correction
+        {1000.0, 29.42, 3280.84f},           // below the transition level: as read
+        {std::nan(""), 29.92, 0.0f},         // a NaN elevation reads as 0
     };
     for (const Altitude& a : table) {
         SCOPED_TRACE(a.elevationM);

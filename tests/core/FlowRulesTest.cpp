@@ -11,15 +11,15 @@ class FlowRulesTest : public AptDatTestBase {};
 TEST_F(FlowRulesTest, FlowsKeepTheirRulesAndUsesInFileOrder) {
     const std::string airport =
         "1 100 1 0 TEST Test Field\n"
-        "1001 KABC 1 2 3\n"                 // before any flow: ignored
+        "1001 KABC 1 2 3\n"  // before any flow: ignored
         "1110 36 11920 arrivals jets\n"
         "1000 Calm\n"
-        "1001 KABC 000 359 5\n"             // a flow without runway use is dropped
+        "1001 KABC 000 359 5\n"  // a flow without runway use is dropped
         "1000 West\n"
         "1001 KABC 200 340 25\n"
-        "1001 KABC 200 340\n"               // four fields: nothing
+        "1001 KABC 200 340\n"  // four fields: nothing
         "1110 27L 11920 arrivals|departures jets\n"
-        "1110 27R 11920 helos jets\n"       // neither arrivals nor departures
+        "1110 27R 11920 helos jets\n"  // neither arrivals nor departures
         "1100 09 12345 departures jets 090270 Tower\n"
         "1100 27 12345 arrivals|departures jets 270090 Tower\n"
         "1100 18 12345 Arrivals jets 180360 Tower\n"
@@ -67,8 +67,8 @@ TEST_F(FlowRulesTest, FlowsKeepTheirRulesAndUsesInFileOrder) {
 
 TEST_F(FlowRulesTest, OverlongRuleFieldsAreCut) {
     const std::string runway(300, 'R');
-    const Parser m = readRows("1 100 1 0 TEST Test\n1100 " + runway + " 1 departures|" + std::string(40, 'x') +
-                              " jets 010190");
+    const Parser m =
+        readRows("1 100 1 0 TEST Test\n1100 " + runway + " 1 departures|" + std::string(40, 'x') + " jets 010190");
     ASSERT_EQ(m.runwayInUseDepartures.size(), 1u);
     EXPECT_EQ(std::string(m.runwayInUseDepartures[0].runway), runway.substr(0, 255));
     EXPECT_EQ(std::string(m.runwayInUseDepartures[0].operations).size(), 31u);

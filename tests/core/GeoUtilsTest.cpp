@@ -129,9 +129,9 @@ TEST(GeoHeadingTest, HeadingInRangeTable) {
         bool in;
     };
     const Case cases[] = {
-        {5, 350, 20, true},   {355, -10, 20, true}, {30, 350, 20, false}, {123, 0, 0, true},
-        {20, 350, 20, true},  {21, 350, 20, false}, {90, 80, 100, true},  {101, 80, 100, false},
-        {-270, 80, 100, true}, {450, 80, 100, true}, {0, 0, 10, true},    {350, 0, 10, false},
+        {5, 350, 20, true},    {355, -10, 20, true}, {30, 350, 20, false}, {123, 0, 0, true},
+        {20, 350, 20, true},   {21, 350, 20, false}, {90, 80, 100, true},  {101, 80, 100, false},
+        {-270, 80, 100, true}, {450, 80, 100, true}, {0, 0, 10, true},     {350, 0, 10, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(HeadingInRange(c.heading, c.from, c.to), c.in) << c.heading << " in " << c.from << ".." << c.to;

@@ -31,8 +31,7 @@ std::vector<std::string> runways(const NavDat& nav) {
 TEST(IlsTableSample, KseaAndKpdxRecordsInFileOrder) {
     auto table = loadNav(kSampleNav);
 
-    EXPECT_EQ(runways(table["KSEA"]),
-              (std::vector<std::string>{"16C/4", "16L/4", "16R/4", "34C/4", "34L/4", "34R/4"}));
+    EXPECT_EQ(runways(table["KSEA"]), (std::vector<std::string>{"16C/4", "16L/4", "16R/4", "34C/4", "34L/4", "34R/4"}));
     const ILSDat& ksea16c = table["KSEA"].ils.at(0);
     EXPECT_FLOAT_EQ(ksea16c.course, 180.337f);
     EXPECT_FLOAT_EQ(ksea16c.lat, 47.435778f);
@@ -51,7 +50,7 @@ TEST(IlsTableSample, KseaAndKpdxRecordsInFileOrder) {
 
 struct RowCase {
     const char* name;
-    std::string rows;  // after the file's two header lines
+    std::string rows;              // after the file's two header lines
     std::vector<ILSDat> expected;  // for KXXX
 };
 
@@ -62,7 +61,8 @@ TEST(IlsTableRows, ReadReducedOrSkipped) {
          "4 47.5 -122.3 10 11030 18 360.0 IAAA KXXX K1 16L ILS\n"
          "5 47.5 -122.3 10 10895 18 365.5 IBBB KXXX K1 16R LOC\n"
          "4 47.5 -122.3 10 11030 18 -10.0 ICCC KXXX K1 34 ILS\n",
-         {{"16L", 0.0f, 4, 47.5f, -122.3f, 11030}, {"16R", 5.5f, 5, 47.5f, -122.3f, 10895},
+         {{"16L", 0.0f, 4, 47.5f, -122.3f, 11030},
+          {"16R", 5.5f, 5, 47.5f, -122.3f, 10895},
           {"34", -10.0f, 4, 47.5f, -122.3f, 11030}}},
         {"rows with too few fields and other row types are skipped",
          "4 47.5 -122.3 10 11030 18 90.0 IAAA KXXX K1\n"
@@ -71,20 +71,22 @@ TEST(IlsTableRows, ReadReducedOrSkipped) {
          "4\n"
          "5 47.5 -122.3 10 10895 18 90.0 IAAA KXXX K1 09 LOC\n",
          {{"09", 90.0f, 5, 47.5f, -122.3f, 10895}}},
-        {"CR LF ends, blank lines and a row without a name", "\r\n4 47.5 -122.3 10 11030 18 90.0 IAAA KXXX K1 09\r\n\r\n",
+        {"CR LF ends, blank lines and a row without a name",
+         "\r\n4 47.5 -122.3 10 11030 18 90.0 IAAA KXXX K1 09\r\n\r\n",
          {{"09", 90.0f, 4, 47.5f, -122.3f, 11030}}},
         {"an over-long row is cut, the next row is read",
          "4 47.5 -122.3 10 11030 18 90.0 IAAA KXXX K1 09 " + longName + "\n5 1 2 3 10895 18 270 IBBB KXXX K1 27 LOC\n",
          {{"09", 90.0f, 4, 47.5f, -122.3f, 11030}, {"27", 270.0f, 5, 1.0f, 2.0f, 10895}}},
-        {"tabs and runs of blanks separate fields", "4\t47.5  -122.3 10\t\t11030 18 90.0 IAAA KXXX K1 09 X\n",
+        {"tabs and runs of blanks separate fields",
+         "4\t47.5  -122.3 10\t\t11030 18 90.0 IAAA KXXX K1 09 X\n",
          {{"09", 90.0f, 4, 47.5f, -122.3f, 11030}}},
     };
     const std::string dir = testsupport::makeTempDir("ils-rows");
     int n = 0;
     for (const RowCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path =
-            testsupport::writeFile(dir, "nav" + std::to_string(n++) + ".dat", "I\n1100 Version - data cycle 2404, x\n" + c.rows + "99\n");
+        const std::string path = testsupport::writeFile(dir, "nav" + std::to_string(n++) + ".dat",
+                                                        "I\n1100 Version - data cycle 2404, x\n" + c.rows + "99\n");
         auto table = loadNav(path);
         EXPECT_EQ(table.size(), c.expected.empty() ? 0u : 1u);
         const std::vector<ILSDat>& got = table["KXXX"].ils;
@@ -118,7 +120,8 @@ TEST(IlsTableRows, CrLfFileGivesTheSameRecordsAsLf) {
 TEST(IlsTableRows, MissingOrForeignFileAddsNothing) {
     const std::string dir = testsupport::makeTempDir("ils-bad");
     EXPECT_TRUE(loadNav(dir + "/earth_nav.dat").empty());
-    EXPECT_TRUE(loadNav(testsupport::writeFile(dir, "x.dat", "X\n4 47.5 -122.3 10 11030 18 90 I KXXX K1 09 ILS\n")).empty());
+    EXPECT_TRUE(
+        loadNav(testsupport::writeFile(dir, "x.dat", "X\n4 47.5 -122.3 10 11030 18 90 I KXXX K1 09 ILS\n")).empty());
     EXPECT_TRUE(loadNav(testsupport::writeFile(dir, "empty.dat", "")).empty());
 }
 

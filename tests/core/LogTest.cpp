@@ -26,8 +26,7 @@ size_t stampLength(const std::string& line, const std::string& identity) {
             return false;
         return (t[at] - '0') * 10 + (t[at + 1] - '0') <= max;
     };
-    if (!two(0, 23) || t[2] != ':' || !two(3, 59) || t[5] != ':' || !two(6, 59) || t[8] != ':' || t[9] != ' ')
-        return 0;
+    if (!two(0, 23) || t[2] != ':' || !two(3, 59) || t[5] != ':' || !two(6, 59) || t[8] != ':' || t[9] != ' ') return 0;
     return head.size() + 10;
 }
 

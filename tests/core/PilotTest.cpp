@@ -20,8 +20,10 @@ struct MemberCase {
     std::function<bool(const pilot&)> isReset;
 };
 
-#define NUM_MEMBER(m, dirtyValue, resetValue) \
-    MemberCase { #m, [](pilot& p) { p.m = dirtyValue; }, [](const pilot& p) { return p.m == resetValue; } }
+#define NUM_MEMBER(m, dirtyValue, resetValue)                                                     \
+    MemberCase {                                                                                  \
+#m, [](pilot & p) { p.m = dirtyValue; }, [](const pilot& p) { return p.m == resetValue; } \
+    }
 
 // Members SetData puts back to their per-flight start value.
 std::vector<MemberCase> resetMembers() {
@@ -85,15 +87,13 @@ std::vector<MemberCase> resetMembers() {
          [](const pilot& p) { return p.turnDirectionText.empty(); }},
         {"nameOfTarget", [](pilot& p) { p.nameOfTarget = "TOP"; },
          [](const pilot& p) { return p.nameOfTarget.empty(); }},
-        {"clearedSID", [](pilot& p) { p.clearedSID = "RAVEN1A"; },
-         [](const pilot& p) { return p.clearedSID.empty(); }},
+        {"clearedSID", [](pilot& p) { p.clearedSID = "RAVEN1A"; }, [](const pilot& p) { return p.clearedSID.empty(); }},
         {"departureRunway", [](pilot& p) { std::strcpy(p.departureRunway, "27L"); },
          [](const pilot& p) { return std::strcmp(p.departureRunway, "    ") == 0; }},
-        {"FlightPlan", [](pilot& p) { p.FlightPlan.resize(3); },
-         [](const pilot& p) { return p.FlightPlan.empty(); }},
-        {"taxiPoints", [](pilot& p) { p.taxiPoints.resize(2); },
-         [](const pilot& p) { return p.taxiPoints.empty(); }},
-        {"autoFlyOps", [](pilot& p) {
+        {"FlightPlan", [](pilot& p) { p.FlightPlan.resize(3); }, [](const pilot& p) { return p.FlightPlan.empty(); }},
+        {"taxiPoints", [](pilot& p) { p.taxiPoints.resize(2); }, [](const pilot& p) { return p.taxiPoints.empty(); }},
+        {"autoFlyOps",
+         [](pilot& p) {
              p.autoFlyOps.taxiReceived = true;
              p.autoFlyOps.nextActionTime = 5.0f;
              p.autoFlyOps.lastAction = AutoFlyOpsAction::REQUEST_TAXI;
@@ -130,24 +130,39 @@ std::vector<MemberCase> keptMembers() {
         NUM_MEMBER(savedCruiseAlt, 35000.0, 35000.0),
         {"pianoDiVolo", [](pilot& p) { p.pianoDiVolo = "TOP UL607 AMOLO"; },
          [](const pilot& p) { return p.pianoDiVolo == "TOP UL607 AMOLO"; }},
-        {"depICAO/arrICAO", [](pilot& p) { p.depICAO = "LIRF"; p.arrICAO = "EGLL"; },
+        {"depICAO/arrICAO",
+         [](pilot& p) {
+             p.depICAO = "LIRF";
+             p.arrICAO = "EGLL";
+         },
          [](const pilot& p) { return p.depICAO == "LIRF" && p.arrICAO == "EGLL"; }},
         {"FlightPlanBackup", [](pilot& p) { p.FlightPlanBackup.resize(4); },
          [](const pilot& p) { return p.FlightPlanBackup.size() == 4; }},
-        {"sids/stars/fixes", [](pilot& p) {
-             p.sids.resize(2); p.stars.resize(1); p.sidFixes.resize(3); p.starFixes.resize(2);
+        {"sids/stars/fixes",
+         [](pilot& p) {
+             p.sids.resize(2);
+             p.stars.resize(1);
+             p.sidFixes.resize(3);
+             p.starFixes.resize(2);
          },
          [](const pilot& p) {
-             return p.sids.size() == 2 && p.stars.size() == 1 && p.sidFixes.size() == 3 &&
-                    p.starFixes.size() == 2;
+             return p.sids.size() == 2 && p.stars.size() == 1 && p.sidFixes.size() == 3 && p.starFixes.size() == 2;
          }},
         {"runwayCrossings", [](pilot& p) { p.runwayCrossings.resize(2); },
          [](const pilot& p) { return p.runwayCrossings.size() == 2; }},
-        {"departureAirport", [](pilot& p) { p.departureAirport.runways.resize(2); p.departureAirport.airportFound = 1; },
+        {"departureAirport",
+         [](pilot& p) {
+             p.departureAirport.runways.resize(2);
+             p.departureAirport.airportFound = 1;
+         },
          [](const pilot& p) { return p.departureAirport.runways.size() == 2 && p.departureAirport.airportFound == 1; }},
         {"nomeFreqCenter", [](pilot& p) { std::strcpy(p.nomeFreqCenter, "ROMA"); },
          [](const pilot& p) { return std::strcmp(p.nomeFreqCenter, "ROMA") == 0; }},
-        {"weatherDeviation", [](pilot& p) { p.weatherDeviation.deviating = true; p.weatherDeviation.wxFixIndex = 3; },
+        {"weatherDeviation",
+         [](pilot& p) {
+             p.weatherDeviation.deviating = true;
+             p.weatherDeviation.wxFixIndex = 3;
+         },
          [](const pilot& p) { return p.weatherDeviation.deviating && p.weatherDeviation.wxFixIndex == 3; }},
     };
 }

@@ -64,9 +64,8 @@ TEST(RouteTurnTest, HeadingDifferenceAndSideTable) {
         int side;  // 1 left, 2 right
     };
     const Case cases[] = {
-        {350, 10, 20, 2}, {10, 350, 20, 1},  {90, 180, 90, 2},  {180, 90, 90, 1},
-        {90, 270, 180, 1}, {270, 90, 180, 2}, {90, 90, 0, 1},    {200, 200, 0, 2},
-        {0, 179, 179, 2}, {0, 181, 179, 1},
+        {350, 10, 20, 2},  {10, 350, 20, 1}, {90, 180, 90, 2}, {180, 90, 90, 1}, {90, 270, 180, 1},
+        {270, 90, 180, 2}, {90, 90, 0, 1},   {200, 200, 0, 2}, {0, 179, 179, 2}, {0, 181, 179, 1},
     };
     for (const Case& c : cases) {
         EXPECT_FLOAT_EQ(GetHeadingDifference(c.heading, c.target), c.difference) << c.heading << "->" << c.target;
@@ -198,8 +197,8 @@ TEST_F(RoutePlanTest, GroundElevationFromTheHeightField) {
 TEST_F(RoutePlanTest, ObstaclesAlongTheRestOfTheRoute) {
     struct Case {
         const char* what;
-        double ridgeNm;      // ridge east of the start, 0.3 nm wide, 1000 m high
-        double legs[3];      // nm east of the start of each entry (negative: none)
+        double ridgeNm;  // ridge east of the start, 0.3 nm wide, 1000 m high
+        double legs[3];  // nm east of the start of each entry (negative: none)
         int activeIndex;
         bool found;
     };
@@ -223,9 +222,8 @@ TEST_F(RoutePlanTest, ObstaclesAlongTheRestOfTheRoute) {
             p->lon = 0.0;
         }
         const double ridge = c.ridgeNm;
-        xpsim::setTerrainHeightField([ridge](double, double lon) {
-            return std::fabs(lon * 60.0 - ridge) < 0.15 ? 1000.0 : 10.0;
-        });
+        xpsim::setTerrainHeightField(
+            [ridge](double, double lon) { return std::fabs(lon * 60.0 - ridge) < 0.15 ? 1000.0 : 10.0; });
         const int highest = CalcolaAltezzaOstacoliPercorso(p.get(), 0.1f);
         if (c.found) {
             EXPECT_EQ(highest, static_cast<int>(1000.0 * kFeetPerMetre)) << c.what;

@@ -87,17 +87,17 @@ TEST(RunwayFlowTest, WindRulesPickTheFirstFlowThatHoldsTheWind) {
         std::vector<std::string> departures;
     };
     const Case cases[] = {
-        {100, 2, "Calm", {"09"}},               // 0..0 is every direction, the speed limit still counts
+        {100, 2, "Calm", {"09"}},  // 0..0 is every direction, the speed limit still counts
         {275, 12, "West", {"27"}},
-        {310, 15, "West", {"27"}},              // both bounds included
-        {275, 15.4f, "West", {"27"}},           // speed rounded: 15
-        {275, 15.5f, "", {}},                   // 16 kt: too strong, and the older rule excludes 275
-        {355, 10, "North", {"36"}},             // a sector through north
+        {310, 15, "West", {"27"}},     // both bounds included
+        {275, 15.4f, "West", {"27"}},  // speed rounded: 15
+        {275, 15.5f, "", {}},          // 16 kt: too strong, and the older rule excludes 275
+        {355, 10, "North", {"36"}},    // a sector through north
         {5, 10, "North", {"36"}},
-        {359.6f, 10, "North", {"36"}},          // rounds to 360, which is north
-        {-5, 10, "North", {"36"}},              // brought into 0..360 first
+        {359.6f, 10, "North", {"36"}},  // rounds to 360, which is north
+        {-5, 10, "North", {"36"}},      // brought into 0..360 first
         {20, 10, "", {}},
-        {180, 10, "legacy-1100", {"18"}},       // no flow: the older rule for that wind
+        {180, 10, "legacy-1100", {"18"}},  // no flow: the older rule for that wind
         {261, 10, "", {}},
     };
     for (const Case& c : cases) {
@@ -138,9 +138,9 @@ TEST(RunwayFlowTest, DesignatorsAreComparedWhole) {
         bool matches;
     };
     const Case cases[] = {
-        {"09", "9", true},   {"19", "9", false},  {"29", "9", false},  {"09L", "09", true}, {"09C", "9", true},
-        {"36", "6", false},  {"16L", "16l", true}, {"27R", "27L", false}, {"27", "27L", false}, {"H1", "H1", true},
-        {"H1", "1", false},  {"1", "H1", false},  {"", "9", false},    {"9", "", false},
+        {"09", "9", true},  {"19", "9", false},   {"29", "9", false},    {"09L", "09", true},  {"09C", "9", true},
+        {"36", "6", false}, {"16L", "16l", true}, {"27R", "27L", false}, {"27", "27L", false}, {"H1", "H1", true},
+        {"H1", "1", false}, {"1", "H1", false},   {"", "9", false},      {"9", "", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(VK::RunwayFlow::RunwayTextMatches(c.end, c.rule), c.matches) << c.end << " vs " << c.rule;
@@ -176,10 +176,8 @@ TEST(RunwayFlowTest, WindAngleFromTheThresholdLengthScoreBelowIt) {
     const Case cases[] = {
         {170, 5, "18", true},   // exactly the threshold: the wind angle decides
         {170, 4, "09", false},  // below: the longer runway, its first end on a tie with 27
-        {0, 0, "09", false},
-        {0, 20, "36", true},
-        {135, 20, "09", true},  // 45 degrees off 09 and 18: the lower index
-        {225, 20, "27", true},  // 45 degrees off 27 and 18
+        {0, 0, "09", false},   {0, 20, "36", true}, {135, 20, "09", true},  // 45 degrees off 09 and 18: the lower index
+        {225, 20, "27", true},                                              // 45 degrees off 27 and 18
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.direction) + "/" + std::to_string(c.speed));

@@ -195,21 +195,19 @@ TEST_F(RunwaySelectionRealTest, SeattleDepartureAndTheWind) {
     // Every 1100 departure rule of KSEA covers 000-359, so the older rules list 16L, 34R,
     // 16R, 34L in every wind. The wind picks among them; the flight takes the list's first.
     const WindCase cases[] = {
-        {0, 0, "34R"},      // calm: the longest run, 34R to the far end of 16R
-        {200, 4, "34R"},    // a 4 kt tailwind for 34R still counts as calm
-        {200, 5, "16L"},    // from 5 kt the wind decides
-        {160, 15, "16R"},   // east of the axis: 16R lies 0.014 degrees closer
-        {270, 25, "16L"},   // straight across: the nearer 16 end
-        {340, 15, "34L"},
-        {20, 15, "34R"},
-        {90, 15, "34R"},
+        {0, 0, "34R"},     // calm: the longest run, 34R to the far end of 16R
+        {200, 4, "34R"},   // a 4 kt tailwind for 34R still counts as calm
+        {200, 5, "16L"},   // from 5 kt the wind decides
+        {160, 15, "16R"},  // east of the axis: 16R lies 0.014 degrees closer
+        {270, 25, "16L"},  // straight across: the nearer 16 end
+        {340, 15, "34L"}, {20, 15, "34R"}, {90, 15, "34R"},
     };
     for (const WindCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.from) + "/" + std::to_string(c.knots));
         setWind(c.from, c.knots);
-        const VK::RunwayFlow::RunwayChoice choice = VK::RunwayFlow::SelectRunway(
-            pilotObj.departureAirport, false, static_cast<float>(cachedWindHeading),
-            static_cast<float>(cachedWindSpeed), kRunwaySelectionWindThreshold);
+        const VK::RunwayFlow::RunwayChoice choice =
+            VK::RunwayFlow::SelectRunway(pilotObj.departureAirport, false, static_cast<float>(cachedWindHeading),
+                                         static_cast<float>(cachedWindSpeed), kRunwaySelectionWindThreshold);
         EXPECT_STREQ(choice.name, c.byWind);
         EXPECT_TRUE(choice.fromFlow);
 
@@ -225,21 +223,16 @@ TEST_F(RunwaySelectionRealTest, SeattleDepartureAndTheWind) {
 TEST_F(RunwaySelectionRealTest, BoeingFieldDepartureAndTheWind) {
     loadDeparture("KBFI");
     const WindCase cases[] = {
-        {0, 0, "31L"},
-        {160, 4, "31L"},
-        {160, 15, "13L"},
-        {90, 15, "13R"},
-        {340, 15, "31R"},
-        {270, 15, "31L"},
+        {0, 0, "31L"}, {160, 4, "31L"}, {160, 15, "13L"}, {90, 15, "13R"}, {340, 15, "31R"}, {270, 15, "31L"},
     };
     for (const WindCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.from) + "/" + std::to_string(c.knots));
         setWind(c.from, c.knots);
-        EXPECT_STREQ(VK::RunwayFlow::SelectRunway(pilotObj.departureAirport, false,
-                                                  static_cast<float>(cachedWindHeading),
-                                                  static_cast<float>(cachedWindSpeed), kRunwaySelectionWindThreshold)
-                         .name,
-                     c.byWind);
+        EXPECT_STREQ(
+            VK::RunwayFlow::SelectRunway(pilotObj.departureAirport, false, static_cast<float>(cachedWindHeading),
+                                         static_cast<float>(cachedWindSpeed), kRunwaySelectionWindThreshold)
+                .name,
+            c.byWind);
         SetMatchingRunway(&pilotObj, 1);
         EXPECT_EQ(departure(), "13L");
     }

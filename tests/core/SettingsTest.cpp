@@ -391,7 +391,8 @@ TEST_F(SettingsTest, ClampsAndForcedKeys) {
     autoFlyOnStart = randomFlightOnStart = nativeTtsRadioStatic = true;
     writeSettings();
     const std::string file = testsupport::readFile(settingsPath());
-    for (const char* line : {"\nautoFlyOnStart=false\n", "\nrandomFlightOnStart=false\n", "\nnativeTtsRadioStatic=false\n"})
+    for (const char* line :
+         {"\nautoFlyOnStart=false\n", "\nrandomFlightOnStart=false\n", "\nnativeTtsRadioStatic=false\n"})
         EXPECT_NE(file.find(line), std::string::npos) << line << file;
 }
 
@@ -430,7 +431,8 @@ TEST_F(SettingsTest, GarbageValuesGiveDefaultsAndSpareTheOtherKeys) {
     EXPECT_FALSE(qnh);
     EXPECT_EQ(switchCenterDefaultDistance, 100);
     EXPECT_STREQ(azureKey, "k-garbage-test-0001");
-    for (const char* key : {"holdingPointRadius", "uiMonitorIndex", "radioLogMaxLines", "qnh", "switchCenterDefaultDistance"})
+    for (const char* key :
+         {"holdingPointRadius", "uiMonitorIndex", "radioLogMaxLines", "qnh", "switchCenterDefaultDistance"})
         EXPECT_TRUE(newLogHas(std::string(key) + " has an unreadable value")) << key;
 
     // The good keys survive the next write; the bad ones are written with their defaults.

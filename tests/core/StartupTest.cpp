@@ -128,11 +128,10 @@ TEST_F(StartupTest, AutostartStartsThePluginAndShowsTheWelcomeOnce) {
     EXPECT_EQ(written.rfind("; Vorlane Settings\n", 0), 0u) << written;
     EXPECT_NE(written.find("welcomeMessage_v3=false"), std::string::npos) << written;
     const std::vector<std::string> menu = xpsim::describeMenus();
-    const std::vector<std::string> expected = {"Vorlane >",        "  Start plugin (disabled)", "  Stop plugin",
-                                               "  Reset plugin",   "  ATC dialog",              "  Frequencies selector",
-                                               "  Flight Snapshots", "  Generate random flight (disabled)",
-                                               "  Options",        "  Documentation",           "  Patreon Page",
-                                               "  ?"};
+    const std::vector<std::string> expected = {
+        "Vorlane >",    "  Start plugin (disabled)", "  Stop plugin",      "  Reset plugin",
+        "  ATC dialog", "  Frequencies selector",    "  Flight Snapshots", "  Generate random flight (disabled)",
+        "  Options",    "  Documentation",           "  Patreon Page",     "  ?"};
     EXPECT_EQ(menu, expected);
     std::string error;
     ASSERT_TRUE(xpsim::pickMenu({"Vorlane", "Stop plugin"}, &error)) << error;
@@ -160,8 +159,8 @@ TEST_F(StartupTest, OwnshipCallsignAccessorCopiesTheCallsignWithItsZero) {
         int expected;  // -1: ask for the size with a null buffer
     };
     const Case cases[] = {
-        {"N738VL", 0, 0, -1}, {"", 0, 0, -1}, {"N738VL", 0, 64, 7}, {"N738VL", 4, 64, 3},
-        {"N738VL", 0, 3, 3},  {"N738VL", 7, 64, 0}, {"N738VL", 2, 0, 0}, {"", 0, 8, 1},
+        {"N738VL", 0, 0, -1}, {"", 0, 0, -1},       {"N738VL", 0, 64, 7}, {"N738VL", 4, 64, 3},
+        {"N738VL", 0, 3, 3},  {"N738VL", 7, 64, 0}, {"N738VL", 2, 0, 0},  {"", 0, 8, 1},
     };
     for (const Case& c : cases) {
         pilotObj.SetPilotName(c.callsign);

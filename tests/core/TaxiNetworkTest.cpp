@@ -26,8 +26,9 @@ TEST_F(TaxiNetworkTest, EdgesLinkNodesByIdentifier) {
                               "1202 30 10 twoway taxiway_E B\n"
                               "1202 20 99 twoway runway\n");  // 99 has no node
     ASSERT_EQ(m.puntiTaxi.size(), 3u);
-    EXPECT_TRUE(logged("Vorlane:Parser — 1200 Taxi Route Network: 3 nodes, 3 edges (2 runway edges included, nodes "
-                       "marked)"));
+    EXPECT_TRUE(
+        logged("Vorlane:Parser — 1200 Taxi Route Network: 3 nodes, 3 edges (2 runway edges included, nodes "
+               "marked)"));
     EXPECT_EQ(m.taxiEdges.size(), 4u);
     EXPECT_EQ(m.nodeIdToIndex.at(30), 2);
     const auto& a = m.puntiTaxi[0];
@@ -63,11 +64,12 @@ TEST_F(TaxiNetworkTest, JunctionLinksJoinNodesAlmostOnTopOfEachOther) {
         ASSERT_EQ(m.puntiTaxi.size(), 2u);
         EXPECT_EQ(has(m.puntiTaxi[0].neighbours, 1), c.linked);
         EXPECT_EQ(has(m.puntiTaxi[1].neighbours, 0), c.linked);
-        EXPECT_TRUE(logged(std::string("Vorlane:Parser — 1200 spatial hash junction links: ") + (c.linked ? "1" : "0")));
+        EXPECT_TRUE(
+            logged(std::string("Vorlane:Parser — 1200 spatial hash junction links: ") + (c.linked ? "1" : "0")));
     }
     // Nodes an edge already joins get no second link.
-    const Parser m =
-        readRows(kHeader + "1200\n1201 47.0 -122.0 both 1 a\n1201 47.0 -122.0001 both 2 b\n1202 1 2 oneway taxiway A\n");
+    const Parser m = readRows(
+        kHeader + "1200\n1201 47.0 -122.0 both 1 a\n1201 47.0 -122.0001 both 2 b\n1202 1 2 oneway taxiway A\n");
     EXPECT_EQ(m.puntiTaxi[0].neighbours, std::vector<int>{1});
     EXPECT_TRUE(m.puntiTaxi[1].neighbours.empty());
 }
@@ -116,13 +118,13 @@ TEST_F(TaxiNetworkTest, LinearFeaturesAndPavementContoursForTheExport) {
                               "110 1 0.25 0 Apron dark\n"
                               "111 47.02 -122.00 0\n"
                               "113 47.03 -122.01 0\n"
-                              "120 ring\n"              // closed by 113 only: stored at the next 120
+                              "120 ring\n"  // closed by 113 only: stored at the next 120
                               "111 47.1 -122.1 1\n"
                               "113 47.1 -122.2 1\n"
                               "120 Linear Feature Taxi join Path_B,\n"
                               "111 47.2 -122.1 1\n"
                               "115 47.2 -122.2 1\n"
-                              "120 last ring\n"         // never ended: not stored
+                              "120 last ring\n"  // never ended: not stored
                               "111 47.3 -122.1 1\n"
                               "113 47.3 -122.2 1\n"
                               "1200\n1201 46.0 -121.0 both 1 x\n");
@@ -148,7 +150,7 @@ TEST_F(TaxiNetworkTest, FallbackNetworkFromLinearFeatureNodes) {
                               "111 47.0000 -122.0040 4\n"      // hold short: a point and a node
                               "115 47.0000 -122.0050 1\n"
                               "120 Linear Feature C\n"
-                              "111 47.0001 -122.0010 1\n"      // 0.0001 from the second node of B
+                              "111 47.0001 -122.0010 1\n"  // 0.0001 from the second node of B
                               "112 47.0100 -122.0010 47.02 -122.02 51\n"
                               "116 47.0200 -122.0010 47.03 -122.03\n");
     EXPECT_TRUE(logged("Vorlane:Parser — puntiTaxi (111/112 fallback): 7 nodes, gruppoTaxi: 1"));

@@ -59,8 +59,7 @@ protected:
         nav += "12 " + north(5) + " -122.0 0 11700 130 0.0 VDM VDM DME\n";
         nav += "99\n";
         testsupport::writeFile(dir, "Resources/default data/earth_nav.dat", nav);
-        testsupport::writeFile(dir, "Resources/default data/earth_fix.dat",
-                               "I\n600 Version\n 47.5 -122.5 FIXAA\n99\n");
+        testsupport::writeFile(dir, "Resources/default data/earth_fix.dat", "I\n600 Version\n 47.5 -122.5 FIXAA\n99\n");
         startHost(dir, 12);
         p->lat = 47.0;
         p->lon = -122.0;
@@ -142,14 +141,14 @@ protected:
 
 TEST_F(CallsignTest, SpokenCallsignTable) {
     const std::pair<const char*, const char*> cases[] = {
-        {"baw", "Speedbird"},      // searched upper-cased, callsign in word capitals
-        {"KLM", "KLM"},            // short letters-only text stays in capitals
-        {"AFR", "Air France"},     // "Air" is too short to drop the country word
-        {"DLH", "Lufthansa"},      // trailing country word dropped from the name
-        {"AIR", "Air Italy"},      // "Air" alone never becomes the name
+        {"baw", "Speedbird"},   // searched upper-cased, callsign in word capitals
+        {"KLM", "KLM"},         // short letters-only text stays in capitals
+        {"AFR", "Air France"},  // "Air" is too short to drop the country word
+        {"DLH", "Lufthansa"},   // trailing country word dropped from the name
+        {"AIR", "Air Italy"},   // "Air" alone never becomes the name
         {"EXS", "Channex-Jet/Two"},
-        {"TWO", "Second"},         // the last matching line wins
-        {"NOB", "Nowhere"},        // empty fields are skipped: the next field moves up
+        {"TWO", "Second"},   // the last matching line wins
+        {"NOB", "Nowhere"},  // empty fields are skipped: the next field moves up
     };
     for (const auto& c : cases) {
         char code[16];
@@ -186,8 +185,8 @@ class CallsignSampleTest : public HostTest {};
 TEST_F(CallsignSampleTest, WellKnownAirlines) {
     startSampleSim();
     const std::pair<const char*, const char*> cases[] = {
-        {"BAW", "Speedbird"}, {"KLM", "KLM"}, {"DLH", "Lufthansa"}, {"AAL", "American"},
-        {"UAL", "United"},    {"RYR", "Ryanair"},
+        {"BAW", "Speedbird"}, {"KLM", "KLM"},    {"DLH", "Lufthansa"},
+        {"AAL", "American"},  {"UAL", "United"}, {"RYR", "Ryanair"},
     };
     for (const auto& c : cases) {
         char code[8];

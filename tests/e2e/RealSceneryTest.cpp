@@ -30,18 +30,17 @@ TEST(RealScenery, StartUpIndexesTheGlobalFileAndReadsTheDepartureFromAPack) {
     const Stand stands[] = {{"place 47.5300 -122.3019 130", "KBFI", "KBFI Sample Pack"},
                             {"place 48.1700 17.2120 220", "LZIB", "LZIB Pack"}};
     for (const Stand& stand : stands) {
-        const std::string scn = testsupport::writeFile(testsupport::makeTempDir("realscn"), "real.scn",
-                                                       stand.place + "\nexpect log found '" + stand.ident +
-                                                           "' within 1\n");
-        const auto run = testsupport::runProcess({XPSIM_EXE, "--sim-root", root, "--plugin", VORLANE_XPL,
-                                                  "--scenario", scn, "--quiet"});
+        const std::string scn =
+            testsupport::writeFile(testsupport::makeTempDir("realscn"), "real.scn",
+                                   stand.place + "\nexpect log found '" + stand.ident + "' within 1\n");
+        const auto run = testsupport::runProcess(
+            {XPSIM_EXE, "--sim-root", root, "--plugin", VORLANE_XPL, "--scenario", scn, "--quiet"});
         EXPECT_EQ(run.exitCode, 0) << run.output;
         // Every apt.dat is indexed: the global file and both packs.
         EXPECT_NE(run.output.find("parsing " + global), std::string::npos) << run.output;
         EXPECT_NE(run.output.find("LZIB Pack/Earth nav data/apt.dat"), std::string::npos) << run.output;
         const std::string log = testsupport::readFile(root + "/Log.txt");
-        EXPECT_NE(log.find("File opened: " + root + "/Custom Scenery/" + stand.pack), std::string::npos)
-            << stand.ident;
+        EXPECT_NE(log.find("File opened: " + root + "/Custom Scenery/" + stand.pack), std::string::npos) << stand.ident;
         EXPECT_NE(log.find("Parser ended!!!"), std::string::npos);
     }
 }

@@ -52,7 +52,7 @@ TEST(XpsimProgram, PluginExportsOnlyTheEntryPointsAndLeavesTheSimulatorUndefined
     while (lines >> addr >> type >> name)
         if (type == "T" || type == "D" || type == "B" || type == "W") exported.insert(name);
     EXPECT_EQ(exported, (std::set<std::string>{"XPluginStart", "XPluginStop", "XPluginEnable", "XPluginDisable",
-                                                "XPluginReceiveMessage"}));
+                                               "XPluginReceiveMessage"}));
     // Every undefined symbol is the simulator's (XPLM, OpenGL) or defined by a library the
     // plugin links; anything else would only fail when the simulator loads the plugin.
     std::set<std::string> provided;
@@ -82,9 +82,10 @@ TEST(XpsimProgram, PluginExportsOnlyTheEntryPointsAndLeavesTheSimulatorUndefined
 }
 
 TEST(XpsimProgram, ScenarioExpectationsPassAndFailWithTheLine) {
-    const XpsimRun ok = runXpsim({"--plugin", VORLANE_XPL, "--scenario",
-                                  scenario("# start-up\nframes 5\nexpect log Vorlane:HandoffGlyph this session\n"
-                                           "set sim/time/paused 1\nexpect log loaded plugin \\d+: Vorlane within 1\n")});
+    const XpsimRun ok =
+        runXpsim({"--plugin", VORLANE_XPL, "--scenario",
+                  scenario("# start-up\nframes 5\nexpect log Vorlane:HandoffGlyph this session\n"
+                           "set sim/time/paused 1\nexpect log loaded plugin \\d+: Vorlane within 1\n")});
     EXPECT_EQ(ok.result.exitCode, 0) << ok.result.output;
 
     const std::string failing = scenario("frames 2\n\nexpect log no such line within 0.5\nframes 100\n");
@@ -134,14 +135,16 @@ TEST(XpsimProgram, ScenariosReadAndClickDrawnTextAndTakeScreenshots) {
     const std::string dir = testsupport::makeTempDir("shot");
     const std::string shot = dir + "/scenario.png";
     const std::string end = dir + "/end.png";
-    const XpsimRun run = runXpsim({"--plugin", testsupport::testPlugin("button_plugin"), "--screenshot", end,
-                                   "--scenario",
-                                   scenario("expect text ^Press me$ within 1\n"
-                                            "click-text Press me\n"
-                                            "expect log button plugin: pressed at within 1\n"
-                                            "expect text Pressed 1 within 1\n"
-                                            "screenshot " + shot + "\n"
-                                            "expect text ^Press me within 0.5\n")});
+    const XpsimRun run =
+        runXpsim({"--plugin", testsupport::testPlugin("button_plugin"), "--screenshot", end, "--scenario",
+                  scenario("expect text ^Press me$ within 1\n"
+                           "click-text Press me\n"
+                           "expect log button plugin: pressed at within 1\n"
+                           "expect text Pressed 1 within 1\n"
+                           "screenshot " +
+                           shot +
+                           "\n"
+                           "expect text ^Press me within 0.5\n")});
     EXPECT_EQ(run.result.exitCode, 1) << run.result.output;
     EXPECT_NE(run.result.output.find(":6: expected drawn text matching /^Press me/; drawn:"), std::string::npos)
         << run.result.output;

@@ -218,8 +218,9 @@ TEST_F(CoreHostTest, MenuIndicesArePerPluginAndPicksReachTheHandler) {
     EXPECT_FALSE(xpsim::pickMenu({"Host Test"}, &error)) << "an item with a submenu is not a pick";
 
     const std::vector<std::string> lines = xpsim::describeMenus();
-    const std::vector<std::string> expected = {"In-process A", "In-process B", "Host Test >", "  First",
-                                               "  [x] Second", "  ----", "  Run command", "  Disabled (disabled)"};
+    const std::vector<std::string> expected = {"In-process A",  "In-process B",         "Host Test >",
+                                               "  First",       "  [x] Second",         "  ----",
+                                               "  Run command", "  Disabled (disabled)"};
     EXPECT_EQ(lines, expected);
 
     // Removing the in-process item 0 leaves the plugin's indices alone.

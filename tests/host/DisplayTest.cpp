@@ -21,10 +21,10 @@ struct Spec {
     int visible = 1;
     int decoration = xplm_WindowDecorationRoundRectangle;
     int layer = xplm_WindowLayerFloatingWindows;
-    int click = 1;   // click handler result, -1: no handler
-    int wheel = 1;   // wheel handler result, -1: no handler
+    int click = 1;    // click handler result, -1: no handler
+    int wheel = 1;    // wheel handler result, -1: no handler
     int cursor = -1;  // cursor handler result, -1: no handler
-    int key = 1;     // has a key handler
+    int key = 1;      // has a key handler
     int destroyOn = 0;
     int destroyWhich = -1;
     int focusOnDown = 0;
@@ -43,9 +43,10 @@ struct Spec {
         return *this;
     }
     std::vector<double> values() const {
-        return {double(structSize), double(left), double(top), double(right), double(bottom), double(visible),
-                double(decoration), double(layer), double(click), double(wheel), double(cursor), double(key),
-                double(destroyOn), double(destroyWhich), double(focusOnDown), double(rightClick)};
+        return {double(structSize), double(left),         double(top),         double(right),
+                double(bottom),     double(visible),      double(decoration),  double(layer),
+                double(click),      double(wheel),        double(cursor),      double(key),
+                double(destroyOn),  double(destroyWhich), double(focusOnDown), double(rightClick)};
     }
 };
 

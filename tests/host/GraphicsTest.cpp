@@ -219,12 +219,13 @@ TEST_F(GraphicsTest, FontMetricsAreFixedAndMatchTheDrawnWidth) {
         int n;
         float width;
     } fixed[] = {
-        {xplmFont_Basic, "Hello", 5, 40}, {xplmFont_Basic, "Hello", 3, 24}, {xplmFont_Basic, "Hello", 0, 0},
-        {xplmFont_Basic, nullptr, 4, 0},  {xplmFont_Led, "12", 2, 16},     {xplmFont_Basic, unterminated, 3, 24},
+        {xplmFont_Basic, "Hello", 5, 40},  {xplmFont_Basic, "Hello", 3, 24}, {xplmFont_Basic, "Hello", 0, 0},
+        {xplmFont_Basic, nullptr, 4, 0},   {xplmFont_Led, "12", 2, 16},      {xplmFont_Basic, unterminated, 3, 24},
         {xplmFont_Proportional, "", 0, 0},
     };
     for (const Case& c : fixed)
-        EXPECT_FLOAT_EQ(XPLMMeasureString(c.font, c.text, c.n), c.width) << c.font << " '" << (c.text ? c.text : "") << "'";
+        EXPECT_FLOAT_EQ(XPLMMeasureString(c.font, c.text, c.n), c.width)
+            << c.font << " '" << (c.text ? c.text : "") << "'";
 
     // Proportional widths are the glyphs' own advances: narrow and wide letters differ,
     // widths add up, and the same string always measures the same.

@@ -157,10 +157,9 @@ TEST_F(NavSampleTest, EachTypeIsOneRunInTypeOrderHoldingEveryRowOfTheExcerpt) {
         int count;  // rows of that type in the sample files
     };
     const Case cases[] = {
-        {xplm_Nav_Airport, 4},       {xplm_Nav_NDB, 27},         {xplm_Nav_VOR, 15},
-        {xplm_Nav_ILS, 31},          {xplm_Nav_Localizer, 4},    {xplm_Nav_GlideSlope, 32},
-        {xplm_Nav_OuterMarker, 17},  {xplm_Nav_MiddleMarker, 17}, {xplm_Nav_InnerMarker, 4},
-        {xplm_Nav_Fix, 1372},        {xplm_Nav_DME, 36},
+        {xplm_Nav_Airport, 4},     {xplm_Nav_NDB, 27},        {xplm_Nav_VOR, 15},         {xplm_Nav_ILS, 31},
+        {xplm_Nav_Localizer, 4},   {xplm_Nav_GlideSlope, 32}, {xplm_Nav_OuterMarker, 17}, {xplm_Nav_MiddleMarker, 17},
+        {xplm_Nav_InnerMarker, 4}, {xplm_Nav_Fix, 1372},      {xplm_Nav_DME, 36},
     };
     XPLMNavRef expectedFirst = 0;
     int total = 0;
@@ -323,15 +322,19 @@ TEST_F(NavTest, AirportPositionComesFromTheDatumThenTheRunways) {
     testsupport::writeFile(dir, kGlobalApt12,
                            aptDat("1 100 0 0 KDAT Datum Field\n" + runway(10.0, 20.0, 10.0, 20.2) +
                                   "1302 city Nowhere\n1302 datum_lat 10.5\n1302 datum_lon 20.5\n\n"
-                                  "1 200 0 0 KRWY Runway   Field\n" + runway(11.0, 21.0, 12.0, 21.0) +
-                                  "102 H1 40.0 40.0 0 10 10 1 0 0 0 0\n" + runway(50.0, 50.0, 50.0, 50.0) + "\n"
-                                  "1 10 0 0 KHLF Half Datum\n1302 datum_lat 30.0\n" + runway(16.0, 26.0, 16.0, 26.4) +
+                                  "1 200 0 0 KRWY Runway   Field\n" +
+                                  runway(11.0, 21.0, 12.0, 21.0) + "102 H1 40.0 40.0 0 10 10 1 0 0 0 0\n" +
+                                  runway(50.0, 50.0, 50.0, 50.0) +
+                                  "\n"
+                                  "1 10 0 0 KHLF Half Datum\n1302 datum_lat 30.0\n" +
+                                  runway(16.0, 26.0, 16.0, 26.4) +
                                   "\n1 10 0 0 KOLD Old Layout\n10 40.0 40.0 xxx 90 100 0 0 0\n"
                                   "10 13.0 23.0 09x 90 5000 0 0 0\n\n"
                                   "16 0 0 0 KSPB Sea Plane Base\n101 30 0 09 14.0 24.0 27 14.0 24.4\n\n"
                                   "17 50 0 0 KHEL Heliport\n102 H1 15.0 25.0 0 10 10 1 0 0 0 0\n\n"
                                   "1 0 0 0 KNON Nowhere\n1302 city Nowhere\n\n"
-                                  "1 abc 0 0 KBAD Bad Elevation\n" + runway(1, 1, 1, 1)));
+                                  "1 abc 0 0 KBAD Bad Elevation\n" +
+                                  runway(1, 1, 1, 1)));
     startHost(dir, 12);
     struct Case {
         const char* id;
@@ -419,19 +422,21 @@ TEST_F(NavTest, UnreadableRowsAreSkippedWithALogLine) {
                            "3  47.0 -122.0 354 11680\r\n"
                            "3  4x.5 -122.0 354 11680 130 19.0 BAD BAD VOR\r\n"
                            "3  95.0 -122.0 354 11680 130 19.0 OFF OFF THE GLOBE\r\n"
-                           "2  47.49544444 -122.21472222 0 353 50 0.0 RNT  RENTON " + std::string(300, 'N') + "\r\n"
-                           "XX garbage\r\n"
-                           "4  47.4 -122.3 355 11170 18 180.3 ISZI KSEA\r\n"
-                           "14 47.4 -122.3 355 11170 18 180.3 SEA16 KSEA K1 16C FPAP\r\n"
-                           "99\r\n"
-                           "3  1.0 1.0 0 11000 130 0.0 AFT AFTER THE END\r\n");
+                           "2  47.49544444 -122.21472222 0 353 50 0.0 RNT  RENTON " +
+                               std::string(300, 'N') +
+                               "\r\n"
+                               "XX garbage\r\n"
+                               "4  47.4 -122.3 355 11170 18 180.3 ISZI KSEA\r\n"
+                               "14 47.4 -122.3 355 11170 18 180.3 SEA16 KSEA K1 16C FPAP\r\n"
+                               "99\r\n"
+                               "3  1.0 1.0 0 11000 130 0.0 AFT AFTER THE END\r\n");
     testsupport::writeFile(dir, "Resources/default data/earth_fix.dat",
                            "I\n600 Version - made for a test\n\n 47.0 -122.0 GOOD1\n 47.1\n"
-                           " 47.3 -122.3 " + std::string(40, 'X') + "\n 47.2 -122.2 LAST1");  // no line end, no 99
+                           " 47.3 -122.3 " +
+                               std::string(40, 'X') + "\n 47.2 -122.2 LAST1");  // no line end, no 99
     startHost(dir, 12);
 
-    for (const char* id : {"SEA", "RNT", "GOOD1", "LAST1"})
-        EXPECT_NE(find(id, 0x7fffffff), XPLM_NAV_NOT_FOUND) << id;
+    for (const char* id : {"SEA", "RNT", "GOOD1", "LAST1"}) EXPECT_NE(find(id, 0x7fffffff), XPLM_NAV_NOT_FOUND) << id;
     for (const char* id : {"BAD", "OFF", "AFT", "ISZI", "SEA16", "XXXX"})
         EXPECT_EQ(find(id, 0x7fffffff), XPLM_NAV_NOT_FOUND) << id;
     EXPECT_EQ(everything().size(), 4u);
@@ -535,9 +540,7 @@ TEST_F(FmsTest, ClearingShiftsLaterEntriesDownAndClampsTheIndices) {
         {1, {10, 12, 13}, 2, 2},  // destination clamped to the last entry, displayed still valid
         {2, {10, 12}, 1, 1},      // clearing the last entry shortens the plan
         {5, {10, 12}, 1, 1},      // no such entry
-        {-1, {10, 12}, 1, 1},
-        {0, {12}, 0, 0},
-        {0, {}, 0, 0},
+        {-1, {10, 12}, 1, 1},    {0, {12}, 0, 0}, {0, {}, 0, 0},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.clear);

@@ -27,8 +27,8 @@ protected:
         XPLMWorldToLocal(lat, lon, 0, &x, &y, &z);
         *info = XPLMProbeInfo_t{};
         info->structSize = sizeof *info;
-        const XPLMProbeResult r = XPLMProbeTerrainXYZ(p, static_cast<float>(x), static_cast<float>(y),
-                                                      static_cast<float>(z), info);
+        const XPLMProbeResult r =
+            XPLMProbeTerrainXYZ(p, static_cast<float>(x), static_cast<float>(y), static_cast<float>(z), info);
         XPLMDestroyProbe(p);
         return r;
     }
@@ -55,7 +55,9 @@ protected:
         if (handle) dlclose(handle);
         return fn ? fn() : nullptr;
     }
-    static double pos(const char* name) { return xpsim::simGetd((std::string("sim/flightmodel/position/") + name).c_str()); }
+    static double pos(const char* name) {
+        return xpsim::simGetd((std::string("sim/flightmodel/position/") + name).c_str());
+    }
 };
 
 }  // namespace
@@ -124,9 +126,9 @@ TEST_F(SceneryTest, LocalCoordinatesRoundTripAndFollowTheOrigin) {
         double lat, lon, alt;
         bool recentre;  // call localOriginNear first, as the aircraft does
     } points[] = {
-        {51.47, -0.46, 0, false},        {51.60, -0.30, 3000, false},  // within 20 km
-        {40.64, -73.78, 4, true},        {-33.94, 151.17, 6, true},    // other continents
-        {64.0, 179.99, 10, true},        {64.0, -179.99, 10, false},   // across the date line
+        {51.47, -0.46, 0, false}, {51.60, -0.30, 3000, false},  // within 20 km
+        {40.64, -73.78, 4, true}, {-33.94, 151.17, 6, true},    // other continents
+        {64.0, 179.99, 10, true}, {64.0, -179.99, 10, false},   // across the date line
         {89.5, 0.0, 0, true},
     };
     for (const Point& p : points) {

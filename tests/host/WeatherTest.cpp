@@ -64,7 +64,7 @@ TEST_F(WeatherTest, RecordAppliesWithinItsRadiusAndHeight) {
     EXPECT_NEAR(readAt(47.0, 8.0, 1000.0).temperature_alt, 8.5f, 1e-3);
 
     setAt(47.0, 8.0, sample(5000.0f));
-    setAt(47.6, 8.0, sample(2000.0f));  // 36 nm north, its own 30 nm circle
+    setAt(47.6, 8.0, sample(2000.0f));                                 // 36 nm north, its own 30 nm circle
     const XPLMWeatherInfo_t near = readAt(47.1, 8.0, 100.0, &result);  // 6 nm from the first
     EXPECT_EQ(result, 0) << "not an airport's weather";
     EXPECT_FLOAT_EQ(near.visibility, 5000.0f);

@@ -6,21 +6,21 @@
 struct HostPluginState {
     int myId = -1;
     // flight loops: simulated time of each call
-    std::vector<float> secondsLoopCalls;   // legacy loop: first after 1 s, then every 0.5 s
+    std::vector<float> secondsLoopCalls;  // legacy loop: first after 1 s, then every 0.5 s
     std::vector<float> secondsLoopSinceMine;
-    std::vector<int> framesLoopCycles;     // legacy loop: every 3rd frame
+    std::vector<int> framesLoopCycles;  // legacy loop: every 3rd frame
     std::vector<int> counters;
-    std::vector<float> createdLoopCalls;   // created loop, scheduled by the test
+    std::vector<float> createdLoopCalls;  // created loop, scheduled by the test
     void* createdLoop = nullptr;
-    int loopOwnerIdSeen = -1;              // XPLMGetMyID inside a flight loop
+    int loopOwnerIdSeen = -1;  // XPLMGetMyID inside a flight loop
     // commands: phases seen by the before and after handlers of xpsim_test/cmd
     std::vector<int> beforePhases, afterPhases;
     int beforeReturns = 1;
-    int pauseBeforeReturns = 1;            // before-handler on sim/operation/pause_toggle
+    int pauseBeforeReturns = 1;  // before-handler on sim/operation/pause_toggle
     int pauseAfterCalls = 0;
     // menus
-    void* menu = nullptr;                  // the plugin's submenu
-    std::vector<long> picked;              // item refs in pick order
+    void* menu = nullptr;      // the plugin's submenu
+    std::vector<long> picked;  // item refs in pick order
     // messages
     std::vector<int> messageFrom, messageId;
     std::vector<long> messageParam;

@@ -24,7 +24,7 @@ namespace {
 
 // Fields of the spec array.
 enum {
-    kSpecStructSize,    // 72 (short form) or 88
+    kSpecStructSize,  // 72 (short form) or 88
     kSpecLeft,
     kSpecTop,
     kSpecRight,
@@ -206,9 +206,9 @@ PLUGIN_API int XPluginStart(char* name, char* sig, char* desc) {
     g.refs[0] = XPLMRegisterDataAccessor("xpsim_test/display/spec", xplmType_IntArray, 1, nullptr, nullptr, nullptr,
                                          nullptr, nullptr, nullptr, getSpec, setSpec, nullptr, nullptr, nullptr,
                                          nullptr, nullptr, nullptr);
-    g.refs[1] = XPLMRegisterDataAccessor("xpsim_test/display/events", xplmType_IntArray, 0, nullptr, nullptr,
-                                         nullptr, nullptr, nullptr, nullptr, getEvents, nullptr, nullptr, nullptr,
-                                         nullptr, nullptr, nullptr, nullptr);
+    g.refs[1] = XPLMRegisterDataAccessor("xpsim_test/display/events", xplmType_IntArray, 0, nullptr, nullptr, nullptr,
+                                         nullptr, nullptr, nullptr, getEvents, nullptr, nullptr, nullptr, nullptr,
+                                         nullptr, nullptr, nullptr);
     g.refs[2] = XPLMRegisterDataAccessor("xpsim_test/display/target", xplmType_Int, 1, getTarget, setTarget, nullptr,
                                          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                          nullptr, nullptr, nullptr);

@@ -52,8 +52,8 @@ extern "C" __attribute__((visibility("default"))) void* xpsim_test_world_add_ins
     XPLMProbeInfo_t hit;
     std::memset(&hit, 0, sizeof hit);
     hit.structSize = sizeof hit;
-    state.lastProbeResult = XPLMProbeTerrainXYZ(state.probe, static_cast<float>(x), static_cast<float>(y),
-                                                static_cast<float>(z), &hit);
+    state.lastProbeResult =
+        XPLMProbeTerrainXYZ(state.probe, static_cast<float>(x), static_cast<float>(y), static_cast<float>(z), &hit);
     if (state.lastProbeResult != xplm_ProbeHitTerrain) return nullptr;
     const char* datarefs[] = {"xpsim_test/world/beacon", nullptr};
     XPLMInstanceRef inst = XPLMCreateInstance(state.object, datarefs);

@@ -46,10 +46,12 @@ inline std::string readFile(const std::string& path) {
     return ss.str();
 }
 
-inline std::string testPlugin(const std::string& name) { return std::string(XPSIM_TEST_PLUGIN_DIR) + "/" + name + ".xpl"; }
+inline std::string testPlugin(const std::string& name) {
+    return std::string(XPSIM_TEST_PLUGIN_DIR) + "/" + name + ".xpl";
+}
 
 struct ProcessResult {
-    int exitCode = -1;   // valid when !signaled
+    int exitCode = -1;  // valid when !signaled
     bool signaled = false;
     int signal = 0;
     std::string output;  // stdout and stderr together

@@ -50,8 +50,8 @@ void sendMessageFromSim(int message, intptr_t param);
 void runFrame();
 void runFrames(long count);
 void runSeconds(double seconds);
-double simTime();     // seconds since start
-long frameNumber();   // frames run so far
+double simTime();    // seconds since start
+long frameNumber();  // frames run so far
 
 // Input, in global boxels.
 bool mouseDown(int x, int y);
@@ -88,7 +88,7 @@ bool commandBegin(const std::string& name);
 bool commandEnd(const std::string& name);
 
 // Log and speech
-void log(const std::string& line);  // writes "xpsim: <line>\n" to Log.txt
+void log(const std::string& line);           // writes "xpsim: <line>\n" to Log.txt
 const std::vector<std::string>& logLines();  // every complete line written to Log.txt
 struct SpeechLine {
     double time;
@@ -113,12 +113,12 @@ void setTerrainMiss(bool miss);
 
 // Object instances placed by plugins, as the scenery would show them.
 struct InstanceInfo {
-    std::string objectPath;  // as given to XPLMLoadObject
+    std::string objectPath;      // as given to XPLMLoadObject
     double x = 0, y = 0, z = 0;  // local metres
     double lat = 0, lon = 0, altM = 0;
     double pitch = 0, heading = 0, roll = 0;
-    std::vector<float> values;   // one per dataref named at creation
-    int owner = 0;               // plugin id
+    std::vector<float> values;  // one per dataref named at creation
+    int owner = 0;              // plugin id
 };
 std::vector<InstanceInfo> listInstances();
 
