@@ -115,31 +115,58 @@ std::string GetStr(const Table& table, const char* section, const char* key, con
     return def ? std::string(def) : std::string();
 }
 
+NumberRead ReadLeadingInt(const std::string& text, int& out) {
+    const char* end = text.data() + text.size();
+    const char* p = numberStart(text.data(), end);
+    int result = 0;
+    const std::from_chars_result r = std::from_chars(p, end, result, 10);
+    if (r.ec == std::errc::invalid_argument) return NumberRead::NoNumber;
+    if (r.ec == std::errc::result_out_of_range) return NumberRead::OutOfRange;
+    out = result;
+    return NumberRead::Ok;
+}
+
+NumberRead ReadLeadingFloat(const std::string& text, float& out) {
+    const char* end = text.data() + text.size();
+    const char* p = numberStart(text.data(), end);
+    const char* first = (p < end && *p == '-') ? p + 1 : p;
+    if (first >= end || !(isDigit(*first) || *first == '.')) return NumberRead::NoNumber;
+    double result = 0.0;
+    const std::from_chars_result r = std::from_chars(p, end, result, std::chars_format::general);
+    if (r.ec == std::errc::invalid_argument) return NumberRead::NoNumber;
+    if (r.ec == std::errc::result_out_of_range || std::fabs(result) > FLT_MAX) return NumberRead::OutOfRange;
+    out = static_cast<float>(result);
+    return NumberRead::Ok;
+}
+
 int GetInt(const Table& table, const char* section, const char* key, int def) {
     const std::string* v = findValue(table, section, key);
     if (!v || v->empty()) return def;
-    const char* end = v->data() + v->size();
-    const char* p = numberStart(v->data(), end);
     int result = 0;
-    const std::from_chars_result r = std::from_chars(p, end, result, 10);
-    if (r.ec == std::errc::invalid_argument) return 0;
-    if (r.ec == std::errc::result_out_of_range) return def;
-    return result;
+    switch (ReadLeadingInt(*v, result)) {
+        case NumberRead::Ok:
+            return result;
+        case NumberRead::NoNumber:
+            return 0;
+        case NumberRead::OutOfRange:
+            break;
+    }
+    return def;
 }
 
 float GetFloat(const Table& table, const char* section, const char* key, float def) {
     const std::string* v = findValue(table, section, key);
     if (!v || v->empty()) return def;
-    const char* end = v->data() + v->size();
-    const char* p = numberStart(v->data(), end);
-    // Decimal notation only: "inf", "nan" and the like read as no number.
-    const char* first = (p < end && *p == '-') ? p + 1 : p;
-    if (first >= end || !(isDigit(*first) || *first == '.')) return 0.0f;
-    double result = 0.0;
-    const std::from_chars_result r = std::from_chars(p, end, result, std::chars_format::general);
-    if (r.ec == std::errc::invalid_argument) return 0.0f;
-    if (r.ec == std::errc::result_out_of_range || std::fabs(result) > FLT_MAX) return def;
-    return static_cast<float>(result);
+    float result = 0.0f;
+    switch (ReadLeadingFloat(*v, result)) {
+        case NumberRead::Ok:
+            return result;
+        case NumberRead::NoNumber:
+            return 0.0f;
+        case NumberRead::OutOfRange:
+            break;
+    }
+    return def;
 }
 
 bool GetBool(const Table& table, const char* section, const char* key, bool def) {

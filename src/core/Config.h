@@ -34,6 +34,20 @@ constexpr std::size_t kMaxLineBytes = 64 * 1024;
 // The file's table; empty when the file cannot be opened or read.
 Table ParseFile(const std::string& path);
 
+// How the number at the start of a text was read.
+enum class NumberRead { Ok, NoNumber, OutOfRange };
+
+// The base-10 integer at the start of text: leading blanks and a '+' skipped, reading
+// stops at the first character that is not part of the number ("25nm" and "30.0" read
+// 25 and 30). NoNumber when no digit starts the text, OutOfRange outside the int range;
+// out is set only on Ok.
+NumberRead ReadLeadingInt(const std::string& text, int& out);
+
+// The decimal number at the start of text, same stopping rule ("0.25nm" reads 0.25),
+// narrowed to float. Decimal notation only: "inf" and "nan" are no number. OutOfRange
+// outside the float range; out is set only on Ok.
+NumberRead ReadLeadingFloat(const std::string& text, float& out);
+
 // The value, or the default (empty for a null default) when the section or key is missing.
 std::string GetStr(const Table& table, const char* section, const char* key, const char* def);
 

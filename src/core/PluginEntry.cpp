@@ -164,9 +164,13 @@ PLUGIN_API int XPluginStart(char* outName, char* outSig, char* outDesc) {
     if (pluginAutostart && pluginEnabled == 0) {
         pluginEnabled = 1;
         Menu_ApplyEnabledStates();
-        if (welcomeMessage_v3) CreateWelcomeDialog();
+        if (welcomeMessage_v3) {
+            CreateWelcomeDialog();
+            // Cleared only once the welcome window is really on screen, so a start that
+            // could not show it shows it next time.
+            if (warningIsOpen) welcomeMessage_v3 = false;
+        }
         LogDebug(kStartTag, "XPlane version: %i %i, HostID: %i", fDV_XPlaneVersion, XPLMVersion, HostID);
-        welcomeMessage_v3 = false;
         writeSettings();
     }
 

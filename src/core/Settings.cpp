@@ -1,13 +1,12 @@
 #include "core/Settings.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
-#include <cfloat>
-#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -23,102 +22,71 @@
 #include "radio/LlmService.h"
 #include "radio/Theme.h"
 
-// ---- globals, at their first-run values --------------------------------------------
+// ---- globals -------------------------------------------------------------------------
+//
+// The settings kept in settings.ini get their values at load from the first-run column of
+// kSettings below (applied when the library is loaded), so that a setting's values are
+// written down in one place only.
 
 bool randomFlightGenerationEnabled = false;
 bool gEnableNativeTtsRadioStaticFeature = false;
 
-bool pluginAutostart = true;
-bool randomFlightOnStart = false;
-bool autoFlyOnStart = false;
-bool autoFlyAutoSkipEnabled = true;
-bool regionEurope = true;
-bool regionNorthAmerica = false;
-bool regionSouthAmerica = false;
-bool regionAfrica = false;
-bool regionAsia = false;
-bool regionOceania = false;
-bool exportGeoJSON = true;
-bool userDebug = false;
-bool animationEnabled = true;
-float holdingPointRadius = 0.1f;
-int uiMonitorIndex = -1;
+bool pluginAutostart, randomFlightOnStart, autoFlyOnStart, autoFlyAutoSkipEnabled;
+bool regionEurope, regionNorthAmerica, regionSouthAmerica, regionAfrica, regionAsia, regionOceania;
+bool exportGeoJSON, userDebug, animationEnabled;
+float holdingPointRadius;
+int uiMonitorIndex;
 
-bool onScreenWarnings = true;
-bool headingIndicatorActive = true;
-int osdTextScalePercent = 100;
-int hudOutlineMode = 2;
+bool onScreenWarnings, headingIndicatorActive;
+int osdTextScalePercent, hudOutlineMode;
 
-int themeId = 0;
+int themeId;
 
-char simbriefPilotID[32] = "";
+char simbriefPilotID[32];
 
-bool manualRunwaySelection = true;
-bool manualParkingSelection = false;
-bool skipSIDSTAR = false;
-bool previewSIDSTAR = true;
+bool manualRunwaySelection, manualParkingSelection, skipSIDSTAR, previewSIDSTAR;
 
-bool radioLogEnabled = true;
-int radioLogMaxLines = 4;
-bool radioLogAutoHide = true;
-int radioLogAutoHideTimeout = 30;
-bool radioLogFirstHideSeen = false;
-bool radioLogShowAnchor = true;
-bool simTimeStampMessages = false;
+bool radioLogEnabled;
+int radioLogMaxLines;
+bool radioLogAutoHide;
+int radioLogAutoHideTimeout;
+bool radioLogFirstHideSeen, radioLogShowAnchor, simTimeStampMessages;
 
-int llmBackend = 0;
-char geminiApiKey[128] = "";
-int llmMaxTokens = 150;
-int selectedModelIndex = 0;
-char llmModelPath[256] = "llm/Phi-3.5-mini-instruct-Q4_K_M.gguf";
+int llmBackend;
+char geminiApiKey[128];
+int llmMaxTokens, selectedModelIndex;
+char llmModelPath[256];
 
-bool isSpeechActivated = true;
-bool allowNonStandardPhraseology = false;
-bool azureTtsOn = false;
-bool nativeTtsRadioStatic = false;
-bool disableVoiceOnReadBack = false;
-bool releaseRadioBetweenDialogs = false;
-bool pointInsteadDecimal = false;
-bool checkSquawkCode = false;
-char azureKey[256] = "";
-char azureRegion[32] = "";
+bool isSpeechActivated, allowNonStandardPhraseology, azureTtsOn, nativeTtsRadioStatic, disableVoiceOnReadBack;
+bool releaseRadioBetweenDialogs, pointInsteadDecimal, checkSquawkCode;
+char azureKey[256];
+char azureRegion[32];
 
-bool enableFmcProgramming = true;
-bool programFMSApproxILS = true;
+bool enableFmcProgramming, programFMSApproxILS;
 
-int maxHeadingError = 10;
-bool reduceVectorCalls = false;
-bool preciseHeading = true;
-bool calculateWCA = true;
-bool skipApprox = false;
+int maxHeadingError;
+bool reduceVectorCalls, preciseHeading, calculateWCA, skipApprox;
 
-bool qnh = true;
-bool altimeterDecimal = false;
-bool lowAltitudeSpeedWarning = false;
-bool checkGroundElevation = true;
-bool respectRestrictions = true;
+bool qnh, altimeterDecimal, lowAltitudeSpeedWarning, checkGroundElevation, respectRestrictions;
 
-bool welcomeMessage_v3 = true;
-bool firstReadback = true;
-float offsetFirstReadback = 0.9f;
-float offsetFirstTurn = 0.5f;
-int switchCenterDefaultDistance = 15;
-bool flightStatsIsActive = false;
-int informationsPosition = 800;
-std::string announcedLatestVersion = "0";
-bool updateCheck = true;
+bool welcomeMessage_v3, firstReadback;
+float offsetFirstReadback, offsetFirstTurn;
+int switchCenterDefaultDistance;
+bool flightStatsIsActive;
+int informationsPosition;
+std::string announcedLatestVersion;
+bool updateCheck;
 
 int osdFlightInfoLeft = 0, osdFlightInfoTop = 0;
 int osdDebugInfoLeft = 0, osdDebugInfoTop = 0;
 int frequenciesPositionLeft = 0, frequenciesPositionTop = 0;
 int dialogPositionLeft = 0, dialogPositionTop = 0;
 
-char IcaoFlightName[32] = "";
-char IcaoFlightNumber[32] = "";
-int transLevelFLDep = 50;
-int transLevelFLArr = 50;
+char IcaoFlightName[32];
+char IcaoFlightNumber[32];
+int transLevelFLDep, transLevelFLArr;
 
-bool liveTrafficEnabled = true;
+bool liveTrafficEnabled;
 
 char userVoice[32] = "";
 std::vector<voceRandom> vociRandom;
@@ -126,6 +94,7 @@ bool vociCustom = false;
 
 namespace {
 
+using VK::Config::NumberRead;
 using VK::Config::Table;
 
 constexpr const char* kReadTag = "readSettings";
@@ -202,7 +171,7 @@ WindowPositionSlot windowPositionSlot(int index) {
     return {&p.savedLeft, &p.savedTop, &p.useSaved};
 }
 
-// ---- reading -------------------------------------------------------------------------
+// ---- reading values -----------------------------------------------------------------
 
 const std::string* findValue(const Table& table, const char* section, const char* key) {
     const auto s = table.find(section);
@@ -237,59 +206,53 @@ bool readBool(const Table& t, const char* section, const char* key, bool missing
     return VK::Config::GetBool(t, section, key, missing);
 }
 
-// A whole-value decimal integer (an optional sign, then digits only) within the int range;
-// anything else gives the missing default with a log line.
+// The integer the value starts with ("25nm" reads 25); a value that starts with no number,
+// or one outside the int range, gives the missing default with a log line.
 int readInt(const Table& t, const char* section, const char* key, int missing) {
     const std::string* v = findValue(t, section, key);
     if (!v || v->empty()) return missing;
-    const char* p = v->data();
-    const char* end = p + v->size();
-    if (*p == '+') ++p;
     int result = 0;
-    const std::from_chars_result r = std::from_chars(p, end, result, 10);
-    if (r.ec != std::errc() || r.ptr != end) {
+    if (VK::Config::ReadLeadingInt(*v, result) != NumberRead::Ok) {
         reportBadValue(section, key);
         return missing;
     }
     return result;
 }
 
-// A whole-value finite decimal number within the float range; anything else gives the
-// missing default with a log line.
+// The decimal number the value starts with, under the same rule as readInt.
 float readFloat(const Table& t, const char* section, const char* key, float missing) {
     const std::string* v = findValue(t, section, key);
     if (!v || v->empty()) return missing;
-    const char* p = v->data();
-    const char* end = p + v->size();
-    if (*p == '+') ++p;
-    const char* first = (p < end && *p == '-') ? p + 1 : p;
-    double result = 0.0;
-    const bool decimal = first < end && ((*first >= '0' && *first <= '9') || *first == '.');
-    const std::from_chars_result r = decimal ? std::from_chars(p, end, result, std::chars_format::general)
-                                             : std::from_chars_result{p, std::errc::invalid_argument};
-    if (!decimal || r.ec != std::errc() || r.ptr != end || !std::isfinite(result) || std::fabs(result) > FLT_MAX) {
+    float result = 0.0f;
+    if (VK::Config::ReadLeadingFloat(*v, result) != NumberRead::Ok) {
         reportBadValue(section, key);
         return missing;
     }
-    return static_cast<float>(result);
+    return result;
 }
 
-// Copies a non-empty value into a fixed array, cut to maxChars and to the array's size
-// less one, NUL-terminated. An empty or missing value leaves the array as it was.
-void readText(const Table& t, const char* section, const char* key, char* out, std::size_t size,
-              std::size_t maxChars = static_cast<std::size_t>(-1)) {
+bool isTrimmedByReader(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// A text value as a setting keeps it: the part before a NUL byte (a C string ends there,
+// so a value starting with one reads as empty and leaves the setting alone), cut to
+// maxChars, and without the blanks the cut may leave at its end, which the next read of
+// the written file would drop. Empty when the key is missing.
+std::string readTextValue(const Table& t, const char* section, const char* key, std::size_t maxChars) {
     const std::string* v = findValue(t, section, key);
-    if (!v || v->empty()) return;
-    std::size_t n = v->size();
-    if (n > size - 1) n = size - 1;
+    if (!v) return std::string();
+    std::size_t n = v->find('\0');
+    if (n != std::string::npos)
+        LogError(kReadTag, "[%s] %s holds a NUL byte; the text before it is read", section, key);
+    if (n > v->size()) n = v->size();
     if (n > maxChars) n = maxChars;
-    std::memcpy(out, v->data(), n);
-    out[n] = '\0';
+    while (n > 0 && isTrimmedByReader((*v)[n - 1])) --n;
+    return v->substr(0, n);
 }
 
-template <std::size_t N>
-void readText(const Table& t, const char* section, const char* key, char (&out)[N]) {
-    readText(t, section, key, out, N);
+void copyText(char* out, std::size_t size, const std::string& text) {
+    const std::size_t n = text.size() < size - 1 ? text.size() : size - 1;
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
 }
 
 int clampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
@@ -309,79 +272,361 @@ bool canOpenForReading(const std::string& path) {
     return static_cast<bool>(in);
 }
 
-// ---- the settings that live in the flight object ------------------------------------
+// ---- the settings table ----------------------------------------------------------------
+//
+// One row per key of settings.ini, in file order: where its value lives, its value at load
+// (what a first run writes), the default readSettings uses when an existing file lacks the
+// key, and the rules for reading and writing it. readSettings and writeSettings walk the
+// rows in order; resetSettingsToFirstRun sets every row back to its first-run value.
 
-void readFlightObjectVectoring(const Table& t) {
-    pilotObj.headingAnnounceDelay = readInt(t, kVectoring, "headingAnnounceDelay", 5);
-    pilotObj.headingAnnounceDelayAP = readInt(t, kVectoring, "headingAnnounceDelayAP", 5);
+enum class Kind : unsigned char { Bool, Int, Float, Text, String, Block };
+
+enum RowRule : unsigned {
+    kClamp = 1u << 0,                 // Int: clamped to lo..hi when read
+    kOutsideGivesFallback = 1u << 1,  // Int: a value outside lo..hi reads as fallback
+    kWrittenWhenNotEmpty = 1u << 2,   // Text, String: not written while empty
+    kEmptySetsFirstRun = 1u << 3,     // Text: an empty or missing value sets the first-run text
+    kNeverRead = 1u << 4,             // written, never read: reading sets the first-run value
+    kNeverWritten = 1u << 5,          // read, never written
+    kInFlightObject = 1u << 6,        // a member of pilotObj, which gives it its load value itself
+};
+
+struct Setting;
+using ReadHook = void (*)(const Table&, const Setting&);
+using WriteHook = void (*)(std::ostream&, const Setting&);
+
+struct Setting {
+    const char* section;
+    const char* key;  // null for a Block, whose hooks read and write several keys
+    Kind kind;
+    void* target;          // bool*, int*, float*, char[size] or std::string*
+    std::size_t size;      // Text: the array's size
+    std::size_t maxChars;  // Text: longest text kept
+    double firstRun;       // Bool, Int, Float
+    double missing;
+    const char* firstRunText;  // Text, String
+    int lo, hi, fallback;
+    unsigned rules;
+    // A feature switch that is false and never set: while it is off, reading gives false
+    // and the key is written "false".
+    const bool* featureSwitch;
+    ReadHook read;    // replaces the standard read (which it may call)
+    WriteHook write;  // replaces the standard write (which it may call)
+};
+
+bool& boolAt(const Setting& s) { return *static_cast<bool*>(s.target); }
+int& intAt(const Setting& s) { return *static_cast<int*>(s.target); }
+float& floatAt(const Setting& s) { return *static_cast<float*>(s.target); }
+char* textAt(const Setting& s) { return static_cast<char*>(s.target); }
+std::string& stringAt(const Setting& s) { return *static_cast<std::string*>(s.target); }
+
+Setting numberRow(const char* section, const char* key, Kind kind, void* target, double firstRun, double missing,
+                  unsigned rules) {
+    return {section, key, kind, target, 0, 0, firstRun, missing, nullptr, 0, 0, 0, rules, nullptr, nullptr, nullptr};
 }
 
-void readFlightObjectMisc(const Table& t) { pilotObj.vfrFlight = readBool(t, kMisc, "vfrFlight", false); }
-
-void readFlightObjectPlan(const Table& t) {
-    pilotObj.plannedFL = readInt(t, kFlightPlan, "FL", 0);
-    LogInfo(kReadTag, "READ FL=%d from [%s]", pilotObj.plannedFL, kFlightPlan);
+Setting boolRow(const char* section, const char* key, bool* target, bool firstRun, bool missing, unsigned rules = 0) {
+    return numberRow(section, key, Kind::Bool, target, firstRun, missing, rules);
 }
 
-void readFlightObjectRoute(const Table& t) {
-    const std::string route = VK::Config::GetStr(t, kFlightPlan, "route", "");
-    if (!route.empty()) {
-        pilotObj.pianoDiVolo = route;
-        LogInfo(kReadTag, "READ route='%s' from [%s] (overrides saved state)", route.c_str(), kFlightPlan);
+Setting intRow(const char* section, const char* key, int* target, int firstRun, int missing, unsigned rules = 0) {
+    return numberRow(section, key, Kind::Int, target, firstRun, missing, rules);
+}
+
+// An int kept within lo..hi: clamped, or with kOutsideGivesFallback replaced by fallback.
+Setting rangedIntRow(const char* section, const char* key, int* target, int firstRun, int missing, int lo, int hi,
+                     unsigned rule, int fallback = 0) {
+    Setting s = intRow(section, key, target, firstRun, missing, rule);
+    s.lo = lo;
+    s.hi = hi;
+    s.fallback = fallback;
+    return s;
+}
+
+Setting floatRow(const char* section, const char* key, float* target, float firstRun, float missing) {
+    return numberRow(section, key, Kind::Float, target, firstRun, missing, 0);
+}
+
+// A fixed character array; a value read in is cut to maxChars (the array's size less one
+// unless given). An empty or missing value leaves it as it was unless kEmptySetsFirstRun.
+template <std::size_t N>
+Setting textRow(const char* section, const char* key, char (&target)[N], const char* firstRun, unsigned rules = 0,
+                std::size_t maxChars = N - 1) {
+    return {section, key, Kind::Text, target, N, maxChars, 0, 0, firstRun, 0, 0, 0, rules, nullptr, nullptr, nullptr};
+}
+
+// A text of any length; a non-empty value read in replaces it.
+Setting stringRow(const char* section, const char* key, std::string* target, const char* firstRun, unsigned rules = 0) {
+    return {section, key, Kind::String, target, 0, 0, 0, 0, firstRun, 0, 0, 0, rules, nullptr, nullptr, nullptr};
+}
+
+Setting blockRow(const char* section, ReadHook read, WriteHook write) {
+    return {section, nullptr, Kind::Block, nullptr, 0, 0, 0, 0, nullptr, 0, 0, 0, 0, nullptr, read, write};
+}
+
+Setting switched(Setting s, const bool* featureSwitch) {
+    s.featureSwitch = featureSwitch;
+    return s;
+}
+
+Setting hooked(Setting s, ReadHook read, WriteHook write = nullptr) {
+    s.read = read;
+    s.write = write;
+    return s;
+}
+
+bool switchedOff(const Setting& s) { return s.featureSwitch && !*s.featureSwitch; }
+
+void setFirstRun(const Setting& s) {
+    switch (s.kind) {
+        case Kind::Bool:
+            boolAt(s) = s.firstRun != 0.0;
+            break;
+        case Kind::Int:
+            intAt(s) = static_cast<int>(s.firstRun);
+            break;
+        case Kind::Float:
+            floatAt(s) = static_cast<float>(s.firstRun);
+            break;
+        case Kind::Text:
+            copyText(textAt(s), s.size, s.firstRunText ? s.firstRunText : "");
+            break;
+        case Kind::String:
+            stringAt(s) = s.firstRunText ? s.firstRunText : "";
+            break;
+        case Kind::Block:
+            break;
     }
-    const std::string dep = VK::Config::GetStr(t, kFlightPlan, "dep", "");
-    if (!dep.empty()) pilotObj.depICAO = dep;
-    const std::string arr = VK::Config::GetStr(t, kFlightPlan, "arr", "");
-    if (!arr.empty()) pilotObj.arrICAO = arr;
 }
 
-// ---- writing -------------------------------------------------------------------------
-
-// Writes data to path through "<path>.tmp" in the same folder, created with owner-only
-// permissions, flushed to disk and renamed over path; a failure at any step leaves the
-// old file untouched and removes the temporary file. errorOut: the failing step.
-bool replaceFileAtomically(const std::string& path, const std::string& data, std::string& errorOut) {
-    const std::string tmp = path + ".tmp";
-    // A temporary file left by an earlier crash (whatever it is) goes first; O_EXCL then
-    // guarantees the file written is the one created here.
-    ::unlink(tmp.c_str());
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        errorOut = std::string("create temporary file: ") + std::strerror(errno);
-        return false;
+void readStandard(const Table& t, const Setting& s) {
+    if (s.rules & kNeverRead) {
+        setFirstRun(s);
+        return;
     }
-    bool ok = ::fchmod(fd, 0600) == 0;  // whatever the umask
-    if (!ok) errorOut = std::string("set permissions: ") + std::strerror(errno);
-    const char* p = data.data();
-    std::size_t left = data.size();
-    while (ok && left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            errorOut = std::string("write: ") + std::strerror(errno);
-            ok = false;
+    switch (s.kind) {
+        case Kind::Bool:
+            boolAt(s) = switchedOff(s) ? false : readBool(t, s.section, s.key, s.missing != 0.0);
+            break;
+        case Kind::Int: {
+            int v = readInt(t, s.section, s.key, static_cast<int>(s.missing));
+            if (s.rules & kClamp) v = clampInt(v, s.lo, s.hi);
+            if ((s.rules & kOutsideGivesFallback) && (v < s.lo || v > s.hi)) v = s.fallback;
+            intAt(s) = v;
             break;
         }
-        p += n;
-        left -= static_cast<std::size_t>(n);
+        case Kind::Float:
+            floatAt(s) = readFloat(t, s.section, s.key, static_cast<float>(s.missing));
+            break;
+        case Kind::Text: {
+            const std::string v = readTextValue(t, s.section, s.key, s.maxChars);
+            if (!v.empty())
+                copyText(textAt(s), s.size, v);
+            else if (s.rules & kEmptySetsFirstRun)
+                setFirstRun(s);
+            break;
+        }
+        case Kind::String: {
+            const std::string v = readTextValue(t, s.section, s.key, std::string::npos);
+            if (!v.empty()) stringAt(s) = v;
+            break;
+        }
+        case Kind::Block:
+            break;
     }
-    if (ok && ::fsync(fd) != 0) {
-        errorOut = std::string("flush: ") + std::strerror(errno);
-        ok = false;
-    }
-    if (::close(fd) != 0 && ok) {
-        errorOut = std::string("close: ") + std::strerror(errno);
-        ok = false;
-    }
-    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
-        errorOut = std::string("replace: ") + std::strerror(errno);
-        ok = false;
-    }
-    if (!ok) ::unlink(tmp.c_str());
-    return ok;
 }
 
-void writeRememberedPositions(std::ostream& out) {
+void writeStandard(std::ostream& out, const Setting& s) {
+    using VK::Config::WriteKey;
+    switch (s.kind) {
+        case Kind::Bool:
+            WriteKey(out, s.key, switchedOff(s) ? false : boolAt(s));
+            break;
+        case Kind::Int:
+            WriteKey(out, s.key, intAt(s));
+            break;
+        case Kind::Float:
+            WriteKey(out, s.key, floatAt(s));
+            break;
+        case Kind::Text:
+            if (!(s.rules & kWrittenWhenNotEmpty) || textAt(s)[0])
+                WriteKey(out, s.key, static_cast<const char*>(textAt(s)));
+            break;
+        case Kind::String:
+            if (!(s.rules & kWrittenWhenNotEmpty) || !stringAt(s).empty()) WriteKey(out, s.key, stringAt(s));
+            break;
+        case Kind::Block:
+            break;
+    }
+}
+
+// A key every file written by writeSettings holds.
+bool alwaysWritten(const Setting& s) {
+    return s.key && !(s.rules & (kWrittenWhenNotEmpty | kNeverWritten | kNeverRead));
+}
+
+// ---- the rows that need more than the standard rules ------------------------------------
+
+void readAutoFlyOnStart(const Table& t, const Setting& s) {
+    const bool fromFile = readBool(t, s.section, s.key, s.missing != 0.0);
+    if (!switchedOff(s)) {
+        boolAt(s) = fromFile;
+        return;
+    }
+    if (fromFile) PrintInfo(kReadTag, "autoFlyOnStart forced off by hidden startup AutoFly kill switch");
+    boolAt(s) = false;
+}
+
+// Only the four known themes are applied; ApplyTheme stores the id.
+void readTheme(const Table& t, const Setting& s) {
+    const int id = readInt(t, s.section, s.key, static_cast<int>(s.missing));
+    if (id >= 0 && id <= 3) ApplyTheme(id);
+}
+
+void readLlmBackend(const Table& t, const Setting& s) {
+    readStandard(t, s);
+    if (intAt(s) == 2 && !LLM_LocalBackendAvailable()) intAt(s) = 0;
+}
+
+void readPlannedLevel(const Table& t, const Setting& s) {
+    readStandard(t, s);
+    LogInfo(kReadTag, "READ FL=%d from [%s]", intAt(s), s.section);
+}
+
+void writePlannedLevel(std::ostream& out, const Setting& s) {
+    LogInfo(kWriteTag, "WRITE FL=%d", intAt(s));
+    writeStandard(out, s);
+}
+
+void readRoute(const Table& t, const Setting& s) {
+    const std::string route = readTextValue(t, s.section, s.key, std::string::npos);
+    if (route.empty()) return;
+    stringAt(s) = route;
+    LogInfo(kReadTag, "READ route='%s' from [%s] (overrides saved state)", route.c_str(), s.section);
+}
+
+void readRememberedPositions(const Table& t, const Setting&);
+void writeRememberedPositions(std::ostream& out, const Setting&);
+
+const Setting kSettings[] = {
+    boolRow(kGeneral, "pluginAutostart", &pluginAutostart, true, false),
+    switched(boolRow(kGeneral, "randomFlightOnStart", &randomFlightOnStart, false, false),
+             &randomFlightGenerationEnabled),
+    hooked(switched(boolRow(kGeneral, "autoFlyOnStart", &autoFlyOnStart, false, false), &autoFlyOnStartFeatureEnabled),
+           readAutoFlyOnStart),
+    boolRow(kGeneral, "autoFlyAutoSkipEnabled", &autoFlyAutoSkipEnabled, true, true),
+    boolRow(kGeneral, "regionEurope", &regionEurope, true, true),
+    boolRow(kGeneral, "regionNorthAmerica", &regionNorthAmerica, false, false),
+    boolRow(kGeneral, "regionSouthAmerica", &regionSouthAmerica, false, false),
+    boolRow(kGeneral, "regionAfrica", &regionAfrica, false, false),
+    boolRow(kGeneral, "regionAsia", &regionAsia, false, false),
+    boolRow(kGeneral, "regionOceania", &regionOceania, false, false),
+    boolRow(kGeneral, "exportGeoJSON", &exportGeoJSON, true, false),
+    boolRow(kGeneral, "userDebug", &userDebug, false, false),
+    boolRow(kGeneral, "animationEnabled", &animationEnabled, true, true),
+    floatRow(kGeneral, "holdingPointRadius", &holdingPointRadius, 0.1f, 0.1f),
+    intRow(kGeneral, "uiMonitorIndex", &uiMonitorIndex, -1, -1),
+
+    boolRow(kOsd, "onScreenWarnings", &onScreenWarnings, true, true),
+    boolRow(kOsd, "headingIndicatorActive", &headingIndicatorActive, true, false),
+    rangedIntRow(kOsd, "osdTextScalePercent", &osdTextScalePercent, 100, 100, 50, 300, kClamp),
+    rangedIntRow(kOsd, "hudOutlineMode", &hudOutlineMode, 2, 2, 0, 4, kOutsideGivesFallback, 2),
+
+    hooked(intRow(kTheme, "themeId", &themeId, 0, 0), readTheme),
+
+    textRow(kSimBrief, "simbriefPilotID", simbriefPilotID, "", kWrittenWhenNotEmpty),
+
+    boolRow(kRunways, "manualRunwaySelection", &manualRunwaySelection, true, true),
+    boolRow(kRunways, "manualParkingSelection", &manualParkingSelection, false, false),
+    boolRow(kRunways, "skipSIDSTAR", &skipSIDSTAR, false, false),
+    boolRow(kRunways, "previewSIDSTAR", &previewSIDSTAR, true, true),
+
+    boolRow(kRadioLog, "radioLogEnabled", &radioLogEnabled, true, true),
+    rangedIntRow(kRadioLog, "radioLogMaxLines", &radioLogMaxLines, 4, 4, 1, 8, kClamp),
+    boolRow(kRadioLog, "radioLogAutoHide", &radioLogAutoHide, true, false),
+    intRow(kRadioLog, "radioLogAutoHideTimeout", &radioLogAutoHideTimeout, 30, 10),
+    boolRow(kRadioLog, "radioLogFirstHideSeen", &radioLogFirstHideSeen, false, false),
+    boolRow(kRadioLog, "radioLogShowAnchor", &radioLogShowAnchor, true, true),
+    boolRow(kRadioLog, "simTimeStampMessages", &simTimeStampMessages, false, false),
+
+    hooked(rangedIntRow(kLlm, "backend", &llmBackend, 0, 1, 0, 2, kOutsideGivesFallback, 0), readLlmBackend),
+    textRow(kLlm, "geminiApiKey", geminiApiKey, ""),
+    intRow(kLlm, "maxTokens", &llmMaxTokens, 150, 150),
+    intRow(kLlm, "selectedModel", &selectedModelIndex, 0, 0),
+    textRow(kLlm, "modelPath", llmModelPath, kDefaultLlmModelPath, kEmptySetsFirstRun),
+
+    boolRow(kRadio, "isSpeechActivated", &isSpeechActivated, true, true),
+    boolRow(kRadio, "allowNonStandardPhraseology", &allowNonStandardPhraseology, false, false),
+    boolRow(kRadio, "azureTtsOn", &azureTtsOn, false, false),
+    switched(boolRow(kRadio, "nativeTtsRadioStatic", &nativeTtsRadioStatic, false, false),
+             &gEnableNativeTtsRadioStaticFeature),
+    boolRow(kRadio, "disableVoiceOnReadBack", &disableVoiceOnReadBack, false, false),
+    boolRow(kRadio, "releaseRadioBetweenDialogs", &releaseRadioBetweenDialogs, false, false),
+    boolRow(kRadio, "pointInsteadDecimal", &pointInsteadDecimal, false, false),
+    boolRow(kRadio, "checkSquawkCode", &checkSquawkCode, false, true),
+    textRow(kRadio, "azureKey", azureKey, ""),
+    textRow(kRadio, "azureRegion", azureRegion, ""),
+
+    boolRow(kFms, "enableFmcProgramming", &enableFmcProgramming, true, true),
+    boolRow(kFms, "programFMSApproxILS", &programFMSApproxILS, true, false),
+
+    intRow(kVectoring, "maxHeadingError", &maxHeadingError, 10, 10),
+    intRow(kVectoring, "headingAnnounceDelay", &pilotObj.headingAnnounceDelay, 0, 5, kInFlightObject),
+    intRow(kVectoring, "headingAnnounceDelayAP", &pilotObj.headingAnnounceDelayAP, 12, 5, kInFlightObject),
+    boolRow(kVectoring, "reduceVectorCalls", &reduceVectorCalls, false, false),
+    boolRow(kVectoring, "preciseHeading", &preciseHeading, true, false),
+    boolRow(kVectoring, "calculateWCA", &calculateWCA, true, true),
+    boolRow(kVectoring, "skipApprox", &skipApprox, false, false),
+
+    boolRow(kAltitude, "qnh", &qnh, true, false),
+    boolRow(kAltitude, "altimeterDecimal", &altimeterDecimal, false, false),
+    boolRow(kAltitude, "lowAltitudeSpeedWarning", &lowAltitudeSpeedWarning, false, true),
+    boolRow(kAltitude, "checkGroundElevation", &checkGroundElevation, true, true),
+    boolRow(kAltitude, "respectRestrictions", &respectRestrictions, true, true),
+
+    boolRow(kMisc, "welcomeMessage_v3", &welcomeMessage_v3, true, false),
+    boolRow(kMisc, "firstReadback", &firstReadback, true, false),
+    floatRow(kMisc, "offsetFirstReadback", &offsetFirstReadback, 0.9f, 0.0f),
+    floatRow(kMisc, "offsetFirstTurn", &offsetFirstTurn, 0.5f, 0.0f),
+    intRow(kMisc, "switchCenterDefaultDistance", &switchCenterDefaultDistance, 15, 100),
+    boolRow(kMisc, "flightStatsIsActive", &flightStatsIsActive, false, false, kNeverRead),
+    boolRow(kMisc, "vfrFlight", &pilotObj.vfrFlight, false, false, kInFlightObject),
+    intRow(kMisc, "informationsPosition", &informationsPosition, 800, 0),
+    stringRow(kMisc, "latestVersion", &announcedLatestVersion, "0", kNeverWritten),
+    boolRow(kMisc, "updateCheck", &updateCheck, true, true, kNeverWritten),
+
+    blockRow(kPositions, readRememberedPositions, writeRememberedPositions),
+
+    hooked(intRow(kFlightPlan, "FL", &pilotObj.plannedFL, 0, 0, kInFlightObject), readPlannedLevel, writePlannedLevel),
+    textRow(kFlightPlan, "ICAOFlightName", IcaoFlightName, "", 0, 16),
+    textRow(kFlightPlan, "ICAOFlightNumber", IcaoFlightNumber, "", 0, 16),
+    intRow(kFlightPlan, "TransLevelFLDep", &transLevelFLDep, 50, 50),
+    intRow(kFlightPlan, "TransLevelFLArr", &transLevelFLArr, 50, 50),
+    hooked(stringRow(kFlightPlan, "route", &pilotObj.pianoDiVolo, "", kWrittenWhenNotEmpty | kInFlightObject),
+           readRoute),
+    stringRow(kFlightPlan, "dep", &pilotObj.depICAO, "", kWrittenWhenNotEmpty | kInFlightObject),
+    stringRow(kFlightPlan, "arr", &pilotObj.arrICAO, "", kWrittenWhenNotEmpty | kInFlightObject),
+
+    boolRow(kLiveTraffic, "enabled", &liveTrafficEnabled, true, true),
+};
+
+// Gives the globals of the table their load values when the library is loaded. The
+// flight object's members are left to the flight object.
+struct FirstRunValues {
+    FirstRunValues() {
+        for (const Setting& s : kSettings)
+            if (!(s.rules & kInFlightObject)) setFirstRun(s);
+    }
+};
+const FirstRunValues applyFirstRunValues;
+
+void resetRememberedPositions() {
+    osdFlightInfoLeft = osdFlightInfoTop = osdDebugInfoLeft = osdDebugInfoTop = 0;
+    frequenciesPositionLeft = frequenciesPositionTop = dialogPositionLeft = dialogPositionTop = 0;
+    for (HeldPosition& p : heldWindowPositions) p = HeldPosition();
+}
+
+void writeRememberedPositions(std::ostream& out, const Setting&) {
     using VK::Config::WriteKey;
     if (flightInfoOSD.hasSavedPosition) {
         WriteKey(out, "osdFlightInfoLeft", flightInfoOSD.savedLeft);
@@ -416,7 +661,7 @@ void writeRememberedPositions(std::ostream& out) {
     }
 }
 
-void readRememberedPositions(const Table& t) {
+void readRememberedPositions(const Table& t, const Setting&) {
     osdFlightInfoLeft = readInt(t, kPositions, "osdFlightInfoLeft", 0);
     osdFlightInfoTop = readInt(t, kPositions, "osdFlightInfoTop", 0);
     if (osdFlightInfoLeft > 0) {
@@ -455,6 +700,125 @@ void readRememberedPositions(const Table& t) {
     }
 }
 
+// ---- writing the file ------------------------------------------------------------------
+
+std::string errorText(const char* step) { return std::string(step) + ": " + std::strerror(errno); }
+
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file a write of path must replace: path itself, or, when path is a symbolic link,
+// the file the link chain ends at (which need not exist yet), so that the link stays.
+bool resolveLinks(const std::string& path, std::string& resolved, std::string& errorOut) {
+    resolved = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(resolved.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(resolved.c_str(), &target[0], target.size());
+        if (n < 0) {
+            errorOut = errorText("read link");
+            return false;
+        }
+        target.resize(static_cast<std::size_t>(n));
+        resolved = (!target.empty() && target[0] == '/') ? target : folderOf(resolved) + "/" + target;
+    }
+    errno = ELOOP;
+    errorOut = errorText("read link");
+    return false;
+}
+
+// Flushes a folder's entries (a rename in it) to disk.
+bool syncFolder(const std::string& folder, std::string& errorOut) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        errorOut = errorText("open folder");
+        return false;
+    }
+    const bool ok = ::fsync(fd) == 0;
+    if (!ok) errorOut = errorText("flush folder");
+    ::close(fd);
+    return ok;
+}
+
+// Writes data to path through a temporary file of a unique name in the same folder,
+// created with owner-only permissions, flushed to disk and renamed over path; then the
+// folder is flushed, so the rename survives a power cut. A symbolic link at path is
+// written through: the file it points to is replaced. A failure before the rename leaves
+// the old file untouched, removes the temporary file and returns false with the failing
+// step in errorOut; a failure to flush the folder afterwards is only logged.
+bool replaceFileAtomically(const std::string& path, const std::string& data, std::string& errorOut) {
+    std::string target;
+    if (!resolveLinks(path, target, errorOut)) return false;
+    std::string tmp = target + ".tmp-XXXXXX";
+    const int fd = ::mkostemp(&tmp[0], O_CLOEXEC);
+    if (fd < 0) {
+        errorOut = errorText("create temporary file");
+        return false;
+    }
+    bool ok = ::fchmod(fd, 0600) == 0;  // whatever the umask
+    if (!ok) errorOut = errorText("set permissions");
+    const char* p = data.data();
+    std::size_t left = data.size();
+    while (ok && left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            errorOut = errorText("write");
+            ok = false;
+            break;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (ok && ::fsync(fd) != 0) {
+        errorOut = errorText("flush");
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        errorOut = errorText("close");
+        ok = false;
+    }
+    if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) {
+        errorOut = errorText("replace");
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    std::string folderError;
+    if (!syncFolder(folderOf(target), folderError))
+        LogError(kWriteTag, "settings.ini replaced, but its folder could not be flushed (%s)", folderError.c_str());
+    return true;
+}
+
+// One info line naming the keys an existing file lacks, whose missing-key defaults were
+// used; a section the file lacks as a whole is named alone.
+void reportMissingKeys(const Table& t, const std::vector<const Setting*>& missing) {
+    constexpr std::size_t kMaxListChars = 900;  // the line stays within the log's line length
+    std::string list;
+    const char* section = nullptr;
+    for (const Setting* s : missing) {
+        const bool firstOfSection = !section || std::strcmp(section, s->section) != 0;
+        section = s->section;
+        if (firstOfSection) list += std::string(list.empty() ? "[" : "; [") + section + "]";
+        if (t.find(section) == t.end()) continue;
+        list += firstOfSection ? " " : ", ";
+        list += s->key;
+    }
+    if (list.size() > kMaxListChars) {
+        list.resize(kMaxListChars);
+        list.resize(list.find_last_of(",;"));
+        list += " ...";
+    }
+    LogInfo(kReadTag, "Settings file lacks %d key(s), their defaults are used: %s", static_cast<int>(missing.size()),
+            list.c_str());
+}
+
 }  // namespace
 
 std::string PluginFolderFilePath(const char* fileName) {
@@ -481,8 +845,6 @@ std::string PluginFolderFileWithLegacy(const char* fileName, const char* legacyN
 }
 
 void readSettings() {
-    using namespace VK::Config;
-
     PrintDebug(kReadTag, "READING settings.ini file");
     const std::string path = PluginFolderFileWithLegacy(kSettingsFileName, kSettingsLegacyFileName);
     LogInfo(kReadTag, "Setting file path: '%s'", path.c_str());
@@ -493,263 +855,40 @@ void readSettings() {
             LogError(kReadTag, "Settings file '%s' exists but cannot be read", candidate.c_str());
     }
 
-    const Table t = ParseFile(path);
+    const Table t = VK::Config::ParseFile(path);
     if (t.empty()) {
         PrintInfo(kReadTag, "Settings file could not be found or is empty!");
         return;
     }
 
-    // [General]
-    pluginAutostart = readBool(t, kGeneral, "pluginAutostart", false);
-    randomFlightOnStart = randomFlightGenerationEnabled ? readBool(t, kGeneral, "randomFlightOnStart", false) : false;
-    {
-        const bool fromFile = readBool(t, kGeneral, "autoFlyOnStart", false);
-        if (autoFlyOnStartFeatureEnabled) {
-            autoFlyOnStart = fromFile;
-        } else {
-            if (fromFile) PrintInfo(kReadTag, "autoFlyOnStart forced off by hidden startup AutoFly kill switch");
-            autoFlyOnStart = false;
-        }
+    std::vector<const Setting*> missing;
+    for (const Setting& s : kSettings) {
+        if (alwaysWritten(s) && !findValue(t, s.section, s.key)) missing.push_back(&s);
+        if (s.read)
+            s.read(t, s);
+        else
+            readStandard(t, s);
     }
-    autoFlyAutoSkipEnabled = readBool(t, kGeneral, "autoFlyAutoSkipEnabled", true);
-    regionEurope = readBool(t, kGeneral, "regionEurope", true);
-    regionNorthAmerica = readBool(t, kGeneral, "regionNorthAmerica", false);
-    regionSouthAmerica = readBool(t, kGeneral, "regionSouthAmerica", false);
-    regionAfrica = readBool(t, kGeneral, "regionAfrica", false);
-    regionAsia = readBool(t, kGeneral, "regionAsia", false);
-    regionOceania = readBool(t, kGeneral, "regionOceania", false);
-    exportGeoJSON = readBool(t, kGeneral, "exportGeoJSON", false);
-    userDebug = readBool(t, kGeneral, "userDebug", false);
-    animationEnabled = readBool(t, kGeneral, "animationEnabled", true);
-    holdingPointRadius = readFloat(t, kGeneral, "holdingPointRadius", 0.1f);
-    uiMonitorIndex = readInt(t, kGeneral, "uiMonitorIndex", -1);
-
-    // [On-screen Display]
-    onScreenWarnings = readBool(t, kOsd, "onScreenWarnings", true);
-    headingIndicatorActive = readBool(t, kOsd, "headingIndicatorActive", false);
-    osdTextScalePercent = clampInt(readInt(t, kOsd, "osdTextScalePercent", 100), 50, 300);
-    hudOutlineMode = readInt(t, kOsd, "hudOutlineMode", 2);
-    if (hudOutlineMode < 0 || hudOutlineMode > 4) hudOutlineMode = 2;
-
-    // [Theme]
-    {
-        const int id = readInt(t, kTheme, "themeId", 0);
-        if (id >= 0 && id <= 3) ApplyTheme(id);
-    }
-
-    // [SimBrief]
-    readText(t, kSimBrief, "simbriefPilotID", simbriefPilotID);
-
-    // [Runway & SID/STAR Selection]
-    manualRunwaySelection = readBool(t, kRunways, "manualRunwaySelection", true);
-    manualParkingSelection = readBool(t, kRunways, "manualParkingSelection", false);
-    skipSIDSTAR = readBool(t, kRunways, "skipSIDSTAR", false);
-    previewSIDSTAR = readBool(t, kRunways, "previewSIDSTAR", true);
-
-    // [Radio Log]
-    radioLogEnabled = readBool(t, kRadioLog, "radioLogEnabled", true);
-    radioLogMaxLines = clampInt(readInt(t, kRadioLog, "radioLogMaxLines", 4), 1, 8);
-    radioLogAutoHide = readBool(t, kRadioLog, "radioLogAutoHide", false);
-    radioLogAutoHideTimeout = readInt(t, kRadioLog, "radioLogAutoHideTimeout", 10);
-    radioLogFirstHideSeen = readBool(t, kRadioLog, "radioLogFirstHideSeen", false);
-    radioLogShowAnchor = readBool(t, kRadioLog, "radioLogShowAnchor", true);
-    simTimeStampMessages = readBool(t, kRadioLog, "simTimeStampMessages", false);
-
-    // [LLM]
-    llmBackend = readInt(t, kLlm, "backend", 1);
-    if (llmBackend < 0 || llmBackend > 2) llmBackend = 0;
-    if (llmBackend == 2 && !LLM_LocalBackendAvailable()) llmBackend = 0;
-    readText(t, kLlm, "geminiApiKey", geminiApiKey);
-    llmMaxTokens = readInt(t, kLlm, "maxTokens", 150);
-    selectedModelIndex = readInt(t, kLlm, "selectedModel", 0);
-    {
-        const std::string v = GetStr(t, kLlm, "modelPath", "");
-        if (v.empty()) {
-            std::strncpy(llmModelPath, kDefaultLlmModelPath, sizeof llmModelPath - 1);
-            llmModelPath[sizeof llmModelPath - 1] = '\0';
-        } else {
-            readText(t, kLlm, "modelPath", llmModelPath);
-        }
-    }
-
-    // [Radio]
-    isSpeechActivated = readBool(t, kRadio, "isSpeechActivated", true);
-    allowNonStandardPhraseology = readBool(t, kRadio, "allowNonStandardPhraseology", false);
-    azureTtsOn = readBool(t, kRadio, "azureTtsOn", false);
-    nativeTtsRadioStatic =
-        gEnableNativeTtsRadioStaticFeature ? readBool(t, kRadio, "nativeTtsRadioStatic", false) : false;
-    disableVoiceOnReadBack = readBool(t, kRadio, "disableVoiceOnReadBack", false);
-    releaseRadioBetweenDialogs = readBool(t, kRadio, "releaseRadioBetweenDialogs", false);
-    pointInsteadDecimal = readBool(t, kRadio, "pointInsteadDecimal", false);
-    checkSquawkCode = readBool(t, kRadio, "checkSquawkCode", true);
-    readText(t, kRadio, "azureKey", azureKey);
-    readText(t, kRadio, "azureRegion", azureRegion);
-
-    // [FMS Programming]
-    enableFmcProgramming = readBool(t, kFms, "enableFmcProgramming", true);
-    programFMSApproxILS = readBool(t, kFms, "programFMSApproxILS", false);
-
-    // [Vectoring]
-    maxHeadingError = readInt(t, kVectoring, "maxHeadingError", 10);
-    readFlightObjectVectoring(t);
-    reduceVectorCalls = readBool(t, kVectoring, "reduceVectorCalls", false);
-    preciseHeading = readBool(t, kVectoring, "preciseHeading", false);
-    calculateWCA = readBool(t, kVectoring, "calculateWCA", true);
-    skipApprox = readBool(t, kVectoring, "skipApprox", false);
-
-    // [Altitude]
-    qnh = readBool(t, kAltitude, "qnh", false);
-    altimeterDecimal = readBool(t, kAltitude, "altimeterDecimal", false);
-    lowAltitudeSpeedWarning = readBool(t, kAltitude, "lowAltitudeSpeedWarning", true);
-    checkGroundElevation = readBool(t, kAltitude, "checkGroundElevation", true);
-    respectRestrictions = readBool(t, kAltitude, "respectRestrictions", true);
-
-    // [Misc]
-    welcomeMessage_v3 = readBool(t, kMisc, "welcomeMessage_v3", false);
-    firstReadback = readBool(t, kMisc, "firstReadback", false);
-    offsetFirstReadback = readFloat(t, kMisc, "offsetFirstReadback", 0.0f);
-    offsetFirstTurn = readFloat(t, kMisc, "offsetFirstTurn", 0.0f);
-    switchCenterDefaultDistance = readInt(t, kMisc, "switchCenterDefaultDistance", 100);
-    flightStatsIsActive = false;
-    readFlightObjectMisc(t);
-    informationsPosition = readInt(t, kMisc, "informationsPosition", 0);
-    {
-        const std::string v = GetStr(t, kMisc, "latestVersion", "");
-        if (!v.empty()) announcedLatestVersion = v;
-    }
-    updateCheck = readBool(t, kMisc, "updateCheck", true);
-
-    // [Positions]
-    readRememberedPositions(t);
-
-    // [Flight Plan]
-    readFlightObjectPlan(t);
-    readText(t, kFlightPlan, "ICAOFlightName", IcaoFlightName, sizeof IcaoFlightName, 16);
-    readText(t, kFlightPlan, "ICAOFlightNumber", IcaoFlightNumber, sizeof IcaoFlightNumber, 16);
-    readFlightObjectRoute(t);
-    transLevelFLDep = readInt(t, kFlightPlan, "TransLevelFLDep", 50);
-    transLevelFLArr = readInt(t, kFlightPlan, "TransLevelFLArr", 50);
-
-    // [Live Traffic]
-    liveTrafficEnabled = readBool(t, kLiveTraffic, "enabled", true);
+    if (!missing.empty()) reportMissingKeys(t, missing);
 }
 
 void writeSettings() {
-    using namespace VK::Config;
-
     PrintDebug(kWriteTag, "WRITING settings.ini file");
     std::ostringstream out;
     out << "; Vorlane Settings\n";
 
-    WriteSection(out, kGeneral);
-    WriteKey(out, "pluginAutostart", pluginAutostart);
-    WriteKey(out, "randomFlightOnStart", randomFlightGenerationEnabled ? randomFlightOnStart : false);
-    WriteKey(out, "autoFlyOnStart", autoFlyOnStartFeatureEnabled ? autoFlyOnStart : false);
-    WriteKey(out, "autoFlyAutoSkipEnabled", autoFlyAutoSkipEnabled);
-    WriteKey(out, "regionEurope", regionEurope);
-    WriteKey(out, "regionNorthAmerica", regionNorthAmerica);
-    WriteKey(out, "regionSouthAmerica", regionSouthAmerica);
-    WriteKey(out, "regionAfrica", regionAfrica);
-    WriteKey(out, "regionAsia", regionAsia);
-    WriteKey(out, "regionOceania", regionOceania);
-    WriteKey(out, "exportGeoJSON", exportGeoJSON);
-    WriteKey(out, "userDebug", userDebug);
-    WriteKey(out, "animationEnabled", animationEnabled);
-    WriteKey(out, "holdingPointRadius", holdingPointRadius);
-    WriteKey(out, "uiMonitorIndex", uiMonitorIndex);
-
-    WriteSection(out, kOsd);
-    WriteKey(out, "onScreenWarnings", onScreenWarnings);
-    WriteKey(out, "headingIndicatorActive", headingIndicatorActive);
-    WriteKey(out, "osdTextScalePercent", osdTextScalePercent);
-    WriteKey(out, "hudOutlineMode", hudOutlineMode);
-
-    WriteSection(out, kTheme);
-    WriteKey(out, "themeId", themeId);
-
-    WriteSection(out, kSimBrief);
-    if (simbriefPilotID[0]) WriteKey(out, "simbriefPilotID", static_cast<const char*>(simbriefPilotID));
-
-    WriteSection(out, kRunways);
-    WriteKey(out, "manualRunwaySelection", manualRunwaySelection);
-    WriteKey(out, "manualParkingSelection", manualParkingSelection);
-    WriteKey(out, "skipSIDSTAR", skipSIDSTAR);
-    WriteKey(out, "previewSIDSTAR", previewSIDSTAR);
-
-    WriteSection(out, kRadioLog);
-    WriteKey(out, "radioLogEnabled", radioLogEnabled);
-    WriteKey(out, "radioLogMaxLines", radioLogMaxLines);
-    WriteKey(out, "radioLogAutoHide", radioLogAutoHide);
-    WriteKey(out, "radioLogAutoHideTimeout", radioLogAutoHideTimeout);
-    WriteKey(out, "radioLogFirstHideSeen", radioLogFirstHideSeen);
-    WriteKey(out, "radioLogShowAnchor", radioLogShowAnchor);
-    WriteKey(out, "simTimeStampMessages", simTimeStampMessages);
-
-    WriteSection(out, kLlm);
-    WriteKey(out, "backend", llmBackend);
-    WriteKey(out, "geminiApiKey", static_cast<const char*>(geminiApiKey));
-    WriteKey(out, "maxTokens", llmMaxTokens);
-    WriteKey(out, "selectedModel", selectedModelIndex);
-    WriteKey(out, "modelPath", static_cast<const char*>(llmModelPath));
-
-    WriteSection(out, kRadio);
-    WriteKey(out, "isSpeechActivated", isSpeechActivated);
-    WriteKey(out, "allowNonStandardPhraseology", allowNonStandardPhraseology);
-    WriteKey(out, "azureTtsOn", azureTtsOn);
-    WriteKey(out, "nativeTtsRadioStatic", gEnableNativeTtsRadioStaticFeature ? nativeTtsRadioStatic : false);
-    WriteKey(out, "disableVoiceOnReadBack", disableVoiceOnReadBack);
-    WriteKey(out, "releaseRadioBetweenDialogs", releaseRadioBetweenDialogs);
-    WriteKey(out, "pointInsteadDecimal", pointInsteadDecimal);
-    WriteKey(out, "checkSquawkCode", checkSquawkCode);
-    WriteKey(out, "azureKey", static_cast<const char*>(azureKey));
-    WriteKey(out, "azureRegion", static_cast<const char*>(azureRegion));
-
-    WriteSection(out, kFms);
-    WriteKey(out, "enableFmcProgramming", enableFmcProgramming);
-    WriteKey(out, "programFMSApproxILS", programFMSApproxILS);
-
-    WriteSection(out, kVectoring);
-    WriteKey(out, "maxHeadingError", maxHeadingError);
-    WriteKey(out, "headingAnnounceDelay", static_cast<int>(pilotObj.headingAnnounceDelay));
-    WriteKey(out, "headingAnnounceDelayAP", static_cast<int>(pilotObj.headingAnnounceDelayAP));
-    WriteKey(out, "reduceVectorCalls", reduceVectorCalls);
-    WriteKey(out, "preciseHeading", preciseHeading);
-    WriteKey(out, "calculateWCA", calculateWCA);
-    WriteKey(out, "skipApprox", skipApprox);
-
-    WriteSection(out, kAltitude);
-    WriteKey(out, "qnh", qnh);
-    WriteKey(out, "altimeterDecimal", altimeterDecimal);
-    WriteKey(out, "lowAltitudeSpeedWarning", lowAltitudeSpeedWarning);
-    WriteKey(out, "checkGroundElevation", checkGroundElevation);
-    WriteKey(out, "respectRestrictions", respectRestrictions);
-
-    WriteSection(out, kMisc);
-    WriteKey(out, "welcomeMessage_v3", welcomeMessage_v3);
-    WriteKey(out, "firstReadback", firstReadback);
-    WriteKey(out, "offsetFirstReadback", offsetFirstReadback);
-    WriteKey(out, "offsetFirstTurn", offsetFirstTurn);
-    WriteKey(out, "switchCenterDefaultDistance", switchCenterDefaultDistance);
-    WriteKey(out, "flightStatsIsActive", flightStatsIsActive);
-    WriteKey(out, "vfrFlight", static_cast<bool>(pilotObj.vfrFlight));
-    WriteKey(out, "informationsPosition", informationsPosition);
-
-    WriteSection(out, kPositions);
-    writeRememberedPositions(out);
-
-    WriteSection(out, kFlightPlan);
-    LogInfo(kWriteTag, "WRITE FL=%d", static_cast<int>(pilotObj.plannedFL));
-    WriteKey(out, "FL", static_cast<int>(pilotObj.plannedFL));
-    WriteKey(out, "ICAOFlightName", static_cast<const char*>(IcaoFlightName));
-    WriteKey(out, "ICAOFlightNumber", static_cast<const char*>(IcaoFlightNumber));
-    WriteKey(out, "TransLevelFLDep", transLevelFLDep);
-    WriteKey(out, "TransLevelFLArr", transLevelFLArr);
-    if (!pilotObj.pianoDiVolo.empty()) WriteKey(out, "route", pilotObj.pianoDiVolo);
-    if (!pilotObj.depICAO.empty()) WriteKey(out, "dep", pilotObj.depICAO);
-    if (!pilotObj.arrICAO.empty()) WriteKey(out, "arr", pilotObj.arrICAO);
-
-    WriteSection(out, kLiveTraffic);
-    WriteKey(out, "enabled", liveTrafficEnabled);
+    const char* section = nullptr;
+    for (const Setting& s : kSettings) {
+        if (s.rules & kNeverWritten) continue;
+        if (!section || std::strcmp(section, s.section) != 0) {
+            section = s.section;
+            VK::Config::WriteSection(out, section);
+        }
+        if (s.write)
+            s.write(out, s);
+        else
+            writeStandard(out, s);
+    }
 
     if (!out) {
         PrintError(kWriteTag, "settings could not be formatted; settings.ini left unchanged");
@@ -759,6 +898,14 @@ void writeSettings() {
     std::string error;
     if (!replaceFileAtomically(path, out.str(), error))
         LogError(kWriteTag, "settings.ini not written (%s); the previous file is unchanged", error.c_str());
+}
+
+void resetSettingsToFirstRun() {
+    for (const Setting& s : kSettings) setFirstRun(s);
+    resetRememberedPositions();
+    userVoice[0] = '\0';
+    vociRandom.clear();
+    vociCustom = false;
 }
 
 void readVoices() {

@@ -8,8 +8,9 @@
 // pianoDiVolo, depICAO and arrICAO.
 //
 // settings.ini holds the user's speech-service and language-model keys: it is written
-// with owner-only permissions, through a temporary file renamed over the old one, and no
-// log line ever shows a key. Main thread only.
+// with owner-only permissions, through a temporary file renamed over the old one (over the
+// link's target when settings.ini is a symbolic link), and no log line ever shows a key.
+// Main thread only.
 #pragma once
 
 #include <string>
@@ -34,6 +35,9 @@ void readSettings();
 void writeSettings();
 // Reads voices.ini (or Voices.txt); switches Azure speech off when no voice is configured.
 void readVoices();
+// Sets every setting (those in the flight object too), the remembered window positions
+// and the voice lists back to their values at load, as before any file was read.
+void resetSettingsToFirstRun();
 
 // ---- feature switches (false and never set) ------------------------------------------
 

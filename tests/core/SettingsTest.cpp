@@ -1,11 +1,14 @@
 // settings.ini and voices.ini: round trip, defaults for an older file, clamps and forced
 // keys, damaged files, the crash-safe replace, file permissions and the log.
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,64 @@
 #include "core/Pilot.h"
 #include "core/Settings.h"
 #include "display/Overlay.h"
+
+namespace {
+
+// What the settings writer asked of the C library, and the failures to hand it.
+struct FolderSync {
+    dev_t device;
+    ino_t inode;
+    std::string watchedContent;  // the watched file's content at the time of the flush
+
+    bool sameAs(const std::string& folder) const {
+        struct stat st;
+        return ::stat(folder.c_str(), &st) == 0 && st.st_dev == device && st.st_ino == inode;
+    }
+};
+
+struct FileCalls {
+    int mkostempError = 0;  // non-zero: the next temporary files fail with this errno
+    int fileSyncError = 0;  // non-zero: flushing a regular file fails with this errno
+    std::string watchFile;
+    std::vector<FolderSync> folderSyncs;
+};
+
+FileCalls& fileCalls() {
+    static FileCalls calls;
+    return calls;
+}
+
+}  // namespace
+
+// The test program's own mkostemp and fsync take the place of the C library's for the
+// code linked into it: they record the calls, fail on request and otherwise pass the call
+// on to the C library.
+extern "C" int mkostemp(char* name, int flags) {
+    if (fileCalls().mkostempError != 0) {
+        errno = fileCalls().mkostempError;
+        return -1;
+    }
+    using Real = int (*)(char*, int);
+    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "mkostemp"));
+    return real(name, flags);
+}
+
+extern "C" int fsync(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            const std::string& watched = fileCalls().watchFile;
+            fileCalls().folderSyncs.push_back(
+                {st.st_dev, st.st_ino, watched.empty() ? std::string() : testsupport::readFile(watched)});
+        } else if (S_ISREG(st.st_mode) && fileCalls().fileSyncError != 0) {
+            errno = fileCalls().fileSyncError;
+            return -1;
+        }
+    }
+    using Real = int (*)(int);
+    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "fsync"));
+    return real(fd);
+}
 
 namespace {
 
@@ -204,12 +265,19 @@ protected:
     void SetUp() override {
         HostTest::SetUp();
         saved_.save();
+        // Every test starts from the values at load, whatever ran before it in this process.
+        resetSettingsToFirstRun();
+        developerDEBUG = false;
+        fileCalls() = FileCalls();
+        flightInfoOSD.hasSavedPosition = 0;
+        debugInfoOSD.hasSavedPosition = 0;
         root_ = xpsim::simRoot();
         folder_ = root_ + "Resources/plugins/Vorlane";
         fs::create_directories(folder_);
         mark_ = xpsim::logLines().size();
     }
     void TearDown() override {
+        fileCalls() = FileCalls();
         saved_.restore();
         HostTest::TearDown();
     }
@@ -217,6 +285,12 @@ protected:
     std::string settingsPath() const { return folder_ + "/settings.ini"; }
     void writeSettingsFile(const std::string& content, const char* name = "settings.ini") {
         testsupport::writeFile(folder_, name, content);
+    }
+    // The names in the plugin folder.
+    std::set<std::string> folderEntries() const {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder_)) names.insert(e.path().filename().string());
+        return names;
     }
     // Log lines written since SetUp.
     std::vector<std::string> newLogLines() const {
@@ -416,7 +490,7 @@ TEST_F(SettingsTest, RememberedWindowPositions) {
 
 TEST_F(SettingsTest, GarbageValuesGiveDefaultsAndSpareTheOtherKeys) {
     writeSettingsFile(
-        "[General]\nregionAsia=true\nholdingPointRadius=nan\nuiMonitorIndex=12x\n"
+        "[General]\nregionAsia=true\nholdingPointRadius=nan\nuiMonitorIndex=x12\n"
         "[Radio Log]\nradioLogMaxLines=abc\n"
         "[Altitude]\nqnh=maybe\n"
         "[Misc]\nswitchCenterDefaultDistance=99999999999\n"
@@ -476,37 +550,98 @@ TEST_F(SettingsTest, ReplaceIsAtomicAndOwnerOnly) {
     const mode_t oldMask = ::umask(0);
     writeSettingsFile("; old\n[Radio]\nazureKey=old-key\n");
     ::chmod(settingsPath().c_str(), 0644);
-    setText(azureKey, sizeof azureKey, "new-key");
 
-    // A temporary file left by a crash between write and rename does not disturb reading,
-    // and the next write replaces it.
-    writeSettingsFile("[Radio]\nazureKey=half-writ", "settings.ini.tmp");
+    // Whatever an earlier crash left under the old temporary name, a file or a folder,
+    // disturbs neither reading nor writing and is left as it is.
+    writeSettingsFile("[Radio]\nazureKey=half-writ", "settings.ini.tmp/inside");
     readSettings();
     EXPECT_STREQ(azureKey, "old-key");
     setText(azureKey, sizeof azureKey, "new-key");
+    fileCalls().watchFile = settingsPath();
     writeSettings();
-    EXPECT_FALSE(fs::exists(settingsPath() + ".tmp"));
+    ::umask(oldMask);
     EXPECT_NE(testsupport::readFile(settingsPath()).find("\nazureKey=new-key\n"), std::string::npos);
+    EXPECT_EQ(folderEntries(), (std::set<std::string>{"settings.ini", "settings.ini.tmp"}));
     struct stat st;
     ASSERT_EQ(::stat(settingsPath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    ::umask(oldMask);
 
-    // When the temporary file cannot be made (as on a full disk), the old file stays whole.
-    const std::string before = testsupport::readFile(settingsPath());
-    fs::create_directories(settingsPath() + ".tmp/blocked");
-    setText(azureKey, sizeof azureKey, "newer-key");
-    writeSettings();
-    EXPECT_EQ(testsupport::readFile(settingsPath()), before);
-    EXPECT_TRUE(newLogHas("settings.ini not written"));
-    fs::remove_all(settingsPath() + ".tmp");
+    // The folder is flushed after the rename, when it already names the new file.
+    ASSERT_EQ(fileCalls().folderSyncs.size(), 1u);
+    EXPECT_TRUE(fileCalls().folderSyncs[0].sameAs(folder_));
+    EXPECT_NE(fileCalls().folderSyncs[0].watchedContent.find("\nazureKey=new-key\n"), std::string::npos);
+}
 
-    // When the rename fails, no temporary file is left behind.
-    fs::remove(settingsPath());
-    fs::create_directories(settingsPath() + "/occupied");
-    writeSettings();
-    EXPECT_FALSE(fs::exists(settingsPath() + ".tmp"));
+TEST_F(SettingsTest, AFailedStepLeavesTheOldFileWhole) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+    };
+    const std::vector<Case> cases = {
+        {"temporary file cannot be made (full disk)", [] { fileCalls().mkostempError = ENOSPC; }},
+        {"temporary file cannot be flushed", [] { fileCalls().fileSyncError = EIO; }},
+        {"rename fails",
+         [this] {
+             fs::remove(settingsPath());
+             fs::create_directories(settingsPath() + "/occupied");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(settingsPath());
+        writeSettingsFile("; old\n[Radio]\nazureKey=old-key\n");
+        const std::string before = testsupport::readFile(settingsPath());
+        c.arrange();
+        mark_ = xpsim::logLines().size();
+        setText(azureKey, sizeof azureKey, "newer-key");
+        writeSettings();
+        fileCalls() = FileCalls();
+        EXPECT_TRUE(newLogHas("settings.ini not written"));
+        EXPECT_EQ(folderEntries(), std::set<std::string>{"settings.ini"}) << "no temporary file is left behind";
+        if (fs::is_regular_file(settingsPath())) EXPECT_EQ(testsupport::readFile(settingsPath()), before);
+    }
     fs::remove_all(settingsPath());
+}
+
+TEST_F(SettingsTest, SymbolicLinkIsWrittenThrough) {
+    struct Case {
+        const char* name;
+        std::string link;    // what settings.ini points to
+        std::string target;  // the file written, relative to the plugin folder
+    };
+    const std::string store = root_ + "store";
+    const std::vector<Case> cases = {
+        {"relative link", "../../../store/real.ini", "../../../store/real.ini"},
+        {"absolute link", store + "/real.ini", "../../../store/real.ini"},
+        {"link to a link", "chain.ini", "../../../store/real.ini"},
+        {"link to a file still to be made", "../../../store/new.ini", "../../../store/new.ini"},
+    };
+    fs::create_directories(store);
+    fs::create_symlink("../../../store/real.ini", folder_ + "/chain.ini");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::writeFile(store, "real.ini", "; old\n");
+        fs::remove(store + "/new.ini");
+        fs::remove(settingsPath());
+        fs::create_symlink(c.link, settingsPath());
+        setText(azureRegion, sizeof azureRegion, c.name);
+        writeSettings();
+
+        ASSERT_TRUE(fs::is_symlink(settingsPath()));
+        EXPECT_EQ(fs::read_symlink(settingsPath()).string(), c.link);
+        const std::string target = folder_ + "/" + c.target;
+        EXPECT_NE(testsupport::readFile(target).find(std::string("\nazureRegion=") + c.name + "\n"), std::string::npos);
+        struct stat st;
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(folderEntries(), (std::set<std::string>{"settings.ini", "chain.ini"}));
+        std::set<std::string> stored;
+        for (const auto& e : fs::directory_iterator(store)) stored.insert(e.path().filename().string());
+        EXPECT_EQ(stored.count("real.ini") + stored.count("new.ini"), stored.size()) << "no temporary file left";
+        ASSERT_FALSE(fileCalls().folderSyncs.empty());
+        EXPECT_TRUE(fileCalls().folderSyncs.back().sameAs(store));
+        fileCalls() = FileCalls();
+    }
 }
 
 TEST_F(SettingsTest, KeysNeverReachTheLog) {
