@@ -8,7 +8,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -417,6 +419,281 @@ TEST_F(SettingsTest, NoFileKeepsEverySettingAndFirstWriteHoldsLoadValues) {
     EXPECT_NE(file.find("\nradioLogAutoHideTimeout=30\n"), std::string::npos) << file;
     EXPECT_NE(file.find("\nholdingPointRadius=0.1\n"), std::string::npos) << file;
     EXPECT_NE(file.find("\noffsetFirstReadback=0.9\n"), std::string::npos) << file;
+}
+
+// The keys of settings.ini in file order as the file format defines them, with the value
+// a first run writes; null for the keys written only under a condition.
+struct FormatKey {
+    const char* section;
+    const char* key;
+    const char* firstRun;
+};
+
+const std::vector<FormatKey>& formatKeys() {
+    static const std::vector<FormatKey> keys = {
+        {"General", "pluginAutostart", "true"},
+        {"General", "randomFlightOnStart", "false"},
+        {"General", "autoFlyOnStart", "false"},
+        {"General", "autoFlyAutoSkipEnabled", "true"},
+        {"General", "regionEurope", "true"},
+        {"General", "regionNorthAmerica", "false"},
+        {"General", "regionSouthAmerica", "false"},
+        {"General", "regionAfrica", "false"},
+        {"General", "regionAsia", "false"},
+        {"General", "regionOceania", "false"},
+        {"General", "exportGeoJSON", "true"},
+        {"General", "userDebug", "false"},
+        {"General", "animationEnabled", "true"},
+        {"General", "holdingPointRadius", "0.1"},
+        {"General", "uiMonitorIndex", "-1"},
+        {"On-screen Display", "onScreenWarnings", "true"},
+        {"On-screen Display", "headingIndicatorActive", "true"},
+        {"On-screen Display", "osdTextScalePercent", "100"},
+        {"On-screen Display", "hudOutlineMode", "2"},
+        {"Theme", "themeId", "0"},
+        {"SimBrief", "simbriefPilotID", nullptr},
+        {"Runway & SID/STAR Selection", "manualRunwaySelection", "true"},
+        {"Runway & SID/STAR Selection", "manualParkingSelection", "false"},
+        {"Runway & SID/STAR Selection", "skipSIDSTAR", "false"},
+        {"Runway & SID/STAR Selection", "previewSIDSTAR", "true"},
+        {"Radio Log", "radioLogEnabled", "true"},
+        {"Radio Log", "radioLogMaxLines", "4"},
+        {"Radio Log", "radioLogAutoHide", "true"},
+        {"Radio Log", "radioLogAutoHideTimeout", "30"},
+        {"Radio Log", "radioLogFirstHideSeen", "false"},
+        {"Radio Log", "radioLogShowAnchor", "true"},
+        {"Radio Log", "simTimeStampMessages", "false"},
+        {"LLM", "backend", "0"},
+        {"LLM", "geminiApiKey", ""},
+        {"LLM", "maxTokens", "150"},
+        {"LLM", "selectedModel", "0"},
+        {"LLM", "modelPath", "llm/Phi-3.5-mini-instruct-Q4_K_M.gguf"},
+        {"Radio", "isSpeechActivated", "true"},
+        {"Radio", "allowNonStandardPhraseology", "false"},
+        {"Radio", "azureTtsOn", "false"},
+        {"Radio", "nativeTtsRadioStatic", "false"},
+        {"Radio", "disableVoiceOnReadBack", "false"},
+        {"Radio", "releaseRadioBetweenDialogs", "false"},
+        {"Radio", "pointInsteadDecimal", "false"},
+        {"Radio", "checkSquawkCode", "false"},
+        {"Radio", "azureKey", ""},
+        {"Radio", "azureRegion", ""},
+        {"FMS Programming", "enableFmcProgramming", "true"},
+        {"FMS Programming", "programFMSApproxILS", "true"},
+        {"Vectoring", "maxHeadingError", "10"},
+        {"Vectoring", "headingAnnounceDelay", "0"},
+        {"Vectoring", "headingAnnounceDelayAP", "12"},
+        {"Vectoring", "reduceVectorCalls", "false"},
+        {"Vectoring", "preciseHeading", "true"},
+        {"Vectoring", "calculateWCA", "true"},
+        {"Vectoring", "skipApprox", "false"},
+        {"Altitude", "qnh", "true"},
+        {"Altitude", "altimeterDecimal", "false"},
+        {"Altitude", "lowAltitudeSpeedWarning", "false"},
+        {"Altitude", "checkGroundElevation", "true"},
+        {"Altitude", "respectRestrictions", "true"},
+        {"Misc", "welcomeMessage_v3", "true"},
+        {"Misc", "firstReadback", "true"},
+        {"Misc", "offsetFirstReadback", "0.9"},
+        {"Misc", "offsetFirstTurn", "0.5"},
+        {"Misc", "switchCenterDefaultDistance", "15"},
+        {"Misc", "flightStatsIsActive", "false"},
+        {"Misc", "vfrFlight", "false"},
+        {"Misc", "informationsPosition", "800"},
+        {"Positions", "osdFlightInfoLeft", nullptr},
+        {"Positions", "osdFlightInfoTop", nullptr},
+        {"Positions", "osdDebugInfoLeft", nullptr},
+        {"Positions", "osdDebugInfoTop", nullptr},
+        {"Positions", "frequenciesPositionLeft", nullptr},
+        {"Positions", "frequenciesPositionTop", nullptr},
+        {"Positions", "dialogPositionLeft", nullptr},
+        {"Positions", "dialogPositionTop", nullptr},
+        {"Positions", "muiFreqPosLeft", nullptr},
+        {"Positions", "muiFreqPosTop", nullptr},
+        {"Positions", "muiDialogPosLeft", nullptr},
+        {"Positions", "muiDialogPosTop", nullptr},
+        {"Positions", "muiFlightPlanPosLeft", nullptr},
+        {"Positions", "muiFlightPlanPosTop", nullptr},
+        {"Positions", "muiOptionsPosLeft", nullptr},
+        {"Positions", "muiOptionsPosTop", nullptr},
+        {"Positions", "muiAboutPosLeft", nullptr},
+        {"Positions", "muiAboutPosTop", nullptr},
+        {"Positions", "muiReadbackPosLeft", nullptr},
+        {"Positions", "muiReadbackPosTop", nullptr},
+        {"Positions", "muiChooseRunwayPosLeft", nullptr},
+        {"Positions", "muiChooseRunwayPosTop", nullptr},
+        {"Positions", "muiDepRwyPosLeft", nullptr},
+        {"Positions", "muiDepRwyPosTop", nullptr},
+        {"Positions", "muiArrRwyPosLeft", nullptr},
+        {"Positions", "muiArrRwyPosTop", nullptr},
+        // navDisplayPosLeft and navDisplayPosTop follow here once the nav display keeps a
+        // position; until then it never reports one.
+        {"Flight Plan", "FL", "0"},
+        {"Flight Plan", "ICAOFlightName", ""},
+        {"Flight Plan", "ICAOFlightNumber", ""},
+        {"Flight Plan", "TransLevelFLDep", "50"},
+        {"Flight Plan", "TransLevelFLArr", "50"},
+        {"Flight Plan", "route", nullptr},
+        {"Flight Plan", "dep", nullptr},
+        {"Flight Plan", "arr", nullptr},
+        {"Live Traffic", "enabled", "true"},
+    };
+    return keys;
+}
+
+// "[section] key" for every key line of a written file, in file order.
+std::vector<std::string> keyLines(const std::string& file) {
+    std::vector<std::string> out;
+    std::istringstream in(file);
+    std::string line, section;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == ';') continue;
+        if (line[0] == '[') {
+            section = line;
+            continue;
+        }
+        out.push_back(section + " " + line.substr(0, line.find('=')));
+    }
+    return out;
+}
+
+TEST_F(SettingsTest, FirstRunWritesEveryKeyOfTheFormatWithItsLoadValue) {
+    std::string expected = "; Vorlane Settings\n";
+    const char* section = "";
+    for (const FormatKey& k : formatKeys()) {
+        if (std::strcmp(section, k.section) != 0) expected += std::string("\n[") + k.section + "]\n";
+        section = k.section;
+        if (k.firstRun) expected += std::string(k.key) + "=" + k.firstRun + "\n";
+    }
+    writeSettings();
+    EXPECT_EQ(testsupport::readFile(settingsPath()), expected);
+
+    // The settings kept in the flight object are back at a new flight object's values.
+    const auto fresh = std::make_unique<pilot>();
+    EXPECT_EQ(pilotObj.headingAnnounceDelay, fresh->headingAnnounceDelay);
+    EXPECT_EQ(pilotObj.headingAnnounceDelayAP, fresh->headingAnnounceDelayAP);
+    EXPECT_EQ(pilotObj.vfrFlight, fresh->vfrFlight);
+    EXPECT_EQ(pilotObj.plannedFL, fresh->plannedFL);
+    EXPECT_EQ(pilotObj.pianoDiVolo, fresh->pianoDiVolo);
+}
+
+TEST_F(SettingsTest, EveryConditionalKeyIsWrittenInFormatOrder) {
+    // Every remembered window position, read from a file, then every other condition met.
+    std::string positions = "[Positions]\n";
+    for (const char* w :
+         {"Freq", "Dialog", "FlightPlan", "Options", "About", "Readback", "ChooseRunway", "DepRwy", "ArrRwy"})
+        positions += std::string("mui") + w + "PosLeft=200\nmui" + w + "PosTop=300\n";
+    writeSettingsFile(positions);
+    readSettings();
+    developerDEBUG = true;
+    for (OSD_Overlay* o : {&flightInfoOSD, &debugInfoOSD}) {
+        o->savedLeft = 120;
+        o->savedTop = 700;
+        o->hasSavedPosition = 1;
+    }
+    frequenciesPositionLeft = dialogPositionLeft = 40;
+    frequenciesPositionTop = dialogPositionTop = 50;
+    setText(simbriefPilotID, sizeof simbriefPilotID, "123456");
+    pilotObj.pianoDiVolo = "KSEA SUMMA J1 PDX";
+    pilotObj.depICAO = "KSEA";
+    pilotObj.arrICAO = "KPDX";
+    writeSettings();
+
+    std::vector<std::string> expected;
+    for (const FormatKey& k : formatKeys()) expected.push_back(std::string("[") + k.section + "] " + k.key);
+    EXPECT_EQ(keyLines(testsupport::readFile(settingsPath())), expected);
+}
+
+TEST_F(SettingsTest, NumbersAreReadFromTheirLeadingDigits) {
+    struct Case {
+        const char* line;  // in [General]
+        int monitor;       // uiMonitorIndex, -1 when missing or unreadable
+        float radius;      // holdingPointRadius, 0.1 when missing or unreadable
+        bool reported;     // an unreadable value is logged with its key
+    };
+    const Case cases[] = {
+        {"uiMonitorIndex=30.0", 30, 0.1f, false},       {"uiMonitorIndex=25nm", 25, 0.1f, false},
+        {"uiMonitorIndex=+2", 2, 0.1f, false},          {"uiMonitorIndex=-3 px", -3, 0.1f, false},
+        {"uiMonitorIndex=nm25", -1, 0.1f, true},        {"uiMonitorIndex=-", -1, 0.1f, true},
+        {"uiMonitorIndex=99999999999", -1, 0.1f, true}, {"holdingPointRadius=0.25nm", -1, 0.25f, false},
+        {"holdingPointRadius=.5", -1, 0.5f, false},     {"holdingPointRadius=2", -1, 2.0f, false},
+        {"holdingPointRadius=inf", -1, 0.1f, true},     {"holdingPointRadius=nan", -1, 0.1f, true},
+        {"holdingPointRadius=1e999", -1, 0.1f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        writeSettingsFile(std::string("[General]\n") + c.line + "\n");
+        mark_ = xpsim::logLines().size();
+        uiMonitorIndex = 7;
+        holdingPointRadius = 7.0f;
+        readSettings();
+        EXPECT_EQ(uiMonitorIndex, c.monitor);
+        EXPECT_FLOAT_EQ(holdingPointRadius, c.radius);
+        EXPECT_EQ(newLogHas("has an unreadable value"), c.reported);
+    }
+}
+
+TEST_F(SettingsTest, TextsReadBackAsWrittenOnTheNextSave) {
+    struct Case {
+        std::string fileText;
+        std::function<void()> before;
+        const char* writtenLine;  // a line of both saves
+    };
+    const std::vector<Case> cases = {
+        // A cut that ends in a blank, a tab or a carriage return drops them.
+        {"[Flight Plan]\nICAOFlightName=ABCDEFGHIJKLMNO PQR\n", [] {}, "\nICAOFlightName=ABCDEFGHIJKLMNO\n"},
+        {"[Flight Plan]\nICAOFlightNumber=ABCDEFGHIJKLMN\t\tPQR\n", [] {}, "\nICAOFlightNumber=ABCDEFGHIJKLMN\n"},
+        {"[Radio]\nazureRegion=abcdefghijklmnopqrstuvwxyz0123\rX\n", [] {},
+         "\nazureRegion=abcdefghijklmnopqrstuvwxyz0123\n"},
+        // A value starting with a NUL byte reads as empty: the setting keeps its value.
+        {std::string("[Radio]\nazureKey=\0hidden\n", 25), [] { setText(azureKey, sizeof azureKey, "kept-key"); },
+         "\nazureKey=kept-key\n"},
+        {std::string("[SimBrief]\nsimbriefPilotID=\0\n", 29),
+         [] { setText(simbriefPilotID, sizeof simbriefPilotID, "654321"); }, "\nsimbriefPilotID=654321\n"},
+        {std::string("[LLM]\nmodelPath=\0x.gguf\n", 24), [] {}, "\nmodelPath=llm/Phi-3.5-mini-instruct-Q4_K_M.gguf\n"},
+        {std::string("[Flight Plan]\nroute=\0KSEA\n", 26), [] { pilotObj.pianoDiVolo = "KEEP ME"; },
+         "\nroute=KEEP ME\n"},
+        // Later in the value, the text before the NUL byte is kept.
+        {std::string("[Radio]\nazureRegion=west\0europe\n", 32), [] {}, "\nazureRegion=west\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.writtenLine);
+        resetSettingsToFirstRun();
+        writeSettingsFile(c.fileText);
+        c.before();
+        readSettings();
+        writeSettings();
+        const std::string first = testsupport::readFile(settingsPath());
+        readSettings();
+        writeSettings();
+        EXPECT_EQ(testsupport::readFile(settingsPath()), first);
+        EXPECT_NE(first.find(c.writtenLine), std::string::npos) << first;
+    }
+    EXPECT_TRUE(newLogHas("azureKey holds a NUL byte"));
+}
+
+TEST_F(SettingsTest, MissingKeysAreNamedInOneLine) {
+    developerDEBUG = true;  // an info line
+    writeSettingsFile("[General]\npluginAutostart=true\n[Radio]\nazureKey=k\nazureRegion=r\n");
+    readSettings();
+    std::vector<std::string> lines;
+    for (const std::string& l : newLogLines())
+        if (l.find("Settings file lacks") != std::string::npos) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string& line = lines[0];
+    // Present keys are not named; a section missing as a whole is named alone.
+    for (const char* named :
+         {"[General] randomFlightOnStart, autoFlyOnStart", "uiMonitorIndex; [On-screen Display]; [Theme];",
+          "[Radio] isSpeechActivated,", "checkSquawkCode; [FMS Programming]", "[Live Traffic]"})
+        EXPECT_NE(line.find(named), std::string::npos) << named << "\n" << line;
+    for (const char* absent : {"pluginAutostart", "azureKey", "simbriefPilotID", "route", "Positions", "updateCheck"})
+        EXPECT_EQ(line.find(absent), std::string::npos) << absent << "\n" << line;
+
+    // A file the plugin wrote lacks nothing.
+    writeSettings();
+    mark_ = xpsim::logLines().size();
+    readSettings();
+    EXPECT_FALSE(newLogHas("Settings file lacks"));
 }
 
 struct ReadCase {
