@@ -460,7 +460,8 @@ void writeStandard(std::ostream& out, const Setting& s) {
     }
 }
 
-// A key every file written by writeSettings holds.
+// A key that every file writeSettings writes holds and readSettings reads: its absence
+// from a file is worth a log line.
 bool alwaysWritten(const Setting& s) {
     return s.key && !(s.rules & (kWrittenWhenNotEmpty | kNeverWritten | kNeverRead));
 }
