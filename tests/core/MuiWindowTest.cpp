@@ -199,6 +199,16 @@ TEST_F(MuiWindowTest, OpenedAndRecomputedHeightsAgreeForTextAreas) {
     MUI_ShowWindow(&other);
     EXPECT_EQ(other.height, 5 * 25 + 30);
     EXPECT_EQ(other.isOpen, 1);
+
+    // Every opening chooses a handoff glyph style and says which.
+    int glyphLines = 0;
+    for (const std::string& l : xpsim::logLines())
+        if (l.rfind("Vorlane:HandoffGlyph this session = ", 0) == 0) {
+            ++glyphLines;
+            const int style = std::atoi(l.c_str() + std::strlen("Vorlane:HandoffGlyph this session = "));
+            EXPECT_TRUE(style >= 1 && style <= 8 && style != 4) << l;
+        }
+    EXPECT_EQ(glyphLines, 2);
 }
 
 TEST_F(MuiWindowTest, ShowPlacesTheWindowOnTheChosenMonitorInsideItsMargins) {
