@@ -2,6 +2,7 @@
 // closing, the layout as drawn (through the host's recorded strings), a reviewed golden
 // screenshot, and mouse and keyboard input injected through the host.
 #include "HostFixture.h"
+#include "PngFile.h"
 
 #include "core/Settings.h"
 #include "radio/HandoffFocus.h"
@@ -13,8 +14,6 @@
 #include "XPLMDisplay.h"
 #include "XPLMGraphics.h"
 #include "XPLMProcessing.h"
-
-#include <png.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -490,36 +489,11 @@ TEST_F(MuiWindowTest, CaretBlinksAfterTheMaskedTextAndTooltipsFollowTheColour) {
 
 namespace {
 
-struct Image {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgb;  // top row first
-};
-
-bool readPng(const std::string& path, Image* out) {
-    png_image img;
-    std::memset(&img, 0, sizeof img);
-    img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&img, path.c_str())) return false;
-    img.format = PNG_FORMAT_RGB;
-    out->width = static_cast<int>(img.width);
-    out->height = static_cast<int>(img.height);
-    out->rgb.resize(PNG_IMAGE_SIZE(img));
-    return png_image_finish_read(&img, nullptr, out->rgb.data(), 0, nullptr) != 0;
-}
-
-bool writePng(const std::string& path, const Image& in) {
-    png_image img;
-    std::memset(&img, 0, sizeof img);
-    img.version = PNG_IMAGE_VERSION;
-    img.width = static_cast<png_uint_32>(in.width);
-    img.height = static_cast<png_uint_32>(in.height);
-    img.format = PNG_FORMAT_RGB;
-    return png_image_write_to_file(&img, path.c_str(), 0, in.rgb.data(), 0, nullptr) != 0;
-}
+using testsupport::RgbImage;
 
 // The part of a 1920 x 1080 screenshot (origin at the bottom left) inside a window.
-Image crop(const Image& screen, const Geometry& g) {
-    Image out;
+RgbImage crop(const RgbImage& screen, const Geometry& g) {
+    RgbImage out;
     out.width = g.r - g.l;
     out.height = g.t - g.b;
     for (int row = screen.height - g.t; row < screen.height - g.b; ++row)
@@ -543,15 +517,15 @@ TEST_F(MuiWindowTest, DialogMatchesTheGoldenScreenshot) {
     const std::string shot = xpsim::simRoot() + "dialog.png";
     std::string error;
     ASSERT_TRUE(xpsim::saveScreenshot(shot, &error)) << error;
-    Image screen;
-    ASSERT_TRUE(readPng(shot, &screen));
-    const Image got = crop(screen, geometryOf(dialog));
+    RgbImage screen;
+    ASSERT_TRUE(testsupport::readPng(shot, &screen));
+    const RgbImage got = crop(screen, geometryOf(dialog));
     if (std::getenv("VORLANE_UPDATE_GOLDEN")) {
-        ASSERT_TRUE(writePng(golden, got));
+        ASSERT_TRUE(testsupport::writePng(golden, got));
         GTEST_SKIP() << "golden image written to " << golden;
     }
-    Image want;
-    ASSERT_TRUE(readPng(golden, &want)) << golden;
+    RgbImage want;
+    ASSERT_TRUE(testsupport::readPng(golden, &want)) << golden;
     ASSERT_EQ(got.width, want.width);
     ASSERT_EQ(got.height, want.height);
     size_t differing = 0;
