@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -69,6 +70,38 @@ std::string join(const std::vector<std::string>& words, size_t from, size_t to) 
     return out;
 }
 
+// The key press that types a printable ASCII character on a US keyboard: the character,
+// its key's virtual key code and the Shift flag when Shift makes it.
+bool typedKey(char c, char* ch, unsigned char* vkey, int* flags) {
+    static const char kPlain[] = "-=[];'\\,./`";
+    static const char kShifted[] = "_+{}:\"|<>?~";
+    static const unsigned char kPunctuationKeys[] = {0xB1, 0xB0, 0xB3, 0xB2, 0xB5, 0xB4, 0xB6, 0xB7, 0xB9, 0xB8, 0xBA};
+    static const char kShiftedDigits[] = ")!@#$%^&*(";
+    *ch = c;
+    *flags = 0;
+    if (c >= 'a' && c <= 'z') {
+        *vkey = static_cast<unsigned char>(c - 'a' + 'A');
+    } else if (c >= 'A' && c <= 'Z') {
+        *vkey = static_cast<unsigned char>(c);
+        *flags = xplm_ShiftFlag;
+    } else if (c >= '0' && c <= '9') {
+        *vkey = static_cast<unsigned char>(c);
+    } else if (c == ' ') {
+        *vkey = 0x20;
+    } else if (const char* d = c ? std::strchr(kShiftedDigits, c) : nullptr) {
+        *vkey = static_cast<unsigned char>('0' + (d - kShiftedDigits));
+        *flags = xplm_ShiftFlag;
+    } else if (const char* p = c ? std::strchr(kPlain, c) : nullptr) {
+        *vkey = kPunctuationKeys[p - kPlain];
+    } else if (const char* q = c ? std::strchr(kShifted, c) : nullptr) {
+        *vkey = kPunctuationKeys[q - kShifted];
+        *flags = xplm_ShiftFlag;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 struct VerbRule {
     size_t minArgs, maxArgs;
     size_t numericFrom, numericTo;  // args in [from, to) must be numbers
@@ -82,6 +115,7 @@ const std::map<std::string, VerbRule>& verbRules() {
         {"message", {1, 2, 0, 2}},       {"click", {2, 2, 0, 2}},         {"key", {1, 1, 0, 0}},
         {"speed", {1, 1, 0, 1}},         {"screenshot", {1, 1, 0, 0}},    {"click-text", {1, 2, 1, 2}},
         {"expect log", {1, 2, 1, 2}},    {"expect speech", {1, 2, 1, 2}}, {"expect text", {1, 2, 1, 2}},
+        {"type", {1, 1, 0, 0}},
     };
     return rules;
 }
@@ -134,6 +168,19 @@ bool parseLine(const std::string& line, ScenarioStep* step, std::string* error) 
         if (!timeout.empty()) args.push_back(timeout);
     } else if (step->verb == "menu" && args.size() > 2) {
         args = {args[0], join(args, 1, args.size())};
+    } else if (step->verb == "type" && args.size() > 1) {
+        args = {join(args, 0, args.size())};
+    }
+    if (step->verb == "type") {
+        for (char c : args.empty() ? std::string() : args[0]) {
+            char ch = 0;
+            unsigned char vkey = 0;
+            int flags = 0;
+            if (!typedKey(c, &ch, &vkey, &flags)) {
+                *error = "cannot type the character '" + std::string(1, c) + "'";
+                return false;
+            }
+        }
     }
     if (args.size() < rule->second.minArgs || args.size() > rule->second.maxArgs) {
         *error = "'" + step->verb + "' takes " + std::to_string(rule->second.minArgs) +
@@ -301,6 +348,14 @@ struct Runner {
             unsigned char vkey = 0;
             if (!keyByName(a[0], &ch, &vkey)) return fail(s, "unknown key '" + a[0] + "'", error);
             if (!key(ch, vkey, 0)) return fail(s, "no window has the keyboard focus", error);
+        } else if (s.verb == "type") {
+            for (char c : a[0]) {
+                char ch = 0;
+                unsigned char vkey = 0;
+                int flags = 0;
+                typedKey(c, &ch, &vkey, &flags);
+                if (!key(ch, vkey, flags)) return fail(s, "no window has the keyboard focus", error);
+            }
         } else if (s.verb == "speed") {
             setGroundSpeedKnots(num(0));
         } else if (s.verb == "screenshot") {

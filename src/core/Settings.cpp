@@ -19,8 +19,12 @@
 #include "core/Pilot.h"
 #include "display/NavDisplay.h"
 #include "display/Overlay.h"
+#include "flightplan/FlightPlanWindows.h"
 #include "radio/LlmService.h"
+#include "radio/RadioWindows.h"
 #include "radio/Theme.h"
+#include "windows/InfoWindows.h"
+#include "windows/OptionsWindow.h"
 
 // ---- globals -------------------------------------------------------------------------
 //
@@ -123,9 +127,7 @@ constexpr int kNoSavedLeft = -999999;
 // ---- remembered positions of the toolkit windows -----------------------------------
 //
 // The settings file keeps the remembered position (savedLeft, savedTop, useSaved) of nine
-// dialog windows. Each is reached through windowPositionSlot() only. Until the toolkit's
-// window records exist, the positions are held here, so that they still travel from one
-// file to the next.
+// dialog windows. Each is reached through windowPositionSlot() only.
 
 struct WindowPositionSlot {
     int* savedLeft;
@@ -158,17 +160,15 @@ constexpr RememberedWindow kRememberedWindows[] = {
 };
 constexpr int kRememberedWindowCount = sizeof kRememberedWindows / sizeof kRememberedWindows[0];
 
-struct HeldPosition {
-    int savedLeft = 0, savedTop = 0, useSaved = 0;
+// Windows in the order of kRememberedWindows.
+MUI_Window* const kRememberedWindowRecords[kRememberedWindowCount] = {
+    &muiFrequencySelectorWin, &muiDialogControlWin, &muiFileFlightPlanWin, &muiOptionsWin,   &muiAboutWin,
+    &muiReadbackWin,          &muiChooseRunwayWin,  &muiDepRunwayWin,      &muiArrRunwayWin,
 };
-HeldPosition heldWindowPositions[kRememberedWindowCount];
 
-// Windows in the order of kRememberedWindows: muiFrequencySelectorWin, muiDialogControlWin,
-// muiFileFlightPlanWin, muiOptionsWin, muiAboutWin, muiReadbackWin, muiChooseRunwayWin,
-// muiDepRunwayWin, muiArrRunwayWin.
 WindowPositionSlot windowPositionSlot(int index) {
-    HeldPosition& p = heldWindowPositions[index];
-    return {&p.savedLeft, &p.savedTop, &p.useSaved};
+    MUI_Window& w = *kRememberedWindowRecords[index];
+    return {&w.savedLeft, &w.savedTop, &w.useSaved};
 }
 
 // ---- reading values -----------------------------------------------------------------

@@ -1,6 +1,12 @@
 // The information windows: welcome and warnings.
 #pragma once
 
+#include "ui/MuiWindow.h"
+
+// Toolkit windows nothing builds yet; their remembered positions travel with the settings.
+extern MUI_Window muiAboutWin;
+extern MUI_Window muiFrequencySelectorWin;
+
 // Opens the welcome window in the shared warning window.
 void CreateWelcomeDialog();
 

@@ -1,5 +1,6 @@
 #include "windows/OptionsWindow.h"
 
+MUI_Window muiOptionsWin;
 int optionsWinIsOpen = 0;
 int muiOpt_llmStatus = -1;
 

@@ -4,6 +4,11 @@
 // muiOpt_llmStatus stays negative.
 #pragma once
 
+#include "ui/MuiWindow.h"
+
+// The Options window's record.
+extern MUI_Window muiOptionsWin;
+
 // 1 while the Options window is open.
 extern int optionsWinIsOpen;
 // Element index of the language-model status label, negative when there is none.

@@ -3,11 +3,13 @@
 #include "HostFixture.h"
 
 #include "Internal.h"
+#include "xpsim/Scenario.h"
 
 #include "XPLMDisplay.h"
 #include "XPLMPlugin.h"
 
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -491,6 +493,37 @@ TEST_F(DisplayFocus, KeysGoOnlyToTheFocusedWindowAndFocusChangesAreAnnounced) {
     EXPECT_EQ(events(kKey, b)[0].d, 1);
     EXPECT_TRUE(XPLMHasKeyboardFocus(nullptr));
     EXPECT_FALSE(xpsim::key('x', 'X'));
+}
+
+// The scenario verb `type`: one press per character to the focused window, with the key
+// code and Shift a US keyboard gives.
+TEST_F(DisplayFocus, TypeVerbPressesOneKeyPerCharacter) {
+    Spec focusing;
+    focusing.focusOnDown = 1;
+    const int w = make(focusing.at(100, 300, 300, 100));
+    xpsim::Scenario scenario;
+    std::string error;
+    ASSERT_TRUE(xpsim::parseScenarioText("type x\nclick 150 150\ntype \"aZ 9?.\"\n", "t.scn", &scenario, &error))
+        << error;
+    EXPECT_FALSE(xpsim::runScenario(scenario, &error));
+    EXPECT_EQ(error, "t.scn:1: no window has the keyboard focus");
+    scenario.steps.erase(scenario.steps.begin());
+    ASSERT_TRUE(xpsim::runScenario(scenario, &error)) << error;
+
+    struct Press {
+        int ch, vkey, flags;
+    };
+    const Press want[] = {{'a', 'A', 0}, {'Z', 'Z', xplm_ShiftFlag},           {' ', XPLM_VK_SPACE, 0},
+                          {'9', '9', 0}, {'?', XPLM_VK_SLASH, xplm_ShiftFlag}, {'.', XPLM_VK_PERIOD, 0}};
+    const std::vector<Event> keys = events(kKey, w);
+    ASSERT_EQ(keys.size(), 2 * std::size(want));
+    for (size_t i = 0; i < std::size(want); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(keys[2 * i].a, want[i].ch);
+        EXPECT_EQ(keys[2 * i].b, want[i].vkey);
+        EXPECT_EQ(keys[2 * i].c, want[i].flags | xplm_DownFlag);
+        EXPECT_EQ(keys[2 * i + 1].c, want[i].flags | xplm_UpFlag);
+    }
 }
 
 TEST_F(DisplayFocus, DestroyingOrDisablingDropsFocusSilently) {

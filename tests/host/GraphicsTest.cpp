@@ -1,6 +1,7 @@
 // The host's drawing: a plugin's GL calls and strings land where it put them on the
 // screenshot, text metrics match what is drawn, and the XPLMGraphics state calls reach GL.
 #include "HostFixture.h"
+#include "PngFile.h"
 #include "Internal.h"
 #include "../plugins/WorldPluginState.h"
 
@@ -22,10 +23,8 @@
 namespace {
 
 // A screenshot read back from disk, addressed in global boxels.
-struct Image {
-    int width = 0, height = 0;
-    int left = 0, bottom = 0;        // the desktop's lower-left corner
-    std::vector<unsigned char> rgb;  // top row first
+struct Image : testsupport::RgbImage {
+    int left = 0, bottom = 0;  // the desktop's lower-left corner
     struct Px {
         int r, g, b;
     };
@@ -35,18 +34,6 @@ struct Image {
         return {rgb[i], rgb[i + 1], rgb[i + 2]};
     }
 };
-
-bool readPng(const std::string& path, Image* out) {
-    png_image img;
-    std::memset(&img, 0, sizeof img);
-    img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&img, path.c_str())) return false;
-    img.format = PNG_FORMAT_RGB;
-    out->width = static_cast<int>(img.width);
-    out->height = static_cast<int>(img.height);
-    out->rgb.resize(PNG_IMAGE_SIZE(img));
-    return png_image_finish_read(&img, nullptr, out->rgb.data(), 0, nullptr) != 0;
-}
 
 bool isColour(Image::Px p, int r, int g, int b, int tol = 8) {
     return std::abs(p.r - r) <= tol && std::abs(p.g - g) <= tol && std::abs(p.b - b) <= tol;
@@ -59,7 +46,7 @@ protected:
         std::string error;
         EXPECT_TRUE(xpsim::saveScreenshot(path, &error)) << error;
         Image img;
-        EXPECT_TRUE(readPng(path, &img)) << path;
+        EXPECT_TRUE(testsupport::readPng(path, &img)) << path;
         int t = 0, r = 0;
         XPLMGetScreenBoundsGlobal(&img.left, &t, &r, &img.bottom);
         EXPECT_EQ(img.width, r - img.left);

@@ -43,6 +43,8 @@ TEST_F(ScenarioTest, MalformedLinesAreRejectedWithTheirLine) {
         {"expect\n", "t.scn:1: 'expect' needs 'log', 'speech' or 'text'"},
         {"expect weather fine\n", "t.scn:1: unknown verb 'expect weather'"},
         {"menu \"Vorlane\n", "t.scn:1: unterminated quote"},
+        {"type\n", "t.scn:1: 'type' takes 1 arguments, not 0"},
+        {"type caf\xc3\xa9\n", "t.scn:1: cannot type the character"},
     };
     for (const Case& c : cases) {
         xpsim::Scenario s;

@@ -7,14 +7,16 @@
 //   command NAME                    command-begin NAME          command-end NAME
 //   menu ITEM TEXT                  message NUMBER [PARAM]
 //   click X Y                       key KEY                     speed KNOTS
-//   click-text REGEX [within S]     screenshot FILE
+//   click-text REGEX [within S]     screenshot FILE             type TEXT
 //   expect log REGEX [within S]     expect speech REGEX [within S]
 //   expect text REGEX [within S]
 //
 // Words may be quoted with double quotes. A ramp runs in the background while later
 // lines advance the clock. "expect log" and "expect speech" look at the lines written
 // since the previous match of the same kind, so two expectations need two lines;
-// "expect text" looks at the text drawn in the last frame. Without "within" an
+// "expect text" looks at the text drawn in the last frame. "type" presses one key per
+// character of TEXT (printable ASCII, Shift where a US keyboard needs it) on the window
+// with the keyboard focus. Without "within" an
 // expectation is checked once, at once.
 #pragma once
 

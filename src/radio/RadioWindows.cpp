@@ -1,0 +1,4 @@
+#include "radio/RadioWindows.h"
+
+MUI_Window muiDialogControlWin;
+MUI_Window muiReadbackWin;

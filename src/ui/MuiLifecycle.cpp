@@ -1,0 +1,172 @@
+// Opening, resizing, closing and re-placing toolkit windows.
+#include "ui/MuiPlacement.h"
+#include "ui/MuiWindow.h"
+
+#include "core/Log.h"
+#include "core/Settings.h"
+#include "radio/HandoffFocus.h"
+#include "ui/HandoffGlyph.h"
+#include "ui/Monitors.h"
+
+#include "XPLMProcessing.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* kTag = "MUI";
+constexpr int kEdgeMargin = 10;
+constexpr int kShowTopMargin = 80;
+constexpr int kDestroyTopMargin = 30;
+// Rows a text area takes. Opening and recomputing a window count it alike, so a window
+// keeps the height it opened with; six rows also leave room for a captioned box.
+constexpr int kTextAreaRows = 6;
+
+int rowsOf(const MUI_Element& e) { return e.kind == MUI_TEXTAREA ? kTextAreaRows : 1; }
+
+int columnCount(MUI_LayoutMode layout) { return layout == MUI_LAYOUT_GRID3 ? 3 : 2; }
+
+// Single column: the elements that open a row. Several columns: the elements that are
+// not inline, counted in their own column; the tallest column wins.
+int rowsForShow(const MUI_Window& w) {
+    int counts[3] = {0, 0, 0};
+    const int columns = columnCount(w.layout);
+    for (int i = 0; i < w.elementCount; ++i) {
+        const MUI_Element& e = w.elements[i];
+        if (!e.visible || e.isInline) continue;
+        if (w.layout == MUI_LAYOUT_SINGLE) {
+            if (e.gridCol <= 0) counts[0] += rowsOf(e);
+        } else {
+            counts[std::clamp(e.column, 0, columns - 1)] += rowsOf(e);
+        }
+    }
+    return std::max({counts[0], counts[1], counts[2]});
+}
+
+// As rowsForShow for a single column; several columns count column 0 against all the
+// others, inline elements included.
+int rowsForRecalc(const MUI_Window& w) {
+    if (w.layout == MUI_LAYOUT_SINGLE) return rowsForShow(w);
+    int first = 0, others = 0;
+    for (int i = 0; i < w.elementCount; ++i) {
+        const MUI_Element& e = w.elements[i];
+        if (!e.visible) continue;
+        (e.column == 0 ? first : others) += rowsOf(e);
+    }
+    return std::max(first, others);
+}
+
+int heightFor(const MUI_Window& w, int rows) { return rows * w.rowHeight + w.padTop + w.padBottom; }
+
+}  // namespace
+
+MUI_Bounds MUI_UIBounds() {
+    MUI_Bounds b{0, 0, 0, 0};
+    MUI_GetUIBounds(&b.left, &b.top, &b.right, &b.bottom);
+    return b;
+}
+
+void MUI_ClampTopLeft(int* left, int* top, int w, int h, const MUI_Bounds& ui, int topMargin) {
+    *left = std::max(*left, ui.left + kEdgeMargin);
+    if (*left + w > ui.right - kEdgeMargin) *left = std::max(ui.left + kEdgeMargin, ui.right - kEdgeMargin - w);
+    *top = std::min(*top, ui.top - topMargin);
+    if (*top - h < ui.bottom + kEdgeMargin) *top = std::min(ui.top - topMargin, ui.bottom + kEdgeMargin + h);
+}
+
+void MUI_ShowWindow(MUI_Window* window) {
+    if (!window) return;
+    MUI_InitHandoffGlyph();
+    window->pulseStart = XPLMGetElapsedTime();
+    SetHandoffFocusToMuiDialog();
+
+    window->height = heightFor(*window, rowsForShow(*window));
+    const MUI_Bounds ui = MUI_UIBounds();
+    int left, top;
+    if (window->useSaved == 1 && window->savedLeft != 0) {
+        left = window->savedLeft;
+        top = window->savedTop;
+    } else {
+        left = ui.left + (ui.right - ui.left - window->width) / 2;
+        top = ui.bottom + static_cast<int>(0.6 * (ui.top - ui.bottom)) + window->height / 2;
+    }
+    const int wantedLeft = left, wantedTop = top;
+    MUI_ClampTopLeft(&left, &top, window->width, window->height, ui, kShowTopMargin);
+    LogDebug(kTag, "show '%s': %dx%d at (%d, %d), placed at (%d, %d)", window->title, window->width, window->height,
+             wantedLeft, wantedTop, left, top);
+
+    XPLMCreateWindow_t params{};
+    params.structSize = sizeof params;
+    params.left = left;
+    params.top = top;
+    params.right = left + window->width;
+    params.bottom = top - window->height;
+    params.visible = 1;
+    params.drawWindowFunc = MUI_DrawCB;
+    params.handleMouseClickFunc = MUI_HandleClick;
+    params.handleKeyFunc = MUI_HandleKey;
+    params.handleCursorFunc = MUI_HandleCursor;
+    params.handleMouseWheelFunc = MUI_HandleWheel;
+    params.refcon = window;
+    params.decorateAsFloatingWindow = xplm_WindowDecorationRoundRectangle;
+    params.layer = xplm_WindowLayerFloatingWindows;
+    params.handleRightClickFunc = MUI_HandleRightClick;
+    window->windowId = XPLMCreateWindowEx(&params);
+
+    XPLMSetWindowPositioningMode(window->windowId, xplm_WindowPositionFree, -1);
+    XPLMSetWindowResizingLimits(window->windowId, window->width, window->height, window->width, window->height + 200);
+    XPLMSetWindowTitle(window->windowId, window->title);
+    window->isOpen = 1;
+}
+
+void MUI_RecalcHeight(MUI_Window* window) {
+    if (!window || !window->windowId) return;
+    window->height = heightFor(*window, rowsForRecalc(*window));
+    int left = 0, top = 0;
+    XPLMGetWindowGeometry(window->windowId, &left, &top, nullptr, nullptr);
+    XPLMSetWindowGeometry(window->windowId, left, top, left + window->width, top - window->height);
+}
+
+void MUI_RequestClose(MUI_Window* window) {
+    if (!window || !window->windowId) return;
+    XPLMSetWindowIsVisible(window->windowId, 0);
+    window->isOpen = 0;
+    NotifyMuiDialogClosed();
+}
+
+void MUI_DestroyWindow(MUI_Window* window) {
+    if (!window) return;
+    LogDebug(kTag, "destroy '%s' (blockClose=%d, isOpen=%d)", window->title, window->blockClose, window->isOpen);
+    if (window->windowId) {
+        int left = 0, top = 0;
+        XPLMGetWindowGeometry(window->windowId, &left, &top, nullptr, nullptr);
+        MUI_ClampTopLeft(&left, &top, window->width, window->height, MUI_UIBounds(), kDestroyTopMargin);
+        window->savedLeft = left;
+        window->savedTop = top;
+        window->useSaved = 1;
+        writeSettings();
+        XPLMDestroyWindow(window->windowId);
+        window->windowId = nullptr;
+    }
+    window->focusIndex = -1;
+    if (window->isOpen == 1) {
+        window->isOpen = 0;
+        NotifyMuiDialogClosed();
+    }
+}
+
+void MUI_ReclampWindow(MUI_Window* window) {
+    if (!window || !window->isOpen || !window->windowId) {
+        LogDebug(kTag, "reclamp skipped: window not open");
+        return;
+    }
+    int l = 0, t = 0, r = 0, b = 0;
+    XPLMGetWindowGeometry(window->windowId, &l, &t, &r, &b);
+    const int w = r - l, h = t - b;
+    int left = l, top = t;
+    MUI_ClampTopLeft(&left, &top, w, h, MUI_UIBounds(), kShowTopMargin);
+    XPLMSetWindowGeometry(window->windowId, left, top, left + w, top - h);
+    window->savedLeft = left;
+    window->savedTop = top;
+    window->useSaved = 1;
+    LogDebug(kTag, "reclamp '%s' from (%d, %d) to (%d, %d)", window->title, l, t, left, top);
+}

@@ -1,0 +1,220 @@
+// Building and changing toolkit windows: the window record's defaults and the element API.
+#include "ui/MuiWindow.h"
+
+#include "XPLMProcessing.h"
+
+#include <cstring>
+
+namespace {
+
+// Copies at most size - 1 characters and always terminates.
+void copyText(char* dest, size_t size, const char* src) {
+    if (!src) src = "";
+    std::strncpy(dest, src, size - 1);
+    dest[size - 1] = '\0';
+}
+
+MUI_Element* elementAt(MUI_Window* window, int index) {
+    if (!window || index < 0 || index >= window->elementCount) return nullptr;
+    return &window->elements[index];
+}
+
+// Clears the next free slot and gives it the defaults every new element has.
+int addElement(MUI_Window* window, MUI_ElementKind kind, const char* caption, int tag, int column) {
+    if (!window || window->elementCount >= kMuiMaxElements) return -1;
+    const int index = window->elementCount;
+    MUI_Element& e = window->elements[index];
+    std::memset(&e, 0, sizeof e);
+    e.kind = kind;
+    copyText(e.caption, sizeof e.caption, caption);
+    e.tag = tag;
+    e.column = column;
+    e.visible = 1;
+    e.enabled = 1;
+    e.r = e.g = e.b = 1.0f;
+    e.selStart = e.selEnd = -1;
+    ++window->elementCount;
+    return index;
+}
+
+int addEditElement(MUI_Window* window, MUI_ElementKind kind, const char* caption, const char* text, int tag,
+                   int column) {
+    const int index = addElement(window, kind, caption, tag, column);
+    if (index < 0) return index;
+    MUI_Element& e = window->elements[index];
+    copyText(e.text, sizeof e.text, text);
+    e.caret = static_cast<int>(std::strlen(e.text));
+    return index;
+}
+
+}  // namespace
+
+void MUI_InitWindow(MUI_Window* window, const char* title, int width, MUI_LayoutMode layout) {
+    if (!window) return;
+    std::memset(window, 0, sizeof *window);
+    copyText(window->title, sizeof window->title, title);
+    window->width = width;
+    window->layout = layout;
+    window->gridColumns = 1;
+    window->padLeft = 18;
+    window->padTop = 12;
+    window->padRight = 18;
+    window->padBottom = 18;
+    window->rowHeight = 25;
+    window->col0LabelEnd = 300;
+    window->col0FieldX = 310;
+    window->col1X = 500;
+    window->col1FieldX = 810;
+    window->col2X = 1010;
+    window->col2FieldX = 1300;
+    window->focusIndex = -1;
+    window->pointerIndex = -1;
+    window->statusLabelIndex = -1;
+}
+
+int MUI_AddLabel(MUI_Window* window, const char* text, int column, const float* rgb) {
+    const int index = addElement(window, MUI_LABEL, text, 0, column);
+    if (index >= 0 && rgb) MUI_SetElementColor(window, index, rgb[0], rgb[1], rgb[2]);
+    return index;
+}
+
+int MUI_AddButton(MUI_Window* window, const char* caption, int tag, int column) {
+    return addElement(window, MUI_BUTTON, caption, tag, column);
+}
+
+int MUI_AddCheckbox(MUI_Window* window, const char* caption, int checked, int tag, int column) {
+    const int index = addElement(window, MUI_CHECKBOX, caption, tag, column);
+    if (index >= 0) window->elements[index].checked = checked;
+    return index;
+}
+
+int MUI_AddTextField(MUI_Window* window, const char* caption, const char* initialText, int tag, int column,
+                     int masked) {
+    const int index = addEditElement(window, MUI_TEXTFIELD, caption, initialText, tag, column);
+    if (index >= 0) window->elements[index].masked = masked;
+    return index;
+}
+
+int MUI_AddTextArea(MUI_Window* window, const char* caption, const char* text, int tag, int column) {
+    return addEditElement(window, MUI_TEXTAREA, caption, text, tag, column);
+}
+
+int MUI_AddSeparator(MUI_Window* window, const char* caption, int column) {
+    return addElement(window, MUI_SEPARATOR, caption, 0, column);
+}
+
+int MUI_AddSpacer(MUI_Window* window, int column) { return addElement(window, MUI_SPACER, nullptr, 0, column); }
+
+void MUI_SetLabel(MUI_Window* window, int index, const char* text) {
+    if (MUI_Element* e = elementAt(window, index)) copyText(e->caption, sizeof e->caption, text);
+}
+
+void MUI_SetTooltip(MUI_Window* window, int index, const char* text) {
+    if (MUI_Element* e = elementAt(window, index)) copyText(e->tooltip, sizeof e->tooltip, text);
+}
+
+void MUI_SetIndent(MUI_Window* window, int index, int indent) {
+    if (MUI_Element* e = elementAt(window, index)) e->indent = indent < 0 ? 0 : indent;
+}
+
+void MUI_SetElementColor(MUI_Window* window, int index, float r, float g, float b) {
+    if (MUI_Element* e = elementAt(window, index)) {
+        e->r = r;
+        e->g = g;
+        e->b = b;
+    }
+}
+
+void MUI_SetElementVisible(MUI_Window* window, int index, int visible) {
+    if (MUI_Element* e = elementAt(window, index)) e->visible = visible;
+}
+
+void MUI_SetElementEnabled(MUI_Window* window, int index, int enabled) {
+    if (MUI_Element* e = elementAt(window, index)) e->enabled = enabled;
+}
+
+void MUI_SetElementHighlighted(MUI_Window* window, int index, int highlighted) {
+    if (MUI_Element* e = elementAt(window, index)) e->highlighted = highlighted;
+}
+
+void MUI_SetElementInline(MUI_Window* window, int index) {
+    if (MUI_Element* e = elementAt(window, index)) e->isInline = 1;
+}
+
+void MUI_SetElementRightAlign(MUI_Window* window, int index) {
+    if (MUI_Element* e = elementAt(window, index)) e->rightAlign = 1;
+}
+
+void MUI_SetElementGridCol(MUI_Window* window, int index, int gridCol) {
+    if (MUI_Element* e = elementAt(window, index)) e->gridCol = gridCol;
+}
+
+void MUI_SetCheckboxState(MUI_Window* window, int index, int checked) {
+    if (MUI_Element* e = elementAt(window, index)) e->checked = checked;
+}
+
+void MUI_SetTextFieldValue(MUI_Window* window, int index, const char* text) {
+    if (MUI_Element* e = elementAt(window, index)) {
+        copyText(e->text, sizeof e->text, text);
+        e->caret = static_cast<int>(std::strlen(e->text));
+    }
+}
+
+void MUI_HighlightField(MUI_Window* window, int index, float seconds) {
+    if (MUI_Element* e = elementAt(window, index)) e->highlightUntil = XPLMGetElapsedTime() + seconds;
+}
+
+int MUI_GetCheckboxState(MUI_Window* window, int index) {
+    const MUI_Element* e = elementAt(window, index);
+    return e ? e->checked : 0;
+}
+
+const char* MUI_GetTextFieldValue(MUI_Window* window, int index) {
+    const MUI_Element* e = elementAt(window, index);
+    return e ? e->text : "";
+}
+
+void MUI_SetHighlightByTag(MUI_Window* window, int tag) {
+    if (!window) return;
+    for (int i = 0; i < window->elementCount; ++i) {
+        MUI_Element& e = window->elements[i];
+        e.highlighted = tag != 0 && e.tag == tag ? 1 : 0;
+    }
+}
+
+void MUI_SetDefaultByTag(MUI_Window* window, int tag) {
+    if (!window) return;
+    for (int i = 0; i < window->elementCount; ++i) {
+        MUI_Element& e = window->elements[i];
+        e.isDefault = tag != 0 && e.tag == tag ? 1 : 0;
+    }
+}
+
+int MUI_CycleDefault(MUI_Window* window) {
+    if (!window || window->elementCount <= 0) return -1;
+    int buttons[kMuiMaxElements];
+    int count = 0, current = -1;
+    for (int i = 0; i < window->elementCount; ++i) {
+        const MUI_Element& e = window->elements[i];
+        if (e.kind != MUI_BUTTON || e.tag == 0) continue;
+        if (e.isDefault) current = count;
+        buttons[count++] = i;
+    }
+    if (count < 2) return -1;
+    const int chosen = buttons[(current + 1) % count];
+    for (int i = 0; i < window->elementCount; ++i) window->elements[i].isDefault = 0;
+    window->elements[chosen].isDefault = 1;
+    return window->elements[chosen].tag;
+}
+
+int MUI_FindDefaultButton(MUI_Window* window, int tagMin, int tagMax) {
+    if (!window) return -1;
+    int first = -1;
+    for (int i = 0; i < window->elementCount; ++i) {
+        const MUI_Element& e = window->elements[i];
+        if (e.kind != MUI_BUTTON || !e.visible || e.tag < tagMin || e.tag >= tagMax) continue;
+        if (e.isDefault) return i;
+        if (first < 0) first = i;
+    }
+    return first;
+}

@@ -1,0 +1,181 @@
+// MUI, the plugin's immediate-mode window toolkit: the window and element records and the
+// functions that build, change, open, draw and close a window.
+//
+// Every dialog is one statically allocated MUI_Window. A builder calls MUI_DestroyWindow
+// (when the window may still exist), MUI_InitWindow, the add functions, optional setters
+// and callback assignments, then MUI_ShowWindow. Each frame the draw callback lays out
+// and draws the elements from the window's current geometry and stores every element's
+// rectangle for the mouse handlers. The toolkit never allocates. Main thread only.
+#pragma once
+
+#include "XPLMDisplay.h"
+
+#include <string>
+
+constexpr int kMuiMaxElements = 128;
+constexpr int kMuiTextSize = 4096;       // caption, text, undo and title buffers
+constexpr int kMuiTooltipSize = 256;     // tooltip buffer
+constexpr int kMuiMaxEditLength = 4094;  // typing and pasting stop at this many characters
+
+enum MUI_LayoutMode { MUI_LAYOUT_SINGLE = 0, MUI_LAYOUT_GRID2 = 1, MUI_LAYOUT_GRID3 = 2 };
+
+enum MUI_ElementKind {
+    MUI_LABEL = 0,
+    MUI_BUTTON = 1,
+    MUI_CHECKBOX = 2,
+    MUI_TEXTFIELD = 3,
+    MUI_TEXTAREA = 4,
+    MUI_SEPARATOR = 5,
+    MUI_SPACER = 6
+};
+
+struct MUI_Element {
+    int kind;  // MUI_ElementKind
+    char caption[kMuiTextSize];
+    char text[kMuiTextSize];  // edit text of a text field or text area
+    int checked;
+    int column;   // layout column given at creation
+    int visible;  // invisible: not drawn, not counted for the height, not hit
+    int enabled;  // disabled: buttons and check boxes greyed, clicks ignored
+    // Screen rectangle as drawn on the last frame (global boxels); 0 before the first
+    // frame and for separators and spacers. Every hit test uses it.
+    float x0, y0, x1, y1;
+    float r, g, b;  // own colour; (0, 0, 0) means none
+    int tag;        // reported to onAction
+    int highlighted;
+    int isDefault;
+    int caret;  // character index in text
+    int focused;
+    int selStart, selEnd;     // -1 when there is no selection
+    char undo[kMuiTextSize];  // text before the last destructive edit
+    char tooltip[kMuiTooltipSize];
+    float highlightUntil;  // elapsed time until which the text is tinted; 0 = never
+    int isInline;          // on the row of the element before it, to its right
+    int gridCol;           // >= 1: sub-column of the row of the element before it
+    float progress;        // > 0: the button is a progress bar filled to min(1, progress)
+    int masked;            // text field drawn as one '*' per character
+    int rightAlign;        // three-column window: button at the right end of its column
+    int indent;            // stored, not used by the layout
+};
+
+struct MUI_Window;
+using MUI_ActionFn = void (*)(MUI_Window* window, int elementIndex, int tag);
+using MUI_CloseFn = void (*)(MUI_Window* window);
+using MUI_FrameFn = void (*)(MUI_Window* window);
+using MUI_WheelFn = int (*)(MUI_Window* window, int x, int y, int clicks);
+
+struct MUI_Window {
+    XPLMWindowID windowId;  // null while no simulator window exists
+    char title[kMuiTextSize];
+    MUI_Element elements[kMuiMaxElements];
+    int elementCount;
+    MUI_LayoutMode layout;
+    int width;
+    int height;  // computed by MUI_ShowWindow and MUI_RecalcHeight
+    int gridColumns;
+    int padLeft, padTop, padRight, padBottom;
+    int rowHeight;
+    int col0LabelEnd;  // kept for builders; the toolkit does not read it
+    int col0FieldX, col1X, col1FieldX, col2X, col2FieldX;
+    int focusIndex;    // element with the keyboard focus, -1 = none
+    int pointerIndex;  // interactive element under the pointer, -1 = none
+    int mouseX, mouseY;
+    int tipIndex;  // element whose tooltip is being hovered, -1 = none
+    float tipSince;
+    int tipX, tipY;
+    int statusLabelIndex;  // label showing the hovered element's tooltip, -1 = none
+    int isOpen;
+    int blockClose;  // the user may not close the window
+    void* userData;
+    MUI_ActionFn onAction;    // button click, check box toggle
+    MUI_CloseFn onClose;      // after the user closed the window
+    MUI_FrameFn onFrame;      // once per drawn frame, before the layout
+    MUI_WheelFn onWheel;      // its result goes back to the simulator
+    int savedLeft, savedTop;  // remembered top-left corner
+    int useSaved;
+    float pulseStart;  // elapsed time at which the default button's pulse started
+};
+
+// ---- building -------------------------------------------------------------------------
+// Each add function returns the new element's index, or -1 (changing nothing) when the
+// window already holds kMuiMaxElements. A null text counts as "".
+
+void MUI_InitWindow(MUI_Window* window, const char* title, int width, MUI_LayoutMode layout);
+int MUI_AddLabel(MUI_Window* window, const char* text, int column, const float* rgb);
+int MUI_AddButton(MUI_Window* window, const char* caption, int tag, int column);
+int MUI_AddCheckbox(MUI_Window* window, const char* caption, int checked, int tag, int column);
+int MUI_AddTextField(MUI_Window* window, const char* caption, const char* initialText, int tag, int column, int masked);
+int MUI_AddTextArea(MUI_Window* window, const char* caption, const char* text, int tag, int column);
+int MUI_AddSeparator(MUI_Window* window, const char* caption, int column);
+int MUI_AddSpacer(MUI_Window* window, int column);
+
+// ---- changing one element (an index outside the window is ignored) ----------------------
+
+void MUI_SetLabel(MUI_Window* window, int index, const char* text);
+void MUI_SetTooltip(MUI_Window* window, int index, const char* text);
+void MUI_SetIndent(MUI_Window* window, int index, int indent);
+void MUI_SetElementColor(MUI_Window* window, int index, float r, float g, float b);
+void MUI_SetElementVisible(MUI_Window* window, int index, int visible);
+void MUI_SetElementEnabled(MUI_Window* window, int index, int enabled);
+void MUI_SetElementHighlighted(MUI_Window* window, int index, int highlighted);
+void MUI_SetElementInline(MUI_Window* window, int index);
+void MUI_SetElementRightAlign(MUI_Window* window, int index);
+void MUI_SetElementGridCol(MUI_Window* window, int index, int gridCol);
+void MUI_SetCheckboxState(MUI_Window* window, int index, int checked);
+// Sets the text and puts the caret at its end; the selection is left as it is.
+void MUI_SetTextFieldValue(MUI_Window* window, int index, const char* text);
+// Tints the element's text towards the accent colour for the given seconds.
+void MUI_HighlightField(MUI_Window* window, int index, float seconds);
+
+// ---- reading --------------------------------------------------------------------------
+
+int MUI_GetCheckboxState(MUI_Window* window, int index);  // 0 for a bad index
+// The element's own text buffer, valid until the window is rebuilt; "" for a bad index.
+const char* MUI_GetTextFieldValue(MUI_Window* window, int index);
+
+// ---- default and highlight by tag ------------------------------------------------------
+
+// highlighted = (tag != 0 && element tag == tag) on every element.
+void MUI_SetHighlightByTag(MUI_Window* window, int tag);
+// isDefault by the same rule.
+void MUI_SetDefaultByTag(MUI_Window* window, int tag);
+// Moves the default to the next button with a non-zero tag (wrapping) and returns its
+// tag; -1 with fewer than two such buttons.
+int MUI_CycleDefault(MUI_Window* window);
+// Among visible buttons with tagMin <= tag < tagMax: the first marked default, else the
+// first; -1 when there is none.
+int MUI_FindDefaultButton(MUI_Window* window, int tagMin, int tagMax);
+
+// ---- lifecycle ------------------------------------------------------------------------
+
+// Computes the height, places the window inside the UI bounds, creates the simulator
+// window and marks the record open.
+void MUI_ShowWindow(MUI_Window* window);
+// Recomputes the height of an open window, keeping its top-left corner.
+void MUI_RecalcHeight(MUI_Window* window);
+// Hides the window and marks it closed; MUI_DestroyWindow releases it later.
+void MUI_RequestClose(MUI_Window* window);
+// Remembers the position (inside the UI bounds), writes the settings, releases the
+// simulator window and marks the record closed. Safe on a record without a window.
+void MUI_DestroyWindow(MUI_Window* window);
+// Moves an open window back inside the UI bounds and remembers the new position.
+void MUI_ReclampWindow(MUI_Window* window);
+
+// ---- simulator callbacks (refcon = the MUI_Window), registered by MUI_ShowWindow -------
+
+void MUI_DrawCB(XPLMWindowID windowId, void* refcon);
+int MUI_HandleClick(XPLMWindowID windowId, int x, int y, XPLMMouseStatus mouseStatus, void* refcon);
+void MUI_HandleKey(XPLMWindowID windowId, char key, XPLMKeyFlags flags, char virtualKey, void* refcon, int losingFocus);
+XPLMCursorStatus MUI_HandleCursor(XPLMWindowID windowId, int x, int y, void* refcon);
+int MUI_HandleWheel(XPLMWindowID windowId, int x, int y, int wheel, int clicks, void* refcon);
+int MUI_HandleRightClick(XPLMWindowID windowId, int x, int y, XPLMMouseStatus mouseStatus, void* refcon);
+// The hit test and element action behind a mouse-down in a front window.
+void MUI_ClickElements(XPLMWindowID windowId, int x, int y, MUI_Window* window);
+
+// The clipboard reader behind Ctrl+V; XSBGetTextFromClipboard unless a test replaces it.
+extern bool (*muiClipboardReader)(std::string& text);
+
+// Shared by all windows: the keep-on-screen frame counter and the row of the last
+// element that opened a row.
+extern int muiFrameCounter;
+extern float muiLastRowY;
