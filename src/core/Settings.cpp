@@ -624,7 +624,10 @@ const FirstRunValues applyFirstRunValues;
 void resetRememberedPositions() {
     osdFlightInfoLeft = osdFlightInfoTop = osdDebugInfoLeft = osdDebugInfoTop = 0;
     frequenciesPositionLeft = frequenciesPositionTop = dialogPositionLeft = dialogPositionTop = 0;
-    for (HeldPosition& p : heldWindowPositions) p = HeldPosition();
+    for (int i = 0; i < kRememberedWindowCount; ++i) {
+        const WindowPositionSlot slot = windowPositionSlot(i);
+        *slot.savedLeft = *slot.savedTop = *slot.useSaved = 0;
+    }
 }
 
 void writeRememberedPositions(std::ostream& out, const Setting&) {
