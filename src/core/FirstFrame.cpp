@@ -33,8 +33,8 @@ void FirstFrameSetUp() {
     std::memset(acfName, 0, sizeof acfName);
     std::memcpy(acfName, byteVals, static_cast<size_t>(n > 0 ? n : 0));
 
-    float lat = AircrafLatRef ? XPLMGetDataf(AircrafLatRef) : 0.0f;
-    float lon = AircrafLonRef ? XPLMGetDataf(AircrafLonRef) : 0.0f;
+    float lat = DataRefs_ReadFloat(AircrafLatRef);
+    float lon = DataRefs_ReadFloat(AircrafLonRef);
     pilotObj.SetData(lat, lon, acfName);
 
     const XPLMNavRef airport = XPLMFindNavAid(nullptr, nullptr, &lat, &lon, nullptr, xplm_Nav_Airport);

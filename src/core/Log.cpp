@@ -45,9 +45,7 @@ std::unordered_map<std::string, ThrottleEntry>& throttleTable() {
     return table;
 }
 
-void refreshPause() {
-    if (simulatorPauseDataRef) simulatorPause = XPLMGetDatai(simulatorPauseDataRef);
-}
+void refreshPause() { simulatorPause = DataRefs_ReadInt(simulatorPauseDataRef, simulatorPause); }
 
 bool debugOverlayOpen() { return !simulatorPause && developerDEBUG && flightStatsIsActive; }
 
