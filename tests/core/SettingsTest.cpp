@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "HostFixture.h"
+#include "FreshFlight.h"
 #include "core/DeveloperMode.h"
 #include "core/Pilot.h"
 #include "core/Settings.h"
@@ -199,10 +199,10 @@ void setText(char* global, size_t size, const char* value) {
     global[size - 1] = '\0';
 }
 
-class SettingsTest : public HostTest {
+class SettingsTest : public FreshFlightTest {
 protected:
     void SetUp() override {
-        HostTest::SetUp();
+        FreshFlightTest::SetUp();
         saved_.save();
         root_ = xpsim::simRoot();
         folder_ = root_ + "Resources/plugins/Vorlane";
@@ -211,7 +211,7 @@ protected:
     }
     void TearDown() override {
         saved_.restore();
-        HostTest::TearDown();
+        FreshFlightTest::TearDown();
     }
 
     std::string settingsPath() const { return folder_ + "/settings.ini"; }
