@@ -54,7 +54,7 @@ void logShortRow(int code, int fieldCount, const std::string& path) {
 void parseSingleNavDat(std::string path) {
     LogInfo(kLogTag, "ILS scanning... %s", path.c_str());
     FILE* file = std::fopen(path.c_str(), "rb");
-    std::printf("parsing %s\n", path.c_str());
+    LogStdout("parsing %s\n", path.c_str());
     if (!file) {
         LogInfo(kLogTag, "error opening... %s", path.c_str());
         return;
@@ -71,7 +71,7 @@ void parseSingleNavDat(std::string path) {
         const int rc = T_fgetc(file, line);
         if (rc == 0) break;
         if (rc < 0) {
-            std::printf("no file %s\n", path.c_str());
+            LogStdout("no file %s\n", path.c_str());
             break;
         }
         // The line end is no part of the last field.

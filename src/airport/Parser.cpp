@@ -113,15 +113,6 @@ void SkipLog(const char* key, const char* format, ...) {
     PrintDebugThrottled(key, kTag, text);
 }
 
-void RawLog(const char* format, ...) {
-    char text[kLogFormatBufferSize];
-    va_list ap;
-    va_start(ap, format);
-    std::vsnprintf(text, sizeof text, format, ap);
-    va_end(ap);
-    XPLMDebugString(text);
-}
-
 }  // namespace aptdat
 
 // ---------------------------------------------------------------------------------------
@@ -329,8 +320,8 @@ void dispatch(Parser& model, ReadState& st, const Row& row, float magVar) {
 }
 
 void printShortHeader(const Row& row, const char* line) {
-    for (std::string_view t : row.tokens) std::printf("%.*s|", static_cast<int>(t.size()), t.data());
-    std::printf("\n%s\n", line);
+    for (std::string_view t : row.tokens) LogStdout("%.*s|", static_cast<int>(t.size()), t.data());
+    LogStdout("\n%s\n", line);
 }
 
 }  // namespace
@@ -377,7 +368,7 @@ int Parser::readAptDat(const std::string& ident, const std::string& path, long o
     } else if (offset > 0) {
         const int result = source.next(line, 2, &cut);  // from the byte before the offset
         if (result < 0) {
-            std::printf("Error reading %s, %s %d\n", path.c_str(), std::strerror(-result), -result);
+            LogStdout("Error reading %s, %s %d\n", path.c_str(), std::strerror(-result), -result);
             readError = true;
         } else if (result > 0 && line[0] != '\r' && line[0] != '\n') {
             LogError(aptdat::kTag, "offset %ld in %s is not at the start of a line; searching '%s' from the next line",
@@ -390,7 +381,7 @@ int Parser::readAptDat(const std::string& ident, const std::string& path, long o
         const long lineOffset = source.offset();
         const int result = source.next(line, sizeof line, &cut);
         if (result < 0) {
-            std::printf("Error reading %s, %s %d\n", path.c_str(), std::strerror(-result), -result);
+            LogStdout("Error reading %s, %s %d\n", path.c_str(), std::strerror(-result), -result);
             readError = true;
             break;
         }
@@ -416,7 +407,7 @@ int Parser::readAptDat(const std::string& ident, const std::string& path, long o
             lastHeaderIdent.assign(row[4]);
             const bool viaAlias = rewindOffset >= 0 && lineOffset == rewindOffset;
             if (row[4] == ident || viaAlias) {
-                std::printf("%s found in %s\n", ident.c_str(), path.c_str());
+                LogStdout("%s found in %s\n", ident.c_str(), path.c_str());
                 char text[kLogFormatBufferSize];
                 if (viaAlias && row[4] != ident)
                     std::snprintf(text, sizeof text, "found '%s' via 1302 icao_code alias on header '%s'",

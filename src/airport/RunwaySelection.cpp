@@ -183,7 +183,7 @@ void SetMatchingRunway(pilot* flight, int isDeparture) {
 
     if (chosen < 0 || chosen >= runwayCount) {
         LogDebug(kTag, "ERROR: No matching runway found (nearestK=%d, runways.size=%d)", chosen, runwayCount);
-        if (developerDEBUG) XPLMDebugString("Vorlane: SetMatchingRunway FAILED \xE2\x80\x94 no runway found\n");
+        if (developerDEBUG) LogRaw("Vorlane: SetMatchingRunway FAILED \xE2\x80\x94 no runway found\n");
         return;
     }
 

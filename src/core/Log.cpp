@@ -69,9 +69,12 @@ void WriteLogLine(const char* text, int buildNumber) {
 }
 
 namespace {
-// The printf-style forms format their arguments into a buffer of the fixed size first.
-void formatInto(char (&text)[kLogFormatBufferSize], const char* format, va_list ap) {
+// The printf-style forms format their arguments into a buffer of the fixed size first and
+// hand the text to their plain form.
+void formatAndPrint(void (*print)(const char*, const char*), const char* tag, const char* format, va_list ap) {
+    char text[kLogFormatBufferSize] = "";
     if (format) std::vsnprintf(text, sizeof text, format, ap);
+    print(tag, text);
 }
 }  // namespace
 
@@ -80,12 +83,10 @@ void PrintError(const char* tag, const char* text) {
 }
 
 void LogError(const char* tag, const char* format, ...) {
-    char text[kLogFormatBufferSize] = "";
     va_list ap;
     va_start(ap, format);
-    formatInto(text, format, ap);
+    formatAndPrint(PrintError, tag, format, ap);
     va_end(ap);
-    PrintError(tag, text);
 }
 
 void PrintInfo(const char* tag, const char* text) {
@@ -95,12 +96,10 @@ void PrintInfo(const char* tag, const char* text) {
 
 void LogInfo(const char* tag, const char* format, ...) {
     if (!developerDEBUG) return;
-    char text[kLogFormatBufferSize] = "";
     va_list ap;
     va_start(ap, format);
-    formatInto(text, format, ap);
+    formatAndPrint(PrintInfo, tag, format, ap);
     va_end(ap);
-    PrintInfo(tag, text);
 }
 
 void PrintDebug(const char* tag, const char* text) {
@@ -110,12 +109,10 @@ void PrintDebug(const char* tag, const char* text) {
 
 void LogDebug(const char* tag, const char* format, ...) {
     if (!developerDEBUG) return;
-    char text[kLogFormatBufferSize] = "";
     va_list ap;
     va_start(ap, format);
-    formatInto(text, format, ap);
+    formatAndPrint(PrintDebug, tag, format, ap);
     va_end(ap);
-    PrintDebug(tag, text);
 }
 
 void PrintDebugThrottled(const char* key, const char* tag, const char* text) {
@@ -161,6 +158,23 @@ void PrintInfoLoca2(const char* tag, const char* text) {
         writeLevelLine("%s: %s", orEmpty(tag), orEmpty(text));
     else
         writeLevelLine("%s", orEmpty(text));
+}
+
+void LogRaw(const char* format, ...) {
+    char text[kLogFormatBufferSize] = "";
+    va_list ap;
+    va_start(ap, format);
+    if (format) std::vsnprintf(text, sizeof text, format, ap);
+    va_end(ap);
+    XPLMDebugString(text);
+}
+
+void LogStdout(const char* format, ...) {
+    if (!format) return;
+    va_list ap;
+    va_start(ap, format);
+    std::vprintf(format, ap);
+    va_end(ap);
 }
 
 void FlashOSD(const char* text, float seconds) {

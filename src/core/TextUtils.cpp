@@ -274,14 +274,14 @@ char* Utils_nomeLinea(char* code) {
     char message[kAirlineMessageSize];
     if (!matched) {
         std::snprintf(message, sizeof message, "Airline '%s' not found in database", gAirlineCode);
-        XPLMDebugString((std::string("Vorlane:") + message + "\n").c_str());
+        LogRaw("Vorlane:%s\n", message);
         FlashOSD(message, 4.0f);
         return code;
     }
 
-    XPLMDebugString(CutMessage(std::string("Vorlane:ICAO airline '") + gAirlineCode + "' \xE2\x86\x92 callsign '" +
-                               gAirlineCallsign + "' [" + gAirlineStatus + "]\n")
-                        .c_str());
+    LogRaw("%s", CutMessage(std::string("Vorlane:ICAO airline '") + gAirlineCode + "' \xE2\x86\x92 callsign '" +
+                            gAirlineCallsign + "' [" + gAirlineStatus + "]\n")
+                     .c_str());
     if (std::strstr(gAirlineStatus, "defunct") || std::strstr(gAirlineStatus, "Defunct") ||
         std::strstr(gAirlineStatus, "ceased")) {
         FlashOSD(CutMessage(std::string("Airline ") + gAirlineName + " (" + gAirlineCode + ") is defunct").c_str(),
