@@ -4,6 +4,8 @@
 // rows are in ParserFlows.cpp, the pavement, linear-feature and taxi network rows in
 // ParserTaxiNetwork.cpp.
 #include "airport/Parser.h"
+#include "core/FixedText.h"
+#include "core/GeoConstants.h"
 
 #include <algorithm>
 #include <cctype>
@@ -214,12 +216,9 @@ void readRunway(Parser& model, const Row& row, float magVar) {
         Parser::runway& end = ends[e];
         const std::string_view designator = row[base];
         end.number = IntValue(designator);
-        const std::size_t kept = std::min(designator.size(), sizeof end.name - 1);
-        if (kept < designator.size())
+        if (!CopyText(end.name, designator))
             SkipLog("aptdat runway designator", "runway designator '%.*s' cut to %zu characters",
-                    static_cast<int>(designator.size()), designator.data(), kept);
-        std::memcpy(end.name, designator.data(), kept);
-        end.name[kept] = '\0';
+                    static_cast<int>(designator.size()), designator.data(), sizeof end.name - 1);
         end.lat = Parser::ParseFloat(row[base + 1]);
         end.lon = Parser::ParseFloat(row[base + 2]);
         end.displacedThreshold = Parser::ParseFloat(row[base + 3]);
@@ -227,15 +226,14 @@ void readRunway(Parser& model, const Row& row, float magVar) {
     }
 
     const double lat1 = ends[0].lat, lon1 = ends[0].lon, lat2 = ends[1].lat, lon2 = ends[1].lon;
-    const double x = 60.0 * std::fabs(lon2 - lon1) * std::cos(0.5 * (lat1 + lat2) * 0.01745);
+    const double x = 60.0 * std::fabs(lon2 - lon1) * std::cos(0.5 * (lat1 + lat2) * geo::kDegToRadFlat);
     const double y = 60.0 * std::fabs(lat2 - lat1);
     const double d = std::sqrt(x * x + y * y);
     double heading1;
     if (d < 0.0001) {
         heading1 = 0.0;
     } else {
-        constexpr double kDeg = 180.0 / 3.14159265358979323846;
-        const auto angle = [&](double v) { return std::asin(std::clamp(v / d, -1.0, 1.0)) * kDeg; };
+        const auto angle = [&](double v) { return std::asin(std::clamp(v / d, -1.0, 1.0)) * geo::kRadToDeg; };
         const bool east = lon2 > lon1;
         const bool north = lat2 > lat1;
         if (east && north)

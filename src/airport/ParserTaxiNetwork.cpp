@@ -14,6 +14,7 @@
 #include <set>
 
 #include "airport/ParserReader.h"
+#include "core/GeoConstants.h"
 #include "core/Log.h"
 
 namespace aptdat {
@@ -29,7 +30,6 @@ constexpr double kFallbackCell = 0.0003;
 constexpr double kFallbackJunction = 0.00015;
 constexpr long long kCellRow = 10000000LL;
 constexpr long long kPairBase = 1000000LL;
-constexpr double kPi = 3.14159265358979323846;
 
 using Nodes = std::vector<Parser::linePoint>;
 using Grid = std::map<long long, std::vector<int>>;
@@ -282,8 +282,8 @@ void addCentrelineSupplement(Parser& model, const std::vector<std::vector<Parser
             if (a == b) continue;
             const double latA = nodes[a].lat, lonA = nodes[a].lon;
             const double latB = nodes[b].lat, lonB = nodes[b].lon;
-            const double north = 111000.0 * (latB - latA);
-            const double east = 111000.0 * (lonB - lonA) * std::cos(kPi * latA / 180.0);
+            const double north = geo::kMetresPerDegreeRounded * (latB - latA);
+            const double east = geo::kMetresPerDegreeRounded * (lonB - lonA) * std::cos(geo::kPi * latA / 180.0);
             const double metres = std::sqrt(north * north + east * east);
             if (metres <= kMaxCentrelineEdgeMetres) {
                 linkIfNew(a, b);

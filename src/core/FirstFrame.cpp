@@ -1,4 +1,5 @@
 #include "core/FirstFrame.h"
+#include "core/FixedText.h"
 
 #include "airport/AptDatIndex.h"
 #include "airport/CenterFrequencies.h"
@@ -45,10 +46,8 @@ void FirstFrameSetUp() {
     char id[32] = {};
     char name[256] = {};
     XPLMGetNavAidInfo(airport, nullptr, &lat, &lon, nullptr, nullptr, nullptr, id, name, nullptr);
-    const size_t idLength = strnlen(id, sizeof actualAptICAO - 1);
-    std::memcpy(actualAptICAO, id, idLength);
-    actualAptICAO[idLength] = '\0';
-    std::snprintf(pilotObj.depFullName, sizeof pilotObj.depFullName, "%s", name);
+    CopyText(actualAptICAO, id);
+    CopyText(pilotObj.depFullName, name);
 
     VK::AptDatIndex::Entry entry;
     auto found = IcaoMap.find(actualAptICAO);

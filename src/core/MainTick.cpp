@@ -3,6 +3,7 @@
 // first-frame set-up, altitude and COM1, the engine state, then position and the cached
 // values.
 #include "core/MainTick.h"
+#include "core/GeoConstants.h"
 
 #include "core/Altimeter.h"
 #include "core/DataRefs.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr float kFeetPerMeter = 3.28084f;
 constexpr float kWindRefreshSeconds = 2.0f;
 constexpr float kMagneticVariationRefreshSeconds = 30.0f;
 
@@ -45,7 +45,7 @@ float foldOnce(float degrees) {
 // landing counts as on the ground until the runway is vacated.
 void detectGround(pilot& f) {
     const bool contact = DataRefs_ReadInt(isOnGroundDataRef) == 1;
-    const float aglFeet = f.agl * kFeetPerMeter;  // last frame's height, refreshed later
+    const float aglFeet = f.agl * geo::kFeetPerMetreRounded;  // last frame's height, refreshed later
     const bool missed = f.cicloMissed != 0;
 
     if (DataRefs_ReadFirstInt(overRidePlanePathRef) != 1) {
@@ -75,7 +75,7 @@ void detectGround(pilot& f) {
 // Altitude (standard-pressure above the transition level), height above ground and COM1.
 void readAltitudeAndRadio(pilot& f) {
     f.temperatureErrorMeters = DataRefs_ReadFloat(altTempErrRef);
-    float alt = static_cast<float>(DataRefs_ReadDouble(acfHightRef)) * kFeetPerMeter;
+    float alt = static_cast<float>(DataRefs_ReadDouble(acfHightRef)) * geo::kFeetPerMetreRounded;
     alt += f.temperatureErrorMeters;
     if (!std::isfinite(alt)) alt = 0.0f;
     alt = std::clamp(alt, -2000.0f, 60000.0f);

@@ -1,5 +1,6 @@
 // The five entry points the simulator calls, and the start-up sequence.
 #include "airport/AptDatIndex.h"
+#include "core/FixedText.h"
 #include "atc/ATCComm.h"
 #include "autofly/AutoFlyServices.h"
 #include "autofly/AutoFlySwitches.h"
@@ -131,8 +132,8 @@ int startPlugin(char* outName, char* outSig, char* outDesc) {
     LogInfo(kStartTag, "Vorlane BUILD STAMP: compiled %s %s", __DATE__, __TIME__);
 
     std::snprintf(outName, 256, "%s v%s+build.%d", kPluginProduct, kPluginVersion, kPluginBuildNumber);
-    std::snprintf(outSig, 256, "%s", kPluginSignature);
-    std::snprintf(outDesc, 256, "%s", kPluginDescription);
+    CopyText(outSig, 256, kPluginSignature);
+    CopyText(outDesc, 256, kPluginDescription);
 
     PublishedDatarefs_Register();
 

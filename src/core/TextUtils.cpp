@@ -1,4 +1,5 @@
 #include "core/TextUtils.h"
+#include "core/FixedText.h"
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -42,8 +43,6 @@ char gAirlineName[kAirlineTextSize];
 char gAirlineCallsign[kAirlineTextSize];
 char gAirlineStatus[kAirlineTextSize];
 char gAirlineSpoken[kAirlineTextSize];
-
-void CopyCut(char* dst, std::size_t size, const std::string& src) { std::snprintf(dst, size, "%s", src.c_str()); }
 
 std::string Trim(const std::string& s) {
     std::size_t b = 0;
@@ -266,9 +265,9 @@ char* Utils_nomeLinea(char* code) {
         const std::vector<std::string> fields = SplitSkippingEmpty(line, ';');
         if (fields.empty() || fields[0].find(searchCode) == std::string::npos) continue;
         matched = true;
-        CopyCut(gAirlineName, kAirlineTextSize, fields.size() > 1 ? StripCountryWord(fields[1]) : "");
-        CopyCut(gAirlineCallsign, kAirlineTextSize, fields.size() > 2 ? fields[2] : "");
-        CopyCut(gAirlineStatus, kAirlineTextSize, fields.size() > 5 ? fields[5] : "");
+        CopyText(gAirlineName, fields.size() > 1 ? StripCountryWord(fields[1]) : "");
+        CopyText(gAirlineCallsign, fields.size() > 2 ? fields[2] : "");
+        CopyText(gAirlineStatus, fields.size() > 5 ? fields[5] : "");
     }
 
     char message[kAirlineMessageSize];
@@ -289,6 +288,6 @@ char* Utils_nomeLinea(char* code) {
     }
 
     const std::string spoken = SpokenForm(gAirlineCallsign[0] ? gAirlineCallsign : gAirlineName);
-    CopyCut(gAirlineSpoken, kAirlineTextSize, spoken);
+    CopyText(gAirlineSpoken, spoken);
     return gAirlineSpoken;
 }
