@@ -152,10 +152,8 @@ int splitFields(const char* row, std::size_t length, std::string_view* fields, i
 }
 
 void logShortRow(int code, int fieldCount, const std::string& path) {
-    if (!developerDEBUG) return;
-    char text[kLogFormatBufferSize];
-    std::snprintf(text, sizeof text, "row %d with %d fields skipped in %s", code, fieldCount, path.c_str());
-    PrintDebugThrottled("AptDatIndex.shortRow", kLogTag, text);
+    LogDebugThrottled("AptDatIndex.shortRow", kLogTag, "row %d with %d fields skipped in %s", code, fieldCount,
+                      path.c_str());
 }
 
 // One apt.dat being indexed.

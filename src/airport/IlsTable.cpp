@@ -43,10 +43,7 @@ int splitFields(char* line, char** fields, int maxFields) {
 }
 
 void logShortRow(int code, int fieldCount, const std::string& path) {
-    if (!developerDEBUG) return;
-    char text[kLogFormatBufferSize];
-    std::snprintf(text, sizeof text, "row %d with %d fields skipped in %s", code, fieldCount, path.c_str());
-    PrintDebugThrottled("ILS.shortRow", kLogTag, text);
+    LogDebugThrottled("ILS.shortRow", kLogTag, "row %d with %d fields skipped in %s", code, fieldCount, path.c_str());
 }
 
 }  // namespace

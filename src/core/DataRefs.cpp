@@ -117,6 +117,17 @@ void findStep(Step step, int xplaneVersion) {
 
 void logRefused(const char* what) { LogError(kTag, "refused to write a non-finite %s into a dataref", what); }
 
+template <typename T>
+bool writeFinite(XPLMDataRef ref, T value, void (*set)(XPLMDataRef, T), const char* what) {
+    if (!ref) return false;
+    if (!std::isfinite(value)) {
+        logRefused(what);
+        return false;
+    }
+    set(ref, value);
+    return true;
+}
+
 }  // namespace
 
 // The attitude rows carry the same name for both versions.
@@ -143,25 +154,9 @@ bool DataRefs_WriteInt(XPLMDataRef ref, int value) {
     return true;
 }
 
-bool DataRefs_WriteFloat(XPLMDataRef ref, float value) {
-    if (!ref) return false;
-    if (!std::isfinite(value)) {
-        logRefused("float");
-        return false;
-    }
-    XPLMSetDataf(ref, value);
-    return true;
-}
+bool DataRefs_WriteFloat(XPLMDataRef ref, float value) { return writeFinite(ref, value, XPLMSetDataf, "float"); }
 
-bool DataRefs_WriteDouble(XPLMDataRef ref, double value) {
-    if (!ref) return false;
-    if (!std::isfinite(value)) {
-        logRefused("double");
-        return false;
-    }
-    XPLMSetDatad(ref, value);
-    return true;
-}
+bool DataRefs_WriteDouble(XPLMDataRef ref, double value) { return writeFinite(ref, value, XPLMSetDatad, "double"); }
 
 bool DataRefs_WriteFloatArray(XPLMDataRef ref, const float* values, int offset, int count) {
     if (!ref || !values || count <= 0) return false;

@@ -68,25 +68,24 @@ void WriteLogLine(const char* text, int buildNumber) {
     XPLMDebugString(line.c_str());
 }
 
-namespace {
-// The printf-style forms format their arguments into a buffer of the fixed size first and
-// hand the text to their plain form.
-void formatAndPrint(void (*print)(const char*, const char*), const char* tag, const char* format, va_list ap) {
-    char text[kLogFormatBufferSize] = "";
-    if (format) std::vsnprintf(text, sizeof text, format, ap);
-    print(tag, text);
-}
-}  // namespace
+// The printf-style forms: declares the char array `text` and formats the arguments that
+// follow `format` into it (kLogFormatBufferSize bytes).
+#define VORLANE_FORMAT_VARARGS(text)                               \
+    char text[kLogFormatBufferSize] = "";                          \
+    {                                                              \
+        va_list ap;                                                \
+        va_start(ap, format);                                      \
+        if (format) std::vsnprintf(text, sizeof text, format, ap); \
+        va_end(ap);                                                \
+    }
 
 void PrintError(const char* tag, const char* text) {
     writeLevelLine("!!!! ERROR ---- %s ----: %s", orEmpty(tag), orEmpty(text));
 }
 
 void LogError(const char* tag, const char* format, ...) {
-    va_list ap;
-    va_start(ap, format);
-    formatAndPrint(PrintError, tag, format, ap);
-    va_end(ap);
+    VORLANE_FORMAT_VARARGS(text);
+    PrintError(tag, text);
 }
 
 void PrintInfo(const char* tag, const char* text) {
@@ -96,10 +95,8 @@ void PrintInfo(const char* tag, const char* text) {
 
 void LogInfo(const char* tag, const char* format, ...) {
     if (!developerDEBUG) return;
-    va_list ap;
-    va_start(ap, format);
-    formatAndPrint(PrintInfo, tag, format, ap);
-    va_end(ap);
+    VORLANE_FORMAT_VARARGS(text);
+    PrintInfo(tag, text);
 }
 
 void PrintDebug(const char* tag, const char* text) {
@@ -109,10 +106,8 @@ void PrintDebug(const char* tag, const char* text) {
 
 void LogDebug(const char* tag, const char* format, ...) {
     if (!developerDEBUG) return;
-    va_list ap;
-    va_start(ap, format);
-    formatAndPrint(PrintDebug, tag, format, ap);
-    va_end(ap);
+    VORLANE_FORMAT_VARARGS(text);
+    PrintDebug(tag, text);
 }
 
 void PrintDebugThrottled(const char* key, const char* tag, const char* text) {
@@ -138,6 +133,12 @@ void PrintDebugThrottled(const char* key, const char* tag, const char* text) {
     PrintDebug(tag, text);
 }
 
+void LogDebugThrottled(const char* key, const char* tag, const char* format, ...) {
+    if (!developerDEBUG) return;
+    VORLANE_FORMAT_VARARGS(text);
+    PrintDebugThrottled(key, tag, text);
+}
+
 void PrintUsrDebug(const char* text) {
     if (!userDebug) return;
     writeLevelLine("DEBUG: %s", orEmpty(text));
@@ -161,11 +162,7 @@ void PrintInfoLoca2(const char* tag, const char* text) {
 }
 
 void LogRaw(const char* format, ...) {
-    char text[kLogFormatBufferSize] = "";
-    va_list ap;
-    va_start(ap, format);
-    if (format) std::vsnprintf(text, sizeof text, format, ap);
-    va_end(ap);
+    VORLANE_FORMAT_VARARGS(text);
     XPLMDebugString(text);
 }
 

@@ -52,6 +52,7 @@ void LogDebug(const char* tag, const char* format, ...) VORLANE_PRINTF_FORMAT(2,
 // "---- <tag> ---- DEVDEBUG ----: (repeated <n> times) <text>". Keys are kept until the
 // plugin is unloaded.
 void PrintDebugThrottled(const char* key, const char* tag, const char* text);
+void LogDebugThrottled(const char* key, const char* tag, const char* format, ...) VORLANE_PRINTF_FORMAT(3, 4);
 
 // With userDebug on: "DEBUG: <text>".
 void PrintUsrDebug(const char* text);
