@@ -112,7 +112,9 @@ TEST_F(TeleportWatchTest, JumpOnTheGroundClearsTheTaxiStateAndRebuildsOnlyAfterA
         pilotObj.isOnHoldingPoint = c.holdingPoint;
         jumpNorth(c.meters);
         EXPECT_EQ(taxiStateCleared(), c.cleared);
-        if (!c.cleared) EXPECT_TRUE(taxiStateKept() && pilotObj.isOnHoldingPoint == c.holdingPoint);
+        if (!c.cleared) {
+            EXPECT_TRUE(taxiStateKept() && pilotObj.isOnHoldingPoint == c.holdingPoint);
+        }
         EXPECT_STREQ(pilotObj.RunwayDeparture.name, c.runwayChosen ? "34" : "");
     }
 }
@@ -277,8 +279,12 @@ TEST_F(FlightLoopsHostTest, OnlyTheFirstOfTheMakersEarlierPluginsIsDisabled) {
         conflictingPluginDetected = 0;
         startPlugin();
         xpsim::runFrames(3);
-        if (c.plain) EXPECT_EQ(xpsim::isPluginEnabled(plain), c.plainEnabledAfter);
-        if (c.sixtyFour) EXPECT_EQ(xpsim::isPluginEnabled(sixtyFour), c.sixtyFourEnabledAfter);
+        if (c.plain) {
+            EXPECT_EQ(xpsim::isPluginEnabled(plain), c.plainEnabledAfter);
+        }
+        if (c.sixtyFour) {
+            EXPECT_EQ(xpsim::isPluginEnabled(sixtyFour), c.sixtyFourEnabledAfter);
+        }
         EXPECT_EQ(conflictingPluginDetected, c.plain || c.sixtyFour ? 1 : 0);
     }
 }
