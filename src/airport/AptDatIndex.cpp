@@ -152,10 +152,8 @@ int splitFields(const char* row, std::size_t length, std::string_view* fields, i
 }
 
 void logShortRow(int code, int fieldCount, const std::string& path) {
-    if (!developerDEBUG) return;
-    char text[kLogFormatBufferSize];
-    std::snprintf(text, sizeof text, "row %d with %d fields skipped in %s", code, fieldCount, path.c_str());
-    PrintDebugThrottled("AptDatIndex.shortRow", kLogTag, text);
+    LogDebugThrottled("AptDatIndex.shortRow", kLogTag, "row %d with %d fields skipped in %s", code, fieldCount,
+                      path.c_str());
 }
 
 // One apt.dat being indexed.
@@ -248,9 +246,9 @@ namespace AptDatIndex {
 void IndexSingle(const std::string& path, std::map<std::string, Entry>& index) {
     FILE* file = std::fopen(path.c_str(), "rb");
     const int openError = errno;
-    std::printf("parsing %s\n", path.c_str());
+    LogStdout("parsing %s\n", path.c_str());
     if (!file) {
-        std::printf("Error opening %s, %s%d\n", path.c_str(), std::strerror(openError), openError);
+        LogStdout("Error opening %s, %s%d\n", path.c_str(), std::strerror(openError), openError);
         return;
     }
 
@@ -267,7 +265,7 @@ void IndexSingle(const std::string& path, std::map<std::string, Entry>& index) {
         std::memset(data + length, 0, kPadBytes);
         if (got < wanted) {
             if (std::ferror(file)) {
-                std::printf("no file %s\n", path.c_str());
+                LogStdout("no file %s\n", path.c_str());
                 return false;
             }
             atEnd = true;
@@ -280,10 +278,8 @@ void IndexSingle(const std::string& path, std::map<std::string, Entry>& index) {
         return;
     }
     if (length == 0 || (data[0] != 'I' && data[0] != 'A')) {
-        XPLMDebugString("invalid start\n");
-        char text[512];
-        std::snprintf(text, sizeof text, "AptDatIndex::IndexSingle invalid apt.dat in %s\n", path.c_str());
-        XPLMDebugString(text);
+        LogRaw("invalid start\n");
+        LogRaw("AptDatIndex::IndexSingle invalid apt.dat in %s\n", path.c_str());
         std::fclose(file);
         return;
     }
@@ -343,7 +339,7 @@ void parseSingleAptDat(std::string path) {
 
 std::vector<std::string> getDirContent(std::string folder) {
     WriteLogLine(folder.c_str());
-    std::printf("querying: %s\n", folder.c_str());
+    LogStdout("querying: %s\n", folder.c_str());
 
     std::vector<std::string> names;
     std::unique_ptr<char[]> buffer(new char[kListingBufferBytes]);
@@ -397,7 +393,7 @@ void Utils_readAllAptDat() {
     LogDebug(kLogTag, "indexing the custom scenery packs");
     const std::string customFolder = rootPath + "Custom Scenery";
     for (const std::string& name : getDirContent(customFolder)) {
-        std::printf("%s\n", name.c_str());
+        LogStdout("%s\n", name.c_str());
         const std::string pack = customFolder + sep + name;
         if (!isFolder(pack)) {
             LogDebug(kLogTag, "not a scenery pack: %s", name.c_str());

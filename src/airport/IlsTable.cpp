@@ -43,10 +43,7 @@ int splitFields(char* line, char** fields, int maxFields) {
 }
 
 void logShortRow(int code, int fieldCount, const std::string& path) {
-    if (!developerDEBUG) return;
-    char text[kLogFormatBufferSize];
-    std::snprintf(text, sizeof text, "row %d with %d fields skipped in %s", code, fieldCount, path.c_str());
-    PrintDebugThrottled("ILS.shortRow", kLogTag, text);
+    LogDebugThrottled("ILS.shortRow", kLogTag, "row %d with %d fields skipped in %s", code, fieldCount, path.c_str());
 }
 
 }  // namespace
@@ -54,7 +51,7 @@ void logShortRow(int code, int fieldCount, const std::string& path) {
 void parseSingleNavDat(std::string path) {
     LogInfo(kLogTag, "ILS scanning... %s", path.c_str());
     FILE* file = std::fopen(path.c_str(), "rb");
-    std::printf("parsing %s\n", path.c_str());
+    LogStdout("parsing %s\n", path.c_str());
     if (!file) {
         LogInfo(kLogTag, "error opening... %s", path.c_str());
         return;
@@ -71,7 +68,7 @@ void parseSingleNavDat(std::string path) {
         const int rc = T_fgetc(file, line);
         if (rc == 0) break;
         if (rc < 0) {
-            std::printf("no file %s\n", path.c_str());
+            LogStdout("no file %s\n", path.c_str());
             break;
         }
         // The line end is no part of the last field.

@@ -4,6 +4,8 @@
 // rows are in ParserFlows.cpp, the pavement, linear-feature and taxi network rows in
 // ParserTaxiNetwork.cpp.
 #include "airport/Parser.h"
+#include "core/FixedText.h"
+#include "core/GeoConstants.h"
 
 #include <algorithm>
 #include <cctype>
@@ -113,15 +115,6 @@ void SkipLog(const char* key, const char* format, ...) {
     PrintDebugThrottled(key, kTag, text);
 }
 
-void RawLog(const char* format, ...) {
-    char text[kLogFormatBufferSize];
-    va_list ap;
-    va_start(ap, format);
-    std::vsnprintf(text, sizeof text, format, ap);
-    va_end(ap);
-    XPLMDebugString(text);
-}
-
 }  // namespace aptdat
 
 // ---------------------------------------------------------------------------------------
@@ -223,12 +216,9 @@ void readRunway(Parser& model, const Row& row, float magVar) {
         Parser::runway& end = ends[e];
         const std::string_view designator = row[base];
         end.number = IntValue(designator);
-        const std::size_t kept = std::min(designator.size(), sizeof end.name - 1);
-        if (kept < designator.size())
+        if (!CopyText(end.name, designator))
             SkipLog("aptdat runway designator", "runway designator '%.*s' cut to %zu characters",
-                    static_cast<int>(designator.size()), designator.data(), kept);
-        std::memcpy(end.name, designator.data(), kept);
-        end.name[kept] = '\0';
+                    static_cast<int>(designator.size()), designator.data(), sizeof end.name - 1);
         end.lat = Parser::ParseFloat(row[base + 1]);
         end.lon = Parser::ParseFloat(row[base + 2]);
         end.displacedThreshold = Parser::ParseFloat(row[base + 3]);
@@ -236,15 +226,14 @@ void readRunway(Parser& model, const Row& row, float magVar) {
     }
 
     const double lat1 = ends[0].lat, lon1 = ends[0].lon, lat2 = ends[1].lat, lon2 = ends[1].lon;
-    const double x = 60.0 * std::fabs(lon2 - lon1) * std::cos(0.5 * (lat1 + lat2) * 0.01745);
+    const double x = 60.0 * std::fabs(lon2 - lon1) * std::cos(0.5 * (lat1 + lat2) * geo::kDegToRadFlat);
     const double y = 60.0 * std::fabs(lat2 - lat1);
     const double d = std::sqrt(x * x + y * y);
     double heading1;
     if (d < 0.0001) {
         heading1 = 0.0;
     } else {
-        constexpr double kDeg = 180.0 / 3.14159265358979323846;
-        const auto angle = [&](double v) { return std::asin(std::clamp(v / d, -1.0, 1.0)) * kDeg; };
+        const auto angle = [&](double v) { return std::asin(std::clamp(v / d, -1.0, 1.0)) * geo::kRadToDeg; };
         const bool east = lon2 > lon1;
         const bool north = lat2 > lat1;
         if (east && north)
@@ -329,8 +318,8 @@ void dispatch(Parser& model, ReadState& st, const Row& row, float magVar) {
 }
 
 void printShortHeader(const Row& row, const char* line) {
-    for (std::string_view t : row.tokens) std::printf("%.*s|", static_cast<int>(t.size()), t.data());
-    std::printf("\n%s\n", line);
+    for (std::string_view t : row.tokens) LogStdout("%.*s|", static_cast<int>(t.size()), t.data());
+    LogStdout("\n%s\n", line);
 }
 
 }  // namespace
@@ -377,7 +366,7 @@ int Parser::readAptDat(const std::string& ident, const std::string& path, long o
     } else if (offset > 0) {
         const int result = source.next(line, 2, &cut);  // from the byte before the offset
         if (result < 0) {
-            std::printf("Error reading %s, %s %d\n", path.c_str(), std::strerror(-result), -result);
+            LogStdout("Error reading %s, %s %d\n", path.c_str(), std::strerror(-result), -result);
             readError = true;
         } else if (result > 0 && line[0] != '\r' && line[0] != '\n') {
             LogError(aptdat::kTag, "offset %ld in %s is not at the start of a line; searching '%s' from the next line",
@@ -390,7 +379,7 @@ int Parser::readAptDat(const std::string& ident, const std::string& path, long o
         const long lineOffset = source.offset();
         const int result = source.next(line, sizeof line, &cut);
         if (result < 0) {
-            std::printf("Error reading %s, %s %d\n", path.c_str(), std::strerror(-result), -result);
+            LogStdout("Error reading %s, %s %d\n", path.c_str(), std::strerror(-result), -result);
             readError = true;
             break;
         }
@@ -416,7 +405,7 @@ int Parser::readAptDat(const std::string& ident, const std::string& path, long o
             lastHeaderIdent.assign(row[4]);
             const bool viaAlias = rewindOffset >= 0 && lineOffset == rewindOffset;
             if (row[4] == ident || viaAlias) {
-                std::printf("%s found in %s\n", ident.c_str(), path.c_str());
+                LogStdout("%s found in %s\n", ident.c_str(), path.c_str());
                 char text[kLogFormatBufferSize];
                 if (viaAlias && row[4] != ident)
                     std::snprintf(text, sizeof text, "found '%s' via 1302 icao_code alias on header '%s'",

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "airport/ParserReader.h"
+#include "core/FixedText.h"
 #include "core/Log.h"
 
 namespace aptdat {
@@ -21,12 +22,9 @@ std::string upper(std::string_view text) {
 // Copies text into a fixed field, cut to its size less one and terminated.
 template <std::size_t N>
 void copyField(char (&field)[N], std::string_view text, const char* what) {
-    const std::size_t kept = std::min(text.size(), N - 1);
-    if (kept < text.size())
+    if (!CopyText(field, text))
         SkipLog("aptdat runway-in-use field", "runway-in-use %s '%.*s' cut to %zu characters", what,
-                static_cast<int>(text.size()), text.data(), kept);
-    std::memcpy(field, text.data(), kept);
-    field[kept] = '\0';
+                static_cast<int>(text.size()), text.data(), N - 1);
 }
 
 // Row 1100: 1100 <runway> <frequency> <operations> <aircraft> <heading range> ...

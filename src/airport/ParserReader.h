@@ -45,12 +45,6 @@ void SkipLog(const char* key, const char* format, ...)
     __attribute__((format(printf, 2, 3)))
 #endif
     ;
-// A line written to the simulator's log as it is, in every mode ("Vorlane:Parser ...").
-void RawLog(const char* format, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 1, 2)))
-#endif
-    ;
 
 struct FlowState {
     bool pending = false;

@@ -14,6 +14,8 @@
 #include <set>
 
 #include "airport/ParserReader.h"
+#include "core/GeoConstants.h"
+#include "core/Log.h"
 
 namespace aptdat {
 
@@ -28,7 +30,6 @@ constexpr double kFallbackCell = 0.0003;
 constexpr double kFallbackJunction = 0.00015;
 constexpr long long kCellRow = 10000000LL;
 constexpr long long kPairBase = 1000000LL;
-constexpr double kPi = 3.14159265358979323846;
 
 using Nodes = std::vector<Parser::linePoint>;
 using Grid = std::map<long long, std::vector<int>>;
@@ -281,8 +282,8 @@ void addCentrelineSupplement(Parser& model, const std::vector<std::vector<Parser
             if (a == b) continue;
             const double latA = nodes[a].lat, lonA = nodes[a].lon;
             const double latB = nodes[b].lat, lonB = nodes[b].lon;
-            const double north = 111000.0 * (latB - latA);
-            const double east = 111000.0 * (lonB - lonA) * std::cos(kPi * latA / 180.0);
+            const double north = geo::kMetresPerDegreeRounded * (latB - latA);
+            const double east = geo::kMetresPerDegreeRounded * (lonB - lonA) * std::cos(geo::kPi * latA / 180.0);
             const double metres = std::sqrt(north * north + east * east);
             if (metres <= kMaxCentrelineEdgeMetres) {
                 linkIfNew(a, b);
@@ -301,9 +302,9 @@ void addCentrelineSupplement(Parser& model, const std::vector<std::vector<Parser
             subdivisions += parts - 1;
         }
     }
-    RawLog("Vorlane:Parser — centerline subdivisions inserted: %d (MAX_CL_EDGE_M=%.0fm)\n", subdivisions,
+    LogRaw("Vorlane:Parser — centerline subdivisions inserted: %d (MAX_CL_EDGE_M=%.0fm)\n", subdivisions,
            kMaxCentrelineEdgeMetres);
-    RawLog("Vorlane:Parser — centerline supplement: %d features, %d new nodes, %d new edges\n",
+    LogRaw("Vorlane:Parser — centerline supplement: %d features, %d new nodes, %d new edges\n",
            static_cast<int>(polylines.size()), newNodes, newEdges);
 }
 
@@ -331,7 +332,7 @@ void buildRouteNetwork(Parser& model, TaxiState& taxi) {
         if (t.name.empty()) t.name = edge.name;
         ++linkedEdges;
     }
-    RawLog("Vorlane:Parser — 1200 Taxi Route Network: %d nodes, %d edges (%d runway edges included, nodes marked)\n",
+    LogRaw("Vorlane:Parser — 1200 Taxi Route Network: %d nodes, %d edges (%d runway edges included, nodes marked)\n",
            static_cast<int>(nodes.size()), linkedEdges, runwayEdges);
 
     model.taxiEdges = std::move(taxi.networkEdges);
@@ -354,14 +355,14 @@ void buildRouteNetwork(Parser& model, TaxiState& taxi) {
             ++junctions;
         });
     }
-    RawLog("Vorlane:Parser — 1200 spatial hash junction links: %d\n", junctions);
+    LogRaw("Vorlane:Parser — 1200 spatial hash junction links: %d\n", junctions);
 
     addCentrelineSupplement(model, taxi.centrelines, grid);
 }
 
 void buildFallbackNetwork(Parser& model) {
     Nodes& nodes = model.puntiTaxi;
-    RawLog("Vorlane:Parser — puntiTaxi (111/112 fallback): %d nodes, gruppoTaxi: %d\n", static_cast<int>(nodes.size()),
+    LogRaw("Vorlane:Parser — puntiTaxi (111/112 fallback): %d nodes, gruppoTaxi: %d\n", static_cast<int>(nodes.size()),
            model.gruppoTaxi);
 
     int sequential = 0;
@@ -371,7 +372,7 @@ void buildFallbackNetwork(Parser& model) {
         nodes[i - 1].neighbours.push_back(nodes[i].index);
         ++sequential;
     }
-    RawLog("Vorlane:Parser — sequential neighbour links: %d\n", sequential);
+    LogRaw("Vorlane:Parser — sequential neighbour links: %d\n", sequential);
 
     const Grid grid = makeGrid(nodes, kFallbackCell);
     int junctions = 0;
@@ -384,7 +385,7 @@ void buildFallbackNetwork(Parser& model) {
             ++junctions;
         });
     }
-    RawLog("Vorlane:Parser — junction links: %d (spatial hash)\n", junctions);
+    LogRaw("Vorlane:Parser — junction links: %d (spatial hash)\n", junctions);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "airport/RouteGeometry.h"
+#include "core/GeoConstants.h"
 
 #include <cmath>
 #include <cstdio>
@@ -14,11 +15,6 @@
 
 namespace {
 
-constexpr double kFeetToMetres = 0.3048;
-constexpr double kMetresToFeet = 1.0 / kFeetToMetres;
-constexpr double kRadToDegQuadrant = 57.29577951308232;
-// Degrees to radians of the flat-earth longitude scale, in single precision.
-constexpr float kDegToRadFlat = 0.01745f;
 // Samples start this far along a segment; a shorter segment is not sampled.
 constexpr float kFirstSampleNm = 0.5f;
 constexpr float kMinSampleStepNm = 0.01f;
@@ -83,7 +79,7 @@ void DisegnaTraiettoria(double lat, double lon, float bearing, float distance, p
         } else {
             q = bearing - 270.0f;
         }
-        north = d * std::sin(q / kRadToDegQuadrant);
+        north = d * std::sin(q / geo::kRadToDeg);
     }
     const double eastSquared = d * d - north * north;
     const double east = eastSquared > 0.0 ? std::sqrt(eastSquared) : 0.0;
@@ -91,7 +87,7 @@ void DisegnaTraiettoria(double lat, double lon, float bearing, float distance, p
     const bool goesNorth = bearing <= 90.0f || bearing > 270.0f;
     const double newLat = goesNorth ? lat + north / 60.0 : lat - north / 60.0;
     const double meanLat = 0.5 * (lat + newLat);
-    const double lonShift = east / std::cos(meanLat * static_cast<double>(kDegToRadFlat)) / 60.0;
+    const double lonShift = east / std::cos(meanLat * static_cast<double>(geo::kDegToRadFlatSingle)) / 60.0;
     double newLon = bearing <= 180.0f ? lon + lonShift : lon - lonShift;
     // Past the date line the longitude continues on the other side.
     if (newLon > 180.0) newLon -= 360.0;
@@ -120,7 +116,7 @@ bool CalcolaGroundElevationHit(float lat, float lon, float* feet) {
     if (result != xplm_ProbeHitTerrain) return false;
     double outLat = 0.0, outLon = 0.0, outAlt = 0.0;
     XPLMLocalToWorld(info.locationX, info.locationY, info.locationZ, &outLat, &outLon, &outAlt);
-    if (feet) *feet = static_cast<float>(outAlt * kMetresToFeet);
+    if (feet) *feet = static_cast<float>(outAlt * geo::kMetresToFeet);
     return true;
 }
 

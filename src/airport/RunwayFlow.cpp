@@ -1,4 +1,6 @@
 #include "airport/RunwayFlow.h"
+#include "core/FixedText.h"
+#include "core/GeoConstants.h"
 
 #include "airport/Parser.h"
 #include "core/GeoUtils.h"
@@ -15,10 +17,8 @@ namespace RunwayFlow {
 namespace {
 
 constexpr float kSameDirectionDegrees = 25.0f;
-constexpr double kMetresPerDegree = 111320.0;
 constexpr float kParallelEndBonus = 250.0f;
 constexpr float kNoCostYet = 99999.0f;
-constexpr double kPi = 3.14159265358979323846;
 
 float NormaliseDirection(float degrees) {
     while (degrees < 0.0f) degrees += 360.0f;
@@ -58,8 +58,9 @@ void AddOnce(std::vector<int>& list, int index) {
 
 // Flat-earth metres from end a to end b, east offset scaled at a's latitude.
 float DistanceMetres(const Parser::runway& a, const Parser::runway& b) {
-    const double east = (static_cast<double>(b.lon) - a.lon) * kMetresPerDegree * std::cos(a.lat * kPi / 180.0);
-    const double north = (static_cast<double>(b.lat) - a.lat) * kMetresPerDegree;
+    const double east =
+        (static_cast<double>(b.lon) - a.lon) * geo::kMetresPerDegreeEquator * std::cos(a.lat * geo::kPi / 180.0);
+    const double north = (static_cast<double>(b.lat) - a.lat) * geo::kMetresPerDegreeEquator;
     return static_cast<float>(std::sqrt(east * east + north * north));
 }
 
@@ -78,8 +79,6 @@ float LengthScore(const Parser& airport, std::size_t i) {
     }
     return static_cast<float>(parallel) * kParallelEndBonus + longest;
 }
-
-void CopyName(char (&to)[8], const char* from) { std::snprintf(to, sizeof to, "%s", from); }
 
 }  // namespace
 
@@ -117,7 +116,7 @@ ActiveFlowSelection SelectActiveFlow(const Parser& airport, float windDirection,
     }
 
     if (selected != nullptr) {
-        std::snprintf(result.flowName, sizeof result.flowName, "%s", selected->name.c_str());
+        CopyText(result.flowName, selected->name);
         for (const Parser::airportFlowRunwayUse& use : selected->runwayUses) {
             if (use.runway.empty()) continue;
             for (std::size_t i = 0; i < airport.runways.size(); ++i) {
@@ -145,7 +144,7 @@ ActiveFlowSelection SelectActiveFlow(const Parser& airport, float windDirection,
     }
     if (!result.departureRunways.empty() || !result.arrivalRunways.empty()) {
         result.found = true;
-        std::snprintf(result.flowName, sizeof result.flowName, "%s", "legacy-1100");
+        CopyText(result.flowName, "legacy-1100");
     }
     return result;
 }
@@ -177,7 +176,7 @@ RunwayChoice SelectRunway(const Parser& airport, bool arrival, float windDirecti
         }
         if (best >= 0) {
             choice.index = best;
-            CopyName(choice.name, airport.runways[best].name);
+            CopyText(choice.name, airport.runways[best].name);
             choice.heading = airport.runways[best].heading;
             choice.fromFlow = true;
             return choice;
@@ -194,7 +193,7 @@ RunwayChoice SelectRunway(const Parser& airport, bool arrival, float windDirecti
         }
     }
     choice.index = best;
-    CopyName(choice.name, airport.runways[best].name);
+    CopyText(choice.name, airport.runways[best].name);
     choice.heading = airport.runways[best].heading;
     return choice;
 }

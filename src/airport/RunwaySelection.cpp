@@ -1,4 +1,5 @@
 #include "airport/RunwaySelection.h"
+#include "core/FixedText.h"
 
 #include "airport/Parser.h"
 #include "airport/RunwayFlow.h"
@@ -93,13 +94,6 @@ int TryProviderFlow(const Parser& airport, bool departure, const std::string& ic
     return chosen;
 }
 
-// Copies text cut to size - 1 characters, always terminated.
-void CopyCut(char* to, std::size_t size, const char* from) {
-    const std::size_t n = strnlen(from, size - 1);
-    std::memcpy(to, from, n);
-    to[n] = '\0';
-}
-
 void ClearSlot(pilot::runwayInfo& slot) {
     slot.id = 0;
     slot.name[0] = '\0';
@@ -183,19 +177,19 @@ void SetMatchingRunway(pilot* flight, int isDeparture) {
 
     if (chosen < 0 || chosen >= runwayCount) {
         LogDebug(kTag, "ERROR: No matching runway found (nearestK=%d, runways.size=%d)", chosen, runwayCount);
-        if (developerDEBUG) XPLMDebugString("Vorlane: SetMatchingRunway FAILED \xE2\x80\x94 no runway found\n");
+        if (developerDEBUG) LogRaw("Vorlane: SetMatchingRunway FAILED \xE2\x80\x94 no runway found\n");
         return;
     }
 
     const Parser::runway& end = airport.runways[static_cast<std::size_t>(chosen)];
     slot.id = end.number;
-    CopyCut(slot.name, sizeof slot.name, end.name);
+    CopyText(slot.name, end.name);
     slot.lat = end.lat;
     slot.lon = end.lon;
     slot.orderID = chosen + 1;
     slot.thresholdMeters = end.displacedThreshold;
     slot.heading = end.heading;
-    if (departure) CopyCut(flight->departureRunway, sizeof flight->departureRunway, end.name);
+    if (departure) CopyText(flight->departureRunway, end.name);
     LogDebug(kTag, "%s runway %s (index %d)", departure ? "Departure" : "Arrival", end.name, chosen);
 
     // Elevation from the simulator's navigation database, in metres.
@@ -213,5 +207,5 @@ void SetMatchingRunway(pilot* flight, int isDeparture) {
     XPLMGetNavAidInfo(found, nullptr, nullptr, nullptr, &height, nullptr, nullptr, nullptr, name, nullptr);
     slot.heightft = height / kMetresPerFoot;
     // The name is the departure airport's; an arrival choice leaves it to the departure phrases.
-    if (departure) CopyCut(flight->depFullName, sizeof flight->depFullName, name);
+    if (departure) CopyText(flight->depFullName, name);
 }

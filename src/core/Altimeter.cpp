@@ -9,7 +9,7 @@ constexpr double kHpaPerInHg = 33.8639;
 
 int getAltimeterQNHInHpa() {
     if (!barometerRef) return 0;
-    const double value = XPLMGetDataf(barometerRef);
+    const double value = DataRefs_ReadFloat(barometerRef);
     return static_cast<int>(fDV_XPlaneVersion >= 12000 ? value / 100.0 : value * kHpaPerInHg);
 }
 

@@ -3,6 +3,7 @@
 #include "core/Commands.h"
 
 #include "core/DeveloperMode.h"
+#include "core/EntryGuard.h"
 
 XPLMCommandRef customCommandInformationsToggle = nullptr, customCommandDebugInfoToggle = nullptr,
                customCommandFrequencyWindowToggle = nullptr, customCommandAtcDialogToggle = nullptr,
@@ -35,45 +36,45 @@ struct CommandSpec {
     XPLMCommandRef* handle;
     const char* name;
     const char* description;
-    XPLMCommandCallback_f handler;
+    XPLMCommandCallback_f handler;  // the guarded handler, registered and unregistered
     bool developerOnly;
 };
 
 const CommandSpec kCommands[] = {
     {&customCommandInformationsToggle, "Vorlane/flight_informations_toggle", "Hide/Unhide flight informations",
-     customCommandInformationsToggleHandler, false},
+     VORLANE_GUARDED(customCommandInformationsToggleHandler), false},
     {&customCommandDebugInfoToggle, "Vorlane/debug_informations_toggle", "Hide/Unhide debug informations overlay",
-     customCommandDebugInfoToggleHandler, false},
+     VORLANE_GUARDED(customCommandDebugInfoToggleHandler), false},
     {&customCommandFrequencyWindowToggle, "Vorlane/frequency_selector_toggle", "Hide/Unhide frequency selector",
-     customCommandFrequencyWindowToggleHandler, false},
+     VORLANE_GUARDED(customCommandFrequencyWindowToggleHandler), false},
     {&customCommandAtcDialogToggle, "Vorlane/atc_dialog_toggle", "Hide/Unhide atc dialog",
-     customCommandAtcDialogToggleHandler, false},
+     VORLANE_GUARDED(customCommandAtcDialogToggleHandler), false},
     {&customCommandShowRadioLog, "Vorlane/show_radio_log", "Show Radio Log (when auto-hidden)",
-     customCommandShowRadioLogHandler, false},
+     VORLANE_GUARDED(customCommandShowRadioLogHandler), false},
     {&customCommandHeadingIndicator, "Vorlane/heading_indicator", "Enable Heading Indicator",
-     customCommandHeadingIndicatorHandler, false},
+     VORLANE_GUARDED(customCommandHeadingIndicatorHandler), false},
     {&customCommandTaxiGuideToggle, "Vorlane/taxi_guide_toggle", "Toggle Taxi Guide Lights",
-     customCommandTaxiGuideToggleHandler, false},
-    {&customCommandVoiceToggle, "Vorlane/voice_toggle", "Toggle ATC voice readout", customCommandVoiceToggleHandler,
-     false},
+     VORLANE_GUARDED(customCommandTaxiGuideToggleHandler), false},
+    {&customCommandVoiceToggle, "Vorlane/voice_toggle", "Toggle ATC voice readout",
+     VORLANE_GUARDED(customCommandVoiceToggleHandler), false},
     {&customCommandAutoFlyToggle, "Vorlane/autofly_toggle", "Toggle AutoFly (debug auto-pilot)",
-     customCommandAutoFlyToggleHandler, true},
+     VORLANE_GUARDED(customCommandAutoFlyToggleHandler), true},
     {&customCommandAutoFlySpeedCycle, "Vorlane/autofly_speed_cycle",
      "Cycle AutoFly speed multiplier (0.5\u21921\u21921.5\u21922\u21925\u21920.5)",
-     customCommandAutoFlySpeedCycleHandler, true},
+     VORLANE_GUARDED(customCommandAutoFlySpeedCycleHandler), true},
     {&customCommandAutoFlyTeleportNextFix, "Vorlane/autofly_teleport_next_fix",
      "Teleport to current FP fix, heading pre-aimed at the next fix (skip the leg)",
-     customCommandAutoFlyTeleportNextFixHandler, true},
+     VORLANE_GUARDED(customCommandAutoFlyTeleportNextFixHandler), true},
     {&customCommandAutoFlySkip, "Vorlane/autofly_skip", "Skip ahead on active AutoFly taxi/enroute leg",
-     customCommandAutoFlyTeleportNextFixHandler, true},
+     VORLANE_GUARDED(customCommandAutoFlyTeleportNextFixHandler), true},
     {&customCommandDefaultAction, "Vorlane/handoff",
      "Handoff - auto-select default dialog option and tune radio on frequency changes",
-     customCommandDefaultActionHandler, false},
+     VORLANE_GUARDED(customCommandDefaultActionHandler), false},
     {&customCommandHandoffSwitch, "Vorlane/handoff_switch",
-     "Handoff Switch - cycle the default selection in the current ATC dialog", customCommandHandoffSwitchHandler,
-     false},
+     "Handoff Switch - cycle the default selection in the current ATC dialog",
+     VORLANE_GUARDED(customCommandHandoffSwitchHandler), false},
     {&customCommandNavDisplay, "Vorlane/nav_display", "Nav Display - show flight plan route map and waypoint list",
-     customCommandNavDisplayHandler, false},
+     VORLANE_GUARDED(customCommandNavDisplayHandler), false},
 };
 
 }  // namespace

@@ -1,5 +1,10 @@
-// Handles of the simulator datarefs the plugin reads, found at start-up. A handle stays
-// null when the simulator or the aircraft does not publish the dataref; users test it.
+// Handles of the simulator datarefs the plugin reads, found at start-up, and the small
+// helpers every read and write of a simulator dataref goes through.
+//
+// The handles are filled from one table (DataRefs.cpp): each row names the handle, its
+// X-Plane 11 and X-Plane 12 names and whether the simulator always publishes it. A handle
+// stays null when the simulator or the aircraft does not publish the dataref; a missing
+// required one is named in the log. A new dataref is one row there and one handle here.
 #pragma once
 
 #include "XPLMDataAccess.h"
@@ -29,5 +34,22 @@ extern XPLMDataRef windHeadingRef, windSpeedRef, barometerRef;
 
 // The heading, attitude and local position handles (the first rows of the table).
 void DataRefs_FindAttitude();
-// The remaining handles, with the wind and barometer names chosen by xplaneVersion.
+// The remaining handles, with the names of the simulator version xplaneVersion.
 void DataRefs_FindRemaining(int xplaneVersion);
+
+// Reads that tolerate a null handle: the value, or fallback when ref is null.
+int DataRefs_ReadInt(XPLMDataRef ref, int fallback = 0);
+float DataRefs_ReadFloat(XPLMDataRef ref, float fallback = 0.0f);
+double DataRefs_ReadDouble(XPLMDataRef ref, double fallback = 0.0);
+// The first element of an int array dataref (fallback when ref is null).
+int DataRefs_ReadFirstInt(XPLMDataRef ref, int fallback = 0);
+
+// Writes that tolerate a null handle and refuse a value that is not finite: NaN or an
+// infinity written into the simulator can crash it or another plugin reading it. A
+// refused write leaves the dataref as it was, logs an error line and returns false; a
+// null handle returns false silently.
+bool DataRefs_WriteInt(XPLMDataRef ref, int value);
+bool DataRefs_WriteFloat(XPLMDataRef ref, float value);
+bool DataRefs_WriteDouble(XPLMDataRef ref, double value);
+// count values into an array dataref from offset; refused whole when any is not finite.
+bool DataRefs_WriteFloatArray(XPLMDataRef ref, const float* values, int offset, int count);

@@ -1,4 +1,5 @@
 #include "core/FirstFrame.h"
+#include "core/FixedText.h"
 
 #include "airport/AptDatIndex.h"
 #include "airport/CenterFrequencies.h"
@@ -33,8 +34,8 @@ void FirstFrameSetUp() {
     std::memset(acfName, 0, sizeof acfName);
     std::memcpy(acfName, byteVals, static_cast<size_t>(n > 0 ? n : 0));
 
-    float lat = AircrafLatRef ? XPLMGetDataf(AircrafLatRef) : 0.0f;
-    float lon = AircrafLonRef ? XPLMGetDataf(AircrafLonRef) : 0.0f;
+    float lat = DataRefs_ReadFloat(AircrafLatRef);
+    float lon = DataRefs_ReadFloat(AircrafLonRef);
     pilotObj.SetData(lat, lon, acfName);
 
     const XPLMNavRef airport = XPLMFindNavAid(nullptr, nullptr, &lat, &lon, nullptr, xplm_Nav_Airport);
@@ -45,10 +46,8 @@ void FirstFrameSetUp() {
     char id[32] = {};
     char name[256] = {};
     XPLMGetNavAidInfo(airport, nullptr, &lat, &lon, nullptr, nullptr, nullptr, id, name, nullptr);
-    const size_t idLength = strnlen(id, sizeof actualAptICAO - 1);
-    std::memcpy(actualAptICAO, id, idLength);
-    actualAptICAO[idLength] = '\0';
-    std::snprintf(pilotObj.depFullName, sizeof pilotObj.depFullName, "%s", name);
+    CopyText(actualAptICAO, id);
+    CopyText(pilotObj.depFullName, name);
 
     VK::AptDatIndex::Entry entry;
     auto found = IcaoMap.find(actualAptICAO);

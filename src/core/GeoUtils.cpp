@@ -1,4 +1,5 @@
 #include "core/GeoUtils.h"
+#include "core/GeoConstants.h"
 
 #include <cmath>
 
@@ -6,11 +7,6 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kRadToDeg = 180.0 / kPi;
-// Degrees to radians as the flat-earth distance has always used it.
-constexpr double kDegToRadFlat = 0.01745;
-constexpr double kMetresPerSecondToKnots = 1.9438444924406;
 constexpr double kCoincidentNm = 0.0001;
 
 // Distance and quadrant bearing (true, 0..360) shared by both entry points.
@@ -20,8 +16,8 @@ bool FlatDistanceAndBearing(double lat1, double lon1, double lat2, double lon2, 
     const double deltaLonSigned = WrapLongitudeDelta(lon1, lon2);
     const double deltaLat = std::fabs(lat1 - lat2);
     const double deltaLon = std::fabs(deltaLonSigned);
-    const double north = 60.0 * deltaLat;
-    const double east = 60.0 * deltaLon * std::cos(0.5 * (lat1 + lat2) * kDegToRadFlat);
+    const double north = geo::kNmPerDegree * deltaLat;
+    const double east = geo::kNmPerDegree * deltaLon * std::cos(0.5 * (lat1 + lat2) * geo::kDegToRadFlat);
     const double distance = std::sqrt(north * north + east * east);
     *distanceNm = distance;
     if (distance < kCoincidentNm) return false;
@@ -32,13 +28,13 @@ bool FlatDistanceAndBearing(double lat1, double lon1, double lat2, double lon2, 
     const bool isNorth = lat2 > lat1;
     double w;
     if (isEast && isNorth) {
-        w = kRadToDeg * safeAsin(east / distance);
+        w = geo::kRadToDeg * safeAsin(east / distance);
     } else if (isEast) {
-        w = 90.0 + kRadToDeg * safeAsin(north / distance);
+        w = 90.0 + geo::kRadToDeg * safeAsin(north / distance);
     } else if (!isNorth) {
-        w = 180.0 + kRadToDeg * safeAsin(east / distance);
+        w = 180.0 + geo::kRadToDeg * safeAsin(east / distance);
     } else {
-        w = 270.0 + kRadToDeg * safeAsin(north / distance);
+        w = 270.0 + geo::kRadToDeg * safeAsin(north / distance);
     }
     *trueBearing = w;
     return true;
@@ -100,12 +96,12 @@ void CalcolaDistanzaCoordinata(double lat1, double lon1, double lat2, double lon
         p->windAngle = 360 - (headingWhole - p->windHeading);
     }
 
-    double nmPerMinute = p->trueAirSpeed * kMetresPerSecondToKnots / 60.0;
+    double nmPerMinute = p->trueAirSpeed * geo::kMetresPerSecondToKnots / 60.0;
     if (nmPerMinute < 0.001) nmPerMinute = 0.001;
 
     // Positive when the wind comes from the right of the course: the correction then
     // turns right, into the wind.
-    const double crossFactor = std::sin((static_cast<double>(p->windHeading) - out->bearing) / kRadToDeg);
+    const double crossFactor = std::sin((static_cast<double>(p->windHeading) - out->bearing) / geo::kRadToDeg);
     p->windCorrection = static_cast<float>(p->windSpeed * crossFactor / nmPerMinute);
 
     double corrected = static_cast<double>(out->bearing) + p->windCorrection;

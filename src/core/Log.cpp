@@ -45,9 +45,7 @@ std::unordered_map<std::string, ThrottleEntry>& throttleTable() {
     return table;
 }
 
-void refreshPause() {
-    if (simulatorPauseDataRef) simulatorPause = XPLMGetDatai(simulatorPauseDataRef);
-}
+void refreshPause() { simulatorPause = DataRefs_ReadInt(simulatorPauseDataRef, simulatorPause); }
 
 bool debugOverlayOpen() { return !simulatorPause && developerDEBUG && flightStatsIsActive; }
 
@@ -70,23 +68,23 @@ void WriteLogLine(const char* text, int buildNumber) {
     XPLMDebugString(line.c_str());
 }
 
-namespace {
-// The printf-style forms format their arguments into a buffer of the fixed size first.
-void formatInto(char (&text)[kLogFormatBufferSize], const char* format, va_list ap) {
-    if (format) std::vsnprintf(text, sizeof text, format, ap);
-}
-}  // namespace
+// The printf-style forms: declares the char array `text` and formats the arguments that
+// follow `format` into it (kLogFormatBufferSize bytes).
+#define VORLANE_FORMAT_VARARGS(text)                               \
+    char text[kLogFormatBufferSize] = "";                          \
+    {                                                              \
+        va_list ap;                                                \
+        va_start(ap, format);                                      \
+        if (format) std::vsnprintf(text, sizeof text, format, ap); \
+        va_end(ap);                                                \
+    }
 
 void PrintError(const char* tag, const char* text) {
     writeLevelLine("!!!! ERROR ---- %s ----: %s", orEmpty(tag), orEmpty(text));
 }
 
 void LogError(const char* tag, const char* format, ...) {
-    char text[kLogFormatBufferSize] = "";
-    va_list ap;
-    va_start(ap, format);
-    formatInto(text, format, ap);
-    va_end(ap);
+    VORLANE_FORMAT_VARARGS(text);
     PrintError(tag, text);
 }
 
@@ -97,11 +95,7 @@ void PrintInfo(const char* tag, const char* text) {
 
 void LogInfo(const char* tag, const char* format, ...) {
     if (!developerDEBUG) return;
-    char text[kLogFormatBufferSize] = "";
-    va_list ap;
-    va_start(ap, format);
-    formatInto(text, format, ap);
-    va_end(ap);
+    VORLANE_FORMAT_VARARGS(text);
     PrintInfo(tag, text);
 }
 
@@ -112,11 +106,7 @@ void PrintDebug(const char* tag, const char* text) {
 
 void LogDebug(const char* tag, const char* format, ...) {
     if (!developerDEBUG) return;
-    char text[kLogFormatBufferSize] = "";
-    va_list ap;
-    va_start(ap, format);
-    formatInto(text, format, ap);
-    va_end(ap);
+    VORLANE_FORMAT_VARARGS(text);
     PrintDebug(tag, text);
 }
 
@@ -143,6 +133,12 @@ void PrintDebugThrottled(const char* key, const char* tag, const char* text) {
     PrintDebug(tag, text);
 }
 
+void LogDebugThrottled(const char* key, const char* tag, const char* format, ...) {
+    if (!developerDEBUG) return;
+    VORLANE_FORMAT_VARARGS(text);
+    PrintDebugThrottled(key, tag, text);
+}
+
 void PrintUsrDebug(const char* text) {
     if (!userDebug) return;
     writeLevelLine("DEBUG: %s", orEmpty(text));
@@ -163,6 +159,19 @@ void PrintInfoLoca2(const char* tag, const char* text) {
         writeLevelLine("%s: %s", orEmpty(tag), orEmpty(text));
     else
         writeLevelLine("%s", orEmpty(text));
+}
+
+void LogRaw(const char* format, ...) {
+    VORLANE_FORMAT_VARARGS(text);
+    XPLMDebugString(text);
+}
+
+void LogStdout(const char* format, ...) {
+    if (!format) return;
+    va_list ap;
+    va_start(ap, format);
+    std::vprintf(format, ap);
+    va_end(ap);
 }
 
 void FlashOSD(const char* text, float seconds) {

@@ -1,4 +1,5 @@
-// Diagnostic lines in the simulator's log and short texts on the screen.
+// Diagnostic lines in the simulator's log and short texts on the screen. Every line the
+// plugin writes goes through this module; nothing else calls XPLMDebugString or prints.
 //
 // Every log line goes through WriteLogLine, which puts the plugin's identity
 // ("Vorlane v1.0.2-alpha+build.0") and the local time in front. The level functions
@@ -51,6 +52,7 @@ void LogDebug(const char* tag, const char* format, ...) VORLANE_PRINTF_FORMAT(2,
 // "---- <tag> ---- DEVDEBUG ----: (repeated <n> times) <text>". Keys are kept until the
 // plugin is unloaded.
 void PrintDebugThrottled(const char* key, const char* tag, const char* text);
+void LogDebugThrottled(const char* key, const char* tag, const char* format, ...) VORLANE_PRINTF_FORMAT(3, 4);
 
 // With userDebug on: "DEBUG: <text>".
 void PrintUsrDebug(const char* text);
@@ -61,6 +63,15 @@ void PrintInfoLocal(const char* tag, const char* text);
 void PrintDebugLocal(const char* tag, const char* text);
 // Always: "<tag>: <text>" in developer mode, the text alone otherwise (apt.dat reader).
 void PrintInfoLoca2(const char* tag, const char* text);
+
+// Lines outside the stamped writer, in every mode, their text exactly as the caller
+// formats it (printf-style, formatted into kLogFormatBufferSize bytes):
+//   - LogRaw: to the simulator's log with no identity or time, the caller giving the line
+//     feed: the window toolkit's "Vorlane:"-prefixed lines and a few reader failures;
+//   - LogStdout: to the process's standard output: the airport and navigation-data
+//     readers' progress and failure lines.
+void LogRaw(const char* format, ...) VORLANE_PRINTF_FORMAT(1, 2);
+void LogStdout(const char* format, ...) VORLANE_PRINTF_FORMAT(1, 2);
 
 // "Vorlane:<text>" (cut to 255 characters) as a flash message on the HUD layer.
 void FlashOSD(const char* text, float seconds);

@@ -3,6 +3,7 @@
 // first-frame set-up, altitude and COM1, the engine state, then position and the cached
 // values.
 #include "core/MainTick.h"
+#include "core/GeoConstants.h"
 
 #include "core/Altimeter.h"
 #include "core/DataRefs.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr float kFeetPerMeter = 3.28084f;
 constexpr float kWindRefreshSeconds = 2.0f;
 constexpr float kMagneticVariationRefreshSeconds = 30.0f;
 
@@ -39,22 +39,16 @@ float foldOnce(float degrees) {
     return degrees;
 }
 
-int firstInt(XPLMDataRef ref) {
-    int value = 0;
-    if (ref) XPLMGetDatavi(ref, &value, 0, 1);
-    return value;
-}
-
 // On-ground state and the airborne timer. Without a flight-model override the simulator's
 // ground contact is the answer; when some party moves the aircraft itself, a lifted or
 // bouncing model must not count as airborne before line-up, and a captured automated
 // landing counts as on the ground until the runway is vacated.
 void detectGround(pilot& f) {
-    const bool contact = isOnGroundDataRef && XPLMGetDatai(isOnGroundDataRef) == 1;
-    const float aglFeet = f.agl * kFeetPerMeter;  // last frame's height, refreshed later
+    const bool contact = DataRefs_ReadInt(isOnGroundDataRef) == 1;
+    const float aglFeet = f.agl * geo::kFeetPerMetreRounded;  // last frame's height, refreshed later
     const bool missed = f.cicloMissed != 0;
 
-    if (firstInt(overRidePlanePathRef) != 1) {
+    if (DataRefs_ReadFirstInt(overRidePlanePathRef) != 1) {
         f.onGround = contact ? 1 : 0;
     } else if (f.flightPhase == FlightPhase::Departure && f.clearedToTakeOff == 0 &&
                (!f.lineUpAndWaitActive || (f.isTaxiingApproved == 1 && !taxiGuide.empty()))) {
@@ -80,8 +74,8 @@ void detectGround(pilot& f) {
 
 // Altitude (standard-pressure above the transition level), height above ground and COM1.
 void readAltitudeAndRadio(pilot& f) {
-    f.temperatureErrorMeters = altTempErrRef ? XPLMGetDataf(altTempErrRef) : 0.0f;
-    float alt = acfHightRef ? static_cast<float>(XPLMGetDatad(acfHightRef)) * kFeetPerMeter : 0.0f;
+    f.temperatureErrorMeters = DataRefs_ReadFloat(altTempErrRef);
+    float alt = static_cast<float>(DataRefs_ReadDouble(acfHightRef)) * geo::kFeetPerMetreRounded;
     alt += f.temperatureErrorMeters;
     if (!std::isfinite(alt)) alt = 0.0f;
     alt = std::clamp(alt, -2000.0f, 60000.0f);
@@ -92,35 +86,35 @@ void readAltitudeAndRadio(pilot& f) {
     }
     f.alt = alt;
 
-    f.agl = acfAGLRef ? XPLMGetDataf(acfAGLRef) : 0.0f;
-    actualFrequency = actualFrequencyRef ? static_cast<double>(XPLMGetDatai(actualFrequencyRef)) : 0.0;
+    f.agl = DataRefs_ReadFloat(acfAGLRef);
+    actualFrequency = static_cast<double>(DataRefs_ReadInt(actualFrequencyRef));
     f.actualFrequency = actualFrequency;
 }
 
 // Position, wind every 2 s, the time of the frame, magnetic variation every 30 s, heading,
 // track and speeds.
 void readPositionAndCachedValues(pilot& f) {
-    if (AircrafLatRef) f.lat = XPLMGetDataf(AircrafLatRef);
-    if (AircrafLonRef) f.lon = XPLMGetDataf(AircrafLonRef);
+    f.lat = DataRefs_ReadFloat(AircrafLatRef, static_cast<float>(f.lat));
+    f.lon = DataRefs_ReadFloat(AircrafLonRef, static_cast<float>(f.lon));
 
     const float now = XPLMGetElapsedTime();
     if (due(now, &lastWindRead, kWindRefreshSeconds)) {
-        if (windSpeedRef) cachedWindSpeed = static_cast<int>(XPLMGetDataf(windSpeedRef));
-        if (windHeadingRef) cachedWindHeading = static_cast<int>(XPLMGetDataf(windHeadingRef));
+        cachedWindSpeed = static_cast<int>(DataRefs_ReadFloat(windSpeedRef, static_cast<float>(cachedWindSpeed)));
+        cachedWindHeading = static_cast<int>(DataRefs_ReadFloat(windHeadingRef, static_cast<float>(cachedWindHeading)));
     }
     cachedElapsedTime = now;
 
-    if (due(now, &lastMagneticVariationRead, kMagneticVariationRefreshSeconds) && acfMagneticVariationRef)
-        f.magneticVariation = XPLMGetDataf(acfMagneticVariationRef);
+    if (due(now, &lastMagneticVariationRead, kMagneticVariationRefreshSeconds))
+        f.magneticVariation = DataRefs_ReadFloat(acfMagneticVariationRef, f.magneticVariation);
 
-    const float trueHeading = acfHeadingRef ? XPLMGetDataf(acfHeadingRef) : 0.0f;
+    const float trueHeading = DataRefs_ReadFloat(acfHeadingRef);
     f.heading = foldOnce(trueHeading + f.magneticVariation);
-    f.groundTrack = groundTrackRef ? foldOnce(XPLMGetDataf(groundTrackRef) + f.magneticVariation) : f.heading;
+    f.groundTrack = groundTrackRef ? foldOnce(DataRefs_ReadFloat(groundTrackRef) + f.magneticVariation) : f.heading;
 
-    if (acfSpeedRef) f.speed = XPLMGetDataf(acfSpeedRef);
-    if (acfVerticalSpeedRef) f.vSpeed = XPLMGetDataf(acfVerticalSpeedRef);
-    if (indicatedAirspeedUserAcfRef) f.kias = XPLMGetDataf(indicatedAirspeedUserAcfRef);
-    if (simulatorPauseDataRef) simulatorPause = XPLMGetDatai(simulatorPauseDataRef);
+    f.speed = DataRefs_ReadFloat(acfSpeedRef, f.speed);
+    f.vSpeed = DataRefs_ReadFloat(acfVerticalSpeedRef, f.vSpeed);
+    f.kias = DataRefs_ReadFloat(indicatedAirspeedUserAcfRef, f.kias);
+    simulatorPause = DataRefs_ReadInt(simulatorPauseDataRef, simulatorPause);
 }
 
 }  // namespace
@@ -131,13 +125,13 @@ void MainTick_Init() {
 }
 
 void MyDrawWindowCallback(XPLMWindowID, void*) {
-    if (simulatorPauseDataRef) simulatorPause = XPLMGetDatai(simulatorPauseDataRef);
+    simulatorPause = DataRefs_ReadInt(simulatorPauseDataRef, simulatorPause);
     detectGround(pilotObj);
 
     if (!alreadyChecked) FirstFrameSetUp();
 
     readAltitudeAndRadio(pilotObj);
-    pilotObj.engineRunning = firstInt(acfEngineStartedRef);
+    pilotObj.engineRunning = DataRefs_ReadFirstInt(acfEngineStartedRef);
     if (pilotObj.engineRunning == 1) pilotObj.isEngStartApproved = 1;
 
     readPositionAndCachedValues(pilotObj);

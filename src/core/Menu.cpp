@@ -2,6 +2,7 @@
 
 #include "autofly/AutoFlySwitches.h"
 #include "core/DeveloperMode.h"
+#include "core/EntryGuard.h"
 #include "core/Log.h"
 #include "core/Reset.h"
 #include "core/Settings.h"
@@ -52,7 +53,7 @@ void enable(MenuSlot slot, bool on) {
 void Menu_Build() {
     XPLMMenuID plugins = XPLMFindPluginsMenu();
     const int item = XPLMAppendMenuItem(plugins, "Vorlane", nullptr, 1);
-    myMenu = XPLMCreateMenu("Vorlane", plugins, item, System_MenuPrincipaleCallback, nullptr);
+    myMenu = XPLMCreateMenu("Vorlane", plugins, item, VORLANE_GUARDED(System_MenuPrincipaleCallback), nullptr);
     for (int& i : menuIdx) i = -1;
     devDebugMenuAdded = 0;
     for (const MenuItemSpec& spec : kItems) {

@@ -1,22 +1,7 @@
 #include "core/Pilot.h"
+#include "core/FixedText.h"
 
 #include <cstring>
-
-namespace {
-
-// Copies text into a fixed array, cut to its size less one and NUL-terminated.
-template <std::size_t N>
-void copyText(char (&dest)[N], const char* text) {
-    if (text == nullptr) {
-        dest[0] = '\0';
-        return;
-    }
-    const std::size_t len = strnlen(text, N - 1);
-    std::memcpy(dest, text, len);
-    dest[len] = '\0';
-}
-
-}  // namespace
 
 pilot pilotObj;
 
@@ -31,10 +16,10 @@ pilot::pilot() {
 
 pilot::~pilot() = default;
 
-void pilot::SetPilotName(const char* name) { copyText(nomeVolo, name); }
+void pilot::SetPilotName(const char* name) { CopyText(nomeVolo, name); }
 
 void pilot::SetData(float newLat, float newLon, const char* callsign) {
-    copyText(nomeVolo, callsign);
+    CopyText(nomeVolo, callsign);
 
     heading = 0.0f;
     speed = 0.0f;
@@ -104,7 +89,7 @@ void pilot::SetData(float newLat, float newLon, const char* callsign) {
     engineRunning = 0;
     clearedToLand = 0;
     squawk = 0;
-    copyText(departureRunway, "    ");
+    CopyText(departureRunway, "    ");
     isIFRCleared = 0;
     isIFRRequested = 0;
     isPBApproved = 0;

@@ -14,6 +14,9 @@
 // distances nautical miles; frequencies whole kHz held in doubles (118.700 MHz = 118700).
 // Fixed character arrays are always written cut to their size less one and terminated.
 //
+// Each member group below has a title and names the area (src/<area>/) that writes it;
+// where a global of the same name exists, its comment says which one is authoritative.
+//
 // Main thread only. The object is never copied.
 #pragma once
 
@@ -147,7 +150,8 @@ public:
     // Copies the callsign text into nomeVolo (at most 39 characters; null gives "").
     void SetPilotName(const char* name);
 
-    // 1. Procedure lists.
+    // 1. Procedure lists. Written by flightplan (the CIFP SID/STAR search, through the list
+    // operations); taxiPoints by taxi (the route search).
     std::vector<sidFix> sidFixes;
     std::vector<starFix> starFixes;
     std::vector<linePoint> taxiPoints;  // the flight's taxi route
@@ -159,13 +163,15 @@ public:
     int16_t selectedSTAR = 0;
     bool realSTARS = false;
 
-    // 2. Airports.
+    // 2. Airports. Written by flightplan (the File Flight Plan form); depFullName also by core
+    // (the first-frame set-up) and airport (runway selection).
     std::string depICAO;
     std::string arrICAO;
     std::string arrFullName;
     char depFullName[256] = {};
 
-    // 3. Flight data.
+    // 3. Flight data. alt, temperatureErrorMeters and agl by core (the main tick); plannedFL
+    // and pianoDiVolo by flightplan and the settings; clearedFL by atc; tdDistance by enroute.
     int plannedFL = 0;  // planned cruise level (settings key FL)
     int clearedFL = 0;  // level last cleared by ATC
     float alt = 0.0f;
@@ -174,19 +180,20 @@ public:
     float agl = 0.0f;         // as the simulator gives it
     std::string pianoDiVolo;  // route text of the filed plan
 
-    // 4. Runway slots.
+    // 4. Runway slots. Departure and arrival by airport (SetMatchingRunway); parking by taxi.
     runwayInfo RunwayDeparture;
     runwayInfo RunwayArrival;
     runwayInfo RunwayParking;  // heading field holds the parking heading
 
-    // 5. Flight plan.
+    // 5. Flight plan. Written by flightplan (the route builder, through AddToFlightPlan).
     std::vector<flightPlanLoc> FlightPlan;
     std::vector<flightPlanLoc> FlightPlanBackup;  // enroute copy the route builder rebuilds from
 
-    // 6. Weather deviation.
+    // 6. Weather deviation. Written by enroute.
     WeatherDeviationState weatherDeviation;
 
-    // 7. Navigation.
+    // 7. Navigation. heading, magneticVariation and groundTrack by core (the main tick); the
+    // rest by atc (the navigation check) and enroute (the controllers).
     float arrAirportHeightFt = 0.0f;
     int actualFlightPlanIndex = 0;  // fix being flown to
     int needPushBack = 0;
@@ -213,17 +220,22 @@ public:
     float roll = 0.0f;
     float groundTrack = 0.0f;
 
-    // 8. Frequencies.
+    // 8. Frequencies. actualFrequency by core (the main tick, from COM1) and atc (hand-offs);
+    // the names by atc and radio.
+    // actualFrequency has a global twin (core/TickState.h): the global is the authoritative
+    // one; the main tick reads COM1 into it and copies it here, and a hand-off that tunes
+    // COM1 stores the new value in both.
     double actualFrequency = 0.0;  // tuned COM1
     std::string actualFrequencyName;
     std::string nextFrequencyName;
     std::string handOffTo;
 
-    // 9. Airport models.
+    // 9. Airport models. departureAirport by core (the first-frame set-up); arrivalAirport by
+    // flightplan when the arrival airport is set.
     Parser departureAirport;
     Parser arrivalAirport;
 
-    // 10. Dialogue flags.
+    // 10. Dialogue flags. Written by atc.
     bool vfrFlight = false;
     bool serviceTerminated = false;
     bool primoHeadingAnnunciato = false;
@@ -231,25 +243,32 @@ public:
     bool ilsPathCreated = false;
     bool emergencyDeclared = false;
 
-    // 11. Settings kept here (seconds of the heading-announcement delays).
+    // 11. Settings kept here (seconds of the heading-announcement delays). Written by core
+    // (readSettings) and the Options window.
     int headingAnnounceDelay = 0;
     int headingAnnounceDelayAP = 12;
 
-    // 12. Route progress.
+    // 12. Route progress. Written by atc (the navigation check).
     bool waypointTerminati = false;
     bool prossimoFixTrigged = false;
     bool controllaAltitudine = false;
     int massimaVelRaggiunta = 0;
     float orarioDiDecollo = 0.0f;
 
-    // 13. Procedure state.
+    // 13. Procedure state. Written by flightplan (the SID/STAR dialogs and the route builder).
     bool sidSelezionata = false;
     bool starSelezionata = false;
     bool sidFiled = false;
     bool starFiled = false;
     bool pendingILSFlash = false;
 
-    // 14. Arrival and clearances.
+    // 14. Arrival and clearances. Written by atc (the phrase handlers); engineRunning by core
+    // (the main tick, from the first engine every frame).
+    // Global twins: isFPFiled (flightplan/FilingState.h) and engineRunning
+    // (core/PluginState.h). isFPFiled: filing and the reset set both together and the dialog
+    // reconciler raises either to 1 when the other is, so either at 1 means a plan is filed
+    // (the teleport watch tests both). engineRunning: this member is authoritative; the
+    // global is only cleared by the plane-loaded message and restored by a snapshot.
     int arrivalState = 0;  // 0 not built, 1 waiting for the dialog, 2 built
     int isFPFiled = 0;
     int engineRunning = 0;
@@ -265,30 +284,33 @@ public:
     double frequenzaObiettivo = 0.0;             // frequency to tune for a pending hand-off
     double frequenzaObiettivoHandoffOnly = 0.0;  // the same for a bare hand-off
 
-    // 15.
+    // 15. Coarse flight phase. Written by atc (the phrase handlers and the navigation check),
+    // enroute (the altitude control), autofly, and core (the phase watchdog, SetData).
     FlightPhase flightPhase = FlightPhase::Departure;
 
     // 16. Automated flight's procedure progress and its provider's two working values.
+    // Written by autofly.
     AutoFlyOperationalState autoFlyOps;
     bool autoFlyOpsPending = false;
     int autoFlyOpsTimer = 0;
 
-    // 17. Center frequency candidate.
+    // 17. Center frequency candidate. Written by airport (the Center frequency lookup).
     double centerCandidateFreq = 0.0;
     char centerCandidateName[64] = {};
     int centerCandidateConfirmCount = 0;
 
-    // 18. Arrival calls.
+    // 18. Arrival calls. Written by atc.
     int informazioniDiAtterraggioComunicate = 0;
     int informazioniDiAtterraggioComunicateOnDescent = 0;
     int cicloMissed = 0;
     int targetAirportTowerInitialCallDone = 0;
     int targetAirportApproachInitialCallDone = 0;
 
-    // 19.
+    // 19. Pushback retry. Written by atc.
     float pushbackRetryTime = 0.0f;  // a new pushback request is refused before this time
 
-    // 20. Fix tracking.
+    // 20. Fix tracking. Written by atc (the navigation check); cicloFrequenzaCenter by airport
+    // (the Center frequency lookup).
     float ultimaVoltaInDirContraria = 0.0f;
     float ultimaVoltaInCourse = 0.0f;
     int pushbackRetryValue = 0;
@@ -296,18 +318,20 @@ public:
     int switchToNextPoint = 0;
     bool switchToNextPointFromUser = false;
 
-    // 21.
+    // 21. Autopilot state. Written by atc (the navigation check).
     bool autopilotaAttivo = false;
 
-    // 22.
+    // 22. Arrival parking. Written by taxi (the parking assignment).
     std::string finalParkingName;
 
-    // 23.
+    // 23. Transponder and departure clearance. Written by atc (the IFR clearance);
+    // departureRunway also by airport (SetMatchingRunway).
     int squawk = 0;
     char departureRunway[5] = {};  // "    " (four blanks) after SetData
     std::string clearedSID;
 
-    // 24. Holding point and take-off.
+    // 24. Holding point and take-off. Written by taxi (the holding-point checks) and atc
+    // (the take-off exchange); core clears isOnHoldingPoint on an uncleared take-off.
     int isOnHoldingPoint = 0;
     bool startedOnRunway = false;
     bool unauthorizedTakeoffDetected = false;
@@ -319,19 +343,22 @@ public:
     bool lineUpWaitForTraffic = false;
     char lineUpPrecedingCallsign[16] = {};  // the departure a line-up waits for
 
-    // 25.
+    // 25. Runway crossings of the taxi route. Written by taxi (the route search and the
+    // hold-short monitor), core (the crossing tracking) and atc (the crossing exchange).
     std::vector<runwayCrossing> runwayCrossings;
 
-    // 26.
+    // 26. Crossing and runway state. Written by taxi and core (the crossing and landing
+    // tracking of the main tick) and atc.
     int currentCrossingIndex = 0;  // -1 for none after SetData
     bool isRunwayChange = false;
     int isAcfLinedUp = 0;
     int targetRunwayVacated = 0;
 
-    // 27.
+    // 27. Callsign. Written by core (SetData, from the tail number) and flightplan
+    // (SetPilotName when a flight is filed).
     char nomeVolo[40] = {};  // callsign text
 
-    // 28. Position and speeds (simulator units).
+    // 28. Position and speeds (simulator units). Written by core (the main tick).
     double lat = 0.0;
     double lon = 0.0;
     float speed = 0.0f;  // ground speed, m/s
@@ -340,18 +367,21 @@ public:
     float kias = 0.0f;
     float actualNick = 0.0f;  // pitch
 
-    // 29. Heading guidance.
+    // 29. Heading guidance. Written by atc (the navigation check) and enroute (the heading
+    // controller).
     float headingToTarget = 0.0f;
     float headingError = 0.0f;
     int destraSinistra = 0;         // turn direction
     std::string turnDirectionText;  // its spoken word
     std::string nameOfTarget;       // fix the heading points to
 
-    // 30. Preferred runway ids (0 for none).
+    // 30. Preferred runway ids (0 for none). Written by flightplan (the runway dialogs).
     int preferedDepRwyID = 0;
     int preferedArrRwyID = 0;
 
-    // 31. Wind correction and fix announcements.
+    // 31. Wind correction and fix announcements. windAngle, windCorrection and
+    // windCorrectionActive by core (CalcolaDistanzaCoordinata); the rest by atc (the
+    // navigation check).
     bool windCorrectionActive = false;
     bool siAllontanaDalFix = false;
     float aircraftMassKg = 0.0f;  // refreshed every 10 s by the navigation check
@@ -361,7 +391,7 @@ public:
     int windAngle = 0;            // whole degrees between wind and course
     std::string windInfoText;     // flight-information overlay text
 
-    // 32. Readings refreshed by the navigation check.
+    // 32. Readings refreshed by the navigation check. Written by atc.
     int windSpeed = 0;             // knots
     int windHeading = 0;           // degrees the wind blows from
     int autopilot_state = 0;       // the simulator's autopilot_state value
@@ -369,10 +399,11 @@ public:
     float lnavSwitchValue = 0.0f;  // aircraft-published LNAV switch
     std::string navInfoText;       // second flight-information overlay text
 
-    // 33.
+    // 33. On the ground. Written by core (the main tick's ground detection).
     int onGround = 0;
 
-    // 34. Landing.
+    // 34. Landing. Written by core (the landing-runway tracking of the main tick) and atc;
+    // autoFlyLandingCaptured set only by autofly.
     bool autoFlyLandingCaptured = false;
     bool landedNotified = false;
     bool actualLandingRunwayDetected = false;
@@ -384,34 +415,34 @@ public:
     int landingRunwaySampleCount = 0;      // 0..6
     float landingRunwaySampleTime = 0.0f;  // time of the last sample
 
-    // 35.
+    // 35. Windows to remove. Written by atc.
     bool destroyMissedApproach = false;
     bool distruggereFinestraTower = false;
 
-    // 36. Destination.
+    // 36. Destination. Written by flightplan (the filed plan) and atc (the navigation check).
     int vertDiff = 0;
     float distanzaDestinazioneLinear = 0.0f;
     float LatDestino = 0.0f;
     float LonDestino = 0.0f;
     bool nuovaAltitudineAnnunciata = false;
 
-    // 37. Center frequency.
+    // 37. Center frequency. Written by airport (the Center frequency lookup) and atc.
     double frequenzaCenter = 0.0;
     bool frequenzaCenterIsfake = false;
     char nomeFreqCenter[256] = {};
 
-    // 38.
+    // 38. Tower hand-off and ILS altitude. Written by atc.
     bool HandoffTorreComunicato = false;
     bool ilsAltitudeReached = false;
 
-    // 39. Descent values.
+    // 39. Descent values. Written by enroute (the descent controller) and atc.
     int faseDiscesa = 0;
     int altezzaDiscesaFeet = 0;
     int lastAnnouncedTargetAlt = 0;
     int belowAbove = 0;
     int16_t errorDelta = 0;  // feet off the cleared level
 
-    // 40. En-route controller state.
+    // 40. En-route controller state. Written by enroute.
     // Descent profile.
     int category = 0;  // aircraft category
     double todDistanceNm = 0.0;

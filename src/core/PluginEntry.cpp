@@ -1,11 +1,13 @@
 // The five entry points the simulator calls, and the start-up sequence.
 #include "airport/AptDatIndex.h"
+#include "core/FixedText.h"
 #include "atc/ATCComm.h"
 #include "autofly/AutoFlyServices.h"
 #include "autofly/AutoFlySwitches.h"
 #include "core/Commands.h"
 #include "core/DataRefs.h"
 #include "core/DeveloperMode.h"
+#include "core/EntryGuard.h"
 #include "core/FlightLoops.h"
 #include "core/TeleportWatch.h"
 #include "core/Log.h"
@@ -65,11 +67,11 @@ void createMainWindow() {
     params.right = right - 10;
     params.bottom = bottom + 10;
     params.visible = 1;
-    params.drawWindowFunc = MyDrawWindowCallback;
-    params.handleMouseClickFunc = MyHandleMouseClickCallback;
-    params.handleKeyFunc = MyHandleKeyCallback;
-    params.handleCursorFunc = MainWindowCursorCallback;
-    params.handleMouseWheelFunc = MainWindowWheelCallback;
+    params.drawWindowFunc = VORLANE_GUARDED(MyDrawWindowCallback);
+    params.handleMouseClickFunc = VORLANE_GUARDED(MyHandleMouseClickCallback);
+    params.handleKeyFunc = VORLANE_GUARDED(MyHandleKeyCallback);
+    params.handleCursorFunc = VORLANE_GUARDED(MainWindowCursorCallback);
+    params.handleMouseWheelFunc = VORLANE_GUARDED(MainWindowWheelCallback);
     params.refcon = nullptr;
     params.decorateAsFloatingWindow = xplm_WindowDecorationNone;
     params.layer = xplm_WindowLayerFlightOverlay;
@@ -103,9 +105,16 @@ void createOverlays() {
     OSD_HUD_Create(&hudOSD);
 }
 
-}  // namespace
+// The flight loops as registered: each keeps its own interval after a failed call. The
+// ground checks are unregistered at stop through the same pointer.
+const XPLMFlightLoop_f kConflictingPluginCheckLoop = VORLANE_GUARDED_OR(ConflictingPluginCheckFlightLoop, 0.0f);
+const XPLMFlightLoop_f kGroundChecksLoop = VORLANE_GUARDED_OR(GroundChecksFlightLoop, -1.0f);
+const XPLMFlightLoop_f kTeleportWatchLoop = VORLANE_GUARDED_OR(TeleportWatchFlightLoop, 1.0f);
+const XPLMFlightLoop_f kLlmQueueLoop = VORLANE_GUARDED_OR(LlmQueueFlightLoop, -1.0f);
+const XPLMFlightLoop_f kLlmDownloadStatusLoop = VORLANE_GUARDED_OR(LlmDownloadStatusFlightLoop, 0.5f);
+const XPLMFlightLoop_f kTrafficAutotestLoop = VORLANE_GUARDED_OR(TrafficAutotestFlightLoop, 1.0f);
 
-PLUGIN_API int XPluginStart(char* outName, char* outSig, char* outDesc) {
+int startPlugin(char* outName, char* outSig, char* outDesc) {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
     if (!developerDEBUG) gEnableTrafficProviderSupport = false;
@@ -123,8 +132,8 @@ PLUGIN_API int XPluginStart(char* outName, char* outSig, char* outDesc) {
     LogInfo(kStartTag, "Vorlane BUILD STAMP: compiled %s %s", __DATE__, __TIME__);
 
     std::snprintf(outName, 256, "%s v%s+build.%d", kPluginProduct, kPluginVersion, kPluginBuildNumber);
-    std::snprintf(outSig, 256, "%s", kPluginSignature);
-    std::snprintf(outDesc, 256, "%s", kPluginDescription);
+    CopyText(outSig, 256, kPluginSignature);
+    CopyText(outDesc, 256, kPluginDescription);
 
     PublishedDatarefs_Register();
 
@@ -184,12 +193,12 @@ PLUGIN_API int XPluginStart(char* outName, char* outSig, char* outDesc) {
     AutoFlyOrchestration_Init(randomFlightGenerationEnabled ? randomFlightOnStart : false);
     ChecklistDialog_Init();
 
-    XPLMRegisterFlightLoopCallback(ConflictingPluginCheckFlightLoop, -1.0f, nullptr);
-    XPLMRegisterFlightLoopCallback(GroundChecksFlightLoop, -1.0f, nullptr);
-    XPLMRegisterFlightLoopCallback(TeleportWatchFlightLoop, 1.0f, nullptr);
+    XPLMRegisterFlightLoopCallback(kConflictingPluginCheckLoop, -1.0f, nullptr);
+    XPLMRegisterFlightLoopCallback(kGroundChecksLoop, -1.0f, nullptr);
+    XPLMRegisterFlightLoopCallback(kTeleportWatchLoop, 1.0f, nullptr);
     LLM_Init();
-    XPLMRegisterFlightLoopCallback(LlmQueueFlightLoop, -1.0f, nullptr);
-    XPLMRegisterFlightLoopCallback(LlmDownloadStatusFlightLoop, -1.0f, nullptr);
+    XPLMRegisterFlightLoopCallback(kLlmQueueLoop, -1.0f, nullptr);
+    XPLMRegisterFlightLoopCallback(kLlmDownloadStatusLoop, -1.0f, nullptr);
 
     atcComm.Init();
     if (gEnableTrafficProviderSupport) {
@@ -197,12 +206,12 @@ PLUGIN_API int XPluginStart(char* outName, char* outSig, char* outDesc) {
         VFT_Init();
         Clearance_Init();
     }
-    if (developerDEBUG) XPLMRegisterFlightLoopCallback(TrafficAutotestFlightLoop, 1.0f, nullptr);
+    if (developerDEBUG) XPLMRegisterFlightLoopCallback(kTrafficAutotestLoop, 1.0f, nullptr);
     return 1;
 }
 
-PLUGIN_API void XPluginStop(void) {
-    XPLMUnregisterFlightLoopCallback(GroundChecksFlightLoop, nullptr);
+void stopPlugin() {
+    XPLMUnregisterFlightLoopCallback(kGroundChecksLoop, nullptr);
     OSD_Destroy(&flightInfoOSD);
     OSD_Destroy(&debugInfoOSD);
     OSD_HUD_Destroy(&hudOSD);
@@ -214,11 +223,7 @@ PLUGIN_API void XPluginStop(void) {
     writeSettings();
 }
 
-PLUGIN_API int XPluginEnable(void) { return 1; }
-
-PLUGIN_API void XPluginDisable(void) {}
-
-PLUGIN_API void XPluginReceiveMessage(XPLMPluginID, int message, void*) {
+void receiveMessage(int message) {
     if (message == XPLM_MSG_PLANE_LOADED) {
         engineRunning = 0;
     } else if (message == XPLM_MSG_AIRPORT_LOADED) {
@@ -229,4 +234,29 @@ PLUGIN_API void XPluginReceiveMessage(XPLMPluginID, int message, void*) {
         PrintDebug("XPluginReceiveMessage", "plugin reset invoked for airport loading...");
         System_ResetPlugin();
     }
+}
+
+}  // namespace
+
+// The doors the simulator opens: each runs its body under the entry guard. Start-up has
+// no failure path, so a failed start still reports success and leaves XPluginStop to
+// release what was made.
+PLUGIN_API int XPluginStart(char* outName, char* outSig, char* outDesc) {
+    return GuardedCall("XPluginStart", 1, [&] { return startPlugin(outName, outSig, outDesc); });
+}
+
+PLUGIN_API void XPluginStop(void) {
+    GuardedCall("XPluginStop", [] { stopPlugin(); });
+}
+
+PLUGIN_API int XPluginEnable(void) {
+    return GuardedCall("XPluginEnable", 1, [] { return 1; });
+}
+
+PLUGIN_API void XPluginDisable(void) {
+    GuardedCall("XPluginDisable", [] {});
+}
+
+PLUGIN_API void XPluginReceiveMessage(XPLMPluginID, int message, void*) {
+    GuardedCall("XPluginReceiveMessage", [&] { receiveMessage(message); });
 }

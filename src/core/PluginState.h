@@ -7,7 +7,7 @@
 
 extern int xpVersion;        // simulator version as first read at start (logged only)
 extern XPLMWindowID window;  // the main window, whose draw callback is the main tick
-extern int engineRunning;
+extern int engineRunning;    // cleared by the plane-loaded message; pilotObj.engineRunning is authoritative
 
 constexpr const char* kPluginProduct = "Vorlane";
 constexpr const char* kPluginVersion = "1.0.2-alpha";

@@ -1,6 +1,7 @@
 #include "core/PublishedDatarefs.h"
 
 #include "autofly/AutoFlyServices.h"
+#include "core/EntryGuard.h"
 #include "core/Pilot.h"
 
 #include <algorithm>
@@ -35,13 +36,15 @@ XPLMDataRef registerInt(const char* name, XPLMGetDatai_f get, XPLMSetDatai_f set
 }  // namespace
 
 void PublishedDatarefs_Register() {
-    customDatarefRadioInUse = registerInt("Vorlane/radio_in_use", GetDataiCallback, SetDataiCallback);
-    registerInt("Pellwick/radio_in_use", GetDataiCallback, SetDataiCallback);
-    customDatarefRadioFacility = registerInt("Vorlane/radio_facility_id", GetDataiCallback2, SetDataiCallback2);
-    registerInt("Pellwick/radio_facility_id", GetDataiCallback2, SetDataiCallback2);
+    customDatarefRadioInUse =
+        registerInt("Vorlane/radio_in_use", VORLANE_GUARDED(GetDataiCallback), VORLANE_GUARDED(SetDataiCallback));
+    registerInt("Pellwick/radio_in_use", VORLANE_GUARDED(GetDataiCallback), VORLANE_GUARDED(SetDataiCallback));
+    customDatarefRadioFacility = registerInt("Vorlane/radio_facility_id", VORLANE_GUARDED(GetDataiCallback2),
+                                             VORLANE_GUARDED(SetDataiCallback2));
+    registerInt("Pellwick/radio_facility_id", VORLANE_GUARDED(GetDataiCallback2), VORLANE_GUARDED(SetDataiCallback2));
     customDatarefOwnshipCallsign = nullptr;
     if (gEnableTrafficProviderSupport)
         customDatarefOwnshipCallsign = XPLMRegisterDataAccessor(
             "vorlane/ownship/callsign", xplmType_Data, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-            nullptr, nullptr, nullptr, GetOwnshipCallsignCallback, nullptr, nullptr, nullptr);
+            nullptr, nullptr, nullptr, VORLANE_GUARDED(GetOwnshipCallsignCallback), nullptr, nullptr, nullptr);
 }

@@ -1,4 +1,5 @@
 #include "core/TeleportWatch.h"
+#include "core/GeoConstants.h"
 
 #include "airport/RunwaySelection.h"
 #include "atc/DialogReconciler.h"
@@ -19,8 +20,6 @@ TeleportWatch teleportWatch;
 namespace {
 
 constexpr const char* kTag = "TeleportWatch";
-constexpr double kMetersPerDegree = 60.0 * 1852.0;
-constexpr double kDegToRad = M_PI / 180.0;
 
 // A taxi skip of the automated flight counts when it is this recent and ended this close.
 constexpr float kTaxiSkipMaxAgeS = 3.0f;
@@ -31,7 +30,7 @@ double distanceToDepartureSlotNm(const pilot& f) {
     const pilot::runwayInfo& slot = f.RunwayDeparture;
     if (slot.lat == 0.0 && slot.lon == 0.0) return 999.0;
     const double north = (f.lat - slot.lat) * 60.0;
-    const double east = WrapLongitudeDelta(slot.lon, f.lon) * 60.0 * std::cos(f.lat * kDegToRad);
+    const double east = WrapLongitudeDelta(slot.lon, f.lon) * geo::kNmPerDegree * std::cos(f.lat * geo::kDegToRad);
     return std::sqrt(north * north + east * east);
 }
 
@@ -96,8 +95,9 @@ void TeleportWatch::Check(pilot* f) {
         return;
     }
 
-    const double north = (f->lat - lastLat_) * kMetersPerDegree;
-    const double east = WrapLongitudeDelta(lastLon_, f->lon) * kMetersPerDegree * std::cos(f->lat * kDegToRad);
+    const double north = (f->lat - lastLat_) * geo::kMetresPerDegreeNm;
+    const double east =
+        WrapLongitudeDelta(lastLon_, f->lon) * geo::kMetresPerDegreeNm * std::cos(f->lat * geo::kDegToRad);
     const double jump = std::sqrt(north * north + east * east);
     if (jump <= kJumpMeters || f->onGround != 1) {
         remember(f->lat, f->lon);

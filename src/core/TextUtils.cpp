@@ -1,4 +1,5 @@
 #include "core/TextUtils.h"
+#include "core/FixedText.h"
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -42,8 +43,6 @@ char gAirlineName[kAirlineTextSize];
 char gAirlineCallsign[kAirlineTextSize];
 char gAirlineStatus[kAirlineTextSize];
 char gAirlineSpoken[kAirlineTextSize];
-
-void CopyCut(char* dst, std::size_t size, const std::string& src) { std::snprintf(dst, size, "%s", src.c_str()); }
 
 std::string Trim(const std::string& s) {
     std::size_t b = 0;
@@ -266,22 +265,22 @@ char* Utils_nomeLinea(char* code) {
         const std::vector<std::string> fields = SplitSkippingEmpty(line, ';');
         if (fields.empty() || fields[0].find(searchCode) == std::string::npos) continue;
         matched = true;
-        CopyCut(gAirlineName, kAirlineTextSize, fields.size() > 1 ? StripCountryWord(fields[1]) : "");
-        CopyCut(gAirlineCallsign, kAirlineTextSize, fields.size() > 2 ? fields[2] : "");
-        CopyCut(gAirlineStatus, kAirlineTextSize, fields.size() > 5 ? fields[5] : "");
+        CopyText(gAirlineName, fields.size() > 1 ? StripCountryWord(fields[1]) : "");
+        CopyText(gAirlineCallsign, fields.size() > 2 ? fields[2] : "");
+        CopyText(gAirlineStatus, fields.size() > 5 ? fields[5] : "");
     }
 
     char message[kAirlineMessageSize];
     if (!matched) {
         std::snprintf(message, sizeof message, "Airline '%s' not found in database", gAirlineCode);
-        XPLMDebugString((std::string("Vorlane:") + message + "\n").c_str());
+        LogRaw("Vorlane:%s\n", message);
         FlashOSD(message, 4.0f);
         return code;
     }
 
-    XPLMDebugString(CutMessage(std::string("Vorlane:ICAO airline '") + gAirlineCode + "' \xE2\x86\x92 callsign '" +
-                               gAirlineCallsign + "' [" + gAirlineStatus + "]\n")
-                        .c_str());
+    LogRaw("%s", CutMessage(std::string("Vorlane:ICAO airline '") + gAirlineCode + "' \xE2\x86\x92 callsign '" +
+                            gAirlineCallsign + "' [" + gAirlineStatus + "]\n")
+                     .c_str());
     if (std::strstr(gAirlineStatus, "defunct") || std::strstr(gAirlineStatus, "Defunct") ||
         std::strstr(gAirlineStatus, "ceased")) {
         FlashOSD(CutMessage(std::string("Airline ") + gAirlineName + " (" + gAirlineCode + ") is defunct").c_str(),
@@ -289,6 +288,6 @@ char* Utils_nomeLinea(char* code) {
     }
 
     const std::string spoken = SpokenForm(gAirlineCallsign[0] ? gAirlineCallsign : gAirlineName);
-    CopyCut(gAirlineSpoken, kAirlineTextSize, spoken);
+    CopyText(gAirlineSpoken, spoken);
     return gAirlineSpoken;
 }

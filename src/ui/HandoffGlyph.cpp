@@ -1,6 +1,6 @@
 #include "ui/HandoffGlyph.h"
 
-#include "XPLMUtilities.h"
+#include "core/Log.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +19,5 @@ constexpr GlyphStyle kStyles[] = {{1, "dot"},   {2, "diamond"},        {3, "squa
 void MUI_InitHandoffGlyph() {
     const GlyphStyle& chosen = kStyles[std::rand() % 7];
     muiHandoffGlyphStyle = chosen.style;
-    char line[128];
-    std::snprintf(line, sizeof line, "Vorlane:HandoffGlyph this session = %d (%s)\n", chosen.style, chosen.name);
-    XPLMDebugString(line);
+    LogRaw("Vorlane:HandoffGlyph this session = %d (%s)\n", chosen.style, chosen.name);
 }

@@ -1,5 +1,6 @@
 #include "ui/Monitors.h"
 
+#include "core/Log.h"
 #include "core/Settings.h"
 
 #include "XPLMDisplay.h"
@@ -73,23 +74,16 @@ void MUI_ValidateMonitorIndex() {
     MUI_RefreshMonitorList();
     int l = 0, t = 0, r = 0, b = 0;
     XPLMGetScreenBoundsGlobal(&l, &t, &r, &b);
-    char line[256];
-    std::snprintf(
-        line, sizeof line,
-        "Vorlane:monitor topology: count=%d, screenBoundsGlobal=[%d,%d,%d,%d] (W=%d H=%d), uiMonitorIndex=%d\n",
-        MUI_GetMonitorCount(), l, t, r, b, r - l, t - b, uiMonitorIndex);
-    XPLMDebugString(line);
+    LogRaw("Vorlane:monitor topology: count=%d, screenBoundsGlobal=[%d,%d,%d,%d] (W=%d H=%d), uiMonitorIndex=%d\n",
+           MUI_GetMonitorCount(), l, t, r, b, r - l, t - b, uiMonitorIndex);
     for (size_t i = 0; i < monitors.size(); ++i) {
         const MUI_MonitorEntry& m = monitors[i];
-        std::snprintf(line, sizeof line, "Vorlane:  monitor[%d] xplmIdx=%d bounds=[%d,%d,%d,%d] W=%d H=%d\n",
-                      static_cast<int>(i), m.xplmIndex, m.left, m.top, m.right, m.bottom, m.right - m.left,
-                      m.top - m.bottom);
-        XPLMDebugString(line);
+        LogRaw("Vorlane:  monitor[%d] xplmIdx=%d bounds=[%d,%d,%d,%d] W=%d H=%d\n", static_cast<int>(i), m.xplmIndex,
+               m.left, m.top, m.right, m.bottom, m.right - m.left, m.top - m.bottom);
     }
     if (uiMonitorIndex >= 0 && !byIndex(uiMonitorIndex)) {
-        std::snprintf(line, sizeof line, "Vorlane:uiMonitorIndex=%d not present (count=%d), fallback to -1\n",
-                      uiMonitorIndex, MUI_GetMonitorCount());
-        XPLMDebugString(line);
+        LogRaw("Vorlane:uiMonitorIndex=%d not present (count=%d), fallback to -1\n", uiMonitorIndex,
+               MUI_GetMonitorCount());
         uiMonitorIndex = -1;
         writeSettings();
     }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "HostFixture.h"
+#include "FreshFlight.h"
 #include "airport/Parser.h"
 #include "core/DeveloperMode.h"
 
@@ -53,18 +53,19 @@ inline std::string writeApt(const std::string& dir, const std::string& rows, con
 
 }  // namespace aptfixture
 
-// A host for the log, developer mode restored after each test, and reading helpers.
-class AptDatTestBase : public HostTest {
+// A host for the log, a fresh flight, developer mode restored after each test, and
+// reading helpers.
+class AptDatTestBase : public FreshFlightTest {
 protected:
     void SetUp() override {
-        HostTest::SetUp();
+        FreshFlightTest::SetUp();
         dir_ = testsupport::makeTempDir("apt");
         savedDeveloper_ = developerDEBUG;
         developerDEBUG = false;
     }
     void TearDown() override {
         developerDEBUG = savedDeveloper_;
-        HostTest::TearDown();
+        FreshFlightTest::TearDown();
     }
 
     // Reads ident from the file, at its header offset.

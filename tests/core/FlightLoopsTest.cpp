@@ -1,7 +1,7 @@
 // The flight-loop work: the teleport watch and what it keeps or throws away, the departure
 // runway it chooses again after a teleport in the wind the host sets, and the check that
 // disables the maker's earlier ATC plugin. Also the flight state the main tick reads.
-#include "HostFixture.h"
+#include "FreshFlight.h"
 
 #include "airport/Parser.h"
 #include "core/FirstFrame.h"
@@ -33,29 +33,17 @@ Parser::runway runwayEnd(const char* name, float heading, float lat, float lon) 
     return r;
 }
 
-// Clears the per-flight state these tests touch, so later tests see a fresh flight.
+// A fresh flight named after the test aircraft, as the first frame sets one up.
 void clearFlight() {
+    testsupport::resetGlobalState();
     pilotObj.SetData(0.0f, 0.0f, "N738VL");
-    pilotObj.isFPFiled = pilotObj.isIFRCleared = pilotObj.isTaxiingApproved = 0;
-    pilotObj.isOnHoldingPoint = pilotObj.clearedToTakeOff = pilotObj.clearedToLand = 0;
-    pilotObj.targetRunwayVacated = 0;
-    pilotObj.onGround = 0;
-    pilotObj.flightPhase = FlightPhase::Departure;
-    pilotObj.departureAirport = Parser();
-    pilotObj.RunwayDeparture = pilot::runwayInfo();
-    pilotObj.runwayCrossings.clear();
-    pilotObj.currentCrossingIndex = -1;
-    pilotObj.taxiPoints.clear();
-    taxiGuide.clear();
-    isFPFiled = 0;
-    alreadyChecked = false;  // the next frame sets the flight up again
 }
 
-class TeleportWatchTest : public HostTest {
+class TeleportWatchTest : public FreshFlightTest {
 protected:
     void SetUp() override {
-        HostTest::SetUp();
-        clearFlight();
+        FreshFlightTest::SetUp();
+        pilotObj.SetData(0.0f, 0.0f, "N738VL");
         // A 16/34 field, the wind straight down 34.
         pilotObj.departureAirport.runways = {runwayEnd("16", 160, 47.50f, -122.22f),
                                              runwayEnd("34", 340, 47.48f, -122.21f)};
@@ -63,11 +51,6 @@ protected:
         cachedWindSpeed = 15;
         pilotObj.onGround = 1;
     }
-    void TearDown() override {
-        clearFlight();
-        HostTest::TearDown();
-    }
-
     // A route of two points and a crossing ahead, as the taxi router leaves them.
     static void giveTaxiState() {
         pilotObj.taxiPoints.resize(2);
@@ -129,7 +112,9 @@ TEST_F(TeleportWatchTest, JumpOnTheGroundClearsTheTaxiStateAndRebuildsOnlyAfterA
         pilotObj.isOnHoldingPoint = c.holdingPoint;
         jumpNorth(c.meters);
         EXPECT_EQ(taxiStateCleared(), c.cleared);
-        if (!c.cleared) EXPECT_TRUE(taxiStateKept() && pilotObj.isOnHoldingPoint == c.holdingPoint);
+        if (!c.cleared) {
+            EXPECT_TRUE(taxiStateKept() && pilotObj.isOnHoldingPoint == c.holdingPoint);
+        }
         EXPECT_STREQ(pilotObj.RunwayDeparture.name, c.runwayChosen ? "34" : "");
     }
 }
@@ -222,9 +207,10 @@ TEST_F(TeleportWatchTest, AMoveAcrossTheDateLineIsMeasuredShort) {
 }
 
 // The plugin itself under the host, at Renton (16/34, no flows in its apt.dat).
-class FlightLoopsHostTest : public HostTest {
+class FlightLoopsHostTest : public FreshFlightTest {
 protected:
     void SetUp() override {
+        FreshFlightTest::SetUp();
         root_ = testsupport::copySampleSim("loops");
         testsupport::writeFile(root_ + "/Resources/plugins/Vorlane", "settings.ini",
                                "[General]\npluginAutostart=false\n");
@@ -233,8 +219,7 @@ protected:
     }
     void TearDown() override {
         if (started_) XPluginStop();
-        clearFlight();
-        HostTest::TearDown();
+        FreshFlightTest::TearDown();
     }
     void startPlugin() {
         char name[256], sig[256], desc[256];
@@ -294,8 +279,12 @@ TEST_F(FlightLoopsHostTest, OnlyTheFirstOfTheMakersEarlierPluginsIsDisabled) {
         conflictingPluginDetected = 0;
         startPlugin();
         xpsim::runFrames(3);
-        if (c.plain) EXPECT_EQ(xpsim::isPluginEnabled(plain), c.plainEnabledAfter);
-        if (c.sixtyFour) EXPECT_EQ(xpsim::isPluginEnabled(sixtyFour), c.sixtyFourEnabledAfter);
+        if (c.plain) {
+            EXPECT_EQ(xpsim::isPluginEnabled(plain), c.plainEnabledAfter);
+        }
+        if (c.sixtyFour) {
+            EXPECT_EQ(xpsim::isPluginEnabled(sixtyFour), c.sixtyFourEnabledAfter);
+        }
         EXPECT_EQ(conflictingPluginDetected, c.plain || c.sixtyFour ? 1 : 0);
     }
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "HostFixture.h"
+#include "FreshFlight.h"
 #include "XPLMDataAccess.h"
 #include "core/DataRefs.h"
 #include "core/DeveloperMode.h"
@@ -32,10 +32,10 @@ size_t stampLength(const std::string& line, const std::string& identity) {
 
 const std::string kIdentity = "Vorlane v1.0.2-alpha+build.0";
 
-class LogTest : public HostTest {
+class LogTest : public FreshFlightTest {
 protected:
     void SetUp() override {
-        HostTest::SetUp();
+        FreshFlightTest::SetUp();
         savedDeveloper_ = developerDEBUG;
         savedUserDebug_ = userDebug;
         developerDEBUG = false;
@@ -45,7 +45,7 @@ protected:
     void TearDown() override {
         developerDEBUG = savedDeveloper_;
         userDebug = savedUserDebug_;
-        HostTest::TearDown();
+        FreshFlightTest::TearDown();
     }
 
     void mark() { mark_ = xpsim::logLines().size(); }

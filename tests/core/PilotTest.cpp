@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FreshFlight.h"
 #include "core/Pilot.h"
 
 namespace {
@@ -281,11 +282,21 @@ TEST(PilotTest, CallsignIsCutTo39CharactersAndAlwaysTerminated) {
     EXPECT_STREQ(p->nomeVolo, "");
 }
 
-TEST(PilotTest, GlobalFlightObjectStartsEmpty) {
-    // pilotObj exists before start-up; nothing in the test program has run a flight yet.
+// The tests' fresh flight gives back the flight object as the plugin's load builds it,
+// whatever a test left in it.
+TEST(PilotTest, FreshFlightRebuildsTheGlobalFlightObject) {
+    pilotObj.SetData(47.0f, -122.0f, "N738VL");
+    pilotObj.FlightPlan.resize(3);
+    pilotObj.departureAirport.puntiTaxi.resize(2);
+    pilotObj.flightPhase = FlightPhase::Landing;
+    pilotObj.distanzaDestinazioneTotale = 12;
+    testsupport::resetFlight();
     EXPECT_TRUE(pilotObj.FlightPlan.empty());
     EXPECT_TRUE(pilotObj.departureAirport.puntiTaxi.empty());
     EXPECT_EQ(pilotObj.flightPhase, FlightPhase::Departure);
+    EXPECT_EQ(pilotObj.distanzaDestinazioneTotale, -1);
+    EXPECT_EQ(pilotObj.currentCrossingIndex, 0) << "as constructed, before the first SetData";
+    EXPECT_STREQ(pilotObj.nomeVolo, "");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Route geometry: destination points, terrain along the route, route distances, turns and
 // spoken altitudes.
-#include "HostFixture.h"
+#include "FreshFlight.h"
 
 #include <cmath>
 #include <memory>
@@ -81,20 +81,7 @@ TEST(RouteTextTest, FormatHeadingPadsButNeverCuts) {
     EXPECT_EQ(FormatHeading(0, 2), "00");
 }
 
-class RouteAltitudeTextTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        savedDep_ = transLevelFLDep;
-        savedArr_ = transLevelFLArr;
-        savedTod_ = pilotObj.todReached;
-    }
-    void TearDown() override {
-        transLevelFLDep = savedDep_;
-        transLevelFLArr = savedArr_;
-        pilotObj.todReached = savedTod_;
-    }
-    int savedDep_ = 0, savedArr_ = 0, savedTod_ = 0;
-};
+class RouteAltitudeTextTest : public FreshFlightTest {};
 
 TEST_F(RouteAltitudeTextTest, SpokenAltitudeAroundTheTransitionLevel) {
     transLevelFLDep = 50;
@@ -127,10 +114,10 @@ TEST_F(RouteAltitudeTextTest, TwoResultsCanBeUsedTogether) {
 }
 
 // A flight along the equator eastwards from (0, 0); 1 nm is 1/60 degree of longitude.
-class RoutePlanTest : public HostTest {
+class RoutePlanTest : public FreshFlightTest {
 protected:
     void SetUp() override {
-        HostTest::SetUp();
+        FreshFlightTest::SetUp();
         savedWca_ = calculateWCA;
         calculateWCA = false;
         p->lat = 0.0;
@@ -138,7 +125,7 @@ protected:
     }
     void TearDown() override {
         calculateWCA = savedWca_;
-        HostTest::TearDown();
+        FreshFlightTest::TearDown();
     }
     void add(const char* name, double nmEast, int order, double nmNorth = 0.0) {
         pilot::flightPlanLoc e;

@@ -43,19 +43,10 @@ protected:
         savedProvider_ = gEnableTrafficProviderSupport;
         gEnableTrafficProviderSupport = false;
         pilotObj.SetData(47.4422f, -122.3021f, "N738VL");
-        pilotObj.preferedDepRwyID = pilotObj.preferedArrRwyID = 0;
         pilotObj.depICAO = "TEST";
-        pilotObj.arrICAO.clear();
-        pilotObj.departureAirport = Parser();
-        pilotObj.arrivalAirport = Parser();
-        pilotObj.RunwayDeparture = pilot::runwayInfo();
-        pilotObj.RunwayArrival = pilot::runwayInfo();
-        pilotObj.depFullName[0] = '\0';
-        cachedWindHeading = cachedWindSpeed = 0;
     }
     void TearDown() override {
         gEnableTrafficProviderSupport = savedProvider_;
-        pilotObj.preferedDepRwyID = pilotObj.preferedArrRwyID = 0;
         AptDatTestBase::TearDown();
     }
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "HostFixture.h"
+#include "FreshFlight.h"
 #include "core/DeveloperMode.h"
 #include "core/Pilot.h"
 #include "core/Settings.h"
@@ -262,10 +262,10 @@ void setText(char* global, size_t size, const char* value) {
     global[size - 1] = '\0';
 }
 
-class SettingsTest : public HostTest {
+class SettingsTest : public FreshFlightTest {
 protected:
     void SetUp() override {
-        HostTest::SetUp();
+        FreshFlightTest::SetUp();
         saved_.save();
         // Every test starts from the values at load, whatever ran before it in this process.
         resetSettingsToFirstRun();
@@ -281,7 +281,7 @@ protected:
     void TearDown() override {
         fileCalls() = FileCalls();
         saved_.restore();
-        HostTest::TearDown();
+        FreshFlightTest::TearDown();
     }
 
     std::string settingsPath() const { return folder_ + "/settings.ini"; }

@@ -1,5 +1,5 @@
 // Start-up of the plugin under the simulated host, for X-Plane 11 and 12.
-#include "HostFixture.h"
+#include "FreshFlight.h"
 
 #include "core/DataRefs.h"
 #include "airport/AptDatIndex.h"
@@ -28,12 +28,12 @@ namespace {
 
 constexpr const char* kSettingsDir = "/Resources/plugins/Vorlane";
 
-class StartupTest : public HostTest {
+class StartupTest : public FreshFlightTest {
 protected:
     void TearDown() override {
         if (started_) XPluginStop();
         started_ = false;
-        HostTest::TearDown();
+        FreshFlightTest::TearDown();
     }
 
     // A fresh sim root whose plugin folder holds the given settings.ini, then the plugin's

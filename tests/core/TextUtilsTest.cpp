@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/FixedText.h"
 #include "core/Pilot.h"
 #include "core/TextUtils.h"
 
@@ -196,3 +197,25 @@ TEST_F(CallsignSampleTest, WellKnownAirlines) {
 }
 
 }  // namespace
+
+TEST(FixedTextTest, CopiesAreCutToTheSizeLessOneAndAlwaysTerminated) {
+    struct Case {
+        const char* text;
+        const char* stored;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"09L", "09L", true}, {"1234", "1234", true}, {"12345", "1234", false}, {"", "", true}, {nullptr, "", true},
+    };
+    for (const Case& c : cases) {
+        char field[5];
+        std::memset(field, 'x', sizeof field);
+        EXPECT_EQ(CopyText(field, c.text), c.whole) << (c.text ? c.text : "null");
+        EXPECT_STREQ(field, c.stored);
+    }
+    char field[4] = "abc";
+    EXPECT_FALSE(CopyText(field, std::string_view("RW16L", 5)));
+    EXPECT_STREQ(field, "RW1");
+    EXPECT_TRUE(CopyText(field, std::string("a")));
+    EXPECT_STREQ(field, "a") << "nothing of the longer text before is left";
+}

@@ -218,7 +218,9 @@ TEST_F(NavSampleTest, FindNavAidWithAPositionReturnsTheNearestMatch) {
         const XPLMNavRef ref = findNear(c.idFragment, c.types, c.lat, c.lon);
         ASSERT_NE(ref, XPLM_NAV_NOT_FOUND);
         const Info got = info(ref);
-        if (c.expectedId) EXPECT_EQ(got.id, c.expectedId);
+        if (c.expectedId) {
+            EXPECT_EQ(got.id, c.expectedId);
+        }
         // Against every candidate of the database, by great-circle distance.
         const double gotNm = greatCircleNm(c.lat, c.lon, got.lat, got.lon);
         int candidates = 0;
@@ -502,7 +504,9 @@ TEST_F(FmsTest, EntriesAreReplacedOrAppendedAndGapsAndOtherTypesAreRefused) {
         else
             XPLMSetFMSEntryInfo(s.index, s.ref, s.altitude);
         EXPECT_EQ(XPLMCountFMSEntries(), s.countAfter);
-        if (s.log) EXPECT_TRUE(logHas(s.log)) << s.log;
+        if (s.log) {
+            EXPECT_TRUE(logHas(s.log)) << s.log;
+        }
     }
 
     const XPLMNavRef expectedRefs[] = {kbfi, sea, XPLM_NAV_NOT_FOUND, rnt, summa};

@@ -134,7 +134,9 @@ TEST_F(SceneryTest, LocalCoordinatesRoundTripAndFollowTheOrigin) {
     for (const Point& p : points) {
         if (p.recentre) xpsim::localOriginNear(p.lat, p.lon);
         XPLMWorldToLocal(p.lat, p.lon, p.alt, &x, &y, &z);
-        if (p.recentre) EXPECT_LT(std::hypot(x, z), 1.0) << "origin moved onto " << p.lat << "," << p.lon;
+        if (p.recentre) {
+            EXPECT_LT(std::hypot(x, z), 1.0) << "origin moved onto " << p.lat << "," << p.lon;
+        }
         double lat = 0, lon = 0, alt = 0;
         XPLMLocalToWorld(x, y, z, &lat, &lon, &alt);
         EXPECT_NEAR(lat, p.lat, 1e-9) << p.lat << "," << p.lon;
