@@ -875,7 +875,9 @@ TEST_F(SettingsTest, AFailedStepLeavesTheOldFileWhole) {
         fileCalls() = FileCalls();
         EXPECT_TRUE(newLogHas("settings.ini not written"));
         EXPECT_EQ(folderEntries(), std::set<std::string>{"settings.ini"}) << "no temporary file is left behind";
-        if (fs::is_regular_file(settingsPath())) EXPECT_EQ(testsupport::readFile(settingsPath()), before);
+        if (fs::is_regular_file(settingsPath())) {
+            EXPECT_EQ(testsupport::readFile(settingsPath()), before);
+        }
     }
     fs::remove_all(settingsPath());
 }
