@@ -2,6 +2,7 @@
 #include "ui/MuiPlacement.h"
 #include "ui/MuiWindow.h"
 
+#include "core/EntryGuard.h"
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "radio/HandoffFocus.h"
@@ -101,15 +102,15 @@ void MUI_ShowWindow(MUI_Window* window) {
     params.right = left + window->width;
     params.bottom = top - window->height;
     params.visible = 1;
-    params.drawWindowFunc = MUI_DrawCB;
-    params.handleMouseClickFunc = MUI_HandleClick;
-    params.handleKeyFunc = MUI_HandleKey;
-    params.handleCursorFunc = MUI_HandleCursor;
-    params.handleMouseWheelFunc = MUI_HandleWheel;
+    params.drawWindowFunc = VORLANE_GUARDED(MUI_DrawCB);
+    params.handleMouseClickFunc = VORLANE_GUARDED(MUI_HandleClick);
+    params.handleKeyFunc = VORLANE_GUARDED(MUI_HandleKey);
+    params.handleCursorFunc = VORLANE_GUARDED(MUI_HandleCursor);
+    params.handleMouseWheelFunc = VORLANE_GUARDED(MUI_HandleWheel);
     params.refcon = window;
     params.decorateAsFloatingWindow = xplm_WindowDecorationRoundRectangle;
     params.layer = xplm_WindowLayerFloatingWindows;
-    params.handleRightClickFunc = MUI_HandleRightClick;
+    params.handleRightClickFunc = VORLANE_GUARDED(MUI_HandleRightClick);
     window->windowId = XPLMCreateWindowEx(&params);
 
     XPLMSetWindowPositioningMode(window->windowId, xplm_WindowPositionFree, -1);
