@@ -52,16 +52,16 @@ void DataRefs_FindRemaining(int xplaneVersion) {
     squawkCode = XPLMFindDataRef("sim/cockpit/radios/transponder_code");
     vNavAutopilotStateRef = XPLMFindDataRef("sim/cockpit/autopilot/autopilot_state");
     servosOnRef = XPLMFindDataRef("sim/cockpit2/autopilot/servos_on");
-    groundTrackRef = XPLMFindDataRef("sim/cockpit2/gauges/indicators/ground_track_deg");
+    groundTrackRef = XPLMFindDataRef("sim/flightmodel/position/hpath");
     aircraftWeight = XPLMFindDataRef("sim/flightmodel/weight/m_total");
     ixeg_VNAV = XPLMFindDataRef("ixeg/733/MCP/mcp_vnav_ann");
     ixeg_LNAV = XPLMFindDataRef("ixeg/733/MCP/mcp_lnav_ann");
     ixeg_HDG = XPLMFindDataRef("ixeg/733/MCP/mcp_hdg_ann");
     ixeg_AP = XPLMFindDataRef("ixeg/733/MCP/mcp_a_comm_ann");
     const bool xp12 = xplaneVersion >= 12000;
-    windHeadingRef = XPLMFindDataRef(xp12 ? "sim/weather/aircraft/wind_now_direction_degt"
-                                          : "sim/weather/region/wind_direction_degt[0]");
-    windSpeedRef = XPLMFindDataRef(xp12 ? "sim/cockpit2/gauges/indicators/wind_speed_kts"
-                                        : "sim/weather/aircraft/wind_speed_kt[0]");
+    windHeadingRef =
+        XPLMFindDataRef(xp12 ? "sim/weather/aircraft/wind_now_direction_degt" : "sim/weather/wind_direction_degt[0]");
+    windSpeedRef =
+        XPLMFindDataRef(xp12 ? "sim/cockpit2/gauges/indicators/wind_speed_kts" : "sim/weather/wind_speed_kt[0]");
     barometerRef = XPLMFindDataRef(xp12 ? "sim/weather/aircraft/qnh_pas" : "sim/weather/barometer_sealevel_inhg");
 }
