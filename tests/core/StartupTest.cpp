@@ -63,6 +63,13 @@ protected:
 
     static int readInt(const char* name) { return XPLMGetDatai(XPLMFindDataRef(name)); }
 
+    // The plugin's main window as the host has it; its id is null when there is none.
+    static xpsim::WindowInfo mainWindow() {
+        for (const xpsim::WindowInfo& w : xpsim::listWindows())
+            if (w.id == window) return w;
+        return xpsim::WindowInfo();
+    }
+
     std::string root_, name_, sig_, desc_;
     bool started_ = false;
 };
@@ -97,19 +104,15 @@ TEST_F(StartupTest, IdentityDatarefsAndMainWindowOnBothVersions) {
         EXPECT_EQ(XPLMFindDataRef("vorlane/ownship/callsign"), nullptr) << "no traffic-provider support";
 
         // The main window: a 50-pixel strip 10 pixels inside the bottom of the UI monitor.
-        bool found = false;
-        for (const xpsim::WindowInfo& w : xpsim::listWindows()) {
-            if (w.id != window) continue;
-            found = true;
-            EXPECT_EQ(w.left, 10);
-            EXPECT_EQ(w.top, 60);
-            EXPECT_EQ(w.right, 1910);
-            EXPECT_EQ(w.bottom, 10);
-            EXPECT_TRUE(w.visible);
-            EXPECT_EQ(w.layer, 0);
-            EXPECT_EQ(w.decoration, 0);
-        }
-        EXPECT_TRUE(found);
+        const xpsim::WindowInfo w = mainWindow();
+        ASSERT_NE(w.id, nullptr);
+        EXPECT_EQ(w.left, 10);
+        EXPECT_EQ(w.top, 60);
+        EXPECT_EQ(w.right, 1910);
+        EXPECT_EQ(w.bottom, 10);
+        EXPECT_TRUE(w.visible);
+        EXPECT_EQ(w.layer, 0);
+        EXPECT_EQ(w.decoration, 0);
         EXPECT_FALSE(logHas("left callbacks unset")) << "every window callback is set";
 
         EXPECT_NE(XPLMFindCommand("Vorlane/handoff"), nullptr);
@@ -223,15 +226,11 @@ TEST_F(StartupTest, InAWindowedSimulatorTheScreenBoundsPlaceTheMainWindow) {
     startPlugin(12, "[General]\npluginAutostart=false\nuiMonitorIndex=0\n", {{0, 900, 1600, 0}}, true);
     EXPECT_TRUE(logHas("Vorlane:monitor topology: count=0, screenBoundsGlobal=[0,900,1600,0]"));
     EXPECT_EQ(MUI_GetMonitorCount(), 0);
-    bool found = false;
-    for (const xpsim::WindowInfo& w : xpsim::listWindows()) {
-        if (w.id != window) continue;
-        found = true;
-        EXPECT_EQ(w.left, 10);
-        EXPECT_EQ(w.right, 1590);
-        EXPECT_EQ(w.bottom, 10);
-    }
-    EXPECT_TRUE(found);
+    const xpsim::WindowInfo w = mainWindow();
+    ASSERT_NE(w.id, nullptr);
+    EXPECT_EQ(w.left, 10);
+    EXPECT_EQ(w.right, 1590);
+    EXPECT_EQ(w.bottom, 10);
 }
 
 TEST_F(StartupTest, FirstFrameReadsTheNearestAirportAsTheDeparture) {
