@@ -19,14 +19,19 @@ namespace {
 const char* const kUsage =
     "usage: xpsim [--sim-root DIR] [--plugin PATH]... [--scripted-plugin SIGNATURE]... [--xp 11|12]\n"
     "             [--frames N | --seconds S] [--fps F] [--scenario FILE] [--dataref NAME]...\n"
-    "             [--monitors L,T,R,B[;L,T,R,B...]] [--screenshot FILE.png] [--quiet] [--verbose]\n"
+    "             [--monitors L,T,R,B[;L,T,R,B...]] [--windowed] [--main-menu] [--shuffle-listings]\n"
+    "             [--screenshot FILE.png] [--quiet] [--verbose]\n"
     "\n"
     "Loads each plugin into a simulated X-Plane whose root folder is DIR (default: the\n"
     "current folder), runs the scenario, then N frames or S seconds (300 frames when\n"
     "neither a scenario nor a length is given), prints the datarefs asked for and the\n"
     "speech transcript, and unloads the plugins. Exit status: 0 success, 1 a scenario\n"
     "expectation failed, 2 bad usage or input, 3 a plugin failed to load; a crash in a\n"
-    "plugin is reported and ends the program with that signal.\n";
+    "plugin is reported and ends the program with that signal.\n"
+    "\n"
+    "--windowed: the simulator runs in a window, so no monitor is reported to plugins.\n"
+    "--main-menu: start at the main menu, with no flight until a scenario places the aircraft.\n"
+    "--shuffle-listings: list every folder in a random order.\n";
 
 void onCrash(int sig) {
     const std::string where = xpsim::currentPluginCallDescription();
@@ -92,6 +97,12 @@ int main(int argc, char** argv) {
             options.verbose = true;
         } else if (arg == "--quiet") {
             quiet = true;
+        } else if (arg == "--windowed") {
+            options.windowed = true;
+        } else if (arg == "--main-menu") {
+            options.startAtMainMenu = true;
+        } else if (arg == "--shuffle-listings") {
+            options.shuffleListings = true;
         } else if (arg == "--sim-root" || arg == "--plugin" || arg == "--scripted-plugin" || arg == "--xp" ||
                    arg == "--frames" || arg == "--seconds" || arg == "--fps" || arg == "--scenario" ||
                    arg == "--dataref" || arg == "--monitors" || arg == "--screenshot") {

@@ -4,7 +4,14 @@
 // Plugins that override the flight path write local_x/y/z (and psi); a scenario may set
 // latitude/longitude/elevation. Each frame the host notices which of the two was written
 // since the last frame and derives the other from it.
+//
+// Magnetic variation follows the aircraft: it is the slaved variation of the VOR nearest to
+// it in the navigation database (0 with no VOR), with X-Plane's sign: magnetic heading =
+// true heading + sim/flightmodel/position/magnetic_variation, so an east variation reads
+// negative. It is looked up again whenever the position changed.
 #include "Internal.h"
+
+#include "XPLMNavigation.h"
 
 #include <cmath>
 
@@ -25,6 +32,17 @@ struct Written {
 Written& written() {
     static Written w;
     return w;
+}
+
+// Where the magnetic variation was last looked up.
+struct VariationPoint {
+    bool valid = false;
+    double lat = 0, lon = 0;
+};
+
+VariationPoint& variationPoint() {
+    static VariationPoint p;
+    return p;
 }
 
 double deg2rad(double d) { return d * kPi / 180.0; }
@@ -65,7 +83,23 @@ void syncExternalWrites() {
     if (lat != w.lat || lon != w.lon || elev != w.elev) storePosition(lat, lon, elev);
 }
 
+// A VOR's slaved variation is east-positive (nav.dat); X-Plane's dataref is its negative.
+void updateMagneticVariation() {
+    const double lat = simGetd("sim/flightmodel/position/latitude");
+    const double lon = simGetd("sim/flightmodel/position/longitude");
+    VariationPoint& at = variationPoint();
+    if (at.valid && at.lat == lat && at.lon == lon) return;
+    at = VariationPoint{true, lat, lon};
+    float flat = static_cast<float>(lat), flon = static_cast<float>(lon);
+    const XPLMNavRef vor = XPLMFindNavAid(nullptr, nullptr, &flat, &flon, nullptr, xplm_Nav_VOR);
+    float slaved = 0.0f;
+    if (vor != XPLM_NAV_NOT_FOUND)
+        XPLMGetNavAidInfo(vor, nullptr, nullptr, nullptr, nullptr, nullptr, &slaved, nullptr, nullptr, nullptr);
+    simSetd("sim/flightmodel/position/magnetic_variation", slaved == 0.0f ? 0.0 : -static_cast<double>(slaved));
+}
+
 void updateDerived(double groundHeight, bool groundKnown) {
+    updateMagneticVariation();
     const double elev = simGetd("sim/flightmodel/position/elevation");
     const double psi = simGetd("sim/flightmodel/position/psi");
     const double gs = simGetd("sim/flightmodel/position/groundspeed");
@@ -78,8 +112,7 @@ void updateDerived(double groundHeight, bool groundKnown) {
     simSetd("sim/flightmodel/position/true_psi", psi);
     simSetd("sim/flightmodel/position/hpath", psi);
     const double magvar = simGetd("sim/flightmodel/position/magnetic_variation");
-    simSetd("sim/flightmodel/position/mag_psi", wrap360(psi - magvar));
-    simSetd("sim/cockpit2/gauges/indicators/ground_track_deg", psi);
+    simSetd("sim/flightmodel/position/mag_psi", wrap360(psi + magvar));
     simSetd("sim/flightmodel/position/local_vx", gs * std::sin(deg2rad(psi)));
     simSetd("sim/flightmodel/position/local_vz", -gs * std::cos(deg2rad(psi)));
     simSetd("sim/flightmodel/position/local_vy", vs);
@@ -99,6 +132,7 @@ void advanceClocks(double dt) {
 
 void aircraftReset() {
     written() = Written{};
+    variationPoint() = VariationPoint{};
     simSetd("sim/flightmodel/position/groundspeed", 0);
     storePosition(0, 0, 0);
     double ground = 0;

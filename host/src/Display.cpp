@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstddef>
 #include <cstring>
+#include <string>
+#include <utility>
 
 namespace xpsim {
 
@@ -299,6 +301,16 @@ XPLMWindowID XPLMCreateWindowEx(XPLMCreateWindow_t* inParams) {
     w->decoration = hasDecoration ? p.decorateAsFloatingWindow : xplm_WindowDecorationNone;
     w->layer = hasLayer ? p.layer : xplm_WindowLayerFloatingWindows;
     w->rightClick = hasRightClick ? p.handleRightClickFunc : nullptr;
+    // The host tolerates missing callbacks, but the SDK asks for every one to be set.
+    std::string unset;
+    const std::pair<bool, const char*> callbacks[] = {
+        {!w->draw, "draw"},     {!w->click, "click"}, {!w->key, "key"},
+        {!w->cursor, "cursor"}, {!w->wheel, "wheel"}, {hasRightClick && !w->rightClick, "right-click"}};
+    for (const auto& [missing, name] : callbacks)
+        if (missing) unset += unset.empty() ? name : std::string(", ") + name;
+    if (!unset.empty())
+        hostLogf("XPLMCreateWindowEx: plugin %d left callbacks unset (%s); the SDK asks for every one", currentPlugin(),
+                 unset.c_str());
     if (w->layer < xplm_WindowLayerFlightOverlay || w->layer > xplm_WindowLayerGrowlNotifications) {
         hostLogf("XPLMCreateWindowEx: unknown layer %d; using the floating-window layer", w->layer);
         w->layer = xplm_WindowLayerFloatingWindows;
@@ -333,6 +345,8 @@ void XPLMGetAllMonitorBoundsGlobal(XPLMReceiveMonitorBoundsGlobal_f inMonitorBou
         hostLogf("XPLMGetAllMonitorBoundsGlobal: null callback (plugin %d)", currentPlugin());
         return;
     }
+    // Only full-screen simulator windows are reported: in windowed mode there are none.
+    if (options().windowed) return;
     const int caller = currentPlugin();
     const std::vector<Monitor> mons = options().monitors;
     for (size_t i = 0; i < mons.size(); ++i) {

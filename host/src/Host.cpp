@@ -16,7 +16,17 @@ struct HostState {
     bool running = false;
     long frame = 0;
     double time = 0.0;
+    int loadStep = -1;  // next message of the flight-load sequence; -1 none under way
+    bool flightLoaded = false;
 };
+
+struct LoadMessage {
+    int message;
+    const char* name;
+};
+constexpr LoadMessage kFlightLoadSequence[] = {
+    {102, "XPLM_MSG_PLANE_LOADED"}, {103, "XPLM_MSG_AIRPORT_LOADED"}, {104, "XPLM_MSG_SCENERY_LOADED"}};
+constexpr int kFlightLoadSteps = static_cast<int>(sizeof kFlightLoadSequence / sizeof kFlightLoadSequence[0]);
 
 HostState& state() {
     static HostState s;
@@ -134,6 +144,8 @@ bool start(const Options& opts, std::string* error) {
     if (s.options.monitors.empty()) s.options.monitors.push_back(Monitor{});
     s.frame = 0;
     s.time = 0.0;
+    s.loadStep = -1;
+    s.flightLoaded = false;
 
     logOpen(s.options.simRoot + "Log.txt", s.options.verbose);
     hostLogf("X-Plane %d (XPLM %d) simulated, root %s", xplaneVersion(), xplmVersion(), s.options.simRoot.c_str());
@@ -149,9 +161,14 @@ bool start(const Options& opts, std::string* error) {
     sceneryReset();
     weatherReset();
     navigationReset();
-    aircraftReset();
+    // The aircraft's magnetic variation comes from the navigation database.
     navigationLoad(s.options.simRoot);
+    aircraftReset();
     s.running = true;
+    if (s.options.startAtMainMenu)
+        hostLogf("at the main menu: no flight until the aircraft is placed");
+    else
+        loadFlight();
     return true;
 }
 
@@ -170,9 +187,11 @@ const Options& options() { return state().options; }
 
 std::string simRoot() { return state().options.simRoot; }
 
-int xplaneVersion() { return state().options.xpMajor == 11 ? 11550 : 12100; }
+// X-Plane 11.55 (SDK 3.0.3), or X-Plane 12.3.0 (SDK 4.2.0): the first X-Plane 12 that has
+// the weather-setting calls the host offers.
+int xplaneVersion() { return state().options.xpMajor == 11 ? 11550 : 12300; }
 
-int xplmVersion() { return state().options.xpMajor == 11 ? 303 : 411; }
+int xplmVersion() { return state().options.xpMajor == 11 ? 303 : 420; }
 
 double frameSeconds() { return 1.0 / state().options.fps; }
 
@@ -180,10 +199,27 @@ double simTime() { return state().time; }
 
 long frameNumber() { return state().frame; }
 
+void loadFlight() {
+    HostState& s = state();
+    s.loadStep = 0;
+    s.flightLoaded = false;
+}
+
+bool flightLoaded() { return state().flightLoaded; }
+
 void runFrame() {
     HostState& s = state();
     const double dt = frameSeconds();
     s.time += dt;
+    if (s.loadStep >= 0) {
+        const LoadMessage& m = kFlightLoadSequence[s.loadStep];
+        hostLogf("flight load: sending %s (%d)", m.name, m.message);
+        // The state moves on before the message goes out: a plugin that places the aircraft
+        // from its handler starts the sequence over.
+        s.loadStep = s.loadStep + 1 < kFlightLoadSteps ? s.loadStep + 1 : -1;
+        s.flightLoaded = s.loadStep < 0;
+        sendMessageFromSim(m.message, 0);
+    }
     processingRunPhase(0, static_cast<float>(dt));
     aircraftStep(dt);
     processingRunPhase(1, static_cast<float>(dt));

@@ -6,9 +6,12 @@
 //   Resources/default data/earth_fix.dat   fixes, "lat lon ident" (layout 600; later columns ignored)
 //   the global apt.dat                     X-Plane 12: Global Scenery/Global Airports/Earth nav data/
 //                                          X-Plane 11: Resources/default scenery/default apt dat/Earth nav data/
-//   Custom Scenery/<pack>/Earth nav data/apt.dat, for every pack folder in byte-wise name order.
+//   Custom Scenery/<pack>/Earth nav data/apt.dat, for every pack folder, from the lowest scenery
+//   priority to the highest: Custom Scenery/scenery_packs.ini ranks the packs it names by its
+//   lines (earlier lines win; SCENERY_PACK_DISABLED packs are not read) below the packs it does
+//   not name, which the simulator puts on top; without the file, byte-wise name order.
 // An airport read later replaces an earlier one with the same ident (in place, keeping its ref),
-// so a custom pack overrides the global airport, and of two packs the one later in name order wins.
+// so a custom pack overrides the global airport, and of two packs the higher-priority one wins.
 //
 // apt.dat headers carry no position. An airport's position is, in this order of preference:
 //   1. its "1302 datum_lat" and "1302 datum_lon" rows (both needed);
@@ -62,6 +65,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -654,6 +659,30 @@ private:
     int added_ = 0, replaced_ = 0;
 };
 
+// The packs from the lowest priority to the highest (see the top of this file).
+std::vector<std::string> inSceneryPriority(const std::string& iniPath, const std::vector<std::string>& packs) {
+    std::ifstream ini(iniPath, std::ios::binary);
+    if (!ini) return packs;
+    std::vector<std::string> ranked;  // enabled, highest first
+    std::set<std::string> named;
+    const std::string folder = "Custom Scenery/";
+    std::string line;
+    while (std::getline(ini, line)) {
+        const Fields row(line);
+        if (row.count < 2 || (row.f[0] != "SCENERY_PACK" && row.f[0] != "SCENERY_PACK_DISABLED")) continue;
+        std::string path = row.rest(1);
+        while (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+        if (path.compare(0, folder.size(), folder) != 0 || !named.insert(path.substr(folder.size())).second) continue;
+        if (row.f[0] == "SCENERY_PACK") ranked.push_back(path.substr(folder.size()));
+    }
+    std::vector<std::string> order;
+    for (auto it = ranked.rbegin(); it != ranked.rend(); ++it)
+        if (std::binary_search(packs.begin(), packs.end(), *it)) order.push_back(*it);
+    for (const std::string& pack : packs)
+        if (!named.count(pack)) order.push_back(pack);
+    return order;
+}
+
 void readAirports(const std::string& root, Airports* airports) {
     namespace fs = std::filesystem;
     const std::string global = options().xpMajor >= 12
@@ -671,7 +700,7 @@ void readAirports(const std::string& root, Airports* airports) {
         if (it->is_directory(typeError)) packs.push_back(it->path().filename().string());
     }
     std::sort(packs.begin(), packs.end());
-    for (const std::string& pack : packs) {
+    for (const std::string& pack : inSceneryPriority(root + "Custom Scenery/scenery_packs.ini", packs)) {
         const std::string file = "Custom Scenery/" + pack + "/Earth nav data/apt.dat";
         if (fs::is_regular_file(root + file, ec)) AptDatReader(file, airports).read(root + file);
     }

@@ -2,8 +2,8 @@
 //
 // XPLMPlaceUserAtLocation puts the aircraft in the air at the given point, heading and
 // speed; XPLMPlaceUserAtAirport puts it on the ground at the airport's reference point,
-// heading north. Both then tell every plugin that an airport (103) and the scenery (104)
-// were loaded, in that order, before returning.
+// heading north. Both then load the flight there as the simulator does: the plane (102),
+// airport (103) and scenery (104) messages follow over the next frames, not inside the call.
 #include "Internal.h"
 
 #include "XPLMNavigation.h"
@@ -19,12 +19,7 @@ bool findAirportById(const char* id, double* lat, double* lon, double* elevation
 
 namespace {
 
-constexpr int kMsgAirportLoaded = 103;
-constexpr int kMsgSceneryLoaded = 104;
 constexpr double kKnotsPerMps = 1.943844;
-
-// A plugin that places the aircraft again from its message handler would recurse.
-bool gPlacing = false;
 
 bool sameId(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b)
@@ -33,22 +28,10 @@ bool sameId(const char* a, const char* b) {
 }
 
 void place(double lat, double lon, double hdg, double elevM, bool onGround, double speedMps) {
-    if (gPlacing) {
-        hostLogf(
-            "the aircraft was placed again while plugins were told of the last placement; "
-            "no new load messages are sent");
-        localOriginNear(lat, lon);
-        placeAircraft(lat, lon, hdg, elevM, onGround);
-        setGroundSpeedKnots(speedMps * kKnotsPerMps);
-        return;
-    }
-    gPlacing = true;
     localOriginNear(lat, lon);
     placeAircraft(lat, lon, hdg, elevM, onGround);
     setGroundSpeedKnots(speedMps * kKnotsPerMps);
-    sendMessageFromSim(kMsgAirportLoaded, 0);
-    sendMessageFromSim(kMsgSceneryLoaded, 0);
-    gPlacing = false;
+    loadFlight();
 }
 
 }  // namespace

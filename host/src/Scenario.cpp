@@ -332,6 +332,7 @@ struct Runner {
             if (a.size() > 3 || nearbyAirportElevation(num(0), num(1), &elev))
                 setTerrainFlat(a.size() > 3 ? num(3) : elev);
             placeAircraft(num(0), num(1), hdg, a.size() > 3 ? num(3) : elev, true);
+            loadFlight();
         } else if (s.verb == "command" || s.verb == "command-begin" || s.verb == "command-end") {
             const bool ok = s.verb == "command"         ? commandOnce(a[0])
                             : s.verb == "command-begin" ? commandBegin(a[0])

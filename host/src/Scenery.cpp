@@ -8,6 +8,10 @@
 // and parallel and good to well under a metre within the 20 km the origin is kept from
 // the aircraft. localOriginNear() moves the origin onto a point more than 20 km away,
 // as the real simulator shifts its origin during a flight.
+//
+// Probes reach only the loaded scenery: within 100 km of the aircraft they hit the terrain;
+// farther out they hit a sphere at sea level (height 0 MSL, level, dry), as the simulator
+// does outside its loaded area. They never miss unless a test asks for misses.
 #include "Internal.h"
 
 #include "XPLMGraphics.h"
@@ -34,6 +38,7 @@ constexpr double kEarthRadiusM = 6378137.0;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegToRad = kPi / 180.0;
 constexpr double kRecentreDistanceM = 20000.0;
+constexpr double kLoadedSceneryRadiusM = 100000.0;
 // Half the distance between the points used for a height-field's slope.
 constexpr double kSlopeStepM = 5.0;
 
@@ -86,6 +91,15 @@ double wrapDegrees(double d) {
 }
 
 double cosOriginLat() { return std::max(std::cos(st().originLat * kDegToRad), 1e-6); }
+
+bool insideLoadedScenery(double lat, double lon) {
+    const double acfLat = simGetd("sim/flightmodel/position/latitude");
+    const double acfLon = simGetd("sim/flightmodel/position/longitude");
+    const double a = std::pow(std::sin((lat - acfLat) * kDegToRad / 2), 2) +
+                     std::cos(lat * kDegToRad) * std::cos(acfLat * kDegToRad) *
+                         std::pow(std::sin(wrapDegrees(lon - acfLon) * kDegToRad / 2), 2);
+    return 2 * kEarthRadiusM * std::asin(std::min(1.0, std::sqrt(a))) <= kLoadedSceneryRadiusM;
+}
 
 Probe* findProbe(XPLMProbeRef ref) {
     for (auto& p : st().probes)
@@ -327,11 +341,13 @@ XPLMProbeResult XPLMProbeTerrainXYZ(XPLMProbeRef inProbe, float inX, float inY, 
     if (!std::isfinite(inX) || !std::isfinite(inZ)) return xplm_ProbeMissed;
     double lat = 0, lon = 0, h = 0;
     localToWorld(inX, 0.0, inZ, &lat, &lon, nullptr);
-    if (!terrainHeightAt(lat, lon, &h)) return xplm_ProbeMissed;
+    const bool loaded = insideLoadedScenery(lat, lon);
+    if (loaded && !terrainHeightAt(lat, lon, &h)) return xplm_ProbeMissed;
+    if (!loaded && st().miss) return xplm_ProbeMissed;
 
     // Surface normal of y = h(x, z) from central differences: (-dh/dx, 1, -dh/dz).
     double nx = 0, ny = 1, nz = 0;
-    if (st().terrain == SceneryState::Terrain::HeightField) {
+    if (loaded && st().terrain == SceneryState::Terrain::HeightField) {
         auto heightAtLocal = [&](double x, double z, double fallback) {
             double la = 0, lo = 0, hh = 0;
             localToWorld(x, 0.0, z, &la, &lo, nullptr);

@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <random>
+#include <string>
 
 namespace xpsim {
 
@@ -16,9 +19,19 @@ std::vector<SpeechLine>& speech() {
     static std::vector<SpeechLine> lines;
     return lines;
 }
+
+// Drawn at each start(); the order of shuffled listings follows from it.
+unsigned& listingSeed() {
+    static unsigned seed = 0;
+    return seed;
+}
 }  // namespace
 
-void utilitiesReset() { speech().clear(); }
+void utilitiesReset() {
+    speech().clear();
+    listingSeed() = std::random_device{}();
+    if (options().shuffleListings) hostLogf("directory listings are shuffled (seed %u)", listingSeed());
+}
 
 const std::vector<SpeechLine>& speechLines() { return speech(); }
 
@@ -55,7 +68,15 @@ int XPLMGetDirectoryContents(const char* inDirectoryPath, int inFirstReturn, cha
         names.emplace_back(e->d_name);
     }
     closedir(dir);
-    std::sort(names.begin(), names.end());
+    // The simulator promises no order. Shuffled listings put each folder in a random order
+    // drawn once per run (so pages of one listing still fit together), so nothing can come
+    // to depend on the order the file system happens to give.
+    if (options().shuffleListings) {
+        std::sort(names.begin(), names.end());
+        std::seed_seq seed{listingSeed(), static_cast<unsigned>(std::hash<std::string>{}(inDirectoryPath))};
+        std::mt19937 shuffler(seed);
+        std::shuffle(names.begin(), names.end(), shuffler);
+    }
     const int total = static_cast<int>(names.size());
     if (outTotalFiles) *outTotalFiles = total;
 

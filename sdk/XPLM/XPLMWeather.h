@@ -47,6 +47,9 @@ typedef struct {
     float pressure_sl;
     XPLMWeatherInfoWinds_t wind_layers[XPLM_NUM_WIND_LAYERS];
     XPLMWeatherInfoClouds_t cloud_layers[XPLM_NUM_CLOUD_LAYERS];
+#if defined(XPLM420)
+    /* The second version of the record (SDK 4.2, X-Plane 12.3): code built for an older
+     * SDK has the shorter first version and sets structSize to match. */
     float temp_layers[XPLM_NUM_TEMPERATURE_LAYERS];
     float dewp_layers[XPLM_NUM_TEMPERATURE_LAYERS];
     float troposphere_alt;
@@ -54,6 +57,7 @@ typedef struct {
     float age;
     float radius_nm;
     float max_altitude_msl_ft;
+#endif
 } XPLMWeatherInfo_t;
 
 /* Function-pointer types for run-time lookup through XPLMFindSymbol. */

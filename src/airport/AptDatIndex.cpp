@@ -17,6 +17,7 @@
 
 #include "XPLMUtilities.h"
 #include "airport/IlsTable.h"
+#include "airport/SceneryPacks.h"
 #include "core/DeveloperMode.h"
 #include "core/FileUtils.h"
 #include "core/HostVersions.h"
@@ -392,7 +393,8 @@ void Utils_readAllAptDat() {
 
     LogDebug(kLogTag, "indexing the custom scenery packs");
     const std::string customFolder = rootPath + "Custom Scenery";
-    for (const std::string& name : getDirContent(customFolder)) {
+    const std::string packsIni = customFolder + sep + "scenery_packs.ini";
+    for (const std::string& name : SceneryPacks_IndexOrder(getDirContent(customFolder), packsIni)) {
         LogStdout("%s\n", name.c_str());
         const std::string pack = customFolder + sep + name;
         if (!isFolder(pack)) {

@@ -4,8 +4,9 @@
 //
 // Filled once at plugin start (Utils_readAllAptDat) from the global apt.dat and then
 // from every custom scenery pack; a later write for the same ident replaces an earlier
-// one, so packs override the global file and a pack listed later overrides an earlier
-// one. Main thread only.
+// one, so packs override the global file, and the packs are indexed in the simulator's
+// scenery priority (SceneryPacks.h) so that the pack the simulator shows wins. Main
+// thread only.
 #pragma once
 
 #include <map>

@@ -7,6 +7,7 @@
 #include "core/DeveloperMode.h"
 #include "core/FirstFrame.h"
 #include "core/Log.h"
+#include "core/NavAidLookup.h"
 #include "core/Pilot.h"
 
 #include "XPLMDataAccess.h"
@@ -195,7 +196,7 @@ void SetMatchingRunway(pilot* flight, int isDeparture) {
     // Elevation from the simulator's navigation database, in metres.
     float lat = static_cast<float>(flight->lat);
     float lon = static_cast<float>(flight->lon);
-    const XPLMNavRef found = XPLMFindNavAid(nullptr, ownIcao.c_str(), &lat, &lon, nullptr, xplm_Nav_Airport);
+    const XPLMNavRef found = FindNavAidByIdent(ownIcao.c_str(), &lat, &lon, xplm_Nav_Airport);
     if (found == XPLM_NAV_NOT_FOUND) {
         slot.heightft = 0.0f;
         LogDebug(kTag, "Airport not found to set runway height: %s (pilot %s, %s).", ownIcao.c_str(), flight->nomeVolo,

@@ -26,7 +26,7 @@ extern XPLMDataRef tunedAutopilotAlt;
 extern XPLMDataRef oraSimulata;
 extern XPLMDataRef squawkCode;
 extern XPLMDataRef vNavAutopilotStateRef, servosOnRef;
-extern XPLMDataRef groundTrackRef;
+extern XPLMDataRef groundTrackRef;  // the true track, "sim/flightmodel/position/hpath"
 extern XPLMDataRef aircraftWeight;
 extern XPLMDataRef ixeg_VNAV, ixeg_LNAV, ixeg_HDG, ixeg_AP;
 // Chosen by simulator version: X-Plane 12 names from 12000 on, the older ones before.

@@ -50,6 +50,9 @@ XPLMCursorStatus MainWindowCursorCallback(XPLMWindowID, int, int, void*) { retur
 
 void MyHandleKeyCallback(XPLMWindowID, char, XPLMKeyFlags, char, void*, int) {}
 
+// The strip has no right-click action; the simulator asks for every callback to be set.
+int MainWindowRightClickCallback(XPLMWindowID, int, int, XPLMMouseStatus, void*) { return 0; }
+
 void readVersions() {
     XPLMHostApplicationID host = 0;
     XPLMGetVersions(&fDV_XPlaneVersion, &XPLMVersion, &host);
@@ -75,7 +78,7 @@ void createMainWindow() {
     params.refcon = nullptr;
     params.decorateAsFloatingWindow = xplm_WindowDecorationNone;
     params.layer = xplm_WindowLayerFlightOverlay;
-    params.handleRightClickFunc = nullptr;
+    params.handleRightClickFunc = MainWindowRightClickCallback;
     window = XPLMCreateWindowEx(&params);
 }
 

@@ -14,6 +14,7 @@
 #include "XPLMUtilities.h"
 #include "core/GeoUtils.h"
 #include "core/Log.h"
+#include "core/NavAidLookup.h"
 #include "core/Pilot.h"
 #include "core/Settings.h"
 
@@ -129,7 +130,7 @@ NavCandidate FindNearest(const char* ident, XPLMNavType type, float searchLat, f
     NavCandidate c;
     float lat = searchLat;
     float lon = searchLon;
-    const XPLMNavRef ref = XPLMFindNavAid(nullptr, ident, &lat, &lon, nullptr, type);
+    const XPLMNavRef ref = FindNavAidByIdent(ident, &lat, &lon, type);
     if (ref == XPLM_NAV_NOT_FOUND) {
         LogInfo(kNavLogTag, "%s: no navaid of type %d", ident, type);
         return c;
@@ -212,7 +213,7 @@ int findNavType(const char* ident, pilot* p, float nearLat, float nearLon, float
         float lat = searchLat;
         float lon = searchLon;
         NavCandidate fix;
-        const XPLMNavRef ref = XPLMFindNavAid(nullptr, ident, &lat, &lon, nullptr, xplm_Nav_Fix);
+        const XPLMNavRef ref = FindNavAidByIdent(ident, &lat, &lon, xplm_Nav_Fix);
         if (ref != XPLM_NAV_NOT_FOUND) {
             XPLMGetNavAidInfo(ref, nullptr, &fix.lat, &fix.lon, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
             fix.found = true;

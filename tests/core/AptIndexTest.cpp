@@ -361,7 +361,10 @@ TEST_F(AptIndexStartup, CustomSceneryPacks) {
     }
     EXPECT_EQ(IcaoMap.count("P299"), 1u);
     EXPECT_EQ(IcaoMap["KUNI"].path, custom + "Ünïcode Pack/Earth nav data/apt.dat");
-    EXPECT_EQ(IcaoMap["KDUP"].path, custom + "zz B/Earth nav data/apt.dat");
+    // Without scenery_packs.ini the listing's order decides, and the host promises none.
+    EXPECT_TRUE(IcaoMap["KDUP"].path == custom + "zz A/Earth nav data/apt.dat" ||
+                IcaoMap["KDUP"].path == custom + "zz B/Earth nav data/apt.dat")
+        << IcaoMap["KDUP"].path;
     EXPECT_EQ(IcaoMap["KAAA"].path, custom + "zz B/Earth nav data/apt.dat");
     EXPECT_EQ(IcaoMap["KGLB"].path, root + "/Global Scenery/Global Airports/Earth nav data/apt.dat");
     EXPECT_EQ(IcaoMap.count("KTXT"), 0u);
@@ -372,6 +375,48 @@ TEST_F(AptIndexStartup, CustomSceneryPacks) {
     EXPECT_EQ(earthNavDatVersion, "");
     EXPECT_EQ(earthFixDatVersion, "");
     EXPECT_TRUE(ILSMap.empty());
+}
+
+// The simulator's scenery priority, whatever order the folder is listed in: earlier lines
+// of scenery_packs.ini win, disabled packs are not read, packs the file does not name yet
+// rank above the others.
+TEST_F(AptIndexStartup, SceneryPacksIniDecidesWhichPackWins) {
+    const std::string root = testsupport::makeTempDir("aptidx-ini");
+    const std::string custom = root + "/Custom Scenery/";
+    auto aptDat = [](std::initializer_list<const char*> idents) {
+        std::string text = "I\n1000 Version\n";
+        for (const char* ident : idents) text += "1 0 0 0 " + std::string(ident) + " Field\n";
+        return text + "99\n";
+    };
+    testsupport::writeFile(root, "Global Scenery/Global Airports/Earth nav data/apt.dat", aptDat({"KTWO", "KGLB"}));
+    testsupport::writeFile(custom + "High", "Earth nav data/apt.dat", aptDat({"KDUP", "KTWO"}));
+    testsupport::writeFile(custom + "Low Pack", "Earth nav data/apt.dat", aptDat({"KTWO", "KLOW"}));
+    testsupport::writeFile(custom + "Off", "Earth nav data/apt.dat", aptDat({"KTWO", "KOFF"}));
+    testsupport::writeFile(custom + "New", "Earth nav data/apt.dat", aptDat({"KDUP"}));
+    testsupport::writeFile(custom, "scenery_packs.ini",
+                           "I\n1000 Version\nSCENERY\n\n"
+                           "SCENERY_PACK Custom Scenery/High/\r\n"
+                           "SCENERY_PACK_DISABLED Custom Scenery/Off/\n"
+                           "SCENERY_PACK *GLOBAL_AIRPORTS*\n"
+                           "SCENERY_PACK Custom Scenery/Missing/\n"
+                           "SCENERY_PACK /elsewhere/Custom Scenery/Low Pack/\n"
+                           "SCENERY_PACK Custom Scenery/Low Pack/\n");
+    for (int run = 0; run < 4; ++run) {
+        SCOPED_TRACE(run);
+        xpsim::stop();
+        xpsim::Options o;
+        o.simRoot = root;
+        o.shuffleListings = true;
+        std::string error;
+        ASSERT_TRUE(xpsim::start(o, &error)) << error;
+        IcaoMap.clear();
+        load(12000);
+        EXPECT_EQ(IcaoMap["KTWO"].path, custom + "High/Earth nav data/apt.dat");
+        EXPECT_EQ(IcaoMap["KLOW"].path, custom + "Low Pack/Earth nav data/apt.dat");
+        EXPECT_EQ(IcaoMap.count("KOFF"), 0u) << "a disabled pack is not shown";
+        EXPECT_EQ(IcaoMap["KDUP"].path, custom + "New/Earth nav data/apt.dat");
+        EXPECT_EQ(IcaoMap["KGLB"].path, root + "/Global Scenery/Global Airports/Earth nav data/apt.dat");
+    }
 }
 
 TEST_F(AptIndexStartup, NoCustomSceneryFolder) {

@@ -292,12 +292,14 @@ TEST_F(FlightLoopsHostTest, OnlyTheFirstOfTheMakersEarlierPluginsIsDisabled) {
 TEST_F(FlightLoopsHostTest, MainTickReadsTheFlightState) {
     startPlugin();
     std::string error;
-    ASSERT_TRUE(xpsim::setDatarefValues("sim/flightmodel/position/magnetic_variation", {15.0}, &error)) << error;
-    xpsim::placeAircraft(47.4930, -122.2150, 350, 0, true);
+    // Seattle's variation is 19 degrees east (the SEA VOR's), which X-Plane gives as -19:
+    // magnetic heading = true heading + variation.
+    xpsim::placeAircraft(47.4930, -122.2150, 10, 0, true);
     xpsim::runFrame();
     EXPECT_EQ(pilotObj.onGround, 1);
-    EXPECT_NEAR(pilotObj.magneticVariation, 15.0f, 1e-4) << "read on the very first frame";
-    EXPECT_NEAR(pilotObj.heading, 5.0f, 1e-3) << "350 + 15 folds once into 0..360";
+    EXPECT_NEAR(pilotObj.magneticVariation, -19.0f, 1e-4) << "read on the very first frame";
+    EXPECT_NEAR(pilotObj.heading, 351.0f, 1e-3) << "10 - 19 folds once into 0..360";
+    EXPECT_NEAR(pilotObj.groundTrack, 351.0f, 1e-3) << "the true track, standing still along the heading";
     EXPECT_NEAR(pilotObj.lat, 47.4930, 1e-5);
 
     // Take-off without a clearance from the holding point: the holding point is left.

@@ -51,11 +51,13 @@ protected:
     void mark() { mark_ = xpsim::logLines().size(); }
 
     // Lines written since mark(), each without the identity and time stamp. A line that
-    // does not carry the stamp is returned whole, so a comparison shows it.
+    // does not carry the stamp is returned whole, so a comparison shows it. The simulator's
+    // own lines (the host's "xpsim: ") are left out.
     std::vector<std::string> written() {
         std::vector<std::string> out;
         const auto& lines = xpsim::logLines();
-        for (size_t i = mark_; i < lines.size(); ++i) out.push_back(lines[i].substr(stampLength(lines[i], kIdentity)));
+        for (size_t i = mark_; i < lines.size(); ++i)
+            if (lines[i].rfind("xpsim: ", 0) != 0) out.push_back(lines[i].substr(stampLength(lines[i], kIdentity)));
         mark();
         return out;
     }

@@ -172,12 +172,15 @@ TEST_F(RoutePlanTest, GroundElevationFromTheHeightField) {
     xpsim::setTerrainFlat(1000.0);
     EXPECT_NEAR(CalcolaGroundElevation(0.0f, 0.0f), 1000.0 * kFeetPerMetre, 0.5);
     xpsim::setTerrainHeightField([](double, double lon) { return lon > 0.5 ? 2000.0 : 100.0; });
-    EXPECT_NEAR(CalcolaGroundElevation(0.0f, 1.0f), 2000.0 * kFeetPerMetre, 0.5);
+    EXPECT_NEAR(CalcolaGroundElevation(0.0f, 0.8f), 2000.0 * kFeetPerMetre, 0.5);
+    // The simulator has only the scenery round the aircraft (at 0, 0): farther out the probe
+    // reads a sea-level sphere.
+    EXPECT_EQ(CalcolaGroundElevation(0.0f, 1.5f), 0.0f);
     float feet = -1.0f;
     xpsim::setTerrainMiss(true);
-    EXPECT_FALSE(CalcolaGroundElevationHit(0.0f, 1.0f, &feet));
+    EXPECT_FALSE(CalcolaGroundElevationHit(0.0f, 0.8f, &feet));
     EXPECT_EQ(feet, -1.0f);
-    EXPECT_EQ(CalcolaGroundElevation(0.0f, 1.0f), 0.0f) << "a miss is not the local origin's height";
+    EXPECT_EQ(CalcolaGroundElevation(0.0f, 0.8f), 0.0f) << "a miss is not the local origin's height";
 }
 
 // One ridge in the terrain: the highest sample must find it wherever the route passes it.
@@ -188,16 +191,19 @@ TEST_F(RoutePlanTest, ObstaclesAlongTheRestOfTheRoute) {
         double legs[3];  // nm east of the start of each entry (negative: none)
         int activeIndex;
         bool found;
+        double sceneryNm = 0.0;  // where the simulator's aircraft, and so its loaded scenery, is
     };
     const Case cases[] = {
         {"on the aircraft's own segment", 3.0, {10, 20, -1}, 0, true},
         {"on a later leg", 15.0, {10, 20, -1}, 0, true},
         {"behind the aircraft", 15.0, {10, 20, 30}, 2, false},
         {"beyond the last entry", 25.0, {10, 20, -1}, 0, false},
-        {"on a leg longer than 200 nm", 180.0, {10, 260, -1}, 0, true},
+        {"on a leg longer than 200 nm", 180.0, {10, 260, -1}, 0, true, 180.0},
+        {"beyond the loaded scenery (sea level there)", 180.0, {10, 260, -1}, 0, false},
         {"before the first sample", 0.2, {10, 20, -1}, 0, false},
     };
     for (const Case& c : cases) {
+        xpsim::placeAircraft(0.0, c.sceneryNm / 60.0, 90.0, 3000.0, false);
         p->FlightPlan.clear();
         for (double nm : c.legs)
             if (nm >= 0) add("FIX", nm, 2);

@@ -211,6 +211,15 @@ TEST_F(RunwaySelectionRealTest, SeattleDepartureAndTheWind) {
     }
 }
 
+TEST_F(RunwaySelectionRealTest, TheElevationComesOnlyFromTheAirportWithExactlyThatIdent) {
+    loadDeparture("KSEA");
+    pilotObj.depICAO = "SEA";  // a part of "KSEA", which the database search alone would take
+    SetMatchingRunway(&pilotObj, 1);
+    EXPECT_EQ(departure(), "16L");
+    EXPECT_EQ(pilotObj.RunwayDeparture.heightft, 0.0f) << "no airport SEA";
+    EXPECT_STREQ(pilotObj.depFullName, "");
+}
+
 TEST_F(RunwaySelectionRealTest, BoeingFieldDepartureAndTheWind) {
     loadDeparture("KBFI");
     const WindCase cases[] = {

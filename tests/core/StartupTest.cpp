@@ -38,7 +38,8 @@ protected:
 
     // A fresh sim root whose plugin folder holds the given settings.ini, then the plugin's
     // start-up run in this process.
-    void startPlugin(int xpMajor, const std::string& settings, std::vector<xpsim::Monitor> monitors = {}) {
+    void startPlugin(int xpMajor, const std::string& settings, std::vector<xpsim::Monitor> monitors = {},
+                     bool windowed = false) {
         root_ = testsupport::makeTempDir("startup");
         testsupport::writeFile(root_ + kSettingsDir, "settings.ini", settings);
         xpsim::stop();
@@ -46,6 +47,7 @@ protected:
         o.simRoot = root_;
         o.xpMajor = xpMajor;
         o.monitors = std::move(monitors);
+        o.windowed = windowed;
         std::string error;
         ASSERT_TRUE(xpsim::start(o, &error)) << error;
         pluginEnabled = 0;
@@ -62,6 +64,13 @@ protected:
 
     static int readInt(const char* name) { return XPLMGetDatai(XPLMFindDataRef(name)); }
 
+    // The plugin's main window as the host has it; its id is null when there is none.
+    static xpsim::WindowInfo mainWindow() {
+        for (const xpsim::WindowInfo& w : xpsim::listWindows())
+            if (w.id == window) return w;
+        return xpsim::WindowInfo();
+    }
+
     std::string root_, name_, sig_, desc_;
     bool started_ = false;
 };
@@ -69,21 +78,19 @@ protected:
 }  // namespace
 
 TEST_F(StartupTest, IdentityDatarefsAndMainWindowOnBothVersions) {
-    struct Case {
-        int xp;
-        bool windHeadingFound;
-    };
-    for (const Case c : {Case{11, false}, Case{12, true}}) {
-        SCOPED_TRACE(c.xp);
-        startPlugin(c.xp, "[General]\npluginAutostart=false\n");
+    for (const int xp : {11, 12}) {
+        SCOPED_TRACE(xp);
+        startPlugin(xp, "[General]\npluginAutostart=false\n");
         EXPECT_EQ(name_, "Vorlane v1.0.2-alpha+build.0");
         EXPECT_EQ(desc_, "A plugin for emulate ATC functions");
         EXPECT_EQ(sig_.substr(sig_.size() - 8), ".vorlane");
-        EXPECT_EQ(fDV_XPlaneVersion >= 12000, c.xp == 12);
+        EXPECT_EQ(fDV_XPlaneVersion >= 12000, xp == 12);
 
-        // The X-Plane 11 wind names are not published by X-Plane 11; the barometer is.
-        EXPECT_EQ(windHeadingRef != nullptr, c.windHeadingFound);
+        // Each version publishes the wind, barometer and track names chosen for it.
+        EXPECT_NE(windHeadingRef, nullptr);
+        EXPECT_NE(windSpeedRef, nullptr);
         EXPECT_NE(barometerRef, nullptr);
+        EXPECT_NE(groundTrackRef, nullptr);
         EXPECT_NE(AircrafLatRef, nullptr);
         EXPECT_NE(CofG_refz, nullptr);
         EXPECT_EQ(ixeg_AP, nullptr) << "another vendor's aircraft is not loaded";
@@ -98,19 +105,16 @@ TEST_F(StartupTest, IdentityDatarefsAndMainWindowOnBothVersions) {
         EXPECT_EQ(XPLMFindDataRef("vorlane/ownship/callsign"), nullptr) << "no traffic-provider support";
 
         // The main window: a 50-pixel strip 10 pixels inside the bottom of the UI monitor.
-        bool found = false;
-        for (const xpsim::WindowInfo& w : xpsim::listWindows()) {
-            if (w.id != window) continue;
-            found = true;
-            EXPECT_EQ(w.left, 10);
-            EXPECT_EQ(w.top, 60);
-            EXPECT_EQ(w.right, 1910);
-            EXPECT_EQ(w.bottom, 10);
-            EXPECT_TRUE(w.visible);
-            EXPECT_EQ(w.layer, 0);
-            EXPECT_EQ(w.decoration, 0);
-        }
-        EXPECT_TRUE(found);
+        const xpsim::WindowInfo w = mainWindow();
+        ASSERT_NE(w.id, nullptr);
+        EXPECT_EQ(w.left, 10);
+        EXPECT_EQ(w.top, 60);
+        EXPECT_EQ(w.right, 1910);
+        EXPECT_EQ(w.bottom, 10);
+        EXPECT_TRUE(w.visible);
+        EXPECT_EQ(w.layer, 0);
+        EXPECT_EQ(w.decoration, 0);
+        EXPECT_FALSE(logHas("left callbacks unset")) << "every window callback is set";
 
         EXPECT_NE(XPLMFindCommand("Vorlane/handoff"), nullptr);
         EXPECT_NE(XPLMFindCommand("Vorlane/nav_display"), nullptr);
@@ -220,6 +224,18 @@ TEST_F(StartupTest, UiMonitorFallsBackAndAMissingChoiceIsDropped) {
     uiMonitorIndex = -1;
 }
 
+TEST_F(StartupTest, InAWindowedSimulatorTheScreenBoundsPlaceTheMainWindow) {
+    // Windowed, the simulator reports no monitor at all: the plugin falls back to the screen.
+    startPlugin(12, "[General]\npluginAutostart=false\nuiMonitorIndex=0\n", {{0, 900, 1600, 0}}, true);
+    EXPECT_TRUE(logHas("Vorlane:monitor topology: count=0, screenBoundsGlobal=[0,900,1600,0]"));
+    EXPECT_EQ(MUI_GetMonitorCount(), 0);
+    const xpsim::WindowInfo w = mainWindow();
+    ASSERT_NE(w.id, nullptr);
+    EXPECT_EQ(w.left, 10);
+    EXPECT_EQ(w.right, 1590);
+    EXPECT_EQ(w.bottom, 10);
+}
+
 TEST_F(StartupTest, FirstFrameReadsTheNearestAirportAsTheDeparture) {
     // The sample scenery, the aircraft at KSEA gate A1 with a tail number.
     root_ = testsupport::copySampleSim("firstframe");
@@ -253,20 +269,33 @@ TEST_F(StartupTest, FirstFrameReadsTheNearestAirportAsTheDeparture) {
     EXPECT_STREQ(pilotObj.depFullName, "");
 }
 
-TEST_F(StartupTest, MainTickCachesTheWindEveryTwoSeconds) {
-    startPlugin(12, "[General]\npluginAutostart=false\n");
-    std::string error;
-    ASSERT_TRUE(xpsim::setDatarefValues("sim/weather/aircraft/wind_now_direction_degt", {250.7}, &error)) << error;
-    ASSERT_TRUE(xpsim::setDatarefValues("sim/cockpit2/gauges/indicators/wind_speed_kts", {17.9}, &error)) << error;
-    cachedWindHeading = cachedWindSpeed = 0;
-    xpsim::runFrame();
-    EXPECT_EQ(cachedWindSpeed, 0) << "the first read waits for 2 s of simulator time";
-    xpsim::runSeconds(2.1);
-    EXPECT_EQ(cachedWindHeading, 250);
-    EXPECT_EQ(cachedWindSpeed, 17);
-    ASSERT_TRUE(xpsim::setDatarefValues("sim/cockpit2/gauges/indicators/wind_speed_kts", {30}, &error)) << error;
-    xpsim::runSeconds(1.0);
-    EXPECT_EQ(cachedWindSpeed, 17) << "not before 2 s";
-    xpsim::runSeconds(1.1);
-    EXPECT_EQ(cachedWindSpeed, 30);
+TEST_F(StartupTest, MainTickCachesTheWindEveryTwoSecondsOnBothVersions) {
+    struct Case {
+        int xp;
+        const char *heading, *speed;  // the simulator's names of the wind at the aircraft
+    };
+    const Case cases[] = {
+        {11, "sim/weather/wind_direction_degt[0]", "sim/weather/wind_speed_kt[0]"},
+        {12, "sim/weather/aircraft/wind_now_direction_degt", "sim/cockpit2/gauges/indicators/wind_speed_kts"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xp);
+        startPlugin(c.xp, "[General]\npluginAutostart=false\n");
+        std::string error;
+        ASSERT_TRUE(xpsim::setDatarefValues(c.heading, {250.7}, &error)) << error;
+        ASSERT_TRUE(xpsim::setDatarefValues(c.speed, {17.9}, &error)) << error;
+        cachedWindHeading = cachedWindSpeed = 0;
+        xpsim::runFrame();
+        EXPECT_EQ(cachedWindSpeed, 0) << "the first read waits for 2 s of simulator time";
+        xpsim::runSeconds(2.1);
+        EXPECT_EQ(cachedWindHeading, 250);
+        EXPECT_EQ(cachedWindSpeed, 17);
+        ASSERT_TRUE(xpsim::setDatarefValues(c.speed, {30}, &error)) << error;
+        xpsim::runSeconds(1.0);
+        EXPECT_EQ(cachedWindSpeed, 17) << "not before 2 s";
+        xpsim::runSeconds(1.1);
+        EXPECT_EQ(cachedWindSpeed, 30);
+        XPluginStop();
+        started_ = false;
+    }
 }

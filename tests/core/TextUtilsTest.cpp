@@ -58,9 +58,13 @@ protected:
         nav += "3 " + north(12) + " -122.0 0 11600 130 19.0 FAR FAR VOR\n";
         nav += "3 " + north(5) + " -122.0 0 11700 130 19.0 VDM VDM VOR\n";
         nav += "12 " + north(5) + " -122.0 0 11700 130 0.0 VDM VDM DME\n";
+        // XBT 1 nm away holds the ident BT, whose own VOR lies 20 nm away.
+        nav += "3 " + north(1) + " -122.0 0 11800 130 19.0 XBT XBT VOR\n";
+        nav += "3 " + north(20) + " -122.0 0 11900 130 19.0 BT BT VOR\n";
         nav += "99\n";
         testsupport::writeFile(dir, "Resources/default data/earth_nav.dat", nav);
-        testsupport::writeFile(dir, "Resources/default data/earth_fix.dat", "I\n600 Version\n 47.5 -122.5 FIXAA\n99\n");
+        testsupport::writeFile(dir, "Resources/default data/earth_fix.dat",
+                               "I\n600 Version\n 47.5 -122.5 FIXAA\n 47.1 -122.0 ZFIXBB\n99\n");
         startHost(dir, 12);
         p->lat = 47.0;
         p->lon = -122.0;
@@ -80,6 +84,7 @@ TEST_F(TextNavTest, NearestOfVorNdbDme) {
         {"FAR", 2, 0.5},     // an NDB under one mile beats a VOR 12 nm away
         {"VDM", 4, 5.0},     // VOR and DME at one spot: the VOR is kept
         {"FIXAA", 512, -1},  // five characters: a fix
+        {"BT", 4, 20.0},     // exactly BT, not the nearer XBT that contains it
     };
     for (const Case& c : cases) {
         float lat = -1, lon = -1;
@@ -100,6 +105,10 @@ TEST_F(TextNavTest, NotFoundAndRefusedIdents) {
     EXPECT_EQ(lat, 9.0f) << "DCT returns before any search";
     EXPECT_EQ(findNavType("ZZZ", p.get(), 0, 0, &lat, &lon), 0);
     EXPECT_EQ(lat, 0.0f);
+    lat = lon = 9;
+    EXPECT_EQ(findNavType("XB", p.get(), 0, 0, &lat, &lon), 0) << "only a part of XBT";
+    EXPECT_EQ(lat, 0.0f);
+    EXPECT_EQ(findNavType("FIXBB", p.get(), 0, 0, &lat, &lon), 0) << "only a part of the fix ZFIXBB";
     lat = lon = 9;
     EXPECT_EQ(findNavType("ABCDEF", p.get(), 0, 0, &lat, &lon), 0);
     EXPECT_EQ(lat, 0.0f);

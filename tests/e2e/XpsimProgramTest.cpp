@@ -59,14 +59,14 @@ TEST(XpsimProgram, PluginExportsOnlyTheEntryPointsAndLeavesTheSimulatorUndefined
     std::set<std::string> provided;
     const auto ldd = runProcess({"/usr/bin/ldd", VORLANE_XPL});
     std::istringstream libs(ldd.output);
-    std::string word, previous;
+    std::string word;
     while (libs >> word) {
-        if (previous == "=>" && word[0] == '/') {
+        // "libm.so.6 => /lib/.../libm.so.6", and the dynamic loader on a line of its own.
+        if (word[0] == '/') {
             const auto syms = runProcess({"/usr/bin/nm", "-D", "--defined-only", word});
             std::istringstream symLines(syms.output);
             while (symLines >> addr >> type >> name) provided.insert(name.substr(0, name.find('@')));
         }
-        previous = word;
     }
     const auto undefined = runProcess({"/usr/bin/nm", "-D", "--undefined-only", VORLANE_XPL});
     EXPECT_NE(undefined.output.find("XPLMDebugString"), std::string::npos) << undefined.output;
@@ -155,4 +155,23 @@ TEST(XpsimProgram, ScenariosReadAndClickDrawnTextAndTakeScreenshots) {
         ASSERT_GT(bytes.size(), 1000u) << png;
         EXPECT_EQ(bytes.substr(1, 3), "PNG") << png;
     }
+}
+
+// X-Plane 11, started at its main menu in a window: no flight and no monitor until the
+// scenario places the aircraft, then the plane, airport and scenery messages over frames.
+TEST(XpsimProgram, MainMenuWindowedXPlane11LoadsTheFlightWhenPlaced) {
+    const XpsimRun run = runXpsim({"--xp", "11", "--main-menu", "--windowed", "--shuffle-listings", "--plugin",
+                                   VORLANE_XPL, "--scenario",
+                                   scenario("frames 30\n"
+                                            "place 47.44221033 -122.30213657 45.4\n"
+                                            "expect log sending XPLM_MSG_PLANE_LOADED \\(102\\) within 0.2\n"
+                                            "expect log sending XPLM_MSG_AIRPORT_LOADED \\(103\\) within 0.2\n"
+                                            "expect log sending XPLM_MSG_SCENERY_LOADED \\(104\\) within 0.2\n")});
+    EXPECT_EQ(run.result.exitCode, 0) << run.result.output;
+    const std::string log = run.log();
+    EXPECT_NE(log.find("X-Plane 11550 (XPLM 303) simulated"), std::string::npos) << log;
+    EXPECT_NE(log.find("Vorlane:monitor topology: count=0"), std::string::npos) << log;
+    const size_t menu = log.find("at the main menu"), placed = log.find("aircraft placed at 47.44");
+    ASSERT_NE(menu, std::string::npos) << log;
+    EXPECT_GT(log.find("flight load: sending"), placed) << "nothing loads before the aircraft is placed";
 }

@@ -11,6 +11,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <set>
@@ -81,7 +82,8 @@ TEST_F(CoreHostTest, VersionsSelectDatarefNamesAndSymbols) {
         int major, xplane, xplm;
         bool hasRegionWind, hasOldWind, hasWeatherCalls;
     };
-    for (const Case c : {Case{11, 11550, 303, false, true, false}, Case{12, 12100, 411, true, false, true}}) {
+    // X-Plane 12.3 is the first to have the weather-setting calls the host offers.
+    for (const Case c : {Case{11, 11550, 303, false, true, false}, Case{12, 12300, 420, true, false, true}}) {
         startHost(testsupport::makeTempDir("ver"), c.major);
         int xp = 0, xplm = 0, host = 0;
         XPLMGetVersions(&xp, &xplm, &host);
@@ -90,7 +92,26 @@ TEST_F(CoreHostTest, VersionsSelectDatarefNamesAndSymbols) {
         EXPECT_EQ(host, xplm_Host_XPlane);
         EXPECT_EQ(XPLMGetDatai(XPLMFindDataRef("sim/version/xplane_internal_version")), c.xplane);
         EXPECT_EQ(XPLMFindDataRef("sim/weather/aircraft/qnh_pas") != nullptr, c.hasRegionWind) << c.major;
-        EXPECT_EQ(XPLMFindDataRef("sim/weather/wind_direction_degt") != nullptr, c.hasOldWind) << c.major;
+        // X-Plane 11's wind layers are scalars named with a literal index; X-Plane 12's are
+        // arrays, and no "[n]" suffix is resolved on an array's name.
+        const XPLMDataRef oldWind = XPLMFindDataRef("sim/weather/wind_direction_degt[0]");
+        EXPECT_EQ(oldWind != nullptr, c.hasOldWind) << c.major;
+        if (oldWind) {
+            EXPECT_EQ(XPLMGetDataRefTypes(oldWind), xplmType_Float);
+            EXPECT_FALSE(XPLMCanWriteDataRef(oldWind));
+            EXPECT_NE(XPLMFindDataRef("sim/weather/wind_speed_kt[2]"), nullptr);
+        }
+        EXPECT_EQ(XPLMFindDataRef("sim/weather/wind_direction_degt"), nullptr);
+        const XPLMDataRef layers = XPLMFindDataRef("sim/weather/aircraft/wind_speed_kts");
+        EXPECT_EQ(layers != nullptr, c.hasRegionWind) << c.major;
+        if (layers) {
+            EXPECT_EQ(XPLMGetDatavf(layers, nullptr, 0, 0), 13);
+        }
+        EXPECT_EQ(XPLMFindDataRef("sim/weather/aircraft/wind_speed_kts[0]"), nullptr);
+        // The track is hpath; there is no ground_track_deg. Local time is read-only in 12.
+        EXPECT_EQ(XPLMFindDataRef("sim/cockpit2/gauges/indicators/ground_track_deg"), nullptr);
+        EXPECT_NE(XPLMFindDataRef("sim/flightmodel/position/hpath"), nullptr);
+        EXPECT_EQ(XPLMCanWriteDataRef(XPLMFindDataRef("sim/time/local_time_sec")) != 0, c.major == 11);
         EXPECT_EQ(XPLMFindSymbol("XPLMSetWeatherAtLocation") != nullptr, c.hasWeatherCalls) << c.major;
         EXPECT_EQ(XPLMFindSymbol("XPLMGetDatai"), reinterpret_cast<void*>(&XPLMGetDatai));
         EXPECT_EQ(XPLMFindSymbol("XPLMNoSuchFunction"), nullptr);
@@ -231,6 +252,43 @@ TEST_F(CoreHostTest, MenuIndicesArePerPluginAndPicksReachTheHandler) {
     EXPECT_TRUE(xpsim::describeMenus().empty());
 }
 
+TEST_F(CoreHostTest, ShuffledListingsAreRandomYetPageTogether) {
+    const std::string dir = testsupport::makeTempDir("shuffled");
+    std::vector<std::string> names;
+    for (char c = 'a'; c <= 't'; ++c) {
+        names.push_back(std::string(3, c));
+        testsupport::writeFile(dir, names.back(), "x");
+    }
+    xpsim::stop();
+    xpsim::Options o;
+    o.simRoot = testsupport::makeTempDir("root");
+    o.shuffleListings = true;
+    std::string error;
+    ASSERT_TRUE(xpsim::start(o, &error)) << error;
+
+    auto list = [&](int pageNames) {
+        std::vector<std::string> seen;
+        int first = 0, returned = 0, total = 0;
+        int complete = 0;
+        while (!complete) {
+            char buf[256];
+            char* index[20];
+            complete =
+                XPLMGetDirectoryContents(dir.c_str(), first, buf, sizeof buf, index, pageNames, &total, &returned);
+            if (returned == 0) break;
+            for (int k = 0; k < returned; ++k) seen.emplace_back(index[k]);
+            first += returned;
+        }
+        return seen;
+    };
+    const std::vector<std::string> whole = list(20), paged = list(3);
+    EXPECT_EQ(whole, paged) << "pages of one folder fit together";
+    EXPECT_NE(whole, names) << "20 names in sorted order would be a 1 in 20! chance";
+    std::vector<std::string> sorted = whole;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, names);
+}
+
 TEST_F(CoreHostTest, DirectoryListingPagesThroughAFolder) {
     const std::string dir = testsupport::makeTempDir("dir");
     const std::vector<std::string> names = {"alpha", "bravo", "charlie.txt", "delta", "echo"};
@@ -253,7 +311,8 @@ TEST_F(CoreHostTest, DirectoryListingPagesThroughAFolder) {
         ++pages;
     }
     EXPECT_EQ(total, 5);
-    EXPECT_EQ(seen, names);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, names) << "each name once, in no promised order";
     EXPECT_GT(pages, 1);
 
     // An index with room for two names ends the page early.
@@ -263,8 +322,6 @@ TEST_F(CoreHostTest, DirectoryListingPagesThroughAFolder) {
     EXPECT_EQ(returned, 2);
     EXPECT_EQ(XPLMGetDirectoryContents(dir.c_str(), 3, big, sizeof big, nullptr, 0, &total, &returned), 1);
     EXPECT_EQ(returned, 2);
-    EXPECT_STREQ(big, "delta");
-    EXPECT_STREQ(big + 6, "echo");
     EXPECT_EQ(XPLMGetDirectoryContents("/no/such/folder", 0, big, sizeof big, nullptr, 0, &total, &returned), 0);
     EXPECT_EQ(total, 0);
 

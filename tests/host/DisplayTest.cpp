@@ -640,11 +640,21 @@ TEST_F(DisplayLifetime, BadWindowIdsAreLoggedAndIgnored) {
     EXPECT_EQ(logCount("XPLMHasKeyboardFocus"), 1u);
 
     // Bad creation parameters.
+    const size_t createLines = logCount("XPLMCreateWindowEx");
     EXPECT_EQ(XPLMCreateWindowEx(nullptr), nullptr);
     XPLMCreateWindow_t tooShort{};
     tooShort.structSize = 40;
     EXPECT_EQ(XPLMCreateWindowEx(&tooShort), nullptr);
-    EXPECT_EQ(logCount("XPLMCreateWindowEx"), 2u);
+    EXPECT_EQ(logCount("XPLMCreateWindowEx"), createLines + 2);
+    // Unset callbacks are tolerated and named.
+    XPLMCreateWindow_t drawOnly{};
+    drawOnly.structSize = sizeof drawOnly;
+    drawOnly.left = 0, drawOnly.top = 100, drawOnly.right = 100, drawOnly.bottom = 0;
+    drawOnly.drawWindowFunc = [](XPLMWindowID, void*) {};
+    XPLMWindowID sparse = XPLMCreateWindowEx(&drawOnly);
+    EXPECT_NE(sparse, nullptr);
+    EXPECT_EQ(logCount("left callbacks unset (click, key, cursor, wheel, right-click)"), 1u);
+    XPLMDestroyWindow(sparse);
     XPLMGetAllMonitorBoundsGlobal(nullptr, nullptr);
     EXPECT_EQ(logCount("XPLMGetAllMonitorBoundsGlobal"), 1u);
     EXPECT_TRUE(xpsim::listWindows().empty());

@@ -389,6 +389,19 @@ TEST_F(NavTest, LaterCustomPacksReplaceAirportsInPlace) {
     EXPECT_EQ(info(find("KBBB", xplm_Nav_Airport)).name, "Global Bravo");
     EXPECT_EQ(info(find("KCCC", xplm_Nav_Airport)).name, "Pack A Charlie");
     EXPECT_EQ(XPLMFindLastNavAidOfType(xplm_Nav_Airport), 2);
+
+    // Named in scenery_packs.ini, the earlier line wins; a disabled pack is not read.
+    testsupport::writeFile(dir, "Custom Scenery/scenery_packs.ini",
+                           "I\n1000 Version\nSCENERY\n\nSCENERY_PACK Custom Scenery/A Pack/\n"
+                           "SCENERY_PACK_DISABLED Custom Scenery/C Pack/\nSCENERY_PACK Custom Scenery/B Pack/\n");
+    startHost(dir, 12);
+    EXPECT_EQ(info(find("KAAA", xplm_Nav_Airport)).name, "Pack A Alpha");
+    testsupport::writeFile(dir, "Custom Scenery/scenery_packs.ini",
+                           "I\n1000 Version\nSCENERY\n\nSCENERY_PACK_DISABLED Custom Scenery/A Pack/\n"
+                           "SCENERY_PACK Custom Scenery/B Pack/\n");
+    startHost(dir, 12);
+    EXPECT_EQ(info(find("KAAA", xplm_Nav_Airport)).name, "Pack B Alpha");
+    EXPECT_EQ(find("KCCC", xplm_Nav_Airport), XPLM_NAV_NOT_FOUND);
 }
 
 TEST_F(NavTest, TheGlobalAptDatLocationDependsOnTheSimVersion) {

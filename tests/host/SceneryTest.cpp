@@ -1,6 +1,7 @@
 // Terrain probes, world <-> local coordinates, objects and instances.
 #include "HostFixture.h"
 #include "Internal.h"
+#include "xpsim/Scenario.h"
 #include "../plugins/HostPluginState.h"
 #include "../plugins/WorldPluginState.h"
 
@@ -64,6 +65,7 @@ protected:
 
 TEST_F(SceneryTest, ProbeFindsTheTerrainOfEachMode) {
     XPLMProbeInfo_t info;
+    xpsim::placeAircraft(47.0, 8.0, 0.0, 1000.0, false);  // the scenery loads round the aircraft
     xpsim::setTerrainFlat(120.0);
     ASSERT_EQ(probe(47.0, 8.0, &info), xplm_ProbeHitTerrain);
     EXPECT_NEAR(info.locationY, 120.0, 1e-3);
@@ -94,6 +96,29 @@ TEST_F(SceneryTest, ProbeFindsTheTerrainOfEachMode) {
     xpsim::setTerrainMiss(false);
     EXPECT_EQ(probe(47.0, 8.0, &info), xplm_ProbeHitTerrain) << "the height field is back";
     EXPECT_NEAR(info.locationY, 500.0, 0.05);
+}
+
+TEST_F(SceneryTest, ProbesReachOnlyTheSceneryLoadedRoundTheAircraft) {
+    xpsim::setTerrainFlat(300.0);
+    xpsim::placeAircraft(47.0, 8.0, 0.0, 1000.0, false);
+    struct Case {
+        double lat, lon;
+        double height;
+    };
+    // 1 degree of latitude is 111 km: 0.85 lies inside the 100 km, 0.95 outside.
+    const Case cases[] = {{47.85, 8.0, 300.0}, {47.95, 8.0, 0.0}, {46.0, 8.0, 0.0}, {47.0, 10.0, 0.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.lat) + " " + std::to_string(c.lon));
+        XPLMProbeInfo_t info;
+        ASSERT_EQ(probe(c.lat, c.lon, &info), xplm_ProbeHitTerrain) << "a sea-level sphere outside, never a miss";
+        EXPECT_NEAR(info.locationY, c.height, 1e-3);
+        EXPECT_FLOAT_EQ(info.normalY, 1.0f);
+    }
+    // The loaded area moves with the aircraft.
+    xpsim::placeAircraft(48.0, 8.0, 0.0, 1000.0, false);
+    XPLMProbeInfo_t info;
+    ASSERT_EQ(probe(47.95, 8.0, &info), xplm_ProbeHitTerrain);
+    EXPECT_NEAR(info.locationY, 300.0, 1e-3);
 }
 
 TEST_F(SceneryTest, BadProbeCallsAnswerErrorOrNull) {
@@ -245,7 +270,7 @@ TEST_F(SceneryTest, PluginPlacesInstancesOnTheGroundAndLosesThemWhenUnloaded) {
     ASSERT_NE(state->object, nullptr);
     ASSERT_NE(state->probe, nullptr);
 
-    xpsim::localOriginNear(46.0, 7.0);
+    xpsim::placeAircraft(46.0, 7.0, 0.0, 1000.0, false);
     {
         xpsim::PluginCall as(id);
         ASSERT_NE(add(46.0, 7.0, 90.0f, 1.0f), nullptr);
@@ -278,16 +303,18 @@ TEST_F(SceneryTest, PluginPlacesInstancesOnTheGroundAndLosesThemWhenUnloaded) {
 TEST_F(PlanesTest, PlaceUserAtLocationMovesTheAircraftAndAnnouncesTheScenery) {
     HostPluginState* plugin = loadHostPlugin();
     ASSERT_NE(plugin, nullptr);
+    xpsim::runFrames(5);  // the flight the simulator starts with
+    ASSERT_EQ(plugin->messageId, (std::vector<int>{102, 103, 104}));
     plugin->messageId.clear();
     plugin->messageFrom.clear();
+    plugin->messageParam.clear();
     XPLMPlaceUserAtLocation(47.5, -122.3, 1500.0f, 450.0f, 100.0f);
+    EXPECT_TRUE(plugin->messageId.empty()) << "the flight loads over the next frames, not inside the call";
     EXPECT_NEAR(pos("latitude"), 47.5, 1e-9);
     EXPECT_NEAR(pos("longitude"), -122.3, 1e-9);
     EXPECT_NEAR(pos("elevation"), 1500.0, 1e-3) << "in the air, not on the terrain";
     EXPECT_NEAR(pos("psi"), 90.0, 1e-3);
     EXPECT_NEAR(pos("groundspeed"), 100.0, 1e-3) << "m/s";
-    EXPECT_EQ(plugin->messageId, (std::vector<int>{103, 104}));
-    EXPECT_EQ(plugin->messageFrom, (std::vector<int>{0, 0}));
     double x = 0, y = 0, z = 0;
     XPLMWorldToLocal(47.5, -122.3, 1500.0, &x, &y, &z);
     EXPECT_LT(std::hypot(x, z), 1.0) << "the local origin followed the aircraft";
@@ -303,12 +330,70 @@ TEST_F(PlanesTest, PlaceUserAtLocationMovesTheAircraftAndAnnouncesTheScenery) {
     EXPECT_FLOAT_EQ(cam.zoom, 1.0f);
     XPLMReadCameraPosition(nullptr);
 
+    EXPECT_FALSE(xpsim::flightLoaded());
+    for (const std::vector<int>& seen : {std::vector<int>{102}, {102, 103}, {102, 103, 104}}) {
+        xpsim::runFrame();
+        EXPECT_EQ(plugin->messageId, seen) << "plane, airport, scenery: one a frame";
+    }
+    EXPECT_TRUE(xpsim::flightLoaded());
+    EXPECT_EQ(plugin->messageFrom, (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(plugin->messageParam, (std::vector<long>{0, 0, 0})) << "the user's plane";
+
     for (double lat : {91.0, std::nan("")}) {
         XPLMPlaceUserAtLocation(lat, 8.0, 100.0f, 0.0f, 0.0f);
         EXPECT_NEAR(pos("latitude"), 47.5, 1e-9) << "not a place: nothing moves";
     }
-    EXPECT_EQ(plugin->messageId.size(), 2u);
+    xpsim::runFrames(3);
+    EXPECT_EQ(plugin->messageId.size(), 3u) << "and no flight loads";
     EXPECT_TRUE(logHas("XPLMPlaceUserAtLocation"));
+}
+
+TEST_F(PlanesTest, AtTheMainMenuNoFlightLoadsUntilAScenarioPlacesTheAircraft) {
+    xpsim::stop();
+    xpsim::Options o;
+    o.simRoot = testsupport::copySampleSim("menu");
+    o.startAtMainMenu = true;
+    std::string error;
+    ASSERT_TRUE(xpsim::start(o, &error)) << error;
+    HostPluginState* plugin = loadHostPlugin();
+    ASSERT_NE(plugin, nullptr);
+    xpsim::runFrames(30);
+    EXPECT_TRUE(plugin->messageId.empty());
+    EXPECT_FALSE(xpsim::flightLoaded());
+
+    // A plugin placing the aircraft while the flight loads starts the sequence over.
+    xpsim::Scenario scenario;
+    ASSERT_TRUE(xpsim::parseScenarioText("place 47.4490 -122.3093 160\nframes 2\n", "menu.scn", &scenario, &error))
+        << error;
+    ASSERT_TRUE(xpsim::runScenario(scenario, &error)) << error;
+    EXPECT_EQ(plugin->messageId, (std::vector<int>{102, 103}));
+    XPLMPlaceUserAtAirport("KSEA");
+    xpsim::runFrames(5);
+    EXPECT_EQ(plugin->messageId, (std::vector<int>{102, 103, 102, 103, 104}));
+    EXPECT_TRUE(xpsim::flightLoaded());
+}
+
+TEST_F(PlanesTest, MagneticVariationFollowsTheAircraftWithTheSimulatorsSign) {
+    startSampleSim();
+    // Slaved variations east of true north: SEA 19, BTG 21 (nav.dat). X-Plane gives an
+    // east variation as a negative number: magnetic heading = true heading + variation.
+    struct Case {
+        double lat, lon;
+        double variation;
+    };
+    for (const Case& c : {Case{47.45, -122.30, -19.0}, Case{45.75, -122.59, -21.0}}) {
+        xpsim::placeAircraft(c.lat, c.lon, 100.0, 0.0, true);
+        EXPECT_NEAR(xpsim::simGetd("sim/flightmodel/position/magnetic_variation"), c.variation, 1e-6);
+        EXPECT_NEAR(pos("mag_psi"), 100.0 + c.variation, 1e-4);
+    }
+    xpsim::setGroundSpeedKnots(400);  // from BTG north towards SEA
+    xpsim::placeAircraft(45.75, -122.59, 0.0, 0.0, true);
+    xpsim::runSeconds(1000);  // 111 nm north: SEA is the nearest VOR there
+    EXPECT_NEAR(pos("latitude"), 47.60, 0.01);
+    EXPECT_NEAR(xpsim::simGetd("sim/flightmodel/position/magnetic_variation"), -19.0, 1e-6);
+
+    startHost(testsupport::makeTempDir("novor"));
+    EXPECT_EQ(xpsim::simGetd("sim/flightmodel/position/magnetic_variation"), 0.0) << "no VOR in the database";
 }
 
 TEST_F(PlanesTest, PlaceUserAtAirportPutsTheAircraftOnItsGround) {

@@ -20,6 +20,9 @@ struct Options {
     double fps = 30.0;              // simulated frames per second
     std::vector<Monitor> monitors;  // empty: one 1920x1080 monitor at the origin
     bool verbose = false;           // echo Log.txt lines to stdout
+    bool startAtMainMenu = false;   // no flight until the aircraft is placed
+    bool windowed = false;          // the simulator runs in a window: no monitor is reported
+    bool shuffleListings = false;   // directory listings come in a random order
 };
 
 // Lifecycle. start() resets every area of the host, opens <root>/Log.txt and loads the
@@ -43,6 +46,14 @@ int addScriptedPlugin(const std::string& signature, const std::string& name);
 bool isPluginEnabled(int id);
 // Sends a message from the simulator (sender 0) to every enabled plugin.
 void sendMessageFromSim(int message, intptr_t param);
+
+// Loading a flight. The simulator tells every plugin that the user's plane (102, param 0),
+// the airport (103) and the scenery (104) were loaded, one message at the start of each of
+// the next three frames. start() begins this sequence for the flight the simulator starts
+// with (unless Options::startAtMainMenu); a scenario's "place" and XPLMPlaceUserAtLocation
+// and XPLMPlaceUserAtAirport begin it again, and a sequence under way starts over.
+void loadFlight();
+bool flightLoaded();  // false at the main menu and while a sequence is under way
 
 // Frames. Each frame advances the simulated clock by 1/fps, runs the before-flight-model
 // flight loops, moves the aircraft, runs the after-flight-model loops, sends Continue to
@@ -106,7 +117,8 @@ void placeAircraft(double lat, double lon, double headingTrue, double elevationM
 void setGroundSpeedKnots(double knots);
 
 // Terrain under the probes: flat at an elevation by default; a height field (metres MSL
-// for a lat/lon) replaces it; in miss mode every probe misses.
+// for a lat/lon) replaces it; in miss mode every probe misses. Probes reach it only within
+// 100 km of the aircraft (the loaded scenery); beyond, they hit a sea-level sphere (0 MSL).
 void setTerrainFlat(double elevationM);
 void setTerrainHeightField(std::function<double(double lat, double lon)> heightM);
 void setTerrainMiss(bool miss);

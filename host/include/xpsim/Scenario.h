@@ -3,7 +3,8 @@
 //
 //   frames N                        seconds S
 //   set DATAREF VALUE[,VALUE...]    ramp DATAREF TO_VALUE OVER_SECONDS
-//   place LAT LON [HDG_DEG [ELEV_M]]           (on the ground, engines as they are)
+//   place LAT LON [HDG_DEG [ELEV_M]]           (on the ground, engines as they are; then
+//                                               the flight loads there: 102, 103, 104)
 //   command NAME                    command-begin NAME          command-end NAME
 //   menu ITEM TEXT                  message NUMBER [PARAM]
 //   click X Y                       key KEY                     speed KNOTS
