@@ -1,7 +1,5 @@
 #include "airport/AptDatIndex.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -214,16 +212,6 @@ private:
     bool haveAirport_ = false;
 };
 
-bool isFolder(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool isRegularFile(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 std::string readVersion(const std::string& path, const char* name) {
     FILE* probe = std::fopen(path.c_str(), "rb");
     if (!probe) {
@@ -398,17 +386,9 @@ void Utils_readAllAptDat() {
     const std::string customFolder = rootPath + "Custom Scenery";
     for (const std::string& name : getDirContent(customFolder)) {
         std::printf("%s\n", name.c_str());
-        const std::string pack = customFolder + sep + name;
-        if (!isFolder(pack)) {
-            LogDebug(kLogTag, "not a scenery pack: %s", name.c_str());
-            continue;
-        }
-        const std::string aptDat = pack + sep + "Earth nav data" + sep + "apt.dat";
-        if (!isRegularFile(aptDat)) {
-            LogDebug(kLogTag, "no apt.dat in %s", name.c_str());
-            continue;
-        }
-        parseSingleAptDat(aptDat);
+        // An entry that is no folder, or a pack without an apt.dat, ends in the open
+        // failure line of the indexer.
+        parseSingleAptDat(customFolder + sep + name + sep + "Earth nav data" + sep + "apt.dat");
     }
     LogInfo(kLogTag, "%zu airports indexed", IcaoMap.size());
 

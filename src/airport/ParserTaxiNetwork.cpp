@@ -20,6 +20,10 @@ namespace aptdat {
 namespace {
 
 constexpr double kMaxCentrelineEdgeMetres = 60.0;  // MAX_CL_EDGE_M
+// A centre-line pair farther apart than this is linked as it is, not cut into 60 m
+// pieces: no taxiway runs that far straight, and a mistyped position in a scenery pack
+// would otherwise add a node every 60 m across the globe.
+constexpr double kMaxSubdividedPairMetres = 5000.0;
 constexpr double kNetworkCell = 0.00035;           // degrees
 constexpr double kNetworkJunction = 0.00025;
 constexpr double kCentrelineSnap = 0.0003;
@@ -27,6 +31,9 @@ constexpr double kSamePoint = 0.000001;
 constexpr double kFallbackCell = 0.0003;
 constexpr double kFallbackJunction = 0.00015;
 constexpr long long kCellRow = 10000000LL;
+// Cell numbers are kept inside this bound, so that a key never overflows and the cells
+// of one row never reach into the next (real positions stay far inside it).
+constexpr double kMaxCellNumber = 4000000.0;
 constexpr long long kPairBase = 1000000LL;
 constexpr double kPi = 3.14159265358979323846;
 
@@ -39,9 +46,19 @@ double chebyshev(const Parser::linePoint& a, double lat, double lon) {
     return std::max(std::fabs(a.lat - lat), std::fabs(a.lon - lon));
 }
 
-long long cellKey(double lat, double lon, double cell) {
-    return static_cast<long long>(std::floor(lon / cell)) + static_cast<long long>(std::floor(lat / cell)) * kCellRow;
+long long cellNumber(double degrees, double cell) {
+    const double n = std::floor(degrees / cell);
+    if (!(n > -kMaxCellNumber)) return static_cast<long long>(-kMaxCellNumber);  // also NaN
+    if (n > kMaxCellNumber) return static_cast<long long>(kMaxCellNumber);
+    return static_cast<long long>(n);
 }
+
+long long cellKey(double lat, double lon, double cell) {
+    return cellNumber(lon, cell) + cellNumber(lat, cell) * kCellRow;
+}
+
+// Node positions are taken only on the globe; anything else is a typing error in the file.
+bool onTheGlobe(double lat, double lon) { return std::fabs(lat) <= 90.0 && std::fabs(lon) <= 180.0; }
 
 Grid makeGrid(const Nodes& nodes, double cell) {
     Grid grid;
@@ -142,6 +159,13 @@ void readNodeRow(Parser& model, TaxiState& taxi, const Row& row) {
     }
     const double lat = Parser::ParseDouble(row[1]);
     const double lon = Parser::ParseDouble(row[2]);
+    // Network nodes and hold-short points keep the latitude at float precision.
+    const double nodeLat = static_cast<double>(Parser::ParseFloat(row[1]));
+    if (!onTheGlobe(lat, lon) || !onTheGlobe(nodeLat, lon)) {
+        SkipLog("aptdat node row", "node row %d at %.*s %.*s (off the globe) skipped", code,
+                static_cast<int>(row[1].size()), row[1].data(), static_cast<int>(row[2].size()), row[2].data());
+        return;
+    }
     const bool placed = lat != 0.0 && lon != 0.0;
 
     if (taxi.contourOpen) {
@@ -155,8 +179,6 @@ void readNodeRow(Parser& model, TaxiState& taxi, const Row& row) {
     if (isLit(lighting)) taxi.centrelineLit = true;
     if (placed) taxi.featureNodes.push_back({lat, lon});
 
-    // Network nodes and hold-short points keep the latitude at float precision.
-    const double nodeLat = static_cast<double>(Parser::ParseFloat(row[1]));
     const double nodeLon = lon;
     if (endOfLine) {
         collectFeature(taxi, taxi.featureName);
@@ -190,6 +212,11 @@ void readNetworkNode(TaxiState& taxi, const Row& row) {
     const double lat = static_cast<double>(Parser::ParseFloat(row[1]));
     const double lon = Parser::ParseDouble(row[2]);
     const int id = Parser::ParseInt(row[4]);
+    if (!onTheGlobe(lat, lon)) {
+        SkipLog("aptdat 1201 row", "taxi network node at %.*s %.*s (off the globe) skipped",
+                static_cast<int>(row[1].size()), row[1].data(), static_cast<int>(row[2].size()), row[2].data());
+        return;
+    }
     if (lat == 0.0 || lon == 0.0) return;
     Parser::linePoint node;
     node.index = node.group = static_cast<int>(taxi.networkNodes.size());
@@ -284,7 +311,10 @@ void addCentrelineSupplement(Parser& model, const std::vector<std::vector<Parser
             const double north = 111000.0 * (latB - latA);
             const double east = 111000.0 * (lonB - lonA) * std::cos(kPi * latA / 180.0);
             const double metres = std::sqrt(north * north + east * east);
-            if (metres <= kMaxCentrelineEdgeMetres) {
+            if (metres <= kMaxCentrelineEdgeMetres || metres > kMaxSubdividedPairMetres) {
+                if (metres > kMaxSubdividedPairMetres)
+                    SkipLog("aptdat centre line pair", "centre-line points %.0f m apart linked without subdivision",
+                            metres);
                 linkIfNew(a, b);
                 continue;
             }
