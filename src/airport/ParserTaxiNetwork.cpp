@@ -21,10 +21,10 @@ namespace {
 
 constexpr double kMaxCentrelineEdgeMetres = 60.0;  // MAX_CL_EDGE_M
 // A centre-line pair farther apart than this is linked as it is, not cut into 60 m
-// pieces: no taxiway runs that far straight, and a mistyped position in a scenery pack
-// would otherwise add a node every 60 m across the globe.
-constexpr double kMaxSubdividedPairMetres = 5000.0;
-constexpr double kNetworkCell = 0.00035;           // degrees
+// pieces: the longest straight lit runs of real airports (runway centre lines) stay near
+// 5 km, and a mistyped position would otherwise add a node every 60 m across the globe.
+constexpr double kMaxSubdividedPairMetres = 10000.0;
+constexpr double kNetworkCell = 0.00035;  // degrees
 constexpr double kNetworkJunction = 0.00025;
 constexpr double kCentrelineSnap = 0.0003;
 constexpr double kSamePoint = 0.000001;
@@ -162,7 +162,7 @@ void readNodeRow(Parser& model, TaxiState& taxi, const Row& row) {
     // Network nodes and hold-short points keep the latitude at float precision.
     const double nodeLat = static_cast<double>(Parser::ParseFloat(row[1]));
     if (!onTheGlobe(lat, lon) || !onTheGlobe(nodeLat, lon)) {
-        SkipLog("aptdat node row", "node row %d at %.*s %.*s (off the globe) skipped", code,
+        SkipLog("aptdat node position", "node row %d at %.*s %.*s (off the globe) skipped", code,
                 static_cast<int>(row[1].size()), row[1].data(), static_cast<int>(row[2].size()), row[2].data());
         return;
     }
@@ -213,7 +213,7 @@ void readNetworkNode(TaxiState& taxi, const Row& row) {
     const double lon = Parser::ParseDouble(row[2]);
     const int id = Parser::ParseInt(row[4]);
     if (!onTheGlobe(lat, lon)) {
-        SkipLog("aptdat 1201 row", "taxi network node at %.*s %.*s (off the globe) skipped",
+        SkipLog("aptdat 1201 position", "taxi network node at %.*s %.*s (off the globe) skipped",
                 static_cast<int>(row[1].size()), row[1].data(), static_cast<int>(row[2].size()), row[2].data());
         return;
     }

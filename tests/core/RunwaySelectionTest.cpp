@@ -253,8 +253,8 @@ TEST_F(RunwaySelectionRealTest, BoeingFieldFlowsInTheWind) {
     loadDeparture("KBFI");
     // The same wind rules; departures 13L then 13R to the south, 31R then 31L to the north.
     const std::vector<WindCase> cases = {
-        {0, 0, "Calm and South Flow", "13R", "13L", false}, {320, 4, "Calm and South Flow", "13R", "13L", false},
-        {45, 15, "North Flow", "31R", "31R", true},          {135, 15, "Calm and South Flow", "13R", "13L", true},
+        {0, 0, "Calm and South Flow", "13R", "13L", false},   {320, 4, "Calm and South Flow", "13R", "13L", false},
+        {45, 15, "North Flow", "31R", "31R", true},           {135, 15, "Calm and South Flow", "13R", "13L", true},
         {225, 15, "Calm and South Flow", "13L", "13L", true}, {315, 15, "North Flow", "31L", "31R", true},
     };
     expectFlows(cases);
