@@ -341,7 +341,22 @@ int Parser::readAptDat(const std::string& ident, const std::string& path, long o
     DevLog("Entering function");
     WriteLogLine("-------------------------- Parser started!!! --------------------------");
 
-    *this = Parser();
+    // Empty the model; the lists keep their storage, so that reading again into the same
+    // model does not grow them from nothing.
+    towerFrequency = groundFrequency = deliveryFrequency = 0.0;
+    approachFrequency = departureFrequency = atisFrequency = 0.0;
+    runways.clear();
+    runwayInUseDepartures.clear();
+    runwayInUseArrivals.clear();
+    flows.clear();
+    parkings.clear();
+    puntiTaxi.clear();
+    taxiEdges.clear();
+    nodeIdToIndex.clear();
+    holdShortPoints.clear();
+    linearFeatures.clear();
+    pavementEdges.clear();
+    airportFound = 0;
     gruppoTaxi = -1;
     lastFeatureNode = -1;
     lastNodeIndex = -1;
