@@ -1,16 +1,23 @@
 // Reading one airport with Parser::readAptDat: KSEA of the sample sim, the largest
 // airport with a taxi route network (235 network nodes, 726 linear features), and, when
-// VORLANE_BENCH_APT_DAT names an uncompressed apt.dat, LEBL from it (about 6,000 fallback
-// nodes; VORLANE_BENCH_ICAO picks another airport).
+// VORLANE_BENCH_APT_DAT names an uncompressed apt.dat, LEBL, KORD and MMUN from it (5,000
+// to 7,400 fallback nodes; VORLANE_BENCH_ICAO picks another airport).
+//
+// Two figures each, both medians: warm_ms, one read repeated into the same model, and
+// cold_ms, the first read in a fresh process (what a user waits for on the first frame).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "ColdRun.h"
 #include "XPLMUtilities.h"
 #include "airport/Parser.h"
 #include "xpsim/Host.h"
@@ -52,9 +59,20 @@ void readAirport(benchmark::State& state, const std::string& path, const std::st
     }
     startHost();
     Parser model;
-    for (auto _ : state) benchmark::DoNotOptimize(model.readAptDat(ident, path, offset, 0.0f));
+    std::vector<double> times;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(model.readAptDat(ident, path, offset, 0.0f));
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    const double warm = times[times.size() / 2];
+    const double cold = coldrun::MedianMs({"read", path, ident, std::to_string(offset)}, 9);
     state.counters["nodes"] = static_cast<double>(model.puntiTaxi.size());
     state.counters["edges"] = static_cast<double>(model.taxiEdges.size());
+    state.counters["warm_ms"] = warm;
+    state.counters["cold_ms"] = cold;
+    std::printf("readAptDat %s: warm median %.2f ms, cold median %.2f ms\n", ident.c_str(), warm, cold);
     xpsim::stop();
 }
 
@@ -64,15 +82,17 @@ void BM_ReadAptDat_KSEA(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadAptDat_KSEA)->Unit(benchmark::kMillisecond);
 
-void BM_ReadAptDat_Env(benchmark::State& state) {
+void BM_ReadAptDat_Env(benchmark::State& state, const char* defaultIdent) {
     const char* path = std::getenv("VORLANE_BENCH_APT_DAT");
     if (path == nullptr) {
         state.SkipWithError("VORLANE_BENCH_APT_DAT not set");
         return;
     }
     const char* ident = std::getenv("VORLANE_BENCH_ICAO");
-    readAirport(state, path, ident ? ident : "LEBL");
+    readAirport(state, path, ident ? ident : defaultIdent);
 }
-BENCHMARK(BM_ReadAptDat_Env)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadAptDat_Env, LEBL, "LEBL")->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK_CAPTURE(BM_ReadAptDat_Env, KORD, "KORD")->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK_CAPTURE(BM_ReadAptDat_Env, MMUN, "MMUN")->Unit(benchmark::kMillisecond)->Iterations(50);
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Indexing the whole real global apt.dat (34,074 airports, 106 MB): time against `wc -l`
-// on the same file, and the index's heap use.
+// on the same file, and the index's heap use. Times are medians: warm, indexing again in
+// this process, and cold, one indexing in a fresh process (as at the simulator's start),
+// each beside the median of `wc -l` (its own fresh process) with the page cache warm.
 //
 // The data lies in shared/data/xplane-format beside the repository; the benchmark skips
 // itself when it is not there.
@@ -14,7 +16,9 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "ColdRun.h"
 #include "airport/AptDatIndex.h"
 
 namespace {
@@ -57,15 +61,19 @@ double secondsOf(const std::string& command) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Best of several runs of `wc -l`, less the cost of starting a program.
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Median of several runs of `wc -l`, less the median cost of starting a program.
 double wcSeconds(const std::string& path) {
-    double wc = 1e9;
-    double spawn = 1e9;
-    for (int i = 0; i < 10; ++i) {
-        wc = std::min(wc, secondsOf("wc -l '" + path + "' > /dev/null"));
-        spawn = std::min(spawn, secondsOf("/bin/true > /dev/null"));
+    std::vector<double> wc, spawn;
+    for (int i = 0; i < 9; ++i) {
+        wc.push_back(secondsOf("wc -l '" + path + "' > /dev/null"));
+        spawn.push_back(secondsOf("/bin/true > /dev/null"));
     }
-    return std::max(wc - spawn, 1e-6);
+    return std::max(median(wc) - median(spawn), 1e-6);
 }
 
 void BM_AptIndexWholeGlobalFile(benchmark::State& state) {
@@ -78,23 +86,27 @@ void BM_AptIndexWholeGlobalFile(benchmark::State& state) {
     secondsOf("cat '" + path + "' > /dev/null");
     const double wc = wcSeconds(path);
 
-    double best = 1e9;
+    std::vector<double> times;
     std::size_t airports = 0;
     for (auto _ : state) {
         std::map<std::string, VK::AptDatIndex::Entry> index;
         const auto start = Clock::now();
         VK::AptDatIndex::IndexSingle(path, index);
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
         airports = index.size();
         benchmark::DoNotOptimize(index);
     }
     if (airports != 34074) state.SkipWithError(("unexpected airport count " + std::to_string(airports)).c_str());
+    const double warm = median(times);
+    const double cold = coldrun::MedianMs({"index", path}, 9) / 1e3;
     state.counters["airports"] = static_cast<double>(airports);
-    state.counters["index_ms"] = best * 1e3;
+    state.counters["warm_ms"] = warm * 1e3;
+    state.counters["cold_ms"] = cold * 1e3;
     state.counters["wc_ms"] = wc * 1e3;
-    state.counters["ratio_vs_wc"] = best / wc;
+    state.counters["cold_vs_wc"] = cold / wc;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fs::file_size(path)));
-    std::printf("apt.dat index: %.1f ms, wc -l: %.1f ms, ratio %.2f (limit 3)\n", best * 1e3, wc * 1e3, best / wc);
+    std::printf("apt.dat index: warm %.1f ms, cold %.1f ms, wc -l %.1f ms; cold/wc %.2f (limit 2)\n", warm * 1e3,
+                cold * 1e3, wc * 1e3, cold / wc);
 }
 BENCHMARK(BM_AptIndexWholeGlobalFile)->Unit(benchmark::kMillisecond)->Iterations(10);
 

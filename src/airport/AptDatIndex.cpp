@@ -1,7 +1,5 @@
 #include "airport/AptDatIndex.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -51,7 +49,7 @@ constexpr int kRowMetadata = 1302;
 constexpr int kHeaderIdentField = 5;
 constexpr int kMetadataFields = 3;
 
-inline bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+[[maybe_unused]] inline bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
 inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
 inline bool endsRow(char c) { return c == '\r' || c == '\n' || c == '\0'; }
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -212,16 +210,6 @@ private:
     long lastOffset_ = 0;
     bool haveAirport_ = false;
 };
-
-bool isFolder(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool isRegularFile(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 std::string readVersion(const std::string& path, const char* name) {
     FILE* probe = std::fopen(path.c_str(), "rb");
@@ -396,17 +384,9 @@ void Utils_readAllAptDat() {
     const std::string packsIni = customFolder + sep + "scenery_packs.ini";
     for (const std::string& name : SceneryPacks_IndexOrder(getDirContent(customFolder), packsIni)) {
         LogStdout("%s\n", name.c_str());
-        const std::string pack = customFolder + sep + name;
-        if (!isFolder(pack)) {
-            LogDebug(kLogTag, "not a scenery pack: %s", name.c_str());
-            continue;
-        }
-        const std::string aptDat = pack + sep + "Earth nav data" + sep + "apt.dat";
-        if (!isRegularFile(aptDat)) {
-            LogDebug(kLogTag, "no apt.dat in %s", name.c_str());
-            continue;
-        }
-        parseSingleAptDat(aptDat);
+        // An entry that is no folder, or a pack without an apt.dat, ends in the open
+        // failure line of the indexer.
+        parseSingleAptDat(customFolder + sep + name + sep + "Earth nav data" + sep + "apt.dat");
     }
     LogInfo(kLogTag, "%zu airports indexed", IcaoMap.size());
 

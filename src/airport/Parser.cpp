@@ -31,7 +31,9 @@ Parser::~Parser() = default;
 namespace {
 
 // Reads a number the way stream extraction does: an optional sign, then digits with an
-// optional fraction and exponent; hexadecimal, "inf" and "nan" are not numbers here.
+// optional fraction and exponent; hexadecimal, "inf" and "nan" are not numbers here. A
+// number the type cannot hold (1e40 or 1e-50 for a float) reads as NaN: it is out of
+// range, and fails every range check instead of passing as the largest value.
 template <typename T>
 T leadingNumber(std::string_view field) {
     const char* first = field.data();
@@ -45,7 +47,7 @@ T leadingNumber(std::string_view field) {
     T value = T(0);
     const auto result = std::from_chars(first, last, value, std::chars_format::general);
     if (result.ec == std::errc::result_out_of_range) {
-        value = std::numeric_limits<T>::max();
+        return std::numeric_limits<T>::quiet_NaN();
     } else if (result.ec != std::errc()) {
         return T(0);
     }
@@ -328,7 +330,22 @@ int Parser::readAptDat(const std::string& ident, const std::string& path, long o
     DevLog("Entering function");
     WriteLogLine("-------------------------- Parser started!!! --------------------------");
 
-    *this = Parser();
+    // Empty the model; the lists keep their storage, so that reading again into the same
+    // model does not grow them from nothing.
+    towerFrequency = groundFrequency = deliveryFrequency = 0.0;
+    approachFrequency = departureFrequency = atisFrequency = 0.0;
+    runways.clear();
+    runwayInUseDepartures.clear();
+    runwayInUseArrivals.clear();
+    flows.clear();
+    parkings.clear();
+    puntiTaxi.clear();
+    taxiEdges.clear();
+    nodeIdToIndex.clear();
+    holdShortPoints.clear();
+    linearFeatures.clear();
+    pavementEdges.clear();
+    airportFound = 0;
     gruppoTaxi = -1;
     lastFeatureNode = -1;
     lastNodeIndex = -1;
@@ -350,32 +367,22 @@ int Parser::readAptDat(const std::string& ident, const std::string& path, long o
     long lastHeaderOffset = -1;
     std::string lastHeaderIdent;
     bool readError = false;
-    bool seekFailed = false;
 
     char line[kLineBufferSize];
     Row row;
     row.tokens.reserve(64);
 
+    // The reading starts at the offset, whatever lies there: the rest of a line when the
+    // offset falls inside one. An offset that cannot be moved to (a negative one) leaves
+    // the file at its start, and the airport is searched from there.
     aptdat::LineSource source(file);
-    // The index gives the offset of a header row; an offset past the start of a line
-    // would make the rest of that line look like a row of its own, so it is dropped.
-    bool cut = false;
-    if (offset < 0 || !source.seek(offset > 0 ? offset - 1 : 0)) {
-        seekFailed = true;
-        LogError(aptdat::kTag, "cannot move to offset %ld in %s", offset, path.c_str());
-    } else if (offset > 0) {
-        const int result = source.next(line, 2, &cut);  // from the byte before the offset
-        if (result < 0) {
-            LogStdout("Error reading %s, %s %d\n", path.c_str(), std::strerror(-result), -result);
-            readError = true;
-        } else if (result > 0 && line[0] != '\r' && line[0] != '\n') {
-            LogError(aptdat::kTag, "offset %ld in %s is not at the start of a line; searching '%s' from the next line",
-                     offset, path.c_str(), ident.c_str());
-        }
-    }
+    if (offset != 0 && !source.seek(offset))
+        LogError(aptdat::kTag, "cannot move to offset %ld in %s; searching '%s' from the start of the file", offset,
+                 path.c_str(), ident.c_str());
 
+    bool cut = false;
     bool firstLine = true;
-    while (!seekFailed && !readError) {
+    while (!readError) {
         const long lineOffset = source.offset();
         const int result = source.next(line, sizeof line, &cut);
         if (result < 0) {
@@ -383,7 +390,12 @@ int Parser::readAptDat(const std::string& ident, const std::string& path, long o
             readError = true;
             break;
         }
-        if (line[0] == '\0') break;
+        if (result == 0) break;  // end of the file
+        if (line[0] == '\0') {
+            // A stray NUL byte: nothing of the row can be read, but the rows after it can.
+            SkipLog("aptdat NUL row", "row at offset %ld starting with a NUL byte skipped", lineOffset);
+            continue;
+        }
         if (cut)
             SkipLog("aptdat long line", "line at offset %ld longer than %zu characters: the rest is dropped",
                     lineOffset, sizeof line - 1);

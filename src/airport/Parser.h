@@ -114,7 +114,8 @@ public:
     int readAptDat(const std::string& ident, const std::string& path, long offset, float magVar);
 
     // Field conversions of the reader. Each takes one token; a token that does not start
-    // with a number reads as 0.
+    // with a number reads as 0, a number the result type cannot hold (1e40 or 1e-50 for a
+    // float) as NaN.
     static int ParseFrequency(std::string_view field);  // double, truncated toward zero
     static double ParseDouble(std::string_view field);
     static float ParseFloat(std::string_view field);

@@ -64,6 +64,23 @@ void readRunwayInUse(Parser& model, const Row& row) {
     }
 }
 
+// Rows 1100 and 1110 of a pending flow: a runway use for arrivals and/or departures.
+void addRunwayUse(FlowState& flow, const Row& row) {
+    if (!flow.pending) return;
+    if (row.size() < 4) {
+        SkipLog("aptdat flow runway row", "flow runway use with %zu fields skipped", row.size());
+        return;
+    }
+    const std::string operations = upper(row[3]);
+    Parser::airportFlowRunwayUse use;
+    use.arrivals = operations.find("ARRIVALS") != std::string::npos;
+    use.departures = operations.find("DEPARTURES") != std::string::npos;
+    if (use.arrivals || use.departures) {
+        use.runway = std::string(row[1]);
+        flow.flow.runwayUses.push_back(std::move(use));
+    }
+}
+
 }  // namespace
 
 void CommitFlow(Parser& model, FlowState& flow) {
@@ -87,23 +104,13 @@ void ReadFlowRow(Parser& model, FlowState& flow, const Row& row) {
             }
             flow.flow.windRules.push_back({IntValue(row[2]), IntValue(row[3]), IntValue(row[4])});
             break;
-        case 1110: {  // 1110 <runway> <frequency> <operations> ...
-            if (!flow.pending) break;
-            if (row.size() < 4) {
-                SkipLog("aptdat flow runway row", "flow runway use with %zu fields skipped", row.size());
-                break;
-            }
-            const std::string operations = upper(row[3]);
-            Parser::airportFlowRunwayUse use;
-            use.arrivals = operations.find("ARRIVALS") != std::string::npos;
-            use.departures = operations.find("DEPARTURES") != std::string::npos;
-            if (use.arrivals || use.departures) {
-                use.runway = std::string(row[1]);
-                flow.flow.runwayUses.push_back(std::move(use));
-            }
+        case 1110:  // 1110 <runway> <frequency in kHz> <operations> ...
+            addRunwayUse(flow, row);
             break;
-        }
-        case 1100:
+        case 1100:  // 1100 <runway> <frequency in 10 kHz> <operations> <aircraft> <headings> ...
+            // Inside a flow it is that flow's runway use, as 1110 is since X-Plane 11.30;
+            // it also stays an older runway-in-use rule.
+            addRunwayUse(flow, row);
             readRunwayInUse(model, row);
             break;
         default:

@@ -11,7 +11,7 @@
 // node, never at every pair.
 #include <algorithm>
 #include <cmath>
-#include <set>
+#include <utility>
 
 #include "airport/ParserReader.h"
 #include "core/GeoConstants.h"
@@ -22,45 +22,144 @@ namespace aptdat {
 namespace {
 
 constexpr double kMaxCentrelineEdgeMetres = 60.0;  // MAX_CL_EDGE_M
-constexpr double kNetworkCell = 0.00035;           // degrees
+// A centre-line pair farther apart than this is linked as it is, not cut into 60 m
+// pieces: the longest straight lit runs of real airports (runway centre lines) stay near
+// 5 km, and a mistyped position would otherwise add a node every 60 m across the globe.
+constexpr double kMaxSubdividedPairMetres = 10000.0;
+constexpr double kNetworkCell = 0.00035;  // degrees
 constexpr double kNetworkJunction = 0.00025;
 constexpr double kCentrelineSnap = 0.0003;
 constexpr double kSamePoint = 0.000001;
 constexpr double kFallbackCell = 0.0003;
 constexpr double kFallbackJunction = 0.00015;
 constexpr long long kCellRow = 10000000LL;
+// Cell numbers are kept inside this bound, so that a key never overflows and the cells
+// of one row never reach into the next (real positions stay far inside it).
+constexpr double kMaxCellNumber = 4000000.0;
 constexpr long long kPairBase = 1000000LL;
 
 using Nodes = std::vector<Parser::linePoint>;
-using Grid = std::map<long long, std::vector<int>>;
+
+// Nodes bucketed in square cells, each cell's nodes in index order. An airport's nodes
+// span a few hundred cells each way: then the cells of their bounding box are laid out
+// row by row (start of each cell's run in `order`), and the three cells of one row of a
+// 3 x 3 block are one contiguous run. Nodes spread much wider (a pack with positions far
+// apart) use (cell key, node index) pairs in key order instead, one binary search a row.
+// What the searches read of a node, kept together in cell order for quick scans.
+struct GridNode {
+    double lat;
+    double lon;
+    int index;
+    int group;
+};
+
+struct Grid {
+    bool dense = false;
+    long long minX = 0, minY = 0, width = 0, height = 0;
+    std::vector<int> start;       // dense: width * height + 1 run starts into nodes
+    std::vector<long long> keys;  // sparse: cell key of each of nodes, ascending
+    std::vector<GridNode> nodes;  // by cell, then index
+};
 
 bool isLit(int lighting) { return lighting == 101 || lighting == 105; }
 
-double chebyshev(const Parser::linePoint& a, double lat, double lon) {
+template <typename Point>
+double chebyshev(const Point& a, double lat, double lon) {
     return std::max(std::fabs(a.lat - lat), std::fabs(a.lon - lon));
 }
 
-long long cellKey(double lat, double lon, double cell) {
-    return static_cast<long long>(std::floor(lon / cell)) + static_cast<long long>(std::floor(lat / cell)) * kCellRow;
+long long cellNumber(double degrees, double cell) {
+    const double n = std::floor(degrees / cell);
+    if (!(n > -kMaxCellNumber)) return static_cast<long long>(-kMaxCellNumber);  // also NaN
+    if (n > kMaxCellNumber) return static_cast<long long>(kMaxCellNumber);
+    return static_cast<long long>(n);
 }
+
+// Cells of a dense grid at most: a few per node, and never much memory.
+constexpr long long kDenseCellsPerNode = 16;
+constexpr long long kMinDenseCells = 1 << 16;
+constexpr long long kMaxDenseCells = 1 << 22;
+
+// Node positions are taken only on the globe; anything else is a typing error in the file.
+bool onTheGlobe(double lat, double lon) { return std::fabs(lat) <= 90.0 && std::fabs(lon) <= 180.0; }
 
 Grid makeGrid(const Nodes& nodes, double cell) {
     Grid grid;
-    for (std::size_t i = 0; i < nodes.size(); ++i)
-        grid[cellKey(nodes[i].lat, nodes[i].lon, cell)].push_back(static_cast<int>(i));
+    const std::size_t n = nodes.size();
+    if (n == 0) return grid;
+    std::vector<long long> xs(n), ys(n);
+    long long minX = 0, maxX = 0, minY = 0, maxY = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        xs[i] = cellNumber(nodes[i].lon, cell);
+        ys[i] = cellNumber(nodes[i].lat, cell);
+        if (i == 0 || xs[i] < minX) minX = xs[i];
+        if (i == 0 || xs[i] > maxX) maxX = xs[i];
+        if (i == 0 || ys[i] < minY) minY = ys[i];
+        if (i == 0 || ys[i] > maxY) maxY = ys[i];
+    }
+    const long long width = maxX - minX + 1;
+    const long long height = maxY - minY + 1;
+    const long long limit =
+        std::min(kMaxDenseCells, std::max(kMinDenseCells, kDenseCellsPerNode * static_cast<long long>(n)));
+    if (width <= limit && height <= limit && width * height <= limit) {
+        // Counting sort by cell: stable, so each cell keeps its nodes in index order.
+        grid.dense = true;
+        grid.minX = minX;
+        grid.minY = minY;
+        grid.width = width;
+        grid.height = height;
+        grid.start.assign(static_cast<std::size_t>(width * height) + 1, 0);
+        std::vector<int> cellOf(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            cellOf[i] = static_cast<int>((ys[i] - minY) * width + (xs[i] - minX));
+            ++grid.start[static_cast<std::size_t>(cellOf[i]) + 1];
+        }
+        for (std::size_t c = 1; c < grid.start.size(); ++c) grid.start[c] += grid.start[c - 1];
+        grid.nodes.resize(n);
+        std::vector<int> fill(grid.start.begin(), grid.start.end() - 1);
+        for (std::size_t i = 0; i < n; ++i)
+            grid.nodes[static_cast<std::size_t>(fill[static_cast<std::size_t>(cellOf[i])]++)] = {
+                nodes[i].lat, nodes[i].lon, static_cast<int>(i), nodes[i].group};
+        return grid;
+    }
+    std::vector<std::pair<long long, int>> cells;
+    cells.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) cells.emplace_back(xs[i] + ys[i] * kCellRow, static_cast<int>(i));
+    std::sort(cells.begin(), cells.end());
+    grid.keys.reserve(n);
+    grid.nodes.reserve(n);
+    for (const auto& [key, i] : cells) {
+        grid.keys.push_back(key);
+        grid.nodes.push_back({nodes[i].lat, nodes[i].lon, i, nodes[i].group});
+    }
     return grid;
 }
 
-// Calls f(j) for every node j of the 3 x 3 cells around (lat, lon).
+// Calls f(node) for every node of the 3 x 3 cells around (lat, lon): row by row from the
+// south, west to east, each cell's nodes in index order.
 template <typename F>
 void forNearbyNodes(const Grid& grid, double lat, double lon, double cell, F f) {
-    const long long centre = cellKey(lat, lon, cell);
-    for (long long dy = -1; dy <= 1; ++dy)
-        for (long long dx = -1; dx <= 1; ++dx) {
-            const auto it = grid.find(centre + dx + dy * kCellRow);
-            if (it == grid.end()) continue;
-            for (int j : it->second) f(j);
+    const long long x = cellNumber(lon, cell);
+    const long long y = cellNumber(lat, cell);
+    if (grid.dense) {
+        const long long x0 = std::max(x - 1, grid.minX) - grid.minX;
+        const long long x1 = std::min(x + 1, grid.minX + grid.width - 1) - grid.minX;
+        if (x0 > x1) return;
+        for (long long row = std::max(y - 1, grid.minY); row <= std::min(y + 1, grid.minY + grid.height - 1); ++row) {
+            const long long base = (row - grid.minY) * grid.width;
+            const int from = grid.start[static_cast<std::size_t>(base + x0)];
+            const int to = grid.start[static_cast<std::size_t>(base + x1 + 1)];
+            for (int k = from; k < to; ++k) f(grid.nodes[static_cast<std::size_t>(k)]);
         }
+        return;
+    }
+    for (long long dy = -1; dy <= 1; ++dy) {
+        const long long first = x - 1 + (y + dy) * kCellRow;
+        const long long last = first + 2;
+        auto k =
+            static_cast<std::size_t>(std::lower_bound(grid.keys.begin(), grid.keys.end(), first) - grid.keys.begin());
+        for (; k < grid.keys.size() && grid.keys[k] <= last; ++k) f(grid.nodes[k]);
+    }
 }
 
 bool linked(const Parser::linePoint& from, int to) {
@@ -143,6 +242,13 @@ void readNodeRow(Parser& model, TaxiState& taxi, const Row& row) {
     }
     const double lat = Parser::ParseDouble(row[1]);
     const double lon = Parser::ParseDouble(row[2]);
+    // Network nodes and hold-short points keep the latitude at float precision.
+    const double nodeLat = static_cast<double>(Parser::ParseFloat(row[1]));
+    if (!onTheGlobe(lat, lon) || !onTheGlobe(nodeLat, lon)) {
+        SkipLog("aptdat node position", "node row %d at %.*s %.*s (off the globe) skipped", code,
+                static_cast<int>(row[1].size()), row[1].data(), static_cast<int>(row[2].size()), row[2].data());
+        return;
+    }
     const bool placed = lat != 0.0 && lon != 0.0;
 
     if (taxi.contourOpen) {
@@ -156,8 +262,6 @@ void readNodeRow(Parser& model, TaxiState& taxi, const Row& row) {
     if (isLit(lighting)) taxi.centrelineLit = true;
     if (placed) taxi.featureNodes.push_back({lat, lon});
 
-    // Network nodes and hold-short points keep the latitude at float precision.
-    const double nodeLat = static_cast<double>(Parser::ParseFloat(row[1]));
     const double nodeLon = lon;
     if (endOfLine) {
         collectFeature(taxi, taxi.featureName);
@@ -191,6 +295,11 @@ void readNetworkNode(TaxiState& taxi, const Row& row) {
     const double lat = static_cast<double>(Parser::ParseFloat(row[1]));
     const double lon = Parser::ParseDouble(row[2]);
     const int id = Parser::ParseInt(row[4]);
+    if (!onTheGlobe(lat, lon)) {
+        SkipLog("aptdat 1201 position", "taxi network node at %.*s %.*s (off the globe) skipped",
+                static_cast<int>(row[1].size()), row[1].data(), static_cast<int>(row[2].size()), row[2].data());
+        return;
+    }
     if (lat == 0.0 || lon == 0.0) return;
     Parser::linePoint node;
     node.index = node.group = static_cast<int>(taxi.networkNodes.size());
@@ -263,8 +372,9 @@ void addCentrelineSupplement(Parser& model, const std::vector<std::vector<Parser
             // The nearest network node within reach (the lowest index among equals).
             int best = -1;
             double bestDistance = kCentrelineSnap;
-            forNearbyNodes(networkGrid, p.lat, p.lon, kNetworkCell, [&](int j) {
-                const double d = chebyshev(nodes[j], p.lat, p.lon);
+            forNearbyNodes(networkGrid, p.lat, p.lon, kNetworkCell, [&](const GridNode& g) {
+                const int j = g.index;
+                const double d = chebyshev(g, p.lat, p.lon);
                 if (d < bestDistance || (best >= 0 && d == bestDistance && j < best)) {
                     best = j;
                     bestDistance = d;
@@ -285,7 +395,10 @@ void addCentrelineSupplement(Parser& model, const std::vector<std::vector<Parser
             const double north = geo::kMetresPerDegreeRounded * (latB - latA);
             const double east = geo::kMetresPerDegreeRounded * (lonB - lonA) * std::cos(geo::kPi * latA / 180.0);
             const double metres = std::sqrt(north * north + east * east);
-            if (metres <= kMaxCentrelineEdgeMetres) {
+            if (metres <= kMaxCentrelineEdgeMetres || metres > kMaxSubdividedPairMetres) {
+                if (metres > kMaxSubdividedPairMetres)
+                    SkipLog("aptdat centre line pair", "centre-line points %.0f m apart linked without subdivision",
+                            metres);
                 linkIfNew(a, b);
                 continue;
             }
@@ -340,17 +453,20 @@ void buildRouteNetwork(Parser& model, TaxiState& taxi) {
     model.linearFeatures = std::move(taxi.features);
     model.pavementEdges = std::move(taxi.contours);
 
-    // Junction links between nodes that nearly coincide but no edge joins.
-    std::set<long long> pairs;
+    // Junction links between nodes that nearly coincide but no edge joins. Each pair is
+    // met once in the scan (j > i), so only the pairs the edges linked need looking up.
+    std::vector<long long> pairs;
     for (std::size_t i = 0; i < nodes.size(); ++i)
-        for (int n : nodes[i].neighbours) pairs.insert(pairKey(static_cast<int>(i), n));
+        for (int n : nodes[i].neighbours) pairs.push_back(pairKey(static_cast<int>(i), n));
+    std::sort(pairs.begin(), pairs.end());
     const Grid grid = makeGrid(nodes, kNetworkCell);
     int junctions = 0;
     for (int i = 0; i < static_cast<int>(nodes.size()); ++i) {
         const double lat = nodes[i].lat, lon = nodes[i].lon;
-        forNearbyNodes(grid, lat, lon, kNetworkCell, [&](int j) {
-            if (j <= i || chebyshev(nodes[j], lat, lon) >= kNetworkJunction) return;
-            if (!pairs.insert(pairKey(i, j)).second) return;
+        forNearbyNodes(grid, lat, lon, kNetworkCell, [&](const GridNode& g) {
+            const int j = g.index;
+            if (j <= i || chebyshev(g, lat, lon) >= kNetworkJunction) return;
+            if (std::binary_search(pairs.begin(), pairs.end(), pairKey(i, j))) return;
             linkBoth(nodes, i, j);
             ++junctions;
         });
@@ -379,8 +495,9 @@ void buildFallbackNetwork(Parser& model) {
     for (int i = 0; i < static_cast<int>(nodes.size()); ++i) {
         const double lat = nodes[i].lat, lon = nodes[i].lon;
         const int group = nodes[i].group;
-        forNearbyNodes(grid, lat, lon, kFallbackCell, [&](int j) {
-            if (j <= i || nodes[j].group == group || chebyshev(nodes[j], lat, lon) >= kFallbackJunction) return;
+        forNearbyNodes(grid, lat, lon, kFallbackCell, [&](const GridNode& g) {
+            const int j = g.index;
+            if (j <= i || g.group == group || chebyshev(g, lat, lon) >= kFallbackJunction) return;
             linkBoth(nodes, i, j);
             ++junctions;
         });

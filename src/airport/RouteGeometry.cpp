@@ -40,9 +40,13 @@ void ProbeInto(float lat, float lon, int* highest) {
 
 // Samples the terrain along one segment from (lat, lon), at 0.5 nm and then every step
 // while below the segment's length; the step widens on long segments so that no segment
-// takes more than kMaxTerrainSamplesPerLeg probes.
-void SampleSegment(double lat, double lon, const distanceToCoord& segment, float step, int* highest) {
+// takes more than kMaxTerrainSamplesPerLeg probes. The segment's bearing carries the
+// magnetic variation; the samples lie along the true bearing.
+void SampleSegment(double lat, double lon, const distanceToCoord& segment, float variation, float step, int* highest) {
     if (segment.distance <= kFirstSampleNm) return;
+    float trueBearing = segment.bearing - variation;
+    if (trueBearing < 0.0f) trueBearing += 360.0f;
+    if (trueBearing > 360.0f) trueBearing -= 360.0f;
     float effectiveStep = step > kMinSampleStepNm ? step : kMinSampleStepNm;
     const float bounded = (segment.distance - kFirstSampleNm) / kMaxTerrainSamplesPerLeg;
     if (bounded > effectiveStep) effectiveStep = bounded;
@@ -50,7 +54,7 @@ void SampleSegment(double lat, double lon, const distanceToCoord& segment, float
         const float along = kFirstSampleNm + static_cast<float>(i) * effectiveStep;
         if (along >= segment.distance) break;
         pilot::flightPlanLoc sample;
-        DisegnaTraiettoria(lat, lon, segment.bearing, along, &sample, nullptr);
+        DisegnaTraiettoria(lat, lon, trueBearing, along, &sample, nullptr);
         ProbeInto(sample.lat, sample.lon, highest);
     }
 }
@@ -106,12 +110,19 @@ bool CalcolaGroundElevationHit(float lat, float lon, float* feet) {
     XPLMProbeResult result =
         XPLMProbeTerrainXYZ(gTerrainProbe, static_cast<float>(x), static_cast<float>(y), static_cast<float>(z), &info);
     if (result == xplm_ProbeError) {
-        // The simulator no longer knows the probe (it was reloaded under us): take a new one.
+        // The probe failed (the simulator may no longer know it): give it back and try once
+        // with a new one. One that fails too is given back as well, so failures never
+        // pile up probes; the next call makes a fresh one.
+        XPLMDestroyProbe(gTerrainProbe);
         gTerrainProbe = XPLMCreateProbe(xplm_ProbeY);
         info = XPLMProbeInfo_t{};
         info.structSize = sizeof(info);
         result = XPLMProbeTerrainXYZ(gTerrainProbe, static_cast<float>(x), static_cast<float>(y), static_cast<float>(z),
                                      &info);
+        if (result == xplm_ProbeError) {
+            XPLMDestroyProbe(gTerrainProbe);
+            gTerrainProbe = nullptr;
+        }
     }
     if (result != xplm_ProbeHitTerrain) return false;
     double outLat = 0.0, outLon = 0.0, outAlt = 0.0;
@@ -175,12 +186,12 @@ int CalcolaAltezzaOstacoliPercorso(pilot* flight, float step) {
 
     distanceToCoord segment;
     CalcolaDistanzaCoordinata(flight->lat, flight->lon, plan[active].lat, plan[active].lon, &segment, 0, flight);
-    SampleSegment(flight->lat, flight->lon, segment, step, &highest);
+    SampleSegment(flight->lat, flight->lon, segment, flight->magneticVariation, step, &highest);
 
     for (std::size_t k = active; k + 1 < plan.size(); ++k) {
         ProbeInto(plan[k].lat, plan[k].lon, &highest);
         CalcolaDistanzaCoordinata(plan[k].lat, plan[k].lon, plan[k + 1].lat, plan[k + 1].lon, &segment, 0, flight);
-        SampleSegment(plan[k].lat, plan[k].lon, segment, step, &highest);
+        SampleSegment(plan[k].lat, plan[k].lon, segment, flight->magneticVariation, step, &highest);
     }
     return highest;
 }

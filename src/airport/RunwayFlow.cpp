@@ -117,12 +117,14 @@ ActiveFlowSelection SelectActiveFlow(const Parser& airport, float windDirection,
 
     if (selected != nullptr) {
         CopyText(result.flowName, selected->name);
+        // Each use names one end: the first that matches its text.
         for (const Parser::airportFlowRunwayUse& use : selected->runwayUses) {
             if (use.runway.empty()) continue;
             for (std::size_t i = 0; i < airport.runways.size(); ++i) {
                 if (!RunwayTextMatches(airport.runways[i].name, use.runway.c_str())) continue;
                 if (use.departures) AddOnce(result.departureRunways, static_cast<int>(i));
                 if (use.arrivals) AddOnce(result.arrivalRunways, static_cast<int>(i));
+                break;
             }
         }
         result.found = !result.departureRunways.empty() || !result.arrivalRunways.empty();

@@ -7,8 +7,9 @@
 // A runway index is a position in Parser::runways. Main thread only.
 //
 // Runway texts of the rules name designators and are compared whole: "9" and "09" name
-// runway 9 (and 9L, 9R, 9C when no side is given) but never 19 or 29; "27" stands for every
-// end numbered 27, "27L" only for 27L.
+// runway 9 (and 9L, 9R, 9C when no side is given) but never 19 or 29; "27" matches every
+// end numbered 27, "27L" only 27L. A flow's runway use assigns the first end, in runway
+// order, that its text matches; an older rule applies to every end it matches.
 #pragma once
 
 #include <vector>

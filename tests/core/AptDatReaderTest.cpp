@@ -46,11 +46,11 @@ TEST_F(AptDatReaderTest, FindsTheAirportFromTheOffsetAndEndsAtTheNextHeader) {
         {"at the header", test, 1, "found 'TEST'"},
         {"one row before", towerRow, 1, "found 'TEST'"},
         {"at another airport before it", other, 1, "found 'TEST'"},
-        {"inside a row before it", towerRow + 4, 1, "is not at the start of a line"},
+        {"inside a row before it", towerRow + 4, 1, "no airport header at the given offset"},
         {"start of the file", 0, 1, "no airport header at the given offset"},
         {"past it", next, 0, "'TEST' not found in"},
         {"past the end of the file", next + 100000, 0, "'TEST' not found in"},
-        {"negative", -5, 0, "cannot move to offset -5"},
+        {"negative: from the start", -5, 1, "cannot move to offset -5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

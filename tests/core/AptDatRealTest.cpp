@@ -3,6 +3,7 @@
 // are what those airports' rows hold in this data cycle.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 #include <string>
 
@@ -135,9 +136,10 @@ TEST_F(AptDatRealTest, AirportsReadAsTheirRowsHold) {
         EXPECT_EQ(m.holdShortPoints.size(), c.holdShorts);
         EXPECT_EQ(m.runwayInUseDepartures.size(), c.departureRules);
         EXPECT_EQ(m.runwayInUseArrivals.size(), c.arrivalRules);
-        // This data cycle describes runway use with 1100 rows inside its flows and has no
-        // 1110 row, so no flow has a runway use to keep.
-        EXPECT_TRUE(m.flows.empty());
+        // This data cycle gives runway uses as 1100 rows inside the flows (no 1110 row);
+        // LZIB's first flow names its operations "all" and is dropped.
+        const std::map<std::string, std::size_t> flows = {{"KSEA", 2}, {"KBFI", 2}, {"LZIB", 3}};
+        EXPECT_EQ(m.flows.size(), flows.count(c.ident) ? flows.at(c.ident) : 0u);
         EXPECT_EQ(m.nodeIdToIndex.size(), c.networkIds);
         EXPECT_EQ(m.taxiEdges.size(), c.edges);
         EXPECT_EQ(m.puntiTaxi.size(), c.nodes);

@@ -1,4 +1,5 @@
-// Flows (rows 1000, 1001, 1110) and the older runway-in-use rules (row 1100).
+// Flows (rows 1000, 1001, 1110 and 1100 inside a flow) and the older runway-in-use rules
+// (row 1100).
 #include <string>
 #include <vector>
 
@@ -25,21 +26,33 @@ TEST_F(FlowRulesTest, FlowsKeepTheirRulesAndUsesInFileOrder) {
         "1100 18 12345 Arrivals jets 180360 Tower\n"
         "1100 36 12345 overflights jets 000360 Tower\n"
         "1000 East\n"
-        "1110 09 11920 departures jets";
+        "1110 09 11920 departures jets\n"
+        "1000 Old style\n"  // runway uses given by 1100 rows only, as before X-Plane 11.30
+        "1001 KABC 090 180 10\n"
+        "1100 13 11920 departures jets 000359 130130 Dep";
     // The last flow ends with its airport: at the next header, or at the end of the file.
     for (const std::string& after : {std::string("\n1 50 1 0 NEXT Next\n1110 04 1 arrivals"), std::string()}) {
         SCOPED_TRACE(after.empty() ? "end of file" : "next header");
         const Parser m = readRows(airport + after);
-        ASSERT_EQ(m.flows.size(), 2u);
+        ASSERT_EQ(m.flows.size(), 3u);
         const Parser::airportFlow& west = m.flows[0];
         EXPECT_EQ(west.name, "West");
         ASSERT_EQ(west.windRules.size(), 1u);
         EXPECT_EQ(west.windRules[0].directionFrom, 200);
         EXPECT_EQ(west.windRules[0].directionTo, 340);
         EXPECT_EQ(west.windRules[0].maxSpeed, 25);
-        ASSERT_EQ(west.runwayUses.size(), 1u);
-        EXPECT_EQ(west.runwayUses[0].runway, "27L");
-        EXPECT_TRUE(west.runwayUses[0].arrivals && west.runwayUses[0].departures);
+        // The 1110 row and the 1100 rows of the flow, in file order.
+        ASSERT_EQ(west.runwayUses.size(), 4u);
+        struct Use {
+            const char* runway;
+            bool arrivals, departures;
+        };
+        const Use uses[] = {{"27L", true, true}, {"09", false, true}, {"27", true, true}, {"18", true, false}};
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(west.runwayUses[i].runway, uses[i].runway);
+            EXPECT_EQ(west.runwayUses[i].arrivals, uses[i].arrivals) << i;
+            EXPECT_EQ(west.runwayUses[i].departures, uses[i].departures) << i;
+        }
 
         const Parser::airportFlow& east = m.flows[1];
         EXPECT_EQ(east.name, "East");
@@ -47,9 +60,14 @@ TEST_F(FlowRulesTest, FlowsKeepTheirRulesAndUsesInFileOrder) {
         ASSERT_EQ(east.runwayUses.size(), 1u);
         EXPECT_FALSE(east.runwayUses[0].arrivals);
         EXPECT_TRUE(east.runwayUses[0].departures);
+        const Parser::airportFlow& old = m.flows[2];
+        EXPECT_EQ(old.name, "Old style");
+        ASSERT_EQ(old.windRules.size(), 1u);
+        ASSERT_EQ(old.runwayUses.size(), 1u);
+        EXPECT_EQ(old.runwayUses[0].runway, "13");
 
         // Older rules: a rule for both operations is a departure rule only.
-        ASSERT_EQ(m.runwayInUseDepartures.size(), 2u);
+        ASSERT_EQ(m.runwayInUseDepartures.size(), 3u);
         EXPECT_STREQ(m.runwayInUseDepartures[0].runway, "09");
         EXPECT_EQ(m.runwayInUseDepartures[0].headingFrom, 90);
         EXPECT_EQ(m.runwayInUseDepartures[0].headingTo, 270);

@@ -239,6 +239,39 @@ TEST_F(RoutePlanTest, ObstaclesIgnoreMissedProbesAndShortPlans) {
     EXPECT_EQ(CalcolaAltezzaOstacoliPercorso(p.get(), 0.0f), static_cast<int>(500.0 * kFeetPerMetre));
 }
 
+// The samples follow the track over the ground whatever the magnetic variation: a peak on
+// track 50 nm ahead is found with 20 degrees of variation either way.
+TEST_F(RoutePlanTest, ObstaclesAlongTheTrueTrackWithMagneticVariation) {
+    add("A", 70, 2, 70);  // north-east, 99 nm away
+    add("B", 80, 2, 80);
+    const double peakNm = 50.0 / std::sqrt(2.0);  // 50 nm along the track, north and east
+    xpsim::setTerrainHeightField([peakNm](double lat, double lon) {
+        return std::hypot(lat * 60.0 - peakNm, lon * 60.0 - peakNm) < 0.3 ? 1000.0 : 10.0;
+    });
+    for (float variation : {0.0f, 20.0f, -20.0f}) {
+        p->magneticVariation = variation;
+        EXPECT_EQ(CalcolaAltezzaOstacoliPercorso(p.get(), 0.1f), static_cast<int>(1000.0 * kFeetPerMetre))
+            << "variation " << variation;
+    }
+}
+
+// A probe the simulator reports as failed is given back before a new one is made.
+TEST_F(RoutePlanTest, AFailedProbeIsGivenBack) {
+    xpsim::setTerrainFlat(300.0);
+    EXPECT_NEAR(CalcolaGroundElevation(0.0f, 0.0f), 300.0 * kFeetPerMetre, 0.5);
+    // A new simulator session no longer knows the probe made in this one.
+    startHost(testsupport::makeTempDir("host"));
+    xpsim::setTerrainFlat(200.0);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(CalcolaGroundElevation(0.0f, 0.0f), 200.0 * kFeetPerMetre, 0.5);
+    int failed = 0, givenBack = 0;
+    for (const std::string& line : xpsim::logLines()) {
+        failed += line.find("XPLMProbeTerrainXYZ:") != std::string::npos;
+        givenBack += line.find("XPLMDestroyProbe:") != std::string::npos;
+    }
+    EXPECT_EQ(failed, 1) << "the new probe is kept";
+    EXPECT_EQ(givenBack, 1) << "the failed probe was handed to XPLMDestroyProbe";
+}
+
 TEST_F(RoutePlanTest, SetFlightPlanIndexChangesOnlyOnADifferentIndex) {
     p->actualFlightPlanIndex = 3;
     SetFlightPlanIndex(p.get(), 3, "same");

@@ -145,23 +145,30 @@ TEST(RunwayFlowTest, DesignatorsAreComparedWhole) {
     for (const Case& c : cases)
         EXPECT_EQ(VK::RunwayFlow::RunwayTextMatches(c.end, c.rule), c.matches) << c.end << " vs " << c.rule;
 
-    // Every end a use names is used, and only those.
+    // A flow's use takes the first end, in runway order, that its text names: "27" gives
+    // 27L, not 27R as well; "9" gives 09, never 19.
     Parser m;
     addRunway(m, "19", "01", 190.0f, 2000.0);
     addRunway(m, "09", "27L", 90.0f, 2000.0);
     addRunway(m, "27R", "29", 270.0f, 2000.0);
-    m.flows.push_back(flow("West", {}, {use("27", false, true), use("9", true, false)}));
+    m.flows.push_back(flow("West", {}, {use("27", false, true), use("9", true, false), use("27R", false, true)}));
     ActiveFlowSelection s = VK::RunwayFlow::SelectActiveFlow(m, 0, 0, 5);
     EXPECT_EQ(names(m, s.departureRunways), (std::vector<std::string>{"27L", "27R"}));
     EXPECT_EQ(names(m, s.arrivalRunways), std::vector<std::string>{"09"});
+    m.flows.front().runwayUses.pop_back();
+    s = VK::RunwayFlow::SelectActiveFlow(m, 0, 0, 5);
+    EXPECT_EQ(names(m, s.departureRunways), std::vector<std::string>{"27L"});
 
+    // An older rule applies to every end it names.
     m.flows.clear();
     Parser::runwayInUseArrival rule;
+    std::snprintf(rule.runway, sizeof rule.runway, "27");
+    m.runwayInUseArrivals.push_back(rule);
     std::snprintf(rule.runway, sizeof rule.runway, "9");
     m.runwayInUseArrivals.push_back(rule);
     s = VK::RunwayFlow::SelectActiveFlow(m, 0, 0, 5);
     EXPECT_STREQ(s.flowName, "legacy-1100");
-    EXPECT_EQ(names(m, s.arrivalRunways), std::vector<std::string>{"09"});
+    EXPECT_EQ(names(m, s.arrivalRunways), (std::vector<std::string>{"09", "27L", "27R"}));
 }
 
 TEST(RunwayFlowTest, WindAngleFromTheThresholdLengthScoreBelowIt) {

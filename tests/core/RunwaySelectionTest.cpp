@@ -1,6 +1,8 @@
 // The runways of the flight: the order of the sources, the slot written, and the departure
 // runway at the real Seattle and Boeing Field airports in the wind the host sets.
+#include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -140,17 +142,58 @@ TEST_F(RunwaySelectionTest, ActiveFlowNamesOnceEachAndOutputsMayBeAbsent) {
     m.flows.push_back(f);
     EXPECT_TRUE(RunwaySelection_GetActiveFlowRunways(&m, &deps, &arrs, &name));
     EXPECT_EQ(name, "West");
-    EXPECT_EQ(deps, (std::vector<std::string>{"27", "27R", "27L"}));
-    EXPECT_EQ(arrs, (std::vector<std::string>{"27", "27R", "27L"}));
+    // Each use names the first end its text matches ("27" gives 27, not 27R or 27L).
+    EXPECT_EQ(deps, std::vector<std::string>{"27"});
+    EXPECT_EQ(arrs, (std::vector<std::string>{"27", "27L"}));
     // Arrivals alone answer when no departure list is asked for.
     m.flows[0].runwayUses = {{"09", true, false}};
     EXPECT_TRUE(RunwaySelection_GetActiveFlowRunways(&m, nullptr, &arrs, nullptr));
     EXPECT_FALSE(RunwaySelection_GetActiveFlowRunways(&m, &deps, nullptr, nullptr));
 }
 
+struct WindCase {
+    double from, knots;
+    const char* flow;    // the active flow
+    const char* byWind;  // VK::RunwayFlow::SelectRunway's departure end in that flow
+    const char* flight;  // the flight's departure runway: the flow's first departure use
+    bool headwind;       // a quadrant wind, well inside a flow's sector
+};
+
+// Angle between a heading and the wind's direction, folded into [0, 180].
+double windAngle(float heading, double from) {
+    const double d = std::fmod(std::fabs(heading - from), 360.0);
+    return d > 180.0 ? 360.0 - d : d;
+}
+
 // The real sample scenery under the host, its wind set through the X-Plane 12 datarefs.
 class RunwaySelectionRealTest : public RunwaySelectionTest {
 protected:
+    // The flows decide in winds from every quadrant, where no departure end chosen has the
+    // wind behind it. At the edges of the flows' 180-degree sectors a crosswind from
+    // slightly behind is what the airport's own rules give.
+    void expectFlows(const std::vector<WindCase>& cases) {
+        const Parser& airport = pilotObj.departureAirport;
+        for (const WindCase& c : cases) {
+            SCOPED_TRACE(std::to_string(c.from) + "/" + std::to_string(c.knots));
+            setWind(c.from, c.knots);
+            const float from = static_cast<float>(cachedWindHeading);
+            const float knots = static_cast<float>(cachedWindSpeed);
+            EXPECT_STREQ(VK::RunwayFlow::SelectActiveFlow(airport, from, knots, kRunwaySelectionWindThreshold).flowName,
+                         c.flow);
+            const VK::RunwayFlow::RunwayChoice choice =
+                VK::RunwayFlow::SelectRunway(airport, false, from, knots, kRunwaySelectionWindThreshold);
+            EXPECT_STREQ(choice.name, c.byWind);
+            EXPECT_TRUE(choice.fromFlow);
+
+            SetMatchingRunway(&pilotObj, 1);
+            EXPECT_EQ(departure(), c.flight);
+            EXPECT_STREQ(pilotObj.departureRunway, c.flight);
+            if (!c.headwind) continue;
+            EXPECT_LT(windAngle(choice.heading, c.from), 90.0) << "tailwind on " << choice.name;
+            EXPECT_LT(windAngle(pilotObj.RunwayDeparture.heading, c.from), 90.0) << "tailwind on " << c.flight;
+        }
+    }
+
     void SetUp() override {
         RunwaySelectionTest::SetUp();
         startSampleSim(12);
@@ -176,39 +219,25 @@ protected:
     }
 };
 
-struct WindCase {
-    double from, knots;
-    const char* byWind;  // VK::RunwayFlow::SelectRunway's departure end
-};
-
-TEST_F(RunwaySelectionRealTest, SeattleDepartureAndTheWind) {
+TEST_F(RunwaySelectionRealTest, SeattleFlowsInTheWind) {
     loadDeparture("KSEA");
-    // Every 1100 departure rule of KSEA covers 000-359, so the older rules list 16L, 34R,
-    // 16R, 34L in every wind. The wind picks among them; the flight takes the list's first.
-    const WindCase cases[] = {
-        {0, 0, "34R"},     // calm: the longest run, 34R to the far end of 16R
-        {200, 4, "34R"},   // a 4 kt tailwind for 34R still counts as calm
-        {200, 5, "16L"},   // from 5 kt the wind decides
-        {160, 15, "16R"},  // east of the axis: 16R lies 0.014 degrees closer
-        {270, 25, "16L"},  // straight across: the nearer 16 end
-        {340, 15, "34L"}, {20, 15, "34R"}, {90, 15, "34R"},
+    // Calm and South flow: any wind up to 5 kt, 070-250 at any speed; departures 16L
+    // (jets) and 16R (props). North flow: 251-069; departures 34R and 34L.
+    const std::vector<WindCase> cases = {
+        {0, 0, "Calm and South flow", "16R", "16L", false},
+        {340, 4, "Calm and South flow", "16R", "16L", false},
+        {45, 15, "North flow", "34R", "34R", true},
+        {135, 15, "Calm and South flow", "16R", "16L", true},
+        {225, 15, "Calm and South flow", "16L", "16L", true},
+        {315, 15, "North flow", "34L", "34R", true},
+        {250, 20, "Calm and South flow", "16L", "16L", false},
+        {251, 20, "North flow", "34L", "34R", false},
+        {69, 20, "North flow", "34R", "34R", false},
+        {70, 20, "Calm and South flow", "16R", "16L", false},
     };
-    for (const WindCase& c : cases) {
-        SCOPED_TRACE(std::to_string(c.from) + "/" + std::to_string(c.knots));
-        setWind(c.from, c.knots);
-        const VK::RunwayFlow::RunwayChoice choice =
-            VK::RunwayFlow::SelectRunway(pilotObj.departureAirport, false, static_cast<float>(cachedWindHeading),
-                                         static_cast<float>(cachedWindSpeed), kRunwaySelectionWindThreshold);
-        EXPECT_STREQ(choice.name, c.byWind);
-        EXPECT_TRUE(choice.fromFlow);
-
-        SetMatchingRunway(&pilotObj, 1);
-        EXPECT_EQ(departure(), "16L");
-        EXPECT_STREQ(pilotObj.departureRunway, "16L");
-        EXPECT_NEAR(pilotObj.RunwayDeparture.lat, 47.46379733, 1e-5);
-        EXPECT_NEAR(pilotObj.RunwayDeparture.heightft, 433.0142f, 0.002f) << "433 ft, as metres / 0.30479";
-        EXPECT_STREQ(pilotObj.depFullName, "Seattle Tacoma Intl");
-    }
+    expectFlows(cases);
+    EXPECT_NEAR(pilotObj.RunwayDeparture.heightft, 433.0142f, 0.002f) << "433 ft, as metres / 0.30479";
+    EXPECT_STREQ(pilotObj.depFullName, "Seattle Tacoma Intl");
 }
 
 TEST_F(RunwaySelectionRealTest, TheElevationComesOnlyFromTheAirportWithExactlyThatIdent) {
@@ -220,22 +249,15 @@ TEST_F(RunwaySelectionRealTest, TheElevationComesOnlyFromTheAirportWithExactlyTh
     EXPECT_STREQ(pilotObj.depFullName, "");
 }
 
-TEST_F(RunwaySelectionRealTest, BoeingFieldDepartureAndTheWind) {
+TEST_F(RunwaySelectionRealTest, BoeingFieldFlowsInTheWind) {
     loadDeparture("KBFI");
-    const WindCase cases[] = {
-        {0, 0, "31L"}, {160, 4, "31L"}, {160, 15, "13L"}, {90, 15, "13R"}, {340, 15, "31R"}, {270, 15, "31L"},
+    // The same wind rules; departures 13L then 13R to the south, 31R then 31L to the north.
+    const std::vector<WindCase> cases = {
+        {0, 0, "Calm and South Flow", "13R", "13L", false},   {320, 4, "Calm and South Flow", "13R", "13L", false},
+        {45, 15, "North Flow", "31R", "31R", true},           {135, 15, "Calm and South Flow", "13R", "13L", true},
+        {225, 15, "Calm and South Flow", "13L", "13L", true}, {315, 15, "North Flow", "31L", "31R", true},
     };
-    for (const WindCase& c : cases) {
-        SCOPED_TRACE(std::to_string(c.from) + "/" + std::to_string(c.knots));
-        setWind(c.from, c.knots);
-        EXPECT_STREQ(
-            VK::RunwayFlow::SelectRunway(pilotObj.departureAirport, false, static_cast<float>(cachedWindHeading),
-                                         static_cast<float>(cachedWindSpeed), kRunwaySelectionWindThreshold)
-                .name,
-            c.byWind);
-        SetMatchingRunway(&pilotObj, 1);
-        EXPECT_EQ(departure(), "13L");
-    }
+    expectFlows(cases);
 }
 
 }  // namespace

@@ -1,0 +1,14 @@
+// parseSingleNavDat on any file.
+#include <cstdint>
+#include <string>
+
+#include "FuzzSupport.h"
+#include "airport/IlsTable.h"
+#include "core/DeveloperMode.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    developerDEBUG = true;
+    parseSingleNavDat(fuzz::WriteInput("navdata/earth_nav.dat", data, size));
+    ILSMap.clear();
+    return 0;
+}

@@ -1,0 +1,139 @@
+// The apt.dat reader on input a custom scenery pack may hold by mistake or on purpose:
+// positions off the globe, numbers a float cannot hold, centre-line points kilometres
+// apart and NUL bytes. Each is a log line at most, never a frozen frame or a crash.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "AptDatFixtures.h"
+
+namespace {
+
+using aptfixture::headerOffset;
+using aptfixture::samplePath;
+using aptfixture::writeApt;
+
+const std::string kHeader = "1 100 1 0 TEST Test Field\n";
+
+class AptDatHostileTest : public AptDatTestBase {};
+
+TEST(AptDatNumbers, NumbersAFloatCannotHoldAreOutOfRange) {
+    EXPECT_TRUE(std::isnan(Parser::ParseFloat("1e40")));
+    EXPECT_TRUE(std::isnan(Parser::ParseFloat("-1e40")));
+    EXPECT_TRUE(std::isnan(Parser::ParseFloat("1e-50")));
+    EXPECT_TRUE(std::isnan(Parser::ParseDouble("1e400")));
+    EXPECT_DOUBLE_EQ(Parser::ParseDouble("1e-50"), 1e-50);
+    EXPECT_FLOAT_EQ(Parser::ParseFloat("47.53"), 47.53f);
+    EXPECT_EQ(Parser::ParseFloat("x47"), 0.0f);
+    EXPECT_EQ(Parser::ParseFrequency("1e40"), 0);
+}
+
+// One bad node in a lit centre line beside a taxi route network, or in a feature of the
+// fallback network, or as a network node: the row is skipped and the rest is read.
+TEST_F(AptDatHostileTest, NodesOffTheGlobeAreSkipped) {
+    developerDEBUG = true;
+    struct Case {
+        const char* what;
+        const char* lat;
+        const char* lon;
+    };
+    const Case cases[] = {
+        {"latitude typed without its point", "4753.00", "-122.0"},
+        {"longitude far off", "47.0", "100000"},
+        {"latitude beyond the pole", "-90.5", "-122.0"},
+        {"longitude beyond the date line", "47.0", "180.01"},
+        {"latitude too large for a float", "1e40", "-122.0"},
+        {"latitude too small for a float", "1e-50", "-122.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool first = &c == &cases[0];  // the skip line is held back 10 s per kind
+        const std::string bad = std::string(c.lat) + " " + c.lon;
+        // The supplement of the 1200 network: the bad point adds no node and no subdivision.
+        Parser m = readRows(kHeader + "120 Taxi_Centerline for A\n111 47.0000 -122.0 51 101\n111 " + bad +
+                            " 51 101\n115 47.0004 -122.0 51 101\n1200\n1201 47.0001 -122.0001 both 1 a\n1201 " + bad +
+                            " both 2 b\n");
+        if (first) {
+            EXPECT_TRUE(logged("off the globe) skipped"));
+        }
+        EXPECT_TRUE(logged("Vorlane:Parser — 1200 Taxi Route Network: 1 nodes"));
+        EXPECT_TRUE(logged("Vorlane:Parser — centerline supplement: 1 features, 2 new nodes, 2 new edges"));
+        ASSERT_EQ(m.puntiTaxi.size(), 3u);
+        EXPECT_EQ(m.nodeIdToIndex.count(2), 0u);
+
+        // The fallback network and the hold-short points.
+        m = readRows(kHeader + "120 Linear Feature B\n111 47.0 -122.0 1\n111 " + bad + " 4\n115 47.0 -122.001 1\n");
+        EXPECT_TRUE(logged("puntiTaxi (111/112 fallback): 2 nodes"));
+        EXPECT_TRUE(m.holdShortPoints.empty());
+        for (const Parser::linePoint& p : m.puntiTaxi) {
+            EXPECT_LE(std::fabs(p.lat), 90.0);
+            EXPECT_LE(std::fabs(p.lon), 180.0);
+        }
+    }
+}
+
+// Points on the globe but kilometres apart are linked without a node every 60 m.
+TEST_F(AptDatHostileTest, CentreLinePointsFarApartAreNotSubdivided) {
+    const Parser m = readRows(kHeader +
+                              "120 Taxi_Centerline for A\n"
+                              "111 47.5300 -122.30 51 101\n"
+                              "111 4.7530 -122.30 51 101\n"  // 4,700 km south
+                              "115 4.7540 -122.30 51 101\n"  // 111 m on: one subdivision
+                              "1200\n1201 47.5301 -122.3001 both 1 a\n");
+    EXPECT_TRUE(logged("Vorlane:Parser — centerline subdivisions inserted: 1 (MAX_CL_EDGE_M=60m)"));
+    ASSERT_EQ(m.puntiTaxi.size(), 5u);
+    EXPECT_EQ(m.puntiTaxi[1].neighbours, (std::vector<int>{0, 2}));  // straight to the far point
+}
+
+// A typo in one lit centre-line node of a whole real airport, in a pack overriding it.
+TEST_F(AptDatHostileTest, RealAirportWithOneMistypedNode) {
+    const std::string sample = testsupport::readFile(samplePath());
+    const long from = headerOffset(samplePath(), "KSEA");
+    ASSERT_GE(from, 0);
+    std::size_t to = sample.find("\n1 ", static_cast<std::size_t>(from) + 1);
+    if (to == std::string::npos) to = sample.size();
+    std::string airport = sample.substr(static_cast<std::size_t>(from), to - static_cast<std::size_t>(from));
+    Parser clean;
+    read(clean, writeApt(dir_, airport, "\n", "clean.dat"), "KSEA");
+
+    // The first lit centre-line node (lighting 101), its latitude 47.5... typed as 4753...
+    std::size_t row = 0;
+    for (std::size_t at = airport.find("\n111 "); at != std::string::npos; at = airport.find("\n111 ", at + 1)) {
+        const std::size_t end = airport.find_first_of("\r\n", at + 1);
+        if (airport.substr(at, end - at).find(" 101") != std::string::npos) {
+            row = at + 5;
+            break;
+        }
+    }
+    ASSERT_NE(row, 0u);
+    while (airport[row] == ' ') ++row;
+    ASSERT_EQ(airport.substr(row, 4), "47.4");
+    airport.replace(row, 4, "4744.");
+    Parser typo;
+    ASSERT_EQ(read(typo, writeApt(dir_, airport, "\n", "typo.dat"), "KSEA"), 1);
+    EXPECT_LE(typo.puntiTaxi.size(), clean.puntiTaxi.size());
+    EXPECT_GE(typo.puntiTaxi.size() + 10, clean.puntiTaxi.size());
+    EXPECT_EQ(typo.runways.size(), clean.runways.size());
+}
+
+// A line that begins with a NUL byte is one bad row: the rows after it are read, and an
+// alias below it is still found.
+TEST_F(AptDatHostileTest, RowStartingWithNulIsSkipped) {
+    developerDEBUG = true;
+    const std::string nul(1, '\0');
+    const std::string runway = "100 45.72 1 0 0.25 1 3 0 09 47.0 -122.0 0 0 3 2 1 0 27 47.0 -121.99 0 0 3 2 1 0";
+    Parser m = readRows(kHeader + nul + "54 12000 TWR\n" + runway + "\n54 11830 TWR\n53 12190 GND");
+    EXPECT_TRUE(logged("starting with a NUL byte skipped"));
+    EXPECT_EQ(m.runways.size(), 2u);
+    EXPECT_EQ(m.towerFrequency, 118300);
+    EXPECT_EQ(m.groundFrequency, 121900);
+
+    const std::string path = writeApt(dir_, "1 10 1 0 X1A Alias Field\n" + nul + "junk\n" + runway +
+                                                "\n1302 icao_code KALI\n1 70 1 0 NEXT Next Field");
+    mark();
+    ASSERT_EQ(m.readAptDat("KALI", path, 0, 0.0f), 1);
+    EXPECT_TRUE(logged("found 'KALI' via 1302 icao_code alias on header 'X1A'"));
+    EXPECT_EQ(m.runways.size(), 2u);
+}
+
+}  // namespace
