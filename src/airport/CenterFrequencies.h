@@ -10,8 +10,7 @@ class pilot;
 // decides: true with its frequency (kHz) and name (cut to nameSize - 1 characters), unless
 // that frequency is one of the flight's own airports' frequencies. False, outputs
 // untouched, for a bad code, a missing file, no entry or such a clash.
-bool Radio_LookupCenterFrequency(const char* airportCode, pilot* flight, double& frequency, char* name,
-                                 int nameSize);
+bool Radio_LookupCenterFrequency(const char* airportCode, pilot* flight, double& frequency, char* name, int nameSize);
 
 // Looks the Center up for the departure airport (before take-off with a filed plan) or the
 // airport nearest the aircraft: the first Center found becomes the current one; a

@@ -26,10 +26,10 @@ void flowLog(const char* format, ...) {
 }  // namespace
 
 const char* ATCFlowState::PhaseName(ATCPhase phase) {
-    static const char* const kNames[] = {"IDLE",          "PREFLIGHT",       "CLEARANCE_ISSUED", "GROUND_READY",
-                                         "ENGINE_STARTUP", "PUSHBACK",       "TAXI_READY",       "TAXIING",
-                                         "HOLDING_POINT", "TAKEOFF_CLEARED", "DEPARTURE",        "ENROUTE",
-                                         "DESCENT",       "APPROACH",        "ARRIVAL_TOWER",    "LANDED"};
+    static const char* const kNames[] = {"IDLE",           "PREFLIGHT",       "CLEARANCE_ISSUED", "GROUND_READY",
+                                         "ENGINE_STARTUP", "PUSHBACK",        "TAXI_READY",       "TAXIING",
+                                         "HOLDING_POINT",  "TAKEOFF_CLEARED", "DEPARTURE",        "ENROUTE",
+                                         "DESCENT",        "APPROACH",        "ARRIVAL_TOWER",    "LANDED"};
     const int i = static_cast<int>(phase);
     return i >= 0 && i < 16 ? kNames[i] : "UNKNOWN";
 }

@@ -133,11 +133,10 @@ void ATCPipeline::enqueue(const messaggio& message) {
 
 messaggio ATCPipeline::dequeueNext() {
     const float now = cachedElapsedTime;
-    queue_.erase(std::remove_if(queue_.begin(), queue_.end(),
-                                [now](const messaggio& m) {
-                                    return m.ambient && now - m.enqueuedAt > kAmbientExpirySeconds;
-                                }),
-                 queue_.end());
+    queue_.erase(
+        std::remove_if(queue_.begin(), queue_.end(),
+                       [now](const messaggio& m) { return m.ambient && now - m.enqueuedAt > kAmbientExpirySeconds; }),
+        queue_.end());
 
     auto due = [now](const messaggio& m) { return now >= m.deferUntil; };
     auto taken = queue_.end();
@@ -193,14 +192,10 @@ void ATCPipeline::handleReadbackTimeout() {
     waitingConfirm_ = false;
 
     static const char* const kReminders[] = {
-        "%s, please confirm",
-        "%s, please acknowledge my last transmission",
-        "%s, how do you read?",
-        "%s, read back my last instruction",
-        "%s, acknowledge receipt",
-        "%s, confirm my last instructions",
-        "%s, did you copy?",
-        "%s, still with me?",
+        "%s, please confirm",      "%s, please acknowledge my last transmission",
+        "%s, how do you read?",    "%s, read back my last instruction",
+        "%s, acknowledge receipt", "%s, confirm my last instructions",
+        "%s, did you copy?",       "%s, still with me?",
     };
     messaggio reminder = kEmptyMessage;
     const int draw = std::rand() % (allowNonStandardPhraseology ? 8 : 5);
@@ -236,7 +231,8 @@ bool ATCPipeline::hasNonAmbientPending() const {
 
 bool ATCPipeline::hasBlockingNonAmbientPending() const {
     if (waitingConfirm_) return true;
-    return std::any_of(queue_.begin(), queue_.end(), [](const messaggio& m) { return !m.ambient && !(m.deferUntil > 0.0f); });
+    return std::any_of(queue_.begin(), queue_.end(),
+                       [](const messaggio& m) { return !m.ambient && !(m.deferUntil > 0.0f); });
 }
 
 int ATCPipeline::purgeByFrequency(FrequencyFilterType filter) {
@@ -250,9 +246,10 @@ int ATCPipeline::purgeByFrequency(FrequencyFilterType filter) {
 int ATCPipeline::purgeByMessageIds(const int* ids, int count) {
     if (!ids || count <= 0) return 0;
     const size_t before = queue_.size();
-    queue_.erase(std::remove_if(queue_.begin(), queue_.end(),
-                                [ids, count](const messaggio& m) { return std::find(ids, ids + count, m.id) != ids + count; }),
-                 queue_.end());
+    queue_.erase(
+        std::remove_if(queue_.begin(), queue_.end(),
+                       [ids, count](const messaggio& m) { return std::find(ids, ids + count, m.id) != ids + count; }),
+        queue_.end());
     return static_cast<int>(before - queue_.size());
 }
 
@@ -268,8 +265,8 @@ void ATCPipeline::debugDump() const {
         const float left = m.deferUntil > cachedElapsedTime ? m.deferUntil - cachedElapsedTime : 0.0f;
         char line[256];
         std::snprintf(line, sizeof line, "Q[%d/%d] msg=%d %s %s busy=%.1f defer=%.1f src=%s | %.80s", i, size(), m.id,
-                      FreqFilterShortName(m.frequencyFilter), m.isPilot ? "PILOT" : "ATC",
-                      static_cast<double>(m.busy), static_cast<double>(left), sourceOf(m), m.text);
+                      FreqFilterShortName(m.frequencyFilter), m.isPilot ? "PILOT" : "ATC", static_cast<double>(m.busy),
+                      static_cast<double>(left), sourceOf(m), m.text);
         StampaDebug(line);
     }
 }
@@ -278,8 +275,8 @@ void ATCPipeline::debugDump() const {
 
 void FormatPilotSayAgain(messaggio& message, const char* callsign) {
     static const char* const kPhrases[] = {
-        "Say again, %s", "Say again last transmission, %s", "Repeat last, %s",
-        "Missed that, say again, %s", "Say again for %s",
+        "Say again, %s",    "Say again last transmission, %s", "Repeat last, %s", "Missed that, say again, %s",
+        "Say again for %s",
     };
     const int draw = std::rand() % (allowNonStandardPhraseology ? 5 : 3);
     std::snprintf(message.text, sizeof message.text, kPhrases[draw], callsign ? callsign : "");
@@ -287,8 +284,8 @@ void FormatPilotSayAgain(messaggio& message, const char* callsign) {
 
 // ---- radio monitor -------------------------------------------------------------------
 
-void RadioMonitor_RecordDispatch(const messaggio& m, FrequencyFilterType filterAfterFallback,
-                                 FrequencyFilterType tuned, FrequencyFilterType tunedAfterFallback, bool played) {
+void RadioMonitor_RecordDispatch(const messaggio& m, FrequencyFilterType filterAfterFallback, FrequencyFilterType tuned,
+                                 FrequencyFilterType tunedAfterFallback, bool played) {
     const char* source = m.text[0] ? m.text : m.response;
     if (!source[0]) return;
     char excerpt[360];

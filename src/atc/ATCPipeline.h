@@ -51,17 +51,17 @@ using MessageCallback = void (*)(pilot*);
 
 // One radio transmission. Plain record: no constructor, copied by value.
 struct messaggio {
-    int id;                              // exchange step; 0 for a message nothing refers to
-    char text[512];                      // shown and spoken, with the spoken-text markup
-    char response[512];                  // the pilot's expected readback, or empty
-    FrequencyFilterType frequencyFilter; // facility it is heard on; ALL = any
-    int busy;                            // seconds the frequency counts as busy while it plays
-    int speak;                           // 1: logged and spoken when played; 0: silent
-    bool isPilot;                        // the pilot's own transmission
-    MessageCallback onProcessed;         // after playing (no readback) or on the readback
-    MessageCallback onSayAgain;          // on Say again while the message is held
-    bool confirm;                        // held for the pilot's readback after playing
-    bool ambient;                        // background transmission to other traffic
+    int id;                               // exchange step; 0 for a message nothing refers to
+    char text[512];                       // shown and spoken, with the spoken-text markup
+    char response[512];                   // the pilot's expected readback, or empty
+    FrequencyFilterType frequencyFilter;  // facility it is heard on; ALL = any
+    int busy;                             // seconds the frequency counts as busy while it plays
+    int speak;                            // 1: logged and spoken when played; 0: silent
+    bool isPilot;                         // the pilot's own transmission
+    MessageCallback onProcessed;          // after playing (no readback) or on the readback
+    MessageCallback onSayAgain;           // on Say again while the message is held
+    bool confirm;                         // held for the pilot's readback after playing
+    bool ambient;                         // background transmission to other traffic
     char ambientVoice[32];
     char ambientSpeaker[34];
     float enqueuedAt;  // simulator seconds it entered the queue

@@ -138,8 +138,7 @@ void watchSettingChanges(const pilot& f) {
 // A flight still in the Departure phase after 5 s in the air with take-off clearance is
 // airborne, unless it is still on the departure tower before the tower's hand-off.
 void phaseWatchdog(pilot& f, float airborne) {
-    if (airborne < kPhaseWatchdogSeconds || f.flightPhase != FlightPhase::Departure || f.clearedToTakeOff != 1)
-        return;
+    if (airborne < kPhaseWatchdogSeconds || f.flightPhase != FlightPhase::Departure || f.clearedToTakeOff != 1) return;
     const double tower = f.departureAirport.towerFrequency;
     if (tower != 0.0 && tower == actualFrequency && !f.HandoffTorreComunicato && f.frequenzaObiettivoHandoffOnly == 0.0)
         return;

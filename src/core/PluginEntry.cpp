@@ -1,6 +1,7 @@
 // The five entry points the simulator calls, and the start-up sequence.
 #include "airport/AptDatIndex.h"
 #include "atc/ATCComm.h"
+#include "atc/ATCFlowState.h"
 #include "autofly/AutoFlyServices.h"
 #include "autofly/AutoFlySwitches.h"
 #include "core/Commands.h"
@@ -206,6 +207,7 @@ PLUGIN_API void XPluginStop(void) {
     window = nullptr;
     Commands_UnregisterAll();
     atcComm.Destroy();
+    atcFlow.CleanupForNewFlight();
     PrintDebug("XPluginStop", "Writing settings");
     writeSettings();
 }

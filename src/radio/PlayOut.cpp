@@ -35,9 +35,9 @@ constexpr const char* kPilotVoice = "en-GB-RyanNeural";
 const char* spelledWord(char c, bool runwaySpan) {
     static const char* const kDigits[] = {"zero", "one", "two",   "tree",  "four",
                                           "five", "six", "seven", "eight", "niner"};
-    static const char* const kLetters[] = {"alfa",   "bravo",   "charlie", "delta",  "echo",    "foxtrot", "golf",
-                                           "hotel",  "india",   "juliet",  "kilo",   "lima",    "mike",    "november",
-                                           "oscar",  "papa",    "quebec",  "romeo",  "sierra",  "tango",   "uniform",
+    static const char* const kLetters[] = {"alfa",   "bravo",   "charlie", "delta",  "echo",   "foxtrot", "golf",
+                                           "hotel",  "india",   "juliet",  "kilo",   "lima",   "mike",    "november",
+                                           "oscar",  "papa",    "quebec",  "romeo",  "sierra", "tango",   "uniform",
                                            "victor", "whiskey", "x-ray",   "yankee", "zulu"};
     if (c >= '0' && c <= '9') return kDigits[c - '0'];
     if (c == '.') return pointInsteadDecimal ? "point" : "decimal";
@@ -105,7 +105,8 @@ void showAndSpeak(const messaggio& m, float now) {
     AddToDialogArray(spoken.display, speaker);
     speak(m, spoken.speech);
     HisotryComunicazioniRadio.push_back({spoken.display});
-    if (HisotryComunicazioniRadio.size() > kHistoryMax) HisotryComunicazioniRadio.erase(HisotryComunicazioniRadio.begin());
+    if (HisotryComunicazioniRadio.size() > kHistoryMax)
+        HisotryComunicazioniRadio.erase(HisotryComunicazioniRadio.begin());
 }
 
 // The message waits for the pilot's readback: the readback buttons go on the newest line.
@@ -221,8 +222,9 @@ void Radio_UpdateTunedFacility(pilot& flight) {
                                     flight.cicloMissed == 1 || flight.targetAirportTowerInitialCallDone == 1 ||
                                     flight.clearedToLand == 1 || handoff;
     const bool centerTuned = fc != 0.0 && fc == f;
-    const bool centerBeforeAtis = centerTuned && (flight.flightPhase >= FlightPhase::Airborne ||
-                                                  flight.clearedToTakeOff == 1 || fc == target || firstCallToThisCenter);
+    const bool centerBeforeAtis =
+        centerTuned && (flight.flightPhase >= FlightPhase::Airborne || flight.clearedToTakeOff == 1 || fc == target ||
+                        firstCallToThisCenter);
 
     // A frequency of 0 means none, but still equals a COM1 of 0.
     const char* name = "NONE";

@@ -78,10 +78,10 @@ TEST_F(CenterFrequenciesTest, TheFirstLineNamingTheAirportDecides) {
         {"KPDX", true, 127350, "Far Center"},     // runs of ':' are one separator
         {"KMFR", true, 133000, "Oakland Center"},
         {"KBOI", true, 127352, "Salt Lake"},
-        {"KZZZ1", true, 125000, "Zero Led"},     // below 99,999 times 10
-        {"KZXX", false, 0, ""},                  // fewer than four fields
-        {"KEAT", false, 0, ""},                  // in the line, not in the airport list
-        {"-SEA", false, 0, ""},                  // not a letter or digit first
+        {"KZZZ1", true, 125000, "Zero Led"},  // below 99,999 times 10
+        {"KZXX", false, 0, ""},               // fewer than four fields
+        {"KEAT", false, 0, ""},               // in the line, not in the airport list
+        {"-SEA", false, 0, ""},               // not a letter or digit first
         {"K", false, 0, ""},
         {"", false, 0, ""},
     };
