@@ -1,4 +1,194 @@
-// The Center table is not read yet: no Center frequency is chosen.
 #include "airport/CenterFrequencies.h"
 
-void Radio_settaFrequenzaCenter(pilot*) {}
+#include "core/DeveloperMode.h"
+#include "core/FirstFrame.h"
+#include "core/LineReader.h"
+#include "core/Log.h"
+#include "core/Pilot.h"
+#include "core/Settings.h"
+#include "flightplan/FilingState.h"
+
+#include "XPLMNavigation.h"
+#include "XPLMProcessing.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kTag = "ACC";
+constexpr size_t kLineBufferSize = 2048;  // 2,047 characters of a line take part
+constexpr size_t kCodeMax = 9;
+
+// The code last reported without entry, so the line is written once per airport.
+char lastMissingCode[20] = {};
+
+// Splits at ':' runs; leading ones skipped, so no field is empty.
+std::vector<std::string> splitFields(const char* line) {
+    std::vector<std::string> fields;
+    const char* p = line;
+    while (*p) {
+        while (*p == ':') ++p;
+        if (!*p) break;
+        const char* start = p;
+        while (*p && *p != ':') ++p;
+        fields.emplace_back(start, static_cast<size_t>(p - start));
+    }
+    return fields;
+}
+
+// The first six digits of the text, padded with '0', read as kHz; below 99,999 times 10.
+double frequencyFromText(const std::string& text) {
+    char digits[7] = {};
+    size_t n = 0;
+    for (char c : text)
+        if (std::isdigit(static_cast<unsigned char>(c)) && n < 6) digits[n++] = c;
+    while (n < 6) digits[n++] = '0';
+    double khz = std::atof(digits);
+    if (khz < 99999.0) khz *= 10.0;
+    return khz;
+}
+
+// The name of one of the flight's airport frequencies equal to khz, or null.
+const char* clashingFrequency(const pilot& flight, double khz) {
+    struct Slot {
+        const Parser* airport;
+        double Parser::*frequency;
+        const char* name;
+    };
+    const Slot slots[] = {
+        {&flight.departureAirport, &Parser::deliveryFrequency, "departure delivery"},
+        {&flight.departureAirport, &Parser::groundFrequency, "departure ground"},
+        {&flight.departureAirport, &Parser::towerFrequency, "departure tower"},
+        {&flight.departureAirport, &Parser::approachFrequency, "departure approach"},
+        {&flight.departureAirport, &Parser::departureFrequency, "departure departure"},
+        {&flight.departureAirport, &Parser::atisFrequency, "departure ATIS"},
+        {&flight.arrivalAirport, &Parser::deliveryFrequency, "arrival delivery"},
+        {&flight.arrivalAirport, &Parser::groundFrequency, "arrival ground"},
+        {&flight.arrivalAirport, &Parser::towerFrequency, "arrival tower"},
+        {&flight.arrivalAirport, &Parser::approachFrequency, "arrival approach"},
+        {&flight.arrivalAirport, &Parser::departureFrequency, "arrival departure"},
+        {&flight.arrivalAirport, &Parser::atisFrequency, "arrival ATIS"},
+    };
+    for (const Slot& s : slots) {
+        const double value = s.airport->*s.frequency;
+        if (value != 0.0 && value == khz) return s.name;
+    }
+    return nullptr;
+}
+
+void copyCut(char* out, size_t size, const char* text) { std::snprintf(out, size, "%s", text); }
+
+}  // namespace
+
+bool Radio_LookupCenterFrequency(const char* code, pilot* flight, double& frequency, char* name, int nameSize) {
+    if (!code || !std::isalnum(static_cast<unsigned char>(code[0])) ||
+        !std::isalnum(static_cast<unsigned char>(code[1]))) {
+        PrintDebug(kTag, "ACC lookup: invalid airport code, skipping");
+        return false;
+    }
+    const std::string path = PluginFolderFilePath("acc.dat");
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        LogInfo(kTag, "ACC lookup: ERROR: cannot open %s", path.c_str());
+        return false;
+    }
+    LogDebug(kTag, "ACC lookup: reading acc.dat for airport %s", code);
+
+    char line[kLineBufferSize];
+    bool found = false;
+    double khz = 0.0;
+    std::string centerName;
+    while (T_fgetc(file, line) == 1) {
+        if (!std::strstr(line, code)) continue;
+        line[std::strcspn(line, "\r\n")] = '\0';
+        const std::vector<std::string> fields = splitFields(line);
+        if (fields.size() < 4 || fields[3].find(code) == std::string::npos) continue;
+        found = true;
+        khz = frequencyFromText(fields[2]);
+        centerName = fields[1];
+        break;
+    }
+    std::fclose(file);
+
+    if (!found) {
+        if (std::strncmp(lastMissingCode, code, sizeof lastMissingCode - 1) != 0) {
+            copyCut(lastMissingCode, sizeof lastMissingCode, code);
+            LogDebug(kTag, "ACC lookup: no entry in acc.dat for %s", code);
+        }
+        return false;
+    }
+    if (flight) {
+        if (const char* clash = clashingFrequency(*flight, khz)) {
+            LogDebug(kTag, "ACC lookup: freq %.0f for %s clashes with %s, skipping", khz, code, clash);
+            return false;
+        }
+    }
+    frequency = khz;
+    if (name && nameSize > 0) copyCut(name, static_cast<size_t>(nameSize), centerName.c_str());
+    LogDebug(kTag, "ACC lookup: found %s (%.0f) for airport %s", centerName.c_str(), khz, code);
+    return true;
+}
+
+void Radio_settaFrequenzaCenter(pilot* flight) {
+    if (!flight) return;
+    flight->cicloFrequenzaCenter = static_cast<int>(XPLMGetElapsedTime());
+
+    char code[kCodeMax + 1] = {};
+    char airportName[256] = {};
+    const bool beforeTakeoff = static_cast<int>(flight->flightPhase) <= 0;
+    if (beforeTakeoff && isFPFiled != 0) {
+        copyCut(code, sizeof code, actualAptICAO);
+    } else {
+        float lat = static_cast<float>(flight->lat);
+        float lon = static_cast<float>(flight->lon);
+        const XPLMNavRef airport = XPLMFindNavAid(nullptr, nullptr, &lat, &lon, nullptr, xplm_Nav_Airport);
+        if (airport != XPLM_NAV_NOT_FOUND) {
+            // The host may write a longer ident than the nine characters kept.
+            char ident[256] = {};
+            XPLMGetNavAidInfo(airport, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, ident, airportName,
+                              nullptr);
+            copyCut(code, sizeof code, ident);
+        }
+    }
+    LogDebug(kTag, "ACC lookup: nearest airport %s %s (current center=%.0f %s)", code, airportName,
+             flight->frequenzaCenter, flight->nomeFreqCenter);
+
+    double khz = 0.0;
+    char name[64] = {};
+    if (Radio_LookupCenterFrequency(code, flight, khz, name, sizeof name)) {
+        if ((flight->frequenzaCenterIsfake && beforeTakeoff) || flight->frequenzaCenter == 0.0) {
+            flight->frequenzaCenter = khz;
+            copyCut(flight->nomeFreqCenter, sizeof flight->nomeFreqCenter, name);
+            flight->frequenzaCenterIsfake = false;
+            flight->centerCandidateFreq = 0.0;
+            flight->centerCandidateConfirmCount = 0;
+            flight->centerCandidateName[0] = '\0';
+            LogDebug(kTag, "ACC lookup: initial center set to %s (%.0f)", name, khz);
+        } else if (khz == flight->frequenzaCenter) {
+            flight->frequenzaCenterIsfake = false;
+            flight->centerCandidateFreq = 0.0;
+            flight->centerCandidateConfirmCount = 0;
+        } else if (khz != flight->centerCandidateFreq) {
+            flight->centerCandidateFreq = khz;
+            copyCut(flight->centerCandidateName, sizeof flight->centerCandidateName, name);
+            flight->centerCandidateConfirmCount = 1;
+            LogDebug(kTag, "ACC lookup: new candidate %s (%.0f), count=1", name, khz);
+        } else {
+            ++flight->centerCandidateConfirmCount;
+            LogDebug(kTag, "ACC lookup: candidate %s (%.0f) confirmed %d times", name, khz,
+                     flight->centerCandidateConfirmCount);
+        }
+        return;
+    }
+    if (flight->frequenzaCenter == 0.0 && !flight->frequenzaCenterIsfake) {
+        flight->frequenzaCenter = 118050.0 + 100.0 * (std::rand() % 180);
+        copyCut(flight->nomeFreqCenter, sizeof flight->nomeFreqCenter, "Center");
+        flight->frequenzaCenterIsfake = true;
+        LogDebug(kTag, "ACC lookup: generated fake center %.0f", flight->frequenzaCenter);
+    }
+}

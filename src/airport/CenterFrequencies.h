@@ -1,7 +1,19 @@
-// The Center frequencies of acc.dat.
+// The Center (area control) frequencies of acc.dat, keyed by the airports below each
+// Center. The file lies in the plugin folder, one Center a line in ':'-separated fields:
+// any text, the Center's name, its frequency in MHz, the airports it serves as free text.
+// It is read afresh at every lookup and never cached. Main thread only.
 #pragma once
 
 class pilot;
 
-// Chooses the Center frequency of the flight.
-void Radio_settaFrequenzaCenter(pilot* p);
+// The first acc.dat line containing the airport code whose fourth field contains it
+// decides: true with its frequency (kHz) and name (cut to nameSize - 1 characters), unless
+// that frequency is one of the flight's own airports' frequencies. False, outputs
+// untouched, for a bad code, a missing file, no entry or such a clash.
+bool Radio_LookupCenterFrequency(const char* airportCode, pilot* flight, double& frequency, char* name, int nameSize);
+
+// Looks the Center up for the departure airport (before take-off with a filed plan) or the
+// airport nearest the aircraft: the first Center found becomes the current one; a
+// different one becomes a candidate, counted on every lookup that finds it again. With no
+// entry and no Center yet, a Center on a random frequency is generated.
+void Radio_settaFrequenzaCenter(pilot* flight);

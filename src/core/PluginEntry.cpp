@@ -2,6 +2,7 @@
 #include "airport/AptDatIndex.h"
 #include "core/FixedText.h"
 #include "atc/ATCComm.h"
+#include "atc/ATCFlowState.h"
 #include "autofly/AutoFlyServices.h"
 #include "autofly/AutoFlySwitches.h"
 #include "core/Commands.h"
@@ -78,7 +79,7 @@ void createMainWindow() {
     params.refcon = nullptr;
     params.decorateAsFloatingWindow = xplm_WindowDecorationNone;
     params.layer = xplm_WindowLayerFlightOverlay;
-    params.handleRightClickFunc = MainWindowRightClickCallback;
+    params.handleRightClickFunc = VORLANE_GUARDED(MainWindowRightClickCallback);
     window = XPLMCreateWindowEx(&params);
 }
 
@@ -222,6 +223,7 @@ void stopPlugin() {
     window = nullptr;
     Commands_UnregisterAll();
     atcComm.Destroy();
+    atcFlow.CleanupForNewFlight();
     PrintDebug("XPluginStop", "Writing settings");
     writeSettings();
 }

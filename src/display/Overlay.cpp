@@ -19,3 +19,7 @@ void OSD_Hide(OSD_Overlay*) {}
 void OSD_Destroy(OSD_Overlay*) {}
 void OSD_HUD_Create(OSD_HUD*) {}
 void OSD_HUD_Destroy(OSD_HUD*) {}
+
+// The developer log lines and the overlay's columns come with the overlay windows.
+void OSD_PeriodicFlightLog(pilot*) {}
+void OSD_ResetDebugColumns() {}

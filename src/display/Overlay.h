@@ -97,3 +97,10 @@ void OSD_AddLine(OSD_Overlay* overlay, const char* text, float rgb[3], int colum
 void OSD_AddToSection(OSD_Overlay* overlay, const char* section, const char* text, int key, int flags);
 // A timed flash message in the accent colour.
 void OSD_HUD_Flash(OSD_HUD* hud, const char* msg, float seconds);
+
+class pilot;
+
+// Developer mode: the periodic flight-state lines of the developer log.
+void OSD_PeriodicFlightLog(pilot* flight);
+// Starts the developer overlay's column layout afresh for a new frame.
+void OSD_ResetDebugColumns();

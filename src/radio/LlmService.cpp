@@ -6,6 +6,9 @@ bool LLM_LocalBackendAvailable() { return false; }
 // queued, and with no local engine no model is ever downloaded.
 void LLM_Init() {}
 
+// Without a backend nothing is taken over: the pipeline queues every message itself.
+bool LLM_DispatchEnhance(pilot*, messaggio&, const char*) { return false; }
+
 void LLM_ProcessQueueMainThread() {}
 
 int LLM_GetModelStatus() { return kLlmModelIdle; }

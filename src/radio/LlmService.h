@@ -1,11 +1,18 @@
 // Language-model phrase rephrasing service.
 #pragma once
 
+class pilot;
+struct messaggio;
+
 // True when a local inference engine is built in; this build has none.
 bool LLM_LocalBackendAvailable();
 
 // Starts the language-model service for the configured backend.
 void LLM_Init();
+
+// Offers a controller message for rephrasing; true when the service took it over and
+// will queue it itself later (ATCPipeline::enqueue), false when the caller queues it.
+bool LLM_DispatchEnhance(pilot* flight, messaggio& message, const char* source);
 
 // Hands the worker's finished results to their callbacks; main thread, every frame.
 void LLM_ProcessQueueMainThread();

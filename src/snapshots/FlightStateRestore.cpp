@@ -1,3 +1,6 @@
 #include "snapshots/FlightStateRestore.h"
 
 bool flightStateRestoreInProgress = false;
+
+// Snapshots are not built yet: no restore is ever armed.
+void FlightState_ProcessPendingRestore() {}

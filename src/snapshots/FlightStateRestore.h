@@ -3,3 +3,6 @@
 
 // Set while a snapshot is being applied.
 extern bool flightStateRestoreInProgress;
+
+// Applies a snapshot restore armed earlier; once a frame from the main tick.
+void FlightState_ProcessPendingRestore();

@@ -10,3 +10,4 @@ void CheckIsOnHoldShortRunway(pilot*) {}
 
 // Without a route there is no take-off runway entry to complete.
 bool TaxiPathfinding_HasCompletedTakeoffRunwayEntry(const pilot*) { return false; }
+void TaxiPathfinding_CheckTakeoffRunwayEntryReadyPoint(pilot*) {}

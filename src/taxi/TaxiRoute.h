@@ -22,3 +22,5 @@ void DetectRunwayCrossings(pilot* flight);
 void CheckIsOnHoldShortRunway(pilot* flight);
 // True when a take-off runway entry that reports ready was completed at its ready point.
 bool TaxiPathfinding_HasCompletedTakeoffRunwayEntry(const pilot* flight);
+// Once a second: whether the aircraft reached the ready point of a take-off runway entry.
+void TaxiPathfinding_CheckTakeoffRunwayEntryReadyPoint(pilot* flight);

@@ -1,0 +1,69 @@
+// Cost of the main tick per frame under the simulated host, parked at a Seattle-Tacoma gate
+// and taxiing, beside a frame whose only window has an empty draw callback, in the same run.
+// The tick's own CPU time per frame is the difference between the two.
+#include <benchmark/benchmark.h>
+
+#include "xpsim/Host.h"
+
+#include "XPLMDefs.h"
+#include "XPLMDisplay.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+PLUGIN_API int XPluginStart(char*, char*, char*);
+PLUGIN_API void XPluginStop(void);
+
+namespace {
+
+constexpr int kFrames = 10000;
+
+void startSampleAtGate(double knots) {
+    const std::string root = std::filesystem::temp_directory_path().string() + "/vorlane-bench-tick";
+    std::filesystem::remove_all(root);
+    std::filesystem::copy(VORLANE_SAMPLE_SIM, root, std::filesystem::copy_options::recursive);
+    std::ofstream(root + "/Resources/plugins/Vorlane/settings.ini") << "[General]\npluginAutostart=false\n";
+    xpsim::Options o;
+    o.simRoot = root;
+    std::string error;
+    if (!xpsim::start(o, &error)) std::abort();
+    xpsim::placeAircraft(47.44221033, -122.30213657, 45.4, 0, true);
+    xpsim::setGroundSpeedKnots(knots);
+}
+
+void emptyDraw(XPLMWindowID, void*) {}
+
+void BM_FrameWithEmptyDrawCallback(benchmark::State& state) {
+    startSampleAtGate(static_cast<double>(state.range(0)));
+    XPLMCreateWindow_t params{};
+    params.structSize = sizeof params;
+    params.left = 10;
+    params.top = 60;
+    params.right = 1910;
+    params.bottom = 10;
+    params.visible = 1;
+    params.drawWindowFunc = emptyDraw;
+    params.decorateAsFloatingWindow = xplm_WindowDecorationNone;
+    params.layer = xplm_WindowLayerFlightOverlay;
+    XPLMWindowID w = XPLMCreateWindowEx(&params);
+    for (auto _ : state) xpsim::runFrame();
+    XPLMDestroyWindow(w);
+    xpsim::stop();
+}
+BENCHMARK(BM_FrameWithEmptyDrawCallback)->Arg(0)->Arg(15)->ArgName("knots")->Iterations(kFrames);
+
+// The plugin started in this process: its main window's draw callback is the main tick.
+void BM_FrameWithMainTick(benchmark::State& state) {
+    startSampleAtGate(static_cast<double>(state.range(0)));
+    char name[256], sig[256], desc[256];
+    XPluginStart(name, sig, desc);
+    xpsim::runFrames(3);  // the first frame reads the airport
+    for (auto _ : state) xpsim::runFrame();
+    XPluginStop();
+    xpsim::stop();
+}
+BENCHMARK(BM_FrameWithMainTick)->Arg(0)->Arg(15)->ArgName("knots")->Iterations(kFrames);
+
+}  // namespace

@@ -1,0 +1,4 @@
+#include "atc/DialogueState.h"
+
+bool frequenzaLibera = false;
+bool firstCallToThisCenter = false;

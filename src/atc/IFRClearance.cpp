@@ -1,0 +1,3 @@
+#include "atc/IFRClearance.h"
+
+void FlightPlanning_RequestIFRClearanceResponse(pilot*) {}

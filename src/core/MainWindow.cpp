@@ -1,0 +1,3 @@
+#include "core/MainWindow.h"
+
+void MainWindow_Update(XPLMWindowID) {}

@@ -1,0 +1,5 @@
+#include "core/RunwayWatch.h"
+
+void RunwayCrossing_Track(pilot*) {}
+
+void LandingRunway_Watch(pilot*) {}

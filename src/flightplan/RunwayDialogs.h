@@ -1,0 +1,22 @@
+// The departure, arrival and choose-runway dialogs, and SID filing, as the main tick sees
+// them.
+//
+// The dialogs are not built yet: none is ever shown, no cancel is deferred and no SID is
+// ever filed.
+#pragma once
+
+class pilot;
+
+// Non-zero when the user picks the SID in the Departure Runway dialog.
+extern int manualChooseSID;
+
+// True while the Choose Runway window is shown.
+bool RunwayDialogs_ChooseRunwayShown();
+// True while the Choose Runway, Departure Runway or Arrival Runway window is shown.
+bool RunwayDialogs_AnyShown();
+// Makes a runway dialog the user may not close visible again after its close box.
+void RunwayDialogs_GuardCloseBox();
+// Runs a Cancel of the Departure Runway dialog that was deferred to this frame.
+void DepRwyDialog_CheckDeferredCancel();
+// Files the selected SID into the flight plan; sets flight->sidFiled when it did.
+void fileSID11(pilot* flight);

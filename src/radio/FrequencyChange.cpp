@@ -1,0 +1,3 @@
+#include "radio/FrequencyChange.h"
+
+void OnFrequencyChanged(double, double) {}

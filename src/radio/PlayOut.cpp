@@ -1,0 +1,357 @@
+#include "radio/PlayOut.h"
+
+#include "atc/DialogueState.h"
+#include "core/DataRefs.h"
+#include "core/DeveloperMode.h"
+#include "core/Pilot.h"
+#include "core/Settings.h"
+#include "core/TickState.h"
+#include "flightplan/FileFlightPlanForm.h"
+#include "flightplan/RunwayDialogs.h"
+#include "radio/RadioBox.h"
+#include "radio/RadioLog.h"
+#include "radio/RadioState.h"
+#include "radio/Speech.h"
+
+#include "XPLMProcessing.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr float kSafetyNetSeconds = 30.0f;
+constexpr float kDeferSeconds = 1.0f;
+constexpr size_t kSpokenTextLimit = 2039;  // an output past this stops the walk
+constexpr size_t kHistoryMax = 31;
+constexpr const char* kPilotVoice = "en-GB-RyanNeural";
+
+// The spoken word of a spelled character; null when it has none. Inside a runway span
+// ('*') the letters C, L and R are the runway's side.
+const char* spelledWord(char c, bool runwaySpan) {
+    static const char* const kDigits[] = {"zero", "one", "two",   "tree",  "four",
+                                          "five", "six", "seven", "eight", "niner"};
+    static const char* const kLetters[] = {"alfa",   "bravo",   "charlie", "delta",  "echo",   "foxtrot", "golf",
+                                           "hotel",  "india",   "juliet",  "kilo",   "lima",   "mike",    "november",
+                                           "oscar",  "papa",    "quebec",  "romeo",  "sierra", "tango",   "uniform",
+                                           "victor", "whiskey", "x-ray",   "yankee", "zulu"};
+    if (c >= '0' && c <= '9') return kDigits[c - '0'];
+    if (c == '.') return pointInsteadDecimal ? "point" : "decimal";
+    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (upper < 'A' || upper > 'Z') return nullptr;
+    if (runwaySpan) {
+        if (upper == 'C') return "center";
+        if (upper == 'L') return "left";
+        if (upper == 'R') return "right";
+    }
+    return kLetters[upper - 'A'];
+}
+
+void replaceFirstChar(std::string& s, char from) {
+    const size_t at = s.find(from);
+    if (at != std::string::npos) s[at] = ' ';
+}
+
+bool dialogWindowOpen() { return RunwayDialogs_AnyShown() || readbackWinIsOpen == 1 || dialogIsOpen == 1; }
+
+// The speech window of a message that plays now.
+float speechWindow(const messaggio& m) {
+    if (isSpeechActivated) return static_cast<float>(m.busy);
+    return developerDEBUG ? 0.0f : static_cast<float>(std::min(m.busy, 3));
+}
+
+void startSpeechWindow(const messaggio& m, float now, int animationStyles) {
+    const float window = speechWindow(m);
+    frequencyBusyUntil = now + window;
+    if (m.isPilot) {
+        atcIsResponding = true;
+        pilotSpeechEndTime = frequencyBusyUntil;
+        selectedAnimIndex = std::rand() % animationStyles;
+    } else {
+        atcIsResponding = false;
+    }
+}
+
+void copyLabel(char out[128], const char* text) {
+    const size_t n = strnlen(text, 127);
+    std::memcpy(out, text, n);
+    out[n] = '\0';
+}
+
+bool equalNonZero(double a, double b) { return a != 0.0 && a == b; }
+
+void speak(const messaggio& m, const std::string& speech) {
+    if (!isSpeechActivated) return;
+    if (disableVoiceOnReadBack && m.isPilot) return;
+    if (!azureTtsOn) {
+        if (!speech.empty()) SpeakWithRadioStatic(speech.c_str(), speechWindow(m));
+        return;
+    }
+    const char* voice = m.ambient && m.ambientVoice[0] ? m.ambientVoice : m.isPilot ? kPilotVoice : voceRandomAttuale;
+    azureReturnCode = azureTTS(speech, voice, true);
+}
+
+// The message is shown in the radio log and spoken.
+void showAndSpeak(const messaggio& m, float now) {
+    const SpokenText spoken = ExpandSpokenMarkup(m.text);
+    char speaker[128];
+    BuildSpeakerLabel(m, speaker);
+    radioLogAutoHideCounter = now;
+    startSpeechWindow(m, now, 7);
+    AddToDialogArray(spoken.display, speaker);
+    speak(m, spoken.speech);
+    HisotryComunicazioniRadio.push_back({spoken.display});
+    if (HisotryComunicazioniRadio.size() > kHistoryMax)
+        HisotryComunicazioniRadio.erase(HisotryComunicazioniRadio.begin());
+}
+
+// The message waits for the pilot's readback: the readback buttons go on the newest line.
+void holdForReadback(const messaggio& m, float now) {
+    std::snprintf(response, sizeof response, "%s", m.response);
+    readbackMessage = m.id;
+    pipeline.enterWaitingState(m);
+    for (DialogueEntry& e : outputDialogues) e.hasReadbackButtons = false;
+    for (auto it = outputDialogues.rbegin(); it != outputDialogues.rend(); ++it) {
+        if (it->isActionEntry) continue;
+        it->hasReadbackButtons = true;
+        it->hasSkipFixButton = showSkipFix == 1;
+        break;
+    }
+    readbackWinIsOpen = 1;
+    readbackOpenedAt = now;
+}
+
+}  // namespace
+
+int FormatMessageText(messaggio& message, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(message.text, sizeof message.text, format, args);
+    va_end(args);
+    return n;
+}
+
+SpokenText ExpandSpokenMarkup(const char* text) {
+    SpokenText out;
+    bool spelling = false;
+    char marker = 0;
+    for (const char* p = text ? text : ""; *p; ++p) {
+        if (out.display.size() > kSpokenTextLimit || out.speech.size() > kSpokenTextLimit) break;
+        const char c = *p;
+        if (c == '#' || c == '*' || c == '@') {
+            spelling = !spelling;
+            marker = c == '@' ? '#' : c;
+            continue;
+        }
+        if (!spelling) {
+            const char shown = c == '_' || c == '-' ? ' ' : c;
+            out.display += shown;
+            out.speech += shown;
+            continue;
+        }
+        out.display += c;
+        if (const char* word = spelledWord(c, marker == '*')) {
+            out.speech += word;
+            out.speech += ' ';
+        } else {
+            out.speech += c;
+        }
+    }
+    const size_t wind = out.display.find("'wind'");
+    if (wind != std::string::npos) out.display.replace(wind, 6, "wind");
+    for (char c : {'/', '_', '-'}) {
+        replaceFirstChar(out.display, c);
+        replaceFirstChar(out.speech, c);
+    }
+    return out;
+}
+
+void BuildSpeakerLabel(const messaggio& m, char out[128]) {
+    if (m.ambient && m.ambientSpeaker[0]) {
+        copyLabel(out, m.ambientSpeaker);
+    } else if (m.isPilot) {
+        copyLabel(out, pilotObj.nomeVolo);
+    } else if (m.frequencyFilter == FrequencyFilterType::CENTER) {
+        copyLabel(out, pilotObj.nomeFreqCenter);
+    } else {
+        std::string facility =
+            m.frequencyFilter == FrequencyFilterType::ALL ? actualFrequencyName : FreqFilterToString(m.frequencyFilter);
+        for (size_t i = 0; i < facility.size(); ++i)
+            facility[i] = static_cast<char>(i == 0 ? std::toupper(static_cast<unsigned char>(facility[i]))
+                                                   : std::tolower(static_cast<unsigned char>(facility[i])));
+        copyLabel(out, (std::string(pilotObj.depFullName) + " " + facility).c_str());
+    }
+    char* w = out;
+    for (const char* r = out; *r; ++r)
+        if (*r != '#' && *r != '*' && *r != '@') *w++ = *r;
+    *w = '\0';
+}
+
+void LogRadioQueueEntry(const messaggio& m, FrequencyFilterType filterAfterFallback, FrequencyFilterType tuned,
+                        FrequencyFilterType tunedAfterFallback, const char* reason) {
+    if (!developerDEBUG) return;
+    char speaker[128];
+    BuildSpeakerLabel(m, speaker);
+    std::string text;
+    for (const char* p = m.text[0] ? m.text : m.response; *p && text.size() < 511; ++p) {
+        if (*p == '#' || *p == '*' || *p == '@') continue;
+        text += *p == '\t' || *p == '\n' || *p == '\r' || *p == '-' ? ' ' : *p;
+    }
+    char line[1024];
+    std::snprintf(line, sizeof line, "[%s %s>%s tuned %s>%s src=%s] %s: %s", reason,
+                  FreqFilterToString(m.frequencyFilter), FreqFilterToString(filterAfterFallback),
+                  FreqFilterToString(tuned), FreqFilterToString(tunedAfterFallback), m.src[0] ? m.src : "?", speaker,
+                  text.c_str());
+    AddToDialogArray(line, "DEBUG Radio Queue");
+}
+
+float ReadbackAllowance(int timeoutsIssued) { return 90.0f * static_cast<float>(1 << std::min(timeoutsIssued, 3)); }
+
+void Radio_UpdateTunedFacility(pilot& flight) {
+    const double f = actualFrequency;
+    const double fc = flight.frequenzaCenter;
+    const double target = flight.frequenzaObiettivoHandoffOnly;
+    const Parser& dep = flight.departureAirport;
+    const Parser& arr = flight.arrivalAirport;
+    const bool handoff = flight.HandoffTorreComunicato;
+    const bool arrivalTowerCounts = flight.todReached == 1 || flight.flightPhase >= FlightPhase::Approach ||
+                                    flight.cicloMissed == 1 || flight.targetAirportTowerInitialCallDone == 1 ||
+                                    flight.clearedToLand == 1 || handoff;
+    const bool centerTuned = fc != 0.0 && fc == f;
+    const bool centerBeforeAtis =
+        centerTuned && (flight.flightPhase >= FlightPhase::Airborne || flight.clearedToTakeOff == 1 || fc == target ||
+                        firstCallToThisCenter);
+
+    // A frequency of 0 means none, but still equals a COM1 of 0.
+    const char* name = "NONE";
+    if (!handoff && (f == dep.deliveryFrequency || (f == dep.groundFrequency && dep.deliveryFrequency == 0.0) ||
+                     (f == dep.towerFrequency && dep.deliveryFrequency == 0.0 && dep.groundFrequency == 0.0)))
+        name = "DELIVERY";
+    else if (f == dep.groundFrequency || (f == dep.towerFrequency && dep.groundFrequency == 0.0) ||
+             (handoff && f == arr.groundFrequency))
+        name = "GROUND";
+    else if (f == dep.towerFrequency || (arrivalTowerCounts && equalNonZero(arr.towerFrequency, f)))
+        name = "TOWER";
+    else if (f == dep.approachFrequency || f == arr.approachFrequency)
+        name = "APPROACH";
+    else if (centerBeforeAtis)
+        name = "CENTER";
+    else if (f == dep.atisFrequency || f == arr.atisFrequency)
+        name = "ATIS";
+    else if (centerTuned)
+        name = "CENTER";
+    else if (f == dep.departureFrequency || f == arr.departureFrequency)
+        name = "DEPARTURE";
+    if (actualFrequencyName != name) actualFrequencyName = name;
+    if (flight.actualFrequencyName != name) flight.actualFrequencyName = name;
+
+    if (target == 0.0) {
+        flight.nextFrequencyName.clear();
+        return;
+    }
+    const char* next = nullptr;
+    if (target == dep.deliveryFrequency || target == arr.deliveryFrequency)
+        next = "DELIVERY";
+    else if (target == dep.groundFrequency || target == arr.groundFrequency)
+        next = "GROUND";
+    else if (target == dep.towerFrequency || target == arr.towerFrequency)
+        next = "TOWER";
+    else if (target == dep.approachFrequency || target == arr.approachFrequency)
+        next = "APPROACH";
+    else if (target == fc)
+        next = "CENTER";
+    else if (target == dep.atisFrequency || target == arr.atisFrequency)
+        next = "ATIS";
+    else if (target == dep.departureFrequency || target == arr.departureFrequency)
+        next = "DEPARTURE";
+    if (next) flight.nextFrequencyName = next;
+}
+
+void Radio_ReleaseAndWatchReadback(pilot& flight) {
+    const float now = XPLMGetElapsedTime();
+    if (flight.isRadioBusy == 1 && !dialogWindowOpen()) {
+        if (frequencyBusyUntil != 0.0f && now >= frequencyBusyUntil && pipeline.isEmpty() &&
+            !pipeline.isWaitingForConfirm()) {
+            frequencyBusyUntil = 0.0f;
+            flight.isRadioBusy = 0;
+            radioBusySince = now;
+        }
+        if (flight.isRadioBusy == 1 && now - radioBusySince > kSafetyNetSeconds) {
+            flight.isRadioBusy = 0;
+            if (dialogIsOpen == 1)
+                SafeDestroyDialogControl();
+            else
+                dialogIsOpen = 0;
+            // A form the user is filling in stays: only a leftover window is released.
+            if (fileFlightPlanWinIsOpen == 0) FileFlightPlan_Destroy();
+            if (readbackWinIsOpen) ReadbackWindow_Destroy();
+            readbackWinIsOpen = 0;
+            if (developerDEBUG)
+                LogDebug("RadioPlayOut",
+                         "SAFETY_NET fired: isRadioBusy 1\u21920 forced after 30s (qSize=%d waitConfirm=%d freq=%.0f "
+                         "freqName=%s)",
+                         pipeline.size(), pipeline.isWaitingForConfirm() ? 1 : 0, actualFrequency,
+                         actualFrequencyName.c_str());
+        }
+    }
+
+    if (dialogIsOpen == 1 || fileFlightPlanWinIsOpen == 1 || RunwayDialogs_ChooseRunwayShown()) {
+        // The user is busy with another window: the readback wait does not count.
+        if (readbackWinIsOpen == 1 && readbackOpenedAt > 0.0f) readbackOpenedAt = now;
+        return;
+    }
+    if (readbackWinIsOpen != 1 || readbackOpenedAt <= 0.0f || readbackMessage == 0) return;
+    if (now - readbackOpenedAt <= ReadbackAllowance(readbackAckCount)) return;
+    ++readbackAckCount;
+    for (DialogueEntry& e : outputDialogues) e.hasReadbackButtons = e.hasSkipFixButton = false;
+    radioBoxButtonCount = 0;
+    ReadbackWindow_Destroy();
+    readbackWinIsOpen = 0;
+    radioBusySince = cachedElapsedTime;
+    dialogIsOpen = 0;
+    pipeline.handleReadbackTimeout();
+    readbackOpenedAt = 0.0f;
+}
+
+void Radio_PlayNextMessage(pilot& flight) {
+    const float now = XPLMGetElapsedTime();
+    if (frequencyBusyUntil != 0.0f && now < frequencyBusyUntil) return;
+    simulatorPause = DataRefs_ReadInt(simulatorPauseDataRef, simulatorPause);
+    if (pipeline.isEmpty() || simulatorPause != 0 || pipeline.isWaitingForConfirm()) return;
+    messaggio m = pipeline.dequeueNext();
+    if (IsEmptyMessage(m)) return;
+
+    const FrequencyFilterType filter = FoldFrequencyFilter(m.frequencyFilter);
+    const FrequencyFilterType tuned = FreqFilterFromString(actualFrequencyName);
+    const FrequencyFilterType tunedFolded = FoldFrequencyFilter(tuned);
+    const bool heard = filter == tunedFolded || m.frequencyFilter == FrequencyFilterType::ALL ||
+                       (filter == FrequencyFilterType::CENTER && equalNonZero(flight.frequenzaCenter, actualFrequency));
+    RadioMonitor_RecordDispatch(m, filter, tuned, tunedFolded, heard);
+
+    if (!heard) {
+        if (m.ambient) {
+            LogRadioQueueEntry(m, filter, tuned, tunedFolded, "skip");
+            return;
+        }
+        m.deferUntil = now + kDeferSeconds;
+        pipeline.enqueue(m);
+        LogRadioQueueEntry(m, filter, tuned, tunedFolded, "wait");
+        if (flight.isRadioBusy) {
+            // The user may act while the message waits for its frequency.
+            flight.isRadioBusy = 0;
+            radioBusySince = now;
+        }
+        return;
+    }
+
+    startSpeechWindow(m, now, 8);
+    if (m.speak == 1) showAndSpeak(m, now);
+    if (m.confirm)
+        holdForReadback(m, now);
+    else if (m.onProcessed)
+        m.onProcessed(&pilotObj);
+}

@@ -1,0 +1,5 @@
+#include "taxi/ParkingMap.h"
+
+bool ParkingMap_HasSelection() { return false; }
+
+int ParkingMap_GetSelectedIndex() { return -1; }

@@ -1,0 +1,168 @@
+// The Center of acc.dat: which line decides, how its frequency reads, the clash with the
+// flight's own airports, and how a new Center is taken over only once confirmed.
+#include "HostFixture.h"
+
+#include "airport/CenterFrequencies.h"
+#include "core/FirstFrame.h"
+#include "core/Pilot.h"
+#include "flightplan/FilingState.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+class CenterFrequenciesTest : public HostTest {
+protected:
+    void SetUp() override {
+        root_ = testsupport::makeTempDir("acc");
+        startHost(root_);
+        resetCenter();
+    }
+    void TearDown() override {
+        resetCenter();
+        HostTest::TearDown();
+    }
+    static void resetCenter() {
+        pilotObj.frequenzaCenter = 0.0;
+        pilotObj.frequenzaCenterIsfake = false;
+        pilotObj.nomeFreqCenter[0] = '\0';
+        pilotObj.centerCandidateFreq = 0.0;
+        pilotObj.centerCandidateName[0] = '\0';
+        pilotObj.centerCandidateConfirmCount = 0;
+        pilotObj.departureAirport = Parser();
+        pilotObj.arrivalAirport = Parser();
+        pilotObj.flightPhase = FlightPhase::Departure;
+        isFPFiled = 0;
+        actualAptICAO[0] = '\0';
+    }
+    void writeAcc(const std::string& content) {
+        testsupport::writeFile(root_ + "/Resources/plugins/Vorlane", "acc.dat", content);
+    }
+    static bool lookup(const char* code, double* khz, std::string* name) {
+        char buf[64] = {};
+        double f = -1.0;
+        const bool found = Radio_LookupCenterFrequency(code, &pilotObj, f, buf, sizeof buf);
+        *khz = f;
+        *name = buf;
+        return found;
+    }
+    // Runs an update with the departure airport as the code (before take-off, plan filed).
+    static void updateFor(const char* code) {
+        isFPFiled = 1;
+        std::snprintf(actualAptICAO, sizeof actualAptICAO, "%s", code);
+        Radio_settaFrequenzaCenter(&pilotObj);
+    }
+    std::string root_;
+};
+
+TEST_F(CenterFrequenciesTest, TheFirstLineNamingTheAirportDecides) {
+    writeAcc(
+        "KZSE:Seattle Center:125.100:KSEA KBFI\n"
+        "::KZSE::Far Center::127.35::KPDX::extra\n"
+        "KZOA:Oakland Center:133.0:KMFR\n"
+        "KZLC:Salt Lake:127.3525:KBOI\n"
+        "KZXX:Short Line:120.0\n"
+        "KZYY:Mentions KEAT only here:124.5:KYKM\n"
+        "KZZZ:Zero Led:012.5:KZZZ1\n"
+        "KZSE:Second Seattle:128.300:KSEA\n");
+    struct Case {
+        const char* code;
+        bool found;
+        double khz;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"KSEA", true, 125100, "Seattle Center"},
+        {"KBF", true, 125100, "Seattle Center"},  // a substring of the airport list matches
+        {"KPDX", true, 127350, "Far Center"},     // runs of ':' are one separator
+        {"KMFR", true, 133000, "Oakland Center"},
+        {"KBOI", true, 127352, "Salt Lake"},
+        {"KZZZ1", true, 125000, "Zero Led"},  // below 99,999 times 10
+        {"KZXX", false, 0, ""},               // fewer than four fields
+        {"KEAT", false, 0, ""},               // in the line, not in the airport list
+        {"-SEA", false, 0, ""},               // not a letter or digit first
+        {"K", false, 0, ""},
+        {"", false, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        double khz = 0;
+        std::string name;
+        EXPECT_EQ(lookup(c.code, &khz, &name), c.found);
+        if (c.found) {
+            EXPECT_EQ(khz, c.khz);
+            EXPECT_EQ(name, c.name);
+        } else {
+            EXPECT_EQ(khz, -1.0) << "outputs untouched";
+        }
+    }
+    double unused = 0;
+    EXPECT_FALSE(Radio_LookupCenterFrequency(nullptr, &pilotObj, unused, nullptr, 0));
+}
+
+TEST_F(CenterFrequenciesTest, AFrequencyOfTheFlightsOwnAirportsIsNotUsedAndNoLaterLineIsTried) {
+    writeAcc("KZSE:Seattle Center:119.900:KSEA\nKZSE:Other:125.1:KSEA\n");
+    pilotObj.arrivalAirport.towerFrequency = 119900;
+    double khz = 0;
+    std::string name;
+    EXPECT_FALSE(lookup("KSEA", &khz, &name));
+    pilotObj.arrivalAirport.towerFrequency = 0;
+    EXPECT_TRUE(lookup("KSEA", &khz, &name));
+    EXPECT_EQ(khz, 119900);
+}
+
+TEST_F(CenterFrequenciesTest, ANewCenterIsTakenOverOnlyAfterTwoLookupsFindIt) {
+    writeAcc("A:Seattle Center:125.1:KSEA\nB:Portland Center:124.2:KPDX\nC:Oakland Center:127.95:KMFR\n");
+    updateFor("KSEA");
+    EXPECT_EQ(pilotObj.frequenzaCenter, 125100);
+    EXPECT_STREQ(pilotObj.nomeFreqCenter, "Seattle Center");
+    EXPECT_EQ(pilotObj.centerCandidateFreq, 0);
+
+    pilotObj.flightPhase = FlightPhase::Enroute;  // the code is the departure airport only before take-off
+    updateFor("KPDX");
+    EXPECT_EQ(pilotObj.frequenzaCenter, 125100) << "still the departure airport's Center";
+
+    pilotObj.flightPhase = FlightPhase::Departure;
+    updateFor("KPDX");
+    EXPECT_EQ(pilotObj.centerCandidateFreq, 124200);
+    EXPECT_STREQ(pilotObj.centerCandidateName, "Portland Center");
+    EXPECT_EQ(pilotObj.centerCandidateConfirmCount, 1);
+    updateFor("KPDX");
+    EXPECT_EQ(pilotObj.centerCandidateConfirmCount, 2);
+    updateFor("KMFR");
+    EXPECT_EQ(pilotObj.centerCandidateFreq, 127950);
+    EXPECT_EQ(pilotObj.centerCandidateConfirmCount, 1);
+    updateFor("KSEA");
+    EXPECT_EQ(pilotObj.centerCandidateFreq, 0) << "back in the same sector: the candidate is dropped";
+    EXPECT_EQ(pilotObj.frequenzaCenter, 125100);
+}
+
+TEST_F(CenterFrequenciesTest, WithoutAnEntryACenterIsGeneratedOnceAndARealOneReplacesItBeforeTakeOff) {
+    writeAcc("A:Seattle Center:125.1:KSEA\n");
+    updateFor("KXYZ");
+    const double generated = pilotObj.frequenzaCenter;
+    EXPECT_TRUE(pilotObj.frequenzaCenterIsfake);
+    EXPECT_STREQ(pilotObj.nomeFreqCenter, "Center");
+    EXPECT_GE(generated, 118050);
+    EXPECT_LE(generated, 135950);
+    EXPECT_EQ(static_cast<long>(generated - 118050) % 100, 0);
+    updateFor("KXYZ");
+    EXPECT_EQ(pilotObj.frequenzaCenter, generated);
+
+    pilotObj.flightPhase = FlightPhase::Airborne;
+    updateFor("KXYZ");  // airborne the code is the nearest airport: none in an empty scenery
+    EXPECT_EQ(pilotObj.frequenzaCenter, generated);
+
+    pilotObj.flightPhase = FlightPhase::Departure;
+    updateFor("KSEA");
+    EXPECT_EQ(pilotObj.frequenzaCenter, 125100);
+    EXPECT_FALSE(pilotObj.frequenzaCenterIsfake);
+
+    // A missing file keeps the Center.
+    std::remove((root_ + "/Resources/plugins/Vorlane/acc.dat").c_str());
+    updateFor("KSEA");
+    EXPECT_EQ(pilotObj.frequenzaCenter, 125100);
+}
+
+}  // namespace

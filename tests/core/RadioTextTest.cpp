@@ -1,0 +1,208 @@
+// The spoken-text markup (what is shown, what is spoken), the speaker label, and the radio
+// log's wrapping, time stamps, cap and button entries.
+#include "HostFixture.h"
+
+#include "atc/ATCPipeline.h"
+#include "core/Pilot.h"
+#include "core/Settings.h"
+#include "radio/PlayOut.h"
+#include "radio/RadioLog.h"
+#include "radio/RadioState.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+TEST(SpokenMarkup, DisplayAndSpeechTexts) {
+    struct Case {
+        const char* text;
+        bool point;  // pointInsteadDecimal
+        const char* display;
+        const char* speech;
+    };
+    const Case cases[] = {
+        {"Contact tower on #118.5#, runway *27L*", false, "Contact tower on 118.5, runway 27L",
+         "Contact tower on one one eight decimal five , runway two seven left "},
+        {"#118.5#", true, "118.5", "one one eight point five "},
+        {"*09C* *16R* #39#", false, "09C 16R 39", "zero niner center  one six right  tree niner "},
+        {"#C# #L# #R#", false, "C L R", "charlie  lima  romeo "},
+        {"@KLM@ 123", false, "KLM 123", "kilo lima mike  123"},
+        {"#abcdefghijklm#", false, "abcdefghijklm",
+         "alfa bravo charlie delta echo foxtrot golf hotel india juliet kilo lima mike "},
+        {"#NOPQRSTUVWYZ#", false, "NOPQRSTUVWYZ",
+         "november oscar papa quebec romeo sierra tango uniform victor whiskey yankee zulu "},
+        // The first '-' of the speech text is fixed, a second x-ray keeps its hyphen.
+        {"#X1# #X#", false, "X1 X", "x ray one  x-ray "},
+        {"RUNWAY_09-L", false, "RUNWAY 09 L", "RUNWAY 09 L"},
+        {"squawk #12", false, "squawk 12", "squawk one two "},
+        // Inside a span only the first '_' (and '/') of each text becomes a blank.
+        {"#FL_350_#", false, "FL 350_", "foxtrot lima  tree five zero _"},
+        {"#A/B# C/D", false, "A B C/D", "alfa  bravo  C/D"},
+        {"'wind' #270#", false, "wind 270", "'wind' two seven zero "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        pointInsteadDecimal = c.point;
+        const SpokenText out = ExpandSpokenMarkup(c.text);
+        EXPECT_EQ(out.display, c.display);
+        EXPECT_EQ(out.speech, c.speech);
+    }
+    pointInsteadDecimal = false;
+}
+
+TEST(SpokenMarkup, AVeryLongTextStopsNearTwoKilobytes) {
+    const std::string digits(600, '9');  // "niner " is 6 characters each
+    const SpokenText out = ExpandSpokenMarkup(("#" + digits + "#").c_str());
+    EXPECT_LE(out.speech.size(), 2048u);
+    EXPECT_GT(out.speech.size(), 2039u);
+    EXPECT_LT(out.display.size(), 600u);
+}
+
+TEST(SpeakerLabel, NamesWhoSpeaks) {
+    std::snprintf(pilotObj.nomeVolo, sizeof pilotObj.nomeVolo, "N738VL");
+    std::snprintf(pilotObj.nomeFreqCenter, sizeof pilotObj.nomeFreqCenter, "Seattle Center");
+    std::snprintf(pilotObj.depFullName, sizeof pilotObj.depFullName, "Seattle #Tacoma# Intl");
+    actualFrequencyName = "GROUND";
+    struct Case {
+        bool pilot, ambient;
+        FrequencyFilterType filter;
+        const char* label;
+    };
+    const Case cases[] = {
+        {true, false, FrequencyFilterType::TOWER, "N738VL"},
+        {false, false, FrequencyFilterType::CENTER, "Seattle Center"},
+        {false, false, FrequencyFilterType::TOWER, "Seattle Tacoma Intl Tower"},
+        {false, false, FrequencyFilterType::ALL, "Seattle Tacoma Intl Ground"},
+        {false, true, FrequencyFilterType::TOWER, "Speedbird 12"},
+    };
+    for (const Case& c : cases) {
+        messaggio m = kEmptyMessage;
+        m.isPilot = c.pilot;
+        m.ambient = c.ambient;
+        std::snprintf(m.ambientSpeaker, sizeof m.ambientSpeaker, "Speedbird 12");
+        m.frequencyFilter = c.filter;
+        char label[128];
+        BuildSpeakerLabel(m, label);
+        EXPECT_STREQ(label, c.label);
+    }
+    actualFrequencyName.clear();
+}
+
+// The radio log on a UI of a given width (one monitor).
+class RadioLogTest : public ::testing::Test {
+protected:
+    void startWithWidth(int width) {
+        xpsim::stop();
+        xpsim::Options o;
+        o.simRoot = testsupport::makeTempDir("radiolog");
+        o.monitors = {xpsim::Monitor{0, 1080, width, 0}};
+        std::string error;
+        ASSERT_TRUE(xpsim::start(o, &error)) << error;
+    }
+    void SetUp() override {
+        outputDialogues.clear();
+        startWithWidth(1920);
+    }
+    void TearDown() override {
+        outputDialogues.clear();
+        radioLogAnimProgress = 1.0f;
+        xpsim::stop();
+    }
+    static DialogueEntry buttonEntry(bool action) {
+        DialogueEntry e{};
+        e.text = action ? "actions" : "readback";
+        e.isActionEntry = action;
+        e.hasReadbackButtons = !action;
+        return e;
+    }
+    static constexpr size_t kStamp = 9;  // "HH:MM:SS "
+};
+
+TEST_F(RadioLogTest, WrapsWordsStampsEveryLineAndLabelsTheFirst) {
+    startWithWidth(389);  // 50 characters a line
+    std::string text;
+    for (int i = 0; i < 12; ++i) text += "abcdefghi ";  // 120 characters of 9-letter words
+    AddToDialogArray(text, "Seattle Tower");
+    ASSERT_EQ(outputDialogues.size(), 3u);
+    const std::string& first = outputDialogues[0].text;
+    EXPECT_EQ(first.substr(kStamp, 15), "Seattle Tower: ");
+    EXPECT_EQ(outputDialogues[0].prefLen, static_cast<int>(kStamp + 15));
+    for (const DialogueEntry& e : outputDialogues) {
+        EXPECT_EQ(e.text[2], ':');
+        EXPECT_EQ(e.text[8], ' ');
+        const size_t prefix = kStamp + (&e == &outputDialogues[0] ? 15 : 0);
+        EXPECT_LE(e.text.size() - prefix, 50u) << e.text;
+    }
+    EXPECT_EQ(outputDialogues[1].prefLen, 0);
+
+    // A null and an empty speaker are the same: no label.
+    outputDialogues.clear();
+    AddToDialogArray("roger", nullptr);
+    AddToDialogArray("roger", "");
+    ASSERT_EQ(outputDialogues.size(), 2u);
+    EXPECT_EQ(outputDialogues[0].text.substr(kStamp), "roger");
+    EXPECT_EQ(outputDialogues[1].prefLen, 0);
+
+    // Only blanks: no line, but the log slides back in.
+    radioLogAnimProgress = 0.5f;
+    radioLogAnimDir = -1;
+    AddToDialogArray("    ", "Tower");
+    EXPECT_EQ(outputDialogues.size(), 2u);
+    EXPECT_EQ(radioLogAnimDir, 1);
+}
+
+TEST_F(RadioLogTest, AFirstWordWiderThanALineKeepsItsSpeakerLabel) {
+    startWithWidth(389);
+    const std::string longWord(80, 'W');
+    AddToDialogArray(longWord + " then more", "Seattle Tower");
+    ASSERT_EQ(outputDialogues.size(), 2u);
+    const DialogueEntry& first = outputDialogues[0];
+    EXPECT_EQ(first.text.substr(kStamp), "Seattle Tower: " + longWord);
+    EXPECT_LE(first.prefLen, static_cast<int>(first.text.size()));
+    EXPECT_EQ(outputDialogues[1].text.substr(kStamp), "then more");
+}
+
+TEST_F(RadioLogTest, CapDropsTheOldestLinesAndKeepsButtonEntriesLast) {
+    for (int i = 0; i < 200; ++i) AddToDialogArray("line " + std::to_string(i), nullptr);
+    outputDialogues.push_back(buttonEntry(true));
+    startWithWidth(389);
+    AddToDialogArray(std::string(60, 'a') + " " + std::string(10, 'b'), nullptr);  // two lines
+    ASSERT_EQ(outputDialogues.size(), 200u);
+    EXPECT_EQ(outputDialogues.front().text.substr(kStamp), "line 3");
+    EXPECT_TRUE(outputDialogues.back().isActionEntry);
+    EXPECT_EQ(outputDialogues[197].text.substr(kStamp), std::string(60, 'a'));
+
+    // A log full of button entries takes nothing new and keeps them all.
+    outputDialogues.clear();
+    for (int i = 0; i < 200; ++i) outputDialogues.push_back(buttonEntry(i % 2 == 0));
+    AddToDialogArray("dropped", nullptr);
+    ASSERT_EQ(outputDialogues.size(), 200u);
+    for (const DialogueEntry& e : outputDialogues) EXPECT_EQ(e.text.find("dropped"), std::string::npos);
+}
+
+TEST_F(RadioLogTest, ErasingActionEntriesKeepsTheReadbackHitRects) {
+    AddToDialogArray("Taxi via alfa", "Ground");
+    outputDialogues.push_back(buttonEntry(false));
+    outputDialogues.push_back(buttonEntry(true));
+    const int tags[] = {300, 400, 301, 418, 303};
+    radioBoxButtonCount = 0;
+    for (int tag : tags) radioBoxButtons[radioBoxButtonCount++] = RadioBoxButton{0, 0, 0, 0, tag};
+    RadioBox_EraseActionEntries();
+    ASSERT_EQ(radioBoxButtonCount, 3);
+    EXPECT_EQ(radioBoxButtons[0].tag, 300);
+    EXPECT_EQ(radioBoxButtons[1].tag, 301);
+    EXPECT_EQ(radioBoxButtons[2].tag, 303);
+    ASSERT_EQ(outputDialogues.size(), 2u);
+    EXPECT_TRUE(outputDialogues.back().hasReadbackButtons);
+
+    readbackWinIsOpen = 1;
+    readbackMessage = 300;
+    RadioLog_ClearReadbackButtons(true);
+    EXPECT_FALSE(outputDialogues.back().hasReadbackButtons);
+    EXPECT_EQ(readbackWinIsOpen, 0);
+    EXPECT_EQ(readbackMessage, 0);
+    EXPECT_EQ(radioBoxButtonCount, 0);
+}
+
+}  // namespace
