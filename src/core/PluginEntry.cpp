@@ -39,6 +39,7 @@
 int xpVersion = 0;
 XPLMWindowID window = nullptr;
 int engineRunning = 0;
+std::string curlUserAgent = "Mozilla/5.0 (Windows NT 6.1; Win64; x64; rv:59.0) Gecko/20100101 Firefox/59.0";
 
 namespace {
 
@@ -210,6 +211,7 @@ PLUGIN_API void XPluginStop(void) {
     window = nullptr;
     Commands_UnregisterAll();
     atcComm.Destroy();
+    Speech_Shutdown();
     PrintDebug("XPluginStop", "Writing settings");
     writeSettings();
 }
