@@ -17,6 +17,7 @@
 #include "XPLMProcessing.h"
 
 #include <AL/al.h>
+#include <AL/alc.h>
 
 #include <chrono>
 #include <cmath>
@@ -253,6 +254,24 @@ TEST_F(SpeechTest, TokenRequestFailures) {
     }
 }
 
+TEST_F(SpeechTest, ATransmissionIsSpokenByTheEngineTheSettingsChoose) {
+    azureTtsOn = false;
+    Speech_SpeakTransmission("Taxi to holding point alfa one", "en-US-GuyNeural", 3.0f);
+    Speech_SpeakTransmission("", "en-US-GuyNeural", 3.0f);
+    ASSERT_EQ(xpsim::speechLines().size(), 1u);
+    EXPECT_EQ(xpsim::speechLines()[0].text, "Taxi to holding point alfa one");
+    EXPECT_TRUE(server_.requests().empty());
+
+    azureTtsOn = true;
+    ASSERT_TRUE(getAzureToken());
+    azureReturnCode = 0;
+    Speech_SpeakTransmission("Wilco", kPilotCloudVoice, 1.0f);
+    EXPECT_EQ(azureReturnCode, 200);
+    EXPECT_NE(server_.requests().back().body.find("<voice name='en-GB-RyanNeural'> Wilco </voice>"), std::string::npos);
+    EXPECT_EQ(xpsim::speechLines().size(), 1u);
+    EXPECT_TRUE(SpeechAudio_IsPlaying());
+}
+
 TEST(SpeechEndpoints, RegionFormsTheHostOnlyAsLowerCaseLettersAndDigits) {
     unsetenv(kSpeechBaseUrlEnv);
     std::string why;
@@ -342,8 +361,10 @@ TEST_F(SpeechTest, FiveHundredMessagesLeaveNoSourceOrBufferBehind) {
 
     VoiceAudio_ApplySpeechToggle(false);
     EXPECT_EQ(SpeechAudio_Holdings().buffers, 0);
+    // At stop the source goes, and so do the context and device init_sound made.
     Speech_Shutdown();
     EXPECT_EQ(SpeechAudio_Holdings().sources, 0);
+    EXPECT_EQ(alcGetCurrentContext(), nullptr);
 }
 
 TEST(SpeechVoices, OneAndTwoVoicePoolsWorkAndLargerPoolsNeverRepeatTheHighestUsedVoice) {
