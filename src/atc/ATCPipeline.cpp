@@ -1,5 +1,6 @@
 #include "atc/ATCPipeline.h"
 
+#include "core/FixedText.h"
 #include "core/DeveloperMode.h"
 #include "core/Log.h"
 #include "core/Pilot.h"
@@ -44,13 +45,6 @@ const char* sourceOf(const messaggio& m) { return m.src[0] ? m.src : "?"; }
 
 // Speech on: one second for every seven characters of the text, markup included.
 int talkSeconds(const char* text) { return static_cast<int>(std::strlen(text) / 7.0); }
-
-// Copies text cut to size - 1 characters, always terminated.
-void copyText(char* out, size_t size, const char* text) {
-    const size_t n = text ? strnlen(text, size - 1) : 0;
-    std::memcpy(out, text ? text : "", n);
-    out[n] = '\0';
-}
 
 }  // namespace
 
@@ -116,7 +110,7 @@ void ATCPipeline::dispatch(pilot* flight, messaggio& message, const char* source
             message.busy = developerDEBUG ? 0 : 3;
     }
     message.speak = 1;
-    if (source) copyText(message.src, sizeof message.src, source);
+    if (source) CopyText(message.src, sizeof message.src, source);
     trace("dispatch msg=%d src=%s busy=%d confirm=%d", message.id, sourceOf(message), message.busy,
           message.confirm ? 1 : 0);
     if (!message.isPilot && !message.ambient && LLM_DispatchEnhance(flight, message, source)) return;
@@ -172,7 +166,7 @@ void ATCPipeline::onUserConfirm() {
         return;
     }
     waitingConfirm_ = false;
-    copyText(response, sizeof response, held_.response);
+    CopyText(response, sizeof response, held_.response);
     trace("onUserConfirm msg=%d src=%s", held_.id, sourceOf(held_));
     const size_t older = queue_.size();
     if (held_.onProcessed) held_.onProcessed(&pilotObj);
@@ -203,7 +197,7 @@ void ATCPipeline::handleReadbackTimeout() {
     reminder.frequencyFilter = FrequencyFilterType::ALL;
     reminder.speak = 1;
     reminder.busy = isSpeechActivated ? static_cast<int>(std::strlen(reminder.text)) / 7 : 3;
-    copyText(reminder.src, sizeof reminder.src, "handleReadbackTimeout");
+    CopyText(reminder.src, sizeof reminder.src, "handleReadbackTimeout");
     reminder.enqueuedAt = cachedElapsedTime;
 
     // The held message again, silently: it is held once more and the buttons come back.
@@ -213,7 +207,7 @@ void ATCPipeline::handleReadbackTimeout() {
     repeat.speak = 0;
     repeat.deferUntil = 0.0f;
     repeat.enqueuedAt = cachedElapsedTime;
-    copyText(repeat.src, sizeof repeat.src, "handleReadbackTimeout_requeue");
+    CopyText(repeat.src, sizeof repeat.src, "handleReadbackTimeout_requeue");
 
     queue_.insert(queue_.begin(), {reminder, repeat});
     trace("handleReadbackTimeout msg=%d qSize=%d", held_.id, size());
@@ -289,7 +283,7 @@ void RadioMonitor_RecordDispatch(const messaggio& m, FrequencyFilterType filterA
     const char* source = m.text[0] ? m.text : m.response;
     if (!source[0]) return;
     char excerpt[360];
-    copyText(excerpt, sizeof excerpt, source);
+    CopyText(excerpt, sizeof excerpt, source);
     for (char* c = excerpt; *c; ++c)
         if (*c == '\t' || *c == '\n' || *c == '\r') *c = ' ';
     char line[768];

@@ -1,6 +1,7 @@
 #include "radio/PlayOut.h"
 
 #include "atc/DialogueState.h"
+#include "core/FixedText.h"
 #include "core/DataRefs.h"
 #include "core/DeveloperMode.h"
 #include "core/Pilot.h"
@@ -28,7 +29,6 @@ constexpr float kSafetyNetSeconds = 30.0f;
 constexpr float kDeferSeconds = 1.0f;
 constexpr size_t kSpokenTextLimit = 2039;  // an output past this stops the walk
 constexpr size_t kHistoryMax = 31;
-constexpr const char* kPilotVoice = "en-GB-RyanNeural";
 
 // The spoken word of a spelled character; null when it has none. Inside a runway span
 // ('*') the letters C, L and R are the runway's side.
@@ -76,23 +76,15 @@ void startSpeechWindow(const messaggio& m, float now, int animationStyles) {
     }
 }
 
-void copyLabel(char out[128], const char* text) {
-    const size_t n = strnlen(text, 127);
-    std::memcpy(out, text, n);
-    out[n] = '\0';
-}
-
 bool equalNonZero(double a, double b) { return a != 0.0 && a == b; }
 
 void speak(const messaggio& m, const std::string& speech) {
     if (!isSpeechActivated) return;
     if (disableVoiceOnReadBack && m.isPilot) return;
-    if (!azureTtsOn) {
-        if (!speech.empty()) SpeakWithRadioStatic(speech.c_str(), speechWindow(m));
-        return;
-    }
-    const char* voice = m.ambient && m.ambientVoice[0] ? m.ambientVoice : m.isPilot ? kPilotVoice : voceRandomAttuale;
-    azureReturnCode = azureTTS(speech, voice, true);
+    const char* voice = m.ambient && m.ambientVoice[0] ? m.ambientVoice
+                        : m.isPilot                    ? kPilotCloudVoice
+                                                       : voceRandomAttuale;
+    Speech_SpeakTransmission(speech, voice, speechWindow(m));
 }
 
 // The message is shown in the radio log and spoken.
@@ -172,18 +164,18 @@ SpokenText ExpandSpokenMarkup(const char* text) {
 
 void BuildSpeakerLabel(const messaggio& m, char out[128]) {
     if (m.ambient && m.ambientSpeaker[0]) {
-        copyLabel(out, m.ambientSpeaker);
+        CopyText(out, 128, m.ambientSpeaker);
     } else if (m.isPilot) {
-        copyLabel(out, pilotObj.nomeVolo);
+        CopyText(out, 128, pilotObj.nomeVolo);
     } else if (m.frequencyFilter == FrequencyFilterType::CENTER) {
-        copyLabel(out, pilotObj.nomeFreqCenter);
+        CopyText(out, 128, pilotObj.nomeFreqCenter);
     } else {
         std::string facility =
             m.frequencyFilter == FrequencyFilterType::ALL ? actualFrequencyName : FreqFilterToString(m.frequencyFilter);
         for (size_t i = 0; i < facility.size(); ++i)
             facility[i] = static_cast<char>(i == 0 ? std::toupper(static_cast<unsigned char>(facility[i]))
                                                    : std::tolower(static_cast<unsigned char>(facility[i])));
-        copyLabel(out, (std::string(pilotObj.depFullName) + " " + facility).c_str());
+        CopyText(out, 128, (std::string(pilotObj.depFullName) + " " + facility).c_str());
     }
     char* w = out;
     for (const char* r = out; *r; ++r)

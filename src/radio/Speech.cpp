@@ -1,24 +1,184 @@
-// Speech output is not built yet: the set-up entry points do nothing and report failure,
-// and every transmission is spoken with the simulator's own speech.
 #include "radio/Speech.h"
 
+#include "core/FixedText.h"
+#include "core/DeveloperMode.h"
+#include "core/Log.h"
+#include "core/Settings.h"
+#include "radio/RadioState.h"
+#include "radio/SpeechAudio.h"
+#include "radio/SpeechService.h"
+
+#include "XPLMDataAccess.h"
+#include "XPLMProcessing.h"
 #include "XPLMUtilities.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 int azureReturnCode = 0;
 char voceRandomAttuale[32] = {};
+char azureToken[2048] = {};
+float lastAzureTokenUpdateTime = 0.0f;
 
-void init_sound() {}
+namespace {
 
-bool getAzureToken() { return false; }
+constexpr const char* kTag = "Speech";
 
-void CambiaVoceRandom() {}
+// A token is one line of printable characters; it goes into a request header.
+bool plausibleToken(const std::string& token) {
+    if (token.empty()) return false;
+    for (unsigned char c : token)
+        if (c < 0x21 || c > 0x7e) return false;
+    return true;
+}
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '\t')) s.pop_back();
+    return s;
+}
+
+SpeechHttpResult requestSynthesis(const std::string& url, const std::string& body, const std::string& path,
+                                  bool* fileOpened) {
+    *fileOpened = false;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        LogError(kTag, "can't write file %s", path.c_str());
+        return {};
+    }
+    *fileOpened = true;
+    const std::vector<std::string> headers = {
+        std::string("Authorization: Bearer ") + azureToken,
+        std::string("X-Microsoft-OutputFormat: ") + kSpeechOutputFormat,
+        "Content-type: application/ssml+xml",
+    };
+    SpeechHttpResult result = SpeechHttpPost(url, headers, body, nullptr, file);
+    std::fclose(file);
+    if (result.transport != 0) LogError(kTag, "Azure TTS request did not complete: %s", result.transportText.c_str());
+    return result;
+}
+
+}  // namespace
+
+bool getAzureToken() {
+    std::string why;
+    const std::string url = SpeechEndpointUrl(azureRegion, true, kSpeechTokenPath, &why);
+    if (url.empty()) {
+        LogError(kTag, "Token request not sent: %s", why.c_str());
+        return false;
+    }
+    std::string reply;
+    const SpeechHttpResult r =
+        SpeechHttpPost(url, {std::string("Ocp-Apim-Subscription-Key: ") + azureKey}, "", &reply, nullptr);
+    if (r.transport == 0 && r.status == 200) {
+        std::string token = trimmed(reply);
+        if (token.size() > kTokenMaxChars) token.resize(kTokenMaxChars);
+        if (plausibleToken(token)) {
+            CopyText(azureToken, sizeof azureToken, token);
+            lastAzureTokenUpdateTime = XPLMGetElapsedTime();
+            return true;
+        }
+        LogError(kTag, "Token request failed with error code: %s (HTTP %ld)", "the reply holds no token", r.status);
+        return false;
+    }
+    LogError(kTag, "Token request failed with error code: %s (HTTP %ld)", r.transportText.c_str(), r.status);
+    if (r.status == 401) {
+        LogError(kTag, "Azure TTS Token denied with error 401. Key or region may be invalid. Deactivating AzureTTS.");
+        azureTtsOn = false;
+    }
+    return false;
+}
+
+int azureTTS(const std::string& text, const std::string& voice, bool play) {
+    const std::string path = PluginFolderFilePath(kSpeechTempFileName);
+    std::string why;
+    const std::string url = SpeechEndpointUrl(azureRegion, false, kSpeechSynthesisPath, &why);
+    if (url.empty()) {
+        LogError(kTag, "Azure TTS request not sent: %s", why.c_str());
+        return 0;
+    }
+    const std::string body = BuildSsml(text, voice);
+
+    bool opened = false;
+    SpeechHttpResult r = requestSynthesis(url, body, path, &opened);
+    if (!opened) return 0;
+    long status = r.status;
+    if (status == 200) {
+        lastAzureTokenUpdateTime = XPLMGetElapsedTime();
+    } else {
+        LogError(kTag, "Azure TTS download failed with error code: %ld", status);
+        if (status == 401) {
+            LogError(kTag, "Azure TTS Token denied with error 401, renewing token ");
+            azureReturnCode = getAzureToken() ? 1 : 0;
+            r = requestSynthesis(url, body, path, &opened);
+            if (!opened) return 1;
+            status = r.status;
+            if (status == 200) {
+                lastAzureTokenUpdateTime = XPLMGetElapsedTime();
+                LogInfo(kTag, "Azure file request successfully");
+            } else {
+                LogError(kTag, "Request failed beside the token renewing, with error code: %s (HTTP %ld)",
+                         r.transportText.c_str(), status);
+            }
+        }
+    }
+    if (play && status == 200) {
+        if (Utils_WavAddToBufferQueue(path.c_str(), OpenAlBufferCounter)) SpeechAudio_PlayLoaded();
+    }
+    return static_cast<int>(status);
+}
 
 void SpeakWithRadioStatic(const char* text, float) {
     if (text && text[0]) XPLMSpeakString(text);
 }
 
-// No cloud request is made: the simulator speaks the text, and no HTTP status is reported.
-int azureTTS(const std::string& text, const std::string&, bool play) {
-    if (play) SpeakWithRadioStatic(text.c_str(), 0.0f);
-    return 0;
+void VoiceAudio_ApplySpeechToggle(bool on) {
+    if (XPLMDataRef speechOn = XPLMFindDataRef("sim/operation/sound/speech_on")) XPLMSetDatai(speechOn, on ? 1 : 0);
+    if (on) return;
+    SpeechAudio_StopSpeech();
+    const float now = XPLMGetElapsedTime();
+    if (frequencyBusyUntil > now) frequencyBusyUntil = now;
+    if (pilotSpeechEndTime > now) pilotSpeechEndTime = now;
+    atcIsResponding = false;
+    PrintDebug(kTag, "TTS disabled: stopped plugin audio/static and collapsed current speech wait");
 }
+
+void CambiaVoceRandom() {
+    const int n = static_cast<int>(vociRandom.size());
+    if (n == 0) return;
+    int k = 0;
+    for (int i = 0; i < n; ++i)
+        if (vociRandom[i].used) k = i;
+    int c = 0;
+    if (n == 2) {
+        // Two voices take turns.
+        c = std::strcmp(voceRandomAttuale, vociRandom[0].name) == 0 ? 1 : 0;
+    } else if (n > 2) {
+        // The highest voice already used is not used again; without one, a random voice
+        // other than the first is left out.
+        if (k == 0) k = 1 + std::rand() % (n - 1);
+        do {
+            c = std::rand() % n;
+        } while (c == k);
+    }
+    vociRandom[c].used = true;
+    CopyText(voceRandomAttuale, sizeof voceRandomAttuale, vociRandom[c].name);
+    char line[160];
+    int len = std::snprintf(line, sizeof line, "Setting new random voice: %s (%i/%i)", voceRandomAttuale, c, n);
+    if ((developerDEBUG || userDebug) && len > 0 && len < static_cast<int>(sizeof line))
+        std::snprintf(line + len, sizeof line - len, ", old voice %i ", k);
+    WriteLogLine(line);
+}
+
+void updateVoiceRegistry(const char*, const char*, const char*, const char*) {}
+
+void resetVoiceToPilot() {}
+
+void Speech_SpeakTransmission(const std::string& text, const char* voice, float seconds) {
+    if (azureTtsOn)
+        azureReturnCode = azureTTS(text, voice ? voice : "", true);
+    else if (!text.empty())
+        SpeakWithRadioStatic(text.c_str(), seconds);
+}
+
+void Speech_Shutdown() { SpeechAudio_Shutdown(); }

@@ -1,0 +1,72 @@
+// A stand-in for the cloud speech service, for tests and the demo: an HTTPS server on
+// 127.0.0.1 that speaks the token and synthesis protocol and answers a synthesis with a
+// 24 kHz 16-bit mono WAV made from the text. Its certificate comes from a throw-away
+// certificate authority made at start; clients trust that authority's PEM file.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace standin {
+
+// The samples the stand-in speaks for a text: one short tone per character (at most 400).
+std::vector<std::int16_t> speechSamples(const std::string& text);
+// A PCM WAV file of 16-bit samples.
+std::string makeWave(const std::vector<std::int16_t>& samples, int sampleRate, int channels);
+
+class SpeechServer {
+public:
+    struct Request {
+        std::string method, path;
+        std::map<std::string, std::string> headers;  // names in lower case
+        std::string body;
+    };
+
+    ~SpeechServer();
+    // Makes the authority and the server certificate under dir (ca.pem is the authority),
+    // and listens on 127.0.0.1 with an ephemeral port.
+    bool start(const std::string& dir, std::string* error);
+    void stop();
+
+    int port() const { return port_; }
+    std::string baseUrl() const { return "https://127.0.0.1:" + std::to_string(port_); }
+    std::string caFile() const { return caFile_; }
+
+    // Behaviour, changeable at any time.
+    void setKey(const std::string& key);
+    void setSynthesisStatus(int status);             // 0: answer normally
+    void setSynthesisBody(const std::string& body);  // empty: the WAV of the text
+    void setDelayMs(int ms);                         // before every answer
+    void expireTokens();                             // tokens issued so far are refused
+
+    std::vector<Request> requests() const;
+    int tokensIssued() const;
+
+private:
+    void serve();
+    void handle(int fd);
+    std::string answer(const Request& r, int* status);
+
+    void* ctx_ = nullptr;  // SSL_CTX
+    int listenFd_ = -1;
+    int port_ = 0;
+    std::string caFile_;
+    std::thread thread_;
+    std::atomic<bool> running_{false};
+
+    mutable std::mutex mutex_;
+    std::string key_ = "standin-key";
+    int synthesisStatus_ = 0;
+    std::string synthesisBody_;
+    int delayMs_ = 0;
+    int issued_ = 0;
+    std::vector<std::string> validTokens_;
+    std::vector<Request> requests_;
+};
+
+}  // namespace standin

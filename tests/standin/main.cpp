@@ -1,0 +1,43 @@
+// speech-standin: runs the stand-in speech service until it is sent SIGINT or SIGTERM.
+//   speech-standin --dir DIR [--key KEY]
+// Writes DIR/ca.pem (the authority to trust) and DIR/base_url (https://127.0.0.1:<port>).
+#include "SpeechStandIn.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+int main(int argc, char** argv) {
+    std::string dir, key;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--dir") == 0) dir = argv[i + 1];
+        if (std::strcmp(argv[i], "--key") == 0) key = argv[i + 1];
+    }
+    if (dir.empty()) {
+        std::fprintf(stderr, "usage: speech-standin --dir DIR [--key KEY]\n");
+        return 2;
+    }
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    standin::SpeechServer server;
+    if (!key.empty()) server.setKey(key);
+    std::string error;
+    if (!server.start(dir, &error)) {
+        std::fprintf(stderr, "speech-standin: %s\n", error.c_str());
+        return 1;
+    }
+    std::ofstream(dir + "/base_url") << server.baseUrl() << "\n";
+    std::printf("speech-standin: listening on %s\n", server.baseUrl().c_str());
+    std::fflush(stdout);
+    int sig = 0;
+    sigwait(&stopSignals, &sig);
+    std::printf("speech-standin: %zu requests served\n", server.requests().size());
+    server.stop();
+    return 0;
+}
