@@ -2,6 +2,7 @@
 
 #include "core/DeveloperMode.h"
 #include "core/FirstFrame.h"
+#include "core/FixedText.h"
 #include "core/LineReader.h"
 #include "core/Log.h"
 #include "core/Pilot.h"
@@ -81,8 +82,6 @@ const char* clashingFrequency(const pilot& flight, double khz) {
     return nullptr;
 }
 
-void copyCut(char* out, size_t size, const char* text) { std::snprintf(out, size, "%s", text); }
-
 }  // namespace
 
 bool Radio_LookupCenterFrequency(const char* code, pilot* flight, double& frequency, char* name, int nameSize) {
@@ -117,7 +116,7 @@ bool Radio_LookupCenterFrequency(const char* code, pilot* flight, double& freque
 
     if (!found) {
         if (std::strncmp(lastMissingCode, code, sizeof lastMissingCode - 1) != 0) {
-            copyCut(lastMissingCode, sizeof lastMissingCode, code);
+            CopyText(lastMissingCode, sizeof lastMissingCode, code);
             LogDebug(kTag, "ACC lookup: no entry in acc.dat for %s", code);
         }
         return false;
@@ -129,7 +128,7 @@ bool Radio_LookupCenterFrequency(const char* code, pilot* flight, double& freque
         }
     }
     frequency = khz;
-    if (name && nameSize > 0) copyCut(name, static_cast<size_t>(nameSize), centerName.c_str());
+    if (name && nameSize > 0) CopyText(name, static_cast<size_t>(nameSize), centerName.c_str());
     LogDebug(kTag, "ACC lookup: found %s (%.0f) for airport %s", centerName.c_str(), khz, code);
     return true;
 }
@@ -142,7 +141,7 @@ void Radio_settaFrequenzaCenter(pilot* flight) {
     char airportName[256] = {};
     const bool beforeTakeoff = static_cast<int>(flight->flightPhase) <= 0;
     if (beforeTakeoff && isFPFiled != 0) {
-        copyCut(code, sizeof code, actualAptICAO);
+        CopyText(code, sizeof code, actualAptICAO);
     } else {
         float lat = static_cast<float>(flight->lat);
         float lon = static_cast<float>(flight->lon);
@@ -152,7 +151,7 @@ void Radio_settaFrequenzaCenter(pilot* flight) {
             char ident[256] = {};
             XPLMGetNavAidInfo(airport, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, ident, airportName,
                               nullptr);
-            copyCut(code, sizeof code, ident);
+            CopyText(code, sizeof code, ident);
         }
     }
     LogDebug(kTag, "ACC lookup: nearest airport %s %s (current center=%.0f %s)", code, airportName,
@@ -163,7 +162,7 @@ void Radio_settaFrequenzaCenter(pilot* flight) {
     if (Radio_LookupCenterFrequency(code, flight, khz, name, sizeof name)) {
         if ((flight->frequenzaCenterIsfake && beforeTakeoff) || flight->frequenzaCenter == 0.0) {
             flight->frequenzaCenter = khz;
-            copyCut(flight->nomeFreqCenter, sizeof flight->nomeFreqCenter, name);
+            CopyText(flight->nomeFreqCenter, sizeof flight->nomeFreqCenter, name);
             flight->frequenzaCenterIsfake = false;
             flight->centerCandidateFreq = 0.0;
             flight->centerCandidateConfirmCount = 0;
@@ -175,7 +174,7 @@ void Radio_settaFrequenzaCenter(pilot* flight) {
             flight->centerCandidateConfirmCount = 0;
         } else if (khz != flight->centerCandidateFreq) {
             flight->centerCandidateFreq = khz;
-            copyCut(flight->centerCandidateName, sizeof flight->centerCandidateName, name);
+            CopyText(flight->centerCandidateName, sizeof flight->centerCandidateName, name);
             flight->centerCandidateConfirmCount = 1;
             LogDebug(kTag, "ACC lookup: new candidate %s (%.0f), count=1", name, khz);
         } else {
@@ -187,7 +186,7 @@ void Radio_settaFrequenzaCenter(pilot* flight) {
     }
     if (flight->frequenzaCenter == 0.0 && !flight->frequenzaCenterIsfake) {
         flight->frequenzaCenter = 118050.0 + 100.0 * (std::rand() % 180);
-        copyCut(flight->nomeFreqCenter, sizeof flight->nomeFreqCenter, "Center");
+        CopyText(flight->nomeFreqCenter, sizeof flight->nomeFreqCenter, "Center");
         flight->frequenzaCenterIsfake = true;
         LogDebug(kTag, "ACC lookup: generated fake center %.0f", flight->frequenzaCenter);
     }
