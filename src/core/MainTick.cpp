@@ -1,15 +1,18 @@
 // The main tick drives every subsystem once a frame; the steps that exist so far run
 // here in their order: pause state, ground detection and the airborne timer, the
-// first-frame set-up, altitude and COM1, the engine state, then position and the cached
-// values.
+// first-frame set-up, altitude and COM1, the engine state, position and the cached
+// values, the runway-crossing and landing-runway watches, then the unauthorized take-off
+// and runway-crossing calls.
 #include "core/MainTick.h"
 
 #include "core/Altimeter.h"
 #include "core/DataRefs.h"
 #include "core/FirstFrame.h"
 #include "core/Pilot.h"
+#include "core/RunwayWatch.h"
 #include "core/Settings.h"
 #include "core/TickState.h"
+#include "core/UnauthorizedMoves.h"
 #include "taxi/TaxiRoute.h"
 
 #include "XPLMProcessing.h"
@@ -133,6 +136,7 @@ void MainTick_Init() {
 void MyDrawWindowCallback(XPLMWindowID, void*) {
     if (simulatorPauseDataRef) simulatorPause = XPLMGetDatai(simulatorPauseDataRef);
     detectGround(pilotObj);
+    const float airborne = airborneStart > 0.0f ? cachedElapsedTime - airborneStart : 0.0f;
 
     if (!alreadyChecked) FirstFrameSetUp();
 
@@ -141,4 +145,9 @@ void MyDrawWindowCallback(XPLMWindowID, void*) {
     if (pilotObj.engineRunning == 1) pilotObj.isEngStartApproved = 1;
 
     readPositionAndCachedValues(pilotObj);
+
+    RunwayCrossing_Track(&pilotObj);
+    LandingRunway_Watch(&pilotObj);
+    UnauthorizedTakeoff_Check(&pilotObj, airborne);
+    UnauthorizedCrossing_Check(&pilotObj);
 }

@@ -1,0 +1,4 @@
+#include "flightplan/RunwayDialogs.h"
+
+int manualChooseSID = 0;
+int manualChooseSTAR = 0;
