@@ -209,6 +209,24 @@ void choose(const ProcedureSearch& search) {
     *search.settled = true;
 }
 
+// The lists, count and choice of one kind of procedure, emptied for a new search.
+ProcedureSearch procedureSearch(pilot* flight, bool star) {
+    ProcedureSearch s;
+    s.star = star;
+    s.lineFilter = star ? "STAR" : "SID";
+    s.procedures = star ? &flight->stars : &flight->sids;
+    s.fixes = star ? &flight->starFixes : &flight->sidFixes;
+    s.count = star ? &flight->numeroDiStarTrovate : &flight->numeroDiSidTrovate;
+    s.selected = star ? &flight->selectedSTAR : &flight->selectedSID;
+    s.settled = star ? &flight->starSelezionata : &flight->sidSelezionata;
+    s.manualChoose = star ? manualChooseSTAR : manualChooseSID;
+    s.placeNear = star ? &flight->arrICAO : &flight->depICAO;
+    s.fixes->clear();
+    s.procedures->clear();
+    *s.count = 0;
+    return s;
+}
+
 void search(const std::string& airport, const char* runway, pilot* flight, const ProcedureSearch& s) {
     const char* tag = s.star ? "searchSTAR11" : "searchSID11";
     const RunwayTest runwayTest = makeRunwayTest(runway);
@@ -266,39 +284,14 @@ void splitCommaFields(const std::string& text, std::vector<std::string>& fields)
 
 void searchSID11(std::string airport, const char* runway, pilot* flight, bool fromSidFiling) {
     if (!flight) return;
-    flight->sidFixes.clear();
-    flight->sids.clear();
-    flight->numeroDiSidTrovate = 0;
+    const ProcedureSearch s = procedureSearch(flight, false);
     if (!fromSidFiling && !flight->FlightPlan.empty()) backupFlightPlan(flight, false, false);
     LogInfo("searchSID11", "searchSID11: acf=%s apt=%s rwy=%s fpSize=%zu", flight->nomeVolo, flight->depICAO.c_str(),
             runway ? runway : "", flight->FlightPlan.size());
-
-    ProcedureSearch s;
-    s.procedures = &flight->sids;
-    s.fixes = &flight->sidFixes;
-    s.count = &flight->numeroDiSidTrovate;
-    s.selected = &flight->selectedSID;
-    s.settled = &flight->sidSelezionata;
-    s.manualChoose = manualChooseSID;
-    s.placeNear = &flight->depICAO;
     search(airport, runway, flight, s);
 }
 
 void searchSTAR11(std::string airport, const char* runway, pilot* flight, bool) {
     if (!flight) return;
-    flight->starFixes.clear();
-    flight->stars.clear();
-    flight->numeroDiStarTrovate = 0;
-
-    ProcedureSearch s;
-    s.star = true;
-    s.lineFilter = "STAR";
-    s.procedures = &flight->stars;
-    s.fixes = &flight->starFixes;
-    s.count = &flight->numeroDiStarTrovate;
-    s.selected = &flight->selectedSTAR;
-    s.settled = &flight->starSelezionata;
-    s.manualChoose = manualChooseSTAR;
-    s.placeNear = &flight->arrICAO;
-    search(airport, runway, flight, s);
+    search(airport, runway, flight, procedureSearch(flight, true));
 }
