@@ -150,6 +150,35 @@ public:
     // Copies the callsign text into nomeVolo (at most 39 characters; null gives "").
     void SetPilotName(const char* name);
 
+    // List operations (PilotLists.cpp). Each copies its arguments into a new record
+    // appended at the end of its list; fields without an argument are zero or empty.
+    // Flight-plan entries: flSrc 0, flags 0, forced false. Every entry is kept, also one
+    // on the equator or the prime meridian (latitude or longitude exactly 0).
+    void AddToFlightPlan(float lat, float lon, std::string name, int order, int nav, int fl, int rest, char restT,
+                         int spd, char spdT);
+    void AddToFlightPlanBackup(float lat, float lon, std::string name, int order, int nav, int fl, int rest, char restT,
+                               int spd, char spdT);
+    void AddSid(const char* name, const char* altName, float lat, float lon, bool routeMatch);
+    void AddStar(const char* name, const char* altName, float lat, float lon, bool routeMatch);
+    void AddSidFix(int procIndex, std::string text1, std::string text2, std::string text3, std::string text4, float lat,
+                   float lon, int fl, int rest, char restT, int spd, char spdT);
+    void AddStarFix(int procIndex, std::string text1, std::string text2, std::string text3, std::string text4,
+                    float lat, float lon, int fl, int rest, char restT, int spd, char spdT);
+    void AddTaxiPoint(int id, int index, float value, std::string name, int group, double lat, double lon);
+
+    // Rebuilds FlightPlan from the route text pianoDiVolo: every word whose ident (the
+    // part before its first '.') the navaid search finds becomes an enroute entry (order
+    // 2), each searched near the entry before it; words it does not find are dropped
+    // with a developer log line. actualFlightPlanIndex becomes 0. flight gives the
+    // aircraft position for the first search (this object when null).
+    void AnalyzeFlightPlan(pilot* flight);
+
+    // With the exportGeoJSON setting on, writes FlightPlan as a GeoJSON FeatureCollection
+    // of points to geojson/FlightPlan.geojson (names JSON-escaped, coordinates with 7
+    // decimals). Nothing, and no message, when the file cannot be opened. flight is not
+    // used: the object writes its own plan.
+    void WriteFlightPlanGeoJSON(pilot* flight);
+
     // 1. Procedure lists. Written by flightplan (the CIFP SID/STAR search, through the list
     // operations); taxiPoints by taxi (the route search).
     std::vector<sidFix> sidFixes;

@@ -1,11 +1,29 @@
-// The main tick's runway watches: runway-crossing tracking with the hold-short monitor,
-// landing-runway detection, the tower's welcome call and runway-vacated detection.
+// The main tick's runway watches, which follow what the aircraft physically does on
+// runways, whatever the user reports:
+//   - runway-crossing tracking: for every crossing of the taxi route whose hold-short bar
+//     was reached, whether the aircraft entered the runway and left it on the far side;
+//   - landing: the runway the aircraft really landed on (it may differ from the cleared
+//     one), the tower's welcome call, and when the aircraft has left that runway.
 //
-// The watches are not built yet: nothing is tracked, so no crossing or landing flag
-// changes here.
+// Distances are flat-earth nautical miles around the aircraft: north = dLat x 60,
+// east = dLon x 60 x cos(aircraft latitude). Main thread only.
 #pragma once
 
 class pilot;
 
+// Runway-crossing tracking with the hold-short monitor (every 0.2 s); runs on the ground,
+// not paused, below 100 m/s, before the take-off clearance (or after the tower hand-off),
+// with crossings and a taxi route.
 void RunwayCrossing_Track(pilot* flight);
+
+// While cleared to land: a landing-runway sample every 5 s, the detection of the landing
+// runway once on the ground, the tower's welcome call and the runway-vacated detection.
 void LandingRunway_Watch(pilot* flight);
+
+// The score of arrival runway end `end` for an aircraft at lat/lon with heading (lower is
+// better): 6 x distance off the extended centre line + 0.045 x heading difference +
+// 0.08 x distance from the threshold, less 0.25 for the cleared arrival runway. Writes the
+// measures (nm and degrees); any output may be null. A huge score for an end that does
+// not exist.
+double ScoreLandingRunwaySample(pilot* flight, int end, double* dist, double* perp, double* along, double* hdgDiff,
+                                double lat, double lon, float heading);

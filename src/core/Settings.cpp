@@ -906,6 +906,7 @@ void writeSettings() {
 
 void resetSettingsToFirstRun() {
     for (const Setting& s : kSettings) setFirstRun(s);
+    ApplyTheme(themeId);  // the accent colour follows the theme
     resetRememberedPositions();
     userVoice[0] = '\0';
     vociRandom.clear();

@@ -1,6 +1,7 @@
 #include "flightplan/RunwayDialogs.h"
 
 int manualChooseSID = 0;
+int manualChooseSTAR = 0;
 
 bool RunwayDialogs_ChooseRunwayShown() { return false; }
 

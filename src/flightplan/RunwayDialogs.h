@@ -9,6 +9,8 @@ class pilot;
 
 // Non-zero when the user picks the SID in the Departure Runway dialog.
 extern int manualChooseSID;
+// Non-zero when the user picks the STAR in the Arrival Runway dialog.
+extern int manualChooseSTAR;
 
 // True while the Choose Runway window is shown.
 bool RunwayDialogs_ChooseRunwayShown();

@@ -20,6 +20,11 @@ void TracciaTaxiGuide(pilot* flight);
 void DetectRunwayCrossings(pilot* flight);
 // The hold-short monitor of the current crossing.
 void CheckIsOnHoldShortRunway(pilot* flight);
+// True for a take-off runway entry that reaches the runway away from its threshold, where
+// the aircraft reports ready rather than crossing (the two views of the crossing watch and
+// of the unauthorized-crossing call).
+bool TaxiPathfinding_TakeoffRunwayEntryReportsReady(pilot* flight, const pilot::runwayCrossing& crossing);
+bool TaxiPathfinding_TakeoffRunwayEntryNeedsClearance(pilot* flight, const pilot::runwayCrossing& crossing);
 // True when a take-off runway entry that reports ready was completed at its ready point.
 bool TaxiPathfinding_HasCompletedTakeoffRunwayEntry(const pilot* flight);
 // Once a second: whether the aircraft reached the ready point of a take-off runway entry.

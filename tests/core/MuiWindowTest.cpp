@@ -1,7 +1,7 @@
 // Toolkit windows in the simulated host: opening and placement on one or two monitors,
 // closing, the layout as drawn (through the host's recorded strings), a reviewed golden
 // screenshot, and mouse and keyboard input injected through the host.
-#include "HostFixture.h"
+#include "FreshFlight.h"
 #include "PngFile.h"
 
 #include "core/Settings.h"
@@ -89,10 +89,10 @@ enum {
 constexpr const char* kRemarksText =
     "Request flight level 360 after departure; two passengers on board need assistance on arrival at the gate";
 
-class MuiWindowTest : public HostTest {
+class MuiWindowTest : public FreshFlightTest {
 protected:
     void SetUp() override {
-        HostTest::SetUp();
+        FreshFlightTest::SetUp();
         savedMonitorIndex_ = uiMonitorIndex;
         uiMonitorIndex = -1;
         actions = Actions{};
@@ -107,7 +107,7 @@ protected:
         uiMonitorIndex = savedMonitorIndex_;
         muiClipboardReader = nullptr;
         std::memset(&muiOptionsWin, 0, sizeof muiOptionsWin);
-        HostTest::TearDown();
+        FreshFlightTest::TearDown();
         // The host's windows went with it.
         dialog.windowId = nullptr;
         other.windowId = nullptr;

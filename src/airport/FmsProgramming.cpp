@@ -1,0 +1,92 @@
+#include "airport/FmsProgramming.h"
+
+#include <cstring>
+
+#include "XPLMNavigation.h"
+#include "core/DeveloperMode.h"
+#include "core/Log.h"
+#include "core/Pilot.h"
+#include "core/Settings.h"
+
+namespace {
+
+constexpr const char* kTag = "ProgramFMS";
+// The navaid types the FMS takes as a navaid entry; anything else goes in as a position.
+constexpr int kFmsNavaidTypes = xplm_Nav_Airport | xplm_Nav_NDB | xplm_Nav_VOR | xplm_Nav_Fix;
+
+// The navaid of this type whose ident is exactly ident, nearest to the position. The
+// database search matches ident fragments, so a longer ident it finds does not count.
+XPLMNavRef findNavaid(const std::string& ident, float lat, float lon, int type) {
+    if (ident.empty()) return XPLM_NAV_NOT_FOUND;
+    const XPLMNavRef ref = XPLMFindNavAid(nullptr, ident.c_str(), &lat, &lon, nullptr, type);
+    if (ref == XPLM_NAV_NOT_FOUND) return ref;
+    char id[32] = {};
+    XPLMGetNavAidInfo(ref, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, id, nullptr, nullptr);
+    id[sizeof id - 1] = '\0';
+    return ident == id ? ref : XPLM_NAV_NOT_FOUND;
+}
+
+}  // namespace
+
+void ProgramFMS(pilot* flight) {
+    if (!flight || !enableFmcProgramming || flight->depICAO.empty() || flight->arrICAO.empty()) return;
+    const std::vector<pilot::flightPlanLoc>& plan = flight->FlightPlan;
+    LogInfo(kTag, "Entering FMS Programming (processing %i fixes)", static_cast<int>(plan.size()));
+
+    for (int i = XPLMCountFMSEntries() - 1; i >= 0; --i) XPLMClearFMSEntry(i);
+    LogInfo(kTag, "FMS cleared, entries now: %i", XPLMCountFMSEntries());
+
+    const float acfLat = static_cast<float>(flight->lat);
+    const float acfLon = static_cast<float>(flight->lon);
+    XPLMSetFMSEntryLatLon(0, acfLat, acfLon, 0);
+
+    // The departure airport is near the start of the route, the arrival near its end.
+    const XPLMNavRef departure = findNavaid(flight->depICAO, plan.empty() ? acfLat : plan.front().lat,
+                                            plan.empty() ? acfLon : plan.front().lon, xplm_Nav_Airport);
+    if (departure != XPLM_NAV_NOT_FOUND)
+        XPLMSetFMSEntryInfo(0, departure, 0);
+    else
+        LogInfo(kTag, "Departure airport %s not found; entry 0 keeps the aircraft position", flight->depICAO.c_str());
+
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        const pilot::flightPlanLoc& e = plan[i];
+        const int index = static_cast<int>(i) + 1;
+        if (e.nav != 0) {
+            const XPLMNavRef ref =
+                (e.nav & kFmsNavaidTypes) == e.nav ? findNavaid(e.name, e.lat, e.lon, e.nav) : XPLM_NAV_NOT_FOUND;
+            if (ref != XPLM_NAV_NOT_FOUND) {
+                XPLMSetFMSEntryInfo(index, ref, e.fl * 100);
+                continue;
+            }
+            LogInfo(kTag,
+                    "NavAid not found in local DB! Falling back to LatLon insertion (index, lat, lon, FL): %i, %f, %f, "
+                    "%i",
+                    index, static_cast<double>(e.lat), static_cast<double>(e.lon), e.fl);
+        }
+        XPLMSetFMSEntryLatLon(index, e.lat, e.lon, 0);
+    }
+
+    if (plan.empty()) WriteLogLine("searching arrival airport close to aircraft");
+    const XPLMNavRef arrival = findNavaid(flight->arrICAO, plan.empty() ? acfLat : plan.back().lat,
+                                          plan.empty() ? acfLon : plan.back().lon, xplm_Nav_Airport);
+    if (arrival != XPLM_NAV_NOT_FOUND)
+        XPLMSetFMSEntryInfo(XPLMCountFMSEntries(), arrival, 0);
+    else
+        LogInfo(kTag, "Arrival airport %s not found; no arrival entry", flight->arrICAO.c_str());
+
+    XPLMSetDisplayedFMSEntry(flight->actualFlightPlanIndex + 1);
+    XPLMSetDestinationFMSEntry(flight->actualFlightPlanIndex + 1);
+    PrintFMS(flight);
+}
+
+void PrintFMS(pilot* flight) {
+    if (!developerDEBUG || !enableFmcProgramming || !flight || flight->FlightPlan.empty()) return;
+    PrintInfo("PrintFMS", "FMS Content start");
+    const int count = XPLMCountFMSEntries();
+    for (int i = 0; i < count; ++i) {
+        char id[256] = {};
+        XPLMGetFMSEntryInfo(i, nullptr, id, nullptr, nullptr, nullptr, nullptr);
+        LogInfo("PrintFMS", "FMS fix %i/%ld: %s", i + 1, static_cast<long>(count), id);
+    }
+    PrintInfo("PrintFMS", "FMS Content stop");
+}

@@ -1,0 +1,20 @@
+// Writing the flight plan into the simulator's FMS, so that the aircraft's FMS shows the
+// route ATC works with. Main thread only.
+#pragma once
+
+class pilot;
+
+// With the enableFmcProgramming setting on and both depICAO and arrICAO set, replaces the
+// FMS content by: entry 0 the departure airport (searched near the first plan entry, or
+// the aircraft), entries 1..n the plan entries in order, entry n+1 the arrival airport
+// (searched near the last plan entry, or the aircraft); the displayed and destination
+// entry is actualFlightPlanIndex + 1. A plan entry is written as its navaid, with its
+// planned level x 100 ft, when it has a navaid type the FMS takes (airport, NDB, VOR, fix)
+// and the database has a navaid of exactly that ident and type; otherwise as a latitude/
+// longitude entry at altitude 0. An airport that is not found is not written: entry 0
+// then keeps the aircraft's position and the arrival entry is left out.
+void ProgramFMS(pilot* flight);
+
+// Developer mode, with enableFmcProgramming on and a non-empty plan: the FMS content to
+// the developer log, one line per entry.
+void PrintFMS(pilot* flight);

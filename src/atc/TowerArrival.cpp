@@ -1,0 +1,3 @@
+#include "atc/TowerArrival.h"
+
+void Tower_RunwayVacated(pilot*) {}

@@ -1,0 +1,346 @@
+// The SID and STAR search over the sample CIFP files of Seattle-Tacoma (procedures with
+// runway, "ALL" and enroute transitions, FL and feet restrictions, fixes on real fixes),
+// the runway test, the restrictions, the pick, the refused airport idents, and the fix
+// cache that places the fixes.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "HostFixture.h"
+#include "airport/CifpSearch.h"
+#include "airport/NavDataFixCache.h"
+#include "core/DeveloperMode.h"
+#include "core/Pilot.h"
+#include "core/Settings.h"
+#include "flightplan/RunwayDialogs.h"
+
+namespace {
+
+void resetProcedures() {
+    pilotObj.sids.clear();
+    pilotObj.stars.clear();
+    pilotObj.sidFixes.clear();
+    pilotObj.starFixes.clear();
+    pilotObj.numeroDiSidTrovate = pilotObj.numeroDiStarTrovate = 0;
+    pilotObj.selectedSID = pilotObj.selectedSTAR = 0;
+    pilotObj.sidSelezionata = pilotObj.starSelezionata = false;
+    pilotObj.FlightPlan.clear();
+    pilotObj.FlightPlanBackup.clear();
+    pilotObj.depICAO = "KSEA";
+    pilotObj.arrICAO = "KSEA";
+    manualChooseSID = manualChooseSTAR = 0;
+}
+
+std::vector<std::string> names(const std::vector<pilot::sid>& list) {
+    std::vector<std::string> out;
+    for (const pilot::sid& p : list) out.push_back(p.name);
+    return out;
+}
+
+std::vector<std::string> fixesOf(const std::vector<pilot::sidFix>& fixes, int procIndex) {
+    std::vector<std::string> out;
+    for (const pilot::sidFix& f : fixes)
+        if (f.procIndex == procIndex) out.push_back(f.procText3);
+    return out;
+}
+
+// One CIFP leg with the fields the search reads; the rest empty.
+std::string leg(const std::string& kind, const std::string& proc, const std::string& transition, const std::string& fix,
+                const std::string& altDesc = " ", const std::string& alt = "", const std::string& spdDesc = " ",
+                const std::string& spd = "") {
+    std::vector<std::string> f(36);
+    f[0] = kind + ":010";
+    f[1] = "5";
+    f[2] = proc;
+    f[3] = transition;
+    f[4] = fix;
+    f[5] = fix.empty() ? "" : "K1";
+    f[22] = altDesc;
+    f[23] = alt;
+    f[25] = "18000";
+    f[26] = spdDesc;
+    f[27] = spd;
+    std::string line;
+    for (std::size_t i = 0; i < f.size(); ++i) line += (i ? "," : "") + f[i];
+    return line + ";\n";
+}
+
+class CifpSearchTest : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        root_ = testsupport::copySampleSim("cifp");
+        startHost(root_);
+        NavDataFixCache_Forget();
+        resetProcedures();
+        savedDeveloper_ = developerDEBUG;
+        developerDEBUG = false;
+    }
+    void TearDown() override {
+        developerDEBUG = savedDeveloper_;
+        resetProcedures();
+        NavDataFixCache_Forget();
+        HostTest::TearDown();
+    }
+    std::string navdata() const { return root_ + "/Resources/plugins/Vorlane/navdata"; }
+    void writeCifp(const std::string& ident, const std::string& text) {
+        testsupport::writeFile(navdata() + "/CIFP", ident + ".dat", text);
+    }
+
+    std::string root_;
+    bool savedDeveloper_ = false;
+};
+
+TEST_F(CifpSearchTest, SeattleSidsForEachRunway) {
+    struct Case {
+        const char* runway;
+        const char* summaFirstFix;
+        int firstFixSpeed;
+    };
+    for (const Case c :
+         {Case{"16L", "LACRE", 0}, Case{"16R", "LACRE", 0}, Case{"16C", "COGAR", 0}, Case{"34L", "BENSE", 210}}) {
+        SCOPED_TRACE(c.runway);
+        searchSID11("KSEA", c.runway, &pilotObj, true);
+        // ELMAA3 has no leg for runway 34: its "ALL" legs list it, with their fixes only.
+        ASSERT_EQ(names(pilotObj.sids), (std::vector<std::string>{"SEA8", "SUMMA2", "ELMAA3"}));
+        EXPECT_EQ(pilotObj.numeroDiSidTrovate, 3);
+        const std::vector<std::string> elmaa = c.runway[0] == '1' ? std::vector<std::string>{"KWEST", "CARRO", "ELMAA"}
+                                                                  : std::vector<std::string>{"CARRO", "ELMAA"};
+        EXPECT_EQ(fixesOf(pilotObj.sidFixes, 2), elmaa);
+        EXPECT_TRUE(fixesOf(pilotObj.sidFixes, 0).empty()) << "heading legs have no fix";
+        // The runway leg, then the "ALL" legs; the CHINS transition adds nothing.
+        EXPECT_EQ(fixesOf(pilotObj.sidFixes, 1), (std::vector<std::string>{c.summaFirstFix, "BLAKO", "SUMMA"}));
+        const pilot::sidFix& first = pilotObj.sidFixes.front();
+        EXPECT_EQ(first.procText1, "SUMMA2");
+        EXPECT_EQ(first.procText4, "K1");
+        EXPECT_EQ(first.restT, '+');
+        EXPECT_EQ(first.spd, c.firstFixSpeed);
+        EXPECT_EQ(first.spdT, c.firstFixSpeed ? '-' : 0);
+        EXPECT_TRUE(pilotObj.sidSelezionata);
+        EXPECT_LT(pilotObj.selectedSID, pilotObj.numeroDiSidTrovate);
+    }
+    // Fixes are placed on the real fixes of the navigation data.
+    searchSID11("KSEA", "16L", &pilotObj, true);
+    EXPECT_NEAR(pilotObj.sidFixes[0].lat, 47.405611, 1e-5);
+    EXPECT_NEAR(pilotObj.sidFixes[0].lon, -122.197519, 1e-5);
+    for (const pilot::sidFix& f : pilotObj.sidFixes) EXPECT_NE(f.lat, 0.0) << f.procText3;
+}
+
+TEST_F(CifpSearchTest, SeattleStarsWithTheirRestrictions) {
+    searchSTAR11("KSEA", "16C", &pilotObj, false);
+    ASSERT_EQ(names(pilotObj.stars), (std::vector<std::string>{"HAWKZ4", "CHINS5", "GLASR3"}));
+    EXPECT_EQ(fixesOf(pilotObj.starFixes, 0), (std::vector<std::string>{"HAWKZ", "BUWZO", "FOURT", "KWEST"}));
+    struct Expect {
+        int rest;
+        char restT;
+        int spd;
+        char spdT;
+    };
+    const Expect expected[] = {{230, 'B', 0, 0}, {110, '+', 250, '-'}, {70, '+', 0, 0}, {50, '+', 210, '-'}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const pilot::sidFix& f = pilotObj.starFixes[static_cast<std::size_t>(i)];
+        EXPECT_EQ(f.rest, expected[i].rest);
+        EXPECT_EQ(f.restT, expected[i].restT);
+        EXPECT_EQ(f.spd, expected[i].spd);
+        EXPECT_EQ(f.spdT, expected[i].spdT);
+    }
+    EXPECT_EQ(pilotObj.starFixes[4].procText3, "CHINS");
+    EXPECT_EQ(pilotObj.starFixes[4].rest, 240);
+    EXPECT_EQ(pilotObj.starFixes[4].restT, '-');
+    EXPECT_TRUE(pilotObj.starSelezionata);
+    EXPECT_TRUE(pilotObj.sids.empty()) << "the STAR search leaves the SIDs alone";
+}
+
+TEST_F(CifpSearchTest, TheRunwayTestReadsTheTransition) {
+    writeCifp("TST1", leg("SID", "ONE1", "RW09L", "AAAAA") + leg("SID", "TWO2", "RW09R", "BBBBB") +
+                          leg("SID", "THR3", "RW09B", "CCCCC") + leg("SID", "FOU4", "RW33", "ALLEY") +
+                          leg("SID", "FIV5", "ALL", "DDDDD") + leg("SID", "SIX6", "RW16C", "EEEEE") +
+                          leg("SID", "SVN7", "RW16", "FFFFF"));
+    struct Case {
+        const char* runway;
+        std::vector<std::string> procedures;
+    };
+    const Case cases[] = {
+        {"09L", {"ONE1", "THR3", "FIV5"}},
+        {"09", {"ONE1", "TWO2", "THR3", "FIV5"}},
+        {"16C", {"FIV5", "SIX6"}},
+        {"27", {"FIV5"}},  // a fix named ALLEY does not make a line serve every runway
+        {"", {"ONE1", "TWO2", "THR3", "FOU4", "FIV5", "SIX6", "SVN7"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.runway);
+        searchSID11("TST1", c.runway, &pilotObj, true);
+        EXPECT_EQ(names(pilotObj.sids), c.procedures);
+        EXPECT_EQ(pilotObj.sidFixes.size(), c.procedures.size());
+    }
+}
+
+TEST_F(CifpSearchTest, RestrictionFieldsAsWritten) {
+    struct Case {
+        const char* altDesc;
+        const char* alt;
+        const char* spdDesc;
+        const char* spd;
+        int rest;
+        char restT;
+        int speed;
+        char speedT;
+    };
+    const Case cases[] = {
+        {"-", "FL180", " ", "", 180, '-', 0, 0},        {"+", "18000", " ", "", 180, '+', 0, 0},
+        {"@", "05000", " ", "210", 50, '@', 0, 0},      {" ", "", "-", "210", 0, 0, 210, '-'},
+        {"B", " 2550", "+", " 180", 25, 'B', 180, '+'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.alt);
+        writeCifp("TST2", leg("STAR", "ARR1", "ALL", "AAAAA", c.altDesc, c.alt, c.spdDesc, c.spd));
+        searchSTAR11("TST2", "16C", &pilotObj, false);
+        ASSERT_EQ(pilotObj.starFixes.size(), 1u);
+        const pilot::sidFix& f = pilotObj.starFixes[0];
+        EXPECT_EQ(f.rest, c.rest);
+        EXPECT_EQ(f.restT, c.restT);
+        EXPECT_EQ(f.spd, c.speed);
+        EXPECT_EQ(f.spdT, c.speedT);
+    }
+}
+
+TEST_F(CifpSearchTest, ThePickPrefersTheFiledRouteAndStaysInsideTheList) {
+    pilotObj.AddToFlightPlan(46.617858f, -121.988322f, "SUMMA", 2, 512, 0, 0, 0, 0, 0);
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        std::srand(seed);
+        pilotObj.sidSelezionata = false;
+        searchSID11("KSEA", "16L", &pilotObj, true);
+        ASSERT_EQ(pilotObj.sids[static_cast<std::size_t>(pilotObj.selectedSID)].name, "SUMMA2");
+    }
+    // A pick settled for another runway's longer list is drawn again.
+    pilotObj.selectedSID = 9;
+    searchSID11("KSEA", "34L", &pilotObj, true);
+    EXPECT_EQ(pilotObj.selectedSID, 1);
+
+    // Chosen by hand: the search picks nothing, but keeps the index inside the list.
+    manualChooseSID = 1;
+    pilotObj.selectedSID = 2;
+    searchSID11("KSEA", "16L", &pilotObj, true);
+    EXPECT_EQ(pilotObj.selectedSID, 2);
+    writeCifp("TST3", leg("SID", "ONE1", "ALL", "AAAAA"));
+    searchSID11("TST3", "34L", &pilotObj, true);
+    EXPECT_EQ(pilotObj.selectedSID, 0);
+}
+
+TEST_F(CifpSearchTest, TheFlightPlanIsBackedUpUnlessFilingTheSid) {
+    pilotObj.AddToFlightPlan(47.44f, -122.30f, "KSEA", 0, 1, 0, 0, 0, 0, 0);
+    pilotObj.AddToFlightPlan(46.61f, -121.98f, "SUMMA", 2, 512, 0, 0, 0, 0, 0);
+    pilotObj.AddToFlightPlan(47.40f, -122.19f, "LACRE", 1, 512, 0, 0, 0, 0, 0);
+    searchSID11("KSEA", "16L", &pilotObj, true);
+    EXPECT_TRUE(pilotObj.FlightPlanBackup.empty());
+    searchSID11("KSEA", "16L", &pilotObj, false);
+    ASSERT_EQ(pilotObj.FlightPlanBackup.size(), 2u) << "the SID entry stays out of the backup";
+    EXPECT_EQ(pilotObj.FlightPlanBackup[1].name, "SUMMA");
+}
+
+TEST_F(CifpSearchTest, OnlyPlainAirportIdentsNameAProcedureFile) {
+    writeCifp("KSEX", leg("SID", "ONE1", "ALL", "AAAAA"));
+    for (const char* ident : {"../KSEA", "KSEA/../KSEA", "K1", "KSEAX", "KS A", ""}) {
+        SCOPED_TRACE(ident);
+        pilotObj.selectedSID = 5;
+        pilotObj.sidSelezionata = false;
+        searchSID11(ident, "16L", &pilotObj, true);
+        EXPECT_TRUE(pilotObj.sids.empty());
+        EXPECT_TRUE(pilotObj.sidSelezionata);
+        EXPECT_EQ(pilotObj.selectedSID, 0);
+        EXPECT_TRUE(logHas("not 3 or 4 letters and digits"));
+    }
+    searchSTAR11("KXYZ", "16L", &pilotObj, false);  // no such file
+    EXPECT_TRUE(pilotObj.stars.empty());
+    EXPECT_TRUE(pilotObj.starSelezionata);
+    searchSID11("KSEX", "16L", &pilotObj, true);
+    EXPECT_EQ(names(pilotObj.sids), std::vector<std::string>{"ONE1"});
+}
+
+TEST(CifpFields, CommaSplitting) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> fields;
+    };
+    for (const Case& c :
+         {Case{"", {""}}, Case{"a", {"a"}}, Case{"a,,b,", {"a", "", "b", ""}}, Case{" x , y\r", {" x ", " y\r"}}}) {
+        std::vector<std::string> fields{"kept"};
+        splitCommaFields(c.text, fields);
+        std::vector<std::string> expected{"kept"};
+        expected.insert(expected.end(), c.fields.begin(), c.fields.end());
+        EXPECT_EQ(fields, expected) << c.text;
+    }
+}
+
+// --- the fix cache -----------------------------------------------------------------------
+
+class FixCacheTest : public CifpSearchTest {
+protected:
+    pilot::sidFix place(const std::string& ident, const std::string& region, const std::string& airport = "KSEA") {
+        EnsureNavDataCacheLoaded();
+        pilot::sidFix f;
+        f.procText3 = ident;
+        LocateProcedureFix(f, airport, region);
+        return f;
+    }
+};
+
+TEST_F(FixCacheTest, TheRowChosenAmongFixesOfOneName) {
+    testsupport::writeFile(navdata(), "earth_fix.dat",
+                           "I\n1101 Version - test\n\n"
+                           " 40.000000 -100.000000 DUPE ENRT K1 2\n"  // far, first in the file
+                           " 47.500000 -122.400000 DUPE ENRT K1 2\n"  // near Seattle
+                           " 10.000000  10.000000 AREA ENRT K2 2\n"   // far, first
+                           " 47.300000 -122.100000 AREA KSEA K1 2\n"  // the airport's own
+                           " 47.600000 -122.300000 REGN ENRT K2 2\n"  // near, other region
+                           " 41.000000 -101.000000 REGN ENRT K1 2\n"  // far, the region
+                           " 12.000000  12.000000 SOLO ENRT ZZ 2\n"   // the only one
+                           " 30.000000  30.000000 VOR ENRT K7 2\n"
+                           " 31.000000  31.000000 VOR ENRT K8 2\n"  // a fix and a navaid
+                           "99\n");
+    testsupport::writeFile(navdata(), "earth_nav.dat",
+                           "I\n1100 Version - test\n\n"
+                           "3  51.0 -1.0 0 11680 130 0.0 SEA ENRT EG SEAFORD VOR\n"
+                           "3  47.43536111 -122.30961111 354 11680 130 19.0 SEA ENRT K1 SEATTLE VORTAC\n"
+                           "12 47.43569722 -122.30999167 354 11680 130 0.0 SEA ENRT K1 SEATTLE DME\n"
+                           "3  45.0 -120.0 0 11000 130 0.0 VOR ENRT K1 NEAR VOR\n"
+                           "99\n");
+    struct Case {
+        const char* ident;
+        const char* region;
+        double lat;
+    };
+    const Case cases[] = {
+        {"DUPE", "K1", 47.5},        // same region: the one nearest the airport
+        {"DUPE", "", 47.5},          // no region: the nearest again
+        {"AREA", "K2", 47.3},        // the airport's terminal area before the region
+        {"REGN", "K1", 41.0},        // the region field decides
+        {"SOLO", "K1", 12.0},        // a single row is taken whatever its region
+        {"SEA", "K1", 47.43536111},  // only a navaid: the region's row near the airport
+        {"SEA", "EG", 51.0},        {"SEA", "", 47.43536111},
+        {"VOR", "K1", 45.0},  // no fix of the region: a short ident tries the navaids
+        {"NONE", "K1", 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.ident) + "/" + c.region);
+        EXPECT_NEAR(place(c.ident, c.region).lat, c.lat, 1e-3);
+    }
+}
+
+TEST_F(FixCacheTest, FilesAreReadOncePerLoad) {
+    testsupport::writeFile(navdata(), "earth_nav.dat", "I\n1100 Version\n3 47.4 -122.3 0 1 1 0 SEA ENRT K1 S\n99\n");
+    std::remove((navdata() + "/earth_fix.dat").c_str());
+    EXPECT_NEAR(place("SEA", "K1").lat, 47.4, 1e-5);
+    EXPECT_DOUBLE_EQ(place("LACRE", "K1").lat, 0.0);
+    EXPECT_TRUE(logHas("!!!! ERROR ---- EnsureNavDataCacheLoaded ----: Failed to open earth_fix.dat at"));
+    EXPECT_TRUE(navDataCacheLoaded);
+
+    // Files written later are not seen until the next load.
+    testsupport::writeFile(navdata(), "earth_fix.dat", " 47.405611 -122.197519 LACRE ENRT K1 2\n");
+    EXPECT_DOUBLE_EQ(place("LACRE", "K1").lat, 0.0);
+    NavDataFixCache_Forget();
+    EXPECT_NEAR(place("LACRE", "K1").lat, 47.405611, 1e-5);
+}
+
+}  // namespace

@@ -1,0 +1,478 @@
+// The runway watches and the unauthorized-move calls on the real Seattle-Tacoma parallels
+// (16L/16C/16R, read from the sample scenery): scripted landings on the cleared and on
+// another runway, the vote and the hysteresis, the runway vacated after landing, runway
+// crossings with and without clearance, and the controller's calls that follow. One test
+// drives the whole main tick under the host.
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "AptDatFixtures.h"
+#include "atc/ATCPipeline.h"
+#include "atc/UnauthorizedMoveExchanges.h"
+#include "core/FirstFrame.h"
+#include "core/Pilot.h"
+#include "core/RunwayWatch.h"
+#include "core/Settings.h"
+#include "core/TickState.h"
+#include "core/UnauthorizedMoves.h"
+#include "flightplan/FilingState.h"
+#include "radio/RadioState.h"
+#include "taxi/TaxiRoute.h"
+
+PLUGIN_API int XPluginStart(char*, char*, char*);
+PLUGIN_API void XPluginStop(void);
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kKseaGround = 121700.0;
+constexpr double kKseaTower = 119900.0;
+
+// KSEA runway ends in file order.
+enum End { k16L = 0, k34R = 1, k16C = 2, k34C = 3, k16R = 4, k34L = 5 };
+
+struct Point {
+    double lat = 0.0;
+    double lon = 0.0;
+};
+
+// A point `along` nm down the runway from the end's threshold and `side` nm to its right.
+Point onRunway(const Parser::runway& end, double along, double side) {
+    const double h = end.heading * kPi / 180.0;
+    const double north = along * std::cos(h) - side * std::sin(h);
+    const double east = along * std::sin(h) + side * std::cos(h);
+    Point p;
+    p.lat = end.lat + north / 60.0;
+    p.lon = end.lon + east / (60.0 * std::cos(p.lat * kPi / 180.0));
+    return p;
+}
+
+void resetFlight() {
+    pilotObj.SetData(47.44f, -122.30f, "N738VL");
+    pilotObj.departureAirport = Parser();
+    pilotObj.arrivalAirport = Parser();
+    pilotObj.RunwayArrival = pilot::runwayInfo();
+    pilotObj.runwayCrossings.clear();
+    pilotObj.taxiPoints.clear();
+    pilotObj.landedNotified = pilotObj.actualLandingRunwayDetected = pilotObj.landedOnWrongRunway = false;
+    pilotObj.towerVacateMessageSent = pilotObj.HandoffTorreComunicato = false;
+    pilotObj.unauthorizedTakeoffDetected = false;
+    pilotObj.clearedRunwayName[0] = '\0';
+    std::memset(pilotObj.landingRunwaySamples, 0, sizeof pilotObj.landingRunwaySamples);
+    pilotObj.landingRunwaySampleNext = pilotObj.landingRunwaySampleCount = 0;
+    pilotObj.landingRunwaySampleTime = 0.0f;
+    pilotObj.handOffTo.clear();
+    pilotObj.nextFrequencyName.clear();
+    pilotObj.frequenzaObiettivoHandoffOnly = 0.0;
+    pilotObj.finalParkingName.clear();
+    pilotObj.frequenzaCenter = 0.0;
+    pilotObj.nomeFreqCenter[0] = '\0';
+    pilotObj.distanzaDestinazioneLinear = 0.0f;
+    pilotObj.vfrFlight = false;
+    pilotObj.onGround = 0;
+    pilotObj.speed = 0.0f;
+    pilotObj.magneticVariation = 0.0f;
+    isFPFiled = 0;
+    simulatorPause = 0;
+    cachedElapsedTime = 0.0f;
+    pipeline.clear();
+    readbackWinIsOpen = 0;
+}
+
+class RunwayWatchTest : public AptDatTestBase {
+protected:
+    void SetUp() override {
+        AptDatTestBase::SetUp();
+        resetFlight();
+        ASSERT_EQ(read(ksea_, aptfixture::samplePath(), "KSEA"), 1);
+        ASSERT_EQ(ksea_.runways.size(), 6u);
+        ASSERT_STREQ(ksea_.runways[k16C].name, "16C");
+    }
+    void TearDown() override {
+        resetFlight();
+        AptDatTestBase::TearDown();
+    }
+
+    void clearToLand(const Parser& arrival, int clearedEnd) {
+        pilotObj.arrivalAirport = arrival;
+        const Parser::runway& r = arrival.runways[static_cast<std::size_t>(clearedEnd)];
+        std::snprintf(pilotObj.RunwayArrival.name, sizeof pilotObj.RunwayArrival.name, "%s", r.name);
+        pilotObj.RunwayArrival.lat = r.lat;
+        pilotObj.RunwayArrival.lon = r.lon;
+        pilotObj.RunwayArrival.heading = r.heading;
+        pilotObj.clearedToLand = 1;
+    }
+
+    // One second per step, 0.04 nm per step down the extended centre line of `end`, from
+    // `fromNm` before the threshold; touchdown 0.3 nm past it, then the roll-out to 1 nm.
+    void flyLanding(const Parser::runway& end, double fromNm) {
+        for (double along = -fromNm; along <= 1.0; along += 0.04) {
+            cachedElapsedTime += 1.0f;
+            const Point p = onRunway(end, along, 0.0);
+            pilotObj.lat = p.lat;
+            pilotObj.lon = p.lon;
+            pilotObj.heading = end.heading;
+            pilotObj.onGround = along >= 0.3 ? 1 : 0;
+            pilotObj.landedNotified = pilotObj.onGround == 1;
+            LandingRunway_Watch(&pilotObj);
+        }
+    }
+
+    Parser ksea_;
+};
+
+TEST_F(RunwayWatchTest, LandingIsDetectedOnTheRunwayActuallyUsed) {
+    struct Case {
+        End cleared, flown;
+        const char* detected;
+        bool wrong;
+    };
+    // 16C lies 0.13 nm from 16L: within the margin that keeps the cleared runway.
+    for (const Case c : {Case{k16R, k16L, "16L", true}, Case{k16L, k16L, "16L", false}, Case{k16C, k16L, "16C", false},
+                         Case{k34C, k34L, "34L", true}}) {
+        SCOPED_TRACE(ksea_.runways[c.flown].name);
+        resetFlight();
+        clearToLand(ksea_, c.cleared);
+        flyLanding(ksea_.runways[c.flown], 5.0);
+
+        EXPECT_TRUE(pilotObj.actualLandingRunwayDetected);
+        EXPECT_EQ(pilotObj.landingRunwaySampleCount, 6);
+        EXPECT_STREQ(pilotObj.clearedRunwayName, ksea_.runways[c.cleared].name);
+        EXPECT_STREQ(pilotObj.RunwayArrival.name, c.detected);
+        EXPECT_EQ(pilotObj.landedOnWrongRunway, c.wrong);
+        if (c.wrong) {
+            EXPECT_FLOAT_EQ(pilotObj.RunwayArrival.lat, ksea_.runways[c.flown].lat);
+            EXPECT_FLOAT_EQ(pilotObj.RunwayArrival.heading, ksea_.runways[c.flown].heading);
+        }
+        if (std::strcmp(c.detected, ksea_.runways[c.flown].name) == 0) {
+            EXPECT_EQ(pilotObj.targetRunwayVacated, 0) << "rolling out on the centre line";
+        }
+    }
+}
+
+TEST_F(RunwayWatchTest, AClearanceGivenJustBeforeTouchdownChoosesFromThePosition) {
+    clearToLand(ksea_, k16R);
+    flyLanding(ksea_.runways[k16L], 0.05);  // two samples before touchdown
+    EXPECT_LT(pilotObj.landingRunwaySampleCount, 3);
+    EXPECT_STREQ(pilotObj.RunwayArrival.name, "16L");
+    EXPECT_TRUE(pilotObj.landedOnWrongRunway);
+}
+
+TEST_F(RunwayWatchTest, EveryRunwayEndOfABigAirportTakesPart) {
+    // Eight ends of another field listed first: the Seattle ends come after them.
+    Parser big;
+    for (int i = 0; i < 8; ++i) {
+        Parser::runway far;
+        std::snprintf(far.name, sizeof far.name, "%02d", i + 1);
+        far.lat = 10.0f + 0.01f * static_cast<float>(i);
+        far.lon = 10.0f;
+        far.heading = 10.0f * static_cast<float>(i);
+        big.runways.push_back(far);
+    }
+    for (const Parser::runway& r : ksea_.runways) big.runways.push_back(r);
+    clearToLand(big, 8 + k16R);
+    flyLanding(ksea_.runways[k16L], 5.0);
+    EXPECT_STREQ(pilotObj.RunwayArrival.name, "16L");
+    EXPECT_TRUE(pilotObj.landedOnWrongRunway);
+}
+
+TEST_F(RunwayWatchTest, LeavingTheLandingRunwayArmsTheHandOffToGround) {
+    clearToLand(ksea_, k16C);
+    flyLanding(ksea_.runways[k16C], 2.0);
+    const Parser::runway& r = ksea_.runways[k16C];
+
+    // Stopped on the runway, 0.02 nm off the centre line: still on it.
+    Point p = onRunway(r, 1.0, 0.02);
+    pilotObj.lat = p.lat;
+    pilotObj.lon = p.lon;
+    LandingRunway_Watch(&pilotObj);
+    EXPECT_EQ(pilotObj.targetRunwayVacated, 0);
+
+    p = onRunway(r, 1.1, 0.05);  // turned off onto a high-speed exit
+    pilotObj.lat = p.lat;
+    pilotObj.lon = p.lon;
+    LandingRunway_Watch(&pilotObj);
+    EXPECT_EQ(pilotObj.targetRunwayVacated, 1);
+    EXPECT_EQ(pilotObj.handOffTo, "ground");
+    EXPECT_EQ(pilotObj.nextFrequencyName, "GROUND");
+    EXPECT_DOUBLE_EQ(pilotObj.frequenzaObiettivoHandoffOnly, kKseaGround);
+}
+
+TEST_F(RunwayWatchTest, TheWelcomeCallWaitsForTheTowerAndTheRange) {
+    clearToLand(ksea_, k16C);
+    flyLanding(ksea_.runways[k16C], 2.0);
+    EXPECT_FALSE(pilotObj.towerVacateMessageSent) << "no tower hand-off yet";
+    pilotObj.HandoffTorreComunicato = true;
+    pilotObj.targetAirportTowerInitialCallDone = 1;
+    LandingRunway_Watch(&pilotObj);
+    EXPECT_TRUE(pilotObj.towerVacateMessageSent);
+}
+
+// --- runway crossings ------------------------------------------------------------------
+
+class RunwayCrossingTest : public RunwayWatchTest {
+protected:
+    void SetUp() override {
+        RunwayWatchTest::SetUp();
+        pilotObj.departureAirport = ksea_;
+        pilotObj.onGround = 1;
+        pilotObj.speed = 5.0f;
+        pilotObj.AddTaxiPoint(0, 0, 0.0f, "B", 0, 47.45, -122.30);
+        std::snprintf(pilotObj.departureRunway, sizeof pilotObj.departureRunway, "34R");
+        std::snprintf(pilotObj.nomeVolo, sizeof pilotObj.nomeVolo, "N738VL");
+    }
+
+    // A crossing of end `e`, meeting its centre line 0.8 nm from the threshold.
+    void addCrossing(End e, bool cleared) {
+        const Parser::runway& r = ksea_.runways[e];
+        pilot::runwayCrossing c;
+        c.name = r.name;
+        c.centerLat = r.lat;
+        c.centerLon = r.lon;
+        c.runwayHeading = r.heading;
+        const Point isect = onRunway(r, 0.8, 0.0);
+        c.isectLat = isect.lat;
+        c.isectLon = isect.lon;
+        c.holdShortReached = true;
+        c.crossingCleared = cleared;
+        pilotObj.runwayCrossings.push_back(c);
+    }
+
+    // Taxies from `fromSide` to `toSide` nm right of the centre line of `e`, at `along` nm.
+    void taxiAcross(End e, double along, double fromSide, double toSide, double alongDrift = 0.0) {
+        const int steps = 60;
+        for (int i = 0; i <= steps; ++i) {
+            const double t = static_cast<double>(i) / steps;
+            const Point p = onRunway(ksea_.runways[e], along + alongDrift * t, fromSide + (toSide - fromSide) * t);
+            pilotObj.lat = p.lat;
+            pilotObj.lon = p.lon;
+            cachedElapsedTime += 0.5f;
+            RunwayCrossing_Track(&pilotObj);
+        }
+    }
+};
+
+TEST_F(RunwayCrossingTest, EnteringAndLeavingOnTheFarSide) {
+    struct Case {
+        const char* what;
+        bool cleared;
+        double along, drift, toSide;
+        bool entered, vacated;
+    };
+    for (const Case c : {
+             Case{"straight across at the intersection", false, 0.8, 0.0, -0.06, true, true},
+             Case{"cleared, at an angle away from the intersection", true, 0.6, -0.1, -0.06, true, true},
+             Case{"uncleared, away from the intersection", false, 0.5, 0.0, -0.06, false, false},
+             Case{"stopped on the centre line", false, 0.8, 0.0, -0.015, true, false},
+         }) {
+        SCOPED_TRACE(c.what);
+        pilotObj.runwayCrossings.clear();
+        addCrossing(k16L, c.cleared);
+        taxiAcross(k16L, c.along, 0.06, c.toSide, c.drift);
+        const pilot::runwayCrossing& x = pilotObj.runwayCrossings[0];
+        EXPECT_EQ(x.enteredRunway, c.entered);
+        EXPECT_EQ(x.runwayVacated, c.vacated);
+    }
+}
+
+TEST_F(RunwayCrossingTest, NothingIsTrackedAfterTheTakeOffClearanceOrWithoutARoute) {
+    addCrossing(k16L, false);
+    pilotObj.clearedToTakeOff = 1;
+    taxiAcross(k16L, 0.8, 0.06, -0.06);
+    EXPECT_FALSE(pilotObj.runwayCrossings[0].enteredRunway);
+    pilotObj.clearedToTakeOff = 0;
+    pilotObj.taxiPoints.clear();
+    taxiAcross(k16L, 0.8, 0.06, -0.06);
+    EXPECT_FALSE(pilotObj.runwayCrossings[0].enteredRunway);
+}
+
+TEST_F(RunwayCrossingTest, AnUnclearedCrossingIsCalledOnGroundOnce) {
+    struct Case {
+        const char* what;
+        int crossings;
+        bool handedToTower;
+        const char* parking;
+        const char* text;
+        const char* readback;
+        int indexAfter;
+    };
+    const Case cases[] = {
+        {"another runway ahead", 2, false, "",
+         "N738VL, you were not authorized to cross runway *16L*. Continue taxi, hold short runway *16C*.",
+         "Hold short runway *16C*, N738VL.", 1},
+        {"the last crossing before the departure runway", 1, false, "",
+         "N738VL, you were not authorized to cross runway *16L*. Continue taxi to runway *34R*.",
+         "Continue taxi to runway *34R*, N738VL.", -1},
+        {"arrival side with a parking", 1, true, "gate a 5",
+         "N738VL, you were not authorized to cross runway *16L*. Continue taxi to parking *gate a 5*.",
+         "Continue taxi to parking *gate a 5*, N738VL.", -1},
+        {"arrival side without a parking", 1, true, "",
+         "N738VL, you were not authorized to cross runway *16L*. Continue taxi to parking.",
+         "Continue taxi to parking, N738VL.", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pilotObj.runwayCrossings.clear();
+        pipeline.clear();
+        addCrossing(k16L, false);
+        if (c.crossings > 1) addCrossing(k16C, false);
+        pilotObj.currentCrossingIndex = 0;
+        pilotObj.HandoffTorreComunicato = c.handedToTower;
+        pilotObj.arrivalAirport = ksea_;
+        pilotObj.finalParkingName = c.parking;
+        pilotObj.actualFrequency = kKseaGround;
+        taxiAcross(k16L, 0.8, 0.06, -0.06);
+        ASSERT_TRUE(pilotObj.runwayCrossings[0].runwayVacated);
+
+        UnauthorizedCrossing_Check(&pilotObj);
+        UnauthorizedCrossing_Check(&pilotObj);
+        ASSERT_EQ(pipeline.size(), 1);
+        const messaggio& call = pipeline.peekNext();
+        EXPECT_EQ(call.id, 889);
+        EXPECT_EQ(call.frequencyFilter, FrequencyFilterType::GROUND);
+        EXPECT_STREQ(call.text, c.text);
+        EXPECT_STREQ(call.response, c.readback);
+        EXPECT_TRUE(call.confirm);
+        EXPECT_EQ(call.onProcessed, &Ground_UnauthorizedCrossingReadBack);
+        EXPECT_EQ(call.onSayAgain, &Ground_UnauthorizedCrossingSayAgain);
+        EXPECT_EQ(pilotObj.isRadioBusy, 1);
+        EXPECT_TRUE(pilotObj.runwayCrossings[0].vacatedReported);
+        EXPECT_EQ(pilotObj.currentCrossingIndex, c.indexAfter);
+        if (c.crossings > 1) {
+            EXPECT_FALSE(pilotObj.runwayCrossings[1].holdShortReached);
+        }
+    }
+}
+
+TEST_F(RunwayCrossingTest, TheCrossingCallNeedsTheGroundFrequency) {
+    addCrossing(k16L, false);
+    pilotObj.currentCrossingIndex = 0;
+    taxiAcross(k16L, 0.8, 0.06, -0.06);
+    pilotObj.actualFrequency = kKseaTower;  // the airport has a ground frequency
+    UnauthorizedCrossing_Check(&pilotObj);
+    EXPECT_TRUE(pipeline.isEmpty());
+    pilotObj.runwayCrossings[0].crossingCleared = true;
+    pilotObj.actualFrequency = kKseaGround;
+    UnauthorizedCrossing_Check(&pilotObj);
+    EXPECT_TRUE(pipeline.isEmpty()) << "a cleared crossing is no fault";
+}
+
+// --- unauthorized take-off -----------------------------------------------------------
+
+TEST_F(RunwayWatchTest, AnUnauthorizedTakeOffIsCalledOnceOnADepartureFrequency) {
+    Parser arrival;
+    arrival.towerFrequency = 118300.0;
+    arrival.approachFrequency = 126350.0;
+    arrival.runways.push_back(ksea_.runways[0]);  // already read
+    struct Case {
+        const char* what;
+        double tuned;
+        float destinationNm;
+        bool center;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"tower, destination 30 nm away", kKseaTower, 30.0f, true,
+         "N738VL, you were not cleared for departure. Contact Approach on #126.350#."},
+        {"ground, destination 50 nm away", kKseaGround, 50.0f, true,
+         "N738VL, you were not cleared for departure. Contact Seattle Center on #120.300#."},
+        {"tower, no Center known", kKseaTower, 50.0f, false,
+         "N738VL, you were not cleared for departure. Contact center."},
+        {"tuned to approach", 119200.0, 30.0f, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetFlight();
+        std::snprintf(pilotObj.nomeVolo, sizeof pilotObj.nomeVolo, "N738VL");
+        pilotObj.departureAirport = ksea_;
+        pilotObj.arrivalAirport = arrival;
+        pilotObj.arrICAO = "KPDX";
+        pilotObj.distanzaDestinazioneLinear = c.destinationNm;
+        if (c.center) {
+            pilotObj.frequenzaCenter = 120300.0;
+            std::snprintf(pilotObj.nomeFreqCenter, sizeof pilotObj.nomeFreqCenter, "Seattle Center");
+        }
+        pilotObj.actualFrequency = c.tuned;
+        isFPFiled = 1;
+
+        UnauthorizedTakeoff_Check(&pilotObj, 9.0f);
+        EXPECT_TRUE(pipeline.isEmpty()) << "less than 10 s in the air";
+        UnauthorizedTakeoff_Check(&pilotObj, 12.0f);
+        if (!c.text) {
+            EXPECT_TRUE(pipeline.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(pipeline.size(), 1);
+        const messaggio call = pipeline.peekNext();
+        EXPECT_EQ(call.id, 890);
+        EXPECT_EQ(call.frequencyFilter, FrequencyFilterType::ALL);
+        EXPECT_STREQ(call.text, c.text);
+        EXPECT_TRUE(call.confirm);
+        EXPECT_EQ(call.onProcessed, &Tower_UnauthorizedTakeoffReadBack);
+        EXPECT_EQ(call.onSayAgain, &Tower_UnauthorizedTakeoffSayAgain);
+        EXPECT_TRUE(pilotObj.unauthorizedTakeoffDetected);
+        EXPECT_EQ(pilotObj.isRadioBusy, 1);
+
+        // Once per flight, even with the radio quiet again.
+        pipeline.clear();
+        pilotObj.isRadioBusy = 0;
+        UnauthorizedTakeoff_Check(&pilotObj, 13.0f);
+        EXPECT_TRUE(pipeline.isEmpty());
+    }
+}
+
+// --- the main tick under the host -------------------------------------------------------
+
+class RunwayWatchHostTest : public HostTest {
+protected:
+    void SetUp() override {
+        root_ = testsupport::copySampleSim("landing");
+        testsupport::writeFile(root_ + "/Resources/plugins/Vorlane", "settings.ini",
+                               "[General]\npluginAutostart=false\n");
+        startHost(root_);
+        resetFlight();
+        alreadyChecked = false;
+    }
+    void TearDown() override {
+        if (started_) XPluginStop();
+        resetFlight();
+        alreadyChecked = false;
+        HostTest::TearDown();
+    }
+    std::string root_;
+    bool started_ = false;
+};
+
+TEST_F(RunwayWatchHostTest, ALandingOnTheSampleSceneryIsDetectedOnTheRunwayUsed) {
+    xpsim::placeAircraft(47.4440, -122.3010, 160, 0, true);  // Seattle-Tacoma
+    char name[256], sig[256], desc[256];
+    ASSERT_EQ(XPluginStart(name, sig, desc), 1);
+    started_ = true;
+    xpsim::runSeconds(1.0);
+    ASSERT_EQ(pilotObj.departureAirport.runways.size(), 6u);
+
+    const Parser& ksea = pilotObj.departureAirport;
+    pilotObj.arrivalAirport = ksea;
+    const Parser::runway& cleared = ksea.runways[k16R];
+    std::snprintf(pilotObj.RunwayArrival.name, sizeof pilotObj.RunwayArrival.name, "%s", cleared.name);
+    pilotObj.RunwayArrival.lat = cleared.lat;
+    pilotObj.RunwayArrival.lon = cleared.lon;
+    pilotObj.RunwayArrival.heading = cleared.heading;
+    pilotObj.clearedToLand = 1;
+
+    const Parser::runway flown = ksea.runways[k16L];
+    for (double along = -4.0; along <= 1.0; along += 0.04) {
+        const Point p = onRunway(flown, along, 0.0);
+        const bool down = along >= 0.3;
+        xpsim::placeAircraft(p.lat, p.lon, flown.heading, down ? 113.0 : 113.0 + std::fabs(along) * 318.0, down);
+        pilotObj.landedNotified = down;  // the navigation check's landing detection
+        xpsim::runSeconds(1.0);
+    }
+    EXPECT_TRUE(pilotObj.actualLandingRunwayDetected);
+    EXPECT_STREQ(pilotObj.clearedRunwayName, "16R");
+    EXPECT_STREQ(pilotObj.RunwayArrival.name, "16L");
+    EXPECT_TRUE(pilotObj.landedOnWrongRunway);
+}
+
+}  // namespace
