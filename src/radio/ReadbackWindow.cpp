@@ -49,10 +49,11 @@ void DialogManager::closeReadback() {
 
 void CreateReadbackDialogModern() {
     MUI_Window* w = &muiReadbackWin;
-    const int savedValid = w->useSaved, savedLeft = w->savedLeft, savedTop = w->savedTop;
     SafeDestroyDialogControl();
-    // A window hidden by an answer is no longer open but still exists: release it too.
+    // The old window goes first, so that where the user left it is the position kept. A
+    // window hidden by an answer is no longer open but still exists: it is released too.
     if (w->isOpen || w->windowId) MUI_DestroyWindow(w);
+    const int savedValid = w->useSaved, savedLeft = w->savedLeft, savedTop = w->savedTop;
     readbackWinIsOpen = 1;
     readbackOpenedAt = XPLMGetElapsedTime();
 
