@@ -210,11 +210,11 @@ TEST_F(RadioBoxTest, StripHeightFollowsTheLogTheSettingsAndTheSelector) {
     const Case cases[] = {
         {20, 12, 100, false, false, 148},  // at most 8 lines: (8 x 17 + 8) + 4
         {0, 4, 100, false, false, 38},     // empty: one line is 29, raised to 38
-        {1, 4, 100, false, false, 38},     {3, 4, 100, false, false, 63},  {6, 4, 100, false, false, 80},
-        {6, 0, 100, false, false, 38},     // 0 lines counts as 1
-        {6, 4, 150, false, false, 118},    // int(76 x 1.5) + 4
-        {6, 4, 100, false, true, 110},     // the selector's band: int(1.0 x 30)
-        {6, 4, 150, false, true, 163},     {2, 4, 100, true, false, 675},  // 5/8 of 1080
+        {1, 4, 100, false, false, 38},    {3, 4, 100, false, false, 63},
+        {6, 4, 100, false, false, 80},    {6, 0, 100, false, false, 38},  // 0 lines counts as 1
+        {6, 4, 150, false, false, 118},                                   // int(76 x 1.5) + 4
+        {6, 4, 100, false, true, 110},                                    // the selector's band: int(1.0 x 30)
+        {6, 4, 150, false, true, 163},    {2, 4, 100, true, false, 675},  // 5/8 of 1080
         {2, 4, 100, true, true, 705},
     };
     for (const Case& c : cases) {
@@ -574,9 +574,9 @@ TEST_F(RadioBoxTest, HandoffFocusResolvesFromWhatIsOpen) {
         int resolved;
     };
     const Case cases[] = {
-        {0, false, false, false, 0}, {2, true, true, false, 2},  {0, true, true, false, 1}, {0, true, false, false, 2},
+        {0, false, false, false, 0}, {2, true, true, false, 2},  {0, true, true, false, 1},  {0, true, false, false, 2},
         {3, false, false, false, 0}, {1, false, true, true, 1},  {1, false, false, true, 3}, {2, true, true, true, 2},
-        {2, false, true, true, 1},   {2, false, false, true, 3}, {3, true, true, true, 3},  {0, true, true, true, 1},
+        {2, false, true, true, 1},   {2, false, false, true, 3}, {3, true, true, true, 3},   {0, true, true, true, 1},
         {0, false, false, true, 3},
     };
     for (const Case& c : cases) {
@@ -684,4 +684,82 @@ TEST_F(RadioBoxTest, SkipFixIsOfferedToTheAutomatedFlightThenSkipsTheFix) {
     ReadbackModernAction(&muiReadbackWin, 303);
     EXPECT_EQ(pilotObj.switchToNextPoint, 1);
     EXPECT_EQ(readbackWinIsOpen, 0);
+}
+
+// ---- reviewed golden screenshots ---------------------------------------------------------------
+
+namespace {
+
+RgbImage cropRows(const RgbImage& screen, int left, int top, int right, int bottom) {
+    RgbImage out;
+    out.width = right - left;
+    out.height = top - bottom;
+    for (int row = screen.height - top; row < screen.height - bottom; ++row)
+        for (int x = left; x < right; ++x)
+            for (int c = 0; c < 3; ++c)
+                out.rgb.push_back(screen.rgb[(static_cast<size_t>(row) * screen.width + x) * 3 + c]);
+    return out;
+}
+
+// Compares with the reviewed image; with VORLANE_UPDATE_GOLDEN set writes it anew (review
+// it before committing).
+void expectGolden(const std::string& name, const RgbImage& got) {
+    const std::string golden = std::string(VORLANE_SOURCE_DIR) + "/tests/fixtures/golden/" + name + ".png";
+    if (std::getenv("VORLANE_UPDATE_GOLDEN")) {
+        ASSERT_TRUE(testsupport::writePng(golden, got));
+        return;
+    }
+    RgbImage want;
+    ASSERT_TRUE(testsupport::readPng(golden, &want)) << golden;
+    ASSERT_EQ(got.width, want.width) << name;
+    ASSERT_EQ(got.height, want.height) << name;
+    size_t differing = 0;
+    for (size_t i = 0; i < got.rgb.size(); i += 3) {
+        bool same = true;
+        for (int c = 0; c < 3; ++c) same = same && std::abs(got.rgb[i + c] - want.rgb[i + c]) <= 16;
+        if (!same) ++differing;
+    }
+    EXPECT_LE(differing, got.rgb.size() / 3 / 500) << name << ": pixels differing from the golden image";
+}
+
+}  // namespace
+
+// The strip collapsed, with the readback buttons, with the frequency selector open and
+// expanded (its top rows), in each of the four themes.
+TEST_F(RadioBoxTest, StripMatchesTheGoldenScreenshotsInEveryTheme) {
+    const char* const themes[] = {"yellow", "blue", "green", "cyan"};
+    for (int theme = 0; theme < 4; ++theme) {
+        SCOPED_TRACE(themes[theme]);
+        resetRadioBox();
+        ApplyTheme(theme);
+        AddToDialogArray("Seattle Ground, N738VL, at gate A1 with information alfa, request taxi", "N738VL");
+        clearanceAwaitingReadback();
+        xpsim::runSeconds(10.0 - std::fmod(xpsim::simTime(), 10.0) + 2.0);  // between the buttons' hops
+        const std::string shot = xpsim::simRoot() + "strip.png";
+        std::string error;
+        RgbImage screen;
+        const auto capture = [&](const std::string& state, int rows) {
+            ASSERT_TRUE(xpsim::saveScreenshot(shot, &error)) << error;
+            ASSERT_TRUE(testsupport::readPng(shot, &screen));
+            expectGolden(std::string("radiobox_") + themes[theme] + "_" + state,
+                         cropRows(screen, 0, uiTop, 1920, uiTop - std::min(rows, uiTop - uiBottom)));
+        };
+        capture("readback", 200);
+
+        ASSERT_TRUE(click("Readback"));
+        xpsim::runSeconds(4.0);
+        capture("collapsed", 200);
+
+        FinestraFrequenzeAperta = 1;
+        gHandoffFocus = 0;
+        xpsim::runSeconds(1.0);
+        capture("selector", 200);
+        FinestraFrequenzeAperta = 0;
+
+        radioBoxExpanded = true;
+        xpsim::runSeconds(1.0);
+        capture("expanded", 120);
+        radioBoxExpanded = false;
+    }
+    ApplyTheme(0);
 }
