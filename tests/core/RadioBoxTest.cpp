@@ -5,6 +5,7 @@
 // Readback window and reviewed golden screenshots of the strip in every theme.
 #include "FreshFlight.h"
 #include "PngFile.h"
+#include "TaxiExchange.h"
 
 #include "atc/ATCPipeline.h"
 #include "core/MainWindow.h"
@@ -69,42 +70,6 @@ void resetRadioBox() {
         std::memset(static_cast<void*>(w), 0, sizeof *w);
 }
 
-// A controller's taxi clearance that waits for the readback; the readback is the pilot's
-// transmission, after which the exchange is over.
-int readbacksHeard = 0;
-void TaxiReadbackHeard(pilot*) { ++readbacksHeard; }
-void TaxiReadback(pilot* p) {
-    messaggio m = kEmptyMessage;
-    FormatMessageText(m, "%s", response);
-    m.isPilot = true;
-    SetFrequencyFilter(m.frequencyFilter, FrequencyFilterType::GROUND);
-    m.busy = 2;
-    m.onProcessed = TaxiReadbackHeard;
-    pipeline.dispatch(p, m, "TaxiReadback");
-}
-void TaxiClearanceSayAgain(pilot* p);
-void TaxiClearance(pilot* p) {
-    messaggio m = kEmptyMessage;
-    FormatMessageText(m, "N738VL, taxi to runway *16L* via alfa");
-    SetFrequencyFilter(m.frequencyFilter, FrequencyFilterType::GROUND);
-    m.busy = 3;
-    m.id = 300;
-    std::snprintf(m.response, sizeof m.response, "Taxi to *16L* via alfa, N738VL");
-    m.confirm = true;
-    m.onProcessed = TaxiReadback;
-    m.onSayAgain = TaxiClearanceSayAgain;
-    pipeline.dispatch(p, m, "TaxiClearance");
-}
-void TaxiClearanceSayAgain(pilot* p) {
-    messaggio m = kEmptyMessage;
-    FormatPilotSayAgain(m, p->nomeVolo);
-    m.isPilot = true;
-    SetFrequencyFilter(m.frequencyFilter, FrequencyFilterType::GROUND);
-    m.busy = 2;
-    m.onProcessed = TaxiClearance;
-    pipeline.dispatch(p, m, "TaxiClearanceSayAgain");
-}
-
 DialogueEntry actionEntry(float added) {
     DialogueEntry e{};
     e.isActionEntry = true;
@@ -124,7 +89,7 @@ protected:
     void SetUp() override {
         FreshFlightTest::SetUp();
         resetRadioBox();
-        readbacksHeard = 0;
+        taxiGotCalls = 0;
         root_ = testsupport::copySampleSim("radiobox");
         testsupport::writeFile(root_ + "/Resources/plugins/Vorlane", "settings.ini",
                                "[General]\npluginAutostart=false\n");
@@ -188,7 +153,7 @@ protected:
     }
     // Until the clearance waits for its readback, with its buttons on screen.
     static void clearanceAwaitingReadback() {
-        TaxiClearance(&pilotObj);
+        RequestTaxiResponse(&pilotObj);
         xpsim::runSeconds(4.0);
         ASSERT_TRUE(pipeline.isWaitingForConfirm());
     }
@@ -299,7 +264,7 @@ TEST_F(RadioBoxTest, WithTheRadioLogOffNothingOfTheStripIsDrawn) {
 // ---- the radio log and its buttons ------------------------------------------------------------
 
 TEST_F(RadioBoxTest, ReadbackByItsDrawnLabelLetsTheExchangeGoOn) {
-    TaxiClearance(&pilotObj);
+    RequestTaxiResponse(&pilotObj);
     xpsim::runFrame();
     ASSERT_TRUE(pipeline.isWaitingForConfirm());
     EXPECT_EQ(drawn("Readback"), nullptr) << "no buttons before the speech window has ended";
@@ -311,7 +276,7 @@ TEST_F(RadioBoxTest, ReadbackByItsDrawnLabelLetsTheExchangeGoOn) {
     EXPECT_FALSE(pipeline.isWaitingForConfirm());
     EXPECT_EQ(readbackWinIsOpen, 0);
     xpsim::runSeconds(3.0);
-    EXPECT_EQ(readbacksHeard, 1);
+    EXPECT_EQ(taxiGotCalls, 1);
     EXPECT_EQ(drawn("Readback"), nullptr) << "the buttons went with the answer";
     EXPECT_NE(drawn("Taxi to 16L via alfa, N738VL"), nullptr) << "the readback is on the log";
 }
@@ -662,7 +627,7 @@ TEST_F(RadioBoxTest, ReadbackWindowAnswersTheHeldMessage) {
     EXPECT_EQ(readbackAckCount, 0);
     EXPECT_EQ(readbackWinIsOpen, 0);
     xpsim::runSeconds(3.0);
-    EXPECT_EQ(readbacksHeard, 1);
+    EXPECT_EQ(taxiGotCalls, 1);
 }
 
 TEST_F(RadioBoxTest, SkipFixIsOfferedToTheAutomatedFlightThenSkipsTheFix) {
