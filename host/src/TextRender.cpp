@@ -266,6 +266,16 @@ void draw(void* window, const float rgb[3], int x, int y, const char* str, int w
     rec.y = y;
     rec.width = static_cast<int>(std::lround(widest));
     rec.height = kLineHeight * static_cast<int>(lines.size());
+    if (glOk) {
+        // The glyphs go through the plugin's modelview matrix (a translated or scaled
+        // box), so the record gives where they land on the screen.
+        GLfloat m[16];
+        glGetFloatv(GL_MODELVIEW_MATRIX, m);
+        rec.x = static_cast<int>(std::lround(m[0] * x + m[4] * y + m[12]));
+        rec.y = static_cast<int>(std::lround(m[1] * x + m[5] * y + m[13]));
+        rec.width = static_cast<int>(std::lround(widest * m[0]));
+        rec.height = static_cast<int>(std::lround(static_cast<float>(rec.height) * m[5]));
+    }
     rec.font = font;
     for (int i = 0; i < 3; ++i) rec.rgb[i] = rgb[i];
     rec.text = str;

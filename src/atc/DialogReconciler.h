@@ -5,3 +5,5 @@
 
 // Makes the next reconciliation rebuild the request buttons.
 void DialogReconciler_ForceReeval();
+// Brings the request buttons in step with the flight now (after a frequency change).
+void DialogReconciler_Tick();

@@ -19,4 +19,6 @@ bool AutoFlyProvider_ConsumeRecentTaxiSkipReposition(double, double, float, doub
     return false;
 }
 
+bool AutoFly_UserSkipAheadOrFix(pilot*) { return false; }
+
 void AutoFlyProvider_ResetTaxiState(bool) {}

@@ -1,6 +1,8 @@
 // What the core starts of the automated flight and the traffic-provider readers.
 #pragma once
 
+class pilot;
+
 // Traffic-provider support: on at load, switched off at start-up outside developer mode.
 extern bool gEnableTrafficProviderSupport;
 
@@ -16,5 +18,8 @@ bool AutoFly_IsActive();
 // null. The recorded skip is forgotten in every case.
 bool AutoFlyProvider_ConsumeRecentTaxiSkipReposition(double lat, double lon, float maxAgeS, double maxDistM,
                                                      const char** reason);
+// The user's Skip fix: on the ground the automated flight skips its taxi ahead and
+// answers true; otherwise false, and the caller skips the fix itself.
+bool AutoFly_UserSkipAheadOrFix(pilot* flight);
 // Resets the automated flight's taxi rail after the taxi route was rebuilt.
 void AutoFlyProvider_ResetTaxiState(bool log);

@@ -1,7 +1,6 @@
-// What happens when the user tunes COM1 to another frequency.
-//
-// The frequency-change handling is not built yet: a change releases nothing and changes
-// no frequency.
+// What happens when the user tunes COM1 to another frequency: the speech window, the
+// typing dots and a reached hand-off end at once, and the pilot's requests are brought
+// in step; arrival Ground tuned before the runway is vacated is undone.
 #pragma once
 
 // The COM1 change from oldKHz to newKHz; may tune COM1 again.

@@ -1,6 +1,7 @@
 #include "radio/Theme.h"
 
 #include "core/Settings.h"
+#include "radio/RadioLog.h"
 
 float themeAccent[3] = {1.0f, 0.85f, 0.25f};
 
@@ -14,4 +15,9 @@ void ApplyTheme(int id) {
     themeId = id;
     const float* accent = kAccents[id >= 0 && id < 4 ? id : 0];
     for (int i = 0; i < 3; ++i) themeAccent[i] = accent[i];
+    for (DialogueEntry& e : outputDialogues) {
+        e.r = accent[0];
+        e.g = accent[1];
+        e.b = accent[2];
+    }
 }

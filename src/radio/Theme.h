@@ -5,6 +5,6 @@
 extern float themeAccent[3];
 
 // Stores the theme id in the setting themeId and sets themeAccent from it: 0 yellow,
-// 1 blue, 2 green, 3 cyan; any other id gets yellow but is stored. Recolouring the radio
-// log follows with the radio log.
+// 1 blue, 2 green, 3 cyan; any other id gets yellow but is stored. Every radio-log entry
+// takes the new colour.
 void ApplyTheme(int themeId);

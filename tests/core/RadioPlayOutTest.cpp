@@ -4,6 +4,7 @@
 // request, reply, say again and readback; an unanswered readback is reminded at growing
 // intervals; the phase watchdog waits for the tower's hand-off.
 #include "HostFixture.h"
+#include "TaxiExchange.h"
 
 #include "atc/ATCFlowState.h"
 #include "atc/ATCPipeline.h"
@@ -26,7 +27,6 @@ namespace {
 
 constexpr double kGateLat = 47.44221033, kGateLon = -122.30213657;  // KSEA gate A1
 
-int gotCalls = 0;
 int processedCalls = 0;
 
 void resetRadio() {
@@ -52,59 +52,7 @@ void resetRadio() {
     actualFrequency = previousFrequency = 0.0;
     airborneStart = 0.0f;
     alreadyChecked = false;
-    gotCalls = processedCalls = 0;
-}
-
-messaggio controllerMessage(const char* text, FrequencyFilterType facility, int busy) {
-    messaggio m = kEmptyMessage;
-    FormatMessageText(m, "%s", text);
-    SetFrequencyFilter(m.frequencyFilter, facility);
-    m.busy = busy;
-    return m;
-}
-
-// A taxi request written the way the exchange handlers write theirs.
-void RequestTaxiGot(pilot* p) {
-    ++gotCalls;
-    p->isRadioBusy = 0;
-    atcFlow.Transition(ATCPhase::TAXIING);
-}
-void RequestTaxiReadback(pilot* p) {
-    messaggio m = kEmptyMessage;
-    FormatMessageText(m, "%s", response);
-    m.isPilot = true;
-    SetFrequencyFilter(m.frequencyFilter, FrequencyFilterType::GROUND);
-    m.busy = 2;
-    m.onProcessed = RequestTaxiGot;
-    pipeline.dispatch(p, m, "RequestTaxiReadback");
-}
-void RequestTaxiSayAgain(pilot* p);
-void RequestTaxiResponse(pilot* p) {
-    messaggio m = controllerMessage("N738VL, taxi to runway *16L* via alfa", FrequencyFilterType::GROUND, 3);
-    m.id = 300;
-    std::snprintf(m.response, sizeof m.response, "Taxi to *16L* via alfa, N738VL");
-    m.confirm = true;
-    m.onProcessed = RequestTaxiReadback;
-    m.onSayAgain = RequestTaxiSayAgain;
-    pipeline.dispatch(p, m, "RequestTaxiResponse");
-}
-void RequestTaxiSayAgain(pilot* p) {
-    messaggio m = kEmptyMessage;
-    FormatPilotSayAgain(m, p->nomeVolo);
-    m.isPilot = true;
-    SetFrequencyFilter(m.frequencyFilter, FrequencyFilterType::GROUND);
-    m.busy = 2;
-    m.onProcessed = RequestTaxiResponse;
-    pipeline.dispatch(p, m, "RequestTaxiSayAgain");
-}
-void RequestTaxi(pilot* p) {
-    messaggio m = kEmptyMessage;
-    FormatMessageText(m, "Seattle Ground, %s, request taxi", p->nomeVolo);
-    m.isPilot = true;
-    SetFrequencyFilter(m.frequencyFilter, FrequencyFilterType::GROUND);
-    m.busy = 2;
-    m.onProcessed = RequestTaxiResponse;
-    pipeline.dispatch(p, m, "RequestTaxi");
+    taxiGotCalls = processedCalls = 0;
 }
 
 class RadioPlayOutTest : public HostTest {
@@ -261,7 +209,7 @@ TEST_F(RadioPlayOutTest, AnExchangeRunsRequestReplySayAgainAndReadback) {
     xpsim::runSeconds(5.0);
     EXPECT_EQ(spokenCount("Taxi to one six left  via alfa, N738VL"), 1);
     EXPECT_EQ(loggedCount("N738VL: Taxi to 16L via alfa, N738VL"), 1);
-    EXPECT_EQ(gotCalls, 1);
+    EXPECT_EQ(taxiGotCalls, 1);
     EXPECT_EQ(atcFlow.phase, ATCPhase::TAXIING);
     EXPECT_TRUE(logHas("Vorlane [ATCFlow] Transition: IDLE -> TAXIING"));
     EXPECT_EQ(spokenCount("later message"), 1);

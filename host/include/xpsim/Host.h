@@ -137,7 +137,7 @@ std::vector<InstanceInfo> listInstances();
 // Text drawn with XPLMDrawString during the last completed frame.
 struct DrawnText {
     void* window = nullptr;  // the window whose draw callback drew it, null outside one
-    int x = 0, y = 0;        // lower-left of the first glyph, global boxels
+    int x = 0, y = 0;        // lower-left of the first glyph, global boxels (through the modelview matrix)
     int width = 0, height = 0;
     int font = 0;
     float rgb[3] = {0, 0, 0};

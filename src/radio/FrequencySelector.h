@@ -1,0 +1,58 @@
+// The frequency selector: a one-line band above the radio box, in the main window, that
+// lists the current airport's frequencies as buttons; a click tunes COM1 (the main
+// window's click handler does it). Also the small frequency services the exchanges use:
+// the MHz text of a frequency and whether the user may start a new exchange now.
+// Main thread only.
+#pragma once
+
+#include <string>
+
+// 1 while the selector is shown.
+extern int FinestraFrequenzeAperta;
+
+// Button types of the selector.
+constexpr int kFreqTower = 800;
+constexpr int kFreqGround = 801;
+constexpr int kFreqDelivery = 802;
+constexpr int kFreqAtis = 803;
+constexpr int kFreqApproach = 804;
+constexpr int kFreqDeparture = 805;  // understood by the click handler, never drawn
+constexpr int kFreqCenter = 806;
+constexpr int kFreqClose = 820;
+
+// Hit rectangles of the selector's buttons drawn in the last frame (global pixels, y up).
+struct FreqBoxButton {
+    int left, top, right, bottom;
+    int type;
+};
+constexpr int kFreqBoxMaxButtons = 20;
+extern FreqBoxButton freqBoxButtons[kFreqBoxMaxButtons];
+extern int freqBoxButtonCount;
+// The highlighted button the hand-off key presses, and the number of facility buttons
+// (the close mark not counted) the hand-off switch cycles through.
+extern int freqBoxDefaultIndex;
+extern int freqBoxCycleCount;
+// The selector was open on the last frame, and when its slide began (elapsed seconds).
+extern bool freqBoxWasOpen;
+extern float freqBoxAnimStart;
+
+// "%.3f" of kHz / 1000: 118700 gives "118.700".
+std::string printFrequenciesDecimals(double kHz);
+
+// True when the user may start a new exchange: no action entry, readback, File Flight
+// Plan or runway dialog open, no hand-off pending and the pilot's radio free.
+bool IsFrequencyAvailable();
+
+// Draws the selector's title and buttons scaled by `scale` about (left, top), shifted
+// down by `shift` pixels, and rebuilds freqBoxButtons; `uiLeftEdge` is the UI's left
+// edge. Only clears freqBoxWasOpen while the selector is closed.
+void ShowFrequencyBox(float scale, int left, int top, int shift, int uiLeftEdge);
+
+// Once a frame before the strip is drawn: the selector's slide starts on the frame it is
+// found open, and a closed selector forgets that it was open, so every opening slides.
+void FrequencyBox_TrackOpening(float now);
+
+// The frequency of the selector's button type at the current airport (the departure
+// airport in the Departure phase, else the arrival airport; the Center for 806); 0 when
+// it has none.
+double FrequencyBox_FrequencyOf(int type);

@@ -1,0 +1,3 @@
+#include "radio/RadioBoxActions.h"
+
+void DialogControl_HandleTag(int) {}
