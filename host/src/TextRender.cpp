@@ -50,17 +50,25 @@ namespace {
 enum Face { kMono = 0, kSans = 1, kFaceCount = 2 };
 
 struct Glyph {
-    GLuint tex = 0;
+    bool placed = false;                   // its bitmap is in the face's atlas
+    float u0 = 0, v0 = 0, u1 = 0, v1 = 0;  // its box in the atlas; v0 is the bitmap's top row
     int w = 0, h = 0, xoff = 0, yoff = 0;  // bitmap box; yoff from the baseline, down positive
     float advance = 0;                     // boxels
 };
+
+// Each face's glyphs share one alpha texture, filled shelf by shelf as glyphs are first
+// drawn, so a string is one texture binding and one batch of quads.
+constexpr int kAtlasSize = 1024;
 
 struct FontFace {
     bool tried = false, ok = false;
     std::vector<unsigned char> data;
     stbtt_fontinfo info{};
     float scale = 0;
-    std::map<int, Glyph> glyphs;  // by code point; tex 0 until drawn with a context
+    std::map<int, Glyph> glyphs;  // by code point; placed once drawn with a context
+    GLuint atlas = 0;             // 0 until the first glyph is drawn with a context
+    int shelfX = 0, shelfY = 0, shelfHeight = 0;
+    bool atlasFullReported = false;
 };
 
 struct TextState {
@@ -148,22 +156,49 @@ Glyph& glyphMetrics(FontFace& face, int cp) {
     return face.glyphs.emplace(cp, g).first->second;
 }
 
-GLuint glyphTexture(FontFace& face, int cp, Glyph& g) {
-    if (g.tex || g.w <= 0 || g.h <= 0) return g.tex;
-    std::vector<unsigned char> bitmap(static_cast<size_t>(g.w) * static_cast<size_t>(g.h));
-    stbtt_MakeCodepointBitmap(&face.info, bitmap.data(), g.w, g.h, g.w, face.scale, face.scale, cp);
+// Puts the glyph's bitmap into the face's atlas (made on first use). False for a blank
+// glyph, or when the atlas is full (reported once; such glyphs are not drawn).
+bool placeGlyph(FontFace& face, int cp, Glyph& g) {
+    if (g.placed) return true;
+    if (g.w <= 0 || g.h <= 0) return false;
+    constexpr int kPad = 1;  // keeps neighbours out of a glyph's box
+    if (face.shelfX + g.w + kPad > kAtlasSize) {
+        face.shelfX = 0;
+        face.shelfY += face.shelfHeight + kPad;
+        face.shelfHeight = 0;
+    }
+    if (g.w + kPad > kAtlasSize || face.shelfY + g.h + kPad > kAtlasSize) {
+        if (!face.atlasFullReported) hostLogf("text: the glyph atlas is full; further glyphs are not drawn");
+        face.atlasFullReported = true;
+        return false;
+    }
     GLint align = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &align);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glGenTextures(1, &g.tex);
-    glBindTexture(GL_TEXTURE_2D, g.tex);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, g.w, g.h, 0, GL_ALPHA, GL_UNSIGNED_BYTE, bitmap.data());
+    if (!face.atlas) {
+        const std::vector<unsigned char> clear(static_cast<size_t>(kAtlasSize) * kAtlasSize, 0);
+        glGenTextures(1, &face.atlas);
+        glBindTexture(GL_TEXTURE_2D, face.atlas);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, kAtlasSize, kAtlasSize, 0, GL_ALPHA, GL_UNSIGNED_BYTE, clear.data());
+    }
+    std::vector<unsigned char> bitmap(static_cast<size_t>(g.w) * static_cast<size_t>(g.h));
+    stbtt_MakeCodepointBitmap(&face.info, bitmap.data(), g.w, g.h, g.w, face.scale, face.scale, cp);
+    glBindTexture(GL_TEXTURE_2D, face.atlas);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, face.shelfX, face.shelfY, g.w, g.h, GL_ALPHA, GL_UNSIGNED_BYTE, bitmap.data());
     glPixelStorei(GL_UNPACK_ALIGNMENT, align);
-    return g.tex;
+    const float size = static_cast<float>(kAtlasSize);
+    g.u0 = static_cast<float>(face.shelfX) / size;
+    g.v0 = static_cast<float>(face.shelfY) / size;
+    g.u1 = static_cast<float>(face.shelfX + g.w) / size;
+    g.v1 = static_cast<float>(face.shelfY + g.h) / size;
+    g.placed = true;
+    face.shelfX += g.w + kPad;
+    face.shelfHeight = std::max(face.shelfHeight, g.h);
+    return true;
 }
 
 // Width of one character, in boxels.
@@ -233,8 +268,12 @@ std::vector<Line> layout(int font, FontFace* face, const unsigned char* s, int n
 }  // namespace
 
 void reset() {
-    for (FontFace& face : ts().faces)
-        for (auto& kv : face.glyphs) kv.second.tex = 0;  // deleted with the old context
+    for (FontFace& face : ts().faces) {  // the atlases were deleted with the GL state
+        for (auto& kv : face.glyphs) kv.second.placed = false;
+        face.atlas = 0;
+        face.shelfX = face.shelfY = face.shelfHeight = 0;
+        face.atlasFullReported = false;
+    }
     ts().current.clear();
     ts().last.clear();
 }
@@ -287,6 +326,17 @@ void draw(void* window, const float rgb[3], int x, int y, const char* str, int w
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glColor4f(rgb[0], rgb[1], rgb[2], 1.0f);
     const bool mono = faceOf(font) == kMono;
+    // Every glyph goes into the atlas first: a texture cannot change inside glBegin/glEnd.
+    for (const Line& l : lines) {
+        for (int i = l.start; i < l.start + l.len;) {
+            int cp = 0;
+            i += decode(s + i, l.start + l.len - i, &cp);
+            if (cp > ' ') placeGlyph(*face, cp, glyphMetrics(*face, cp));
+        }
+    }
+    if (!face->atlas) return;
+    glBindTexture(GL_TEXTURE_2D, face->atlas);
+    glBegin(GL_QUADS);
     for (size_t li = 0; li < lines.size(); ++li) {
         const int baseline = y - kLineHeight * static_cast<int>(li);
         float pen = static_cast<float>(x);
@@ -294,26 +344,24 @@ void draw(void* window, const float rgb[3], int x, int y, const char* str, int w
         for (int i = l.start; i < l.start + l.len;) {
             int cp = 0;
             const int len = decode(s + i, l.start + l.len - i, &cp);
-            Glyph& g = glyphMetrics(*face, cp);
-            if (cp > ' ' && glyphTexture(*face, cp, g)) {
+            const Glyph& g = glyphMetrics(*face, cp);
+            if (cp > ' ' && g.placed) {
                 const float left = std::round(pen) + static_cast<float>(g.xoff);
                 const float top = static_cast<float>(baseline - g.yoff);
-                glBindTexture(GL_TEXTURE_2D, g.tex);
-                glBegin(GL_QUADS);
-                glTexCoord2f(0, 0);
+                glTexCoord2f(g.u0, g.v0);
                 glVertex2f(left, top);
-                glTexCoord2f(0, 1);
+                glTexCoord2f(g.u0, g.v1);
                 glVertex2f(left, top - static_cast<float>(g.h));
-                glTexCoord2f(1, 1);
+                glTexCoord2f(g.u1, g.v1);
                 glVertex2f(left + static_cast<float>(g.w), top - static_cast<float>(g.h));
-                glTexCoord2f(1, 0);
+                glTexCoord2f(g.u1, g.v0);
                 glVertex2f(left + static_cast<float>(g.w), top);
-                glEnd();
             }
             pen += mono ? static_cast<float>(kMonoCharWidth * len) : g.advance;
             i += len;
         }
     }
+    glEnd();
 }
 
 }  // namespace text
