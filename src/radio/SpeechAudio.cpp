@@ -96,9 +96,9 @@ void init_sound() {
         ALCint major = 0, minor = 0;
         alcGetIntegerv(device, ALC_MAJOR_VERSION, 1, &major);
         alcGetIntegerv(device, ALC_MINOR_VERSION, 1, &minor);
-        std::printf("OpenAL version   : %d.%d\n", major, minor);
-        std::printf("OpenAL hardware  : %s\n", orNone(alGetString(AL_RENDERER)));
-        std::printf("OpenAL extensions: %s\n", orNone(alGetString(AL_EXTENSIONS)));
+        LogStdout("OpenAL version   : %d.%d\n", major, minor);
+        LogStdout("OpenAL hardware  : %s\n", orNone(alGetString(AL_RENDERER)));
+        LogStdout("OpenAL extensions: %s\n", orNone(alGetString(AL_EXTENSIONS)));
         std::fflush(stdout);
     }
 }
