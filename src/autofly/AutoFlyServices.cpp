@@ -20,3 +20,20 @@ bool AutoFlyProvider_ConsumeRecentTaxiSkipReposition(double, double, float, doub
 }
 
 void AutoFlyProvider_ResetTaxiState(bool) {}
+
+bool headlessRandomPlanOnly = false;
+
+void AutoFly_Toggle() {}
+
+void AutoFly_Shutdown() {}
+
+void VFT_Shutdown() {}
+
+void Clearance_Shutdown() {}
+
+// Nothing flies the aircraft yet, so there is nothing to skip.
+bool AutoFly_UserSkipAheadOrFix(pilot*) { return false; }
+
+void CrossingDebug_Destroy() {}
+
+void TaxiVizDebug_Destroy() {}

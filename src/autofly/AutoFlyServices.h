@@ -18,3 +18,20 @@ bool AutoFlyProvider_ConsumeRecentTaxiSkipReposition(double lat, double lon, flo
                                                      const char** reason);
 // Resets the automated flight's taxi rail after the taxi route was rebuilt.
 void AutoFlyProvider_ResetTaxiState(bool log);
+
+class pilot;
+
+// Set while a random flight is only being planned without the automated flight flying.
+extern bool headlessRandomPlanOnly;
+// Switches the automated flight on or off.
+void AutoFly_Toggle();
+// At plugin stop: switches the automated flight off and releases what it holds.
+void AutoFly_Shutdown();
+void VFT_Shutdown();
+void Clearance_Shutdown();
+// The user's skip ahead along the taxi route or the flight plan; true when it moved the
+// aircraft.
+bool AutoFly_UserSkipAheadOrFix(pilot* flight);
+// The developer windows "Traffic Taxi Map" and "Taxi Network Visualizer".
+void CrossingDebug_Destroy();
+void TaxiVizDebug_Destroy();

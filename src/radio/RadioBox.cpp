@@ -11,3 +11,6 @@ void RadioLog_Draw() {}
 void RadioBox_DestroyDialogControlWindow() {}
 
 void ReadbackWindow_Destroy() {}
+
+// The radio-box actions are not built yet: a tag starts nothing.
+void DialogControl_HandleTag(int) {}

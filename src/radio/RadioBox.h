@@ -12,3 +12,6 @@ void RadioLog_Draw();
 void RadioBox_DestroyDialogControlWindow();
 // Releases the readback window when one exists.
 void ReadbackWindow_Destroy();
+
+// A radio-box button's action by its tag (the pilot's request, readback, say again...).
+void DialogControl_HandleTag(int tag);

@@ -22,3 +22,11 @@ float radioLogAnimProgress = 1.0f;
 int radioLogAnimDir = 0;
 float radioLogAnimStart = 0.0f;
 float radioLogAnimDuration = 1.3f;
+
+int FinestraFrequenzeAperta = 0;
+FreqBoxButton freqBoxButtons[kFreqBoxMaxButtons] = {};
+int freqBoxButtonCount = 0;
+int freqBoxCycleCount = 0;
+int freqBoxDefaultIndex = 0;
+float radioBoxPulseStart = 0.0f;
+float freqBoxPulseStart = 0.0f;

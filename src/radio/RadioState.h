@@ -53,3 +53,20 @@ extern float radioLogAnimProgress;
 extern int radioLogAnimDir;
 extern float radioLogAnimStart;
 extern float radioLogAnimDuration;
+
+// The frequency selector box: shown or not, its button hit areas with their types (800
+// tower, 801 ground, 802 delivery, 803 ATIS, 804 approach, 805 departure, 806 center,
+// 820 close), the buttons the hand-off switch cycles through and the highlighted one.
+extern int FinestraFrequenzeAperta;
+struct FreqBoxButton {
+    int left, top, right, bottom;
+    int type;
+};
+constexpr int kFreqBoxMaxButtons = 12;
+extern FreqBoxButton freqBoxButtons[kFreqBoxMaxButtons];
+extern int freqBoxButtonCount;
+extern int freqBoxCycleCount;
+extern int freqBoxDefaultIndex;
+// Start times of the hand-off attention pulse on the radio box and the frequency selector.
+extern float radioBoxPulseStart;
+extern float freqBoxPulseStart;

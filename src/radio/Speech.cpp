@@ -22,3 +22,7 @@ int azureTTS(const std::string& text, const std::string&, bool play) {
     if (play) SpeakWithRadioStatic(text.c_str(), 0.0f);
     return 0;
 }
+
+// No player of our own exists yet: nothing to switch or release.
+void VoiceAudio_ApplySpeechToggle(bool) {}
+void Speech_Shutdown() {}

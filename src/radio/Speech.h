@@ -21,3 +21,8 @@ void SpeakWithRadioStatic(const char* text, float seconds);
 // Synthesises and, with play, plays a text in a cloud voice; the HTTP status, 0 when no
 // request could be made.
 int azureTTS(const std::string& text, const std::string& voice, bool play);
+
+// Sets the simulator's speech switch; switching off also silences the plugin's speech.
+void VoiceAudio_ApplySpeechToggle(bool on);
+// At plugin stop: releases the speech and radio-static players.
+void Speech_Shutdown();
