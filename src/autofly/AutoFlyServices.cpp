@@ -37,3 +37,5 @@ bool AutoFly_UserSkipAheadOrFix(pilot*) { return false; }
 void CrossingDebug_Destroy() {}
 
 void TaxiVizDebug_Destroy() {}
+
+void AutoFlyOrchestration_TriggerRandomFlight() {}

@@ -35,3 +35,5 @@ bool AutoFly_UserSkipAheadOrFix(pilot* flight);
 // The developer windows "Traffic Taxi Map" and "Taxi Network Visualizer".
 void CrossingDebug_Destroy();
 void TaxiVizDebug_Destroy();
+// Plans and starts a random flight.
+void AutoFlyOrchestration_TriggerRandomFlight();
