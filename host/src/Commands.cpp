@@ -102,6 +102,15 @@ void commandsReset() {
     create("sim/none/none", "Do nothing.");
 }
 
+int commandHandlerCount(const std::string& name) {
+    auto it = reg().byName.find(name);
+    if (it == reg().byName.end()) return 0;
+    int n = 0;
+    for (const Handler& h : it->second->handlers)
+        if (!h.removed) ++n;
+    return n;
+}
+
 void commandsPluginUnloaded(int id) {
     for (auto& [name, c] : reg().byName) {
         auto& hs = c->handlers;

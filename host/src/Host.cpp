@@ -112,6 +112,13 @@ const std::vector<std::string>& logLines() { return logState().lines; }
 
 void onPluginDisabled(int id) { displayPluginDisabled(id); }
 
+int inProcessPluginId() { return kInProcessPluginId; }
+
+void dropInProcessPlugin() {
+    onPluginDisabled(kInProcessPluginId);
+    onPluginUnloaded(kInProcessPluginId);
+}
+
 void onPluginUnloaded(int id) {
     displayPluginUnloaded(id);
     processingPluginUnloaded(id);

@@ -97,6 +97,13 @@ void processingReset() {
     st().counter = 0;
 }
 
+int flightLoopCount(int pluginId) {
+    int n = 0;
+    for (const auto& l : st().loops)
+        if (!l->removed && l->owner == pluginId) ++n;
+    return n;
+}
+
 void processingPluginUnloaded(int id) {
     for (auto& l : st().loops)
         if (l->owner == id) l->removed = true;

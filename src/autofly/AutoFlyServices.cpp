@@ -22,3 +22,19 @@ bool AutoFlyProvider_ConsumeRecentTaxiSkipReposition(double, double, float, doub
 bool AutoFly_UserSkipAheadOrFix(pilot*) { return false; }
 
 void AutoFlyProvider_ResetTaxiState(bool) {}
+
+bool headlessRandomPlanOnly = false;
+
+void AutoFly_Toggle() {}
+
+void AutoFly_Shutdown() {}
+
+void VFT_Shutdown() {}
+
+void Clearance_Shutdown() {}
+
+void CrossingDebug_Destroy() {}
+
+void TaxiVizDebug_Destroy() {}
+
+void AutoFlyOrchestration_TriggerRandomFlight() {}

@@ -23,3 +23,19 @@ bool AutoFlyProvider_ConsumeRecentTaxiSkipReposition(double lat, double lon, flo
 bool AutoFly_UserSkipAheadOrFix(pilot* flight);
 // Resets the automated flight's taxi rail after the taxi route was rebuilt.
 void AutoFlyProvider_ResetTaxiState(bool log);
+
+class pilot;
+
+// Set while a random flight is only being planned without the automated flight flying.
+extern bool headlessRandomPlanOnly;
+// Switches the automated flight on or off.
+void AutoFly_Toggle();
+// At plugin stop: switches the automated flight off and releases what it holds.
+void AutoFly_Shutdown();
+void VFT_Shutdown();
+void Clearance_Shutdown();
+// The developer windows "Traffic Taxi Map" and "Taxi Network Visualizer".
+void CrossingDebug_Destroy();
+void TaxiVizDebug_Destroy();
+// Plans and starts a random flight.
+void AutoFlyOrchestration_TriggerRandomFlight();

@@ -1,9 +1,26 @@
-// Command creation and registration. The handlers' actions belong to the windows,
-// overlays and radio they toggle; until those exist a press does nothing.
+// The commands under "Vorlane/": their creation and registration, the once-per-press
+// rule and the handlers that toggle overlays, windows, the guide lights and the voice. The
+// two hand-off handlers live in core/Handoff.cpp.
 #include "core/Commands.h"
 
 #include "core/DeveloperMode.h"
 #include "core/EntryGuard.h"
+#include "core/Handoff.h"
+#include "core/Log.h"
+#include "core/Pilot.h"
+#include "core/Settings.h"
+#include "core/TickState.h"
+#include "display/NavDisplay.h"
+#include "display/Overlay.h"
+#include "radio/FrequencySelector.h"
+#include "radio/HandoffFocus.h"
+#include "radio/RadioBox.h"
+#include "radio/RadioState.h"
+#include "radio/RadioWindows.h"
+#include "radio/Speech.h"
+#include "taxi/TaxiArrows.h"
+
+#include <cstdio>
 
 XPLMCommandRef customCommandInformationsToggle = nullptr, customCommandDebugInfoToggle = nullptr,
                customCommandFrequencyWindowToggle = nullptr, customCommandAtcDialogToggle = nullptr,
@@ -14,23 +31,177 @@ XPLMCommandRef customCommandInformationsToggle = nullptr, customCommandDebugInfo
                customCommandDefaultAction = nullptr, customCommandHandoffSwitch = nullptr,
                customCommandNavDisplay = nullptr;
 
+bool ActOncePerPress(bool& begun, XPLMCommandPhase phase) {
+    switch (phase) {
+        case xplm_CommandBegin:
+            begun = true;
+            return true;
+        case xplm_CommandEnd:
+            if (begun) {
+                begun = false;
+                return false;
+            }
+            return true;
+        default:
+            return false;
+    }
+}
+
 namespace {
 
-// Every handler returns 0: the simulator does not process our commands further.
-int customCommandInformationsToggleHandler(XPLMCommandRef, XPLMCommandPhase, void*) { return 0; }
-int customCommandDebugInfoToggleHandler(XPLMCommandRef, XPLMCommandPhase, void*) { return 0; }
-int customCommandFrequencyWindowToggleHandler(XPLMCommandRef, XPLMCommandPhase, void*) { return 0; }
-int customCommandAtcDialogToggleHandler(XPLMCommandRef, XPLMCommandPhase, void*) { return 0; }
-int customCommandShowRadioLogHandler(XPLMCommandRef, XPLMCommandPhase, void*) { return 0; }
-int customCommandHeadingIndicatorHandler(XPLMCommandRef, XPLMCommandPhase, void*) { return 0; }
-int customCommandTaxiGuideToggleHandler(XPLMCommandRef, XPLMCommandPhase, void*) { return 0; }
-int customCommandVoiceToggleHandler(XPLMCommandRef, XPLMCommandPhase, void*) { return 0; }
-int customCommandAutoFlyToggleHandler(XPLMCommandRef, XPLMCommandPhase, void*) { return 0; }
-int customCommandAutoFlySpeedCycleHandler(XPLMCommandRef, XPLMCommandPhase, void*) { return 0; }
-int customCommandAutoFlyTeleportNextFixHandler(XPLMCommandRef, XPLMCommandPhase, void*) { return 0; }
-int customCommandDefaultActionHandler(XPLMCommandRef, XPLMCommandPhase, void*) { return 0; }
-int customCommandHandoffSwitchHandler(XPLMCommandRef, XPLMCommandPhase, void*) { return 0; }
-int customCommandNavDisplayHandler(XPLMCommandRef, XPLMCommandPhase, void*) { return 0; }
+// Runs action once per press; every handler returns 0, so the simulator does not process
+// our commands further.
+int onPress(bool& begun, XPLMCommandPhase phase, void (*action)()) {
+    if (ActOncePerPress(begun, phase)) action();
+    return 0;
+}
+
+void toggleInformations() {
+    PrintUsrDebug("customCommandInformationsToggleHandler called");
+    if (flightStatsIsActive) {
+        flightStatsIsActive = false;
+        OSD_Hide(&flightInfoOSD);
+        OSD_Hide(&debugInfoOSD);
+    } else {
+        flightStatsIsActive = true;
+        OSD_Show(&flightInfoOSD);
+        if (developerDEBUG) OSD_Show(&debugInfoOSD);
+    }
+}
+
+void toggleDebugInfo() {
+    PrintUsrDebug("customCommandDebugInfoToggleHandler called");
+    if (debugInfoOSD.visible)
+        OSD_Hide(&debugInfoOSD);
+    else
+        OSD_Show(&debugInfoOSD);
+}
+
+void toggleFrequencySelector() {
+    PrintUsrDebug("customCommandFrequencyWindowToggleHandler called");
+    if (FinestraFrequenzeAperta) {
+        FinestraFrequenzeAperta = 0;
+        gHandoffFocus = 0;
+        radioBoxPulseStart = cachedElapsedTime;
+    } else {
+        FinestraFrequenzeAperta = 1;
+        freqBoxDefaultIndex = 0;
+        freqBoxPulseStart = cachedElapsedTime;
+        gHandoffFocus = 1;
+    }
+}
+
+void toggleAtcDialog() {
+    PrintUsrDebug("customCommandAtcDialogToggleHandler called");
+    if (AtcDialogIsOpen) {
+        MUI_DestroyWindow(&muiAtcDialogWin);
+        AtcDialogIsOpen = 0;
+    } else {
+        Windows_CreaAtcDialog(0, 0, 0, 0);
+    }
+}
+
+// Slides an auto-hidden radio log back in, continuing from where it is.
+void showRadioLog() {
+    if (!radioLogEnabled || !radioLogAutoHide) return;
+    PrintUsrDebug("customCommandShowRadioLogHandler: revealing Radio Log");
+    const float now = cachedElapsedTime;
+    radioLogAutoHideCounter = now;
+    if (radioLogAnimProgress < 0.95f || radioLogAnimDir == -1) {
+        radioLogAnimDir = 1;
+        radioLogAnimStart = now;
+        if (radioLogAnimProgress > 0.05f) radioLogAnimStart -= radioLogAnimProgress * radioLogAnimDuration;
+    }
+}
+
+void toggleHeadingIndicator() {
+    PrintUsrDebug("customCommandHeadingIndicatorHandler called");
+    headingIndicatorActive = !headingIndicatorActive;
+}
+
+void toggleTaxiGuide() {
+    PrintUsrDebug("customCommandTaxiGuideToggleHandler called");
+    drawTaxiGuide = drawTaxiGuide != 1 ? 1 : 0;
+}
+
+void toggleVoice() {
+    const bool was = isSpeechActivated;
+    isSpeechActivated = !isSpeechActivated;
+    VoiceAudio_ApplySpeechToggle(isSpeechActivated);
+    writeSettings();
+    // Written in every mode: a user who lost the voice can find when it was switched.
+    char line[160];
+    std::snprintf(line, sizeof line, "VOICE_TOGGLE %s -> %s phase=%d freq=%.3f", was ? "ON" : "OFF",
+                  isSpeechActivated ? "ON" : "OFF", static_cast<int>(pilotObj.flightPhase), actualFrequency / 1000.0);
+    WriteLogLine(line);
+    PrintUsrDebug("customCommandVoiceToggleHandler called");
+    FlashOSD(isSpeechActivated ? "TTS enabled" : "TTS disabled", 3.0f);
+}
+
+void toggleNavDisplay() {
+    PrintUsrDebug("customCommandNavDisplayHandler called");
+    NavDisplay_Toggle();
+}
+
+// The AutoFly commands exist only in developer mode, which this build never turns on.
+void autoFlyNothing() {}
+
+int customCommandInformationsToggleHandler(XPLMCommandRef, XPLMCommandPhase phase, void*) {
+    static bool begun = false;
+    return onPress(begun, phase, toggleInformations);
+}
+int customCommandDebugInfoToggleHandler(XPLMCommandRef, XPLMCommandPhase phase, void*) {
+    static bool begun = false;
+    return onPress(begun, phase, toggleDebugInfo);
+}
+int customCommandFrequencyWindowToggleHandler(XPLMCommandRef, XPLMCommandPhase phase, void*) {
+    static bool begun = false;
+    return onPress(begun, phase, toggleFrequencySelector);
+}
+int customCommandAtcDialogToggleHandler(XPLMCommandRef, XPLMCommandPhase phase, void*) {
+    static bool begun = false;
+    return onPress(begun, phase, toggleAtcDialog);
+}
+int customCommandShowRadioLogHandler(XPLMCommandRef, XPLMCommandPhase phase, void*) {
+    static bool begun = false;
+    return onPress(begun, phase, showRadioLog);
+}
+int customCommandHeadingIndicatorHandler(XPLMCommandRef, XPLMCommandPhase phase, void*) {
+    static bool begun = false;
+    return onPress(begun, phase, toggleHeadingIndicator);
+}
+int customCommandTaxiGuideToggleHandler(XPLMCommandRef, XPLMCommandPhase phase, void*) {
+    static bool begun = false;
+    return onPress(begun, phase, toggleTaxiGuide);
+}
+int customCommandVoiceToggleHandler(XPLMCommandRef, XPLMCommandPhase phase, void*) {
+    static bool begun = false;
+    return onPress(begun, phase, toggleVoice);
+}
+int customCommandAutoFlyToggleHandler(XPLMCommandRef, XPLMCommandPhase phase, void*) {
+    static bool begun = false;
+    return onPress(begun, phase, autoFlyNothing);
+}
+int customCommandAutoFlySpeedCycleHandler(XPLMCommandRef, XPLMCommandPhase phase, void*) {
+    static bool begun = false;
+    return onPress(begun, phase, autoFlyNothing);
+}
+int customCommandAutoFlyTeleportNextFixHandler(XPLMCommandRef, XPLMCommandPhase phase, void*) {
+    static bool begun = false;
+    return onPress(begun, phase, autoFlyNothing);
+}
+int customCommandDefaultActionHandler(XPLMCommandRef, XPLMCommandPhase phase, void*) {
+    static bool begun = false;
+    return onPress(begun, phase, Handoff_Press);
+}
+int customCommandHandoffSwitchHandler(XPLMCommandRef, XPLMCommandPhase phase, void*) {
+    static bool begun = false;
+    return onPress(begun, phase, Handoff_Switch);
+}
+int customCommandNavDisplayHandler(XPLMCommandRef, XPLMCommandPhase phase, void*) {
+    static bool begun = false;
+    return onPress(begun, phase, toggleNavDisplay);
+}
 
 struct CommandSpec {
     XPLMCommandRef* handle;
@@ -90,7 +261,12 @@ void Commands_CreateAll() {
     }
 }
 
+// Each handle is let go once its handler is unregistered, so a second stop unregisters
+// nothing.
 void Commands_UnregisterAll() {
-    for (const CommandSpec& c : kCommands)
-        if (*c.handle) XPLMUnregisterCommandHandler(*c.handle, c.handler, 1, nullptr);
+    for (const CommandSpec& c : kCommands) {
+        if (!*c.handle) continue;
+        XPLMUnregisterCommandHandler(*c.handle, c.handler, 1, nullptr);
+        *c.handle = nullptr;
+    }
 }

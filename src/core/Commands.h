@@ -14,3 +14,8 @@ extern XPLMCommandRef customCommandInformationsToggle, customCommandDebugInfoTog
 void Commands_CreateAll();
 // Unregisters every handler registered by Commands_CreateAll.
 void Commands_UnregisterAll();
+
+// The once-per-press rule every handler follows: true on command begin (which marks the
+// press begun) and on an end whose begin was not seen; false on continue and on the end
+// of a press that began (which clears the mark).
+bool ActOncePerPress(bool& begun, XPLMCommandPhase phase);

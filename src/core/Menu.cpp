@@ -1,11 +1,21 @@
 #include "core/Menu.h"
 
+#include "autofly/AutoFlyServices.h"
 #include "autofly/AutoFlySwitches.h"
 #include "core/DeveloperMode.h"
 #include "core/EntryGuard.h"
 #include "core/Log.h"
 #include "core/Reset.h"
 #include "core/Settings.h"
+#include "core/UrlOpener.h"
+#include "radio/FrequencySelector.h"
+#include "radio/RadioBox.h"
+#include "radio/RadioState.h"
+#include "radio/RadioWindows.h"
+#include "snapshots/FlightStateRestore.h"
+#include "ui/MuiWindow.h"
+#include "windows/InfoWindows.h"
+#include "windows/OptionsWindow.h"
 
 #include <cstdint>
 
@@ -37,6 +47,25 @@ const MenuItemSpec kItems[] = {
     {"Patreon Page", 8, kMenuPatreon},
     {"?", 9, kMenuAbout},
 };
+
+const char* const kDocumentationUrl = "https://vorlane.org/docs/user-guide";
+const char* const kPatreonUrl = "https://www.patreon.com/vorlane";
+
+void openAtcDialog() { Windows_CreaAtcDialog(0, 0, 0, 0); }
+void openOptions() { CreateOptionsWinControl(0, 0, 0, 0); }
+
+// Opens a closed window; closes an open one, except one the simulator hid, which is
+// opened afresh so the pick shows it.
+void toggleWindow(int& openFlag, MUI_Window& w, void (*open)()) {
+    if (!openFlag) {
+        open();
+        return;
+    }
+    const bool hidden = w.windowId && !XPLMGetWindowIsVisible(w.windowId);
+    MUI_DestroyWindow(&w);
+    openFlag = 0;
+    if (hidden) open();
+}
 
 bool present(MenuSlot slot) {
     if (slot == kMenuDevTools) return developerDEBUG;
@@ -84,9 +113,6 @@ void Menu_ApplyEnabledStates() {
     enable(kMenuAutoFlyOnStart, true);
 }
 
-// Items that open windows (ATC dialog, frequency selector, Options, snapshots, developer
-// tools, "?") and the two web pages act once their windows exist; until then they only
-// refresh the menu.
 void System_MenuPrincipaleCallback(void*, void* itemRef) {
     switch (reinterpret_cast<intptr_t>(itemRef)) {
         case 0:
@@ -98,12 +124,42 @@ void System_MenuPrincipaleCallback(void*, void* itemRef) {
         case 2:
             System_ResetPlugin();
             break;
+        case 3:
+            if (pluginEnabled == 1) toggleWindow(AtcDialogIsOpen, muiAtcDialogWin, openAtcDialog);
+            break;
+        case 4:
+            if (pluginEnabled == 1) FinestraFrequenzeAperta = !FinestraFrequenzeAperta;
+            break;
+        case 5:
+            toggleWindow(optionsWinIsOpen, muiOptionsWin, openOptions);
+            break;
+        case 7:
+            OpenUrlInBrowser(kDocumentationUrl);
+            break;
+        case 8:
+            OpenUrlInBrowser(kPatreonUrl);
+            break;
+        case 9:
+            if (warningIsOpen) {
+                MUI_RequestClose(&muiWarningWin);
+                warningIsOpen = 0;
+            } else {
+                CreateWelcomeDialog();
+            }
+            break;
+        case 13:
+            CreateDevToolsDialog();
+            break;
+        case 16:
+            FlightState_OpenManagerDialog();
+            break;
         case 17:
             if (!randomFlightGenerationEnabled) {
                 PrintInfo("AutoFlyOrchestration",
                           "Generate random flight ignored: hidden random-flight kill switch is off");
                 return;
             }
+            AutoFlyOrchestration_TriggerRandomFlight();
             break;
         case 18:
             if (!autoFlyOnStartFeatureEnabled) {

@@ -10,6 +10,7 @@
 #include "core/DeveloperMode.h"
 #include "core/EntryGuard.h"
 #include "core/FlightLoops.h"
+#include "core/Handoff.h"
 #include "core/TeleportWatch.h"
 #include "core/Log.h"
 #include "core/MainTick.h"
@@ -19,15 +20,19 @@
 #include "core/PublishedDatarefs.h"
 #include "core/Reset.h"
 #include "core/Settings.h"
+#include "display/NavDisplay.h"
 #include "display/Overlay.h"
 #include "enroute/LiveTraffic.h"
 #include "radio/LlmService.h"
 #include "radio/RadioBox.h"
 #include "radio/Speech.h"
 #include "snapshots/FlightStateRestore.h"
+#include "taxi/ParkingMap.h"
+#include "taxi/TaxiArrows.h"
 #include "ui/HandoffGlyph.h"
 #include "ui/Monitors.h"
 #include "windows/InfoWindows.h"
+#include "windows/WindowPositions.h"
 
 #include "XPLMDefs.h"
 #include "XPLMDisplay.h"
@@ -118,6 +123,8 @@ const XPLMFlightLoop_f kTeleportWatchLoop = VORLANE_GUARDED_OR(TeleportWatchFlig
 const XPLMFlightLoop_f kLlmQueueLoop = VORLANE_GUARDED_OR(LlmQueueFlightLoop, -1.0f);
 const XPLMFlightLoop_f kLlmDownloadStatusLoop = VORLANE_GUARDED_OR(LlmDownloadStatusFlightLoop, 0.5f);
 const XPLMFlightLoop_f kTrafficAutotestLoop = VORLANE_GUARDED_OR(TrafficAutotestFlightLoop, 1.0f);
+// The ground checks are registered (and not yet unregistered by a stop).
+bool groundChecksRegistered = false;
 
 int startPlugin(char* outName, char* outSig, char* outDesc) {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
@@ -127,6 +134,7 @@ int startPlugin(char* outName, char* outSig, char* outDesc) {
 
     MUI_InitHandoffGlyph();
     MainTick_Init();
+    Handoff_ResetDebounce();
     teleportWatch = TeleportWatch();
 
     PrintDebug(kStartTag, "plugin start invoked...");
@@ -200,6 +208,7 @@ int startPlugin(char* outName, char* outSig, char* outDesc) {
 
     XPLMRegisterFlightLoopCallback(kConflictingPluginCheckLoop, -1.0f, nullptr);
     XPLMRegisterFlightLoopCallback(kGroundChecksLoop, -1.0f, nullptr);
+    groundChecksRegistered = true;
     XPLMRegisterFlightLoopCallback(kTeleportWatchLoop, 1.0f, nullptr);
     LLM_Init();
     XPLMRegisterFlightLoopCallback(kLlmQueueLoop, -1.0f, nullptr);
@@ -215,18 +224,40 @@ int startPlugin(char* outName, char* outSig, char* outDesc) {
     return 1;
 }
 
+// Releases what start-up made, each thing once: a second stop (or a stop after a start
+// that failed part-way) finds the handles already let go and releases nothing again.
 void stopPlugin() {
-    XPLMUnregisterFlightLoopCallback(kGroundChecksLoop, nullptr);
+    static constexpr const char* kTag = "XPluginStop";
+    AutoFly_Shutdown();
+    VFT_Shutdown();
+    Clearance_Shutdown();
+    LLM_Shutdown();
+
+    // The other flight loops go with the plugin when the simulator unloads it.
+    if (groundChecksRegistered) XPLMUnregisterFlightLoopCallback(kGroundChecksLoop, nullptr);
+    groundChecksRegistered = false;
+
+    TaxiArrows_Cleanup();
     OSD_Destroy(&flightInfoOSD);
     OSD_Destroy(&debugInfoOSD);
     OSD_HUD_Destroy(&hudOSD);
     if (window) XPLMDestroyWindow(window);
     window = nullptr;
+
     Commands_UnregisterAll();
+
+    NavDisplay_Destroy();
+    CrossingDebug_Destroy();
+    TaxiVizDebug_Destroy();
+    ParkingMap_Destroy();
     atcComm.Destroy();
     atcFlow.CleanupForNewFlight();
+
     Speech_Shutdown();
-    PrintDebug("XPluginStop", "Writing settings");
+
+    PrintDebug(kTag, "Saving window positions");
+    MUI_SnapshotAllPositions();
+    PrintDebug(kTag, "Writing settings");
     writeSettings();
 }
 

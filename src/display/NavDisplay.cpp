@@ -7,3 +7,7 @@ void NavDisplay_GetSavedPosition(int& left, int& top, bool& saved) {
     top = 0;
     saved = false;
 }
+
+// No window yet: nothing to show, hide or destroy.
+void NavDisplay_Toggle() {}
+void NavDisplay_Destroy() {}

@@ -9,3 +9,8 @@
 void NavDisplay_LoadPosition(const char* key, const char* value);
 // The remembered position and whether one is saved.
 void NavDisplay_GetSavedPosition(int& left, int& top, bool& saved);
+
+// Hides the nav display when it is visible, else shows it.
+void NavDisplay_Toggle();
+// Remembers its position and destroys it.
+void NavDisplay_Destroy();

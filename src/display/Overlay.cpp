@@ -14,8 +14,13 @@ void OSD_HUD_Flash(OSD_HUD*, const char*, float) {}
 
 // The panel and HUD windows are not built yet: creating one makes no window.
 void OSD_Create(OSD_Overlay*, int) {}
-void OSD_Show(OSD_Overlay*) {}
-void OSD_Hide(OSD_Overlay*) {}
+// The record's visible flag follows the requests, so toggles read it back.
+void OSD_Show(OSD_Overlay* overlay) {
+    if (overlay) overlay->visible = 1;
+}
+void OSD_Hide(OSD_Overlay* overlay) {
+    if (overlay) overlay->visible = 0;
+}
 void OSD_Destroy(OSD_Overlay*) {}
 void OSD_HUD_Create(OSD_HUD*) {}
 void OSD_HUD_Destroy(OSD_HUD*) {}

@@ -12,3 +12,5 @@ void RunwayDialogs_GuardCloseBox() {}
 void DepRwyDialog_CheckDeferredCancel() {}
 
 void fileSID11(pilot*) {}
+
+void DialogMgr_InvalidateRwyCache() {}

@@ -22,3 +22,6 @@ void RunwayDialogs_GuardCloseBox();
 void DepRwyDialog_CheckDeferredCancel();
 // Files the selected SID into the flight plan; sets flight->sidFiled when it did.
 void fileSID11(pilot* flight);
+
+// Empties the runway dialogs' per-runway SID and STAR result caches.
+void DialogMgr_InvalidateRwyCache();

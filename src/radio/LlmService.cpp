@@ -20,3 +20,7 @@ const LlmModel& LLM_GetSelectedModel() {
     static const LlmModel none = {"", "", "", "", ""};
     return none;
 }
+
+// No worker runs and no request is ever outstanding.
+void LLM_Shutdown() {}
+void LLM_IncrementGeneration() {}

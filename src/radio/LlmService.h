@@ -32,3 +32,8 @@ struct LlmModel {
 };
 // The catalogue row of selectedModelIndex.
 const LlmModel& LLM_GetSelectedModel();
+
+// At plugin stop: stops the worker and joins its thread when one runs.
+void LLM_Shutdown();
+// Results of requests made before this call are dropped when they arrive.
+void LLM_IncrementGeneration();

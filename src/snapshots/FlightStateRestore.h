@@ -6,3 +6,6 @@ extern bool flightStateRestoreInProgress;
 
 // Applies a snapshot restore armed earlier; once a frame from the main tick.
 void FlightState_ProcessPendingRestore();
+
+// Opens the "Flight Snapshots" window.
+void FlightState_OpenManagerDialog();

@@ -3,3 +3,5 @@
 bool ParkingMap_HasSelection() { return false; }
 
 int ParkingMap_GetSelectedIndex() { return -1; }
+
+void ParkingMap_Destroy() {}

@@ -7,3 +7,6 @@
 bool ParkingMap_HasSelection();
 // The confirmed parking's index in the arrival airport's parking list; -1 when none.
 int ParkingMap_GetSelectedIndex();
+
+// Remembers the window position and destroys the parking map window.
+void ParkingMap_Destroy();

@@ -7,3 +7,11 @@ MUI_Window muiFrequencySelectorWin;
 int warningIsOpen = 0;
 
 void CreateWelcomeDialog() {}
+
+MUI_Window muiWarningWin;
+MUI_Window muiUpdateWin;
+MUI_Window muiDevToolsWin;
+MUI_Window muiLiveTrafficWin;
+MUI_Window muiAllFrequenciesWin;
+
+void CreateDevToolsDialog() {}

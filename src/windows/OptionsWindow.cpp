@@ -7,3 +7,5 @@ int muiOpt_llmStatus = -1;
 // No window, so no label or row to change.
 void Options_SetLlmStatus(const char*, const float[3]) {}
 void Options_HighlightModelRow(int) {}
+
+void CreateOptionsWinControl(int, int, int, int) {}

@@ -18,3 +18,6 @@ extern int muiOpt_llmStatus;
 void Options_SetLlmStatus(const char* text, const float rgb[3]);
 // Highlights the local-model row with the given tag (101 upwards).
 void Options_HighlightModelRow(int tag);
+
+// Opens the Options window; the geometry arguments are not used.
+void CreateOptionsWinControl(int left, int top, int right, int bottom);

@@ -46,6 +46,17 @@ int addScriptedPlugin(const std::string& signature, const std::string& name);
 bool isPluginEnabled(int id);
 // Sends a message from the simulator (sender 0) to every enabled plugin.
 void sendMessageFromSim(int message, intptr_t param);
+// The plugin whose code a test links into its own process (plugin calls made outside any
+// host callback count as its).
+int inProcessPluginId();
+// The simulator's side of unloading the in-process plugin: what it still has registered
+// (flight loops, command handlers, menus, windows, datarefs, objects) is dropped, as
+// X-Plane drops it when it unloads a plugin before loading it again. Its code stays.
+void dropInProcessPlugin();
+// Live registrations, for checking that a plugin registers each once: the handlers of a
+// command (every plugin's), and the flight loops a plugin registered or created.
+int commandHandlerCount(const std::string& name);
+int flightLoopCount(int pluginId);
 
 // Loading a flight. The simulator tells every plugin that the user's plane (102, param 0),
 // the airport (103) and the scenery (104) were loaded, one message at the start of each of

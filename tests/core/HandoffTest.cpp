@@ -1,0 +1,274 @@
+// The two hand-off keys under the simulated host, parked at Seattle-Tacoma with COM1 bound.
+#include "StartedPlugin.h"
+
+#include "core/FirstFrame.h"
+#include "ui/MuiWindow.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr const char* kCom1 = "sim/cockpit2/radios/actuators/com1_frequency_hz_833";
+
+// What the dialog callbacks saw.
+int lastActionTag = 0;
+int sayAgainCalls = 0;
+int readbackCalls = 0;
+void recordAction(MUI_Window*, int, int tag) { lastActionTag = tag; }
+void recordSayAgain(pilot*) { ++sayAgainCalls; }
+void recordReadback(pilot*) { ++readbackCalls; }
+
+class HandoffTest : public StartedPluginTest {
+protected:
+    void SetUp() override {
+        StartedPluginTest::SetUp();
+        lastActionTag = sayAgainCalls = readbackCalls = 0;
+        startPlugin("[General]\npluginAutostart=true\nuserDebug=true\n", true);
+        xpsim::placeAircraft(47.44221033, -122.30213657, 45.4, 0, true);
+        setCom1(121500);
+        xpsim::runFrames(3);
+        ASSERT_NE(actualFrequencyRef, nullptr);
+        ASSERT_EQ(pilotObj.onGround, 1);
+        const Parser& ksea = pilotObj.departureAirport;
+        ASSERT_GT(ksea.deliveryFrequency, 0.0);
+        ASSERT_GT(ksea.groundFrequency, 0.0);
+        ASSERT_GT(ksea.towerFrequency, 0.0);
+        delivery_ = ksea.deliveryFrequency;
+        ground_ = ksea.groundFrequency;
+        tower_ = ksea.towerFrequency;
+    }
+
+    static void setCom1(double kHz) {
+        std::string error;
+        ASSERT_TRUE(xpsim::setDatarefValues(kCom1, {kHz}, &error)) << error;
+    }
+    static double com1() {
+        std::vector<double> v;
+        std::string error;
+        EXPECT_TRUE(xpsim::getDatarefValues(kCom1, &v, &error)) << error;
+        return v.empty() ? 0.0 : v[0];
+    }
+    // Lets the debounce time pass (the tick sees COM1 as it is now), then the caller sets
+    // the state and presses at once.
+    static void settle() { xpsim::runSeconds(0.6); }
+    static void press() { ASSERT_TRUE(xpsim::commandOnce("Vorlane/handoff")); }
+    static void pressSwitch() { ASSERT_TRUE(xpsim::commandOnce("Vorlane/handoff_switch")); }
+    int pressesAccepted() const { return logCount("Handoff: Rwy="); }
+
+    static void openWindow(MUI_Window& w, const char* title, std::vector<std::pair<const char*, int>> buttons) {
+        MUI_InitWindow(&w, title, 300, MUI_LAYOUT_SINGLE);
+        for (const auto& [caption, tag] : buttons) MUI_AddButton(&w, caption, tag, 0);
+        w.onAction = recordAction;
+        MUI_ShowWindow(&w);
+    }
+
+    double delivery_ = 0, ground_ = 0, tower_ = 0;
+};
+
+TEST_F(HandoffTest, PressesCloserThanHalfASecondAndPressesWhilePausedAreIgnored) {
+    settle();
+    press();
+    EXPECT_EQ(pressesAccepted(), 1);
+    xpsim::runSeconds(0.3);
+    press();
+    EXPECT_EQ(logCount("Handoff: debounced (too fast)"), 1);
+    xpsim::runSeconds(0.3);  // 0.6 s after the accepted press: the ignored one did not delay it
+    press();
+    EXPECT_EQ(pressesAccepted(), 2);
+
+    std::string error;
+    ASSERT_TRUE(xpsim::setDatarefValues("sim/time/paused", {1}, &error)) << error;
+    settle();
+    press();
+    pressSwitch();
+    EXPECT_EQ(pressesAccepted(), 2);
+}
+
+TEST_F(HandoffTest, HoldingShortOfACrossingTunesGroundFirstAndNothingElse) {
+    settle();
+    setCom1(tower_);
+    xpsim::runFrame();
+    pilotObj.runwayCrossings.resize(1);
+    pilotObj.runwayCrossings[0].holdShortReached = true;
+    pilotObj.currentCrossingIndex = 0;
+    pilotObj.frequenzaObiettivoHandoffOnly = tower_;
+    press();
+    EXPECT_EQ(com1(), ground_);
+    EXPECT_TRUE(logHas("Handoff: retuning Ground for active runway crossing request"));
+    EXPECT_EQ(pressesAccepted(), 0) << "the press ends there";
+    EXPECT_EQ(pilotObj.frequenzaObiettivoHandoffOnly, tower_);
+}
+
+TEST_F(HandoffTest, DialogsArePressedOnTheirHighlightedChoice) {
+    // The departure runway dialog is only ever confirmed, whatever is highlighted.
+    settle();
+    openWindow(muiDepRunwayWin, "Departure Runway", {{"Confirm", 2200}, {"Cancel", 2201}});
+    MUI_SetDefaultByTag(&muiDepRunwayWin, 2201);
+    press();
+    EXPECT_EQ(lastActionTag, 2200);
+    EXPECT_TRUE(logHas("Vorlane Handoff - Dep Rwy Confirm"));
+    MUI_DestroyWindow(&muiDepRunwayWin);
+
+    // The readback prompt: Say again when highlighted, else Readback.
+    struct Case {
+        int highlighted;
+        int sayAgain, readback;
+    };
+    for (const Case c : {Case{1, 1, 0}, Case{0, 1, 1}, Case{7, 1, 2}}) {
+        settle();
+        messaggio m = kEmptyMessage;
+        std::strcpy(m.text, "taxi to runway 16C via A");
+        std::strcpy(m.response, "taxi 16C via A");
+        m.onProcessed = recordReadback;
+        m.onSayAgain = recordSayAgain;
+        pipeline.enterWaitingState(m);
+        readbackWinIsOpen = 1;
+        frequencyBusyUntil = 0.0f;
+        radioBoxDefaultIndex = c.highlighted;
+        press();
+        EXPECT_EQ(sayAgainCalls, c.sayAgain) << c.highlighted;
+        EXPECT_EQ(readbackCalls, c.readback) << c.highlighted;
+        EXPECT_EQ(readbackWinIsOpen, 0);
+        EXPECT_EQ(radioBoxDefaultIndex, 0);
+        pipeline.clear();
+    }
+
+    // The radio box's request buttons, while the frequency is free.
+    settle();
+    DialogueEntry entry{};
+    entry.isActionEntry = true;
+    entry.buttonCount = 2;
+    entry.buttons[0] = {"Request taxi", 401};
+    entry.buttons[1] = {"Request IFR clearance", 402};
+    outputDialogues.push_back(entry);
+    dialogIsOpen = 1;
+    radioBoxDefaultIndex = 1;
+    frequencyBusyUntil = static_cast<float>(xpsim::simTime()) + 5.0f;
+    press();
+    EXPECT_FALSE(logHas("Vorlane Handoff - Request IFR clearance")) << "not while the frequency is busy";
+    settle();
+    frequencyBusyUntil = 0.0f;
+    press();
+    EXPECT_TRUE(logHas("Vorlane Handoff - Request IFR clearance"));
+}
+
+TEST_F(HandoffTest, WithoutADialogTheGroundFallbackAndThePendingHandoffTune) {
+    // Delivery already tuned: nothing to tune, nothing matched.
+    settle();
+    setCom1(delivery_);
+    xpsim::runFrame();
+    press();
+    EXPECT_EQ(com1(), delivery_);
+    EXPECT_TRUE(logHas("Handoff: no dialog matched"));
+
+    // Elsewhere: delivery is tuned.
+    setCom1(121500);
+    settle();
+    press();
+    EXPECT_EQ(com1(), delivery_);
+    EXPECT_TRUE(logHas("Vorlane Handoff - Tuning Delivery"));
+
+    // A pending hand-off is tuned once the radio is quiet, after the fallback found nothing.
+    settle();
+    pilotObj.frequenzaObiettivoHandoffOnly = tower_;
+    pilotObj.isRadioBusy = 1;
+    press();
+    EXPECT_EQ(com1(), tower_);
+    EXPECT_EQ(pilotObj.frequenzaObiettivoHandoffOnly, 0.0);
+    EXPECT_EQ(pilotObj.isRadioBusy, 0);
+    EXPECT_TRUE(logHas("Handoff: tuned to target frequency"));
+}
+
+TEST_F(HandoffTest, ArrivalGroundWaitsForTheRunwayExit) {
+    constexpr double kArrivalGround = 121800;
+    pilotObj.arrivalAirport.groundFrequency = kArrivalGround;
+    settle();
+    setCom1(delivery_);
+    xpsim::runFrame();
+    pilotObj.flightPhase = FlightPhase::Landing;
+    pilotObj.HandoffTorreComunicato = true;
+    pilotObj.clearedToLand = 1;
+    pilotObj.frequenzaObiettivoHandoffOnly = kArrivalGround;
+
+    // Before the exit the pending target is dropped, not tuned.
+    pilotObj.targetRunwayVacated = 0;
+    pilotObj.nextFrequencyName = "Ground";
+    press();
+    EXPECT_EQ(com1(), delivery_);
+    EXPECT_EQ(pilotObj.frequenzaObiettivoHandoffOnly, 0.0);
+    EXPECT_TRUE(pilotObj.nextFrequencyName.empty());
+    EXPECT_TRUE(logHas("Handoff: cleared premature arrival Ground target until runway vacated"));
+
+    // After the exit it is tuned, in both copies of the tuned frequency.
+    settle();
+    pilotObj.frequenzaObiettivoHandoffOnly = kArrivalGround;
+    pilotObj.targetRunwayVacated = 1;
+    pilotObj.landedNotified = true;
+    press();
+    EXPECT_EQ(com1(), kArrivalGround);
+    EXPECT_EQ(actualFrequency, kArrivalGround);
+    EXPECT_EQ(pilotObj.actualFrequency, kArrivalGround);
+    EXPECT_EQ(pilotObj.frequenzaObiettivoHandoffOnly, 0.0);
+    EXPECT_TRUE(logHas("Handoff: tuned arrival Ground after runway vacated"));
+}
+
+TEST_F(HandoffTest, FrequencySelectorTunesItsButtonAndNeverTunesAnUnknownCenter) {
+    struct Case {
+        int type;
+        double center;
+        double expected;  // 0: COM1 keeps 121500
+        const char* flash;
+    };
+    const Case cases[] = {
+        {801, 0, -1, "Vorlane Handoff - Freq Box tuned Ground"},
+        {806, 0, 0, "Vorlane Handoff - Freq Box tuned Center"},
+        {806, 128400, 128400, "Vorlane Handoff - Freq Box tuned Center"},
+        {820, 0, 0, "Vorlane Handoff - Freq Box tuned Frequency"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        setCom1(121500);
+        settle();
+        FinestraFrequenzeAperta = 1;
+        freqBoxButtonCount = 2;
+        freqBoxButtons[0].type = 803;
+        freqBoxButtons[1].type = c.type;
+        freqBoxDefaultIndex = 1;
+        pilotObj.frequenzaCenter = c.center;
+        const int flashes = logCount(c.flash);
+        press();
+        EXPECT_EQ(com1(), c.expected < 0 ? ground_ : c.expected > 0 ? c.expected : 121500);
+        EXPECT_EQ(logCount(c.flash), flashes + 1);
+    }
+    EXPECT_TRUE(logHas("Handoff: no Center frequency known, radio left as it is"));
+}
+
+TEST_F(HandoffTest, SwitchMovesTheHighlightOfTheDialogTheKeyActsOn) {
+    FinestraFrequenzeAperta = 1;
+    freqBoxCycleCount = 3;
+    freqBoxDefaultIndex = 2;
+    pressSwitch();
+    EXPECT_EQ(freqBoxDefaultIndex, 0);
+    FinestraFrequenzeAperta = 0;
+
+    readbackWinIsOpen = 1;
+    radioBoxDefaultIndex = 1;
+    pressSwitch();
+    EXPECT_EQ(radioBoxDefaultIndex, 0) << "Readback and Say again";
+    readbackWinIsOpen = 0;
+
+    // The ATC Dialog cycles its own buttons, never the two that open other windows.
+    AtcDialogIsOpen = 1;
+    openWindow(muiAtcDialogWin, "ATC Dialog", {{"Nav Display", 510}, {"Flight Informations", 511}});
+    MUI_SetDefaultByTag(&muiAtcDialogWin, 511);
+    pressSwitch();
+    EXPECT_EQ(muiAtcDialogWin.elements[1].isDefault, 1) << "nothing to cycle";
+    openWindow(muiAtcDialogWin, "ATC Dialog",
+               {{"Nav Display", 510}, {"Direct", 501}, {"Descend", 502}, {"Emergency", 503}});
+    MUI_SetDefaultByTag(&muiAtcDialogWin, 503);
+    pressSwitch();
+    EXPECT_EQ(muiAtcDialogWin.elements[1].isDefault, 1) << "wraps after the last";
+    EXPECT_EQ(muiAtcDialogWin.elements[3].isDefault, 0);
+}
+
+}  // namespace

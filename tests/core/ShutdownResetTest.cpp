@@ -1,0 +1,177 @@
+// The flight reset (on the airport-loaded message and the menu's "Reset plugin") and the
+// plugin's stop and reload, under the simulated host.
+#include "StartedPlugin.h"
+
+#include "core/FirstFrame.h"
+#include "core/Reset.h"
+#include "ui/MuiWindow.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr double kKseaLat = 47.44221033, kKseaLon = -122.30213657;  // gate A1
+constexpr double kKrntLat = 47.4930, kKrntLon = -122.2160;          // Renton, beside 16/34
+
+const char* const kCommands[] = {
+    "Vorlane/flight_informations_toggle",
+    "Vorlane/debug_informations_toggle",
+    "Vorlane/frequency_selector_toggle",
+    "Vorlane/atc_dialog_toggle",
+    "Vorlane/show_radio_log",
+    "Vorlane/heading_indicator",
+    "Vorlane/taxi_guide_toggle",
+    "Vorlane/voice_toggle",
+    "Vorlane/handoff",
+    "Vorlane/handoff_switch",
+    "Vorlane/nav_display",
+};
+
+class ShutdownResetTest : public StartedPluginTest {
+protected:
+    // The plugin started at KSEA with the flight set up there.
+    void startParkedAtSeattle() {
+        startPlugin("[General]\npluginAutostart=true\nuserDebug=true\n", true);
+        xpsim::placeAircraft(kKseaLat, kKseaLon, 45.4, 0, true);
+        xpsim::runFrames(2);
+        ASSERT_STREQ(actualAptICAO, "KSEA");
+    }
+
+    // Flight state a reset must clear: clearances, a queued message, the radio log, an
+    // awaited readback and a runway dialog the user may not close.
+    void dirtyTheFlight() {
+        pilotObj.clearedToTakeOff = 1;
+        pilotObj.isIFRCleared = 1;
+        pilotObj.flightPhase = FlightPhase::Enroute;
+        pilotObj.frequenzaCenter = 128400;
+        pilotObj.sids.resize(2);
+        pilotObj.FlightPlanBackup.resize(3);
+        isFPFiled = pilotObj.isFPFiled = 1;
+        messaggio m = kEmptyMessage;
+        std::strcpy(m.text, "Seattle Center, good day");
+        pipeline.enqueue(m);
+        AddToDialogArray("cleared to land", "Tower");
+        readbackWinIsOpen = 1;
+        readbackOpenedAt = xpsim::simTime();
+        MUI_InitWindow(&muiDepRunwayWin, "Departure Runway", 300, MUI_LAYOUT_SINGLE);
+        MUI_AddButton(&muiDepRunwayWin, "Confirm", 2200, 0);
+        MUI_ShowWindow(&muiDepRunwayWin);
+        muiDepRunwayWin.blockClose = 1;
+        FinestraFrequenzeAperta = 1;
+    }
+
+    void expectANewFlightAtRenton() {
+        EXPECT_STREQ(actualAptICAO, "KRNT");
+        EXPECT_STREQ(pilotObj.depFullName, "Renton Muni");
+        EXPECT_EQ(pilotObj.flightPhase, FlightPhase::Departure);
+        EXPECT_EQ(pilotObj.clearedToTakeOff, 0);
+        EXPECT_EQ(pilotObj.isIFRCleared, 0);
+        EXPECT_TRUE(pilotObj.sids.empty());
+        EXPECT_TRUE(pilotObj.FlightPlanBackup.empty());
+        EXPECT_EQ(isFPFiled, 0);
+        EXPECT_EQ(pilotObj.isFPFiled, 0);
+        EXPECT_TRUE(pipeline.isEmpty());
+        EXPECT_TRUE(outputDialogues.empty());
+        EXPECT_EQ(readbackWinIsOpen, 0);
+        EXPECT_EQ(readbackOpenedAt, 0.0f) << "the readback time-out is stopped";
+        EXPECT_EQ(muiDepRunwayWin.isOpen, 0) << "closed although the user may not close it";
+        EXPECT_EQ(muiDepRunwayWin.windowId, nullptr);
+        EXPECT_EQ(FinestraFrequenzeAperta, 0);
+    }
+};
+
+TEST_F(ShutdownResetTest, AirportLoadedMessageAndMenuResetSetUpTheFlightWhereTheAircraftNowIs) {
+    for (const bool fromMenu : {false, true}) {
+        SCOPED_TRACE(fromMenu ? "menu" : "airport loaded");
+        startParkedAtSeattle();
+        dirtyTheFlight();
+        xpsim::placeAircraft(kKrntLat, kKrntLon, 160, 0, true);
+        if (fromMenu) {
+            std::string error;
+            ASSERT_TRUE(xpsim::pickMenu({"Vorlane", "Reset plugin"}, &error)) << error;
+            EXPECT_FALSE(alreadyChecked) << "the set-up waits for the next frame";
+            EXPECT_EQ(pilotObj.frequenzaCenter, 0.0) << "the next frame chooses it again";
+            xpsim::runFrame();
+        } else {
+            // The plugin's code is linked in here, so the test delivers the simulator's message.
+            XPluginReceiveMessage(XPLM_PLUGIN_XPLANE, XPLM_MSG_AIRPORT_LOADED, nullptr);
+            xpsim::runFrame();
+        }
+        expectANewFlightAtRenton();
+        stopPlugin();
+    }
+}
+
+TEST_F(ShutdownResetTest, ResetRereadsTheSettingsAndKeepsTheOverlaysDuringARestore) {
+    startPlugin("[General]\npluginAutostart=false\nuserDebug=true\n");
+    EXPECT_TRUE(userDebug);
+    pilotObj.plannedFL = 120;
+    testsupport::writeFile(root_ + kSettingsDir, "settings.ini", "[General]\nuserDebug=false\n[Flight Plan]\n");
+
+    struct Case {
+        bool restoring;
+        bool overlaysKept;
+    };
+    for (const Case c : {Case{false, false}, Case{true, true}}) {
+        flightStateRestoreInProgress = c.restoring;
+        flightStatsIsActive = true;
+        flightInfoOSD.visible = 1;
+        userDebug = true;
+        System_ResetPlugin();
+        // (flightStatsIsActive itself goes back to its first-run value with the settings
+        // read; a restore writes its own value afterwards.)
+        if (!c.restoring) {
+            EXPECT_FALSE(flightStatsIsActive);
+        }
+        EXPECT_EQ(flightInfoOSD.visible, c.overlaysKept ? 1 : 0);
+        EXPECT_FALSE(userDebug) << "read again from the file";
+        EXPECT_EQ(previousFrequency, -1.0) << "the next frame re-evaluates the requests";
+    }
+    flightStateRestoreInProgress = false;
+
+    // Without a settings file the settings stay as they were, except user debug.
+    std::remove(settingsPath().c_str());
+    radioLogMaxLines = 6;
+    userDebug = true;
+    System_ResetPlugin();
+    EXPECT_EQ(radioLogMaxLines, 6);
+    EXPECT_FALSE(userDebug);
+}
+
+TEST_F(ShutdownResetTest, StopReleasesEachThingOnceAndAReloadRegistersEachOnce) {
+    startPlugin("[General]\npluginAutostart=false\n");
+    const int me = xpsim::inProcessPluginId();
+    for (const char* c : kCommands) EXPECT_EQ(xpsim::commandHandlerCount(c), 1) << c;
+    const int loops = xpsim::flightLoopCount(me);
+    EXPECT_EQ(loops, 5) << "conflict check, ground checks, teleport watch and the two language-model loops";
+    ASSERT_NE(window, nullptr);
+
+    XPluginStop();
+    for (const char* c : kCommands) EXPECT_EQ(xpsim::commandHandlerCount(c), 0) << c;
+    EXPECT_EQ(xpsim::flightLoopCount(me), loops - 1) << "only the ground checks are unregistered";
+    EXPECT_EQ(window, nullptr);
+    EXPECT_NE(testsupport::readFile(settingsPath()).find("[General]"), std::string::npos)
+        << "the settings are written at stop";
+
+    XPluginStop();  // a second stop finds nothing left to release
+    EXPECT_EQ(xpsim::flightLoopCount(me), loops - 1);
+    started_ = false;
+
+    // The simulator unloads the plugin and loads it again.
+    xpsim::dropInProcessPlugin();
+    char name[256], sig[256], desc[256];
+    ASSERT_EQ(XPluginStart(name, sig, desc), 1);
+    started_ = true;
+    for (const char* c : kCommands) EXPECT_EQ(xpsim::commandHandlerCount(c), 1) << c;
+    EXPECT_EQ(xpsim::flightLoopCount(me), loops);
+    const std::vector<std::string> menus = xpsim::describeMenus();
+    EXPECT_EQ(std::count(menus.begin(), menus.end(), "Vorlane >"), 1);
+    xpsim::runFrames(3);
+    const bool before = headingIndicatorActive;
+    xpsim::commandOnce("Vorlane/heading_indicator");
+    EXPECT_NE(headingIndicatorActive, before) << "one handler acts once";
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+// The plugin started in this process under a fresh simulated X-Plane, for tests of its
+// entry points, menu, commands and keys. Stops it after each test and puts the radio,
+// window and menu globals those touch back to their values at load.
+#pragma once
+
+#include <string>
+
+#include "FreshFlight.h"
+#include "atc/ATCPipeline.h"
+#include "autofly/AutoFlyServices.h"
+#include "core/Handoff.h"
+#include "core/Menu.h"
+#include "core/PublishedDatarefs.h"
+#include "display/Overlay.h"
+#include "flightplan/FileFlightPlanForm.h"
+#include "flightplan/FlightPlanWindows.h"
+#include "radio/FrequencySelector.h"
+#include "radio/HandoffFocus.h"
+#include "radio/RadioBox.h"
+#include "radio/RadioLog.h"
+#include "radio/RadioState.h"
+#include "radio/RadioWindows.h"
+#include "snapshots/FlightStateRestore.h"
+#include "taxi/TaxiArrows.h"
+#include "windows/InfoWindows.h"
+#include "windows/OptionsWindow.h"
+
+#include "XPLMPlugin.h"
+
+PLUGIN_API int XPluginStart(char*, char*, char*);
+PLUGIN_API void XPluginStop(void);
+PLUGIN_API void XPluginReceiveMessage(XPLMPluginID, int, void*);
+
+namespace testsupport {
+
+inline void resetRadioAndWindows() {
+    pipeline.clear();
+    outputDialogues.clear();
+    frequencyBusyUntil = readbackOpenedAt = 0.0f;
+    readbackWinIsOpen = readbackAckCount = readbackMessage = dialogIsOpen = showSkipFix = 0;
+    radioBoxButtonCount = radioBoxDefaultIndex = 0;
+    FinestraFrequenzeAperta = freqBoxButtonCount = freqBoxCycleCount = freqBoxDefaultIndex = 0;
+    radioBoxPulseStart = freqBoxPulseStart = 0.0f;
+    gHandoffFocus = 0;
+    previousFrequency = 0.0;
+    for (MUI_Window* w :
+         {&muiDepRunwayWin, &muiArrRunwayWin, &muiChooseRunwayWin, &muiJumpToWaypointWin, &muiFileFlightPlanWin,
+          &muiAtcDialogWin, &muiReadbackWin, &muiDialogControlWin, &muiOptionsWin, &muiWarningWin}) {
+        w->blockClose = 0;
+        MUI_DestroyWindow(w);
+        MUI_InitWindow(w, "", 300, MUI_LAYOUT_SINGLE);
+    }
+    AtcDialogIsOpen = optionsWinIsOpen = warningIsOpen = fileFlightPlanWinIsOpen = 0;
+    flightInfoOSD.visible = debugInfoOSD.visible = 0;
+    drawTaxiGuide = 1;
+    headlessRandomPlanOnly = false;
+    flightStateRestoreInProgress = false;
+    pluginEnabled = 0;
+    Data1 = Data3 = 8;
+    Handoff_ResetDebounce();
+}
+
+}  // namespace testsupport
+
+class StartedPluginTest : public FreshFlightTest {
+protected:
+    static constexpr const char* kSettingsDir = "/Resources/plugins/Vorlane";
+
+    void SetUp() override {
+        FreshFlightTest::SetUp();
+        testsupport::resetRadioAndWindows();
+    }
+    void TearDown() override {
+        stopPlugin();
+        testsupport::resetRadioAndWindows();
+        FreshFlightTest::TearDown();
+    }
+
+    // A fresh sim root (the sample scenery when asked) holding the given settings.ini,
+    // then the plugin's start-up run in this process.
+    void startPlugin(const std::string& settings, bool sampleScenery = false, int xpMajor = 12) {
+        stopPlugin();
+        root_ = sampleScenery ? testsupport::copySampleSim("plugin") : testsupport::makeTempDir("plugin");
+        if (!settings.empty()) testsupport::writeFile(root_ + kSettingsDir, "settings.ini", settings);
+        xpsim::stop();
+        xpsim::Options o;
+        o.simRoot = root_;
+        o.xpMajor = xpMajor;
+        std::string error;
+        ASSERT_TRUE(xpsim::start(o, &error)) << error;
+        testsupport::resetGlobalState();  // a fresh load of the plugin
+        testsupport::resetRadioAndWindows();
+        char name[256], sig[256], desc[256];
+        ASSERT_EQ(XPluginStart(name, sig, desc), 1);
+        started_ = true;
+    }
+
+    void stopPlugin() {
+        if (started_) XPluginStop();
+        started_ = false;
+    }
+
+    std::string settingsPath() const { return root_ + kSettingsDir + "/settings.ini"; }
+
+    int logCount(const std::string& text) const {
+        int n = 0;
+        for (const std::string& l : xpsim::logLines())
+            if (l.find(text) != std::string::npos) ++n;
+        return n;
+    }
+
+    std::string root_;
+    bool started_ = false;
+};
