@@ -195,6 +195,9 @@ int MainWindow_StripHeight(int monitorHeight) {
 
 void MainWindow_Update(XPLMWindowID window) {
     if (!window) return;
+    // The radio log places its expand triangle again when it draws later this frame; a
+    // triangle not drawn (an empty or hidden log) takes no click.
+    radioBoxExpandBtnLeft = radioBoxExpandBtnRight = radioBoxExpandBtnTop = radioBoxExpandBtnBottom = 0;
     XPLMGetWindowGeometry(window, &uiLeft, &uiTop, &uiRight, &uiBottom);
     int ml = 0, mt = 0, mr = 0, mb = 0;
     MUI_GetUIBounds(&ml, &mt, &mr, &mb);

@@ -411,6 +411,22 @@ TEST_F(RadioBoxTest, ApplyThemeRecoloursTheLogAndAnUnknownIdIsYellow) {
 
 // ---- the frequency selector ------------------------------------------------------------------
 
+// The expand triangle of a log that has since been emptied (a reset) sat where the
+// selector's close mark now is: a triangle no longer drawn takes no click.
+TEST_F(RadioBoxTest, AnEmptiedLogLeavesNoExpandTriangleUnderTheCloseMark) {
+    AddToDialogArray("Seattle Ground, N738VL, request taxi", "N738VL");
+    AddToDialogArray("N738VL, Seattle Ground, taxi to runway 16L", "Seattle Ground");
+    AddToDialogArray("Taxi to runway 16L, N738VL", "N738VL");
+    xpsim::runSeconds(0.5);
+    ASSERT_NE(radioBoxExpandBtnLeft, radioBoxExpandBtnRight) << "the triangle is drawn";
+    outputDialogues.clear();
+    FinestraFrequenzeAperta = 1;
+    xpsim::runSeconds(0.5);
+    ASSERT_TRUE(click("X"));
+    EXPECT_EQ(FinestraFrequenzeAperta, 0);
+    EXPECT_FALSE(radioBoxExpanded);
+}
+
 TEST_F(RadioBoxTest, AFrequencyButtonTunesCom1AndTheCloseMarkHidesTheSelector) {
     FinestraFrequenzeAperta = 1;
     xpsim::runSeconds(0.5);
