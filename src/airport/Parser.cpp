@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -30,6 +31,51 @@ Parser::~Parser() = default;
 
 namespace {
 
+// The usual apt.dat number, digits with an optional fraction and no exponent, whose
+// digits make an integer m of at most 2^53 with at most 22 of them after the point: it is
+// exactly m / 10^k with both operands exact doubles, so one division gives the correctly
+// rounded double, the same value the full conversion gives. Nearly every field of the
+// file takes this path. False, leaving value alone, for anything else (the caller then
+// converts in full).
+bool simpleDecimal(const char* first, const char* last, double& value) {
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr std::ptrdiff_t kMaxDigits = 19;  // no uint64 overflow
+    const auto digit = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
+    std::uint64_t m = 0;
+    const char* p = first;
+    for (; p != last && digit(*p); ++p) m = m * 10 + static_cast<std::uint64_t>(*p - '0');
+    std::ptrdiff_t digits = p - first;
+    std::ptrdiff_t fraction = 0;
+    if (p != last && *p == '.') {
+        const char* const point = ++p;
+        for (; p != last && digit(*p); ++p) m = m * 10 + static_cast<std::uint64_t>(*p - '0');
+        fraction = p - point;
+        digits += fraction;
+    }
+    // Text after the number (an exponent or anything else), no digit at all, too many.
+    if (p != last || digits == 0 || digits > kMaxDigits || fraction > 22 || m > (std::uint64_t{1} << 53)) return false;
+    value = static_cast<double>(m) / kPowersOfTen[fraction];
+    return true;
+}
+
+// The same as a float: the double rounded to float is the correctly rounded float unless
+// the double lies exactly halfway between two floats (rounding twice could then go the
+// wrong way), or outside the normal float range.
+bool simpleDecimal(const char* first, const char* last, float& value) {
+    double d;
+    if (!simpleDecimal(first, last, d)) return false;
+    if (d != 0.0 && !(d >= std::numeric_limits<float>::min() && d <= std::numeric_limits<float>::max())) return false;
+    const float f = static_cast<float>(d);
+    const double rounded = static_cast<double>(f);
+    if (rounded != d) {
+        const float other = std::nextafter(f, d > rounded ? std::numeric_limits<float>::infinity() : 0.0f);
+        if ((rounded + static_cast<double>(other)) / 2.0 == d) return false;
+    }
+    value = f;
+    return true;
+}
+
 // Reads a number the way stream extraction does: an optional sign, then digits with an
 // optional fraction and exponent; hexadecimal, "inf" and "nan" are not numbers here. A
 // number the type cannot hold (1e40 or 1e-50 for a float) reads as NaN: it is out of
@@ -45,11 +91,13 @@ T leadingNumber(std::string_view field) {
     }
     if (first == last || !(std::isdigit(static_cast<unsigned char>(*first)) || *first == '.')) return T(0);
     T value = T(0);
-    const auto result = std::from_chars(first, last, value, std::chars_format::general);
-    if (result.ec == std::errc::result_out_of_range) {
-        return std::numeric_limits<T>::quiet_NaN();
-    } else if (result.ec != std::errc()) {
-        return T(0);
+    if (!simpleDecimal(first, last, value)) {
+        const auto result = std::from_chars(first, last, value, std::chars_format::general);
+        if (result.ec == std::errc::result_out_of_range) {
+            return std::numeric_limits<T>::quiet_NaN();
+        } else if (result.ec != std::errc()) {
+            return T(0);
+        }
     }
     return negative ? -value : value;
 }
@@ -134,15 +182,27 @@ constexpr int kRunwayRowTokens = 22;
 constexpr int kMaxGroundFrequency = 13698;  // rows 50-56 above this (10 kHz units) are ignored
 constexpr double kFakeTowerFrequency = 12685;
 
+// Characters that end a token: the separators and the terminator.
+struct TokenEnds {
+    bool at[256] = {};
+    constexpr TokenEnds() {
+        at[static_cast<unsigned char>(' ')] = at[static_cast<unsigned char>('\t')] = true;
+        at[static_cast<unsigned char>('\r')] = at[static_cast<unsigned char>('\n')] = true;
+        at[0] = true;
+    }
+    bool operator()(char c) const { return at[static_cast<unsigned char>(c)]; }
+};
+constexpr TokenEnds kTokenEnd;
+
 // Splits the line in place: the tokens are views into the line buffer.
 void splitRow(const char* line, Row& row) {
     row.tokens.clear();
     const char* p = line;
     for (;;) {
-        while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
+        while (*p != '\0' && kTokenEnd(*p)) ++p;
         if (*p == '\0') break;
         const char* start = p;
-        while (*p != '\0' && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') ++p;
+        while (!kTokenEnd(*p)) ++p;
         row.tokens.emplace_back(start, static_cast<std::size_t>(p - start));
     }
     row.code = row.tokens.empty() ? 0 : IntValue(row.tokens[0]);
