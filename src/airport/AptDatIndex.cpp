@@ -5,8 +5,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <filesystem>
 #include <memory>
+#include <mutex>
+#include <ostream>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -158,8 +163,11 @@ void logShortRow(int code, int fieldCount, const std::string& path) {
 // One apt.dat being indexed.
 class FileIndexer {
 public:
-    FileIndexer(const std::string& path, std::map<std::string, VK::AptDatIndex::Entry>& index)
-        : path_(path), index_(index) {}
+    FileIndexer(const std::string& path, std::map<std::string, VK::AptDatIndex::Entry>& index, long fileBytes)
+        : path_(path), index_(index) {
+        // About one airport per 3 kB in the global file; packs hold one or a few.
+        writes_.reserve(static_cast<std::size_t>(fileBytes / 2048) + 8);
+    }
 
     void row(const char* text, std::size_t length, long offset) {
         const int code = rowCode(text, length);
@@ -191,11 +199,12 @@ public:
     void commit() {
         std::stable_sort(writes_.begin(), writes_.end(),
                          [](const Write& a, const Write& b) { return a.first < b.first; });
+        const VK::AptDatIndex::FilePath file(path_);
         auto hint = index_.begin();
         for (std::size_t i = 0; i < writes_.size(); ++i) {
             if (i + 1 < writes_.size() && writes_[i + 1].first == writes_[i].first) continue;
             const auto at = index_.insert_or_assign(hint, std::move(writes_[i].first),
-                                                    VK::AptDatIndex::Entry{path_, writes_[i].second});
+                                                    VK::AptDatIndex::Entry{file, writes_[i].second});
             hint = std::next(at);
         }
         writes_.clear();
@@ -210,6 +219,19 @@ private:
     long lastOffset_ = 0;
     bool haveAirport_ = false;
 };
+
+// Every path a FilePath stands for, under its number (0: the empty path). Never freed:
+// index entries may be read until the library is unloaded.
+struct PathTable {
+    std::mutex lock;
+    std::deque<std::string> paths{std::string()};  // references stay valid as it grows
+    std::unordered_map<std::string, std::uint32_t> numbers{{std::string(), 0}};
+};
+
+PathTable& pathTable() {
+    static PathTable* const table = new PathTable();
+    return *table;
+}
 
 std::string readVersion(const std::string& path, const char* name) {
     FILE* probe = std::fopen(path.c_str(), "rb");
@@ -227,6 +249,22 @@ std::string readVersion(const std::string& path, const char* name) {
 
 namespace VK {
 namespace AptDatIndex {
+
+FilePath::FilePath(const std::string& path) {
+    PathTable& table = pathTable();
+    const std::lock_guard<std::mutex> hold(table.lock);
+    const auto [at, added] = table.numbers.emplace(path, static_cast<std::uint32_t>(table.paths.size()));
+    if (added) table.paths.push_back(path);
+    id_ = at->second;
+}
+
+const std::string& FilePath::str() const {
+    PathTable& table = pathTable();
+    const std::lock_guard<std::mutex> hold(table.lock);
+    return table.paths[id_];
+}
+
+std::ostream& operator<<(std::ostream& out, const FilePath& path) { return out << path.str(); }
 
 // Rows are found with 64-byte masks: a row starts at every byte that is not a line end
 // and follows one (so a run of CR and LF bytes, blank lines included, is one line end),
@@ -273,7 +311,9 @@ void IndexSingle(const std::string& path, std::map<std::string, Entry>& index) {
         return;
     }
 
-    FileIndexer indexer(path, index);
+    std::error_code sizeError;
+    const auto fileBytes = std::filesystem::file_size(path, sizeError);
+    FileIndexer indexer(path, index, sizeError ? 0 : static_cast<long>(fileBytes));
     std::size_t pos = 1;         // next byte to scan
     std::uint64_t afterEnd = 1;  // 1 when data[pos] would start a row (the rest of line one does)
     for (;;) {
