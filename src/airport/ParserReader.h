@@ -30,6 +30,8 @@ struct Row {
 
 // Base-10 value of an optional sign and the leading digits ("09L" -> 9, "x" -> 0).
 int IntValue(std::string_view field);
+// Parser::ParseDouble and Parser::ParseFloat of one field, converting it once when it can.
+void ParseDoubleAndFloat(std::string_view field, double& asDouble, float& asFloat);
 
 // Developer log line (PrintDebugLocal) formatted printf-style; formats nothing outside
 // developer mode.
@@ -95,6 +97,10 @@ struct TaxiState {
     std::map<int, int> idMap;
 
     std::vector<Parser::DebugLinearFeature> contours;
+
+    // The taxi nodes of the model's previous read, whose storage the fallback network
+    // takes over.
+    std::vector<Parser::linePoint> spareNodes;
 };
 
 // Flows and runway-use rules (rows 1000, 1001, 1110, 1100).

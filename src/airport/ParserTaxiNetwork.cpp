@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <utility>
 
 #include "airport/ParserReader.h"
@@ -61,6 +62,10 @@ struct Grid {
     std::vector<int> start;       // dense: width * height + 1 run starts into nodes
     std::vector<long long> keys;  // sparse: cell key of each of nodes, ascending
     std::vector<GridNode> nodes;  // by cell, then index
+    // Dense: per cell, the first of its nodes whose index is above the last `after` of
+    // forNearbyNodes (each cell's nodes are in index order and `after` only grows).
+    std::vector<int> later;
+    std::vector<long long> cellX, cellY;  // each node's cell, by node index
 };
 
 bool isLit(int lighting) { return lighting == 101 || lighting == 105; }
@@ -116,14 +121,20 @@ Grid makeGrid(const NodeList& nodes, double cell) {
         std::vector<int> cellOf(n);
         for (std::size_t i = 0; i < n; ++i) {
             cellOf[i] = static_cast<int>((ys[i] - minY) * width + (xs[i] - minX));
-            ++grid.start[static_cast<std::size_t>(cellOf[i]) + 1];
+            ++grid.start[static_cast<std::size_t>(cellOf[i])];
         }
+        // start[c] is now where cell c ends (the last entry, n, stays the end of all);
+        // filling each cell from its end, from the last node back, moves it to where the
+        // cell begins.
         for (std::size_t c = 1; c < grid.start.size(); ++c) grid.start[c] += grid.start[c - 1];
         grid.nodes.resize(n);
-        std::vector<int> fill(grid.start.begin(), grid.start.end() - 1);
-        for (std::size_t i = 0; i < n; ++i)
-            grid.nodes[static_cast<std::size_t>(fill[static_cast<std::size_t>(cellOf[i])]++)] = {
-                nodes[i].lat, nodes[i].lon, static_cast<int>(i), nodes[i].group};
+        for (std::size_t i = n; i-- > 0;) {
+            const std::size_t c = static_cast<std::size_t>(cellOf[i]);
+            grid.nodes[static_cast<std::size_t>(--grid.start[c])] = {nodes[i].lat, nodes[i].lon, static_cast<int>(i),
+                                                                     nodes[i].group};
+        }
+        grid.cellX = std::move(xs);
+        grid.cellY = std::move(ys);
         return grid;
     }
     std::vector<std::pair<long long, int>> cells;
@@ -136,21 +147,23 @@ Grid makeGrid(const NodeList& nodes, double cell) {
         grid.keys.push_back(key);
         grid.nodes.push_back({nodes[i].lat, nodes[i].lon, i, nodes[i].group});
     }
+    grid.cellX = std::move(xs);
+    grid.cellY = std::move(ys);
     return grid;
 }
 
 // Calls f(node) for every node of the 3 x 3 cells around (lat, lon): row by row from the
-// south, west to east, each cell's nodes in index order. A dense grid leaves out the nodes
-// whose index is `after` or less (the sparse one leaves that to f).
+// south, west to east, each cell's nodes in index order. With `after` (0 or more, never
+// smaller than in the call before on the same grid) a dense grid leaves out the nodes
+// whose index is `after` or less; the sparse one leaves that to f.
 template <typename F>
-void forNearbyNodes(const Grid& grid, double lat, double lon, double cell, F f, int after = -1) {
-    const long long x = cellNumber(lon, cell);
-    const long long y = cellNumber(lat, cell);
+void forNearbyCells(Grid& grid, long long x, long long y, F f, int after = -1) {
     if (grid.dense) {
         const long long x0 = std::max(x - 1, grid.minX) - grid.minX;
         const long long x1 = std::min(x + 1, grid.minX + grid.width - 1) - grid.minX;
         if (x0 > x1) return;
         const GridNode* const nodes = grid.nodes.data();
+        if (after >= 0 && grid.later.empty()) grid.later = grid.start;
         for (long long row = std::max(y - 1, grid.minY); row <= std::min(y + 1, grid.minY + grid.height - 1); ++row) {
             const long long base = (row - grid.minY) * grid.width;
             if (after < 0) {
@@ -160,10 +173,11 @@ void forNearbyNodes(const Grid& grid, double lat, double lon, double cell, F f, 
                 continue;
             }
             for (long long c = base + x0; c <= base + x1; ++c) {
-                const GridNode* const end = nodes + grid.start[static_cast<std::size_t>(c) + 1];
-                const GridNode* g = std::partition_point(nodes + grid.start[static_cast<std::size_t>(c)], end,
-                                                         [after](const GridNode& n) { return n.index <= after; });
-                for (; g != end; ++g) f(*g);
+                const int end = grid.start[static_cast<std::size_t>(c) + 1];
+                int k = grid.later[static_cast<std::size_t>(c)];
+                while (k < end && nodes[k].index <= after) ++k;
+                grid.later[static_cast<std::size_t>(c)] = k;
+                for (; k < end; ++k) f(nodes[k]);
             }
         }
         return;
@@ -175,6 +189,11 @@ void forNearbyNodes(const Grid& grid, double lat, double lon, double cell, F f, 
             static_cast<std::size_t>(std::lower_bound(grid.keys.begin(), grid.keys.end(), first) - grid.keys.begin());
         for (; k < grid.keys.size() && grid.keys[k] <= last; ++k) f(grid.nodes[k]);
     }
+}
+
+template <typename F>
+void forNearbyNodes(Grid& grid, double lat, double lon, double cell, F f, int after = -1) {
+    forNearbyCells(grid, cellNumber(lon, cell), cellNumber(lat, cell), f, after);
 }
 
 bool linked(const Parser::linePoint& from, int to) {
@@ -217,8 +236,9 @@ void readFeatureRow(Parser& model, TaxiState& taxi, const Row& row) {
         if (!name.empty()) name += ' ';
         name.append(row[i].data(), row[i].size());
     }
-    for (const char* noise : {"\n", "\r", "Centerline for", ",", "Taxiline", "join", "Path", "_"})
-        name = Parser::ReplaceAll(std::move(name), noise, "");
+    // Parser::ReplaceAll with an empty replacement, in place.
+    for (const std::string_view noise : {"\n", "\r", "Centerline for", ",", "Taxiline", "join", "Path", "_"})
+        for (std::size_t at; (at = name.find(noise)) != std::string::npos;) name.erase(at, noise.size());
     taxi.featureNames.push_back(std::move(name));
 
     ++model.gruppoTaxi;
@@ -243,10 +263,12 @@ void readNodeRow(Parser& model, TaxiState& taxi, const Row& row) {
     } else if (row.size() >= 5) {
         lighting = Parser::ParseInt(row[4]);
     }
-    const double lat = Parser::ParseDouble(row[1]);
+    double lat;
+    float latFloat;
+    ParseDoubleAndFloat(row[1], lat, latFloat);
     const double lon = Parser::ParseDouble(row[2]);
     // Network nodes and hold-short points keep the latitude at float precision.
-    const double nodeLat = static_cast<double>(Parser::ParseFloat(row[1]));
+    const double nodeLat = static_cast<double>(latFloat);
     if (!onTheGlobe(lat, lon) || !onTheGlobe(nodeLat, lon)) {
         SkipLog("aptdat node position", "node row %d at %.*s %.*s (off the globe) skipped", code,
                 static_cast<int>(row[1].size()), row[1].data(), static_cast<int>(row[2].size()), row[2].data());
@@ -329,7 +351,7 @@ void readNetworkEdge(TaxiState& taxi, const Row& row) {
 }
 
 // Chains the nodes of the lit centre lines (the lit features) into the 1200 network.
-void addCentrelineSupplement(Parser& model, const TaxiState& taxi, const Grid& networkGrid) {
+void addCentrelineSupplement(Parser& model, const TaxiState& taxi, Grid& networkGrid) {
     Nodes& nodes = model.puntiTaxi;
     const int networkCount = static_cast<int>(nodes.size());
     int newNodes = 0;
@@ -473,7 +495,7 @@ void buildRouteNetwork(Parser& model, TaxiState& taxi) {
     for (std::size_t i = 0; i < nodes.size(); ++i)
         for (int n : nodes[i].neighbours) pairs.push_back(pairKey(static_cast<int>(i), n));
     std::sort(pairs.begin(), pairs.end());
-    const Grid grid = makeGrid(nodes, kNetworkCell);
+    Grid grid = makeGrid(nodes, kNetworkCell);
     int junctions = 0;
     for (int i = 0; i < static_cast<int>(nodes.size()); ++i) {
         const double lat = nodes[i].lat, lon = nodes[i].lon;
@@ -514,30 +536,48 @@ void buildFallbackNetwork(Parser& model, const TaxiState& taxi) {
     // 3 x 3 blocks hold about a quarter of the nodes of the coarser cells' blocks; every
     // pair nearer than the junction distance lies within both blocks. The matches of one
     // node are then put in the coarse scan's order.
-    // The order: a node's rank among the coarse cells' keys, then its index.
+    // The order: a node's coarse cell, row by row from the south and west to east, then
+    // its index. Cells are numbered across the nodes' bounding box when that is not too
+    // large, else ranked by sorting their keys.
     constexpr double kSearchCell = kFallbackJunction * 16.0 / 15.0;
     std::vector<std::uint64_t> scanOrder(static_cast<std::size_t>(n));
     {
-        std::vector<std::pair<long long, int>> keys(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i)
-            keys[i] = {cellNumber(made[i].lon, kFallbackCell) + cellNumber(made[i].lat, kFallbackCell) * kCellRow, i};
-        std::sort(keys.begin(), keys.end());
-        std::uint64_t rank = 0;
-        for (int k = 0; k < n; ++k) {
-            if (k > 0 && keys[k].first != keys[k - 1].first) ++rank;
-            scanOrder[static_cast<std::size_t>(keys[k].second)] =
-                rank << 32 | static_cast<std::uint32_t>(keys[k].second);
+        std::vector<long long> xs(static_cast<std::size_t>(n)), ys(static_cast<std::size_t>(n));
+        long long minX = 0, maxX = 0, minY = 0, maxY = 0;
+        for (int i = 0; i < n; ++i) {
+            xs[i] = cellNumber(made[i].lon, kFallbackCell);
+            ys[i] = cellNumber(made[i].lat, kFallbackCell);
+            minX = i == 0 ? xs[i] : std::min(minX, xs[i]);
+            maxX = i == 0 ? xs[i] : std::max(maxX, xs[i]);
+            minY = i == 0 ? ys[i] : std::min(minY, ys[i]);
+            maxY = i == 0 ? ys[i] : std::max(maxY, ys[i]);
+        }
+        const long long width = maxX - minX + 1;
+        if (n == 0 || (width <= (1LL << 31) && (maxY - minY + 1) <= (1LL << 31) / width)) {
+            for (int i = 0; i < n; ++i)
+                scanOrder[i] = static_cast<std::uint64_t>((ys[i] - minY) * width + (xs[i] - minX)) << 32 |
+                               static_cast<std::uint32_t>(i);
+        } else {
+            std::vector<std::pair<long long, int>> keys(static_cast<std::size_t>(n));
+            for (int i = 0; i < n; ++i) keys[i] = {xs[i] + ys[i] * kCellRow, i};
+            std::sort(keys.begin(), keys.end());
+            std::uint64_t rank = 0;
+            for (int k = 0; k < n; ++k) {
+                if (k > 0 && keys[k].first != keys[k - 1].first) ++rank;
+                scanOrder[static_cast<std::size_t>(keys[k].second)] =
+                    rank << 32 | static_cast<std::uint32_t>(keys[k].second);
+            }
         }
     }
-    const Grid grid = makeGrid(made, kSearchCell);
+    Grid grid = makeGrid(made, kSearchCell);
     std::vector<std::pair<int, int>> junctions;
     std::vector<std::uint64_t> found;
     for (int i = 0; i < n; ++i) {
         const double lat = made[i].lat, lon = made[i].lon;
         const int group = made[i].group;
         found.clear();
-        forNearbyNodes(
-            grid, lat, lon, kSearchCell,
+        forNearbyCells(
+            grid, grid.cellX[static_cast<std::size_t>(i)], grid.cellY[static_cast<std::size_t>(i)],
             [&](const GridNode& g) {
                 const int j = g.index;
                 if (j <= i || g.group == group || chebyshev(g, lat, lon) >= kFallbackJunction) return;
@@ -553,20 +593,26 @@ void buildFallbackNetwork(Parser& model, const TaxiState& taxi) {
         }
     }
 
+    // The nodes take the places (and the storage of the lists and names) of the nodes
+    // the model held before this read.
     Nodes& nodes = model.puntiTaxi;
-    nodes.reserve(static_cast<std::size_t>(n));
+    nodes = std::move(taxi.spareNodes);
+    nodes.resize(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         const FeatureNode& f = made[i];
-        nodes.emplace_back();
-        Parser::linePoint& node = nodes.back();
+        Parser::linePoint& node = nodes[i];
         node.indexInFeature = f.indexInFeature;
         node.index = i;
         node.group = f.group;
+        node.value = 0.0f;
         node.name = taxi.featureNames[static_cast<std::size_t>(f.group)];
         node.lat = f.lat;
         node.lon = f.lon;
-        node.lineType = f.lineType;
+        node.neighbours.clear();
         node.neighbours.reserve(static_cast<std::size_t>(degree[i]));
+        node.incoming.clear();
+        node.lineType = f.lineType;
+        node.isRunway = false;
     }
     for (int i = 1; i < n; ++i) {
         if (nodes[i - 1].group != nodes[i].group) continue;
