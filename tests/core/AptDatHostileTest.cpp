@@ -60,6 +60,8 @@ TEST(AptDatNumbers, PlainDecimalsReadAsTheFullConversionReadsThem) {
                                       "47.46380000",
                                       "-122.30775",
                                       "12.5x",
+                                      "1.1234567x9",
+                                      "-2.123456789",
                                       "123456789012345",
                                       "1234567890123456",
                                       "0.0000000000000000000001",
