@@ -54,7 +54,7 @@ constexpr int kRowMetadata = 1302;
 constexpr int kHeaderIdentField = 5;
 constexpr int kMetadataFields = 3;
 
-inline bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+[[maybe_unused]] inline bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
 inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
 inline bool endsRow(char c) { return c == '\r' || c == '\n' || c == '\0'; }
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
