@@ -64,6 +64,18 @@ inline void feature(Digest& d, const Parser::DebugLinearFeature& f) {
     }
 }
 
+// The departure and arrival rules share their layout.
+template <typename Rule>
+void runwayInUse(Digest& d, const std::vector<Rule>& rules) {
+    d.count(rules.size());
+    for (const Rule& r : rules) {
+        d.text(r.runway, sizeof r.runway);
+        d.text(r.operations, sizeof r.operations);
+        d.value(r.headingFrom);
+        d.value(r.headingTo);
+    }
+}
+
 inline std::uint64_t ModelDigest(const Parser& m) {
     Digest d;
     for (double f : {m.towerFrequency, m.groundFrequency, m.deliveryFrequency, m.approachFrequency,
@@ -81,20 +93,8 @@ inline std::uint64_t ModelDigest(const Parser& m) {
         d.value(r.displacedThreshold);
         d.value(r.heading);
     }
-    d.count(m.runwayInUseDepartures.size());
-    for (const Parser::runwayInUseDeparture& r : m.runwayInUseDepartures) {
-        d.text(r.runway, sizeof r.runway);
-        d.text(r.operations, sizeof r.operations);
-        d.value(r.headingFrom);
-        d.value(r.headingTo);
-    }
-    d.count(m.runwayInUseArrivals.size());
-    for (const Parser::runwayInUseArrival& r : m.runwayInUseArrivals) {
-        d.text(r.runway, sizeof r.runway);
-        d.text(r.operations, sizeof r.operations);
-        d.value(r.headingFrom);
-        d.value(r.headingTo);
-    }
+    runwayInUse(d, m.runwayInUseDepartures);
+    runwayInUse(d, m.runwayInUseArrivals);
     d.count(m.flows.size());
     for (const Parser::airportFlow& f : m.flows) {
         d.text(f.name);
