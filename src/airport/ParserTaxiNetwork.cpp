@@ -514,7 +514,7 @@ void buildRouteNetwork(Parser& model, TaxiState& taxi) {
 
 // The network of the linear features' own nodes: each feature's nodes chained in order,
 // and nodes of different features that nearly coincide joined.
-void buildFallbackNetwork(Parser& model, const TaxiState& taxi) {
+void buildFallbackNetwork(Parser& model, TaxiState& taxi) {
     const std::vector<FeatureNode>& made = taxi.fallbackNodes;
     const int n = static_cast<int>(made.size());
     LogRaw("Vorlane:Parser — puntiTaxi (111/112 fallback): %d nodes, gruppoTaxi: %d\n", n, model.gruppoTaxi);
