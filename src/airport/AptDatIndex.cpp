@@ -41,7 +41,7 @@ constexpr std::size_t kMaxLineChars = 2047;
 // to the front and read again with the next block.
 constexpr std::size_t kBlockBytes = 256 * 1024;
 constexpr std::size_t kBufferBytes = kBlockBytes + kMaxLineChars + 1;
-// Zero bytes after the data: the row scan reads 64 bytes at a time and the row-code check
+// Zero bytes after the data: the row scan reads 65 bytes at a time and the row-code check
 // may look a few bytes past a row that ends the file.
 constexpr std::size_t kPadBytes = 80;
 
@@ -59,32 +59,51 @@ inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
 inline bool endsRow(char c) { return c == '\r' || c == '\n' || c == '\0'; }
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The line ends among the 64 bytes at p: bit i is set when p[i] is '\r' or '\n'.
-inline std::uint64_t lineEnds(const char* p) {
+// Two masks over the 64 bytes at p (bit i for p[i]; p[64] must be readable):
+//   ends:     p[i] is '\r' or '\n';
+//   mayMatch: a row starting at p[i] may have the code 1, 16, 17 or 1302: p[i] is '1' and
+//             p[i + 1] is not '0', '1' or '2' (which begin the many rows 10x, 11x, 12xx),
+//             or p[i] sorts before '1' (blanks, signs, '0': read the slow way).
+// Rows starting with any other byte cannot have one of these codes. Both are found
+// without a branch per byte or per row.
+struct ChunkMasks {
+    std::uint64_t ends;
+    std::uint64_t mayMatch;
+};
+
+inline ChunkMasks chunkMasks(const char* p) {
 #if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
-    const auto mask = [&](const char* at) {
+    const __m128i one = _mm_set1_epi8('1');
+    const __m128i beforeZero = _mm_set1_epi8('0' - 1);
+    const __m128i afterTwo = _mm_set1_epi8('2' + 1);
+    const auto masks = [&](const char* at, int shift, ChunkMasks& m) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
         const __m128i end = _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf));
-        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(end)) & 0xFFFFu);
+        const __m128i common = _mm_and_si128(_mm_cmpgt_epi8(next, beforeZero), _mm_cmplt_epi8(next, afterTwo));
+        // Signed compare: bytes from 0x80 count as low too, which only sends them the slow way.
+        const __m128i may = _mm_or_si128(_mm_andnot_si128(common, _mm_cmpeq_epi8(v, one)), _mm_cmplt_epi8(v, one));
+        m.ends |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(end)) & 0xFFFFu) << shift;
+        m.mayMatch |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(may)) & 0xFFFFu) << shift;
     };
-    return mask(p) | mask(p + 16) << 16 | mask(p + 32) << 32 | mask(p + 48) << 48;
+    ChunkMasks m{0, 0};
+    masks(p, 0, m);
+    masks(p + 16, 16, m);
+    masks(p + 32, 32, m);
+    masks(p + 48, 48, m);
+    return m;
 #else
-    std::uint64_t ends = 0;
-    for (int i = 0; i < 64; ++i) ends |= static_cast<std::uint64_t>(isLineEnd(p[i])) << i;
-    return ends;
+    ChunkMasks m{0, 0};
+    for (int i = 0; i < 64; ++i) {
+        const signed char c = static_cast<signed char>(p[i]);
+        const bool common = p[i + 1] >= '0' && p[i + 1] <= '2';
+        m.ends |= static_cast<std::uint64_t>(isLineEnd(p[i])) << i;
+        m.mayMatch |= static_cast<std::uint64_t>((c == '1' && !common) || c < '1') << i;
+    }
+    return m;
 #endif
-}
-
-// False when the row starting at p cannot have the code 1, 16, 17 or 1302: it starts with
-// '2' to '9', or with '1' and then '0', '1' or '2' (the many rows 10x, 11x and 12xx).
-// Anything else (blanks, signs, '0', other bytes) is read the slow way. p[1] must be
-// readable.
-inline bool mayBeOfInterest(const char* p) {
-    const char c = p[0];
-    if (c >= '2' && c <= '9') return false;
-    return !(c == '1' && p[1] >= '0' && p[1] <= '2');
 }
 
 inline int lowestBit(std::uint64_t v) {
@@ -330,11 +349,11 @@ void IndexSingle(const std::string& path, std::map<std::string, Entry>& index) {
             const std::size_t avail = length - pos;
             const int span = avail < 64 ? static_cast<int>(avail) : 64;
             const std::uint64_t valid = span == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << span) - 1;
-            const std::uint64_t ends = lineEnds(data + pos) & valid;
-            std::uint64_t starts = ~ends & ((ends << 1) | afterEnd) & valid;
+            const ChunkMasks masks = chunkMasks(data + pos);
+            const std::uint64_t ends = masks.ends & valid;
+            std::uint64_t starts = ~ends & ((ends << 1) | afterEnd) & masks.mayMatch & valid;
             for (; starts; starts &= starts - 1) {
                 const std::size_t at = pos + static_cast<std::size_t>(lowestBit(starts));
-                if (!mayBeOfInterest(data + at)) continue;
                 const std::size_t left = length - at;
                 if (!atEnd && left <= kMaxLineChars) {
                     // The row may go on past the data read so far: keep it for the next block.
