@@ -72,7 +72,8 @@ void readAirport(benchmark::State& state, const std::string& path, const std::st
     state.counters["edges"] = static_cast<double>(model.taxiEdges.size());
     state.counters["warm_ms"] = warm;
     state.counters["cold_ms"] = cold;
-    std::printf("readAptDat %s: warm median %.2f ms, cold median %.2f ms\n", ident.c_str(), warm, cold);
+    std::printf("readAptDat %s: warm median %.2f ms, cold median %.2f ms (LEBL, KORD, MMUN: limits 2.5 and 5)\n",
+                ident.c_str(), warm, cold);
     xpsim::stop();
 }
 

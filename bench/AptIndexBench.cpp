@@ -126,12 +126,13 @@ void BM_AptIndexMemory(benchmark::State& state) {
         VK::AptDatIndex::IndexSingle(path, *index);
         const std::size_t after = mallinfo2().uordblks;
         heapBytes = static_cast<double>(after - before);
-        // What the entries hold: the node's own size estimate plus the strings' heap parts.
+        // What the entries hold: the node's own size estimate plus the idents' heap parts
+        // (an entry's path is a number; the paths themselves are stored once per file).
         stringBytes = 0;
         for (const auto& [ident, entry] : *index) {
+            (void)entry;
             stringBytes += sizeof(std::pair<const std::string, VK::AptDatIndex::Entry>) + 4 * sizeof(void*);
             if (ident.capacity() > 15) stringBytes += static_cast<double>(ident.capacity() + 1);
-            if (entry.path.capacity() > 15) stringBytes += static_cast<double>(entry.path.capacity() + 1);
         }
         airports = index->size();
         delete index;

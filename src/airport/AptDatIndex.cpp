@@ -5,8 +5,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <filesystem>
 #include <memory>
+#include <mutex>
+#include <ostream>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -59,40 +64,46 @@ inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 //   mayMatch: a row starting at p[i] may have the code 1, 16, 17 or 1302: p[i] is '1' and
 //             p[i + 1] is not '0', '1' or '2' (which begin the many rows 10x, 11x, 12xx),
 //             or p[i] sorts before '1' (blanks, signs, '0': read the slow way).
-// Rows starting with any other byte cannot have one of these codes.
+// Rows starting with any other byte cannot have one of these codes. Both are found
+// without a branch per byte or per row.
 struct ChunkMasks {
     std::uint64_t ends;
     std::uint64_t mayMatch;
 };
 
 inline ChunkMasks chunkMasks(const char* p) {
-    ChunkMasks m{0, 0};
 #if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i one = _mm_set1_epi8('1');
     const __m128i beforeZero = _mm_set1_epi8('0' - 1);
     const __m128i afterTwo = _mm_set1_epi8('2' + 1);
-    for (int k = 0; k < 4; ++k) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + 1));
+    const auto masks = [&](const char* at, int shift, ChunkMasks& m) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
         const __m128i end = _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf));
         const __m128i common = _mm_and_si128(_mm_cmpgt_epi8(next, beforeZero), _mm_cmplt_epi8(next, afterTwo));
         // Signed compare: bytes from 0x80 count as low too, which only sends them the slow way.
         const __m128i may = _mm_or_si128(_mm_andnot_si128(common, _mm_cmpeq_epi8(v, one)), _mm_cmplt_epi8(v, one));
-        m.ends |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(end)) & 0xFFFFu) << (16 * k);
-        m.mayMatch |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(may)) & 0xFFFFu)
-                      << (16 * k);
-    }
+        m.ends |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(end)) & 0xFFFFu) << shift;
+        m.mayMatch |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(may)) & 0xFFFFu) << shift;
+    };
+    ChunkMasks m{0, 0};
+    masks(p, 0, m);
+    masks(p + 16, 16, m);
+    masks(p + 32, 32, m);
+    masks(p + 48, 48, m);
+    return m;
 #else
+    ChunkMasks m{0, 0};
     for (int i = 0; i < 64; ++i) {
         const signed char c = static_cast<signed char>(p[i]);
         const bool common = p[i + 1] >= '0' && p[i + 1] <= '2';
         m.ends |= static_cast<std::uint64_t>(isLineEnd(p[i])) << i;
         m.mayMatch |= static_cast<std::uint64_t>((c == '1' && !common) || c < '1') << i;
     }
-#endif
     return m;
+#endif
 }
 
 inline int lowestBit(std::uint64_t v) {
@@ -158,8 +169,11 @@ void logShortRow(int code, int fieldCount, const std::string& path) {
 // One apt.dat being indexed.
 class FileIndexer {
 public:
-    FileIndexer(const std::string& path, std::map<std::string, VK::AptDatIndex::Entry>& index)
-        : path_(path), index_(index) {}
+    FileIndexer(const std::string& path, std::map<std::string, VK::AptDatIndex::Entry>& index, long fileBytes)
+        : path_(path), index_(index) {
+        // About one airport per 3 kB in the global file; packs hold one or a few.
+        writes_.reserve(static_cast<std::size_t>(fileBytes / 2048) + 8);
+    }
 
     void row(const char* text, std::size_t length, long offset) {
         const int code = rowCode(text, length);
@@ -189,13 +203,35 @@ public:
     // one end without a search per row. Of several writes to one key the last one read
     // wins, the same as writing each row to the index as it is read.
     void commit() {
-        std::stable_sort(writes_.begin(), writes_.end(),
-                         [](const Write& a, const Write& b) { return a.first < b.first; });
-        auto hint = index_.begin();
+        // Sorted by ident and, for one ident, in file order. Idents are compared by their
+        // first eight bytes as one number (most are shorter), and in full only when those
+        // are the same.
+        struct Key {
+            std::uint64_t prefix;
+            std::uint32_t write;
+        };
+        std::vector<Key> keys(writes_.size());
         for (std::size_t i = 0; i < writes_.size(); ++i) {
-            if (i + 1 < writes_.size() && writes_[i + 1].first == writes_[i].first) continue;
-            const auto at = index_.insert_or_assign(hint, std::move(writes_[i].first),
-                                                    VK::AptDatIndex::Entry{path_, writes_[i].second});
+            const std::string& ident = writes_[i].first;
+            std::uint64_t prefix = 0;
+            for (std::size_t b = 0; b < 8 && b < ident.size(); ++b)
+                prefix |= static_cast<std::uint64_t>(static_cast<unsigned char>(ident[b])) << (56 - 8 * b);
+            keys[i] = {prefix, static_cast<std::uint32_t>(i)};
+        }
+        const auto sameIdent = [this](const Key& a, const Key& b) {
+            return a.prefix == b.prefix && writes_[a.write].first == writes_[b.write].first;
+        };
+        std::sort(keys.begin(), keys.end(), [this](const Key& a, const Key& b) {
+            if (a.prefix != b.prefix) return a.prefix < b.prefix;
+            const int order = writes_[a.write].first.compare(writes_[b.write].first);
+            return order != 0 ? order < 0 : a.write < b.write;
+        });
+        const VK::AptDatIndex::FilePath file(path_);
+        auto hint = index_.begin();
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            if (k + 1 < keys.size() && sameIdent(keys[k], keys[k + 1])) continue;
+            Write& w = writes_[keys[k].write];
+            const auto at = index_.insert_or_assign(hint, std::move(w.first), VK::AptDatIndex::Entry{file, w.second});
             hint = std::next(at);
         }
         writes_.clear();
@@ -210,6 +246,19 @@ private:
     long lastOffset_ = 0;
     bool haveAirport_ = false;
 };
+
+// Every path a FilePath stands for, under its number (0: the empty path). Never freed:
+// index entries may be read until the library is unloaded.
+struct PathTable {
+    std::mutex lock;
+    std::deque<std::string> paths{std::string()};  // references stay valid as it grows
+    std::unordered_map<std::string, std::uint32_t> numbers{{std::string(), 0}};
+};
+
+PathTable& pathTable() {
+    static PathTable* const table = new PathTable();
+    return *table;
+}
 
 std::string readVersion(const std::string& path, const char* name) {
     FILE* probe = std::fopen(path.c_str(), "rb");
@@ -227,6 +276,22 @@ std::string readVersion(const std::string& path, const char* name) {
 
 namespace VK {
 namespace AptDatIndex {
+
+FilePath::FilePath(const std::string& path) {
+    PathTable& table = pathTable();
+    const std::lock_guard<std::mutex> hold(table.lock);
+    const auto [at, added] = table.numbers.emplace(path, static_cast<std::uint32_t>(table.paths.size()));
+    if (added) table.paths.push_back(path);
+    id_ = at->second;
+}
+
+const std::string& FilePath::str() const {
+    PathTable& table = pathTable();
+    const std::lock_guard<std::mutex> hold(table.lock);
+    return table.paths[id_];
+}
+
+std::ostream& operator<<(std::ostream& out, const FilePath& path) { return out << path.str(); }
 
 // Rows are found with 64-byte masks: a row starts at every byte that is not a line end
 // and follows one (so a run of CR and LF bytes, blank lines included, is one line end),
@@ -273,7 +338,9 @@ void IndexSingle(const std::string& path, std::map<std::string, Entry>& index) {
         return;
     }
 
-    FileIndexer indexer(path, index);
+    std::error_code sizeError;
+    const auto fileBytes = std::filesystem::file_size(path, sizeError);
+    FileIndexer indexer(path, index, sizeError ? 0 : static_cast<long>(fileBytes));
     std::size_t pos = 1;         // next byte to scan
     std::uint64_t afterEnd = 1;  // 1 when data[pos] would start a row (the rest of line one does)
     for (;;) {
@@ -285,7 +352,7 @@ void IndexSingle(const std::string& path, std::map<std::string, Entry>& index) {
             const ChunkMasks masks = chunkMasks(data + pos);
             const std::uint64_t ends = masks.ends & valid;
             std::uint64_t starts = ~ends & ((ends << 1) | afterEnd) & masks.mayMatch & valid;
-            while (starts) {
+            for (; starts; starts &= starts - 1) {
                 const std::size_t at = pos + static_cast<std::size_t>(lowestBit(starts));
                 const std::size_t left = length - at;
                 if (!atEnd && left <= kMaxLineChars) {
@@ -299,7 +366,6 @@ void IndexSingle(const std::string& path, std::map<std::string, Entry>& index) {
                     break;
                 }
                 indexer.row(data + at, left < kMaxLineChars ? left : kMaxLineChars, base + static_cast<long>(at));
-                starts &= starts - 1;
             }
             if (!refill) {
                 afterEnd = (ends >> (span - 1)) & 1;

@@ -9,6 +9,8 @@
 // thread only.
 #pragma once
 
+#include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,9 +18,39 @@
 namespace VK {
 namespace AptDatIndex {
 
+// The path of an indexed apt.dat, held as a small number: the index has one entry per
+// airport and only a few hundred files, so the entries of one file share one copy of
+// its path. Converts to the path (a const std::string&) wherever one is wanted. The
+// paths live until the library is unloaded. Default: the empty path.
+class FilePath {
+public:
+    FilePath() = default;
+    FilePath(const std::string& path);                           // NOLINT: a path is given wherever one is wanted
+    FilePath(const char* path) : FilePath(std::string(path)) {}  // NOLINT
+
+    const std::string& str() const;
+    operator const std::string&() const { return str(); }
+    const char* c_str() const { return str().c_str(); }
+    bool empty() const { return id_ == 0; }
+
+    friend bool operator==(const FilePath& a, const FilePath& b) { return a.id_ == b.id_; }
+    friend bool operator!=(const FilePath& a, const FilePath& b) { return a.id_ != b.id_; }
+    friend bool operator==(const FilePath& a, const std::string& b) { return a.str() == b; }
+    friend bool operator==(const std::string& a, const FilePath& b) { return a == b.str(); }
+    friend bool operator!=(const FilePath& a, const std::string& b) { return a.str() != b; }
+    friend bool operator!=(const std::string& a, const FilePath& b) { return a != b.str(); }
+    friend bool operator==(const FilePath& a, const char* b) { return a.str() == b; }
+    friend bool operator!=(const FilePath& a, const char* b) { return a.str() != b; }
+
+private:
+    std::uint32_t id_ = 0;  // 0: the empty path
+};
+
+std::ostream& operator<<(std::ostream& out, const FilePath& path);
+
 struct Entry {
-    std::string path;  // the apt.dat as it was opened; empty: the ident is not indexed
-    long offset = 0;   // byte offset of the first character of the header row (1, 16, 17)
+    FilePath path;    // the apt.dat as it was opened; empty: the ident is not indexed
+    long offset = 0;  // byte offset of the first character of the header row (1, 16, 17)
 };
 
 // Indexes one apt.dat into `index`: every airport header row (1, 16, 17) under its ident

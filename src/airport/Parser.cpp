@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -30,6 +31,87 @@ Parser::~Parser() = default;
 
 namespace {
 
+// The usual apt.dat number, digits with an optional fraction and no exponent, whose
+// digits make an integer m of at most 2^53 with at most 22 of them after the point: it is
+// exactly m / 10^k with both operands exact doubles, so one division gives the correctly
+// rounded double, the same value the full conversion gives. Nearly every field of the
+// file takes this path. False, leaving value alone, for anything else (the caller then
+// converts in full).
+// Eight digits at p as one number, read at once; false when one of them is no digit.
+inline bool eightDigits(const char* p, std::uint64_t& value) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    if ((((v + 0x4646464646464646ULL) | (v - 0x3030303030303030ULL)) & 0x8080808080808080ULL) != 0) return false;
+    v -= 0x3030303030303030ULL;
+    v = v * 10 + (v >> 8);  // pairs of digits
+    v = (((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+         (((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+        32;
+    value = static_cast<std::uint32_t>(v);
+    return true;
+#else
+    (void)p;
+    (void)value;
+    return false;
+#endif
+}
+
+bool simpleDecimal(const char* first, const char* last, double& value) {
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr std::ptrdiff_t kMaxDigits = 19;  // no uint64 overflow
+    const auto digit = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
+    std::uint64_t m = 0;
+    const char* p = first;
+    for (; p != last && digit(*p); ++p) m = m * 10 + static_cast<std::uint64_t>(*p - '0');
+    std::ptrdiff_t digits = p - first;
+    std::ptrdiff_t fraction = 0;
+    if (p != last && *p == '.') {
+        const char* const point = ++p;
+        std::uint64_t eight;
+        if (last - p >= 8 && eightDigits(p, eight)) {
+            m = m * 100000000 + eight;
+            p += 8;
+        }
+        for (; p != last && digit(*p); ++p) m = m * 10 + static_cast<std::uint64_t>(*p - '0');
+        fraction = p - point;
+        digits += fraction;
+    }
+    // Text after the number (an exponent or anything else), no digit at all, too many.
+    if (p != last || digits == 0 || digits > kMaxDigits || fraction > 22 || m > (std::uint64_t{1} << 53)) return false;
+    value = static_cast<double>(m) / kPowersOfTen[fraction];
+    return true;
+}
+
+// The correctly rounded double d as the correctly rounded float of the same decimal:
+// the double rounded to float is that float unless d lies exactly halfway between two
+// floats (rounding twice could then go the wrong way), or outside the normal float range.
+bool roundsToFloat(double d, float& value) {
+    if (d != 0.0 && !(d >= std::numeric_limits<float>::min() && d <= std::numeric_limits<float>::max())) return false;
+    // Halfway: of the 29 bits a double has beyond a float's 24, only the first is set.
+    std::uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    if ((bits & ((std::uint64_t{1} << 29) - 1)) == std::uint64_t{1} << 28) return false;
+    value = static_cast<float>(d);
+    return true;
+}
+
+bool simpleDecimal(const char* first, const char* last, float& value) {
+    double d;
+    return simpleDecimal(first, last, d) && roundsToFloat(d, value);
+}
+
+// The sign of a number field: moves first past it; true for '-'.
+bool takeSign(const char*& first, const char* last) {
+    if (first == last || (*first != '+' && *first != '-')) return false;
+    return *first++ == '-';
+}
+
+bool startsNumber(const char* first, const char* last) {
+    return first != last && (std::isdigit(static_cast<unsigned char>(*first)) || *first == '.');
+}
+
 // Reads a number the way stream extraction does: an optional sign, then digits with an
 // optional fraction and exponent; hexadecimal, "inf" and "nan" are not numbers here. A
 // number the type cannot hold (1e40 or 1e-50 for a float) reads as NaN: it is out of
@@ -38,18 +120,16 @@ template <typename T>
 T leadingNumber(std::string_view field) {
     const char* first = field.data();
     const char* last = field.data() + field.size();
-    bool negative = false;
-    if (first != last && (*first == '+' || *first == '-')) {
-        negative = *first == '-';
-        ++first;
-    }
-    if (first == last || !(std::isdigit(static_cast<unsigned char>(*first)) || *first == '.')) return T(0);
+    const bool negative = takeSign(first, last);
+    if (!startsNumber(first, last)) return T(0);
     T value = T(0);
-    const auto result = std::from_chars(first, last, value, std::chars_format::general);
-    if (result.ec == std::errc::result_out_of_range) {
-        return std::numeric_limits<T>::quiet_NaN();
-    } else if (result.ec != std::errc()) {
-        return T(0);
+    if (!simpleDecimal(first, last, value)) {
+        const auto result = std::from_chars(first, last, value, std::chars_format::general);
+        if (result.ec == std::errc::result_out_of_range) {
+            return std::numeric_limits<T>::quiet_NaN();
+        } else if (result.ec != std::errc()) {
+            return T(0);
+        }
     }
     return negative ? -value : value;
 }
@@ -77,11 +157,30 @@ std::string Parser::ReplaceAll(std::string text, const std::string& search, cons
 
 namespace aptdat {
 
+void ParseDoubleAndFloat(std::string_view field, double& asDouble, float& asFloat) {
+    const char* first = field.data();
+    const char* last = field.data() + field.size();
+    const bool negative = takeSign(first, last);
+    double d;
+    float f;
+    if (startsNumber(first, last) && simpleDecimal(first, last, d) && roundsToFloat(d, f)) {
+        asDouble = negative ? -d : d;
+        asFloat = negative ? -f : f;
+        return;
+    }
+    asDouble = Parser::ParseDouble(field);
+    asFloat = Parser::ParseFloat(field);
+}
+
 int IntValue(std::string_view field) {
     const char* first = field.data();
     const char* last = field.data() + field.size();
     if (first != last && *first == '+') ++first;
+    // Up to nine digits (the usual row code or field) cannot overflow.
     int value = 0;
+    const char* p = first;
+    while (p != last && p - first < 10 && static_cast<unsigned char>(*p - '0') < 10) value = value * 10 + (*p++ - '0');
+    if (p != first && p - first < 10) return value;
     const auto result = std::from_chars(first, last, value, 10);
     if (result.ec == std::errc::result_out_of_range)
         return (first != last && *first == '-') ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
@@ -134,15 +233,27 @@ constexpr int kRunwayRowTokens = 22;
 constexpr int kMaxGroundFrequency = 13698;  // rows 50-56 above this (10 kHz units) are ignored
 constexpr double kFakeTowerFrequency = 12685;
 
+// Characters that end a token: the separators and the terminator.
+struct TokenEnds {
+    bool at[256] = {};
+    constexpr TokenEnds() {
+        at[static_cast<unsigned char>(' ')] = at[static_cast<unsigned char>('\t')] = true;
+        at[static_cast<unsigned char>('\r')] = at[static_cast<unsigned char>('\n')] = true;
+        at[0] = true;
+    }
+    bool operator()(char c) const { return at[static_cast<unsigned char>(c)]; }
+};
+constexpr TokenEnds kTokenEnd;
+
 // Splits the line in place: the tokens are views into the line buffer.
 void splitRow(const char* line, Row& row) {
     row.tokens.clear();
     const char* p = line;
     for (;;) {
-        while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
+        while (*p != '\0' && kTokenEnd(*p)) ++p;
         if (*p == '\0') break;
         const char* start = p;
-        while (*p != '\0' && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') ++p;
+        while (!kTokenEnd(*p)) ++p;
         row.tokens.emplace_back(start, static_cast<std::size_t>(p - start));
     }
     row.code = row.tokens.empty() ? 0 : IntValue(row.tokens[0]);
@@ -339,6 +450,9 @@ int Parser::readAptDat(const std::string& ident, const std::string& path, long o
     runwayInUseArrivals.clear();
     flows.clear();
     parkings.clear();
+    // The taxi nodes go to the reader, which may make the new ones in their place (their
+    // lists and names keep their storage).
+    std::vector<linePoint> oldNodes = std::move(puntiTaxi);
     puntiTaxi.clear();
     taxiEdges.clear();
     nodeIdToIndex.clear();
@@ -362,6 +476,7 @@ int Parser::readAptDat(const std::string& ident, const std::string& path, long o
     }
 
     ReadState st;
+    st.taxi.spareNodes = std::move(oldNodes);
     Search state = Search::Seeking;
     long rewindOffset = -1;
     long lastHeaderOffset = -1;

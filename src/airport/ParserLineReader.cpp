@@ -1,6 +1,7 @@
 #include "airport/ParserLineReader.h"
 
 #include <cerrno>
+#include <cstring>
 
 namespace aptdat {
 
@@ -9,7 +10,7 @@ constexpr std::size_t kBlockSize = 64 * 1024;
 bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
 }  // namespace
 
-LineSource::LineSource(std::FILE* file) : file_(file), block_(kBlockSize) {
+LineSource::LineSource(std::FILE* file) : file_(file), block_(new char[kBlockSize]) {
     const long start = file_ ? std::ftell(file_) : -1;
     base_ = start > 0 ? start : 0;
 }
@@ -17,17 +18,32 @@ LineSource::LineSource(std::FILE* file) : file_(file), block_(kBlockSize) {
 bool LineSource::seek(long offset) {
     if (offset < 0 || std::fseek(file_, offset, SEEK_SET) != 0) return false;
     base_ = offset;
-    pos_ = len_ = 0;
+    pos_ = len_ = nextLf_ = nextCr_ = 0;
     return true;
 }
 
 bool LineSource::fill() {
     base_ += static_cast<long>(len_);
-    pos_ = len_ = 0;
+    pos_ = len_ = nextLf_ = nextCr_ = 0;
     errno = 0;
-    len_ = std::fread(block_.data(), 1, block_.size(), file_);
+    len_ = std::fread(block_.get(), 1, kBlockSize, file_);
     if (len_ == 0 && std::ferror(file_)) error_ = errno != 0 ? errno : EIO;
     return len_ > 0;
+}
+
+std::size_t LineSource::lineEnd() {
+    const char* const block = block_.get();
+    const auto find = [&](std::size_t& cached, char c) {
+        if (cached < pos_ || cached == 0) {
+            const void* at = std::memchr(block + pos_, c, len_ - pos_);
+            cached = at ? static_cast<std::size_t>(static_cast<const char*>(at) - block) : len_;
+        }
+        return cached;
+    };
+    // LF files have no CR to find: its search runs once to the end of the block.
+    const std::size_t lf = find(nextLf_, '\n');
+    const std::size_t cr = find(nextCr_, '\r');
+    return lf < cr ? lf : cr;
 }
 
 int LineSource::next(char* buffer, std::size_t capacity, bool* cut) {
@@ -38,24 +54,34 @@ int LineSource::next(char* buffer, std::size_t capacity, bool* cut) {
     std::size_t stored = 0;
     bool readAny = false;
     bool inLineEnd = false;
+    // Copies block_[from, to) into what is left of the buffer.
+    const auto keep = [&](std::size_t from, std::size_t to, bool lineEndRun) {
+        const std::size_t n = to - from;
+        const std::size_t room = limit - stored;
+        const std::size_t take = n < room ? n : room;
+        std::memcpy(buffer + stored, block_.get() + from, take);
+        stored += take;
+        if (take < n && !lineEndRun && cut) *cut = true;
+        if (n > 0) readAny = true;
+    };
     for (;;) {
         if (pos_ == len_ && !fill()) {
             buffer[stored] = '\0';
             if (error_ != 0) return -error_;
             return readAny ? 1 : 0;
         }
-        const char c = block_[pos_];
-        if (isLineEnd(c)) {
+        if (!inLineEnd) {
+            const std::size_t end = lineEnd();
+            keep(pos_, end, false);
+            pos_ = end;
+            if (end == len_) continue;  // the line goes on in the next block
             inLineEnd = true;
-        } else if (inLineEnd) {
-            break;  // the next line starts here
         }
-        ++pos_;
-        readAny = true;
-        if (stored < limit)
-            buffer[stored++] = c;
-        else if (cut && !isLineEnd(c))
-            *cut = true;
+        std::size_t end = pos_;
+        while (end < len_ && isLineEnd(block_[end])) ++end;
+        keep(pos_, end, true);
+        pos_ = end;
+        if (end < len_) break;  // the next line starts here
     }
     buffer[stored] = '\0';
     return 1;

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <vector>
+#include <memory>
 
 namespace aptdat {
 
@@ -28,12 +28,18 @@ public:
 private:
     // Refills the block; false at end of file or on an error (error_ set).
     bool fill();
+    // Position in block_ of the first CR or LF at or after pos_, len_ when none.
+    std::size_t lineEnd();
 
     std::FILE* file_;
-    std::vector<char> block_;
+    std::unique_ptr<char[]> block_;
     std::size_t pos_ = 0;  // next character in block_
     std::size_t len_ = 0;  // characters in block_
-    long base_ = 0;        // file offset of block_[0]
+    // Where memchr last found the next LF and CR of the block (len_: none up to its end),
+    // so that each byte of a block is searched at most once per character.
+    std::size_t nextLf_ = 0;
+    std::size_t nextCr_ = 0;
+    long base_ = 0;  // file offset of block_[0]
     int error_ = 0;
 };
 

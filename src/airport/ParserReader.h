@@ -30,6 +30,8 @@ struct Row {
 
 // Base-10 value of an optional sign and the leading digits ("09L" -> 9, "x" -> 0).
 int IntValue(std::string_view field);
+// Parser::ParseDouble and Parser::ParseFloat of one field, converting it once when it can.
+void ParseDoubleAndFloat(std::string_view field, double& asDouble, float& asFloat);
 
 // Developer log line (PrintDebugLocal) formatted printf-style; formats nothing outside
 // developer mode.
@@ -51,25 +53,54 @@ struct FlowState {
     Parser::airportFlow flow;
 };
 
+// A fallback or end node of a linear feature, as the rows give it. The model's nodes are
+// made from these once the read is over, and only when the airport has no taxi route
+// network (which may come after the features in the file).
+struct FeatureNode {
+    double lat;
+    double lon;
+    int indexInFeature;
+    int group;  // the feature's number (gruppoTaxi), also the index of its name
+    int lineType;
+};
+
+// A closed linear feature: its nodes are points[first, last) of TaxiState.
+struct FeatureSpan {
+    int type;
+    int nameOf;  // the feature number whose name it carries, -1 for an empty name
+    bool lit;    // one of its nodes has centre-line lights: it is also a centre-line polyline
+    std::size_t first;
+    std::size_t last;
+};
+
 struct TaxiState {
     bool contourOpen = false;
     int contourType = 0;
     std::vector<Parser::DebugLinearNode> contourNodes;
 
     bool featureOpen = false;
-    std::string featureName;
     int featureType = 0;
     bool centrelineLit = false;
-    std::vector<Parser::DebugLinearNode> featureNodes;
+    std::size_t featureStart = 0;  // the open feature's nodes: points[featureStart, end)
+
+    // Every node of the linear features in one store, the closed features as spans of it
+    // (only an airport with a taxi route network keeps them), the name of each row 120 by
+    // its feature number, and the fallback and end nodes.
+    std::vector<Parser::DebugLinearNode> points;
+    std::vector<FeatureSpan> features;
+    std::vector<std::string> featureNames;
+    std::vector<FeatureNode> fallbackNodes;
 
     bool networkPresent = false;
     std::vector<Parser::linePoint> networkNodes;
     std::vector<Parser::taxiRouteEdge> networkEdges;
     std::map<int, int> idMap;
 
-    std::vector<Parser::DebugLinearFeature> features;
     std::vector<Parser::DebugLinearFeature> contours;
-    std::vector<std::vector<Parser::DebugLinearNode>> centrelines;
+
+    // The taxi nodes of the model's previous read, whose storage the fallback network
+    // takes over.
+    std::vector<Parser::linePoint> spareNodes;
 };
 
 // Flows and runway-use rules (rows 1000, 1001, 1110, 1100).

@@ -11,6 +11,9 @@
 // node, never at every pair.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
 #include <utility>
 
 #include "airport/ParserReader.h"
@@ -59,6 +62,10 @@ struct Grid {
     std::vector<int> start;       // dense: width * height + 1 run starts into nodes
     std::vector<long long> keys;  // sparse: cell key of each of nodes, ascending
     std::vector<GridNode> nodes;  // by cell, then index
+    // Dense: per cell, the first of its nodes whose index is above the last `after` of
+    // forNearbyNodes (each cell's nodes are in index order and `after` only grows).
+    std::vector<int> later;
+    std::vector<long long> cellX, cellY;  // each node's cell, by node index
 };
 
 bool isLit(int lighting) { return lighting == 101 || lighting == 105; }
@@ -76,14 +83,16 @@ long long cellNumber(double degrees, double cell) {
 }
 
 // Cells of a dense grid at most: a few per node, and never much memory.
-constexpr long long kDenseCellsPerNode = 16;
+constexpr long long kDenseCellsPerNode = 64;
 constexpr long long kMinDenseCells = 1 << 16;
 constexpr long long kMaxDenseCells = 1 << 22;
 
 // Node positions are taken only on the globe; anything else is a typing error in the file.
 bool onTheGlobe(double lat, double lon) { return std::fabs(lat) <= 90.0 && std::fabs(lon) <= 180.0; }
 
-Grid makeGrid(const Nodes& nodes, double cell) {
+// Nodes: a list of records with lat, lon and group.
+template <typename NodeList>
+Grid makeGrid(const NodeList& nodes, double cell) {
     Grid grid;
     const std::size_t n = nodes.size();
     if (n == 0) return grid;
@@ -112,14 +121,20 @@ Grid makeGrid(const Nodes& nodes, double cell) {
         std::vector<int> cellOf(n);
         for (std::size_t i = 0; i < n; ++i) {
             cellOf[i] = static_cast<int>((ys[i] - minY) * width + (xs[i] - minX));
-            ++grid.start[static_cast<std::size_t>(cellOf[i]) + 1];
+            ++grid.start[static_cast<std::size_t>(cellOf[i])];
         }
+        // start[c] is now where cell c ends (the last entry, n, stays the end of all);
+        // filling each cell from its end, from the last node back, moves it to where the
+        // cell begins.
         for (std::size_t c = 1; c < grid.start.size(); ++c) grid.start[c] += grid.start[c - 1];
         grid.nodes.resize(n);
-        std::vector<int> fill(grid.start.begin(), grid.start.end() - 1);
-        for (std::size_t i = 0; i < n; ++i)
-            grid.nodes[static_cast<std::size_t>(fill[static_cast<std::size_t>(cellOf[i])]++)] = {
-                nodes[i].lat, nodes[i].lon, static_cast<int>(i), nodes[i].group};
+        for (std::size_t i = n; i-- > 0;) {
+            const std::size_t c = static_cast<std::size_t>(cellOf[i]);
+            grid.nodes[static_cast<std::size_t>(--grid.start[c])] = {nodes[i].lat, nodes[i].lon, static_cast<int>(i),
+                                                                     nodes[i].group};
+        }
+        grid.cellX = std::move(xs);
+        grid.cellY = std::move(ys);
         return grid;
     }
     std::vector<std::pair<long long, int>> cells;
@@ -132,24 +147,38 @@ Grid makeGrid(const Nodes& nodes, double cell) {
         grid.keys.push_back(key);
         grid.nodes.push_back({nodes[i].lat, nodes[i].lon, i, nodes[i].group});
     }
+    grid.cellX = std::move(xs);
+    grid.cellY = std::move(ys);
     return grid;
 }
 
 // Calls f(node) for every node of the 3 x 3 cells around (lat, lon): row by row from the
-// south, west to east, each cell's nodes in index order.
+// south, west to east, each cell's nodes in index order. With `after` (0 or more, never
+// smaller than in the call before on the same grid) a dense grid leaves out the nodes
+// whose index is `after` or less; the sparse one leaves that to f.
 template <typename F>
-void forNearbyNodes(const Grid& grid, double lat, double lon, double cell, F f) {
-    const long long x = cellNumber(lon, cell);
-    const long long y = cellNumber(lat, cell);
+void forNearbyCells(Grid& grid, long long x, long long y, F f, int after = -1) {
     if (grid.dense) {
         const long long x0 = std::max(x - 1, grid.minX) - grid.minX;
         const long long x1 = std::min(x + 1, grid.minX + grid.width - 1) - grid.minX;
         if (x0 > x1) return;
+        const GridNode* const nodes = grid.nodes.data();
+        if (after >= 0 && grid.later.empty()) grid.later = grid.start;
         for (long long row = std::max(y - 1, grid.minY); row <= std::min(y + 1, grid.minY + grid.height - 1); ++row) {
             const long long base = (row - grid.minY) * grid.width;
-            const int from = grid.start[static_cast<std::size_t>(base + x0)];
-            const int to = grid.start[static_cast<std::size_t>(base + x1 + 1)];
-            for (int k = from; k < to; ++k) f(grid.nodes[static_cast<std::size_t>(k)]);
+            if (after < 0) {
+                const int from = grid.start[static_cast<std::size_t>(base + x0)];
+                const int to = grid.start[static_cast<std::size_t>(base + x1 + 1)];
+                for (int k = from; k < to; ++k) f(nodes[k]);
+                continue;
+            }
+            for (long long c = base + x0; c <= base + x1; ++c) {
+                const int end = grid.start[static_cast<std::size_t>(c) + 1];
+                int k = grid.later[static_cast<std::size_t>(c)];
+                while (k < end && nodes[k].index <= after) ++k;
+                grid.later[static_cast<std::size_t>(c)] = k;
+                for (; k < end; ++k) f(nodes[k]);
+            }
         }
         return;
     }
@@ -160,6 +189,11 @@ void forNearbyNodes(const Grid& grid, double lat, double lon, double cell, F f) 
             static_cast<std::size_t>(std::lower_bound(grid.keys.begin(), grid.keys.end(), first) - grid.keys.begin());
         for (; k < grid.keys.size() && grid.keys[k] <= last; ++k) f(grid.nodes[k]);
     }
+}
+
+template <typename F>
+void forNearbyNodes(Grid& grid, double lat, double lon, double cell, F f, int after = -1) {
+    forNearbyCells(grid, cellNumber(lon, cell), cellNumber(lat, cell), f, after);
 }
 
 bool linked(const Parser::linePoint& from, int to) {
@@ -174,38 +208,26 @@ void linkBoth(Nodes& nodes, int a, int b) {
 long long pairKey(int a, int b) { return std::min(a, b) * kPairBase + std::max(a, b); }
 
 // A fallback or end node of the open linear feature, at a position with both
-// coordinates non-zero.
-void makeFeatureNode(Parser& model, const TaxiState& taxi, double lat, double lon, int lineType) {
+// coordinates non-zero. Its index is its position among the fallback nodes.
+void makeFeatureNode(Parser& model, TaxiState& taxi, double lat, double lon, int lineType) {
     if (lat == 0.0 || lon == 0.0) return;
     ++model.lastFeatureNode;
     ++model.lastNodeIndex;
-    Parser::linePoint node;
-    node.indexInFeature = model.lastFeatureNode;
-    node.index = model.lastNodeIndex;
-    node.group = model.gruppoTaxi;
-    node.name = taxi.featureName;
-    node.lat = lat;
-    node.lon = lon;
-    node.lineType = lineType;
-    model.puntiTaxi.push_back(std::move(node));
+    taxi.fallbackNodes.push_back({lat, lon, model.lastFeatureNode, model.gruppoTaxi, lineType});
 }
 
-// Moves the open feature's nodes into the collected features (and, when lit, a copy into
-// the centre-line polylines).
-void collectFeature(TaxiState& taxi, const std::string& name) {
-    if (taxi.featureNodes.empty()) return;
-    if (taxi.centrelineLit) taxi.centrelines.push_back(taxi.featureNodes);
-    Parser::DebugLinearFeature feature;
-    feature.type = taxi.featureType;
-    feature.name = name;
-    feature.nodes = std::move(taxi.featureNodes);
-    taxi.features.push_back(std::move(feature));
-    taxi.featureNodes.clear();
+// Closes the open feature's nodes into a collected feature (named after feature number
+// nameOf, or unnamed when -1), which is also a centre-line polyline when lit.
+void collectFeature(TaxiState& taxi, int nameOf) {
+    const std::size_t end = taxi.points.size();
+    if (taxi.featureStart == end) return;
+    taxi.features.push_back({taxi.featureType, nameOf, taxi.centrelineLit, taxi.featureStart, end});
+    taxi.featureStart = end;
 }
 
 // Row 120 <colour> <?> <name words...>
 void readFeatureRow(Parser& model, TaxiState& taxi, const Row& row) {
-    collectFeature(taxi, std::string());
+    collectFeature(taxi, -1);
     taxi.featureType = 0;
 
     std::string name;
@@ -214,9 +236,10 @@ void readFeatureRow(Parser& model, TaxiState& taxi, const Row& row) {
         if (!name.empty()) name += ' ';
         name.append(row[i].data(), row[i].size());
     }
-    for (const char* noise : {"\n", "\r", "Centerline for", ",", "Taxiline", "join", "Path", "_"})
-        name = Parser::ReplaceAll(std::move(name), noise, "");
-    taxi.featureName = std::move(name);
+    // Parser::ReplaceAll with an empty replacement, in place.
+    for (const std::string_view noise : {"\n", "\r", "Centerline for", ",", "Taxiline", "join", "Path", "_"})
+        for (std::size_t at; (at = name.find(noise)) != std::string::npos;) name.erase(at, noise.size());
+    taxi.featureNames.push_back(std::move(name));
 
     ++model.gruppoTaxi;
     model.lastFeatureNode = -1;
@@ -240,10 +263,12 @@ void readNodeRow(Parser& model, TaxiState& taxi, const Row& row) {
     } else if (row.size() >= 5) {
         lighting = Parser::ParseInt(row[4]);
     }
-    const double lat = Parser::ParseDouble(row[1]);
+    double lat;
+    float latFloat;
+    ParseDoubleAndFloat(row[1], lat, latFloat);
     const double lon = Parser::ParseDouble(row[2]);
     // Network nodes and hold-short points keep the latitude at float precision.
-    const double nodeLat = static_cast<double>(Parser::ParseFloat(row[1]));
+    const double nodeLat = static_cast<double>(latFloat);
     if (!onTheGlobe(lat, lon) || !onTheGlobe(nodeLat, lon)) {
         SkipLog("aptdat node position", "node row %d at %.*s %.*s (off the globe) skipped", code,
                 static_cast<int>(row[1].size()), row[1].data(), static_cast<int>(row[2].size()), row[2].data());
@@ -260,11 +285,11 @@ void readNodeRow(Parser& model, TaxiState& taxi, const Row& row) {
 
     taxi.featureType = std::max(taxi.featureType, lighting);
     if (isLit(lighting)) taxi.centrelineLit = true;
-    if (placed) taxi.featureNodes.push_back({lat, lon});
+    if (placed) taxi.points.push_back({lat, lon});
 
     const double nodeLon = lon;
     if (endOfLine) {
-        collectFeature(taxi, taxi.featureName);
+        collectFeature(taxi, model.gruppoTaxi);
         taxi.featureType = 0;
         makeFeatureNode(model, taxi, nodeLat, nodeLon, 1);
         taxi.centrelineLit = false;
@@ -325,9 +350,8 @@ void readNetworkEdge(TaxiState& taxi, const Row& row) {
     taxi.networkEdges.push_back(std::move(edge));
 }
 
-// Chains the nodes of the lit centre lines into the 1200 network.
-void addCentrelineSupplement(Parser& model, const std::vector<std::vector<Parser::DebugLinearNode>>& polylines,
-                             const Grid& networkGrid) {
+// Chains the nodes of the lit centre lines (the lit features) into the 1200 network.
+void addCentrelineSupplement(Parser& model, const TaxiState& taxi, Grid& networkGrid) {
     Nodes& nodes = model.puntiTaxi;
     const int networkCount = static_cast<int>(nodes.size());
     int newNodes = 0;
@@ -351,10 +375,14 @@ void addCentrelineSupplement(Parser& model, const std::vector<std::vector<Parser
     };
 
     std::vector<int> chain;
-    for (const auto& polyline : polylines) {
-        if (polyline.size() < 2) continue;
+    int polylines = 0;
+    for (const FeatureSpan& polyline : taxi.features) {
+        if (!polyline.lit) continue;
+        ++polylines;
+        if (polyline.last - polyline.first < 2) continue;
         chain.clear();
-        for (const Parser::DebugLinearNode& p : polyline) {
+        for (std::size_t at = polyline.first; at < polyline.last; ++at) {
+            const Parser::DebugLinearNode& p = taxi.points[at];
             int same = -1;
             for (int k : chain)
                 if (std::fabs(nodes[k].lat - p.lat) < kSamePoint && std::fabs(nodes[k].lon - p.lon) < kSamePoint) {
@@ -417,8 +445,8 @@ void addCentrelineSupplement(Parser& model, const std::vector<std::vector<Parser
     }
     LogRaw("Vorlane:Parser — centerline subdivisions inserted: %d (MAX_CL_EDGE_M=%.0fm)\n", subdivisions,
            kMaxCentrelineEdgeMetres);
-    LogRaw("Vorlane:Parser — centerline supplement: %d features, %d new nodes, %d new edges\n",
-           static_cast<int>(polylines.size()), newNodes, newEdges);
+    LogRaw("Vorlane:Parser — centerline supplement: %d features, %d new nodes, %d new edges\n", polylines, newNodes,
+           newEdges);
 }
 
 void buildRouteNetwork(Parser& model, TaxiState& taxi) {
@@ -450,7 +478,15 @@ void buildRouteNetwork(Parser& model, TaxiState& taxi) {
 
     model.taxiEdges = std::move(taxi.networkEdges);
     model.nodeIdToIndex = std::move(taxi.idMap);
-    model.linearFeatures = std::move(taxi.features);
+    model.linearFeatures.reserve(taxi.features.size());
+    for (const FeatureSpan& f : taxi.features) {
+        Parser::DebugLinearFeature feature;
+        feature.type = f.type;
+        if (f.nameOf >= 0) feature.name = taxi.featureNames[static_cast<std::size_t>(f.nameOf)];
+        feature.nodes.assign(taxi.points.begin() + static_cast<std::ptrdiff_t>(f.first),
+                             taxi.points.begin() + static_cast<std::ptrdiff_t>(f.last));
+        model.linearFeatures.push_back(std::move(feature));
+    }
     model.pavementEdges = std::move(taxi.contours);
 
     // Junction links between nodes that nearly coincide but no edge joins. Each pair is
@@ -459,7 +495,7 @@ void buildRouteNetwork(Parser& model, TaxiState& taxi) {
     for (std::size_t i = 0; i < nodes.size(); ++i)
         for (int n : nodes[i].neighbours) pairs.push_back(pairKey(static_cast<int>(i), n));
     std::sort(pairs.begin(), pairs.end());
-    const Grid grid = makeGrid(nodes, kNetworkCell);
+    Grid grid = makeGrid(nodes, kNetworkCell);
     int junctions = 0;
     for (int i = 0; i < static_cast<int>(nodes.size()); ++i) {
         const double lat = nodes[i].lat, lon = nodes[i].lon;
@@ -473,36 +509,119 @@ void buildRouteNetwork(Parser& model, TaxiState& taxi) {
     }
     LogRaw("Vorlane:Parser — 1200 spatial hash junction links: %d\n", junctions);
 
-    addCentrelineSupplement(model, taxi.centrelines, grid);
+    addCentrelineSupplement(model, taxi, grid);
 }
 
-void buildFallbackNetwork(Parser& model) {
-    Nodes& nodes = model.puntiTaxi;
-    LogRaw("Vorlane:Parser — puntiTaxi (111/112 fallback): %d nodes, gruppoTaxi: %d\n", static_cast<int>(nodes.size()),
-           model.gruppoTaxi);
+// The network of the linear features' own nodes: each feature's nodes chained in order,
+// and nodes of different features that nearly coincide joined.
+void buildFallbackNetwork(Parser& model, TaxiState& taxi) {
+    const std::vector<FeatureNode>& made = taxi.fallbackNodes;
+    const int n = static_cast<int>(made.size());
+    LogRaw("Vorlane:Parser — puntiTaxi (111/112 fallback): %d nodes, gruppoTaxi: %d\n", n, model.gruppoTaxi);
 
+    // The links are found first and counted per node, so that every neighbour list is
+    // allocated once at its final size; they are then made in the order of the scan of
+    // cells kFallbackCell square (3 x 3 cells around each node, row by row from the south,
+    // west to east, each cell in index order).
+    std::vector<int> degree(static_cast<std::size_t>(n), 0);
     int sequential = 0;
-    for (std::size_t i = 1; i < nodes.size(); ++i) {
-        if (nodes[i - 1].group != nodes[i].group) continue;
-        nodes[i].neighbours.push_back(nodes[i - 1].index);
-        nodes[i - 1].neighbours.push_back(nodes[i].index);
+    for (int i = 1; i < n; ++i) {
+        if (made[i - 1].group != made[i].group) continue;
+        ++degree[i - 1];
+        ++degree[i];
         ++sequential;
     }
-    LogRaw("Vorlane:Parser — sequential neighbour links: %d\n", sequential);
 
-    const Grid grid = makeGrid(nodes, kFallbackCell);
-    int junctions = 0;
-    for (int i = 0; i < static_cast<int>(nodes.size()); ++i) {
-        const double lat = nodes[i].lat, lon = nodes[i].lon;
-        const int group = nodes[i].group;
-        forNearbyNodes(grid, lat, lon, kFallbackCell, [&](const GridNode& g) {
-            const int j = g.index;
-            if (j <= i || g.group == group || chebyshev(g, lat, lon) >= kFallbackJunction) return;
-            linkBoth(nodes, i, j);
-            ++junctions;
-        });
+    // The search itself uses cells a little larger than the junction distance, whose
+    // 3 x 3 blocks hold about a quarter of the nodes of the coarser cells' blocks; every
+    // pair nearer than the junction distance lies within both blocks. The matches of one
+    // node are then put in the coarse scan's order.
+    // The order: a node's coarse cell, row by row from the south and west to east, then
+    // its index. Cells are numbered across the nodes' bounding box when that is not too
+    // large, else ranked by sorting their keys.
+    constexpr double kSearchCell = kFallbackJunction * 16.0 / 15.0;
+    std::vector<std::uint64_t> scanOrder(static_cast<std::size_t>(n));
+    {
+        std::vector<long long> xs(static_cast<std::size_t>(n)), ys(static_cast<std::size_t>(n));
+        long long minX = 0, maxX = 0, minY = 0, maxY = 0;
+        for (int i = 0; i < n; ++i) {
+            xs[i] = cellNumber(made[i].lon, kFallbackCell);
+            ys[i] = cellNumber(made[i].lat, kFallbackCell);
+            minX = i == 0 ? xs[i] : std::min(minX, xs[i]);
+            maxX = i == 0 ? xs[i] : std::max(maxX, xs[i]);
+            minY = i == 0 ? ys[i] : std::min(minY, ys[i]);
+            maxY = i == 0 ? ys[i] : std::max(maxY, ys[i]);
+        }
+        const long long width = maxX - minX + 1;
+        if (n == 0 || (width <= (1LL << 31) && (maxY - minY + 1) <= (1LL << 31) / width)) {
+            for (int i = 0; i < n; ++i)
+                scanOrder[i] = static_cast<std::uint64_t>((ys[i] - minY) * width + (xs[i] - minX)) << 32 |
+                               static_cast<std::uint32_t>(i);
+        } else {
+            std::vector<std::pair<long long, int>> keys(static_cast<std::size_t>(n));
+            for (int i = 0; i < n; ++i) keys[i] = {xs[i] + ys[i] * kCellRow, i};
+            std::sort(keys.begin(), keys.end());
+            std::uint64_t rank = 0;
+            for (int k = 0; k < n; ++k) {
+                if (k > 0 && keys[k].first != keys[k - 1].first) ++rank;
+                scanOrder[static_cast<std::size_t>(keys[k].second)] =
+                    rank << 32 | static_cast<std::uint32_t>(keys[k].second);
+            }
+        }
     }
-    LogRaw("Vorlane:Parser — junction links: %d (spatial hash)\n", junctions);
+    Grid grid = makeGrid(made, kSearchCell);
+    std::vector<std::pair<int, int>> junctions;
+    std::vector<std::uint64_t> found;
+    for (int i = 0; i < n; ++i) {
+        const double lat = made[i].lat, lon = made[i].lon;
+        const int group = made[i].group;
+        found.clear();
+        forNearbyCells(
+            grid, grid.cellX[static_cast<std::size_t>(i)], grid.cellY[static_cast<std::size_t>(i)],
+            [&](const GridNode& g) {
+                const int j = g.index;
+                if (j <= i || g.group == group || chebyshev(g, lat, lon) >= kFallbackJunction) return;
+                found.push_back(scanOrder[static_cast<std::size_t>(j)]);
+            },
+            i);
+        std::sort(found.begin(), found.end());
+        for (const std::uint64_t order : found) {
+            const int j = static_cast<int>(order & 0xFFFFFFFFu);
+            junctions.emplace_back(i, j);
+            ++degree[i];
+            ++degree[j];
+        }
+    }
+
+    // The nodes take the places (and the storage of the lists and names) of the nodes
+    // the model held before this read.
+    Nodes& nodes = model.puntiTaxi;
+    nodes = std::move(taxi.spareNodes);
+    nodes.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const FeatureNode& f = made[i];
+        Parser::linePoint& node = nodes[i];
+        node.indexInFeature = f.indexInFeature;
+        node.index = i;
+        node.group = f.group;
+        node.value = 0.0f;
+        node.name = taxi.featureNames[static_cast<std::size_t>(f.group)];
+        node.lat = f.lat;
+        node.lon = f.lon;
+        node.neighbours.clear();
+        node.neighbours.reserve(static_cast<std::size_t>(degree[i]));
+        node.incoming.clear();
+        node.lineType = f.lineType;
+        node.isRunway = false;
+    }
+    for (int i = 1; i < n; ++i) {
+        if (nodes[i - 1].group != nodes[i].group) continue;
+        nodes[i].neighbours.push_back(i - 1);
+        nodes[i - 1].neighbours.push_back(i);
+    }
+    LogRaw("Vorlane:Parser — sequential neighbour links: %d\n", sequential);
+    for (const auto& [i, j] : junctions) linkBoth(nodes, i, j);
+    LogRaw("Vorlane:Parser — junction links: %d (spatial hash)\n", static_cast<int>(junctions.size()));
 }
 
 }  // namespace
@@ -553,7 +672,7 @@ void BuildTaxiNetwork(Parser& model, TaxiState& taxi) {
     if (taxi.networkPresent && !taxi.networkNodes.empty())
         buildRouteNetwork(model, taxi);
     else
-        buildFallbackNetwork(model);
+        buildFallbackNetwork(model, taxi);
 }
 
 }  // namespace aptdat

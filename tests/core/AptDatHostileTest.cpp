@@ -1,8 +1,14 @@
 // The apt.dat reader on input a custom scenery pack may hold by mistake or on purpose:
 // positions off the globe, numbers a float cannot hold, centre-line points kilometres
 // apart and NUL bytes. Each is a log line at most, never a frozen frame or a crash.
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "AptDatFixtures.h"
@@ -26,6 +32,63 @@ TEST(AptDatNumbers, NumbersAFloatCannotHoldAreOutOfRange) {
     EXPECT_FLOAT_EQ(Parser::ParseFloat("47.53"), 47.53f);
     EXPECT_EQ(Parser::ParseFloat("x47"), 0.0f);
     EXPECT_EQ(Parser::ParseFrequency("1e40"), 0);
+}
+
+// Plain decimals take a short path of their own; its values must be the full
+// conversion's to the bit, as a double and as a float, also where rounding to float is
+// closest to a tie and at the limits of the short path (15 digits, 22 after the point).
+TEST(AptDatNumbers, PlainDecimalsReadAsTheFullConversionReadsThem) {
+    const auto reference = [](const std::string& text, auto zero) {
+        using T = decltype(zero);
+        std::string_view body(text);
+        const bool negative = !body.empty() && body[0] == '-';
+        if (!body.empty() && (body[0] == '-' || body[0] == '+')) body.remove_prefix(1);
+        T value = T(0);
+        std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
+        return negative ? -value : value;
+    };
+    const auto bits = [](auto v) {
+        std::uint64_t out = 0;
+        std::memcpy(&out, &v, sizeof v);
+        return out;
+    };
+    std::vector<std::string> texts = {"0",
+                                      "-0.0",
+                                      "5.",
+                                      ".5",
+                                      "0000.125",
+                                      "47.46380000",
+                                      "-122.30775",
+                                      "12.5x",
+                                      "1.1234567x9",
+                                      "-2.123456789",
+                                      "123456789012345",
+                                      "1234567890123456",
+                                      "0.0000000000000000000001",
+                                      "0.00000000000000000000001",
+                                      "3.4028235e38",
+                                      "0.000000000000000000000000000000000000011754944"};
+    std::mt19937_64 random(12);
+    char text[64];
+    for (int i = 0; i < 100000; ++i) {
+        // Coordinates with 1 to 12 decimals, and decimals of up to 15 digits anywhere.
+        const int decimals = static_cast<int>(random() % 12) + 1;
+        std::snprintf(text, sizeof text, "%.*f", decimals,
+                      static_cast<double>(random() % 36000000000ULL) / 1e8 - 180.0);
+        texts.push_back(text);
+        std::snprintf(text, sizeof text, "%.15g",
+                      std::ldexp(static_cast<double>(random() >> 11), -static_cast<int>(random() % 80)));
+        texts.push_back(text);
+        // The decimal nearest a tie between two floats.
+        const float f = std::ldexp(static_cast<float>(random() % (1u << 24)), static_cast<int>(random() % 40) - 30);
+        const double tie = (static_cast<double>(f) + static_cast<double>(std::nextafter(f, 1e30f))) / 2.0;
+        std::snprintf(text, sizeof text, "%.*g", 15 + static_cast<int>(random() % 3), tie);
+        texts.push_back(text);
+    }
+    for (const std::string& t : texts) {
+        ASSERT_EQ(bits(Parser::ParseDouble(t)), bits(reference(t, 0.0))) << t;
+        ASSERT_EQ(bits(Parser::ParseFloat(t)), bits(reference(t, 0.0f))) << t;
+    }
 }
 
 // One bad node in a lit centre line beside a taxi route network, or in a feature of the

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "AptDatFixtures.h"
+#include "AptModelDigest.h"
 
 namespace {
 
@@ -270,6 +271,33 @@ TEST_F(AptDatRealTest, ReadingAnotherAirportLeavesNothingBehind) {
     EXPECT_TRUE(m.runways.empty());
     EXPECT_EQ(m.towerFrequency, 126850);
     EXPECT_EQ(m.groundFrequency, 0);
+}
+
+// Every member of each model, to the bit and in list order, as this reader gave it when
+// it was last made faster: a change that alters any sample airport shows here (a wider
+// check over the real global apt.dat is scripts/check-apt-models). A read into a model
+// that held another airport gives the same model as a read into a new one.
+TEST_F(AptDatRealTest, SampleAirportsReadToTheRecordedModels) {
+    const struct {
+        std::string path, ident;
+        std::uint64_t digest;
+    } cases[] = {
+        {samplePath(), "KSEA", 0xae993206a1a15f0aULL},  // taxi route network and centre-line supplement
+        {samplePath(), "KBFI", 0xc579e27ccafa5f48ULL},
+        {samplePath(), "KRNT", 0xf241df9935f01983ULL},  // fallback network
+        {samplePath(), "KPDX", 0xbe0e52025dc1beccULL},
+        {fixturePath("LZIB.dat"), "LZIB", 0xdb2f736cfb562346ULL},
+        {samplePath(), "KXXX", 0x2746e7bc9f262db7ULL},  // not in the file
+    };
+    Parser reused;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " " + c.ident);
+        Parser fresh;
+        read(fresh, c.path, c.ident);
+        read(reused, c.path, c.ident);
+        EXPECT_EQ(aptdigest::ModelDigest(fresh), c.digest) << std::hex << aptdigest::ModelDigest(fresh);
+        EXPECT_EQ(aptdigest::ModelDigest(reused), c.digest);
+    }
 }
 
 }  // namespace

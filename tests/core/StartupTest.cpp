@@ -252,7 +252,7 @@ TEST_F(StartupTest, FirstFrameReadsTheNearestAirportAsTheDeparture) {
     ASSERT_EQ(XPluginStart(name, sig, desc), 1);
     started_ = true;
     EXPECT_GE(IcaoMap.size(), 4u) << "the scenery's airports are indexed at start-up";
-    EXPECT_EQ(IcaoMap["KBFI"].path.find("Custom Scenery"), root_.size() + 1) << "the pack overrides the global file";
+    EXPECT_EQ(IcaoMap["KBFI"].path.str().find("Custom Scenery"), root_.size() + 1) << "the pack overrides the global file";
 
     xpsim::runFrame();
     EXPECT_TRUE(alreadyChecked);
