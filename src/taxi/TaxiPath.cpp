@@ -217,13 +217,35 @@ private:
 
 // ---- node scores ------------------------------------------------------------------------
 
-float NodeScore(const Parser::linePoint& node, double lat, double lon, bool avoidRunway, bool useHeading,
-                float heading) {
-    float score = geom::Distance(lat, lon, node.lat, node.lon);
-    if (avoidRunway && node.isRunway) score += 250.0f;
-    if (useHeading) score += 0.25f * std::fabs(geom::Normalise(geom::Bearing(lat, lon, node.lat, node.lon) - heading));
-    return score;
-}
+// Scores nodes from one query position (its cosine worked out once).
+class NodeScorer {
+public:
+    NodeScorer(double lat, double lon, bool avoidRunway, bool useHeading, float heading)
+        : lat_(lat),
+          lon_(lon),
+          cosLat_(std::cos(lat * geo::kDegToRad)),
+          avoidRunway_(avoidRunway),
+          useHeading_(useHeading),
+          heading_(heading) {}
+
+    float operator()(const Parser::linePoint& node) const {
+        const double north = (node.lat - lat_) * geom::kMetresPerDegree;
+        const double east = (node.lon - lon_) * geom::kMetresPerDegree * cosLat_;
+        float score = static_cast<float>(std::sqrt(north * north + east * east));
+        if (avoidRunway_ && node.isRunway) score += 250.0f;
+        if (useHeading_) {
+            double bearing = std::atan2(cosLat_ * (node.lon - lon_), node.lat - lat_) * geo::kRadToDeg;
+            if (bearing < 0.0) bearing += 360.0;
+            score += 0.25f * std::fabs(geom::Normalise(static_cast<float>(bearing) - heading_));
+        }
+        return score;
+    }
+
+private:
+    double lat_, lon_, cosLat_;
+    bool avoidRunway_, useHeading_;
+    float heading_;
+};
 
 }  // namespace
 
@@ -346,24 +368,41 @@ TaxiGraph BuildTaxiGraph(const Parser& airport, const TaxiContext* ctx) {
                 if (inRange(k) && k != i) add(i, k);
     }
 
-    // Edges by from-node, each node's in the order added (a stable counting sort).
+    // Edges by from-node, each node's in the order added (a stable counting sort). A later
+    // edge for a pair already linked is dropped: it has the same cost (the cost depends
+    // only on the pair), so no search could ever relax through it.
+    std::vector<int> start(static_cast<std::size_t>(n) + 1, 0);
+    for (const Raw& r : raw) ++start[static_cast<std::size_t>(r.from) + 1];
+    for (int i = 0; i < n; ++i) start[i + 1] += start[i];
+    std::vector<TaxiEdge> sorted(raw.size());
+    std::vector<int> fill(start.begin(), start.end() - 1);
+    for (const Raw& r : raw) sorted[static_cast<std::size_t>(fill[r.from]++)] = r.edge;
+
     TaxiGraph graph;
     graph.first.assign(static_cast<std::size_t>(n) + 1, 0);
-    for (const Raw& r : raw) ++graph.first[static_cast<std::size_t>(r.from) + 1];
-    for (int i = 0; i < n; ++i) graph.first[i + 1] += graph.first[i];
-    graph.edges.resize(raw.size());
-    std::vector<int> fill(graph.first.begin(), graph.first.end() - 1);
-    for (const Raw& r : raw) graph.edges[static_cast<std::size_t>(fill[r.from]++)] = r.edge;
+    graph.edges.reserve(sorted.size());
+    std::vector<int> seenFrom(static_cast<std::size_t>(n), -1);
+    for (int i = 0; i < n; ++i) {
+        graph.first[i] = static_cast<int>(graph.edges.size());
+        for (int k = start[i]; k < start[i + 1]; ++k) {
+            const TaxiEdge& e = sorted[static_cast<std::size_t>(k)];
+            if (seenFrom[e.to] == i) continue;
+            seenFrom[e.to] = i;
+            graph.edges.push_back(e);
+        }
+    }
+    graph.first[n] = static_cast<int>(graph.edges.size());
     return graph;
 }
 
 // ---- candidates -------------------------------------------------------------------------
 
 int NearestTaxiNode(const Parser& airport, double lat, double lon, bool avoidRunway, bool useHeading, float heading) {
+    const NodeScorer scoreOf(lat, lon, avoidRunway, useHeading, heading);
     int best = -1;
     float bestScore = 0.0f;
     for (int i = 0; i < static_cast<int>(airport.puntiTaxi.size()); ++i) {
-        const float score = NodeScore(airport.puntiTaxi[i], lat, lon, avoidRunway, useHeading, heading);
+        const float score = scoreOf(airport.puntiTaxi[i]);
         if (best < 0 || score < bestScore) {
             best = i;
             bestScore = score;
@@ -378,11 +417,12 @@ std::vector<TaxiNodeCandidate> CollectNodeCandidates(const Parser& airport, cons
     std::vector<TaxiNodeCandidate> list;
     const int n = std::min(static_cast<int>(airport.puntiTaxi.size()), graph.nodeCount());
     list.reserve(static_cast<std::size_t>(n));
+    const NodeScorer scoreOf(lat, lon, avoidRunway, useHeading, heading);
     for (int i = 0; i < n; ++i) {
         if (requireEdges && !graph.hasEdges(i)) continue;
         TaxiNodeCandidate c;
         c.node = i;
-        c.cost = NodeScore(airport.puntiTaxi[i], lat, lon, avoidRunway, useHeading, heading);
+        c.cost = scoreOf(airport.puntiTaxi[i]);
         list.push_back(c);
     }
     SortAndKeep(list, maxCount);
@@ -610,26 +650,35 @@ struct SearchFromStart {
     std::vector<float> dist;
     std::vector<int> prev;
     std::vector<unsigned char> settled;
+    // With a forbidden set: the settled node's path passes a forbidden node.
+    std::vector<unsigned char> tainted;
+    // The queue's storage, kept between searches; the same heap operations as MinHeap, so
+    // equal costs leave the queue in the same order as in ShortestTaxiPath.
+    std::vector<HeapEntry> heap;
 
     // stopAt(cost) says when the search may stop before every goal has settled.
     template <typename StopAt>
     void Run(const TaxiGraph& graph, int start, const std::vector<unsigned char>& isGoal, int goalCount,
-             StopAt stopAt) {
+             const std::vector<bool>* forbidden, StopAt stopAt) {
         const int n = graph.nodeCount();
         dist.assign(static_cast<std::size_t>(n), kNoCost);
         prev.assign(static_cast<std::size_t>(n), -1);
         settled.assign(static_cast<std::size_t>(n), 0);
-        MinHeap heap;
+        tainted.assign(static_cast<std::size_t>(n), 0);
+        heap.clear();
         dist[start] = 0.0f;
-        heap.push({0.0f, start});
+        heap.push_back({0.0f, start});
         int left = goalCount;
         while (!heap.empty() && left > 0) {
-            const HeapEntry top = heap.top();
+            const HeapEntry top = heap.front();
             if (stopAt(top.cost)) break;
-            heap.pop();
+            std::pop_heap(heap.begin(), heap.end(), HeapAfter());
+            heap.pop_back();
             const int u = top.node;
             if (top.cost != dist[u]) continue;
             settled[u] = 1;
+            // A path's predecessors settle before it, so their marks are final here.
+            if (forbidden) tainted[u] = (*forbidden)[u] || (prev[u] >= 0 && tainted[prev[u]]);
             if (isGoal[u] && --left == 0) break;
             for (int k = graph.first[u]; k < graph.first[u + 1]; ++k) {
                 const TaxiEdge& e = graph.edges[k];
@@ -637,7 +686,8 @@ struct SearchFromStart {
                 if (d < dist[e.to]) {
                     dist[e.to] = d;
                     prev[e.to] = u;
-                    heap.push({d, e.to});
+                    heap.push_back({d, e.to});
+                    std::push_heap(heap.begin(), heap.end(), HeapAfter());
                 }
             }
         }
@@ -812,29 +862,41 @@ public:
         // One search per start: every goal's path is read from it. A pair whose score
         // cannot fall below the best one (all costs are added, none negative) is not
         // looked at, and a search stops once no goal left can beat the best.
+        // In the departure mode a path is rejected when it passes a forbidden node (a
+        // runway node or the assigned runway's body), so only goals joined to the start
+        // by forbidden-free edges can be chosen: the search waits for those goals only.
+        const int n = graph_.nodeCount();
+        std::vector<int> region;
+        if (rejectBody_) region = FreeRegions();
         float minGoal = kNoCost;
         for (const auto& g : goals_) minGoal = std::min(minGoal, g.cost);
-        std::vector<unsigned char> isGoal(static_cast<std::size_t>(graph_.nodeCount()), 0);
-        int goalCount = 0;
-        for (const auto& g : goals_)
-            if (g.node >= 0 && g.node < graph_.nodeCount() && !isGoal[g.node]) {
-                isGoal[g.node] = 1;
-                ++goalCount;
-            }
         SearchFromStart search;
+        std::vector<unsigned char> isGoal(static_cast<std::size_t>(n), 0);
         std::vector<int> path;
         for (std::size_t s = 0; s < starts_.size(); ++s) {
             const int start = starts_[s].node;
-            if (start < 0 || start >= graph_.nodeCount()) continue;
+            if (start < 0 || start >= n) continue;
             const float base = starts_[s].cost + minGoal;
             if (Bounded() && base + 0.0f + 0.5f >= choice_.score) continue;
+            // Every path from a forbidden start is rejected.
+            if (rejectBody_ && forbidden_[start]) continue;
+            std::fill(isGoal.begin(), isGoal.end(), 0);
+            int goalCount = 0;
+            for (const auto& g : goals_) {
+                if (g.node < 0 || g.node >= n || isGoal[g.node]) continue;
+                if (rejectBody_ && (forbidden_[g.node] || region[g.node] != region[start])) continue;
+                isGoal[g.node] = 1;
+                ++goalCount;
+            }
+            if (goalCount == 0) continue;
             const bool bounded = Bounded();
             const float best = choice_.score;
-            search.Run(graph_, start, isGoal, goalCount,
+            search.Run(graph_, start, isGoal, goalCount, rejectBody_ ? &forbidden_ : nullptr,
                        [&](float cost) { return bounded && base + cost + 0.5f >= best; });
             for (std::size_t g = 0; g < goals_.size(); ++g) {
                 const int goal = goals_[g].node;
-                if (goal < 0 || goal >= graph_.nodeCount() || !search.settled[goal]) continue;
+                if (goal < 0 || goal >= n || !isGoal[goal] || !search.settled[goal]) continue;
+                if (rejectBody_ && search.tainted[goal]) continue;
                 const float cost = search.dist[goal];
                 if (Bounded() && starts_[s].cost + goals_[g].cost + cost + 0.5f >= choice_.score) continue;
                 if (!ChainTo(search.prev, start, goal, &path)) continue;
@@ -845,12 +907,37 @@ public:
     }
 
 private:
+    // Regions of the graph without its forbidden nodes, edges taken both ways: a path that
+    // avoids every forbidden node stays inside one region. Forbidden nodes get -1.
+    std::vector<int> FreeRegions() const {
+        const int n = graph_.nodeCount();
+        std::vector<int> parent(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) parent[i] = i;
+        const auto root = [&](int i) {
+            while (parent[i] != i) i = parent[i] = parent[parent[i]];
+            return i;
+        };
+        for (int u = 0; u < n; ++u) {
+            if (forbidden_[u]) continue;
+            for (int k = graph_.first[u]; k < graph_.first[u + 1]; ++k) {
+                const int v = graph_.edges[k].to;
+                if (!forbidden_[v]) parent[root(u)] = root(v);
+            }
+        }
+        std::vector<int> region(static_cast<std::size_t>(n), -1);
+        for (int i = 0; i < n; ++i)
+            if (!forbidden_[i]) region[i] = root(i);
+        return region;
+    }
+
     // A bound on the score holds once a path is chosen, except while the exit shape test
     // still lets the first good path replace a bad one whatever its score.
     bool Bounded() const { return choice_.have && (!exitShape_ || choice_.good); }
 
     void Consider(std::size_t s, std::size_t g, const std::vector<int>& path, float cost) {
         float score = starts_[s].cost + goals_[g].cost + cost + 0.5f * static_cast<float>(path.size());
+        // The mode's terms only add: a path already no better than the best cannot win.
+        if (Bounded() && score >= choice_.score) return;
         if (rejectBody_)
             for (int i : path)
                 if (forbidden_[i]) return;
