@@ -114,4 +114,85 @@ TEST_F(TaxiPathRealTest, OneSearchPerStartMatchesOneSearchPerPair) {
     std::printf("compared %d trips at %d airports, %d routes built\n", compared, networks, built);
 }
 
+// Routes at KSEA and KBFI of the sample sim, one table row per trip. KSEA's runways lie
+// side by side, 16L/34R east next to the terminal and taxiway B, 16C in the middle, 16R
+// west; KBFI's ramps lie east of 13L/31R, 13R/31L west of it.
+TEST_F(TaxiPathRealTest, GoldenRoutesAtSeattleAndBoeingField) {
+    struct Case {
+        const char* ident;
+        int mode;
+        const char* parking;  // start (departure) or target (arrival)
+        const char* runway;
+        const char* error;  // empty when the route is built
+        const char* routeText;
+        std::vector<std::string> crossings;  // "runway@point"
+        int holdShortIndex;
+    };
+    const Case cases[] = {
+        // From gate A1 to 34R: south along B, no runway met.
+        {"KSEA", HOLD_SHORT, "A1", "34R", "", "CL, *, B", {}, -1},
+        // To 16R across 16L and then 16C, stopping short of the first.
+        {"KSEA", HOLD_SHORT, "A1", "16R", "", "*, B, CL, J, E, C", {"16L@16", "16C@25"}, 19},
+        // 16C's hold-short lines lie between 16L and 16C: every way there passes 16L's runway nodes.
+        {"KSEA", HOLD_SHORT, "A1", "16C", "no graph path from candidate nodes", "", {}, -1},
+        // Landing 16L, off by the high-speed exit H and across to the gate.
+        {"KSEA", PARKING, "A1", "16L", "", "16L/34R, H, CL, B, *, A1", {"16L@1"}, 0},
+        {"KSEA", PARKING, "C8", "16L", "parking target too far from taxi graph", "", {}, -1},
+        {"KSEA", RUNWAY_EXIT, "", "16C", "", "16C/34C, J, H, RUNWAY_EXIT", {"16C@2"}, 0},
+        {"KBFI", HOLD_SHORT, "Galvin Ramp 3", "31R", "", "A, A8", {}, 4},
+        // Landing on the west runway, the ramp lies beyond 13L/31R.
+        {"KBFI",
+         PARKING,
+         "Airbourne Express Ramp",
+         "13R",
+         "",
+         "13R/31L, A4, 13L/31R, A, Airbourne Express Ramp",
+         {"31L@1", "13L@5"},
+         0},
+        {"KBFI", RUNWAY_EXIT, "", "13L", "", "13L/31R, A5, RUNWAY_EXIT", {}, 0},
+    };
+    std::map<std::string, Parser> models;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.ident) + " " + k.parking + " " + k.runway + " mode " + std::to_string(k.mode));
+        Parser& m = models[k.ident];
+        if (m.runways.empty()) ASSERT_EQ(read(m, aptfixture::samplePath(), k.ident), 1);
+        const Parser::runway* end = nullptr;
+        for (const auto& r : m.runways)
+            if (std::string(r.name) == k.runway) end = &r;
+        ASSERT_NE(end, nullptr);
+        const Parser::parking* park = nullptr;
+        for (const auto& p : m.parkings)
+            if (p.name == k.parking) park = &p;
+        TaxiContext c;
+        if (k.mode == HOLD_SHORT) {
+            ASSERT_NE(park, nullptr);
+            c = context(m, HOLD_SHORT, park->lat, park->lon, park->heading, k.runway, k.runway);
+        } else {
+            // The landing roll, 600 m past the threshold.
+            double lat, lon;
+            onCentreLine(*end, 600.0, &lat, &lon);
+            c = context(m, k.mode, lat, lon, end->heading, k.runway, park ? park->name.c_str() : "RUNWAY_EXIT");
+            if (park) {
+                c.targetLat = park->lat;
+                c.targetLon = park->lon;
+                c.targetHeadingDeg = park->heading;
+                c.targetHeadingValid = true;
+            }
+        }
+        TaxiPathResult r;
+        EXPECT_EQ(BuildTaxiPath(c, r), k.error[0] == '\0');
+        EXPECT_EQ(r.error, k.error);
+        if (!r.ok) continue;
+        EXPECT_EQ(r.routeText, k.routeText);
+        std::vector<std::string> crossings;
+        for (const auto& x : r.crossings)
+            crossings.push_back(std::string(x.runway) + "@" + std::to_string(x.pointIndex));
+        EXPECT_EQ(crossings, k.crossings);
+        EXPECT_EQ(r.holdShortIndex, k.holdShortIndex);
+        if (park && k.mode == PARKING) {
+            EXPECT_EQ(r.points.back().name, k.parking);
+        }
+    }
+}
+
 }  // namespace
