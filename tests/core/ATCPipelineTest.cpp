@@ -91,7 +91,9 @@ TEST_F(PipelineTest, DequeueTakesTheFirstDueMessageAndLetsAmbientOnesWait) {
         const messaggio m = pipeline.dequeueNext();
         EXPECT_STREQ(m.text, c.taken);
         EXPECT_EQ(m.deferUntil, 0.0f) << "a taken message is never deferred";
-        if (!c.taken[0]) EXPECT_TRUE(IsEmptyMessage(m));
+        if (!c.taken[0]) {
+            EXPECT_TRUE(IsEmptyMessage(m));
+        }
     }
 }
 
