@@ -831,7 +831,7 @@ class PairSearch {
 public:
     PairSearch(const TaxiContext& ctx, const TaxiGraph& graph, const TaxiRunwayRef& rw,
                const std::vector<TaxiNodeCandidate>& starts, const std::vector<TaxiNodeCandidate>& goals)
-        : ctx_(ctx), airport_(*ctx.airport), graph_(graph), rw_(rw), starts_(starts), goals_(goals) {
+        : airport_(*ctx.airport), graph_(graph), rw_(rw), starts_(starts), goals_(goals) {
         rejectBody_ = ctx.mode == HOLD_SHORT && rw.found;
         turns_ = ctx.mode == PARKING;
         exitShape_ = ctx.mode == PARKING && rw.found && !starts.empty() && starts.front().isExit;
@@ -961,7 +961,6 @@ private:
         choice_.start = s;
     }
 
-    const TaxiContext& ctx_;
     const Parser& airport_;
     const TaxiGraph& graph_;
     const TaxiRunwayRef& rw_;

@@ -155,7 +155,9 @@ TEST_F(TaxiPathRealTest, GoldenRoutesAtSeattleAndBoeingField) {
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.ident) + " " + k.parking + " " + k.runway + " mode " + std::to_string(k.mode));
         Parser& m = models[k.ident];
-        if (m.runways.empty()) ASSERT_EQ(read(m, aptfixture::samplePath(), k.ident), 1);
+        if (m.runways.empty()) {
+            ASSERT_EQ(read(m, aptfixture::samplePath(), k.ident), 1);
+        }
         const Parser::runway* end = nullptr;
         for (const auto& r : m.runways)
             if (std::string(r.name) == k.runway) end = &r;
