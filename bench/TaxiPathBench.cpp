@@ -42,26 +42,8 @@ void startHost() {
     if (!xpsim::start(o, &error)) std::abort();
 }
 
-TaxiContext Context(const Parser& m, int mode, double lat, double lon, float heading, const char* runway,
-                    const char* label) {
-    TaxiContext c;
-    c.airport = &m;
-    c.mode = mode;
-    c.lat = lat;
-    c.lon = lon;
-    c.headingDeg = heading;
-    c.runway = runway;
-    c.targetLabel = label;
-    c.allowOneWayReverse = mode != HOLD_SHORT;
-    c.ownTcasSlot = -1;
-    return c;
-}
-
-void OnCentreLine(const Parser::runway& end, double along, double* lat, double* lon) {
-    const double h = end.heading * geo::kDegToRad;
-    *lat = end.lat + along * std::cos(h) / 111320.0;
-    *lon = end.lon + along * std::sin(h) / (111320.0 * std::cos(end.lat * geo::kDegToRad));
-}
+const auto Context = realtaxi::trip;
+const auto OnCentreLine = realtaxi::onCentreLine;
 
 // The parkings, or at an airport without any (LEBL and KORD in this data), every 50th
 // taxi node as a stand.

@@ -644,16 +644,15 @@ bool ChainTo(const std::vector<int>& prev, int start, int goal, std::vector<int>
 }
 
 // One search from a start node, kept for reading several goals' paths. It stops when every
-// goal has left the queue, when the queue runs empty, or when the cost leaving the queue
-// reaches `stopCost` (what a caller's bound says no unsettled goal can beat).
+// goal has left the queue, when the queue runs empty, or when stopAt says of the cost about
+// to leave the queue that no goal still waiting can beat the caller's best.
 struct SearchFromStart {
     std::vector<float> dist;
     std::vector<int> prev;
     std::vector<unsigned char> settled;
     // With a forbidden set: the settled node's path passes a forbidden node.
     std::vector<unsigned char> tainted;
-    // The queue's storage, kept between searches; the same heap operations as MinHeap, so
-    // equal costs leave the queue in the same order as in ShortestTaxiPath.
+    // The queue (a binary min-heap ordered by cost alone), its storage kept between searches.
     std::vector<HeapEntry> heap;
 
     // stopAt(cost) says when the search may stop before every goal has settled.
@@ -701,33 +700,13 @@ bool ShortestTaxiPath(const TaxiGraph& graph, int start, int goal, std::vector<i
     if (path) path->clear();
     const int n = graph.nodeCount();
     if (start < 0 || start >= n || goal < 0 || goal >= n) return false;
-    std::vector<float> dist(static_cast<std::size_t>(n), kNoCost);
-    std::vector<int> prev(static_cast<std::size_t>(n), -1);
-    MinHeap heap;
-    dist[start] = 0.0f;
-    heap.push({0.0f, start});
-    bool reached = false;
-    while (!heap.empty()) {
-        const HeapEntry top = heap.top();
-        heap.pop();
-        const int u = top.node;
-        if (top.cost != dist[u]) continue;
-        if (u == goal) {
-            reached = true;
-            break;
-        }
-        for (int k = graph.first[u]; k < graph.first[u + 1]; ++k) {
-            const TaxiEdge& e = graph.edges[k];
-            const float d = dist[u] + e.cost;
-            if (d < dist[e.to]) {
-                dist[e.to] = d;
-                prev[e.to] = u;
-                heap.push({d, e.to});
-            }
-        }
-    }
-    if (!reached || !ChainTo(prev, start, goal, path)) return false;
-    if (cost) *cost = dist[goal];
+    // The search ends when the goal leaves the queue.
+    std::vector<unsigned char> isGoal(static_cast<std::size_t>(n), 0);
+    isGoal[goal] = 1;
+    SearchFromStart search;
+    search.Run(graph, start, isGoal, 1, nullptr, [](float) { return false; });
+    if (!search.settled[goal] || !ChainTo(search.prev, start, goal, path)) return false;
+    if (cost) *cost = search.dist[goal];
     return true;
 }
 

@@ -25,27 +25,8 @@ protected:
     const realtaxi::Excerpt& shared() { return realtaxi::excerpt(VORLANE_SOURCE_DIR); }
 };
 
-TaxiContext context(const Parser& m, int mode, double lat, double lon, float heading, const char* runway,
-                    const char* label) {
-    TaxiContext c;
-    c.airport = &m;
-    c.mode = mode;
-    c.lat = lat;
-    c.lon = lon;
-    c.headingDeg = heading;
-    c.runway = runway;
-    c.targetLabel = label;
-    c.allowOneWayReverse = mode != HOLD_SHORT;
-    c.ownTcasSlot = -1;
-    return c;
-}
-
-// A point on a runway end's centre line, along metres from its threshold.
-void onCentreLine(const Parser::runway& end, double along, double* lat, double* lon) {
-    const double h = end.heading * geo::kDegToRad;
-    *lat = end.lat + along * std::cos(h) / 111320.0;
-    *lon = end.lon + along * std::sin(h) / (111320.0 * std::cos(end.lat * geo::kDegToRad));
-}
+using realtaxi::onCentreLine;
+const auto context = realtaxi::trip;
 
 // The trips the comparison runs at one airport: from a few parkings to each runway end's
 // hold-short area, and from each runway end's landing roll to a parking and off the runway.

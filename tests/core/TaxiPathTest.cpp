@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "RealTaxiAirports.h"
 #include "TaxiModel.h"
 #include "taxi/TaxiPath.h"
 
@@ -17,19 +18,10 @@ using taximodel::latOf;
 using taximodel::lonOf;
 using taximodel::Model;
 
+// A trip from a position in metres east and north of the model's origin.
 TaxiContext trip(const Parser& m, int mode, double east, double north, float heading, const char* runway,
                  const char* label) {
-    TaxiContext c;
-    c.airport = &m;
-    c.mode = mode;
-    c.lat = latOf(north);
-    c.lon = lonOf(east);
-    c.headingDeg = heading;
-    c.runway = runway;
-    c.targetLabel = label;
-    c.allowOneWayReverse = mode != HOLD_SHORT;
-    c.ownTcasSlot = -1;
-    return c;
+    return realtaxi::trip(m, mode, latOf(north), lonOf(east), heading, runway, label);
 }
 
 std::vector<int> nodesOf(const TaxiPathResult& r) {

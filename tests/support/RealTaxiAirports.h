@@ -6,6 +6,7 @@
 // (which needs a running host for its log).
 #pragma once
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,8 @@
 #include <unistd.h>
 
 #include "airport/Parser.h"
+#include "core/GeoConstants.h"
+#include "taxi/TaxiPath.h"
 
 namespace realtaxi {
 
@@ -81,6 +84,30 @@ inline bool read(const Excerpt& cut, const std::string& ident, Parser* model) {
     for (const Airport& a : cut.airports)
         if (a.ident == ident) return model->readAptDat(ident, cut.path, a.offset, 0.0f) == 1;
     return false;
+}
+
+// A trip of the shared builder; the one-way edges may be used backwards except in the
+// departure mode, as the route callers ask.
+inline VK::TaxiPath::TaxiContext trip(const Parser& m, int mode, double lat, double lon, float heading,
+                                      const char* runway, const char* label) {
+    VK::TaxiPath::TaxiContext c;
+    c.airport = &m;
+    c.mode = mode;
+    c.lat = lat;
+    c.lon = lon;
+    c.headingDeg = heading;
+    c.runway = runway;
+    c.targetLabel = label;
+    c.allowOneWayReverse = mode != VK::TaxiPath::HOLD_SHORT;
+    c.ownTcasSlot = -1;
+    return c;
+}
+
+// A point on a runway end's centre line, along metres past its threshold.
+inline void onCentreLine(const Parser::runway& end, double along, double* lat, double* lon) {
+    const double h = end.heading * geo::kDegToRad;
+    *lat = end.lat + along * std::cos(h) / 111320.0;
+    *lon = end.lon + along * std::sin(h) / (111320.0 * std::cos(end.lat * geo::kDegToRad));
 }
 
 }  // namespace realtaxi
