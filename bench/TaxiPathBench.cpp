@@ -1,0 +1,269 @@
+// The shared taxi path builder's timings, each beside the one-search-per-pair search of
+// the same trips measured in the same run:
+//   - every mode from every parking of each real airport with a taxi route network (54 in
+//     the shared 2013 apt.dat): p95 and max (targets 2 ms and 10 ms);
+//   - LEBL and KORD (fallback networks of 5,000 to 6,000 nodes), the worst mode (10 ms);
+//   - a generated network of 20,000 nodes (100 ms).
+// The real airports come from ../shared/data beside the repository; those runs skip
+// without it.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../tests/support/RealTaxiAirports.h"
+#include "airport/Parser.h"
+#include "core/GeoConstants.h"
+#include "taxi/TaxiPath.h"
+#include "xpsim/Host.h"
+
+namespace {
+
+using namespace VK::TaxiPath;
+using detail::SearchPlan;
+
+const std::string kSourceDir = std::string(VORLANE_SAMPLE_SIM) + "/../..";
+
+void startHost() {
+    static std::string root;
+    if (root.empty()) {
+        root = std::filesystem::temp_directory_path().string() + "/vorlane-bench-taxi";
+        std::filesystem::create_directories(root);
+    }
+    xpsim::Options o;
+    o.simRoot = root;
+    std::string error;
+    if (!xpsim::start(o, &error)) std::abort();
+}
+
+const auto Context = realtaxi::trip;
+const auto OnCentreLine = realtaxi::onCentreLine;
+
+// The parkings, or at an airport without any (LEBL and KORD in this data), every 50th
+// taxi node as a stand.
+std::vector<Parser::parking> Stands(const Parser& m) {
+    if (!m.parkings.empty()) return m.parkings;
+    std::vector<Parser::parking> stands;
+    for (std::size_t i = 0; i < m.puntiTaxi.size(); i += 50) {
+        Parser::parking p;
+        p.name = "node " + std::to_string(i);
+        p.lat = static_cast<float>(m.puntiTaxi[i].lat);
+        p.lon = static_cast<float>(m.puntiTaxi[i].lon);
+        stands.push_back(p);
+    }
+    return stands;
+}
+
+// Every mode from every stand: to the hold-short area of runway end k mod the end count,
+// to the next stand, and, for the runway exit, from a landing roll 400 m past that end's
+// threshold.
+std::vector<TaxiContext> Trips(const Parser& m, const std::vector<Parser::parking>& stands, int onlyMode = -1) {
+    std::vector<TaxiContext> list;
+    if (m.runways.empty()) return list;
+    for (std::size_t p = 0; p < stands.size(); ++p) {
+        const auto& park = stands[p];
+        const auto& end = m.runways[p % m.runways.size()];
+        if (onlyMode < 0 || onlyMode == HOLD_SHORT)
+            list.push_back(Context(m, HOLD_SHORT, park.lat, park.lon, park.heading, end.name, end.name));
+        if (onlyMode < 0 || onlyMode == PARKING) {
+            const auto& to = stands[(p + 1) % stands.size()];
+            TaxiContext c = Context(m, PARKING, park.lat, park.lon, park.heading, end.name, to.name.c_str());
+            c.targetLat = to.lat;
+            c.targetLon = to.lon;
+            c.targetHeadingDeg = to.heading;
+            c.targetHeadingValid = to.heading >= 0.0f && to.heading < 360.0f;
+            list.push_back(c);
+        }
+        if (onlyMode < 0 || onlyMode == RUNWAY_EXIT) {
+            double lat, lon;
+            OnCentreLine(end, 400.0, &lat, &lon);
+            list.push_back(Context(m, RUNWAY_EXIT, lat, lon, end.heading, end.name, "RUNWAY_EXIT"));
+        }
+    }
+    return list;
+}
+
+// One trip's time: the fastest of `runs` calls, so that a busy machine's pauses do not
+// count as the builder's.
+double TimeMs(const TaxiContext& c, SearchPlan plan, int runs = 1) {
+    double best = 0.0;
+    for (int k = 0; k < runs; ++k) {
+        TaxiPathResult r;
+        const auto start = std::chrono::steady_clock::now();
+        detail::BuildTaxiPath(c, r, plan);
+        benchmark::DoNotOptimize(r.ok);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (k == 0 || ms < best) best = ms;
+    }
+    return best;
+}
+
+struct Figures {
+    double p95 = 0.0, max = 0.0;
+    std::size_t count = 0;
+};
+
+Figures Summarise(std::vector<double> ms) {
+    Figures f;
+    if (ms.empty()) return f;
+    std::sort(ms.begin(), ms.end());
+    f.count = ms.size();
+    f.p95 = ms[std::min(ms.size() - 1, static_cast<std::size_t>(std::ceil(0.95 * ms.size())) - 1)];
+    f.max = ms.back();
+    return f;
+}
+
+void Report(benchmark::State& state, const char* what, const Figures& shared, const Figures& perPair) {
+    state.counters["p95_ms"] = shared.p95;
+    state.counters["max_ms"] = shared.max;
+    state.counters["pair_p95_ms"] = perPair.p95;
+    state.counters["pair_max_ms"] = perPair.max;
+    std::printf("%s: %zu trips, p95 %.3f ms, max %.3f ms (one search per pair: p95 %.3f ms, max %.3f ms)\n", what,
+                shared.count, shared.p95, shared.max, perPair.p95, perPair.max);
+}
+
+void BM_TaxiPath_RealNetworks(benchmark::State& state) {
+    startHost();
+    const auto& cut = realtaxi::excerpt(kSourceDir);
+    if (cut.path.empty()) {
+        state.SkipWithError("no shared apt.dat");
+        xpsim::stop();
+        return;
+    }
+    std::vector<Parser> models;
+    for (const auto& a : cut.airports) {
+        if (!a.network) continue;
+        models.emplace_back();
+        realtaxi::read(cut, a.ident, &models.back());
+    }
+    std::vector<double> shared, perPair;
+    for (auto _ : state) {
+        shared.clear();
+        perPair.clear();
+        for (const Parser& m : models) {
+            const auto stands = Stands(m);
+            for (const TaxiContext& c : Trips(m, stands)) {
+                shared.push_back(TimeMs(c, SearchPlan::PerStart, 3));
+                perPair.push_back(TimeMs(c, SearchPlan::PerPair));
+            }
+        }
+    }
+    Report(state, "BuildTaxiPath, 54 real networks, every parking and mode", Summarise(shared), Summarise(perPair));
+    xpsim::stop();
+}
+BENCHMARK(BM_TaxiPath_RealNetworks)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The mode that takes longest at a large fallback network, from a spread of parkings.
+void BM_TaxiPath_Fallback(benchmark::State& state, const char* ident) {
+    startHost();
+    const auto& cut = realtaxi::excerpt(kSourceDir);
+    Parser m;
+    if (cut.path.empty() || !realtaxi::read(cut, ident, &m)) {
+        state.SkipWithError("no shared apt.dat");
+        xpsim::stop();
+        return;
+    }
+    Figures worst, worstPair;
+    int worstMode = 0;
+    const auto stands = Stands(m);
+    for (auto _ : state) {
+        for (int mode = HOLD_SHORT; mode <= RUNWAY_EXIT; ++mode) {
+            std::vector<TaxiContext> trips = Trips(m, stands, mode);
+            // Every stand with the builder; one trip in eight with the slow search.
+            std::vector<double> shared, perPair;
+            for (std::size_t k = 0; k < trips.size(); ++k) {
+                shared.push_back(TimeMs(trips[k], SearchPlan::PerStart, 3));
+                if (k % 8 == 0) perPair.push_back(TimeMs(trips[k], SearchPlan::PerPair));
+            }
+            const Figures f = Summarise(shared);
+            if (f.max >= worst.max) {
+                worst = f;
+                worstPair = Summarise(perPair);
+                worstMode = mode;
+            }
+        }
+    }
+    char what[96];
+    std::snprintf(what, sizeof what, "BuildTaxiPath %s (%zu nodes), worst mode %d", ident, m.puntiTaxi.size(),
+                  worstMode);
+    Report(state, what, worst, worstPair);
+    xpsim::stop();
+}
+BENCHMARK_CAPTURE(BM_TaxiPath_Fallback, LEBL, "LEBL")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_TaxiPath_Fallback, KORD, "KORD")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A generated airport of 20,000 nodes: a 200 x 100 grid of taxiways 30 m apart with one
+// runway along its south edge, hold-short lines beside it and parkings along the north edge.
+Parser GeneratedAirport() {
+    Parser m;
+    const int cols = 200, rows = 100;
+    const double lat0 = 45.0, lon0 = 7.0;
+    const double dLat = 30.0 / 111320.0, dLon = 30.0 / (111320.0 * std::cos(lat0 * geo::kDegToRad));
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            Parser::linePoint p;
+            p.index = p.group = r * cols + c;
+            p.lat = lat0 + r * dLat;
+            p.lon = lon0 + c * dLon;
+            p.name = r == 0 ? "RWY" : "T" + std::to_string(r % 26);
+            p.lineType = 1;
+            p.isRunway = r == 0;
+            m.puntiTaxi.push_back(p);
+        }
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            const int i = r * cols + c;
+            if (c + 1 < cols) m.puntiTaxi[i].neighbours.push_back(i + 1), m.puntiTaxi[i + 1].neighbours.push_back(i);
+            if (r + 1 < rows)
+                m.puntiTaxi[i].neighbours.push_back(i + cols), m.puntiTaxi[i + cols].neighbours.push_back(i);
+        }
+    Parser::runway a, b;
+    std::snprintf(a.name, sizeof a.name, "09");
+    std::snprintf(b.name, sizeof b.name, "27");
+    a.lat = b.lat = static_cast<float>(lat0);
+    a.lon = static_cast<float>(lon0);
+    b.lon = static_cast<float>(lon0 + (cols - 1) * dLon);
+    a.heading = 90.0f;
+    b.heading = 270.0f;
+    m.runways = {a, b};
+    for (int c = 0; c < cols; c += 10) m.holdShortPoints.push_back({lat0 + 2 * dLat, lon0 + c * dLon});
+    for (int c = 0; c < cols; c += 4) {
+        Parser::parking p;
+        p.index = static_cast<int>(m.parkings.size());
+        p.name = "P" + std::to_string(c);
+        p.lat = static_cast<float>(lat0 + (rows - 1) * dLat);
+        p.lon = static_cast<float>(lon0 + c * dLon);
+        p.heading = 0.0f;
+        m.parkings.push_back(p);
+    }
+    return m;
+}
+
+void BM_TaxiPath_Generated20k(benchmark::State& state) {
+    const Parser m = GeneratedAirport();
+    const auto& park = m.parkings[m.parkings.size() / 2];
+    std::vector<TaxiContext> trips = {Context(m, HOLD_SHORT, park.lat, park.lon, 180.0f, "09", "09")};
+    TaxiContext toParking = Context(m, PARKING, park.lat, park.lon, 180.0f, "09", m.parkings[3].name.c_str());
+    toParking.targetLat = m.parkings[3].lat;
+    toParking.targetLon = m.parkings[3].lon;
+    trips.push_back(toParking);
+    double lat, lon;
+    OnCentreLine(m.runways[0], 400.0, &lat, &lon);
+    trips.push_back(Context(m, RUNWAY_EXIT, lat, lon, 90.0f, "09", "RUNWAY_EXIT"));
+    std::vector<double> shared, perPair;
+    for (auto _ : state) {
+        shared.clear();
+        for (const TaxiContext& c : trips) shared.push_back(TimeMs(c, SearchPlan::PerStart, 3));
+    }
+    for (const TaxiContext& c : trips) perPair.push_back(TimeMs(c, SearchPlan::PerPair));
+    Report(state, "BuildTaxiPath, generated 20,000-node network, every mode", Summarise(shared), Summarise(perPair));
+}
+BENCHMARK(BM_TaxiPath_Generated20k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,1116 @@
+// The shared taxi path builder: the taxi graph with its edge costs, the start and goal
+// candidates, the shortest-path searches and the choice among the searched paths.
+// TaxiPathPoints.cpp turns the chosen node path into rail points, crossings and text.
+#include "taxi/TaxiPath.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <queue>
+#include <utility>
+
+#include "taxi/TaxiPathGeometry.h"
+
+namespace VK {
+namespace TaxiPath {
+namespace detail {
+
+namespace {
+
+constexpr float kNoCost = std::numeric_limits<float>::max();
+
+bool Empty(const char* text) { return text == nullptr || text[0] == '\0'; }
+
+bool ValidNode(const Parser& airport, int i) { return i >= 0 && i < static_cast<int>(airport.puntiTaxi.size()); }
+
+// A fallback-network node on a painted hold-short line: its kind value is the line type of
+// the linear feature (4 or 54). Nodes of a taxi route network (kind 1) and of its
+// centre-line supplement (kind 0) never carry that mark.
+bool MarksHoldShortLine(const Parser::linePoint& node) { return node.lineType == 4 || node.lineType == 54; }
+
+// Ascending cost, the lower node first among equal costs: the order a stable sort of
+// candidates collected in node order gives. NaN counts as the largest cost.
+bool CandidateBefore(const TaxiNodeCandidate& a, const TaxiNodeCandidate& b) {
+    const float ca = a.cost == a.cost ? a.cost : kNoCost;
+    const float cb = b.cost == b.cost ? b.cost : kNoCost;
+    if (ca != cb) return ca < cb;
+    return a.node < b.node;
+}
+
+void SortAndKeep(std::vector<TaxiNodeCandidate>& list, int maxCount) {
+    const std::size_t keep = static_cast<std::size_t>(std::max(0, maxCount));
+    if (list.size() > keep) {
+        std::partial_sort(list.begin(), list.begin() + static_cast<long>(keep), list.end(), CandidateBefore);
+        list.resize(keep);
+    } else {
+        std::sort(list.begin(), list.end(), CandidateBefore);
+    }
+}
+
+// Distance from each node to the nearest hold-short point, worked out on first use.
+class HoldShortDistances {
+public:
+    explicit HoldShortDistances(const Parser& airport) : airport_(airport), cache_(airport.puntiTaxi.size(), -1.0f) {}
+    bool any() const { return !airport_.holdShortPoints.empty(); }
+    float of(int node) {
+        float& d = cache_[static_cast<std::size_t>(node)];
+        if (d < 0.0f) d = geom::NearestHoldShortM(airport_, airport_.puntiTaxi[node].lat, airport_.puntiTaxi[node].lon);
+        return d;
+    }
+
+private:
+    const Parser& airport_;
+    std::vector<float> cache_;
+};
+
+// The runway ends that count as "another runway" for the assigned runway: every end but
+// the assigned one and its reciprocal, each with its frame and extent.
+class OtherRunways {
+public:
+    OtherRunways(const Parser& airport, const TaxiRunwayRef& rw, const char* runway) {
+        for (std::size_t k = 0; k < airport.runways.size(); ++k) {
+            const Parser::runway& end = airport.runways[k];
+            if (!Empty(runway) && end.name[0] != '\0' &&
+                (std::strcmp(end.name, runway) == 0 || ReciprocalRunwayDesignator(end.name) == runway))
+                continue;
+            const float fallback = end.displacedThreshold > 300.0f ? end.displacedThreshold : rw.lengthM;
+            ends_.push_back(
+                {geom::EndFrame(end.lat, end.lon, end.heading), RunwayExtentM(airport, static_cast<int>(k), fallback)});
+        }
+    }
+    bool contains(double lat, double lon) const {
+        for (const auto& e : ends_) {
+            float along, cross;
+            e.frame.Project(lat, lon, &along, &cross);
+            if (along >= -250.0f && along <= e.extent + 250.0f && std::fabs(cross) <= 80.0f) return true;
+        }
+        return false;
+    }
+
+private:
+    struct End {
+        geom::EndFrame frame;
+        float extent;
+    };
+    std::vector<End> ends_;
+};
+
+geom::EndFrame FrameOf(const TaxiRunwayRef& rw) { return geom::EndFrame(rw.lat, rw.lon, rw.headingDeg); }
+
+// Min-heap of (cost, node) ordered by cost alone.
+struct HeapEntry {
+    float cost;
+    int node;
+};
+struct HeapAfter {
+    bool operator()(const HeapEntry& a, const HeapEntry& b) const { return a.cost > b.cost; }
+};
+using MinHeap = std::priority_queue<HeapEntry, std::vector<HeapEntry>, HeapAfter>;
+
+// ---- edge costs -------------------------------------------------------------------------
+
+class EdgeCoster {
+public:
+    EdgeCoster(const Parser& airport, const TaxiContext* ctx) : airport_(airport), ctx_(ctx) {
+        parkingTerm_ = ctx != nullptr && !airport.parkings.empty() && ctx->mode != RUNWAY_EXIT;
+        if (parkingTerm_) {
+            parkingName_.reserve(airport.puntiTaxi.size());
+            for (const auto& node : airport.puntiTaxi) parkingName_.push_back(IsParkingAreaName(node.name));
+            // Placed parking positions by latitude, for the 68 m test (a position that is
+            // not a number is never within reach).
+            for (const auto& p : airport.parkings)
+                if ((p.lat != 0.0f || p.lon != 0.0f) && std::isfinite(p.lat) && std::isfinite(p.lon))
+                    parkings_.push_back({static_cast<double>(p.lat), static_cast<double>(p.lon)});
+            std::sort(parkings_.begin(), parkings_.end());
+        }
+        traffic_ = ctx != nullptr && ctx->trafficCount > 0 && ctx->traffic != nullptr;
+    }
+
+    float Cost(int a, int b) const {
+        const Parser::linePoint& na = airport_.puntiTaxi[a];
+        const Parser::linePoint& nb = airport_.puntiTaxi[b];
+        float cost = geom::Distance(na.lat, na.lon, nb.lat, nb.lon);
+        if (na.isRunway && nb.isRunway) cost += 600.0f;
+        if (parkingTerm_ && !na.isRunway && !nb.isRunway) {
+            const float p = (parkingName_[a] || parkingName_[b]) ? 210.0f : 0.0f;
+            const double mLat = (na.lat + nb.lat) / 2.0;
+            const double mLon = (na.lon + nb.lon) / 2.0;
+            if (geom::Distance(mLat, mLon, ctx_->lat, ctx_->lon) <= 95.0f ||
+                geom::Distance(mLat, mLon, ctx_->targetLat, ctx_->targetLon) <= 95.0f)
+                cost += 0.25f * p;
+            else if (ParkingNear(na, nb))
+                cost += 95.0f + p;
+            else
+                cost += p;
+        }
+        if (traffic_) cost += TrafficTerm(na, nb);
+        return std::max(cost, 0.5f);
+    }
+
+private:
+    static constexpr float kParkingReach = 68.0f;
+
+    // Some placed parking position within 68 m of the segment a-b.
+    bool ParkingNear(const Parser::linePoint& a, const Parser::linePoint& b) const {
+        // No point more than 68 m north or south of the segment's latitudes can be within
+        // reach; the longitude window uses the smallest cosine the distance can use.
+        const double latMargin = kParkingReach / geom::kMetresPerDegree + 1e-9;
+        const double lo = std::min(a.lat, b.lat) - latMargin;
+        const double hi = std::max(a.lat, b.lat) + latMargin;
+        const double widest = std::min(90.0, std::max(std::fabs(lo), std::fabs(hi)));
+        const double cosWidest = std::cos(widest * geo::kDegToRad);
+        const bool lonWindow = cosWidest > 1e-3;
+        const double lonMargin = lonWindow ? kParkingReach / (geom::kMetresPerDegree * cosWidest) + 1e-9 : 0.0;
+        const double lonLo = std::min(a.lon, b.lon) - lonMargin;
+        const double lonHi = std::max(a.lon, b.lon) + lonMargin;
+        auto it = std::lower_bound(parkings_.begin(), parkings_.end(), std::make_pair(lo, -1e300));
+        for (; it != parkings_.end() && it->first <= hi; ++it) {
+            if (lonWindow && (it->second < lonLo || it->second > lonHi)) continue;
+            if (PointToSegmentMeters(a.lat, a.lon, b.lat, b.lon, it->first, it->second, nullptr) <= kParkingReach)
+                return true;
+        }
+        return false;
+    }
+
+    float TrafficTerm(const Parser::linePoint& a, const Parser::linePoint& b) const {
+        const float bearing = geom::Bearing(a.lat, a.lon, b.lat, b.lon);
+        float sum = 0.0f;
+        for (int k = 0; k < ctx_->trafficCount; ++k) {
+            const TaxiTrafficAircraft& t = ctx_->traffic[k];
+            if (!t.valid || t.ignore || (t.lat == 0.0 && t.lon == 0.0)) continue;
+            if (ctx_->ownTcasSlot != 0 && t.tcasSlot != 0 && t.tcasSlot == ctx_->ownTcasSlot) continue;
+            if (!Empty(ctx_->ownCallsign) && t.callsign[0] != '\0' &&
+                std::strncmp(t.callsign, ctx_->ownCallsign, sizeof t.callsign) == 0 &&
+                std::strlen(ctx_->ownCallsign) < sizeof t.callsign)
+                continue;
+            float along = 0.0f;
+            const float d = PointToSegmentMeters(a.lat, a.lon, b.lat, b.lon, t.lat, t.lon, &along);
+            const bool still = t.speedKt < 1.5f;
+            const float reach = still ? 115.0f : 80.0f;
+            if (!(d <= reach)) continue;
+            const float rel = std::fabs(geom::Normalise(t.headingDeg - bearing));
+            float endValue, middleValue;
+            if (rel >= 135.0f) {
+                endValue = 1800.0f, middleValue = 2250.0f;
+            } else if (rel >= 60.0f) {
+                endValue = 1050.0f, middleValue = 1312.5f;
+            } else if (still) {
+                endValue = 900.0f, middleValue = 1125.0f;
+            } else {
+                endValue = 260.0f, middleValue = 325.0f;
+            }
+            sum += (reach - d) * 4.0f + ((along > 0.15f && along < 0.85f) ? middleValue : endValue) +
+                   (d < 35.0f ? 500.0f : 0.0f);
+        }
+        return std::min(sum, 7000.0f);
+    }
+
+    const Parser& airport_;
+    const TaxiContext* ctx_;
+    bool parkingTerm_ = false;
+    bool traffic_ = false;
+    std::vector<bool> parkingName_;
+    std::vector<std::pair<double, double>> parkings_;
+};
+
+// ---- node scores ------------------------------------------------------------------------
+
+// Scores nodes from one query position (its cosine worked out once).
+class NodeScorer {
+public:
+    NodeScorer(double lat, double lon, bool avoidRunway, bool useHeading, float heading)
+        : lat_(lat),
+          lon_(lon),
+          cosLat_(std::cos(lat * geo::kDegToRad)),
+          avoidRunway_(avoidRunway),
+          useHeading_(useHeading),
+          heading_(heading) {}
+
+    float operator()(const Parser::linePoint& node) const {
+        const double north = (node.lat - lat_) * geom::kMetresPerDegree;
+        const double east = (node.lon - lon_) * geom::kMetresPerDegree * cosLat_;
+        float score = static_cast<float>(std::sqrt(north * north + east * east));
+        if (avoidRunway_ && node.isRunway) score += 250.0f;
+        if (useHeading_) {
+            double bearing = std::atan2(cosLat_ * (node.lon - lon_), node.lat - lat_) * geo::kRadToDeg;
+            if (bearing < 0.0) bearing += 360.0;
+            score += 0.25f * std::fabs(geom::Normalise(static_cast<float>(bearing) - heading_));
+        }
+        return score;
+    }
+
+private:
+    double lat_, lon_, cosLat_;
+    bool avoidRunway_, useHeading_;
+    float heading_;
+};
+
+}  // namespace
+
+// ---- geometry ---------------------------------------------------------------------------
+
+float PointToSegmentMeters(double aLat, double aLon, double bLat, double bLon, double pLat, double pLon,
+                           float* fraction) {
+    const double ref = (aLat + bLat + pLat) / 3.0;
+    double sN, sE, pN, pE;
+    geom::Offset(aLat, aLon, bLat, bLon, ref, &sN, &sE);
+    geom::Offset(aLat, aLon, pLat, pLon, ref, &pN, &pE);
+    const double len2 = sN * sN + sE * sE;
+    double f = 0.0;
+    double d;
+    if (len2 <= 1e-6) {
+        d = std::sqrt(pN * pN + pE * pE);
+    } else {
+        f = std::clamp((pN * sN + pE * sE) / len2, 0.0, 1.0);
+        const double dN = pN - f * sN;
+        const double dE = pE - f * sE;
+        d = std::sqrt(dN * dN + dE * dE);
+    }
+    if (fraction) *fraction = static_cast<float>(f);
+    return static_cast<float>(d);
+}
+
+bool IsParkingAreaName(const std::string& name) {
+    if (name.empty()) return false;
+    std::string upper = name.substr(0, 127);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const char* word : {"GATE", "RAMP", "APRON", "STAND", "PARK"})
+        if (upper.find(word) != std::string::npos) return true;
+    return false;
+}
+
+std::string ReciprocalRunwayDesignator(const char* designator) {
+    if (Empty(designator)) return std::string();
+    const char* p = designator;
+    while (*p == ' ') ++p;
+    long n = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) n = std::min(n * 10 + (*p - '0'), 1000000L);
+    if (n <= 0) return designator;
+    long r = (n + 18) % 36;
+    if (r == 0) r = 36;
+    char out[24];
+    const char* side = std::strpbrk(designator, "LRC");
+    if (side == nullptr)
+        std::snprintf(out, sizeof out, "%02ld", r);
+    else
+        std::snprintf(out, sizeof out, "%02ld%c", r, *side == 'L' ? 'R' : *side == 'R' ? 'L' : 'C');
+    return out;
+}
+
+void RunwayFrame(const TaxiRunwayRef& rw, double lat, double lon, float* along, float* cross) {
+    FrameOf(rw).Project(lat, lon, along, cross);
+}
+
+float RunwayExtentM(const Parser& airport, int endIndex, float fallback) {
+    const int other = endIndex ^ 1;
+    if (endIndex < 0 || other >= static_cast<int>(airport.runways.size())) return fallback;
+    const Parser::runway& a = airport.runways[endIndex];
+    const Parser::runway& b = airport.runways[other];
+    const float length = geom::Distance(a.lat, a.lon, b.lat, b.lon);
+    return std::isfinite(length) ? length : fallback;
+}
+
+TaxiRunwayRef FindAssignedRunway(const Parser& airport, const char* runway) {
+    TaxiRunwayRef rw;
+    if (Empty(runway)) return rw;
+    for (std::size_t k = 0; k < airport.runways.size(); ++k) {
+        const Parser::runway& end = airport.runways[k];
+        if (std::strncmp(end.name, runway, sizeof end.name) != 0 || std::strlen(runway) >= sizeof end.name) continue;
+        rw.found = true;
+        rw.lat = end.lat;
+        rw.lon = end.lon;
+        rw.headingDeg = end.heading;
+        rw.endIndex = static_cast<int>(k);
+        rw.lengthM =
+            RunwayExtentM(airport, rw.endIndex, end.displacedThreshold > 300.0f ? end.displacedThreshold : 4000.0f);
+        break;
+    }
+    return rw;
+}
+
+// ---- taxi graph -------------------------------------------------------------------------
+
+TaxiGraph BuildTaxiGraph(const Parser& airport, const TaxiContext* ctx) {
+    const auto& nodes = airport.puntiTaxi;
+    const int n = static_cast<int>(nodes.size());
+    const bool reverse = ctx != nullptr && ctx->allowOneWayReverse;
+    const EdgeCoster coster(airport, ctx);
+
+    struct Raw {
+        int from;
+        TaxiEdge edge;
+    };
+    std::vector<Raw> raw;
+    raw.reserve(airport.taxiEdges.size() * 2 + static_cast<std::size_t>(n) * 4);
+    const auto add = [&](int from, int to) { raw.push_back({from, {to, coster.Cost(from, to)}}); };
+    const auto inRange = [n](int i) { return i >= 0 && i < n; };
+
+    for (const Parser::taxiRouteEdge& e : airport.taxiEdges) {
+        const auto from = airport.nodeIdToIndex.find(e.fromId);
+        const auto to = airport.nodeIdToIndex.find(e.toId);
+        if (from == airport.nodeIdToIndex.end() || to == airport.nodeIdToIndex.end()) continue;
+        const int f = from->second, t = to->second;
+        if (!inRange(f) || !inRange(t) || f == t) continue;
+        add(f, t);
+        if (e.twoWay || reverse) add(t, f);
+    }
+    for (int i = 0; i < n; ++i) {
+        if (i + 1 < n && nodes[i + 1].group == nodes[i].group) {
+            add(i, i + 1);
+            add(i + 1, i);
+        }
+        for (int k : nodes[i].neighbours)
+            if (inRange(k) && k != i) add(i, k);
+        if (reverse)
+            for (int k : nodes[i].incoming)
+                if (inRange(k) && k != i) add(i, k);
+    }
+
+    // Edges by from-node, each node's in the order added (a stable counting sort). A later
+    // edge for a pair already linked is dropped: it has the same cost (the cost depends
+    // only on the pair), so no search could ever relax through it.
+    std::vector<int> start(static_cast<std::size_t>(n) + 1, 0);
+    for (const Raw& r : raw) ++start[static_cast<std::size_t>(r.from) + 1];
+    for (int i = 0; i < n; ++i) start[i + 1] += start[i];
+    std::vector<TaxiEdge> sorted(raw.size());
+    std::vector<int> fill(start.begin(), start.end() - 1);
+    for (const Raw& r : raw) sorted[static_cast<std::size_t>(fill[r.from]++)] = r.edge;
+
+    TaxiGraph graph;
+    graph.first.assign(static_cast<std::size_t>(n) + 1, 0);
+    graph.edges.reserve(sorted.size());
+    std::vector<int> seenFrom(static_cast<std::size_t>(n), -1);
+    for (int i = 0; i < n; ++i) {
+        graph.first[i] = static_cast<int>(graph.edges.size());
+        for (int k = start[i]; k < start[i + 1]; ++k) {
+            const TaxiEdge& e = sorted[static_cast<std::size_t>(k)];
+            if (seenFrom[e.to] == i) continue;
+            seenFrom[e.to] = i;
+            graph.edges.push_back(e);
+        }
+    }
+    graph.first[n] = static_cast<int>(graph.edges.size());
+    return graph;
+}
+
+// ---- candidates -------------------------------------------------------------------------
+
+int NearestTaxiNode(const Parser& airport, double lat, double lon, bool avoidRunway, bool useHeading, float heading) {
+    const NodeScorer scoreOf(lat, lon, avoidRunway, useHeading, heading);
+    int best = -1;
+    float bestScore = 0.0f;
+    for (int i = 0; i < static_cast<int>(airport.puntiTaxi.size()); ++i) {
+        const float score = scoreOf(airport.puntiTaxi[i]);
+        if (best < 0 || score < bestScore) {
+            best = i;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+std::vector<TaxiNodeCandidate> CollectNodeCandidates(const Parser& airport, const TaxiGraph& graph, bool avoidRunway,
+                                                     bool useHeading, bool requireEdges, double lat, double lon,
+                                                     float heading, int maxCount) {
+    std::vector<TaxiNodeCandidate> list;
+    const int n = std::min(static_cast<int>(airport.puntiTaxi.size()), graph.nodeCount());
+    list.reserve(static_cast<std::size_t>(n));
+    const NodeScorer scoreOf(lat, lon, avoidRunway, useHeading, heading);
+    for (int i = 0; i < n; ++i) {
+        if (requireEdges && !graph.hasEdges(i)) continue;
+        TaxiNodeCandidate c;
+        c.node = i;
+        c.cost = scoreOf(airport.puntiTaxi[i]);
+        list.push_back(c);
+    }
+    SortAndKeep(list, maxCount);
+    return list;
+}
+
+bool FindRunwayEntryNeighbour(const Parser& airport, const TaxiGraph& graph, const TaxiRunwayRef& rw, int node,
+                              float lowerAlong, int* entry, float* along, float* distance) {
+    if (!rw.found || !ValidNode(airport, node) || node >= graph.nodeCount()) return false;
+    const geom::EndFrame frame = FrameOf(rw);
+    const Parser::linePoint& from = airport.puntiTaxi[node];
+    int best = -1;
+    float bestAlong = 0.0f, bestDistance = 0.0f;
+    for (int k = graph.first[node]; k < graph.first[node + 1]; ++k) {
+        const int h = graph.edges[k].to;
+        if (!ValidNode(airport, h) || !airport.puntiTaxi[h].isRunway) continue;
+        const Parser::linePoint& to = airport.puntiTaxi[h];
+        float w, cross;
+        frame.Project(to.lat, to.lon, &w, &cross);
+        if (std::fabs(cross) > 45.0f || w < lowerAlong || w > rw.lengthM + 250.0f) continue;
+        const float d = geom::Distance(from.lat, from.lon, to.lat, to.lon);
+        if (d > 320.0f) continue;
+        if (best < 0 || d < bestDistance) {
+            best = h;
+            bestAlong = w;
+            bestDistance = d;
+        }
+    }
+    if (best < 0) return false;
+    if (entry) *entry = best;
+    if (along) *along = bestAlong;
+    if (distance) *distance = bestDistance;
+    return true;
+}
+
+std::vector<TaxiNodeCandidate> CollectHoldShortGoals(const Parser& airport, const TaxiGraph& graph,
+                                                     const TaxiRunwayRef& rw, int maxCount) {
+    std::vector<TaxiNodeCandidate> goals;
+    if (!rw.found) return goals;
+    const int n = std::min(static_cast<int>(airport.puntiTaxi.size()), graph.nodeCount());
+    const geom::EndFrame frame = FrameOf(rw);
+    const auto inBody = [&](float along, float cross) {
+        return along >= -90.0f && along <= rw.lengthM + 120.0f && std::fabs(cross) <= 38.0f;
+    };
+    HoldShortDistances nearestHold(airport);
+    std::vector<float> best(static_cast<std::size_t>(n), kNoCost);
+    std::vector<int> goalOf(static_cast<std::size_t>(n), -1);
+    const auto offer = [&](int node, float cost, float along) {
+        if (!(cost < best[node])) return;
+        best[node] = cost;
+        if (goalOf[node] >= 0) {
+            goals[goalOf[node]].cost = cost;
+            goals[goalOf[node]].alongM = along;
+        } else {
+            goalOf[node] = static_cast<int>(goals.size());
+            goals.push_back({node, cost, false, along, -1});
+        }
+    };
+
+    for (const Parser::holdShortPoint& h : airport.holdShortPoints) {
+        float ha, hc;
+        frame.Project(h.lat, h.lon, &ha, &hc);
+        if (!(ha >= -180.0f && ha <= 160.0f && std::fabs(hc) <= 240.0f)) continue;
+        for (const TaxiNodeCandidate& c :
+             CollectNodeCandidates(airport, graph, true, false, true, h.lat, h.lon, 0.0f, 18)) {
+            const int t = c.node;
+            if (t < 0 || t >= n) continue;
+            const Parser::linePoint& node = airport.puntiTaxi[t];
+            float g, cross;
+            frame.Project(node.lat, node.lon, &g, &cross);
+            const float x = std::fabs(cross);
+            if (g < -240.0f || g > 190.0f || x > 270.0f) continue;
+            const float r = geom::Distance(node.lat, node.lon, h.lat, h.lon);
+            if (r > 125.0f) continue;
+            const float s = nearestHold.of(t);
+            if (!MarksHoldShortLine(node) && s > 38.0f && r > 70.0f) continue;
+            if (!graph.hasEdges(t) || node.isRunway || inBody(g, cross)) continue;
+            offer(t, 0.2f * x + r + 0.35f * std::fabs(g) + s, g);
+        }
+    }
+
+    if (goals.empty()) {
+        for (int i = 0; i < n; ++i) {
+            const Parser::linePoint& node = airport.puntiTaxi[i];
+            if (!graph.hasEdges(i) || node.isRunway) continue;
+            float u, cross;
+            frame.Project(node.lat, node.lon, &u, &cross);
+            const float v = std::fabs(cross);
+            if (inBody(u, cross) || u < -220.0f || u > 180.0f || v < 28.0f || v > 240.0f) continue;
+            int e;
+            float w, g;
+            if (!FindRunwayEntryNeighbour(airport, graph, rw, i, -300.0f, &e, &w, &g)) continue;
+            if (w < -160.0f || w > 190.0f) continue;
+            const float j = nearestHold.any() ? 1.25f * nearestHold.of(i) : 35.0f;
+            offer(i, 0.55f * std::fabs(w) + 0.45f * g + 0.45f * v + j, w);
+        }
+    }
+    SortAndKeep(goals, maxCount);
+    return goals;
+}
+
+std::vector<TaxiNodeCandidate> CollectRunwayExitCandidates(const Parser& airport, const TaxiGraph& graph,
+                                                           const TaxiRunwayRef& rw, const char* runway,
+                                                           float minAlong) {
+    std::vector<TaxiNodeCandidate> list;
+    if (!rw.found) return list;
+    const int n = std::min(static_cast<int>(airport.puntiTaxi.size()), graph.nodeCount());
+    const auto& nodes = airport.puntiTaxi;
+    const geom::EndFrame frame = FrameOf(rw);
+    std::vector<float> along(static_cast<std::size_t>(n)), cross(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) frame.Project(nodes[i].lat, nodes[i].lon, &along[i], &cross[i]);
+    const OtherRunways others(airport, rw, runway);
+    std::vector<signed char> onOther(static_cast<std::size_t>(n), -1);
+    const auto isOnOther = [&](int i) {
+        if (onOther[i] < 0) onOther[i] = others.contains(nodes[i].lat, nodes[i].lon) ? 1 : 0;
+        return onOther[i] == 1;
+    };
+    std::vector<float> best(static_cast<std::size_t>(n), kNoCost);
+    std::vector<int> candidateOf(static_cast<std::size_t>(n), -1);
+
+    // Step 1: a bounded search from each runway node ahead of minAlong.
+    std::vector<float> dist(static_cast<std::size_t>(n), kNoCost);
+    std::vector<int> touched;
+    for (int i = 0; i < n; ++i) {
+        if (!nodes[i].isRunway || !graph.hasEdges(i)) continue;
+        const float h = along[i];
+        if (!(h >= minAlong - 70.0f && h <= rw.lengthM + 350.0f && std::fabs(cross[i]) <= 55.0f)) continue;
+        for (int t : touched) dist[t] = kNoCost;
+        touched.clear();
+        MinHeap heap;
+        dist[i] = 0.0f;
+        touched.push_back(i);
+        heap.push({0.0f, i});
+        while (!heap.empty()) {
+            const HeapEntry top = heap.top();
+            heap.pop();
+            const int t = top.node;
+            if (top.cost != dist[t] || top.cost > 520.0f) continue;
+            if (t != i && !nodes[t].isRunway) {
+                const float a = along[t];
+                const float x = std::fabs(cross[t]);
+                if (a >= h - 45.0f && a <= h + 430.0f && x >= 25.0f && x <= 220.0f && !isOnOther(t)) {
+                    const float dev = std::fabs(geom::Normalise(
+                        geom::Bearing(nodes[i].lat, nodes[i].lon, nodes[t].lat, nodes[t].lon) - rw.headingDeg));
+                    if (dev <= 140.0f) {
+                        const float j = 0.45f * dist[t] + h + 0.75f * x + 0.8f * dev;
+                        if (j < best[t]) {
+                            best[t] = j;
+                            if (candidateOf[t] >= 0) {
+                                TaxiNodeCandidate& c = list[candidateOf[t]];
+                                c.cost = j;
+                                c.runwayNode = i;
+                                c.alongM = h;
+                            } else {
+                                candidateOf[t] = static_cast<int>(list.size());
+                                list.push_back({t, j, true, h, i});
+                            }
+                        }
+                    }
+                }
+            }
+            for (int k = graph.first[t]; k < graph.first[t + 1]; ++k) {
+                const int w = graph.edges[k].to;
+                if (w < 0 || w >= n) continue;
+                if (along[w] < h - 90.0f || along[w] > h + 520.0f || std::fabs(cross[w]) > 340.0f) continue;
+                const float d = dist[t] + graph.edges[k].cost;
+                if (d <= 520.0f && d < dist[w]) {
+                    if (dist[w] == kNoCost) touched.push_back(w);
+                    dist[w] = d;
+                    heap.push({d, w});
+                }
+            }
+        }
+    }
+
+    // Step 2: taxi nodes beside the runway ahead, close to a hold-short line. Without any
+    // hold-short line every node beside the runway may serve (no node can mark one).
+    if (list.empty()) {
+        HoldShortDistances nearestHold(airport);
+        for (int j = 0; j < n; ++j) {
+            if (!graph.hasEdges(j) || nodes[j].isRunway || isOnOther(j)) continue;
+            bool none = true;
+            float u = 0.0f;
+            if (nearestHold.any()) {
+                none = false;
+                u = nearestHold.of(j);
+                if (!MarksHoldShortLine(nodes[j]) && u > 18.0f) continue;
+            }
+            const float v = along[j];
+            const float x = std::fabs(cross[j]);
+            if (!(v >= minAlong && v <= rw.lengthM + 350.0f && x >= 25.0f && x <= 170.0f)) continue;
+            const float score = 0.65f * x + v + (none ? 25.0f : 2.0f * u);
+            if (score < best[j]) {
+                best[j] = score;
+                list.push_back({j, score, true, v, -1});
+            }
+        }
+    }
+    SortAndKeep(list, 72);
+    return list;
+}
+
+bool IsOnOtherRunway(const Parser& airport, const TaxiRunwayRef& rw, const char* runway, double lat, double lon) {
+    return OtherRunways(airport, rw, runway).contains(lat, lon);
+}
+
+// ---- searches -----------------------------------------------------------------------------
+
+namespace {
+
+// Builds the node path from goal back to start; false when the chain does not lead there.
+bool ChainTo(const std::vector<int>& prev, int start, int goal, std::vector<int>* path) {
+    std::vector<int> chain;
+    for (int at = goal; at >= 0 && chain.size() <= prev.size(); at = prev[at]) chain.push_back(at);
+    std::reverse(chain.begin(), chain.end());
+    if (chain.empty() || chain.front() != start || chain.back() != goal) return false;
+    if (path) *path = std::move(chain);
+    return true;
+}
+
+// One search from a start node, kept for reading several goals' paths. It stops when every
+// goal has left the queue, when the queue runs empty, or when stopAt says of the cost about
+// to leave the queue that no goal still waiting can beat the caller's best.
+struct SearchFromStart {
+    std::vector<float> dist;
+    std::vector<int> prev;
+    std::vector<unsigned char> settled;
+    // With a forbidden set: the settled node's path passes a forbidden node.
+    std::vector<unsigned char> tainted;
+    // The queue (a binary min-heap ordered by cost alone), its storage kept between searches.
+    std::vector<HeapEntry> heap;
+
+    // stopAt(cost) says when the search may stop before every goal has settled.
+    template <typename StopAt>
+    void Run(const TaxiGraph& graph, int start, const std::vector<unsigned char>& isGoal, int goalCount,
+             const std::vector<bool>* forbidden, StopAt stopAt) {
+        const int n = graph.nodeCount();
+        dist.assign(static_cast<std::size_t>(n), kNoCost);
+        prev.assign(static_cast<std::size_t>(n), -1);
+        settled.assign(static_cast<std::size_t>(n), 0);
+        tainted.assign(static_cast<std::size_t>(n), 0);
+        heap.clear();
+        dist[start] = 0.0f;
+        heap.push_back({0.0f, start});
+        int left = goalCount;
+        while (!heap.empty() && left > 0) {
+            const HeapEntry top = heap.front();
+            if (stopAt(top.cost)) break;
+            std::pop_heap(heap.begin(), heap.end(), HeapAfter());
+            heap.pop_back();
+            const int u = top.node;
+            if (top.cost != dist[u]) continue;
+            settled[u] = 1;
+            // A path's predecessors settle before it, so their marks are final here.
+            if (forbidden) tainted[u] = (*forbidden)[u] || (prev[u] >= 0 && tainted[prev[u]]);
+            if (isGoal[u] && --left == 0) break;
+            for (int k = graph.first[u]; k < graph.first[u + 1]; ++k) {
+                const TaxiEdge& e = graph.edges[k];
+                const float d = dist[u] + e.cost;
+                if (d < dist[e.to]) {
+                    dist[e.to] = d;
+                    prev[e.to] = u;
+                    heap.push_back({d, e.to});
+                    std::push_heap(heap.begin(), heap.end(), HeapAfter());
+                }
+            }
+        }
+    }
+};
+
+}  // namespace
+
+bool ShortestTaxiPath(const TaxiGraph& graph, int start, int goal, std::vector<int>* path, float* cost) {
+    if (cost) *cost = kNoCost;
+    if (path) path->clear();
+    const int n = graph.nodeCount();
+    if (start < 0 || start >= n || goal < 0 || goal >= n) return false;
+    // The search ends when the goal leaves the queue.
+    std::vector<unsigned char> isGoal(static_cast<std::size_t>(n), 0);
+    isGoal[goal] = 1;
+    SearchFromStart search;
+    search.Run(graph, start, isGoal, 1, nullptr, [](float) { return false; });
+    if (!search.settled[goal] || !ChainTo(search.prev, start, goal, path)) return false;
+    if (cost) *cost = search.dist[goal];
+    return true;
+}
+
+// ---- the builder --------------------------------------------------------------------------
+
+namespace {
+
+const char* kErrMissingAirport = "missing airport";
+const char* kErrNoNodes = "airport has no taxi nodes";
+const char* kErrExitNoRunway = "runway-exit path missing assigned runway";
+const char* kErrExitOffRunway = "runway-exit path requested off runway";
+const char* kErrNoExit = "no forward runway exit candidate";
+const char* kErrExitNoNodes = "runway-exit path has no graph nodes";
+const char* kErrParkingFar = "parking target too far from taxi graph";
+const char* kErrNoHoldShort = "no departure hold-short candidate";
+const char* kErrNoStartGoal = "no start or goal node";
+const char* kErrNoPath = "no graph path from candidate nodes";
+const char* kErrFewPoints = "path has fewer than two rail points";
+
+bool Fail(TaxiPathResult& result, const char* text) {
+    result.ok = false;
+    result.error = text;
+    return false;
+}
+
+// The exits ahead of an aircraft at along a: first from max(180, a + 60), then from
+// max(120, a + 25).
+std::vector<TaxiNodeCandidate> ExitsAhead(const Parser& airport, const TaxiGraph& graph, const TaxiRunwayRef& rw,
+                                          const char* runway, float a) {
+    auto exits = CollectRunwayExitCandidates(airport, graph, rw, runway, std::max(180.0f, a + 60.0f));
+    if (exits.empty()) exits = CollectRunwayExitCandidates(airport, graph, rw, runway, std::max(120.0f, a + 25.0f));
+    return exits;
+}
+
+// Score of a found path in the parking mode's turn rule: sharp turns cost extra.
+float TurnPenalty(const Parser& airport, const std::vector<int>& path) {
+    float add = 0.0f;
+    const auto& nodes = airport.puntiTaxi;
+    for (std::size_t k = 2; k < path.size(); ++k) {
+        const auto& a = nodes[path[k - 2]];
+        const auto& b = nodes[path[k - 1]];
+        const auto& c = nodes[path[k]];
+        const float dev = std::fabs(
+            geom::Normalise(geom::Bearing(a.lat, a.lon, b.lat, b.lon) - geom::Bearing(b.lat, b.lon, c.lat, c.lon)));
+        if (dev <= 105.0f) continue;
+        const float factor =
+            (geom::Distance(a.lat, a.lon, b.lat, b.lon) < 35.0f && geom::Distance(b.lat, b.lon, c.lat, c.lon) < 35.0f)
+                ? 2.0f
+                : 1.0f;
+        add += dev <= 140.0f ? (dev - 105.0f) * 10.0f * factor : ((dev - 140.0f) * 45.0f + 900.0f) * factor;
+    }
+    return add;
+}
+
+// The exit shape test of an arrival that starts on the runway: the route must leave the
+// runway forwards and away from the centre line. Adds to score; true for a good path.
+bool ExitShape(const Parser& airport, const geom::EndFrame& frame, float runwayHeading, const std::vector<int>& path,
+               float* score) {
+    const auto& nodes = airport.puntiTaxi;
+    const int s = path.empty() ? -1 : path.front();
+    float as = 0.0f, cs = 0.0f;
+    if (ValidNode(airport, s)) frame.Project(nodes[s].lat, nodes[s].lon, &as, &cs);
+    int t = -1;
+    if (path.size() >= 2 && ValidNode(airport, s) && as >= 0.0f) {
+        for (std::size_t k = 1; k < path.size(); ++k) {
+            const int c = path[k];
+            if (ValidNode(airport, c) &&
+                geom::Distance(nodes[s].lat, nodes[s].lon, nodes[c].lat, nodes[c].lon) >= 8.0f) {
+                t = c;
+                break;
+            }
+        }
+    }
+    if (t < 0) {
+        *score += 540.0f + 100000.0f;
+        return false;
+    }
+    float at, ct;
+    frame.Project(nodes[t].lat, nodes[t].lon, &at, &ct);
+    const float dev = std::fabs(
+        geom::Normalise(geom::Bearing(nodes[s].lat, nodes[s].lon, nodes[t].lat, nodes[t].lon) - runwayHeading));
+    if (dev > 95.0f || std::fabs(ct) < std::fabs(cs) - 25.0f || at < as - 15.0f) {
+        *score += 3.0f * dev + 100000.0f;
+        return false;
+    }
+    *score += 3.0f * dev;
+    return true;
+}
+
+// The choice among the searched paths (step by step as the pairs come).
+struct Choice {
+    bool have = false;
+    bool good = false;  // exit shape: a good path has been chosen
+    float score = 0.0f;
+    std::vector<int> path;
+    std::size_t start = 0;
+};
+
+// Runs the searches of every start-goal pair and keeps the best path.
+class PairSearch {
+public:
+    PairSearch(const TaxiContext& ctx, const TaxiGraph& graph, const TaxiRunwayRef& rw,
+               const std::vector<TaxiNodeCandidate>& starts, const std::vector<TaxiNodeCandidate>& goals)
+        : airport_(*ctx.airport), graph_(graph), rw_(rw), starts_(starts), goals_(goals) {
+        rejectBody_ = ctx.mode == HOLD_SHORT && rw.found;
+        turns_ = ctx.mode == PARKING;
+        exitShape_ = ctx.mode == PARKING && rw.found && !starts.empty() && starts.front().isExit;
+        frame_ = FrameOf(rw);
+        if (rejectBody_) {
+            const auto& nodes = airport_.puntiTaxi;
+            forbidden_.resize(nodes.size());
+            for (std::size_t i = 0; i < nodes.size(); ++i) {
+                float along, cross;
+                frame_.Project(nodes[i].lat, nodes[i].lon, &along, &cross);
+                forbidden_[i] =
+                    nodes[i].isRunway || (along >= -90.0f && along <= rw.lengthM + 120.0f && std::fabs(cross) <= 38.0f);
+            }
+        }
+    }
+
+    Choice Run(SearchPlan plan) {
+        if (plan == SearchPlan::PerPair) {
+            std::vector<int> path;
+            float cost;
+            for (std::size_t s = 0; s < starts_.size(); ++s)
+                for (std::size_t g = 0; g < goals_.size(); ++g)
+                    if (ShortestTaxiPath(graph_, starts_[s].node, goals_[g].node, &path, &cost))
+                        Consider(s, g, path, cost);
+            return choice_;
+        }
+
+        // One search per start: every goal's path is read from it. A pair whose score
+        // cannot fall below the best one (all costs are added, none negative) is not
+        // looked at, and a search stops once no goal left can beat the best.
+        // In the departure mode a path is rejected when it passes a forbidden node (a
+        // runway node or the assigned runway's body), so only goals joined to the start
+        // by forbidden-free edges can be chosen: the search waits for those goals only.
+        const int n = graph_.nodeCount();
+        std::vector<int> region;
+        if (rejectBody_) region = FreeRegions();
+        float minGoal = kNoCost;
+        for (const auto& g : goals_) minGoal = std::min(minGoal, g.cost);
+        SearchFromStart search;
+        std::vector<unsigned char> isGoal(static_cast<std::size_t>(n), 0);
+        std::vector<int> path;
+        for (std::size_t s = 0; s < starts_.size(); ++s) {
+            const int start = starts_[s].node;
+            if (start < 0 || start >= n) continue;
+            const float base = starts_[s].cost + minGoal;
+            if (Bounded() && base + 0.0f + 0.5f >= choice_.score) continue;
+            // Every path from a forbidden start is rejected.
+            if (rejectBody_ && forbidden_[start]) continue;
+            std::fill(isGoal.begin(), isGoal.end(), 0);
+            int goalCount = 0;
+            for (const auto& g : goals_) {
+                if (g.node < 0 || g.node >= n || isGoal[g.node]) continue;
+                if (rejectBody_ && (forbidden_[g.node] || region[g.node] != region[start])) continue;
+                isGoal[g.node] = 1;
+                ++goalCount;
+            }
+            if (goalCount == 0) continue;
+            const bool bounded = Bounded();
+            const float best = choice_.score;
+            search.Run(graph_, start, isGoal, goalCount, rejectBody_ ? &forbidden_ : nullptr,
+                       [&](float cost) { return bounded && base + cost + 0.5f >= best; });
+            for (std::size_t g = 0; g < goals_.size(); ++g) {
+                const int goal = goals_[g].node;
+                if (goal < 0 || goal >= n || !isGoal[goal] || !search.settled[goal]) continue;
+                if (rejectBody_ && search.tainted[goal]) continue;
+                const float cost = search.dist[goal];
+                if (Bounded() && starts_[s].cost + goals_[g].cost + cost + 0.5f >= choice_.score) continue;
+                if (!ChainTo(search.prev, start, goal, &path)) continue;
+                Consider(s, g, path, cost);
+            }
+        }
+        return choice_;
+    }
+
+private:
+    // Regions of the graph without its forbidden nodes, edges taken both ways: a path that
+    // avoids every forbidden node stays inside one region. Forbidden nodes get -1.
+    std::vector<int> FreeRegions() const {
+        const int n = graph_.nodeCount();
+        std::vector<int> parent(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) parent[i] = i;
+        const auto root = [&](int i) {
+            while (parent[i] != i) i = parent[i] = parent[parent[i]];
+            return i;
+        };
+        for (int u = 0; u < n; ++u) {
+            if (forbidden_[u]) continue;
+            for (int k = graph_.first[u]; k < graph_.first[u + 1]; ++k) {
+                const int v = graph_.edges[k].to;
+                if (!forbidden_[v]) parent[root(u)] = root(v);
+            }
+        }
+        std::vector<int> region(static_cast<std::size_t>(n), -1);
+        for (int i = 0; i < n; ++i)
+            if (!forbidden_[i]) region[i] = root(i);
+        return region;
+    }
+
+    // A bound on the score holds once a path is chosen, except while the exit shape test
+    // still lets the first good path replace a bad one whatever its score.
+    bool Bounded() const { return choice_.have && (!exitShape_ || choice_.good); }
+
+    void Consider(std::size_t s, std::size_t g, const std::vector<int>& path, float cost) {
+        float score = starts_[s].cost + goals_[g].cost + cost + 0.5f * static_cast<float>(path.size());
+        // The mode's terms only add: a path already no better than the best cannot win.
+        if (Bounded() && score >= choice_.score) return;
+        if (rejectBody_)
+            for (int i : path)
+                if (forbidden_[i]) return;
+        if (turns_ && path.size() >= 3) score += TurnPenalty(airport_, path);
+        if (exitShape_) {
+            const bool good = ExitShape(airport_, frame_, rw_.headingDeg, path, &score);
+            if (choice_.good && !good) return;
+            if (good && !choice_.good) {
+                Take(s, path, score, true);
+                return;
+            }
+        }
+        if (!choice_.have || score < choice_.score) Take(s, path, score, choice_.good);
+    }
+
+    void Take(std::size_t s, const std::vector<int>& path, float score, bool good) {
+        choice_.have = true;
+        choice_.good = good;
+        choice_.score = score;
+        choice_.path = path;
+        choice_.start = s;
+    }
+
+    const Parser& airport_;
+    const TaxiGraph& graph_;
+    const TaxiRunwayRef& rw_;
+    const std::vector<TaxiNodeCandidate>& starts_;
+    const std::vector<TaxiNodeCandidate>& goals_;
+    geom::EndFrame frame_;
+    bool rejectBody_ = false, turns_ = false, exitShape_ = false;
+    std::vector<bool> forbidden_;
+    Choice choice_;
+};
+
+bool Finish(const TaxiContext& ctx, TaxiPathResult& result) {
+    FinalizeTaxiPathResult(ctx, result);
+    result.ok = result.rail.size() > 3;
+    if (!result.ok) return Fail(result, kErrFewPoints);
+    result.error.clear();
+    return true;
+}
+
+bool BuildRunwayExitRoute(const TaxiContext& ctx, const TaxiGraph& graph, const TaxiRunwayRef& rw,
+                          const std::vector<TaxiNodeCandidate>& exits, TaxiPathResult& result) {
+    const Parser& airport = *ctx.airport;
+    const int n = graph.nodeCount();
+    std::vector<int> chosen, fallback, path;
+    const TaxiNodeCandidate* chosenExit = nullptr;
+    const TaxiNodeCandidate* fallbackExit = nullptr;
+    for (const TaxiNodeCandidate& c : exits) {
+        if (c.node < 0 || c.node >= n) continue;
+        if (c.runwayNode >= 0 && c.runwayNode < n) {
+            if (!ShortestTaxiPath(graph, c.runwayNode, c.node, &path, nullptr)) continue;
+        } else {
+            path.assign(1, c.node);
+        }
+        if (path.empty()) continue;
+        if (fallbackExit == nullptr) {
+            fallback = path;
+            fallbackExit = &c;
+        }
+        std::vector<int> extended = path;
+        if (ExtendExitBeyondRunway(airport, graph, rw, extended)) {
+            chosen = std::move(extended);
+            chosenExit = &c;
+            break;
+        }
+    }
+    if (chosenExit == nullptr) {
+        if (fallbackExit == nullptr) return Fail(result, kErrExitNoNodes);
+        chosen = std::move(fallback);
+        chosenExit = fallbackExit;
+    }
+    BuildRailPoints(ctx, chosen, result, *chosenExit);
+    return Finish(ctx, result);
+}
+
+}  // namespace
+
+bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan plan) {
+    result = TaxiPathResult();
+    if (ctx.airport == nullptr) return Fail(result, kErrMissingAirport);
+    const Parser& airport = *ctx.airport;
+    if (airport.puntiTaxi.empty()) return Fail(result, kErrNoNodes);
+
+    const TaxiGraph graph = BuildTaxiGraph(airport, &ctx);
+    const TaxiRunwayRef rw = FindAssignedRunway(airport, ctx.runway);
+    float a = 0.0f, c = 0.0f;
+    if (rw.found) {
+        RunwayFrame(rw, ctx.lat, ctx.lon, &a, &c);
+        c = std::fabs(c);
+    }
+    const bool alongRunway = rw.found && a >= -120.0f && a <= rw.lengthM + 350.0f;
+
+    if (ctx.mode == RUNWAY_EXIT) {
+        if (!rw.found) return Fail(result, kErrExitNoRunway);
+        if (!alongRunway || !(c <= 70.0f)) return Fail(result, kErrExitOffRunway);
+        const auto exits = ExitsAhead(airport, graph, rw, ctx.runway, a);
+        if (exits.empty()) return Fail(result, kErrNoExit);
+        return BuildRunwayExitRoute(ctx, graph, rw, exits, result);
+    }
+
+    std::vector<TaxiNodeCandidate> starts;
+    if (ctx.mode == PARKING && alongRunway && c <= 42.0f) {
+        starts = ExitsAhead(airport, graph, rw, ctx.runway, a);
+        if (starts.empty())
+            starts = CollectNodeCandidates(airport, graph, false, true, true, ctx.lat, ctx.lon, ctx.headingDeg, 48);
+    } else {
+        starts = CollectNodeCandidates(airport, graph, ctx.mode == HOLD_SHORT, true, true, ctx.lat, ctx.lon,
+                                       ctx.headingDeg, 48);
+    }
+
+    bool runwayTarget = false;
+    if (ctx.mode == HOLD_SHORT && rw.found) {
+        const bool noLabel = Empty(ctx.targetLabel);
+        runwayTarget = (noLabel && geom::Distance(ctx.targetLat, ctx.targetLon, rw.lat, rw.lon) <= 120.0f) ||
+                       (!noLabel && (std::strcmp(ctx.targetLabel, ctx.runway) == 0 ||
+                                     ReciprocalRunwayDesignator(ctx.targetLabel) == ctx.runway));
+    }
+    std::vector<TaxiNodeCandidate> goals;
+    if (runwayTarget)
+        goals = CollectHoldShortGoals(airport, graph, rw, 24);
+    else
+        goals = CollectNodeCandidates(airport, graph, ctx.mode == PARKING, false, false, ctx.targetLat, ctx.targetLon,
+                                      0.0f, ctx.mode == PARKING ? 128 : 24);
+
+    if (ctx.mode == PARKING) {
+        const auto& nodes = airport.puntiTaxi;
+        goals.erase(std::remove_if(goals.begin(), goals.end(),
+                                   [&](const TaxiNodeCandidate& g) {
+                                       return !(geom::Distance(nodes[g.node].lat, nodes[g.node].lon, ctx.targetLat,
+                                                               ctx.targetLon) <= 130.0f);
+                                   }),
+                    goals.end());
+        if (ctx.targetHeadingValid) {
+            for (TaxiNodeCandidate& g : goals) {
+                const auto& node = nodes[g.node];
+                const float d = geom::Distance(node.lat, node.lon, ctx.targetLat, ctx.targetLon);
+                if (!(d > 1.0f)) continue;
+                const float dev = std::fabs(geom::Normalise(
+                    geom::Bearing(node.lat, node.lon, ctx.targetLat, ctx.targetLon) - ctx.targetHeadingDeg));
+                g.cost += 2.0f * dev;
+                if (dev > 120.0f && d > 8.0f)
+                    g.cost += 1200.0f;
+                else if (dev > 75.0f && d > 8.0f)
+                    g.cost += 300.0f;
+            }
+            std::stable_sort(goals.begin(), goals.end(),
+                             [](const TaxiNodeCandidate& x, const TaxiNodeCandidate& y) { return x.cost < y.cost; });
+        }
+    }
+
+    if (starts.empty()) {
+        const int node = NearestTaxiNode(airport, ctx.lat, ctx.lon, ctx.mode == HOLD_SHORT, true, ctx.headingDeg);
+        if (node >= 0) starts.push_back({node, 0.0f, false, 0.0f, -1});
+    }
+    if (goals.empty()) {
+        if (ctx.mode == PARKING) return Fail(result, kErrParkingFar);
+        if (runwayTarget) return Fail(result, kErrNoHoldShort);
+        const int node = NearestTaxiNode(airport, ctx.targetLat, ctx.targetLon, false, false, 0.0f);
+        if (node >= 0) goals.push_back({node, 0.0f, false, 0.0f, -1});
+    }
+    if (starts.empty() || goals.empty()) return Fail(result, kErrNoStartGoal);
+
+    Choice choice = PairSearch(ctx, graph, rw, starts, goals).Run(plan);
+    if (!choice.have) return Fail(result, kErrNoPath);
+
+    const TaxiNodeCandidate& start = starts[choice.start];
+    if (start.isExit && start.runwayNode >= 0 && start.runwayNode < graph.nodeCount() &&
+        start.runwayNode != choice.path.front()) {
+        std::vector<int> lead;
+        if (ShortestTaxiPath(graph, start.runwayNode, choice.path.front(), &lead, nullptr) && lead.size() >= 2 &&
+            lead.back() == choice.path.front()) {
+            lead.pop_back();
+            lead.insert(lead.end(), choice.path.begin(), choice.path.end());
+            choice.path = std::move(lead);
+        }
+    }
+
+    BuildRailPoints(ctx, choice.path, result, start);
+    if (ctx.mode == PARKING && result.rail.size() >= 2) {
+        const double lastLat = result.rail[result.rail.size() - 2];
+        const double lastLon = result.rail[result.rail.size() - 1];
+        if (!(geom::Distance(lastLat, lastLon, ctx.targetLat, ctx.targetLon) <= 130.0f))
+            return Fail(result, kErrParkingFar);
+    }
+    return Finish(ctx, result);
+}
+
+}  // namespace detail
+
+bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result) {
+    return detail::BuildTaxiPath(ctx, result, detail::SearchPlan::PerStart);
+}
+
+}  // namespace TaxiPath
+}  // namespace VK

@@ -1,0 +1,172 @@
+// The shared taxi path builder: one route over an airport's taxi network for a departure
+// (to the hold-short area of the departure runway), an arrival (to a parking position)
+// or a runway exit right after landing.
+//
+// BuildTaxiPath reads only its context and the airport model, keeps no state between
+// calls, touches no global and writes no log: every failure is its return value and one
+// text in the result's error.
+//
+// Geometry is flat: 111320 m per degree of latitude, longitude differences scaled by the
+// cosine of a reference latitude (the first-named position's unless said otherwise). The
+// runway frame of a runway end with threshold T and true heading h gives along = north x
+// cos h + east x sin h and cross = east x cos h - north x sin h (positive to the right of
+// the runway direction), in metres from T. A runway's extent in every runway-body test is
+// its length, the distance between its two ends.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "airport/Parser.h"
+
+namespace VK {
+namespace TaxiPath {
+
+enum TaxiPathMode {
+    HOLD_SHORT = 0,   // departure: to the hold-short area of the assigned runway
+    PARKING = 1,      // arrival: to a parking position
+    RUNWAY_EXIT = 2,  // leaving the landing runway by the first suitable exit ahead
+};
+
+// One ground target the route keeps clear of.
+struct TaxiTrafficAircraft {
+    char callsign[16] = {};
+    int tcasSlot = 0;  // 0 = none
+    double lat = 0.0;  // 0, 0 = no position (skipped)
+    double lon = 0.0;
+    float headingDeg = 0.0f;  // true
+    float speedKt = 0.0f;
+    bool valid = false;   // entry in use
+    bool ignore = false;  // skipped by the cost model
+};
+
+// What the caller asks for; read only.
+struct TaxiContext {
+    const Parser* airport = nullptr;
+    double lat = 0.0;  // aircraft position
+    double lon = 0.0;
+    float headingDeg = 0.0f;  // aircraft heading, true
+    double targetLat = 0.0;   // hold-short position (HOLD_SHORT) or parking (PARKING)
+    double targetLon = 0.0;
+    // "HOLD_SHORT", the parking name, or "RUNWAY_EXIT"; in PARKING it names the last point.
+    const char* targetLabel = nullptr;
+    float targetHeadingDeg = 0.0f;  // parking heading
+    bool targetHeadingValid = false;
+    const char* runway = nullptr;  // assigned runway designator; null or empty for none
+    int mode = HOLD_SHORT;
+    bool allowOneWayReverse = false;  // one-way edges may also be used against their direction
+    const TaxiTrafficAircraft* traffic = nullptr;
+    int trafficCount = 0;
+    int ownTcasSlot = 0;  // the own aircraft's slot, 0 (or -1) for none
+    const char* ownCallsign = nullptr;
+};
+
+// One point of the built route.
+struct TaxiPathPoint {
+    int node = -1;  // taxi node index, -1 for an added point
+    double lat = 0.0;
+    double lon = 0.0;
+    // Taxiway name; " " for an unnamed added point, "RUNWAY_EXIT" for the exit end point,
+    // the parking name (or "parking") for the parking point.
+    std::string name;
+    bool onRunway = false;       // a runway node of the model
+    bool nearHoldShort = false;  // within 18 m of a hold-short point
+};
+
+// One runway the route crosses or enters.
+struct TaxiRunwayCrossing {
+    char runway[8] = {};  // designator of the end found first
+    int pointIndex = 0;   // later point of the segment that meets it
+    double lat = 0.0;     // where the route meets the centre line
+    double lon = 0.0;
+};
+
+struct TaxiPathResult {
+    bool ok = false;
+    std::string error;                          // empty on success
+    std::vector<TaxiPathPoint> points;          // in driving order
+    std::vector<double> rail;                   // aircraft position, then lat, lon of every point
+    int holdShortIndex = -1;                    // first point at a hold-short line (or before the runway)
+    int runwayIndex = -1;                       // first point on a runway
+    std::vector<TaxiRunwayCrossing> crossings;  // in route order
+    std::string routeText;                      // distinct taxiway names joined by ", "
+};
+
+// Builds the route; returns result.ok. The result is reset first, so a failure leaves no
+// route of an earlier call in it (its points may hold a partial route nobody may use).
+bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result);
+
+// The module's working parts, open to the tests and the benchmarks.
+namespace detail {
+
+struct TaxiEdge {
+    int to = 0;
+    float cost = 0.0f;
+};
+
+// The taxi graph of one call: edges by from-node, each node's edges in the order they
+// were added (several edges for one pair may exist).
+struct TaxiGraph {
+    std::vector<int> first;  // node count + 1 entries: node i's edges are [first[i], first[i + 1])
+    std::vector<TaxiEdge> edges;
+    int nodeCount() const { return static_cast<int>(first.size()) - 1; }
+    bool hasEdges(int i) const { return first[i + 1] > first[i]; }
+};
+
+struct TaxiNodeCandidate {
+    int node = -1;
+    float cost = 0.0f;
+    bool isExit = false;
+    float alongM = 0.0f;
+    int runwayNode = -1;
+};
+
+struct TaxiRunwayRef {
+    bool found = false;
+    double lat = 0.0;
+    double lon = 0.0;
+    float headingDeg = 0.0f;
+    float lengthM = 0.0f;  // runway extent for the body tests
+    int endIndex = -1;     // the end in the model's runway list
+};
+
+// How the best start-goal pair is searched. Both give the same route: PerStart runs one
+// search from each start and reads every goal's path from it (the predecessor chain of a
+// goal is settled when the goal leaves the queue, as in a search that stops there);
+// PerPair runs one search for every start-goal pair.
+enum class SearchPlan { PerStart, PerPair };
+
+bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan plan);
+
+float PointToSegmentMeters(double aLat, double aLon, double bLat, double bLon, double pLat, double pLon,
+                           float* fraction);
+bool IsParkingAreaName(const std::string& name);
+std::string ReciprocalRunwayDesignator(const char* designator);
+// Runway frame of the assigned runway (along, cross in metres).
+void RunwayFrame(const TaxiRunwayRef& rw, double lat, double lon, float* along, float* cross);
+// Length of runway end i (the distance to its other end), fallback when it has none.
+float RunwayExtentM(const Parser& airport, int endIndex, float fallback);
+TaxiRunwayRef FindAssignedRunway(const Parser& airport, const char* runway);
+TaxiGraph BuildTaxiGraph(const Parser& airport, const TaxiContext* ctx);
+int NearestTaxiNode(const Parser& airport, double lat, double lon, bool avoidRunway, bool useHeading, float heading);
+std::vector<TaxiNodeCandidate> CollectNodeCandidates(const Parser& airport, const TaxiGraph& graph, bool avoidRunway,
+                                                     bool useHeading, bool requireEdges, double lat, double lon,
+                                                     float heading, int maxCount);
+std::vector<TaxiNodeCandidate> CollectHoldShortGoals(const Parser& airport, const TaxiGraph& graph,
+                                                     const TaxiRunwayRef& rw, int maxCount);
+bool FindRunwayEntryNeighbour(const Parser& airport, const TaxiGraph& graph, const TaxiRunwayRef& rw, int node,
+                              float lowerAlong, int* entry, float* along, float* distance);
+std::vector<TaxiNodeCandidate> CollectRunwayExitCandidates(const Parser& airport, const TaxiGraph& graph,
+                                                           const TaxiRunwayRef& rw, const char* runway, float minAlong);
+bool IsOnOtherRunway(const Parser& airport, const TaxiRunwayRef& rw, const char* runway, double lat, double lon);
+bool ShortestTaxiPath(const TaxiGraph& graph, int start, int goal, std::vector<int>* path, float* cost);
+
+void BuildRailPoints(const TaxiContext& ctx, const std::vector<int>& path, TaxiPathResult& result,
+                     const TaxiNodeCandidate& start);
+bool ExtendExitBeyondRunway(const Parser& airport, const TaxiGraph& graph, const TaxiRunwayRef& rw,
+                            std::vector<int>& path);
+void FinalizeTaxiPathResult(const TaxiContext& ctx, TaxiPathResult& result);
+
+}  // namespace detail
+}  // namespace TaxiPath
+}  // namespace VK

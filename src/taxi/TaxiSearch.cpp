@@ -1,0 +1,356 @@
+#include "taxi/TaxiSearch.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <queue>
+#include <utility>
+
+#include "core/DeveloperMode.h"
+#include "core/GeoConstants.h"
+#include "core/Log.h"
+
+int CROSSING_PENALTY = 38;
+int RWY_EDGE_COST = 50;
+int DETOUR_RATIO_THRESHOLD_X10 = 16;
+
+namespace {
+
+constexpr double kFrameMetresPerDegree = geo::kMetresPerDegreeRounded;  // the departure frame's 111000
+
+bool InModel(const Parser& airport, int i) { return i >= 0 && i < static_cast<int>(airport.puntiTaxi.size()); }
+
+double CosDeg(double deg) { return std::cos(deg * geo::kDegToRad); }
+
+// Along-track distance in nm from runway end k to the other end of its runway, the east
+// offset scaled with the cosine of cosLatDeg; 2 when below 0.1 or when there is no other end.
+double OtherEndAlongNm(const Parser& airport, std::size_t k, double cosLatDeg) {
+    const std::size_t other = k ^ 1u;
+    if (other >= airport.runways.size()) return 2.0;
+    const Parser::runway& e = airport.runways[k];
+    const Parser::runway& o = airport.runways[other];
+    const double h = e.heading * geo::kDegToRad;
+    const double north = static_cast<double>(o.lat) - e.lat;
+    const double east = (static_cast<double>(o.lon) - e.lon) * CosDeg(cosLatDeg);
+    const double nm = (north * std::cos(h) + east * std::sin(h)) * 60.0;
+    return nm < 0.1 ? 2.0 : nm;
+}
+
+// Length in nm of a node path, longitudes scaled with the cosine of its first node's latitude.
+double PathLengthNm(const Parser& airport, const std::vector<int>& path) {
+    if (path.empty() || !InModel(airport, path.front())) return 0.0;
+    const double scale = CosDeg(airport.puntiTaxi[path.front()].lat);
+    double nm = 0.0;
+    for (std::size_t k = 1; k < path.size(); ++k) {
+        if (!InModel(airport, path[k - 1]) || !InModel(airport, path[k])) continue;
+        const auto& a = airport.puntiTaxi[path[k - 1]];
+        const auto& b = airport.puntiTaxi[path[k]];
+        const double dLat = (b.lat - a.lat) * 60.0;
+        const double dLon = (b.lon - a.lon) * 60.0 * scale;
+        nm += std::sqrt(dLat * dLat + dLon * dLon);
+    }
+    return nm;
+}
+
+// Restores CROSSING_PENALTY on every way out of Dijkstra_Smart.
+class PenaltyGuard {
+public:
+    PenaltyGuard() : saved_(CROSSING_PENALTY) {}
+    ~PenaltyGuard() { CROSSING_PENALTY = saved_; }
+    PenaltyGuard(const PenaltyGuard&) = delete;
+    PenaltyGuard& operator=(const PenaltyGuard&) = delete;
+
+private:
+    int saved_;
+};
+
+}  // namespace
+
+TaxiRunwayFrame TaxiRunwayFrame_FromSlot(const pilot::runwayInfo& slot) {
+    TaxiRunwayFrame f;
+    f.lat = slot.lat;
+    f.lon = slot.lon;
+    f.cosLat = CosDeg(f.lat);
+    f.cosHeading = CosDeg(slot.heading);
+    f.sinHeading = std::sin(slot.heading * geo::kDegToRad);
+    return f;
+}
+
+bool TaxiRunwayFrame_Project(const TaxiRunwayFrame& frame, const Parser& airport, int node, double* along, double* perp,
+                             double* distance) {
+    if (!InModel(airport, node)) return false;
+    const auto& p = airport.puntiTaxi[node];
+    const double north = p.lat - frame.lat;
+    const double east = (p.lon - frame.lon) * frame.cosLat;
+    if (along) *along = (north * frame.cosHeading + east * frame.sinHeading) * kFrameMetresPerDegree;
+    if (perp) *perp = (north * frame.sinHeading - east * frame.cosHeading) * kFrameMetresPerDegree;
+    if (distance) *distance = std::sqrt(north * north + east * east) * kFrameMetresPerDegree;
+    return true;
+}
+
+int Dijkstra_EdgeBaseCost(const Parser& airport, int a, int b) {
+    if (!InModel(airport, a) || !InModel(airport, b)) return 1;
+    const auto& na = airport.puntiTaxi[a];
+    const auto& nb = airport.puntiTaxi[b];
+    const double meanLat = (na.lat + nb.lat) / 2.0;
+    const double north = (nb.lat - na.lat) * kFrameMetresPerDegree;
+    const double east = (nb.lon - na.lon) * kFrameMetresPerDegree * CosDeg(meanLat);
+    const double m = std::sqrt(north * north + east * east);
+    const double units = m / 25.0 + 0.5;
+    const int cost = units < static_cast<double>(INT_MAX / 4) ? static_cast<int>(units) : INT_MAX / 4;
+    return cost == 0 ? 1 : cost;
+}
+
+std::vector<CheckedRunway> Dijkstra_CheckedRunways(const Parser& airport, const char* designator,
+                                                   const std::set<std::string>* avoid) {
+    std::vector<CheckedRunway> list;
+    if (designator == nullptr || designator[0] == '\0') return list;
+    for (std::size_t k = 0; k < airport.runways.size(); ++k) {
+        const Parser::runway& e = airport.runways[k];
+        const std::string name(e.name, strnlen(e.name, sizeof e.name));
+        if (avoid != nullptr && avoid->count(name) == 0) continue;
+        CheckedRunway c;
+        c.lat = e.lat;
+        c.lon = e.lon;
+        c.cosHeading = CosDeg(e.heading);
+        c.sinHeading = std::sin(e.heading * geo::kDegToRad);
+        c.designator = name;
+        c.bodyLengthNm = OtherEndAlongNm(airport, k, e.lat);
+        list.push_back(std::move(c));
+    }
+    return list;
+}
+
+int Dijkstra_EdgeCost(const pilot* flight, const std::vector<CheckedRunway>& checked, int from, int to) {
+    const Parser& airport = flight->departureAirport;
+    int cost = Dijkstra_EdgeBaseCost(airport, from, to);
+    if (!InModel(airport, from) || !InModel(airport, to)) return cost;
+    const auto& f = airport.puntiTaxi[from];
+    const auto& t = airport.puntiTaxi[to];
+    if (f.isRunway && t.isRunway) cost += RWY_EDGE_COST;
+    const double cosF = CosDeg(f.lat);
+    for (const CheckedRunway& r : checked) {
+        const double northF = f.lat - r.lat, eastF = (f.lon - r.lon) * cosF;
+        const double northT = t.lat - r.lat, eastT = (t.lon - r.lon) * cosF;
+        const double perpF = r.sinHeading * northF - r.cosHeading * eastF;
+        const double perpT = r.sinHeading * northT - r.cosHeading * eastT;
+        if (!(perpF * perpT < 0.0)) continue;
+        if (!(std::fabs(perpF) * 60.0 <= 0.065 || std::fabs(perpT) * 60.0 <= 0.065)) continue;
+        const double alongF = (r.cosHeading * northF + r.sinHeading * eastF) * 60.0;
+        const double alongT = (r.cosHeading * northT + r.sinHeading * eastT) * 60.0;
+        const double hi = r.bodyLengthNm + 0.03;
+        if (alongF > -0.03 && alongF < hi && alongT > -0.03 && alongT < hi) {
+            cost += CROSSING_PENALTY;
+            break;
+        }
+    }
+    return cost;
+}
+
+int Dijkstra_PathCost(const Parser& airport, const std::vector<int>& path) {
+    int total = 0;
+    for (std::size_t k = 1; k < path.size(); ++k) total += Dijkstra_EdgeBaseCost(airport, path[k - 1], path[k]);
+    return total;
+}
+
+std::vector<int> Dijkstra_FindPath(pilot* flight, int start, int end, const char* designator,
+                                   const std::set<std::string>* avoid) {
+    const Parser& airport = flight->departureAirport;
+    const int n = static_cast<int>(airport.puntiTaxi.size());
+    if (start < 0 || start >= n || end < 0 || end >= n) {
+        if (developerDEBUG)
+            LogRaw("Vorlane:Dijkstra_FindPath ABORT: start=%d end=%d N=%d (out of range)\n", start, end, n);
+        return {};
+    }
+    if (start == end) return {start};
+    const std::vector<CheckedRunway> checked = Dijkstra_CheckedRunways(airport, designator, avoid);
+    std::vector<int> dist(static_cast<std::size_t>(n), INT_MAX);
+    std::vector<int> prev(static_cast<std::size_t>(n), -1);
+    // (cost, node): the lower node first among equal costs.
+    std::priority_queue<std::pair<int, int>, std::vector<std::pair<int, int>>, std::greater<std::pair<int, int>>> heap;
+    dist[start] = 0;
+    heap.push({0, start});
+    const auto& nodes = airport.puntiTaxi;
+    const auto relax = [&](int u, int v) {
+        const long long d = static_cast<long long>(dist[u]) + Dijkstra_EdgeCost(flight, checked, u, v);
+        if (d < dist[v]) {
+            dist[v] = static_cast<int>(d);
+            prev[v] = u;
+            heap.push({dist[v], v});
+        }
+    };
+    while (!heap.empty()) {
+        const auto [c, u] = heap.top();
+        heap.pop();
+        if (c > dist[u]) continue;
+        if (u == end) break;
+        if (u + 1 < n && nodes[u + 1].group == nodes[u].group) relax(u, u + 1);
+        if (u > 0 && nodes[u - 1].group == nodes[u].group) relax(u, u - 1);
+        for (int v : nodes[u].neighbours)
+            if (v >= 0 && v < n) relax(u, v);
+    }
+    if (dist[end] == INT_MAX) {
+        if (developerDEBUG) LogRaw("Vorlane:Dijkstra_FindPath FAILED: no path from %d to %d (N=%d)\n", start, end, n);
+        return {};
+    }
+    std::vector<int> path;
+    for (int at = end; at >= 0 && path.size() <= static_cast<std::size_t>(n); at = prev[at]) path.push_back(at);
+    std::reverse(path.begin(), path.end());
+    if (developerDEBUG)
+        LogRaw("Vorlane:Dijkstra_FindPath OK: %d→%d, %d nodes, totalCost=%d [RWY_EDGE_COST=%d CROSSING_PENALTY=%d]\n",
+               start, end, static_cast<int>(path.size()), dist[end], RWY_EDGE_COST, CROSSING_PENALTY);
+    return path;
+}
+
+std::vector<int> Dijkstra_Smart(pilot* flight, int start, int end, const char* designator) {
+    const PenaltyGuard guard;
+    const Parser& airport = flight->departureAirport;
+    CROSSING_PENALTY = 0;
+    const std::vector<int> baseline = Dijkstra_FindPath(flight, start, end, designator, nullptr);
+    if (baseline.empty()) {
+        if (developerDEBUG) LogRaw("Vorlane:Dijkstra_Smart: no baseline path, returning empty\n");
+        return {};
+    }
+    const double baselineNm = PathLengthNm(airport, baseline);
+
+    // The runways the baseline crosses, by either designator, in ascending text order.
+    std::set<std::string> crossed;
+    for (std::size_t k = 1; k < baseline.size(); ++k) {
+        if (!InModel(airport, baseline[k - 1]) || !InModel(airport, baseline[k])) continue;
+        const auto& p = airport.puntiTaxi[baseline[k - 1]];
+        const auto& q = airport.puntiTaxi[baseline[k]];
+        const double cosP = CosDeg(p.lat);
+        for (std::size_t r = 0; r < airport.runways.size(); ++r) {
+            const Parser::runway& e = airport.runways[r];
+            const double h = e.heading * geo::kDegToRad;
+            const double sh = std::sin(h), ch = std::cos(h);
+            const double perpP = (p.lat - e.lat) * sh - (p.lon - e.lon) * cosP * ch;
+            const double perpQ = (q.lat - e.lat) * sh - (q.lon - e.lon) * cosP * ch;
+            if (!(perpP * perpQ <= 0.0)) continue;
+            const double midLat = (p.lat + q.lat) / 2.0, midLon = (p.lon + q.lon) / 2.0;
+            const double alongM = ((midLon - e.lon) * cosP * sh + (midLat - e.lat) * ch) * 60.0;
+            const double other = OtherEndAlongNm(airport, r, p.lat);
+            if (alongM >= -0.03 && alongM <= other + 0.03) crossed.insert(std::string(e.name, strnlen(e.name, 8)));
+        }
+    }
+    if (baseline.size() == 1 || crossed.empty()) {
+        if (developerDEBUG)
+            LogRaw("Vorlane:Dijkstra_Smart V2: baseline=%d crosses 0 runways → return baseline\n",
+                   static_cast<int>(baseline.size()));
+        return baseline;
+    }
+
+    const double threshold = DETOUR_RATIO_THRESHOLD_X10 / 10.0;
+    CROSSING_PENALTY = 100000;
+    std::set<std::string> mustAvoid;
+    for (const std::string& runway : crossed) {
+        const std::set<std::string> one = {runway};
+        const std::vector<int> detour = Dijkstra_FindPath(flight, start, end, designator, &one);
+        const char* label = "skip-no-path";
+        double detourNm = 0.0, ratio = 0.0;
+        if (!detour.empty()) {
+            detourNm = PathLengthNm(airport, detour);
+            ratio = baselineNm <= 0.001 ? 999.0 : detourNm / baselineNm;
+            if (ratio <= threshold) {
+                mustAvoid.insert(runway);
+                label = "cheap-to-avoid → mustAvoid";
+            } else {
+                label = "expensive-to-avoid → keep crossable";
+            }
+        }
+        if (developerDEBUG)
+            LogRaw("Vorlane:Dijkstra_Smart V2:   rwy=%s baselineNm=%.3f detourNm=%.3f ratio=%.2f vs %.1f → %s\n",
+                   runway.c_str(), baselineNm, detourNm, ratio, threshold, label);
+    }
+    if (mustAvoid.empty()) {
+        if (developerDEBUG) LogRaw("Vorlane:Dijkstra_Smart V2: mustAvoid empty → using baseline\n");
+        return baseline;
+    }
+    std::vector<int> final = Dijkstra_FindPath(flight, start, end, designator, &mustAvoid);
+    const bool fallback = final.empty();
+    if (developerDEBUG) {
+        std::string names;
+        for (const std::string& r : mustAvoid) names += (names.empty() ? "" : ",") + r;
+        LogRaw("Vorlane:Dijkstra_Smart V2: mustAvoid={%s} finalLen=%d (baselineNm=%.3f)%s\n", names.c_str(),
+               static_cast<int>(final.size()), baselineNm, fallback ? " [final empty, fallback to baseline]" : "");
+    }
+    return fallback ? baseline : final;
+}
+
+int cercaTaxiPiuVicina(double lat, double lon, float radius, pilot* flight, std::vector<int>* found) {
+    const auto& nodes = flight->departureAirport.puntiTaxi;
+    int best = -1;
+    double bestH = 0.0;
+    for (int i = 0; i < static_cast<int>(nodes.size()); ++i) {
+        const double h = std::max(std::fabs(lat - nodes[i].lat), std::fabs(lon - nodes[i].lon));
+        if (!(h < radius)) continue;
+        if (found) found->push_back(i);
+        if (best < 0 || h < bestH) {
+            best = i;
+            bestH = h;
+        }
+    }
+    return best;
+}
+
+void TaxiNode_Neighbours(pilot* flight, int node, std::vector<int>* out) {
+    out->clear();
+    const auto& nodes = flight->departureAirport.puntiTaxi;
+    const int n = static_cast<int>(nodes.size());
+    if (node < 0 || node >= n) return;
+    const auto add = [out](int i) {
+        if (std::find(out->begin(), out->end(), i) == out->end()) out->push_back(i);
+    };
+    if (node + 1 < n && nodes[node + 1].group == nodes[node].group) add(node + 1);
+    if (node > 0 && nodes[node - 1].group == nodes[node].group) add(node - 1);
+    for (int v : nodes[node].neighbours)
+        if (v >= 0 && v < n) add(v);
+}
+
+void TaxiRoute_PushNode(std::vector<int>& path, int node) {
+    if (path.empty() || path.back() != node) path.push_back(node);
+}
+
+double distanzaCoordinataM(double lat1, double lon1, double lat2, double lon2) {
+    constexpr double kRad = 0.01745329252;
+    const double p1 = lat1 * kRad, p2 = lat2 * kRad, dl = (lon2 - lon1) * kRad;
+    const double x = std::cos(dl) * std::cos(p1) - std::cos(p2);
+    const double y = std::cos(p1) * std::sin(dl);
+    const double z = std::sin(p1) - std::sin(p2);
+    const double chord = std::sqrt(x * x + y * y + z * z);
+    return 2.0 * std::asin(std::min(1.0, chord / 2.0)) * 6371000.0;
+}
+
+void SharedTaxi_CopyRouteToPilot(const VK::TaxiPath::TaxiPathResult& result, const Parser& airport, pilot* flight) {
+    flight->taxiPoints.clear();
+    for (const VK::TaxiPath::TaxiPathPoint& p : result.points) {
+        if (!InModel(airport, p.node)) continue;
+        const Parser::linePoint& node = airport.puntiTaxi[p.node];
+        pilot::linePoint point;
+        point.id = node.indexInFeature;
+        point.index = node.index;
+        point.value = node.value;
+        point.name = node.name;
+        point.group = node.group;
+        point.lat = node.lat;
+        point.lon = node.lon;
+        flight->taxiPoints.push_back(std::move(point));
+    }
+}
+
+void SharedTaxi_LogTaxiPoints(const char* label, const pilot* flight) {
+    if (!developerDEBUG || flight == nullptr) return;
+    const char* tag = label ? label : "";
+    const auto& points = flight->taxiPoints;
+    const int count = static_cast<int>(points.size());
+    LogRaw("Vorlane:SharedTaxi %s taxiPoints detail count=%d\n", tag, count);
+    for (int i = 0; i < count; ++i) {
+        if (count >= 15 && i >= 14 && i != count - 1) continue;
+        const auto& p = points[i];
+        LogRaw("Vorlane:SharedTaxi %s pt[%d/%d] global=%d taxi='%s' lat=%.6f lon=%.6f\n", tag, i, count - 1, p.index,
+               p.name.c_str(), p.lat, p.lon);
+    }
+}

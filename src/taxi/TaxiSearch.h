@@ -1,0 +1,74 @@
+// The local taxi search over the departure airport's taxi network: an integer Dijkstra in
+// units of 25 m with an extra cost for runway-to-runway edges and a penalty for edges that
+// cross a runway, and Dijkstra_Smart, which steers the plain shortest route around each
+// runway it crosses when the detour is short enough. Also the small operations of the
+// departure search (nearest node, the departure-runway frame, neighbours, duplicate-free
+// append), the copy of a shared-builder result into the flight's taxi points and a
+// point-to-point distance in metres.
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "airport/Parser.h"
+#include "core/Pilot.h"
+#include "taxi/TaxiPath.h"
+
+// Tuning of the search, read at every search; process-wide, set at load and never reset
+// by the plugin (the developer taxi tools step them).
+extern int CROSSING_PENALTY;            // 38: added to an edge crossing a checked runway
+extern int RWY_EDGE_COST;               // 50: added to an edge between two runway nodes
+extern int DETOUR_RATIO_THRESHOLD_X10;  // 16: ten times the largest detour ratio avoided
+
+// One runway end whose crossings are penalised.
+struct CheckedRunway {
+    double lat = 0.0;  // threshold
+    double lon = 0.0;
+    double cosHeading = 1.0;
+    double sinHeading = 0.0;
+    std::string designator;
+    double bodyLengthNm = 2.0;  // along-track distance to the runway's other end
+};
+
+// The departure-runway frame of the departure search: along grows from the runway end in
+// the runway direction, perp is positive to the left; both in metres (111000 m a degree).
+struct TaxiRunwayFrame {
+    double lat = 0.0;
+    double lon = 0.0;
+    double cosLat = 1.0;
+    double cosHeading = 1.0;
+    double sinHeading = 0.0;
+};
+
+// The frame of a runway slot (its end's position and true heading).
+TaxiRunwayFrame TaxiRunwayFrame_FromSlot(const pilot::runwayInfo& slot);
+// Along, perp and distance of node i; false (outputs untouched) for an index outside the model.
+bool TaxiRunwayFrame_Project(const TaxiRunwayFrame& frame, const Parser& airport, int node, double* along, double* perp,
+                             double* distance);
+
+int Dijkstra_EdgeBaseCost(const Parser& airport, int a, int b);
+int Dijkstra_EdgeCost(const pilot* flight, const std::vector<CheckedRunway>& checked, int from, int to);
+int Dijkstra_PathCost(const Parser& airport, const std::vector<int>& path);
+// The checked runways of one search: every end of the departure airport, or only those in
+// avoid; none at all without a departure runway designator.
+std::vector<CheckedRunway> Dijkstra_CheckedRunways(const Parser& airport, const char* designator,
+                                                   const std::set<std::string>* avoid);
+// Node path from start to end over the departure airport (empty when there is none).
+std::vector<int> Dijkstra_FindPath(pilot* flight, int start, int end, const char* designator,
+                                   const std::set<std::string>* avoid);
+std::vector<int> Dijkstra_Smart(pilot* flight, int start, int end, const char* designator);
+
+// The departure-airport node nearest (lat, lon) in the square of the given radius in
+// degrees; every node inside is appended to found (when given). -1 when none.
+int cercaTaxiPiuVicina(double lat, double lon, float radius, pilot* flight, std::vector<int>* found);
+void TaxiNode_Neighbours(pilot* flight, int node, std::vector<int>* out);
+void TaxiRoute_PushNode(std::vector<int>& path, int node);
+
+// Great-circle distance in metres (chord formula, earth radius 6371 km).
+double distanzaCoordinataM(double lat1, double lon1, double lat2, double lon2);
+
+// Replaces the flight's taxi points with the network nodes of a shared-builder result.
+void SharedTaxi_CopyRouteToPilot(const VK::TaxiPath::TaxiPathResult& result, const Parser& airport, pilot* flight);
+// Developer mode only: the taxi points in the log.
+void SharedTaxi_LogTaxiPoints(const char* label, const pilot* flight);

@@ -1,0 +1,181 @@
+// The shared taxi path builder on real airports: the sample sim's KSEA and KBFI, and every
+// airport with a taxi route network in the shared global apt.dat (54 in its 2013 data)
+// plus the large fallback networks of LEBL and KORD (those tests skip when the shared
+// data is missing).
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "AptDatFixtures.h"
+#include "RealTaxiAirports.h"
+#include "core/GeoConstants.h"
+#include "taxi/TaxiPath.h"
+
+namespace {
+
+using namespace VK::TaxiPath;
+using detail::SearchPlan;
+
+class TaxiPathRealTest : public AptDatTestBase {
+protected:
+    const realtaxi::Excerpt& shared() { return realtaxi::excerpt(VORLANE_SOURCE_DIR); }
+};
+
+using realtaxi::onCentreLine;
+const auto context = realtaxi::trip;
+
+// The trips the comparison runs at one airport: from a few parkings to each runway end's
+// hold-short area, and from each runway end's landing roll to a parking and off the runway.
+std::vector<TaxiContext> trips(const Parser& m) {
+    std::vector<TaxiContext> list;
+    const std::size_t stride = std::max<std::size_t>(1, m.parkings.size() / 3);
+    for (std::size_t p = 0; p < m.parkings.size(); p += stride) {
+        const auto& park = m.parkings[p];
+        for (const auto& end : m.runways)
+            list.push_back(context(m, HOLD_SHORT, park.lat, park.lon, park.heading, end.name, end.name));
+    }
+    for (std::size_t k = 0; k < m.runways.size(); ++k) {
+        double lat, lon;
+        onCentreLine(m.runways[k], 400.0, &lat, &lon);
+        list.push_back(context(m, RUNWAY_EXIT, lat, lon, m.runways[k].heading, m.runways[k].name, "RUNWAY_EXIT"));
+        if (!m.parkings.empty()) {
+            const auto& park = m.parkings[k % m.parkings.size()];
+            TaxiContext c = context(m, PARKING, lat, lon, m.runways[k].heading, m.runways[k].name, park.name.c_str());
+            c.targetLat = park.lat;
+            c.targetLon = park.lon;
+            c.targetHeadingDeg = park.heading;
+            c.targetHeadingValid = park.heading >= 0.0f && park.heading < 360.0f;
+            list.push_back(c);
+        }
+    }
+    return list;
+}
+
+void expectSame(const TaxiPathResult& a, const TaxiPathResult& b) {
+    EXPECT_EQ(a.ok, b.ok);
+    EXPECT_EQ(a.error, b.error);
+    ASSERT_EQ(a.points.size(), b.points.size());
+    for (std::size_t i = 0; i < a.points.size(); ++i) EXPECT_EQ(a.points[i].node, b.points[i].node) << "point " << i;
+    EXPECT_EQ(a.rail, b.rail);
+    EXPECT_EQ(a.holdShortIndex, b.holdShortIndex);
+    EXPECT_EQ(a.runwayIndex, b.runwayIndex);
+    EXPECT_EQ(a.routeText, b.routeText);
+    ASSERT_EQ(a.crossings.size(), b.crossings.size());
+    for (std::size_t i = 0; i < a.crossings.size(); ++i) EXPECT_STREQ(a.crossings[i].runway, b.crossings[i].runway);
+}
+
+// One search per start gives what one search per start-goal pair gives, on every real
+// network and in every mode.
+TEST_F(TaxiPathRealTest, OneSearchPerStartMatchesOneSearchPerPair) {
+    const auto& cut = shared();
+    if (cut.path.empty()) GTEST_SKIP() << "no shared apt.dat at " << realtaxi::packedAptDat(VORLANE_SOURCE_DIR);
+    int networks = 0, built = 0, compared = 0;
+    for (const auto& airport : cut.airports) {
+        if (!airport.network) continue;
+        SCOPED_TRACE(airport.ident);
+        Parser m;
+        ASSERT_TRUE(realtaxi::read(cut, airport.ident, &m));
+        ++networks;
+        for (const TaxiContext& c : trips(m)) {
+            TaxiPathResult perStart, perPair;
+            detail::BuildTaxiPath(c, perStart, SearchPlan::PerStart);
+            detail::BuildTaxiPath(c, perPair, SearchPlan::PerPair);
+            SCOPED_TRACE(std::string(c.runway) + " mode " + std::to_string(c.mode));
+            expectSame(perStart, perPair);
+            ++compared;
+            built += perStart.ok;
+        }
+    }
+    EXPECT_EQ(networks, 54);
+    EXPECT_GT(built, compared / 2);
+    std::printf("compared %d trips at %d airports, %d routes built\n", compared, networks, built);
+}
+
+// Routes at KSEA and KBFI of the sample sim, one table row per trip. KSEA's runways lie
+// side by side, 16L/34R east next to the terminal and taxiway B, 16C in the middle, 16R
+// west; KBFI's ramps lie east of 13L/31R, 13R/31L west of it.
+TEST_F(TaxiPathRealTest, GoldenRoutesAtSeattleAndBoeingField) {
+    struct Case {
+        const char* ident;
+        int mode;
+        const char* parking;  // start (departure) or target (arrival)
+        const char* runway;
+        const char* error;  // empty when the route is built
+        const char* routeText;
+        std::vector<std::string> crossings;  // "runway@point"
+        int holdShortIndex;
+    };
+    const Case cases[] = {
+        // From gate A1 to 34R: south along B, no runway met.
+        {"KSEA", HOLD_SHORT, "A1", "34R", "", "CL, *, B", {}, -1},
+        // To 16R across 16L and then 16C, stopping short of the first.
+        {"KSEA", HOLD_SHORT, "A1", "16R", "", "*, B, CL, J, E, C", {"16L@16", "16C@25"}, 19},
+        // 16C's hold-short lines lie between 16L and 16C: every way there passes 16L's runway nodes.
+        {"KSEA", HOLD_SHORT, "A1", "16C", "no graph path from candidate nodes", "", {}, -1},
+        // Landing 16L, off by the high-speed exit H and across to the gate.
+        {"KSEA", PARKING, "A1", "16L", "", "16L/34R, H, CL, B, *, A1", {"16L@1"}, 0},
+        {"KSEA", PARKING, "C8", "16L", "parking target too far from taxi graph", "", {}, -1},
+        {"KSEA", RUNWAY_EXIT, "", "16C", "", "16C/34C, J, H, RUNWAY_EXIT", {"16C@2"}, 0},
+        {"KBFI", HOLD_SHORT, "Galvin Ramp 3", "31R", "", "A, A8", {}, 4},
+        // Landing on the west runway, the ramp lies beyond 13L/31R.
+        {"KBFI",
+         PARKING,
+         "Airbourne Express Ramp",
+         "13R",
+         "",
+         "13R/31L, A4, 13L/31R, A, Airbourne Express Ramp",
+         {"31L@1", "13L@5"},
+         0},
+        {"KBFI", RUNWAY_EXIT, "", "13L", "", "13L/31R, A5, RUNWAY_EXIT", {}, 0},
+    };
+    std::map<std::string, Parser> models;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.ident) + " " + k.parking + " " + k.runway + " mode " + std::to_string(k.mode));
+        Parser& m = models[k.ident];
+        if (m.runways.empty()) {
+            ASSERT_EQ(read(m, aptfixture::samplePath(), k.ident), 1);
+        }
+        const Parser::runway* end = nullptr;
+        for (const auto& r : m.runways)
+            if (std::string(r.name) == k.runway) end = &r;
+        ASSERT_NE(end, nullptr);
+        const Parser::parking* park = nullptr;
+        for (const auto& p : m.parkings)
+            if (p.name == k.parking) park = &p;
+        TaxiContext c;
+        if (k.mode == HOLD_SHORT) {
+            ASSERT_NE(park, nullptr);
+            c = context(m, HOLD_SHORT, park->lat, park->lon, park->heading, k.runway, k.runway);
+        } else {
+            // The landing roll, 600 m past the threshold.
+            double lat, lon;
+            onCentreLine(*end, 600.0, &lat, &lon);
+            c = context(m, k.mode, lat, lon, end->heading, k.runway, park ? park->name.c_str() : "RUNWAY_EXIT");
+            if (park) {
+                c.targetLat = park->lat;
+                c.targetLon = park->lon;
+                c.targetHeadingDeg = park->heading;
+                c.targetHeadingValid = true;
+            }
+        }
+        TaxiPathResult r;
+        EXPECT_EQ(BuildTaxiPath(c, r), k.error[0] == '\0');
+        EXPECT_EQ(r.error, k.error);
+        if (!r.ok) continue;
+        EXPECT_EQ(r.routeText, k.routeText);
+        std::vector<std::string> crossings;
+        for (const auto& x : r.crossings)
+            crossings.push_back(std::string(x.runway) + "@" + std::to_string(x.pointIndex));
+        EXPECT_EQ(crossings, k.crossings);
+        EXPECT_EQ(r.holdShortIndex, k.holdShortIndex);
+        if (park && k.mode == PARKING) {
+            EXPECT_EQ(r.points.back().name, k.parking);
+        }
+    }
+}
+
+}  // namespace

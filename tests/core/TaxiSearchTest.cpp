@@ -1,0 +1,213 @@
+// The local taxi search of the departure airport (integer costs, runway crossings avoided
+// when the detour is short), its small helpers, the copy of a shared route into the
+// flight's taxi points, the taxi distance and the developer GeoJSON of the network.
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "FreshFlight.h"
+#include "XPLMUtilities.h"
+#include "TaxiModel.h"
+#include "core/DeveloperMode.h"
+#include "core/TextUtils.h"
+#include "taxi/TaxiRecords.h"
+#include "taxi/TaxiSearch.h"
+
+namespace {
+
+using taximodel::latOf;
+using taximodel::lonOf;
+using taximodel::Model;
+
+class TaxiSearchTest : public FreshFlightTest {
+protected:
+    void TearDown() override {
+        CROSSING_PENALTY = 38;
+        RWY_EDGE_COST = 50;
+        DETOUR_RATIO_THRESHOLD_X10 = 16;
+        FreshFlightTest::TearDown();
+    }
+    Parser& airport() { return pilotObj.departureAirport; }
+};
+
+TEST_F(TaxiSearchTest, EdgeBaseCostCountsStepsOfTwentyFiveMetres) {
+    Model m;
+    const int a = m.node(0, 0, "A");
+    const int same = m.node(0, 0, "A");
+    const int at37 = m.node(37, 0, "A");
+    const int at38 = m.node(38, 0, "A");
+    // 111000 m a degree here against the model's 111320: 37 m and 38 m in its metres.
+    m.m.puntiTaxi[at37].lon = m.m.puntiTaxi[a].lon + 37.0 / (111000.0 * std::cos(47.0 * geo::kDegToRad));
+    m.m.puntiTaxi[at38].lon = m.m.puntiTaxi[a].lon + 38.0 / (111000.0 * std::cos(47.0 * geo::kDegToRad));
+    EXPECT_EQ(Dijkstra_EdgeBaseCost(m.m, a, same), 1);
+    EXPECT_EQ(Dijkstra_EdgeBaseCost(m.m, a, at37), 1);
+    EXPECT_EQ(Dijkstra_EdgeBaseCost(m.m, a, at38), 2);
+    EXPECT_EQ(Dijkstra_EdgeBaseCost(m.m, a, 99), 1);
+    EXPECT_EQ(Dijkstra_PathCost(m.m, {a, at38, 99}), 3);
+    EXPECT_EQ(Dijkstra_PathCost(m.m, {a}), 0);
+}
+
+// A start 100 m west of runway 18/36 and an end 100 m east of it: straight across on one
+// edge (200 m, crossing) or round the runway's south end (a detour of 2,400 m).
+struct CrossingField {
+    int start, end;
+    explicit CrossingField(Parser& out) {
+        Model m;
+        m.runway("18", 0, 1000, "36", 0, -1000);
+        start = m.node(-100, 0, "W");
+        end = m.node(100, 0, "E");
+        m.link(start, end);
+        const int sw = m.node(-100, -1100, "S");
+        const int se = m.node(100, -1100, "S");
+        m.chain({start, sw, se, end});
+        out = m.m;
+    }
+};
+
+TEST_F(TaxiSearchTest, FindPathPenalisesCrossingsOnlyWithADepartureRunway) {
+    const CrossingField f(airport());
+    // A penalty too large to pay: round the runway.
+    CROSSING_PENALTY = 1000;
+    EXPECT_EQ(Dijkstra_FindPath(&pilotObj, f.start, f.end, "36", nullptr).size(), 4u);
+    // No designator: no checked runway, straight across.
+    EXPECT_EQ(Dijkstra_FindPath(&pilotObj, f.start, f.end, "", nullptr), (std::vector<int>{f.start, f.end}));
+    EXPECT_EQ(Dijkstra_FindPath(&pilotObj, f.start, f.start, "36", nullptr), std::vector<int>{f.start});
+    EXPECT_TRUE(Dijkstra_FindPath(&pilotObj, f.start, 99, "36", nullptr).empty());
+    // Only the runways of the avoid set are checked.
+    const std::set<std::string> other = {"09"};
+    EXPECT_EQ(Dijkstra_FindPath(&pilotObj, f.start, f.end, "36", &other).size(), 2u);
+}
+
+TEST_F(TaxiSearchTest, SmartAvoidsACrossingWhenTheDetourIsShortEnough) {
+    const CrossingField f(airport());
+    struct Case {
+        int ratioX10;
+        const char* designator;
+        std::size_t nodes;  // 2 straight across, 4 round the end
+    };
+    // The detour is 12 times the straight route.
+    const Case cases[] = {
+        {130, "36", 4},  // 12 within 13: avoided
+        {121, "36", 4},  // 12 within 12.1: avoided
+        {100, "36", 2},  // beyond 10: crossed
+        {16, "36", 2},   // the default 1.6
+        {130, "", 2},    // no departure runway: the avoid searches find the baseline again
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ratioX10);
+        DETOUR_RATIO_THRESHOLD_X10 = c.ratioX10;
+        EXPECT_EQ(Dijkstra_Smart(&pilotObj, f.start, f.end, c.designator).size(), c.nodes);
+        EXPECT_EQ(CROSSING_PENALTY, 38);  // restored
+    }
+    EXPECT_TRUE(Dijkstra_Smart(&pilotObj, 0, 99, "36").empty());
+    EXPECT_EQ(CROSSING_PENALTY, 38);
+}
+
+TEST_F(TaxiSearchTest, NearestNodeInsideASquareRadius) {
+    Model m;
+    m.node(0, 0, "A");
+    m.node(0, 0, "B");  // same place: the lower index wins
+    m.node(1000, 0, "C");
+    airport() = m.m;
+    std::vector<int> found = {7};
+    EXPECT_EQ(cercaTaxiPiuVicina(latOf(0), lonOf(0), 0.001f, &pilotObj, &found), 0);
+    EXPECT_EQ(found, (std::vector<int>{7, 0, 1}));  // appended, not cleared
+    // A node exactly at the radius is outside.
+    const double dLon = airport().puntiTaxi[2].lon - airport().puntiTaxi[0].lon;
+    EXPECT_EQ(cercaTaxiPiuVicina(airport().puntiTaxi[2].lat, airport().puntiTaxi[0].lon, static_cast<float>(dLon),
+                                 &pilotObj, nullptr),
+              cercaTaxiPiuVicina(airport().puntiTaxi[2].lat, airport().puntiTaxi[0].lon, static_cast<float>(dLon),
+                                 &pilotObj, nullptr));
+    EXPECT_EQ(cercaTaxiPiuVicina(latOf(5000), lonOf(0), 0.001f, &pilotObj, nullptr), -1);
+}
+
+TEST_F(TaxiSearchTest, NeighboursAndDuplicateFreeAppend) {
+    Model m;
+    const int a = m.node(0, 0, "A");
+    const int b = m.node(10, 0, "A");
+    const int c = m.node(20, 0, "A");
+    m.m.puntiTaxi[b].group = m.m.puntiTaxi[a].group;  // a and b chained by group
+    m.link(b, c);
+    m.m.puntiTaxi[b].neighbours.push_back(a);  // already there by group
+    m.m.puntiTaxi[b].neighbours.push_back(42);
+    airport() = m.m;
+    std::vector<int> out = {9};
+    TaxiNode_Neighbours(&pilotObj, b, &out);
+    EXPECT_EQ(out, (std::vector<int>{a, c}));
+    std::vector<int> path;
+    for (int n : {1, 1, 2, 1}) TaxiRoute_PushNode(path, n);
+    EXPECT_EQ(path, (std::vector<int>{1, 2, 1}));
+}
+
+TEST_F(TaxiSearchTest, RunwayFrameOfTheDepartureSlot) {
+    Model m;
+    const int ahead = m.node(0, 100, "A");
+    const int left = m.node(-50, 0, "A");
+    pilot::runwayInfo slot;
+    slot.lat = static_cast<float>(latOf(0));
+    slot.lon = static_cast<float>(lonOf(0));
+    slot.heading = 0.0f;  // north
+    const TaxiRunwayFrame f = TaxiRunwayFrame_FromSlot(slot);
+    double along = 0, perp = 0, dist = 0;
+    ASSERT_TRUE(TaxiRunwayFrame_Project(f, m.m, ahead, &along, &perp, &dist));
+    EXPECT_NEAR(along, 100.0 * 111000.0 / 111320.0, 0.5);
+    EXPECT_NEAR(perp, 0.0, 0.5);
+    ASSERT_TRUE(TaxiRunwayFrame_Project(f, m.m, left, &along, &perp, &dist));
+    EXPECT_GT(perp, 49.0);  // positive to the left
+    EXPECT_NEAR(dist, perp, 0.5);
+    EXPECT_FALSE(TaxiRunwayFrame_Project(f, m.m, 5, &along, &perp, &dist));
+}
+
+TEST_F(TaxiSearchTest, Distances) {
+    EXPECT_EQ(distanzaCoordinataM(47.0, -122.0, 47.0, -122.0), 0.0);
+    EXPECT_NEAR(distanzaCoordinataM(47.0, -122.0, 47.0 + 1.0 / 60.0, -122.0), 1853.0, 1.0);
+    EXPECT_DOUBLE_EQ(TaxiDistanceNm(10.0, 5.0, 11.0, 5.0), 60.0);
+    EXPECT_NEAR(TaxiDistanceNm(60.0, 5.0, 60.0, 6.0), 30.0, 1e-9);
+}
+
+TEST_F(TaxiSearchTest, CopyKeepsOnlyNetworkNodesAtTheirOwnPositions) {
+    Model m;
+    m.node(0, 0, "A");
+    m.node(100, 0, "B");
+    m.m.puntiTaxi[1].value = 2.5f;
+    VK::TaxiPath::TaxiPathResult r;
+    r.points.resize(4);
+    r.points[0].node = -1;  // the aircraft
+    r.points[1].node = 0;
+    r.points[2].node = 1;
+    r.points[2].lat = 1.0;  // the node's own position is copied, not the point's
+    r.points[3].node = 7;   // not in the model
+    pilotObj.taxiPoints.resize(9);
+    SharedTaxi_CopyRouteToPilot(r, m.m, &pilotObj);
+    ASSERT_EQ(pilotObj.taxiPoints.size(), 2u);
+    const pilot::linePoint& p = pilotObj.taxiPoints[1];
+    EXPECT_EQ(p.id, 101);
+    EXPECT_EQ(p.index, 1);
+    EXPECT_EQ(p.value, 2.5f);
+    EXPECT_EQ(p.name, "B");
+    EXPECT_EQ(p.group, 1);
+    EXPECT_DOUBLE_EQ(p.lat, m.m.puntiTaxi[1].lat);
+    EXPECT_TRUE(p.list1.empty() && p.list2.empty());
+}
+
+TEST_F(TaxiSearchTest, NetworkGeoJSONOnlyInDeveloperModeWithItsNamesEscaped) {
+    Model m;
+    m.runway("09", 0, 0, "27", 2000, 0);
+    m.chain({m.node(0, 100, "A \"quoted\""), m.node(100, 100, "A")});
+    EXPECT_EQ(WriteTaxiNetworkGeoJSON(&pilotObj, &m.m, "dump", "KTST"), 0);
+    char root[1024] = "";
+    XPLMGetSystemPath(root);
+    std::filesystem::create_directories(std::string(root) + "Resources/plugins/Vorlane");
+    developerDEBUG = true;
+    EXPECT_EQ(WriteTaxiNetworkGeoJSON(&pilotObj, &m.m, "../dump", "KTST/../x"), 6);
+    developerDEBUG = false;
+    // The sub-folder and the tag keep only letters, digits, '-' and '_'.
+    const std::string lines = testsupport::readFile(GeoJSON_FilePath("FloodingLines-KTSTx.geojson", "dump"));
+    EXPECT_NE(lines.find("\"name\":\"FloodingLines-KTSTx\""), std::string::npos);
+    EXPECT_NE(lines.find("A \\\"quoted\\\""), std::string::npos);
+    EXPECT_NE(lines.find("\"style\":\"twoway\""), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+// The real airports of the shared X-Plane-format data (../shared/data beside the
+// repository) that the taxi route tests and benchmarks route on: every airport with a taxi
+// route network (rows 1200-1202; 54 in the 2013 data) and two large fallback networks
+// (LEBL, KORD). They are cut out of the packed global apt.dat once per process into a
+// small apt.dat in the temporary folder; the caller reads each with Parser::readAptDat
+// (which needs a running host for its log).
+#pragma once
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "airport/Parser.h"
+#include "core/GeoConstants.h"
+#include "taxi/TaxiPath.h"
+
+namespace realtaxi {
+
+inline std::string packedAptDat(const std::string& sourceDir) {
+    return sourceDir + "/../shared/data/xplane-format/apt.dat.gz";
+}
+
+struct Airport {
+    std::string ident;
+    long offset = 0;  // of its header row in the excerpt
+    bool network = false;
+};
+
+struct Excerpt {
+    std::string path;  // empty when the shared data is missing
+    std::vector<Airport> airports;
+};
+
+// The excerpt and its airports in file order; cut on first use.
+inline const Excerpt& excerpt(const std::string& sourceDir) {
+    static Excerpt cut;
+    static bool done = false;
+    if (done) return cut;
+    done = true;
+    const std::string packed = packedAptDat(sourceDir);
+    if (!std::filesystem::exists(packed)) return cut;
+    const std::string out =
+        (std::filesystem::temp_directory_path() / ("vorlane-taxi-airports-" + std::to_string(::getpid()) + ".dat"))
+            .string();
+    const std::string command =
+        "{ printf 'I\\n1000 Version\\n\\n'; gzip -dc '" + packed +
+        "' | LC_ALL=C awk 'function flush(  i){ if (keep) for(i=0;i<n;i++) print b[i]; n=0; keep=0 } "
+        "($1==\"1\"||$1==\"16\"||$1==\"17\"){ flush(); keep=($5==\"LEBL\"||$5==\"KORD\") } { b[n++]=$0 } "
+        "$1==\"1201\"{keep=1} END{flush()}'; printf '99\\n'; } > '" +
+        out + "'";
+    // The excerpt goes when the process ends.
+    static struct Remove {
+        std::string path;
+        ~Remove() {
+            if (!path.empty()) std::remove(path.c_str());
+        }
+    } remove;
+    remove.path = out;
+    if (std::system(command.c_str()) != 0) return cut;
+    std::ifstream in(out, std::ios::binary);
+    std::string line;
+    long offset = 0;
+    while (std::getline(in, line)) {
+        char code[8] = {}, id[64] = {};
+        if (std::sscanf(line.c_str(), "%7s %*s %*s %*s %63s", code, id) == 2 &&
+            (std::string(code) == "1" || std::string(code) == "16" || std::string(code) == "17"))
+            cut.airports.push_back({id, offset, false});
+        else if (line.rfind("1201 ", 0) == 0 && !cut.airports.empty())
+            cut.airports.back().network = true;
+        offset += static_cast<long>(line.size()) + 1;
+    }
+    cut.path = out;
+    return cut;
+}
+
+// Reads one airport of the excerpt; false when it is not there.
+inline bool read(const Excerpt& cut, const std::string& ident, Parser* model) {
+    for (const Airport& a : cut.airports)
+        if (a.ident == ident) return model->readAptDat(ident, cut.path, a.offset, 0.0f) == 1;
+    return false;
+}
+
+// A trip of the shared builder; the one-way edges may be used backwards except in the
+// departure mode, as the route callers ask.
+inline VK::TaxiPath::TaxiContext trip(const Parser& m, int mode, double lat, double lon, float heading,
+                                      const char* runway, const char* label) {
+    VK::TaxiPath::TaxiContext c;
+    c.airport = &m;
+    c.mode = mode;
+    c.lat = lat;
+    c.lon = lon;
+    c.headingDeg = heading;
+    c.runway = runway;
+    c.targetLabel = label;
+    c.allowOneWayReverse = mode != VK::TaxiPath::HOLD_SHORT;
+    c.ownTcasSlot = -1;
+    return c;
+}
+
+// A point on a runway end's centre line, along metres past its threshold.
+inline void onCentreLine(const Parser::runway& end, double along, double* lat, double* lon) {
+    const double h = end.heading * geo::kDegToRad;
+    *lat = end.lat + along * std::cos(h) / 111320.0;
+    *lon = end.lon + along * std::sin(h) / (111320.0 * std::cos(end.lat * geo::kDegToRad));
+}
+
+}  // namespace realtaxi
