@@ -329,15 +329,7 @@ void SharedTaxi_CopyRouteToPilot(const VK::TaxiPath::TaxiPathResult& result, con
     for (const VK::TaxiPath::TaxiPathPoint& p : result.points) {
         if (!InModel(airport, p.node)) continue;
         const Parser::linePoint& node = airport.puntiTaxi[p.node];
-        pilot::linePoint point;
-        point.id = node.indexInFeature;
-        point.index = node.index;
-        point.value = node.value;
-        point.name = node.name;
-        point.group = node.group;
-        point.lat = node.lat;
-        point.lon = node.lon;
-        flight->taxiPoints.push_back(std::move(point));
+        flight->AddTaxiPoint(node.indexInFeature, node.index, node.value, node.name, node.group, node.lat, node.lon);
     }
 }
 
