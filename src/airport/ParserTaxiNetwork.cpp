@@ -151,9 +151,10 @@ Grid makeGrid(const NodeList& nodes, double cell) {
 
 // Calls f(node) for every node of the 3 x 3 cells around (lat, lon): row by row from the
 // south, west to east, each cell's nodes in index order. With `after` (0 or more) a dense
-// grid leaves out the nodes whose index is `after` or less, found by a binary search of
-// each cell's run (no per-cell state, so nothing the size of the grid is copied); the
-// sparse one leaves that to f.
+// grid leaves out the nodes whose index is `after` or less, skipped at the head of each
+// cell's run (a cell holds a few nodes, so this costs less than keeping a cursor per
+// cell, which meant a copy of the whole grid per search); the sparse one leaves that to
+// f.
 template <typename F>
 void forNearbyCells(Grid& grid, long long x, long long y, F f, int after = -1) {
     if (grid.dense) {
@@ -171,8 +172,8 @@ void forNearbyCells(Grid& grid, long long x, long long y, F f, int after = -1) {
             }
             for (long long c = base + x0; c <= base + x1; ++c) {
                 const GridNode* const end = nodes + grid.start[static_cast<std::size_t>(c) + 1];
-                const GridNode* k = std::partition_point(nodes + grid.start[static_cast<std::size_t>(c)], end,
-                                                         [after](const GridNode& g) { return g.index <= after; });
+                const GridNode* k = nodes + grid.start[static_cast<std::size_t>(c)];
+                while (k != end && k->index <= after) ++k;
                 for (; k != end; ++k) f(*k);
             }
         }
