@@ -59,12 +59,9 @@ struct GridNode {
 struct Grid {
     bool dense = false;
     long long minX = 0, minY = 0, width = 0, height = 0;
-    std::vector<int> start;       // dense: width * height + 1 run starts into nodes
-    std::vector<long long> keys;  // sparse: cell key of each of nodes, ascending
-    std::vector<GridNode> nodes;  // by cell, then index
-    // Dense: per cell, the first of its nodes whose index is above the last `after` of
-    // forNearbyNodes (each cell's nodes are in index order and `after` only grows).
-    std::vector<int> later;
+    std::vector<int> start;               // dense: width * height + 1 run starts into nodes
+    std::vector<long long> keys;          // sparse: cell key of each of nodes, ascending
+    std::vector<GridNode> nodes;          // by cell, then index
     std::vector<long long> cellX, cellY;  // each node's cell, by node index
 };
 
@@ -153,9 +150,11 @@ Grid makeGrid(const NodeList& nodes, double cell) {
 }
 
 // Calls f(node) for every node of the 3 x 3 cells around (lat, lon): row by row from the
-// south, west to east, each cell's nodes in index order. With `after` (0 or more, never
-// smaller than in the call before on the same grid) a dense grid leaves out the nodes
-// whose index is `after` or less; the sparse one leaves that to f.
+// south, west to east, each cell's nodes in index order. With `after` (0 or more) a dense
+// grid leaves out the nodes whose index is `after` or less, skipped at the head of each
+// cell's run (a cell holds a few nodes, so this costs less than keeping a cursor per
+// cell, which meant a copy of the whole grid per search); the sparse one leaves that to
+// f.
 template <typename F>
 void forNearbyCells(Grid& grid, long long x, long long y, F f, int after = -1) {
     if (grid.dense) {
@@ -163,7 +162,6 @@ void forNearbyCells(Grid& grid, long long x, long long y, F f, int after = -1) {
         const long long x1 = std::min(x + 1, grid.minX + grid.width - 1) - grid.minX;
         if (x0 > x1) return;
         const GridNode* const nodes = grid.nodes.data();
-        if (after >= 0 && grid.later.empty()) grid.later = grid.start;
         for (long long row = std::max(y - 1, grid.minY); row <= std::min(y + 1, grid.minY + grid.height - 1); ++row) {
             const long long base = (row - grid.minY) * grid.width;
             if (after < 0) {
@@ -173,11 +171,10 @@ void forNearbyCells(Grid& grid, long long x, long long y, F f, int after = -1) {
                 continue;
             }
             for (long long c = base + x0; c <= base + x1; ++c) {
-                const int end = grid.start[static_cast<std::size_t>(c) + 1];
-                int k = grid.later[static_cast<std::size_t>(c)];
-                while (k < end && nodes[k].index <= after) ++k;
-                grid.later[static_cast<std::size_t>(c)] = k;
-                for (; k < end; ++k) f(nodes[k]);
+                const GridNode* const end = nodes + grid.start[static_cast<std::size_t>(c) + 1];
+                const GridNode* k = nodes + grid.start[static_cast<std::size_t>(c)];
+                while (k != end && k->index <= after) ++k;
+                for (; k != end; ++k) f(*k);
             }
         }
         return;
