@@ -176,11 +176,12 @@ int IntValue(std::string_view field) {
     const char* first = field.data();
     const char* last = field.data() + field.size();
     if (first != last && *first == '+') ++first;
-    // Up to nine digits (the usual row code or field) cannot overflow.
+    // Up to nine digits (the usual row code or field) cannot overflow; a longer run of
+    // digits goes to the full conversion.
     int value = 0;
     const char* p = first;
-    while (p != last && p - first < 10 && static_cast<unsigned char>(*p - '0') < 10) value = value * 10 + (*p++ - '0');
-    if (p != first && p - first < 10) return value;
+    while (p != last && p - first < 9 && static_cast<unsigned char>(*p - '0') < 10) value = value * 10 + (*p++ - '0');
+    if (p != first && (p == last || static_cast<unsigned char>(*p - '0') >= 10)) return value;
     const auto result = std::from_chars(first, last, value, 10);
     if (result.ec == std::errc::result_out_of_range)
         return (first != last && *first == '-') ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();

@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "AptDatFixtures.h"
+#include "airport/ParserReader.h"
 
 namespace {
 
@@ -32,6 +34,29 @@ TEST(AptDatNumbers, NumbersAFloatCannotHoldAreOutOfRange) {
     EXPECT_FLOAT_EQ(Parser::ParseFloat("47.53"), 47.53f);
     EXPECT_EQ(Parser::ParseFloat("x47"), 0.0f);
     EXPECT_EQ(Parser::ParseFrequency("1e40"), 0);
+}
+
+// Integer fields take a short path for up to nine digits; longer ones must reach the full
+// conversion, which saturates instead of overflowing.
+TEST(AptDatNumbers, IntegerFieldsOfAnyLengthNeverOverflow) {
+    const struct {
+        const char* text;
+        int value;
+    } cases[] = {
+        {"1302", 1302},
+        {"+15", 15},
+        {"-5", -5},
+        {"12x", 12},
+        {"", 0},
+        {"x1", 0},
+        {"123456789", 123456789},
+        {"1234567890", 1234567890},
+        {"2147483647", 2147483647},
+        {"4444444444", std::numeric_limits<int>::max()},
+        {"44444444444444444444", std::numeric_limits<int>::max()},
+        {"-4444444444", std::numeric_limits<int>::min()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(aptdat::IntValue(c.text), c.value) << c.text;
 }
 
 // Plain decimals take a short path of their own; its values must be the full
