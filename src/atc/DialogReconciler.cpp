@@ -51,7 +51,8 @@ bool crossingRequestDue(const pilot& f) {
     const int ci = f.currentCrossingIndex;
     if (!validIndex(f, ci)) return false;
     bool earlierVacated = true;
-    for (int i = 0; i < ci; ++i) earlierVacated = earlierVacated && f.runwayCrossings[static_cast<size_t>(i)].runwayVacated;
+    for (int i = 0; i < ci; ++i)
+        earlierVacated = earlierVacated && f.runwayCrossings[static_cast<size_t>(i)].runwayVacated;
     return DialogReconciler_CrossingRequestReady(f.runwayCrossings[static_cast<size_t>(ci)], earlierVacated);
 }
 
@@ -81,13 +82,9 @@ DialogIntentResult result(DialogIntent intent, const char* label) {
 }
 
 // The aircraft has come to the stop where the automated pilot makes the ground call.
-bool stoppedForAutoFly(const pilot& f) {
-    return onGround(f) && f.agl * 3.28084f < 5.0f && f.speed * 1.943844f < 40.0f;
-}
+bool stoppedForAutoFly(const pilot& f) { return onGround(f) && f.agl * 3.28084f < 5.0f && f.speed * 1.943844f < 40.0f; }
 
-void removeShown() {
-    SafeDestroyDialogControl();
-}
+void removeShown() { SafeDestroyDialogControl(); }
 
 void build(const DialogIntentResult& wanted, uint64_t signature) {
     CreateDialogControl(wanted.x, wanted.y, wanted.x + wanted.width, wanted.y - wanted.height, wanted.label);
@@ -132,12 +129,14 @@ bool DialogReconciler_CrossingRequestReady(const pilot::runwayCrossing& c, bool 
     if (c.guideIndex >= 0 && c.guideIndex < static_cast<int>(taxiGuide.size()))
         consider(taxiGuide[static_cast<size_t>(c.guideIndex)].lat, taxiGuide[static_cast<size_t>(c.guideIndex)].lon);
     if (c.routeIndex >= 0 && c.routeIndex < static_cast<int>(f.taxiPoints.size()))
-        consider(f.taxiPoints[static_cast<size_t>(c.routeIndex)].lat, f.taxiPoints[static_cast<size_t>(c.routeIndex)].lon);
+        consider(f.taxiPoints[static_cast<size_t>(c.routeIndex)].lat,
+                 f.taxiPoints[static_cast<size_t>(c.routeIndex)].lon);
     consider(c.holdShortLat, c.holdShortLon);
     if (best > 30.0) {
         if (developerDEBUG)
-            LogDebugThrottled("cross_request_wait_stop", kTag, "crossing request withheld until stop point rwy=%s ci=%d dist=%.1fm",
-                              c.name.c_str(), f.currentCrossingIndex, best);
+            LogDebugThrottled("cross_request_wait_stop", kTag,
+                              "crossing request withheld until stop point rwy=%s ci=%d dist=%.1fm", c.name.c_str(),
+                              f.currentCrossingIndex, best);
         return false;
     }
     return true;
@@ -325,18 +324,23 @@ void DialogReconciler_Tick() {
 
     build(wanted, signature);
     if (old == DialogIntent::None && closedIntent == wanted.intent && closedSignature == signature)
-        LogDebugThrottled("dlgrecon_silent_retry", kTag, "retry of the closed %s entry", DialogIntentName(wanted.intent));
+        LogDebugThrottled("dlgrecon_silent_retry", kTag, "retry of the closed %s entry",
+                          DialogIntentName(wanted.intent));
     else
         LogDebug(kTag, "%s -> %s [intent=%d btn=%d] sig %llx -> %llx (label=%s)", DialogIntentName(old),
                  DialogIntentName(wanted.intent), old != wanted.intent ? 1 : 0, dialogIsOpen,
-                 static_cast<unsigned long long>(oldSignature), static_cast<unsigned long long>(signature), wanted.label);
+                 static_cast<unsigned long long>(oldSignature), static_cast<unsigned long long>(signature),
+                 wanted.label);
 }
 
 const char* ActionResolver_TypeName(NextActionType type) {
     switch (type) {
-    case NextActionType::None: return "None";
-    case NextActionType::DepartureRunwayConfirm: return "DepartureRunwayConfirm";
-    case NextActionType::ArrivalRunwayConfirm: return "ArrivalRunwayConfirm";
+        case NextActionType::None:
+            return "None";
+        case NextActionType::DepartureRunwayConfirm:
+            return "DepartureRunwayConfirm";
+        case NextActionType::ArrivalRunwayConfirm:
+            return "ArrivalRunwayConfirm";
     }
     return "Unknown";
 }

@@ -86,7 +86,8 @@ double crossingStopDistance(pilot& f, const pilot::runwayCrossing& c) {
     if (c.guideIndex >= 0 && c.guideIndex < static_cast<int>(taxiGuide.size()))
         consider(taxiGuide[static_cast<size_t>(c.guideIndex)].lat, taxiGuide[static_cast<size_t>(c.guideIndex)].lon);
     if (c.routeIndex >= 0 && c.routeIndex < static_cast<int>(f.taxiPoints.size()))
-        consider(f.taxiPoints[static_cast<size_t>(c.routeIndex)].lat, f.taxiPoints[static_cast<size_t>(c.routeIndex)].lon);
+        consider(f.taxiPoints[static_cast<size_t>(c.routeIndex)].lat,
+                 f.taxiPoints[static_cast<size_t>(c.routeIndex)].lon);
     consider(c.holdShortLat, c.holdShortLon);
     return best;
 }
@@ -98,7 +99,8 @@ bool canTaxiForward(pilot& f) {
     for (int n : nodes) {
         const auto& node = f.departureAirport.puntiTaxi[static_cast<size_t>(n)];
         distanceToCoord dc;
-        CalcolaDistanzaCoordinataMini(f.lat, f.lon, static_cast<float>(node.lat), static_cast<float>(node.lon), &dc, &f);
+        CalcolaDistanzaCoordinataMini(f.lat, f.lon, static_cast<float>(node.lat), static_cast<float>(node.lon), &dc,
+                                      &f);
         float diff = std::fabs(std::fmod(f.heading - dc.bearing + 540.0f, 360.0f) - 180.0f);
         if (dc.distance > 0.005 && diff < 60.0f) return true;
     }
@@ -117,9 +119,10 @@ bool frequencyFreeForClearance() {
 
 // Returns false when the departure side ended the choice ("finish").
 bool chooseDepartureButtons(DialogueEntry& e, pilot& f) {
-    if (!f.isIFRCleared && !f.isIFRRequested) {
-        // Before the clearance only the clearance itself can be requested.
-        if (frequencyFreeForClearance() && sidReady(f)) {
+    if (!f.isIFRCleared) {
+        // Before the clearance only the clearance itself can be requested, and only
+        // once: start-up and push-back wait for the clearance.
+        if (!f.isIFRRequested && frequencyFreeForClearance() && sidReady(f)) {
             char label[64];
             std::snprintf(label, sizeof label, "Request %s Clearance", f.vfrFlight ? "VFR" : "IFR");
             DialogueEntry_AddButton(e, label, kTagClearance);
@@ -162,15 +165,16 @@ void chooseCrossingButton(DialogueEntry& e, pilot& f) {
     const double d = crossingStopDistance(f, c);
     if (d > 30.0) {
         if (developerDEBUG)
-            LogDebugThrottled("cross_button_wait_stop", kTag, "hide crossing button until stop point rwy=%s ci=%d dist=%.1fm",
-                              c.name.c_str(), f.currentCrossingIndex, d);
+            LogDebugThrottled("cross_button_wait_stop", kTag,
+                              "hide crossing button until stop point rwy=%s ci=%d dist=%.1fm", c.name.c_str(),
+                              f.currentCrossingIndex, d);
         return;
     }
     char label[64];
-    std::snprintf(label, sizeof label,
-                  TaxiPathfinding_TakeoffRunwayEntryReportsReady(&f, c) ? "Request runway entry %s"
-                                                                        : "Request cross runway %s",
-                  c.name.c_str());
+    std::snprintf(
+        label, sizeof label,
+        TaxiPathfinding_TakeoffRunwayEntryReportsReady(&f, c) ? "Request runway entry %s" : "Request cross runway %s",
+        c.name.c_str());
     DialogueEntry_AddButton(e, label, kTagCrossRunway);
 }
 
@@ -241,13 +245,13 @@ void DialogControl_ChooseButtons(DialogueEntry& e) {
 
     const bool onDepartureTower =
         f.departureAirport.towerFrequency != 0.0 && actualFrequency == f.departureAirport.towerFrequency;
-    const bool onArrivalTower = f.arrivalAirport.towerFrequency != 0.0 && actualFrequency == f.arrivalAirport.towerFrequency;
+    const bool onArrivalTower =
+        f.arrivalAirport.towerFrequency != 0.0 && actualFrequency == f.arrivalAirport.towerFrequency;
     if (departureEvaluated && onDepartureTower && sidReady(f) && f.isOnHoldingPoint == 1 && f.clearedToTakeOff == 0 &&
         !f.takeoffTrafficHold && !f.lineUpAndWaitActive && !crossingOpenAhead(f))
-        DialogueEntry_AddButton(e,
-                                TaxiPathfinding_HasCompletedTakeoffRunwayEntry(&f) ? "Report ready for takeoff"
-                                                                                   : "Request takeoff",
-                                kTagTakeoff);
+        DialogueEntry_AddButton(
+            e, TaxiPathfinding_HasCompletedTakeoffRunwayEntry(&f) ? "Report ready for takeoff" : "Request takeoff",
+            kTagTakeoff);
 
     if (onDepartureTower || onArrivalTower) {
         if (sidReady(f) && f.HandoffTorreComunicato && f.targetAirportTowerInitialCallDone == 0) {
@@ -344,70 +348,87 @@ void DialogControl_HandleTag(int tag) {
     pilot& f = pilotObj;
     LogDebug(kTag, "ACTION tag=%d", tag);
     switch (tag) {
-    case kTagFileFlightPlan:
-        if (f.isFPFiled == 0 && fileFlightPlanWinIsOpen == 0) CreateFileFlightPlanControl(100, 550, 850, 360);
-        erase();
-        return;
-    case kTagClearance:
-        if (!f.isIFRCleared && !f.isIFRRequested) FlightPlanning_RequestIFRClearance(&f);
-        erase();
-        return;
-    case kTagEngineStartup:
-        if (DialogControl_DepartureGuard("tag402", "engine startup")) return;
-        Ground_RequestEngineStartup(&f);
-        break;
-    case kTagStartupAndPushback:
-        if (DialogControl_DepartureGuard("tag403", "engine startup and pushback")) return;
-        Ground_RequestEngineStartupAndPushback(&f);
-        break;
-    case kTagPushback:
-        if (DialogControl_DepartureGuard("tag404", "pushback")) return;
-        Ground_RequestPushback(&f);
-        break;
-    case kTagTaxi:
-        if (DialogControl_DepartureGuard("tag405", "taxi")) return;
-        f.isPBApproved = 1;
-        Ground_RequestTaxi(&f);
-        break;
-    case kTagGroundInitialCall:
-        DialogControl_GroundInitialCall("tag406", "ground initial call");
-        return;
-    case kTagTakeoff:
-        if (DialogControl_DepartureGuard("tag407", "takeoff")) return;
-        if (TaxiPathfinding_HasCompletedTakeoffRunwayEntry(&f))
-            Takeoff_ReportReadyForTakeoff(&f);
-        else
-            Takeoff_RequestTakeOff(&f);
-        break;
-    case kTagTowerInitialCall: TowerArrival_InitialCall(&f); break;
-    case kTagMissedApproach: Tower_MissedApproach(&f); break;
-    case kTagRunwayVacatedTower: Tower_RunwayVacated(&f); break;
-    case kTagCenterInitialCall: CenterInitialCall(&f); break;
-    case kTagApproachInitialCall: ApproachInitialCall(&f); break;
-    case kTagCrossRunway: Ground_AnnounceHoldShortRunway(&f); break;
-    case kTagWeatherRoger: WeatherDeviation_HandleRoger(&f); break;
-    case kTagWeatherDeviation: WeatherDeviation_HandleDeviationRequest(&f); break;
-    case kTagRunwayVacatedGround: {
-        char name[32] = {};
-        const int i = firstVacatedReportDue(f);
-        if (i >= 0) {
-            pilot::runwayCrossing& c = f.runwayCrossings[static_cast<size_t>(i)];
-            CopyText(name, c.name.c_str());
-            c.vacatedReported = true;
+        case kTagFileFlightPlan:
+            if (f.isFPFiled == 0 && fileFlightPlanWinIsOpen == 0) CreateFileFlightPlanControl(100, 550, 850, 360);
+            erase();
+            return;
+        case kTagClearance:
+            if (!f.isIFRCleared && !f.isIFRRequested) FlightPlanning_RequestIFRClearance(&f);
+            erase();
+            return;
+        case kTagEngineStartup:
+            if (DialogControl_DepartureGuard("tag402", "engine startup")) return;
+            Ground_RequestEngineStartup(&f);
+            break;
+        case kTagStartupAndPushback:
+            if (DialogControl_DepartureGuard("tag403", "engine startup and pushback")) return;
+            Ground_RequestEngineStartupAndPushback(&f);
+            break;
+        case kTagPushback:
+            if (DialogControl_DepartureGuard("tag404", "pushback")) return;
+            Ground_RequestPushback(&f);
+            break;
+        case kTagTaxi:
+            if (DialogControl_DepartureGuard("tag405", "taxi")) return;
+            f.isPBApproved = 1;
+            Ground_RequestTaxi(&f);
+            break;
+        case kTagGroundInitialCall:
+            DialogControl_GroundInitialCall("tag406", "ground initial call");
+            return;
+        case kTagTakeoff:
+            if (DialogControl_DepartureGuard("tag407", "takeoff")) return;
+            if (TaxiPathfinding_HasCompletedTakeoffRunwayEntry(&f))
+                Takeoff_ReportReadyForTakeoff(&f);
+            else
+                Takeoff_RequestTakeOff(&f);
+            break;
+        case kTagTowerInitialCall:
+            TowerArrival_InitialCall(&f);
+            break;
+        case kTagMissedApproach:
+            Tower_MissedApproach(&f);
+            break;
+        case kTagRunwayVacatedTower:
+            Tower_RunwayVacated(&f);
+            break;
+        case kTagCenterInitialCall:
+            CenterInitialCall(&f);
+            break;
+        case kTagApproachInitialCall:
+            ApproachInitialCall(&f);
+            break;
+        case kTagCrossRunway:
+            Ground_AnnounceHoldShortRunway(&f);
+            break;
+        case kTagWeatherRoger:
+            WeatherDeviation_HandleRoger(&f);
+            break;
+        case kTagWeatherDeviation:
+            WeatherDeviation_HandleDeviationRequest(&f);
+            break;
+        case kTagRunwayVacatedGround: {
+            char name[32] = {};
+            const int i = firstVacatedReportDue(f);
+            if (i >= 0) {
+                pilot::runwayCrossing& c = f.runwayCrossings[static_cast<size_t>(i)];
+                CopyText(name, c.name.c_str());
+                c.vacatedReported = true;
+            }
+            Ground_AnnounceRunwayVacated(&f, name);
+            break;
         }
-        Ground_AnnounceRunwayVacated(&f, name);
-        break;
-    }
-    case kTagArrivalRunway:
-        erase();
-        ArrRwyDialog_ResetArrivalSelection();
-        CreateArrivalRunwayDialog();
-        return;
-    case kTagParkingMap:
-        erase();
-        ParkingMap_Show(f.arrivalAirport);
-        return;
-    default: return;
+        case kTagArrivalRunway:
+            erase();
+            ArrRwyDialog_ResetArrivalSelection();
+            CreateArrivalRunwayDialog();
+            return;
+        case kTagParkingMap:
+            erase();
+            ParkingMap_Show(f.arrivalAirport);
+            return;
+        default:
+            return;
     }
     erase();
 }
