@@ -234,6 +234,12 @@ void DialogReconciler_ForceReeval() {
     closedSignature = 0;
 }
 
+void DialogReconciler_Reset() {
+    shownIntent = closedIntent = DialogIntent::None;
+    shownSignature = closedSignature = 0;
+    forceReeval = wasBlocked = headlessLogged = false;
+}
+
 void DialogReconciler_Tick() {
     if (DialogReconciler_Blocked()) {
         if (!wasBlocked) LogDebug(kTag, "blocked");

@@ -52,6 +52,8 @@ DialogIntent DialogReconciler_CurrentIntent();
 void DialogReconciler_ForceReeval();
 // Brings the request buttons in step with the flight now.
 void DialogReconciler_Tick();
+// Nothing shown, nothing closed, no re-evaluation pending: the state at load.
+void DialogReconciler_Reset();
 
 enum class NextActionType : int32_t { None = 0, DepartureRunwayConfirm = 1, ArrivalRunwayConfirm = 2 };
 enum class ActionActor : int32_t { User = 0, AutoFly = 1 };
