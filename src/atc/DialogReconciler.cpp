@@ -35,17 +35,7 @@ bool onGround(const pilot& f) { return f.onGround == 1; }
 int phaseOf(const pilot& f) { return static_cast<int>(f.flightPhase); }
 bool validIndex(const pilot& f, int i) { return i >= 0 && i < static_cast<int>(f.runwayCrossings.size()); }
 
-bool vacatedPending(pilot& f) {
-    if (!validIndex(f, f.currentCrossingIndex)) return false;
-    for (size_t i = static_cast<size_t>(f.currentCrossingIndex); i < f.runwayCrossings.size(); ++i) {
-        const pilot::runwayCrossing& c = f.runwayCrossings[i];
-        if (c.crossingCleared && c.runwayVacated && !c.vacatedReported &&
-            (!TaxiPathfinding_TakeoffRunwayEntryReportsReady(&f, c) ||
-             TaxiPathfinding_TakeoffRunwayEntryReportsVacatedAtPad(&f, c)))
-            return true;
-    }
-    return false;
-}
+bool vacatedPending(pilot& f) { return DialogControl_FirstVacatedReportDue(f) >= 0; }
 
 bool crossingRequestDue(const pilot& f) {
     const int ci = f.currentCrossingIndex;
@@ -117,29 +107,8 @@ bool DialogReconciler_Blocked() {
 }
 
 bool DialogReconciler_CrossingRequestReady(const pilot::runwayCrossing& c, bool earlierAllVacated) {
-    pilot& f = pilotObj;
-    if (!earlierAllVacated || !c.holdShortReached || c.crossingCleared || c.trafficHold) return false;
-    if (c.isTakeoffRunwayEntry && !TaxiPathfinding_TakeoffRunwayEntryNeedsClearance(&f, c)) return false;
-    double best = -1.0;
-    auto consider = [&](double lat, double lon) {
-        if (lat == 0.0 && lon == 0.0) return;
-        const double d = distanzaCoordinataM(f.lat, f.lon, lat, lon);
-        if (best < 0.0 || d < best) best = d;
-    };
-    if (c.guideIndex >= 0 && c.guideIndex < static_cast<int>(taxiGuide.size()))
-        consider(taxiGuide[static_cast<size_t>(c.guideIndex)].lat, taxiGuide[static_cast<size_t>(c.guideIndex)].lon);
-    if (c.routeIndex >= 0 && c.routeIndex < static_cast<int>(f.taxiPoints.size()))
-        consider(f.taxiPoints[static_cast<size_t>(c.routeIndex)].lat,
-                 f.taxiPoints[static_cast<size_t>(c.routeIndex)].lon);
-    consider(c.holdShortLat, c.holdShortLon);
-    if (best > 30.0) {
-        if (developerDEBUG)
-            LogDebugThrottled("cross_request_wait_stop", kTag,
-                              "crossing request withheld until stop point rwy=%s ci=%d dist=%.1fm", c.name.c_str(),
-                              f.currentCrossingIndex, best);
-        return false;
-    }
-    return true;
+    return earlierAllVacated &&
+           DialogControl_CrossingRequestable(pilotObj, c, "cross_request_wait_stop", "crossing request withheld");
 }
 
 DialogIntentResult ComputeDialogIntent() {

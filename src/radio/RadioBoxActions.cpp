@@ -7,6 +7,7 @@
 #include "atc/ApproachHandoff.h"
 #include "atc/ATCPipeline.h"
 #include "atc/DialogueState.h"
+#include "atc/TowerArrival.h"
 #include "autofly/AutoFlyServices.h"
 #include "core/DeveloperMode.h"
 #include "core/FixedText.h"
@@ -25,7 +26,6 @@
 #include "radio/Theme.h"
 #include "taxi/TaxiRoute.h"
 #include "taxi/TaxiSearch.h"
-#include "atc/TowerArrival.h"
 
 int lookForSID = 0;
 
@@ -57,10 +57,6 @@ bool onArrivalGround(const pilot& f) {
     return a.towerFrequency != 0.0 && actualFrequency == a.towerFrequency;
 }
 
-bool validCrossing(const pilot& f, int index) {
-    return index >= 0 && index < static_cast<int>(f.runwayCrossings.size());
-}
-
 // A crossed runway whose vacating is still to be reported.
 bool vacatedReportDue(pilot& f, const pilot::runwayCrossing& c) {
     return c.crossingCleared && c.runwayVacated && !c.vacatedReported &&
@@ -68,28 +64,8 @@ bool vacatedReportDue(pilot& f, const pilot::runwayCrossing& c) {
             TaxiPathfinding_TakeoffRunwayEntryReportsVacatedAtPad(&f, c));
 }
 
-int firstVacatedReportDue(pilot& f) {
-    if (f.currentCrossingIndex < 0) return -1;
-    for (int i = f.currentCrossingIndex; i < static_cast<int>(f.runwayCrossings.size()); ++i)
-        if (vacatedReportDue(f, f.runwayCrossings[static_cast<size_t>(i)])) return i;
-    return -1;
-}
-
-// Distance in metres to the nearest stop point of the crossing; negative when it has none.
-double crossingStopDistance(pilot& f, const pilot::runwayCrossing& c) {
-    double best = -1.0;
-    auto consider = [&](double lat, double lon) {
-        if (lat == 0.0 && lon == 0.0) return;
-        const double d = distanzaCoordinataM(f.lat, f.lon, lat, lon);
-        if (best < 0.0 || d < best) best = d;
-    };
-    if (c.guideIndex >= 0 && c.guideIndex < static_cast<int>(taxiGuide.size()))
-        consider(taxiGuide[static_cast<size_t>(c.guideIndex)].lat, taxiGuide[static_cast<size_t>(c.guideIndex)].lon);
-    if (c.routeIndex >= 0 && c.routeIndex < static_cast<int>(f.taxiPoints.size()))
-        consider(f.taxiPoints[static_cast<size_t>(c.routeIndex)].lat,
-                 f.taxiPoints[static_cast<size_t>(c.routeIndex)].lon);
-    consider(c.holdShortLat, c.holdShortLon);
-    return best;
+bool validCrossing(const pilot& f, int index) {
+    return index >= 0 && index < static_cast<int>(f.runwayCrossings.size());
 }
 
 // Whether a taxi node lies ahead of the nose, so the aircraft can taxi out forward.
@@ -160,16 +136,7 @@ bool chooseDepartureButtons(DialogueEntry& e, pilot& f) {
 void chooseCrossingButton(DialogueEntry& e, pilot& f) {
     if (f.runwayCrossings.empty() || !validCrossing(f, f.currentCrossingIndex)) return;
     const pilot::runwayCrossing& c = f.runwayCrossings[static_cast<size_t>(f.currentCrossingIndex)];
-    if (c.crossingCleared || c.trafficHold || !c.holdShortReached) return;
-    if (c.isTakeoffRunwayEntry && !TaxiPathfinding_TakeoffRunwayEntryNeedsClearance(&f, c)) return;
-    const double d = crossingStopDistance(f, c);
-    if (d > 30.0) {
-        if (developerDEBUG)
-            LogDebugThrottled("cross_button_wait_stop", kTag,
-                              "hide crossing button until stop point rwy=%s ci=%d dist=%.1fm", c.name.c_str(),
-                              f.currentCrossingIndex, d);
-        return;
-    }
+    if (!DialogControl_CrossingRequestable(f, c, "cross_button_wait_stop", "hide crossing button")) return;
     char label[64];
     std::snprintf(
         label, sizeof label,
@@ -203,6 +170,43 @@ void callGround(pilot& f) {
 
 }  // namespace
 
+int DialogControl_FirstVacatedReportDue(pilot& f) {
+    if (f.currentCrossingIndex < 0) return -1;
+    for (int i = f.currentCrossingIndex; i < static_cast<int>(f.runwayCrossings.size()); ++i)
+        if (vacatedReportDue(f, f.runwayCrossings[static_cast<size_t>(i)])) return i;
+    return -1;
+}
+
+double DialogControl_CrossingStopDistance(pilot& f, const pilot::runwayCrossing& c) {
+    double best = -1.0;
+    auto consider = [&](double lat, double lon) {
+        if (lat == 0.0 && lon == 0.0) return;
+        const double d = distanzaCoordinataM(f.lat, f.lon, lat, lon);
+        if (best < 0.0 || d < best) best = d;
+    };
+    if (c.guideIndex >= 0 && c.guideIndex < static_cast<int>(taxiGuide.size()))
+        consider(taxiGuide[static_cast<size_t>(c.guideIndex)].lat, taxiGuide[static_cast<size_t>(c.guideIndex)].lon);
+    if (c.routeIndex >= 0 && c.routeIndex < static_cast<int>(f.taxiPoints.size()))
+        consider(f.taxiPoints[static_cast<size_t>(c.routeIndex)].lat,
+                 f.taxiPoints[static_cast<size_t>(c.routeIndex)].lon);
+    consider(c.holdShortLat, c.holdShortLon);
+    return best;
+}
+
+bool DialogControl_CrossingRequestable(pilot& f, const pilot::runwayCrossing& c, const char* waitKey,
+                                       const char* waitWhat) {
+    if (c.crossingCleared || c.trafficHold || !c.holdShortReached) return false;
+    if (c.isTakeoffRunwayEntry && !TaxiPathfinding_TakeoffRunwayEntryNeedsClearance(&f, c)) return false;
+    const double d = DialogControl_CrossingStopDistance(f, c);
+    if (d > 30.0) {
+        if (developerDEBUG)
+            LogDebugThrottled(waitKey, kTag, "%s until stop point rwy=%s ci=%d dist=%.1fm", waitWhat, c.name.c_str(),
+                              f.currentCrossingIndex, d);
+        return false;
+    }
+    return true;
+}
+
 void DialogueEntry_AddButton(DialogueEntry& entry, const char* label, int tag) {
     if (entry.buttonCount >= 8) return;
     DialogueButton& b = entry.buttons[entry.buttonCount];
@@ -232,7 +236,7 @@ void DialogControl_ChooseButtons(DialogueEntry& e) {
 
     chooseCrossingButton(e, f);
 
-    const int vacated = firstVacatedReportDue(f);
+    const int vacated = DialogControl_FirstVacatedReportDue(f);
     if (vacated >= 0) {
         char label[64];
         std::snprintf(label, sizeof label, "Report runway %s vacated",
@@ -409,7 +413,7 @@ void DialogControl_HandleTag(int tag) {
             break;
         case kTagRunwayVacatedGround: {
             char name[32] = {};
-            const int i = firstVacatedReportDue(f);
+            const int i = DialogControl_FirstVacatedReportDue(f);
             if (i >= 0) {
                 pilot::runwayCrossing& c = f.runwayCrossings[static_cast<size_t>(i)];
                 CopyText(name, c.name.c_str());

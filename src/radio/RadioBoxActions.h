@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "core/Pilot.h"
+
 struct DialogueEntry;
 
 // The action tags.
@@ -34,6 +36,18 @@ enum ActionTag : int {
 // one is chosen or none is looked for).
 extern int lookForSID;
 
+// Index of the first crossing from the current one on that was crossed but whose
+// vacating is still to be reported; -1 when none.
+int DialogControl_FirstVacatedReportDue(pilot& flight);
+// Metres from the aircraft to the crossing's nearest stop point (guide point, route point,
+// hold-short bar); negative when it has none.
+double DialogControl_CrossingStopDistance(pilot& flight, const pilot::runwayCrossing& crossing);
+// The crossing may be requested now: hold-short reached, not cleared nor held for
+// traffic, a take-off runway entry only when it needs a clearance, and the aircraft within
+// 30 m of its nearest stop point (or it has none). Developer mode logs the wait for the
+// stop point as "<waitWhat> until stop point ...", throttled under waitKey.
+bool DialogControl_CrossingRequestable(pilot& flight, const pilot::runwayCrossing& crossing, const char* waitKey,
+                                       const char* waitWhat);
 // Appends one button: the label cut to 63 characters; nothing once the entry holds 8.
 void DialogueEntry_AddButton(DialogueEntry& entry, const char* label, int tag);
 // Fills an empty action entry with the requests that fit the flight now.

@@ -230,6 +230,14 @@ TEST_F(DialogReconcilerTest, EachMomentOfTheFlightGetsItsIntentAndButtons) {
              startApproved(f), f.isPBApproved = f.isTaxiingApproved = 1, crossing(31).holdShortReached = true;
          },
          kTower, DialogIntent::None, "None", none},
+        {"an earlier crossing not yet vacated",
+         [](pilot& f) {
+             startApproved(f), f.isPBApproved = f.isTaxiingApproved = 1;
+             crossing(-50);
+             crossing(5).holdShortReached = true;
+             f.currentCrossingIndex = 1;
+         },
+         kTower, DialogIntent::None, "None", none},
         {"crossing held for traffic",
          [](pilot& f) {
              startApproved(f), f.isPBApproved = f.isTaxiingApproved = 1;
