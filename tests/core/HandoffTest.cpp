@@ -133,8 +133,10 @@ TEST_F(HandoffTest, DialogsArePressedOnTheirHighlightedChoice) {
         pipeline.clear();
     }
 
-    // The radio box's request buttons, while the frequency is free.
+    // The radio box's request buttons, while the frequency is free (in place of the
+    // entry the flight itself offers).
     settle();
+    RadioBox_EraseActionEntries();
     DialogueEntry entry{};
     entry.isActionEntry = true;
     entry.buttonCount = 2;
@@ -153,6 +155,9 @@ TEST_F(HandoffTest, DialogsArePressedOnTheirHighlightedChoice) {
 }
 
 TEST_F(HandoffTest, WithoutADialogTheGroundFallbackAndThePendingHandoffTune) {
+    // Filed, clearance asked for: no request fits on delivery, so no action entry.
+    isFPFiled = pilotObj.isFPFiled = 1;
+    pilotObj.isIFRRequested = 1;
     // Delivery already tuned: nothing to tune, nothing matched.
     settle();
     setCom1(delivery_);

@@ -744,3 +744,19 @@ TEST_F(RadioBoxTest, StripMatchesTheGoldenScreenshotsInEveryTheme) {
     }
     ApplyTheme(0);
 }
+
+// ---- the request buttons the flight offers ----------------------------------------------------
+
+TEST_F(RadioBoxTest, TuningDeliveryAtTheGateOffersTheFlightPlanAndAClickOpensTheForm) {
+    xpsim::runSeconds(2.0);
+    EXPECT_EQ(drawn("File flight plan"), nullptr) << "nothing to ask ground before a plan";
+    tune(128000);
+    xpsim::runSeconds(2.0);
+    ASSERT_NE(drawn("File flight plan"), nullptr);
+    EXPECT_EQ(dialogIsOpen, 1);
+    ASSERT_TRUE(click("File flight plan"));
+    EXPECT_TRUE(logHas("the File Flight Plan form is not available yet"));
+    EXPECT_EQ(dialogIsOpen, 0);
+    xpsim::runFrame();
+    EXPECT_EQ(drawn("File flight plan"), nullptr);
+}
