@@ -23,16 +23,21 @@
 #include "core/Pilot.h"
 #include "core/PublishedDatarefs.h"
 #include "core/Settings.h"
+#include "core/TickState.h"
 #include "core/UnauthorizedMoves.h"
 #include "display/Overlay.h"
 #include "flightplan/FileFlightPlanForm.h"
 #include "flightplan/FilingState.h"
+#include "flightplan/FlightPlanList.h"
+#include "flightplan/FlightPlanWindows.h"
 #include "flightplan/RunwayDialogs.h"
 #include "radio/FrequencySelector.h"
 #include "radio/RadioLog.h"
 #include "radio/RadioState.h"
+#include "radio/RadioWindows.h"
 #include "radio/Speech.h"
 #include "taxi/TaxiRoute.h"
+#include "ui/MuiWindow.h"
 
 namespace {
 
@@ -184,6 +189,22 @@ bool withApproach(const pilot* f) {
     return tunedTo(f->actualFrequency, app) || tunedTo(f->frequenzaObiettivoHandoffOnly, app);
 }
 
+// A window the user hid with its close box: gone, or still there but no longer visible,
+// which is then closed and destroyed here. Either way its open flag is cleared.
+void sweepHiddenWindow(MUI_Window& window, int* openFlag) {
+    if (openFlag && *openFlag != 1) return;
+    if (!openFlag && !window.isOpen) return;
+    if (window.windowId == nullptr) {
+        window.isOpen = 0;
+        if (openFlag) *openFlag = 0;
+        return;
+    }
+    if (XPLMGetWindowIsVisible(window.windowId)) return;
+    if (window.onClose) window.onClose(&window);
+    MUI_DestroyWindow(&window);
+    if (openFlag) *openFlag = 0;
+}
+
 }  // namespace
 
 int NaviCheck_FacilityId(const char* facility) {
@@ -236,8 +257,15 @@ void NaviCheck_Setup(pilot* f) {
     keepSpeechTokenAlive();
     const float now = XPLMGetElapsedTime();
     f->trueAirSpeed = DataRefs_ReadFloat(indicatedTrueAirspeedUserAcfRef, f->trueAirSpeed);
+    f->windSpeed = cachedWindSpeed;
+    f->windHeading = cachedWindHeading;
+    f->autopilot_state = DataRefs_ReadInt(vNavAutopilotStateRef, f->autopilot_state);
     Data1 = NaviCheck_RadioInUse(f, now);
     Data3 = NaviCheck_FacilityId(f->actualFrequencyName.c_str());
+    sweepHiddenWindow(muiDialogControlWin, &dialogIsOpen);
+    sweepHiddenWindow(muiReadbackWin, &readbackWinIsOpen);
+    sweepHiddenWindow(muiChooseRunwayWin, nullptr);
+    sweepHiddenWindow(muiFileFlightPlanWin, &fileFlightPlanWinIsOpen);
     DialogMgr_ProcessDeferredLoading(f);
     frequenzaLibera = IsFrequencyAvailable();
     showSkipFix = 0;
@@ -378,8 +406,10 @@ void NaviCheck_CheckNavigation(pilot* f) {
 
     DialogReconciler_Tick();
     handoffReminder(f, now);
+    StampaPianoDiVoloAttuale(f, true);
     if (!navDebugText.empty()) StampaDebug("Nav", navDebugText.c_str());
     NaviCheck_Setup(f);
+    LiveTraffic_AmbientDispatch(f);
     if (NaviCheck_FrequencyHandoffs(f) || isFPFiled != 1) return;
     fastUnauthorizedTakeoff(f, now);
     if (f->LatDestino != 0.0f && f->LonDestino != 0.0f) {
@@ -393,6 +423,7 @@ void NaviCheck_CheckNavigation(pilot* f) {
     AltitudeController_Update(f);
     ClimbController_Tick(f);
     WeatherDeviation_Tick(f);
+    VfrPatternDebug_Render(f);
     if (!f->FlightPlan.empty()) NaviCheck_SequenceWaypoints(f);
 }
 

@@ -21,4 +21,6 @@ void DescentController_Update(pilot*) {}
 void AltitudeController_Update(pilot*) {}
 void ClimbController_Tick(pilot*) {}
 void WeatherDeviation_Tick(pilot*) {}
+void VfrPatternDebug_Render(pilot*) {}
+void LiveTraffic_AmbientDispatch(pilot*) {}
 void NaviCheck_SequenceWaypoints(pilot*) {}

@@ -28,4 +28,7 @@ void DescentController_Update(pilot* flight);
 void AltitudeController_Update(pilot* flight);
 void ClimbController_Tick(pilot* flight);
 void WeatherDeviation_Tick(pilot* flight);
+void VfrPatternDebug_Render(pilot* flight);
+// Ambient radio traffic of other aircraft.
+void LiveTraffic_AmbientDispatch(pilot* flight);
 void NaviCheck_SequenceWaypoints(pilot* flight);
