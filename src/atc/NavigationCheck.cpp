@@ -230,6 +230,7 @@ void NaviCheck_Reset() {
     lastRun = -1.0f;
     lastReminder = 0.0f;
     landingWaitStart = 0.0f;
+    NavigationCheckCalls_Reset();
 }
 
 bool NaviCheck_AnyDialogOpen() {

@@ -1,13 +1,32 @@
 #include "atc/NavigationCheckCalls.h"
 
+#include <map>
+#include <string>
+
+#include "XPLMProcessing.h"
 #include "core/Log.h"
 
 namespace {
 constexpr const char* kTag = "NaviCheck";
+constexpr float kRepeatSeconds = 10.0f;
 
-// Runs five times a second while its conditions hold: one line per name every 10 s.
-void notBuilt(const char* name) { LogDebugThrottled(name, kTag, "%s: not built yet", name); }
+// When each stand-in last wrote its line (host seconds).
+std::map<std::string, float>& lastLogged() {
+    static std::map<std::string, float> times;
+    return times;
+}
+
+// Called five times a second while its conditions hold: one line per name every 10 s.
+void notBuilt(const char* name) {
+    const float now = XPLMGetElapsedTime();
+    auto it = lastLogged().find(name);
+    if (it != lastLogged().end() && now >= it->second && now - it->second < kRepeatSeconds) return;
+    lastLogged()[name] = now;
+    LogDebug(kTag, "%s: not built yet", name);
+}
 }  // namespace
+
+void NavigationCheckCalls_Reset() { lastLogged().clear(); }
 
 void HandOverCenter(pilot*) { notBuilt("HandOverCenter"); }
 void HandOverTower(pilot*) { notBuilt("HandOverTower"); }

@@ -7,6 +7,9 @@
 
 class pilot;
 
+// Forgets when each stand-in last logged (a new flight logs again at once).
+void NavigationCheckCalls_Reset();
+
 // Hand-offs: to the centre after departure or on a sector change, to the tower at the
 // holding point, to the arrival's approach.
 void HandOverCenter(pilot* flight);

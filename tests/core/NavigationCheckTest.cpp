@@ -2,7 +2,8 @@
 // overlay window, climb-or-descend) and the navigation check: the published radio
 // datarefs, the 0.2 s gate, the plan index clamp, in-flight filing, the fast unauthorized
 // take-off, and under the host a climb-out from Seattle-Tacoma on the tower frequency that
-// reaches the hand-off to the centre 200 ft above the runway.
+// reaches the hand-off to the centre 200 ft above the runway; the arrival-path distances and
+// the landing detection.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -266,6 +267,85 @@ TEST_F(NavigationCheckTest, FastUnauthorizedTakeoffCallsTheControllerOnce) {
         NaviCheck_CheckNavigation(&pilotObj);
     }
     EXPECT_TRUE(pipeline.isEmpty()) << "queued once, not again on every run";
+}
+
+int logCount(const std::string& text) {
+    int n = 0;
+    for (const std::string& l : xpsim::logLines())
+        if (l.find(text) != std::string::npos) ++n;
+    return n;
+}
+
+TEST_F(NavigationCheckTest, TowerToCentreWaits200FtAboveTheRunwayOr100FtVfr) {
+    struct Case {
+        bool vfr;
+        float aboveFt;
+        bool handoff;
+    };
+    developerDEBUG = true;
+    for (const Case& c :
+         std::vector<Case>{{false, 190.0f, false}, {false, 210.0f, true}, {true, 90.0f, false}, {true, 110.0f, true}}) {
+        testsupport::resetFlight();
+        pilotObj.vfrFlight = c.vfr;
+        pilotObj.onGround = 0;
+        pilotObj.clearedToTakeOff = 1;
+        pilotObj.departureAirport.towerFrequency = 119900.0;
+        pilotObj.actualFrequency = 119900.0;
+        pilotObj.RunwayDeparture.heightft = 400.0f;
+        pilotObj.alt = 400.0f + c.aboveFt;
+        NaviCheck_Setup(&pilotObj);
+        EXPECT_EQ(NaviCheck_FrequencyHandoffs(&pilotObj), c.handoff) << c.vfr << " " << c.aboveFt;
+    }
+}
+
+TEST_F(NavigationCheckTest, ArrivalPathIsBuiltAt80NmIfrAnd40NmVfr) {
+    struct Case {
+        bool vfr;
+        float distNm;
+        bool buildsPath;
+    };
+    developerDEBUG = true;
+    isFPFiled = 1;
+    for (const Case& c :
+         std::vector<Case>{{false, 85.0f, false}, {false, 79.0f, true}, {true, 45.0f, false}, {true, 39.0f, true}}) {
+        testsupport::resetFlight();
+        isFPFiled = 1;
+        NaviCheck_Reset();
+        pilotObj.vfrFlight = c.vfr;
+        pilotObj.onGround = 0;
+        pilotObj.isIFRCleared = pilotObj.clearedToTakeOff = 1;
+        pilotObj.HandoffTorreComunicato = true;
+        pilotObj.cicloFrequenzaCenter = 1000000;  // no sector change in this run
+        pilotObj.flightPhase = FlightPhase::Enroute;
+        pilotObj.arrICAO = "KPDX";
+        pilotObj.distanzaDestinazioneLinear = c.distNm;
+        const int before = logCount("BuildArrivalPath: not built yet");
+        NaviCheck_CheckNavigation(&pilotObj);
+        EXPECT_EQ(logCount("BuildArrivalPath: not built yet") > before, c.buildsPath) << c.vfr << " " << c.distNm;
+        EXPECT_EQ(pilotObj.informazioniDiAtterraggioComunicate, 0) << "a path not built is not treated as given";
+    }
+}
+
+TEST_F(NavigationCheckTest, LandedOnlyAfter12SecondsBelow60Knots) {
+    isFPFiled = 1;
+    pilotObj.onGround = 1;
+    pilotObj.todReached = 1;
+    pilotObj.HandoffTorreComunicato = true;
+    pilotObj.distanzaDestinazioneLinear = 1.5f;
+    pilotObj.orarioDiDecollo = 1.0f;
+    pilotObj.flightPhase = FlightPhase::Landing;
+    pilotObj.speed = 40.0f;  // m/s, about 78 kt
+    for (int i = 0; i < 80; ++i) {
+        NaviCheck_CheckNavigation(&pilotObj);
+        xpsim::runSeconds(0.25);
+    }
+    EXPECT_FALSE(pilotObj.landedNotified) << "still fast after 20 s";
+    EXPECT_TRUE(pilotObj.destroyMissedApproach);
+    pilotObj.speed = 10.0f;
+    NaviCheck_CheckNavigation(&pilotObj);
+    EXPECT_TRUE(pilotObj.landedNotified);
+    EXPECT_EQ(pilotObj.clearedToLand, 1);
+    EXPECT_EQ(pilotObj.clearedToTakeOff, 0);
 }
 
 class NavigationCheckHostTest : public HostTest {
