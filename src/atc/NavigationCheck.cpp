@@ -189,17 +189,14 @@ bool withApproach(const pilot* f) {
     return tunedTo(f->actualFrequency, app) || tunedTo(f->frequenzaObiettivoHandoffOnly, app);
 }
 
-// A window the user hid with its close box: gone, or still there but no longer visible,
-// which is then closed and destroyed here. Either way its open flag is cleared.
+// A window the user hid with its close box: its simulator window still exists but is no
+// longer visible. Its close callback runs, it is destroyed and its open flag cleared. A flag
+// without a window is left alone: the readback prompt and the action entry live in the
+// radio box and open a window only on request.
 void sweepHiddenWindow(MUI_Window& window, int* openFlag) {
     if (openFlag && *openFlag != 1) return;
     if (!openFlag && !window.isOpen) return;
-    if (window.windowId == nullptr) {
-        window.isOpen = 0;
-        if (openFlag) *openFlag = 0;
-        return;
-    }
-    if (XPLMGetWindowIsVisible(window.windowId)) return;
+    if (window.windowId == nullptr || XPLMGetWindowIsVisible(window.windowId)) return;
     if (window.onClose) window.onClose(&window);
     MUI_DestroyWindow(&window);
     if (openFlag) *openFlag = 0;
