@@ -105,6 +105,12 @@ void handoffReminder(const pilot* f, float now) {
     std::snprintf(text, sizeof text, "Contact %s on %s", name,
                   printFrequenciesDecimals(f->frequenzaObiettivoHandoffOnly).c_str());
     OSD_HUD_Flash(&hudOSD, text, kReminderSeconds);
+    // Amber and blinking, apart from the accent colour of other flashes.
+    hudOSD.r = 1.0f;
+    hudOSD.g = 0.75f;
+    hudOSD.b = 0.1f;
+    hudOSD.customColor = true;
+    hudOSD.blink = true;
 }
 
 void keepSpeechTokenAlive() {

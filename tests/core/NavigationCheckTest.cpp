@@ -348,6 +348,38 @@ TEST_F(NavigationCheckTest, LandedOnlyAfter12SecondsBelow60Knots) {
     EXPECT_EQ(pilotObj.clearedToTakeOff, 0);
 }
 
+TEST_F(NavigationCheckTest, HoldingPointHandsToTheTowerOnceTheCrossingAheadIsVacated) {
+    developerDEBUG = true;
+    pilotObj.engineRunning = 1;
+    pilotObj.onGround = 1;
+    pilotObj.isIFRCleared = 1;
+    pilotObj.sidSelezionata = true;
+    pilotObj.lat = 47.46;
+    pilotObj.lon = -122.31;
+    pilotObj.RunwayDeparture.id = 1;
+    pilotObj.RunwayDeparture.lat = 47.46f;
+    pilotObj.RunwayDeparture.lon = -122.31f;
+    pilotObj.departureAirport.towerFrequency = 119900.0;
+    pilotObj.departureAirport.groundFrequency = 121700.0;
+    pilotObj.actualFrequency = 121700.0;
+    pilotObj.actualFrequencyName = "GROUND";
+    pilotObj.runwayCrossings.resize(1);
+    pilotObj.runwayCrossings[0].crossingCleared = true;
+    pilotObj.currentCrossingIndex = 0;
+
+    const int before = logCount("HandOverTower: not built yet");
+    CheckIsOnHoldingPoint(&pilotObj);
+    EXPECT_EQ(pilotObj.isOnHoldingPoint, 1);
+    EXPECT_EQ(logCount("HandOverTower: not built yet"), before) << "deferred while the crossing is not vacated";
+    pilotObj.runwayCrossings[0].vacatedReported = true;
+    CheckHoldingPointTowerHandoff(&pilotObj);
+    EXPECT_EQ(logCount("HandOverTower: not built yet"), before + 1);
+
+    pilotObj.lat += 0.1;
+    CheckIsOnHoldingPoint(&pilotObj);
+    EXPECT_EQ(pilotObj.isOnHoldingPoint, 0);
+}
+
 class NavigationCheckHostTest : public HostTest {
 protected:
     void SetUp() override {
