@@ -1,14 +1,37 @@
-// The navigation check and the holding-point checks the main tick drives.
+// The navigation check: the part of the ATC that speaks without being asked, and the
+// holding-point checks before departure.
 //
-// The checks are not built yet: until they are, nothing is checked and no controller
-// speaks unasked.
+// The exchanges it starts that are not built yet are the placeholders of
+// atc/NavigationCheckCalls.h: the check reaches them and they only log.
 #pragma once
+
+#include <cstddef>
 
 class pilot;
 
-// At most every 0.2 s: the dialog reconciler, overlays, hand-offs, controllers, waypoints.
+// At most every 0.2 s: the dialog reconciler, the hand-off reminder, the set-up and the
+// published radio datarefs, the frequency hand-offs, the fast unauthorized take-off, the
+// landing detection, the approach sequence, the controllers and the waypoints.
 void NaviCheck_CheckNavigation(pilot* flight);
-// Once a second while not at a holding point: whether the aircraft reached one.
+// The set-up of a run: plan index clamp, datarefs, published values, max TAS.
+void NaviCheck_Setup(pilot* flight);
+// True when a hand-off was started (the rest of the run is skipped).
+bool NaviCheck_FrequencyHandoffs(pilot* flight);
+// True when the arrival path was just built (the rest of the run is skipped).
+bool NaviCheck_ApproachSequence(pilot* flight);
+// Once a second: whether the aircraft reached the holding point; there, the tower hand-off.
 void CheckIsOnHoldingPoint(pilot* flight);
-// Once a second at a holding point: the hand-off to the tower.
+// Once a second at a holding point: the hand-off from ground to the tower.
 void CheckHoldingPointTowerHandoff(pilot* flight);
+// The action entry, the readback prompt, the File Flight Plan form or a runway window is open.
+bool NaviCheck_AnyDialogOpen();
+// Replaces buffer's text by cause (cut to size).
+void NaviCheck_SetSwitchCause(char* buffer, std::size_t size, const char* cause);
+
+// The published radio_facility_id of a facility name: DELIVERY 1, GROUND 2, TOWER 3,
+// DEPARTURE 4, CENTER 5, APPROACH 6, ATIS 8, anything else 0.
+int NaviCheck_FacilityId(const char* facility);
+// The published radio_in_use at host time now.
+int NaviCheck_RadioInUse(const pilot* flight, float now);
+// Forgets the time of the last run, so the next call runs (a new flight).
+void NaviCheck_Reset();

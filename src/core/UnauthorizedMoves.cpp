@@ -141,7 +141,11 @@ void UnauthorizedTakeoff_Check(pilot* f, float airborne) {
     if (!tunedTo(tuned, dep.towerFrequency) && !tunedTo(tuned, dep.deliveryFrequency) &&
         !tunedTo(tuned, dep.groundFrequency))
         return;
+    UnauthorizedTakeoff_Call(f);
+}
 
+void UnauthorizedTakeoff_Call(pilot* f) {
+    if (!f || f->unauthorizedTakeoffDetected) return;
     f->unauthorizedTakeoffDetected = true;
     const Contact contact = takeoffContact(f);
     UnauthorizedCall call;

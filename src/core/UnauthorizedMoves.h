@@ -20,6 +20,9 @@ class pilot;
 // airborne: seconds in the air this frame (0 on the ground).
 void UnauthorizedTakeoff_Check(pilot* flight, float airborne);
 void UnauthorizedCrossing_Check(pilot* flight);
+// The controller's call on an uncleared take-off, once per flight (unauthorizedTakeoffDetected):
+// nothing when it was already made.
+void UnauthorizedTakeoff_Call(pilot* flight);
 
 // One call as it goes on the radio.
 struct UnauthorizedCall {

@@ -1,0 +1,45 @@
+#include "atc/NavigationCheckCalls.h"
+
+#include <map>
+#include <string>
+
+#include "XPLMProcessing.h"
+#include "core/Log.h"
+
+namespace {
+constexpr const char* kTag = "NaviCheck";
+constexpr float kRepeatSeconds = 10.0f;
+
+// When each stand-in last wrote its line (host seconds).
+std::map<std::string, float>& lastLogged() {
+    static std::map<std::string, float> times;
+    return times;
+}
+
+// Called five times a second while its conditions hold: one line per name every 10 s.
+void notBuilt(const char* name) {
+    const float now = XPLMGetElapsedTime();
+    auto it = lastLogged().find(name);
+    if (it != lastLogged().end() && now >= it->second && now - it->second < kRepeatSeconds) return;
+    lastLogged()[name] = now;
+    LogDebug(kTag, "%s: not built yet", name);
+}
+}  // namespace
+
+void NavigationCheckCalls_Reset() { lastLogged().clear(); }
+
+void HandOverCenter(pilot*) { notBuilt("HandOverCenter"); }
+void HandOverTower(pilot*) { notBuilt("HandOverTower"); }
+void HandOverApproach(pilot*) { notBuilt("HandOverApproach"); }
+void ComunicaInformazioniAtterraggio(pilot*) { notBuilt("ComunicaInformazioniAtterraggio"); }
+void Tower_RunwayVacatedResponse(pilot*) { notBuilt("Tower_RunwayVacatedResponse"); }
+void BuildArrivalPath(pilot*) { notBuilt("BuildArrivalPath"); }
+void DialogMgr_ProcessDeferredLoading(pilot*) {}
+void TaxiPathfinding_CompleteTakeoffRunwayEntryAtReadyPoint(pilot*) {}
+void DescentController_Update(pilot*) {}
+void AltitudeController_Update(pilot*) {}
+void ClimbController_Tick(pilot*) {}
+void WeatherDeviation_Tick(pilot*) {}
+void VfrPatternDebug_Render(pilot*) {}
+void LiveTraffic_AmbientDispatch(pilot*) {}
+void NaviCheck_SequenceWaypoints(pilot*) {}

@@ -1,0 +1,37 @@
+// The exchanges and controllers the navigation check starts, as far as they exist.
+//
+// None of them is built yet: each writes a developer log line saying so ("... not built
+// yet") and changes nothing, so no hand-off, arrival path or landing information is ever
+// treated as done and the check asks again on a later run.
+#pragma once
+
+class pilot;
+
+// Forgets when each stand-in last logged (a new flight logs again at once).
+void NavigationCheckCalls_Reset();
+
+// Hand-offs: to the centre after departure or on a sector change, to the tower at the
+// holding point, to the arrival's approach.
+void HandOverCenter(pilot* flight);
+void HandOverTower(pilot* flight);
+void HandOverApproach(pilot* flight);
+// The landing information once the arrival path is built.
+void ComunicaInformazioniAtterraggio(pilot* flight);
+// The arrival tower's call after a landing without the tower's hand-off.
+void Tower_RunwayVacatedResponse(pilot* flight);
+// The arrival path: STAR, approximation, final and runway points into the plan; leaves
+// arrivalState at 2 when built.
+void BuildArrivalPath(pilot* flight);
+// Procedure searches the runway dialogs left for the next navigation run.
+void DialogMgr_ProcessDeferredLoading(pilot* flight);
+// The take-off runway entry completed at the ready point.
+void TaxiPathfinding_CompleteTakeoffRunwayEntryAtReadyPoint(pilot* flight);
+// The en-route controllers and the waypoint sequencing, in the check's order.
+void DescentController_Update(pilot* flight);
+void AltitudeController_Update(pilot* flight);
+void ClimbController_Tick(pilot* flight);
+void WeatherDeviation_Tick(pilot* flight);
+void VfrPatternDebug_Render(pilot* flight);
+// Ambient radio traffic of other aircraft.
+void LiveTraffic_AmbientDispatch(pilot* flight);
+void NaviCheck_SequenceWaypoints(pilot* flight);
