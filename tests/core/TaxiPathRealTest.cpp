@@ -68,6 +68,16 @@ void expectSame(const TaxiPathResult& a, const TaxiPathResult& b) {
     for (std::size_t i = 0; i < a.crossings.size(); ++i) EXPECT_STREQ(a.crossings[i].runway, b.crossings[i].runway);
 }
 
+// Builds one trip with both search plans and expects the same result; true when built.
+bool plansAgree(const TaxiContext& c) {
+    TaxiPathResult perStart, perPair;
+    detail::BuildTaxiPath(c, perStart, SearchPlan::PerStart);
+    detail::BuildTaxiPath(c, perPair, SearchPlan::PerPair);
+    SCOPED_TRACE(std::string(c.runway) + " mode " + std::to_string(c.mode));
+    expectSame(perStart, perPair);
+    return perStart.ok;
+}
+
 // One search per start gives what one search per start-goal pair gives, on every real
 // network and in every mode.
 TEST_F(TaxiPathRealTest, OneSearchPerStartMatchesOneSearchPerPair) {
@@ -81,13 +91,8 @@ TEST_F(TaxiPathRealTest, OneSearchPerStartMatchesOneSearchPerPair) {
         ASSERT_TRUE(realtaxi::read(cut, airport.ident, &m));
         ++networks;
         for (const TaxiContext& c : trips(m)) {
-            TaxiPathResult perStart, perPair;
-            detail::BuildTaxiPath(c, perStart, SearchPlan::PerStart);
-            detail::BuildTaxiPath(c, perPair, SearchPlan::PerPair);
-            SCOPED_TRACE(std::string(c.runway) + " mode " + std::to_string(c.mode));
-            expectSame(perStart, perPair);
+            built += plansAgree(c);
             ++compared;
-            built += perStart.ok;
         }
     }
     EXPECT_EQ(networks, 54);
@@ -131,13 +136,8 @@ TEST_F(TaxiPathRealTest, OneSearchPerStartMatchesOneSearchPerPairOnFallbackNetwo
             list.push_back(c);
         }
         for (const TaxiContext& c : list) {
-            TaxiPathResult perStart, perPair;
-            detail::BuildTaxiPath(c, perStart, SearchPlan::PerStart);
-            detail::BuildTaxiPath(c, perPair, SearchPlan::PerPair);
-            SCOPED_TRACE(std::string(c.runway) + " mode " + std::to_string(c.mode));
-            expectSame(perStart, perPair);
+            built += plansAgree(c);
             ++compared;
-            built += perStart.ok;
         }
     }
     EXPECT_GT(built, compared / 2);
