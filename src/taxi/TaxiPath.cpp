@@ -656,9 +656,10 @@ struct SearchFromStart {
     std::vector<HeapEntry> heap;
 
     // stopAt(cost) says when the search may stop before every goal has settled.
-    template <typename StopAt>
+    // onGoal(node) is told of each goal as it settles.
+    template <typename StopAt, typename OnGoal>
     void Run(const TaxiGraph& graph, int start, const std::vector<unsigned char>& isGoal, int goalCount,
-             const std::vector<bool>* forbidden, StopAt stopAt) {
+             const std::vector<bool>* forbidden, StopAt stopAt, OnGoal onGoal) {
         const int n = graph.nodeCount();
         dist.assign(static_cast<std::size_t>(n), kNoCost);
         prev.assign(static_cast<std::size_t>(n), -1);
@@ -678,7 +679,10 @@ struct SearchFromStart {
             settled[u] = 1;
             // A path's predecessors settle before it, so their marks are final here.
             if (forbidden) tainted[u] = (*forbidden)[u] || (prev[u] >= 0 && tainted[prev[u]]);
-            if (isGoal[u] && --left == 0) break;
+            if (isGoal[u]) {
+                onGoal(u);
+                if (--left == 0) break;
+            }
             for (int k = graph.first[u]; k < graph.first[u + 1]; ++k) {
                 const TaxiEdge& e = graph.edges[k];
                 const float d = dist[u] + e.cost;
@@ -704,7 +708,8 @@ bool ShortestTaxiPath(const TaxiGraph& graph, int start, int goal, std::vector<i
     std::vector<unsigned char> isGoal(static_cast<std::size_t>(n), 0);
     isGoal[goal] = 1;
     SearchFromStart search;
-    search.Run(graph, start, isGoal, 1, nullptr, [](float) { return false; });
+    search.Run(
+        graph, start, isGoal, 1, nullptr, [](float) { return false; }, [](int) {});
     if (!search.settled[goal] || !ChainTo(search.prev, start, goal, path)) return false;
     if (cost) *cost = search.dist[goal];
     return true;
@@ -840,38 +845,96 @@ public:
 
         // One search per start: every goal's path is read from it. A pair whose score
         // cannot fall below the best one (all costs are added, none negative) is not
-        // looked at, and a search stops once no goal left can beat the best.
-        // In the departure mode a path is rejected when it passes a forbidden node (a
-        // runway node or the assigned runway's body), so only goals joined to the start
-        // by forbidden-free edges can be chosen: the search waits for those goals only.
+        // looked at, and a search stops once no goal still waiting can beat the best:
+        // neither the best of the earlier starts nor, strictly, the best goal this search
+        // has settled (an equal score of a goal earlier in the list would still win).
+        // Goals outside the start's region (see Regions) cannot be reached, so the search
+        // does not wait for them. In the departure mode a path is rejected when it passes
+        // a forbidden node (a runway node or the assigned runway's body), so the regions
+        // leave those nodes out and only goals joined to the start without them count.
         const int n = graph_.nodeCount();
-        std::vector<int> region;
-        if (rejectBody_) region = FreeRegions();
-        float minGoal = kNoCost;
-        for (const auto& g : goals_) minGoal = std::min(minGoal, g.cost);
+        const std::vector<int> region = Regions();
+        // Goal list positions by ascending cost: the cheapest goal still waiting bounds
+        // every waiting goal's score.
+        std::vector<std::size_t> byCost(goals_.size());
+        for (std::size_t g = 0; g < byCost.size(); ++g) byCost[g] = g;
+        std::stable_sort(byCost.begin(), byCost.end(),
+                         [&](std::size_t x, std::size_t y) { return goals_[x].cost < goals_[y].cost; });
+        const std::vector<float> toGoals = DistancesToGoals(region);
         SearchFromStart search;
         std::vector<unsigned char> isGoal(static_cast<std::size_t>(n), 0);
         std::vector<int> path;
         for (std::size_t s = 0; s < starts_.size(); ++s) {
             const int start = starts_[s].node;
             if (start < 0 || start >= n) continue;
-            const float base = starts_[s].cost + minGoal;
-            if (Bounded() && base + 0.0f + 0.5f >= choice_.score) continue;
             // Every path from a forbidden start is rejected.
-            if (rejectBody_ && forbidden_[start]) continue;
+            if (region[start] < 0) continue;
             std::fill(isGoal.begin(), isGoal.end(), 0);
             int goalCount = 0;
             for (const auto& g : goals_) {
                 if (g.node < 0 || g.node >= n || isGoal[g.node]) continue;
-                if (rejectBody_ && (forbidden_[g.node] || region[g.node] != region[start])) continue;
+                if (region[g.node] != region[start]) continue;
                 isGoal[g.node] = 1;
                 ++goalCount;
             }
             if (goalCount == 0) continue;
+            std::size_t cheapest = 0;  // position in byCost of the cheapest goal still waiting
+            const auto waitingGoalCost = [&]() {
+                while (cheapest < byCost.size()) {
+                    const int node = goals_[byCost[cheapest]].node;
+                    if (node >= 0 && node < n && isGoal[node] && !search.settled[node]) break;
+                    ++cheapest;
+                }
+                return cheapest < byCost.size() ? goals_[byCost[cheapest]].cost : kNoCost;
+            };
             const bool bounded = Bounded();
             const float best = choice_.score;
-            search.Run(graph_, start, isGoal, goalCount, rejectBody_ ? &forbidden_ : nullptr,
-                       [&](float cost) { return bounded && base + cost + 0.5f >= best; });
+            // The best score among the goals this search has settled; only where no
+            // exit shape rule can let a worse score win.
+            const bool settledBound = !exitShape_;
+            bool haveSettled = false;
+            float settledBest = 0.0f;
+            // Whether a lower bound on every waiting goal's score rules them all out. The
+            // bound from the goal distances is a sum taken in another order than the
+            // search's, so it must clear the best by a margin above any rounding.
+            const auto beaten = [&](float low, float margin) {
+                return (bounded && low - margin >= best) || (haveSettled && low - margin > settledBest);
+            };
+            std::size_t popsToScan = 0;
+            const auto stopAt = [&](float cost) {
+                if (beaten(starts_[s].cost + waitingGoalCost() + cost + 0.5f, 0.0f)) return true;
+                // Every so often: a waiting goal's path leaves the settled nodes through
+                // some node waiting in the queue, so it costs at least that entry's cost
+                // plus the node's distance to the goals (which include the goal costs).
+                if (popsToScan > 0) {
+                    --popsToScan;
+                    return false;
+                }
+                popsToScan = std::max<std::size_t>(64, search.heap.size());
+                float frontier = kNoCost;
+                for (const HeapEntry& e : search.heap)
+                    if (toGoals[e.node] != kNoCost) frontier = std::min(frontier, e.cost + toGoals[e.node]);
+                if (frontier == kNoCost) return true;
+                const float low = starts_[s].cost + frontier + 0.5f;
+                return beaten(low, 1.0f + 1e-3f * low);
+            };
+            const auto onGoal = [&](int node) {
+                if (!settledBound) return;
+                for (std::size_t g = 0; g < goals_.size(); ++g) {
+                    if (goals_[g].node != node) continue;
+                    const float low = starts_[s].cost + goals_[g].cost + search.dist[node] + 0.5f;
+                    if ((bounded && low >= best) || (haveSettled && low >= settledBest)) continue;
+                    if (rejectBody_ && search.tainted[node]) continue;
+                    if (!ChainTo(search.prev, start, node, &path)) continue;
+                    float score;
+                    if (!Score(s, g, path, search.dist[node], &score)) continue;
+                    if (!haveSettled || score < settledBest) {
+                        haveSettled = true;
+                        settledBest = score;
+                    }
+                }
+            };
+            search.Run(graph_, start, isGoal, goalCount, rejectBody_ ? &forbidden_ : nullptr, stopAt, onGoal);
             for (std::size_t g = 0; g < goals_.size(); ++g) {
                 const int goal = goals_[g].node;
                 if (goal < 0 || goal >= n || !isGoal[goal] || !search.settled[goal]) continue;
@@ -886,9 +949,10 @@ public:
     }
 
 private:
-    // Regions of the graph without its forbidden nodes, edges taken both ways: a path that
-    // avoids every forbidden node stays inside one region. Forbidden nodes get -1.
-    std::vector<int> FreeRegions() const {
+    // Regions of the graph without its forbidden nodes (in the departure mode), edges
+    // taken both ways: a path that avoids every forbidden node stays inside one region.
+    // Forbidden nodes get -1.
+    std::vector<int> Regions() const {
         const int n = graph_.nodeCount();
         std::vector<int> parent(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) parent[i] = i;
@@ -896,31 +960,85 @@ private:
             while (parent[i] != i) i = parent[i] = parent[parent[i]];
             return i;
         };
+        const auto forbidden = [&](int i) { return rejectBody_ && forbidden_[i]; };
         for (int u = 0; u < n; ++u) {
-            if (forbidden_[u]) continue;
+            if (forbidden(u)) continue;
             for (int k = graph_.first[u]; k < graph_.first[u + 1]; ++k) {
                 const int v = graph_.edges[k].to;
-                if (!forbidden_[v]) parent[root(u)] = root(v);
+                if (!forbidden(v)) parent[root(u)] = root(v);
             }
         }
         std::vector<int> region(static_cast<std::size_t>(n), -1);
         for (int i = 0; i < n; ++i)
-            if (!forbidden_[i]) region[i] = root(i);
+            if (!forbidden(i)) region[i] = root(i);
         return region;
+    }
+
+    // For every node, the least of goal cost plus path cost to that goal over the goals
+    // it can reach (kNoCost when none), by one search backwards from all goals at once.
+    // In the departure mode forbidden nodes are left out, as any path through them is
+    // rejected.
+    std::vector<float> DistancesToGoals(const std::vector<int>& region) const {
+        const int n = graph_.nodeCount();
+        std::vector<int> first(static_cast<std::size_t>(n) + 1, 0);
+        for (const TaxiEdge& e : graph_.edges) ++first[static_cast<std::size_t>(e.to) + 1];
+        for (int i = 0; i < n; ++i) first[i + 1] += first[i];
+        std::vector<TaxiEdge> into(graph_.edges.size());
+        std::vector<int> fill(first.begin(), first.end() - 1);
+        for (int u = 0; u < n; ++u)
+            for (int k = graph_.first[u]; k < graph_.first[u + 1]; ++k)
+                into[static_cast<std::size_t>(fill[graph_.edges[k].to]++)] = {u, graph_.edges[k].cost};
+        std::vector<float> dist(static_cast<std::size_t>(n), kNoCost);
+        std::vector<HeapEntry> heap;
+        for (const auto& g : goals_) {
+            if (g.node < 0 || g.node >= n || region[g.node] < 0 || !(g.cost < dist[g.node])) continue;
+            dist[g.node] = g.cost;
+            heap.push_back({g.cost, g.node});
+        }
+        std::make_heap(heap.begin(), heap.end(), HeapAfter());
+        while (!heap.empty()) {
+            std::pop_heap(heap.begin(), heap.end(), HeapAfter());
+            const HeapEntry top = heap.back();
+            heap.pop_back();
+            if (top.cost != dist[top.node]) continue;
+            for (int k = first[top.node]; k < first[top.node + 1]; ++k) {
+                const TaxiEdge& e = into[static_cast<std::size_t>(k)];
+                if (region[e.to] < 0) continue;
+                const float d = top.cost + e.cost;
+                if (d < dist[e.to]) {
+                    dist[e.to] = d;
+                    heap.push_back({d, e.to});
+                    std::push_heap(heap.begin(), heap.end(), HeapAfter());
+                }
+            }
+        }
+        return dist;
     }
 
     // A bound on the score holds once a path is chosen, except while the exit shape test
     // still lets the first good path replace a bad one whatever its score.
     bool Bounded() const { return choice_.have && (!exitShape_ || choice_.good); }
 
-    void Consider(std::size_t s, std::size_t g, const std::vector<int>& path, float cost) {
-        float score = starts_[s].cost + goals_[g].cost + cost + 0.5f * static_cast<float>(path.size());
-        // The mode's terms only add: a path already no better than the best cannot win.
-        if (Bounded() && score >= choice_.score) return;
+    float BaseScore(std::size_t s, std::size_t g, const std::vector<int>& path, float cost) const {
+        return starts_[s].cost + goals_[g].cost + cost + 0.5f * static_cast<float>(path.size());
+    }
+
+    // A path's score with the mode's terms but the exit shape test; false when the mode
+    // rejects the path.
+    bool Score(std::size_t s, std::size_t g, const std::vector<int>& path, float cost, float* score) const {
         if (rejectBody_)
             for (int i : path)
-                if (forbidden_[i]) return;
-        if (turns_ && path.size() >= 3) score += TurnPenalty(airport_, path);
+                if (forbidden_[i]) return false;
+        *score = BaseScore(s, g, path, cost);
+        if (turns_ && path.size() >= 3) *score += TurnPenalty(airport_, path);
+        return true;
+    }
+
+    void Consider(std::size_t s, std::size_t g, const std::vector<int>& path, float cost) {
+        // The mode's terms only add: a path already no better than the best cannot win.
+        if (Bounded() && BaseScore(s, g, path, cost) >= choice_.score) return;
+        float score;
+        if (!Score(s, g, path, cost, &score)) return;
         if (exitShape_) {
             const bool good = ExitShape(airport_, frame_, rw_.headingDeg, path, &score);
             if (choice_.good && !good) return;

@@ -68,6 +68,16 @@ void expectSame(const TaxiPathResult& a, const TaxiPathResult& b) {
     for (std::size_t i = 0; i < a.crossings.size(); ++i) EXPECT_STREQ(a.crossings[i].runway, b.crossings[i].runway);
 }
 
+// Builds one trip with both search plans and expects the same result; true when built.
+bool plansAgree(const TaxiContext& c) {
+    TaxiPathResult perStart, perPair;
+    detail::BuildTaxiPath(c, perStart, SearchPlan::PerStart);
+    detail::BuildTaxiPath(c, perPair, SearchPlan::PerPair);
+    SCOPED_TRACE(std::string(c.runway) + " mode " + std::to_string(c.mode));
+    expectSame(perStart, perPair);
+    return perStart.ok;
+}
+
 // One search per start gives what one search per start-goal pair gives, on every real
 // network and in every mode.
 TEST_F(TaxiPathRealTest, OneSearchPerStartMatchesOneSearchPerPair) {
@@ -81,18 +91,57 @@ TEST_F(TaxiPathRealTest, OneSearchPerStartMatchesOneSearchPerPair) {
         ASSERT_TRUE(realtaxi::read(cut, airport.ident, &m));
         ++networks;
         for (const TaxiContext& c : trips(m)) {
-            TaxiPathResult perStart, perPair;
-            detail::BuildTaxiPath(c, perStart, SearchPlan::PerStart);
-            detail::BuildTaxiPath(c, perPair, SearchPlan::PerPair);
-            SCOPED_TRACE(std::string(c.runway) + " mode " + std::to_string(c.mode));
-            expectSame(perStart, perPair);
+            built += plansAgree(c);
             ++compared;
-            built += perStart.ok;
         }
     }
     EXPECT_EQ(networks, 54);
     EXPECT_GT(built, compared / 2);
     std::printf("compared %d trips at %d airports, %d routes built\n", compared, networks, built);
+}
+
+// The same at the large fallback networks of LEBL and KORD (no parkings in this data:
+// taxi nodes stand in for them), on a sample of trips in each mode, since one search per
+// pair takes up to seconds there: departures and arrivals between nodes far apart, and
+// arrivals from the landing roll, whose starts are runway exits.
+TEST_F(TaxiPathRealTest, OneSearchPerStartMatchesOneSearchPerPairOnFallbackNetworks) {
+    const auto& cut = shared();
+    if (cut.path.empty()) GTEST_SKIP() << "no shared apt.dat at " << realtaxi::packedAptDat(VORLANE_SOURCE_DIR);
+    int built = 0, compared = 0;
+    for (const char* ident : {"LEBL", "KORD"}) {
+        SCOPED_TRACE(ident);
+        Parser m;
+        ASSERT_TRUE(realtaxi::read(cut, ident, &m));
+        ASSERT_GT(m.puntiTaxi.size(), 5000u);
+        ASSERT_FALSE(m.runways.empty());
+        std::vector<TaxiContext> list;
+        const auto& nodes = m.puntiTaxi;
+        const std::size_t stride = nodes.size() / 3;
+        for (std::size_t k = 0; k < 2; ++k) {
+            const auto& from = nodes[k * stride];
+            const auto& to = nodes[(k + 1) * stride];
+            const auto& end = m.runways[k % m.runways.size()];
+            list.push_back(context(m, HOLD_SHORT, from.lat, from.lon, 90.0f, end.name, end.name));
+            TaxiContext c = context(m, PARKING, from.lat, from.lon, 90.0f, end.name, "stand");
+            c.targetLat = to.lat;
+            c.targetLon = to.lon;
+            c.targetHeadingDeg = 0.0f;
+            c.targetHeadingValid = true;
+            list.push_back(c);
+            double lat, lon;
+            onCentreLine(end, 900.0, &lat, &lon);
+            c.lat = lat;
+            c.lon = lon;
+            c.headingDeg = end.heading;
+            list.push_back(c);
+        }
+        for (const TaxiContext& c : list) {
+            built += plansAgree(c);
+            ++compared;
+        }
+    }
+    EXPECT_GT(built, compared / 2);
+    std::printf("compared %d trips at LEBL and KORD, %d routes built\n", compared, built);
 }
 
 // Routes at KSEA and KBFI of the sample sim, one table row per trip. KSEA's runways lie
