@@ -11,6 +11,4 @@ void RunwayDialogs_GuardCloseBox() {}
 
 void DepRwyDialog_CheckDeferredCancel() {}
 
-void fileSID11(pilot*) {}
-
 void DialogMgr_InvalidateRwyCache() {}

@@ -1,9 +1,10 @@
-// The departure, arrival and choose-runway dialogs, and SID filing, as the main tick sees
-// them.
+// The departure, arrival and choose-runway dialogs, as the main tick sees them (SID
+// filing is in SidFiling.h).
 //
-// The dialogs are not built yet: none is ever shown, no cancel is deferred and no SID is
-// ever filed.
+// The dialogs are not built yet: none is ever shown and no cancel is deferred.
 #pragma once
+
+#include "flightplan/SidFiling.h"
 
 class pilot;
 
@@ -20,8 +21,6 @@ bool RunwayDialogs_AnyShown();
 void RunwayDialogs_GuardCloseBox();
 // Runs a Cancel of the Departure Runway dialog that was deferred to this frame.
 void DepRwyDialog_CheckDeferredCancel();
-// Files the selected SID into the flight plan; sets flight->sidFiled when it did.
-void fileSID11(pilot* flight);
 
 // Empties the runway dialogs' per-runway SID and STAR result caches.
 void DialogMgr_InvalidateRwyCache();

@@ -1,0 +1,139 @@
+#include "flightplan/SidFiling.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "airport/FmsProgramming.h"
+#include "core/Log.h"
+#include "core/Pilot.h"
+#include "core/Settings.h"
+#include "core/TextUtils.h"
+#include "flightplan/FlightPlanBackup.h"
+#include "flightplan/FlightPlanList.h"
+
+namespace {
+constexpr const char* kTag = "SidFiling";
+
+constexpr int kSidFloorFL = 40;
+constexpr int kStarFloorMarginFt = 3000;
+constexpr int kLevelFromRestriction = 1;  // flSrc: level from a CIFP restriction
+
+// The ident a plan entry or procedure text names: the part before its first '.', with
+// every blank removed, so entries are compared whole ("ELMAA.J5" names ELMAA).
+std::string identOf(const std::string& name) {
+    std::string out;
+    for (char c : name) {
+        if (c == '.') break;
+        if (c != ' ') out += c;
+    }
+    return out;
+}
+
+// The traffic-pattern height of an aircraft category (light, medium, heavy, super).
+int patternHeightFt(int category) {
+    static const int kHeights[] = {1000, 1500, 1500, 2000};
+    if (category < 0 || category > 3) return kHeights[1];
+    return kHeights[category];
+}
+
+bool planHolds(const std::vector<pilot::flightPlanLoc>& plan, const std::string& ident) {
+    return std::any_of(plan.begin(), plan.end(),
+                       [&](const pilot::flightPlanLoc& e) { return identOf(e.name) == ident; });
+}
+}  // namespace
+
+void Plan_ApplyRestrictionLevel(pilot* flight) {
+    if (!flight || flight->FlightPlan.empty() || !respectRestrictions) return;
+    pilot::flightPlanLoc& e = flight->FlightPlan.back();
+    if (e.rest <= 0 || e.flSrc != 0) return;
+    int level = (e.rest + 9) / 10 * 10;
+    if (e.order == kLegSid || e.order == kLegStar) {
+        int floor = kSidFloorFL;
+        if (e.order == kLegStar) {
+            const int above = flight->vfrFlight ? patternHeightFt(flight->category) : kStarFloorMarginFt;
+            floor = (static_cast<int>(flight->arrAirportHeightFt) + above) / 100;
+        }
+        const int step = (std::rand() % 2 == 0) ? 10 : 20;
+        if (e.restT == '+')
+            level += step;
+        else if (e.restT == '-')
+            level = std::max(floor, level - step);
+    }
+    e.fl = level;
+    e.flSrc = kLevelFromRestriction;
+}
+
+void fileSID11(pilot* flight) {
+    if (!flight) return;
+    const int selected = flight->selectedSID;
+    if (flight->numeroDiSidTrovate < 1 || selected < 0 || selected >= static_cast<int>(flight->sids.size())) {
+        flight->WriteFlightPlanGeoJSON(flight);
+        return;
+    }
+
+    // The STAR, approach, final and runway entries are not part of the backup; they are
+    // put back after the route.
+    std::vector<pilot::flightPlanLoc> arrivalPart;
+    bool hadStar = false;
+    // The fix where the route begins: the first entry that is not a SID fix, so a refiled
+    // SID is not cut at the old SID's first fix.
+    std::string routeStart;
+    if (!flight->FlightPlan.empty()) {
+        for (const pilot::flightPlanLoc& e : flight->FlightPlan) {
+            if (e.order >= kLegStar) {
+                arrivalPart.push_back(e);
+                hadStar = hadStar || e.order == kLegStar;
+            } else if (routeStart.empty() && e.order != kLegSid) {
+                routeStart = identOf(e.name);
+            }
+        }
+        backupFlightPlan(flight, false, false);
+        flight->FlightPlan.clear();
+    }
+
+    const std::string sidName = identOf(flight->sids[static_cast<std::size_t>(selected)].name);
+    const std::string depIdent = identOf(flight->depICAO);
+    int added = 0;
+    for (pilot::sidFix& fix : flight->sidFixes) {
+        const std::string ident = identOf(fix.procText3);
+        if (fix.procIndex != selected || identOf(fix.procText1) != sidName || ident.empty()) continue;
+        if (ident == routeStart || fix.lat == 0.0 || fix.lon == 0.0) continue;
+        if (ident == depIdent || planHolds(flight->FlightPlan, ident)) continue;
+
+        float nearLat = 0.0f;
+        float nearLon = 0.0f;
+        if (!flight->FlightPlan.empty()) {
+            nearLat = flight->FlightPlan.back().lat;
+            nearLon = flight->FlightPlan.back().lon;
+        }
+        float lat = 0.0f;
+        float lon = 0.0f;
+        const int nav = findNavType(ident.c_str(), flight, nearLat, nearLon, &lat, &lon);
+        if (nav == 0 || lat == 0.0f || lon == 0.0f) {
+            LogError(kTag, "SID %s: fix %s is not in the navigation data; left out of the flight plan", sidName.c_str(),
+                     ident.c_str());
+            continue;
+        }
+        fix.lat = lat;
+        fix.lon = lon;
+        flight->AddToFlightPlan(lat, lon, ident, kLegSid, nav, 0, fix.rest, fix.restT, fix.spd, fix.spdT);
+        Plan_ApplyRestrictionLevel(flight);
+        ++added;
+    }
+    if (added == 0) {
+        LogDebug(kTag, "no sidFixes found for sid %s, setting back sid found to 0 !!!", sidName.c_str());
+        flight->numeroDiSidTrovate = 0;
+    }
+
+    for (const pilot::flightPlanLoc& e : flight->FlightPlanBackup)
+        flight->AddToFlightPlan(e.lat, e.lon, e.name, e.order, e.nav, e.fl, e.rest, e.restT, e.spd, e.spdT);
+    for (const pilot::flightPlanLoc& e : arrivalPart) flight->FlightPlan.push_back(e);
+
+    flight->sidFiled = true;
+    backupFlightPlan(flight, true, hadStar);
+    StampaPianoDiVoloAttuale(flight, false);
+    if (enableFmcProgramming && !flight->FlightPlan.empty()) ProgramFMS(flight);
+    flight->WriteFlightPlanGeoJSON(flight);
+}

@@ -1,0 +1,22 @@
+// Filing the chosen SID into the flight plan, and the level a procedure fix gets from its
+// altitude restriction.
+#pragma once
+
+class pilot;
+
+// Rebuilds the flight plan as the fixes of SID selectedSID (leg order 1, each placed by
+// the navaid search and given its restriction level), then the enroute entries of the plan
+// before the call, then any STAR, approach, final and runway entries it held. A SID fix the
+// navigation data cannot find is left out with an error line. A fix equal to the first
+// route entry, to a fix already placed or to the departure airport is not repeated. Sets
+// sidFiled, backs the new plan up with its SID (and STAR when it has one), programs the FMS
+// when enableFmcProgramming is on and writes the plan's GeoJSON file. With no SID found
+// (or selectedSID outside the list) only the GeoJSON file is written.
+void fileSID11(pilot* flight);
+
+// The level of the plan's last entry from its altitude restriction (in hundreds of feet),
+// with respectRestrictions on, a restriction above 0 and no level source yet: the
+// restriction rounded up to a multiple of 10; for a SID or STAR fix moved 10 or 20 above an
+// at-or-above restriction or below an at-or-below one (never under FL40 for a SID, under
+// the arrival airport plus the pattern or 3000 ft for a STAR). Sets flSrc 1.
+void Plan_ApplyRestrictionLevel(pilot* flight);
