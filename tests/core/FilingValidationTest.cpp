@@ -1,0 +1,96 @@
+// The checks of a flight-plan filing on the form's fields, and the route clean-up.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "flightplan/FilingValidation.h"
+
+namespace {
+
+FilingFields goodForm() {
+    FilingFields f;
+    f.airline = "DLH";
+    f.flightNumber = "4u12";
+    f.departure = "ksea";
+    f.arrival = "KPDX";
+    f.transitionDepFt = "18000";
+    f.transitionArrFt = "18000";
+    f.flightLevel = "350.7";
+    f.route = "SID summa J70 star ";
+    return f;
+}
+
+TEST(FilingValidationTest, AGoodFormGivesItsValues) {
+    FilingValues v;
+    ASSERT_EQ(Filing_Check(goodForm(), v), "");
+    EXPECT_EQ(v.depICAO, "KSEA");
+    EXPECT_EQ(v.arrICAO, "KPDX");
+    EXPECT_EQ(v.flightNumber, "4U12");
+    EXPECT_EQ(v.transLevelFLDep, 180);
+    EXPECT_EQ(v.plannedFL, 350);
+    EXPECT_EQ(v.route, "SUMMA J70") << "only the fixes between the procedure words";
+
+    FilingFields f = goodForm();
+    f.route = "STARR SIDON KSEAX";  // words that only begin with a procedure word or an airport
+    f.airline = "";
+    f.flightLevel = "610";
+    ASSERT_EQ(Filing_Check(f, v), "");
+    EXPECT_EQ(v.route, "STARR SIDON KSEAX");
+    EXPECT_EQ(v.plannedFL, 610);
+}
+
+TEST(FilingValidationTest, EachBadFieldGetsItsWarning) {
+    struct Case {
+        const char* what;
+        void (*change)(FilingFields&);
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"departure transition 999 ft", [](FilingFields& f) { f.transitionDepFt = "999"; },
+         "transition levels incorrect"},
+        {"arrival transition 900 ft", [](FilingFields& f) { f.transitionArrFt = "900"; },
+         "transition levels incorrect"},
+        {"two-letter departure", [](FilingFields& f) { f.departure = "KS"; }, "Invalid departure airport"},
+        {"path-like departure", [](FilingFields& f) { f.departure = "../KSEA"; }, "Invalid departure airport"},
+        {"departure with a blank inside", [](FilingFields& f) { f.departure = "KS EA"; }, "Invalid departure airport"},
+        {"eight-character departure", [](FilingFields& f) { f.departure = "KSEAKSEA"; }, "Invalid departure airport"},
+        {"four-letter airline", [](FilingFields& f) { f.airline = "DLHX"; },
+         "Invalid airline code 'DLHX'. ICAO codes are exactly 3 letters (e.g. DLH, RYR, VLG)"},
+        {"airline with a digit", [](FilingFields& f) { f.airline = "D1H"; },
+         "Invalid airline code 'D1H'. ICAO codes are exactly 3 letters (e.g. DLH, RYR, VLG)"},
+        {"path-like arrival", [](FilingFields& f) { f.arrival = "KPDX/.."; }, "Invalid arrival airport"},
+        {"empty arrival", [](FilingFields& f) { f.arrival = ""; }, "Invalid arrival airport"},
+        {"FL 0", [](FilingFields& f) { f.flightLevel = "0"; }, "flight level incorrect"},
+        {"FL -50", [](FilingFields& f) { f.flightLevel = "-50"; }, "flight level incorrect"},
+        {"FL 611", [](FilingFields& f) { f.flightLevel = "611"; }, "flight level incorrect"},
+        {"FL 700", [](FilingFields& f) { f.flightLevel = "700"; }, "flight level incorrect"},
+        {"FL text", [](FilingFields& f) { f.flightLevel = "high"; }, "flight level incorrect"},
+        {"route naming the arrival", [](FilingFields& f) { f.route = "SUMMA KPDX"; },
+         "Departure and arrival airports should not be filed in flight plan"},
+        {"route naming the departure with an airway", [](FilingFields& f) { f.route = "ksea.J70 SUMMA"; },
+         "Departure and arrival airports should not be filed in flight plan"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FilingFields f = goodForm();
+        c.change(f);
+        FilingValues v;
+        EXPECT_EQ(Filing_Check(f, v), c.warning);
+    }
+}
+
+TEST(FilingValidationTest, OnlyTrueRepeatsLeaveTheRoute) {
+    std::vector<pilot::flightPlanLoc> plan;
+    for (const char* name : {"SUMMA", "SUMMA", "ELMAA2", "ELMAA", "LAC", "LACRE", "LACRE.J5", "ZUVEN"}) {
+        pilot::flightPlanLoc e;
+        e.name = name;
+        plan.push_back(e);
+    }
+    Filing_DropRepeatedFixes(plan);
+    std::vector<std::string> names;
+    for (const pilot::flightPlanLoc& e : plan) names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"SUMMA", "ELMAA2", "ELMAA", "LAC", "LACRE.J5", "ZUVEN"}));
+}
+
+}  // namespace
