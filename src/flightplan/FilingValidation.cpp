@@ -36,16 +36,6 @@ std::string callsignPart(const std::string& text, std::size_t max, bool toUpper)
     return out;
 }
 
-// The ident a route word or plan entry names: the part before its first '.', blanks removed.
-std::string identOf(const std::string& word) {
-    std::string out;
-    for (char c : word) {
-        if (c == '.') break;
-        if (c != ' ') out += c;
-    }
-    return out;
-}
-
 // Upper-cased letters, digits, blanks and '.' of the route's first characters; the words
 // SID, STAR and STAR. taken out; words joined by one blank.
 std::string cleanRoute(const std::string& text) {
@@ -70,6 +60,15 @@ std::string cleanRoute(const std::string& text) {
 
 int wholeNumber(const std::string& text) { return static_cast<int>(std::strtol(text.c_str(), nullptr, 10)); }
 }  // namespace
+
+std::string Filing_Ident(const std::string& word) {
+    std::string out;
+    for (char c : word) {
+        if (c == '.') break;
+        if (c != ' ') out += c;
+    }
+    return out;
+}
 
 bool Filing_IsAirportIdent(const std::string& text) {
     if (text.size() < 3 || text.size() > 7) return false;
@@ -106,7 +105,7 @@ std::string Filing_Check(const FilingFields& fields, FilingValues& values) {
     std::istringstream words(values.route);
     std::string word;
     while (words >> word) {
-        const std::string ident = identOf(word);
+        const std::string ident = Filing_Ident(word);
         if (ident == values.depICAO || ident == values.arrICAO)
             return "Departure and arrival airports should not be filed in flight plan";
     }
@@ -116,7 +115,7 @@ std::string Filing_Check(const FilingFields& fields, FilingValues& values) {
 void Filing_DropRepeatedFixes(std::vector<pilot::flightPlanLoc>& plan) {
     std::size_t i = 0;
     while (i + 1 < plan.size()) {
-        if (identOf(plan[i].name) == identOf(plan[i + 1].name))
+        if (Filing_Ident(plan[i].name) == Filing_Ident(plan[i + 1].name))
             plan.erase(plan.begin() + static_cast<std::ptrdiff_t>(i));
         else
             ++i;

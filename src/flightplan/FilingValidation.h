@@ -31,6 +31,10 @@ struct FilingValues {
     std::string route;  // upper-cased, the SID and STAR words taken out
 };
 
+// The ident a route word or plan entry names: the part before its first '.', blanks
+// removed ("ELMAA.J5" names ELMAA), so fixes are compared whole.
+std::string Filing_Ident(const std::string& word);
+
 // Whether text is an airport ident the filing takes: 3 to 7 capital letters and digits.
 bool Filing_IsAirportIdent(const std::string& text);
 

@@ -10,6 +10,7 @@
 #include "core/Pilot.h"
 #include "core/Settings.h"
 #include "core/TextUtils.h"
+#include "flightplan/FilingValidation.h"
 #include "flightplan/FlightPlanBackup.h"
 #include "flightplan/FlightPlanList.h"
 
@@ -20,17 +21,6 @@ constexpr int kSidFloorFL = 40;
 constexpr int kStarFloorMarginFt = 3000;
 constexpr int kLevelFromRestriction = 1;  // flSrc: level from a CIFP restriction
 
-// The ident a plan entry or procedure text names: the part before its first '.', with
-// every blank removed, so entries are compared whole ("ELMAA.J5" names ELMAA).
-std::string identOf(const std::string& name) {
-    std::string out;
-    for (char c : name) {
-        if (c == '.') break;
-        if (c != ' ') out += c;
-    }
-    return out;
-}
-
 // The traffic-pattern height of an aircraft category (light, medium, heavy, super).
 int patternHeightFt(int category) {
     static const int kHeights[] = {1000, 1500, 1500, 2000};
@@ -40,7 +30,7 @@ int patternHeightFt(int category) {
 
 bool planHolds(const std::vector<pilot::flightPlanLoc>& plan, const std::string& ident) {
     return std::any_of(plan.begin(), plan.end(),
-                       [&](const pilot::flightPlanLoc& e) { return identOf(e.name) == ident; });
+                       [&](const pilot::flightPlanLoc& e) { return Filing_Ident(e.name) == ident; });
 }
 }  // namespace
 
@@ -86,19 +76,19 @@ void fileSID11(pilot* flight) {
                 arrivalPart.push_back(e);
                 hadStar = hadStar || e.order == kLegStar;
             } else if (routeStart.empty() && e.order != kLegSid) {
-                routeStart = identOf(e.name);
+                routeStart = Filing_Ident(e.name);
             }
         }
         backupFlightPlan(flight, false, false);
         flight->FlightPlan.clear();
     }
 
-    const std::string sidName = identOf(flight->sids[static_cast<std::size_t>(selected)].name);
-    const std::string depIdent = identOf(flight->depICAO);
+    const std::string sidName = Filing_Ident(flight->sids[static_cast<std::size_t>(selected)].name);
+    const std::string depIdent = Filing_Ident(flight->depICAO);
     int added = 0;
     for (pilot::sidFix& fix : flight->sidFixes) {
-        const std::string ident = identOf(fix.procText3);
-        if (fix.procIndex != selected || identOf(fix.procText1) != sidName || ident.empty()) continue;
+        const std::string ident = Filing_Ident(fix.procText3);
+        if (fix.procIndex != selected || Filing_Ident(fix.procText1) != sidName || ident.empty()) continue;
         if (ident == routeStart || fix.lat == 0.0 || fix.lon == 0.0) continue;
         if (ident == depIdent || planHolds(flight->FlightPlan, ident)) continue;
 
