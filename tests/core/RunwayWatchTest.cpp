@@ -164,7 +164,7 @@ TEST_F(RunwayWatchTest, EveryRunwayEndOfABigAirportTakesPart) {
     Parser big;
     for (int i = 0; i < 8; ++i) {
         Parser::runway far;
-        std::snprintf(far.name, sizeof far.name, "%02d", i + 1);
+        std::snprintf(far.name, sizeof far.name, "%02d", (i + 1) % 100);
         far.lat = 10.0f + 0.01f * static_cast<float>(i);
         far.lon = 10.0f;
         far.heading = 10.0f * static_cast<float>(i);
