@@ -1,8 +1,8 @@
 // The flight's taxi route: the route over the airport's taxi network, the smoothed guide
 // line, the runway crossings along it and the hold-short monitor.
 //
-// The route search is not built yet: until it is, no route, guide line or crossing is
-// made, so callers see an empty route and no crossings.
+// The guide line and the hold-short monitor are not built yet: the guide stays empty, so
+// crossings are found but get no bar and no current index.
 #pragma once
 
 #include "core/Pilot.h"
@@ -20,6 +20,9 @@ void TracciaTaxiGuide(pilot* flight);
 void DetectRunwayCrossings(pilot* flight);
 // The hold-short monitor of the current crossing.
 void CheckIsOnHoldShortRunway(pilot* flight);
+// 1 for an entry onto the departure runway away from its threshold, or one that then runs
+// along the runway centre line (a ready-report entry); 0 otherwise.
+int TaxiPathfinding_ClassifyTakeoffRunwayEntry(const pilot* flight, const pilot::runwayCrossing& crossing);
 // True for a take-off runway entry that reaches the runway away from its threshold, where
 // the aircraft reports ready rather than crossing (the two views of the crossing watch and
 // of the unauthorized-crossing call).
