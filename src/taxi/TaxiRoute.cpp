@@ -4,6 +4,5 @@ std::vector<pilot::linePoint> taxiGuide;
 
 // No guide line or hold-short monitor yet.
 void TracciaTaxiGuide(pilot*) {}
-void CheckIsOnHoldShortRunway(pilot*) {}
 
 void TaxiPathfinding_CheckTakeoffRunwayEntryReadyPoint(pilot*) {}

@@ -1,8 +1,8 @@
 // The flight's taxi route: the route over the airport's taxi network, the smoothed guide
 // line, the runway crossings along it and the hold-short monitor.
 //
-// The guide line and the hold-short monitor are not built yet: the guide stays empty, so
-// crossings are found but get no bar and no current index.
+// The guide line is not built yet: the guide stays empty, so crossings are found but get
+// no bar and no current index unless a guide is set.
 #pragma once
 
 #include "core/Pilot.h"
@@ -18,8 +18,19 @@ void TracciaTaxiPath(pilot* flight);
 void TracciaTaxiGuide(pilot* flight);
 // Fills runwayCrossings for the route and points currentCrossingIndex at the first one.
 void DetectRunwayCrossings(pilot* flight);
-// The hold-short monitor of the current crossing.
+// The hold-short monitor of the current crossing: notices the stop at its bar (and, at the
+// departure runway's bar, the holding point), and has ground call an aircraft that rolls
+// onto the runway without clearance (once per crossing).
 void CheckIsOnHoldShortRunway(pilot* flight);
+
+// The runway of the departure airport the aircraft stands on, by the end its heading points
+// along; endIndex -1 and an empty designator when none.
+struct AircraftOnRunway {
+    bool found = false;
+    int endIndex = -1;
+    char designator[8] = {};
+};
+AircraftOnRunway DetectAircraftOnRunway(pilot* flight);
 // 1 for an entry onto the departure runway away from its threshold, or one that then runs
 // along the runway centre line (a ready-report entry); 0 otherwise.
 int TaxiPathfinding_ClassifyTakeoffRunwayEntry(const pilot* flight, const pilot::runwayCrossing& crossing);

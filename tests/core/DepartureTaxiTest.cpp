@@ -6,8 +6,13 @@
 #include <vector>
 
 #include "AptDatFixtures.h"
+#include "atc/ATCPipeline.h"
+#include "atc/UnauthorizedMoveExchanges.h"
 #include "RealTaxiAirports.h"
+#include "XPLMDataAccess.h"
+#include "core/DataRefs.h"
 #include "core/FixedText.h"
+#include "core/TickState.h"
 #include "taxi/DepartureTaxi.h"
 #include "taxi/TaxiRecords.h"
 #include "taxi/TaxiRoute.h"
@@ -206,6 +211,135 @@ TEST_F(DepartureTaxiTest, ArrivalAndRunwayExitRoutes) {
     EXPECT_FALSE(TracciaTaxiPathToRunwayExit(&pilotObj));
     EXPECT_TRUE(pilotObj.taxiPoints.empty());
     EXPECT_FALSE(TracciaTaxiPathToRunwayExit(nullptr));
+}
+
+// The monitor along the route from A1 to 16R: the aircraft that rolls up to the 16L bar is
+// held there; one that rolls onto 16C without clearance and without having stopped gets
+// ground's call once, and only when it moves faster than 2 m/s.
+TEST_F(DepartureTaxiTest, HoldShortMonitorStopsAtTheBarAndCallsAnUnclearedCrossingOnce) {
+    loadSample("KSEA");
+    departFrom("A1", "16R");
+    pilotObj.taxiPoints.clear();
+    TracciaTaxiPath(&pilotObj);
+    guideFromRoute();
+    DetectRunwayCrossings(&pilotObj);
+    ASSERT_GE(pilotObj.runwayCrossings.size(), 2u);
+    CopyText(pilotObj.nomeVolo, "N738VL");
+    pilotObj.isTaxiingApproved = 1;
+    pilotObj.onGround = 1;
+    pilotObj.speed = 5.0f;
+    pipeline.clear();
+    auto& first = pilotObj.runwayCrossings[0];
+    ASSERT_GE(first.guideIndex, 0);
+
+    // Starting at the gate: far from the bar, nothing happens.
+    CheckIsOnHoldShortRunway(&pilotObj);
+    EXPECT_FALSE(first.holdShortReached);
+    EXPECT_GT(first.distHoldShort, 0.1);
+    // At the bar (the guide point matched to it): held short, no call.
+    pilotObj.lat = taxiGuide[first.guideIndex].lat;
+    pilotObj.lon = taxiGuide[first.guideIndex].lon;
+    pilotObj.speed = 0.0f;
+    CheckIsOnHoldShortRunway(&pilotObj);
+    EXPECT_TRUE(first.holdShortReached);
+    EXPECT_EQ(pipeline.size(), 0);
+    EXPECT_EQ(pilotObj.isOnHoldingPoint, 0) << "16L is not the departure runway";
+
+    // 16L cleared and crossed; the aircraft rolls onto 16C past its bar without clearance.
+    first.crossingCleared = true;
+    pilotObj.currentCrossingIndex = 1;
+    auto& second = pilotObj.runwayCrossings[1];
+    struct Case {
+        float speed;
+        int calls;
+    };
+    for (const Case k : {Case{1.5f, 0}, Case{5.0f, 1}}) {
+        SCOPED_TRACE(k.speed);
+        pipeline.clear();
+        second.holdShortReached = false;
+        second.approachConf = true;
+        pilotObj.isRadioBusy = 0;
+        pilotObj.lat = second.isectLat;
+        pilotObj.lon = second.isectLon;
+        pilotObj.speed = k.speed;
+        CheckIsOnHoldShortRunway(&pilotObj);
+        pilotObj.isRadioBusy = 0;
+        CheckIsOnHoldShortRunway(&pilotObj);
+        ASSERT_EQ(pipeline.size(), k.calls);
+        if (k.calls == 0) continue;
+        const messaggio& call = pipeline.peekNext();
+        EXPECT_EQ(call.id, 889);
+        EXPECT_STREQ(call.text, "N738VL, you were not authorized to cross runway *16C*. Hold short runway *16C*.");
+        EXPECT_STREQ(call.response, "Hold short runway *16C*, N738VL.");
+        EXPECT_EQ(call.onProcessed, &Ground_UnauthorizedCrossingReadBack);
+        EXPECT_TRUE(second.holdShortReached);
+    }
+    pipeline.clear();
+}
+
+// The departure runway's own bar is the holding point; a monitor with its radio busy, or
+// with the simulator paused, leaves everything as it is.
+TEST_F(DepartureTaxiTest, HoldShortMonitorMarksTheHoldingPointOfTheDepartureRunway) {
+    loadSample("KSEA");
+    departFrom("A1", "16R");
+    pilotObj.taxiPoints.clear();
+    TracciaTaxiPath(&pilotObj);
+    guideFromRoute();
+    DetectRunwayCrossings(&pilotObj);
+    ASSERT_FALSE(pilotObj.runwayCrossings.empty());
+    auto& entry = pilotObj.runwayCrossings.back();
+    ASSERT_TRUE(entry.isTakeoffRunwayEntry);
+    for (auto& c : pilotObj.runwayCrossings) c.crossingCleared = &c != &entry;
+    pilotObj.currentCrossingIndex = static_cast<int>(pilotObj.runwayCrossings.size()) - 1;
+    entry.approachConf = true;
+    entry.holdShortLat = pilotObj.taxiPoints[entry.routeIndex].lat;
+    entry.holdShortLon = pilotObj.taxiPoints[entry.routeIndex].lon;
+    entry.guideIndex = -1;
+    pilotObj.lat = entry.holdShortLat;
+    pilotObj.lon = entry.holdShortLon;
+    pilotObj.isTaxiingApproved = 1;
+    pilotObj.speed = 0.0f;
+
+    pilotObj.isRadioBusy = 1;
+    CheckIsOnHoldShortRunway(&pilotObj);
+    EXPECT_FALSE(entry.holdShortReached);
+    pilotObj.isRadioBusy = 0;
+    simulatorPause = 1;
+    CheckIsOnHoldShortRunway(&pilotObj);
+    simulatorPause = 0;
+    EXPECT_FALSE(entry.holdShortReached);
+
+    CheckIsOnHoldShortRunway(&pilotObj);
+    EXPECT_TRUE(entry.holdShortReached);
+    EXPECT_EQ(pilotObj.isOnHoldingPoint, TaxiPathfinding_TakeoffRunwayEntryReportsReady(&pilotObj, entry) ? 0 : 1);
+}
+
+// The runway under the aircraft, by the end its heading points along.
+TEST_F(DepartureTaxiTest, AircraftOnRunwayByPositionAndHeading) {
+    loadSample("KSEA");
+    const Parser::runway r = end("16C");
+    struct Case {
+        double along, off;
+        float heading;
+        const char* designator;
+    };
+    const Case cases[] = {{1852.0, 0.0, r.heading, "16C"},
+                          {1852.0, 30.0, r.heading + 180.0f, "34C"},
+                          {1852.0, 60.0, r.heading, ""},
+                          {-600.0, 0.0, r.heading, ""}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.designator);
+        realtaxi::onCentreLine(r, k.along, &pilotObj.lat, &pilotObj.lon);
+        // Sideways to the right of the runway direction.
+        const double h = (r.heading + 90.0) * M_PI / 180.0;
+        pilotObj.lat += k.off * std::cos(h) / 111320.0;
+        pilotObj.lon += k.off * std::sin(h) / (111320.0 * std::cos(pilotObj.lat * M_PI / 180.0));
+        pilotObj.heading = k.heading;
+        DataRefs_WriteFloat(XPLMFindDataRef("sim/flightmodel/position/psi"), k.heading);
+        const AircraftOnRunway on = DetectAircraftOnRunway(&pilotObj);
+        EXPECT_EQ(on.found, k.designator[0] != '\0');
+        EXPECT_STREQ(on.designator, k.designator);
+    }
 }
 
 // A made-up airport with runway 09/27 (1 nm long) and a parallel 09R/27L 0.2 nm south: the
