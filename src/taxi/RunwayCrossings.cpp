@@ -7,7 +7,14 @@
 #include <cstring>
 #include <string>
 
+#include "atc/ATCPipeline.h"
+#include "atc/DialogReconciler.h"
+#include "atc/NavigationCheckCalls.h"
 #include "core/GeoConstants.h"
+#include "core/Settings.h"
+#include "radio/RadioLog.h"
+#include "radio/RadioState.h"
+#include "taxi/TaxiRecords.h"
 #include "taxi/TaxiPath.h"
 #include "taxi/TaxiRoute.h"
 
@@ -251,4 +258,71 @@ bool TaxiPathfinding_HasCompletedTakeoffRunwayEntry(const pilot* flight) {
     for (const auto& c : flight->runwayCrossings)
         if (c.vacatedReported && TaxiPathfinding_ClassifyTakeoffRunwayEntry(flight, c) == 1) return true;
     return false;
+}
+
+namespace {
+
+// The current crossing when it is a cleared ready-report entry not yet completed and the
+// aircraft is within the radius of its ready point; null otherwise.
+pilot::runwayCrossing* ReadyEntryAtReadyPoint(pilot* f) {
+    if (f == nullptr) return nullptr;
+    const int k = f->currentCrossingIndex;
+    if (k < 0 || k >= static_cast<int>(f->runwayCrossings.size())) return nullptr;
+    pilot::runwayCrossing& c = f->runwayCrossings[k];
+    if (!c.crossingCleared || c.vacatedReported || f->RunwayDeparture.name[0] == '\0') return nullptr;
+    if (!TaxiPathfinding_TakeoffRunwayEntryReportsReady(f, c)) return nullptr;
+    double lat = f->RunwayDeparture.lat, lon = f->RunwayDeparture.lon;
+    double radius = holdingPointRadius > 0.0f ? holdingPointRadius : 0.1;
+    if (!f->taxiPoints.empty() && f->taxiPoints.back().name == "TURNPAD") {
+        lat = f->taxiPoints.back().lat;
+        lon = f->taxiPoints.back().lon;
+        radius = 0.0035;
+    }
+    return TaxiDistanceNm(f->lat, f->lon, lat, lon) <= radius ? &c : nullptr;
+}
+
+}  // namespace
+
+bool TaxiPathfinding_CheckTakeoffRunwayEntryReadyPoint(pilot* f) {
+    if (ReadyEntryAtReadyPoint(f) == nullptr) return false;
+    f->isOnHoldingPoint = 1;
+    f->isPBApproved = 1;
+    f->isTaxiingApproved = 1;
+    TaxiPathfinding_CompleteTakeoffRunwayEntryAtReadyPoint(f);
+    return true;
+}
+
+void TaxiPathfinding_CompleteTakeoffRunwayEntryAtReadyPoint(pilot* f) {
+    pilot::runwayCrossing* c = ReadyEntryAtReadyPoint(f);
+    if (c == nullptr) return;
+    c->vacatedReported = true;
+    auto& list = f->runwayCrossings;
+    const int next = f->currentCrossingIndex + 1;
+    if (next < static_cast<int>(list.size())) {
+        f->currentCrossingIndex = next;
+        list[next].approachConf = false;
+        list[next].holdShortReached = false;
+        list[next].dialogShown = false;
+        list[next].crossingCleared = false;
+    } else {
+        f->currentCrossingIndex = -1;
+    }
+    const double tower = f->departureAirport.towerFrequency;
+    if (tower == 0.0) return;
+    SafeDestroyDialogControl();
+    RadioBox_EraseActionEntries();
+    dialogIsOpen = 0;
+    if (f->actualFrequency != tower) {
+        if (f->isRadioBusy == 0 && pipeline.isEmpty() && !pipeline.isWaitingForConfirm() && readbackWinIsOpen == 0) {
+            HandOverTower(f);
+        } else {
+            f->frequenzaObiettivoHandoffOnly = tower;
+            f->nextFrequencyName = "TOWER";
+            DialogReconciler_ForceReeval();
+        }
+    } else {
+        f->frequenzaObiettivoHandoffOnly = 0.0;
+        f->nextFrequencyName.clear();
+        DialogReconciler_ForceReeval();
+    }
 }

@@ -4,5 +4,3 @@ std::vector<pilot::linePoint> taxiGuide;
 
 // No guide line or hold-short monitor yet.
 void TracciaTaxiGuide(pilot*) {}
-
-void TaxiPathfinding_CheckTakeoffRunwayEntryReadyPoint(pilot*) {}

@@ -41,5 +41,11 @@ bool TaxiPathfinding_TakeoffRunwayEntryReportsReady(pilot* flight, const pilot::
 bool TaxiPathfinding_TakeoffRunwayEntryNeedsClearance(pilot* flight, const pilot::runwayCrossing& crossing);
 // True when a take-off runway entry that reports ready was completed at its ready point.
 bool TaxiPathfinding_HasCompletedTakeoffRunwayEntry(const pilot* flight);
-// Once a second: whether the aircraft reached the ready point of a take-off runway entry.
-void TaxiPathfinding_CheckTakeoffRunwayEntryReadyPoint(pilot* flight);
+// Once a second: whether the aircraft reached the ready point of a cleared ready-report
+// entry (the departure threshold, or the end of a route into the turn pad); when it has, it
+// is at the holding point and the entry is completed. True then.
+bool TaxiPathfinding_CheckTakeoffRunwayEntryReadyPoint(pilot* flight);
+// Completes the current ready-report entry at its ready point: the crossing index moves on
+// and the aircraft is handed to tower (at once when the radio is quiet, else at the next
+// chance through the dialog reconciler).
+void TaxiPathfinding_CompleteTakeoffRunwayEntryAtReadyPoint(pilot* flight);

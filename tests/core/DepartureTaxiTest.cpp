@@ -416,3 +416,45 @@ TEST_F(CrossingGeometryTest, TakeoffEntryIsNamedAfterTheDepartureRunwayAndClassi
 }
 
 }  // namespace
+
+namespace {
+
+// A cleared ready-report entry onto 27R, 0.5 nm down the runway: the aircraft that taxis
+// along the runway to the threshold is at the holding point there; the entry is complete and
+// no crossing is current any more. Already on the tower frequency, no hand-off is made.
+TEST_F(CrossingGeometryTest, ReadyReportEntryCompletesAtTheThreshold) {
+    CopyText(pilotObj.departureRunway, sizeof pilotObj.departureRunway, "27R");
+    const auto& e = pilotObj.departureAirport.runways[1];
+    pilotObj.RunwayDeparture.lat = e.lat;
+    pilotObj.RunwayDeparture.lon = e.lon;
+    CopyText(pilotObj.RunwayDeparture.name, "27R");
+    pilotObj.departureAirport.towerFrequency = 118300.0;
+    pilotObj.actualFrequency = 118300.0;
+    route({{0.1, 0.5}, {0.0, 0.5}, {0.0, 0.99}});
+    DetectRunwayCrossings(&pilotObj);
+    ASSERT_EQ(crossingNames(), std::vector<std::string>{"27R"});
+    pilotObj.currentCrossingIndex = 0;
+    auto& entry = pilotObj.runwayCrossings[0];
+    ASSERT_TRUE(TaxiPathfinding_TakeoffRunwayEntryReportsReady(&pilotObj, entry));
+
+    // Not cleared yet, then cleared but still 0.3 nm from the threshold.
+    pilotObj.lat = e.lat;
+    pilotObj.lon = e.lon;
+    EXPECT_FALSE(TaxiPathfinding_CheckTakeoffRunwayEntryReadyPoint(&pilotObj));
+    entry.crossingCleared = true;
+    pilotObj.lon = e.lon - 0.3 / 60.0;
+    EXPECT_FALSE(TaxiPathfinding_CheckTakeoffRunwayEntryReadyPoint(&pilotObj));
+    EXPECT_FALSE(TaxiPathfinding_HasCompletedTakeoffRunwayEntry(&pilotObj));
+
+    pilotObj.lon = e.lon - 0.05 / 60.0;
+    pilotObj.nextFrequencyName = "TOWER";
+    EXPECT_TRUE(TaxiPathfinding_CheckTakeoffRunwayEntryReadyPoint(&pilotObj));
+    EXPECT_TRUE(entry.vacatedReported);
+    EXPECT_EQ(pilotObj.currentCrossingIndex, -1);
+    EXPECT_EQ(pilotObj.isOnHoldingPoint, 1);
+    EXPECT_TRUE(pilotObj.nextFrequencyName.empty());
+    EXPECT_TRUE(TaxiPathfinding_HasCompletedTakeoffRunwayEntry(&pilotObj));
+    EXPECT_FALSE(TaxiPathfinding_CheckTakeoffRunwayEntryReadyPoint(&pilotObj)) << "completed once";
+}
+
+}  // namespace
