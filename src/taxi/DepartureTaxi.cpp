@@ -45,6 +45,26 @@ const Parser& RoutingModel(const pilot* flight) {
     return flight->arrivalAirport.runways.empty() ? flight->departureAirport : flight->arrivalAirport;
 }
 
+// The builder's context for the flight's own aircraft: position, heading, callsign and the
+// traffic list (which must outlive the call).
+TaxiContext FlightContext(const pilot* flight, const Parser& airport, int mode, const char* label, const char* runway,
+                          const std::vector<TaxiTrafficAircraft>& traffic) {
+    TaxiContext ctx;
+    ctx.airport = &airport;
+    ctx.lat = flight->lat;
+    ctx.lon = flight->lon;
+    ctx.headingDeg = flight->heading;
+    ctx.targetLabel = label;
+    ctx.runway = runway;
+    ctx.mode = mode;
+    ctx.allowOneWayReverse = mode != HOLD_SHORT;
+    ctx.traffic = traffic.empty() ? nullptr : traffic.data();
+    ctx.trafficCount = static_cast<int>(traffic.size());
+    ctx.ownTcasSlot = -1;
+    ctx.ownCallsign = flight->nomeVolo;
+    return ctx;
+}
+
 // Why a shared-builder departure result cannot be used; null when it can.
 const char* RejectDeparture(const pilot* flight, const TaxiPathResult& r, double* firstGapM) {
     *firstGapM = 0.0;
@@ -72,21 +92,9 @@ bool SharedDepartureRoute(pilot* flight) {
     int bestScore = 0;
     bool haveBest = false;
     for (const DepartureTaxiCandidate& c : candidates) {
-        TaxiContext ctx;
-        ctx.airport = &airport;
-        ctx.lat = flight->lat;
-        ctx.lon = flight->lon;
-        ctx.headingDeg = flight->heading;
+        TaxiContext ctx = FlightContext(flight, airport, HOLD_SHORT, "HOLD_SHORT", flight->departureRunway, traffic);
         ctx.targetLat = c.lat;
         ctx.targetLon = c.lon;
-        ctx.targetLabel = "HOLD_SHORT";
-        ctx.runway = flight->departureRunway;
-        ctx.mode = HOLD_SHORT;
-        ctx.allowOneWayReverse = false;
-        ctx.traffic = traffic.empty() ? nullptr : traffic.data();
-        ctx.trafficCount = static_cast<int>(traffic.size());
-        ctx.ownTcasSlot = -1;
-        ctx.ownCallsign = flight->nomeVolo;
         TaxiPathResult r;
         if (!BuildTaxiPath(ctx, r) || r.points.empty()) continue;
         const TaxiPathPoint& last = r.points.back();
@@ -353,23 +361,11 @@ void TracciaTaxiPathToParking(pilot* flight) {
         }
         std::vector<TaxiTrafficAircraft> traffic;
         BuildSharedTaxiTraffic(flight, traffic);
-        TaxiContext ctx;
-        ctx.airport = &airport;
-        ctx.lat = flight->lat;
-        ctx.lon = flight->lon;
-        ctx.headingDeg = flight->heading;
+        TaxiContext ctx = FlightContext(flight, airport, PARKING, name.c_str(), flight->RunwayArrival.name, traffic);
         ctx.targetLat = lat;
         ctx.targetLon = lon;
-        ctx.targetLabel = name.c_str();
         ctx.targetHeadingDeg = heading;
         ctx.targetHeadingValid = heading >= 0.0f && heading < 360.0f;
-        ctx.runway = flight->RunwayArrival.name;
-        ctx.mode = PARKING;
-        ctx.allowOneWayReverse = true;
-        ctx.traffic = traffic.empty() ? nullptr : traffic.data();
-        ctx.trafficCount = static_cast<int>(traffic.size());
-        ctx.ownTcasSlot = -1;
-        ctx.ownCallsign = flight->nomeVolo;
         TaxiPathResult r;
         if (BuildTaxiPath(ctx, r) && !r.points.empty()) {
             SharedTaxi_CopyRouteToPilot(r, airport, flight);
@@ -395,19 +391,8 @@ bool BuildRunwayExitRoute(pilot* flight) {
     if (airport.puntiTaxi.empty()) return false;
     std::vector<TaxiTrafficAircraft> traffic;
     BuildSharedTaxiTraffic(flight, traffic);
-    TaxiContext ctx;
-    ctx.airport = &airport;
-    ctx.lat = flight->lat;
-    ctx.lon = flight->lon;
-    ctx.headingDeg = flight->heading;
-    ctx.targetLabel = "RUNWAY_EXIT";
-    ctx.runway = flight->RunwayArrival.name;
-    ctx.mode = RUNWAY_EXIT;
-    ctx.allowOneWayReverse = true;
-    ctx.traffic = traffic.empty() ? nullptr : traffic.data();
-    ctx.trafficCount = static_cast<int>(traffic.size());
-    ctx.ownTcasSlot = -1;
-    ctx.ownCallsign = flight->nomeVolo;
+    const TaxiContext ctx =
+        FlightContext(flight, airport, RUNWAY_EXIT, "RUNWAY_EXIT", flight->RunwayArrival.name, traffic);
     TaxiPathResult r;
     if (BuildTaxiPath(ctx, r) && !r.points.empty()) {
         SharedTaxi_CopyRouteToPilot(r, airport, flight);

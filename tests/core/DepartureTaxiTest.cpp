@@ -65,6 +65,15 @@ protected:
         taxiGuide = pilotObj.taxiPoints;
         for (std::size_t i = 0; i < taxiGuide.size(); ++i) taxiGuide[i].id = static_cast<int>(i);
     }
+    // The Seattle-Tacoma departure from a parking, its guide and its crossings.
+    void routeWithCrossings(const std::string& parking, const std::string& runway) {
+        loadSample("KSEA");
+        departFrom(parking, runway);
+        pilotObj.taxiPoints.clear();
+        TracciaTaxiPath(&pilotObj);
+        guideFromRoute();
+        DetectRunwayCrossings(&pilotObj);
+    }
     std::vector<std::string> crossingNames() const {
         std::vector<std::string> names;
         for (const auto& c : pilotObj.runwayCrossings) names.push_back(c.name);
@@ -217,12 +226,7 @@ TEST_F(DepartureTaxiTest, ArrivalAndRunwayExitRoutes) {
 // held there; one that rolls onto 16C without clearance and without having stopped gets
 // ground's call once, and only when it moves faster than 2 m/s.
 TEST_F(DepartureTaxiTest, HoldShortMonitorStopsAtTheBarAndCallsAnUnclearedCrossingOnce) {
-    loadSample("KSEA");
-    departFrom("A1", "16R");
-    pilotObj.taxiPoints.clear();
-    TracciaTaxiPath(&pilotObj);
-    guideFromRoute();
-    DetectRunwayCrossings(&pilotObj);
+    routeWithCrossings("A1", "16R");
     ASSERT_GE(pilotObj.runwayCrossings.size(), 2u);
     CopyText(pilotObj.nomeVolo, "N738VL");
     pilotObj.isTaxiingApproved = 1;
@@ -280,12 +284,7 @@ TEST_F(DepartureTaxiTest, HoldShortMonitorStopsAtTheBarAndCallsAnUnclearedCrossi
 // The departure runway's own bar is the holding point; a monitor with its radio busy, or
 // with the simulator paused, leaves everything as it is.
 TEST_F(DepartureTaxiTest, HoldShortMonitorMarksTheHoldingPointOfTheDepartureRunway) {
-    loadSample("KSEA");
-    departFrom("A1", "16R");
-    pilotObj.taxiPoints.clear();
-    TracciaTaxiPath(&pilotObj);
-    guideFromRoute();
-    DetectRunwayCrossings(&pilotObj);
+    routeWithCrossings("A1", "16R");
     ASSERT_FALSE(pilotObj.runwayCrossings.empty());
     auto& entry = pilotObj.runwayCrossings.back();
     ASSERT_TRUE(entry.isTakeoffRunwayEntry);
