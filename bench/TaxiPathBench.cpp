@@ -3,7 +3,8 @@
 //   - every mode from every parking of each real airport with a taxi route network (54 in
 //     the shared 2013 apt.dat): p95 and max (targets 2 ms and 10 ms);
 //   - LEBL and KORD (fallback networks of 5,000 to 6,000 nodes), the worst mode (10 ms);
-//   - a generated network of 20,000 nodes (100 ms).
+//   - a generated network of 20,000 nodes (100 ms);
+//   - the flight's departure route end to end (TracciaTaxiPath), below.
 // The real airports come from ../shared/data beside the repository; those runs skip
 // without it.
 #include <benchmark/benchmark.h>
@@ -19,8 +20,11 @@
 
 #include "../tests/support/RealTaxiAirports.h"
 #include "airport/Parser.h"
+#include "core/FixedText.h"
 #include "core/GeoConstants.h"
+#include "core/Pilot.h"
 #include "taxi/TaxiPath.h"
+#include "taxi/TaxiRoute.h"
 #include "xpsim/Host.h"
 
 namespace {
@@ -40,6 +44,17 @@ void startHost() {
     o.simRoot = root;
     std::string error;
     if (!xpsim::start(o, &error)) std::abort();
+}
+
+// Starts the host and cuts the real airports; null (host stopped again, the run skipped)
+// without the shared data.
+const realtaxi::Excerpt* StartWithAirports(benchmark::State& state) {
+    startHost();
+    const auto& cut = realtaxi::excerpt(kSourceDir);
+    if (!cut.path.empty()) return &cut;
+    state.SkipWithError("no shared apt.dat");
+    xpsim::stop();
+    return nullptr;
 }
 
 const auto Context = realtaxi::trip;
@@ -129,13 +144,9 @@ void Report(benchmark::State& state, const char* what, const Figures& shared, co
 }
 
 void BM_TaxiPath_RealNetworks(benchmark::State& state) {
-    startHost();
-    const auto& cut = realtaxi::excerpt(kSourceDir);
-    if (cut.path.empty()) {
-        state.SkipWithError("no shared apt.dat");
-        xpsim::stop();
-        return;
-    }
+    const realtaxi::Excerpt* airports = StartWithAirports(state);
+    if (airports == nullptr) return;
+    const auto& cut = *airports;
     std::vector<Parser> models;
     for (const auto& a : cut.airports) {
         if (!a.network) continue;
@@ -265,5 +276,85 @@ void BM_TaxiPath_Generated20k(benchmark::State& state) {
     Report(state, "BuildTaxiPath, generated 20,000-node network, every mode", Summarise(shared), Summarise(perPair));
 }
 BENCHMARK(BM_TaxiPath_Generated20k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+namespace {
+
+// The departure route end to end (the shared builder towards each target, then, when it
+// finds nothing usable, the local search): at every real network from a spread of stands to
+// each runway end (limit: p95 5 ms), and at the large fallback networks KORD and LEBL
+// (limit: 30 ms for every call).
+
+// Times TracciaTaxiPath from up to `stands` taxi nodes spread over the network to every
+// runway end of the flight's departure airport.
+void TimeDepartures(std::size_t stands, std::vector<double>* ms) {
+    const Parser& m = pilotObj.departureAirport;
+    if (m.puntiTaxi.empty()) return;
+    const std::size_t stride = std::max<std::size_t>(1, m.puntiTaxi.size() / stands);
+    for (std::size_t s = 0; s < m.puntiTaxi.size(); s += stride) {
+        for (const auto& end : m.runways) {
+            pilotObj.lat = m.puntiTaxi[s].lat;
+            pilotObj.lon = m.puntiTaxi[s].lon;
+            pilotObj.heading = 0.0f;
+            auto& slot = pilotObj.RunwayDeparture;
+            slot.id = end.number;
+            CopyText(slot.name, end.name);
+            slot.lat = end.lat;
+            slot.lon = end.lon;
+            slot.heading = end.heading;
+            CopyText(pilotObj.departureRunway, end.name);
+            pilotObj.taxiPoints.clear();
+            const auto start = std::chrono::steady_clock::now();
+            TracciaTaxiPath(&pilotObj);
+            benchmark::DoNotOptimize(pilotObj.taxiPoints.size());
+            ms->push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+    }
+}
+
+void ReportCalls(benchmark::State& state, const char* what, std::vector<double> ms) {
+    const Figures f = Summarise(std::move(ms));
+    state.counters["p95_ms"] = f.p95;
+    state.counters["max_ms"] = f.max;
+    std::printf("%s: %zu calls, p95 %.3f ms, max %.3f ms\n", what, f.count, f.p95, f.max);
+}
+
+void BM_TracciaTaxiPath_RealNetworks(benchmark::State& state) {
+    const realtaxi::Excerpt* airports = StartWithAirports(state);
+    if (airports == nullptr) return;
+    const auto& cut = *airports;
+    std::vector<double> ms;
+    for (auto _ : state) {
+        for (const auto& a : cut.airports) {
+            if (!a.network) continue;
+            pilotObj.departureAirport = Parser();
+            realtaxi::read(cut, a.ident, &pilotObj.departureAirport);
+            TimeDepartures(6, &ms);
+        }
+    }
+    ReportCalls(state, "TracciaTaxiPath, real networks (limit p95 5 ms)", ms);
+    xpsim::stop();
+}
+BENCHMARK(BM_TracciaTaxiPath_RealNetworks)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_TracciaTaxiPath_Fallback(benchmark::State& state, const char* ident) {
+    startHost();
+    const auto& cut = realtaxi::excerpt(kSourceDir);
+    pilotObj.departureAirport = Parser();
+    if (cut.path.empty() || !realtaxi::read(cut, ident, &pilotObj.departureAirport)) {
+        state.SkipWithError("no shared apt.dat");
+        xpsim::stop();
+        return;
+    }
+    std::vector<double> ms;
+    for (auto _ : state) TimeDepartures(4, &ms);
+    char what[96];
+    std::snprintf(what, sizeof what, "TracciaTaxiPath %s (limit 30 ms a call)", ident);
+    ReportCalls(state, what, ms);
+    xpsim::stop();
+}
+BENCHMARK_CAPTURE(BM_TracciaTaxiPath_Fallback, KORD, "KORD")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_TracciaTaxiPath_Fallback, LEBL, "LEBL")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

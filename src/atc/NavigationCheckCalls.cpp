@@ -35,7 +35,6 @@ void ComunicaInformazioniAtterraggio(pilot*) { notBuilt("ComunicaInformazioniAtt
 void Tower_RunwayVacatedResponse(pilot*) { notBuilt("Tower_RunwayVacatedResponse"); }
 void BuildArrivalPath(pilot*) { notBuilt("BuildArrivalPath"); }
 void DialogMgr_ProcessDeferredLoading(pilot*) {}
-void TaxiPathfinding_CompleteTakeoffRunwayEntryAtReadyPoint(pilot*) {}
 void DescentController_Update(pilot*) {}
 void AltitudeController_Update(pilot*) {}
 void ClimbController_Tick(pilot*) {}

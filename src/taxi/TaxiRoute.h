@@ -1,8 +1,8 @@
 // The flight's taxi route: the route over the airport's taxi network, the smoothed guide
 // line, the runway crossings along it and the hold-short monitor.
 //
-// The route search is not built yet: until it is, no route, guide line or crossing is
-// made, so callers see an empty route and no crossings.
+// The guide line is not built yet: the guide stays empty, so crossings are found but get
+// no bar and no current index unless a guide is set.
 #pragma once
 
 #include "core/Pilot.h"
@@ -18,8 +18,22 @@ void TracciaTaxiPath(pilot* flight);
 void TracciaTaxiGuide(pilot* flight);
 // Fills runwayCrossings for the route and points currentCrossingIndex at the first one.
 void DetectRunwayCrossings(pilot* flight);
-// The hold-short monitor of the current crossing.
+// The hold-short monitor of the current crossing: notices the stop at its bar (and, at the
+// departure runway's bar, the holding point), and has ground call an aircraft that rolls
+// onto the runway without clearance (once per crossing).
 void CheckIsOnHoldShortRunway(pilot* flight);
+
+// The runway of the departure airport the aircraft stands on, by the end its heading points
+// along; endIndex -1 and an empty designator when none.
+struct AircraftOnRunway {
+    bool found = false;
+    int endIndex = -1;
+    char designator[8] = {};
+};
+AircraftOnRunway DetectAircraftOnRunway(pilot* flight);
+// 1 for an entry onto the departure runway away from its threshold, or one that then runs
+// along the runway centre line (a ready-report entry); 0 otherwise.
+int TaxiPathfinding_ClassifyTakeoffRunwayEntry(const pilot* flight, const pilot::runwayCrossing& crossing);
 // True for a take-off runway entry that reaches the runway away from its threshold, where
 // the aircraft reports ready rather than crossing (the two views of the crossing watch and
 // of the unauthorized-crossing call).
@@ -27,5 +41,11 @@ bool TaxiPathfinding_TakeoffRunwayEntryReportsReady(pilot* flight, const pilot::
 bool TaxiPathfinding_TakeoffRunwayEntryNeedsClearance(pilot* flight, const pilot::runwayCrossing& crossing);
 // True when a take-off runway entry that reports ready was completed at its ready point.
 bool TaxiPathfinding_HasCompletedTakeoffRunwayEntry(const pilot* flight);
-// Once a second: whether the aircraft reached the ready point of a take-off runway entry.
-void TaxiPathfinding_CheckTakeoffRunwayEntryReadyPoint(pilot* flight);
+// Once a second: whether the aircraft reached the ready point of a cleared ready-report
+// entry (the departure threshold, or the end of a route into the turn pad); when it has, it
+// is at the holding point and the entry is completed. True then.
+bool TaxiPathfinding_CheckTakeoffRunwayEntryReadyPoint(pilot* flight);
+// Completes the current ready-report entry at its ready point: the crossing index moves on
+// and the aircraft is handed to tower (at once when the radio is quiet, else at the next
+// chance through the dialog reconciler).
+void TaxiPathfinding_CompleteTakeoffRunwayEntryAtReadyPoint(pilot* flight);

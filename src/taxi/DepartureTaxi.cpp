@@ -1,0 +1,416 @@
+#include "taxi/DepartureTaxi.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <string>
+
+#include "airport/RouteGeometry.h"
+#include "core/DeveloperMode.h"
+#include "core/GeoConstants.h"
+#include "core/GeoUtils.h"
+#include "core/Log.h"
+#include "taxi/TaxiRecords.h"
+#include "taxi/TaxiRoute.h"
+#include "taxi/TaxiSearch.h"
+
+using namespace VK::TaxiPath;
+using geo::kDegToRad;
+using geo::kMetresPerDegreeRounded;
+
+namespace {
+
+constexpr double kMetresPerDegree = kMetresPerDegreeRounded;
+
+// Flat distance in nm, longitude scaled by the cosine of refLat.
+double FlatNm(double lat1, double lon1, double lat2, double lon2, double refLat) {
+    const double dn = (lat2 - lat1) * 60.0;
+    const double de = (lon2 - lon1) * 60.0 * std::cos(refLat * kDegToRad);
+    return std::sqrt(dn * dn + de * de);
+}
+
+// Along and perp in metres of a position from the departure runway end (perp positive to
+// the left of the runway direction).
+void FrameOf(const TaxiRunwayFrame& f, double lat, double lon, double* along, double* perp) {
+    const double north = lat - f.lat;
+    const double east = (lon - f.lon) * f.cosLat;
+    *along = (north * f.cosHeading + east * f.sinHeading) * kMetresPerDegree;
+    *perp = (north * f.sinHeading - east * f.cosHeading) * kMetresPerDegree;
+}
+
+bool InBarWindow(double along, double perp) { return along >= -150.0 && along <= 30.0 && std::fabs(perp) <= 200.0; }
+
+const Parser& RoutingModel(const pilot* flight) {
+    return flight->arrivalAirport.runways.empty() ? flight->departureAirport : flight->arrivalAirport;
+}
+
+// The builder's context for the flight's own aircraft: position, heading, callsign and the
+// traffic list (which must outlive the call).
+TaxiContext FlightContext(const pilot* flight, const Parser& airport, int mode, const char* label, const char* runway,
+                          const std::vector<TaxiTrafficAircraft>& traffic) {
+    TaxiContext ctx;
+    ctx.airport = &airport;
+    ctx.lat = flight->lat;
+    ctx.lon = flight->lon;
+    ctx.headingDeg = flight->heading;
+    ctx.targetLabel = label;
+    ctx.runway = runway;
+    ctx.mode = mode;
+    ctx.allowOneWayReverse = mode != HOLD_SHORT;
+    ctx.traffic = traffic.empty() ? nullptr : traffic.data();
+    ctx.trafficCount = static_cast<int>(traffic.size());
+    ctx.ownTcasSlot = -1;
+    ctx.ownCallsign = flight->nomeVolo;
+    return ctx;
+}
+
+// Why a shared-builder departure result cannot be used; null when it can.
+const char* RejectDeparture(const pilot* flight, const TaxiPathResult& r, double* firstGapM) {
+    *firstGapM = 0.0;
+    if (r.runwayIndex >= 0) return "enters the runway before the holding point";
+    const TaxiPathPoint& first = r.points.front();
+    const double gap = FlatNm(flight->lat, flight->lon, first.lat, first.lon, flight->lat);
+    if (gap > 0.08) {
+        *firstGapM = gap * 1852.0;
+        return "first taxi node too far from the aircraft";
+    }
+    if (r.points.size() <= 2 && r.routeText.empty()) return "sparse direct route with no taxiway names";
+    return nullptr;
+}
+
+// Stage 1: the shared builder towards each candidate. True when the route is final.
+bool SharedDepartureRoute(pilot* flight) {
+    const Parser& airport = flight->departureAirport;
+    if (airport.puntiTaxi.empty()) return false;
+    const std::vector<DepartureTaxiCandidate> candidates = DepartureTaxi_HoldShortCandidates(flight);
+    std::vector<TaxiTrafficAircraft> traffic;
+    BuildSharedTaxiTraffic(flight, traffic);
+
+    TaxiPathResult best;
+    DepartureTaxiCandidate bestTarget;
+    int bestScore = 0;
+    bool haveBest = false;
+    for (const DepartureTaxiCandidate& c : candidates) {
+        TaxiContext ctx = FlightContext(flight, airport, HOLD_SHORT, "HOLD_SHORT", flight->departureRunway, traffic);
+        ctx.targetLat = c.lat;
+        ctx.targetLon = c.lon;
+        TaxiPathResult r;
+        if (!BuildTaxiPath(ctx, r) || r.points.empty()) continue;
+        const TaxiPathPoint& last = r.points.back();
+        const double d = FlatNm(last.lat, last.lon, c.lat, c.lon, last.lat);
+        if (d > 0.04) {
+            if (developerDEBUG)
+                LogRaw(
+                    "Vorlane:SharedTaxi departure candidate rejected — endpoint %.0fm from target (points=%d "
+                    "route='%s'), trying next/fallback\n",
+                    d * 1852.0, static_cast<int>(r.points.size()), r.routeText.c_str());
+            continue;
+        }
+        // Each candidate is checked before it may compete, so a route that enters the runway
+        // cannot win on its point count and push out a clean route to another bar.
+        double gapM = 0.0;
+        if (const char* why = RejectDeparture(flight, r, &gapM)) {
+            if (developerDEBUG)
+                LogRaw("Vorlane:SharedTaxi departure candidate rejected — %s (%.0fm, points=%d route='%s')\n", why,
+                       gapM, static_cast<int>(r.points.size()), r.routeText.c_str());
+            continue;
+        }
+        int score = static_cast<int>(r.points.size());
+        if (r.runwayIndex >= 0) score += 25;
+        if (r.holdShortIndex >= 0) score -= 4;
+        if (!haveBest || score < bestScore) {
+            best = std::move(r);
+            bestTarget = c;
+            bestScore = score;
+            haveBest = true;
+        }
+    }
+    if (!haveBest) {
+        if (developerDEBUG)
+            LogRaw(
+                "Vorlane:SharedTaxi departure rejected — no candidate reached the hold-short target, using local "
+                "Dijkstra fallback\n");
+        return false;
+    }
+
+    SharedTaxi_CopyRouteToPilot(best, airport, flight);
+    if (!(bestTarget.lat == 0.0 && bestTarget.lon == 0.0)) {
+        auto& pts = flight->taxiPoints;
+        if (pts.empty() || TaxiDistanceNm(pts.back().lat, pts.back().lon, bestTarget.lat, bestTarget.lon) > 0.003) {
+            const int group = pts.empty() ? 0 : pts.back().group;
+            flight->AddTaxiPoint(0, 0, 0.0f, "HOLD_SHORT", group, bestTarget.lat, bestTarget.lon);
+        }
+    }
+    if (developerDEBUG)
+        LogRaw("Vorlane:SharedTaxi departure SUCCESS — taxiPoints=%d route='%s'\n",
+               static_cast<int>(flight->taxiPoints.size()), best.routeText.c_str());
+    return flight->taxiPoints.size() > 1;
+}
+
+// Nodes found by the widening square searches around a position (empty when none).
+std::vector<int> NodesNear(pilot* flight, double lat, double lon) {
+    static const float radii[] = {0.001f, 0.005f, 0.02f};
+    std::vector<int> found;
+    for (float r : radii) {
+        found.clear();
+        cercaTaxiPiuVicina(lat, lon, r, flight, &found);
+        if (!found.empty()) break;
+    }
+    return found;
+}
+
+double NodeDistanceM(const Parser::linePoint& n, double lat, double lon, double cosLat) {
+    const double dn = (n.lat - lat) * kMetresPerDegree;
+    const double de = (n.lon - lon) * kMetresPerDegree * cosLat;
+    return std::sqrt(dn * dn + de * de);
+}
+
+// Stage 2: the local search to the cheapest hold-short bar, else to the runway node nearest
+// the runway end.
+void LocalDepartureRoute(pilot* flight) {
+    Parser& airport = flight->departureAirport;
+    auto& nodes = airport.puntiTaxi;
+    const int n = static_cast<int>(nodes.size());
+    for (auto& node : nodes) node.value = 0.0f;
+    const pilot::runwayInfo& slot = flight->RunwayDeparture;
+
+    pilot::flightPlanLoc start;
+    DisegnaTraiettoria(flight->lat, flight->lon, flight->parteDaGate == 1 ? invertiGradi(flight->heading) : 0.0f,
+                       flight->parteDaGate == 1 ? 0.02f : 0.0f, &start, flight);
+    const std::vector<int> aircraftNodes = NodesNear(flight, start.lat, start.lon);
+    if (aircraftNodes.empty()) return;
+
+    // The runway point lies inside the displaced threshold along the runway's own true
+    // heading (its designator number is only a magnetic approximation of it).
+    const float bearing = slot.heading >= 0.0f ? slot.heading : 10.0f * static_cast<float>(slot.id);
+    pilot::flightPlanLoc rwyPoint;
+    DisegnaTraiettoria(slot.lat, slot.lon, bearing, slot.thresholdMeters / 1852.0f / 1.5f, &rwyPoint, flight);
+    const std::vector<int> runwayNodes = NodesNear(flight, rwyPoint.lat, rwyPoint.lon);
+    if (runwayNodes.empty()) return;
+
+    std::vector<char> reachable(n, 0);
+    std::deque<int> queue;
+    for (int r : runwayNodes)
+        if (!reachable[r]) {
+            reachable[r] = 1;
+            queue.push_back(r);
+        }
+    std::vector<int> around;
+    while (!queue.empty()) {
+        const int u = queue.front();
+        queue.pop_front();
+        TaxiNode_Neighbours(flight, u, &around);
+        for (int v : around)
+            if (!reachable[v]) {
+                reachable[v] = 1;
+                queue.push_back(v);
+            }
+    }
+    const auto sq = [&](int i) {
+        const double dl = nodes[i].lat - flight->lat, dg = nodes[i].lon - flight->lon;
+        return dl * dl + dg * dg;
+    };
+    int bestStart = -1;
+    for (int i : aircraftNodes)
+        if (reachable[i] && (bestStart < 0 || sq(i) < sq(bestStart))) bestStart = i;
+    if (bestStart < 0)
+        for (int i = 0; i < n; ++i)
+            if (reachable[i] && (bestStart < 0 || sq(i) < sq(bestStart))) bestStart = i;
+    if (bestStart < 0) {
+        if (developerDEBUG) LogRaw("Vorlane:Dijkstra pathfinding — no connected start node found\n");
+        return;
+    }
+
+    const TaxiRunwayFrame frame = TaxiRunwayFrame_FromSlot(slot);
+    std::vector<int> bestPath;
+    int bestCost = 0;
+    for (const auto& bar : airport.holdShortPoints) {
+        double along, perp;
+        FrameOf(frame, bar.lat, bar.lon, &along, &perp);
+        if (!InBarWindow(along, perp)) continue;
+        int node = -1;
+        double nodeDist = 0.0;
+        for (int i = 0; i < n; ++i) {
+            const double d = NodeDistanceM(nodes[i], bar.lat, bar.lon, frame.cosLat);
+            if (node < 0 || d < nodeDist) {
+                node = i;
+                nodeDist = d;
+            }
+        }
+        if (node < 0 || nodeDist > 50.0) continue;
+        std::vector<int> path = Dijkstra_Smart(flight, bestStart, node, flight->departureRunway);
+        if (path.empty()) continue;
+        int cost = Dijkstra_PathCost(airport, path);
+        for (std::size_t k = 1; k < path.size(); ++k) {
+            double a0, p0, a1, p1;
+            FrameOf(frame, nodes[path[k - 1]].lat, nodes[path[k - 1]].lon, &a0, &p0);
+            FrameOf(frame, nodes[path[k]].lat, nodes[path[k]].lon, &a1, &p1);
+            if (p0 * p1 < 0.0) cost += CROSSING_PENALTY;
+        }
+        if (bestPath.empty() || cost < bestCost) {
+            bestPath = std::move(path);
+            bestCost = cost;
+        }
+    }
+
+    if (bestPath.empty()) {
+        if (developerDEBUG) LogRaw("Vorlane:Dijkstra — no hold short bar path found, fallback to runway nodes\n");
+        int rwyNode = -1;
+        double rwyDist = 0.0;
+        for (int i : runwayNodes) {
+            const double d = NodeDistanceM(nodes[i], slot.lat, slot.lon, frame.cosLat);
+            if (rwyNode < 0 || d < rwyDist) {
+                rwyNode = i;
+                rwyDist = d;
+            }
+        }
+        bestPath = Dijkstra_Smart(flight, bestStart, rwyNode, flight->departureRunway);
+        if (bestPath.empty()) {
+            int lowest = 0;
+            for (int i : runwayNodes) {
+                std::vector<int> path = Dijkstra_Smart(flight, bestStart, i, flight->departureRunway);
+                if (path.empty()) continue;
+                const int cost = Dijkstra_PathCost(airport, path);
+                if (bestPath.empty() || cost < lowest) {
+                    bestPath = std::move(path);
+                    lowest = cost;
+                }
+            }
+        }
+        if (bestPath.empty()) return;
+    }
+
+    flight->taxiPoints.clear();
+    for (int i : bestPath) {
+        const Parser::linePoint& node = nodes[i];
+        flight->AddTaxiPoint(node.indexInFeature, node.index, node.value, node.name, node.group, node.lat, node.lon);
+    }
+    if (developerDEBUG)
+        LogRaw("Vorlane:Dijkstra pathfinding SUCCESS — %d nodes in path, taxiPoints=%d\n",
+               static_cast<int>(bestPath.size()), static_cast<int>(flight->taxiPoints.size()));
+}
+
+}  // namespace
+
+std::vector<DepartureTaxiCandidate> DepartureTaxi_HoldShortCandidates(const pilot* flight) {
+    std::vector<DepartureTaxiCandidate> list;
+    const pilot::runwayInfo& slot = flight->RunwayDeparture;
+    if (slot.lat == 0.0f && slot.lon == 0.0f) return list;
+    const TaxiRunwayFrame frame = TaxiRunwayFrame_FromSlot(slot);
+    struct Scored {
+        double score;
+        DepartureTaxiCandidate at;
+    };
+    std::vector<Scored> bars;
+    for (const auto& bar : flight->departureAirport.holdShortPoints) {
+        double along, perp;
+        FrameOf(frame, bar.lat, bar.lon, &along, &perp);
+        if (!InBarWindow(along, perp)) continue;
+        const double north = bar.lat - frame.lat, east = (bar.lon - frame.lon) * frame.cosLat;
+        bars.push_back(
+            {std::sqrt(north * north + east * east) * kMetresPerDegree + 0.15 * std::fabs(perp), {bar.lat, bar.lon}});
+    }
+    std::stable_sort(bars.begin(), bars.end(), [](const Scored& a, const Scored& b) { return a.score < b.score; });
+    if (bars.size() > 8) bars.resize(8);
+    for (const Scored& s : bars) list.push_back(s.at);
+    list.push_back({slot.lat, slot.lon});
+    return list;
+}
+
+void BuildSharedTaxiTraffic(const pilot*, std::vector<TaxiTrafficAircraft>&) {}
+
+void TracciaTaxiPath(pilot* flight) {
+    if (flight == nullptr) return;
+    if (developerDEBUG)
+        LogRaw(
+            "Vorlane:TracciaTaxiPath START — taxiPoints=%d depRwy=%s rwyLat=%.6f rwyLon=%.6f acLat=%.6f "
+            "acLon=%.6f\n",
+            static_cast<int>(flight->taxiPoints.size()), flight->departureRunway, flight->RunwayDeparture.lat,
+            flight->RunwayDeparture.lon, flight->lat, flight->lon);
+    if (SharedDepartureRoute(flight)) return;
+    if (developerDEBUG) LogRaw("Vorlane:SharedTaxi departure unavailable — falling back to local TaxiPathfinding\n");
+    LocalDepartureRoute(flight);
+    if (developerDEBUG)
+        LogRaw("Vorlane:TracciaTaxiPath END — taxiPoints=%d\n", static_cast<int>(flight->taxiPoints.size()));
+}
+
+void TracciaTaxiPathToParking(pilot* flight) {
+    if (flight == nullptr) return;
+    if (developerDEBUG) LogRaw("Vorlane:TracciaTaxiPathToParking START\n");
+    const Parser& airport = RoutingModel(flight);
+    const char* failure = nullptr;
+    if (!airport.puntiTaxi.empty() && !airport.parkings.empty()) {
+        double lat = flight->RunwayParking.lat, lon = flight->RunwayParking.lon;
+        float heading = flight->RunwayParking.heading;
+        std::string name = flight->RunwayParking.name;
+        if (lat == 0.0 && lon == 0.0) {
+            const Parser::parking* nearest = nullptr;
+            double best = 0.0;
+            for (const auto& p : airport.parkings) {
+                const double d = FlatNm(flight->lat, flight->lon, p.lat, p.lon, flight->lat);
+                if (nearest == nullptr || d < best) {
+                    nearest = &p;
+                    best = d;
+                }
+            }
+            lat = nearest->lat;
+            lon = nearest->lon;
+            heading = nearest->heading;
+            name = nearest->name;
+        }
+        std::vector<TaxiTrafficAircraft> traffic;
+        BuildSharedTaxiTraffic(flight, traffic);
+        TaxiContext ctx = FlightContext(flight, airport, PARKING, name.c_str(), flight->RunwayArrival.name, traffic);
+        ctx.targetLat = lat;
+        ctx.targetLon = lon;
+        ctx.targetHeadingDeg = heading;
+        ctx.targetHeadingValid = heading >= 0.0f && heading < 360.0f;
+        TaxiPathResult r;
+        if (BuildTaxiPath(ctx, r) && !r.points.empty()) {
+            SharedTaxi_CopyRouteToPilot(r, airport, flight);
+            SharedTaxi_LogTaxiPoints("arrival", flight);
+            if (developerDEBUG)
+                LogRaw("Vorlane:SharedTaxi arrival SUCCESS — taxiPoints=%d route='%s' parking='%s'\n",
+                       static_cast<int>(flight->taxiPoints.size()), r.routeText.c_str(), name.c_str());
+            if (flight->taxiPoints.size() > 1) return;
+        } else {
+            failure = r.error.c_str();
+            if (developerDEBUG) LogRaw("Vorlane:SharedTaxi arrival FAILED — %s\n", failure);
+        }
+    }
+    if (developerDEBUG)
+        LogRaw(
+            "Vorlane:SharedTaxi arrival unavailable — arrival fallback disabled to avoid direct off-graph taxi "
+            "guide\n");
+    flight->taxiPoints.clear();
+}
+
+bool BuildRunwayExitRoute(pilot* flight) {
+    const Parser& airport = RoutingModel(flight);
+    if (airport.puntiTaxi.empty()) return false;
+    std::vector<TaxiTrafficAircraft> traffic;
+    BuildSharedTaxiTraffic(flight, traffic);
+    const TaxiContext ctx =
+        FlightContext(flight, airport, RUNWAY_EXIT, "RUNWAY_EXIT", flight->RunwayArrival.name, traffic);
+    TaxiPathResult r;
+    if (BuildTaxiPath(ctx, r) && !r.points.empty()) {
+        SharedTaxi_CopyRouteToPilot(r, airport, flight);
+        SharedTaxi_LogTaxiPoints("runway-exit", flight);
+        if (developerDEBUG)
+            LogRaw("Vorlane:SharedTaxi runway-exit SUCCESS — taxiPoints=%d route='%s' rwy='%s'\n",
+                   static_cast<int>(flight->taxiPoints.size()), r.routeText.c_str(), flight->RunwayArrival.name);
+        return flight->taxiPoints.size() > 1;
+    }
+    if (developerDEBUG) LogRaw("Vorlane:SharedTaxi runway-exit FAILED — %s\n", r.error.c_str());
+    return false;
+}
+
+bool TracciaTaxiPathToRunwayExit(pilot* flight) {
+    if (developerDEBUG) LogRaw("Vorlane:TracciaTaxiPathToRunwayExit START\n");
+    if (flight == nullptr) return false;
+    flight->taxiPoints.clear();
+    if (BuildRunwayExitRoute(flight)) return true;
+    flight->taxiPoints.clear();
+    return false;
+}

@@ -1,0 +1,459 @@
+// The flight's departure, arrival and runway-exit routes on real airports, the runways the
+// route crosses, in route order with their hold-short bars, and the take-off entry class.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "AptDatFixtures.h"
+#include "atc/ATCPipeline.h"
+#include "atc/UnauthorizedMoveExchanges.h"
+#include "RealTaxiAirports.h"
+#include "XPLMDataAccess.h"
+#include "core/DataRefs.h"
+#include "core/FixedText.h"
+#include "core/TickState.h"
+#include "taxi/DepartureTaxi.h"
+#include "taxi/TaxiRecords.h"
+#include "taxi/TaxiRoute.h"
+
+namespace {
+
+class DepartureTaxiTest : public AptDatTestBase {
+protected:
+    void TearDown() override {
+        taxiGuide.clear();
+        AptDatTestBase::TearDown();
+    }
+
+    // Reads the sample sim's airport as the departure airport.
+    void loadSample(const std::string& ident) {
+        ASSERT_EQ(read(pilotObj.departureAirport, aptfixture::samplePath(), ident), 1);
+    }
+    const Parser::runway& end(const std::string& name) {
+        for (const auto& r : pilotObj.departureAirport.runways)
+            if (name == r.name) return r;
+        ADD_FAILURE() << "no runway end " << name;
+        return pilotObj.departureAirport.runways.front();
+    }
+    // The departure runway slot and designator, the aircraft at a parking position (none
+    // for an empty name).
+    void departFrom(const std::string& parking, const std::string& runway) {
+        const Parser::runway& r = end(runway);
+        auto& slot = pilotObj.RunwayDeparture;
+        slot.id = r.number;
+        std::snprintf(slot.name, sizeof slot.name, "%s", r.name);
+        slot.lat = r.lat;
+        slot.lon = r.lon;
+        slot.heading = r.heading;
+        slot.thresholdMeters = 0.0f;
+        CopyText(pilotObj.departureRunway, sizeof pilotObj.departureRunway, r.name);
+        bool found = false;
+        for (const auto& p : pilotObj.departureAirport.parkings)
+            if (p.name == parking) {
+                pilotObj.lat = p.lat;
+                pilotObj.lon = p.lon;
+                pilotObj.heading = p.heading;
+                found = true;
+            }
+        if (!parking.empty()) {
+            ASSERT_TRUE(found) << parking;
+        }
+    }
+    // The route as guide line (the guide builder is not part of these tests).
+    void guideFromRoute() {
+        taxiGuide = pilotObj.taxiPoints;
+        for (std::size_t i = 0; i < taxiGuide.size(); ++i) taxiGuide[i].id = static_cast<int>(i);
+    }
+    // The Seattle-Tacoma departure from a parking, its guide and its crossings.
+    void routeWithCrossings(const std::string& parking, const std::string& runway) {
+        loadSample("KSEA");
+        departFrom(parking, runway);
+        pilotObj.taxiPoints.clear();
+        TracciaTaxiPath(&pilotObj);
+        guideFromRoute();
+        DetectRunwayCrossings(&pilotObj);
+    }
+    std::vector<std::string> crossingNames() const {
+        std::vector<std::string> names;
+        for (const auto& c : pilotObj.runwayCrossings) names.push_back(c.name);
+        return names;
+    }
+    double nearestBarNm(double lat, double lon) const {
+        double best = 1e9;
+        for (const auto& b : pilotObj.departureAirport.holdShortPoints)
+            best = std::min(best, TaxiDistanceNm(lat, lon, b.lat, b.lon));
+        return best;
+    }
+};
+
+// Departures at Seattle-Tacoma from gate A1 (east of the three parallels): to the near
+// runway's bars with no crossing; to the far one across 16L and 16C in that order, each held
+// at a bar on the near side of its runway. 16R has no bar near its end, so the route is led
+// onto its end, which is the take-off runway entry.
+TEST_F(DepartureTaxiTest, SeattleDeparturesEndShortOfTheRunwayWithEveryCrossing) {
+    loadSample("KSEA");
+    struct Case {
+        const char* runway;
+        std::vector<std::string> crossings;
+        bool endsAtBar;
+    };
+    const Case cases[] = {{"34R", {}, true}, {"16L", {}, true}, {"16R", {"16L", "16C", "16R"}, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.runway);
+        departFrom("A1", k.runway);
+        pilotObj.taxiPoints.clear();
+        pilotObj.runwayCrossings.clear();
+        taxiGuide.clear();
+        TracciaTaxiPath(&pilotObj);
+        const auto& pts = pilotObj.taxiPoints;
+        ASSERT_GE(pts.size(), 2u);
+        EXPECT_LT(TaxiDistanceNm(pts.front().lat, pts.front().lon, pilotObj.lat, pilotObj.lon), 0.08);
+        const Parser::runway& r = end(k.runway);
+        if (!k.endsAtBar) {
+            EXPECT_LT(TaxiDistanceNm(pts.back().lat, pts.back().lon, r.lat, r.lon), 0.1);
+            DetectRunwayCrossings(&pilotObj);
+            EXPECT_EQ(crossingNames(), k.crossings);
+            EXPECT_TRUE(pilotObj.runwayCrossings.back().isTakeoffRunwayEntry);
+            continue;
+        }
+        // The route ends at a hold-short bar (the added point stands on it).
+        EXPECT_LT(nearestBarNm(pts.back().lat, pts.back().lon), 0.04);
+        const double perpNm =
+            std::fabs(((pts.back().lat - r.lat) * std::sin(r.heading * M_PI / 180.0) -
+                       (pts.back().lon - r.lon) * std::cos(r.lat * M_PI / 180.0) * std::cos(r.heading * M_PI / 180.0)) *
+                      60.0);
+        EXPECT_GT(perpNm, 0.014) << "the route ends on the runway";
+
+        DetectRunwayCrossings(&pilotObj);
+        EXPECT_EQ(crossingNames(), k.crossings);
+        EXPECT_EQ(pilotObj.currentCrossingIndex, -1) << "no guide yet: no bar, no current crossing";
+
+        guideFromRoute();
+        DetectRunwayCrossings(&pilotObj);
+        ASSERT_EQ(crossingNames(), k.crossings);
+        if (k.crossings.empty()) {
+            EXPECT_EQ(pilotObj.currentCrossingIndex, -1);
+            continue;
+        }
+        EXPECT_EQ(pilotObj.currentCrossingIndex, 0);
+        EXPECT_TRUE(pilotObj.runwayCrossings[0].approachConf);
+        int lastGuide = -1;
+        for (const auto& c : pilotObj.runwayCrossings) {
+            SCOPED_TRACE(c.name);
+            EXPECT_FALSE(c.isTakeoffRunwayEntry);
+            EXPECT_LT(nearestBarNm(c.holdShortLat, c.holdShortLon), 1e-6) << "a bar of the scenery";
+            EXPECT_LT(TaxiDistanceNm(c.holdShortLat, c.holdShortLon, c.isectLat, c.isectLon), 0.1);
+            EXPECT_GT(c.guideIndex, lastGuide) << "bars follow the route";
+            lastGuide = c.guideIndex;
+            EXPECT_FALSE(TaxiPathfinding_TakeoffRunwayEntryReportsReady(&pilotObj, c));
+        }
+    }
+}
+
+// The local search at an airport without a taxi route network: a route of network nodes to
+// the departure runway at the large fallback networks, from a node amid the network.
+TEST_F(DepartureTaxiTest, FallbackNetworksGetALocalRoute) {
+    const realtaxi::Excerpt& cut = realtaxi::excerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "shared data missing";
+    for (const char* ident : {"LEBL", "KORD"}) {
+        SCOPED_TRACE(ident);
+        pilotObj.departureAirport = Parser();
+        ASSERT_TRUE(realtaxi::read(cut, ident, &pilotObj.departureAirport));
+        const auto& m = pilotObj.departureAirport;
+        ASSERT_FALSE(m.puntiTaxi.empty());
+        departFrom("", m.runways[0].name);
+        const auto& startNode = m.puntiTaxi[m.puntiTaxi.size() / 2];
+        pilotObj.lat = startNode.lat;
+        pilotObj.lon = startNode.lon;
+        pilotObj.taxiPoints.clear();
+        TracciaTaxiPath(&pilotObj);
+        ASSERT_GE(pilotObj.taxiPoints.size(), 2u);
+        const auto& last = pilotObj.taxiPoints.back();
+        EXPECT_LT(TaxiDistanceNm(last.lat, last.lon, m.runways[0].lat, m.runways[0].lon), 0.5);
+    }
+}
+
+// No runway end: no candidate, no runway node, no route; the points stay as the caller left them.
+TEST_F(DepartureTaxiTest, NoRunwayEndGivesNoRoute) {
+    loadSample("KSEA");
+    departFrom("A1", "16L");
+    pilotObj.RunwayDeparture.lat = 0.0f;
+    pilotObj.RunwayDeparture.lon = 0.0f;
+    EXPECT_TRUE(DepartureTaxi_HoldShortCandidates(&pilotObj).empty());
+    pilotObj.taxiPoints.clear();
+    TracciaTaxiPath(&pilotObj);
+    EXPECT_TRUE(pilotObj.taxiPoints.empty());
+}
+
+// Arrival at Seattle-Tacoma: off 16C by the first exit, and to gate A1 (or, without an
+// assigned parking, to the one nearest the aircraft); off the runway there is no exit route.
+TEST_F(DepartureTaxiTest, ArrivalAndRunwayExitRoutes) {
+    loadSample("KSEA");
+    const Parser::runway r = end("16C");
+    std::snprintf(pilotObj.RunwayArrival.name, sizeof pilotObj.RunwayArrival.name, "16C");
+    realtaxi::onCentreLine(r, 400.0, &pilotObj.lat, &pilotObj.lon);
+    pilotObj.heading = r.heading;
+    EXPECT_TRUE(TracciaTaxiPathToRunwayExit(&pilotObj));
+    EXPECT_GE(pilotObj.taxiPoints.size(), 2u);
+
+    const Parser::parking* a1 = nullptr;
+    for (const auto& p : pilotObj.departureAirport.parkings)
+        if (p.name == "A1") a1 = &p;
+    ASSERT_NE(a1, nullptr);
+    pilotObj.RunwayParking.lat = a1->lat;
+    pilotObj.RunwayParking.lon = a1->lon;
+    pilotObj.RunwayParking.heading = a1->heading;
+    std::snprintf(pilotObj.RunwayParking.name, sizeof pilotObj.RunwayParking.name, "A1");
+    TracciaTaxiPathToParking(&pilotObj);
+    ASSERT_GE(pilotObj.taxiPoints.size(), 2u);
+    EXPECT_LT(TaxiDistanceNm(pilotObj.taxiPoints.back().lat, pilotObj.taxiPoints.back().lon, a1->lat, a1->lon), 0.1);
+
+    // From right beside A1 with no parking assigned, the nearest parking is A1 itself or a
+    // neighbour; either way the builder's answer is one route or none, never a single point.
+    pilotObj.lat = a1->lat;
+    pilotObj.lon = a1->lon;
+    pilotObj.RunwayParking = pilot::runwayInfo();
+    TracciaTaxiPathToParking(&pilotObj);
+    EXPECT_NE(pilotObj.taxiPoints.size(), 1u);
+
+    EXPECT_FALSE(TracciaTaxiPathToRunwayExit(&pilotObj));
+    EXPECT_TRUE(pilotObj.taxiPoints.empty());
+    EXPECT_FALSE(TracciaTaxiPathToRunwayExit(nullptr));
+}
+
+// The monitor along the route from A1 to 16R: the aircraft that rolls up to the 16L bar is
+// held there; one that rolls onto 16C without clearance and without having stopped gets
+// ground's call once, and only when it moves faster than 2 m/s.
+TEST_F(DepartureTaxiTest, HoldShortMonitorStopsAtTheBarAndCallsAnUnclearedCrossingOnce) {
+    routeWithCrossings("A1", "16R");
+    ASSERT_GE(pilotObj.runwayCrossings.size(), 2u);
+    CopyText(pilotObj.nomeVolo, "N738VL");
+    pilotObj.isTaxiingApproved = 1;
+    pilotObj.onGround = 1;
+    pilotObj.speed = 5.0f;
+    pipeline.clear();
+    auto& first = pilotObj.runwayCrossings[0];
+    ASSERT_GE(first.guideIndex, 0);
+
+    // Starting at the gate: far from the bar, nothing happens.
+    CheckIsOnHoldShortRunway(&pilotObj);
+    EXPECT_FALSE(first.holdShortReached);
+    EXPECT_GT(first.distHoldShort, 0.1);
+    // At the bar (the guide point matched to it): held short, no call.
+    pilotObj.lat = taxiGuide[first.guideIndex].lat;
+    pilotObj.lon = taxiGuide[first.guideIndex].lon;
+    pilotObj.speed = 0.0f;
+    CheckIsOnHoldShortRunway(&pilotObj);
+    EXPECT_TRUE(first.holdShortReached);
+    EXPECT_EQ(pipeline.size(), 0);
+    EXPECT_EQ(pilotObj.isOnHoldingPoint, 0) << "16L is not the departure runway";
+
+    // 16L cleared and crossed; the aircraft rolls onto 16C past its bar without clearance.
+    first.crossingCleared = true;
+    pilotObj.currentCrossingIndex = 1;
+    auto& second = pilotObj.runwayCrossings[1];
+    struct Case {
+        float speed;
+        int calls;
+    };
+    for (const Case k : {Case{1.5f, 0}, Case{5.0f, 1}}) {
+        SCOPED_TRACE(k.speed);
+        pipeline.clear();
+        second.holdShortReached = false;
+        second.approachConf = true;
+        pilotObj.isRadioBusy = 0;
+        pilotObj.lat = second.isectLat;
+        pilotObj.lon = second.isectLon;
+        pilotObj.speed = k.speed;
+        CheckIsOnHoldShortRunway(&pilotObj);
+        pilotObj.isRadioBusy = 0;
+        CheckIsOnHoldShortRunway(&pilotObj);
+        ASSERT_EQ(pipeline.size(), k.calls);
+        if (k.calls == 0) continue;
+        const messaggio& call = pipeline.peekNext();
+        EXPECT_EQ(call.id, 889);
+        EXPECT_STREQ(call.text, "N738VL, you were not authorized to cross runway *16C*. Hold short runway *16C*.");
+        EXPECT_STREQ(call.response, "Hold short runway *16C*, N738VL.");
+        EXPECT_EQ(call.onProcessed, &Ground_UnauthorizedCrossingReadBack);
+        EXPECT_TRUE(second.holdShortReached);
+    }
+    pipeline.clear();
+}
+
+// The departure runway's own bar is the holding point; a monitor with its radio busy, or
+// with the simulator paused, leaves everything as it is.
+TEST_F(DepartureTaxiTest, HoldShortMonitorMarksTheHoldingPointOfTheDepartureRunway) {
+    routeWithCrossings("A1", "16R");
+    ASSERT_FALSE(pilotObj.runwayCrossings.empty());
+    auto& entry = pilotObj.runwayCrossings.back();
+    ASSERT_TRUE(entry.isTakeoffRunwayEntry);
+    for (auto& c : pilotObj.runwayCrossings) c.crossingCleared = &c != &entry;
+    pilotObj.currentCrossingIndex = static_cast<int>(pilotObj.runwayCrossings.size()) - 1;
+    entry.approachConf = true;
+    entry.holdShortLat = pilotObj.taxiPoints[entry.routeIndex].lat;
+    entry.holdShortLon = pilotObj.taxiPoints[entry.routeIndex].lon;
+    entry.guideIndex = -1;
+    pilotObj.lat = entry.holdShortLat;
+    pilotObj.lon = entry.holdShortLon;
+    pilotObj.isTaxiingApproved = 1;
+    pilotObj.speed = 0.0f;
+
+    pilotObj.isRadioBusy = 1;
+    CheckIsOnHoldShortRunway(&pilotObj);
+    EXPECT_FALSE(entry.holdShortReached);
+    pilotObj.isRadioBusy = 0;
+    simulatorPause = 1;
+    CheckIsOnHoldShortRunway(&pilotObj);
+    simulatorPause = 0;
+    EXPECT_FALSE(entry.holdShortReached);
+
+    CheckIsOnHoldShortRunway(&pilotObj);
+    EXPECT_TRUE(entry.holdShortReached);
+    EXPECT_EQ(pilotObj.isOnHoldingPoint, TaxiPathfinding_TakeoffRunwayEntryReportsReady(&pilotObj, entry) ? 0 : 1);
+}
+
+// The runway under the aircraft, by the end its heading points along.
+TEST_F(DepartureTaxiTest, AircraftOnRunwayByPositionAndHeading) {
+    loadSample("KSEA");
+    const Parser::runway r = end("16C");
+    struct Case {
+        double along, off;
+        float heading;
+        const char* designator;
+    };
+    const Case cases[] = {{1852.0, 0.0, r.heading, "16C"},
+                          {1852.0, 30.0, r.heading + 180.0f, "34C"},
+                          {1852.0, 60.0, r.heading, ""},
+                          {-600.0, 0.0, r.heading, ""}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.designator);
+        realtaxi::onCentreLine(r, k.along, &pilotObj.lat, &pilotObj.lon);
+        // Sideways to the right of the runway direction.
+        const double h = (r.heading + 90.0) * M_PI / 180.0;
+        pilotObj.lat += k.off * std::cos(h) / 111320.0;
+        pilotObj.lon += k.off * std::sin(h) / (111320.0 * std::cos(pilotObj.lat * M_PI / 180.0));
+        pilotObj.heading = k.heading;
+        DataRefs_WriteFloat(XPLMFindDataRef("sim/flightmodel/position/psi"), k.heading);
+        const AircraftOnRunway on = DetectAircraftOnRunway(&pilotObj);
+        EXPECT_EQ(on.found, k.designator[0] != '\0');
+        EXPECT_STREQ(on.designator, k.designator);
+    }
+}
+
+// A made-up airport with runway 09/27 (1 nm long) and a parallel 09R/27L 0.2 nm south: the
+// crossing records of hand-drawn routes.
+class CrossingGeometryTest : public DepartureTaxiTest {
+protected:
+    void SetUp() override {
+        DepartureTaxiTest::SetUp();
+        auto& ends = pilotObj.departureAirport.runways;
+        const double lon1 = 1.0 / 60.0;
+        ends = {rwy("09L", 9, 0.0, 0.0, 90.0f), rwy("27R", 27, 0.0, lon1, 270.0f), rwy("09R", 9, -0.2 / 60, 0.0, 90.0f),
+                rwy("27L", 27, -0.2 / 60, lon1, 270.0f)};
+    }
+    static Parser::runway rwy(const char* name, int number, double lat, double lon, float heading) {
+        Parser::runway r;
+        std::snprintf(r.name, sizeof r.name, "%s", name);
+        r.number = number;
+        r.lat = static_cast<float>(lat);
+        r.lon = static_cast<float>(lon);
+        r.heading = heading;
+        return r;
+    }
+    // Route points given in nm north and east of the 09L threshold.
+    void route(const std::vector<std::pair<double, double>>& nmPoints) {
+        pilotObj.taxiPoints.clear();
+        for (const auto& p : nmPoints) pilotObj.AddTaxiPoint(0, 0, 0.0f, "A", 0, p.first / 60.0, p.second / 60.0);
+    }
+};
+
+TEST_F(CrossingGeometryTest, EveryMeetingOfARunwayIsRecordedInRouteOrder) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<double, double>> points;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"north to south across both", {{0.1, 0.3}, {-0.3, 0.3}}, {"09L", "09R"}},
+        {"south to north across both", {{-0.3, 0.3}, {0.1, 0.3}}, {"09R", "09L"}},
+        {"across 09L, back, across again further east",
+         {{0.1, 0.2}, {-0.1, 0.2}, {-0.1, 0.6}, {0.1, 0.6}},
+         {"09L", "09L"}},
+        {"enters 09L and runs along it", {{0.1, 0.2}, {0.0, 0.2}, {0.0, 0.5}, {0.0, 0.8}}, {"09L"}},
+        {"beyond the runway's far end", {{0.1, 1.3}, {-0.1, 1.3}}, {}},
+        {"parallel to the runways, clear of both", {{0.1, 0.2}, {0.1, 0.8}}, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        route(k.points);
+        DetectRunwayCrossings(&pilotObj);
+        EXPECT_EQ(crossingNames(), k.names);
+    }
+}
+
+// The departure runway's crossing is named after it from either end; an entry right at the
+// threshold holds short, one well down the runway reports ready.
+TEST_F(CrossingGeometryTest, TakeoffEntryIsNamedAfterTheDepartureRunwayAndClassified) {
+    std::snprintf(pilotObj.departureRunway, sizeof pilotObj.departureRunway, "27R");
+    const auto& e = pilotObj.departureAirport.runways[1];
+    pilotObj.RunwayDeparture.lat = e.lat;
+    pilotObj.RunwayDeparture.lon = e.lon;
+    std::snprintf(pilotObj.RunwayDeparture.name, sizeof pilotObj.RunwayDeparture.name, "27R");
+    struct Case {
+        double eastNm;
+        int cls;
+    };
+    for (const Case k : {Case{0.99, 0}, Case{0.5, 1}}) {
+        SCOPED_TRACE(k.eastNm);
+        route({{0.1, k.eastNm}, {0.0, k.eastNm}});
+        DetectRunwayCrossings(&pilotObj);
+        ASSERT_EQ(crossingNames(), std::vector<std::string>{"27R"});
+        EXPECT_TRUE(pilotObj.runwayCrossings[0].isTakeoffRunwayEntry);
+        EXPECT_EQ(TaxiPathfinding_ClassifyTakeoffRunwayEntry(&pilotObj, pilotObj.runwayCrossings[0]), k.cls);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A cleared ready-report entry onto 27R, 0.5 nm down the runway: the aircraft that taxis
+// along the runway to the threshold is at the holding point there; the entry is complete and
+// no crossing is current any more. Already on the tower frequency, no hand-off is made.
+TEST_F(CrossingGeometryTest, ReadyReportEntryCompletesAtTheThreshold) {
+    CopyText(pilotObj.departureRunway, sizeof pilotObj.departureRunway, "27R");
+    const auto& e = pilotObj.departureAirport.runways[1];
+    pilotObj.RunwayDeparture.lat = e.lat;
+    pilotObj.RunwayDeparture.lon = e.lon;
+    CopyText(pilotObj.RunwayDeparture.name, "27R");
+    pilotObj.departureAirport.towerFrequency = 118300.0;
+    pilotObj.actualFrequency = 118300.0;
+    route({{0.1, 0.5}, {0.0, 0.5}, {0.0, 0.99}});
+    DetectRunwayCrossings(&pilotObj);
+    ASSERT_EQ(crossingNames(), std::vector<std::string>{"27R"});
+    pilotObj.currentCrossingIndex = 0;
+    auto& entry = pilotObj.runwayCrossings[0];
+    ASSERT_TRUE(TaxiPathfinding_TakeoffRunwayEntryReportsReady(&pilotObj, entry));
+
+    // Not cleared yet, then cleared but still 0.3 nm from the threshold.
+    pilotObj.lat = e.lat;
+    pilotObj.lon = e.lon;
+    EXPECT_FALSE(TaxiPathfinding_CheckTakeoffRunwayEntryReadyPoint(&pilotObj));
+    entry.crossingCleared = true;
+    pilotObj.lon = e.lon - 0.3 / 60.0;
+    EXPECT_FALSE(TaxiPathfinding_CheckTakeoffRunwayEntryReadyPoint(&pilotObj));
+    EXPECT_FALSE(TaxiPathfinding_HasCompletedTakeoffRunwayEntry(&pilotObj));
+
+    pilotObj.lon = e.lon - 0.05 / 60.0;
+    pilotObj.nextFrequencyName = "TOWER";
+    EXPECT_TRUE(TaxiPathfinding_CheckTakeoffRunwayEntryReadyPoint(&pilotObj));
+    EXPECT_TRUE(entry.vacatedReported);
+    EXPECT_EQ(pilotObj.currentCrossingIndex, -1);
+    EXPECT_EQ(pilotObj.isOnHoldingPoint, 1);
+    EXPECT_TRUE(pilotObj.nextFrequencyName.empty());
+    EXPECT_TRUE(TaxiPathfinding_HasCompletedTakeoffRunwayEntry(&pilotObj));
+    EXPECT_FALSE(TaxiPathfinding_CheckTakeoffRunwayEntryReadyPoint(&pilotObj)) << "completed once";
+}
+
+}  // namespace
