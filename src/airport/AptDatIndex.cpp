@@ -247,8 +247,9 @@ private:
     bool haveAirport_ = false;
 };
 
-// Every path a FilePath stands for, under its number (0: the empty path). Never freed:
-// index entries may be read until the library is unloaded.
+// Every path a FilePath stands for, under its number (0: the empty path). It lives until
+// the library is unloaded (index entries may be read until then) and is freed with it, so
+// a plugin reload leaves nothing behind; destroying an entry never reads it.
 struct PathTable {
     std::mutex lock;
     std::deque<std::string> paths{std::string()};  // references stay valid as it grows
@@ -256,8 +257,8 @@ struct PathTable {
 };
 
 PathTable& pathTable() {
-    static PathTable* const table = new PathTable();
-    return *table;
+    static PathTable table;
+    return table;
 }
 
 std::string readVersion(const std::string& path, const char* name) {
