@@ -87,8 +87,11 @@ void syncExternalWrites() {
 void updateMagneticVariation() {
     const double lat = simGetd("sim/flightmodel/position/latitude");
     const double lon = simGetd("sim/flightmodel/position/longitude");
+    // The variation changes by tenths of a degree over tens of miles: look it up again only
+    // once the aircraft has moved about a mile, not on every frame of a moving aircraft.
+    constexpr double kLookupStepDeg = 0.015;
     VariationPoint& at = variationPoint();
-    if (at.valid && at.lat == lat && at.lon == lon) return;
+    if (at.valid && std::fabs(at.lat - lat) < kLookupStepDeg && std::fabs(at.lon - lon) < kLookupStepDeg) return;
     at = VariationPoint{true, lat, lon};
     float flat = static_cast<float>(lat), flon = static_cast<float>(lon);
     const XPLMNavRef vor = XPLMFindNavAid(nullptr, nullptr, &flat, &flon, nullptr, xplm_Nav_VOR);

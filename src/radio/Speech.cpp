@@ -1,6 +1,7 @@
 #include "radio/Speech.h"
 
 #include "core/FixedText.h"
+#include "core/DataRefs.h"
 #include "core/DeveloperMode.h"
 #include "core/Log.h"
 #include "core/Settings.h"
@@ -133,7 +134,7 @@ void SpeakWithRadioStatic(const char* text, float) {
 }
 
 void VoiceAudio_ApplySpeechToggle(bool on) {
-    if (XPLMDataRef speechOn = XPLMFindDataRef("sim/operation/sound/speech_on")) XPLMSetDatai(speechOn, on ? 1 : 0);
+    DataRefs_WriteInt(XPLMFindDataRef("sim/operation/sound/speech_on"), on ? 1 : 0);
     if (on) return;
     SpeechAudio_StopSpeech();
     const float now = XPLMGetElapsedTime();
