@@ -1,6 +1,7 @@
 #include "radio/RadioBoxExchanges.h"
 
 #include "core/Log.h"
+#include "taxi/DepartureTaxi.h"
 
 namespace {
 
@@ -9,7 +10,6 @@ void notAvailable(const char* what) { LogRaw("Vorlane: %s is not available yet; 
 }  // namespace
 
 void CreateFileFlightPlanControl(int, int, int, int) { notAvailable("the File Flight Plan form"); }
-void FlightPlanning_RequestIFRClearance(pilot*) { notAvailable("the clearance request"); }
 void Ground_RequestEngineStartup(pilot*) { notAvailable("the engine start-up request"); }
 void Ground_RequestEngineStartupAndPushback(pilot*) { notAvailable("the start-up and push-back request"); }
 void Ground_RequestPushback(pilot*) { notAvailable("the push-back request"); }
@@ -21,6 +21,7 @@ void Takeoff_ReportReadyForTakeoff(pilot*) { notAvailable("the ready-for-take-of
 void TowerArrival_InitialCall(pilot*) { notAvailable("the tower initial call"); }
 void Tower_MissedApproach(pilot*) { notAvailable("the missed-approach report"); }
 void CenterInitialCall(pilot*) { notAvailable("the center initial call"); }
+void CenterInitialCallResponse(pilot*) { notAvailable("the center initial call response"); }
 void ApproachInitialCall(pilot*) { notAvailable("the approach initial call"); }
 void Ground_AnnounceHoldShortRunway(pilot*) { notAvailable("the runway crossing request"); }
 void Ground_AnnounceRunwayVacated(pilot*, const char*) { notAvailable("the runway-vacated report"); }
@@ -31,3 +32,8 @@ void WeatherDeviation_HandleDeviationRequest(pilot*) { notAvailable("the weather
 void ArrRwyDialog_ResetArrivalSelection() { notAvailable("the arrival runway selection"); }
 void CreateArrivalRunwayDialog() { notAvailable("the Arrival Runway dialog"); }
 void ParkingMap_Show(const Parser&) { notAvailable("the parking map"); }
+void DepartureTaxi_ClearRoute(pilot*, const char*) { notAvailable("clearing the departure taxi route"); }
+bool DepartureTaxi_AlreadyAtRunway(pilot*) { return false; }
+void DepartureTaxi_ResetBeforeGroundClearance(pilot*, const char*) {
+    notAvailable("resetting the taxi approval before the clearance");
+}

@@ -7,6 +7,7 @@
 
 // File Flight Plan form (the geometry is ignored).
 void CreateFileFlightPlanControl(int left, int top, int right, int bottom);
+// The clearance request (built in atc/IFRClearance.cpp).
 void FlightPlanning_RequestIFRClearance(pilot* flight);
 void Ground_RequestEngineStartup(pilot* flight);
 void Ground_RequestEngineStartupAndPushback(pilot* flight);
@@ -19,6 +20,8 @@ void Takeoff_ReportReadyForTakeoff(pilot* flight);
 void TowerArrival_InitialCall(pilot* flight);
 void Tower_MissedApproach(pilot* flight);
 void CenterInitialCall(pilot* flight);
+// The controller's answer to the Center initial call, with the altitude instruction.
+void CenterInitialCallResponse(pilot* flight);
 void ApproachInitialCall(pilot* flight);
 void Ground_AnnounceHoldShortRunway(pilot* flight);
 void Ground_AnnounceRunwayVacated(pilot* flight, const char* runway);

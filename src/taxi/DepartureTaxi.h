@@ -25,3 +25,11 @@ void TracciaTaxiPathToParking(pilot* flight);
 // The route off the landing runway: true when the taxi points hold at least two points.
 bool TracciaTaxiPathToRunwayExit(pilot* flight);
 bool BuildRunwayExitRoute(pilot* flight);
+
+// Shared departure-route operations (placeholders in radio/RadioBoxExchanges.cpp until the
+// taxi clearance is built): empties the taxi route, crossings and guide; whether the
+// aircraft is already at or on the departure runway; and the route cleared with the taxi
+// approval withdrawn for a clearance asked before the taxi clearance.
+void DepartureTaxi_ClearRoute(pilot* flight, const char* reason);
+bool DepartureTaxi_AlreadyAtRunway(pilot* flight);
+void DepartureTaxi_ResetBeforeGroundClearance(pilot* flight, const char* reason);
