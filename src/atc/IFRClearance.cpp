@@ -69,7 +69,7 @@ std::string assemble(const Template& t, const std::vector<std::string>& values) 
     return out;
 }
 
-bool dbl(double a, double b) { return std::llround(a) == std::llround(b); }
+bool sameFrequency(double a, double b) { return std::llround(a) == std::llround(b); }
 
 const std::vector<pilot::sid>& sidList(const pilot* f) { return f->sids; }
 
@@ -376,7 +376,7 @@ int IFRClearance_AssignSquawk(int current, int draw) {
 std::string IFRClearance_ClearanceText(const pilot* f, bool hasSid, int variant, bool greeting) {
     const Parser& apt = f->departureAirport;
     std::string depFreq;
-    if (apt.departureFrequency > 0.0 && !dbl(apt.departureFrequency, actualFrequency))
+    if (apt.departureFrequency > 0.0 && !sameFrequency(apt.departureFrequency, actualFrequency))
         depFreq = "Departure frequency on #" + printFrequenciesDecimals(apt.departureFrequency) + "#. ";
     const std::vector<std::string> values = fieldValues(f, greeting ? dayTime() : std::string(), depFreq);
     if (!hasSid) return assemble(noSidClearanceTemplate(variant, greeting), values);
@@ -516,7 +516,7 @@ void FlightPlanning_RequestIFRClearanceReadbackCorrect(pilot* f) {
     FrequencyFilterType facility = FrequencyFilterType::ALL;
     if (f->onGround == 1 && f->isOnHoldingPoint == 1) {
         f->isPBApproved = f->isTaxiingApproved = 1;
-        if (!dbl(actualFrequency, apt.towerFrequency)) {
+        if (!sameFrequency(actualFrequency, apt.towerFrequency)) {
             const std::string twr = printFrequenciesDecimals(apt.towerFrequency);
             std::snprintf(text, sizeof text,
                           r == 0 ? "%s, readback correct. Contact tower on #%s# for departure"
@@ -533,7 +533,7 @@ void FlightPlanning_RequestIFRClearanceReadbackCorrect(pilot* f) {
     } else if (f->onGround == 1) {
         const char* when = f->engineRunning ? "when ready to taxi" : "when ready for startup";
         const double gnd = apt.groundFrequency;
-        if (gnd > 0.0 && (dbl(actualFrequency, apt.towerFrequency) || !dbl(actualFrequency, gnd))) {
+        if (gnd > 0.0 && (sameFrequency(actualFrequency, apt.towerFrequency) || !sameFrequency(actualFrequency, gnd))) {
             std::snprintf(text, sizeof text, "%s, readback correct. Contact ground on #%s# %s", f->nomeVolo,
                           printFrequenciesDecimals(gnd).c_str(), when);
             f->nextFrequencyName = "GROUND";
@@ -568,7 +568,7 @@ void FlightPlanning_RequestIFRClearanceReadbackCorrectSquawkIncorrect(pilot* f) 
         return;
     }
     const Parser& apt = f->departureAirport;
-    const bool onTower = dbl(actualFrequency, apt.towerFrequency);
+    const bool onTower = sameFrequency(actualFrequency, apt.towerFrequency);
     const double gnd = apt.groundFrequency;
     char text[512];
     if (f->isOnHoldingPoint == 1) {
@@ -583,7 +583,7 @@ void FlightPlanning_RequestIFRClearanceReadbackCorrectSquawkIncorrect(pilot* f) 
         }
         f->nextFrequencyName = "TOWER";
     } else if ((onTower && gnd > 0.0) ||
-               !(f->actualFrequencyName == "TOWER" || gnd <= 0.0 || dbl(actualFrequency, gnd))) {
+               !(f->actualFrequencyName == "TOWER" || gnd <= 0.0 || sameFrequency(actualFrequency, gnd))) {
         std::snprintf(text, sizeof text, "%s, readback correct. Contact ground on #%s# for startup. squawk #%i#",
                       f->nomeVolo, printFrequenciesDecimals(gnd).c_str(), f->squawk);
         f->nextFrequencyName = "GROUND";

@@ -557,3 +557,47 @@ TEST_F(IFRClearanceTest, ASecondRequestWhileOnePendsSendsNothing) {
     EXPECT_EQ(pilotObj.squawk, squawk);
     EXPECT_EQ(pipeline.peekNext().id, 20);
 }
+
+TEST_F(IFRClearanceTest, ARunwayChangeReissuesAStandingClearanceOrSendsTheFirstRequest) {
+    pilotObj.plannedFL = 240;
+    pilotObj.squawk = 2345;
+    pilotObj.AddTaxiPoint(1, 1, 0.0f, "A", 0, 47.44, -122.30);
+
+    // No SID chosen yet: the clearance waits for it.
+    pilotObj.sidSelezionata = false;
+    ChangeDepRunway(&pilotObj);
+    EXPECT_TRUE(pipeline.isEmpty());
+    EXPECT_TRUE(pilotObj.taxiPoints.empty()) << "the old taxi route goes with the old runway";
+
+    // Not cleared yet: the first request, without touching the request flag, the phase or
+    // the squawk.
+    pilotObj.sidSelezionata = true;
+    ChangeDepRunway(&pilotObj);
+    ASSERT_EQ(pipeline.size(), 1);
+    messaggio m = pipeline.dequeueNext();
+    EXPECT_EQ(m.id, 20);
+    EXPECT_TRUE(m.isPilot);
+    EXPECT_NE(std::string(m.text).find("request IFR clearance to Portland as filed"), std::string::npos) << m.text;
+    EXPECT_EQ(pilotObj.isIFRRequested, 0);
+    EXPECT_EQ(atcFlow.phase, ATCPhase::IDLE);
+    EXPECT_EQ(pilotObj.squawk, 2345);
+
+    // Cleared: the clearance again, with the runway change in every form that carries it,
+    // and the flag cleared afterwards.
+    pilotObj.isIFRCleared = 1;
+    allowNonStandardPhraseology = true;
+    bool sawPrefix = false;
+    for (int i = 0; i < 40; ++i) {
+        ChangeDepRunway(&pilotObj);
+        EXPECT_FALSE(pilotObj.isRunwayChange);
+        m = pipeline.dequeueNext();
+        ASSERT_EQ(m.id, 30);
+        const bool prefixed = std::string(m.text).find("runway change approved, ") != std::string::npos;
+        sawPrefix = sawPrefix || prefixed;
+        if (ifrClearanceKept.variant != 0 && std::string(m.text).find("good ") == std::string::npos) {
+            EXPECT_TRUE(prefixed) << m.text;
+        }
+    }
+    EXPECT_TRUE(sawPrefix);
+    EXPECT_EQ(atcFlow.phase, ATCPhase::CLEARANCE_ISSUED);
+}
