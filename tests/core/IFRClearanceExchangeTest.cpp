@@ -3,7 +3,7 @@
 // radio box, the request and the clearance played, the readback clicked, the confirmation
 // sending the pilot to ground, the flow phases on the way, and the squawk repeated when the
 // transponder is not on the assigned code.
-#include "FreshFlight.h"
+#include "StartedPlugin.h"
 
 #include "airport/CifpSearch.h"
 #include "airport/NavDataFixCache.h"
@@ -23,48 +23,33 @@
 #include <string>
 #include <vector>
 
-PLUGIN_API int XPluginStart(char*, char*, char*);
-PLUGIN_API void XPluginStop(void);
-
 namespace {
 
 constexpr double kGateLat = 47.44221033, kGateLon = -122.30213657;  // KSEA gate A1
 constexpr double kDelivery = 128000;
 
-class IFRClearanceExchangeTest : public FreshFlightTest {
+class IFRClearanceExchangeTest : public StartedPluginTest {
 protected:
     void SetUp() override {
-        FreshFlightTest::SetUp();
-        resetRadio();
-        root_ = testsupport::copySampleSim("ifrclearance");
-        testsupport::writeFile(root_ + "/Resources/plugins/Vorlane", "settings.ini",
-                               "[General]\npluginAutostart=false\n");
-        startHost(root_, 12, 20.0);
+        StartedPluginTest::SetUp();
+        resetExchange();
         NavDataFixCache_Forget();
+        startPlugin("[General]\npluginAutostart=false\n", true);
         xpsim::placeAircraft(kGateLat, kGateLon, 45.4, 0, true);
         std::string error;
         ASSERT_TRUE(xpsim::setDatarefValues("sim/aircraft/view/acf_tailnum", {'N', '7', '3', '8', 'V', 'L'}, &error));
-        char name[256], sig[256], desc[256];
-        ASSERT_EQ(XPluginStart(name, sig, desc), 1);
-        started_ = true;
         radioLogAutoHide = false;
         xpsim::runSeconds(1.0);  // the first frames set the flight up at the gate
         filePlanViaSumma();
     }
     void TearDown() override {
-        if (started_) XPluginStop();
-        resetRadio();
+        resetExchange();
         lookForSID = 0;
         NavDataFixCache_Forget();
-        FreshFlightTest::TearDown();
+        StartedPluginTest::TearDown();
     }
 
-    static void resetRadio() {
-        pipeline.clear();
-        outputDialogues.clear();
-        frequencyBusyUntil = readbackOpenedAt = 0.0f;
-        readbackWinIsOpen = readbackAckCount = readbackMessage = dialogIsOpen = showSkipFix = 0;
-        radioBoxButtonCount = radioBoxDefaultIndex = 0;
+    static void resetExchange() {
         atcFlow.CleanupForNewFlight();
         ifrClearanceKept = IFRClearanceKept();
     }
@@ -142,9 +127,6 @@ protected:
         ASSERT_TRUE(pipeline.isWaitingForConfirm());
         EXPECT_EQ(atcFlow.phase, ATCPhase::CLEARANCE_ISSUED);
     }
-
-    std::string root_;
-    bool started_ = false;
 };
 
 }  // namespace
