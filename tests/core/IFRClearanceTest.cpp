@@ -601,3 +601,45 @@ TEST_F(IFRClearanceTest, ARunwayChangeReissuesAStandingClearanceOrSendsTheFirstR
     EXPECT_TRUE(sawPrefix);
     EXPECT_EQ(atcFlow.phase, ATCPhase::CLEARANCE_ISSUED);
 }
+
+TEST_F(IFRClearanceTest, TheRequestGoesToTheFirstFacilityTheAirportHasOrToCenterInTheAir) {
+    aircraftWeight = XPLMFindDataRef("sim/flightmodel/weight/m_total");
+    CopyText(pilotObj.depFullName, sizeof pilotObj.depFullName, "Seattle");
+    pilotObj.arrICAO = "ZZZZ";
+    struct Case {
+        double delivery, ground;
+        int onGround;
+        double massKg;
+        const char* start;
+        FrequencyFilterType facility;
+        int pushBackApproved;
+    };
+    const Case cases[] = {
+        {128000, 121700, 1, 70000, "Seattle delivery, good ", FrequencyFilterType::ALL, 0},
+        {0, 121700, 1, 3999, "Seattle ground, good ", FrequencyFilterType::ALL, 1},
+        {0, 0, 1, 4000, "Seattle tower, good ", FrequencyFilterType::ALL, 0},
+        {128000, 121700, 0, 70000, nullptr, FrequencyFilterType::CENTER, 0},  // the Center's name
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start ? c.start : "Center");
+        pipeline.clear();
+        pilotObj.isIFRRequested = 0;
+        pilotObj.isPBApproved = 0;
+        pilotObj.departureAirport.deliveryFrequency = c.delivery;
+        pilotObj.departureAirport.groundFrequency = c.ground;
+        pilotObj.departureAirport.towerFrequency = 119900;
+        pilotObj.onGround = c.onGround;
+        std::string error;
+        ASSERT_TRUE(xpsim::setDatarefValues("sim/flightmodel/weight/m_total", {c.massKg}, &error)) << error;
+        FlightPlanning_RequestIFRClearance(&pilotObj);
+        const messaggio m = pipeline.peekNext();
+        const std::string start = c.start ? c.start : std::string(pilotObj.nomeFreqCenter) + ", good ";
+        EXPECT_EQ(std::string(m.text).rfind(start, 0), 0u) << m.text;
+        EXPECT_NE(std::string(m.text).find("N738VL request IFR clearance to ZZZZ as filed"), std::string::npos)
+            << m.text;
+        EXPECT_EQ(m.frequencyFilter, c.facility);
+        EXPECT_EQ(pilotObj.clearanceRequestedOnGround, c.onGround);
+        EXPECT_EQ(pilotObj.isPBApproved, c.pushBackApproved);
+    }
+    aircraftWeight = nullptr;
+}
