@@ -6,92 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "FreshFlight.h"
+#include "InjectedTraffic.h"
 #include "atc/RunwayCrossingExchange.h"
-#include "atc/RunwayTraffic.h"
-#include "core/FixedText.h"
 #include "taxi/TaxiRoute.h"
 
-namespace {
-
-// Runway 09/27: threshold 09 at 47N 122.05W, threshold 27 about 2 nm east; field 400 ft.
-constexpr double kLat = 47.0, kLon09 = -122.05, kLon27 = -122.0;
-constexpr float kField = 400.0f;
-const double kNmPerDegLon = 60.0 * std::cos(kLat * 3.141592653589793 / 180.0);
-
-std::vector<LiveFlight> injectedFlights;
-std::vector<VFTIntentSlot> injectedIntents;
-
-void readInjectedFlights(std::vector<LiveFlight>& out) { out = injectedFlights; }
-int readInjectedIntents(VFTIntentSlot* slots, int capacity) {
-    int n = 0;
-    for (const VFTIntentSlot& s : injectedIntents)
-        if (n < capacity) slots[n++] = s;
-    return n;
-}
-
-// An aircraft nm west of threshold 09 (negative: past it, over the runway), metres north
-// of the centre line.
-LiveFlight at(const char* callsign, double nmBefore09, double metresAside, float altFt, float kt, float vsFpm,
-              bool onGround, float heading = 90.0f) {
-    LiveFlight f;
-    f.callsign = callsign;
-    f.lat = kLat + metresAside / 111120.0;
-    f.lon = kLon09 - nmBefore09 / kNmPerDegLon;
-    f.altitudeFt = altFt;
-    f.groundSpeedKt = kt;
-    f.verticalSpeedFpm = vsFpm;
-    f.onGround = onGround;
-    f.heading = heading;
-    return f;
-}
-
-VFTIntentSlot intent(const char* callsign, int taxiState, int role, const char* runway) {
-    VFTIntentSlot s;
-    CopyText(s.callsign, callsign);
-    s.taxiState = taxiState;
-    s.runwayRole = role;
-    CopyText(s.runway, runway);
-    return s;
-}
-
-class RunwayTrafficTest : public FreshFlightTest {
-protected:
-    void SetUp() override {
-        FreshFlightTest::SetUp();
-        injectedFlights.clear();
-        injectedIntents.clear();
-        RunwayTrafficSource source;
-        source.flights = readInjectedFlights;
-        source.intents = readInjectedIntents;
-        RunwayTraffic_SetSource(&source);
-        addEnd("09", kLon09, 90.0f);
-        addEnd("27", kLon27, 270.0f);
-        auto& slot = pilotObj.RunwayDeparture;
-        CopyText(slot.name, "09");
-        slot.lat = static_cast<float>(kLat);
-        slot.lon = static_cast<float>(kLon09);
-        slot.heading = 90.0f;
-        slot.heightft = kField;
-        CopyText(pilotObj.nomeVolo, "N738VL");
-    }
-    void TearDown() override {
-        RunwayTraffic_SetSource(nullptr);
-        injectedFlights.clear();
-        injectedIntents.clear();
-        FreshFlightTest::TearDown();
-    }
-    static void addEnd(const char* name, double lon, float heading) {
-        Parser::runway r;
-        CopyText(r.name, name);
-        r.lat = static_cast<float>(kLat);
-        r.lon = static_cast<float>(lon);
-        r.heading = heading;
-        pilotObj.departureAirport.runways.push_back(r);
-    }
-};
-
-}  // namespace
+using namespace injected;
+using RunwayTrafficTest = InjectedTrafficTest;
 
 // One row per rule: what the controller makes of the traffic it is shown.
 TEST_F(RunwayTrafficTest, EvaluationAppliesEveryRuleToTheTrafficItIsShown) {
@@ -202,7 +122,7 @@ TEST_F(RunwayTrafficTest, EvaluationAppliesEveryRuleToTheTrafficItIsShown) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        injectedFlights = c.traffic;
+        flights = c.traffic;
         char callsign[16] = "x", reason[24] = "x";
         float range = -1.0f;
         const bool conflict = RunwayTraffic_Evaluate(&pilotObj, "09", callsign, &range, c.hold, reason, c.own);
@@ -216,7 +136,7 @@ TEST_F(RunwayTrafficTest, EvaluationAppliesEveryRuleToTheTrafficItIsShown) {
 // The runway asked about must exist and have an opposite end; the far end is found by
 // name or, failing that, by a heading within 5 degrees of the reciprocal.
 TEST_F(RunwayTrafficTest, RunwayEndsAndTheirOppositeEnd) {
-    injectedFlights = {at("DAL12", -0.5, 0, kField, 10, 0, true)};
+    flights = {at("DAL12", -0.5, 0, kField, 10, 0, true)};
     char callsign[16], reason[24];
     float range = 0;
     EXPECT_TRUE(RunwayTraffic_Evaluate(&pilotObj, "27", callsign, &range, false, reason, 60)) << "from the far end";
@@ -287,8 +207,8 @@ TEST_F(RunwayTrafficTest, RollingDepartureNeedsSpeedIntentAndHeading) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        injectedFlights = c.traffic;
-        injectedIntents = c.intents;
+        flights = c.traffic;
+        intents = c.intents;
         char callsign[16] = "x";
         float speed = -1;
         EXPECT_EQ(RunwayTraffic_FindRollingDeparture(&pilotObj, "09", callsign, &speed), c.callsign[0] != '\0');
