@@ -55,44 +55,30 @@ double centreLineOffsetNm(const pilot* f, const pilot::runwayCrossing& c) {
            (f->lon - c.centerLon) * geo::kNmPerDegree * std::cos(f->lat * geo::kDegToRad) * std::cos(h);
 }
 
-// The crossing clearance as ground words it; readback too.
-void wordClearance(pilot* f, const pilot::runwayCrossing& c, bool readyReport, char* text, std::size_t textSize,
-                   char* readback, std::size_t readbackSize) {
+// The crossing clearance as ground words it (callsign, runway); readback too.
+constexpr Phrase2 kReadyReportClearance[] = {
+    {"%s, cross runway *%s*, report when on holding point", false},
+    {"%s, cross runway *%s*, report ready at the holding point", false},
+    {"%s, cross *%s*, call ready at the holding point", false},
+};
+constexpr Phrase2 kCrossingClearance[] = {
+    {"%s, cross runway *%s*, report vacated", false},
+    {"%s, cross runway *%s*, continue taxi, report vacated", false},
+    {"Cross runway *%s*, report vacated, %s", true},
+    {"%s, cross *%s*, call vacated", false},
+};
+void wordClearance(pilot* f, const pilot::runwayCrossing& c, bool readyReport, char (&text)[512],
+                   char (&readback)[512]) {
     const char* rwy = c.name.c_str();
     const char* cs = f->nomeVolo;
     if (readyReport) {
-        switch (Draw(2, 3)) {
-            case 0:
-                std::snprintf(text, textSize, "%s, cross runway *%s*, report when on holding point", cs, rwy);
-                break;
-            case 1:
-                std::snprintf(text, textSize, "%s, cross runway *%s*, report ready at the holding point", cs, rwy);
-                break;
-            default:
-                std::snprintf(text, textSize, "%s, cross *%s*, call ready at the holding point", cs, rwy);
-                break;
-        }
-        std::snprintf(readback, readbackSize, "Cross runway *%s*, will report when on holding point, %s.", rwy, cs);
-        return;
+        WordPhrase(text, kReadyReportClearance, 2, 3, cs, rwy);
+        std::snprintf(readback, sizeof readback, "Cross runway *%s*, will report when on holding point, %s.", rwy, cs);
+    } else if (WordPhrase(text, kCrossingClearance, 3, 4, cs, rwy), arrivalSide(f)) {
+        std::snprintf(readback, sizeof readback, "Cross runway *%s*, %s.", rwy, cs);
+    } else {
+        std::snprintf(readback, sizeof readback, "Cross runway *%s*, will report vacated, %s.", rwy, cs);
     }
-    switch (Draw(3, 4)) {
-        case 0:
-            std::snprintf(text, textSize, "%s, cross runway *%s*, report vacated", cs, rwy);
-            break;
-        case 1:
-            std::snprintf(text, textSize, "%s, cross runway *%s*, continue taxi, report vacated", cs, rwy);
-            break;
-        case 2:
-            std::snprintf(text, textSize, "Cross runway *%s*, report vacated, %s", rwy, cs);
-            break;
-        default:
-            std::snprintf(text, textSize, "%s, cross *%s*, call vacated", cs, rwy);
-            break;
-    }
-    if (arrivalSide(f))
-        std::snprintf(readback, readbackSize, "Cross runway *%s*, %s.", rwy, cs);
-    else
-        std::snprintf(readback, readbackSize, "Cross runway *%s*, will report vacated, %s.", rwy, cs);
 }
 
 // Clears the eight progress flags of a crossing that becomes current.
@@ -225,7 +211,7 @@ void Ground_AnnounceCrossRunway(pilot* f) {
     }
     const bool readyReport = !arrivalSide(f) && TaxiPathfinding_TakeoffRunwayEntryReportsReady(f, *c);
     char text[512], readback[512];
-    wordClearance(f, *c, readyReport, text, sizeof text, readback, sizeof readback);
+    wordClearance(f, *c, readyReport, text, readback);
     messaggio m = HeldMessage(kCrossingClearanceId, text, readback, GroundOrTower(f),
                               Ground_AnnounceCrossRunwayReadBack, Ground_AnnounceCrossRunwaySayAgain);
     m.busy = TalkSeconds(m.text, 3 + std::rand() % 3);

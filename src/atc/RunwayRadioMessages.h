@@ -3,6 +3,7 @@
 // pilot's and the controller's message records.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,6 +17,20 @@ namespace runwayradio {
 // A phrase variant: random(standard), or random(nonStandard) with non-standard phraseology.
 inline int Draw(int standard, int nonStandard) {
     return std::rand() % (allowNonStandardPhraseology ? nonStandard : standard);
+}
+
+// A phrase variant that names two things (callsign and runway, callsign and frequency):
+// the format takes them in the order given, or the other way round when swapped.
+struct Phrase2 {
+    const char* format;
+    bool swapped;
+};
+// Writes one variant drawn with Draw(standard, nonStandard) from the table.
+template <std::size_t N>
+void WordPhrase(char (&out)[N], const Phrase2* table, int standard, int nonStandard, const char* first,
+                const char* second) {
+    const Phrase2& p = table[Draw(standard, nonStandard)];
+    std::snprintf(out, N, p.format, p.swapped ? second : first, p.swapped ? first : second);
 }
 
 // Busy seconds of a text: its length / 7 with speech on, else the given seconds.

@@ -26,6 +26,26 @@ constexpr int kTrafficHoldId = 891;
 constexpr int kCalmWindKt = 2;
 constexpr FrequencyFilterType kTower = FrequencyFilterType::TOWER;
 
+// Phrases of (callsign, runway), the readback's of (runway, callsign).
+constexpr Phrase2 kCalmClearance[] = {
+    {"%s, 'wind' calm, runway *%s*, cleared for takeoff", false},
+    {"Runway *%s*, 'wind' calm, cleared for takeoff, %s", true},
+    {"%s, runway *%s*, 'wind' calm, cleared for takeoff", false},
+    {"%s, cleared for takeoff runway *%s*, 'wind' calm", false},
+    {"%s, no delay, runway *%s*, cleared for takeoff", false},
+};
+constexpr Phrase2 kLineUpAndWait[] = {
+    {"%s, runway *%s*, line up and wait, traffic departing", false},
+    {"%s, runway *%s*, line up and wait, departing traffic", false},
+    {"%s, runway *%s*, line up and wait", false},
+    {"%s, take position runway *%s* and wait", false},
+};
+constexpr Phrase2 kClearanceReadback[] = {
+    {"Runway *%s*, cleared for takeoff, %s", false},
+    {"Cleared for takeoff runway *%s*, %s", false},
+    {"Rolling runway *%s*, %s", false},
+};
+
 // The guide to the runway is done with: route, guide line and lights go.
 void dropTaxiGuidance(pilot* f) {
     f->taxiPoints.clear();
@@ -135,10 +155,9 @@ void Takeoff_IssueTakeoffClearance(pilot* f) {
     const char* cs = f->nomeVolo;
     const char* rwy = f->departureRunway;
     const int dir = cachedWindHeading, kt = cachedWindSpeed;
-    const int variant = Draw(3, 5);
     char text[512];
     if (kt > kCalmWindKt) {
-        switch (variant) {
+        switch (Draw(3, 5)) {
             case 0:
                 std::snprintf(text, sizeof text, "%s, 'wind' #%i# degrees %i knots, runway *%s*, cleared for takeoff",
                               cs, dir, kt, rwy);
@@ -162,23 +181,7 @@ void Takeoff_IssueTakeoffClearance(pilot* f) {
                 break;
         }
     } else {
-        switch (variant) {
-            case 0:
-                std::snprintf(text, sizeof text, "%s, 'wind' calm, runway *%s*, cleared for takeoff", cs, rwy);
-                break;
-            case 1:
-                std::snprintf(text, sizeof text, "Runway *%s*, 'wind' calm, cleared for takeoff, %s", rwy, cs);
-                break;
-            case 2:
-                std::snprintf(text, sizeof text, "%s, runway *%s*, 'wind' calm, cleared for takeoff", cs, rwy);
-                break;
-            case 3:
-                std::snprintf(text, sizeof text, "%s, cleared for takeoff runway *%s*, 'wind' calm", cs, rwy);
-                break;
-            default:
-                std::snprintf(text, sizeof text, "%s, no delay, runway *%s*, cleared for takeoff", cs, rwy);
-                break;
-        }
+        WordPhrase(text, kCalmClearance, 3, 5, cs, rwy);
     }
     messaggio m = HeldMessage(kClearanceId, text, nullptr, kTower, Takeoff_RequestTakeOffReadback,
                               Takeoff_RequestTakeOffSayAgain);
@@ -194,20 +197,7 @@ void Takeoff_IssueLineUpAndWait(pilot* f, const char* preceding, float) {
     const char* cs = f->nomeVolo;
     const char* rwy = f->departureRunway;
     char text[512], readback[512];
-    switch (Draw(3, 4)) {
-        case 0:
-            std::snprintf(text, sizeof text, "%s, runway *%s*, line up and wait, traffic departing", cs, rwy);
-            break;
-        case 1:
-            std::snprintf(text, sizeof text, "%s, runway *%s*, line up and wait, departing traffic", cs, rwy);
-            break;
-        case 2:
-            std::snprintf(text, sizeof text, "%s, runway *%s*, line up and wait", cs, rwy);
-            break;
-        default:
-            std::snprintf(text, sizeof text, "%s, take position runway *%s* and wait", cs, rwy);
-            break;
-    }
+    WordPhrase(text, kLineUpAndWait, 3, 4, cs, rwy);
     std::snprintf(readback, sizeof readback, "Runway *%s*, line up and wait, %s.", rwy, cs);
     messaggio m =
         HeldMessage(kClearanceId, text, readback, kTower, Takeoff_LineUpAndWaitReadback, Takeoff_LineUpAndWaitSayAgain);
@@ -218,17 +208,7 @@ void Takeoff_IssueLineUpAndWait(pilot* f, const char* preceding, float) {
 
 void Takeoff_RequestTakeOffReadback(pilot* f) {
     char text[512];
-    switch (Draw(2, 3)) {
-        case 0:
-            std::snprintf(text, sizeof text, "Runway *%s*, cleared for takeoff, %s", f->departureRunway, f->nomeVolo);
-            break;
-        case 1:
-            std::snprintf(text, sizeof text, "Cleared for takeoff runway *%s*, %s", f->departureRunway, f->nomeVolo);
-            break;
-        default:
-            std::snprintf(text, sizeof text, "Rolling runway *%s*, %s", f->departureRunway, f->nomeVolo);
-            break;
-    }
+    WordPhrase(text, kClearanceReadback, 2, 3, f->departureRunway, f->nomeVolo);
     messaggio m = Message(kClearanceReadbackId, text, kTower, true);
     m.onProcessed = Takeoff_RequestTakeOffGot;
     pipeline.dispatch(f, m, "Takeoff_RequestTakeOffReadback");

@@ -11,6 +11,11 @@ using namespace runwayradio;
 namespace {
 constexpr int kHandoffId = 882;
 constexpr int kSayAgainId = 881;
+// Phrases of (callsign, frequency).
+constexpr Phrase2 kHandoff[] = {
+    {"%s, contact tower on #%s#", false}, {"%s, tower now on #%s#", false},     {"%s, switch to tower on #%s#", false},
+    {"Tower on #%s#, %s", true},          {"%s, over to tower on #%s#", false},
+};
 }  // namespace
 
 void HandOverTower(pilot* f) {
@@ -19,23 +24,7 @@ void HandOverTower(pilot* f) {
     const char* cs = f->nomeVolo;
     const char* fq = mhz.c_str();
     char text[512], readback[512];
-    switch (Draw(3, 5)) {
-        case 0:
-            std::snprintf(text, sizeof text, "%s, contact tower on #%s#", cs, fq);
-            break;
-        case 1:
-            std::snprintf(text, sizeof text, "%s, tower now on #%s#", cs, fq);
-            break;
-        case 2:
-            std::snprintf(text, sizeof text, "%s, switch to tower on #%s#", cs, fq);
-            break;
-        case 3:
-            std::snprintf(text, sizeof text, "Tower on #%s#, %s", fq, cs);
-            break;
-        default:
-            std::snprintf(text, sizeof text, "%s, over to tower on #%s#", cs, fq);
-            break;
-    }
+    WordPhrase(text, kHandoff, 3, 5, cs, fq);
     std::snprintf(readback, sizeof readback, "Contact tower on #%s#, %s.", fq, cs);
     messaggio m = HeldMessage(kHandoffId, text, readback, FrequencyFilterType::GROUND, HandOverTowerReadBack,
                               HandOverTowerSayAgain);

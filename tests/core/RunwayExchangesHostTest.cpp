@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "DrawnLabels.h"
 #include "StartedPlugin.h"
 #include "atc/ATCFlowState.h"
 #include "atc/RunwayCrossingExchange.h"
@@ -53,16 +54,8 @@ protected:
         ASSERT_TRUE(xpsim::setDatarefValues("sim/cockpit2/radios/actuators/com1_frequency_hz_833", {khz}, &error));
         xpsim::runFrame();
     }
-    static const xpsim::DrawnText* drawn(const std::string& text) {
-        const xpsim::DrawnText* found = nullptr;
-        for (const xpsim::DrawnText& t : xpsim::drawnText())
-            if (t.text == text) found = &t;
-        return found;
-    }
-    static bool click(const std::string& text) {
-        const xpsim::DrawnText* t = drawn(text);
-        return t != nullptr && xpsim::click(t->x + t->width / 2, t->y + t->height / 2);
-    }
+    static const xpsim::DrawnText* drawn(const std::string& text) { return testsupport::drawnLabel(text); }
+    static bool click(const std::string& text) { return testsupport::clickLabel(text); }
     // Runs until the label is drawn (at most the given seconds); true when it is.
     static bool waitFor(const std::string& text, double seconds) {
         for (double t = 0; t < seconds; t += 0.25) {
@@ -185,6 +178,7 @@ TEST_F(RunwayExchangesHostTest, CrossingsThenHandOffAndTakeOffClearanceByRadio) 
     std::string error;
     ASSERT_TRUE(xpsim::setDatarefValues("sim/weather/aircraft/wind_now_direction_degt", {270}, &error)) << error;
     ASSERT_TRUE(xpsim::setDatarefValues("sim/cockpit2/gauges/indicators/wind_speed_kts", {8}, &error)) << error;
+    xpsim::runSeconds(2.5);  // the main tick reads the wind every 2 s
     tune(kTower);
     ASSERT_TRUE(waitFor("Request takeoff", 10.0));
     ASSERT_TRUE(click("Request takeoff"));
