@@ -122,6 +122,15 @@ void holdAtDepartureRunway(pilot* f, const std::string& crossedName) {
     TaxiArrows_InvalidateCache();
 }
 
+// Ground's reply that sends the aircraft on: no readback is asked for.
+void sendTaxiOn(pilot* f, const char* text, const char* readback) {
+    messaggio m = Message(0, text, FrequencyFilterType::GROUND, false);
+    CopyText(m.response, readback);
+    pipeline.dispatch(f, m, "Ground_AnnounceRunwayVacatedResponse");
+    f->isRadioBusy = 0;
+    TaxiArrows_InvalidateCache();
+}
+
 }  // namespace
 
 void RunwayCrossingExchange_Reset() {
@@ -281,16 +290,11 @@ void Ground_AnnounceRunwayVacatedResponse(pilot* f) {
                           next->name.c_str());
             std::snprintf(readback, sizeof readback, "Continue taxi, hold short runway *%s*, %s.", next->name.c_str(),
                           f->nomeVolo);
-        } else if (wasTakeoffEntry && !arrivalSide(f)) {
-            holdAtDepartureRunway(f, name);
+            sendTaxiOn(f, text, readback);
             return;
         }
-        if (next) {
-            messaggio m = Message(0, text, FrequencyFilterType::GROUND, false);
-            CopyText(m.response, readback);
-            pipeline.dispatch(f, m, "Ground_AnnounceRunwayVacatedResponse");
-            f->isRadioBusy = 0;
-            TaxiArrows_InvalidateCache();
+        if (wasTakeoffEntry && !arrivalSide(f)) {
+            holdAtDepartureRunway(f, name);
             return;
         }
     }
@@ -308,9 +312,5 @@ void Ground_AnnounceRunwayVacatedResponse(pilot* f) {
         std::snprintf(text, sizeof text, "%s, continue taxi to runway *%s*.", f->nomeVolo, f->departureRunway);
         std::snprintf(readback, sizeof readback, "Continue taxi to runway *%s*, %s.", f->departureRunway, f->nomeVolo);
     }
-    messaggio m = Message(0, text, FrequencyFilterType::GROUND, false);
-    CopyText(m.response, readback);
-    pipeline.dispatch(f, m, "Ground_AnnounceRunwayVacatedResponse");
-    f->isRadioBusy = 0;
-    TaxiArrows_InvalidateCache();
+    sendTaxiOn(f, text, readback);
 }
