@@ -32,7 +32,7 @@ protected:
         RunwayCrossingExchange_Reset();
         TrafficHolds_Reset();
         RadioMonitor_Clear();
-        startPlugin("[General]\npluginAutostart=false\n", true);
+        startPlugin("[General]\npluginAutostart=false\n", true, 12, 10.0);  // a long taxi: few frames
         xpsim::placeAircraft(kGateLat, kGateLon, 45.4, 0, true);
         std::string error;
         ASSERT_TRUE(xpsim::setDatarefValues("sim/aircraft/view/acf_tailnum", {'N', '7', '3', '8', 'V', 'L'}, &error));
@@ -72,7 +72,7 @@ protected:
         return n;
     }
     // Taxis at the given speed in a straight line to the point, then stops.
-    static void taxiTo(double lat, double lon, double knots = 20.0) {
+    static void taxiTo(double lat, double lon, double knots = 30.0) {
         const double north = (lat - pilotObj.lat) * geo::kMetresPerDegreeNm;
         const double east = (lon - pilotObj.lon) * geo::kMetresPerDegreeNm * std::cos(pilotObj.lat * geo::kDegToRad);
         const double metres = std::hypot(north, east);
