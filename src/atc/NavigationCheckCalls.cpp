@@ -29,7 +29,6 @@ void notBuilt(const char* name) {
 void NavigationCheckCalls_Reset() { lastLogged().clear(); }
 
 void HandOverCenter(pilot*) { notBuilt("HandOverCenter"); }
-void HandOverTower(pilot*) { notBuilt("HandOverTower"); }
 void HandOverApproach(pilot*) { notBuilt("HandOverApproach"); }
 void ComunicaInformazioniAtterraggio(pilot*) { notBuilt("ComunicaInformazioniAtterraggio"); }
 void Tower_RunwayVacatedResponse(pilot*) { notBuilt("Tower_RunwayVacatedResponse"); }

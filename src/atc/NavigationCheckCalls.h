@@ -1,8 +1,9 @@
 // The exchanges and controllers the navigation check starts, as far as they exist.
 //
-// None of them is built yet: each writes a developer log line saying so ("... not built
-// yet") and changes nothing, so no hand-off, arrival path or landing information is ever
-// treated as done and the check asks again on a later run.
+// Those not built yet write a developer log line saying so ("... not built yet") and
+// change nothing, so no such hand-off, arrival path or landing information is ever
+// treated as done and the check asks again on a later run. The tower hand-off is built
+// (TowerHandoff.h).
 #pragma once
 
 class pilot;

@@ -2,8 +2,9 @@
 // uncleared runway crossing (id 889): the readback and say-again callbacks of those two
 // messages.
 //
-// The exchanges are not built yet: each callback writes a log line saying so and does
-// nothing else, so the message stays answered and nothing is treated as done.
+// The take-off readback treats the flight as properly airborne from then on and hands it
+// to the arrival's approach (a short flight) or the Center; the say-agains repeat the call
+// as it stands now.
 #pragma once
 
 class pilot;

@@ -23,6 +23,10 @@ bool AutoFly_UserSkipAheadOrFix(pilot*) { return false; }
 
 void AutoFlyProvider_ResetTaxiState(bool) {}
 
+void AutoFlyProvider_CaptureLineupEntryRail(const char*) {}
+
+int VFT_GetIntentSlots(VFTIntentSlot*, int) { return 0; }
+
 bool headlessRandomPlanOnly = false;
 
 void AutoFly_Toggle() {}

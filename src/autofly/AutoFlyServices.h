@@ -23,6 +23,20 @@ bool AutoFlyProvider_ConsumeRecentTaxiSkipReposition(double lat, double lon, flo
 bool AutoFly_UserSkipAheadOrFix(pilot* flight);
 // Resets the automated flight's taxi rail after the taxi route was rebuilt.
 void AutoFlyProvider_ResetTaxiState(bool log);
+// Captures the guide points from the aircraft to the runway entry for the automated
+// line-up (reason is only logged).
+void AutoFlyProvider_CaptureLineupEntryRail(const char* reason);
+
+// What an outside traffic provider says one aircraft intends.
+struct VFTIntentSlot {
+    char callsign[16] = {};
+    int taxiState = 0;   // 5 line-up, 6 take-off roll
+    int runwayRole = 0;  // 1 departure
+    char runway[8] = {};
+};
+// Copies up to capacity active intent slots into slots and returns how many; 0 while
+// traffic-provider support is off.
+int VFT_GetIntentSlots(VFTIntentSlot* slots, int capacity);
 
 class pilot;
 

@@ -67,15 +67,10 @@ void dispatchCall(pilot* f, const UnauthorizedCall& call, FrequencyFilterType fa
     pipeline.dispatch(&pilotObj, message, "MyDrawWindowCallback");
 }
 
-// Whom the pilot of an uncleared departure is sent to: the arrival's approach when the
-// destination is within the hand-off distance, else the Center. Empty name: no frequency.
-struct Contact {
-    std::string name;
-    double frequency = 0.0;
-};
+}  // namespace
 
-Contact takeoffContact(pilot* f) {
-    Contact c;
+UnauthorizedTakeoffContact UnauthorizedTakeoff_Contact(pilot* f) {
+    UnauthorizedTakeoffContact c;
     const int handover = f->vfrFlight ? approachHandoffDistVFR : approachHandoffDistIFR;
     if (!f->arrICAO.empty() && f->distanzaDestinazioneLinear > 0.0f &&
         f->distanzaDestinazioneLinear < static_cast<float>(handover)) {
@@ -88,6 +83,7 @@ Contact takeoffContact(pilot* f) {
         if (approach > 0.0 && approach != f->arrivalAirport.towerFrequency) {
             c.name = "Approach";
             c.frequency = approach;
+            c.approach = true;
             return c;
         }
     }
@@ -97,6 +93,8 @@ Contact takeoffContact(pilot* f) {
     }
     return c;
 }
+
+namespace {
 
 // Tuned to the frequency that watches taxiing aircraft: the departure ground (tower
 // without one) and, after the tower's hand-off, the arrival ground (tower without one).
@@ -147,7 +145,11 @@ void UnauthorizedTakeoff_Check(pilot* f, float airborne) {
 void UnauthorizedTakeoff_Call(pilot* f) {
     if (!f || f->unauthorizedTakeoffDetected) return;
     f->unauthorizedTakeoffDetected = true;
-    const Contact contact = takeoffContact(f);
+    UnauthorizedTakeoff_Transmit(f, UnauthorizedTakeoff_BuildCall(f));
+}
+
+UnauthorizedCall UnauthorizedTakeoff_BuildCall(pilot* f) {
+    const UnauthorizedTakeoffContact contact = UnauthorizedTakeoff_Contact(f);
     UnauthorizedCall call;
     call.id = kTakeoffCallId;
     call.facility = "ALL";
@@ -161,7 +163,7 @@ void UnauthorizedTakeoff_Call(pilot* f) {
         call.readback = format("Contact center, %s.", f->nomeVolo);
     }
     call.busySeconds = busySeconds(call.text);
-    UnauthorizedTakeoff_Transmit(f, call);
+    return call;
 }
 
 void UnauthorizedCrossing_Check(pilot* f) {
@@ -182,34 +184,48 @@ void UnauthorizedCrossing_Check(pilot* f) {
     SafeDestroyDialogControl();
     const std::string runway = crossed.name;
 
+    const int current = f->currentCrossingIndex;
+    const pilot::runwayCrossing* next = nullptr;
+    if (current >= 0 && current + 1 < count) {
+        f->currentCrossingIndex = current + 1;
+        pilot::runwayCrossing& n = crossings[static_cast<std::size_t>(current + 1)];
+        n.approachConf = n.holdShortReached = n.dialogShown = n.crossingCleared = false;
+        next = &n;
+    } else if (current == count - 1) {
+        f->currentCrossingIndex = -1;
+    }
+    UnauthorizedCall call = UnauthorizedCrossing_BuildCall(f, runway, next, false);
+    UnauthorizedCrossing_Transmit(f, call);
+    TaxiArrows_InvalidateCache();
+}
+
+UnauthorizedCall UnauthorizedCrossing_BuildCall(const pilot* f, const std::string& runway,
+                                                const pilot::runwayCrossing* next, bool allowShortForm) {
     UnauthorizedCall call;
     call.id = kCrossingCallId;
     call.facility = "GROUND";
-    const int current = f->currentCrossingIndex;
-    if (current >= 0 && current + 1 < count) {
-        f->currentCrossingIndex = current + 1;
-        pilot::runwayCrossing& next = crossings[static_cast<std::size_t>(current + 1)];
-        next.approachConf = next.holdShortReached = next.dialogShown = next.crossingCleared = false;
-        call.text = format("%s, you were not authorized to cross runway *%s*. Continue taxi, hold short runway *%s*.",
-                           f->nomeVolo, runway.c_str(), next.name.c_str());
-        call.readback = format("Hold short runway *%s*, %s.", next.name.c_str(), f->nomeVolo);
+    if (next != nullptr) {
+        if (allowShortForm && allowNonStandardPhraseology && std::rand() % 3 == 0)
+            call.text = format("%s, that crossing was not approved. Continue taxi, hold short runway *%s*.",
+                               f->nomeVolo, next->name.c_str());
+        else
+            call.text =
+                format("%s, you were not authorized to cross runway *%s*. Continue taxi, hold short runway *%s*.",
+                       f->nomeVolo, runway.c_str(), next->name.c_str());
+        call.readback = format("Hold short runway *%s*, %s.", next->name.c_str(), f->nomeVolo);
+    } else if (f->HandoffTorreComunicato && !f->finalParkingName.empty()) {
+        call.text = format("%s, you were not authorized to cross runway *%s*. Continue taxi to parking *%s*.",
+                           f->nomeVolo, runway.c_str(), f->finalParkingName.c_str());
+        call.readback = format("Continue taxi to parking *%s*, %s.", f->finalParkingName.c_str(), f->nomeVolo);
+    } else if (f->HandoffTorreComunicato) {
+        call.text = format("%s, you were not authorized to cross runway *%s*. Continue taxi to parking.", f->nomeVolo,
+                           runway.c_str());
+        call.readback = format("Continue taxi to parking, %s.", f->nomeVolo);
     } else {
-        if (current == count - 1) f->currentCrossingIndex = -1;
-        if (f->HandoffTorreComunicato && !f->finalParkingName.empty()) {
-            call.text = format("%s, you were not authorized to cross runway *%s*. Continue taxi to parking *%s*.",
-                               f->nomeVolo, runway.c_str(), f->finalParkingName.c_str());
-            call.readback = format("Continue taxi to parking *%s*, %s.", f->finalParkingName.c_str(), f->nomeVolo);
-        } else if (f->HandoffTorreComunicato) {
-            call.text = format("%s, you were not authorized to cross runway *%s*. Continue taxi to parking.",
-                               f->nomeVolo, runway.c_str());
-            call.readback = format("Continue taxi to parking, %s.", f->nomeVolo);
-        } else {
-            call.text = format("%s, you were not authorized to cross runway *%s*. Continue taxi to runway *%s*.",
-                               f->nomeVolo, runway.c_str(), f->departureRunway);
-            call.readback = format("Continue taxi to runway *%s*, %s.", f->departureRunway, f->nomeVolo);
-        }
+        call.text = format("%s, you were not authorized to cross runway *%s*. Continue taxi to runway *%s*.",
+                           f->nomeVolo, runway.c_str(), f->departureRunway);
+        call.readback = format("Continue taxi to runway *%s*, %s.", f->departureRunway, f->nomeVolo);
     }
     call.busySeconds = busySeconds(call.text);
-    UnauthorizedCrossing_Transmit(f, call);
-    TaxiArrows_InvalidateCache();
+    return call;
 }

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-class pilot;
+#include "core/Pilot.h"
 
 // airborne: seconds in the air this frame (0 on the ground).
 void UnauthorizedTakeoff_Check(pilot* flight, float airborne);
@@ -38,3 +38,21 @@ struct UnauthorizedCall {
 // clears whatever was under way on the radio (dialog, readback prompt, queue).
 void UnauthorizedTakeoff_Transmit(pilot* flight, const UnauthorizedCall& call);
 void UnauthorizedCrossing_Transmit(pilot* flight, const UnauthorizedCall& call);
+
+// Whom the pilot of an uncleared departure is sent to: the arrival's approach (approach
+// true) when the destination is within the approach hand-off distance and has its own
+// approach frequency, else the Center; an empty name when no frequency is known. Reads
+// the arrival airport first when its model has no runways yet.
+struct UnauthorizedTakeoffContact {
+    std::string name;
+    double frequency = 0.0;
+    bool approach = false;
+};
+UnauthorizedTakeoffContact UnauthorizedTakeoff_Contact(pilot* flight);
+// The take-off call (890) with its readback, sending the pilot to that contact.
+UnauthorizedCall UnauthorizedTakeoff_BuildCall(pilot* flight);
+// The crossing call (889) for the crossed runway: on to the next crossing's bar when one is
+// given, else to parking (after the landing hand-off) or to the departure runway. With
+// allowShortForm and non-standard phraseology, one time in three the short form.
+UnauthorizedCall UnauthorizedCrossing_BuildCall(const pilot* flight, const std::string& runway,
+                                                const pilot::runwayCrossing* next, bool allowShortForm);

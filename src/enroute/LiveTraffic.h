@@ -1,5 +1,26 @@
 // Live traffic from the simulator's TCAS targets.
 #pragma once
 
+#include <string>
+#include <vector>
+
+// One aircraft of the live traffic.
+struct LiveFlight {
+    std::string callsign;
+    double lat = 0.0;
+    double lon = 0.0;
+    float altitudeFt = 0.0f;
+    float groundSpeedKt = 0.0f;
+    float heading = 0.0f;  // degrees true
+    float verticalSpeedFpm = 0.0f;
+    bool onGround = false;
+};
+
 // Binds the TCAS traffic datarefs once.
 void TrafficReader_Init();
+// Clears the list and fills it with the live traffic. The TCAS reader is not built and
+// traffic-provider support is off, so the list stays empty.
+void TrafficReader_GetFlights(std::vector<LiveFlight>& flights);
+// The spoken form of a callsign from the airline telephony table; empty when it has none
+// (the table is not built yet, so always empty).
+std::string FormatCallsignForTTS(const char* callsign);

@@ -7,6 +7,8 @@
 #include "atc/ApproachHandoff.h"
 #include "atc/ATCPipeline.h"
 #include "atc/DialogueState.h"
+#include "atc/RunwayCrossingExchange.h"
+#include "atc/TakeoffClearance.h"
 #include "atc/TowerArrival.h"
 #include "autofly/AutoFlyServices.h"
 #include "core/DeveloperMode.h"

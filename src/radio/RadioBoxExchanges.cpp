@@ -16,16 +16,11 @@ void Ground_RequestPushback(pilot*) { notAvailable("the push-back request"); }
 void Ground_RequestTaxi(pilot*) { notAvailable("the taxi request"); }
 void Ground_InitialCall(pilot*) { notAvailable("the ground initial call"); }
 void AssignArrivalParking(pilot*) { notAvailable("the automatic parking assignment"); }
-void Takeoff_RequestTakeOff(pilot*) { notAvailable("the take-off request"); }
-void Takeoff_ReportReadyForTakeoff(pilot*) { notAvailable("the ready-for-take-off report"); }
 void TowerArrival_InitialCall(pilot*) { notAvailable("the tower initial call"); }
 void Tower_MissedApproach(pilot*) { notAvailable("the missed-approach report"); }
 void CenterInitialCall(pilot*) { notAvailable("the center initial call"); }
 void CenterInitialCallResponse(pilot*) { notAvailable("the center initial call response"); }
 void ApproachInitialCall(pilot*) { notAvailable("the approach initial call"); }
-void Ground_AnnounceHoldShortRunway(pilot*) { notAvailable("the runway crossing request"); }
-void Ground_AnnounceRunwayVacated(pilot*, const char*) { notAvailable("the runway-vacated report"); }
-bool TaxiPathfinding_TakeoffRunwayEntryReportsVacatedAtPad(pilot*, const pilot::runwayCrossing&) { return false; }
 bool WeatherDeviation_HasPendingPilotChoice(pilot*) { return false; }
 void WeatherDeviation_HandleRoger(pilot*) { notAvailable("the weather advisory answer"); }
 void WeatherDeviation_HandleDeviationRequest(pilot*) { notAvailable("the weather deviation request"); }

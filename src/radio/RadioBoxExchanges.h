@@ -15,18 +15,12 @@ void Ground_RequestPushback(pilot* flight);
 void Ground_RequestTaxi(pilot* flight);
 void Ground_InitialCall(pilot* flight);
 void AssignArrivalParking(pilot* flight);
-void Takeoff_RequestTakeOff(pilot* flight);
-void Takeoff_ReportReadyForTakeoff(pilot* flight);
 void TowerArrival_InitialCall(pilot* flight);
 void Tower_MissedApproach(pilot* flight);
 void CenterInitialCall(pilot* flight);
 // The controller's answer to the Center initial call, with the altitude instruction.
 void CenterInitialCallResponse(pilot* flight);
 void ApproachInitialCall(pilot* flight);
-void Ground_AnnounceHoldShortRunway(pilot* flight);
-void Ground_AnnounceRunwayVacated(pilot* flight, const char* runway);
-// Whether the take-off runway entry is reported vacated at its pad (never, until built).
-bool TaxiPathfinding_TakeoffRunwayEntryReportsVacatedAtPad(pilot* flight, const pilot::runwayCrossing& crossing);
 // The weather-deviation choice: whether the pilot owes an answer, and the two answers.
 bool WeatherDeviation_HasPendingPilotChoice(pilot* flight);
 void WeatherDeviation_HandleRoger(pilot* flight);

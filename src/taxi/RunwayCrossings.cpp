@@ -253,6 +253,8 @@ bool TaxiPathfinding_TakeoffRunwayEntryNeedsClearance(pilot* flight, const pilot
     return TaxiPathfinding_TakeoffRunwayEntryReportsReady(flight, crossing);
 }
 
+bool TaxiPathfinding_TakeoffRunwayEntryReportsVacatedAtPad(pilot*, const pilot::runwayCrossing&) { return false; }
+
 bool TaxiPathfinding_HasCompletedTakeoffRunwayEntry(const pilot* flight) {
     if (flight == nullptr) return false;
     for (const auto& c : flight->runwayCrossings)

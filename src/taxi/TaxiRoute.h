@@ -39,6 +39,9 @@ int TaxiPathfinding_ClassifyTakeoffRunwayEntry(const pilot* flight, const pilot:
 // of the unauthorized-crossing call).
 bool TaxiPathfinding_TakeoffRunwayEntryReportsReady(pilot* flight, const pilot::runwayCrossing& crossing);
 bool TaxiPathfinding_TakeoffRunwayEntryNeedsClearance(pilot* flight, const pilot::runwayCrossing& crossing);
+// Whether a take-off runway entry is reported vacated at its turn pad rather than ready at
+// the holding point: never (a ready-report entry ends at its ready point).
+bool TaxiPathfinding_TakeoffRunwayEntryReportsVacatedAtPad(pilot* flight, const pilot::runwayCrossing& crossing);
 // True when a take-off runway entry that reports ready was completed at its ready point.
 bool TaxiPathfinding_HasCompletedTakeoffRunwayEntry(const pilot* flight);
 // Once a second: whether the aircraft reached the ready point of a cleared ready-report

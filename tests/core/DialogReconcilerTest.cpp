@@ -544,12 +544,10 @@ TEST_F(DialogReconcilerTest, PressedTagsRunTheirExchangeAndCloseTheEntry) {
         {403, [] { cleared(); }, "the start-up and push-back request is not available"},
         {404, [] { cleared(); }, "the push-back request is not available"},
         {405, [] { cleared(); }, "the taxi request is not available"},
-        {407, [] { cleared(); }, "the take-off request is not available"},
         {408, [] {}, "the tower initial call is not available"},
         {409, [] {}, "the missed-approach report is not available"},
         {411, [] {}, "the center initial call is not available"},
         {412, [] {}, "the approach initial call is not available"},
-        {415, [] {}, "the runway crossing request is not available"},
         {417, [] {}, "the weather advisory answer is not available"},
         {418, [] {}, "the weather deviation request is not available"},
         {420, [] {}, "the Arrival Runway dialog is not available"},
@@ -564,6 +562,26 @@ TEST_F(DialogReconcilerTest, PressedTagsRunTheirExchangeAndCloseTheEntry) {
         EXPECT_EQ(logCount(p.logged), before + 1);
         EXPECT_EQ(dialogIsOpen, 0);
     }
+    // The built exchanges send their first call: the ready call, the hold-short report.
+    struct Sent {
+        int tag;
+        std::function<void()> setUp;
+        int id;
+    };
+    const std::vector<Sent> sent = {
+        {407, [] { cleared(); }, 410},
+        {415, [] { crossing(-100); }, 885},
+    };
+    for (const Sent& p : sent) {
+        SCOPED_TRACE(p.tag);
+        pipeline.clear();
+        p.setUp();
+        dialogIsOpen = 1;
+        DialogControl_HandleTag(p.tag);
+        EXPECT_EQ(pipeline.peekNext().id, p.id);
+        EXPECT_EQ(dialogIsOpen, 0);
+    }
+    pipeline.clear();
 }
 
 TEST_F(DialogReconcilerTest, PressesThatChangeState) {

@@ -367,13 +367,14 @@ TEST_F(NavigationCheckTest, HoldingPointHandsToTheTowerOnceTheCrossingAheadIsVac
     pilotObj.runwayCrossings[0].crossingCleared = true;
     pilotObj.currentCrossingIndex = 0;
 
-    const int before = logCount("HandOverTower: not built yet");
+    pipeline.clear();
     CheckIsOnHoldingPoint(&pilotObj);
     EXPECT_EQ(pilotObj.isOnHoldingPoint, 1);
-    EXPECT_EQ(logCount("HandOverTower: not built yet"), before) << "deferred while the crossing is not vacated";
+    EXPECT_TRUE(pipeline.isEmpty()) << "deferred while the crossing is not vacated";
     pilotObj.runwayCrossings[0].vacatedReported = true;
     CheckHoldingPointTowerHandoff(&pilotObj);
-    EXPECT_EQ(logCount("HandOverTower: not built yet"), before + 1);
+    EXPECT_EQ(pipeline.peekNext().id, 882) << "ground hands over to the tower";
+    pipeline.clear();
 
     pilotObj.lat += 0.1;
     CheckIsOnHoldingPoint(&pilotObj);

@@ -3,6 +3,7 @@
 // host's recorded strings and injected clicks), the expand triangle and the wheel, the
 // frequency selector tuning COM1, the frequency-change rules, the hand-off focus, the
 // Readback window and reviewed golden screenshots of the strip in every theme.
+#include "DrawnLabels.h"
 #include "FreshFlight.h"
 #include "PngFile.h"
 #include "TaxiExchange.h"
@@ -128,17 +129,8 @@ protected:
         return t - b;
     }
     // The last recorded string that matches exactly, drawn in the main window.
-    static const xpsim::DrawnText* drawn(const std::string& text) {
-        const xpsim::DrawnText* found = nullptr;
-        for (const xpsim::DrawnText& t : xpsim::drawnText())
-            if (t.text == text) found = &t;
-        return found;
-    }
-    static bool click(const std::string& text) {
-        const xpsim::DrawnText* t = drawn(text);
-        if (!t) return false;
-        return xpsim::click(t->x + t->width / 2, t->y + t->height / 2);
-    }
+    static const xpsim::DrawnText* drawn(const std::string& text) { return testsupport::drawnLabel(text); }
+    static bool click(const std::string& text) { return testsupport::clickLabel(text); }
     static int spokenCount(const std::string& fragment) {
         int n = 0;
         for (const auto& line : xpsim::speechLines())

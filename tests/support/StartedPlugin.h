@@ -77,8 +77,8 @@ protected:
     }
 
     // A fresh sim root (the sample scenery when asked) holding the given settings.ini,
-    // then the plugin's start-up run in this process.
-    void startPlugin(const std::string& settings, bool sampleScenery = false, int xpMajor = 12) {
+    // then the plugin's start-up run in this process (at fps simulated frames a second).
+    void startPlugin(const std::string& settings, bool sampleScenery = false, int xpMajor = 12, double fps = 30.0) {
         stopPlugin();
         root_ = sampleScenery ? testsupport::copySampleSim("plugin") : testsupport::makeTempDir("plugin");
         if (!settings.empty()) testsupport::writeFile(root_ + kSettingsDir, "settings.ini", settings);
@@ -86,6 +86,7 @@ protected:
         xpsim::Options o;
         o.simRoot = root_;
         o.xpMajor = xpMajor;
+        o.fps = fps;
         std::string error;
         ASSERT_TRUE(xpsim::start(o, &error)) << error;
         testsupport::resetGlobalState();  // a fresh load of the plugin

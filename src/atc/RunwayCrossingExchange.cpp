@@ -1,0 +1,316 @@
+#include "atc/RunwayCrossingExchange.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "XPLMProcessing.h"
+#include "atc/RunwayRadioMessages.h"
+#include "atc/RunwayTraffic.h"
+#include "autofly/AutoFlyServices.h"
+#include "core/GeoConstants.h"
+#include "core/Log.h"
+#include "radio/PlayOut.h"
+#include "taxi/TaxiArrows.h"
+#include "taxi/TaxiRecords.h"
+#include "taxi/TaxiRoute.h"
+
+using namespace runwayradio;
+
+namespace {
+
+constexpr const char* kTag = "RunwayCrossing";
+constexpr int kHoldShortReportId = 885;
+constexpr int kCrossingClearanceId = 886;
+constexpr int kVacatedReportId = 888;
+constexpr int kTrafficHoldId = 891;
+constexpr float kReportCooldownSeconds = 15.0f;
+constexpr double kIntersectionPadNm = 0.045;
+constexpr double kCentreLineNm = 0.012;
+constexpr double kOnRunwayNm = 0.08;
+
+// The last hold-short report: which crossing, and when.
+int lastReportedIndex = -1;
+float lastReportedAt = 0.0f;
+
+pilot::runwayCrossing* crossingAt(pilot* f, int index) {
+    if (index < 0 || index >= static_cast<int>(f->runwayCrossings.size())) return nullptr;
+    return &f->runwayCrossings[static_cast<std::size_t>(index)];
+}
+pilot::runwayCrossing* currentCrossing(pilot* f) { return crossingAt(f, f->currentCrossingIndex); }
+
+bool arrivalSide(const pilot* f) {
+    return static_cast<int>(f->flightPhase) >= static_cast<int>(FlightPhase::Landing) || f->HandoffTorreComunicato;
+}
+
+bool trafficOnRunway(const char* reason) {
+    return std::string(reason) == "runway-occupied" || std::string(reason) == "landing-roll";
+}
+
+// Signed distance (nm) of the aircraft from the crossed runway's centre line.
+double centreLineOffsetNm(const pilot* f, const pilot::runwayCrossing& c) {
+    const double h = c.runwayHeading * geo::kDegToRad;
+    return (f->lat - c.centerLat) * geo::kNmPerDegree * std::sin(h) -
+           (f->lon - c.centerLon) * geo::kNmPerDegree * std::cos(f->lat * geo::kDegToRad) * std::cos(h);
+}
+
+// The crossing clearance as ground words it (callsign, runway); readback too.
+constexpr Phrase2 kReadyReportClearance[] = {
+    {"%s, cross runway *%s*, report when on holding point", false},
+    {"%s, cross runway *%s*, report ready at the holding point", false},
+    {"%s, cross *%s*, call ready at the holding point", false},
+};
+constexpr Phrase2 kCrossingClearance[] = {
+    {"%s, cross runway *%s*, report vacated", false},
+    {"%s, cross runway *%s*, continue taxi, report vacated", false},
+    {"Cross runway *%s*, report vacated, %s", true},
+    {"%s, cross *%s*, call vacated", false},
+};
+void wordClearance(pilot* f, const pilot::runwayCrossing& c, bool readyReport, char (&text)[512],
+                   char (&readback)[512]) {
+    const char* rwy = c.name.c_str();
+    const char* cs = f->nomeVolo;
+    if (readyReport) {
+        WordPhrase(text, kReadyReportClearance, 2, 3, cs, rwy);
+        std::snprintf(readback, sizeof readback, "Cross runway *%s*, will report when on holding point, %s.", rwy, cs);
+    } else if (WordPhrase(text, kCrossingClearance, 3, 4, cs, rwy), arrivalSide(f)) {
+        std::snprintf(readback, sizeof readback, "Cross runway *%s*, %s.", rwy, cs);
+    } else {
+        std::snprintf(readback, sizeof readback, "Cross runway *%s*, will report vacated, %s.", rwy, cs);
+    }
+}
+
+// Clears the eight progress flags of a crossing that becomes current.
+void restartProgress(pilot::runwayCrossing& c) {
+    c.approachConf = c.holdShortReached = c.dialogShown = c.crossingCleared = false;
+    c.enteredRunway = c.touchedCL = c.runwayVacated = c.vacatedReported = false;
+}
+
+// The aircraft waits at the departure runway's holding point after its last crossing:
+// held for traffic, or asked to report ready.
+void holdAtDepartureRunway(pilot* f, const std::string& crossedName) {
+    f->isOnHoldingPoint = 1;
+    f->frequenzaObiettivoHandoffOnly = f->departureAirport.towerFrequency;
+    f->taxiPoints.clear();
+    taxiGuide.clear();
+    TaxiArrows_Cleanup();
+    const std::string runway = crossedName.empty() ? std::string(f->departureRunway) : crossedName;
+    char traffic[16], reason[24], spoken[96], text[512], readback[512];
+    float range = 0.0f;
+    messaggio m;
+    if (RunwayTraffic_Evaluate(f, runway.c_str(), traffic, &range, false, reason, 0.0f)) {
+        FormatTrafficCallsign(traffic, spoken);
+        if (trafficOnRunway(reason))
+            std::snprintf(text, sizeof text, "%s, hold position, traffic on runway *%s*, %s.", f->nomeVolo,
+                          runway.c_str(), spoken);
+        else
+            std::snprintf(text, sizeof text, "%s, hold position, traffic landing runway *%s*, %s %.1f miles.",
+                          f->nomeVolo, runway.c_str(), spoken, static_cast<double>(range));
+        std::snprintf(readback, sizeof readback, "Holding position runway *%s*, %s.", runway.c_str(), f->nomeVolo);
+        m = HeldMessage(kTrafficHoldId, text, readback, GroundOrTower(f), Ground_HoldForLandingTrafficReadBack,
+                        Ground_AnnounceCrossRunwaySayAgain);
+    } else {
+        std::snprintf(text, sizeof text, "%s, hold position runway *%s*, report ready for departure.", f->nomeVolo,
+                      f->departureRunway);
+        std::snprintf(readback, sizeof readback, "Holding position runway *%s*, will report ready for departure, %s.",
+                      f->departureRunway, f->nomeVolo);
+        m = HeldMessage(0, text, readback, FrequencyFilterType::ALL, nullptr, nullptr);
+    }
+    pipeline.dispatch(f, m, "Ground_AnnounceRunwayVacatedResponse");
+    f->isRadioBusy = 0;
+    TaxiArrows_InvalidateCache();
+}
+
+// Ground's reply that sends the aircraft on: no readback is asked for.
+void sendTaxiOn(pilot* f, const char* text, const char* readback) {
+    messaggio m = Message(0, text, FrequencyFilterType::GROUND, false);
+    CopyText(m.response, readback);
+    pipeline.dispatch(f, m, "Ground_AnnounceRunwayVacatedResponse");
+    f->isRadioBusy = 0;
+    TaxiArrows_InvalidateCache();
+}
+
+}  // namespace
+
+void RunwayCrossingExchange_Reset() {
+    lastReportedIndex = -1;
+    lastReportedAt = 0.0f;
+}
+
+float RunwayCrossing_OccupancySeconds(const pilot* f, const pilot::runwayCrossing& c) {
+    double d = kIntersectionPadNm;
+    if (c.isectLat != 0.0 || c.isectLon != 0.0) d += TaxiDistanceNm(f->lat, f->lon, c.isectLat, c.isectLon);
+    d = std::max(d, 0.01);
+    const double g = f->speed * geo::kMetresPerSecondToKnots;
+    const double s = g <= 2.0 ? 12.0 : g <= 10.0 ? 10.0 : g < 16.0 ? g : 16.0;
+    return static_cast<float>(std::clamp(d / s * 3600.0 + 18.0, 40.0, 75.0));
+}
+
+void FormatTrafficCallsign(const char* callsign, char* out) {
+    constexpr std::size_t kOut = 96;
+    if (callsign == nullptr || callsign[0] == '\0') {
+        CopyText(out, kOut, "traffic");
+        return;
+    }
+    const std::string spoken = FormatCallsignForTTS(callsign);
+    CopyText(out, kOut, spoken.empty() ? std::string(callsign) : spoken);
+}
+
+void Ground_AnnounceHoldShortRunway(pilot* f) {
+    pilot::runwayCrossing* c = currentCrossing(f);
+    if (c == nullptr) return;
+    const float now = XPLMGetElapsedTime();
+    // A clock that went back (a new simulator session) ends the cool-down.
+    if (f->currentCrossingIndex == lastReportedIndex && now >= lastReportedAt &&
+        now - lastReportedAt < kReportCooldownSeconds) {
+        LogDebugThrottled("holdShortCooldown", kTag, "hold-short report of crossing %d cooling down",
+                          f->currentCrossingIndex);
+        return;
+    }
+    lastReportedIndex = f->currentCrossingIndex;
+    lastReportedAt = now;
+
+    FrequencyFilterType facility = FrequencyFilterType::GROUND;
+    const char* station = "Ground";
+    const double tuned = f->actualFrequency;
+    if (tuned != 0.0 && (tuned == f->departureAirport.towerFrequency || tuned == f->arrivalAirport.towerFrequency)) {
+        facility = FrequencyFilterType::TOWER;
+        station = "Tower";
+    }
+    char text[512];
+    std::snprintf(text, sizeof text, "%s %s, %s, holding short runway *%s*.", GroundAirportName(f), station,
+                  f->nomeVolo, c->name.c_str());
+    messaggio m = Message(kHoldShortReportId, text, facility, true);
+    m.onProcessed = Ground_AnnounceCrossRunway;
+    pipeline.dispatch(f, m, "Ground_AnnounceHoldShortRunway");
+}
+
+void Ground_AnnounceCrossRunway(pilot* f) {
+    pilot::runwayCrossing* c = currentCrossing(f);
+    if (c == nullptr) {
+        f->isRadioBusy = 0;
+        return;
+    }
+    if (!arrivalSide(f)) {
+        const float own = RunwayCrossing_OccupancySeconds(f, *c);
+        char traffic[16], reason[24];
+        float range = 0.0f;
+        if (RunwayTraffic_Evaluate(f, c->name.c_str(), traffic, &range, c->trafficHold, reason, own)) {
+            if (!c->trafficHold) {
+                c->trafficHold = true;
+                char spoken[96], text[512], readback[512];
+                FormatTrafficCallsign(traffic, spoken);
+                if (trafficOnRunway(reason))
+                    std::snprintf(text, sizeof text, "%s, hold short runway *%s*, traffic on the runway %s",
+                                  f->nomeVolo, c->name.c_str(), spoken);
+                else
+                    std::snprintf(text, sizeof text, "%s, hold short runway *%s*, traffic landing %s %.1f miles final",
+                                  f->nomeVolo, c->name.c_str(), spoken, static_cast<double>(range));
+                std::snprintf(readback, sizeof readback, "Hold short runway *%s*, %s.", c->name.c_str(), f->nomeVolo);
+                messaggio m = HeldMessage(kTrafficHoldId, text, readback, GroundOrTower(f),
+                                          Ground_HoldForLandingTrafficReadBack, Ground_AnnounceCrossRunwaySayAgain);
+                m.busy = TalkSeconds(m.text, 3 + std::rand() % 3);
+                pipeline.dispatch(f, m, "Ground_AnnounceCrossRunway");
+            }
+            f->isRadioBusy = 0;
+            return;
+        }
+        c->trafficHold = false;
+    }
+    const bool readyReport = !arrivalSide(f) && TaxiPathfinding_TakeoffRunwayEntryReportsReady(f, *c);
+    char text[512], readback[512];
+    wordClearance(f, *c, readyReport, text, readback);
+    messaggio m = HeldMessage(kCrossingClearanceId, text, readback, GroundOrTower(f),
+                              Ground_AnnounceCrossRunwayReadBack, Ground_AnnounceCrossRunwaySayAgain);
+    m.busy = TalkSeconds(m.text, 3 + std::rand() % 3);
+    pipeline.dispatch(f, m, "Ground_AnnounceCrossRunway");
+}
+
+void Ground_AnnounceCrossRunwayReadBack(pilot* f) {
+    messaggio m = ReadbackMessage(0, GroundOrTower(f), 2);
+    pipeline.dispatch(f, m, "Ground_AnnounceCrossRunwayReadBack");
+    if (pilot::runwayCrossing* c = currentCrossing(f)) {
+        c->crossingCleared = true;
+        const double offset = centreLineOffsetNm(f, *c);
+        const int side = offset >= 0.0 ? 1 : -1;
+        if (c->entrySign == 0 && std::fabs(offset) > kCentreLineNm) c->entrySign = side;
+        const bool isectKnown = c->isectLat != 0.0 || c->isectLon != 0.0;
+        if (isectKnown && TaxiDistanceNm(f->lat, f->lon, c->isectLat, c->isectLon) < kOnRunwayNm) {
+            c->enteredRunway = true;
+            c->entrySign = side;
+            c->touchedCL = std::fabs(offset) < kCentreLineNm;
+        }
+        if (TaxiPathfinding_TakeoffRunwayEntryReportsReady(f, *c)) {
+            f->isOnHoldingPoint = 0;
+            f->isPBApproved = 1;
+            f->isTaxiingApproved = 1;
+            AutoFlyProvider_ResetTaxiState(true);
+        }
+        TaxiArrows_InvalidateCache();
+    }
+    f->isRadioBusy = 0;
+}
+
+void Ground_AnnounceCrossRunwaySayAgain(pilot* f) {
+    messaggio m = Message(kHoldShortReportId, "", FrequencyFilterType::GROUND, true);
+    FormatPilotSayAgain(m, f->nomeVolo);
+    m.onProcessed = Ground_AnnounceCrossRunway;
+    pipeline.dispatch(f, m, "Ground_AnnounceCrossRunwaySayAgain");
+}
+
+void Ground_HoldForLandingTrafficReadBack(pilot* f) {
+    messaggio m = ReadbackMessage(0, GroundOrTower(f), 2);
+    pipeline.dispatch(f, m, "Ground_HoldForLandingTrafficReadBack");
+    f->isRadioBusy = 0;
+}
+
+void Ground_AnnounceRunwayVacated(pilot* f, const char* runway) {
+    if (f->onGround != 1) return;
+    char text[512];
+    std::snprintf(text, sizeof text, "%s Ground, %s, runway *%s* vacated.", GroundAirportName(f), f->nomeVolo,
+                  runway ? runway : "");
+    messaggio m = Message(kVacatedReportId, text, FrequencyFilterType::GROUND, true);
+    m.busy = TalkSeconds(m.text, 2);
+    m.onProcessed = Ground_AnnounceRunwayVacatedResponse;
+    pipeline.dispatch(f, m, "Ground_AnnounceRunwayVacated");
+}
+
+void Ground_AnnounceRunwayVacatedResponse(pilot* f) {
+    char text[512], readback[512];
+    const int i = f->currentCrossingIndex;
+    if (pilot::runwayCrossing* vacated = crossingAt(f, i)) {
+        const std::string name = vacated->name;
+        const bool wasTakeoffEntry = vacated->isTakeoffRunwayEntry;
+        pilot::runwayCrossing* next = crossingAt(f, i + 1);
+        f->currentCrossingIndex = next ? i + 1 : -1;
+        if (next) {
+            restartProgress(*next);
+            std::snprintf(text, sizeof text, "%s, continue taxi, hold short runway *%s*.", f->nomeVolo,
+                          next->name.c_str());
+            std::snprintf(readback, sizeof readback, "Continue taxi, hold short runway *%s*, %s.", next->name.c_str(),
+                          f->nomeVolo);
+            sendTaxiOn(f, text, readback);
+            return;
+        }
+        if (wasTakeoffEntry && !arrivalSide(f)) {
+            holdAtDepartureRunway(f, name);
+            return;
+        }
+    }
+    if (f->HandoffTorreComunicato) {
+        if (!f->finalParkingName.empty()) {
+            std::snprintf(text, sizeof text, "%s, continue taxi to parking *%s*.", f->nomeVolo,
+                          f->finalParkingName.c_str());
+            std::snprintf(readback, sizeof readback, "Continue taxi to parking *%s*, %s.", f->finalParkingName.c_str(),
+                          f->nomeVolo);
+        } else {
+            std::snprintf(text, sizeof text, "%s, continue taxi to parking.", f->nomeVolo);
+            std::snprintf(readback, sizeof readback, "Continue taxi to parking, %s.", f->nomeVolo);
+        }
+    } else {
+        std::snprintf(text, sizeof text, "%s, continue taxi to runway *%s*.", f->nomeVolo, f->departureRunway);
+        std::snprintf(readback, sizeof readback, "Continue taxi to runway *%s*, %s.", f->departureRunway, f->nomeVolo);
+    }
+    sendTaxiOn(f, text, readback);
+}

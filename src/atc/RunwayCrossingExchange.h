@@ -1,0 +1,34 @@
+// The runway crossing on a taxi route, by radio: the pilot reports holding short at the
+// bar (885), ground clears the crossing (886) or, on the departure side, holds it for
+// runway traffic (891); the pilot reads back and crosses, then reports the runway vacated
+// (888), and ground sends the aircraft on to the next crossing, the runway or parking.
+//
+// The current crossing is flight->runwayCrossings[currentCrossingIndex]; the taxi route
+// and the hold-short monitor fill and watch the crossings, this file talks about them.
+// Main thread only.
+#pragma once
+
+#include "core/Pilot.h"
+
+// The hold-short report of the current crossing (radio-box action 415). The same crossing
+// is reported at most once in 15 s; ground's answer follows when the report has played.
+void Ground_AnnounceHoldShortRunway(pilot* flight);
+// Ground's answer: the crossing clearance, or on the departure side a hold while the
+// runway traffic conflicts (sent once per crossing; the resume poll asks again).
+void Ground_AnnounceCrossRunway(pilot* flight);
+void Ground_AnnounceCrossRunwayReadBack(pilot* flight);
+void Ground_AnnounceCrossRunwaySayAgain(pilot* flight);
+void Ground_HoldForLandingTrafficReadBack(pilot* flight);
+// The runway-vacated report (radio-box action 416) with the vacated runway's name;
+// dropped while airborne. Ground's reply follows when it has played.
+void Ground_AnnounceRunwayVacated(pilot* flight, const char* runway);
+void Ground_AnnounceRunwayVacatedResponse(pilot* flight);
+
+// Seconds the aircraft needs to reach and cross the runway of a crossing: from the
+// distance to the intersection and the ground speed, 40 to 75 s.
+float RunwayCrossing_OccupancySeconds(const pilot* flight, const pilot::runwayCrossing& crossing);
+// The spoken form of a traffic callsign into out (96 bytes): the airline telephony form,
+// else the callsign itself; "traffic" for an empty one.
+void FormatTrafficCallsign(const char* callsign, char* out);
+// Forgets the last hold-short report (a new flight may report at once).
+void RunwayCrossingExchange_Reset();

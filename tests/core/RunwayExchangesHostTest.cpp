@@ -1,0 +1,225 @@
+// The runway exchanges as a user meets them under the simulated host at Seattle-Tacoma,
+// with the plugin started: the aircraft taxis from gate A1 towards runway 16R across 16L and 16C,
+// stops at each bar, asks to cross with the radio box's button, reads the clearance back,
+// crosses and reports the runway vacated; at the holding point ground hands it to the
+// tower; on the tower frequency it calls ready, reads the clearance back and is cleared.
+// A take-off without clearance draws the tower's call. The earlier steps of the departure
+// (clearance, start-up, taxi clearance) are set up in the flight object.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "DrawnLabels.h"
+#include "StartedPlugin.h"
+#include "atc/ATCFlowState.h"
+#include "atc/RunwayCrossingExchange.h"
+#include "atc/TrafficHolds.h"
+#include "core/FixedText.h"
+#include "core/GeoConstants.h"
+#include "flightplan/FilingState.h"
+#include "taxi/TaxiRecords.h"
+#include "taxi/TaxiRoute.h"
+
+namespace {
+
+constexpr double kGateLat = 47.44221033, kGateLon = -122.30213657;  // KSEA gate A1
+constexpr double kGround = 121700, kTower = 119900;
+
+class RunwayExchangesHostTest : public StartedPluginTest {
+protected:
+    void SetUp() override {
+        StartedPluginTest::SetUp();
+        RunwayCrossingExchange_Reset();
+        TrafficHolds_Reset();
+        RadioMonitor_Clear();
+        startPlugin("[General]\npluginAutostart=false\n", true, 12, 10.0);  // a long taxi: few frames
+        xpsim::placeAircraft(kGateLat, kGateLon, 45.4, 0, true);
+        std::string error;
+        ASSERT_TRUE(xpsim::setDatarefValues("sim/aircraft/view/acf_tailnum", {'N', '7', '3', '8', 'V', 'L'}, &error));
+        ASSERT_TRUE(xpsim::setDatarefValues("sim/flightmodel/engine/ENGN_running", {1}, &error)) << error;
+        simTimeStampMessages = true;
+        radioLogAutoHide = false;
+        tune(kGround);
+        xpsim::runSeconds(1.0);
+    }
+    void TearDown() override {
+        RunwayCrossingExchange_Reset();
+        TrafficHolds_Reset();
+        atcFlow.CleanupForNewFlight();
+        StartedPluginTest::TearDown();
+    }
+
+    static void tune(double khz) {
+        std::string error;
+        ASSERT_TRUE(xpsim::setDatarefValues("sim/cockpit2/radios/actuators/com1_frequency_hz_833", {khz}, &error));
+        xpsim::runFrame();
+    }
+    static const xpsim::DrawnText* drawn(const std::string& text) { return testsupport::drawnLabel(text); }
+    static bool click(const std::string& text) { return testsupport::clickLabel(text); }
+    // Runs until the label is drawn (at most the given seconds); true when it is.
+    static bool waitFor(const std::string& text, double seconds) {
+        for (double t = 0; t < seconds; t += 0.25) {
+            if (drawn(text) != nullptr) return true;
+            xpsim::runSeconds(0.25);
+        }
+        return drawn(text) != nullptr;
+    }
+    // Transmissions played on the tuned frequency whose text holds the fragment.
+    static int played(const std::string& fragment) {
+        int n = 0;
+        for (const std::string& l : RadioMonitor_GetSnapshot())
+            n += l.find(" PLAY ") != std::string::npos && l.find(fragment) != std::string::npos ? 1 : 0;
+        return n;
+    }
+    // Taxis at the given speed in a straight line to the point, then stops.
+    static void taxiTo(double lat, double lon, double knots = 30.0) {
+        const double north = (lat - pilotObj.lat) * geo::kMetresPerDegreeNm;
+        const double east = (lon - pilotObj.lon) * geo::kMetresPerDegreeNm * std::cos(pilotObj.lat * geo::kDegToRad);
+        const double metres = std::hypot(north, east);
+        if (metres < 0.5) return;
+        const double heading = std::fmod(std::atan2(east, north) * geo::kRadToDeg + 360.0, 360.0);
+        xpsim::placeAircraft(pilotObj.lat, pilotObj.lon, heading, 0, true);
+        xpsim::setGroundSpeedKnots(knots);
+        xpsim::runSeconds(metres / (knots * 0.514444));
+        xpsim::setGroundSpeedKnots(0.0);
+        xpsim::placeAircraft(lat, lon, heading, 0, true);
+        xpsim::runFrame();
+    }
+    // The departure as earlier exchanges leave it: filed, cleared, taxi approved, the route
+    // from the gate to runway 16R with its guide line and crossings.
+    void readyToTaxi() {
+        pilot& f = pilotObj;
+        ASSERT_FALSE(f.departureAirport.runways.empty()) << "Seattle-Tacoma is read at the first frame";
+        const Parser::runway* rwy = nullptr;
+        for (const auto& r : f.departureAirport.runways)
+            if (std::string(r.name) == "16R") rwy = &r;
+        ASSERT_NE(rwy, nullptr);
+        auto& slot = f.RunwayDeparture;
+        slot.id = rwy->number;
+        CopyText(slot.name, rwy->name);
+        slot.lat = rwy->lat;
+        slot.lon = rwy->lon;
+        slot.heading = rwy->heading;
+        CopyText(f.departureRunway, rwy->name);
+        isFPFiled = f.isFPFiled = 1;
+        f.isIFRCleared = f.isEngStartApproved = f.isPBApproved = f.isTaxiingApproved = 1;
+        f.sidSelezionata = true;
+        atcFlow.Transition(ATCPhase::TAXIING);
+        f.taxiPoints.clear();
+        TracciaTaxiPath(&f);
+        taxiGuide.clear();
+        TracciaTaxiGuide(&f);
+        if (taxiGuide.empty()) {  // without the guide builder: the route itself
+            taxiGuide = f.taxiPoints;
+            for (std::size_t i = 0; i < taxiGuide.size(); ++i) taxiGuide[i].id = static_cast<int>(i);
+        }
+        DetectRunwayCrossings(&f);
+    }
+};
+
+}  // namespace
+
+TEST_F(RunwayExchangesHostTest, CrossingsThenHandOffAndTakeOffClearanceByRadio) {
+    readyToTaxi();
+    pilot& f = pilotObj;
+    const std::vector<pilot::linePoint> guide = taxiGuide;
+    std::vector<std::string> names;
+    for (const auto& c : f.runwayCrossings) names.push_back(c.name);
+    ASSERT_EQ(names, (std::vector<std::string>{"16L", "16C", "16R"})) << "16R is entered at its end";
+    ASSERT_TRUE(f.runwayCrossings.back().isTakeoffRunwayEntry);
+
+    int at = 0;  // guide point reached
+    for (std::size_t k = 0; k + 1 < names.size(); ++k) {
+        SCOPED_TRACE(names[k]);
+        const pilot::runwayCrossing& crossing = f.runwayCrossings[k];
+        ASSERT_EQ(f.currentCrossingIndex, static_cast<int>(k));
+        ASSERT_GE(crossing.guideIndex, at);
+
+        // Taxi to the bar and stop: the crossing request appears.
+        for (; at <= crossing.guideIndex; ++at) taxiTo(guide[at].lat, guide[at].lon);
+        xpsim::runSeconds(2.0);
+        EXPECT_TRUE(crossing.holdShortReached);
+        const std::string request = "Request cross runway " + names[k];
+        ASSERT_TRUE(waitFor(request, 5.0));
+        ASSERT_TRUE(click(request));
+
+        // The report, then ground's clearance held for the readback.
+        ASSERT_TRUE(waitFor("Readback", 30.0));
+        EXPECT_EQ(played("holding short runway *" + names[k] + "*."), 1);
+        EXPECT_EQ(pipeline.currentMessage().id, 886);
+        ASSERT_TRUE(click("Readback"));
+        xpsim::runSeconds(8.0);
+        EXPECT_TRUE(crossing.crossingCleared);
+
+        // Across the runway until it is vacated; the vacated report appears.
+        for (; at < static_cast<int>(guide.size()) && !crossing.runwayVacated; ++at)
+            taxiTo(guide[at].lat, guide[at].lon);
+        xpsim::runSeconds(2.0);
+        EXPECT_TRUE(crossing.runwayVacated);
+        const std::string report = "Report runway " + names[k] + " vacated";
+        ASSERT_TRUE(waitFor(report, 5.0));
+        ASSERT_TRUE(click(report));
+        xpsim::runSeconds(15.0);
+        EXPECT_EQ(played("runway *" + names[k] + "* vacated."), 1);
+        EXPECT_EQ(played("continue taxi, hold short runway *" + names[k + 1] + "*."), 1);
+        EXPECT_EQ(f.currentCrossingIndex, static_cast<int>(k + 1));
+    }
+
+    // On to the holding point of 16R: ground hands over to the tower.
+    for (; at < static_cast<int>(guide.size()); ++at) taxiTo(guide[at].lat, guide[at].lon);
+    ASSERT_TRUE(waitFor("Readback", 30.0));
+    EXPECT_EQ(pipeline.currentMessage().id, 882);
+    EXPECT_EQ(f.isOnHoldingPoint, 1);
+    ASSERT_TRUE(click("Readback"));
+    xpsim::runSeconds(8.0);
+    EXPECT_EQ(f.frequenzaObiettivoHandoffOnly, kTower);
+
+    // Tuned to the tower with the wind at 270 degrees, 8 knots: ready, cleared, read back.
+    std::string error;
+    ASSERT_TRUE(xpsim::setDatarefValues("sim/weather/aircraft/wind_now_direction_degt", {270}, &error)) << error;
+    ASSERT_TRUE(xpsim::setDatarefValues("sim/cockpit2/gauges/indicators/wind_speed_kts", {8}, &error)) << error;
+    xpsim::runSeconds(2.5);  // the main tick reads the wind every 2 s
+    tune(kTower);
+    ASSERT_TRUE(waitFor("Request takeoff", 10.0));
+    ASSERT_TRUE(click("Request takeoff"));
+    ASSERT_TRUE(waitFor("Readback", 30.0));
+    EXPECT_EQ(played("ready for departure"), 1);
+    EXPECT_EQ(pipeline.currentMessage().id, 420);
+    EXPECT_NE(std::string(pipeline.currentMessage().text).find("'wind' #270# degrees 8 knots"), std::string::npos)
+        << pipeline.currentMessage().text;
+    ASSERT_TRUE(click("Readback"));
+    xpsim::runSeconds(10.0);
+    EXPECT_EQ(f.clearedToTakeOff, 1);
+    EXPECT_EQ(atcFlow.phase, ATCPhase::TAKEOFF_CLEARED);
+}
+
+// Airborne from Seattle-Tacoma without a take-off clearance, still on the tower frequency:
+// the tower's call; Say again repeats it, the readback treats the flight as airborne and
+// sends it to the Center.
+TEST_F(RunwayExchangesHostTest, TakeOffWithoutClearanceDrawsTheTowersCall) {
+    readyToTaxi();
+    pilot& f = pilotObj;
+    f.frequenzaCenter = 125100;
+    CopyText(f.nomeFreqCenter, "Seattle Center");
+    tune(kTower);
+    xpsim::placeAircraft(47.40, -122.31, 160, 600, false);
+    xpsim::setGroundSpeedKnots(160);
+    ASSERT_TRUE(waitFor("Say again", 30.0));
+    EXPECT_EQ(pipeline.currentMessage().id, 890);
+    EXPECT_EQ(played("you were not cleared for departure. Contact Seattle Center on #125.100#."), 1);
+    ASSERT_TRUE(click("Say again"));
+    xpsim::runFrame();
+    EXPECT_FALSE(pipeline.isWaitingForConfirm());
+    ASSERT_TRUE(waitFor("Readback", 30.0));
+    EXPECT_TRUE(pipeline.isWaitingForConfirm());
+    EXPECT_EQ(pipeline.currentMessage().id, 890);
+    EXPECT_EQ(played("you were not cleared for departure. Contact Seattle Center on #125.100#."), 2);
+    ASSERT_TRUE(click("Readback"));
+    xpsim::runSeconds(8.0);
+    EXPECT_EQ(played("Contact Seattle Center on #125.100#, N738VL."), 1);
+    EXPECT_EQ(f.clearedToTakeOff, 1);
+    EXPECT_EQ(f.isIFRCleared, 1);
+    EXPECT_EQ(f.handOffTo, "Seattle Center");
+    EXPECT_EQ(f.frequenzaObiettivoHandoffOnly, 125100.0);
+    EXPECT_EQ(atcFlow.phase, ATCPhase::DEPARTURE);
+}
