@@ -254,6 +254,7 @@ void LocalDepartureRoute(pilot* flight) {
         }
     }
 
+    int fallbackNode = -1;  // rwyNode of the runway-node fallback
     if (bestPath.empty()) {
         if (developerDEBUG) LogRaw("Vorlane:Dijkstra — no hold short bar path found, fallback to runway nodes\n");
         int rwyNode = -1;
@@ -279,6 +280,9 @@ void LocalDepartureRoute(pilot* flight) {
             }
         }
         if (bestPath.empty()) return;
+        fallbackNode = bestPath.back();
+        if (developerDEBUG) LogRaw("Vorlane:Dijkstra — target runway node %d\n", fallbackNode);
+        bestPath = DepartureTaxi_ExtendIntoTurnpad(flight, frame, bestPath, fallbackNode);
     }
 
     flight->taxiPoints.clear();
@@ -286,6 +290,8 @@ void LocalDepartureRoute(pilot* flight) {
         const Parser::linePoint& node = nodes[i];
         flight->AddTaxiPoint(node.indexInFeature, node.index, node.value, node.name, node.group, node.lat, node.lon);
     }
+    if (fallbackNode >= 0 && bestPath.back() == fallbackNode)
+        DepartureTaxi_AddSyntheticTurnpad(frame, bestPath, flight);
     if (developerDEBUG)
         LogRaw("Vorlane:Dijkstra pathfinding SUCCESS — %d nodes in path, taxiPoints=%d\n",
                static_cast<int>(bestPath.size()), static_cast<int>(flight->taxiPoints.size()));
