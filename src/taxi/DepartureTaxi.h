@@ -16,6 +16,12 @@ struct DepartureTaxiCandidate {
 // end (at most eight, best first), then the runway end itself. Empty without a runway end.
 std::vector<DepartureTaxiCandidate> DepartureTaxi_HoldShortCandidates(const pilot* flight);
 
+// Breadth-first flood over the local search's neighbours from the source nodes: pred gets
+// each reached node's predecessor (-1 for a source, -2 for a node not reached); with allowed,
+// only nodes it marks are entered beyond the sources.
+void DepartureTaxi_Flood(pilot* flight, const std::vector<int>& sources, const std::vector<char>* allowed,
+                         std::vector<int>* pred);
+
 // The runway-end turn pad. A node belongs to the pad area when it lies off the runway near
 // the departure runway end (within 320 m; -80 to 420 m along, 180 m aside) and its taxiway
 // is named after the departure runway: its designator or its designator pair ("04/22").

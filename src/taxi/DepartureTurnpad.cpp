@@ -3,7 +3,6 @@
 // beside that end, found in the taxi network or, failing that, in the painted markings.
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -70,26 +69,6 @@ bool IsDesignatorPairOf(const std::string& name, const char* designator) {
     return (first == own && second == other) || (first == other && second == own);
 }
 
-// Breadth-first search over the turn-pad nodes from start; pred gets each reached node's
-// predecessor (-1 for start), -2 for nodes not reached.
-void PadSearch(pilot* flight, const std::vector<char>& allowed, int start, std::vector<int>* pred) {
-    const int n = static_cast<int>(flight->departureAirport.puntiTaxi.size());
-    pred->assign(n, -2);
-    (*pred)[start] = -1;
-    std::deque<int> queue{start};
-    std::vector<int> around;
-    while (!queue.empty()) {
-        const int u = queue.front();
-        queue.pop_front();
-        TaxiNode_Neighbours(flight, u, &around);
-        for (int v : around)
-            if ((*pred)[v] == -2 && allowed[v]) {
-                (*pred)[v] = u;
-                queue.push_back(v);
-            }
-    }
-}
-
 // The nodes from the search's start to node, in driving order.
 std::vector<int> PathTo(const std::vector<int>& pred, int node) {
     std::vector<int> route;
@@ -112,7 +91,7 @@ std::vector<int> SideRoute(pilot* flight, const TaxiRunwayFrame& frame, const st
 
     // The pad: the turn-pad nodes joined to the gateway.
     std::vector<int> fromGateway;
-    PadSearch(flight, padNode, gateway, &fromGateway);
+    DepartureTaxi_Flood(flight, {gateway}, &padNode, &fromGateway);
     std::vector<char> area(n, 0);
     for (int i = 0; i < n; ++i) area[i] = fromGateway[i] != -2 && padNode[i];
 
@@ -129,7 +108,7 @@ std::vector<int> SideRoute(pilot* flight, const TaxiRunwayFrame& frame, const st
     }
 
     std::vector<int> fromEntry;
-    PadSearch(flight, padNode, entry, &fromEntry);
+    DepartureTaxi_Flood(flight, {entry}, &padNode, &fromEntry);
     int bridgeB = -1, bridgeS = -1;
     double bridgeGap = 95.0;
     for (int b = 0; b < n; ++b) {
@@ -154,7 +133,7 @@ std::vector<int> SideRoute(pilot* flight, const TaxiRunwayFrame& frame, const st
     if (bridgeB < 0) return {};
     const std::vector<int> routeOne = PathTo(fromEntry, bridgeB);
     std::vector<int> fromS;
-    PadSearch(flight, area, bridgeS, &fromS);
+    DepartureTaxi_Flood(flight, {bridgeS}, &area, &fromS);
     if (fromS[deep] == -2) return {};
     const std::vector<int> routeTwo = PathTo(fromS, deep);
 

@@ -39,15 +39,7 @@ protected:
     // The departure runway slot and designator, the aircraft at a parking position (none
     // for an empty name).
     void departFrom(const std::string& parking, const std::string& runway) {
-        const Parser::runway& r = end(runway);
-        auto& slot = pilotObj.RunwayDeparture;
-        slot.id = r.number;
-        std::snprintf(slot.name, sizeof slot.name, "%s", r.name);
-        slot.lat = r.lat;
-        slot.lon = r.lon;
-        slot.heading = r.heading;
-        slot.thresholdMeters = 0.0f;
-        CopyText(pilotObj.departureRunway, sizeof pilotObj.departureRunway, r.name);
+        realtaxi::departOn(end(runway), &pilotObj);
         bool found = false;
         for (const auto& p : pilotObj.departureAirport.parkings)
             if (p.name == parking) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AptDatFixtures.h"
+#include "RealTaxiAirports.h"
 #include "core/FixedText.h"
 #include "taxi/DepartureTaxi.h"
 #include "taxi/TaxiRecords.h"
@@ -21,14 +22,7 @@ protected:
         for (const auto& e : pilotObj.departureAirport.runways)
             if (runway == e.name) r = &e;
         ASSERT_NE(r, nullptr);
-        auto& slot = pilotObj.RunwayDeparture;
-        slot.id = r->number;
-        CopyText(slot.name, r->name);
-        slot.lat = r->lat;
-        slot.lon = r->lon;
-        slot.heading = r->heading;
-        slot.thresholdMeters = 0.0f;
-        CopyText(pilotObj.departureRunway, sizeof pilotObj.departureRunway, r->name);
+        realtaxi::departOn(*r, &pilotObj);
         for (const auto& p : pilotObj.departureAirport.parkings)
             if (p.name == parking) {
                 pilotObj.lat = p.lat;

@@ -2,6 +2,7 @@
 // aircraft is driven along its departure route from gate A1 to 16R, steered frame by frame
 // through the simulator's heading and ground speed, across 16L and 16C.
 #include "StartedPlugin.h"
+#include "RealTaxiAirports.h"
 
 #include <cmath>
 #include <string>
@@ -41,13 +42,7 @@ protected:
         for (const auto& e : ksea.runways)
             if (std::string(e.name) == "16R") r = &e;
         ASSERT_NE(r, nullptr);
-        auto& slot = pilotObj.RunwayDeparture;
-        slot.id = r->number;
-        CopyText(slot.name, r->name);
-        slot.lat = r->lat;
-        slot.lon = r->lon;
-        slot.heading = r->heading;
-        CopyText(pilotObj.departureRunway, sizeof pilotObj.departureRunway, r->name);
+        realtaxi::departOn(*r, &pilotObj);
         CopyText(pilotObj.nomeVolo, "N738VL");
         pilotObj.taxiPoints.clear();
         pilotObj.runwayCrossings.clear();
