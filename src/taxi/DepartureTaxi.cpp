@@ -189,24 +189,10 @@ void LocalDepartureRoute(pilot* flight) {
     const std::vector<int> runwayNodes = NodesNear(flight, rwyPoint.lat, rwyPoint.lon);
     if (runwayNodes.empty()) return;
 
+    std::vector<int> fromRunway;
+    DepartureTaxi_Flood(flight, runwayNodes, nullptr, &fromRunway);
     std::vector<char> reachable(n, 0);
-    std::deque<int> queue;
-    for (int r : runwayNodes)
-        if (!reachable[r]) {
-            reachable[r] = 1;
-            queue.push_back(r);
-        }
-    std::vector<int> around;
-    while (!queue.empty()) {
-        const int u = queue.front();
-        queue.pop_front();
-        TaxiNode_Neighbours(flight, u, &around);
-        for (int v : around)
-            if (!reachable[v]) {
-                reachable[v] = 1;
-                queue.push_back(v);
-            }
-    }
+    for (int i = 0; i < n; ++i) reachable[i] = fromRunway[i] != -2;
     const auto sq = [&](int i) {
         const double dl = nodes[i].lat - flight->lat, dg = nodes[i].lon - flight->lon;
         return dl * dl + dg * dg;
@@ -254,6 +240,7 @@ void LocalDepartureRoute(pilot* flight) {
         }
     }
 
+    int fallbackNode = -1;  // rwyNode of the runway-node fallback
     if (bestPath.empty()) {
         if (developerDEBUG) LogRaw("Vorlane:Dijkstra — no hold short bar path found, fallback to runway nodes\n");
         int rwyNode = -1;
@@ -279,6 +266,9 @@ void LocalDepartureRoute(pilot* flight) {
             }
         }
         if (bestPath.empty()) return;
+        fallbackNode = bestPath.back();
+        if (developerDEBUG) LogRaw("Vorlane:Dijkstra — target runway node %d\n", fallbackNode);
+        bestPath = DepartureTaxi_ExtendIntoTurnpad(flight, frame, bestPath, fallbackNode);
     }
 
     flight->taxiPoints.clear();
@@ -286,6 +276,8 @@ void LocalDepartureRoute(pilot* flight) {
         const Parser::linePoint& node = nodes[i];
         flight->AddTaxiPoint(node.indexInFeature, node.index, node.value, node.name, node.group, node.lat, node.lon);
     }
+    if (fallbackNode >= 0 && bestPath.back() == fallbackNode)
+        DepartureTaxi_AddSyntheticTurnpad(frame, bestPath, flight);
     if (developerDEBUG)
         LogRaw("Vorlane:Dijkstra pathfinding SUCCESS — %d nodes in path, taxiPoints=%d\n",
                static_cast<int>(bestPath.size()), static_cast<int>(flight->taxiPoints.size()));
@@ -319,6 +311,29 @@ std::vector<DepartureTaxiCandidate> DepartureTaxi_HoldShortCandidates(const pilo
 }
 
 void BuildSharedTaxiTraffic(const pilot*, std::vector<TaxiTrafficAircraft>&) {}
+
+void DepartureTaxi_Flood(pilot* flight, const std::vector<int>& sources, const std::vector<char>* allowed,
+                         std::vector<int>* pred) {
+    const int n = static_cast<int>(flight->departureAirport.puntiTaxi.size());
+    pred->assign(n, -2);
+    std::deque<int> queue;
+    for (int s : sources)
+        if (s >= 0 && s < n && (*pred)[s] == -2) {
+            (*pred)[s] = -1;
+            queue.push_back(s);
+        }
+    std::vector<int> around;
+    while (!queue.empty()) {
+        const int u = queue.front();
+        queue.pop_front();
+        TaxiNode_Neighbours(flight, u, &around);
+        for (int v : around)
+            if ((*pred)[v] == -2 && (allowed == nullptr || (*allowed)[v])) {
+                (*pred)[v] = u;
+                queue.push_back(v);
+            }
+    }
+}
 
 void TracciaTaxiPath(pilot* flight) {
     if (flight == nullptr) return;

@@ -5,6 +5,7 @@
 
 #include "core/Pilot.h"
 #include "taxi/TaxiPath.h"
+#include "taxi/TaxiSearch.h"
 
 struct DepartureTaxiCandidate {
     double lat = 0.0;
@@ -14,6 +15,27 @@ struct DepartureTaxiCandidate {
 // Target positions of the departure route: the hold-short bars nearest the departure runway
 // end (at most eight, best first), then the runway end itself. Empty without a runway end.
 std::vector<DepartureTaxiCandidate> DepartureTaxi_HoldShortCandidates(const pilot* flight);
+
+// Breadth-first flood over the local search's neighbours from the source nodes: pred gets
+// each reached node's predecessor (-1 for a source, -2 for a node not reached); with allowed,
+// only nodes it marks are entered beyond the sources.
+void DepartureTaxi_Flood(pilot* flight, const std::vector<int>& sources, const std::vector<char>* allowed,
+                         std::vector<int>* pred);
+
+// The runway-end turn pad. A node belongs to the pad area when it lies off the runway near
+// the departure runway end (within 320 m; -80 to 420 m along, 180 m aside) and its taxiway
+// is named after the departure runway: its designator or its designator pair ("04/22").
+bool TaxiRunwayFrame_IsTurnpadNode(const TaxiRunwayFrame& frame, const pilot* flight, int node);
+// The local search's path to the runway node at the runway end (rwyNode), taken on into the
+// pad beside it: to a gateway node and a deep node of the pad, or by a side route that
+// reaches the pad without touching rwyNode. Unchanged when rwyNode is 90 m or more from the
+// end or no pad node joins it.
+std::vector<int> DepartureTaxi_ExtendIntoTurnpad(pilot* flight, const TaxiRunwayFrame& frame,
+                                                 const std::vector<int>& path, int rwyNode);
+// For a route still ending at rwyNode: replaces its last taxi point by three or four
+// "TURNPAD" points (ids from -1000 down) that run out to a painted turn-pad marking beside
+// the runway end and back to its centre. Unchanged without such a marking.
+void DepartureTaxi_AddSyntheticTurnpad(const TaxiRunwayFrame& frame, const std::vector<int>& path, pilot* flight);
 
 // Appends the ground targets near the aircraft; the live traffic reader is not part of this
 // plugin, so the list stays as it is.

@@ -39,15 +39,7 @@ protected:
     // The departure runway slot and designator, the aircraft at a parking position (none
     // for an empty name).
     void departFrom(const std::string& parking, const std::string& runway) {
-        const Parser::runway& r = end(runway);
-        auto& slot = pilotObj.RunwayDeparture;
-        slot.id = r.number;
-        std::snprintf(slot.name, sizeof slot.name, "%s", r.name);
-        slot.lat = r.lat;
-        slot.lon = r.lon;
-        slot.heading = r.heading;
-        slot.thresholdMeters = 0.0f;
-        CopyText(pilotObj.departureRunway, sizeof pilotObj.departureRunway, r.name);
+        realtaxi::departOn(end(runway), &pilotObj);
         bool found = false;
         for (const auto& p : pilotObj.departureAirport.parkings)
             if (p.name == parking) {
@@ -171,6 +163,65 @@ TEST_F(DepartureTaxiTest, FallbackNetworksGetALocalRoute) {
         ASSERT_GE(pilotObj.taxiPoints.size(), 2u);
         const auto& last = pilotObj.taxiPoints.back();
         EXPECT_LT(TaxiDistanceNm(last.lat, last.lon, m.runways[0].lat, m.runways[0].lon), 0.5);
+    }
+}
+
+// Departures from real parkings at Bratislava (two crossing runways, 13/31 and 04/22) and
+// Fresno (parallels 11L/29R and 11R/29L): the runways each route meets in route order, the
+// last one the departure runway's entry when the route is led onto its end, and otherwise
+// an ending at a hold-short bar, off the runway. Crossed runways get a bar of the scenery on
+// the guide, in route order.
+TEST_F(DepartureTaxiTest, RealDeparturesWithTheirCrossingsAndEndings) {
+    const realtaxi::Excerpt& cut = realtaxi::excerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "shared data missing";
+    struct Case {
+        const char* airport;
+        const char* parking;
+        const char* runway;
+        std::vector<std::string> crossings;
+        bool endsAtBar;
+    };
+    const Case cases[] = {
+        {"LZIB", "Stand 9", "13", {}, true},
+        {"LZIB", "Stand 9", "04", {"04"}, false},
+        {"LZIB", "GA Ramp 33", "31", {"04", "31"}, false},
+        {"KFAT", "Terminal Gate 4", "29R", {}, true},
+        {"KFAT", "Air Freight Ramp", "29L", {"11L"}, true},  // across the parallel runway
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.airport) + " " + k.parking + " to " + k.runway);
+        pilotObj.departureAirport = Parser();
+        ASSERT_TRUE(realtaxi::read(cut, k.airport, &pilotObj.departureAirport));
+        departFrom(k.parking, k.runway);
+        pilotObj.taxiPoints.clear();
+        pilotObj.runwayCrossings.clear();
+        TracciaTaxiPath(&pilotObj);
+        const auto& pts = pilotObj.taxiPoints;
+        ASSERT_GE(pts.size(), 2u);
+        EXPECT_LT(TaxiDistanceNm(pts.front().lat, pts.front().lon, pilotObj.lat, pilotObj.lon), 0.08);
+        guideFromRoute();
+        DetectRunwayCrossings(&pilotObj);
+        ASSERT_EQ(crossingNames(), k.crossings);
+        const Parser::runway& r = end(k.runway);
+        if (k.endsAtBar) {
+            EXPECT_LT(nearestBarNm(pts.back().lat, pts.back().lon), 0.01);
+            const double h = r.heading * M_PI / 180.0;
+            const double perpNm = std::fabs(((pts.back().lat - r.lat) * std::sin(h) -
+                                             (pts.back().lon - r.lon) * std::cos(r.lat * M_PI / 180.0) * std::cos(h)) *
+                                            60.0);
+            EXPECT_GT(perpNm, 0.014) << "the route ends on the runway";
+        } else {
+            EXPECT_LT(TaxiDistanceNm(pts.back().lat, pts.back().lon, r.lat, r.lon), 0.1);
+            EXPECT_TRUE(pilotObj.runwayCrossings.back().isTakeoffRunwayEntry);
+        }
+        int lastGuide = -1;
+        for (const auto& c : pilotObj.runwayCrossings) {
+            if (c.isTakeoffRunwayEntry) continue;
+            SCOPED_TRACE(c.name);
+            EXPECT_LT(nearestBarNm(c.holdShortLat, c.holdShortLon), 1e-6) << "a bar of the scenery";
+            EXPECT_GT(c.guideIndex, lastGuide) << "bars follow the route";
+            lastGuide = c.guideIndex;
+        }
     }
 }
 

@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 #include "airport/Parser.h"
+#include "core/FixedText.h"
+#include "core/Pilot.h"
 #include "core/GeoConstants.h"
 #include "taxi/TaxiPath.h"
 
@@ -108,6 +110,19 @@ inline void onCentreLine(const Parser::runway& end, double along, double* lat, d
     const double h = end.heading * geo::kDegToRad;
     *lat = end.lat + along * std::cos(h) / 111320.0;
     *lon = end.lon + along * std::sin(h) / (111320.0 * std::cos(end.lat * geo::kDegToRad));
+}
+
+// The flight departs from a runway end: its departure slot (no displaced threshold) and
+// designator.
+inline void departOn(const Parser::runway& end, pilot* flight) {
+    auto& slot = flight->RunwayDeparture;
+    slot.id = end.number;
+    CopyText(slot.name, end.name);
+    slot.lat = end.lat;
+    slot.lon = end.lon;
+    slot.heading = end.heading;
+    slot.thresholdMeters = 0.0f;
+    CopyText(flight->departureRunway, sizeof flight->departureRunway, end.name);
 }
 
 }  // namespace realtaxi
