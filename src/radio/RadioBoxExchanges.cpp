@@ -10,6 +10,7 @@ void notAvailable(const char* what) { LogRaw("Vorlane: %s is not available yet; 
 
 void CreateFileFlightPlanControl(int, int, int, int) { notAvailable("the File Flight Plan form"); }
 void FlightPlanning_RequestIFRClearance(pilot*) { notAvailable("the clearance request"); }
+void ChangeDepRunway(pilot*) { notAvailable("the departure runway change"); }
 void Ground_RequestEngineStartup(pilot*) { notAvailable("the engine start-up request"); }
 void Ground_RequestEngineStartupAndPushback(pilot*) { notAvailable("the start-up and push-back request"); }
 void Ground_RequestPushback(pilot*) { notAvailable("the push-back request"); }

@@ -8,6 +8,8 @@
 // File Flight Plan form (the geometry is ignored).
 void CreateFileFlightPlanControl(int left, int top, int right, int bottom);
 void FlightPlanning_RequestIFRClearance(pilot* flight);
+// Applies a new departure runway (preferedDepRwyID) to the flight.
+void ChangeDepRunway(pilot* flight);
 void Ground_RequestEngineStartup(pilot* flight);
 void Ground_RequestEngineStartupAndPushback(pilot* flight);
 void Ground_RequestPushback(pilot* flight);
