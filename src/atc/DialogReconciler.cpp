@@ -325,7 +325,8 @@ bool ActionResolver_GetNext(pilot* flight, ActionActor, NextAction* action) {
     if (action) *action = NextAction{};
     if (!flight || simulatorPause) return false;
     // The Arrival Runway window is not built yet: only the departure dialog can wait.
-    const int confirm = muiDepRunwayWin.isOpen ? MUI_FindDefaultButton(&muiDepRunwayWin, 2200, 2201) : -1;
+    const int confirm =
+        muiDepRunwayWin.isOpen ? MUI_FindDefaultButton(&muiDepRunwayWin, kDepRwyTagConfirm, kDepRwyTagCancel) : -1;
     if (confirm >= 0 && muiDepRunwayWin.elements[confirm].enabled) {
         if (action) {
             action->type = NextActionType::DepartureRunwayConfirm;

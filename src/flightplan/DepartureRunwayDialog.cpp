@@ -42,15 +42,6 @@ RwyDialogProcedureSection depRwySection;
 namespace {
 
 constexpr int kMaxRunwayRows = 16;
-constexpr int kTagAutomatic = 2000;
-constexpr int kTagFirstRunway = 2001;
-constexpr int kTagChooseSID = 2100;
-constexpr int kTagAutomaticSID = 2101;
-constexpr int kTagFirstSID = 2102;
-constexpr int kTagPreview = 2150;
-constexpr int kTagConfirm = 2200;
-constexpr int kTagCancel = 2201;
-constexpr int kTagNoSID = 2250;
 constexpr int kFirstClearanceId = 10;
 constexpr int kLastClearanceId = 60;
 // SID fixes farther than this from the runway (degrees of latitude or longitude) are
@@ -332,9 +323,9 @@ void updatePreview(pilot& f) {
     }
     std::vector<NavPreviewPoint> points;
     int r = -1;
-    const int hoveredRunway = hoveredTag(kTagFirstRunway, kTagFirstRunway + kMaxRunwayRows - 1);
-    if (hoveredRunway >= 0 && validRunwayRow(hoveredRunway - kTagFirstRunway))
-        r = hoveredRunway - kTagFirstRunway;
+    const int hoveredRunway = hoveredTag(kDepRwyTagFirstRunway, kDepRwyTagFirstRunway + kMaxRunwayRows - 1);
+    if (hoveredRunway >= 0 && validRunwayRow(hoveredRunway - kDepRwyTagFirstRunway))
+        r = hoveredRunway - kDepRwyTagFirstRunway;
     else if (validRunwayRow(depRwySelectedRwy))
         r = depRwySelectedRwy;
     if (r >= 0) {
@@ -358,9 +349,10 @@ void updatePreview(pilot& f) {
     }
 
     int sid = -1;
-    const int hoveredSid = depRwyExpandSID ? hoveredTag(kTagFirstSID, kTagFirstSID + kRwyDialogProcedureRows - 1) : -1;
+    const int hoveredSid =
+        depRwyExpandSID ? hoveredTag(kDepRwyTagFirstSID, kDepRwyTagFirstSID + kRwyDialogProcedureRows - 1) : -1;
     if (hoveredSid >= 0)
-        sid = hoveredSid - kTagFirstSID;
+        sid = hoveredSid - kDepRwyTagFirstSID;
     else if (depRwySelectedSID >= 0)
         sid = depRwySelectedSID;
     if (sid >= 0 && sid < f.numeroDiSidTrovate) {
@@ -434,39 +426,39 @@ void CreateDepartureRunwayDialog() {
 
     rows.header = MUI_AddSeparator(win, "Runway Selection", 0);
     if (onRunway) setHeader(designatorOf(depRwyOnRunwayIdx));
-    rows.automatic = MUI_AddCheckbox(win, "Automatic", onRunway ? 0 : 1, kTagAutomatic, 0);
+    rows.automatic = MUI_AddCheckbox(win, "Automatic", onRunway ? 0 : 1, kDepRwyTagAutomatic, 0);
     if (onRunway) MUI_SetElementVisible(win, rows.automatic, 0);
     for (int i = 0; i < depRwyRunwayCount; ++i) {
         char caption[32];
         std::snprintf(caption, sizeof caption, "Runway %s", f.departureAirport.runways[static_cast<size_t>(i)].name);
         rows.runways[i] =
-            MUI_AddCheckbox(win, caption, onRunway && i == depRwyOnRunwayIdx ? 1 : 0, kTagFirstRunway + i, 0);
+            MUI_AddCheckbox(win, caption, onRunway && i == depRwyOnRunwayIdx ? 1 : 0, kDepRwyTagFirstRunway + i, 0);
         if (onRunway && i != depRwyOnRunwayIdx) MUI_SetElementVisible(win, rows.runways[i], 0);
     }
     MUI_AddSpacer(win, 0);
     depRwyNoSID = f.vfrFlight || skipSIDSTAR;
-    depRwySection.dontUse = MUI_AddCheckbox(win, "Don't use SID", depRwyNoSID ? 1 : 0, kTagNoSID, 0);
-    depRwySection.choose = MUI_AddCheckbox(win, "Choose SID", 0, kTagChooseSID, 0);
+    depRwySection.dontUse = MUI_AddCheckbox(win, "Don't use SID", depRwyNoSID ? 1 : 0, kDepRwyTagNoSID, 0);
+    depRwySection.choose = MUI_AddCheckbox(win, "Choose SID", 0, kDepRwyTagChooseSID, 0);
     RwyDialog_SetChooseLabel(win, depRwySection.choose, depRwySelectedRwy >= 0 && !depRwyNoSID, true,
                              depRwySelectedRwy < 0, depRwyNoSID);
-    rows.preview = MUI_AddCheckbox(win, "On Screen Preview", previewSIDSTAR ? 1 : 0, kTagPreview, 0);
+    rows.preview = MUI_AddCheckbox(win, "On Screen Preview", previewSIDSTAR ? 1 : 0, kDepRwyTagPreview, 0);
     depRwySection.separator = MUI_AddSeparator(win, "SIDs for Runway", 0);
     MUI_SetElementVisible(win, depRwySection.separator, 0);
     depRwySection.status = MUI_AddLabel(win, "Ricerca SID in corso...", 0, nullptr);
     MUI_SetElementVisible(win, depRwySection.status, 0);
     MUI_SetElementHighlighted(win, depRwySection.status, 1);
-    depRwySection.automatic = MUI_AddCheckbox(win, "Automatic SID", 1, kTagAutomaticSID, 0);
+    depRwySection.automatic = MUI_AddCheckbox(win, "Automatic SID", 1, kDepRwyTagAutomaticSID, 0);
     MUI_SetElementVisible(win, depRwySection.automatic, 0);
     for (int k = 0; k < kRwyDialogProcedureRows; ++k) {
-        depRwySection.rows[k] = MUI_AddCheckbox(win, "---", 0, kTagFirstSID + k, 0);
+        depRwySection.rows[k] = MUI_AddCheckbox(win, "---", 0, kDepRwyTagFirstSID + k, 0);
         MUI_SetElementVisible(win, depRwySection.rows[k], 0);
     }
     rows.tooltip = MUI_AddLabel(win, " ", 0, nullptr);
     win->statusLabelIndex = rows.tooltip;
     MUI_AddSpacer(win, 0);
-    depRwySection.confirm = MUI_AddButton(win, "Confirm", kTagConfirm, 0);
-    MUI_SetDefaultByTag(win, kTagConfirm);
-    rows.cancel = MUI_AddButton(win, "Cancel", kTagCancel, 0);
+    depRwySection.confirm = MUI_AddButton(win, "Confirm", kDepRwyTagConfirm, 0);
+    MUI_SetDefaultByTag(win, kDepRwyTagConfirm);
+    rows.cancel = MUI_AddButton(win, "Cancel", kDepRwyTagCancel, 0);
 
     if (depRwyOnRunway && depRwyOnRunwayIdx < ends) {
         CopyText(depRwyPendingRunway, f.departureAirport.runways[static_cast<size_t>(depRwyOnRunwayIdx)].name);
@@ -484,7 +476,7 @@ void DepRwy_RefreshExpandCheck(MUI_Window* window) {
 
 void DepRwyDialog_Action(MUI_Window* window, int tag) {
     if (window != win) return;
-    if (tag == kTagAutomatic) {
+    if (tag == kDepRwyTagAutomatic) {
         depRwySelectedRwy = -1;
         MUI_SetCheckboxState(win, rows.automatic, 1);
         checkOnlyRunway(-1);
@@ -496,8 +488,8 @@ void DepRwyDialog_Action(MUI_Window* window, int tag) {
             MUI_SetCheckboxState(win, depRwySection.choose, 0);
             hideSidSection();
         }
-    } else if (tag >= kTagFirstRunway && tag < kTagFirstRunway + depRwyRunwayCount) {
-        const int r = tag - kTagFirstRunway;
+    } else if (tag >= kDepRwyTagFirstRunway && tag < kDepRwyTagFirstRunway + depRwyRunwayCount) {
+        const int r = tag - kDepRwyTagFirstRunway;
         depRwySelectedRwy = r;
         depRwySelectedSID = -1;
         MUI_SetCheckboxState(win, rows.automatic, 0);
@@ -515,7 +507,7 @@ void DepRwyDialog_Action(MUI_Window* window, int tag) {
         } else {
             requestSearch(r);
         }
-    } else if (tag == kTagChooseSID) {
+    } else if (tag == kDepRwyTagChooseSID) {
         depRwyExpandSID = !depRwyExpandSID;
         MUI_SetCheckboxState(win, depRwySection.choose, depRwyExpandSID ? 1 : 0);
         if (depRwyExpandSID && depRwyNoSID) {
@@ -533,27 +525,27 @@ void DepRwyDialog_Action(MUI_Window* window, int tag) {
             else
                 showCachedSids(depRwySelectedRwy);
         }
-    } else if (tag == kTagAutomaticSID) {
+    } else if (tag == kDepRwyTagAutomaticSID) {
         depRwySelectedSID = -1;
         MUI_SetCheckboxState(win, depRwySection.automatic, 1);
         for (int row : depRwySection.rows) MUI_SetCheckboxState(win, row, 0);
-    } else if (tag >= kTagFirstSID && tag < kTagFirstSID + kRwyDialogProcedureRows) {
-        const int k = tag - kTagFirstSID;
+    } else if (tag >= kDepRwyTagFirstSID && tag < kDepRwyTagFirstSID + kRwyDialogProcedureRows) {
+        const int k = tag - kDepRwyTagFirstSID;
         depRwySelectedSID = k;
         MUI_SetCheckboxState(win, depRwySection.automatic, 0);
         for (int i = 0; i < kRwyDialogProcedureRows; ++i)
             MUI_SetCheckboxState(win, depRwySection.rows[i], i == k ? 1 : 0);
-    } else if (tag == kTagPreview) {
+    } else if (tag == kDepRwyTagPreview) {
         previewSIDSTAR = MUI_GetCheckboxState(win, rows.preview) != 0;
         if (!previewSIDSTAR) NavDisplay_HidePreview();
         return;
-    } else if (tag == kTagConfirm) {
+    } else if (tag == kDepRwyTagConfirm) {
         DepRwyDialog_Apply();
         return;
-    } else if (tag == kTagCancel) {
+    } else if (tag == kDepRwyTagCancel) {
         cancelDialog();
         return;
-    } else if (tag == kTagNoSID) {
+    } else if (tag == kDepRwyTagNoSID) {
         depRwyNoSID = !depRwyNoSID;
         MUI_SetCheckboxState(win, depRwySection.dontUse, depRwyNoSID ? 1 : 0);
         DepRwy_RefreshExpandCheck(win);

@@ -69,6 +69,19 @@ void RwyDialog_DrawPreview(int left, int top, int right, int bottom, float zoom)
 
 // ---- the Departure Runway dialog ----------------------------------------------------------
 
+// Action tags of its rows.
+enum DepRwyTag {
+    kDepRwyTagAutomatic = 2000,
+    kDepRwyTagFirstRunway = 2001,  // runway row i: 2001 + i
+    kDepRwyTagChooseSID = 2100,
+    kDepRwyTagAutomaticSID = 2101,
+    kDepRwyTagFirstSID = 2102,  // SID row k: 2102 + k
+    kDepRwyTagPreview = 2150,
+    kDepRwyTagConfirm = 2200,
+    kDepRwyTagCancel = 2201,
+    kDepRwyTagNoSID = 2250,
+};
+
 extern bool depRwyDialogOpen;     // opened, neither confirmed nor cancelled
 extern bool depRwyCancelPending;  // the close box was used; cancelled on the next frame
 extern int depRwySelectedRwy;     // runway-end index, -1 automatic

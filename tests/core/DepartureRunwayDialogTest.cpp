@@ -22,16 +22,6 @@
 
 namespace {
 
-constexpr int kTagAutomatic = 2000;
-constexpr int kTagFirstRunway = 2001;
-constexpr int kTagChooseSID = 2100;
-constexpr int kTagAutomaticSID = 2101;
-constexpr int kTagFirstSID = 2102;
-constexpr int kTagPreview = 2150;
-constexpr int kTagConfirm = 2200;
-constexpr int kTagCancel = 2201;
-constexpr int kTagNoSID = 2250;
-
 // Seattle-Tacoma runway ends in file order.
 enum End { k16L = 0, k34R = 1, k16C = 2, k34C = 3, k16R = 4, k34L = 5 };
 
@@ -148,7 +138,7 @@ protected:
     // Opens the dialog, picks a runway and lets the navigation run list its SIDs.
     void openWithRunway(int end) {
         CreateDepartureRunwayDialog();
-        click(kTagFirstRunway + end);
+        click(kDepRwyTagFirstRunway + end);
         navigationTick();
         ASSERT_FALSE(depRwyPendingSearch);
     }
@@ -167,29 +157,29 @@ TEST_F(DepartureRunwayDialogTest, RunwayClickShowsSearchingAndTheRowsFillOnALate
     EXPECT_EQ(pilotObj.isRadioBusy, 1);
     EXPECT_STREQ(dlg().title, "Departure Runway");
     EXPECT_STREQ(byIndex(0).caption, "Runway Selection");
-    EXPECT_EQ(byTag(kTagAutomatic).checked, 1);
+    EXPECT_EQ(byTag(kDepRwyTagAutomatic).checked, 1);
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_TRUE(byTag(kTagFirstRunway + i).visible);
-        EXPECT_EQ(std::string(byTag(kTagFirstRunway + i).caption),
+        EXPECT_TRUE(byTag(kDepRwyTagFirstRunway + i).visible);
+        EXPECT_EQ(std::string(byTag(kDepRwyTagFirstRunway + i).caption),
                   std::string("Runway ") + pilotObj.departureAirport.runways[static_cast<size_t>(i)].name);
     }
-    EXPECT_EQ(indexOfTag(kTagFirstRunway + 6), -1);
-    EXPECT_STREQ(byTag(kTagChooseSID).caption, "Choose SID (pick a runway first)");
-    EXPECT_EQ(byTag(kTagChooseSID).enabled, 0);
-    EXPECT_EQ(byTag(kTagNoSID).checked, 0);
-    EXPECT_EQ(byTag(kTagPreview).checked, 1);
+    EXPECT_EQ(indexOfTag(kDepRwyTagFirstRunway + 6), -1);
+    EXPECT_STREQ(byTag(kDepRwyTagChooseSID).caption, "Choose SID (pick a runway first)");
+    EXPECT_EQ(byTag(kDepRwyTagChooseSID).enabled, 0);
+    EXPECT_EQ(byTag(kDepRwyTagNoSID).checked, 0);
+    EXPECT_EQ(byTag(kDepRwyTagPreview).checked, 1);
     EXPECT_FALSE(byIndex(depRwySection.status).visible);
 
-    click(kTagFirstRunway + k16L);
+    click(kDepRwyTagFirstRunway + k16L);
     // Inside the click only the request is recorded.
     EXPECT_TRUE(depRwyPendingSearch);
     EXPECT_STREQ(depRwyPendingRunway, "16L");
     EXPECT_TRUE(pilotObj.sids.empty());
-    EXPECT_EQ(byTag(kTagChooseSID).checked, 1);
-    EXPECT_STREQ(byTag(kTagChooseSID).caption, "Choose SID");
-    EXPECT_EQ(byTag(kTagAutomatic).checked, 0);
-    EXPECT_EQ(byTag(kTagFirstRunway + k16L).checked, 1);
+    EXPECT_EQ(byTag(kDepRwyTagChooseSID).checked, 1);
+    EXPECT_STREQ(byTag(kDepRwyTagChooseSID).caption, "Choose SID");
+    EXPECT_EQ(byTag(kDepRwyTagAutomatic).checked, 0);
+    EXPECT_EQ(byTag(kDepRwyTagFirstRunway + k16L).checked, 1);
     EXPECT_TRUE(byIndex(depRwySection.status).visible);
     EXPECT_STREQ(byIndex(depRwySection.status).caption, "Searching SID...");
     EXPECT_TRUE(shownSidRows().empty());
@@ -202,15 +192,15 @@ TEST_F(DepartureRunwayDialogTest, RunwayClickShowsSearchingAndTheRowsFillOnALate
     EXPECT_EQ(shownSidRows(), names);
     EXPECT_FALSE(byIndex(depRwySection.status).visible);
     EXPECT_STREQ(byIndex(depRwySection.separator).caption, "SIDs for Runway 16L");
-    EXPECT_TRUE(byTag(kTagAutomaticSID).visible);
-    EXPECT_EQ(byTag(kTagAutomaticSID).checked, 1);
+    EXPECT_TRUE(byTag(kDepRwyTagAutomaticSID).visible);
+    EXPECT_EQ(byTag(kDepRwyTagAutomaticSID).checked, 1);
     EXPECT_EQ(dlg().gridColumns, 3);
     // SUMMA2 climbs to 12000 ft, above the planned FL110: greyed, though the route's favourite.
-    const MUI_Element& summa = byTag(kTagFirstSID + sidIndex("SUMMA2"));
+    const MUI_Element& summa = byTag(kDepRwyTagFirstSID + sidIndex("SUMMA2"));
     EXPECT_STREQ(summa.tooltip, "SID restriction FL120 exceeds cruise altitude FL110");
     EXPECT_EQ(summa.highlighted, 0);
     EXPECT_FLOAT_EQ(summa.r, themeAccent[0] * 0.85f);
-    EXPECT_STREQ(byTag(kTagFirstSID + sidIndex("ELMAA3")).tooltip, "");
+    EXPECT_STREQ(byTag(kDepRwyTagFirstSID + sidIndex("ELMAA3")).tooltip, "");
     int left = 0, right = 0;
     XPLMGetWindowGeometry(dlg().windowId, &left, nullptr, &right, nullptr);
     EXPECT_EQ(right - left, 2 * (65 * 3 + 18));
@@ -220,19 +210,19 @@ TEST_F(DepartureRunwayDialogTest, CacheServesARunwayAgainWithoutTheFileUntilTheR
     openWithRunway(k16L);
     const std::vector<std::string> first = sidNames();
     ASSERT_FALSE(first.empty());
-    click(kTagFirstRunway + k34R);
+    click(kDepRwyTagFirstRunway + k34R);
     navigationTick();
     EXPECT_EQ(depRwyCachedRwyIdx, k34R);
 
     // The file is gone: a second visit can only come from the cache.
     ASSERT_TRUE(std::filesystem::remove(cifp("KSEA")));
-    click(kTagFirstRunway + k16L);
+    click(kDepRwyTagFirstRunway + k16L);
     navigationTick();
     EXPECT_EQ(sidNames(), first);
     EXPECT_EQ(shownSidRows(), first);
 
     // The cached runway clicked again is shown at once, with no search step.
-    click(kTagFirstRunway + k16L);
+    click(kDepRwyTagFirstRunway + k16L);
     EXPECT_FALSE(depRwyPendingSearch);
     EXPECT_FALSE(byIndex(depRwySection.status).visible);
     EXPECT_EQ(shownSidRows(), first);
@@ -241,14 +231,14 @@ TEST_F(DepartureRunwayDialogTest, CacheServesARunwayAgainWithoutTheFileUntilTheR
     DialogMgr_InvalidateRwyCache();
     EXPECT_EQ(depRwyCachedRwyIdx, -2);
     EXPECT_TRUE(depRwyDialogOpen);  // the window is open: the dialog stays open
-    click(kTagFirstRunway + k34R);
-    click(kTagFirstRunway + k16L);
+    click(kDepRwyTagFirstRunway + k34R);
+    click(kDepRwyTagFirstRunway + k16L);
     navigationTick();
     EXPECT_TRUE(pilotObj.sids.empty());
     EXPECT_STREQ(byIndex(depRwySection.status).caption, "No SID available for Runway 16L");
-    EXPECT_EQ(byTag(kTagChooseSID).enabled, 0);
-    EXPECT_EQ(byTag(kTagChooseSID).checked, 0);
-    EXPECT_EQ(byTag(kTagNoSID).enabled, 0);
+    EXPECT_EQ(byTag(kDepRwyTagChooseSID).enabled, 0);
+    EXPECT_EQ(byTag(kDepRwyTagChooseSID).checked, 0);
+    EXPECT_EQ(byTag(kDepRwyTagNoSID).enabled, 0);
     EXPECT_FALSE(depRwyExpandSID);
 }
 
@@ -257,7 +247,7 @@ TEST_F(DepartureRunwayDialogTest, CacheServesARunwayAgainWithoutTheFileUntilTheR
 TEST_F(DepartureRunwayDialogTest, CachedRowOfOneAirportIsNeverServedForAnother) {
     openWithRunway(0);
     ASSERT_NE(sidIndex("SEA8"), -1);
-    click(kTagCancel);
+    click(kDepRwyTagCancel);
 
     Parser kpdx;
     const std::string apt = aptfixture::samplePath();
@@ -273,35 +263,35 @@ TEST_F(DepartureRunwayDialogTest, CachedRowOfOneAirportIsNeverServedForAnother) 
 
 TEST_F(DepartureRunwayDialogTest, RequestWithChooseSidUncheckedFillsHiddenRowsShownLaterWithoutASearch) {
     CreateDepartureRunwayDialog();
-    click(kTagNoSID);
+    click(kDepRwyTagNoSID);
     EXPECT_TRUE(depRwyNoSID);
-    click(kTagFirstRunway + k16L);
+    click(kDepRwyTagFirstRunway + k16L);
     // "Don't use SID" still searches; the rows stay hidden.
     EXPECT_TRUE(depRwyPendingSearch);
     EXPECT_FALSE(depRwyExpandSID);
-    EXPECT_STREQ(byTag(kTagChooseSID).caption, "Choose SID (uncheck Don't use SID first)");
-    EXPECT_EQ(byTag(kTagChooseSID).enabled, 0);
+    EXPECT_STREQ(byTag(kDepRwyTagChooseSID).caption, "Choose SID (uncheck Don't use SID first)");
+    EXPECT_EQ(byTag(kDepRwyTagChooseSID).enabled, 0);
     navigationTick();
     EXPECT_EQ(pilotObj.sids.size(), 3u);
     EXPECT_TRUE(shownSidRows().empty());
-    EXPECT_FALSE(byTag(kTagAutomaticSID).visible);
+    EXPECT_FALSE(byTag(kDepRwyTagAutomaticSID).visible);
 
     // Unchecking "Don't use SID" makes "Choose SID" available; checking it shows the
     // cached rows at once.
-    click(kTagNoSID);
+    click(kDepRwyTagNoSID);
     EXPECT_FALSE(depRwyNoSID);
-    EXPECT_EQ(byTag(kTagChooseSID).enabled, 1);
-    EXPECT_STREQ(byTag(kTagChooseSID).caption, "Choose SID");
-    click(kTagChooseSID);
+    EXPECT_EQ(byTag(kDepRwyTagChooseSID).enabled, 1);
+    EXPECT_STREQ(byTag(kDepRwyTagChooseSID).caption, "Choose SID");
+    click(kDepRwyTagChooseSID);
     EXPECT_TRUE(depRwyExpandSID);
     EXPECT_FALSE(depRwyPendingSearch);
     EXPECT_FALSE(byIndex(depRwySection.status).visible);
     EXPECT_EQ(shownSidRows(), sidNames());
 
     // Checking "Don't use SID" collapses "Choose SID".
-    click(kTagNoSID);
+    click(kDepRwyTagNoSID);
     EXPECT_FALSE(depRwyExpandSID);
-    EXPECT_EQ(byTag(kTagChooseSID).checked, 0);
+    EXPECT_EQ(byTag(kDepRwyTagChooseSID).checked, 0);
     EXPECT_TRUE(shownSidRows().empty());
     EXPECT_EQ(depRwySelectedSID, -1);
 }
@@ -316,11 +306,12 @@ TEST_F(DepartureRunwayDialogTest, VfrFlightOrSkipSettingOpensWithDontUseSidCheck
         skipSIDSTAR = c.skip;
         CreateDepartureRunwayDialog();
         EXPECT_EQ(depRwyNoSID, c.noSid);
-        EXPECT_EQ(byTag(kTagNoSID).checked, c.noSid ? 1 : 0);
-        DepRwyDialog_Action(&dlg(), kTagFirstRunway + k16C);
-        EXPECT_EQ(byTag(kTagChooseSID).enabled, c.noSid ? 0 : 1);
-        EXPECT_STREQ(byTag(kTagChooseSID).caption, c.noSid ? "Choose SID (uncheck Don't use SID first)" : "Choose SID");
-        DepRwyDialog_Action(&dlg(), kTagCancel);
+        EXPECT_EQ(byTag(kDepRwyTagNoSID).checked, c.noSid ? 1 : 0);
+        DepRwyDialog_Action(&dlg(), kDepRwyTagFirstRunway + k16C);
+        EXPECT_EQ(byTag(kDepRwyTagChooseSID).enabled, c.noSid ? 0 : 1);
+        EXPECT_STREQ(byTag(kDepRwyTagChooseSID).caption,
+                     c.noSid ? "Choose SID (uncheck Don't use SID first)" : "Choose SID");
+        DepRwyDialog_Action(&dlg(), kDepRwyTagCancel);
     }
     pilotObj.vfrFlight = false;
     skipSIDSTAR = false;
@@ -392,14 +383,14 @@ TEST_F(DepartureRunwayDialogTest, ConfirmFilesThePickedSidAndRequestsTheClearanc
     openWithRunway(k16L);
     const int elmaa = sidIndex("ELMAA3");
     ASSERT_GE(elmaa, 0);
-    click(kTagFirstSID + elmaa);
+    click(kDepRwyTagFirstSID + elmaa);
     EXPECT_EQ(depRwySelectedSID, elmaa);
-    EXPECT_EQ(byTag(kTagAutomaticSID).checked, 0);
+    EXPECT_EQ(byTag(kDepRwyTagAutomaticSID).checked, 0);
     pipeline.enqueue(queued(30));  // a stale clearance step of an earlier flow
     pipeline.enqueue(queued(500));
     ASSERT_EQ(isFPFiled, 0);
 
-    click(kTagConfirm);
+    click(kDepRwyTagConfirm);
     EXPECT_EQ(isFPFiled, 1);
     EXPECT_EQ(pilotObj.isFPFiled, 1);
     EXPECT_EQ(pilotObj.preferedDepRwyID, k16L + 1);
@@ -432,8 +423,8 @@ TEST_F(DepartureRunwayDialogTest, ConfirmWithoutSidDropsEverySidEntryAndKeepsThe
     pilotObj.AddToFlightPlanBackup(46.617858f, -121.988322f, "SUMMA", kLegEnroute, 512, 0, 0, 0, 0, 0);
     pilotObj.clearedSID = "SUMMA2";
     openWithRunway(k16C);
-    click(kTagNoSID);
-    click(kTagConfirm);
+    click(kDepRwyTagNoSID);
+    click(kDepRwyTagConfirm);
 
     EXPECT_TRUE(entriesOfOrder(pilotObj.FlightPlan, kLegSid).empty());
     EXPECT_TRUE(entriesOfOrder(pilotObj.FlightPlanBackup, kLegSid).empty());
@@ -482,7 +473,7 @@ TEST_F(DepartureRunwayDialogTest, CancelAndTheCloseBoxThrowTheChoiceAwayAndReope
             xpsim::runFrame();
             xpsim::runFrame();
         } else {
-            click(kTagCancel);
+            click(kDepRwyTagCancel);
         }
         EXPECT_FALSE(depRwyDialogOpen);
         EXPECT_FALSE(depRwyCancelPending);
@@ -505,11 +496,11 @@ TEST_F(DepartureRunwayDialogTest, OnARunwayOnlyItsRowShowsItsSidsComeUnaskedAndC
     xpsim::runFrame();
     CreateDepartureRunwayDialog();
     EXPECT_STREQ(byIndex(0).caption, "On Runway 16C");
-    EXPECT_FALSE(byTag(kTagAutomatic).visible);
+    EXPECT_FALSE(byTag(kDepRwyTagAutomatic).visible);
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(byTag(kTagFirstRunway + i).visible, i == k16C ? 1 : 0);
-        EXPECT_EQ(byTag(kTagFirstRunway + i).checked, i == k16C ? 1 : 0);
+        EXPECT_EQ(byTag(kDepRwyTagFirstRunway + i).visible, i == k16C ? 1 : 0);
+        EXPECT_EQ(byTag(kDepRwyTagFirstRunway + i).checked, i == k16C ? 1 : 0);
     }
     EXPECT_TRUE(depRwyPendingSearch);
     EXPECT_STREQ(depRwyPendingRunway, "16C");
@@ -521,16 +512,16 @@ TEST_F(DepartureRunwayDialogTest, OnARunwayOnlyItsRowShowsItsSidsComeUnaskedAndC
     xpsim::placeAircraft(kGateLat, kGateLon, 45.4, 0, true);
     xpsim::runFrames(2);
     EXPECT_STREQ(byIndex(0).caption, "Runway Selection");
-    EXPECT_EQ(byTag(kTagAutomatic).visible, 1);
-    EXPECT_EQ(byTag(kTagAutomatic).checked, 1);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(byTag(kTagFirstRunway + i).visible, 1);
+    EXPECT_EQ(byTag(kDepRwyTagAutomatic).visible, 1);
+    EXPECT_EQ(byTag(kDepRwyTagAutomatic).checked, 1);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(byTag(kDepRwyTagFirstRunway + i).visible, 1);
     EXPECT_EQ(depRwySelectedRwy, -1);
 
     // Back on 16C and confirmed there: ground and taxi are skipped.
     placeOnRunway(end, 0.3);
     xpsim::runFrames(2);
     EXPECT_EQ(depRwySelectedRwy, k16C);
-    click(kTagConfirm);
+    click(kDepRwyTagConfirm);
     EXPECT_TRUE(pilotObj.startedOnRunway);
     EXPECT_EQ(pilotObj.isPBApproved, 1);
     EXPECT_EQ(pilotObj.isEngStartApproved, 1);
@@ -551,7 +542,7 @@ TEST_F(DepartureRunwayDialogTest, PreviewShowsTheRunwayAndTheSidUnderThePointerA
 
     const int summa = sidIndex("SUMMA2");
     ASSERT_GE(summa, 0);
-    const MUI_Element& row = byTag(kTagFirstSID + summa);
+    const MUI_Element& row = byTag(kDepRwyTagFirstSID + summa);
     xpsim::moveMouse(static_cast<int>((row.x0 + row.x1) / 2), static_cast<int>((row.y0 + row.y1) / 2));
     xpsim::runFrames(2);
     points = NavDisplay_PreviewPoints();
@@ -573,7 +564,7 @@ TEST_F(DepartureRunwayDialogTest, PreviewShowsTheRunwayAndTheSidUnderThePointerA
     EXPECT_FLOAT_EQ(previewZoom, 0.3f);
 
     // Preview off: the nav display loses it and the wheel passes through.
-    click(kTagPreview);
+    click(kDepRwyTagPreview);
     EXPECT_FALSE(previewSIDSTAR);
     EXPECT_TRUE(NavDisplay_PreviewPoints().empty());
     EXPECT_FALSE(DepRwyDialog_OnWheel(&dlg(), 0, 0, 1));
@@ -586,7 +577,7 @@ TEST_F(DepartureRunwayDialogTest, PreviewShowsTheRunwayAndTheSidUnderThePointerA
 TEST_F(DepartureRunwayDialogTest, DialogWithPreviewMatchesTheGoldenScreenshot) {
     const std::string golden = std::string(VORLANE_SOURCE_DIR) + "/tests/fixtures/golden/departure_runway_dialog.png";
     openWithRunway(k16L);
-    click(kTagFirstSID + sidIndex("SUMMA2"));
+    click(kDepRwyTagFirstSID + sidIndex("SUMMA2"));
     xpsim::moveMouse(5, 5);
     xpsim::runSeconds(2.0);  // after the opening pulse
     const std::string shot = xpsim::simRoot() + "dialog.png";
@@ -594,21 +585,8 @@ TEST_F(DepartureRunwayDialogTest, DialogWithPreviewMatchesTheGoldenScreenshot) {
     ASSERT_TRUE(xpsim::saveScreenshot(shot, &error)) << error;
     testsupport::RgbImage got;
     ASSERT_TRUE(testsupport::readPng(shot, &got));
-    if (std::getenv("VORLANE_UPDATE_GOLDEN")) {
-        ASSERT_TRUE(testsupport::writePng(golden, got));
-        GTEST_SKIP() << "golden image written to " << golden;
-    }
-    testsupport::RgbImage want;
-    ASSERT_TRUE(testsupport::readPng(golden, &want)) << golden;
-    ASSERT_EQ(got.width, want.width);
-    ASSERT_EQ(got.height, want.height);
-    size_t differing = 0;
-    for (size_t i = 0; i < got.rgb.size(); i += 3) {
-        bool same = true;
-        for (int c = 0; c < 3; ++c) same = same && std::abs(got.rgb[i + c] - want.rgb[i + c]) <= 16;
-        if (!same) ++differing;
-    }
-    EXPECT_LE(differing, got.rgb.size() / 3 / 500) << "pixels differing from the golden image: " << differing;
+    if (testsupport::updateGoldenIfAsked(golden, got)) GTEST_SKIP() << "golden image written to " << golden;
+    testsupport::expectMatchesGolden(golden, got);
 }
 
 }  // namespace
