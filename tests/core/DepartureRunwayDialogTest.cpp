@@ -449,6 +449,32 @@ TEST_F(DepartureRunwayDialogTest, ConfirmWithAutomaticRunwayFilesNoRunwayChoice)
     EXPECT_FALSE(Dialogs_ConfirmDepartureRunwaySelection());
 }
 
+// The arrival's name and position come from the navigation database only for an airport
+// with exactly the filed ident; the database's partial-ident match is not taken.
+TEST_F(DepartureRunwayDialogTest, ConfirmNamesTheArrivalOnlyFromAnExactIdent) {
+    struct Case {
+        const char* icao;
+        bool found;
+    };
+    for (const Case c : {Case{"KPDX", true}, Case{"KPD", false}}) {
+        SCOPED_TRACE(c.icao);
+        pilotObj.arrICAO = c.icao;
+        pilotObj.arrFullName.clear();
+        pilotObj.LatDestino = pilotObj.LonDestino = 0.0f;
+        isFPFiled = 0;
+        CreateDepartureRunwayDialog();
+        ASSERT_TRUE(Dialogs_ConfirmDepartureRunwaySelection());
+        if (c.found) {
+            EXPECT_NE(pilotObj.arrFullName, c.icao);
+            EXPECT_NEAR(pilotObj.LatDestino, 45.59, 0.05);
+            EXPECT_NEAR(pilotObj.LonDestino, -122.6, 0.05);
+        } else {
+            EXPECT_EQ(pilotObj.arrFullName, c.icao);
+            EXPECT_EQ(pilotObj.LatDestino, 0.0f);
+        }
+    }
+}
+
 TEST_F(DepartureRunwayDialogTest, ActionResolverConfirmsTheOpenDialog) {
     NextAction action;
     EXPECT_FALSE(ActionResolver_GetNext(&pilotObj, ActionActor::User, &action));
