@@ -10,6 +10,7 @@
 #include "core/Settings.h"
 #include "core/TickState.h"
 #include "flightplan/FileFlightPlanForm.h"
+#include "flightplan/FlightPlanWindows.h"
 #include "flightplan/RunwayDialogs.h"
 #include "radio/RadioBoxActions.h"
 #include "radio/RadioBoxExchanges.h"
@@ -323,14 +324,28 @@ const char* ActionResolver_TypeName(NextActionType type) {
 bool ActionResolver_GetNext(pilot* flight, ActionActor, NextAction* action) {
     if (action) *action = NextAction{};
     if (!flight || simulatorPause) return false;
-    // The Departure and Arrival Runway windows are not built yet: no confirmation can be
-    // waiting, so there is never an action to take.
+    // The Arrival Runway window is not built yet: only the departure dialog can wait.
+    const int confirm =
+        muiDepRunwayWin.isOpen ? MUI_FindDefaultButton(&muiDepRunwayWin, kDepRwyTagConfirm, kDepRwyTagCancel) : -1;
+    if (confirm >= 0 && muiDepRunwayWin.elements[confirm].enabled) {
+        if (action) {
+            action->type = NextActionType::DepartureRunwayConfirm;
+            CopyText(action->label, "Confirm departure runway");
+            CopyText(action->reason, "departure runway dialog is waiting for confirmation");
+        }
+        return true;
+    }
     return false;
 }
 
-bool ActionResolver_Execute(pilot* flight, ActionActor actor, NextAction*) {
+bool ActionResolver_Execute(pilot* flight, ActionActor actor, NextAction* action) {
     NextAction found;
     if (!ActionResolver_GetNext(flight, actor, &found)) return false;
-    LogRaw("Vorlane: the runway confirmation %s is not available yet\n", ActionResolver_TypeName(found.type));
-    return false;
+    if (found.type != NextActionType::DepartureRunwayConfirm) {
+        LogRaw("Vorlane: the runway confirmation %s is not available yet\n", ActionResolver_TypeName(found.type));
+        return false;
+    }
+    const bool done = Dialogs_ConfirmDepartureRunwaySelection();
+    if (done && action) *action = found;
+    return done;
 }

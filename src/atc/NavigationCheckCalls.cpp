@@ -33,7 +33,6 @@ void HandOverApproach(pilot*) { notBuilt("HandOverApproach"); }
 void ComunicaInformazioniAtterraggio(pilot*) { notBuilt("ComunicaInformazioniAtterraggio"); }
 void Tower_RunwayVacatedResponse(pilot*) { notBuilt("Tower_RunwayVacatedResponse"); }
 void BuildArrivalPath(pilot*) { notBuilt("BuildArrivalPath"); }
-void DialogMgr_ProcessDeferredLoading(pilot*) {}
 void DescentController_Update(pilot*) {}
 void AltitudeController_Update(pilot*) {}
 void ClimbController_Tick(pilot*) {}

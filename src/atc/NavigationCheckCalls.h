@@ -23,7 +23,8 @@ void Tower_RunwayVacatedResponse(pilot* flight);
 // The arrival path: STAR, approximation, final and runway points into the plan; leaves
 // arrivalState at 2 when built.
 void BuildArrivalPath(pilot* flight);
-// Procedure searches the runway dialogs left for the next navigation run.
+// Procedure searches the runway dialogs left for the next navigation run (built, in
+// flightplan/ProcedureLoading.cpp).
 void DialogMgr_ProcessDeferredLoading(pilot* flight);
 // The take-off runway entry completed at the ready point.
 void TaxiPathfinding_CompleteTakeoffRunwayEntryAtReadyPoint(pilot* flight);

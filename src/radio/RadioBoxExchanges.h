@@ -9,6 +9,8 @@
 void CreateFileFlightPlanControl(int left, int top, int right, int bottom);
 // The clearance request (built in atc/IFRClearance.cpp).
 void FlightPlanning_RequestIFRClearance(pilot* flight);
+// Applies a new departure runway (preferedDepRwyID) to the flight (atc/IFRClearance.cpp).
+void ChangeDepRunway(pilot* flight);
 void Ground_RequestEngineStartup(pilot* flight);
 void Ground_RequestEngineStartupAndPushback(pilot* flight);
 void Ground_RequestPushback(pilot* flight);

@@ -520,21 +520,8 @@ TEST_F(MuiWindowTest, DialogMatchesTheGoldenScreenshot) {
     RgbImage screen;
     ASSERT_TRUE(testsupport::readPng(shot, &screen));
     const RgbImage got = crop(screen, geometryOf(dialog));
-    if (std::getenv("VORLANE_UPDATE_GOLDEN")) {
-        ASSERT_TRUE(testsupport::writePng(golden, got));
-        GTEST_SKIP() << "golden image written to " << golden;
-    }
-    RgbImage want;
-    ASSERT_TRUE(testsupport::readPng(golden, &want)) << golden;
-    ASSERT_EQ(got.width, want.width);
-    ASSERT_EQ(got.height, want.height);
-    size_t differing = 0;
-    for (size_t i = 0; i < got.rgb.size(); i += 3) {
-        bool same = true;
-        for (int c = 0; c < 3; ++c) same = same && std::abs(got.rgb[i + c] - want.rgb[i + c]) <= 16;
-        if (!same) ++differing;
-    }
-    EXPECT_LE(differing, got.rgb.size() / 3 / 500) << "pixels differing from the golden image: " << differing;
+    if (testsupport::updateGoldenIfAsked(golden, got)) GTEST_SKIP() << "golden image written to " << golden;
+    testsupport::expectMatchesGolden(golden, got);
 }
 
 // ---- input ------------------------------------------------------------------------------------
