@@ -1,8 +1,9 @@
 // The exchanges and controllers the navigation check starts, as far as they exist.
 //
-// None of them is built yet: each writes a developer log line saying so ("... not built
-// yet") and changes nothing, so no hand-off, arrival path or landing information is ever
-// treated as done and the check asks again on a later run.
+// Those not built yet write a developer log line saying so ("... not built yet") and
+// change nothing, so no hand-off, arrival path or landing information is ever treated as
+// done and the check asks again on a later run. Built: HandOverCenter (atc/CenterCalls.cpp)
+// and AltitudeController_Update (enroute/AltitudeController.cpp).
 #pragma once
 
 class pilot;
@@ -35,3 +36,14 @@ void VfrPatternDebug_Render(pilot* flight);
 // Ambient radio traffic of other aircraft.
 void LiveTraffic_AmbientDispatch(pilot* flight);
 void NaviCheck_SequenceWaypoints(pilot* flight);
+// The heading controller's pieces the altitude instruction and the generic say-again use:
+// the bearing and heading error to the active fix; the wording of a heading instruction
+// into text and readback (128 bytes each; empty while not built); ATC's heading or
+// direct-to instruction.
+void CalcolaHeadingError(pilot* flight);
+void BuildHeadingInstruction(char* text, char* readback, const char* direction, const char* headingText, int deltaDeg,
+                             const char* fixName);
+void CallVectoring(pilot* flight, float heading, short flags);
+// The pilot's readback and say-again of an altitude instruction on the arrival's approach.
+void ApproachInitialCallReadback(pilot* flight);
+void ApproachInitialCallSayAgain(pilot* flight);

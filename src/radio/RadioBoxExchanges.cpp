@@ -20,7 +20,6 @@ void Takeoff_RequestTakeOff(pilot*) { notAvailable("the take-off request"); }
 void Takeoff_ReportReadyForTakeoff(pilot*) { notAvailable("the ready-for-take-off report"); }
 void TowerArrival_InitialCall(pilot*) { notAvailable("the tower initial call"); }
 void Tower_MissedApproach(pilot*) { notAvailable("the missed-approach report"); }
-void CenterInitialCall(pilot*) { notAvailable("the center initial call"); }
 void ApproachInitialCall(pilot*) { notAvailable("the approach initial call"); }
 void Ground_AnnounceHoldShortRunway(pilot*) { notAvailable("the runway crossing request"); }
 void Ground_AnnounceRunwayVacated(pilot*, const char*) { notAvailable("the runway-vacated report"); }

@@ -18,6 +18,7 @@ void Takeoff_RequestTakeOff(pilot* flight);
 void Takeoff_ReportReadyForTakeoff(pilot* flight);
 void TowerArrival_InitialCall(pilot* flight);
 void Tower_MissedApproach(pilot* flight);
+// Built: the pilot's first call to the Center sector (atc/CenterCalls.cpp).
 void CenterInitialCall(pilot* flight);
 void ApproachInitialCall(pilot* flight);
 void Ground_AnnounceHoldShortRunway(pilot* flight);
