@@ -282,3 +282,105 @@ TEST_F(AltitudeInstructionTest, AnInstructionNotSentChangesNothing) {
         EXPECT_EQ(pilotObj.lastAltitudeCallTime, -1.0f) << "the cooldown did not start";
     }
 }
+
+// The controller corrects a large deviation at once; a smaller one only after three
+// checks a minute apart that find it not converging; a converging aircraft is left alone.
+TEST_F(AltitudeInstructionTest, ControllerCorrectsLargeDeviationsAtOnceAndSmallOnesAfterThreeChecks) {
+    xpsim::runSeconds(1.0);  // a clock past 0, which marks "no check yet"
+    auto offLevel = [](float altFt, float vSpeed) {
+        enroute(altFt);
+        pilotObj.clearedFL = 100;
+        pilotObj.lastAltitudeCallTime = XPLMGetElapsedTime() - 1000.0f;  // cooldown over
+        pilotObj.vSpeed = vSpeed;
+        fix("ALPHA", 2, 100);
+    };
+    offLevel(7500, 0);
+    AltitudeController_Update(&pilotObj);
+    ASSERT_EQ(pipeline.size(), 1) << pilotObj.altMonitorReason;
+    EXPECT_NE(std::string(pipeline.peekNext().text).find("flight level #100#"), std::string::npos);
+    EXPECT_NE(pilotObj.altMonitorReason.find("correction issued"), std::string::npos);
+
+    offLevel(8500, 1000);  // 1500 ft low, climbing faster than 700 ft/min
+    AltitudeController_Update(&pilotObj);
+    EXPECT_TRUE(pipeline.isEmpty());
+    EXPECT_TRUE(pilotObj.convergingToLevel);
+    EXPECT_NE(pilotObj.altMonitorReason.find("converging, call suppressed"), std::string::npos);
+
+    offLevel(8500, 0);
+    for (int check = 1; check <= 3; ++check) {
+        AltitudeController_Update(&pilotObj);
+        AltitudeController_Update(&pilotObj);  // within the same minute: not a new check
+        if (check < 3) {
+            EXPECT_TRUE(pipeline.isEmpty()) << check;
+            EXPECT_EQ(pilotObj.lowVspeedCount, check);
+            xpsim::runSeconds(60.0);
+        }
+    }
+    ASSERT_EQ(pipeline.size(), 1) << pilotObj.altMonitorReason;
+    EXPECT_TRUE(std::regex_search(pipeline.peekNext().text,
+                                  std::regex("check your altitude|1500 feet below your clearance altitude")))
+        << pipeline.peekNext().text;
+    EXPECT_EQ(pilotObj.lowVspeedCount, 0);
+
+    // Gates: nothing while the radio is busy or the aircraft is low.
+    offLevel(7500, 0);
+    pilotObj.isRadioBusy = 1;
+    AltitudeController_Update(&pilotObj);
+    EXPECT_TRUE(pipeline.isEmpty());
+    EXPECT_NE(pilotObj.altMonitorReason.find("freq unavailable"), std::string::npos) << pilotObj.altMonitorReason;
+    offLevel(1200, 0);
+    pilotObj.clearedFL = 50;
+    AltitudeController_Update(&pilotObj);
+    EXPECT_TRUE(pipeline.isEmpty());
+    EXPECT_NE(pilotObj.altMonitorReason.find("too low"), std::string::npos) << pilotObj.altMonitorReason;
+}
+
+// Along the SID the controller clears the next restriction level when the aircraft is at
+// its level, without touching the active fix; after the SID it clears the cruise level once.
+TEST_F(AltitudeInstructionTest, ControllerStepsUpTheSidAndThenClimbsToCruise) {
+    developerDEBUG = true;
+    enroute(8000);
+    pilotObj.flightPhase = FlightPhase::Airborne;
+    pilotObj.clearedFL = 80;
+    pilotObj.lastAltitudeCallTime = XPLMGetElapsedTime() - 1000.0f;
+    fix("SID1", 1, 80);
+    fix("SID2", 1, 140);
+    fix("SID3", 1, 120);
+    fix("ENR1", 2, 0);
+    AltitudeController_Update(&pilotObj);
+    ASSERT_EQ(pipeline.size(), 1) << pilotObj.altMonitorReason;
+    EXPECT_TRUE(std::regex_search(pipeline.peekNext().text, std::regex("^N1, climb (now )?to flight level #120#$")))
+        << pipeline.peekNext().text;
+    EXPECT_EQ(pilotObj.clearedFL, 120) << "the lowest level above the cleared one";
+    EXPECT_EQ(pilotObj.actualFlightPlanIndex, 0) << "the active fix stays";
+    for (const std::string& line : xpsim::logLines())
+        EXPECT_EQ(line.find("FPIDX WRITE"), std::string::npos) << "the route never changed: " << line;
+
+    // The next update inside the cooldown says nothing.
+    pipeline.clear();
+    pilotObj.isRadioBusy = 0;
+    pilotObj.alt = 12000;
+    AltitudeController_Update(&pilotObj);
+    EXPECT_TRUE(pipeline.isEmpty());
+    EXPECT_NE(pilotObj.altMonitorReason.find("cooldown"), std::string::npos) << pilotObj.altMonitorReason;
+
+    // The SID flown: the first enroute fix becomes active and the cruise level is cleared.
+    pilotObj.actualFlightPlanIndex = 3;
+    pilotObj.clearedFL = 140;
+    pilotObj.alt = 14000;
+    pilotObj.lastFixOrder = 1;
+    AltitudeController_Update(&pilotObj);
+    ASSERT_EQ(pipeline.size(), 1) << pilotObj.altMonitorReason;
+    EXPECT_TRUE(std::regex_search(pipeline.peekNext().text, std::regex("^N1, climb (now )?to flight level #300#$")))
+        << pipeline.peekNext().text;
+    EXPECT_EQ(pilotObj.clearedFL, 300);
+    EXPECT_TRUE(pilotObj.cruiseClimbIssued);
+    EXPECT_EQ(pilotObj.sidTopFL, 80);
+    pipeline.clear();
+    pilotObj.isRadioBusy = 0;
+    pilotObj.lastFixOrder = 1;
+    pilotObj.lastAltitudeCallTime = XPLMGetElapsedTime() - 1000.0f;
+    pilotObj.alt = 30000;
+    AltitudeController_Update(&pilotObj);
+    EXPECT_TRUE(pipeline.isEmpty()) << "the cruise climb is given once";
+}
