@@ -104,7 +104,7 @@ TEST_F(CenterCallsTest, ClimbOutIsHandedToTheCenterWhichClimbsTheFlightByRadio) 
     // Through 633 ft: the tower hands the flight to the Center.
     runScenario(
         "fly-to 47.4300 -122.2935 700 160\n"
-        "expect text \"Seattle Center on 125.100$\" within 10\n"
+        "expect text \"Seattle Center.* on 125.100\" within 10\n"
         "click-text ^Readback$ within 10\n"
         "seconds 8\n");
     EXPECT_EQ(pilotObj.flightPhase, FlightPhase::Airborne);
@@ -138,4 +138,204 @@ TEST_F(CenterCallsTest, ClimbOutIsHandedToTheCenterWhichClimbsTheFlightByRadio) 
     EXPECT_FALSE(firstCallToThisCenter);
     EXPECT_FALSE(pipeline.isWaitingForConfirm());
     EXPECT_EQ(pilotObj.isRadioBusy, 0);
+}
+
+namespace {
+
+// The exchanges called directly on a fresh flight, without the plugin started.
+class CenterExchangeTest : public FreshFlightTest {
+protected:
+    void SetUp() override {
+        FreshFlightTest::SetUp();
+        pipeline.clear();
+        expedite = 0;
+        requestedFLChange = false;
+        firstCallToThisCenter = false;
+        allowNonStandardPhraseology = true;  // every variant may be drawn
+        transLevelFLDep = transLevelFLArr = 180;
+        pilotObj.SetPilotName("N1");
+        CopyText(pilotObj.nomeFreqCenter, sizeof pilotObj.nomeFreqCenter, "Seattle Center");
+        pilotObj.frequenzaCenter = pilotObj.actualFrequency = kCenter;
+        xpsim::runSeconds(1.0);  // a clock past 0, which marks "never"
+    }
+    void TearDown() override {
+        pipeline.clear();
+        firstCallToThisCenter = false;
+        FreshFlightTest::TearDown();
+    }
+};
+
+}  // namespace
+
+// Climbing or descending is told apart from level flight by the category's tolerance;
+// past the end of the plan the call always reports level.
+TEST_F(CenterExchangeTest, InitialCallReportsClimbingOnlyBeyondTheCategoryTolerance) {
+    const std::regex moving(
+        "passing .* for |passing .*, (climbing|descending) to |leaving .* for |out of .* for |(climbing|descending) "
+        "to .*, passing ");
+    const std::regex level("level |maintaining |with you, [0-9]|checking in, ");
+    struct Case {
+        const char* name;
+        int category;
+        float alt;
+        int clearedFL;
+        bool pastPlan;
+        bool movingCall;
+    };
+    const Case cases[] = {
+        {"MEDIUM 400 ft below", MEDIUM, 9600, 100, false, false},
+        {"MEDIUM 700 ft below", MEDIUM, 9300, 100, false, true},
+        {"MEDIUM 700 ft above", MEDIUM, 10700, 100, false, true},
+        {"LIGHT 550 ft below", LIGHT, 9450, 100, false, true},
+        {"LIGHT 450 ft below", LIGHT, 9550, 100, false, false},
+        {"far below but past the plan", MEDIUM, 5000, 100, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pilotObj.FlightPlan.clear();
+        pilotObj.AddToFlightPlan(47.0f, -122.0f, "ALPHA", 2, 512, 300, 0, 0, 0, 0);
+        pilotObj.actualFlightPlanIndex = c.pastPlan ? 1 : 0;
+        pilotObj.category = c.category;
+        pilotObj.alt = c.alt;
+        pilotObj.clearedFL = c.clearedFL;
+        for (int draw = 0; draw < 12; ++draw) {
+            pipeline.clear();
+            CenterInitialCall(&pilotObj);
+            ASSERT_EQ(pipeline.size(), 1);
+            const messaggio& m = pipeline.peekNext();
+            EXPECT_EQ(m.id, 510);
+            EXPECT_TRUE(m.isPilot);
+            EXPECT_EQ(m.frequencyFilter, FrequencyFilterType::CENTER);
+            EXPECT_EQ(m.onProcessed, &CenterInitialCallResponse);
+            EXPECT_EQ(std::regex_search(m.text, moving), c.movingCall) << m.text;
+            EXPECT_EQ(std::regex_search(m.text, level), !c.movingCall) << m.text;
+        }
+    }
+    EXPECT_EQ(atcFlow.phase, ATCPhase::DEPARTURE);
+}
+
+// The pilot's say-again of a Center instruction is answered with that same instruction,
+// not with whatever heading happens to be current.
+TEST_F(CenterExchangeTest, GenericSayAgainRepeatsTheInstructionAskedAbout) {
+    pilotObj.flightPhase = FlightPhase::Enroute;
+    messaggio descent = kEmptyMessage;
+    descent.id = 700;
+    std::snprintf(descent.text, sizeof descent.text, "N1, descend and maintain flight level #120#");
+    std::snprintf(descent.response, sizeof descent.response, "descending to flight level #120#, N1.");
+    descent.frequencyFilter = FrequencyFilterType::CENTER;
+    descent.confirm = true;
+    descent.onProcessed = CenterDefaultReadback;
+    descent.onSayAgain = CenterDefaultReadbackSayAgain;
+    pipeline.enterWaitingState(descent);
+    pilotObj.headingTarget = 270.0f;
+
+    pipeline.onSayAgain();
+    ASSERT_EQ(pipeline.size(), 1);
+    messaggio ask = pipeline.dequeueNext();
+    EXPECT_EQ(ask.id, 540);
+    EXPECT_TRUE(ask.isPilot);
+    EXPECT_EQ(ask.frequencyFilter, FrequencyFilterType::CENTER);
+    ASSERT_NE(ask.onProcessed, nullptr);
+    ask.onProcessed(&pilotObj);
+    ASSERT_EQ(pipeline.size(), 1);
+    const messaggio& repeat = pipeline.peekNext();
+    EXPECT_STREQ(repeat.text, descent.text);
+    EXPECT_STREQ(repeat.response, descent.response);
+    EXPECT_TRUE(repeat.confirm);
+    EXPECT_EQ(repeat.onSayAgain, &CenterDefaultReadbackSayAgain) << "it can be asked about again";
+
+    // The generic readback: no further step, the radio free, the time noted.
+    pipeline.clear();
+    pilotObj.isRadioBusy = 1;
+    CopyText(response, sizeof response, descent.response);
+    CenterDefaultReadback(&pilotObj);
+    ASSERT_EQ(pipeline.size(), 1);
+    EXPECT_STREQ(pipeline.peekNext().text, descent.response);
+    EXPECT_EQ(pipeline.peekNext().onProcessed, nullptr);
+    EXPECT_EQ(pilotObj.isRadioBusy, 0);
+    EXPECT_GT(pilotObj.lastReadbackTime, 0.0f);
+}
+
+// Near the destination the Center is skipped for an airport with an approach frequency of
+// its own; one whose approach is its tower keeps the Center hand-off.
+TEST_F(CenterExchangeTest, ShortFlightGoesStraightToItsOwnApproach) {
+    developerDEBUG = true;
+    struct Case {
+        const char* name;
+        double approach;
+        float distanceNm;
+        bool centerHandoff;
+    };
+    const Case cases[] = {
+        {"own approach, 30 nm out", 124200, 30, false},
+        {"approach on the tower frequency, 30 nm out", 118300, 30, true},
+        {"own approach, 60 nm out", 124200, 60, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pipeline.clear();
+        pilotObj.flightPhase = FlightPhase::Airborne;
+        pilotObj.frequenzaObiettivoHandoffOnly = 0.0;
+        pilotObj.arrICAO = "KPDX";
+        pilotObj.arrivalAirport.runways.resize(1);
+        pilotObj.arrivalAirport.towerFrequency = 118300;
+        pilotObj.arrivalAirport.approachFrequency = c.approach;
+        pilotObj.distanzaDestinazioneLinear = c.distanceNm;
+        NavigationCheckCalls_Reset();  // the approach hand-off's stand-in logs each call
+        const int before = static_cast<int>(xpsim::logLines().size());
+        HandOverCenter(&pilotObj);
+        bool approachHandoff = false;
+        for (size_t i = static_cast<size_t>(before); i < xpsim::logLines().size(); ++i)
+            if (xpsim::logLines()[i].find("HandOverApproach") != std::string::npos) approachHandoff = true;
+        EXPECT_EQ(approachHandoff, !c.centerHandoff);
+        if (c.centerHandoff) {
+            ASSERT_EQ(pipeline.size(), 1);
+            const messaggio& m = pipeline.peekNext();
+            EXPECT_EQ(m.id, 1010);
+            EXPECT_EQ(m.frequencyFilter, FrequencyFilterType::ALL);
+            EXPECT_TRUE(m.confirm);
+            EXPECT_TRUE(std::regex_search(m.text, std::regex("^N1, .*\\. .*Seattle Center.* on #125\\.100#")))
+                << m.text;
+            EXPECT_TRUE(std::regex_search(m.response, std::regex(". Contact Seattle Center on #125\\.100#, N1\\.$")))
+                << m.response;
+            EXPECT_EQ(pilotObj.frequenzaObiettivoHandoffOnly, kCenter);
+        } else {
+            EXPECT_TRUE(pipeline.isEmpty());
+            EXPECT_EQ(pilotObj.flightPhase, FlightPhase::Enroute);
+            EXPECT_EQ(atcFlow.phase, ATCPhase::ENROUTE);
+        }
+    }
+}
+
+// Center's answer completes the contact at once; the pilot radio stays busy while the
+// altitude instruction still waits to be played.
+TEST_F(CenterExchangeTest, ContactIsEstablishedBeforeTheInstructionPlaysAndKeepsTheRadioBusy) {
+    pilotObj.flightPhase = FlightPhase::Airborne;
+    pilotObj.clearedToTakeOff = 1;
+    pilotObj.alt = 4000;
+    pilotObj.clearedFL = 80;
+    pilotObj.plannedFL = 300;
+    pilotObj.autopilotaAttivo = true;
+    pilotObj.AddToFlightPlan(47.0f, -122.0f, "ALPHA", 1, 512, 80, 0, 0, 0, 0);
+    firstCallToThisCenter = true;
+    CenterInitialCallResponse(&pilotObj);
+    ASSERT_EQ(pipeline.size(), 1);
+    EXPECT_EQ(pipeline.peekNext().id, 520);
+    EXPECT_EQ(pilotObj.flightPhase, FlightPhase::Enroute);
+    EXPECT_EQ(atcFlow.phase, ATCPhase::ENROUTE);
+    EXPECT_EQ(pilotObj.isRadioBusy, 1) << "the instruction is still to be played";
+    EXPECT_GT(pilotObj.orarioDiDecollo, 0.0f);
+
+    pipeline.clear();
+    CenterInitialCallGot(&pilotObj);
+    EXPECT_EQ(pilotObj.isRadioBusy, 0) << "nothing left to play";
+
+    // The level-change request names the planned level and is answered by the same path.
+    pilotObj.plannedFL = 340;
+    CenterInitialCallFlightLevelChange(&pilotObj);
+    ASSERT_EQ(pipeline.size(), 1);
+    EXPECT_EQ(pipeline.peekNext().id, 510);
+    EXPECT_NE(std::string(pipeline.peekNext().text).find("flight level #340#"), std::string::npos)
+        << pipeline.peekNext().text;
+    EXPECT_EQ(pipeline.peekNext().onProcessed, &CenterInitialCallResponse);
 }
