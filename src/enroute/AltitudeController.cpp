@@ -343,7 +343,6 @@ void buildInstruction(pilot* f, int withHeading, int fixIndex) {
         expedite = 0;
     }
     if (R.empty()) R = S;
-    if (f->belowAbove > 20) f->belowAbove = 0;
 
     messaggio m = kEmptyMessage;
     const int activeLevel = fixLevelFt(f, fixIndex);
