@@ -45,12 +45,20 @@ messaggio pilotMessage(int id, FrequencyFilterType facility) {
     return m;
 }
 
-bool arrivalHasOwnApproach(const pilot* f) {
-    const double app = f->arrivalAirport.approachFrequency;
-    return app > 0.0 && app != f->arrivalAirport.towerFrequency;
+// The pilot's "say again", answered by the given step.
+void sendSayAgain(pilot* f, int id, FrequencyFilterType facility, MessageCallback answer, const char* source) {
+    messaggio m = pilotMessage(id, facility);
+    FormatPilotSayAgain(m, f->nomeVolo);
+    m.onProcessed = answer;
+    pipeline.dispatch(f, m, source);
 }
 
-bool sameFrequency(double a, double b) { return a > 0.0 && std::fabs(a - b) < 0.5; }
+// A pilot call that Center answers with the altitude instruction.
+void sendCallForAltitude(pilot* f, messaggio& m, const char* source) {
+    m.busy = talkTime(m);
+    m.onProcessed = CenterInitialCallResponse;
+    pipeline.dispatch(f, m, source);
+}
 
 // The instruction a generic say-again asked about, repeated by CenterDefaultRepeat.
 messaggio& askedAbout() {
@@ -59,11 +67,24 @@ messaggio& askedAbout() {
 }
 }  // namespace
 
-FrequencyFilterType CenterCalls_ArrivalFacility(const pilot* f) {
-    const bool own = arrivalHasOwnApproach(f);
+namespace {
+bool sameFrequency(double a, double b) { return a > 0.0 && std::fabs(a - b) < 0.5; }
+}  // namespace
+
+bool CenterCalls_ArrivalHasOwnApproach(const pilot* f) {
     const double app = f->arrivalAirport.approachFrequency;
-    if (own && (sameFrequency(f->actualFrequency, app) || sameFrequency(f->frequenzaObiettivoHandoffOnly, app)))
-        return FrequencyFilterType::APPROACH;
+    return app > 0.0 && app != f->arrivalAirport.towerFrequency;
+}
+
+bool CenterCalls_OnArrivalApproach(const pilot* f) {
+    if (!CenterCalls_ArrivalHasOwnApproach(f)) return false;
+    const double app = f->arrivalAirport.approachFrequency;
+    return sameFrequency(f->actualFrequency, app) || sameFrequency(f->frequenzaObiettivoHandoffOnly, app);
+}
+
+FrequencyFilterType CenterCalls_ArrivalFacility(const pilot* f) {
+    const bool own = CenterCalls_ArrivalHasOwnApproach(f);
+    if (CenterCalls_OnArrivalApproach(f)) return FrequencyFilterType::APPROACH;
     if (static_cast<int>(f->flightPhase) <= 2) return FrequencyFilterType::CENTER;
     return own ? FrequencyFilterType::APPROACH : FrequencyFilterType::CENTER;
 }
@@ -144,9 +165,7 @@ void CenterInitialCall(pilot* f) {
                 break;
         }
     }
-    m.busy = talkTime(m);
-    m.onProcessed = CenterInitialCallResponse;
-    pipeline.dispatch(f, m, "CenterInitialCall");
+    sendCallForAltitude(f, m, "CenterInitialCall");
 }
 
 void CenterInitialCallResponse(pilot* f) {
@@ -165,10 +184,7 @@ void CenterInitialCallReadback(pilot* f) {
 
 void CenterInitialCallSayAgain(pilot* f) {
     if (!f) return;
-    messaggio m = pilotMessage(510, FrequencyFilterType::CENTER);
-    FormatPilotSayAgain(m, f->nomeVolo);
-    m.onProcessed = CenterInitialCallResponse;
-    pipeline.dispatch(f, m, "CenterInitialCallSayAgain");
+    sendSayAgain(f, 510, FrequencyFilterType::CENTER, CenterInitialCallResponse, "CenterInitialCallSayAgain");
 }
 
 void CenterInitialCallGot(pilot* f) {
@@ -205,9 +221,7 @@ void CenterInitialCallFlightLevelChange(pilot* f) {
             FormatMessageText(m, "%s, %s, request level change, %s", f->nomeFreqCenter, f->nomeVolo, level.c_str());
             break;
     }
-    m.busy = talkTime(m);
-    m.onProcessed = CenterInitialCallResponse;
-    pipeline.dispatch(f, m, "CenterInitialCallFlightLevelChange");
+    sendCallForAltitude(f, m, "CenterInitialCallFlightLevelChange");
 }
 
 // ---- generic readback and say-again ------------------------------------------------------
@@ -226,10 +240,7 @@ void CenterDefaultReadbackSayAgain(pilot* f) {
     // The instruction asked about is the one held for the readback: keep it to repeat.
     const messaggio& held = pipeline.currentMessage();
     askedAbout() = IsEmptyMessage(held) ? kEmptyMessage : held;
-    messaggio m = pilotMessage(540, CenterCalls_ArrivalFacility(f));
-    FormatPilotSayAgain(m, f->nomeVolo);
-    m.onProcessed = CenterDefaultRepeat;
-    pipeline.dispatch(f, m, "CenterDefaultReadbackSayAgain");
+    sendSayAgain(f, 540, CenterCalls_ArrivalFacility(f), CenterDefaultRepeat, "CenterDefaultReadbackSayAgain");
 }
 
 void CenterDefaultRepeat(pilot* f) {
@@ -260,7 +271,7 @@ void HandOverCenter(pilot* f) {
             else
                 LogError(kTag, "arrival airport %s is not in the airport index", f->arrICAO.c_str());
         }
-        if (arrivalHasOwnApproach(f)) {
+        if (CenterCalls_ArrivalHasOwnApproach(f)) {
             LogDebug(kTag, "short flight (%.0f nm): handing over to approach instead of the center",
                      double(f->distanzaDestinazioneLinear));
             f->flightPhase = FlightPhase::Enroute;
@@ -316,8 +327,5 @@ void HandOverCenterGot(pilot* f) {
 
 void HandOverCenterReadbackSayAgain(pilot* f) {
     if (!f) return;
-    messaggio m = pilotMessage(1000, FrequencyFilterType::ALL);
-    FormatPilotSayAgain(m, f->nomeVolo);
-    m.onProcessed = HandOverCenter;
-    pipeline.dispatch(f, m, "HandOverCenterReadbackSayAgain");
+    sendSayAgain(f, 1000, FrequencyFilterType::ALL, HandOverCenter, "HandOverCenterReadbackSayAgain");
 }

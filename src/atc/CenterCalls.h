@@ -34,6 +34,10 @@ void HandOverCenterReadback(pilot* flight);
 void HandOverCenterGot(pilot* flight);
 void HandOverCenterReadbackSayAgain(pilot* flight);
 
+// The arrival airport has an approach frequency of its own (above 0, not its tower's).
+bool CenterCalls_ArrivalHasOwnApproach(const pilot* flight);
+// ...and the pilot is tuned to it or being handed to it.
+bool CenterCalls_OnArrivalApproach(const pilot* flight);
 // The facility a Center or Approach message near the arrival goes on: APPROACH when the
 // arrival airport has its own approach frequency and the pilot is tuned or being handed to
 // it, or from the Approach flight phase on; otherwise CENTER.

@@ -77,26 +77,13 @@ int fixLevelFt(const pilot* f, int index) {
     return fl > 0 ? fl * 100 : 0;
 }
 
-// The arrival airport has an approach frequency of its own (not its tower's).
-bool arrivalHasOwnApproach(const pilot* f) {
-    const double app = f->arrivalAirport.approachFrequency;
-    return app > 0.0 && app != f->arrivalAirport.towerFrequency;
-}
-
-// Tuned to (or being handed to) the arrival airport's own approach.
-bool onApproachFrequency(const pilot* f) {
-    if (!arrivalHasOwnApproach(f)) return false;
-    const double app = f->arrivalAirport.approachFrequency;
-    return sameFrequency(f->actualFrequency, app) || sameFrequency(f->frequenzaObiettivoHandoffOnly, app);
-}
-
 // The message's facility, id and readback handlers; false when it must not be sent. The
 // instruction proper (changePhase) may move the flight to the approach phase; the
 // radar-contact call without a fix never does and takes the approach form only once the
 // approach initial call is done.
 bool chooseFacility(pilot* f, messaggio& m, bool changePhase) {
     bool approachForm = false;
-    if (onApproachFrequency(f)) {
+    if (CenterCalls_OnArrivalApproach(f)) {
         if (f->targetAirportApproachInitialCallDone == 0) {
             LogDebug(kTag, changePhase ? "CallVectoring SKIP: on approach freq but initial call not done yet"
                                        : "ControlloAlt SKIP: on approach freq but initial call not done yet");
@@ -115,8 +102,8 @@ bool chooseFacility(pilot* f, messaggio& m, bool changePhase) {
         return true;
     }
     m.id = 525;
-    SetFrequencyFilter(m.frequencyFilter,
-                       arrivalHasOwnApproach(f) ? FrequencyFilterType::APPROACH : FrequencyFilterType::CENTER);
+    SetFrequencyFilter(m.frequencyFilter, CenterCalls_ArrivalHasOwnApproach(f) ? FrequencyFilterType::APPROACH
+                                                                               : FrequencyFilterType::CENTER);
     m.onProcessed = ApproachInitialCallReadback;
     m.onSayAgain = ApproachInitialCallSayAgain;
     if (changePhase && phaseNumber(f) < 3) {
@@ -231,9 +218,9 @@ int chooseTarget(pilot* f, int fixIndex, int altFt) {
 // The instruction for the fix at fixIndex (the active one, or a step climb's fix).
 void buildInstruction(pilot* f, int withHeading, int fixIndex) {
     const bool ifrWaiting = !f->vfrFlight && f->clearedToTakeOff == 1 && phaseNumber(f) < 2 &&
-                            !onApproachFrequency(f) && f->frequenzaCenter != 0.0 &&
+                            !CenterCalls_OnArrivalApproach(f) && f->frequenzaCenter != 0.0 &&
                             !sameFrequency(f->actualFrequency, f->frequenzaCenter);
-    if (f->vfrFlight && phaseNumber(f) < 2 && !onApproachFrequency(f) && f->clearedToTakeOff == 1 &&
+    if (f->vfrFlight && phaseNumber(f) < 2 && !CenterCalls_OnArrivalApproach(f) && f->clearedToTakeOff == 1 &&
         !f->HandoffTorreComunicato) {
         const double tower = f->departureAirport.towerFrequency;
         if (tower != 0.0 && sameFrequency(f->actualFrequency, tower) && f->frequenzaObiettivoHandoffOnly == 0.0) {
@@ -576,13 +563,16 @@ void AltitudeController_Update(pilot* f) {
 
     const float absDelta = std::fabs(delta);
     const bool inCooldown = now < cooldownEnd;
+    auto cooldownReason = [&]() {
+        setReason(f, "[cooldown: %.0fs elapsed of %.0fs interval — waiting before next call]",
+                  double(now - f->lastAltitudeCallTime), double(row->callIntervalS));
+    };
     if ((f->altMonitorPhase == ALT_MON_DEPARTURE || f->altMonitorPhase == ALT_MON_ENROUTE) && f->todReached == 0 &&
         !f->FlightPlan.empty() && absDelta < row->toleranceFt) {
         const int step = nextStepClimbFix(f);
         if (step >= 0) {
             if (inCooldown) {
-                setReason(f, "[cooldown: %.0fs elapsed of %.0fs interval — waiting before next call]",
-                          double(now - f->lastAltitudeCallTime), double(row->callIntervalS));
+                cooldownReason();
                 return;
             }
             // The step's fix is handed to the instruction builder as its fix: the active
@@ -612,8 +602,7 @@ void AltitudeController_Update(pilot* f) {
     }
     if (absDelta <= kImmediateCorrectionFt) {
         if (inCooldown) {
-            setReason(f, "[cooldown: %.0fs elapsed of %.0fs interval — waiting before next call]",
-                      double(now - f->lastAltitudeCallTime), double(row->callIntervalS));
+            cooldownReason();
             return;
         }
         if (f->lowVspeedLastCheck == 0.0f || now - f->lowVspeedLastCheck >= kLowVspeedCheckSeconds) {
