@@ -339,3 +339,40 @@ TEST_F(CenterExchangeTest, ContactIsEstablishedBeforeTheInstructionPlaysAndKeeps
         << pipeline.peekNext().text;
     EXPECT_EQ(pipeline.peekNext().onProcessed, &CenterInitialCallResponse);
 }
+
+// The hand-off asked again is issued again; read back, the new sector is taken and the
+// pilot owes it the initial call.
+TEST_F(CenterExchangeTest, HandOffSayAgainReissuesItAndTheReadbackTakesTheNewSector) {
+    pilotObj.flightPhase = FlightPhase::Enroute;
+    pilotObj.lastAnnouncedTargetAlt = 24000;
+    HandOverCenter(&pilotObj);
+    ASSERT_EQ(pipeline.size(), 1);
+    pipeline.enterWaitingState(pipeline.dequeueNext());
+    pipeline.onSayAgain();
+    ASSERT_EQ(pipeline.size(), 1);
+    messaggio ask = pipeline.dequeueNext();
+    EXPECT_EQ(ask.id, 1000);
+    EXPECT_EQ(ask.frequencyFilter, FrequencyFilterType::ALL);
+    ASSERT_NE(ask.onProcessed, nullptr);
+    ask.onProcessed(&pilotObj);
+    ASSERT_EQ(pipeline.size(), 1);
+    EXPECT_EQ(pipeline.peekNext().id, 1010) << "the hand-off again";
+
+    const messaggio handoff = pipeline.dequeueNext();
+    pipeline.enterWaitingState(handoff);
+    pipeline.onUserConfirm();
+    ASSERT_EQ(pipeline.size(), 1);
+    messaggio readback = pipeline.dequeueNext();
+    EXPECT_EQ(readback.id, 1020);
+    EXPECT_TRUE(readback.isPilot);
+    EXPECT_STREQ(readback.text, handoff.response);
+    ASSERT_NE(readback.onProcessed, nullptr);
+    readback.onProcessed(&pilotObj);
+    EXPECT_EQ(pilotObj.flightPhase, FlightPhase::Airborne);
+    EXPECT_EQ(atcFlow.phase, ATCPhase::DEPARTURE);
+    EXPECT_EQ(pilotObj.handOffTo, "Seattle Center");
+    EXPECT_EQ(pilotObj.frequenzaObiettivoHandoffOnly, kCenter) << "until the pilot tunes it";
+    EXPECT_EQ(pilotObj.lastAnnouncedTargetAlt, 0) << "the new sector announces its level";
+    EXPECT_TRUE(firstCallToThisCenter);
+    EXPECT_EQ(pilotObj.isRadioBusy, 0);
+}
