@@ -13,6 +13,7 @@
 
 #include "XPLMNavigation.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace xpsim {
@@ -178,6 +179,34 @@ void placeAircraft(double lat, double lon, double headingTrue, double elevationM
     updateDerived(ground, known);
     hostLogf("aircraft placed at %.6f %.6f, heading %.1f, elevation %.1f m%s", lat, lon, headingTrue, elev,
              onGround ? " on the ground" : "");
+}
+
+double steerAircraftToward(double lat, double lon, double altitudeFt, double knots, double maxFpm) {
+    const double aLat = simGetd("sim/flightmodel/position/latitude");
+    const double aLon = simGetd("sim/flightmodel/position/longitude");
+    const double north = deg2rad(lat - aLat) * kEarthRadiusM;
+    const double east = deg2rad(lon - aLon) * kEarthRadiusM * std::cos(deg2rad(aLat));
+    const double distM = std::hypot(north, east);
+    const double mps = knots * kKnotsToMps;
+    if (distM > 1.0) simSetd("sim/flightmodel/position/psi", wrap360(std::atan2(east, north) * 180.0 / kPi));
+    setGroundSpeedKnots(knots);
+    // The vertical speed that reaches the altitude at the point, within the aircraft's rate.
+    const double diffFt = altitudeFt - simGetd("sim/flightmodel/position/elevation") / 0.3048;
+    const double minutesToGo = mps > 0 ? distM / mps / 60.0 : 0.0;
+    double fpm = minutesToGo > 1e-3 ? diffFt / minutesToGo : 0.0;
+    fpm = std::max(-maxFpm, std::min(maxFpm, fpm));
+    simSetd("sim/flightmodel/position/vh_ind_fpm", fpm);
+    return distM;
+}
+
+void arriveAircraftAt(double lat, double lon) {
+    simSetd("sim/flightmodel/position/vh_ind_fpm", 0);
+    double ground = 0;
+    const bool known = terrainHeightAt(lat, lon, &ground);
+    double elev = simGetd("sim/flightmodel/position/elevation");
+    if (known && elev < ground) elev = ground;
+    storePosition(lat, lon, elev);
+    updateDerived(ground, known);
 }
 
 void setGroundSpeedKnots(double knots) {

@@ -115,7 +115,7 @@ const std::map<std::string, VerbRule>& verbRules() {
         {"message", {1, 2, 0, 2}},       {"click", {2, 2, 0, 2}},         {"key", {1, 1, 0, 0}},
         {"speed", {1, 1, 0, 1}},         {"screenshot", {1, 1, 0, 0}},    {"click-text", {1, 2, 1, 2}},
         {"expect log", {1, 2, 1, 2}},    {"expect speech", {1, 2, 1, 2}}, {"expect text", {1, 2, 1, 2}},
-        {"type", {1, 1, 0, 0}},
+        {"type", {1, 1, 0, 0}},          {"fly-to", {4, 5, 0, 5}},
     };
     return rules;
 }
@@ -166,6 +166,13 @@ bool parseLine(const std::string& line, ScenarioStep* step, std::string* error) 
         }
         args = {pattern};
         if (!timeout.empty()) args.push_back(timeout);
+    } else if (step->verb == "fly-to" && args.size() > 4) {
+        // LAT LON ALT_FT KNOTS [within S]: kept as five numbers, the last the time-out.
+        if (args.size() != 6 || args[4] != "within") {
+            *error = "'fly-to' takes LAT LON ALT_FT KNOTS [within S]";
+            return false;
+        }
+        args = {args[0], args[1], args[2], args[3], args[5]};
     } else if (step->verb == "menu" && args.size() > 2) {
         args = {args[0], join(args, 1, args.size())};
     } else if (step->verb == "type" && args.size() > 1) {
@@ -368,6 +375,8 @@ struct Runner {
                 return fail(s, "no drawn text matches /" + a[0] + "/; drawn:" + drawnSummary(), error);
             const DrawnText t = *findText(re);
             click(t.x + t.width / 2, t.y + t.height / 2);
+        } else if (s.verb == "fly-to") {
+            return flyTo(s, error);
         } else if (s.verb == "expect log" || s.verb == "expect speech") {
             return expectLines(s, s.verb == "expect speech", error);
         } else if (s.verb == "expect text") {
@@ -376,6 +385,33 @@ struct Runner {
             if (!waitFor(timeout, [&]() { return findText(re) != nullptr; }))
                 return fail(s, "expected drawn text matching /" + a[0] + "/; drawn:" + drawnSummary(), error);
         }
+        return true;
+    }
+
+    // fly-to LAT LON ALT_FT KNOTS [within S]: a straight flight to the point in the air,
+    // re-aimed every frame, climbing or descending at up to 3000 ft/min (a transport's
+    // usual rate); ends level at the point, at the altitude that rate reached. Without "within" it may take twice the
+    // straight-line time plus a minute.
+    bool flyTo(const ScenarioStep& s, std::string* error) {
+        const auto& a = s.args;
+        auto num = [&](size_t i) { return std::strtod(a[i].c_str(), nullptr); };
+        const double lat = num(0), lon = num(1), altFt = num(2), knots = num(3);
+        if (knots <= 0) return fail(s, "fly-to needs a ground speed above 0 knots", error);
+        constexpr double kMaxFpm = 3000.0;
+        const double mps = knots * 0.514444;
+        double dist = steerAircraftToward(lat, lon, altFt, knots, kMaxFpm);
+        const double timeout = a.size() == 5 ? num(4) : 2.0 * dist / mps + 60.0;
+        const double deadline = simTime() + timeout;
+        while (dist > mps * frameSeconds()) {
+            if (simTime() + 1e-9 >= deadline) {
+                char what[160];
+                std::snprintf(what, sizeof what, "fly-to: still %.0f m from the point after %.0f s", dist, timeout);
+                return fail(s, what, error);
+            }
+            frame();
+            dist = steerAircraftToward(lat, lon, altFt, knots, kMaxFpm);
+        }
+        arriveAircraftAt(lat, lon);
         return true;
     }
 

@@ -28,15 +28,22 @@ void notBuilt(const char* name) {
 
 void NavigationCheckCalls_Reset() { lastLogged().clear(); }
 
-void HandOverCenter(pilot*) { notBuilt("HandOverCenter"); }
 void HandOverApproach(pilot*) { notBuilt("HandOverApproach"); }
 void ComunicaInformazioniAtterraggio(pilot*) { notBuilt("ComunicaInformazioniAtterraggio"); }
 void Tower_RunwayVacatedResponse(pilot*) { notBuilt("Tower_RunwayVacatedResponse"); }
 void BuildArrivalPath(pilot*) { notBuilt("BuildArrivalPath"); }
 void DescentController_Update(pilot*) {}
-void AltitudeController_Update(pilot*) {}
 void ClimbController_Tick(pilot*) {}
 void WeatherDeviation_Tick(pilot*) {}
 void VfrPatternDebug_Render(pilot*) {}
 void LiveTraffic_AmbientDispatch(pilot*) {}
 void NaviCheck_SequenceWaypoints(pilot*) {}
+void CalcolaHeadingError(pilot*) { notBuilt("CalcolaHeadingError"); }
+void BuildHeadingInstruction(char* text, char* readback, const char*, const char*, int, const char*) {
+    if (text) text[0] = '\0';
+    if (readback) readback[0] = '\0';
+    notBuilt("BuildHeadingInstruction");
+}
+void CallVectoring(pilot*, float, short) { notBuilt("CallVectoring"); }
+void ApproachInitialCallReadback(pilot*) { notBuilt("ApproachInitialCallReadback"); }
+void ApproachInitialCallSayAgain(pilot*) { notBuilt("ApproachInitialCallSayAgain"); }

@@ -2,8 +2,9 @@
 //
 // Those not built yet write a developer log line saying so ("... not built yet") and
 // change nothing, so no such hand-off, arrival path or landing information is ever
-// treated as done and the check asks again on a later run. The tower hand-off is built
-// (TowerHandoff.h).
+// treated as done and the check asks again on a later run. Built: the tower hand-off
+// (TowerHandoff.h), HandOverCenter (atc/CenterCalls.cpp) and AltitudeController_Update
+// (enroute/AltitudeController.cpp).
 #pragma once
 
 class pilot;
@@ -37,3 +38,14 @@ void VfrPatternDebug_Render(pilot* flight);
 // Ambient radio traffic of other aircraft.
 void LiveTraffic_AmbientDispatch(pilot* flight);
 void NaviCheck_SequenceWaypoints(pilot* flight);
+// The heading controller's pieces the altitude instruction and the generic say-again use:
+// the bearing and heading error to the active fix; the wording of a heading instruction
+// into text and readback (128 bytes each; empty while not built); ATC's heading or
+// direct-to instruction.
+void CalcolaHeadingError(pilot* flight);
+void BuildHeadingInstruction(char* text, char* readback, const char* direction, const char* headingText, int deltaDeg,
+                             const char* fixName);
+void CallVectoring(pilot* flight, float heading, short flags);
+// The pilot's readback and say-again of an altitude instruction on the arrival's approach.
+void ApproachInitialCallReadback(pilot* flight);
+void ApproachInitialCallSayAgain(pilot* flight);

@@ -248,6 +248,8 @@ public:
     int ostacoloMassimoFt = 0;
     float roll = 0.0f;
     float groundTrack = 0.0f;
+    // Pilot's last readback of a Center or Approach instruction or hand-off (atc).
+    float lastReadbackTime = 0.0f;
 
     // 8. Frequencies. actualFrequency by core (the main tick, from COM1) and atc (hand-offs);
     // the names by atc and radio.

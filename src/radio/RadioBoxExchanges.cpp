@@ -18,8 +18,6 @@ void Ground_InitialCall(pilot*) { notAvailable("the ground initial call"); }
 void AssignArrivalParking(pilot*) { notAvailable("the automatic parking assignment"); }
 void TowerArrival_InitialCall(pilot*) { notAvailable("the tower initial call"); }
 void Tower_MissedApproach(pilot*) { notAvailable("the missed-approach report"); }
-void CenterInitialCall(pilot*) { notAvailable("the center initial call"); }
-void CenterInitialCallResponse(pilot*) { notAvailable("the center initial call response"); }
 void ApproachInitialCall(pilot*) { notAvailable("the approach initial call"); }
 bool WeatherDeviation_HasPendingPilotChoice(pilot*) { return false; }
 void WeatherDeviation_HandleRoger(pilot*) { notAvailable("the weather advisory answer"); }

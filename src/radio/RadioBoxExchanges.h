@@ -19,8 +19,10 @@ void Ground_InitialCall(pilot* flight);
 void AssignArrivalParking(pilot* flight);
 void TowerArrival_InitialCall(pilot* flight);
 void Tower_MissedApproach(pilot* flight);
+// Built: the pilot's first call to the Center sector (atc/CenterCalls.cpp).
 void CenterInitialCall(pilot* flight);
-// The controller's answer to the Center initial call, with the altitude instruction.
+// The controller's answer to the Center initial call, with the altitude instruction
+// (atc/CenterCalls.cpp).
 void CenterInitialCallResponse(pilot* flight);
 void ApproachInitialCall(pilot* flight);
 // The weather-deviation choice: whether the pilot owes an answer, and the two answers.

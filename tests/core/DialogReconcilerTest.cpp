@@ -546,7 +546,6 @@ TEST_F(DialogReconcilerTest, PressedTagsRunTheirExchangeAndCloseTheEntry) {
         {405, [] { cleared(); }, "the taxi request is not available"},
         {408, [] {}, "the tower initial call is not available"},
         {409, [] {}, "the missed-approach report is not available"},
-        {411, [] {}, "the center initial call is not available"},
         {412, [] {}, "the approach initial call is not available"},
         {417, [] {}, "the weather advisory answer is not available"},
         {418, [] {}, "the weather deviation request is not available"},
@@ -589,6 +588,14 @@ TEST_F(DialogReconcilerTest, PressesThatChangeState) {
     cleared();
     DialogControl_HandleTag(405);
     EXPECT_EQ(pilotObj.isPBApproved, 1);
+
+    // 411 sends the pilot's initial call to the Center.
+    pipeline.clear();
+    DialogControl_HandleTag(411);
+    ASSERT_EQ(pipeline.size(), 1);
+    EXPECT_EQ(pipeline.peekNext().id, 510);
+    EXPECT_TRUE(pipeline.peekNext().isPilot);
+    pipeline.clear();
 
     // 416 marks the first crossing due as reported.
     pilot::runwayCrossing& c = crossing(-100);

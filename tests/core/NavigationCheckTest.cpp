@@ -424,7 +424,8 @@ TEST_F(NavigationCheckHostTest, ClimbOutOnTheTowerPublishesTowerAndHandsOffToThe
         xpsim::placeAircraft(47.4440 - (feet - 433) * 1e-5, -122.3010, 160, feet * feetToMetres, false);
         xpsim::runSeconds(0.5);
         EXPECT_EQ(Data3, 3) << feet;
-        if (logHas("HandOverCenter: not built yet")) handoffLinesAt = feet;
+        // The hand-off 1010 is queued, or already played and held for the readback.
+        if (pipeline.peekNext().id == 1010 || pipeline.currentMessage().id == 1010) handoffLinesAt = feet;
     }
     ASSERT_GT(handoffLinesAt, 0) << "the hand-off to the centre was never reached";
     EXPECT_GT(handoffLinesAt, 433 + 200);

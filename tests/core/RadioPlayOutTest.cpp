@@ -261,6 +261,7 @@ TEST_F(RadioPlayOutTest, TheSafetyNetFreesTheRadioButKeepsAFormBeingFilledIn) {
 TEST_F(RadioPlayOutTest, ThePhaseWatchdogWaitsForTheTowerHandOff) {
     tune(119900);  // the departure tower
     pilotObj.clearedToTakeOff = 1;
+    pilotObj.RunwayDeparture.heightft = 2000.0f;  // below the height where the tower hands over
     xpsim::placeAircraft(kGateLat, kGateLon, 160, 300, false);
     xpsim::runSeconds(8.0);
     EXPECT_EQ(pilotObj.flightPhase, FlightPhase::Departure) << "still on the tower that has not handed over";

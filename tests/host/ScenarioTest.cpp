@@ -45,6 +45,10 @@ TEST_F(ScenarioTest, MalformedLinesAreRejectedWithTheirLine) {
         {"menu \"Vorlane\n", "t.scn:1: unterminated quote"},
         {"type\n", "t.scn:1: 'type' takes 1 arguments, not 0"},
         {"type caf\xc3\xa9\n", "t.scn:1: cannot type the character"},
+        {"fly-to 47.5 -122.3 3000\n", "t.scn:1: 'fly-to' takes 4 to 5 arguments, not 3"},
+        {"fly-to 47.5 -122.3 3000 250 in 60\n", "t.scn:1: 'fly-to' takes LAT LON ALT_FT KNOTS [within S]"},
+        {"fly-to 47.5 -122.3 3000 250 within soon\n", "t.scn:1: 'soon' is not a number"},
+        {"fly-to 47.5 -122.3 high 250\n", "t.scn:1: 'high' is not a number"},
     };
     for (const Case& c : cases) {
         xpsim::Scenario s;
@@ -123,6 +127,38 @@ TEST_F(ScenarioTest, AircraftMovesAlongItsHeadingAndFollowsPluginWrites) {
     const double frozen = XPLMGetDatad(lat);
     xpsim::runSeconds(5);
     EXPECT_DOUBLE_EQ(XPLMGetDatad(lat), frozen) << "the host does not move an overridden aircraft";
+}
+
+// fly-to: from the runway into the air, a straight line to the point, at a rate a
+// transport can fly; a descent too; a leg too long for its time-out fails and says where.
+TEST_F(ScenarioTest, FlyToFliesAStraightLineInTheAirAtAPlausibleRate) {
+    std::string error;
+    ASSERT_TRUE(run("place 0 10 0 100\n", &error)) << error;
+    ASSERT_EQ(get("sim/flightmodel/failures/onground_any"), 1);
+    // 10 nm north (0.16667 degrees) at 240 kt takes 150 s; 5000 ft of climb needs 2000 ft/min.
+    // Cut short halfway by its time-out: on the line, halfway up, in the air.
+    const double start = xpsim::simTime();
+    EXPECT_FALSE(run("fly-to 0.16667 10 5328 240 within 75\n", &error));
+    EXPECT_NE(error.find("t.scn:1: fly-to: still "), std::string::npos) << error;
+    EXPECT_NE(error.find("after 75 s"), std::string::npos) << error;
+    EXPECT_NEAR(get("sim/flightmodel/position/latitude"), 0.08333, 5e-4);
+    EXPECT_NEAR(get("sim/flightmodel/position/longitude"), 10.0, 1e-7) << "a straight line";
+    EXPECT_NEAR(get("sim/flightmodel/position/elevation"), (100 + 5328 * 0.3048) / 2, 15);
+    EXPECT_NEAR(get("sim/flightmodel/position/vh_ind_fpm"), 2000, 50);
+    EXPECT_EQ(get("sim/flightmodel/failures/onground_any"), 0);
+
+    ASSERT_TRUE(run("fly-to 0.16667 10 5328 240\n", &error)) << error;
+    EXPECT_NEAR(xpsim::simTime() - start, 150.0, 1.0) << "at the given ground speed";
+    EXPECT_NEAR(get("sim/flightmodel/position/latitude"), 0.16667, 1e-7);
+    EXPECT_NEAR(get("sim/flightmodel/position/longitude"), 10.0, 1e-7);
+    EXPECT_NEAR(get("sim/flightmodel/position/elevation"), 5328 * 0.3048, 3.0);
+    EXPECT_EQ(get("sim/flightmodel/position/vh_ind_fpm"), 0) << "level at the point";
+    EXPECT_NEAR(get("sim/flightmodel/position/groundspeed"), 240 * 0.514444, 0.01);
+
+    // A descent too steep for the leg is flown at 3000 ft/min and arrives high.
+    ASSERT_TRUE(run("fly-to 0.18333 10 1000 240\n", &error)) << error;  // 1 nm, 15 s
+    EXPECT_NEAR(get("sim/flightmodel/position/elevation") / 0.3048, 5328 - 3000 * 15 / 60.0, 30);
+    EXPECT_EQ(get("sim/flightmodel/failures/onground_any"), 0);
 }
 
 TEST_F(ScenarioTest, PauseStopsTheAircraftButNotTheClock) {

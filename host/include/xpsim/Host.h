@@ -126,6 +126,13 @@ bool getDatarefValues(const std::string& name, std::vector<double>* values, std:
 // (elevationM is then the terrain height there when the probe misses).
 void placeAircraft(double lat, double lon, double headingTrue, double elevationM, bool onGround);
 void setGroundSpeedKnots(double knots);
+// One step of a straight flight to a point: heads the aircraft for it at the ground speed
+// and sets the vertical speed that reaches the altitude there, at most maxFpm either way.
+// Returns the distance left in metres.
+double steerAircraftToward(double lat, double lon, double altitudeFt, double knots, double maxFpm);
+// The end of such a flight, less than a frame's travel away: exactly at the point, at the
+// altitude reached, level.
+void arriveAircraftAt(double lat, double lon);
 
 // Terrain under the probes: flat at an elevation by default; a height field (metres MSL
 // for a lat/lon) replaces it; in miss mode every probe misses. Probes reach it only within

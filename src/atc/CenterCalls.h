@@ -1,0 +1,44 @@
+// The exchanges with the en-route Center: the pilot's initial call on a new Center
+// frequency and Center's altitude answer, the request for another cruise level, the
+// generic readback and say-again of Center and Approach instructions, and the hand-off
+// from the departure tower or one Center sector to the next.
+//
+// The entry points live with their callers: CenterInitialCall (radio/RadioBoxExchanges.h,
+// the radio box's tag 411) and HandOverCenter (atc/NavigationCheckCalls.h, the navigation
+// check). Main thread only.
+#pragma once
+
+#include "atc/ATCPipeline.h"
+
+class pilot;
+
+// Center's answer to the initial call: the altitude instruction (with a heading part
+// unless the autopilot flies), then the contact is established at once.
+void CenterInitialCallResponse(pilot* flight);
+// The pilot reads Center's altitude instruction back (the text of response).
+void CenterInitialCallReadback(pilot* flight);
+// The pilot asks Center to say the altitude instruction again; it is built again.
+void CenterInitialCallSayAgain(pilot* flight);
+// Center contact established: flight phase Enroute, flow ENROUTE, the radio released
+// unless blocking work is still queued.
+void CenterInitialCallGot(pilot* flight);
+// The pilot asks for the planned cruise level (ATC dialog).
+void CenterInitialCallFlightLevelChange(pilot* flight);
+// The pilot reads back a heading, descent, speed or landing instruction (no further step).
+void CenterDefaultReadback(pilot* flight);
+// The pilot asks for such an instruction again; Center repeats that same instruction.
+void CenterDefaultReadbackSayAgain(pilot* flight);
+void CenterDefaultRepeat(pilot* flight);
+// The hand-off's readback, the new sector taken, and the say-again of the hand-off.
+void HandOverCenterReadback(pilot* flight);
+void HandOverCenterGot(pilot* flight);
+void HandOverCenterReadbackSayAgain(pilot* flight);
+
+// The arrival airport has an approach frequency of its own (above 0, not its tower's).
+bool CenterCalls_ArrivalHasOwnApproach(const pilot* flight);
+// ...and the pilot is tuned to it or being handed to it.
+bool CenterCalls_OnArrivalApproach(const pilot* flight);
+// The facility a Center or Approach message near the arrival goes on: APPROACH when the
+// arrival airport has its own approach frequency and the pilot is tuned or being handed to
+// it, or from the Approach flight phase on; otherwise CENTER.
+FrequencyFilterType CenterCalls_ArrivalFacility(const pilot* flight);

@@ -1,0 +1,386 @@
+// ATC's altitude instruction: its target, verb and wording for each situation, the cases
+// where nothing is sent (and then nothing changes: no cleared level, no busy radio), and
+// the altitude controller's gates, corrections and climbs along the SID.
+#include "FreshFlight.h"
+
+#include "atc/ATCPipeline.h"
+#include "atc/DialogueState.h"
+#include "core/Altimeter.h"
+#include "enroute/AircraftProfile.h"
+#include "enroute/AltitudeController.h"
+#include "radio/RadioState.h"
+
+#include "XPLMProcessing.h"
+
+#include <functional>
+#include <regex>
+#include <string>
+
+namespace {
+
+class AltitudeInstructionTest : public FreshFlightTest {
+protected:
+    void SetUp() override {
+        FreshFlightTest::SetUp();
+        resetInstructionState();
+    }
+    void TearDown() override {
+        resetInstructionState();
+        FreshFlightTest::TearDown();
+    }
+    static void resetInstructionState() {
+        pipeline.clear();
+        expedite = 0;
+        requestedFLChange = false;
+        firstCallToThisCenter = false;
+        readbackWinIsOpen = dialogIsOpen = 0;
+    }
+    // An IFR flight climbing out on the Center, at MEDIUM weight, plan FL300.
+    static void enroute(float altFt) {
+        testsupport::resetFlight();
+        resetInstructionState();
+        transLevelFLDep = transLevelFLArr = 50;
+        pilotObj.SetPilotName("N1");
+        pilotObj.category = MEDIUM;
+        pilotObj.flightPhase = FlightPhase::Enroute;
+        pilotObj.plannedFL = 300;
+        pilotObj.alt = altFt;
+        pilotObj.autopilotaAttivo = true;
+        std::snprintf(pilotObj.nomeFreqCenter, sizeof pilotObj.nomeFreqCenter, "Seattle Center");
+        pilotObj.frequenzaCenter = pilotObj.actualFrequency = 125100;
+    }
+    static void fix(const char* name, int order, int fl) {
+        pilotObj.AddToFlightPlan(47.0f, -122.0f, name, order, 512, fl, 0, 0, 0, 0);
+    }
+};
+
+// text as a regex that matches it literally.
+std::string literal(const std::string& text) {
+    static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+    return std::regex_replace(text, special, R"(\$&)");
+}
+
+struct Case {
+    const char* name;
+    std::function<void()> setUp;
+    std::string text;      // regex of the controller's words
+    std::string readback;  // regex of the expected readback
+    int id;
+    FrequencyFilterType facility;
+    int clearedFL;  // after the call
+    int expediteAfter;
+};
+
+}  // namespace
+
+TEST_F(AltitudeInstructionTest, WordingTargetAndFacilityForEachSituation) {
+    const std::string altimeter = printAltimeter(true);
+    const Case cases[] = {
+        {"climb to the active fix's level",
+         [] {
+             enroute(5000);
+             fix("ALPHA", 2, 200);
+         },
+         "^N1, climb (now )?to flight level #200#$", "^climbing to flight level #200#, N1\\.$", 520,
+         FrequencyFilterType::CENTER, 200, 0},
+        {"a fix below the cleared level never lowers it in the climb",
+         [] {
+             enroute(12000);
+             pilotObj.clearedFL = 240;
+             fix("ALPHA", 2, 180);
+         },
+         "^N1, climb (now )?to flight level #240#$", "^climbing to flight level #240#, N1\\.$", 520,
+         FrequencyFilterType::CENTER, 240, 0},
+        {"descent to the active fix, no transition level in the way",
+         [] {
+             enroute(25000);
+             pilotObj.todReached = 2;
+             fix("BRAVO", 3, 150);
+         },
+         "^N1, descend (to|and maintain|now to) flight level #150#$", "^descending to flight level #150#, N1\\.$", 520,
+         FrequencyFilterType::CENTER, 150, 0},
+        {"descent through the arrival's transition level gives the altimeter",
+         [] {
+             enroute(12000);
+             transLevelFLArr = 100;
+             pilotObj.todReached = 1;
+             pilotObj.altezzaDiscesaFeet = 8000;
+             fix("CHARLIE", 3, 80);
+         },
+         "^" + literal("N1, descend to 8000 feet, " + altimeter + ", transition level #100#") + "$",
+         "^" + literal("descend to 8000 feet, " + altimeter + ", transition level #100#, N1") + "$", 520,
+         FrequencyFilterType::CENTER, 80, 0},
+        {"the same descent with the transition level below the fix: the plain wording",
+         [] {
+             enroute(12000);
+             pilotObj.todReached = 1;
+             pilotObj.altezzaDiscesaFeet = 8000;
+             fix("CHARLIE", 3, 80);
+         },
+         "^N1, descend (to|and maintain|now to) flight level #80#$", "^descending to flight level #80#, N1\\.$", 520,
+         FrequencyFilterType::CENTER, 80, 0},
+        {"first call on a new sector at the cleared level: preamble and maintain",
+         [] {
+             enroute(10040);
+             pilotObj.clearedFL = 100;
+             pilotObj.lastAnnouncedTargetAlt = 10000;
+             firstCallToThisCenter = true;
+             fix("DELTA", 2, 100);
+         },
+         "^N1, (radar contact, |identified, |roger, )?maintain flight level #100#$",
+         "^maintaining flight level #100#, N1\\.$", 520, FrequencyFilterType::CENTER, 100, 0},
+        {"LIGHT aircraft 1200 ft low: check your altitude, expedite counts up",
+         [] {
+             enroute(8800);
+             pilotObj.category = LIGHT;
+             pilotObj.clearedFL = 100;
+             fix("ECHO", 2, 100);
+         },
+         "^N1, (check your altitude, assigned level is flight level #100#, climb and maintain|you are 1200 feet "
+         "below your clearance altitude, climb and maintain) flight level #100#$",
+         "^climbing to flight level #100#, N1\\.$", 520, FrequencyFilterType::CENTER, 100, 1},
+        {"after five corrections the climb is expedited",
+         [] {
+             enroute(8800);
+             pilotObj.category = LIGHT;
+             pilotObj.clearedFL = 100;
+             expedite = 5;
+             fix("ECHO", 2, 100);
+         },
+         "^N1, expedite climb to flight level #100#$", "^expedite climb to flight level #100#, N1\\.$", 520,
+         FrequencyFilterType::CENTER, 100, 5},
+        {"a requested lower cruise level with expedite: plain descend to, read back the same",
+         [] {
+             enroute(30000);
+             pilotObj.plannedFL = 240;
+             pilotObj.clearedFL = 240;
+             requestedFLChange = true;
+             expedite = 6;
+             fix("FOXTROT", 2, 0);
+         },
+         "^N1, cruise altitude flight level #240# approved, descend to flight level #240#$",
+         "^cruise altitude flight level #240# approved, descend to flight level #240#, N1$", 520,
+         FrequencyFilterType::CENTER, 240, 6},
+        {"in the approach phase: the approach form on the arrival's own approach",
+         [] {
+             enroute(9000);
+             pilotObj.flightPhase = FlightPhase::Approach;
+             transLevelFLArr = 60;
+             pilotObj.arrivalAirport.approachFrequency = 124200;
+             pilotObj.arrivalAirport.towerFrequency = 118300;
+             pilotObj.todReached = 1;
+             pilotObj.altezzaDiscesaFeet = 5000;
+             fix("GOLF", 4, 50);
+             fix("HOTEL", 4, 30);
+         },
+         "^N1, descend (to|and maintain|now to) 5000 feet$", "^descending to 5000 feet, N1\\.$", 525,
+         FrequencyFilterType::APPROACH, 50, 0},
+        {"no fix left, below the cleared level: radar contact, climb",
+         [] {
+             enroute(5000);
+             pilotObj.clearedFL = 100;
+         },
+         "^N1, radar contact, climb and maintain flight level #100#\\.$",
+         "^Climb and maintain flight level #100#, N1\\.$", 520, FrequencyFilterType::CENTER, 100, 0},
+        {"no fix left, above the cleared level: radar contact, descend",
+         [] {
+             enroute(14000);
+             pilotObj.clearedFL = 100;
+         },
+         "^N1, radar contact, descend and maintain flight level #100#\\.$",
+         "^Descend and maintain flight level #100#, N1\\.$", 520, FrequencyFilterType::CENTER, 100, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.setUp();
+        ControlloAltitudine(&pilotObj, 0);
+        ASSERT_EQ(pipeline.size(), 1);
+        const messaggio& m = pipeline.peekNext();
+        EXPECT_TRUE(std::regex_search(m.text, std::regex(c.text))) << m.text;
+        EXPECT_TRUE(std::regex_search(m.response, std::regex(c.readback))) << m.response;
+        EXPECT_EQ(m.id, c.id);
+        EXPECT_EQ(m.frequencyFilter, c.facility);
+        EXPECT_TRUE(m.confirm);
+        EXPECT_FALSE(m.isPilot);
+        EXPECT_EQ(pilotObj.clearedFL, c.clearedFL);
+        EXPECT_EQ(expedite, c.expediteAfter);
+        EXPECT_EQ(pilotObj.isRadioBusy, 1) << "busy while the instruction is on the air";
+        EXPECT_FALSE(firstCallToThisCenter);
+        EXPECT_FALSE(requestedFLChange);
+    }
+}
+
+// Whatever keeps an instruction from going out leaves the flight as it was: no cleared
+// level, no cooldown, no radio held busy with nothing on the air.
+TEST_F(AltitudeInstructionTest, AnInstructionNotSentChangesNothing) {
+    struct Skip {
+        const char* name;
+        std::function<void()> setUp;
+    };
+    const Skip cases[] = {
+        {"the level was already given",
+         [] {
+             enroute(9700);
+             pilotObj.clearedFL = 100;
+             pilotObj.lastAnnouncedTargetAlt = 10000;
+             fix("ALPHA", 2, 100);
+         }},
+        {"a climb during an emergency",
+         [] {
+             enroute(5000);
+             pilotObj.clearedFL = 80;
+             pilotObj.emergencyDeclared = true;
+             fix("ALPHA", 2, 200);
+         }},
+        {"on the arrival's approach before its initial call",
+         [] {
+             enroute(9000);
+             pilotObj.clearedFL = 80;
+             pilotObj.arrivalAirport.approachFrequency = 124200;
+             pilotObj.arrivalAirport.towerFrequency = 118300;
+             pilotObj.actualFrequency = 124200;
+             fix("GOLF", 4, 50);
+         }},
+        {"IFR departure still on the tower, the Center not tuned",
+         [] {
+             enroute(3000);
+             pilotObj.flightPhase = FlightPhase::Airborne;
+             pilotObj.clearedToTakeOff = 1;
+             pilotObj.clearedFL = 50;
+             pilotObj.actualFrequency = 119900;
+             fix("ALPHA", 1, 100);
+         }},
+        {"VFR departure still on the departure tower",
+         [] {
+             enroute(3000);
+             pilotObj.vfrFlight = true;
+             pilotObj.flightPhase = FlightPhase::Airborne;
+             pilotObj.clearedToTakeOff = 1;
+             pilotObj.clearedFL = 50;
+             pilotObj.departureAirport.towerFrequency = 119900;
+             pilotObj.actualFrequency = 119900;
+             fix("ALPHA", 1, 100);
+         }},
+        {"no fix left and the level already given",
+         [] {
+             enroute(5000);
+             pilotObj.clearedFL = 100;
+             pilotObj.lastAnnouncedTargetAlt = 10000;
+         }},
+    };
+    for (const Skip& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.setUp();
+        const int cleared = pilotObj.clearedFL;
+        const int announced = pilotObj.lastAnnouncedTargetAlt;
+        pilotObj.lastAltitudeCallTime = -1.0f;
+        ControlloAltitudine(&pilotObj, 0);
+        EXPECT_TRUE(pipeline.isEmpty());
+        EXPECT_EQ(pilotObj.isRadioBusy, 0);
+        EXPECT_EQ(pilotObj.clearedFL, cleared);
+        EXPECT_EQ(pilotObj.lastAnnouncedTargetAlt, announced);
+        EXPECT_EQ(pilotObj.lastAltitudeCallTime, -1.0f) << "the cooldown did not start";
+    }
+}
+
+// The controller corrects a large deviation at once; a smaller one only after three
+// checks a minute apart that find it not converging; a converging aircraft is left alone.
+TEST_F(AltitudeInstructionTest, ControllerCorrectsLargeDeviationsAtOnceAndSmallOnesAfterThreeChecks) {
+    xpsim::runSeconds(1.0);  // a clock past 0, which marks "no check yet"
+    auto offLevel = [](float altFt, float vSpeed) {
+        enroute(altFt);
+        pilotObj.clearedFL = 100;
+        pilotObj.lastAltitudeCallTime = XPLMGetElapsedTime() - 1000.0f;  // cooldown over
+        pilotObj.vSpeed = vSpeed;
+        fix("ALPHA", 2, 100);
+    };
+    offLevel(7500, 0);
+    AltitudeController_Update(&pilotObj);
+    ASSERT_EQ(pipeline.size(), 1) << pilotObj.altMonitorReason;
+    EXPECT_NE(std::string(pipeline.peekNext().text).find("flight level #100#"), std::string::npos);
+    EXPECT_NE(pilotObj.altMonitorReason.find("correction issued"), std::string::npos);
+
+    offLevel(8500, 1000);  // 1500 ft low, climbing faster than 700 ft/min
+    AltitudeController_Update(&pilotObj);
+    EXPECT_TRUE(pipeline.isEmpty());
+    EXPECT_TRUE(pilotObj.convergingToLevel);
+    EXPECT_NE(pilotObj.altMonitorReason.find("converging, call suppressed"), std::string::npos);
+
+    offLevel(8500, 0);
+    for (int check = 1; check <= 3; ++check) {
+        AltitudeController_Update(&pilotObj);
+        AltitudeController_Update(&pilotObj);  // within the same minute: not a new check
+        if (check < 3) {
+            EXPECT_TRUE(pipeline.isEmpty()) << check;
+            EXPECT_EQ(pilotObj.lowVspeedCount, check);
+            xpsim::runSeconds(60.0);
+        }
+    }
+    ASSERT_EQ(pipeline.size(), 1) << pilotObj.altMonitorReason;
+    EXPECT_TRUE(std::regex_search(pipeline.peekNext().text,
+                                  std::regex("check your altitude|1500 feet below your clearance altitude")))
+        << pipeline.peekNext().text;
+    EXPECT_EQ(pilotObj.lowVspeedCount, 0);
+
+    // Gates: nothing while the radio is busy or the aircraft is low.
+    offLevel(7500, 0);
+    pilotObj.isRadioBusy = 1;
+    AltitudeController_Update(&pilotObj);
+    EXPECT_TRUE(pipeline.isEmpty());
+    EXPECT_NE(pilotObj.altMonitorReason.find("freq unavailable"), std::string::npos) << pilotObj.altMonitorReason;
+    offLevel(1200, 0);
+    pilotObj.clearedFL = 50;
+    AltitudeController_Update(&pilotObj);
+    EXPECT_TRUE(pipeline.isEmpty());
+    EXPECT_NE(pilotObj.altMonitorReason.find("too low"), std::string::npos) << pilotObj.altMonitorReason;
+}
+
+// Along the SID the controller clears the next restriction level when the aircraft is at
+// its level, without touching the active fix; after the SID it clears the cruise level once.
+TEST_F(AltitudeInstructionTest, ControllerStepsUpTheSidAndThenClimbsToCruise) {
+    developerDEBUG = true;
+    enroute(8000);
+    pilotObj.flightPhase = FlightPhase::Airborne;
+    pilotObj.clearedFL = 80;
+    pilotObj.lastAltitudeCallTime = XPLMGetElapsedTime() - 1000.0f;
+    fix("SID1", 1, 80);
+    fix("SID2", 1, 140);
+    fix("SID3", 1, 120);
+    fix("ENR1", 2, 0);
+    AltitudeController_Update(&pilotObj);
+    ASSERT_EQ(pipeline.size(), 1) << pilotObj.altMonitorReason;
+    EXPECT_TRUE(std::regex_search(pipeline.peekNext().text, std::regex("^N1, climb (now )?to flight level #120#$")))
+        << pipeline.peekNext().text;
+    EXPECT_EQ(pilotObj.clearedFL, 120) << "the lowest level above the cleared one";
+    EXPECT_EQ(pilotObj.actualFlightPlanIndex, 0) << "the active fix stays";
+    for (const std::string& line : xpsim::logLines())
+        EXPECT_EQ(line.find("FPIDX WRITE"), std::string::npos) << "the route never changed: " << line;
+
+    // The next update inside the cooldown says nothing.
+    pipeline.clear();
+    pilotObj.isRadioBusy = 0;
+    pilotObj.alt = 12000;
+    AltitudeController_Update(&pilotObj);
+    EXPECT_TRUE(pipeline.isEmpty());
+    EXPECT_NE(pilotObj.altMonitorReason.find("cooldown"), std::string::npos) << pilotObj.altMonitorReason;
+
+    // The SID flown: the first enroute fix becomes active and the cruise level is cleared.
+    pilotObj.actualFlightPlanIndex = 3;
+    pilotObj.clearedFL = 140;
+    pilotObj.alt = 14000;
+    pilotObj.lastFixOrder = 1;
+    AltitudeController_Update(&pilotObj);
+    ASSERT_EQ(pipeline.size(), 1) << pilotObj.altMonitorReason;
+    EXPECT_TRUE(std::regex_search(pipeline.peekNext().text, std::regex("^N1, climb (now )?to flight level #300#$")))
+        << pipeline.peekNext().text;
+    EXPECT_EQ(pilotObj.clearedFL, 300);
+    EXPECT_TRUE(pilotObj.cruiseClimbIssued);
+    EXPECT_EQ(pilotObj.sidTopFL, 80);
+    pipeline.clear();
+    pilotObj.isRadioBusy = 0;
+    pilotObj.lastFixOrder = 1;
+    pilotObj.lastAltitudeCallTime = XPLMGetElapsedTime() - 1000.0f;
+    pilotObj.alt = 30000;
+    AltitudeController_Update(&pilotObj);
+    EXPECT_TRUE(pipeline.isEmpty()) << "the cruise climb is given once";
+}
