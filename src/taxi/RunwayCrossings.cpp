@@ -89,6 +89,9 @@ double DistanceNm(double lat1, double lon1, double lat2, double lon2, double ref
     return FlatNm(lat1, lon1, lat2, lon2, refLat);
 }
 
+// Two meetings with one runway closer than this (about 185 m) are the same meeting.
+constexpr double kSameMeetingNm = 0.1;
+
 void MapHoldShortBars(pilot* flight) {
     const auto& pts = flight->taxiPoints;
     const auto& bars = flight->departureAirport.holdShortPoints;
@@ -197,6 +200,16 @@ void DetectRunwayCrossings(pilot* flight) {
                 const double along = OffsetsFrom(iLat, iLon, end.lat, end.lon, end.heading, cosRef).along;
                 if (along < -0.0054 || along > length + 0.0054) continue;
             }
+            // Each end measures the centre line from its own threshold, so near the runway's
+            // edge one end can see a segment enter while the other sees the next segment cross:
+            // one meeting found twice, a few metres apart. A true second meeting with the same
+            // runway lies far from the first.
+            bool sameMeeting = false;
+            for (const Crossing& c : list)
+                if ((c.name == name || c.name == other) &&
+                    DistanceNm(c.isectLat, c.isectLon, iLat, iLon, iLat) < kSameMeetingNm)
+                    sameMeeting = true;
+            if (sameMeeting) continue;
             Crossing c;
             c.name = name;
             c.routeIndex = static_cast<int>(i) - 1;

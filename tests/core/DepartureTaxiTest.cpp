@@ -90,7 +90,8 @@ TEST_F(DepartureTaxiTest, SeattleDeparturesEndShortOfTheRunwayWithEveryCrossing)
         std::vector<std::string> crossings;
         bool endsAtBar;
     };
-    const Case cases[] = {{"34R", {}, true}, {"16L", {}, true}, {"16R", {"16L", "16C", "16R"}, false}};
+    const Case cases[] = {
+        {"34R", {}, true}, {"16L", {}, true}, {"16C", {"16L"}, true}, {"16R", {"16L", "16C", "16R"}, false}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.runway);
         departFrom("A1", k.runway);
