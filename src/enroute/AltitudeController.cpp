@@ -184,9 +184,7 @@ std::string headingPart(pilot* f, bool* requested) {
         *requested = false;
         return "";
     }
-    char part[64];
-    std::snprintf(part, sizeof part, "%s, ", text);
-    return part;
+    return std::string(text) + ", ";
 }
 
 // The target level in feet, from the active fix (fixIndex), the cleared, planned and
