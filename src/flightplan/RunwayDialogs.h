@@ -19,6 +19,9 @@ bool RunwayDialogs_ChooseRunwayShown();
 bool RunwayDialogs_AnyShown();
 // Makes a runway dialog the user may not close visible again after its close box.
 void RunwayDialogs_GuardCloseBox();
+// Opens the Departure Runway dialog, where a filing with a hand-picked runway ends (not
+// built yet: it only logs that it is not available).
+void CreateDepartureRunwayDialog();
 // Runs a Cancel of the Departure Runway dialog that was deferred to this frame.
 void DepRwyDialog_CheckDeferredCancel();
 
