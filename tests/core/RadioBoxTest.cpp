@@ -755,7 +755,8 @@ TEST_F(RadioBoxTest, TuningDeliveryAtTheGateOffersTheFlightPlanAndAClickOpensThe
     ASSERT_NE(drawn("File flight plan"), nullptr);
     EXPECT_EQ(dialogIsOpen, 1);
     ASSERT_TRUE(click("File flight plan"));
-    EXPECT_TRUE(logHas("the File Flight Plan form is not available yet"));
+    EXPECT_EQ(fileFlightPlanWinIsOpen, 1);
+    EXPECT_TRUE(muiFileFlightPlanWin.isOpen);
     EXPECT_EQ(dialogIsOpen, 0);
     xpsim::runFrame();
     EXPECT_EQ(drawn("File flight plan"), nullptr);
