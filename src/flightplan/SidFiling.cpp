@@ -127,3 +127,87 @@ void fileSID11(pilot* flight) {
     if (enableFmcProgramming && !flight->FlightPlan.empty()) ProgramFMS(flight);
     flight->WriteFlightPlanGeoJSON(flight);
 }
+
+void fileSTAR11(pilot* flight) {
+    if (!flight) return;
+    backupFlightPlan(flight, true, false);
+    const int selected = flight->selectedSTAR;
+    if (flight->numeroDiStarTrovate < 1 || selected < 0 || selected >= static_cast<int>(flight->stars.size())) {
+        flight->WriteFlightPlanGeoJSON(flight);
+        return;
+    }
+    const std::string lastName =
+        flight->FlightPlan.empty() ? std::string() : Filing_Ident(flight->FlightPlan.back().name);
+    restorePianoDivolo(flight);
+
+    const std::string starName = Filing_Ident(flight->stars[static_cast<std::size_t>(selected)].name);
+    const std::string arrIdent = Filing_Ident(flight->arrICAO);
+    int added = 0;
+    for (pilot::starFix& fix : flight->starFixes) {
+        const std::string ident = Filing_Ident(fix.procText3);
+        if (fix.procIndex != selected || Filing_Ident(fix.procText1) != starName || ident.empty()) continue;
+        if (ident == lastName || fix.lat == 0.0 || fix.lon == 0.0) continue;
+        if (ident == arrIdent || planHolds(flight->FlightPlan, ident)) continue;
+
+        float nearLat = 0.0f;
+        float nearLon = 0.0f;
+        if (!flight->FlightPlan.empty()) {
+            nearLat = flight->FlightPlan.back().lat;
+            nearLon = flight->FlightPlan.back().lon;
+        }
+        float lat = 0.0f;
+        float lon = 0.0f;
+        const int nav = findNavType(ident.c_str(), flight, nearLat, nearLon, &lat, &lon);
+        if (nav == 0 || lat == 0.0f || lon == 0.0f) {
+            LogError(kTag, "STAR %s: fix %s is not in the navigation data; left out of the flight plan",
+                     starName.c_str(), ident.c_str());
+            continue;
+        }
+        flight->AddToFlightPlan(lat, lon, ident, kLegStar, nav, 0, fix.rest, fix.restT, fix.spd, fix.spdT);
+        Plan_ApplyRestrictionLevel(flight);
+        ++added;
+    }
+    if (added == 0) flight->numeroDiStarTrovate = 0;
+    flight->starFiled = true;
+    flight->ilsPathCreated = false;
+    if (enableFmcProgramming && !flight->FlightPlan.empty()) ProgramFMS(flight);
+    flight->WriteFlightPlanGeoJSON(flight);
+}
+
+void Plan_SetTransitionFix(pilot* flight) {
+    if (!flight || flight->FlightPlan.empty()) return;
+    std::vector<pilot::flightPlanLoc>& plan = flight->FlightPlan;
+    int cruise = flight->plannedFL;
+    if (cruise == 0) cruise = std::max(kSidFloorFL, static_cast<int>(flight->alt / 100.0f));
+
+    for (const pilot::flightPlanLoc& e : plan) {
+        if (e.flSrc == kFlSrcTransitionFix && e.fl > 0) {
+            if (flight->clearedFL == 0) flight->clearedFL = e.fl;
+            return;
+        }
+    }
+    auto candidate = [&](int order) {
+        return std::find_if(plan.begin(), plan.end(), [order](const pilot::flightPlanLoc& e) {
+            return e.order == order && e.flSrc == kFlSrcUnset && e.rest <= 0;
+        });
+    };
+    auto entry = candidate(kLegEnroute);
+    if (entry == plan.end()) entry = candidate(kLegSid);
+    if (entry == plan.end()) {
+        const auto levelled =
+            std::find_if(plan.begin(), plan.end(), [](const pilot::flightPlanLoc& e) { return e.fl > 0; });
+        if (levelled != plan.end() && flight->clearedFL == 0) flight->clearedFL = levelled->fl;
+        return;
+    }
+    const int airfield = std::max(0, static_cast<int>(flight->RunwayDeparture.heightft / 100.0f));
+    const int lo = airfield + 15;
+    const int hi = cruise - 5;
+    if (lo >= hi) {
+        if (flight->clearedFL == 0) flight->clearedFL = cruise;
+        return;
+    }
+    const int level = std::clamp((lo + std::rand() % (hi - lo + 1) + 2) / 5 * 5, lo, hi);
+    entry->fl = level;
+    entry->flSrc = kFlSrcTransitionFix;
+    if (flight->clearedFL == 0) flight->clearedFL = level;
+}
