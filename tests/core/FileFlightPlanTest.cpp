@@ -5,6 +5,7 @@
 #include "StartedPlugin.h"
 
 #include "XPLMNavigation.h"
+#include "core/Reset.h"
 #include "flightplan/FileFlightPlanForm.h"
 #include "flightplan/FilingState.h"
 #include "flightplan/FlightPlanFiling.h"
@@ -272,6 +273,17 @@ TEST_F(FileFlightPlanTest, ARefusedInsertCanBeCorrectedAndPressedAgain) {
     EXPECT_EQ(isFPFiled, 1);
     EXPECT_EQ(pilotObj.plannedFL, 350);
     EXPECT_EQ(transLevelFLDep, 180);
+}
+
+TEST_F(FileFlightPlanTest, AResetDropsAnInsertNotYetRun) {
+    validForm();
+    ASSERT_TRUE(click("Insert Flightplan"));
+    xpsim::runFrame();
+    System_ResetPlugin();
+    xpsim::runFrames(5);
+    EXPECT_EQ(isFPFiled, 0);
+    EXPECT_EQ(logCount("Flight Plan filed"), 0);
+    EXPECT_TRUE(pilotObj.arrICAO.empty()) << "the old form's plan is not filed into the new flight";
 }
 
 TEST_F(FileFlightPlanTest, CommitWays) {
