@@ -72,17 +72,6 @@ protected:
         EXPECT_TRUE(xpsim::getDatarefValues(kCom1, &v, &error)) << error;
         return v.empty() ? 0.0 : v[0];
     }
-    static const xpsim::DrawnText* drawn(const std::string& text) {
-        const xpsim::DrawnText* found = nullptr;
-        for (const xpsim::DrawnText& t : xpsim::drawnText())
-            if (t.text == text) found = &t;
-        return found;
-    }
-    static bool click(const std::string& text) {
-        const xpsim::DrawnText* t = drawn(text);
-        if (!t) return false;
-        return xpsim::click(t->x + t->width / 2, t->y + t->height / 2);
-    }
     static void runScenario(const std::string& text) {
         xpsim::Scenario scenario;
         std::string error;

@@ -127,18 +127,6 @@ protected:
         XPLMGetWindowGeometry(mainWindow(), &l, &t, &r, &b);
         return t - b;
     }
-    // The last recorded string that matches exactly, drawn in the main window.
-    static const xpsim::DrawnText* drawn(const std::string& text) {
-        const xpsim::DrawnText* found = nullptr;
-        for (const xpsim::DrawnText& t : xpsim::drawnText())
-            if (t.text == text) found = &t;
-        return found;
-    }
-    static bool click(const std::string& text) {
-        const xpsim::DrawnText* t = drawn(text);
-        if (!t) return false;
-        return xpsim::click(t->x + t->width / 2, t->y + t->height / 2);
-    }
     static int spokenCount(const std::string& fragment) {
         int n = 0;
         for (const auto& line : xpsim::speechLines())

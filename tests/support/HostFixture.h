@@ -31,6 +31,21 @@ protected:
         return id;
     }
 
+    // The last string drawn in the last frame that matches text exactly; null for none.
+    static const xpsim::DrawnText* drawn(const std::string& text) {
+        const xpsim::DrawnText* found = nullptr;
+        for (const xpsim::DrawnText& t : xpsim::drawnText())
+            if (t.text == text) found = &t;
+        return found;
+    }
+    // A click on the middle of that string, as a user clicks a label; false when it is not
+    // drawn or no window took the click.
+    static bool click(const std::string& text) {
+        const xpsim::DrawnText* t = drawn(text);
+        if (!t) return false;
+        return xpsim::click(t->x + t->width / 2, t->y + t->height / 2);
+    }
+
     bool logHas(const std::string& text) const {
         for (const std::string& l : xpsim::logLines())
             if (l.find(text) != std::string::npos) return true;
