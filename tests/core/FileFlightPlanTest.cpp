@@ -134,7 +134,7 @@ std::vector<std::string> planNames(int order) {
 
 TEST_F(FileFlightPlanTest, UserFilesThroughTheFormAndThePlanStartsWithTheSid) {
     xpsim::runSeconds(2.0);
-    ASSERT_TRUE(click("File flight plan")) << "the radio box offers the form at delivery";
+    runScenario("click-text \"^File flight plan$\"\n");  // the radio box offers the form at delivery
     xpsim::runFrame();
     ASSERT_EQ(fileFlightPlanWinIsOpen, 1);
     EXPECT_STREQ(muiFileFlightPlanWin.title, "File Flight Plan");
@@ -150,7 +150,7 @@ TEST_F(FileFlightPlanTest, UserFilesThroughTheFormAndThePlanStartsWithTheSid) {
     ASSERT_TRUE(click("Manual runway selection"));
     ASSERT_FALSE(manualRunwaySelection) << "the runway and SID are chosen automatically";
     pilotObj.aircraftMassKg = 140000.0f;
-    ASSERT_TRUE(click("Insert Flightplan"));
+    runScenario("click-text \"^Insert Flightplan$\"\n");
 
     // Two frames with the progress fill, the filing on the third.
     for (int frame = 1; frame <= 2; ++frame) {
