@@ -141,6 +141,7 @@ void clearLists(pilot& f) {
 void closeWindows() {
     MUI_DestroyWindow(&muiFileFlightPlanWin);
     fileFlightPlanWinIsOpen = 0;
+    fileFlightPlanInsertPending = 0;  // an armed Insert must not file the old form's plan
     SafeDestroyDialogControl();
     MUI_DestroyWindow(&muiReadbackWin);
     readbackWinIsOpen = 0;

@@ -77,6 +77,11 @@ bool Filing_IsAirportIdent(const std::string& text) {
     return true;
 }
 
+std::string Filing_AirportCode(const std::string& field) {
+    const std::string code = trimmedUpper(field);
+    return Filing_IsAirportIdent(code) ? code : std::string();
+}
+
 std::string Filing_Check(const FilingFields& fields, FilingValues& values) {
     values = FilingValues();
     values.transLevelFLDep = wholeNumber(fields.transitionDepFt) / 100;

@@ -38,6 +38,10 @@ std::string Filing_Ident(const std::string& word);
 // Whether text is an airport ident the filing takes: 3 to 7 capital letters and digits.
 bool Filing_IsAirportIdent(const std::string& text);
 
+// The airport ident a field holds: trimmed and upper-cased, "" unless it then is a whole
+// ident (Filing_IsAirportIdent).
+std::string Filing_AirportCode(const std::string& field);
+
 // Checks the fields in the filing's order and fills values. Returns "" when all pass,
 // else the text of the first warning; values is then incomplete and must not be used.
 // Airport fields are trimmed and upper-cased, then must be whole idents; the route is

@@ -32,6 +32,45 @@ bool planHolds(const std::vector<pilot::flightPlanLoc>& plan, const std::string&
     return std::any_of(plan.begin(), plan.end(),
                        [&](const pilot::flightPlanLoc& e) { return Filing_Ident(e.name) == ident; });
 }
+
+// Appends the fixes of procedure `selected` (named procName) to the plan with leg order
+// `order`, each searched near the plan's last entry, placed where the navigation data has
+// it (its stored position follows) and given its restriction level. Fixes without a
+// position, named skipIdent or airportIdent, or already in the plan are not added; a fix
+// the navigation data cannot find is left out with an error line. Returns how many were
+// added.
+int appendProcedureFixes(pilot* flight, std::vector<pilot::sidFix>& fixes, int selected, const char* kind,
+                         const std::string& procName, const std::string& skipIdent, const std::string& airportIdent,
+                         int order) {
+    int added = 0;
+    for (pilot::sidFix& fix : fixes) {
+        const std::string ident = Filing_Ident(fix.procText3);
+        if (fix.procIndex != selected || Filing_Ident(fix.procText1) != procName || ident.empty()) continue;
+        if (ident == skipIdent || fix.lat == 0.0 || fix.lon == 0.0) continue;
+        if (ident == airportIdent || planHolds(flight->FlightPlan, ident)) continue;
+
+        float nearLat = 0.0f;
+        float nearLon = 0.0f;
+        if (!flight->FlightPlan.empty()) {
+            nearLat = flight->FlightPlan.back().lat;
+            nearLon = flight->FlightPlan.back().lon;
+        }
+        float lat = 0.0f;
+        float lon = 0.0f;
+        const int nav = findNavType(ident.c_str(), flight, nearLat, nearLon, &lat, &lon);
+        if (nav == 0 || lat == 0.0f || lon == 0.0f) {
+            LogError(kTag, "%s %s: fix %s is not in the navigation data; left out of the flight plan", kind,
+                     procName.c_str(), ident.c_str());
+            continue;
+        }
+        fix.lat = lat;
+        fix.lon = lon;
+        flight->AddToFlightPlan(lat, lon, ident, order, nav, 0, fix.rest, fix.restT, fix.spd, fix.spdT);
+        Plan_ApplyRestrictionLevel(flight);
+        ++added;
+    }
+    return added;
+}
 }  // namespace
 
 void Plan_ApplyRestrictionLevel(pilot* flight) {
@@ -84,34 +123,8 @@ void fileSID11(pilot* flight) {
     }
 
     const std::string sidName = Filing_Ident(flight->sids[static_cast<std::size_t>(selected)].name);
-    const std::string depIdent = Filing_Ident(flight->depICAO);
-    int added = 0;
-    for (pilot::sidFix& fix : flight->sidFixes) {
-        const std::string ident = Filing_Ident(fix.procText3);
-        if (fix.procIndex != selected || Filing_Ident(fix.procText1) != sidName || ident.empty()) continue;
-        if (ident == routeStart || fix.lat == 0.0 || fix.lon == 0.0) continue;
-        if (ident == depIdent || planHolds(flight->FlightPlan, ident)) continue;
-
-        float nearLat = 0.0f;
-        float nearLon = 0.0f;
-        if (!flight->FlightPlan.empty()) {
-            nearLat = flight->FlightPlan.back().lat;
-            nearLon = flight->FlightPlan.back().lon;
-        }
-        float lat = 0.0f;
-        float lon = 0.0f;
-        const int nav = findNavType(ident.c_str(), flight, nearLat, nearLon, &lat, &lon);
-        if (nav == 0 || lat == 0.0f || lon == 0.0f) {
-            LogError(kTag, "SID %s: fix %s is not in the navigation data; left out of the flight plan", sidName.c_str(),
-                     ident.c_str());
-            continue;
-        }
-        fix.lat = lat;
-        fix.lon = lon;
-        flight->AddToFlightPlan(lat, lon, ident, kLegSid, nav, 0, fix.rest, fix.restT, fix.spd, fix.spdT);
-        Plan_ApplyRestrictionLevel(flight);
-        ++added;
-    }
+    const int added = appendProcedureFixes(flight, flight->sidFixes, selected, "SID", sidName, routeStart,
+                                           Filing_Ident(flight->depICAO), kLegSid);
     if (added == 0) {
         LogDebug(kTag, "no sidFixes found for sid %s, setting back sid found to 0 !!!", sidName.c_str());
         flight->numeroDiSidTrovate = 0;
@@ -126,4 +139,64 @@ void fileSID11(pilot* flight) {
     StampaPianoDiVoloAttuale(flight, false);
     if (enableFmcProgramming && !flight->FlightPlan.empty()) ProgramFMS(flight);
     flight->WriteFlightPlanGeoJSON(flight);
+}
+
+void fileSTAR11(pilot* flight) {
+    if (!flight) return;
+    backupFlightPlan(flight, true, false);
+    const int selected = flight->selectedSTAR;
+    if (flight->numeroDiStarTrovate < 1 || selected < 0 || selected >= static_cast<int>(flight->stars.size())) {
+        flight->WriteFlightPlanGeoJSON(flight);
+        return;
+    }
+    const std::string lastName =
+        flight->FlightPlan.empty() ? std::string() : Filing_Ident(flight->FlightPlan.back().name);
+    restorePianoDivolo(flight);
+
+    const std::string starName = Filing_Ident(flight->stars[static_cast<std::size_t>(selected)].name);
+    const int added = appendProcedureFixes(flight, flight->starFixes, selected, "STAR", starName, lastName,
+                                           Filing_Ident(flight->arrICAO), kLegStar);
+    if (added == 0) flight->numeroDiStarTrovate = 0;
+    flight->starFiled = true;
+    flight->ilsPathCreated = false;
+    if (enableFmcProgramming && !flight->FlightPlan.empty()) ProgramFMS(flight);
+    flight->WriteFlightPlanGeoJSON(flight);
+}
+
+void Plan_SetTransitionFix(pilot* flight) {
+    if (!flight || flight->FlightPlan.empty()) return;
+    std::vector<pilot::flightPlanLoc>& plan = flight->FlightPlan;
+    int cruise = flight->plannedFL;
+    if (cruise == 0) cruise = std::max(kSidFloorFL, static_cast<int>(flight->alt / 100.0f));
+
+    for (const pilot::flightPlanLoc& e : plan) {
+        if (e.flSrc == kFlSrcTransitionFix && e.fl > 0) {
+            if (flight->clearedFL == 0) flight->clearedFL = e.fl;
+            return;
+        }
+    }
+    auto candidate = [&](int order) {
+        return std::find_if(plan.begin(), plan.end(), [order](const pilot::flightPlanLoc& e) {
+            return e.order == order && e.flSrc == kFlSrcUnset && e.rest <= 0;
+        });
+    };
+    auto entry = candidate(kLegEnroute);
+    if (entry == plan.end()) entry = candidate(kLegSid);
+    if (entry == plan.end()) {
+        const auto levelled =
+            std::find_if(plan.begin(), plan.end(), [](const pilot::flightPlanLoc& e) { return e.fl > 0; });
+        if (levelled != plan.end() && flight->clearedFL == 0) flight->clearedFL = levelled->fl;
+        return;
+    }
+    const int airfield = std::max(0, static_cast<int>(flight->RunwayDeparture.heightft / 100.0f));
+    const int lo = airfield + 15;
+    const int hi = cruise - 5;
+    if (lo >= hi) {
+        if (flight->clearedFL == 0) flight->clearedFL = cruise;
+        return;
+    }
+    const int level = std::clamp((lo + std::rand() % (hi - lo + 1) + 2) / 5 * 5, lo, hi);
+    entry->fl = level;
+    entry->flSrc = kFlSrcTransitionFix;
+    if (flight->clearedFL == 0) flight->clearedFL = level;
 }

@@ -5,7 +5,7 @@
 
 #include "core/Pilot.h"
 
-// File Flight Plan form (the geometry is ignored).
+// File Flight Plan form (the geometry is ignored); built, in flightplan/FileFlightPlanForm.cpp.
 void CreateFileFlightPlanControl(int left, int top, int right, int bottom);
 // The clearance request (built in atc/IFRClearance.cpp).
 void FlightPlanning_RequestIFRClearance(pilot* flight);

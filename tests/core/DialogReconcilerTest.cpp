@@ -538,7 +538,6 @@ TEST_F(DialogReconcilerTest, PressedTagsRunTheirExchangeAndCloseTheEntry) {
         const char* logged;  // the exchange's entry point
     };
     const std::vector<Press> presses = {
-        {400, [] {}, "the File Flight Plan form is not available"},
         {401, [] { filed(); }, "-> PREFLIGHT"},  // the clearance request moves the flow
         {402, [] { cleared(); }, "the engine start-up request is not available"},
         {403, [] { cleared(); }, "the start-up and push-back request is not available"},

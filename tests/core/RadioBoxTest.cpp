@@ -128,9 +128,6 @@ protected:
         XPLMGetWindowGeometry(mainWindow(), &l, &t, &r, &b);
         return t - b;
     }
-    // The last recorded string that matches exactly, drawn in the main window.
-    static const xpsim::DrawnText* drawn(const std::string& text) { return testsupport::drawnLabel(text); }
-    static bool click(const std::string& text) { return testsupport::clickLabel(text); }
     static int spokenCount(const std::string& fragment) {
         int n = 0;
         for (const auto& line : xpsim::speechLines())
@@ -747,7 +744,8 @@ TEST_F(RadioBoxTest, TuningDeliveryAtTheGateOffersTheFlightPlanAndAClickOpensThe
     ASSERT_NE(drawn("File flight plan"), nullptr);
     EXPECT_EQ(dialogIsOpen, 1);
     ASSERT_TRUE(click("File flight plan"));
-    EXPECT_TRUE(logHas("the File Flight Plan form is not available yet"));
+    EXPECT_EQ(fileFlightPlanWinIsOpen, 1);
+    EXPECT_TRUE(muiFileFlightPlanWin.isOpen);
     EXPECT_EQ(dialogIsOpen, 0);
     xpsim::runFrame();
     EXPECT_EQ(drawn("File flight plan"), nullptr);

@@ -1,6 +1,6 @@
 // SID filing over the Seattle-Tacoma CIFP sample: the plan rebuilt as SID fixes, route and
 // arrival part, a fix missing from the navigation data left out, refiling, the FMS, and the
-// level a procedure fix takes from its restriction.
+// level a procedure fix takes from its restriction; the STAR twin and the transition fix.
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -156,6 +156,58 @@ TEST_F(SidFilingTest, RestrictionLevels) {
             EXPECT_EQ(e.flSrc, c.source);
         }
     }
+}
+
+TEST_F(SidFilingTest, StarFixesFollowTheRouteOnceEach) {
+    // A route that ends at the STAR's first fix: that fix is not added twice; the other
+    // transitions' legs stay out.
+    pilotObj.AddToFlightPlan(46.617858f, -121.988322f, "SUMMA", kLegEnroute, 512, 0, 0, 0, 0, 0);
+    pilotObj.AddToFlightPlan(45.9f, -122.9f, "OKARE", kLegEnroute, 512, 0, 0, 0, 0, 0);
+    searchSTAR11("KPDX", "10R", &pilotObj, false);
+    for (std::size_t i = 0; i < pilotObj.stars.size(); ++i)
+        if (pilotObj.stars[i].name == "KRATR3") pilotObj.selectedSTAR = static_cast<int16_t>(i);
+    ASSERT_EQ(pilotObj.stars[static_cast<std::size_t>(pilotObj.selectedSTAR)].name, "KRATR3");
+    pilotObj.ilsPathCreated = true;
+
+    fileSTAR11(&pilotObj);
+    const std::vector<Entry> expected = {
+        {"SUMMA", kLegEnroute}, {"OKARE", kLegEnroute}, {"KRATR", kLegStar}, {"BOOGR", kLegStar}, {"CATUL", kLegStar}};
+    EXPECT_EQ(planOf(pilotObj), expected) << "the common legs, then runway 10R's, OKARE not repeated";
+    EXPECT_TRUE(pilotObj.starFiled);
+    EXPECT_FALSE(pilotObj.ilsPathCreated);
+}
+
+TEST_F(SidFilingTest, TransitionFixBetweenTheAirfieldAndTheCruise) {
+    pilotObj.RunwayDeparture.heightft = 400.0f;
+    pilotObj.plannedFL = 100;
+    pilotObj.AddToFlightPlan(47.4f, -122.2f, "LACRE", kLegSid, 512, 0, 0, 0, 0, 0);
+    pilotObj.AddToFlightPlan(46.6f, -121.9f, "SUMMA", kLegEnroute, 512, 0, 50, '+', 0, 0);
+    pilotObj.AddToFlightPlan(46.0f, -122.0f, "ZUVEN", kLegEnroute, 512, 0, 0, 0, 0, 0);
+    for (int draw = 0; draw < 20; ++draw) {
+        pilotObj.clearedFL = 0;
+        pilotObj.FlightPlan[2].flSrc = kFlSrcUnset;
+        Plan_SetTransitionFix(&pilotObj);
+        const pilot::flightPlanLoc& e = pilotObj.FlightPlan[2];
+        EXPECT_EQ(e.flSrc, kFlSrcTransitionFix) << "the first enroute entry without a restriction";
+        EXPECT_GE(e.fl, 19);
+        EXPECT_LE(e.fl, 95);
+        EXPECT_EQ(pilotObj.clearedFL, e.fl);
+    }
+    // Already marked: only an unset clearedFL takes its level.
+    pilotObj.clearedFL = 0;
+    const int marked = pilotObj.FlightPlan[2].fl;
+    Plan_SetTransitionFix(&pilotObj);
+    EXPECT_EQ(pilotObj.FlightPlan[2].fl, marked);
+    EXPECT_EQ(pilotObj.clearedFL, marked);
+    EXPECT_EQ(pilotObj.FlightPlan[0].flSrc, kFlSrcUnset);
+
+    // No room between the airfield and the cruise: the cruise is cleared.
+    pilotObj.FlightPlan[2].flSrc = kFlSrcUnset;
+    pilotObj.clearedFL = 0;
+    pilotObj.plannedFL = 20;
+    Plan_SetTransitionFix(&pilotObj);
+    EXPECT_EQ(pilotObj.clearedFL, 20);
+    EXPECT_EQ(pilotObj.FlightPlan[2].flSrc, kFlSrcUnset);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "DrawnLabels.h"
 #include "xpsim/Host.h"
 
 class HostTest : public ::testing::Test {
@@ -30,6 +31,12 @@ protected:
         EXPECT_GE(id, 0) << error;
         return id;
     }
+
+    // The last string drawn in the last frame that matches text exactly; null for none.
+    static const xpsim::DrawnText* drawn(const std::string& text) { return testsupport::drawnLabel(text); }
+    // A click on the middle of that string, as a user clicks a label; false when it is not
+    // drawn or no window took the click.
+    static bool click(const std::string& text) { return testsupport::clickLabel(text); }
 
     bool logHas(const std::string& text) const {
         for (const std::string& l : xpsim::logLines())

@@ -1,0 +1,440 @@
+// The File Flight Plan form and its filing with the plugin started under the simulated host
+// at a Seattle-Tacoma gate: the radio box opens the form, the user types into it and
+// presses Insert, the filing runs on the third frame; refused inputs leave the flight as
+// it was; the commit ways; the form's own buttons and close box.
+#include "StartedPlugin.h"
+
+#include "XPLMNavigation.h"
+#include "core/Reset.h"
+#include "flightplan/FileFlightPlanForm.h"
+#include "flightplan/FilingState.h"
+#include "flightplan/FlightPlanFiling.h"
+#include "flightplan/FlightPlanList.h"
+#include "flightplan/FlightPlanWindows.h"
+#include "flightplan/RunwayDialogs.h"
+#include "xpsim/Scenario.h"
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kGateLat = 47.44221033, kGateLon = -122.30213657;  // KSEA gate A1
+constexpr double kSeaDelivery = 128000;
+constexpr const char* kCom1 = "sim/cockpit2/radios/actuators/com1_frequency_hz_833";
+
+// What a filing writes, to compare before and after a refused one.
+std::string flightDigest() {
+    const pilot& f = pilotObj;
+    std::ostringstream out;
+    out << f.depICAO << '|' << f.arrICAO << '|' << f.pianoDiVolo << '|' << f.plannedFL << '|' << f.nomeVolo << '|'
+        << f.FlightPlan.size() << '|' << f.isFPFiled << '|' << isFPFiled << '|' << f.vfrFlight << '|'
+        << f.arrAirportHeightFt << '|' << f.depFullName << '|' << f.departureAirport.runways.size() << '|'
+        << transLevelFLDep << '|' << transLevelFLArr << '|' << IcaoFlightName << '|' << IcaoFlightNumber << '|'
+        << actualAptICAO << '|' << pianoDiVolo << '|' << arrAirportICAO << '|' << actualFrequency;
+    return out.str();
+}
+
+class FileFlightPlanTest : public StartedPluginTest {
+protected:
+    void SetUp() override {
+        StartedPluginTest::SetUp();
+        startPlugin("[General]\npluginAutostart=false\n", true);
+        xpsim::placeAircraft(kGateLat, kGateLon, 45.4, 0, true);
+        std::string error;
+        ASSERT_TRUE(xpsim::setDatarefValues("sim/aircraft/view/acf_tailnum", {'N', '7', '3', '8', 'V', 'L'}, &error));
+        xpsim::runFrames(3);
+        tune(kSeaDelivery);
+    }
+    void TearDown() override {
+        resetFilingGlobals();
+        StartedPluginTest::TearDown();
+    }
+
+    static void resetFilingGlobals() {
+        fileFlightPlanInsertPending = fileFlightPlanInsertFrames = fileFlightPlanInsertAborted = 0;
+        planOnlyInsert = fileFlightPlanHeadless = false;
+        pianoDiVolo.clear();
+        arrAirportICAO.clear();
+        lookForSTAR = 0;
+        fileFlightPlanFields = FileFlightPlanFields();
+    }
+
+    static void tune(double khz) {
+        std::string error;
+        ASSERT_TRUE(xpsim::setDatarefValues(kCom1, {khz}, &error)) << error;
+        xpsim::runFrame();
+    }
+    static double com1() {
+        std::vector<double> v;
+        std::string error;
+        EXPECT_TRUE(xpsim::getDatarefValues(kCom1, &v, &error)) << error;
+        return v.empty() ? 0.0 : v[0];
+    }
+    static void runScenario(const std::string& text) {
+        xpsim::Scenario scenario;
+        std::string error;
+        ASSERT_TRUE(xpsim::parseScenarioText(text, "filing.scn", &scenario, &error)) << error;
+        ASSERT_TRUE(xpsim::runScenario(scenario, &error)) << error;
+    }
+    // Clicks into a field of the form, erases what it holds and types the text, as a user.
+    static void typeInto(int index, const std::string& text) {
+        const MUI_Element& e = muiFileFlightPlanWin.elements[index];
+        std::ostringstream s;
+        s << "click " << static_cast<int>((e.x0 + e.x1) / 2) << ' ' << static_cast<int>((e.y0 + e.y1) / 2) << '\n'
+          << "key END\n";
+        for (std::size_t i = 0; i < std::string(e.text).size(); ++i) s << "key BACK\n";
+        if (!text.empty()) s << "type \"" << text << "\"\n";
+        runScenario(s.str());
+        EXPECT_STREQ(MUI_GetTextFieldValue(&muiFileFlightPlanWin, index), text.c_str());
+    }
+    static void setField(int index, const char* text) { MUI_SetTextFieldValue(&muiFileFlightPlanWin, index, text); }
+    // The form built with a plan that files: KSEA to KPDX at FL350.
+    static void validForm() {
+        CreateFileFlightPlanModern();
+        xpsim::runFrame();
+        const FileFlightPlanFields& f = fileFlightPlanFields;
+        setField(f.airline, "DAL");
+        setField(f.flightNumber, "1234");
+        setField(f.departure, "KSEA");
+        setField(f.arrival, "KPDX");
+        setField(f.flightLevel, "350");
+        setField(f.route, "SUMMA");
+        manualRunwaySelection = false;
+    }
+    static const MUI_Element& insertButton() { return muiFileFlightPlanWin.elements[fileFlightPlanFields.insert]; }
+    static std::string warningShown() {
+        if (!warningIsOpen) return "";
+        for (int i = 0; i < muiWarningWin.elementCount; ++i)
+            if (muiWarningWin.elements[i].kind == MUI_LABEL) return muiWarningWin.elements[i].caption;
+        return "";
+    }
+    static void dismissWarning() {
+        // The warning raised in front of the form (a later click may have raised the form)
+        // and drawn.
+        if (muiWarningWin.windowId) XPLMBringWindowToFront(muiWarningWin.windowId);
+        xpsim::runFrame();
+        if (warningIsOpen) {
+            ASSERT_TRUE(click("Ok"));
+        }
+        xpsim::runFrame();
+        EXPECT_EQ(warningIsOpen, 0);
+    }
+};
+
+std::vector<std::string> planNames(int order) {
+    std::vector<std::string> out;
+    for (const pilot::flightPlanLoc& e : pilotObj.FlightPlan)
+        if (e.order == order) out.push_back(e.name);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(FileFlightPlanTest, UserFilesThroughTheFormAndThePlanStartsWithTheSid) {
+    xpsim::runSeconds(2.0);
+    runScenario("click-text \"^File flight plan$\"\n");  // the radio box offers the form at delivery
+    xpsim::runFrame();
+    ASSERT_EQ(fileFlightPlanWinIsOpen, 1);
+    EXPECT_STREQ(muiFileFlightPlanWin.title, "File Flight Plan");
+    const FileFlightPlanFields& f = fileFlightPlanFields;
+    EXPECT_STREQ(MUI_GetTextFieldValue(&muiFileFlightPlanWin, f.departure), "KSEA") << "the gate's airport";
+
+    typeInto(f.airline, "DAL");
+    typeInto(f.flightNumber, "1234");
+    typeInto(f.arrival, "kpdx");
+    typeInto(f.flightLevel, "350");
+    typeInto(f.route, "SID SUMMA STAR");
+    ASSERT_TRUE(manualRunwaySelection) << "on at first run";
+    ASSERT_TRUE(click("Manual runway selection"));
+    ASSERT_FALSE(manualRunwaySelection) << "the runway and SID are chosen automatically";
+    pilotObj.aircraftMassKg = 140000.0f;
+    runScenario("click-text \"^Insert Flightplan$\"\n");
+
+    // Two frames with the progress fill, the filing on the third.
+    for (int frame = 1; frame <= 2; ++frame) {
+        xpsim::runFrame();
+        EXPECT_EQ(isFPFiled, 0) << "frame " << frame;
+        EXPECT_STREQ(insertButton().caption, "Filing Flight Plan . . .");
+        EXPECT_GT(insertButton().progress, 0.0f);
+    }
+    ASSERT_TRUE(click("Filing Flight Plan . . .")) << "a second click while pending";
+    xpsim::runFrame();
+    ASSERT_EQ(isFPFiled, 1) << warningShown();
+    EXPECT_EQ(pilotObj.isFPFiled, 1);
+    EXPECT_EQ(fileFlightPlanInsertAborted, 0);
+    EXPECT_EQ(logCount("Flight Plan filed: (KSEA) SUMMA (KPDX)"), 1) << "one filing for the two clicks";
+    EXPECT_EQ(fileFlightPlanWinIsOpen, 0);
+    EXPECT_FALSE(muiFileFlightPlanWin.isOpen);
+
+    EXPECT_EQ(pilotObj.arrICAO, "KPDX");
+    EXPECT_EQ(pilotObj.pianoDiVolo, "SUMMA") << "the procedure words are taken out";
+    EXPECT_EQ(pilotObj.plannedFL, 350);
+    EXPECT_STREQ(pilotObj.nomeVolo, "Delta @1234@ Heavy");
+    EXPECT_TRUE(pilotObj.sidFiled);
+    ASSERT_GT(pilotObj.numeroDiSidTrovate, 0);
+    ASSERT_FALSE(pilotObj.FlightPlan.empty());
+    EXPECT_EQ(pilotObj.FlightPlan.front().order, kLegSid) << "the plan starts with the SID";
+    // The runway by the wind, the SID of the fixture CIFP that ends where the route begins.
+    EXPECT_STREQ(pilotObj.departureRunway, "16L");
+    EXPECT_EQ(pilotObj.sids[static_cast<std::size_t>(pilotObj.selectedSID)].name, "SUMMA2");
+    EXPECT_EQ(planNames(kLegSid), (std::vector<std::string>{"LACRE", "BLAKO"}));
+    EXPECT_EQ(planNames(kLegEnroute), std::vector<std::string>{"SUMMA"});
+    EXPECT_EQ(pilotObj.FlightPlan.back().name, "Runway KPDX") << "the destination closes the plan";
+    EXPECT_EQ(pilotObj.FlightPlan.back().order, kLegFinal);
+    EXPECT_EQ(XPLMCountFMSEntries(), static_cast<int>(pilotObj.FlightPlan.size()) + 2)
+        << "the FMS holds departure, plan and arrival";
+}
+
+TEST_F(FileFlightPlanTest, RefusedInputsShowTheirWarningAndLeaveTheFlightAsItWas) {
+    struct Case {
+        const char* what;
+        int FileFlightPlanFields::*field;
+        const char* text;
+        const char* warning;  // "" = files
+    };
+    const Case cases[] = {
+        {"unknown arrival", &FileFlightPlanFields::arrival, "ZZZZ", "Arrival airport not found"},
+        {"unknown departure", &FileFlightPlanFields::departure, "KZZZ", "Departure airport not found"},
+        {"path-like departure", &FileFlightPlanFields::departure, "../KSEA", "Invalid departure airport"},
+        {"path-like arrival", &FileFlightPlanFields::arrival, "KPDX/..", "Invalid arrival airport"},
+        {"ident with a blank", &FileFlightPlanFields::departure, "KS EA", "Invalid departure airport"},
+        {"flight level 0", &FileFlightPlanFields::flightLevel, "0", "flight level incorrect"},
+        {"flight level 700", &FileFlightPlanFields::flightLevel, "700", "flight level incorrect"},
+        {"flight level 611", &FileFlightPlanFields::flightLevel, "611", "flight level incorrect"},
+        {"negative flight level", &FileFlightPlanFields::flightLevel, "-350", "flight level incorrect"},
+        {"flight level as text", &FileFlightPlanFields::flightLevel, "high", "flight level incorrect"},
+        {"transition level 999 ft", &FileFlightPlanFields::transitionDep, "999", "transition levels incorrect"},
+        {"four-letter airline", &FileFlightPlanFields::airline, "ASAX",
+         "Invalid airline code 'ASAX'. ICAO codes are exactly 3 letters (e.g. DLH, RYR, VLG)"},
+        {"arrival in the route", &FileFlightPlanFields::route, "SUMMA KPDX",
+         "Departure and arrival airports should not be filed in flight plan"},
+        {"departure fix in the route", &FileFlightPlanFields::route, "KSEA.SUMMA",
+         "Departure and arrival airports should not be filed in flight plan"},
+        // Accepted: an airport ident inside a fix name, and an empty route.
+        {"airport ident inside a fix name", &FileFlightPlanFields::route, "SUMMA KPDXW", ""},
+        {"empty route", &FileFlightPlanFields::route, "", ""},
+        {"flight level 610", &FileFlightPlanFields::flightLevel, "610", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::resetFlight();
+        validForm();
+        setField(fileFlightPlanFields.*c.field, c.text);
+        const std::string before = flightDigest();
+        ASSERT_TRUE(click("Insert Flightplan"));
+        xpsim::runFrames(3);
+        if (c.warning[0]) {
+            EXPECT_EQ(fileFlightPlanInsertAborted, 1);
+            EXPECT_EQ(warningShown(), c.warning);
+            EXPECT_EQ(flightDigest(), before) << "nothing of the flight is written";
+            EXPECT_STREQ(insertButton().caption, "Insert Flightplan") << "the button is back at once";
+            EXPECT_EQ(insertButton().progress, 0.0f);
+            EXPECT_EQ(fileFlightPlanWinIsOpen, 1) << "the form stays open for the correction";
+            dismissWarning();
+        } else {
+            EXPECT_EQ(fileFlightPlanInsertAborted, 0);
+            EXPECT_EQ(warningIsOpen, 0);
+            EXPECT_EQ(isFPFiled, 1);
+        }
+    }
+}
+
+TEST_F(FileFlightPlanTest, ARefusedInsertCanBeCorrectedAndPressedAgain) {
+    validForm();
+    setField(fileFlightPlanFields.flightLevel, "0");
+    ASSERT_TRUE(click("Insert Flightplan"));
+    xpsim::runFrames(3);
+    ASSERT_EQ(warningShown(), "flight level incorrect");
+    // Another refusal while the warning is shown keeps that warning and stops silently.
+    setField(fileFlightPlanFields.transitionDep, "500");
+    ASSERT_TRUE(click("Insert Flightplan"));
+    xpsim::runFrames(3);
+    EXPECT_EQ(fileFlightPlanInsertAborted, 1);
+    EXPECT_EQ(warningShown(), "flight level incorrect");
+    dismissWarning();
+
+    setField(fileFlightPlanFields.transitionDep, "18000");
+    setField(fileFlightPlanFields.flightLevel, "350.7");
+    ASSERT_TRUE(click("Insert Flightplan"));
+    xpsim::runFrames(3);
+    EXPECT_EQ(isFPFiled, 1);
+    EXPECT_EQ(pilotObj.plannedFL, 350);
+    EXPECT_EQ(transLevelFLDep, 180);
+}
+
+TEST_F(FileFlightPlanTest, AResetDropsAnInsertNotYetRun) {
+    validForm();
+    ASSERT_TRUE(click("Insert Flightplan"));
+    xpsim::runFrame();
+    System_ResetPlugin();
+    xpsim::runFrames(5);
+    EXPECT_EQ(isFPFiled, 0);
+    EXPECT_EQ(logCount("Flight Plan filed"), 0);
+    EXPECT_TRUE(pilotObj.arrICAO.empty()) << "the old form's plan is not filed into the new flight";
+}
+
+TEST_F(FileFlightPlanTest, CommitWays) {
+    struct Case {
+        const char* what;
+        bool manual, onGround, planOnly;
+        int filed;
+        bool headlessAfter;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"hand-picked runway", true, true, false, 0, false, "the Departure Runway dialog is not available yet"},
+        {"automatic runway and SID", false, true, false, 1, false, "Runway KPDX"},
+        {"plan only", true, true, true, 1, true, "Headless random flight plan committed"},
+        {"in flight", true, false, false, 1, false, "In-flight FP filing: departure runway set"},
+    };
+    developerDEBUG = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::resetFlight();
+        headlessRandomPlanOnly = false;
+        validForm();
+        manualRunwaySelection = c.manual;
+        planOnlyInsert = c.planOnly;
+        pilotObj.onGround = c.onGround ? 1 : 0;
+        const int before = logCount(c.logged);
+        FileFlightPlan_ExecuteInsert();
+        EXPECT_EQ(fileFlightPlanInsertAborted, 0);
+        EXPECT_EQ(isFPFiled, c.filed);
+        EXPECT_EQ(pilotObj.isFPFiled, c.filed);
+        EXPECT_EQ(headlessRandomPlanOnly, c.headlessAfter);
+        EXPECT_EQ(fileFlightPlanWinIsOpen, 0) << "the form closes in every way";
+        EXPECT_GT(logCount(c.logged), before);
+        EXPECT_EQ(manualChooseSID, c.manual && !c.planOnly ? 1 : 0);
+        if (!c.onGround) {
+            EXPECT_TRUE(pilotObj.starSelezionata);
+            EXPECT_FALSE(pilotObj.arrivalAirport.runways.empty()) << "the arrival airport is read";
+            EXPECT_NEAR(pilotObj.LatDestino, 45.59, 0.05) << "the destination is its first runway";
+            EXPECT_EQ(planNames(kLegFinal), std::vector<std::string>{}) << "no destination entry is needed";
+        } else {
+            EXPECT_EQ(planNames(kLegFinal), std::vector<std::string>{"Runway KPDX"});
+        }
+        planOnlyInsert = false;
+    }
+    headlessRandomPlanOnly = false;
+}
+
+TEST_F(FileFlightPlanTest, ANewDepartureIsReadAndCom1FollowsTheTunedFacility) {
+    xpsim::runSeconds(1.0);
+    ASSERT_NE(actualFrequencyName.find("DELIVERY"), std::string::npos) << actualFrequencyName;
+    developerDEBUG = true;
+    validForm();
+    setField(fileFlightPlanFields.departure, "kbfi");
+    FileFlightPlan_ExecuteInsert();
+    ASSERT_EQ(fileFlightPlanInsertAborted, 0);
+    EXPECT_EQ(logCount("Departure airport changed from KSEA to KBFI"), 1);
+    EXPECT_STREQ(actualAptICAO, "KBFI");
+    EXPECT_EQ(pilotObj.depICAO, "KBFI");
+    EXPECT_STREQ(pilotObj.depFullName, "Boeing Field King Co Intl");
+    EXPECT_FALSE(pilotObj.departureAirport.runways.empty());
+    EXPECT_EQ(com1(), 132400) << "Boeing Field's delivery";
+    EXPECT_EQ(actualFrequency, 132400);
+
+    // The same airport in lower case changes nothing.
+    const std::size_t runways = pilotObj.departureAirport.runways.size();
+    testsupport::resetRadioAndWindows();
+    validForm();
+    setField(fileFlightPlanFields.departure, "kbfi");
+    FileFlightPlan_ExecuteInsert();
+    EXPECT_EQ(logCount("Departure airport changed"), 1) << "no second change";
+    EXPECT_EQ(pilotObj.departureAirport.runways.size(), runways);
+}
+
+TEST_F(FileFlightPlanTest, CallsignFromAirlineNumberAndMass) {
+    struct Case {
+        const char* airline;
+        const char* number;
+        float massKg;
+        const char* callsign;
+    };
+    const Case cases[] = {
+        {"DAL", "1234", 60000.0f, "Delta @1234@"},
+        {"", "d-ievx", 1000.0f, "@D-IEVX@"},
+        {"", "", 1000.0f, "@N738VL@"},  // the tail number
+        {"DAL", "7", 137001.0f, "Delta @7@ Heavy"},
+        {"DAL", "7", 137000.0f, "Delta @7@"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.callsign);
+        validForm();
+        setField(fileFlightPlanFields.airline, c.airline);
+        setField(fileFlightPlanFields.flightNumber, c.number);
+        pilotObj.aircraftMassKg = c.massKg;
+        FileFlightPlan_ExecuteInsert();
+        EXPECT_STREQ(pilotObj.nomeVolo, c.callsign);
+    }
+}
+
+TEST_F(FileFlightPlanTest, FormShowsTheFlightAndItsButtonsAndCloseBoxWriteBack) {
+    pilotObj.arrICAO = "KPDX";
+    pilotObj.plannedFL = 240;
+    pilotObj.pianoDiVolo = "SUMMA";
+    pilotObj.vfrFlight = true;
+    transLevelFLDep = 180;
+    CreateFileFlightPlanModern();
+    xpsim::runFrame();
+    MUI_Window* w = &muiFileFlightPlanWin;
+    const FileFlightPlanFields& f = fileFlightPlanFields;
+    EXPECT_STREQ(MUI_GetTextFieldValue(w, f.arrival), "KPDX");
+    EXPECT_STREQ(MUI_GetTextFieldValue(w, f.flightLevel), "240");
+    EXPECT_STREQ(MUI_GetTextFieldValue(w, f.transitionDep), "18000");
+    EXPECT_STREQ(MUI_GetTextFieldValue(w, f.route), "SUMMA");
+    EXPECT_EQ(MUI_GetCheckboxState(w, f.vfr), 1);
+    EXPECT_EQ(MUI_GetCheckboxState(w, f.ifr), 0);
+    EXPECT_EQ(insertButton().isDefault, 1);
+
+    ASSERT_TRUE(click("IFR"));
+    EXPECT_EQ(MUI_GetCheckboxState(w, f.ifr), 1);
+    EXPECT_EQ(MUI_GetCheckboxState(w, f.vfr), 0) << "IFR and VFR exclude each other";
+    ASSERT_TRUE(manualRunwaySelection);
+    ASSERT_TRUE(click("Manual runway selection"));
+    EXPECT_FALSE(manualRunwaySelection);
+    EXPECT_NE(testsupport::readFile(settingsPath()).find("manualRunwaySelection=false"), std::string::npos)
+        << "the choice is saved at once";
+
+    // The close box: whole idents only, an empty route keeps the route.
+    struct Close {
+        const char* departure;
+        const char* route;
+        const char* depICAO;
+        const char* kept;
+    };
+    const Close closes[] = {
+        {"ksea", "", "KSEA", "SUMMA"},
+        {"KB", "SUMMA ZUVEN", "KSEA", "SUMMA ZUVEN"},
+        {"K.BFI", "", "KSEA", "SUMMA ZUVEN"},
+        {" kbfi ", "", "KBFI", "SUMMA ZUVEN"},
+    };
+    for (const Close& c : closes) {
+        SCOPED_TRACE(c.departure);
+        setField(f.departure, c.departure);
+        setField(f.route, c.route);
+        dialogIsOpen = 0;
+        w->onClose(w);
+        EXPECT_EQ(fileFlightPlanWinIsOpen, 0);
+        EXPECT_EQ(pilotObj.depICAO, c.depICAO);
+        EXPECT_EQ(pilotObj.pianoDiVolo, c.kept);
+        EXPECT_FALSE(pilotObj.vfrFlight);
+        EXPECT_EQ(dialogIsOpen, 1) << "the radio box offers the form again";
+        fileFlightPlanWinIsOpen = 1;
+    }
+}
+
+TEST_F(FileFlightPlanTest, HeadlessFormIsBuiltButNotShown) {
+    pilotObj.arrICAO = "KPDX";
+    fileFlightPlanHeadless = true;
+    developerDEBUG = true;
+    CreateFileFlightPlanModern();
+    fileFlightPlanHeadless = false;
+    xpsim::runFrame();
+    EXPECT_EQ(fileFlightPlanWinIsOpen, 0);
+    EXPECT_EQ(muiFileFlightPlanWin.windowId, nullptr);
+    EXPECT_STREQ(MUI_GetTextFieldValue(&muiFileFlightPlanWin, fileFlightPlanFields.arrival), "KPDX");
+    EXPECT_EQ(logCount("File Flight Plan form created headless for AutoFly"), 1);
+}
