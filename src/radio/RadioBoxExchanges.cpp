@@ -10,10 +10,6 @@ void notAvailable(const char* what) { LogRaw("Vorlane: %s is not available yet; 
 
 void CreateFileFlightPlanControl(int, int, int, int) { notAvailable("the File Flight Plan form"); }
 void FlightPlanning_RequestIFRClearance(pilot*) { notAvailable("the clearance request"); }
-void Ground_RequestEngineStartup(pilot*) { notAvailable("the engine start-up request"); }
-void Ground_RequestEngineStartupAndPushback(pilot*) { notAvailable("the start-up and push-back request"); }
-void Ground_RequestPushback(pilot*) { notAvailable("the push-back request"); }
-void Ground_RequestTaxi(pilot*) { notAvailable("the taxi request"); }
 void Ground_InitialCall(pilot*) { notAvailable("the ground initial call"); }
 void AssignArrivalParking(pilot*) { notAvailable("the automatic parking assignment"); }
 void Takeoff_RequestTakeOff(pilot*) { notAvailable("the take-off request"); }
