@@ -92,7 +92,8 @@ void Ground_RequestPushbackResponse(pilot* f) {
 
 void Ground_RequestPushbackReadback(pilot* f) {
     if (f == nullptr) return;
-    SendPilotFixed(f, kReadbackId, "Pushback approved, %s", Ground_RequestPushbackGot, "Ground_RequestPushbackReadback");
+    SendPilotFixed(f, kReadbackId, "Pushback approved, %s", Ground_RequestPushbackGot,
+                   "Ground_RequestPushbackReadback");
     frequencyBusyUntil = XPLMGetElapsedTime();
 }
 
