@@ -140,7 +140,13 @@ std::string ReciprocalRunwayDesignator(const char* designator) {
     return out;
 }
 
-void AppendRouteTaxiwayName(RouteNameList& list, const std::string& name) {
+void AppendRouteTaxiwayName(RouteNameList& list, const std::string& rawName) {
+    // The phrase's markup characters never come from the scenery: an edge left unnamed is
+    // written "*" in apt.dat, which would otherwise start a runway spelling in the clearance.
+    std::string name;
+    for (char c : rawName)
+        if (c != '*' && c != '#' && c != '@') name += c;
+    if (name.empty() && !rawName.empty()) return;
     if (name == list.last) return;
     if (name.empty() || name == " " || name == "HOLD_SHORT" || name == "RUNWAY_THRESHOLD") return;
     const std::string& rwy = list.runway;

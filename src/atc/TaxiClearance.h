@@ -30,7 +30,9 @@ struct RouteNameList {
     std::string text;        // "A, B3, C"
 };
 // Appends a name unless it repeats the last one, is blank or a route marker (HOLD_SHORT,
-// RUNWAY_THRESHOLD) or names the departure runway (either end, or both as "27/09").
+// RUNWAY_THRESHOLD) or names the departure runway (either end, or both as "27/09"). The
+// spoken-text markup characters are dropped from the name first; an unnamed edge ("*")
+// is left out.
 void AppendRouteTaxiwayName(RouteNameList& list, const std::string& name);
 // The via text of the flight's taxi points, walked from the end nearer the aircraft.
 std::string BuildTaxiViaText(const pilot* flight);

@@ -89,6 +89,8 @@ TEST_F(TaxiClearanceTest, ViaTextDropsRepeatsMarkersAndTheDepartureRunway) {
         {"27L", {"K", "27L/09R", "09R", "27L", "27R", "L"}, false, "K, 27R, L"},
         // No runway chosen: nothing is taken for a runway name.
         {"    ", {"A", "27/09", "B"}, false, "A, 27/09, B"},
+        // Unnamed edges ("*" in apt.dat) and markup characters never reach the phrase.
+        {"27", {"*", "CL", "*", "CL", "*", "B", "C#1", "@D*"}, false, "CL, B, C1, D"},
         {"27", {"HOLD_SHORT"}, false, ""},
         {"27", {"Q"}, false, "Q"},
         {"27", {}, false, ""},
