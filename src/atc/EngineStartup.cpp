@@ -12,9 +12,9 @@ namespace {
 // One start-up exchange: its ids, phrases and steps.
 struct StartupExchange {
     int requestId, approvalId, readbackId;
-    GroundPhrase requests[3];   // variant 2 with non-standard phraseology only
-    GroundPhrase approvals[5];  // variants 3 and 4 with non-standard phraseology only
-    const char* readback;       // fixed, whatever approval was heard
+    GroundPhrase requests[3];  // variant 2 with non-standard phraseology only
+    const char* approvals[5];  // variants 3 and 4 with non-standard phraseology only
+    const char* readback;      // fixed, whatever approval was heard
     MessageCallback response, readbackStep, sayAgain, got;
     const char* names[4];  // request, response, readback, say-again senders
 };
@@ -22,43 +22,26 @@ struct StartupExchange {
 void SendRequest(pilot* f, const StartupExchange& x) {
     if (f == nullptr) return;
     atcFlow.Transition(ATCPhase::ENGINE_STARTUP);
-    const std::string dayTime = GroundGreetingDayTime();
-    GroundPhraseArgs args;
-    args.airport = f->depFullName;
-    args.callsign = f->nomeVolo;
-    args.dayTime = dayTime.c_str();
-    GroundMessage m;
-    m.id = x.requestId;
-    m.isPilot = true;
-    m.text = FillGroundPhrase(x.requests[DrawPhraseVariant(2, 3)], args);
-    m.busy = PilotRequestTalkSeconds(m.text);
-    m.onProcessed = x.response;
-    SendGroundMessage(f, m, x.names[0]);
+    SendGroundRequest(f, x.requestId, x.requests[DrawPhraseVariant(2, 3)], x.response, x.names[0]);
 }
 
 void SendApproval(pilot* f, const StartupExchange& x) {
-    if (f == nullptr) return;
-    GroundPhraseArgs args;
-    args.callsign = f->nomeVolo;
-    GroundMessage m;
+    CallsignPhraseMessage m;
     m.id = x.approvalId;
-    m.text = FillGroundPhrase(x.approvals[DrawPhraseVariant(3, 5)], args);
+    m.text = x.approvals[DrawPhraseVariant(3, 5)];
     m.confirm = true;
     m.onProcessed = x.readbackStep;
     m.onSayAgain = x.sayAgain;
-    SendGroundMessage(f, m, x.names[1]);
+    SendCallsignPhrase(f, m, x.names[1]);
 }
 
 void SendReadback(pilot* f, const StartupExchange& x) {
-    if (f == nullptr) return;
-    GroundPhraseArgs args;
-    args.callsign = f->nomeVolo;
-    GroundMessage m;
+    CallsignPhraseMessage m;
     m.id = x.readbackId;
     m.isPilot = true;
-    m.text = FillGroundPhrase({x.readback, "c"}, args);
+    m.text = x.readback;
     m.onProcessed = x.got;
-    SendGroundMessage(f, m, x.names[2]);
+    SendCallsignPhrase(f, m, x.names[2]);
 }
 
 const StartupExchange kStartup = {
@@ -68,11 +51,8 @@ const StartupExchange kStartup = {
     {{"%s Ground, good %s, %s, request startup", "adc"},
      {"%s Ground, %s, request startup", "ac"},
      {"%s Ground, %s, ready to start", "ac"}},
-    {{"%s, startup approved", "c"},
-     {"Startup is approved, %s", "c"},
-     {"%s, startup approved, report when ready for taxi", "c"},
-     {"%s, start approved", "c"},
-     {"Start approved, report ready to taxi, %s", "c"}},
+    {"%s, startup approved", "Startup is approved, %s", "%s, startup approved, report when ready for taxi",
+     "%s, start approved", "Start approved, report ready to taxi, %s"},
     "Startup approved, %s",
     Ground_RequestEngineStartupResponse,
     Ground_RequestEngineStartupReadback,
@@ -89,11 +69,9 @@ const StartupExchange kStartupAndPushback = {
     {{"%s Ground, good %s, %s, request startup and pushback", "adc"},
      {"%s Ground, %s, request startup and pushback", "ac"},
      {"%s Ground, %s, ready for start and push", "ac"}},
-    {{"%s, startup and pushback approved", "c"},
-     {"Startup and push approved, %s", "c"},
-     {"%s, push and start approved. Report ready to taxi", "c"},
-     {"%s, start and push approved", "c"},
-     {"Start and push approved, %s, call ready to taxi", "c"}},
+    {"%s, startup and pushback approved", "Startup and push approved, %s",
+     "%s, push and start approved. Report ready to taxi", "%s, start and push approved",
+     "Start and push approved, %s, call ready to taxi"},
     "Startup and pushback approved, %s",
     Ground_RequestEngineStartupAndPushBackResponse,
     Ground_RequestEngineStartupAndPushBackReadback,

@@ -80,6 +80,37 @@ void SendGroundMessage(pilot* flight, const GroundMessage& g, const char* source
     pipeline.dispatch(flight, m, source);
 }
 
+void SendGroundRequest(pilot* flight, int id, const GroundPhrase& phrase, MessageCallback answer, const char* source) {
+    if (flight == nullptr) return;
+    const std::string dayTime = GroundGreetingDayTime();
+    GroundPhraseArgs args;
+    args.airport = flight->depFullName;
+    args.callsign = flight->nomeVolo;
+    args.dayTime = dayTime.c_str();
+    args.runway = flight->departureRunway;
+    GroundMessage m;
+    m.id = id;
+    m.isPilot = true;
+    m.text = FillGroundPhrase(phrase, args);
+    m.busy = PilotRequestTalkSeconds(m.text);
+    m.onProcessed = answer;
+    SendGroundMessage(flight, m, source);
+}
+
+void SendCallsignPhrase(pilot* flight, const CallsignPhraseMessage& c, const char* source) {
+    if (flight == nullptr) return;
+    GroundPhraseArgs args;
+    args.callsign = flight->nomeVolo;
+    GroundMessage m;
+    m.id = c.id;
+    m.isPilot = c.isPilot;
+    m.text = FillGroundPhrase({c.text, "c"}, args);
+    m.confirm = c.confirm;
+    m.onProcessed = c.onProcessed;
+    m.onSayAgain = c.onSayAgain;
+    SendGroundMessage(flight, m, source);
+}
+
 void SendGroundSayAgain(pilot* flight, int id, MessageCallback answer, const char* source) {
     messaggio m = kEmptyMessage;
     m.id = id;

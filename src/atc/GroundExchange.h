@@ -57,5 +57,21 @@ struct GroundMessage {
 // to tower at an airport without ground), and dispatches it with the sender's name.
 void SendGroundMessage(pilot* flight, const GroundMessage& message, const char* source);
 
+// The pilot's request in the given phrasing, with the airport, callsign, day-time word and
+// departure runway filled in and the request's talk time; `answer` is ground's reply.
+void SendGroundRequest(pilot* flight, int id, const GroundPhrase& phrase, MessageCallback answer, const char* source);
+
+// A phrase whose only argument is the callsign ('c'): a controller's approval held for the
+// readback (`confirm`), or the pilot's fixed readback.
+struct CallsignPhraseMessage {
+    int id = 0;
+    bool isPilot = false;
+    const char* text = "";
+    bool confirm = false;
+    MessageCallback onProcessed = nullptr;
+    MessageCallback onSayAgain = nullptr;
+};
+void SendCallsignPhrase(pilot* flight, const CallsignPhraseMessage& message, const char* source);
+
 // The pilot's say-again of a ground instruction, with the step that answers it.
 void SendGroundSayAgain(pilot* flight, int id, MessageCallback answer, const char* source);

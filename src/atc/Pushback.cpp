@@ -23,28 +23,26 @@ const GroundPhrase kRequests[] = {
     {"%s Ground, %s, request pushback", "ac"},
     {"%s, request push", "c"},
 };
-const GroundPhrase kApprovals[] = {
-    {"%s, pushback approved, report ready for taxi", "c"},
-    {"Pushback approved, %s. Report ready for taxi", "c"},
-    {"%s, pushback approved. Report when ready for taxi", "c"},
-    {"%s, push approved, call ready to taxi", "c"},
-    {"Push approved, %s", "c"},
+const char* const kApprovals[] = {
+    "%s, pushback approved, report ready for taxi",
+    "Pushback approved, %s. Report ready for taxi",
+    "%s, pushback approved. Report when ready for taxi",
+    "%s, push approved, call ready to taxi",
+    "Push approved, %s",
 };
-const GroundPhrase kRefusals[] = {
-    {"%s, stand by. Traffic behind you. Call me again in one minute", "c"},
-    {"%s, hold position, traffic behind you. Call me again", "c"},
-    {"%s, hold there, traffic behind", "c"},
+const char* const kRefusals[] = {
+    "%s, stand by. Traffic behind you. Call me again in one minute",
+    "%s, hold position, traffic behind you. Call me again",
+    "%s, hold there, traffic behind",
 };
 
 void SendPilotFixed(pilot* f, int id, const char* text, MessageCallback next, const char* source) {
-    GroundPhraseArgs args;
-    args.callsign = f->nomeVolo;
-    GroundMessage m;
+    CallsignPhraseMessage m;
     m.id = id;
     m.isPilot = true;
-    m.text = FillGroundPhrase({text, "c"}, args);
+    m.text = text;
     m.onProcessed = next;
-    SendGroundMessage(f, m, source);
+    SendCallsignPhrase(f, m, source);
 }
 
 }  // namespace
@@ -57,37 +55,27 @@ void Ground_RequestPushback(pilot* f) {
     if (f->pushbackRetryTime > 0.0f && now < f->pushbackRetryTime) return;
     f->pushbackRetryTime = 0.0f;
     atcFlow.Transition(ATCPhase::PUSHBACK);
-    GroundPhraseArgs args;
-    args.airport = f->depFullName;
-    args.callsign = f->nomeVolo;
-    GroundMessage m;
-    m.id = kRequestId;
-    m.isPilot = true;
-    m.text = FillGroundPhrase(kRequests[DrawPhraseVariant(2, 3)], args);
-    m.busy = PilotRequestTalkSeconds(m.text);
-    m.onProcessed = Ground_RequestPushbackResponse;
-    SendGroundMessage(f, m, "Ground_RequestPushback");
+    SendGroundRequest(f, kRequestId, kRequests[DrawPhraseVariant(2, 3)], Ground_RequestPushbackResponse,
+                      "Ground_RequestPushback");
 }
 
 void Ground_RequestPushbackResponse(pilot* f) {
     if (f == nullptr) return;
     float behind = f->heading - 180.0f;
     if (behind < 0.0f) behind += 360.0f;
-    GroundPhraseArgs args;
-    args.callsign = f->nomeVolo;
-    GroundMessage m;
+    CallsignPhraseMessage m;
     m.confirm = true;
     m.onSayAgain = Ground_RequestPushbackSayAgain;
     if (controllaHeadingLibero(f, behind) == 0) {
         m.id = kApprovalId;
-        m.text = FillGroundPhrase(kApprovals[DrawPhraseVariant(3, 5)], args);
+        m.text = kApprovals[DrawPhraseVariant(3, 5)];
         m.onProcessed = Ground_RequestPushbackReadback;
     } else {
         m.id = kRefusalId;
-        m.text = FillGroundPhrase(kRefusals[DrawPhraseVariant(2, 3)], args);
+        m.text = kRefusals[DrawPhraseVariant(2, 3)];
         m.onProcessed = Ground_RequestPushbackRejectedReadback;
     }
-    SendGroundMessage(f, m, "Ground_RequestPushbackResponse");
+    SendCallsignPhrase(f, m, "Ground_RequestPushbackResponse");
 }
 
 void Ground_RequestPushbackReadback(pilot* f) {

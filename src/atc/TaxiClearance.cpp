@@ -212,19 +212,8 @@ TaxiClearanceWording ComposeTaxiClearance(pilot* f, const std::string& via, int 
 void Ground_RequestTaxi(pilot* f) {
     if (f == nullptr) return;
     atcFlow.Transition(ATCPhase::TAXI_READY);
-    const std::string dayTime = GroundGreetingDayTime();
-    GroundPhraseArgs args;
-    args.airport = f->depFullName;
-    args.callsign = f->nomeVolo;
-    args.dayTime = dayTime.c_str();
-    args.runway = f->departureRunway;
-    GroundMessage m;
-    m.id = kRequestId;
-    m.isPilot = true;
-    m.text = FillGroundPhrase(kRequests[DrawPhraseVariant(3, 5)], args);
-    m.busy = PilotRequestTalkSeconds(m.text);
-    m.onProcessed = Ground_RequestTaxiResponse;
-    SendGroundMessage(f, m, "Ground_RequestTaxi");
+    SendGroundRequest(f, kRequestId, kRequests[DrawPhraseVariant(3, 5)], Ground_RequestTaxiResponse,
+                      "Ground_RequestTaxi");
 }
 
 void Ground_RequestTaxiResponse(pilot* f) {

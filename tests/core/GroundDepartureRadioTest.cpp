@@ -4,55 +4,36 @@
 #include <functional>
 #include <string>
 
-#include "FreshFlight.h"
+#include "StartedPlugin.h"
 #include "atc/ATCFlowState.h"
 #include "atc/ATCPipeline.h"
 #include "atc/GroundApprovals.h"
 #include "core/FixedText.h"
-#include "radio/RadioBox.h"
-#include "radio/RadioLog.h"
-#include "radio/RadioState.h"
 #include "taxi/TaxiRoute.h"
-
-#include "XPLMPlugin.h"
-
-PLUGIN_API int XPluginStart(char*, char*, char*);
-PLUGIN_API void XPluginStop(void);
 
 namespace {
 
 constexpr double kGateLat = 47.44221033, kGateLon = -122.30213657;  // KSEA gate A1
 constexpr double kGround = 121700;
 
-class GroundDepartureRadioTest : public FreshFlightTest {
+class GroundDepartureRadioTest : public StartedPluginTest {
 protected:
+    // The plugin started in the sample sim with the aircraft at the gate, COM1 on ground and
+    // the departure airport read.
     void SetUp() override {
-        FreshFlightTest::SetUp();
-        pipeline.clear();
-        outputDialogues.clear();
+        StartedPluginTest::SetUp();
         atcFlow.CleanupForNewFlight();
-        root_ = testsupport::copySampleSim("grounddeparture");
-        testsupport::writeFile(root_ + "/Resources/plugins/Vorlane", "settings.ini",
-                               "[General]\npluginAutostart=false\n");
-        startHost(root_, 12, 20.0);
+        startPlugin("[General]\npluginAutostart=false\n", true);
+        radioLogAutoHide = false;  // the buttons stay on screen however long the test waits
         xpsim::placeAircraft(kGateLat, kGateLon, 45.4, 0, true);
         std::string error;
         ASSERT_TRUE(xpsim::setDatarefValues("sim/aircraft/view/acf_tailnum", {'N', '7', '3', '8', 'V', 'L'}, &error));
-        char name[256], sig[256], desc[256];
-        ASSERT_EQ(XPluginStart(name, sig, desc), 1);
-        started_ = true;
-        radioLogAutoHide = false;
         ASSERT_TRUE(xpsim::setDatarefValues("sim/cockpit2/radios/actuators/com1_frequency_hz_833", {kGround}, &error));
         xpsim::runSeconds(2.0);
     }
     void TearDown() override {
-        if (started_) XPluginStop();
-        pipeline.clear();
-        outputDialogues.clear();
+        StartedPluginTest::TearDown();
         atcFlow.CleanupForNewFlight();
-        readbackWinIsOpen = dialogIsOpen = 0;
-        frequencyBusyUntil = 0.0f;
-        FreshFlightTest::TearDown();
     }
 
     // The flight as the clearance leaves it: a filed plan, cleared IFR, departing 16R.
@@ -96,9 +77,6 @@ protected:
         return done();
     }
     static bool heldFor(int id) { return pipeline.isWaitingForConfirm() && pipeline.currentMessage().id == id; }
-
-    std::string root_;
-    bool started_ = false;
 };
 
 TEST_F(GroundDepartureRadioTest, StartupWithPushbackThenTaxiToTheHoldShort) {
