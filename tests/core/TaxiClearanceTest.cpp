@@ -256,6 +256,50 @@ TEST_F(TaxiClearanceTest, ResetBeforeGroundClearanceWithdrawsTheTaxiApprovalOnly
     DepartureTaxi_ResetBeforeGroundClearance(nullptr, "no flight");
 }
 
+// Clearance, say-again, readback and approval in-process, with no taxi network: ground
+// still clears the flight (worded without a via text), and the approval moves the flow on
+// without a guide. Past the landing phase the approval leaves the route alone.
+TEST_F(TaxiClearanceTest, ClearanceReadbackAndApprovalWithoutARoute) {
+    departureRunwayAt(2.0);
+    pilotObj.onGround = 1;
+    route({"A", "B"});
+    Ground_RequestTaxiResponse(&pilotObj);
+    EXPECT_TRUE(pilotObj.taxiPoints.empty()) << "the old route is cleared and none is found";
+    ASSERT_EQ(pipeline.size(), 1);
+    const messaggio clearance = pipeline.dequeueNext();
+    EXPECT_EQ(clearance.id, 330);
+    EXPECT_TRUE(clearance.confirm);
+    EXPECT_FALSE(clearance.isPilot);
+    EXPECT_STREQ(clearance.response,
+                 "Taxi to holding point runway *27*. Contact tower on #118.100# at the holding point, N738VL.");
+    EXPECT_EQ(clearance.onSayAgain, &Ground_RequestTaxiSayAgain);
+
+    clearance.onSayAgain(&pilotObj);
+    const messaggio sayAgain = pipeline.dequeueNext();
+    EXPECT_EQ(sayAgain.id, 310);
+    EXPECT_TRUE(sayAgain.isPilot);
+    EXPECT_EQ(sayAgain.onProcessed, &Ground_RequestTaxiResponse);
+
+    CopyText(response, sizeof response, clearance.response);
+    clearance.onProcessed(&pilotObj);
+    const messaggio readback = pipeline.dequeueNext();
+    EXPECT_EQ(readback.id, 340);
+    EXPECT_STREQ(readback.text, clearance.response);
+    EXPECT_EQ(readback.onProcessed, &Ground_RequestTaxiGot);
+
+    readback.onProcessed(&pilotObj);
+    EXPECT_EQ(atcFlow.phase, ATCPhase::TAXIING);
+    EXPECT_EQ(pilotObj.isTaxiingApproved, 1);
+    EXPECT_EQ(isTaxiingApproved, 1);
+    EXPECT_EQ(pilotObj.isRadioBusy, 0);
+    EXPECT_TRUE(taxiGuide.empty());
+
+    route({"A", "B"});
+    pilotObj.flightPhase = FlightPhase::Landing;
+    Ground_RequestTaxiGot(&pilotObj);
+    EXPECT_EQ(pilotObj.taxiPoints.size(), 2u);
+}
+
 // The request moves the flow first; without non-standard phraseology only its three
 // standard phrasings are heard, with it all five.
 TEST_F(TaxiClearanceTest, RequestPhrasesAndTheFlowBeforeGroundAnswers) {
