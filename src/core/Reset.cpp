@@ -1,6 +1,7 @@
 #include "core/Reset.h"
 
 #include "atc/ATCPipeline.h"
+#include "atc/GroundApprovals.h"
 #include "autofly/AutoFlyServices.h"
 #include "core/FirstFrame.h"
 #include "core/Log.h"
@@ -121,6 +122,7 @@ void clearRadioGlobals() {
     atcIsResponding = false;
     arrivalParkingMapDone = 0;
     isFPFiled = 0;
+    isEngStartApproved = isPBApproved = isTaxiingApproved = 0;
     userDebug = false;  // read again with the settings below
     showSkipFix = 0;
 }

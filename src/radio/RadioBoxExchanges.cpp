@@ -9,10 +9,6 @@ void notAvailable(const char* what) { LogRaw("Vorlane: %s is not available yet; 
 
 }  // namespace
 
-void Ground_RequestEngineStartup(pilot*) { notAvailable("the engine start-up request"); }
-void Ground_RequestEngineStartupAndPushback(pilot*) { notAvailable("the start-up and push-back request"); }
-void Ground_RequestPushback(pilot*) { notAvailable("the push-back request"); }
-void Ground_RequestTaxi(pilot*) { notAvailable("the taxi request"); }
 void Ground_InitialCall(pilot*) { notAvailable("the ground initial call"); }
 void AssignArrivalParking(pilot*) { notAvailable("the automatic parking assignment"); }
 void TowerArrival_InitialCall(pilot*) { notAvailable("the tower initial call"); }

@@ -15,6 +15,7 @@ void Ground_RequestEngineStartup(pilot* flight);
 void Ground_RequestEngineStartupAndPushback(pilot* flight);
 void Ground_RequestPushback(pilot* flight);
 void Ground_RequestTaxi(pilot* flight);
+// (the four ground requests above are built: atc/EngineStartup, atc/Pushback, atc/TaxiClearance)
 void Ground_InitialCall(pilot* flight);
 void AssignArrivalParking(pilot* flight);
 void TowerArrival_InitialCall(pilot* flight);

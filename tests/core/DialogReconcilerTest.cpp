@@ -527,7 +527,7 @@ TEST_F(ArrivalGroundTest, ADepartureRequestAfterLandingBecomesTheGroundCall) {
     DialogReconciler_Tick();
     DialogControl_HandleTag(402);
     EXPECT_EQ(logCount("the ground initial call is not available"), 1);
-    EXPECT_EQ(logCount("the engine start-up request"), 0);
+    EXPECT_TRUE(pipeline.isEmpty()) << "no start-up request goes out";
     EXPECT_EQ(dialogIsOpen, 0);
 }
 
@@ -539,10 +539,6 @@ TEST_F(DialogReconcilerTest, PressedTagsRunTheirExchangeAndCloseTheEntry) {
     };
     const std::vector<Press> presses = {
         {401, [] { filed(); }, "-> PREFLIGHT"},  // the clearance request moves the flow
-        {402, [] { cleared(); }, "the engine start-up request is not available"},
-        {403, [] { cleared(); }, "the start-up and push-back request is not available"},
-        {404, [] { cleared(); }, "the push-back request is not available"},
-        {405, [] { cleared(); }, "the taxi request is not available"},
         {408, [] {}, "the tower initial call is not available"},
         {409, [] {}, "the missed-approach report is not available"},
         {412, [] {}, "the approach initial call is not available"},
@@ -582,6 +578,22 @@ TEST_F(DialogReconcilerTest, PressedTagsRunTheirExchangeAndCloseTheEntry) {
     pipeline.clear();
 }
 
+// The ground requests of a cleared flight: each press sends its exchange's first message.
+TEST_F(DialogReconcilerTest, PressedGroundRequestsSendTheirRequest) {
+    const std::pair<int, int> presses[] = {{402, 110}, {403, 111}, {404, 210}, {405, 310}};
+    for (const auto& p : presses) {
+        SCOPED_TRACE(p.first);
+        cleared();
+        pipeline.clear();
+        dialogIsOpen = 1;
+        DialogControl_HandleTag(p.first);
+        ASSERT_EQ(pipeline.size(), 1);
+        EXPECT_EQ(pipeline.peekNext().id, p.second);
+        EXPECT_TRUE(pipeline.peekNext().isPilot);
+        EXPECT_EQ(dialogIsOpen, 0);
+    }
+}
+
 TEST_F(DialogReconcilerTest, PressesThatChangeState) {
     // 405 counts the push-back as done before the taxi request.
     cleared();
@@ -605,9 +617,9 @@ TEST_F(DialogReconcilerTest, PressesThatChangeState) {
     // A departure request outside the departure context is dropped.
     pilotObj.flightPhase = FlightPhase::Enroute;
     dialogIsOpen = 1;
-    const int before = logCount("the engine start-up request");
+    const int queued = pipeline.size();
     DialogControl_HandleTag(402);
-    EXPECT_EQ(logCount("the engine start-up request"), before);
+    EXPECT_EQ(pipeline.size(), queued) << "no start-up request goes out";
     EXPECT_EQ(dialogIsOpen, 0);
 
     // Meaningless tags change nothing.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "HostFixture.h"
+#include "atc/GroundApprovals.h"
 #include "core/DeveloperMode.h"
 #include "core/FirstFrame.h"
 #include "core/FlightLoops.h"
@@ -29,6 +30,7 @@ inline void resetFlight() {
     new (&pilotObj) pilot();
     taxiGuide.clear();
     isFPFiled = 0;
+    isEngStartApproved = isPBApproved = isTaxiingApproved = 0;
     engineRunning = 0;
     conflictingPluginDetected = 0;
     teleportWatch = TeleportWatch();

@@ -1,0 +1,265 @@
+#include "atc/TaxiClearance.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "atc/ATCFlowState.h"
+#include "atc/ATCPipeline.h"
+#include "atc/DepartureTaxiRoute.h"
+#include "atc/GroundApprovals.h"
+#include "atc/GroundExchange.h"
+#include "autofly/AutoFlyServices.h"
+#include "core/GeoConstants.h"
+#include "core/TickState.h"
+#include "radio/FrequencySelector.h"
+#include "taxi/TaxiArrows.h"
+#include "taxi/TaxiRoute.h"
+
+namespace {
+
+constexpr int kRequestId = 310;
+constexpr int kClearanceId = 330;
+constexpr int kReadbackId = 340;
+
+// Each case: five phrasings with a via text, five without, then the two readbacks.
+struct ClearanceTable {
+    GroundPhrase withVia[5];
+    GroundPhrase withoutVia[5];
+    GroundPhrase readbackWithVia;
+    GroundPhrase readbackWithoutVia;
+};
+
+// Hold short of a crossed runway ('r' is the crossed runway here).
+const ClearanceTable kHoldShort = {
+    {{"%s, taxi via %s, hold short runway *%s*", "cvr"},
+     {"%s, taxi to holding point via %s, hold short runway *%s*", "cvr"},
+     {"Taxi via %s, hold short runway *%s*, %s", "vrc"},
+     {"%s, keep going via %s, hold short runway *%s*", "cvr"},
+     {"Taxi via %s, hold short *%s*, %s", "vrc"}},
+    {{"%s, taxi to holding point, hold short runway *%s*", "cr"},
+     {"Taxi to holding point, hold short runway *%s*, %s", "rc"},
+     {"%s, hold short runway *%s*", "cr"},
+     {"%s, hold there short of *%s*", "cr"},
+     {"%s, taxi ahead, hold short *%s*", "cr"}},
+    {"Via %s, hold short runway *%s*, %s.", "vrc"},
+    {"Hold short runway *%s*, %s.", "rc"},
+};
+
+// Taxi to the holding point and contact tower there.
+const ClearanceTable kContactTower = {
+    {{"%s, taxi to holding point runway *%s* via %s. Contact tower on #%s# at the holding point", "crvf"},
+     {"Taxi via %s to holding point runway *%s*, contact tower on #%s#, %s", "vrfc"},
+     {"%s, runway *%s*, taxi via %s. Contact tower on #%s#", "crvf"},
+     {"%s, taxi runway *%s* via %s, contact tower on #%s#", "crvf"},
+     {"Taxi via %s to runway *%s*, contact tower on #%s#, %s", "vrfc"}},
+    {{"%s, taxi to holding point runway *%s*. Contact tower on #%s# at the holding point", "crf"},
+     {"Taxi to holding point runway *%s*, %s. Contact tower on #%s#", "rcf"},
+     {"%s, runway *%s*, taxi to holding point. Contact tower on #%s#", "crf"},
+     {"%s, taxi runway *%s*, contact tower on #%s#", "crf"},
+     {"Taxi runway *%s*, contact tower on #%s#, %s", "rfc"}},
+    {"Taxi to holding point runway *%s* via %s. Contact tower on #%s# at the holding point, %s.", "rvfc"},
+    {"Taxi to holding point runway *%s*. Contact tower on #%s# at the holding point, %s.", "rfc"},
+};
+
+// Taxi to the holding point and report ready (one controller works ground and tower).
+const ClearanceTable kReportReady = {
+    {{"%s, taxi to holding point runway *%s* via %s, report ready", "crv"},
+     {"Taxi via %s to holding point runway *%s*, %s. Report when ready", "vrc"},
+     {"%s, runway *%s*, taxi via %s, report ready", "crv"},
+     {"%s, taxi runway *%s* via %s, call ready", "crv"},
+     {"Taxi via %s to runway *%s*, %s", "vrc"}},
+    {{"%s, taxi to holding point runway *%s*, report ready", "cr"},
+     {"Taxi to holding point runway *%s*, %s", "rc"},
+     {"%s, runway *%s*, taxi to holding point", "cr"},
+     {"%s, taxi runway *%s*, call ready", "cr"},
+     {"Taxi runway *%s*, %s", "rc"}},
+    {"Taxi to holding point runway *%s* via %s, %s.", "rvc"},
+    {"Taxi to holding point runway *%s*, %s.", "rc"},
+};
+
+const GroundPhrase kRequests[] = {
+    {"%s Ground, good %s, %s, ready to taxi", "adc"},
+    {"%s Ground, %s, ready to taxi", "ac"},
+    {"%s Ground, %s, request taxi to runway *%s*", "acr"},
+    {"%s Ground, %s, ready for taxi", "ac"},
+    {"%s Ground, %s, set for taxi", "ac"},
+};
+
+// The first crossing the aircraft must hold short of: the entry onto the departure runway
+// counts only when it needs its own clearance there.
+const pilot::runwayCrossing* FirstHoldShort(pilot* f) {
+    for (const pilot::runwayCrossing& c : f->runwayCrossings) {
+        if (c.isTakeoffRunwayEntry && !TaxiPathfinding_TakeoffRunwayEntryNeedsClearance(f, c)) continue;
+        return &c;
+    }
+    return nullptr;
+}
+
+// The tuned COM1 is the departure tower's frequency (a missing value never matches).
+bool TunedToDepartureTower(const pilot* f) {
+    const double tower = f->departureAirport.towerFrequency;
+    if (std::isnan(actualFrequency) || std::isnan(tower)) return false;
+    return actualFrequency == tower;
+}
+
+// The route for the clearance: computed afresh, with its crossings, but not yet shown.
+void RouteForClearance(pilot* f) {
+    DepartureTaxi_ClearRoute(f, "taxi clearance text build");
+    if (DepartureTaxi_AlreadyAtRunway(f)) return;
+    TracciaTaxiPath(f);
+    DetectRunwayCrossings(f);
+    taxiGuide.clear();
+    TaxiArrows_Cleanup();
+    AutoFlyProvider_ResetTaxiState(false);
+}
+
+}  // namespace
+
+std::string ReciprocalRunwayDesignator(const char* designator) {
+    if (designator == nullptr) return "";
+    const char* p = designator;
+    while (*p == ' ') ++p;
+    if (!std::isdigit(static_cast<unsigned char>(*p))) return "";
+    const int n = std::atoi(p);
+    if (n <= 0) return "";
+    int reciprocal = (n + 18) % 36;
+    if (reciprocal == 0) reciprocal = 36;
+    char side = 0;
+    for (const char* q = p; *q; ++q)
+        if (*q == 'L' || *q == 'R' || *q == 'C') {
+            side = *q == 'L' ? 'R' : *q == 'R' ? 'L' : 'C';
+            break;
+        }
+    char out[8];
+    if (side)
+        std::snprintf(out, sizeof out, "%02d%c", reciprocal, side);
+    else
+        std::snprintf(out, sizeof out, "%02d", reciprocal);
+    return out;
+}
+
+void AppendRouteTaxiwayName(RouteNameList& list, const std::string& rawName) {
+    // The phrase's markup characters never come from the scenery: an edge left unnamed is
+    // written "*" in apt.dat, which would otherwise start a runway spelling in the clearance.
+    std::string name;
+    for (char c : rawName)
+        if (c != '*' && c != '#' && c != '@') name += c;
+    if (name.empty() && !rawName.empty()) return;
+    if (name == list.last) return;
+    if (name.empty() || name == " " || name == "HOLD_SHORT" || name == "RUNWAY_THRESHOLD") return;
+    const std::string& rwy = list.runway;
+    const std::string& rec = list.reciprocal;
+    if (!rec.empty()) {
+        if (name == rec) return;
+        if (!rwy.empty() && (name == rwy + "/" + rec || name == rec + "/" + rwy)) return;
+    }
+    if (!rwy.empty() && name == rwy) return;
+    if (!list.text.empty()) list.text += ", ";
+    list.text += name;
+    list.last = name;
+}
+
+std::string BuildTaxiViaText(const pilot* f) {
+    RouteNameList list;
+    list.runway = f->departureRunway;
+    while (!list.runway.empty() && list.runway.back() == ' ') list.runway.pop_back();
+    while (!list.runway.empty() && list.runway.front() == ' ') list.runway.erase(0, 1);
+    list.reciprocal = ReciprocalRunwayDesignator(list.runway.c_str());
+    const auto& pts = f->taxiPoints;
+    if (pts.size() == 1) {
+        AppendRouteTaxiwayName(list, pts.front().name);
+    } else if (pts.size() >= 2) {
+        const double cosLat = std::cos(f->lat * geo::kDegToRad);
+        const auto squared = [&](const pilot::linePoint& p) {
+            const double dn = (p.lat - f->lat) * 60.0, de = (p.lon - f->lon) * 60.0 * cosLat;
+            return dn * dn + de * de;
+        };
+        if (squared(pts.front()) <= squared(pts.back()))
+            for (const auto& p : pts) AppendRouteTaxiwayName(list, p.name);
+        else
+            for (auto it = pts.rbegin(); it != pts.rend(); ++it) AppendRouteTaxiwayName(list, it->name);
+    }
+    return list.text;
+}
+
+TaxiClearanceWording ComposeTaxiClearance(pilot* f, const std::string& via, int variant) {
+    TaxiClearanceWording w;
+    const std::string frequency = printFrequenciesDecimals(f->departureAirport.towerFrequency);
+    GroundPhraseArgs args;
+    args.callsign = f->nomeVolo;
+    args.runway = f->departureRunway;
+    args.via = via.c_str();
+    args.frequency = frequency.c_str();
+    const ClearanceTable* table = &kContactTower;
+    if (const pilot::runwayCrossing* hold = FirstHoldShort(f)) {
+        w.kind = 'a';
+        w.holdShortRunway = hold->name;
+        args.runway = w.holdShortRunway.c_str();
+        table = &kHoldShort;
+    } else if (TunedToDepartureTower(f)) {
+        w.kind = 'c';
+        table = &kReportReady;
+    }
+    const int v = variant < 0 || variant > 4 ? 0 : variant;
+    const bool hasVia = !via.empty();
+    w.text = FillGroundPhrase(hasVia ? table->withVia[v] : table->withoutVia[v], args);
+    w.readback = FillGroundPhrase(hasVia ? table->readbackWithVia : table->readbackWithoutVia, args);
+    return w;
+}
+
+void Ground_RequestTaxi(pilot* f) {
+    if (f == nullptr) return;
+    atcFlow.Transition(ATCPhase::TAXI_READY);
+    SendGroundRequest(f, kRequestId, kRequests[DrawPhraseVariant(3, 5)], Ground_RequestTaxiResponse,
+                      "Ground_RequestTaxi");
+}
+
+void Ground_RequestTaxiResponse(pilot* f) {
+    if (f == nullptr) return;
+    RouteForClearance(f);
+    const TaxiClearanceWording w = ComposeTaxiClearance(f, BuildTaxiViaText(f), DrawPhraseVariant(3, 5));
+    GroundMessage m;
+    m.id = kClearanceId;
+    m.text = w.text;
+    m.readback = w.readback;
+    m.confirm = true;
+    m.onProcessed = Ground_RequestTaxiReadback;
+    m.onSayAgain = Ground_RequestTaxiSayAgain;
+    SendGroundMessage(f, m, "Ground_RequestTaxiResponse");
+}
+
+void Ground_RequestTaxiReadback(pilot* f) {
+    GroundMessage m;
+    m.id = kReadbackId;
+    m.isPilot = true;
+    m.text = response;
+    m.onProcessed = Ground_RequestTaxiGot;
+    SendGroundMessage(f, m, "Ground_RequestTaxiReadback");
+}
+
+void Ground_RequestTaxiSayAgain(pilot* f) {
+    SendGroundSayAgain(f, kRequestId, Ground_RequestTaxiResponse, "Ground_RequestTaxiSayAgain");
+}
+
+void Ground_RequestTaxiGot(pilot* f) {
+    if (f == nullptr) return;
+    f->isTaxiingApproved = 1;
+    f->isRadioBusy = 0;
+    isTaxiingApproved = 1;
+    if (f->onGround == 1 && static_cast<int>(f->flightPhase) < 4) {
+        DepartureTaxi_ClearRoute(f, "taxi clearance readback accepted");
+        if (!DepartureTaxi_AlreadyAtRunway(f)) {
+            TracciaTaxiPath(f);
+            if (f->taxiPoints.size() >= 2) {
+                TracciaTaxiGuide(f);
+                DetectRunwayCrossings(f);
+                AutoFlyProvider_ResetTaxiState(true);
+                // The lights are placed afresh along the new guide on the next update.
+                TaxiArrows_InvalidateCache();
+            }
+        }
+    }
+    atcFlow.Transition(ATCPhase::TAXIING);
+}

@@ -1,0 +1,51 @@
+// The departure taxi exchange with ground: the pilot's taxi request (310), ground's taxi
+// clearance worded from the route computed for it (330), the pilot's readback (340) and
+// the approval that shows the guide and moves the flow to taxiing.
+#pragma once
+
+#include <string>
+
+#include "core/Pilot.h"
+
+// Radio-box action "Request taxi": the flow moves to TAXI_READY and the request goes out.
+void Ground_RequestTaxi(pilot* flight);
+// Ground's clearance: the route and its crossings are computed anew, then worded.
+void Ground_RequestTaxiResponse(pilot* flight);
+// The pilot reads back the confirmed text.
+void Ground_RequestTaxiReadback(pilot* flight);
+// The pilot asks ground to say the clearance again.
+void Ground_RequestTaxiSayAgain(pilot* flight);
+// The readback heard: taxi approved, the route and guide rebuilt and lit, flow TAXIING.
+void Ground_RequestTaxiGot(pilot* flight);
+
+// The reciprocal of a runway designator: "27L" gives "09R", "36" gives "18", "18" gives
+// "36"; empty without a leading number or with 0.
+std::string ReciprocalRunwayDesignator(const char* designator);
+
+// The taxiway names of the route as the clearance says them, built one name at a time.
+struct RouteNameList {
+    std::string last;        // last name accepted
+    std::string runway;      // the departure runway designator
+    std::string reciprocal;  // and its reciprocal
+    std::string text;        // "A, B3, C"
+};
+// Appends a name unless it repeats the last one, is blank or a route marker (HOLD_SHORT,
+// RUNWAY_THRESHOLD) or names the departure runway (either end, or both as "27/09"). The
+// spoken-text markup characters are dropped from the name first; an unnamed edge ("*")
+// is left out.
+void AppendRouteTaxiwayName(RouteNameList& list, const std::string& name);
+// The via text of the flight's taxi points, walked from the end nearer the aircraft.
+std::string BuildTaxiViaText(const pilot* flight);
+
+// The clearance's case: 'a' hold short of a crossed runway, 'b' taxi to the holding point
+// and contact tower, 'c' taxi to the holding point and report ready (COM1 already on the
+// tower's frequency).
+struct TaxiClearanceWording {
+    char kind = 'b';
+    std::string holdShortRunway;  // case a only
+    std::string text;
+    std::string readback;
+};
+// The clearance for the route and crossings the flight holds now, in the given variant
+// (0 to 4) of its case.
+TaxiClearanceWording ComposeTaxiClearance(pilot* flight, const std::string& via, int variant);
