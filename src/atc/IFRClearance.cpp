@@ -14,6 +14,7 @@
 #include "airport/RunwaySelection.h"
 #include "atc/ATCFlowState.h"
 #include "atc/ATCPipeline.h"
+#include "atc/DepartureTaxiRoute.h"
 #include "autofly/AutoFlyServices.h"
 #include "core/DataRefs.h"
 #include "core/DeveloperMode.h"

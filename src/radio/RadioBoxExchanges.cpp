@@ -1,7 +1,6 @@
 #include "radio/RadioBoxExchanges.h"
 
 #include "core/Log.h"
-#include "taxi/DepartureTaxi.h"
 
 namespace {
 
@@ -20,8 +19,3 @@ void WeatherDeviation_HandleDeviationRequest(pilot*) { notAvailable("the weather
 void ArrRwyDialog_ResetArrivalSelection() { notAvailable("the arrival runway selection"); }
 void CreateArrivalRunwayDialog() { notAvailable("the Arrival Runway dialog"); }
 void ParkingMap_Show(const Parser&) { notAvailable("the parking map"); }
-void DepartureTaxi_ClearRoute(pilot*, const char*) { notAvailable("clearing the departure taxi route"); }
-bool DepartureTaxi_AlreadyAtRunway(pilot*) { return false; }
-void DepartureTaxi_ResetBeforeGroundClearance(pilot*, const char*) {
-    notAvailable("resetting the taxi approval before the clearance");
-}

@@ -48,10 +48,5 @@ void TracciaTaxiPathToParking(pilot* flight);
 bool TracciaTaxiPathToRunwayExit(pilot* flight);
 bool BuildRunwayExitRoute(pilot* flight);
 
-// Shared departure-route operations (placeholders in radio/RadioBoxExchanges.cpp until the
-// taxi clearance is built): empties the taxi route, crossings and guide; whether the
-// aircraft is already at or on the departure runway; and the route cleared with the taxi
-// approval withdrawn for a clearance asked before the taxi clearance.
-void DepartureTaxi_ClearRoute(pilot* flight, const char* reason);
-bool DepartureTaxi_AlreadyAtRunway(pilot* flight);
-void DepartureTaxi_ResetBeforeGroundClearance(pilot* flight, const char* reason);
+// The shared departure-route operations (clear, already at the runway, reset before the
+// ground clearance) are in atc/DepartureTaxiRoute.h.

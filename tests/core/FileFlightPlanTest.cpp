@@ -281,10 +281,10 @@ TEST_F(FileFlightPlanTest, CommitWays) {
         bool manual, onGround, planOnly;
         int filed;
         bool headlessAfter;
-        const char* logged;
+        const char* logged;  // null: the Departure Runway dialog opens instead
     };
     const Case cases[] = {
-        {"hand-picked runway", true, true, false, 0, false, "the Departure Runway dialog is not available yet"},
+        {"hand-picked runway", true, true, false, 0, false, nullptr},
         {"automatic runway and SID", false, true, false, 1, false, "Runway KPDX"},
         {"plan only", true, true, true, 1, true, "Headless random flight plan committed"},
         {"in flight", true, false, false, 1, false, "In-flight FP filing: departure runway set"},
@@ -298,14 +298,18 @@ TEST_F(FileFlightPlanTest, CommitWays) {
         manualRunwaySelection = c.manual;
         planOnlyInsert = c.planOnly;
         pilotObj.onGround = c.onGround ? 1 : 0;
-        const int before = logCount(c.logged);
+        const int before = c.logged ? logCount(c.logged) : 0;
         FileFlightPlan_ExecuteInsert();
         EXPECT_EQ(fileFlightPlanInsertAborted, 0);
         EXPECT_EQ(isFPFiled, c.filed);
         EXPECT_EQ(pilotObj.isFPFiled, c.filed);
         EXPECT_EQ(headlessRandomPlanOnly, c.headlessAfter);
         EXPECT_EQ(fileFlightPlanWinIsOpen, 0) << "the form closes in every way";
-        EXPECT_GT(logCount(c.logged), before);
+        if (c.logged) {
+            EXPECT_GT(logCount(c.logged), before);
+        } else {
+            EXPECT_TRUE(RunwayDialogs_AnyShown()) << "the runway is picked in the dialog";
+        }
         EXPECT_EQ(manualChooseSID, c.manual && !c.planOnly ? 1 : 0);
         if (!c.onGround) {
             EXPECT_TRUE(pilotObj.starSelezionata);
