@@ -19,6 +19,7 @@
 #include "core/TeleportWatch.h"
 #include "core/TickState.h"
 #include "flightplan/FilingState.h"
+#include "taxi/TaxiArrows.h"
 #include "taxi/TaxiRoute.h"
 
 namespace testsupport {
@@ -28,6 +29,7 @@ inline void resetFlight() {
     pilotObj.~pilot();
     new (&pilotObj) pilot();
     taxiGuide.clear();
+    TaxiArrows_Cleanup();  // the guide lights' instances, objects and probe
     isFPFiled = 0;
     engineRunning = 0;
     conflictingPluginDetected = 0;
