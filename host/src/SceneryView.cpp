@@ -25,6 +25,7 @@ constexpr double kMetresPerDegree = 111320.0;
 constexpr double kHiddenBelowM = -1000.0;
 constexpr double kReachedM = 1.0;      // a light this near is passed
 constexpr double kRowGapM = 40.0;      // the next light of a row is never farther than this
+constexpr double kTurnM = 12.0;        // at a sharp turn the next light is this near
 constexpr double kStopAfterS = 600.0;  // follow-lights without "within"
 
 bool shown(const InstanceInfo& i) { return i.altM > kHiddenBelowM; }
@@ -102,14 +103,21 @@ FollowResult followLights(double knots, double maxSeconds, const std::function<v
         const double lat = simGetd("sim/flightmodel/position/latitude");
         const double lon = simGetd("sim/flightmodel/position/longitude");
         const double heading = simGetd("sim/flightmodel/position/psi");
-        // The nearest shown light ahead (within 90 degrees of the heading), not yet reached.
+        // The nearest shown light ahead (within 90 degrees of the heading), not yet reached;
+        // at a sharp turn, where none is ahead, the nearest one close by.
         double best = -1, bestEast = 0, bestNorth = 0;
+        double near = -1, nearEast = 0, nearNorth = 0;
         for (const InstanceInfo& i : listInstances()) {
             if (!shown(i)) continue;
             double east = 0, north = 0;
             offsetMetres(lat, lon, i.lat, i.lon, &east, &north);
             const double d = std::hypot(east, north);
             if (d < kReachedM || d > kRowGapM) continue;
+            if (d <= kTurnM && (near < 0 || d < near)) {
+                near = d;
+                nearEast = east;
+                nearNorth = north;
+            }
             const double along = east * std::sin(heading * kDegToRad) + north * std::cos(heading * kDegToRad);
             if (along <= 0.0) continue;
             if (best < 0 || d < best) {
@@ -117,6 +125,11 @@ FollowResult followLights(double knots, double maxSeconds, const std::function<v
                 bestEast = east;
                 bestNorth = north;
             }
+        }
+        if (best < 0 && near >= 0) {
+            best = near;
+            bestEast = nearEast;
+            bestNorth = nearNorth;
         }
         if (best < 0) {
             result.rowEnded = true;
