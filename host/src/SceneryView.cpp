@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -26,6 +27,8 @@ constexpr double kHiddenBelowM = -1000.0;
 constexpr double kReachedM = 1.0;      // a light this near is passed
 constexpr double kRowGapM = 40.0;      // the next light of a row is never farther than this
 constexpr double kTurnM = 12.0;        // at a sharp turn the next light is this near
+constexpr double kSameLightM = 0.5;    // a light this near one reached is that one
+constexpr size_t kReachedKept = 16;    // reached lights remembered
 constexpr double kStopAfterS = 600.0;  // follow-lights without "within"
 
 bool shown(const InstanceInfo& i) { return i.altM > kHiddenBelowM; }
@@ -99,6 +102,21 @@ FollowResult followLights(double knots, double maxSeconds, const std::function<v
     FollowResult result;
     const double limit = maxSeconds > 0 ? maxSeconds : kStopAfterS;
     const double start = simTime();
+    // The lights already reached (the latest ones), never turned back to.
+    std::deque<std::pair<double, double>> reached;
+    auto wasReached = [&](double lat, double lon) {
+        for (const auto& r : reached) {
+            double east = 0, north = 0;
+            offsetMetres(lat, lon, r.first, r.second, &east, &north);
+            if (std::hypot(east, north) < kSameLightM) return true;
+        }
+        return false;
+    };
+    auto rememberReached = [&](double lat, double lon) {
+        if (wasReached(lat, lon)) return;
+        reached.emplace_back(lat, lon);
+        if (reached.size() > kReachedKept) reached.pop_front();
+    };
     while (simTime() - start < limit) {
         const double lat = simGetd("sim/flightmodel/position/latitude");
         const double lon = simGetd("sim/flightmodel/position/longitude");
@@ -112,7 +130,11 @@ FollowResult followLights(double knots, double maxSeconds, const std::function<v
             double east = 0, north = 0;
             offsetMetres(lat, lon, i.lat, i.lon, &east, &north);
             const double d = std::hypot(east, north);
-            if (d < kReachedM || d > kRowGapM) continue;
+            if (d < kReachedM) {
+                rememberReached(i.lat, i.lon);
+                continue;
+            }
+            if (d > kRowGapM || wasReached(i.lat, i.lon)) continue;
             if (d <= kTurnM && (near < 0 || d < near)) {
                 near = d;
                 nearEast = east;

@@ -155,7 +155,7 @@ struct TopView {
 TopView renderTopView(double centerLat, double centerLon, double metresPerPixel, int width, int height);
 
 // Taxis the user's aircraft along the shown instances as a pilot following guide lights:
-// each frame it turns toward the nearest one ahead (within 90 degrees of its heading, 1 to
+// each frame it turns toward the nearest one ahead not yet reached (within 90 degrees of its heading, 1 to
 // 40 m away; at a sharp turn with none ahead, the nearest one within 12 m) and rolls at
 // the given ground speed, running `frame` once per frame; it stops
 // where no light is ahead (the row ends) or after maxSeconds (600 s when 0 or less), and
