@@ -160,7 +160,9 @@ void TracciaTaxiGuide(pilot* flight) {
     if (flight->taxiPoints.size() < 2 || !taxiGuide.empty()) return;
     const std::vector<pilot::linePoint> route = flight->taxiPoints;
     Resample(SmoothCorners(flight, route));
-    if (developerDEBUG)
+    if (developerDEBUG) {
         LogRaw("Vorlane:TaxiGuide built: route %d points, guide %d points\n", static_cast<int>(route.size()),
                static_cast<int>(taxiGuide.size()));
+        WriteTaxiGuideGeoJSON(flight, taxiGuide);
+    }
 }

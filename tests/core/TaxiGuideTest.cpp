@@ -9,6 +9,7 @@
 #include "FreshFlight.h"
 #include "core/FixedText.h"
 #include "core/GeoConstants.h"
+#include "core/TextUtils.h"
 #include "core/TickState.h"
 #include "flightplan/FilingState.h"
 #include "taxi/TaxiArrows.h"
@@ -157,6 +158,41 @@ TEST_F(TaxiGuideTest, BuiltOnceAndRemovedAfterTakeOffClearance) {
     TracciaTaxiGuide(&pilotObj);
     EXPECT_TRUE(taxiGuide.empty());
     EXPECT_TRUE(pilotObj.taxiPoints.empty());
+}
+
+// In developer mode the guide is dumped as GeoJSON, named after the departure airport and
+// runway: the line, its points, the crossings and the airport's bars near the guide only.
+TEST_F(TaxiGuideTest, DeveloperDumpOfTheGuide) {
+    pilotObj.depICAO = "KXYZ";
+    CopyText(pilotObj.departureRunway, sizeof pilotObj.departureRunway, "16L");
+    pilot::runwayCrossing crossing;
+    crossing.name = "16C";
+    crossing.holdShortLat = latAt(0.02);
+    crossing.holdShortLon = kLon0;
+    pilotObj.runwayCrossings = {crossing};
+    pilotObj.departureAirport.holdShortPoints = {{latAt(0.03), lonAt(0.02)}, {latAt(0.03), lonAt(0.5)}};
+    std::filesystem::create_directories(xpsim::simRoot() + "Resources/plugins/Vorlane");
+    const std::string path = GeoJSON_FilePath("TaxiGuide-KXYZ-16L.geojson", "");
+    std::filesystem::remove(path);
+
+    straightRoute(0.05);
+    TracciaTaxiGuide(&pilotObj);
+    EXPECT_FALSE(std::filesystem::exists(path)) << "nothing outside developer mode";
+
+    developerDEBUG = true;
+    taxiGuide.clear();
+    TracciaTaxiGuide(&pilotObj);
+    const std::string text = testsupport::readFile(path);
+    EXPECT_NE(text.find("\"name\":\"TaxiGuide-KXYZ-16L\""), std::string::npos);
+    EXPECT_NE(text.find("\"name\":\"GuidePath\""), std::string::npos);
+    EXPECT_NE(text.find("\"name\":\"G" + std::to_string(taxiGuide.size() - 1) + "\",\"type\":\"guide\""),
+              std::string::npos);
+    EXPECT_NE(text.find("\"name\":\"CROSS RWY 16C\",\"type\":\"crossing\""), std::string::npos);
+    std::size_t bars = 0;
+    for (std::size_t at = text.find("\"type\":\"holdshort\""); at != std::string::npos;
+         at = text.find("\"type\":\"holdshort\"", at + 1))
+        ++bars;
+    EXPECT_EQ(bars, 1u) << "only the bar within 100 m of the guide";
 }
 
 // ---- the guide lights -------------------------------------------------------------------
