@@ -65,7 +65,7 @@ int firstVisibleLight = 0;
 int chaseIndex = -1;
 float chaseTime = 0.0f;
 bool connectorHidden = true;
-float lastPlacementReset = -1.0e9f;
+float lastPlacementReset = -1.0e9f;  // kept through clean-up
 
 XPLMDrawInfo_t HiddenPosition() {
     XPLMDrawInfo_t d{};

@@ -204,7 +204,11 @@ protected:
         installObjects(true);
         pilotObj.isFPFiled = 1;
         pilotObj.isTaxiingApproved = 1;
-        cachedElapsedTime = 10.0f;
+        // The simulator's clock only runs forward: the lights remember when they were last
+        // reset for an aircraft leaving the guide, through clean-ups too.
+        static float clock = 0.0f;
+        clock += 100.0f;
+        cachedElapsedTime = clock;
     }
 
     void installObjects(bool plugin) {
