@@ -120,7 +120,17 @@ const std::map<std::string, VerbRule>& verbRules() {
     return rules;
 }
 
-bool parseLine(const std::string& line, ScenarioStep* step, std::string* error) {
+// For a verb ending in "[within S]" after its leading arguments: true when args are
+// exactly those arguments, the word "within" and S; the word is removed.
+bool dropWithinWord(std::vector<std::string>* args, size_t leading) {
+    if (args->size() != leading + 2 || (*args)[leading] != "within") return false;
+    args->erase(args->begin() + static_cast<std::ptrdiff_t>(leading));
+    return true;
+}
+
+// Not inlined: GCC 12 at -O2, inlining it into parseScenarioText, reports a false
+// -Wfree-nonheap-object on the word list's destructor.
+[[gnu::noinline]] bool parseLine(const std::string& line, ScenarioStep* step, std::string* error) {
     std::vector<std::string> words;
     if (!tokenize(line, &words, error)) return false;
     if (words.empty()) return true;
@@ -168,17 +178,16 @@ bool parseLine(const std::string& line, ScenarioStep* step, std::string* error) 
         if (!timeout.empty()) args.push_back(timeout);
     } else if (step->verb == "fly-to" && args.size() > 4) {
         // LAT LON ALT_FT KNOTS [within S]: kept as five numbers, the last the time-out.
-        if (args.size() != 6 || args[4] != "within") {
+        if (!dropWithinWord(&args, 4)) {
             *error = "'fly-to' takes LAT LON ALT_FT KNOTS [within S]";
             return false;
         }
-        args = {args[0], args[1], args[2], args[3], args[5]};
     } else if (step->verb == "menu" && args.size() > 2) {
         args = {args[0], join(args, 1, args.size())};
     } else if (step->verb == "type" && args.size() > 1) {
         args = {join(args, 0, args.size())};
-    } else if (step->verb == "follow-lights" && args.size() == 3 && args[1] == "within") {
-        args = {args[0], args[2]};
+    } else if (step->verb == "follow-lights" && args.size() == 3) {
+        dropWithinWord(&args, 1);  // KNOTS within S; anything else is refused by the counts
     }
     if (step->verb == "type") {
         for (char c : args.empty() ? std::string() : args[0]) {
