@@ -904,8 +904,9 @@ public:
             const auto stopAt = [&](float cost) {
                 if (beaten(starts_[s].cost + waitingGoalCost() + cost + 0.5f, 0.0f)) return true;
                 // Every so often: a waiting goal's path leaves the settled nodes through
-                // some node waiting in the queue, so it costs at least that entry's cost
-                // plus the node's distance to the goals (which include the goal costs).
+                // some node waiting in the queue, so its score is at least that entry's
+                // cost plus the node's distance to the goals (which include the goal costs
+                // and the half point of every further node).
                 if (popsToScan > 0) {
                     --popsToScan;
                     return false;
@@ -974,8 +975,9 @@ private:
         return region;
     }
 
-    // For every node, the least of goal cost plus path cost to that goal over the goals
-    // it can reach (kNoCost when none), by one search backwards from all goals at once.
+    // For every node, the least over the goals it can reach of goal cost plus path cost
+    // to that goal plus 0.5 for every edge of that path (the score's half point for each
+    // further node), kNoCost when none, by one search backwards from all goals at once.
     // In the departure mode forbidden nodes are left out, as any path through them is
     // rejected.
     std::vector<float> DistancesToGoals(const std::vector<int>& region) const {
@@ -1004,7 +1006,7 @@ private:
             for (int k = first[top.node]; k < first[top.node + 1]; ++k) {
                 const TaxiEdge& e = into[static_cast<std::size_t>(k)];
                 if (region[e.to] < 0) continue;
-                const float d = top.cost + e.cost;
+                const float d = top.cost + e.cost + 0.5f;
                 if (d < dist[e.to]) {
                     dist[e.to] = d;
                     heap.push_back({d, e.to});
