@@ -91,12 +91,15 @@ bool SharedDepartureRoute(pilot* flight) {
     DepartureTaxiCandidate bestTarget;
     int bestScore = 0;
     bool haveBest = false;
+    // Every candidate's route starts from the aircraft: the searches from its start nodes
+    // are carried on from one candidate to the next.
+    TaxiSearchReuse searches;
     for (const DepartureTaxiCandidate& c : candidates) {
         TaxiContext ctx = FlightContext(flight, airport, HOLD_SHORT, "HOLD_SHORT", flight->departureRunway, traffic);
         ctx.targetLat = c.lat;
         ctx.targetLon = c.lon;
         TaxiPathResult r;
-        if (!BuildTaxiPath(ctx, r) || r.points.empty()) continue;
+        if (!BuildTaxiPath(ctx, r, searches) || r.points.empty()) continue;
         const TaxiPathPoint& last = r.points.back();
         const double d = FlatNm(last.lat, last.lon, c.lat, c.lon, last.lat);
         if (d > 0.04) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <queue>
 #include <utility>
 
@@ -645,7 +646,9 @@ bool ChainTo(const std::vector<int>& prev, int start, int goal, std::vector<int>
 
 // One search from a start node, kept for reading several goals' paths. It stops when every
 // goal has left the queue, when the queue runs empty, or when stopAt says of the cost about
-// to leave the queue that no goal still waiting can beat the caller's best.
+// to leave the queue that no goal still waiting can beat the caller's best. A stopped
+// search can be carried on later towards other goals: it goes on exactly as one that never
+// stopped, so every node it settles gets the same distance and predecessor either way.
 struct SearchFromStart {
     std::vector<float> dist;
     std::vector<int> prev;
@@ -654,12 +657,19 @@ struct SearchFromStart {
     std::vector<unsigned char> tainted;
     // The queue (a binary min-heap ordered by cost alone), its storage kept between searches.
     std::vector<HeapEntry> heap;
+    // A node settled just before the search stopped, whose edges are still to be followed.
+    int expandNext = -1;
 
     // stopAt(cost) says when the search may stop before every goal has settled.
     // onGoal(node) is told of each goal as it settles.
     template <typename StopAt, typename OnGoal>
     void Run(const TaxiGraph& graph, int start, const std::vector<unsigned char>& isGoal, int goalCount,
              const std::vector<bool>* forbidden, StopAt stopAt, OnGoal onGoal) {
+        Begin(graph, start);
+        CarryOn(graph, isGoal, goalCount, forbidden, stopAt, onGoal);
+    }
+
+    void Begin(const TaxiGraph& graph, int start) {
         const int n = graph.nodeCount();
         dist.assign(static_cast<std::size_t>(n), kNoCost);
         prev.assign(static_cast<std::size_t>(n), -1);
@@ -668,8 +678,19 @@ struct SearchFromStart {
         heap.clear();
         dist[start] = 0.0f;
         heap.push_back({0.0f, start});
-        int left = goalCount;
-        while (!heap.empty() && left > 0) {
+        expandNext = -1;
+    }
+
+    // Goes on until `left` more goals have settled (or a stop above).
+    template <typename StopAt, typename OnGoal>
+    void CarryOn(const TaxiGraph& graph, const std::vector<unsigned char>& isGoal, int left,
+                 const std::vector<bool>* forbidden, StopAt stopAt, OnGoal onGoal) {
+        while (left > 0) {
+            if (expandNext >= 0) {
+                Expand(graph, expandNext);
+                expandNext = -1;
+            }
+            if (heap.empty()) break;
             const HeapEntry top = heap.front();
             if (stopAt(top.cost)) break;
             std::pop_heap(heap.begin(), heap.end(), HeapAfter());
@@ -679,25 +700,59 @@ struct SearchFromStart {
             settled[u] = 1;
             // A path's predecessors settle before it, so their marks are final here.
             if (forbidden) tainted[u] = (*forbidden)[u] || (prev[u] >= 0 && tainted[prev[u]]);
+            expandNext = u;
             if (isGoal[u]) {
                 onGoal(u);
-                if (--left == 0) break;
+                --left;
             }
-            for (int k = graph.first[u]; k < graph.first[u + 1]; ++k) {
-                const TaxiEdge& e = graph.edges[k];
-                const float d = dist[u] + e.cost;
-                if (d < dist[e.to]) {
-                    dist[e.to] = d;
-                    prev[e.to] = u;
-                    heap.push_back({d, e.to});
-                    std::push_heap(heap.begin(), heap.end(), HeapAfter());
-                }
+        }
+    }
+
+    void Expand(const TaxiGraph& graph, int u) {
+        for (int k = graph.first[u]; k < graph.first[u + 1]; ++k) {
+            const TaxiEdge& e = graph.edges[k];
+            const float d = dist[u] + e.cost;
+            if (d < dist[e.to]) {
+                dist[e.to] = d;
+                prev[e.to] = u;
+                heap.push_back({d, e.to});
+                std::push_heap(heap.begin(), heap.end(), HeapAfter());
             }
         }
     }
 };
 
 }  // namespace
+
+// The searches one BuildTaxiPath call leaves for the next: one per start node, each stopped
+// where that call no longer needed it, together with the graph and the forbidden set they
+// ran on. A later call carries them on only when its graph and forbidden set are the same.
+struct SharedSearches {
+    const Parser* airport = nullptr;
+    TaxiGraph graph;
+    std::vector<bool> forbidden;
+    std::map<int, SearchFromStart> byStart;
+
+    // The searches for this graph and forbidden set, emptied when either differs from the
+    // last call's.
+    std::map<int, SearchFromStart>& For(const Parser& model, const TaxiGraph& g, const std::vector<bool>& f) {
+        const auto sameEdges = [&]() {
+            if (graph.edges.size() != g.edges.size()) return false;
+            for (std::size_t k = 0; k < g.edges.size(); ++k)
+                if (graph.edges[k].to != g.edges[k].to ||
+                    std::memcmp(&graph.edges[k].cost, &g.edges[k].cost, sizeof(float)) != 0)
+                    return false;
+            return true;
+        };
+        if (airport != &model || graph.first != g.first || !sameEdges() || forbidden != f) {
+            airport = &model;
+            graph = g;
+            forbidden = f;
+            byStart.clear();
+        }
+        return byStart;
+    }
+};
 
 bool ShortestTaxiPath(const TaxiGraph& graph, int start, int goal, std::vector<int>* path, float* cost) {
     if (cost) *cost = kNoCost;
@@ -814,8 +869,9 @@ struct Choice {
 class PairSearch {
 public:
     PairSearch(const TaxiContext& ctx, const TaxiGraph& graph, const TaxiRunwayRef& rw,
-               const std::vector<TaxiNodeCandidate>& starts, const std::vector<TaxiNodeCandidate>& goals)
-        : airport_(*ctx.airport), graph_(graph), rw_(rw), starts_(starts), goals_(goals) {
+               const std::vector<TaxiNodeCandidate>& starts, const std::vector<TaxiNodeCandidate>& goals,
+               SharedSearches* shared)
+        : airport_(*ctx.airport), graph_(graph), rw_(rw), starts_(starts), goals_(goals), shared_(shared) {
         rejectBody_ = ctx.mode == HOLD_SHORT && rw.found;
         turns_ = ctx.mode == PARKING;
         exitShape_ = ctx.mode == PARKING && rw.found && !starts.empty() && starts.front().isExit;
@@ -861,7 +917,10 @@ public:
         std::stable_sort(byCost.begin(), byCost.end(),
                          [&](std::size_t x, std::size_t y) { return goals_[x].cost < goals_[y].cost; });
         const std::vector<float> toGoals = DistancesToGoals(region);
-        SearchFromStart search;
+        // With searches shared between calls, each start's search is carried on from where
+        // an earlier call stopped it.
+        std::map<int, SearchFromStart>* kept = shared_ ? &shared_->For(airport_, graph_, forbidden_) : nullptr;
+        SearchFromStart own;
         std::vector<unsigned char> isGoal(static_cast<std::size_t>(n), 0);
         std::vector<int> path;
         for (std::size_t s = 0; s < starts_.size(); ++s) {
@@ -878,6 +937,15 @@ public:
                 ++goalCount;
             }
             if (goalCount == 0) continue;
+            bool carried = false;
+            SearchFromStart* from = &own;
+            if (kept) {
+                const auto found = kept->find(start);
+                carried = found != kept->end();
+                from = carried ? &found->second : &(*kept)[start];
+            }
+            SearchFromStart& search = *from;
+            if (!carried) search.Begin(graph_, start);
             std::size_t cheapest = 0;  // position in byCost of the cheapest goal still waiting
             const auto waitingGoalCost = [&]() {
                 while (cheapest < byCost.size()) {
@@ -935,7 +1003,15 @@ public:
                     }
                 }
             };
-            search.Run(graph_, start, isGoal, goalCount, rejectBody_ ? &forbidden_ : nullptr, stopAt, onGoal);
+            // Goals an earlier call's search already settled count as settled now.
+            int left = goalCount;
+            if (carried)
+                for (int node = 0; node < n; ++node)
+                    if (isGoal[node] && search.settled[node]) {
+                        onGoal(node);
+                        --left;
+                    }
+            search.CarryOn(graph_, isGoal, left, rejectBody_ ? &forbidden_ : nullptr, stopAt, onGoal);
             for (std::size_t g = 0; g < goals_.size(); ++g) {
                 const int goal = goals_[g].node;
                 if (goal < 0 || goal >= n || !isGoal[goal] || !search.settled[goal]) continue;
@@ -1068,6 +1144,7 @@ private:
     geom::EndFrame frame_;
     bool rejectBody_ = false, turns_ = false, exitShape_ = false;
     std::vector<bool> forbidden_;
+    SharedSearches* shared_ = nullptr;
     Choice choice_;
 };
 
@@ -1116,7 +1193,7 @@ bool BuildRunwayExitRoute(const TaxiContext& ctx, const TaxiGraph& graph, const 
 
 }  // namespace
 
-bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan plan) {
+bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan plan, SharedSearches* shared) {
     result = TaxiPathResult();
     if (ctx.airport == nullptr) return Fail(result, kErrMissingAirport);
     const Parser& airport = *ctx.airport;
@@ -1201,7 +1278,8 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
     }
     if (starts.empty() || goals.empty()) return Fail(result, kErrNoStartGoal);
 
-    Choice choice = PairSearch(ctx, graph, rw, starts, goals).Run(plan);
+    Choice choice =
+        PairSearch(ctx, graph, rw, starts, goals, plan == SearchPlan::PerStart ? shared : nullptr).Run(plan);
     if (!choice.have) return Fail(result, kErrNoPath);
 
     const TaxiNodeCandidate& start = starts[choice.start];
@@ -1226,10 +1304,21 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
     return Finish(ctx, result);
 }
 
+bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan plan) {
+    return BuildTaxiPath(ctx, result, plan, nullptr);
+}
+
 }  // namespace detail
 
+TaxiSearchReuse::TaxiSearchReuse() : searches_(new detail::SharedSearches) {}
+TaxiSearchReuse::~TaxiSearchReuse() = default;
+
 bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result) {
-    return detail::BuildTaxiPath(ctx, result, detail::SearchPlan::PerStart);
+    return detail::BuildTaxiPath(ctx, result, detail::SearchPlan::PerStart, nullptr);
+}
+
+bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, TaxiSearchReuse& reuse) {
+    return detail::BuildTaxiPath(ctx, result, detail::SearchPlan::PerStart, reuse.searches_.get());
 }
 
 }  // namespace TaxiPath
