@@ -724,30 +724,81 @@ struct SearchFromStart {
 
 }  // namespace
 
+// The graph's edges by to-node: node i's incoming edges are into[first[i] .. first[i + 1]),
+// each with its from-node in `to`.
+struct ReversedGraph {
+    std::vector<int> first;
+    std::vector<TaxiEdge> into;
+};
+
+ReversedGraph ReverseOf(const TaxiGraph& graph) {
+    const int n = graph.nodeCount();
+    ReversedGraph r;
+    r.first.assign(static_cast<std::size_t>(n) + 1, 0);
+    for (const TaxiEdge& e : graph.edges) ++r.first[static_cast<std::size_t>(e.to) + 1];
+    for (int i = 0; i < n; ++i) r.first[i + 1] += r.first[i];
+    r.into.resize(graph.edges.size());
+    std::vector<int> fill(r.first.begin(), r.first.end() - 1);
+    for (int u = 0; u < n; ++u)
+        for (int k = graph.first[u]; k < graph.first[u + 1]; ++k)
+            r.into[static_cast<std::size_t>(fill[graph.edges[k].to]++)] = {u, graph.edges[k].cost};
+    return r;
+}
+
 // The searches one BuildTaxiPath call leaves for the next: one per start node, each stopped
 // where that call no longer needed it, together with the graph and the forbidden set they
 // ran on. A later call carries them on only when its graph and forbidden set are the same.
 struct SharedSearches {
     const Parser* airport = nullptr;
     TaxiGraph graph;
+    // The graph depends only on the airport and the one-way flag (no parking or traffic
+    // term), so a call with the same two takes it as it is.
+    bool fixedGraph = false;
+    bool reverse = false;
+    bool haveReversed = false;
+    ReversedGraph reversed;
     std::vector<bool> forbidden;
+    bool haveRegions = false;
+    std::vector<int> regions;
     std::map<int, SearchFromStart> byStart;
 
-    // The searches for this graph and forbidden set, emptied when either differs from the
-    // last call's.
-    std::map<int, SearchFromStart>& For(const Parser& model, const TaxiGraph& g, const std::vector<bool>& f) {
+    // The graph of this call: the kept one when the call's graph is the same.
+    const TaxiGraph& Graph(const Parser& model, const TaxiContext& ctx) {
+        const bool fixed =
+            (model.parkings.empty() || ctx.mode == RUNWAY_EXIT) && !(ctx.trafficCount > 0 && ctx.traffic != nullptr);
+        if (fixed && fixedGraph && airport == &model && reverse == ctx.allowOneWayReverse) return graph;
+        TaxiGraph built = BuildTaxiGraph(model, &ctx);
         const auto sameEdges = [&]() {
-            if (graph.edges.size() != g.edges.size()) return false;
-            for (std::size_t k = 0; k < g.edges.size(); ++k)
-                if (graph.edges[k].to != g.edges[k].to ||
-                    std::memcmp(&graph.edges[k].cost, &g.edges[k].cost, sizeof(float)) != 0)
+            if (graph.edges.size() != built.edges.size()) return false;
+            for (std::size_t k = 0; k < built.edges.size(); ++k)
+                if (graph.edges[k].to != built.edges[k].to ||
+                    std::memcmp(&graph.edges[k].cost, &built.edges[k].cost, sizeof(float)) != 0)
                     return false;
             return true;
         };
-        if (airport != &model || graph.first != g.first || !sameEdges() || forbidden != f) {
-            airport = &model;
-            graph = g;
+        if (airport != &model || graph.first != built.first || !sameEdges()) {
+            graph = std::move(built);
+            haveReversed = haveRegions = false;
+            byStart.clear();
+        }
+        airport = &model;
+        fixedGraph = fixed;
+        reverse = ctx.allowOneWayReverse;
+        return graph;
+    }
+
+    const ReversedGraph& Reversed() {
+        if (!haveReversed) reversed = ReverseOf(graph);
+        haveReversed = true;
+        return reversed;
+    }
+
+    // The searches for this forbidden set on the kept graph, emptied when the set differs
+    // from the last call's.
+    std::map<int, SearchFromStart>& Searches(const std::vector<bool>& f) {
+        if (forbidden != f) {
             forbidden = f;
+            haveRegions = false;
             byStart.clear();
         }
         return byStart;
@@ -909,17 +960,26 @@ public:
         // a forbidden node (a runway node or the assigned runway's body), so the regions
         // leave those nodes out and only goals joined to the start without them count.
         const int n = graph_.nodeCount();
-        const std::vector<int> region = Regions();
+        // Searches shared with other calls run on the kept graph, which is this call's.
+        std::map<int, SearchFromStart>* kept = shared_ ? &shared_->Searches(forbidden_) : nullptr;
+        std::vector<int> ownRegions;
+        if (shared_ && !shared_->haveRegions) {
+            shared_->regions = Regions();
+            shared_->haveRegions = true;
+        }
+        if (!shared_) ownRegions = Regions();
+        const std::vector<int>& region = shared_ ? shared_->regions : ownRegions;
         // Goal list positions by ascending cost: the cheapest goal still waiting bounds
         // every waiting goal's score.
         std::vector<std::size_t> byCost(goals_.size());
         for (std::size_t g = 0; g < byCost.size(); ++g) byCost[g] = g;
         std::stable_sort(byCost.begin(), byCost.end(),
                          [&](std::size_t x, std::size_t y) { return goals_[x].cost < goals_[y].cost; });
-        const std::vector<float> toGoals = DistancesToGoals(region);
+        ReversedGraph ownReversed;
+        if (!shared_) ownReversed = ReverseOf(graph_);
+        const std::vector<float> toGoals = DistancesToGoals(region, shared_ ? shared_->Reversed() : ownReversed);
         // With searches shared between calls, each start's search is carried on from where
         // an earlier call stopped it.
-        std::map<int, SearchFromStart>* kept = shared_ ? &shared_->For(airport_, graph_, forbidden_) : nullptr;
         SearchFromStart own;
         std::vector<unsigned char> isGoal(static_cast<std::size_t>(n), 0);
         std::vector<int> path;
@@ -1056,16 +1116,10 @@ private:
     // further node), kNoCost when none, by one search backwards from all goals at once.
     // In the departure mode forbidden nodes are left out, as any path through them is
     // rejected.
-    std::vector<float> DistancesToGoals(const std::vector<int>& region) const {
+    std::vector<float> DistancesToGoals(const std::vector<int>& region, const ReversedGraph& reversed) const {
         const int n = graph_.nodeCount();
-        std::vector<int> first(static_cast<std::size_t>(n) + 1, 0);
-        for (const TaxiEdge& e : graph_.edges) ++first[static_cast<std::size_t>(e.to) + 1];
-        for (int i = 0; i < n; ++i) first[i + 1] += first[i];
-        std::vector<TaxiEdge> into(graph_.edges.size());
-        std::vector<int> fill(first.begin(), first.end() - 1);
-        for (int u = 0; u < n; ++u)
-            for (int k = graph_.first[u]; k < graph_.first[u + 1]; ++k)
-                into[static_cast<std::size_t>(fill[graph_.edges[k].to]++)] = {u, graph_.edges[k].cost};
+        const std::vector<int>& first = reversed.first;
+        const std::vector<TaxiEdge>& into = reversed.into;
         std::vector<float> dist(static_cast<std::size_t>(n), kNoCost);
         std::vector<HeapEntry> heap;
         for (const auto& g : goals_) {
@@ -1199,7 +1253,9 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
     const Parser& airport = *ctx.airport;
     if (airport.puntiTaxi.empty()) return Fail(result, kErrNoNodes);
 
-    const TaxiGraph graph = BuildTaxiGraph(airport, &ctx);
+    TaxiGraph ownGraph;
+    if (!shared) ownGraph = BuildTaxiGraph(airport, &ctx);
+    const TaxiGraph& graph = shared ? shared->Graph(airport, ctx) : ownGraph;
     const TaxiRunwayRef rw = FindAssignedRunway(airport, ctx.runway);
     float a = 0.0f, c = 0.0f;
     if (rw.found) {
