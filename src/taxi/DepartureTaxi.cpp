@@ -212,6 +212,8 @@ void LocalDepartureRoute(pilot* flight) {
     }
 
     const TaxiRunwayFrame frame = TaxiRunwayFrame_FromSlot(slot);
+    // Every search below starts at bestStart: each is carried on from one end to the next.
+    DijkstraSearches searches;
     std::vector<int> bestPath;
     int bestCost = 0;
     for (const auto& bar : airport.holdShortPoints) {
@@ -228,7 +230,7 @@ void LocalDepartureRoute(pilot* flight) {
             }
         }
         if (node < 0 || nodeDist > 50.0) continue;
-        std::vector<int> path = Dijkstra_Smart(flight, bestStart, node, flight->departureRunway);
+        std::vector<int> path = Dijkstra_Smart(flight, bestStart, node, flight->departureRunway, &searches);
         if (path.empty()) continue;
         int cost = Dijkstra_PathCost(airport, path);
         for (std::size_t k = 1; k < path.size(); ++k) {
@@ -255,11 +257,11 @@ void LocalDepartureRoute(pilot* flight) {
                 rwyDist = d;
             }
         }
-        bestPath = Dijkstra_Smart(flight, bestStart, rwyNode, flight->departureRunway);
+        bestPath = Dijkstra_Smart(flight, bestStart, rwyNode, flight->departureRunway, &searches);
         if (bestPath.empty()) {
             int lowest = 0;
             for (int i : runwayNodes) {
-                std::vector<int> path = Dijkstra_Smart(flight, bestStart, i, flight->departureRunway);
+                std::vector<int> path = Dijkstra_Smart(flight, bestStart, i, flight->departureRunway, &searches);
                 if (path.empty()) continue;
                 const int cost = Dijkstra_PathCost(airport, path);
                 if (bestPath.empty() || cost < lowest) {
