@@ -760,6 +760,11 @@ struct SharedSearches {
     std::vector<bool> forbidden;
     bool haveRegions = false;
     std::vector<int> regions;
+    bool haveStarts = false;
+    bool startsAvoid = false;
+    double startsLat = 0.0, startsLon = 0.0;
+    float startsHeading = 0.0f;
+    std::vector<TaxiNodeCandidate> starts;
     std::map<int, SearchFromStart> byStart;
 
     // The graph of this call: the kept one when the call's graph is the same.
@@ -778,13 +783,30 @@ struct SharedSearches {
         };
         if (airport != &model || graph.first != built.first || !sameEdges()) {
             graph = std::move(built);
-            haveReversed = haveRegions = false;
+            haveReversed = haveRegions = haveStarts = false;
             byStart.clear();
         }
         airport = &model;
         fixedGraph = fixed;
         reverse = ctx.allowOneWayReverse;
         return graph;
+    }
+
+    // The start candidates around the aircraft on the kept graph (the last call's when the
+    // position, heading and runway flag are the same).
+    const std::vector<TaxiNodeCandidate>& Starts(const TaxiContext& ctx) {
+        const bool avoid = ctx.mode == HOLD_SHORT;
+        const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+        if (!haveStarts || startsAvoid != avoid || !same(startsLat, ctx.lat) || !same(startsLon, ctx.lon) ||
+            std::memcmp(&startsHeading, &ctx.headingDeg, sizeof(float)) != 0) {
+            starts = CollectNodeCandidates(*airport, graph, avoid, true, true, ctx.lat, ctx.lon, ctx.headingDeg, 48);
+            haveStarts = true;
+            startsAvoid = avoid;
+            startsLat = ctx.lat;
+            startsLon = ctx.lon;
+            startsHeading = ctx.headingDeg;
+        }
+        return starts;
     }
 
     const ReversedGraph& Reversed() {
@@ -982,20 +1004,22 @@ public:
         // an earlier call stopped it.
         SearchFromStart own;
         std::vector<unsigned char> isGoal(static_cast<std::size_t>(n), 0);
+        std::vector<int> goalNodes;  // the start's goals, each node once
         std::vector<int> path;
         for (std::size_t s = 0; s < starts_.size(); ++s) {
             const int start = starts_[s].node;
             if (start < 0 || start >= n) continue;
             // Every path from a forbidden start is rejected.
             if (region[start] < 0) continue;
-            std::fill(isGoal.begin(), isGoal.end(), 0);
-            int goalCount = 0;
+            for (int node : goalNodes) isGoal[node] = 0;
+            goalNodes.clear();
             for (const auto& g : goals_) {
                 if (g.node < 0 || g.node >= n || isGoal[g.node]) continue;
                 if (region[g.node] != region[start]) continue;
                 isGoal[g.node] = 1;
-                ++goalCount;
+                goalNodes.push_back(g.node);
             }
+            const int goalCount = static_cast<int>(goalNodes.size());
             if (goalCount == 0) continue;
             bool carried = false;
             SearchFromStart* from = &own;
@@ -1066,8 +1090,8 @@ public:
             // Goals an earlier call's search already settled count as settled now.
             int left = goalCount;
             if (carried)
-                for (int node = 0; node < n; ++node)
-                    if (isGoal[node] && search.settled[node]) {
+                for (int node : goalNodes)
+                    if (search.settled[node]) {
                         onGoal(node);
                         --left;
                     }
@@ -1277,6 +1301,8 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
         starts = ExitsAhead(airport, graph, rw, ctx.runway, a);
         if (starts.empty())
             starts = CollectNodeCandidates(airport, graph, false, true, true, ctx.lat, ctx.lon, ctx.headingDeg, 48);
+    } else if (shared) {
+        starts = shared->Starts(ctx);
     } else {
         starts = CollectNodeCandidates(airport, graph, ctx.mode == HOLD_SHORT, true, true, ctx.lat, ctx.lon,
                                        ctx.headingDeg, 48);
