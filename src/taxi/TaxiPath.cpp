@@ -936,6 +936,7 @@ struct Choice {
     float score = 0.0f;
     std::vector<int> path;
     std::size_t start = 0;
+    std::size_t goal = 0;
 };
 
 // Runs the searches of every start-goal pair and keeps the best path.
@@ -1006,7 +1007,21 @@ public:
         std::vector<unsigned char> isGoal(static_cast<std::size_t>(n), 0);
         std::vector<int> goalNodes;  // the start's goals, each node once
         std::vector<int> path;
-        for (std::size_t s = 0; s < starts_.size(); ++s) {
+        // Starts by the lower bound of their scores, the most promising first, so that the
+        // best score is known early and bounds the other starts' searches (the exit shape
+        // test keeps the list order: there the first good path wins whatever its score).
+        // Ties between equal scores still go to the pair earlier in the lists.
+        std::vector<std::size_t> order(starts_.size());
+        for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+        if (!exitShape_) {
+            std::vector<float> low(starts_.size(), kNoCost);
+            for (std::size_t k = 0; k < starts_.size(); ++k) {
+                const int node = starts_[k].node;
+                if (node >= 0 && node < n && toGoals[node] != kNoCost) low[k] = starts_[k].cost + toGoals[node];
+            }
+            std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return low[x] < low[y]; });
+        }
+        for (const std::size_t s : order) {
             const int start = starts_[s].node;
             if (start < 0 || start >= n) continue;
             // Every path from a forbidden start is rejected.
@@ -1050,7 +1065,7 @@ public:
             // bound from the goal distances is a sum taken in another order than the
             // search's, so it must clear the best by a margin above any rounding.
             const auto beaten = [&](float low, float margin) {
-                return (bounded && low - margin >= best) || (haveSettled && low - margin > settledBest);
+                return (bounded && low - margin > best) || (haveSettled && low - margin > settledBest);
             };
             std::size_t popsToScan = 0;
             const auto stopAt = [&](float cost) {
@@ -1101,7 +1116,7 @@ public:
                 if (goal < 0 || goal >= n || !isGoal[goal] || !search.settled[goal]) continue;
                 if (rejectBody_ && search.tainted[goal]) continue;
                 const float cost = search.dist[goal];
-                if (Bounded() && starts_[s].cost + goals_[g].cost + cost + 0.5f >= choice_.score) continue;
+                if (Bounded() && NoBetter(s, g, starts_[s].cost + goals_[g].cost + cost + 0.5f)) continue;
                 if (!ChainTo(search.prev, start, goal, &path)) continue;
                 Consider(s, g, path, cost);
             }
@@ -1192,26 +1207,35 @@ private:
 
     void Consider(std::size_t s, std::size_t g, const std::vector<int>& path, float cost) {
         // The mode's terms only add: a path already no better than the best cannot win.
-        if (Bounded() && BaseScore(s, g, path, cost) >= choice_.score) return;
+        if (Bounded() && NoBetter(s, g, BaseScore(s, g, path, cost))) return;
         float score;
         if (!Score(s, g, path, cost, &score)) return;
         if (exitShape_) {
             const bool good = ExitShape(airport_, frame_, rw_.headingDeg, path, &score);
             if (choice_.good && !good) return;
             if (good && !choice_.good) {
-                Take(s, path, score, true);
+                Take(s, g, path, score, true);
                 return;
             }
         }
-        if (!choice_.have || score < choice_.score) Take(s, path, score, choice_.good);
+        if (!choice_.have || !NoBetter(s, g, score)) Take(s, g, path, score, choice_.good);
     }
 
-    void Take(std::size_t s, const std::vector<int>& path, float score, bool good) {
+    // Whether pair (s, g) with this score (or lower bound of it) cannot replace the chosen
+    // pair: a higher score, or an equal one of a pair later in the lists.
+    bool NoBetter(std::size_t s, std::size_t g, float score) const {
+        if (score < choice_.score) return false;
+        if (score == choice_.score) return s > choice_.start || (s == choice_.start && g > choice_.goal);
+        return true;
+    }
+
+    void Take(std::size_t s, std::size_t g, const std::vector<int>& path, float score, bool good) {
         choice_.have = true;
         choice_.good = good;
         choice_.score = score;
         choice_.path = path;
         choice_.start = s;
+        choice_.goal = g;
     }
 
     const Parser& airport_;
