@@ -91,12 +91,15 @@ bool SharedDepartureRoute(pilot* flight) {
     DepartureTaxiCandidate bestTarget;
     int bestScore = 0;
     bool haveBest = false;
+    // Every candidate's route starts from the aircraft: the searches from its start nodes
+    // are carried on from one candidate to the next.
+    TaxiSearchReuse searches;
     for (const DepartureTaxiCandidate& c : candidates) {
         TaxiContext ctx = FlightContext(flight, airport, HOLD_SHORT, "HOLD_SHORT", flight->departureRunway, traffic);
         ctx.targetLat = c.lat;
         ctx.targetLon = c.lon;
         TaxiPathResult r;
-        if (!BuildTaxiPath(ctx, r) || r.points.empty()) continue;
+        if (!BuildTaxiPath(ctx, r, searches) || r.points.empty()) continue;
         const TaxiPathPoint& last = r.points.back();
         const double d = FlatNm(last.lat, last.lon, c.lat, c.lon, last.lat);
         if (d > 0.04) {
@@ -209,6 +212,8 @@ void LocalDepartureRoute(pilot* flight) {
     }
 
     const TaxiRunwayFrame frame = TaxiRunwayFrame_FromSlot(slot);
+    // Every search below starts at bestStart: each is carried on from one end to the next.
+    DijkstraSearches searches;
     std::vector<int> bestPath;
     int bestCost = 0;
     for (const auto& bar : airport.holdShortPoints) {
@@ -225,7 +230,7 @@ void LocalDepartureRoute(pilot* flight) {
             }
         }
         if (node < 0 || nodeDist > 50.0) continue;
-        std::vector<int> path = Dijkstra_Smart(flight, bestStart, node, flight->departureRunway);
+        std::vector<int> path = Dijkstra_Smart(flight, bestStart, node, flight->departureRunway, &searches);
         if (path.empty()) continue;
         int cost = Dijkstra_PathCost(airport, path);
         for (std::size_t k = 1; k < path.size(); ++k) {
@@ -252,11 +257,11 @@ void LocalDepartureRoute(pilot* flight) {
                 rwyDist = d;
             }
         }
-        bestPath = Dijkstra_Smart(flight, bestStart, rwyNode, flight->departureRunway);
+        bestPath = Dijkstra_Smart(flight, bestStart, rwyNode, flight->departureRunway, &searches);
         if (bestPath.empty()) {
             int lowest = 0;
             for (int i : runwayNodes) {
-                std::vector<int> path = Dijkstra_Smart(flight, bestStart, i, flight->departureRunway);
+                std::vector<int> path = Dijkstra_Smart(flight, bestStart, i, flight->departureRunway, &searches);
                 if (path.empty()) continue;
                 const int cost = Dijkstra_PathCost(airport, path);
                 if (bestPath.empty() || cost < lowest) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <queue>
 #include <utility>
 
@@ -645,7 +646,9 @@ bool ChainTo(const std::vector<int>& prev, int start, int goal, std::vector<int>
 
 // One search from a start node, kept for reading several goals' paths. It stops when every
 // goal has left the queue, when the queue runs empty, or when stopAt says of the cost about
-// to leave the queue that no goal still waiting can beat the caller's best.
+// to leave the queue that no goal still waiting can beat the caller's best. A stopped
+// search can be carried on later towards other goals: it goes on exactly as one that never
+// stopped, so every node it settles gets the same distance and predecessor either way.
 struct SearchFromStart {
     std::vector<float> dist;
     std::vector<int> prev;
@@ -654,12 +657,19 @@ struct SearchFromStart {
     std::vector<unsigned char> tainted;
     // The queue (a binary min-heap ordered by cost alone), its storage kept between searches.
     std::vector<HeapEntry> heap;
+    // A node settled just before the search stopped, whose edges are still to be followed.
+    int expandNext = -1;
 
     // stopAt(cost) says when the search may stop before every goal has settled.
     // onGoal(node) is told of each goal as it settles.
     template <typename StopAt, typename OnGoal>
     void Run(const TaxiGraph& graph, int start, const std::vector<unsigned char>& isGoal, int goalCount,
              const std::vector<bool>* forbidden, StopAt stopAt, OnGoal onGoal) {
+        Begin(graph, start);
+        CarryOn(graph, isGoal, goalCount, forbidden, stopAt, onGoal);
+    }
+
+    void Begin(const TaxiGraph& graph, int start) {
         const int n = graph.nodeCount();
         dist.assign(static_cast<std::size_t>(n), kNoCost);
         prev.assign(static_cast<std::size_t>(n), -1);
@@ -668,8 +678,19 @@ struct SearchFromStart {
         heap.clear();
         dist[start] = 0.0f;
         heap.push_back({0.0f, start});
-        int left = goalCount;
-        while (!heap.empty() && left > 0) {
+        expandNext = -1;
+    }
+
+    // Goes on until `left` more goals have settled (or a stop above).
+    template <typename StopAt, typename OnGoal>
+    void CarryOn(const TaxiGraph& graph, const std::vector<unsigned char>& isGoal, int left,
+                 const std::vector<bool>* forbidden, StopAt stopAt, OnGoal onGoal) {
+        while (left > 0) {
+            if (expandNext >= 0) {
+                Expand(graph, expandNext);
+                expandNext = -1;
+            }
+            if (heap.empty()) break;
             const HeapEntry top = heap.front();
             if (stopAt(top.cost)) break;
             std::pop_heap(heap.begin(), heap.end(), HeapAfter());
@@ -679,25 +700,132 @@ struct SearchFromStart {
             settled[u] = 1;
             // A path's predecessors settle before it, so their marks are final here.
             if (forbidden) tainted[u] = (*forbidden)[u] || (prev[u] >= 0 && tainted[prev[u]]);
+            expandNext = u;
             if (isGoal[u]) {
                 onGoal(u);
-                if (--left == 0) break;
+                --left;
             }
-            for (int k = graph.first[u]; k < graph.first[u + 1]; ++k) {
-                const TaxiEdge& e = graph.edges[k];
-                const float d = dist[u] + e.cost;
-                if (d < dist[e.to]) {
-                    dist[e.to] = d;
-                    prev[e.to] = u;
-                    heap.push_back({d, e.to});
-                    std::push_heap(heap.begin(), heap.end(), HeapAfter());
-                }
+        }
+    }
+
+    void Expand(const TaxiGraph& graph, int u) {
+        for (int k = graph.first[u]; k < graph.first[u + 1]; ++k) {
+            const TaxiEdge& e = graph.edges[k];
+            const float d = dist[u] + e.cost;
+            if (d < dist[e.to]) {
+                dist[e.to] = d;
+                prev[e.to] = u;
+                heap.push_back({d, e.to});
+                std::push_heap(heap.begin(), heap.end(), HeapAfter());
             }
         }
     }
 };
 
 }  // namespace
+
+// The graph's edges by to-node: node i's incoming edges are into[first[i] .. first[i + 1]),
+// each with its from-node in `to`.
+struct ReversedGraph {
+    std::vector<int> first;
+    std::vector<TaxiEdge> into;
+};
+
+ReversedGraph ReverseOf(const TaxiGraph& graph) {
+    const int n = graph.nodeCount();
+    ReversedGraph r;
+    r.first.assign(static_cast<std::size_t>(n) + 1, 0);
+    for (const TaxiEdge& e : graph.edges) ++r.first[static_cast<std::size_t>(e.to) + 1];
+    for (int i = 0; i < n; ++i) r.first[i + 1] += r.first[i];
+    r.into.resize(graph.edges.size());
+    std::vector<int> fill(r.first.begin(), r.first.end() - 1);
+    for (int u = 0; u < n; ++u)
+        for (int k = graph.first[u]; k < graph.first[u + 1]; ++k)
+            r.into[static_cast<std::size_t>(fill[graph.edges[k].to]++)] = {u, graph.edges[k].cost};
+    return r;
+}
+
+// The searches one BuildTaxiPath call leaves for the next: one per start node, each stopped
+// where that call no longer needed it, together with the graph and the forbidden set they
+// ran on. A later call carries them on only when its graph and forbidden set are the same.
+struct SharedSearches {
+    const Parser* airport = nullptr;
+    TaxiGraph graph;
+    // The graph depends only on the airport and the one-way flag (no parking or traffic
+    // term), so a call with the same two takes it as it is.
+    bool fixedGraph = false;
+    bool reverse = false;
+    bool haveReversed = false;
+    ReversedGraph reversed;
+    std::vector<bool> forbidden;
+    bool haveRegions = false;
+    std::vector<int> regions;
+    bool haveStarts = false;
+    bool startsAvoid = false;
+    double startsLat = 0.0, startsLon = 0.0;
+    float startsHeading = 0.0f;
+    std::vector<TaxiNodeCandidate> starts;
+    std::map<int, SearchFromStart> byStart;
+
+    // The graph of this call: the kept one when the call's graph is the same.
+    const TaxiGraph& Graph(const Parser& model, const TaxiContext& ctx) {
+        const bool fixed =
+            (model.parkings.empty() || ctx.mode == RUNWAY_EXIT) && !(ctx.trafficCount > 0 && ctx.traffic != nullptr);
+        if (fixed && fixedGraph && airport == &model && reverse == ctx.allowOneWayReverse) return graph;
+        TaxiGraph built = BuildTaxiGraph(model, &ctx);
+        const auto sameEdges = [&]() {
+            if (graph.edges.size() != built.edges.size()) return false;
+            for (std::size_t k = 0; k < built.edges.size(); ++k)
+                if (graph.edges[k].to != built.edges[k].to ||
+                    std::memcmp(&graph.edges[k].cost, &built.edges[k].cost, sizeof(float)) != 0)
+                    return false;
+            return true;
+        };
+        if (airport != &model || graph.first != built.first || !sameEdges()) {
+            graph = std::move(built);
+            haveReversed = haveRegions = haveStarts = false;
+            byStart.clear();
+        }
+        airport = &model;
+        fixedGraph = fixed;
+        reverse = ctx.allowOneWayReverse;
+        return graph;
+    }
+
+    // The start candidates around the aircraft on the kept graph (the last call's when the
+    // position, heading and runway flag are the same).
+    const std::vector<TaxiNodeCandidate>& Starts(const TaxiContext& ctx) {
+        const bool avoid = ctx.mode == HOLD_SHORT;
+        const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+        if (!haveStarts || startsAvoid != avoid || !same(startsLat, ctx.lat) || !same(startsLon, ctx.lon) ||
+            std::memcmp(&startsHeading, &ctx.headingDeg, sizeof(float)) != 0) {
+            starts = CollectNodeCandidates(*airport, graph, avoid, true, true, ctx.lat, ctx.lon, ctx.headingDeg, 48);
+            haveStarts = true;
+            startsAvoid = avoid;
+            startsLat = ctx.lat;
+            startsLon = ctx.lon;
+            startsHeading = ctx.headingDeg;
+        }
+        return starts;
+    }
+
+    const ReversedGraph& Reversed() {
+        if (!haveReversed) reversed = ReverseOf(graph);
+        haveReversed = true;
+        return reversed;
+    }
+
+    // The searches for this forbidden set on the kept graph, emptied when the set differs
+    // from the last call's.
+    std::map<int, SearchFromStart>& Searches(const std::vector<bool>& f) {
+        if (forbidden != f) {
+            forbidden = f;
+            haveRegions = false;
+            byStart.clear();
+        }
+        return byStart;
+    }
+};
 
 bool ShortestTaxiPath(const TaxiGraph& graph, int start, int goal, std::vector<int>* path, float* cost) {
     if (cost) *cost = kNoCost;
@@ -808,14 +936,16 @@ struct Choice {
     float score = 0.0f;
     std::vector<int> path;
     std::size_t start = 0;
+    std::size_t goal = 0;
 };
 
 // Runs the searches of every start-goal pair and keeps the best path.
 class PairSearch {
 public:
     PairSearch(const TaxiContext& ctx, const TaxiGraph& graph, const TaxiRunwayRef& rw,
-               const std::vector<TaxiNodeCandidate>& starts, const std::vector<TaxiNodeCandidate>& goals)
-        : airport_(*ctx.airport), graph_(graph), rw_(rw), starts_(starts), goals_(goals) {
+               const std::vector<TaxiNodeCandidate>& starts, const std::vector<TaxiNodeCandidate>& goals,
+               SharedSearches* shared)
+        : airport_(*ctx.airport), graph_(graph), rw_(rw), starts_(starts), goals_(goals), shared_(shared) {
         rejectBody_ = ctx.mode == HOLD_SHORT && rw.found;
         turns_ = ctx.mode == PARKING;
         exitShape_ = ctx.mode == PARKING && rw.found && !starts.empty() && starts.front().isExit;
@@ -853,31 +983,68 @@ public:
         // a forbidden node (a runway node or the assigned runway's body), so the regions
         // leave those nodes out and only goals joined to the start without them count.
         const int n = graph_.nodeCount();
-        const std::vector<int> region = Regions();
+        // Searches shared with other calls run on the kept graph, which is this call's.
+        std::map<int, SearchFromStart>* kept = shared_ ? &shared_->Searches(forbidden_) : nullptr;
+        std::vector<int> ownRegions;
+        if (shared_ && !shared_->haveRegions) {
+            shared_->regions = Regions();
+            shared_->haveRegions = true;
+        }
+        if (!shared_) ownRegions = Regions();
+        const std::vector<int>& region = shared_ ? shared_->regions : ownRegions;
         // Goal list positions by ascending cost: the cheapest goal still waiting bounds
         // every waiting goal's score.
         std::vector<std::size_t> byCost(goals_.size());
         for (std::size_t g = 0; g < byCost.size(); ++g) byCost[g] = g;
         std::stable_sort(byCost.begin(), byCost.end(),
                          [&](std::size_t x, std::size_t y) { return goals_[x].cost < goals_[y].cost; });
-        const std::vector<float> toGoals = DistancesToGoals(region);
-        SearchFromStart search;
+        ReversedGraph ownReversed;
+        if (!shared_) ownReversed = ReverseOf(graph_);
+        const std::vector<float> toGoals = DistancesToGoals(region, shared_ ? shared_->Reversed() : ownReversed);
+        // With searches shared between calls, each start's search is carried on from where
+        // an earlier call stopped it.
+        SearchFromStart own;
         std::vector<unsigned char> isGoal(static_cast<std::size_t>(n), 0);
+        std::vector<int> goalNodes;  // the start's goals, each node once
         std::vector<int> path;
-        for (std::size_t s = 0; s < starts_.size(); ++s) {
+        // Starts by the lower bound of their scores, the most promising first, so that the
+        // best score is known early and bounds the other starts' searches (the exit shape
+        // test keeps the list order: there the first good path wins whatever its score).
+        // Ties between equal scores still go to the pair earlier in the lists.
+        std::vector<std::size_t> order(starts_.size());
+        for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+        if (!exitShape_) {
+            std::vector<float> low(starts_.size(), kNoCost);
+            for (std::size_t k = 0; k < starts_.size(); ++k) {
+                const int node = starts_[k].node;
+                if (node >= 0 && node < n && toGoals[node] != kNoCost) low[k] = starts_[k].cost + toGoals[node];
+            }
+            std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return low[x] < low[y]; });
+        }
+        for (const std::size_t s : order) {
             const int start = starts_[s].node;
             if (start < 0 || start >= n) continue;
             // Every path from a forbidden start is rejected.
             if (region[start] < 0) continue;
-            std::fill(isGoal.begin(), isGoal.end(), 0);
-            int goalCount = 0;
+            for (int node : goalNodes) isGoal[node] = 0;
+            goalNodes.clear();
             for (const auto& g : goals_) {
                 if (g.node < 0 || g.node >= n || isGoal[g.node]) continue;
                 if (region[g.node] != region[start]) continue;
                 isGoal[g.node] = 1;
-                ++goalCount;
+                goalNodes.push_back(g.node);
             }
+            const int goalCount = static_cast<int>(goalNodes.size());
             if (goalCount == 0) continue;
+            bool carried = false;
+            SearchFromStart* from = &own;
+            if (kept) {
+                const auto found = kept->find(start);
+                carried = found != kept->end();
+                from = carried ? &found->second : &(*kept)[start];
+            }
+            SearchFromStart& search = *from;
+            if (!carried) search.Begin(graph_, start);
             std::size_t cheapest = 0;  // position in byCost of the cheapest goal still waiting
             const auto waitingGoalCost = [&]() {
                 while (cheapest < byCost.size()) {
@@ -898,14 +1065,15 @@ public:
             // bound from the goal distances is a sum taken in another order than the
             // search's, so it must clear the best by a margin above any rounding.
             const auto beaten = [&](float low, float margin) {
-                return (bounded && low - margin >= best) || (haveSettled && low - margin > settledBest);
+                return (bounded && low - margin > best) || (haveSettled && low - margin > settledBest);
             };
             std::size_t popsToScan = 0;
             const auto stopAt = [&](float cost) {
                 if (beaten(starts_[s].cost + waitingGoalCost() + cost + 0.5f, 0.0f)) return true;
                 // Every so often: a waiting goal's path leaves the settled nodes through
-                // some node waiting in the queue, so it costs at least that entry's cost
-                // plus the node's distance to the goals (which include the goal costs).
+                // some node waiting in the queue, so its score is at least that entry's
+                // cost plus the node's distance to the goals (which include the goal costs
+                // and the half point of every further node).
                 if (popsToScan > 0) {
                     --popsToScan;
                     return false;
@@ -934,13 +1102,21 @@ public:
                     }
                 }
             };
-            search.Run(graph_, start, isGoal, goalCount, rejectBody_ ? &forbidden_ : nullptr, stopAt, onGoal);
+            // Goals an earlier call's search already settled count as settled now.
+            int left = goalCount;
+            if (carried)
+                for (int node : goalNodes)
+                    if (search.settled[node]) {
+                        onGoal(node);
+                        --left;
+                    }
+            search.CarryOn(graph_, isGoal, left, rejectBody_ ? &forbidden_ : nullptr, stopAt, onGoal);
             for (std::size_t g = 0; g < goals_.size(); ++g) {
                 const int goal = goals_[g].node;
                 if (goal < 0 || goal >= n || !isGoal[goal] || !search.settled[goal]) continue;
                 if (rejectBody_ && search.tainted[goal]) continue;
                 const float cost = search.dist[goal];
-                if (Bounded() && starts_[s].cost + goals_[g].cost + cost + 0.5f >= choice_.score) continue;
+                if (Bounded() && NoBetter(s, g, starts_[s].cost + goals_[g].cost + cost + 0.5f)) continue;
                 if (!ChainTo(search.prev, start, goal, &path)) continue;
                 Consider(s, g, path, cost);
             }
@@ -974,20 +1150,15 @@ private:
         return region;
     }
 
-    // For every node, the least of goal cost plus path cost to that goal over the goals
-    // it can reach (kNoCost when none), by one search backwards from all goals at once.
+    // For every node, the least over the goals it can reach of goal cost plus path cost
+    // to that goal plus 0.5 for every edge of that path (the score's half point for each
+    // further node), kNoCost when none, by one search backwards from all goals at once.
     // In the departure mode forbidden nodes are left out, as any path through them is
     // rejected.
-    std::vector<float> DistancesToGoals(const std::vector<int>& region) const {
+    std::vector<float> DistancesToGoals(const std::vector<int>& region, const ReversedGraph& reversed) const {
         const int n = graph_.nodeCount();
-        std::vector<int> first(static_cast<std::size_t>(n) + 1, 0);
-        for (const TaxiEdge& e : graph_.edges) ++first[static_cast<std::size_t>(e.to) + 1];
-        for (int i = 0; i < n; ++i) first[i + 1] += first[i];
-        std::vector<TaxiEdge> into(graph_.edges.size());
-        std::vector<int> fill(first.begin(), first.end() - 1);
-        for (int u = 0; u < n; ++u)
-            for (int k = graph_.first[u]; k < graph_.first[u + 1]; ++k)
-                into[static_cast<std::size_t>(fill[graph_.edges[k].to]++)] = {u, graph_.edges[k].cost};
+        const std::vector<int>& first = reversed.first;
+        const std::vector<TaxiEdge>& into = reversed.into;
         std::vector<float> dist(static_cast<std::size_t>(n), kNoCost);
         std::vector<HeapEntry> heap;
         for (const auto& g : goals_) {
@@ -1004,7 +1175,7 @@ private:
             for (int k = first[top.node]; k < first[top.node + 1]; ++k) {
                 const TaxiEdge& e = into[static_cast<std::size_t>(k)];
                 if (region[e.to] < 0) continue;
-                const float d = top.cost + e.cost;
+                const float d = top.cost + e.cost + 0.5f;
                 if (d < dist[e.to]) {
                     dist[e.to] = d;
                     heap.push_back({d, e.to});
@@ -1036,26 +1207,35 @@ private:
 
     void Consider(std::size_t s, std::size_t g, const std::vector<int>& path, float cost) {
         // The mode's terms only add: a path already no better than the best cannot win.
-        if (Bounded() && BaseScore(s, g, path, cost) >= choice_.score) return;
+        if (Bounded() && NoBetter(s, g, BaseScore(s, g, path, cost))) return;
         float score;
         if (!Score(s, g, path, cost, &score)) return;
         if (exitShape_) {
             const bool good = ExitShape(airport_, frame_, rw_.headingDeg, path, &score);
             if (choice_.good && !good) return;
             if (good && !choice_.good) {
-                Take(s, path, score, true);
+                Take(s, g, path, score, true);
                 return;
             }
         }
-        if (!choice_.have || score < choice_.score) Take(s, path, score, choice_.good);
+        if (!choice_.have || !NoBetter(s, g, score)) Take(s, g, path, score, choice_.good);
     }
 
-    void Take(std::size_t s, const std::vector<int>& path, float score, bool good) {
+    // Whether pair (s, g) with this score (or lower bound of it) cannot replace the chosen
+    // pair: a higher score, or an equal one of a pair later in the lists.
+    bool NoBetter(std::size_t s, std::size_t g, float score) const {
+        if (score < choice_.score) return false;
+        if (score == choice_.score) return s > choice_.start || (s == choice_.start && g > choice_.goal);
+        return true;
+    }
+
+    void Take(std::size_t s, std::size_t g, const std::vector<int>& path, float score, bool good) {
         choice_.have = true;
         choice_.good = good;
         choice_.score = score;
         choice_.path = path;
         choice_.start = s;
+        choice_.goal = g;
     }
 
     const Parser& airport_;
@@ -1066,6 +1246,7 @@ private:
     geom::EndFrame frame_;
     bool rejectBody_ = false, turns_ = false, exitShape_ = false;
     std::vector<bool> forbidden_;
+    SharedSearches* shared_ = nullptr;
     Choice choice_;
 };
 
@@ -1114,13 +1295,15 @@ bool BuildRunwayExitRoute(const TaxiContext& ctx, const TaxiGraph& graph, const 
 
 }  // namespace
 
-bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan plan) {
+bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan plan, SharedSearches* shared) {
     result = TaxiPathResult();
     if (ctx.airport == nullptr) return Fail(result, kErrMissingAirport);
     const Parser& airport = *ctx.airport;
     if (airport.puntiTaxi.empty()) return Fail(result, kErrNoNodes);
 
-    const TaxiGraph graph = BuildTaxiGraph(airport, &ctx);
+    TaxiGraph ownGraph;
+    if (!shared) ownGraph = BuildTaxiGraph(airport, &ctx);
+    const TaxiGraph& graph = shared ? shared->Graph(airport, ctx) : ownGraph;
     const TaxiRunwayRef rw = FindAssignedRunway(airport, ctx.runway);
     float a = 0.0f, c = 0.0f;
     if (rw.found) {
@@ -1142,6 +1325,8 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
         starts = ExitsAhead(airport, graph, rw, ctx.runway, a);
         if (starts.empty())
             starts = CollectNodeCandidates(airport, graph, false, true, true, ctx.lat, ctx.lon, ctx.headingDeg, 48);
+    } else if (shared) {
+        starts = shared->Starts(ctx);
     } else {
         starts = CollectNodeCandidates(airport, graph, ctx.mode == HOLD_SHORT, true, true, ctx.lat, ctx.lon,
                                        ctx.headingDeg, 48);
@@ -1199,7 +1384,8 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
     }
     if (starts.empty() || goals.empty()) return Fail(result, kErrNoStartGoal);
 
-    Choice choice = PairSearch(ctx, graph, rw, starts, goals).Run(plan);
+    Choice choice =
+        PairSearch(ctx, graph, rw, starts, goals, plan == SearchPlan::PerStart ? shared : nullptr).Run(plan);
     if (!choice.have) return Fail(result, kErrNoPath);
 
     const TaxiNodeCandidate& start = starts[choice.start];
@@ -1224,10 +1410,21 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
     return Finish(ctx, result);
 }
 
+bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan plan) {
+    return BuildTaxiPath(ctx, result, plan, nullptr);
+}
+
 }  // namespace detail
 
+TaxiSearchReuse::TaxiSearchReuse() : searches_(new detail::SharedSearches) {}
+TaxiSearchReuse::~TaxiSearchReuse() = default;
+
 bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result) {
-    return detail::BuildTaxiPath(ctx, result, detail::SearchPlan::PerStart);
+    return detail::BuildTaxiPath(ctx, result, detail::SearchPlan::PerStart, nullptr);
+}
+
+bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, TaxiSearchReuse& reuse) {
+    return detail::BuildTaxiPath(ctx, result, detail::SearchPlan::PerStart, reuse.searches_.get());
 }
 
 }  // namespace TaxiPath

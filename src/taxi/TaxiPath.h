@@ -14,6 +14,7 @@
 // its length, the distance between its two ends.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,28 @@ struct TaxiPathResult {
 // route of an earlier call in it (its points may hold a partial route nobody may use).
 bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result);
 
+namespace detail {
+struct SharedSearches;
+}
+
+// Searches that consecutive BuildTaxiPath calls may share: routes from one position to
+// several targets of the same airport ask the same searches again, and each call carries
+// on those the previous ones stopped. The routes are exactly those of separate calls. The
+// airport model must stay unchanged while the object is in use.
+class TaxiSearchReuse {
+public:
+    TaxiSearchReuse();
+    ~TaxiSearchReuse();
+    TaxiSearchReuse(const TaxiSearchReuse&) = delete;
+    TaxiSearchReuse& operator=(const TaxiSearchReuse&) = delete;
+
+private:
+    friend bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, TaxiSearchReuse& reuse);
+    std::unique_ptr<detail::SharedSearches> searches_;
+};
+
+bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, TaxiSearchReuse& reuse);
+
 // The module's working parts, open to the tests and the benchmarks.
 namespace detail {
 
@@ -137,6 +160,8 @@ struct TaxiRunwayRef {
 enum class SearchPlan { PerStart, PerPair };
 
 bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan plan);
+// The same, carrying on the searches of earlier calls kept in shared (null for none).
+bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan plan, SharedSearches* shared);
 
 float PointToSegmentMeters(double aLat, double aLon, double bLat, double bLon, double pLat, double pLon,
                            float* fraction);

@@ -156,8 +156,74 @@ int Dijkstra_PathCost(const Parser& airport, const std::vector<int>& path) {
     return total;
 }
 
+namespace {
+
+// The kept search for these arguments and the current tuning values, or a new one begun.
+DijkstraSearches::Search& SearchFor(DijkstraSearches& kept, pilot* flight, int start, const char* designator,
+                                    const std::set<std::string>* avoid) {
+    const Parser& airport = flight->departureAirport;
+    if (kept.airport != &airport) {
+        kept.searches.clear();
+        kept.airport = &airport;
+    }
+    const std::string name = designator ? designator : "";
+    for (DijkstraSearches::Search& s : kept.searches)
+        if (s.start == start && s.designator == name && s.checkAll == (avoid == nullptr) &&
+            (avoid == nullptr || s.avoid == *avoid) && s.crossingPenalty == CROSSING_PENALTY &&
+            s.runwayEdgeCost == RWY_EDGE_COST)
+            return s;
+    kept.searches.emplace_back();
+    DijkstraSearches::Search& s = kept.searches.back();
+    const std::size_t n = airport.puntiTaxi.size();
+    s.start = start;
+    s.designator = name;
+    s.checkAll = avoid == nullptr;
+    if (avoid) s.avoid = *avoid;
+    s.crossingPenalty = CROSSING_PENALTY;
+    s.runwayEdgeCost = RWY_EDGE_COST;
+    s.checked = Dijkstra_CheckedRunways(airport, designator, avoid);
+    s.dist.assign(n, INT_MAX);
+    s.prev.assign(n, -1);
+    s.settled.assign(n, 0);
+    s.dist[start] = 0;
+    s.heap.push({0, start});
+    return s;
+}
+
+// Carries the search on until end has left the queue or the queue runs empty.
+void CarryOn(DijkstraSearches::Search& s, pilot* flight, int end) {
+    const auto& nodes = flight->departureAirport.puntiTaxi;
+    const int n = static_cast<int>(nodes.size());
+    const auto relax = [&](int u, int v) {
+        const long long d = static_cast<long long>(s.dist[u]) + Dijkstra_EdgeCost(flight, s.checked, u, v);
+        if (d < s.dist[v]) {
+            s.dist[v] = static_cast<int>(d);
+            s.prev[v] = u;
+            s.heap.push({s.dist[v], v});
+        }
+    };
+    while (!s.settled[end]) {
+        if (s.expandNext >= 0) {
+            const int u = s.expandNext;
+            s.expandNext = -1;
+            if (u + 1 < n && nodes[u + 1].group == nodes[u].group) relax(u, u + 1);
+            if (u > 0 && nodes[u - 1].group == nodes[u].group) relax(u, u - 1);
+            for (int v : nodes[u].neighbours)
+                if (v >= 0 && v < n) relax(u, v);
+        }
+        if (s.heap.empty()) break;
+        const auto [c, u] = s.heap.top();
+        s.heap.pop();
+        if (c > s.dist[u]) continue;
+        s.settled[u] = 1;
+        s.expandNext = u;
+    }
+}
+
+}  // namespace
+
 std::vector<int> Dijkstra_FindPath(pilot* flight, int start, int end, const char* designator,
-                                   const std::set<std::string>* avoid) {
+                                   const std::set<std::string>* avoid, DijkstraSearches* searches) {
     const Parser& airport = flight->departureAirport;
     const int n = static_cast<int>(airport.puntiTaxi.size());
     if (start < 0 || start >= n || end < 0 || end >= n) {
@@ -166,50 +232,27 @@ std::vector<int> Dijkstra_FindPath(pilot* flight, int start, int end, const char
         return {};
     }
     if (start == end) return {start};
-    const std::vector<CheckedRunway> checked = Dijkstra_CheckedRunways(airport, designator, avoid);
-    std::vector<int> dist(static_cast<std::size_t>(n), INT_MAX);
-    std::vector<int> prev(static_cast<std::size_t>(n), -1);
-    // (cost, node): the lower node first among equal costs.
-    std::priority_queue<std::pair<int, int>, std::vector<std::pair<int, int>>, std::greater<std::pair<int, int>>> heap;
-    dist[start] = 0;
-    heap.push({0, start});
-    const auto& nodes = airport.puntiTaxi;
-    const auto relax = [&](int u, int v) {
-        const long long d = static_cast<long long>(dist[u]) + Dijkstra_EdgeCost(flight, checked, u, v);
-        if (d < dist[v]) {
-            dist[v] = static_cast<int>(d);
-            prev[v] = u;
-            heap.push({dist[v], v});
-        }
-    };
-    while (!heap.empty()) {
-        const auto [c, u] = heap.top();
-        heap.pop();
-        if (c > dist[u]) continue;
-        if (u == end) break;
-        if (u + 1 < n && nodes[u + 1].group == nodes[u].group) relax(u, u + 1);
-        if (u > 0 && nodes[u - 1].group == nodes[u].group) relax(u, u - 1);
-        for (int v : nodes[u].neighbours)
-            if (v >= 0 && v < n) relax(u, v);
-    }
-    if (dist[end] == INT_MAX) {
+    DijkstraSearches own;
+    DijkstraSearches::Search& s = SearchFor(searches ? *searches : own, flight, start, designator, avoid);
+    CarryOn(s, flight, end);
+    if (!s.settled[end]) {
         if (developerDEBUG) LogRaw("Vorlane:Dijkstra_FindPath FAILED: no path from %d to %d (N=%d)\n", start, end, n);
         return {};
     }
     std::vector<int> path;
-    for (int at = end; at >= 0 && path.size() <= static_cast<std::size_t>(n); at = prev[at]) path.push_back(at);
+    for (int at = end; at >= 0 && path.size() <= static_cast<std::size_t>(n); at = s.prev[at]) path.push_back(at);
     std::reverse(path.begin(), path.end());
     if (developerDEBUG)
         LogRaw("Vorlane:Dijkstra_FindPath OK: %d→%d, %d nodes, totalCost=%d [RWY_EDGE_COST=%d CROSSING_PENALTY=%d]\n",
-               start, end, static_cast<int>(path.size()), dist[end], RWY_EDGE_COST, CROSSING_PENALTY);
+               start, end, static_cast<int>(path.size()), s.dist[end], RWY_EDGE_COST, CROSSING_PENALTY);
     return path;
 }
 
-std::vector<int> Dijkstra_Smart(pilot* flight, int start, int end, const char* designator) {
+std::vector<int> Dijkstra_Smart(pilot* flight, int start, int end, const char* designator, DijkstraSearches* searches) {
     const PenaltyGuard guard;
     const Parser& airport = flight->departureAirport;
     CROSSING_PENALTY = 0;
-    const std::vector<int> baseline = Dijkstra_FindPath(flight, start, end, designator, nullptr);
+    const std::vector<int> baseline = Dijkstra_FindPath(flight, start, end, designator, nullptr, searches);
     if (baseline.empty()) {
         if (developerDEBUG) LogRaw("Vorlane:Dijkstra_Smart: no baseline path, returning empty\n");
         return {};
@@ -248,7 +291,7 @@ std::vector<int> Dijkstra_Smart(pilot* flight, int start, int end, const char* d
     std::set<std::string> mustAvoid;
     for (const std::string& runway : crossed) {
         const std::set<std::string> one = {runway};
-        const std::vector<int> detour = Dijkstra_FindPath(flight, start, end, designator, &one);
+        const std::vector<int> detour = Dijkstra_FindPath(flight, start, end, designator, &one, searches);
         const char* label = "skip-no-path";
         double detourNm = 0.0, ratio = 0.0;
         if (!detour.empty()) {
@@ -269,7 +312,7 @@ std::vector<int> Dijkstra_Smart(pilot* flight, int start, int end, const char* d
         if (developerDEBUG) LogRaw("Vorlane:Dijkstra_Smart V2: mustAvoid empty → using baseline\n");
         return baseline;
     }
-    std::vector<int> final = Dijkstra_FindPath(flight, start, end, designator, &mustAvoid);
+    std::vector<int> final = Dijkstra_FindPath(flight, start, end, designator, &mustAvoid, searches);
     const bool fallback = final.empty();
     if (developerDEBUG) {
         std::string names;

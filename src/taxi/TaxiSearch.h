@@ -7,8 +7,12 @@
 // point-to-point distance in metres.
 #pragma once
 
+#include <deque>
+#include <functional>
+#include <queue>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "airport/Parser.h"
@@ -54,10 +58,38 @@ int Dijkstra_PathCost(const Parser& airport, const std::vector<int>& path);
 // avoid; none at all without a departure runway designator.
 std::vector<CheckedRunway> Dijkstra_CheckedRunways(const Parser& airport, const char* designator,
                                                    const std::set<std::string>* avoid);
-// Node path from start to end over the departure airport (empty when there is none).
+// Searches of Dijkstra_FindPath kept between its calls, for routes from one start to
+// several ends over an unchanged departure airport (the departure route asks the same
+// searches for each hold-short bar). A call with the same start, designator, avoid set and
+// tuning values as an earlier one carries that search on from where it stopped, so the
+// paths are exactly those of separate calls.
+struct DijkstraSearches {
+    struct Search {
+        int start = -1;
+        std::string designator;
+        bool checkAll = true;  // no avoid set: every runway is checked
+        std::set<std::string> avoid;
+        int crossingPenalty = 0;
+        int runwayEdgeCost = 0;
+        std::vector<CheckedRunway> checked;
+        std::vector<int> dist;
+        std::vector<int> prev;
+        std::vector<unsigned char> settled;
+        // (cost, node), the lower node first among equal costs.
+        std::priority_queue<std::pair<int, int>, std::vector<std::pair<int, int>>, std::greater<std::pair<int, int>>>
+            heap;
+        int expandNext = -1;  // settled when the search stopped, its edges still to follow
+    };
+    const Parser* airport = nullptr;
+    std::deque<Search> searches;
+};
+
+// Node path from start to end over the departure airport (empty when there is none);
+// with searches, the search is shared with earlier calls that asked the same one.
 std::vector<int> Dijkstra_FindPath(pilot* flight, int start, int end, const char* designator,
-                                   const std::set<std::string>* avoid);
-std::vector<int> Dijkstra_Smart(pilot* flight, int start, int end, const char* designator);
+                                   const std::set<std::string>* avoid, DijkstraSearches* searches = nullptr);
+std::vector<int> Dijkstra_Smart(pilot* flight, int start, int end, const char* designator,
+                                DijkstraSearches* searches = nullptr);
 
 // The departure-airport node nearest (lat, lon) in the square of the given radius in
 // degrees; every node inside is appended to found (when given). -1 when none.

@@ -1,11 +1,14 @@
 // The flight's departure, arrival and runway-exit routes on real airports, the runways the
 // route crosses, in route order with their hold-short bars, and the take-off entry class.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "AptDatFixtures.h"
+#include "AptModelDigest.h"
 #include "atc/ATCPipeline.h"
 #include "atc/UnauthorizedMoveExchanges.h"
 #include "RealTaxiAirports.h"
@@ -509,3 +512,93 @@ TEST_F(CrossingGeometryTest, ReadyReportEntryCompletesAtTheThreshold) {
 }
 
 }  // namespace
+
+namespace {
+
+// Departures from a spread of stands to every runway end of one airport, each route taken
+// exactly (every taxi point's fields, numbers to the bit) into one digest, with the number
+// of calls that gave a route. The stands are its parkings, or at an airport without any,
+// taxi nodes spread over the network.
+struct DepartureDigest {
+    std::uint64_t digest = 0;
+    int routes = 0;
+    int calls = 0;
+};
+
+DepartureDigest DigestDepartures(std::size_t standCount) {
+    const Parser& m = pilotObj.departureAirport;
+    struct Stand {
+        double lat, lon;
+        float heading;
+    };
+    std::vector<Stand> stands;
+    if (!m.parkings.empty()) {
+        const std::size_t stride = std::max<std::size_t>(1, m.parkings.size() / standCount);
+        for (std::size_t p = 0; p < m.parkings.size(); p += stride)
+            stands.push_back({m.parkings[p].lat, m.parkings[p].lon, m.parkings[p].heading});
+    } else {
+        const std::size_t stride = std::max<std::size_t>(1, m.puntiTaxi.size() / standCount);
+        for (std::size_t s = 0; s < m.puntiTaxi.size(); s += stride)
+            stands.push_back({m.puntiTaxi[s].lat, m.puntiTaxi[s].lon, 0.0f});
+    }
+    aptdigest::Digest d;
+    DepartureDigest out;
+    for (const Stand& s : stands)
+        for (const auto& end : m.runways) {
+            realtaxi::departOn(end, &pilotObj);
+            pilotObj.lat = s.lat;
+            pilotObj.lon = s.lon;
+            pilotObj.heading = s.heading;
+            pilotObj.taxiPoints.clear();
+            TracciaTaxiPath(&pilotObj);
+            ++out.calls;
+            out.routes += pilotObj.taxiPoints.size() >= 2;
+            d.count(pilotObj.taxiPoints.size());
+            for (const auto& p : pilotObj.taxiPoints) {
+                d.value(p.id);
+                d.value(p.index);
+                d.value(p.group);
+                d.value(p.value);
+                d.text(p.name);
+                d.value(p.lat);
+                d.value(p.lon);
+            }
+        }
+    out.digest = d.result();
+    return out;
+}
+
+}  // namespace
+
+// The departure routes at Seattle-Tacoma and at the large fallback networks of Barcelona and
+// Chicago O'Hare stay exactly those recorded: the route search may get faster, but no route
+// may change, ties between equal routes included.
+TEST_F(DepartureTaxiTest, DepartureRoutesStayAsRecorded) {
+    struct Case {
+        const char* airport;
+        bool sample;  // from the sample sim, else from the shared data
+        std::size_t stands;
+        std::uint64_t digest;
+        int routes;
+    };
+    const Case cases[] = {
+        {"KSEA", true, 8, 0x5bd6eb2902b71c6fULL, 54},
+        {"LEBL", false, 4, 0x977cdc576fe256aaULL, 30},
+        {"KORD", false, 4, 0xb0639c5ebf4360f2ULL, 70},
+    };
+    const realtaxi::Excerpt& cut = realtaxi::excerpt(VORLANE_SOURCE_DIR);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.airport);
+        pilotObj.departureAirport = Parser();
+        if (k.sample) {
+            loadSample(k.airport);
+        } else {
+            if (cut.path.empty()) continue;
+            ASSERT_TRUE(realtaxi::read(cut, k.airport, &pilotObj.departureAirport));
+        }
+        const DepartureDigest got = DigestDepartures(k.stands);
+        EXPECT_EQ(got.digest, k.digest) << std::hex << "0x" << got.digest << std::dec << " over " << got.calls
+                                        << " calls";
+        EXPECT_EQ(got.routes, k.routes);
+    }
+}

@@ -144,6 +144,79 @@ TEST_F(TaxiPathRealTest, OneSearchPerStartMatchesOneSearchPerPairOnFallbackNetwo
     std::printf("compared %d trips at LEBL and KORD, %d routes built\n", compared, built);
 }
 
+// Departure targets near a runway end as the departure route asks for them: the hold-short
+// points within 250 m of the threshold (else taxi nodes off the runway there), nearest
+// first, at most eight, then the threshold itself.
+std::vector<std::pair<double, double>> targetsNear(const Parser& m, const Parser::runway& end) {
+    std::vector<std::pair<float, std::pair<double, double>>> near;
+    const auto consider = [&](double lat, double lon) {
+        const float d = static_cast<float>(
+            std::hypot((lat - end.lat) * 111320.0, (lon - end.lon) * 111320.0 * std::cos(end.lat * geo::kDegToRad)));
+        if (d <= 250.0f) near.push_back({d, {lat, lon}});
+    };
+    for (const auto& h : m.holdShortPoints) consider(h.lat, h.lon);
+    if (near.size() < 3)
+        for (const auto& node : m.puntiTaxi)
+            if (!node.isRunway) consider(node.lat, node.lon);
+    std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::pair<double, double>> list;
+    const std::size_t stride = std::max<std::size_t>(1, near.size() / 8);
+    for (std::size_t k = 0; k < near.size() && list.size() < 8; k += stride) list.push_back(near[k].second);
+    list.push_back({end.lat, end.lon});
+    return list;
+}
+
+// One reuse object carried through a run of calls that changes the target, the runway, the
+// start, the mode and the airport gives, call by call, exactly the routes of separate calls:
+// a search carried on from an earlier call never stands in for one on another graph.
+TEST_F(TaxiPathRealTest, SearchesCarriedOnAcrossCallsGiveTheRoutesOfSeparateCalls) {
+    std::map<std::string, Parser> models;
+    for (const char* ident : {"KSEA", "KBFI"}) {
+        ASSERT_EQ(read(models[ident], aptfixture::samplePath(), ident), 1);
+    }
+    const auto& cut = shared();
+    if (!cut.path.empty()) {
+        ASSERT_TRUE(realtaxi::read(cut, "LEBL", &models["LEBL"]));
+    }
+    TaxiSearchReuse reuse;
+    int calls = 0, built = 0;
+    // Twice through the airports, so that each is met again after another.
+    for (int round = 0; round < 2; ++round)
+        for (auto& [ident, m] : models) {
+            SCOPED_TRACE(ident);
+            ASSERT_GE(m.runways.size(), 2u);
+            const auto& nodes = m.puntiTaxi;
+            for (std::size_t from = 0; from < 2; ++from) {
+                const auto& start = nodes[(from * 2 + 1 + round) * nodes.size() / 5];
+                for (std::size_t e = 0; e < 2; ++e) {
+                    const Parser::runway& end = m.runways[(e + round) % m.runways.size()];
+                    SCOPED_TRACE(end.name);
+                    for (const auto& [lat, lon] : targetsNear(m, end)) {
+                        TaxiContext c = context(m, HOLD_SHORT, start.lat, start.lon, 90.0f, end.name, "HOLD_SHORT");
+                        c.targetLat = lat;
+                        c.targetLon = lon;
+                        TaxiPathResult carried, separate;
+                        BuildTaxiPath(c, carried, reuse);
+                        BuildTaxiPath(c, separate);
+                        expectSame(carried, separate);
+                        built += separate.ok;
+                        ++calls;
+                    }
+                    // An arrival between the departures: another graph (one-way edges both ways).
+                    TaxiContext arrival = context(m, PARKING, start.lat, start.lon, 90.0f, end.name, "stand");
+                    arrival.targetLat = nodes[nodes.size() / 2].lat;
+                    arrival.targetLon = nodes[nodes.size() / 2].lon;
+                    TaxiPathResult carried, separate;
+                    BuildTaxiPath(arrival, carried, reuse);
+                    BuildTaxiPath(arrival, separate);
+                    expectSame(carried, separate);
+                }
+            }
+        }
+    EXPECT_GT(built, calls / 3);
+    std::printf("%d departure calls, %d routes built\n", calls, built);
+}
+
 // Routes at KSEA and KBFI of the sample sim, one table row per trip. KSEA's runways lie
 // side by side, 16L/34R east next to the terminal and taxiway B, 16C in the middle, 16R
 // west; KBFI's ramps lie east of 13L/31R, 13R/31L west of it.

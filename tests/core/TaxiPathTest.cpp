@@ -199,6 +199,70 @@ TEST(TaxiPath, OneWayEdgesAgainstTheirDirectionOnlyWhenAllowed) {
 // The runway extent of every body test is the runway's length: a taxiway on the extended
 // centre line 200 m beyond the far end is not in the runway's body, whatever the
 // displaced-threshold field says.
+// Searches carried on from one call to the next serve only a call on the same graph with
+// the same forbidden nodes. Runway 09/27 along north 0 with connector B1 to taxiway A (a
+// node every 50 m from east 0 to 1000 at north 150, a stub west of it), the apron at A's
+// east end, a northern
+// bypass around runway 18/36, which crosses A at east 750 (A's node there lies in its body),
+// and a one-way shortcut from B1 straight to A's east end. Towards B1's hold-short line:
+// with 18 assigned every shortest way passes 18/36's body (no route); with 09, along A;
+// with one-way edges usable backwards, by the shortcut.
+TEST(TaxiPath, SearchesCarriedOnFromEarlierCallsGiveTheRoutesOfSeparateCalls) {
+    Model f;
+    f.runway("09", 0, 0, "27", 2000, 0);
+    f.runway("18", 750, 1100, "36", 750, 100);
+    const int r0 = f.node(0, 0, "RWY", true);
+    const int r1 = f.node(500, 0, "RWY", true);
+    f.link(r0, r1);
+    const int b1 = f.node(0, 75, "B1");
+    f.link(r0, b1);
+    f.holdShort(0, 70);
+    int a[21];
+    for (int k = 0; k <= 20; ++k) {
+        a[k] = f.node(50.0 * k, 150, "A");
+        if (k > 0) f.link(a[k - 1], a[k]);
+    }
+    f.link(b1, a[0]);
+    // A stub west of A, so that every goal candidate lies near the target.
+    int west = a[0];
+    for (int k = 1; k <= 10; ++k) {
+        const int w = f.node(-50.0 * k, 150, "W");
+        f.link(west, w);
+        west = w;
+    }
+    const int n1 = f.node(500, 1300, "N");
+    const int n2 = f.node(1000, 1300, "N");
+    f.chain({a[10], n1, n2, a[20]});
+    f.apron(1000, 300, "Apron 1", a[20]);
+    f.link(b1, a[20], false);
+
+    struct Call {
+        const char* runway;
+        bool reverse;
+    };
+    const Call calls[] = {{"18", false}, {"09", false}, {"09", true}, {"09", false}, {"18", false}, {"09", true}};
+    TaxiSearchReuse reuse;
+    std::vector<TaxiPathResult> separate;
+    for (const Call& k : calls) {
+        SCOPED_TRACE(std::string(k.runway) + (k.reverse ? " with one-way edges backwards" : ""));
+        TaxiContext c = trip(f.m, HOLD_SHORT, 1000, 300, 180.0f, k.runway, "HOLD_SHORT");
+        c.targetLat = latOf(70);
+        c.targetLon = lonOf(0);
+        c.allowOneWayReverse = k.reverse;
+        TaxiPathResult carried, alone;
+        BuildTaxiPath(c, carried, reuse);
+        BuildTaxiPath(c, alone);
+        EXPECT_EQ(carried.error, alone.error);
+        EXPECT_EQ(nodesOf(carried), nodesOf(alone));
+        separate.push_back(alone);
+    }
+    // The three graphs give three different answers, so a search carried across them shows.
+    EXPECT_FALSE(separate[0].ok);
+    ASSERT_TRUE(separate[1].ok) << separate[1].error;
+    ASSERT_TRUE(separate[2].ok) << separate[2].error;
+    EXPECT_NE(nodesOf(separate[1]), nodesOf(separate[2]));
+}
+
 TEST(TaxiPath, RunwayBodyEndsWithTheRunway) {
     for (float displaced : {0.0f, 250.0f, 400.0f}) {
         SCOPED_TRACE(displaced);

@@ -80,6 +80,44 @@ TEST_F(TaxiSearchTest, FindPathPenalisesCrossingsOnlyWithADepartureRunway) {
     EXPECT_EQ(Dijkstra_FindPath(&pilotObj, f.start, f.end, "36", &other).size(), 2u);
 }
 
+// Searches kept between calls from one start serve only a call with the same designator,
+// avoid set and tuning values: each call below gives the path of a separate call, though
+// consecutive ones differ only in one of them.
+TEST_F(TaxiSearchTest, SearchesKeptBetweenCallsGiveThePathsOfSeparateCalls) {
+    const CrossingField f(airport());
+    const int southEast = 3;  // the detour's corner east of the runway
+    const std::set<std::string> other = {"09"}, same = {"36"};
+    struct Call {
+        int penalty;
+        int end;
+        const char* designator;
+        const std::set<std::string>* avoid;
+        std::size_t nodes;  // 2 straight across, 4 round the end
+    };
+    const Call calls[] = {
+        {1000, f.end, "36", nullptr, 4},                                        // too dear to cross
+        {0, f.end, "36", nullptr, 2},                                           // free to cross
+        {1000, f.end, "", nullptr, 2},                                          // no runway checked
+        {1000, f.end, "36", &other, 2},                                         // another runway checked
+        {1000, f.end, "36", &same, 4},                                          // this runway checked
+        {1000, southEast, "36", nullptr, 3},                                    // the same search, to another end
+        {1000, f.end, "36", nullptr, 4},     {0, southEast, "36", nullptr, 3},  // two ways of equal cost
+    };
+    DijkstraSearches kept;
+    for (const Call& c : calls) {
+        SCOPED_TRACE(std::to_string(c.penalty) + " to " + std::to_string(c.end) + " " + c.designator);
+        CROSSING_PENALTY = c.penalty;
+        const std::vector<int> carried = Dijkstra_FindPath(&pilotObj, f.start, c.end, c.designator, c.avoid, &kept);
+        EXPECT_EQ(carried, Dijkstra_FindPath(&pilotObj, f.start, c.end, c.designator, c.avoid));
+        EXPECT_EQ(carried.size(), c.nodes);
+    }
+    // Dijkstra_Smart passes them to each of its searches.
+    CROSSING_PENALTY = 0;
+    DETOUR_RATIO_THRESHOLD_X10 = 130;
+    EXPECT_EQ(Dijkstra_Smart(&pilotObj, f.start, f.end, "36", &kept), Dijkstra_Smart(&pilotObj, f.start, f.end, "36"));
+    EXPECT_EQ(CROSSING_PENALTY, 0);  // restored
+}
+
 TEST_F(TaxiSearchTest, SmartAvoidsACrossingWhenTheDetourIsShortEnough) {
     const CrossingField f(airport());
     struct Case {
