@@ -150,13 +150,9 @@ Grid makeGrid(const NodeList& nodes, double cell) {
 }
 
 // Calls f(node) for every node of the 3 x 3 cells around (lat, lon): row by row from the
-// south, west to east, each cell's nodes in index order. With `after` (0 or more) a dense
-// grid leaves out the nodes whose index is `after` or less, skipped at the head of each
-// cell's run (a cell holds a few nodes, so this costs less than keeping a cursor per
-// cell, which meant a copy of the whole grid per search); the sparse one leaves that to
-// f.
+// south, west to east, each cell's nodes in index order.
 template <typename F>
-void forNearbyCells(Grid& grid, long long x, long long y, F f, int after = -1) {
+void forNearbyCells(Grid& grid, long long x, long long y, F f) {
     if (grid.dense) {
         const long long x0 = std::max(x - 1, grid.minX) - grid.minX;
         const long long x1 = std::min(x + 1, grid.minX + grid.width - 1) - grid.minX;
@@ -164,18 +160,9 @@ void forNearbyCells(Grid& grid, long long x, long long y, F f, int after = -1) {
         const GridNode* const nodes = grid.nodes.data();
         for (long long row = std::max(y - 1, grid.minY); row <= std::min(y + 1, grid.minY + grid.height - 1); ++row) {
             const long long base = (row - grid.minY) * grid.width;
-            if (after < 0) {
-                const int from = grid.start[static_cast<std::size_t>(base + x0)];
-                const int to = grid.start[static_cast<std::size_t>(base + x1 + 1)];
-                for (int k = from; k < to; ++k) f(nodes[k]);
-                continue;
-            }
-            for (long long c = base + x0; c <= base + x1; ++c) {
-                const GridNode* const end = nodes + grid.start[static_cast<std::size_t>(c) + 1];
-                const GridNode* k = nodes + grid.start[static_cast<std::size_t>(c)];
-                while (k != end && k->index <= after) ++k;
-                for (; k != end; ++k) f(*k);
-            }
+            const int from = grid.start[static_cast<std::size_t>(base + x0)];
+            const int to = grid.start[static_cast<std::size_t>(base + x1 + 1)];
+            for (int k = from; k < to; ++k) f(nodes[k]);
         }
         return;
     }
@@ -189,8 +176,42 @@ void forNearbyCells(Grid& grid, long long x, long long y, F f, int after = -1) {
 }
 
 template <typename F>
-void forNearbyNodes(Grid& grid, double lat, double lon, double cell, F f, int after = -1) {
-    forNearbyCells(grid, cellNumber(lon, cell), cellNumber(lat, cell), f, after);
+void forNearbyNodes(Grid& grid, double lat, double lon, double cell, F f) {
+    forNearbyCells(grid, cellNumber(lon, cell), cellNumber(lat, cell), f);
+}
+
+// Calls f(a, b) once for every pair of nodes in the same or in neighbouring cells (the
+// eight around), in no particular order. A dense grid looks from each node only at the
+// nodes after it in its own cell and the cell to the east, and at the three cells of the
+// row to the north: each of those is one run of `nodes`, and every pair is met from the
+// node of the two that comes first in that layout.
+template <typename F>
+void forNearPairs(Grid& grid, F f) {
+    const GridNode* const nodes = grid.nodes.data();
+    const int count = static_cast<int>(grid.nodes.size());
+    if (grid.dense) {
+        for (int k = 0; k < count; ++k) {
+            const std::size_t index = static_cast<std::size_t>(nodes[k].index);
+            const long long x = grid.cellX[index] - grid.minX;
+            const long long base = (grid.cellY[index] - grid.minY) * grid.width;
+            const long long x0 = x > 0 ? x - 1 : 0;
+            const long long x1 = x + 1 < grid.width ? x + 1 : x;
+            const int here = grid.start[static_cast<std::size_t>(base + x1 + 1)];
+            for (int m = k + 1; m < here; ++m) f(nodes[k], nodes[m]);
+            if (grid.cellY[index] - grid.minY + 1 >= grid.height) continue;
+            const long long north = base + grid.width;
+            const int to = grid.start[static_cast<std::size_t>(north + x1 + 1)];
+            for (int m = grid.start[static_cast<std::size_t>(north + x0)]; m < to; ++m) f(nodes[k], nodes[m]);
+        }
+        return;
+    }
+    for (int k = 0; k < count; ++k) {
+        const GridNode& a = nodes[k];
+        const std::size_t index = static_cast<std::size_t>(a.index);
+        forNearbyCells(grid, grid.cellX[index], grid.cellY[index], [&](const GridNode& b) {
+            if (b.index > a.index) f(a, b);
+        });
+    }
 }
 
 bool linked(const Parser::linePoint& from, int to) {
@@ -567,23 +588,28 @@ void buildFallbackNetwork(Parser& model, TaxiState& taxi) {
         }
     }
     Grid grid = makeGrid(made, kSearchCell);
+    std::vector<std::pair<int, int>> near;  // (i, j) with i < j
+    forNearPairs(grid, [&](const GridNode& a, const GridNode& b) {
+        if (a.group == b.group || chebyshev(b, a.lat, a.lon) >= kFallbackJunction) return;
+        near.emplace_back(std::min(a.index, b.index), std::max(a.index, b.index));
+    });
+    // Each node's later partners, grouped by node (start of each node's run in `later`)
+    // and then put in the coarse scan's order.
+    std::vector<int> firstLater(static_cast<std::size_t>(n) + 1, 0);
+    for (const auto& [i, j] : near) ++firstLater[static_cast<std::size_t>(i)];
+    for (std::size_t i = 1; i < firstLater.size(); ++i) firstLater[i] += firstLater[i - 1];
+    std::vector<std::uint64_t> later(near.size());
+    for (const auto& [i, j] : near)
+        later[static_cast<std::size_t>(--firstLater[static_cast<std::size_t>(i)])] =
+            scanOrder[static_cast<std::size_t>(j)];
     std::vector<std::pair<int, int>> junctions;
-    std::vector<std::uint64_t> found;
+    junctions.reserve(near.size());
     for (int i = 0; i < n; ++i) {
-        const double lat = made[i].lat, lon = made[i].lon;
-        const int group = made[i].group;
-        found.clear();
-        forNearbyCells(
-            grid, grid.cellX[static_cast<std::size_t>(i)], grid.cellY[static_cast<std::size_t>(i)],
-            [&](const GridNode& g) {
-                const int j = g.index;
-                if (j <= i || g.group == group || chebyshev(g, lat, lon) >= kFallbackJunction) return;
-                found.push_back(scanOrder[static_cast<std::size_t>(j)]);
-            },
-            i);
-        std::sort(found.begin(), found.end());
-        for (const std::uint64_t order : found) {
-            const int j = static_cast<int>(order & 0xFFFFFFFFu);
+        const auto from = later.begin() + firstLater[static_cast<std::size_t>(i)];
+        const auto to = later.begin() + firstLater[static_cast<std::size_t>(i) + 1];
+        std::sort(from, to);
+        for (auto at = from; at != to; ++at) {
+            const int j = static_cast<int>(*at & 0xFFFFFFFFu);
             junctions.emplace_back(i, j);
             ++degree[i];
             ++degree[j];
