@@ -30,6 +30,19 @@
 
 Parser::~Parser() = default;
 
+Parser::ReaderStorage::ReaderStorage() = default;
+Parser::ReaderStorage::ReaderStorage(const ReaderStorage&) {}
+Parser::ReaderStorage& Parser::ReaderStorage::operator=(const ReaderStorage&) { return *this; }
+Parser::ReaderStorage::ReaderStorage(ReaderStorage&&) noexcept = default;
+Parser::ReaderStorage& Parser::ReaderStorage::operator=(ReaderStorage&&) noexcept = default;
+Parser::ReaderStorage::~ReaderStorage() = default;
+
+aptdat::TaxiState& Parser::ReaderStorage::fresh() {
+    if (!taxi_) taxi_ = std::make_unique<aptdat::TaxiState>();
+    taxi_->reset();
+    return *taxi_;
+}
+
 // ---------------------------------------------------------------------------------------
 // Field conversions
 
@@ -455,8 +468,9 @@ bool readParking(Parser& model, const Row& row, int counter) {
 enum class Search { Seeking, Skipping, Inside };
 
 struct ReadState {
+    explicit ReadState(aptdat::TaxiState& t) : taxi(t) {}
     aptdat::FlowState flow;
-    aptdat::TaxiState taxi;
+    aptdat::TaxiState& taxi;
     int parkings = 0;
 };
 
@@ -524,7 +538,7 @@ int Parser::readAptDat(const std::string& ident, const std::string& path, long o
         PrintInfoLoca2(aptdat::kTag, text.c_str());
     }
 
-    ReadState st;
+    ReadState st(readerStorage_.fresh());
     st.taxi.spareNodes = std::move(oldNodes);
     Search state = Search::Seeking;
     long rewindOffset = -1;

@@ -43,28 +43,6 @@ constexpr long long kPairBase = 1000000LL;
 
 using Nodes = std::vector<Parser::linePoint>;
 
-// Nodes bucketed in square cells, each cell's nodes in index order. An airport's nodes
-// span a few hundred cells each way: then the cells of their bounding box are laid out
-// row by row (start of each cell's run in `order`), and the three cells of one row of a
-// 3 x 3 block are one contiguous run. Nodes spread much wider (a pack with positions far
-// apart) use (cell key, node index) pairs in key order instead, one binary search a row.
-// What the searches read of a node, kept together in cell order for quick scans.
-struct GridNode {
-    double lat;
-    double lon;
-    int index;
-    int group;
-};
-
-struct Grid {
-    bool dense = false;
-    long long minX = 0, minY = 0, width = 0, height = 0;
-    std::vector<int> start;               // dense: width * height + 1 run starts into nodes
-    std::vector<long long> keys;          // sparse: cell key of each of nodes, ascending
-    std::vector<GridNode> nodes;          // by cell, then index
-    std::vector<long long> cellX, cellY;  // each node's cell, by node index
-};
-
 bool isLit(int lighting) { return lighting == 101 || lighting == 105; }
 
 template <typename Point>
@@ -87,13 +65,20 @@ constexpr long long kMaxDenseCells = 1 << 22;
 // Node positions are taken only on the globe; anything else is a typing error in the file.
 bool onTheGlobe(double lat, double lon) { return std::fabs(lat) <= 90.0 && std::fabs(lon) <= 180.0; }
 
-// Nodes: a list of records with lat, lon and group.
+// Fills grid with nodes (a list of records with lat, lon and group), reusing its lists'
+// storage.
 template <typename NodeList>
-Grid makeGrid(const NodeList& nodes, double cell) {
-    Grid grid;
+void makeGrid(const NodeList& nodes, double cell, Grid& grid) {
     const std::size_t n = nodes.size();
-    if (n == 0) return grid;
-    std::vector<long long> xs(n), ys(n);
+    grid.dense = false;
+    grid.start.clear();
+    grid.keys.clear();
+    grid.nodes.clear();
+    grid.cellX.resize(n);
+    grid.cellY.resize(n);
+    if (n == 0) return;
+    std::vector<long long>& xs = grid.cellX;
+    std::vector<long long>& ys = grid.cellY;
     long long minX = 0, maxX = 0, minY = 0, maxY = 0;
     for (std::size_t i = 0; i < n; ++i) {
         xs[i] = cellNumber(nodes[i].lon, cell);
@@ -115,7 +100,8 @@ Grid makeGrid(const NodeList& nodes, double cell) {
         grid.width = width;
         grid.height = height;
         grid.start.assign(static_cast<std::size_t>(width * height) + 1, 0);
-        std::vector<int> cellOf(n);
+        std::vector<int>& cellOf = grid.cellOf;
+        cellOf.resize(n);
         for (std::size_t i = 0; i < n; ++i) {
             cellOf[i] = static_cast<int>((ys[i] - minY) * width + (xs[i] - minX));
             ++grid.start[static_cast<std::size_t>(cellOf[i])];
@@ -130,9 +116,7 @@ Grid makeGrid(const NodeList& nodes, double cell) {
             grid.nodes[static_cast<std::size_t>(--grid.start[c])] = {nodes[i].lat, nodes[i].lon, static_cast<int>(i),
                                                                      nodes[i].group};
         }
-        grid.cellX = std::move(xs);
-        grid.cellY = std::move(ys);
-        return grid;
+        return;
     }
     std::vector<std::pair<long long, int>> cells;
     cells.reserve(n);
@@ -144,9 +128,6 @@ Grid makeGrid(const NodeList& nodes, double cell) {
         grid.keys.push_back(key);
         grid.nodes.push_back({nodes[i].lat, nodes[i].lon, i, nodes[i].group});
     }
-    grid.cellX = std::move(xs);
-    grid.cellY = std::move(ys);
-    return grid;
 }
 
 // Calls f(node) for every node of the 3 x 3 cells around (lat, lon): row by row from the
@@ -513,7 +494,8 @@ void buildRouteNetwork(Parser& model, TaxiState& taxi) {
     for (std::size_t i = 0; i < nodes.size(); ++i)
         for (int n : nodes[i].neighbours) pairs.push_back(pairKey(static_cast<int>(i), n));
     std::sort(pairs.begin(), pairs.end());
-    Grid grid = makeGrid(nodes, kNetworkCell);
+    Grid& grid = taxi.grid;
+    makeGrid(nodes, kNetworkCell, grid);
     int junctions = 0;
     for (int i = 0; i < static_cast<int>(nodes.size()); ++i) {
         const double lat = nodes[i].lat, lon = nodes[i].lon;
@@ -541,7 +523,8 @@ void buildFallbackNetwork(Parser& model, TaxiState& taxi) {
     // allocated once at its final size; they are then made in the order of the scan of
     // cells kFallbackCell square (3 x 3 cells around each node, row by row from the south,
     // west to east, each cell in index order).
-    std::vector<int> degree(static_cast<std::size_t>(n), 0);
+    std::vector<int>& degree = taxi.degree;
+    degree.assign(static_cast<std::size_t>(n), 0);
     int sequential = 0;
     for (int i = 1; i < n; ++i) {
         if (made[i - 1].group != made[i].group) continue;
@@ -558,9 +541,13 @@ void buildFallbackNetwork(Parser& model, TaxiState& taxi) {
     // its index. Cells are numbered across the nodes' bounding box when that is not too
     // large, else ranked by sorting their keys.
     constexpr double kSearchCell = kFallbackJunction * 16.0 / 15.0;
-    std::vector<std::uint64_t> scanOrder(static_cast<std::size_t>(n));
+    std::vector<std::uint64_t>& scanOrder = taxi.scanOrder;
+    scanOrder.resize(static_cast<std::size_t>(n));
     {
-        std::vector<long long> xs(static_cast<std::size_t>(n)), ys(static_cast<std::size_t>(n));
+        std::vector<long long>& xs = taxi.coarseX;
+        std::vector<long long>& ys = taxi.coarseY;
+        xs.resize(static_cast<std::size_t>(n));
+        ys.resize(static_cast<std::size_t>(n));
         long long minX = 0, maxX = 0, minY = 0, maxY = 0;
         for (int i = 0; i < n; ++i) {
             xs[i] = cellNumber(made[i].lon, kFallbackCell);
@@ -587,23 +574,27 @@ void buildFallbackNetwork(Parser& model, TaxiState& taxi) {
             }
         }
     }
-    Grid grid = makeGrid(made, kSearchCell);
-    std::vector<std::pair<int, int>> near;  // (i, j) with i < j
+    Grid& grid = taxi.grid;
+    makeGrid(made, kSearchCell, grid);
+    std::vector<std::pair<int, int>>& near = taxi.near;  // (i, j) with i < j
+    near.clear();
     forNearPairs(grid, [&](const GridNode& a, const GridNode& b) {
         if (a.group == b.group || chebyshev(b, a.lat, a.lon) >= kFallbackJunction) return;
         near.emplace_back(std::min(a.index, b.index), std::max(a.index, b.index));
     });
     // Each node's later partners, grouped by node (start of each node's run in `later`)
     // and then put in the coarse scan's order.
-    std::vector<int> firstLater(static_cast<std::size_t>(n) + 1, 0);
+    std::vector<int>& firstLater = taxi.firstLater;
+    firstLater.assign(static_cast<std::size_t>(n) + 1, 0);
     for (const auto& [i, j] : near) ++firstLater[static_cast<std::size_t>(i)];
     for (std::size_t i = 1; i < firstLater.size(); ++i) firstLater[i] += firstLater[i - 1];
-    std::vector<std::uint64_t> later(near.size());
+    std::vector<std::uint64_t>& later = taxi.later;
+    later.resize(near.size());
     for (const auto& [i, j] : near)
         later[static_cast<std::size_t>(--firstLater[static_cast<std::size_t>(i)])] =
             scanOrder[static_cast<std::size_t>(j)];
-    std::vector<std::pair<int, int>> junctions;
-    junctions.reserve(near.size());
+    std::vector<std::pair<int, int>>& junctions = taxi.junctions;
+    junctions.clear();
     for (int i = 0; i < n; ++i) {
         const auto from = later.begin() + firstLater[static_cast<std::size_t>(i)];
         const auto to = later.begin() + firstLater[static_cast<std::size_t>(i) + 1];
@@ -648,6 +639,23 @@ void buildFallbackNetwork(Parser& model, TaxiState& taxi) {
 }
 
 }  // namespace
+
+void TaxiState::reset() {
+    contourOpen = featureOpen = centrelineLit = networkPresent = false;
+    contourType = featureType = 0;
+    featureStart = 0;
+    contourNodes.clear();
+    points.clear();
+    features.clear();
+    featureNames.clear();
+    fallbackNodes.clear();
+    networkNodes.clear();
+    networkEdges.clear();
+    idMap.clear();
+    contours.clear();
+    spareNodes.clear();
+    // The working lists of the network builds are set up where they are used.
+}
 
 void CommitPavementFeature(TaxiState& taxi) {
     if (!taxi.contourNodes.empty() && taxi.contourType == 102) {
