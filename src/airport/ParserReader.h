@@ -142,7 +142,6 @@ struct TaxiState {
     std::vector<std::pair<int, int>> near;    // nearby pairs (i, j), i < j
     std::vector<int> firstLater;              // start of each node's run in later
     std::vector<std::uint64_t> later;         // each node's later partners, in scan order
-    std::vector<std::pair<int, int>> junctions;
 };
 
 // Flows and runway-use rules (rows 1000, 1001, 1110, 1100).

@@ -593,18 +593,13 @@ void buildFallbackNetwork(Parser& model, TaxiState& taxi) {
     for (const auto& [i, j] : near)
         later[static_cast<std::size_t>(--firstLater[static_cast<std::size_t>(i)])] =
             scanOrder[static_cast<std::size_t>(j)];
-    std::vector<std::pair<int, int>>& junctions = taxi.junctions;
-    junctions.clear();
+    // A node's junctions are made in that order once the nodes are in place.
     for (int i = 0; i < n; ++i) {
         const auto from = later.begin() + firstLater[static_cast<std::size_t>(i)];
         const auto to = later.begin() + firstLater[static_cast<std::size_t>(i) + 1];
         std::sort(from, to);
-        for (auto at = from; at != to; ++at) {
-            const int j = static_cast<int>(*at & 0xFFFFFFFFu);
-            junctions.emplace_back(i, j);
-            ++degree[i];
-            ++degree[j];
-        }
+        degree[i] += static_cast<int>(to - from);
+        for (auto at = from; at != to; ++at) ++degree[static_cast<int>(*at & 0xFFFFFFFFu)];
     }
 
     // The nodes take the places (and the storage of the lists and names) of the nodes
@@ -634,8 +629,10 @@ void buildFallbackNetwork(Parser& model, TaxiState& taxi) {
         nodes[i - 1].neighbours.push_back(i);
     }
     LogRaw("Vorlane:Parser — sequential neighbour links: %d\n", sequential);
-    for (const auto& [i, j] : junctions) linkBoth(nodes, i, j);
-    LogRaw("Vorlane:Parser — junction links: %d (spatial hash)\n", static_cast<int>(junctions.size()));
+    for (int i = 0; i < n; ++i)
+        for (int k = firstLater[static_cast<std::size_t>(i)]; k < firstLater[static_cast<std::size_t>(i) + 1]; ++k)
+            linkBoth(nodes, i, static_cast<int>(later[static_cast<std::size_t>(k)] & 0xFFFFFFFFu));
+    LogRaw("Vorlane:Parser — junction links: %d (spatial hash)\n", static_cast<int>(later.size()));
 }
 
 }  // namespace
