@@ -18,6 +18,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "XPLMUtilities.h"
 #include "airport/ParserLineReader.h"
 #include "airport/ParserReader.h"
@@ -25,6 +29,19 @@
 #include "core/Log.h"
 
 Parser::~Parser() = default;
+
+Parser::ReaderStorage::ReaderStorage() = default;
+Parser::ReaderStorage::ReaderStorage(const ReaderStorage&) {}
+Parser::ReaderStorage& Parser::ReaderStorage::operator=(const ReaderStorage&) { return *this; }
+Parser::ReaderStorage::ReaderStorage(ReaderStorage&&) noexcept = default;
+Parser::ReaderStorage& Parser::ReaderStorage::operator=(ReaderStorage&&) noexcept = default;
+Parser::ReaderStorage::~ReaderStorage() = default;
+
+aptdat::TaxiState& Parser::ReaderStorage::fresh() {
+    if (!taxi_) taxi_ = std::make_unique<aptdat::TaxiState>();
+    taxi_->reset();
+    return *taxi_;
+}
 
 // ---------------------------------------------------------------------------------------
 // Field conversions
@@ -246,9 +263,52 @@ struct TokenEnds {
 };
 constexpr TokenEnds kTokenEnd;
 
-// Splits the line in place: the tokens are views into the line buffer.
+#if defined(__SSE2__)
+// For the 16 characters at line: bit k of *separators set when line[k] is a blank, tab,
+// CR or LF, of the result when it is a NUL.
+inline unsigned characterBits(const char* line, unsigned* separators) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line));
+    __m128i m = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+    *separators = static_cast<unsigned>(_mm_movemask_epi8(m));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+}
+#endif
+
+// Splits the line in place: the tokens are views into the line buffer. The line ends at
+// its first NUL; with SSE2 the buffer must hold 15 readable bytes after it (what they
+// hold does not matter), as the line is looked at 16 characters at a time.
 void splitRow(const char* line, Row& row) {
     row.tokens.clear();
+#if defined(__SSE2__)
+    std::size_t start = 0;
+    bool inToken = false;
+    for (std::size_t base = 0;; base += 16) {
+        unsigned separators;
+        const unsigned nul = characterBits(line + base, &separators);
+        // The NUL and whatever follows it end the line like separators.
+        if (nul != 0) separators |= ~0u << __builtin_ctz(nul);
+        separators &= 0xFFFFu;
+        unsigned characters = ~separators & 0xFFFFu;
+        for (;;) {
+            if (!inToken) {
+                if (characters == 0) break;
+                const int k = __builtin_ctz(characters);
+                start = base + static_cast<std::size_t>(k);
+                separators &= ~0u << k;
+                inToken = true;
+            } else {
+                if (separators == 0) break;
+                const int k = __builtin_ctz(separators);
+                row.tokens.emplace_back(line + start, base + static_cast<std::size_t>(k) - start);
+                characters &= ~0u << k;
+                inToken = false;
+            }
+        }
+        if (nul != 0) break;
+    }
+#else
     const char* p = line;
     for (;;) {
         while (*p != '\0' && kTokenEnd(*p)) ++p;
@@ -257,6 +317,7 @@ void splitRow(const char* line, Row& row) {
         while (!kTokenEnd(*p)) ++p;
         row.tokens.emplace_back(start, static_cast<std::size_t>(p - start));
     }
+#endif
     row.code = row.tokens.empty() ? 0 : IntValue(row.tokens[0]);
 }
 
@@ -407,8 +468,9 @@ bool readParking(Parser& model, const Row& row, int counter) {
 enum class Search { Seeking, Skipping, Inside };
 
 struct ReadState {
+    explicit ReadState(aptdat::TaxiState& t) : taxi(t) {}
     aptdat::FlowState flow;
-    aptdat::TaxiState taxi;
+    aptdat::TaxiState& taxi;
     int parkings = 0;
 };
 
@@ -476,7 +538,7 @@ int Parser::readAptDat(const std::string& ident, const std::string& path, long o
         PrintInfoLoca2(aptdat::kTag, text.c_str());
     }
 
-    ReadState st;
+    ReadState st(readerStorage_.fresh());
     st.taxi.spareNodes = std::move(oldNodes);
     Search state = Search::Seeking;
     long rewindOffset = -1;
@@ -484,7 +546,8 @@ int Parser::readAptDat(const std::string& ident, const std::string& path, long o
     std::string lastHeaderIdent;
     bool readError = false;
 
-    char line[kLineBufferSize];
+    // Room for the 15 bytes the row split may look at past a line's end.
+    char line[kLineBufferSize + 15] = {};
     Row row;
     row.tokens.reserve(64);
 
@@ -500,7 +563,7 @@ int Parser::readAptDat(const std::string& ident, const std::string& path, long o
     bool firstLine = true;
     while (!readError) {
         const long lineOffset = source.offset();
-        const int result = source.next(line, sizeof line, &cut);
+        const int result = source.next(line, kLineBufferSize, &cut);
         if (result < 0) {
             LogStdout("Error reading %s, %s %d\n", path.c_str(), std::strerror(-result), -result);
             readError = true;
@@ -514,7 +577,7 @@ int Parser::readAptDat(const std::string& ident, const std::string& path, long o
         }
         if (cut)
             SkipLog("aptdat long line", "line at offset %ld longer than %zu characters: the rest is dropped",
-                    lineOffset, sizeof line - 1);
+                    lineOffset, kLineBufferSize - 1);
 
         splitRow(line, row);
         if (row.tokens.empty()) {

@@ -7,9 +7,14 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace aptdat {
+struct TaxiState;
+}
 
 class Parser {
 public:
@@ -157,4 +162,24 @@ public:
     std::vector<DebugLinearFeature> pavementEdges;
 
     int airportFound = 0;  // 1 when the last read found the airport's header row
+
+private:
+    // The reader's working lists, kept from one read to the next so that reading again
+    // into the same model reuses their storage instead of allocating (and faulting in)
+    // it anew. Not part of the model: a copy starts without them.
+    class ReaderStorage {
+    public:
+        ReaderStorage();
+        ReaderStorage(const ReaderStorage&);
+        ReaderStorage& operator=(const ReaderStorage&);
+        ReaderStorage(ReaderStorage&&) noexcept;
+        ReaderStorage& operator=(ReaderStorage&&) noexcept;
+        ~ReaderStorage();
+        // The lists, emptied (their storage kept), made on first use.
+        aptdat::TaxiState& fresh();
+
+    private:
+        std::unique_ptr<aptdat::TaxiState> taxi_;
+    };
+    ReaderStorage readerStorage_;
 };

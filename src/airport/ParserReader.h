@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "airport/Parser.h"
@@ -73,7 +75,37 @@ struct FeatureSpan {
     std::size_t last;
 };
 
+// Nodes bucketed in square cells for the nearby-node searches (ParserTaxiNetwork.cpp),
+// each cell's nodes in index order. An airport's nodes span a few hundred cells each way:
+// then the cells of their bounding box are laid out row by row (start of each cell's run
+// in `nodes`), and the three cells of one row of a 3 x 3 block are one contiguous run.
+// Nodes spread much wider (a pack with positions far apart) use (cell key, node index)
+// pairs in key order instead, one binary search a row.
+// What the searches read of a node, kept together in cell order for quick scans.
+struct GridNode {
+    double lat;
+    double lon;
+    int index;
+    int group;
+};
+
+struct Grid {
+    bool dense = false;
+    long long minX = 0, minY = 0, width = 0, height = 0;
+    std::vector<int> start;               // dense: width * height + 1 run starts into nodes
+    std::vector<long long> keys;          // sparse: cell key of each of nodes, ascending
+    std::vector<GridNode> nodes;          // by cell, then index
+    std::vector<long long> cellX, cellY;  // each node's cell, by node index
+    std::vector<int> cellOf;              // dense: each node's cell number, by node index
+};
+
+// The state of one read of the taxi rows and the lists the networks are built with. The
+// model keeps one between reads (reset at the start of each) so that the lists keep
+// their storage.
 struct TaxiState {
+    // Empties every list (keeping its storage) and clears the flags.
+    void reset();
+
     bool contourOpen = false;
     int contourType = 0;
     std::vector<Parser::DebugLinearNode> contourNodes;
@@ -101,6 +133,15 @@ struct TaxiState {
     // The taxi nodes of the model's previous read, whose storage the fallback network
     // takes over.
     std::vector<Parser::linePoint> spareNodes;
+
+    // Working lists of the network builds.
+    Grid grid;
+    std::vector<int> degree;                  // links of each fallback node
+    std::vector<long long> coarseX, coarseY;  // each fallback node's coarse cell
+    std::vector<std::uint64_t> scanOrder;     // each fallback node's place in the coarse scan
+    std::vector<std::pair<int, int>> near;    // nearby pairs (i, j), i < j
+    std::vector<int> firstLater;              // start of each node's run in later
+    std::vector<std::uint64_t> later;         // each node's later partners, in scan order
 };
 
 // Flows and runway-use rules (rows 1000, 1001, 1110, 1100).

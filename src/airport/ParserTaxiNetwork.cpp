@@ -43,28 +43,6 @@ constexpr long long kPairBase = 1000000LL;
 
 using Nodes = std::vector<Parser::linePoint>;
 
-// Nodes bucketed in square cells, each cell's nodes in index order. An airport's nodes
-// span a few hundred cells each way: then the cells of their bounding box are laid out
-// row by row (start of each cell's run in `order`), and the three cells of one row of a
-// 3 x 3 block are one contiguous run. Nodes spread much wider (a pack with positions far
-// apart) use (cell key, node index) pairs in key order instead, one binary search a row.
-// What the searches read of a node, kept together in cell order for quick scans.
-struct GridNode {
-    double lat;
-    double lon;
-    int index;
-    int group;
-};
-
-struct Grid {
-    bool dense = false;
-    long long minX = 0, minY = 0, width = 0, height = 0;
-    std::vector<int> start;               // dense: width * height + 1 run starts into nodes
-    std::vector<long long> keys;          // sparse: cell key of each of nodes, ascending
-    std::vector<GridNode> nodes;          // by cell, then index
-    std::vector<long long> cellX, cellY;  // each node's cell, by node index
-};
-
 bool isLit(int lighting) { return lighting == 101 || lighting == 105; }
 
 template <typename Point>
@@ -87,13 +65,20 @@ constexpr long long kMaxDenseCells = 1 << 22;
 // Node positions are taken only on the globe; anything else is a typing error in the file.
 bool onTheGlobe(double lat, double lon) { return std::fabs(lat) <= 90.0 && std::fabs(lon) <= 180.0; }
 
-// Nodes: a list of records with lat, lon and group.
+// Fills grid with nodes (a list of records with lat, lon and group), reusing its lists'
+// storage.
 template <typename NodeList>
-Grid makeGrid(const NodeList& nodes, double cell) {
-    Grid grid;
+void makeGrid(const NodeList& nodes, double cell, Grid& grid) {
     const std::size_t n = nodes.size();
-    if (n == 0) return grid;
-    std::vector<long long> xs(n), ys(n);
+    grid.dense = false;
+    grid.start.clear();
+    grid.keys.clear();
+    grid.nodes.clear();
+    grid.cellX.resize(n);
+    grid.cellY.resize(n);
+    if (n == 0) return;
+    std::vector<long long>& xs = grid.cellX;
+    std::vector<long long>& ys = grid.cellY;
     long long minX = 0, maxX = 0, minY = 0, maxY = 0;
     for (std::size_t i = 0; i < n; ++i) {
         xs[i] = cellNumber(nodes[i].lon, cell);
@@ -115,7 +100,8 @@ Grid makeGrid(const NodeList& nodes, double cell) {
         grid.width = width;
         grid.height = height;
         grid.start.assign(static_cast<std::size_t>(width * height) + 1, 0);
-        std::vector<int> cellOf(n);
+        std::vector<int>& cellOf = grid.cellOf;
+        cellOf.resize(n);
         for (std::size_t i = 0; i < n; ++i) {
             cellOf[i] = static_cast<int>((ys[i] - minY) * width + (xs[i] - minX));
             ++grid.start[static_cast<std::size_t>(cellOf[i])];
@@ -130,9 +116,7 @@ Grid makeGrid(const NodeList& nodes, double cell) {
             grid.nodes[static_cast<std::size_t>(--grid.start[c])] = {nodes[i].lat, nodes[i].lon, static_cast<int>(i),
                                                                      nodes[i].group};
         }
-        grid.cellX = std::move(xs);
-        grid.cellY = std::move(ys);
-        return grid;
+        return;
     }
     std::vector<std::pair<long long, int>> cells;
     cells.reserve(n);
@@ -144,19 +128,12 @@ Grid makeGrid(const NodeList& nodes, double cell) {
         grid.keys.push_back(key);
         grid.nodes.push_back({nodes[i].lat, nodes[i].lon, i, nodes[i].group});
     }
-    grid.cellX = std::move(xs);
-    grid.cellY = std::move(ys);
-    return grid;
 }
 
 // Calls f(node) for every node of the 3 x 3 cells around (lat, lon): row by row from the
-// south, west to east, each cell's nodes in index order. With `after` (0 or more) a dense
-// grid leaves out the nodes whose index is `after` or less, skipped at the head of each
-// cell's run (a cell holds a few nodes, so this costs less than keeping a cursor per
-// cell, which meant a copy of the whole grid per search); the sparse one leaves that to
-// f.
+// south, west to east, each cell's nodes in index order.
 template <typename F>
-void forNearbyCells(Grid& grid, long long x, long long y, F f, int after = -1) {
+void forNearbyCells(Grid& grid, long long x, long long y, F f) {
     if (grid.dense) {
         const long long x0 = std::max(x - 1, grid.minX) - grid.minX;
         const long long x1 = std::min(x + 1, grid.minX + grid.width - 1) - grid.minX;
@@ -164,18 +141,9 @@ void forNearbyCells(Grid& grid, long long x, long long y, F f, int after = -1) {
         const GridNode* const nodes = grid.nodes.data();
         for (long long row = std::max(y - 1, grid.minY); row <= std::min(y + 1, grid.minY + grid.height - 1); ++row) {
             const long long base = (row - grid.minY) * grid.width;
-            if (after < 0) {
-                const int from = grid.start[static_cast<std::size_t>(base + x0)];
-                const int to = grid.start[static_cast<std::size_t>(base + x1 + 1)];
-                for (int k = from; k < to; ++k) f(nodes[k]);
-                continue;
-            }
-            for (long long c = base + x0; c <= base + x1; ++c) {
-                const GridNode* const end = nodes + grid.start[static_cast<std::size_t>(c) + 1];
-                const GridNode* k = nodes + grid.start[static_cast<std::size_t>(c)];
-                while (k != end && k->index <= after) ++k;
-                for (; k != end; ++k) f(*k);
-            }
+            const int from = grid.start[static_cast<std::size_t>(base + x0)];
+            const int to = grid.start[static_cast<std::size_t>(base + x1 + 1)];
+            for (int k = from; k < to; ++k) f(nodes[k]);
         }
         return;
     }
@@ -189,8 +157,42 @@ void forNearbyCells(Grid& grid, long long x, long long y, F f, int after = -1) {
 }
 
 template <typename F>
-void forNearbyNodes(Grid& grid, double lat, double lon, double cell, F f, int after = -1) {
-    forNearbyCells(grid, cellNumber(lon, cell), cellNumber(lat, cell), f, after);
+void forNearbyNodes(Grid& grid, double lat, double lon, double cell, F f) {
+    forNearbyCells(grid, cellNumber(lon, cell), cellNumber(lat, cell), f);
+}
+
+// Calls f(a, b) once for every pair of nodes in the same or in neighbouring cells (the
+// eight around), in no particular order. A dense grid looks from each node only at the
+// nodes after it in its own cell and the cell to the east, and at the three cells of the
+// row to the north: each of those is one run of `nodes`, and every pair is met from the
+// node of the two that comes first in that layout.
+template <typename F>
+void forNearPairs(Grid& grid, F f) {
+    const GridNode* const nodes = grid.nodes.data();
+    const int count = static_cast<int>(grid.nodes.size());
+    if (grid.dense) {
+        for (int k = 0; k < count; ++k) {
+            const std::size_t index = static_cast<std::size_t>(nodes[k].index);
+            const long long x = grid.cellX[index] - grid.minX;
+            const long long base = (grid.cellY[index] - grid.minY) * grid.width;
+            const long long x0 = x > 0 ? x - 1 : 0;
+            const long long x1 = x + 1 < grid.width ? x + 1 : x;
+            const int here = grid.start[static_cast<std::size_t>(base + x1 + 1)];
+            for (int m = k + 1; m < here; ++m) f(nodes[k], nodes[m]);
+            if (grid.cellY[index] - grid.minY + 1 >= grid.height) continue;
+            const long long north = base + grid.width;
+            const int to = grid.start[static_cast<std::size_t>(north + x1 + 1)];
+            for (int m = grid.start[static_cast<std::size_t>(north + x0)]; m < to; ++m) f(nodes[k], nodes[m]);
+        }
+        return;
+    }
+    for (int k = 0; k < count; ++k) {
+        const GridNode& a = nodes[k];
+        const std::size_t index = static_cast<std::size_t>(a.index);
+        forNearbyCells(grid, grid.cellX[index], grid.cellY[index], [&](const GridNode& b) {
+            if (b.index > a.index) f(a, b);
+        });
+    }
 }
 
 bool linked(const Parser::linePoint& from, int to) {
@@ -492,7 +494,8 @@ void buildRouteNetwork(Parser& model, TaxiState& taxi) {
     for (std::size_t i = 0; i < nodes.size(); ++i)
         for (int n : nodes[i].neighbours) pairs.push_back(pairKey(static_cast<int>(i), n));
     std::sort(pairs.begin(), pairs.end());
-    Grid grid = makeGrid(nodes, kNetworkCell);
+    Grid& grid = taxi.grid;
+    makeGrid(nodes, kNetworkCell, grid);
     int junctions = 0;
     for (int i = 0; i < static_cast<int>(nodes.size()); ++i) {
         const double lat = nodes[i].lat, lon = nodes[i].lon;
@@ -520,7 +523,8 @@ void buildFallbackNetwork(Parser& model, TaxiState& taxi) {
     // allocated once at its final size; they are then made in the order of the scan of
     // cells kFallbackCell square (3 x 3 cells around each node, row by row from the south,
     // west to east, each cell in index order).
-    std::vector<int> degree(static_cast<std::size_t>(n), 0);
+    std::vector<int>& degree = taxi.degree;
+    degree.assign(static_cast<std::size_t>(n), 0);
     int sequential = 0;
     for (int i = 1; i < n; ++i) {
         if (made[i - 1].group != made[i].group) continue;
@@ -537,9 +541,13 @@ void buildFallbackNetwork(Parser& model, TaxiState& taxi) {
     // its index. Cells are numbered across the nodes' bounding box when that is not too
     // large, else ranked by sorting their keys.
     constexpr double kSearchCell = kFallbackJunction * 16.0 / 15.0;
-    std::vector<std::uint64_t> scanOrder(static_cast<std::size_t>(n));
+    std::vector<std::uint64_t>& scanOrder = taxi.scanOrder;
+    scanOrder.resize(static_cast<std::size_t>(n));
     {
-        std::vector<long long> xs(static_cast<std::size_t>(n)), ys(static_cast<std::size_t>(n));
+        std::vector<long long>& xs = taxi.coarseX;
+        std::vector<long long>& ys = taxi.coarseY;
+        xs.resize(static_cast<std::size_t>(n));
+        ys.resize(static_cast<std::size_t>(n));
         long long minX = 0, maxX = 0, minY = 0, maxY = 0;
         for (int i = 0; i < n; ++i) {
             xs[i] = cellNumber(made[i].lon, kFallbackCell);
@@ -566,28 +574,32 @@ void buildFallbackNetwork(Parser& model, TaxiState& taxi) {
             }
         }
     }
-    Grid grid = makeGrid(made, kSearchCell);
-    std::vector<std::pair<int, int>> junctions;
-    std::vector<std::uint64_t> found;
+    Grid& grid = taxi.grid;
+    makeGrid(made, kSearchCell, grid);
+    std::vector<std::pair<int, int>>& near = taxi.near;  // (i, j) with i < j
+    near.clear();
+    forNearPairs(grid, [&](const GridNode& a, const GridNode& b) {
+        if (a.group == b.group || chebyshev(b, a.lat, a.lon) >= kFallbackJunction) return;
+        near.emplace_back(std::min(a.index, b.index), std::max(a.index, b.index));
+    });
+    // Each node's later partners, grouped by node (start of each node's run in `later`)
+    // and then put in the coarse scan's order.
+    std::vector<int>& firstLater = taxi.firstLater;
+    firstLater.assign(static_cast<std::size_t>(n) + 1, 0);
+    for (const auto& [i, j] : near) ++firstLater[static_cast<std::size_t>(i)];
+    for (std::size_t i = 1; i < firstLater.size(); ++i) firstLater[i] += firstLater[i - 1];
+    std::vector<std::uint64_t>& later = taxi.later;
+    later.resize(near.size());
+    for (const auto& [i, j] : near)
+        later[static_cast<std::size_t>(--firstLater[static_cast<std::size_t>(i)])] =
+            scanOrder[static_cast<std::size_t>(j)];
+    // A node's junctions are made in that order once the nodes are in place.
     for (int i = 0; i < n; ++i) {
-        const double lat = made[i].lat, lon = made[i].lon;
-        const int group = made[i].group;
-        found.clear();
-        forNearbyCells(
-            grid, grid.cellX[static_cast<std::size_t>(i)], grid.cellY[static_cast<std::size_t>(i)],
-            [&](const GridNode& g) {
-                const int j = g.index;
-                if (j <= i || g.group == group || chebyshev(g, lat, lon) >= kFallbackJunction) return;
-                found.push_back(scanOrder[static_cast<std::size_t>(j)]);
-            },
-            i);
-        std::sort(found.begin(), found.end());
-        for (const std::uint64_t order : found) {
-            const int j = static_cast<int>(order & 0xFFFFFFFFu);
-            junctions.emplace_back(i, j);
-            ++degree[i];
-            ++degree[j];
-        }
+        const auto from = later.begin() + firstLater[static_cast<std::size_t>(i)];
+        const auto to = later.begin() + firstLater[static_cast<std::size_t>(i) + 1];
+        std::sort(from, to);
+        degree[i] += static_cast<int>(to - from);
+        for (auto at = from; at != to; ++at) ++degree[static_cast<int>(*at & 0xFFFFFFFFu)];
     }
 
     // The nodes take the places (and the storage of the lists and names) of the nodes
@@ -617,11 +629,30 @@ void buildFallbackNetwork(Parser& model, TaxiState& taxi) {
         nodes[i - 1].neighbours.push_back(i);
     }
     LogRaw("Vorlane:Parser — sequential neighbour links: %d\n", sequential);
-    for (const auto& [i, j] : junctions) linkBoth(nodes, i, j);
-    LogRaw("Vorlane:Parser — junction links: %d (spatial hash)\n", static_cast<int>(junctions.size()));
+    for (int i = 0; i < n; ++i)
+        for (int k = firstLater[static_cast<std::size_t>(i)]; k < firstLater[static_cast<std::size_t>(i) + 1]; ++k)
+            linkBoth(nodes, i, static_cast<int>(later[static_cast<std::size_t>(k)] & 0xFFFFFFFFu));
+    LogRaw("Vorlane:Parser — junction links: %d (spatial hash)\n", static_cast<int>(later.size()));
 }
 
 }  // namespace
+
+void TaxiState::reset() {
+    contourOpen = featureOpen = centrelineLit = networkPresent = false;
+    contourType = featureType = 0;
+    featureStart = 0;
+    contourNodes.clear();
+    points.clear();
+    features.clear();
+    featureNames.clear();
+    fallbackNodes.clear();
+    networkNodes.clear();
+    networkEdges.clear();
+    idMap.clear();
+    contours.clear();
+    spareNodes.clear();
+    // The working lists of the network builds are set up where they are used.
+}
 
 void CommitPavementFeature(TaxiState& taxi) {
     if (!taxi.contourNodes.empty() && taxi.contourType == 102) {

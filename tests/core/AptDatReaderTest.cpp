@@ -259,4 +259,27 @@ TEST_F(AptDatReaderTest, LineEndsDoNotReachTheModel) {
     }
 }
 
+// Fields are split at runs of blanks and tabs wherever the runs and the fields fall in
+// the line, and a NUL byte ends the line: each row is shifted by one more character than
+// the one before, so every field boundary and the NUL take every position in the line.
+TEST_F(AptDatReaderTest, FieldsSplitWhereverTheyFallInTheLine) {
+    std::string rows = kTestHeader + "\n";
+    std::vector<std::string> names;
+    for (int shift = 0; shift < 40; ++shift) {
+        const std::string word = "A" + std::string(static_cast<std::size_t>(shift % 19), 'b');
+        rows += "1300" + std::string(static_cast<std::size_t>(1 + shift), shift % 2 ? '\t' : ' ') +
+                "47.3 \t-122.3 181 gate jets " + word + " \t C" + std::string(1, '\0') + " hidden\n";
+        names.push_back(word + " C");
+    }
+    const Parser m = readRows(rows);
+    ASSERT_EQ(m.parkings.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(m.parkings[i].name, names[i]);
+        EXPECT_EQ(m.parkings[i].aircraftTypes, "jets");
+        EXPECT_FLOAT_EQ(m.parkings[i].lat, 47.3f);
+        EXPECT_FLOAT_EQ(m.parkings[i].heading, 181.0f);
+    }
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 // and centre-line supplement, the fallback network of the linear features, hold-short
 // points, and the linear features and pavement contours kept for the export.
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -176,6 +178,59 @@ TEST_F(TaxiNetworkTest, FallbackNetworkFromLinearFeatureNodes) {
     EXPECT_EQ(m.puntiTaxi[1].neighbours, (std::vector<int>{0, 2, 4}));
     EXPECT_EQ(m.puntiTaxi[3].neighbours, std::vector<int>{2});  // no link across the two features' ends
     EXPECT_EQ(m.puntiTaxi[4].neighbours, (std::vector<int>{5, 1}));
+}
+
+// Every pair of nodes of different features less than 0.00015 degrees apart each way is
+// joined exactly once, whichever neighbouring cells the two fall in, at the edges of the
+// nodes' area too; a feature on the far side of the globe makes the search use its
+// layout for widely spread nodes. Features of two nodes on a lattice 0.0001 degrees
+// apart: lattice neighbours and diagonals are joined, points two steps apart are not.
+TEST_F(TaxiNetworkTest, FallbackJunctionsJoinEveryNearPairOnce) {
+    struct Case {
+        const char* name;
+        const char* extra;
+    };
+    const Case cases[] = {
+        {"compact", ""},
+        {"with a far feature", "120 Far\n111 -33.0000 151.0000 1\n115 -33.0010 151.0010 1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string rows = kHeader;
+        char text[128];
+        // Each feature runs from one lattice point to a point far to the east of the
+        // lattice, so the features' second nodes stay apart from everything.
+        for (int row = 0; row < 7; ++row)
+            for (int col = 0; col < 7; ++col) {
+                std::snprintf(text, sizeof text, "120 F\n111 %.4f %.4f 1\n115 %.4f %.4f 1\n", 47.0 + 0.0001 * row,
+                              -122.0 + 0.0001 * col, 47.0 + 0.001 * row, -121.9 + 0.001 * col);
+                rows += text;
+            }
+        rows += c.extra;
+        const Parser m = readRows(rows);
+        const int n = static_cast<int>(m.puntiTaxi.size());
+        ASSERT_EQ(n, 49 * 2 + (*c.extra ? 2 : 0));
+        int junctions = 0;
+        for (int i = 0; i < n; ++i) {
+            SCOPED_TRACE(i);
+            const auto& a = m.puntiTaxi[i];
+            std::vector<int> expected;
+            for (int j = 0; j < n; ++j) {
+                const auto& b = m.puntiTaxi[j];
+                const bool chained = a.group == b.group && (j == i - 1 || j == i + 1);
+                const bool near =
+                    a.group != b.group && std::max(std::fabs(a.lat - b.lat), std::fabs(a.lon - b.lon)) < 0.00015;
+                if (chained || near) expected.push_back(j);
+                if (near && j > i) ++junctions;
+            }
+            std::vector<int> got = a.neighbours;
+            std::sort(got.begin(), got.end());
+            EXPECT_EQ(got, expected);
+        }
+        // Inner lattice points have eight neighbours: (6 * 7 * 2 + 6 * 6 * 2) pairs.
+        EXPECT_EQ(junctions, 156);
+        EXPECT_TRUE(logged("Vorlane:Parser — junction links: 156 (spatial hash)"));
+    }
 }
 
 }  // namespace
