@@ -115,7 +115,7 @@ const std::map<std::string, VerbRule>& verbRules() {
         {"message", {1, 2, 0, 2}},       {"click", {2, 2, 0, 2}},         {"key", {1, 1, 0, 0}},
         {"speed", {1, 1, 0, 1}},         {"screenshot", {1, 1, 0, 0}},    {"click-text", {1, 2, 1, 2}},
         {"expect log", {1, 2, 1, 2}},    {"expect speech", {1, 2, 1, 2}}, {"expect text", {1, 2, 1, 2}},
-        {"type", {1, 1, 0, 0}},          {"fly-to", {4, 5, 0, 5}},
+        {"type", {1, 1, 0, 0}},          {"fly-to", {4, 5, 0, 5}},        {"follow-lights", {1, 2, 0, 2}},
     };
     return rules;
 }
@@ -177,6 +177,8 @@ bool parseLine(const std::string& line, ScenarioStep* step, std::string* error) 
         args = {args[0], join(args, 1, args.size())};
     } else if (step->verb == "type" && args.size() > 1) {
         args = {join(args, 0, args.size())};
+    } else if (step->verb == "follow-lights" && args.size() == 3 && args[1] == "within") {
+        args = {args[0], args[2]};
     }
     if (step->verb == "type") {
         for (char c : args.empty() ? std::string() : args[0]) {
@@ -377,6 +379,10 @@ struct Runner {
             click(t.x + t.width / 2, t.y + t.height / 2);
         } else if (s.verb == "fly-to") {
             return flyTo(s, error);
+        } else if (s.verb == "follow-lights") {
+            const FollowResult r = followLights(num(0), a.size() > 1 ? num(1) : 0.0, [this]() { frame(); });
+            if (!r.rowEnded)
+                return fail(s, "still following the lights after " + std::to_string(r.seconds) + " s", error);
         } else if (s.verb == "expect log" || s.verb == "expect speech") {
             return expectLines(s, s.verb == "expect speech", error);
         } else if (s.verb == "expect text") {

@@ -1,16 +1,26 @@
-// The taxi guide lights placed along the guide line.
-//
-// The light objects are not built yet: until they are, nothing is placed or drawn.
+// The taxi guide lights: a row of light objects set on the terrain along the guide line,
+// from the aircraft up to the hold-short bar of the next runway crossing not yet cleared,
+// a curved connector row leading onto the guide when the aircraft is not heading for it,
+// and one bright light running along the visible row.
 #pragma once
+
+#include <string>
 
 class pilot;
 
-// Places the lights along taxiGuide while the guide is shown.
+// Places, moves and hides the guide lights for this frame (every frame).
 void TaxiArrows_Update(pilot* flight);
-// Makes the next update place the lights again.
+// Makes the next update place the lights again, from the aircraft's position.
 void TaxiArrows_InvalidateCache();
 
 // 1 while the guide lights are shown (the taxi_guide_toggle command flips it).
 extern int drawTaxiGuide;
 // Destroys every light and its objects and releases the terrain probe.
 void TaxiArrows_Cleanup();
+
+// The plugin's own folder relative to the simulator's root, with a trailing separator
+// ("Resources/plugins/<folder>/"), from the path of the plugin's file and the simulator's
+// root: a platform sub-folder (lin_x64, mac_x64, win_x64, 64) holding the file is left
+// out. A folder outside the root stays absolute; an unknown file gives the usual
+// "Resources/plugins/Vorlane/".
+std::string TaxiArrows_PluginFolder(const std::string& pluginFilePath, const std::string& systemPath);

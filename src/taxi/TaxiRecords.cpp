@@ -187,3 +187,32 @@ int WriteTaxiNetworkGeoJSON(const pilot* flight, const Parser* airport, const st
     written += pavement.Write(folder);
     return written;
 }
+
+bool WriteTaxiGuideGeoJSON(const pilot* flight, const std::vector<pilot::linePoint>& guide) {
+    if (!developerDEBUG || flight == nullptr) return false;
+    const bool arrived = static_cast<int>(flight->flightPhase) >= 4 && flight->onGround == 1 &&
+                         !flight->arrICAO.empty() && flight->RunwayArrival.name[0] != '\0';
+    const std::string suffix = arrived ? flight->arrICAO + "-" + flight->RunwayArrival.name
+                                       : flight->depICAO + "-" + std::string(flight->departureRunway);
+    Collection guideFile("TaxiGuide-" + suffix);
+    std::vector<std::pair<double, double>> line;
+    for (const auto& p : guide) line.emplace_back(p.lat, p.lon);
+    guideFile.AddLine(line, "\"name\":\"GuidePath\"");
+    for (std::size_t i = 0; i < guide.size(); ++i)
+        guideFile.AddPoint(guide[i].lat, guide[i].lon, "\"name\":\"G" + std::to_string(i) + "\",\"type\":\"guide\"");
+    for (const auto& c : flight->runwayCrossings) {
+        const bool barPlaced = c.holdShortLat != 0.0 || c.holdShortLon != 0.0;
+        guideFile.AddPoint(barPlaced ? c.holdShortLat : c.isectLat, barPlaced ? c.holdShortLon : c.isectLon,
+                           "\"name\":" + JsonText("CROSS RWY " + c.name) + ",\"type\":\"crossing\"");
+    }
+    const Parser& airport = arrived ? flight->arrivalAirport : flight->departureAirport;
+    constexpr double kNearBarNm = 100.0 / 1852.0;
+    for (const auto& bar : airport.holdShortPoints) {
+        for (std::size_t i = 0; i < guide.size(); i += 5) {
+            if (TaxiDistanceNm(guide[i].lat, guide[i].lon, bar.lat, bar.lon) > kNearBarNm) continue;
+            guideFile.AddPoint(bar.lat, bar.lon, "\"name\":\"HS\",\"type\":\"holdshort\"");
+            break;
+        }
+    }
+    return guideFile.Write("");
+}

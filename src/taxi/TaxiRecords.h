@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "airport/Parser.h"
 #include "core/Pilot.h"
@@ -22,3 +23,10 @@ double TaxiDistanceNm(double lat1, double lon1, double lat2, double lon2);
 // files written.
 int WriteTaxiNetworkGeoJSON(const pilot* flight, const Parser* airport, const std::string& subFolder,
                             const std::string& context);
+
+// Developer mode only (false otherwise): writes the guide line as
+// "TaxiGuide-<airport>-<runway>.geojson" (the arrival airport and runway once landed, else
+// the departure ones): the line "GuidePath", each guide point "G<index>", each runway
+// crossing "CROSS RWY <designator>" and each airport hold-short point within 100 m of every
+// fifth guide point ("HS"). True when the file was written.
+bool WriteTaxiGuideGeoJSON(const pilot* flight, const std::vector<pilot::linePoint>& guide);

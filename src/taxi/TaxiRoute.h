@@ -1,8 +1,5 @@
 // The flight's taxi route: the route over the airport's taxi network, the smoothed guide
 // line, the runway crossings along it and the hold-short monitor.
-//
-// The guide line is not built yet: the guide stays empty, so crossings are found but get
-// no bar and no current index unless a guide is set.
 #pragma once
 
 #include "core/Pilot.h"
@@ -14,8 +11,18 @@ extern std::vector<pilot::linePoint> taxiGuide;
 
 // The departure taxi route from the aircraft's position into flight->taxiPoints.
 void TracciaTaxiPath(pilot* flight);
-// Builds taxiGuide when it is empty and the flight has at least two taxi points.
+// Builds taxiGuide when it is empty and the flight has at least two taxi points: corners
+// become short curves, then points about 5.6 m apart. After the take-off clearance it
+// empties the route and the guide and removes the lights instead.
 void TracciaTaxiGuide(pilot* flight);
+// The flight's taxi route with each corner replaced by a quadratic curve (radius 0.0035 nm,
+// 0.0025 nm at the departure runway), before it is resampled into the guide line; empty for
+// a route of fewer than two points.
+struct TaxiGuideCurvePoint {
+    double lat;
+    double lon;
+};
+std::vector<TaxiGuideCurvePoint> TaxiGuide_SmoothCorners(const pilot* flight);
 // Fills runwayCrossings for the route and points currentCrossingIndex at the first one.
 void DetectRunwayCrossings(pilot* flight);
 // The hold-short monitor of the current crossing: notices the stop at its bar (and, at the

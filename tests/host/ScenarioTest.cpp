@@ -4,6 +4,8 @@
 #include "xpsim/Scenario.h"
 
 #include "XPLMDataAccess.h"
+#include "XPLMGraphics.h"
+#include "XPLMInstance.h"
 #include "XPLMProcessing.h"
 #include "XPLMUtilities.h"
 
@@ -49,6 +51,8 @@ TEST_F(ScenarioTest, MalformedLinesAreRejectedWithTheirLine) {
         {"fly-to 47.5 -122.3 3000 250 in 60\n", "t.scn:1: 'fly-to' takes LAT LON ALT_FT KNOTS [within S]"},
         {"fly-to 47.5 -122.3 3000 250 within soon\n", "t.scn:1: 'soon' is not a number"},
         {"fly-to 47.5 -122.3 high 250\n", "t.scn:1: 'high' is not a number"},
+        {"follow-lights fast\n", "t.scn:1: 'fast' is not a number"},
+        {"follow-lights 15 within\n", "t.scn:1: 'within' is not a number"},
     };
     for (const Case& c : cases) {
         xpsim::Scenario s;
@@ -167,4 +171,41 @@ TEST_F(ScenarioTest, PauseStopsTheAircraftButNotTheClock) {
     EXPECT_DOUBLE_EQ(get("sim/flightmodel/position/latitude"), 0.0);
     EXPECT_NEAR(get("sim/time/total_running_time_sec"), 10.0, 0.05);
     EXPECT_NEAR(XPLMGetElapsedTime(), 10.0, 0.05);
+}
+
+// A pilot following a row of lights: north along it, round a right-angle turn, and stopped at
+// its last shown light; a hidden light and one beyond a 60 m gap are not part of the row.
+TEST_F(ScenarioTest, FollowLightsTaxisAlongTheRowToItsEnd) {
+    testsupport::writeFile(xpsim::simRoot(), "light.obj", "I\n800\nOBJ\n");
+    xpsim::placeAircraft(0.0, 10.0, 0.0, 0.0, true);
+    XPLMObjectRef obj = XPLMLoadObject("light.obj");
+    ASSERT_NE(obj, nullptr);
+    const char* none[] = {nullptr};
+    double north = 0, east = 0;
+    auto light = [&](double dNorth, double dEast, bool shown = true) {
+        north += dNorth;
+        east += dEast;
+        double x = 0, y = 0, z = 0;
+        XPLMWorldToLocal(north / 111320.0, 10.0 + east / 111320.0, shown ? 0.05 : -10000.0, &x, &y, &z);
+        XPLMDrawInfo_t d{
+            sizeof(XPLMDrawInfo_t), static_cast<float>(x), static_cast<float>(y), static_cast<float>(z), 0, 0, 0};
+        XPLMInstanceSetPosition(XPLMCreateInstance(obj, none), &d, nullptr);
+    };
+    for (int i = 0; i < 10; ++i) light(5, 0);  // 50 m north
+    for (int i = 0; i < 5; ++i) light(0, 5);   // then 25 m east, round a right angle
+    const double endNorth = north, endEast = east;
+    light(0, 5, false);  // hidden
+    light(0, 60);        // beyond the gap
+
+    std::string error;
+    ASSERT_TRUE(run("follow-lights 10 within 60\n", &error)) << error;
+    EXPECT_NEAR(get("sim/flightmodel/position/latitude") * 111320.0, endNorth, 1.0);
+    EXPECT_NEAR((get("sim/flightmodel/position/longitude") - 10.0) * 111320.0, endEast, 1.0);
+    EXPECT_NEAR(get("sim/flightmodel/position/groundspeed"), 0.0, 1e-9);
+    EXPECT_TRUE(logHas("follow-lights: stopped where the row of lights ends after 7"));  // about 75 m
+
+    // Started facing a row that does not end within the time given: the step fails.
+    xpsim::placeAircraft(0.0, 10.0, 0.0, 0.0, true);
+    EXPECT_FALSE(run("follow-lights 10 within 2\n", &error));
+    EXPECT_EQ(error.rfind("t.scn:1: still following the lights after 2", 0), 0u) << error;
 }

@@ -20,6 +20,7 @@
 #include "core/TeleportWatch.h"
 #include "core/TickState.h"
 #include "flightplan/FilingState.h"
+#include "taxi/TaxiArrows.h"
 #include "taxi/TaxiRoute.h"
 
 namespace testsupport {
@@ -29,6 +30,7 @@ inline void resetFlight() {
     pilotObj.~pilot();
     new (&pilotObj) pilot();
     taxiGuide.clear();
+    TaxiArrows_Cleanup();  // the guide lights' instances, objects and probe
     isFPFiled = 0;
     isEngStartApproved = isPBApproved = isTaxiingApproved = 0;
     engineRunning = 0;

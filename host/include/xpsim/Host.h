@@ -152,6 +152,29 @@ struct InstanceInfo {
 };
 std::vector<InstanceInfo> listInstances();
 
+// The scenery seen from straight above, centred on a point, north up: every shown instance
+// (not moved 1000 m or more below sea level) as a small square in the colour of its
+// object's first light, the user's aircraft as a red cross. RGB rows, top row first.
+struct TopView {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+};
+TopView renderTopView(double centerLat, double centerLon, double metresPerPixel, int width, int height);
+
+// Taxis the user's aircraft along the shown instances as a pilot following guide lights:
+// each frame it turns toward the nearest one ahead not yet reached (within 90 degrees of its heading, 1 to
+// 40 m away; at a sharp turn with none ahead, the nearest one within 12 m) and rolls at
+// the given ground speed, running `frame` once per frame; it stops
+// where no light is ahead (the row ends) or after maxSeconds (600 s when 0 or less), and
+// logs how far it went.
+struct FollowResult {
+    bool rowEnded = false;  // false: time ran out with lights still ahead
+    double metres = 0.0;    // distance rolled
+    double seconds = 0.0;
+    double lat = 0.0, lon = 0.0;  // where it stopped
+};
+FollowResult followLights(double knots, double maxSeconds, const std::function<void()>& frame);
+
 // Text drawn with XPLMDrawString during the last completed frame.
 struct DrawnText {
     void* window = nullptr;  // the window whose draw callback drew it, null outside one

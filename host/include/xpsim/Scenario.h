@@ -11,6 +11,9 @@
 //   click-text REGEX [within S]     screenshot FILE             type TEXT
 //   expect log REGEX [within S]     expect speech REGEX [within S]
 //   expect text REGEX [within S]
+//   follow-lights KNOTS [within S]  (taxis along the lit guide lights, nearest one ahead
+//                                    first, until the row ends; fails when it has not
+//                                    ended within S, 600 s without "within")
 //
 // Words may be quoted with double quotes. A ramp runs in the background while later
 // lines advance the clock. "expect log" and "expect speech" look at the lines written
