@@ -119,29 +119,47 @@ TEST(DepartureScenario, FromTheGateThroughEveryExchangeInOrder) {
 
     const std::string flown = joined(phases(log));
     static const std::regex expected(
-        "^IDLE PREFLIGHT CLEARANCE_ISSUED GROUND_READY (ENGINE_STARTUP|PUSHBACK) TAXI_READY TAXIING( |$)");
+        "^IDLE PREFLIGHT CLEARANCE_ISSUED GROUND_READY (ENGINE_STARTUP|PUSHBACK) TAXI_READY TAXIING HOLDING_POINT "
+        "TAKEOFF_CLEARED DEPARTURE ENROUTE$");
     EXPECT_TRUE(std::regex_search(flown, expected)) << flown;
 
     // Each exchange's transmissions in turn (pilot, controller, pilot's readback), and
     // nothing else: no reminder for a readback left unanswered, no repeated message.
     const std::vector<std::string> said = spoken(run.process.output);
     const char* const expectedSaid[] = {
+        // Delivery.
         "delivery.*request IFR clearance to PORTLAND INTL",
         "PORTLAND INTL.*one six left.*squawk",
         "PORTLAND INTL.*one six left.*squawk.*Delta one two tree four",
         "readback correct.*one two one decimal seven zero zero",
+        // Ground: start-up and push-back, taxi, the hand-off at the holding point.
         "Ground.*request startup and pushback",
         "approved",
         "approved",
-        "Ground.*ready to taxi|request taxi",
+        "Ground.*(ready to taxi|request taxi)",
         "B, A",
         "B, A.*Delta one two tree four",
+        "tower.*one one niner decimal niner zero zero",
+        "^Contact tower on one one niner decimal niner zero zero , Delta one two tree four",
+        // Tower: the ready call, the take-off clearance and the hand-off to the Center.
+        "^Seattle Tacoma Intl Tower, .*one six left",
+        "[Cc]leared for takeoff",
+        "[Cc]leared for takeoff.*Delta one two tree four",
+        "Seattle Center.*one two five decimal one zero zero",
+        "Contact Seattle Center on one two five decimal one zero zero , Delta one two tree four",
+        // The Center: initial call, the level and its readback.
+        "^Seattle Center, Delta one two tree four ,",
+        "^Delta one two tree four , .*flight level",
+        "flight level.*Delta one two tree four",
     };
-    ASSERT_EQ(said.size(), std::size(expectedSaid)) << joined(said, "\n");
-    for (size_t i = 0; i < said.size(); ++i)
-        EXPECT_TRUE(std::regex_search(said[i], std::regex(expectedSaid[i]))) << i << ": " << said[i];
+    ASSERT_GE(said.size(), std::size(expectedSaid)) << joined(said, "\n");
+    for (size_t i = 0; i < said.size(); ++i) {
+        // The Center may already give the next level while the run ends.
+        const char* want = i < std::size(expectedSaid) ? expectedSaid[i] : "^Delta one two tree four , .*flight level";
+        EXPECT_TRUE(std::regex_search(said[i], std::regex(want))) << i << ": " << said[i];
+    }
 
-    for (const char* shot : {"radio-clearance.png", "radio-taxi.png"})
+    for (const char* shot : {"radio-clearance.png", "radio-taxi.png", "radio-center.png"})
         EXPECT_FALSE(testsupport::readFile(run.workDir + "/" + shot).empty()) << shot;
 }
 
@@ -154,7 +172,7 @@ TEST(DepartureScenario, EveryMessageIsHeardThroughTheSpeechService) {
     // its own wall time) let every message play before the run ends.
     constexpr int kCharacterMs = 5;
     constexpr size_t kWindow = 5 * 24 * kCharacterMs;
-    const char* const kFps = "120";
+    const char* const kFps = "60";
     const std::string work = testsupport::makeTempDir("departure-speech-service");
     standin::SpeechServer server;
     std::string error;
@@ -182,10 +200,13 @@ TEST(DepartureScenario, EveryMessageIsHeardThroughTheSpeechService) {
     std::vector<std::string> texts;
     for (const auto& r : server.requests())
         if (r.path == "/cognitiveservices/v1") texts.push_back(ssmlText(r.body));
-    ASSERT_EQ(texts.size(), 10u) << joined(texts, "\n");
+    ASSERT_GE(texts.size(), 20u) << joined(texts, "\n");
     EXPECT_TRUE(spoken(run.process.output).empty()) << "the simulator's own voice stays silent";
 
     const std::vector<std::int16_t> samples = testsupport::waveFileSamples(played);
+    // The messages of the flight; the Center may already give the next level as the run
+    // ends, and that one may be cut short.
+    texts.resize(20);
     size_t from = 0;
     for (const std::string& text : texts) {
         // The first five characters' tones, after the previous message's start.
