@@ -159,7 +159,7 @@ TEST(DepartureScenario, FromTheGateThroughEveryExchangeInOrder) {
         EXPECT_TRUE(std::regex_search(said[i], std::regex(want))) << i << ": " << said[i];
     }
 
-    for (const char* shot : {"radio-clearance.png", "radio-taxi.png", "radio-center.png"})
+    for (const char* shot : {"radio-clearance.png", "radio-taxi.png", "guide-lights.png", "radio-center.png"})
         EXPECT_FALSE(testsupport::readFile(run.workDir + "/" + shot).empty()) << shot;
 }
 
