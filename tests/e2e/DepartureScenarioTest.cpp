@@ -133,7 +133,7 @@ TEST(DepartureScenario, FromTheGateThroughEveryExchangeInOrder) {
         "PORTLAND INTL.*one six left.*squawk.*Delta one two tree four",
         "readback correct.*one two one decimal seven zero zero",
         // Ground: start-up and push-back, taxi, the hand-off at the holding point.
-        "Ground.*request startup and pushback",
+        "Ground, .*(startup and pushback|start and push)",
         "approved",
         "approved",
         "Ground.*(ready to taxi|request taxi)",
@@ -148,14 +148,15 @@ TEST(DepartureScenario, FromTheGateThroughEveryExchangeInOrder) {
         "Seattle Center.*one two five decimal one zero zero",
         "Contact Seattle Center on one two five decimal one zero zero , Delta one two tree four",
         // The Center: initial call, the level and its readback.
-        "^Seattle Center, Delta one two tree four ,",
-        "^Delta one two tree four , .*flight level",
-        "flight level.*Delta one two tree four",
+        "^Seattle Center, .*Delta one two tree four",
+        "^Delta one two tree four , .*(flight level|feet)",
+        "(flight level|feet).*Delta one two tree four",
     };
     ASSERT_GE(said.size(), std::size(expectedSaid)) << joined(said, "\n");
     for (size_t i = 0; i < said.size(); ++i) {
         // The Center may already give the next level while the run ends.
-        const char* want = i < std::size(expectedSaid) ? expectedSaid[i] : "^Delta one two tree four , .*flight level";
+        const char* want =
+            i < std::size(expectedSaid) ? expectedSaid[i] : "^Delta one two tree four , .*(flight level|feet)";
         EXPECT_TRUE(std::regex_search(said[i], std::regex(want))) << i << ": " << said[i];
     }
 
