@@ -25,6 +25,8 @@
 #include <GL/osmesa.h>
 #include <png.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
@@ -311,6 +313,27 @@ bool saveScreenshot(const std::string& pngPath, std::string* error) {
         g.renderFrame = false;
     }
     if (graphicsHaveContext()) glFinish();
+    // GL keeps the bottom row first; a PNG starts at the top.
+    return savePng(
+        pngPath, g.width, g.height,
+        [&](int y, unsigned char* row) {
+            const unsigned char* src =
+                &g.pixels[static_cast<size_t>(g.height - 1 - y) * static_cast<size_t>(g.width) * 4];
+            for (int x = 0; x < g.width; ++x) {
+                row[x * 3 + 0] = src[x * 4 + 0];
+                row[x * 3 + 1] = src[x * 4 + 1];
+                row[x * 3 + 2] = src[x * 4 + 2];
+            }
+        },
+        error);
+}
+
+bool savePng(const std::string& pngPath, int width, int height,
+             const std::function<void(int y, unsigned char* rgbRow)>& fillRow, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
     FILE* f = std::fopen(pngPath.c_str(), "wb");
     if (!f) return fail("cannot write " + pngPath);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -320,7 +343,7 @@ bool saveScreenshot(const std::string& pngPath, std::string* error) {
         std::fclose(f);
         return fail("cannot start a PNG");
     }
-    std::vector<unsigned char> row(static_cast<size_t>(g.width) * 3);
+    std::vector<unsigned char> row(static_cast<size_t>(width) * 3);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         std::fclose(f);
@@ -328,17 +351,11 @@ bool saveScreenshot(const std::string& pngPath, std::string* error) {
     }
     png_init_io(png, f);
     png_set_compression_level(png, 1);  // screenshots are many and mostly flat colour
-    png_set_IHDR(png, info, static_cast<png_uint_32>(g.width), static_cast<png_uint_32>(g.height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    // GL keeps the bottom row first; a PNG starts at the top.
-    for (int y = g.height - 1; y >= 0; --y) {
-        const unsigned char* src = &g.pixels[static_cast<size_t>(y) * static_cast<size_t>(g.width) * 4];
-        for (int x = 0; x < g.width; ++x) {
-            row[static_cast<size_t>(x) * 3 + 0] = src[x * 4 + 0];
-            row[static_cast<size_t>(x) * 3 + 1] = src[x * 4 + 1];
-            row[static_cast<size_t>(x) * 3 + 2] = src[x * 4 + 2];
-        }
+    for (int y = 0; y < height; ++y) {
+        fillRow(y, row.data());
         png_write_row(png, row.data());
     }
     png_write_end(png, nullptr);

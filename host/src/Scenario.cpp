@@ -5,6 +5,7 @@
 
 #include "XPLMNavigation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,8 @@
 namespace xpsim {
 
 namespace {
+
+constexpr int kTopViewPixels = 512;  // a top-view picture is this many pixels square
 
 // Splits a line into words; double quotes group words, '#' outside quotes ends the line.
 bool tokenize(const std::string& line, std::vector<std::string>* words, std::string* error) {
@@ -116,6 +119,7 @@ const std::map<std::string, VerbRule>& verbRules() {
         {"speed", {1, 1, 0, 1}},         {"screenshot", {1, 1, 0, 0}},    {"click-text", {1, 2, 1, 2}},
         {"expect log", {1, 2, 1, 2}},    {"expect speech", {1, 2, 1, 2}}, {"expect text", {1, 2, 1, 2}},
         {"type", {1, 1, 0, 0}},          {"fly-to", {4, 5, 0, 5}},        {"follow-lights", {1, 2, 0, 2}},
+        {"top-view", {1, 2, 1, 2}},
     };
     return rules;
 }
@@ -388,6 +392,18 @@ struct Runner {
             click(t.x + t.width / 2, t.y + t.height / 2);
         } else if (s.verb == "fly-to") {
             return flyTo(s, error);
+        } else if (s.verb == "top-view") {
+            // The scenery objects seen from above round the aircraft (e.g. lit guide lights).
+            const double metresPerPixel = a.size() > 1 ? num(1) : 1.0;
+            if (!(metresPerPixel > 0)) return fail(s, "top-view needs metres per pixel above 0", error);
+            const TopView v = renderTopView(simGetd("sim/flightmodel/position/latitude"),
+                                            simGetd("sim/flightmodel/position/longitude"), metresPerPixel,
+                                            kTopViewPixels, kTopViewPixels);
+            const auto fill = [&](int y, unsigned char* row) {
+                std::copy_n(&v.rgb[static_cast<size_t>(y) * static_cast<size_t>(v.width) * 3],
+                            static_cast<size_t>(v.width) * 3, row);
+            };
+            if (!savePng(a[0], v.width, v.height, fill, &err)) return fail(s, "top-view failed: " + err, error);
         } else if (s.verb == "follow-lights") {
             const FollowResult r = followLights(num(0), a.size() > 1 ? num(1) : 0.0, [this]() { frame(); });
             if (!r.rowEnded)

@@ -148,7 +148,9 @@ void AppendRouteTaxiwayName(RouteNameList& list, const std::string& rawName) {
         if (c != '*' && c != '#' && c != '@') name += c;
     if (name.empty() && !rawName.empty()) return;
     if (name == list.last) return;
-    if (name.empty() || name == " " || name == "HOLD_SHORT" || name == "RUNWAY_THRESHOLD") return;
+    // "CL" names the nodes the reader adds along painted centre lines: no taxiway of that
+    // name exists, so it is never said (the real names on either side are).
+    if (name.empty() || name == " " || name == "HOLD_SHORT" || name == "RUNWAY_THRESHOLD" || name == "CL") return;
     const std::string& rwy = list.runway;
     const std::string& rec = list.reciprocal;
     if (!rec.empty()) {

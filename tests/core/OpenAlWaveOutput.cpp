@@ -40,17 +40,4 @@ const auto* const registered = ::testing::AddGlobalTestEnvironment(new OpenAlWav
 
 std::string openAlWaveOutputPath() { return outputPath(); }
 
-std::vector<std::int16_t> waveFileSamples(const std::string& path) {
-    const std::string bytes = readFile(path);
-    std::vector<std::int16_t> out;
-    const size_t data = bytes.find("data");
-    if (data == std::string::npos) return out;
-    for (size_t i = data + 8; i + 1 < bytes.size(); i += 2) {
-        std::int16_t v;
-        std::memcpy(&v, bytes.data() + i, 2);
-        out.push_back(v);
-    }
-    return out;
-}
-
 }  // namespace testsupport

@@ -3,6 +3,8 @@
 // (24 kHz, mono, 16-bit). A test reads what was played after closing the device.
 #pragma once
 
+#include "WaveSamples.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,7 +13,5 @@ namespace testsupport {
 
 // The file the wave backend writes while a device is open (rewritten at each opening).
 std::string openAlWaveOutputPath();
-// The 16-bit samples of the data chunk of a WAV file, up to its end.
-std::vector<std::int16_t> waveFileSamples(const std::string& path);
 
 }  // namespace testsupport

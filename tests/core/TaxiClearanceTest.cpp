@@ -90,7 +90,10 @@ TEST_F(TaxiClearanceTest, ViaTextDropsRepeatsMarkersAndTheDepartureRunway) {
         // No runway chosen: nothing is taken for a runway name.
         {"    ", {"A", "27/09", "B"}, false, "A, 27/09, B"},
         // Unnamed edges ("*" in apt.dat) and markup characters never reach the phrase.
-        {"27", {"*", "CL", "*", "CL", "*", "B", "C#1", "@D*"}, false, "CL, B, C1, D"},
+        {"27", {"*", "CL", "*", "CL", "*", "B", "C#1", "@D*"}, false, "B, C1, D"},
+        // Centre-line nodes the reader added between the named ones (Seattle gate A1 to
+        // 16L): the taxiway on both sides of one is said once.
+        {"16L", {"CL", "B", "CL", "B", "CL", "A", "CL"}, false, "B, A"},
         {"27", {"HOLD_SHORT"}, false, ""},
         {"27", {"Q"}, false, "Q"},
         {"27", {}, false, ""},

@@ -1,5 +1,6 @@
 // Scenarios and the kinematic aircraft they drive.
 #include "HostFixture.h"
+#include "PngFile.h"
 
 #include "xpsim/Scenario.h"
 
@@ -53,6 +54,8 @@ TEST_F(ScenarioTest, MalformedLinesAreRejectedWithTheirLine) {
         {"fly-to 47.5 -122.3 high 250\n", "t.scn:1: 'high' is not a number"},
         {"follow-lights fast\n", "t.scn:1: 'fast' is not a number"},
         {"follow-lights 15 within\n", "t.scn:1: 'within' is not a number"},
+        {"top-view\n", "t.scn:1: 'top-view' takes 1 to 2 arguments, not 0"},
+        {"top-view lights.png fine\n", "t.scn:1: 'fine' is not a number"},
     };
     for (const Case& c : cases) {
         xpsim::Scenario s;
@@ -203,6 +206,18 @@ TEST_F(ScenarioTest, FollowLightsTaxisAlongTheRowToItsEnd) {
     EXPECT_NEAR((get("sim/flightmodel/position/longitude") - 10.0) * 111320.0, endEast, 1.0);
     EXPECT_NEAR(get("sim/flightmodel/position/groundspeed"), 0.0, 1e-9);
     EXPECT_TRUE(logHas("follow-lights: stopped where the row of lights ends after 7"));  // about 75 m
+
+    // The row from above, round the aircraft at its end: the picture the top view makes.
+    const std::string picture = testsupport::makeTempDir("topview") + "/row.png";
+    ASSERT_TRUE(run("top-view " + picture + " 0.5\n", &error)) << error;
+    testsupport::RgbImage got;
+    ASSERT_TRUE(testsupport::readPng(picture, &got));
+    const xpsim::TopView want = xpsim::renderTopView(get("sim/flightmodel/position/latitude"),
+                                                     get("sim/flightmodel/position/longitude"), 0.5, 512, 512);
+    EXPECT_EQ(got.width, 512);
+    EXPECT_EQ(got.height, 512);
+    EXPECT_TRUE(got.rgb == want.rgb);
+    EXPECT_FALSE(run("top-view " + picture + " 0\n", &error));
 
     // Started facing a row that does not end within the time given: the step fails.
     xpsim::placeAircraft(0.0, 10.0, 0.0, 0.0, true);

@@ -184,10 +184,10 @@ const char* reason(int status) {
 
 }  // namespace
 
-std::vector<std::int16_t> speechSamples(const std::string& text) {
+std::vector<std::int16_t> speechSamples(const std::string& text, int characterMs) {
     std::vector<std::int16_t> out;
     const size_t chars = std::min<size_t>(text.size(), 400);
-    const int perChar = kSampleRate / 50;  // 20 ms
+    const int perChar = kSampleRate / 1000 * std::max(characterMs, 5);
     for (size_t i = 0; i < chars; ++i) {
         const double freq = 300.0 + 10.0 * (static_cast<unsigned char>(text[i]) % 64);
         for (int k = 0; k < perChar; ++k) {
@@ -285,6 +285,11 @@ void SpeechServer::setSynthesisBody(const std::string& body) {
     std::lock_guard<std::mutex> lock(mutex_);
     synthesisBody_ = body;
 }
+void SpeechServer::setCharacterMs(int ms) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    characterMs_ = ms;
+}
+
 void SpeechServer::setDelayMs(int ms) {
     std::lock_guard<std::mutex> lock(mutex_);
     delayMs_ = ms;
@@ -380,7 +385,7 @@ std::string SpeechServer::answer(const Request& r, int* status) {
             return "Bad request";
         }
         *status = 200;
-        return synthesisBody_.empty() ? makeWave(speechSamples(text), kSampleRate, 1) : synthesisBody_;
+        return synthesisBody_.empty() ? makeWave(speechSamples(text, characterMs_), kSampleRate, 1) : synthesisBody_;
     }
     *status = 404;
     return "Not found";

@@ -14,8 +14,9 @@
 
 namespace standin {
 
-// The samples the stand-in speaks for a text: one short tone per character (at most 400).
-std::vector<std::int16_t> speechSamples(const std::string& text);
+// The samples the stand-in speaks for a text: one short tone per character (at most 400),
+// characterMs long.
+std::vector<std::int16_t> speechSamples(const std::string& text, int characterMs = 20);
 // A PCM WAV file of 16-bit samples.
 std::string makeWave(const std::vector<std::int16_t>& samples, int sampleRate, int channels);
 
@@ -42,6 +43,7 @@ public:
     void setSynthesisStatus(int status);             // 0: answer normally
     void setSynthesisBody(const std::string& body);  // empty: the WAV of the text
     void setDelayMs(int ms);                         // before every answer
+    void setCharacterMs(int ms);                     // length of one character's tone
     void expireTokens();                             // tokens issued so far are refused
 
     std::vector<Request> requests() const;
@@ -64,6 +66,7 @@ private:
     int synthesisStatus_ = 0;
     std::string synthesisBody_;
     int delayMs_ = 0;
+    int characterMs_ = 20;
     int issued_ = 0;
     std::vector<std::string> validTokens_;
     std::vector<Request> requests_;

@@ -1,13 +1,36 @@
 // speech-standin: runs the stand-in speech service until it is sent SIGINT or SIGTERM.
 //   speech-standin --dir DIR [--key KEY]
 // Writes DIR/ca.pem (the authority to trust) and DIR/base_url (https://127.0.0.1:<port>).
+// On stopping it prints what it was asked to speak, one line per synthesis: the voice and
+// the text, as the listener heard it.
 #include "SpeechStandIn.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <string>
+
+namespace {
+
+// "[voice] text" of a synthesis request's SSML body; the XML escapes of the text undone.
+std::string heardLine(const std::string& body) {
+    static const std::regex ssml("<voice name='([^']*)'>\\s*(.*?)\\s*</voice>");
+    std::smatch m;
+    if (!std::regex_search(body, m, ssml)) return body;
+    std::string text = m[2];
+    for (const auto& [escaped, plain] : {std::pair<std::string, std::string>{"&lt;", "<"},
+                                         {"&gt;", ">"},
+                                         {"&quot;", "\""},
+                                         {"&apos;", "'"},
+                                         {"&amp;", "&"}})
+        for (size_t at = text.find(escaped); at != std::string::npos; at = text.find(escaped, at + plain.size()))
+            text.replace(at, escaped.size(), plain);
+    return "[" + m[1].str() + "] " + text;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     std::string dir, key;
@@ -37,7 +60,10 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     int sig = 0;
     sigwait(&stopSignals, &sig);
-    std::printf("speech-standin: %zu requests served\n", server.requests().size());
+    const auto requests = server.requests();
+    for (const auto& r : requests)
+        if (r.path == "/cognitiveservices/v1") std::printf("heard: %s\n", heardLine(r.body).c_str());
+    std::printf("speech-standin: %zu requests served\n", requests.size());
     server.stop();
     return 0;
 }

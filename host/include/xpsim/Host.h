@@ -188,5 +188,8 @@ const std::vector<DrawnText>& drawnText();
 
 // The whole screen (the global desktop) as a PNG, as the last frame left it.
 bool saveScreenshot(const std::string& pngPath, std::string* error);
+// Writes an RGB PNG, asking fillRow for each row from the top (width * 3 bytes).
+bool savePng(const std::string& pngPath, int width, int height,
+             const std::function<void(int y, unsigned char* rgbRow)>& fillRow, std::string* error);
 
 }  // namespace xpsim

@@ -1,0 +1,218 @@
+// The departure the demo flies (data/scenarios/demo.scn), run by the xpsim program with the
+// real plugin on the sample scenery: the scenario itself checks each exchange on screen
+// with the facility that speaks it; here the flow's phases in the order the log gives them
+// and the transmissions in the order the simulator's voice spoke them. The scenario writes
+// its screenshots into the directory xpsim runs in.
+#include <gtest/gtest.h>
+
+#include "SpeechStandIn.h"
+#include "TestSupport.h"
+#include "WaveSamples.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kScenario = std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/demo.scn";
+
+struct DepartureRun {
+    testsupport::ProcessResult process;
+    std::string simRoot, workDir;
+};
+
+// xpsim started in workDir (so the scenario's screenshots land there). The cloud voices
+// need a voice list.
+DepartureRun fly(const std::string& tag, const std::string& settings, const std::string& voices = "",
+                 const std::string& fps = "30") {
+    DepartureRun run;
+    run.simRoot = testsupport::copySampleSim(tag);
+    run.workDir = testsupport::makeTempDir(tag + "-work");
+    testsupport::writeFile(run.simRoot + "/Resources/plugins/Vorlane", "settings.ini", settings);
+    if (!voices.empty()) testsupport::writeFile(run.simRoot + "/Resources/plugins/Vorlane", "voices.ini", voices);
+    run.process = testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", run.workDir, XPSIM_EXE,
+                                           "--sim-root", run.simRoot, "--plugin", VORLANE_XPL, "--scenario", kScenario,
+                                           "--fps", fps, "--verbose"});
+    return run;
+}
+
+// What the simulator's voice said, in order (xpsim --verbose prints "[speech T] TEXT").
+std::vector<std::string> spoken(const std::string& output) {
+    std::vector<std::string> out;
+    std::istringstream in(output);
+    static const std::regex line("^\\[speech +[0-9.]+\\] (.*)$");
+    std::smatch m;
+    for (std::string l; std::getline(in, l);)
+        if (std::regex_match(l, m, line)) out.push_back(m[1]);
+    return out;
+}
+
+// The flow's phases from the "Transition:" lines, the first one's source included.
+std::vector<std::string> phases(const std::string& log) {
+    std::vector<std::string> out;
+    static const std::regex line("Vorlane \\[ATCFlow\\] Transition: ([A-Z_]+) -> ([A-Z_]+)");
+    for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it) {
+        if (out.empty()) out.push_back((*it)[1]);
+        out.push_back((*it)[2]);
+    }
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& v, const char* separator = " ") {
+    std::string out;
+    for (const std::string& p : v) out += (out.empty() ? "" : separator) + p;
+    return out;
+}
+
+// The text of a synthesis request's SSML body (the stand-in speaks that text).
+std::string ssmlText(const std::string& body) {
+    static const std::regex voice("<voice name='[^']*'>\\s*(.*?)\\s*</voice>");
+    std::smatch m;
+    return std::regex_search(body, m, voice) ? m[1].str() : "";
+}
+
+// Where expected's first n samples begin in played at or after from, matched by normalised
+// correlation above 0.99; -1 when nowhere.
+long findSound(const std::vector<std::int16_t>& played, const std::vector<std::int16_t>& expected, size_t n,
+               size_t from) {
+    n = std::min(n, expected.size());
+    double b = 0;
+    for (size_t i = 0; i < n; ++i) b += double(expected[i]) * expected[i];
+    for (size_t off = from; b > 0 && off + n <= played.size(); ++off) {
+        if (played[off] == 0 && played[off + 1] == 0) continue;  // silence before a sound
+        double num = 0, a = 0;
+        for (size_t i = 0; i < n; ++i) {
+            num += double(played[off + i]) * expected[i];
+            a += double(played[off + i]) * played[off + i];
+        }
+        if (a > 0 && num / std::sqrt(a * b) > 0.99) return static_cast<long>(off);
+    }
+    return -1;
+}
+
+// An environment variable set for one scope, then put back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() { had_ ? setenv(name_, old_.c_str(), 1) : unsetenv(name_); }
+
+private:
+    const char* name_;
+    std::string old_;
+    bool had_ = false;
+};
+
+}  // namespace
+
+TEST(DepartureScenario, FromTheGateThroughEveryExchangeInOrder) {
+    const DepartureRun run = fly("departure", "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n");
+    ASSERT_EQ(run.process.exitCode, 0) << run.process.output;
+    const std::string log = testsupport::readFile(run.simRoot + "/Log.txt");
+
+    const std::string flown = joined(phases(log));
+    static const std::regex expected(
+        "^IDLE PREFLIGHT CLEARANCE_ISSUED GROUND_READY (ENGINE_STARTUP|PUSHBACK) TAXI_READY TAXIING HOLDING_POINT "
+        "TAKEOFF_CLEARED DEPARTURE ENROUTE$");
+    EXPECT_TRUE(std::regex_search(flown, expected)) << flown;
+
+    // Each exchange's transmissions in turn (pilot, controller, pilot's readback), and
+    // nothing else: no reminder for a readback left unanswered, no repeated message.
+    const std::vector<std::string> said = spoken(run.process.output);
+    const char* const expectedSaid[] = {
+        // Delivery.
+        "delivery.*request IFR clearance to PORTLAND INTL",
+        "PORTLAND INTL.*one six left.*squawk",
+        "PORTLAND INTL.*one six left.*squawk.*Delta one two tree four",
+        "readback correct.*one two one decimal seven zero zero",
+        // Ground: start-up and push-back, taxi, the hand-off at the holding point.
+        "Ground, .*(startup and pushback|start and push)",
+        "approved",
+        "approved",
+        "Ground.*(ready to taxi|request taxi)",
+        "B, A",
+        "B, A.*Delta one two tree four",
+        "tower.*one one niner decimal niner zero zero",
+        "^Contact tower on one one niner decimal niner zero zero , Delta one two tree four",
+        // Tower: the ready call, the take-off clearance and the hand-off to the Center.
+        "^Seattle Tacoma Intl Tower, .*one six left",
+        "[Cc]leared for takeoff",
+        "[Cc]leared for takeoff.*Delta one two tree four",
+        "Seattle Center.*one two five decimal one zero zero",
+        "Contact Seattle Center on one two five decimal one zero zero , Delta one two tree four",
+        // The Center: initial call, the level and its readback.
+        "^Seattle Center, .*Delta one two tree four",
+        "^Delta one two tree four , .*(flight level|feet)",
+        "(flight level|feet).*Delta one two tree four",
+    };
+    ASSERT_GE(said.size(), std::size(expectedSaid)) << joined(said, "\n");
+    for (size_t i = 0; i < said.size(); ++i) {
+        // The Center may already give the next level while the run ends.
+        const char* want =
+            i < std::size(expectedSaid) ? expectedSaid[i] : "^Delta one two tree four , .*(flight level|feet)";
+        EXPECT_TRUE(std::regex_search(said[i], std::regex(want))) << i << ": " << said[i];
+    }
+
+    for (const char* shot : {"radio-clearance.png", "radio-taxi.png", "guide-lights.png", "radio-center.png"})
+        EXPECT_FALSE(testsupport::readFile(run.workDir + "/" + shot).empty()) << shot;
+}
+
+// The same flight with the cloud voices from the stand-in speech service (its certificate
+// verified against its own authority): every message is asked for once and its sound comes
+// out of OpenAL, in the order the messages were spoken.
+TEST(DepartureScenario, EveryMessageIsHeardThroughTheSpeechService) {
+    // OpenAL plays the messages one after the other in real time while xpsim runs the
+    // flight many times faster: short tones and more frames a second (each frame takes
+    // its own wall time) let every message play before the run ends.
+    constexpr int kCharacterMs = 5;
+    constexpr size_t kWindow = 5 * 24 * kCharacterMs;
+    const char* const kFps = "60";
+    const std::string work = testsupport::makeTempDir("departure-speech-service");
+    standin::SpeechServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(work, &error)) << error;
+    server.setKey("departure-key");
+    server.setCharacterMs(kCharacterMs);
+    const std::string played = work + "/played.wav";
+    const std::string conf = testsupport::writeFile(work, "alsoft.conf",
+                                                    "[general]\ndrivers = wave\nfrequency = 24000\nchannels = "
+                                                    "mono\nsample-type = int16\n[wave]\nfile = " +
+                                                        played + "\n");
+    DepartureRun run;
+    {
+        const ScopedEnv base("VORLANE_SPEECH_BASE_URL", server.baseUrl());
+        const ScopedEnv ca("VORLANE_SPEECH_CA_FILE", server.caFile());
+        const ScopedEnv openal("ALSOFT_CONF", conf);
+        run = fly("departure-speech",
+                  "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\nazureTtsOn=true\n"
+                  "azureKey=departure-key\nazureRegion=westus\n",
+                  "[Azure Random Voices]\nen-US-GuyNeural\nen-GB-SoniaNeural\n", kFps);
+    }
+    server.stop();
+    ASSERT_EQ(run.process.exitCode, 0) << run.process.output;
+
+    std::vector<std::string> texts;
+    for (const auto& r : server.requests())
+        if (r.path == "/cognitiveservices/v1") texts.push_back(ssmlText(r.body));
+    ASSERT_GE(texts.size(), 20u) << joined(texts, "\n");
+    EXPECT_TRUE(spoken(run.process.output).empty()) << "the simulator's own voice stays silent";
+
+    const std::vector<std::int16_t> samples = testsupport::waveFileSamples(played);
+    // The messages of the flight; the Center may already give the next level as the run
+    // ends, and that one may be cut short.
+    texts.resize(20);
+    size_t from = 0;
+    for (const std::string& text : texts) {
+        // The first five characters' tones, after the previous message's start.
+        const long at = findSound(samples, standin::speechSamples(text, kCharacterMs), kWindow, from);
+        ASSERT_GE(at, 0) << "not heard: " << text;
+        from = static_cast<size_t>(at) + kWindow;
+    }
+}
