@@ -20,6 +20,8 @@
 #include "core/TeleportWatch.h"
 #include "core/TickState.h"
 #include "flightplan/FilingState.h"
+#include "flightplan/RunwayDialogs.h"
+#include "radio/RadioBoxActions.h"
 #include "taxi/TaxiArrows.h"
 #include "taxi/TaxiRoute.h"
 
@@ -32,6 +34,8 @@ inline void resetFlight() {
     taxiGuide.clear();
     TaxiArrows_Cleanup();  // the guide lights' instances, objects and probe
     isFPFiled = 0;
+    lookForSID = lookForSTAR = 0;  // the filing's procedure expectations
+    manualChooseSID = manualChooseSTAR = 0;
     isEngStartApproved = isPBApproved = isTaxiingApproved = 0;
     engineRunning = 0;
     conflictingPluginDetected = 0;
