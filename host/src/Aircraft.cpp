@@ -22,7 +22,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kEarthRadiusM = 6378137.0;
-constexpr double kKnotsToMps = 0.514444;
 constexpr double kFpmToMps = 0.00508;
 
 struct Written {
@@ -45,6 +44,17 @@ VariationPoint& variationPoint() {
     static VariationPoint p;
     return p;
 }
+
+// True while the aircraft rolls backwards (a push-back): X-Plane's ground speed is a
+// magnitude, so the direction of travel shows only in the track (hpath, opposite the
+// heading) and the velocity vector.
+bool& reversing() {
+    static bool r = false;
+    return r;
+}
+
+// The direction the aircraft travels in, degrees true.
+double travelDirection(double psi) { return reversing() ? std::fmod(psi + 180.0, 360.0) : psi; }
 
 double deg2rad(double d) { return d * kPi / 180.0; }
 
@@ -114,11 +124,12 @@ void updateDerived(double groundHeight, bool groundKnown) {
     simSetd("sim/flightmodel/failures/onground_any", onGround ? 1 : 0);
     simSetd("sim/flightmodel/failures/onground_all", onGround ? 1 : 0);
     simSetd("sim/flightmodel/position/true_psi", psi);
-    simSetd("sim/flightmodel/position/hpath", psi);
+    const double track = travelDirection(psi);
+    simSetd("sim/flightmodel/position/hpath", gs > 0 ? track : psi);
     const double magvar = simGetd("sim/flightmodel/position/magnetic_variation");
     simSetd("sim/flightmodel/position/mag_psi", wrap360(psi + magvar));
-    simSetd("sim/flightmodel/position/local_vx", gs * std::sin(deg2rad(psi)));
-    simSetd("sim/flightmodel/position/local_vz", -gs * std::cos(deg2rad(psi)));
+    simSetd("sim/flightmodel/position/local_vx", gs * std::sin(deg2rad(track)));
+    simSetd("sim/flightmodel/position/local_vz", -gs * std::cos(deg2rad(track)));
     simSetd("sim/flightmodel/position/local_vy", vs);
     simSetd("sim/flightmodel/position/vh_ind", vs);
     simSetd("sim/flightmodel/misc/machno", simGetd("sim/flightmodel/position/true_airspeed") / 340.29);
@@ -137,6 +148,7 @@ void advanceClocks(double dt) {
 void aircraftReset() {
     written() = Written{};
     variationPoint() = VariationPoint{};
+    reversing() = false;
     simSetd("sim/flightmodel/position/groundspeed", 0);
     storePosition(0, 0, 0);
     double ground = 0;
@@ -152,7 +164,7 @@ void aircraftStep(double dt) {
     double elev = simGetd("sim/flightmodel/position/elevation");
     const bool overridden = simGetd("sim/operation/override/override_planepath", 0) != 0;
     if (!simPaused() && !overridden) {
-        const double psi = deg2rad(simGetd("sim/flightmodel/position/psi"));
+        const double psi = deg2rad(travelDirection(simGetd("sim/flightmodel/position/psi")));
         const double dist = simGetd("sim/flightmodel/position/groundspeed") * dt;
         lat += (dist * std::cos(psi) / kEarthRadiusM) * 180.0 / kPi;
         lon += (dist * std::sin(psi) / (kEarthRadiusM * std::cos(deg2rad(lat)))) * 180.0 / kPi;
@@ -210,11 +222,15 @@ void arriveAircraftAt(double lat, double lon) {
 }
 
 void setGroundSpeedKnots(double knots) {
-    const double mps = knots * kKnotsToMps;
+    // A negative speed rolls the aircraft backwards; every published speed stays a
+    // magnitude, and the pitot reads nothing of air coming from behind.
+    reversing() = knots < 0;
+    const double mps = std::fabs(knots) * kKnotsToMps;
+    const double indicated = reversing() ? 0.0 : knots;
     simSetd("sim/flightmodel/position/groundspeed", mps);
     simSetd("sim/flightmodel/position/true_airspeed", mps);
-    simSetd("sim/flightmodel/position/indicated_airspeed", knots);
-    simSetd("sim/flightmodel/position/indicated_airspeed2", knots);
+    simSetd("sim/flightmodel/position/indicated_airspeed", indicated);
+    simSetd("sim/flightmodel/position/indicated_airspeed2", indicated);
 }
 
 }  // namespace xpsim

@@ -14,6 +14,7 @@ namespace xpsim {
 // the current plugin is the in-process plugin.
 constexpr int kSimulatorId = 0;
 constexpr int kInProcessPluginId = 1;
+constexpr double kKnotsToMps = 0.514444;
 int currentPlugin();
 bool pluginEnabled(int id);  // the simulator and the in-process plugin are always enabled
 

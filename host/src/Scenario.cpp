@@ -429,7 +429,7 @@ struct Runner {
         const double lat = num(0), lon = num(1), altFt = num(2), knots = num(3);
         if (knots <= 0) return fail(s, "fly-to needs a ground speed above 0 knots", error);
         constexpr double kMaxFpm = 3000.0;
-        const double mps = knots * 0.514444;
+        const double mps = knots * kKnotsToMps;
         double dist = steerAircraftToward(lat, lon, altFt, knots, kMaxFpm);
         const double timeout = a.size() == 5 ? num(4) : 2.0 * dist / mps + 60.0;
         const double deadline = simTime() + timeout;

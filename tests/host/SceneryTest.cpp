@@ -396,6 +396,27 @@ TEST_F(PlanesTest, MagneticVariationFollowsTheAircraftWithTheSimulatorsSign) {
     EXPECT_EQ(xpsim::simGetd("sim/flightmodel/position/magnetic_variation"), 0.0) << "no VOR in the database";
 }
 
+// A push-back: X-Plane's ground speed is a magnitude; rolling backwards shows in the track
+// (hpath opposite the heading) and the velocity vector, and the pitot reads nothing.
+TEST_F(PlanesTest, RollingBackwardsKeepsTheSpeedsPositiveAndTurnsTheTrack) {
+    startSampleSim();
+    xpsim::placeAircraft(47.44, -122.30, 90.0, 0.0, true);  // nose east
+    xpsim::setGroundSpeedKnots(-3);
+    xpsim::runSeconds(10.0);
+    EXPECT_NEAR(pos("groundspeed"), 3 * 0.514444, 1e-4);
+    EXPECT_NEAR(pos("true_airspeed"), 3 * 0.514444, 1e-4);
+    EXPECT_EQ(pos("indicated_airspeed"), 0.0);
+    EXPECT_NEAR(pos("hpath"), 270.0, 1e-4);
+    EXPECT_NEAR(pos("psi"), 90.0, 1e-6);
+    EXPECT_LT(pos("local_vx"), 0.0) << "moving west";
+    EXPECT_LT(pos("longitude"), -122.30) << "rolled back, tail first";
+
+    xpsim::setGroundSpeedKnots(10);  // forward again
+    xpsim::runFrame();
+    EXPECT_NEAR(pos("hpath"), 90.0, 1e-4);
+    EXPECT_NEAR(pos("indicated_airspeed"), 10.0, 1e-4);
+}
+
 TEST_F(PlanesTest, PlaceUserAtAirportPutsTheAircraftOnItsGround) {
     startSampleSim();
     xpsim::setTerrainFlat(130.0);
