@@ -6,6 +6,7 @@
 #include "autofly/AutoFlyServices.h"
 #include "core/DeveloperMode.h"
 #include "core/FixedText.h"
+#include "core/GeoConstants.h"
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "core/TickState.h"
@@ -73,7 +74,11 @@ DialogIntentResult result(DialogIntent intent, const char* label) {
 }
 
 // The aircraft has come to the stop where the automated pilot makes the ground call.
-bool stoppedForAutoFly(const pilot& f) { return onGround(f) && f.agl * 3.28084f < 5.0f && f.speed * 1.943844f < 40.0f; }
+constexpr float kKnotsPerMetrePerSecond = static_cast<float>(geo::kMetresPerSecondToKnots);
+
+bool stoppedForAutoFly(const pilot& f) {
+    return onGround(f) && f.agl * geo::kFeetPerMetreRounded < 5.0f && f.speed * kKnotsPerMetrePerSecond < 40.0f;
+}
 
 void removeShown() { SafeDestroyDialogControl(); }
 
@@ -291,7 +296,7 @@ void DialogReconciler_Tick() {
             shownSignature = signature;
             LogDebugThrottled("dlgrecon_autofly_hold", kTag,
                               "GroundArrival held for AutoFly until stopped (agl=%.1fft speed=%.1fkt)",
-                              f.agl * 3.28084f, f.speed * 1.943844f);
+                              f.agl * geo::kFeetPerMetreRounded, f.speed * kKnotsPerMetrePerSecond);
             return;
         }
     } else if (wanted.intent == DialogIntent::GroundCrossingRequest) {

@@ -13,12 +13,14 @@
 #include "atc/ATCFlowState.h"
 #include "atc/ApproachHandoff.h"
 #include "atc/ATCPipeline.h"
+#include "atc/CenterCalls.h"
 #include "atc/DialogReconciler.h"
 #include "atc/NavigationCheckCalls.h"
 #include "core/DataRefs.h"
 #include "core/FirstFrame.h"
 #include "core/FixedText.h"
 #include "core/GeoUtils.h"
+#include "core/GeoConstants.h"
 #include "core/Log.h"
 #include "core/Pilot.h"
 #include "core/PublishedDatarefs.h"
@@ -52,7 +54,7 @@ constexpr float kSectorChangeInterval = 30.0f;
 constexpr float kLandingWaitSeconds = 12.0f;
 constexpr float kLandingWindowFlagSeconds = 3.0f;
 constexpr float kLandedBelowKnots = 60.0f;
-constexpr float kMetresPerSecondToKnots = 1.9438444924406f;
+constexpr float kMetresPerSecondToKnots = static_cast<float>(geo::kMetresPerSecondToKnots);
 constexpr float kTowerHandoffHeightIFR = 200.0f;
 constexpr float kTowerHandoffHeightVFR = 100.0f;
 constexpr float kMinArrivalDistance = 0.05f;
@@ -186,13 +188,6 @@ void earlyArrivalSetup(pilot* f, float loadDistance) {
         SetMatchingRunway(f, 0);
         LogDebug(kTag, "Early arrival runway set for approach setup");
     }
-}
-
-// With approach already: its frequency (when it exists apart from the tower's) is tuned or pending.
-bool withApproach(const pilot* f) {
-    const double app = f->arrivalAirport.approachFrequency;
-    if (app <= 0.0 || app == f->arrivalAirport.towerFrequency) return false;
-    return tunedTo(f->actualFrequency, app) || tunedTo(f->frequenzaObiettivoHandoffOnly, app);
 }
 
 // A window the user hid with its close box: its simulator window still exists but is no
@@ -389,7 +384,7 @@ bool NaviCheck_ApproachSequence(pilot* f) {
 
     const float handoffNm = approachDistance(f);
     if (frequenzaLibera && f->informazioniDiAtterraggioComunicate == 1 && dist >= kMinArrivalDistance &&
-        dist <= handoffNm && f->flightPhase == FlightPhase::Enroute && !withApproach(f)) {
+        dist <= handoffNm && f->flightPhase == FlightPhase::Enroute && !CenterCalls_OnArrivalApproach(f)) {
         LogDebug(kTag, "HandOverApproach trigger MET — checking approach frequency");
         const double app = f->arrivalAirport.approachFrequency;
         if (app > 0.0 && app != f->arrivalAirport.towerFrequency) {

@@ -44,10 +44,6 @@ bool arrivalSide(const pilot* f) {
     return static_cast<int>(f->flightPhase) >= static_cast<int>(FlightPhase::Landing) || f->HandoffTorreComunicato;
 }
 
-bool trafficOnRunway(const char* reason) {
-    return std::string(reason) == "runway-occupied" || std::string(reason) == "landing-roll";
-}
-
 // Signed distance (nm) of the aircraft from the crossed runway's centre line.
 double centreLineOffsetNm(const pilot* f, const pilot::runwayCrossing& c) {
     const double h = c.runwayHeading * geo::kDegToRad;
@@ -101,7 +97,7 @@ void holdAtDepartureRunway(pilot* f, const std::string& crossedName) {
     messaggio m;
     if (RunwayTraffic_Evaluate(f, runway.c_str(), traffic, &range, false, reason, 0.0f)) {
         FormatTrafficCallsign(traffic, spoken);
-        if (trafficOnRunway(reason))
+        if (RunwayTraffic_ReasonOnRunway(reason))
             std::snprintf(text, sizeof text, "%s, hold position, traffic on runway *%s*, %s.", f->nomeVolo,
                           runway.c_str(), spoken);
         else
@@ -201,7 +197,7 @@ void Ground_AnnounceCrossRunway(pilot* f) {
                 c->trafficHold = true;
                 char spoken[96], text[512], readback[512];
                 FormatTrafficCallsign(traffic, spoken);
-                if (trafficOnRunway(reason))
+                if (RunwayTraffic_ReasonOnRunway(reason))
                     std::snprintf(text, sizeof text, "%s, hold short runway *%s*, traffic on the runway %s",
                                   f->nomeVolo, c->name.c_str(), spoken);
                 else

@@ -308,3 +308,8 @@ bool RunwayTraffic_SameCallsign(const char* a, const char* b) {
     };
     return cut(a) == cut(b);
 }
+
+bool RunwayTraffic_ReasonOnRunway(const char* reason) {
+    return reason != nullptr &&
+           (std::strcmp(reason, "runway-occupied") == 0 || std::strcmp(reason, "landing-roll") == 0);
+}

@@ -53,6 +53,10 @@ float RunwayTraffic_OwnOccupancySeconds(const pilot* flight);
 bool RunwayTraffic_Evaluate(pilot* flight, const char* designator, char* callsign, float* rangeNm, bool holdActive,
                             char* reason, float ownSeconds);
 
+// Whether an evaluation's reason means the traffic is on the runway itself (stopped or
+// rolling out), not arriving.
+bool RunwayTraffic_ReasonOnRunway(const char* reason);
+
 // Index in runways of the end opposite `designator`: by the reciprocal designator, else
 // the end whose heading is within 5 degrees of heading + 180; -1 for none.
 int RunwayTraffic_FindOppositeEnd(const Parser& airport, const char* designator, float heading);

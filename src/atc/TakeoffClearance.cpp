@@ -120,7 +120,7 @@ void Takeoff_RequestTakeOffResponse(pilot* f) {
         return;
     }
     f->takeoffTrafficHold = true;
-    const bool onRunway = std::string(reason) == "runway-occupied" || std::string(reason) == "landing-roll";
+    const bool onRunway = RunwayTraffic_ReasonOnRunway(reason);
     if (onRunway) {
         char rolling[16];
         float speed = 0.0f;

@@ -87,7 +87,7 @@ void Takeoff_CheckTrafficHoldResume(pilot* f) {
     }
     takeoffNextPoll = now + kHeldShortPollSeconds;
     if (RunwayTraffic_Evaluate(f, f->departureRunway, traffic, &range, false, reason, 0.0f)) {
-        const bool onRunway = std::strcmp(reason, "runway-occupied") == 0 || std::strcmp(reason, "landing-roll") == 0;
+        const bool onRunway = RunwayTraffic_ReasonOnRunway(reason);
         char rolling[16];
         float speed = 0.0f;
         if (onRunway && RunwayTraffic_FindRollingDeparture(f, f->departureRunway, rolling, &speed))

@@ -9,6 +9,7 @@
 #include "atc/DialogReconciler.h"
 #include "atc/TowerArrival.h"
 #include "core/GeoUtils.h"
+#include "core/GeoConstants.h"
 #include "core/Log.h"
 #include "core/Pilot.h"
 #include "core/TickState.h"
@@ -16,8 +17,8 @@
 
 namespace {
 
-constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
-constexpr double kNmPerDegree = 60.0;
+using geo::kDegToRad;
+using geo::kNmPerDegree;
 
 constexpr float kHoldShortMonitorSeconds = 0.2f;
 constexpr float kMaxTrackingSpeedMps = 100.0f;

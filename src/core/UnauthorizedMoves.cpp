@@ -10,6 +10,8 @@
 #include "atc/UnauthorizedMoveExchanges.h"
 #include "core/FixedText.h"
 #include "core/Log.h"
+#include "atc/CenterCalls.h"
+#include "radio/FrequencySelector.h"
 #include "core/Pilot.h"
 #include "core/Settings.h"
 #include "core/TickState.h"
@@ -35,9 +37,6 @@ std::string format(const char* fmt, ...) {
     va_end(args);
     return text;
 }
-
-// A frequency in kHz as MHz text with three decimals (118700 -> "118.700").
-std::string frequencyText(double kHz) { return format("%.3f", kHz / 1000.0); }
 
 // Seconds the frequency counts as busy while the call plays.
 int busySeconds(const std::string& text) { return isSpeechActivated ? static_cast<int>(text.size()) / 7 : 4; }
@@ -80,7 +79,7 @@ UnauthorizedTakeoffContact UnauthorizedTakeoff_Contact(pilot* f) {
                 f->arrivalAirport.readAptDat(f->arrICAO, it->second.path, it->second.offset, f->magneticVariation);
         }
         const double approach = f->arrivalAirport.approachFrequency;
-        if (approach > 0.0 && approach != f->arrivalAirport.towerFrequency) {
+        if (CenterCalls_ArrivalHasOwnApproach(f)) {
             c.name = "Approach";
             c.frequency = approach;
             c.approach = true;
@@ -154,7 +153,7 @@ UnauthorizedCall UnauthorizedTakeoff_BuildCall(pilot* f) {
     call.id = kTakeoffCallId;
     call.facility = "ALL";
     if (!contact.name.empty()) {
-        const std::string mhz = frequencyText(contact.frequency);
+        const std::string mhz = printFrequenciesDecimals(contact.frequency);
         call.text = format("%s, you were not cleared for departure. Contact %s on #%s#.", f->nomeVolo,
                            contact.name.c_str(), mhz.c_str());
         call.readback = format("Contact %s on #%s#, %s.", contact.name.c_str(), mhz.c_str(), f->nomeVolo);
