@@ -5,6 +5,7 @@
 #include "XPLMNavigation.h"
 #include "core/DeveloperMode.h"
 #include "core/Log.h"
+#include "core/NavAidLookup.h"
 #include "core/Pilot.h"
 #include "core/Settings.h"
 
@@ -14,16 +15,9 @@ constexpr const char* kTag = "ProgramFMS";
 // The navaid types the FMS takes as a navaid entry; anything else goes in as a position.
 constexpr int kFmsNavaidTypes = xplm_Nav_Airport | xplm_Nav_NDB | xplm_Nav_VOR | xplm_Nav_Fix;
 
-// The navaid of this type whose ident is exactly ident, nearest to the position. The
-// database search matches ident fragments, so a longer ident it finds does not count.
+// The navaid of this type whose ident is exactly ident, nearest to the position.
 XPLMNavRef findNavaid(const std::string& ident, float lat, float lon, int type) {
-    if (ident.empty()) return XPLM_NAV_NOT_FOUND;
-    const XPLMNavRef ref = XPLMFindNavAid(nullptr, ident.c_str(), &lat, &lon, nullptr, type);
-    if (ref == XPLM_NAV_NOT_FOUND) return ref;
-    char id[32] = {};
-    XPLMGetNavAidInfo(ref, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, id, nullptr, nullptr);
-    id[sizeof id - 1] = '\0';
-    return ident == id ? ref : XPLM_NAV_NOT_FOUND;
+    return FindNavAidByIdent(ident.c_str(), &lat, &lon, type);
 }
 
 }  // namespace

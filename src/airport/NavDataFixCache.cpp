@@ -10,6 +10,7 @@
 #include "core/FileUtils.h"
 #include "core/GeoUtils.h"
 #include "core/Log.h"
+#include "core/NavAidLookup.h"
 
 EarthFixIndex EarthFixCache;
 EarthFixIndex EarthNavCache;
@@ -100,13 +101,10 @@ struct AirportPosition {
 AirportPosition findAirport(const std::string& icao) {
     AirportPosition p;
     if (icao.empty()) return p;
-    const XPLMNavRef ref = XPLMFindNavAid(nullptr, icao.c_str(), nullptr, nullptr, nullptr, xplm_Nav_Airport);
+    const XPLMNavRef ref = FindNavAidByIdent(icao.c_str(), nullptr, nullptr, xplm_Nav_Airport);
     if (ref == XPLM_NAV_NOT_FOUND) return p;
-    char id[32] = {};
     float lat = 0.0f, lon = 0.0f;
-    XPLMGetNavAidInfo(ref, nullptr, &lat, &lon, nullptr, nullptr, nullptr, id, nullptr, nullptr);
-    id[sizeof id - 1] = '\0';
-    if (icao != id) return p;  // the search matches fragments: another airport's ident
+    XPLMGetNavAidInfo(ref, nullptr, &lat, &lon, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     p.known = true;
     p.lat = lat;
     p.lon = lon;
