@@ -115,6 +115,8 @@ using MinHeap = std::priority_queue<HeapEntry, std::vector<HeapEntry>, HeapAfter
 class EdgeCoster {
 public:
     EdgeCoster(const Parser& airport, const TaxiContext* ctx) : airport_(airport), ctx_(ctx) {
+        cosLat_.reserve(airport.puntiTaxi.size());
+        for (const auto& node : airport.puntiTaxi) cosLat_.push_back(geom::CosLat(node.lat));
         parkingTerm_ = ctx != nullptr && !airport.parkings.empty() && ctx->mode != RUNWAY_EXIT;
         if (parkingTerm_) {
             parkingName_.reserve(airport.puntiTaxi.size());
@@ -132,7 +134,7 @@ public:
     float Cost(int a, int b) const {
         const Parser::linePoint& na = airport_.puntiTaxi[a];
         const Parser::linePoint& nb = airport_.puntiTaxi[b];
-        float cost = geom::Distance(na.lat, na.lon, nb.lat, nb.lon);
+        float cost = geom::DistanceFrom(na.lat, na.lon, cosLat_[a], nb.lat, nb.lon);
         if (na.isRunway && nb.isRunway) cost += 600.0f;
         if (parkingTerm_ && !na.isRunway && !nb.isRunway) {
             const float p = (parkingName_[a] || parkingName_[b]) ? 210.0f : 0.0f;
@@ -212,6 +214,7 @@ private:
     const TaxiContext* ctx_;
     bool parkingTerm_ = false;
     bool traffic_ = false;
+    std::vector<double> cosLat_;  // of each node's latitude
     std::vector<bool> parkingName_;
     std::vector<std::pair<double, double>> parkings_;
 };
@@ -634,6 +637,57 @@ bool IsOnOtherRunway(const Parser& airport, const TaxiRunwayRef& rw, const char*
 
 namespace {
 
+// The parking mode's turn rule for one bend a -> b -> c, from the bearings and lengths of
+// its two legs: a sharp turn costs extra, twice when both legs are short.
+float TurnStep(float bearingAB, float bearingBC, float lengthAB, float lengthBC) {
+    const float dev = std::fabs(geom::Normalise(bearingAB - bearingBC));
+    if (dev <= 105.0f) return 0.0f;
+    const float factor = (lengthAB < 35.0f && lengthBC < 35.0f) ? 2.0f : 1.0f;
+    return dev <= 140.0f ? (dev - 105.0f) * 10.0f * factor : ((dev - 140.0f) * 45.0f + 900.0f) * factor;
+}
+
+// The bearing and length of the edges of a graph, for the turn rule, each worked out when
+// first asked for.
+class EdgeShapes {
+public:
+    EdgeShapes(const Parser& airport, const TaxiGraph& graph)
+        : nodes_(airport.puntiTaxi), graph_(graph), from_(graph.edges.size()), shapes_(graph.edges.size()) {
+        for (int u = 0; u < graph.nodeCount(); ++u)
+            for (int k = graph.first[u]; k < graph.first[u + 1]; ++k) from_[k] = u;
+    }
+
+    // The turn rule's penalty of the bend from edge `in` onto edge `out`.
+    float Turn(int in, int out) {
+        const Shape& a = Of(in);
+        const Shape& b = Of(out);
+        return TurnStep(a.bearing, b.bearing, a.length, b.length);
+    }
+
+private:
+    struct Shape {
+        bool known = false;
+        float bearing = 0.0f, length = 0.0f;
+    };
+
+    const Shape& Of(int k) {
+        Shape& s = shapes_[static_cast<std::size_t>(k)];
+        if (!s.known) {
+            const Parser::linePoint& a = nodes_[from_[k]];
+            const Parser::linePoint& b = nodes_[graph_.edges[k].to];
+            const double cosA = geom::CosLat(a.lat);
+            s.bearing = geom::BearingFrom(a.lat, a.lon, cosA, b.lat, b.lon);
+            s.length = geom::DistanceFrom(a.lat, a.lon, cosA, b.lat, b.lon);
+            s.known = true;
+        }
+        return s;
+    }
+
+    const std::vector<Parser::linePoint>& nodes_;
+    const TaxiGraph& graph_;
+    std::vector<int> from_;
+    std::vector<Shape> shapes_;
+};
+
 // Builds the node path from goal back to start; false when the chain does not lead there.
 bool ChainTo(const std::vector<int>& prev, int start, int goal, std::vector<int>* path) {
     std::vector<int> chain;
@@ -652,6 +706,7 @@ bool ChainTo(const std::vector<int>& prev, int start, int goal, std::vector<int>
 struct SearchFromStart {
     std::vector<float> dist;
     std::vector<int> prev;
+    std::vector<int> hops;  // edges of the node's predecessor chain
     std::vector<unsigned char> settled;
     // With a forbidden set: the settled node's path passes a forbidden node.
     std::vector<unsigned char> tainted;
@@ -659,6 +714,12 @@ struct SearchFromStart {
     std::vector<HeapEntry> heap;
     // A node settled just before the search stopped, whose edges are still to be followed.
     int expandNext = -1;
+    // With the edge shapes set before Begin: for each settled node, the turn penalty of its
+    // predecessor chain (the parking mode's turn rule, summed in path order as TurnPenalty
+    // does), and for each reached node the edge its predecessor reached it by.
+    EdgeShapes* shapes = nullptr;
+    std::vector<float> turn;
+    std::vector<int> prevEdge;
 
     // stopAt(cost) says when the search may stop before every goal has settled.
     // onGoal(node) is told of each goal as it settles.
@@ -673,10 +734,16 @@ struct SearchFromStart {
         const int n = graph.nodeCount();
         dist.assign(static_cast<std::size_t>(n), kNoCost);
         prev.assign(static_cast<std::size_t>(n), -1);
+        hops.resize(static_cast<std::size_t>(n));
         settled.assign(static_cast<std::size_t>(n), 0);
         tainted.assign(static_cast<std::size_t>(n), 0);
+        if (shapes) {
+            turn.resize(static_cast<std::size_t>(n));
+            prevEdge.resize(static_cast<std::size_t>(n));
+        }
         heap.clear();
         dist[start] = 0.0f;
+        hops[start] = 0;
         heap.push_back({0.0f, start});
         expandNext = -1;
     }
@@ -700,6 +767,7 @@ struct SearchFromStart {
             settled[u] = 1;
             // A path's predecessors settle before it, so their marks are final here.
             if (forbidden) tainted[u] = (*forbidden)[u] || (prev[u] >= 0 && tainted[prev[u]]);
+            if (shapes) SettleTurn(u);
             expandNext = u;
             if (isGoal[u]) {
                 onGoal(u);
@@ -708,13 +776,33 @@ struct SearchFromStart {
         }
     }
 
+    void SettleTurn(int u) {
+        const int p = prev[u];
+        if (p < 0) {
+            turn[u] = 0.0f;
+            return;
+        }
+        turn[u] = turn[p];
+        if (prev[p] >= 0) turn[u] += shapes->Turn(prevEdge[p], prevEdge[u]);
+    }
+
+    // The turn penalty of the chain of a node reached but not settled yet.
+    float TurnUpTo(int y) const {
+        const int p = prev[y];
+        if (p < 0) return 0.0f;
+        return prev[p] >= 0 ? turn[p] + shapes->Turn(prevEdge[p], prevEdge[y]) : turn[p];
+    }
+
     void Expand(const TaxiGraph& graph, int u) {
+        const int nextHops = hops[u] + 1;
         for (int k = graph.first[u]; k < graph.first[u + 1]; ++k) {
             const TaxiEdge& e = graph.edges[k];
             const float d = dist[u] + e.cost;
             if (d < dist[e.to]) {
                 dist[e.to] = d;
                 prev[e.to] = u;
+                hops[e.to] = nextHops;
+                if (shapes) prevEdge[e.to] = k;
                 heap.push_back({d, e.to});
                 std::push_heap(heap.begin(), heap.end(), HeapAfter());
             }
@@ -757,6 +845,7 @@ struct SharedSearches {
     bool reverse = false;
     bool haveReversed = false;
     ReversedGraph reversed;
+    std::unique_ptr<EdgeShapes> shapes;  // of the kept graph, made on first use
     std::vector<bool> forbidden;
     bool haveRegions = false;
     std::vector<int> regions;
@@ -784,6 +873,7 @@ struct SharedSearches {
         if (airport != &model || graph.first != built.first || !sameEdges()) {
             graph = std::move(built);
             haveReversed = haveRegions = haveStarts = false;
+            shapes.reset();
             byStart.clear();
         }
         airport = &model;
@@ -807,6 +897,11 @@ struct SharedSearches {
             startsHeading = ctx.headingDeg;
         }
         return starts;
+    }
+
+    EdgeShapes& Shapes() {
+        if (!shapes) shapes.reset(new EdgeShapes(*airport, graph));
+        return *shapes;
     }
 
     const ReversedGraph& Reversed() {
@@ -882,14 +977,8 @@ float TurnPenalty(const Parser& airport, const std::vector<int>& path) {
         const auto& a = nodes[path[k - 2]];
         const auto& b = nodes[path[k - 1]];
         const auto& c = nodes[path[k]];
-        const float dev = std::fabs(
-            geom::Normalise(geom::Bearing(a.lat, a.lon, b.lat, b.lon) - geom::Bearing(b.lat, b.lon, c.lat, c.lon)));
-        if (dev <= 105.0f) continue;
-        const float factor =
-            (geom::Distance(a.lat, a.lon, b.lat, b.lon) < 35.0f && geom::Distance(b.lat, b.lon, c.lat, c.lon) < 35.0f)
-                ? 2.0f
-                : 1.0f;
-        add += dev <= 140.0f ? (dev - 105.0f) * 10.0f * factor : ((dev - 140.0f) * 45.0f + 900.0f) * factor;
+        add += TurnStep(geom::Bearing(a.lat, a.lon, b.lat, b.lon), geom::Bearing(b.lat, b.lon, c.lat, c.lon),
+                        geom::Distance(a.lat, a.lon, b.lat, b.lon), geom::Distance(b.lat, b.lon, c.lat, c.lon));
     }
     return add;
 }
@@ -1001,6 +1090,20 @@ public:
         ReversedGraph ownReversed;
         if (!shared_) ownReversed = ReverseOf(graph_);
         const std::vector<float> toGoals = DistancesToGoals(region, shared_ ? shared_->Reversed() : ownReversed);
+        // The turn rule's penalties are part of the score but not of the search's costs:
+        // each search keeps its chains' penalties (from the edges' shapes), so that a goal's
+        // score needs no walk along its path and the bounds can take the penalties paid so
+        // far into account.
+        std::unique_ptr<EdgeShapes> ownShapes;
+        EdgeShapes* shapes = nullptr;
+        if (turns_) {
+            if (shared_) {
+                shapes = &shared_->Shapes();
+            } else {
+                ownShapes.reset(new EdgeShapes(airport_, graph_));
+                shapes = ownShapes.get();
+            }
+        }
         // With searches shared between calls, each start's search is carried on from where
         // an earlier call stopped it.
         SearchFromStart own;
@@ -1040,11 +1143,15 @@ public:
             SearchFromStart* from = &own;
             if (kept) {
                 const auto found = kept->find(start);
-                carried = found != kept->end();
-                from = carried ? &found->second : &(*kept)[start];
+                // A search that kept no turn penalties cannot serve a call that needs them.
+                carried = found != kept->end() && found->second.shapes == shapes;
+                from = found != kept->end() ? &found->second : &(*kept)[start];
             }
             SearchFromStart& search = *from;
-            if (!carried) search.Begin(graph_, start);
+            if (!carried) {
+                search.shapes = shapes;
+                search.Begin(graph_, start);
+            }
             std::size_t cheapest = 0;  // position in byCost of the cheapest goal still waiting
             const auto waitingGoalCost = [&]() {
                 while (cheapest < byCost.size()) {
@@ -1071,17 +1178,29 @@ public:
             const auto stopAt = [&](float cost) {
                 if (beaten(starts_[s].cost + waitingGoalCost() + cost + 0.5f, 0.0f)) return true;
                 // Every so often: a waiting goal's path leaves the settled nodes through
-                // some node waiting in the queue, so its score is at least that entry's
-                // cost plus the node's distance to the goals (which include the goal costs
-                // and the half point of every further node).
+                // some node waiting in the queue with its final distance and predecessor,
+                // so its score is at least that entry's cost, the half points of the
+                // entry's chain, the turn penalties of its predecessor's chain and the
+                // node's distance to the goals (which include the goal costs and the half
+                // point of every further node). An entry whose cost is no longer its
+                // node's distance is not such a node.
                 if (popsToScan > 0) {
                     --popsToScan;
                     return false;
                 }
                 popsToScan = std::max<std::size_t>(64, search.heap.size());
                 float frontier = kNoCost;
-                for (const HeapEntry& e : search.heap)
-                    if (toGoals[e.node] != kNoCost) frontier = std::min(frontier, e.cost + toGoals[e.node]);
+                for (const HeapEntry& e : search.heap) {
+                    const int y = e.node;
+                    if (e.cost != search.dist[y]) continue;
+                    if (toGoals[y] == kNoCost) continue;
+                    // A path through a forbidden node is rejected, and so is every path on
+                    // from this entry when its predecessor's path passed one.
+                    if (rejectBody_ && search.prev[y] >= 0 && search.tainted[search.prev[y]]) continue;
+                    float low = e.cost + toGoals[y] + 0.5f * static_cast<float>(search.hops[y]);
+                    if (shapes) low += search.TurnUpTo(y);
+                    frontier = std::min(frontier, low);
+                }
                 if (frontier == kNoCost) return true;
                 const float low = starts_[s].cost + frontier + 0.5f;
                 return beaten(low, 1.0f + 1e-3f * low);
@@ -1090,12 +1209,8 @@ public:
                 if (!settledBound) return;
                 for (std::size_t g = 0; g < goals_.size(); ++g) {
                     if (goals_[g].node != node) continue;
-                    const float low = starts_[s].cost + goals_[g].cost + search.dist[node] + 0.5f;
-                    if ((bounded && low >= best) || (haveSettled && low >= settledBest)) continue;
-                    if (rejectBody_ && search.tainted[node]) continue;
-                    if (!ChainTo(search.prev, start, node, &path)) continue;
                     float score;
-                    if (!Score(s, g, path, search.dist[node], &score)) continue;
+                    if (!ScoreFromSearch(s, g, search, &score)) continue;
                     if (!haveSettled || score < settledBest) {
                         haveSettled = true;
                         settledBest = score;
@@ -1114,11 +1229,12 @@ public:
             for (std::size_t g = 0; g < goals_.size(); ++g) {
                 const int goal = goals_[g].node;
                 if (goal < 0 || goal >= n || !isGoal[goal] || !search.settled[goal]) continue;
-                if (rejectBody_ && search.tainted[goal]) continue;
-                const float cost = search.dist[goal];
-                if (Bounded() && NoBetter(s, g, starts_[s].cost + goals_[g].cost + cost + 0.5f)) continue;
+                float score;
+                if (!ScoreFromSearch(s, g, search, &score)) continue;
+                // The exit shape test only adds, but may let a worse score win.
+                if (!exitShape_ && choice_.have && NoBetter(s, g, score)) continue;
                 if (!ChainTo(search.prev, start, goal, &path)) continue;
-                Consider(s, g, path, cost);
+                ConsiderScored(s, g, path, score);
             }
         }
         return choice_;
@@ -1205,11 +1321,28 @@ private:
         return true;
     }
 
+    // A settled goal's score with the mode's terms but the exit shape test, from the search
+    // alone (its chain's node count, forbidden mark and turn penalties): the same value
+    // Score gives for the chain's path. False when the mode rejects the path.
+    bool ScoreFromSearch(std::size_t s, std::size_t g, const SearchFromStart& search, float* score) const {
+        const int node = goals_[g].node;
+        if (rejectBody_ && search.tainted[node]) return false;
+        const int count = search.hops[node] + 1;
+        *score = starts_[s].cost + goals_[g].cost + search.dist[node] + 0.5f * static_cast<float>(count);
+        if (turns_ && count >= 3) *score += search.turn[node];
+        return true;
+    }
+
     void Consider(std::size_t s, std::size_t g, const std::vector<int>& path, float cost) {
         // The mode's terms only add: a path already no better than the best cannot win.
         if (Bounded() && NoBetter(s, g, BaseScore(s, g, path, cost))) return;
         float score;
         if (!Score(s, g, path, cost, &score)) return;
+        ConsiderScored(s, g, path, score);
+    }
+
+    // Consider with the score of Score already worked out.
+    void ConsiderScored(std::size_t s, std::size_t g, const std::vector<int>& path, float score) {
         if (exitShape_) {
             const bool good = ExitShape(airport_, frame_, rw_.headingDeg, path, &score);
             if (choice_.good && !good) return;

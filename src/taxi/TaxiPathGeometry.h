@@ -22,18 +22,32 @@ inline void Offset(double fromLat, double fromLon, double toLat, double toLon, d
     *east = (toLon - fromLon) * kMetresPerDegree * std::cos(refLat * geo::kDegToRad);
 }
 
+// The cosine Distance and Bearing take of A's latitude, for callers that measure many
+// times from one point.
+inline double CosLat(double lat) { return std::cos(lat * geo::kDegToRad); }
+
+// Distance in metres from A to B, reference latitude A's, with cosA = CosLat(aLat).
+inline float DistanceFrom(double aLat, double aLon, double cosA, double bLat, double bLon) {
+    const double north = (bLat - aLat) * kMetresPerDegree;
+    const double east = (bLon - aLon) * kMetresPerDegree * cosA;
+    return static_cast<float>(std::sqrt(north * north + east * east));
+}
+
 // Distance in metres from A to B, reference latitude A's.
 inline float Distance(double aLat, double aLon, double bLat, double bLon) {
-    double north, east;
-    Offset(aLat, aLon, bLat, bLon, aLat, &north, &east);
-    return static_cast<float>(std::sqrt(north * north + east * east));
+    return DistanceFrom(aLat, aLon, CosLat(aLat), bLat, bLon);
+}
+
+// Bearing from A to B in degrees, 0..360, with cosA = CosLat(aLat).
+inline float BearingFrom(double aLat, double aLon, double cosA, double bLat, double bLon) {
+    double deg = std::atan2(cosA * (bLon - aLon), bLat - aLat) * geo::kRadToDeg;
+    if (deg < 0.0) deg += 360.0;
+    return static_cast<float>(deg);
 }
 
 // Bearing from A to B in degrees, 0..360.
 inline float Bearing(double aLat, double aLon, double bLat, double bLon) {
-    double deg = std::atan2(std::cos(aLat * geo::kDegToRad) * (bLon - aLon), bLat - aLat) * geo::kRadToDeg;
-    if (deg < 0.0) deg += 360.0;
-    return static_cast<float>(deg);
+    return BearingFrom(aLat, aLon, CosLat(aLat), bLat, bLon);
 }
 
 // An angle difference brought into [-180, 180].
