@@ -7,7 +7,9 @@
 #include <string>
 
 #include "airport/RouteGeometry.h"
+#include "atc/RunwayTraffic.h"
 #include "core/DeveloperMode.h"
+#include "core/FixedText.h"
 #include "core/GeoConstants.h"
 #include "core/GeoUtils.h"
 #include "core/Log.h"
@@ -315,7 +317,30 @@ std::vector<DepartureTaxiCandidate> DepartureTaxi_HoldShortCandidates(const pilo
     return list;
 }
 
-void BuildSharedTaxiTraffic(const pilot*, std::vector<TaxiTrafficAircraft>&) {}
+void BuildSharedTaxiTraffic(const pilot* flight, std::vector<TaxiTrafficAircraft>& traffic) {
+    if (flight == nullptr) return;
+    // The live traffic reader gives nothing while traffic-provider support is off.
+    const std::vector<LiveFlight> flights = RunwayTraffic_ReadFlights();
+    if (flights.empty()) return;
+    traffic.reserve(traffic.size() + flights.size());
+    int added = 0;
+    for (const LiveFlight& f : flights) {
+        if (!f.onGround || (f.lat == 0.0 && f.lon == 0.0)) continue;
+        if (!(FlatNm(flight->lat, flight->lon, f.lat, f.lon, flight->lat) <= 8.0)) continue;
+        TaxiTrafficAircraft t;
+        CopyText(t.callsign, f.callsign.c_str());
+        t.lat = f.lat;
+        t.lon = f.lon;
+        t.headingDeg = f.heading;
+        t.speedKt = f.groundSpeedKt;
+        t.valid = true;
+        traffic.push_back(t);
+        ++added;
+    }
+    if (developerDEBUG && added > 0)
+        LogRaw("Vorlane:SharedTaxi traffic context — %d ground target(s) near %s\n", static_cast<int>(traffic.size()),
+               flight->nomeVolo);
+}
 
 void DepartureTaxi_Flood(pilot* flight, const std::vector<int>& sources, const std::vector<char>* allowed,
                          std::vector<int>* pred) {

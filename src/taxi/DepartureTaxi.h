@@ -37,8 +37,8 @@ std::vector<int> DepartureTaxi_ExtendIntoTurnpad(pilot* flight, const TaxiRunway
 // the runway end and back to its centre. Unchanged without such a marking.
 void DepartureTaxi_AddSyntheticTurnpad(const TaxiRunwayFrame& frame, const std::vector<int>& path, pilot* flight);
 
-// Appends the ground targets near the aircraft; the live traffic reader is not part of this
-// plugin, so the list stays as it is.
+// Appends the live traffic on the ground within 8 nm of the aircraft (none while the
+// traffic reader gives nothing, as with traffic-provider support off).
 void BuildSharedTaxiTraffic(const pilot* flight, std::vector<VK::TaxiPath::TaxiTrafficAircraft>& traffic);
 
 // The arrival route to the assigned (or nearest) parking position; the taxi points are empty

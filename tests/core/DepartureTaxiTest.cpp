@@ -9,6 +9,7 @@
 
 #include "AptDatFixtures.h"
 #include "AptModelDigest.h"
+#include "InjectedTraffic.h"
 #include "atc/ATCPipeline.h"
 #include "atc/UnauthorizedMoveExchanges.h"
 #include "RealTaxiAirports.h"
@@ -601,4 +602,38 @@ TEST_F(DepartureTaxiTest, DepartureRoutesStayAsRecorded) {
                                         << " calls";
         EXPECT_EQ(got.routes, k.routes);
     }
+}
+
+// The route builders' traffic: the live aircraft on the ground within 8 nm, appended to
+// what the list holds; airborne traffic, traffic further away and traffic without a
+// position stay out.
+TEST_F(InjectedTrafficTest, TaxiTrafficIsTheGroundTrafficNearTheAircraft) {
+    pilotObj.lat = injected::kLat;
+    pilotObj.lon = injected::kLon09;
+    injected::flights = {
+        injected::at("DAL12", 1.0, 0.0, 400.0f, 12.0f, 0.0f, true, 270.0f),
+        injected::at("UAL7", 3.0, 0.0, 1500.0f, 140.0f, -700.0f, false),
+        injected::at("ASA9", 9.0, 0.0, 400.0f, 0.0f, 0.0f, true),
+        injected::at("SWA3", 7.5, 0.0, 400.0f, 0.0f, 0.0f, true),
+    };
+    LiveFlight nowhere = injected::at("QXE1", 0.5, 0.0, 0.0f, 0.0f, 0.0f, true);
+    nowhere.lat = nowhere.lon = 0.0;
+    injected::flights.push_back(nowhere);
+
+    std::vector<VK::TaxiPath::TaxiTrafficAircraft> traffic(1);
+    BuildSharedTaxiTraffic(&pilotObj, traffic);
+    ASSERT_EQ(traffic.size(), 3u);
+    EXPECT_FALSE(traffic[0].valid);  // what the list held stays
+    EXPECT_STREQ(traffic[1].callsign, "DAL12");
+    EXPECT_TRUE(traffic[1].valid);
+    EXPECT_FALSE(traffic[1].ignore);
+    EXPECT_DOUBLE_EQ(traffic[1].lat, injected::flights[0].lat);
+    EXPECT_DOUBLE_EQ(traffic[1].lon, injected::flights[0].lon);
+    EXPECT_FLOAT_EQ(traffic[1].headingDeg, 270.0f);
+    EXPECT_FLOAT_EQ(traffic[1].speedKt, 12.0f);
+    EXPECT_STREQ(traffic[2].callsign, "SWA3");
+
+    injected::flights.clear();
+    BuildSharedTaxiTraffic(&pilotObj, traffic);
+    EXPECT_EQ(traffic.size(), 3u);
 }
