@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <atomic>
 #include <map>
 #include <queue>
+#include <thread>
 #include <utility>
 
 #include "taxi/TaxiPathGeometry.h"
@@ -21,6 +23,9 @@ namespace detail {
 namespace {
 
 constexpr float kNoCost = std::numeric_limits<float>::max();
+
+// Networks from this many nodes have their starts' searches spread over threads.
+constexpr int kParallelNodes = 2000;
 
 bool Empty(const char* text) { return text == nullptr || text[0] == '\0'; }
 
@@ -344,11 +349,11 @@ TaxiGraph BuildTaxiGraph(const Parser& airport, const TaxiContext* ctx) {
 
     struct Raw {
         int from;
-        TaxiEdge edge;
+        int to;
     };
     std::vector<Raw> raw;
     raw.reserve(airport.taxiEdges.size() * 2 + static_cast<std::size_t>(n) * 4);
-    const auto add = [&](int from, int to) { raw.push_back({from, {to, coster.Cost(from, to)}}); };
+    const auto add = [&](int from, int to) { raw.push_back({from, to}); };
     const auto inRange = [n](int i) { return i >= 0 && i < n; };
 
     for (const Parser::taxiRouteEdge& e : airport.taxiEdges) {
@@ -374,13 +379,14 @@ TaxiGraph BuildTaxiGraph(const Parser& airport, const TaxiContext* ctx) {
 
     // Edges by from-node, each node's in the order added (a stable counting sort). A later
     // edge for a pair already linked is dropped: it has the same cost (the cost depends
-    // only on the pair), so no search could ever relax through it.
+    // only on the pair), so no search could ever relax through it; costs are worked out
+    // for the edges kept.
     std::vector<int> start(static_cast<std::size_t>(n) + 1, 0);
     for (const Raw& r : raw) ++start[static_cast<std::size_t>(r.from) + 1];
     for (int i = 0; i < n; ++i) start[i + 1] += start[i];
-    std::vector<TaxiEdge> sorted(raw.size());
+    std::vector<int> sorted(raw.size());
     std::vector<int> fill(start.begin(), start.end() - 1);
-    for (const Raw& r : raw) sorted[static_cast<std::size_t>(fill[r.from]++)] = r.edge;
+    for (const Raw& r : raw) sorted[static_cast<std::size_t>(fill[r.from]++)] = r.to;
 
     TaxiGraph graph;
     graph.first.assign(static_cast<std::size_t>(n) + 1, 0);
@@ -389,10 +395,10 @@ TaxiGraph BuildTaxiGraph(const Parser& airport, const TaxiContext* ctx) {
     for (int i = 0; i < n; ++i) {
         graph.first[i] = static_cast<int>(graph.edges.size());
         for (int k = start[i]; k < start[i + 1]; ++k) {
-            const TaxiEdge& e = sorted[static_cast<std::size_t>(k)];
-            if (seenFrom[e.to] == i) continue;
-            seenFrom[e.to] = i;
-            graph.edges.push_back(e);
+            const int to = sorted[static_cast<std::size_t>(k)];
+            if (seenFrom[to] == i) continue;
+            seenFrom[to] = i;
+            graph.edges.push_back({to, coster.Cost(i, to)});
         }
     }
     graph.first[n] = static_cast<int>(graph.edges.size());
@@ -656,6 +662,14 @@ public:
             for (int k = graph.first[u]; k < graph.first[u + 1]; ++k) from_[k] = u;
     }
 
+    std::size_t Count() const { return shapes_.size(); }
+
+    // Works out the shapes of edges [begin, end); once every edge's is known, Turn only
+    // reads, so several threads may call it.
+    void Complete(std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end && k < shapes_.size(); ++k) Of(static_cast<int>(k));
+    }
+
     // The turn rule's penalty of the bend from edge `in` onto edge `out`.
     float Turn(int in, int out) {
         const Shape& a = Of(in);
@@ -714,6 +728,7 @@ struct SearchFromStart {
     std::vector<HeapEntry> heap;
     // A node settled just before the search stopped, whose edges are still to be followed.
     int expandNext = -1;
+    bool begun = false;  // Begin has run
     // With the edge shapes set before Begin: for each settled node, the turn penalty of its
     // predecessor chain (the parking mode's turn rule, summed in path order as TurnPenalty
     // does), and for each reached node the edge its predecessor reached it by.
@@ -746,6 +761,7 @@ struct SearchFromStart {
         hops[start] = 0;
         heap.push_back({0.0f, start});
         expandNext = -1;
+        begun = true;
     }
 
     // Goes on until `left` more goals have settled (or a stop above).
@@ -1104,12 +1120,7 @@ public:
                 shapes = ownShapes.get();
             }
         }
-        // With searches shared between calls, each start's search is carried on from where
-        // an earlier call stopped it.
-        SearchFromStart own;
-        std::vector<unsigned char> isGoal(static_cast<std::size_t>(n), 0);
-        std::vector<int> goalNodes;  // the start's goals, each node once
-        std::vector<int> path;
+        const CallTables tables{n, region, byCost, toGoals, shapes};
         // Starts by the lower bound of their scores, the most promising first, so that the
         // best score is known early and bounds the other starts' searches (the exit shape
         // test keeps the list order: there the first good path wins whatever its score).
@@ -1124,123 +1135,251 @@ public:
             }
             std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return low[x] < low[y]; });
         }
+        if (RunInParallel(order, tables, kept)) return choice_;
+
+        // With searches shared between calls, each start's search is carried on from where
+        // an earlier call stopped it.
+        Scratch scratch(n);
         for (const std::size_t s : order) {
             const int start = starts_[s].node;
             if (start < 0 || start >= n) continue;
-            // Every path from a forbidden start is rejected.
-            if (region[start] < 0) continue;
-            for (int node : goalNodes) isGoal[node] = 0;
-            goalNodes.clear();
-            for (const auto& g : goals_) {
-                if (g.node < 0 || g.node >= n || isGoal[g.node]) continue;
-                if (region[g.node] != region[start]) continue;
-                isGoal[g.node] = 1;
-                goalNodes.push_back(g.node);
-            }
-            const int goalCount = static_cast<int>(goalNodes.size());
-            if (goalCount == 0) continue;
             bool carried = false;
-            SearchFromStart* from = &own;
+            SearchFromStart* search = &scratch.own;
             if (kept) {
                 const auto found = kept->find(start);
                 // A search that kept no turn penalties cannot serve a call that needs them.
-                carried = found != kept->end() && found->second.shapes == shapes;
-                from = found != kept->end() ? &found->second : &(*kept)[start];
+                carried = found != kept->end() && found->second.begun && found->second.shapes == shapes;
+                search = found != kept->end() ? &found->second : &(*kept)[start];
             }
-            SearchFromStart& search = *from;
-            if (!carried) {
-                search.shapes = shapes;
-                search.Begin(graph_, start);
-            }
-            std::size_t cheapest = 0;  // position in byCost of the cheapest goal still waiting
-            const auto waitingGoalCost = [&]() {
-                while (cheapest < byCost.size()) {
-                    const int node = goals_[byCost[cheapest]].node;
-                    if (node >= 0 && node < n && isGoal[node] && !search.settled[node]) break;
-                    ++cheapest;
-                }
-                return cheapest < byCost.size() ? goals_[byCost[cheapest]].cost : kNoCost;
-            };
-            const bool bounded = Bounded();
-            const float best = choice_.score;
-            // The best score among the goals this search has settled; only where no
-            // exit shape rule can let a worse score win.
-            const bool settledBound = !exitShape_;
-            bool haveSettled = false;
-            float settledBest = 0.0f;
-            // Whether a lower bound on every waiting goal's score rules them all out. The
-            // bound from the goal distances is a sum taken in another order than the
-            // search's, so it must clear the best by a margin above any rounding.
-            const auto beaten = [&](float low, float margin) {
-                return (bounded && low - margin > best) || (haveSettled && low - margin > settledBest);
-            };
-            std::size_t popsToScan = 0;
-            const auto stopAt = [&](float cost) {
-                if (beaten(starts_[s].cost + waitingGoalCost() + cost + 0.5f, 0.0f)) return true;
-                // Every so often: a waiting goal's path leaves the settled nodes through
-                // some node waiting in the queue with its final distance and predecessor,
-                // so its score is at least that entry's cost, the half points of the
-                // entry's chain, the turn penalties of its predecessor's chain and the
-                // node's distance to the goals (which include the goal costs and the half
-                // point of every further node). An entry whose cost is no longer its
-                // node's distance is not such a node.
-                if (popsToScan > 0) {
-                    --popsToScan;
-                    return false;
-                }
-                popsToScan = std::max<std::size_t>(64, search.heap.size());
-                float frontier = kNoCost;
-                for (const HeapEntry& e : search.heap) {
-                    const int y = e.node;
-                    if (e.cost != search.dist[y]) continue;
-                    if (toGoals[y] == kNoCost) continue;
-                    // A path through a forbidden node is rejected, and so is every path on
-                    // from this entry when its predecessor's path passed one.
-                    if (rejectBody_ && search.prev[y] >= 0 && search.tainted[search.prev[y]]) continue;
-                    float low = e.cost + toGoals[y] + 0.5f * static_cast<float>(search.hops[y]);
-                    if (shapes) low += search.TurnUpTo(y);
-                    frontier = std::min(frontier, low);
-                }
-                if (frontier == kNoCost) return true;
-                const float low = starts_[s].cost + frontier + 0.5f;
-                return beaten(low, 1.0f + 1e-3f * low);
-            };
-            const auto onGoal = [&](int node) {
-                if (!settledBound) return;
-                for (std::size_t g = 0; g < goals_.size(); ++g) {
-                    if (goals_[g].node != node) continue;
-                    float score;
-                    if (!ScoreFromSearch(s, g, search, &score)) continue;
-                    if (!haveSettled || score < settledBest) {
-                        haveSettled = true;
-                        settledBest = score;
-                    }
-                }
-            };
-            // Goals an earlier call's search already settled count as settled now.
-            int left = goalCount;
-            if (carried)
-                for (int node : goalNodes)
-                    if (search.settled[node]) {
-                        onGoal(node);
-                        --left;
-                    }
-            search.CarryOn(graph_, isGoal, left, rejectBody_ ? &forbidden_ : nullptr, stopAt, onGoal);
-            for (std::size_t g = 0; g < goals_.size(); ++g) {
-                const int goal = goals_[g].node;
-                if (goal < 0 || goal >= n || !isGoal[goal] || !search.settled[goal]) continue;
-                float score;
-                if (!ScoreFromSearch(s, g, search, &score)) continue;
-                // The exit shape test only adds, but may let a worse score win.
-                if (!exitShape_ && choice_.have && NoBetter(s, g, score)) continue;
-                if (!ChainTo(search.prev, start, goal, &path)) continue;
-                ConsiderScored(s, g, path, score);
-            }
+            SearchStart(s, *search, carried, Bounded(), choice_.score, tables, scratch,
+                        [&](std::size_t g, float score, const SearchFromStart& from) {
+                            // The exit shape test only adds, but may let a worse score win.
+                            if (!exitShape_ && choice_.have && NoBetter(s, g, score)) return;
+                            if (!ChainTo(from.prev, start, goals_[g].node, &scratch.path)) return;
+                            ConsiderScored(s, g, scratch.path, score);
+                        });
         }
         return choice_;
     }
 
 private:
+    // What every start's search reads of the call, unchanged while they run.
+    struct CallTables {
+        int n;
+        const std::vector<int>& region;
+        const std::vector<std::size_t>& byCost;  // goal list positions by ascending cost
+        const std::vector<float>& toGoals;
+        EdgeShapes* shapes;  // the turn rule's edge shapes, null outside the parking mode
+    };
+
+    // One search's working storage.
+    struct Scratch {
+        explicit Scratch(int n) : isGoal(static_cast<std::size_t>(n), 0) {}
+        SearchFromStart own;
+        std::vector<unsigned char> isGoal;
+        std::vector<int> goalNodes;  // the start's goals, each node once
+        std::vector<int> path;
+    };
+
+    // Runs start s's search (carried on from where an earlier call stopped it when
+    // `carried`), bounded by the best score of the starts before it (when `bounded`), and
+    // hands every settled goal that the mode accepts to offer(goal position, score, search).
+    template <typename Offer>
+    void SearchStart(std::size_t s, SearchFromStart& search, bool carried, bool bounded, float best,
+                     const CallTables& t, Scratch& scratch, Offer offer) const {
+        const int n = t.n;
+        const int start = starts_[s].node;
+        // Every path from a forbidden start is rejected.
+        if (t.region[start] < 0) return;
+        std::vector<unsigned char>& isGoal = scratch.isGoal;
+        std::vector<int>& goalNodes = scratch.goalNodes;
+        for (int node : goalNodes) isGoal[node] = 0;
+        goalNodes.clear();
+        for (const auto& g : goals_) {
+            if (g.node < 0 || g.node >= n || isGoal[g.node]) continue;
+            if (t.region[g.node] != t.region[start]) continue;
+            isGoal[g.node] = 1;
+            goalNodes.push_back(g.node);
+        }
+        const int goalCount = static_cast<int>(goalNodes.size());
+        if (goalCount == 0) return;
+        if (!carried) {
+            search.shapes = t.shapes;
+            search.Begin(graph_, start);
+        }
+        std::size_t cheapest = 0;  // position in byCost of the cheapest goal still waiting
+        const auto waitingGoalCost = [&]() {
+            while (cheapest < t.byCost.size()) {
+                const int node = goals_[t.byCost[cheapest]].node;
+                if (node >= 0 && node < n && isGoal[node] && !search.settled[node]) break;
+                ++cheapest;
+            }
+            return cheapest < t.byCost.size() ? goals_[t.byCost[cheapest]].cost : kNoCost;
+        };
+        // The best score among the goals this search has settled; only where no
+        // exit shape rule can let a worse score win.
+        const bool settledBound = !exitShape_;
+        bool haveSettled = false;
+        float settledBest = 0.0f;
+        // Whether a lower bound on every waiting goal's score rules them all out. The
+        // bound from the goal distances is a sum taken in another order than the
+        // search's, so it must clear the best by a margin above any rounding.
+        const auto beaten = [&](float low, float margin) {
+            return (bounded && low - margin > best) || (haveSettled && low - margin > settledBest);
+        };
+        std::size_t popsToScan = 0;
+        const auto stopAt = [&](float cost) {
+            if (beaten(starts_[s].cost + waitingGoalCost() + cost + 0.5f, 0.0f)) return true;
+            // Every so often: a waiting goal's path leaves the settled nodes through
+            // some node waiting in the queue with its final distance and predecessor,
+            // so its score is at least that entry's cost, the half points of the
+            // entry's chain, the turn penalties of its predecessor's chain and the
+            // node's distance to the goals (which include the goal costs and the half
+            // point of every further node). An entry whose cost is no longer its
+            // node's distance is not such a node.
+            if (popsToScan > 0) {
+                --popsToScan;
+                return false;
+            }
+            popsToScan = std::max<std::size_t>(64, search.heap.size());
+            float frontier = kNoCost;
+            for (const HeapEntry& e : search.heap) {
+                const int y = e.node;
+                if (e.cost != search.dist[y]) continue;
+                if (t.toGoals[y] == kNoCost) continue;
+                // A path through a forbidden node is rejected, and so is every path on
+                // from this entry when its predecessor's path passed one.
+                if (rejectBody_ && search.prev[y] >= 0 && search.tainted[search.prev[y]]) continue;
+                float low = e.cost + t.toGoals[y] + 0.5f * static_cast<float>(search.hops[y]);
+                if (t.shapes) low += search.TurnUpTo(y);
+                frontier = std::min(frontier, low);
+            }
+            if (frontier == kNoCost) return true;
+            const float low = starts_[s].cost + frontier + 0.5f;
+            return beaten(low, 1.0f + 1e-3f * low);
+        };
+        const auto onGoal = [&](int node) {
+            if (!settledBound) return;
+            for (std::size_t g = 0; g < goals_.size(); ++g) {
+                if (goals_[g].node != node) continue;
+                float score;
+                if (!ScoreFromSearch(s, g, search, &score)) continue;
+                if (!haveSettled || score < settledBest) {
+                    haveSettled = true;
+                    settledBest = score;
+                }
+            }
+        };
+        // Goals an earlier call's search already settled count as settled now.
+        int left = goalCount;
+        if (carried)
+            for (int node : goalNodes)
+                if (search.settled[node]) {
+                    onGoal(node);
+                    --left;
+                }
+        search.CarryOn(graph_, isGoal, left, rejectBody_ ? &forbidden_ : nullptr, stopAt, onGoal);
+        for (std::size_t g = 0; g < goals_.size(); ++g) {
+            const int goal = goals_[g].node;
+            if (goal < 0 || goal >= n || !isGoal[goal] || !search.settled[goal]) continue;
+            float score;
+            if (!ScoreFromSearch(s, g, search, &score)) continue;
+            offer(g, score, search);
+        }
+    }
+
+    // At a large network the starts' searches run on several threads, each start's
+    // search bounded by the best score known when it begins; the choice is then the
+    // least (score, start, goal) over every start's best pair, as the searches one after
+    // another give it. Not with the exit shape test, whose first good path wins whatever
+    // its score. False when the searches are to run one after another (the choice is
+    // then untouched).
+    bool RunInParallel(const std::vector<std::size_t>& order, const CallTables& t,
+                       std::map<int, SearchFromStart>* kept) {
+        const unsigned hardware = std::thread::hardware_concurrency();
+        const std::size_t workers = std::min<std::size_t>({hardware, 8, order.size()});
+        if (exitShape_ || workers < 2 || t.n < kParallelNodes || order.size() < 8) return false;
+        // Each start's kept search is its own (made here, before the threads run); the
+        // shapes are worked out in full, so the threads only read them.
+        std::vector<SearchFromStart*> keptOf(starts_.size(), nullptr);
+        std::vector<char> carriedOf(starts_.size(), 0);
+        if (kept) {
+            std::vector<char> seen(static_cast<std::size_t>(t.n), 0);
+            for (const std::size_t s : order) {
+                const int start = starts_[s].node;
+                if (start < 0 || start >= t.n) continue;
+                if (seen[start]) return false;  // two starts on one node share a kept search
+                seen[start] = 1;
+                const auto found = kept->find(start);
+                carriedOf[s] = found != kept->end() && found->second.begun && found->second.shapes == t.shapes;
+                keptOf[s] = found != kept->end() ? &found->second : &(*kept)[start];
+            }
+        }
+        // The edge shapes are worked out first, a slice at a time by whichever thread is
+        // free; every thread waits for the last slice before it searches.
+        constexpr std::size_t kSlice = 4096;
+        const std::size_t slices = t.shapes ? (t.shapes->Count() + kSlice - 1) / kSlice : 0;
+        std::atomic<std::size_t> nextSlice{0}, slicesDone{0};
+
+        struct StartBest {
+            bool have = false;
+            float score = 0.0f;
+            std::size_t goal = 0;
+            std::vector<int> path;
+        };
+        std::vector<StartBest> bestOf(starts_.size());
+        std::atomic<std::size_t> next{0};
+        std::atomic<float> known{Bounded() ? choice_.score : kNoCost};
+        std::atomic<bool> failed{false};
+        const auto work = [&]() {
+            try {
+                for (std::size_t k = nextSlice++; k < slices; k = nextSlice++) {
+                    t.shapes->Complete(k * kSlice, (k + 1) * kSlice);
+                    ++slicesDone;
+                }
+                while (slicesDone.load() < slices && !failed) std::this_thread::yield();
+                Scratch scratch(t.n);
+                for (std::size_t k = next++; k < order.size() && !failed; k = next++) {
+                    const std::size_t s = order[k];
+                    const int start = starts_[s].node;
+                    if (start < 0 || start >= t.n) continue;
+                    SearchFromStart& search = keptOf[s] ? *keptOf[s] : scratch.own;
+                    const float best = known.load();
+                    StartBest& mine = bestOf[s];
+                    SearchStart(s, search, carriedOf[s] != 0, best != kNoCost, best, t, scratch,
+                                [&](std::size_t g, float score, const SearchFromStart& from) {
+                                    if (mine.have && (score > mine.score || (score == mine.score && g > mine.goal)))
+                                        return;
+                                    if (!ChainTo(from.prev, start, goals_[g].node, &mine.path)) return;
+                                    mine.have = true;
+                                    mine.score = score;
+                                    mine.goal = g;
+                                });
+                    if (!mine.have) continue;
+                    float seen = known.load();
+                    while (mine.score < seen && !known.compare_exchange_weak(seen, mine.score)) {
+                    }
+                }
+            } catch (...) {
+                failed = true;
+            }
+        };
+        std::vector<std::thread> threads;
+        try {
+            for (std::size_t w = 1; w < workers; ++w) threads.emplace_back(work);
+        } catch (...) {
+            // Fewer threads than asked for: the ones running and this one share the starts.
+        }
+        work();
+        for (std::thread& th : threads) th.join();
+        if (failed) return false;
+        for (std::size_t s = 0; s < starts_.size(); ++s) {
+            const StartBest& b = bestOf[s];
+            if (b.have && (!choice_.have || !NoBetter(s, b.goal, b.score))) Take(s, b.goal, b.path, b.score, false);
+        }
+        return true;
+    }
+
     // Regions of the graph without its forbidden nodes (in the departure mode), edges
     // taken both ways: a path that avoids every forbidden node stays inside one region.
     // Forbidden nodes get -1.
