@@ -1090,7 +1090,27 @@ public:
         const int n = graph_.nodeCount();
         // Searches shared with other calls run on the kept graph, which is this call's.
         std::map<int, SearchFromStart>* kept = shared_ ? &shared_->Searches(forbidden_) : nullptr;
+        ReversedGraph ownReversed;
+        if (!shared_) ownReversed = ReverseOf(graph_);
+        const ReversedGraph& reversed = shared_ ? shared_->Reversed() : ownReversed;
         std::vector<int> ownRegions;
+        std::vector<float> toGoals;
+        // Without forbidden nodes the goal distances need no regions: at a large network
+        // they are worked out on a second thread meanwhile.
+        std::thread aside;
+        std::atomic<bool> asideDone{false};
+        if (!rejectBody_ && ParallelWorkers() > 1) {
+            try {
+                aside = std::thread([&]() {
+                    try {
+                        toGoals = DistancesToGoals(nullptr, reversed);
+                        asideDone = true;
+                    } catch (...) {
+                    }
+                });
+            } catch (...) {
+            }
+        }
         if (shared_ && !shared_->haveRegions) {
             shared_->regions = Regions();
             shared_->haveRegions = true;
@@ -1103,9 +1123,8 @@ public:
         for (std::size_t g = 0; g < byCost.size(); ++g) byCost[g] = g;
         std::stable_sort(byCost.begin(), byCost.end(),
                          [&](std::size_t x, std::size_t y) { return goals_[x].cost < goals_[y].cost; });
-        ReversedGraph ownReversed;
-        if (!shared_) ownReversed = ReverseOf(graph_);
-        const std::vector<float> toGoals = DistancesToGoals(region, shared_ ? shared_->Reversed() : ownReversed);
+        if (aside.joinable()) aside.join();
+        if (!asideDone) toGoals = DistancesToGoals(rejectBody_ ? &region : nullptr, reversed);
         // The turn rule's penalties are part of the score but not of the search's costs:
         // each search keeps its chains' penalties (from the edges' shapes), so that a goal's
         // score needs no walk along its path and the bounds can take the penalties paid so
@@ -1288,17 +1307,24 @@ private:
         }
     }
 
+    // The threads a call may use: up to eight at a network of kParallelNodes nodes or more,
+    // otherwise one.
+    std::size_t ParallelWorkers() const {
+        if (graph_.nodeCount() < kParallelNodes) return 1;
+        return std::max<std::size_t>(1, std::min<std::size_t>(std::thread::hardware_concurrency(), 8));
+    }
+
     // At a large network the starts' searches run on several threads, each start's
     // search bounded by the best score known when it begins; the choice is then the
     // least (score, start, goal) over every start's best pair, as the searches one after
-    // another give it. Not with the exit shape test, whose first good path wins whatever
-    // its score. False when the searches are to run one after another (the choice is
-    // then untouched).
+    // another give it (with the exit shape test: over the good pairs when there is one,
+    // since the first good path wins whatever its score and bad paths lose to it, else
+    // over the bad ones). False when the searches are to run one after another (the
+    // choice is then untouched).
     bool RunInParallel(const std::vector<std::size_t>& order, const CallTables& t,
                        std::map<int, SearchFromStart>* kept) {
-        const unsigned hardware = std::thread::hardware_concurrency();
-        const std::size_t workers = std::min<std::size_t>({hardware, 8, order.size()});
-        if (exitShape_ || workers < 2 || t.n < kParallelNodes || order.size() < 8) return false;
+        const std::size_t workers = std::min<std::size_t>(ParallelWorkers(), order.size());
+        if (workers < 2 || order.size() < 8) return false;
         // Each start's kept search is its own (made here, before the threads run); the
         // shapes are worked out in full, so the threads only read them.
         std::vector<SearchFromStart*> keptOf(starts_.size(), nullptr);
@@ -1321,11 +1347,16 @@ private:
         const std::size_t slices = t.shapes ? (t.shapes->Count() + kSlice - 1) / kSlice : 0;
         std::atomic<std::size_t> nextSlice{0}, slicesDone{0};
 
-        struct StartBest {
+        // Each start's best pair; with the exit shape test its best good and best bad pair
+        // (only the good ones count once there is one).
+        struct Pair {
             bool have = false;
             float score = 0.0f;
             std::size_t goal = 0;
             std::vector<int> path;
+        };
+        struct StartBest {
+            Pair good, bad;
         };
         std::vector<StartBest> bestOf(starts_.size());
         std::atomic<std::size_t> next{0};
@@ -1346,18 +1377,26 @@ private:
                     SearchFromStart& search = keptOf[s] ? *keptOf[s] : scratch.own;
                     const float best = known.load();
                     StartBest& mine = bestOf[s];
+                    const auto beats = [](const Pair& p, std::size_t g, float score) {
+                        return !p.have || score < p.score || (score == p.score && g < p.goal);
+                    };
                     SearchStart(s, search, carriedOf[s] != 0, best != kNoCost, best, t, scratch,
                                 [&](std::size_t g, float score, const SearchFromStart& from) {
-                                    if (mine.have && (score > mine.score || (score == mine.score && g > mine.goal)))
+                                    std::vector<int>& path = scratch.path;
+                                    if (!exitShape_) {
+                                        if (!beats(mine.good, g, score)) return;
+                                        if (!ChainTo(from.prev, start, goals_[g].node, &path)) return;
+                                        mine.good = {true, score, g, path};
                                         return;
-                                    if (!ChainTo(from.prev, start, goals_[g].node, &mine.path)) return;
-                                    mine.have = true;
-                                    mine.score = score;
-                                    mine.goal = g;
+                                    }
+                                    if (!ChainTo(from.prev, start, goals_[g].node, &path)) return;
+                                    const bool good = ExitShape(airport_, frame_, rw_.headingDeg, path, &score);
+                                    Pair& slot = good ? mine.good : mine.bad;
+                                    if (beats(slot, g, score)) slot = {true, score, g, path};
                                 });
-                    if (!mine.have) continue;
+                    if (!mine.good.have) continue;
                     float seen = known.load();
-                    while (mine.score < seen && !known.compare_exchange_weak(seen, mine.score)) {
+                    while (mine.good.score < seen && !known.compare_exchange_weak(seen, mine.good.score)) {
                     }
                 }
             } catch (...) {
@@ -1373,9 +1412,12 @@ private:
         work();
         for (std::thread& th : threads) th.join();
         if (failed) return false;
+        bool anyGood = false;
+        for (const StartBest& b : bestOf) anyGood = anyGood || b.good.have;
         for (std::size_t s = 0; s < starts_.size(); ++s) {
-            const StartBest& b = bestOf[s];
-            if (b.have && (!choice_.have || !NoBetter(s, b.goal, b.score))) Take(s, b.goal, b.path, b.score, false);
+            const Pair& b = anyGood ? bestOf[s].good : bestOf[s].bad;
+            if (b.have && (!choice_.have || !NoBetter(s, b.goal, b.score)))
+                Take(s, b.goal, b.path, b.score, exitShape_ && anyGood);
         }
         return true;
     }
@@ -1410,14 +1452,15 @@ private:
     // further node), kNoCost when none, by one search backwards from all goals at once.
     // In the departure mode forbidden nodes are left out, as any path through them is
     // rejected.
-    std::vector<float> DistancesToGoals(const std::vector<int>& region, const ReversedGraph& reversed) const {
+    // (region null: no node is forbidden).
+    std::vector<float> DistancesToGoals(const std::vector<int>* region, const ReversedGraph& reversed) const {
         const int n = graph_.nodeCount();
         const std::vector<int>& first = reversed.first;
         const std::vector<TaxiEdge>& into = reversed.into;
         std::vector<float> dist(static_cast<std::size_t>(n), kNoCost);
         std::vector<HeapEntry> heap;
         for (const auto& g : goals_) {
-            if (g.node < 0 || g.node >= n || region[g.node] < 0 || !(g.cost < dist[g.node])) continue;
+            if (g.node < 0 || g.node >= n || (region && (*region)[g.node] < 0) || !(g.cost < dist[g.node])) continue;
             dist[g.node] = g.cost;
             heap.push_back({g.cost, g.node});
         }
@@ -1429,7 +1472,7 @@ private:
             if (top.cost != dist[top.node]) continue;
             for (int k = first[top.node]; k < first[top.node + 1]; ++k) {
                 const TaxiEdge& e = into[static_cast<std::size_t>(k)];
-                if (region[e.to] < 0) continue;
+                if (region && (*region)[e.to] < 0) continue;
                 const float d = top.cost + e.cost + 0.5f;
                 if (d < dist[e.to]) {
                     dist[e.to] = d;
