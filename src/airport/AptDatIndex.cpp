@@ -171,8 +171,9 @@ class FileIndexer {
 public:
     FileIndexer(const std::string& path, std::map<std::string, VK::AptDatIndex::Entry>& index, long fileBytes)
         : path_(path), index_(index) {
-        // About one airport per 3 kB in the global file; packs hold one or a few.
-        writes_.reserve(static_cast<std::size_t>(fileBytes / 2048) + 8);
+        // About one airport per 3 kB in the global file, most with an alias; packs hold
+        // one or a few.
+        writes_.reserve(static_cast<std::size_t>(fileBytes / 1536) + 8);
     }
 
     void row(const char* text, std::size_t length, long offset) {
@@ -184,7 +185,7 @@ public:
                 logShortRow(code, n, path_);
                 return;
             }
-            writes_.emplace_back(std::string(fields[kHeaderIdentField - 1]), offset);
+            add(fields[kHeaderIdentField - 1], offset);
             lastOffset_ = offset;
             haveAirport_ = true;
         } else if (code == kRowMetadata) {
@@ -195,7 +196,7 @@ public:
                 return;
             }
             if (!haveAirport_ || fields[1] != "icao_code") return;
-            writes_.emplace_back(std::string(fields[2]), lastOffset_);
+            add(fields[2], lastOffset_);
         }
     }
 
@@ -203,46 +204,72 @@ public:
     // one end without a search per row. Of several writes to one key the last one read
     // wins, the same as writing each row to the index as it is read.
     void commit() {
-        // Sorted by ident and, for one ident, in file order. Idents are compared by their
-        // first eight bytes as one number (most are shorter), and in full only when those
-        // are the same.
-        struct Key {
-            std::uint64_t prefix;
-            std::uint32_t write;
-        };
-        std::vector<Key> keys(writes_.size());
-        for (std::size_t i = 0; i < writes_.size(); ++i) {
-            const std::string& ident = writes_[i].first;
-            std::uint64_t prefix = 0;
-            for (std::size_t b = 0; b < 8 && b < ident.size(); ++b)
-                prefix |= static_cast<std::uint64_t>(static_cast<unsigned char>(ident[b])) << (56 - 8 * b);
-            keys[i] = {prefix, static_cast<std::uint32_t>(i)};
-        }
-        const auto sameIdent = [this](const Key& a, const Key& b) {
-            return a.prefix == b.prefix && writes_[a.write].first == writes_[b.write].first;
-        };
-        std::sort(keys.begin(), keys.end(), [this](const Key& a, const Key& b) {
+        // Sorted by ident and, for one ident, in file order. A short ident is its prefix,
+        // so only longer ones sharing the same first eight bytes are compared in full.
+        std::sort(writes_.begin(), writes_.end(), [this](const Write& a, const Write& b) {
             if (a.prefix != b.prefix) return a.prefix < b.prefix;
-            const int order = writes_[a.write].first.compare(writes_[b.write].first);
-            return order != 0 ? order < 0 : a.write < b.write;
+            if ((a.longIdent | b.longIdent) != 0) {
+                const int order = identOf(a).compare(identOf(b));
+                if (order != 0) return order < 0;
+            }
+            return a.sequence < b.sequence;
         });
         const VK::AptDatIndex::FilePath file(path_);
         auto hint = index_.begin();
-        for (std::size_t k = 0; k < keys.size(); ++k) {
-            if (k + 1 < keys.size() && sameIdent(keys[k], keys[k + 1])) continue;
-            Write& w = writes_[keys[k].write];
-            const auto at = index_.insert_or_assign(hint, std::move(w.first), VK::AptDatIndex::Entry{file, w.second});
-            hint = std::next(at);
+        for (std::size_t k = 0; k < writes_.size(); ++k) {
+            const Write& w = writes_[k];
+            if (k + 1 < writes_.size() && sameIdent(w, writes_[k + 1])) continue;
+            const auto at = index_.insert_or_assign(hint, identOf(w), VK::AptDatIndex::Entry{file, w.offset});
+            // The next key goes after this one. An entry at the end is followed by end(),
+            // known without walking up the tree from the last leaf.
+            hint = at == std::prev(index_.end()) ? index_.end() : std::next(at);
         }
         writes_.clear();
+        longIdents_.clear();
     }
 
 private:
-    using Write = std::pair<std::string, long>;
+    // One ident read, with the offset it points at. Idents are held by their first eight
+    // bytes as one number (big-endian, zero-padded): an ident of at most eight bytes (nearly
+    // all of them) is that number and sorts by it; a longer one is kept whole beside.
+    struct Write {
+        std::uint64_t prefix;
+        long offset;
+        std::uint32_t sequence;   // order of reading
+        std::uint32_t longIdent;  // 0: at most eight bytes, else 1 + its place in longIdents_
+    };
+
+    void add(std::string_view ident, long offset) {
+        std::uint64_t prefix = 0;
+        for (std::size_t b = 0; b < 8 && b < ident.size(); ++b)
+            prefix |= static_cast<std::uint64_t>(static_cast<unsigned char>(ident[b])) << (56 - 8 * b);
+        std::uint32_t longIdent = 0;
+        if (ident.size() > 8) {
+            longIdents_.emplace_back(ident);
+            longIdent = static_cast<std::uint32_t>(longIdents_.size());
+        }
+        writes_.push_back({prefix, offset, static_cast<std::uint32_t>(writes_.size()), longIdent});
+    }
+
+    std::string identOf(const Write& w) const {
+        if (w.longIdent != 0) return longIdents_[w.longIdent - 1];
+        // Fields hold no NUL byte, so the ident ends at the first zero byte of the prefix.
+        const std::size_t length = 8 - static_cast<std::size_t>(lowestBit(w.prefix) / 8);
+        char text[8];
+        for (std::size_t b = 0; b < length; ++b) text[b] = static_cast<char>(w.prefix >> (56 - 8 * b));
+        return std::string(text, length);
+    }
+
+    bool sameIdent(const Write& a, const Write& b) const {
+        if (a.prefix != b.prefix) return false;
+        if ((a.longIdent | b.longIdent) == 0) return true;
+        return a.longIdent != 0 && b.longIdent != 0 && longIdents_[a.longIdent - 1] == longIdents_[b.longIdent - 1];
+    }
 
     const std::string& path_;
     std::map<std::string, VK::AptDatIndex::Entry>& index_;
     std::vector<Write> writes_;
+    std::vector<std::string> longIdents_;
     long lastOffset_ = 0;
     bool haveAirport_ = false;
 };
