@@ -17,6 +17,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "XPLMUtilities.h"
 #include "airport/IlsTable.h"
@@ -54,7 +57,7 @@ constexpr int kRowMetadata = 1302;
 constexpr int kHeaderIdentField = 5;
 constexpr int kMetadataFields = 3;
 
-[[maybe_unused]] inline bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+inline bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
 inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
 inline bool endsRow(char c) { return c == '\r' || c == '\n' || c == '\0'; }
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -117,6 +120,62 @@ inline int lowestBit(std::uint64_t v) {
     }
     return n;
 #endif
+}
+
+// Row starts that may have a code of interest, for the `chunks` 64-byte chunks at p: bit
+// i of out[c] for p[64 * c + i]. A row starts at a byte that is not a line end and
+// follows one; afterEnd is 1 when the byte before p ends a line. Reads p[64 * chunks].
+void candidatesSse2(const char* p, std::size_t chunks, std::uint64_t afterEnd, std::uint64_t* out) {
+    for (std::size_t c = 0; c < chunks; ++c, p += 64) {
+        const ChunkMasks m = chunkMasks(p);
+        out[c] = ~m.ends & ((m.ends << 1) | afterEnd) & m.mayMatch;
+        afterEnd = m.ends >> 63;
+    }
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+// The same with 32 bytes a compare, on processors that have AVX2: the line ends and the
+// possible matches (as in chunkMasks) of the 32 bytes at p.
+__attribute__((target("avx2"))) inline void masksAvx2(const char* p, std::uint32_t& ends, std::uint32_t& mayMatch) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+    const __m256i one = _mm256_set1_epi8('1');
+    const __m256i end =
+        _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')));
+    const __m256i common = _mm256_and_si256(_mm256_cmpgt_epi8(next, _mm256_set1_epi8('0' - 1)),
+                                            _mm256_cmpgt_epi8(_mm256_set1_epi8('2' + 1), next));
+    const __m256i may =
+        _mm256_or_si256(_mm256_andnot_si256(common, _mm256_cmpeq_epi8(v, one)), _mm256_cmpgt_epi8(one, v));
+    ends = static_cast<std::uint32_t>(_mm256_movemask_epi8(end));
+    mayMatch = static_cast<std::uint32_t>(_mm256_movemask_epi8(may));
+}
+
+__attribute__((target("avx2"))) void candidatesAvx2(const char* p, std::size_t chunks, std::uint64_t afterEnd,
+                                                    std::uint64_t* out) {
+    for (std::size_t c = 0; c < chunks; ++c, p += 64) {
+        std::uint32_t endsLow, endsHigh, mayLow, mayHigh;
+        masksAvx2(p, endsLow, mayLow);
+        masksAvx2(p + 32, endsHigh, mayHigh);
+        const std::uint64_t ends = endsLow | static_cast<std::uint64_t>(endsHigh) << 32;
+        const std::uint64_t mayMatch = mayLow | static_cast<std::uint64_t>(mayHigh) << 32;
+        out[c] = ~ends & ((ends << 1) | afterEnd) & mayMatch;
+        afterEnd = ends >> 63;
+    }
+}
+#endif
+
+using CandidateScan = void (*)(const char*, std::size_t, std::uint64_t, std::uint64_t*);
+
+CandidateScan widestScan() {
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2")) return candidatesAvx2;
+#endif
+    return candidatesSse2;
+}
+
+CandidateScan& candidateScan() {
+    static CandidateScan scan = widestScan();
+    return scan;
 }
 
 // The first field of a row read as a decimal integer (as atoi would), or 0 when the row
@@ -321,6 +380,8 @@ const std::string& FilePath::str() const {
 
 std::ostream& operator<<(std::ostream& out, const FilePath& path) { return out << path.str(); }
 
+void UseBaselineScan(bool baseline) { candidateScan() = baseline ? candidatesSse2 : widestScan(); }
+
 // Rows are found with 64-byte masks: a row starts at every byte that is not a line end
 // and follows one (so a run of CR and LF bytes, blank lines included, is one line end),
 // and right after the file's first byte. Only rows whose first bytes may give one of the
@@ -369,36 +430,36 @@ void IndexSingle(const std::string& path, std::map<std::string, Entry>& index) {
     std::error_code sizeError;
     const auto fileBytes = std::filesystem::file_size(path, sizeError);
     FileIndexer indexer(path, index, sizeError ? 0 : static_cast<long>(fileBytes));
+    // The candidate rows of all the data read, found in one pass before any is looked at.
+    const CandidateScan scan = candidateScan();
+    std::unique_ptr<std::uint64_t[]> candidates(new std::uint64_t[kBufferBytes / 64 + 1]);
     std::size_t pos = 1;         // next byte to scan
     std::uint64_t afterEnd = 1;  // 1 when data[pos] would start a row (the rest of line one does)
     for (;;) {
         bool refill = false;
-        while (pos < length && !refill) {
+        if (pos < length) {
             const std::size_t avail = length - pos;
-            const int span = avail < 64 ? static_cast<int>(avail) : 64;
-            const std::uint64_t valid = span == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << span) - 1;
-            const ChunkMasks masks = chunkMasks(data + pos);
-            const std::uint64_t ends = masks.ends & valid;
-            std::uint64_t starts = ~ends & ((ends << 1) | afterEnd) & masks.mayMatch & valid;
-            for (; starts; starts &= starts - 1) {
-                const std::size_t at = pos + static_cast<std::size_t>(lowestBit(starts));
-                const std::size_t left = length - at;
-                if (!atEnd && left <= kMaxLineChars) {
-                    // The row may go on past the data read so far: keep it for the next block.
-                    std::memmove(data, data + at, left);
-                    base += static_cast<long>(at);
-                    length = left;
-                    pos = 0;
-                    afterEnd = 1;
-                    refill = true;
-                    break;
+            const std::size_t chunks = (avail + 63) / 64;
+            scan(data + pos, chunks, afterEnd, candidates.get());
+            if (avail % 64 != 0) candidates[chunks - 1] &= (std::uint64_t{1} << (avail % 64)) - 1;
+            afterEnd = isLineEnd(data[length - 1]) ? 1 : 0;
+            for (std::size_t c = 0; c < chunks && !refill; ++c) {
+                for (std::uint64_t starts = candidates[c]; starts; starts &= starts - 1) {
+                    const std::size_t at = pos + 64 * c + static_cast<std::size_t>(lowestBit(starts));
+                    const std::size_t left = length - at;
+                    if (!atEnd && left <= kMaxLineChars) {
+                        // The row may go on past the data read so far: keep it for the next block.
+                        std::memmove(data, data + at, left);
+                        base += static_cast<long>(at);
+                        length = left;
+                        afterEnd = 1;
+                        refill = true;
+                        break;
+                    }
+                    indexer.row(data + at, left < kMaxLineChars ? left : kMaxLineChars, base + static_cast<long>(at));
                 }
-                indexer.row(data + at, left < kMaxLineChars ? left : kMaxLineChars, base + static_cast<long>(at));
             }
-            if (!refill) {
-                afterEnd = (ends >> (span - 1)) & 1;
-                pos += static_cast<std::size_t>(span);
-            }
+            pos = 0;
         }
         if (atEnd) break;
         if (!refill) {

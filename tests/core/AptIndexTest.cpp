@@ -46,6 +46,14 @@ std::map<std::string, Entry> indexFile(const std::string& path) {
     return index;
 }
 
+// Selects the 16-byte row scan (or the widest one) while it lives.
+struct BaselineScan {
+    explicit BaselineScan(bool baseline) { VK::AptDatIndex::UseBaselineScan(baseline); }
+    ~BaselineScan() { VK::AptDatIndex::UseBaselineScan(false); }
+    BaselineScan(const BaselineScan&) = delete;
+    BaselineScan& operator=(const BaselineScan&) = delete;
+};
+
 // The line the offset points at, without its line end.
 std::string lineAt(const std::string& content, long offset) {
     const std::size_t end = content.find_first_of("\r\n", static_cast<std::size_t>(offset));
@@ -188,7 +196,11 @@ TEST(AptIndexEdgeCases, HandMadeFiles) {
             ASSERT_NE(at, std::string::npos) << marker;
             expected[ident] = static_cast<long>(at);
         }
-        EXPECT_EQ(offsetsOf(indexFile(path), path), expected);
+        for (const bool baseline : {false, true}) {
+            SCOPED_TRACE(baseline ? "16-byte scan" : "widest scan");
+            const BaselineScan scan(baseline);
+            EXPECT_EQ(offsetsOf(indexFile(path), path), expected);
+        }
         EXPECT_EQ(indexWithLineReader(path), expected);
     }
 }
@@ -222,9 +234,13 @@ TEST(AptIndexEdgeCases, LargeFileMatchesLineReader) {
     content += "99\n";
     const std::string path = testsupport::writeFile(testsupport::makeTempDir("aptidx-large"), "apt.dat", content);
 
-    const Offsets got = offsetsOf(indexFile(path), path);
-    EXPECT_GT(got.size(), 30000u);
-    EXPECT_EQ(got, indexWithLineReader(path));
+    const Offsets expected = indexWithLineReader(path);
+    EXPECT_GT(expected.size(), 30000u);
+    for (const bool baseline : {false, true}) {
+        SCOPED_TRACE(baseline ? "16-byte scan" : "widest scan");
+        const BaselineScan scan(baseline);
+        EXPECT_EQ(offsetsOf(indexFile(path), path), expected);
+    }
 }
 
 // ---------------------------------------------------------------------------------------
