@@ -651,7 +651,14 @@ void TaxiState::reset() {
     idMap.clear();
     contours.clear();
     spareNodes.clear();
-    // The working lists of the network builds are set up where they are used.
+    // Room for the largest airports from the first read on (LEBL: 8,700 feature points and
+    // 7,400 fallback nodes; MMUN: 49,000 nearby pairs), so that these lists do not grow
+    // copy by copy, each copy on pages never touched before. Room a read leaves unused is
+    // never touched either and takes no physical memory.
+    points.reserve(1 << 14);
+    fallbackNodes.reserve(1 << 13);
+    near.reserve(1 << 16);
+    // The other working lists of the network builds are set up where they are used.
 }
 
 void CommitPavementFeature(TaxiState& taxi) {
