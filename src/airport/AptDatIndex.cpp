@@ -395,6 +395,9 @@ void IndexSingle(const std::string& path, std::map<std::string, Entry>& index) {
         return;
     }
 
+    // Blocks are read straight into the buffer: through the stream's own small buffer,
+    // every block would cost a second read call and a copy for its last bytes.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     std::unique_ptr<char[]> buffer(new char[kBufferBytes + kPadBytes]);
     char* const data = buffer.get();
     std::size_t length = 0;  // bytes of data in the buffer
