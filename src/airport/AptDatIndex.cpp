@@ -122,15 +122,23 @@ inline int lowestBit(std::uint64_t v) {
 #endif
 }
 
-// Row starts that may have a code of interest, for the `chunks` 64-byte chunks at p: bit
-// i of out[c] for p[64 * c + i]. A row starts at a byte that is not a line end and
-// follows one; afterEnd is 1 when the byte before p ends a line. Reads p[64 * chunks].
-void candidatesSse2(const char* p, std::size_t chunks, std::uint64_t afterEnd, std::uint64_t* out) {
+// Row starts that may have a code of interest, in the `chunks` 64-byte chunks at p. Only
+// the chunks holding one are listed, in order: chunkOf[k] is such a chunk c and masks[k]
+// its starts (bit i for p[64 * c + i]); returns how many. Most chunks hold none, and the
+// list is written without a branch per chunk. A row starts at a byte that is not a line
+// end and follows one; afterEnd is 1 when the byte before p ends a line. Reads
+// p[64 * chunks].
+std::size_t candidatesSse2(const char* p, std::size_t chunks, std::uint64_t afterEnd, std::uint64_t* masks,
+                           std::uint32_t* chunkOf) {
+    std::size_t found = 0;
     for (std::size_t c = 0; c < chunks; ++c, p += 64) {
         const ChunkMasks m = chunkMasks(p);
-        out[c] = ~m.ends & ((m.ends << 1) | afterEnd) & m.mayMatch;
+        masks[found] = ~m.ends & ((m.ends << 1) | afterEnd) & m.mayMatch;
+        chunkOf[found] = static_cast<std::uint32_t>(c);
+        found += masks[found] != 0;
         afterEnd = m.ends >> 63;
     }
+    return found;
 }
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -150,21 +158,25 @@ __attribute__((target("avx2"))) inline void masksAvx2(const char* p, std::uint32
     mayMatch = static_cast<std::uint32_t>(_mm256_movemask_epi8(may));
 }
 
-__attribute__((target("avx2"))) void candidatesAvx2(const char* p, std::size_t chunks, std::uint64_t afterEnd,
-                                                    std::uint64_t* out) {
+__attribute__((target("avx2"))) std::size_t candidatesAvx2(const char* p, std::size_t chunks, std::uint64_t afterEnd,
+                                                           std::uint64_t* masks, std::uint32_t* chunkOf) {
+    std::size_t found = 0;
     for (std::size_t c = 0; c < chunks; ++c, p += 64) {
         std::uint32_t endsLow, endsHigh, mayLow, mayHigh;
         masksAvx2(p, endsLow, mayLow);
         masksAvx2(p + 32, endsHigh, mayHigh);
         const std::uint64_t ends = endsLow | static_cast<std::uint64_t>(endsHigh) << 32;
         const std::uint64_t mayMatch = mayLow | static_cast<std::uint64_t>(mayHigh) << 32;
-        out[c] = ~ends & ((ends << 1) | afterEnd) & mayMatch;
+        masks[found] = ~ends & ((ends << 1) | afterEnd) & mayMatch;
+        chunkOf[found] = static_cast<std::uint32_t>(c);
+        found += masks[found] != 0;
         afterEnd = ends >> 63;
     }
+    return found;
 }
 #endif
 
-using CandidateScan = void (*)(const char*, std::size_t, std::uint64_t, std::uint64_t*);
+using CandidateScan = std::size_t (*)(const char*, std::size_t, std::uint64_t, std::uint64_t*, std::uint32_t*);
 
 CandidateScan widestScan() {
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -435,7 +447,8 @@ void IndexSingle(const std::string& path, std::map<std::string, Entry>& index) {
     FileIndexer indexer(path, index, sizeError ? 0 : static_cast<long>(fileBytes));
     // The candidate rows of all the data read, found in one pass before any is looked at.
     const CandidateScan scan = candidateScan();
-    std::unique_ptr<std::uint64_t[]> candidates(new std::uint64_t[kBufferBytes / 64 + 1]);
+    std::unique_ptr<std::uint64_t[]> masks(new std::uint64_t[kBufferBytes / 64 + 1]);
+    std::unique_ptr<std::uint32_t[]> chunkOf(new std::uint32_t[kBufferBytes / 64 + 1]);
     std::size_t pos = 1;         // next byte to scan
     std::uint64_t afterEnd = 1;  // 1 when data[pos] would start a row (the rest of line one does)
     for (;;) {
@@ -443,12 +456,15 @@ void IndexSingle(const std::string& path, std::map<std::string, Entry>& index) {
         if (pos < length) {
             const std::size_t avail = length - pos;
             const std::size_t chunks = (avail + 63) / 64;
-            scan(data + pos, chunks, afterEnd, candidates.get());
-            if (avail % 64 != 0) candidates[chunks - 1] &= (std::uint64_t{1} << (avail % 64)) - 1;
+            const std::size_t found = scan(data + pos, chunks, afterEnd, masks.get(), chunkOf.get());
+            // The last chunk may reach past the data.
+            if (avail % 64 != 0 && found > 0 && chunkOf[found - 1] == chunks - 1)
+                masks[found - 1] &= (std::uint64_t{1} << (avail % 64)) - 1;
             afterEnd = isLineEnd(data[length - 1]) ? 1 : 0;
-            for (std::size_t c = 0; c < chunks && !refill; ++c) {
-                for (std::uint64_t starts = candidates[c]; starts; starts &= starts - 1) {
-                    const std::size_t at = pos + 64 * c + static_cast<std::size_t>(lowestBit(starts));
+            for (std::size_t k = 0; k < found && !refill; ++k) {
+                for (std::uint64_t starts = masks[k]; starts; starts &= starts - 1) {
+                    const std::size_t at =
+                        pos + 64 * std::size_t{chunkOf[k]} + static_cast<std::size_t>(lowestBit(starts));
                     const std::size_t left = length - at;
                     if (!atEnd && left <= kMaxLineChars) {
                         // The row may go on past the data read so far: keep it for the next block.
