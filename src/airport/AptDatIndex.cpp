@@ -277,14 +277,18 @@ public:
     void commit() {
         // Sorted by ident and, for one ident, in file order. A short ident is its prefix,
         // so only longer ones sharing the same first eight bytes are compared in full.
-        std::sort(writes_.begin(), writes_.end(), [this](const Write& a, const Write& b) {
-            if (a.prefix != b.prefix) return a.prefix < b.prefix;
-            if ((a.longIdent | b.longIdent) != 0) {
-                const int order = identOf(a).compare(identOf(b));
-                if (order != 0) return order < 0;
-            }
-            return a.sequence < b.sequence;
-        });
+        sortByPrefix();
+        for (std::size_t k = 0; k < writes_.size();) {
+            std::size_t end = k + 1;
+            bool anyLong = writes_[k].longIdent != 0;
+            for (; end < writes_.size() && writes_[end].prefix == writes_[k].prefix; ++end)
+                anyLong = anyLong || writes_[end].longIdent != 0;
+            if (anyLong)
+                std::stable_sort(writes_.begin() + static_cast<std::ptrdiff_t>(k),
+                                 writes_.begin() + static_cast<std::ptrdiff_t>(end),
+                                 [this](const Write& a, const Write& b) { return identOf(a) < identOf(b); });
+            k = end;
+        }
         const VK::AptDatIndex::FilePath file(path_);
         auto hint = index_.begin();
         for (std::size_t k = 0; k < writes_.size(); ++k) {
@@ -299,6 +303,29 @@ public:
         longIdents_.clear();
     }
 
+    // Sorts the writes by prefix, keeping the file order of equal ones: a counting sort
+    // on each byte of the prefix, the last byte first, skipping the bytes all of them share.
+    void sortByPrefix() {
+        const std::size_t n = writes_.size();
+        if (n < 2) return;
+        std::uint32_t counts[8][256] = {};
+        for (const Write& w : writes_)
+            for (int b = 0; b < 8; ++b) ++counts[b][(w.prefix >> (8 * b)) & 0xFF];
+        sorted_.resize(n);
+        for (int b = 0; b < 8; ++b) {
+            std::uint32_t* const count = counts[b];
+            if (count[(writes_[0].prefix >> (8 * b)) & 0xFF] == n) continue;
+            std::uint32_t before = 0;
+            for (int v = 0; v < 256; ++v) {
+                const std::uint32_t here = count[v];
+                count[v] = before;
+                before += here;
+            }
+            for (const Write& w : writes_) sorted_[count[(w.prefix >> (8 * b)) & 0xFF]++] = w;
+            writes_.swap(sorted_);
+        }
+    }
+
 private:
     // One ident read, with the offset it points at. Idents are held by their first eight
     // bytes as one number (big-endian, zero-padded): an ident of at most eight bytes (nearly
@@ -306,7 +333,6 @@ private:
     struct Write {
         std::uint64_t prefix;
         long offset;
-        std::uint32_t sequence;   // order of reading
         std::uint32_t longIdent;  // 0: at most eight bytes, else 1 + its place in longIdents_
     };
 
@@ -319,7 +345,7 @@ private:
             longIdents_.emplace_back(ident);
             longIdent = static_cast<std::uint32_t>(longIdents_.size());
         }
-        writes_.push_back({prefix, offset, static_cast<std::uint32_t>(writes_.size()), longIdent});
+        writes_.push_back({prefix, offset, longIdent});
     }
 
     std::string identOf(const Write& w) const {
@@ -340,6 +366,7 @@ private:
     const std::string& path_;
     std::map<std::string, VK::AptDatIndex::Entry>& index_;
     std::vector<Write> writes_;
+    std::vector<Write> sorted_;  // the other half of each pass of sortByPrefix
     std::vector<std::string> longIdents_;
     long lastOffset_ = 0;
     bool haveAirport_ = false;
