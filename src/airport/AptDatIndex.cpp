@@ -44,8 +44,9 @@ constexpr std::size_t kMaxLineChars = 2047;
 // to the front and read again with the next block.
 constexpr std::size_t kBlockBytes = 256 * 1024;
 constexpr std::size_t kBufferBytes = kBlockBytes + kMaxLineChars + 1;
-// Zero bytes after the data: the row scan reads 65 bytes at a time and the row-code check
-// may look a few bytes past a row that ends the file.
+// Zero bytes after the data: the row scan reads 65 bytes at a time, the row-code check may
+// look a few bytes past a row that ends the file and the field split reads 32 bytes from a
+// row's start.
 constexpr std::size_t kPadBytes = 80;
 
 constexpr int kListingBufferBytes = 64000;
@@ -216,18 +217,60 @@ int rowCode(const char* row, std::size_t length) {
     return negative ? -value : value;
 }
 
+#if defined(__SSE2__)
+// splitFields for a row whose first `maxFields` fields, or its end, lie within its first
+// 32 characters (nearly every header and alias row), found from masks of its blanks and
+// ends; -1 for any other row. Reads row[0, 32).
+int splitFieldsShort(const char* row, std::size_t length, std::string_view* fields, int maxFields) {
+    const auto masks = [](const char* p, std::uint32_t& blanks, std::uint32_t& ends) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i blank =
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+        const __m128i end =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
+                         _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+        blanks = static_cast<std::uint32_t>(_mm_movemask_epi8(blank));
+        ends = static_cast<std::uint32_t>(_mm_movemask_epi8(end));
+    };
+    std::uint32_t blanksLow, endsLow, blanksHigh, endsHigh;
+    masks(row, blanksLow, endsLow);
+    masks(row + 16, blanksHigh, endsHigh);
+    const std::uint32_t blanks = blanksLow | blanksHigh << 16;
+    std::uint32_t ends = endsLow | endsHigh << 16;
+    if (length < 32) ends |= ~std::uint32_t{0} << length;
+    // The row's characters in the window, and the places just after the last character of
+    // each field.
+    std::uint32_t chars = ~blanks & (ends != 0 ? (std::uint32_t{1} << lowestBit(ends)) - 1 : ~std::uint32_t{0});
+    const std::uint32_t after = (chars << 1) & ~chars;
+    for (int count = 0; count < maxFields; ++count) {
+        if (chars == 0) return ends != 0 ? count : -1;
+        const int start = lowestBit(chars);
+        const std::uint32_t stops = after & (~std::uint32_t{0} << start);
+        if (stops == 0) return -1;  // the field may go on past the window
+        const int stop = lowestBit(stops);
+        fields[count] = std::string_view(row + start, static_cast<std::size_t>(stop - start));
+        chars &= ~std::uint32_t{0} << stop;
+    }
+    return maxFields;
+}
+#endif
+
 // Splits a row at blanks, tabs and line ends into at most `maxFields` fields; returns how
-// many there are (counting stops at maxFields + 1).
+// many there are, counting no further than maxFields. The row must be readable for 32
+// characters (the data is followed by zero bytes).
 int splitFields(const char* row, std::size_t length, std::string_view* fields, int maxFields) {
+#if defined(__SSE2__)
+    const int found = splitFieldsShort(row, length, fields, maxFields);
+    if (found >= 0) return found;
+#endif
     int count = 0;
     std::size_t i = 0;
-    while (i < length && count <= maxFields) {
+    while (i < length && count < maxFields) {
         while (i < length && isBlank(row[i])) ++i;
         if (i == length || endsRow(row[i])) break;
         const std::size_t start = i;
         while (i < length && !isBlank(row[i]) && !endsRow(row[i])) ++i;
-        if (count < maxFields) fields[count] = std::string_view(row + start, i - start);
-        ++count;
+        fields[count++] = std::string_view(row + start, i - start);
     }
     return count;
 }

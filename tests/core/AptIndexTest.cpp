@@ -177,6 +177,10 @@ std::vector<EdgeCase> edgeCases() {
         {"codes written with a leading zero or a sign",
          "I\n1000\n01 0 0 0 KZRO z\n+16 0 0 0 KSGN s\n",
          {{"KZRO", "01 0 0 0 KZRO"}, {"KSGN", "+16 0 0 0 KSGN"}}},
+        {"fields reaching past a row's first 32 characters",
+         "I\n1000\n1        2000      0 0   KSTRADDLE x\n1 0 0 0 K12345678901234567890123456789 y\n17" +
+             std::string(40, ' ') + "0 0\n1\t0\t0\t0\tKTABS\n",
+         {{"KSTRADDLE", "1        2000"}, {"K12345678901234567890123456789", "1 0 0 0 K1234"}, {"KTABS", "1\t0"}}},
         {"keys keep their letter case", "I\n1000\n1 1 0 0 kaaa lower\n", {{"kaaa", "1 1 0 0 kaaa"}}},
         {"over-long rows: an over-long header is indexed, the rows after it keep their offsets",
          "I\n1000\n1 1 0 0 KLNG " + longName + "\r\n1300 " + longName + "\n1 2 0 0 KAFT after\n",
