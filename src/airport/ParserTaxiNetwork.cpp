@@ -235,8 +235,10 @@ void readFeatureRow(Parser& model, TaxiState& taxi, const Row& row) {
         if (!name.empty()) name += ' ';
         name.append(row[i].data(), row[i].size());
     }
-    // Parser::ReplaceAll with an empty replacement, in place.
-    for (const std::string_view noise : {"\n", "\r", "Centerline for", ",", "Taxiline", "join", "Path", "_"})
+    // Parser::ReplaceAll with an empty replacement, in place. The texts' lengths are known
+    // when the plugin is built, not measured again for every row.
+    static constexpr std::string_view kNoise[] = {"\n", "\r", "Centerline for", ",", "Taxiline", "join", "Path", "_"};
+    for (const std::string_view noise : kNoise)
         for (std::size_t at; (at = name.find(noise)) != std::string::npos;) name.erase(at, noise.size());
     taxi.featureNames.push_back(std::move(name));
 
