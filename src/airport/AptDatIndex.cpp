@@ -181,6 +181,7 @@ using CandidateScan = std::size_t (*)(const char*, std::size_t, std::uint64_t, s
 
 CandidateScan widestScan() {
 #if defined(__GNUC__) && defined(__x86_64__)
+    __builtin_cpu_init();  // the processor's features, even before the library's constructors ran
     if (__builtin_cpu_supports("avx2")) return candidatesAvx2;
 #endif
     return candidatesSse2;
