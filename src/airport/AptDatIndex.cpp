@@ -17,6 +17,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "XPLMUtilities.h"
 #include "airport/IlsTable.h"
@@ -41,8 +44,9 @@ constexpr std::size_t kMaxLineChars = 2047;
 // to the front and read again with the next block.
 constexpr std::size_t kBlockBytes = 256 * 1024;
 constexpr std::size_t kBufferBytes = kBlockBytes + kMaxLineChars + 1;
-// Zero bytes after the data: the row scan reads 65 bytes at a time and the row-code check
-// may look a few bytes past a row that ends the file.
+// Zero bytes after the data: the row scan reads 65 bytes at a time, the row-code check may
+// look a few bytes past a row that ends the file and the field split reads 32 bytes from a
+// row's start.
 constexpr std::size_t kPadBytes = 80;
 
 constexpr int kListingBufferBytes = 64000;
@@ -54,7 +58,7 @@ constexpr int kRowMetadata = 1302;
 constexpr int kHeaderIdentField = 5;
 constexpr int kMetadataFields = 3;
 
-[[maybe_unused]] inline bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+inline bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
 inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
 inline bool endsRow(char c) { return c == '\r' || c == '\n' || c == '\0'; }
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -119,6 +123,75 @@ inline int lowestBit(std::uint64_t v) {
 #endif
 }
 
+// Row starts that may have a code of interest, in the `chunks` 64-byte chunks at p. Only
+// the chunks holding one are listed, in order: chunkOf[k] is such a chunk c and masks[k]
+// its starts (bit i for p[64 * c + i]); returns how many. Most chunks hold none, and the
+// list is written without a branch per chunk. A row starts at a byte that is not a line
+// end and follows one; afterEnd is 1 when the byte before p ends a line. Reads
+// p[64 * chunks].
+std::size_t candidatesSse2(const char* p, std::size_t chunks, std::uint64_t afterEnd, std::uint64_t* masks,
+                           std::uint32_t* chunkOf) {
+    std::size_t found = 0;
+    for (std::size_t c = 0; c < chunks; ++c, p += 64) {
+        const ChunkMasks m = chunkMasks(p);
+        masks[found] = ~m.ends & ((m.ends << 1) | afterEnd) & m.mayMatch;
+        chunkOf[found] = static_cast<std::uint32_t>(c);
+        found += masks[found] != 0;
+        afterEnd = m.ends >> 63;
+    }
+    return found;
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+// The same with 32 bytes a compare, on processors that have AVX2: the line ends and the
+// possible matches (as in chunkMasks) of the 32 bytes at p.
+__attribute__((target("avx2"))) inline void masksAvx2(const char* p, std::uint32_t& ends, std::uint32_t& mayMatch) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+    const __m256i one = _mm256_set1_epi8('1');
+    const __m256i end =
+        _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')));
+    const __m256i common = _mm256_and_si256(_mm256_cmpgt_epi8(next, _mm256_set1_epi8('0' - 1)),
+                                            _mm256_cmpgt_epi8(_mm256_set1_epi8('2' + 1), next));
+    const __m256i may =
+        _mm256_or_si256(_mm256_andnot_si256(common, _mm256_cmpeq_epi8(v, one)), _mm256_cmpgt_epi8(one, v));
+    ends = static_cast<std::uint32_t>(_mm256_movemask_epi8(end));
+    mayMatch = static_cast<std::uint32_t>(_mm256_movemask_epi8(may));
+}
+
+__attribute__((target("avx2"))) std::size_t candidatesAvx2(const char* p, std::size_t chunks, std::uint64_t afterEnd,
+                                                           std::uint64_t* masks, std::uint32_t* chunkOf) {
+    std::size_t found = 0;
+    for (std::size_t c = 0; c < chunks; ++c, p += 64) {
+        std::uint32_t endsLow, endsHigh, mayLow, mayHigh;
+        masksAvx2(p, endsLow, mayLow);
+        masksAvx2(p + 32, endsHigh, mayHigh);
+        const std::uint64_t ends = endsLow | static_cast<std::uint64_t>(endsHigh) << 32;
+        const std::uint64_t mayMatch = mayLow | static_cast<std::uint64_t>(mayHigh) << 32;
+        masks[found] = ~ends & ((ends << 1) | afterEnd) & mayMatch;
+        chunkOf[found] = static_cast<std::uint32_t>(c);
+        found += masks[found] != 0;
+        afterEnd = ends >> 63;
+    }
+    return found;
+}
+#endif
+
+using CandidateScan = std::size_t (*)(const char*, std::size_t, std::uint64_t, std::uint64_t*, std::uint32_t*);
+
+CandidateScan widestScan() {
+#if defined(__GNUC__) && defined(__x86_64__)
+    __builtin_cpu_init();  // the processor's features, even before the library's constructors ran
+    if (__builtin_cpu_supports("avx2")) return candidatesAvx2;
+#endif
+    return candidatesSse2;
+}
+
+CandidateScan& candidateScan() {
+    static CandidateScan scan = widestScan();
+    return scan;
+}
+
 // The first field of a row read as a decimal integer (as atoi would), or 0 when the row
 // has no field. Values beyond any row code are cut short; they match no code. The bytes
 // after a row that ends the data are zero, so the digits of a short row end there.
@@ -145,18 +218,60 @@ int rowCode(const char* row, std::size_t length) {
     return negative ? -value : value;
 }
 
+#if defined(__SSE2__)
+// splitFields for a row whose first `maxFields` fields, or its end, lie within its first
+// 32 characters (nearly every header and alias row), found from masks of its blanks and
+// ends; -1 for any other row. Reads row[0, 32).
+int splitFieldsShort(const char* row, std::size_t length, std::string_view* fields, int maxFields) {
+    const auto masks = [](const char* p, std::uint32_t& blanks, std::uint32_t& ends) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i blank =
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+        const __m128i end =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
+                         _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+        blanks = static_cast<std::uint32_t>(_mm_movemask_epi8(blank));
+        ends = static_cast<std::uint32_t>(_mm_movemask_epi8(end));
+    };
+    std::uint32_t blanksLow, endsLow, blanksHigh, endsHigh;
+    masks(row, blanksLow, endsLow);
+    masks(row + 16, blanksHigh, endsHigh);
+    const std::uint32_t blanks = blanksLow | blanksHigh << 16;
+    std::uint32_t ends = endsLow | endsHigh << 16;
+    if (length < 32) ends |= ~std::uint32_t{0} << length;
+    // The row's characters in the window, and the places just after the last character of
+    // each field.
+    std::uint32_t chars = ~blanks & (ends != 0 ? (std::uint32_t{1} << lowestBit(ends)) - 1 : ~std::uint32_t{0});
+    const std::uint32_t after = (chars << 1) & ~chars;
+    for (int count = 0; count < maxFields; ++count) {
+        if (chars == 0) return ends != 0 ? count : -1;
+        const int start = lowestBit(chars);
+        const std::uint32_t stops = after & (~std::uint32_t{0} << start);
+        if (stops == 0) return -1;  // the field may go on past the window
+        const int stop = lowestBit(stops);
+        fields[count] = std::string_view(row + start, static_cast<std::size_t>(stop - start));
+        chars &= ~std::uint32_t{0} << stop;
+    }
+    return maxFields;
+}
+#endif
+
 // Splits a row at blanks, tabs and line ends into at most `maxFields` fields; returns how
-// many there are (counting stops at maxFields + 1).
+// many there are, counting no further than maxFields. The row must be readable for 32
+// characters (the data is followed by zero bytes).
 int splitFields(const char* row, std::size_t length, std::string_view* fields, int maxFields) {
+#if defined(__SSE2__)
+    const int found = splitFieldsShort(row, length, fields, maxFields);
+    if (found >= 0) return found;
+#endif
     int count = 0;
     std::size_t i = 0;
-    while (i < length && count <= maxFields) {
+    while (i < length && count < maxFields) {
         while (i < length && isBlank(row[i])) ++i;
         if (i == length || endsRow(row[i])) break;
         const std::size_t start = i;
         while (i < length && !isBlank(row[i]) && !endsRow(row[i])) ++i;
-        if (count < maxFields) fields[count] = std::string_view(row + start, i - start);
-        ++count;
+        fields[count++] = std::string_view(row + start, i - start);
     }
     return count;
 }
@@ -171,8 +286,9 @@ class FileIndexer {
 public:
     FileIndexer(const std::string& path, std::map<std::string, VK::AptDatIndex::Entry>& index, long fileBytes)
         : path_(path), index_(index) {
-        // About one airport per 3 kB in the global file; packs hold one or a few.
-        writes_.reserve(static_cast<std::size_t>(fileBytes / 2048) + 8);
+        // About one airport per 3 kB in the global file, most with an alias; packs hold
+        // one or a few.
+        writes_.reserve(static_cast<std::size_t>(fileBytes / 1536) + 8);
     }
 
     void row(const char* text, std::size_t length, long offset) {
@@ -184,7 +300,7 @@ public:
                 logShortRow(code, n, path_);
                 return;
             }
-            writes_.emplace_back(std::string(fields[kHeaderIdentField - 1]), offset);
+            add(fields[kHeaderIdentField - 1], offset);
             lastOffset_ = offset;
             haveAirport_ = true;
         } else if (code == kRowMetadata) {
@@ -195,7 +311,7 @@ public:
                 return;
             }
             if (!haveAirport_ || fields[1] != "icao_code") return;
-            writes_.emplace_back(std::string(fields[2]), lastOffset_);
+            add(fields[2], lastOffset_);
         }
     }
 
@@ -203,46 +319,99 @@ public:
     // one end without a search per row. Of several writes to one key the last one read
     // wins, the same as writing each row to the index as it is read.
     void commit() {
-        // Sorted by ident and, for one ident, in file order. Idents are compared by their
-        // first eight bytes as one number (most are shorter), and in full only when those
-        // are the same.
-        struct Key {
-            std::uint64_t prefix;
-            std::uint32_t write;
-        };
-        std::vector<Key> keys(writes_.size());
-        for (std::size_t i = 0; i < writes_.size(); ++i) {
-            const std::string& ident = writes_[i].first;
-            std::uint64_t prefix = 0;
-            for (std::size_t b = 0; b < 8 && b < ident.size(); ++b)
-                prefix |= static_cast<std::uint64_t>(static_cast<unsigned char>(ident[b])) << (56 - 8 * b);
-            keys[i] = {prefix, static_cast<std::uint32_t>(i)};
+        // Sorted by ident and, for one ident, in file order. A short ident is its prefix,
+        // so only longer ones sharing the same first eight bytes are compared in full.
+        sortByPrefix();
+        for (std::size_t k = 0; k < writes_.size();) {
+            std::size_t end = k + 1;
+            bool anyLong = writes_[k].longIdent != 0;
+            for (; end < writes_.size() && writes_[end].prefix == writes_[k].prefix; ++end)
+                anyLong = anyLong || writes_[end].longIdent != 0;
+            if (anyLong)
+                std::stable_sort(writes_.begin() + static_cast<std::ptrdiff_t>(k),
+                                 writes_.begin() + static_cast<std::ptrdiff_t>(end),
+                                 [this](const Write& a, const Write& b) { return identOf(a) < identOf(b); });
+            k = end;
         }
-        const auto sameIdent = [this](const Key& a, const Key& b) {
-            return a.prefix == b.prefix && writes_[a.write].first == writes_[b.write].first;
-        };
-        std::sort(keys.begin(), keys.end(), [this](const Key& a, const Key& b) {
-            if (a.prefix != b.prefix) return a.prefix < b.prefix;
-            const int order = writes_[a.write].first.compare(writes_[b.write].first);
-            return order != 0 ? order < 0 : a.write < b.write;
-        });
         const VK::AptDatIndex::FilePath file(path_);
         auto hint = index_.begin();
-        for (std::size_t k = 0; k < keys.size(); ++k) {
-            if (k + 1 < keys.size() && sameIdent(keys[k], keys[k + 1])) continue;
-            Write& w = writes_[keys[k].write];
-            const auto at = index_.insert_or_assign(hint, std::move(w.first), VK::AptDatIndex::Entry{file, w.second});
-            hint = std::next(at);
+        for (std::size_t k = 0; k < writes_.size(); ++k) {
+            const Write& w = writes_[k];
+            if (k + 1 < writes_.size() && sameIdent(w, writes_[k + 1])) continue;
+            const auto at = index_.insert_or_assign(hint, identOf(w), VK::AptDatIndex::Entry{file, w.offset});
+            // The next key goes after this one. An entry at the end is followed by end(),
+            // known without walking up the tree from the last leaf.
+            hint = at == std::prev(index_.end()) ? index_.end() : std::next(at);
         }
         writes_.clear();
+        longIdents_.clear();
+    }
+
+    // Sorts the writes by prefix, keeping the file order of equal ones: a counting sort
+    // on each byte of the prefix, the last byte first, skipping the bytes all of them share.
+    void sortByPrefix() {
+        const std::size_t n = writes_.size();
+        if (n < 2) return;
+        std::uint32_t counts[8][256] = {};
+        for (const Write& w : writes_)
+            for (int b = 0; b < 8; ++b) ++counts[b][(w.prefix >> (8 * b)) & 0xFF];
+        sorted_.resize(n);
+        for (int b = 0; b < 8; ++b) {
+            std::uint32_t* const count = counts[b];
+            if (count[(writes_[0].prefix >> (8 * b)) & 0xFF] == n) continue;
+            std::uint32_t before = 0;
+            for (int v = 0; v < 256; ++v) {
+                const std::uint32_t here = count[v];
+                count[v] = before;
+                before += here;
+            }
+            for (const Write& w : writes_) sorted_[count[(w.prefix >> (8 * b)) & 0xFF]++] = w;
+            writes_.swap(sorted_);
+        }
     }
 
 private:
-    using Write = std::pair<std::string, long>;
+    // One ident read, with the offset it points at. Idents are held by their first eight
+    // bytes as one number (big-endian, zero-padded): an ident of at most eight bytes (nearly
+    // all of them) is that number and sorts by it; a longer one is kept whole beside.
+    struct Write {
+        std::uint64_t prefix;
+        long offset;
+        std::uint32_t longIdent;  // 0: at most eight bytes, else 1 + its place in longIdents_
+    };
+
+    void add(std::string_view ident, long offset) {
+        std::uint64_t prefix = 0;
+        for (std::size_t b = 0; b < 8 && b < ident.size(); ++b)
+            prefix |= static_cast<std::uint64_t>(static_cast<unsigned char>(ident[b])) << (56 - 8 * b);
+        std::uint32_t longIdent = 0;
+        if (ident.size() > 8) {
+            longIdents_.emplace_back(ident);
+            longIdent = static_cast<std::uint32_t>(longIdents_.size());
+        }
+        writes_.push_back({prefix, offset, longIdent});
+    }
+
+    std::string identOf(const Write& w) const {
+        if (w.longIdent != 0) return longIdents_[w.longIdent - 1];
+        // Fields hold no NUL byte, so the ident ends at the first zero byte of the prefix.
+        const std::size_t length = 8 - static_cast<std::size_t>(lowestBit(w.prefix) / 8);
+        char text[8];
+        for (std::size_t b = 0; b < length; ++b) text[b] = static_cast<char>(w.prefix >> (56 - 8 * b));
+        return std::string(text, length);
+    }
+
+    bool sameIdent(const Write& a, const Write& b) const {
+        if (a.prefix != b.prefix) return false;
+        if ((a.longIdent | b.longIdent) == 0) return true;
+        return a.longIdent != 0 && b.longIdent != 0 && longIdents_[a.longIdent - 1] == longIdents_[b.longIdent - 1];
+    }
 
     const std::string& path_;
     std::map<std::string, VK::AptDatIndex::Entry>& index_;
     std::vector<Write> writes_;
+    std::vector<Write> sorted_;  // the other half of each pass of sortByPrefix
+    std::vector<std::string> longIdents_;
     long lastOffset_ = 0;
     bool haveAirport_ = false;
 };
@@ -294,6 +463,8 @@ const std::string& FilePath::str() const {
 
 std::ostream& operator<<(std::ostream& out, const FilePath& path) { return out << path.str(); }
 
+void UseBaselineScan(bool baseline) { candidateScan() = baseline ? candidatesSse2 : widestScan(); }
+
 // Rows are found with 64-byte masks: a row starts at every byte that is not a line end
 // and follows one (so a run of CR and LF bytes, blank lines included, is one line end),
 // and right after the file's first byte. Only rows whose first bytes may give one of the
@@ -307,6 +478,9 @@ void IndexSingle(const std::string& path, std::map<std::string, Entry>& index) {
         return;
     }
 
+    // Blocks are read straight into the buffer: through the stream's own small buffer,
+    // every block would cost a second read call and a copy for its last bytes.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     std::unique_ptr<char[]> buffer(new char[kBufferBytes + kPadBytes]);
     char* const data = buffer.get();
     std::size_t length = 0;  // bytes of data in the buffer
@@ -342,36 +516,40 @@ void IndexSingle(const std::string& path, std::map<std::string, Entry>& index) {
     std::error_code sizeError;
     const auto fileBytes = std::filesystem::file_size(path, sizeError);
     FileIndexer indexer(path, index, sizeError ? 0 : static_cast<long>(fileBytes));
+    // The candidate rows of all the data read, found in one pass before any is looked at.
+    const CandidateScan scan = candidateScan();
+    std::unique_ptr<std::uint64_t[]> masks(new std::uint64_t[kBufferBytes / 64 + 1]);
+    std::unique_ptr<std::uint32_t[]> chunkOf(new std::uint32_t[kBufferBytes / 64 + 1]);
     std::size_t pos = 1;         // next byte to scan
     std::uint64_t afterEnd = 1;  // 1 when data[pos] would start a row (the rest of line one does)
     for (;;) {
         bool refill = false;
-        while (pos < length && !refill) {
+        if (pos < length) {
             const std::size_t avail = length - pos;
-            const int span = avail < 64 ? static_cast<int>(avail) : 64;
-            const std::uint64_t valid = span == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << span) - 1;
-            const ChunkMasks masks = chunkMasks(data + pos);
-            const std::uint64_t ends = masks.ends & valid;
-            std::uint64_t starts = ~ends & ((ends << 1) | afterEnd) & masks.mayMatch & valid;
-            for (; starts; starts &= starts - 1) {
-                const std::size_t at = pos + static_cast<std::size_t>(lowestBit(starts));
-                const std::size_t left = length - at;
-                if (!atEnd && left <= kMaxLineChars) {
-                    // The row may go on past the data read so far: keep it for the next block.
-                    std::memmove(data, data + at, left);
-                    base += static_cast<long>(at);
-                    length = left;
-                    pos = 0;
-                    afterEnd = 1;
-                    refill = true;
-                    break;
+            const std::size_t chunks = (avail + 63) / 64;
+            const std::size_t found = scan(data + pos, chunks, afterEnd, masks.get(), chunkOf.get());
+            // The last chunk may reach past the data.
+            if (avail % 64 != 0 && found > 0 && chunkOf[found - 1] == chunks - 1)
+                masks[found - 1] &= (std::uint64_t{1} << (avail % 64)) - 1;
+            afterEnd = isLineEnd(data[length - 1]) ? 1 : 0;
+            for (std::size_t k = 0; k < found && !refill; ++k) {
+                for (std::uint64_t starts = masks[k]; starts; starts &= starts - 1) {
+                    const std::size_t at =
+                        pos + 64 * std::size_t{chunkOf[k]} + static_cast<std::size_t>(lowestBit(starts));
+                    const std::size_t left = length - at;
+                    if (!atEnd && left <= kMaxLineChars) {
+                        // The row may go on past the data read so far: keep it for the next block.
+                        std::memmove(data, data + at, left);
+                        base += static_cast<long>(at);
+                        length = left;
+                        afterEnd = 1;
+                        refill = true;
+                        break;
+                    }
+                    indexer.row(data + at, left < kMaxLineChars ? left : kMaxLineChars, base + static_cast<long>(at));
                 }
-                indexer.row(data + at, left < kMaxLineChars ? left : kMaxLineChars, base + static_cast<long>(at));
             }
-            if (!refill) {
-                afterEnd = (ends >> (span - 1)) & 1;
-                pos += static_cast<std::size_t>(span);
-            }
+            pos = 0;
         }
         if (atEnd) break;
         if (!refill) {

@@ -58,6 +58,10 @@ struct Entry {
 // recently indexed in this file. Existing entries are replaced.
 void IndexSingle(const std::string& path, std::map<std::string, Entry>& index);
 
+// Rows are found with the widest vector compares the processor has; true selects the
+// 16-byte ones every x86-64 processor has instead (for tests: both give the same index).
+void UseBaselineScan(bool baseline);
+
 }  // namespace AptDatIndex
 }  // namespace VK
 

@@ -46,6 +46,14 @@ std::map<std::string, Entry> indexFile(const std::string& path) {
     return index;
 }
 
+// Selects the 16-byte row scan (or the widest one) while it lives.
+struct BaselineScan {
+    explicit BaselineScan(bool baseline) { VK::AptDatIndex::UseBaselineScan(baseline); }
+    ~BaselineScan() { VK::AptDatIndex::UseBaselineScan(false); }
+    BaselineScan(const BaselineScan&) = delete;
+    BaselineScan& operator=(const BaselineScan&) = delete;
+};
+
 // The line the offset points at, without its line end.
 std::string lineAt(const std::string& content, long offset) {
     const std::size_t end = content.find_first_of("\r\n", static_cast<std::size_t>(offset));
@@ -158,6 +166,21 @@ std::vector<EdgeCase> edgeCases() {
         {"rows with too few fields are skipped and keep the airport an alias points at",
          "I\n1000\n1 1 0 0 KAAA A\n1 0 0\n16\n1302\n1302 icao_code KBBB\n",
          {{"KAAA", "1 1 0 0 KAAA"}, {"KBBB", "1 1 0 0 KAAA"}}},
+        {"idents longer than eight characters, alike in their first eight, stay apart",
+         "I\n1000\n1 1 0 0 ABCDEFGHIJ one\n1 2 0 0 ABCDEFGH two\n1 3 0 0 ABCDEFGHI three\n"
+         "1 4 0 0 ABCDEFGHIK four\n1302 icao_code ABCDEFGHIJ\n1 5 0 0 ABCDEFG five\n1 6 0 0 ABCDEFGHI six\n",
+         {{"ABCDEFGHIJ", "1 4 0 0"},
+          {"ABCDEFGH", "1 2 0 0"},
+          {"ABCDEFGHI", "1 6 0 0"},
+          {"ABCDEFGHIK", "1 4 0 0"},
+          {"ABCDEFG", "1 5 0 0"}}},
+        {"codes written with a leading zero or a sign",
+         "I\n1000\n01 0 0 0 KZRO z\n+16 0 0 0 KSGN s\n",
+         {{"KZRO", "01 0 0 0 KZRO"}, {"KSGN", "+16 0 0 0 KSGN"}}},
+        {"fields reaching past a row's first 32 characters",
+         "I\n1000\n1        2000      0 0   KSTRADDLE x\n1 0 0 0 K12345678901234567890123456789 y\n17" +
+             std::string(40, ' ') + "0 0\n1\t0\t0\t0\tKTABS\n",
+         {{"KSTRADDLE", "1        2000"}, {"K12345678901234567890123456789", "1 0 0 0 K1234"}, {"KTABS", "1\t0"}}},
         {"keys keep their letter case", "I\n1000\n1 1 0 0 kaaa lower\n", {{"kaaa", "1 1 0 0 kaaa"}}},
         {"over-long rows: an over-long header is indexed, the rows after it keep their offsets",
          "I\n1000\n1 1 0 0 KLNG " + longName + "\r\n1300 " + longName + "\n1 2 0 0 KAFT after\n",
@@ -180,7 +203,11 @@ TEST(AptIndexEdgeCases, HandMadeFiles) {
             ASSERT_NE(at, std::string::npos) << marker;
             expected[ident] = static_cast<long>(at);
         }
-        EXPECT_EQ(offsetsOf(indexFile(path), path), expected);
+        for (const bool baseline : {false, true}) {
+            SCOPED_TRACE(baseline ? "16-byte scan" : "widest scan");
+            const BaselineScan scan(baseline);
+            EXPECT_EQ(offsetsOf(indexFile(path), path), expected);
+        }
         EXPECT_EQ(indexWithLineReader(path), expected);
     }
 }
@@ -214,9 +241,13 @@ TEST(AptIndexEdgeCases, LargeFileMatchesLineReader) {
     content += "99\n";
     const std::string path = testsupport::writeFile(testsupport::makeTempDir("aptidx-large"), "apt.dat", content);
 
-    const Offsets got = offsetsOf(indexFile(path), path);
-    EXPECT_GT(got.size(), 30000u);
-    EXPECT_EQ(got, indexWithLineReader(path));
+    const Offsets expected = indexWithLineReader(path);
+    EXPECT_GT(expected.size(), 30000u);
+    for (const bool baseline : {false, true}) {
+        SCOPED_TRACE(baseline ? "16-byte scan" : "widest scan");
+        const BaselineScan scan(baseline);
+        EXPECT_EQ(offsetsOf(indexFile(path), path), expected);
+    }
 }
 
 // ---------------------------------------------------------------------------------------
