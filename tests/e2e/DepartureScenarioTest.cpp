@@ -29,14 +29,14 @@ struct DepartureRun {
 // xpsim started in workDir (so the scenario's screenshots land there). The cloud voices
 // need a voice list.
 DepartureRun fly(const std::string& tag, const std::string& settings, const std::string& voices = "",
-                 const std::string& fps = "30") {
+                 const std::string& fps = "30", const std::string& scenario = kScenario) {
     DepartureRun run;
     run.simRoot = testsupport::copySampleSim(tag);
     run.workDir = testsupport::makeTempDir(tag + "-work");
     testsupport::writeFile(run.simRoot + "/Resources/plugins/Vorlane", "settings.ini", settings);
     if (!voices.empty()) testsupport::writeFile(run.simRoot + "/Resources/plugins/Vorlane", "voices.ini", voices);
     run.process = testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", run.workDir, XPSIM_EXE,
-                                           "--sim-root", run.simRoot, "--plugin", VORLANE_XPL, "--scenario", kScenario,
+                                           "--sim-root", run.simRoot, "--plugin", VORLANE_XPL, "--scenario", scenario,
                                            "--fps", fps, "--verbose"});
     return run;
 }
@@ -181,6 +181,12 @@ TEST(DepartureScenario, EveryMessageIsHeardThroughTheSpeechService) {
     server.setKey("departure-key");
     server.setCharacterMs(kCharacterMs);
     const std::string played = work + "/played.wav";
+    // The departure, then two more minutes of the simulator's time, so that the last
+    // transmissions play out (in real time) before the simulator quits, even on a busy
+    // machine where each frame's wall time is short beside the audio's.
+    const std::string scenario = testsupport::writeFile(
+        work, "departure.scn",
+        testsupport::readFile(kScenario) + "\n# Let the last transmissions play out.\nseconds 120\n");
     const std::string conf = testsupport::writeFile(work, "alsoft.conf",
                                                     "[general]\ndrivers = wave\nfrequency = 24000\nchannels = "
                                                     "mono\nsample-type = int16\n[wave]\nfile = " +
@@ -193,7 +199,7 @@ TEST(DepartureScenario, EveryMessageIsHeardThroughTheSpeechService) {
         run = fly("departure-speech",
                   "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\nazureTtsOn=true\n"
                   "azureKey=departure-key\nazureRegion=westus\n",
-                  "[Azure Random Voices]\nen-US-GuyNeural\nen-GB-SoniaNeural\n", kFps);
+                  "[Azure Random Voices]\nen-US-GuyNeural\nen-GB-SoniaNeural\n", kFps, scenario);
     }
     server.stop();
     ASSERT_EQ(run.process.exitCode, 0) << run.process.output;
