@@ -1094,23 +1094,6 @@ public:
         if (!shared_) ownReversed = ReverseOf(graph_);
         const ReversedGraph& reversed = shared_ ? shared_->Reversed() : ownReversed;
         std::vector<int> ownRegions;
-        std::vector<float> toGoals;
-        // Without forbidden nodes the goal distances need no regions: at a large network
-        // they are worked out on a second thread meanwhile.
-        std::thread aside;
-        std::atomic<bool> asideDone{false};
-        if (!rejectBody_ && ParallelWorkers() > 1) {
-            try {
-                aside = std::thread([&]() {
-                    try {
-                        toGoals = DistancesToGoals(nullptr, reversed);
-                        asideDone = true;
-                    } catch (...) {
-                    }
-                });
-            } catch (...) {
-            }
-        }
         if (shared_ && !shared_->haveRegions) {
             shared_->regions = Regions();
             shared_->haveRegions = true;
@@ -1123,8 +1106,7 @@ public:
         for (std::size_t g = 0; g < byCost.size(); ++g) byCost[g] = g;
         std::stable_sort(byCost.begin(), byCost.end(),
                          [&](std::size_t x, std::size_t y) { return goals_[x].cost < goals_[y].cost; });
-        if (aside.joinable()) aside.join();
-        if (!asideDone) toGoals = DistancesToGoals(rejectBody_ ? &region : nullptr, reversed);
+        const std::vector<float> toGoals = DistancesToGoals(rejectBody_ ? &region : nullptr, reversed);
         // The turn rule's penalties are part of the score but not of the search's costs:
         // each search keeps its chains' penalties (from the edges' shapes), so that a goal's
         // score needs no walk along its path and the bounds can take the penalties paid so
