@@ -13,8 +13,8 @@
 #include <new>
 #include <string>
 
-#include "core/Pilot.h"
-#include "core/TickState.h"
+#include "base/Pilot.h"
+#include "base/TickState.h"
 #include "taxi/TaxiArrows.h"
 #include "taxi/TaxiRoute.h"
 #include "xpsim/Host.h"

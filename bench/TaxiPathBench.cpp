@@ -20,9 +20,9 @@
 
 #include "../tests/support/RealTaxiAirports.h"
 #include "airport/Parser.h"
-#include "core/FixedText.h"
-#include "core/GeoConstants.h"
-#include "core/Pilot.h"
+#include "base/FixedText.h"
+#include "base/GeoConstants.h"
+#include "base/Pilot.h"
 #include "taxi/TaxiPath.h"
 #include "taxi/TaxiRoute.h"
 #include "xpsim/Host.h"

@@ -7,7 +7,7 @@
 
 #include "FuzzSupport.h"
 #include "airport/Parser.h"
-#include "core/DeveloperMode.h"
+#include "base/DeveloperMode.h"
 
 namespace {
 

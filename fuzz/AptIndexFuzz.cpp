@@ -6,7 +6,7 @@
 
 #include "FuzzSupport.h"
 #include "airport/AptDatIndex.h"
-#include "core/DeveloperMode.h"
+#include "base/DeveloperMode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     developerDEBUG = true;

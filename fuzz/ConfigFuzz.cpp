@@ -3,7 +3,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "core/Config.h"
+#include "base/Config.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const VK::Config::Table table = VK::Config::ParseFile(fuzz::WriteInput("config.ini", data, size));

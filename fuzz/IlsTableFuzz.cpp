@@ -4,7 +4,7 @@
 
 #include "FuzzSupport.h"
 #include "airport/IlsTable.h"
-#include "core/DeveloperMode.h"
+#include "base/DeveloperMode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     developerDEBUG = true;

@@ -9,7 +9,7 @@
 
 #include "FuzzSupport.h"
 #include "airport/ParserLineReader.h"
-#include "core/LineReader.h"
+#include "base/LineReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size == 0) return 0;

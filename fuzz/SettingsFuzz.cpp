@@ -3,8 +3,8 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "core/DeveloperMode.h"
-#include "core/Settings.h"
+#include "base/DeveloperMode.h"
+#include "base/Settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     developerDEBUG = true;

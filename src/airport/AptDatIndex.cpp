@@ -24,10 +24,10 @@
 #include "XPLMUtilities.h"
 #include "airport/IlsTable.h"
 #include "airport/SceneryPacks.h"
-#include "core/DeveloperMode.h"
-#include "core/FileUtils.h"
-#include "core/HostVersions.h"
-#include "core/Log.h"
+#include "base/DeveloperMode.h"
+#include "base/FileUtils.h"
+#include "base/HostVersions.h"
+#include "base/Log.h"
 
 std::map<std::string, VK::AptDatIndex::Entry> IcaoMap;
 std::string earthNavDatVersion;

@@ -7,9 +7,9 @@
 
 #include "XPLMUtilities.h"
 #include "airport/NavDataFixCache.h"
-#include "core/Log.h"
-#include "core/Pilot.h"
-#include "core/TextUtils.h"
+#include "base/Log.h"
+#include "base/Pilot.h"
+#include "base/TextUtils.h"
 #include "flightplan/FlightPlanBackup.h"
 #include "flightplan/RunwayDialogs.h"
 #include "windows/InfoWindows.h"

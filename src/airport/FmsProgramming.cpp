@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "XPLMNavigation.h"
-#include "core/DeveloperMode.h"
-#include "core/Log.h"
-#include "core/NavAidLookup.h"
-#include "core/Pilot.h"
-#include "core/Settings.h"
+#include "base/DeveloperMode.h"
+#include "base/Log.h"
+#include "base/NavAidLookup.h"
+#include "base/Pilot.h"
+#include "base/Settings.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/DeveloperMode.h"
-#include "core/LineReader.h"
-#include "core/Log.h"
+#include "base/DeveloperMode.h"
+#include "base/LineReader.h"
+#include "base/Log.h"
 
 std::map<std::string, NavDat> ILSMap;
 

@@ -7,10 +7,10 @@
 
 #include "XPLMNavigation.h"
 #include "XPLMUtilities.h"
-#include "core/FileUtils.h"
-#include "core/GeoUtils.h"
-#include "core/Log.h"
-#include "core/NavAidLookup.h"
+#include "base/FileUtils.h"
+#include "base/GeoUtils.h"
+#include "base/Log.h"
+#include "base/NavAidLookup.h"
 
 EarthFixIndex EarthFixCache;
 EarthFixIndex EarthNavCache;

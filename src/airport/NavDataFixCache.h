@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/Pilot.h"
+#include "base/Pilot.h"
 
 // One row of either file.
 struct EarthFixEntry {

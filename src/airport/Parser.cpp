@@ -4,8 +4,8 @@
 // rows are in ParserFlows.cpp, the pavement, linear-feature and taxi network rows in
 // ParserTaxiNetwork.cpp.
 #include "airport/Parser.h"
-#include "core/FixedText.h"
-#include "core/GeoConstants.h"
+#include "base/FixedText.h"
+#include "base/GeoConstants.h"
 
 #include <algorithm>
 #include <cctype>
@@ -25,8 +25,8 @@
 #include "XPLMUtilities.h"
 #include "airport/ParserLineReader.h"
 #include "airport/ParserReader.h"
-#include "core/DeveloperMode.h"
-#include "core/Log.h"
+#include "base/DeveloperMode.h"
+#include "base/Log.h"
 
 Parser::~Parser() = default;
 

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "airport/ParserReader.h"
-#include "core/FixedText.h"
-#include "core/Log.h"
+#include "base/FixedText.h"
+#include "base/Log.h"
 
 namespace aptdat {
 

@@ -17,8 +17,8 @@
 #include <utility>
 
 #include "airport/ParserReader.h"
-#include "core/GeoConstants.h"
-#include "core/Log.h"
+#include "base/GeoConstants.h"
+#include "base/Log.h"
 
 namespace aptdat {
 

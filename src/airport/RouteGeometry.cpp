@@ -1,5 +1,5 @@
 #include "airport/RouteGeometry.h"
-#include "core/GeoConstants.h"
+#include "base/GeoConstants.h"
 
 #include <cmath>
 #include <cstdio>
@@ -7,10 +7,10 @@
 
 #include "XPLMGraphics.h"
 #include "XPLMScenery.h"
-#include "core/DeveloperMode.h"
-#include "core/GeoUtils.h"
-#include "core/Log.h"
-#include "core/Settings.h"
+#include "base/DeveloperMode.h"
+#include "base/GeoUtils.h"
+#include "base/Log.h"
+#include "base/Settings.h"
 #include "enroute/WeatherDeviation.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "core/Pilot.h"
+#include "base/Pilot.h"
 
 // Upper bound of terrain samples along one leg (or the aircraft's own segment); a longer
 // leg is sampled with a wider step.

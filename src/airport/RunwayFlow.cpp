@@ -1,9 +1,9 @@
 #include "airport/RunwayFlow.h"
-#include "core/FixedText.h"
-#include "core/GeoConstants.h"
+#include "base/FixedText.h"
+#include "base/GeoConstants.h"
 
 #include "airport/Parser.h"
-#include "core/GeoUtils.h"
+#include "base/GeoUtils.h"
 
 #include <algorithm>
 #include <cctype>

@@ -5,7 +5,7 @@
 // kRunwaySelectionWindThreshold knots the wind counts as calm. Main thread only.
 #pragma once
 
-#include "core/TickState.h"
+#include "base/TickState.h"
 
 #include <string>
 #include <vector>

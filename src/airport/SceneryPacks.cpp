@@ -4,7 +4,7 @@
 #include <fstream>
 #include <set>
 
-#include "core/Log.h"
+#include "base/Log.h"
 
 namespace {
 

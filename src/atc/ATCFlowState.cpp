@@ -1,6 +1,6 @@
 #include "atc/ATCFlowState.h"
 
-#include "core/Log.h"
+#include "base/Log.h"
 
 #include "XPLMProcessing.h"
 #include "XPLMUtilities.h"

@@ -1,11 +1,11 @@
 #include "atc/ATCPipeline.h"
 
-#include "core/FixedText.h"
-#include "core/DeveloperMode.h"
-#include "core/Log.h"
-#include "core/Pilot.h"
-#include "core/Settings.h"
-#include "core/TickState.h"
+#include "base/DeveloperMode.h"
+#include "base/FixedText.h"
+#include "base/Log.h"
+#include "base/Pilot.h"
+#include "base/Settings.h"
+#include "base/TickState.h"
 #include "radio/LlmService.h"
 
 #include <algorithm>

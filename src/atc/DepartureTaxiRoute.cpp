@@ -2,10 +2,10 @@
 
 #include "atc/GroundApprovals.h"
 #include "autofly/AutoFlyServices.h"
-#include "core/DeveloperMode.h"
-#include "core/GeoUtils.h"
-#include "core/Log.h"
-#include "core/Pilot.h"
+#include "base/DeveloperMode.h"
+#include "base/GeoUtils.h"
+#include "base/Log.h"
+#include "base/Pilot.h"
 #include "taxi/TaxiArrows.h"
 #include "taxi/TaxiRoute.h"
 

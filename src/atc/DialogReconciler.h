@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "core/Pilot.h"
+#include "base/Pilot.h"
 
 enum class DialogIntent : int32_t {
     None = 0,

@@ -5,7 +5,7 @@
 #include "atc/ATCFlowState.h"
 #include "atc/GroundApprovals.h"
 #include "atc/GroundExchange.h"
-#include "core/Pilot.h"
+#include "base/Pilot.h"
 
 namespace {
 

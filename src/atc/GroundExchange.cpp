@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/DataRefs.h"
-#include "core/FixedText.h"
-#include "core/Pilot.h"
-#include "core/Settings.h"
-#include "core/TextUtils.h"
+#include "base/DataRefs.h"
+#include "base/FixedText.h"
+#include "base/Pilot.h"
+#include "base/Settings.h"
+#include "base/TextUtils.h"
 #include "radio/PlayOut.h"
 
 namespace {

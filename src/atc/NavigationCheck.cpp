@@ -11,22 +11,21 @@
 #include "airport/RouteGeometry.h"
 #include "airport/RunwaySelection.h"
 #include "atc/ATCFlowState.h"
-#include "atc/ApproachHandoff.h"
 #include "atc/ATCPipeline.h"
+#include "atc/ApproachHandoff.h"
 #include "atc/CenterCalls.h"
 #include "atc/DialogReconciler.h"
 #include "atc/NavigationCheckCalls.h"
-#include "core/DataRefs.h"
-#include "core/FirstFrame.h"
-#include "core/FixedText.h"
-#include "core/GeoUtils.h"
-#include "core/GeoConstants.h"
-#include "core/Log.h"
-#include "core/Pilot.h"
-#include "core/PublishedDatarefs.h"
-#include "core/Settings.h"
-#include "core/TickState.h"
-#include "core/UnauthorizedMoves.h"
+#include "atc/UnauthorizedMoves.h"
+#include "base/DataRefs.h"
+#include "base/FirstFrameState.h"
+#include "base/FixedText.h"
+#include "base/GeoConstants.h"
+#include "base/GeoUtils.h"
+#include "base/Log.h"
+#include "base/Pilot.h"
+#include "base/Settings.h"
+#include "base/TickState.h"
 #include "display/Overlay.h"
 #include "flightplan/FileFlightPlanForm.h"
 #include "flightplan/FilingState.h"
@@ -40,6 +39,9 @@
 #include "radio/Speech.h"
 #include "taxi/TaxiRoute.h"
 #include "ui/MuiWindow.h"
+
+int Data1 = 8;
+int Data3 = 8;
 
 namespace {
 

@@ -33,5 +33,11 @@ void NaviCheck_SetSwitchCause(char* buffer, std::size_t size, const char* cause)
 int NaviCheck_FacilityId(const char* facility);
 // The published radio_in_use at host time now.
 int NaviCheck_RadioInUse(const pilot* flight, float now);
+// Values of the published datarefs radio_in_use (Data1) and radio_facility_id (Data3): 8
+// until the first navigation check, which sets them on every run; other plugins may write
+// them through the datarefs (plugin/PublishedDatarefs.cpp).
+extern int Data1;
+extern int Data3;
+
 // Forgets the time of the last run, so the next call runs (a new flight).
 void NaviCheck_Reset();

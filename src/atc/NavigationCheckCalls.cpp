@@ -4,7 +4,7 @@
 #include <string>
 
 #include "XPLMProcessing.h"
-#include "core/Log.h"
+#include "base/Log.h"
 
 namespace {
 constexpr const char* kTag = "NaviCheck";

@@ -8,7 +8,7 @@
 // Main thread only.
 #pragma once
 
-#include "core/Pilot.h"
+#include "base/Pilot.h"
 
 // The hold-short report of the current crossing (radio-box action 415). The same crossing
 // is reported at most once in 15 s; ground's answer follows when the report has played.

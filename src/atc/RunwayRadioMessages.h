@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "atc/ATCPipeline.h"
-#include "core/FixedText.h"
-#include "core/Pilot.h"
-#include "core/Settings.h"
+#include "base/FixedText.h"
+#include "base/Pilot.h"
+#include "base/Settings.h"
 
 namespace runwayradio {
 

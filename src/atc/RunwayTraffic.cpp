@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/FixedText.h"
-#include "core/GeoConstants.h"
-#include "core/Pilot.h"
+#include "base/FixedText.h"
+#include "base/GeoConstants.h"
+#include "base/Pilot.h"
 #include "taxi/TaxiPath.h"
 #include "taxi/TaxiRecords.h"
 #include "taxi/TaxiRoute.h"

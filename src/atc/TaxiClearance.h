@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/Pilot.h"
+#include "base/Pilot.h"
 
 // Radio-box action "Request taxi": the flow moves to TAXI_READY and the request goes out.
 void Ground_RequestTaxi(pilot* flight);

@@ -7,7 +7,7 @@
 #include "atc/RunwayCrossingExchange.h"
 #include "atc/RunwayTraffic.h"
 #include "atc/TakeoffClearance.h"
-#include "core/Pilot.h"
+#include "base/Pilot.h"
 
 namespace {
 

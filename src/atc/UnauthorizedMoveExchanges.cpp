@@ -2,7 +2,7 @@
 
 #include "atc/ATCFlowState.h"
 #include "atc/RunwayRadioMessages.h"
-#include "core/UnauthorizedMoves.h"
+#include "atc/UnauthorizedMoves.h"
 
 using namespace runwayradio;
 

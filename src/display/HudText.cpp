@@ -1,6 +1,6 @@
 #include "display/HudText.h"
 
-#include "core/Settings.h"
+#include "base/Settings.h"
 
 #include "XPLMGraphics.h"
 

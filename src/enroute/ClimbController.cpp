@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "airport/RouteGeometry.h"
-#include "core/GeoUtils.h"
-#include "core/Log.h"
-#include "core/Pilot.h"
-#include "core/Settings.h"
+#include "base/GeoUtils.h"
+#include "base/Log.h"
+#include "base/Pilot.h"
+#include "base/Settings.h"
 #include "enroute/AircraftProfile.h"
 
 namespace ClimbController {

@@ -9,8 +9,8 @@
 #include "XPLMNavigation.h"
 #include "airport/CifpSearch.h"
 #include "atc/ATCPipeline.h"
-#include "core/FixedText.h"
-#include "core/Settings.h"
+#include "base/FixedText.h"
+#include "base/Settings.h"
 #include "display/NavDisplay.h"
 #include "flightplan/FilingState.h"
 #include "flightplan/FlightPlanBackup.h"
@@ -22,8 +22,8 @@
 #include "radio/RadioState.h"
 #include "radio/RadioWindows.h"
 #include "taxi/TaxiRoute.h"
-#include "ui/MuiPlacement.h"
 #include "ui/Monitors.h"
+#include "ui/MuiPlacement.h"
 
 bool depRwyDialogOpen = false;
 bool depRwyCancelPending = false;

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <string>
 
-#include "core/FirstFrame.h"
-#include "core/FixedText.h"
-#include "core/Log.h"
-#include "core/Pilot.h"
-#include "core/Settings.h"
+#include "base/FirstFrameState.h"
+#include "base/FixedText.h"
+#include "base/Log.h"
+#include "base/Pilot.h"
+#include "base/Settings.h"
 #include "flightplan/FilingState.h"
 #include "flightplan/FilingValidation.h"
 #include "flightplan/FlightPlanWindows.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Pilot.h"
+#include "base/Pilot.h"
 
 // The form's fields as typed.
 struct FilingFields {

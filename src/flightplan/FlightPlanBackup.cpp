@@ -1,7 +1,7 @@
 #include "flightplan/FlightPlanBackup.h"
 
-#include "core/Log.h"
-#include "core/Pilot.h"
+#include "base/Log.h"
+#include "base/Pilot.h"
 #include "flightplan/FlightPlanList.h"
 
 namespace {

@@ -7,11 +7,11 @@
 
 #include "XPLMProcessing.h"
 #include "airport/RouteGeometry.h"
-#include "core/DataRefs.h"
-#include "core/DeveloperMode.h"
-#include "core/GeoUtils.h"
-#include "core/Log.h"
-#include "core/Pilot.h"
+#include "base/DataRefs.h"
+#include "base/DeveloperMode.h"
+#include "base/GeoUtils.h"
+#include "base/Log.h"
+#include "base/Pilot.h"
 
 namespace {
 

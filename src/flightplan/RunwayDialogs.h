@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "core/Pilot.h"
+#include "base/Pilot.h"
 #include "flightplan/SidFiling.h"
 #include "ui/MuiWindow.h"
 

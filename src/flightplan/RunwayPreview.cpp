@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "XPLMGraphics.h"
-#include "core/GeoConstants.h"
+#include "base/GeoConstants.h"
 #include "display/NavDisplay.h"
 #include "flightplan/RunwayDialogs.h"
 #include "radio/Theme.h"

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "airport/FmsProgramming.h"
-#include "core/Log.h"
-#include "core/Pilot.h"
-#include "core/Settings.h"
-#include "core/TextUtils.h"
+#include "base/Log.h"
+#include "base/Pilot.h"
+#include "base/Settings.h"
+#include "base/TextUtils.h"
 #include "flightplan/FilingValidation.h"
 #include "flightplan/FlightPlanBackup.h"
 #include "flightplan/FlightPlanList.h"

@@ -1,11 +1,11 @@
 #include "radio/FrequencyChange.h"
 
 #include "atc/DialogReconciler.h"
-#include "core/DataRefs.h"
-#include "core/FirstFrame.h"
-#include "core/Log.h"
-#include "core/Pilot.h"
-#include "core/TickState.h"
+#include "base/DataRefs.h"
+#include "base/FirstFrameState.h"
+#include "base/Log.h"
+#include "base/Pilot.h"
+#include "base/TickState.h"
 #include "radio/RadioState.h"
 
 #include <cmath>

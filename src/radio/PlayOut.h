@@ -13,7 +13,7 @@
 #pragma once
 
 #include "atc/ATCPipeline.h"
-#include "core/Log.h"
+#include "base/Log.h"
 
 #include <string>
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/Pilot.h"
+#include "base/Pilot.h"
 
 struct DialogueEntry;
 

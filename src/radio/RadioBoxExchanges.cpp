@@ -1,6 +1,6 @@
 #include "radio/RadioBoxExchanges.h"
 
-#include "core/Log.h"
+#include "base/Log.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // available and changes no flight state, so nothing ever counts as done.
 #pragma once
 
-#include "core/Pilot.h"
+#include "base/Pilot.h"
 
 // File Flight Plan form (the geometry is ignored); built, in flightplan/FileFlightPlanForm.cpp.
 void CreateFileFlightPlanControl(int left, int top, int right, int bottom);

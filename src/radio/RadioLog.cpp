@@ -1,9 +1,9 @@
 #include "radio/RadioLog.h"
 
-#include "core/DataRefs.h"
-#include "core/DeveloperMode.h"
-#include "core/Log.h"
-#include "core/Settings.h"
+#include "base/DataRefs.h"
+#include "base/DeveloperMode.h"
+#include "base/Log.h"
+#include "base/Settings.h"
 #include "radio/RadioBox.h"
 #include "radio/RadioState.h"
 #include "radio/Theme.h"

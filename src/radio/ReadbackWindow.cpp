@@ -1,9 +1,9 @@
 #include "radio/ReadbackWindow.h"
 
 #include "atc/ATCPipeline.h"
-#include "core/DeveloperMode.h"
-#include "core/Pilot.h"
-#include "core/Settings.h"
+#include "base/DeveloperMode.h"
+#include "base/Pilot.h"
+#include "base/Settings.h"
 #include "radio/RadioBox.h"
 #include "radio/RadioLog.h"
 #include "radio/RadioState.h"

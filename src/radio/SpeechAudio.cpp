@@ -1,7 +1,7 @@
 #include "radio/SpeechAudio.h"
 
-#include "core/HostVersions.h"
-#include "core/Log.h"
+#include "base/HostVersions.h"
+#include "base/Log.h"
 #include "radio/Speech.h"
 #include "radio/WaveFile.h"
 

@@ -1,6 +1,6 @@
 #include "radio/SpeechService.h"
 
-#include "core/PluginState.h"
+#include "base/PluginState.h"
 
 #include <curl/curl.h>
 

@@ -1,6 +1,6 @@
 #include "radio/Theme.h"
 
-#include "core/Settings.h"
+#include "base/Settings.h"
 #include "radio/RadioLog.h"
 
 float themeAccent[3] = {1.0f, 0.85f, 0.25f};

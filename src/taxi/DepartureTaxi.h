@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "core/Pilot.h"
+#include "base/Pilot.h"
 #include "taxi/TaxiPath.h"
 #include "taxi/TaxiSearch.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/DeveloperMode.h"
-#include "core/GeoConstants.h"
-#include "core/Log.h"
+#include "base/DeveloperMode.h"
+#include "base/GeoConstants.h"
+#include "base/Log.h"
 #include "taxi/DepartureTaxi.h"
 #include "taxi/TaxiPath.h"
 #include "taxi/TaxiSearch.h"

@@ -10,12 +10,12 @@
 #include "atc/ATCPipeline.h"
 #include "atc/DialogReconciler.h"
 #include "atc/NavigationCheckCalls.h"
-#include "core/GeoConstants.h"
-#include "core/Settings.h"
+#include "base/GeoConstants.h"
+#include "base/Settings.h"
 #include "radio/RadioLog.h"
 #include "radio/RadioState.h"
-#include "taxi/TaxiRecords.h"
 #include "taxi/TaxiPath.h"
+#include "taxi/TaxiRecords.h"
 #include "taxi/TaxiRoute.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "core/DeveloperMode.h"
-#include "core/FlightPhase.h"
-#include "core/GeoConstants.h"
-#include "core/Log.h"
+#include "base/DeveloperMode.h"
+#include "base/FlightPhase.h"
+#include "base/GeoConstants.h"
+#include "base/Log.h"
 #include "taxi/TaxiArrows.h"
 #include "taxi/TaxiRecords.h"
 #include "taxi/TaxiRoute.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "airport/Parser.h"
-#include "core/GeoConstants.h"
+#include "base/GeoConstants.h"
 
 namespace VK {
 namespace TaxiPath {

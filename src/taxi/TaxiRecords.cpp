@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/DeveloperMode.h"
-#include "core/GeoConstants.h"
-#include "core/Log.h"
-#include "core/TextUtils.h"
+#include "base/DeveloperMode.h"
+#include "base/GeoConstants.h"
+#include "base/Log.h"
+#include "base/TextUtils.h"
 
 double TaxiDistanceNm(double lat1, double lon1, double lat2, double lon2) {
     const double dLat = (lat2 - lat1) * geo::kNmPerDegree;

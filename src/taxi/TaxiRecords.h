@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "airport/Parser.h"
-#include "core/Pilot.h"
+#include "base/Pilot.h"
 
 // Flat-earth distance in nm: 60 nm a degree, longitude scaled by the cosine of lat1.
 double TaxiDistanceNm(double lat1, double lon1, double lat2, double lon2);

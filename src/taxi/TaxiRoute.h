@@ -2,7 +2,7 @@
 // line, the runway crossings along it and the hold-short monitor.
 #pragma once
 
-#include "core/Pilot.h"
+#include "base/Pilot.h"
 
 #include <vector>
 

@@ -9,9 +9,9 @@
 #include <queue>
 #include <utility>
 
-#include "core/DeveloperMode.h"
-#include "core/GeoConstants.h"
-#include "core/Log.h"
+#include "base/DeveloperMode.h"
+#include "base/GeoConstants.h"
+#include "base/Log.h"
 
 int CROSSING_PENALTY = 38;
 int RWY_EDGE_COST = 50;

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "airport/Parser.h"
-#include "core/Pilot.h"
+#include "base/Pilot.h"
 #include "taxi/TaxiPath.h"
 
 // Tuning of the search, read at every search; process-wide, set at load and never reset

@@ -1,6 +1,6 @@
 #include "ui/HandoffGlyph.h"
 
-#include "core/Log.h"
+#include "base/Log.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include "ui/Monitors.h"
 
-#include "core/Log.h"
-#include "core/Settings.h"
+#include "base/Log.h"
+#include "base/Settings.h"
 
 #include "XPLMDisplay.h"
 #include "XPLMUtilities.h"

@@ -7,7 +7,7 @@
 #include "ui/MuiPlacement.h"
 #include "ui/MuiWindow.h"
 
-#include "core/Log.h"
+#include "base/Log.h"
 #include "radio/HandoffFocus.h"
 #include "radio/Theme.h"
 

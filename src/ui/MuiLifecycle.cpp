@@ -2,9 +2,9 @@
 #include "ui/MuiPlacement.h"
 #include "ui/MuiWindow.h"
 
-#include "core/EntryGuard.h"
-#include "core/Log.h"
-#include "core/Settings.h"
+#include "base/EntryGuard.h"
+#include "base/Log.h"
+#include "base/Settings.h"
 #include "radio/HandoffFocus.h"
 #include "ui/HandoffGlyph.h"
 #include "ui/Monitors.h"

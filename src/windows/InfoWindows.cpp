@@ -7,7 +7,7 @@
 #include <string>
 
 #include "XPLMDisplay.h"
-#include "core/Log.h"
+#include "base/Log.h"
 #include "ui/MuiPlacement.h"
 
 MUI_Window muiAboutWin;

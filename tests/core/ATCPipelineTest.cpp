@@ -5,10 +5,10 @@
 
 #include "atc/ATCFlowState.h"
 #include "atc/ATCPipeline.h"
-#include "core/DeveloperMode.h"
-#include "core/Pilot.h"
-#include "core/Settings.h"
-#include "core/TickState.h"
+#include "base/DeveloperMode.h"
+#include "base/Pilot.h"
+#include "base/Settings.h"
+#include "base/TickState.h"
 
 #include <cstdio>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "core/FileUtils.h"
+#include "base/FileUtils.h"
 
 namespace {
 

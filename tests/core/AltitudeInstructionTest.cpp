@@ -5,7 +5,7 @@
 
 #include "atc/ATCPipeline.h"
 #include "atc/DialogueState.h"
-#include "core/Altimeter.h"
+#include "base/Altimeter.h"
 #include "enroute/AircraftProfile.h"
 #include "enroute/AltitudeController.h"
 #include "radio/RadioState.h"

@@ -8,7 +8,7 @@
 
 #include "FreshFlight.h"
 #include "airport/Parser.h"
-#include "core/DeveloperMode.h"
+#include "base/DeveloperMode.h"
 
 namespace aptfixture {
 

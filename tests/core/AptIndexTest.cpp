@@ -15,9 +15,9 @@
 #include "TestSupport.h"
 #include "airport/AptDatIndex.h"
 #include "airport/IlsTable.h"
-#include "core/DeveloperMode.h"
-#include "core/HostVersions.h"
-#include "core/LineReader.h"
+#include "base/DeveloperMode.h"
+#include "base/HostVersions.h"
+#include "base/LineReader.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "atc/CenterCalls.h"
 #include "atc/DialogueState.h"
 #include "atc/NavigationCheckCalls.h"
-#include "core/FixedText.h"
+#include "base/FixedText.h"
 #include "enroute/AircraftProfile.h"
 #include "enroute/AltitudeController.h"
 #include "flightplan/FilingState.h"

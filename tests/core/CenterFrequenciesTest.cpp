@@ -3,8 +3,8 @@
 #include "HostFixture.h"
 
 #include "airport/CenterFrequencies.h"
-#include "core/FirstFrame.h"
-#include "core/Pilot.h"
+#include "base/FirstFrameState.h"
+#include "base/Pilot.h"
 #include "flightplan/FilingState.h"
 
 #include <cstdio>

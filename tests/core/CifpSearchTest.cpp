@@ -9,9 +9,9 @@
 #include "HostFixture.h"
 #include "airport/CifpSearch.h"
 #include "airport/NavDataFixCache.h"
-#include "core/DeveloperMode.h"
-#include "core/Pilot.h"
-#include "core/Settings.h"
+#include "base/DeveloperMode.h"
+#include "base/Pilot.h"
+#include "base/Settings.h"
 #include "flightplan/RunwayDialogs.h"
 
 namespace {

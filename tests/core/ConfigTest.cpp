@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "core/Config.h"
+#include "base/Config.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "atc/DialogReconciler.h"
-#include "core/GeoConstants.h"
+#include "base/GeoConstants.h"
 #include "display/NavDisplay.h"
 #include "flightplan/FlightPlanList.h"
 #include "flightplan/RunwayDialogs.h"

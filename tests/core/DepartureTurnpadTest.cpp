@@ -6,7 +6,7 @@
 
 #include "AptDatFixtures.h"
 #include "RealTaxiAirports.h"
-#include "core/FixedText.h"
+#include "base/FixedText.h"
 #include "taxi/DepartureTaxi.h"
 #include "taxi/TaxiRecords.h"
 

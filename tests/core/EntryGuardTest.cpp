@@ -7,8 +7,8 @@
 #include <string>
 
 #include "FreshFlight.h"
-#include "core/DataRefs.h"
-#include "core/EntryGuard.h"
+#include "base/DataRefs.h"
+#include "base/EntryGuard.h"
 
 #include "XPLMDataAccess.h"
 #include "XPLMDisplay.h"

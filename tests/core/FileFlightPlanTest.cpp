@@ -5,13 +5,13 @@
 #include "StartedPlugin.h"
 
 #include "XPLMNavigation.h"
-#include "core/Reset.h"
 #include "flightplan/FileFlightPlanForm.h"
 #include "flightplan/FilingState.h"
 #include "flightplan/FlightPlanFiling.h"
 #include "flightplan/FlightPlanList.h"
 #include "flightplan/FlightPlanWindows.h"
 #include "flightplan/RunwayDialogs.h"
+#include "plugin/Reset.h"
 #include "xpsim/Scenario.h"
 
 #include <sstream>

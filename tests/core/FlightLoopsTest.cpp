@@ -4,14 +4,14 @@
 #include "FreshFlight.h"
 
 #include "airport/Parser.h"
-#include "core/FirstFrame.h"
-#include "core/FlightLoops.h"
-#include "core/Pilot.h"
-#include "core/Settings.h"
-#include "core/TeleportWatch.h"
-#include "core/TickState.h"
+#include "base/FirstFrameState.h"
+#include "base/Pilot.h"
+#include "base/Settings.h"
+#include "base/TickState.h"
 #include "flightplan/FilingState.h"
+#include "plugin/FlightLoops.h"
 #include "taxi/TaxiRoute.h"
+#include "taxi/TeleportWatch.h"
 
 #include <cmath>
 #include <cstdio>

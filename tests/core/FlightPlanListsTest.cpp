@@ -7,9 +7,9 @@
 #include "HostFixture.h"
 #include "XPLMNavigation.h"
 #include "airport/FmsProgramming.h"
-#include "core/DeveloperMode.h"
-#include "core/Pilot.h"
-#include "core/Settings.h"
+#include "base/DeveloperMode.h"
+#include "base/Pilot.h"
+#include "base/Settings.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <memory>
 
-#include "core/GeoUtils.h"
-#include "core/Pilot.h"
+#include "base/GeoUtils.h"
+#include "base/Pilot.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "atc/ATCFlowState.h"
 #include "atc/ATCPipeline.h"
 #include "atc/GroundApprovals.h"
-#include "core/FixedText.h"
+#include "base/FixedText.h"
 #include "taxi/TaxiRoute.h"
 
 namespace {

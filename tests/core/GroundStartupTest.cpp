@@ -12,7 +12,7 @@
 #include "atc/EngineStartup.h"
 #include "atc/GroundApprovals.h"
 #include "atc/Pushback.h"
-#include "core/FixedText.h"
+#include "base/FixedText.h"
 #include "radio/RadioState.h"
 
 #include "XPLMProcessing.h"

@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "PngFile.h"
-#include "core/FixedText.h"
-#include "core/GeoConstants.h"
+#include "base/FixedText.h"
+#include "base/GeoConstants.h"
 #include "taxi/TaxiRecords.h"
 #include "taxi/TaxiRoute.h"
 

@@ -1,7 +1,7 @@
 // The two hand-off keys under the simulated host, parked at Seattle-Tacoma with COM1 bound.
 #include "StartedPlugin.h"
 
-#include "core/FirstFrame.h"
+#include "base/FirstFrameState.h"
 #include "ui/MuiWindow.h"
 
 #include <cstring>

@@ -1,14 +1,14 @@
 // The hold-short monitor under the simulated host: the plugin runs at Seattle-Tacoma and the
 // aircraft is driven along its departure route from gate A1 to 16R, steered frame by frame
 // through the simulator's heading and ground speed, across 16L and 16C.
-#include "StartedPlugin.h"
 #include "RealTaxiAirports.h"
+#include "StartedPlugin.h"
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "core/FixedText.h"
+#include "base/FixedText.h"
 #include "taxi/DepartureTaxi.h"
 #include "taxi/TaxiRecords.h"
 #include "taxi/TaxiRoute.h"

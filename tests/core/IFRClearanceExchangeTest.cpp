@@ -10,7 +10,7 @@
 #include "atc/ATCFlowState.h"
 #include "atc/ATCPipeline.h"
 #include "atc/IFRClearance.h"
-#include "core/FixedText.h"
+#include "base/FixedText.h"
 #include "flightplan/FilingState.h"
 #include "flightplan/FlightPlanList.h"
 #include "flightplan/SidFiling.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "core/LineReader.h"
+#include "base/LineReader.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 
 #include "FreshFlight.h"
 #include "XPLMDataAccess.h"
-#include "core/DataRefs.h"
-#include "core/DeveloperMode.h"
-#include "core/Pilot.h"
-#include "core/Log.h"
-#include "core/Settings.h"
-#include "core/TickState.h"
+#include "base/DataRefs.h"
+#include "base/DeveloperMode.h"
+#include "base/Log.h"
+#include "base/Pilot.h"
+#include "base/Settings.h"
+#include "base/TickState.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // opener and the altimeter phrases, under the simulated host.
 #include "StartedPlugin.h"
 
-#include "core/Altimeter.h"
-#include "core/Commands.h"
-#include "core/UrlOpener.h"
+#include "base/Altimeter.h"
+#include "base/UrlOpener.h"
+#include "plugin/Commands.h"
 #include "ui/MuiWindow.h"
 
 #include "XPLMUtilities.h"

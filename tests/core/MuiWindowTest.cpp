@@ -4,7 +4,7 @@
 #include "FreshFlight.h"
 #include "PngFile.h"
 
-#include "core/Settings.h"
+#include "base/Settings.h"
 #include "radio/HandoffFocus.h"
 #include "radio/Theme.h"
 #include "ui/MuiWindow.h"

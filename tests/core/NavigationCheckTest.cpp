@@ -10,14 +10,13 @@
 #include <vector>
 
 #include "AptDatFixtures.h"
-#include "XPLMProcessing.h"
 #include "FreshFlight.h"
+#include "XPLMProcessing.h"
 #include "atc/ATCPipeline.h"
 #include "atc/NavigationCheck.h"
-#include "core/FirstFrame.h"
-#include "core/Pilot.h"
-#include "core/PublishedDatarefs.h"
-#include "core/Settings.h"
+#include "base/FirstFrameState.h"
+#include "base/Pilot.h"
+#include "base/Settings.h"
 #include "flightplan/FilingState.h"
 #include "flightplan/FlightPlanBackup.h"
 #include "flightplan/FlightPlanList.h"

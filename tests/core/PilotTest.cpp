@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "FreshFlight.h"
-#include "core/Pilot.h"
+#include "base/Pilot.h"
 
 namespace {
 

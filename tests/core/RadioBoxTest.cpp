@@ -9,12 +9,12 @@
 #include "TaxiExchange.h"
 
 #include "atc/ATCPipeline.h"
-#include "core/MainWindow.h"
 #include "flightplan/FileFlightPlanForm.h"
 #include "flightplan/FlightPlanWindows.h"
 #include "radio/FrequencyChange.h"
 #include "radio/FrequencySelector.h"
 #include "radio/HandoffFocus.h"
+#include "radio/MainWindow.h"
 #include "radio/PlayOut.h"
 #include "radio/RadioBox.h"
 #include "radio/RadioLog.h"

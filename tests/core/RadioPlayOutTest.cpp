@@ -8,9 +8,9 @@
 
 #include "atc/ATCFlowState.h"
 #include "atc/ATCPipeline.h"
-#include "core/FirstFrame.h"
-#include "core/Pilot.h"
-#include "core/TickState.h"
+#include "base/FirstFrameState.h"
+#include "base/Pilot.h"
+#include "base/TickState.h"
 #include "flightplan/FileFlightPlanForm.h"
 #include "radio/PlayOut.h"
 #include "radio/RadioLog.h"

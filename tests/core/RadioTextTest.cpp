@@ -3,8 +3,8 @@
 #include "HostFixture.h"
 
 #include "atc/ATCPipeline.h"
-#include "core/Pilot.h"
-#include "core/Settings.h"
+#include "base/Pilot.h"
+#include "base/Settings.h"
 #include "radio/PlayOut.h"
 #include "radio/RadioLog.h"
 #include "radio/RadioState.h"

@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "airport/RouteGeometry.h"
-#include "core/GeoUtils.h"
-#include "core/Pilot.h"
-#include "core/Settings.h"
+#include "base/GeoUtils.h"
+#include "base/Pilot.h"
+#include "base/Settings.h"
 
 namespace {
 

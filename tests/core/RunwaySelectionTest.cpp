@@ -10,9 +10,9 @@
 #include "airport/RunwayFlow.h"
 #include "airport/RunwaySelection.h"
 #include "autofly/AutoFlyServices.h"
-#include "core/DataRefs.h"
-#include "core/FirstFrame.h"
-#include "core/Pilot.h"
+#include "base/DataRefs.h"
+#include "base/FirstFrameState.h"
+#include "base/Pilot.h"
 
 #include "XPLMDataAccess.h"
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "FreshFlight.h"
-#include "core/DeveloperMode.h"
-#include "core/Pilot.h"
-#include "core/Settings.h"
+#include "base/DeveloperMode.h"
+#include "base/Pilot.h"
+#include "base/Settings.h"
 #include "display/Overlay.h"
 
 namespace {

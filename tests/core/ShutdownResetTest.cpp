@@ -2,8 +2,8 @@
 // plugin's stop and reload, under the simulated host.
 #include "StartedPlugin.h"
 
-#include "core/FirstFrame.h"
-#include "core/Reset.h"
+#include "base/FirstFrameState.h"
+#include "plugin/Reset.h"
 #include "ui/MuiWindow.h"
 
 #include <algorithm>

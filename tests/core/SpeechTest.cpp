@@ -4,9 +4,9 @@
 #include "OpenAlWaveOutput.h"
 #include "SpeechStandIn.h"
 
-#include "core/DeveloperMode.h"
-#include "core/PluginState.h"
-#include "core/Settings.h"
+#include "base/DeveloperMode.h"
+#include "base/PluginState.h"
+#include "base/Settings.h"
 #include "radio/RadioState.h"
 #include "radio/Speech.h"
 #include "radio/SpeechAudio.h"

@@ -12,7 +12,7 @@
 #include "atc/DepartureTaxiRoute.h"
 #include "atc/GroundApprovals.h"
 #include "atc/TaxiClearance.h"
-#include "core/FixedText.h"
+#include "base/FixedText.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "FreshFlight.h"
-#include "core/FixedText.h"
-#include "core/GeoConstants.h"
-#include "core/TextUtils.h"
-#include "core/TickState.h"
+#include "base/FixedText.h"
+#include "base/GeoConstants.h"
+#include "base/TextUtils.h"
+#include "base/TickState.h"
 #include "flightplan/FilingState.h"
 #include "taxi/TaxiArrows.h"
 #include "taxi/TaxiRecords.h"

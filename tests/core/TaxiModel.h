@@ -7,7 +7,7 @@
 #include <string>
 
 #include "airport/Parser.h"
-#include "core/GeoConstants.h"
+#include "base/GeoConstants.h"
 
 namespace taximodel {
 

@@ -12,7 +12,7 @@
 
 #include "AptDatFixtures.h"
 #include "RealTaxiAirports.h"
-#include "core/GeoConstants.h"
+#include "base/GeoConstants.h"
 #include "taxi/TaxiPath.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "FreshFlight.h"
-#include "XPLMUtilities.h"
 #include "TaxiModel.h"
-#include "core/DeveloperMode.h"
-#include "core/TextUtils.h"
+#include "XPLMUtilities.h"
+#include "base/DeveloperMode.h"
+#include "base/TextUtils.h"
 #include "taxi/TaxiRecords.h"
 #include "taxi/TaxiSearch.h"
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <memory>
 
-#include "core/FixedText.h"
-#include "core/Pilot.h"
-#include "core/TextUtils.h"
+#include "base/FixedText.h"
+#include "base/Pilot.h"
+#include "base/TextUtils.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "FreshFlight.h"
 #include "atc/RunwayTraffic.h"
-#include "core/FixedText.h"
+#include "base/FixedText.h"
 
 namespace injected {
 

@@ -17,9 +17,9 @@
 #include <unistd.h>
 
 #include "airport/Parser.h"
-#include "core/FixedText.h"
-#include "core/Pilot.h"
-#include "core/GeoConstants.h"
+#include "base/FixedText.h"
+#include "base/GeoConstants.h"
+#include "base/Pilot.h"
 #include "taxi/TaxiPath.h"
 
 namespace realtaxi {

@@ -5,7 +5,7 @@
 
 #include "atc/ATCFlowState.h"
 #include "atc/ATCPipeline.h"
-#include "core/Pilot.h"
+#include "base/Pilot.h"
 #include "radio/PlayOut.h"
 
 #include <cstdio>

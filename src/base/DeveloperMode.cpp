@@ -1,0 +1,3 @@
+#include "base/DeveloperMode.h"
+
+bool developerDEBUG = false;

@@ -1,0 +1,8 @@
+#include "base/FirstFrameState.h"
+
+bool alreadyChecked = false;
+XPLMDataRef actualFrequencyRef = nullptr;
+XPLMDataRef acfNameRef = nullptr;
+char byteVals[160] = {};
+char acfName[60] = {};
+char actualAptICAO[10] = {};

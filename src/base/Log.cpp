@@ -1,0 +1,224 @@
+#include "base/Log.h"
+
+#include "base/Pilot.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <unordered_map>
+
+#include "XPLMDataAccess.h"
+#include "XPLMProcessing.h"
+#include "XPLMUtilities.h"
+#include "base/DataRefs.h"
+#include "base/DeveloperMode.h"
+#include "base/Settings.h"
+#include "base/TickState.h"
+#include "display/Overlay.h"
+
+namespace {
+
+constexpr const char* kLogProduct = "Vorlane";
+constexpr const char* kLogVersion = "1.0.2-alpha";
+constexpr int kFlashBufferSize = 256;
+
+const char* orEmpty(const char* s) { return s ? s : ""; }
+
+// Formats one level line into kLogLineMaxChars + 1 bytes (so it is cut at
+// kLogLineMaxChars characters) and writes it. Callers pass literal formats only.
+template <typename... Args>
+void writeLevelLine(const char* format, Args... args) {
+    char line[kLogLineMaxChars + 1];
+    std::snprintf(line, sizeof line, format, args...);
+    WriteLogLine(line);
+}
+
+struct ThrottleEntry {
+    double lastPrint;  // simulator seconds of the last written line
+    double lastSeen;   // simulator seconds of the last call
+    int count;         // calls held back since lastPrint
+};
+
+std::unordered_map<std::string, ThrottleEntry>& throttleTable() {
+    static std::unordered_map<std::string, ThrottleEntry> table;
+    return table;
+}
+
+void refreshPause() { simulatorPause = DataRefs_ReadInt(simulatorPauseDataRef, simulatorPause); }
+
+bool debugOverlayOpen() { return !simulatorPause && developerDEBUG && flightStatsIsActive; }
+
+}  // namespace
+
+void WriteLogLine(const char* text, int buildNumber) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+#if defined(_WIN32)
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    char head[128];
+    std::snprintf(head, sizeof head, "%s v%s+build.%d %02d:%02d:%02d: ", kLogProduct, kLogVersion, buildNumber,
+                  local.tm_hour, local.tm_min, local.tm_sec);
+    std::string line(head);
+    line += orEmpty(text);
+    line += '\n';
+    XPLMDebugString(line.c_str());
+}
+
+// The printf-style forms: declares the char array `text` and formats the arguments that
+// follow `format` into it (kLogFormatBufferSize bytes).
+#define VORLANE_FORMAT_VARARGS(text)                               \
+    char text[kLogFormatBufferSize] = "";                          \
+    {                                                              \
+        va_list ap;                                                \
+        va_start(ap, format);                                      \
+        if (format) std::vsnprintf(text, sizeof text, format, ap); \
+        va_end(ap);                                                \
+    }
+
+void PrintError(const char* tag, const char* text) {
+    writeLevelLine("!!!! ERROR ---- %s ----: %s", orEmpty(tag), orEmpty(text));
+}
+
+void LogError(const char* tag, const char* format, ...) {
+    VORLANE_FORMAT_VARARGS(text);
+    PrintError(tag, text);
+}
+
+void PrintInfo(const char* tag, const char* text) {
+    if (!developerDEBUG) return;
+    writeLevelLine(" ---- %s ----: %s", orEmpty(tag), orEmpty(text));
+}
+
+void LogInfo(const char* tag, const char* format, ...) {
+    if (!developerDEBUG) return;
+    VORLANE_FORMAT_VARARGS(text);
+    PrintInfo(tag, text);
+}
+
+void PrintDebug(const char* tag, const char* text) {
+    if (!developerDEBUG) return;
+    writeLevelLine("---- %s ---- DEVDEBUG ----: %s", orEmpty(tag), orEmpty(text));
+}
+
+void LogDebug(const char* tag, const char* format, ...) {
+    if (!developerDEBUG) return;
+    VORLANE_FORMAT_VARARGS(text);
+    PrintDebug(tag, text);
+}
+
+void PrintDebugThrottled(const char* key, const char* tag, const char* text) {
+    if (!developerDEBUG) return;
+    const double now = XPLMGetElapsedTime();
+    auto& table = throttleTable();
+    auto it = table.find(orEmpty(key));
+    if (it == table.end()) {
+        table.emplace(orEmpty(key), ThrottleEntry{now, now, 0});
+        PrintDebug(tag, text);
+        return;
+    }
+    ThrottleEntry& entry = it->second;
+    entry.lastSeen = now;
+    if (now - entry.lastPrint < kLogThrottleSeconds) {
+        ++entry.count;
+        return;
+    }
+    if (entry.count > 0)
+        writeLevelLine("---- %s ---- DEVDEBUG ----: (repeated %d times) %s", orEmpty(tag), entry.count, orEmpty(text));
+    entry.count = 0;
+    entry.lastPrint = now;
+    PrintDebug(tag, text);
+}
+
+void LogDebugThrottled(const char* key, const char* tag, const char* format, ...) {
+    if (!developerDEBUG) return;
+    VORLANE_FORMAT_VARARGS(text);
+    PrintDebugThrottled(key, tag, text);
+}
+
+void PrintUsrDebug(const char* text) {
+    if (!userDebug) return;
+    writeLevelLine("DEBUG: %s", orEmpty(text));
+}
+
+void PrintInfoLocal(const char* tag, const char* text) {
+    if (!developerDEBUG) return;
+    writeLevelLine("%s: %s", orEmpty(tag), orEmpty(text));
+}
+
+void PrintDebugLocal(const char* tag, const char* text) {
+    if (!developerDEBUG) return;
+    writeLevelLine("%s DEBUG: %s", orEmpty(tag), orEmpty(text));
+}
+
+void PrintInfoLoca2(const char* tag, const char* text) {
+    if (developerDEBUG)
+        writeLevelLine("%s: %s", orEmpty(tag), orEmpty(text));
+    else
+        writeLevelLine("%s", orEmpty(text));
+}
+
+void LogRaw(const char* format, ...) {
+    VORLANE_FORMAT_VARARGS(text);
+    XPLMDebugString(text);
+}
+
+void LogStdout(const char* format, ...) {
+    if (!format) return;
+    va_list ap;
+    va_start(ap, format);
+    std::vprintf(format, ap);
+    va_end(ap);
+}
+
+void FlashOSD(const char* text, float seconds) {
+    char message[kFlashBufferSize];
+    std::snprintf(message, sizeof message, "Vorlane:%s", orEmpty(text));
+    OSD_HUD_Flash(&hudOSD, message, seconds);
+}
+
+void StampaLineaSchermo(const char* text) {
+    if (!flightStatsIsActive) return;
+    float white[3] = {1.0f, 1.0f, 1.0f};
+    OSD_AddLine(&flightInfoOSD, orEmpty(text), white, 0);
+}
+
+void StampaLineaSchermo(const std::string& text) { StampaLineaSchermo(text.c_str()); }
+
+void StampaLineaSchermo(const char* section, const char* text) {
+    if (!flightStatsIsActive) return;
+    OSD_AddToSection(&flightInfoOSD, orEmpty(section), orEmpty(text), 0, 0);
+}
+
+void StampaDebug(const char* text) {
+    if (!debugOverlayOpen()) return;
+    float white[3] = {1.0f, 1.0f, 1.0f};
+    OSD_AddLine(&debugInfoOSD, orEmpty(text), white, 0);
+}
+
+void Rotellina(const char* text) {
+    refreshPause();
+    if (simulatorPause) return;
+    static const char kSpinner[] = {'|', '/', '-', '\\'};
+    int& counter = pilotObj.spinnerCounter;
+    if (counter < 0 || counter > 19) counter = 0;
+    char line[kLogFormatBufferSize];
+    std::snprintf(line, sizeof line, "%s: %c", orEmpty(text), kSpinner[counter / 5]);
+    StampaDebug(line);
+    counter = counter >= 19 ? 0 : counter + 1;
+}
+
+void StampaDebug(const char* section, const char* text) {
+    refreshPause();
+    if (!debugOverlayOpen()) return;
+    OSD_AddToSection(&debugInfoOSD, orEmpty(section), orEmpty(text), 0, 0);
+}
+
+void StampaDebugRed(const char* section, const char* text) {
+    refreshPause();
+    if (!debugOverlayOpen()) return;
+    OSD_AddToSection(&debugInfoOSD, orEmpty(section), orEmpty(text), 0, OSD_FLAG_HIGHLIGHT);
+}

@@ -1,0 +1,20 @@
+// Identity and run state of the plugin, set at start-up.
+#pragma once
+
+#include "base/HostVersions.h"
+
+#include "XPLMDisplay.h"
+
+#include <string>
+
+extern int xpVersion;        // simulator version as first read at start (logged only)
+extern XPLMWindowID window;  // the main window, whose draw callback is the main tick
+extern int engineRunning;    // cleared by the plane-loaded message; pilotObj.engineRunning is authoritative
+// User agent of the plugin's HTTPS requests (speech service, updater).
+extern std::string curlUserAgent;
+
+constexpr const char* kPluginProduct = "Vorlane";
+constexpr const char* kPluginVersion = "1.0.2-alpha";
+constexpr int kPluginBuildNumber = 0;
+constexpr const char* kPluginSignature = "org.vorlane.vorlane";
+constexpr const char* kPluginDescription = "A plugin for emulate ATC functions";

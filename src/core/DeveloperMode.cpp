@@ -1,3 +1,0 @@
-#include "core/DeveloperMode.h"
-
-bool developerDEBUG = false;

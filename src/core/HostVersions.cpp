@@ -1,5 +1,0 @@
-#include "core/HostVersions.h"
-
-int fDV_XPlaneVersion = 0;
-int XPLMVersion = 0;
-int HostID = 0;

@@ -1,0 +1,295 @@
+// The five entry points the simulator calls, and the start-up sequence.
+#include "airport/AptDatIndex.h"
+#include "atc/ATCComm.h"
+#include "atc/ATCFlowState.h"
+#include "autofly/AutoFlyServices.h"
+#include "autofly/AutoFlySwitches.h"
+#include "base/DataRefs.h"
+#include "base/DeveloperMode.h"
+#include "base/EntryGuard.h"
+#include "base/FixedText.h"
+#include "base/HostVersions.h"
+#include "base/Log.h"
+#include "base/PluginState.h"
+#include "base/Settings.h"
+#include "display/NavDisplay.h"
+#include "display/Overlay.h"
+#include "enroute/LiveTraffic.h"
+#include "plugin/Commands.h"
+#include "plugin/FlightLoops.h"
+#include "plugin/Handoff.h"
+#include "plugin/MainTick.h"
+#include "plugin/Menu.h"
+#include "plugin/PublishedDatarefs.h"
+#include "plugin/Reset.h"
+#include "radio/LlmService.h"
+#include "radio/RadioBox.h"
+#include "radio/Speech.h"
+#include "snapshots/FlightStateRestore.h"
+#include "taxi/ParkingMap.h"
+#include "taxi/TaxiArrows.h"
+#include "taxi/TeleportWatch.h"
+#include "ui/HandoffGlyph.h"
+#include "ui/Monitors.h"
+#include "windows/InfoWindows.h"
+#include "windows/WindowPositions.h"
+
+#include "XPLMDefs.h"
+#include "XPLMDisplay.h"
+#include "XPLMPlugin.h"
+#include "XPLMProcessing.h"
+#include "XPLMUtilities.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+constexpr const char* kStartTag = "XPluginStart";
+
+XPLMCursorStatus MainWindowCursorCallback(XPLMWindowID, int, int, void*) { return xplm_CursorDefault; }
+
+void MyHandleKeyCallback(XPLMWindowID, char, XPLMKeyFlags, char, void*, int) {}
+
+// The strip has no right-click action; the simulator asks for every callback to be set.
+int MainWindowRightClickCallback(XPLMWindowID, int, int, XPLMMouseStatus, void*) { return 0; }
+
+void readVersions() {
+    XPLMHostApplicationID host = 0;
+    XPLMGetVersions(&fDV_XPlaneVersion, &XPLMVersion, &host);
+    HostID = host;
+}
+
+// A 50-pixel strip 10 pixels inside the bottom edge of the UI monitor.
+void createMainWindow() {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    MUI_GetUIBounds(&left, &top, &right, &bottom);
+    XPLMCreateWindow_t params{};
+    params.structSize = sizeof params;
+    params.left = left + 10;
+    params.top = bottom + 60;
+    params.right = right - 10;
+    params.bottom = bottom + 10;
+    params.visible = 1;
+    params.drawWindowFunc = VORLANE_GUARDED(MyDrawWindowCallback);
+    params.handleMouseClickFunc = VORLANE_GUARDED(MyHandleMouseClickCallback);
+    params.handleKeyFunc = VORLANE_GUARDED(MyHandleKeyCallback);
+    params.handleCursorFunc = VORLANE_GUARDED(MainWindowCursorCallback);
+    params.handleMouseWheelFunc = VORLANE_GUARDED(MainWindowWheelCallback);
+    params.refcon = nullptr;
+    params.decorateAsFloatingWindow = xplm_WindowDecorationNone;
+    params.layer = xplm_WindowLayerFlightOverlay;
+    params.handleRightClickFunc = VORLANE_GUARDED(MainWindowRightClickCallback);
+    window = XPLMCreateWindowEx(&params);
+}
+
+void placeOverlay(OSD_Overlay& overlay, int left, int top) {
+    overlay.hasSavedPosition = 1;
+    overlay.savedLeft = left;
+    overlay.savedTop = top;
+    if (overlay.window) XPLMSetWindowGeometry(overlay.window, left, top, left + overlay.width, top - 100);
+}
+
+void createOverlays() {
+    const float scale = static_cast<float>(osdTextScalePercent) / 100.0f;
+    const int infoWidth = static_cast<int>(scale * 380);
+    OSD_Create(&flightInfoOSD, infoWidth);
+    flightInfoOSD.width = infoWidth;
+    flightInfoOSD.textScale = scale;
+    if (osdFlightInfoLeft != 0) placeOverlay(flightInfoOSD, osdFlightInfoLeft, osdFlightInfoTop);
+    if (!flightStatsIsActive) OSD_Hide(&flightInfoOSD);
+
+    const int debugWidth = static_cast<int>(scale * 800);
+    OSD_Create(&debugInfoOSD, debugWidth);
+    debugInfoOSD.width = debugWidth;
+    debugInfoOSD.textScale = scale;
+    if (developerDEBUG && osdDebugInfoLeft != 0) placeOverlay(debugInfoOSD, osdDebugInfoLeft, osdDebugInfoTop);
+    if (!(developerDEBUG && flightStatsIsActive)) OSD_Hide(&debugInfoOSD);
+
+    OSD_HUD_Create(&hudOSD);
+}
+
+// The flight loops as registered: each keeps its own interval after a failed call. The
+// ground checks are unregistered at stop through the same pointer.
+const XPLMFlightLoop_f kConflictingPluginCheckLoop = VORLANE_GUARDED_OR(ConflictingPluginCheckFlightLoop, 0.0f);
+const XPLMFlightLoop_f kGroundChecksLoop = VORLANE_GUARDED_OR(GroundChecksFlightLoop, -1.0f);
+const XPLMFlightLoop_f kTeleportWatchLoop = VORLANE_GUARDED_OR(TeleportWatchFlightLoop, 1.0f);
+const XPLMFlightLoop_f kLlmQueueLoop = VORLANE_GUARDED_OR(LlmQueueFlightLoop, -1.0f);
+const XPLMFlightLoop_f kLlmDownloadStatusLoop = VORLANE_GUARDED_OR(LlmDownloadStatusFlightLoop, 0.5f);
+const XPLMFlightLoop_f kTrafficAutotestLoop = VORLANE_GUARDED_OR(TrafficAutotestFlightLoop, 1.0f);
+// The ground checks are registered (and not yet unregistered by a stop).
+bool groundChecksRegistered = false;
+
+int startPlugin(char* outName, char* outSig, char* outDesc) {
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+
+    if (!developerDEBUG) gEnableTrafficProviderSupport = false;
+    if (!gEnableNativeTtsRadioStaticFeature) nativeTtsRadioStatic = false;
+
+    MUI_InitHandoffGlyph();
+    MainTick_Init();
+    Handoff_ResetDebounce();
+    teleportWatch = TeleportWatch();
+
+    PrintDebug(kStartTag, "plugin start invoked...");
+    XPLMHostApplicationID host = 0;
+    int xplm = 0;
+    XPLMGetVersions(&xpVersion, &xplm, &host);
+    LogDebug(kStartTag, "XPlane version: %d %d, HostID: %d", xpVersion, xplm, host);
+    LogInfo(kStartTag, "Vorlane BUILD STAMP: compiled %s %s", __DATE__, __TIME__);
+
+    std::snprintf(outName, 256, "%s v%s+build.%d", kPluginProduct, kPluginVersion, kPluginBuildNumber);
+    CopyText(outSig, 256, kPluginSignature);
+    CopyText(outDesc, 256, kPluginDescription);
+
+    PublishedDatarefs_Register();
+
+    readVersions();
+    if (fDV_XPlaneVersion < 12000) {
+        PrintDebug(kStartTag, "AL not required");
+    } else {
+        PrintDebug(kStartTag, "AL init");
+        init_sound();
+    }
+
+    Commands_CreateAll();
+    DataRefs_FindAttitude();
+    Menu_Build();
+
+    readVersions();
+    Utils_readAllAptDat();
+
+    readVersions();
+    DataRefs_FindRemaining(fDV_XPlaneVersion);
+
+    readSettings();
+    readVoices();
+    if (developerDEBUG && autoFlyOnStartFeatureEnabled && menuIdx[kMenuAutoFlyOnStart] >= 0)
+        XPLMCheckMenuItem(myMenu, menuIdx[kMenuAutoFlyOnStart],
+                          autoFlyOnStart ? xplm_Menu_Checked : xplm_Menu_Unchecked);
+
+    MUI_ValidateMonitorIndex();
+    PrintInfo(kStartTag, userDebug ? "User debug enabled" : "User debug disabled");
+
+    CambiaVoceRandom();
+    if (azureTtsOn) {
+        PrintInfo(kStartTag, "AzureTTS init");
+        azureReturnCode = getAzureToken() ? 1 : 0;
+    }
+
+    if (pluginAutostart && pluginEnabled == 0) {
+        pluginEnabled = 1;
+        Menu_ApplyEnabledStates();
+        if (welcomeMessage_v3) {
+            CreateWelcomeDialog();
+            // Cleared only once the welcome window is really on screen, so a start that
+            // could not show it shows it next time.
+            if (warningIsOpen) welcomeMessage_v3 = false;
+        }
+        LogDebug(kStartTag, "XPlane version: %i %i, HostID: %i", fDV_XPlaneVersion, XPLMVersion, HostID);
+        writeSettings();
+    }
+
+    createMainWindow();
+    createOverlays();
+
+    if (!randomFlightGenerationEnabled && randomFlightOnStart) {
+        randomFlightOnStart = false;
+        PrintInfo("AutoFlyOrchestration", "randomFlightOnStart forced off by hidden random-flight kill switch");
+    }
+    AutoFlyOrchestration_Init(randomFlightGenerationEnabled ? randomFlightOnStart : false);
+    ChecklistDialog_Init();
+
+    XPLMRegisterFlightLoopCallback(kConflictingPluginCheckLoop, -1.0f, nullptr);
+    XPLMRegisterFlightLoopCallback(kGroundChecksLoop, -1.0f, nullptr);
+    groundChecksRegistered = true;
+    XPLMRegisterFlightLoopCallback(kTeleportWatchLoop, 1.0f, nullptr);
+    LLM_Init();
+    XPLMRegisterFlightLoopCallback(kLlmQueueLoop, -1.0f, nullptr);
+    XPLMRegisterFlightLoopCallback(kLlmDownloadStatusLoop, -1.0f, nullptr);
+
+    atcComm.Init();
+    if (gEnableTrafficProviderSupport) {
+        TrafficReader_Init();
+        VFT_Init();
+        Clearance_Init();
+    }
+    if (developerDEBUG) XPLMRegisterFlightLoopCallback(kTrafficAutotestLoop, 1.0f, nullptr);
+    return 1;
+}
+
+// Releases what start-up made, each thing once: a second stop (or a stop after a start
+// that failed part-way) finds the handles already let go and releases nothing again.
+void stopPlugin() {
+    static constexpr const char* kTag = "XPluginStop";
+    AutoFly_Shutdown();
+    VFT_Shutdown();
+    Clearance_Shutdown();
+    LLM_Shutdown();
+
+    // The other flight loops go with the plugin when the simulator unloads it.
+    if (groundChecksRegistered) XPLMUnregisterFlightLoopCallback(kGroundChecksLoop, nullptr);
+    groundChecksRegistered = false;
+
+    TaxiArrows_Cleanup();
+    OSD_Destroy(&flightInfoOSD);
+    OSD_Destroy(&debugInfoOSD);
+    OSD_HUD_Destroy(&hudOSD);
+    if (window) XPLMDestroyWindow(window);
+    window = nullptr;
+
+    Commands_UnregisterAll();
+
+    NavDisplay_Destroy();
+    CrossingDebug_Destroy();
+    TaxiVizDebug_Destroy();
+    ParkingMap_Destroy();
+    atcComm.Destroy();
+    atcFlow.CleanupForNewFlight();
+
+    Speech_Shutdown();
+
+    PrintDebug(kTag, "Saving window positions");
+    MUI_SnapshotAllPositions();
+    PrintDebug(kTag, "Writing settings");
+    writeSettings();
+}
+
+void receiveMessage(int message) {
+    if (message == XPLM_MSG_PLANE_LOADED) {
+        engineRunning = 0;
+    } else if (message == XPLM_MSG_AIRPORT_LOADED) {
+        if (flightStateRestoreInProgress) {
+            PrintDebug("XPluginReceiveMessage", "airport loaded during FlightState restore \u2014 skipping reset");
+            return;
+        }
+        PrintDebug("XPluginReceiveMessage", "plugin reset invoked for airport loading...");
+        System_ResetPlugin();
+    }
+}
+
+}  // namespace
+
+// The doors the simulator opens: each runs its body under the entry guard. Start-up has
+// no failure path, so a failed start still reports success and leaves XPluginStop to
+// release what was made.
+PLUGIN_API int XPluginStart(char* outName, char* outSig, char* outDesc) {
+    return GuardedCall("XPluginStart", 1, [&] { return startPlugin(outName, outSig, outDesc); });
+}
+
+PLUGIN_API void XPluginStop(void) {
+    GuardedCall("XPluginStop", [] { stopPlugin(); });
+}
+
+PLUGIN_API int XPluginEnable(void) {
+    return GuardedCall("XPluginEnable", 1, [] { return 1; });
+}
+
+PLUGIN_API void XPluginDisable(void) {
+    GuardedCall("XPluginDisable", [] {});
+}
+
+PLUGIN_API void XPluginReceiveMessage(XPLMPluginID, int message, void*) {
+    GuardedCall("XPluginReceiveMessage", [&] { receiveMessage(message); });
+}
