@@ -19,7 +19,7 @@
 
 #include "ColdRun.h"
 #include "XPLMUtilities.h"
-#include "airport/Parser.h"
+#include "base/AirportModel.h"
 #include "xpsim/Host.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "ColdRun.h"
 #include "ModelsRun.h"
 #include "airport/AptDatIndex.h"
-#include "airport/Parser.h"
+#include "base/AirportModel.h"
 #include "xpsim/Host.h"
 
 extern char** environ;

@@ -10,7 +10,7 @@
 
 #include "AptModelDigest.h"
 #include "airport/AptDatIndex.h"
-#include "airport/Parser.h"
+#include "base/AirportModel.h"
 #include "xpsim/Host.h"
 
 namespace modelsrun {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "../tests/support/RealTaxiAirports.h"
-#include "airport/Parser.h"
+#include "base/AirportModel.h"
 #include "base/FixedText.h"
 #include "base/GeoConstants.h"
 #include "base/Pilot.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "airport/Parser.h"
+#include "base/AirportModel.h"
 #include "base/DeveloperMode.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // for the header, the frequency, runway and parking rows and the closing steps; the flow
 // rows are in ParserFlows.cpp, the pavement, linear-feature and taxi network rows in
 // ParserTaxiNetwork.cpp.
-#include "airport/Parser.h"
+#include "base/AirportModel.h"
 #include "base/FixedText.h"
 #include "base/GeoConstants.h"
 
@@ -28,19 +28,12 @@
 #include "base/DeveloperMode.h"
 #include "base/Log.h"
 
-Parser::~Parser() = default;
-
-Parser::ReaderStorage::ReaderStorage() = default;
-Parser::ReaderStorage::ReaderStorage(const ReaderStorage&) {}
-Parser::ReaderStorage& Parser::ReaderStorage::operator=(const ReaderStorage&) { return *this; }
-Parser::ReaderStorage::ReaderStorage(ReaderStorage&&) noexcept = default;
-Parser::ReaderStorage& Parser::ReaderStorage::operator=(ReaderStorage&&) noexcept = default;
-Parser::ReaderStorage::~ReaderStorage() = default;
-
-aptdat::TaxiState& Parser::ReaderStorage::fresh() {
-    if (!taxi_) taxi_ = std::make_unique<aptdat::TaxiState>();
-    taxi_->reset();
-    return *taxi_;
+// The reader's lists of a model, emptied (their storage kept), made on first use.
+aptdat::TaxiState& aptdat::FreshTaxiState(std::unique_ptr<Parser::ReaderLists>& lists) {
+    if (!lists) lists = std::make_unique<TaxiState>();
+    TaxiState& taxi = static_cast<TaxiState&>(*lists);
+    taxi.reset();
+    return taxi;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -538,7 +531,7 @@ int Parser::readAptDat(const std::string& ident, const std::string& path, long o
         PrintInfoLoca2(aptdat::kTag, text.c_str());
     }
 
-    ReadState st(readerStorage_.fresh());
+    ReadState st(aptdat::FreshTaxiState(readerStorage_.lists));
     st.taxi.spareNodes = std::move(oldNodes);
     Search state = Search::Seeking;
     long rewindOffset = -1;

@@ -6,12 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "airport/Parser.h"
+#include "base/AirportModel.h"
 
 namespace aptdat {
 
@@ -100,9 +101,9 @@ struct Grid {
 };
 
 // The state of one read of the taxi rows and the lists the networks are built with. The
-// model keeps one between reads (reset at the start of each) so that the lists keep
-// their storage.
-struct TaxiState {
+// model keeps one between reads (its reader's lists, reset at the start of each read) so
+// that the lists keep their storage.
+struct TaxiState : Parser::ReaderLists {
     // Empties every list (keeping its storage) and clears the flags.
     void reset();
 
@@ -143,6 +144,10 @@ struct TaxiState {
     std::vector<int> firstLater;              // start of each node's run in later
     std::vector<std::uint64_t> later;         // each node's later partners, in scan order
 };
+
+// The model's reader lists as a TaxiState, emptied (their storage kept); made on the
+// model's first read.
+TaxiState& FreshTaxiState(std::unique_ptr<Parser::ReaderLists>& lists);
 
 // Flows and runway-use rules (rows 1000, 1001, 1110, 1100).
 void CommitFlow(Parser& model, FlowState& flow);

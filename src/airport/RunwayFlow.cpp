@@ -2,7 +2,7 @@
 #include "base/FixedText.h"
 #include "base/GeoConstants.h"
 
-#include "airport/Parser.h"
+#include "base/AirportModel.h"
 #include "base/GeoUtils.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "airport/RunwaySelection.h"
 #include "base/FixedText.h"
 
-#include "airport/Parser.h"
 #include "airport/RunwayFlow.h"
 #include "autofly/AutoFlyServices.h"
+#include "base/AirportModel.h"
 #include "base/DeveloperMode.h"
 #include "base/FirstFrameState.h"
 #include "base/Log.h"

@@ -15,7 +15,6 @@
 #include "base/DeveloperMode.h"
 #include "base/Settings.h"
 #include "base/TickState.h"
-#include "display/Overlay.h"
 
 namespace {
 
@@ -48,6 +47,11 @@ std::unordered_map<std::string, ThrottleEntry>& throttleTable() {
 void refreshPause() { simulatorPause = DataRefs_ReadInt(simulatorPauseDataRef, simulatorPause); }
 
 bool debugOverlayOpen() { return !simulatorPause && developerDEBUG && flightStatsIsActive; }
+
+ScreenTextTargets& screenTargets() {
+    static ScreenTextTargets targets;
+    return targets;
+}
 
 }  // namespace
 
@@ -177,26 +181,24 @@ void LogStdout(const char* format, ...) {
 void FlashOSD(const char* text, float seconds) {
     char message[kFlashBufferSize];
     std::snprintf(message, sizeof message, "Vorlane:%s", orEmpty(text));
-    OSD_HUD_Flash(&hudOSD, message, seconds);
+    if (screenTargets().flash) screenTargets().flash(message, seconds);
 }
 
 void StampaLineaSchermo(const char* text) {
     if (!flightStatsIsActive) return;
-    float white[3] = {1.0f, 1.0f, 1.0f};
-    OSD_AddLine(&flightInfoOSD, orEmpty(text), white, 0);
+    if (screenTargets().infoLine) screenTargets().infoLine(orEmpty(text));
 }
 
 void StampaLineaSchermo(const std::string& text) { StampaLineaSchermo(text.c_str()); }
 
 void StampaLineaSchermo(const char* section, const char* text) {
     if (!flightStatsIsActive) return;
-    OSD_AddToSection(&flightInfoOSD, orEmpty(section), orEmpty(text), 0, 0);
+    if (screenTargets().infoSection) screenTargets().infoSection(orEmpty(section), orEmpty(text));
 }
 
 void StampaDebug(const char* text) {
     if (!debugOverlayOpen()) return;
-    float white[3] = {1.0f, 1.0f, 1.0f};
-    OSD_AddLine(&debugInfoOSD, orEmpty(text), white, 0);
+    if (screenTargets().debugLine) screenTargets().debugLine(orEmpty(text));
 }
 
 void Rotellina(const char* text) {
@@ -214,11 +216,13 @@ void Rotellina(const char* text) {
 void StampaDebug(const char* section, const char* text) {
     refreshPause();
     if (!debugOverlayOpen()) return;
-    OSD_AddToSection(&debugInfoOSD, orEmpty(section), orEmpty(text), 0, 0);
+    if (screenTargets().debugSection) screenTargets().debugSection(orEmpty(section), orEmpty(text), false);
 }
 
 void StampaDebugRed(const char* section, const char* text) {
     refreshPause();
     if (!debugOverlayOpen()) return;
-    OSD_AddToSection(&debugInfoOSD, orEmpty(section), orEmpty(text), 0, OSD_FLAG_HIGHLIGHT);
+    if (screenTargets().debugSection) screenTargets().debugSection(orEmpty(section), orEmpty(text), true);
 }
+
+void Log_SetScreenTextTargets(const ScreenTextTargets& targets) { screenTargets() = targets; }

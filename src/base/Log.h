@@ -91,3 +91,16 @@ void StampaDebug(const char* text);
 void Rotellina(const char* text);
 void StampaDebug(const char* section, const char* text);
 void StampaDebugRed(const char* section, const char* text);
+
+// Where the on-screen texts above go: the HUD and the two overlay panels belong to the
+// display (display/Overlay.h), which the base does not know; the plugin's start-up
+// connects them here before anything else runs. Until they are connected (and for any
+// target left null) the texts are dropped after the same checks.
+struct ScreenTextTargets {
+    void (*flash)(const char* message, float seconds) = nullptr;  // the HUD's flash message
+    void (*infoLine)(const char* text) = nullptr;                  // a white line of the flight information
+    void (*infoSection)(const char* section, const char* text) = nullptr;
+    void (*debugLine)(const char* text) = nullptr;  // a white line of the developer overlay
+    void (*debugSection)(const char* section, const char* text, bool highlight) = nullptr;
+};
+void Log_SetScreenTextTargets(const ScreenTextTargets& targets);

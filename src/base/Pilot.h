@@ -24,11 +24,11 @@
 #include <string>
 #include <vector>
 
-#include "airport/Parser.h"
-#include "autofly/AutoFlyOperationalState.h"
+#include "base/AirportModel.h"
+#include "base/AutoFlyOperationalState.h"
 #include "base/FlightPhase.h"
-#include "enroute/HeadingControllerState.h"
-#include "enroute/WeatherDeviationState.h"
+#include "base/HeadingControllerState.h"
+#include "base/WeatherDeviationState.h"
 
 class pilot {
 public:

@@ -12,19 +12,10 @@
 #include <sstream>
 
 #include "XPLMUtilities.h"
-#include "autofly/AutoFlySwitches.h"
 #include "base/Config.h"
 #include "base/DeveloperMode.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
-#include "display/NavDisplay.h"
-#include "display/Overlay.h"
-#include "flightplan/FlightPlanWindows.h"
-#include "radio/LlmService.h"
-#include "radio/RadioWindows.h"
-#include "radio/Theme.h"
-#include "windows/InfoWindows.h"
-#include "windows/OptionsWindow.h"
 
 // ---- globals -------------------------------------------------------------------------
 //
@@ -34,6 +25,7 @@
 
 bool randomFlightGenerationEnabled = false;
 bool gEnableNativeTtsRadioStaticFeature = false;
+bool autoFlyOnStartFeatureEnabled = false;
 
 bool pluginAutostart, randomFlightOnStart, autoFlyOnStart, autoFlyAutoSkipEnabled;
 bool regionEurope, regionNorthAmerica, regionSouthAmerica, regionAfrica, regionAsia, regionOceania;
@@ -81,11 +73,6 @@ int informationsPosition;
 std::string announcedLatestVersion;
 bool updateCheck;
 
-int osdFlightInfoLeft = 0, osdFlightInfoTop = 0;
-int osdDebugInfoLeft = 0, osdDebugInfoTop = 0;
-int frequenciesPositionLeft = 0, frequenciesPositionTop = 0;
-int dialogPositionLeft = 0, dialogPositionTop = 0;
-
 char IcaoFlightName[32];
 char IcaoFlightNumber[32];
 int transLevelFLDep, transLevelFLArr;
@@ -120,56 +107,6 @@ constexpr const char* kMisc = "Misc";
 constexpr const char* kPositions = "Positions";
 constexpr const char* kFlightPlan = "Flight Plan";
 constexpr const char* kLiveTraffic = "Live Traffic";
-
-// Left value of the windows whose negative positions are valid, meaning "not saved".
-constexpr int kNoSavedLeft = -999999;
-
-// ---- remembered positions of the toolkit windows -----------------------------------
-//
-// The settings file keeps the remembered position (savedLeft, savedTop, useSaved) of nine
-// dialog windows. Each is reached through windowPositionSlot() only.
-
-struct WindowPositionSlot {
-    int* savedLeft;
-    int* savedTop;
-    int* useSaved;
-};
-
-enum class WindowReadRule { LeftAboveZero, AnyButNoSaved };
-enum class WindowWriteRule { SavedAndLeftAboveZero, WhenSaved };
-
-struct RememberedWindow {
-    const char* leftKey;
-    const char* topKey;
-    WindowReadRule read;
-    WindowWriteRule write;
-};
-
-// In file order.
-constexpr RememberedWindow kRememberedWindows[] = {
-    {"muiFreqPosLeft", "muiFreqPosTop", WindowReadRule::LeftAboveZero, WindowWriteRule::SavedAndLeftAboveZero},
-    {"muiDialogPosLeft", "muiDialogPosTop", WindowReadRule::LeftAboveZero, WindowWriteRule::SavedAndLeftAboveZero},
-    {"muiFlightPlanPosLeft", "muiFlightPlanPosTop", WindowReadRule::LeftAboveZero,
-     WindowWriteRule::SavedAndLeftAboveZero},
-    {"muiOptionsPosLeft", "muiOptionsPosTop", WindowReadRule::LeftAboveZero, WindowWriteRule::SavedAndLeftAboveZero},
-    {"muiAboutPosLeft", "muiAboutPosTop", WindowReadRule::LeftAboveZero, WindowWriteRule::SavedAndLeftAboveZero},
-    {"muiReadbackPosLeft", "muiReadbackPosTop", WindowReadRule::AnyButNoSaved, WindowWriteRule::SavedAndLeftAboveZero},
-    {"muiChooseRunwayPosLeft", "muiChooseRunwayPosTop", WindowReadRule::AnyButNoSaved, WindowWriteRule::WhenSaved},
-    {"muiDepRwyPosLeft", "muiDepRwyPosTop", WindowReadRule::AnyButNoSaved, WindowWriteRule::WhenSaved},
-    {"muiArrRwyPosLeft", "muiArrRwyPosTop", WindowReadRule::AnyButNoSaved, WindowWriteRule::WhenSaved},
-};
-constexpr int kRememberedWindowCount = sizeof kRememberedWindows / sizeof kRememberedWindows[0];
-
-// Windows in the order of kRememberedWindows.
-MUI_Window* const kRememberedWindowRecords[kRememberedWindowCount] = {
-    &muiFrequencySelectorWin, &muiDialogControlWin, &muiFileFlightPlanWin, &muiOptionsWin,   &muiAboutWin,
-    &muiReadbackWin,          &muiChooseRunwayWin,  &muiDepRunwayWin,      &muiArrRunwayWin,
-};
-
-WindowPositionSlot windowPositionSlot(int index) {
-    MUI_Window& w = *kRememberedWindowRecords[index];
-    return {&w.savedLeft, &w.savedTop, &w.useSaved};
-}
 
 // ---- reading values -----------------------------------------------------------------
 
@@ -466,6 +403,12 @@ bool alwaysWritten(const Setting& s) {
     return s.key && !(s.rules & (kWrittenWhenNotEmpty | kNeverWritten | kNeverRead));
 }
 
+// The hooks the plugin's start-up connected; all null before.
+SettingsHooks& hooks() {
+    static SettingsHooks connected;
+    return connected;
+}
+
 // ---- the rows that need more than the standard rules ------------------------------------
 
 void readAutoFlyOnStart(const Table& t, const Setting& s) {
@@ -478,15 +421,17 @@ void readAutoFlyOnStart(const Table& t, const Setting& s) {
     boolAt(s) = false;
 }
 
-// Only the four known themes are applied; ApplyTheme stores the id.
+// Only the four known themes are kept and applied.
 void readTheme(const Table& t, const Setting& s) {
     const int id = readInt(t, s.section, s.key, static_cast<int>(s.missing));
-    if (id >= 0 && id <= 3) ApplyTheme(id);
+    if (id < 0 || id > 3) return;
+    intAt(s) = id;
+    if (hooks().applyTheme) hooks().applyTheme(id);
 }
 
 void readLlmBackend(const Table& t, const Setting& s) {
     readStandard(t, s);
-    if (intAt(s) == 2 && !LLM_LocalBackendAvailable()) intAt(s) = 0;
+    if (intAt(s) == 2 && !(hooks().localModelAvailable && hooks().localModelAvailable())) intAt(s) = 0;
 }
 
 void readPlannedLevel(const Table& t, const Setting& s) {
@@ -506,8 +451,13 @@ void readRoute(const Table& t, const Setting& s) {
     LogInfo(kReadTag, "READ route='%s' from [%s] (overrides saved state)", route.c_str(), s.section);
 }
 
-void readRememberedPositions(const Table& t, const Setting&);
-void writeRememberedPositions(std::ostream& out, const Setting&);
+void readPositions(const Table& t, const Setting&) {
+    if (hooks().readPositions) hooks().readPositions(t);
+}
+
+void writePositions(std::ostream& out, const Setting&) {
+    if (hooks().writePositions) hooks().writePositions(out);
+}
 
 const Setting kSettings[] = {
     boolRow(kGeneral, "pluginAutostart", &pluginAutostart, true, false),
@@ -596,7 +546,7 @@ const Setting kSettings[] = {
     stringRow(kMisc, "latestVersion", &announcedLatestVersion, "0", kNeverWritten),
     boolRow(kMisc, "updateCheck", &updateCheck, true, true, kNeverWritten),
 
-    blockRow(kPositions, readRememberedPositions, writeRememberedPositions),
+    blockRow(kPositions, readPositions, writePositions),
 
     hooked(intRow(kFlightPlan, "FL", &pilotObj.plannedFL, 0, 0, kInFlightObject), readPlannedLevel, writePlannedLevel),
     textRow(kFlightPlan, "ICAOFlightName", IcaoFlightName, "", 0, 16),
@@ -620,89 +570,6 @@ struct FirstRunValues {
     }
 };
 const FirstRunValues applyFirstRunValues;
-
-void resetRememberedPositions() {
-    osdFlightInfoLeft = osdFlightInfoTop = osdDebugInfoLeft = osdDebugInfoTop = 0;
-    frequenciesPositionLeft = frequenciesPositionTop = dialogPositionLeft = dialogPositionTop = 0;
-    for (int i = 0; i < kRememberedWindowCount; ++i) {
-        const WindowPositionSlot slot = windowPositionSlot(i);
-        *slot.savedLeft = *slot.savedTop = *slot.useSaved = 0;
-    }
-}
-
-void writeRememberedPositions(std::ostream& out, const Setting&) {
-    using VK::Config::WriteKey;
-    if (flightInfoOSD.hasSavedPosition) {
-        WriteKey(out, "osdFlightInfoLeft", flightInfoOSD.savedLeft);
-        WriteKey(out, "osdFlightInfoTop", flightInfoOSD.savedTop);
-    }
-    if (developerDEBUG && debugInfoOSD.hasSavedPosition) {
-        WriteKey(out, "osdDebugInfoLeft", debugInfoOSD.savedLeft);
-        WriteKey(out, "osdDebugInfoTop", debugInfoOSD.savedTop);
-    }
-    if (frequenciesPositionLeft > 0 && frequenciesPositionTop > 10) {
-        WriteKey(out, "frequenciesPositionLeft", frequenciesPositionLeft);
-        WriteKey(out, "frequenciesPositionTop", frequenciesPositionTop);
-    }
-    if (dialogPositionLeft > 0 && dialogPositionTop > 10) {
-        WriteKey(out, "dialogPositionLeft", dialogPositionLeft);
-        WriteKey(out, "dialogPositionTop", dialogPositionTop);
-    }
-    for (int i = 0; i < kRememberedWindowCount; ++i) {
-        const RememberedWindow& w = kRememberedWindows[i];
-        const WindowPositionSlot slot = windowPositionSlot(i);
-        if (!*slot.useSaved) continue;
-        if (w.write == WindowWriteRule::SavedAndLeftAboveZero && *slot.savedLeft <= 0) continue;
-        WriteKey(out, w.leftKey, *slot.savedLeft);
-        WriteKey(out, w.topKey, *slot.savedTop);
-    }
-    int navLeft = 0, navTop = 0;
-    bool navSaved = false;
-    NavDisplay_GetSavedPosition(navLeft, navTop, navSaved);
-    if (navSaved && navLeft > 0) {
-        WriteKey(out, "navDisplayPosLeft", navLeft);
-        WriteKey(out, "navDisplayPosTop", navTop);
-    }
-}
-
-void readRememberedPositions(const Table& t, const Setting&) {
-    osdFlightInfoLeft = readInt(t, kPositions, "osdFlightInfoLeft", 0);
-    osdFlightInfoTop = readInt(t, kPositions, "osdFlightInfoTop", 0);
-    if (osdFlightInfoLeft > 0) {
-        flightInfoOSD.savedLeft = osdFlightInfoLeft;
-        flightInfoOSD.savedTop = osdFlightInfoTop;
-        flightInfoOSD.hasSavedPosition = 1;
-    }
-    osdDebugInfoLeft = readInt(t, kPositions, "osdDebugInfoLeft", 0);
-    osdDebugInfoTop = readInt(t, kPositions, "osdDebugInfoTop", 0);
-    if (osdDebugInfoLeft > 0) {
-        debugInfoOSD.savedLeft = osdDebugInfoLeft;
-        debugInfoOSD.savedTop = osdDebugInfoTop;
-        debugInfoOSD.hasSavedPosition = 1;
-    }
-    frequenciesPositionLeft = readInt(t, kPositions, "frequenciesPositionLeft", 0);
-    frequenciesPositionTop = readInt(t, kPositions, "frequenciesPositionTop", 0);
-    dialogPositionLeft = readInt(t, kPositions, "dialogPositionLeft", 0);
-    dialogPositionTop = readInt(t, kPositions, "dialogPositionTop", 0);
-
-    for (int i = 0; i < kRememberedWindowCount; ++i) {
-        const RememberedWindow& w = kRememberedWindows[i];
-        const bool anyLeft = w.read == WindowReadRule::AnyButNoSaved;
-        const int left = readInt(t, kPositions, w.leftKey, anyLeft ? kNoSavedLeft : 0);
-        const int top = readInt(t, kPositions, w.topKey, 0);
-        if (anyLeft ? left != kNoSavedLeft : left > 0) {
-            const WindowPositionSlot slot = windowPositionSlot(i);
-            *slot.savedLeft = left;
-            *slot.savedTop = top;
-            *slot.useSaved = 1;
-        }
-    }
-
-    for (const char* key : {"navDisplayPosLeft", "navDisplayPosTop"}) {
-        const std::string v = VK::Config::GetStr(t, kPositions, key, "");
-        if (!v.empty()) NavDisplay_LoadPosition(key, v.c_str());
-    }
-}
 
 // ---- writing the file ------------------------------------------------------------------
 
@@ -906,8 +773,8 @@ void writeSettings() {
 
 void resetSettingsToFirstRun() {
     for (const Setting& s : kSettings) setFirstRun(s);
-    ApplyTheme(themeId);  // the accent colour follows the theme
-    resetRememberedPositions();
+    if (hooks().applyTheme) hooks().applyTheme(themeId);  // the accent colour follows the theme
+    if (hooks().resetPositions) hooks().resetPositions();
     userVoice[0] = '\0';
     vociRandom.clear();
     vociCustom = false;
@@ -959,4 +826,10 @@ void readVoices() {
         azureTtsOn = false;
         PrintDebug(kVoicesTag, "Azure TTS disabled...");
     }
+}
+
+void Settings_SetHooks(const SettingsHooks& connected) { hooks() = connected; }
+
+int Settings_ReadInt(const Table& table, const char* section, const char* key, int missing) {
+    return readInt(table, section, key, missing);
 }

@@ -13,8 +13,11 @@
 // Main thread only.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include "base/Config.h"
 
 // ---- files -------------------------------------------------------------------------
 
@@ -39,10 +42,40 @@ void readVoices();
 // and the voice lists back to their values at load, as before any file was read.
 void resetSettingsToFirstRun();
 
+// ---- what the subsystems above keep in the file ------------------------------------------
+//
+// The store reads and writes the values declared here. Three things in settings.ini belong
+// to subsystems above the base, which it does not know: the plugin's start-up connects them
+// here before the first read. Until then (and for a hook left null) each is handled as said.
+struct SettingsHooks {
+    // [Theme]: applies a theme id 0..3 read from the file, and the theme when the settings
+    // go back to their load values (the radio's colours). Without it only themeId is set.
+    void (*applyTheme)(int themeId) = nullptr;
+    // [LLM]: whether the local model (backend 2) can run here. Without it, it cannot, and
+    // backend 2 reads as 0.
+    bool (*localModelAvailable)() = nullptr;
+    // [Positions]: reads, writes, and puts back to their load values the remembered
+    // positions of the windows and panels. Without them the section is written empty and
+    // nothing is read from it.
+    void (*readPositions)(const VK::Config::Table& table) = nullptr;
+    void (*writePositions)(std::ostream& out) = nullptr;
+    void (*resetPositions)() = nullptr;
+};
+void Settings_SetHooks(const SettingsHooks& hooks);
+
+// The integer the value of section/key starts with ("25nm" reads 25), or `missing` when
+// the key is absent or empty; a value that starts with no number, or one outside the int
+// range, gives `missing` with an error line naming the key (never the value). The reading
+// rule of every number in the file, for the sections the hooks read.
+int Settings_ReadInt(const VK::Config::Table& table, const char* section, const char* key, int missing);
+
 // ---- feature switches (false and never set) ------------------------------------------
 
 extern bool randomFlightGenerationEnabled;
 extern bool gEnableNativeTtsRadioStaticFeature;
+// The automated flight engaged by itself after start-up; so the setting autoFlyOnStart is
+// always forced off.
+extern bool autoFlyOnStartFeatureEnabled;
 
 // ---- [General] -------------------------------------------------------------------
 
@@ -155,11 +188,9 @@ extern std::string announcedLatestVersion;
 extern bool updateCheck;
 
 // ---- [Positions] -------------------------------------------------------------------
-
-extern int osdFlightInfoLeft, osdFlightInfoTop;
-extern int osdDebugInfoLeft, osdDebugInfoTop;
-extern int frequenciesPositionLeft, frequenciesPositionTop;
-extern int dialogPositionLeft, dialogPositionTop;
+//
+// Where the windows and panels were left: kept by the window placement
+// (windows/WindowPositions.h) through the hooks below.
 
 // ---- [Flight Plan] -----------------------------------------------------------------
 

@@ -1,7 +1,6 @@
 #include "plugin/Menu.h"
 
 #include "autofly/AutoFlyServices.h"
-#include "autofly/AutoFlySwitches.h"
 #include "base/DeveloperMode.h"
 #include "base/EntryGuard.h"
 #include "base/Log.h"

@@ -3,7 +3,6 @@
 #include "atc/ATCComm.h"
 #include "atc/ATCFlowState.h"
 #include "autofly/AutoFlyServices.h"
-#include "autofly/AutoFlySwitches.h"
 #include "base/DataRefs.h"
 #include "base/DeveloperMode.h"
 #include "base/EntryGuard.h"
@@ -15,6 +14,7 @@
 #include "display/NavDisplay.h"
 #include "display/Overlay.h"
 #include "enroute/LiveTraffic.h"
+#include "plugin/BaseHooks.h"
 #include "plugin/Commands.h"
 #include "plugin/FlightLoops.h"
 #include "plugin/Handoff.h"
@@ -122,6 +122,7 @@ const XPLMFlightLoop_f kTrafficAutotestLoop = VORLANE_GUARDED_OR(TrafficAutotest
 bool groundChecksRegistered = false;
 
 int startPlugin(char* outName, char* outSig, char* outDesc) {
+    ConnectBaseHooks();
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
     if (!developerDEBUG) gEnableTrafficProviderSupport = false;

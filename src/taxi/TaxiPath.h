@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "airport/Parser.h"
+#include "base/AirportModel.h"
 
 namespace VK {
 namespace TaxiPath {

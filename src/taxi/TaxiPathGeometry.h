@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "airport/Parser.h"
+#include "base/AirportModel.h"
 #include "base/GeoConstants.h"
 
 namespace VK {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "airport/Parser.h"
+#include "base/AirportModel.h"
 #include "base/Pilot.h"
 
 // Flat-earth distance in nm: 60 nm a degree, longitude scaled by the cosine of lat1.

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "airport/Parser.h"
+#include "base/AirportModel.h"
 #include "base/Pilot.h"
 #include "taxi/TaxiPath.h"
 

@@ -1,5 +1,11 @@
 #include "windows/WindowPositions.h"
 
+#include <string>
+
+#include "base/DeveloperMode.h"
+#include "base/Settings.h"
+#include "display/NavDisplay.h"
+#include "display/Overlay.h"
 #include "flightplan/FlightPlanWindows.h"
 #include "radio/RadioWindows.h"
 #include "ui/MuiWindow.h"
@@ -19,5 +25,147 @@ void MUI_SnapshotAllPositions() {
         if (!w->isOpen || !w->windowId) continue;
         XPLMGetWindowGeometry(w->windowId, &w->savedLeft, &w->savedTop, nullptr, nullptr);
         w->useSaved = 1;
+    }
+}
+
+int osdFlightInfoLeft = 0, osdFlightInfoTop = 0;
+int osdDebugInfoLeft = 0, osdDebugInfoTop = 0;
+int frequenciesPositionLeft = 0, frequenciesPositionTop = 0;
+int dialogPositionLeft = 0, dialogPositionTop = 0;
+
+namespace {
+
+constexpr const char* kPositions = "Positions";
+
+// Left value of the windows whose negative positions are valid, meaning "not saved".
+constexpr int kNoSavedLeft = -999999;
+
+// The settings file keeps the remembered position (savedLeft, savedTop, useSaved) of nine
+// dialog windows. Each is reached through windowPositionSlot() only.
+
+struct WindowPositionSlot {
+    int* savedLeft;
+    int* savedTop;
+    int* useSaved;
+};
+
+enum class WindowReadRule { LeftAboveZero, AnyButNoSaved };
+enum class WindowWriteRule { SavedAndLeftAboveZero, WhenSaved };
+
+struct RememberedWindow {
+    const char* leftKey;
+    const char* topKey;
+    WindowReadRule read;
+    WindowWriteRule write;
+};
+
+// In file order.
+constexpr RememberedWindow kRememberedWindows[] = {
+    {"muiFreqPosLeft", "muiFreqPosTop", WindowReadRule::LeftAboveZero, WindowWriteRule::SavedAndLeftAboveZero},
+    {"muiDialogPosLeft", "muiDialogPosTop", WindowReadRule::LeftAboveZero, WindowWriteRule::SavedAndLeftAboveZero},
+    {"muiFlightPlanPosLeft", "muiFlightPlanPosTop", WindowReadRule::LeftAboveZero,
+     WindowWriteRule::SavedAndLeftAboveZero},
+    {"muiOptionsPosLeft", "muiOptionsPosTop", WindowReadRule::LeftAboveZero, WindowWriteRule::SavedAndLeftAboveZero},
+    {"muiAboutPosLeft", "muiAboutPosTop", WindowReadRule::LeftAboveZero, WindowWriteRule::SavedAndLeftAboveZero},
+    {"muiReadbackPosLeft", "muiReadbackPosTop", WindowReadRule::AnyButNoSaved, WindowWriteRule::SavedAndLeftAboveZero},
+    {"muiChooseRunwayPosLeft", "muiChooseRunwayPosTop", WindowReadRule::AnyButNoSaved, WindowWriteRule::WhenSaved},
+    {"muiDepRwyPosLeft", "muiDepRwyPosTop", WindowReadRule::AnyButNoSaved, WindowWriteRule::WhenSaved},
+    {"muiArrRwyPosLeft", "muiArrRwyPosTop", WindowReadRule::AnyButNoSaved, WindowWriteRule::WhenSaved},
+};
+constexpr int kRememberedWindowCount = sizeof kRememberedWindows / sizeof kRememberedWindows[0];
+
+// Windows in the order of kRememberedWindows.
+MUI_Window* const kRememberedWindowRecords[kRememberedWindowCount] = {
+    &muiFrequencySelectorWin, &muiDialogControlWin, &muiFileFlightPlanWin, &muiOptionsWin,   &muiAboutWin,
+    &muiReadbackWin,          &muiChooseRunwayWin,  &muiDepRunwayWin,      &muiArrRunwayWin,
+};
+
+WindowPositionSlot windowPositionSlot(int index) {
+    MUI_Window& w = *kRememberedWindowRecords[index];
+    return {&w.savedLeft, &w.savedTop, &w.useSaved};
+}
+
+}  // namespace
+
+void WindowPositions_ResetToFirstRun() {
+    osdFlightInfoLeft = osdFlightInfoTop = osdDebugInfoLeft = osdDebugInfoTop = 0;
+    frequenciesPositionLeft = frequenciesPositionTop = dialogPositionLeft = dialogPositionTop = 0;
+    for (int i = 0; i < kRememberedWindowCount; ++i) {
+        const WindowPositionSlot slot = windowPositionSlot(i);
+        *slot.savedLeft = *slot.savedTop = *slot.useSaved = 0;
+    }
+}
+
+void WindowPositions_WriteSettings(std::ostream& out) {
+    using VK::Config::WriteKey;
+    if (flightInfoOSD.hasSavedPosition) {
+        WriteKey(out, "osdFlightInfoLeft", flightInfoOSD.savedLeft);
+        WriteKey(out, "osdFlightInfoTop", flightInfoOSD.savedTop);
+    }
+    if (developerDEBUG && debugInfoOSD.hasSavedPosition) {
+        WriteKey(out, "osdDebugInfoLeft", debugInfoOSD.savedLeft);
+        WriteKey(out, "osdDebugInfoTop", debugInfoOSD.savedTop);
+    }
+    if (frequenciesPositionLeft > 0 && frequenciesPositionTop > 10) {
+        WriteKey(out, "frequenciesPositionLeft", frequenciesPositionLeft);
+        WriteKey(out, "frequenciesPositionTop", frequenciesPositionTop);
+    }
+    if (dialogPositionLeft > 0 && dialogPositionTop > 10) {
+        WriteKey(out, "dialogPositionLeft", dialogPositionLeft);
+        WriteKey(out, "dialogPositionTop", dialogPositionTop);
+    }
+    for (int i = 0; i < kRememberedWindowCount; ++i) {
+        const RememberedWindow& w = kRememberedWindows[i];
+        const WindowPositionSlot slot = windowPositionSlot(i);
+        if (!*slot.useSaved) continue;
+        if (w.write == WindowWriteRule::SavedAndLeftAboveZero && *slot.savedLeft <= 0) continue;
+        WriteKey(out, w.leftKey, *slot.savedLeft);
+        WriteKey(out, w.topKey, *slot.savedTop);
+    }
+    int navLeft = 0, navTop = 0;
+    bool navSaved = false;
+    NavDisplay_GetSavedPosition(navLeft, navTop, navSaved);
+    if (navSaved && navLeft > 0) {
+        WriteKey(out, "navDisplayPosLeft", navLeft);
+        WriteKey(out, "navDisplayPosTop", navTop);
+    }
+}
+
+void WindowPositions_ReadSettings(const VK::Config::Table& t) {
+    osdFlightInfoLeft = Settings_ReadInt(t, kPositions, "osdFlightInfoLeft", 0);
+    osdFlightInfoTop = Settings_ReadInt(t, kPositions, "osdFlightInfoTop", 0);
+    if (osdFlightInfoLeft > 0) {
+        flightInfoOSD.savedLeft = osdFlightInfoLeft;
+        flightInfoOSD.savedTop = osdFlightInfoTop;
+        flightInfoOSD.hasSavedPosition = 1;
+    }
+    osdDebugInfoLeft = Settings_ReadInt(t, kPositions, "osdDebugInfoLeft", 0);
+    osdDebugInfoTop = Settings_ReadInt(t, kPositions, "osdDebugInfoTop", 0);
+    if (osdDebugInfoLeft > 0) {
+        debugInfoOSD.savedLeft = osdDebugInfoLeft;
+        debugInfoOSD.savedTop = osdDebugInfoTop;
+        debugInfoOSD.hasSavedPosition = 1;
+    }
+    frequenciesPositionLeft = Settings_ReadInt(t, kPositions, "frequenciesPositionLeft", 0);
+    frequenciesPositionTop = Settings_ReadInt(t, kPositions, "frequenciesPositionTop", 0);
+    dialogPositionLeft = Settings_ReadInt(t, kPositions, "dialogPositionLeft", 0);
+    dialogPositionTop = Settings_ReadInt(t, kPositions, "dialogPositionTop", 0);
+
+    for (int i = 0; i < kRememberedWindowCount; ++i) {
+        const RememberedWindow& w = kRememberedWindows[i];
+        const bool anyLeft = w.read == WindowReadRule::AnyButNoSaved;
+        const int left = Settings_ReadInt(t, kPositions, w.leftKey, anyLeft ? kNoSavedLeft : 0);
+        const int top = Settings_ReadInt(t, kPositions, w.topKey, 0);
+        if (anyLeft ? left != kNoSavedLeft : left > 0) {
+            const WindowPositionSlot slot = windowPositionSlot(i);
+            *slot.savedLeft = left;
+            *slot.savedTop = top;
+            *slot.useSaved = 1;
+        }
+    }
+
+    for (const char* key : {"navDisplayPosLeft", "navDisplayPosTop"}) {
+        const std::string v = VK::Config::GetStr(t, kPositions, key, "");
+        if (!v.empty()) NavDisplay_LoadPosition(key, v.c_str());
     }
 }

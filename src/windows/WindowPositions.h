@@ -1,5 +1,27 @@
-// The remembered positions of the plugin's dialog windows.
+// The remembered positions of the plugin's dialog windows and overlay panels, and the
+// [Positions] section of settings.ini that keeps them (the settings store reads and writes
+// that section through these functions, connected at start-up).
 #pragma once
+
+#include <ostream>
+
+#include "base/Config.h"
+
+// [Positions] values as last read (0 at load): the flight-information and developer
+// overlays' positions, and the frequency and dialog positions, which are only stored and
+// written back.
+extern int osdFlightInfoLeft, osdFlightInfoTop;
+extern int osdDebugInfoLeft, osdDebugInfoTop;
+extern int frequenciesPositionLeft, frequenciesPositionTop;
+extern int dialogPositionLeft, dialogPositionTop;
+
+// Reads the [Positions] keys into the globals above, the remembered positions of nine
+// dialog windows, the two overlays and the nav display.
+void WindowPositions_ReadSettings(const VK::Config::Table& table);
+// Writes the [Positions] keys of the positions that are remembered.
+void WindowPositions_WriteSettings(std::ostream& out);
+// Back to the values at load: the globals 0 and the nine windows' positions forgotten.
+void WindowPositions_ResetToFirstRun();
 
 // Stores the current screen position of every open dialog window as its remembered
 // position, so the settings written next keep it.

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "FreshFlight.h"
-#include "airport/Parser.h"
+#include "base/AirportModel.h"
 #include "base/DeveloperMode.h"
 
 namespace aptfixture {

@@ -3,7 +3,7 @@
 // disables the maker's earlier ATC plugin. Also the flight state the main tick reads.
 #include "FreshFlight.h"
 
-#include "airport/Parser.h"
+#include "base/AirportModel.h"
 #include "base/FirstFrameState.h"
 #include "base/Pilot.h"
 #include "base/Settings.h"

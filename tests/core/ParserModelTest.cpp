@@ -1,7 +1,7 @@
 // The airport model is a plain value: a copy owns its own lists.
 #include <gtest/gtest.h>
 
-#include "airport/Parser.h"
+#include "base/AirportModel.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "airport/Parser.h"
 #include "airport/RunwayFlow.h"
+#include "base/AirportModel.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "base/Pilot.h"
 #include "base/Settings.h"
 #include "display/Overlay.h"
+#include "windows/WindowPositions.h"
 
 namespace {
 

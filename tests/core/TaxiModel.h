@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "airport/Parser.h"
+#include "base/AirportModel.h"
 #include "base/GeoConstants.h"
 
 namespace taximodel {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "airport/Parser.h"
+#include "base/AirportModel.h"
 
 namespace aptdigest {
 

@@ -18,6 +18,7 @@
 #include "base/TickState.h"
 #include "flightplan/FilingState.h"
 #include "flightplan/RunwayDialogs.h"
+#include "plugin/BaseHooks.h"
 #include "plugin/FlightLoops.h"
 #include "plugin/MainTick.h"
 #include "radio/RadioBoxActions.h"
@@ -57,9 +58,12 @@ inline void resetTick() {
     actualAptICAO[0] = '\0';
 }
 
-// The settings globals at their first-run values, and developer mode off.
+// The settings globals at their first-run values, and developer mode off. The base is
+// connected to the subsystems above it as the plugin's start-up connects it, so the
+// theme and the remembered window positions go back to their load values too.
 inline void resetSettings() {
     developerDEBUG = false;
+    ConnectBaseHooks();
     resetSettingsToFirstRun();
 }
 

@@ -16,7 +16,7 @@
 
 #include <unistd.h>
 
-#include "airport/Parser.h"
+#include "base/AirportModel.h"
 #include "base/FixedText.h"
 #include "base/GeoConstants.h"
 #include "base/Pilot.h"

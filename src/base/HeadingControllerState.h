@@ -2,7 +2,7 @@
 // object. All zero in a new record.
 #pragma once
 
-#include "enroute/AutoFlyVectoringPhase.h"
+#include "base/AutoFlyVectoringPhase.h"
 
 struct HeadingControllerState {
     AutoFlyVectoringPhase vectoringPhase = AutoFlyVectoringPhase::DEPARTURE;

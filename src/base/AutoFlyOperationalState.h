@@ -3,7 +3,7 @@
 // procedure; AutoFlyOperationalState_Init clears the whole record.
 #pragma once
 
-#include "autofly/AutoFlyOpsAction.h"
+#include "base/AutoFlyOpsAction.h"
 
 struct AutoFlyOperationalState {
     // Done flags, in procedure order.

@@ -1,3 +1,3 @@
-#include "autofly/AutoFlyOperationalState.h"
+#include "base/AutoFlyOperationalState.h"
 
 void AutoFlyOperationalState_Init(AutoFlyOperationalState& state) { state = AutoFlyOperationalState{}; }

@@ -4,6 +4,10 @@
 //
 // A plain data class: it copies by value, deeply (every list and string is owned). The
 // model is empty after construction; the apt.dat reader (readAptDat) empties and fills it.
+//
+// The model lives here, beside the flight object that holds two of them, so that every
+// subsystem can read it; the reader and its field conversions, declared below, are the
+// airport subsystem's (airport/Parser*.cpp), and nothing in the base calls them.
 #pragma once
 
 #include <map>
@@ -11,10 +15,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-namespace aptdat {
-struct TaxiState;
-}
 
 class Parser {
 public:
@@ -134,7 +134,15 @@ public:
     Parser& operator=(const Parser&) = default;
     Parser(Parser&&) = default;
     Parser& operator=(Parser&&) = default;
-    virtual ~Parser();
+    virtual ~Parser() = default;
+
+    // The reader's working lists, kept with a model from one read to the next so that
+    // reading again into the same model reuses their storage instead of allocating (and
+    // faulting in) it anew. The reader's own record derives from this one; nothing else
+    // uses it.
+    struct ReaderLists {
+        virtual ~ReaderLists() = default;
+    };
 
     // Frequencies in kHz (118700 = 118.700 MHz), 0 = none.
     double towerFrequency = 0.0;
@@ -164,22 +172,18 @@ public:
     int airportFound = 0;  // 1 when the last read found the airport's header row
 
 private:
-    // The reader's working lists, kept from one read to the next so that reading again
-    // into the same model reuses their storage instead of allocating (and faulting in)
-    // it anew. Not part of the model: a copy starts without them.
+    // The reader's lists (made by the first read). Not part of the model: a copy starts
+    // without them, and an assignment keeps the lists it had.
     class ReaderStorage {
     public:
-        ReaderStorage();
-        ReaderStorage(const ReaderStorage&);
-        ReaderStorage& operator=(const ReaderStorage&);
-        ReaderStorage(ReaderStorage&&) noexcept;
-        ReaderStorage& operator=(ReaderStorage&&) noexcept;
-        ~ReaderStorage();
-        // The lists, emptied (their storage kept), made on first use.
-        aptdat::TaxiState& fresh();
+        ReaderStorage() = default;
+        ReaderStorage(const ReaderStorage&) {}
+        ReaderStorage& operator=(const ReaderStorage&) { return *this; }
+        ReaderStorage(ReaderStorage&&) noexcept = default;
+        ReaderStorage& operator=(ReaderStorage&&) noexcept = default;
+        ~ReaderStorage() = default;
 
-    private:
-        std::unique_ptr<aptdat::TaxiState> taxi_;
+        std::unique_ptr<ReaderLists> lists;
     };
     ReaderStorage readerStorage_;
 };

@@ -1,3 +1,0 @@
-#include "autofly/AutoFlySwitches.h"
-
-bool autoFlyOnStartFeatureEnabled = false;
