@@ -19,6 +19,9 @@
 #include "base/Pilot.h"
 #include "base/Settings.h"
 #include "display/Overlay.h"
+#include "plugin/BaseHooks.h"
+#include "radio/Theme.h"
+#include "windows/OptionsWindow.h"
 #include "windows/WindowPositions.h"
 
 namespace {
@@ -317,6 +320,26 @@ TEST_F(SettingsTest, PathsAndLegacyChoice) {
     EXPECT_EQ(PluginFolderFileWithLegacy("settings.ini", "Settings.txt"), folder_ + "/Settings.txt");
     writeSettingsFile("x=1\n");
     EXPECT_EQ(PluginFolderFileWithLegacy("settings.ini", "Settings.txt"), settingsPath());
+}
+
+// The store stands alone: without the hooks the plugin's start-up connects, the values of
+// its own are read and written, and what belongs to the subsystems above is left alone.
+TEST_F(SettingsTest, WithoutItsHooksTheStoreKeepsOnlyItsOwnValues) {
+    Settings_SetHooks(SettingsHooks());
+    writeSettingsFile("[Theme]\nthemeId=2\n[LLM]\nbackend=2\n[Positions]\nmuiOptionsPosLeft=300\nmuiOptionsPosTop=700\n");
+    readSettings();
+    EXPECT_EQ(themeId, 2);
+    EXPECT_FLOAT_EQ(themeAccent[1], 0.85f) << "the radio's colours stay yellow";
+    EXPECT_EQ(llmBackend, 0) << "no local model without the check that it can run";
+    EXPECT_EQ(muiOptionsWin.useSaved, 0);
+
+    writeSettings();
+    const std::string file = testsupport::readFile(settingsPath());
+    EXPECT_NE(file.find("themeId=2\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("\n[Positions]\n\n[Flight Plan]\n"), std::string::npos) << file;
+    resetSettingsToFirstRun();
+    EXPECT_EQ(themeId, 0);
+    ConnectBaseHooks();
 }
 
 TEST_F(SettingsTest, RoundTripKeepsEverySetting) {

@@ -12,9 +12,11 @@
 #include "base/TickState.h"
 #include "plugin/Menu.h"
 #include "plugin/PublishedDatarefs.h"
+#include "radio/Theme.h"
 #include "snapshots/FlightStateRestore.h"
 #include "ui/Monitors.h"
 #include "windows/InfoWindows.h"
+#include "windows/OptionsWindow.h"
 
 #include "XPLMDataAccess.h"
 #include "XPLMPlugin.h"
@@ -145,6 +147,19 @@ TEST_F(StartupTest, AutostartStartsThePluginAndShowsTheWelcomeOnce) {
     ASSERT_TRUE(xpsim::pickMenu({"Vorlane", "Stop plugin"}, &error)) << error;
     EXPECT_EQ(pluginEnabled, 0);
     EXPECT_EQ(xpsim::describeMenus()[1], "  Start plugin");
+}
+
+TEST_F(StartupTest, StartUpConnectsTheSettingsToTheThemeAndTheWindowPositions) {
+    Settings_SetHooks(SettingsHooks());  // as at load: the base connected to nothing above it
+    startPlugin(12,
+                "[General]\npluginAutostart=true\n[Theme]\nthemeId=2\n"
+                "[Positions]\nmuiOptionsPosLeft=300\nmuiOptionsPosTop=700\n");
+    EXPECT_FLOAT_EQ(themeAccent[0], 0.4f) << "the green theme applied";
+    EXPECT_EQ(muiOptionsWin.useSaved, 1);
+    EXPECT_EQ(muiOptionsWin.savedLeft, 300);
+    const std::string written = settingsFile();
+    EXPECT_NE(written.find("\n[Positions]\nmuiOptionsPosLeft=300\nmuiOptionsPosTop=700\n"), std::string::npos)
+        << written;
 }
 
 TEST_F(StartupTest, WithoutAutostartThePluginStaysStoppedAndWritesNothing) {
