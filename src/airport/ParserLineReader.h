@@ -1,5 +1,5 @@
 // The apt.dat reader's line source: the lines of a file with the same rules as T_fgetc
-// (core/LineReader.h), read through a block buffer instead of one library call per
+// (base/LineReader.h), read through a block buffer instead of one library call per
 // character, and with the byte offset of every line known without asking the stream.
 #pragma once
 

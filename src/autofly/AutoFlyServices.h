@@ -1,4 +1,4 @@
-// What the core starts of the automated flight and the traffic-provider readers.
+// What the plugin's top starts of the automated flight and the traffic-provider readers.
 #pragma once
 
 class pilot;

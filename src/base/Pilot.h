@@ -16,6 +16,9 @@
 //
 // Each member group below has a title and names the area (src/<area>/) that writes it;
 // where a global of the same name exists, its comment says which one is authoritative.
+// The records it holds by value (the airport model, the working blocks of the weather
+// deviation, the heading controller and the automated flight) are declared beside it in
+// base/, so that every subsystem may use the flight object; their own subsystems write them.
 //
 // Main thread only. The object is never copied.
 #pragma once
@@ -192,14 +195,14 @@ public:
     int16_t selectedSTAR = 0;
     bool realSTARS = false;
 
-    // 2. Airports. Written by flightplan (the File Flight Plan form); depFullName also by core
+    // 2. Airports. Written by flightplan (the File Flight Plan form); depFullName also by plugin
     // (the first-frame set-up) and airport (runway selection).
     std::string depICAO;
     std::string arrICAO;
     std::string arrFullName;
     char depFullName[256] = {};
 
-    // 3. Flight data. alt, temperatureErrorMeters and agl by core (the main tick); plannedFL
+    // 3. Flight data. alt, temperatureErrorMeters and agl by plugin (the main tick); plannedFL
     // and pianoDiVolo by flightplan and the settings; clearedFL by atc; tdDistance by enroute.
     int plannedFL = 0;  // planned cruise level (settings key FL)
     int clearedFL = 0;  // level last cleared by ATC
@@ -221,7 +224,7 @@ public:
     // 6. Weather deviation. Written by enroute.
     WeatherDeviationState weatherDeviation;
 
-    // 7. Navigation. heading, magneticVariation and groundTrack by core (the main tick); the
+    // 7. Navigation. heading, magneticVariation and groundTrack by plugin (the main tick); the
     // rest by atc (the navigation check) and enroute (the controllers).
     float arrAirportHeightFt = 0.0f;
     int actualFlightPlanIndex = 0;  // fix being flown to
@@ -251,9 +254,9 @@ public:
     // Pilot's last readback of a Center or Approach instruction or hand-off (atc).
     float lastReadbackTime = 0.0f;
 
-    // 8. Frequencies. actualFrequency by core (the main tick, from COM1) and atc (hand-offs);
+    // 8. Frequencies. actualFrequency by plugin (the main tick, from COM1) and atc (hand-offs);
     // the names by atc and radio.
-    // actualFrequency has a global twin (core/TickState.h): the global is the authoritative
+    // actualFrequency has a global twin (base/TickState.h): the global is the authoritative
     // one; the main tick reads COM1 into it and copies it here, and a hand-off that tunes
     // COM1 stores the new value in both.
     double actualFrequency = 0.0;  // tuned COM1
@@ -261,7 +264,7 @@ public:
     std::string nextFrequencyName;
     std::string handOffTo;
 
-    // 9. Airport models. departureAirport by core (the first-frame set-up); arrivalAirport by
+    // 9. Airport models. departureAirport by plugin (the first-frame set-up); arrivalAirport by
     // flightplan when the arrival airport is set.
     Parser departureAirport;
     Parser arrivalAirport;
@@ -274,7 +277,7 @@ public:
     bool ilsPathCreated = false;
     bool emergencyDeclared = false;
 
-    // 11. Settings kept here (seconds of the heading-announcement delays). Written by core
+    // 11. Settings kept here (seconds of the heading-announcement delays). Written by base
     // (readSettings) and the Options window.
     int headingAnnounceDelay = 0;
     int headingAnnounceDelayAP = 12;
@@ -293,10 +296,10 @@ public:
     bool starFiled = false;
     bool pendingILSFlash = false;
 
-    // 14. Arrival and clearances. Written by atc (the phrase handlers); engineRunning by core
+    // 14. Arrival and clearances. Written by atc (the phrase handlers); engineRunning by plugin
     // (the main tick, from the first engine every frame).
     // Global twins: isFPFiled (flightplan/FilingState.h) and engineRunning
-    // (core/PluginState.h). isFPFiled: filing and the reset set both together and the dialog
+    // (base/PluginState.h). isFPFiled: filing and the reset set both together and the dialog
     // reconciler raises either to 1 when the other is, so either at 1 means a plan is filed
     // (the teleport watch tests both). engineRunning: this member is authoritative; the
     // global is only cleared by the plane-loaded message and restored by a snapshot.
@@ -316,7 +319,7 @@ public:
     double frequenzaObiettivoHandoffOnly = 0.0;  // the same for a bare hand-off
 
     // 15. Coarse flight phase. Written by atc (the phrase handlers and the navigation check),
-    // enroute (the altitude control), autofly, and core (the phase watchdog, SetData).
+    // enroute (the altitude control), autofly, plugin (the phase watchdog) and SetData.
     FlightPhase flightPhase = FlightPhase::Departure;
 
     // 16. Automated flight's procedure progress and its provider's two working values.
@@ -362,7 +365,7 @@ public:
     std::string clearedSID;
 
     // 24. Holding point and take-off. Written by taxi (the holding-point checks) and atc
-    // (the take-off exchange); core clears isOnHoldingPoint on an uncleared take-off.
+    // (the take-off exchange); plugin (the main tick) clears isOnHoldingPoint on an uncleared take-off.
     int isOnHoldingPoint = 0;
     bool startedOnRunway = false;
     bool unauthorizedTakeoffDetected = false;
@@ -374,22 +377,22 @@ public:
     bool lineUpWaitForTraffic = false;
     char lineUpPrecedingCallsign[16] = {};  // the departure a line-up waits for
 
-    // 25. Runway crossings of the taxi route. Written by taxi (the route search and the
-    // hold-short monitor), core (the crossing tracking) and atc (the crossing exchange).
+    // 25. Runway crossings of the taxi route. Written by taxi (the route search, the
+    // hold-short monitor and the crossing tracking) and atc (the crossing exchange).
     std::vector<runwayCrossing> runwayCrossings;
 
-    // 26. Crossing and runway state. Written by taxi and core (the crossing and landing
-    // tracking of the main tick) and atc.
+    // 26. Crossing and runway state. Written by taxi (with the crossing tracking) and
+    // atc (with the landing-runway watch).
     int currentCrossingIndex = 0;  // -1 for none after SetData
     bool isRunwayChange = false;
     int isAcfLinedUp = 0;
     int targetRunwayVacated = 0;
 
-    // 27. Callsign. Written by core (SetData, from the tail number) and flightplan
+    // 27. Callsign. Written by SetData (from the tail number) and flightplan
     // (SetPilotName when a flight is filed).
     char nomeVolo[40] = {};  // callsign text
 
-    // 28. Position and speeds (simulator units). Written by core (the main tick).
+    // 28. Position and speeds (simulator units). Written by plugin (the main tick).
     double lat = 0.0;
     double lon = 0.0;
     float speed = 0.0f;  // ground speed, m/s
@@ -411,7 +414,7 @@ public:
     int preferedArrRwyID = 0;
 
     // 31. Wind correction and fix announcements. windAngle, windCorrection and
-    // windCorrectionActive by core (CalcolaDistanzaCoordinata); the rest by atc (the
+    // windCorrectionActive by base (CalcolaDistanzaCoordinata); the rest by atc (the
     // navigation check).
     bool windCorrectionActive = false;
     bool siAllontanaDalFix = false;
@@ -430,10 +433,10 @@ public:
     float lnavSwitchValue = 0.0f;  // aircraft-published LNAV switch
     std::string navInfoText;       // second flight-information overlay text
 
-    // 33. On the ground. Written by core (the main tick's ground detection).
+    // 33. On the ground. Written by plugin (the main tick's ground detection).
     int onGround = 0;
 
-    // 34. Landing. Written by core (the landing-runway tracking of the main tick) and atc;
+    // 34. Landing. Written by atc (the landing-runway watch and the exchanges);
     // autoFlyLandingCaptured set only by autofly.
     bool autoFlyLandingCaptured = false;
     bool landedNotified = false;

@@ -1,4 +1,4 @@
-// Shared text helpers of the plugin core: string helpers for the phrase builders, the
+// Shared text helpers of the base: string helpers for the phrase builders, the
 // autopilot-state test of the navigation check, the time-of-day word of the greetings,
 // the navaid search used when a flight plan is built from idents, the folder of the
 // GeoJSON export files and the airline callsign lookup in ICAOCodes.dat. The path and

@@ -1,7 +1,7 @@
 // On-screen overlay panels and the full-screen HUD layer.
 //
-// Only the records, the three global instances and the entry points used by the core's
-// log and debug-line printers exist so far. The panel and HUD windows are not built yet:
+// Only the records, the three global instances and the entry points the base's on-screen
+// lines reach (through the hooks plugin/BaseHooks.cpp connects) exist so far. The panel and HUD windows are not built yet:
 // until they are, the entry points below accept their arguments and show nothing.
 #pragma once
 

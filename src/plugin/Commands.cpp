@@ -1,6 +1,6 @@
 // The commands under "Vorlane/": their creation and registration, the once-per-press
 // rule and the handlers that toggle overlays, windows, the guide lights and the voice. The
-// two hand-off handlers live in core/Handoff.cpp.
+// two hand-off handlers live in plugin/Handoff.cpp.
 #include "plugin/Commands.h"
 
 #include "base/DeveloperMode.h"

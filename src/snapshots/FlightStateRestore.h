@@ -1,4 +1,4 @@
-// Flight-state snapshots: what the core needs to know of a restore.
+// Flight-state snapshots: what the plugin's top needs to know of a restore.
 #pragma once
 
 // Set while a snapshot is being applied.
