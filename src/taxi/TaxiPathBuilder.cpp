@@ -127,7 +127,7 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
     bool runwayTarget = false;
     if (ctx.mode == HOLD_SHORT && rw.found) {
         const bool noLabel = Empty(ctx.targetLabel);
-        runwayTarget = (noLabel && geom::Distance(ctx.targetLat, ctx.targetLon, rw.lat, rw.lon) <= 120.0f) ||
+        runwayTarget = (noLabel && geo::FlatMetresF(ctx.targetLat, ctx.targetLon, rw.lat, rw.lon) <= 120.0f) ||
                        (!noLabel && (std::strcmp(ctx.targetLabel, ctx.runway) == 0 ||
                                      ReciprocalRunwayDesignator(ctx.targetLabel) == ctx.runway));
     }
@@ -142,17 +142,17 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
         const auto& nodes = airport.puntiTaxi;
         goals.erase(std::remove_if(goals.begin(), goals.end(),
                                    [&](const TaxiNodeCandidate& g) {
-                                       return !(geom::Distance(nodes[g.node].lat, nodes[g.node].lon, ctx.targetLat,
-                                                               ctx.targetLon) <= 130.0f);
+                                       return !(geo::FlatMetresF(nodes[g.node].lat, nodes[g.node].lon, ctx.targetLat,
+                                                                 ctx.targetLon) <= 130.0f);
                                    }),
                     goals.end());
         if (ctx.targetHeadingValid) {
             for (TaxiNodeCandidate& g : goals) {
                 const auto& node = nodes[g.node];
-                const float d = geom::Distance(node.lat, node.lon, ctx.targetLat, ctx.targetLon);
+                const float d = geo::FlatMetresF(node.lat, node.lon, ctx.targetLat, ctx.targetLon);
                 if (!(d > 1.0f)) continue;
                 const float dev = std::fabs(geom::Normalise(
-                    geom::Bearing(node.lat, node.lon, ctx.targetLat, ctx.targetLon) - ctx.targetHeadingDeg));
+                    geo::FlatBearingF(node.lat, node.lon, ctx.targetLat, ctx.targetLon) - ctx.targetHeadingDeg));
                 g.cost += 2.0f * dev;
                 if (dev > 120.0f && d > 8.0f)
                     g.cost += 1200.0f;
@@ -196,7 +196,7 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
     if (ctx.mode == PARKING && result.rail.size() >= 2) {
         const double lastLat = result.rail[result.rail.size() - 2];
         const double lastLon = result.rail[result.rail.size() - 1];
-        if (!(geom::Distance(lastLat, lastLon, ctx.targetLat, ctx.targetLon) <= 130.0f))
+        if (!(geo::FlatMetresF(lastLat, lastLon, ctx.targetLat, ctx.targetLon) <= 130.0f))
             return Fail(result, kErrParkingFar);
     }
     return Finish(ctx, result);

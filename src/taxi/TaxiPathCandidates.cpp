@@ -96,20 +96,17 @@ public:
     NodeScorer(double lat, double lon, bool avoidRunway, bool useHeading, float heading)
         : lat_(lat),
           lon_(lon),
-          cosLat_(std::cos(lat * geo::kDegToRad)),
+          cosLat_(geo::CosDeg(lat)),
           avoidRunway_(avoidRunway),
           useHeading_(useHeading),
           heading_(heading) {}
 
     float operator()(const Parser::linePoint& node) const {
-        const double north = (node.lat - lat_) * geom::kMetresPerDegree;
-        const double east = (node.lon - lon_) * geom::kMetresPerDegree * cosLat_;
-        float score = static_cast<float>(std::sqrt(north * north + east * east));
+        float score = geo::FlatMetresF(lat_, lon_, node.lat, node.lon, cosLat_);
         if (avoidRunway_ && node.isRunway) score += 250.0f;
         if (useHeading_) {
-            double bearing = std::atan2(cosLat_ * (node.lon - lon_), node.lat - lat_) * geo::kRadToDeg;
-            if (bearing < 0.0) bearing += 360.0;
-            score += 0.25f * std::fabs(geom::Normalise(static_cast<float>(bearing) - heading_));
+            const float bearing = geo::FlatBearingF(lat_, lon_, node.lat, node.lon, cosLat_);
+            score += 0.25f * std::fabs(geom::Normalise(bearing - heading_));
         }
         return score;
     }
@@ -170,7 +167,7 @@ bool FindRunwayEntryNeighbour(const Parser& airport, const TaxiGraph& graph, con
         float w, cross;
         frame.Project(to.lat, to.lon, &w, &cross);
         if (std::fabs(cross) > 45.0f || w < lowerAlong || w > rw.lengthM + 250.0f) continue;
-        const float d = geom::Distance(from.lat, from.lon, to.lat, to.lon);
+        const float d = geo::FlatMetresF(from.lat, from.lon, to.lat, to.lon);
         if (d > 320.0f) continue;
         if (best < 0 || d < bestDistance) {
             best = h;
@@ -222,7 +219,7 @@ std::vector<TaxiNodeCandidate> CollectHoldShortGoals(const Parser& airport, cons
             frame.Project(node.lat, node.lon, &g, &cross);
             const float x = std::fabs(cross);
             if (g < -240.0f || g > 190.0f || x > 270.0f) continue;
-            const float r = geom::Distance(node.lat, node.lon, h.lat, h.lon);
+            const float r = geo::FlatMetresF(node.lat, node.lon, h.lat, h.lon);
             if (r > 125.0f) continue;
             const float s = nearestHold.of(t);
             if (!MarksHoldShortLine(node) && s > 38.0f && r > 70.0f) continue;
@@ -293,7 +290,7 @@ std::vector<TaxiNodeCandidate> CollectRunwayExitCandidates(const Parser& airport
                 const float x = std::fabs(cross[t]);
                 if (a >= h - 45.0f && a <= h + 430.0f && x >= 25.0f && x <= 220.0f && !isOnOther(t)) {
                     const float dev = std::fabs(geom::Normalise(
-                        geom::Bearing(nodes[i].lat, nodes[i].lon, nodes[t].lat, nodes[t].lon) - rw.headingDeg));
+                        geo::FlatBearingF(nodes[i].lat, nodes[i].lon, nodes[t].lat, nodes[t].lon) - rw.headingDeg));
                     if (dev <= 140.0f) {
                         const float j = 0.45f * dist[t] + h + 0.75f * x + 0.8f * dev;
                         if (j < best[t]) {

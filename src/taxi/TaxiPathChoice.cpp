@@ -32,8 +32,8 @@ float TurnPenalty(const Parser& airport, const std::vector<int>& path) {
         const auto& a = nodes[path[k - 2]];
         const auto& b = nodes[path[k - 1]];
         const auto& c = nodes[path[k]];
-        add += TurnStep(geom::Bearing(a.lat, a.lon, b.lat, b.lon), geom::Bearing(b.lat, b.lon, c.lat, c.lon),
-                        geom::Distance(a.lat, a.lon, b.lat, b.lon), geom::Distance(b.lat, b.lon, c.lat, c.lon));
+        add += TurnStep(geo::FlatBearingF(a.lat, a.lon, b.lat, b.lon), geo::FlatBearingF(b.lat, b.lon, c.lat, c.lon),
+                        geo::FlatMetresF(a.lat, a.lon, b.lat, b.lon), geo::FlatMetresF(b.lat, b.lon, c.lat, c.lon));
     }
     return add;
 }
@@ -51,7 +51,7 @@ bool ExitShape(const Parser& airport, const geom::EndFrame& frame, float runwayH
         for (std::size_t k = 1; k < path.size(); ++k) {
             const int c = path[k];
             if (ValidNode(airport, c) &&
-                geom::Distance(nodes[s].lat, nodes[s].lon, nodes[c].lat, nodes[c].lon) >= 8.0f) {
+                geo::FlatMetresF(nodes[s].lat, nodes[s].lon, nodes[c].lat, nodes[c].lon) >= 8.0f) {
                 t = c;
                 break;
             }
@@ -64,7 +64,7 @@ bool ExitShape(const Parser& airport, const geom::EndFrame& frame, float runwayH
     float at, ct;
     frame.Project(nodes[t].lat, nodes[t].lon, &at, &ct);
     const float dev = std::fabs(
-        geom::Normalise(geom::Bearing(nodes[s].lat, nodes[s].lon, nodes[t].lat, nodes[t].lon) - runwayHeading));
+        geom::Normalise(geo::FlatBearingF(nodes[s].lat, nodes[s].lon, nodes[t].lat, nodes[t].lon) - runwayHeading));
     if (dev > 95.0f || std::fabs(ct) < std::fabs(cs) - 25.0f || at < as - 15.0f) {
         *score += 3.0f * dev + 100000.0f;
         return false;

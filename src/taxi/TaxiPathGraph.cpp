@@ -22,7 +22,7 @@ class EdgeCoster {
 public:
     EdgeCoster(const Parser& airport, const TaxiContext* ctx) : airport_(airport), ctx_(ctx) {
         cosLat_.reserve(airport.puntiTaxi.size());
-        for (const auto& node : airport.puntiTaxi) cosLat_.push_back(geom::CosLat(node.lat));
+        for (const auto& node : airport.puntiTaxi) cosLat_.push_back(geo::CosDeg(node.lat));
         parkingTerm_ = ctx != nullptr && !airport.parkings.empty() && ctx->mode != RUNWAY_EXIT;
         if (parkingTerm_) {
             parkingName_.reserve(airport.puntiTaxi.size());
@@ -40,14 +40,14 @@ public:
     float Cost(int a, int b) const {
         const Parser::linePoint& na = airport_.puntiTaxi[a];
         const Parser::linePoint& nb = airport_.puntiTaxi[b];
-        float cost = geom::DistanceFrom(na.lat, na.lon, cosLat_[a], nb.lat, nb.lon);
+        float cost = geo::FlatMetresF(na.lat, na.lon, nb.lat, nb.lon, cosLat_[a]);
         if (na.isRunway && nb.isRunway) cost += 600.0f;
         if (parkingTerm_ && !na.isRunway && !nb.isRunway) {
             const float p = (parkingName_[a] || parkingName_[b]) ? 210.0f : 0.0f;
             const double mLat = (na.lat + nb.lat) / 2.0;
             const double mLon = (na.lon + nb.lon) / 2.0;
-            if (geom::Distance(mLat, mLon, ctx_->lat, ctx_->lon) <= 95.0f ||
-                geom::Distance(mLat, mLon, ctx_->targetLat, ctx_->targetLon) <= 95.0f)
+            if (geo::FlatMetresF(mLat, mLon, ctx_->lat, ctx_->lon) <= 95.0f ||
+                geo::FlatMetresF(mLat, mLon, ctx_->targetLat, ctx_->targetLon) <= 95.0f)
                 cost += 0.25f * p;
             else if (ParkingNear(na, nb))
                 cost += 95.0f + p;
@@ -69,7 +69,7 @@ private:
         const double lo = std::min(a.lat, b.lat) - latMargin;
         const double hi = std::max(a.lat, b.lat) + latMargin;
         const double widest = std::min(90.0, std::max(std::fabs(lo), std::fabs(hi)));
-        const double cosWidest = std::cos(widest * geo::kDegToRad);
+        const double cosWidest = geo::CosDeg(widest);
         const bool lonWindow = cosWidest > 1e-3;
         const double lonMargin = lonWindow ? kParkingReach / (geom::kMetresPerDegree * cosWidest) + 1e-9 : 0.0;
         const double lonLo = std::min(a.lon, b.lon) - lonMargin;
@@ -84,7 +84,7 @@ private:
     }
 
     float TrafficTerm(const Parser::linePoint& a, const Parser::linePoint& b) const {
-        const float bearing = geom::Bearing(a.lat, a.lon, b.lat, b.lon);
+        const float bearing = geo::FlatBearingF(a.lat, a.lon, b.lat, b.lon);
         float sum = 0.0f;
         for (int k = 0; k < ctx_->trafficCount; ++k) {
             const TaxiTrafficAircraft& t = ctx_->traffic[k];
@@ -132,18 +132,18 @@ private:
 float PointToSegmentMeters(double aLat, double aLon, double bLat, double bLon, double pLat, double pLon,
                            float* fraction) {
     const double ref = (aLat + bLat + pLat) / 3.0;
-    double sN, sE, pN, pE;
-    geom::Offset(aLat, aLon, bLat, bLon, ref, &sN, &sE);
-    geom::Offset(aLat, aLon, pLat, pLon, ref, &pN, &pE);
-    const double len2 = sN * sN + sE * sE;
+    const double cosRef = geo::CosDeg(ref);
+    const geo::FlatOffset seg = geo::FlatOffsetScaled(aLat, aLon, bLat, bLon, cosRef, geom::kMetresPerDegree);
+    const geo::FlatOffset pt = geo::FlatOffsetScaled(aLat, aLon, pLat, pLon, cosRef, geom::kMetresPerDegree);
+    const double len2 = seg.north * seg.north + seg.east * seg.east;
     double f = 0.0;
     double d;
     if (len2 <= 1e-6) {
-        d = std::sqrt(pN * pN + pE * pE);
+        d = geo::FlatLength(pt);
     } else {
-        f = std::clamp((pN * sN + pE * sE) / len2, 0.0, 1.0);
-        const double dN = pN - f * sN;
-        const double dE = pE - f * sE;
+        f = std::clamp((pt.north * seg.north + pt.east * seg.east) / len2, 0.0, 1.0);
+        const double dN = pt.north - f * seg.north;
+        const double dE = pt.east - f * seg.east;
         d = std::sqrt(dN * dN + dE * dE);
     }
     if (fraction) *fraction = static_cast<float>(f);

@@ -88,9 +88,9 @@ private:
         if (!s.known) {
             const Parser::linePoint& a = nodes_[from_[k]];
             const Parser::linePoint& b = nodes_[graph_.edges[k].to];
-            const double cosA = geom::CosLat(a.lat);
-            s.bearing = geom::BearingFrom(a.lat, a.lon, cosA, b.lat, b.lon);
-            s.length = geom::DistanceFrom(a.lat, a.lon, cosA, b.lat, b.lon);
+            const double cosA = geo::CosDeg(a.lat);
+            s.bearing = geo::FlatBearingF(a.lat, a.lon, b.lat, b.lon, cosA);
+            s.length = geo::FlatMetresF(a.lat, a.lon, b.lat, b.lon, cosA);
             s.known = true;
         }
         return s;

@@ -40,7 +40,7 @@ float RunwayExtentM(const Parser& airport, int endIndex, float fallback) {
     if (endIndex < 0 || other >= static_cast<int>(airport.runways.size())) return fallback;
     const Parser::runway& a = airport.runways[endIndex];
     const Parser::runway& b = airport.runways[other];
-    const float length = geom::Distance(a.lat, a.lon, b.lat, b.lon);
+    const float length = geo::FlatMetresF(a.lat, a.lon, b.lat, b.lon);
     return std::isfinite(length) ? length : fallback;
 }
 
