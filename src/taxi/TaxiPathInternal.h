@@ -1,10 +1,9 @@
 // The shared taxi path builder's own parts, shared between its files: the taxi graph and
 // its edge costs (TaxiPathGraph.cpp), the assigned runway (TaxiPathRunway.cpp), the start
 // and goal candidates (TaxiPathCandidates.cpp), the searches (TaxiPathSearches.cpp), the
-// choice among the start-goal pairs with its worker threads (TaxiPathChoice.cpp), the entry
-// points (TaxiPathBuilder.cpp) and the rail points (TaxiPathPoints.cpp). Nothing outside
-// the builder includes this header; the parts open to tests and benchmarks are declared in
-// TaxiPath.h.
+// choice among the start-goal pairs with its worker threads (TaxiPathChoice.cpp) and the
+// entry points (TaxiPathBuilder.cpp). Nothing outside the builder includes this header; the
+// parts open to tests and benchmarks are declared in TaxiPath.h.
 #pragma once
 
 #include <algorithm>
