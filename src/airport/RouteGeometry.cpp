@@ -8,6 +8,7 @@
 #include "XPLMGraphics.h"
 #include "XPLMScenery.h"
 #include "base/DeveloperMode.h"
+#include "base/FlatEarth.h"
 #include "base/GeoUtils.h"
 #include "base/Log.h"
 #include "base/Settings.h"
@@ -91,7 +92,7 @@ void DisegnaTraiettoria(double lat, double lon, float bearing, float distance, p
     const bool goesNorth = bearing <= 90.0f || bearing > 270.0f;
     const double newLat = goesNorth ? lat + north / 60.0 : lat - north / 60.0;
     const double meanLat = 0.5 * (lat + newLat);
-    const double lonShift = east / std::cos(meanLat * static_cast<double>(geo::kDegToRadFlatSingle)) / 60.0;
+    const double lonShift = geo::FlatLongitudeDegOfEastNm(east, meanLat);
     double newLon = bearing <= 180.0f ? lon + lonShift : lon - lonShift;
     // Past the date line the longitude continues on the other side.
     if (newLon > 180.0) newLon -= 360.0;

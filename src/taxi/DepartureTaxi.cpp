@@ -10,6 +10,7 @@
 #include "atc/RunwayTraffic.h"
 #include "base/DeveloperMode.h"
 #include "base/FixedText.h"
+#include "base/FlatEarth.h"
 #include "base/GeoConstants.h"
 #include "base/GeoUtils.h"
 #include "base/Log.h"
@@ -18,19 +19,11 @@
 #include "taxi/TaxiSearch.h"
 
 using namespace VK::TaxiPath;
-using geo::kDegToRad;
 using geo::kMetresPerDegreeRounded;
 
 namespace {
 
 constexpr double kMetresPerDegree = kMetresPerDegreeRounded;
-
-// Flat distance in nm, longitude scaled by the cosine of refLat.
-double FlatNm(double lat1, double lon1, double lat2, double lon2, double refLat) {
-    const double dn = (lat2 - lat1) * 60.0;
-    const double de = (lon2 - lon1) * 60.0 * std::cos(refLat * kDegToRad);
-    return std::sqrt(dn * dn + de * de);
-}
 
 // Along and perp in metres of a position from the departure runway end (perp positive to
 // the left of the runway direction).
@@ -72,7 +65,7 @@ const char* RejectDeparture(const pilot* flight, const TaxiPathResult& r, double
     *firstGapM = 0.0;
     if (r.runwayIndex >= 0) return "enters the runway before the holding point";
     const TaxiPathPoint& first = r.points.front();
-    const double gap = FlatNm(flight->lat, flight->lon, first.lat, first.lon, flight->lat);
+    const double gap = geo::FlatDistanceNm(flight->lat, flight->lon, first.lat, first.lon, flight->lat);
     if (gap > 0.08) {
         *firstGapM = gap * 1852.0;
         return "first taxi node too far from the aircraft";
@@ -103,7 +96,7 @@ bool SharedDepartureRoute(pilot* flight) {
         TaxiPathResult r;
         if (!BuildTaxiPath(ctx, r, searches) || r.points.empty()) continue;
         const TaxiPathPoint& last = r.points.back();
-        const double d = FlatNm(last.lat, last.lon, c.lat, c.lon, last.lat);
+        const double d = geo::FlatDistanceNm(last.lat, last.lon, c.lat, c.lon, last.lat);
         if (d > 0.04) {
             if (developerDEBUG)
                 LogRaw(
@@ -165,12 +158,6 @@ std::vector<int> NodesNear(pilot* flight, double lat, double lon) {
     return found;
 }
 
-double NodeDistanceM(const Parser::linePoint& n, double lat, double lon, double cosLat) {
-    const double dn = (n.lat - lat) * kMetresPerDegree;
-    const double de = (n.lon - lon) * kMetresPerDegree * cosLat;
-    return std::sqrt(dn * dn + de * de);
-}
-
 // Stage 2: the local search to the cheapest hold-short bar, else to the runway node nearest
 // the runway end.
 void LocalDepartureRoute(pilot* flight) {
@@ -225,7 +212,8 @@ void LocalDepartureRoute(pilot* flight) {
         int node = -1;
         double nodeDist = 0.0;
         for (int i = 0; i < n; ++i) {
-            const double d = NodeDistanceM(nodes[i], bar.lat, bar.lon, frame.cosLat);
+            const double d =
+                geo::FlatDistanceScaled(bar.lat, bar.lon, nodes[i].lat, nodes[i].lon, frame.cosLat, kMetresPerDegree);
             if (node < 0 || d < nodeDist) {
                 node = i;
                 nodeDist = d;
@@ -253,7 +241,8 @@ void LocalDepartureRoute(pilot* flight) {
         int rwyNode = -1;
         double rwyDist = 0.0;
         for (int i : runwayNodes) {
-            const double d = NodeDistanceM(nodes[i], slot.lat, slot.lon, frame.cosLat);
+            const double d =
+                geo::FlatDistanceScaled(slot.lat, slot.lon, nodes[i].lat, nodes[i].lon, frame.cosLat, kMetresPerDegree);
             if (rwyNode < 0 || d < rwyDist) {
                 rwyNode = i;
                 rwyDist = d;
@@ -326,7 +315,7 @@ void BuildSharedTaxiTraffic(const pilot* flight, std::vector<TaxiTrafficAircraft
     int added = 0;
     for (const LiveFlight& f : flights) {
         if (!f.onGround || (f.lat == 0.0 && f.lon == 0.0)) continue;
-        if (!(FlatNm(flight->lat, flight->lon, f.lat, f.lon, flight->lat) <= 8.0)) continue;
+        if (!(geo::FlatDistanceNm(flight->lat, flight->lon, f.lat, f.lon, flight->lat) <= 8.0)) continue;
         TaxiTrafficAircraft t;
         CopyText(t.callsign, f.callsign.c_str());
         t.lat = f.lat;
@@ -393,7 +382,7 @@ void TracciaTaxiPathToParking(pilot* flight) {
             const Parser::parking* nearest = nullptr;
             double best = 0.0;
             for (const auto& p : airport.parkings) {
-                const double d = FlatNm(flight->lat, flight->lon, p.lat, p.lon, flight->lat);
+                const double d = geo::FlatDistanceNm(flight->lat, flight->lon, p.lat, p.lon, flight->lat);
                 if (nearest == nullptr || d < best) {
                     nearest = &p;
                     best = d;

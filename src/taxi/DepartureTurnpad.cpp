@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/DeveloperMode.h"
+#include "base/FlatEarth.h"
 #include "base/GeoConstants.h"
 #include "base/Log.h"
 #include "taxi/DepartureTaxi.h"
@@ -120,9 +121,9 @@ std::vector<int> SideRoute(pilot* flight, const TaxiRunwayFrame& frame, const st
             const Parser::linePoint& ns = airport.puntiTaxi[s];
             const double perpS = ProjectNode(frame, airport, s).perp;
             if (perpB * perpS < 0.0 && std::fabs(perpB) > 4.0 && std::fabs(perpS) > 4.0) continue;
-            const double dn = (ns.lat - nb.lat) * 60.0;
-            const double de = (ns.lon - nb.lon) * 60.0 * std::cos((ns.lat + nb.lat) / 2.0 * geo::kDegToRad);
-            const double gap = std::sqrt(dn * dn + de * de) * 1852.0;
+            const double cosMid = geo::CosMeanLat(ns.lat, nb.lat);
+            const double gap =
+                geo::FlatDistanceScaled(nb.lat, nb.lon, ns.lat, ns.lon, cosMid, geo::kNmPerDegree) * 1852.0;
             if (gap < bridgeGap) {
                 bridgeGap = gap;
                 bridgeB = b;

@@ -7,6 +7,7 @@
 #include "atc/UnauthorizedMoveExchanges.h"
 #include "base/DataRefs.h"
 #include "base/FixedText.h"
+#include "base/FlatEarth.h"
 #include "base/GeoConstants.h"
 #include "base/TickState.h"
 #include "radio/PlayOut.h"
@@ -125,7 +126,7 @@ AircraftOnRunway DetectAircraftOnRunway(pilot* f) {
     const auto& ends = f->departureAirport.runways;
     if (ends.size() < 2) return result;
     const float heading = DataRefs_ReadFloat(acfHeadingRef, f->heading);
-    const double cosLat = std::cos(f->lat * geo::kDegToRad);
+    const double cosLat = geo::CosDeg(f->lat);
     for (std::size_t i = 0; i + 1 < ends.size(); i += 2) {
         const auto& e = ends[i];
         const double h = e.heading * geo::kDegToRad;

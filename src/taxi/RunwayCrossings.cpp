@@ -10,6 +10,7 @@
 #include "atc/ATCPipeline.h"
 #include "atc/DialogReconciler.h"
 #include "atc/NavigationCheckCalls.h"
+#include "base/FlatEarth.h"
 #include "base/GeoConstants.h"
 #include "base/Settings.h"
 #include "radio/RadioLog.h"
@@ -36,12 +37,6 @@ Offsets OffsetsFrom(double lat, double lon, double endLat, double endLon, double
     return {(dn * std::sin(h) - de * std::cos(h)) * 60.0, (dn * std::cos(h) + de * std::sin(h)) * 60.0};
 }
 
-double FlatNm(double lat1, double lon1, double lat2, double lon2, double refLat) {
-    const double dn = (lat2 - lat1) * 60.0;
-    const double de = (lon2 - lon1) * 60.0 * std::cos(refLat * kDegToRad);
-    return std::sqrt(dn * dn + de * de);
-}
-
 // The runway's length in nm, from the end that pairs with endIndex; 0 when unknown. The two
 // ends of one runway row sit side by side in the model; the designator test keeps a lone or
 // mismatched neighbour from being taken for the other end.
@@ -55,10 +50,10 @@ double RunwayLengthNm(const Parser& airport, int endIndex) {
         // Not a pair: look the reciprocal up by name.
         for (const auto& e : ends)
             if (&e != &a && VK::TaxiPath::detail::ReciprocalRunwayDesignator(a.name) == e.name)
-                return FlatNm(a.lat, a.lon, e.lat, e.lon, a.lat);
+                return geo::FlatDistanceNm(a.lat, a.lon, e.lat, e.lon, a.lat);
         return 0.0;
     }
-    return FlatNm(a.lat, a.lon, b.lat, b.lon, a.lat);
+    return geo::FlatDistanceNm(a.lat, a.lon, b.lat, b.lon, a.lat);
 }
 
 std::string Reciprocal(const char* designator) {
@@ -77,16 +72,12 @@ double RouteKey(const pilot* flight, const Crossing& c) {
     const auto& pts = flight->taxiPoints;
     const int i = c.routeIndex;
     if (i < 0 || i + 1 >= static_cast<int>(pts.size())) return i;
-    const double cosLat = std::cos(pts[i].lat * kDegToRad);
+    const double cosLat = geo::CosDeg(pts[i].lat);
     const double sx = (pts[i + 1].lon - pts[i].lon) * cosLat, sy = pts[i + 1].lat - pts[i].lat;
     const double len2 = sx * sx + sy * sy;
     if (!(len2 > 1e-14)) return i;
     const double px = (c.isectLon - pts[i].lon) * cosLat, py = c.isectLat - pts[i].lat;
     return i + std::clamp((px * sx + py * sy) / len2, 0.0, 1.0);
-}
-
-double DistanceNm(double lat1, double lon1, double lat2, double lon2, double refLat) {
-    return FlatNm(lat1, lon1, lat2, lon2, refLat);
 }
 
 // Two meetings with one runway closer than this (about 185 m) are the same meeting.
@@ -101,7 +92,7 @@ void MapHoldShortBars(pilot* flight) {
         Crossing& c = list[k];
         if (c.routeIndex < 0 || c.routeIndex >= static_cast<int>(pts.size())) continue;
         const auto& from = pts[c.routeIndex];
-        const double cosRef = std::cos(from.lat * kDegToRad);
+        const double cosRef = geo::CosDeg(from.lat);
         const auto side = [&](double lat, double lon) {
             return OffsetsFrom(lat, lon, c.centerLat, c.centerLon, c.runwayHeading, cosRef).perp;
         };
@@ -113,12 +104,13 @@ void MapHoldShortBars(pilot* flight) {
         bool found = false;
         for (const auto& b : bars) {
             if (side(b.lat, b.lon) * s < 0.0) continue;
-            const double toIsect = DistanceNm(b.lat, b.lon, c.isectLat, c.isectLon, b.lat);
-            if (k > 0 && DistanceNm(b.lat, b.lon, list[k - 1].isectLat, list[k - 1].isectLon, b.lat) < toIsect)
+            const double toIsect = geo::FlatDistanceNm(b.lat, b.lon, c.isectLat, c.isectLon, b.lat);
+            if (k > 0 && geo::FlatDistanceNm(b.lat, b.lon, list[k - 1].isectLat, list[k - 1].isectLon, b.lat) < toIsect)
                 continue;
             double toGuide = 1e9;
             for (int g = searchStart; g < guideCount; ++g)
-                toGuide = std::min(toGuide, DistanceNm(b.lat, b.lon, taxiGuide[g].lat, taxiGuide[g].lon, b.lat));
+                toGuide =
+                    std::min(toGuide, geo::FlatDistanceNm(b.lat, b.lon, taxiGuide[g].lat, taxiGuide[g].lon, b.lat));
             if (!(toGuide < 0.081)) continue;
             const double score = 0.25 * toIsect + toGuide;
             if (!found || score < bestScore) {
@@ -133,8 +125,8 @@ void MapHoldShortBars(pilot* flight) {
         for (int g = searchStart; g < guideCount; ++g) {
             const auto& p = taxiGuide[g];
             if (side(p.lat, p.lon) * s < 0.0) continue;
-            if (!(DistanceNm(p.lat, p.lon, c.isectLat, c.isectLon, p.lat) <= 0.2)) continue;
-            const double d = DistanceNm(p.lat, p.lon, barLat, barLon, p.lat);
+            if (!(geo::FlatDistanceNm(p.lat, p.lon, c.isectLat, c.isectLon, p.lat) <= 0.2)) continue;
+            const double d = geo::FlatDistanceNm(p.lat, p.lon, barLat, barLon, p.lat);
             if (guideIndex < 0 || d < nearest) {
                 guideIndex = g;
                 nearest = d;
@@ -157,7 +149,7 @@ void DetectRunwayCrossings(pilot* flight) {
     const auto& pts = flight->taxiPoints;
     if (pts.size() < 2) return;
     const auto& ends = flight->departureAirport.runways;
-    const double cosRef = std::cos(pts[0].lat * kDegToRad);
+    const double cosRef = geo::CosDeg(pts[0].lat);
 
     for (std::size_t i = 1; i < pts.size(); ++i) {
         const auto& a = pts[i - 1];
@@ -207,7 +199,7 @@ void DetectRunwayCrossings(pilot* flight) {
             bool sameMeeting = false;
             for (const Crossing& c : list)
                 if ((c.name == name || c.name == other) &&
-                    DistanceNm(c.isectLat, c.isectLon, iLat, iLon, iLat) < kSameMeetingNm)
+                    geo::FlatDistanceNm(c.isectLat, c.isectLon, iLat, iLon, iLat) < kSameMeetingNm)
                     sameMeeting = true;
             if (sameMeeting) continue;
             Crossing c;
@@ -234,12 +226,12 @@ void DetectRunwayCrossings(pilot* flight) {
 
 int TaxiPathfinding_ClassifyTakeoffRunwayEntry(const pilot* flight, const pilot::runwayCrossing& c) {
     if (flight == nullptr || !c.isTakeoffRunwayEntry || flight->RunwayDeparture.name[0] == '\0') return 0;
-    const double d =
-        FlatNm(c.isectLat, c.isectLon, flight->RunwayDeparture.lat, flight->RunwayDeparture.lon, c.isectLat);
+    const double d = geo::FlatDistanceNm(c.isectLat, c.isectLon, flight->RunwayDeparture.lat,
+                                         flight->RunwayDeparture.lon, c.isectLat);
     double along = 0.0;
     const int n = static_cast<int>(taxiGuide.size());
     if (n >= 2) {
-        const double cosRef = std::cos(c.centerLat * kDegToRad);
+        const double cosRef = geo::CosDeg(c.centerLat);
         const double h = c.runwayHeading * kDegToRad;
         for (int g = std::max(c.guideIndex, 0); g + 1 < n; ++g) {
             const auto& p = taxiGuide[g];
@@ -247,10 +239,10 @@ int TaxiPathfinding_ClassifyTakeoffRunwayEntry(const pilot* flight, const pilot:
             const double midLat = 0.5 * (p.lat + q.lat), midLon = 0.5 * (p.lon + q.lon);
             if (std::fabs(OffsetsFrom(midLat, midLon, c.centerLat, c.centerLon, c.runwayHeading, cosRef).perp) > 0.025)
                 continue;
-            const double dn = (q.lat - p.lat) * 60.0, de = (q.lon - p.lon) * 60.0 * cosRef;
-            const double len = std::sqrt(dn * dn + de * de);
+            const geo::FlatOffset leg = geo::FlatOffsetScaled(p.lat, p.lon, q.lat, q.lon, cosRef, geo::kNmPerDegree);
+            const double len = geo::FlatLength(leg);
             if (len < 0.0001) continue;
-            const double cosAngle = (dn * std::cos(h) + de * std::sin(h)) / len;
+            const double cosAngle = (leg.north * std::cos(h) + leg.east * std::sin(h)) / len;
             if (std::fabs(cosAngle) < 0.7) continue;
             along += len;
         }

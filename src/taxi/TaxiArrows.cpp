@@ -12,6 +12,7 @@
 #include "XPLMUtilities.h"
 #include "autofly/AutoFlyServices.h"
 #include "base/DeveloperMode.h"
+#include "base/FlatEarth.h"
 #include "base/FlightPhase.h"
 #include "base/GeoConstants.h"
 #include "base/Log.h"
@@ -108,11 +109,6 @@ void ResetPlacement() {
 double Fold360(double deg) {
     deg = std::fmod(deg, 360.0);
     return deg < 0.0 ? deg + 360.0 : deg;
-}
-
-// Bearing in degrees 0..360 from one point to another, longitude scaled by cosLat.
-double BearingDeg(double lat1, double lon1, double lat2, double lon2, double cosLat) {
-    return Fold360(std::atan2((lon2 - lon1) * cosLat, lat2 - lat1) * geo::kRadToDeg);
 }
 
 double SquaredDeg(double lat1, double lon1, double lat2, double lon2, double cosLat) {
@@ -217,8 +213,7 @@ void PlaceLights(const pilot* f, int base, int dir) {
         light.drawInfo.z = static_cast<float>(z);
         if (k + 1 < n) {
             const pilot::linePoint& q = taxiGuide[g + dir];
-            light.drawInfo.heading =
-                static_cast<float>(BearingDeg(p.lat, p.lon, q.lat, q.lon, std::cos(p.lat * geo::kDegToRad)));
+            light.drawInfo.heading = geo::FlatBearingF(p.lat, p.lon, q.lat, q.lon);
         }
         light.lat = p.lat;
         light.lon = p.lon;
@@ -245,7 +240,7 @@ void PlaceLights(const pilot* f, int base, int dir) {
     MatchInstances(pathLights.size());
 
     int nearest = 0;
-    const double cosLat = std::cos(f->lat * geo::kDegToRad);
+    const double cosLat = geo::CosDeg(f->lat);
     double best = 0.0;
     for (int k = 0; k < count; ++k) {
         const double d = SquaredDeg(f->lat, f->lon, pathLights[k].lat, pathLights[k].lon, cosLat);
@@ -292,7 +287,7 @@ struct GeoVec {
 // The connector row: lights on a curve from just ahead of the aircraft onto guide point
 // target. Returns how many were placed into connectorDrawInfo (0 when hidden).
 int PlaceConnector(const pilot* f, int target, int dir, bool noConnector) {
-    const double cosLat = std::max(std::cos(f->lat * geo::kDegToRad), 1e-6);
+    const double cosLat = std::max(geo::CosDeg(f->lat), 1e-6);
     // The geometry needs the true heading; the flight's heading carries the variation.
     const double headingDeg = Fold360(f->heading - f->magneticVariation);
     const double h = headingDeg * geo::kDegToRad;
@@ -301,7 +296,7 @@ int PlaceConnector(const pilot* f, int target, int dir, bool noConnector) {
     const pilot::linePoint& tp = taxiGuide[target];
     const GeoVec t{tp.lat - f->lat, (tp.lon - f->lon) * cosLat};
 
-    double delta = std::fabs(Fold360(BearingDeg(f->lat, f->lon, tp.lat, tp.lon, cosLat) - headingDeg));
+    double delta = std::fabs(Fold360(geo::FlatBearing(f->lat, f->lon, tp.lat, tp.lon, cosLat) - headingDeg));
     if (delta > 180.0) delta = 360.0 - delta;
     const double toTargetM = std::hypot(t.north, t.east) * geo::kMetresPerDegreeNm;
     const bool hide = toTargetM < 20.0 || noConnector || delta < (connectorHidden ? 50.0 : 30.0);
@@ -472,7 +467,7 @@ void TaxiArrows_Update(pilot* f) {
     if (!taxiLightProbe) return;
 
     const int n = static_cast<int>(taxiGuide.size());
-    const double cosLat = std::cos(f->lat * geo::kDegToRad);
+    const double cosLat = geo::CosDeg(f->lat);
     if (walkDirection == 0) {
         walkDirection = 1;
         if (f->HandoffTorreComunicato) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/DeveloperMode.h"
+#include "base/FlatEarth.h"
 #include "base/FlightPhase.h"
 #include "base/GeoConstants.h"
 #include "base/Log.h"
@@ -41,9 +42,8 @@ bool IsDepartureRunwayArea(const pilot* flight, const std::vector<pilot::linePoi
     const auto& slot = flight->RunwayDeparture;
     if (slot.lat == 0.0f && slot.lon == 0.0f) return false;
     const pilot::linePoint& p = route[k];
-    const double dLat = (p.lat - slot.lat) * geo::kNmPerDegree;
-    const double dLon = (p.lon - slot.lon) * geo::kNmPerDegree * std::cos(slot.lat * geo::kDegToRad);
-    if (std::sqrt(dLat * dLat + dLon * dLon) * geo::kMetresPerNm > kRunwayAreaMetres) return false;
+    if (geo::FlatDistanceNm(slot.lat, slot.lon, p.lat, p.lon, slot.lat) * geo::kMetresPerNm > kRunwayAreaMetres)
+        return false;
     if (p.name == "CL" || p.name == "11/29" || (flight->departureRunway[0] && p.name == flight->departureRunway))
         return true;
     // A hold-short point was added on its bar, not taken from a node: never on the runway.
@@ -51,12 +51,6 @@ bool IsDepartureRunwayArea(const pilot* flight, const std::vector<pilot::linePoi
     const auto& nodes = RouteModel(flight).puntiTaxi;
     if (p.index < 0 || p.index >= static_cast<int>(nodes.size())) return false;
     return nodes[p.index].isRunway;
-}
-
-double LegNm(const GeoPoint& from, const GeoPoint& to, double cosLat) {
-    const double dLat = (to.lat - from.lat) * geo::kNmPerDegree;
-    const double dLon = (to.lon - from.lon) * geo::kNmPerDegree * cosLat;
-    return std::sqrt(dLat * dLat + dLon * dLon);
 }
 
 // The route with each corner replaced by a quadratic Bezier curve.
@@ -68,9 +62,9 @@ std::vector<GeoPoint> SmoothCorners(const pilot* flight, const std::vector<pilot
         const GeoPoint a{route[i - 1].lat, route[i - 1].lon};
         const GeoPoint v{route[i].lat, route[i].lon};
         const GeoPoint b{route[i + 1].lat, route[i + 1].lon};
-        const double cosLat = std::cos(v.lat * geo::kDegToRad);
-        const double d1 = LegNm(a, v, cosLat);
-        const double d2 = LegNm(v, b, cosLat);
+        const double cosLat = geo::CosDeg(v.lat);
+        const double d1 = geo::FlatDistanceScaled(a.lat, a.lon, v.lat, v.lon, cosLat, geo::kNmPerDegree);
+        const double d2 = geo::FlatDistanceScaled(v.lat, v.lon, b.lat, b.lon, cosLat, geo::kNmPerDegree);
         if (!(d1 > kTinyNm) || !(d2 > kTinyNm)) {
             out.push_back(v);
             continue;
@@ -119,7 +113,8 @@ void Resample(const std::vector<GeoPoint>& s) {
     for (std::size_t i = 0; i + 1 < s.size(); ++i) {
         const GeoPoint& p = s[i];
         const GeoPoint& q = s[i + 1];
-        const double len = LegNm(p, q, std::cos((p.lat + q.lat) / 2.0 * geo::kDegToRad));
+        const double len =
+            geo::FlatDistanceScaled(p.lat, p.lon, q.lat, q.lon, geo::CosMeanLat(p.lat, q.lat), geo::kNmPerDegree);
         if (len < kTinyNm) continue;
         while (emit <= walked + len) {
             const double f = std::clamp((emit - walked) / len, 0.0, 1.0);

@@ -1,12 +1,15 @@
 // The flat local plane of the shared taxi path builder: metres from degrees with 111320 m
 // per degree of latitude, longitude differences scaled by the cosine of a reference
-// latitude. Only the builder's own files include this.
+// latitude (its distances and bearings are base/FlatEarth.h's FlatMetresF and
+// FlatBearingF); here the runway end frame, angle differences and the nearest hold-short
+// point. Only the builder's own files include this.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 
 #include "base/AirportModel.h"
+#include "base/FlatEarth.h"
 #include "base/GeoConstants.h"
 
 namespace VK {
@@ -14,41 +17,6 @@ namespace TaxiPath {
 namespace geom {
 
 constexpr double kMetresPerDegree = geo::kMetresPerDegreeEquator;
-
-// Metres north and east of (fromLat, fromLon), longitude scaled with refLat's cosine.
-inline void Offset(double fromLat, double fromLon, double toLat, double toLon, double refLat, double* north,
-                   double* east) {
-    *north = (toLat - fromLat) * kMetresPerDegree;
-    *east = (toLon - fromLon) * kMetresPerDegree * std::cos(refLat * geo::kDegToRad);
-}
-
-// The cosine Distance and Bearing take of A's latitude, for callers that measure many
-// times from one point.
-inline double CosLat(double lat) { return std::cos(lat * geo::kDegToRad); }
-
-// Distance in metres from A to B, reference latitude A's, with cosA = CosLat(aLat).
-inline float DistanceFrom(double aLat, double aLon, double cosA, double bLat, double bLon) {
-    const double north = (bLat - aLat) * kMetresPerDegree;
-    const double east = (bLon - aLon) * kMetresPerDegree * cosA;
-    return static_cast<float>(std::sqrt(north * north + east * east));
-}
-
-// Distance in metres from A to B, reference latitude A's.
-inline float Distance(double aLat, double aLon, double bLat, double bLon) {
-    return DistanceFrom(aLat, aLon, CosLat(aLat), bLat, bLon);
-}
-
-// Bearing from A to B in degrees, 0..360, with cosA = CosLat(aLat).
-inline float BearingFrom(double aLat, double aLon, double cosA, double bLat, double bLon) {
-    double deg = std::atan2(cosA * (bLon - aLon), bLat - aLat) * geo::kRadToDeg;
-    if (deg < 0.0) deg += 360.0;
-    return static_cast<float>(deg);
-}
-
-// Bearing from A to B in degrees, 0..360.
-inline float Bearing(double aLat, double aLon, double bLat, double bLon) {
-    return BearingFrom(aLat, aLon, CosLat(aLat), bLat, bLon);
-}
 
 // An angle difference brought into [-180, 180].
 inline float Normalise(float deg) {
@@ -70,7 +38,7 @@ struct EndFrame {
     EndFrame(double thresholdLat, double thresholdLon, double headingDeg)
         : lat(thresholdLat),
           lon(thresholdLon),
-          eastScale(kMetresPerDegree * std::cos(thresholdLat * geo::kDegToRad)),
+          eastScale(kMetresPerDegree * geo::CosDeg(thresholdLat)),
           cosH(std::cos(headingDeg * geo::kDegToRad)),
           sinH(std::sin(headingDeg * geo::kDegToRad)) {}
 
@@ -82,7 +50,7 @@ struct EndFrame {
     }
     // The point at (along, cross); the threshold itself where the longitude scale vanishes.
     void Place(double along, double cross, double* pLat, double* pLon) const {
-        const double cosLat = std::cos(lat * geo::kDegToRad);
+        const double cosLat = geo::CosDeg(lat);
         if (std::fabs(cosLat) < 1e-6) {
             *pLat = lat;
             *pLon = lon;
@@ -100,7 +68,7 @@ struct EndFrame {
 inline float NearestHoldShortM(const Parser& airport, double lat, double lon) {
     float best = 3.4e38f;
     for (const Parser::holdShortPoint& h : airport.holdShortPoints)
-        best = std::min(best, Distance(lat, lon, h.lat, h.lon));
+        best = std::min(best, geo::FlatMetresF(lat, lon, h.lat, h.lon));
     return best;
 }
 

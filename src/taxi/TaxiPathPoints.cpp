@@ -48,7 +48,8 @@ void BuildRailPoints(const TaxiContext& ctx, const std::vector<int>& path, TaxiP
     const int first = !path.empty() && ValidNode(airport, path.front()) ? path.front() : -1;
 
     if (fromAircraft && !(ctx.lat == 0.0 && ctx.lon == 0.0)) {
-        const bool atFirst = first >= 0 && geom::Distance(ctx.lat, ctx.lon, nodes[first].lat, nodes[first].lon) <= 2.0f;
+        const bool atFirst =
+            first >= 0 && geo::FlatMetresF(ctx.lat, ctx.lon, nodes[first].lat, nodes[first].lon) <= 2.0f;
         if (!atFirst) AddPoint(result, -1, ctx.lat, ctx.lon, " ", false, false);
     }
 
@@ -81,8 +82,8 @@ void BuildRailPoints(const TaxiContext& ctx, const std::vector<int>& path, TaxiP
         if (haveRef && onBand) {
             double pLat, pLon;
             frame.Place(ref, 0.0, &pLat, &pLon);
-            if (geom::Distance(pLat, pLon, ctx.lat, ctx.lon) > 8.0f &&
-                geom::Distance(nodes[first].lat, nodes[first].lon, pLat, pLon) > 8.0f)
+            if (geo::FlatMetresF(pLat, pLon, ctx.lat, ctx.lon) > 8.0f &&
+                geo::FlatMetresF(nodes[first].lat, nodes[first].lon, pLat, pLon) > 8.0f)
                 AddPoint(result, -1, pLat, pLon, " ", false, true);
         }
     }
@@ -102,7 +103,7 @@ void BuildRailPoints(const TaxiContext& ctx, const std::vector<int>& path, TaxiP
             const double side = std::fabs(u) < 1.0f ? 92.0 : (u < 0.0f ? -92.0 : 92.0);
             double tLat, tLon;
             frame.Place(static_cast<double>(aL) + 12.0, side, &tLat, &tLon);
-            if (geom::Distance(tLat, tLon, lLat, lLon) > 6.0f)
+            if (geo::FlatMetresF(tLat, tLon, lLat, lLon) > 6.0f)
                 AddPoint(result, -1, tLat, tLon, "RUNWAY_EXIT", false, true);
         }
     }
@@ -111,7 +112,7 @@ void BuildRailPoints(const TaxiContext& ctx, const std::vector<int>& path, TaxiP
     if (ctx.mode == PARKING && result.rail.size() >= 2) {
         const double lLat = result.rail[result.rail.size() - 2];
         const double lLon = result.rail[result.rail.size() - 1];
-        const float d = geom::Distance(lLat, lLon, ctx.targetLat, ctx.targetLon);
+        const float d = geo::FlatMetresF(lLat, lLon, ctx.targetLat, ctx.targetLon);
         if (d > 2.0f && d <= 130.0f) {
             const bool named = ctx.targetLabel != nullptr && ctx.targetLabel[0] != '\0';
             AddPoint(result, -1, ctx.targetLat, ctx.targetLon, named ? ctx.targetLabel : "parking", false, true);
@@ -277,7 +278,7 @@ void FinalizeTaxiPathResult(const TaxiContext& ctx, TaxiPathResult& result) {
             if (pi <= 0 || pi >= static_cast<int>(points.size())) return static_cast<double>(pi);
             const TaxiPathPoint& s = points[pi - 1];
             const TaxiPathPoint& e = points[pi];
-            const double scale = std::cos(s.lat * geo::kDegToRad);
+            const double scale = geo::CosDeg(s.lat);
             const double dx = (e.lon - s.lon) * scale, dy = e.lat - s.lat;
             const double len2 = dx * dx + dy * dy;
             double t = 0.0;

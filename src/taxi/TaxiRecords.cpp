@@ -9,14 +9,12 @@
 #include <vector>
 
 #include "base/DeveloperMode.h"
-#include "base/GeoConstants.h"
+#include "base/FlatEarth.h"
 #include "base/Log.h"
 #include "base/TextUtils.h"
 
 double TaxiDistanceNm(double lat1, double lon1, double lat2, double lon2) {
-    const double dLat = (lat2 - lat1) * geo::kNmPerDegree;
-    const double dLon = (lon2 - lon1) * geo::kNmPerDegree * std::cos(lat1 * geo::kDegToRad);
-    return std::sqrt(dLat * dLat + dLon * dLon);
+    return geo::FlatDistanceNm(lat1, lon1, lat2, lon2, lat1);
 }
 
 namespace {

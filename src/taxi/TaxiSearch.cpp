@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/DeveloperMode.h"
+#include "base/FlatEarth.h"
 #include "base/GeoConstants.h"
 #include "base/Log.h"
 
@@ -23,8 +24,6 @@ constexpr double kFrameMetresPerDegree = geo::kMetresPerDegreeRounded;  // the d
 
 bool InModel(const Parser& airport, int i) { return i >= 0 && i < static_cast<int>(airport.puntiTaxi.size()); }
 
-double CosDeg(double deg) { return std::cos(deg * geo::kDegToRad); }
-
 // Along-track distance in nm from runway end k to the other end of its runway, the east
 // offset scaled with the cosine of cosLatDeg; 2 when below 0.1 or when there is no other end.
 double OtherEndAlongNm(const Parser& airport, std::size_t k, double cosLatDeg) {
@@ -34,7 +33,7 @@ double OtherEndAlongNm(const Parser& airport, std::size_t k, double cosLatDeg) {
     const Parser::runway& o = airport.runways[other];
     const double h = e.heading * geo::kDegToRad;
     const double north = static_cast<double>(o.lat) - e.lat;
-    const double east = (static_cast<double>(o.lon) - e.lon) * CosDeg(cosLatDeg);
+    const double east = (static_cast<double>(o.lon) - e.lon) * geo::CosDeg(cosLatDeg);
     const double nm = (north * std::cos(h) + east * std::sin(h)) * 60.0;
     return nm < 0.1 ? 2.0 : nm;
 }
@@ -42,15 +41,13 @@ double OtherEndAlongNm(const Parser& airport, std::size_t k, double cosLatDeg) {
 // Length in nm of a node path, longitudes scaled with the cosine of its first node's latitude.
 double PathLengthNm(const Parser& airport, const std::vector<int>& path) {
     if (path.empty() || !InModel(airport, path.front())) return 0.0;
-    const double scale = CosDeg(airport.puntiTaxi[path.front()].lat);
+    const double scale = geo::CosDeg(airport.puntiTaxi[path.front()].lat);
     double nm = 0.0;
     for (std::size_t k = 1; k < path.size(); ++k) {
         if (!InModel(airport, path[k - 1]) || !InModel(airport, path[k])) continue;
         const auto& a = airport.puntiTaxi[path[k - 1]];
         const auto& b = airport.puntiTaxi[path[k]];
-        const double dLat = (b.lat - a.lat) * 60.0;
-        const double dLon = (b.lon - a.lon) * 60.0 * scale;
-        nm += std::sqrt(dLat * dLat + dLon * dLon);
+        nm += geo::FlatDistanceScaled(a.lat, a.lon, b.lat, b.lon, scale, geo::kNmPerDegree);
     }
     return nm;
 }
@@ -73,8 +70,8 @@ TaxiRunwayFrame TaxiRunwayFrame_FromSlot(const pilot::runwayInfo& slot) {
     TaxiRunwayFrame f;
     f.lat = slot.lat;
     f.lon = slot.lon;
-    f.cosLat = CosDeg(f.lat);
-    f.cosHeading = CosDeg(slot.heading);
+    f.cosLat = geo::CosDeg(f.lat);
+    f.cosHeading = geo::CosDeg(slot.heading);
     f.sinHeading = std::sin(slot.heading * geo::kDegToRad);
     return f;
 }
@@ -95,10 +92,8 @@ int Dijkstra_EdgeBaseCost(const Parser& airport, int a, int b) {
     if (!InModel(airport, a) || !InModel(airport, b)) return 1;
     const auto& na = airport.puntiTaxi[a];
     const auto& nb = airport.puntiTaxi[b];
-    const double meanLat = (na.lat + nb.lat) / 2.0;
-    const double north = (nb.lat - na.lat) * kFrameMetresPerDegree;
-    const double east = (nb.lon - na.lon) * kFrameMetresPerDegree * CosDeg(meanLat);
-    const double m = std::sqrt(north * north + east * east);
+    const double m =
+        geo::FlatDistanceScaled(na.lat, na.lon, nb.lat, nb.lon, geo::CosMeanLat(na.lat, nb.lat), kFrameMetresPerDegree);
     const double units = m / 25.0 + 0.5;
     const int cost = units < static_cast<double>(INT_MAX / 4) ? static_cast<int>(units) : INT_MAX / 4;
     return cost == 0 ? 1 : cost;
@@ -115,7 +110,7 @@ std::vector<CheckedRunway> Dijkstra_CheckedRunways(const Parser& airport, const 
         CheckedRunway c;
         c.lat = e.lat;
         c.lon = e.lon;
-        c.cosHeading = CosDeg(e.heading);
+        c.cosHeading = geo::CosDeg(e.heading);
         c.sinHeading = std::sin(e.heading * geo::kDegToRad);
         c.designator = name;
         c.bodyLengthNm = OtherEndAlongNm(airport, k, e.lat);
@@ -131,7 +126,7 @@ int Dijkstra_EdgeCost(const pilot* flight, const std::vector<CheckedRunway>& che
     const auto& f = airport.puntiTaxi[from];
     const auto& t = airport.puntiTaxi[to];
     if (f.isRunway && t.isRunway) cost += RWY_EDGE_COST;
-    const double cosF = CosDeg(f.lat);
+    const double cosF = geo::CosDeg(f.lat);
     for (const CheckedRunway& r : checked) {
         const double northF = f.lat - r.lat, eastF = (f.lon - r.lon) * cosF;
         const double northT = t.lat - r.lat, eastT = (t.lon - r.lon) * cosF;
@@ -265,7 +260,7 @@ std::vector<int> Dijkstra_Smart(pilot* flight, int start, int end, const char* d
         if (!InModel(airport, baseline[k - 1]) || !InModel(airport, baseline[k])) continue;
         const auto& p = airport.puntiTaxi[baseline[k - 1]];
         const auto& q = airport.puntiTaxi[baseline[k]];
-        const double cosP = CosDeg(p.lat);
+        const double cosP = geo::CosDeg(p.lat);
         for (std::size_t r = 0; r < airport.runways.size(); ++r) {
             const Parser::runway& e = airport.runways[r];
             const double h = e.heading * geo::kDegToRad;

@@ -4,6 +4,7 @@
 #include "airport/RunwaySelection.h"
 #include "atc/DialogReconciler.h"
 #include "autofly/AutoFlyServices.h"
+#include "base/FlatEarth.h"
 #include "base/GeoUtils.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
@@ -29,9 +30,7 @@ constexpr double kTaxiSkipMaxDistM = 45.0;
 double distanceToDepartureSlotNm(const pilot& f) {
     const pilot::runwayInfo& slot = f.RunwayDeparture;
     if (slot.lat == 0.0 && slot.lon == 0.0) return 999.0;
-    const double north = (f.lat - slot.lat) * 60.0;
-    const double east = WrapLongitudeDelta(slot.lon, f.lon) * geo::kNmPerDegree * std::cos(f.lat * geo::kDegToRad);
-    return std::sqrt(north * north + east * east);
+    return geo::FlatLength(geo::FlatOffsetWrapped(slot.lat, slot.lon, f.lat, f.lon, geo::kNmPerDegree));
 }
 
 }  // namespace
@@ -95,10 +94,8 @@ void TeleportWatch::Check(pilot* f) {
         return;
     }
 
-    const double north = (f->lat - lastLat_) * geo::kMetresPerDegreeNm;
-    const double east =
-        WrapLongitudeDelta(lastLon_, f->lon) * geo::kMetresPerDegreeNm * std::cos(f->lat * geo::kDegToRad);
-    const double jump = std::sqrt(north * north + east * east);
+    const double jump =
+        geo::FlatLength(geo::FlatOffsetWrapped(lastLat_, lastLon_, f->lat, f->lon, geo::kMetresPerDegreeNm));
     if (jump <= kJumpMeters || f->onGround != 1) {
         remember(f->lat, f->lon);
         return;

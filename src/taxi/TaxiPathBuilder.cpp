@@ -1,0 +1,223 @@
+// The shared taxi path builder's entry points: the checks of the call, the runway-exit
+// route, the start and goal candidates of the departure and arrival modes, the chosen path
+// made into rail points and the result finished, or the failure's text.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "taxi/TaxiPathInternal.h"
+
+namespace VK {
+namespace TaxiPath {
+namespace detail {
+
+namespace {
+
+const char* kErrMissingAirport = "missing airport";
+const char* kErrNoNodes = "airport has no taxi nodes";
+const char* kErrExitNoRunway = "runway-exit path missing assigned runway";
+const char* kErrExitOffRunway = "runway-exit path requested off runway";
+const char* kErrNoExit = "no forward runway exit candidate";
+const char* kErrExitNoNodes = "runway-exit path has no graph nodes";
+const char* kErrParkingFar = "parking target too far from taxi graph";
+const char* kErrNoHoldShort = "no departure hold-short candidate";
+const char* kErrNoStartGoal = "no start or goal node";
+const char* kErrNoPath = "no graph path from candidate nodes";
+const char* kErrFewPoints = "path has fewer than two rail points";
+
+bool Fail(TaxiPathResult& result, const char* text) {
+    result.ok = false;
+    result.error = text;
+    return false;
+}
+
+// The exits ahead of an aircraft at along a: first from max(180, a + 60), then from
+// max(120, a + 25).
+std::vector<TaxiNodeCandidate> ExitsAhead(const Parser& airport, const TaxiGraph& graph, const TaxiRunwayRef& rw,
+                                          const char* runway, float a) {
+    auto exits = CollectRunwayExitCandidates(airport, graph, rw, runway, std::max(180.0f, a + 60.0f));
+    if (exits.empty()) exits = CollectRunwayExitCandidates(airport, graph, rw, runway, std::max(120.0f, a + 25.0f));
+    return exits;
+}
+
+bool Finish(const TaxiContext& ctx, TaxiPathResult& result) {
+    FinalizeTaxiPathResult(ctx, result);
+    result.ok = result.rail.size() > 3;
+    if (!result.ok) return Fail(result, kErrFewPoints);
+    result.error.clear();
+    return true;
+}
+
+bool BuildRunwayExitRoute(const TaxiContext& ctx, const TaxiGraph& graph, const TaxiRunwayRef& rw,
+                          const std::vector<TaxiNodeCandidate>& exits, TaxiPathResult& result) {
+    const Parser& airport = *ctx.airport;
+    const int n = graph.nodeCount();
+    std::vector<int> chosen, fallback, path;
+    const TaxiNodeCandidate* chosenExit = nullptr;
+    const TaxiNodeCandidate* fallbackExit = nullptr;
+    for (const TaxiNodeCandidate& c : exits) {
+        if (c.node < 0 || c.node >= n) continue;
+        if (c.runwayNode >= 0 && c.runwayNode < n) {
+            if (!ShortestTaxiPath(graph, c.runwayNode, c.node, &path, nullptr)) continue;
+        } else {
+            path.assign(1, c.node);
+        }
+        if (path.empty()) continue;
+        if (fallbackExit == nullptr) {
+            fallback = path;
+            fallbackExit = &c;
+        }
+        std::vector<int> extended = path;
+        if (ExtendExitBeyondRunway(airport, graph, rw, extended)) {
+            chosen = std::move(extended);
+            chosenExit = &c;
+            break;
+        }
+    }
+    if (chosenExit == nullptr) {
+        if (fallbackExit == nullptr) return Fail(result, kErrExitNoNodes);
+        chosen = std::move(fallback);
+        chosenExit = fallbackExit;
+    }
+    BuildRailPoints(ctx, chosen, result, *chosenExit);
+    return Finish(ctx, result);
+}
+
+}  // namespace
+
+bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan plan, SharedSearches* shared) {
+    result = TaxiPathResult();
+    if (ctx.airport == nullptr) return Fail(result, kErrMissingAirport);
+    const Parser& airport = *ctx.airport;
+    if (airport.puntiTaxi.empty()) return Fail(result, kErrNoNodes);
+
+    TaxiGraph ownGraph;
+    if (!shared) ownGraph = BuildTaxiGraph(airport, &ctx);
+    const TaxiGraph& graph = shared ? shared->Graph(airport, ctx) : ownGraph;
+    const TaxiRunwayRef rw = FindAssignedRunway(airport, ctx.runway);
+    float a = 0.0f, c = 0.0f;
+    if (rw.found) {
+        RunwayFrame(rw, ctx.lat, ctx.lon, &a, &c);
+        c = std::fabs(c);
+    }
+    const bool alongRunway = rw.found && a >= -120.0f && a <= rw.lengthM + 350.0f;
+
+    if (ctx.mode == RUNWAY_EXIT) {
+        if (!rw.found) return Fail(result, kErrExitNoRunway);
+        if (!alongRunway || !(c <= 70.0f)) return Fail(result, kErrExitOffRunway);
+        const auto exits = ExitsAhead(airport, graph, rw, ctx.runway, a);
+        if (exits.empty()) return Fail(result, kErrNoExit);
+        return BuildRunwayExitRoute(ctx, graph, rw, exits, result);
+    }
+
+    std::vector<TaxiNodeCandidate> starts;
+    if (ctx.mode == PARKING && alongRunway && c <= 42.0f) {
+        starts = ExitsAhead(airport, graph, rw, ctx.runway, a);
+        if (starts.empty())
+            starts = CollectNodeCandidates(airport, graph, false, true, true, ctx.lat, ctx.lon, ctx.headingDeg, 48);
+    } else if (shared) {
+        starts = shared->Starts(ctx);
+    } else {
+        starts = CollectNodeCandidates(airport, graph, ctx.mode == HOLD_SHORT, true, true, ctx.lat, ctx.lon,
+                                       ctx.headingDeg, 48);
+    }
+
+    bool runwayTarget = false;
+    if (ctx.mode == HOLD_SHORT && rw.found) {
+        const bool noLabel = Empty(ctx.targetLabel);
+        runwayTarget = (noLabel && geo::FlatMetresF(ctx.targetLat, ctx.targetLon, rw.lat, rw.lon) <= 120.0f) ||
+                       (!noLabel && (std::strcmp(ctx.targetLabel, ctx.runway) == 0 ||
+                                     ReciprocalRunwayDesignator(ctx.targetLabel) == ctx.runway));
+    }
+    std::vector<TaxiNodeCandidate> goals;
+    if (runwayTarget)
+        goals = CollectHoldShortGoals(airport, graph, rw, 24);
+    else
+        goals = CollectNodeCandidates(airport, graph, ctx.mode == PARKING, false, false, ctx.targetLat, ctx.targetLon,
+                                      0.0f, ctx.mode == PARKING ? 128 : 24);
+
+    if (ctx.mode == PARKING) {
+        const auto& nodes = airport.puntiTaxi;
+        goals.erase(std::remove_if(goals.begin(), goals.end(),
+                                   [&](const TaxiNodeCandidate& g) {
+                                       return !(geo::FlatMetresF(nodes[g.node].lat, nodes[g.node].lon, ctx.targetLat,
+                                                                 ctx.targetLon) <= 130.0f);
+                                   }),
+                    goals.end());
+        if (ctx.targetHeadingValid) {
+            for (TaxiNodeCandidate& g : goals) {
+                const auto& node = nodes[g.node];
+                const float d = geo::FlatMetresF(node.lat, node.lon, ctx.targetLat, ctx.targetLon);
+                if (!(d > 1.0f)) continue;
+                const float dev = std::fabs(geom::Normalise(
+                    geo::FlatBearingF(node.lat, node.lon, ctx.targetLat, ctx.targetLon) - ctx.targetHeadingDeg));
+                g.cost += 2.0f * dev;
+                if (dev > 120.0f && d > 8.0f)
+                    g.cost += 1200.0f;
+                else if (dev > 75.0f && d > 8.0f)
+                    g.cost += 300.0f;
+            }
+            std::stable_sort(goals.begin(), goals.end(),
+                             [](const TaxiNodeCandidate& x, const TaxiNodeCandidate& y) { return x.cost < y.cost; });
+        }
+    }
+
+    if (starts.empty()) {
+        const int node = NearestTaxiNode(airport, ctx.lat, ctx.lon, ctx.mode == HOLD_SHORT, true, ctx.headingDeg);
+        if (node >= 0) starts.push_back({node, 0.0f, false, 0.0f, -1});
+    }
+    if (goals.empty()) {
+        if (ctx.mode == PARKING) return Fail(result, kErrParkingFar);
+        if (runwayTarget) return Fail(result, kErrNoHoldShort);
+        const int node = NearestTaxiNode(airport, ctx.targetLat, ctx.targetLon, false, false, 0.0f);
+        if (node >= 0) goals.push_back({node, 0.0f, false, 0.0f, -1});
+    }
+    if (starts.empty() || goals.empty()) return Fail(result, kErrNoStartGoal);
+
+    Choice choice =
+        ChooseTaxiPath(ctx, graph, rw, starts, goals, plan == SearchPlan::PerStart ? shared : nullptr, plan);
+    if (!choice.have) return Fail(result, kErrNoPath);
+
+    const TaxiNodeCandidate& start = starts[choice.start];
+    if (start.isExit && start.runwayNode >= 0 && start.runwayNode < graph.nodeCount() &&
+        start.runwayNode != choice.path.front()) {
+        std::vector<int> lead;
+        if (ShortestTaxiPath(graph, start.runwayNode, choice.path.front(), &lead, nullptr) && lead.size() >= 2 &&
+            lead.back() == choice.path.front()) {
+            lead.pop_back();
+            lead.insert(lead.end(), choice.path.begin(), choice.path.end());
+            choice.path = std::move(lead);
+        }
+    }
+
+    BuildRailPoints(ctx, choice.path, result, start);
+    if (ctx.mode == PARKING && result.rail.size() >= 2) {
+        const double lastLat = result.rail[result.rail.size() - 2];
+        const double lastLon = result.rail[result.rail.size() - 1];
+        if (!(geo::FlatMetresF(lastLat, lastLon, ctx.targetLat, ctx.targetLon) <= 130.0f))
+            return Fail(result, kErrParkingFar);
+    }
+    return Finish(ctx, result);
+}
+
+bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan plan) {
+    return BuildTaxiPath(ctx, result, plan, nullptr);
+}
+
+}  // namespace detail
+
+TaxiSearchReuse::TaxiSearchReuse() : searches_(new detail::SharedSearches) {}
+TaxiSearchReuse::~TaxiSearchReuse() = default;
+
+bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result) {
+    return detail::BuildTaxiPath(ctx, result, detail::SearchPlan::PerStart, nullptr);
+}
+
+bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, TaxiSearchReuse& reuse) {
+    return detail::BuildTaxiPath(ctx, result, detail::SearchPlan::PerStart, reuse.searches_.get());
+}
+
+}  // namespace TaxiPath
+}  // namespace VK

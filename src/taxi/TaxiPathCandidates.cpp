@@ -1,0 +1,358 @@
+// The shared taxi path builder's start and goal candidates: nodes scored by distance from a
+// position (with the runway and heading terms), the hold-short goals of a departure, the
+// runway exits ahead of a landing roll, and the tests of the assigned runway's
+// surroundings they use.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+#include "taxi/TaxiPathInternal.h"
+
+namespace VK {
+namespace TaxiPath {
+namespace detail {
+
+namespace {
+
+// A fallback-network node on a painted hold-short line: its kind value is the line type of
+// the linear feature (4 or 54). Nodes of a taxi route network (kind 1) and of its
+// centre-line supplement (kind 0) never carry that mark.
+bool MarksHoldShortLine(const Parser::linePoint& node) { return node.lineType == 4 || node.lineType == 54; }
+
+// Ascending cost, the lower node first among equal costs: the order a stable sort of
+// candidates collected in node order gives. NaN counts as the largest cost.
+bool CandidateBefore(const TaxiNodeCandidate& a, const TaxiNodeCandidate& b) {
+    const float ca = a.cost == a.cost ? a.cost : kNoCost;
+    const float cb = b.cost == b.cost ? b.cost : kNoCost;
+    if (ca != cb) return ca < cb;
+    return a.node < b.node;
+}
+
+void SortAndKeep(std::vector<TaxiNodeCandidate>& list, int maxCount) {
+    const std::size_t keep = static_cast<std::size_t>(std::max(0, maxCount));
+    if (list.size() > keep) {
+        std::partial_sort(list.begin(), list.begin() + static_cast<long>(keep), list.end(), CandidateBefore);
+        list.resize(keep);
+    } else {
+        std::sort(list.begin(), list.end(), CandidateBefore);
+    }
+}
+
+// Distance from each node to the nearest hold-short point, worked out on first use.
+class HoldShortDistances {
+public:
+    explicit HoldShortDistances(const Parser& airport) : airport_(airport), cache_(airport.puntiTaxi.size(), -1.0f) {}
+    bool any() const { return !airport_.holdShortPoints.empty(); }
+    float of(int node) {
+        float& d = cache_[static_cast<std::size_t>(node)];
+        if (d < 0.0f) d = geom::NearestHoldShortM(airport_, airport_.puntiTaxi[node].lat, airport_.puntiTaxi[node].lon);
+        return d;
+    }
+
+private:
+    const Parser& airport_;
+    std::vector<float> cache_;
+};
+
+// The runway ends that count as "another runway" for the assigned runway: every end but
+// the assigned one and its reciprocal, each with its frame and extent.
+class OtherRunways {
+public:
+    OtherRunways(const Parser& airport, const TaxiRunwayRef& rw, const char* runway) {
+        for (std::size_t k = 0; k < airport.runways.size(); ++k) {
+            const Parser::runway& end = airport.runways[k];
+            if (!Empty(runway) && end.name[0] != '\0' &&
+                (std::strcmp(end.name, runway) == 0 || ReciprocalRunwayDesignator(end.name) == runway))
+                continue;
+            const float fallback = end.displacedThreshold > 300.0f ? end.displacedThreshold : rw.lengthM;
+            ends_.push_back(
+                {geom::EndFrame(end.lat, end.lon, end.heading), RunwayExtentM(airport, static_cast<int>(k), fallback)});
+        }
+    }
+    bool contains(double lat, double lon) const {
+        for (const auto& e : ends_) {
+            float along, cross;
+            e.frame.Project(lat, lon, &along, &cross);
+            if (along >= -250.0f && along <= e.extent + 250.0f && std::fabs(cross) <= 80.0f) return true;
+        }
+        return false;
+    }
+
+private:
+    struct End {
+        geom::EndFrame frame;
+        float extent;
+    };
+    std::vector<End> ends_;
+};
+
+// ---- node scores ------------------------------------------------------------------------
+
+// Scores nodes from one query position (its cosine worked out once).
+class NodeScorer {
+public:
+    NodeScorer(double lat, double lon, bool avoidRunway, bool useHeading, float heading)
+        : lat_(lat),
+          lon_(lon),
+          cosLat_(geo::CosDeg(lat)),
+          avoidRunway_(avoidRunway),
+          useHeading_(useHeading),
+          heading_(heading) {}
+
+    float operator()(const Parser::linePoint& node) const {
+        float score = geo::FlatMetresF(lat_, lon_, node.lat, node.lon, cosLat_);
+        if (avoidRunway_ && node.isRunway) score += 250.0f;
+        if (useHeading_) {
+            const float bearing = geo::FlatBearingF(lat_, lon_, node.lat, node.lon, cosLat_);
+            score += 0.25f * std::fabs(geom::Normalise(bearing - heading_));
+        }
+        return score;
+    }
+
+private:
+    double lat_, lon_, cosLat_;
+    bool avoidRunway_, useHeading_;
+    float heading_;
+};
+
+}  // namespace
+
+// ---- candidates -------------------------------------------------------------------------
+
+int NearestTaxiNode(const Parser& airport, double lat, double lon, bool avoidRunway, bool useHeading, float heading) {
+    const NodeScorer scoreOf(lat, lon, avoidRunway, useHeading, heading);
+    int best = -1;
+    float bestScore = 0.0f;
+    for (int i = 0; i < static_cast<int>(airport.puntiTaxi.size()); ++i) {
+        const float score = scoreOf(airport.puntiTaxi[i]);
+        if (best < 0 || score < bestScore) {
+            best = i;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+std::vector<TaxiNodeCandidate> CollectNodeCandidates(const Parser& airport, const TaxiGraph& graph, bool avoidRunway,
+                                                     bool useHeading, bool requireEdges, double lat, double lon,
+                                                     float heading, int maxCount) {
+    std::vector<TaxiNodeCandidate> list;
+    const int n = std::min(static_cast<int>(airport.puntiTaxi.size()), graph.nodeCount());
+    list.reserve(static_cast<std::size_t>(n));
+    const NodeScorer scoreOf(lat, lon, avoidRunway, useHeading, heading);
+    for (int i = 0; i < n; ++i) {
+        if (requireEdges && !graph.hasEdges(i)) continue;
+        TaxiNodeCandidate c;
+        c.node = i;
+        c.cost = scoreOf(airport.puntiTaxi[i]);
+        list.push_back(c);
+    }
+    SortAndKeep(list, maxCount);
+    return list;
+}
+
+bool FindRunwayEntryNeighbour(const Parser& airport, const TaxiGraph& graph, const TaxiRunwayRef& rw, int node,
+                              float lowerAlong, int* entry, float* along, float* distance) {
+    if (!rw.found || !ValidNode(airport, node) || node >= graph.nodeCount()) return false;
+    const geom::EndFrame frame = FrameOf(rw);
+    const Parser::linePoint& from = airport.puntiTaxi[node];
+    int best = -1;
+    float bestAlong = 0.0f, bestDistance = 0.0f;
+    for (int k = graph.first[node]; k < graph.first[node + 1]; ++k) {
+        const int h = graph.edges[k].to;
+        if (!ValidNode(airport, h) || !airport.puntiTaxi[h].isRunway) continue;
+        const Parser::linePoint& to = airport.puntiTaxi[h];
+        float w, cross;
+        frame.Project(to.lat, to.lon, &w, &cross);
+        if (std::fabs(cross) > 45.0f || w < lowerAlong || w > rw.lengthM + 250.0f) continue;
+        const float d = geo::FlatMetresF(from.lat, from.lon, to.lat, to.lon);
+        if (d > 320.0f) continue;
+        if (best < 0 || d < bestDistance) {
+            best = h;
+            bestAlong = w;
+            bestDistance = d;
+        }
+    }
+    if (best < 0) return false;
+    if (entry) *entry = best;
+    if (along) *along = bestAlong;
+    if (distance) *distance = bestDistance;
+    return true;
+}
+
+std::vector<TaxiNodeCandidate> CollectHoldShortGoals(const Parser& airport, const TaxiGraph& graph,
+                                                     const TaxiRunwayRef& rw, int maxCount) {
+    std::vector<TaxiNodeCandidate> goals;
+    if (!rw.found) return goals;
+    const int n = std::min(static_cast<int>(airport.puntiTaxi.size()), graph.nodeCount());
+    const geom::EndFrame frame = FrameOf(rw);
+    const auto inBody = [&](float along, float cross) {
+        return along >= -90.0f && along <= rw.lengthM + 120.0f && std::fabs(cross) <= 38.0f;
+    };
+    HoldShortDistances nearestHold(airport);
+    std::vector<float> best(static_cast<std::size_t>(n), kNoCost);
+    std::vector<int> goalOf(static_cast<std::size_t>(n), -1);
+    const auto offer = [&](int node, float cost, float along) {
+        if (!(cost < best[node])) return;
+        best[node] = cost;
+        if (goalOf[node] >= 0) {
+            goals[goalOf[node]].cost = cost;
+            goals[goalOf[node]].alongM = along;
+        } else {
+            goalOf[node] = static_cast<int>(goals.size());
+            goals.push_back({node, cost, false, along, -1});
+        }
+    };
+
+    for (const Parser::holdShortPoint& h : airport.holdShortPoints) {
+        float ha, hc;
+        frame.Project(h.lat, h.lon, &ha, &hc);
+        if (!(ha >= -180.0f && ha <= 160.0f && std::fabs(hc) <= 240.0f)) continue;
+        for (const TaxiNodeCandidate& c :
+             CollectNodeCandidates(airport, graph, true, false, true, h.lat, h.lon, 0.0f, 18)) {
+            const int t = c.node;
+            if (t < 0 || t >= n) continue;
+            const Parser::linePoint& node = airport.puntiTaxi[t];
+            float g, cross;
+            frame.Project(node.lat, node.lon, &g, &cross);
+            const float x = std::fabs(cross);
+            if (g < -240.0f || g > 190.0f || x > 270.0f) continue;
+            const float r = geo::FlatMetresF(node.lat, node.lon, h.lat, h.lon);
+            if (r > 125.0f) continue;
+            const float s = nearestHold.of(t);
+            if (!MarksHoldShortLine(node) && s > 38.0f && r > 70.0f) continue;
+            if (!graph.hasEdges(t) || node.isRunway || inBody(g, cross)) continue;
+            offer(t, 0.2f * x + r + 0.35f * std::fabs(g) + s, g);
+        }
+    }
+
+    if (goals.empty()) {
+        for (int i = 0; i < n; ++i) {
+            const Parser::linePoint& node = airport.puntiTaxi[i];
+            if (!graph.hasEdges(i) || node.isRunway) continue;
+            float u, cross;
+            frame.Project(node.lat, node.lon, &u, &cross);
+            const float v = std::fabs(cross);
+            if (inBody(u, cross) || u < -220.0f || u > 180.0f || v < 28.0f || v > 240.0f) continue;
+            int e;
+            float w, g;
+            if (!FindRunwayEntryNeighbour(airport, graph, rw, i, -300.0f, &e, &w, &g)) continue;
+            if (w < -160.0f || w > 190.0f) continue;
+            const float j = nearestHold.any() ? 1.25f * nearestHold.of(i) : 35.0f;
+            offer(i, 0.55f * std::fabs(w) + 0.45f * g + 0.45f * v + j, w);
+        }
+    }
+    SortAndKeep(goals, maxCount);
+    return goals;
+}
+
+std::vector<TaxiNodeCandidate> CollectRunwayExitCandidates(const Parser& airport, const TaxiGraph& graph,
+                                                           const TaxiRunwayRef& rw, const char* runway,
+                                                           float minAlong) {
+    std::vector<TaxiNodeCandidate> list;
+    if (!rw.found) return list;
+    const int n = std::min(static_cast<int>(airport.puntiTaxi.size()), graph.nodeCount());
+    const auto& nodes = airport.puntiTaxi;
+    const geom::EndFrame frame = FrameOf(rw);
+    std::vector<float> along(static_cast<std::size_t>(n)), cross(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) frame.Project(nodes[i].lat, nodes[i].lon, &along[i], &cross[i]);
+    const OtherRunways others(airport, rw, runway);
+    std::vector<signed char> onOther(static_cast<std::size_t>(n), -1);
+    const auto isOnOther = [&](int i) {
+        if (onOther[i] < 0) onOther[i] = others.contains(nodes[i].lat, nodes[i].lon) ? 1 : 0;
+        return onOther[i] == 1;
+    };
+    std::vector<float> best(static_cast<std::size_t>(n), kNoCost);
+    std::vector<int> candidateOf(static_cast<std::size_t>(n), -1);
+
+    // Step 1: a bounded search from each runway node ahead of minAlong.
+    std::vector<float> dist(static_cast<std::size_t>(n), kNoCost);
+    std::vector<int> touched;
+    for (int i = 0; i < n; ++i) {
+        if (!nodes[i].isRunway || !graph.hasEdges(i)) continue;
+        const float h = along[i];
+        if (!(h >= minAlong - 70.0f && h <= rw.lengthM + 350.0f && std::fabs(cross[i]) <= 55.0f)) continue;
+        for (int t : touched) dist[t] = kNoCost;
+        touched.clear();
+        MinHeap heap;
+        dist[i] = 0.0f;
+        touched.push_back(i);
+        heap.push({0.0f, i});
+        while (!heap.empty()) {
+            const HeapEntry top = heap.top();
+            heap.pop();
+            const int t = top.node;
+            if (top.cost != dist[t] || top.cost > 520.0f) continue;
+            if (t != i && !nodes[t].isRunway) {
+                const float a = along[t];
+                const float x = std::fabs(cross[t]);
+                if (a >= h - 45.0f && a <= h + 430.0f && x >= 25.0f && x <= 220.0f && !isOnOther(t)) {
+                    const float dev = std::fabs(geom::Normalise(
+                        geo::FlatBearingF(nodes[i].lat, nodes[i].lon, nodes[t].lat, nodes[t].lon) - rw.headingDeg));
+                    if (dev <= 140.0f) {
+                        const float j = 0.45f * dist[t] + h + 0.75f * x + 0.8f * dev;
+                        if (j < best[t]) {
+                            best[t] = j;
+                            if (candidateOf[t] >= 0) {
+                                TaxiNodeCandidate& c = list[candidateOf[t]];
+                                c.cost = j;
+                                c.runwayNode = i;
+                                c.alongM = h;
+                            } else {
+                                candidateOf[t] = static_cast<int>(list.size());
+                                list.push_back({t, j, true, h, i});
+                            }
+                        }
+                    }
+                }
+            }
+            for (int k = graph.first[t]; k < graph.first[t + 1]; ++k) {
+                const int w = graph.edges[k].to;
+                if (w < 0 || w >= n) continue;
+                if (along[w] < h - 90.0f || along[w] > h + 520.0f || std::fabs(cross[w]) > 340.0f) continue;
+                const float d = dist[t] + graph.edges[k].cost;
+                if (d <= 520.0f && d < dist[w]) {
+                    if (dist[w] == kNoCost) touched.push_back(w);
+                    dist[w] = d;
+                    heap.push({d, w});
+                }
+            }
+        }
+    }
+
+    // Step 2: taxi nodes beside the runway ahead, close to a hold-short line. Without any
+    // hold-short line every node beside the runway may serve (no node can mark one).
+    if (list.empty()) {
+        HoldShortDistances nearestHold(airport);
+        for (int j = 0; j < n; ++j) {
+            if (!graph.hasEdges(j) || nodes[j].isRunway || isOnOther(j)) continue;
+            bool none = true;
+            float u = 0.0f;
+            if (nearestHold.any()) {
+                none = false;
+                u = nearestHold.of(j);
+                if (!MarksHoldShortLine(nodes[j]) && u > 18.0f) continue;
+            }
+            const float v = along[j];
+            const float x = std::fabs(cross[j]);
+            if (!(v >= minAlong && v <= rw.lengthM + 350.0f && x >= 25.0f && x <= 170.0f)) continue;
+            const float score = 0.65f * x + v + (none ? 25.0f : 2.0f * u);
+            if (score < best[j]) {
+                best[j] = score;
+                list.push_back({j, score, true, v, -1});
+            }
+        }
+    }
+    SortAndKeep(list, 72);
+    return list;
+}
+
+bool IsOnOtherRunway(const Parser& airport, const TaxiRunwayRef& rw, const char* runway, double lat, double lon) {
+    return OtherRunways(airport, rw, runway).contains(lat, lon);
+}
+
+}  // namespace detail
+}  // namespace TaxiPath
+}  // namespace VK

@@ -1,0 +1,589 @@
+// The shared taxi path builder's choice among the start-goal pairs: the searches from the
+// start candidates (one per pair, or one per start read for every goal, bounded by the best
+// score so far), the mode's terms of a path's score (the assigned runway's body, the turn
+// rule, the exit shape), and at a large network the starts' searches spread over worker
+// threads that read only the call's own tables.
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "taxi/TaxiPathInternal.h"
+
+namespace VK {
+namespace TaxiPath {
+namespace detail {
+
+namespace {
+
+// Networks from this many nodes have their starts' searches spread over threads.
+constexpr int kParallelNodes = 2000;
+
+// Score of a found path in the parking mode's turn rule: sharp turns cost extra.
+float TurnPenalty(const Parser& airport, const std::vector<int>& path) {
+    float add = 0.0f;
+    const auto& nodes = airport.puntiTaxi;
+    for (std::size_t k = 2; k < path.size(); ++k) {
+        const auto& a = nodes[path[k - 2]];
+        const auto& b = nodes[path[k - 1]];
+        const auto& c = nodes[path[k]];
+        add += TurnStep(geo::FlatBearingF(a.lat, a.lon, b.lat, b.lon), geo::FlatBearingF(b.lat, b.lon, c.lat, c.lon),
+                        geo::FlatMetresF(a.lat, a.lon, b.lat, b.lon), geo::FlatMetresF(b.lat, b.lon, c.lat, c.lon));
+    }
+    return add;
+}
+
+// The exit shape test of an arrival that starts on the runway: the route must leave the
+// runway forwards and away from the centre line. Adds to score; true for a good path.
+bool ExitShape(const Parser& airport, const geom::EndFrame& frame, float runwayHeading, const std::vector<int>& path,
+               float* score) {
+    const auto& nodes = airport.puntiTaxi;
+    const int s = path.empty() ? -1 : path.front();
+    float as = 0.0f, cs = 0.0f;
+    if (ValidNode(airport, s)) frame.Project(nodes[s].lat, nodes[s].lon, &as, &cs);
+    int t = -1;
+    if (path.size() >= 2 && ValidNode(airport, s) && as >= 0.0f) {
+        for (std::size_t k = 1; k < path.size(); ++k) {
+            const int c = path[k];
+            if (ValidNode(airport, c) &&
+                geo::FlatMetresF(nodes[s].lat, nodes[s].lon, nodes[c].lat, nodes[c].lon) >= 8.0f) {
+                t = c;
+                break;
+            }
+        }
+    }
+    if (t < 0) {
+        *score += 540.0f + 100000.0f;
+        return false;
+    }
+    float at, ct;
+    frame.Project(nodes[t].lat, nodes[t].lon, &at, &ct);
+    const float dev = std::fabs(
+        geom::Normalise(geo::FlatBearingF(nodes[s].lat, nodes[s].lon, nodes[t].lat, nodes[t].lon) - runwayHeading));
+    if (dev > 95.0f || std::fabs(ct) < std::fabs(cs) - 25.0f || at < as - 15.0f) {
+        *score += 3.0f * dev + 100000.0f;
+        return false;
+    }
+    *score += 3.0f * dev;
+    return true;
+}
+
+// Runs the searches of every start-goal pair and keeps the best path.
+class PairSearch {
+public:
+    PairSearch(const TaxiContext& ctx, const TaxiGraph& graph, const TaxiRunwayRef& rw,
+               const std::vector<TaxiNodeCandidate>& starts, const std::vector<TaxiNodeCandidate>& goals,
+               SharedSearches* shared)
+        : airport_(*ctx.airport), graph_(graph), rw_(rw), starts_(starts), goals_(goals), shared_(shared) {
+        rejectBody_ = ctx.mode == HOLD_SHORT && rw.found;
+        turns_ = ctx.mode == PARKING;
+        exitShape_ = ctx.mode == PARKING && rw.found && !starts.empty() && starts.front().isExit;
+        frame_ = FrameOf(rw);
+        if (rejectBody_) {
+            const auto& nodes = airport_.puntiTaxi;
+            forbidden_.resize(nodes.size());
+            for (std::size_t i = 0; i < nodes.size(); ++i) {
+                float along, cross;
+                frame_.Project(nodes[i].lat, nodes[i].lon, &along, &cross);
+                forbidden_[i] =
+                    nodes[i].isRunway || (along >= -90.0f && along <= rw.lengthM + 120.0f && std::fabs(cross) <= 38.0f);
+            }
+        }
+    }
+
+    Choice Run(SearchPlan plan) {
+        if (plan == SearchPlan::PerPair) {
+            std::vector<int> path;
+            float cost;
+            for (std::size_t s = 0; s < starts_.size(); ++s)
+                for (std::size_t g = 0; g < goals_.size(); ++g)
+                    if (ShortestTaxiPath(graph_, starts_[s].node, goals_[g].node, &path, &cost))
+                        Consider(s, g, path, cost);
+            return choice_;
+        }
+
+        // One search per start: every goal's path is read from it. A pair whose score
+        // cannot fall below the best one (all costs are added, none negative) is not
+        // looked at, and a search stops once no goal still waiting can beat the best:
+        // neither the best of the earlier starts nor, strictly, the best goal this search
+        // has settled (an equal score of a goal earlier in the list would still win).
+        // Goals outside the start's region (see Regions) cannot be reached, so the search
+        // does not wait for them. In the departure mode a path is rejected when it passes
+        // a forbidden node (a runway node or the assigned runway's body), so the regions
+        // leave those nodes out and only goals joined to the start without them count.
+        const int n = graph_.nodeCount();
+        // Searches shared with other calls run on the kept graph, which is this call's.
+        std::map<int, SearchFromStart>* kept = shared_ ? &shared_->Searches(forbidden_) : nullptr;
+        ReversedGraph ownReversed;
+        if (!shared_) ownReversed = ReverseOf(graph_);
+        const ReversedGraph& reversed = shared_ ? shared_->Reversed() : ownReversed;
+        std::vector<int> ownRegions;
+        if (shared_ && !shared_->haveRegions) {
+            shared_->regions = Regions();
+            shared_->haveRegions = true;
+        }
+        if (!shared_) ownRegions = Regions();
+        const std::vector<int>& region = shared_ ? shared_->regions : ownRegions;
+        // Goal list positions by ascending cost: the cheapest goal still waiting bounds
+        // every waiting goal's score.
+        std::vector<std::size_t> byCost(goals_.size());
+        for (std::size_t g = 0; g < byCost.size(); ++g) byCost[g] = g;
+        std::stable_sort(byCost.begin(), byCost.end(),
+                         [&](std::size_t x, std::size_t y) { return goals_[x].cost < goals_[y].cost; });
+        const std::vector<float> toGoals = DistancesToGoals(rejectBody_ ? &region : nullptr, reversed);
+        // The turn rule's penalties are part of the score but not of the search's costs:
+        // each search keeps its chains' penalties (from the edges' shapes), so that a goal's
+        // score needs no walk along its path and the bounds can take the penalties paid so
+        // far into account.
+        std::unique_ptr<EdgeShapes> ownShapes;
+        EdgeShapes* shapes = nullptr;
+        if (turns_) {
+            if (shared_) {
+                shapes = &shared_->Shapes();
+            } else {
+                ownShapes.reset(new EdgeShapes(airport_, graph_));
+                shapes = ownShapes.get();
+            }
+        }
+        const CallTables tables{n, region, byCost, toGoals, shapes};
+        // Starts by the lower bound of their scores, the most promising first, so that the
+        // best score is known early and bounds the other starts' searches (the exit shape
+        // test keeps the list order: there the first good path wins whatever its score).
+        // Ties between equal scores still go to the pair earlier in the lists.
+        std::vector<std::size_t> order(starts_.size());
+        for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+        if (!exitShape_) {
+            std::vector<float> low(starts_.size(), kNoCost);
+            for (std::size_t k = 0; k < starts_.size(); ++k) {
+                const int node = starts_[k].node;
+                if (node >= 0 && node < n && toGoals[node] != kNoCost) low[k] = starts_[k].cost + toGoals[node];
+            }
+            std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return low[x] < low[y]; });
+        }
+        if (RunInParallel(order, tables, kept)) return choice_;
+
+        // With searches shared between calls, each start's search is carried on from where
+        // an earlier call stopped it.
+        Scratch scratch(n);
+        for (const std::size_t s : order) {
+            const int start = starts_[s].node;
+            if (start < 0 || start >= n) continue;
+            bool carried = false;
+            SearchFromStart* search = &scratch.own;
+            if (kept) {
+                const auto found = kept->find(start);
+                // A search that kept no turn penalties cannot serve a call that needs them.
+                carried = found != kept->end() && found->second.begun && found->second.shapes == shapes;
+                search = found != kept->end() ? &found->second : &(*kept)[start];
+            }
+            SearchStart(s, *search, carried, Bounded(), choice_.score, tables, scratch,
+                        [&](std::size_t g, float score, const SearchFromStart& from) {
+                            // The exit shape test only adds, but may let a worse score win.
+                            if (!exitShape_ && choice_.have && NoBetter(s, g, score)) return;
+                            if (!ChainTo(from.prev, start, goals_[g].node, &scratch.path)) return;
+                            ConsiderScored(s, g, scratch.path, score);
+                        });
+        }
+        return choice_;
+    }
+
+private:
+    // What every start's search reads of the call, unchanged while they run.
+    struct CallTables {
+        int n;
+        const std::vector<int>& region;
+        const std::vector<std::size_t>& byCost;  // goal list positions by ascending cost
+        const std::vector<float>& toGoals;
+        EdgeShapes* shapes;  // the turn rule's edge shapes, null outside the parking mode
+    };
+
+    // One search's working storage.
+    struct Scratch {
+        explicit Scratch(int n) : isGoal(static_cast<std::size_t>(n), 0) {}
+        SearchFromStart own;
+        std::vector<unsigned char> isGoal;
+        std::vector<int> goalNodes;  // the start's goals, each node once
+        std::vector<int> path;
+    };
+
+    // Runs start s's search (carried on from where an earlier call stopped it when
+    // `carried`), bounded by the best score of the starts before it (when `bounded`), and
+    // hands every settled goal that the mode accepts to offer(goal position, score, search).
+    template <typename Offer>
+    void SearchStart(std::size_t s, SearchFromStart& search, bool carried, bool bounded, float best,
+                     const CallTables& t, Scratch& scratch, Offer offer) const {
+        const int n = t.n;
+        const int start = starts_[s].node;
+        // Every path from a forbidden start is rejected.
+        if (t.region[start] < 0) return;
+        std::vector<unsigned char>& isGoal = scratch.isGoal;
+        std::vector<int>& goalNodes = scratch.goalNodes;
+        for (int node : goalNodes) isGoal[node] = 0;
+        goalNodes.clear();
+        for (const auto& g : goals_) {
+            if (g.node < 0 || g.node >= n || isGoal[g.node]) continue;
+            if (t.region[g.node] != t.region[start]) continue;
+            isGoal[g.node] = 1;
+            goalNodes.push_back(g.node);
+        }
+        const int goalCount = static_cast<int>(goalNodes.size());
+        if (goalCount == 0) return;
+        if (!carried) {
+            search.shapes = t.shapes;
+            search.Begin(graph_, start);
+        }
+        std::size_t cheapest = 0;  // position in byCost of the cheapest goal still waiting
+        const auto waitingGoalCost = [&]() {
+            while (cheapest < t.byCost.size()) {
+                const int node = goals_[t.byCost[cheapest]].node;
+                if (node >= 0 && node < n && isGoal[node] && !search.settled[node]) break;
+                ++cheapest;
+            }
+            return cheapest < t.byCost.size() ? goals_[t.byCost[cheapest]].cost : kNoCost;
+        };
+        // The best score among the goals this search has settled; only where no
+        // exit shape rule can let a worse score win.
+        const bool settledBound = !exitShape_;
+        bool haveSettled = false;
+        float settledBest = 0.0f;
+        // Whether a lower bound on every waiting goal's score rules them all out. The
+        // bound from the goal distances is a sum taken in another order than the
+        // search's, so it must clear the best by a margin above any rounding.
+        const auto beaten = [&](float low, float margin) {
+            return (bounded && low - margin > best) || (haveSettled && low - margin > settledBest);
+        };
+        std::size_t popsToScan = 0;
+        const auto stopAt = [&](float cost) {
+            if (beaten(starts_[s].cost + waitingGoalCost() + cost + 0.5f, 0.0f)) return true;
+            // Every so often: a waiting goal's path leaves the settled nodes through
+            // some node waiting in the queue with its final distance and predecessor,
+            // so its score is at least that entry's cost, the half points of the
+            // entry's chain, the turn penalties of its predecessor's chain and the
+            // node's distance to the goals (which include the goal costs and the half
+            // point of every further node). An entry whose cost is no longer its
+            // node's distance is not such a node.
+            if (popsToScan > 0) {
+                --popsToScan;
+                return false;
+            }
+            popsToScan = std::max<std::size_t>(64, search.heap.size());
+            float frontier = kNoCost;
+            for (const HeapEntry& e : search.heap) {
+                const int y = e.node;
+                if (e.cost != search.dist[y]) continue;
+                if (t.toGoals[y] == kNoCost) continue;
+                // A path through a forbidden node is rejected, and so is every path on
+                // from this entry when its predecessor's path passed one.
+                if (rejectBody_ && search.prev[y] >= 0 && search.tainted[search.prev[y]]) continue;
+                float low = e.cost + t.toGoals[y] + 0.5f * static_cast<float>(search.hops[y]);
+                if (t.shapes) low += search.TurnUpTo(y);
+                frontier = std::min(frontier, low);
+            }
+            if (frontier == kNoCost) return true;
+            const float low = starts_[s].cost + frontier + 0.5f;
+            return beaten(low, 1.0f + 1e-3f * low);
+        };
+        const auto onGoal = [&](int node) {
+            if (!settledBound) return;
+            for (std::size_t g = 0; g < goals_.size(); ++g) {
+                if (goals_[g].node != node) continue;
+                float score;
+                if (!ScoreFromSearch(s, g, search, &score)) continue;
+                if (!haveSettled || score < settledBest) {
+                    haveSettled = true;
+                    settledBest = score;
+                }
+            }
+        };
+        // Goals an earlier call's search already settled count as settled now.
+        int left = goalCount;
+        if (carried)
+            for (int node : goalNodes)
+                if (search.settled[node]) {
+                    onGoal(node);
+                    --left;
+                }
+        search.CarryOn(graph_, isGoal, left, rejectBody_ ? &forbidden_ : nullptr, stopAt, onGoal);
+        for (std::size_t g = 0; g < goals_.size(); ++g) {
+            const int goal = goals_[g].node;
+            if (goal < 0 || goal >= n || !isGoal[goal] || !search.settled[goal]) continue;
+            float score;
+            if (!ScoreFromSearch(s, g, search, &score)) continue;
+            offer(g, score, search);
+        }
+    }
+
+    // The threads a call may use: up to eight at a network of kParallelNodes nodes or more,
+    // otherwise one.
+    std::size_t ParallelWorkers() const {
+        if (graph_.nodeCount() < kParallelNodes) return 1;
+        return std::max<std::size_t>(1, std::min<std::size_t>(std::thread::hardware_concurrency(), 8));
+    }
+
+    // At a large network the starts' searches run on several threads, each start's
+    // search bounded by the best score known when it begins; the choice is then the
+    // least (score, start, goal) over every start's best pair, as the searches one after
+    // another give it (with the exit shape test: over the good pairs when there is one,
+    // since the first good path wins whatever its score and bad paths lose to it, else
+    // over the bad ones). False when the searches are to run one after another (the
+    // choice is then untouched).
+    bool RunInParallel(const std::vector<std::size_t>& order, const CallTables& t,
+                       std::map<int, SearchFromStart>* kept) {
+        const std::size_t workers = std::min<std::size_t>(ParallelWorkers(), order.size());
+        if (workers < 2 || order.size() < 8) return false;
+        // Each start's kept search is its own (made here, before the threads run); the
+        // shapes are worked out in full, so the threads only read them.
+        std::vector<SearchFromStart*> keptOf(starts_.size(), nullptr);
+        std::vector<char> carriedOf(starts_.size(), 0);
+        if (kept) {
+            std::vector<char> seen(static_cast<std::size_t>(t.n), 0);
+            for (const std::size_t s : order) {
+                const int start = starts_[s].node;
+                if (start < 0 || start >= t.n) continue;
+                if (seen[start]) return false;  // two starts on one node share a kept search
+                seen[start] = 1;
+                const auto found = kept->find(start);
+                carriedOf[s] = found != kept->end() && found->second.begun && found->second.shapes == t.shapes;
+                keptOf[s] = found != kept->end() ? &found->second : &(*kept)[start];
+            }
+        }
+        // The edge shapes are worked out first, a slice at a time by whichever thread is
+        // free; every thread waits for the last slice before it searches.
+        constexpr std::size_t kSlice = 4096;
+        const std::size_t slices = t.shapes ? (t.shapes->Count() + kSlice - 1) / kSlice : 0;
+        std::atomic<std::size_t> nextSlice{0}, slicesDone{0};
+
+        // Each start's best pair; with the exit shape test its best good and best bad pair
+        // (only the good ones count once there is one).
+        struct Pair {
+            bool have = false;
+            float score = 0.0f;
+            std::size_t goal = 0;
+            std::vector<int> path;
+        };
+        struct StartBest {
+            Pair good, bad;
+        };
+        std::vector<StartBest> bestOf(starts_.size());
+        std::atomic<std::size_t> next{0};
+        std::atomic<float> known{Bounded() ? choice_.score : kNoCost};
+        std::atomic<bool> failed{false};
+        const auto work = [&]() {
+            try {
+                for (std::size_t k = nextSlice++; k < slices; k = nextSlice++) {
+                    t.shapes->Complete(k * kSlice, (k + 1) * kSlice);
+                    ++slicesDone;
+                }
+                while (slicesDone.load() < slices && !failed) std::this_thread::yield();
+                Scratch scratch(t.n);
+                for (std::size_t k = next++; k < order.size() && !failed; k = next++) {
+                    const std::size_t s = order[k];
+                    const int start = starts_[s].node;
+                    if (start < 0 || start >= t.n) continue;
+                    SearchFromStart& search = keptOf[s] ? *keptOf[s] : scratch.own;
+                    const float best = known.load();
+                    StartBest& mine = bestOf[s];
+                    const auto beats = [](const Pair& p, std::size_t g, float score) {
+                        return !p.have || score < p.score || (score == p.score && g < p.goal);
+                    };
+                    SearchStart(s, search, carriedOf[s] != 0, best != kNoCost, best, t, scratch,
+                                [&](std::size_t g, float score, const SearchFromStart& from) {
+                                    std::vector<int>& path = scratch.path;
+                                    if (!exitShape_) {
+                                        if (!beats(mine.good, g, score)) return;
+                                        if (!ChainTo(from.prev, start, goals_[g].node, &path)) return;
+                                        mine.good = {true, score, g, path};
+                                        return;
+                                    }
+                                    if (!ChainTo(from.prev, start, goals_[g].node, &path)) return;
+                                    const bool good = ExitShape(airport_, frame_, rw_.headingDeg, path, &score);
+                                    Pair& slot = good ? mine.good : mine.bad;
+                                    if (beats(slot, g, score)) slot = {true, score, g, path};
+                                });
+                    if (!mine.good.have) continue;
+                    float seen = known.load();
+                    while (mine.good.score < seen && !known.compare_exchange_weak(seen, mine.good.score)) {
+                    }
+                }
+            } catch (...) {
+                failed = true;
+            }
+        };
+        std::vector<std::thread> threads;
+        try {
+            for (std::size_t w = 1; w < workers; ++w) threads.emplace_back(work);
+        } catch (...) {
+            // Fewer threads than asked for: the ones running and this one share the starts.
+        }
+        work();
+        for (std::thread& th : threads) th.join();
+        if (failed) return false;
+        bool anyGood = false;
+        for (const StartBest& b : bestOf) anyGood = anyGood || b.good.have;
+        for (std::size_t s = 0; s < starts_.size(); ++s) {
+            const Pair& b = anyGood ? bestOf[s].good : bestOf[s].bad;
+            if (b.have && (!choice_.have || !NoBetter(s, b.goal, b.score)))
+                Take(s, b.goal, b.path, b.score, exitShape_ && anyGood);
+        }
+        return true;
+    }
+
+    // Regions of the graph without its forbidden nodes (in the departure mode), edges
+    // taken both ways: a path that avoids every forbidden node stays inside one region.
+    // Forbidden nodes get -1.
+    std::vector<int> Regions() const {
+        const int n = graph_.nodeCount();
+        std::vector<int> parent(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) parent[i] = i;
+        const auto root = [&](int i) {
+            while (parent[i] != i) i = parent[i] = parent[parent[i]];
+            return i;
+        };
+        const auto forbidden = [&](int i) { return rejectBody_ && forbidden_[i]; };
+        for (int u = 0; u < n; ++u) {
+            if (forbidden(u)) continue;
+            for (int k = graph_.first[u]; k < graph_.first[u + 1]; ++k) {
+                const int v = graph_.edges[k].to;
+                if (!forbidden(v)) parent[root(u)] = root(v);
+            }
+        }
+        std::vector<int> region(static_cast<std::size_t>(n), -1);
+        for (int i = 0; i < n; ++i)
+            if (!forbidden(i)) region[i] = root(i);
+        return region;
+    }
+
+    // For every node, the least over the goals it can reach of goal cost plus path cost
+    // to that goal plus 0.5 for every edge of that path (the score's half point for each
+    // further node), kNoCost when none, by one search backwards from all goals at once.
+    // In the departure mode forbidden nodes are left out, as any path through them is
+    // rejected.
+    // (region null: no node is forbidden).
+    std::vector<float> DistancesToGoals(const std::vector<int>* region, const ReversedGraph& reversed) const {
+        const int n = graph_.nodeCount();
+        const std::vector<int>& first = reversed.first;
+        const std::vector<TaxiEdge>& into = reversed.into;
+        std::vector<float> dist(static_cast<std::size_t>(n), kNoCost);
+        std::vector<HeapEntry> heap;
+        for (const auto& g : goals_) {
+            if (g.node < 0 || g.node >= n || (region && (*region)[g.node] < 0) || !(g.cost < dist[g.node])) continue;
+            dist[g.node] = g.cost;
+            heap.push_back({g.cost, g.node});
+        }
+        std::make_heap(heap.begin(), heap.end(), HeapAfter());
+        while (!heap.empty()) {
+            std::pop_heap(heap.begin(), heap.end(), HeapAfter());
+            const HeapEntry top = heap.back();
+            heap.pop_back();
+            if (top.cost != dist[top.node]) continue;
+            for (int k = first[top.node]; k < first[top.node + 1]; ++k) {
+                const TaxiEdge& e = into[static_cast<std::size_t>(k)];
+                if (region && (*region)[e.to] < 0) continue;
+                const float d = top.cost + e.cost + 0.5f;
+                if (d < dist[e.to]) {
+                    dist[e.to] = d;
+                    heap.push_back({d, e.to});
+                    std::push_heap(heap.begin(), heap.end(), HeapAfter());
+                }
+            }
+        }
+        return dist;
+    }
+
+    // A bound on the score holds once a path is chosen, except while the exit shape test
+    // still lets the first good path replace a bad one whatever its score.
+    bool Bounded() const { return choice_.have && (!exitShape_ || choice_.good); }
+
+    float BaseScore(std::size_t s, std::size_t g, const std::vector<int>& path, float cost) const {
+        return starts_[s].cost + goals_[g].cost + cost + 0.5f * static_cast<float>(path.size());
+    }
+
+    // A path's score with the mode's terms but the exit shape test; false when the mode
+    // rejects the path.
+    bool Score(std::size_t s, std::size_t g, const std::vector<int>& path, float cost, float* score) const {
+        if (rejectBody_)
+            for (int i : path)
+                if (forbidden_[i]) return false;
+        *score = BaseScore(s, g, path, cost);
+        if (turns_ && path.size() >= 3) *score += TurnPenalty(airport_, path);
+        return true;
+    }
+
+    // A settled goal's score with the mode's terms but the exit shape test, from the search
+    // alone (its chain's node count, forbidden mark and turn penalties): the same value
+    // Score gives for the chain's path. False when the mode rejects the path.
+    bool ScoreFromSearch(std::size_t s, std::size_t g, const SearchFromStart& search, float* score) const {
+        const int node = goals_[g].node;
+        if (rejectBody_ && search.tainted[node]) return false;
+        const int count = search.hops[node] + 1;
+        *score = starts_[s].cost + goals_[g].cost + search.dist[node] + 0.5f * static_cast<float>(count);
+        if (turns_ && count >= 3) *score += search.turn[node];
+        return true;
+    }
+
+    void Consider(std::size_t s, std::size_t g, const std::vector<int>& path, float cost) {
+        // The mode's terms only add: a path already no better than the best cannot win.
+        if (Bounded() && NoBetter(s, g, BaseScore(s, g, path, cost))) return;
+        float score;
+        if (!Score(s, g, path, cost, &score)) return;
+        ConsiderScored(s, g, path, score);
+    }
+
+    // Consider with the score of Score already worked out.
+    void ConsiderScored(std::size_t s, std::size_t g, const std::vector<int>& path, float score) {
+        if (exitShape_) {
+            const bool good = ExitShape(airport_, frame_, rw_.headingDeg, path, &score);
+            if (choice_.good && !good) return;
+            if (good && !choice_.good) {
+                Take(s, g, path, score, true);
+                return;
+            }
+        }
+        if (!choice_.have || !NoBetter(s, g, score)) Take(s, g, path, score, choice_.good);
+    }
+
+    // Whether pair (s, g) with this score (or lower bound of it) cannot replace the chosen
+    // pair: a higher score, or an equal one of a pair later in the lists.
+    bool NoBetter(std::size_t s, std::size_t g, float score) const {
+        if (score < choice_.score) return false;
+        if (score == choice_.score) return s > choice_.start || (s == choice_.start && g > choice_.goal);
+        return true;
+    }
+
+    void Take(std::size_t s, std::size_t g, const std::vector<int>& path, float score, bool good) {
+        choice_.have = true;
+        choice_.good = good;
+        choice_.score = score;
+        choice_.path = path;
+        choice_.start = s;
+        choice_.goal = g;
+    }
+
+    const Parser& airport_;
+    const TaxiGraph& graph_;
+    const TaxiRunwayRef& rw_;
+    const std::vector<TaxiNodeCandidate>& starts_;
+    const std::vector<TaxiNodeCandidate>& goals_;
+    geom::EndFrame frame_;
+    bool rejectBody_ = false, turns_ = false, exitShape_ = false;
+    std::vector<bool> forbidden_;
+    SharedSearches* shared_ = nullptr;
+    Choice choice_;
+};
+
+}  // namespace
+
+Choice ChooseTaxiPath(const TaxiContext& ctx, const TaxiGraph& graph, const TaxiRunwayRef& rw,
+                      const std::vector<TaxiNodeCandidate>& starts, const std::vector<TaxiNodeCandidate>& goals,
+                      SharedSearches* shared, SearchPlan plan) {
+    return PairSearch(ctx, graph, rw, starts, goals, shared).Run(plan);
+}
+
+}  // namespace detail
+}  // namespace TaxiPath
+}  // namespace VK

@@ -1,0 +1,294 @@
+// The shared taxi path builder's own parts, shared between its files: the taxi graph and
+// its edge costs (TaxiPathGraph.cpp), the assigned runway (TaxiPathRunway.cpp), the start
+// and goal candidates (TaxiPathCandidates.cpp), the searches (TaxiPathSearches.cpp), the
+// choice among the start-goal pairs with its worker threads (TaxiPathChoice.cpp) and the
+// entry points (TaxiPathBuilder.cpp). Nothing outside the builder includes this header; the
+// parts open to tests and benchmarks are declared in TaxiPath.h.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <map>
+#include <memory>
+#include <queue>
+#include <utility>
+#include <vector>
+
+#include "base/AirportModel.h"
+#include "taxi/TaxiPath.h"
+#include "taxi/TaxiPathGeometry.h"
+
+namespace VK {
+namespace TaxiPath {
+namespace detail {
+
+constexpr float kNoCost = std::numeric_limits<float>::max();
+
+inline bool Empty(const char* text) { return text == nullptr || text[0] == '\0'; }
+
+inline bool ValidNode(const Parser& airport, int i) { return i >= 0 && i < static_cast<int>(airport.puntiTaxi.size()); }
+
+inline geom::EndFrame FrameOf(const TaxiRunwayRef& rw) { return geom::EndFrame(rw.lat, rw.lon, rw.headingDeg); }
+
+// Min-heap of (cost, node) ordered by cost alone.
+struct HeapEntry {
+    float cost;
+    int node;
+};
+struct HeapAfter {
+    bool operator()(const HeapEntry& a, const HeapEntry& b) const { return a.cost > b.cost; }
+};
+using MinHeap = std::priority_queue<HeapEntry, std::vector<HeapEntry>, HeapAfter>;
+
+// The parking mode's turn rule for one bend a -> b -> c, from the bearings and lengths of
+// its two legs: a sharp turn costs extra, twice when both legs are short.
+inline float TurnStep(float bearingAB, float bearingBC, float lengthAB, float lengthBC) {
+    const float dev = std::fabs(geom::Normalise(bearingAB - bearingBC));
+    if (dev <= 105.0f) return 0.0f;
+    const float factor = (lengthAB < 35.0f && lengthBC < 35.0f) ? 2.0f : 1.0f;
+    return dev <= 140.0f ? (dev - 105.0f) * 10.0f * factor : ((dev - 140.0f) * 45.0f + 900.0f) * factor;
+}
+
+// The bearing and length of the edges of a graph, for the turn rule, each worked out when
+// first asked for.
+class EdgeShapes {
+public:
+    EdgeShapes(const Parser& airport, const TaxiGraph& graph)
+        : nodes_(airport.puntiTaxi), graph_(graph), from_(graph.edges.size()), shapes_(graph.edges.size()) {
+        for (int u = 0; u < graph.nodeCount(); ++u)
+            for (int k = graph.first[u]; k < graph.first[u + 1]; ++k) from_[k] = u;
+    }
+
+    std::size_t Count() const { return shapes_.size(); }
+
+    // Works out the shapes of edges [begin, end); once every edge's is known, Turn only
+    // reads, so several threads may call it.
+    void Complete(std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end && k < shapes_.size(); ++k) Of(static_cast<int>(k));
+    }
+
+    // The turn rule's penalty of the bend from edge `in` onto edge `out`.
+    float Turn(int in, int out) {
+        const Shape& a = Of(in);
+        const Shape& b = Of(out);
+        return TurnStep(a.bearing, b.bearing, a.length, b.length);
+    }
+
+private:
+    struct Shape {
+        bool known = false;
+        float bearing = 0.0f, length = 0.0f;
+    };
+
+    const Shape& Of(int k) {
+        Shape& s = shapes_[static_cast<std::size_t>(k)];
+        if (!s.known) {
+            const Parser::linePoint& a = nodes_[from_[k]];
+            const Parser::linePoint& b = nodes_[graph_.edges[k].to];
+            const double cosA = geo::CosDeg(a.lat);
+            s.bearing = geo::FlatBearingF(a.lat, a.lon, b.lat, b.lon, cosA);
+            s.length = geo::FlatMetresF(a.lat, a.lon, b.lat, b.lon, cosA);
+            s.known = true;
+        }
+        return s;
+    }
+
+    const std::vector<Parser::linePoint>& nodes_;
+    const TaxiGraph& graph_;
+    std::vector<int> from_;
+    std::vector<Shape> shapes_;
+};
+
+// Builds the node path from goal back to start; false when the chain does not lead there.
+inline bool ChainTo(const std::vector<int>& prev, int start, int goal, std::vector<int>* path) {
+    std::vector<int> chain;
+    for (int at = goal; at >= 0 && chain.size() <= prev.size(); at = prev[at]) chain.push_back(at);
+    std::reverse(chain.begin(), chain.end());
+    if (chain.empty() || chain.front() != start || chain.back() != goal) return false;
+    if (path) *path = std::move(chain);
+    return true;
+}
+
+// One search from a start node, kept for reading several goals' paths. It stops when every
+// goal has left the queue, when the queue runs empty, or when stopAt says of the cost about
+// to leave the queue that no goal still waiting can beat the caller's best. A stopped
+// search can be carried on later towards other goals: it goes on exactly as one that never
+// stopped, so every node it settles gets the same distance and predecessor either way.
+struct SearchFromStart {
+    std::vector<float> dist;
+    std::vector<int> prev;
+    std::vector<int> hops;  // edges of the node's predecessor chain
+    std::vector<unsigned char> settled;
+    // With a forbidden set: the settled node's path passes a forbidden node.
+    std::vector<unsigned char> tainted;
+    // The queue (a binary min-heap ordered by cost alone), its storage kept between searches.
+    std::vector<HeapEntry> heap;
+    // A node settled just before the search stopped, whose edges are still to be followed.
+    int expandNext = -1;
+    bool begun = false;  // Begin has run
+    // With the edge shapes set before Begin: for each settled node, the turn penalty of its
+    // predecessor chain (the parking mode's turn rule, summed in path order as TurnPenalty
+    // does), and for each reached node the edge its predecessor reached it by.
+    EdgeShapes* shapes = nullptr;
+    std::vector<float> turn;
+    std::vector<int> prevEdge;
+
+    // stopAt(cost) says when the search may stop before every goal has settled.
+    // onGoal(node) is told of each goal as it settles.
+    template <typename StopAt, typename OnGoal>
+    void Run(const TaxiGraph& graph, int start, const std::vector<unsigned char>& isGoal, int goalCount,
+             const std::vector<bool>* forbidden, StopAt stopAt, OnGoal onGoal) {
+        Begin(graph, start);
+        CarryOn(graph, isGoal, goalCount, forbidden, stopAt, onGoal);
+    }
+
+    void Begin(const TaxiGraph& graph, int start) {
+        const int n = graph.nodeCount();
+        dist.assign(static_cast<std::size_t>(n), kNoCost);
+        prev.assign(static_cast<std::size_t>(n), -1);
+        hops.resize(static_cast<std::size_t>(n));
+        settled.assign(static_cast<std::size_t>(n), 0);
+        tainted.assign(static_cast<std::size_t>(n), 0);
+        if (shapes) {
+            turn.resize(static_cast<std::size_t>(n));
+            prevEdge.resize(static_cast<std::size_t>(n));
+        }
+        heap.clear();
+        dist[start] = 0.0f;
+        hops[start] = 0;
+        heap.push_back({0.0f, start});
+        expandNext = -1;
+        begun = true;
+    }
+
+    // Goes on until `left` more goals have settled (or a stop above).
+    template <typename StopAt, typename OnGoal>
+    void CarryOn(const TaxiGraph& graph, const std::vector<unsigned char>& isGoal, int left,
+                 const std::vector<bool>* forbidden, StopAt stopAt, OnGoal onGoal) {
+        while (left > 0) {
+            if (expandNext >= 0) {
+                Expand(graph, expandNext);
+                expandNext = -1;
+            }
+            if (heap.empty()) break;
+            const HeapEntry top = heap.front();
+            if (stopAt(top.cost)) break;
+            std::pop_heap(heap.begin(), heap.end(), HeapAfter());
+            heap.pop_back();
+            const int u = top.node;
+            if (top.cost != dist[u]) continue;
+            settled[u] = 1;
+            // A path's predecessors settle before it, so their marks are final here.
+            if (forbidden) tainted[u] = (*forbidden)[u] || (prev[u] >= 0 && tainted[prev[u]]);
+            if (shapes) SettleTurn(u);
+            expandNext = u;
+            if (isGoal[u]) {
+                onGoal(u);
+                --left;
+            }
+        }
+    }
+
+    void SettleTurn(int u) {
+        const int p = prev[u];
+        if (p < 0) {
+            turn[u] = 0.0f;
+            return;
+        }
+        turn[u] = turn[p];
+        if (prev[p] >= 0) turn[u] += shapes->Turn(prevEdge[p], prevEdge[u]);
+    }
+
+    // The turn penalty of the chain of a node reached but not settled yet.
+    float TurnUpTo(int y) const {
+        const int p = prev[y];
+        if (p < 0) return 0.0f;
+        return prev[p] >= 0 ? turn[p] + shapes->Turn(prevEdge[p], prevEdge[y]) : turn[p];
+    }
+
+    void Expand(const TaxiGraph& graph, int u) {
+        const int nextHops = hops[u] + 1;
+        for (int k = graph.first[u]; k < graph.first[u + 1]; ++k) {
+            const TaxiEdge& e = graph.edges[k];
+            const float d = dist[u] + e.cost;
+            if (d < dist[e.to]) {
+                dist[e.to] = d;
+                prev[e.to] = u;
+                hops[e.to] = nextHops;
+                if (shapes) prevEdge[e.to] = k;
+                heap.push_back({d, e.to});
+                std::push_heap(heap.begin(), heap.end(), HeapAfter());
+            }
+        }
+    }
+};
+
+// The graph's edges by to-node: node i's incoming edges are into[first[i] .. first[i + 1]),
+// each with its from-node in `to`.
+struct ReversedGraph {
+    std::vector<int> first;
+    std::vector<TaxiEdge> into;
+};
+
+ReversedGraph ReverseOf(const TaxiGraph& graph);
+
+// The searches one BuildTaxiPath call leaves for the next: one per start node, each stopped
+// where that call no longer needed it, together with the graph and the forbidden set they
+// ran on. A later call carries them on only when its graph and forbidden set are the same.
+struct SharedSearches {
+    const Parser* airport = nullptr;
+    TaxiGraph graph;
+    // The graph depends only on the airport and the one-way flag (no parking or traffic
+    // term), so a call with the same two takes it as it is.
+    bool fixedGraph = false;
+    bool reverse = false;
+    bool haveReversed = false;
+    ReversedGraph reversed;
+    std::unique_ptr<EdgeShapes> shapes;  // of the kept graph, made on first use
+    std::vector<bool> forbidden;
+    bool haveRegions = false;
+    std::vector<int> regions;
+    bool haveStarts = false;
+    bool startsAvoid = false;
+    double startsLat = 0.0, startsLon = 0.0;
+    float startsHeading = 0.0f;
+    std::vector<TaxiNodeCandidate> starts;
+    std::map<int, SearchFromStart> byStart;
+
+    // The graph of this call: the kept one when the call's graph is the same.
+    const TaxiGraph& Graph(const Parser& model, const TaxiContext& ctx);
+
+    // The start candidates around the aircraft on the kept graph (the last call's when the
+    // position, heading and runway flag are the same).
+    const std::vector<TaxiNodeCandidate>& Starts(const TaxiContext& ctx);
+
+    EdgeShapes& Shapes();
+
+    const ReversedGraph& Reversed();
+
+    // The searches for this forbidden set on the kept graph, emptied when the set differs
+    // from the last call's.
+    std::map<int, SearchFromStart>& Searches(const std::vector<bool>& f);
+};
+
+// The choice among the searched paths (step by step as the pairs come).
+struct Choice {
+    bool have = false;
+    bool good = false;  // exit shape: a good path has been chosen
+    float score = 0.0f;
+    std::vector<int> path;
+    std::size_t start = 0;
+    std::size_t goal = 0;
+};
+
+// The best path over every start-goal pair, searched as the plan says; shared (null for
+// none) carries on the searches of earlier calls.
+Choice ChooseTaxiPath(const TaxiContext& ctx, const TaxiGraph& graph, const TaxiRunwayRef& rw,
+                      const std::vector<TaxiNodeCandidate>& starts, const std::vector<TaxiNodeCandidate>& goals,
+                      SharedSearches* shared, SearchPlan plan);
+
+}  // namespace detail
+}  // namespace TaxiPath
+}  // namespace VK

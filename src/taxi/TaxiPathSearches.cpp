@@ -1,0 +1,113 @@
+// The shared taxi path builder's searches besides the per-start search itself (in
+// TaxiPathInternal.h): the graph reversed, for the distances back from the goals; the
+// searches kept between calls, with the graph, start candidates and edge shapes they ran
+// on; and the single-pair shortest path.
+#include <cstring>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "taxi/TaxiPathInternal.h"
+
+namespace VK {
+namespace TaxiPath {
+namespace detail {
+
+ReversedGraph ReverseOf(const TaxiGraph& graph) {
+    const int n = graph.nodeCount();
+    ReversedGraph r;
+    r.first.assign(static_cast<std::size_t>(n) + 1, 0);
+    for (const TaxiEdge& e : graph.edges) ++r.first[static_cast<std::size_t>(e.to) + 1];
+    for (int i = 0; i < n; ++i) r.first[i + 1] += r.first[i];
+    r.into.resize(graph.edges.size());
+    std::vector<int> fill(r.first.begin(), r.first.end() - 1);
+    for (int u = 0; u < n; ++u)
+        for (int k = graph.first[u]; k < graph.first[u + 1]; ++k)
+            r.into[static_cast<std::size_t>(fill[graph.edges[k].to]++)] = {u, graph.edges[k].cost};
+    return r;
+}
+
+// The graph of this call: the kept one when the call's graph is the same.
+const TaxiGraph& SharedSearches::Graph(const Parser& model, const TaxiContext& ctx) {
+    const bool fixed =
+        (model.parkings.empty() || ctx.mode == RUNWAY_EXIT) && !(ctx.trafficCount > 0 && ctx.traffic != nullptr);
+    if (fixed && fixedGraph && airport == &model && reverse == ctx.allowOneWayReverse) return graph;
+    TaxiGraph built = BuildTaxiGraph(model, &ctx);
+    const auto sameEdges = [&]() {
+        if (graph.edges.size() != built.edges.size()) return false;
+        for (std::size_t k = 0; k < built.edges.size(); ++k)
+            if (graph.edges[k].to != built.edges[k].to ||
+                std::memcmp(&graph.edges[k].cost, &built.edges[k].cost, sizeof(float)) != 0)
+                return false;
+        return true;
+    };
+    if (airport != &model || graph.first != built.first || !sameEdges()) {
+        graph = std::move(built);
+        haveReversed = haveRegions = haveStarts = false;
+        shapes.reset();
+        byStart.clear();
+    }
+    airport = &model;
+    fixedGraph = fixed;
+    reverse = ctx.allowOneWayReverse;
+    return graph;
+}
+
+// The start candidates around the aircraft on the kept graph (the last call's when the
+// position, heading and runway flag are the same).
+const std::vector<TaxiNodeCandidate>& SharedSearches::Starts(const TaxiContext& ctx) {
+    const bool avoid = ctx.mode == HOLD_SHORT;
+    const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    if (!haveStarts || startsAvoid != avoid || !same(startsLat, ctx.lat) || !same(startsLon, ctx.lon) ||
+        std::memcmp(&startsHeading, &ctx.headingDeg, sizeof(float)) != 0) {
+        starts = CollectNodeCandidates(*airport, graph, avoid, true, true, ctx.lat, ctx.lon, ctx.headingDeg, 48);
+        haveStarts = true;
+        startsAvoid = avoid;
+        startsLat = ctx.lat;
+        startsLon = ctx.lon;
+        startsHeading = ctx.headingDeg;
+    }
+    return starts;
+}
+
+EdgeShapes& SharedSearches::Shapes() {
+    if (!shapes) shapes.reset(new EdgeShapes(*airport, graph));
+    return *shapes;
+}
+
+const ReversedGraph& SharedSearches::Reversed() {
+    if (!haveReversed) reversed = ReverseOf(graph);
+    haveReversed = true;
+    return reversed;
+}
+
+// The searches for this forbidden set on the kept graph, emptied when the set differs
+// from the last call's.
+std::map<int, SearchFromStart>& SharedSearches::Searches(const std::vector<bool>& f) {
+    if (forbidden != f) {
+        forbidden = f;
+        haveRegions = false;
+        byStart.clear();
+    }
+    return byStart;
+}
+
+bool ShortestTaxiPath(const TaxiGraph& graph, int start, int goal, std::vector<int>* path, float* cost) {
+    if (cost) *cost = kNoCost;
+    if (path) path->clear();
+    const int n = graph.nodeCount();
+    if (start < 0 || start >= n || goal < 0 || goal >= n) return false;
+    // The search ends when the goal leaves the queue.
+    std::vector<unsigned char> isGoal(static_cast<std::size_t>(n), 0);
+    isGoal[goal] = 1;
+    SearchFromStart search;
+    search.Run(
+        graph, start, isGoal, 1, nullptr, [](float) { return false; }, [](int) {});
+    if (!search.settled[goal] || !ChainTo(search.prev, start, goal, path)) return false;
+    if (cost) *cost = search.dist[goal];
+    return true;
+}
+
+}  // namespace detail
+}  // namespace TaxiPath
+}  // namespace VK
