@@ -71,6 +71,14 @@ inline double FlatDistanceScaled(double fromLat, double fromLon, double toLat, d
     return FlatLength(FlatOffsetScaled(fromLat, fromLon, toLat, toLon, cosRef, perDegree));
 }
 
+// The signed distance of an offset off a line through its origin with true heading
+// headingDeg, in the offset's unit: positive to the left of the line looking along the
+// heading (north x sin h - east x cos h). The runway watches' side of a centre line.
+inline double FlatSignedPerp(const FlatOffset& o, double headingDeg) {
+    const double h = headingDeg * kDegToRad;
+    return o.north * std::sin(h) - o.east * std::cos(h);
+}
+
 // ---- nautical miles ----------------------------------------------------------------
 
 // The distance in nm (60 a degree) from `from` to `to`, the east offset scaled by the

@@ -12,8 +12,8 @@
 #include "atc/DialogReconciler.h"
 #include "atc/DialogueState.h"
 #include "atc/IFRClearance.h"
+#include "atc/LandingRunwayWatch.h"
 #include "atc/NavigationCheck.h"
-#include "atc/RunwayWatch.h"
 #include "atc/UnauthorizedMoves.h"
 #include "base/Altimeter.h"
 #include "base/DataRefs.h"
@@ -33,6 +33,7 @@
 #include "radio/RadioState.h"
 #include "snapshots/FlightStateRestore.h"
 #include "taxi/ParkingMap.h"
+#include "taxi/RunwayCrossingTracking.h"
 #include "taxi/TaxiRoute.h"
 
 #include "XPLMProcessing.h"

@@ -9,7 +9,7 @@
 
 #include "AptDatFixtures.h"
 #include "atc/ATCPipeline.h"
-#include "atc/RunwayWatch.h"
+#include "atc/LandingRunwayWatch.h"
 #include "atc/UnauthorizedMoveExchanges.h"
 #include "atc/UnauthorizedMoves.h"
 #include "base/FirstFrameState.h"
@@ -18,6 +18,7 @@
 #include "base/TickState.h"
 #include "flightplan/FilingState.h"
 #include "radio/RadioState.h"
+#include "taxi/RunwayCrossingTracking.h"
 #include "taxi/TaxiRoute.h"
 
 PLUGIN_API int XPluginStart(char*, char*, char*);

@@ -1,4 +1,4 @@
-#include "atc/RunwayWatch.h"
+#include "atc/LandingRunwayWatch.h"
 
 #include <cmath>
 #include <cstdio>
@@ -6,26 +6,19 @@
 #include <vector>
 
 #include "airport/RouteGeometry.h"
-#include "atc/DialogReconciler.h"
 #include "atc/TowerArrival.h"
+#include "base/FlatEarth.h"
 #include "base/GeoConstants.h"
-#include "base/GeoUtils.h"
 #include "base/Log.h"
+#include "base/PeriodicStep.h"
 #include "base/Pilot.h"
 #include "base/TickState.h"
-#include "taxi/TaxiRoute.h"
 
 namespace {
 
 using geo::kDegToRad;
 using geo::kNmPerDegree;
 
-constexpr float kHoldShortMonitorSeconds = 0.2f;
-constexpr float kMaxTrackingSpeedMps = 100.0f;
-constexpr double kCentreLineNm = 0.012;        // touching the centre line
-constexpr double kIntersectionNm = 0.025;      // on the runway at the crossing point
-constexpr double kCrossingVacatedNm = 0.02;    // clear of the runway on the far side
-constexpr double kEntryTurnVacatedNm = 0.018;  // a take-off entry that turned on the runway
 constexpr float kLandingSampleSeconds = 5.0f;
 constexpr int kLandingSamples = 6;
 constexpr int kMinVotingSamples = 3;
@@ -34,69 +27,10 @@ constexpr double kWelcomeRangeNm = 2.0;
 constexpr double kLandingVacatedNm = 0.035;
 constexpr std::size_t kArrivalNameChars = 5;
 
-float lastHoldShortCheck = 0.0f;
-
-// Periodic step: true when more than period seconds passed since it last ran, or when the
-// clock went back (a new simulator session).
-bool due(float now, float* last, float period) {
-    if (now >= *last && now - *last <= period) return false;
-    *last = now;
-    return true;
-}
-
-// Offsets of the aircraft from a point, in flat-earth nautical miles.
-struct Offset {
-    double north = 0.0;
-    double east = 0.0;
-};
-
-Offset offsetFrom(double pointLat, double pointLon, double acfLat, double acfLon) {
-    Offset o;
-    o.north = (acfLat - pointLat) * kNmPerDegree;
-    o.east = WrapLongitudeDelta(pointLon, acfLon) * kNmPerDegree * std::cos(acfLat * kDegToRad);
-    return o;
-}
-
-// Signed distance off a centre line through the point with true heading h.
-double signedPerp(const Offset& o, double headingDeg) {
-    const double h = headingDeg * kDegToRad;
-    return o.north * std::sin(h) - o.east * std::cos(h);
-}
-
-int sideOf(double perp) { return perp < 0.0 ? -1 : 1; }
-
-void trackCrossing(pilot* f, pilot::runwayCrossing& c) {
-    const Offset centre = offsetFrom(c.centerLat, c.centerLon, f->lat, f->lon);
-    const double perp = signedPerp(centre, c.runwayHeading);
-    const Offset toIntersection = offsetFrom(c.isectLat, c.isectLon, f->lat, f->lon);
-    const double dist = std::hypot(toIntersection.north, toIntersection.east);
-    const bool clearedEntry = c.crossingCleared && c.isTakeoffRunwayEntry;
-
-    if (c.crossingCleared && c.entrySign == 0 && std::fabs(perp) > kCentreLineNm) c.entrySign = sideOf(perp);
-
-    if (!c.enteredRunway && dist < kIntersectionNm) {
-        c.enteredRunway = true;
-        c.entrySign = sideOf(perp);
-        if (std::fabs(perp) < kCentreLineNm) c.touchedCL = true;
-    } else if (clearedEntry && c.enteredRunway && std::fabs(perp) < kCentreLineNm) {
-        c.touchedCL = true;
-    }
-
-    const bool otherSide = (c.entrySign < 0 && perp > 0.0) || (c.entrySign > 0 && perp < 0.0);
-    if (otherSide && c.crossingCleared && !c.enteredRunway) {
-        // Entered at an angle, away from the intersection: crossing the centre line counts.
-        c.enteredRunway = true;
-        c.touchedCL = true;
-    }
-
-    if (TaxiPathfinding_TakeoffRunwayEntryReportsReady(f, c)) return;
-    const bool crossed = c.enteredRunway && otherSide && std::fabs(perp) > kCrossingVacatedNm;
-    const bool turnedOff = clearedEntry && c.touchedCL && std::fabs(perp) > kEntryTurnVacatedNm;
-    if (crossed || turnedOff) {
-        c.runwayVacated = true;
-        LogInfo("RunwayCrossing", "runway %s vacated (cleared %d)", c.name.c_str(), c.crossingCleared ? 1 : 0);
-        DialogReconciler_ForceReeval();
-    }
+// The aircraft's offset from a point, in flat-earth nautical miles (the longitude
+// difference the short way round, scaled at the aircraft's latitude).
+geo::FlatOffset aircraftFrom(const pilot* f, double pointLat, double pointLon) {
+    return geo::FlatOffsetWrapped(pointLat, pointLon, f->lat, f->lon, kNmPerDegree);
 }
 
 // The arrival runway end with the lowest score at the position; -1 without runways.
@@ -140,7 +74,7 @@ int runwayEndNamed(const pilot* f, const char* name) {
 
 void sampleLandingRunway(pilot* f) {
     if (f->actualLandingRunwayDetected || f->arrivalAirport.runways.empty()) return;
-    if (!due(cachedElapsedTime, &f->landingRunwaySampleTime, kLandingSampleSeconds)) return;
+    if (!PeriodicStepDue(cachedElapsedTime, &f->landingRunwaySampleTime, kLandingSampleSeconds)) return;
     const int best = bestRunwayEnd(f, f->lat, f->lon, f->heading);
     f->landingRunwaySamples[f->landingRunwaySampleNext] = best;
     f->landingRunwaySampleNext = (f->landingRunwaySampleNext + 1) % kLandingSamples;
@@ -188,7 +122,7 @@ double ScoreLandingRunwaySample(pilot* f, int end, double* dist, double* perp, d
                                 double lat, double lon, float heading) {
     if (!f || end < 0 || end >= static_cast<int>(f->arrivalAirport.runways.size())) return 1e9;
     const Parser::runway& r = f->arrivalAirport.runways[static_cast<std::size_t>(end)];
-    const Offset o = offsetFrom(r.lat, r.lon, lat, lon);
+    const geo::FlatOffset o = geo::FlatOffsetWrapped(r.lat, r.lon, lat, lon, kNmPerDegree);
     const double h = r.heading * kDegToRad;
     const double d = std::hypot(o.north, o.east);
     const double a = std::cos(h) * o.north + std::sin(h) * o.east;
@@ -204,16 +138,6 @@ double ScoreLandingRunwaySample(pilot* f, int end, double* dist, double* perp, d
     return score;
 }
 
-void RunwayCrossing_Track(pilot* f) {
-    if (!f || f->onGround != 1 || simulatorPause || f->speed >= kMaxTrackingSpeedMps) return;
-    if (f->clearedToTakeOff != 0 && !f->HandoffTorreComunicato) return;
-    if (f->runwayCrossings.empty() || f->taxiPoints.empty()) return;
-
-    if (due(cachedElapsedTime, &lastHoldShortCheck, kHoldShortMonitorSeconds)) CheckIsOnHoldShortRunway(f);
-    for (pilot::runwayCrossing& c : f->runwayCrossings)
-        if (c.holdShortReached && !c.runwayVacated) trackCrossing(f, c);
-}
-
 void LandingRunway_Watch(pilot* f) {
     if (!f || f->clearedToLand != 1) return;
     sampleLandingRunway(f);
@@ -226,7 +150,7 @@ void LandingRunway_Watch(pilot* f) {
 
     if (f->actualLandingRunwayDetected && landed && f->HandoffTorreComunicato &&
         f->targetAirportTowerInitialCallDone == 1 && !f->towerVacateMessageSent) {
-        const Offset o = offsetFrom(f->RunwayArrival.lat, f->RunwayArrival.lon, f->lat, f->lon);
+        const geo::FlatOffset o = aircraftFrom(f, f->RunwayArrival.lat, f->RunwayArrival.lon);
         if (std::hypot(o.north, o.east) < kWelcomeRangeNm) {
             f->towerVacateMessageSent = true;
             Tower_RunwayVacated(f);
@@ -234,8 +158,8 @@ void LandingRunway_Watch(pilot* f) {
     }
 
     if (landed && arrivalSet && f->targetRunwayVacated == 0) {
-        const Offset o = offsetFrom(f->RunwayArrival.lat, f->RunwayArrival.lon, f->lat, f->lon);
-        if (std::fabs(signedPerp(o, f->RunwayArrival.heading)) > kLandingVacatedNm) {
+        const geo::FlatOffset o = aircraftFrom(f, f->RunwayArrival.lat, f->RunwayArrival.lon);
+        if (std::fabs(geo::FlatSignedPerp(o, f->RunwayArrival.heading)) > kLandingVacatedNm) {
             f->targetRunwayVacated = 1;
             LogInfo("LandingRunway", "runway %s vacated", f->RunwayArrival.name);
             if (f->arrivalAirport.groundFrequency > 0.0) {

@@ -1,20 +1,13 @@
-// The main tick's runway watches, which follow what the aircraft physically does on
-// runways, whatever the user reports:
-//   - runway-crossing tracking: for every crossing of the taxi route whose hold-short bar
-//     was reached, whether the aircraft entered the runway and left it on the far side;
-//   - landing: the runway the aircraft really landed on (it may differ from the cleared
-//     one), the tower's welcome call, and when the aircraft has left that runway.
+// The landing-runway watch, a step of the main tick that follows what the aircraft
+// physically does after a landing clearance, whatever the user reports: the runway it
+// really landed on (it may differ from the cleared one), the tower's welcome call, and when
+// it has left that runway.
 //
 // Distances are flat-earth nautical miles around the aircraft: north = dLat x 60,
 // east = dLon x 60 x cos(aircraft latitude). Main thread only.
 #pragma once
 
 class pilot;
-
-// Runway-crossing tracking with the hold-short monitor (every 0.2 s); runs on the ground,
-// not paused, below 100 m/s, before the take-off clearance (or after the tower hand-off),
-// with crossings and a taxi route.
-void RunwayCrossing_Track(pilot* flight);
 
 // While cleared to land: a landing-runway sample every 5 s, the detection of the landing
 // runway once on the ground, the tower's welcome call and the runway-vacated detection.
