@@ -45,11 +45,15 @@ bool waitUntilSilent(double seconds) {
 }
 
 // Best normalised correlation of the first part of expected within played, over the
-// offsets a device's latency can add (up to 0.1 s); the device may cut the end.
+// offsets up to 0.1 s before the first sound played: the wave device records silence (and
+// the dither of its output, a unit or two) from the moment it opens, however long the
+// requests before the sound took; the device may cut the end.
 double bestCorrelation(const std::vector<std::int16_t>& played, const std::vector<std::int16_t>& expected) {
     const size_t n = expected.size() * 3 / 4;
+    size_t firstSound = 0;
+    while (firstSound < played.size() && std::abs(played[firstSound]) < 100) ++firstSound;
     double best = 0.0;
-    for (size_t off = 0; off <= 2400 && off + n <= played.size(); ++off) {
+    for (size_t off = firstSound > 2400 ? firstSound - 2400 : 0; off <= firstSound && off + n <= played.size(); ++off) {
         double num = 0, a = 0, b = 0;
         for (size_t i = 0; i < n; ++i) {
             num += double(played[off + i]) * expected[i];
