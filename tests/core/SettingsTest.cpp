@@ -19,7 +19,6 @@
 #include "base/Pilot.h"
 #include "base/Settings.h"
 #include "display/Overlay.h"
-#include "plugin/BaseHooks.h"
 #include "radio/Theme.h"
 #include "windows/OptionsWindow.h"
 #include "windows/WindowPositions.h"
@@ -339,7 +338,6 @@ TEST_F(SettingsTest, WithoutItsHooksTheStoreKeepsOnlyItsOwnValues) {
     EXPECT_NE(file.find("\n[Positions]\n\n[Flight Plan]\n"), std::string::npos) << file;
     resetSettingsToFirstRun();
     EXPECT_EQ(themeId, 0);
-    ConnectBaseHooks();
 }
 
 TEST_F(SettingsTest, RoundTripKeepsEverySetting) {
