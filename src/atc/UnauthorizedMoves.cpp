@@ -183,14 +183,19 @@ void UnauthorizedCrossing_Check(pilot* f) {
     SafeDestroyDialogControl();
     const std::string runway = crossed.name;
 
-    const int current = f->currentCrossingIndex;
+    // The way on starts past the runway actually crossed, which may lie beyond the current
+    // crossing (a cleared crossing not yet reported vacated): the crossings up to it are done.
+    for (int i = std::max(f->currentCrossingIndex, 0); i < found; ++i) {
+        pilot::runwayCrossing& behind = crossings[static_cast<std::size_t>(i)];
+        behind.runwayVacated = behind.vacatedReported = true;
+    }
     const pilot::runwayCrossing* next = nullptr;
-    if (current >= 0 && current + 1 < count) {
-        f->currentCrossingIndex = current + 1;
-        pilot::runwayCrossing& n = crossings[static_cast<std::size_t>(current + 1)];
+    if (found + 1 < count) {
+        f->currentCrossingIndex = found + 1;
+        pilot::runwayCrossing& n = crossings[static_cast<std::size_t>(found + 1)];
         n.approachConf = n.holdShortReached = n.dialogShown = n.crossingCleared = false;
         next = &n;
-    } else if (current == count - 1) {
+    } else {
         f->currentCrossingIndex = -1;
     }
     UnauthorizedCall call = UnauthorizedCrossing_BuildCall(f, runway, next, false);

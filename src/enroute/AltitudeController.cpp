@@ -214,7 +214,9 @@ int chooseTarget(pilot* f, int fixIndex, int altFt) {
 }
 
 // The instruction for the fix at fixIndex (the active one, or a step climb's fix).
-void buildInstruction(pilot* f, int withHeading, int fixIndex) {
+// controllerCorrection: the altitude controller's correction of an aircraft off its cleared level,
+// which repeats the level already announced on purpose.
+void buildInstruction(pilot* f, int withHeading, int fixIndex, bool controllerCorrection = false) {
     const bool ifrWaiting = !f->vfrFlight && f->clearedToTakeOff == 1 && phaseNumber(f) < 2 &&
                             !CenterCalls_OnArrivalApproach(f) && f->frequenzaCenter != 0.0 &&
                             !sameFrequency(f->actualFrequency, f->frequenzaCenter);
@@ -251,8 +253,8 @@ void buildInstruction(pilot* f, int withHeading, int fixIndex) {
     f->errorDelta = static_cast<int16_t>(delta);
     const int direction = isClimbOrDescend(A, target, f->vertDiff, tolerance);
 
-    if (!firstCallToThisCenter && !requestedFLChange && !headingRequested && !f->nuovaAltitudineAnnunciata &&
-        target > 0 && target == f->lastAnnouncedTargetAlt) {
+    if (!controllerCorrection && !firstCallToThisCenter && !requestedFLChange && !headingRequested &&
+        !f->nuovaAltitudineAnnunciata && target > 0 && target == f->lastAnnouncedTargetAlt) {
         LogDebug(kTag, "ControlloAlt SKIP: already announced targetAlt %d dir=%d, not repeating", target, direction);
         return;
     }
@@ -616,8 +618,13 @@ void AltitudeController_Update(pilot* f) {
         }
         f->lowVspeedCount = 0;
         f->lowVspeedLastCheck = 0.0f;
+    } else if (inCooldown && f->lastAnnouncedTargetAlt == f->clearedFL * 100) {
+        // A large deviation is corrected at once, but the same correction is not repeated
+        // on every check: once said, it waits for the interval like any other call.
+        cooldownReason();
+        return;
     }
     setReason(f, "[delta %+.0fft %s FL%d > tol %.0fft, vSpeed %.0ffpm < min %.0ffpm — correction issued]",
               double(delta), side, f->clearedFL, double(row->toleranceFt), double(f->vSpeed), double(minFpm));
-    ControlloAltitudine(f, 0);
+    buildInstruction(f, 0, f->actualFlightPlanIndex, true);
 }

@@ -185,7 +185,7 @@ void MatchInstances(std::size_t lights) {
 }
 
 // One light per guide point that the terrain probe could place, in walking order.
-void PlaceLights(const pilot* f, int base, int dir) {
+void PlaceLights(const pilot* f, int base, int dir, int walkLimit) {
     const int n = static_cast<int>(taxiGuide.size());
     pathLights.clear();
     std::vector<double> heights;
@@ -242,7 +242,7 @@ void PlaceLights(const pilot* f, int base, int dir) {
     int nearest = 0;
     const double cosLat = geo::CosDeg(f->lat);
     double best = 0.0;
-    for (int k = 0; k < count; ++k) {
+    for (int k = 0; k < count && k <= walkLimit; ++k) {
         const double d = SquaredDeg(f->lat, f->lon, pathLights[k].lat, pathLights[k].lon, cosLat);
         if (k == 0 || d < best) {
             best = d;
@@ -256,12 +256,13 @@ void PlaceLights(const pilot* f, int base, int dir) {
     placementValid = true;
 }
 
-int NearestGuidePoint(const pilot* f, double cosLat) {
+int NearestGuidePoint(const pilot* f, double cosLat, int base, int dir, int walkLimit) {
     const int n = static_cast<int>(taxiGuide.size());
     auto search = [&](int from, int to, double* bestOut) {
         int best = -1;
         double bestD = 0.0;
         for (int i = from; i < to; ++i) {
+            if ((i - base) * dir > walkLimit) continue;
             const double d = SquaredDeg(f->lat, f->lon, taxiGuide[i].lat, taxiGuide[i].lon, cosLat);
             if (best < 0 || d < bestD) {
                 best = i;
@@ -446,6 +447,17 @@ void TaxiArrows_Cleanup() {
     chaseTime = 0.0f;
 }
 
+int TaxiArrows_RowEndGuideIndex(const pilot* f) {
+    if (!f) return -1;
+    const int count = static_cast<int>(f->runwayCrossings.size());
+    if (f->currentCrossingIndex < 0) return -1;
+    for (int i = f->currentCrossingIndex; i < count; ++i) {
+        const pilot::runwayCrossing& c = f->runwayCrossings[static_cast<std::size_t>(i)];
+        if (!c.crossingCleared) return c.guideIndex;
+    }
+    return -1;
+}
+
 void TaxiArrows_Update(pilot* f) {
     if (f && f->clearedToTakeOff == 1 && static_cast<int>(f->flightPhase) <= static_cast<int>(FlightPhase::Approach)) {
         if (!f->taxiPoints.empty() || !taxiGuide.empty() || lightsCreated) {
@@ -483,10 +495,19 @@ void TaxiArrows_Update(pilot* f) {
     const int base = dir > 0 ? 0 : n - 1;
     const int lastInWalk = dir > 0 ? n - 1 : 0;
 
-    if (!placementValid) PlaceLights(f, base, dir);
-    const int lights = static_cast<int>(pathLights.size());
+    // The bar of the next crossing not yet cleared: the row ends there, and neither the
+    // placement nor the progress along the guide passes it (a route that doubles back
+    // beyond the bar passes close by).
+    const int bar = TaxiArrows_RowEndGuideIndex(f);
+    const int barInWalk = (bar - base) * dir;
+    const bool barOnGuide = bar > 0 && bar < n && barInWalk >= 0;
+    const int walkLimit = barOnGuide ? barInWalk : n;
 
-    const int found = NearestGuidePoint(f, cosLat);
+    if (!placementValid) PlaceLights(f, base, dir, walkLimit);
+    const int lights = static_cast<int>(pathLights.size());
+    const bool barAhead = barOnGuide && barInWalk < lights;
+
+    const int found = NearestGuidePoint(f, cosLat, base, dir, walkLimit);
     if (nearestGuideIndex >= 0 && nearestGuideIndex < n) {
         const auto& p = taxiGuide[nearestGuideIndex];
         if (SquaredDeg(f->lat, f->lon, p.lat, p.lon, cosLat) > kLeftGuide &&
@@ -505,6 +526,7 @@ void TaxiArrows_Update(pilot* f) {
         nearestGuideIndex = nearEnd   ? lastInWalk
                             : dir > 0 ? std::max(found, nearestGuideIndex)
                                       : std::min(found, nearestGuideIndex);
+    if (barAhead && (nearestGuideIndex - base) * dir > barInWalk) nearestGuideIndex = bar;
     int lightIndex = std::max(0, (nearestGuideIndex - base) * dir);
     bool noConnector = true;
     if (lightIndex < lights) {
@@ -514,13 +536,7 @@ void TaxiArrows_Update(pilot* f) {
     }
     firstVisibleLight = std::max(firstVisibleLight, lightIndex);
 
-    int stop = lights;
-    const int ci = f->currentCrossingIndex;
-    if (ci >= 0 && ci < static_cast<int>(f->runwayCrossings.size()) && !f->runwayCrossings[ci].crossingCleared) {
-        const int h = f->runwayCrossings[ci].guideIndex;
-        const int s = (h - base) * dir;
-        if (h > 0 && h < n && s >= 0 && s < lights) stop = s + 1;
-    }
+    const int stop = barAhead ? barInWalk + 1 : lights;
 
     const int target = firstVisibleLight < lights ? std::clamp(base + dir * firstVisibleLight, 0, n - 1)
                                                   : std::clamp(nearestGuideIndex, 0, n - 1);

@@ -12,6 +12,10 @@ class pilot;
 void TaxiArrows_Update(pilot* flight);
 // Makes the next update place the lights again, from the aircraft's position.
 void TaxiArrows_InvalidateCache();
+// The guide index of the hold-short bar where the row of lights ends: that of the first
+// crossing from the current one on that is not cleared (a cleared crossing ahead of an
+// uncleared one never opens the way across the second); -1 when the row runs to the end.
+int TaxiArrows_RowEndGuideIndex(const pilot* flight);
 
 // 1 while the guide lights are shown (the taxi_guide_toggle command flips it).
 extern int drawTaxiGuide;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -333,6 +334,50 @@ TEST_F(AltitudeInstructionTest, ControllerCorrectsLargeDeviationsAtOnceAndSmallO
     AltitudeController_Update(&pilotObj);
     EXPECT_TRUE(pipeline.isEmpty());
     EXPECT_NE(pilotObj.altMonitorReason.find("too low"), std::string::npos) << pilotObj.altMonitorReason;
+}
+
+// An aircraft left off the level it was told (the level already announced) is corrected:
+// a small deviation after three checks a minute apart, again after each interval while it
+// stays off, and after five corrections the climb is expedited; a large one at once, but
+// not again on the next check. Each call is read back before the next.
+TEST_F(AltitudeInstructionTest, AnAircraftOffItsAnnouncedLevelIsCorrectedUntilItClimbs) {
+    xpsim::runSeconds(1.0);  // a clock past 0, which marks "no check yet"
+    auto offAnnouncedLevel = [](float altFt) {
+        enroute(altFt);
+        pilotObj.clearedFL = 100;
+        pilotObj.lastAnnouncedTargetAlt = 10000;
+        pilotObj.lastAltitudeCallTime = XPLMGetElapsedTime() - 1000.0f;
+        fix("ALPHA", 2, 100);
+    };
+    // The calls of `minutes` minutes, one check every 20 s, each call read back at once.
+    auto calls = [](int minutes) {
+        std::vector<std::string> said;
+        for (int check = 0; check < minutes * 3; ++check) {
+            AltitudeController_Update(&pilotObj);
+            if (!pipeline.isEmpty()) {
+                said.push_back(pipeline.peekNext().text);
+                pipeline.clear();
+                pilotObj.isRadioBusy = 0;
+            }
+            xpsim::runSeconds(20.0);
+        }
+        return said;
+    };
+
+    offAnnouncedLevel(9000);  // 1000 ft low for 30 minutes
+    const std::vector<std::string> small = calls(30);
+    ASSERT_GE(small.size(), 6u);
+    for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_TRUE(std::regex_search(small[i], std::regex("^N1, (check your altitude, assigned level is flight level "
+                                                           "#100#|you are 1000 feet below your clearance altitude), "
+                                                           "climb and maintain flight level #100#$")))
+            << i << ": " << small[i];
+    EXPECT_EQ(small[5], "N1, expedite climb to flight level #100#");
+
+    offAnnouncedLevel(7500);  // 2500 ft low: at once, then once per interval
+    const std::vector<std::string> large = calls(5);
+    EXPECT_EQ(large.size(), 2u) << "the interval is 150 s en route";
+    EXPECT_EQ(pilotObj.clearedFL, 100);
 }
 
 // Along the SID the controller clears the next restriction level when the aircraft is at

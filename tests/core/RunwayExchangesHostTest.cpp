@@ -6,6 +6,7 @@
 // A take-off without clearance draws the tower's call. The earlier steps of the departure
 // (clearance, start-up, taxi clearance) are set up in the flight object.
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "base/FixedText.h"
 #include "base/GeoConstants.h"
 #include "flightplan/FilingState.h"
+#include "taxi/TaxiArrows.h"
 #include "taxi/TaxiRecords.h"
 #include "taxi/TaxiRoute.h"
 
@@ -33,6 +35,10 @@ protected:
         TrafficHolds_Reset();
         RadioMonitor_Clear();
         startPlugin("[General]\npluginAutostart=false\n", true, 12, 10.0);  // a long taxi: few frames
+        namespace fs = std::filesystem;
+        for (const char* name : {"taxi_guide_light.obj", "taxi_guide_light_bright.obj"})  // shipped with it
+            fs::copy_file(fs::path(VORLANE_SOURCE_DIR) / "data/plugin" / name,
+                          fs::path(root_) / "Resources/plugins/Vorlane" / name, fs::copy_options::overwrite_existing);
         xpsim::placeAircraft(kGateLat, kGateLon, 45.4, 0, true);
         std::string error;
         ASSERT_TRUE(xpsim::setDatarefValues("sim/aircraft/view/acf_tailnum", {'N', '7', '3', '8', 'V', 'L'}, &error));
@@ -191,6 +197,130 @@ TEST_F(RunwayExchangesHostTest, CrossingsThenHandOffAndTakeOffClearanceByRadio) 
     xpsim::runSeconds(10.0);
     EXPECT_EQ(f.clearedToTakeOff, 1);
     EXPECT_EQ(atcFlow.phase, ATCPhase::TAKEOFF_CLEARED);
+}
+
+namespace {
+
+// Lined up on the start of the guide, as after the push-back, with the lights placed.
+void atTheStartOfTheGuide() {
+    const pilot::linePoint& g0 = taxiGuide[0];
+    const pilot::linePoint& g1 = taxiGuide[3];
+    const double heading =
+        std::atan2((g1.lon - g0.lon) * std::cos(g0.lat * geo::kDegToRad), g1.lat - g0.lat) * geo::kRadToDeg;
+    xpsim::placeAircraft(g0.lat, g0.lon, heading < 0 ? heading + 360.0 : heading, 0, true);
+    xpsim::runFrames(3);
+}
+
+// Follows the lit row as a pilot does, at taxi speed, until the row ends.
+xpsim::FollowResult followTheLights() {
+    return xpsim::followLights(15.0, 600.0, [] { xpsim::runFrame(); });
+}
+
+// Metres from the stop to the hold-short light of the crossing.
+double metresFromBar(const xpsim::FollowResult& r, const pilot::runwayCrossing& c) {
+    const pilot::linePoint& bar = taxiGuide[static_cast<std::size_t>(c.guideIndex)];
+    return TaxiDistanceNm(r.lat, r.lon, bar.lat, bar.lon) * 1852.0;
+}
+
+// No runway of the route was entered without its clearance.
+void expectNothingEnteredUncleared() {
+    for (const pilot::runwayCrossing& c : pilotObj.runwayCrossings)
+        EXPECT_FALSE(c.enteredRunway && !c.crossingCleared) << "runway " << c.name << " entered without clearance";
+}
+
+}  // namespace
+
+// A pilot following the lights from gate A1 to 16R, asking for each crossing and reading it
+// back in turn: the row ends at each runway's bar until that runway is cleared, also while
+// the runway before it is still to be reported vacated, and the flight reaches the holding
+// point of 16R with no runway crossed without clearance.
+TEST_F(RunwayExchangesHostTest, FollowingTheLightsReachesTheHoldingPointWithEveryCrossingCleared) {
+    readyToTaxi();
+    pilot& f = pilotObj;
+    ASSERT_EQ(f.runwayCrossings.size(), 3u);
+    atTheStartOfTheGuide();
+    for (std::size_t k = 0; k < 2; ++k) {
+        const pilot::runwayCrossing& crossing = f.runwayCrossings[k];
+        SCOPED_TRACE(crossing.name);
+        const xpsim::FollowResult r = followTheLights();
+        ASSERT_TRUE(r.rowEnded);
+        EXPECT_LT(metresFromBar(r, crossing), 3.0) << "the row ends at the bar of " << crossing.name;
+        expectNothingEnteredUncleared();
+        xpsim::runSeconds(2.0);
+        if (k > 0) {  // first the runway behind is reported vacated
+            const std::string report = "Report runway " + f.runwayCrossings[k - 1].name + " vacated";
+            ASSERT_TRUE(waitFor(report, 5.0));
+            ASSERT_TRUE(click(report));
+            xpsim::runSeconds(15.0);
+            EXPECT_EQ(played("continue taxi, hold short runway *" + crossing.name + "*."), 1);
+        }
+        const std::string request = "Request cross runway " + crossing.name;
+        ASSERT_TRUE(waitFor(request, 10.0));
+        ASSERT_TRUE(click(request));
+        ASSERT_TRUE(waitFor("Readback", 30.0));
+        EXPECT_EQ(pipeline.currentMessage().id, 886);
+        ASSERT_TRUE(click("Readback"));
+        xpsim::runSeconds(8.0);
+        EXPECT_TRUE(crossing.crossingCleared);
+    }
+
+    // Across 16C, the row ends at the bar of 16R: the holding point.
+    const xpsim::FollowResult r = followTheLights();
+    ASSERT_TRUE(r.rowEnded);
+    EXPECT_LT(metresFromBar(r, f.runwayCrossings[2]), 3.0);
+    expectNothingEnteredUncleared();
+    ASSERT_TRUE(waitFor("Report runway 16C vacated", 10.0));
+    ASSERT_TRUE(click("Report runway 16C vacated"));
+    ASSERT_TRUE(waitFor("Readback", 40.0));
+    EXPECT_EQ(pipeline.currentMessage().id, 882);
+    EXPECT_EQ(f.isOnHoldingPoint, 1);
+    EXPECT_EQ(played("not authorized"), 0);
+}
+
+// Crossing 16C without clearance while 16L, cleared, is still to be reported vacated: ground
+// calls it, then names the runway crossed and the next one ahead, and the lights and the
+// radio box go on from there to the holding point of 16R.
+TEST_F(RunwayExchangesHostTest, AfterAnUnclearedCrossingTheDepartureGoesOnByRadio) {
+    readyToTaxi();
+    pilot& f = pilotObj;
+    ASSERT_EQ(f.runwayCrossings.size(), 3u);
+    const std::vector<pilot::linePoint> guide = taxiGuide;
+    atTheStartOfTheGuide();
+    ASSERT_TRUE(followTheLights().rowEnded);
+    xpsim::runSeconds(2.0);
+    ASSERT_TRUE(waitFor("Request cross runway 16L", 10.0));
+    ASSERT_TRUE(click("Request cross runway 16L"));
+    ASSERT_TRUE(waitFor("Readback", 30.0));
+    ASSERT_TRUE(click("Readback"));
+    xpsim::runSeconds(8.0);
+    ASSERT_TRUE(f.runwayCrossings[0].crossingCleared);
+
+    // Straight on across 16L and 16C, past the bar of 16C, until clear of 16C.
+    const pilot::runwayCrossing& c16C = f.runwayCrossings[1];
+    int at = f.runwayCrossings[0].guideIndex;
+    for (; at < f.runwayCrossings[2].guideIndex && !c16C.runwayVacated; ++at)
+        taxiTo(guide[at].lat, guide[at].lon, 15.0);
+    ASSERT_TRUE(c16C.runwayVacated);
+    ASSERT_LT(at + 20, f.runwayCrossings[2].guideIndex) << "far from the holding point of 16R";
+    // Ground's calls, each read back: the one for the crossing itself, then the way on.
+    int calls = 0;
+    while (calls < 4 && waitFor("Readback", 30.0)) {
+        EXPECT_EQ(pipeline.currentMessage().id, 889);
+        if (click("Readback")) ++calls;
+        xpsim::runSeconds(6.0);
+    }
+    EXPECT_GE(calls, 1);
+    xpsim::runSeconds(5.0);
+    EXPECT_EQ(played("not authorized to cross runway *16C*. Continue taxi, hold short runway *16R*."), 1);
+    EXPECT_EQ(f.currentCrossingIndex, 2);
+
+    // The lights lead on to the bar of 16R, where ground hands the flight to the tower.
+    const xpsim::FollowResult r = followTheLights();
+    ASSERT_TRUE(r.rowEnded);
+    EXPECT_LT(metresFromBar(r, f.runwayCrossings[2]), 3.0);
+    ASSERT_TRUE(waitFor("Readback", 40.0));
+    EXPECT_EQ(pipeline.currentMessage().id, 882);
+    EXPECT_EQ(f.isOnHoldingPoint, 1);
 }
 
 // Airborne from Seattle-Tacoma without a take-off clearance, still on the tower frequency:

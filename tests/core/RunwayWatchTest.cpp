@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "AptDatFixtures.h"
 #include "atc/ATCPipeline.h"
@@ -19,6 +20,7 @@
 #include "flightplan/FilingState.h"
 #include "radio/RadioState.h"
 #include "taxi/RunwayCrossingTracking.h"
+#include "taxi/TaxiArrows.h"
 #include "taxi/TaxiRoute.h"
 
 PLUGIN_API int XPluginStart(char*, char*, char*);
@@ -344,6 +346,125 @@ TEST_F(RunwayCrossingTest, AnUnclearedCrossingIsCalledOnGroundOnce) {
             EXPECT_FALSE(pilotObj.runwayCrossings[1].holdShortReached);
         }
     }
+}
+
+// The row of guide lights ends at the bar of the first crossing not yet cleared, from the
+// current one on: a cleared crossing not yet reported vacated never opens the next runway.
+TEST_F(RunwayCrossingTest, TheLightsEndAtTheFirstUnclearedBarFromTheCurrentCrossingOn) {
+    struct Case {
+        const char* what;
+        int current;
+        std::vector<bool> cleared;
+        int rowEnd;  // guide index, -1: the whole guide
+    };
+    const Case cases[] = {
+        {"one crossing, not cleared", 0, {false}, 10},
+        {"one crossing, cleared", 0, {true}, -1},
+        {"two, the current cleared and not yet vacated", 0, {true, false}, 20},
+        {"three, the first two cleared", 0, {true, true, false}, 30},
+        {"three, the second current and cleared", 1, {false, true, false}, 30},
+        {"three, all cleared", 0, {true, true, true}, -1},
+        {"no current crossing", -1, {false, false}, -1},
+    };
+    const End ends[] = {k16L, k16C, k16R};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pilotObj.runwayCrossings.clear();
+        for (std::size_t i = 0; i < c.cleared.size(); ++i) {
+            addCrossing(ends[i], c.cleared[i]);
+            pilotObj.runwayCrossings.back().guideIndex = 10 * static_cast<int>(i + 1);
+        }
+        pilotObj.currentCrossingIndex = c.current;
+        EXPECT_EQ(TaxiArrows_RowEndGuideIndex(&pilotObj), c.rowEnd);
+    }
+}
+
+// Crossing a runway without clearance while an earlier crossing is current (cleared, but
+// its vacating not yet reported): the way on starts past the runway actually crossed. The
+// call names that runway and the next one ahead, the say-again repeats the same, and the
+// lights lead on to the next bar.
+TEST_F(RunwayCrossingTest, AnUnclearedCrossingMovesTheWayOnPastTheRunwayActuallyCrossed) {
+    struct Case {
+        const char* what;
+        std::vector<End> route;
+        int current, crossed;  // the crossings before `crossed` are cleared and crossed
+        int indexAfter;
+        const char* text;
+        const char* sayAgain;
+    };
+    const Case cases[] = {
+        {"one crossing",
+         {k16L},
+         0,
+         0,
+         -1,
+         "N738VL, you were not authorized to cross runway *16L*. Continue taxi to runway *34R*.",
+         "N738VL, you were not authorized to cross runway *16L*. Continue taxi to runway *34R*."},
+        {"two, the second crossed while the first is current",
+         {k16L, k16C},
+         0,
+         1,
+         -1,
+         "N738VL, you were not authorized to cross runway *16C*. Continue taxi to runway *34R*.",
+         "N738VL, you were not authorized to cross runway *16C*. Continue taxi to runway *34R*."},
+        {"three, the first crossed",
+         {k16L, k16C, k16R},
+         0,
+         0,
+         1,
+         "N738VL, you were not authorized to cross runway *16L*. Continue taxi, hold short runway *16C*.",
+         "N738VL, you were not authorized to cross runway *16L*. Continue taxi, hold short runway *16C*."},
+        {"three, the second crossed while the first is current",
+         {k16L, k16C, k16R},
+         0,
+         1,
+         2,
+         "N738VL, you were not authorized to cross runway *16C*. Continue taxi, hold short runway *16R*.",
+         "N738VL, you were not authorized to cross runway *16C*. Continue taxi, hold short runway *16R*."},
+        {"three, the last crossed while the first is current",
+         {k16L, k16C, k16R},
+         0,
+         2,
+         -1,
+         "N738VL, you were not authorized to cross runway *16R*. Continue taxi to runway *34R*.",
+         "N738VL, you were not authorized to cross runway *16R*. Continue taxi to runway *34R*."},
+    };
+    const bool phraseology = allowNonStandardPhraseology;
+    allowNonStandardPhraseology = false;  // the say-again's short form is drawn by chance
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pilotObj.runwayCrossings.clear();
+        pipeline.clear();
+        for (std::size_t i = 0; i < c.route.size(); ++i) {
+            const int k = static_cast<int>(i);
+            addCrossing(c.route[i], k < c.crossed);
+            pilotObj.runwayCrossings.back().holdShortReached = k <= c.crossed;
+            pilotObj.runwayCrossings.back().guideIndex = 10 * (k + 1);
+        }
+        pilotObj.currentCrossingIndex = c.current;
+        pilotObj.actualFrequency = kKseaGround;
+        for (int k = c.current; k <= c.crossed; ++k) taxiAcross(c.route[static_cast<std::size_t>(k)], 0.8, 0.06, -0.06);
+        ASSERT_TRUE(pilotObj.runwayCrossings[static_cast<std::size_t>(c.crossed)].runwayVacated);
+
+        UnauthorizedCrossing_Check(&pilotObj);
+        UnauthorizedCrossing_Check(&pilotObj);
+        ASSERT_EQ(pipeline.size(), 1);
+        EXPECT_STREQ(pipeline.peekNext().text, c.text);
+        EXPECT_EQ(pilotObj.currentCrossingIndex, c.indexAfter);
+        const int rowEnd = c.indexAfter < 0 ? -1 : 10 * (c.indexAfter + 1);
+        EXPECT_EQ(TaxiArrows_RowEndGuideIndex(&pilotObj), rowEnd);
+        if (c.indexAfter >= 0) {
+            const pilot::runwayCrossing& next = pilotObj.runwayCrossings[static_cast<std::size_t>(c.indexAfter)];
+            EXPECT_FALSE(next.holdShortReached || next.crossingCleared || next.dialogShown);
+        }
+
+        pipeline.clear();
+        Ground_UnauthorizedCrossingSayAgain(&pilotObj);
+        ASSERT_EQ(pipeline.purgeByMessageId(0), 1);  // the pilot's say-again
+        ASSERT_EQ(pipeline.size(), 1);
+        EXPECT_STREQ(pipeline.peekNext().text, c.sayAgain);
+    }
+    allowNonStandardPhraseology = phraseology;
 }
 
 TEST_F(RunwayCrossingTest, TheCrossingCallNeedsTheGroundFrequency) {
