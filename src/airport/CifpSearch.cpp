@@ -61,6 +61,14 @@ int readInt(const std::string& s, std::size_t pos) {
     return static_cast<int>(negative ? -value : value);
 }
 
+// The record type of a procedure line: field 1 up to its colon ("SID:010" gives "SID");
+// empty when field 1 holds no colon.
+std::string recordType(const std::string& line) {
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos || colon > line.find(',')) return std::string();
+    return line.substr(0, colon);
+}
+
 std::string cut(const std::string& s, std::size_t chars) { return s.size() > chars ? s.substr(0, chars) : s; }
 
 bool hasProcedure(const std::vector<pilot::sid>& list, const std::string& name) {
@@ -249,7 +257,7 @@ void search(const std::string& airport, const char* runway, pilot* flight, const
 
     std::string line;
     while (std::getline(in, line)) {
-        if (line.find(s.lineFilter) == std::string::npos) continue;
+        if (recordType(line) != s.lineFilter) continue;  // never by the word anywhere: fixes named SIDAK, ASTAR exist
         readLine(line, runwayTest, routePrefix, flight, s);
     }
 

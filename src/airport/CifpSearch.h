@@ -4,6 +4,9 @@
 // their fixes in file order, their altitude restrictions in hundreds of feet and their
 // speed limits in knots. Main thread only.
 //
+// A line is a SID or a STAR by its record type, the text of field 1 before the colon
+// ("SID:010", "STAR:020"); the other record types (APPCH, RWY, PRDAT) are skipped.
+//
 // Fields read (numbered from 1): 3 procedure, 4 transition, 5 fix, 6 fix region,
 // 23 altitude description, 24 altitude, 27 speed description, 28 speed limit.
 //

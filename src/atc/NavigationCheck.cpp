@@ -285,8 +285,12 @@ bool NaviCheck_FrequencyHandoffs(pilot* f) {
     const bool departure = f->flightPhase == FlightPhase::Departure;
     const int approachNm = static_cast<int>(approachDistance(f));
 
+    // An aircraft that left the ground without clearance while still on a departure airport
+    // frequency gets the controller's call for that first (its readback hands it on); only
+    // then, or away from those frequencies, is it taken for a plan filed in the air.
+    const bool unclearedCallOwed = UnauthorizedTakeoff_Due(f);
     if (isFPFiled == 1 && departure && airborne(f) && f->clearedToTakeOff == 0 && f->isIFRCleared == 0 &&
-        frequenzaLibera && !handoffPending(f)) {
+        frequenzaLibera && !handoffPending(f) && !unclearedCallOwed) {
         const double com1 = DataRefs_ReadInt(actualFrequencyRef);
         if (f->frequenzaCenter != 0.0 && tunedTo(com1, f->frequenzaCenter)) {
             LogInfo(kTag, "In-flight FP filing: already on center freq, need initial call");
@@ -309,7 +313,7 @@ bool NaviCheck_FrequencyHandoffs(pilot* f) {
 
     const bool taxiing = departure && f->isTaxiingApproved == 1 && !taxiGuide.empty();
     if (isFPFiled == 1 && airborne(f) && f->clearedToTakeOff == 0 && !taxiing && departure && !handoffPending(f) &&
-        withinApproachDistance(f) && frequenzaLibera) {
+        withinApproachDistance(f) && frequenzaLibera && !unclearedCallOwed) {
         LogInfo(kTag,
                 "SKIP CENTER: aircraft within approach distance (%.0fnm < %dnm) — setting all center+ground flags",
                 static_cast<double>(f->distanzaDestinazioneLinear), approachNm);

@@ -130,14 +130,26 @@ void UnauthorizedCrossing_Transmit(pilot* f, const UnauthorizedCall& call) {
                  Ground_UnauthorizedCrossingSayAgain);
 }
 
+namespace {
+
+bool onDepartureAirportFrequency(const pilot* f) {
+    const Parser& dep = f->departureAirport;
+    const double tuned = f->actualFrequency;
+    return tunedTo(tuned, dep.towerFrequency) || tunedTo(tuned, dep.deliveryFrequency) ||
+           tunedTo(tuned, dep.groundFrequency);
+}
+
+}  // namespace
+
+bool UnauthorizedTakeoff_Due(const pilot* f) {
+    return f && !f->unauthorizedTakeoffDetected && f->clearedToTakeOff == 0 && isFPFiled == 1 &&
+           onDepartureAirportFrequency(f);
+}
+
 void UnauthorizedTakeoff_Check(pilot* f, float airborne) {
     if (!f || airborne < kUnauthorizedTakeoffAirborneSeconds || f->unauthorizedTakeoffDetected) return;
     if (f->clearedToTakeOff != 0 || !radioQuiet(f) || isFPFiled != 1) return;
-    const Parser& dep = f->departureAirport;
-    const double tuned = f->actualFrequency;
-    if (!tunedTo(tuned, dep.towerFrequency) && !tunedTo(tuned, dep.deliveryFrequency) &&
-        !tunedTo(tuned, dep.groundFrequency))
-        return;
+    if (!onDepartureAirportFrequency(f)) return;
     UnauthorizedTakeoff_Call(f);
 }
 

@@ -23,6 +23,10 @@ void UnauthorizedCrossing_Check(pilot* flight);
 // The controller's call on an uncleared take-off, once per flight (unauthorizedTakeoffDetected):
 // nothing when it was already made.
 void UnauthorizedTakeoff_Call(pilot* flight);
+// Whether that call is still owed: not made yet, a filed plan, no take-off clearance, and
+// tuned to the departure airport's tower, delivery or ground. Whatever would treat an
+// uncleared aircraft in the air as cleared (the in-flight filing) waits while it is owed.
+bool UnauthorizedTakeoff_Due(const pilot* flight);
 
 // One call as it goes on the radio.
 struct UnauthorizedCall {

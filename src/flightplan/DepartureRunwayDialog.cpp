@@ -238,6 +238,7 @@ void fileWithoutSid(pilot& f) {
     }
     f.starSelezionata = true;
     lookForSID = 0;
+    lookForSTAR = 0;
     manualChooseSID = 0;
     manualChooseSTAR = 0;
     ChangeDepRunway(&f);
@@ -256,13 +257,15 @@ void fileChosenSid(pilot& f) {
     FlightPlanning_RequestIFRClearance(&f);
 }
 
+// "Automatic SID": the SID is the search's own pick, the one the automatic filing makes (a
+// SID that begins the route first), not simply the first in the list.
 void fileAutomaticSid(pilot& f) {
     f.sidSelezionata = false;
     f.sidFiled = false;
+    manualChooseSID = 0;
     ChangeDepRunway(&f);
     searchSID11(f.depICAO, f.departureRunway, &f, false);
     if (f.numeroDiSidTrovate > 0) {
-        f.selectedSID = 0;
         fileSID11(&f);
         f.sidFiled = true;
     }

@@ -76,10 +76,10 @@ void formLog(const char* format, ...) {
 
 void warn(const char* text) { CreateWarningWinControl(0, 0, 0, 0, kWarningTitle, text); }
 
-// Ends a filing one of the checks refused: the warning (unless the shared warning window
-// already shows one and the check defers to it), the Insert button back, the refusal noted.
-void refuse(const std::string& warning, bool evenOverAnotherWarning) {
-    if (!warning.empty() && (evenOverAnotherWarning || !warningIsOpen)) warn(warning.c_str());
+// Ends a filing one of the checks refused: the warning (shown in place of one still open,
+// so the window always names the refusal at hand), the Insert button back, the refusal noted.
+void refuse(const std::string& warning) {
+    warn(warning.c_str());
     FileFlightPlan_ResetInsertButton();
     fileFlightPlanInsertAborted = 1;
 }
@@ -264,31 +264,26 @@ void FileFlightPlan_ExecuteInsert() {
     FilingValues v;
     const std::string warning = Filing_Check(readForm(), v);
     if (!warning.empty()) {
-        const bool always = warning == "Invalid departure airport" || warning == "Invalid arrival airport" ||
-                            warning == "flight level incorrect";
-        if (warning == "flight level incorrect" && warningIsOpen)
-            refuse("", false);
-        else
-            refuse(warning, always);
+        refuse(warning);
         return;
     }
     const NavAirport arrival = findAirport(v.arrICAO);
     if (!arrival.found) {
         formLog("Arrival airport not found to set runway height: %s.", v.arrICAO.c_str());
         if (!warningIsOpen) formLog("Arrival airport not found: %s.", v.arrICAO.c_str());
-        refuse("Arrival airport not found", false);
+        refuse("Arrival airport not found");
         return;
     }
     const NavAirport departure = findAirport(v.depICAO);
     if (!departure.found) {
-        refuse("Departure airport not found", false);
+        refuse("Departure airport not found");
         return;
     }
     std::string lowerName = departure.name;
     std::transform(lowerName.begin(), lowerName.end(), lowerName.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (lowerName.find("[h]") != std::string::npos) {
-        refuse("Departure ICAO is an heliport", false);
+        refuse("Departure ICAO is an heliport");
         return;
     }
 

@@ -24,6 +24,7 @@
 #include "base/TickState.h"
 #include "display/Overlay.h"
 #include "flightplan/FileFlightPlanForm.h"
+#include "flightplan/FilingState.h"
 #include "flightplan/RunwayDialogs.h"
 #include "plugin/FirstFrame.h"
 #include "radio/FrequencyChange.h"
@@ -143,9 +144,11 @@ void phaseWatchdog(pilot& f, float airborne) {
 }
 
 // A SID chosen by hand is filed once it is selected; a flight already IFR-cleared gets its
-// clearance again with the SID in it.
+// clearance again with the SID in it. Only into a filed plan, and never while the Departure
+// Runway dialog is up: there the user is still choosing, and Confirm files the choice.
 void deferredSidFiling(pilot& f) {
-    if (f.numeroDiSidTrovate > 0 && manualChooseSID && f.sidSelezionata && !f.sidFiled) {
+    if (f.numeroDiSidTrovate > 0 && manualChooseSID && f.sidSelezionata && !f.sidFiled && isFPFiled == 1 &&
+        !depRwyDialogOpen) {
         fileSID11(&f);
         if (f.sidFiled && f.isIFRCleared == 1 && !f.FlightPlan.empty()) FlightPlanning_RequestIFRClearanceResponse(&f);
     }

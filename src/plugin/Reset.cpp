@@ -195,6 +195,10 @@ void System_ResetPlugin() {
     }
 
     pipeline.clear();
+    // The windows first: closing one writes the settings (its position among them), and
+    // written after the clearing below that would save the cleared flight (no route, user
+    // debug off) over the values the settings read further down must find again.
+    closeWindows();
     clearFlight(f);
     clearRadioGlobals();
     outputDialogues.clear();
@@ -203,8 +207,6 @@ void System_ResetPlugin() {
     WeatherDeviation_ResetState(&f);
     clearCenterFrequency(f);
     radioLogAutoHideCounter = cachedElapsedTime;
-
-    closeWindows();
 
     clearProcedureChoice(f);
     LogDebug(kTag, "BEFORE readSettings: plannedFL=%d", f.plannedFL);

@@ -90,18 +90,20 @@ void releaseFocus(MUI_Window& w) {
     XPLMTakeKeyboardFocus(nullptr);
 }
 
-// Ctrl+V. Control characters are dropped from the clipboard's text, so that a line break
-// or a tab can never reach a field (and from there the settings file).
+// Ctrl+V. Each control character of the clipboard's text becomes a blank, so that a line
+// break or a tab can never reach a field (and from there the settings file), while the
+// words it separated stay apart ("SUMMA\nBTG" pastes as two fixes, not one).
 void paste(MUI_Element& e, int caret) {
     saveUndo(e);
     std::string clip;
     if (!muiClipboardReader || !muiClipboardReader(clip) || clip.empty()) return;
-    clip.erase(std::remove_if(clip.begin(), clip.end(),
-                              [](char c) {
-                                  const unsigned char u = static_cast<unsigned char>(c);
-                                  return u < 32 || u == 127;
-                              }),
-               clip.end());
+    std::replace_if(
+        clip.begin(), clip.end(),
+        [](char c) {
+            const unsigned char u = static_cast<unsigned char>(c);
+            return u < 32 || u == 127;
+        },
+        ' ');
     const int room = std::max(0, kMuiMaxEditLength - textLength(e));
     const int n = std::min(static_cast<int>(clip.size()), room);
     if (n <= 0) return;

@@ -176,6 +176,38 @@ TEST_F(CifpSearchTest, TheRunwayTestReadsTheTransition) {
     }
 }
 
+// A line is a SID or a STAR by its record type alone: real fixes are named ASTAR, ISTAR,
+// OSTAR, SIDAK, BOSID and CASID, and procedures carry such names too.
+TEST_F(CifpSearchTest, TheRecordTypeAloneMakesALineASidOrAStar) {
+    writeCifp("TST2", leg("SID", "BOSID1", "RW16L", "SIDAK") + leg("SID", "BOSID1", "RW16L", "ASTAR") +
+                          leg("SID", "OSTAR2", "ALL", "ISTAR") + leg("STAR", "CASID3", "RW16L", "SIDAK") +
+                          leg("STAR", "ASTAR4", "ALL", "BOSID") + leg("STAR", "ISTAR5", "RW16L", "OSTAR") +
+                          leg("APPCH", "I16L", "RW16L", "CASID") + leg("APPCH", "STAR16", "ASTAR", "SIDAK") +
+                          "RWY:RW16L,,,00000,,,,;\nPRDAT:SID STAR ASTAR;\n");
+    struct Case {
+        bool star;
+        std::vector<std::string> procedures;
+        std::vector<std::vector<std::string>> fixes;  // of each procedure
+    };
+    const Case cases[] = {
+        {false, {"BOSID1", "OSTAR2"}, {{"SIDAK", "ASTAR"}, {"ISTAR"}}},
+        {true, {"CASID3", "ASTAR4", "ISTAR5"}, {{"SIDAK"}, {"BOSID"}, {"OSTAR"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.star ? "STAR" : "SID");
+        if (c.star)
+            searchSTAR11("TST2", "16L", &pilotObj, false);
+        else
+            searchSID11("TST2", "16L", &pilotObj, true);
+        const std::vector<pilot::sid>& list = c.star ? pilotObj.stars : pilotObj.sids;
+        const std::vector<pilot::sidFix>& fixes = c.star ? pilotObj.starFixes : pilotObj.sidFixes;
+        EXPECT_EQ(names(list), c.procedures);
+        EXPECT_EQ(c.star ? pilotObj.numeroDiStarTrovate : pilotObj.numeroDiSidTrovate,
+                  static_cast<int>(c.procedures.size()));
+        for (std::size_t i = 0; i < c.fixes.size(); ++i) EXPECT_EQ(fixesOf(fixes, static_cast<int>(i)), c.fixes[i]);
+    }
+}
+
 TEST_F(CifpSearchTest, RestrictionFieldsAsWritten) {
     struct Case {
         const char* altDesc;

@@ -1,10 +1,13 @@
 // The File Flight Plan form and its filing with the plugin started under the simulated host
 // at a Seattle-Tacoma gate: the radio box opens the form, the user types into it and
 // presses Insert, the filing runs on the third frame; refused inputs leave the flight as
-// it was; the commit ways; the form's own buttons and close box.
+// it was; the commit ways; the form's own buttons and close box; the Departure Runway
+// dialog reached through the form; a pasted route; the warning window kept open; the saved
+// plan across a reset; a take-off without clearance after filing at the gate.
 #include "StartedPlugin.h"
 
 #include "XPLMNavigation.h"
+#include "display/NavDisplay.h"
 #include "flightplan/FileFlightPlanForm.h"
 #include "flightplan/FilingState.h"
 #include "flightplan/FlightPlanFiling.h"
@@ -12,8 +15,10 @@
 #include "flightplan/FlightPlanWindows.h"
 #include "flightplan/RunwayDialogs.h"
 #include "plugin/Reset.h"
+#include "ui/MuiWindow.h"
 #include "xpsim/Scenario.h"
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,6 +39,40 @@ std::string flightDigest() {
         << transLevelFLDep << '|' << transLevelFLArr << '|' << IcaoFlightName << '|' << IcaoFlightNumber << '|'
         << actualAptICAO << '|' << pianoDiVolo << '|' << arrAirportICAO << '|' << actualFrequency;
     return out.str();
+}
+
+std::vector<std::string> planNames(int order) {
+    std::vector<std::string> out;
+    for (const pilot::flightPlanLoc& e : pilotObj.FlightPlan)
+        if (e.order == order) out.push_back(e.name);
+    return out;
+}
+
+std::vector<std::string> fmsIds() {
+    std::vector<std::string> out;
+    for (int i = 0; i < XPLMCountFMSEntries(); ++i) {
+        char id[256] = {};
+        XPLMGetFMSEntryInfo(i, nullptr, id, nullptr, nullptr, nullptr, nullptr);
+        out.push_back(id);
+    }
+    return out;
+}
+
+std::vector<std::string> previewLabels() {
+    std::vector<std::string> out;
+    for (const NavPreviewPoint& p : NavDisplay_PreviewPoints()) out.push_back(p.label);
+    return out;
+}
+
+bool contains(const std::vector<std::string>& list, const std::string& item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+// What the stand-in clipboard holds for Ctrl+V.
+std::string clipboardText;
+bool testClipboard(std::string& text) {
+    text = clipboardText;
+    return true;
 }
 
 class FileFlightPlanTest : public StartedPluginTest {
@@ -121,14 +160,70 @@ protected:
         xpsim::runFrame();
         EXPECT_EQ(warningIsOpen, 0);
     }
-};
+    // The radio box's "File flight plan", then the plan typed in: Delta 1234 to Portland at
+    // FL240 via SUMMA.
+    void openAndFillTheForm() {
+        xpsim::runSeconds(2.0);
+        runScenario("click-text \"^File flight plan$\"\n");
+        xpsim::runFrame();
+        ASSERT_EQ(fileFlightPlanWinIsOpen, 1);
+        const FileFlightPlanFields& f = fileFlightPlanFields;
+        typeInto(f.airline, "DAL");
+        typeInto(f.flightNumber, "1234");
+        typeInto(f.arrival, "KPDX");
+        typeInto(f.flightLevel, "240");
+        typeInto(f.route, "SUMMA");
+    }
+    // Insert with "Manual runway selection" on (as at first run): the Departure Runway dialog,
+    // runway 16L picked and its SIDs listed by the navigation run; the main tick runs on.
+    void insertAndPickRunway16L() {
+        ASSERT_TRUE(manualRunwaySelection);
+        runScenario("click-text \"^Insert Flightplan$\"\n");
+        xpsim::runFrames(4);
+        ASSERT_TRUE(muiDepRunwayWin.isOpen) << warningShown();
+        ASSERT_TRUE(click("Runway 16L"));
+        xpsim::runSeconds(1.0);
+        ASSERT_FALSE(depRwyPendingSearch);
+        ASSERT_EQ(pilotObj.numeroDiSidTrovate, 3);
+    }
+    // Through the form and the dialog with the SID row (or "Automatic SID") clicked, then
+    // Confirm: SUMMA2 is filed, previewed, programmed and cleared.
+    void fileWithTheDialogsSidChoice(const std::string& choice) {
+        openAndFillTheForm();
+        insertAndPickRunway16L();
+        EXPECT_EQ(isFPFiled, 0) << "filed only on Confirm";
+        ASSERT_TRUE(click(choice));
+        xpsim::runSeconds(1.0);
+        if (choice == "SUMMA2") {
+            const std::vector<std::string> preview = previewLabels();
+            EXPECT_TRUE(contains(preview, "RWY 16L"));
+            EXPECT_TRUE(contains(preview, "LACRE")) << "the preview shows the ticked SID";
+            EXPECT_TRUE(contains(preview, "BLAKO"));
+        }
+        EXPECT_FALSE(pilotObj.sidFiled) << "nothing is filed behind the open dialog";
+        ASSERT_TRUE(click("Confirm"));
+        xpsim::runFrame();
+        EXPECT_FALSE(muiDepRunwayWin.isOpen);
+        EXPECT_EQ(isFPFiled, 1);
+        ASSERT_GE(pilotObj.selectedSID, 0);
+        ASSERT_LT(static_cast<std::size_t>(pilotObj.selectedSID), pilotObj.sids.size());
+        EXPECT_EQ(pilotObj.sids[static_cast<std::size_t>(pilotObj.selectedSID)].name, "SUMMA2");
+        EXPECT_TRUE(pilotObj.sidFiled);
+        EXPECT_EQ(planNames(kLegSid), (std::vector<std::string>{"LACRE", "BLAKO"}));
+        const std::vector<std::string> fms = fmsIds();
+        EXPECT_TRUE(contains(fms, "LACRE") && contains(fms, "BLAKO")) << "the FMS holds the SID";
 
-std::vector<std::string> planNames(int order) {
-    std::vector<std::string> out;
-    for (const pilot::flightPlanLoc& e : pilotObj.FlightPlan)
-        if (e.order == order) out.push_back(e.name);
-    return out;
-}
+        const std::string clearance = clearanceText();
+        EXPECT_NE(clearance.find("#SUMMA2#"), std::string::npos) << clearance;
+        EXPECT_NE(clearance.find("*16L*"), std::string::npos) << clearance;
+    }
+    // Plays the radio until the clearance (id 30) waits for its readback; its text.
+    static std::string clearanceText() {
+        for (double t = 0.0; t < 60.0 && !pipeline.isWaitingForConfirm(); t += 0.5) xpsim::runSeconds(0.5);
+        if (!pipeline.isWaitingForConfirm() || pipeline.currentMessage().id != 30) return "";
+        return pipeline.currentMessage().text;
+    }
+};
 
 }  // namespace
 
@@ -247,12 +342,36 @@ TEST_F(FileFlightPlanTest, ARefusedInsertCanBeCorrectedAndPressedAgain) {
     ASSERT_TRUE(click("Insert Flightplan"));
     xpsim::runFrames(3);
     ASSERT_EQ(warningShown(), "flight level incorrect");
-    // Another refusal while the warning is shown keeps that warning and stops silently.
-    setField(fileFlightPlanFields.transitionDep, "500");
-    ASSERT_TRUE(click("Insert Flightplan"));
-    xpsim::runFrames(3);
-    EXPECT_EQ(fileFlightPlanInsertAborted, 1);
-    EXPECT_EQ(warningShown(), "flight level incorrect");
+    // The user leaves the warning open and presses Insert again after each change: the
+    // window always names the refusal at hand, never an old one.
+    struct Step {
+        int FileFlightPlanFields::*mended;
+        const char* mendedText;
+        int FileFlightPlanFields::*broken;
+        const char* brokenText;
+        const char* warning;
+    };
+    const Step steps[] = {
+        {&FileFlightPlanFields::flightLevel, "350", &FileFlightPlanFields::transitionDep, "500",
+         "transition levels incorrect"},
+        {&FileFlightPlanFields::transitionDep, "18000", &FileFlightPlanFields::arrival, "ZZZZ",
+         "Arrival airport not found"},
+        {&FileFlightPlanFields::arrival, "KPDX", &FileFlightPlanFields::flightLevel, "700", "flight level incorrect"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.warning);
+        setField(fileFlightPlanFields.*step.mended, step.mendedText);
+        setField(fileFlightPlanFields.*step.broken, step.brokenText);
+        // A first click on the form behind the warning raises it; then Insert.
+        ASSERT_TRUE(click("Flight Identification"));
+        ASSERT_TRUE(click("Insert Flightplan"));
+        ASSERT_EQ(fileFlightPlanInsertPending, 1);
+        xpsim::runFrames(3);
+        EXPECT_EQ(fileFlightPlanInsertAborted, 1);
+        EXPECT_EQ(warningShown(), step.warning);
+        xpsim::runFrame();
+        EXPECT_NE(testsupport::drawnLabel(step.warning), nullptr) << "drawn in the warning window";
+    }
     dismissWarning();
 
     setField(fileFlightPlanFields.transitionDep, "18000");
@@ -441,4 +560,112 @@ TEST_F(FileFlightPlanTest, HeadlessFormIsBuiltButNotShown) {
     EXPECT_EQ(muiFileFlightPlanWin.windowId, nullptr);
     EXPECT_STREQ(MUI_GetTextFieldValue(&muiFileFlightPlanWin, fileFlightPlanFields.arrival), "KPDX");
     EXPECT_EQ(logCount("File Flight Plan form created headless for AutoFly"), 1);
+}
+
+// The Departure Runway dialog reached as a user reaches it, through the form: what is ticked
+// there is what the plan, the FMS, the preview and the clearance carry, though the main tick
+// runs many frames while the dialog waits. "Automatic SID" files the route's own SID.
+TEST_F(FileFlightPlanTest, TheSidTickedInTheDepartureRunwayDialogIsWhatIsFiledAndCleared) {
+    fileWithTheDialogsSidChoice("SUMMA2");
+}
+
+TEST_F(FileFlightPlanTest, AutomaticSidInTheDepartureRunwayDialogFilesTheRoutesSid) {
+    fileWithTheDialogsSidChoice("Automatic SID");
+}
+
+TEST_F(FileFlightPlanTest, DontUseSidStopsBothTheSidAndTheStarSearch) {
+    openAndFillTheForm();
+    insertAndPickRunway16L();
+    ASSERT_EQ(lookForSTAR, 1) << "the filing looks for procedures";
+    ASSERT_TRUE(click("Don't use SID"));
+    xpsim::runFrame();
+    ASSERT_TRUE(click("Confirm"));
+    xpsim::runFrame();
+    EXPECT_EQ(isFPFiled, 1);
+    EXPECT_EQ(lookForSID, 0);
+    EXPECT_EQ(lookForSTAR, 0);
+    EXPECT_TRUE(pilotObj.starSelezionata);
+    EXPECT_EQ(manualChooseSTAR, 0);
+    EXPECT_TRUE(planNames(kLegSid).empty());
+}
+
+// A route copied from a text with line breaks: each break arrives as a blank, so every
+// word stays a fix of its own.
+TEST_F(FileFlightPlanTest, AMultiLineRoutePastedIntoTheRouteBoxFilesEveryFix) {
+    bool (*const savedReader)(std::string&) = muiClipboardReader;
+    muiClipboardReader = testClipboard;
+    openAndFillTheForm();
+    const FileFlightPlanFields& f = fileFlightPlanFields;
+    typeInto(f.route, "");
+    clipboardText = "SUMMA HELNS\nBTG\r\n";
+    const MUI_Element& route = muiFileFlightPlanWin.elements[f.route];
+    ASSERT_TRUE(xpsim::click(static_cast<int>((route.x0 + route.x1) / 2), static_cast<int>((route.y0 + route.y1) / 2)));
+    ASSERT_TRUE(xpsim::key('v', XPLM_VK_V, xplm_ControlFlag));
+    ASSERT_TRUE(click("Manual runway selection"));
+    ASSERT_TRUE(click("Insert Flightplan"));
+    xpsim::runFrames(3);
+    muiClipboardReader = savedReader;
+    ASSERT_EQ(isFPFiled, 1) << warningShown();
+    EXPECT_EQ(pilotObj.pianoDiVolo.find("HELNSBTG"), std::string::npos) << pilotObj.pianoDiVolo;
+    EXPECT_EQ(planNames(kLegEnroute), (std::vector<std::string>{"SUMMA", "HELNS", "BTG"}));
+    EXPECT_EQ(testsupport::readFile(settingsPath()).find("HELNSBTG"), std::string::npos);
+}
+
+// A reset from the menu, or the new flight the airport-loaded message starts, closes the
+// hidden form and the other windows, each of which writes the settings: the saved flight
+// plan (route and every other field) stays in settings.ini and comes back into the flight.
+TEST_F(FileFlightPlanTest, AResetAndANewFlightKeepTheSavedFlightPlan) {
+    auto flightPlanSection = [this] {
+        const std::string text = testsupport::readFile(settingsPath());
+        const std::size_t from = text.find("[Flight Plan]");
+        if (from == std::string::npos) return std::string();
+        return text.substr(from, text.find("\n[", from) - from);
+    };
+    for (const bool fromMenu : {true, false}) {
+        SCOPED_TRACE(fromMenu ? "Reset plugin" : "airport loaded");
+        validForm();
+        setField(fileFlightPlanFields.route, "SUMMA HELNS");
+        ASSERT_TRUE(click("Insert Flightplan"));
+        xpsim::runFrames(3);
+        ASSERT_EQ(isFPFiled, 1) << warningShown();
+        const std::string saved = flightPlanSection();
+        for (const char* line :
+             {"route=SUMMA HELNS", "arr=KPDX", "dep=KSEA", "FL=350", "ICAOFlightName=DAL", "ICAOFlightNumber=1234"})
+            ASSERT_NE(saved.find(line), std::string::npos) << line << " in\n" << saved;
+
+        if (fromMenu) {
+            std::string error;
+            ASSERT_TRUE(xpsim::pickMenu({"Vorlane", "Reset plugin"}, &error)) << error;
+        } else {
+            XPluginReceiveMessage(XPLM_PLUGIN_XPLANE, XPLM_MSG_AIRPORT_LOADED, nullptr);
+        }
+        xpsim::runFrames(2);
+        EXPECT_EQ(isFPFiled, 0) << "a new flight";
+        EXPECT_EQ(flightPlanSection(), saved);
+        EXPECT_EQ(pilotObj.pianoDiVolo, "SUMMA HELNS") << "read back into the new flight";
+        EXPECT_EQ(pilotObj.arrICAO, "KPDX");
+        EXPECT_EQ(pilotObj.plannedFL, 350);
+    }
+}
+
+// Filed at the gate, still on Delivery, and off the ground without any clearance: Delivery
+// tells the pilot he was not cleared for departure, rather than taking the flight for a
+// plan filed in the air and handing it to the Center.
+TEST_F(FileFlightPlanTest, ATakeOffWithoutClearanceAfterFilingOnTheGroundGetsTheNotClearedCall) {
+    xpsim::runSeconds(1.0);
+    ASSERT_NE(actualFrequencyName.find("DELIVERY"), std::string::npos) << actualFrequencyName;
+    validForm();
+    ASSERT_TRUE(click("Insert Flightplan"));
+    xpsim::runFrames(3);
+    ASSERT_EQ(isFPFiled, 1) << warningShown();
+    ASSERT_EQ(pilotObj.isIFRCleared, 0);
+    xpsim::runSeconds(1.0);
+
+    xpsim::placeAircraft(47.4300, -122.3080, 160, 600, false);  // climbing out over runway 16
+    for (double t = 0.0; t < 30.0 && !pilotObj.unauthorizedTakeoffDetected; t += 0.5) xpsim::runSeconds(0.5);
+    ASSERT_TRUE(pilotObj.unauthorizedTakeoffDetected);
+    const messaggio& call = pipeline.isWaitingForConfirm() ? pipeline.currentMessage() : pipeline.peekNext();
+    EXPECT_EQ(call.id, 890);
+    EXPECT_NE(std::string(call.text).find("you were not cleared for departure"), std::string::npos) << call.text;
+    EXPECT_EQ(pilotObj.flightPhase, FlightPhase::Departure) << "not handed to the Center before the call";
 }

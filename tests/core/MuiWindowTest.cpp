@@ -675,7 +675,7 @@ TEST_F(MuiWindowTest, EditingKeysSelectionUndoAndTab) {
     EXPECT_STREQ(field.text, "") << "no element has the focus";
 }
 
-TEST_F(MuiWindowTest, TypingAndPastingStopAt4094CharactersAndPasteDropsControlCharacters) {
+TEST_F(MuiWindowTest, TypingAndPastingStopAt4094CharactersAndPasteBlanksControlCharacters) {
     MUI_AddTextArea(&dialog, "Notes", std::string(4093, 'n').c_str(), 1, 0);
     const int field = MUI_AddTextField(&dialog, "Key", "ab", 2, 0, 0);
     MUI_ShowWindow(&dialog);
@@ -699,8 +699,8 @@ TEST_F(MuiWindowTest, TypingAndPastingStopAt4094CharactersAndPasteDropsControlCh
     ASSERT_EQ(dialog.focusIndex, field);
     clipboardText = "12\r\n34\t5\x7f";
     press(XPLM_VK_V, 0x16, xplm_ControlFlag);
-    EXPECT_STREQ(key.text, "ab12345") << "line breaks and other control characters never reach the field";
-    EXPECT_EQ(key.caret, 7);
+    EXPECT_STREQ(key.text, "ab12  34 5 ") << "each line break or other control character arrives as a blank";
+    EXPECT_EQ(key.caret, 11);
     EXPECT_STREQ(key.undo, "ab");
     press(XPLM_VK_Z, 'z', xplm_ControlFlag);
     EXPECT_STREQ(key.text, "ab");
