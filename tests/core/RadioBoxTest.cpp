@@ -601,6 +601,29 @@ TEST_F(SmallScreenRadioBoxTest, ALongInstructionWrapsOnScreenAndItsReadbackAnswe
     EXPECT_GE(spokenCount("Taxi to one six left  via alfa, bravo"), 1) << "the readback is spoken";
 }
 
+// Lines wrapped while the text was smaller keep their wrap when it grows: drawn at the
+// new scale they are shortened with ".." at the box's edge, and the Readback button stays
+// on the screen and answers.
+TEST_F(SmallScreenRadioBoxTest, LinesWrappedAtASmallerScaleAreShortenedAndTheAnswersStayOnScreen) {
+    osdTextScalePercent = 100;
+    messaggio instruction = longTaxiInstruction();
+    pipeline.dispatch(&pilotObj, instruction, "RequestTaxiResponse");
+    xpsim::runSeconds(5.0);
+    ASSERT_TRUE(pipeline.isWaitingForConfirm());
+    const size_t lines = outputDialogues.size();
+    osdTextScalePercent = 150;
+    xpsim::runSeconds(0.5);
+    EXPECT_EQ(outputDialogues.size(), lines) << "the log keeps its lines";
+    expectOnScreenApart(stripLabels());
+    bool shortened = false;
+    for (const xpsim::DrawnText& t : stripLabels())
+        shortened = shortened || (t.text.size() > 2 && t.text.compare(t.text.size() - 2, 2, "..") == 0);
+    EXPECT_TRUE(shortened);
+    ASSERT_TRUE(click("Readback"));
+    xpsim::runSeconds(4.0);
+    EXPECT_FALSE(pipeline.isWaitingForConfirm());
+}
+
 TEST_F(RadioBoxTest, FrequencyServices) {
     EXPECT_EQ(printFrequenciesDecimals(118700), "118.700");
     EXPECT_EQ(printFrequenciesDecimals(121725), "121.725");
