@@ -46,3 +46,20 @@ void DrawStringHUD(const float rgba[4], int x, int y, const char* text, float) {
     float rgb[3] = {rgba[0], rgba[1], rgba[2]};
     XPLMDrawString(rgb, x, y, text, nullptr, xplmFont_Proportional);
 }
+
+std::string HudText_FitWidth(const std::string& text, float room) {
+    const auto width = [](const std::string& s) {
+        return XPLMMeasureString(xplmFont_Proportional, s.c_str(), static_cast<int>(s.size()));
+    };
+    if (width(text) <= room) return text;
+    std::string shown = text;
+    while (!shown.empty() && width(shown + "..") > room) {
+        // One whole character off the end: its continuation bytes, then its lead byte.
+        while (!shown.empty()) {
+            const unsigned char c = static_cast<unsigned char>(shown.back());
+            shown.pop_back();
+            if ((c & 0xC0) != 0x80) break;
+        }
+    }
+    return shown + "..";
+}

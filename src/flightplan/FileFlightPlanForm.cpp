@@ -49,6 +49,16 @@ int addField(const char* caption, const std::string& value, int tag) {
     return MUI_AddTextField(form(), caption, value.c_str(), tag, 0, 0);
 }
 
+// A button whose feature this plugin does not have yet: greyed, ignoring clicks, with a
+// tooltip saying so (a button without its own colour shows its tooltip on hover).
+void addUnavailableButton(const char* caption, int tag, bool sameRow, const char* tooltip) {
+    const int index = MUI_AddButton(form(), caption, tag, 0);
+    if (sameRow) MUI_SetElementInline(form(), index);
+    MUI_SetElementEnabled(form(), index, 0);
+    MUI_SetElementColor(form(), index, 0.0f, 0.0f, 0.0f);
+    MUI_SetTooltip(form(), index, tooltip);
+}
+
 std::string number(int value) {
     char text[16];
     std::snprintf(text, sizeof text, "%i", value);
@@ -93,9 +103,13 @@ void CreateFileFlightPlanModern() {
     f.ifr = MUI_AddCheckbox(w, "IFR", pilotObj.vfrFlight ? 0 : 1, kFormTagIfr, 0);
     f.vfr = MUI_AddCheckbox(w, "VFR", pilotObj.vfrFlight ? 1 : 0, kFormTagVfr, 0);
     MUI_SetElementInline(w, f.vfr);
-    MUI_SetElementInline(w, MUI_AddButton(w, "Generate Random Flight Plan", kFormTagRandomPlan, 0));
-    MUI_SetElementInline(w, MUI_AddButton(w, "Generate Random Flight", kFormTagRandomFlight, 0));
-    MUI_SetElementInline(w, MUI_AddButton(w, "Fetch Flight plan from SimBrief", kFormTagSimBrief, 0));
+    // The three import and generator buttons get a row of their own: beside IFR and VFR
+    // their slots are narrower than the SimBrief caption.
+    addUnavailableButton("Generate Random Flight Plan", kFormTagRandomPlan, false,
+                         "Generating a flight plan along airways is not available yet");
+    addUnavailableButton("Generate Random Flight", kFormTagRandomFlight, true, "Random flights are not available yet");
+    addUnavailableButton("Fetch Flight plan from SimBrief", kFormTagSimBrief, true,
+                         "The SimBrief import is not available yet");
     f.manualRunway =
         MUI_AddCheckbox(w, "Manual runway selection", manualRunwaySelection ? 1 : 0, kFormTagManualRunway, 0);
     MUI_SetTooltip(w, f.manualRunway,

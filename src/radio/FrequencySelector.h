@@ -1,7 +1,8 @@
-// The frequency selector: a one-line band above the radio box, in the main window, that
-// lists the current airport's frequencies as buttons; a click tunes COM1 (the main
-// window's click handler does it). Also the small frequency services the exchanges use:
-// the MHz text of a frequency and whether the user may start a new exchange now.
+// The frequency selector: a band above the radio box, in the main window, that lists the
+// current airport's frequencies as buttons, on one line where they fit and on further
+// rows where they do not (a narrow monitor, a large text scale); a click tunes COM1 (the
+// main window's click handler does it). Also the small frequency services the exchanges
+// use: the MHz text of a frequency and whether the user may start a new exchange now.
 // Main thread only.
 #pragma once
 
@@ -42,6 +43,10 @@ std::string printFrequenciesDecimals(double kHz);
 // True when the user may start a new exchange: no action entry, readback, File Flight
 // Plan or runway dialog open, no hand-off pending and the pilot's radio free.
 bool IsFrequencyAvailable();
+
+// The height of the selector's band in box units at the current text scale and UI width:
+// 30 for one row, 20 more for each further row; 0 while the selector is closed.
+float FrequencyBox_BandUnits();
 
 // Draws the selector's title and buttons scaled by `scale` about (left, top), shifted
 // down by `shift` pixels, and rebuilds freqBoxButtons; `uiLeftEdge` is the UI's left

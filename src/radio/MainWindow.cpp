@@ -106,7 +106,7 @@ void clearRects() {
 // The translucent boxes, the pulse, the accent lines and the rectangles; the selector's
 // contents once its slide passes 0.1.
 void drawStrip(float now, float scale) {
-    const int band = static_cast<int>(scale * 30.0f);
+    const int band = static_cast<int>(scale * FrequencyBox_BandUnits());
     const float a = std::clamp(radioLogAnimProgress, 0.0f, 1.0f);
 
     float tf = (now - freqBoxAnimStart) / kFreqSlideSeconds;
@@ -189,7 +189,7 @@ int MainWindow_StripHeight(int monitorHeight) {
         height = static_cast<int>(static_cast<float>(n * 17 + 8) * scale) + 4;
     }
     height = std::max(height, kMinHeight);
-    if (FinestraFrequenzeAperta) height += static_cast<int>(scale * 30.0f);
+    if (FinestraFrequenzeAperta) height += static_cast<int>(scale * FrequencyBox_BandUnits());
     return height;
 }
 

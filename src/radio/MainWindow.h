@@ -16,6 +16,6 @@ void MainWindow_Update(XPLMWindowID window);
 
 // The strip's height for the settings, the radio log and the monitor height: collapsed
 // int((n x 17 + 8) x scale) + 4 with n = entries clamped to 1..radioLogMaxLines (1..8),
-// expanded int(monitorHeight x 5 / 8), at least 38, plus int(scale x 30) while the
-// frequency selector is open.
+// expanded int(monitorHeight x 5 / 8), at least 38, plus the frequency selector's band
+// while it is open: int(scale x 30) for one row, 20 units more for each further row.
 int MainWindow_StripHeight(int monitorHeight);

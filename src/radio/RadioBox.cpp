@@ -18,6 +18,7 @@
 #include "radio/RadioState.h"
 #include "radio/RadioWindows.h"
 #include "radio/Theme.h"
+#include "ui/Monitors.h"
 
 #include "XPLMGraphics.h"
 #include "XPLMProcessing.h"
@@ -48,6 +49,15 @@ constexpr float kLineStep = 17.0f;
 constexpr float kNewLineSeconds = 0.35f;
 constexpr float kActionDelaySeconds = 1.5f;
 constexpr int kFirstActionTag = 400;
+constexpr float kTriangleGap = 8.0f;      // between a line's text and the expand triangle
+constexpr float kAnswerAfterText = 6.0f;  // from a line's text to its first answer button
+constexpr float kAnswerSpacing = 12.0f;   // between two answer buttons
+
+struct AnswerLabel {
+    const char* text;
+    int tag;
+};
+const AnswerLabel kAnswers[3] = {{"Readback", 300}, {"Say again", 301}, {"Skip fix", 303}};
 
 const float kGrey[4] = {0.6f, 0.6f, 0.6f, 1.0f};
 const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -61,10 +71,30 @@ float scaleSetting() {
     return s > 0.0f ? s : 1.0f;
 }
 
-int bandUnits() { return FinestraFrequenzeAperta ? 30 : 0; }
+float bandUnits() { return FrequencyBox_BandUnits(); }
 
 float textWidth(const char* text, size_t n) {
     return XPLMMeasureString(xplmFont_Proportional, text, static_cast<int>(n));
+}
+
+// The room for a line's text in a box `widthPixels` wide drawn at scale s: from where the
+// lines start to a gap before the expand triangle at the right.
+float textRoomFor(float widthPixels, float s) {
+    const float x0 = static_cast<float>(static_cast<int>(5.0f / s));
+    const float triangleLeft = widthPixels / s - 10.0f / s - 20.0f;
+    return triangleLeft - kTriangleGap - x0;
+}
+
+int answerCount(bool skipFix) { return skipFix ? 3 : 2; }
+
+// What the answer buttons take after a line's text, the gap before the first included.
+float answerWidth(int count) {
+    float w = kAnswerAfterText;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) w += kAnswerSpacing;
+        w += textWidth(kAnswers[i].text, std::strlen(kAnswers[i].text));
+    }
+    return w;
 }
 
 void accentTimes(float k, float alpha, float out[4]) {
@@ -114,10 +144,11 @@ void dropActionHits() {
     radioBoxButtonCount = kept;
 }
 
-// One line: the time stamp and speaker in the entry's colour, the rest in white. Returns
-// the x where the text ends.
-float drawLineText(const DialogueEntry& e, float x, float baseline) {
-    const std::string& text = e.text;
+// One line: the time stamp and speaker in the entry's colour, the rest in white. A line
+// wider than `room` (wrapped earlier at another text scale or on another monitor) is
+// shortened with "..", so nothing is drawn past the box. Returns the x where the text ends.
+float drawLineText(const DialogueEntry& e, float x, float baseline, float room) {
+    const std::string text = HudText_FitWidth(e.text, room);
     const size_t pref = std::min<size_t>({static_cast<size_t>(std::max(e.prefLen, 0)), 255, text.size()});
     if (pref > 0) {
         const float colour[4] = {e.r, e.g, e.b, 1.0f};
@@ -138,25 +169,20 @@ float drawLineText(const DialogueEntry& e, float x, float baseline) {
 void drawReadbackButtons(const DialogueEntry& e, const BoxFrame& frame, float x, float baseline, float now,
                          bool focused) {
     radioBoxButtonCount = 0;
-    struct Label {
-        const char* text;
-        int tag;
-    };
-    Label labels[3] = {{"Readback", 300}, {"Say again", 301}, {"Skip fix", 303}};
-    const int count = developerDEBUG && e.hasSkipFixButton ? 3 : 2;
+    const int count = answerCount(developerDEBUG && e.hasSkipFixButton);
     if (radioBoxDefaultIndex < 0 || radioBoxDefaultIndex >= count) radioBoxDefaultIndex = 0;
-    x += 6.0f;
+    x += kAnswerAfterText;
     for (int i = 0; i < count; ++i) {
         const float d = std::fmod(now, 10.0f) - 0.1f * static_cast<float>(i);
         const float lift = d >= 0.0f && d < 0.4f ? 4.0f * std::sin(kPi * d / 0.4f) : 0.0f;
         const bool isDefault = i == radioBoxDefaultIndex;
         float colour[4];
         accentTimes(isDefault ? (focused ? 1.0f : 0.75f) : 0.6f, 1.0f, colour);
-        const float width = textWidth(labels[i].text, std::strlen(labels[i].text));
-        DrawStringHUD(colour, static_cast<int>(x), static_cast<int>(baseline + lift), labels[i].text, 1.0f);
+        const float width = textWidth(kAnswers[i].text, std::strlen(kAnswers[i].text));
+        DrawStringHUD(colour, static_cast<int>(x), static_cast<int>(baseline + lift), kAnswers[i].text, 1.0f);
         if (isDefault && focused) underline(x, x + width, baseline + lift - 2.0f, colour);
-        addHit(frame, x, baseline, width, labels[i].tag);
-        x += width + 12.0f;
+        addHit(frame, x, baseline, width, kAnswers[i].tag);
+        x += width + kAnswerSpacing;
     }
 }
 
@@ -321,7 +347,7 @@ void drawExpandTriangle(const BoxFrame& frame, float progress, float dropUnits) 
     const float widthUnits = static_cast<float>(uiRight - uiLeft) / frame.scale;
     const float r = widthUnits - 10.0f / frame.scale;
     const float l = r - 20.0f;
-    const float t = -4.0f - static_cast<float>(bandUnits()) - dropUnits;
+    const float t = -4.0f - bandUnits() - dropUnits;
     const float b = t - 20.0f;
     shapeState();
     glColor4f(themeAccent[0], themeAccent[1], themeAccent[2], 0.8f * std::clamp(progress, 0.0f, 1.0f));
@@ -461,6 +487,14 @@ int mouseDown(int x, int y) {
 
 }  // namespace
 
+float RadioBox_TextRoom() {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    MUI_GetUIBounds(&left, &top, &right, &bottom);
+    return textRoomFor(static_cast<float>(right - left), scaleSetting());
+}
+
+float RadioBox_AnswerButtonsWidth() { return answerWidth(answerCount(developerDEBUG)); }
+
 float RadioBox_ClampScroll() {
     float maxScroll = 0.0f;
     if (radioBoxExpanded && !outputDialogues.empty()) {
@@ -468,8 +502,7 @@ float RadioBox_ClampScroll() {
         const float c = s < 0.25f ? 16.0f : static_cast<float>(static_cast<int>(4.0f / s));
         const float top = 0.0f;
         const float bottom = -static_cast<float>(uiTop - uiBottom) / s;
-        const float newest = top - c - 13.0f - static_cast<float>(bandUnits()) -
-                             static_cast<float>(outputDialogues.size() - 1) * kLineStep;
+        const float newest = top - c - 13.0f - bandUnits() - static_cast<float>(outputDialogues.size() - 1) * kLineStep;
         maxScroll = std::max(0.0f, bottom + c + 2.0f - newest);
     }
     radioBoxScrollY = std::clamp(radioBoxScrollY, 0.0f, maxScroll);
@@ -505,8 +538,10 @@ void RadioLog_Draw() {
     }
     const float dropUnits = radioBoxDropY / s;
     const float x0 = static_cast<float>(static_cast<int>(5.0f / s));
-    const float firstBaseline = -static_cast<float>(static_cast<int>(4.0f / s) + 13 + bandUnits()) - dropUnits + raise;
+    const float firstBaseline =
+        -(static_cast<float>(static_cast<int>(4.0f / s) + 13) + bandUnits()) - dropUnits + raise;
     const float bottom = -static_cast<float>(uiTop - uiBottom) / s;
+    const float lineRoom = textRoomFor(static_cast<float>(uiRight - uiLeft), s);
 
     bool anyDrawn = false;
     float lastEnd = 0.0f, lastBaseline = 0.0f;
@@ -524,14 +559,15 @@ void RadioLog_Draw() {
             const float b = age / kNewLineSeconds;
             baseline -= (1.0f - b) * (1.0f - b) * std::cos(1.5f * kPi * b) * kLineStep;
         }
-        const float end = e.text.empty() ? x0 : drawLineText(e, x0, baseline);
+        const bool answers = e.hasReadbackButtons && now >= frequencyBusyUntil;
+        const float room = lineRoom - (answers ? answerWidth(answerCount(developerDEBUG && e.hasSkipFixButton)) : 0.0f);
+        const float end = e.text.empty() ? x0 : drawLineText(e, x0, baseline, room);
         if (!e.text.empty()) {
             anyDrawn = true;
             lastEnd = end;
             lastBaseline = baseline;
         }
-        if (e.hasReadbackButtons && now >= frequencyBusyUntil)
-            drawReadbackButtons(e, frame, end, baseline, now, focused);
+        if (answers) drawReadbackButtons(e, frame, end, baseline, now, focused);
         if (e.isActionEntry && e.buttonCount >= 1 && now >= frequencyBusyUntil && age >= kActionDelaySeconds)
             drawActionButtons(e, frame, x0, baseline, now, focused);
     }

@@ -35,6 +35,12 @@ int MainWindowWheelCallback(XPLMWindowID window, int x, int y, int wheel, int cl
 // Draws the radio log's lines and buttons inside the radio box and rebuilds the buttons'
 // hit rectangles.
 void RadioLog_Draw();
+// The room for a line's text in box units at the current text scale on the UI monitor:
+// from where the lines start to a gap before the expand triangle.
+float RadioBox_TextRoom();
+// The box units the Readback / Say again buttons (and Skip fix in developer mode) take
+// after a line's text.
+float RadioBox_AnswerButtonsWidth();
 // The largest scroll the expanded log allows (0 while collapsed or empty); pulls
 // radioBoxScrollY into 0..that.
 float RadioBox_ClampScroll();

@@ -9,6 +9,7 @@
 #include "radio/Theme.h"
 #include "ui/Monitors.h"
 
+#include "XPLMGraphics.h"
 #include "XPLMProcessing.h"
 #include "XPLMUtilities.h"
 
@@ -50,6 +51,10 @@ std::string timeStamp() {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%02d:%02d:%02d ", h, m, s);
     return buf;
+}
+
+float textWidth(const std::string& text) {
+    return XPLMMeasureString(xplmFont_Proportional, text.c_str(), static_cast<int>(text.size()));
 }
 
 std::vector<std::string> splitWords(const std::string& text) {
@@ -103,27 +108,48 @@ void AddToDialogArray(std::string text, const char* speaker) {
 
     // The first line always starts with the stamp, the speaker and the first word, even
     // when that word alone is wider than a line: a label is never lost to an empty line.
+    // Besides the count of characters, a line is closed before its drawn text would pass
+    // the radio box's room at the current text scale, so no line runs off the screen.
+    const float lineRoom = RadioBox_TextRoom();
     std::vector<std::string> lines;
-    std::string current;
+    std::vector<std::string> current;  // the words of the line being built
     size_t counted = 0;
+    const auto render = [&](const std::vector<std::string>& lineWords, bool first) {
+        std::string line = stamp + (first ? prefix : std::string());
+        for (size_t i = 0; i < lineWords.size(); ++i) line += (i ? " " : "") + lineWords[i];
+        return line;
+    };
     for (const std::string& word : words) {
         if (lines.empty() && current.empty()) {
-            current = stamp + prefix + word;
+            current.push_back(word);
             counted = word.size() + 1;
             continue;
         }
         counted += word.size();
-        if (counted > width) {
-            lines.push_back(current);
-            current = stamp + word;
+        std::vector<std::string> longer = current;
+        longer.push_back(word);
+        if (counted > width || textWidth(render(longer, lines.empty())) > lineRoom) {
+            lines.push_back(render(current, lines.empty()));
+            current = {word};
             counted = word.size();
         } else {
-            current += ' ';
-            current += word;
+            current = std::move(longer);
             counted += 1;
         }
     }
-    if (!current.empty()) lines.push_back(current);
+    // The last line leaves room after it for the Readback / Say again buttons the
+    // transmission may carry: its last words go to a line of their own when they would
+    // push the buttons off the screen.
+    if (!current.empty()) {
+        std::vector<std::string> tail;
+        const float answer = RadioBox_AnswerButtonsWidth();
+        while (current.size() > 1 && textWidth(render(current, lines.empty())) + answer > lineRoom) {
+            tail.insert(tail.begin(), current.back());
+            current.pop_back();
+        }
+        lines.push_back(render(current, lines.empty()));
+        if (!tail.empty()) lines.push_back(render(tail, false));
+    }
 
     std::vector<DialogueEntry> added;
     for (const std::string& line : lines) added.push_back(plainEntry(line, now));

@@ -31,8 +31,10 @@ constexpr size_t kRadioLogMaxEntries = 200;
 // The radio log, oldest first.
 extern std::deque<DialogueEntry> outputDialogues;
 
-// Appends one transmission: split into words at blanks, wrapped to the UI width, each
-// line stamped with the time, the first carrying "<speaker>: " when a speaker is given.
+// Appends one transmission: split into words at blanks, wrapped to the UI width (by a
+// count of characters, and before the drawn text would pass the radio box's room at the
+// current text scale; the last line keeps room for the Readback / Say again buttons),
+// each line stamped with the time, the first carrying "<speaker>: " when a speaker is given.
 // Button entries stay last; the oldest plain lines go when the log would exceed 200.
 // Restarts the auto-hide clock and slides a hidden log back in.
 void AddToDialogArray(std::string text, const char* speaker);

@@ -549,6 +549,56 @@ TEST_F(FileFlightPlanTest, FormShowsTheFlightAndItsButtonsAndCloseBoxWriteBack) 
     }
 }
 
+// Every button's caption lies inside its button (the SimBrief caption was wider than its
+// slot beside IFR and VFR), and the buttons whose features the plugin does not have yet
+// are greyed, take no click and say so in a tooltip; Insert stays as it was.
+TEST_F(FileFlightPlanTest, ButtonCaptionsFitAndUnbuiltFeaturesAreGreyedWithATooltip) {
+    developerDEBUG = true;  // the form's action callback logs every tag it gets
+    CreateFileFlightPlanModern();
+    xpsim::runSeconds(0.5);
+    const MUI_Window& w = muiFileFlightPlanWin;
+    int buttons = 0;
+    for (int i = 0; i < w.elementCount; ++i) {
+        const MUI_Element& e = w.elements[i];
+        if (e.kind != MUI_BUTTON) continue;
+        ++buttons;
+        const xpsim::DrawnText* caption = drawn(e.caption);
+        ASSERT_NE(caption, nullptr) << e.caption;
+        EXPECT_GE(caption->x, e.x0) << e.caption;
+        EXPECT_LE(caption->x + caption->width, e.x1) << e.caption;
+    }
+    EXPECT_EQ(buttons, 4);
+
+    struct Unbuilt {
+        const char* caption;
+        const char* tooltip;
+    };
+    const Unbuilt unbuilt[] = {
+        {"Generate Random Flight Plan", "Generating a flight plan along airways is not available yet"},
+        {"Generate Random Flight", "Random flights are not available yet"},
+        {"Fetch Flight plan from SimBrief", "The SimBrief import is not available yet"},
+    };
+    const std::string before = flightDigest();
+    for (const Unbuilt& u : unbuilt) {
+        SCOPED_TRACE(u.caption);
+        const xpsim::DrawnText* caption = drawn(u.caption);
+        ASSERT_NE(caption, nullptr);
+        EXPECT_FLOAT_EQ(caption->rgb[0], 0.4f) << "drawn in the disabled grey";
+        const int x = caption->x + caption->width / 2, y = caption->y + caption->height / 2;
+        xpsim::moveMouse(x, y);
+        xpsim::runSeconds(1.5);
+        EXPECT_NE(drawn(u.tooltip), nullptr) << "the tooltip says why";
+        ASSERT_TRUE(xpsim::click(x, y));
+        xpsim::runFrames(3);
+        EXPECT_EQ(logCount("FileFlightPlanModernActionCallback tag="), 0) << "the click reaches no action";
+        EXPECT_EQ(flightDigest(), before);
+        EXPECT_EQ(fileFlightPlanWinIsOpen, 1);
+    }
+    const xpsim::DrawnText* insert = drawn("Insert Flightplan");
+    ASSERT_NE(insert, nullptr);
+    EXPECT_GT(insert->rgb[0], 0.5f) << "Insert is not greyed";
+}
+
 TEST_F(FileFlightPlanTest, HeadlessFormIsBuiltButNotShown) {
     pilotObj.arrICAO = "KPDX";
     fileFlightPlanHeadless = true;

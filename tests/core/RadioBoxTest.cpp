@@ -27,6 +27,7 @@
 #include "XPLMDisplay.h"
 #include "XPLMProcessing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -85,6 +86,23 @@ DialogueEntry actionEntry(float added) {
     return e;
 }
 
+// A ground instruction long enough to take several lines of the radio log, held for the
+// readback as the taxi clearance is.
+messaggio longTaxiInstruction() {
+    messaggio m = controllerMessage(
+        "N738VL, taxi to runway *16L* via alfa, bravo, charlie, delta, echo, foxtrot, golf, hotel, then "
+        "juliet and kilo, cross runway *16R* at kilo, hold short of runway *16C* at lima, and monitor tower "
+        "on #119.900# when holding short",
+        FrequencyFilterType::GROUND, 3);
+    m.id = 300;
+    std::snprintf(m.response, sizeof m.response,
+                  "Taxi to *16L* via alfa, bravo, charlie, delta, echo, foxtrot, golf, hotel, juliet and kilo, "
+                  "hold short of *16C*, N738VL");
+    m.confirm = true;
+    m.onProcessed = RequestTaxiReadback;
+    return m;
+}
+
 class RadioBoxTest : public FreshFlightTest {
 protected:
     void SetUp() override {
@@ -93,8 +111,8 @@ protected:
         taxiGotCalls = 0;
         root_ = testsupport::copySampleSim("radiobox");
         testsupport::writeFile(root_ + "/Resources/plugins/Vorlane", "settings.ini",
-                               "[General]\npluginAutostart=false\n");
-        startHost(root_, 12, 20.0);
+                               "[General]\npluginAutostart=false\n" + extraSettings_);
+        startHost(root_, 12, 20.0, monitors_);
         xpsim::placeAircraft(kGateLat, kGateLon, 45.4, 0, true);
         std::string error;
         ASSERT_TRUE(xpsim::setDatarefValues("sim/aircraft/view/acf_tailnum", {'N', '7', '3', '8', 'V', 'L'}, &error));
@@ -149,6 +167,44 @@ protected:
 
     std::string root_;
     bool started_ = false;
+    std::vector<xpsim::Monitor> monitors_;  // empty: one 1920 x 1080 monitor
+    std::string extraSettings_;             // more of settings.ini
+};
+
+// A small screen: one 1280 x 720 monitor, with the on-screen text at 150 %.
+class SmallScreenRadioBoxTest : public RadioBoxTest {
+protected:
+    SmallScreenRadioBoxTest() {
+        monitors_ = {xpsim::Monitor{0, 720, 1280, 0}};
+        extraSettings_ = "[On-screen Display]\nosdTextScalePercent=150\n";
+    }
+
+    // The strings the main window drew in the last frame, without the black copies of
+    // the outline style.
+    static std::vector<xpsim::DrawnText> stripLabels() {
+        std::vector<xpsim::DrawnText> out;
+        for (const xpsim::DrawnText& t : xpsim::drawnText())
+            if (t.window == mainWindow() && (t.rgb[0] > 0.0f || t.rgb[1] > 0.0f || t.rgb[2] > 0.0f)) out.push_back(t);
+        return out;
+    }
+    // Every label lies on the 1280 x 720 screen and no two cover each other (labels that
+    // only touch, as the stamp and the text of one line drawn at whole box units, may
+    // share up to 3 pixels).
+    static void expectOnScreenApart(const std::vector<xpsim::DrawnText>& labels) {
+        for (size_t i = 0; i < labels.size(); ++i) {
+            const xpsim::DrawnText& a = labels[i];
+            EXPECT_GE(a.x, 0) << a.text;
+            EXPECT_LE(a.x + a.width, 1280) << a.text;
+            EXPECT_GE(a.y, 0) << a.text;
+            EXPECT_LE(a.y + a.height, 720) << a.text;
+            for (size_t j = i + 1; j < labels.size(); ++j) {
+                const xpsim::DrawnText& b = labels[j];
+                const int w = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
+                const int h = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
+                EXPECT_FALSE(w > 3 && h > 3) << "\"" << a.text << "\" and \"" << b.text << "\" overlap";
+            }
+        }
+    }
 };
 
 }  // namespace
@@ -474,6 +530,98 @@ TEST_F(RadioBoxTest, TheSelectorListsTheDepartureAirportThenTheArrivalWithoutMis
     EXPECT_EQ(freqBoxCycleCount, 1);
     ASSERT_TRUE(click("Tower 120.600"));
     EXPECT_EQ(com1(), 120600);
+}
+
+// At 1280 x 720 with 150 % text the selector's one line was wider than the screen: its
+// last buttons ran off the right edge and the close mark lay on the Center's label, so a
+// click on it tuned the Center. The buttons go on as many rows as they need.
+TEST_F(SmallScreenRadioBoxTest, TheSelectorStaysOnScreenAndItsCloseMarkClosesIt) {
+    AddToDialogArray("Seattle Ground, N738VL, at gate A1 with information alfa, request taxi", "N738VL");
+    AddToDialogArray("N738VL, Seattle Ground, hold position", "Seattle Ground");
+    ASSERT_TRUE(xpsim::commandOnce("Vorlane/frequency_selector_toggle"));
+    xpsim::runSeconds(1.0);
+    const Parser& apt = pilotObj.departureAirport;
+    struct Button {
+        std::string label;
+        double khz;
+    };
+    std::vector<Button> buttons = {{"Delivery 128.000", apt.deliveryFrequency},
+                                   {"Ground 121.700", apt.groundFrequency},
+                                   {"Tower 119.900", apt.towerFrequency},
+                                   {"ATIS 118.000", apt.atisFrequency},
+                                   {"Seattle Center 125.100", pilotObj.frequenzaCenter}};
+    if (apt.approachFrequency != 0.0)
+        buttons.push_back({"Approach " + printFrequenciesDecimals(apt.approachFrequency), apt.approachFrequency});
+    for (const Button& b : buttons) ASSERT_NE(drawn(b.label), nullptr) << b.label;
+    ASSERT_NE(drawn("X"), nullptr);
+    ASSERT_NE(drawn("Frequencies Seattle Tacoma Intl:"), nullptr);
+    ASSERT_NE(drawn("N738VL, Seattle Ground, hold position"), nullptr);
+    expectOnScreenApart(stripLabels());
+
+    // Each button as drawn tunes its own frequency.
+    for (const Button& b : buttons) {
+        ASSERT_TRUE(click(b.label)) << b.label;
+        EXPECT_EQ(com1(), b.khz) << b.label;
+        xpsim::runFrame();
+    }
+
+    tune(kGround);
+    xpsim::runSeconds(0.5);
+    ASSERT_TRUE(click("X"));
+    EXPECT_EQ(FinestraFrequenzeAperta, 0) << "the close mark closes";
+    EXPECT_EQ(com1(), kGround) << "and tunes nothing";
+    xpsim::runSeconds(1.0);
+    EXPECT_EQ(drawn("Ground 121.700"), nullptr);
+    EXPECT_EQ(stripHeight(), static_cast<int>((2 * 17 + 8) * 1.5) + 4) << "the band is gone";
+}
+
+// A long transmission at 1280 x 720 with 150 % text: its lines stay on the screen, clear
+// of the expand triangle, and the Readback button after the last one is on the screen
+// and answers.
+TEST_F(SmallScreenRadioBoxTest, ALongInstructionWrapsOnScreenAndItsReadbackAnswers) {
+    messaggio instruction = longTaxiInstruction();
+    pipeline.dispatch(&pilotObj, instruction, "RequestTaxiResponse");
+    xpsim::runSeconds(5.0);
+    ASSERT_TRUE(pipeline.isWaitingForConfirm());
+    ASSERT_GE(outputDialogues.size(), 2u) << "wrapped";
+    const std::vector<xpsim::DrawnText> labels = stripLabels();
+    expectOnScreenApart(labels);
+    for (const xpsim::DrawnText& t : labels) {
+        const bool clear = t.x + t.width < radioBoxExpandBtnLeft || t.y > radioBoxExpandBtnTop ||
+                           t.y + t.height < radioBoxExpandBtnBottom;
+        EXPECT_TRUE(clear) << "\"" << t.text << "\" under the expand triangle";
+    }
+    std::string shown;
+    for (const DialogueEntry& e : outputDialogues) shown += e.text;
+    EXPECT_NE(shown.find("hold short of runway 16C"), std::string::npos) << "nothing cut: " << shown;
+
+    ASSERT_TRUE(click("Readback"));
+    xpsim::runSeconds(4.0);
+    EXPECT_FALSE(pipeline.isWaitingForConfirm());
+    EXPECT_GE(spokenCount("Taxi to one six left  via alfa, bravo"), 1) << "the readback is spoken";
+}
+
+// Lines wrapped while the text was smaller keep their wrap when it grows: drawn at the
+// new scale they are shortened with ".." at the box's edge, and the Readback button stays
+// on the screen and answers.
+TEST_F(SmallScreenRadioBoxTest, LinesWrappedAtASmallerScaleAreShortenedAndTheAnswersStayOnScreen) {
+    osdTextScalePercent = 100;
+    messaggio instruction = longTaxiInstruction();
+    pipeline.dispatch(&pilotObj, instruction, "RequestTaxiResponse");
+    xpsim::runSeconds(5.0);
+    ASSERT_TRUE(pipeline.isWaitingForConfirm());
+    const size_t lines = outputDialogues.size();
+    osdTextScalePercent = 150;
+    xpsim::runSeconds(0.5);
+    EXPECT_EQ(outputDialogues.size(), lines) << "the log keeps its lines";
+    expectOnScreenApart(stripLabels());
+    bool shortened = false;
+    for (const xpsim::DrawnText& t : stripLabels())
+        shortened = shortened || (t.text.size() > 2 && t.text.compare(t.text.size() - 2, 2, "..") == 0);
+    EXPECT_TRUE(shortened);
+    ASSERT_TRUE(click("Readback"));
+    xpsim::runSeconds(4.0);
+    EXPECT_FALSE(pipeline.isWaitingForConfirm());
 }
 
 TEST_F(RadioBoxTest, FrequencyServices) {

@@ -9,7 +9,10 @@
 #include "radio/RadioLog.h"
 #include "radio/RadioState.h"
 
+#include "XPLMGraphics.h"
+
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -124,16 +127,19 @@ TEST_F(RadioLogTest, WrapsWordsStampsEveryLineAndLabelsTheFirst) {
     std::string text;
     for (int i = 0; i < 12; ++i) text += "abcdefghi ";  // 120 characters of 9-letter words
     AddToDialogArray(text, "Seattle Tower");
-    ASSERT_EQ(outputDialogues.size(), 3u);
+    ASSERT_GE(outputDialogues.size(), 3u);
     const std::string& first = outputDialogues[0].text;
     EXPECT_EQ(first.substr(kStamp, 15), "Seattle Tower: ");
     EXPECT_EQ(outputDialogues[0].prefLen, static_cast<int>(kStamp + 15));
+    std::string words;
     for (const DialogueEntry& e : outputDialogues) {
         EXPECT_EQ(e.text[2], ':');
         EXPECT_EQ(e.text[8], ' ');
         const size_t prefix = kStamp + (&e == &outputDialogues[0] ? 15 : 0);
         EXPECT_LE(e.text.size() - prefix, 50u) << e.text;
+        words += e.text.substr(prefix) + " ";
     }
+    EXPECT_EQ(words, text) << "every word once, in order";
     EXPECT_EQ(outputDialogues[1].prefLen, 0);
 
     // A null and an empty speaker are the same: no label.
@@ -150,6 +156,54 @@ TEST_F(RadioLogTest, WrapsWordsStampsEveryLineAndLabelsTheFirst) {
     AddToDialogArray("    ", "Tower");
     EXPECT_EQ(outputDialogues.size(), 2u);
     EXPECT_EQ(radioLogAnimDir, 1);
+}
+
+// Lines are wrapped by their drawn width at the text scale as well as by the count of
+// characters: at 1280 px and 150 % the count alone gives lines half again as wide as the
+// screen. Each line ends before the expand triangle (10 px in from the right edge, 20
+// units wide), and the last one leaves room for the Readback and Say again buttons; a
+// transmission that fits the Part's count keeps its one line.
+TEST_F(RadioLogTest, WrapsToTheDrawnWidthAtTheTextScaleLeavingRoomForTheAnswers) {
+    const std::string clearance =
+        "N738VL, cleared to Portland International airport via the SUMMA2 departure, runway 16L, then as "
+        "filed. Climb via SID, maintain 5000, expect FL240 10 minutes after departure. Departure frequency "
+        "119.200, squawk 2345.";
+    struct Case {
+        int width, scalePercent;
+        size_t lines;  // 0: as many as the width takes
+    };
+    const Case cases[] = {{1920, 100, 1}, {1920, 150, 0}, {1280, 100, 0}, {1280, 150, 0}, {1024, 300, 0}};
+    const auto measure = [](const std::string& t) {
+        return XPLMMeasureString(xplmFont_Proportional, t.c_str(), static_cast<int>(t.size()));
+    };
+    const int savedScale = osdTextScalePercent;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " px at " + std::to_string(c.scalePercent) + " %");
+        startWithWidth(c.width);
+        outputDialogues.clear();
+        osdTextScalePercent = c.scalePercent;
+        const float s = static_cast<float>(c.scalePercent) / 100.0f;
+        AddToDialogArray(clearance, "Seattle Delivery");
+        ASSERT_FALSE(outputDialogues.empty());
+        if (c.lines) {
+            EXPECT_EQ(outputDialogues.size(), c.lines);
+        }
+        const float textStart = static_cast<float>(static_cast<int>(5.0f / s)) * s;
+        const float triangle = static_cast<float>(c.width) - 10.0f - 20.0f * s;
+        const float answers = (6.0f + measure("Readback") + 12.0f + measure("Say again")) * s;
+        std::string words;
+        for (const DialogueEntry& e : outputDialogues) {
+            const float end = textStart + measure(e.text) * s;
+            EXPECT_LT(end, triangle) << e.text;
+            if (&e == &outputDialogues.back()) {
+                EXPECT_LT(end + answers, triangle) << "room for the answers";
+            }
+            const size_t prefix = kStamp + (&e == &outputDialogues.front() ? std::strlen("Seattle Delivery: ") : 0);
+            words += (words.empty() ? "" : " ") + e.text.substr(prefix);
+        }
+        EXPECT_EQ(words, clearance) << "every word once, in order";
+    }
+    osdTextScalePercent = savedScale;
 }
 
 TEST_F(RadioLogTest, AFirstWordWiderThanALineKeepsItsSpeakerLabel) {

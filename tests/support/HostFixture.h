@@ -7,18 +7,25 @@
 #include "DrawnLabels.h"
 #include "xpsim/Host.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 class HostTest : public ::testing::Test {
 protected:
     // An empty sim root unless a test asks for the sample scenery first.
     void SetUp() override { startHost(testsupport::makeTempDir("host")); }
     void TearDown() override { xpsim::stop(); }
 
-    void startHost(const std::string& root, int xpMajor = 12, double fps = 30.0) {
+    // `monitors` empty: the host's one 1920 x 1080 monitor.
+    void startHost(const std::string& root, int xpMajor = 12, double fps = 30.0,
+                   std::vector<xpsim::Monitor> monitors = {}) {
         xpsim::stop();
         xpsim::Options o;
         o.simRoot = root;
         o.xpMajor = xpMajor;
         o.fps = fps;
+        o.monitors = std::move(monitors);
         std::string error;
         ASSERT_TRUE(xpsim::start(o, &error)) << error;
     }
