@@ -35,6 +35,10 @@ private:
 std::string currentPluginCallDescription();
 void pluginsReset();
 void pluginsUnloadAll();
+// The simulator's OpenAL context (X-Plane 11 only): made current before plugins load,
+// destroyed after they stop.
+void soundOpen();
+void soundClose();
 
 // Called when a plugin is disabled or unloaded: each area drops what it owns (after an
 // unload the plugin's code is gone, so no callback of it may remain). Host.cpp fans these

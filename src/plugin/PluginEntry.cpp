@@ -147,12 +147,9 @@ int startPlugin(char* outName, char* outSig, char* outDesc) {
     PublishedDatarefs_Register();
 
     readVersions();
-    if (fDV_XPlaneVersion < 12000) {
-        PrintDebug(kStartTag, "AL not required");
-    } else {
-        PrintDebug(kStartTag, "AL init");
-        init_sound();
-    }
+    // Every version: X-Plane 11's own context (current at load) is not ours to play in.
+    PrintDebug(kStartTag, "AL init");
+    init_sound();
 
     Commands_CreateAll();
     DataRefs_FindAttitude();

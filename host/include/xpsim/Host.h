@@ -109,6 +109,10 @@ bool commandOnce(const std::string& name);
 bool commandBegin(const std::string& name);
 bool commandEnd(const std::string& name);
 
+// The simulator's own OpenAL context (an ALCcontext*): with X-Plane 11 it is current from
+// start() on, before any plugin loads; null with X-Plane 12, whose sound is not OpenAL.
+void* simulatorSoundContext();
+
 // Log and speech
 void log(const std::string& line);           // writes "xpsim: <line>\n" to Log.txt
 const std::vector<std::string>& logLines();  // every complete line written to Log.txt
