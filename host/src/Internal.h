@@ -112,6 +112,8 @@ bool terrainHeightAt(double lat, double lon, double* heightM);
 void worldToLocal(double lat, double lon, double alt, double* x, double* y, double* z);
 void localToWorld(double x, double y, double z, double* lat, double* lon, double* alt);
 void localOriginNear(double lat, double lon);
+// Moves the origin onto a point now; instances keep their local x/y/z.
+void moveLocalOrigin(double lat, double lon);
 
 // The XPLM functions the host implements, by name, for XPLMFindSymbol. Areas list theirs
 // in one table (Symbols.cpp); the X-Plane 11 host hides the weather calls.

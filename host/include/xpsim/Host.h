@@ -130,6 +130,12 @@ bool getDatarefValues(const std::string& name, std::vector<double>* values, std:
 // (elevationM is then the terrain height there when the probe misses).
 void placeAircraft(double lat, double lon, double headingTrue, double elevationM, bool onGround);
 void setGroundSpeedKnots(double knots);
+// The simulator moves the origin of the local frame when the aircraft has gone more than
+// 20 km from it. This forces such a shift, onto the point northM and eastM metres from the
+// aircraft (within 20 km): the aircraft keeps its world position (its local_x/y/z change),
+// object instances keep their local x/y/z (so they move in the world until placed again),
+// and lat_ref/lon_ref name the new origin.
+void shiftLocalOrigin(double northM, double eastM);
 // One step of a straight flight to a point: heads the aircraft for it at the ground speed
 // and sets the vertical speed that reaches the altitude there, at most maxFpm either way.
 // Returns the distance left in metres.
