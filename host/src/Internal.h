@@ -16,6 +16,11 @@ constexpr int kSimulatorId = 0;
 constexpr int kInProcessPluginId = 1;
 constexpr double kKnotsToMps = 0.514444;
 int currentPlugin();
+// A path as the calling plugin is given it: POSIX, or, with Options::macLegacyPaths and
+// native paths not enabled by that plugin, the colon-separated form (see Utilities.cpp);
+// and a path a plugin passed in, back in POSIX form for the file system.
+std::string pathForPlugin(const std::string& posixPath);
+std::string pathFromPlugin(const std::string& pluginPath);
 bool pluginEnabled(int id);  // the simulator and the in-process plugin are always enabled
 
 // Marks a call into a plugin's code; `what` names the callback for crash reports.

@@ -122,6 +122,9 @@ const XPLMFlightLoop_f kTrafficAutotestLoop = VORLANE_GUARDED_OR(TrafficAutotest
 bool groundChecksRegistered = false;
 
 int startPlugin(char* outName, char* outSig, char* outDesc) {
+    // Every path from the simulator in POSIX form (UTF-8, '/'): without this, X-Plane on macOS
+    // gives colon-separated paths that the C file calls cannot open.
+    if (XPLMHasFeature("XPLM_USE_NATIVE_PATHS")) XPLMEnableFeature("XPLM_USE_NATIVE_PATHS", 1);
     ConnectBaseHooks();
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 

@@ -23,6 +23,7 @@ struct Options {
     bool startAtMainMenu = false;   // no flight until the aircraft is placed
     bool windowed = false;          // the simulator runs in a window: no monitor is reported
     bool shuffleListings = false;   // directory listings come in a random order
+    bool macLegacyPaths = false;    // paths in macOS's legacy form unless native paths are on
 };
 
 // Lifecycle. start() resets every area of the host, opens <root>/Log.txt and loads the
