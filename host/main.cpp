@@ -20,6 +20,7 @@ const char* const kUsage =
     "usage: xpsim [--sim-root DIR] [--plugin PATH]... [--scripted-plugin SIGNATURE]... [--xp 11|12]\n"
     "             [--frames N | --seconds S] [--fps F] [--scenario FILE] [--dataref NAME]...\n"
     "             [--monitors L,T,R,B[;L,T,R,B...]] [--windowed] [--main-menu] [--shuffle-listings]\n"
+    "             [--mac-paths]\n"
     "             [--screenshot FILE.png] [--quiet] [--verbose]\n"
     "\n"
     "Loads each plugin into a simulated X-Plane whose root folder is DIR (default: the\n"
@@ -31,7 +32,9 @@ const char* const kUsage =
     "\n"
     "--windowed: the simulator runs in a window, so no monitor is reported to plugins.\n"
     "--main-menu: start at the main menu, with no flight until a scenario places the aircraft.\n"
-    "--shuffle-listings: list every folder in a random order.\n";
+    "--shuffle-listings: list every folder in a random order.\n"
+    "--mac-paths: give paths in macOS's legacy colon-separated form to plugins that have not\n"
+    "             enabled XPLM_USE_NATIVE_PATHS.\n";
 
 void onCrash(int sig) {
     const std::string where = xpsim::currentPluginCallDescription();
@@ -103,6 +106,8 @@ int main(int argc, char** argv) {
             options.startAtMainMenu = true;
         } else if (arg == "--shuffle-listings") {
             options.shuffleListings = true;
+        } else if (arg == "--mac-paths") {
+            options.macLegacyPaths = true;
         } else if (arg == "--sim-root" || arg == "--plugin" || arg == "--scripted-plugin" || arg == "--xp" ||
                    arg == "--frames" || arg == "--seconds" || arg == "--fps" || arg == "--scenario" ||
                    arg == "--dataref" || arg == "--monitors" || arg == "--screenshot") {

@@ -177,6 +177,15 @@ void aircraftStep(double dt) {
     updateDerived(ground, known);
 }
 
+void shiftLocalOrigin(double northM, double eastM) {
+    const double lat = simGetd("sim/flightmodel/position/latitude");
+    const double lon = simGetd("sim/flightmodel/position/longitude");
+    const double elev = simGetd("sim/flightmodel/position/elevation");
+    moveLocalOrigin(lat + northM / kEarthRadiusM * 180.0 / kPi,
+                    lon + eastM / (kEarthRadiusM * std::cos(deg2rad(lat))) * 180.0 / kPi);
+    storePosition(lat, lon, elev);  // the aircraft stays where it is in the world
+}
+
 void placeAircraft(double lat, double lon, double headingTrue, double elevationM, bool onGround) {
     double ground = 0;
     localOriginNear(lat, lon);

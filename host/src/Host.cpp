@@ -171,6 +171,7 @@ bool start(const Options& opts, std::string* error) {
     // The aircraft's magnetic variation comes from the navigation database.
     navigationLoad(s.options.simRoot);
     aircraftReset();
+    soundOpen();
     s.running = true;
     if (s.options.startAtMainMenu)
         hostLogf("at the main menu: no flight until the aircraft is placed");
@@ -183,6 +184,7 @@ void stop() {
     HostState& s = state();
     if (!s.running) return;
     pluginsUnloadAll();
+    soundClose();
     hostLogf("simulator stopped after %ld frames, %.2f s", s.frame, s.time);
     logClose();
     s.running = false;

@@ -16,6 +16,11 @@ constexpr int kSimulatorId = 0;
 constexpr int kInProcessPluginId = 1;
 constexpr double kKnotsToMps = 0.514444;
 int currentPlugin();
+// A path as the calling plugin is given it: POSIX, or, with Options::macLegacyPaths and
+// native paths not enabled by that plugin, the colon-separated form (see Utilities.cpp);
+// and a path a plugin passed in, back in POSIX form for the file system.
+std::string pathForPlugin(const std::string& posixPath);
+std::string pathFromPlugin(const std::string& pluginPath);
 bool pluginEnabled(int id);  // the simulator and the in-process plugin are always enabled
 
 // Marks a call into a plugin's code; `what` names the callback for crash reports.
@@ -35,6 +40,10 @@ private:
 std::string currentPluginCallDescription();
 void pluginsReset();
 void pluginsUnloadAll();
+// The simulator's OpenAL context (X-Plane 11 only): made current before plugins load,
+// destroyed after they stop.
+void soundOpen();
+void soundClose();
 
 // Called when a plugin is disabled or unloaded: each area drops what it owns (after an
 // unload the plugin's code is gone, so no callback of it may remain). Host.cpp fans these
@@ -108,6 +117,8 @@ bool terrainHeightAt(double lat, double lon, double* heightM);
 void worldToLocal(double lat, double lon, double alt, double* x, double* y, double* z);
 void localToWorld(double x, double y, double z, double* lat, double* lon, double* alt);
 void localOriginNear(double lat, double lon);
+// Moves the origin onto a point now; instances keep their local x/y/z.
+void moveLocalOrigin(double lat, double lon);
 
 // The XPLM functions the host implements, by name, for XPLMFindSymbol. Areas list theirs
 // in one table (Symbols.cpp); the X-Plane 11 host hides the weather calls.

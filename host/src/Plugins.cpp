@@ -40,7 +40,7 @@ struct Registry {
     int nextId = kInProcessPluginId + 1;
     int current = kInProcessPluginId;
     const char* currentWhat = nullptr;
-    std::map<std::string, bool> features;
+    std::map<std::pair<int, std::string>, bool> features;  // enabled per plugin
 };
 
 Registry& reg() {
@@ -252,7 +252,7 @@ void XPLMGetPluginInfo(XPLMPluginID inPlugin, char* outName, char* outFilePath, 
     const Plugin* p = find(inPlugin);
     if (!p) return;
     copyOut(outName, p->name);
-    copyOut(outFilePath, p->path);
+    copyOut(outFilePath, pathForPlugin(p->path));
     copyOut(outSignature, p->signature);
     copyOut(outDescription, p->description);
 }
@@ -306,7 +306,7 @@ int XPLMHasFeature(const char* inFeature) { return knownFeature(inFeature) ? 1 :
 
 int XPLMIsFeatureEnabled(const char* inFeature) {
     if (!knownFeature(inFeature)) return 0;
-    auto it = reg().features.find(inFeature);
+    auto it = reg().features.find({currentPlugin(), inFeature});
     return it != reg().features.end() && it->second ? 1 : 0;
 }
 
@@ -315,5 +315,5 @@ void XPLMEnableFeature(const char* inFeature, int inEnable) {
         hostLogf("XPLMEnableFeature: unknown feature '%s'", inFeature ? inFeature : "(null)");
         return;
     }
-    reg().features[inFeature] = inEnable != 0;
+    reg().features[{currentPlugin(), inFeature}] = inEnable != 0;
 }

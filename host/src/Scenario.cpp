@@ -119,7 +119,7 @@ const std::map<std::string, VerbRule>& verbRules() {
         {"speed", {1, 1, 0, 1}},         {"screenshot", {1, 1, 0, 0}},    {"click-text", {1, 2, 1, 2}},
         {"expect log", {1, 2, 1, 2}},    {"expect speech", {1, 2, 1, 2}}, {"expect text", {1, 2, 1, 2}},
         {"type", {1, 1, 0, 0}},          {"fly-to", {4, 5, 0, 5}},        {"follow-lights", {1, 2, 0, 2}},
-        {"top-view", {1, 2, 1, 2}},
+        {"top-view", {1, 2, 1, 2}},      {"shift-origin", {2, 2, 0, 2}},
     };
     return rules;
 }
@@ -346,6 +346,10 @@ struct Runner {
             if (!getDatarefValues(a[0], &current, &err) || current.empty())
                 return fail(s, err.empty() ? "dataref '" + a[0] + "' has no value" : err, error);
             ramps.push_back(Ramp{a[0], current[0], num(1), simTime(), num(2)});
+        } else if (s.verb == "shift-origin") {
+            if (std::hypot(num(0), num(1)) > 20000.0)
+                return fail(s, "the new origin must lie within 20 km of the aircraft", error);
+            shiftLocalOrigin(num(0), num(1));
         } else if (s.verb == "place") {
             // The ground of the flat world is raised to the given elevation, or to the
             // elevation of an airport within 10 km.

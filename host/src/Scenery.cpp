@@ -226,14 +226,27 @@ void localToWorld(double x, double y, double z, double* lat, double* lon, double
     if (alt) *alt = y;
 }
 
+void moveLocalOrigin(double lat, double lon) {
+    if (!std::isfinite(lat) || !std::isfinite(lon)) return;
+    SceneryState& s = st();
+    s.originLat = std::clamp(lat, -89.9, 89.9);
+    s.originLon = wrapDegrees(lon);
+    simSetd("sim/flightmodel/position/lat_ref", s.originLat);
+    simSetd("sim/flightmodel/position/lon_ref", s.originLon);
+    // Instances keep their local coordinates, as in X-Plane: their world position moves with
+    // the origin until their owner places them again.
+    for (auto& inst : s.instances)
+        localToWorld(inst->info.x, inst->info.y, inst->info.z, &inst->info.lat, &inst->info.lon, &inst->info.altM);
+    hostLogf("local origin moved to %.4f, %.4f (%zu instance(s) keep their local x/y/z)", s.originLat, s.originLon,
+             s.instances.size());
+}
+
 void localOriginNear(double lat, double lon) {
     if (!std::isfinite(lat) || !std::isfinite(lon)) return;
     double x = 0, z = 0;
     worldToLocal(lat, lon, 0.0, &x, nullptr, &z);
     if (std::hypot(x, z) <= kRecentreDistanceM) return;
-    st().originLat = std::clamp(lat, -89.9, 89.9);
-    st().originLon = wrapDegrees(lon);
-    hostLogf("local origin moved to %.4f, %.4f", st().originLat, st().originLon);
+    moveLocalOrigin(lat, lon);
 }
 
 // --- lifecycle --------------------------------------------------------------------

@@ -38,6 +38,9 @@ const std::vector<SimDatarefSpec>& simDatarefCatalog() {
         {"sim/flightmodel/position/local_x", D, RW, 1, 0, true, true},
         {"sim/flightmodel/position/local_y", D, RW, 1, 0, true, true},
         {"sim/flightmodel/position/local_z", D, RW, 1, 0, true, true},
+        // where the local frame's origin lies; it moves when the simulator shifts the origin
+        {"sim/flightmodel/position/lat_ref", F, RO, 1, 0, true, true},
+        {"sim/flightmodel/position/lon_ref", F, RO, 1, 0, true, true},
         {"sim/flightmodel/position/local_vx", F, RW, 1, 0, true, true},
         {"sim/flightmodel/position/local_vy", F, RW, 1, 0, true, true},
         {"sim/flightmodel/position/local_vz", F, RW, 1, 0, true, true},

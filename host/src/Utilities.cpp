@@ -1,6 +1,7 @@
 // Paths, directory listing, the log, speech and versions (XPLMUtilities).
 #include "Internal.h"
 
+#include "XPLMPlugin.h"
 #include "XPLMUtilities.h"
 
 #include <dirent.h>
@@ -35,21 +36,48 @@ void utilitiesReset() {
 
 const std::vector<SpeechLine>& speechLines() { return speech(); }
 
+// Paths. On Linux X-Plane's legacy and native path forms are the same. With
+// Options::macLegacyPaths the host gives what X-Plane on macOS gives a plugin that has not
+// enabled XPLM_USE_NATIVE_PATHS: HFS paths, the boot volume's name then the folders, each
+// followed by ':' ("/tmp/sim/" is "Macintosh HD:tmp:sim:"), with ':' as the separator. The
+// files stay at their POSIX paths, so such a path fails to open with the C file calls, as
+// on macOS. Paths passed in (directory listings) are read in the same form.
+namespace {
+constexpr const char* kBootVolume = "Macintosh HD";
+
+bool legacyMacPaths() { return options().macLegacyPaths && !XPLMIsFeatureEnabled("XPLM_USE_NATIVE_PATHS"); }
+}  // namespace
+
+std::string pathForPlugin(const std::string& posixPath) {
+    if (!legacyMacPaths() || posixPath.empty() || posixPath[0] != '/') return posixPath;
+    std::string hfs = kBootVolume;
+    for (size_t i = 0; i < posixPath.size(); ++i) hfs += posixPath[i] == '/' ? ':' : posixPath[i];
+    return hfs;
+}
+
+std::string pathFromPlugin(const std::string& pluginPath) {
+    const std::string volume = std::string(kBootVolume) + ":";
+    if (!legacyMacPaths() || pluginPath.compare(0, volume.size(), volume) != 0) return pluginPath;
+    std::string posix = "/";
+    for (size_t i = volume.size(); i < pluginPath.size(); ++i) posix += pluginPath[i] == ':' ? '/' : pluginPath[i];
+    return posix;
+}
+
 }  // namespace xpsim
 
 using namespace xpsim;
 
 void XPLMGetSystemPath(char* outSystemPath) {
     if (!outSystemPath) return;
-    std::snprintf(outSystemPath, 512, "%s", simRoot().c_str());
+    std::snprintf(outSystemPath, 512, "%s", pathForPlugin(simRoot()).c_str());
 }
 
 void XPLMGetPrefsPath(char* outPrefsPath) {
     if (!outPrefsPath) return;
-    std::snprintf(outPrefsPath, 512, "%sOutput/preferences/Set X-Plane.prf", simRoot().c_str());
+    std::snprintf(outPrefsPath, 512, "%s", pathForPlugin(simRoot() + "Output/preferences/Set X-Plane.prf").c_str());
 }
 
-const char* XPLMGetDirectorySeparator(void) { return "/"; }
+const char* XPLMGetDirectorySeparator(void) { return pathForPlugin("/") == "/" ? "/" : ":"; }
 
 // Names go into outFileNames one after another, each NUL-terminated, from entry
 // inFirstReturn on, with an empty name after the last one copied; outIndices (if given)
@@ -60,7 +88,7 @@ int XPLMGetDirectoryContents(const char* inDirectoryPath, int inFirstReturn, cha
     if (outTotalFiles) *outTotalFiles = 0;
     if (outReturnedFiles) *outReturnedFiles = 0;
     if (!inDirectoryPath) return 0;
-    DIR* dir = opendir(inDirectoryPath);
+    DIR* dir = opendir(pathFromPlugin(inDirectoryPath).c_str());
     if (!dir) return 0;
     std::vector<std::string> names;
     while (dirent* e = readdir(dir)) {

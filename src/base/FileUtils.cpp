@@ -22,6 +22,7 @@ constexpr std::size_t kCycleEndChar = 35;
 }  // namespace
 
 std::string convertiPathOSX(std::string path) {
+    if (path.empty() || path[0] == '/') return path;  // already POSIX (native paths)
 #if APL
     CFStringRef hfs = CFStringCreateWithCString(kCFAllocatorDefault, path.c_str(), kCFStringEncodingUTF8);
     if (!hfs) return path;

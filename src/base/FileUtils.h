@@ -4,7 +4,7 @@
 #include <string>
 
 // On macOS converts a colon-separated HFS path (as the simulator gives it without native
-// paths) into a POSIX path; elsewhere returns the path unchanged.
+// paths) into a POSIX path; a POSIX path, and any path elsewhere, comes back unchanged.
 std::string convertiPathOSX(std::string path);
 
 // The AIRAC cycle of a navigation-data file: the decimal digits of its header line, e.g.

@@ -122,6 +122,9 @@ const XPLMFlightLoop_f kTrafficAutotestLoop = VORLANE_GUARDED_OR(TrafficAutotest
 bool groundChecksRegistered = false;
 
 int startPlugin(char* outName, char* outSig, char* outDesc) {
+    // Every path from the simulator in POSIX form (UTF-8, '/'): without this, X-Plane on macOS
+    // gives colon-separated paths that the C file calls cannot open.
+    if (XPLMHasFeature("XPLM_USE_NATIVE_PATHS")) XPLMEnableFeature("XPLM_USE_NATIVE_PATHS", 1);
     ConnectBaseHooks();
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
@@ -147,12 +150,9 @@ int startPlugin(char* outName, char* outSig, char* outDesc) {
     PublishedDatarefs_Register();
 
     readVersions();
-    if (fDV_XPlaneVersion < 12000) {
-        PrintDebug(kStartTag, "AL not required");
-    } else {
-        PrintDebug(kStartTag, "AL init");
-        init_sound();
-    }
+    // Every version: X-Plane 11's own context (current at load) is not ours to play in.
+    PrintDebug(kStartTag, "AL init");
+    init_sound();
 
     Commands_CreateAll();
     DataRefs_FindAttitude();

@@ -23,7 +23,9 @@ constexpr const char* kSpeechTempFileName = "Vorlane_temp.wav";
 
 // ---- entry points ----------------------------------------------------------------------
 
-// Creates an OpenAL device and context when no context is current (X-Plane 12 start-up).
+// Opens the plugin's own OpenAL device and context at start-up, unless it has them already.
+// Whatever context was current before stays current (it may be the simulator's or another
+// plugin's); the plugin's is made current only around its own calls.
 void init_sound();
 // Blocking request for an access token. True when one was stored; a refused key (HTTP 401)
 // switches cloud speech off until the settings are read again.

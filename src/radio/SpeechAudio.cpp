@@ -37,11 +37,29 @@ struct RadioStaticPlayer {
 };
 RadioStaticPlayer radioStatic;
 
-// The device and context init_sound created; null when another owner's context was current.
+// The plugin's own device and context (init_sound). Another plugin's context, or the
+// simulator's, may be current whenever the plugin is called: ours is made current only
+// around our own OpenAL calls, and whatever was current before is put back.
 ALCdevice* ownDevice = nullptr;
 ALCcontext* ownContext = nullptr;
 
-bool contextCurrent() { return alcGetCurrentContext() != nullptr; }
+class OwnContextScope {
+public:
+    OwnContextScope() : previous_(alcGetCurrentContext()) {
+        if (ownContext && previous_ != ownContext) switched_ = alcMakeContextCurrent(ownContext) != ALC_FALSE;
+    }
+    ~OwnContextScope() {
+        if (switched_) alcMakeContextCurrent(previous_);
+    }
+    OwnContextScope(const OwnContextScope&) = delete;
+    OwnContextScope& operator=(const OwnContextScope&) = delete;
+    // True when our context is the current one inside the scope.
+    bool ready() const { return ownContext && alcGetCurrentContext() == ownContext; }
+
+private:
+    ALCcontext* previous_;
+    bool switched_ = false;
+};
 
 const char* orNone(const ALchar* s) { return s ? reinterpret_cast<const char*>(s) : "(none)"; }
 
@@ -77,17 +95,19 @@ bool CheckAlError(const char* where) {
 }
 
 void init_sound() {
-    if (contextCurrent()) return;
+    if (ownContext) return;
     ALCdevice* device = alcOpenDevice(nullptr);
     if (!device) {
         PrintError(kTag, "Error opening default OpenAL Device..");
         return;
     }
+    ALCcontext* const previous = alcGetCurrentContext();
     ALCcontext* context = alcCreateContext(device, nullptr);
     if (!context || alcMakeContextCurrent(context) == ALC_FALSE) {
         PrintError(kTag, "Error while creating OpenAL Context");
         if (context) alcDestroyContext(context);
         alcCloseDevice(device);
+        alcMakeContextCurrent(previous);
         return;
     }
     ownDevice = device;
@@ -101,6 +121,7 @@ void init_sound() {
         LogStdout("OpenAL extensions: %s\n", orNone(alGetString(AL_EXTENSIONS)));
         std::fflush(stdout);
     }
+    alcMakeContextCurrent(previous);
 }
 
 ALuint Utils_load_wave(const char* path) {
@@ -134,6 +155,8 @@ ALuint Utils_load_wave(const char* path) {
         return 0;
     }
 
+    const OwnContextScope scope;
+    if (!scope.ready()) return 0;
     alGetError();
     ALuint buffer = 0;
     alGenBuffers(1, &buffer);
@@ -152,7 +175,8 @@ ALuint Utils_load_wave(const char* path) {
 }
 
 bool Utils_WavAddToBufferQueue(const char* path, int index) {
-    if (!contextCurrent()) {
+    const OwnContextScope scope;
+    if (!scope.ready()) {
         PrintDebug(kTag, "no OpenAL context: speech not played");
         return false;
     }
@@ -176,7 +200,8 @@ bool Utils_WavAddToBufferQueue(const char* path, int index) {
 }
 
 void SpeechAudio_ReleasePlayed() {
-    if (speech.source == 0 || !contextCurrent()) return;
+    const OwnContextScope scope;
+    if (speech.source == 0 || !scope.ready()) return;
     ALint processed = 0;
     alGetSourcei(speech.source, AL_BUFFERS_PROCESSED, &processed);
     if (processed <= 0) return;
@@ -190,7 +215,8 @@ void SpeechAudio_ReleasePlayed() {
 }
 
 void SpeechAudio_PlayLoaded() {
-    if (speech.source == 0 || !contextCurrent()) {
+    const OwnContextScope scope;
+    if (speech.source == 0 || !scope.ready()) {
         deleteLoaded();
         return;
     }
@@ -214,14 +240,16 @@ void SpeechAudio_PlayLoaded() {
 }
 
 bool SpeechAudio_IsPlaying() {
-    if (speech.source == 0 || !contextCurrent()) return false;
+    const OwnContextScope scope;
+    if (speech.source == 0 || !scope.ready()) return false;
     ALint state = AL_STOPPED;
     alGetSourcei(speech.source, AL_SOURCE_STATE, &state);
     return state == AL_PLAYING;
 }
 
 void SpeechAudio_StopSpeech() {
-    if (!contextCurrent()) return;
+    const OwnContextScope scope;
+    if (!scope.ready()) return;
     if (speech.source != 0) {
         alSourceStop(speech.source);
         // A stopped source gives back its whole queue when its buffer is set to none.
@@ -239,16 +267,20 @@ void SpeechAudio_StopSpeech() {
 }
 
 void SpeechAudio_Shutdown() {
-    if (contextCurrent()) {
-        SpeechAudio_StopSpeech();
-        if (speech.source != 0) alDeleteSources(1, &speech.source);
-        releaseRadioStatic();
-        CheckAlError("shutdown");
+    {
+        const OwnContextScope scope;
+        if (scope.ready()) {
+            SpeechAudio_StopSpeech();
+            if (speech.source != 0) alDeleteSources(1, &speech.source);
+            releaseRadioStatic();
+            CheckAlError("shutdown");
+        }
     }
     speech = SpeechPlayer();
     radioStatic = RadioStaticPlayer();
     OpenAlBufferCounter = 0;
     if (ownContext) {
+        // Ours is current only if someone else left it so; nothing else is touched.
         if (alcGetCurrentContext() == ownContext) alcMakeContextCurrent(nullptr);
         alcDestroyContext(ownContext);
         alcCloseDevice(ownDevice);
@@ -256,6 +288,8 @@ void SpeechAudio_Shutdown() {
         ownDevice = nullptr;
     }
 }
+
+ALCcontext* SpeechAudio_Context() { return ownContext; }
 
 SpeechAudioHoldings SpeechAudio_Holdings() {
     SpeechAudioHoldings h;

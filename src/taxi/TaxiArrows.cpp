@@ -31,6 +31,7 @@ constexpr float kLightLift = 0.05f;                // metres above the terrain
 constexpr float kProbeFrom = 10000.0f;             // probes start this far above the point
 constexpr double kSmoothMaxStep = 0.5;             // metres a light may stand off its neighbours' median
 constexpr double kNearWindow = 1e-5;               // squared degrees: the windowed search found the aircraft
+constexpr double kOriginShiftNoticed = 1.0;        // metres a light's local position may drift before it moves
 constexpr double kLeftGuide = 5e-6;                // squared degrees (about 250 m): the aircraft left the guide
 constexpr float kResetInterval = 1.0f;             // seconds between two resets for leaving the guide
 constexpr double kAheadMetres = 15.0;              // the connector starts this far ahead of the aircraft
@@ -46,6 +47,7 @@ struct PathLight {
     XPLMDrawInfo_t drawInfo;
     double lat;
     double lon;
+    double alt;  // metres MSL where it stands, to place it again after an origin shift
 };
 
 XPLMObjectRef taxiLightObject = nullptr;
@@ -237,6 +239,11 @@ void PlaceLights(const pilot* f, int base, int dir, int walkLimit) {
         }
     }
 
+    for (PathLight& light : pathLights) {
+        double lat = 0, lon = 0;
+        XPLMLocalToWorld(light.drawInfo.x, light.drawInfo.y, light.drawInfo.z, &lat, &lon, &light.alt);
+    }
+
     MatchInstances(pathLights.size());
 
     int nearest = 0;
@@ -254,6 +261,26 @@ void PlaceLights(const pilot* f, int base, int dir, int walkLimit) {
     nearestGuideIndex = base + dir * nearest;
     chaseTime = cachedElapsedTime;
     placementValid = true;
+}
+
+// The simulator moves the origin of the local frame when the aircraft has gone far, and
+// instances keep their local coordinates: the lights would stand off the route by however
+// far the origin moved. When the first light's world position no longer maps to where it
+// stands, every light gets its local position anew (the progress along the row is kept).
+void FollowOriginShift() {
+    if (pathLights.empty()) return;
+    const PathLight& first = pathLights.front();
+    double x = 0, y = 0, z = 0;
+    XPLMWorldToLocal(first.lat, first.lon, first.alt, &x, &y, &z);
+    if (std::fabs(x - first.drawInfo.x) + std::fabs(z - first.drawInfo.z) < kOriginShiftNoticed) return;
+    for (PathLight& light : pathLights) {
+        XPLMWorldToLocal(light.lat, light.lon, light.alt, &x, &y, &z);
+        light.drawInfo.x = static_cast<float>(x);
+        light.drawInfo.y = static_cast<float>(y);
+        light.drawInfo.z = static_cast<float>(z);
+    }
+    if (developerDEBUG)
+        LogRaw("Vorlane:TaxiArrows the local origin moved: %zu lights placed again\n", pathLights.size());
 }
 
 int NearestGuidePoint(const pilot* f, double cosLat, int base, int dir, int walkLimit) {
@@ -503,7 +530,10 @@ void TaxiArrows_Update(pilot* f) {
     const bool barOnGuide = bar > 0 && bar < n && barInWalk >= 0;
     const int walkLimit = barOnGuide ? barInWalk : n;
 
-    if (!placementValid) PlaceLights(f, base, dir, walkLimit);
+    if (!placementValid)
+        PlaceLights(f, base, dir, walkLimit);
+    else
+        FollowOriginShift();
     const int lights = static_cast<int>(pathLights.size());
     const bool barAhead = barOnGuide && barInWalk < lights;
 

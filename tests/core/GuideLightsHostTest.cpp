@@ -113,6 +113,42 @@ TEST_F(GuideLightsHostTest, LightsLieOnTheRouteAndEndAtTheFirstHoldShort) {
     EXPECT_EQ(logCount("follow-lights: stopped where the row of lights ends"), 1);
 }
 
+// The simulator shifts its local origin when the aircraft has gone far, and instances keep
+// their local coordinates: the lights must be placed again, not left kilometres away.
+TEST_F(GuideLightsHostTest, LightsStayOnTheRouteAfterTheLocalOriginShifts) {
+    auto farthestFromRoute = [] {
+        double worst = 0.0;
+        int shown = 0;
+        for (const auto& i : xpsim::listInstances()) {
+            if (!isRowLight(i)) continue;
+            ++shown;
+            double best = 1e9;
+            for (std::size_t s = 0; s + 1 < pilotObj.taxiPoints.size(); ++s)
+                best =
+                    std::min(best, metresToSegment(i.lat, i.lon, pilotObj.taxiPoints[s], pilotObj.taxiPoints[s + 1]));
+            worst = std::max(worst, best);
+        }
+        EXPECT_GT(shown, 3);
+        return worst;
+    };
+    ASSERT_LT(farthestFromRoute(), 7.0);
+    std::vector<double> before, after;
+    ASSERT_TRUE(xpsim::getDatarefValues("sim/flightmodel/position/latitude", &before, nullptr));
+
+    xpsim::shiftLocalOrigin(3000.0, -4000.0);
+    EXPECT_GT(farthestFromRoute(), 1000.0);  // the simulator moved them with the origin
+    ASSERT_TRUE(xpsim::getDatarefValues("sim/flightmodel/position/latitude", &after, nullptr));
+    EXPECT_EQ(after, before);  // the aircraft stays where it is in the world
+    xpsim::runFrame();
+    EXPECT_LT(farthestFromRoute(), 7.0) << "the lights were not placed again after the shift";
+
+    // A second shift, back near the aircraft, while it taxies on.
+    xpsim::runFrames(30);
+    xpsim::shiftLocalOrigin(-500.0, 800.0);
+    xpsim::runFrame();
+    EXPECT_LT(farthestFromRoute(), 7.0);
+}
+
 // The reviewed look of the lit guide from above at the gate: the green row from the
 // aircraft (red cross) to the hold-short bar, and the running light. With
 // VORLANE_UPDATE_GOLDEN set the image is written anew (review it before committing).

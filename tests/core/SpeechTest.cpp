@@ -1,8 +1,11 @@
 // Speech output against the stand-in speech service on 127.0.0.1, played through OpenAL's
-// wave-file backend, with the plugin's code under the simulated host.
+// wave-file backend, with the plugin's code under the simulated host: alone, and beside the
+// simulator's own OpenAL context (X-Plane 11) and another add-on that plays through OpenAL.
 #include "HostFixture.h"
+#include "OpenAlPluginState.h"
 #include "OpenAlWaveOutput.h"
 #include "SpeechStandIn.h"
+#include "StartedPlugin.h"
 
 #include "base/DeveloperMode.h"
 #include "base/PluginState.h"
@@ -18,6 +21,7 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <dlfcn.h>
 
 #include <chrono>
 #include <cmath>
@@ -35,14 +39,27 @@ constexpr long kTimeLimitMs = 1000;
 
 void setText(char* out, size_t size, const char* text) { std::snprintf(out, size, "%s", text); }
 
-bool waitUntilSilent(double seconds) {
-    const auto until = Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+// Waits until the speech has been heard out: the wave device plays it in real time, however
+// busy the machine. The limit only turns a sound that never ends into a failure.
+bool waitUntilSilent(const std::function<void()>& meanwhile = [] {}) {
+    const auto hangGuard = Clock::now() + std::chrono::seconds(60);
     while (SpeechAudio_IsPlaying()) {
-        if (Clock::now() > until) return false;
+        if (Clock::now() > hangGuard) return false;
+        meanwhile();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
 }
+
+// Makes the plugin's own context current for a look inside it, and puts back the one before.
+class InsidePluginContext {
+public:
+    InsidePluginContext() : previous_(alcGetCurrentContext()) { alcMakeContextCurrent(SpeechAudio_Context()); }
+    ~InsidePluginContext() { alcMakeContextCurrent(previous_); }
+
+private:
+    ALCcontext* previous_;
+};
 
 // Best normalised correlation of the first part of expected within played, over the
 // offsets up to 0.1 s before the first sound played: the wave device records silence (and
@@ -115,6 +132,8 @@ protected:
 };
 
 TEST_F(SpeechTest, TokenAndSynthesisPlayTheServiceWaveThroughOpenAl) {
+    // No time limit here: the requests are answered however busy the machine is.
+    speechRequestTimeLimitMs = 0;
     ASSERT_TRUE(getAzureToken());
     EXPECT_STREQ(azureToken, "standin-token-1");
     const auto token = server_.requests().at(0);
@@ -136,8 +155,10 @@ TEST_F(SpeechTest, TokenAndSynthesisPlayTheServiceWaveThroughOpenAl) {
     const std::vector<std::int16_t> expected = standin::speechSamples(text);
     EXPECT_EQ(testsupport::readFile(pluginDir_ + "/" + kSpeechTempFileName), standin::makeWave(expected, 24000, 1));
 
-    EXPECT_TRUE(SpeechAudio_IsPlaying());
-    ASSERT_TRUE(waitUntilSilent(10.0));
+    // Queued on the speech source; whether it still plays depends on how long this took.
+    EXPECT_EQ(SpeechAudio_Holdings().sources, 1);
+    EXPECT_EQ(SpeechAudio_Holdings().buffers, 1);
+    ASSERT_TRUE(waitUntilSilent());
     // Closing the device completes the wave backend's file.
     Speech_Shutdown();
     const std::vector<std::int16_t> played = testsupport::waveFileSamples(testsupport::openAlWaveOutputPath());
@@ -154,7 +175,7 @@ TEST_F(SpeechTest, ExpiredTokenIsRenewedOnceAndARefusedRenewalLeavesTheMessageUn
     EXPECT_EQ(azureReturnCode, 1);
     EXPECT_TRUE(logMentions("Azure TTS Token denied with error 401, renewing token"));
     EXPECT_TRUE(logMentions("Azure file request successfully"));
-    EXPECT_TRUE(waitUntilSilent(5.0));
+    EXPECT_TRUE(waitUntilSilent());
 
     // The key is refused now: one renewal attempt, one repeat, then the 401 is returned.
     server_.setKey("another-key");
@@ -352,25 +373,131 @@ TEST_F(SpeechTest, FiveHundredMessagesLeaveNoSourceOrBufferBehind) {
             mostBuffers = std::max(mostBuffers, SpeechAudio_Holdings().buffers);
             EXPECT_LE(SpeechAudio_Holdings().sources, 1);
         }
-        ASSERT_TRUE(waitUntilSilent(5.0));
+        ASSERT_TRUE(waitUntilSilent());
     }
     EXPECT_LE(mostBuffers, 11);
     // OpenAL hands out the lowest free name: a fresh buffer and source get low names only
     // when the earlier ones were really deleted.
-    ALuint probe[2] = {};
-    alGenBuffers(1, &probe[0]);
-    alGenSources(1, &probe[1]);
-    EXPECT_LE(probe[0], 12u);
-    EXPECT_LE(probe[1], 2u);
-    alDeleteBuffers(1, &probe[0]);
-    alDeleteSources(1, &probe[1]);
+    {
+        const InsidePluginContext inside;
+        ALuint probe[2] = {};
+        alGenBuffers(1, &probe[0]);
+        alGenSources(1, &probe[1]);
+        EXPECT_LE(probe[0], 12u);
+        EXPECT_LE(probe[1], 2u);
+        alDeleteBuffers(1, &probe[0]);
+        alDeleteSources(1, &probe[1]);
+    }
 
     VoiceAudio_ApplySpeechToggle(false);
     EXPECT_EQ(SpeechAudio_Holdings().buffers, 0);
     // At stop the source goes, and so do the context and device init_sound made.
     Speech_Shutdown();
     EXPECT_EQ(SpeechAudio_Holdings().sources, 0);
+    EXPECT_EQ(SpeechAudio_Context(), nullptr);
     EXPECT_EQ(alcGetCurrentContext(), nullptr);
+}
+
+// The plugin started under the simulated X-Plane, with cloud speech on, beside another
+// add-on that plays a looping tone through OpenAL and shares whatever context it finds
+// current at its start (tests/plugins/openal_plugin.cpp).
+class SpeechBesideOtherSoundTest : public StartedPluginTest {
+protected:
+    void SetUp() override {
+        StartedPluginTest::SetUp();
+        ASSERT_TRUE(server_.start(testsupport::makeTempDir("standin"), &error_)) << error_;
+        server_.setKey(kKey);
+        setenv(kSpeechBaseUrlEnv, server_.baseUrl().c_str(), 1);
+        setenv(kSpeechCaFileEnv, server_.caFile().c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv(kSpeechBaseUrlEnv);
+        unsetenv(kSpeechCaFileEnv);
+        server_.stop();
+        azureTtsOn = false;
+        azureKey[0] = azureRegion[0] = azureToken[0] = '\0';
+        StartedPluginTest::TearDown();
+    }
+
+    void startWithCloudSpeech(int xpMajor) {
+        startPlugin("", false, xpMajor);
+        std::filesystem::create_directories(root_ + kSettingsDir);
+        azureTtsOn = true;
+        setText(azureKey, sizeof azureKey, kKey);
+        setText(azureRegion, sizeof azureRegion, "westeurope");
+        ASSERT_TRUE(getAzureToken());
+    }
+
+    OpenAlPluginState* loadOtherSoundPlugin() {
+        std::string error;
+        const std::string path = testsupport::testPlugin("openal_plugin");
+        EXPECT_GE(xpsim::loadPlugin(path, &error), 0) << error;
+        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        if (!handle) return nullptr;
+        auto fn = reinterpret_cast<OpenAlPluginState* (*)()>(dlsym(handle, "xpsim_test_openal_state"));
+        dlclose(handle);  // the host still holds its own reference
+        return fn ? fn() : nullptr;
+    }
+
+    standin::SpeechServer server_;
+    std::string error_;
+};
+
+TEST_F(SpeechBesideOtherSoundTest, OnXPlane11SpeechIsHeardBesideTheSimulatorsContextAndLeavesItCurrent) {
+    startWithCloudSpeech(11);
+    auto* const simulators = static_cast<ALCcontext*>(xpsim::simulatorSoundContext());
+    ASSERT_NE(simulators, nullptr);
+    EXPECT_EQ(alcGetCurrentContext(), simulators) << "after the plugin's start";
+    OpenAlPluginState* other = loadOtherSoundPlugin();
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->context, simulators);  // it shares the simulator's context
+
+    const std::string text = "Delta 12, contact departure one two five decimal one";
+    Speech_SpeakTransmission(text, "en-US-GuyNeural", 3.0f);
+    EXPECT_EQ(azureReturnCode, 200);
+    EXPECT_EQ(alcGetCurrentContext(), simulators) << "after the transmission";
+    bool kept = true;
+    ASSERT_TRUE(waitUntilSilent([&] {
+        xpsim::runFrame();
+        kept = kept && alcGetCurrentContext() == simulators;
+    })) << "the speech never ended: it plays on no device that is heard";
+    EXPECT_TRUE(kept) << "a frame left another context current";
+    EXPECT_TRUE(other->intact());
+
+    // Closing the plugin's device completes the wave output.
+    stopPlugin();
+    EXPECT_EQ(alcGetCurrentContext(), simulators) << "after the plugin's stop";
+    EXPECT_TRUE(other->intact());
+    const std::vector<std::int16_t> expected = standin::speechSamples(text);
+    const std::vector<std::int16_t> played = testsupport::waveFileSamples(testsupport::openAlWaveOutputPath());
+    ASSERT_GE(played.size(), expected.size() * 3 / 4);
+    EXPECT_GT(bestCorrelation(played, expected), 0.99);
+}
+
+TEST_F(SpeechBesideOtherSoundTest, AnotherAddOnsSoundSurvivesTheSpeechStopAndThePluginsStop) {
+    startWithCloudSpeech(12);
+    EXPECT_EQ(alcGetCurrentContext(), nullptr) << "the plugin's start left its context current";
+    OpenAlPluginState* other = loadOtherSoundPlugin();
+    ASSERT_NE(other, nullptr);
+    EXPECT_FALSE(other->adopted) << "the other add-on found the plugin's context current and shares it";
+    auto* const others = static_cast<ALCcontext*>(other->context);
+    ASSERT_NE(others, nullptr);
+    EXPECT_EQ(alcGetCurrentContext(), others);
+
+    Speech_SpeakTransmission(std::string(120, 'x'), "en-US-GuyNeural", 3.0f);  // 2.4 s of sound
+    EXPECT_EQ(azureReturnCode, 200);
+    EXPECT_EQ(alcGetCurrentContext(), others) << "after the transmission";
+    xpsim::runFrames(3);
+    EXPECT_EQ(alcGetCurrentContext(), others) << "after the frames";
+
+    VoiceAudio_ApplySpeechToggle(false);
+    EXPECT_FALSE(SpeechAudio_IsPlaying());
+    EXPECT_EQ(alcGetCurrentContext(), others) << "after the speech stop";
+    EXPECT_TRUE(other->intact()) << "the speech stop took the other add-on's sound";
+
+    stopPlugin();
+    EXPECT_EQ(alcGetCurrentContext(), others) << "after the plugin's stop";
+    EXPECT_TRUE(other->intact()) << "the plugin's stop took the other add-on's sound";
 }
 
 TEST(SpeechVoices, OneAndTwoVoicePoolsWorkAndLargerPoolsNeverRepeatTheHighestUsedVoice) {

@@ -20,8 +20,10 @@
 
 #include "XPLMDataAccess.h"
 #include "XPLMPlugin.h"
+#include "XPLMUtilities.h"
 
 #include <cstring>
+#include <regex>
 
 PLUGIN_API int XPluginStart(char*, char*, char*);
 PLUGIN_API void XPluginStop(void);
@@ -149,6 +151,41 @@ TEST_F(StartupTest, AutostartStartsThePluginAndShowsTheWelcomeOnce) {
     EXPECT_EQ(xpsim::describeMenus()[1], "  Start plugin");
 }
 
+// X-Plane on macOS gives a plugin that has not asked for native paths colon-separated paths,
+// which the C file calls cannot open: the start-up asks for native paths before it reads a
+// file, so the settings are read from, and written to, the real settings.ini.
+TEST_F(StartupTest, OnMacOSThePluginAsksForNativePathsBeforeReadingItsFiles) {
+    root_ = testsupport::makeTempDir("startup");
+    testsupport::writeFile(root_ + kSettingsDir, "settings.ini", "[General]\npluginAutostart=true\n");
+    xpsim::stop();
+    xpsim::Options o;
+    o.simRoot = root_;
+    o.macLegacyPaths = true;
+    std::string error;
+    ASSERT_TRUE(xpsim::start(o, &error)) << error;
+    // The legacy form, as the plugin would get it without asking.
+    char path[512] = "";
+    XPLMGetSystemPath(path);
+    EXPECT_EQ(std::string(path), "Macintosh HD" + std::regex_replace(root_ + "/", std::regex("/"), ":"));
+    EXPECT_STREQ(XPLMGetDirectorySeparator(), ":");
+    char names[256];
+    int total = 0;
+    const std::string folder = std::string(path) + "Resources:plugins:Vorlane";
+    XPLMGetDirectoryContents(folder.c_str(), 0, names, sizeof names, nullptr, 0, &total, nullptr);
+    EXPECT_EQ(total, 1);
+
+    pluginEnabled = 0;
+    char name[256], sig[256], desc[256];
+    ASSERT_EQ(XPluginStart(name, sig, desc), 1);
+    started_ = true;
+    EXPECT_EQ(XPLMIsFeatureEnabled("XPLM_USE_NATIVE_PATHS"), 1);
+    XPLMGetSystemPath(path);
+    EXPECT_EQ(std::string(path), root_ + "/");
+    EXPECT_STREQ(XPLMGetDirectorySeparator(), "/");
+    EXPECT_EQ(pluginEnabled, 1) << "settings.ini was not read";
+    EXPECT_EQ(settingsFile().rfind("; Vorlane Settings\n", 0), 0u) << "settings.ini was not written";
+}
+
 TEST_F(StartupTest, StartUpConnectsTheSettingsToTheThemeAndTheWindowPositions) {
     Settings_SetHooks(SettingsHooks());  // as at load: the base connected to nothing above it
     startPlugin(12,
@@ -268,7 +305,8 @@ TEST_F(StartupTest, FirstFrameReadsTheNearestAirportAsTheDeparture) {
     ASSERT_EQ(XPluginStart(name, sig, desc), 1);
     started_ = true;
     EXPECT_GE(IcaoMap.size(), 4u) << "the scenery's airports are indexed at start-up";
-    EXPECT_EQ(IcaoMap["KBFI"].path.str().find("Custom Scenery"), root_.size() + 1) << "the pack overrides the global file";
+    EXPECT_EQ(IcaoMap["KBFI"].path.str().find("Custom Scenery"), root_.size() + 1)
+        << "the pack overrides the global file";
 
     xpsim::runFrame();
     EXPECT_TRUE(alreadyChecked);

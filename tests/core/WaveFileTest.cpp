@@ -165,8 +165,11 @@ TEST_F(WaveBufferTest, AFileBecomesAnOpenAlBufferOfItsFormat) {
     init_sound();
     const std::string dir = testsupport::makeTempDir("wav");
     const std::string path = testsupport::writeFile(dir, "s.wav", fixture("stereo16_44100.wav"));
-    const ALuint buffer = Utils_load_wave(path.c_str());
+    ALuint buffer = Utils_load_wave(path.c_str());
     ASSERT_NE(buffer, 0u);
+    // The buffer lives in the plugin's own context, which is never left current.
+    ASSERT_EQ(alcGetCurrentContext(), nullptr);
+    ASSERT_EQ(alcMakeContextCurrent(SpeechAudio_Context()), ALC_TRUE);
     ALint rate = 0, bits = 0, channels = 0, size = 0;
     alGetBufferi(buffer, AL_FREQUENCY, &rate);
     alGetBufferi(buffer, AL_BITS, &bits);
@@ -177,6 +180,7 @@ TEST_F(WaveBufferTest, AFileBecomesAnOpenAlBufferOfItsFormat) {
     EXPECT_EQ(channels, 2);
     EXPECT_EQ(size, 160);
     alDeleteBuffers(1, &buffer);
+    alcMakeContextCurrent(nullptr);
 
     EXPECT_EQ(Utils_load_wave((dir + "/missing.wav").c_str()), 0u);
     const std::string text = testsupport::writeFile(dir, "t.wav", "not a wave");

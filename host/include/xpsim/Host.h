@@ -23,6 +23,7 @@ struct Options {
     bool startAtMainMenu = false;   // no flight until the aircraft is placed
     bool windowed = false;          // the simulator runs in a window: no monitor is reported
     bool shuffleListings = false;   // directory listings come in a random order
+    bool macLegacyPaths = false;    // paths in macOS's legacy form unless native paths are on
 };
 
 // Lifecycle. start() resets every area of the host, opens <root>/Log.txt and loads the
@@ -109,6 +110,10 @@ bool commandOnce(const std::string& name);
 bool commandBegin(const std::string& name);
 bool commandEnd(const std::string& name);
 
+// The simulator's own OpenAL context (an ALCcontext*): with X-Plane 11 it is current from
+// start() on, before any plugin loads; null with X-Plane 12, whose sound is not OpenAL.
+void* simulatorSoundContext();
+
 // Log and speech
 void log(const std::string& line);           // writes "xpsim: <line>\n" to Log.txt
 const std::vector<std::string>& logLines();  // every complete line written to Log.txt
@@ -126,6 +131,12 @@ bool getDatarefValues(const std::string& name, std::vector<double>* values, std:
 // (elevationM is then the terrain height there when the probe misses).
 void placeAircraft(double lat, double lon, double headingTrue, double elevationM, bool onGround);
 void setGroundSpeedKnots(double knots);
+// The simulator moves the origin of the local frame when the aircraft has gone more than
+// 20 km from it. This forces such a shift, onto the point northM and eastM metres from the
+// aircraft (within 20 km): the aircraft keeps its world position (its local_x/y/z change),
+// object instances keep their local x/y/z (so they move in the world until placed again),
+// and lat_ref/lon_ref name the new origin.
+void shiftLocalOrigin(double northM, double eastM);
 // One step of a straight flight to a point: heads the aircraft for it at the ground speed
 // and sets the vertical speed that reaches the altitude there, at most maxFpm either way.
 // Returns the distance left in metres.
