@@ -42,7 +42,9 @@ Window* liveWindow(XPLMWindowID id, const char* function) {
     return w;
 }
 
-bool reachable(const Window& w) { return !w.dead && w.visible && pluginEnabled(w.owner); }
+bool shownInView(const Window& w) { return st().vr == (w.mode == xplm_WindowVR); }
+
+bool reachable(const Window& w) { return !w.dead && w.visible && pluginEnabled(w.owner) && shownInView(w); }
 
 std::vector<Window*> frontToBack() {
     std::vector<Window*> out;
@@ -80,6 +82,8 @@ Rect effectiveRect(const Window& w) {
             return monitorRect(w.monitor);
         case xplm_WindowFullScreenOnAllMonitors:
             return globalBounds();
+        case xplm_WindowVR:
+            return Rect{0, w.vrHeight, w.vrWidth, 0};
         default:
             return w.rect;
     }
@@ -192,7 +196,18 @@ void displayReset() {
     s.mouseX = main.left + main.width() / 2;
     s.mouseY = main.bottom + main.height() / 2;
     s.mouseKnown = false;
+    s.vr = false;
 }
+
+void displaySetVr(bool on) {
+    DisplayState& s = st();
+    // Windows leaving the view lose the keyboard and the mouse, as hidden windows do.
+    s.vr = on;
+    if (s.focus && !shownInView(*s.focus)) s.focus = nullptr;
+    if (s.capture && !shownInView(*s.capture)) s.capture = nullptr;
+}
+
+bool displayVr() { return st().vr; }
 
 void displayDrawFrame() {
     DisplayState& s = st();
@@ -372,6 +387,11 @@ void XPLMSetWindowGeometry(XPLMWindowID inWindowID, int inLeft, int inTop, int i
     if (!w) return;
     Rect r = fromClient(*w, inLeft, inTop, inRight, inBottom);
     checkRect("XPLMSetWindowGeometry", r);
+    if (w->mode == xplm_WindowVR)
+        hostLogf(
+            "XPLMSetWindowGeometry: window %p is in VR; kept for when it leaves VR (its size in VR is set "
+            "with XPLMSetWindowGeometryVR)",
+            inWindowID);
     // A centred window takes the new size but stays centred. Full-screen windows keep
     // the geometry for when they leave full-screen mode. Resizing limits bound only
     // what the user does, not what the plugin asks for.
@@ -401,8 +421,11 @@ void XPLMSetWindowGeometryOS(XPLMWindowID inWindowID, int inLeft, int inTop, int
 }
 
 int XPLMGetWindowIsVisible(XPLMWindowID inWindowID) {
+    // A window the present view does not show (not in VR while the simulator is in VR, or
+    // in VR while it is not) is not visible, though it keeps its own visibility for when
+    // the view changes back.
     Window* w = liveWindow(inWindowID, "XPLMGetWindowIsVisible");
-    return w && w->visible ? 1 : 0;
+    return w && w->visible && shownInView(*w) ? 1 : 0;
 }
 
 void XPLMSetWindowIsVisible(XPLMWindowID inWindowID, int inIsVisible) {
@@ -449,6 +472,16 @@ void XPLMSetWindowPositioningMode(XPLMWindowID inWindowID, XPLMWindowPositioning
     const bool usesMonitor =
         inPositioningMode == xplm_WindowCenterOnMonitor || inPositioningMode == xplm_WindowFullScreenOnMonitor;
     const int monitor = usesMonitor ? resolveMonitor(inMonitorIndex, "XPLMSetWindowPositioningMode") : 0;
+    if (w->legacy) {
+        hostLogf("XPLMSetWindowPositioningMode: window %p was made with the short struct; it stays free", inWindowID);
+        return;
+    }
+    if (inPositioningMode == xplm_WindowVR && w->vrWidth <= 0) {
+        // The window first appears in the headset at the size it had on the screen.
+        const Rect r = effectiveRect(*w);
+        w->vrWidth = std::max(1, r.width());
+        w->vrHeight = std::max(1, r.height());
+    }
     if (inPositioningMode == xplm_WindowPopOut && !w->osRectSet) {
         // The OS window first opens where the window was on the simulator's screen.
         w->osRect = effectiveRect(*w);
@@ -457,6 +490,37 @@ void XPLMSetWindowPositioningMode(XPLMWindowID inWindowID, XPLMWindowPositioning
     w->mode = inPositioningMode;
     w->monitor = monitor;
     if (inPositioningMode == xplm_WindowCenterOnMonitor) w->rect = centredOn(w->rect, monitorRect(monitor));
+}
+
+int XPLMWindowIsInVR(XPLMWindowID inWindowID) {
+    Window* w = liveWindow(inWindowID, "XPLMWindowIsInVR");
+    return w && w->mode == xplm_WindowVR ? 1 : 0;
+}
+
+void XPLMGetWindowGeometryVR(XPLMWindowID inWindowID, int* outWidthBoxels, int* outHeightBoxels) {
+    Window* w = liveWindow(inWindowID, "XPLMGetWindowGeometryVR");
+    if (!w) return;
+    if (w->mode != xplm_WindowVR) {
+        hostLogf("XPLMGetWindowGeometryVR: window %p is not in VR", inWindowID);
+        return;
+    }
+    if (outWidthBoxels) *outWidthBoxels = w->vrWidth;
+    if (outHeightBoxels) *outHeightBoxels = w->vrHeight;
+}
+
+void XPLMSetWindowGeometryVR(XPLMWindowID inWindowID, int widthBoxels, int heightBoxels) {
+    Window* w = liveWindow(inWindowID, "XPLMSetWindowGeometryVR");
+    if (!w) return;
+    if (w->mode != xplm_WindowVR) {
+        hostLogf("XPLMSetWindowGeometryVR: window %p is not in VR; ignored", inWindowID);
+        return;
+    }
+    if (widthBoxels <= 0 || heightBoxels <= 0) {
+        hostLogf("XPLMSetWindowGeometryVR: size %dx%d is empty; ignored", widthBoxels, heightBoxels);
+        return;
+    }
+    w->vrWidth = widthBoxels;
+    w->vrHeight = heightBoxels;
 }
 
 void XPLMSetWindowTitle(XPLMWindowID inWindowID, const char* inWindowTitle) {

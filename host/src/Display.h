@@ -42,7 +42,8 @@ struct Window {
     std::string title;
     int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;  // bound user resizing only
     int mode = xplm_WindowPositionFree;
-    int monitor = 0;  // for the monitor-based modes
+    int monitor = 0;                // for the monitor-based modes
+    int vrWidth = 0, vrHeight = 0;  // the size in the headset (set on its first move to VR)
     float gravity[4] = {0.0f, 1.0f, 0.0f, 1.0f};
 };
 
@@ -57,6 +58,7 @@ struct DisplayState {
     int dispatchDepth = 0;
     int mouseX = 0, mouseY = 0;
     bool mouseKnown = false;  // the pointer has been moved since start
+    bool vr = false;          // the simulator shows its world in the VR headset
 };
 
 DisplayState& st();
@@ -74,13 +76,18 @@ public:
 Window* findLive(XPLMWindowID id);
 // As findLive, with a log line naming the calling function when the id is bad.
 Window* liveWindow(XPLMWindowID id, const char* function);
-// Visible, alive and owned by an enabled plugin: drawn and given input.
+// Whether the window can be seen in the simulator's present view: in VR only windows in
+// VR positioning mode, on the monitors only the others.
+bool shownInView(const Window& w);
+// Visible, alive, owned by an enabled plugin and shown in the present view: drawn and
+// given input.
 bool reachable(const Window& w);
 // Live windows, higher layers first, front to back within a layer.
 std::vector<Window*> frontToBack();
 Rect monitorRect(int index);
 Rect globalBounds();
-// Where the window is now: full-screen modes override its own rectangle.
+// Where the window is now: full-screen modes override its own rectangle; a window in VR
+// has its own frame, (0, 0) at its lower-left corner and its VR size.
 Rect effectiveRect(const Window& w);
 // Where the window's own coordinates start, in global boxels: (0, 0) for modern windows.
 void clientOrigin(const Window& w, int* x, int* y);

@@ -216,6 +216,22 @@ void loadFlight() {
 
 bool flightLoaded() { return state().flightLoaded; }
 
+// The messages go out right before the view changes, as the SDK describes them: a plugin
+// moving its windows into VR (or out of it) finds them shown in the new view.
+void setVr(bool on) {
+    if (on == displayVr()) {
+        hostLogf("VR is already %s", on ? "on" : "off");
+        return;
+    }
+    hostLogf("%s VR: sending %s (%d)", on ? "entering" : "leaving", on ? "XPLM_MSG_ENTERED_VR" : "XPLM_MSG_EXITING_VR",
+             on ? 109 : 110);
+    sendMessageFromSim(on ? 109 : 110, 0);
+    displaySetVr(on);
+    simSetd("sim/graphics/VR/enabled", on ? 1.0 : 0.0);
+}
+
+bool vrEnabled() { return displayVr(); }
+
 void runFrame() {
     HostState& s = state();
     const double dt = frameSeconds();

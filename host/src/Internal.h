@@ -89,6 +89,11 @@ void graphicsBeginFrame();
 void displayDrawFrame();
 void graphicsEndFrame();
 
+// The view: in VR only windows in VR positioning mode are shown, on the monitors only the
+// others.
+void displaySetVr(bool on);
+bool displayVr();
+
 // The window whose draw callback is running, or null.
 void* displayWindowBeingDrawn();
 // Sets up a window's drawing: called by the display before each draw callback with the

@@ -213,6 +213,10 @@ int addScriptedPlugin(const std::string& signature, const std::string& name) {
 
 bool isPluginEnabled(int id) { return pluginEnabled(id); }
 
+void setInProcessMessageReceiver(void (*receive)(int from, int message, void* param)) {
+    if (Plugin* self = find(kInProcessPluginId)) self->receive = receive;
+}
+
 void sendMessageFromSim(int message, intptr_t param) {
     PluginCall fromSim(kSimulatorId);
     XPLMSendMessageToPlugin(XPLM_NO_PLUGIN_ID, message, reinterpret_cast<void*>(param));

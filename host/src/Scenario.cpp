@@ -119,7 +119,7 @@ const std::map<std::string, VerbRule>& verbRules() {
         {"speed", {1, 1, 0, 1}},         {"screenshot", {1, 1, 0, 0}},    {"click-text", {1, 2, 1, 2}},
         {"expect log", {1, 2, 1, 2}},    {"expect speech", {1, 2, 1, 2}}, {"expect text", {1, 2, 1, 2}},
         {"type", {1, 1, 0, 0}},          {"fly-to", {4, 5, 0, 5}},        {"follow-lights", {1, 2, 0, 2}},
-        {"top-view", {1, 2, 1, 2}},      {"shift-origin", {2, 2, 0, 2}},
+        {"top-view", {1, 2, 1, 2}},      {"shift-origin", {2, 2, 0, 2}},  {"vr", {1, 1, 0, 0}},
     };
     return rules;
 }
@@ -215,6 +215,10 @@ bool dropWithinWord(std::vector<std::string>* args, size_t leading) {
             *error = "'" + args[i] + "' is not a number";
             return false;
         }
+    }
+    if (step->verb == "vr" && args[0] != "on" && args[0] != "off") {
+        *error = "'vr' takes on or off, not '" + args[0] + "'";
+        return false;
     }
     if (step->verb == "set") {
         std::stringstream ss(args[1]);
@@ -385,6 +389,8 @@ struct Runner {
             }
         } else if (s.verb == "speed") {
             setGroundSpeedKnots(num(0));
+        } else if (s.verb == "vr") {
+            setVr(a[0] == "on");
         } else if (s.verb == "screenshot") {
             if (!saveScreenshot(a[0], &err)) return fail(s, "screenshot failed: " + err, error);
         } else if (s.verb == "click-text") {

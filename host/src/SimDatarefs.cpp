@@ -22,6 +22,9 @@ const std::vector<SimDatarefSpec>& simDatarefCatalog() {
         // name                                                  type  w   n    initial xp11  xp12
         {"sim/version/xplane_internal_version", I, RO, 1, 0, true, true},
 
+        // graphics: VR is entered and left by the user (the host's setVr)
+        {"sim/graphics/VR/enabled", I, RO, 1, 0, true, true},
+
         // time
         {"sim/time/paused", I, RO, 1, 0, true, true},
         {"sim/time/total_running_time_sec", F, RO, 1, 0, true, true},

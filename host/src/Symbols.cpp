@@ -38,6 +38,9 @@ void XPLMSetWindowGeometryOS() __attribute__((weak));
 void XPLMGetWindowIsVisible() __attribute__((weak));
 void XPLMSetWindowIsVisible() __attribute__((weak));
 void XPLMWindowIsPoppedOut() __attribute__((weak));
+void XPLMWindowIsInVR() __attribute__((weak));
+void XPLMGetWindowGeometryVR() __attribute__((weak));
+void XPLMSetWindowGeometryVR() __attribute__((weak));
 void XPLMSetWindowGravity() __attribute__((weak));
 void XPLMSetWindowResizingLimits() __attribute__((weak));
 void XPLMSetWindowPositioningMode() __attribute__((weak));
@@ -185,6 +188,9 @@ const Symbol kSymbols[] = {
     {"XPLMGetWindowIsVisible", XPLMGetWindowIsVisible, false},
     {"XPLMSetWindowIsVisible", XPLMSetWindowIsVisible, false},
     {"XPLMWindowIsPoppedOut", XPLMWindowIsPoppedOut, false},
+    {"XPLMWindowIsInVR", XPLMWindowIsInVR, false},
+    {"XPLMGetWindowGeometryVR", XPLMGetWindowGeometryVR, false},
+    {"XPLMSetWindowGeometryVR", XPLMSetWindowGeometryVR, false},
     {"XPLMSetWindowGravity", XPLMSetWindowGravity, false},
     {"XPLMSetWindowResizingLimits", XPLMSetWindowResizingLimits, false},
     {"XPLMSetWindowPositioningMode", XPLMSetWindowPositioningMode, false},

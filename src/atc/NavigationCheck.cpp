@@ -200,6 +200,9 @@ void sweepHiddenWindow(MUI_Window& window, int* openFlag) {
     if (openFlag && *openFlag != 1) return;
     if (!openFlag && !window.isOpen) return;
     if (window.windowId == nullptr || XPLMGetWindowIsVisible(window.windowId)) return;
+    // In VR the simulator hides every window not moved into the headset: the user closed
+    // nothing, and the window is back when VR ends.
+    if (DataRefs_ReadInt(vrEnabledRef) == 1) return;
     if (window.onClose) window.onClose(&window);
     MUI_DestroyWindow(&window);
     if (openFlag) *openFlag = 0;

@@ -12,6 +12,7 @@ XPLMDataRef acfMagneticVariationRef = nullptr;
 XPLMDataRef indicatedAirspeedUserAcfRef = nullptr, indicatedTrueAirspeedUserAcfRef = nullptr;
 XPLMDataRef isOnGroundDataRef = nullptr;
 XPLMDataRef simulatorPauseDataRef = nullptr;
+XPLMDataRef vrEnabledRef = nullptr;
 XPLMDataRef overRidePlanePathRef = nullptr;
 XPLMDataRef acfAGLRef = nullptr, acfHightRef = nullptr;
 XPLMDataRef altTempErrRef = nullptr;
@@ -68,6 +69,7 @@ const DataRefRow kDataRefs[] = {
     {&isOnGroundDataRef, "sim/flightmodel/failures/onground_any", "sim/flightmodel/failures/onground_any", kRequired,
      Step::Remaining},
     {&simulatorPauseDataRef, "sim/time/paused", "sim/time/paused", kRequired, Step::Remaining},
+    {&vrEnabledRef, "sim/graphics/VR/enabled", "sim/graphics/VR/enabled", kRequired, Step::Attitude},
     {&overRidePlanePathRef, "sim/operation/override/override_planepath", "sim/operation/override/override_planepath",
      kRequired, Step::Remaining},
     {&acfAGLRef, "sim/flightmodel/position/y_agl", "sim/flightmodel/position/y_agl", kRequired, Step::Remaining},

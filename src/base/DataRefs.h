@@ -17,6 +17,7 @@ extern XPLMDataRef acfMagneticVariationRef;
 extern XPLMDataRef indicatedAirspeedUserAcfRef, indicatedTrueAirspeedUserAcfRef;
 extern XPLMDataRef isOnGroundDataRef;
 extern XPLMDataRef simulatorPauseDataRef;  // "sim/time/paused"
+extern XPLMDataRef vrEnabledRef;           // "sim/graphics/VR/enabled": the user is in VR
 extern XPLMDataRef overRidePlanePathRef;
 extern XPLMDataRef acfAGLRef, acfHightRef;
 extern XPLMDataRef altTempErrRef;

@@ -9,6 +9,7 @@
 #include "XPLMNavigation.h"
 #include "airport/CifpSearch.h"
 #include "atc/ATCPipeline.h"
+#include "base/DataRefs.h"
 #include "base/FixedText.h"
 #include "base/Settings.h"
 #include "display/NavDisplay.h"
@@ -621,7 +622,8 @@ void DepRwyDialog_CheckDeferredCancel() {
     if (depRwyCancelPending) {
         depRwyCancelPending = false;
         cancelDialog();
-    } else if (depRwyDialogOpen && win->windowId && !XPLMGetWindowIsVisible(win->windowId)) {
+    } else if (depRwyDialogOpen && win->windowId && !XPLMGetWindowIsVisible(win->windowId) &&
+               DataRefs_ReadInt(vrEnabledRef) != 1) {  // in VR the simulator hides it, the user did not
         cancelDialog();
     }
 }

@@ -23,6 +23,7 @@
 #include "plugin/PublishedDatarefs.h"
 #include "plugin/Reset.h"
 #include "radio/LlmService.h"
+#include "radio/MainWindow.h"
 #include "radio/RadioBox.h"
 #include "radio/Speech.h"
 #include "snapshots/FlightStateRestore.h"
@@ -82,6 +83,8 @@ void createMainWindow() {
     params.layer = xplm_WindowLayerFlightOverlay;
     params.handleRightClickFunc = VORLANE_GUARDED(MainWindowRightClickCallback);
     window = XPLMCreateWindowEx(&params);
+    // A plugin loaded while the user is in VR starts with its radio box in the headset.
+    if (DataRefs_ReadInt(vrEnabledRef) == 1) MainWindow_SetVr(window, true);
 }
 
 void placeOverlay(OSD_Overlay& overlay, int left, int top) {
@@ -258,7 +261,9 @@ void stopPlugin() {
 }
 
 void receiveMessage(int message) {
-    if (message == XPLM_MSG_PLANE_LOADED) {
+    if (message == XPLM_MSG_ENTERED_VR || message == XPLM_MSG_EXITING_VR) {
+        MainWindow_SetVr(window, message == XPLM_MSG_ENTERED_VR);
+    } else if (message == XPLM_MSG_PLANE_LOADED) {
         engineRunning = 0;
     } else if (message == XPLM_MSG_AIRPORT_LOADED) {
         if (flightStateRestoreInProgress) {

@@ -1,5 +1,6 @@
 #include "radio/MainWindow.h"
 
+#include "base/Log.h"
 #include "base/Settings.h"
 #include "radio/FrequencySelector.h"
 #include "radio/RadioBox.h"
@@ -178,6 +179,13 @@ void drawStrip(float now, float scale) {
 
 }  // namespace
 
+void MainWindow_SetVr(XPLMWindowID window, bool inVr) {
+    if (!window || (XPLMWindowIsInVR(window) != 0) == inVr) return;
+    // Back on the monitors the next frame fits the strip to the UI monitor again.
+    XPLMSetWindowPositioningMode(window, inVr ? xplm_WindowVR : xplm_WindowPositionFree, -1);
+    LogInfo("MainWindow", "radio box %s", inVr ? "moved into VR" : "back on the monitor");
+}
+
 int MainWindow_StripHeight(int monitorHeight) {
     const float scale = scaleSetting();
     int height = 0;
@@ -198,13 +206,24 @@ void MainWindow_Update(XPLMWindowID window) {
     // The radio log places its expand triangle again when it draws later this frame; a
     // triangle not drawn (an empty or hidden log) takes no click.
     radioBoxExpandBtnLeft = radioBoxExpandBtnRight = radioBoxExpandBtnTop = radioBoxExpandBtnBottom = 0;
-    XPLMGetWindowGeometry(window, &uiLeft, &uiTop, &uiRight, &uiBottom);
     int ml = 0, mt = 0, mr = 0, mb = 0;
     MUI_GetUIBounds(&ml, &mt, &mr, &mb);
-    const int top = mb + MainWindow_StripHeight(mt - mb);
-    if (uiLeft != ml || uiTop != top || uiRight != mr || uiBottom != mb) {
-        uiLeft = ml, uiTop = top, uiRight = mr, uiBottom = mb;
-        XPLMSetWindowGeometry(window, uiLeft, uiTop, uiRight, uiBottom);
+    const int height = MainWindow_StripHeight(mt - mb);
+    if (XPLMWindowIsInVR(window)) {
+        // In the headset the strip is a window of its own, drawn from (0, 0) at its
+        // lower-left corner, as wide as the UI monitor.
+        const int width = mr - ml;
+        int vrWidth = 0, vrHeight = 0;
+        XPLMGetWindowGeometryVR(window, &vrWidth, &vrHeight);
+        if (vrWidth != width || vrHeight != height) XPLMSetWindowGeometryVR(window, width, height);
+        uiLeft = 0, uiTop = height, uiRight = width, uiBottom = 0;
+    } else {
+        XPLMGetWindowGeometry(window, &uiLeft, &uiTop, &uiRight, &uiBottom);
+        const int top = mb + height;
+        if (uiLeft != ml || uiTop != top || uiRight != mr || uiBottom != mb) {
+            uiLeft = ml, uiTop = top, uiRight = mr, uiBottom = mb;
+            XPLMSetWindowGeometry(window, uiLeft, uiTop, uiRight, uiBottom);
+        }
     }
 
     const float now = XPLMGetElapsedTime();

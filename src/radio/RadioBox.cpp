@@ -588,7 +588,7 @@ int MyHandleMouseClickCallback(XPLMWindowID window, int x, int y, XPLMMouseStatu
             return mouseDown(x, y);
         case xplm_MouseDrag:
             if (!dragging) return 0;
-            if (window) {
+            if (window && !XPLMWindowIsInVR(window)) {  // in VR the simulator moves the window
                 int l = 0, t = 0, r = 0, b = 0;
                 XPLMGetWindowGeometry(window, &l, &t, &r, &b);
                 XPLMSetWindowGeometry(window, l + x - dragX, t + y - dragY, r + x - dragX, b + y - dragY);

@@ -514,6 +514,23 @@ TEST_F(DepartureRunwayDialogTest, CancelAndTheCloseBoxThrowTheChoiceAwayAndReope
     }
 }
 
+// In VR the simulator hides every window not moved into the headset: the user closed nothing,
+// so the dialog and its choice are there again when VR ends.
+TEST_F(DepartureRunwayDialogTest, ADialogHiddenByVrIsNotTakenForClosed) {
+    deliverSimMessages();
+    openWithRunway(k16R);
+    xpsim::setVr(true);
+    EXPECT_EQ(XPLMGetWindowIsVisible(dlg().windowId), 0);
+    xpsim::runSeconds(1.0);  // frames and navigation runs while in VR
+    xpsim::setVr(false);
+    xpsim::runFrame();
+    EXPECT_TRUE(depRwyDialogOpen);
+    EXPECT_TRUE(dlg().isOpen);
+    EXPECT_EQ(XPLMGetWindowIsVisible(dlg().windowId), 1);
+    EXPECT_EQ(depRwySelectedRwy, k16R);
+    EXPECT_FALSE(clearanceRequested());
+}
+
 // ---- on the runway -----------------------------------------------------------------------------------
 
 TEST_F(DepartureRunwayDialogTest, OnARunwayOnlyItsRowShowsItsSidsComeUnaskedAndConfirmSkipsTheGround) {

@@ -11,6 +11,7 @@
 #include "atc/ATCPipeline.h"
 #include "atc/IFRClearance.h"
 #include "base/FixedText.h"
+#include "base/PluginState.h"
 #include "flightplan/FilingState.h"
 #include "flightplan/FlightPlanList.h"
 #include "flightplan/SidFiling.h"
@@ -19,6 +20,8 @@
 #include "radio/RadioLog.h"
 #include "radio/RadioState.h"
 #include "xpsim/Host.h"
+
+#include "XPLMDisplay.h"
 
 #include <string>
 #include <vector>
@@ -167,4 +170,39 @@ TEST_F(IFRClearanceExchangeTest, AWrongTransponderCodeGetsTheSquawkRepeated) {
     EXPECT_TRUE(
         logged("readback correct. Contact ground on 121.700 for startup. squawk " + std::to_string(pilotObj.squawk)));
     EXPECT_EQ(atcFlow.phase, ATCPhase::GROUND_READY);
+}
+
+// The user puts the headset on after asking for the clearance: X-Plane then shows only
+// windows in VR, so the radio box must follow into VR for ATC to answer and for the
+// Readback to be clicked there; taking the headset off puts it back on the monitor.
+TEST_F(IFRClearanceExchangeTest, VrEnteredAfterTheRequestTheClearanceIsAnsweredAndReadBackInVr) {
+    deliverSimMessages();
+    tune(kDelivery);
+    ASSERT_TRUE(clickWhenShown("Request IFR Clearance", 5.0));
+    xpsim::setVr(true);
+    for (double t = 0.0; t < 90.0 && !pipeline.isWaitingForConfirm(); t += 0.5) xpsim::runSeconds(0.5);
+    ASSERT_TRUE(pipeline.isWaitingForConfirm()) << "ATC answers while the user is in VR";
+    EXPECT_TRUE(XPLMWindowIsInVR(window));
+    EXPECT_EQ(XPLMGetWindowIsVisible(window), 1);
+
+    const pilot& f = pilotObj;
+    setTransponder(f.squawk);
+    ASSERT_TRUE(clickWhenShown("Readback", 40.0)) << "the Readback in the headset";
+    for (double t = 0.0; t < 40.0 && f.isIFRCleared == 0; t += 0.5) xpsim::runSeconds(0.5);
+    EXPECT_EQ(f.isIFRCleared, 1);
+    EXPECT_EQ(atcFlow.phase, ATCPhase::GROUND_READY);
+
+    xpsim::setVr(false);
+    xpsim::runFrame();
+    EXPECT_FALSE(XPLMWindowIsInVR(window));
+    bool found = false;
+    for (const xpsim::WindowInfo& w : xpsim::listWindows()) {
+        if (w.id != window) continue;
+        found = true;
+        EXPECT_TRUE(w.visible);
+        EXPECT_EQ(w.left, 0);
+        EXPECT_EQ(w.right, 1920);
+        EXPECT_EQ(w.bottom, 0) << "back along the bottom of the monitor";
+    }
+    EXPECT_TRUE(found);
 }

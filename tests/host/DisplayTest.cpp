@@ -52,7 +52,7 @@ struct Spec {
     }
 };
 
-enum { kDraw = 1, kClick, kKey, kWheel, kCursor, kRightClick };
+enum { kDraw = 1, kClick, kKey, kWheel, kCursor, kRightClick, kMessage };
 
 struct Event {
     int kind, window, a, b, c, d, e, pluginId;
@@ -165,6 +165,7 @@ using DisplayOrder = DisplayTest;
 using DisplayFocus = DisplayTest;
 using DisplayLifetime = DisplayTest;
 using DisplayGeometry = DisplayTest;
+using DisplayVr = DisplayTest;
 
 const std::vector<int> kDownUp = {xplm_MouseDown, xplm_MouseUp};
 
@@ -715,7 +716,6 @@ TEST_F(DisplayGeometry, PositioningModesPlaceWindowsOnTheRightMonitor) {
         {"centred, no such monitor", xplm_WindowCenterOnMonitor, 5, {860, 590, 1060, 490}, true},
         {"full screen on second", xplm_WindowFullScreenOnMonitor, 1, {1920, 1300, 3200, 100}, false},
         {"full screen on all", xplm_WindowFullScreenOnAllMonitors, 1, {0, 1300, 3200, 0}, false},
-        {"VR", xplm_WindowVR, 0, own, false},
     };
     startTwoMonitors();
     for (const Case& c : cases) {
@@ -824,6 +824,102 @@ TEST_F(DisplayGeometry, ShortStructMakesALegacyWindow) {
     // The full struct on the same screen speaks global boxels.
     const int modern = make(Spec().at(10, 110, 210, 10));
     EXPECT_EQ(geometryOf(id(modern)), Geometry({10, 110, 210, 10}));
+}
+
+// --- VR -------------------------------------------------------------------------------
+
+// In VR only windows in VR positioning mode are seen: the others are not drawn, get no
+// clicks and read as not visible, and come back unchanged when VR ends. A window in VR has
+// its own frame from (0, 0), as large as it was on the screen until resized in VR.
+TEST_F(DisplayVr, OnlyWindowsInVrModeAreSeenInVr) {
+    const int screen = make(Spec().at(100, 300, 300, 100));
+    const int headset = make(Spec().at(500, 260, 800, 60));  // 300 x 200
+    XPLMWindowID vrWin = id(headset);
+    XPLMSetWindowPositioningMode(vrWin, xplm_WindowVR, -1);
+    EXPECT_TRUE(XPLMWindowIsInVR(vrWin));
+    EXPECT_FALSE(XPLMWindowIsInVR(id(screen)));
+    EXPECT_EQ(geometryOf(vrWin), Geometry({0, 200, 300, 0}));
+
+    struct View {
+        const char* name;
+        bool vr;
+        std::vector<int> drawn;
+        int screenVisible, headsetVisible;
+        int clickedAt150;  // the window a click at (150, 150) reaches, -1 none
+    };
+    const View views[] = {
+        {"monitors", false, {screen}, 1, 0, screen},
+        {"VR", true, {headset}, 0, 1, headset},
+        {"monitors again", false, {screen}, 1, 0, screen},
+    };
+    for (const View& v : views) {
+        SCOPED_TRACE(v.name);
+        xpsim::setVr(v.vr);
+        EXPECT_EQ(xpsim::vrEnabled(), v.vr);
+        std::vector<double> flag;
+        std::string error;
+        ASSERT_TRUE(xpsim::getDatarefValues("sim/graphics/VR/enabled", &flag, &error)) << error;
+        EXPECT_EQ(flag, std::vector<double>{v.vr ? 1.0 : 0.0});
+        clearEvents();
+        xpsim::runFrame();
+        EXPECT_EQ(drawn(), v.drawn);
+        EXPECT_EQ(XPLMGetWindowIsVisible(id(screen)), v.screenVisible);
+        EXPECT_EQ(XPLMGetWindowIsVisible(vrWin), v.headsetVisible);
+        EXPECT_EQ(xpsim::click(150, 150), v.clickedAt150 >= 0);
+        EXPECT_EQ(events(kClick, v.clickedAt150).size(), 2u);
+        EXPECT_EQ(events(kClick, v.clickedAt150 == screen ? headset : screen).size(), 0u);
+    }
+    ASSERT_EQ(events(kClick, screen).size(), 2u);
+    EXPECT_EQ(events(kClick, screen)[0].a, 150) << "screen windows hear global boxels";
+
+    xpsim::setVr(true);
+    XPLMSetWindowGeometryVR(vrWin, 640, 120);
+    int w = 0, h = 0;
+    XPLMGetWindowGeometryVR(vrWin, &w, &h);
+    EXPECT_EQ(Geometry({0, h, w, 0}), Geometry({0, 120, 640, 0}));
+    XPLMSetWindowGeometry(vrWin, 0, 50, 50, 0);
+    EXPECT_TRUE(logHas("is in VR; kept for when it leaves VR"));
+    clearEvents();
+    xpsim::runFrame();
+    ASSERT_EQ(events(kDraw, headset).size(), 1u);
+    const Event d = events(kDraw, headset)[0];
+    EXPECT_EQ(Geometry({d.a, d.b, d.c, d.d}), Geometry({0, 120, 640, 0})) << "drawn in its own VR frame";
+    XPLMSetWindowPositioningMode(vrWin, xplm_WindowPositionFree, -1);
+    EXPECT_EQ(geometryOf(vrWin), Geometry({0, 50, 50, 0})) << "back on the screen where it was last put";
+    EXPECT_EQ(XPLMGetWindowIsVisible(vrWin), 0) << "not seen in VR any more";
+}
+
+// The messages come right before the view changes: during 109 the plugin still sees the
+// monitors' view, during 110 still the headset's. Asking for the view it is in sends none.
+TEST_F(DisplayVr, MessagesComeRightBeforeTheViewChanges) {
+    make(Spec());
+    clearEvents();
+    xpsim::setVr(true);
+    xpsim::setVr(true);
+    xpsim::setVr(false);
+    std::vector<std::vector<int>> got;
+    for (const Event& e : events(kMessage)) got.push_back({e.a, e.b, e.c});
+    const std::vector<std::vector<int>> expected = {{XPLM_MSG_ENTERED_VR, 0, 1}, {XPLM_MSG_EXITING_VR, 1, 0}};
+    EXPECT_EQ(got, expected);
+    EXPECT_TRUE(logHas("VR is already on"));
+}
+
+// The scenario verb enters and leaves VR; anything but on or off is refused before the run.
+TEST_F(DisplayVr, ScenarioVerb) {
+    make(Spec());
+    xpsim::Scenario scenario;
+    std::string error;
+    ASSERT_TRUE(xpsim::parseScenarioText("vr on\nframes 1\nvr off\n", "vr.scn", &scenario, &error)) << error;
+    clearEvents();
+    ASSERT_TRUE(xpsim::runScenario(scenario, &error)) << error;
+    std::vector<int> vrMessages;
+    for (const Event& e : events(kMessage))
+        if (e.a == XPLM_MSG_ENTERED_VR || e.a == XPLM_MSG_EXITING_VR) vrMessages.push_back(e.a);
+    EXPECT_EQ(vrMessages, std::vector<int>({XPLM_MSG_ENTERED_VR, XPLM_MSG_EXITING_VR}));
+    EXPECT_FALSE(xpsim::vrEnabled());
+    EXPECT_FALSE(xpsim::parseScenarioText("vr maybe\n", "vr.scn", &scenario, &error));
+    EXPECT_NE(error.find("'vr' takes on or off"), std::string::npos) << error;
+    EXPECT_FALSE(xpsim::parseScenarioText("vr\n", "vr.scn", &scenario, &error));
 }
 
 }  // namespace

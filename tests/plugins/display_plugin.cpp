@@ -50,7 +50,9 @@ enum {
 //   key:    char, virtual key (unsigned), flags, losingFocus, id argument is the window's own
 //   wheel:  x, y, axis, clicks
 //   cursor: x, y
-enum { kDraw = 1, kClick, kKey, kWheel, kCursor, kRightClick };
+//   message: the message, sim/graphics/VR/enabled and XPLMGetWindowIsVisible of window 0
+//            (-1 without one) while it is handled; window index -1
+enum { kDraw = 1, kClick, kKey, kWheel, kCursor, kRightClick, kMessage };
 constexpr int kEventSize = 8;
 
 struct Win {
@@ -231,4 +233,8 @@ PLUGIN_API int XPluginEnable(void) { return 1; }
 
 PLUGIN_API void XPluginDisable(void) {}
 
-PLUGIN_API void XPluginReceiveMessage(XPLMPluginID, int, void*) {}
+PLUGIN_API void XPluginReceiveMessage(XPLMPluginID, int message, void*) {
+    const int vr = XPLMGetDatai(XPLMFindDataRef("sim/graphics/VR/enabled"));
+    const int visible = g.windows.empty() || !g.windows[0].id ? -1 : XPLMGetWindowIsVisible(g.windows[0].id);
+    record(kMessage, -1, message, vr, visible);
+}

@@ -97,6 +97,12 @@ protected:
         started_ = true;
     }
 
+    // The simulator's messages (VR entered and left, ...) reach the plugin started here.
+    static void deliverSimMessages() {
+        xpsim::setInProcessMessageReceiver(
+            [](int from, int message, void* param) { XPluginReceiveMessage(from, message, param); });
+    }
+
     void stopPlugin() {
         if (started_) XPluginStop();
         started_ = false;

@@ -47,6 +47,9 @@ int addScriptedPlugin(const std::string& signature, const std::string& name);
 bool isPluginEnabled(int id);
 // Sends a message from the simulator (sender 0) to every enabled plugin.
 void sendMessageFromSim(int message, intptr_t param);
+// The in-process plugin's XPluginReceiveMessage, when a test wants the simulator's
+// messages delivered to it (none by default; start() forgets it).
+void setInProcessMessageReceiver(void (*receive)(int from, int message, void* param));
 // The plugin whose code a test links into its own process (plugin calls made outside any
 // host callback count as its).
 int inProcessPluginId();
@@ -66,6 +69,13 @@ int flightLoopCount(int pluginId);
 // and XPLMPlaceUserAtAirport begin it again, and a sequence under way starts over.
 void loadFlight();
 bool flightLoaded();  // false at the main menu and while a sequence is under way
+
+// VR. Entering VR sends XPLM_MSG_ENTERED_VR (109) to every enabled plugin, then the
+// simulator shows only windows in VR positioning mode (the others are not drawn, get no
+// input and read as not visible) and sim/graphics/VR/enabled reads 1. Leaving sends
+// XPLM_MSG_EXITING_VR (110) first, then the monitors show the other windows again.
+void setVr(bool on);
+bool vrEnabled();
 
 // Frames. Each frame advances the simulated clock by 1/fps, runs the before-flight-model
 // flight loops, moves the aircraft, runs the after-flight-model loops, sends Continue to
