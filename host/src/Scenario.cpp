@@ -120,6 +120,7 @@ const std::map<std::string, VerbRule>& verbRules() {
         {"expect log", {1, 2, 1, 2}},    {"expect speech", {1, 2, 1, 2}}, {"expect text", {1, 2, 1, 2}},
         {"type", {1, 1, 0, 0}},          {"fly-to", {4, 5, 0, 5}},        {"follow-lights", {1, 2, 0, 2}},
         {"top-view", {1, 2, 1, 2}},      {"shift-origin", {2, 2, 0, 2}},  {"vr", {1, 1, 0, 0}},
+        {"fly-fms", {1, 2, 0, 2}},
     };
     return rules;
 }
@@ -190,7 +191,7 @@ bool dropWithinWord(std::vector<std::string>* args, size_t leading) {
         args = {args[0], join(args, 1, args.size())};
     } else if (step->verb == "type" && args.size() > 1) {
         args = {join(args, 0, args.size())};
-    } else if (step->verb == "follow-lights" && args.size() == 3) {
+    } else if ((step->verb == "follow-lights" || step->verb == "fly-fms") && args.size() == 3) {
         dropWithinWord(&args, 1);  // KNOTS within S; anything else is refused by the counts
     }
     if (step->verb == "type") {
@@ -418,6 +419,15 @@ struct Runner {
             const FollowResult r = followLights(num(0), a.size() > 1 ? num(1) : 0.0, [this]() { frame(); });
             if (!r.rowEnded)
                 return fail(s, "still following the lights after " + std::to_string(r.seconds) + " s", error);
+        } else if (s.verb == "fly-fms") {
+            if (num(0) <= 0) return fail(s, "fly-fms needs a ground speed above 0 knots", error);
+            const FmsFlightResult r = flyFms(num(0), a.size() > 1 ? num(1) : 0.0, [this]() { frame(); });
+            if (!r.reachedLast)
+                return fail(s,
+                            r.entriesPassed == 0 && r.seconds == 0
+                                ? "fly-fms: the FMS has no entry to fly to"
+                                : "fly-fms: not at the last FMS entry after " + std::to_string(r.seconds) + " s",
+                            error);
         } else if (s.verb == "expect log" || s.verb == "expect speech") {
             return expectLines(s, s.verb == "expect speech", error);
         } else if (s.verb == "expect text") {

@@ -17,6 +17,7 @@
 #include "atc/DialogReconciler.h"
 #include "atc/NavigationCheckCalls.h"
 #include "atc/UnauthorizedMoves.h"
+#include "atc/WaypointSequencing.h"
 #include "base/DataRefs.h"
 #include "base/FirstFrameState.h"
 #include "base/FixedText.h"
@@ -65,10 +66,12 @@ constexpr float kTodMaxNm = 52.0f;
 constexpr float kArrivalPathIFR = 80.0f, kArrivalPathVFR = 40.0f;
 constexpr float kArrivalLoadIFR = 90.0f, kArrivalLoadVFR = 50.0f;
 constexpr float kHoldingPointMaxSpeed = 20.0f;  // m/s
+constexpr float kMassReadInterval = 10.0f;
 
 float lastRun = -1.0f;
 float lastReminder = 0.0f;
 float landingWaitStart = 0.0f;
+float lastMassRead = -1.0f;
 bool frequenzaLibera = false;
 std::string navDebugText;
 
@@ -233,7 +236,9 @@ void NaviCheck_Reset() {
     lastRun = -1.0f;
     lastReminder = 0.0f;
     landingWaitStart = 0.0f;
+    lastMassRead = -1.0f;
     NavigationCheckCalls_Reset();
+    WaypointSequencing_Reset();
 }
 
 bool NaviCheck_AnyDialogOpen() {
@@ -260,6 +265,13 @@ void NaviCheck_Setup(pilot* f) {
     }
     keepSpeechTokenAlive();
     const float now = XPLMGetElapsedTime();
+    // The add-on 737's VNAV and LNAV annunciators, when it publishes them.
+    if (ixeg_VNAV) f->vnavSwitchValue = DataRefs_ReadFloat(ixeg_VNAV, f->vnavSwitchValue);
+    if (ixeg_LNAV) f->lnavSwitchValue = DataRefs_ReadFloat(ixeg_LNAV, f->lnavSwitchValue);
+    if (lastMassRead < 0.0f || now < lastMassRead || now - lastMassRead >= kMassReadInterval) {
+        f->aircraftMassKg = DataRefs_ReadFloat(aircraftWeight, f->aircraftMassKg);
+        lastMassRead = now;
+    }
     f->trueAirSpeed = DataRefs_ReadFloat(indicatedTrueAirspeedUserAcfRef, f->trueAirSpeed);
     f->windSpeed = cachedWindSpeed;
     f->windHeading = cachedWindHeading;

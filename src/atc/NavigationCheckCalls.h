@@ -37,7 +37,27 @@ void WeatherDeviation_Tick(pilot* flight);
 void VfrPatternDebug_Render(pilot* flight);
 // Ambient radio traffic of other aircraft.
 void LiveTraffic_AmbientDispatch(pilot* flight);
-void NaviCheck_SequenceWaypoints(pilot* flight);
+// What the waypoint sequencing starts near the destination: the landing clearance, the
+// approach's hand-off to the tower for landing (or its try during the final instrument
+// descent, true when started), the procedure's speed calls, and the direct-to shortcut to
+// the plan entry at targetIndex.
+void ComunicaClearedToLand(pilot* flight);
+void HandOverTowerForLanding(pilot* flight);
+bool Approach_TryFinalDescentTowerHandoff(pilot* flight);
+void ApproachAnnounceMaintainMinSpeed(pilot* flight, int knots);
+void ApproachAnnounceReduceSpeed(pilot* flight, int knots);
+void Radio_AnnounceDirectTo(pilot* flight, int targetIndex);
+// The vectoring controller: its update, whether it has a heading to give now, giving it,
+// and its developer overlay.
+void HeadingController_Update(pilot* flight);
+bool HeadingController_ShouldAnnounce(pilot* flight);
+void HeadingController_Announce(pilot* flight);
+void HeadingController_DebugOSD(pilot* flight);
+// The nav display's status line, fix-passed banner and countdown banner.
+void NavDisplay_PostStatus(const char* text, int flag);
+void NavDisplay_NotifyFixPassed(const char* fixName);
+void NavDisplay_SetCountdown(const char* label, int seconds);
+void NavDisplay_ClearCountdown();
 // The heading controller's pieces the altitude instruction and the generic say-again use:
 // the bearing and heading error to the active fix; the wording of a heading instruction
 // into text and readback (128 bytes each; empty while not built); ATC's heading or

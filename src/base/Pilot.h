@@ -351,6 +351,8 @@ public:
     int cicloFrequenzaCenter = 0;  // whole seconds of the last center lookup
     int switchToNextPoint = 0;
     bool switchToNextPointFromUser = false;
+    float lastFixSwitchTime = 0.0f;  // last change of the active fix; 0 after a pass by proximity
+    float lastSpeedCallTime = 0.0f;  // last speed call of a procedure restriction; 0 for none
 
     // 21. Autopilot state. Written by atc (the navigation check).
     bool autopilotaAttivo = false;

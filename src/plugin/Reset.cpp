@@ -2,6 +2,7 @@
 
 #include "atc/ATCPipeline.h"
 #include "atc/GroundApprovals.h"
+#include "atc/WaypointSequencing.h"
 #include "autofly/AutoFlyServices.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
@@ -74,6 +75,9 @@ void clearFlight(pilot& f) {
     f.isRadioBusy = 0;
     f.switchToNextPoint = 0;
     f.switchToNextPointFromUser = false;
+    f.lastFixSwitchTime = 0.0f;
+    f.lastSpeedCallTime = 0.0f;
+    WaypointSequencing_Reset();
     f.flightPhase = FlightPhase::Departure;
     f.savedCruiseAlt = 0.0;
     f.isIFRCleared = 0;

@@ -719,3 +719,16 @@ TEST_F(FileFlightPlanTest, ATakeOffWithoutClearanceAfterFilingOnTheGroundGetsThe
     EXPECT_NE(std::string(call.text).find("you were not cleared for departure"), std::string::npos) << call.text;
     EXPECT_EQ(pilotObj.flightPhase, FlightPhase::Departure) << "not handed to the Center before the call";
 }
+
+// The aircraft's mass comes from the simulator: a 150 t aircraft's callsign ends "Heavy"
+// without anything but the simulator's weight dataref saying so.
+TEST_F(FileFlightPlanTest, SimulatorMassOfA150TonneAircraftMakesTheCallsignHeavy) {
+    std::string error;
+    ASSERT_TRUE(xpsim::setDatarefValues("sim/flightmodel/weight/m_total", {150000.0}, &error)) << error;
+    xpsim::runSeconds(11.0);  // the navigation check reads the mass at most every 10 s
+    validForm();
+    setField(fileFlightPlanFields.airline, "DAL");
+    setField(fileFlightPlanFields.flightNumber, "1234");
+    FileFlightPlan_ExecuteInsert();
+    EXPECT_STREQ(pilotObj.nomeVolo, "Delta @1234@ Heavy");
+}

@@ -196,6 +196,19 @@ struct FollowResult {
 };
 FollowResult followLights(double knots, double maxSeconds, const std::function<void()>& frame);
 
+// Flies the FMS plan as the autopilot does in LNAV and VNAV (host/src/FmsFlight.cpp):
+// toward the destination entry at its altitude at the given ground speed, the FMS
+// sequencing to the next entry as each is reached, servos on, until the last entry is
+// reached or after maxSeconds (when 0 or less: twice the route left at that speed plus a
+// minute), running `frame` once per frame.
+struct FmsFlightResult {
+    bool reachedLast = false;  // false: time ran out, or the FMS is empty
+    int entriesPassed = 0;     // entries reached on the way
+    double seconds = 0.0;
+    double lat = 0.0, lon = 0.0;  // where it stopped
+};
+FmsFlightResult flyFms(double knots, double maxSeconds, const std::function<void()>& frame);
+
 // Text drawn with XPLMDrawString during the last completed frame.
 struct DrawnText {
     void* window = nullptr;  // the window whose draw callback drew it, null outside one

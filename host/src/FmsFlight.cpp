@@ -1,0 +1,104 @@
+// The autopilot flying the FMS plan, as X-Plane's does with LNAV (GPSS) and VNAV engaged.
+//
+// Laterally the aircraft heads straight for the FMS's destination ("flying to") entry; when
+// it reaches that entry (less than a frame's travel away) the FMS sequences on its own to
+// the next one, as X-Plane's GPS/FMS does when the active waypoint is passed. A plugin may
+// move the destination entry at any time (XPLMSetDestinationFMSEntry), and the aircraft
+// turns toward the new one on the next frame. Vertically it flies toward the destination
+// entry's altitude (feet), reaching it at the entry when the rate allows, at most
+// kMaxFpm up or down; an entry without an altitude (0) keeps the altitude flown. The
+// autopilot's servos are on (sim/cockpit2/autopilot/servos_on 1) while it flies and off
+// when it stops, at the last entry or when time runs out.
+//
+// Not modelled: turn anticipation (X-Plane's GPSS starts its turn before the waypoint), a
+// VNAV descent path computed back from a constraint, speed targets; the ground speed is
+// the one asked for.
+#include "Internal.h"
+
+#include "XPLMNavigation.h"
+
+#include <cmath>
+
+namespace xpsim {
+
+namespace {
+constexpr double kMaxFpm = 2500.0;  // a transport's usual climb or descent in VNAV
+constexpr double kFeetPerMetre = 1.0 / 0.3048;
+constexpr double kEarthRadiusM = 6378137.0;
+constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
+
+struct Entry {
+    float lat = 0, lon = 0;
+    int altitude = 0;
+    char id[256] = {};
+};
+
+Entry entryAt(int index) {
+    Entry e;
+    XPLMNavType type = xplm_Nav_Unknown;
+    XPLMNavRef ref = XPLM_NAV_NOT_FOUND;
+    XPLMGetFMSEntryInfo(index, &type, e.id, &ref, &e.altitude, &e.lat, &e.lon);
+    return e;
+}
+
+double metresBetween(double lat1, double lon1, double lat2, double lon2) {
+    const double north = (lat2 - lat1) * kDegToRad * kEarthRadiusM;
+    const double east = (lon2 - lon1) * kDegToRad * kEarthRadiusM * std::cos(lat1 * kDegToRad);
+    return std::hypot(north, east);
+}
+
+// Metres from the aircraft through the destination entry to the last one.
+double routeLeftMetres() {
+    const int count = XPLMCountFMSEntries();
+    double lat = simGetd("sim/flightmodel/position/latitude");
+    double lon = simGetd("sim/flightmodel/position/longitude");
+    double total = 0;
+    for (int i = XPLMGetDestinationFMSEntry(); i >= 0 && i < count; ++i) {
+        const Entry e = entryAt(i);
+        total += metresBetween(lat, lon, e.lat, e.lon);
+        lat = e.lat;
+        lon = e.lon;
+    }
+    return total;
+}
+}  // namespace
+
+FmsFlightResult flyFms(double knots, double maxSeconds, const std::function<void()>& frame) {
+    FmsFlightResult result;
+    if (XPLMCountFMSEntries() == 0 || knots <= 0) return result;
+    const double mps = knots * kKnotsToMps;
+    const double limit = maxSeconds > 0 ? maxSeconds : 2.0 * routeLeftMetres() / mps + 60.0;
+    const double start = simTime();
+    simSetd("sim/cockpit2/autopilot/servos_on", 1);
+    while (true) {
+        const int count = XPLMCountFMSEntries();
+        const int destination = XPLMGetDestinationFMSEntry();
+        if (count == 0 || destination < 0 || destination >= count) break;
+        const Entry e = entryAt(destination);
+        const double altitudeFt =
+            e.altitude > 0 ? e.altitude : simGetd("sim/flightmodel/position/elevation") * kFeetPerMetre;
+        const double left = steerAircraftToward(e.lat, e.lon, altitudeFt, knots, kMaxFpm);
+        if (left <= mps * frameSeconds()) {
+            ++result.entriesPassed;
+            hostLogf("fly-fms: reached FMS entry %d %s", destination, e.id);
+            if (destination == count - 1) {
+                arriveAircraftAt(e.lat, e.lon);
+                result.reachedLast = true;
+                break;
+            }
+            XPLMSetDestinationFMSEntry(destination + 1);  // the FMS sequences to the next leg
+            continue;
+        }
+        if (simTime() - start + 1e-9 >= limit) break;
+        frame();
+    }
+    simSetd("sim/cockpit2/autopilot/servos_on", 0);
+    result.seconds = simTime() - start;
+    result.lat = simGetd("sim/flightmodel/position/latitude");
+    result.lon = simGetd("sim/flightmodel/position/longitude");
+    hostLogf("fly-fms: %s after %.0f s, %d entries reached", result.reachedLast ? "at the last entry" : "stopped",
+             result.seconds, result.entriesPassed);
+    return result;
+}
+
+}  // namespace xpsim

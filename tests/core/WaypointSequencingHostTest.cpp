@@ -1,0 +1,134 @@
+// The waypoint sequencing with the plugin started in process under the simulated host, the
+// aircraft flown by xpsim's autopilot along the FMS plan the plugin wrote (fly-fms): the
+// demo's take-off continued from the climb-out along its route passes every fix in order,
+// and a hand-built arrival moves the flow to approach and to the arrival tower.
+#include "StartedPlugin.h"
+
+#include "XPLMNavigation.h"
+#include "airport/FmsProgramming.h"
+#include "atc/ATCFlowState.h"
+#include "atc/WaypointSequencing.h"
+#include "base/NavAidLookup.h"
+#include "xpsim/Scenario.h"
+
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+class WaypointSequencingHostTest : public StartedPluginTest {
+protected:
+    void TearDown() override {
+        WaypointSequencing_DefaultCalls();
+        atcFlow.CleanupForNewFlight();
+        StartedPluginTest::TearDown();
+    }
+    static void runScenario(const std::string& text) {
+        xpsim::Scenario scenario;
+        std::string error;
+        ASSERT_TRUE(xpsim::parseScenarioText(text, "sequencing.scn", &scenario, &error)) << error;
+        ASSERT_TRUE(xpsim::runScenario(scenario, &error)) << error;
+    }
+    // Flies the FMS; after every frame in which the plan's active index moved, the FMS's
+    // destination entry must be that index + 1 (entry 0 is the departure airport).
+    static xpsim::FmsFlightResult flyFmsChecked(double knots, double seconds, int* mismatches) {
+        int index = pilotObj.actualFlightPlanIndex;
+        return xpsim::flyFms(knots, seconds, [&]() {
+            xpsim::runFrame();
+            if (pilotObj.actualFlightPlanIndex == index) return;
+            index = pilotObj.actualFlightPlanIndex;
+            if (XPLMGetDestinationFMSEntry() != index + 1) ++*mismatches;
+        });
+    }
+    // The old fix index of each "Waypoint switch cause" line, in order.
+    static std::vector<int> passedIndices(std::vector<std::string>* causes = nullptr) {
+        static const std::regex line("Waypoint switch cause: (.*)\\. Old navigation point (\\d+) ");
+        std::vector<int> out;
+        for (const std::string& l : xpsim::logLines()) {
+            std::smatch m;
+            if (!std::regex_search(l, m, line)) continue;
+            out.push_back(std::stoi(m[2]));
+            if (causes) causes->push_back(m[1]);
+        }
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(WaypointSequencingHostTest, DepartureFlownOnAlongThePlanPassesEveryFixInOrder) {
+    startPlugin("[General]\npluginAutostart=true\n", true, 12, 10.0);
+    developerDEBUG = true;  // the sequencing's lines
+    // The arrival path builder is not part of this flight: a stand-in marks the path as
+    // built, so the route's own fixes are flown to the end.
+    WaypointSequencing_Calls().buildArrivalPath = [](pilot* f) { f->arrivalState = 2; };
+    // The demo's take-off from 16L, cleared, and its climb-out.
+    xpsim::placeAircraft(47.4638, -122.3078, 180, 433 * 0.3048, true);
+    xpsim::runSeconds(1.0);
+    pilot& f = pilotObj;
+    f.depICAO = "KSEA";
+    f.arrICAO = "KPDX";
+    isFPFiled = f.isFPFiled = 1;
+    f.isIFRCleared = f.clearedToTakeOff = 1;
+    f.plannedFL = f.clearedFL = 210;
+    runScenario("fly-to 47.4500 -122.30785 433 150 within 120\nfly-to 47.4200 -122.3081 3000 160 within 300\n");
+    // The filed route KSEA SUMMA HELNS BTG KPDX, handed to the Center and en route.
+    f.FlightPlan.clear();
+    for (const char* fix : {"SUMMA", "HELNS", "BTG"}) {
+        float lat = 47.0f, lon = -122.3f;
+        const XPLMNavRef ref = FindNavAidByIdent(fix, &lat, &lon, xplm_Nav_Fix | xplm_Nav_VOR);
+        ASSERT_NE(ref, XPLM_NAV_NOT_FOUND) << fix;
+        XPLMGetNavAidInfo(ref, nullptr, &lat, &lon, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        f.AddToFlightPlan(lat, lon, fix, 2, xplm_Nav_Fix, 210, 0, 0, 0, 0);
+    }
+    f.actualFlightPlanIndex = 0;
+    f.flightPhase = FlightPhase::Enroute;
+    atcFlow.Transition(ATCPhase::ENROUTE);
+    ProgramFMS(&f);
+    const int planSize = static_cast<int>(f.FlightPlan.size());
+    ASSERT_EQ(XPLMCountFMSEntries(), planSize + 2) << "departure, the plan, arrival";
+
+    int mismatches = 0;
+    const xpsim::FmsFlightResult r = flyFmsChecked(250, 3 * 3600, &mismatches);
+    EXPECT_TRUE(r.reachedLast);
+    EXPECT_EQ(mismatches, 0) << "the FMS flies to the active fix";
+    std::vector<std::string> causes;
+    const std::vector<int> passed = passedIndices(&causes);
+    std::vector<int> expected;
+    for (int i = 0; i < planSize - 1; ++i) expected.push_back(i);
+    EXPECT_EQ(passed, expected) << "every fix in order";
+    for (const std::string& cause : causes) EXPECT_EQ(cause, "fix reached");
+    EXPECT_EQ(f.actualFlightPlanIndex, planSize - 1);
+}
+
+TEST_F(WaypointSequencingHostTest, HandBuiltArrivalMovesTheFlowToApproachAndTheArrivalTower) {
+    startPlugin("[General]\npluginAutostart=true\n", true, 12, 10.0);
+    xpsim::placeAircraft(47.45, -122.30, 180, 1500.0, false);  // south of Seattle in the air
+    xpsim::runSeconds(1.0);
+    ASSERT_EQ(pilotObj.onGround, 0);
+    pilot& f = pilotObj;
+    f.depICAO = "KSEA";
+    f.arrICAO = "KPDX";
+    isFPFiled = f.isFPFiled = 1;
+    f.isIFRCleared = f.clearedToTakeOff = 1;
+    f.flightPhase = FlightPhase::Enroute;
+    atcFlow.Transition(ATCPhase::ENROUTE);
+    f.FlightPlan.clear();
+    f.AddToFlightPlan(47.35f, -122.30f, "ENR01", 2, 0, 60, 0, 0, 0, 0);
+    f.AddToFlightPlan(47.25f, -122.30f, "APP01", 4, 0, 40, 0, 0, 0, 0);
+    f.AddToFlightPlan(47.15f, -122.30f, "FIN01", 5, 0, 30, 0, 0, 0, 0);
+    f.AddToFlightPlan(47.05f, -122.30f, "RWY01", 6, 0, 10, 0, 0, 0, 0);
+    f.actualFlightPlanIndex = 0;
+    ProgramFMS(&f);
+    ASSERT_EQ(XPLMGetDestinationFMSEntry(), 1);
+
+    int mismatches = 0;
+    flyFmsChecked(200, 1800, &mismatches);
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(f.actualFlightPlanIndex, 3);
+    EXPECT_EQ(f.flightPhase, FlightPhase::Landing);
+    EXPECT_EQ(atcFlow.phase, ATCPhase::ARRIVAL_TOWER);
+    EXPECT_EQ(logCount("Transition: ENROUTE -> APPROACH"), 1);
+    EXPECT_EQ(logCount("Transition: APPROACH -> ARRIVAL_TOWER"), 1);
+}

@@ -1,0 +1,365 @@
+// The waypoint sequencing on synthetic tracks: a flight object flown along straight legs
+// in simulated time, the sequencing run every 0.2 s as the navigation check runs it, and
+// what it starts elsewhere (nav display, direct-to, tower hand-off) recorded in place of
+// those areas.
+#include "FreshFlight.h"
+
+#include "XPLMProcessing.h"
+
+#include "atc/ATCFlowState.h"
+#include "atc/ATCPipeline.h"
+#include "atc/NavigationCheck.h"
+#include "atc/WaypointSequencing.h"
+#include "base/GeoUtils.h"
+#include "enroute/AircraftProfile.h"
+#include "radio/RadioState.h"
+#include "xpsim/Host.h"
+
+#include <cmath>
+#include <deque>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kBaseLat = 10.0, kBaseLon = 10.0;
+constexpr double kPi = 3.14159265358979323846;
+constexpr float kStep = 0.2f;
+
+// What the sequencing started, in order.
+struct Recorded {
+    std::vector<std::string> events;
+    std::vector<float> finalDescentTries;  // seconds since the track began
+    std::deque<int> draws;                 // answers of the random draw, then 99
+    int directTo = -1;
+    int towerForLanding = 0;
+    float start = 0.0f;
+};
+Recorded rec;
+
+float now() { return XPLMGetElapsedTime(); }
+
+void installRecorders() {
+    WaypointSequencingCalls& c = WaypointSequencing_Calls();
+    c.postStatus = [](const char* text, int) { rec.events.push_back(std::string("status ") + text); };
+    c.notifyFixPassed = [](const char* name) { rec.events.push_back(std::string("passed ") + name); };
+    c.setCountdown = [](const char* label, int) { rec.events.push_back(std::string("countdown ") + label); };
+    c.clearCountdown = []() {
+        if (!rec.events.empty() && rec.events.back().rfind("countdown ", 0) == 0) rec.events.push_back("cleared");
+    };
+    c.announceDirectTo = [](pilot*, int target) { rec.directTo = target; };
+    c.handOverTowerForLanding = [](pilot* f) {
+        ++rec.towerForLanding;
+        f->HandoffTorreComunicato = true;
+    };
+    c.tryFinalDescentTowerHandoff = [](pilot*) {
+        rec.finalDescentTries.push_back(now() - rec.start);
+        return false;
+    };
+    c.headingUpdate = [](pilot*) {};
+    c.headingDebugOSD = [](pilot*) {};
+    c.random = [](int n) {
+        if (rec.draws.empty()) return n - 1;
+        const int r = rec.draws.front();
+        rec.draws.pop_front();
+        return r;
+    };
+}
+
+// A point north and east of the base point, in nautical miles.
+void at(double northNm, double eastNm, double* lat, double* lon) {
+    *lat = kBaseLat + northNm / 60.0;
+    *lon = kBaseLon + eastNm / (60.0 * std::cos(kBaseLat * kPi / 180.0));
+}
+
+void addFix(const char* name, double northNm, double eastNm, int order) {
+    double lat, lon;
+    at(northNm, eastNm, &lat, &lon);
+    pilotObj.AddToFlightPlan(static_cast<float>(lat), static_cast<float>(lon), name, order, 512, 100, 0, 0, 0, 0);
+}
+
+// The cause of the last advance, from its log line.
+std::string lastCause() {
+    static const std::regex cause("Waypoint switch cause: (.*)\\. Old navigation point");
+    std::string found;
+    for (const std::string& line : xpsim::logLines()) {
+        std::smatch m;
+        if (std::regex_search(line, m, cause)) found = m[1];
+    }
+    return found;
+}
+
+class SequencingTest : public FreshFlightTest {
+protected:
+    void SetUp() override {
+        FreshFlightTest::SetUp();
+        developerDEBUG = true;
+        WaypointSequencing_Reset();
+        WaypointSequencing_DefaultCalls();
+        rec = Recorded();
+        installRecorders();
+        pipeline.clear();
+        readbackWinIsOpen = dialogIsOpen = 0;
+        atcFlow.CleanupForNewFlight();
+        xpsim::runSeconds(100.0);  // a clock well past 0, which marks "never"
+        pilot& f = pilotObj;
+        f.onGround = 0;
+        f.flightPhase = FlightPhase::Enroute;
+        f.category = MEDIUM;
+        f.clearedToTakeOff = 1;
+        f.isIFRCleared = 1;
+        f.distanzaDestinazioneLinear = 200.0f;
+        f.speed = 123.0f;
+        f.alt = 20000.0f;
+        f.prossimoFixTrigged = true;
+    }
+    void TearDown() override {
+        WaypointSequencing_DefaultCalls();
+        WaypointSequencing_Reset();
+        pipeline.clear();
+        atcFlow.CleanupForNewFlight();
+        FreshFlightTest::TearDown();
+    }
+
+    // Flies from (north, east) on a true heading at knots for seconds, one sequencing run
+    // every 0.2 s; returns the seconds from the start at which the active index first
+    // changed (-1 for never).
+    static float fly(double north, double east, double heading, double knots, double seconds) {
+        rec.start = now();
+        const int index = pilotObj.actualFlightPlanIndex;
+        float advancedAt = -1.0f;
+        const double step = knots / 3600.0 * kStep;
+        for (double t = 0; t < seconds; t += kStep) {
+            double lat, lon;
+            at(north, east, &lat, &lon);
+            pilotObj.lat = lat;
+            pilotObj.lon = lon;
+            pilotObj.heading = static_cast<float>(heading);
+            NaviCheck_SequenceWaypoints(&pilotObj);
+            if (advancedAt < 0 && pilotObj.actualFlightPlanIndex != index) advancedAt = now() - rec.start;
+            north += step * std::cos(heading * kPi / 180.0);
+            east += step * std::sin(heading * kPi / 180.0);
+            xpsim::runSeconds(kStep);
+        }
+        return advancedAt;
+    }
+};
+
+}  // namespace
+
+// Each track passes (or loses) the active fix FIX, index 1, and advances to NEXT; the
+// category is MEDIUM (reached at 0.4 nm head-on, 1.5 nm abeam).
+TEST_F(SequencingTest, SyntheticTracksPassTheActiveFixAsTheRulesSay) {
+    struct Case {
+        const char* name;
+        int order;                   // leg order of FIX
+        double nextNorth, nextEast;  // NEXT's position
+        double north, east, heading, seconds;
+        float sinceAdvance;  // seconds since the last advance onto FIX (ultimaAnnuncioNuovoFix)
+        float sinceSwitch;   // since lastFixSwitchTime (-1: none)
+        bool autopilot;      // vector calls reduced: prossimoFixTrigged is cleared
+        const char* cause;   // "" for no advance
+        float from, to;      // when the advance comes, seconds from the start
+        bool countdown;      // the lost-fix countdown shows before it
+    };
+    const Case cases[] = {
+        // Flies by 0.3 nm east: passed as it comes within reach (at the latest abeam, 75 s).
+        {"0.3 nm pass", 2, 60, 0, -5, 0.3, 0, 120, 1000, -1, false, "fix reached", 60, 75, false},
+        // 1.2 nm abeam: once within 1.5 nm and more than 45 degrees off the nose.
+        {"1.2 nm abeam", 2, 60, 0, -5, 1.2, 0, 120, 1000, -1, false, "fix reached", 50, 75, false},
+        // The same abeam pass of a final fix counts only once the distance grows again.
+        {"1.2 nm abeam, final fix", 5, 60, 0, -5, 1.2, 0, 120, 1000, -1, false, "fix reached", 75, 77, false},
+        // 0.8 nm by a final fix, abeam 20 s after the advance onto it: the close pass waits
+        // for 40 s after the advance.
+        {"0.8 nm head-on, final fix", 5, 60, 0, -1.333, 0.8, 0, 90, 0, -1, false, "fix reached", 40, 40.8, false},
+        // 8 nm wide, heading for NEXT: skipped 60 s after it started moving away (150 s).
+        {"8 nm wide pass", 2, 60, 8, -10, 8, 0, 260, 1000, -1, false, "smart skip (heading toward next fix)", 209, 212,
+         false},
+        // 8 nm wide, NEXT 35 degrees off, on autopilot: lost 45 s after moving away.
+        {"lost fix after 45 s", 2, 82, 65, -10, 8, 0, 260, 1000, -1, true, "lost fix", 194, 197, true},
+        // Moving away 20 s after the last switch: lost only 90 s after the switch.
+        {"lost fix after 90 s", 2, 82, 65, -1.333, 8, 0, 160, 1000, 0, true, "lost fix", 90, 91, true},
+        // Wide and heading elsewhere, vectors being given: not passed.
+        {"8 nm wide, vectored away", 2, 60, -60, -10, 8, 0, 230, 1000, -1, false, "", 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::resetFlight();
+        SetUp();
+        pilotObj.FlightPlan.clear();
+        addFix("START", -30, 0, 2);
+        addFix("FIX", 0, 0, c.order);
+        addFix("NEXT", c.nextNorth, c.nextEast, c.order == 5 ? 6 : 2);
+        addFix("END", 100, 100, c.order == 5 ? 6 : 2);
+        pilotObj.actualFlightPlanIndex = 1;
+        pilotObj.ultimaAnnuncioNuovoFix = now() - c.sinceAdvance;
+        pilotObj.lastFixSwitchTime = c.sinceSwitch < 0 ? 0.0f : now() - c.sinceSwitch;
+        reduceVectorCalls = c.autopilot;
+        const float advancedAt = fly(c.north, c.east, c.heading, 240, c.seconds);
+        reduceVectorCalls = false;
+        if (c.cause[0] == '\0') {
+            EXPECT_EQ(advancedAt, -1.0f);
+            EXPECT_EQ(pilotObj.actualFlightPlanIndex, 1);
+            continue;
+        }
+        EXPECT_GE(advancedAt, c.from);
+        EXPECT_LE(advancedAt, c.to);
+        EXPECT_EQ(pilotObj.actualFlightPlanIndex, 2);
+        EXPECT_EQ(lastCause(), c.cause);
+        bool passed = false, counted = false;
+        int lastLeft = 46;
+        bool decreasing = true;
+        for (const std::string& e : rec.events) {
+            passed = passed || e == "passed FIX";
+            std::smatch m;
+            static const std::regex count("^countdown Skipping FIX in (\\d+)s, already heading for NEXT$");
+            if (std::regex_search(e, m, count)) {
+                counted = true;
+                const int left = std::stoi(m[1]);
+                decreasing = decreasing && left <= lastLeft && left > 0;
+                lastLeft = left;
+            }
+        }
+        EXPECT_TRUE(passed);
+        EXPECT_EQ(counted, c.countdown);
+        if (c.countdown) {
+            EXPECT_TRUE(decreasing);
+            EXPECT_EQ(lastLeft, 1) << "counted down to the last second";
+            EXPECT_NE(std::find(rec.events.begin(), rec.events.end(), "status Skipped FIX, heading to NEXT"),
+                      rec.events.end());
+        }
+    }
+}
+
+TEST_F(SequencingTest, SlewAheadJumpsToTheNearestLaterFix) {
+    const char* const names[] = {"FIX", "B", "C", "D", "END"};
+    for (int i = 0; i < 5; ++i) addFix(names[i], 10.0 * i, 0, 2);
+    pilotObj.actualFlightPlanIndex = 0;
+    // Slewed 21 nm north, past B, flying on: FIX is 21 nm behind, C 1 nm ahead.
+    fly(21, 0.5, 0, 240, 0.2);
+    EXPECT_EQ(pilotObj.actualFlightPlanIndex, 2);
+    EXPECT_EQ(lastCause(), "jump-ahead (teleport/slew)");
+}
+
+TEST_F(SequencingTest, DirectToCooldownHoldsTheFixAndItsPendingSwitch) {
+    addFix("START", -30, 0, 2);
+    addFix("FIX", 0, 0, 2);
+    addFix("NEXT", 60, 0, 2);
+    pilotObj.actualFlightPlanIndex = 1;
+    pilotObj.FlightPlan[1].forced = true;  // the user's direct-to target, chosen just now
+    pilotObj.lastFixSwitchTime = now();
+    pilotObj.ultimaAnnuncioNuovoFix = now();
+    pilotObj.switchToNextPoint = 1;  // an automatic switch pending from before
+    // Through the fix at 7.5 s: held until the 12 s cooldown ends, 0.3 nm past it.
+    const float advancedAt = fly(-0.5, 0, 0, 240, 20);
+    EXPECT_GE(advancedAt, 12.0f);
+    EXPECT_LE(advancedAt, 12.6f);
+    EXPECT_EQ(lastCause(), "fix reached");
+    EXPECT_FALSE(pilotObj.FlightPlan[1].forced) << "the passed fix loses its direct-to mark";
+}
+
+// The user's Skip fix after the tower's hand-off for landing advances the fix, and the
+// hand-off stays given: it never comes a second time.
+TEST_F(SequencingTest, UserSkipAfterTheLandingHandOffKeepsIt) {
+    pilotObj.flightPhase = FlightPhase::Approach;
+    addFix("APP1", 0, 0, 4);
+    addFix("APP2", 5, 0, 4);
+    addFix("FINAL", 10, 0, 5);
+    addFix("RWY", 15, 0, 6);
+    pilotObj.actualFlightPlanIndex = 1;
+    double lat, lon;
+    at(15, 0, &lat, &lon);
+    pilotObj.RunwayArrival.lat = static_cast<float>(lat);
+    pilotObj.RunwayArrival.lon = static_cast<float>(lon);
+    pilotObj.LatDestino = pilotObj.RunwayArrival.lat;
+    pilotObj.LonDestino = pilotObj.RunwayArrival.lon;
+    pilotObj.arrivalState = 2;
+    pilotObj.informazioniDiAtterraggioComunicate = 1;
+    pilotObj.RunwayArrival.landingType = 0;  // no instrument approach: the hand-off is given at once
+    fly(-5, 0.1, 0, 120, 1);
+    ASSERT_EQ(rec.towerForLanding, 1);
+    ASSERT_TRUE(pilotObj.HandoffTorreComunicato);
+
+    pilotObj.switchToNextPoint = 1;
+    pilotObj.switchToNextPointFromUser = true;
+    fly(-5, 0.1, 0, 120, 30);
+    EXPECT_EQ(pilotObj.actualFlightPlanIndex, 2);
+    EXPECT_EQ(lastCause(), "user request");
+    EXPECT_TRUE(pilotObj.HandoffTorreComunicato);
+    EXPECT_EQ(rec.towerForLanding, 1) << "the hand-off for landing is given once";
+    EXPECT_EQ(pilotObj.flightPhase, FlightPhase::Landing);
+    EXPECT_EQ(atcFlow.phase, ATCPhase::ARRIVAL_TOWER);
+}
+
+// On the last fix of an instrument approach, 20 nm from the runway, landing information
+// given, the ILS altitude not reached: approach retries the final-descent hand-off every
+// 5 s at 4,000 ft above the runway and every second at 16,000 ft (650 ft a mile to lose).
+TEST_F(SequencingTest, FinalDescentHandOffIsRetriedByHeightToLose) {
+    const struct {
+        float aboveRunwayFt;
+        float interval;
+    } cases[] = {{4000.0f, 5.0f}, {16000.0f, 1.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.aboveRunwayFt);
+        testsupport::resetFlight();
+        SetUp();
+        pilotObj.flightPhase = FlightPhase::Approach;
+        addFix("RWY", 20, 0, 6);
+        pilotObj.actualFlightPlanIndex = 0;
+        double lat, lon;
+        at(20, 0, &lat, &lon);
+        pilotObj.RunwayArrival.lat = pilotObj.LatDestino = static_cast<float>(lat);
+        pilotObj.RunwayArrival.lon = pilotObj.LonDestino = static_cast<float>(lon);
+        pilotObj.RunwayArrival.heightft = 400.0f;
+        pilotObj.RunwayArrival.landingType = 4;
+        pilotObj.arrivalState = 2;
+        pilotObj.informazioniDiAtterraggioComunicate = 1;
+        pilotObj.alt = 400.0f + c.aboveRunwayFt;
+        fly(0, 0, 0, 0, 20.1);  // holding 20 nm out
+        EXPECT_EQ(rec.towerForLanding, 0) << "no hand-off before the ILS altitude";
+        ASSERT_GE(rec.finalDescentTries.size(), 3u);
+        EXPECT_NEAR(rec.finalDescentTries.front(), 0.0f, 0.01f) << "the first try at once";
+        // Runs come every 0.2 s, so a try comes at most one run after its interval.
+        for (size_t i = 1; i < rec.finalDescentTries.size(); ++i) {
+            const float gap = rec.finalDescentTries[i] - rec.finalDescentTries[i - 1];
+            EXPECT_GE(gap, c.interval - 0.01f) << i;
+            EXPECT_LE(gap, c.interval + kStep + 0.01f) << i;
+        }
+    }
+}
+
+// The shortcut is offered, with 15 chances in 100, only to an enroute fix one or two places
+// after the new active one, more than 20 nm ahead and within 45 degrees of the heading.
+TEST_F(SequencingTest, DirectToOfferGoesOnlyToAFarEnrouteFixAhead) {
+    struct Case {
+        const char* name;
+        int chance, place;   // the two draws: 0..99 and 0 (one place on) or 1 (two)
+        double north, east;  // the target's position (the aircraft is at 0/0 heading north)
+        int order;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"far ahead", 14, 1, 40, 5, 2, true},       {"draw 15 of 100", 15, 1, 40, 5, 2, false},
+        {"one place on", 0, 0, 40, 5, 2, true},     {"20 nm or less", 0, 1, 19, 0, 2, false},
+        {"60 degrees off", 0, 1, 20, 35, 2, false}, {"a STAR fix", 0, 1, 40, 5, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::resetFlight();
+        SetUp();
+        addFix("PASSED", -0.1, 0, 2);
+        addFix("NEWACT", 30, 0, 2);
+        // With one place on the target is NEWACT's successor, else the one after.
+        addFix(c.place == 0 ? "TARGET" : "MID", c.place == 0 ? c.north : 35, c.place == 0 ? c.east : 0,
+               c.place == 0 ? c.order : 2);
+        if (c.place == 1) addFix("TARGET", c.north, c.east, c.order);
+        addFix("END", 200, 0, 2);
+        pilotObj.actualFlightPlanIndex = 0;
+        pilotObj.switchToNextPoint = 1;  // PASSED was reached
+        rec.draws = {c.chance, c.place};
+        fly(0, 0, 0, 240, 0.2);
+        ASSERT_EQ(pilotObj.actualFlightPlanIndex, 1);
+        EXPECT_EQ(rec.directTo, c.offered ? 2 + c.place : -1);
+    }
+}
