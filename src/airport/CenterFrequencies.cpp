@@ -27,6 +27,12 @@ constexpr size_t kCodeMax = 9;
 
 // The code last reported without entry, so the line is written once per airport.
 char lastMissingCode[20] = {};
+// The same for an entry without a valid frequency.
+char lastInvalidCode[20] = {};
+
+// A Center speaks on the VHF air band, 118.000 to 136.975 MHz; anything else (no digits
+// at all read as 0) is no frequency.
+bool isAirbandKhz(double khz) { return khz >= 118000.0 && khz < 137000.0; }
 
 // Splits at ':' runs; leading ones skipped, so no field is empty.
 std::vector<std::string> splitFields(const char* line) {
@@ -118,6 +124,14 @@ bool Radio_LookupCenterFrequency(const char* code, pilot* flight, double& freque
         if (std::strncmp(lastMissingCode, code, sizeof lastMissingCode - 1) != 0) {
             CopyText(lastMissingCode, sizeof lastMissingCode, code);
             LogDebug(kTag, "ACC lookup: no entry in acc.dat for %s", code);
+        }
+        return false;
+    }
+    if (!isAirbandKhz(khz)) {
+        if (std::strncmp(lastInvalidCode, code, sizeof lastInvalidCode - 1) != 0) {
+            CopyText(lastInvalidCode, sizeof lastInvalidCode, code);
+            LogError(kTag, "acc.dat: the Center '%s' for %s has no valid frequency (%.0f kHz); taken as no Center",
+                     centerName.c_str(), code, khz);
         }
         return false;
     }
