@@ -141,6 +141,7 @@ bool Radio_LookupCenterFrequency(const char* code, pilot* flight, double& freque
             return false;
         }
     }
+    lastInvalidCode[0] = '\0';  // a bad entry met again after a good lookup is logged again
     frequency = khz;
     if (name && nameSize > 0) CopyText(name, static_cast<size_t>(nameSize), centerName.c_str());
     LogDebug(kTag, "ACC lookup: found %s (%.0f) for airport %s", centerName.c_str(), khz, code);

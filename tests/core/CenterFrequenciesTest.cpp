@@ -130,7 +130,7 @@ TEST_F(CenterFrequenciesTest, AnEntryWithoutAValidFrequencyIsNoCenter) {
         EXPECT_STREQ(pilotObj.nomeFreqCenter, "Center");
         EXPECT_GE(pilotObj.frequenzaCenter, 118050.0);
         EXPECT_LE(pilotObj.frequenzaCenter, 135950.0);
-        // Another airport's entry resets the once-only log line.
+        // A good lookup in between: the next bad entry is logged again.
         writeAcc("KZSE:Seattle Center:125.1:KBFI\n");
         EXPECT_TRUE(lookup("KBFI", &khz, &name));
     }
