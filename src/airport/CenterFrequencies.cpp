@@ -27,6 +27,12 @@ constexpr size_t kCodeMax = 9;
 
 // The code last reported without entry, so the line is written once per airport.
 char lastMissingCode[20] = {};
+// The same for an entry without a valid frequency.
+char lastInvalidCode[20] = {};
+
+// A Center speaks on the VHF air band, 118.000 to 136.975 MHz; anything else (no digits
+// at all read as 0) is no frequency.
+bool isAirbandKhz(double khz) { return khz >= 118000.0 && khz < 137000.0; }
 
 // Splits at ':' runs; leading ones skipped, so no field is empty.
 std::vector<std::string> splitFields(const char* line) {
@@ -121,12 +127,21 @@ bool Radio_LookupCenterFrequency(const char* code, pilot* flight, double& freque
         }
         return false;
     }
+    if (!isAirbandKhz(khz)) {
+        if (std::strncmp(lastInvalidCode, code, sizeof lastInvalidCode - 1) != 0) {
+            CopyText(lastInvalidCode, sizeof lastInvalidCode, code);
+            LogError(kTag, "acc.dat: the Center '%s' for %s has no valid frequency (%.0f kHz); taken as no Center",
+                     centerName.c_str(), code, khz);
+        }
+        return false;
+    }
     if (flight) {
         if (const char* clash = clashingFrequency(*flight, khz)) {
             LogDebug(kTag, "ACC lookup: freq %.0f for %s clashes with %s, skipping", khz, code, clash);
             return false;
         }
     }
+    lastInvalidCode[0] = '\0';  // a bad entry met again after a good lookup is logged again
     frequency = khz;
     if (name && nameSize > 0) CopyText(name, static_cast<size_t>(nameSize), centerName.c_str());
     LogDebug(kTag, "ACC lookup: found %s (%.0f) for airport %s", centerName.c_str(), khz, code);

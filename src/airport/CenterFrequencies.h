@@ -8,8 +8,9 @@ class pilot;
 
 // The first acc.dat line containing the airport code whose fourth field contains it
 // decides: true with its frequency (kHz) and name (cut to nameSize - 1 characters), unless
-// that frequency is one of the flight's own airports' frequencies. False, outputs
-// untouched, for a bad code, a missing file, no entry or such a clash.
+// that frequency is one of the flight's own airports' frequencies or lies outside the air
+// band (118.000 to 136.975 MHz; logged once per airport). False, outputs untouched, for a
+// bad code, a missing file, no entry, such a clash or such a frequency.
 bool Radio_LookupCenterFrequency(const char* airportCode, pilot* flight, double& frequency, char* name, int nameSize);
 
 // Looks the Center up for the departure airport (before take-off with a filed plan) or the

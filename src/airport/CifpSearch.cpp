@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string>
+#include <unordered_set>
 
 #include "XPLMUtilities.h"
 #include "airport/NavDataFixCache.h"
@@ -18,6 +20,12 @@ namespace {
 
 constexpr std::size_t kProcedureNameChars = 31;
 constexpr std::size_t kRunwayPatternChars = 15;
+// A CIFP record is a line of about 130 characters; a longer line is not one and is skipped
+// unread.
+constexpr std::size_t kMaxLineChars = 512;
+// Procedures listed per search. Real airports list a few dozen for a runway; the counts
+// are 16-bit, so a file with more stops the list here (logged) instead of overflowing.
+constexpr int kMaxProcedures = 1000;
 
 // Field numbers (from 1) of a CIFP procedure line.
 enum Field {
@@ -41,7 +49,9 @@ struct ProcedureSearch {
     int16_t* selected = nullptr;
     bool* settled = nullptr;
     int manualChoose = 0;
-    const std::string* placeNear = nullptr;  // airport the fixes are placed around
+    const std::string* placeNear = nullptr;             // airport the fixes are placed around
+    std::unordered_set<std::string>* listed = nullptr;  // names in procedures, for the duplicate test
+    bool* full = nullptr;                               // a procedure was left out at kMaxProcedures
 };
 
 std::size_t firstNonBlank(const std::string& s) {
@@ -69,13 +79,21 @@ std::string recordType(const std::string& line) {
     return line.substr(0, colon);
 }
 
-std::string cut(const std::string& s, std::size_t chars) { return s.size() > chars ? s.substr(0, chars) : s; }
-
-bool hasProcedure(const std::vector<pilot::sid>& list, const std::string& name) {
-    for (const pilot::sid& p : list)
-        if (p.name == name) return true;
-    return false;
+// The next line (without its line feed) into line, at most kMaxLineChars + 1 characters of
+// it: the rest of a longer line is read past and dropped. False at the end of the file.
+bool nextLine(std::istream& in, std::string& line) {
+    line.clear();
+    std::streambuf* buffer = in.rdbuf();
+    bool any = false;
+    for (int c = buffer->sbumpc(); c != std::char_traits<char>::eof(); c = buffer->sbumpc()) {
+        any = true;
+        if (c == '\n') return true;
+        if (line.size() <= kMaxLineChars) line.push_back(static_cast<char>(c));
+    }
+    return any;
 }
+
+std::string cut(const std::string& s, std::size_t chars) { return s.size() > chars ? s.substr(0, chars) : s; }
 
 std::string trimmed(const std::string& s) {
     const std::size_t b = s.find_first_not_of(" \r");
@@ -126,8 +144,13 @@ void readLine(const std::string& line, const RunwayTest& runwayTest, const std::
                 break;
             case kTransition:
                 if (!runwayTest.serves(f)) return;
-                if (!hasProcedure(procedures, cut(name, kProcedureNameChars))) {
+                if (search.listed->count(cut(name, kProcedureNameChars)) == 0) {
                     const std::string listedName = cut(name, kProcedureNameChars);
+                    if (*search.count >= kMaxProcedures) {
+                        *search.full = true;
+                        return;
+                    }
+                    search.listed->insert(listedName);
                     const bool routeMatch = name.find(routePrefix) != std::string::npos;
                     if (search.star)
                         flight->AddStar(listedName.c_str(), listedName.c_str(), 0.0f, 0.0f, routeMatch);
@@ -255,11 +278,27 @@ void search(const std::string& airport, const char* runway, pilot* flight, const
         return;
     }
 
+    std::unordered_set<std::string> listed;
+    bool full = false;
+    ProcedureSearch reading = s;
+    reading.listed = &listed;
+    reading.full = &full;
+    std::size_t overLong = 0;
     std::string line;
-    while (std::getline(in, line)) {
+    while (nextLine(in, line)) {
+        if (line.size() > kMaxLineChars) {
+            ++overLong;
+            continue;
+        }
         if (recordType(line) != s.lineFilter) continue;  // never by the word anywhere: fixes named SIDAK, ASTAR exist
-        readLine(line, runwayTest, routePrefix, flight, s);
+        readLine(line, runwayTest, routePrefix, flight, reading);
     }
+    if (overLong > 0)
+        LogError(tag, "%s: %zu lines longer than %zu characters skipped (not CIFP records)", path.c_str(), overLong,
+                 kMaxLineChars);
+    if (full)
+        LogError(tag, "%s lists more than %d procedures for runway %s; only the first %d are offered", airport.c_str(),
+                 kMaxProcedures, runway ? runway : "", kMaxProcedures);
 
     if (!s.fixes->empty()) {
         EnsureNavDataCacheLoaded();

@@ -13,6 +13,10 @@
 // A line serves the runway when its transition is "ALL" or contains "RW<runway>" or
 // "RW<runway with its L or R as B>" (runway 16L also takes the RW16B legs of both 16
 // parallels).
+//
+// Bounds against a broken or hostile file: a line longer than 512 characters is no CIFP
+// record and is skipped; at most 1000 procedures are listed per search. Each is logged
+// once per search.
 #pragma once
 
 #include <string>

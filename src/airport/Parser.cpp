@@ -122,10 +122,43 @@ bool startsNumber(const char* first, const char* last) {
     return first != last && (std::isdigit(static_cast<unsigned char>(*first)) || *first == '.');
 }
 
+// Whether the decimal number at first (digits, an optional fraction and exponent) is below
+// 1 in size: its first significant digit stands after the point, or its exponent brings it
+// there. A number with no significant digit counts as small.
+bool belowOne(const char* first, const char* last) {
+    long magnitude = 0;  // the power of ten of the first significant digit
+    bool significant = false, afterPoint = false;
+    const char* p = first;
+    for (; p != last && (std::isdigit(static_cast<unsigned char>(*p)) || (*p == '.' && !afterPoint)); ++p) {
+        if (*p == '.') {
+            afterPoint = true;
+        } else if (!significant && *p != '0') {
+            significant = true;
+            if (afterPoint) --magnitude;
+        } else if (significant && !afterPoint) {
+            ++magnitude;
+        } else if (!significant && afterPoint) {
+            --magnitude;
+        }
+    }
+    if (!significant) return true;
+    if (p != last && (*p == 'e' || *p == 'E')) {
+        ++p;
+        const bool negative = p != last && *p == '-';
+        if (p != last && (*p == '-' || *p == '+')) ++p;
+        long exponent = 0;
+        for (; p != last && std::isdigit(static_cast<unsigned char>(*p)); ++p)
+            if (exponent < 100000) exponent = exponent * 10 + (*p - '0');
+        magnitude += negative ? -exponent : exponent;
+    }
+    return magnitude < 0;
+}
+
 // Reads a number the way stream extraction does: an optional sign, then digits with an
 // optional fraction and exponent; hexadecimal, "inf" and "nan" are not numbers here. A
-// number the type cannot hold (1e40 or 1e-50 for a float) reads as NaN: it is out of
-// range, and fails every range check instead of passing as the largest value.
+// number too large for the type (1e40 for a float) reads as NaN: it is out of range, and
+// fails every range check instead of passing as the largest value. A number too small
+// for it (1e-50 for a float) reads as 0, the nearest value the type holds.
 template <typename T>
 T leadingNumber(std::string_view field) {
     const char* first = field.data();
@@ -136,6 +169,7 @@ T leadingNumber(std::string_view field) {
     if (!simpleDecimal(first, last, value)) {
         const auto result = std::from_chars(first, last, value, std::chars_format::general);
         if (result.ec == std::errc::result_out_of_range) {
+            if (belowOne(first, last)) return negative ? -T(0) : T(0);
             return std::numeric_limits<T>::quiet_NaN();
         } else if (result.ec != std::errc()) {
             return T(0);

@@ -42,7 +42,8 @@ public:
     void Transition(ATCPhase next);
     // Seconds since the current phase began.
     float phaseElapsed() const;
-    // Back to IDLE with everything cleared, logged as a full reset.
+    // Back to IDLE with everything cleared, logged as a full reset: at plugin stop, at the
+    // flight reset (not during a snapshot restore) and when AutoFly starts a new flight.
     void CleanupForNewFlight();
     void StartReadback(int messageId);
     void ResetReadback();

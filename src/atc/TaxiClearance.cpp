@@ -143,9 +143,16 @@ std::string ReciprocalRunwayDesignator(const char* designator) {
 void AppendRouteTaxiwayName(RouteNameList& list, const std::string& rawName) {
     // The phrase's markup characters never come from the scenery: an edge left unnamed is
     // written "*" in apt.dat, which would otherwise start a runway spelling in the clearance.
+    // A name is cut to kViaNameMaxChars characters (at a whole UTF-8 character): no taxiway
+    // is named longer, and a scenery's run-on text must not fill the clearance.
     std::string name;
-    for (char c : rawName)
-        if (c != '*' && c != '#' && c != '@') name += c;
+    std::size_t characters = 0;
+    for (char c : rawName) {
+        if (c == '*' || c == '#' || c == '@') continue;
+        const bool starts = (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        if (starts && ++characters > kViaNameMaxChars) break;
+        name += c;
+    }
     if (name.empty() && !rawName.empty()) return;
     if (name == list.last) return;
     // "CL" names the nodes the reader adds along painted centre lines: no taxiway of that

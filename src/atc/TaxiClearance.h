@@ -3,6 +3,7 @@
 // the approval that shows the guide and moves the flow to taxiing.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "base/Pilot.h"
@@ -29,10 +30,12 @@ struct RouteNameList {
     std::string reciprocal;  // and its reciprocal
     std::string text;        // "A, B3, C"
 };
+// Longest taxiway name said, in characters.
+constexpr std::size_t kViaNameMaxChars = 16;
 // Appends a name unless it repeats the last one, is blank or a route marker (HOLD_SHORT,
 // RUNWAY_THRESHOLD) or names the departure runway (either end, or both as "27/09"). The
-// spoken-text markup characters are dropped from the name first; an unnamed edge ("*")
-// is left out.
+// spoken-text markup characters are dropped from the name first and it is cut to
+// kViaNameMaxChars characters; an unnamed edge ("*") is left out.
 void AppendRouteTaxiwayName(RouteNameList& list, const std::string& name);
 // The via text of the flight's taxi points, walked from the end nearer the aircraft.
 std::string BuildTaxiViaText(const pilot* flight);

@@ -20,7 +20,13 @@ std::string trim(const std::string& s) {
     return s.substr(begin, end - begin);
 }
 
-void parseLine(Table& table, std::string& section, const std::string& raw) {
+// What a read keeps: at most maxEntries entries per section; the entries past it counted.
+struct EntryLimit {
+    std::size_t maxEntries = static_cast<std::size_t>(-1);
+    std::size_t leftOut = 0;
+};
+
+void parseLine(Table& table, std::string& section, const std::string& raw, EntryLimit& limit) {
     const std::string line = trim(raw);
     if (line.empty() || line[0] == '#' || line[0] == ';') return;
 
@@ -34,13 +40,22 @@ void parseLine(Table& table, std::string& section, const std::string& raw) {
     if (eq != std::string::npos) {
         std::string key = trim(line.substr(0, eq));
         if (key.empty()) return;
-        table[section][key] = trim(line.substr(eq + 1));
+        Section& entries = table[section];
+        if (entries.size() >= limit.maxEntries && entries.count(key) == 0) {
+            ++limit.leftOut;
+            return;
+        }
+        entries[key] = trim(line.substr(eq + 1));
         return;
     }
 
     // A bare line: an entry of a list section.
     if (section.empty()) return;
     Section& entries = table[section];
+    if (entries.size() >= limit.maxEntries) {
+        ++limit.leftOut;
+        return;
+    }
     entries["_v" + std::to_string(entries.size())] = line;
 }
 
@@ -74,7 +89,12 @@ bool writeKeyName(std::ostream& out, const char* key) {
 
 }  // namespace
 
-Table ParseFile(const std::string& path) {
+Table ParseFile(const std::string& path) { return ParseFile(path, static_cast<std::size_t>(-1), nullptr); }
+
+Table ParseFile(const std::string& path, std::size_t maxEntriesPerSection, std::size_t* entriesLeftOut) {
+    EntryLimit limit;
+    limit.maxEntries = maxEntriesPerSection;
+    if (entriesLeftOut) *entriesLeftOut = 0;
     Table table;
     std::ifstream in(path, std::ios::binary);
     if (!in) return table;
@@ -83,7 +103,7 @@ Table ParseFile(const std::string& path) {
     std::string line;
     bool overLong = false;  // the current line passed kMaxLineBytes: drop it whole
     auto endLine = [&]() {
-        if (!overLong) parseLine(table, section, line);
+        if (!overLong) parseLine(table, section, line, limit);
         line.clear();
         overLong = false;
     };
@@ -107,6 +127,7 @@ Table ParseFile(const std::string& path) {
         }
     }
     if (!line.empty() || overLong) endLine();  // last line without a line feed
+    if (entriesLeftOut) *entriesLeftOut = limit.leftOut;
     return table;
 }
 

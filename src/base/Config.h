@@ -33,6 +33,10 @@ constexpr std::size_t kMaxLineBytes = 64 * 1024;
 
 // The file's table; empty when the file cannot be opened or read.
 Table ParseFile(const std::string& path);
+// The same keeping at most maxEntriesPerSection entries in each section: a new key or
+// list line past that is left out (a repeated key still sets its value), and the number
+// left out goes to *entriesLeftOut when given.
+Table ParseFile(const std::string& path, std::size_t maxEntriesPerSection, std::size_t* entriesLeftOut);
 
 // How the number at the start of a text was read.
 enum class NumberRead { Ok, NoNumber, OutOfRange };

@@ -785,7 +785,13 @@ void readVoices() {
 
     const std::string path = PluginFolderFileWithLegacy(kVoicesFileName, kVoicesLegacyFileName);
     LogInfo(kVoicesTag, "Voices file path: '%s'", path.c_str());
-    const Table t = ParseFile(path);
+    for (const char* name : {kVoicesFileName, kVoicesLegacyFileName}) {
+        const std::string candidate = PluginFolderFilePath(name);
+        if (fileExists(candidate) && (!isRegularFile(candidate) || !canOpenForReading(candidate)))
+            LogError(kVoicesTag, "Voices file '%s' exists but cannot be read", candidate.c_str());
+    }
+    std::size_t leftOut = 0;
+    const Table t = ParseFile(path, kMaxRandomVoices, &leftOut);
 
     const char* userSection = azureTtsOn ? "Azure User Voice" : "WinTTS User Voice";
     const char* randomSection = azureTtsOn ? "Azure Random Voices" : "WinTTS Random Voices";
@@ -815,6 +821,9 @@ void readVoices() {
         }
     }
 
+    if (leftOut > 0)
+        LogError(kVoicesTag, "voices.ini: %zu entries past the first %zu of a section left out", leftOut,
+                 kMaxRandomVoices);
     LogInfo(kVoicesTag, "User voice: '%s', random voices: %i", userVoice, static_cast<int>(vociRandom.size()));
 
     if (userVoice[0] != '\0' || !vociRandom.empty()) {

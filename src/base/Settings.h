@@ -210,6 +210,10 @@ struct voceRandom {
     char name[32];
 };
 
+// Voices taken from the random-voice list; the rest of a longer list is left out (logged).
+// The cloud service offers a few hundred voices in all.
+constexpr std::size_t kMaxRandomVoices = 256;
+
 extern char userVoice[32];
 extern std::vector<voceRandom> vociRandom;
 extern bool vociCustom;

@@ -1,5 +1,6 @@
 #include "plugin/Reset.h"
 
+#include "atc/ATCFlowState.h"
 #include "atc/ATCPipeline.h"
 #include "atc/GroundApprovals.h"
 #include "atc/WaypointSequencing.h"
@@ -204,6 +205,9 @@ void System_ResetPlugin() {
     // debug off) over the values the settings read further down must find again.
     closeWindows();
     clearFlight(f);
+    // The conversation starts over with the flight: a phase left from the cleared flight
+    // (a taxi, say) would describe a flight that no longer exists. A restore keeps it.
+    if (!flightStateRestoreInProgress) atcFlow.CleanupForNewFlight();
     clearRadioGlobals();
     outputDialogues.clear();
     clearLists(f);

@@ -13,6 +13,10 @@
 #include "XPLMProcessing.h"
 #include "XPLMUtilities.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,11 +43,21 @@ std::string trimmed(std::string s) {
     return s;
 }
 
+// The reply goes to a private file made anew beside path (never opened through a link),
+// which replaces path by rename once a complete sound came with HTTP 200: whatever lies at
+// path, a link included, is replaced and never written through. Any other reply is
+// dropped. A sound that could not be stored turns the status to 0.
 SpeechHttpResult requestSynthesis(const std::string& url, const std::string& body, const std::string& path,
                                   bool* fileOpened) {
     *fileOpened = false;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkostemp(&temp[0], O_CLOEXEC);
+    std::FILE* file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
     if (!file) {
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(temp.c_str());
+        }
         LogError(kTag, "can't write file %s", path.c_str());
         return {};
     }
@@ -53,10 +67,23 @@ SpeechHttpResult requestSynthesis(const std::string& url, const std::string& bod
         std::string("X-Microsoft-OutputFormat: ") + kSpeechOutputFormat,
         "Content-type: application/ssml+xml",
     };
-    SpeechHttpResult result = SpeechHttpPost(url, headers, body, nullptr, file);
-    std::fclose(file);
+    SpeechHttpResult result = SpeechHttpPost(url, headers, body, nullptr, file, kSynthesisReplyMaxBytes);
+    const bool written = std::ferror(file) == 0;
+    const bool closed = std::fclose(file) == 0;
     if (result.transport != 0) LogError(kTag, "Azure TTS request did not complete: %s", result.transportText.c_str());
+    if (result.transport == 0 && result.status == 200) {
+        if (written && closed && ::rename(temp.c_str(), path.c_str()) == 0) return result;
+        LogError(kTag, "can't write file %s", path.c_str());
+        result.status = 0;
+    }
+    ::unlink(temp.c_str());
     return result;
+}
+
+// The size of the file at path; -1 when it cannot be read.
+long fileSize(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1L;
 }
 
 }  // namespace
@@ -69,8 +96,8 @@ bool getAzureToken() {
         return false;
     }
     std::string reply;
-    const SpeechHttpResult r =
-        SpeechHttpPost(url, {std::string("Ocp-Apim-Subscription-Key: ") + azureKey}, "", &reply, nullptr);
+    const SpeechHttpResult r = SpeechHttpPost(url, {std::string("Ocp-Apim-Subscription-Key: ") + azureKey}, "", &reply,
+                                              nullptr, kTokenReplyMaxBytes);
     if (r.transport == 0 && r.status == 200) {
         std::string token = trimmed(reply);
         if (token.size() > kTokenMaxChars) token.resize(kTokenMaxChars);
@@ -124,7 +151,12 @@ int azureTTS(const std::string& text, const std::string& voice, bool play) {
         }
     }
     if (play && status == 200) {
-        if (Utils_WavAddToBufferQueue(path.c_str(), OpenAlBufferCounter)) SpeechAudio_PlayLoaded();
+        if (Utils_WavAddToBufferQueue(path.c_str(), OpenAlBufferCounter))
+            SpeechAudio_PlayLoaded();
+        else if (fileSize(path) == 0)
+            LogError(kTag, "Azure TTS reply held no sound; the message stays unspoken");
+        else
+            LogError(kTag, "Azure TTS reply is not a playable PCM WAV; the message stays unspoken");
     }
     return static_cast<int>(status);
 }

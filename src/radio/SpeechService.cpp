@@ -14,13 +14,27 @@ namespace {
 
 constexpr long kConnectTimeLimitMs = 5000;
 
-size_t appendToString(char* data, size_t size, size_t count, void* sink) {
-    static_cast<std::string*>(sink)->append(data, size * count);
-    return size * count;
-}
+// Where a reply goes, and how much of it may come.
+struct ReplySink {
+    std::string* text = nullptr;
+    std::FILE* file = nullptr;
+    std::size_t limit = 0;
+    std::size_t received = 0;
+    bool overLimit = false;
+};
 
-size_t writeToFile(char* data, size_t size, size_t count, void* sink) {
-    return std::fwrite(data, 1, size * count, static_cast<std::FILE*>(sink));
+// Stops the transfer (a short count) at the first piece that would pass the limit.
+size_t takeReply(char* data, size_t size, size_t count, void* sinkPointer) {
+    ReplySink& sink = *static_cast<ReplySink*>(sinkPointer);
+    const size_t n = size * count;
+    if (n > sink.limit - sink.received) {
+        sink.overLimit = true;
+        return 0;
+    }
+    sink.received += n;
+    if (sink.file) return std::fwrite(data, 1, n, sink.file);
+    sink.text->append(data, n);
+    return n;
 }
 
 void appendEscaped(std::string& out, char c) {
@@ -109,7 +123,8 @@ std::string BuildSsml(const std::string& text, const std::string& voice) {
 }
 
 SpeechHttpResult SpeechHttpPost(const std::string& url, const std::vector<std::string>& headers,
-                                const std::string& body, std::string* replyText, std::FILE* replyFile) {
+                                const std::string& body, std::string* replyText, std::FILE* replyFile,
+                                std::size_t maxReplyBytes) {
     SpeechHttpResult result;
     CURL* curl = curl_easy_init();
     if (!curl) {
@@ -138,18 +153,22 @@ SpeechHttpResult SpeechHttpPost(const std::string& url, const std::vector<std::s
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::min(kConnectTimeLimitMs, speechRequestTimeLimitMs));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, speechRequestTimeLimitMs);
     std::string discarded;
-    if (!replyText) replyText = &discarded;
-    if (replyFile) {
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeToFile);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, replyFile);
-    } else {
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendToString);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, replyText);
-    }
+    ReplySink sink;
+    sink.text = replyText ? replyText : &discarded;
+    sink.file = replyFile;
+    sink.limit = maxReplyBytes;
+    // A reply that announces its length is refused before any of it is read.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxReplyBytes));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, takeReply);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
 
-    const CURLcode code = curl_easy_perform(curl);
+    CURLcode code = curl_easy_perform(curl);
+    if (sink.overLimit) code = CURLE_FILESIZE_EXCEEDED;
     result.transport = static_cast<int>(code);
-    result.transportText = curl_easy_strerror(code);
+    if (code == CURLE_FILESIZE_EXCEEDED)
+        result.transportText = "the reply is larger than the limit of " + std::to_string(maxReplyBytes) + " bytes";
+    else
+        result.transportText = curl_easy_strerror(code);
     if (code == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
     curl_slist_free_all(list);
     curl_easy_cleanup(curl);

@@ -8,7 +8,7 @@
 //   VORLANE_SPEECH_CA_FILE   a PEM file of certificate authorities trusted for these
 //                            requests (default: the system's store).
 // Every request verifies the peer's certificate and host name, speaks HTTPS only, follows
-// no redirect and has a time limit.
+// no redirect, has a time limit and a size limit on its reply.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +24,12 @@ constexpr const char* kSpeechOutputFormat = "riff-24khz-16bit-mono-pcm";
 // Longest SSML body sent, and longest token kept.
 constexpr std::size_t kSsmlMaxChars = 2047;
 constexpr std::size_t kTokenMaxChars = 2047;
+
+// Largest reply taken, token and synthesis. A token is a line of about a kilobyte; the
+// synthesis of the longest SSML body is well under 3 minutes of 24 kHz 16-bit mono sound
+// (48,000 bytes a second), so 8 MiB (about 175 s) holds any real reply.
+constexpr std::size_t kTokenReplyMaxBytes = 8 * 1024;
+constexpr std::size_t kSynthesisReplyMaxBytes = 8 * 1024 * 1024;
 
 // Time limit of one request, token or synthesis (10 s).
 extern long speechRequestTimeLimitMs;
@@ -46,6 +52,10 @@ struct SpeechHttpResult {
 };
 
 // An HTTPS POST of body to url with the given header lines. The reply body is appended to
-// *replyText, or written to replyFile when that is not null.
+// *replyText, or written to replyFile when that is not null. A reply longer than
+// maxReplyBytes (announced or as it arrives) is refused: the transfer stops there and the
+// result is the transport failure CURLE_FILESIZE_EXCEEDED with status 0, its text naming
+// the limit; what arrived before the stop stays in the text or file.
 SpeechHttpResult SpeechHttpPost(const std::string& url, const std::vector<std::string>& headers,
-                                const std::string& body, std::string* replyText, std::FILE* replyFile);
+                                const std::string& body, std::string* replyText, std::FILE* replyFile,
+                                std::size_t maxReplyBytes);

@@ -25,11 +25,23 @@ const std::string kHeader = "1 100 1 0 TEST Test Field\n";
 
 class AptDatHostileTest : public AptDatTestBase {};
 
-TEST(AptDatNumbers, NumbersAFloatCannotHoldAreOutOfRange) {
+// Too large for the type is out of range (NaN); too small is the nearest value, 0.
+TEST(AptDatNumbers, NumbersTooLargeAreOutOfRangeAndTooSmallReadAsZero) {
     EXPECT_TRUE(std::isnan(Parser::ParseFloat("1e40")));
     EXPECT_TRUE(std::isnan(Parser::ParseFloat("-1e40")));
-    EXPECT_TRUE(std::isnan(Parser::ParseFloat("1e-50")));
     EXPECT_TRUE(std::isnan(Parser::ParseDouble("1e400")));
+    EXPECT_TRUE(std::isnan(Parser::ParseFloat("0.0001e45")));
+    for (const char* tiny : {"1e-50", "-1e-50", "0.00000000000000000000000000000000000000000000000001", "12e-60",
+                             "0.5e-45", "1e-99999999999"}) {
+        EXPECT_EQ(Parser::ParseFloat(tiny), 0.0f) << tiny;
+        EXPECT_FALSE(std::isnan(Parser::ParseFloat(tiny))) << tiny;
+    }
+    EXPECT_EQ(Parser::ParseDouble("1e-400"), 0.0);
+    double asDouble = 1.0;
+    float asFloat = 1.0f;
+    aptdat::ParseDoubleAndFloat("1e-50", asDouble, asFloat);
+    EXPECT_EQ(asFloat, 0.0f);
+    EXPECT_DOUBLE_EQ(asDouble, 1e-50);
     EXPECT_DOUBLE_EQ(Parser::ParseDouble("1e-50"), 1e-50);
     EXPECT_FLOAT_EQ(Parser::ParseFloat("47.53"), 47.53f);
     EXPECT_EQ(Parser::ParseFloat("x47"), 0.0f);
@@ -131,7 +143,7 @@ TEST_F(AptDatHostileTest, NodesOffTheGlobeAreSkipped) {
         {"latitude beyond the pole", "-90.5", "-122.0"},
         {"longitude beyond the date line", "47.0", "180.01"},
         {"latitude too large for a float", "1e40", "-122.0"},
-        {"latitude too small for a float", "1e-50", "-122.0"},
+        {"latitude too large for a double", "-1e400", "-122.0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -202,6 +214,17 @@ TEST_F(AptDatHostileTest, RealAirportWithOneMistypedNode) {
     EXPECT_LE(typo.puntiTaxi.size(), clean.puntiTaxi.size());
     EXPECT_GE(typo.puntiTaxi.size() + 10, clean.puntiTaxi.size());
     EXPECT_EQ(typo.runways.size(), clean.runways.size());
+}
+
+// A runway threshold written with an exponent too small for a float is at 0, never NaN.
+TEST_F(AptDatHostileTest, AThresholdTooSmallForAFloatReadsAsZero) {
+    const Parser m =
+        readRows(kHeader + "100 45.72 1 0 0.25 1 3 0 09 1e-50 -1e-50 0 0 3 2 1 0 27 0.0001 0.0009 0 0 3 2 1 0\n");
+    ASSERT_EQ(m.runways.size(), 2u);
+    EXPECT_EQ(m.runways[0].lat, 0.0f);
+    EXPECT_EQ(m.runways[0].lon, 0.0f);
+    EXPECT_FALSE(std::isnan(m.runways[0].heading));
+    EXPECT_NEAR(m.runways[0].heading, 83.7, 0.5);
 }
 
 // A line that begins with a NUL byte is one bad row: the rows after it are read, and an

@@ -112,6 +112,34 @@ TEST_F(CenterFrequenciesTest, AFrequencyOfTheFlightsOwnAirportsIsNotUsedAndNoLat
     EXPECT_EQ(khz, 119900);
 }
 
+// An entry whose frequency has no digits, or reads outside the air band, is no Center: the
+// tower never hands the flight to "Seattle Center on 0.000", and the line is logged once.
+TEST_F(CenterFrequenciesTest, AnEntryWithoutAValidFrequencyIsNoCenter) {
+    const char* const bad[] = {"none", "---", "99.5", "137.0", "1"};
+    for (const char* frequency : bad) {
+        SCOPED_TRACE(frequency);
+        resetCenter();
+        writeAcc(std::string("KZSE:Seattle Center:") + frequency + ":KSEA\nKZSE:Later:125.1:KSEA\n");
+        double khz = 0;
+        std::string name;
+        EXPECT_FALSE(lookup("KSEA", &khz, &name));
+        EXPECT_EQ(khz, -1.0) << "outputs untouched";
+        updateFor("KSEA");
+        updateFor("KSEA");
+        EXPECT_TRUE(pilotObj.frequenzaCenterIsfake) << "as with no entry: a generated Center";
+        EXPECT_STREQ(pilotObj.nomeFreqCenter, "Center");
+        EXPECT_GE(pilotObj.frequenzaCenter, 118050.0);
+        EXPECT_LE(pilotObj.frequenzaCenter, 135950.0);
+        // A good lookup in between: the next bad entry is logged again.
+        writeAcc("KZSE:Seattle Center:125.1:KBFI\n");
+        EXPECT_TRUE(lookup("KBFI", &khz, &name));
+    }
+    int lines = 0;
+    for (const std::string& l : xpsim::logLines())
+        lines += l.find("has no valid frequency") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(lines, 5) << "one line for each bad entry, not one per lookup";
+}
+
 TEST_F(CenterFrequenciesTest, ANewCenterIsTakenOverOnlyAfterTwoLookupsFindIt) {
     writeAcc("A:Seattle Center:125.1:KSEA\nB:Portland Center:124.2:KPDX\nC:Oakland Center:127.95:KMFR\n");
     updateFor("KSEA");

@@ -83,6 +83,11 @@ protected:
         HostTest::TearDown();
     }
     std::string navdata() const { return root_ + "/Resources/plugins/Vorlane/navdata"; }
+    static int logCount(const std::string& text) {
+        int n = 0;
+        for (const std::string& l : xpsim::logLines()) n += l.find(text) != std::string::npos ? 1 : 0;
+        return n;
+    }
     void writeCifp(const std::string& ident, const std::string& text) {
         testsupport::writeFile(navdata() + "/CIFP", ident + ".dat", text);
     }
@@ -288,6 +293,33 @@ TEST_F(CifpSearchTest, OnlyPlainAirportIdentsNameAProcedureFile) {
     EXPECT_TRUE(pilotObj.starSelezionata);
     searchSID11("KSEX", "16L", &pilotObj, true);
     EXPECT_EQ(names(pilotObj.sids), std::vector<std::string>{"ONE1"});
+}
+
+// Files no airport has: tens of thousands of SIDs for one runway, and a row of thousands
+// of fields. The list stops at its stated size with a log line, the pick stays inside it,
+// and a row longer than any CIFP record is skipped with a log line.
+TEST_F(CifpSearchTest, HostileFilesStayBounded) {
+    developerDEBUG = true;
+    std::string many;
+    for (int i = 0; i < 40000; ++i) many += leg("SID", "S" + std::to_string(i), "RW16L", "SUMMA");
+    writeCifp("TSTM", many);
+    searchSID11("TSTM", "16L", &pilotObj, true);
+    EXPECT_EQ(pilotObj.numeroDiSidTrovate, 1000);
+    ASSERT_EQ(pilotObj.sids.size(), 1000u);
+    EXPECT_EQ(pilotObj.sids.back().name, "S999");
+    EXPECT_EQ(pilotObj.sidFixes.size(), 1000u);
+    EXPECT_GE(pilotObj.selectedSID, 0);
+    EXPECT_LT(pilotObj.selectedSID, 1000);
+    EXPECT_TRUE(pilotObj.sidSelezionata);
+    EXPECT_EQ(logCount("TSTM lists more than 1000 procedures for runway 16L; only the first 1000 are offered"), 1);
+
+    const std::string longRow = leg("SID", "LONG1", "RW16L", "SUMMA");
+    writeCifp("TSTL", longRow.substr(0, longRow.size() - 2) + std::string(600, ',') + ";\n" +
+                          leg("SID", "FINE2", "RW16L", "LACRE"));
+    searchSID11("TSTL", "16L", &pilotObj, true);
+    EXPECT_EQ(names(pilotObj.sids), std::vector<std::string>{"FINE2"});
+    EXPECT_EQ(fixesOf(pilotObj.sidFixes, 0), std::vector<std::string>{"LACRE"});
+    EXPECT_EQ(logCount("lines longer than 512 characters skipped (not CIFP records)"), 1);
 }
 
 TEST(CifpFields, CommaSplitting) {

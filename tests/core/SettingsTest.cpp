@@ -325,7 +325,8 @@ TEST_F(SettingsTest, PathsAndLegacyChoice) {
 // its own are read and written, and what belongs to the subsystems above is left alone.
 TEST_F(SettingsTest, WithoutItsHooksTheStoreKeepsOnlyItsOwnValues) {
     Settings_SetHooks(SettingsHooks());
-    writeSettingsFile("[Theme]\nthemeId=2\n[LLM]\nbackend=2\n[Positions]\nmuiOptionsPosLeft=300\nmuiOptionsPosTop=700\n");
+    writeSettingsFile(
+        "[Theme]\nthemeId=2\n[LLM]\nbackend=2\n[Positions]\nmuiOptionsPosLeft=300\nmuiOptionsPosTop=700\n");
     readSettings();
     EXPECT_EQ(themeId, 2);
     EXPECT_FLOAT_EQ(themeAccent[1], 0.85f) << "the radio's colours stay yellow";
@@ -962,6 +963,34 @@ TEST_F(SettingsTest, KeysNeverReachTheLog) {
         EXPECT_EQ(line.find("AZKEY"), std::string::npos) << line;
         EXPECT_EQ(line.find("GMKEY"), std::string::npos) << line;
     }
+}
+
+// A list of a million voices keeps the first 256 and says so once; a voices file that
+// cannot be read is named in the log, not passed over in silence.
+TEST_F(SettingsTest, VoiceListIsCappedAndAnUnreadableVoicesFileIsLogged) {
+    std::string voices = "[Azure Random Voices]\n";
+    for (int i = 0; i < 1000000; ++i) voices += "en-US-Voice" + std::to_string(i) + "Neural\n";
+    testsupport::writeFile(folder_, "voices.ini", voices);
+    azureTtsOn = true;
+    vociRandom.clear();
+    mark_ = xpsim::logLines().size();
+    readVoices();
+    ASSERT_EQ(vociRandom.size(), 256u);
+    EXPECT_STREQ(vociRandom[0].name, "en-US-Voice0Neural");
+    EXPECT_TRUE(azureTtsOn);
+    int lines = 0;
+    for (const std::string& l : newLogLines())
+        lines += l.find("voices.ini: 999744 entries past the first 256 of a section left out") != std::string::npos;
+    EXPECT_EQ(lines, 1);
+
+    fs::remove(folder_ + "/voices.ini");
+    fs::create_directories(folder_ + "/voices.ini");
+    vociRandom.clear();
+    mark_ = xpsim::logLines().size();
+    readVoices();
+    EXPECT_TRUE(vociRandom.empty());
+    EXPECT_TRUE(newLogHas("Voices file '" + folder_ + "/voices.ini' exists but cannot be read"));
+    fs::remove_all(folder_ + "/voices.ini");
 }
 
 TEST_F(SettingsTest, VoicesFollowTheSpeechEngine) {

@@ -1,9 +1,15 @@
 // The flight reset (on the airport-loaded message and the menu's "Reset plugin") and the
 // plugin's stop and reload, under the simulated host.
+#include "DrawnLabels.h"
 #include "StartedPlugin.h"
 
+#include "atc/ATCFlowState.h"
+#include "atc/GroundApprovals.h"
 #include "base/FirstFrameState.h"
+#include "base/FixedText.h"
+#include "flightplan/FilingState.h"
 #include "plugin/Reset.h"
+#include "taxi/TaxiRoute.h"
 #include "ui/MuiWindow.h"
 
 #include <algorithm>
@@ -14,6 +20,8 @@ namespace {
 
 constexpr double kKseaLat = 47.44221033, kKseaLon = -122.30213657;  // gate A1
 constexpr double kKrntLat = 47.4930, kKrntLon = -122.2160;          // Renton, beside 16/34
+constexpr double kKseaOtherGateLat = 47.4480, kKseaOtherGateLon = -122.3010;
+constexpr double kKseaDelivery = 128000, kKseaGround = 121700;
 
 const char* const kCommands[] = {
     "Vorlane/flight_informations_toggle",
@@ -60,6 +68,38 @@ protected:
         MUI_ShowWindow(&muiDepRunwayWin);
         muiDepRunwayWin.blockClose = 1;
         FinestraFrequenzeAperta = 1;
+    }
+
+    static void tune(double khz) {
+        std::string error;
+        ASSERT_TRUE(xpsim::setDatarefValues("sim/cockpit2/radios/actuators/com1_frequency_hz_833", {khz}, &error));
+        xpsim::runFrame();
+    }
+
+    // The departure as the clearance and taxi exchanges leave it at gate A1: filed, cleared,
+    // taxi approved, the route to runway 16R with its guide line.
+    void taxiingToRunway16R() {
+        pilot& f = pilotObj;
+        const Parser::runway* rwy = nullptr;
+        for (const auto& r : f.departureAirport.runways)
+            if (std::string(r.name) == "16R") rwy = &r;
+        ASSERT_NE(rwy, nullptr);
+        f.RunwayDeparture.id = rwy->number;
+        CopyText(f.RunwayDeparture.name, rwy->name);
+        f.RunwayDeparture.lat = rwy->lat;
+        f.RunwayDeparture.lon = rwy->lon;
+        f.RunwayDeparture.heading = rwy->heading;
+        CopyText(f.departureRunway, rwy->name);
+        isFPFiled = f.isFPFiled = 1;
+        f.isIFRCleared = f.isEngStartApproved = f.isPBApproved = f.isTaxiingApproved = 1;
+        isTaxiingApproved = 1;
+        f.sidSelezionata = true;
+        atcFlow.Transition(ATCPhase::TAXIING);
+        TracciaTaxiPath(&f);
+        taxiGuide.clear();
+        TracciaTaxiGuide(&f);
+        DetectRunwayCrossings(&f);
+        ASSERT_GE(f.taxiPoints.size(), 2u);
     }
 
     void expectANewFlightAtRenton() {
@@ -138,6 +178,50 @@ TEST_F(ShutdownResetTest, ResetRereadsTheSettingsAndKeepsTheOverlaysDuringAResto
     System_ResetPlugin();
     EXPECT_EQ(radioLogMaxLines, 6);
     EXPECT_FALSE(userDebug);
+}
+
+// The aircraft moved to another gate during the taxi, then the menu's Reset, or a new
+// flight loaded there by the simulator: the user starts again from the flight plan, through
+// the radio box's button as on a first flight, and the conversation from its beginning.
+TEST_F(ShutdownResetTest, RepositionMidTaxiThenResetOffersTheFlightPlanAgain) {
+    for (const bool fromMenu : {true, false}) {
+        SCOPED_TRACE(fromMenu ? "menu" : "airport loaded");
+        startParkedAtSeattle();
+        std::string error;
+        ASSERT_TRUE(xpsim::setDatarefValues("sim/flightmodel/engine/ENGN_running", {1}, &error)) << error;
+        radioLogAutoHide = false;
+        tune(kKseaDelivery);
+        xpsim::runSeconds(2.0);
+        ASSERT_NE(testsupport::drawnLabel("File flight plan"), nullptr) << "offered on a first flight";
+
+        // Where the taxi clearance leaves the flight: filed, cleared, taxiing to 16R.
+        taxiingToRunway16R();
+        tune(kKseaGround);
+        xpsim::setGroundSpeedKnots(15.0);
+        xpsim::runSeconds(4.0);
+        xpsim::setGroundSpeedKnots(0.0);
+        xpsim::placeAircraft(kKseaOtherGateLat, kKseaOtherGateLon, 180, 0, true);
+        if (fromMenu) {
+            // Moved by a placement tool: the teleport watch sees the jump; then the menu.
+            xpsim::runSeconds(2.0);
+            ASSERT_TRUE(xpsim::pickMenu({"Vorlane", "Reset plugin"}, &error)) << error;
+        } else {
+            // A new flight loaded there. The plugin's code is linked in here, so the test
+            // delivers the simulator's messages of a flight load.
+            XPluginReceiveMessage(XPLM_PLUGIN_XPLANE, XPLM_MSG_PLANE_LOADED, nullptr);
+            XPluginReceiveMessage(XPLM_PLUGIN_XPLANE, XPLM_MSG_AIRPORT_LOADED, nullptr);
+        }
+        xpsim::runSeconds(1.0);
+        tune(kKseaDelivery);
+        xpsim::runSeconds(2.0);
+        ASSERT_NE(testsupport::drawnLabel("File flight plan"), nullptr) << "the radio box offers the plan again";
+        ASSERT_TRUE(testsupport::clickLabel("File flight plan"));
+        EXPECT_EQ(fileFlightPlanWinIsOpen, 1);
+        EXPECT_TRUE(muiFileFlightPlanWin.isOpen);
+        EXPECT_EQ(atcFlow.phase, ATCPhase::IDLE) << "the conversation starts from its beginning";
+        stopPlugin();
+        testsupport::resetRadioAndWindows();
+    }
 }
 
 TEST_F(ShutdownResetTest, StopReleasesEachThingOnceAndAReloadRegistersEachOnce) {

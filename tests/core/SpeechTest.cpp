@@ -23,6 +23,7 @@
 #include <AL/alc.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -200,14 +201,20 @@ TEST_F(SpeechTest, FailedSynthesisIsLoggedAndNotPlayedWithinTheTimeLimit) {
     struct Case {
         const char* name;
         int status;        // forced HTTP status, 0 none
-        const char* body;  // forced reply body, "" the WAV
+        const char* body;  // forced reply body, "" the WAV, null an empty body
         int delayMs;       // before the answer
         int expected;      // azureTTS result
         const char* logLines[2];
     };
     const Case cases[] = {
         {"server error", 500, "", 0, 500, {"Azure TTS download failed with error code: 500", nullptr}},
-        {"not a WAV", 0, "<html>busy</html>", 0, 200, {"Could not find RIFF chunk in wave file.", nullptr}},
+        {"not a WAV",
+         0,
+         "<html>busy</html>",
+         0,
+         200,
+         {"Could not find RIFF chunk in wave file.", "Azure TTS reply is not a playable PCM WAV"}},
+        {"empty reply", 0, nullptr, 0, 200, {"Azure TTS reply held no sound; the message stays unspoken", nullptr}},
         {"time-out",
          0,
          "",
@@ -219,7 +226,8 @@ TEST_F(SpeechTest, FailedSynthesisIsLoggedAndNotPlayedWithinTheTimeLimit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         server_.setSynthesisStatus(c.status);
-        server_.setSynthesisBody(c.body);
+        server_.setSynthesisBody(c.body ? c.body : "");
+        server_.setSynthesisEmpty(c.body == nullptr);
         server_.setDelayMs(c.delayMs);
         const auto start = Clock::now();
         EXPECT_EQ(azureTTS("Squawk seven seven zero zero", "en-US-GuyNeural", true), c.expected);
@@ -241,6 +249,92 @@ TEST_F(SpeechTest, SynthesisWithoutAWritableTempFileSendsNothing) {
     EXPECT_EQ(azureTTS("Hold short", "en-US-GuyNeural", true), 0);
     EXPECT_EQ(requestsTo(kSpeechSynthesisPath), 0);
     EXPECT_TRUE(logMentions("can't write file"));
+}
+
+// A WAV of silence whose sound is the given number of bytes (100 MB: 17 minutes).
+std::string silentWave(size_t dataBytes) {
+    std::string w = standin::makeWave({}, 24000, 1);
+    const auto put32 = [&w](size_t at, size_t v) {
+        for (int i = 0; i < 4; ++i) w[at + i] = static_cast<char>((v >> (8 * i)) & 0xff);
+    };
+    put32(4, 36 + dataBytes);
+    put32(40, dataBytes);
+    w.append(dataBytes, '\0');
+    return w;
+}
+
+// A reply far larger than any real one, announced by its length or not, is refused as a
+// failed request with one log line, and the next transmission is heard at once.
+TEST_F(SpeechTest, OversizedRepliesAreRefusedAndTheNextTransmissionPlays) {
+    speechRequestTimeLimitMs = 10000;  // the refusal, not the time limit, ends the transfer
+    const std::string huge = silentWave(100u << 20);
+    struct Case {
+        const char* name;
+        bool token;
+        bool omitLength;
+        const char* logLine;
+    };
+    const Case cases[] = {
+        {"synthesis with its length", false, false,
+         "Azure TTS request did not complete: the reply is larger than the limit of 8388608 bytes"},
+        {"synthesis without a length", false, true,
+         "Azure TTS request did not complete: the reply is larger than the limit of 8388608 bytes"},
+        {"token with its length", true, false,
+         "Token request failed with error code: the reply is larger than the limit of 8192 bytes"},
+        {"token without a length", true, true,
+         "Token request failed with error code: the reply is larger than the limit of 8192 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        speechRequestTimeLimitMs = 10000;
+        server_.setOmitLength(c.omitLength);
+        if (c.token) {
+            server_.setTokenBody(huge);
+            EXPECT_FALSE(getAzureToken());
+            EXPECT_STREQ(azureToken, "");
+            EXPECT_TRUE(azureTtsOn);
+            server_.setTokenBody("");
+        } else {
+            ASSERT_TRUE(getAzureToken());
+            server_.setSynthesisBody(huge);
+            EXPECT_EQ(azureTTS("Climb and maintain flight level one two zero", "en-US-GuyNeural", true), 0);
+            EXPECT_FALSE(SpeechAudio_IsPlaying());
+            EXPECT_EQ(SpeechAudio_Holdings().buffers, 0);
+            server_.setSynthesisBody("");
+        }
+        EXPECT_EQ(std::count_if(xpsim::logLines().begin(), xpsim::logLines().end(),
+                                [&](const std::string& l) { return l.find(c.logLine) != std::string::npos; }),
+                  1)
+            << c.logLine;
+
+        // The next transmission is requested, played and over in its own length.
+        if (c.token) {
+            ASSERT_TRUE(getAzureToken());
+        }
+        EXPECT_EQ(azureTTS("Roger", "en-US-GuyNeural", true), 200);
+        EXPECT_TRUE(SpeechAudio_IsPlaying());
+        EXPECT_TRUE(waitUntilSilent(5.0));
+    }
+}
+
+// The reply file is made anew: a link put where it lies is replaced, never written through.
+TEST_F(SpeechTest, TheReplyFileNeverWritesThroughALink) {
+    const std::string userFile = pluginDir_ + "/notes.txt";
+    testsupport::writeFile(pluginDir_, "notes.txt", "the user's own notes");
+    const std::string replyPath = pluginDir_ + "/" + kSpeechTempFileName;
+    std::filesystem::create_symlink(userFile, replyPath);
+    ASSERT_TRUE(getAzureToken());
+    EXPECT_EQ(azureTTS("Wind calm", "en-US-GuyNeural", true), 200);
+    EXPECT_EQ(testsupport::readFile(userFile), "the user's own notes");
+    EXPECT_FALSE(std::filesystem::is_symlink(replyPath));
+    EXPECT_EQ(testsupport::readFile(replyPath), standin::makeWave(standin::speechSamples("Wind calm"), 24000, 1));
+    EXPECT_TRUE(SpeechAudio_IsPlaying());
+    // Nothing else is left beside it.
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(pluginDir_)) files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 2);
 }
 
 TEST_F(SpeechTest, TokenRequestFailures) {

@@ -96,6 +96,17 @@ TEST_F(TaxiClearanceTest, ViaTextDropsRepeatsMarkersAndTheDepartureRunway) {
         {"16L", {"CL", "B", "CL", "B", "CL", "A", "CL"}, false, "B, A"},
         {"27", {"HOLD_SHORT"}, false, ""},
         {"27", {"Q"}, false, "Q"},
+        // A name longer than any taxiway's is cut to 16 characters, at whole characters;
+        // two that differ only beyond the cut are one name.
+        {"27", {std::string(300, 'W'), "B"}, false, "WWWWWWWWWWWWWWWW, B"},
+        {"27", {std::string(300, 'W') + "1", std::string(300, 'W') + "2"}, false, "WWWWWWWWWWWWWWWW"},
+        {"27",
+         {"\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3"
+          "\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84"},
+         false,
+         "\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3"
+         "\x84\xC3\x84\xC3\x84"},
+        {"27", {"Taxilane Golf 12"}, false, "Taxilane Golf 12"},
         {"27", {}, false, ""},
     };
     for (const Case& c : cases) {

@@ -12,6 +12,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -283,7 +284,19 @@ void SpeechServer::setSynthesisStatus(int status) {
 }
 void SpeechServer::setSynthesisBody(const std::string& body) {
     std::lock_guard<std::mutex> lock(mutex_);
-    synthesisBody_ = body;
+    synthesisBody_ = body.empty() ? nullptr : std::make_shared<const std::string>(body);
+}
+void SpeechServer::setSynthesisEmpty(bool empty) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    synthesisEmpty_ = empty;
+}
+void SpeechServer::setTokenBody(const std::string& body) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    tokenBody_ = body.empty() ? nullptr : std::make_shared<const std::string>(body);
+}
+void SpeechServer::setOmitLength(bool omit) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    omitLength_ = omit;
 }
 void SpeechServer::setCharacterMs(int ms) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -335,19 +348,30 @@ void SpeechServer::handle(int fd) {
         while (running_ && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         int status = 200;
-        const std::string body = answer(r, &status);
-        std::string reply = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) + "\r\n";
-        reply +=
+        bool omitLength = false;
+        const std::shared_ptr<const std::string> answered = answer(r, &status);
+        const std::string& body = *answered;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            omitLength = omitLength_;
+        }
+        std::string head = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) + "\r\n";
+        head +=
             std::string("Content-Type: ") + (body.compare(0, 4, "RIFF") == 0 ? "audio/x-wav" : "text/plain") + "\r\n";
-        reply += "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-        SSL_write(ssl, reply.data(), static_cast<int>(reply.size()));
-        SSL_shutdown(ssl);
+        if (!omitLength) head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+        head += "Connection: close\r\n\r\n";
+        // The body in pieces: a client that stops reading ends the answer early.
+        bool sent = SSL_write(ssl, head.data(), static_cast<int>(head.size())) > 0;
+        constexpr size_t kPiece = 1 << 20;
+        for (size_t at = 0; sent && at < body.size(); at += kPiece)
+            sent = SSL_write(ssl, body.data() + at, static_cast<int>(std::min(kPiece, body.size() - at))) > 0;
+        if (sent) SSL_shutdown(ssl);
     }
     SSL_free(ssl);
     ERR_clear_error();
 }
 
-std::string SpeechServer::answer(const Request& r, int* status) {
+std::shared_ptr<const std::string> SpeechServer::answer(const Request& r, int* status) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto header = [&](const char* name) {
         const auto it = r.headers.find(name);
@@ -356,12 +380,12 @@ std::string SpeechServer::answer(const Request& r, int* status) {
     if (r.method == "POST" && r.path == "/sts/v1.0/issuetoken") {
         if (header("ocp-apim-subscription-key") != key_) {
             *status = 401;
-            return "Access denied due to invalid subscription key.";
+            return std::make_shared<const std::string>("Access denied due to invalid subscription key.");
         }
         const std::string token = "standin-token-" + std::to_string(++issued_);
         validTokens_.push_back(token);
         *status = 200;
-        return token;
+        return tokenBody_ ? tokenBody_ : std::make_shared<const std::string>(token);
     }
     if (r.method == "POST" && r.path == "/cognitiveservices/v1") {
         const std::string auth = header("authorization");
@@ -369,26 +393,28 @@ std::string SpeechServer::answer(const Request& r, int* status) {
         for (const std::string& t : validTokens_) valid = valid || auth == "Bearer " + t;
         if (!valid) {
             *status = 401;
-            return "Unauthorized";
+            return std::make_shared<const std::string>("Unauthorized");
         }
         if (synthesisStatus_ != 0) {
             *status = synthesisStatus_;
-            return "stand-in error";
+            return std::make_shared<const std::string>("stand-in error");
         }
         std::string voice, text;
         if (lower(header("content-type")) != "application/ssml+xml") {
             *status = 415;
-            return "SSML expected";
+            return std::make_shared<const std::string>("SSML expected");
         }
         if (header("x-microsoft-outputformat") != "riff-24khz-16bit-mono-pcm" || !parseSsml(r.body, &voice, &text)) {
             *status = 400;
-            return "Bad request";
+            return std::make_shared<const std::string>("Bad request");
         }
         *status = 200;
-        return synthesisBody_.empty() ? makeWave(speechSamples(text, characterMs_), kSampleRate, 1) : synthesisBody_;
+        if (synthesisEmpty_) return std::make_shared<const std::string>();
+        if (synthesisBody_) return synthesisBody_;
+        return std::make_shared<const std::string>(makeWave(speechSamples(text, characterMs_), kSampleRate, 1));
     }
     *status = 404;
-    return "Not found";
+    return std::make_shared<const std::string>("Not found");
 }
 
 }  // namespace standin

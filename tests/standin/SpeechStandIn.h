@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -42,6 +43,9 @@ public:
     void setKey(const std::string& key);
     void setSynthesisStatus(int status);             // 0: answer normally
     void setSynthesisBody(const std::string& body);  // empty: the WAV of the text
+    void setSynthesisEmpty(bool empty);              // an empty body with HTTP 200
+    void setTokenBody(const std::string& body);      // empty: a fresh token
+    void setOmitLength(bool omit);                   // no Content-Length: the close ends the body
     void setDelayMs(int ms);                         // before every answer
     void setCharacterMs(int ms);                     // length of one character's tone
     void expireTokens();                             // tokens issued so far are refused
@@ -52,7 +56,8 @@ public:
 private:
     void serve();
     void handle(int fd);
-    std::string answer(const Request& r, int* status);
+    // Shared, not copied: a forced body may be hundreds of megabytes.
+    std::shared_ptr<const std::string> answer(const Request& r, int* status);
 
     void* ctx_ = nullptr;  // SSL_CTX
     int listenFd_ = -1;
@@ -64,7 +69,10 @@ private:
     mutable std::mutex mutex_;
     std::string key_ = "standin-key";
     int synthesisStatus_ = 0;
-    std::string synthesisBody_;
+    std::shared_ptr<const std::string> synthesisBody_;  // null: the WAV of the text
+    std::shared_ptr<const std::string> tokenBody_;      // null: a fresh token
+    bool synthesisEmpty_ = false;
+    bool omitLength_ = false;
     int delayMs_ = 0;
     int characterMs_ = 20;
     int issued_ = 0;
