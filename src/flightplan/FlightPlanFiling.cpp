@@ -292,6 +292,12 @@ void FileFlightPlan_ExecuteInsert() {
     transLevelFLDep = v.transLevelFLDep;
     transLevelFLArr = v.transLevelFLArr;
     if (v.depICAO != actualAptICAO) changeDeparture(flight, v.depICAO, departure);
+    if (flight->departureAirport.runways.empty()) {
+        // No runway to give in the clearance or to taxi to: nothing ATC can clear.
+        formLog("Departure airport %s has no runway.", v.depICAO.c_str());
+        refuse("Departure airport has no runway");
+        return;
+    }
     CopyText(IcaoFlightName, v.airline);
     if (v.flightNumber.empty()) {
         LogDebug(kTag, "numeroVolo vuoto, prendo il tail: %s", acfName);

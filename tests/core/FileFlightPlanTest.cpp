@@ -336,6 +336,19 @@ TEST_F(FileFlightPlanTest, RefusedInputsShowTheirWarningAndLeaveTheFlightAsItWas
     }
 }
 
+// A departure airport whose data holds no runway (a hostile or broken scenery pack) is
+// refused at Insert: there is no runway for the clearance ("Runway ." with a SID before).
+TEST_F(FileFlightPlanTest, ADepartureAirportWithoutRunwaysIsRefused) {
+    validForm();
+    pilotObj.departureAirport.runways.clear();
+    ASSERT_TRUE(click("Insert Flightplan"));
+    xpsim::runFrames(3);
+    EXPECT_EQ(fileFlightPlanInsertAborted, 1);
+    EXPECT_EQ(warningShown(), "Departure airport has no runway");
+    EXPECT_EQ(isFPFiled, 0);
+    EXPECT_TRUE(pilotObj.FlightPlan.empty());
+}
+
 TEST_F(FileFlightPlanTest, ARefusedInsertCanBeCorrectedAndPressedAgain) {
     validForm();
     setField(fileFlightPlanFields.flightLevel, "0");

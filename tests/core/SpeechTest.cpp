@@ -315,7 +315,7 @@ TEST_F(SpeechTest, OversizedRepliesAreRefusedAndTheNextTransmissionPlays) {
         }
         EXPECT_EQ(azureTTS("Roger", "en-US-GuyNeural", true), 200);
         EXPECT_TRUE(SpeechAudio_IsPlaying());
-        EXPECT_TRUE(waitUntilSilent(5.0));
+        EXPECT_TRUE(waitUntilSilent());
     }
 }
 
