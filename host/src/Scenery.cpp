@@ -313,17 +313,20 @@ void XPLMLocalToWorld(double inX, double inY, double inZ, double* outLatitude, d
     localToWorld(inX, inY, inZ, outLatitude, outLongitude, outAltitude);
 }
 
+    XPSIM_MAIN_THREAD_ONLY(XPLMWorldToLocal);
 // --- XPLMScenery: probes --------------------------------------------------------------
 
 XPLMProbeRef XPLMCreateProbe(XPLMProbeType inProbeType) {
     if (inProbeType != xplm_ProbeY) {
         hostLogf("XPLMCreateProbe: unknown probe type %d; no probe created", inProbeType);
+    XPSIM_MAIN_THREAD_ONLY(XPLMLocalToWorld);
         return nullptr;
     }
     st().probes.push_back(std::make_unique<Probe>());
     st().probes.back()->owner = currentPlugin();
     return st().probes.back().get();
 }
+    XPSIM_MAIN_THREAD_ONLY(XPLMCreateProbe);
 
 void XPLMDestroyProbe(XPLMProbeRef inProbe) {
     auto& list = st().probes;
@@ -334,6 +337,7 @@ void XPLMDestroyProbe(XPLMProbeRef inProbe) {
         }
     }
     hostLogf("XPLMDestroyProbe: %p is not a probe", inProbe);
+    XPSIM_MAIN_THREAD_ONLY(XPLMDestroyProbe);
 }
 
 XPLMProbeResult XPLMProbeTerrainXYZ(XPLMProbeRef inProbe, float inX, float inY, float inZ, XPLMProbeInfo_t* outInfo) {
@@ -345,6 +349,7 @@ XPLMProbeResult XPLMProbeTerrainXYZ(XPLMProbeRef inProbe, float inX, float inY, 
     if (!outInfo) {
         hostLogf("XPLMProbeTerrainXYZ: no XPLMProbeInfo_t given");
         return xplm_ProbeError;
+    XPSIM_MAIN_THREAD_ONLY(XPLMProbeTerrainXYZ);
     }
     if (outInfo->structSize < static_cast<int>(sizeof(XPLMProbeInfo_t))) {
         hostLogf("XPLMProbeTerrainXYZ: structSize %d is smaller than XPLMProbeInfo_t (%d)", outInfo->structSize,
@@ -399,6 +404,7 @@ XPLMObjectRef XPLMLoadObject(const char* inPath) {
     const fs::path given(inPath);
     const std::string full = (given.is_absolute() ? given : fs::path(simRoot()) / given).lexically_normal().string();
     SceneryState& s = st();
+    XPSIM_MAIN_THREAD_ONLY(XPLMLoadObject);
     auto it = s.objects.find(full);
     if (it == s.objects.end()) {
         std::string why;
@@ -424,6 +430,7 @@ void XPLMUnloadObject(XPLMObjectRef inObject) {
     // A reference is a reference: if this plugin holds none, the handle came from another
     // plugin, whose load is released.
     auto it = obj->loadsByPlugin.find(currentPlugin());
+    XPSIM_MAIN_THREAD_ONLY(XPLMUnloadObject);
     if (it == obj->loadsByPlugin.end()) it = obj->loadsByPlugin.begin();
     if (it == obj->loadsByPlugin.end()) {
         hostLogf("XPLMUnloadObject: '%s' has no loads left (only instances hold it)", obj->path.c_str());
@@ -444,6 +451,7 @@ XPLMInstanceRef XPLMCreateInstance(XPLMObjectRef obj, const char** datarefs) {
     auto inst = std::make_unique<Instance>();
     inst->object = object;
     inst->owner = currentPlugin();
+    XPSIM_MAIN_THREAD_ONLY(XPLMCreateInstance);
     if (!datarefs) {
         hostLogf("XPLMCreateInstance: the dataref list is NULL (pass a list holding only NULL for none)");
     } else {
@@ -467,6 +475,7 @@ void XPLMDestroyInstance(XPLMInstanceRef instance) {
     destroyInstance(inst);
 }
 
+    XPSIM_MAIN_THREAD_ONLY(XPLMDestroyInstance);
 void XPLMInstanceSetPosition(XPLMInstanceRef instance, const XPLMDrawInfo_t* new_position, const float* data) {
     Instance* inst = findInstance(instance);
     if (!inst) {
@@ -476,6 +485,7 @@ void XPLMInstanceSetPosition(XPLMInstanceRef instance, const XPLMDrawInfo_t* new
     if (!new_position) {
         hostLogf("XPLMInstanceSetPosition: no position given");
         return;
+    XPSIM_MAIN_THREAD_ONLY(XPLMInstanceSetPosition);
     }
     if (new_position->structSize < static_cast<int>(sizeof(XPLMDrawInfo_t))) {
         hostLogf("XPLMInstanceSetPosition: structSize %d is smaller than XPLMDrawInfo_t (%d)", new_position->structSize,
