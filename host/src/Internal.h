@@ -135,7 +135,8 @@ bool simPaused();
 // Terrain height (m MSL) under a point; false when the probe would miss.
 bool terrainHeightAt(double lat, double lon, double* heightM);
 
-// Local coordinates: a flat east/up/south plane around a reference point, which moves
+// Local coordinates: an east/up/south plane tangent to the earth at a reference point on
+// sea level (sea level falls away below it with the square of the distance), which moves
 // to stay near the aircraft (localOriginNear re-centres it when the point is far away).
 void worldToLocal(double lat, double lon, double alt, double* x, double* y, double* z);
 void localToWorld(double x, double y, double z, double* lat, double* lon, double* alt);
