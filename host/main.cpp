@@ -27,8 +27,9 @@ const char* const kUsage =
     "current folder), runs the scenario, then N frames or S seconds (300 frames when\n"
     "neither a scenario nor a length is given), prints the datarefs asked for and the\n"
     "speech transcript, and unloads the plugins. Exit status: 0 success, 1 a scenario\n"
-    "expectation failed, 2 bad usage or input, 3 a plugin failed to load; a crash in a\n"
-    "plugin is reported and ends the program with that signal.\n"
+    "expectation failed or a plugin called the SDK from a thread other than the\n"
+    "simulator's main thread (named on stderr), 2 bad usage or input, 3 a plugin failed\n"
+    "to load; a crash in a plugin is reported and ends the program with that signal.\n"
     "\n"
     "--windowed: the simulator runs in a window, so no monitor is reported to plugins.\n"
     "--main-menu: start at the main menu, with no flight until a scenario places the aircraft.\n"
@@ -212,5 +213,17 @@ int main(int argc, char** argv) {
     const double simulated = xpsim::simTime();
     xpsim::stop();
     if (!quiet) std::printf("xpsim: %ld frames, %.1f simulated seconds\n", ran, simulated);
+    // A plugin that called the SDK from a thread of its own fails the run, as it could crash
+    // the simulator.
+    const std::vector<std::string> offThread = xpsim::offThreadCalls();
+    if (!offThread.empty()) {
+        std::string names;
+        for (const std::string& name : offThread)
+            if (names.find(name) == std::string::npos) names += (names.empty() ? "" : ", ") + name;
+        std::fprintf(stderr,
+                     "xpsim: SDK called from a thread other than the simulator's main thread (%zu call%s): %s\n",
+                     offThread.size(), offThread.size() == 1 ? "" : "s", names.c_str());
+        if (status == 0) status = 1;
+    }
     return status;
 }

@@ -15,6 +15,7 @@ constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
 using namespace xpsim;
 
 void XPLMReadCameraPosition(XPLMCameraPosition_t* outCameraPosition) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMReadCameraPosition);
     if (!outCameraPosition) {
         hostLogf("XPLMReadCameraPosition: no XPLMCameraPosition_t given");
         return;

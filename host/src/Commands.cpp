@@ -157,12 +157,14 @@ bool commandEnd(const std::string& name) {
 using namespace xpsim;
 
 XPLMCommandRef XPLMFindCommand(const char* inName) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMFindCommand);
     if (!inName) return nullptr;
     auto it = reg().byName.find(inName);
     return it == reg().byName.end() ? nullptr : it->second.get();
 }
 
 XPLMCommandRef XPLMCreateCommand(const char* inName, const char* inDescription) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMCreateCommand);
     if (!inName || !*inName) {
         hostLogf("XPLMCreateCommand: empty name ignored");
         return nullptr;
@@ -171,14 +173,17 @@ XPLMCommandRef XPLMCreateCommand(const char* inName, const char* inDescription) 
 }
 
 void XPLMCommandBegin(XPLMCommandRef inCommand) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMCommandBegin);
     if (Command* c = fromRef(inCommand)) begin(*c);
 }
 
 void XPLMCommandEnd(XPLMCommandRef inCommand) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMCommandEnd);
     if (Command* c = fromRef(inCommand)) end(*c);
 }
 
 void XPLMCommandOnce(XPLMCommandRef inCommand) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMCommandOnce);
     Command* c = fromRef(inCommand);
     if (!c) return;
     begin(*c);
@@ -187,6 +192,7 @@ void XPLMCommandOnce(XPLMCommandRef inCommand) {
 
 void XPLMRegisterCommandHandler(XPLMCommandRef inComand, XPLMCommandCallback_f inHandler, int inBefore,
                                 void* inRefcon) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMRegisterCommandHandler);
     Command* c = fromRef(inComand);
     if (!c || !inHandler) {
         hostLogf("XPLMRegisterCommandHandler: unknown command or null handler");
@@ -197,6 +203,7 @@ void XPLMRegisterCommandHandler(XPLMCommandRef inComand, XPLMCommandCallback_f i
 
 void XPLMUnregisterCommandHandler(XPLMCommandRef inComand, XPLMCommandCallback_f inHandler, int inBefore,
                                   void* inRefcon) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMUnregisterCommandHandler);
     Command* c = fromRef(inComand);
     if (!c) return;
     auto& hs = c->handlers;

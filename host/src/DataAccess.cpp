@@ -255,6 +255,7 @@ bool getDatarefValues(const std::string& name, std::vector<double>* values, std:
 using namespace xpsim;
 
 XPLMDataRef XPLMFindDataRef(const char* inDataRefName) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMFindDataRef);
     if (!inDataRefName) return nullptr;
     auto it = reg().byName.find(inDataRefName);
     if (it == reg().byName.end()) return nullptr;
@@ -265,18 +266,24 @@ XPLMDataRef XPLMFindDataRef(const char* inDataRefName) {
 }
 
 int XPLMCanWriteDataRef(XPLMDataRef inDataRef) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMCanWriteDataRef);
     DataRef* d = fromHandle(inDataRef);
     return readable(d) && d->writable ? 1 : 0;
 }
 
-int XPLMIsDataRefGood(XPLMDataRef inDataRef) { return readable(fromHandle(inDataRef)) ? 1 : 0; }
+int XPLMIsDataRefGood(XPLMDataRef inDataRef) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMIsDataRefGood);
+    return readable(fromHandle(inDataRef)) ? 1 : 0;
+}
 
 XPLMDataTypeID XPLMGetDataRefTypes(XPLMDataRef inDataRef) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMGetDataRefTypes);
     DataRef* d = fromHandle(inDataRef);
     return readable(d) ? d->types : xplmType_Unknown;
 }
 
 int XPLMGetDatai(XPLMDataRef inDataRef) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMGetDatai);
     DataRef* d = fromHandle(inDataRef);
     if (!readable(d) || !hasType(d, xplmType_Int, "XPLMGetDatai")) return 0;
     if (d->simOwned()) return static_cast<int>(d->values[0]);
@@ -284,6 +291,7 @@ int XPLMGetDatai(XPLMDataRef inDataRef) {
 }
 
 void XPLMSetDatai(XPLMDataRef inDataRef, int inValue) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMSetDatai);
     DataRef* d = fromHandle(inDataRef);
     if (!writableBy(d, "XPLMSetDatai") || !hasType(d, xplmType_Int, "XPLMSetDatai")) return;
     if (d->simOwned()) {
@@ -295,6 +303,7 @@ void XPLMSetDatai(XPLMDataRef inDataRef, int inValue) {
 }
 
 float XPLMGetDataf(XPLMDataRef inDataRef) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMGetDataf);
     DataRef* d = fromHandle(inDataRef);
     if (!readable(d) || !hasType(d, xplmType_Float, "XPLMGetDataf")) return 0.0f;
     if (d->simOwned()) return static_cast<float>(d->values[0]);
@@ -302,6 +311,7 @@ float XPLMGetDataf(XPLMDataRef inDataRef) {
 }
 
 void XPLMSetDataf(XPLMDataRef inDataRef, float inValue) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMSetDataf);
     DataRef* d = fromHandle(inDataRef);
     if (!writableBy(d, "XPLMSetDataf") || !hasType(d, xplmType_Float, "XPLMSetDataf")) return;
     if (d->simOwned()) {
@@ -313,6 +323,7 @@ void XPLMSetDataf(XPLMDataRef inDataRef, float inValue) {
 }
 
 double XPLMGetDatad(XPLMDataRef inDataRef) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMGetDatad);
     DataRef* d = fromHandle(inDataRef);
     if (!readable(d) || !hasType(d, xplmType_Double, "XPLMGetDatad")) return 0.0;
     if (d->simOwned()) return d->values[0];
@@ -320,6 +331,7 @@ double XPLMGetDatad(XPLMDataRef inDataRef) {
 }
 
 void XPLMSetDatad(XPLMDataRef inDataRef, double inValue) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMSetDatad);
     DataRef* d = fromHandle(inDataRef);
     if (!writableBy(d, "XPLMSetDatad") || !hasType(d, xplmType_Double, "XPLMSetDatad")) return;
     if (d->simOwned()) {
@@ -331,6 +343,7 @@ void XPLMSetDatad(XPLMDataRef inDataRef, double inValue) {
 }
 
 int XPLMGetDatavi(XPLMDataRef inDataRef, int* outValues, int inOffset, int inMax) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMGetDatavi);
     DataRef* d = fromHandle(inDataRef);
     if (!readable(d) || !hasType(d, xplmType_IntArray, "XPLMGetDatavi")) return 0;
     if (d->simOwned()) return copyArrayOut(d->values, outValues, nullptr, inOffset, inMax);
@@ -340,6 +353,7 @@ int XPLMGetDatavi(XPLMDataRef inDataRef, int* outValues, int inOffset, int inMax
 }
 
 void XPLMSetDatavi(XPLMDataRef inDataRef, int* inValues, int inOffset, int inCount) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMSetDatavi);
     DataRef* d = fromHandle(inDataRef);
     if (!writableBy(d, "XPLMSetDatavi") || !hasType(d, xplmType_IntArray, "XPLMSetDatavi")) return;
     if (d->simOwned()) {
@@ -351,6 +365,7 @@ void XPLMSetDatavi(XPLMDataRef inDataRef, int* inValues, int inOffset, int inCou
 }
 
 int XPLMGetDatavf(XPLMDataRef inDataRef, float* outValues, int inOffset, int inMax) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMGetDatavf);
     DataRef* d = fromHandle(inDataRef);
     if (!readable(d) || !hasType(d, xplmType_FloatArray, "XPLMGetDatavf")) return 0;
     if (d->simOwned()) return copyArrayOut(d->values, nullptr, outValues, inOffset, inMax);
@@ -360,6 +375,7 @@ int XPLMGetDatavf(XPLMDataRef inDataRef, float* outValues, int inOffset, int inM
 }
 
 void XPLMSetDatavf(XPLMDataRef inDataRef, float* inValues, int inOffset, int inCount) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMSetDatavf);
     DataRef* d = fromHandle(inDataRef);
     if (!writableBy(d, "XPLMSetDatavf") || !hasType(d, xplmType_FloatArray, "XPLMSetDatavf")) return;
     if (d->simOwned()) {
@@ -371,6 +387,7 @@ void XPLMSetDatavf(XPLMDataRef inDataRef, float* inValues, int inOffset, int inC
 }
 
 int XPLMGetDatab(XPLMDataRef inDataRef, void* outValue, int inOffset, int inMaxBytes) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMGetDatab);
     DataRef* d = fromHandle(inDataRef);
     if (!readable(d) || !hasType(d, xplmType_Data, "XPLMGetDatab")) return 0;
     if (!d->simOwned()) {
@@ -387,6 +404,7 @@ int XPLMGetDatab(XPLMDataRef inDataRef, void* outValue, int inOffset, int inMaxB
 }
 
 void XPLMSetDatab(XPLMDataRef inDataRef, void* inValue, int inOffset, int inLength) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMSetDatab);
     DataRef* d = fromHandle(inDataRef);
     if (!writableBy(d, "XPLMSetDatab") || !hasType(d, xplmType_Data, "XPLMSetDatab")) return;
     if (!d->simOwned()) {
@@ -408,6 +426,7 @@ XPLMDataRef XPLMRegisterDataAccessor(const char* inDataName, XPLMDataTypeID inDa
                                      XPLMSetDatavi_f inWriteIntArray, XPLMGetDatavf_f inReadFloatArray,
                                      XPLMSetDatavf_f inWriteFloatArray, XPLMGetDatab_f inReadData,
                                      XPLMSetDatab_f inWriteData, void* inReadRefcon, void* inWriteRefcon) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMRegisterDataAccessor);
     if (!inDataName || !*inDataName) {
         hostLogf("XPLMRegisterDataAccessor: empty name ignored");
         return nullptr;
@@ -441,6 +460,7 @@ XPLMDataRef XPLMRegisterDataAccessor(const char* inDataName, XPLMDataTypeID inDa
 }
 
 void XPLMUnregisterDataAccessor(XPLMDataRef inDataRef) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMUnregisterDataAccessor);
     DataRef* d = fromHandle(inDataRef);
     if (!d || d->simOwned() || d->orphaned) return;
     if (d->owner != currentPlugin()) {

@@ -281,6 +281,7 @@ using namespace xpsim::display;
 // --- XPLM functions -------------------------------------------------------------
 
 XPLMWindowID XPLMCreateWindowEx(XPLMCreateWindow_t* inParams) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMCreateWindowEx);
     if (!inParams) {
         hostLogf("XPLMCreateWindowEx: null parameters (plugin %d)", currentPlugin());
         return nullptr;
@@ -342,20 +343,24 @@ XPLMWindowID XPLMCreateWindowEx(XPLMCreateWindow_t* inParams) {
 }
 
 void XPLMDestroyWindow(XPLMWindowID inWindowID) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMDestroyWindow);
     if (Window* w = liveWindow(inWindowID, "XPLMDestroyWindow")) destroyWindow(w);
 }
 
 void XPLMGetScreenSize(int* outWidth, int* outHeight) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMGetScreenSize);
     const Rect main = monitorRect(0);
     if (outWidth) *outWidth = main.width();
     if (outHeight) *outHeight = main.height();
 }
 
 void XPLMGetScreenBoundsGlobal(int* outLeft, int* outTop, int* outRight, int* outBottom) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMGetScreenBoundsGlobal);
     copyOut(globalBounds(), outLeft, outTop, outRight, outBottom);
 }
 
 void XPLMGetAllMonitorBoundsGlobal(XPLMReceiveMonitorBoundsGlobal_f inMonitorBoundsCallback, void* inRefcon) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMGetAllMonitorBoundsGlobal);
     if (!inMonitorBoundsCallback) {
         hostLogf("XPLMGetAllMonitorBoundsGlobal: null callback (plugin %d)", currentPlugin());
         return;
@@ -372,17 +377,20 @@ void XPLMGetAllMonitorBoundsGlobal(XPLMReceiveMonitorBoundsGlobal_f inMonitorBou
 }
 
 void XPLMGetMouseLocationGlobal(int* outX, int* outY) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMGetMouseLocationGlobal);
     if (outX) *outX = st().mouseX;
     if (outY) *outY = st().mouseY;
 }
 
 void XPLMGetWindowGeometry(XPLMWindowID inWindowID, int* outLeft, int* outTop, int* outRight, int* outBottom) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMGetWindowGeometry);
     Window* w = liveWindow(inWindowID, "XPLMGetWindowGeometry");
     if (!w) return;
     copyOut(toClient(*w, effectiveRect(*w)), outLeft, outTop, outRight, outBottom);
 }
 
 void XPLMSetWindowGeometry(XPLMWindowID inWindowID, int inLeft, int inTop, int inRight, int inBottom) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMSetWindowGeometry);
     Window* w = liveWindow(inWindowID, "XPLMSetWindowGeometry");
     if (!w) return;
     Rect r = fromClient(*w, inLeft, inTop, inRight, inBottom);
@@ -400,6 +408,7 @@ void XPLMSetWindowGeometry(XPLMWindowID inWindowID, int inLeft, int inTop, int i
 }
 
 void XPLMGetWindowGeometryOS(XPLMWindowID inWindowID, int* outLeft, int* outTop, int* outRight, int* outBottom) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMGetWindowGeometryOS);
     Window* w = liveWindow(inWindowID, "XPLMGetWindowGeometryOS");
     if (!w) return;
     if (w->mode != xplm_WindowPopOut) {
@@ -410,6 +419,7 @@ void XPLMGetWindowGeometryOS(XPLMWindowID inWindowID, int* outLeft, int* outTop,
 }
 
 void XPLMSetWindowGeometryOS(XPLMWindowID inWindowID, int inLeft, int inTop, int inRight, int inBottom) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMSetWindowGeometryOS);
     Window* w = liveWindow(inWindowID, "XPLMSetWindowGeometryOS");
     if (!w) return;
     if (w->mode != xplm_WindowPopOut) {
@@ -421,6 +431,7 @@ void XPLMSetWindowGeometryOS(XPLMWindowID inWindowID, int inLeft, int inTop, int
 }
 
 int XPLMGetWindowIsVisible(XPLMWindowID inWindowID) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMGetWindowIsVisible);
     // A window the present view does not show (not in VR while the simulator is in VR, or
     // in VR while it is not) is not visible, though it keeps its own visibility for when
     // the view changes back.
@@ -429,16 +440,19 @@ int XPLMGetWindowIsVisible(XPLMWindowID inWindowID) {
 }
 
 void XPLMSetWindowIsVisible(XPLMWindowID inWindowID, int inIsVisible) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMSetWindowIsVisible);
     if (Window* w = liveWindow(inWindowID, "XPLMSetWindowIsVisible")) w->visible = inIsVisible != 0;
 }
 
 int XPLMWindowIsPoppedOut(XPLMWindowID inWindowID) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMWindowIsPoppedOut);
     Window* w = liveWindow(inWindowID, "XPLMWindowIsPoppedOut");
     return w && w->mode == xplm_WindowPopOut ? 1 : 0;
 }
 
 void XPLMSetWindowGravity(XPLMWindowID inWindowID, float inLeftGravity, float inTopGravity, float inRightGravity,
                           float inBottomGravity) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMSetWindowGravity);
     // Gravity matters when the main window is resized, which the simulated screen never is.
     Window* w = liveWindow(inWindowID, "XPLMSetWindowGravity");
     if (!w) return;
@@ -450,6 +464,7 @@ void XPLMSetWindowGravity(XPLMWindowID inWindowID, float inLeftGravity, float in
 
 void XPLMSetWindowResizingLimits(XPLMWindowID inWindowID, int inMinWidthBoxels, int inMinHeightBoxels,
                                  int inMaxWidthBoxels, int inMaxHeightBoxels) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMSetWindowResizingLimits);
     Window* w = liveWindow(inWindowID, "XPLMSetWindowResizingLimits");
     if (!w) return;
     if (inMinWidthBoxels > inMaxWidthBoxels || inMinHeightBoxels > inMaxHeightBoxels)
@@ -463,6 +478,7 @@ void XPLMSetWindowResizingLimits(XPLMWindowID inWindowID, int inMinWidthBoxels, 
 
 void XPLMSetWindowPositioningMode(XPLMWindowID inWindowID, XPLMWindowPositioningMode inPositioningMode,
                                   int inMonitorIndex) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMSetWindowPositioningMode);
     Window* w = liveWindow(inWindowID, "XPLMSetWindowPositioningMode");
     if (!w) return;
     if (inPositioningMode < xplm_WindowPositionFree || inPositioningMode > xplm_WindowVR) {
@@ -493,11 +509,13 @@ void XPLMSetWindowPositioningMode(XPLMWindowID inWindowID, XPLMWindowPositioning
 }
 
 int XPLMWindowIsInVR(XPLMWindowID inWindowID) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMWindowIsInVR);
     Window* w = liveWindow(inWindowID, "XPLMWindowIsInVR");
     return w && w->mode == xplm_WindowVR ? 1 : 0;
 }
 
 void XPLMGetWindowGeometryVR(XPLMWindowID inWindowID, int* outWidthBoxels, int* outHeightBoxels) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMGetWindowGeometryVR);
     Window* w = liveWindow(inWindowID, "XPLMGetWindowGeometryVR");
     if (!w) return;
     if (w->mode != xplm_WindowVR) {
@@ -509,6 +527,7 @@ void XPLMGetWindowGeometryVR(XPLMWindowID inWindowID, int* outWidthBoxels, int* 
 }
 
 void XPLMSetWindowGeometryVR(XPLMWindowID inWindowID, int widthBoxels, int heightBoxels) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMSetWindowGeometryVR);
     Window* w = liveWindow(inWindowID, "XPLMSetWindowGeometryVR");
     if (!w) return;
     if (w->mode != xplm_WindowVR) {
@@ -524,19 +543,23 @@ void XPLMSetWindowGeometryVR(XPLMWindowID inWindowID, int widthBoxels, int heigh
 }
 
 void XPLMSetWindowTitle(XPLMWindowID inWindowID, const char* inWindowTitle) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMSetWindowTitle);
     if (Window* w = liveWindow(inWindowID, "XPLMSetWindowTitle")) w->title = inWindowTitle ? inWindowTitle : "";
 }
 
 void* XPLMGetWindowRefCon(XPLMWindowID inWindowID) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMGetWindowRefCon);
     Window* w = liveWindow(inWindowID, "XPLMGetWindowRefCon");
     return w ? w->refcon : nullptr;
 }
 
 void XPLMSetWindowRefCon(XPLMWindowID inWindowID, void* inRefcon) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMSetWindowRefCon);
     if (Window* w = liveWindow(inWindowID, "XPLMSetWindowRefCon")) w->refcon = inRefcon;
 }
 
 void XPLMTakeKeyboardFocus(XPLMWindowID inWindow) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMTakeKeyboardFocus);
     Window* w = nullptr;
     if (inWindow) {
         w = liveWindow(inWindow, "XPLMTakeKeyboardFocus");
@@ -554,16 +577,19 @@ void XPLMTakeKeyboardFocus(XPLMWindowID inWindow) {
 }
 
 int XPLMHasKeyboardFocus(XPLMWindowID inWindow) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMHasKeyboardFocus);
     if (!inWindow) return st().focus == nullptr ? 1 : 0;
     Window* w = liveWindow(inWindow, "XPLMHasKeyboardFocus");
     return w && st().focus == w ? 1 : 0;
 }
 
 void XPLMBringWindowToFront(XPLMWindowID inWindow) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMBringWindowToFront);
     if (Window* w = liveWindow(inWindow, "XPLMBringWindowToFront")) w->z = ++st().nextZ;
 }
 
 int XPLMIsWindowInFront(XPLMWindowID inWindow) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMIsWindowInFront);
     Window* w = liveWindow(inWindow, "XPLMIsWindowInFront");
     if (!w || !reachable(*w)) return 0;
     // Only its own layer counts: a window can be in front under a modal one.

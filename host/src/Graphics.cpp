@@ -379,6 +379,7 @@ using namespace xpsim;
 // changed directly cannot go stale here.
 void XPLMSetGraphicsState(int inEnableFog, int inNumberTexUnits, int inEnableLighting, int inEnableAlphaTesting,
                           int inEnableAlphaBlending, int inEnableDepthTesting, int inEnableDepthWriting) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMSetGraphicsState);
     if (!graphicsHaveContext()) return;
     auto set = [](GLenum cap, int on) { on ? glEnable(cap) : glDisable(cap); };
     set(GL_FOG, inEnableFog);
@@ -398,6 +399,7 @@ void XPLMSetGraphicsState(int inEnableFog, int inNumberTexUnits, int inEnableLig
 }
 
 void XPLMBindTexture2d(int inTextureNum, int inTextureUnit) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMBindTexture2d);
     if (!graphicsHaveContext()) return;
     if (inTextureUnit < 0 || inTextureUnit >= gs().textureUnits) {
         hostLogf("XPLMBindTexture2d: texture unit %d is not between 0 and %d", inTextureUnit, gs().textureUnits - 1);
@@ -409,6 +411,7 @@ void XPLMBindTexture2d(int inTextureNum, int inTextureUnit) {
 }
 
 void XPLMGenerateTextureNumbers(int* outTextureIDs, int inCount) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMGenerateTextureNumbers);
     if (!outTextureIDs || inCount <= 0) return;
     if (!graphicsHaveContext()) {
         hostLogf("XPLMGenerateTextureNumbers: no OpenGL context; no textures made");
@@ -421,11 +424,13 @@ void XPLMGenerateTextureNumbers(int* outTextureIDs, int inCount) {
 }
 
 int XPLMGetTexture(XPLMTextureID inTexture) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMGetTexture);
     if (inTexture != xplm_Tex_GeneralInterface || !graphicsHaveContext()) return 0;
     return static_cast<int>(uiSheet());
 }
 
 void XPLMDrawTranslucentDarkBox(int inLeft, int inTop, int inRight, int inBottom) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMDrawTranslucentDarkBox);
     if (!graphicsHaveContext()) return;
     fillRect(static_cast<float>(inLeft), static_cast<float>(inTop), static_cast<float>(inRight),
              static_cast<float>(inBottom), 0.0f, 0.0f, 0.0f, 0.65f);

@@ -3,9 +3,12 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace xpsim {
 
@@ -43,6 +46,20 @@ struct LogState {
 LogState& logState() {
     static LogState s;
     return s;
+}
+
+// The thread that ran start(); no thread is checked while the simulator is not running.
+std::atomic<std::thread::id> mainThread{};
+
+struct OffThreadCalls {
+    std::mutex mutex;
+    std::vector<std::string> calls;
+    std::size_t logged = 0;  // how many of them Log.txt has
+};
+
+OffThreadCalls& offThread() {
+    static OffThreadCalls o;
+    return o;
 }
 
 bool isDirectory(const std::string& path) {
@@ -107,6 +124,49 @@ void hostLogf(const char* fmt, ...) {
 void log(const std::string& line) { hostLogf("%s", line.c_str()); }
 
 const std::vector<std::string>& logLines() { return logState().lines; }
+
+// --- the calling thread -------------------------------------------------------
+
+bool sdkCallOnMainThread(const char* function) {
+    const std::thread::id main = mainThread.load();
+    if (main == std::thread::id() || main == std::this_thread::get_id()) return true;
+    {
+        OffThreadCalls& o = offThread();
+        const std::lock_guard<std::mutex> lock(o.mutex);
+        o.calls.emplace_back(function);
+    }
+    std::fprintf(stderr, "xpsim: %s was called from a thread other than the simulator's main thread: refused\n",
+                 function);
+    return false;
+}
+
+void logOffThreadCalls() {
+    std::vector<std::string> fresh;
+    {
+        OffThreadCalls& o = offThread();
+        const std::lock_guard<std::mutex> lock(o.mutex);
+        if (o.logged > o.calls.size()) o.logged = 0;  // taken by a test meanwhile
+        fresh.assign(o.calls.begin() + static_cast<std::ptrdiff_t>(o.logged), o.calls.end());
+        o.logged = o.calls.size();
+    }
+    for (const std::string& f : fresh)
+        hostLogf("%s was called from a thread other than the simulator's main thread: refused", f.c_str());
+}
+
+std::vector<std::string> offThreadCalls() {
+    OffThreadCalls& o = offThread();
+    const std::lock_guard<std::mutex> lock(o.mutex);
+    return o.calls;
+}
+
+std::vector<std::string> takeOffThreadCalls() {
+    OffThreadCalls& o = offThread();
+    const std::lock_guard<std::mutex> lock(o.mutex);
+    std::vector<std::string> taken;
+    taken.swap(o.calls);
+    o.logged = 0;
+    return taken;
+}
 
 // --- plugin clean-up ----------------------------------------------------------------
 
@@ -173,6 +233,7 @@ bool start(const Options& opts, std::string* error) {
     aircraftReset();
     soundOpen();
     s.running = true;
+    mainThread.store(std::this_thread::get_id());
     if (s.options.startAtMainMenu)
         hostLogf("at the main menu: no flight until the aircraft is placed");
     else
@@ -185,6 +246,8 @@ void stop() {
     if (!s.running) return;
     pluginsUnloadAll();
     soundClose();
+    logOffThreadCalls();
+    mainThread.store(std::thread::id());
     hostLogf("simulator stopped after %ld frames, %.2f s", s.frame, s.time);
     logClose();
     s.running = false;
@@ -234,6 +297,7 @@ bool vrEnabled() { return displayVr(); }
 
 void runFrame() {
     HostState& s = state();
+    logOffThreadCalls();
     const double dt = frameSeconds();
     s.time += dt;
     if (s.loadStep >= 0) {
@@ -252,6 +316,7 @@ void runFrame() {
     graphicsBeginFrame();
     displayDrawFrame();
     graphicsEndFrame();
+    logOffThreadCalls();
     ++s.frame;
 }
 

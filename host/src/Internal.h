@@ -59,6 +59,24 @@ void menusPluginUnloaded(int id);
 void sceneryPluginUnloaded(int id);
 void weatherPluginUnloaded(int id);
 
+// --- the calling thread ----------------------------------------------------
+// The simulator answers SDK calls on its main thread only (the thread that ran start()).
+// Every XPLM function begins with XPSIM_MAIN_THREAD_ONLY(itself): a call from another
+// thread is refused (recorded by name, reported on stderr, written to Log.txt by the main
+// thread at the next frame) and returns a zero result without touching the simulator.
+bool sdkCallOnMainThread(const char* function);
+void logOffThreadCalls();  // main thread: writes the calls not yet in Log.txt
+
+template <typename F>
+struct RefusedCall;
+template <typename R, typename... Args>
+struct RefusedCall<R(Args...)> {
+    static R result() { return R(); }
+};
+
+#define XPSIM_MAIN_THREAD_ONLY(function) \
+    if (!::xpsim::sdkCallOnMainThread(#function)) return ::xpsim::RefusedCall<decltype(function)>::result()
+
 // --- log -------------------------------------------------------------------
 void hostLogf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void logOpen(const std::string& path, bool echo);
@@ -117,7 +135,8 @@ bool simPaused();
 // Terrain height (m MSL) under a point; false when the probe would miss.
 bool terrainHeightAt(double lat, double lon, double* heightM);
 
-// Local coordinates: a flat east/up/south plane around a reference point, which moves
+// Local coordinates: an east/up/south plane tangent to the earth at a reference point on
+// sea level (sea level falls away below it with the square of the distance), which moves
 // to stay near the aircraft (localOriginNear re-centres it when the point is far away).
 void worldToLocal(double lat, double lon, double alt, double* x, double* y, double* z);
 void localToWorld(double x, double y, double z, double* lat, double* lon, double* alt);

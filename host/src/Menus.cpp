@@ -182,12 +182,19 @@ std::vector<std::string> describeMenus() {
 
 using namespace xpsim;
 
-XPLMMenuID XPLMFindPluginsMenu(void) { return pluginsMenu(); }
+XPLMMenuID XPLMFindPluginsMenu(void) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMFindPluginsMenu);
+    return pluginsMenu();
+}
 
-XPLMMenuID XPLMFindAircraftMenu(void) { return st().menus.size() > 1 ? st().menus[1].get() : nullptr; }
+XPLMMenuID XPLMFindAircraftMenu(void) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMFindAircraftMenu);
+    return st().menus.size() > 1 ? st().menus[1].get() : nullptr;
+}
 
 XPLMMenuID XPLMCreateMenu(const char* inName, XPLMMenuID inParentMenu, int inParentItem, XPLMMenuHandler_f inHandler,
                           void* inMenuRef) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMCreateMenu);
     if (!inName || !*inName) {
         hostLogf("XPLMCreateMenu: a menu needs a name");
         return nullptr;
@@ -217,12 +224,14 @@ XPLMMenuID XPLMCreateMenu(const char* inName, XPLMMenuID inParentMenu, int inPar
 }
 
 void XPLMDestroyMenu(XPLMMenuID inMenuID) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMDestroyMenu);
     Menu* m = fromId(inMenuID);
     if (!m || shared(m)) return;
     destroy(m);
 }
 
 void XPLMClearAllMenuItems(XPLMMenuID inMenuID) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMClearAllMenuItems);
     Menu* m = fromId(inMenuID);
     if (!m) return;
     const int me = currentPlugin();
@@ -237,6 +246,7 @@ void XPLMClearAllMenuItems(XPLMMenuID inMenuID) {
 }
 
 int XPLMAppendMenuItem(XPLMMenuID inMenu, const char* inItemName, void* inItemRef, int) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMAppendMenuItem);
     Menu* m = fromId(inMenu);
     if (!m) return -1;
     Item item;
@@ -246,6 +256,7 @@ int XPLMAppendMenuItem(XPLMMenuID inMenu, const char* inItemName, void* inItemRe
 }
 
 int XPLMAppendMenuItemWithCommand(XPLMMenuID inMenu, const char* inItemName, XPLMCommandRef inCommandToExecute) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMAppendMenuItemWithCommand);
     Menu* m = fromId(inMenu);
     if (!m) return -1;
     Item item;
@@ -255,6 +266,7 @@ int XPLMAppendMenuItemWithCommand(XPLMMenuID inMenu, const char* inItemName, XPL
 }
 
 void XPLMAppendMenuSeparator(XPLMMenuID inMenu) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMAppendMenuSeparator);
     Menu* m = fromId(inMenu);
     if (!m) return;
     Item item;
@@ -263,30 +275,35 @@ void XPLMAppendMenuSeparator(XPLMMenuID inMenu) {
 }
 
 void XPLMSetMenuItemName(XPLMMenuID inMenu, int inIndex, const char* inItemName, int) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMSetMenuItemName);
     Menu* m = fromId(inMenu);
     const int s = m ? slot(m, inIndex) : -1;
     if (s >= 0 && inItemName) m->items[static_cast<size_t>(s)].name = inItemName;
 }
 
 void XPLMCheckMenuItem(XPLMMenuID inMenu, int index, XPLMMenuCheck inCheck) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMCheckMenuItem);
     Menu* m = fromId(inMenu);
     const int s = m ? slot(m, index) : -1;
     if (s >= 0) m->items[static_cast<size_t>(s)].check = inCheck;
 }
 
 void XPLMCheckMenuItemState(XPLMMenuID inMenu, int index, XPLMMenuCheck* outCheck) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMCheckMenuItemState);
     Menu* m = fromId(inMenu);
     const int s = m ? slot(m, index) : -1;
     if (s >= 0 && outCheck) *outCheck = m->items[static_cast<size_t>(s)].check;
 }
 
 void XPLMEnableMenuItem(XPLMMenuID inMenu, int index, int enabled) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMEnableMenuItem);
     Menu* m = fromId(inMenu);
     const int s = m ? slot(m, index) : -1;
     if (s >= 0) m->items[static_cast<size_t>(s)].enabled = enabled != 0;
 }
 
 void XPLMRemoveMenuItem(XPLMMenuID inMenu, int inIndex) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMRemoveMenuItem);
     Menu* m = fromId(inMenu);
     const int s = m ? slot(m, inIndex) : -1;
     if (s < 0) return;

@@ -793,14 +793,19 @@ using namespace xpsim;
 
 // --- XPLM functions: database ---------------------------------------------------------------
 
-XPLMNavRef XPLMGetFirstNavAid(void) { return nav().aids.empty() ? XPLM_NAV_NOT_FOUND : 0; }
+XPLMNavRef XPLMGetFirstNavAid(void) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMGetFirstNavAid);
+    return nav().aids.empty() ? XPLM_NAV_NOT_FOUND : 0;
+}
 
 XPLMNavRef XPLMGetNextNavAid(XPLMNavRef inNavAidRef) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMGetNextNavAid);
     if (!validRef(inNavAidRef) || !validRef(inNavAidRef + 1)) return XPLM_NAV_NOT_FOUND;
     return inNavAidRef + 1;
 }
 
 XPLMNavRef XPLMFindFirstNavAidOfType(XPLMNavType inType) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMFindFirstNavAidOfType);
     const NavState& s = nav();
     const int b = typeBit(inType);
     if (b < 0 || s.typeBegin[b] == s.typeEnd[b]) return XPLM_NAV_NOT_FOUND;
@@ -808,6 +813,7 @@ XPLMNavRef XPLMFindFirstNavAidOfType(XPLMNavType inType) {
 }
 
 XPLMNavRef XPLMFindLastNavAidOfType(XPLMNavType inType) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMFindLastNavAidOfType);
     const NavState& s = nav();
     const int b = typeBit(inType);
     if (b < 0 || s.typeBegin[b] == s.typeEnd[b]) return XPLM_NAV_NOT_FOUND;
@@ -816,6 +822,7 @@ XPLMNavRef XPLMFindLastNavAidOfType(XPLMNavType inType) {
 
 XPLMNavRef XPLMFindNavAid(const char* inNameFragment, const char* inIDFragment, float* inLat, float* inLon,
                           int* inFrequency, XPLMNavType inType) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMFindNavAid);
     const NavState& s = nav();
     const char* nameFragment = inNameFragment && *inNameFragment ? inNameFragment : nullptr;
     const char* idFragment = inIDFragment && *inIDFragment ? inIDFragment : nullptr;
@@ -859,6 +866,7 @@ XPLMNavRef XPLMFindNavAid(const char* inNameFragment, const char* inIDFragment, 
 void XPLMGetNavAidInfo(XPLMNavRef inRef, XPLMNavType* outType, float* outLatitude, float* outLongitude,
                        float* outHeight, int* outFrequency, float* outHeading, char* outID, char* outName,
                        char* outReg) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMGetNavAidInfo);
     if (!validRef(inRef)) {
         misusef(kBadNavRef, "XPLMGetNavAidInfo: there is no navaid %d", inRef);
         if (outType) *outType = xplm_Nav_Unknown;
@@ -880,22 +888,34 @@ void XPLMGetNavAidInfo(XPLMNavRef inRef, XPLMNavType* outType, float* outLatitud
 
 // --- XPLM functions: FMS --------------------------------------------------------------------
 
-int XPLMCountFMSEntries(void) { return static_cast<int>(nav().fms.size()); }
+int XPLMCountFMSEntries(void) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMCountFMSEntries);
+    return static_cast<int>(nav().fms.size());
+}
 
-int XPLMGetDisplayedFMSEntry(void) { return nav().displayed; }
+int XPLMGetDisplayedFMSEntry(void) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMGetDisplayedFMSEntry);
+    return nav().displayed;
+}
 
-int XPLMGetDestinationFMSEntry(void) { return nav().destination; }
+int XPLMGetDestinationFMSEntry(void) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMGetDestinationFMSEntry);
+    return nav().destination;
+}
 
 void XPLMSetDisplayedFMSEntry(int inIndex) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMSetDisplayedFMSEntry);
     if (fmsIndexSettable("XPLMSetDisplayedFMSEntry", inIndex)) nav().displayed = inIndex;
 }
 
 void XPLMSetDestinationFMSEntry(int inIndex) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMSetDestinationFMSEntry);
     if (fmsIndexSettable("XPLMSetDestinationFMSEntry", inIndex)) nav().destination = inIndex;
 }
 
 void XPLMGetFMSEntryInfo(int inIndex, XPLMNavType* outType, char* outID, XPLMNavRef* outRef, int* outAltitude,
                          float* outLat, float* outLon) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMGetFMSEntryInfo);
     const std::vector<FmsEntry>& fms = nav().fms;
     FmsEntry empty;
     const FmsEntry* e = &empty;
@@ -912,6 +932,7 @@ void XPLMGetFMSEntryInfo(int inIndex, XPLMNavType* outType, char* outID, XPLMNav
 }
 
 void XPLMSetFMSEntryInfo(int inIndex, XPLMNavRef inRef, int inAltitude) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMSetFMSEntryInfo);
     constexpr XPLMNavType kAccepted = xplm_Nav_Airport | xplm_Nav_NDB | xplm_Nav_VOR | xplm_Nav_Fix;
     if (!validRef(inRef)) {
         misusef(kBadFmsRef, "XPLMSetFMSEntryInfo: there is no navaid %d; entry %d unchanged", inRef, inIndex);
@@ -937,6 +958,7 @@ void XPLMSetFMSEntryInfo(int inIndex, XPLMNavRef inRef, int inAltitude) {
 }
 
 void XPLMSetFMSEntryLatLon(int inIndex, float inLat, float inLon, int inAltitude) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMSetFMSEntryLatLon);
     if (!(std::fabs(inLat) <= 90.0f) || !(std::fabs(inLon) <= 180.0f)) {
         misusef(kBadFmsPosition, "XPLMSetFMSEntryLatLon: position %f, %f is not on the globe; entry %d unchanged",
                 static_cast<double>(inLat), static_cast<double>(inLon), inIndex);
@@ -955,6 +977,7 @@ void XPLMSetFMSEntryLatLon(int inIndex, float inLat, float inLon, int inAltitude
 }
 
 void XPLMClearFMSEntry(int inIndex) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMClearFMSEntry);
     NavState& s = nav();
     const int count = static_cast<int>(s.fms.size());
     if (inIndex < 0 || inIndex >= count) {

@@ -74,6 +74,7 @@ using namespace xpsim;
 
 void XPLMPlaceUserAtLocation(double latitudeDegrees, double longitudeDegrees, float elevationMetersMSL,
                              float headingDegreesTrue, float speedMetersPerSecond) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMPlaceUserAtLocation);
     if (!std::isfinite(latitudeDegrees) || !std::isfinite(longitudeDegrees) || std::fabs(latitudeDegrees) > 90.0 ||
         std::fabs(longitudeDegrees) > 180.0 || !std::isfinite(elevationMetersMSL) ||
         !std::isfinite(headingDegreesTrue) || !std::isfinite(speedMetersPerSecond)) {
@@ -89,6 +90,7 @@ void XPLMPlaceUserAtLocation(double latitudeDegrees, double longitudeDegrees, fl
 }
 
 void XPLMPlaceUserAtAirport(const char* inAirportCode) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMPlaceUserAtAirport);
     double lat = 0, lon = 0, elev = 0;
     if (!findAirportById(inAirportCode, &lat, &lon, &elev)) {
         hostLogf("XPLMPlaceUserAtAirport: unknown airport '%s'; the aircraft stays where it is",

@@ -228,16 +228,24 @@ using namespace xpsim;
 
 // --- XPLM functions -------------------------------------------------------------
 
-XPLMPluginID XPLMGetMyID(void) { return currentPlugin(); }
+XPLMPluginID XPLMGetMyID(void) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMGetMyID);
+    return currentPlugin();
+}
 
-int XPLMCountPlugins(void) { return static_cast<int>(reg().plugins.size()); }
+int XPLMCountPlugins(void) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMCountPlugins);
+    return static_cast<int>(reg().plugins.size());
+}
 
 XPLMPluginID XPLMGetNthPlugin(int inIndex) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMGetNthPlugin);
     if (inIndex < 0 || inIndex >= XPLMCountPlugins()) return XPLM_NO_PLUGIN_ID;
     return reg().plugins[inIndex].id;
 }
 
 XPLMPluginID XPLMFindPluginByPath(const char* inPath) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMFindPluginByPath);
     if (!inPath) return XPLM_NO_PLUGIN_ID;
     for (const Plugin& p : reg().plugins)
         if (!p.path.empty() && p.path == inPath) return p.id;
@@ -245,6 +253,7 @@ XPLMPluginID XPLMFindPluginByPath(const char* inPath) {
 }
 
 XPLMPluginID XPLMFindPluginBySignature(const char* inSignature) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMFindPluginBySignature);
     if (!inSignature) return XPLM_NO_PLUGIN_ID;
     for (const Plugin& p : reg().plugins)
         if (p.signature == inSignature) return p.id;
@@ -253,6 +262,7 @@ XPLMPluginID XPLMFindPluginBySignature(const char* inSignature) {
 
 void XPLMGetPluginInfo(XPLMPluginID inPlugin, char* outName, char* outFilePath, char* outSignature,
                        char* outDescription) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMGetPluginInfo);
     const Plugin* p = find(inPlugin);
     if (!p) return;
     copyOut(outName, p->name);
@@ -261,9 +271,13 @@ void XPLMGetPluginInfo(XPLMPluginID inPlugin, char* outName, char* outFilePath, 
     copyOut(outDescription, p->description);
 }
 
-int XPLMIsPluginEnabled(XPLMPluginID inPluginID) { return pluginEnabled(inPluginID) ? 1 : 0; }
+int XPLMIsPluginEnabled(XPLMPluginID inPluginID) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMIsPluginEnabled);
+    return pluginEnabled(inPluginID) ? 1 : 0;
+}
 
 int XPLMEnablePlugin(XPLMPluginID inPluginID) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMEnablePlugin);
     Plugin* p = find(inPluginID);
     if (!p || p->id == kInProcessPluginId) return p ? 1 : 0;
     callEnable(*p);
@@ -271,15 +285,20 @@ int XPLMEnablePlugin(XPLMPluginID inPluginID) {
 }
 
 void XPLMDisablePlugin(XPLMPluginID inPluginID) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMDisablePlugin);
     Plugin* p = find(inPluginID);
     if (!p || p->id == kInProcessPluginId) return;
     hostLogf("disabling plugin %d (%s) at the request of plugin %d", p->id, p->signature.c_str(), currentPlugin());
     callDisable(*p);
 }
 
-void XPLMReloadPlugins(void) { hostLogf("XPLMReloadPlugins is not simulated; nothing reloaded"); }
+void XPLMReloadPlugins(void) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMReloadPlugins);
+    hostLogf("XPLMReloadPlugins is not simulated; nothing reloaded");
+}
 
 void XPLMSendMessageToPlugin(XPLMPluginID inPlugin, int inMessage, void* inParam) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMSendMessageToPlugin);
     const int from = currentPlugin();
     // Copy the ids first: a plugin may disable another while handling the message.
     std::vector<int> targets;
@@ -306,15 +325,20 @@ bool knownFeature(const char* f) {
 }
 }  // namespace
 
-int XPLMHasFeature(const char* inFeature) { return knownFeature(inFeature) ? 1 : 0; }
+int XPLMHasFeature(const char* inFeature) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMHasFeature);
+    return knownFeature(inFeature) ? 1 : 0;
+}
 
 int XPLMIsFeatureEnabled(const char* inFeature) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMIsFeatureEnabled);
     if (!knownFeature(inFeature)) return 0;
     auto it = reg().features.find({currentPlugin(), inFeature});
     return it != reg().features.end() && it->second ? 1 : 0;
 }
 
 void XPLMEnableFeature(const char* inFeature, int inEnable) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMEnableFeature);
     if (!knownFeature(inFeature)) {
         hostLogf("XPLMEnableFeature: unknown feature '%s'", inFeature ? inFeature : "(null)");
         return;

@@ -140,11 +140,18 @@ void processingRunPhase(int phase, float) {
 
 using namespace xpsim;
 
-float XPLMGetElapsedTime(void) { return static_cast<float>(simTime()); }
+float XPLMGetElapsedTime(void) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMGetElapsedTime);
+    return static_cast<float>(simTime());
+}
 
-int XPLMGetCycleNumber(void) { return static_cast<int>(frameNumber()); }
+int XPLMGetCycleNumber(void) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMGetCycleNumber);
+    return static_cast<int>(frameNumber());
+}
 
 void XPLMRegisterFlightLoopCallback(XPLMFlightLoop_f inFlightLoop, float inInterval, void* inRefcon) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMRegisterFlightLoopCallback);
     if (!inFlightLoop) return;
     auto loop = std::make_unique<Loop>();
     loop->owner = currentPlugin();
@@ -157,15 +164,18 @@ void XPLMRegisterFlightLoopCallback(XPLMFlightLoop_f inFlightLoop, float inInter
 }
 
 void XPLMUnregisterFlightLoopCallback(XPLMFlightLoop_f inFlightLoop, void* inRefcon) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMUnregisterFlightLoopCallback);
     if (Loop* l = findLegacy(inFlightLoop, inRefcon)) l->removed = true;
 }
 
 void XPLMSetFlightLoopCallbackInterval(XPLMFlightLoop_f inFlightLoop, float inInterval, int inRelativeToNow,
                                        void* inRefcon) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMSetFlightLoopCallbackInterval);
     if (Loop* l = findLegacy(inFlightLoop, inRefcon)) schedule(*l, inInterval, inRelativeToNow != 0);
 }
 
 XPLMFlightLoopID XPLMCreateFlightLoop(XPLMCreateFlightLoop_t* inParams) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMCreateFlightLoop);
     if (!inParams || inParams->structSize < static_cast<int>(sizeof(XPLMCreateFlightLoop_t)) ||
         !inParams->callbackFunc) {
         hostLogf("XPLMCreateFlightLoop: bad parameters");
@@ -184,9 +194,11 @@ XPLMFlightLoopID XPLMCreateFlightLoop(XPLMCreateFlightLoop_t* inParams) {
 }
 
 void XPLMDestroyFlightLoop(XPLMFlightLoopID inFlightLoopID) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMDestroyFlightLoop);
     if (Loop* l = fromId(inFlightLoopID)) l->removed = true;
 }
 
 void XPLMScheduleFlightLoop(XPLMFlightLoopID inFlightLoopID, float inInterval, int inRelativeToNow) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMScheduleFlightLoop);
     if (Loop* l = fromId(inFlightLoopID)) schedule(*l, inInterval, inRelativeToNow != 0);
 }

@@ -1,13 +1,15 @@
 // Terrain, local coordinates, probes, objects and instances.
 //
-// Local coordinates: metres on a flat tangent plane around a reference point (the
-// origin), +X east, +Y up (altitude MSL), +Z south. The mapping is equirectangular on a
-// sphere of radius 6378137 m:
-//     x = R * dLon * cos(originLat),  z = -R * dLat,  y = altitude
-// with dLon wrapped into [-180, 180) degrees, so it is exact along the origin's meridian
-// and parallel and good to well under a metre within the 20 km the origin is kept from
-// the aircraft. localOriginNear() moves the origin onto a point more than 20 km away,
-// as the real simulator shifts its origin during a flight.
+// Local coordinates: metres in a plane tangent to the earth at a reference point (the
+// origin, on sea level), +X east, +Y up, +Z south, as in X-Plane. The horizontal mapping is
+// equirectangular on a sphere of radius R = 6378137 m, and the sphere falls away below the
+// plane with the square of the distance from the origin:
+//     x = R * dLon * cos(originLat),  z = -R * dLat,  y = altitude - (x^2 + z^2) / (2R)
+// with dLon wrapped into [-180, 180) degrees. So y is the altitude only at the origin: sea
+// level lies 7.8 m below the plane 10 km away, 31 m at 20 km. Heights are turned into
+// local y (and back) only through XPLMWorldToLocal/XPLMLocalToWorld or a probe, as the SDK
+// asks. localOriginNear() moves the origin onto a point more than 20 km away, as the real
+// simulator shifts its origin during a flight.
 //
 // Probes reach only the loaded scenery: within 100 km of the aircraft they hit the terrain;
 // farther out they hit a sphere at sea level (height 0 MSL, level, dry), as the simulator
@@ -89,6 +91,10 @@ double wrapDegrees(double d) {
     if (d < 0) d += 360.0;
     return d - 180.0;
 }
+
+// How far sea level lies below the tangent plane at local (x, z): d^2 / 2R for a point d
+// metres from the origin.
+double seaLevelDrop(double x, double z) { return (x * x + z * z) / (2.0 * kEarthRadiusM); }
 
 double cosOriginLat() { return std::max(std::cos(st().originLat * kDegToRad), 1e-6); }
 
@@ -214,16 +220,18 @@ void worldToLocal(double lat, double lon, double alt, double* x, double* y, doub
     const SceneryState& s = st();
     const double dLon = wrapDegrees(lon - s.originLon);
     const double dLat = lat - s.originLat;
-    if (x) *x = kEarthRadiusM * dLon * kDegToRad * cosOriginLat();
-    if (y) *y = alt;
-    if (z) *z = -kEarthRadiusM * dLat * kDegToRad;
+    const double east = kEarthRadiusM * dLon * kDegToRad * cosOriginLat();
+    const double south = -kEarthRadiusM * dLat * kDegToRad;
+    if (x) *x = east;
+    if (y) *y = alt - seaLevelDrop(east, south);
+    if (z) *z = south;
 }
 
 void localToWorld(double x, double y, double z, double* lat, double* lon, double* alt) {
     const SceneryState& s = st();
     if (lat) *lat = s.originLat - z / kEarthRadiusM / kDegToRad;
     if (lon) *lon = wrapDegrees(s.originLon + x / (kEarthRadiusM * cosOriginLat()) / kDegToRad);
-    if (alt) *alt = y;
+    if (alt) *alt = y + seaLevelDrop(x, z);
 }
 
 void moveLocalOrigin(double lat, double lon) {
@@ -305,17 +313,20 @@ using namespace xpsim;
 
 void XPLMWorldToLocal(double inLatitude, double inLongitude, double inAltitude, double* outX, double* outY,
                       double* outZ) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMWorldToLocal);
     worldToLocal(inLatitude, inLongitude, inAltitude, outX, outY, outZ);
 }
 
 void XPLMLocalToWorld(double inX, double inY, double inZ, double* outLatitude, double* outLongitude,
                       double* outAltitude) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMLocalToWorld);
     localToWorld(inX, inY, inZ, outLatitude, outLongitude, outAltitude);
 }
 
 // --- XPLMScenery: probes --------------------------------------------------------------
 
 XPLMProbeRef XPLMCreateProbe(XPLMProbeType inProbeType) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMCreateProbe);
     if (inProbeType != xplm_ProbeY) {
         hostLogf("XPLMCreateProbe: unknown probe type %d; no probe created", inProbeType);
         return nullptr;
@@ -326,6 +337,7 @@ XPLMProbeRef XPLMCreateProbe(XPLMProbeType inProbeType) {
 }
 
 void XPLMDestroyProbe(XPLMProbeRef inProbe) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMDestroyProbe);
     auto& list = st().probes;
     for (auto it = list.begin(); it != list.end(); ++it) {
         if (it->get() == inProbe) {
@@ -337,6 +349,7 @@ void XPLMDestroyProbe(XPLMProbeRef inProbe) {
 }
 
 XPLMProbeResult XPLMProbeTerrainXYZ(XPLMProbeRef inProbe, float inX, float inY, float inZ, XPLMProbeInfo_t* outInfo) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMProbeTerrainXYZ);
     (void)inY;  // a Y probe looks along the whole vertical line
     if (!findProbe(inProbe)) {
         hostLogf("XPLMProbeTerrainXYZ: %p is not a probe", inProbe);
@@ -391,6 +404,7 @@ XPLMProbeResult XPLMProbeTerrainXYZ(XPLMProbeRef inProbe, float inX, float inY, 
 
 // The path is relative to the X-Plane root; an absolute path is taken as it is.
 XPLMObjectRef XPLMLoadObject(const char* inPath) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMLoadObject);
     if (!inPath || !*inPath) {
         hostLogf("XPLMLoadObject: no path given");
         return nullptr;
@@ -416,6 +430,7 @@ XPLMObjectRef XPLMLoadObject(const char* inPath) {
 }
 
 void XPLMUnloadObject(XPLMObjectRef inObject) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMUnloadObject);
     Object* obj = findObject(inObject);
     if (!obj) {
         hostLogf("XPLMUnloadObject: %p is not a loaded object", inObject);
@@ -436,6 +451,7 @@ void XPLMUnloadObject(XPLMObjectRef inObject) {
 // --- XPLMInstance ------------------------------------------------------------------
 
 XPLMInstanceRef XPLMCreateInstance(XPLMObjectRef obj, const char** datarefs) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMCreateInstance);
     Object* object = findObject(obj);
     if (!object) {
         hostLogf("XPLMCreateInstance: %p is not a loaded object", obj);
@@ -459,6 +475,7 @@ XPLMInstanceRef XPLMCreateInstance(XPLMObjectRef obj, const char** datarefs) {
 }
 
 void XPLMDestroyInstance(XPLMInstanceRef instance) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMDestroyInstance);
     Instance* inst = findInstance(instance);
     if (!inst) {
         hostLogf("XPLMDestroyInstance: %p is not an instance", instance);
@@ -468,6 +485,7 @@ void XPLMDestroyInstance(XPLMInstanceRef instance) {
 }
 
 void XPLMInstanceSetPosition(XPLMInstanceRef instance, const XPLMDrawInfo_t* new_position, const float* data) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMInstanceSetPosition);
     Instance* inst = findInstance(instance);
     if (!inst) {
         hostLogf("XPLMInstanceSetPosition: %p is not an instance", instance);

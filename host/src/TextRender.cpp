@@ -374,6 +374,7 @@ using namespace xpsim;
 
 void XPLMDrawString(float* inColorRGB, int inXOffset, int inYOffset, const char* inChar, int* inWordWrapWidth,
                     XPLMFontID inFontID) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMDrawString);
     if (!inChar) {
         hostLogf("XPLMDrawString: no string given");
         return;
@@ -384,6 +385,7 @@ void XPLMDrawString(float* inColorRGB, int inXOffset, int inYOffset, const char*
 }
 
 void XPLMGetFontDimensions(XPLMFontID inFontID, int* outCharWidth, int* outCharHeight, int* outDigitsOnly) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMGetFontDimensions);
     const bool prop = inFontID == xplmFont_Proportional;
     if (outCharWidth) *outCharWidth = prop ? text::kProportionalAverageWidth : text::kMonoCharWidth;
     if (outCharHeight) *outCharHeight = text::kLineHeight;
@@ -391,5 +393,6 @@ void XPLMGetFontDimensions(XPLMFontID inFontID, int* outCharWidth, int* outCharH
 }
 
 float XPLMMeasureString(XPLMFontID inFontID, const char* inChar, int inNumChars) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMMeasureString);
     return text::measure(inFontID, inChar, inNumChars);
 }

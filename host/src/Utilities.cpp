@@ -68,16 +68,21 @@ std::string pathFromPlugin(const std::string& pluginPath) {
 using namespace xpsim;
 
 void XPLMGetSystemPath(char* outSystemPath) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMGetSystemPath);
     if (!outSystemPath) return;
     std::snprintf(outSystemPath, 512, "%s", pathForPlugin(simRoot()).c_str());
 }
 
 void XPLMGetPrefsPath(char* outPrefsPath) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMGetPrefsPath);
     if (!outPrefsPath) return;
     std::snprintf(outPrefsPath, 512, "%s", pathForPlugin(simRoot() + "Output/preferences/Set X-Plane.prf").c_str());
 }
 
-const char* XPLMGetDirectorySeparator(void) { return pathForPlugin("/") == "/" ? "/" : ":"; }
+const char* XPLMGetDirectorySeparator(void) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMGetDirectorySeparator);
+    return pathForPlugin("/") == "/" ? "/" : ":";
+}
 
 // Names go into outFileNames one after another, each NUL-terminated, from entry
 // inFirstReturn on, with an empty name after the last one copied; outIndices (if given)
@@ -85,6 +90,7 @@ const char* XPLMGetDirectorySeparator(void) { return pathForPlugin("/") == "/" ?
 // every remaining entry fitted, 0 when the buffer or the index ran out.
 int XPLMGetDirectoryContents(const char* inDirectoryPath, int inFirstReturn, char* outFileNames, int inFileNameBufSize,
                              char** outIndices, int inIndexCount, int* outTotalFiles, int* outReturnedFiles) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMGetDirectoryContents);
     if (outTotalFiles) *outTotalFiles = 0;
     if (outReturnedFiles) *outReturnedFiles = 0;
     if (!inDirectoryPath) return 0;
@@ -132,18 +138,26 @@ int XPLMGetDirectoryContents(const char* inDirectoryPath, int inFirstReturn, cha
 }
 
 void XPLMGetVersions(int* outXPlaneVersion, int* outXPLMVersion, XPLMHostApplicationID* outHostID) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMGetVersions);
     if (outXPlaneVersion) *outXPlaneVersion = xplaneVersion();
     if (outXPLMVersion) *outXPLMVersion = xplmVersion();
     if (outHostID) *outHostID = xplm_Host_XPlane;
 }
 
-void XPLMDebugString(const char* inString) { logWrite(inString); }
+void XPLMDebugString(const char* inString) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMDebugString);
+    logWrite(inString);
+}
 
 // The simulator shows the text on screen and speaks it; the host keeps a transcript.
 void XPLMSpeakString(const char* inString) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMSpeakString);
     if (!inString) return;
     speech().push_back(SpeechLine{simTime(), inString});
     if (options().verbose) std::printf("[speech %8.2f] %s\n", simTime(), inString);
 }
 
-void* XPLMFindSymbol(const char* inString) { return inString ? findHostSymbol(inString) : nullptr; }
+void* XPLMFindSymbol(const char* inString) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMFindSymbol);
+    return inString ? findHostSymbol(inString) : nullptr;
+}

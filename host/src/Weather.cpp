@@ -304,6 +304,7 @@ void weatherPluginUnloaded(int id) {
 using namespace xpsim;
 
 int XPLMGetWeatherAtLocation(double latitude, double longitude, double altitude_m, XPLMWeatherInfo_t* out_info) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMGetWeatherAtLocation);
     if (!out_info) {
         hostLogf("XPLMGetWeatherAtLocation: no XPLMWeatherInfo_t given");
         return 0;
@@ -338,6 +339,7 @@ int XPLMGetWeatherAtLocation(double latitude, double longitude, double altitude_
 }
 
 void XPLMBeginWeatherUpdate(void) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMBeginWeatherUpdate);
     const int owner = currentPlugin();
     auto& batches = ws().batches;
     if (batches.count(owner)) {
@@ -348,6 +350,7 @@ void XPLMBeginWeatherUpdate(void) {
 }
 
 void XPLMEndWeatherUpdate(int isIncremental, int updateImmediately) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMEndWeatherUpdate);
     (void)updateImmediately;  // changes always take effect at once here
     const int owner = currentPlugin();
     auto it = ws().batches.find(owner);
@@ -369,6 +372,7 @@ void XPLMEndWeatherUpdate(int isIncremental, int updateImmediately) {
 
 void XPLMSetWeatherAtLocation(double latitude, double longitude, double ground_altitude_msl,
                               XPLMWeatherInfo_t* in_info) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMSetWeatherAtLocation);
     const char* fn = "XPLMSetWeatherAtLocation";
     if (!validIn(fn, in_info) || !validLatLon(fn, latitude, longitude)) return;
     Op op(OpKind::SetLocation);
@@ -380,6 +384,7 @@ void XPLMSetWeatherAtLocation(double latitude, double longitude, double ground_a
 }
 
 void XPLMEraseWeatherAtLocation(double latitude, double longitude) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMEraseWeatherAtLocation);
     const char* fn = "XPLMEraseWeatherAtLocation";
     if (!validLatLon(fn, latitude, longitude)) return;
     Op op(OpKind::EraseLocation);
@@ -389,6 +394,7 @@ void XPLMEraseWeatherAtLocation(double latitude, double longitude) {
 }
 
 void XPLMSetWeatherAtAirport(const char* airport_id, XPLMWeatherInfo_t* in_info) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMSetWeatherAtAirport);
     const char* fn = "XPLMSetWeatherAtAirport";
     if (!airport_id || !*airport_id) {
         hostLogf("%s: no airport given", fn);
@@ -402,6 +408,7 @@ void XPLMSetWeatherAtAirport(const char* airport_id, XPLMWeatherInfo_t* in_info)
 }
 
 void XPLMEraseWeatherAtAirport(const char* airport_id) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMEraseWeatherAtAirport);
     const char* fn = "XPLMEraseWeatherAtAirport";
     if (!airport_id || !*airport_id) {
         hostLogf("%s: no airport given", fn);
@@ -414,6 +421,7 @@ void XPLMEraseWeatherAtAirport(const char* airport_id) {
 
 // The simulator is never in real-weather mode here, so there is no downloaded report.
 void XPLMGetMETARForAirport(const char* airport_id, XPLMFixedString150_t* outMETAR) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMGetMETARForAirport);
     (void)airport_id;
     if (!outMETAR) {
         hostLogf("XPLMGetMETARForAirport: no buffer given");

@@ -129,9 +129,9 @@ void MUI_RecalcHeight(MUI_Window* window) {
 
 void MUI_RequestClose(MUI_Window* window) {
     if (!window || !window->windowId) return;
-    XPLMSetWindowIsVisible(window->windowId, 0);
-    window->isOpen = 0;
-    NotifyMuiDialogClosed();
+    // Released here and now: the simulator never draws a hidden window, so no later draw
+    // callback would come to release it. The close reaction (onClose) is for the close box.
+    MUI_DestroyWindow(window);
 }
 
 void MUI_DestroyWindow(MUI_Window* window) {

@@ -153,7 +153,8 @@ int MUI_FindDefaultButton(MUI_Window* window, int tagMin, int tagMax);
 void MUI_ShowWindow(MUI_Window* window);
 // Recomputes the height of an open window, keeping its top-left corner.
 void MUI_RecalcHeight(MUI_Window* window);
-// Hides the window and marks it closed; MUI_DestroyWindow releases it later.
+// Closes the window as its own buttons do: releases it at once (MUI_DestroyWindow),
+// without the close-box reaction (onClose).
 void MUI_RequestClose(MUI_Window* window);
 // Remembers the position (inside the UI bounds), writes the settings, releases the
 // simulator window and marks the record closed. Safe on a record without a window.

@@ -412,7 +412,8 @@ TEST_F(DepartureRunwayDialogTest, ConfirmFilesThePickedSidAndRequestsTheClearanc
     // A second confirmation finds nothing open.
     EXPECT_FALSE(Dialogs_ConfirmDepartureRunwaySelection());
     xpsim::runFrame();
-    EXPECT_TRUE(xpsim::listWindows().empty() || !xpsim::listWindows().front().visible);
+    for (const xpsim::WindowInfo& w : xpsim::listWindows())
+        EXPECT_NE(w.title, "Departure Runway") << "the dialog's window is gone, not left hidden";
 }
 
 TEST_F(DepartureRunwayDialogTest, ConfirmWithoutSidDropsEverySidEntryAndKeepsTheRoute) {

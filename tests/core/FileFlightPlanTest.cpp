@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -347,6 +348,33 @@ TEST_F(FileFlightPlanTest, ADepartureAirportWithoutRunwaysIsRefused) {
     EXPECT_EQ(warningShown(), "Departure airport has no runway");
     EXPECT_EQ(isFPFiled, 0);
     EXPECT_TRUE(pilotObj.FlightPlan.empty());
+}
+
+// A dismissed window is gone, not merely hidden: the simulator never draws a hidden window,
+// so nothing would ever come back to release it.
+TEST_F(FileFlightPlanTest, DismissedWarningsLeaveNoHiddenWindowBehind) {
+    auto pluginWindows = [] {
+        int live = 0, hidden = 0;
+        for (const xpsim::WindowInfo& w : xpsim::listWindows()) {
+            if (w.owner != xpsim::inProcessPluginId()) continue;
+            ++live;
+            if (!w.visible) ++hidden;
+        }
+        return std::make_pair(live, hidden);
+    };
+    validForm();
+    const auto before = pluginWindows();
+    ASSERT_EQ(before.second, 0);
+    for (const char* level : {"0", "700", "high"}) {
+        SCOPED_TRACE(level);
+        setField(fileFlightPlanFields.flightLevel, level);
+        ASSERT_TRUE(click("Insert Flightplan"));
+        xpsim::runFrames(3);
+        ASSERT_EQ(warningShown(), "flight level incorrect");
+        EXPECT_EQ(pluginWindows().first, before.first + 1) << "the warning is one window more";
+        dismissWarning();
+        EXPECT_EQ(pluginWindows(), before) << "the Ok leaves the windows as they were before the warning";
+    }
 }
 
 TEST_F(FileFlightPlanTest, ARefusedInsertCanBeCorrectedAndPressedAgain) {

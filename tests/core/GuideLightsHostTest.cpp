@@ -131,7 +131,17 @@ TEST_F(GuideLightsHostTest, LightsStayOnTheRouteAfterTheLocalOriginShifts) {
         EXPECT_GT(shown, 3);
         return worst;
     };
+    // The terrain here is flat at sea level; each light stands 5 cm above it. Local y is no
+    // altitude away from the origin (the earth falls away from the local plane, 2 m at 5 km,
+    // 17.7 m at 15 km), so heights must go through the simulator's conversions.
+    auto worstHeightOffGround = [] {
+        double worst = 0.0;
+        for (const auto& i : xpsim::listInstances())
+            if (isRowLight(i)) worst = std::max(worst, std::fabs(i.altM - 0.05));
+        return worst;
+    };
     ASSERT_LT(farthestFromRoute(), 7.0);
+    EXPECT_LT(worstHeightOffGround(), 0.1);
     std::vector<double> before, after;
     ASSERT_TRUE(xpsim::getDatarefValues("sim/flightmodel/position/latitude", &before, nullptr));
 
@@ -141,12 +151,18 @@ TEST_F(GuideLightsHostTest, LightsStayOnTheRouteAfterTheLocalOriginShifts) {
     EXPECT_EQ(after, before);  // the aircraft stays where it is in the world
     xpsim::runFrame();
     EXPECT_LT(farthestFromRoute(), 7.0) << "the lights were not placed again after the shift";
+    EXPECT_LT(worstHeightOffGround(), 0.1);
 
-    // A second shift, back near the aircraft, while it taxies on.
+    // A second shift, back near the aircraft, while it taxies on; a third one 15 km off.
     xpsim::runFrames(30);
     xpsim::shiftLocalOrigin(-500.0, 800.0);
     xpsim::runFrame();
     EXPECT_LT(farthestFromRoute(), 7.0);
+    EXPECT_LT(worstHeightOffGround(), 0.1);
+    xpsim::shiftLocalOrigin(12000.0, -9000.0);
+    xpsim::runFrame();
+    EXPECT_LT(farthestFromRoute(), 7.0);
+    EXPECT_LT(worstHeightOffGround(), 0.1) << "the lights stand on the ground, not on the local plane";
 }
 
 // The reviewed look of the lit guide from above at the gate: the green row from the

@@ -13,7 +13,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -142,6 +146,54 @@ TEST_F(MenuCommandsTest, WebPagesGoToTheOpenerAsOneArgumentWithoutAShell) {
 
     EXPECT_FALSE(OpenUrlInBrowser("file:///etc/passwd"));
     EXPECT_FALSE(OpenUrlInBrowser("--help"));
+}
+
+// The browser is a program of the desktop's: it must not inherit the simulator's open files
+// (Log.txt and whatever else the simulator and its plugins hold open), only 0-2.
+TEST_F(MenuCommandsTest, TheBrowserGetsNoneOfTheSimulatorsOpenFiles) {
+    startPlugin("[General]\npluginAutostart=false\n");
+    // A stand-in opener that lists its open descriptors (number and target) into a FIFO; the
+    // test reads the FIFO to its end, so it waits on the opener and not on a clock.
+    const std::string dir = testsupport::makeTempDir("opener-fds");
+    const std::string fifo = dir + "/fds";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string script = testsupport::writeFile(
+        dir, "opener.sh",
+        "#!/bin/sh\nfor f in /proc/$$/fd/*; do printf '%s %s\\n' \"${f##*/}\" \"$(readlink \"$f\")\"; done > '" + fifo +
+            "'\n");
+    ASSERT_EQ(chmod(script.c_str(), 0700), 0);
+    urlOpenerProgram = script.c_str();
+
+    // What the simulator has open now (fd -> target), Log.txt among it.
+    std::map<int, std::string> parentFiles;
+    bool parentHasLog = false;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::stoi(entry.path().filename().string());
+        std::error_code ec;
+        const std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
+        if (ec || fd <= 2) continue;
+        parentFiles[fd] = target;
+        parentHasLog = parentHasLog || target.find("Log.txt") != std::string::npos;
+    }
+    ASSERT_TRUE(parentHasLog) << "the simulator holds Log.txt open";
+
+    pick("Documentation");
+    std::ifstream listing(fifo);
+    std::vector<std::string> inherited;
+    std::string line;
+    int lines = 0;
+    while (std::getline(listing, line)) {
+        ++lines;
+        const std::size_t blank = line.find(' ');
+        const int fd = std::stoi(line.substr(0, blank));
+        const std::string target = line.substr(blank + 1);
+        if (fd <= 2 || target == script) continue;  // the shell's own copy of its script
+        const auto parent = parentFiles.find(fd);
+        if (target.find("Log.txt") != std::string::npos || (parent != parentFiles.end() && parent->second == target))
+            inherited.push_back(line);
+    }
+    EXPECT_GE(lines, 3) << "the opener ran and listed at least 0-2";
+    EXPECT_TRUE(inherited.empty()) << "the browser inherited: " << ::testing::PrintToString(inherited);
 }
 
 TEST_F(MenuCommandsTest, CommandsActOncePerPress) {

@@ -332,30 +332,38 @@ TEST_F(MuiWindowTest, KeepOnScreenCheckRunsEverySixtiethFrame) {
     EXPECT_EQ(geometryOf(dialog), (Geometry{10, 1050, 610, 995}));
 }
 
-TEST_F(MuiWindowTest, ClosingHidesAndTheNextDrawDestroysUnlessCloseIsBlocked) {
+TEST_F(MuiWindowTest, ClosingReleasesAtOnceAndAHiddenWindowsDrawDestroysUnlessCloseIsBlocked) {
     buildEveryKind();
     MUI_ShowWindow(&dialog);
     XPLMWindowID id = dialog.windowId;
 
-    // The user's close box hides the window; the simulator draws only visible windows, so
-    // the owner's per-frame pass calls the draw callback itself.
+    // A draw of the hidden window (the close box hid it) shows it again while closing is
+    // blocked, else releases it and runs the close reaction once.
     dialog.blockClose = 1;
     XPLMSetWindowIsVisible(id, 0);
     MUI_DrawCB(id, &dialog);
     EXPECT_EQ(XPLMGetWindowIsVisible(id), 1) << "shown again";
     EXPECT_EQ(actions.closes, 0);
-
     dialog.blockClose = 0;
-    MUI_RequestClose(&dialog);
-    EXPECT_EQ(dialog.isOpen, 0);
-    EXPECT_EQ(dialog.windowId, id) << "hidden, not yet released";
-    EXPECT_EQ(XPLMGetWindowIsVisible(id), 0);
+    XPLMSetWindowIsVisible(id, 0);
     MUI_DrawCB(id, &dialog);
     EXPECT_EQ(dialog.windowId, nullptr);
     EXPECT_TRUE(xpsim::listWindows().empty());
     EXPECT_EQ(actions.closes, 1);
     MUI_DrawCB(id, &dialog);
     EXPECT_EQ(actions.closes, 1) << "once";
+
+    // The simulator never draws a hidden window, so a close asked for by the window's own
+    // buttons releases it at once, without the close box's reaction.
+    MUI_ShowWindow(&dialog);
+    ASSERT_NE(dialog.windowId, nullptr);
+    MUI_RequestClose(&dialog);
+    EXPECT_EQ(dialog.isOpen, 0);
+    EXPECT_EQ(dialog.windowId, nullptr);
+    EXPECT_TRUE(xpsim::listWindows().empty());
+    EXPECT_EQ(actions.closes, 1);
+    MUI_RequestClose(&dialog);
+    EXPECT_EQ(actions.closes, 1);
 }
 
 // ---- layout and drawing -----------------------------------------------------------------------

@@ -174,8 +174,9 @@ TEST_F(RoutePlanTest, GroundElevationFromTheHeightField) {
     xpsim::setTerrainHeightField([](double, double lon) { return lon > 0.5 ? 2000.0 : 100.0; });
     EXPECT_NEAR(CalcolaGroundElevation(0.0f, 0.8f), 2000.0 * kFeetPerMetre, 0.5);
     // The simulator has only the scenery round the aircraft (at 0, 0): farther out the probe
-    // reads a sea-level sphere.
-    EXPECT_EQ(CalcolaGroundElevation(0.0f, 1.5f), 0.0f);
+    // reads a sea-level sphere (167 km from the origin, 2.2 km below the local plane: the
+    // probe's float coordinates leave a trace of a foot's thousandth).
+    EXPECT_NEAR(CalcolaGroundElevation(0.0f, 1.5f), 0.0f, 0.01);
     float feet = -1.0f;
     xpsim::setTerrainMiss(true);
     EXPECT_FALSE(CalcolaGroundElevationHit(0.0f, 0.8f, &feet));

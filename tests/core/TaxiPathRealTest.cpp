@@ -144,6 +144,37 @@ TEST_F(TaxiPathRealTest, OneSearchPerStartMatchesOneSearchPerPairOnFallbackNetwo
     std::printf("compared %d trips at LEBL and KORD, %d routes built\n", compared, built);
 }
 
+// At a network this large a route's searches run on worker threads; the simulator answers
+// the SDK on its main thread only, and refuses (and records) a call from any other. Routes
+// at both fallback networks, built as the plugin builds them and with developer logging on
+// (the likeliest way for a worker to reach the SDK), leave no such call.
+TEST_F(TaxiPathRealTest, TheWorkerThreadsOfALargeNetworkNeverCallTheSimulator) {
+    const auto& cut = shared();
+    if (cut.path.empty()) GTEST_SKIP() << "no shared apt.dat at " << realtaxi::packedAptDat(VORLANE_SOURCE_DIR);
+    developerDEBUG = true;
+    int built = 0;
+    for (const char* ident : {"LEBL", "KORD"}) {
+        SCOPED_TRACE(ident);
+        Parser m;
+        ASSERT_TRUE(realtaxi::read(cut, ident, &m));
+        for (const auto& end : m.runways) {
+            // From the landing roll (its starts are every runway exit) to a node far off.
+            double lat, lon;
+            onCentreLine(end, 900.0, &lat, &lon);
+            const auto& to = m.puntiTaxi[m.puntiTaxi.size() / 2];
+            TaxiContext c = context(m, PARKING, lat, lon, end.heading, end.name, "stand");
+            c.targetLat = to.lat;
+            c.targetLon = to.lon;
+            c.targetHeadingDeg = 0.0f;
+            c.targetHeadingValid = true;
+            TaxiPathResult result;
+            built += BuildTaxiPath(c, result) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(built, 0);
+    EXPECT_EQ(xpsim::offThreadCalls(), std::vector<std::string>());
+}
+
 // Departure targets near a runway end as the departure route asks for them: the hold-short
 // points within 250 m of the threshold (else taxi nodes off the runway there), nearest
 // first, at most eight, then the threshold itself.

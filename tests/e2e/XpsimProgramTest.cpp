@@ -132,6 +132,20 @@ TEST(XpsimProgram, CrashInAPluginIsReportedAsACrash) {
         << run.result.output;
 }
 
+TEST(XpsimProgram, AnSdkCallFromAPluginThreadFailsTheRunAndIsNamed) {
+    const XpsimRun run =
+        runXpsim({"--plugin", VORLANE_XPL, "--plugin", testsupport::testPlugin("thread_plugin"), "--scenario",
+                  scenario("frames 3\ncommand xpsim_test/call_from_thread\nframes 3\n")});
+    ASSERT_FALSE(run.result.signaled) << run.result.output;
+    EXPECT_EQ(run.result.exitCode, 1) << run.result.output;
+    EXPECT_NE(run.result.output.find("SDK called from a thread other than the simulator's main thread (3 calls): "
+                                     "XPLMDebugString, XPLMFindDataRef, XPLMGetDatai"),
+              std::string::npos)
+        << run.result.output;
+    EXPECT_NE(run.log().find("XPLMDebugString was called from a thread other than the simulator's main thread"),
+              std::string::npos);
+}
+
 TEST(XpsimProgram, ScenariosReadAndClickDrawnTextAndTakeScreenshots) {
     const std::string dir = testsupport::makeTempDir("shot");
     const std::string shot = dir + "/scenario.png";

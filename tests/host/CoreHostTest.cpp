@@ -381,3 +381,21 @@ TEST_F(CoreHostTest, LogAndSpeechAreRecorded) {
     const std::string file = testsupport::readFile(xpsim::simRoot() + "Log.txt");
     EXPECT_NE(file.find("first part and the rest\nsecond line\n"), std::string::npos);
 }
+
+// The SDK answers on the simulator's main thread only: a plugin's call from a thread of its
+// own is refused, gets a zero result, is named in Log.txt and is kept for the run to fail on.
+TEST_F(CoreHostTest, SdkCallsFromAnotherThreadAreRefusedAndNamed) {
+    load("thread_plugin");
+    ASSERT_TRUE(xpsim::commandOnce("xpsim_test/call_from_thread"));
+    xpsim::runFrame();
+    const std::vector<std::string> refused = xpsim::takeOffThreadCalls();
+    EXPECT_EQ(refused, (std::vector<std::string>{"XPLMDebugString", "XPLMFindDataRef", "XPLMGetDatai"}));
+    EXPECT_TRUE(logHas("thread_plugin: the worker got nothing"));
+    EXPECT_FALSE(logHas("written from a worker thread")) << "the refused call wrote nothing";
+    EXPECT_TRUE(logHas("XPLMDebugString was called from a thread other than the simulator's main thread: refused"));
+
+    // The main thread's own calls and in-process calls from it are answered as ever.
+    XPLMDebugString("from the main thread\n");
+    EXPECT_TRUE(logHas("from the main thread"));
+    EXPECT_TRUE(xpsim::offThreadCalls().empty());
+}

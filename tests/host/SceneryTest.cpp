@@ -34,6 +34,13 @@ protected:
         return r;
     }
 
+    // The height (m MSL) a probe hit, through XPLMLocalToWorld as the SDK asks.
+    static double altitudeOf(const XPLMProbeInfo_t& hit) {
+        double alt = 0;
+        XPLMLocalToWorld(hit.locationX, hit.locationY, hit.locationZ, nullptr, nullptr, &alt);
+        return alt;
+    }
+
     std::string writeObject(const std::string& rel, const std::string& text = kObjText) {
         return testsupport::writeFile(xpsim::simRoot(), rel, text);
     }
@@ -111,14 +118,14 @@ TEST_F(SceneryTest, ProbesReachOnlyTheSceneryLoadedRoundTheAircraft) {
         SCOPED_TRACE(std::to_string(c.lat) + " " + std::to_string(c.lon));
         XPLMProbeInfo_t info;
         ASSERT_EQ(probe(c.lat, c.lon, &info), xplm_ProbeHitTerrain) << "a sea-level sphere outside, never a miss";
-        EXPECT_NEAR(info.locationY, c.height, 1e-3);
+        EXPECT_NEAR(altitudeOf(info), c.height, 0.05);
         EXPECT_FLOAT_EQ(info.normalY, 1.0f);
     }
     // The loaded area moves with the aircraft.
     xpsim::placeAircraft(48.0, 8.0, 0.0, 1000.0, false);
     XPLMProbeInfo_t info;
     ASSERT_EQ(probe(47.95, 8.0, &info), xplm_ProbeHitTerrain);
-    EXPECT_NEAR(info.locationY, 300.0, 1e-3);
+    EXPECT_NEAR(altitudeOf(info), 300.0, 0.05);
 }
 
 TEST_F(SceneryTest, BadProbeCallsAnswerErrorOrNull) {
@@ -144,7 +151,7 @@ TEST_F(SceneryTest, LocalCoordinatesRoundTripAndFollowTheOrigin) {
     double x = 0, y = 0, z = 0;
     XPLMWorldToLocal(51.47 + 1000.0 / 111319.49, -0.46, 80.0, &x, &y, &z);
     EXPECT_NEAR(x, 0.0, 1e-6);
-    EXPECT_NEAR(y, 80.0, 1e-9);
+    EXPECT_NEAR(y, 80.0 - 0.078, 0.001) << "sea level falls away from the tangent plane";
     EXPECT_NEAR(z, -1000.0, 0.01);
 
     struct Point {
@@ -181,6 +188,37 @@ TEST_F(SceneryTest, LocalCoordinatesRoundTripAndFollowTheOrigin) {
     XPLMWorldToLocal(51.47, -0.46, 0, &x2, &y, &z2);
     EXPECT_DOUBLE_EQ(x, x2);
     EXPECT_DOUBLE_EQ(z, z2);
+}
+
+// The local frame is a plane tangent to the earth at the origin: y is the altitude only
+// there, and sea level falls away below the plane with the square of the distance. A probe
+// answers in that frame, so its Y is no altitude away from the origin.
+TEST_F(SceneryTest, TheLocalFrameIsATangentPlaneThatTheEarthFallsAwayFrom) {
+    xpsim::setTerrainFlat(120.0);
+    xpsim::placeAircraft(47.45, -122.31, 0.0, 120.0, true);
+    xpsim::moveLocalOrigin(47.45, -122.31);
+    const struct {
+        double northM, eastM, drop;
+    } cases[] = {{0, 0, 0.0}, {1000, 0, 0.078}, {0, -10000, 7.84}, {6000, 8000, 7.84}, {-20000, 0, 31.36}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.northM) + " m north, " + std::to_string(c.eastM) + " m east");
+        const double lat = 47.45 + c.northM / 111319.49;
+        const double lon = -122.31 + c.eastM / (111319.49 * std::cos(47.45 * M_PI / 180.0));
+        double x = 0, y = 0, z = 0;
+        XPLMWorldToLocal(lat, lon, 0.0, &x, &y, &z);
+        EXPECT_NEAR(y, -c.drop, 0.01) << "sea level";
+        XPLMWorldToLocal(lat, lon, 3000.0, &x, &y, &z);
+        EXPECT_NEAR(y, 3000.0 - c.drop, 0.01);
+        double back = 0;
+        XPLMLocalToWorld(x, y, z, nullptr, nullptr, &back);
+        EXPECT_NEAR(back, 3000.0, 1e-6);
+
+        XPLMProbeInfo_t hit{};
+        ASSERT_EQ(probe(lat, lon, &hit), xplm_ProbeHitTerrain);
+        EXPECT_NEAR(hit.locationY, 120.0 - c.drop, 0.01) << "the probe answers in local y";
+        XPLMLocalToWorld(hit.locationX, hit.locationY, hit.locationZ, nullptr, nullptr, &back);
+        EXPECT_NEAR(back, 120.0, 0.01) << "the terrain height comes back through XPLMLocalToWorld";
+    }
 }
 
 TEST_F(SceneryTest, ObjectsLoadOnlyFromObjFilesAndAreCounted) {

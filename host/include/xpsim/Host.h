@@ -124,6 +124,15 @@ bool commandEnd(const std::string& name);
 // start() on, before any plugin loads; null with X-Plane 12, whose sound is not OpenAL.
 void* simulatorSoundContext();
 
+// SDK calls made from a thread other than the simulator's main thread (the one that ran
+// start()), by function name in the order they came. X-Plane's SDK may only be called from
+// the thread it calls the plugin on; the host refuses such a call (zero result, nothing
+// changed) and keeps its name here for the whole process (start() does not forget them),
+// so a test run or the xpsim program can fail on it.
+std::vector<std::string> offThreadCalls();
+// The same, forgotten afterwards (for a test that makes such a call on purpose).
+std::vector<std::string> takeOffThreadCalls();
+
 // Log and speech
 void log(const std::string& line);           // writes "xpsim: <line>\n" to Log.txt
 const std::vector<std::string>& logLines();  // every complete line written to Log.txt
