@@ -292,8 +292,8 @@ void FileFlightPlan_ExecuteInsert() {
     transLevelFLDep = v.transLevelFLDep;
     transLevelFLArr = v.transLevelFLArr;
     if (v.depICAO != actualAptICAO) changeDeparture(flight, v.depICAO, departure);
-    if (flight->departureAirport.runways.empty()) {
-        // No runway to give in the clearance or to taxi to: nothing ATC can clear.
+    if (flight->departureAirport.airportFound == 1 && flight->departureAirport.runways.empty()) {
+        // An airport read without a runway: none to give in the clearance or to taxi to.
         formLog("Departure airport %s has no runway.", v.depICAO.c_str());
         refuse("Departure airport has no runway");
         return;

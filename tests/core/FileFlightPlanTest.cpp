@@ -341,6 +341,7 @@ TEST_F(FileFlightPlanTest, RefusedInputsShowTheirWarningAndLeaveTheFlightAsItWas
 // refused at Insert: there is no runway for the clearance ("Runway ." with a SID before).
 TEST_F(FileFlightPlanTest, ADepartureAirportWithoutRunwaysIsRefused) {
     validForm();
+    pilotObj.departureAirport.airportFound = 1;  // its header row was read, and nothing else
     pilotObj.departureAirport.runways.clear();
     ASSERT_TRUE(click("Insert Flightplan"));
     xpsim::runFrames(3);
