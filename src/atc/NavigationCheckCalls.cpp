@@ -46,20 +46,9 @@ bool Approach_TryFinalDescentTowerHandoff(pilot*) {
 void ApproachAnnounceMaintainMinSpeed(pilot*, int) { notBuilt("ApproachAnnounceMaintainMinSpeed"); }
 void ApproachAnnounceReduceSpeed(pilot*, int) { notBuilt("ApproachAnnounceReduceSpeed"); }
 void Radio_AnnounceDirectTo(pilot*, int) { notBuilt("Radio_AnnounceDirectTo"); }
-void HeadingController_Update(pilot*) { notBuilt("HeadingController_Update"); }
-bool HeadingController_ShouldAnnounce(pilot*) { return false; }
-void HeadingController_Announce(pilot*) { notBuilt("HeadingController_Announce"); }
-void HeadingController_DebugOSD(pilot*) { notBuilt("HeadingController_DebugOSD"); }
 void NavDisplay_PostStatus(const char*, int) { notBuilt("NavDisplay_PostStatus"); }
 void NavDisplay_NotifyFixPassed(const char*) { notBuilt("NavDisplay_NotifyFixPassed"); }
 void NavDisplay_SetCountdown(const char*, int) { notBuilt("NavDisplay_SetCountdown"); }
 void NavDisplay_ClearCountdown() {}
-void CalcolaHeadingError(pilot*) { notBuilt("CalcolaHeadingError"); }
-void BuildHeadingInstruction(char* text, char* readback, const char*, const char*, int, const char*) {
-    if (text) text[0] = '\0';
-    if (readback) readback[0] = '\0';
-    notBuilt("BuildHeadingInstruction");
-}
-void CallVectoring(pilot*, float, short) { notBuilt("CallVectoring"); }
 void ApproachInitialCallReadback(pilot*) { notBuilt("ApproachInitialCallReadback"); }
 void ApproachInitialCallSayAgain(pilot*) { notBuilt("ApproachInitialCallSayAgain"); }

@@ -3,8 +3,9 @@
 // Those not built yet write a developer log line saying so ("... not built yet") and
 // change nothing, so no such hand-off, arrival path or landing information is ever
 // treated as done and the check asks again on a later run. Built: the tower hand-off
-// (TowerHandoff.h), HandOverCenter (atc/CenterCalls.cpp) and AltitudeController_Update
-// (enroute/AltitudeController.cpp).
+// (TowerHandoff.h), HandOverCenter (atc/CenterCalls.cpp), AltitudeController_Update
+// (enroute/AltitudeController.cpp) and the heading controller with CalcolaHeadingError,
+// BuildHeadingInstruction and CallVectoring (enroute/HeadingController.cpp).
 #pragma once
 
 class pilot;
@@ -60,8 +61,7 @@ void NavDisplay_SetCountdown(const char* label, int seconds);
 void NavDisplay_ClearCountdown();
 // The heading controller's pieces the altitude instruction and the generic say-again use:
 // the bearing and heading error to the active fix; the wording of a heading instruction
-// into text and readback (128 bytes each; empty while not built); ATC's heading or
-// direct-to instruction.
+// into text and readback (128 bytes each); ATC's heading or direct-to instruction.
 void CalcolaHeadingError(pilot* flight);
 void BuildHeadingInstruction(char* text, char* readback, const char* direction, const char* headingText, int deltaDeg,
                              const char* fixName);

@@ -34,6 +34,8 @@ constexpr const char* kTag = "NaviCheck";
 constexpr float kGateMinSpeed = 25.0f;  // m/s
 constexpr float kGateAboveRunwayFt = 500.0f;
 constexpr float kGateInstructionQuiet = 30.0f;
+// The heading section waits this long after an exchange on the Center or Approach.
+constexpr float kHeadingHoldAfterExchange = 30.0f;
 // Landing clearance.
 constexpr float kClearToLandNm = 3.0f;
 constexpr float kAlignedDeg = 30.0f;
@@ -558,15 +560,30 @@ bool towerHandoffForLanding(pilot* f, bool indexValid, float now) {
 }
 
 // True when the heading controller spoke (the run ends).
-bool autopilotAndVectors(pilot* f, bool indexValid) {
+// The heading controller is asked only on the Center or Approach, with no hand-off pending,
+// and not within 30 s of the last exchange there; the stamp is cleared once older.
+bool headingSectionOpen(pilot* f, float now) {
+    if (f->actualFrequencyName != "CENTER" && f->actualFrequencyName != "APPROACH") return false;
+    if (handoffPending(f)) return false;
+    const float last = f->lastCenterExchangeTime;
+    if (last != 0.0f) {
+        if (now >= last && now - last <= kHeadingHoldAfterExchange) return false;
+        f->lastCenterExchangeTime = 0.0f;
+    }
+    return true;
+}
+
+bool autopilotAndVectors(pilot* f, bool indexValid, float now) {
     const int servos = DataRefs_ReadInt(servosOnRef, 0);
     f->autopilotaAttivo = servos > 0 || isAutopilotActive(f->autopilot_state) || f->lnavSwitchValue > 0.0f;
     LogDebugThrottled("apDetect", kTag, "AP DETECT: servos_on=%d autopilot_state=%d lnav=%.0f -> %d", servos,
                       f->autopilot_state, static_cast<double>(f->lnavSwitchValue), f->autopilotaAttivo ? 1 : 0);
-    calls.headingUpdate(f);
-    if (calls.headingShouldAnnounce(f)) {
-        calls.headingAnnounce(f);
-        return true;
+    if (headingSectionOpen(f, now)) {
+        calls.headingUpdate(f);
+        if (calls.headingShouldAnnounce(f)) {
+            calls.headingAnnounce(f);
+            return true;
+        }
     }
     if ((f->autopilotaAttivo || reduceVectorCalls) && indexValid) {
         const int order = f->FlightPlan[static_cast<std::size_t>(f->actualFlightPlanIndex)].order;
@@ -652,6 +669,6 @@ void NaviCheck_SequenceWaypoints(pilot* f) {
     }
 
     if (towerHandoffForLanding(f, indexValid, now)) return;
-    if (!f->HandoffTorreComunicato && autopilotAndVectors(f, indexValid)) return;
+    if (!f->HandoffTorreComunicato && autopilotAndVectors(f, indexValid, now)) return;
     speedCalls(f, gate, indexValid, now);
 }

@@ -410,6 +410,10 @@ public:
     int destraSinistra = 0;         // turn direction
     std::string turnDirectionText;  // its spoken word
     std::string nameOfTarget;       // fix the heading points to
+    // Turn per navigation sample and the heading it was measured from (the heading
+    // controller's turn gate reads the first); nothing measures them yet, so both stay 0.
+    float angoloDiVirata = 0.0f;
+    float headingPrecedente = 0.0f;
 
     // 30. Preferred runway ids (0 for none). Written by flightplan (the runway dialogs).
     int preferedDepRwyID = 0;

@@ -118,9 +118,12 @@ TEST_F(CenterCallsTest, ClimbOutIsHandedToTheCenterWhichClimbsTheFlightByRadio) 
         "fly-to 47.4000 -122.2800 2500 200\n"
         "click-text \"^Seattle Center initial call$\" within 10\n"
         "click-text ^Readback$ within 30\n"
-        "seconds 10\n");
+        "seconds 10\n"
+        // On track to the SID fix: the Center's first heading follows; read back too.
+        "click-text ^Readback$ within 30\n"
+        "seconds 5\n");
     const std::vector<int> ids = playedIds();
-    const std::vector<int> exchange = {1010, 1020, 510, 520, 530};
+    const std::vector<int> exchange = {1010, 1020, 510, 520, 530, 550};
     auto at = ids.begin();
     for (int id : exchange) {
         at = std::find(at, ids.end(), id);

@@ -1,0 +1,571 @@
+#include "enroute/HeadingController.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "XPLMProcessing.h"
+#include "airport/RouteGeometry.h"
+#include "atc/ATCPipeline.h"
+#include "atc/CenterCalls.h"
+#include "base/DeveloperMode.h"
+#include "base/GeoConstants.h"
+#include "base/GeoUtils.h"
+#include "base/Log.h"
+#include "base/Pilot.h"
+#include "base/Settings.h"
+#include "base/TickState.h"
+#include "enroute/AircraftProfile.h"
+#include "radio/FrequencySelector.h"
+#include "radio/PlayOut.h"
+#include "radio/RadioState.h"
+
+int lastHeadingVariant = -1;
+
+namespace {
+constexpr const char* kTag = "HeadingCtrl";
+
+constexpr AutoFlyVectoringProfile kProfiles[6] = {
+    {12.0f, 45.0f, 2.0f, true, 20.0f, "Post-takeoff, SID vectors"},
+    {25.0f, 180.0f, 6.0f, false, 30.0f, "Cruise on airways, minimal ATC intervention"},
+    {15.0f, 90.0f, 4.0f, false, 20.0f, "STAR, moderate guidance"},
+    {8.0f, 60.0f, 6.0f, false, 25.0f, "Setting up approach, precision vectors"},
+    {5.0f, 45.0f, 12.0f, false, 30.0f, "ILS/visual final, tight tolerance"},
+    {999.0f, 9999.0f, 999.0f, false, 999.0f, "Tower handoff, no heading calls"},
+};
+
+// Route-error ring.
+constexpr float kRingSeconds = 4.0f;
+constexpr int kRingSize = 5;
+constexpr float kTrendPerSecond = 0.0625f;  // four 4-second steps between oldest and newest
+constexpr float kConvergingTrend = -0.5f;
+// Reduced vector calls.
+constexpr float kReducedThreshold = 1.5f, kReducedInterval = 2.0f;
+// Bearing rate and cross-track.
+constexpr float kBearingRateMinSeconds = 0.25f;
+constexpr double kShortLegNm = 0.01;
+constexpr double kNoCrossTrack = 999.0;
+// Fly-by.
+constexpr float kFlyByFixNm = 3.0f, kFlyByBearingRate = 3.0f, kFlyByCrossTrackNm = 0.5f;
+// Observation window.
+constexpr int kObservationSamples = 3;
+constexpr float kObservationSampleSeconds = 10.0f;
+constexpr float kObservationSeconds = 30.0f;
+constexpr float kImprovingFirstToLast = 2.0f, kImprovingPreviousToLast = 1.0f;
+// Instruction wording.
+constexpr int kTurnOnlyAboveDeg = 9;
+constexpr int kRedraws = 8;
+constexpr std::size_t kInstructionSize = 128;
+constexpr int kFixNameMax = 95;
+
+constexpr int kOrderSid = 1, kOrderFinal = 5;
+
+bool activeIndexValid(const pilot* f) {
+    return f && f->actualFlightPlanIndex >= 0 && f->actualFlightPlanIndex < static_cast<int>(f->FlightPlan.size());
+}
+
+const pilot::flightPlanLoc& activeFix(const pilot* f) {
+    return f->FlightPlan[static_cast<std::size_t>(f->actualFlightPlanIndex)];
+}
+
+bool enrouteOrApproach(const pilot* f) {
+    return f->flightPhase == FlightPhase::Enroute || f->flightPhase == FlightPhase::Approach;
+}
+
+// Towards the active fix (the index must be valid).
+struct Measure {
+    float raw = 0.0f;     // bearing, magnetic variation added
+    float target = 0.0f;  // heading to fly: wind-corrected when a correction was applied
+    float distance = 0.0f;
+    bool corrected = false;
+};
+
+Measure measure(pilot* f) {
+    const pilot::flightPlanLoc& e = activeFix(f);
+    distanceToCoord d;
+    CalcolaDistanzaCoordinata(f->lat, f->lon, e.lat, e.lon, &d, calculateWCA ? 1 : 0, f);
+    Measure m;
+    m.raw = d.bearing;
+    m.distance = d.distance;
+    // Coincident points leave the flight's wind state alone: no correction for them.
+    m.corrected = calculateWCA && f->windCorrectionActive && d.distance >= 0.0001f;
+    m.target = m.corrected ? d.correctedHeading : d.bearing;
+    return m;
+}
+
+void setReason(HeadingControllerState& hc, const char* format, ...) VORLANE_PRINTF_FORMAT(2, 3);
+void setReason(HeadingControllerState& hc, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(hc.decisionReasonText, sizeof hc.decisionReasonText, format, args);
+    va_end(args);
+    hc.decisionReason = hc.decisionReasonText;
+}
+
+void startObservation(pilot* f, HeadingControllerState& hc, float routeErr, float threshold, float now,
+                      const char* prefix) {
+    hc.observationFixIndex = f->actualFlightPlanIndex;
+    hc.observationActive = true;
+    hc.observationStart = now;
+    hc.observationSamples[0] = routeErr;
+    hc.observationSampleCount = 1;
+    hc.lastObservationSample = now;
+    setReason(hc, "%sOBSERVING: err=%.0f° > threshold=%.0f°", prefix, static_cast<double>(routeErr),
+              static_cast<double>(threshold));
+}
+
+std::string sampleList(const HeadingControllerState& hc) {
+    std::string out;
+    char one[16];
+    for (int i = 0; i < hc.observationSampleCount && i < kObservationSamples; ++i) {
+        std::snprintf(one, sizeof one, "%s%.0f", i ? "," : "", static_cast<double>(hc.observationSamples[i]));
+        out += one;
+    }
+    return out;
+}
+
+// Cross-track distance from the leg previous fix -> active fix, nm; 999 without a leg.
+double crossTrackNm(const pilot* f) {
+    if (f->actualFlightPlanIndex <= 0) return kNoCrossTrack;
+    const pilot::flightPlanLoc& q = f->FlightPlan[static_cast<std::size_t>(f->actualFlightPlanIndex - 1)];
+    const pilot::flightPlanLoc& e = activeFix(f);
+    const double scale = geo::kNmPerDegree * std::cos(f->lat * geo::kDegToRad);
+    const double qx = (q.lon - f->lon) * scale, qy = (q.lat - f->lat) * geo::kNmPerDegree;
+    const double ex = (e.lon - f->lon) * scale, ey = (e.lat - f->lat) * geo::kNmPerDegree;
+    const double leg = std::hypot(ex - qx, ey - qy);
+    if (leg <= kShortLegNm) return kNoCrossTrack;
+    return std::fabs(qx * (ey - qy) - qy * (ex - qx)) / leg;
+}
+
+void updateBearingRate(HeadingControllerState& hc, float rawBearing, float now) {
+    if (hc.prevBearingTime > 0.0f) {
+        const float elapsed = now - hc.prevBearingTime;
+        if (elapsed > kBearingRateMinSeconds) {
+            hc.bearingRate = GetHeadingDifference(hc.prevBearing, rawBearing) / elapsed;
+            hc.prevBearing = rawBearing;
+            hc.prevBearingTime = now;
+        }
+        return;
+    }
+    hc.prevBearing = rawBearing;
+    hc.prevBearingTime = now;
+    hc.bearingRate = 0.0f;
+}
+
+bool capitalsAndDigits(const char* s) {
+    if (!s || !*s) return false;
+    for (; *s; ++s)
+        if (!((*s >= 'A' && *s <= 'Z') || (*s >= '0' && *s <= '9'))) return false;
+    return true;
+}
+
+}  // namespace
+
+AutoFlyVectoringPhase HeadingController_ClassifyPhase(int legOrder) {
+    switch (legOrder) {
+        case 0:
+        case 1:
+            return AutoFlyVectoringPhase::DEPARTURE;
+        case 2:
+            return AutoFlyVectoringPhase::ENROUTE;
+        case 3:
+            return AutoFlyVectoringPhase::ARRIVAL;
+        case 4:
+            return AutoFlyVectoringPhase::APPROACH;
+        case 5:
+            return AutoFlyVectoringPhase::FINAL;
+        default:
+            return AutoFlyVectoringPhase::HANDOFF;
+    }
+}
+
+const char* HeadingController_PhaseName(AutoFlyVectoringPhase phase) {
+    static const char* const kNames[6] = {"DEPARTURE", "ENROUTE", "ARRIVAL", "APPROACH", "FINAL", "HANDOFF"};
+    const unsigned i = static_cast<unsigned>(phase);
+    return i < 6 ? kNames[i] : "UNKNOWN";
+}
+
+const AutoFlyVectoringProfile* HeadingController_GetProfile(AutoFlyVectoringPhase phase) {
+    const unsigned i = static_cast<unsigned>(phase);
+    return &kProfiles[i < 6 ? i : 5];
+}
+
+void CalcolaHeadingError(pilot* f) {
+    if (!activeIndexValid(f)) return;
+    const Measure m = measure(f);
+    f->headingToTarget = m.target;
+    f->headingError = GetHeadingDifference(f->groundTrack, m.raw);
+    f->destraSinistra = GetLeftRightDirection(f->heading, f->headingToTarget);
+    f->turnDirectionText = GetLeftRightDirectionStringa(f->heading, f->headingToTarget);
+    f->nameOfTarget = activeFix(f).name;
+    if (developerDEBUG)
+        LogDebugThrottled("hdg_calc", "HeadingDebug",
+                          "hdg=%.1f trk=%.1f crab=%.1f brg=%.1f target=%.1f err=%.1f wind=%d/%d pos=%.5f,%.5f",
+                          static_cast<double>(f->heading), static_cast<double>(f->groundTrack),
+                          static_cast<double>(GetHeadingDifference(f->heading, f->groundTrack)),
+                          static_cast<double>(m.raw), static_cast<double>(m.target),
+                          static_cast<double>(f->headingError), f->windHeading, f->windSpeed, f->lat, f->lon);
+}
+
+void HeadingController_Update(pilot* f) {
+    if (!f || f->onGround == 1) return;
+    if (f->flightPhase == FlightPhase::Departure || f->flightPhase == FlightPhase::Airborne) return;
+    if (!activeIndexValid(f)) return;
+    HeadingControllerState& hc = f->headingController;
+    hc.vectoringPhase = HeadingController_ClassifyPhase(activeFix(f).order);
+    const float now = XPLMGetElapsedTime();
+    if (now - hc.lastRingSampleTime < kRingSeconds) return;
+    const int written = hc.errorRingIndex;
+    hc.errorRing[written] = f->headingError;
+    hc.lastRingSampleTime = now;
+    hc.errorRingIndex = (hc.errorRingIndex + 1) % kRingSize;
+    const float oldest = hc.errorRing[hc.errorRingIndex];
+    const float newest = hc.errorRing[written];
+    if (oldest > 0.01f) {
+        hc.errorTrend = (newest - oldest) * kTrendPerSecond;
+        hc.converging = hc.errorTrend < kConvergingTrend;
+    } else {
+        hc.errorTrend = 0.0f;
+        hc.converging = false;
+    }
+}
+
+bool HeadingController_ShouldAnnounce(pilot* f) {
+    if (!activeIndexValid(f)) return false;
+    HeadingControllerState& hc = f->headingController;
+    const AutoFlyVectoringProfile* p = HeadingController_GetProfile(hc.vectoringPhase);
+    const float now = XPLMGetElapsedTime();
+    const float threshold = reduceVectorCalls ? p->thresholdDeg * kReducedThreshold : p->thresholdDeg;
+    const float interval = reduceVectorCalls ? p->intervalS * kReducedInterval : p->intervalS;
+
+    const Measure m = measure(f);
+    f->headingToTarget = m.target;
+    const float routeErr = GetHeadingDifference(f->groundTrack, m.raw);
+    f->headingError = routeErr;
+    const float cmdErr = GetHeadingDifference(f->heading, m.target);
+    hc.callNow = false;
+
+    if (hc.vectoringPhase == AutoFlyVectoringPhase::HANDOFF) {
+        setReason(hc, "SUPPRESSED: HANDOFF phase, no heading calls ever");
+        return false;
+    }
+    if (routeErr < threshold) {
+        if (f->primoHeadingAnnunciato || !enrouteOrApproach(f)) {
+            if (hc.vectorIssued && !hc.halfThresholdReached && routeErr < threshold / 2.0f)
+                hc.halfThresholdReached = true;
+            const bool cancelled = hc.observationActive;
+            hc.observationActive = false;
+            // Before the contact is established (Departure, Airborne) the first heading
+            // waits: it could not be given yet.
+            setReason(hc, "BELOW THRESHOLD: routeErr=%.0f° < threshold=%.0f° cmdErr=%.0f° %s",
+                      static_cast<double>(routeErr), static_cast<double>(threshold), static_cast<double>(cmdErr),
+                      cancelled                   ? "observation CANCELLED (error resolved)"
+                      : f->primoHeadingAnnunciato ? "on course"
+                                                  : "on course, first heading waits for the contact");
+            return false;
+        }
+        hc.callNow = true;
+        f->primoHeadingAnnunciato = true;
+        setReason(hc, "ANNOUNCE: First heading (initial contact) routeErr=%.0f° cmdErr=%.0f°",
+                  static_cast<double>(routeErr), static_cast<double>(cmdErr));
+        return true;
+    }
+
+    // From here on the route error is at or above the threshold. A last vector at time 0
+    // means none.
+    if (hc.lastVectorTime > 0.0f && now - hc.lastVectorTime < interval) {
+        setReason(hc, "COOLDOWN: %.0fs since last call < %.0fs interval", static_cast<double>(now - hc.lastVectorTime),
+                  static_cast<double>(interval));
+        return false;
+    }
+    if (!IsFrequencyAvailable()) {
+        setReason(hc, "BLOCKED: Radio busy");
+        if (developerDEBUG) LogDebugThrottled("hdg_blocked_radio", kTag, "%s", hc.decisionReasonText);
+        return false;
+    }
+    if (f->frequenzaObiettivoHandoffOnly != 0.0) {
+        setReason(hc, "BLOCKED: Frequency change pending");
+        if (developerDEBUG) LogDebugThrottled("hdg_blocked_freqchg", kTag, "%s", hc.decisionReasonText);
+        return false;
+    }
+    if (f->isRadioBusy != 0) {
+        setReason(hc, "BLOCKED: Pilot is copying");
+        if (developerDEBUG) LogDebugThrottled("hdg_blocked_copying", kTag, "%s", hc.decisionReasonText);
+        return false;
+    }
+    if (!enrouteOrApproach(f)) {
+        setReason(hc, "BLOCKED: Flight phase %d not in {ENROUTE, APPROACH}", static_cast<int>(f->flightPhase));
+        if (developerDEBUG) LogDebugThrottled("hdg_blocked_phase", kTag, "%s", hc.decisionReasonText);
+        return false;
+    }
+    const double turnLimit = DescentController_GetProfile(f->category)->turnThresholdDegPerSample;
+    if (f->angoloDiVirata > turnLimit) {
+        setReason(hc, "TURNING: aircraft turning at %.1f°/sample > %.1f° threshold",
+                  static_cast<double>(f->angoloDiVirata), turnLimit);
+        if (developerDEBUG) LogDebugThrottled("hdg_no_vector_gate1", kTag, "%s", hc.decisionReasonText);
+        return false;
+    }
+    updateBearingRate(hc, m.raw, now);
+    const double crossTrack = crossTrackNm(f);
+
+    const bool flyByPhase = hc.vectoringPhase == AutoFlyVectoringPhase::DEPARTURE ||
+                            hc.vectoringPhase == AutoFlyVectoringPhase::ARRIVAL ||
+                            hc.vectoringPhase == AutoFlyVectoringPhase::APPROACH;
+    if (flyByPhase && f->autopilotaAttivo) {
+        std::snprintf(hc.flyByCheckText, sizeof hc.flyByCheckText,
+                      "fly-by check %s: dist=%.1fnm (<%.0f) bearingRate=%.1f°/s (>%.0f) xtk=%.2fnm (<%.1f)",
+                      activeFix(f).name.c_str(), static_cast<double>(m.distance), static_cast<double>(kFlyByFixNm),
+                      static_cast<double>(hc.bearingRate), static_cast<double>(kFlyByBearingRate), crossTrack,
+                      static_cast<double>(kFlyByCrossTrackNm));
+        if (developerDEBUG) LogDebugThrottled("hdg_flyby_check", kTag, "%s", hc.flyByCheckText);
+        if (m.distance < kFlyByFixNm && hc.bearingRate > kFlyByBearingRate && crossTrack < kFlyByCrossTrackNm) {
+            hc.flyBySuppressed = true;
+            hc.observationActive = false;
+            setReason(hc, "FLY-BY: FMS cutting fix %s", activeFix(f).name.c_str());
+            if (developerDEBUG) LogDebugThrottled("hdg_flyby", kTag, "%s", hc.decisionReasonText);
+            return false;
+        }
+    }
+    hc.flyBySuppressed = false;
+
+    if (!hc.observationActive) {
+        startObservation(f, hc, routeErr, threshold, now, "");
+        return false;
+    }
+    if (hc.observationFixIndex != f->actualFlightPlanIndex) {
+        char prefix[128];
+        std::snprintf(prefix, sizeof prefix, "OBSERVATION RESET: fix changed from idx %d to %d during observation; ",
+                      hc.observationFixIndex, f->actualFlightPlanIndex);
+        startObservation(f, hc, routeErr, threshold, now, prefix);
+        return false;
+    }
+    if (hc.observationSampleCount < kObservationSamples &&
+        now - hc.lastObservationSample >= kObservationSampleSeconds) {
+        hc.observationSamples[hc.observationSampleCount++] = routeErr;
+        hc.lastObservationSample = now;
+    }
+    const float elapsed = now - hc.observationStart;
+    if (elapsed < kObservationSeconds) {
+        const std::string samples = sampleList(hc);
+        setReason(hc, "OBSERVING: %.0fs/%.0fs elapsed, %d/%d samples [%s]", static_cast<double>(elapsed),
+                  static_cast<double>(kObservationSeconds), hc.observationSampleCount, kObservationSamples,
+                  samples.c_str());
+        return false;
+    }
+    hc.observationActive = false;
+    if (hc.observationSampleCount < kObservationSamples) hc.observationSamples[hc.observationSampleCount++] = routeErr;
+    const int n = hc.observationSampleCount;
+    const float first = hc.observationSamples[0];
+    const float last = hc.observationSamples[n - 1];
+    const float previous = hc.observationSamples[n - 2];
+    const std::string samples = sampleList(hc);
+    if (first - last > kImprovingFirstToLast || previous - last > kImprovingPreviousToLast) {
+        setReason(hc, "OBSERVATION COMPLETE — NO CALL: error IMPROVING [%s]", samples.c_str());
+        return false;
+    }
+    hc.callNow = true;
+    // This vector is the flight's first heading when none was given yet: back on course
+    // afterwards, the aircraft is left alone.
+    f->primoHeadingAnnunciato = true;
+    setReason(hc, "OBSERVATION COMPLETE — CALLING VECTORING: no improvement after %.0fs [%s]",
+              static_cast<double>(elapsed), samples.c_str());
+    LogDebug("HeadingController", "%s", hc.decisionReasonText);
+    return true;
+}
+
+void HeadingController_Announce(pilot* f) {
+    if (!activeIndexValid(f)) return;
+    const float now = XPLMGetElapsedTime();
+    const Measure m = measure(f);
+    f->headingTarget = m.target;
+    if (developerDEBUG)
+        LogDebug("HeadingDebug", "vector: hdg=%.1f trk=%.1f brg=%.1f target=%.1f corrected=%d dist=%.1fnm fix=%s",
+                 static_cast<double>(f->heading), static_cast<double>(f->groundTrack), static_cast<double>(m.raw),
+                 static_cast<double>(m.target), m.corrected ? 1 : 0, static_cast<double>(m.distance),
+                 activeFix(f).name.c_str());
+    CallVectoring(f, f->headingTarget, 0);
+    HeadingControllerState& hc = f->headingController;
+    hc.lastVectorTime = f->lastInstructionTime = f->lastCenterExchangeTime = now;
+    hc.vectorIssued = true;
+    hc.halfThresholdReached = false;
+    f->prossimoFixTrigged = false;
+    f->annuncioVirata = false;
+}
+
+void CallVectoring(pilot* f, float heading, short) {
+    if (!f) return;
+    const bool onApproach = CenterCalls_OnArrivalApproach(f);
+    const bool onCenter = FreqFilterFromString(f->actualFrequencyName) == FrequencyFilterType::CENTER ||
+                          (f->frequenzaCenter != 0.0 && std::fabs(f->frequenzaCenter - f->actualFrequency) < 0.5);
+    const char* freqName = f->actualFrequencyName.c_str();
+    const char* nextName = f->nextFrequencyName.c_str();
+    if (!enrouteOrApproach(f)) {
+        LogDebugThrottled("call_vectoring_phase_guard", "CallVectoring",
+                          "CallVectoring SKIP: phase=%d freq=%s>%s actual=%.0f center=%.0f handoffOnly=%.0f",
+                          static_cast<int>(f->flightPhase), freqName, nextName, f->actualFrequency, f->frequenzaCenter,
+                          f->frequenzaObiettivoHandoffOnly);
+        return;
+    }
+    if (f->frequenzaObiettivoHandoffOnly != 0.0) {
+        LogDebugThrottled("call_vectoring_handoff_guard", "CallVectoring",
+                          "CallVectoring SKIP: frequency handoff pending target=%.0f freq=%s>%s phase=%d",
+                          f->frequenzaObiettivoHandoffOnly, freqName, nextName, static_cast<int>(f->flightPhase));
+        return;
+    }
+    if (!onCenter && !onApproach) {
+        LogDebugThrottled(
+            "call_vectoring_freq_guard", "CallVectoring",
+            "CallVectoring SKIP: not on radar service freq=%s>%s actual=%.0f center=%.0f app=%.0f phase=%d", freqName,
+            nextName, f->actualFrequency, f->frequenzaCenter, f->arrivalAirport.approachFrequency,
+            static_cast<int>(f->flightPhase));
+        return;
+    }
+
+    const bool valid = activeIndexValid(f);
+    const pilot::flightPlanLoc* e = valid ? &activeFix(f) : nullptr;
+    if (e && e->order != kOrderFinal) showSkipFix = 1;
+    f->isRadioBusy = 1;
+    radioBusySince = cachedElapsedTime;
+
+    int h = static_cast<int>(heading);
+    if (!preciseHeading) {
+        h = (h + 2) / 5 * 5;
+        f->turnDirectionText = GetLeftRightDirectionStringa(f->heading, static_cast<float>(h));
+    }
+    const int deltaDeg = static_cast<int>(GetHeadingDifference(f->heading, static_cast<float>(h)));
+    const std::string headingText = FormatHeading(h, 3);
+    char instruction[kInstructionSize] = {}, readback[kInstructionSize] = {};
+    BuildHeadingInstruction(instruction, readback, f->turnDirectionText.c_str(), headingText.c_str(), deltaDeg,
+                            e ? e->name.c_str() : nullptr);
+
+    messaggio msg = kEmptyMessage;
+    if (e && e->order <= kOrderSid && e->order >= 0)
+        FormatMessageText(msg, "%s, %s for #%s#", f->nomeVolo, instruction, f->nameOfTarget.c_str());
+    else
+        FormatMessageText(msg, "%s, %s", f->nomeVolo, instruction);
+    std::snprintf(msg.response, sizeof msg.response, "%s, %s", readback, f->nomeVolo);
+    msg.busy = isSpeechActivated ? static_cast<int>(std::strlen(msg.text)) / 7 : 3;
+    SetFrequencyFilter(msg.frequencyFilter, onApproach ? FrequencyFilterType::APPROACH : FrequencyFilterType::CENTER);
+    msg.id = 550;
+    msg.speak = 1;
+    msg.confirm = true;
+    msg.onProcessed = CenterDefaultReadback;
+    msg.onSayAgain = CenterDefaultReadbackSayAgain;
+    std::snprintf(msg.src, sizeof msg.src, "%s", "CallVectoring");
+    pipeline.enqueue(msg);
+    f->lastCenterExchangeTime = XPLMGetElapsedTime();
+}
+
+void BuildHeadingInstruction(char* text, char* readback, const char* direction, const char* headingText, int deltaDeg,
+                             const char* fixName) {
+    if (!text || !readback) return;
+    const char* dir = direction ? direction : "";
+    const char* hdg = headingText ? headingText : "";
+    const bool hasFix = fixName && fixName[0] != '\0';
+    int candidates[4];
+    int count = 0;
+    int variant;
+    if (!hasFix && deltaDeg > kTurnOnlyAboveDeg) {
+        variant = HEADING_VARIANT_TURN;
+    } else {
+        candidates[count++] = HEADING_VARIANT_TURN;
+        if (!hasFix || deltaDeg <= kTurnOnlyAboveDeg) {
+            candidates[count++] = HEADING_VARIANT_FLY;
+            candidates[count++] = HEADING_VARIANT_CONTINUE;
+        }
+        if (hasFix) candidates[count++] = HEADING_VARIANT_DIRECT;
+        variant = candidates[std::rand() % count];
+        for (int i = 0; i < kRedraws && variant == lastHeadingVariant; ++i) variant = candidates[std::rand() % count];
+    }
+    lastHeadingVariant = variant;
+
+    switch (variant) {
+        case HEADING_VARIANT_FLY:
+            std::snprintf(text, kInstructionSize, "fly heading #%s#", hdg);
+            std::snprintf(readback, kInstructionSize, "%s", text);
+            break;
+        case HEADING_VARIANT_CONTINUE:
+            std::snprintf(text, kInstructionSize, "continue heading #%s#", hdg);
+            std::snprintf(readback, kInstructionSize, "%s", text);
+            break;
+        case HEADING_VARIANT_DIRECT: {
+            char fix[kFixNameMax + 1];
+            if (capitalsAndDigits(fixName))
+                std::snprintf(fix, sizeof fix, "#%.*s#", kFixNameMax - 2, fixName);
+            else
+                std::snprintf(fix, sizeof fix, "%s", fixName);
+            std::snprintf(text, kInstructionSize, "proceed direct to %s", fix);
+            std::snprintf(readback, kInstructionSize, "direct %s", fix);
+            break;
+        }
+        default:
+            std::snprintf(text, kInstructionSize, "turn %s heading #%s#", dir, hdg);
+            std::snprintf(readback, kInstructionSize, "%s", text);
+            break;
+    }
+    if (developerDEBUG)
+        LogDebug(
+            "BuildHeadingInstruction",
+            "heading variant=%d (out of %d valid) dir=%s hdg=%s delta=%d fix=%s — gates: fly/continue=%s direct=%s",
+            variant, count ? count : 1, dir, hdg, deltaDeg, hasFix ? fixName : "(none)",
+            (!hasFix || deltaDeg <= kTurnOnlyAboveDeg) && count ? "yes" : "no", hasFix ? "yes" : "no");
+}
+
+void HeadingController_DebugOSD(pilot* f) {
+    if (!developerDEBUG || !activeIndexValid(f)) return;
+    const HeadingControllerState& hc = f->headingController;
+    const AutoFlyVectoringProfile* p = HeadingController_GetProfile(hc.vectoringPhase);
+    const float now = XPLMGetElapsedTime();
+    const float threshold = reduceVectorCalls ? p->thresholdDeg * kReducedThreshold : p->thresholdDeg;
+    const float interval = reduceVectorCalls ? p->intervalS * kReducedInterval : p->intervalS;
+    const float err = f->headingError;
+    const char* rating = err < threshold * 0.25f  ? "EXCELLENT"
+                         : err < threshold * 0.5f ? "GOOD"
+                         : err < threshold        ? "ACCEPTABLE"
+                         : err < threshold * 2.0f ? "OVER THRESHOLD"
+                                                  : "SEVERE DEVIATION";
+    distanceToCoord d;
+    const pilot::flightPlanLoc& e = activeFix(f);
+    CalcolaDistanzaCoordinataMini(f->lat, f->lon, e.lat, e.lon, &d, f);
+    char line[256];
+    std::snprintf(line, sizeof line, "Phase %s: %s", HeadingController_PhaseName(hc.vectoringPhase), p->description);
+    StampaDebug("Heading", line);
+    std::snprintf(line, sizeof line, "Target %.0f  Heading %.0f  Track %.0f  Crab %.1f  Wind %d/%d",
+                  static_cast<double>(f->headingToTarget), static_cast<double>(f->heading),
+                  static_cast<double>(f->groundTrack),
+                  static_cast<double>(GetHeadingDifference(f->heading, f->groundTrack)), f->windHeading, f->windSpeed);
+    StampaDebug("Heading", line);
+    std::snprintf(line, sizeof line, "Route error %.1f / %.0f: %s", static_cast<double>(err),
+                  static_cast<double>(threshold), rating);
+    StampaDebug("Heading", line);
+    std::snprintf(line, sizeof line, "Profile: thr=%.0f int=%.0fs suppress<%.1fnm AP=%s%s",
+                  static_cast<double>(threshold), static_cast<double>(interval),
+                  static_cast<double>(p->suppressNearFixNm), p->callWithAutopilot ? "call" : "suppress",
+                  err > p->autopilotOverrideDeg ? " (OVERRIDE!)" : "");
+    StampaDebug("Heading", line);
+    const float sinceVector = hc.lastVectorTime > 0.0f ? now - hc.lastVectorTime : -1.0f;
+    std::snprintf(line, sizeof line, "Trend %.2f°/s %s  Cooldown %.0fs  Vector issued %d  AP %d  Turning %d",
+                  static_cast<double>(hc.errorTrend), hc.converging ? "CONVERGING" : "DIVERGING",
+                  static_cast<double>(sinceVector < 0.0f || sinceVector >= interval ? 0.0f : interval - sinceVector),
+                  hc.vectorIssued ? 1 : 0, f->autopilotaAttivo ? 1 : 0,
+                  f->angoloDiVirata > DescentController_GetProfile(f->category)->turnThresholdDegPerSample ? 1 : 0);
+    StampaDebug("Heading", line);
+    std::snprintf(line, sizeof line, "First heading %d  Fix triggered %d  Fix %s %.1fnm%s",
+                  f->primoHeadingAnnunciato ? 1 : 0, f->prossimoFixTrigged ? 1 : 0, e.name.c_str(),
+                  static_cast<double>(d.distance), d.distance < p->suppressNearFixNm ? " (NEAR - suppressing)" : "");
+    StampaDebug("Heading", line);
+    if (hc.observationActive) {
+        std::snprintf(line, sizeof line, "Observation %.0fs, %d samples [%s]",
+                      static_cast<double>(now - hc.observationStart), hc.observationSampleCount,
+                      sampleList(hc).c_str());
+        StampaDebug("Heading", line);
+    }
+    if (hc.decisionReason) StampaDebug("Heading", hc.decisionReason);
+    LogDebugThrottled("hdg_state_3min", kTag, "phase=%s err=%.1f thr=%.0f first=%d issued=%d reason=%s",
+                      HeadingController_PhaseName(hc.vectoringPhase), static_cast<double>(err),
+                      static_cast<double>(threshold), f->primoHeadingAnnunciato ? 1 : 0, hc.vectorIssued ? 1 : 0,
+                      hc.decisionReason ? hc.decisionReason : "-");
+}
