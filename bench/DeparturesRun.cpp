@@ -31,6 +31,9 @@ constexpr double kFarStartM = 300.0;
 // A point this near a runway's centre line (metres) is on the runway: the half-width of the
 // runway crossing detection (0.014 nm).
 constexpr double kBandM = 26.0;
+// A runway is crossed where the route meets its centre line up to this far beyond either
+// end (metres): the margin of the local search's crossing penalty (0.03 nm).
+constexpr double kEndMarginM = 55.0;
 
 struct Stand {
     std::string name;
@@ -41,7 +44,11 @@ struct Stand {
 // The parkings, or at an airport without any, every 50th taxi node.
 std::vector<Stand> Stands(const Parser& m) {
     std::vector<Stand> stands;
-    for (const auto& p : m.parkings) stands.push_back({p.name, p.lat, p.lon, p.heading});
+    // The index keeps apart parkings of the same name.
+    for (std::size_t i = 0; i < m.parkings.size(); ++i) {
+        const auto& p = m.parkings[i];
+        stands.push_back({std::to_string(i) + " " + p.name, p.lat, p.lon, p.heading});
+    }
     if (!stands.empty()) return stands;
     for (std::size_t i = 0; i < m.puntiTaxi.size(); i += 50)
         stands.push_back({"node " + std::to_string(i), m.puntiTaxi[i].lat, m.puntiTaxi[i].lon, 0.0f});
@@ -79,7 +86,7 @@ Frame FrameOf(const Parser& m, std::size_t k) {
 }
 
 // How often the route goes from one side of the runway to the other (beyond its half-width
-// on both sides) across the centre line within the runway's length.
+// on both sides) across the centre line within the runway's length (and the end margin).
 int Crossings(const Frame& f, const std::vector<pilot::linePoint>& pts) {
     int count = 0, side = 0;
     double lastAlong = 0.0, lastPerp = 0.0;
@@ -93,7 +100,7 @@ int Crossings(const Frame& f, const std::vector<pilot::linePoint>& pts) {
             meet = lastAlong + (along - lastAlong) * (lastPerp / (lastPerp - perp));
         if (std::fabs(perp) >= kBandM) {
             const int s = perp > 0.0 ? 1 : -1;
-            if (side != 0 && s != side && meet >= -10.0 && meet <= f.length + 10.0) ++count;
+            if (side != 0 && s != side && meet >= -kEndMarginM && meet <= f.length + kEndMarginM) ++count;
             side = s;
             meet = NAN;
         }
@@ -138,6 +145,17 @@ double UTurnExtent(const Parser& m, const Frame& f, const std::vector<pilot::lin
     return -1.0;
 }
 
+// True when the route passes a node of the network twice (it turns back over its own way).
+bool PassesANodeTwice(const std::vector<pilot::linePoint>& pts) {
+    std::vector<int> seen;
+    for (const auto& p : pts) {
+        if (p.name == "HOLD_SHORT" || p.name == "TURNPAD") continue;
+        if (std::find(seen.begin(), seen.end(), p.index) != seen.end()) return true;
+        seen.push_back(p.index);
+    }
+    return false;
+}
+
 struct Record {
     std::string key;  // airport, stand and runway end
     std::string airport, runway;
@@ -148,6 +166,7 @@ struct Record {
     std::string twice = "-";  // a runway the route crosses twice or more
     double lengthM = 0.0;
     std::string last = "-";  // the last point's taxiway name
+    int loop = 0;            // 1 when the route passes a node twice
 };
 
 Record Route(const Parser& m, const std::string& ident, const Stand& s, std::size_t end) {
@@ -197,6 +216,7 @@ Record Route(const Parser& m, const std::string& ident, const Stand& s, std::siz
         r.lengthM += std::hypot(a2 - a1, p2 - p1);
     }
     r.uturnM = UTurnExtent(m, here, pts);
+    r.loop = PassesANodeTwice(pts) ? 1 : 0;
     if (shown) {
         std::printf("%s: aircraft along %.0f perp %.0f\n", r.key.c_str(), along, perp);
         for (const auto& p : pts) {
@@ -214,15 +234,15 @@ Record Route(const Parser& m, const std::string& ident, const Stand& s, std::siz
 }
 
 void Write(std::FILE* out, const Record& r) {
-    std::fprintf(out, "%s\t%zu\t%016" PRIx64 "\t%.1f\t%.1f\t%s\t%.1f\t%s\n", r.key.c_str(), r.points, r.digest,
-                 r.startGapM, r.uturnM, r.twice.c_str(), r.lengthM, r.last.c_str());
+    std::fprintf(out, "%s\t%zu\t%016" PRIx64 "\t%.1f\t%.1f\t%s\t%.1f\t%s\t%d\n", r.key.c_str(), r.points, r.digest,
+                 r.startGapM, r.uturnM, r.twice.c_str(), r.lengthM, r.last.c_str(), r.loop);
 }
 
 bool Parse(const std::string& line, Record* r) {
     std::istringstream in(line);
     std::string digest;
     if (!std::getline(in, r->key, '\t')) return false;
-    in >> r->points >> digest >> r->startGapM >> r->uturnM >> r->twice >> r->lengthM >> r->last;
+    in >> r->points >> digest >> r->startGapM >> r->uturnM >> r->twice >> r->lengthM >> r->last >> r->loop;
     if (!in) return false;
     r->digest = std::strtoull(digest.c_str(), nullptr, 16);
     const std::size_t a = r->key.find('|'), b = r->key.rfind('|');
@@ -232,7 +252,7 @@ bool Parse(const std::string& line, Record* r) {
 }
 
 bool Found(const Record& r) { return r.points >= 2; }
-bool UTurn(const Record& r) { return r.uturnM >= 0.0; }
+bool UTurn(const Record& r) { return r.uturnM >= 0.0 || r.loop != 0; }
 bool FarStart(const Record& r) { return r.startGapM > kFarStartM; }
 bool Twice(const Record& r) { return r.twice != "-"; }
 
@@ -259,8 +279,8 @@ void Compare(const std::vector<Record>& after, const std::string& beforePath) {
         if (Parse(line, &r)) before[r.key] = r;
     }
     std::vector<const Record*> changed[5];  // U-turn, far start, twice, other, missing
-    const char* names[5] = {"had a U-turn over the hold line", "started more than 300 m away", "crossed a runway twice",
-                            "showed none of these", "not in the earlier run"};
+    const char* names[5] = {"had a U-turn (over the hold line or its own way)", "started more than 300 m away",
+                            "crossed a runway twice", "showed none of these", "not in the earlier run"};
     std::size_t count = 0;
     for (const Record& r : after) {
         const auto it = before.find(r.key);
@@ -309,18 +329,18 @@ bool RunIfAsked(int argc, char** argv) {
     }
     std::vector<Record> all;
     int airports = 0;
+    const char* show = std::getenv("VORLANE_SHOW_ROUTE");
     for (const realtaxi::Airport& a : cut.airports) {
         if (!a.network && a.ident != "LEBL" && a.ident != "KORD") continue;
         // Showing one route: only its airport.
-        if (const char* show = std::getenv("VORLANE_SHOW_ROUTE");
-            show != nullptr && a.ident + "|" != std::string(show).substr(0, a.ident.size() + 1))
-            continue;
+        if (show != nullptr && a.ident + "|" != std::string(show).substr(0, a.ident.size() + 1)) continue;
         pilotObj.departureAirport = Parser();
         if (!realtaxi::read(cut, a.ident, &pilotObj.departureAirport)) continue;
         ++airports;
         const Parser& m = pilotObj.departureAirport;
         for (const Stand& s : Stands(m))
             for (std::size_t end = 0; end < m.runways.size(); ++end) {
+                if (show != nullptr && a.ident + "|" + s.name + "|" + m.runways[end].name != show) continue;
                 all.push_back(Route(m, a.ident, s, end));
                 Write(out, all.back());
             }
@@ -336,7 +356,7 @@ bool RunIfAsked(int argc, char** argv) {
         if (Twice(r)) twice.push_back(&r);
     }
     std::printf("\n%d airports, %zu departures, %zu with a route\n", airports, all.size(), found.size());
-    std::printf("  U-turn over the hold line: %s\n", Where(uturn).c_str());
+    std::printf("  U-turn over the hold line or back over its own way: %s\n", Where(uturn).c_str());
     std::printf("  first taxi point more than 300 m from the aircraft: %s\n", Where(far).c_str());
     std::printf("  a runway crossed twice: %s\n", Where(twice).c_str());
     const double bins[] = {50, 100, 150, 200, 300, 500, 1000, 1e9};

@@ -3,12 +3,14 @@
 // route network and of the large fallback networks LEBL and KORD (../shared/data beside the
 // repository), and writes one line per route to OUT: the trip, the route's digest and what
 // the route shows that a controller would never give (a U-turn over the departure runway's
-// hold line, a first taxi point far from the aircraft, a runway crossed twice). Given the
-// file of an earlier run (BEFORE, say from the commit before a routing change), it also
-// counts the routes that changed, by what the earlier route showed. With the environment
-// variable VORLANE_SHOW_ROUTE="IDENT|STAND|RUNWAY" it runs that airport only and prints that
-// route's points (along and perp from the runway end), its search logged in the host's
-// Log.txt (developer mode for that one call).
+// hold line or back over its own way, a first taxi point more than 300 m from the aircraft,
+// a runway crossed twice). Given the file of an earlier run (BEFORE, say from the commit
+// before a routing change), it also counts the routes that changed, by what the earlier
+// route showed. The stands are the parkings ("INDEX NAME"), or every 50th taxi node where an
+// airport has none ("node INDEX"; LEBL and KORD in the shared data). With the environment
+// variable VORLANE_SHOW_ROUTE="IDENT|STAND|RUNWAY" (a trip as the file writes it) it builds
+// that route only and prints its points (along and perp from the runway end), its search
+// logged in the host's Log.txt (developer mode for that one call).
 #pragma once
 
 namespace departuresrun {
