@@ -85,8 +85,9 @@ protected:
 
 // Departures at Seattle-Tacoma from gate A1 (east of the three parallels): to the near
 // runway's bars with no crossing; to the far one across 16L and 16C in that order, each held
-// at a bar on the near side of its runway. 16R has no bar near its end, so the route is led
-// onto its end, which is the take-off runway entry.
+// at a bar on the near side of its runway. 16R has no bar near its end: the route comes down
+// taxiway C to the runway end and stops on C, its last node before the runway, within the
+// holding-point radius of the threshold and clear of the runway.
 TEST_F(DepartureTaxiTest, SeattleDeparturesEndShortOfTheRunwayWithEveryCrossing) {
     loadSample("KSEA");
     struct Case {
@@ -94,8 +95,7 @@ TEST_F(DepartureTaxiTest, SeattleDeparturesEndShortOfTheRunwayWithEveryCrossing)
         std::vector<std::string> crossings;
         bool endsAtBar;
     };
-    const Case cases[] = {
-        {"34R", {}, true}, {"16L", {}, true}, {"16C", {"16L"}, true}, {"16R", {"16L", "16C", "16R"}, false}};
+    const Case cases[] = {{"34R", {}, true}, {"16L", {}, true}, {"16C", {"16L"}, true}, {"16R", {"16L", "16C"}, false}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.runway);
         departFrom("A1", k.runway);
@@ -107,15 +107,15 @@ TEST_F(DepartureTaxiTest, SeattleDeparturesEndShortOfTheRunwayWithEveryCrossing)
         ASSERT_GE(pts.size(), 2u);
         EXPECT_LT(TaxiDistanceNm(pts.front().lat, pts.front().lon, pilotObj.lat, pilotObj.lon), 0.08);
         const Parser::runway& r = end(k.runway);
-        if (!k.endsAtBar) {
+        if (k.endsAtBar) {
+            // The route ends at a hold-short bar (the added point stands on it).
+            EXPECT_LT(nearestBarNm(pts.back().lat, pts.back().lon), 0.04);
+        } else {
+            EXPECT_EQ(pts.back().name, "C");
             EXPECT_LT(TaxiDistanceNm(pts.back().lat, pts.back().lon, r.lat, r.lon), 0.1);
-            DetectRunwayCrossings(&pilotObj);
-            EXPECT_EQ(crossingNames(), k.crossings);
-            EXPECT_TRUE(pilotObj.runwayCrossings.back().isTakeoffRunwayEntry);
-            continue;
+            for (std::size_t i = 0; i < pts.size(); ++i)
+                for (std::size_t j = 0; j < i; ++j) EXPECT_NE(pts[j].index, pts[i].index) << "no node twice";
         }
-        // The route ends at a hold-short bar (the added point stands on it).
-        EXPECT_LT(nearestBarNm(pts.back().lat, pts.back().lon), 0.04);
         const double perpNm =
             std::fabs(((pts.back().lat - r.lat) * std::sin(r.heading * M_PI / 180.0) -
                        (pts.back().lon - r.lon) * std::cos(r.lat * M_PI / 180.0) * std::cos(r.heading * M_PI / 180.0)) *
@@ -172,26 +172,31 @@ TEST_F(DepartureTaxiTest, FallbackNetworksGetALocalRoute) {
 }
 
 // Departures from real parkings at Bratislava (two crossing runways, 13/31 and 04/22) and
-// Fresno (parallels 11L/29R and 11R/29L): the runways each route meets in route order, the
-// last one the departure runway's entry when the route is led onto its end, and otherwise
-// an ending at a hold-short bar, off the runway. Crossed runways get a bar of the scenery on
-// the guide, in route order.
+// Fresno (parallels 11L/29R and 11R/29L): the runways each route meets in route order, and
+// its ending: at a hold-short bar, off the runway; on the runway end, the departure runway's
+// entry; or, where no bar can be reached and the route comes to the runway end from beside
+// it, at its last node before the runway (Bratislava's 04 and 31 ends, whose turn pads would
+// take the route onto the runway and back to that side, at 04 back over taxiway D itself;
+// Fresno's 11R, whose pad lies on the same side as taxiway B14). Crossed runways get a bar
+// of the scenery on the guide, in route order.
 TEST_F(DepartureTaxiTest, RealDeparturesWithTheirCrossingsAndEndings) {
     const realtaxi::Excerpt& cut = realtaxi::excerpt(VORLANE_SOURCE_DIR);
     if (cut.path.empty()) GTEST_SKIP() << "shared data missing";
+    enum End { Bar, RunwayEnd, BeforeRunway };
     struct Case {
         const char* airport;
         const char* parking;
         const char* runway;
         std::vector<std::string> crossings;
-        bool endsAtBar;
+        End end;
     };
     const Case cases[] = {
-        {"LZIB", "Stand 9", "13", {}, true},
-        {"LZIB", "Stand 9", "04", {"04"}, false},
-        {"LZIB", "GA Ramp 33", "31", {"04", "31"}, false},
-        {"KFAT", "Terminal Gate 4", "29R", {}, true},
-        {"KFAT", "Air Freight Ramp", "29L", {"11L"}, true},  // across the parallel runway
+        {"LZIB", "Stand 9", "13", {}, Bar},
+        {"LZIB", "Stand 9", "04", {}, BeforeRunway},
+        {"LZIB", "GA Ramp 33", "31", {"04"}, BeforeRunway},
+        {"KFAT", "Terminal Gate 4", "29R", {}, Bar},
+        {"KFAT", "Air Freight Ramp", "29L", {"11L"}, Bar},  // across the parallel runway
+        {"KFAT", "Terminal Gate 1", "11R", {}, BeforeRunway},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.airport) + " " + k.parking + " to " + k.runway);
@@ -208,16 +213,24 @@ TEST_F(DepartureTaxiTest, RealDeparturesWithTheirCrossingsAndEndings) {
         DetectRunwayCrossings(&pilotObj);
         ASSERT_EQ(crossingNames(), k.crossings);
         const Parser::runway& r = end(k.runway);
-        if (k.endsAtBar) {
-            EXPECT_LT(nearestBarNm(pts.back().lat, pts.back().lon), 0.01);
-            const double h = r.heading * M_PI / 180.0;
-            const double perpNm = std::fabs(((pts.back().lat - r.lat) * std::sin(h) -
-                                             (pts.back().lon - r.lon) * std::cos(r.lat * M_PI / 180.0) * std::cos(h)) *
-                                            60.0);
-            EXPECT_GT(perpNm, 0.014) << "the route ends on the runway";
-        } else {
+        const double h = r.heading * M_PI / 180.0;
+        const double perpNm = std::fabs(((pts.back().lat - r.lat) * std::sin(h) -
+                                         (pts.back().lon - r.lon) * std::cos(r.lat * M_PI / 180.0) * std::cos(h)) *
+                                        60.0);
+        if (k.end == RunwayEnd) {
             EXPECT_LT(TaxiDistanceNm(pts.back().lat, pts.back().lon, r.lat, r.lon), 0.1);
             EXPECT_TRUE(pilotObj.runwayCrossings.back().isTakeoffRunwayEntry);
+        } else {
+            EXPECT_GT(perpNm, 0.014) << "the route ends on the runway";
+            EXPECT_FALSE(pilotObj.departureAirport.puntiTaxi[pts.back().index].isRunway);
+        }
+        if (k.end == Bar) {
+            EXPECT_LT(nearestBarNm(pts.back().lat, pts.back().lon), 0.01);
+        }
+        if (k.end == BeforeRunway) {
+            EXPECT_LT(TaxiDistanceNm(pts.back().lat, pts.back().lon, r.lat, r.lon), 0.1) << "at the holding point";
+            for (std::size_t i = 0; i < pts.size(); ++i)
+                for (std::size_t j = 0; j < i; ++j) EXPECT_NE(pts[j].index, pts[i].index) << "no node twice";
         }
         int lastGuide = -1;
         for (const auto& c : pilotObj.runwayCrossings) {
@@ -337,10 +350,11 @@ TEST_F(DepartureTaxiTest, HoldShortMonitorStopsAtTheBarAndCallsAnUnclearedCrossi
     pipeline.clear();
 }
 
-// The departure runway's own bar is the holding point; a monitor with its radio busy, or
-// with the simulator paused, leaves everything as it is.
+// The departure runway's own bar is the holding point (the route from the general aviation
+// ramp is led onto the 34C end, the take-off runway entry); a monitor with its radio busy,
+// or with the simulator paused, leaves everything as it is.
 TEST_F(DepartureTaxiTest, HoldShortMonitorMarksTheHoldingPointOfTheDepartureRunway) {
-    routeWithCrossings("A1", "16R");
+    routeWithCrossings("GA Ramp (Weyerhauser)", "34C");
     ASSERT_FALSE(pilotObj.runwayCrossings.empty());
     auto& entry = pilotObj.runwayCrossings.back();
     ASSERT_TRUE(entry.isTakeoffRunwayEntry);
@@ -583,9 +597,9 @@ TEST_F(DepartureTaxiTest, DepartureRoutesStayAsRecorded) {
         int routes;
     };
     const Case cases[] = {
-        {"KSEA", true, 8, 0x5bd6eb2902b71c6fULL, 54},
+        {"KSEA", true, 8, 0xcd8f0e5f737a95d0ULL, 54},
         {"LEBL", false, 4, 0x977cdc576fe256aaULL, 30},
-        {"KORD", false, 4, 0xb0639c5ebf4360f2ULL, 70},
+        {"KORD", false, 4, 0x9cb5acd7cac391b3ULL, 70},
     };
     const realtaxi::Excerpt& cut = realtaxi::excerpt(VORLANE_SOURCE_DIR);
     for (const Case& k : cases) {
