@@ -24,6 +24,11 @@ using geo::kMetresPerDegreeRounded;
 namespace {
 
 constexpr double kMetresPerDegree = kMetresPerDegreeRounded;
+// The local search's start node may lie at most this far from the aircraft (metres): the
+// nearest node that leads to the runway can be on a part of the network far across the
+// airport from a stand whose own part does not connect, and the route would begin with a
+// straight leg across aprons and grass.
+constexpr double kMaxStartGapM = 300.0;
 
 // Along and perp in metres of a position from the departure runway end (perp positive to
 // the left of the runway direction).
@@ -197,6 +202,14 @@ void LocalDepartureRoute(pilot* flight) {
             if (reachable[i] && (bestStart < 0 || sq(i) < sq(bestStart))) bestStart = i;
     if (bestStart < 0) {
         if (developerDEBUG) LogRaw("Vorlane:Dijkstra pathfinding — no connected start node found\n");
+        return;
+    }
+    const double startGapM = geo::FlatDistanceScaled(flight->lat, flight->lon, nodes[bestStart].lat,
+                                                     nodes[bestStart].lon, geo::CosDeg(flight->lat), kMetresPerDegree);
+    if (!(startGapM <= kMaxStartGapM)) {
+        if (developerDEBUG)
+            LogRaw("Vorlane:Dijkstra pathfinding — nearest connected start node %d is %.0fm from the aircraft\n",
+                   bestStart, startGapM);
         return;
     }
 

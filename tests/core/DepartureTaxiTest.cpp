@@ -11,6 +11,7 @@
 #include "AptModelDigest.h"
 #include "InjectedTraffic.h"
 #include "RealTaxiAirports.h"
+#include "TaxiModel.h"
 #include "XPLMDataAccess.h"
 #include "atc/ATCPipeline.h"
 #include "atc/UnauthorizedMoveExchanges.h"
@@ -240,6 +241,70 @@ TEST_F(DepartureTaxiTest, RealDeparturesWithTheirCrossingsAndEndings) {
             EXPECT_GT(c.guideIndex, lastGuide) << "bars follow the route";
             lastGuide = c.guideIndex;
         }
+    }
+}
+
+// A stand on a part of the network that does not lead to the departure runway: the local
+// search starts at the node nearest the aircraft that does, when it lies at most 300 m away.
+// At SCPC the nearest such node is 287 m from hangar stand 5 and 418 m from apron stand 1;
+// at SCJO 1.45 km from the gate, at Boeing Field 456 m from the north-east tie-downs. From
+// those there is no route: the straight first leg would cross aprons and grass.
+TEST_F(DepartureTaxiTest, NoRouteFromAStandFarFromTheNetworkThatLeadsToTheRunway) {
+    const realtaxi::Excerpt& cut = realtaxi::excerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "shared data missing";
+    struct Case {
+        const char* airport;
+        const char* parking;
+        const char* runway;
+        bool route;
+    };
+    const Case cases[] = {
+        {"SCPC", "Apron Hangars Start 5", "09", true},
+        {"SCPC", "Apron Start 1", "09", false},
+        {"SCJO", "Gate Start 1", "33", false},
+        {"KBFI", "GA tiedown NE", "13R", false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.airport) + " " + k.parking + " to " + k.runway);
+        pilotObj.departureAirport = Parser();
+        ASSERT_TRUE(realtaxi::read(cut, k.airport, &pilotObj.departureAirport));
+        departFrom(k.parking, k.runway);
+        pilotObj.taxiPoints.clear();
+        TracciaTaxiPath(&pilotObj);
+        const auto& pts = pilotObj.taxiPoints;
+        if (!k.route) {
+            EXPECT_LT(pts.size(), 2u);
+            continue;
+        }
+        ASSERT_GE(pts.size(), 2u);
+        const double startM = TaxiDistanceNm(pilotObj.lat, pilotObj.lon, pts.front().lat, pts.front().lon) * 1852.0;
+        EXPECT_GT(startM, 250.0);
+        EXPECT_LE(startM, 300.0);
+    }
+}
+
+// The same on a small field: an apron of its own, joined to nothing, east of the end of
+// taxiway A (the node nearest it that leads to runway 27), its centre 250 m or 350 m away.
+TEST_F(DepartureTaxiTest, LocalSearchStartsAtMost300MetresFromTheAircraft) {
+    for (const double gap : {250.0, 350.0}) {
+        SCOPED_TRACE(gap);
+        taximodel::Field field;
+        field.Model::apron(2000.0 + gap, 150.0, "Remote", -1);
+        pilotObj.departureAirport = field.m;
+        realtaxi::departOn(end("27"), &pilotObj);
+        pilotObj.lat = taximodel::latOf(150.0);
+        pilotObj.lon = taximodel::lonOf(2000.0 + gap);
+        pilotObj.heading = 270.0f;
+        pilotObj.taxiPoints.clear();
+        TracciaTaxiPath(&pilotObj);
+        const auto& pts = pilotObj.taxiPoints;
+        if (gap > 300.0) {
+            EXPECT_TRUE(pts.empty());
+            continue;
+        }
+        ASSERT_EQ(pts.size(), 2u);
+        EXPECT_EQ(pts[0].index, field.A[4]);
+        EXPECT_EQ(pts[1].index, field.C[4]) << "the node at the bar of B5";
     }
 }
 
