@@ -71,7 +71,8 @@ const char* RejectDeparture(const pilot* flight, const TaxiPathResult& r, double
     if (r.runwayIndex >= 0) return "enters the runway before the holding point";
     const TaxiPathPoint& first = r.points.front();
     const double gap = geo::FlatDistanceNm(flight->lat, flight->lon, first.lat, first.lon, flight->lat);
-    if (gap > 0.08) {
+    // Written so that a distance that is no number (from a position that is none) fails too.
+    if (!(gap <= 0.08)) {
         *firstGapM = gap * 1852.0;
         return "first taxi node too far from the aircraft";
     }
@@ -369,6 +370,11 @@ void DepartureTaxi_Flood(pilot* flight, const std::vector<int>& sources, const s
 
 void TracciaTaxiPath(pilot* flight) {
     if (flight == nullptr) return;
+    if (!std::isfinite(flight->lat) || !std::isfinite(flight->lon)) {
+        LogError("TracciaTaxiPath", "no departure taxi route from an aircraft position that is no number (%f, %f)",
+                 flight->lat, flight->lon);
+        return;
+    }
     if (developerDEBUG)
         LogRaw(
             "Vorlane:TracciaTaxiPath START — taxiPoints=%d depRwy=%s rwyLat=%.6f rwyLon=%.6f acLat=%.6f "

@@ -308,6 +308,30 @@ TEST_F(DepartureTaxiTest, LocalSearchStartsAtMost300MetresFromTheAircraft) {
     }
 }
 
+// An aircraft position that is no number gives no route and a line in the log; the taxi
+// points stay as the caller left them.
+TEST_F(DepartureTaxiTest, NoRouteFromAPositionThatIsNoNumber) {
+    loadSample("KSEA");
+    departFrom("A1", "16L");
+    const double a1Lat = pilotObj.lat, a1Lon = pilotObj.lon;
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    struct Case {
+        double lat, lon;
+    };
+    for (const Case k : {Case{nan, nan}, Case{a1Lat, nan}, Case{nan, a1Lon}, Case{inf, a1Lon}, Case{a1Lat, -inf}}) {
+        SCOPED_TRACE(std::to_string(k.lat) + " " + std::to_string(k.lon));
+        mark();
+        pilotObj.lat = k.lat;
+        pilotObj.lon = k.lon;
+        pilotObj.taxiPoints.clear();
+        pilotObj.AddTaxiPoint(7, 7, 0.0f, "left by the caller", 0, 1.0, 2.0);
+        TracciaTaxiPath(&pilotObj);
+        ASSERT_EQ(pilotObj.taxiPoints.size(), 1u);
+        EXPECT_EQ(pilotObj.taxiPoints[0].name, "left by the caller");
+        EXPECT_TRUE(logged("no departure taxi route from an aircraft position that is no number"));
+    }
+}
+
 // No runway end: no candidate, no runway node, no route; the points stay as the caller left them.
 TEST_F(DepartureTaxiTest, NoRunwayEndGivesNoRoute) {
     loadSample("KSEA");
