@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <set>
 #include <string>
 
 #include "airport/RouteGeometry.h"
@@ -381,7 +382,22 @@ void TracciaTaxiPath(pilot* flight) {
             "acLon=%.6f\n",
             static_cast<int>(flight->taxiPoints.size()), flight->departureRunway, flight->RunwayDeparture.lat,
             flight->RunwayDeparture.lon, flight->lat, flight->lon);
-    if (SharedDepartureRoute(flight)) return;
+    if (SharedDepartureRoute(flight)) {
+        const std::set<std::string> twice = Taxi_RunwaysCrossedTwice(flight->departureAirport, flight->taxiPoints);
+        if (twice.empty()) return;
+        // The shared route crosses a runway twice: the local search's route, when it has one
+        // that crosses every runway at most once.
+        const std::vector<pilot::linePoint> shared = flight->taxiPoints;
+        flight->taxiPoints.clear();
+        LocalDepartureRoute(flight);
+        const bool once = flight->taxiPoints.size() >= 2 &&
+                          Taxi_RunwaysCrossedTwice(flight->departureAirport, flight->taxiPoints).empty();
+        if (developerDEBUG)
+            LogRaw("Vorlane:SharedTaxi departure crosses runway %s twice — %s\n", twice.begin()->c_str(),
+                   once ? "local route taken" : "no local route without, kept");
+        if (!once) flight->taxiPoints = shared;
+        return;
+    }
     if (developerDEBUG) LogRaw("Vorlane:SharedTaxi departure unavailable — falling back to local TaxiPathfinding\n");
     LocalDepartureRoute(flight);
     if (developerDEBUG)

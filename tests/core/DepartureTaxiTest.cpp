@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "taxi/DepartureTaxi.h"
 #include "taxi/TaxiRecords.h"
 #include "taxi/TaxiRoute.h"
+#include "taxi/TaxiSearch.h"
 
 namespace {
 
@@ -329,6 +331,39 @@ TEST_F(DepartureTaxiTest, NoRouteFromAPositionThatIsNoNumber) {
         ASSERT_EQ(pilotObj.taxiPoints.size(), 1u);
         EXPECT_EQ(pilotObj.taxiPoints[0].name, "left by the caller");
         EXPECT_TRUE(logged("no departure taxi route from an aircraft position that is no number"));
+    }
+}
+
+// Departures at the large fallback networks from taxi nodes as stands, whose routes crossed
+// a runway twice where routes that cross every runway at most once exist. From O'Hare's
+// node 50 to 10, avoiding 09R and 14R led the search across 10 and back; from its node 1650
+// to 27R the shared builder's route crossed 04L and back; from Barcelona's node 650 to 20,
+// avoiding 07L led across 02/20 and back, where the shortest route crosses each runway at
+// most once.
+TEST_F(DepartureTaxiTest, NoRouteCrossesARunwayTwiceWhereAnotherRouteDoesNot) {
+    const realtaxi::Excerpt& cut = realtaxi::excerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "shared data missing";
+    struct Case {
+        const char* airport;
+        std::size_t node;
+        const char* runway;
+    };
+    const Case cases[] = {{"KORD", 50, "10"}, {"KORD", 1650, "27R"}, {"LEBL", 650, "20"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.airport) + " node " + std::to_string(k.node) + " to " + k.runway);
+        pilotObj.departureAirport = Parser();
+        ASSERT_TRUE(realtaxi::read(cut, k.airport, &pilotObj.departureAirport));
+        departFrom("", k.runway);
+        pilotObj.lat = pilotObj.departureAirport.puntiTaxi[k.node].lat;
+        pilotObj.lon = pilotObj.departureAirport.puntiTaxi[k.node].lon;
+        pilotObj.heading = 0.0f;
+        pilotObj.taxiPoints.clear();
+        TracciaTaxiPath(&pilotObj);
+        const auto& pts = pilotObj.taxiPoints;
+        ASSERT_GE(pts.size(), 2u);
+        EXPECT_EQ(Taxi_RunwaysCrossedTwice(pilotObj.departureAirport, pts), std::set<std::string>{});
+        const Parser::runway& r = end(k.runway);
+        EXPECT_LT(TaxiDistanceNm(pts.back().lat, pts.back().lon, r.lat, r.lon), 0.1);
     }
 }
 
@@ -688,7 +723,7 @@ TEST_F(DepartureTaxiTest, DepartureRoutesStayAsRecorded) {
     const Case cases[] = {
         {"KSEA", true, 8, 0xcd8f0e5f737a95d0ULL, 54},
         {"LEBL", false, 4, 0x977cdc576fe256aaULL, 30},
-        {"KORD", false, 4, 0x9cb5acd7cac391b3ULL, 70},
+        {"KORD", false, 4, 0x79f75c4880a9f84fULL, 70},
     };
     const realtaxi::Excerpt& cut = realtaxi::excerpt(VORLANE_SOURCE_DIR);
     for (const Case& k : cases) {
