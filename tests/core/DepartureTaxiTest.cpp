@@ -180,8 +180,9 @@ TEST_F(DepartureTaxiTest, FallbackNetworksGetALocalRoute) {
 // entry; or, where no bar can be reached and the route comes to the runway end from beside
 // it, at its last node before the runway (Bratislava's 04 and 31 ends, whose turn pads would
 // take the route onto the runway and back to that side, at 04 back over taxiway D itself;
-// Fresno's 11R, whose pad lies on the same side as taxiway B14). Crossed runways get a bar
-// of the scenery on the guide, in route order.
+// Fresno's 11R, whose pad lies on the same side as taxiway B14; Hartford-Brainard's 29,
+// whose painted pad marking lies on the side taxiway W comes from). Crossed runways get a
+// bar of the scenery on the guide, in route order.
 TEST_F(DepartureTaxiTest, RealDeparturesWithTheirCrossingsAndEndings) {
     const realtaxi::Excerpt& cut = realtaxi::excerpt(VORLANE_SOURCE_DIR);
     if (cut.path.empty()) GTEST_SKIP() << "shared data missing";
@@ -200,6 +201,7 @@ TEST_F(DepartureTaxiTest, RealDeparturesWithTheirCrossingsAndEndings) {
         {"KFAT", "Terminal Gate 4", "29R", {}, Bar},
         {"KFAT", "Air Freight Ramp", "29L", {"11L"}, Bar},  // across the parallel runway
         {"KFAT", "Terminal Gate 1", "11R", {}, BeforeRunway},
+        {"KHFD", "Ramp Start 1", "29", {}, BeforeRunway},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.airport) + " " + k.parking + " to " + k.runway);
@@ -225,12 +227,15 @@ TEST_F(DepartureTaxiTest, RealDeparturesWithTheirCrossingsAndEndings) {
             EXPECT_TRUE(pilotObj.runwayCrossings.back().isTakeoffRunwayEntry);
         } else {
             EXPECT_GT(perpNm, 0.014) << "the route ends on the runway";
-            EXPECT_FALSE(pilotObj.departureAirport.puntiTaxi[pts.back().index].isRunway);
         }
         if (k.end == Bar) {
             EXPECT_LT(nearestBarNm(pts.back().lat, pts.back().lon), 0.01);
         }
         if (k.end == BeforeRunway) {
+            const auto& nodes = pilotObj.departureAirport.puntiTaxi;
+            ASSERT_TRUE(pts.back().index >= 0 && pts.back().index < static_cast<int>(nodes.size()))
+                << "a node of the network, not " << pts.back().name;
+            EXPECT_FALSE(nodes[pts.back().index].isRunway);
             EXPECT_LT(TaxiDistanceNm(pts.back().lat, pts.back().lon, r.lat, r.lon), 0.1) << "at the holding point";
             for (std::size_t i = 0; i < pts.size(); ++i)
                 for (std::size_t j = 0; j < i; ++j) EXPECT_NE(pts[j].index, pts[i].index) << "no node twice";
