@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ColdRun.h"
+#include "DeparturesRun.h"
 #include "ModelsRun.h"
 #include "airport/AptDatIndex.h"
 #include "base/AirportModel.h"
@@ -93,6 +94,7 @@ bool RunIfAsked(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (coldrun::RunIfAsked(argc, argv)) return 0;
     if (modelsrun::RunIfAsked(argc, argv)) return 0;
+    if (departuresrun::RunIfAsked(argc, argv)) return 0;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <set>
 #include <string>
 
 #include "airport/RouteGeometry.h"
@@ -24,6 +25,11 @@ using geo::kMetresPerDegreeRounded;
 namespace {
 
 constexpr double kMetresPerDegree = kMetresPerDegreeRounded;
+// The local search's start node may lie at most this far from the aircraft (metres): the
+// nearest node that leads to the runway can be on a part of the network far across the
+// airport from a stand whose own part does not connect, and the route would begin with a
+// straight leg across aprons and grass.
+constexpr double kMaxStartGapM = 300.0;
 
 // Along and perp in metres of a position from the departure runway end (perp positive to
 // the left of the runway direction).
@@ -66,7 +72,8 @@ const char* RejectDeparture(const pilot* flight, const TaxiPathResult& r, double
     if (r.runwayIndex >= 0) return "enters the runway before the holding point";
     const TaxiPathPoint& first = r.points.front();
     const double gap = geo::FlatDistanceNm(flight->lat, flight->lon, first.lat, first.lon, flight->lat);
-    if (gap > 0.08) {
+    // Written so that a distance that is no number (from a position that is none) fails too.
+    if (!(gap <= 0.08)) {
         *firstGapM = gap * 1852.0;
         return "first taxi node too far from the aircraft";
     }
@@ -197,6 +204,14 @@ void LocalDepartureRoute(pilot* flight) {
             if (reachable[i] && (bestStart < 0 || sq(i) < sq(bestStart))) bestStart = i;
     if (bestStart < 0) {
         if (developerDEBUG) LogRaw("Vorlane:Dijkstra pathfinding — no connected start node found\n");
+        return;
+    }
+    const double startGapM = geo::FlatDistanceScaled(flight->lat, flight->lon, nodes[bestStart].lat,
+                                                     nodes[bestStart].lon, geo::CosDeg(flight->lat), kMetresPerDegree);
+    if (!(startGapM <= kMaxStartGapM)) {
+        if (developerDEBUG)
+            LogRaw("Vorlane:Dijkstra pathfinding — nearest connected start node %d is %.0fm from the aircraft\n",
+                   bestStart, startGapM);
         return;
     }
 
@@ -356,13 +371,33 @@ void DepartureTaxi_Flood(pilot* flight, const std::vector<int>& sources, const s
 
 void TracciaTaxiPath(pilot* flight) {
     if (flight == nullptr) return;
+    if (!std::isfinite(flight->lat) || !std::isfinite(flight->lon)) {
+        LogError("TracciaTaxiPath", "no departure taxi route from an aircraft position that is no number (%f, %f)",
+                 flight->lat, flight->lon);
+        return;
+    }
     if (developerDEBUG)
         LogRaw(
             "Vorlane:TracciaTaxiPath START — taxiPoints=%d depRwy=%s rwyLat=%.6f rwyLon=%.6f acLat=%.6f "
             "acLon=%.6f\n",
             static_cast<int>(flight->taxiPoints.size()), flight->departureRunway, flight->RunwayDeparture.lat,
             flight->RunwayDeparture.lon, flight->lat, flight->lon);
-    if (SharedDepartureRoute(flight)) return;
+    if (SharedDepartureRoute(flight)) {
+        const std::set<std::string> twice = Taxi_RunwaysCrossedTwice(flight->departureAirport, flight->taxiPoints);
+        if (twice.empty()) return;
+        // The shared route crosses a runway twice: the local search's route, when it has one
+        // that crosses every runway at most once.
+        const std::vector<pilot::linePoint> shared = flight->taxiPoints;
+        flight->taxiPoints.clear();
+        LocalDepartureRoute(flight);
+        const bool once = flight->taxiPoints.size() >= 2 &&
+                          Taxi_RunwaysCrossedTwice(flight->departureAirport, flight->taxiPoints).empty();
+        if (developerDEBUG)
+            LogRaw("Vorlane:SharedTaxi departure crosses runway %s twice — %s\n", twice.begin()->c_str(),
+                   once ? "local route taken" : "no local route without, kept");
+        if (!once) flight->taxiPoints = shared;
+        return;
+    }
     if (developerDEBUG) LogRaw("Vorlane:SharedTaxi departure unavailable — falling back to local TaxiPathfinding\n");
     LocalDepartureRoute(flight);
     if (developerDEBUG)

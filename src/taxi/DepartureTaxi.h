@@ -29,12 +29,20 @@ bool TaxiRunwayFrame_IsTurnpadNode(const TaxiRunwayFrame& frame, const pilot* fl
 // The local search's path to the runway node at the runway end (rwyNode), taken on into the
 // pad beside it: to a gateway node and a deep node of the pad, or by a side route that
 // reaches the pad without touching rwyNode. Unchanged when rwyNode is 90 m or more from the
-// end or no pad node joins it.
+// end or no pad node joins it. A pad is only for a route that enters the runway at its end
+// (along the runway or from beyond the end): when the path comes onto rwyNode from beside
+// the runway and the pad lies on that same side, or the pad leads back over a node the path
+// has passed, the route would turn back over the hold line, and the path ends instead at its
+// last node before the runway (or, when that is its first node, keeps its way onto rwyNode
+// without the pad).
 std::vector<int> DepartureTaxi_ExtendIntoTurnpad(pilot* flight, const TaxiRunwayFrame& frame,
                                                  const std::vector<int>& path, int rwyNode);
 // For a route still ending at rwyNode: replaces its last taxi point by three or four
 // "TURNPAD" points (ids from -1000 down) that run out to a painted turn-pad marking beside
-// the runway end and back to its centre. Unchanged without such a marking.
+// the runway end and back to its centre. Unchanged without such a marking. A marking on the
+// side a route comes from beside the runway would turn it back over the hold line: the
+// route then ends at its last taxi point before the runway (the taxi points being the
+// path's nodes).
 void DepartureTaxi_AddSyntheticTurnpad(const TaxiRunwayFrame& frame, const std::vector<int>& path, pilot* flight);
 
 // Appends the live traffic on the ground within 8 nm of the aircraft (none while the

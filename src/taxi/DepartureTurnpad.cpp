@@ -36,9 +36,13 @@ Projected ProjectPosition(const TaxiRunwayFrame& f, double lat, double lon) {
 
 bool ValidNode(const Parser& airport, int i) { return i >= 0 && i < static_cast<int>(airport.puntiTaxi.size()); }
 
+// Metres from the centre line within which a node lies on the runway (or on its line beyond
+// the end) rather than beside it.
+constexpr double kBesideM = 20.0;
+
 // A node beside the runway on the side the route comes from, or near enough to the centre
 // line that its side does not matter.
-bool OnApproachSide(int side, double perp) { return side == 0 || std::fabs(perp) <= 20.0 || side * perp >= 0.0; }
+bool OnApproachSide(int side, double perp) { return side == 0 || std::fabs(perp) <= kBesideM || side * perp >= 0.0; }
 
 // +1 or -1 for the side of the centre line (left positive) the route approaches the runway
 // end from: the last path node before the end that lies off the runway near its end; 0 when
@@ -49,7 +53,7 @@ int ApproachSide(const TaxiRunwayFrame& frame, const Parser& airport, const std:
         if (!ValidNode(airport, node) || airport.puntiTaxi[node].isRunway) continue;
         Projected p;
         TaxiRunwayFrame_Project(frame, airport, node, &p.along, &p.perp, &p.distance);
-        if (p.distance <= 520.0 && std::fabs(p.perp) >= 20.0) return p.perp > 0.0 ? 1 : -1;
+        if (p.distance <= 520.0 && std::fabs(p.perp) >= kBesideM) return p.perp > 0.0 ? 1 : -1;
     }
     return 0;
 }
@@ -58,6 +62,44 @@ Projected ProjectNode(const TaxiRunwayFrame& frame, const Parser& airport, int n
     Projected p;
     TaxiRunwayFrame_Project(frame, airport, node, &p.along, &p.perp, &p.distance);
     return p;
+}
+
+// True when one of nodes is already on path before its last node (rwyNode).
+bool PassedBefore(const std::vector<int>& path, const std::vector<int>& nodes) {
+    for (int node : nodes)
+        if (std::find(path.begin(), path.end() - 1, node) != path.end() - 1) return true;
+    return false;
+}
+
+// A turn pad is where a route that really enters the runway at its end turns round: one that
+// arrives along the runway (the node before rwyNode is a runway node on the centre line) or
+// from beyond the end. A route that comes from beside the runway onto rwyNode and goes into
+// a pad on that same side, or that the pad takes back over a node it has already passed,
+// would make a U-turn over the hold line. For such a route this gives the index in path
+// (which ends at rwyNode) of its last node before the runway, where the route ends instead;
+// when that node would be the route's only one, the index of rwyNode (the route keeps its way
+// onto the runway end, without the pad). -1 when the pad is kept. padNodes are the pad's
+// network nodes, padPerps the perps of all its points.
+int PadUTurnCut(const TaxiRunwayFrame& frame, const Parser& airport, const std::vector<int>& path,
+                const std::vector<int>& padNodes, const std::vector<double>& padPerps) {
+    if (path.size() < 2) return -1;
+    const int rwyNode = path.back();
+    if (!ValidNode(airport, rwyNode)) return -1;
+    int last = static_cast<int>(path.size()) - 2;
+    while (last >= 0 && ValidNode(airport, path[last]) && airport.puntiTaxi[path[last]].isRunway) --last;
+    if (last < 0 || !ValidNode(airport, path[last])) return -1;
+    const int cut = last >= 1 ? last : static_cast<int>(path.size()) - 1;
+    if (PassedBefore(path, padNodes)) return cut;
+    const int arrival = path[path.size() - 2];
+    if (airport.puntiTaxi[arrival].isRunway && std::fabs(ProjectNode(frame, airport, arrival).perp) < kBesideM)
+        return -1;
+    const bool onRunway =
+        airport.puntiTaxi[rwyNode].isRunway || std::fabs(ProjectNode(frame, airport, rwyNode).perp) < kBesideM;
+    const double fromPerp = ProjectNode(frame, airport, path[last]).perp;
+    if (!onRunway || std::fabs(fromPerp) < kBesideM) return -1;
+    for (double perp : padPerps)
+        if (fromPerp * perp > 0.0 && std::fabs(perp) > kBesideM) return cut;
+    return -1;
 }
 
 // True when name is the designator pair of the runway end designator ("04/22" or "22/04"
@@ -206,7 +248,28 @@ std::vector<int> DepartureTaxi_ExtendIntoTurnpad(pilot* flight, const TaxiRunway
 
     if (deep >= 0 && path.size() >= 2 && path.back() == rwyNode) {
         std::vector<int> side_route = SideRoute(flight, frame, path, rwyNode, gateway, deep, side);
-        if (!side_route.empty()) return side_route;
+        // A side route keeps off rwyNode and does not come back over the path: one that does
+        // is no side route.
+        const std::vector<int> added(side_route.begin() + std::min(side_route.size(), path.size() - 1),
+                                     side_route.end());
+        if (!side_route.empty() && std::find(added.begin(), added.end(), rwyNode) == added.end() &&
+            !PassedBefore(path, added))
+            return side_route;
+    }
+    std::vector<int> pad = {gateway};
+    if (deep >= 0) pad.push_back(deep);
+    std::vector<double> padPerps;
+    for (int node : pad) padPerps.push_back(ProjectNode(frame, airport, node).perp);
+    if (path.back() == rwyNode) {
+        const int cut = PadUTurnCut(frame, airport, path, pad, padPerps);
+        if (cut >= 0) {
+            if (developerDEBUG)
+                LogRaw(
+                    "Vorlane:Dijkstra — turnpad gateway=%d deep=%d would turn back over the hold line: route ends at "
+                    "node %d\n",
+                    gateway, deep, path[cut]);
+            return std::vector<int>(path.begin(), path.begin() + cut + 1);
+        }
     }
     std::vector<int> extended = path;
     TaxiRoute_PushNode(extended, gateway);
@@ -287,6 +350,20 @@ void DepartureTaxi_AddSyntheticTurnpad(const TaxiRunwayFrame& frame, const std::
     points.push_back({entry.along, entry.perp});
     points.push_back({0.55 * entry.along + 0.45 * meanAlong, 0.55 * entry.perp + 0.45 * meanPerp});
     points.push_back({meanAlong, meanPerp});
+
+    std::vector<double> padPerps;
+    for (const Synthetic& p : points) padPerps.push_back(p.perp);
+    const int cut = PadUTurnCut(frame, airport, path, {}, padPerps);
+    // The taxi points are the path's nodes: the route ends at its last node before the runway.
+    if (cut >= 0 && flight->taxiPoints.size() == path.size()) {
+        flight->taxiPoints.resize(static_cast<std::size_t>(cut) + 1);
+        if (developerDEBUG)
+            LogRaw(
+                "Vorlane:Dijkstra — synthetic runway-end turnpad would turn back over the hold line: route ends at "
+                "node %d\n",
+                path[cut]);
+        return;
+    }
 
     flight->taxiPoints.pop_back();
     int id = -1000;

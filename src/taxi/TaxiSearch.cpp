@@ -52,6 +52,55 @@ double PathLengthNm(const Parser& airport, const std::vector<int>& path) {
     return nm;
 }
 
+// How often a route through the positions goes from one side of the runway of end k to the
+// other across its centre line within the runway (from 0.03 nm before the end to 0.03 nm
+// beyond the other end, as the crossing penalty counts it). Sides are taken beyond the
+// runway's half-width (0.014 nm): a stretch along the runway, or onto it and back to the same
+// side, is no crossing. at(i, &lat, &lon) gives position i of count, false to skip it.
+template <typename At>
+int RunwayCrossingCount(const Parser& airport, std::size_t k, std::size_t count, const At& at) {
+    const Parser::runway& e = airport.runways[k];
+    const double h = e.heading * geo::kDegToRad;
+    const double sh = std::sin(h), ch = std::cos(h), cosLat = geo::CosDeg(e.lat);
+    const double length = OtherEndAlongNm(airport, k, e.lat);
+    int crossings = 0, side = 0;
+    double lastAlong = 0.0, lastPerp = 0.0;
+    double met = std::nan("");  // along where the route last met the centre line since it was beside the runway
+    bool first = true;
+    for (std::size_t i = 0; i < count; ++i) {
+        double lat = 0.0, lon = 0.0;
+        if (!at(i, &lat, &lon)) continue;
+        const double north = lat - e.lat, east = (lon - e.lon) * cosLat;
+        const double along = (north * ch + east * sh) * geo::kNmPerDegree;
+        const double perp = (north * sh - east * ch) * geo::kNmPerDegree;
+        if (perp == 0.0)
+            met = along;
+        else if (!first && lastPerp * perp < 0.0)
+            met = lastAlong + (along - lastAlong) * (lastPerp / (lastPerp - perp));
+        if (std::fabs(perp) > 0.014) {
+            const int s = perp > 0.0 ? 1 : -1;
+            if (side != 0 && s != side && met >= -0.03 && met <= length + 0.03) ++crossings;
+            side = s;
+            met = std::nan("");
+        }
+        lastAlong = along;
+        lastPerp = perp;
+        first = false;
+    }
+    return crossings;
+}
+
+template <typename At>
+std::set<std::string> CrossedTwice(const Parser& airport, std::size_t count, const At& at) {
+    std::set<std::string> twice;
+    for (std::size_t k = 0; k < airport.runways.size(); k += 2)
+        if (RunwayCrossingCount(airport, k, count, at) >= 2) {
+            const Parser::runway& e = airport.runways[k];
+            twice.insert(std::string(e.name, strnlen(e.name, sizeof e.name)));
+        }
+    return twice;
+}
+
 // Restores CROSSING_PENALTY on every way out of Dijkstra_Smart.
 class PenaltyGuard {
 public:
@@ -145,6 +194,23 @@ int Dijkstra_EdgeCost(const pilot* flight, const std::vector<CheckedRunway>& che
     return cost;
 }
 
+std::set<std::string> Taxi_RunwaysCrossedTwice(const Parser& airport, const std::vector<int>& path) {
+    return CrossedTwice(airport, path.size(), [&](std::size_t i, double* lat, double* lon) {
+        if (!InModel(airport, path[i])) return false;
+        *lat = airport.puntiTaxi[path[i]].lat;
+        *lon = airport.puntiTaxi[path[i]].lon;
+        return true;
+    });
+}
+
+std::set<std::string> Taxi_RunwaysCrossedTwice(const Parser& airport, const std::vector<pilot::linePoint>& route) {
+    return CrossedTwice(airport, route.size(), [&](std::size_t i, double* lat, double* lon) {
+        *lat = route[i].lat;
+        *lon = route[i].lon;
+        return true;
+    });
+}
+
 int Dijkstra_PathCost(const Parser& airport, const std::vector<int>& path) {
     int total = 0;
     for (std::size_t k = 1; k < path.size(); ++k) total += Dijkstra_EdgeBaseCost(airport, path[k - 1], path[k]);
@@ -213,6 +279,57 @@ void CarryOn(DijkstraSearches::Search& s, pilot* flight, int end) {
         s.settled[u] = 1;
         s.expandNext = u;
     }
+}
+
+std::string Joined(const std::set<std::string>& names) {
+    std::string text;
+    for (const std::string& r : names) text += (text.empty() ? "" : ",") + r;
+    return text;
+}
+
+// Dijkstra_Smart's route with no runway crossed twice, where its searches find one. result
+// is the route it would give: the final route that avoids the runways of avoid, or the
+// baseline (avoid empty). When result crosses a runway twice, the search is run again with
+// that runway avoided as well, for as long as new runways crossed twice turn up. That route
+// is taken when it crosses every runway at most once and either keeps within the detour
+// ratio of the baseline or the baseline too crosses a runway twice; otherwise the baseline
+// when it crosses no runway twice; otherwise result as it was. Runs with the avoid penalty
+// set.
+std::vector<int> WithoutDoubleCrossing(pilot* flight, int start, int end, const char* designator,
+                                       const std::vector<int>& baseline, double baselineNm, std::vector<int> result,
+                                       std::set<std::string> avoid, double threshold, DijkstraSearches* searches) {
+    const Parser& airport = flight->departureAirport;
+    std::set<std::string> twice = Taxi_RunwaysCrossedTwice(airport, result);
+    if (twice.empty()) return result;
+    const std::string first = Joined(twice);
+    std::vector<int> widened;
+    bool clean = false;
+    for (;;) {
+        const std::size_t had = avoid.size();
+        avoid.insert(twice.begin(), twice.end());
+        if (avoid.size() == had) break;
+        widened = Dijkstra_FindPath(flight, start, end, designator, &avoid, searches);
+        if (widened.empty()) break;
+        twice = Taxi_RunwaysCrossedTwice(airport, widened);
+        if (twice.empty()) {
+            clean = true;
+            break;
+        }
+    }
+    const bool baselineClean = Taxi_RunwaysCrossedTwice(airport, baseline).empty();
+    const double ratio = !clean ? 0.0 : baselineNm <= 0.001 ? 999.0 : PathLengthNm(airport, widened) / baselineNm;
+    const char* taken = "kept";
+    if (clean && (!baselineClean || ratio <= threshold)) {
+        result = std::move(widened);
+        taken = "avoiding them too";
+    } else if (baselineClean) {
+        result = baseline;
+        taken = "baseline";
+    }
+    if (developerDEBUG)
+        LogRaw("Vorlane:Dijkstra_Smart V2: runways {%s} crossed twice → avoid={%s} ratio=%.2f → %s, len=%d\n",
+               first.c_str(), Joined(avoid).c_str(), ratio, taken, static_cast<int>(result.size()));
+    return result;
 }
 
 }  // namespace
@@ -305,17 +422,19 @@ std::vector<int> Dijkstra_Smart(pilot* flight, int start, int end, const char* d
     }
     if (mustAvoid.empty()) {
         if (developerDEBUG) LogRaw("Vorlane:Dijkstra_Smart V2: mustAvoid empty → using baseline\n");
-        return baseline;
+        return WithoutDoubleCrossing(flight, start, end, designator, baseline, baselineNm, baseline, {}, threshold,
+                                     searches);
     }
     std::vector<int> final = Dijkstra_FindPath(flight, start, end, designator, &mustAvoid, searches);
     const bool fallback = final.empty();
-    if (developerDEBUG) {
-        std::string names;
-        for (const std::string& r : mustAvoid) names += (names.empty() ? "" : ",") + r;
-        LogRaw("Vorlane:Dijkstra_Smart V2: mustAvoid={%s} finalLen=%d (baselineNm=%.3f)%s\n", names.c_str(),
+    if (developerDEBUG)
+        LogRaw("Vorlane:Dijkstra_Smart V2: mustAvoid={%s} finalLen=%d (baselineNm=%.3f)%s\n", Joined(mustAvoid).c_str(),
                static_cast<int>(final.size()), baselineNm, fallback ? " [final empty, fallback to baseline]" : "");
-    }
-    return fallback ? baseline : final;
+    if (fallback)
+        return WithoutDoubleCrossing(flight, start, end, designator, baseline, baselineNm, baseline, {}, threshold,
+                                     searches);
+    return WithoutDoubleCrossing(flight, start, end, designator, baseline, baselineNm, std::move(final), mustAvoid,
+                                 threshold, searches);
 }
 
 int cercaTaxiPiuVicina(double lat, double lon, float radius, pilot* flight, std::vector<int>* found) {

@@ -58,6 +58,14 @@ int Dijkstra_PathCost(const Parser& airport, const std::vector<int>& path);
 // avoid; none at all without a departure runway designator.
 std::vector<CheckedRunway> Dijkstra_CheckedRunways(const Parser& airport, const char* designator,
                                                    const std::set<std::string>* avoid);
+// The runways (each by the designator of its first end in the model) that a route crosses
+// twice or more: it goes from one side of the runway to the other across the centre line
+// within the runway (0.03 nm margin beyond its ends, as the crossing penalty), the sides
+// taken beyond the runway's half-width of 0.014 nm, so that a stretch along the runway or
+// onto it and back to the same side is no crossing. For a node path or the flight's taxi
+// points.
+std::set<std::string> Taxi_RunwaysCrossedTwice(const Parser& airport, const std::vector<int>& path);
+std::set<std::string> Taxi_RunwaysCrossedTwice(const Parser& airport, const std::vector<pilot::linePoint>& route);
 // Searches of Dijkstra_FindPath kept between its calls, for routes from one start to
 // several ends over an unchanged departure airport (the departure route asks the same
 // searches for each hold-short bar). A call with the same start, designator, avoid set and
@@ -88,6 +96,11 @@ struct DijkstraSearches {
 // with searches, the search is shared with earlier calls that asked the same one.
 std::vector<int> Dijkstra_FindPath(pilot* flight, int start, int end, const char* designator,
                                    const std::set<std::string>* avoid, DijkstraSearches* searches = nullptr);
+// The shortest path, steered around each runway it crosses whose detour is at most the
+// detour ratio longer. A path that crosses some runway twice gives way to one that crosses
+// every runway at most once where its searches find one: the search again with those
+// runways avoided too (taken within the detour ratio of the shortest path, or whatever its
+// length when the shortest path also crosses a runway twice), else the shortest path.
 std::vector<int> Dijkstra_Smart(pilot* flight, int start, int end, const char* designator,
                                 DijkstraSearches* searches = nullptr);
 

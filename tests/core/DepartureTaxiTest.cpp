@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "AptModelDigest.h"
 #include "InjectedTraffic.h"
 #include "RealTaxiAirports.h"
+#include "TaxiModel.h"
 #include "XPLMDataAccess.h"
 #include "atc/ATCPipeline.h"
 #include "atc/UnauthorizedMoveExchanges.h"
@@ -20,6 +22,7 @@
 #include "taxi/DepartureTaxi.h"
 #include "taxi/TaxiRecords.h"
 #include "taxi/TaxiRoute.h"
+#include "taxi/TaxiSearch.h"
 
 namespace {
 
@@ -85,8 +88,9 @@ protected:
 
 // Departures at Seattle-Tacoma from gate A1 (east of the three parallels): to the near
 // runway's bars with no crossing; to the far one across 16L and 16C in that order, each held
-// at a bar on the near side of its runway. 16R has no bar near its end, so the route is led
-// onto its end, which is the take-off runway entry.
+// at a bar on the near side of its runway. 16R has no bar near its end: the route comes down
+// taxiway C to the runway end and stops on C, its last node before the runway, within the
+// holding-point radius of the threshold and clear of the runway.
 TEST_F(DepartureTaxiTest, SeattleDeparturesEndShortOfTheRunwayWithEveryCrossing) {
     loadSample("KSEA");
     struct Case {
@@ -94,8 +98,7 @@ TEST_F(DepartureTaxiTest, SeattleDeparturesEndShortOfTheRunwayWithEveryCrossing)
         std::vector<std::string> crossings;
         bool endsAtBar;
     };
-    const Case cases[] = {
-        {"34R", {}, true}, {"16L", {}, true}, {"16C", {"16L"}, true}, {"16R", {"16L", "16C", "16R"}, false}};
+    const Case cases[] = {{"34R", {}, true}, {"16L", {}, true}, {"16C", {"16L"}, true}, {"16R", {"16L", "16C"}, false}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.runway);
         departFrom("A1", k.runway);
@@ -107,15 +110,15 @@ TEST_F(DepartureTaxiTest, SeattleDeparturesEndShortOfTheRunwayWithEveryCrossing)
         ASSERT_GE(pts.size(), 2u);
         EXPECT_LT(TaxiDistanceNm(pts.front().lat, pts.front().lon, pilotObj.lat, pilotObj.lon), 0.08);
         const Parser::runway& r = end(k.runway);
-        if (!k.endsAtBar) {
+        if (k.endsAtBar) {
+            // The route ends at a hold-short bar (the added point stands on it).
+            EXPECT_LT(nearestBarNm(pts.back().lat, pts.back().lon), 0.04);
+        } else {
+            EXPECT_EQ(pts.back().name, "C");
             EXPECT_LT(TaxiDistanceNm(pts.back().lat, pts.back().lon, r.lat, r.lon), 0.1);
-            DetectRunwayCrossings(&pilotObj);
-            EXPECT_EQ(crossingNames(), k.crossings);
-            EXPECT_TRUE(pilotObj.runwayCrossings.back().isTakeoffRunwayEntry);
-            continue;
+            for (std::size_t i = 0; i < pts.size(); ++i)
+                for (std::size_t j = 0; j < i; ++j) EXPECT_NE(pts[j].index, pts[i].index) << "no node twice";
         }
-        // The route ends at a hold-short bar (the added point stands on it).
-        EXPECT_LT(nearestBarNm(pts.back().lat, pts.back().lon), 0.04);
         const double perpNm =
             std::fabs(((pts.back().lat - r.lat) * std::sin(r.heading * M_PI / 180.0) -
                        (pts.back().lon - r.lon) * std::cos(r.lat * M_PI / 180.0) * std::cos(r.heading * M_PI / 180.0)) *
@@ -172,26 +175,33 @@ TEST_F(DepartureTaxiTest, FallbackNetworksGetALocalRoute) {
 }
 
 // Departures from real parkings at Bratislava (two crossing runways, 13/31 and 04/22) and
-// Fresno (parallels 11L/29R and 11R/29L): the runways each route meets in route order, the
-// last one the departure runway's entry when the route is led onto its end, and otherwise
-// an ending at a hold-short bar, off the runway. Crossed runways get a bar of the scenery on
-// the guide, in route order.
+// Fresno (parallels 11L/29R and 11R/29L): the runways each route meets in route order, and
+// its ending: at a hold-short bar, off the runway; on the runway end, the departure runway's
+// entry; or, where no bar can be reached and the route comes to the runway end from beside
+// it, at its last node before the runway (Bratislava's 04 and 31 ends, whose turn pads would
+// take the route onto the runway and back to that side, at 04 back over taxiway D itself;
+// Fresno's 11R, whose pad lies on the same side as taxiway B14; Hartford-Brainard's 29,
+// whose painted pad marking lies on the side taxiway W comes from). Crossed runways get a
+// bar of the scenery on the guide, in route order.
 TEST_F(DepartureTaxiTest, RealDeparturesWithTheirCrossingsAndEndings) {
     const realtaxi::Excerpt& cut = realtaxi::excerpt(VORLANE_SOURCE_DIR);
     if (cut.path.empty()) GTEST_SKIP() << "shared data missing";
+    enum End { Bar, RunwayEnd, BeforeRunway };
     struct Case {
         const char* airport;
         const char* parking;
         const char* runway;
         std::vector<std::string> crossings;
-        bool endsAtBar;
+        End end;
     };
     const Case cases[] = {
-        {"LZIB", "Stand 9", "13", {}, true},
-        {"LZIB", "Stand 9", "04", {"04"}, false},
-        {"LZIB", "GA Ramp 33", "31", {"04", "31"}, false},
-        {"KFAT", "Terminal Gate 4", "29R", {}, true},
-        {"KFAT", "Air Freight Ramp", "29L", {"11L"}, true},  // across the parallel runway
+        {"LZIB", "Stand 9", "13", {}, Bar},
+        {"LZIB", "Stand 9", "04", {}, BeforeRunway},
+        {"LZIB", "GA Ramp 33", "31", {"04"}, BeforeRunway},
+        {"KFAT", "Terminal Gate 4", "29R", {}, Bar},
+        {"KFAT", "Air Freight Ramp", "29L", {"11L"}, Bar},  // across the parallel runway
+        {"KFAT", "Terminal Gate 1", "11R", {}, BeforeRunway},
+        {"KHFD", "Ramp Start 1", "29", {}, BeforeRunway},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.airport) + " " + k.parking + " to " + k.runway);
@@ -208,16 +218,27 @@ TEST_F(DepartureTaxiTest, RealDeparturesWithTheirCrossingsAndEndings) {
         DetectRunwayCrossings(&pilotObj);
         ASSERT_EQ(crossingNames(), k.crossings);
         const Parser::runway& r = end(k.runway);
-        if (k.endsAtBar) {
-            EXPECT_LT(nearestBarNm(pts.back().lat, pts.back().lon), 0.01);
-            const double h = r.heading * M_PI / 180.0;
-            const double perpNm = std::fabs(((pts.back().lat - r.lat) * std::sin(h) -
-                                             (pts.back().lon - r.lon) * std::cos(r.lat * M_PI / 180.0) * std::cos(h)) *
-                                            60.0);
-            EXPECT_GT(perpNm, 0.014) << "the route ends on the runway";
-        } else {
+        const double h = r.heading * M_PI / 180.0;
+        const double perpNm = std::fabs(((pts.back().lat - r.lat) * std::sin(h) -
+                                         (pts.back().lon - r.lon) * std::cos(r.lat * M_PI / 180.0) * std::cos(h)) *
+                                        60.0);
+        if (k.end == RunwayEnd) {
             EXPECT_LT(TaxiDistanceNm(pts.back().lat, pts.back().lon, r.lat, r.lon), 0.1);
             EXPECT_TRUE(pilotObj.runwayCrossings.back().isTakeoffRunwayEntry);
+        } else {
+            EXPECT_GT(perpNm, 0.014) << "the route ends on the runway";
+        }
+        if (k.end == Bar) {
+            EXPECT_LT(nearestBarNm(pts.back().lat, pts.back().lon), 0.01);
+        }
+        if (k.end == BeforeRunway) {
+            const auto& nodes = pilotObj.departureAirport.puntiTaxi;
+            ASSERT_TRUE(pts.back().index >= 0 && pts.back().index < static_cast<int>(nodes.size()))
+                << "a node of the network, not " << pts.back().name;
+            EXPECT_FALSE(nodes[pts.back().index].isRunway);
+            EXPECT_LT(TaxiDistanceNm(pts.back().lat, pts.back().lon, r.lat, r.lon), 0.1) << "at the holding point";
+            for (std::size_t i = 0; i < pts.size(); ++i)
+                for (std::size_t j = 0; j < i; ++j) EXPECT_NE(pts[j].index, pts[i].index) << "no node twice";
         }
         int lastGuide = -1;
         for (const auto& c : pilotObj.runwayCrossings) {
@@ -227,6 +248,127 @@ TEST_F(DepartureTaxiTest, RealDeparturesWithTheirCrossingsAndEndings) {
             EXPECT_GT(c.guideIndex, lastGuide) << "bars follow the route";
             lastGuide = c.guideIndex;
         }
+    }
+}
+
+// A stand on a part of the network that does not lead to the departure runway: the local
+// search starts at the node nearest the aircraft that does, when it lies at most 300 m away.
+// At SCPC the nearest such node is 287 m from hangar stand 5 and 418 m from apron stand 1;
+// at SCJO 1.45 km from the gate, at Boeing Field 456 m from the north-east tie-downs. From
+// those there is no route: the straight first leg would cross aprons and grass.
+TEST_F(DepartureTaxiTest, NoRouteFromAStandFarFromTheNetworkThatLeadsToTheRunway) {
+    const realtaxi::Excerpt& cut = realtaxi::excerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "shared data missing";
+    struct Case {
+        const char* airport;
+        const char* parking;
+        const char* runway;
+        bool route;
+    };
+    const Case cases[] = {
+        {"SCPC", "Apron Hangars Start 5", "09", true},
+        {"SCPC", "Apron Start 1", "09", false},
+        {"SCJO", "Gate Start 1", "33", false},
+        {"KBFI", "GA tiedown NE", "13R", false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.airport) + " " + k.parking + " to " + k.runway);
+        pilotObj.departureAirport = Parser();
+        ASSERT_TRUE(realtaxi::read(cut, k.airport, &pilotObj.departureAirport));
+        departFrom(k.parking, k.runway);
+        pilotObj.taxiPoints.clear();
+        TracciaTaxiPath(&pilotObj);
+        const auto& pts = pilotObj.taxiPoints;
+        if (!k.route) {
+            EXPECT_LT(pts.size(), 2u);
+            continue;
+        }
+        ASSERT_GE(pts.size(), 2u);
+        const double startM = TaxiDistanceNm(pilotObj.lat, pilotObj.lon, pts.front().lat, pts.front().lon) * 1852.0;
+        EXPECT_GT(startM, 250.0);
+        EXPECT_LE(startM, 300.0);
+    }
+}
+
+// The same on a small field: an apron of its own, joined to nothing, east of the end of
+// taxiway A (the node nearest it that leads to runway 27), its centre 250 m or 350 m away.
+TEST_F(DepartureTaxiTest, LocalSearchStartsAtMost300MetresFromTheAircraft) {
+    for (const double gap : {250.0, 350.0}) {
+        SCOPED_TRACE(gap);
+        taximodel::Field field;
+        field.Model::apron(2000.0 + gap, 150.0, "Remote", -1);
+        pilotObj.departureAirport = field.m;
+        realtaxi::departOn(end("27"), &pilotObj);
+        pilotObj.lat = taximodel::latOf(150.0);
+        pilotObj.lon = taximodel::lonOf(2000.0 + gap);
+        pilotObj.heading = 270.0f;
+        pilotObj.taxiPoints.clear();
+        TracciaTaxiPath(&pilotObj);
+        const auto& pts = pilotObj.taxiPoints;
+        if (gap > 300.0) {
+            EXPECT_TRUE(pts.empty());
+            continue;
+        }
+        ASSERT_EQ(pts.size(), 2u);
+        EXPECT_EQ(pts[0].index, field.A[4]);
+        EXPECT_EQ(pts[1].index, field.C[4]) << "the node at the bar of B5";
+    }
+}
+
+// An aircraft position that is no number gives no route and a line in the log; the taxi
+// points stay as the caller left them.
+TEST_F(DepartureTaxiTest, NoRouteFromAPositionThatIsNoNumber) {
+    loadSample("KSEA");
+    departFrom("A1", "16L");
+    const double a1Lat = pilotObj.lat, a1Lon = pilotObj.lon;
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    struct Case {
+        double lat, lon;
+    };
+    for (const Case k : {Case{nan, nan}, Case{a1Lat, nan}, Case{nan, a1Lon}, Case{inf, a1Lon}, Case{a1Lat, -inf}}) {
+        SCOPED_TRACE(std::to_string(k.lat) + " " + std::to_string(k.lon));
+        mark();
+        pilotObj.lat = k.lat;
+        pilotObj.lon = k.lon;
+        pilotObj.taxiPoints.clear();
+        pilotObj.AddTaxiPoint(7, 7, 0.0f, "left by the caller", 0, 1.0, 2.0);
+        TracciaTaxiPath(&pilotObj);
+        ASSERT_EQ(pilotObj.taxiPoints.size(), 1u);
+        EXPECT_EQ(pilotObj.taxiPoints[0].name, "left by the caller");
+        EXPECT_TRUE(logged("no departure taxi route from an aircraft position that is no number"));
+    }
+}
+
+// Departures at the large fallback networks from taxi nodes as stands, whose routes crossed
+// a runway twice where routes that cross every runway at most once exist. From O'Hare's
+// node 50 to 10, avoiding 09R and 14R led the search across 10 and back; from its node 1650
+// to 27R the shared builder's route crossed 04L and back; from Barcelona's node 650 to 20,
+// avoiding 07L led across 02/20 and back, where the shortest route crosses each runway at
+// most once.
+TEST_F(DepartureTaxiTest, NoRouteCrossesARunwayTwiceWhereAnotherRouteDoesNot) {
+    const realtaxi::Excerpt& cut = realtaxi::excerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "shared data missing";
+    struct Case {
+        const char* airport;
+        std::size_t node;
+        const char* runway;
+    };
+    const Case cases[] = {{"KORD", 50, "10"}, {"KORD", 1650, "27R"}, {"LEBL", 650, "20"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.airport) + " node " + std::to_string(k.node) + " to " + k.runway);
+        pilotObj.departureAirport = Parser();
+        ASSERT_TRUE(realtaxi::read(cut, k.airport, &pilotObj.departureAirport));
+        departFrom("", k.runway);
+        pilotObj.lat = pilotObj.departureAirport.puntiTaxi[k.node].lat;
+        pilotObj.lon = pilotObj.departureAirport.puntiTaxi[k.node].lon;
+        pilotObj.heading = 0.0f;
+        pilotObj.taxiPoints.clear();
+        TracciaTaxiPath(&pilotObj);
+        const auto& pts = pilotObj.taxiPoints;
+        ASSERT_GE(pts.size(), 2u);
+        EXPECT_EQ(Taxi_RunwaysCrossedTwice(pilotObj.departureAirport, pts), std::set<std::string>{});
+        const Parser::runway& r = end(k.runway);
+        EXPECT_LT(TaxiDistanceNm(pts.back().lat, pts.back().lon, r.lat, r.lon), 0.1);
     }
 }
 
@@ -337,10 +479,11 @@ TEST_F(DepartureTaxiTest, HoldShortMonitorStopsAtTheBarAndCallsAnUnclearedCrossi
     pipeline.clear();
 }
 
-// The departure runway's own bar is the holding point; a monitor with its radio busy, or
-// with the simulator paused, leaves everything as it is.
+// The departure runway's own bar is the holding point (the route from the general aviation
+// ramp is led onto the 34C end, the take-off runway entry); a monitor with its radio busy,
+// or with the simulator paused, leaves everything as it is.
 TEST_F(DepartureTaxiTest, HoldShortMonitorMarksTheHoldingPointOfTheDepartureRunway) {
-    routeWithCrossings("A1", "16R");
+    routeWithCrossings("GA Ramp (Weyerhauser)", "34C");
     ASSERT_FALSE(pilotObj.runwayCrossings.empty());
     auto& entry = pilotObj.runwayCrossings.back();
     ASSERT_TRUE(entry.isTakeoffRunwayEntry);
@@ -583,9 +726,9 @@ TEST_F(DepartureTaxiTest, DepartureRoutesStayAsRecorded) {
         int routes;
     };
     const Case cases[] = {
-        {"KSEA", true, 8, 0x5bd6eb2902b71c6fULL, 54},
+        {"KSEA", true, 8, 0xcd8f0e5f737a95d0ULL, 54},
         {"LEBL", false, 4, 0x977cdc576fe256aaULL, 30},
-        {"KORD", false, 4, 0xb0639c5ebf4360f2ULL, 70},
+        {"KORD", false, 4, 0x79f75c4880a9f84fULL, 70},
     };
     const realtaxi::Excerpt& cut = realtaxi::excerpt(VORLANE_SOURCE_DIR);
     for (const Case& k : cases) {

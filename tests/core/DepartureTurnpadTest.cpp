@@ -35,8 +35,10 @@ protected:
 // Altlichtenwarth has one runway, 04/22, and a taxiway pad beside the 04 end whose edges
 // are named after the runway ("04/22"); taxiway A joins the apron to the pad and to a
 // point halfway down the runway. Without hold-short bars the local search leads the route
-// to the node nearest each runway end: at 04 it goes on into the pad and ends beside the
-// runway, off its centre line; 22 has no pad, and the route ends on the runway there.
+// to the node nearest each runway end. At 04 it comes down A into the pad, whose last node
+// before the runway end lies just beyond the threshold: the pad would lead it onto the end
+// node and back over that same node, so the route stops there, off the runway, and never
+// goes onto it. 22 has no pad, and the route ends on the runway there.
 TEST_F(DepartureTurnpadTest, RealPadAtTheRunwayEnd) {
     load("LOAR");
     const auto& nodes = pilotObj.departureAirport.puntiTaxi;
@@ -57,19 +59,18 @@ TEST_F(DepartureTurnpadTest, RealPadAtTheRunwayEnd) {
         ASSERT_TRUE(
             TaxiRunwayFrame_Project(frame, pilotObj.departureAirport, pts.back().index, &along, &perp, &distance));
         EXPECT_LT(distance, 60.0);
-        const bool onRunway = nodes[pts.back().index].isRunway;
-        EXPECT_EQ(!onRunway, k.endsInPad);
-        if (!k.endsInPad) continue;
-        EXPECT_GT(std::fabs(perp), 20.0) << "the pad lies beside the runway";
-        // The route reaches the runway end node before it turns into the pad.
-        bool passedEnd = false;
-        for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
-            ASSERT_TRUE(
-                TaxiRunwayFrame_Project(frame, pilotObj.departureAirport, pts[i].index, &along, &perp, &distance));
-            passedEnd = passedEnd || distance < 5.0;
+        if (!k.endsInPad) {
+            EXPECT_TRUE(nodes[pts.back().index].isRunway);
+            continue;
         }
-        EXPECT_TRUE(passedEnd);
-        for (const auto& p : pts) EXPECT_NE(p.name, "TURNPAD") << "a pad in the network needs no synthetic points";
+        EXPECT_EQ(pts.back().name, "04/22") << "a node of the pad";
+        EXPECT_LT(along, 0.0) << "beyond the threshold";
+        for (std::size_t i = 0; i < pts.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_FALSE(nodes[pts[i].index].isRunway) << "the route keeps off the runway";
+            for (std::size_t j = 0; j < i; ++j) EXPECT_NE(pts[j].index, pts[i].index) << "no node twice";
+            EXPECT_NE(pts[i].name, "TURNPAD") << "a pad in the network needs no synthetic points";
+        }
     }
 }
 
@@ -105,10 +106,12 @@ protected:
         nodes[a].neighbours.push_back(b);
         nodes[b].neighbours.push_back(a);
     }
-    // The approach and the runway; R1 at the given along.
-    void approach(double rwyNodeAlong) {
+    // The approach and the runway; R1 at the given along. T1 lies beside the runway (40 m
+    // north, the pad's side) unless given elsewhere: on the runway as a runway node (the route
+    // comes along the runway) or beyond its end.
+    void approach(double rwyNodeAlong, double t1Along = 60.0, double t1Perp = 40.0, bool t1OnRunway = false) {
         t0 = node(300.0, 60.0, "A");
-        t1 = node(60.0, 40.0, "A");
+        t1 = node(t1Along, t1Perp, t1OnRunway ? "09/27" : "A", t1OnRunway);
         r0 = node(300.0, 0.0, "09/27", true);
         r1 = node(rwyNodeAlong, 0.0, "09/27", true);
         link(t0, t1);
@@ -146,8 +149,9 @@ TEST_F(TurnpadNetworkTest, PadNodesAreNamedAfterTheDepartureRunway) {
     EXPECT_FALSE(TaxiRunwayFrame_IsTurnpadNode(frame, &pilotObj, 1000));
 }
 
-// The path to R1 goes on to the gateway and the deep node of the pad; it stays as it is when
-// R1 lies 95 m inside the end, and ends at the gateway when no deep node lies beyond.
+// The path to R1 goes on to the gateway and the deep node of the pad when it comes along the
+// runway; it stays as it is when R1 lies 95 m inside the end, and ends at the gateway when no
+// deep node lies beyond.
 TEST_F(TurnpadNetworkTest, FallbackPathIsExtendedIntoThePad) {
     struct Case {
         const char* what;
@@ -159,7 +163,7 @@ TEST_F(TurnpadNetworkTest, FallbackPathIsExtendedIntoThePad) {
                          Case{"runway node 95 m inside the end", 95.0, true, 0}}) {
         SCOPED_TRACE(k.what);
         pilotObj.departureAirport.puntiTaxi.clear();
-        approach(k.rwyNodeAlong);
+        approach(k.rwyNodeAlong, 150.0, 0.0, true);
         const int g = node(-20.0, 30.0, "09/27");
         link(r1, g);
         int d = -1;
@@ -179,8 +183,68 @@ TEST_F(TurnpadNetworkTest, FallbackPathIsExtendedIntoThePad) {
     }
 }
 
+// A pad is where a route that enters the runway at its end turns round. One that comes onto
+// R1 from beside the runway and would go into a pad on that same side, or that the pad would
+// take back over a node it has passed, would turn back over the hold line: the route ends at
+// its last node before the runway instead. The gateway G lies 30 m north of the end, the deep
+// node D 80 m north or, for the far side, 80 m south.
+TEST_F(TurnpadNetworkTest, PadOnlyWhereTheRouteEntersAtTheEnd) {
+    enum End { Pad, BeforeRunway };
+    struct Case {
+        const char* what;
+        double t1Along, t1Perp;
+        bool t1OnRunway;
+        double gPerp;      // the gateway's perp; D lies 80 m out on the same side
+        bool gatewayIsT1;  // R1's only neighbour off the runway is T1, D (not a pad node) beyond it
+        End end;
+    };
+    const Case cases[] = {
+        {"along the runway", 150.0, 0.0, true, 30.0, false, Pad},
+        {"from beyond the end", -60.0, 5.0, false, 30.0, false, Pad},
+        {"from beside, the pad on that side", 60.0, 40.0, false, 30.0, false, BeforeRunway},
+        {"from beside, the gateway on the line beyond the end", 60.0, 40.0, false, 5.0, false, BeforeRunway},
+        {"from beside, the pad on the far side: the gateway would be the node it came from", 60.0, -40.0, false, 30.0,
+         false, BeforeRunway},
+        {"from beyond the end, the pad back over the node it came from", -60.0, 5.0, false, 0.0, true, BeforeRunway},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        pilotObj.departureAirport.puntiTaxi.clear();
+        approach(10.0, k.t1Along, k.t1Perp, k.t1OnRunway);
+        std::vector<int> pad;
+        if (k.gatewayIsT1) {
+            pad = {t1, node(k.t1Along, 80.0, "B")};
+        } else {
+            pad = {node(-20.0, k.gPerp, "09/27"), node(-20.0, 80.0, "09/27")};
+            link(r1, pad[0]);
+        }
+        link(pad[0], pad[1]);
+        std::vector<int> expected = {t0, t1};
+        if (k.end == Pad) {
+            expected.push_back(r1);
+            expected.insert(expected.end(), pad.begin(), pad.end());
+        }
+        EXPECT_EQ(extend(), expected);
+    }
+}
+
+// A route that would keep no more than its first node when it ends before the runway keeps
+// its way onto the runway end instead, without the pad (a route of one point is none).
+TEST_F(TurnpadNetworkTest, RouteFromBesideTheEndKeepsItsWayOntoTheRunway) {
+    t1 = node(20.0, 40.0, "A");
+    r1 = node(10.0, 0.0, "09/27", true);
+    const int g = node(-20.0, 30.0, "09/27");
+    const int d = node(-20.0, 80.0, "09/27");
+    link(t1, r1);
+    link(r1, g);
+    link(g, d);
+    EXPECT_EQ(DepartureTaxi_ExtendIntoTurnpad(&pilotObj, frame, {t1, r1}, r1), (std::vector<int>{t1, r1}));
+}
+
 // A chain of pad nodes from T1 round to the pad: the route takes it instead of R1 when it is
-// at most 10 nodes longer than the path, else it goes to R1, the gateway and the deep node.
+// at most 10 nodes longer than the path. A longer one is refused, and R1, the gateway and the
+// deep node would take the route from beside the runway back to that side: it ends at T1. A
+// "side route" that comes back over R1 and the node it came from is none.
 TEST_F(TurnpadNetworkTest, SideRouteAvoidsTheRunwayNodeUnlessTooLong) {
     for (const int chain : {10, 11}) {
         SCOPED_TRACE(chain);
@@ -201,37 +265,53 @@ TEST_F(TurnpadNetworkTest, SideRouteAvoidsTheRunwayNodeUnlessTooLong) {
         if (chain + 3 <= 3 + 10) {  // the new path against the old one of 3 nodes
             expected.insert(expected.end(), q.begin(), q.end());
             expected.push_back(d);
-        } else {
-            expected.insert(expected.end(), {r1, g, d});
         }
         EXPECT_EQ(path, expected);
     }
+
+    // The pad's nodes bear the runway's name, and so does T1: the side route found from T1
+    // runs over R1 (not a runway node here) and back through T1 into the pad.
+    pilotObj.departureAirport.puntiTaxi.clear();
+    t0 = node(300.0, 60.0, "A");
+    t1 = node(-5.0, 8.0, "09/27");
+    r1 = node(1.0, 0.0, "09/27");
+    const int d = node(-3.0, 27.0, "09/27");
+    link(t0, d);
+    link(d, t1);
+    link(t1, r1);
+    EXPECT_EQ(DepartureTaxi_ExtendIntoTurnpad(&pilotObj, frame, {t0, d, t1, r1}, r1), (std::vector<int>{t0, d, t1}));
 }
 
 // Synthetic points from a painted marking beside the end (mean along 30 m, mean perp 42 m):
 // the route's last point (R1) gives way to "TURNPAD" points numbered from -1000 that end at
 // the marking's centre; a first point on the centre line comes only when the route runs a
-// long way down the runway before. A marking with a point 25 m on the far side of the centre
-// line is no pad for a route that approaches from the north, but is for one with no side.
+// long way down the runway before. The route comes from A, 40 m north of the runway, to B on
+// the centre line. A marking with a point 25 m on the far side of the centre line is no pad
+// for a route that approaches from the north, but is for one with no side. A route that
+// comes to R1 from beside the runway (B 40 m north) would turn back over the hold line into
+// the marking on that side: it ends at B.
 TEST_F(TurnpadNetworkTest, PaintedMarkingGivesSyntheticPadPoints) {
     struct Case {
         const char* what;
-        double t1Along, t1Perp;
+        double aPerp, bAlong, bPerp;
+        bool bOnRunway;
         bool wrongSidePoint;
-        std::size_t padPoints;
+        int padPoints;  // -1: the route ends at B
     };
     const Case cases[] = {
-        {"from the north, near the end", 60.0, 40.0, false, 3},
-        {"from the north, far down the runway", 300.0, 40.0, false, 4},
-        {"from the north, marking across the centre line", 60.0, 40.0, true, 0},
-        {"no side of approach, marking across the centre line", 60.0, 0.0, true, 3},
+        {"from the north along the runway, near the end", 40.0, 60.0, 0.0, true, false, 3},
+        {"from the north along the runway, far down it", 40.0, 300.0, 0.0, true, false, 4},
+        {"from the north, marking across the centre line", 40.0, 60.0, 0.0, true, true, 0},
+        {"no side of approach, marking across the centre line", 0.0, 60.0, 0.0, false, true, 3},
+        {"from beside the runway, near the end", 40.0, 60.0, 40.0, false, false, -1},
+        {"from beside the runway, far down it", 40.0, 300.0, 40.0, false, false, -1},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         pilotObj.departureAirport.puntiTaxi.clear();
         pilotObj.taxiPoints.clear();
-        const int a = node(500.0, k.t1Perp, "A");
-        const int b = node(k.t1Along, k.t1Perp, "A");
+        const int a = node(500.0, k.aPerp, "A");
+        const int b = node(k.bAlong, k.bPerp, k.bOnRunway ? "09/27" : "A", k.bOnRunway);
         const int r = node(10.0, 0.0, "09/27", true);
         for (int i : {a, b, r}) {
             const auto& n = pilotObj.departureAirport.puntiTaxi[i];
@@ -245,12 +325,17 @@ TEST_F(TurnpadNetworkTest, PaintedMarkingGivesSyntheticPadPoints) {
 
         DepartureTaxi_AddSyntheticTurnpad(frame, {a, b, r}, &pilotObj);
         const auto& pts = pilotObj.taxiPoints;
+        if (k.padPoints < 0) {
+            ASSERT_EQ(pts.size(), 2u);
+            EXPECT_EQ(pts.back().index, b);
+            continue;
+        }
         if (k.padPoints == 0) {
             ASSERT_EQ(pts.size(), 3u);
             EXPECT_EQ(pts.back().index, r);
             continue;
         }
-        ASSERT_EQ(pts.size(), 2u + k.padPoints);
+        ASSERT_EQ(pts.size(), 2u + static_cast<std::size_t>(k.padPoints));
         for (std::size_t i = 2; i < pts.size(); ++i) {
             EXPECT_EQ(pts[i].name, "TURNPAD");
             EXPECT_EQ(pts[i].id, -1000 - static_cast<int>(i - 2));

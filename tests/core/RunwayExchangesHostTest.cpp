@@ -131,11 +131,11 @@ TEST_F(RunwayExchangesHostTest, CrossingsThenHandOffAndTakeOffClearanceByRadio) 
     const std::vector<pilot::linePoint> guide = taxiGuide;
     std::vector<std::string> names;
     for (const auto& c : f.runwayCrossings) names.push_back(c.name);
-    ASSERT_EQ(names, (std::vector<std::string>{"16L", "16C", "16R"})) << "16R is entered at its end";
-    ASSERT_TRUE(f.runwayCrossings.back().isTakeoffRunwayEntry);
+    // 16R has no bar near its end: the route stops on taxiway C beside it, at the holding point.
+    ASSERT_EQ(names, (std::vector<std::string>{"16L", "16C"}));
 
     int at = 0;  // guide point reached
-    for (std::size_t k = 0; k + 1 < names.size(); ++k) {
+    for (std::size_t k = 0; k < names.size(); ++k) {
         SCOPED_TRACE(names[k]);
         const pilot::runwayCrossing& crossing = f.runwayCrossings[k];
         ASSERT_EQ(f.currentCrossingIndex, static_cast<int>(k));
@@ -167,8 +167,13 @@ TEST_F(RunwayExchangesHostTest, CrossingsThenHandOffAndTakeOffClearanceByRadio) 
         ASSERT_TRUE(click(report));
         xpsim::runSeconds(15.0);
         EXPECT_EQ(played("runway *" + names[k] + "* vacated."), 1);
-        EXPECT_EQ(played("continue taxi, hold short runway *" + names[k + 1] + "*."), 1);
-        EXPECT_EQ(f.currentCrossingIndex, static_cast<int>(k + 1));
+        if (k + 1 < names.size()) {
+            EXPECT_EQ(played("continue taxi, hold short runway *" + names[k + 1] + "*."), 1);
+            EXPECT_EQ(f.currentCrossingIndex, static_cast<int>(k + 1));
+        } else {
+            EXPECT_EQ(played("continue taxi to runway *16R*."), 1);
+            EXPECT_EQ(f.currentCrossingIndex, -1);
+        }
     }
 
     // On to the holding point of 16R: ground hands over to the tower.

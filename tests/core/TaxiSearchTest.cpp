@@ -143,6 +143,89 @@ TEST_F(TaxiSearchTest, SmartAvoidsACrossingWhenTheDetourIsShortEnough) {
     EXPECT_EQ(CROSSING_PENALTY, 38);
 }
 
+// Runway 09/27, 1,000 m along north 0: the runways a node path crosses twice. A crossing goes
+// from one side to the other, beyond the half-width (26 m) on both, meeting the centre line
+// within the runway or 55 m beyond an end.
+TEST_F(TaxiSearchTest, RunwaysCrossedTwiceCountSidesBeyondTheHalfWidth) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<double, double>> eastNorth;
+        bool twice;
+    };
+    const Case cases[] = {
+        {"across once", {{500, 100}, {500, -100}}, false},
+        {"across and back", {{500, 100}, {500, -100}, {800, -100}, {800, 100}}, true},
+        {"onto the runway and back to the same side", {{500, 100}, {500, 0}, {600, 0}, {600, 100}}, false},
+        {"along the runway and off the other side", {{500, 100}, {500, 0}, {900, 0}, {900, -100}}, false},
+        {"onto the edge of the runway and back", {{500, 100}, {500, -20}, {600, -20}, {600, 100}}, false},
+        {"across and back 50 m beyond the far end", {{500, 100}, {500, -100}, {1050, -100}, {1050, 100}}, true},
+        {"across and back 60 m beyond the far end", {{500, 100}, {500, -100}, {1060, -100}, {1060, 100}}, false},
+        {"across, back and across again",
+         {{500, 100}, {500, -100}, {600, -100}, {600, 100}, {700, 100}, {700, -100}},
+         true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Model m;
+        m.runway("09", 0, 0, "27", 1000, 0);
+        std::vector<int> path;
+        for (const auto& [east, north] : k.eastNorth) path.push_back(m.node(east, north, "A"));
+        airport() = m.m;
+        EXPECT_EQ(Taxi_RunwaysCrossedTwice(airport(), path),
+                  k.twice ? std::set<std::string>{"09"} : std::set<std::string>{});
+        pilotObj.taxiPoints.clear();
+        for (int i : path) {
+            const auto& n = airport().puntiTaxi[i];
+            pilotObj.AddTaxiPoint(n.indexInFeature, n.index, 0.0f, n.name, n.group, n.lat, n.lon);
+        }
+        EXPECT_EQ(Taxi_RunwaysCrossedTwice(airport(), pilotObj.taxiPoints), Taxi_RunwaysCrossedTwice(airport(), path));
+    }
+}
+
+// Runway 09/27 (1,000 m along north 0) between S (north) and E (south), 200 m apart on one
+// edge; runway 18/36 runs north-south 200 m west of the 09 end. Round the west end of 09/27
+// (1,800 m) crosses 18/36 twice; round the east end (2,200 m) crosses nothing. With the
+// detour ratio at 13, avoiding 09/27 leads round the west end: the route goes round the east
+// end instead, within the ratio. At 10 that is beyond the ratio, and so is it when no way
+// leads round the east end: the shortest route, across 09/27 once. At the initial 1.6 09/27
+// is not avoided at all.
+TEST_F(TaxiSearchTest, SmartGivesNoRouteThatCrossesARunwayTwiceWhereOneDoesNot) {
+    struct Case {
+        int ratioX10;
+        bool eastWay;
+        const char* route;
+    };
+    const Case cases[] = {{130, true, "east"}, {100, true, "across"}, {130, false, "across"}, {16, true, "across"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.ratioX10) + (c.eastWay ? " with" : " without") + " the east way");
+        Model m;
+        m.runway("09", 0, 0, "27", 1000, 0);
+        m.runway("18", -200, 400, "36", -200, -400);
+        const int s = m.node(500, 100, "S"), e = m.node(500, -100, "E");
+        const int w1 = m.node(-300, 100, "W"), w2 = m.node(-300, -100, "W");
+        m.chain({s, e});
+        m.chain({s, w1, w2, e});
+        int e1 = -1, e2 = -1;
+        if (c.eastWay) {
+            e1 = m.node(1500, 100, "X");
+            e2 = m.node(1500, -100, "X");
+            m.chain({s, e1, e2, e});
+        }
+        airport() = m.m;
+        DETOUR_RATIO_THRESHOLD_X10 = c.ratioX10;
+        const std::vector<int> route = Dijkstra_Smart(&pilotObj, s, e, "09");
+        const std::vector<int> expected =
+            std::string(c.route) == "east" ? std::vector<int>{s, e1, e2, e} : std::vector<int>{s, e};
+        EXPECT_EQ(route, expected);
+        EXPECT_EQ(CROSSING_PENALTY, 38);  // restored
+        // The search that only avoids 09/27 goes round its west end.
+        const std::set<std::string> avoid = {"09", "27"};
+        CROSSING_PENALTY = 100000;
+        EXPECT_EQ(Dijkstra_FindPath(&pilotObj, s, e, "09", &avoid), (std::vector<int>{s, w1, w2, e}));
+        CROSSING_PENALTY = 38;
+    }
+}
+
 TEST_F(TaxiSearchTest, NearestNodeInsideASquareRadius) {
     Model m;
     m.node(0, 0, "A");
