@@ -242,7 +242,7 @@ void expectNothingEnteredUncleared() {
 TEST_F(RunwayExchangesHostTest, FollowingTheLightsReachesTheHoldingPointWithEveryCrossingCleared) {
     readyToTaxi();
     pilot& f = pilotObj;
-    ASSERT_EQ(f.runwayCrossings.size(), 3u);
+    ASSERT_EQ(f.runwayCrossings.size(), 2u);
     atTheStartOfTheGuide();
     for (std::size_t k = 0; k < 2; ++k) {
         const pilot::runwayCrossing& crossing = f.runwayCrossings[k];
@@ -269,26 +269,28 @@ TEST_F(RunwayExchangesHostTest, FollowingTheLightsReachesTheHoldingPointWithEver
         EXPECT_TRUE(crossing.crossingCleared);
     }
 
-    // Across 16C, the row ends at the bar of 16R: the holding point.
+    // Across 16C the row runs to the end of the route, the holding point of 16R.
     const xpsim::FollowResult r = followTheLights();
     ASSERT_TRUE(r.rowEnded);
-    EXPECT_LT(metresFromBar(r, f.runwayCrossings[2]), 3.0);
+    const pilot::linePoint& end = taxiGuide.back();
+    EXPECT_LT(TaxiDistanceNm(r.lat, r.lon, end.lat, end.lon) * 1852.0, 3.0);
     expectNothingEnteredUncleared();
     ASSERT_TRUE(waitFor("Report runway 16C vacated", 10.0));
     ASSERT_TRUE(click("Report runway 16C vacated"));
+    xpsim::runSeconds(15.0);
+    EXPECT_EQ(played("continue taxi to runway *16R*."), 1);
     ASSERT_TRUE(waitFor("Readback", 40.0));
     EXPECT_EQ(pipeline.currentMessage().id, 882);
-    EXPECT_EQ(f.isOnHoldingPoint, 1);
     EXPECT_EQ(played("not authorized"), 0);
 }
 
 // Crossing 16C without clearance while 16L, cleared, is still to be reported vacated: ground
-// calls it, then names the runway crossed and the next one ahead, and the lights and the
-// radio box go on from there to the holding point of 16R.
+// calls it and names the runway crossed and the way on, and the lights and the radio box go
+// on from there to the holding point of 16R.
 TEST_F(RunwayExchangesHostTest, AfterAnUnclearedCrossingTheDepartureGoesOnByRadio) {
     readyToTaxi();
     pilot& f = pilotObj;
-    ASSERT_EQ(f.runwayCrossings.size(), 3u);
+    ASSERT_EQ(f.runwayCrossings.size(), 2u);
     const std::vector<pilot::linePoint> guide = taxiGuide;
     atTheStartOfTheGuide();
     ASSERT_TRUE(followTheLights().rowEnded);
@@ -303,10 +305,9 @@ TEST_F(RunwayExchangesHostTest, AfterAnUnclearedCrossingTheDepartureGoesOnByRadi
     // Straight on across 16L and 16C, past the bar of 16C, until clear of 16C.
     const pilot::runwayCrossing& c16C = f.runwayCrossings[1];
     int at = f.runwayCrossings[0].guideIndex;
-    for (; at < f.runwayCrossings[2].guideIndex && !c16C.runwayVacated; ++at)
-        taxiTo(guide[at].lat, guide[at].lon, 15.0);
+    for (; at < static_cast<int>(guide.size()) && !c16C.runwayVacated; ++at) taxiTo(guide[at].lat, guide[at].lon, 15.0);
     ASSERT_TRUE(c16C.runwayVacated);
-    ASSERT_LT(at + 20, f.runwayCrossings[2].guideIndex) << "far from the holding point of 16R";
+    ASSERT_LT(at + 40, static_cast<int>(guide.size())) << "far from the holding point of 16R";
     // Ground's calls, each read back: the one for the crossing itself, then the way on.
     int calls = 0;
     while (calls < 4 && waitFor("Readback", 30.0)) {
@@ -316,16 +317,16 @@ TEST_F(RunwayExchangesHostTest, AfterAnUnclearedCrossingTheDepartureGoesOnByRadi
     }
     EXPECT_GE(calls, 1);
     xpsim::runSeconds(5.0);
-    EXPECT_EQ(played("not authorized to cross runway *16C*. Continue taxi, hold short runway *16R*."), 1);
-    EXPECT_EQ(f.currentCrossingIndex, 2);
+    EXPECT_EQ(played("not authorized to cross runway *16C*. Continue taxi to runway *16R*."), 1);
+    EXPECT_EQ(f.currentCrossingIndex, -1);
 
-    // The lights lead on to the bar of 16R, where ground hands the flight to the tower.
+    // The lights lead on to the holding point of 16R, where ground hands the flight to the tower.
     const xpsim::FollowResult r = followTheLights();
     ASSERT_TRUE(r.rowEnded);
-    EXPECT_LT(metresFromBar(r, f.runwayCrossings[2]), 3.0);
+    const pilot::linePoint& end = taxiGuide.back();
+    EXPECT_LT(TaxiDistanceNm(r.lat, r.lon, end.lat, end.lon) * 1852.0, 3.0);
     ASSERT_TRUE(waitFor("Readback", 40.0));
     EXPECT_EQ(pipeline.currentMessage().id, 882);
-    EXPECT_EQ(f.isOnHoldingPoint, 1);
 }
 
 // Airborne from Seattle-Tacoma without a take-off clearance, still on the tower frequency:
