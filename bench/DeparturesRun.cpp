@@ -188,16 +188,7 @@ Record Route(const Parser& m, const std::string& ident, const Stand& s, std::siz
     r.runway = m.runways[end].name;
     r.key = ident + "|" + s.name + "|" + r.runway;
     aptdigest::Digest d;
-    d.count(pts.size());
-    for (const auto& p : pts) {
-        d.value(p.id);
-        d.value(p.index);
-        d.value(p.group);
-        d.value(p.value);
-        d.text(p.name);
-        d.value(p.lat);
-        d.value(p.lon);
-    }
+    aptdigest::route(d, pts);
     r.points = pts.size();
     r.digest = d.result();
     if (pts.size() < 2) return r;

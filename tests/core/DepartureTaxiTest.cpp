@@ -697,16 +697,7 @@ DepartureDigest DigestDepartures(std::size_t standCount) {
             TracciaTaxiPath(&pilotObj);
             ++out.calls;
             out.routes += pilotObj.taxiPoints.size() >= 2;
-            d.count(pilotObj.taxiPoints.size());
-            for (const auto& p : pilotObj.taxiPoints) {
-                d.value(p.id);
-                d.value(p.index);
-                d.value(p.group);
-                d.value(p.value);
-                d.text(p.name);
-                d.value(p.lat);
-                d.value(p.lon);
-            }
+            aptdigest::route(d, pilotObj.taxiPoints);
         }
     out.digest = d.result();
     return out;

@@ -64,6 +64,21 @@ inline void feature(Digest& d, const Parser::DebugLinearFeature& f) {
     }
 }
 
+// A route's taxi points exactly: every field, numbers to the bit.
+template <typename Point>
+void route(Digest& d, const std::vector<Point>& points) {
+    d.count(points.size());
+    for (const Point& p : points) {
+        d.value(p.id);
+        d.value(p.index);
+        d.value(p.group);
+        d.value(p.value);
+        d.text(p.name);
+        d.value(p.lat);
+        d.value(p.lon);
+    }
+}
+
 // The departure and arrival rules share their layout.
 template <typename Rule>
 void runwayInUse(Digest& d, const std::vector<Rule>& rules) {
