@@ -65,9 +65,17 @@ void SampleSegment(double lat, double lon, const distanceToCoord& segment, float
 void DisegnaTraiettoria(double lat, double lon, float bearing, float distance, pilot::flightPlanLoc* out,
                         pilot* /*flight*/) {
     if (!out) return;
+    double newLat = 0.0;
+    double newLon = 0.0;
+    if (!FlatEarthDestination(lat, lon, bearing, distance, &newLat, &newLon)) return;
+    out->lat = static_cast<float>(newLat);
+    out->lon = static_cast<float>(newLon);
+}
+
+bool FlatEarthDestination(double lat, double lon, float bearing, float distance, double* outLat, double* outLon) {
     if (bearing < 0.0f) bearing += 360.0f;
     if (bearing > 360.0f) bearing -= 360.0f;
-    if (bearing < 0.0f || bearing > 360.0f) return;
+    if (bearing < 0.0f || bearing > 360.0f) return false;
 
     const double d = distance;
     double north;
@@ -98,8 +106,9 @@ void DisegnaTraiettoria(double lat, double lon, float bearing, float distance, p
     if (newLon > 180.0) newLon -= 360.0;
     if (newLon < -180.0) newLon += 360.0;
 
-    out->lat = static_cast<float>(newLat);
-    out->lon = static_cast<float>(newLon);
+    *outLat = newLat;
+    *outLon = newLon;
+    return true;
 }
 
 bool CalcolaGroundElevationHit(float lat, float lon, float* feet) {

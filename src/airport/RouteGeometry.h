@@ -18,6 +18,10 @@ constexpr int kMaxTerrainSamplesPerLeg = 2000;
 // unchanged. flight is not used.
 void DisegnaTraiettoria(double lat, double lon, float bearing, float distance, pilot::flightPlanLoc* out,
                         pilot* flight);
+// The same destination in full precision into outLat and outLon (the arrival builder's
+// construction points hold doubles); false, outputs untouched, for a bearing beyond one
+// turn either side.
+bool FlatEarthDestination(double lat, double lon, float bearing, float distance, double* outLat, double* outLon);
 
 // Terrain elevation in feet under a point, from the simulator's terrain probe (created on
 // the first call and kept). A probe that misses the terrain gives 0.
