@@ -31,11 +31,9 @@ void NavigationCheckCalls_Reset() { lastLogged().clear(); }
 void HandOverApproach(pilot*) { notBuilt("HandOverApproach"); }
 void ComunicaInformazioniAtterraggio(pilot*) { notBuilt("ComunicaInformazioniAtterraggio"); }
 void Tower_RunwayVacatedResponse(pilot*) { notBuilt("Tower_RunwayVacatedResponse"); }
-void BuildArrivalPath(pilot*) { notBuilt("BuildArrivalPath"); }
 void DescentController_Update(pilot*) {}
 void ClimbController_Tick(pilot*) {}
 void WeatherDeviation_Tick(pilot*) {}
-void VfrPatternDebug_Render(pilot*) {}
 void LiveTraffic_AmbientDispatch(pilot*) {}
 void ComunicaClearedToLand(pilot*) { notBuilt("ComunicaClearedToLand"); }
 void HandOverTowerForLanding(pilot*) { notBuilt("HandOverTowerForLanding"); }

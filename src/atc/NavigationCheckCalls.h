@@ -23,7 +23,7 @@ void ComunicaInformazioniAtterraggio(pilot* flight);
 // The arrival tower's call after a landing without the tower's hand-off.
 void Tower_RunwayVacatedResponse(pilot* flight);
 // The arrival path: STAR, approximation, final and runway points into the plan; leaves
-// arrivalState at 2 when built.
+// arrivalState at 2 when built (built, in flightplan/ArrivalPath.cpp).
 void BuildArrivalPath(pilot* flight);
 // Procedure searches the runway dialogs left for the next navigation run (built, in
 // flightplan/ProcedureLoading.cpp).

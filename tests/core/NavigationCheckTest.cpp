@@ -268,13 +268,6 @@ TEST_F(NavigationCheckTest, FastUnauthorizedTakeoffCallsTheControllerOnce) {
     EXPECT_TRUE(pipeline.isEmpty()) << "queued once, not again on every run";
 }
 
-int logCount(const std::string& text) {
-    int n = 0;
-    for (const std::string& l : xpsim::logLines())
-        if (l.find(text) != std::string::npos) ++n;
-    return n;
-}
-
 TEST_F(NavigationCheckTest, TowerToCentreWaits200FtAboveTheRunwayOr100FtVfr) {
     struct Case {
         bool vfr;
@@ -305,6 +298,7 @@ TEST_F(NavigationCheckTest, ArrivalPathIsBuiltAt80NmIfrAnd40NmVfr) {
     };
     developerDEBUG = true;
     isFPFiled = 1;
+    manualRunwaySelection = false;
     for (const Case& c :
          std::vector<Case>{{false, 85.0f, false}, {false, 79.0f, true}, {true, 45.0f, false}, {true, 39.0f, true}}) {
         testsupport::resetFlight();
@@ -318,10 +312,10 @@ TEST_F(NavigationCheckTest, ArrivalPathIsBuiltAt80NmIfrAnd40NmVfr) {
         pilotObj.flightPhase = FlightPhase::Enroute;
         pilotObj.arrICAO = "KPDX";
         pilotObj.distanzaDestinazioneLinear = c.distNm;
-        const int before = logCount("BuildArrivalPath: not built yet");
         NaviCheck_CheckNavigation(&pilotObj);
-        EXPECT_EQ(logCount("BuildArrivalPath: not built yet") > before, c.buildsPath) << c.vfr << " " << c.distNm;
-        EXPECT_EQ(pilotObj.informazioniDiAtterraggioComunicate, 0) << "a path not built is not treated as given";
+        EXPECT_EQ(pilotObj.arrivalState == 2, c.buildsPath) << c.vfr << " " << c.distNm;
+        EXPECT_EQ(pilotObj.informazioniDiAtterraggioComunicate, c.buildsPath ? 1 : 0)
+            << "the landing information follows the built path only";
     }
 }
 

@@ -1,0 +1,539 @@
+#include "flightplan/ArrivalPath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "XPLMNavigation.h"
+#include "XPLMProcessing.h"
+#include "airport/AptDatIndex.h"
+#include "airport/CifpSearch.h"
+#include "airport/FmsProgramming.h"
+#include "airport/IlsTable.h"
+#include "airport/RouteGeometry.h"
+#include "airport/RunwaySelection.h"
+#include "base/GeoUtils.h"
+#include "base/Log.h"
+#include "base/NavAidLookup.h"
+#include "base/Pilot.h"
+#include "base/Settings.h"
+#include "base/TextUtils.h"
+#include "display/Overlay.h"
+#include "enroute/AircraftProfile.h"
+#include "enroute/HeadingController.h"
+#include "flightplan/ArrivalPathPoints.h"
+#include "flightplan/FilingState.h"
+#include "flightplan/FlightPlanBackup.h"
+#include "flightplan/FlightPlanList.h"
+#include "flightplan/RunwayDialogs.h"
+#include "flightplan/SidFiling.h"
+#include "radio/RadioBoxExchanges.h"
+
+bool runwayILSSet = false;
+
+namespace {
+constexpr const char* kTag = "BuildArrivalPath";
+constexpr int kStateNotBuilt = 0, kStateDialogWaiting = 1, kStateBuilt = 2;
+constexpr int kIlsType = 4, kLocalizerType = 5;
+constexpr int kFixNavType = 512;
+constexpr double kNearZeroDeg = 0.001;
+constexpr float kFlashSeconds = 30.0f;
+constexpr int kIfrFinalAboveFieldFt = 3000;
+constexpr double kBehindDeg = 1.0 / 60.0;  // about 1 nm past the threshold
+constexpr float kNearAlignDeg = 30.0f;
+constexpr float kPatternAngleDeg = 35.0f;
+constexpr float kStraightAngleDeg = 45.0f;
+constexpr float kSameSpotNm = 0.01f;
+constexpr double kRad = 0.0174533;
+
+// A text with its first blank removed, as procedure and plan names are compared.
+std::string squeezed(std::string text) {
+    replaceString(text, " ", "");
+    return text;
+}
+
+float wrap360(float deg) {
+    while (deg < 0.0f) deg += 360.0f;
+    while (deg >= 360.0f) deg -= 360.0f;
+    return deg;
+}
+
+bool nearZero(double lat, double lon) { return std::fabs(lat) < kNearZeroDeg && std::fabs(lon) < kNearZeroDeg; }
+
+std::string jsonText(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+            out += esc;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// ILSPath.geojson: a point collection written as the build goes (features only with
+// exportGeoJSON; the file is created or emptied on every build either way).
+class IlsPathFile {
+public:
+    IlsPathFile() : out_(GeoJSON_FilePath("ILSPath.geojson", ""), std::ios::binary | std::ios::trunc) {
+        if (!out_) LogError(kTag, "ILSPath.geojson cannot be written");
+        if (active()) out_ << "{\"type\":\"FeatureCollection\",\"name\":\"ILSPath\",\"features\":[\n";
+    }
+    ~IlsPathFile() {
+        if (active()) out_ << "\n]}\n";
+    }
+    IlsPathFile(const IlsPathFile&) = delete;
+    IlsPathFile& operator=(const IlsPathFile&) = delete;
+
+    void add(const std::string& name, double lat, double lon) {
+        if (!active()) return;
+        char coordinates[96];
+        std::snprintf(coordinates, sizeof coordinates, "[%.7f,%.7f]", lon, lat);
+        if (count_++ > 0) out_ << ",\n";
+        out_ << "{\"type\":\"Feature\",\"properties\":{\"name\":\"" << jsonText(name)
+             << "\"},\"geometry\":{\"type\":\"Point\",\"coordinates\":" << coordinates << "}}";
+    }
+
+private:
+    bool active() { return exportGeoJSON && static_cast<bool>(out_); }
+    std::ofstream out_;
+    int count_ = 0;
+};
+
+void readArrivalAirport(pilot* f) {
+    if (!f->arrivalAirport.runways.empty() || f->arrICAO.empty()) return;
+    const auto entry = IcaoMap.find(f->arrICAO);
+    if (entry == IcaoMap.end() || entry->second.path.empty()) {
+        LogDebug(kTag, "Arrival airport %s is not in the airport index", f->arrICAO.c_str());
+        return;
+    }
+    f->arrivalAirport.readAptDat(f->arrICAO, entry->second.path, entry->second.offset, f->magneticVariation);
+}
+
+// Where the arrival starts: the plan's last entry, or the aircraft with an empty plan.
+void referencePoint(const pilot* f, double* lat, double* lon) {
+    if (f->FlightPlan.empty()) {
+        *lat = f->lat;
+        *lon = f->lon;
+    } else {
+        *lat = f->FlightPlan.back().lat;
+        *lon = f->FlightPlan.back().lon;
+    }
+}
+
+// Step 7: a runway slot without a name or a position becomes a virtual runway at the
+// airport, facing the arrival from the reference point. True when it did.
+bool makeVirtualRunway(pilot* f) {
+    pilot::runwayInfo& rwy = f->RunwayArrival;
+    if (f->LatDestino == 0.0f && f->LonDestino == 0.0f && !f->arrICAO.empty()) {
+        float lat = static_cast<float>(f->lat);
+        float lon = static_cast<float>(f->lon);
+        if (FindNavAidByIdent(f->arrICAO.c_str(), &lat, &lon, xplm_Nav_Airport) != XPLM_NAV_NOT_FOUND) {
+            f->LatDestino = lat;
+            f->LonDestino = lon;
+        }
+    }
+    rwy.heightft = f->arrAirportHeightFt;
+    if (f->LatDestino == 0.0f && f->LonDestino == 0.0f) return false;
+
+    double refLat = 0.0, refLon = 0.0;
+    referencePoint(f, &refLat, &refLon);
+    distanceToCoord d;
+    CalcolaDistanzaCoordinata(refLat, refLon, f->LatDestino, f->LonDestino, &d, 0, f);
+    int id = static_cast<int>((d.bearing + 5.0f) / 10.0f);
+    if (id < 1) id = 36;
+    rwy.id = id;
+    std::snprintf(rwy.name, sizeof rwy.name, "%.4s", f->arrICAO.c_str());
+    rwy.lat = f->LatDestino;
+    rwy.lon = f->LonDestino;
+    rwy.orderID = 0;
+    rwy.landingType = 0;
+    rwy.thresholdMeters = 0.0f;
+    rwy.ilsFrequency = 0;
+    rwy.heading = d.bearing;
+    rwy.ilsCourse = d.bearing;
+    LogDebug(kTag, "Virtual runway %s id %d on bearing %.0f", rwy.name, id, static_cast<double>(d.bearing));
+    return true;
+}
+
+// Step 8: the fixes of STAR selectedSTAR from where the route joins it. Returns how many
+// were appended.
+int spliceStar(pilot* f) {
+    const int selected = f->selectedSTAR;
+    if (selected < 0 || selected >= static_cast<int>(f->stars.size())) {
+        LogError(kTag, "selected STAR %d is not among the %d found; no STAR in the plan", selected,
+                 static_cast<int>(f->stars.size()));
+        return 0;
+    }
+    const std::string junction = f->FlightPlan.empty() ? std::string() : squeezed(f->FlightPlan.back().name);
+    const std::string star = squeezed(f->stars[static_cast<std::size_t>(selected)].name);
+    if (star.empty()) return 0;
+    auto belongs = [&](const pilot::starFix& fix) { return squeezed(fix.procText1).find(star) != std::string::npos; };
+
+    bool joined = junction.empty();
+    if (!joined) {
+        bool onStar = false;
+        for (const pilot::starFix& fix : f->starFixes)
+            if (belongs(fix) && squeezed(fix.procText3) == junction) onStar = true;
+        joined = !onStar;
+    }
+    int added = 0;
+    for (pilot::starFix& fix : f->starFixes) {
+        if (!belongs(fix)) continue;
+        const std::string ident = squeezed(fix.procText3);
+        if (!joined) {
+            if (ident == junction) joined = true;
+            continue;
+        }
+        if (fix.lat == 0.0 && fix.lon == 0.0) continue;
+        bool inPlan = false;
+        for (const pilot::flightPlanLoc& e : f->FlightPlan)
+            if (squeezed(e.name) == ident) inPlan = true;
+        if (inPlan) continue;
+
+        double refLat = 0.0, refLon = 0.0;
+        referencePoint(f, &refLat, &refLon);
+        float lat = 0.0f, lon = 0.0f;
+        int nav = findNavType(ident.c_str(), f, static_cast<float>(refLat), static_cast<float>(refLon), &lat, &lon);
+        if (nav != 0) {
+            fix.lat = lat;
+            fix.lon = lon;
+        } else {
+            nav = kFixNavType;
+        }
+        f->AddToFlightPlan(static_cast<float>(fix.lat), static_cast<float>(fix.lon), ident, kLegStar, nav, 0, fix.rest,
+                           fix.restT, fix.spd, fix.spdT);
+        Plan_ApplyRestrictionLevel(f);
+        ++added;
+    }
+    return added;
+}
+
+// Step 10: the ILS or localizer record of the runway; returns the final course.
+float lookUpIls(pilot* f) {
+    pilot::runwayInfo& rwy = f->RunwayArrival;
+    rwy.landingType = 0;
+    const ILSDat* found = nullptr;
+    for (const ILSDat& ils : ILSMap[f->arrICAO].ils) {
+        if ((ils.type == kIlsType || ils.type == kLocalizerType) && ils.runway == rwy.name) {
+            found = &ils;
+            break;
+        }
+    }
+    const char* starName = "NONE";
+    if (f->numeroDiStarTrovate >= 1 && f->selectedSTAR >= 0 && f->selectedSTAR < static_cast<int>(f->stars.size()))
+        starName = f->stars[static_cast<std::size_t>(f->selectedSTAR)].name.c_str();
+    char flash[256];
+    if (found) {
+        rwy.landingType = found->type == kIlsType ? kIlsType : kLocalizerType;
+        rwy.ilsCourse = found->course;
+        rwy.ilsFrequency = found->frequency;
+        runwayILSSet = true;
+        if (f->pendingILSFlash) {
+            f->pendingILSFlash = false;
+            if (found->frequency >= 1)
+                std::snprintf(flash, sizeof flash, "STAR: %s  |  RWY %s  |  ILS %d.%02d  CRS %03.0f\xC2\xB0", starName,
+                              rwy.name, found->frequency / 100, found->frequency % 100,
+                              static_cast<double>(found->course));
+            else
+                std::snprintf(flash, sizeof flash, "STAR: %s  |  RWY %s  |  CRS %03.0f\xC2\xB0", starName, rwy.name,
+                              static_cast<double>(found->course));
+            OSD_HUD_Flash(&hudOSD, flash, kFlashSeconds);
+        }
+    } else if (f->pendingILSFlash) {
+        f->pendingILSFlash = false;
+        std::snprintf(flash, sizeof flash, "STAR: %s  |  RWY %s  |  Visual  CRS %03.0f\xC2\xB0", starName, rwy.name,
+                      static_cast<double>(rwy.heading));
+        OSD_HUD_Flash(&hudOSD, flash, kFlashSeconds);
+    }
+    // A course of exactly 0 or 180 is taken as a record without one.
+    if (!found || found->course == 0.0f || found->course == 180.0f) return rwy.heading;
+    return found->course;
+}
+
+// Step 12's "behind": the last entry of order 4 or less lies more than about 1 nm past the
+// threshold in the landing direction.
+bool entryBehindThreshold(const pilot* f, float crs) {
+    const pilot::runwayInfo& rwy = f->RunwayArrival;
+    for (auto it = f->FlightPlan.rbegin(); it != f->FlightPlan.rend(); ++it) {
+        if (it->order > kLegApproach) continue;
+        const double p = (static_cast<double>(it->lon) - rwy.lon) * std::cos(rwy.lat * kRad) * std::sin(crs * kRad) +
+                         (static_cast<double>(it->lat) - rwy.lat) * std::cos(crs * kRad);
+        return p > kBehindDeg;
+    }
+    return false;
+}
+
+struct Decision {
+    bool saltaTutto = false;
+    bool saltaApprox = false;
+    bool creaPathApprox = false;
+    bool forced = false;
+    const char* rule = "";
+};
+
+Decision decide(const pilot* f, const AircraftCategoryProfile* p, float dist, float bEntry, float crs) {
+    Decision d;
+    const float deltaHdg = GetHeadingDifference(bEntry, crs);
+    const bool behind = entryBehindThreshold(f, crs);
+    auto create = [&](bool forced, const char* rule) {
+        d.forced = forced;
+        d.rule = rule;
+    };
+    auto skip = [&](const char* rule) {
+        d.saltaApprox = true;
+        d.rule = rule;
+    };
+    if (skipApprox) {
+        skip("skipApprox");
+    } else if (f->FlightPlan.empty() || dist <= kSameSpotNm) {
+        create(true, "A");
+    } else if (deltaHdg < p->apxMinAlignDeg) {
+        skip("B");
+    } else if (deltaHdg < kStraightAngleDeg && dist >= p->apxStraightDistNm) {
+        if (!behind)
+            skip("C");
+        else if (dist < p->apxImpossibleDistNm)
+            skip("D");
+        else
+            create(true, "E");
+    } else if (dist < p->apxImpossibleDistNm) {
+        skip("D");
+    } else if (behind) {
+        create(true, "E");
+    } else if (dist > p->apxFarDistNm) {
+        create(true, "F");
+    } else {
+        create(false, "default");
+    }
+    d.saltaTutto = dist < p->straightInDistNm && deltaHdg < p->straightInMaxHdgDeg;
+    if (!skipApprox && !d.forced && dist < p->skipApxDistNm && deltaHdg < kNearAlignDeg) d.saltaApprox = true;
+    d.creaPathApprox = GetHeadingDifference(bEntry, f->RunwayArrival.heading) >= kPatternAngleDeg && !skipApprox;
+    LogDebug(kTag,
+             "dist=%.1fnm bEntry=%.0f crs=%.0f deltaHdg=%.0f behind=%d rule=%s forced=%d saltaTutto=%d saltaApprox=%d "
+             "creaPathApprox=%d",
+             static_cast<double>(dist), static_cast<double>(bEntry), static_cast<double>(crs),
+             static_cast<double>(deltaHdg), behind ? 1 : 0, d.rule, d.forced ? 1 : 0, d.saltaTutto ? 1 : 0,
+             d.saltaApprox ? 1 : 0, d.creaPathApprox ? 1 : 0);
+    return d;
+}
+
+}  // namespace
+
+void BuildArrivalPath(pilot* flight) { BuildArrivalPath(flight, false); }
+
+void BuildArrivalPath(pilot* flight, bool fromDialog) {
+    if (!flight) return;
+    pilot* f = flight;
+    runwayILSSet = false;
+
+    // 2. A manual runway choice goes through the Arrival Runway dialog first.
+    if (!fromDialog) {
+        if (manualRunwaySelection && f->arrivalState == kStateNotBuilt) {
+            f->arrivalState = kStateDialogWaiting;
+            LogDebug(kTag, "Manual arrival runway selection: opening the Arrival Runway dialog");
+            CreateArrivalRunwayDialog();
+            return;
+        }
+        if (f->arrivalState == kStateDialogWaiting) return;
+    }
+
+    // 3, 4. The route from the backup, without any arrival part.
+    if (f->FlightPlanBackup.empty() && !f->FlightPlan.empty()) backupFlightPlan(f, true, false);
+    if (!f->FlightPlanBackup.empty()) restorePianoDivolo(f);
+    std::vector<pilot::flightPlanLoc> route;
+    for (const pilot::flightPlanLoc& e : f->FlightPlan)
+        if (e.order < kLegStar) route.push_back(e);
+    f->FlightPlan.swap(route);
+
+    // 5-7. The arrival airport and its runway (or a virtual one).
+    readArrivalAirport(f);
+    SetMatchingRunway(f, 0);
+    pilot::runwayInfo& rwy = f->RunwayArrival;
+    if (rwy.name[0] == '\0' || (rwy.lat == 0.0f && rwy.lon == 0.0f)) {
+        if (!makeVirtualRunway(f) && lookForSTAR == 1 && rwy.name[0] != '\0')
+            searchSTAR11(f->arrICAO, rwy.name, f, false);
+    } else {
+        rwy.heightft = f->arrAirportHeightFt;
+        if (lookForSTAR == 1) searchSTAR11(f->arrICAO, rwy.name, f, false);
+    }
+
+    // 8. The STAR from the junction fix.
+    const int starFixesAdded = f->numeroDiStarTrovate > 0 ? spliceStar(f) : 0;
+
+    // 9. The entry geometry.
+    const bool hasThreshold = !nearZero(rwy.lat, rwy.lon);
+    double entryLat = 0.0, entryLon = 0.0;
+    referencePoint(f, &entryLat, &entryLon);
+    distanceToCoord entry;
+    CalcolaDistanzaCoordinata(entryLat, entryLon, rwy.lat, rwy.lon, &entry, calculateWCA ? 1 : 0, f);
+
+    // 10, 11. ILS, final course.
+    const float crs = lookUpIls(f);
+    if (f->vfrFlight && rwy.landingType == kIlsType) rwy.landingType = 0;
+    const float reciprocal = wrap360(crs - 180.0f);
+
+    // 12. What the approach needs.
+    const AircraftCategoryProfile* profile = DescentController_GetProfile(f->category);
+    const Decision d = decide(f, profile, entry.distance, entry.bearing, crs);
+    if (d.saltaTutto && !f->FlightPlan.empty()) f->FlightPlan.back().order = kLegFinal;
+
+    // 13-17. The built points and ILSPath.geojson.
+    std::vector<flightPlanLoc> approachList;
+    std::vector<flightPlanLoc> finalList;
+    int elevationFt = static_cast<int>(rwy.heightft);
+    if (rwy.heightft < 1.0f) elevationFt = static_cast<int>(f->arrAirportHeightFt);
+    {
+        IlsPathFile file;
+        file.add(std::string("Runway ") + rwy.name + " on " + f->arrICAO, rwy.lat, rwy.lon);
+        if (!hasThreshold) {
+            LogError(kTag,
+                     "no position for runway '%s' of %s (no runway, no airport position): no final or runway point; "
+                     "the plan keeps its route",
+                     rwy.name, f->arrICAO.c_str());
+        } else {
+            flightPlanLoc finalPoint;
+            finalPoint.name = "ILS";
+            finalPoint.order = kLegFinal;
+            if (!f->vfrFlight) {
+                finalPoint.fl = (elevationFt + kIfrFinalAboveFieldFt) / 100;
+                DisegnaTraiettoria(rwy.lat, rwy.lon, reciprocal, static_cast<float>(profile->ilsFrontNm), &finalPoint,
+                                   f);
+            } else {
+                finalPoint.fl = (elevationFt + static_cast<int>(profile->patternHeightFt)) / 100;
+                finalPoint.lat = rwy.lat;
+                finalPoint.lon = rwy.lon;
+            }
+            if (!d.saltaTutto) {
+                finalList.push_back(finalPoint);
+                file.add(finalPoint.name, finalPoint.lat, finalPoint.lon);
+            }
+            if (!f->vfrFlight && !d.saltaTutto && !d.saltaApprox) {
+                flightPlanLoc apx;
+                if (FlightPlanning_BuildIfrApproximationPoint(f, entryLat, entryLon, rwy.lat, rwy.lon, finalPoint, crs,
+                                                              apx, true)) {
+                    approachList.push_back(apx);
+                    file.add(apx.name, apx.lat, apx.lon);
+                }
+            }
+            if (f->vfrFlight && d.creaPathApprox) {
+                std::vector<flightPlanLoc> patternFinal;
+                BuildVfrTrafficPattern(f, approachList, patternFinal);
+                for (const flightPlanLoc& p : approachList) file.add(p.name, p.lat, p.lon);
+                for (const flightPlanLoc& p : patternFinal) file.add(p.name, p.lat, p.lon);
+                // Flown before the final point at the threshold, never after it.
+                finalList.insert(finalList.begin(), patternFinal.begin(), patternFinal.end());
+            }
+        }
+        for (std::size_t i = 0; i < f->FlightPlan.size(); ++i)
+            file.add(std::to_string(i) + ": " + f->FlightPlan[i].name, f->FlightPlan[i].lat, f->FlightPlan[i].lon);
+    }
+
+    // 18, 19. Into the plan.
+    if (!d.saltaTutto) {
+        for (const flightPlanLoc& p : approachList)
+            f->AddToFlightPlan(static_cast<float>(p.lat), static_cast<float>(p.lon), p.name, p.order, 0, 0, 0, 0, 0, 0);
+        for (const flightPlanLoc& p : finalList) {
+            f->AddToFlightPlan(static_cast<float>(p.lat), static_cast<float>(p.lon), p.name, p.order, 0, p.fl, 0, 0, 0,
+                               0);
+            f->FlightPlan.back().flSrc = kFlSrcDefaultApproach;
+        }
+    }
+    if (hasThreshold) {
+        f->AddToFlightPlan(rwy.lat, rwy.lon, std::string("Runway ") + rwy.name, kLegRunway, 0, elevationFt / 100, 0, 0,
+                           0, 0);
+        f->FlightPlan.back().flSrc = kFlSrcIlsProfile;
+    }
+
+    // 20. State.
+    f->starSelezionata = true;
+    f->starFiled = starFixesAdded > 0 || f->numeroDiStarTrovate == 0;
+    f->ilsPathCreated = true;
+    f->arrivalState = kStateBuilt;
+
+    // 21. Follow-ups.
+    drawFlighLevels(f);
+    cercaNuovoFlightPlanIndex(f);
+    calcolaDistanzaRimanente(f);
+    f->lastFixSwitchTime = XPLMGetElapsedTime();
+    if (enableFmcProgramming && !f->FlightPlan.empty()) ProgramFMS(f);
+    if (!f->FlightPlan.empty()) CalcolaHeadingError(f);
+    f->WriteFlightPlanGeoJSON(f);
+    StampaPianoDiVoloAttuale(f, false);
+}
+
+void BuildImmediateArrivalPath(pilot* flight, const char* reason, bool directNoSTAR, bool forceAlt) {
+    if (!flight) return;
+    pilot* f = flight;
+    const int savedLookForSTAR = lookForSTAR;
+    const int savedManualChooseSTAR = manualChooseSTAR;
+
+    if (f->arrivalAirport.runways.empty() && !f->arrICAO.empty()) {
+        readArrivalAirport(f);
+        LogDebug(kTag, "Loaded arrival airport before immediate arrival rebuild");
+    }
+    pilot::runwayInfo& rwy = f->RunwayArrival;
+    if (rwy.name[0] == '\0') SetMatchingRunway(f, 0);
+    if (rwy.lat == 0.0f && rwy.lon == 0.0f && !f->arrivalAirport.runways.empty()) {
+        const Parser::runway& first = f->arrivalAirport.runways.front();
+        rwy.id = first.number;
+        std::snprintf(rwy.name, sizeof rwy.name, "%s", first.name);
+        rwy.lat = first.lat;
+        rwy.lon = first.lon;
+        rwy.thresholdMeters = first.displacedThreshold;
+        rwy.heading = first.heading;
+        rwy.heightft = f->arrAirportHeightFt;
+        LogDebug(kTag, "Immediate arrival: using first arrival runway fallback");
+    }
+
+    f->FlightPlan.clear();
+    f->FlightPlanBackup.clear();
+    f->stars.clear();
+    f->starFixes.clear();
+    f->pianoDiVolo.clear();
+    f->starSelezionata = false;
+    f->starFiled = false;
+    f->ilsPathCreated = false;
+    f->QuotaIntercILSAnnunciata = false;
+    f->ilsAltitudeReached = false;
+    f->numeroDiStarTrovate = 0;
+    f->selectedSTAR = 0;
+    f->arrivalState = kStateNotBuilt;
+    SetFlightPlanIndex(f, 0, reason ? reason : "Immediate arrival rebuild");
+
+    if (directNoSTAR) {
+        lookForSTAR = 0;
+        manualChooseSTAR = 0;
+    }
+    BuildArrivalPath(f, true);
+    lookForSTAR = savedLookForSTAR;
+    manualChooseSTAR = savedManualChooseSTAR;
+
+    // The landing information counts as given; the descent as begun.
+    if (f->arrivalState == kStateBuilt && f->informazioniDiAtterraggioComunicate == 0)
+        f->informazioniDiAtterraggioComunicate = 1;
+    if (f->todReached == 0) {
+        f->todReached = 1;
+        LogDebug(kTag, "Immediate arrival: forced todReached=1");
+    }
+    if (forceAlt) {
+        const int level = std::max(10, static_cast<int>(f->alt / 100.0f));
+        for (pilot::flightPlanLoc& e : f->FlightPlan) {
+            if (e.order != kLegApproach && e.order != kLegFinal) continue;
+            e.fl = level;
+            e.flSrc = kFlSrcUserForced;
+        }
+        f->clearedFL = level;
+        LogDebug(kTag, "Immediate arrival: approach fixes set to current FL%d", level);
+    }
+    StampaPianoDiVoloAttuale(f, false);
+}

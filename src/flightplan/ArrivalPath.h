@@ -1,0 +1,34 @@
+// The arrival part of the flight plan: from the route's last fix along the selected STAR,
+// through the approximation point or the VFR traffic pattern and the final point, to the
+// arrival runway; and its immediate rebuild from the present position for an emergency or
+// a go-around. These are the only places where plan entries of order 3 (STAR), 4
+// (approximation point, pattern corner), 5 (final) and 6 (arrival runway) are made.
+// Main thread only.
+#pragma once
+
+class pilot;
+
+// Set while the arrival runway has an ILS or localizer record; cleared at the start of
+// every arrival build.
+extern bool runwayILSSet;
+
+// Builds the arrival part of the plan (arrivalState 2 when done). With fromDialog false
+// and manual runway selection on, it opens the Arrival Runway dialog instead (arrivalState
+// 1), and it does nothing while that dialog waits; the dialog's confirm calls it with
+// fromDialog true. Each build starts again from the backup plan, so repeated builds do
+// not pile entries up. Writes ILSPath.geojson under the geojson folder (content with
+// exportGeoJSON only), programs the FMS when enabled and picks the active entry again.
+// Without any threshold position (no runway, no airport position) no final or runway
+// point is added: the plan keeps its route and STAR, and an error line says why.
+void BuildArrivalPath(pilot* flight, bool fromDialog);
+// The automatic call (the navigation check, the Center, the last-fix safety net):
+// BuildArrivalPath(flight, false).
+void BuildArrivalPath(pilot* flight);
+
+// Throws the remaining route away and builds the arrival from the present position:
+// the plan, backup and STAR lists emptied, the arrival rebuilt without a STAR when
+// directNoSTAR (the flight's STAR settings come back afterwards), the landing information
+// counted as given and the descent as begun. With forceAlt every approach and final
+// entry takes the present altitude (at least FL10) as a user-forced level, and so does
+// clearedFL. reason goes to the developer log (null: "Immediate arrival rebuild").
+void BuildImmediateArrivalPath(pilot* flight, const char* reason, bool directNoSTAR, bool forceAlt);
