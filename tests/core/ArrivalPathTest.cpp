@@ -508,6 +508,56 @@ TEST_F(SampleArrivalTest, PortlandOn28LWithKratr3) {
     EXPECT_EQ(pilotObj.arrivalState, 1);
 }
 
+// Where the route meets the STAR: after the route's last fix when the STAR has it, the
+// whole STAR when it has not; a STAR choice outside the list adds no STAR and says so.
+TEST_F(SampleArrivalTest, StarJoinsAtTheRoutesLastFix) {
+    struct Case {
+        const char* what;
+        const char* lastFix;
+        float lat, lon;
+        int selected;  // -1: KRATR3
+        std::vector<std::string> star;
+        bool starFiled;
+    };
+    const Case cases[] = {
+        {"route ends at KRATR", "KRATR", 46.089881f, -122.40275f, -1, {"OKARE/3", "CREAK/3", "THEID/3"}, true},
+        {"route ends at OKARE", "OKARE", 45.913361f, -122.564639f, -1, {"CREAK/3", "THEID/3"}, true},
+        {"route ends at OLM, on no STAR",
+         "OLM",
+         46.971639f,
+         -122.901833f,
+         -1,
+         {"KRATR/3", "OKARE/3", "CREAK/3", "THEID/3"},
+         true},
+        {"STAR choice outside the list", "OLM", 46.971639f, -122.901833f, 99, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::resetFlight();
+        pilotObj.magneticVariation = 0.0f;
+        pilotObj.category = 1;
+        portlandFlight();
+        pilotObj.FlightPlan.clear();
+        pilotObj.AddToFlightPlan(46.617858f, -121.988322f, "SUMMA", 2, 512, 0, 0, 0, 0, 0);
+        pilotObj.AddToFlightPlan(c.lat, c.lon, c.lastFix, 2, 512, 0, 0, 0, 0, 0);
+        if (c.selected >= 0) {
+            lookForSTAR = 0;  // the lists of an earlier search, no new search to mend the choice
+            pilotObj.selectedSTAR = static_cast<int16_t>(c.selected);
+        }
+        BuildArrivalPath(&pilotObj, true);
+
+        std::vector<std::string> star;
+        for (const pilot::flightPlanLoc& e : pilotObj.FlightPlan)
+            if (e.order == 3) star.push_back(e.name + "/3");
+        EXPECT_EQ(star, c.star);
+        EXPECT_EQ(pilotObj.starFiled, c.starFiled);
+        EXPECT_EQ(pilotObj.FlightPlan[1].name, c.lastFix) << "the route is kept";
+        EXPECT_EQ(pilotObj.FlightPlan.back().name, "Runway 28L");
+        EXPECT_EQ(pilotObj.arrivalState, 2);
+    }
+    EXPECT_TRUE(logHas("selected STAR 99 is not among"));
+}
+
 TEST_F(SampleArrivalTest, VfrArrivalToBoeingField13RFliesThePattern) {
     pilotObj.vfrFlight = true;
     pilotObj.category = 0;
