@@ -188,6 +188,20 @@ TEST_F(ArrivalGeometryTest, AngleDifference) {
     for (const auto& c : cases) EXPECT_FLOAT_EQ(calcolaDifferenzaTraAngoli(c.a, c.b), c.expected) << c.a << " " << c.b;
 }
 
+// The developer section reads the active fix: an index past the plan, no airport and no
+// runway must not take it out of the plan.
+TEST_F(ArrivalGeometryTest, PatternDeveloperSectionOnAStalePlanIndex) {
+    developerDEBUG = true;
+    pilotObj.vfrFlight = true;
+    pilotObj.AddToFlightPlan(47.1f, -122.1f, "Downwind", 4, 0, 0, 0, 0, 0, 0);
+    for (int index : {-3, 0, 7}) {
+        pilotObj.actualFlightPlanIndex = index;
+        VfrPatternDebug_Render(&pilotObj);
+        EXPECT_EQ(pilotObj.actualFlightPlanIndex, index) << "changes nothing";
+    }
+    EXPECT_EQ(pilotObj.FlightPlan.size(), 1u);
+}
+
 // ---------------------------------------------------------------------------------------
 // The builder on a one-runway airport
 
