@@ -260,6 +260,7 @@ void stopPlugin() {
     writeSettings();
 }
 
+    Settings_FinishWrites();  // the file is on disk before the plugin goes
 void receiveMessage(int message) {
     if (message == XPLM_MSG_ENTERED_VR || message == XPLM_MSG_EXITING_VR) {
         MainWindow_SetVr(window, message == XPLM_MSG_ENTERED_VR);
@@ -293,7 +294,8 @@ PLUGIN_API int XPluginEnable(void) {
 }
 
 PLUGIN_API void XPluginDisable(void) {
-    GuardedCall("XPluginDisable", [] {});
+    // A settings write still under way finishes before the plugin sleeps.
+    GuardedCall("XPluginDisable", [] { Settings_FinishWrites(); });
 }
 
 PLUGIN_API void XPluginReceiveMessage(XPLMPluginID, int message, void*) {

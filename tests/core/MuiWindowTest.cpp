@@ -268,6 +268,7 @@ TEST_F(MuiWindowTest, DestroyRemembersAPositionInsideTheUIAndWritesItToTheSettin
     EXPECT_EQ(muiOptionsWin.savedLeft, 1920 - 10 - 400);
     EXPECT_EQ(muiOptionsWin.savedTop, 1080 - 30);
     EXPECT_TRUE(xpsim::listWindows().empty());
+    Settings_FinishWrites();
     const std::string file = testsupport::readFile(xpsim::simRoot() + "Resources/plugins/Vorlane/settings.ini");
     EXPECT_NE(file.find("muiOptionsPosLeft=1510\nmuiOptionsPosTop=1050\n"), std::string::npos) << file;
 

@@ -65,7 +65,10 @@ protected:
         desc_ = desc;
     }
 
-    std::string settingsFile() const { return testsupport::readFile(root_ + kSettingsDir + "/settings.ini"); }
+    std::string settingsFile() const {
+        Settings_FinishWrites();
+        return testsupport::readFile(root_ + kSettingsDir + "/settings.ini");
+    }
 
     static int readInt(const char* name) { return XPLMGetDatai(XPLMFindDataRef(name)); }
 

@@ -84,6 +84,7 @@ protected:
     }
     void TearDown() override {
         testsupport::resetGlobalState();
+        Settings_FinishWrites();  // no write of this test lands in the next one
         HostTest::TearDown();
     }
 };
