@@ -94,26 +94,34 @@ void BM_SaveSettings(benchmark::State& state) {
 BENCHMARK(BM_SaveSettings)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 // The session's first flight: the simulator loads the plane, then the airport, then the
-// scenery, one message per frame. The counters give each of the first frames' time.
+// scenery, one message per frame. The counters give each of the first frames' time and
+// its reads of the departure airport.
 void BM_FirstFlightFrames(benchmark::State& state) {
     constexpr int kFramesShown = 4;
     double frameMs[kFramesShown] = {};
+    int reads[kFramesShown] = {};  // departure airport reads, each frame
     for (auto _ : state) {
         state.PauseTiming();
         startSampleAtGate();
         startPlugin();
         state.ResumeTiming();
         for (int i = 0; i < kFramesShown; ++i) {
+            const size_t logged = xpsim::logLines().size();
             const Clock::time_point t0 = Clock::now();
             xpsim::runFrame();
             frameMs[i] += msSince(t0);
+            const auto& lines = xpsim::logLines();
+            for (size_t l = logged; l < lines.size(); ++l)
+                reads[i] += lines[l].find("found 'KSEA'") != std::string::npos;
         }
         state.PauseTiming();
         stopPlugin();
         state.ResumeTiming();
     }
-    for (int i = 0; i < kFramesShown; ++i)
+    for (int i = 0; i < kFramesShown; ++i) {
         state.counters["frame" + std::to_string(i) + "_ms"] = frameMs[i] / static_cast<double>(state.iterations());
+        state.counters["frame" + std::to_string(i) + "_reads"] = reads[i] / static_cast<double>(state.iterations());
+    }
 }
 BENCHMARK(BM_FirstFlightFrames)->Iterations(20)->Unit(benchmark::kMillisecond);
 
