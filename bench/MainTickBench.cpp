@@ -7,6 +7,7 @@
 
 #include "XPLMDefs.h"
 #include "XPLMDisplay.h"
+#include "radio/RadioLog.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -20,11 +21,13 @@ namespace {
 
 constexpr int kFrames = 10000;
 
-void startSampleAtGate(double knots) {
+void startSampleAtGate(double knots, bool autostart = false) {
     const std::string root = std::filesystem::temp_directory_path().string() + "/vorlane-bench-tick";
     std::filesystem::remove_all(root);
     std::filesystem::copy(VORLANE_SAMPLE_SIM, root, std::filesystem::copy_options::recursive);
-    std::ofstream(root + "/Resources/plugins/Vorlane/settings.ini") << "[General]\npluginAutostart=false\n";
+    std::ofstream(root + "/Resources/plugins/Vorlane/settings.ini")
+        << "[General]\npluginAutostart=" << (autostart ? "true" : "false") << "\n"
+        << "[Radio Log]\nradioLogAutoHide=false\n";
     xpsim::Options o;
     o.simRoot = root;
     std::string error;
@@ -65,5 +68,25 @@ void BM_FrameWithMainTick(benchmark::State& state) {
     xpsim::stop();
 }
 BENCHMARK(BM_FrameWithMainTick)->Arg(0)->Arg(15)->ArgName("knots")->Iterations(kFrames);
+
+// The plugin started, parked at the gate, with the radio box showing the log's lines: the
+// lines alone (0), or during an exchange (1), the last line waiting for the readback with
+// its Readback / Say again buttons.
+void BM_FrameWithMainTickAndRadioText(benchmark::State& state) {
+    startSampleAtGate(0.0, true);
+    char name[256], sig[256], desc[256];
+    XPluginStart(name, sig, desc);
+    xpsim::runFrames(3);
+    AddToDialogArray("Seattle Ground, N738VL, at gate A1 with information Alpha, request taxi", "N738VL");
+    AddToDialogArray("N738VL, Seattle Ground, runway 16R, taxi via A, B, hold short of runway 16L", "Seattle Ground");
+    AddToDialogArray("Runway 16R, taxi via A, B, hold short of runway 16L, N738VL", "N738VL");
+    AddToDialogArray("N738VL, readback correct, monitor tower on 119.9 when holding short", "Seattle Ground");
+    if (state.range(0) == 1) outputDialogues.back().hasReadbackButtons = true;
+    xpsim::runFrames(120);  // the log has slid in
+    for (auto _ : state) xpsim::runFrame();
+    XPluginStop();
+    xpsim::stop();
+}
+BENCHMARK(BM_FrameWithMainTickAndRadioText)->Arg(0)->Arg(1)->ArgName("exchange")->Iterations(kFrames);
 
 }  // namespace

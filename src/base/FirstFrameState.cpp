@@ -1,6 +1,7 @@
 #include "base/FirstFrameState.h"
 
 bool alreadyChecked = false;
+int flightLoadWaitFrames = 0;
 XPLMDataRef actualFrequencyRef = nullptr;
 XPLMDataRef acfNameRef = nullptr;
 char byteVals[160] = {};

@@ -16,6 +16,7 @@
 #include "base/DeveloperMode.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
+#include "base/SettingsWriter.h"
 
 // ---- globals -------------------------------------------------------------------------
 //
@@ -573,100 +574,6 @@ const FirstRunValues applyFirstRunValues;
 
 // ---- writing the file ------------------------------------------------------------------
 
-std::string errorText(const char* step) { return std::string(step) + ": " + std::strerror(errno); }
-
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The file a write of path must replace: path itself, or, when path is a symbolic link,
-// the file the link chain ends at (which need not exist yet), so that the link stays.
-bool resolveLinks(const std::string& path, std::string& resolved, std::string& errorOut) {
-    resolved = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st;
-        if (::lstat(resolved.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
-        std::string target(PATH_MAX, '\0');
-        const ssize_t n = ::readlink(resolved.c_str(), &target[0], target.size());
-        if (n < 0) {
-            errorOut = errorText("read link");
-            return false;
-        }
-        target.resize(static_cast<std::size_t>(n));
-        resolved = (!target.empty() && target[0] == '/') ? target : folderOf(resolved) + "/" + target;
-    }
-    errno = ELOOP;
-    errorOut = errorText("read link");
-    return false;
-}
-
-// Flushes a folder's entries (a rename in it) to disk.
-bool syncFolder(const std::string& folder, std::string& errorOut) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        errorOut = errorText("open folder");
-        return false;
-    }
-    const bool ok = ::fsync(fd) == 0;
-    if (!ok) errorOut = errorText("flush folder");
-    ::close(fd);
-    return ok;
-}
-
-// Writes data to path through a temporary file of a unique name in the same folder,
-// created with owner-only permissions, flushed to disk and renamed over path; then the
-// folder is flushed, so the rename survives a power cut. A symbolic link at path is
-// written through: the file it points to is replaced. A failure before the rename leaves
-// the old file untouched, removes the temporary file and returns false with the failing
-// step in errorOut; a failure to flush the folder afterwards is only logged.
-bool replaceFileAtomically(const std::string& path, const std::string& data, std::string& errorOut) {
-    std::string target;
-    if (!resolveLinks(path, target, errorOut)) return false;
-    std::string tmp = target + ".tmp-XXXXXX";
-    const int fd = ::mkostemp(&tmp[0], O_CLOEXEC);
-    if (fd < 0) {
-        errorOut = errorText("create temporary file");
-        return false;
-    }
-    bool ok = ::fchmod(fd, 0600) == 0;  // whatever the umask
-    if (!ok) errorOut = errorText("set permissions");
-    const char* p = data.data();
-    std::size_t left = data.size();
-    while (ok && left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            errorOut = errorText("write");
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    if (ok && ::fsync(fd) != 0) {
-        errorOut = errorText("flush");
-        ok = false;
-    }
-    if (::close(fd) != 0 && ok) {
-        errorOut = errorText("close");
-        ok = false;
-    }
-    if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) {
-        errorOut = errorText("replace");
-        ok = false;
-    }
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    std::string folderError;
-    if (!syncFolder(folderOf(target), folderError))
-        LogError(kWriteTag, "settings.ini replaced, but its folder could not be flushed (%s)", folderError.c_str());
-    return true;
-}
-
 // One info line naming the keys an existing file lacks, whose missing-key defaults were
 // used; a section the file lacks as a whole is named alone.
 void reportMissingKeys(const Table& t, const std::vector<const Setting*>& missing) {
@@ -717,6 +624,7 @@ std::string PluginFolderFileWithLegacy(const char* fileName, const char* legacyN
 
 void readSettings() {
     PrintDebug(kReadTag, "READING settings.ini file");
+    Settings_FinishWrites();  // the file holds the newest values written
     const std::string path = PluginFolderFileWithLegacy(kSettingsFileName, kSettingsLegacyFileName);
     LogInfo(kReadTag, "Setting file path: '%s'", path.c_str());
 
@@ -765,10 +673,17 @@ void writeSettings() {
         PrintError(kWriteTag, "settings could not be formatted; settings.ini left unchanged");
         return;
     }
-    const std::string path = PluginFolderFilePath(kSettingsFileName);
-    std::string error;
-    if (!replaceFileAtomically(path, out.str(), error))
-        LogError(kWriteTag, "settings.ini not written (%s); the previous file is unchanged", error.c_str());
+    Settings_ReportWriteErrors();
+    SettingsWriter_Submit(PluginFolderFilePath(kSettingsFileName), out.str());
+}
+
+void Settings_ReportWriteErrors() {
+    for (const std::string& line : SettingsWriter_TakeErrors()) LogError(kWriteTag, "%s", line.c_str());
+}
+
+void Settings_FinishWrites() {
+    SettingsWriter_Finish();
+    Settings_ReportWriteErrors();
 }
 
 void resetSettingsToFirstRun() {

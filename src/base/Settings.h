@@ -10,7 +10,7 @@
 // settings.ini holds the user's speech-service and language-model keys: it is written
 // with owner-only permissions, through a temporary file renamed over the old one (over the
 // link's target when settings.ini is a symbolic link), and no log line ever shows a key.
-// Main thread only.
+// Main thread only; the writer thread behind writeSettings touches no global here.
 #pragma once
 
 #include <ostream>
@@ -34,8 +34,14 @@ std::string PluginFolderFileWithLegacy(const char* fileName, const char* legacyN
 
 // Reads settings.ini (or Settings.txt) into the globals.
 void readSettings();
-// Writes every setting to settings.ini.
+// Writes every setting to settings.ini: the text is made here and written to disk by the
+// settings writer's thread (base/SettingsWriter.h), so the call does not wait for the disk.
 void writeSettings();
+// Waits until every write handed over is on disk, logs what failed and ends the writer's
+// thread. The plugin's stop and disable call it; readSettings calls it before it reads.
+void Settings_FinishWrites();
+// Logs the failures of the writes finished since the last report (cheap; any frame).
+void Settings_ReportWriteErrors();
 // Reads voices.ini (or Voices.txt); switches Azure speech off when no voice is configured.
 void readVoices();
 // Sets every setting (those in the flight object too), the remembered window positions

@@ -37,7 +37,7 @@ bool validIndex(int index) { return index >= 0 && index < form()->elementCount; 
 
 void setInsertCaption(const char* caption) {
     const int i = fileFlightPlanFields.insert;
-    if (validIndex(i)) CopyText(form()->elements[i].caption, caption);
+    MUI_SetLabel(form(), i, caption);
 }
 
 void setInsertDefault(bool on) {
@@ -175,7 +175,7 @@ void FileFlightPlan_OnFrame(MUI_Window* window) {
         button.progress = std::min(button.progress + kFillStep, kFillMax);
     } else if (!fileFlightPlanInsertPending && button.progress > 0.0f) {
         button.progress = 0.0f;
-        CopyText(button.caption, kInsertCaption);
+        MUI_SetLabel(window, i, kInsertCaption);
         button.isDefault = 1;
     }
 }
@@ -183,7 +183,7 @@ void FileFlightPlan_OnFrame(MUI_Window* window) {
 void FileFlightPlan_ResetInsertButton() {
     const int i = fileFlightPlanFields.insert;
     if (validIndex(i)) {
-        CopyText(form()->elements[i].caption, kInsertCaption);
+        MUI_SetLabel(form(), i, kInsertCaption);
         form()->elements[i].isDefault = 1;
         form()->elements[i].progress = 0.0f;
     }

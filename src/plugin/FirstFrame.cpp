@@ -18,6 +18,10 @@ constexpr const char* kTag = "FirstFrameSetUp";
 }
 
 void FirstFrameSetUp() {
+    if (flightLoadWaitFrames > 0) {
+        if (--flightLoadWaitFrames == 0) LogDebug(kTag, "no airport-loaded message after the plane: setting up");
+        return;
+    }
     alreadyChecked = true;
     actualFrequencyRef = XPLMFindDataRef("sim/cockpit2/radios/actuators/com1_frequency_hz_833");
 

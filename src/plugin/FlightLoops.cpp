@@ -103,6 +103,7 @@ float GroundChecksFlightLoop(float, float, int, void*) {
 
 float TeleportWatchFlightLoop(float, float, int, void*) {
     teleportWatch.Check(&pilotObj);
+    Settings_ReportWriteErrors();  // a settings write that failed since the last second
     return 1.0f;
 }
 

@@ -6,6 +6,7 @@
 #include "base/DataRefs.h"
 #include "base/DeveloperMode.h"
 #include "base/EntryGuard.h"
+#include "base/FirstFrameState.h"
 #include "base/FixedText.h"
 #include "base/HostVersions.h"
 #include "base/Log.h"
@@ -41,6 +42,7 @@
 #include "XPLMProcessing.h"
 #include "XPLMUtilities.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -258,14 +260,18 @@ void stopPlugin() {
     MUI_SnapshotAllPositions();
     PrintDebug(kTag, "Writing settings");
     writeSettings();
+    Settings_FinishWrites();  // the file is on disk before the plugin goes
 }
 
-void receiveMessage(int message) {
+void receiveMessage(int message, void* param) {
     if (message == XPLM_MSG_ENTERED_VR || message == XPLM_MSG_EXITING_VR) {
         MainWindow_SetVr(window, message == XPLM_MSG_ENTERED_VR);
     } else if (message == XPLM_MSG_PLANE_LOADED) {
         engineRunning = 0;
+        // The user's plane (index 0): a flight load, whose airport comes next.
+        if (reinterpret_cast<intptr_t>(param) == 0) flightLoadWaitFrames = kFlightLoadWaitFrames;
     } else if (message == XPLM_MSG_AIRPORT_LOADED) {
+        flightLoadWaitFrames = 0;
         if (flightStateRestoreInProgress) {
             PrintDebug("XPluginReceiveMessage", "airport loaded during FlightState restore \u2014 skipping reset");
             return;
@@ -293,9 +299,10 @@ PLUGIN_API int XPluginEnable(void) {
 }
 
 PLUGIN_API void XPluginDisable(void) {
-    GuardedCall("XPluginDisable", [] {});
+    // A settings write still under way finishes before the plugin sleeps.
+    GuardedCall("XPluginDisable", [] { Settings_FinishWrites(); });
 }
 
-PLUGIN_API void XPluginReceiveMessage(XPLMPluginID, int message, void*) {
-    GuardedCall("XPluginReceiveMessage", [&] { receiveMessage(message); });
+PLUGIN_API void XPluginReceiveMessage(XPLMPluginID, int message, void* param) {
+    GuardedCall("XPluginReceiveMessage", [&] { receiveMessage(message, param); });
 }

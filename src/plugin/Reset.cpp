@@ -116,6 +116,7 @@ void clearFlight(pilot& f) {
 
 void clearRadioGlobals() {
     alreadyChecked = false;
+    flightLoadWaitFrames = 0;
     engineRunning = 0;
     vociCustom = false;
     fileFlightPlanWinIsOpen = 0;

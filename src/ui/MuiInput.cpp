@@ -49,26 +49,40 @@ bool hasSelection(const MUI_Element& e) { return e.selStart >= 0 && e.selEnd >= 
 
 void dropSelection(MUI_Element& e) { e.selStart = e.selEnd = -1; }
 
-void saveUndo(MUI_Element& e) { std::memcpy(e.undo, e.text, sizeof e.undo); }
+// Copies one text of the element over another (in the window's store).
+void copyInto(MUI_Window& w, char*& slot, int& room, const char* from) {
+    int n = static_cast<int>(std::strlen(from));
+    n = std::min(n, MUI_ReserveText(&w, slot, room, n + 1, kMuiTextSize) - 1);
+    std::memmove(slot, from, static_cast<size_t>(n));
+    slot[n] = '\0';
+}
+
+void saveUndo(MUI_Window& w, MUI_Element& e) { copyInto(w, e.undo, e.undoRoom, e.text); }
 
 void removeRange(MUI_Element& e, int from, int to) {
     const int length = textLength(e);
     std::memmove(e.text + from, e.text + to, static_cast<size_t>(length - to) + 1);
 }
 
-void insertAt(MUI_Element& e, int at, const char* s, int n) {
+// Inserts up to n characters at `at`; returns how many went in (fewer only when the
+// window's store is full).
+int insertAt(MUI_Window& w, MUI_Element& e, int at, const char* s, int n) {
     const int length = textLength(e);
+    const int room = MUI_ReserveText(&w, e.text, e.textRoom, length + n + 1, kMuiTextSize);
+    n = std::min(n, room - 1 - length);
+    if (n <= 0) return 0;
     std::memmove(e.text + at + n, e.text + at, static_cast<size_t>(length - at) + 1);
     std::memcpy(e.text + at, s, static_cast<size_t>(n));
+    return n;
 }
 
 // The selected characters go (a copy is kept for undo) and the caret takes their place.
 // The ends are clamped to the text, which the owner may have replaced since.
-void removeSelection(MUI_Element& e) {
+void removeSelection(MUI_Window& w, MUI_Element& e) {
     const int length = textLength(e);
     const int lo = std::clamp(std::min(e.selStart, e.selEnd), 0, length);
     const int hi = std::clamp(std::max(e.selStart, e.selEnd), 0, length);
-    saveUndo(e);
+    saveUndo(w, e);
     removeRange(e, lo, hi);
     e.caret = lo;
     dropSelection(e);
@@ -93,8 +107,8 @@ void releaseFocus(MUI_Window& w) {
 // Ctrl+V. Each control character of the clipboard's text becomes a blank, so that a line
 // break or a tab can never reach a field (and from there the settings file), while the
 // words it separated stay apart ("SUMMA\nBTG" pastes as two fixes, not one).
-void paste(MUI_Element& e, int caret) {
-    saveUndo(e);
+void paste(MUI_Window& w, MUI_Element& e, int caret) {
+    saveUndo(w, e);
     std::string clip;
     if (!muiClipboardReader || !muiClipboardReader(clip) || clip.empty()) return;
     std::replace_if(
@@ -107,8 +121,7 @@ void paste(MUI_Element& e, int caret) {
     const int room = std::max(0, kMuiMaxEditLength - textLength(e));
     const int n = std::min(static_cast<int>(clip.size()), room);
     if (n <= 0) return;
-    insertAt(e, caret, clip.data(), n);
-    e.caret = caret + n;
+    e.caret = caret + insertAt(w, e, caret, clip.data(), n);
 }
 
 // A key without a selection to replace (step by step as the keys are documented above).
@@ -118,7 +131,7 @@ void editKey(MUI_Window& w, MUI_Element& e, char key, XPLMKeyFlags flags, unsign
     switch (vkey) {
         case XPLM_VK_BACK:
             if (caret > 0 && length > 0) {
-                saveUndo(e);
+                saveUndo(w, e);
                 removeRange(e, caret - 1, caret);
                 e.caret = caret - 1;
             }
@@ -159,12 +172,12 @@ void editKey(MUI_Window& w, MUI_Element& e, char key, XPLMKeyFlags flags, unsign
     }
     if (flags & xplm_ControlFlag) {
         if (vkey == XPLM_VK_V || key == 'v' || key == 'V') {
-            paste(e, caret);
+            paste(w, e, caret);
             return;
         }
         if (key == 'z' || key == 'Z') {
             if (e.undo[0] != '\0') {
-                std::memcpy(e.text, e.undo, sizeof e.text);
+                copyInto(w, e.text, e.textRoom, e.undo);
                 e.caret = textLength(e);
                 dropSelection(e);
                 e.undo[0] = '\0';
@@ -180,8 +193,7 @@ void editKey(MUI_Window& w, MUI_Element& e, char key, XPLMKeyFlags flags, unsign
     }
     const unsigned char c = static_cast<unsigned char>(key);
     if (c >= 32 && c <= 126 && length <= kMuiMaxEditLength - 1) {
-        insertAt(e, caret, &key, 1);
-        e.caret = caret + 1;
+        e.caret = caret + insertAt(w, e, caret, &key, 1);
     }
 }
 
@@ -270,7 +282,7 @@ void MUI_HandleKey(XPLMWindowID, char key, XPLMKeyFlags flags, char virtualKey, 
         if (!moves && !(flags & xplm_ControlFlag)) {
             // The key replaces the selection: deleting keys stop here, a character takes
             // the selection's place.
-            removeSelection(e);
+            removeSelection(*w, e);
             if (vkey == XPLM_VK_BACK || vkey == XPLM_VK_DELETE) return;
         }
     }

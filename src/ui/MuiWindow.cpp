@@ -2,16 +2,41 @@
 #include "ui/MuiWindow.h"
 
 #include "XPLMProcessing.h"
+#include "base/Log.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace {
 
-// Copies at most size - 1 characters and always terminates.
-void copyText(char* dest, size_t size, const char* src) {
+constexpr const char* kTag = "MUI";
+
+// The text of every element text not stored yet: it holds only its terminator, which is
+// all that is ever written to it.
+char noText[1] = "";
+
+// A new piece of the store is never smaller than this, so a text typed a character at a
+// time moves a few times only.
+constexpr int kMinPiece = 32;
+
+// Copies at most limit - 1 characters of src into one of an element's texts (cut further
+// when the store is full) and terminates it.
+void copyText(MUI_Window* window, char*& slot, int& room, const char* src, int limit) {
     if (!src) src = "";
-    std::strncpy(dest, src, size - 1);
-    dest[size - 1] = '\0';
+    size_t n = strnlen(src, static_cast<size_t>(limit - 1));
+    const int have = MUI_ReserveText(window, slot, room, static_cast<int>(n) + 1, limit);
+    n = std::min(n, static_cast<size_t>(have - 1));
+    std::memcpy(slot, src, n);
+    slot[n] = '\0';
+}
+
+// Copies at most size - 1 characters and always terminates (a fixed buffer of the record).
+void copyFixed(char* dest, size_t size, const char* src) {
+    if (!src) src = "";
+    const size_t n = strnlen(src, size - 1);
+    std::memcpy(dest, src, n);
+    dest[n] = '\0';
 }
 
 MUI_Element* elementAt(MUI_Window* window, int index) {
@@ -25,8 +50,10 @@ int addElement(MUI_Window* window, MUI_ElementKind kind, const char* caption, in
     const int index = window->elementCount;
     MUI_Element& e = window->elements[index];
     std::memset(&e, 0, sizeof e);
+    e.caption = e.text = e.undo = e.tooltip = noText;
+    e.captionRoom = e.textRoom = e.undoRoom = e.tooltipRoom = 1;
     e.kind = kind;
-    copyText(e.caption, sizeof e.caption, caption);
+    copyText(window, e.caption, e.captionRoom, caption, kMuiTextSize);
     e.tag = tag;
     e.column = column;
     e.visible = 1;
@@ -42,17 +69,45 @@ int addEditElement(MUI_Window* window, MUI_ElementKind kind, const char* caption
     const int index = addElement(window, kind, caption, tag, column);
     if (index < 0) return index;
     MUI_Element& e = window->elements[index];
-    copyText(e.text, sizeof e.text, text);
+    copyText(window, e.text, e.textRoom, text, kMuiTextSize);
     e.caret = static_cast<int>(std::strlen(e.text));
     return index;
 }
 
 }  // namespace
 
+int MUI_ReserveText(MUI_Window* window, char*& slot, int& room, int need, int limit) {
+    if (!slot || room < 1) {
+        slot = noText;
+        room = 1;
+    }
+    need = std::clamp(need, 1, limit);
+    if (need <= room) return room;
+    const int free = kMuiStoreSize - window->storeUsed;
+    int piece = std::min({limit, free, std::max({need, room * 2, kMinPiece})});
+    if (need > free) {
+        // The rest of the store, when it is more than the text has; the text is cut.
+        if (!window->storeFullLogged)
+            LogError(kTag, "'%s': the window's texts fill its %d-byte store; a text of %d characters is cut to %d",
+                     window->title, kMuiStoreSize, need - 1, std::max(room, free) - 1);
+        window->storeFullLogged = 1;
+        if (free <= room) return room;
+        piece = free;
+    }
+    char* moved = window->store + window->storeUsed;
+    window->storeUsed += piece;
+    std::memcpy(moved, slot, std::strlen(slot) + 1);
+    slot = moved;
+    room = piece;
+    return room;
+}
+
+// The record is cleared up to its text store, whose bytes are given out again from the
+// front: a window is built without touching more memory than its texts take.
 void MUI_InitWindow(MUI_Window* window, const char* title, int width, MUI_LayoutMode layout) {
     if (!window) return;
-    std::memset(window, 0, sizeof *window);
-    copyText(window->title, sizeof window->title, title);
+    std::memset(window, 0, offsetof(MUI_Window, store));
+    copyFixed(window->title, sizeof window->title, title);
     window->width = width;
     window->layout = layout;
     window->gridColumns = 1;
@@ -106,11 +161,11 @@ int MUI_AddSeparator(MUI_Window* window, const char* caption, int column) {
 int MUI_AddSpacer(MUI_Window* window, int column) { return addElement(window, MUI_SPACER, nullptr, 0, column); }
 
 void MUI_SetLabel(MUI_Window* window, int index, const char* text) {
-    if (MUI_Element* e = elementAt(window, index)) copyText(e->caption, sizeof e->caption, text);
+    if (MUI_Element* e = elementAt(window, index)) copyText(window, e->caption, e->captionRoom, text, kMuiTextSize);
 }
 
 void MUI_SetTooltip(MUI_Window* window, int index, const char* text) {
-    if (MUI_Element* e = elementAt(window, index)) copyText(e->tooltip, sizeof e->tooltip, text);
+    if (MUI_Element* e = elementAt(window, index)) copyText(window, e->tooltip, e->tooltipRoom, text, kMuiTooltipSize);
 }
 
 void MUI_SetIndent(MUI_Window* window, int index, int indent) {
@@ -155,7 +210,7 @@ void MUI_SetCheckboxState(MUI_Window* window, int index, int checked) {
 
 void MUI_SetTextFieldValue(MUI_Window* window, int index, const char* text) {
     if (MUI_Element* e = elementAt(window, index)) {
-        copyText(e->text, sizeof e->text, text);
+        copyText(window, e->text, e->textRoom, text, kMuiTextSize);
         e->caret = static_cast<int>(std::strlen(e->text));
     }
 }

@@ -6,6 +6,14 @@
 // and callback assignments, then MUI_ShowWindow. Each frame the draw callback lays out
 // and draws the elements from the window's current geometry and stores every element's
 // rectangle for the mouse handlers. The toolkit never allocates. Main thread only.
+//
+// An element's texts (caption, edit text, undo copy, tooltip) live in its window's text
+// store, a fixed buffer carved from the front as texts need room and emptied by
+// MUI_InitWindow: a text takes what it holds, and moves to a larger piece (twice the room,
+// up to its limit) when it grows. A text the toolkit has not stored yet points at a shared
+// empty text. The limits stay those of the buffer sizes below; only a window whose texts
+// together outgrow kMuiStoreSize has a text cut (with an error line). A record copied by
+// value would point into the other record's store: window records are never copied.
 #pragma once
 
 #include "XPLMDisplay.h"
@@ -13,9 +21,10 @@
 #include <string>
 
 constexpr int kMuiMaxElements = 128;
-constexpr int kMuiTextSize = 4096;       // caption, text, undo and title buffers
-constexpr int kMuiTooltipSize = 256;     // tooltip buffer
-constexpr int kMuiMaxEditLength = 4094;  // typing and pasting stop at this many characters
+constexpr int kMuiTextSize = 4096;        // caption, text, undo and title buffers
+constexpr int kMuiTooltipSize = 256;      // tooltip buffer
+constexpr int kMuiMaxEditLength = 4094;   // typing and pasting stop at this many characters
+constexpr int kMuiStoreSize = 64 * 1024;  // a window's text store
 
 enum MUI_LayoutMode { MUI_LAYOUT_SINGLE = 0, MUI_LAYOUT_GRID2 = 1, MUI_LAYOUT_GRID3 = 2 };
 
@@ -31,8 +40,12 @@ enum MUI_ElementKind {
 
 struct MUI_Element {
     int kind;  // MUI_ElementKind
-    char caption[kMuiTextSize];
-    char text[kMuiTextSize];  // edit text of a text field or text area
+    // Caption, and edit text of a text field or text area: at most kMuiTextSize - 1
+    // characters each, in the window's store.
+    char* caption;
+    char* text;
+    // The bytes each of the element's texts may use where it stands now.
+    int captionRoom, textRoom, undoRoom, tooltipRoom;
     int checked;
     int column;   // layout column given at creation
     int visible;  // invisible: not drawn, not counted for the height, not hit
@@ -46,9 +59,9 @@ struct MUI_Element {
     int isDefault;
     int caret;  // character index in text
     int focused;
-    int selStart, selEnd;     // -1 when there is no selection
-    char undo[kMuiTextSize];  // text before the last destructive edit
-    char tooltip[kMuiTooltipSize];
+    int selStart, selEnd;  // -1 when there is no selection
+    char* undo;            // text before the last destructive edit
+    char* tooltip;         // at most kMuiTooltipSize - 1 characters
     float highlightUntil;  // elapsed time until which the text is tinted; 0 = never
     int isInline;          // on the row of the element before it, to its right
     int gridCol;           // >= 1: sub-column of the row of the element before it
@@ -94,6 +107,9 @@ struct MUI_Window {
     int savedLeft, savedTop;  // remembered top-left corner
     int useSaved;
     float pulseStart;  // elapsed time at which the default button's pulse started
+    int storeUsed;     // bytes of the text store given out since MUI_InitWindow
+    int storeFullLogged;
+    char store[kMuiStoreSize];  // last: MUI_InitWindow leaves its bytes as they are
 };
 
 // ---- building -------------------------------------------------------------------------
@@ -126,6 +142,12 @@ void MUI_SetCheckboxState(MUI_Window* window, int index, int checked);
 void MUI_SetTextFieldValue(MUI_Window* window, int index, const char* text);
 // Tints the element's text towards the accent colour for the given seconds.
 void MUI_HighlightField(MUI_Window* window, int index, float seconds);
+
+// Makes room for a text of `need` bytes (terminator included, at most `limit`) in one of an
+// element's texts: slot and room are that text's pointer and room (e.g. e.text,
+// e.textRoom). The text keeps what it holds. Returns the room it has now, which is less
+// than asked only when the window's store is full.
+int MUI_ReserveText(MUI_Window* window, char*& slot, int& room, int need, int limit);
 
 // ---- reading --------------------------------------------------------------------------
 

@@ -560,6 +560,7 @@ TEST_F(FileFlightPlanTest, FormShowsTheFlightAndItsButtonsAndCloseBoxWriteBack) 
     ASSERT_TRUE(manualRunwaySelection);
     ASSERT_TRUE(click("Manual runway selection"));
     EXPECT_FALSE(manualRunwaySelection);
+    Settings_FinishWrites();
     EXPECT_NE(testsupport::readFile(settingsPath()).find("manualRunwaySelection=false"), std::string::npos)
         << "the choice is saved at once";
 
@@ -700,6 +701,7 @@ TEST_F(FileFlightPlanTest, AMultiLineRoutePastedIntoTheRouteBoxFilesEveryFix) {
     ASSERT_EQ(isFPFiled, 1) << warningShown();
     EXPECT_EQ(pilotObj.pianoDiVolo.find("HELNSBTG"), std::string::npos) << pilotObj.pianoDiVolo;
     EXPECT_EQ(planNames(kLegEnroute), (std::vector<std::string>{"SUMMA", "HELNS", "BTG"}));
+    Settings_FinishWrites();
     EXPECT_EQ(testsupport::readFile(settingsPath()).find("HELNSBTG"), std::string::npos);
 }
 
@@ -708,6 +710,7 @@ TEST_F(FileFlightPlanTest, AMultiLineRoutePastedIntoTheRouteBoxFilesEveryFix) {
 // plan (route and every other field) stays in settings.ini and comes back into the flight.
 TEST_F(FileFlightPlanTest, AResetAndANewFlightKeepTheSavedFlightPlan) {
     auto flightPlanSection = [this] {
+        Settings_FinishWrites();
         const std::string text = testsupport::readFile(settingsPath());
         const std::size_t from = text.find("[Flight Plan]");
         if (from == std::string::npos) return std::string();

@@ -272,6 +272,7 @@ TEST_F(MenuCommandsTest, ToggleCommandsChangeWhatTheyShow) {
     userDebug = false;
     press("Vorlane/voice_toggle");
     EXPECT_NE(isSpeechActivated, voice);
+    Settings_FinishWrites();
     EXPECT_EQ(logCount(std::string("VOICE_TOGGLE ") + (voice ? "ON -> OFF" : "OFF -> ON") + " phase=0"), 1);
     EXPECT_NE(testsupport::readFile(settingsPath()).find(voice ? "=false" : "=true"), std::string::npos);
 }

@@ -268,6 +268,7 @@ TEST_F(MuiWindowTest, DestroyRemembersAPositionInsideTheUIAndWritesItToTheSettin
     EXPECT_EQ(muiOptionsWin.savedLeft, 1920 - 10 - 400);
     EXPECT_EQ(muiOptionsWin.savedTop, 1080 - 30);
     EXPECT_TRUE(xpsim::listWindows().empty());
+    Settings_FinishWrites();
     const std::string file = testsupport::readFile(xpsim::simRoot() + "Resources/plugins/Vorlane/settings.ini");
     EXPECT_NE(file.find("muiOptionsPosLeft=1510\nmuiOptionsPosTop=1050\n"), std::string::npos) << file;
 
@@ -719,6 +720,57 @@ TEST_F(MuiWindowTest, TypingAndPastingStopAt4094CharactersAndPasteBlanksControlC
     press(XPLM_VK_V, 'v', xplm_ControlFlag);
     EXPECT_STREQ(key.text, "abc");
     EXPECT_STREQ(key.undo, "abc");
+}
+
+// The texts live in the window's store: a field typed into a character at a time keeps every
+// character as its text moves to larger room, a rebuild gives the whole store back, and
+// texts that outgrow it are cut with one error line while the texts before them stay whole.
+TEST_F(MuiWindowTest, TextsGrowInTheWindowStoreAndAFullStoreCutsThemWithOneLine) {
+    const int route = MUI_AddTextArea(&dialog, "Route", "", 1, 0);
+    const int status = MUI_AddLabel(&dialog, "", 0, nullptr);
+    MUI_ShowWindow(&dialog);
+    xpsim::runFrame();
+    clickElement(dialog.elements[route], 0.5f);
+    std::string typed;
+    for (int i = 0; i < 600; ++i) {
+        const char c = static_cast<char>('A' + i % 26);
+        typed += c;
+        type(std::string(1, c).c_str());
+        MUI_SetLabel(&dialog, status, typed.c_str());  // a label following the field's growth
+    }
+    EXPECT_EQ(std::string(dialog.elements[route].text), typed);
+    EXPECT_EQ(std::string(dialog.elements[status].caption), typed);
+    press(XPLM_VK_BACK);
+    press(XPLM_VK_Z, 'z', xplm_ControlFlag);
+    EXPECT_EQ(std::string(dialog.elements[route].text), typed) << "undo brings back the whole text";
+
+    auto cutLines = [] {
+        int n = 0;
+        for (const std::string& l : xpsim::logLines()) n += l.find("fill its") != std::string::npos;
+        return n;
+    };
+    const std::string longest(kMuiTextSize - 1, 'x');
+    for (int build = 0; build < 40; ++build) {  // 8 kB a build: 320 kB in all
+        MUI_InitWindow(&other, "Rebuilt", 400, MUI_LAYOUT_SINGLE);
+        MUI_AddLabel(&other, longest.c_str(), 0, nullptr);
+        MUI_AddTextField(&other, "", longest.c_str(), 1, 0, 0);
+    }
+    EXPECT_EQ(cutLines(), 0) << "every build starts with the whole store";
+    EXPECT_EQ(strlen(other.elements[1].text), longest.size());
+
+    MUI_InitWindow(&other, "Overfull", 400, MUI_LAYOUT_SINGLE);
+    const int labels = kMuiStoreSize / kMuiTextSize + 2;
+    for (int i = 0; i < labels; ++i) MUI_AddLabel(&other, std::string(kMuiTextSize - 1, 'a' + i).c_str(), 0, nullptr);
+    for (int i = 0; i < kMuiStoreSize / kMuiTextSize; ++i)
+        EXPECT_EQ(std::string(other.elements[i].caption), std::string(kMuiTextSize - 1, 'a' + i)) << i;
+    EXPECT_STREQ(other.elements[labels - 1].caption, "") << "nothing is written past the store";
+    EXPECT_EQ(cutLines(), 1);
+    MUI_SetLabel(&other, labels - 1, "later");
+    MUI_SetTooltip(&other, labels - 1, "tip");
+    MUI_SetTextFieldValue(&other, labels - 1, "text");
+    EXPECT_STREQ(other.elements[labels - 1].caption, "");
+    EXPECT_STREQ(MUI_GetTextFieldValue(&other, labels - 1), "");
+    EXPECT_EQ(cutLines(), 1) << "one line for the build";
 }
 
 TEST_F(MuiWindowTest, ScenarioFillsAFieldTheWayAUserDoes) {

@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -18,6 +21,7 @@
 #include "base/DeveloperMode.h"
 #include "base/Pilot.h"
 #include "base/Settings.h"
+#include "base/SettingsWriter.h"
 #include "display/Overlay.h"
 #include "radio/Theme.h"
 #include "windows/OptionsWindow.h"
@@ -42,11 +46,44 @@ struct FileCalls {
     int fileSyncError = 0;  // non-zero: flushing a regular file fails with this errno
     std::string watchFile;
     std::vector<FolderSync> folderSyncs;
+    std::vector<std::string> fileSyncs;  // what each flushed regular file held
 };
 
 FileCalls& fileCalls() {
     static FileCalls calls;
     return calls;
+}
+
+// A gate that holds the flush of a regular file (the settings writer's thread) until the
+// test opens it; the test can wait until a flush is held there.
+struct FlushGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool closed = false;
+    int held = 0;
+
+    void passThrough() {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!closed) return;
+        ++held;
+        changed.notify_all();
+        changed.wait(lock, [this] { return !closed; });
+        --held;
+    }
+    bool waitUntilHeld() {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::minutes(2), [this] { return held > 0; });
+    }
+    void set(bool close) {
+        std::lock_guard<std::mutex> lock(mutex);
+        closed = close;
+        changed.notify_all();
+    }
+};
+
+FlushGate& flushGate() {
+    static FlushGate gate;
+    return gate;
 }
 
 }  // namespace
@@ -71,9 +108,21 @@ extern "C" int fsync(int fd) {
             const std::string& watched = fileCalls().watchFile;
             fileCalls().folderSyncs.push_back(
                 {st.st_dev, st.st_ino, watched.empty() ? std::string() : testsupport::readFile(watched)});
-        } else if (S_ISREG(st.st_mode) && fileCalls().fileSyncError != 0) {
-            errno = fileCalls().fileSyncError;
-            return -1;
+        } else if (S_ISREG(st.st_mode)) {
+            flushGate().passThrough();
+            if (fileCalls().fileSyncError != 0) {
+                errno = fileCalls().fileSyncError;
+                return -1;
+            }
+            std::string held;
+            char buffer[4096];
+            for (off_t at = 0;;) {
+                const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+                if (n <= 0) break;
+                held.append(buffer, static_cast<size_t>(n));
+                at += n;
+            }
+            fileCalls().fileSyncs.push_back(held);
         }
     }
     using Real = int (*)(int);
@@ -260,6 +309,12 @@ struct SavedState {
     }
 };
 
+// A save as the plugin makes it, then the wait for the writer to put it on disk.
+void saveAndWait() {
+    writeSettings();
+    Settings_FinishWrites();
+}
+
 void setText(char* global, size_t size, const char* value) {
     std::strncpy(global, value, size - 1);
     global[size - 1] = '\0';
@@ -282,6 +337,8 @@ protected:
         mark_ = xpsim::logLines().size();
     }
     void TearDown() override {
+        flushGate().set(false);
+        Settings_FinishWrites();
         fileCalls() = FileCalls();
         saved_.restore();
         FreshFlightTest::TearDown();
@@ -333,7 +390,7 @@ TEST_F(SettingsTest, WithoutItsHooksTheStoreKeepsOnlyItsOwnValues) {
     EXPECT_EQ(llmBackend, 0) << "no local model without the check that it can run";
     EXPECT_EQ(muiOptionsWin.useSaved, 0);
 
-    writeSettings();
+    saveAndWait();
     const std::string file = testsupport::readFile(settingsPath());
     EXPECT_NE(file.find("themeId=2\n"), std::string::npos) << file;
     EXPECT_NE(file.find("\n[Positions]\n\n[Flight Plan]\n"), std::string::npos) << file;
@@ -362,7 +419,7 @@ TEST_F(SettingsTest, RoundTripKeepsEverySetting) {
 
     SavedState written;
     written.save();
-    writeSettings();
+    saveAndWait();
 
     // Scramble every global, then read the file back.
     for (auto& s : boolSettings()) *s.global = !*s.global;
@@ -428,7 +485,7 @@ TEST_F(SettingsTest, OlderFileGetsTheMissingDefaults) {
     EXPECT_EQ(transLevelFLDep, 50);
 
     // The next write goes to the new name; the legacy file stays as it was.
-    writeSettings();
+    saveAndWait();
     EXPECT_TRUE(fs::exists(settingsPath()));
     EXPECT_EQ(testsupport::readFile(folder_ + "/Settings.txt"), "[General]\npluginAutostart=true\n");
 }
@@ -437,7 +494,7 @@ TEST_F(SettingsTest, NoFileKeepsEverySettingAndFirstWriteHoldsLoadValues) {
     radioLogAutoHideTimeout = 30;
     readSettings();
     EXPECT_EQ(radioLogAutoHideTimeout, 30);
-    writeSettings();
+    saveAndWait();
     const std::string file = testsupport::readFile(settingsPath());
     EXPECT_NE(file.find("\nradioLogAutoHideTimeout=30\n"), std::string::npos) << file;
     EXPECT_NE(file.find("\nholdingPointRadius=0.1\n"), std::string::npos) << file;
@@ -588,7 +645,7 @@ TEST_F(SettingsTest, FirstRunWritesEveryKeyOfTheFormatWithItsLoadValue) {
         section = k.section;
         if (k.firstRun) expected += std::string(k.key) + "=" + k.firstRun + "\n";
     }
-    writeSettings();
+    saveAndWait();
     EXPECT_EQ(testsupport::readFile(settingsPath()), expected);
 
     // The settings kept in the flight object are back at a new flight object's values.
@@ -620,7 +677,7 @@ TEST_F(SettingsTest, EveryConditionalKeyIsWrittenInFormatOrder) {
     pilotObj.pianoDiVolo = "KSEA SUMMA J1 PDX";
     pilotObj.depICAO = "KSEA";
     pilotObj.arrICAO = "KPDX";
-    writeSettings();
+    saveAndWait();
 
     std::vector<std::string> expected;
     for (const FormatKey& k : formatKeys()) expected.push_back(std::string("[") + k.section + "] " + k.key);
@@ -685,10 +742,10 @@ TEST_F(SettingsTest, TextsReadBackAsWrittenOnTheNextSave) {
         writeSettingsFile(c.fileText);
         c.before();
         readSettings();
-        writeSettings();
+        saveAndWait();
         const std::string first = testsupport::readFile(settingsPath());
         readSettings();
-        writeSettings();
+        saveAndWait();
         EXPECT_EQ(testsupport::readFile(settingsPath()), first);
         EXPECT_NE(first.find(c.writtenLine), std::string::npos) << first;
     }
@@ -713,7 +770,7 @@ TEST_F(SettingsTest, MissingKeysAreNamedInOneLine) {
         EXPECT_EQ(line.find(absent), std::string::npos) << absent << "\n" << line;
 
     // A file the plugin wrote lacks nothing.
-    writeSettings();
+    saveAndWait();
     mark_ = xpsim::logLines().size();
     readSettings();
     EXPECT_FALSE(newLogHas("Settings file lacks"));
@@ -763,7 +820,7 @@ TEST_F(SettingsTest, ClampsAndForcedKeys) {
 
     // Forced keys are always written "false".
     autoFlyOnStart = randomFlightOnStart = nativeTtsRadioStatic = true;
-    writeSettings();
+    saveAndWait();
     const std::string file = testsupport::readFile(settingsPath());
     for (const char* line :
          {"\nautoFlyOnStart=false\n", "\nrandomFlightOnStart=false\n", "\nnativeTtsRadioStatic=false\n"})
@@ -776,7 +833,7 @@ TEST_F(SettingsTest, RememberedWindowPositions) {
         "muiChooseRunwayPosLeft=-50\nmuiChooseRunwayPosTop=60\nmuiOptionsPosLeft=300\nmuiOptionsPosTop=800\n"
         "frequenciesPositionLeft=40\nfrequenciesPositionTop=5\n");
     readSettings();
-    writeSettings();
+    saveAndWait();
     const std::string file = testsupport::readFile(settingsPath());
     // A negative left is a valid remembered position for the runway windows (written
     // whenever saved) but is not written for the readback window, and is ignored for the
@@ -810,7 +867,7 @@ TEST_F(SettingsTest, GarbageValuesGiveDefaultsAndSpareTheOtherKeys) {
         EXPECT_TRUE(newLogHas(std::string(key) + " has an unreadable value")) << key;
 
     // The good keys survive the next write; the bad ones are written with their defaults.
-    writeSettings();
+    saveAndWait();
     const std::string file = testsupport::readFile(settingsPath());
     EXPECT_NE(file.find("\nregionAsia=true\n"), std::string::npos);
     EXPECT_NE(file.find("\nazureKey=k-garbage-test-0001\nazureRegion=westeurope\n"), std::string::npos);
@@ -858,7 +915,7 @@ TEST_F(SettingsTest, ReplaceIsAtomicAndOwnerOnly) {
     EXPECT_STREQ(azureKey, "old-key");
     setText(azureKey, sizeof azureKey, "new-key");
     fileCalls().watchFile = settingsPath();
-    writeSettings();
+    saveAndWait();
     ::umask(oldMask);
     EXPECT_NE(testsupport::readFile(settingsPath()).find("\nazureKey=new-key\n"), std::string::npos);
     EXPECT_EQ(folderEntries(), (std::set<std::string>{"settings.ini", "settings.ini.tmp"}));
@@ -894,7 +951,7 @@ TEST_F(SettingsTest, AFailedStepLeavesTheOldFileWhole) {
         c.arrange();
         mark_ = xpsim::logLines().size();
         setText(azureKey, sizeof azureKey, "newer-key");
-        writeSettings();
+        saveAndWait();
         fileCalls() = FileCalls();
         EXPECT_TRUE(newLogHas("settings.ini not written"));
         EXPECT_EQ(folderEntries(), std::set<std::string>{"settings.ini"}) << "no temporary file is left behind";
@@ -903,6 +960,84 @@ TEST_F(SettingsTest, AFailedStepLeavesTheOldFileWhole) {
         }
     }
     fs::remove_all(settingsPath());
+}
+
+// The save does not wait for the disk: with the writer held in its flush, further saves
+// return at once; only the newest of those waiting is written, and it ends on disk.
+TEST_F(SettingsTest, SavesDoNotWaitForTheDiskAndTheNewestEndsOnDisk) {
+    writeSettingsFile("; old\n[Radio Log]\nradioLogMaxLines=1\n");
+    flushGate().set(true);
+    radioLogMaxLines = 2;
+    writeSettings();
+    ASSERT_TRUE(flushGate().waitUntilHeld()) << "the writer never flushed the first save";
+    for (int lines = 3; lines <= 8; ++lines) {
+        radioLogMaxLines = lines;
+        writeSettings();  // returns while the writer is held: the simulator's thread goes on
+    }
+    EXPECT_EQ(radioLogMaxLines, 8) << "the values in memory are the truth meanwhile";
+    flushGate().set(false);
+    Settings_FinishWrites();
+
+    const std::string file = testsupport::readFile(settingsPath());
+    EXPECT_NE(file.find("\nradioLogMaxLines=8\n"), std::string::npos) << file;
+    ASSERT_EQ(fileCalls().fileSyncs.size(), 2u) << "the first save, then only the newest of those that waited";
+    EXPECT_NE(fileCalls().fileSyncs[0].find("\nradioLogMaxLines=2\n"), std::string::npos);
+    EXPECT_EQ(fileCalls().fileSyncs[1], file) << "the file was flushed whole before it replaced the old one";
+    EXPECT_EQ(folderEntries(), std::set<std::string>{"settings.ini"}) << "no temporary file is left behind";
+    EXPECT_FALSE(newLogHas("not written"));
+}
+
+// Many saves in a row, each read back at once: the reader sees the newest values, and
+// the file ends with the last.
+TEST_F(SettingsTest, ReadingRightAfterASaveSeesTheNewValues) {
+    for (int i = 0; i < 40; ++i) {
+        const std::string region = "region-" + std::to_string(i);
+        setText(azureRegion, sizeof azureRegion, region.c_str());
+        radioLogMaxLines = 1 + i % 8;
+        writeSettings();
+        setText(azureRegion, sizeof azureRegion, "changed-in-memory");
+        radioLogMaxLines = 0;
+        readSettings();
+        ASSERT_STREQ(azureRegion, region.c_str()) << "save " << i;
+        ASSERT_EQ(radioLogMaxLines, 1 + i % 8) << "save " << i;
+    }
+    Settings_FinishWrites();
+    EXPECT_NE(testsupport::readFile(settingsPath()).find("\nazureRegion=region-39\n"), std::string::npos);
+}
+
+// A folder the writer cannot write to: one clear line, the values in memory are kept, and
+// the next save once the folder is writable again puts them on disk.
+TEST_F(SettingsTest, AReadOnlyFolderIsLoggedAndLosesNoValue) {
+    writeSettingsFile("; old\n[Radio]\nazureRegion=old-region\n");
+    fileCalls().mkostempError = EROFS;
+    setText(azureRegion, sizeof azureRegion, "kept-region");
+    writeSettings();
+    Settings_FinishWrites();
+    EXPECT_TRUE(
+        newLogHas("settings.ini not written (create temporary file: Read-only file system); the previous "
+                  "file is unchanged"));
+    EXPECT_STREQ(azureRegion, "kept-region");
+    EXPECT_EQ(testsupport::readFile(settingsPath()), "; old\n[Radio]\nazureRegion=old-region\n");
+
+    fileCalls().mkostempError = 0;
+    writeSettings();
+    Settings_FinishWrites();
+    EXPECT_NE(testsupport::readFile(settingsPath()).find("\nazureRegion=kept-region\n"), std::string::npos);
+}
+
+// A failure met by the writer reaches the log without any further save, through the
+// once-a-second report.
+TEST_F(SettingsTest, AFailedWriteIsReportedByThePeriodicCheck) {
+    fileCalls().fileSyncError = EIO;
+    writeSettings();
+    SettingsWriter_Finish();  // the writer is done; nothing has been logged yet
+    EXPECT_FALSE(newLogHas("settings.ini not written"));
+    TeleportWatchFlightLoop(1.0f, 1.0f, 1, nullptr);
+    EXPECT_TRUE(newLogHas("settings.ini not written (flush: Input/output error)"));
+    TeleportWatchFlightLoop(1.0f, 1.0f, 2, nullptr);
+    size_t lines = 0;
+    for (const std::string& l : newLogLines()) lines += l.find("settings.ini not written") != std::string::npos;
+    EXPECT_EQ(lines, 1u) << "each failure is logged once";
 }
 
 TEST_F(SettingsTest, SymbolicLinkIsWrittenThrough) {
@@ -927,7 +1062,7 @@ TEST_F(SettingsTest, SymbolicLinkIsWrittenThrough) {
         fs::remove(settingsPath());
         fs::create_symlink(c.link, settingsPath());
         setText(azureRegion, sizeof azureRegion, c.name);
-        writeSettings();
+        saveAndWait();
 
         ASSERT_TRUE(fs::is_symlink(settingsPath()));
         EXPECT_EQ(fs::read_symlink(settingsPath()).string(), c.link);
@@ -951,7 +1086,7 @@ TEST_F(SettingsTest, KeysNeverReachTheLog) {
     userDebug = true;
     setText(azureKey, sizeof azureKey, "AZKEY-5f1e2d3c");
     setText(geminiApiKey, sizeof geminiApiKey, "GMKEY-9a8b7c6d");
-    writeSettings();
+    saveAndWait();
     readSettings();
     // A damaged key value is reported by name only.
     writeSettingsFile("[Radio]\nazureKey=AZKEY-5f1e2d3c\n[LLM]\ngeminiApiKey=GMKEY-9a8b7c6d\nbackend=GMKEY-bad\n");

@@ -11,6 +11,7 @@
 #include "base/Settings.h"
 #include "base/TickState.h"
 #include "plugin/Menu.h"
+#include "plugin/Reset.h"
 #include "plugin/PublishedDatarefs.h"
 #include "radio/Theme.h"
 #include "snapshots/FlightStateRestore.h"
@@ -22,6 +23,7 @@
 #include "XPLMPlugin.h"
 #include "XPLMUtilities.h"
 
+#include <cstdint>
 #include <cstring>
 #include <regex>
 
@@ -65,7 +67,10 @@ protected:
         desc_ = desc;
     }
 
-    std::string settingsFile() const { return testsupport::readFile(root_ + kSettingsDir + "/settings.ini"); }
+    std::string settingsFile() const {
+        Settings_FinishWrites();
+        return testsupport::readFile(root_ + kSettingsDir + "/settings.ini");
+    }
 
     static int readInt(const char* name) { return XPLMGetDatai(XPLMFindDataRef(name)); }
 
@@ -321,6 +326,64 @@ TEST_F(StartupTest, FirstFrameReadsTheNearestAirportAsTheDeparture) {
     pilotObj.depFullName[0] = '\0';
     xpsim::runFrames(3);
     EXPECT_STREQ(pilotObj.depFullName, "");
+}
+
+// The simulator loads a flight in steps, one message a frame: the user's plane, the airport
+// (which starts the flight over), the scenery. The departure airport is read once for it,
+// after the airport's message; a later move to another airport reads again; a plane load
+// that no airport follows, and another aircraft's load, do not keep the set-up waiting.
+TEST_F(StartupTest, AFlightLoadReadsTheDepartureAirportOnce) {
+    root_ = testsupport::copySampleSim("loadonce");
+    testsupport::writeFile(root_ + kSettingsDir, "settings.ini", "[General]\npluginAutostart=true\n");
+    xpsim::Options o;
+    o.simRoot = root_;
+    std::string error;
+    xpsim::stop();
+    ASSERT_TRUE(xpsim::start(o, &error)) << error;
+    xpsim::placeAircraft(47.44221033, -122.30213657, 45.4, 0, true);
+    char name[256], sig[256], desc[256];
+    ASSERT_EQ(XPluginStart(name, sig, desc), 1);
+    started_ = true;
+    xpsim::setInProcessMessageReceiver(
+        [](int from, int message, void* param) { XPluginReceiveMessage(from, message, param); });
+    auto reads = [] {
+        int n = 0;
+        for (const std::string& l : xpsim::logLines()) n += l.find("found 'KSEA'") != std::string::npos;
+        return n;
+    };
+    const int before = reads();
+
+    xpsim::runFrames(4);
+    EXPECT_EQ(reads() - before, 1) << "the session's first flight";
+    EXPECT_TRUE(alreadyChecked);
+    EXPECT_STREQ(actualAptICAO, "KSEA");
+    EXPECT_EQ(pilotObj.departureAirport.runways.size(), 6u);
+
+    xpsim::loadFlight();  // the user is placed anew
+    xpsim::runFrames(4);
+    EXPECT_EQ(reads() - before, 2) << "a new flight reads its airport again, once";
+
+    struct Case {
+        const char* name;
+        intptr_t plane;
+        int framesBeforeSetUp;
+    };
+    const Case cases[] = {
+        {"the user's plane, no airport message after it", 0, kFlightLoadWaitFrames},
+        {"another aircraft", 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        System_ResetPlugin();
+        const int was = reads();
+        XPluginReceiveMessage(0, XPLM_MSG_PLANE_LOADED, reinterpret_cast<void*>(c.plane));
+        xpsim::runFrames(c.framesBeforeSetUp);
+        EXPECT_FALSE(alreadyChecked) << "still waiting";
+        xpsim::runFrame();
+        EXPECT_TRUE(alreadyChecked);
+        xpsim::runFrames(2);
+        EXPECT_EQ(reads() - was, 1);
+    }
 }
 
 TEST_F(StartupTest, MainTickCachesTheWindEveryTwoSecondsOnBothVersions) {

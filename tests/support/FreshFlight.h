@@ -53,6 +53,7 @@ inline void resetTick() {
     actualFrequency = 0.0;
     MainTick_Init();
     alreadyChecked = false;
+    flightLoadWaitFrames = 0;
     actualFrequencyRef = nullptr;
     acfNameRef = nullptr;
     actualAptICAO[0] = '\0';
@@ -83,6 +84,7 @@ protected:
         testsupport::resetGlobalState();
     }
     void TearDown() override {
+        Settings_FinishWrites();  // no write of this test lands in the next one
         testsupport::resetGlobalState();
         HostTest::TearDown();
     }
