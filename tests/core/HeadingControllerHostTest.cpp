@@ -173,3 +173,17 @@ TEST_F(HeadingControllerHostTest, OffTrackAtFirstContactTheLevelCarriesAHeading)
     EXPECT_TRUE(std::regex_search(level, std::regex("(turn left heading #\\d{3}#|proceed direct to #SID1#), ")))
         << level;
 }
+
+// In developer mode the vector's readback entry offers Skip fix: the pilot skips the SID
+// fix instead of reading back, and the next navigation run makes the enroute fix active.
+TEST_F(HeadingControllerHostTest, SkipFixOnTheVectorAdvancesTheFix) {
+    handedToTheCenter();
+    callIn();
+    developerDEBUG = true;
+    runScenario(flyCourse(courseToSid(), 30, 2500, 200));
+    ASSERT_EQ(played(550).size(), 1u);
+    ASSERT_EQ(pilotObj.actualFlightPlanIndex, 0);
+    runScenario("click-text \"^Skip fix$\" within 10\nseconds 2\n");
+    EXPECT_EQ(pilotObj.actualFlightPlanIndex, 1) << pilotObj.FlightPlan[1].name;
+    EXPECT_EQ(pilotObj.isRadioBusy, 0);
+}
