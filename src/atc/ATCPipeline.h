@@ -64,9 +64,10 @@ struct messaggio {
     bool ambient;                         // background transmission to other traffic
     char ambientVoice[32];
     char ambientSpeaker[34];
-    float enqueuedAt;  // simulator seconds it entered the queue
-    float deferUntil;  // not taken before this time; 0 = not deferred
-    char src[64];      // name of the routine that sent it
+    float enqueuedAt;    // simulator seconds it entered the queue
+    float deferUntil;    // not taken before this time; 0 = not deferred
+    char src[64];        // name of the routine that sent it
+    bool offersSkipFix;  // its readback offers Skip fix (a heading vector's), however long it waits
 };
 
 // The all-zero template every producer starts from.

@@ -426,7 +426,10 @@ void CallVectoring(pilot* f, float heading, short) {
 
     const bool valid = activeIndexValid(f);
     const pilot::flightPlanLoc* e = valid ? &activeFix(f) : nullptr;
-    if (e && e->order != kOrderFinal) showSkipFix = 1;
+    // The offer goes with the message too: the navigation runs clear showSkipFix while the
+    // vector waits in the queue (for the end of another transmission).
+    const bool skipFix = e && e->order != kOrderFinal;
+    if (skipFix) showSkipFix = 1;
     f->isRadioBusy = 1;
     radioBusySince = cachedElapsedTime;
 
@@ -450,6 +453,7 @@ void CallVectoring(pilot* f, float heading, short) {
     msg.busy = isSpeechActivated ? static_cast<int>(std::strlen(msg.text)) / 7 : 3;
     SetFrequencyFilter(msg.frequencyFilter, onApproach ? FrequencyFilterType::APPROACH : FrequencyFilterType::CENTER);
     msg.id = 550;
+    msg.offersSkipFix = skipFix;
     msg.speak = 1;
     msg.confirm = true;
     msg.onProcessed = CenterDefaultReadback;

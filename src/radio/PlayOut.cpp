@@ -110,7 +110,7 @@ void holdForReadback(const messaggio& m, float now) {
     for (auto it = outputDialogues.rbegin(); it != outputDialogues.rend(); ++it) {
         if (it->isActionEntry) continue;
         it->hasReadbackButtons = true;
-        it->hasSkipFixButton = showSkipFix == 1;
+        it->hasSkipFixButton = showSkipFix == 1 || m.offersSkipFix;
         break;
     }
     readbackWinIsOpen = 1;

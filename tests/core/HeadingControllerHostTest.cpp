@@ -14,6 +14,7 @@
 #include "flightplan/FilingState.h"
 #include "xpsim/Scenario.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <regex>
@@ -149,6 +150,12 @@ TEST_F(HeadingControllerHostTest, OnTrackAtFirstContactTheCenterGivesItsOneHeadi
     std::vector<std::string> vectors = played(550);
     ASSERT_EQ(vectors.size(), 1u) << "the first heading on initial contact";
     EXPECT_TRUE(std::regex_search(vectors[0], std::regex("^N738VL, .* for #SID1#$"))) << vectors[0];
+    // It waited for the end of the pilot's readback, over several navigation runs: its
+    // readback still offers Skip fix.
+    const auto held = std::find_if(outputDialogues.rbegin(), outputDialogues.rend(),
+                                   [](const DialogueEntry& e) { return e.hasReadbackButtons; });
+    ASSERT_NE(held, outputDialogues.rend());
+    EXPECT_TRUE(held->hasSkipFixButton) << held->text;
     runScenario("click-text ^Readback$ within 10\nseconds 5\n");
     EXPECT_EQ(pilotObj.isRadioBusy, 0);
 
@@ -165,4 +172,18 @@ TEST_F(HeadingControllerHostTest, OffTrackAtFirstContactTheLevelCarriesAHeading)
     const std::string level = played(520)[0];
     EXPECT_TRUE(std::regex_search(level, std::regex("(turn left heading #\\d{3}#|proceed direct to #SID1#), ")))
         << level;
+}
+
+// In developer mode the vector's readback entry offers Skip fix: the pilot skips the SID
+// fix instead of reading back, and the next navigation run makes the enroute fix active.
+TEST_F(HeadingControllerHostTest, SkipFixOnTheVectorAdvancesTheFix) {
+    handedToTheCenter();
+    callIn();
+    developerDEBUG = true;
+    runScenario(flyCourse(courseToSid(), 30, 2500, 200));
+    ASSERT_EQ(played(550).size(), 1u);
+    ASSERT_EQ(pilotObj.actualFlightPlanIndex, 0);
+    runScenario("click-text \"^Skip fix$\" within 10\nseconds 2\n");
+    EXPECT_EQ(pilotObj.actualFlightPlanIndex, 1) << pilotObj.FlightPlan[1].name;
+    EXPECT_EQ(pilotObj.isRadioBusy, 0);
 }

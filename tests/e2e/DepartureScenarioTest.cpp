@@ -149,7 +149,10 @@ TEST(DepartureScenario, FromTheGateThroughEveryExchangeInOrder) {
         "Contact Seattle Center on one two five decimal one zero zero , Delta one two tree four",
         // The Center: initial call, the level and its readback.
         "^Seattle Center, .*Delta one two tree four",
-        "^Delta one two tree four , .*(flight level|feet)",
+        // Climbing out on the runway's heading, well off the bearing to the first SID fix:
+        // the level carries a heading part.
+        "^Delta one two tree four , .*(turn (left|right) heading [a-z ]+|proceed direct to [a-z ]+) , .*(flight "
+        "level|feet)",
         "(flight level|feet).*Delta one two tree four",
     };
     ASSERT_GE(said.size(), std::size(expectedSaid)) << joined(said, "\n");
@@ -221,4 +224,81 @@ TEST(DepartureScenario, EveryMessageIsHeardThroughTheSpeechService) {
         ASSERT_GE(at, 0) << "not heard: " << text;
         from = static_cast<size_t>(at) + kWindow;
     }
+}
+
+namespace {
+
+// The demo's departure, with the pilot flying on before calling the Center: straight to
+// BLAKO, the SID's second fix (the first one, LACRE, is passed on the way), then 2 nm along
+// the leg to SUMMA, so that the aircraft calls in on track. Then on the Center: on course,
+// 40 degrees right of the bearing to SUMMA for two minutes, and back on course. The points
+// lie on the BLAKO-SUMMA line (175.6 degrees true) and on the line from the drift's end
+// to SUMMA; every leg climbs at 1500 ft/min or more toward the cruise level the Center
+// gives, so that no level correction comes in between.
+std::string vectoredDeparture() {
+    std::string demo = testsupport::readFile(kScenario);
+    const std::string tune = "set sim/cockpit2/radios/actuators/com1_frequency_hz_833 125100\n";
+    const size_t at = demo.find(tune);
+    if (at == std::string::npos) return "";
+    demo.insert(at + tune.size(),
+                "# Straight to BLAKO, then on track toward SUMMA before calling in.\n"
+                "fly-to 47.326603 -122.068133 5500 250\n"
+                "fly-to 47.293426 -122.064397 5500 250\n");
+    return demo + R"scn(
+# On track at the first contact: the Center's one heading, at once.
+expect text "Delta 1234, (turn (left|right) heading|fly heading|continue heading|proceed direct to)" within 30
+click-text "^Readback$" within 30
+# SUMMA ends the SID: the climb to the cruise level.
+expect text "climb.* flight level 210" within 30
+click-text "^Readback$" within 30
+# On course for two minutes, then 40 degrees right of the bearing to SUMMA for two.
+fly-to 47.153254 -122.048603 7500 250
+fly-to 47.040556 -122.167344 10500 250
+expect text "Delta 1234, (turn left heading [0-9]{3}|proceed direct to SUMMA)$" within 5
+click-text "^Readback$" within 5
+# Back on course: direct to SUMMA for four minutes.
+fly-to 46.774150 -122.054515 16500 250
+)scn";
+}
+
+}  // namespace
+
+// On the Center the aircraft that calls in on track gets its one heading at once; one that
+// drifts off its route is vectored once, after the observation, in the controller's words;
+// back on course it is left alone.
+TEST(DepartureScenario, TheCenterVectorsADriftOnceAndLeavesTheCourseAlone) {
+    const std::string scenario = vectoredDeparture();
+    ASSERT_FALSE(scenario.empty()) << "the demo no longer tunes the Center";
+    const std::string work = testsupport::makeTempDir("departure-vectors");
+    const DepartureRun run =
+        fly("departure-vectors", "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n", "", "30",
+            testsupport::writeFile(work, "vectors.scn", scenario));
+    ASSERT_EQ(run.process.exitCode, 0) << run.process.output;
+
+    const std::vector<std::string> said = spoken(run.process.output);
+    size_t call = said.size();
+    for (size_t i = 0; i < said.size() && call == said.size(); ++i)
+        if (std::regex_search(said[i], std::regex("^Seattle Center, "))) call = i;
+    ASSERT_LT(call, said.size()) << joined(said, "\n");
+    const std::vector<std::string> center(said.begin() + static_cast<long>(call), said.end());
+    const char* const expected[] = {
+        "^Seattle Center, .*Delta one two tree four",
+        "^Delta one two tree four , .*(climb|maintain|descend).*flight level",
+        "flight level .*Delta one two tree four",
+        // The one heading of the first contact, with the fix not spelled as a SID fix.
+        "^Delta one two tree four , (turn (left|right) heading|fly heading|continue heading|proceed direct to "
+        "sierra uniform mike mike alfa) [a-z ]*$",
+        "^(turn (left|right) heading|fly heading|continue heading|direct).*, Delta one two tree four",
+        "^Delta one two tree four , climb.* flight level two one zero",
+        "flight level two one zero.*Delta one two tree four",
+        // The drift: after the observation, back toward SUMMA on the left.
+        "^Delta one two tree four , (turn left heading [a-z ]+|proceed direct to sierra uniform mike mike alfa) $",
+        "^(turn left heading [a-z ]+|direct sierra uniform mike mike alfa) , Delta one two tree four",
+    };
+    // Nothing after it: no further vector on course, no reminder of an unanswered readback.
+    ASSERT_EQ(center.size(), std::size(expected)) << joined(center, "\n");
+    for (size_t i = 0; i < center.size(); ++i)
+        EXPECT_TRUE(std::regex_search(center[i], std::regex(expected[i]))) << i << ": " << center[i];
+    EXPECT_FALSE(std::regex_search(center[1], std::regex("heading|direct")))
+        << "on track, the level alone: " << center[1];
 }
