@@ -32,8 +32,6 @@ void HandOverApproach(pilot*) { notBuilt("HandOverApproach"); }
 void ComunicaInformazioniAtterraggio(pilot*) { notBuilt("ComunicaInformazioniAtterraggio"); }
 void Tower_RunwayVacatedResponse(pilot*) { notBuilt("Tower_RunwayVacatedResponse"); }
 void BuildArrivalPath(pilot*) { notBuilt("BuildArrivalPath"); }
-void DescentController_Update(pilot*) {}
-void ClimbController_Tick(pilot*) {}
 void WeatherDeviation_Tick(pilot*) {}
 void VfrPatternDebug_Render(pilot*) {}
 void LiveTraffic_AmbientDispatch(pilot*) {}
