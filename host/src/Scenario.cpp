@@ -120,7 +120,7 @@ const std::map<std::string, VerbRule>& verbRules() {
         {"expect log", {1, 2, 1, 2}},    {"expect speech", {1, 2, 1, 2}}, {"expect text", {1, 2, 1, 2}},
         {"type", {1, 1, 0, 0}},          {"fly-to", {4, 5, 0, 5}},        {"follow-lights", {1, 2, 0, 2}},
         {"top-view", {1, 2, 1, 2}},      {"shift-origin", {2, 2, 0, 2}},  {"vr", {1, 1, 0, 0}},
-        {"fly-fms", {1, 2, 0, 2}},
+        {"fly-fms", {1, 2, 0, 2}},       {"terrain-peak", {4, 4, 0, 4}},
     };
     return rules;
 }
@@ -355,6 +355,11 @@ struct Runner {
             if (std::hypot(num(0), num(1)) > 20000.0)
                 return fail(s, "the new origin must lie within 20 km of the aircraft", error);
             shiftLocalOrigin(num(0), num(1));
+        } else if (s.verb == "terrain-peak") {
+            if (std::fabs(num(0)) > 90.0 || std::fabs(num(1)) > 180.0)
+                return fail(s, "terrain-peak needs a latitude and longitude", error);
+            if (!(num(3) > 0)) return fail(s, "terrain-peak needs a radius above 0 nm", error);
+            addTerrainPeak(num(0), num(1), num(2) * 0.3048, num(3) * 1852.0);
         } else if (s.verb == "place") {
             // The ground of the flat world is raised to the given elevation, or to the
             // elevation of an airport within 10 km.

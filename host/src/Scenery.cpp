@@ -72,6 +72,10 @@ struct SceneryState {
     enum class Terrain { Flat, HeightField } terrain = Terrain::Flat;
     double flatElevation = 0.0;
     std::function<double(double, double)> heightField;
+    struct Peak {
+        double lat, lon, elevationM, radiusM;
+    };
+    std::vector<Peak> peaks;  // cones standing on the ground above
     bool miss = false;
     // Local origin
     double originLat = 0.0, originLon = 0.0;
@@ -205,11 +209,26 @@ void setTerrainHeightField(std::function<double(double lat, double lon)> heightM
 
 void setTerrainMiss(bool miss) { st().miss = miss; }
 
+void addTerrainPeak(double lat, double lon, double elevationM, double radiusM) {
+    if (!std::isfinite(lat) || !std::isfinite(lon) || !std::isfinite(elevationM) || !(radiusM > 0)) return;
+    st().peaks.push_back({lat, lon, elevationM, radiusM});
+}
+
 bool terrainHeightAt(double lat, double lon, double* heightM) {
     const SceneryState& s = st();
     if (s.miss) return false;
-    const double h = s.terrain == SceneryState::Terrain::HeightField ? s.heightField(lat, lon) : s.flatElevation;
+    double h = s.terrain == SceneryState::Terrain::HeightField ? s.heightField(lat, lon) : s.flatElevation;
     if (!std::isfinite(h)) return false;
+    // A peak rises in a straight slope from the ground at its radius to its summit.
+    const double ground = h;
+    for (const SceneryState::Peak& p : s.peaks) {
+        if (p.elevationM <= ground) continue;
+        const double north = (lat - p.lat) * kDegToRad * kEarthRadiusM;
+        const double east = wrapDegrees(lon - p.lon) * kDegToRad * kEarthRadiusM * std::cos(p.lat * kDegToRad);
+        const double d = std::hypot(north, east);
+        if (d >= p.radiusM) continue;
+        h = std::max(h, p.elevationM - (p.elevationM - ground) * d / p.radiusM);
+    }
     if (heightM) *heightM = h;
     return true;
 }
@@ -267,6 +286,7 @@ void sceneryReset() {
     s.terrain = SceneryState::Terrain::Flat;
     s.flatElevation = 0.0;
     s.heightField = nullptr;
+    s.peaks.clear();
     s.miss = false;
     s.originLat = 0.0;
     s.originLon = 0.0;
@@ -373,7 +393,7 @@ XPLMProbeResult XPLMProbeTerrainXYZ(XPLMProbeRef inProbe, float inX, float inY, 
 
     // Surface normal of y = h(x, z) from central differences: (-dh/dx, 1, -dh/dz).
     double nx = 0, ny = 1, nz = 0;
-    if (loaded && st().terrain == SceneryState::Terrain::HeightField) {
+    if (loaded && (st().terrain == SceneryState::Terrain::HeightField || !st().peaks.empty())) {
         auto heightAtLocal = [&](double x, double z, double fallback) {
             double la = 0, lo = 0, hh = 0;
             localToWorld(x, 0.0, z, &la, &lo, nullptr);

@@ -28,6 +28,8 @@
 #include "base/Settings.h"
 #include "base/TickState.h"
 #include "display/Overlay.h"
+#include "enroute/ClimbController.h"
+#include "enroute/DescentController.h"
 #include "flightplan/FileFlightPlanForm.h"
 #include "flightplan/FilingState.h"
 #include "flightplan/FlightPlanList.h"
@@ -441,7 +443,7 @@ void NaviCheck_CheckNavigation(pilot* f) {
     if (NaviCheck_ApproachSequence(f)) return;
     DescentController_Update(f);
     AltitudeController_Update(f);
-    ClimbController_Tick(f);
+    ClimbController::Tick(f);
     WeatherDeviation_Tick(f);
     VfrPatternDebug_Render(f);
     if (!f->FlightPlan.empty()) NaviCheck_SequenceWaypoints(f);

@@ -31,8 +31,6 @@ void NavigationCheckCalls_Reset() { lastLogged().clear(); }
 void HandOverApproach(pilot*) { notBuilt("HandOverApproach"); }
 void ComunicaInformazioniAtterraggio(pilot*) { notBuilt("ComunicaInformazioniAtterraggio"); }
 void Tower_RunwayVacatedResponse(pilot*) { notBuilt("Tower_RunwayVacatedResponse"); }
-void DescentController_Update(pilot*) {}
-void ClimbController_Tick(pilot*) {}
 void WeatherDeviation_Tick(pilot*) {}
 void LiveTraffic_AmbientDispatch(pilot*) {}
 void ComunicaClearedToLand(pilot*) { notBuilt("ComunicaClearedToLand"); }

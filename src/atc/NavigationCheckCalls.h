@@ -30,10 +30,10 @@ void BuildArrivalPath(pilot* flight);
 void DialogMgr_ProcessDeferredLoading(pilot* flight);
 // The take-off runway entry completed at the ready point.
 void TaxiPathfinding_CompleteTakeoffRunwayEntryAtReadyPoint(pilot* flight);
-// The en-route controllers and the waypoint sequencing, in the check's order.
-void DescentController_Update(pilot* flight);
+// The en-route controllers and the waypoint sequencing, in the check's order (the descent
+// controller in enroute/DescentController.h, the climb controller's ClimbController::Tick
+// in enroute/ClimbController.h).
 void AltitudeController_Update(pilot* flight);
-void ClimbController_Tick(pilot* flight);
 void WeatherDeviation_Tick(pilot* flight);
 void VfrPatternDebug_Render(pilot* flight);
 // Ambient radio traffic of other aircraft.

@@ -496,6 +496,15 @@ public:
     double effectiveDescentRate = 0.0;
     double distRemainingNm = 0.0;
     double savedCruiseAlt = 0.0;
+    bool belowTerrainSafe = false;      // the descent target (or cleared level) lies below the terrain-safe level
+    double lastTerrainScanTime = 0.0;   // simulator seconds of the last route terrain scan
+    double terrainScanIntervalS = 0.0;  // seconds between route terrain scans
+    double lastDescentCallTime = 0.0;   // simulator seconds of the controller's last descent
+    // Climb profile.
+    int plannedSteps = 0;  // -1 finished or disarmed, 0 waiting for the IFR clearance, above 0 planned
+    int climbStepsDone = 0;
+    int climbStepTarget = 0;  // flight level of the last step
+    bool climbArmed = false;  // the profile runs (set once airborne)
     // Heading controller.
     HeadingControllerState headingController;
     // Altitude monitor.

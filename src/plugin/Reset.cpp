@@ -11,6 +11,7 @@
 #include "base/Settings.h"
 #include "base/TickState.h"
 #include "display/Overlay.h"
+#include "enroute/DescentController.h"
 #include "enroute/WeatherDeviation.h"
 #include "flightplan/FileFlightPlanForm.h"
 #include "flightplan/FilingState.h"
@@ -79,6 +80,7 @@ void clearFlight(pilot& f) {
     f.lastFixSwitchTime = 0.0f;
     f.lastSpeedCallTime = 0.0f;
     WaypointSequencing_Reset();
+    DescentController_Reset();  // a route terrain scan under way belongs to the old flight
     f.flightPhase = FlightPhase::Departure;
     f.savedCruiseAlt = 0.0;
     f.isIFRCleared = 0;

@@ -128,6 +128,54 @@ TEST_F(SceneryTest, ProbesReachOnlyTheSceneryLoadedRoundTheAircraft) {
     EXPECT_NEAR(altitudeOf(info), 300.0, 0.05);
 }
 
+TEST_F(SceneryTest, TerrainPeakIsAConeOnTheGroundThatProbesSee) {
+    xpsim::placeAircraft(47.0, 8.0, 0.0, 1000.0, false);
+    xpsim::setTerrainFlat(300.0);
+    // 1,800 m summit, 1 nm radius, 0.1 degree of latitude (6 nm) north of the aircraft.
+    xpsim::addTerrainPeak(47.1, 8.0, 1800.0, 1852.0);
+    const double metresPerDegLat = 6378137.0 * M_PI / 180.0;
+    struct Case {
+        const char* name;
+        double lat, lon;
+        double height;
+    };
+    const Case cases[] = {
+        {"summit", 47.1, 8.0, 1800.0},
+        {"half way down", 47.1 + 926.0 / metresPerDegLat, 8.0, 1050.0},
+        {"at the radius", 47.1 - 1852.0 / metresPerDegLat, 8.0, 300.0},
+        {"beyond", 47.2, 8.0, 300.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XPLMProbeInfo_t info;
+        ASSERT_EQ(probe(c.lat, c.lon, &info), xplm_ProbeHitTerrain);
+        EXPECT_NEAR(altitudeOf(info), c.height, 1.0);
+    }
+    // The north slope's normal leans north (local -z), away from the summit.
+    XPLMProbeInfo_t info;
+    ASSERT_EQ(probe(47.1 + 926.0 / metresPerDegLat, 8.0, &info), xplm_ProbeHitTerrain);
+    EXPECT_LT(info.normalZ, -0.3f);
+    EXPECT_LT(info.normalY, 0.95f);
+    // The peak stays when the ground under it changes, and never lowers higher ground.
+    xpsim::setTerrainFlat(2000.0);
+    ASSERT_EQ(probe(47.1, 8.0, &info), xplm_ProbeHitTerrain);
+    EXPECT_NEAR(altitudeOf(info), 2000.0, 1.0);
+    xpsim::setTerrainFlat(0.0);
+    ASSERT_EQ(probe(47.1, 8.0, &info), xplm_ProbeHitTerrain);
+    EXPECT_NEAR(altitudeOf(info), 1800.0, 1.0);
+    // A scenario places one in feet and nautical miles; a bad one is refused.
+    std::string error;
+    xpsim::Scenario scenario;
+    ASSERT_TRUE(xpsim::parseScenarioText("terrain-peak 46.9 8.0 3000 0.5\n", "p.scn", &scenario, &error)) << error;
+    ASSERT_TRUE(xpsim::runScenario(scenario, &error)) << error;
+    ASSERT_EQ(probe(46.9, 8.0, &info), xplm_ProbeHitTerrain);
+    EXPECT_NEAR(altitudeOf(info), 914.4, 1.0);
+    ASSERT_TRUE(xpsim::parseScenarioText("terrain-peak 46.9 8.0 3000 0\n", "p.scn", &scenario, &error)) << error;
+    EXPECT_FALSE(xpsim::runScenario(scenario, &error));
+    EXPECT_NE(error.find("radius"), std::string::npos) << error;
+    EXPECT_FALSE(xpsim::parseScenarioText("terrain-peak 46.9 8.0 3000\n", "p.scn", &scenario, &error));
+}
+
 TEST_F(SceneryTest, BadProbeCallsAnswerErrorOrNull) {
     EXPECT_EQ(XPLMCreateProbe(7), nullptr);
     XPLMProbeRef p = XPLMCreateProbe(xplm_ProbeY);

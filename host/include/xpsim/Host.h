@@ -170,6 +170,10 @@ void arriveAircraftAt(double lat, double lon);
 void setTerrainFlat(double elevationM);
 void setTerrainHeightField(std::function<double(double lat, double lon)> heightM);
 void setTerrainMiss(bool miss);
+// A cone standing on the terrain above: its summit elevationM (metres MSL) at lat/lon, its
+// slope reaching the ground radiusM away. Probes see it as terrain, with the slope's
+// normal; peaks stay until the host stops, whatever ground is set under them.
+void addTerrainPeak(double lat, double lon, double elevationM, double radiusM);
 
 // Object instances placed by plugins, as the scenery would show them.
 struct InstanceInfo {

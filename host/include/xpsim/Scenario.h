@@ -11,6 +11,7 @@
 //   click-text REGEX [within S]     screenshot FILE             type TEXT
 //   expect log REGEX [within S]     expect speech REGEX [within S]
 //   expect text REGEX [within S]
+//   terrain-peak LAT LON ELEV_FT RADIUS_NM     (a cone of terrain standing on the ground)
 //   follow-lights KNOTS [within S]  (taxis along the lit guide lights, nearest one ahead
 //                                    first, until the row ends; fails when it has not
 //                                    ended within S, 600 s without "within")
