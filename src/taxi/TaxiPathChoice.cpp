@@ -15,6 +15,10 @@
 
 #include "taxi/TaxiPathInternal.h"
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace VK {
 namespace TaxiPath {
 namespace detail {
@@ -23,6 +27,21 @@ namespace {
 
 // Networks from this many nodes have their starts' searches spread over threads.
 constexpr int kParallelNodes = 2000;
+
+// The processors this process may run on: its affinity where the system tells it (a
+// simulator pinned to two cores of eight gets two threads, not eight that queue for them),
+// else the machine's count.
+std::size_t UsableProcessors() {
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0) return static_cast<std::size_t>(count);
+    }
+#endif
+    return std::thread::hardware_concurrency();
+}
 
 // Score of a found path in the parking mode's turn rule: sharp turns cost extra.
 float TurnPenalty(const Parser& airport, const std::vector<int>& path) {
@@ -319,10 +338,10 @@ private:
     }
 
     // The threads a call may use: up to eight at a network of kParallelNodes nodes or more,
-    // otherwise one.
+    // otherwise one; never more than the processors the process may run on.
     std::size_t ParallelWorkers() const {
         if (graph_.nodeCount() < kParallelNodes) return 1;
-        return std::max<std::size_t>(1, std::min<std::size_t>(std::thread::hardware_concurrency(), 8));
+        return std::max<std::size_t>(1, std::min<std::size_t>(UsableProcessors(), 8));
     }
 
     // At a large network the starts' searches run on several threads, each start's
