@@ -1,7 +1,8 @@
 // The bounded work of the taxi routes: a network no real airport has (a scenery pack's
 // grid of taxiway nodes or a long chain) makes the route searches give up within their
 // work limit, counted in nodes, and the flight's routes then stay empty with one log
-// line; real networks stay far below the limit.
+// line; real networks stay far below the limit. And the taxi clearance's route is the one
+// its readback shows, searched once.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -204,6 +205,54 @@ TEST_F(TaxiWorkLimitFlightTest, RoutesOnAHostileNetworkStayEmptyWithOneLogLine) 
     EXPECT_TRUE(pilotObj.taxiPoints.empty());
     EXPECT_EQ(linesWith(line), before + 2) << "another model, said once again";
     pilotObj.arrivalAirport = Parser();
+}
+
+// The readback shows the route the clearance was worded from, without a search of its own,
+// while the aircraft stands where it stood and the runway is the same; otherwise the route
+// is searched again. The model's taxiway names are changed between the two, so that a
+// route searched again shows in its names.
+TEST_F(TaxiWorkLimitFlightTest, ReadbackTakesTheClearanceRouteWhileNothingChanged) {
+    struct Case {
+        const char* label;
+        double northM;       // the aircraft moved north by this much
+        float turnDeg;       // and turned by this much
+        const char* runway;  // the departure runway at the readback
+        bool reused;
+    };
+    const Case cases[] = {
+        {"unchanged", 0.0, 0.0f, "16L", true},       {"within a metre and a degree", 1.0, 1.0f, "16L", true},
+        {"moved 30 m", 30.0, 0.0f, "16L", false},    {"turned 20 degrees", 0.0, 20.0f, "16L", false},
+        {"runway changed", 0.0, 0.0f, "16R", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        loadKsea();
+        isTaxiingApproved = 0;
+        Ground_RequestTaxiResponse(&pilotObj);
+        const std::vector<pilot::linePoint> worded = pilotObj.taxiPoints;
+        ASSERT_GE(worded.size(), 2u);
+        for (auto& node : pilotObj.departureAirport.puntiTaxi) node.name = "SEARCHED AGAIN";
+        pilotObj.lat += c.northM / 111320.0;
+        pilotObj.heading += c.turnDeg;
+        for (const auto& end : pilotObj.departureAirport.runways)
+            if (std::string(end.name) == c.runway) realtaxi::departOn(end, &pilotObj);
+        Ground_RequestTaxiGot(&pilotObj);
+        ASSERT_GE(pilotObj.taxiPoints.size(), 2u);
+        bool searched = false;
+        for (const auto& p : pilotObj.taxiPoints) searched = searched || p.name == "SEARCHED AGAIN";
+        EXPECT_EQ(searched, !c.reused);
+        if (c.reused) {
+            ASSERT_EQ(pilotObj.taxiPoints.size(), worded.size());
+            for (std::size_t i = 0; i < worded.size(); ++i) {
+                EXPECT_EQ(pilotObj.taxiPoints[i].lat, worded[i].lat);
+                EXPECT_EQ(pilotObj.taxiPoints[i].lon, worded[i].lon);
+                EXPECT_EQ(pilotObj.taxiPoints[i].name, worded[i].name);
+            }
+        }
+        EXPECT_FALSE(taxiGuide.empty());
+        pipeline.clear();
+        atcFlow.CleanupForNewFlight();
+    }
 }
 
 // The work of every route at the two largest real networks of the shared data (KORD's and
