@@ -7,13 +7,15 @@
 // text in the result's error.
 //
 // The work of one route is bounded, whatever the network: every node a search settles
-// counts, and so does every node of the network once per call for the passes over all of
-// it (the graph, the candidates). Past kWorkLimitNodes the builder gives up as when no
+// counts, and so does every node of the network kPassesPerCall times per call for the
+// passes over all of it (the graph, its reverse and regions, the candidates), taken before
+// any is made. Past kWorkLimitNodes the builder gives up as when no
 // path exists, with workLimitReached set, so that a scenery pack's oversized or hostile
 // network costs a bounded frame instead of seconds. A route's work is at most about fifty
-// times the node count (a pass, the distances back from the goals, a whole-network search
-// from each of up to 48 starts): at the largest network of the global apt.dat (LEBL's
-// fallback network, 7,369 nodes) some 370,000, well within the limit.
+// times the node count (the passes, the distances back from the goals, a whole-network
+// search from each of up to 48 starts): at the largest network of the global apt.dat
+// (LEBL's fallback network, 7,369 nodes) some 390,000, well within the limit. A network
+// of more than a quarter of the limit is not even made into a graph.
 //
 // Geometry is flat: 111320 m per degree of latitude, longitude differences scaled by the
 // cosine of a reference latitude (the first-named position's unless said otherwise). The
@@ -106,6 +108,8 @@ struct TaxiPathResult {
 
 // Nodes settled or passed over that one route may cost.
 constexpr long long kWorkLimitNodes = 1000000;
+// The passes one call makes over the whole network, in node counts.
+constexpr long long kPassesPerCall = 4;
 
 // Builds the route; returns result.ok. The result is reset first, so a failure leaves no
 // route of an earlier call in it (its points may hold a partial route nobody may use).
@@ -188,14 +192,16 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
 class WorkBudget {
 public:
     explicit WorkBudget(long long nodes = kWorkLimitNodes) : left_(nodes), limit_(nodes) {}
-    // Takes n nodes; false (and the budget spent) when fewer are left.
+    // Takes n nodes; false (nothing taken, the budget spent from now on) when fewer are left.
     bool Take(long long n) {
-        if (left_.fetch_sub(n, std::memory_order_relaxed) >= n) return true;
+        long long left = left_.load(std::memory_order_relaxed);
+        while (left >= n)
+            if (left_.compare_exchange_weak(left, left - n, std::memory_order_relaxed)) return true;
         reached_.store(true, std::memory_order_relaxed);
         return false;
     }
     bool Reached() const { return reached_.load(std::memory_order_relaxed); }
-    // Nodes taken so far (at most the limit and one slice per search running at once more).
+    // Nodes taken so far, at most the limit (searches may leave part of their last slice).
     long long Spent() const { return limit_ - left_.load(std::memory_order_relaxed); }
 
 private:

@@ -104,11 +104,11 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
     if (ctx.airport == nullptr) return Fail(result, kErrMissingAirport);
     const Parser& airport = *ctx.airport;
     if (airport.puntiTaxi.empty()) return Fail(result, kErrNoNodes);
-    // The passes over the whole network (the graph, the candidates) count once per call,
-    // before any of them is made.
+    // The passes over the whole network (the graph, its reverse and regions, the
+    // candidates) count kPassesPerCall times its node count, before any of them is made.
     WorkBudget own;
     WorkBudget* budget = given ? given : &own;
-    if (!budget->Take(static_cast<long long>(airport.puntiTaxi.size()))) return GiveUp(result);
+    if (!budget->Take(kPassesPerCall * static_cast<long long>(airport.puntiTaxi.size()))) return GiveUp(result);
 
     TaxiGraph ownGraph;
     if (!shared) ownGraph = BuildTaxiGraph(airport, &ctx);

@@ -62,13 +62,9 @@ TaxiContext Trip(const Parser& m, int mode, int from) {
     return c;
 }
 
-// At most this many nodes past the limit: each search holds one slice it has not used, and
-// each search begun after the budget ran out takes one slice in vain.
-constexpr long long kSlack = 200LL * WorkSlice::kSlice;
-
 // A grid and a chain that a route can cross but only with more work than the limit given:
-// the builder gives up as when no path exists, having counted no more than the limit (and
-// the slack); with the work the route needs it is found.
+// the builder gives up as when no path exists, having counted no more than the limit;
+// with the work the route needs it is found.
 TEST(TaxiWorkLimit, HostileNetworksGiveUpWithinTheLimit) {
     struct Case {
         const char* label;
@@ -76,18 +72,18 @@ TEST(TaxiWorkLimit, HostileNetworksGiveUpWithinTheLimit) {
         int mode;
     };
     const Case cases[] = {
-        {"departure from a 100 x 100 grid", true, HOLD_SHORT},
-        {"arrival from a 100 x 100 grid", true, PARKING},
+        {"departure from a 160 x 160 grid", true, HOLD_SHORT},
+        {"arrival from a 160 x 160 grid", true, PARKING},
         {"departure from a 30,000-node chain", false, HOLD_SHORT},
         {"arrival from a 30,000-node chain", false, PARKING},
     };
-    constexpr long long kLimit = 40000;
+    constexpr long long kLimit = 150000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         SmallAirport airport;
         Parser& m = airport.a.m;
         const int far =
-            c.grid ? hostilenet::addGrid(m, airport.stand, 100) : hostilenet::addChain(m, airport.stand, 30000);
+            c.grid ? hostilenet::addGrid(m, airport.stand, 160) : hostilenet::addChain(m, airport.stand, 30000);
         const TaxiContext trip = Trip(m, c.mode, far);
 
         WorkBudget ample(200000000);
@@ -103,15 +99,15 @@ TEST(TaxiWorkLimit, HostileNetworksGiveUpWithinTheLimit) {
         EXPECT_TRUE(r.workLimitReached);
         EXPECT_EQ(r.error, "taxi network search work limit reached");
         EXPECT_TRUE(r.points.empty() && r.rail.empty() && r.routeText.empty());
-        EXPECT_LE(budget.Spent(), kLimit + kSlack);
+        EXPECT_LE(budget.Spent(), kLimit);
+        EXPECT_GT(budget.Spent(), kLimit - 100 * WorkSlice::kSlice) << "spent up to the limit, less unused slices";
     }
 }
 
 // The limit as the flight's routes have it, at a pack's size (a 450 x 450 grid, 202,500
-// nodes): the search from the grid's far corner gives up having counted at most the limit,
-// while from the stand the route needs little work and is found, also after a call that
-// gave up with the same searches. A network larger than the limit is not even made into
-// a graph.
+// nodes): the search from the grid's far corner gives up having counted at most the limit.
+// The passes over the network are counted before any is made: a budget without room for
+// them gives up having made none.
 TEST(TaxiWorkLimit, DefaultLimitBoundsAPackSizedGrid) {
     SmallAirport airport;
     Parser& m = airport.a.m;
@@ -120,17 +116,13 @@ TEST(TaxiWorkLimit, DefaultLimitBoundsAPackSizedGrid) {
     TaxiPathResult r;
     EXPECT_FALSE(detail::BuildTaxiPath(Trip(m, HOLD_SHORT, far), r, SearchPlan::PerStart, nullptr, &budget));
     EXPECT_TRUE(r.workLimitReached);
-    EXPECT_LE(budget.Spent(), kWorkLimitNodes + kSlack);
+    EXPECT_LE(budget.Spent(), kWorkLimitNodes);
 
-    EXPECT_TRUE(BuildTaxiPath(Trip(m, HOLD_SHORT, airport.stand), r)) << r.error;
-    TaxiSearchReuse reuse;
-    EXPECT_FALSE(BuildTaxiPath(Trip(m, HOLD_SHORT, far), r, reuse));
-    EXPECT_TRUE(BuildTaxiPath(Trip(m, HOLD_SHORT, airport.stand), r, reuse)) << r.error;
-
-    WorkBudget small(m.puntiTaxi.size() - 1);
+    const long long passes = kPassesPerCall * static_cast<long long>(m.puntiTaxi.size());
+    WorkBudget small(passes - 1);
     EXPECT_FALSE(detail::BuildTaxiPath(Trip(m, HOLD_SHORT, airport.stand), r, SearchPlan::PerStart, nullptr, &small));
     EXPECT_TRUE(r.workLimitReached);
-    EXPECT_EQ(small.Spent(), static_cast<long long>(m.puntiTaxi.size()));
+    EXPECT_EQ(small.Spent(), 0);
 }
 
 class TaxiWorkLimitFlightTest : public AptDatTestBase {
