@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "atc/ATCFlowState.h"
 #include "atc/ATCPipeline.h"
@@ -104,11 +107,80 @@ bool TunedToDepartureTower(const pilot* f) {
     return actualFrequency == tower;
 }
 
+// The route worded in the last clearance, kept for its readback: the readback takes it
+// instead of searching again while nothing the search reads has changed (the same flight,
+// airport model, departure runway and stand-off, the aircraft within a few metres and
+// degrees of where it was). A search at a large airport costs a frame's worth of time,
+// and the guide then shows the very route the controller said.
+struct ClearanceRoute {
+    bool held = false;
+    const pilot* flight = nullptr;
+    const Parser* airport = nullptr;
+    std::size_t nodes = 0;
+    std::string runway;
+    float runwayLat = 0.0f, runwayLon = 0.0f, runwayHeading = 0.0f;
+    int fromGate = 0;
+    double lat = 0.0, lon = 0.0;
+    float heading = 0.0f;
+    std::vector<pilot::linePoint> points;
+};
+ClearanceRoute clearanceRoute;
+
+// Metres and degrees the aircraft may have moved since the clearance for its route to stand.
+constexpr double kSameStandM = 3.0;
+constexpr float kSameHeadingDeg = 3.0f;
+
+bool SameRouteInputs(const ClearanceRoute& c, const pilot* f) {
+    if (c.flight != f || c.airport != &f->departureAirport || c.nodes != f->departureAirport.puntiTaxi.size() ||
+        c.runway != f->departureRunway || c.runwayLat != f->RunwayDeparture.lat ||
+        c.runwayLon != f->RunwayDeparture.lon || c.runwayHeading != f->RunwayDeparture.heading ||
+        c.fromGate != f->parteDaGate)
+        return false;
+    const double cosLat = std::cos(f->lat * geo::kDegToRad);
+    const double north = (f->lat - c.lat) * geo::kMetresPerDegreeRounded;
+    const double east = (f->lon - c.lon) * geo::kMetresPerDegreeRounded * cosLat;
+    float turn = std::fabs(f->heading - c.heading);
+    if (turn > 180.0f) turn = 360.0f - turn;
+    // Written so that a position or heading that is no number never matches.
+    return north * north + east * east <= kSameStandM * kSameStandM && turn <= kSameHeadingDeg;
+}
+
+void KeepForReadback(const pilot* f) {
+    ClearanceRoute& c = clearanceRoute;
+    c.held = true;
+    c.flight = f;
+    c.airport = &f->departureAirport;
+    c.nodes = f->departureAirport.puntiTaxi.size();
+    c.runway = f->departureRunway;
+    c.runwayLat = f->RunwayDeparture.lat;
+    c.runwayLon = f->RunwayDeparture.lon;
+    c.runwayHeading = f->RunwayDeparture.heading;
+    c.fromGate = f->parteDaGate;
+    c.lat = f->lat;
+    c.lon = f->lon;
+    c.heading = f->heading;
+    c.points = f->taxiPoints;
+}
+
+// The clearance's route into the flight's taxi points when it still stands; it serves one
+// readback only.
+bool TakeClearanceRoute(pilot* f) {
+    ClearanceRoute& c = clearanceRoute;
+    const bool same = c.held && SameRouteInputs(c, f);
+    c.held = false;
+    if (!same) return false;
+    f->taxiPoints = std::move(c.points);
+    c.points.clear();
+    return true;
+}
+
 // The route for the clearance: computed afresh, with its crossings, but not yet shown.
 void RouteForClearance(pilot* f) {
     DepartureTaxi_ClearRoute(f, "taxi clearance text build");
+    clearanceRoute.held = false;
     if (DepartureTaxi_AlreadyAtRunway(f)) return;
     TracciaTaxiPath(f);
+    KeepForReadback(f);
     DetectRunwayCrossings(f);
     taxiGuide.clear();
     TaxiArrows_Cleanup();
@@ -260,7 +332,7 @@ void Ground_RequestTaxiGot(pilot* f) {
     if (f->onGround == 1 && static_cast<int>(f->flightPhase) < 4) {
         DepartureTaxi_ClearRoute(f, "taxi clearance readback accepted");
         if (!DepartureTaxi_AlreadyAtRunway(f)) {
-            TracciaTaxiPath(f);
+            if (!TakeClearanceRoute(f)) TracciaTaxiPath(f);
             if (f->taxiPoints.size() >= 2) {
                 TracciaTaxiGuide(f);
                 DetectRunwayCrossings(f);

@@ -66,6 +66,20 @@ TaxiContext FlightContext(const pilot* flight, const Parser& airport, int mode, 
     return ctx;
 }
 
+// A route search gave up on the airport's network (more work than a route may take): said
+// once per network, as every later route on it gives up the same way.
+void LogWorkLimitOnce(const Parser& airport, const char* route) {
+    static const Parser* loggedModel = nullptr;
+    static std::size_t loggedNodes = 0;
+    if (loggedModel == &airport && loggedNodes == airport.puntiTaxi.size()) return;
+    loggedModel = &airport;
+    loggedNodes = airport.puntiTaxi.size();
+    LogError("TaxiRoute",
+             "%s route not built: the taxi network (%zu nodes) needs more search work than a route may take "
+             "(%lld nodes); no taxi routes on it",
+             route, airport.puntiTaxi.size(), kWorkLimitNodes);
+}
+
 // Why a shared-builder departure result cannot be used; null when it can.
 const char* RejectDeparture(const pilot* flight, const TaxiPathResult& r, double* firstGapM) {
     *firstGapM = 0.0;
@@ -81,8 +95,10 @@ const char* RejectDeparture(const pilot* flight, const TaxiPathResult& r, double
     return nullptr;
 }
 
-// Stage 1: the shared builder towards each candidate. True when the route is final.
-bool SharedDepartureRoute(pilot* flight) {
+// Stage 1: the shared builder towards each candidate. True when the route is final;
+// gaveUp set when the searches gave up on the network's size (no route at all then).
+bool SharedDepartureRoute(pilot* flight, bool* gaveUp) {
+    *gaveUp = false;
     const Parser& airport = flight->departureAirport;
     if (airport.puntiTaxi.empty()) return false;
     const std::vector<DepartureTaxiCandidate> candidates = DepartureTaxi_HoldShortCandidates(flight);
@@ -101,7 +117,12 @@ bool SharedDepartureRoute(pilot* flight) {
         ctx.targetLat = c.lat;
         ctx.targetLon = c.lon;
         TaxiPathResult r;
-        if (!BuildTaxiPath(ctx, r, searches) || r.points.empty()) continue;
+        if (!BuildTaxiPath(ctx, r, searches) || r.points.empty()) {
+            if (!r.workLimitReached) continue;
+            LogWorkLimitOnce(airport, "departure");
+            *gaveUp = true;
+            return false;
+        }
         const TaxiPathPoint& last = r.points.back();
         const double d = geo::FlatDistanceNm(last.lat, last.lon, c.lat, c.lon, last.lat);
         if (d > 0.04) {
@@ -236,6 +257,7 @@ void LocalDepartureRoute(pilot* flight) {
         }
         if (node < 0 || nodeDist > 50.0) continue;
         std::vector<int> path = Dijkstra_Smart(flight, bestStart, node, flight->departureRunway, &searches);
+        if (searches.WorkLimitReached()) break;
         if (path.empty()) continue;
         int cost = Dijkstra_PathCost(airport, path);
         for (std::size_t k = 1; k < path.size(); ++k) {
@@ -250,6 +272,10 @@ void LocalDepartureRoute(pilot* flight) {
         }
     }
 
+    if (searches.WorkLimitReached()) {
+        LogWorkLimitOnce(airport, "departure");
+        return;
+    }
     int fallbackNode = -1;  // rwyNode of the runway-node fallback
     if (bestPath.empty()) {
         if (developerDEBUG) LogRaw("Vorlane:Dijkstra — no hold short bar path found, fallback to runway nodes\n");
@@ -268,6 +294,7 @@ void LocalDepartureRoute(pilot* flight) {
             int lowest = 0;
             for (int i : runwayNodes) {
                 std::vector<int> path = Dijkstra_Smart(flight, bestStart, i, flight->departureRunway, &searches);
+                if (searches.WorkLimitReached()) break;
                 if (path.empty()) continue;
                 const int cost = Dijkstra_PathCost(airport, path);
                 if (bestPath.empty() || cost < lowest) {
@@ -275,6 +302,10 @@ void LocalDepartureRoute(pilot* flight) {
                     lowest = cost;
                 }
             }
+        }
+        if (searches.WorkLimitReached()) {
+            LogWorkLimitOnce(airport, "departure");
+            return;
         }
         if (bestPath.empty()) return;
         fallbackNode = bestPath.back();
@@ -382,7 +413,8 @@ void TracciaTaxiPath(pilot* flight) {
             "acLon=%.6f\n",
             static_cast<int>(flight->taxiPoints.size()), flight->departureRunway, flight->RunwayDeparture.lat,
             flight->RunwayDeparture.lon, flight->lat, flight->lon);
-    if (SharedDepartureRoute(flight)) {
+    bool gaveUp = false;
+    if (SharedDepartureRoute(flight, &gaveUp)) {
         const std::set<std::string> twice = Taxi_RunwaysCrossedTwice(flight->departureAirport, flight->taxiPoints);
         if (twice.empty()) return;
         // The shared route crosses a runway twice: the local search's route, when it has one
@@ -398,6 +430,8 @@ void TracciaTaxiPath(pilot* flight) {
         if (!once) flight->taxiPoints = shared;
         return;
     }
+    // A network too large for the shared builder's searches is too large for the local one.
+    if (gaveUp) return;
     if (developerDEBUG) LogRaw("Vorlane:SharedTaxi departure unavailable — falling back to local TaxiPathfinding\n");
     LocalDepartureRoute(flight);
     if (developerDEBUG)
@@ -445,6 +479,7 @@ void TracciaTaxiPathToParking(pilot* flight) {
             if (flight->taxiPoints.size() > 1) return;
         } else {
             failure = r.error.c_str();
+            if (r.workLimitReached) LogWorkLimitOnce(airport, "arrival");
             if (developerDEBUG) LogRaw("Vorlane:SharedTaxi arrival FAILED — %s\n", failure);
         }
     }
@@ -471,6 +506,7 @@ bool BuildRunwayExitRoute(pilot* flight) {
                    static_cast<int>(flight->taxiPoints.size()), r.routeText.c_str(), flight->RunwayArrival.name);
         return flight->taxiPoints.size() > 1;
     }
+    if (r.workLimitReached) LogWorkLimitOnce(airport, "runway-exit");
     if (developerDEBUG) LogRaw("Vorlane:SharedTaxi runway-exit FAILED — %s\n", r.error.c_str());
     return false;
 }

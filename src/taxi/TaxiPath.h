@@ -6,6 +6,17 @@
 // calls, touches no global and writes no log: every failure is its return value and one
 // text in the result's error.
 //
+// The work of one route is bounded, whatever the network: every node a search settles
+// counts, and so does every node of the network kPassesPerCall times per call for the
+// passes over all of it (the graph, its reverse and regions, the candidates), taken before
+// any is made. Past kWorkLimitNodes the builder gives up as when no
+// path exists, with workLimitReached set, so that a scenery pack's oversized or hostile
+// network costs a bounded frame instead of seconds. A route's work is at most about fifty
+// times the node count (the passes, the distances back from the goals, a whole-network
+// search from each of up to 48 starts): at the largest network of the global apt.dat
+// (LEBL's fallback network, 7,369 nodes) some 390,000, well within the limit. A network
+// of more than a quarter of the limit is not even made into a graph.
+//
 // Geometry is flat: 111320 m per degree of latitude, longitude differences scaled by the
 // cosine of a reference latitude (the first-named position's unless said otherwise). The
 // runway frame of a runway end with threshold T and true heading h gives along = north x
@@ -14,6 +25,7 @@
 // its length, the distance between its two ends.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,7 +103,13 @@ struct TaxiPathResult {
     int runwayIndex = -1;                       // first point on a runway
     std::vector<TaxiRunwayCrossing> crossings;  // in route order
     std::string routeText;                      // distinct taxiway names joined by ", "
+    bool workLimitReached = false;              // gave up: the network asks more work than a route may take
 };
+
+// Nodes settled or passed over that one route may cost.
+constexpr long long kWorkLimitNodes = 1000000;
+// The passes one call makes over the whole network, in node counts.
+constexpr long long kPassesPerCall = 4;
 
 // Builds the route; returns result.ok. The result is reset first, so a failure leaves no
 // route of an earlier call in it (its points may hold a partial route nobody may use).
@@ -99,12 +117,14 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result);
 
 namespace detail {
 struct SharedSearches;
-}
+class WorkBudget;
+}  // namespace detail
 
 // Searches that consecutive BuildTaxiPath calls may share: routes from one position to
 // several targets of the same airport ask the same searches again, and each call carries
 // on those the previous ones stopped. The routes are exactly those of separate calls. The
-// airport model must stay unchanged while the object is in use.
+// airport model must stay unchanged while the object is in use. Each call has its own work
+// limit.
 class TaxiSearchReuse {
 public:
     TaxiSearchReuse();
@@ -162,6 +182,55 @@ enum class SearchPlan { PerStart, PerPair };
 bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan plan);
 // The same, carrying on the searches of earlier calls kept in shared (null for none).
 bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan plan, SharedSearches* shared);
+// The same within the given work budget (one of kWorkLimitNodes when null).
+bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan plan, SharedSearches* shared,
+                   WorkBudget* budget);
+
+// The work a route may still cost, in nodes (see kWorkLimitNodes). Searches take it in
+// small slices, so that threads sharing it rarely meet; a search stops when no slice is
+// left, and the call then gives up.
+class WorkBudget {
+public:
+    explicit WorkBudget(long long nodes = kWorkLimitNodes) : left_(nodes), limit_(nodes) {}
+    // Takes n nodes; false (nothing taken, the budget spent from now on) when fewer are left.
+    bool Take(long long n) {
+        long long left = left_.load(std::memory_order_relaxed);
+        while (left >= n)
+            if (left_.compare_exchange_weak(left, left - n, std::memory_order_relaxed)) return true;
+        reached_.store(true, std::memory_order_relaxed);
+        return false;
+    }
+    bool Reached() const { return reached_.load(std::memory_order_relaxed); }
+    // Nodes taken so far, at most the limit (searches may leave part of their last slice).
+    long long Spent() const { return limit_ - left_.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<long long> left_;
+    long long limit_;
+    std::atomic<bool> reached_{false};
+};
+
+// A search's share of a budget: slices of kSlice nodes taken as it settles nodes.
+class WorkSlice {
+public:
+    static constexpr int kSlice = 256;
+    explicit WorkSlice(WorkBudget* budget = nullptr) : budget_(budget) {}
+    // One more node; false when the budget is spent (or was already).
+    bool Next() {
+        if (budget_ == nullptr) return true;
+        if (left_ > 0) {
+            --left_;
+            return true;
+        }
+        if (!budget_->Take(kSlice)) return false;
+        left_ = kSlice - 1;
+        return true;
+    }
+
+private:
+    WorkBudget* budget_;
+    int left_ = 0;
+};
 
 float PointToSegmentMeters(double aLat, double aLon, double bLat, double bLon, double pLat, double pLon,
                            float* fraction);
@@ -182,14 +251,16 @@ std::vector<TaxiNodeCandidate> CollectHoldShortGoals(const Parser& airport, cons
 bool FindRunwayEntryNeighbour(const Parser& airport, const TaxiGraph& graph, const TaxiRunwayRef& rw, int node,
                               float lowerAlong, int* entry, float* along, float* distance);
 std::vector<TaxiNodeCandidate> CollectRunwayExitCandidates(const Parser& airport, const TaxiGraph& graph,
-                                                           const TaxiRunwayRef& rw, const char* runway, float minAlong);
+                                                           const TaxiRunwayRef& rw, const char* runway, float minAlong,
+                                                           WorkBudget* budget = nullptr);
 bool IsOnOtherRunway(const Parser& airport, const TaxiRunwayRef& rw, const char* runway, double lat, double lon);
-bool ShortestTaxiPath(const TaxiGraph& graph, int start, int goal, std::vector<int>* path, float* cost);
+bool ShortestTaxiPath(const TaxiGraph& graph, int start, int goal, std::vector<int>* path, float* cost,
+                      WorkBudget* budget = nullptr);
 
 void BuildRailPoints(const TaxiContext& ctx, const std::vector<int>& path, TaxiPathResult& result,
                      const TaxiNodeCandidate& start);
 bool ExtendExitBeyondRunway(const Parser& airport, const TaxiGraph& graph, const TaxiRunwayRef& rw,
-                            std::vector<int>& path);
+                            std::vector<int>& path, WorkBudget* budget = nullptr);
 void FinalizeTaxiPathResult(const TaxiContext& ctx, TaxiPathResult& result);
 
 }  // namespace detail

@@ -26,6 +26,7 @@ const char* kErrNoHoldShort = "no departure hold-short candidate";
 const char* kErrNoStartGoal = "no start or goal node";
 const char* kErrNoPath = "no graph path from candidate nodes";
 const char* kErrFewPoints = "path has fewer than two rail points";
+const char* kErrWorkLimit = "taxi network search work limit reached";
 
 bool Fail(TaxiPathResult& result, const char* text) {
     result.ok = false;
@@ -33,12 +34,21 @@ bool Fail(TaxiPathResult& result, const char* text) {
     return false;
 }
 
+// The network asked more work than a route may take: no route, as when no path exists.
+bool GiveUp(TaxiPathResult& result) {
+    result.workLimitReached = true;
+    result.points.clear();
+    result.rail.clear();
+    return Fail(result, kErrWorkLimit);
+}
+
 // The exits ahead of an aircraft at along a: first from max(180, a + 60), then from
 // max(120, a + 25).
 std::vector<TaxiNodeCandidate> ExitsAhead(const Parser& airport, const TaxiGraph& graph, const TaxiRunwayRef& rw,
-                                          const char* runway, float a) {
-    auto exits = CollectRunwayExitCandidates(airport, graph, rw, runway, std::max(180.0f, a + 60.0f));
-    if (exits.empty()) exits = CollectRunwayExitCandidates(airport, graph, rw, runway, std::max(120.0f, a + 25.0f));
+                                          const char* runway, float a, WorkBudget* budget) {
+    auto exits = CollectRunwayExitCandidates(airport, graph, rw, runway, std::max(180.0f, a + 60.0f), budget);
+    if (exits.empty())
+        exits = CollectRunwayExitCandidates(airport, graph, rw, runway, std::max(120.0f, a + 25.0f), budget);
     return exits;
 }
 
@@ -51,7 +61,7 @@ bool Finish(const TaxiContext& ctx, TaxiPathResult& result) {
 }
 
 bool BuildRunwayExitRoute(const TaxiContext& ctx, const TaxiGraph& graph, const TaxiRunwayRef& rw,
-                          const std::vector<TaxiNodeCandidate>& exits, TaxiPathResult& result) {
+                          const std::vector<TaxiNodeCandidate>& exits, TaxiPathResult& result, WorkBudget* budget) {
     const Parser& airport = *ctx.airport;
     const int n = graph.nodeCount();
     std::vector<int> chosen, fallback, path;
@@ -60,7 +70,7 @@ bool BuildRunwayExitRoute(const TaxiContext& ctx, const TaxiGraph& graph, const 
     for (const TaxiNodeCandidate& c : exits) {
         if (c.node < 0 || c.node >= n) continue;
         if (c.runwayNode >= 0 && c.runwayNode < n) {
-            if (!ShortestTaxiPath(graph, c.runwayNode, c.node, &path, nullptr)) continue;
+            if (!ShortestTaxiPath(graph, c.runwayNode, c.node, &path, nullptr, budget)) continue;
         } else {
             path.assign(1, c.node);
         }
@@ -70,12 +80,13 @@ bool BuildRunwayExitRoute(const TaxiContext& ctx, const TaxiGraph& graph, const 
             fallbackExit = &c;
         }
         std::vector<int> extended = path;
-        if (ExtendExitBeyondRunway(airport, graph, rw, extended)) {
+        if (ExtendExitBeyondRunway(airport, graph, rw, extended, budget)) {
             chosen = std::move(extended);
             chosenExit = &c;
             break;
         }
     }
+    if (budget->Reached()) return GiveUp(result);
     if (chosenExit == nullptr) {
         if (fallbackExit == nullptr) return Fail(result, kErrExitNoNodes);
         chosen = std::move(fallback);
@@ -87,11 +98,17 @@ bool BuildRunwayExitRoute(const TaxiContext& ctx, const TaxiGraph& graph, const 
 
 }  // namespace
 
-bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan plan, SharedSearches* shared) {
+bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan plan, SharedSearches* shared,
+                   WorkBudget* given) {
     result = TaxiPathResult();
     if (ctx.airport == nullptr) return Fail(result, kErrMissingAirport);
     const Parser& airport = *ctx.airport;
     if (airport.puntiTaxi.empty()) return Fail(result, kErrNoNodes);
+    // The passes over the whole network (the graph, its reverse and regions, the
+    // candidates) count kPassesPerCall times its node count, before any of them is made.
+    WorkBudget own;
+    WorkBudget* budget = given ? given : &own;
+    if (!budget->Take(kPassesPerCall * static_cast<long long>(airport.puntiTaxi.size()))) return GiveUp(result);
 
     TaxiGraph ownGraph;
     if (!shared) ownGraph = BuildTaxiGraph(airport, &ctx);
@@ -107,14 +124,16 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
     if (ctx.mode == RUNWAY_EXIT) {
         if (!rw.found) return Fail(result, kErrExitNoRunway);
         if (!alongRunway || !(c <= 70.0f)) return Fail(result, kErrExitOffRunway);
-        const auto exits = ExitsAhead(airport, graph, rw, ctx.runway, a);
+        const auto exits = ExitsAhead(airport, graph, rw, ctx.runway, a, budget);
+        if (budget->Reached()) return GiveUp(result);
         if (exits.empty()) return Fail(result, kErrNoExit);
-        return BuildRunwayExitRoute(ctx, graph, rw, exits, result);
+        return BuildRunwayExitRoute(ctx, graph, rw, exits, result, budget);
     }
 
     std::vector<TaxiNodeCandidate> starts;
     if (ctx.mode == PARKING && alongRunway && c <= 42.0f) {
-        starts = ExitsAhead(airport, graph, rw, ctx.runway, a);
+        starts = ExitsAhead(airport, graph, rw, ctx.runway, a, budget);
+        if (budget->Reached()) return GiveUp(result);
         if (starts.empty())
             starts = CollectNodeCandidates(airport, graph, false, true, true, ctx.lat, ctx.lon, ctx.headingDeg, 48);
     } else if (shared) {
@@ -177,19 +196,21 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
     if (starts.empty() || goals.empty()) return Fail(result, kErrNoStartGoal);
 
     Choice choice =
-        ChooseTaxiPath(ctx, graph, rw, starts, goals, plan == SearchPlan::PerStart ? shared : nullptr, plan);
+        ChooseTaxiPath(ctx, graph, rw, starts, goals, plan == SearchPlan::PerStart ? shared : nullptr, plan, budget);
+    if (budget->Reached()) return GiveUp(result);
     if (!choice.have) return Fail(result, kErrNoPath);
 
     const TaxiNodeCandidate& start = starts[choice.start];
     if (start.isExit && start.runwayNode >= 0 && start.runwayNode < graph.nodeCount() &&
         start.runwayNode != choice.path.front()) {
         std::vector<int> lead;
-        if (ShortestTaxiPath(graph, start.runwayNode, choice.path.front(), &lead, nullptr) && lead.size() >= 2 &&
-            lead.back() == choice.path.front()) {
+        if (ShortestTaxiPath(graph, start.runwayNode, choice.path.front(), &lead, nullptr, budget) &&
+            lead.size() >= 2 && lead.back() == choice.path.front()) {
             lead.pop_back();
             lead.insert(lead.end(), choice.path.begin(), choice.path.end());
             choice.path = std::move(lead);
         }
+        if (budget->Reached()) return GiveUp(result);
     }
 
     BuildRailPoints(ctx, choice.path, result, start);
@@ -202,8 +223,12 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
     return Finish(ctx, result);
 }
 
+bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan plan, SharedSearches* shared) {
+    return BuildTaxiPath(ctx, result, plan, shared, nullptr);
+}
+
 bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan plan) {
-    return BuildTaxiPath(ctx, result, plan, nullptr);
+    return BuildTaxiPath(ctx, result, plan, nullptr, nullptr);
 }
 
 }  // namespace detail

@@ -249,8 +249,8 @@ std::vector<TaxiNodeCandidate> CollectHoldShortGoals(const Parser& airport, cons
 }
 
 std::vector<TaxiNodeCandidate> CollectRunwayExitCandidates(const Parser& airport, const TaxiGraph& graph,
-                                                           const TaxiRunwayRef& rw, const char* runway,
-                                                           float minAlong) {
+                                                           const TaxiRunwayRef& rw, const char* runway, float minAlong,
+                                                           WorkBudget* budget) {
     std::vector<TaxiNodeCandidate> list;
     if (!rw.found) return list;
     const int n = std::min(static_cast<int>(airport.puntiTaxi.size()), graph.nodeCount());
@@ -270,6 +270,7 @@ std::vector<TaxiNodeCandidate> CollectRunwayExitCandidates(const Parser& airport
     // Step 1: a bounded search from each runway node ahead of minAlong.
     std::vector<float> dist(static_cast<std::size_t>(n), kNoCost);
     std::vector<int> touched;
+    WorkSlice work(budget);
     for (int i = 0; i < n; ++i) {
         if (!nodes[i].isRunway || !graph.hasEdges(i)) continue;
         const float h = along[i];
@@ -280,7 +281,7 @@ std::vector<TaxiNodeCandidate> CollectRunwayExitCandidates(const Parser& airport
         dist[i] = 0.0f;
         touched.push_back(i);
         heap.push({0.0f, i});
-        while (!heap.empty()) {
+        while (!heap.empty() && work.Next()) {
             const HeapEntry top = heap.top();
             heap.pop();
             const int t = top.node;

@@ -15,6 +15,10 @@
 
 #include "taxi/TaxiPathInternal.h"
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace VK {
 namespace TaxiPath {
 namespace detail {
@@ -23,6 +27,21 @@ namespace {
 
 // Networks from this many nodes have their starts' searches spread over threads.
 constexpr int kParallelNodes = 2000;
+
+// The processors this process may run on: its affinity where the system tells it (a
+// simulator pinned to two cores of eight gets two threads, not eight that queue for them),
+// else the machine's count.
+std::size_t UsableProcessors() {
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0) return static_cast<std::size_t>(count);
+    }
+#endif
+    return std::thread::hardware_concurrency();
+}
 
 // Score of a found path in the parking mode's turn rule: sharp turns cost extra.
 float TurnPenalty(const Parser& airport, const std::vector<int>& path) {
@@ -78,8 +97,14 @@ class PairSearch {
 public:
     PairSearch(const TaxiContext& ctx, const TaxiGraph& graph, const TaxiRunwayRef& rw,
                const std::vector<TaxiNodeCandidate>& starts, const std::vector<TaxiNodeCandidate>& goals,
-               SharedSearches* shared)
-        : airport_(*ctx.airport), graph_(graph), rw_(rw), starts_(starts), goals_(goals), shared_(shared) {
+               SharedSearches* shared, WorkBudget* budget)
+        : airport_(*ctx.airport),
+          graph_(graph),
+          rw_(rw),
+          starts_(starts),
+          goals_(goals),
+          shared_(shared),
+          budget_(budget) {
         rejectBody_ = ctx.mode == HOLD_SHORT && rw.found;
         turns_ = ctx.mode == PARKING;
         exitShape_ = ctx.mode == PARKING && rw.found && !starts.empty() && starts.front().isExit;
@@ -136,6 +161,7 @@ public:
         std::stable_sort(byCost.begin(), byCost.end(),
                          [&](std::size_t x, std::size_t y) { return goals_[x].cost < goals_[y].cost; });
         const std::vector<float> toGoals = DistancesToGoals(rejectBody_ ? &region : nullptr, reversed);
+        if (budget_ && budget_->Reached()) return choice_;
         // The turn rule's penalties are part of the score but not of the search's costs:
         // each search keeps its chains' penalties (from the edges' shapes), so that a goal's
         // score needs no walk along its path and the bounds can take the penalties paid so
@@ -171,6 +197,7 @@ public:
         // an earlier call stopped it.
         Scratch scratch(n);
         for (const std::size_t s : order) {
+            if (OutOfWork()) break;
             const int start = starts_[s].node;
             if (start < 0 || start >= n) continue;
             bool carried = false;
@@ -237,6 +264,7 @@ private:
             search.shapes = t.shapes;
             search.Begin(graph_, start);
         }
+        search.work = WorkSlice(budget_);
         std::size_t cheapest = 0;  // position in byCost of the cheapest goal still waiting
         const auto waitingGoalCost = [&]() {
             while (cheapest < t.byCost.size()) {
@@ -319,10 +347,10 @@ private:
     }
 
     // The threads a call may use: up to eight at a network of kParallelNodes nodes or more,
-    // otherwise one.
+    // otherwise one; never more than the processors the process may run on.
     std::size_t ParallelWorkers() const {
         if (graph_.nodeCount() < kParallelNodes) return 1;
-        return std::max<std::size_t>(1, std::min<std::size_t>(std::thread::hardware_concurrency(), 8));
+        return std::max<std::size_t>(1, std::min<std::size_t>(UsableProcessors(), 8));
     }
 
     // At a large network the starts' searches run on several threads, each start's
@@ -381,7 +409,7 @@ private:
                 }
                 while (slicesDone.load() < slices && !failed) std::this_thread::yield();
                 Scratch scratch(t.n);
-                for (std::size_t k = next++; k < order.size() && !failed; k = next++) {
+                for (std::size_t k = next++; k < order.size() && !failed && !OutOfWork(); k = next++) {
                     const std::size_t s = order[k];
                     const int start = starts_[s].node;
                     if (start < 0 || start >= t.n) continue;
@@ -470,13 +498,14 @@ private:
         const std::vector<TaxiEdge>& into = reversed.into;
         std::vector<float> dist(static_cast<std::size_t>(n), kNoCost);
         std::vector<HeapEntry> heap;
+        WorkSlice work(budget_);
         for (const auto& g : goals_) {
             if (g.node < 0 || g.node >= n || (region && (*region)[g.node] < 0) || !(g.cost < dist[g.node])) continue;
             dist[g.node] = g.cost;
             heap.push_back({g.cost, g.node});
         }
         std::make_heap(heap.begin(), heap.end(), HeapAfter());
-        while (!heap.empty()) {
+        while (!heap.empty() && work.Next()) {
             std::pop_heap(heap.begin(), heap.end(), HeapAfter());
             const HeapEntry top = heap.back();
             heap.pop_back();
@@ -494,6 +523,8 @@ private:
         }
         return dist;
     }
+
+    bool OutOfWork() const { return budget_ != nullptr && budget_->Reached(); }
 
     // A bound on the score holds once a path is chosen, except while the exit shape test
     // still lets the first good path replace a bad one whatever its score.
@@ -573,6 +604,7 @@ private:
     bool rejectBody_ = false, turns_ = false, exitShape_ = false;
     std::vector<bool> forbidden_;
     SharedSearches* shared_ = nullptr;
+    WorkBudget* budget_ = nullptr;
     Choice choice_;
 };
 
@@ -580,8 +612,8 @@ private:
 
 Choice ChooseTaxiPath(const TaxiContext& ctx, const TaxiGraph& graph, const TaxiRunwayRef& rw,
                       const std::vector<TaxiNodeCandidate>& starts, const std::vector<TaxiNodeCandidate>& goals,
-                      SharedSearches* shared, SearchPlan plan) {
-    return PairSearch(ctx, graph, rw, starts, goals, shared).Run(plan);
+                      SharedSearches* shared, SearchPlan plan, WorkBudget* budget) {
+    return PairSearch(ctx, graph, rw, starts, goals, shared, budget).Run(plan);
 }
 
 }  // namespace detail

@@ -5,8 +5,10 @@
 // test those terms use.
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -126,6 +128,39 @@ private:
     std::vector<std::pair<double, double>> parkings_;
 };
 
+// The node index of each apt.dat node id, read off the model's id map once per graph: a
+// table over the ids' span when they are dense (as the reader's files number them), else
+// the ids in order for a binary search. -1 for an id the map does not hold.
+class NodeIds {
+public:
+    explicit NodeIds(const std::map<int, int>& ids) {
+        if (ids.empty()) return;
+        low_ = ids.begin()->first;
+        const long long span = static_cast<long long>(ids.rbegin()->first) - low_ + 1;
+        if (span <= 4 * static_cast<long long>(ids.size()) + 1024) {
+            table_.assign(static_cast<std::size_t>(span), -1);
+            for (const auto& [id, index] : ids) table_[static_cast<std::size_t>(id - low_)] = index;
+        } else {
+            sorted_.reserve(ids.size());
+            for (const auto& entry : ids) sorted_.push_back(entry);
+        }
+    }
+
+    int IndexOf(int id) const {
+        if (!table_.empty()) {
+            const long long at = static_cast<long long>(id) - low_;
+            return at >= 0 && at < static_cast<long long>(table_.size()) ? table_[static_cast<std::size_t>(at)] : -1;
+        }
+        const auto it = std::lower_bound(sorted_.begin(), sorted_.end(), std::make_pair(id, INT_MIN));
+        return it != sorted_.end() && it->first == id ? it->second : -1;
+    }
+
+private:
+    long long low_ = 0;
+    std::vector<int> table_;
+    std::vector<std::pair<int, int>> sorted_;
+};
+
 }  // namespace
 
 // ---- geometry ---------------------------------------------------------------------------
@@ -177,11 +212,9 @@ TaxiGraph BuildTaxiGraph(const Parser& airport, const TaxiContext* ctx) {
     const auto add = [&](int from, int to) { raw.push_back({from, to}); };
     const auto inRange = [n](int i) { return i >= 0 && i < n; };
 
+    const NodeIds ids(airport.nodeIdToIndex);
     for (const Parser::taxiRouteEdge& e : airport.taxiEdges) {
-        const auto from = airport.nodeIdToIndex.find(e.fromId);
-        const auto to = airport.nodeIdToIndex.find(e.toId);
-        if (from == airport.nodeIdToIndex.end() || to == airport.nodeIdToIndex.end()) continue;
-        const int f = from->second, t = to->second;
+        const int f = ids.IndexOf(e.fromId), t = ids.IndexOf(e.toId);
         if (!inRange(f) || !inRange(t) || f == t) continue;
         add(f, t);
         if (e.twoWay || reverse) add(t, f);

@@ -134,6 +134,9 @@ struct SearchFromStart {
     EdgeShapes* shapes = nullptr;
     std::vector<float> turn;
     std::vector<int> prevEdge;
+    // The work budget this run of the search draws on (none by default); the search stops,
+    // before it takes the next node from the queue, once the budget is spent.
+    WorkSlice work;
 
     // stopAt(cost) says when the search may stop before every goal has settled.
     // onGoal(node) is told of each goal as it settles.
@@ -175,6 +178,7 @@ struct SearchFromStart {
             if (heap.empty()) break;
             const HeapEntry top = heap.front();
             if (stopAt(top.cost)) break;
+            if (!work.Next()) break;
             std::pop_heap(heap.begin(), heap.end(), HeapAfter());
             heap.pop_back();
             const int u = top.node;
@@ -284,10 +288,13 @@ struct Choice {
 };
 
 // The best path over every start-goal pair, searched as the plan says; shared (null for
-// none) carries on the searches of earlier calls.
+// none) carries on the searches of earlier calls. Once the budget (null for none) is
+// spent the searches stop: the choice is then of no use and the caller gives up. The
+// one-search-per-pair plan, the reference the tests and benchmarks hold the other to,
+// runs its pair searches unbounded.
 Choice ChooseTaxiPath(const TaxiContext& ctx, const TaxiGraph& graph, const TaxiRunwayRef& rw,
                       const std::vector<TaxiNodeCandidate>& starts, const std::vector<TaxiNodeCandidate>& goals,
-                      SharedSearches* shared, SearchPlan plan);
+                      SharedSearches* shared, SearchPlan plan, WorkBudget* budget = nullptr);
 
 }  // namespace detail
 }  // namespace TaxiPath

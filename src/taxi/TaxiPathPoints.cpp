@@ -121,7 +121,7 @@ void BuildRailPoints(const TaxiContext& ctx, const std::vector<int>& path, TaxiP
 }
 
 bool ExtendExitBeyondRunway(const Parser& airport, const TaxiGraph& graph, const TaxiRunwayRef& rw,
-                            std::vector<int>& path) {
+                            std::vector<int>& path, WorkBudget* budget) {
     if (!rw.found || path.empty()) return false;
     const int n = std::min(static_cast<int>(airport.puntiTaxi.size()), graph.nodeCount());
     const int b = path.back();
@@ -151,7 +151,8 @@ bool ExtendExitBeyondRunway(const Parser& airport, const TaxiGraph& graph, const
     std::vector<int> prev(static_cast<std::size_t>(n), -1);
     dist[b] = 0.0f;
     heap.push({0.0f, b});
-    while (!heap.empty()) {
+    WorkSlice work(budget);
+    while (!heap.empty() && work.Next()) {
         const Entry top = heap.top();
         heap.pop();
         const int t = top.node;

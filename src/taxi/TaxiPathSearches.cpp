@@ -92,15 +92,18 @@ std::map<int, SearchFromStart>& SharedSearches::Searches(const std::vector<bool>
     return byStart;
 }
 
-bool ShortestTaxiPath(const TaxiGraph& graph, int start, int goal, std::vector<int>* path, float* cost) {
+bool ShortestTaxiPath(const TaxiGraph& graph, int start, int goal, std::vector<int>* path, float* cost,
+                      WorkBudget* budget) {
     if (cost) *cost = kNoCost;
     if (path) path->clear();
     const int n = graph.nodeCount();
     if (start < 0 || start >= n || goal < 0 || goal >= n) return false;
+    if (budget && budget->Reached()) return false;
     // The search ends when the goal leaves the queue.
     std::vector<unsigned char> isGoal(static_cast<std::size_t>(n), 0);
     isGoal[goal] = 1;
     SearchFromStart search;
+    search.work = WorkSlice(budget);
     search.Run(
         graph, start, isGoal, 1, nullptr, [](float) { return false; }, [](int) {});
     if (!search.settled[goal] || !ChainTo(search.prev, start, goal, path)) return false;

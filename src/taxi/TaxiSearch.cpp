@@ -236,6 +236,8 @@ DijkstraSearches::Search& SearchFor(DijkstraSearches& kept, pilot* flight, int s
     kept.searches.emplace_back();
     DijkstraSearches::Search& s = kept.searches.back();
     const std::size_t n = airport.puntiTaxi.size();
+    // Setting up a search passes over every node once.
+    kept.budget.Take(static_cast<long long>(n));
     s.start = start;
     s.designator = name;
     s.checkAll = avoid == nullptr;
@@ -252,7 +254,8 @@ DijkstraSearches::Search& SearchFor(DijkstraSearches& kept, pilot* flight, int s
 }
 
 // Carries the search on until end has left the queue or the queue runs empty.
-void CarryOn(DijkstraSearches::Search& s, pilot* flight, int end) {
+void CarryOn(DijkstraSearches::Search& s, pilot* flight, int end, VK::TaxiPath::detail::WorkBudget& budget) {
+    VK::TaxiPath::detail::WorkSlice work(&budget);
     const auto& nodes = flight->departureAirport.puntiTaxi;
     const int n = static_cast<int>(nodes.size());
     const auto relax = [&](int u, int v) {
@@ -272,7 +275,7 @@ void CarryOn(DijkstraSearches::Search& s, pilot* flight, int end) {
             for (int v : nodes[u].neighbours)
                 if (v >= 0 && v < n) relax(u, v);
         }
-        if (s.heap.empty()) break;
+        if (s.heap.empty() || !work.Next()) break;
         const auto [c, u] = s.heap.top();
         s.heap.pop();
         if (c > s.dist[u]) continue;
@@ -345,8 +348,9 @@ std::vector<int> Dijkstra_FindPath(pilot* flight, int start, int end, const char
     }
     if (start == end) return {start};
     DijkstraSearches own;
-    DijkstraSearches::Search& s = SearchFor(searches ? *searches : own, flight, start, designator, avoid);
-    CarryOn(s, flight, end);
+    DijkstraSearches& kept = searches ? *searches : own;
+    DijkstraSearches::Search& s = SearchFor(kept, flight, start, designator, avoid);
+    CarryOn(s, flight, end, kept.budget);
     if (!s.settled[end]) {
         if (developerDEBUG) LogRaw("Vorlane:Dijkstra_FindPath FAILED: no path from %d to %d (N=%d)\n", start, end, n);
         return {};

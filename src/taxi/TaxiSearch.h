@@ -90,6 +90,10 @@ struct DijkstraSearches {
     };
     const Parser* airport = nullptr;
     std::deque<Search> searches;
+    // The work all these searches may cost together (nodes taken from their queues, and
+    // each new search's node count); a search stops, its path not found, once it is spent.
+    VK::TaxiPath::detail::WorkBudget budget;
+    bool WorkLimitReached() const { return budget.Reached(); }
 };
 
 // Node path from start to end over the departure airport (empty when there is none);

@@ -1,0 +1,234 @@
+// The taxi routes at an airport whose scenery pack adds a network no real airport has: the
+// sample Seattle-Tacoma with a grid of 450 x 450 taxiway nodes (202,500) or a chain of
+// 200,000 nodes joined to its network. Each run times one frame's route work as the ground
+// exchange does it (the departure route for the taxi clearance, the arrival route, the
+// runway exit) and the peak memory it adds to the process; and the read of such a pack (the
+// frame that loads the airport). Target: no frame above 1 s (the work limit makes the
+// searches give up well before), the memory a few hundred MB at most.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "../tests/support/HostileTaxiNetwork.h"
+#include "../tests/support/RealTaxiAirports.h"
+#include "base/AirportModel.h"
+#include "base/FixedText.h"
+#include "base/Pilot.h"
+#include "taxi/DepartureTaxi.h"
+#include "taxi/TaxiRoute.h"
+#include "xpsim/Host.h"
+
+namespace {
+
+const std::string kSampleAptDat =
+    std::string(VORLANE_SAMPLE_SIM) + "/Global Scenery/Global Airports/Earth nav data/apt.dat";
+
+bool StartHost() {
+    static std::string root;
+    if (root.empty()) {
+        root = std::filesystem::temp_directory_path().string() + "/vorlane-bench-hostile-" + std::to_string(getpid());
+        std::filesystem::create_directories(root);
+    }
+    xpsim::Options o;
+    o.simRoot = root;
+    std::string error;
+    return xpsim::start(o, &error);
+}
+
+// The process's peak resident memory, in MB, since the last reset.
+double PeakMb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+    return 0.0;
+}
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+enum class Shape { Grid, Chain };
+
+// KSEA with the added network; the aircraft at its far end, heading north.
+bool LoadHostileKsea(Shape shape) {
+    Parser& m = pilotObj.departureAirport;
+    m = Parser();
+    if (m.readAptDat("KSEA", kSampleAptDat, 0, 0.0f) != 1 || m.puntiTaxi.empty() || m.parkings.empty()) return false;
+    // Joined at the network node nearest the first parking.
+    const Parser::parking& stand = m.parkings.front();
+    int join = 0;
+    double best = 1e300;
+    for (std::size_t i = 0; i < m.puntiTaxi.size(); ++i) {
+        const double dLat = m.puntiTaxi[i].lat - stand.lat, dLon = m.puntiTaxi[i].lon - stand.lon;
+        if (dLat * dLat + dLon * dLon < best) {
+            best = dLat * dLat + dLon * dLon;
+            join = static_cast<int>(i);
+        }
+    }
+    const int far = shape == Shape::Grid ? hostilenet::addGrid(m, join, 450) : hostilenet::addChain(m, join, 200000);
+    pilotObj.arrivalAirport = Parser();
+    pilotObj.lat = m.puntiTaxi[static_cast<std::size_t>(far)].lat;
+    pilotObj.lon = m.puntiTaxi[static_cast<std::size_t>(far)].lon;
+    pilotObj.heading = 0.0f;
+    pilotObj.onGround = 1;
+    realtaxi::departOn(m.runways.front(), &pilotObj);
+    return true;
+}
+
+double Ms(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+}
+
+void BM_TaxiRoutes_HostileNetwork(benchmark::State& state, Shape shape) {
+    if (!StartHost()) {
+        state.SkipWithError("host did not start");
+        return;
+    }
+    if (!LoadHostileKsea(shape)) {
+        state.SkipWithError("no sample KSEA");
+        xpsim::stop();
+        return;
+    }
+    const Parser& m = pilotObj.departureAirport;
+    double departure = 0.0, arrival = 0.0, exitMs = 0.0, peak = 0.0;
+    std::size_t departurePoints = 0, arrivalPoints = 0;
+    for (auto _ : state) {
+        ResetPeak();
+        const double before = PeakMb();
+        pilotObj.taxiPoints.clear();
+        auto start = std::chrono::steady_clock::now();
+        TracciaTaxiPath(&pilotObj);
+        DetectRunwayCrossings(&pilotObj);
+        departure = Ms(start);
+        departurePoints = pilotObj.taxiPoints.size();
+
+        // The arrival route to the first parking and the runway exit, on the same model.
+        pilotObj.arrivalAirport = m;
+        const Parser::parking& stand = m.parkings.front();
+        pilotObj.RunwayParking = pilot::runwayInfo();
+        CopyText(pilotObj.RunwayParking.name, stand.name.c_str());
+        pilotObj.RunwayParking.lat = stand.lat;
+        pilotObj.RunwayParking.lon = stand.lon;
+        pilotObj.RunwayParking.heading = stand.heading;
+        CopyText(pilotObj.RunwayArrival.name, m.runways.front().name);
+        start = std::chrono::steady_clock::now();
+        TracciaTaxiPathToParking(&pilotObj);
+        arrival = Ms(start);
+        arrivalPoints = pilotObj.taxiPoints.size();
+
+        double lat, lon;
+        realtaxi::onCentreLine(m.runways.front(), 400.0, &lat, &lon);
+        const double keepLat = pilotObj.lat, keepLon = pilotObj.lon;
+        pilotObj.lat = lat;
+        pilotObj.lon = lon;
+        pilotObj.heading = m.runways.front().heading;
+        start = std::chrono::steady_clock::now();
+        TracciaTaxiPathToRunwayExit(&pilotObj);
+        exitMs = Ms(start);
+        pilotObj.lat = keepLat;
+        pilotObj.lon = keepLon;
+        pilotObj.heading = 0.0f;
+        pilotObj.arrivalAirport = Parser();
+        peak = PeakMb() - before;
+    }
+    state.counters["departure_ms"] = departure;
+    state.counters["arrival_ms"] = arrival;
+    state.counters["exit_ms"] = exitMs;
+    state.counters["peak_added_mb"] = peak;
+    std::printf(
+        "KSEA + %s (%zu nodes): departure %.0f ms (%zu points), arrival %.0f ms (%zu points), runway exit %.0f "
+        "ms; peak memory added %.0f MB (limit: 1000 ms a frame)\n",
+        shape == Shape::Grid ? "450 x 450 grid" : "200,000-node chain", m.puntiTaxi.size(), departure, departurePoints,
+        arrival, arrivalPoints, exitMs, peak);
+    pilotObj.departureAirport = Parser();
+    xpsim::stop();
+}
+BENCHMARK_CAPTURE(BM_TaxiRoutes_HostileNetwork, Grid, Shape::Grid)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_TaxiRoutes_HostileNetwork, Chain, Shape::Chain)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A scenery pack's KSEA: the sample's airport with a grid of side x side taxi route nodes
+// (rows 1201 and 1202, 10 m apart) joined to its network's first node; the path of the
+// written apt.dat, empty when the sample has no KSEA network.
+std::string WriteHostilePack(int side) {
+    std::ifstream in(kSampleAptDat);
+    std::string line, block;
+    bool inKsea = false, joined = false;
+    std::string join;
+    double lat0 = 0.0, lon0 = 0.0;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const bool header = line.rfind("1 ", 0) == 0 || line.rfind("16 ", 0) == 0 || line.rfind("17 ", 0) == 0 ||
+                            line.rfind("99", 0) == 0;
+        if (header && inKsea) break;
+        if (header && line.find(" KSEA ") != std::string::npos) inKsea = true;
+        if (!inKsea) continue;
+        block += line + "\n";
+        char usage[16];
+        int id = 0;
+        if (!joined && std::sscanf(line.c_str(), "1201 %lf %lf %15s %d", &lat0, &lon0, usage, &id) == 4) {
+            join = std::to_string(id);
+            joined = true;
+        }
+    }
+    if (!joined) return "";
+    const int first = 10000000;
+    char row[160];
+    for (int r = 0; r < side; ++r)
+        for (int c = 0; c < side; ++c) {
+            const double lat = lat0 + hostilenet::latStep(40.0 + r * 10.0);
+            const double lon = lon0 + hostilenet::lonStep(lat0, c * 10.0);
+            std::snprintf(row, sizeof row, "1201 %.8f %.8f both %d GRID\n", lat, lon, first + r * side + c);
+            block += row;
+        }
+    for (int r = 0; r < side; ++r)
+        for (int c = 0; c < side; ++c) {
+            const int n = first + r * side + c;
+            if (c > 0) block += "1202 " + std::to_string(n - 1) + " " + std::to_string(n) + " twoway taxiway G\n";
+            if (r > 0) block += "1202 " + std::to_string(n - side) + " " + std::to_string(n) + " twoway taxiway G\n";
+        }
+    block += "1202 " + join + " " + std::to_string(first) + " twoway taxiway G\n";
+    const std::string path =
+        std::filesystem::temp_directory_path().string() + "/vorlane-hostile-pack-" + std::to_string(getpid()) + ".dat";
+    std::ofstream(path) << "I\n1000 Version\n\n" << block << "99\n";
+    return path;
+}
+
+// Reading that pack: the frame that loads the airport.
+void BM_ReadAptDat_HostilePack(benchmark::State& state) {
+    if (!StartHost()) {
+        state.SkipWithError("host did not start");
+        return;
+    }
+    const std::string path = WriteHostilePack(450);
+    if (path.empty()) {
+        state.SkipWithError("no sample KSEA network");
+        xpsim::stop();
+        return;
+    }
+    double ms = 0.0, peak = 0.0;
+    std::size_t nodes = 0;
+    for (auto _ : state) {
+        Parser m;
+        ResetPeak();
+        const double before = PeakMb();
+        const auto start = std::chrono::steady_clock::now();
+        m.readAptDat("KSEA", path, 0, 0.0f);
+        ms = Ms(start);
+        peak = PeakMb() - before;
+        nodes = m.puntiTaxi.size();
+    }
+    state.counters["read_ms"] = ms;
+    state.counters["peak_added_mb"] = peak;
+    std::printf("reading KSEA + 450 x 450 grid pack (%zu nodes): %.0f ms, peak memory added %.0f MB\n", nodes, ms,
+                peak);
+    std::remove(path.c_str());
+    xpsim::stop();
+}
+BENCHMARK(BM_ReadAptDat_HostilePack)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
