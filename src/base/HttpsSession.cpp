@@ -30,11 +30,47 @@ size_t takeReply(char* data, size_t size, size_t count, void* sinkPointer) {
     return n;
 }
 
-// libcurl calls this about once a second while it waits, and more often while data flows:
-// a set cancel flag ends the transfer.
+// libcurl calls this while data flows (and about once a second while it waits): a set
+// cancel flag ends the transfer.
 int checkCancel(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     const auto* cancel = static_cast<const std::atomic<bool>*>(flag);
     return cancel && cancel->load() ? 1 : 0;
+}
+
+// How often a transfer that waits on the network looks at its cancel flag.
+constexpr int kCancelPollMs = 50;
+
+// Runs the transfer of easy on multi, looking at cancel between waits of at most
+// kCancelPollMs, so a stop is seen within that time even while the server says nothing.
+CURLcode runTransfer(CURLM* multi, CURL* easy, const std::atomic<bool>* cancel) {
+    if (curl_multi_add_handle(multi, easy) != CURLM_OK) return CURLE_FAILED_INIT;
+    CURLcode code = CURLE_OK;
+    bool done = false;
+    while (!done) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            code = CURLE_FAILED_INIT;
+            break;
+        }
+        int queued = 0;
+        while (CURLMsg* m = curl_multi_info_read(multi, &queued)) {
+            if (m->msg == CURLMSG_DONE && m->easy_handle == easy) {
+                code = m->data.result;
+                done = true;
+            }
+        }
+        if (done) break;
+        if (cancel && cancel->load()) {
+            code = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        if (curl_multi_poll(multi, nullptr, 0, kCancelPollMs, nullptr) != CURLM_OK) {
+            code = CURLE_FAILED_INIT;
+            break;
+        }
+    }
+    curl_multi_remove_handle(multi, easy);
+    return code;
 }
 
 }  // namespace
@@ -46,6 +82,7 @@ void HttpsSession_GlobalInit() {
 
 HttpsSession::~HttpsSession() {
     if (curl_) curl_easy_cleanup(static_cast<CURL*>(curl_));
+    if (multi_) curl_multi_cleanup(static_cast<CURLM*>(multi_));
 }
 
 HttpsSession& HttpsSession::ForThisThread() {
@@ -65,8 +102,10 @@ HttpsReply HttpsSession::Post(const HttpsRequest& request) {
         curlCaFile_ = request.caFile;
         if (curl_) ++handlesMade_;
     }
+    // The multi handle holds the open connections and the certificate store between requests.
+    if (!multi_) multi_ = curl_multi_init();
     CURL* curl = static_cast<CURL*>(curl_);
-    if (!curl) {
+    if (!curl || !multi_) {
         result.transport = CURLE_FAILED_INIT;
         result.transportText = curl_easy_strerror(CURLE_FAILED_INIT);
         return result;
@@ -107,7 +146,7 @@ HttpsReply HttpsSession::Post(const HttpsRequest& request) {
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkCancel);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(request.cancel));
 
-    CURLcode code = curl_easy_perform(curl);
+    CURLcode code = runTransfer(static_cast<CURLM*>(multi_), curl, request.cancel);
     if (sink.overLimit) code = CURLE_FILESIZE_EXCEEDED;
     result.transport = static_cast<int>(code);
     if (code == CURLE_FILESIZE_EXCEEDED)

@@ -5,8 +5,9 @@
 // for the thread's life: the connection stays open between requests when the server
 // allows it, and the certificate store is read once, not per request. A request verifies
 // the peer's certificate and host name, speaks HTTPS only, follows no redirect, and has a
-// time limit and a size limit on its reply. The caller's cancel flag, polled from the
-// transfer's progress callback, aborts a transfer in flight.
+// time limit and a size limit on its reply. The caller's cancel flag aborts a transfer in
+// flight: it is looked at every 50 ms while the transfer waits on the network, and from
+// the progress callback while data flows.
 //
 // Touches no global: everything a request needs is in HttpsRequest.
 #pragma once
@@ -62,7 +63,8 @@ public:
     static HttpsSession& ForThisThread();
 
 private:
-    void* curl_ = nullptr;  // CURL*
+    void* curl_ = nullptr;   // CURL*
+    void* multi_ = nullptr;  // CURLM*
     std::string curlCaFile_;
     int handlesMade_ = 0;
 };

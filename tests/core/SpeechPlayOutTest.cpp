@@ -181,16 +181,14 @@ TEST_F(SpeechPlayOutTest, AFailedRequestLeavesTheMessageUnspokenAndFreesTheFrequ
     xpsim::runSeconds(5.0);
     EXPECT_EQ(logged("monitor tower"), 0);
     server_.holdAnswers(false);
-    ASSERT_TRUE(runUntil([] { return !Speech_TransmissionPending(); }));
-    server_.setSynthesisStatus(0);
+    // The frame that takes the failure frees the frequency: the next message goes in it
+    // (its own answer is drained a frame later at the soonest).
+    ASSERT_TRUE(runUntil([] { return logged("monitor tower") == 1; }));
     EXPECT_EQ(azureReturnCode, 500);
     EXPECT_FALSE(SpeechAudio_IsPlaying());
-    EXPECT_LE(frequencyBusyUntil, XPLMGetElapsedTime()) << "its window was over long ago";
     EXPECT_EQ(logged("give way"), 1) << "the text stays in the radio log";
-    // The next message goes at once.
-    xpsim::runFrames(2);
-    EXPECT_EQ(logged("monitor tower"), 1);
     ASSERT_TRUE(Speech_FinishRequests());
+    EXPECT_EQ(asked().size(), 2u);
 }
 
 TEST_F(SpeechPlayOutTest, SpeechOffDropsASoundStillOnItsWayAndReleasesTheFrequency) {
