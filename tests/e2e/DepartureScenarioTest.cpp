@@ -230,8 +230,8 @@ TEST(DepartureScenario, EveryMessageIsHeardThroughTheSpeechService) {
     }
 }
 
-// The same flight with a slow speech service (every answer half a second late, in wall-clock
-// time, while xpsim keeps to eight simulated seconds a wall-clock second): frames go on
+// The same flight with a slow speech service (every answer 0.3 s late, in wall-clock
+// time, while xpsim keeps to twelve simulated seconds a wall-clock second): frames go on
 // meanwhile, and the transmissions are still asked for, and each exchange heard, in order.
 TEST(DepartureScenario, ASlowSpeechServiceKeepsTheTransmissionsInOrder) {
     const std::string work = testsupport::makeTempDir("departure-slow-speech");
@@ -240,17 +240,18 @@ TEST(DepartureScenario, ASlowSpeechServiceKeepsTheTransmissionsInOrder) {
     ASSERT_TRUE(server.start(work, &error)) << error;
     server.setKey("slow-key");
     server.setCharacterMs(2);
-    server.setDelayMs(500);
+    server.setDelayMs(300);
     const std::string conf = testsupport::writeFile(work, "alsoft.conf", "[general]\ndrivers = null\n");
     DepartureRun run;
     {
         const ScopedEnv base("VORLANE_SPEECH_BASE_URL", server.baseUrl());
         const ScopedEnv ca("VORLANE_SPEECH_CA_FILE", server.caFile());
         const ScopedEnv openal("ALSOFT_CONF", conf);
-        run = fly("departure-slow-speech",
-                  "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\nazureTtsOn=true\n"
-                  "azureKey=slow-key\nazureRegion=westus\n",
-                  "[Azure Random Voices]\nen-US-GuyNeural\nen-GB-SoniaNeural\n", "30", kScenario, {"--max-speed", "8"});
+        run =
+            fly("departure-slow-speech",
+                "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\nazureTtsOn=true\n"
+                "azureKey=slow-key\nazureRegion=westus\n",
+                "[Azure Random Voices]\nen-US-GuyNeural\nen-GB-SoniaNeural\n", "30", kScenario, {"--max-speed", "12"});
     }
     server.stop();
     ASSERT_EQ(run.process.exitCode, 0) << run.process.output;
