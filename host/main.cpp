@@ -18,7 +18,8 @@ namespace {
 
 const char* const kUsage =
     "usage: xpsim [--sim-root DIR] [--plugin PATH]... [--scripted-plugin SIGNATURE]... [--xp 11|12]\n"
-    "             [--frames N | --seconds S] [--fps F] [--scenario FILE] [--dataref NAME]...\n"
+    "             [--frames N | --seconds S] [--fps F] [--max-speed X] [--slow-callback-ms MS]\n"
+    "             [--scenario FILE] [--dataref NAME]...\n"
     "             [--monitors L,T,R,B[;L,T,R,B...]] [--windowed] [--main-menu] [--shuffle-listings]\n"
     "             [--mac-paths]\n"
     "             [--screenshot FILE.png] [--quiet] [--verbose]\n"
@@ -30,7 +31,12 @@ const char* const kUsage =
     "expectation failed or a plugin called the SDK from a thread other than the\n"
     "simulator's main thread (named on stderr), 2 bad usage or input, 3 a plugin failed\n"
     "to load; a crash in a plugin is reported and ends the program with that signal.\n"
+    "At exit it prints the longest wall time one plugin callback took, and which (the start\n"
+    "and stop calls apart).\n"
     "\n"
+    "--max-speed X: at most X simulated seconds per wall-clock second (1 is the real\n"
+    "             simulator's pace); without it frames run as fast as they can.\n"
+    "--slow-callback-ms MS: at exit, also list every callback that took longer than MS.\n"
     "--windowed: the simulator runs in a window, so no monitor is reported to plugins.\n"
     "--main-menu: start at the main menu, with no flight until a scenario places the aircraft.\n"
     "--shuffle-listings: list every folder in a random order.\n"
@@ -111,7 +117,8 @@ int main(int argc, char** argv) {
             options.macLegacyPaths = true;
         } else if (arg == "--sim-root" || arg == "--plugin" || arg == "--scripted-plugin" || arg == "--xp" ||
                    arg == "--frames" || arg == "--seconds" || arg == "--fps" || arg == "--scenario" ||
-                   arg == "--dataref" || arg == "--monitors" || arg == "--screenshot") {
+                   arg == "--dataref" || arg == "--monitors" || arg == "--screenshot" || arg == "--max-speed" ||
+                   arg == "--slow-callback-ms") {
             const char* v = value(arg.c_str());
             if (!v) return usageError(arg + " needs a value");
             if (arg == "--sim-root")
@@ -137,6 +144,10 @@ int main(int argc, char** argv) {
                     frames = static_cast<long>(number);
                 else if (arg == "--seconds")
                     seconds = number;
+                else if (arg == "--max-speed")
+                    options.maxSpeed = number;
+                else if (arg == "--slow-callback-ms")
+                    options.slowCallbackMs = number;
                 else
                     options.fps = number;
             }
@@ -212,7 +223,26 @@ int main(int argc, char** argv) {
     const long ran = xpsim::frameNumber();
     const double simulated = xpsim::simTime();
     xpsim::stop();
-    if (!quiet) std::printf("xpsim: %ld frames, %.1f simulated seconds\n", ran, simulated);
+    if (!quiet) {
+        std::printf("xpsim: %ld frames, %.1f simulated seconds\n", ran, simulated);
+        // How long the simulator waited on a plugin at worst: a frame's callback, then the
+        // plugins' start and stop.
+        const xpsim::PluginCallTiming longest = xpsim::longestPluginCallback();
+        if (!longest.what.empty())
+            std::printf("xpsim: longest plugin callback: %.1f ms (%s, frame %ld at %.1f s)\n", longest.milliseconds,
+                        longest.what.c_str(), longest.frame, longest.simTime);
+        const std::vector<xpsim::PluginCallTiming> slow = xpsim::slowPluginCallbacks();
+        if (options.slowCallbackMs > 0)
+            std::printf("xpsim: %zu plugin callback%s took longer than %g ms\n", slow.size(),
+                        slow.size() == 1 ? "" : "s", options.slowCallbackMs);
+        for (const xpsim::PluginCallTiming& t : slow)
+            std::printf("xpsim:   %.1f ms (%s, frame %ld at %.1f s)\n", t.milliseconds, t.what.c_str(), t.frame,
+                        t.simTime);
+        const xpsim::PluginCallTiming lifecycle = xpsim::longestPluginLifecycleCall();
+        if (!lifecycle.what.empty())
+            std::printf("xpsim: longest plugin start or stop call: %.1f ms (%s)\n", lifecycle.milliseconds,
+                        lifecycle.what.c_str());
+    }
     // A plugin that called the SDK from a thread of its own fails the run, as it could crash
     // the simulator.
     const std::vector<std::string> offThread = xpsim::offThreadCalls();

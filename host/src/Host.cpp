@@ -3,7 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +23,8 @@ struct HostState {
     double time = 0.0;
     int loadStep = -1;  // next message of the flight-load sequence; -1 none under way
     bool flightLoaded = false;
+    // With Options::maxSpeed: the wall time before which the next frame may not start.
+    std::chrono::steady_clock::time_point nextFrameWall{};
 };
 
 struct LoadMessage {
@@ -205,6 +209,14 @@ bool start(const Options& opts, std::string* error) {
         if (error) *error = "frame rate must be between 0 and 1000";
         return false;
     }
+    if (!(opts.slowCallbackMs >= 0.0)) {
+        if (error) *error = "the slow-callback threshold must be 0 or more milliseconds";
+        return false;
+    }
+    if (!(opts.maxSpeed >= 0.0) || opts.maxSpeed > 1e6) {
+        if (error) *error = "the highest speed must be between 0 (no limit) and 1000000";
+        return false;
+    }
     HostState& s = state();
     s.options = opts;
     if (s.options.simRoot.back() != '/') s.options.simRoot += '/';
@@ -213,6 +225,7 @@ bool start(const Options& opts, std::string* error) {
     s.time = 0.0;
     s.loadStep = -1;
     s.flightLoaded = false;
+    s.nextFrameWall = {};
 
     logOpen(s.options.simRoot + "Log.txt", s.options.verbose);
     hostLogf("X-Plane %d (XPLM %d) simulated, root %s", xplaneVersion(), xplmVersion(), s.options.simRoot.c_str());
@@ -299,6 +312,15 @@ void runFrame() {
     HostState& s = state();
     logOffThreadCalls();
     const double dt = frameSeconds();
+    if (s.options.maxSpeed > 0.0) {
+        // A frame that ran late does not let the next ones hurry: the wall clock a frame
+        // waits for counts from when the last one began.
+        const auto now = std::chrono::steady_clock::now();
+        if (now < s.nextFrameWall) std::this_thread::sleep_until(s.nextFrameWall);
+        s.nextFrameWall =
+            std::max(now, s.nextFrameWall) + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                 std::chrono::duration<double>(dt / s.options.maxSpeed));
+    }
     s.time += dt;
     if (s.loadStep >= 0) {
         const LoadMessage& m = kFlightLoadSequence[s.loadStep];

@@ -3,6 +3,7 @@
 
 #include "xpsim/Host.h"
 
+#include <chrono>
 #include <cstdarg>
 #include <string>
 
@@ -34,6 +35,10 @@ public:
 private:
     int savedPlugin_;
     const char* savedWhat_;
+    // Wall time at the start of a call the host makes into a plugin from outside any other
+    // plugin call (the calls whose length holds up the simulator); unset for nested calls.
+    std::chrono::steady_clock::time_point started_;
+    bool timed_ = false;
 };
 // What the host is doing in plugin code right now ("" when not in a plugin), for the
 // crash report of the xpsim program.

@@ -41,7 +41,18 @@ struct Registry {
     int current = kInProcessPluginId;
     const char* currentWhat = nullptr;
     std::map<std::pair<int, std::string>, bool> features;  // enabled per plugin
+    PluginCallTiming longestCallback;                      // every call but the four below
+    PluginCallTiming longestLifecycle;                     // XPluginStart, XPluginEnable, XPluginDisable, XPluginStop
+    std::vector<PluginCallTiming> slow;                    // callbacks over Options::slowCallbackMs
 };
+
+constexpr size_t kSlowCallbacksKept = 1000;
+
+bool lifecycleCall(const char* what) {
+    for (const char* name : {"XPluginStart", "XPluginEnable", "XPluginDisable", "XPluginStop"})
+        if (std::strcmp(what, name) == 0) return true;
+    return false;
+}
 
 Registry& reg() {
     static Registry r;
@@ -100,12 +111,34 @@ void unload(Plugin& p) {
 PluginCall::PluginCall(int pluginId, const char* what) : savedPlugin_(reg().current), savedWhat_(reg().currentWhat) {
     reg().current = pluginId;
     reg().currentWhat = what;
+    if (what && !savedWhat_) {
+        timed_ = true;
+        started_ = std::chrono::steady_clock::now();
+    }
 }
 
 PluginCall::~PluginCall() {
+    if (timed_) {
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_).count();
+        Registry& r = reg();
+        const bool lifecycle = lifecycleCall(r.currentWhat);
+        PluginCallTiming& longest = lifecycle ? r.longestLifecycle : r.longestCallback;
+        const double slowMs = options().slowCallbackMs;
+        const bool slow = !lifecycle && slowMs > 0.0 && ms > slowMs && r.slow.size() < kSlowCallbacksKept;
+        if (ms > longest.milliseconds || slow) {
+            const PluginCallTiming t{ms, currentPluginCallDescription(), frameNumber(), simTime()};
+            if (ms > longest.milliseconds) longest = t;
+            if (slow) r.slow.push_back(t);
+        }
+    }
     reg().current = savedPlugin_;
     reg().currentWhat = savedWhat_;
 }
+
+PluginCallTiming longestPluginCallback() { return reg().longestCallback; }
+PluginCallTiming longestPluginLifecycleCall() { return reg().longestLifecycle; }
+std::vector<PluginCallTiming> slowPluginCallbacks() { return reg().slow; }
 
 int currentPlugin() { return reg().current; }
 
@@ -130,6 +163,9 @@ void pluginsReset() {
     r.nextId = kInProcessPluginId + 1;
     r.current = kInProcessPluginId;
     r.currentWhat = nullptr;
+    r.longestCallback = PluginCallTiming();
+    r.longestLifecycle = PluginCallTiming();
+    r.slow.clear();
     Plugin self;
     self.id = kInProcessPluginId;
     self.name = "xpsim in-process plugin";

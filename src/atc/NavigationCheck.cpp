@@ -54,7 +54,6 @@ constexpr float kReminderInterval = 25.0f;
 constexpr float kReminderSeconds = 5.0f;
 constexpr float kFastTakeoffWindow = 25.0f;
 constexpr float kInstructionQuietSeconds = 8.0f;
-constexpr float kTokenKeepAliveSeconds = 600.0f - 200.0f;
 constexpr float kSectorChangeInterval = 30.0f;
 constexpr float kLandingWaitSeconds = 12.0f;
 constexpr float kLandingWindowFlagSeconds = 3.0f;
@@ -122,18 +121,7 @@ void handoffReminder(const pilot* f, float now) {
     hudOSD.blink = true;
 }
 
-void keepSpeechTokenAlive() {
-    if (!azureTtsOn) return;
-    if (XPLMGetElapsedTime() - lastAzureTokenUpdateTime <= kTokenKeepAliveSeconds) return;
-    LogInfo(kTag, "Keeping Azure TTS token alive");
-    const int code = azureTTS("TR", "en-GB-RyanNeural", false);
-    if (code == 401) {
-        LogInfo(kTag, "Azure TTS Token denied, renewing token ");
-        getAzureToken();
-    } else {
-        LogInfo(kTag, "Azure authentication granted with curl code %i", code);
-    }
-}
+void keepSpeechTokenAlive() { Speech_KeepTokenAlive(XPLMGetElapsedTime()); }
 
 void fastUnauthorizedTakeoff(pilot* f, float now) {
     if (!airborne(f) || f->clearedToTakeOff != 0 || f->isIFRCleared != 1 || !f->HandoffTorreComunicato) return;

@@ -1,11 +1,13 @@
 #include "plugin/FlightLoops.h"
 
 #include "atc/TrafficHolds.h"
+#include "base/BackgroundJobs.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
 #include "base/PluginState.h"
 #include "base/Settings.h"
 #include "radio/LlmService.h"
+#include "radio/Speech.h"
 #include "radio/Theme.h"
 #include "taxi/TaxiArrows.h"
 #include "taxi/TaxiRoute.h"
@@ -109,6 +111,12 @@ float TeleportWatchFlightLoop(float, float, int, void*) {
 
 float LlmQueueFlightLoop(float, float, int, void*) {
     LLM_ProcessQueueMainThread();
+    return kEveryFrame;
+}
+
+float BackgroundResultsFlightLoop(float, float, int, void*) {
+    BackgroundJobs_DrainAll();
+    Speech_HoldFrequency();
     return kEveryFrame;
 }
 

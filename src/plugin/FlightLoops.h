@@ -1,6 +1,7 @@
 // The plugin's flight-loop callbacks and the work they carry: the one-shot check for the
 // maker's earlier ATC plugin, the ground checks of every frame, the teleport watch, the
-// language-model queue and download status, and the developer traffic self-test.
+// language-model queue and download status, the worker threads' results, and the developer
+// traffic self-test.
 //
 // Each callback ignores its arguments and returns the delay until its next call (negative:
 // frames, positive: seconds, 0: stop).
@@ -11,6 +12,9 @@ float GroundChecksFlightLoop(float sinceLastCall, float sinceLastLoop, int count
 float TeleportWatchFlightLoop(float sinceLastCall, float sinceLastLoop, int counter, void* refcon);
 float LlmQueueFlightLoop(float sinceLastCall, float sinceLastLoop, int counter, void* refcon);
 float LlmDownloadStatusFlightLoop(float sinceLastCall, float sinceLastLoop, int counter, void* refcon);
+// Every frame: runs what the worker threads finished (base/BackgroundJobs.h), then keeps
+// the frequency of a transmission whose sound is still on its way (radio/Speech.h).
+float BackgroundResultsFlightLoop(float sinceLastCall, float sinceLastLoop, int counter, void* refcon);
 float TrafficAutotestFlightLoop(float sinceLastCall, float sinceLastLoop, int counter, void* refcon);
 
 // 1 once the maker's earlier ATC plugin was found loaded and disabled; the flight

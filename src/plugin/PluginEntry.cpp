@@ -3,6 +3,7 @@
 #include "atc/ATCComm.h"
 #include "atc/ATCFlowState.h"
 #include "autofly/AutoFlyServices.h"
+#include "base/BackgroundJobs.h"
 #include "base/DataRefs.h"
 #include "base/DeveloperMode.h"
 #include "base/EntryGuard.h"
@@ -121,6 +122,7 @@ const XPLMFlightLoop_f kConflictingPluginCheckLoop = VORLANE_GUARDED_OR(Conflict
 const XPLMFlightLoop_f kGroundChecksLoop = VORLANE_GUARDED_OR(GroundChecksFlightLoop, -1.0f);
 const XPLMFlightLoop_f kTeleportWatchLoop = VORLANE_GUARDED_OR(TeleportWatchFlightLoop, 1.0f);
 const XPLMFlightLoop_f kLlmQueueLoop = VORLANE_GUARDED_OR(LlmQueueFlightLoop, -1.0f);
+const XPLMFlightLoop_f kBackgroundResultsLoop = VORLANE_GUARDED_OR(BackgroundResultsFlightLoop, -1.0f);
 const XPLMFlightLoop_f kLlmDownloadStatusLoop = VORLANE_GUARDED_OR(LlmDownloadStatusFlightLoop, 0.5f);
 const XPLMFlightLoop_f kTrafficAutotestLoop = VORLANE_GUARDED_OR(TrafficAutotestFlightLoop, 1.0f);
 // The ground checks are registered (and not yet unregistered by a stop).
@@ -181,7 +183,8 @@ int startPlugin(char* outName, char* outSig, char* outDesc) {
     CambiaVoceRandom();
     if (azureTtsOn) {
         PrintInfo(kStartTag, "AzureTTS init");
-        azureReturnCode = getAzureToken() ? 1 : 0;
+        // Answered a few frames later; azureReturnCode then says whether a token came.
+        Speech_RequestToken(true);
     }
 
     if (pluginAutostart && pluginEnabled == 0) {
@@ -214,6 +217,7 @@ int startPlugin(char* outName, char* outSig, char* outDesc) {
     LLM_Init();
     XPLMRegisterFlightLoopCallback(kLlmQueueLoop, -1.0f, nullptr);
     XPLMRegisterFlightLoopCallback(kLlmDownloadStatusLoop, -1.0f, nullptr);
+    XPLMRegisterFlightLoopCallback(kBackgroundResultsLoop, -1.0f, nullptr);
 
     atcComm.Init();
     if (gEnableTrafficProviderSupport) {
@@ -254,7 +258,9 @@ void stopPlugin() {
     atcComm.Destroy();
     atcFlow.CleanupForNewFlight();
 
+    // The worker threads end here; a request in flight is abandoned.
     Speech_Shutdown();
+    BackgroundJobs_StopAll();
 
     PrintDebug(kTag, "Saving window positions");
     MUI_SnapshotAllPositions();
@@ -299,8 +305,13 @@ PLUGIN_API int XPluginEnable(void) {
 }
 
 PLUGIN_API void XPluginDisable(void) {
-    // A settings write still under way finishes before the plugin sleeps.
-    GuardedCall("XPluginDisable", [] { Settings_FinishWrites(); });
+    // A settings write still under way finishes before the plugin sleeps. A disabled
+    // plugin's flight loops do not run, so nothing would take the workers' results: they
+    // stop, and start again with the next request after XPluginEnable.
+    GuardedCall("XPluginDisable", [] {
+        BackgroundJobs_StopAll();
+        Settings_FinishWrites();
+    });
 }
 
 PLUGIN_API void XPluginReceiveMessage(XPLMPluginID, int message, void* param) {

@@ -127,6 +127,8 @@ void clearRadioGlobals() {
     readbackMessage = 0;
     readbackAckCount = 0;
     frequencyBusyUntil = 0.0f;
+    // A sound of the flight that ends here is not played when it comes.
+    Speech_DropPendingTransmissions();
     atcIsResponding = false;
     arrivalParkingMapDone = 0;
     isFPFiled = 0;

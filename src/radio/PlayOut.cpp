@@ -266,8 +266,8 @@ void Radio_UpdateTunedFacility(pilot& flight) {
 void Radio_ReleaseAndWatchReadback(pilot& flight) {
     const float now = XPLMGetElapsedTime();
     if (flight.isRadioBusy == 1 && !dialogWindowOpen()) {
-        if (frequencyBusyUntil != 0.0f && now >= frequencyBusyUntil && pipeline.isEmpty() &&
-            !pipeline.isWaitingForConfirm()) {
+        if (frequencyBusyUntil != 0.0f && now >= frequencyBusyUntil && !Speech_TransmissionPending() &&
+            pipeline.isEmpty() && !pipeline.isWaitingForConfirm()) {
             frequencyBusyUntil = 0.0f;
             flight.isRadioBusy = 0;
             radioBusySince = now;
@@ -312,6 +312,8 @@ void Radio_ReleaseAndWatchReadback(pilot& flight) {
 void Radio_PlayNextMessage(pilot& flight) {
     const float now = XPLMGetElapsedTime();
     if (frequencyBusyUntil != 0.0f && now < frequencyBusyUntil) return;
+    // A transmission whose sound is still on its way keeps the frequency.
+    if (Speech_TransmissionPending()) return;
     simulatorPause = DataRefs_ReadInt(simulatorPauseDataRef, simulatorPause);
     if (pipeline.isEmpty() || simulatorPause != 0 || pipeline.isWaitingForConfirm()) return;
     messaggio m = pipeline.dequeueNext();

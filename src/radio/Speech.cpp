@@ -1,8 +1,10 @@
 #include "radio/Speech.h"
 
+#include "base/BackgroundJobs.h"
 #include "base/DataRefs.h"
 #include "base/DeveloperMode.h"
 #include "base/FixedText.h"
+#include "base/HttpsSession.h"
 #include "base/Log.h"
 #include "base/Settings.h"
 #include "radio/RadioState.h"
@@ -13,13 +15,15 @@
 #include "XPLMProcessing.h"
 #include "XPLMUtilities.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <memory>
 
 int azureReturnCode = 0;
 char voceRandomAttuale[32] = {};
@@ -29,137 +33,186 @@ float lastAzureTokenUpdateTime = 0.0f;
 namespace {
 
 constexpr const char* kTag = "Speech";
+// Requests waiting for the speech worker at most: one transmission at a time (the radio
+// is busy meanwhile), a token request and a keep-alive, with room to spare.
+constexpr std::size_t kSpeechQueueLength = 8;
+constexpr float kKeepAliveFirstWait = 5.0f;
+constexpr float kKeepAliveLongestWait = 320.0f;
 
-// A token is one line of printable characters; it goes into a request header.
-bool plausibleToken(const std::string& token) {
-    if (token.empty()) return false;
-    for (unsigned char c : token)
-        if (c < 0x21 || c > 0x7e) return false;
+BackgroundWorker& speechWorker() {
+    static BackgroundWorker worker("speech", kSpeechQueueLength);
+    return worker;
+}
+
+// The newest token the worker obtained: a synthesis handed over before a token request
+// was answered still uses it. Only the speech worker's thread touches it.
+std::string& workerToken() {
+    thread_local std::string token;
+    return token;
+}
+
+// A request of one kind is in flight until its completion runs, or until the worker was
+// stopped (its completions are then dropped).
+bool inFlight(bool& flag) {
+    if (flag && speechWorker().Outstanding() == 0) flag = false;
+    return flag;
+}
+
+bool tokenInFlight = false;
+bool lastTokenObtained = false;
+bool keepAliveInFlight = false;
+float keepAliveWait = 0.0f;       // after a failed keep-alive; 0 after a success
+float keepAliveNotBefore = 0.0f;  // no keep-alive before this (elapsed seconds)
+
+// A transmission handed to the worker whose sound has not started yet.
+struct PendingTransmission {
+    std::uint64_t id = 0;
+    float seconds = 0.0f;    // its speech window
+    float handedAt = 0.0f;   // when it was handed over
+    float heldUntil = 0.0f;  // the window end this transmission set last
+    bool holding = true;     // false once something else moved the window
+};
+std::deque<PendingTransmission> pending;
+std::uint64_t nextTransmissionId = 1;
+
+// The window still ends where this transmission put it: nothing released or moved it.
+bool stillHolding(PendingTransmission& p) {
+    if (p.holding && frequencyBusyUntil != p.heldUntil) p.holding = false;
+    return p.holding;
+}
+
+// Moves the window's end to end, the pilot's speech end with it when it followed it.
+void moveWindowEnd(PendingTransmission& p, float end) {
+    if (pilotSpeechEndTime == frequencyBusyUntil) pilotSpeechEndTime = end;
+    frequencyBusyUntil = end;
+    p.heldUntil = end;
+}
+
+void applyToken(const SpeechTokenOutcome& t) {
+    if (t.obtained) {
+        CopyText(azureToken, sizeof azureToken, t.token);
+        lastAzureTokenUpdateTime = XPLMGetElapsedTime();
+    }
+    if (t.refused) azureTtsOn = false;
+}
+
+bool playSound(const WaveSound& sound) {
+    if (!SpeechAudio_AddSoundToBufferQueue(sound, OpenAlBufferCounter)) return false;
+    SpeechAudio_PlayLoaded();
     return true;
 }
 
-std::string trimmed(std::string s) {
-    while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '\t')) s.pop_back();
-    return s;
+// Hands a synthesis to the worker. When it is answered, on the main thread: its log
+// lines, the renewed token (azureReturnCode = 1 or 0 for the renewal) and the token's
+// time, then after(outcome).
+bool submitSynthesis(const std::string& text, const std::string& voice, bool wantSound,
+                     std::function<void(const SpeechSynthesisOutcome&)> after) {
+    HttpsSession_GlobalInit();
+    SpeechRequestSetup setup = SpeechRequestSetup_Now();
+    return speechWorker().Submit([setup = std::move(setup), text, voice, wantSound,
+                                  after = std::move(after)](const std::atomic<bool>& stop) mutable {
+        if (!workerToken().empty()) setup.token = workerToken();
+        auto log = std::make_shared<DeferredLog>();
+        auto out = std::make_shared<SpeechSynthesisOutcome>(
+            RequestSpeechSynthesis(setup, text, voice, wantSound, HttpsSession::ForThisThread(), &stop, *log));
+        if (out->renewal.obtained) workerToken() = out->renewal.token;
+        return BackgroundWorker::Completion([log, out, after] {
+            log->Flush();
+            if (out->renewed) {
+                azureReturnCode = out->renewal.obtained ? 1 : 0;
+                applyToken(out->renewal);
+            }
+            if (out->status == 200) lastAzureTokenUpdateTime = XPLMGetElapsedTime();
+            if (after) after(*out);
+        });
+    });
 }
 
-// The reply goes to a private file made anew beside path (never opened through a link),
-// which replaces path by rename once a complete sound came with HTTP 200: whatever lies at
-// path, a link included, is replaced and never written through. Any other reply is
-// dropped. A sound that could not be stored turns the status to 0.
-SpeechHttpResult requestSynthesis(const std::string& url, const std::string& body, const std::string& path,
-                                  bool* fileOpened) {
-    *fileOpened = false;
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkostemp(&temp[0], O_CLOEXEC);
-    std::FILE* file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
-    if (!file) {
-        if (fd >= 0) {
-            ::close(fd);
-            ::unlink(temp.c_str());
-        }
-        LogError(kTag, "can't write file %s", path.c_str());
-        return {};
+void transmissionAnswered(std::uint64_t id, const SpeechSynthesisOutcome& out) {
+    azureReturnCode = out.status;
+    const auto it = std::find_if(pending.begin(), pending.end(), [id](const auto& p) { return p.id == id; });
+    // Dropped meanwhile (speech switched off, a reset): the sound is not wanted any more.
+    if (it == pending.end()) return;
+    PendingTransmission p = *it;
+    pending.erase(it);
+    const bool playing = out.hasSound && playSound(out.sound);
+    if (!stillHolding(p)) return;
+    const float now = XPLMGetElapsedTime();
+    if (playing) {
+        // The window runs from the sound's start, and so does a readback wait it opened.
+        moveWindowEnd(p, now + p.seconds);
+        if (readbackWinIsOpen == 1 && readbackOpenedAt > 0.0f) readbackOpenedAt = now;
+    } else {
+        // Nothing is heard: the window the message was given at hand-off, over from now on.
+        moveWindowEnd(p, std::max(now, p.handedAt + p.seconds));
     }
-    *fileOpened = true;
-    const std::vector<std::string> headers = {
-        std::string("Authorization: Bearer ") + azureToken,
-        std::string("X-Microsoft-OutputFormat: ") + kSpeechOutputFormat,
-        "Content-type: application/ssml+xml",
-    };
-    SpeechHttpResult result = SpeechHttpPost(url, headers, body, nullptr, file, kSynthesisReplyMaxBytes);
-    const bool written = std::ferror(file) == 0;
-    const bool closed = std::fclose(file) == 0;
-    if (result.transport != 0) LogError(kTag, "Azure TTS request did not complete: %s", result.transportText.c_str());
-    if (result.transport == 0 && result.status == 200) {
-        if (written && closed && ::rename(temp.c_str(), path.c_str()) == 0) return result;
-        LogError(kTag, "can't write file %s", path.c_str());
-        result.status = 0;
-    }
-    ::unlink(temp.c_str());
-    return result;
-}
-
-// The size of the file at path; -1 when it cannot be read.
-long fileSize(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1L;
 }
 
 }  // namespace
 
-bool getAzureToken() {
-    std::string why;
-    const std::string url = SpeechEndpointUrl(azureRegion, true, kSpeechTokenPath, &why);
-    if (url.empty()) {
-        LogError(kTag, "Token request not sent: %s", why.c_str());
-        return false;
-    }
-    std::string reply;
-    const SpeechHttpResult r = SpeechHttpPost(url, {std::string("Ocp-Apim-Subscription-Key: ") + azureKey}, "", &reply,
-                                              nullptr, kTokenReplyMaxBytes);
-    if (r.transport == 0 && r.status == 200) {
-        std::string token = trimmed(reply);
-        if (token.size() > kTokenMaxChars) token.resize(kTokenMaxChars);
-        if (plausibleToken(token)) {
-            CopyText(azureToken, sizeof azureToken, token);
-            lastAzureTokenUpdateTime = XPLMGetElapsedTime();
-            return true;
+bool Speech_RequestToken(bool setReturnCode) {
+    if (inFlight(tokenInFlight)) return false;
+    HttpsSession_GlobalInit();
+    SpeechRequestSetup setup = SpeechRequestSetup_Now();
+    tokenInFlight = speechWorker().Submit([setup = std::move(setup), setReturnCode](const std::atomic<bool>& stop) {
+        auto log = std::make_shared<DeferredLog>();
+        const SpeechTokenOutcome t = RequestSpeechToken(setup, HttpsSession::ForThisThread(), &stop, *log);
+        if (t.obtained) workerToken() = t.token;
+        return BackgroundWorker::Completion([log, t, setReturnCode] {
+            tokenInFlight = false;
+            log->Flush();
+            applyToken(t);
+            lastTokenObtained = t.obtained;
+            if (setReturnCode) azureReturnCode = t.obtained ? 1 : 0;
+        });
+    });
+    return tokenInFlight;
+}
+
+void Speech_KeepTokenAlive(float now) {
+    if (!azureTtsOn) return;
+    if (now - lastAzureTokenUpdateTime <= kSpeechTokenKeepAliveSeconds) return;
+    if (inFlight(keepAliveInFlight) || now < keepAliveNotBefore) return;
+    LogInfo(kTag, "Keeping Azure TTS token alive");
+    keepAliveInFlight = submitSynthesis("TR", kPilotCloudVoice, false, [](const SpeechSynthesisOutcome& out) {
+        keepAliveInFlight = false;
+        const float answeredAt = XPLMGetElapsedTime();
+        if (out.status == 200) {
+            keepAliveWait = 0.0f;
+        } else {
+            keepAliveWait =
+                keepAliveWait <= 0.0f ? kKeepAliveFirstWait : std::min(keepAliveWait * 2.0f, kKeepAliveLongestWait);
+            keepAliveNotBefore = answeredAt + keepAliveWait;
         }
-        LogError(kTag, "Token request failed with error code: %s (HTTP %ld)", "the reply holds no token", r.status);
-        return false;
-    }
-    LogError(kTag, "Token request failed with error code: %s (HTTP %ld)", r.transportText.c_str(), r.status);
-    if (r.status == 401) {
-        LogError(kTag, "Azure TTS Token denied with error 401. Key or region may be invalid. Deactivating AzureTTS.");
-        azureTtsOn = false;
-    }
-    return false;
+        if (out.status == 401) {
+            LogInfo(kTag, "Azure TTS Token denied, renewing token ");
+            Speech_RequestToken(false);
+        } else {
+            LogInfo(kTag, "Azure authentication granted with curl code %i", out.status);
+        }
+    });
+}
+
+bool getAzureToken() {
+    lastTokenObtained = false;
+    Speech_RequestToken(false);
+    Speech_FinishRequests();
+    return lastTokenObtained;
 }
 
 int azureTTS(const std::string& text, const std::string& voice, bool play) {
-    const std::string path = PluginFolderFilePath(kSpeechTempFileName);
-    std::string why;
-    const std::string url = SpeechEndpointUrl(azureRegion, false, kSpeechSynthesisPath, &why);
-    if (url.empty()) {
-        LogError(kTag, "Azure TTS request not sent: %s", why.c_str());
-        return 0;
-    }
-    const std::string body = BuildSsml(text, voice);
-
-    bool opened = false;
-    SpeechHttpResult r = requestSynthesis(url, body, path, &opened);
-    if (!opened) return 0;
-    long status = r.status;
-    if (status == 200) {
-        lastAzureTokenUpdateTime = XPLMGetElapsedTime();
-    } else {
-        LogError(kTag, "Azure TTS download failed with error code: %ld", status);
-        if (status == 401) {
-            LogError(kTag, "Azure TTS Token denied with error 401, renewing token ");
-            azureReturnCode = getAzureToken() ? 1 : 0;
-            r = requestSynthesis(url, body, path, &opened);
-            if (!opened) return 1;
-            status = r.status;
-            if (status == 200) {
-                lastAzureTokenUpdateTime = XPLMGetElapsedTime();
-                LogInfo(kTag, "Azure file request successfully");
-            } else {
-                LogError(kTag, "Request failed beside the token renewing, with error code: %s (HTTP %ld)",
-                         r.transportText.c_str(), status);
-            }
-        }
-    }
-    if (play && status == 200) {
-        if (Utils_WavAddToBufferQueue(path.c_str(), OpenAlBufferCounter))
-            SpeechAudio_PlayLoaded();
-        else if (fileSize(path) == 0)
-            LogError(kTag, "Azure TTS reply held no sound; the message stays unspoken");
-        else
-            LogError(kTag, "Azure TTS reply is not a playable PCM WAV; the message stays unspoken");
-    }
-    return static_cast<int>(status);
+    auto status = std::make_shared<int>(0);
+    const bool handed = submitSynthesis(text, voice, play, [status, play](const SpeechSynthesisOutcome& out) {
+        *status = out.status;
+        if (play && out.hasSound && !playSound(out.sound))
+            LogError(kTag, "Azure TTS reply could not be played; the message stays unspoken");
+    });
+    if (!handed) return 0;
+    Speech_FinishRequests();
+    return *status;
 }
+
+bool Speech_FinishRequests(long limitMs) { return speechWorker().WaitIdle(limitMs); }
 
 void SpeakWithRadioStatic(const char* text, float) {
     if (text && text[0]) XPLMSpeakString(text);
@@ -168,6 +221,8 @@ void SpeakWithRadioStatic(const char* text, float) {
 void VoiceAudio_ApplySpeechToggle(bool on) {
     DataRefs_WriteInt(XPLMFindDataRef("sim/operation/sound/speech_on"), on ? 1 : 0);
     if (on) return;
+    // A sound still on its way is not played when it comes.
+    pending.clear();
     SpeechAudio_StopSpeech();
     const float now = XPLMGetElapsedTime();
     if (frequencyBusyUntil > now) frequencyBusyUntil = now;
@@ -208,10 +263,54 @@ void updateVoiceRegistry(const char*, const char*, const char*, const char*) {}
 void resetVoiceToPilot() {}
 
 void Speech_SpeakTransmission(const std::string& text, const char* voice, float seconds) {
-    if (azureTtsOn)
-        azureReturnCode = azureTTS(text, voice ? voice : "", true);
-    else if (!text.empty())
-        SpeakWithRadioStatic(text.c_str(), seconds);
+    if (!azureTtsOn) {
+        if (!text.empty()) SpeakWithRadioStatic(text.c_str(), seconds);
+        return;
+    }
+    const std::uint64_t id = nextTransmissionId++;
+    const bool handed = submitSynthesis(text, voice ? voice : "", true,
+                                        [id](const SpeechSynthesisOutcome& out) { transmissionAnswered(id, out); });
+    if (!handed) {
+        // Left unspoken, as a failed request would leave it.
+        azureReturnCode = 0;
+        return;
+    }
+    PendingTransmission p;
+    p.id = id;
+    p.seconds = seconds;
+    p.handedAt = XPLMGetElapsedTime();
+    p.heldUntil = frequencyBusyUntil;
+    pending.push_back(p);
+    Speech_HoldFrequency();
 }
 
-void Speech_Shutdown() { SpeechAudio_Shutdown(); }
+bool Speech_TransmissionPending() {
+    for (PendingTransmission& p : pending)
+        if (stillHolding(p)) return true;
+    return false;
+}
+
+void Speech_HoldFrequency() {
+    if (pending.empty()) return;
+    // The worker was stopped: these answers never come.
+    if (speechWorker().Outstanding() == 0) {
+        const float now = XPLMGetElapsedTime();
+        for (PendingTransmission& p : pending)
+            if (stillHolding(p)) moveWindowEnd(p, std::max(now, p.handedAt + p.seconds));
+        pending.clear();
+        return;
+    }
+    const float now = XPLMGetElapsedTime();
+    for (PendingTransmission& p : pending)
+        if (stillHolding(p) && frequencyBusyUntil < now + p.seconds) moveWindowEnd(p, now + p.seconds);
+}
+
+void Speech_DropPendingTransmissions() { pending.clear(); }
+
+void Speech_Shutdown() {
+    speechWorker().Stop();
+    pending.clear();
+    tokenInFlight = keepAliveInFlight = false;
+    keepAliveWait = keepAliveNotBefore = 0.0f;
+    SpeechAudio_Shutdown();
+}

@@ -124,6 +124,26 @@ void init_sound() {
     alcMakeContextCurrent(previous);
 }
 
+ALuint SpeechAudio_LoadSound(const WaveSound& sound) {
+    const OwnContextScope scope;
+    if (!scope.ready()) return 0;
+    alGetError();
+    ALuint buffer = 0;
+    alGenBuffers(1, &buffer);
+    if (CheckAlError("alGenBuffers") || buffer == 0) {
+        PrintDebug(kTag, "Could not generate buffer id.");
+        return 0;
+    }
+    const ALenum format = sound.channels == 1 ? (sound.bitsPerSample == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16)
+                                              : (sound.bitsPerSample == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16);
+    alBufferData(buffer, format, sound.samples.data(), static_cast<ALsizei>(sound.samples.size()), sound.sampleRate);
+    if (CheckAlError("alBufferData")) {
+        alDeleteBuffers(1, &buffer);
+        return 0;
+    }
+    return buffer;
+}
+
 ALuint Utils_load_wave(const char* path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -154,25 +174,32 @@ ALuint Utils_load_wave(const char* path) {
         PrintDebug(kTag, failure);
         return 0;
     }
-
-    const OwnContextScope scope;
-    if (!scope.ready()) return 0;
-    alGetError();
-    ALuint buffer = 0;
-    alGenBuffers(1, &buffer);
-    if (CheckAlError("alGenBuffers") || buffer == 0) {
-        PrintDebug(kTag, "Could not generate buffer id.");
-        return 0;
-    }
-    const ALenum format = sound.channels == 1 ? (sound.bitsPerSample == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16)
-                                              : (sound.bitsPerSample == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16);
-    alBufferData(buffer, format, sound.samples.data(), static_cast<ALsizei>(sound.samples.size()), sound.sampleRate);
-    if (CheckAlError("alBufferData")) {
-        alDeleteBuffers(1, &buffer);
-        return 0;
-    }
-    return buffer;
+    return SpeechAudio_LoadSound(sound);
 }
+
+namespace {
+
+// Makes sure the speech source exists; false when it cannot.
+bool speechSourceReady() {
+    if (speech.source != 0) return true;
+    alGenSources(1, &speech.source);
+    if (CheckAlError("alGenSources")) {
+        speech.source = 0;
+        return false;
+    }
+    alSourcef(speech.source, AL_GAIN, 1.0f);
+    CheckAlError("alSourcef");
+    return true;
+}
+
+// Puts buffer into slot index and counts it.
+void keepLoaded(int index, ALuint buffer) {
+    deleteBuffer(speech.loaded[index]);
+    speech.loaded[index] = buffer;
+    ++OpenAlBufferCounter;
+}
+
+}  // namespace
 
 bool Utils_WavAddToBufferQueue(const char* path, int index) {
     const OwnContextScope scope;
@@ -182,20 +209,25 @@ bool Utils_WavAddToBufferQueue(const char* path, int index) {
     }
     if (index < 0 || index >= kSpeechBufferSlots) return false;
     alGetError();
-    if (speech.source == 0) {
-        alGenSources(1, &speech.source);
-        if (CheckAlError("alGenSources")) {
-            speech.source = 0;
-            return false;
-        }
-        alSourcef(speech.source, AL_GAIN, 1.0f);
-        CheckAlError("alSourcef");
-    }
+    if (!speechSourceReady()) return false;
     const ALuint buffer = Utils_load_wave(path);
     if (buffer == 0) return false;
-    deleteBuffer(speech.loaded[index]);
-    speech.loaded[index] = buffer;
-    ++OpenAlBufferCounter;
+    keepLoaded(index, buffer);
+    return true;
+}
+
+bool SpeechAudio_AddSoundToBufferQueue(const WaveSound& sound, int index) {
+    const OwnContextScope scope;
+    if (!scope.ready()) {
+        PrintDebug(kTag, "no OpenAL context: speech not played");
+        return false;
+    }
+    if (index < 0 || index >= kSpeechBufferSlots) return false;
+    alGetError();
+    if (!speechSourceReady()) return false;
+    const ALuint buffer = SpeechAudio_LoadSound(sound);
+    if (buffer == 0) return false;
+    keepLoaded(index, buffer);
     return true;
 }
 

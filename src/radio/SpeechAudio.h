@@ -1,6 +1,7 @@
 // OpenAL playback of synthesised speech: the device and context, the speech source with
 // its queue of buffers, and the dormant radio-static player (init_sound is in
-// radio/Speech.h). Main thread only.
+// radio/Speech.h). Main thread only; the speech worker only reads and checks the reply's
+// sound (radio/WaveFile.h), which the main thread then loads here.
 //
 // The plugin keeps a device and context of its own and never uses another's: the
 // simulator's (X-Plane 11) or another plugin's context may be current when it is called.
@@ -16,6 +17,8 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
+#include "radio/WaveFile.h"
+
 // Loaded buffer slots of one message (only the first is used: one WAV per message).
 constexpr int kSpeechBufferSlots = 4;
 
@@ -27,9 +30,13 @@ bool CheckAlError(const char* where);
 // An OpenAL buffer of the plugin's context holding the WAV file at path; 0 on failure (with
 // its log line) or before init_sound made the context.
 ALuint Utils_load_wave(const char* path);
+// An OpenAL buffer of the plugin's context holding sound; 0 on failure or without context.
+ALuint SpeechAudio_LoadSound(const WaveSound& sound);
 // Makes sure the speech source exists, loads the file into buffer slot index and counts it.
 // False when nothing was loaded.
 bool Utils_WavAddToBufferQueue(const char* path, int index);
+// The same for a sound already read (the speech worker reads the reply's file).
+bool SpeechAudio_AddSoundToBufferQueue(const WaveSound& sound, int index);
 // Queues the loaded buffers on the speech source, starts it unless it is playing, and resets
 // OpenAlBufferCounter to 0.
 void SpeechAudio_PlayLoaded();

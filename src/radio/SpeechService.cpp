@@ -1,41 +1,27 @@
 #include "radio/SpeechService.h"
 
 #include "base/PluginState.h"
+#include "base/Settings.h"
+#include "radio/Speech.h"
 
-#include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 long speechRequestTimeLimitMs = 10000;
 
 namespace {
 
+constexpr const char* kTag = "Speech";
+constexpr const char* kAudioTag = "SpeechAudio";
 constexpr long kConnectTimeLimitMs = 5000;
-
-// Where a reply goes, and how much of it may come.
-struct ReplySink {
-    std::string* text = nullptr;
-    std::FILE* file = nullptr;
-    std::size_t limit = 0;
-    std::size_t received = 0;
-    bool overLimit = false;
-};
-
-// Stops the transfer (a short count) at the first piece that would pass the limit.
-size_t takeReply(char* data, size_t size, size_t count, void* sinkPointer) {
-    ReplySink& sink = *static_cast<ReplySink*>(sinkPointer);
-    const size_t n = size * count;
-    if (n > sink.limit - sink.received) {
-        sink.overLimit = true;
-        return 0;
-    }
-    sink.received += n;
-    if (sink.file) return std::fwrite(data, 1, n, sink.file);
-    sink.text->append(data, n);
-    return n;
-}
 
 void appendEscaped(std::string& out, char c) {
     switch (c) {
@@ -122,55 +108,195 @@ std::string BuildSsml(const std::string& text, const std::string& voice) {
     return body + tail;
 }
 
-SpeechHttpResult SpeechHttpPost(const std::string& url, const std::vector<std::string>& headers,
-                                const std::string& body, std::string* replyText, std::FILE* replyFile,
-                                std::size_t maxReplyBytes) {
-    SpeechHttpResult result;
-    CURL* curl = curl_easy_init();
-    if (!curl) {
-        result.transport = CURLE_FAILED_INIT;
-        result.transportText = curl_easy_strerror(CURLE_FAILED_INIT);
-        return result;
-    }
-    curl_slist* list = nullptr;
-    for (const std::string& h : headers) list = curl_slist_append(list, h.c_str());
-    // No "Expect: 100-continue" pause before a larger body.
-    list = curl_slist_append(list, "Expect:");
-
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, curlUserAgent.c_str());
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+SpeechRequestSetup SpeechRequestSetup_Now() {
+    SpeechRequestSetup s;
+    s.tokenUrl = SpeechEndpointUrl(azureRegion, true, kSpeechTokenPath, &s.tokenUrlProblem);
+    s.synthesisUrl = SpeechEndpointUrl(azureRegion, false, kSpeechSynthesisPath, &s.synthesisUrlProblem);
+    s.key = azureKey;
+    s.token = azureToken;
+    s.userAgent = curlUserAgent;
     const char* caFile = std::getenv(kSpeechCaFileEnv);
-    if (caFile && caFile[0]) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::min(kConnectTimeLimitMs, speechRequestTimeLimitMs));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, speechRequestTimeLimitMs);
-    std::string discarded;
-    ReplySink sink;
-    sink.text = replyText ? replyText : &discarded;
-    sink.file = replyFile;
-    sink.limit = maxReplyBytes;
-    // A reply that announces its length is refused before any of it is read.
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxReplyBytes));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, takeReply);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    if (caFile) s.caFile = caFile;
+    s.replyPath = PluginFolderFilePath(kSpeechTempFileName);
+    s.timeLimitMs = speechRequestTimeLimitMs;
+    return s;
+}
 
-    CURLcode code = curl_easy_perform(curl);
-    if (sink.overLimit) code = CURLE_FILESIZE_EXCEEDED;
-    result.transport = static_cast<int>(code);
-    if (code == CURLE_FILESIZE_EXCEEDED)
-        result.transportText = "the reply is larger than the limit of " + std::to_string(maxReplyBytes) + " bytes";
-    else
-        result.transportText = curl_easy_strerror(code);
-    if (code == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
-    curl_slist_free_all(list);
-    curl_easy_cleanup(curl);
+namespace {
+
+HttpsReply post(const SpeechRequestSetup& setup, const std::string& url, std::vector<std::string> headers,
+                const std::string& body, std::string* replyText, std::FILE* replyFile, std::size_t maxReplyBytes,
+                HttpsSession& session, const std::atomic<bool>* cancel) {
+    HttpsRequest r;
+    r.url = url;
+    r.headers = std::move(headers);
+    r.body = body;
+    r.userAgent = setup.userAgent;
+    r.caFile = setup.caFile;
+    r.timeLimitMs = setup.timeLimitMs;
+    r.connectLimitMs = kConnectTimeLimitMs;
+    r.maxReplyBytes = maxReplyBytes;
+    r.replyText = replyText;
+    r.replyFile = replyFile;
+    r.cancel = cancel;
+    return session.Post(r);
+}
+
+// A token is one line of printable characters; it goes into a request header.
+bool plausibleToken(const std::string& token) {
+    if (token.empty()) return false;
+    for (unsigned char c : token)
+        if (c < 0x21 || c > 0x7e) return false;
+    return true;
+}
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '\t')) s.pop_back();
+    return s;
+}
+
+// The reply goes to a private file made anew beside path (never opened through a link),
+// which replaces path by rename once a complete sound came with HTTP 200: whatever lies at
+// path, a link included, is replaced and never written through. Any other reply is
+// dropped. A sound that could not be stored turns the status to 0.
+HttpsReply requestSynthesis(const SpeechRequestSetup& setup, const std::string& token, const std::string& body,
+                            HttpsSession& session, const std::atomic<bool>* cancel, DeferredLog& log,
+                            bool* fileOpened) {
+    const std::string& path = setup.replyPath;
+    *fileOpened = false;
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkostemp(&temp[0], O_CLOEXEC);
+    std::FILE* file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (!file) {
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(temp.c_str());
+        }
+        log.Add(DeferredLog::Level::Error, kTag, "can't write file %s", path.c_str());
+        return {};
+    }
+    *fileOpened = true;
+    std::vector<std::string> headers = {
+        "Authorization: Bearer " + token,
+        std::string("X-Microsoft-OutputFormat: ") + kSpeechOutputFormat,
+        "Content-type: application/ssml+xml",
+    };
+    HttpsReply result = post(setup, setup.synthesisUrl, std::move(headers), body, nullptr, file,
+                             kSynthesisReplyMaxBytes, session, cancel);
+    const bool written = std::ferror(file) == 0;
+    const bool closed = std::fclose(file) == 0;
+    if (result.transport != 0)
+        log.Add(DeferredLog::Level::Error, kTag, "Azure TTS request did not complete: %s",
+                result.transportText.c_str());
+    if (result.transport == 0 && result.status == 200) {
+        if (written && closed && ::rename(temp.c_str(), path.c_str()) == 0) return result;
+        log.Add(DeferredLog::Level::Error, kTag, "can't write file %s", path.c_str());
+        result.status = 0;
+    }
+    ::unlink(temp.c_str());
     return result;
+}
+
+// The sound of the reply file, with the WAV reader's lines on failure.
+bool readSound(const std::string& path, WaveSound* sound, DeferredLog& log) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        log.Add(DeferredLog::Level::Debug, kAudioTag, "can't open file %s", path.c_str());
+        return false;
+    }
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::bad_alloc&) {
+        log.Add(DeferredLog::Level::Debug, kAudioTag, "WAVE file load failed - could not allocate memory.");
+        return false;
+    }
+    if (in.bad()) {
+        log.Add(DeferredLog::Level::Debug, kAudioTag, "WAVE file load failed - could not read file.");
+        return false;
+    }
+    if (const char* failure = ParseWave(bytes.data(), bytes.size(), sound)) {
+        log.Add(DeferredLog::Level::Debug, kAudioTag, "%s", failure);
+        if (bytes.empty())
+            log.Add(DeferredLog::Level::Error, kTag, "Azure TTS reply held no sound; the message stays unspoken");
+        else
+            log.Add(DeferredLog::Level::Error, kTag,
+                    "Azure TTS reply is not a playable PCM WAV; the message stays unspoken");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+SpeechTokenOutcome RequestSpeechToken(const SpeechRequestSetup& setup, HttpsSession& session,
+                                      const std::atomic<bool>* cancel, DeferredLog& log) {
+    SpeechTokenOutcome out;
+    if (setup.tokenUrl.empty()) {
+        log.Add(DeferredLog::Level::Error, kTag, "Token request not sent: %s", setup.tokenUrlProblem.c_str());
+        return out;
+    }
+    std::string reply;
+    const HttpsReply r = post(setup, setup.tokenUrl, {"Ocp-Apim-Subscription-Key: " + setup.key}, "", &reply, nullptr,
+                              kTokenReplyMaxBytes, session, cancel);
+    if (r.transport == 0 && r.status == 200) {
+        std::string token = trimmed(reply);
+        if (token.size() > kTokenMaxChars) token.resize(kTokenMaxChars);
+        if (plausibleToken(token)) {
+            out.obtained = true;
+            out.token = token;
+            return out;
+        }
+        log.Add(DeferredLog::Level::Error, kTag, "Token request failed with error code: %s (HTTP %ld)",
+                "the reply holds no token", r.status);
+        return out;
+    }
+    log.Add(DeferredLog::Level::Error, kTag, "Token request failed with error code: %s (HTTP %ld)",
+            r.transportText.c_str(), r.status);
+    if (r.status == 401) {
+        log.Add(DeferredLog::Level::Error, kTag,
+                "Azure TTS Token denied with error 401. Key or region may be invalid. Deactivating AzureTTS.");
+        out.refused = true;
+    }
+    return out;
+}
+
+SpeechSynthesisOutcome RequestSpeechSynthesis(const SpeechRequestSetup& setup, const std::string& text,
+                                              const std::string& voice, bool wantSound, HttpsSession& session,
+                                              const std::atomic<bool>* cancel, DeferredLog& log) {
+    SpeechSynthesisOutcome out;
+    if (setup.synthesisUrl.empty()) {
+        log.Add(DeferredLog::Level::Error, kTag, "Azure TTS request not sent: %s", setup.synthesisUrlProblem.c_str());
+        return out;
+    }
+    const std::string body = BuildSsml(text, voice);
+    bool opened = false;
+    HttpsReply r = requestSynthesis(setup, setup.token, body, session, cancel, log, &opened);
+    if (!opened) return out;
+    long status = r.status;
+    if (status != 200) {
+        log.Add(DeferredLog::Level::Error, kTag, "Azure TTS download failed with error code: %ld", status);
+        if (status == 401) {
+            log.Add(DeferredLog::Level::Error, kTag, "Azure TTS Token denied with error 401, renewing token ");
+            out.renewed = true;
+            out.renewal = RequestSpeechToken(setup, session, cancel, log);
+            const std::string& token = out.renewal.obtained ? out.renewal.token : setup.token;
+            r = requestSynthesis(setup, token, body, session, cancel, log, &opened);
+            if (!opened) {
+                out.status = 1;
+                return out;
+            }
+            status = r.status;
+            if (status == 200) {
+                log.Add(DeferredLog::Level::Info, kTag, "Azure file request successfully");
+            } else {
+                log.Add(DeferredLog::Level::Error, kTag,
+                        "Request failed beside the token renewing, with error code: %s (HTTP %ld)",
+                        r.transportText.c_str(), status);
+            }
+        }
+    }
+    out.status = static_cast<int>(status);
+    if (wantSound && status == 200) out.hasSound = readSound(setup.replyPath, &out.sound, log);
+    return out;
 }

@@ -1,5 +1,6 @@
 // The cloud speech service: where its two endpoints are, the SSML body of a synthesis and
-// the HTTPS requests themselves. Main thread only; both requests block the caller.
+// the two requests themselves, which the speech worker runs (radio/Speech.h) through its
+// thread's HTTPS session (base/HttpsSession.h).
 //
 // The endpoints are built from the region setting ("<region>.api.cognitive.microsoft.com"
 // for the token, "<region>.tts.speech.microsoft.com" for synthesis). Two environment
@@ -11,10 +12,13 @@
 // no redirect, has a time limit and a size limit on its reply.
 #pragma once
 
+#include "base/BackgroundJobs.h"
+#include "base/HttpsSession.h"
+#include "radio/WaveFile.h"
+
+#include <atomic>
 #include <cstddef>
-#include <cstdio>
 #include <string>
-#include <vector>
 
 constexpr const char* kSpeechBaseUrlEnv = "VORLANE_SPEECH_BASE_URL";
 constexpr const char* kSpeechCaFileEnv = "VORLANE_SPEECH_CA_FILE";
@@ -45,17 +49,46 @@ std::string SpeechEndpointUrl(const char* region, bool tokenHost, const char* pa
 // the text cut at a whole character so the document stays within kSsmlMaxChars.
 std::string BuildSsml(const std::string& text, const std::string& voice);
 
-struct SpeechHttpResult {
-    long status = 0;    // HTTP status; 0 when no reply came
-    int transport = 0;  // libcurl's result code; 0 when the exchange completed
-    std::string transportText;
+// What a speech request needs, copied on the main thread when the request is handed to
+// the speech worker (radio/Speech.h): the worker reads no setting or global of its own.
+struct SpeechRequestSetup {
+    std::string tokenUrl, synthesisUrl;                // empty when they cannot be formed, and then
+    std::string tokenUrlProblem, synthesisUrlProblem;  // why
+    std::string key;                                   // the subscription key: never logged
+    std::string token;                                 // the access token the main thread holds
+    std::string userAgent;
+    std::string caFile;     // VORLANE_SPEECH_CA_FILE, or empty for the system's store
+    std::string replyPath;  // the synthesis reply file
+    long timeLimitMs = 10000;
+};
+// Main thread: the setup from the settings, the environment and the token held now.
+SpeechRequestSetup SpeechRequestSetup_Now();
+
+struct SpeechTokenOutcome {
+    bool obtained = false;  // token holds a new token
+    bool refused = false;   // HTTP 401: the key or region is refused
+    std::string token;
 };
 
-// An HTTPS POST of body to url with the given header lines. The reply body is appended to
-// *replyText, or written to replyFile when that is not null. A reply longer than
-// maxReplyBytes (announced or as it arrives) is refused: the transfer stops there and the
-// result is the transport failure CURLE_FILESIZE_EXCEEDED with status 0, its text naming
-// the limit; what arrived before the stop stays in the text or file.
-SpeechHttpResult SpeechHttpPost(const std::string& url, const std::vector<std::string>& headers,
-                                const std::string& body, std::string* replyText, std::FILE* replyFile,
-                                std::size_t maxReplyBytes);
+struct SpeechSynthesisOutcome {
+    // The final HTTP status; 0 when no request could be made; 1 when a renewed token
+    // could not be used because the reply file could not be made again.
+    int status = 0;
+    bool renewed = false;  // a 401 led to a token request, whose outcome is renewal
+    SpeechTokenOutcome renewal;
+    bool hasSound = false;  // with wantSound and HTTP 200: the reply's sound, read and checked
+    WaveSound sound;
+};
+
+// Both run on the speech worker (or any thread but the main one may run them): they use
+// only their arguments, write their log lines into log, and stop early when *cancel turns
+// true. The token request posts an empty body with the key; the synthesis posts the SSML
+// of text in voice with the token, writes the reply to a private file beside replyPath
+// which replaces it only once a complete reply came with HTTP 200, renews the token once
+// on HTTP 401 and repeats the request once with it; with wantSound it then reads the
+// sound from the file.
+SpeechTokenOutcome RequestSpeechToken(const SpeechRequestSetup& setup, HttpsSession& session,
+                                      const std::atomic<bool>* cancel, DeferredLog& log);
+SpeechSynthesisOutcome RequestSpeechSynthesis(const SpeechRequestSetup& setup, const std::string& text,
+                                              const std::string& voice, bool wantSound, HttpsSession& session,
+                                              const std::atomic<bool>* cancel, DeferredLog& log);

@@ -229,7 +229,8 @@ TEST_F(ShutdownResetTest, StopReleasesEachThingOnceAndAReloadRegistersEachOnce) 
     const int me = xpsim::inProcessPluginId();
     for (const char* c : kCommands) EXPECT_EQ(xpsim::commandHandlerCount(c), 1) << c;
     const int loops = xpsim::flightLoopCount(me);
-    EXPECT_EQ(loops, 5) << "conflict check, ground checks, teleport watch and the two language-model loops";
+    EXPECT_EQ(loops, 6) << "conflict check, ground checks, teleport watch, the two language-model loops and the "
+                           "workers' results";
     ASSERT_NE(window, nullptr);
 
     XPluginStop();

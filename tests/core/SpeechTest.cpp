@@ -24,6 +24,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <vector>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -387,10 +388,86 @@ TEST_F(SpeechTest, ATransmissionIsSpokenByTheEngineTheSettingsChoose) {
     ASSERT_TRUE(getAzureToken());
     azureReturnCode = 0;
     Speech_SpeakTransmission("Wilco", kPilotCloudVoice, 1.0f);
+    ASSERT_TRUE(Speech_FinishRequests());
     EXPECT_EQ(azureReturnCode, 200);
     EXPECT_NE(server_.requests().back().body.find("<voice name='en-GB-RyanNeural'> Wilco </voice>"), std::string::npos);
     EXPECT_EQ(xpsim::speechLines().size(), 1u);
     EXPECT_TRUE(SpeechAudio_IsPlaying());
+}
+
+// Waits until the service has been asked n times in all; the limit only turns a hang into
+// a failure.
+bool serviceAskedTimes(const standin::SpeechServer& server, size_t n) {
+    const auto hangGuard = Clock::now() + std::chrono::seconds(60);
+    while (server.requests().size() < n) {
+        if (Clock::now() > hangGuard) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+TEST_F(SpeechTest, OneTokenRequestAndOneKeepAliveAtATimeHoweverOftenTheyAreAskedFor) {
+    server_.holdAnswers(true);
+    EXPECT_TRUE(Speech_RequestToken(false));
+    EXPECT_FALSE(Speech_RequestToken(false)) << "one is in flight";
+    // The keep-alive is due; the navigation check asks every 0.2 s for a minute.
+    lastAzureTokenUpdateTime = XPLMGetElapsedTime() - 1000.0f;
+    for (int i = 0; i < 300; ++i) {
+        Speech_KeepTokenAlive(XPLMGetElapsedTime());
+        xpsim::runSeconds(0.2);
+    }
+    ASSERT_TRUE(serviceAskedTimes(server_, 1));
+    server_.holdAnswers(false);
+    ASSERT_TRUE(Speech_FinishRequests());
+    EXPECT_EQ(requestsTo(kSpeechTokenPath), 1);
+    EXPECT_EQ(requestsTo(kSpeechSynthesisPath), 1);
+    EXPECT_STREQ(azureToken, "standin-token-1");
+    // The keep-alive handed over before the token came used it: no 401, no renewal.
+    EXPECT_FALSE(logMentions("renewing token"));
+    EXPECT_TRUE(logMentions("Azure authentication granted with curl code 200"));
+    EXPECT_NEAR(lastAzureTokenUpdateTime, XPLMGetElapsedTime(), 0.01);
+}
+
+TEST_F(SpeechTest, AFailingKeepAliveWaitsTwiceAsLongAfterEachFailureAndASuccessEndsTheWait) {
+    ASSERT_TRUE(getAzureToken());
+    server_.setSynthesisStatus(500);
+    lastAzureTokenUpdateTime = XPLMGetElapsedTime() - 1000.0f;
+    const float start = XPLMGetElapsedTime();
+    std::vector<int> sentAt;  // tenths of a second after start
+    // Two minutes of the navigation check's calls, every answer at once (the worst case for a
+    // retry storm); the service recovers after one minute.
+    for (int step = 0; step <= 600; ++step) {
+        if (step == 300) server_.setSynthesisStatus(0);
+        const int before = requestsTo(kSpeechSynthesisPath);
+        Speech_KeepTokenAlive(XPLMGetElapsedTime());
+        ASSERT_TRUE(Speech_FinishRequests());
+        if (requestsTo(kSpeechSynthesisPath) > before)
+            sentAt.push_back(static_cast<int>(std::lround((XPLMGetElapsedTime() - start) * 10.0f)));
+        xpsim::runSeconds(0.2);
+    }
+    // Waits of 5, 10, 20 and 40 s; the fifth keep-alive succeeds and the token is fresh.
+    // (A send may fall on the call after the one due, as the simulated clock rounds.)
+    const std::vector<int> waits = {50, 100, 200, 400};
+    ASSERT_EQ(sentAt.size(), waits.size() + 1);
+    EXPECT_EQ(sentAt[0], 0);
+    for (size_t i = 0; i < waits.size(); ++i) EXPECT_NEAR(sentAt[i + 1] - sentAt[i], waits[i], 2) << i;
+    EXPECT_TRUE(azureTtsOn);
+
+    // After a success the next failure waits 5 s again, not 80.
+    server_.setSynthesisStatus(500);
+    lastAzureTokenUpdateTime = XPLMGetElapsedTime() - 1000.0f;
+    sentAt.clear();
+    const float again = XPLMGetElapsedTime();
+    for (int step = 0; step <= 50; ++step) {
+        const int before = requestsTo(kSpeechSynthesisPath);
+        Speech_KeepTokenAlive(XPLMGetElapsedTime());
+        ASSERT_TRUE(Speech_FinishRequests());
+        if (requestsTo(kSpeechSynthesisPath) > before)
+            sentAt.push_back(static_cast<int>(std::lround((XPLMGetElapsedTime() - again) * 10.0f)));
+        xpsim::runSeconds(0.2);
+    }
+    ASSERT_EQ(sentAt.size(), 2u);
+    EXPECT_NEAR(sentAt[1], 50, 2);
 }
 
 TEST(SpeechEndpoints, RegionFormsTheHostOnlyAsLowerCaseLettersAndDigits) {
@@ -548,6 +625,7 @@ TEST_F(SpeechBesideOtherSoundTest, OnXPlane11SpeechIsHeardBesideTheSimulatorsCon
 
     const std::string text = "Delta 12, contact departure one two five decimal one";
     Speech_SpeakTransmission(text, "en-US-GuyNeural", 3.0f);
+    ASSERT_TRUE(Speech_FinishRequests());
     EXPECT_EQ(azureReturnCode, 200);
     EXPECT_EQ(alcGetCurrentContext(), simulators) << "after the transmission";
     bool kept = true;
@@ -579,6 +657,7 @@ TEST_F(SpeechBesideOtherSoundTest, AnotherAddOnsSoundSurvivesTheSpeechStopAndThe
     EXPECT_EQ(alcGetCurrentContext(), others);
 
     Speech_SpeakTransmission(std::string(120, 'x'), "en-US-GuyNeural", 3.0f);  // 2.4 s of sound
+    ASSERT_TRUE(Speech_FinishRequests());
     EXPECT_EQ(azureReturnCode, 200);
     EXPECT_EQ(alcGetCurrentContext(), others) << "after the transmission";
     xpsim::runFrames(3);

@@ -29,15 +29,20 @@ struct DepartureRun {
 // xpsim started in workDir (so the scenario's screenshots land there). The cloud voices
 // need a voice list.
 DepartureRun fly(const std::string& tag, const std::string& settings, const std::string& voices = "",
-                 const std::string& fps = "30", const std::string& scenario = kScenario) {
+                 const std::string& fps = "30", const std::string& scenario = kScenario,
+                 const std::vector<std::string>& moreArgs = {}) {
     DepartureRun run;
     run.simRoot = testsupport::copySampleSim(tag);
     run.workDir = testsupport::makeTempDir(tag + "-work");
     testsupport::writeFile(run.simRoot + "/Resources/plugins/Vorlane", "settings.ini", settings);
     if (!voices.empty()) testsupport::writeFile(run.simRoot + "/Resources/plugins/Vorlane", "voices.ini", voices);
-    run.process = testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", run.workDir, XPSIM_EXE,
-                                           "--sim-root", run.simRoot, "--plugin", VORLANE_XPL, "--scenario", scenario,
-                                           "--fps", fps, "--verbose"});
+    std::vector<std::string> args = {"/bin/sh",    "-c",       "cd \"$0\" && exec \"$@\"",
+                                     run.workDir,  XPSIM_EXE,  "--sim-root",
+                                     run.simRoot,  "--plugin", VORLANE_XPL,
+                                     "--scenario", scenario,   "--fps",
+                                     fps,          "--verbose"};
+    args.insert(args.end(), moreArgs.begin(), moreArgs.end());
+    run.process = testsupport::runProcess(args);
     return run;
 }
 
@@ -95,6 +100,37 @@ long findSound(const std::vector<std::int16_t>& played, const std::vector<std::i
     return -1;
 }
 
+// Each exchange's transmissions in turn (pilot, controller, pilot's readback), as spoken.
+const char* const kExpectedSaid[] = {
+    // Delivery.
+    "delivery.*request IFR clearance to PORTLAND INTL",
+    "PORTLAND INTL.*one six left.*squawk",
+    "PORTLAND INTL.*one six left.*squawk.*Delta one two tree four",
+    "readback correct.*one two one decimal seven zero zero",
+    // Ground: start-up and push-back, taxi, the hand-off at the holding point.
+    "Ground, .*(startup and pushback|start and push)",
+    "approved",
+    "approved",
+    "Ground.*(ready to taxi|request taxi)",
+    "B, A",
+    "B, A.*Delta one two tree four",
+    "tower.*one one niner decimal niner zero zero",
+    "^Contact tower on one one niner decimal niner zero zero , Delta one two tree four",
+    // Tower: the ready call, the take-off clearance and the hand-off to the Center.
+    "^Seattle Tacoma Intl Tower, .*one six left",
+    "[Cc]leared for takeoff",
+    "[Cc]leared for takeoff.*Delta one two tree four",
+    "Seattle Center.*one two five decimal one zero zero",
+    "Contact Seattle Center on one two five decimal one zero zero , Delta one two tree four",
+    // The Center: initial call, the level and its readback.
+    "^Seattle Center, .*Delta one two tree four",
+    // Climbing out on the runway's heading, well off the bearing to the first SID fix:
+    // the level carries a heading part.
+    "^Delta one two tree four , .*(turn (left|right) heading [a-z ]+|proceed direct to [a-z ]+) , .*(flight "
+    "level|feet)",
+    "(flight level|feet).*Delta one two tree four",
+};
+
 // An environment variable set for one scope, then put back.
 class ScopedEnv {
 public:
@@ -126,40 +162,11 @@ TEST(DepartureScenario, FromTheGateThroughEveryExchangeInOrder) {
     // Each exchange's transmissions in turn (pilot, controller, pilot's readback), and
     // nothing else: no reminder for a readback left unanswered, no repeated message.
     const std::vector<std::string> said = spoken(run.process.output);
-    const char* const expectedSaid[] = {
-        // Delivery.
-        "delivery.*request IFR clearance to PORTLAND INTL",
-        "PORTLAND INTL.*one six left.*squawk",
-        "PORTLAND INTL.*one six left.*squawk.*Delta one two tree four",
-        "readback correct.*one two one decimal seven zero zero",
-        // Ground: start-up and push-back, taxi, the hand-off at the holding point.
-        "Ground, .*(startup and pushback|start and push)",
-        "approved",
-        "approved",
-        "Ground.*(ready to taxi|request taxi)",
-        "B, A",
-        "B, A.*Delta one two tree four",
-        "tower.*one one niner decimal niner zero zero",
-        "^Contact tower on one one niner decimal niner zero zero , Delta one two tree four",
-        // Tower: the ready call, the take-off clearance and the hand-off to the Center.
-        "^Seattle Tacoma Intl Tower, .*one six left",
-        "[Cc]leared for takeoff",
-        "[Cc]leared for takeoff.*Delta one two tree four",
-        "Seattle Center.*one two five decimal one zero zero",
-        "Contact Seattle Center on one two five decimal one zero zero , Delta one two tree four",
-        // The Center: initial call, the level and its readback.
-        "^Seattle Center, .*Delta one two tree four",
-        // Climbing out on the runway's heading, well off the bearing to the first SID fix:
-        // the level carries a heading part.
-        "^Delta one two tree four , .*(turn (left|right) heading [a-z ]+|proceed direct to [a-z ]+) , .*(flight "
-        "level|feet)",
-        "(flight level|feet).*Delta one two tree four",
-    };
-    ASSERT_GE(said.size(), std::size(expectedSaid)) << joined(said, "\n");
+    ASSERT_GE(said.size(), std::size(kExpectedSaid)) << joined(said, "\n");
     for (size_t i = 0; i < said.size(); ++i) {
         // The Center may already give the next level while the run ends.
         const char* want =
-            i < std::size(expectedSaid) ? expectedSaid[i] : "^Delta one two tree four , .*(flight level|feet)";
+            i < std::size(kExpectedSaid) ? kExpectedSaid[i] : "^Delta one two tree four , .*(flight level|feet)";
         EXPECT_TRUE(std::regex_search(said[i], std::regex(want))) << i << ": " << said[i];
     }
 
@@ -301,4 +308,39 @@ TEST(DepartureScenario, TheCenterVectorsADriftOnceAndLeavesTheCourseAlone) {
         EXPECT_TRUE(std::regex_search(center[i], std::regex(expected[i]))) << i << ": " << center[i];
     EXPECT_FALSE(std::regex_search(center[1], std::regex("heading|direct")))
         << "on track, the level alone: " << center[1];
+}
+
+// The same flight with a slow speech service (every answer 0.3 s late, in wall-clock
+// time, while xpsim keeps to twelve simulated seconds a wall-clock second): frames go on
+// meanwhile, and the transmissions are still asked for, and each exchange heard, in order.
+TEST(DepartureScenario, ASlowSpeechServiceKeepsTheTransmissionsInOrder) {
+    const std::string work = testsupport::makeTempDir("departure-slow-speech");
+    standin::SpeechServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(work, &error)) << error;
+    server.setKey("slow-key");
+    server.setCharacterMs(2);
+    server.setDelayMs(300);
+    const std::string conf = testsupport::writeFile(work, "alsoft.conf", "[general]\ndrivers = null\n");
+    DepartureRun run;
+    {
+        const ScopedEnv base("VORLANE_SPEECH_BASE_URL", server.baseUrl());
+        const ScopedEnv ca("VORLANE_SPEECH_CA_FILE", server.caFile());
+        const ScopedEnv openal("ALSOFT_CONF", conf);
+        run =
+            fly("departure-slow-speech",
+                "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\nazureTtsOn=true\n"
+                "azureKey=slow-key\nazureRegion=westus\n",
+                "[Azure Random Voices]\nen-US-GuyNeural\nen-GB-SoniaNeural\n", "30", kScenario, {"--max-speed", "12"});
+    }
+    server.stop();
+    ASSERT_EQ(run.process.exitCode, 0) << run.process.output;
+    EXPECT_NE(run.process.output.find("xpsim: longest plugin callback: "), std::string::npos);
+
+    std::vector<std::string> texts;
+    for (const auto& r : server.requests())
+        if (r.path == "/cognitiveservices/v1") texts.push_back(ssmlText(r.body));
+    ASSERT_GE(texts.size(), std::size(kExpectedSaid)) << joined(texts, "\n");
+    for (size_t i = 0; i < std::size(kExpectedSaid); ++i)
+        EXPECT_TRUE(std::regex_search(texts[i], std::regex(kExpectedSaid[i]))) << i << ": " << texts[i];
 }

@@ -307,6 +307,7 @@ void SpeechServer::setDelayMs(int ms) {
     std::lock_guard<std::mutex> lock(mutex_);
     delayMs_ = ms;
 }
+void SpeechServer::holdAnswers(bool hold) { held_ = hold; }
 void SpeechServer::expireTokens() {
     std::lock_guard<std::mutex> lock(mutex_);
     validTokens_.clear();
@@ -345,7 +346,7 @@ void SpeechServer::handle(int fd) {
             delay = delayMs_;
         }
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(delay);
-        while (running_ && std::chrono::steady_clock::now() < until)
+        while (running_ && (held_ || std::chrono::steady_clock::now() < until))
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         int status = 200;
         bool omitLength = false;

@@ -47,6 +47,7 @@ public:
     void setTokenBody(const std::string& body);      // empty: a fresh token
     void setOmitLength(bool omit);                   // no Content-Length: the close ends the body
     void setDelayMs(int ms);                         // before every answer
+    void holdAnswers(bool hold);                     // answers wait while held (requests are still recorded)
     void setCharacterMs(int ms);                     // length of one character's tone
     void expireTokens();                             // tokens issued so far are refused
 
@@ -65,6 +66,7 @@ private:
     std::string caFile_;
     std::thread thread_;
     std::atomic<bool> running_{false};
+    std::atomic<bool> held_{false};
 
     mutable std::mutex mutex_;
     std::string key_ = "standin-key";

@@ -1,5 +1,6 @@
 // speech-standin: runs the stand-in speech service until it is sent SIGINT or SIGTERM.
-//   speech-standin --dir DIR [--key KEY]
+//   speech-standin --dir DIR [--key KEY] [--delay-ms MS]
+// --delay-ms: every answer comes MS milliseconds after its request (a slow service).
 // Writes DIR/ca.pem (the authority to trust) and DIR/base_url (https://127.0.0.1:<port>).
 // On stopping it prints what it was asked to speak, one line per synthesis: the voice and
 // the text, as the listener heard it.
@@ -7,6 +8,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <regex>
@@ -34,12 +36,23 @@ std::string heardLine(const std::string& body) {
 
 int main(int argc, char** argv) {
     std::string dir, key;
+    long delayMs = 0;
+    bool usable = true;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--dir") == 0) dir = argv[i + 1];
-        if (std::strcmp(argv[i], "--key") == 0) key = argv[i + 1];
+        if (std::strcmp(argv[i], "--dir") == 0) {
+            dir = argv[i + 1];
+        } else if (std::strcmp(argv[i], "--key") == 0) {
+            key = argv[i + 1];
+        } else if (std::strcmp(argv[i], "--delay-ms") == 0) {
+            char* end = nullptr;
+            delayMs = std::strtol(argv[i + 1], &end, 10);
+            usable = usable && end != argv[i + 1] && *end == '\0' && delayMs >= 0 && delayMs <= 600000;
+        } else {
+            usable = false;
+        }
     }
-    if (dir.empty()) {
-        std::fprintf(stderr, "usage: speech-standin --dir DIR [--key KEY]\n");
+    if (dir.empty() || !usable || argc % 2 == 0) {
+        std::fprintf(stderr, "usage: speech-standin --dir DIR [--key KEY] [--delay-ms 0..600000]\n");
         return 2;
     }
     sigset_t stopSignals;
@@ -50,6 +63,7 @@ int main(int argc, char** argv) {
 
     standin::SpeechServer server;
     if (!key.empty()) server.setKey(key);
+    server.setDelayMs(static_cast<int>(delayMs));
     std::string error;
     if (!server.start(dir, &error)) {
         std::fprintf(stderr, "speech-standin: %s\n", error.c_str());

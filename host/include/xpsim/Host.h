@@ -24,6 +24,13 @@ struct Options {
     bool windowed = false;          // the simulator runs in a window: no monitor is reported
     bool shuffleListings = false;   // directory listings come in a random order
     bool macLegacyPaths = false;    // paths in macOS's legacy form unless native paths are on
+    // Simulated seconds per wall-clock second at most: a frame waits for the wall clock when
+    // the simulation runs ahead (1 is the real simulator's pace, where the clock is the wall
+    // clock). 0: no limit, frames follow each other at once.
+    double maxSpeed = 0.0;
+    // Callbacks (the start and stop calls aside) longer than this many milliseconds are
+    // kept for slowPluginCallbacks(); 0 keeps none.
+    double slowCallbackMs = 0.0;
 };
 
 // Lifecycle. start() resets every area of the host, opens <root>/Log.txt and loads the
@@ -85,6 +92,22 @@ void runFrames(long count);
 void runSeconds(double seconds);
 double simTime();    // seconds since start
 long frameNumber();  // frames run so far
+
+// The longest wall time one call into a plugin took (a call the host makes from outside any
+// other plugin call, with the calls it led to inside it), since start(): what, who and when.
+// Lifecycle calls (XPluginStart, XPluginEnable, XPluginDisable, XPluginStop) are kept apart
+// from every other callback; both survive stop().
+struct PluginCallTiming {
+    double milliseconds = 0.0;
+    std::string what;  // "<plugin> in <callback>"; empty when no call was made
+    long frame = 0;
+    double simTime = 0.0;
+};
+PluginCallTiming longestPluginCallback();
+PluginCallTiming longestPluginLifecycleCall();
+// The callbacks longer than Options::slowCallbackMs, in the order they were made (the
+// first 1000).
+std::vector<PluginCallTiming> slowPluginCallbacks();
 
 // Input, in global boxels.
 bool mouseDown(int x, int y);

@@ -1,0 +1,96 @@
+// Work that must not hold up the simulator's frame (network requests, large reads) runs on
+// a worker thread: the main thread hands a job over and goes on; the job runs on the
+// worker and hands back a completion, which the main thread runs when it drains the
+// worker once a frame (BackgroundJobs_DrainAll, from the plugin's flight loop).
+//
+// The worker's rule: a job calls no SDK function (the log included: it writes through
+// XPLMDebugString) and touches no global the main thread writes. Everything a job needs
+// is copied into it when it is handed over; everything it finds goes back in its
+// completion, which runs on the main thread and may do anything the main thread does.
+// A job's log lines go into a DeferredLog, written when the completion runs.
+//
+// A job that runs long polls the stop flag it is given (a network transfer does so from
+// its progress callback): Stop() sets it, drops the jobs not started yet and the
+// completions not yet drained, and joins the thread. A later Submit starts a new thread.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Log lines gathered off the main thread, written by Flush on the main thread.
+class DeferredLog {
+public:
+    enum class Level { Error, Info, Debug };
+    void Add(Level level, const char* tag, const char* format, ...)
+#if defined(__GNUC__)
+        __attribute__((format(printf, 4, 5)))
+#endif
+        ;
+    // Main thread: writes the lines through base/Log.h in the order they came, and forgets them.
+    void Flush();
+    bool Empty() const { return lines_.empty(); }
+
+private:
+    struct Line {
+        Level level;
+        std::string tag, text;
+    };
+    std::vector<Line> lines_;
+};
+
+class BackgroundWorker {
+public:
+    // Runs on the main thread when drained.
+    using Completion = std::function<void()>;
+    // Runs on the worker; stop turns true when the worker is asked to stop.
+    using Job = std::function<Completion(const std::atomic<bool>& stop)>;
+
+    // name: for log lines. maxQueued: jobs waiting to start at most (the running one aside).
+    BackgroundWorker(const char* name, std::size_t maxQueued);
+    ~BackgroundWorker();
+    BackgroundWorker(const BackgroundWorker&) = delete;
+    BackgroundWorker& operator=(const BackgroundWorker&) = delete;
+
+    // Main thread. Queues job, starting the thread when none runs. False, with an error
+    // line, when the queue is full or no thread could be started: the job is dropped.
+    bool Submit(Job job);
+    // Main thread. Runs the completions of the jobs finished so far, in the order the jobs
+    // were handed over; returns how many ran. A completion that throws is logged.
+    int Drain();
+    // Main thread. Waits until every job handed over has finished, draining as they do
+    // (so a completion may hand over more), or until limitMs have passed. True when
+    // nothing is outstanding. For tests and tools: never from a frame.
+    bool WaitIdle(long limitMs);
+    // Jobs handed over whose completions have not run yet.
+    std::size_t Outstanding() const;
+    // Main thread. Asks the running job to stop, drops the queued jobs and the undrained
+    // completions, and joins the thread.
+    void Stop();
+    const char* Name() const { return name_; }
+
+private:
+    void run();
+
+    const char* name_;
+    const std::size_t maxQueued_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;  // the worker: a job came, or stop
+    std::condition_variable idle_;  // the main thread: a job finished
+    std::deque<Job> jobs_;
+    std::deque<Completion> finished_;
+    bool running_ = false;  // a job runs now
+};
+
+// Main thread: drains every worker made so far (the plugin's flight loop, once a frame).
+void BackgroundJobs_DrainAll();
+// Main thread: stops every worker (plugin stop and disable).
+void BackgroundJobs_StopAll();

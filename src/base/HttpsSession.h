@@ -1,0 +1,70 @@
+// HTTPS requests through libcurl, for the jobs of a background worker
+// (base/BackgroundJobs.h): the speech service today, the other network clients after it.
+//
+// Each thread that makes requests has one session (ForThisThread) holding one curl handle
+// for the thread's life: the connection stays open between requests when the server
+// allows it, and the certificate store is read once, not per request. A request verifies
+// the peer's certificate and host name, speaks HTTPS only, follows no redirect, and has a
+// time limit and a size limit on its reply. The caller's cancel flag aborts a transfer in
+// flight: it is looked at every 50 ms while the transfer waits on the network, and from
+// the progress callback while data flows.
+//
+// Touches no global: everything a request needs is in HttpsRequest.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct HttpsRequest {
+    std::string url;
+    std::vector<std::string> headers;  // "Name: value" lines
+    std::string body;                  // sent as a POST body
+    std::string userAgent;
+    std::string caFile;  // PEM file of the authorities trusted; empty: the system's store
+    long timeLimitMs = 10000;
+    long connectLimitMs = 5000;
+    std::size_t maxReplyBytes = 0;
+    // Where the reply body goes: appended to replyText, or written to replyFile when set.
+    std::string* replyText = nullptr;
+    std::FILE* replyFile = nullptr;
+    // Set by another thread: the transfer stops (CURLE_ABORTED_BY_CALLBACK).
+    const std::atomic<bool>* cancel = nullptr;
+};
+
+struct HttpsReply {
+    long status = 0;    // HTTP status; 0 when no reply came
+    int transport = 0;  // libcurl's result code; 0 when the exchange completed
+    std::string transportText;
+};
+
+// Call once on the main thread before any worker makes a request (libcurl's global set-up).
+void HttpsSession_GlobalInit();
+
+class HttpsSession {
+public:
+    HttpsSession() = default;
+    ~HttpsSession();
+    HttpsSession(const HttpsSession&) = delete;
+    HttpsSession& operator=(const HttpsSession&) = delete;
+
+    // An HTTPS POST. A reply longer than maxReplyBytes (announced or as it arrives) is
+    // refused: the transfer stops there and the result is CURLE_FILESIZE_EXCEEDED with
+    // status 0, its text naming the limit; what arrived before the stop stays in the text
+    // or file.
+    HttpsReply Post(const HttpsRequest& request);
+    // How many curl handles this session has made (a new one only when the trusted
+    // authorities change).
+    int HandlesMade() const { return handlesMade_; }
+
+    // The calling thread's session, made at its first use and closed when the thread ends.
+    static HttpsSession& ForThisThread();
+
+private:
+    void* curl_ = nullptr;   // CURL*
+    void* multi_ = nullptr;  // CURLM*
+    std::string curlCaFile_;
+    int handlesMade_ = 0;
+};
