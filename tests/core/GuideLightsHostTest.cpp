@@ -11,6 +11,7 @@
 
 #include "AptDatFixtures.h"
 #include "PngFile.h"
+#include "atc/TaxiClearance.h"
 #include "base/FixedText.h"
 #include "base/GeoConstants.h"
 #include "taxi/TaxiRecords.h"
@@ -206,8 +207,8 @@ TEST_F(GuideLightsHostTest, LitGuideFromAboveMatchesTheGoldenImage) {
 
 // Bratislava, stand 9 to runway 04 (the airport from its excerpt in the fixtures): taxiway
 // D meets the runway just beyond its end, and its painted hold-short bar lies beside the
-// runway 35 m past the end. The route ends at that bar, and a pilot who follows the lights
-// from the stand stops there, off the runway.
+// runway 35 m past the end. The route ends at that bar, its clearance names the taxiways
+// only, and a pilot who follows the lights from the stand stops there, off the runway.
 class BratislavaGuideLightsHostTest : public GuideLightsHostTest {
 protected:
     void SetUp() override {
@@ -265,6 +266,7 @@ TEST_F(BratislavaGuideLightsHostTest, FollowingTheLightsEndsAtThePaintedBarOfRun
     EXPECT_EQ(last.name, "D");
     EXPECT_LT(TaxiDistanceNm(last.lat, last.lon, barLat, barLon) * 1852.0, 15.0) << "the route ends at the bar";
     EXPECT_GT(aside(last.lat, last.lon), 80.0) << "off the runway";
+    EXPECT_EQ(BuildTaxiViaText(&pilotObj), "A, B, C, D") << "the unnamed edges (\".\") are not said";
     TracciaTaxiGuide(&pilotObj);
     DetectRunwayCrossings(&pilotObj);
     ASSERT_GE(taxiGuide.size(), 3u);
