@@ -1,5 +1,6 @@
 #include "atc/TaxiClearance.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -212,6 +213,38 @@ std::string ReciprocalRunwayDesignator(const char* designator) {
     return out;
 }
 
+namespace {
+
+// True when the name has a letter or a digit: a byte of a multi-byte UTF-8 character counts
+// as a letter, so "." or "-" is none while "Ä" is one.
+bool HasLetterOrDigit(const std::string& name) {
+    for (char c : name) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u >= 0x80 || std::isalnum(u)) return true;
+    }
+    return false;
+}
+
+// True when every part of the name, split at spaces, slashes and dashes, is one of the
+// runway designators ("07 25", "07/25", "16L"); a name with no part is none.
+bool NamesRunways(const std::string& name, const std::vector<std::string>& designators) {
+    if (designators.empty()) return false;
+    std::size_t parts = 0, start = 0;
+    while (start <= name.size()) {
+        std::size_t stop = name.find_first_of(" /-", start);
+        if (stop == std::string::npos) stop = name.size();
+        if (stop > start) {
+            const std::string part = name.substr(start, stop - start);
+            if (std::find(designators.begin(), designators.end(), part) == designators.end()) return false;
+            ++parts;
+        }
+        start = stop + 1;
+    }
+    return parts > 0;
+}
+
+}  // namespace
+
 void AppendRouteTaxiwayName(RouteNameList& list, const std::string& rawName) {
     // The phrase's markup characters never come from the scenery: an edge left unnamed is
     // written "*" in apt.dat, which would otherwise start a runway spelling in the clearance.
@@ -230,6 +263,11 @@ void AppendRouteTaxiwayName(RouteNameList& list, const std::string& rawName) {
     // "CL" names the nodes the reader adds along painted centre lines: no taxiway of that
     // name exists, so it is never said (the real names on either side are).
     if (name.empty() || name == " " || name == "HOLD_SHORT" || name == "RUNWAY_THRESHOLD" || name == "CL") return;
+    // An edge left unnamed in the scenery may carry a mark of no letter or digit (".").
+    if (!HasLetterOrDigit(name)) return;
+    // Another runway on the way is said as its crossing ("hold short runway 07"), never as a
+    // taxiway of the list.
+    if (NamesRunways(name, list.runwayEnds)) return;
     const std::string& rwy = list.runway;
     const std::string& rec = list.reciprocal;
     if (!rec.empty()) {
@@ -248,6 +286,10 @@ std::string BuildTaxiViaText(const pilot* f) {
     while (!list.runway.empty() && list.runway.back() == ' ') list.runway.pop_back();
     while (!list.runway.empty() && list.runway.front() == ' ') list.runway.erase(0, 1);
     list.reciprocal = ReciprocalRunwayDesignator(list.runway.c_str());
+    for (const auto& end : f->departureAirport.runways)
+        if (end.name[0] != '\0') list.runwayEnds.push_back(end.name);
+    for (const auto& crossing : f->runwayCrossings)
+        if (!crossing.name.empty()) list.runwayEnds.push_back(crossing.name);
     const auto& pts = f->taxiPoints;
     if (pts.size() == 1) {
         AppendRouteTaxiwayName(list, pts.front().name);

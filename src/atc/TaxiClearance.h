@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "base/Pilot.h"
 
@@ -29,11 +30,16 @@ struct RouteNameList {
     std::string runway;      // the departure runway designator
     std::string reciprocal;  // and its reciprocal
     std::string text;        // "A, B3, C"
+    // The designators of the airport's runway ends ("07", "25", "16L"): an edge named after
+    // runways ("07 25", "07/25") is a runway the route crosses, said as the crossing.
+    std::vector<std::string> runwayEnds;
 };
 // Longest taxiway name said, in characters.
 constexpr std::size_t kViaNameMaxChars = 16;
-// Appends a name unless it repeats the last one, is blank or a route marker (HOLD_SHORT,
-// RUNWAY_THRESHOLD) or names the departure runway (either end, or both as "27/09"). The
+// Appends a name unless it repeats the last one, is blank, has no letter or digit ("."),
+// is a route marker (HOLD_SHORT, RUNWAY_THRESHOLD), names the departure runway (either end,
+// or both as "27/09") or names other runways of runwayEnds (one or more designators
+// separated by spaces, slashes or dashes: "07 25"). The
 // spoken-text markup characters are dropped from the name first and it is cut to
 // kViaNameMaxChars characters; an unnamed edge ("*") is left out.
 void AppendRouteTaxiwayName(RouteNameList& list, const std::string& name);

@@ -40,7 +40,24 @@ void FrameOf(const TaxiRunwayFrame& f, double lat, double lon, double* along, do
     *perp = (north * f.sinHeading - east * f.cosHeading) * kMetresPerDegree;
 }
 
-bool InBarWindow(double along, double perp) { return along >= -150.0 && along <= 30.0 && std::fabs(perp) <= 200.0; }
+// The hold-short bars that belong to the departure runway's end: from 150 m before the end
+// to 60 m past it, at most 200 m aside. A taxiway that meets the runway at its end has its
+// painted hold line beside the runway where the taxiway joins, and its points spread over
+// the taxiway's width and fillets: where the taxiway joins just beyond the end, as at
+// Bratislava's 04 (35 m) and 31 (51 m) or Seattle's 16R (39 m), they lie up to about 60 m
+// along. The next entry down the runway meets it well beyond that. Beyond 30 m past the
+// end a bar counts only beside the runway (30 m out, beyond the half-width of the widest
+// runways): one on the runway itself is no holding point of its end.
+constexpr double kBarBeforeEndM = 150.0;
+constexpr double kBarPastEndM = 60.0;
+constexpr double kBarAsideM = 200.0;
+constexpr double kBarOnRunwayPastEndM = 30.0;
+constexpr double kBesideRunwayM = 30.0;
+bool InBarWindow(double along, double perp) {
+    const double aside = std::fabs(perp);
+    if (along < -kBarBeforeEndM || along > kBarPastEndM || aside > kBarAsideM) return false;
+    return along <= kBarOnRunwayPastEndM || aside >= kBesideRunwayM;
+}
 
 const Parser& RoutingModel(const pilot* flight) {
     return flight->arrivalAirport.runways.empty() ? flight->departureAirport : flight->arrivalAirport;
@@ -255,7 +272,8 @@ void LocalDepartureRoute(pilot* flight) {
                 nodeDist = d;
             }
         }
-        if (node < 0 || nodeDist > 50.0) continue;
+        // A bar whose nearest node lies on a runway would end the route on that runway.
+        if (node < 0 || nodeDist > 50.0 || nodes[node].isRunway) continue;
         std::vector<int> path = Dijkstra_Smart(flight, bestStart, node, flight->departureRunway, &searches);
         if (searches.WorkLimitReached()) break;
         if (path.empty()) continue;

@@ -34,7 +34,8 @@ bool TaxiRunwayFrame_IsTurnpadNode(const TaxiRunwayFrame& frame, const pilot* fl
 // the runway and the pad lies on that same side, or the pad leads back over a node the path
 // has passed, the route would turn back over the hold line, and the path ends instead at its
 // last node before the runway (or, when that is its first node, keeps its way onto rwyNode
-// without the pad).
+// without the pad). A node the path has passed (the one it arrived from) is never the pad's
+// gateway; where it is the only node that would serve, the path ends likewise.
 std::vector<int> DepartureTaxi_ExtendIntoTurnpad(pilot* flight, const TaxiRunwayFrame& frame,
                                                  const std::vector<int>& path, int rwyNode);
 // For a route still ending at rwyNode: replaces its last taxi point by three or four

@@ -211,26 +211,46 @@ bool TaxiRunwayFrame_IsTurnpadNode(const TaxiRunwayFrame& frame, const pilot* fl
 std::vector<int> DepartureTaxi_ExtendIntoTurnpad(pilot* flight, const TaxiRunwayFrame& frame,
                                                  const std::vector<int>& path, int rwyNode) {
     const Parser& airport = flight->departureAirport;
-    if (!ValidNode(airport, rwyNode)) return path;
+    if (path.empty() || !ValidNode(airport, rwyNode)) return path;
     if (ProjectNode(frame, airport, rwyNode).distance >= 90.0) return path;
     const int side = ApproachSide(frame, airport, path);
+    // The pad never leads back along the way the route came: a node the path has passed
+    // (the one it arrived from, at a runway end without a pad the taxiway itself) is no
+    // gateway. A deep node beyond the gateway that the path has passed turns the route
+    // back over the hold line, and the path ends before the runway (PadUTurnCut).
+    const auto passed = [&](int v) { return std::find(path.begin(), path.end() - 1, v) != path.end() - 1; };
 
     std::vector<int> around;
     TaxiNode_Neighbours(flight, rwyNode, &around);
-    int gateway = -1;
+    int gateway = -1, passedGateway = -1;
     double gatewayScore = 0.0;
     for (int v : around) {
         if (airport.puntiTaxi[v].isRunway) continue;
         const Projected p = ProjectNode(frame, airport, v);
         if (p.distance > 180.0 || p.along < -100.0 || p.along > 180.0 || std::fabs(p.perp) > 160.0) continue;
         if (!OnApproachSide(side, p.perp)) continue;
+        if (passed(v)) {
+            if (passedGateway < 0) passedGateway = v;
+            continue;
+        }
         const double score = 0.2 * std::fabs(p.perp) + p.distance;
         if (gateway < 0 || score < gatewayScore) {
             gateway = v;
             gatewayScore = score;
         }
     }
-    if (gateway < 0) return path;
+    if (gateway < 0) {
+        // Only the way back would serve as a pad: the route would turn back over the hold
+        // line, and ends at its last node before the runway instead.
+        if (passedGateway < 0 || path.back() != rwyNode) return path;
+        const int cut =
+            PadUTurnCut(frame, airport, path, {passedGateway}, {ProjectNode(frame, airport, passedGateway).perp});
+        if (cut < 0) return path;
+        if (developerDEBUG)
+            LogRaw("Vorlane:Dijkstra — no turnpad beside the runway end but the way back: route ends at node %d\n",
+                   path[cut]);
+        return std::vector<int>(path.begin(), path.begin() + cut + 1);
+    }
 
     TaxiNode_Neighbours(flight, gateway, &around);
     int deep = -1;

@@ -88,17 +88,16 @@ protected:
 
 // Departures at Seattle-Tacoma from gate A1 (east of the three parallels): to the near
 // runway's bars with no crossing; to the far one across 16L and 16C in that order, each held
-// at a bar on the near side of its runway. 16R has no bar near its end: the route comes down
-// taxiway C to the runway end and stops on C, its last node before the runway, within the
-// holding-point radius of the threshold and clear of the runway.
+// at a bar on the near side of its runway. Every route ends at a bar of its runway's end,
+// clear of the runway: 16R's lies 39 m past the end, beside the runway where taxiway C
+// joins it just beyond the end.
 TEST_F(DepartureTaxiTest, SeattleDeparturesEndShortOfTheRunwayWithEveryCrossing) {
     loadSample("KSEA");
     struct Case {
         const char* runway;
         std::vector<std::string> crossings;
-        bool endsAtBar;
     };
-    const Case cases[] = {{"34R", {}, true}, {"16L", {}, true}, {"16C", {"16L"}, true}, {"16R", {"16L", "16C"}, false}};
+    const Case cases[] = {{"34R", {}}, {"16L", {}}, {"16C", {"16L"}}, {"16R", {"16L", "16C"}}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.runway);
         departFrom("A1", k.runway);
@@ -110,15 +109,9 @@ TEST_F(DepartureTaxiTest, SeattleDeparturesEndShortOfTheRunwayWithEveryCrossing)
         ASSERT_GE(pts.size(), 2u);
         EXPECT_LT(TaxiDistanceNm(pts.front().lat, pts.front().lon, pilotObj.lat, pilotObj.lon), 0.08);
         const Parser::runway& r = end(k.runway);
-        if (k.endsAtBar) {
-            // The route ends at a hold-short bar (the added point stands on it).
-            EXPECT_LT(nearestBarNm(pts.back().lat, pts.back().lon), 0.04);
-        } else {
-            EXPECT_EQ(pts.back().name, "C");
-            EXPECT_LT(TaxiDistanceNm(pts.back().lat, pts.back().lon, r.lat, r.lon), 0.1);
-            for (std::size_t i = 0; i < pts.size(); ++i)
-                for (std::size_t j = 0; j < i; ++j) EXPECT_NE(pts[j].index, pts[i].index) << "no node twice";
-        }
+        // The route ends at a hold-short bar (the added point stands on it) near the end.
+        EXPECT_LT(nearestBarNm(pts.back().lat, pts.back().lon), 0.04);
+        EXPECT_LT(TaxiDistanceNm(pts.back().lat, pts.back().lon, r.lat, r.lon), 0.1);
         const double perpNm =
             std::fabs(((pts.back().lat - r.lat) * std::sin(r.heading * M_PI / 180.0) -
                        (pts.back().lon - r.lon) * std::cos(r.lat * M_PI / 180.0) * std::cos(r.heading * M_PI / 180.0)) *
@@ -176,11 +169,12 @@ TEST_F(DepartureTaxiTest, FallbackNetworksGetALocalRoute) {
 
 // Departures from real parkings at Bratislava (two crossing runways, 13/31 and 04/22) and
 // Fresno (parallels 11L/29R and 11R/29L): the runways each route meets in route order, and
-// its ending: at a hold-short bar, off the runway; on the runway end, the departure runway's
-// entry; or, where no bar can be reached and the route comes to the runway end from beside
-// it, at its last node before the runway (Bratislava's 04 and 31 ends, whose turn pads would
-// take the route onto the runway and back to that side, at 04 back over taxiway D itself;
-// Fresno's 11R, whose pad lies on the same side as taxiway B14; Hartford-Brainard's 29,
+// its ending: at a hold-short bar, off the runway (Bratislava's 04 at the painted bar on
+// taxiway D, which lies 35 m past the runway end where D joins the runway); on the runway
+// end, the departure runway's entry; or, where no bar can be reached and the route comes to
+// the runway end from beside it, at its last node before the runway (Bratislava's 31 end,
+// whose turn pad would take the route onto the runway and back to that side; Fresno's 11R,
+// whose pad lies on the same side as taxiway B14; Hartford-Brainard's 29,
 // whose painted pad marking lies on the side taxiway W comes from). Crossed runways get a
 // bar of the scenery on the guide, in route order.
 TEST_F(DepartureTaxiTest, RealDeparturesWithTheirCrossingsAndEndings) {
@@ -196,7 +190,7 @@ TEST_F(DepartureTaxiTest, RealDeparturesWithTheirCrossingsAndEndings) {
     };
     const Case cases[] = {
         {"LZIB", "Stand 9", "13", {}, Bar},
-        {"LZIB", "Stand 9", "04", {}, BeforeRunway},
+        {"LZIB", "Stand 9", "04", {}, Bar},
         {"LZIB", "GA Ramp 33", "31", {"04"}, BeforeRunway},
         {"KFAT", "Terminal Gate 4", "29R", {}, Bar},
         {"KFAT", "Air Freight Ramp", "29L", {"11L"}, Bar},  // across the parallel runway
@@ -248,6 +242,47 @@ TEST_F(DepartureTaxiTest, RealDeparturesWithTheirCrossingsAndEndings) {
             EXPECT_GT(c.guideIndex, lastGuide) << "bars follow the route";
             lastGuide = c.guideIndex;
         }
+    }
+}
+
+// The bars the departure route may end at: those of the departure runway's end, from 150 m
+// before it to 60 m past it (where a taxiway joining just beyond the end has its painted
+// bar), at most 200 m aside, and past 30 m only beside the runway (30 m out). A runway end
+// at 10N 10E heading east: along is metres east of the end, perp metres north. The
+// candidates are the bars in the window, nearest first, then the runway end itself.
+TEST_F(DepartureTaxiTest, BarsOfTheRunwayEndAreTargetCandidates) {
+    auto& slot = pilotObj.RunwayDeparture;
+    slot.id = 9;
+    slot.lat = 10.0f;
+    slot.lon = 10.0f;
+    slot.heading = 90.0f;
+    const double cosLat = std::cos(10.0 * M_PI / 180.0);
+    struct Case {
+        double along, perp;
+        bool candidate;
+    };
+    const Case cases[] = {
+        {35.0, 89.0, true},     // Bratislava 04: beside the runway where taxiway D joins it
+        {57.0, -120.0, true},   // up to 60 m past the end, on either side
+        {64.0, 89.0, false},    // the next entry down the runway
+        {20.0, 10.0, true},     // within 30 m of the end any bar counts, as it always did
+        {45.0, 12.0, false},    // past 30 m on the runway itself: no holding point of the end
+        {45.0, 33.0, true},     // beside it
+        {-145.0, 0.0, true},    // before the end
+        {-156.0, 0.0, false},   // too far before it
+        {-10.0, -195.0, true},  // far aside
+        {-10.0, 206.0, false},  // too far aside
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.along) + " along, " + std::to_string(k.perp) + " aside");
+        Parser::holdShortPoint bar;
+        bar.lat = slot.lat + k.perp / 111000.0;
+        bar.lon = slot.lon + k.along / (111000.0 * cosLat);
+        pilotObj.departureAirport.holdShortPoints = {bar};
+        const std::vector<DepartureTaxiCandidate> list = DepartureTaxi_HoldShortCandidates(&pilotObj);
+        ASSERT_EQ(list.size(), k.candidate ? 2u : 1u);
+        EXPECT_EQ(list.front().lat, k.candidate ? bar.lat : static_cast<double>(slot.lat));
+        EXPECT_EQ(list.back().lat, static_cast<double>(slot.lat)) << "the runway end comes last";
     }
 }
 
@@ -480,10 +515,11 @@ TEST_F(DepartureTaxiTest, HoldShortMonitorStopsAtTheBarAndCallsAnUnclearedCrossi
 }
 
 // The departure runway's own bar is the holding point (the route from the general aviation
-// ramp is led onto the 34C end, the take-off runway entry); a monitor with its radio busy,
-// or with the simulator paused, leaves everything as it is.
+// ramp is led across 16C onto 34R, the take-off runway entry; to 34C it ends at the bar
+// beside that end, not on the runway); a monitor with its radio busy, or with the simulator paused, leaves
+// everything as it is.
 TEST_F(DepartureTaxiTest, HoldShortMonitorMarksTheHoldingPointOfTheDepartureRunway) {
-    routeWithCrossings("GA Ramp (Weyerhauser)", "34C");
+    routeWithCrossings("GA Ramp (Weyerhauser)", "34R");
     ASSERT_FALSE(pilotObj.runwayCrossings.empty());
     auto& entry = pilotObj.runwayCrossings.back();
     ASSERT_TRUE(entry.isTakeoffRunwayEntry);
@@ -717,9 +753,9 @@ TEST_F(DepartureTaxiTest, DepartureRoutesStayAsRecorded) {
         int routes;
     };
     const Case cases[] = {
-        {"KSEA", true, 8, 0xcd8f0e5f737a95d0ULL, 54},
-        {"LEBL", false, 4, 0x977cdc576fe256aaULL, 30},
-        {"KORD", false, 4, 0x79f75c4880a9f84fULL, 70},
+        {"KSEA", true, 8, 0x36c74672204af75aULL, 54},
+        {"LEBL", false, 4, 0x6610abcb2de8dd98ULL, 30},
+        {"KORD", false, 4, 0x6ad8f39e7c8b2716ULL, 70},
     };
     const realtaxi::Excerpt& cut = realtaxi::excerpt(VORLANE_SOURCE_DIR);
     for (const Case& k : cases) {

@@ -206,6 +206,9 @@ TEST_F(TurnpadNetworkTest, PadOnlyWhereTheRouteEntersAtTheEnd) {
         {"from beside, the pad on the far side: the gateway would be the node it came from", 60.0, -40.0, false, 30.0,
          false, BeforeRunway},
         {"from beyond the end, the pad back over the node it came from", -60.0, 5.0, false, 0.0, true, BeforeRunway},
+        // The node it came from lies nearer the end than the pad's gateway: the pad is still
+        // the way on, never the way back.
+        {"from beyond the end, close by, with the pad beside", -12.0, 3.0, false, 30.0, false, Pad},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);

@@ -101,7 +101,8 @@ TEST_F(GroundDepartureRadioTest, StartupWithPushbackThenTaxiToTheHoldShort) {
     EXPECT_EQ(pilotObj.runwayCrossings.front().name, "16L");
     EXPECT_NE(clearance.find("hold short"), std::string::npos) << clearance;
     EXPECT_NE(clearance.find("*16L*"), std::string::npos) << clearance;
-    EXPECT_EQ(readback, "Via B, J, 16C/34C, J, E, C, hold short runway *16L*, N738VL.") << clearance;
+    // The runway the route runs on (16C/34C) is no taxiway of the via list.
+    EXPECT_EQ(readback, "Via B, J, E, C, hold short runway *16L*, N738VL.") << clearance;
 
     ASSERT_TRUE(clickWhenDrawn("Readback", 30.0)) << "after the clearance has been spoken";
     ASSERT_TRUE(runUntil([] { return atcFlow.phase == ATCPhase::TAXIING; }, 30.0));

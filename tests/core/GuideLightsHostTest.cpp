@@ -1,14 +1,17 @@
 // The guide lights of a Seattle-Tacoma departure under the simulated host, with the plugin
 // started: the lights lie on the route, a pilot following them stops at the hold-short bar
 // of the first runway crossing, and the lit guide seen from above matches a reviewed golden
-// image.
+// image. At Bratislava a pilot following them from a stand stops at the painted bar of the
+// departure runway.
 #include "StartedPlugin.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
+#include "AptDatFixtures.h"
 #include "PngFile.h"
+#include "atc/TaxiClearance.h"
 #include "base/FixedText.h"
 #include "base/GeoConstants.h"
 #include "taxi/TaxiRecords.h"
@@ -200,6 +203,94 @@ TEST_F(GuideLightsHostTest, LitGuideFromAboveMatchesTheGoldenImage) {
         if (got.rgb[i] != want.rgb[i] || got.rgb[i + 1] != want.rgb[i + 1] || got.rgb[i + 2] != want.rgb[i + 2])
             ++differing;
     EXPECT_LE(differing, got.rgb.size() / 3 / 500) << "pixels differing from the golden image: " << differing;
+}
+
+// Bratislava, stand 9 to runway 04 (the airport from its excerpt in the fixtures): taxiway
+// D meets the runway just beyond its end, and its painted hold-short bar lies beside the
+// runway 35 m past the end. The route ends at that bar, its clearance names the taxiways
+// only, and a pilot who follows the lights from the stand stops there, off the runway.
+class BratislavaGuideLightsHostTest : public GuideLightsHostTest {
+protected:
+    void SetUp() override {
+        StartedPluginTest::SetUp();
+        startPlugin("[General]\npluginAutostart=true\n", true);
+        namespace fs = std::filesystem;
+        for (const char* name : {"taxi_guide_light.obj", "taxi_guide_light_bright.obj"})
+            fs::copy_file(fs::path(VORLANE_SOURCE_DIR) / "data/plugin" / name,
+                          fs::path(root_) / "Resources/plugins/Vorlane" / name, fs::copy_options::overwrite_existing);
+    }
+};
+
+TEST_F(BratislavaGuideLightsHostTest, FollowingTheLightsEndsAtThePaintedBarOfRunway04) {
+    const std::string path = aptfixture::fixturePath("LZIB.dat");
+    xpsim::placeAircraft(48.16893361, 17.20051846, 0.0, 0, true);
+    xpsim::runFrames(3);
+    Parser& m = pilotObj.departureAirport;
+    m = Parser();
+    ASSERT_EQ(m.readAptDat("LZIB", path, aptfixture::headerOffset(path, "LZIB"), 0.0f), 1);
+    const Parser::runway* r04 = nullptr;
+    for (const auto& r : m.runways)
+        if (std::string(r.name) == "04") r04 = &r;
+    ASSERT_NE(r04, nullptr);
+    const Parser::runway end04 = *r04;
+    auto& slot = pilotObj.RunwayDeparture;
+    slot.id = end04.number;
+    CopyText(slot.name, sizeof slot.name, end04.name);
+    slot.lat = end04.lat;
+    slot.lon = end04.lon;
+    slot.heading = end04.heading;
+    CopyText(pilotObj.departureRunway, sizeof pilotObj.departureRunway, "04");
+    // The painted bar of the 04 end: the one hold-short point within 100 m of it.
+    int bars = 0;
+    double barLat = 0.0, barLon = 0.0;
+    for (const auto& b : m.holdShortPoints)
+        if (TaxiDistanceNm(b.lat, b.lon, end04.lat, end04.lon) * 1852.0 < 100.0) {
+            ++bars;
+            barLat = b.lat;
+            barLon = b.lon;
+        }
+    ASSERT_EQ(bars, 1);
+    // Metres from the runway's centre line (the runway is 45 m wide, the bar 89 m out).
+    const double h = end04.heading * geo::kDegToRad;
+    auto aside = [&](double lat, double lon) {
+        const double north = (lat - end04.lat) * 111320.0;
+        const double east = (lon - end04.lon) * 111320.0 * std::cos(end04.lat * geo::kDegToRad);
+        return std::fabs(north * std::sin(h) - east * std::cos(h));
+    };
+
+    pilotObj.taxiPoints.clear();
+    taxiGuide.clear();
+    TracciaTaxiPath(&pilotObj);
+    ASSERT_GE(pilotObj.taxiPoints.size(), 2u);
+    const auto& last = pilotObj.taxiPoints.back();
+    EXPECT_EQ(last.name, "D");
+    EXPECT_LT(TaxiDistanceNm(last.lat, last.lon, barLat, barLon) * 1852.0, 15.0) << "the route ends at the bar";
+    EXPECT_GT(aside(last.lat, last.lon), 80.0) << "off the runway";
+    EXPECT_EQ(BuildTaxiViaText(&pilotObj), "A, B, C, D") << "the unnamed edges (\".\") are not said";
+    TracciaTaxiGuide(&pilotObj);
+    DetectRunwayCrossings(&pilotObj);
+    ASSERT_GE(taxiGuide.size(), 3u);
+    EXPECT_TRUE(pilotObj.runwayCrossings.empty()) << "no runway on the way, nor the departure runway entered";
+
+    const auto& g0 = taxiGuide[0];
+    const auto& g1 = taxiGuide[3];
+    const double heading =
+        std::atan2((g1.lon - g0.lon) * std::cos(g0.lat * geo::kDegToRad), g1.lat - g0.lat) * geo::kRadToDeg;
+    xpsim::placeAircraft(g0.lat, g0.lon, heading < 0 ? heading + 360.0 : heading, 0, true);
+    pilotObj.isFPFiled = 1;
+    pilotObj.isIFRCleared = 1;
+    pilotObj.isTaxiingApproved = 1;
+    xpsim::runFrames(2);
+    int shown = 0;
+    for (const auto& i : xpsim::listInstances()) shown += isRowLight(i) ? 1 : 0;
+    EXPECT_GT(shown, 100) << "the row is lit from the stand";
+
+    const xpsim::FollowResult r = xpsim::followLights(15.0, 600.0, [] { xpsim::runFrame(); });
+    ASSERT_TRUE(r.rowEnded);
+    const double stopToBarM = TaxiDistanceNm(r.lat, r.lon, barLat, barLon) * 1852.0;
+    EXPECT_LT(stopToBarM, 15.0) << "stopped " << stopToBarM << " m from the bar";
+    EXPECT_GT(aside(r.lat, r.lon), 80.0) << "stopped short of the runway";
+    EXPECT_GT(r.metres, 1000.0) << "the whole way from the stand";
 }
 
 }  // namespace

@@ -117,6 +117,44 @@ TEST_F(TaxiClearanceTest, ViaTextDropsRepeatsMarkersAndTheDepartureRunway) {
     }
 }
 
+// Names with no letter or digit (unnamed edges marked "." in some sceneries) are never said,
+// and neither is another runway the route crosses, whatever the scenery calls its edge: the
+// airport's runway ends and the route's crossings tell which names are runways.
+TEST_F(TaxiClearanceTest, ViaTextLeavesOutMarksAndOtherRunways) {
+    struct Case {
+        std::vector<std::string> runwayEnds;  // the airport's
+        std::vector<std::string> crossings;
+        std::vector<std::string> names;
+        const char* via;
+    };
+    const Case cases[] = {
+        // Bratislava, stand 9 to runway 04.
+        {{"13", "31", "04", "22"}, {}, {".", ".", ".", "A", "B", "C", ".", "D"}, "A, B, C, D"},
+        {{}, {}, {"-", "A", "/", " . ", "B", "\xC3\x84"}, "A, B, \xC3\x84"},
+        // Across runway 07/25 on taxiway E: E is said once, the runway as the crossing only.
+        {{"27", "09", "07", "25"}, {"07"}, {"E", "07 25", "E"}, "E"},
+        {{"27", "09", "07", "25"}, {}, {"E", "07/25", "F", "25-07", "G", "07"}, "E, F, G"},
+        {{"27", "09", "16L", "34R"}, {}, {"K", "16L/34R", "L"}, "K, L"},
+        // No runway end known: a crossing's runway still is one.
+        {{}, {"16L"}, {"K", "16L", "L"}, "K, L"},
+        // Names that only look like runways are taxiways.
+        {{"27", "09", "07", "25"}, {}, {"A-1", "07 26", "7", "Taxilane 25"}, "A-1, 07 26, 7, Taxilane 25"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.via);
+        pilotObj.departureAirport.runways.clear();
+        for (const std::string& end : c.runwayEnds) {
+            Parser::runway r;
+            CopyText(r.name, sizeof r.name, end.c_str());
+            pilotObj.departureAirport.runways.push_back(r);
+        }
+        pilotObj.runwayCrossings.clear();
+        for (const std::string& name : c.crossings) pilotObj.runwayCrossings.push_back(crossing(name.c_str()));
+        route(c.names);
+        EXPECT_EQ(BuildTaxiViaText(&pilotObj), c.via);
+    }
+}
+
 TEST_F(TaxiClearanceTest, TheCaseFollowsTheCrossingsAndTheTunedFrequency) {
     struct Case {
         const char* label;
