@@ -168,8 +168,10 @@ double TunedFacilityFrequency(double tunedKHz) {
 const char* DepartureFacilityName(FrequencyFilterType wanted) {
     const Parser& dep = pilotObj.departureAirport;
     const FrequencyFilterType folded = FoldFrequencyFilter(wanted);
-    FrequencyFilterType named = folded;
-    if (!AirportListsFrequency(dep, folded, actualFrequency))
+    FrequencyFilterType named = wanted;
+    if (AirportListsFrequency(dep, folded, actualFrequency))
+        named = folded;
+    else
         for (FrequencyFilterType facility :
              {FrequencyFilterType::DELIVERY, FrequencyFilterType::GROUND, FrequencyFilterType::TOWER})
             if (AirportListsFrequency(dep, facility, actualFrequency)) {

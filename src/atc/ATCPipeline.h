@@ -58,7 +58,7 @@ bool AirportListsFrequency(const Parser& airport, FrequencyFilterType facility, 
 double TunedFacilityFrequency(double tunedKHz);
 // How a call names the departure airport's controller on the tuned frequency: "Delivery",
 // "Ground" or "Tower" for the one of them that lists the tuned frequency there, `wanted`'s
-// fall-back (FoldFrequencyFilter) first; when none lists it, the fall-back's name. So at an
+// fall-back (FoldFrequencyFilter) first; when none lists it, `wanted`'s own name. So at an
 // airport with a tower alone the calls on its frequency say "Tower".
 const char* DepartureFacilityName(FrequencyFilterType wanted);
 
