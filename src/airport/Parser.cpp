@@ -404,6 +404,13 @@ void readFrequency(Parser& model, const Row& row) {
         member = value * 10.0;
         DevLog(slot.extended, member);
     }
+    std::vector<double>* const listed[7] = {&model.listedFrequencies.atis,     nullptr,
+                                            &model.listedFrequencies.delivery, &model.listedFrequencies.ground,
+                                            &model.listedFrequencies.tower,    &model.listedFrequencies.approach,
+                                            &model.listedFrequencies.departure};
+    if (listed[kind] != nullptr && member != 0.0 &&
+        std::find(listed[kind]->begin(), listed[kind]->end(), member) == listed[kind]->end())
+        listed[kind]->push_back(member);
 }
 
 // Row 100: two runway ends.
@@ -535,6 +542,7 @@ int Parser::readAptDat(const std::string& ident, const std::string& path, long o
     // model does not grow them from nothing.
     towerFrequency = groundFrequency = deliveryFrequency = 0.0;
     approachFrequency = departureFrequency = atisFrequency = 0.0;
+    listedFrequencies = ListedFrequencies();
     runways.clear();
     runwayInUseDepartures.clear();
     runwayInUseArrivals.clear();

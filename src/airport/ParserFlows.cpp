@@ -27,6 +27,27 @@ void copyField(char (&field)[N], std::string_view text, const char* what) {
                 static_cast<int>(text.size()), text.data(), N - 1);
 }
 
+// What an operations field names. "all" (written by some airports in place of
+// "arrivals|departures") names both.
+struct Operations {
+    bool arrivals = false;
+    bool departures = false;
+};
+
+Operations readOperations(std::string_view field) {
+    const std::string operations = upper(field);
+    Operations named;
+    named.arrivals = operations.find("ARRIVALS") != std::string::npos;
+    named.departures = operations.find("DEPARTURES") != std::string::npos;
+    std::size_t from = 0;
+    while (from <= operations.size()) {
+        const std::size_t bar = std::min(operations.find('|', from), operations.size());
+        if (operations.compare(from, bar - from, "ALL") == 0) named.arrivals = named.departures = true;
+        from = bar + 1;
+    }
+    return named;
+}
+
 // Row 1100: 1100 <runway> <frequency> <operations> <aircraft> <heading range> ...
 template <typename Rule>
 Rule runwayInUseRule(const Row& row) {
@@ -47,15 +68,15 @@ void readRunwayInUse(Parser& model, const Row& row) {
         SkipLog("aptdat runway-in-use range", "runway-in-use row without a heading range skipped");
         return;
     }
-    const std::string operations = upper(row[3]);
+    const Operations operations = readOperations(row[3]);
     char text[kLogFormatBufferSize];
-    if (operations.find("DEPARTURES") != std::string::npos) {
+    if (operations.departures) {
         const auto rule = runwayInUseRule<Parser::runwayInUseDeparture>(row);
         std::snprintf(text, sizeof text, "runway %s in-use departure (range: %i %i)", rule.runway, rule.headingFrom,
                       rule.headingTo);
         WriteLogLine(text);
         model.runwayInUseDepartures.push_back(rule);
-    } else if (operations.find("ARRIVALS") != std::string::npos) {
+    } else if (operations.arrivals) {
         const auto rule = runwayInUseRule<Parser::runwayInUseArrival>(row);
         std::snprintf(text, sizeof text, "runway %s in-use arrival (range: %i %i)", rule.runway, rule.headingFrom,
                       rule.headingTo);
@@ -71,10 +92,10 @@ void addRunwayUse(FlowState& flow, const Row& row) {
         SkipLog("aptdat flow runway row", "flow runway use with %zu fields skipped", row.size());
         return;
     }
-    const std::string operations = upper(row[3]);
+    const Operations operations = readOperations(row[3]);
     Parser::airportFlowRunwayUse use;
-    use.arrivals = operations.find("ARRIVALS") != std::string::npos;
-    use.departures = operations.find("DEPARTURES") != std::string::npos;
+    use.arrivals = operations.arrivals;
+    use.departures = operations.departures;
     if (use.arrivals || use.departures) {
         use.runway = std::string(row[1]);
         flow.flow.runwayUses.push_back(std::move(use));

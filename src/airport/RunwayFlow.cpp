@@ -80,6 +80,47 @@ float LengthScore(const Parser& airport, std::size_t i) {
     return static_cast<float>(parallel) * kParallelEndBonus + longest;
 }
 
+// Lower is better: the angle to the wind when it blows at threshold or more, else minus the
+// length score.
+float EndCost(const Parser& airport, std::size_t i, float windDirection, float windSpeed, float threshold) {
+    return windSpeed >= threshold ? AngleBetween(airport.runways[i].heading, windDirection) : -LengthScore(airport, i);
+}
+
+// Knots of wind from behind an end facing `heading`; negative for a headwind.
+float TailwindKnots(float heading, float windDirection, float windSpeed) {
+    return -windSpeed * static_cast<float>(std::cos(AngleBetween(heading, windDirection) * geo::kPi / 180.0));
+}
+
+// Whether a heading range lets every wind direction through (0..0, 000..359, 090..089).
+bool EveryDirection(int from, int to) {
+    if (from == 0 && to == 0) return true;
+    auto norm = [](int x) { return ((x % 360) + 360) % 360; };
+    return norm(to) == (norm(from) + 359) % 360;
+}
+
+// An older-rule list whose rules hold for any wind says nothing about the wind: a wind of
+// threshold or more orders it (smallest angle first), and an end with more than `threshold`
+// knots behind it leaves the list as long as some end of the airport has the wind ahead.
+// In a calmer wind the list keeps its runway order.
+void LeaveToTheWind(const Parser& airport, std::vector<int>& list, float windDirection, float windSpeed,
+                    float threshold) {
+    if (windSpeed < threshold) return;
+    bool headwindSomewhere = false;
+    for (const Parser::runway& end : airport.runways)
+        if (TailwindKnots(end.heading, windDirection, windSpeed) < 0.0f) headwindSomewhere = true;
+    if (headwindSomewhere)
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [&](int i) {
+                                      return TailwindKnots(airport.runways[static_cast<std::size_t>(i)].heading,
+                                                           windDirection, windSpeed) > threshold;
+                                  }),
+                   list.end());
+    std::stable_sort(list.begin(), list.end(), [&](int a, int b) {
+        return AngleBetween(airport.runways[static_cast<std::size_t>(a)].heading, windDirection) <
+               AngleBetween(airport.runways[static_cast<std::size_t>(b)].heading, windDirection);
+    });
+}
+
 }  // namespace
 
 bool HeadingInRange(int heading, int from, int to) { return ::HeadingInRange(heading, from, to); }
@@ -131,19 +172,25 @@ ActiveFlowSelection SelectActiveFlow(const Parser& airport, float windDirection,
         return result;
     }
 
+    bool departureWindRule = false, arrivalWindRule = false;  // a rule that admitted an end names a sector
     for (std::size_t i = 0; i < airport.runways.size(); ++i) {
         const char* name = airport.runways[i].name;
         for (const Parser::runwayInUseDeparture& rule : airport.runwayInUseDepartures)
             if (RunwayTextMatches(name, rule.runway) && HeadingInRange(direction, rule.headingFrom, rule.headingTo)) {
                 AddOnce(result.departureRunways, static_cast<int>(i));
+                departureWindRule = departureWindRule || !EveryDirection(rule.headingFrom, rule.headingTo);
                 break;
             }
         for (const Parser::runwayInUseArrival& rule : airport.runwayInUseArrivals)
             if (RunwayTextMatches(name, rule.runway) && HeadingInRange(direction, rule.headingFrom, rule.headingTo)) {
                 AddOnce(result.arrivalRunways, static_cast<int>(i));
+                arrivalWindRule = arrivalWindRule || !EveryDirection(rule.headingFrom, rule.headingTo);
                 break;
             }
     }
+    if (!departureWindRule)
+        LeaveToTheWind(airport, result.departureRunways, result.windDirection, windSpeed, threshold);
+    if (!arrivalWindRule) LeaveToTheWind(airport, result.arrivalRunways, result.windDirection, windSpeed, threshold);
     if (!result.departureRunways.empty() || !result.arrivalRunways.empty()) {
         result.found = true;
         CopyText(result.flowName, "legacy-1100");
@@ -159,10 +206,7 @@ RunwayChoice SelectRunway(const Parser& airport, bool arrival, float windDirecti
     if (airport.runways.empty()) return choice;
 
     const ActiveFlowSelection flow = SelectActiveFlow(airport, windDirection, windSpeed, threshold);
-    auto cost = [&](std::size_t i) {
-        return choice.windAboveThreshold ? AngleBetween(airport.runways[i].heading, choice.windDirection)
-                                         : -LengthScore(airport, i);
-    };
+    auto cost = [&](std::size_t i) { return EndCost(airport, i, choice.windDirection, windSpeed, threshold); };
 
     if (flow.found) {
         const std::vector<int>& wanted = arrival ? flow.arrivalRunways : flow.departureRunways;

@@ -46,6 +46,10 @@ struct RunwayChoice {
 // speed limit is not exceeded; its runway uses give the lists. Without such a flow the older
 // runway-in-use rules give them ("legacy-1100"). A selected flow that names no existing
 // runway gives found false but keeps its name; the older rules are then not consulted.
+// An older-rule list that no rule with a real sector fed (every range is "any wind") is
+// left to the wind: in a wind of `threshold` or more it is ordered by the angle to the wind,
+// and an end with more than `threshold` knots of tailwind is dropped while another end has
+// a headwind.
 ActiveFlowSelection SelectActiveFlow(const Parser& airport, float windDirection, float windSpeed, float threshold);
 
 // One runway end: among the active flow's ends for the direction when there are any

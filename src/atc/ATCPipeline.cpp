@@ -87,6 +87,117 @@ FrequencyFilterType FoldFrequencyFilter(FrequencyFilterType wanted) {
     return wanted;
 }
 
+bool AirportListsFrequency(const Parser& airport, FrequencyFilterType facility, double kHz) {
+    if (kHz == 0.0) return false;
+    const Parser::ListedFrequencies& listed = airport.listedFrequencies;
+    double named = 0.0;
+    const std::vector<double>* others = nullptr;
+    switch (facility) {
+        case FrequencyFilterType::DELIVERY:
+            named = airport.deliveryFrequency;
+            others = &listed.delivery;
+            break;
+        case FrequencyFilterType::GROUND:
+            named = airport.groundFrequency;
+            others = &listed.ground;
+            break;
+        case FrequencyFilterType::TOWER:
+            named = airport.towerFrequency;
+            others = &listed.tower;
+            break;
+        case FrequencyFilterType::APPROACH:
+            named = airport.approachFrequency;
+            others = &listed.approach;
+            break;
+        case FrequencyFilterType::DEPARTURE:
+            named = airport.departureFrequency;
+            others = &listed.departure;
+            break;
+        case FrequencyFilterType::ATIS:
+            named = airport.atisFrequency;
+            others = &listed.atis;
+            break;
+        default:
+            return false;
+    }
+    return named == kHz || std::find(others->begin(), others->end(), kHz) != others->end();
+}
+
+namespace {
+
+constexpr FrequencyFilterType kAirportFacilities[] = {FrequencyFilterType::DELIVERY,  FrequencyFilterType::GROUND,
+                                                      FrequencyFilterType::TOWER,     FrequencyFilterType::APPROACH,
+                                                      FrequencyFilterType::DEPARTURE, FrequencyFilterType::ATIS};
+
+double namedFrequency(const Parser& airport, FrequencyFilterType facility) {
+    switch (facility) {
+        case FrequencyFilterType::DELIVERY:
+            return airport.deliveryFrequency;
+        case FrequencyFilterType::GROUND:
+            return airport.groundFrequency;
+        case FrequencyFilterType::TOWER:
+            return airport.towerFrequency;
+        case FrequencyFilterType::APPROACH:
+            return airport.approachFrequency;
+        case FrequencyFilterType::DEPARTURE:
+            return airport.departureFrequency;
+        case FrequencyFilterType::ATIS:
+            return airport.atisFrequency;
+        default:
+            return 0.0;
+    }
+}
+
+}  // namespace
+
+double TunedFacilityFrequency(double tunedKHz) {
+    if (tunedKHz == 0.0) return tunedKHz;
+    const Parser* const airports[] = {&pilotObj.departureAirport, &pilotObj.arrivalAirport};
+    // A frequency ATC names for a facility is that facility's, whatever else lists it.
+    for (const Parser* airport : airports)
+        for (FrequencyFilterType facility : kAirportFacilities)
+            if (namedFrequency(*airport, facility) == tunedKHz) return tunedKHz;
+    for (const Parser* airport : airports)
+        for (FrequencyFilterType facility : kAirportFacilities) {
+            const double named = namedFrequency(*airport, facility);
+            if (named != 0.0 && AirportListsFrequency(*airport, facility, tunedKHz)) return named;
+        }
+    return tunedKHz;
+}
+
+const char* DepartureFacilityName(FrequencyFilterType wanted) {
+    const Parser& dep = pilotObj.departureAirport;
+    const FrequencyFilterType folded = FoldFrequencyFilter(wanted);
+    FrequencyFilterType named = wanted;
+    if (AirportListsFrequency(dep, folded, actualFrequency))
+        named = folded;
+    else
+        for (FrequencyFilterType facility :
+             {FrequencyFilterType::DELIVERY, FrequencyFilterType::GROUND, FrequencyFilterType::TOWER})
+            if (AirportListsFrequency(dep, facility, actualFrequency)) {
+                named = facility;
+                break;
+            }
+    switch (named) {
+        case FrequencyFilterType::DELIVERY:
+            return "Delivery";
+        case FrequencyFilterType::GROUND:
+            return "Ground";
+        case FrequencyFilterType::TOWER:
+            return "Tower";
+        case FrequencyFilterType::APPROACH:
+            return "Approach";
+        case FrequencyFilterType::DEPARTURE:
+            return "Departure";
+        case FrequencyFilterType::CENTER:
+            return "Center";
+        case FrequencyFilterType::ATIS:
+            return "Atis";
+        default:
+            return "";
+    }
+}
+
 void SetFrequencyFilter(FrequencyFilterType& filter, FrequencyFilterType wanted) {
     filter = FoldFrequencyFilter(wanted);
 }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class Parser;
 class pilot;
 
 // The radio facility a message is heard on, and the facility of the tuned frequency.
@@ -46,6 +47,20 @@ const char* FreqFilterShortName(FrequencyFilterType filter);
 void SetFrequencyFilter(FrequencyFilterType& filter, FrequencyFilterType wanted);
 // The same fall-back as a value.
 FrequencyFilterType FoldFrequencyFilter(FrequencyFilterType wanted);
+
+// Whether the airport lists kHz for the facility (DELIVERY, GROUND, TOWER, APPROACH,
+// DEPARTURE or ATIS): the frequency ATC names for it, or another one its rows list.
+bool AirportListsFrequency(const Parser& airport, FrequencyFilterType facility, double kHz);
+// The frequency a tuned COM1 stands for: a frequency the departure or arrival airport lists
+// for a facility besides the one ATC names for it (a second delivery frequency, say)
+// stands for that named one, so that it reaches the same controller; any other frequency
+// stands for itself.
+double TunedFacilityFrequency(double tunedKHz);
+// How a call names the departure airport's controller on the tuned frequency: "Delivery",
+// "Ground" or "Tower" for the one of them that lists the tuned frequency there, `wanted`'s
+// fall-back (FoldFrequencyFilter) first; when none lists it, `wanted`'s own name. So at an
+// airport with a tower alone the calls on its frequency say "Tower".
+const char* DepartureFacilityName(FrequencyFilterType wanted);
 
 using MessageCallback = void (*)(pilot*);
 

@@ -92,6 +92,12 @@ void SendGroundRequest(pilot* flight, int id, const GroundPhrase& phrase, Messag
     m.id = id;
     m.isPilot = true;
     m.text = FillGroundPhrase(phrase, args);
+    // The call names the controller the tuned frequency belongs to: "Tower" at an airport
+    // whose tower also gives start-up, push-back and taxi.
+    const std::string called = std::string(flight->depFullName) + " Ground,";
+    const char* facility = DepartureFacilityName(FrequencyFilterType::GROUND);
+    if (m.text.compare(0, called.size(), called) == 0 && std::strcmp(facility, "Ground") != 0)
+        m.text.replace(called.size() - 7, 6, facility);
     m.busy = PilotRequestTalkSeconds(m.text);
     m.onProcessed = answer;
     SendGroundMessage(flight, m, source);

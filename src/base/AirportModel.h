@@ -152,6 +152,14 @@ public:
     double departureFrequency = 0.0;
     double atisFrequency = 0.0;
 
+    // Every frequency the airport lists for a facility (rows 50 and 52 to 56, and their
+    // 1050 forms), in file order, in kHz; the single frequency above is the one ATC names.
+    // A radio row (51) that stands in for the tower is not listed here.
+    struct ListedFrequencies {
+        std::vector<double> atis, delivery, ground, tower, approach, departure;
+    };
+    ListedFrequencies listedFrequencies;
+
     // Counters of the taxi-network reader (-1 at the start of every read):
     int gruppoTaxi = 0;       // number of the current row-120 linear feature
     int lastFeatureNode = 0;  // position of the last fallback node inside its feature

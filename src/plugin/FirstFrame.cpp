@@ -1,6 +1,7 @@
 #include "plugin/FirstFrame.h"
 #include "base/FixedText.h"
 
+#include "airport/AirportGround.h"
 #include "airport/AptDatIndex.h"
 #include "airport/CenterFrequencies.h"
 #include "airport/IlsTable.h"
@@ -35,7 +36,8 @@ void FirstFrameSetUp() {
     float lon = DataRefs_ReadFloat(AircrafLonRef);
     pilotObj.SetData(lat, lon, acfName);
 
-    const XPLMNavRef airport = XPLMFindNavAid(nullptr, nullptr, &lat, &lon, nullptr, xplm_Nav_Airport);
+    // The airport the aircraft stands at, which is the nearest one nearly always.
+    const XPLMNavRef airport = VK::AirportGround::FindDepartureAirport(lat, lon);
     if (airport == XPLM_NAV_NOT_FOUND) {
         PrintDebug(kTag, "Airport not found!");
         return;

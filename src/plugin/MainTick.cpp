@@ -230,7 +230,8 @@ void readAltitudeAndRadio(pilot& f) {
     f.alt = alt;
 
     f.agl = DataRefs_ReadFloat(acfAGLRef);
-    actualFrequency = static_cast<double>(DataRefs_ReadInt(actualFrequencyRef));
+    // A second frequency the airport lists for a facility reaches that facility.
+    actualFrequency = TunedFacilityFrequency(static_cast<double>(DataRefs_ReadInt(actualFrequencyRef)));
     f.actualFrequency = actualFrequency;
 }
 

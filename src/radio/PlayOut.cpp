@@ -170,8 +170,13 @@ void BuildSpeakerLabel(const messaggio& m, char out[128]) {
     } else if (m.frequencyFilter == FrequencyFilterType::CENTER) {
         CopyText(out, 128, pilotObj.nomeFreqCenter);
     } else {
-        std::string facility =
-            m.frequencyFilter == FrequencyFilterType::ALL ? actualFrequencyName : FreqFilterToString(m.frequencyFilter);
+        // Named after the controller that answers on that frequency here: at an airport with
+        // a tower alone, delivery's and ground's words come from "Tower".
+        const FrequencyFilterType heardOn = m.frequencyFilter == FrequencyFilterType::ALL
+                                                ? FreqFilterFromString(actualFrequencyName)
+                                                : m.frequencyFilter;
+        std::string facility = heardOn == FrequencyFilterType::NONE ? actualFrequencyName
+                                                                    : FreqFilterToString(FoldFrequencyFilter(heardOn));
         for (size_t i = 0; i < facility.size(); ++i)
             facility[i] = static_cast<char>(i == 0 ? std::toupper(static_cast<unsigned char>(facility[i]))
                                                    : std::tolower(static_cast<unsigned char>(facility[i])));

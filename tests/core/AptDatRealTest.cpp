@@ -111,7 +111,7 @@ TEST_F(AptDatRealTest, AirportsReadAsTheirRowsHold) {
          33,
          18,
          11,
-         3,
+         4,  // the "all" rule of 31 is a departure rule, as arrivals|departures is
          3,
          148,
          176,
@@ -138,8 +138,8 @@ TEST_F(AptDatRealTest, AirportsReadAsTheirRowsHold) {
         EXPECT_EQ(m.runwayInUseDepartures.size(), c.departureRules);
         EXPECT_EQ(m.runwayInUseArrivals.size(), c.arrivalRules);
         // This data cycle gives runway uses as 1100 rows inside the flows (no 1110 row);
-        // LZIB's first flow names its operations "all" and is dropped.
-        const std::map<std::string, std::size_t> flows = {{"KSEA", 2}, {"KBFI", 2}, {"LZIB", 3}};
+        // LZIB's first flow names its operations "all": arrivals and departures.
+        const std::map<std::string, std::size_t> flows = {{"KSEA", 2}, {"KBFI", 2}, {"LZIB", 4}};
         EXPECT_EQ(m.flows.size(), flows.count(c.ident) ? flows.at(c.ident) : 0u);
         EXPECT_EQ(m.nodeIdToIndex.size(), c.networkIds);
         EXPECT_EQ(m.taxiEdges.size(), c.edges);
@@ -282,12 +282,12 @@ TEST_F(AptDatRealTest, SampleAirportsReadToTheRecordedModels) {
         std::string path, ident;
         std::uint64_t digest;
     } cases[] = {
-        {samplePath(), "KSEA", 0xae993206a1a15f0aULL},  // taxi route network and centre-line supplement
-        {samplePath(), "KBFI", 0xc579e27ccafa5f48ULL},
-        {samplePath(), "KRNT", 0xf241df9935f01983ULL},  // fallback network
-        {samplePath(), "KPDX", 0xbe0e52025dc1beccULL},
-        {fixturePath("LZIB.dat"), "LZIB", 0xdb2f736cfb562346ULL},
-        {samplePath(), "KXXX", 0x2746e7bc9f262db7ULL},  // not in the file
+        {samplePath(), "KSEA", 0x493a1e1d819e48b9ULL},  // taxi route network and centre-line supplement
+        {samplePath(), "KBFI", 0xc9f72f33ea52f8b6ULL},
+        {samplePath(), "KRNT", 0x5be303d611b20fe8ULL},  // fallback network
+        {samplePath(), "KPDX", 0x1f70694b270435efULL},
+        {fixturePath("LZIB.dat"), "LZIB", 0x055629fe8008fcfeULL},
+        {samplePath(), "KXXX", 0xf66e22563d67bbf7ULL},  // not in the file
     };
     Parser reused;
     for (const auto& c : cases) {

@@ -83,6 +83,33 @@ TEST_F(FlowRulesTest, FlowsKeepTheirRulesAndUsesInFileOrder) {
     }
 }
 
+// Some airports write "all" for the operations of a runway use: both arrivals and
+// departures, in a flow's use and in an older rule (which, as for arrivals|departures, is
+// a departure rule). A word that merely contains "all" names nothing.
+TEST_F(FlowRulesTest, OperationsAllNameArrivalsAndDepartures) {
+    const Parser m = readRows(
+        "1 100 1 0 TEST Test Field\n"
+        "1000 31 flow\n"
+        "1001 TEST 266 355 999\n"
+        "1100 31 11829 all all 000000 000000 31 dep arr\n"
+        "1110 22 11830 ALL jets\n"
+        "1110 04 11830 heavy|all jets\n"
+        "1110 13 11830 allways jets\n");
+    ASSERT_EQ(m.flows.size(), 1u);
+    const auto& uses = m.flows[0].runwayUses;
+    ASSERT_EQ(uses.size(), 3u);
+    const char* runways[] = {"31", "22", "04"};
+    for (std::size_t i = 0; i < uses.size(); ++i) {
+        EXPECT_EQ(uses[i].runway, runways[i]);
+        EXPECT_TRUE(uses[i].arrivals) << uses[i].runway;
+        EXPECT_TRUE(uses[i].departures) << uses[i].runway;
+    }
+    ASSERT_EQ(m.runwayInUseDepartures.size(), 1u);
+    EXPECT_STREQ(m.runwayInUseDepartures[0].runway, "31");
+    EXPECT_STREQ(m.runwayInUseDepartures[0].operations, "all");
+    EXPECT_TRUE(m.runwayInUseArrivals.empty());
+}
+
 TEST_F(FlowRulesTest, OverlongRuleFieldsAreCut) {
     const std::string runway(300, 'R');
     const Parser m =

@@ -206,6 +206,69 @@ TEST(RunwayFlowTest, WindAngleFromTheThresholdLengthScoreBelowIt) {
     EXPECT_STREQ(calm.name, "09L");
 }
 
+// Older rules whose ranges let every wind through say nothing about the wind: the wind
+// orders their list, and an end with more than the threshold of tailwind leaves it while
+// another end has the wind ahead. Rules with a real sector keep deciding.
+TEST(RunwayFlowTest, OlderRulesForAnyWindLeaveTheChoiceToTheWind) {
+    Parser m;
+    addRunway(m, "09", "27", 90.0f, 3000.0);
+    addRunway(m, "18", "36", 180.0f, 2000.0);
+    auto departureRule = [&m](const char* runway, int from, int to) {
+        Parser::runwayInUseDeparture rule;
+        std::snprintf(rule.runway, sizeof rule.runway, "%s", runway);
+        rule.headingFrom = from;
+        rule.headingTo = to;
+        m.runwayInUseDepartures.push_back(rule);
+    };
+    departureRule("09", 0, 0);
+    departureRule("27", 0, 359);
+    departureRule("18", 90, 89);
+    Parser::runwayInUseArrival arrival;
+    std::snprintf(arrival.runway, sizeof arrival.runway, "09");
+    m.runwayInUseArrivals.push_back(arrival);
+
+    struct Case {
+        float direction, speed;
+        std::vector<std::string> departures, arrivals;
+        const char* departure;  // SelectRunway's end
+        const char* arrival;
+    };
+    const Case cases[] = {
+        {270, 15, {"27", "18"}, {}, "27", "27"},              // 15 kt behind 09: gone, for arrivals too
+        {90, 15, {"09", "18"}, {"09"}, "09", "09"},           // 27 has 15 kt behind it
+        {0, 20, {"09", "27"}, {"09"}, "09", "09"},            // crosswinds stay, the tailwind on 18 goes
+        {240, 5.5f, {"27", "18", "09"}, {"09"}, "27", "09"},  // 4.8 kt behind 09: within the limit, last
+        {300, 12, {"27"}, {}, "27", "27"},                    // 10.4 kt behind 09, 6 kt behind 18
+        {150, 12, {"18", "09"}, {"09"}, "18", "09"},          // 6 kt behind 27
+        {270, 4, {"09", "27", "18"}, {"09"}, "09", "09"},     // calm: runway order, nothing dropped
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.direction) + "/" + std::to_string(c.speed));
+        const ActiveFlowSelection s = VK::RunwayFlow::SelectActiveFlow(m, c.direction, c.speed, 5.0f);
+        EXPECT_EQ(names(m, s.departureRunways), c.departures);
+        EXPECT_EQ(names(m, s.arrivalRunways), c.arrivals);
+        EXPECT_STREQ(s.flowName, "legacy-1100");
+        EXPECT_STREQ(VK::RunwayFlow::SelectRunway(m, false, c.direction, c.speed, 5.0f).name, c.departure);
+        EXPECT_STREQ(VK::RunwayFlow::SelectRunway(m, true, c.direction, c.speed, 5.0f).name, c.arrival);
+    }
+
+    // A rule with a real sector decides: 09 for winds from 200 to 340 stays first, behind
+    // the wind or not.
+    m.runwayInUseDepartures.front().headingFrom = 200;
+    m.runwayInUseDepartures.front().headingTo = 340;
+    const ActiveFlowSelection sector = VK::RunwayFlow::SelectActiveFlow(m, 270, 15, 5.0f);
+    EXPECT_EQ(names(m, sector.departureRunways), (std::vector<std::string>{"09", "27", "18"}));
+
+    // Without any end facing the wind nothing is dropped: one end alone, the wind behind it.
+    Parser oneWay;
+    addRunway(oneWay, "09", "27", 90.0f, 1000.0);
+    oneWay.runways.pop_back();
+    oneWay.runwayInUseDepartures.push_back(m.runwayInUseDepartures.back());
+    std::snprintf(oneWay.runwayInUseDepartures[0].runway, sizeof oneWay.runwayInUseDepartures[0].runway, "09");
+    EXPECT_EQ(names(oneWay, VK::RunwayFlow::SelectActiveFlow(oneWay, 270, 15, 5.0f).departureRunways),
+              std::vector<std::string>{"09"});
+}
+
 TEST(RunwayFlowTest, TheFlowListLimitsTheChoiceForItsDirection) {
     Parser m;
     addRunway(m, "09", "27", 90.0f, 3000.0);

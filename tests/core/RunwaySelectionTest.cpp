@@ -260,4 +260,95 @@ TEST_F(RunwaySelectionRealTest, BoeingFieldFlowsInTheWind) {
     expectFlows(cases);
 }
 
+// Knots of wind from behind a runway end (negative: a headwind).
+double tailwind(float heading, double from, double knots) {
+    return -knots * std::cos(windAngle(heading, from) * 3.14159265358979323846 / 180.0);
+}
+
+// The flight's departure and arrival runways in a table of winds at Bratislava (flows whose
+// runway uses are written with "all" as well as with arrivals and departures), Seattle and
+// Boeing Field, and at Bratislava again with its older runway-in-use rules alone (each of
+// them for any wind). Neither a departure nor an arrival gets more than 5 kt of tailwind
+// where the older rules choose, nor anywhere in these winds.
+TEST_F(RunwaySelectionRealTest, WindTableAtBratislavaSeattleAndBoeingField) {
+    struct Case {
+        int from, knots;
+        const char* departure;
+        const char* arrival;
+    };
+    struct Airport {
+        const char* ident;
+        std::string path;
+        bool olderRulesOnly;
+        std::vector<Case> cases;
+    };
+    const std::string lzib = aptfixture::fixturePath("LZIB.dat");
+    const std::vector<Airport> airports = {
+        // Flows: 31 for winds 266-355; 13 out, 22 in for 086-220; 04 out, 31 in for
+        // 356-085; 31 out, 22 in for 221-265.
+        {"LZIB",
+         lzib,
+         false,
+         {{310, 15, "31", "31"},
+          {270, 15, "31", "31"},
+          {350, 15, "31", "31"},
+          {130, 15, "13", "22"},
+          {200, 15, "13", "22"},
+          {30, 15, "04", "31"},
+          {0, 15, "04", "31"},
+          {240, 15, "31", "22"},
+          {0, 0, "04", "31"}}},
+        // The older rules alone: departures 13, 04, 31 and arrivals 22, 31, for any wind.
+        {"LZIB",
+         lzib,
+         true,
+         {{310, 15, "31", "31"},
+          {0, 15, "04", "31"},
+          {30, 15, "04", "31"},
+          {60, 15, "04", "31"},   // 4.1 kt behind 31: within the limit
+          {100, 15, "13", "13"},  // both arrival runways have the wind behind them: the wind's end
+          {130, 15, "13", "22"},
+          {160, 15, "13", "22"},
+          {220, 15, "13", "22"},
+          {250, 15, "31", "22"},
+          {280, 15, "31", "31"},
+          {310, 4, "13", "31"}}},  // calm: the rules' runway order
+        {"KSEA",
+         aptfixture::samplePath(),
+         false,
+         {{45, 15, "34R", "34C"},
+          {135, 15, "16L", "16C"},
+          {225, 15, "16L", "16C"},
+          {315, 15, "34R", "34C"},
+          {0, 0, "16L", "16C"}}},
+        {"KBFI",
+         aptfixture::samplePath(),
+         false,
+         {{45, 15, "31R", "31R"},
+          {135, 15, "13L", "13L"},
+          {225, 15, "13L", "13L"},
+          {315, 15, "31R", "31R"},
+          {0, 0, "13L", "13L"}}},
+    };
+    for (const Airport& a : airports) {
+        pilotObj.depICAO = a.ident;
+        ASSERT_EQ(read(pilotObj.departureAirport, a.path, a.ident), 1);
+        if (a.olderRulesOnly) pilotObj.departureAirport.flows.clear();
+        pilotObj.arrivalAirport = pilotObj.departureAirport;
+        pilotObj.arrICAO = a.ident;
+        for (const Case& c : a.cases) {
+            SCOPED_TRACE(std::string(a.ident) + (a.olderRulesOnly ? " (older rules) " : " ") + std::to_string(c.from) +
+                         "/" + std::to_string(c.knots));
+            cachedWindHeading = c.from;
+            cachedWindSpeed = c.knots;
+            SetMatchingRunway(&pilotObj, 1);
+            SetMatchingRunway(&pilotObj, 0);
+            EXPECT_EQ(departure(), c.departure);
+            EXPECT_STREQ(pilotObj.RunwayArrival.name, c.arrival);
+            EXPECT_LE(tailwind(pilotObj.RunwayDeparture.heading, c.from, c.knots), 5.0);
+            EXPECT_LE(tailwind(pilotObj.RunwayArrival.heading, c.from, c.knots), 5.0);
+        }
+    }
+}
+
 }  // namespace

@@ -44,3 +44,36 @@ TEST(RealScenery, StartUpIndexesTheGlobalFileAndReadsTheDepartureFromAPack) {
         EXPECT_NE(log.find("Parser ended!!!"), std::string::npos);
     }
 }
+
+// At a terminal gate the departure airport is the airport the gate belongs to, not a
+// heliport whose reference point lies nearer: at San Francisco's Gate A2 the nearest
+// airport is the SFO1 helipads, at Philadelphia's Concourse B the 04PA heliport.
+TEST(RealScenery, AGateBelongsToItsAirportNotToANearerHeliport) {
+    if (!std::filesystem::exists(kRealAptDat)) GTEST_SKIP() << "no real apt.dat at " << kRealAptDat;
+    const std::string root = testsupport::copySampleSim("realgate");
+    const std::string global = root + "/Global Scenery/Global Airports/Earth nav data/apt.dat";
+    const auto unpack = testsupport::runProcess({"/bin/sh", "-c", "gzip -dc '" + kRealAptDat + "' > '" + global + "'"});
+    ASSERT_EQ(unpack.exitCode, 0) << unpack.output;
+
+    struct Gate {
+        std::string place, airport, heliport;
+    };
+    const Gate gates[] = {{"place 37.61376700 -122.38959748 113", "KSFO", "SFO1"},  // Gate A2
+                          {"place 39.87451800 -075.24443000 80", "KPHL", "04PA"}};  // Concourse B
+    for (const Gate& gate : gates) {
+        SCOPED_TRACE(gate.airport);
+        const std::string scn =
+            testsupport::writeFile(testsupport::makeTempDir("realgate"), "gate.scn",
+                                   gate.place + "\nexpect log found '" + gate.airport + "' within 1\n");
+        std::filesystem::remove(root + "/Log.txt");
+        const auto run = testsupport::runProcess(
+            {XPSIM_EXE, "--sim-root", root, "--plugin", VORLANE_XPL, "--scenario", scn, "--quiet"});
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        const std::string log = testsupport::readFile(root + "/Log.txt");
+        EXPECT_NE(log.find("Departure airport " + gate.airport + ": the aircraft stands at its parking position"),
+                  std::string::npos)
+            << log.substr(0, 4000);
+        EXPECT_NE(log.find("the nearest airport, " + gate.heliport + ", is not where it stands"), std::string::npos);
+        EXPECT_EQ(log.find("found '" + gate.heliport + "'"), std::string::npos) << "the heliport was read";
+    }
+}

@@ -96,6 +96,12 @@ inline std::uint64_t ModelDigest(const Parser& m) {
     for (double f : {m.towerFrequency, m.groundFrequency, m.deliveryFrequency, m.approachFrequency,
                      m.departureFrequency, m.atisFrequency})
         d.value(f);
+    for (const std::vector<double>* listed :
+         {&m.listedFrequencies.atis, &m.listedFrequencies.delivery, &m.listedFrequencies.ground,
+          &m.listedFrequencies.tower, &m.listedFrequencies.approach, &m.listedFrequencies.departure}) {
+        d.count(listed->size());
+        for (double f : *listed) d.value(f);
+    }
     d.value(m.gruppoTaxi);
     d.value(m.lastFeatureNode);
     d.value(m.lastNodeIndex);

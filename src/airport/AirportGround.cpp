@@ -1,0 +1,241 @@
+#include "airport/AirportGround.h"
+
+#include "airport/AptDatIndex.h"
+#include "airport/ParserLineReader.h"
+#include "base/AirportModel.h"
+#include "base/GeoConstants.h"
+#include "base/Log.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace VK {
+namespace AirportGround {
+
+namespace {
+
+constexpr const char* kTag = "DepartureAirport";
+constexpr std::size_t kLineCapacity = 2048;
+constexpr double kMetresPerDegree = 111320.0;
+
+// A point in metres east and north of the aircraft.
+struct Local {
+    double east = 0.0;
+    double north = 0.0;
+};
+
+// The flat plane around the aircraft.
+class Plane {
+public:
+    Plane(double lat, double lon) : lat_(lat), lon_(lon), cosLat_(std::cos(lat * geo::kPi / 180.0)) {}
+
+    Local at(double lat, double lon) const {
+        double dLon = lon - lon_;
+        if (dLon > 180.0) dLon -= 360.0;
+        if (dLon < -180.0) dLon += 360.0;
+        return {dLon * kMetresPerDegree * cosLat_, (lat - lat_) * kMetresPerDegree};
+    }
+
+private:
+    double lat_, lon_, cosLat_;
+};
+
+double length(const Local& p) { return std::sqrt(p.east * p.east + p.north * p.north); }
+
+// Distance from the aircraft (the plane's origin) to the segment a-b.
+double segmentDistance(const Local& a, const Local& b) {
+    const double dx = b.east - a.east, dy = b.north - a.north;
+    const double len2 = dx * dx + dy * dy;
+    double t = len2 > 0.0 ? -(a.east * dx + a.north * dy) / len2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    return length({a.east + t * dx, a.north + t * dy});
+}
+
+// Whether the aircraft lies on the strip from a to b of the given width, with the margins.
+bool onStrip(const Local& a, const Local& b, double width) {
+    const double dx = b.east - a.east, dy = b.north - a.north;
+    const double len = std::sqrt(dx * dx + dy * dy);
+    if (!(len > 0.0)) return length(a) <= width / 2.0 + kRunwayMarginMetres;
+    const double along = -(a.east * dx + a.north * dy) / len;
+    const double across = std::fabs(a.east * dy - a.north * dx) / len;
+    return along >= -kRunwayEndMarginMetres && along <= len + kRunwayEndMarginMetres &&
+           across <= width / 2.0 + kRunwayMarginMetres;
+}
+
+// The tokens of one row, split at blanks, tabs and line ends.
+std::vector<std::string_view> split(const char* line) {
+    std::vector<std::string_view> out;
+    const char* p = line;
+    while (*p != '\0') {
+        while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
+        const char* start = p;
+        while (*p != '\0' && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') ++p;
+        if (p > start) out.emplace_back(start, static_cast<std::size_t>(p - start));
+    }
+    return out;
+}
+
+// A latitude/longitude pair from two tokens; false for anything but a position on the globe.
+bool position(std::string_view latText, std::string_view lonText, double* lat, double* lon) {
+    *lat = Parser::ParseDouble(latText);
+    *lon = Parser::ParseDouble(lonText);
+    return std::isfinite(*lat) && std::isfinite(*lon) && std::fabs(*lat) <= 90.0 && std::fabs(*lon) <= 180.0;
+}
+
+// Airports of the navigation database within reach, nearest first, the nearest one left out.
+std::vector<std::pair<double, XPLMNavRef>> candidates(float lat, float lon, XPLMNavRef nearest) {
+    std::vector<std::pair<double, XPLMNavRef>> out;
+    const Plane plane(lat, lon);
+    for (XPLMNavRef ref = XPLMFindFirstNavAidOfType(xplm_Nav_Airport); ref != XPLM_NAV_NOT_FOUND;
+         ref = XPLMGetNextNavAid(ref)) {
+        XPLMNavType type = xplm_Nav_Unknown;
+        float aLat = 0.0f, aLon = 0.0f;
+        XPLMGetNavAidInfo(ref, &type, &aLat, &aLon, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        if (type != xplm_Nav_Airport) break;  // the airports are contiguous: the next type begins
+        if (ref == nearest) continue;
+        const double metres = length(plane.at(aLat, aLon));
+        if (metres <= kCandidateMetres) out.emplace_back(metres, ref);
+    }
+    std::sort(out.begin(), out.end());
+    if (out.size() > static_cast<std::size_t>(kMaxCandidates)) out.resize(static_cast<std::size_t>(kMaxCandidates));
+    return out;
+}
+
+std::string identOf(XPLMNavRef ref) {
+    char id[32] = {};
+    XPLMGetNavAidInfo(ref, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, id, nullptr, nullptr);
+    return id;
+}
+
+// What of the indexed airport `ident` the aircraft stands at; None when it is not indexed.
+Ground standsAtIndexed(const std::string& ident, double lat, double lon) {
+    const auto found = IcaoMap.find(ident);
+    if (found == IcaoMap.end() || found->second.path.empty()) return Ground::None;
+    return StandsAt(found->second.path, found->second.offset, lat, lon);
+}
+
+}  // namespace
+
+const char* GroundName(Ground ground) {
+    switch (ground) {
+        case Ground::Parking:
+            return "parking position";
+        case Ground::Runway:
+            return "runway";
+        case Ground::Helipad:
+            return "helipad";
+        case Ground::TaxiRoute:
+            return "taxi route";
+        case Ground::None:
+            break;
+    }
+    return "none";
+}
+
+Ground StandsAt(const std::string& path, long offset, double lat, double lon) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return Ground::None;
+    aptdat::LineSource lines(file);
+    if (!lines.seek(offset)) {
+        std::fclose(file);
+        return Ground::None;
+    }
+
+    const Plane plane(lat, lon);
+    bool parking = false, runway = false, helipad = false;
+    std::unordered_map<std::string, Local> nodes;  // taxi route nodes by their id
+    std::vector<std::pair<std::string, std::string>> edges;
+
+    std::vector<char> buffer(kLineCapacity);
+    bool cut = false;
+    bool header = true;  // the first row is the airport's own header
+    while (lines.next(buffer.data(), buffer.size(), &cut) == 1) {
+        const std::vector<std::string_view> row = split(buffer.data());
+        if (row.empty()) continue;
+        const int code = Parser::ParseInt(row[0]);
+        if (code == 1 || code == 16 || code == 17) {
+            if (!header) break;  // the next airport
+            header = false;
+            continue;
+        }
+        if (code == 99) break;
+        double aLat, aLon, bLat, bLon;
+        switch (code) {
+            case 100:  // width ... end 1: id lat lon (8-10) ... end 2: id lat lon (17-19)
+                if (row.size() >= 20 && position(row[9], row[10], &aLat, &aLon) &&
+                    position(row[18], row[19], &bLat, &bLon))
+                    runway = runway || onStrip(plane.at(aLat, aLon), plane.at(bLat, bLon), Parser::ParseDouble(row[1]));
+                break;
+            case 101:  // width buoys id lat lon id lat lon
+                if (row.size() >= 9 && position(row[4], row[5], &aLat, &aLon) && position(row[7], row[8], &bLat, &bLon))
+                    runway = runway || onStrip(plane.at(aLat, aLon), plane.at(bLat, bLon), Parser::ParseDouble(row[1]));
+                break;
+            case 102: {  // id lat lon heading length width
+                if (row.size() < 7 || !position(row[2], row[3], &aLat, &aLon)) break;
+                const double size = std::max(Parser::ParseDouble(row[5]), Parser::ParseDouble(row[6]));
+                if (length(plane.at(aLat, aLon)) <= (std::isfinite(size) ? size : 0.0) / 2.0 + kRunwayMarginMetres)
+                    helipad = true;
+                break;
+            }
+            case 15:    // lat lon heading name (older start location)
+            case 1300:  // lat lon heading type aircraft name
+                if (row.size() >= 3 && position(row[1], row[2], &aLat, &aLon) &&
+                    length(plane.at(aLat, aLon)) <= kParkingReachMetres)
+                    parking = true;
+                break;
+            case 1201:  // lat lon usage id name
+                if (row.size() >= 5 && position(row[1], row[2], &aLat, &aLon))
+                    nodes[std::string(row[4])] = plane.at(aLat, aLon);
+                break;
+            case 1202:  // from to direction type name
+                if (row.size() >= 3) edges.emplace_back(std::string(row[1]), std::string(row[2]));
+                break;
+            default:
+                break;
+        }
+    }
+    std::fclose(file);
+
+    if (parking) return Ground::Parking;
+    if (runway) return Ground::Runway;
+    if (helipad) return Ground::Helipad;
+    for (const auto& edge : edges) {
+        const auto a = nodes.find(edge.first), b = nodes.find(edge.second);
+        if (a != nodes.end() && b != nodes.end() && segmentDistance(a->second, b->second) <= kTaxiRouteReachMetres)
+            return Ground::TaxiRoute;
+    }
+    return Ground::None;
+}
+
+XPLMNavRef FindDepartureAirport(float lat, float lon) {
+    float nLat = lat, nLon = lon;
+    const XPLMNavRef nearest = XPLMFindNavAid(nullptr, nullptr, &nLat, &nLon, nullptr, xplm_Nav_Airport);
+    if (nearest == XPLM_NAV_NOT_FOUND) return nearest;
+    const std::string nearestIdent = identOf(nearest);
+    if (standsAtIndexed(nearestIdent, lat, lon) != Ground::None) return nearest;
+
+    for (const auto& candidate : candidates(lat, lon, nearest)) {
+        const std::string ident = identOf(candidate.second);
+        const Ground ground = standsAtIndexed(ident, lat, lon);
+        if (ground == Ground::None) continue;
+        char line[kLogFormatBufferSize];
+        std::snprintf(line, sizeof line,
+                      "Departure airport %s: the aircraft stands at its %s (%.0f m from its reference point); the "
+                      "nearest airport, %s, is not where it stands",
+                      ident.c_str(), GroundName(ground), candidate.first, nearestIdent.c_str());
+        WriteLogLine(line);
+        return candidate.second;
+    }
+    LogDebug(kTag, "the aircraft stands at no airport within %.0f m; departing from the nearest, %s",
+             static_cast<double>(kCandidateMetres), nearestIdent.c_str());
+    return nearest;
+}
+
+}  // namespace AirportGround
+}  // namespace VK

@@ -1,0 +1,119 @@
+// Which controller a tuned frequency reaches and how calls name it: every frequency an
+// airport lists for a facility reaches it, and at an airport with a tower alone the tower's
+// frequency is called "Tower" by the pilot and by the labels of its replies.
+#include <string>
+
+#include "AptDatFixtures.h"
+#include "atc/ATCFlowState.h"
+#include "atc/ATCPipeline.h"
+#include "atc/EngineStartup.h"
+#include "atc/Pushback.h"
+#include "base/FixedText.h"
+#include "base/Pilot.h"
+#include "base/TickState.h"
+#include "radio/PlayOut.h"
+#include "radio/RadioState.h"
+
+namespace {
+
+class FacilityFrequencyTest : public AptDatTestBase {
+protected:
+    void TearDown() override {
+        pipeline.clear();
+        atcFlow.CleanupForNewFlight();
+        actualFrequency = 0.0;
+        actualFrequencyName.clear();
+        AptDatTestBase::TearDown();
+    }
+    static std::string label(FrequencyFilterType filter) {
+        messaggio m = kEmptyMessage;
+        m.frequencyFilter = filter;
+        char out[128];
+        BuildSpeakerLabel(m, out);
+        return out;
+    }
+};
+
+// Two delivery rows, two tower rows (one in the 8.33 kHz form), a radio row that does not
+// stand in for the tower once a tower is listed, and approach and ATIS rows.
+TEST_F(FacilityFrequencyTest, EveryListedFrequencyReachesItsFacility) {
+    pilotObj.departureAirport = readRows(
+        "1 100 1 0 TEST Test Field\n"
+        "50 12780 ATIS\n"
+        "52 12170 DEL EAST\n"
+        "51 12230 UNICOM\n"
+        "52 12190 DEL WEST\n"
+        "53 12180 GND\n"
+        "54 11830 TWR\n"
+        "1054 118305 TWR 2\n"
+        "55 12440 APP\n");
+    const Parser& dep = pilotObj.departureAirport;
+    EXPECT_EQ(dep.deliveryFrequency, 121900.0) << "ATC names the last one listed";
+    EXPECT_EQ(dep.towerFrequency, 118305.0);
+    EXPECT_EQ(dep.listedFrequencies.delivery, (std::vector<double>{121700.0, 121900.0}));
+    EXPECT_EQ(dep.listedFrequencies.tower, (std::vector<double>{118300.0, 118305.0}));
+    EXPECT_TRUE(AirportListsFrequency(dep, FrequencyFilterType::DELIVERY, 121700.0));
+    EXPECT_FALSE(AirportListsFrequency(dep, FrequencyFilterType::GROUND, 121700.0));
+    EXPECT_FALSE(AirportListsFrequency(dep, FrequencyFilterType::TOWER, 122300.0)) << "the radio row";
+
+    // The arrival airport's second ground frequency too.
+    pilotObj.arrivalAirport =
+        readRows("1 100 1 0 ARR Arrival Field\n53 12160 GND A\n53 12175 GND B\n54 11900 TWR\n", "ARR");
+    struct Case {
+        double tuned, reaches;
+    };
+    const Case cases[] = {
+        {121700, 121900},  // the first delivery frequency: delivery
+        {121900, 121900}, {118305, 118305}, {118300, 118305}, {121600, 121750},  // the arrival's first ground
+        {122300, 122300},  // the radio row is nobody's second frequency
+        {130000, 130000}, {0, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TunedFacilityFrequency(c.tuned), c.reaches) << c.tuned;
+}
+
+// LZIB has a tower (118.300) and nothing for delivery or ground: the tower gives the
+// clearance, start-up and taxi, and is called and labelled "Tower".
+TEST_F(FacilityFrequencyTest, ATowerAloneIsCalledTower) {
+    ASSERT_EQ(read(pilotObj.departureAirport, aptfixture::fixturePath("LZIB.dat"), "LZIB"), 1);
+    CopyText(pilotObj.depFullName, sizeof pilotObj.depFullName, "Stefanik");
+    actualFrequency = 118300.0;
+    actualFrequencyName = "DELIVERY";  // what the tuned-facility step names the tower here
+    for (FrequencyFilterType wanted :
+         {FrequencyFilterType::DELIVERY, FrequencyFilterType::GROUND, FrequencyFilterType::TOWER}) {
+        EXPECT_STREQ(DepartureFacilityName(wanted), "Tower") << FreqFilterToString(wanted);
+        EXPECT_EQ(label(wanted), "Stefanik Tower") << FreqFilterToString(wanted);
+    }
+    EXPECT_EQ(label(FrequencyFilterType::ALL), "Stefanik Tower");
+    EXPECT_EQ(label(FrequencyFilterType::APPROACH), "Stefanik Approach");
+
+    // The pilot's start-up and push-back calls go to the tower, by that name, in every
+    // phrasing drawn (a push-back call may name no facility at all).
+    CopyText(pilotObj.nomeVolo, sizeof pilotObj.nomeVolo, "N738VL");
+    int named = 0;
+    for (int i = 0; i < 40; ++i)
+        for (void (*request)(pilot*) : {Ground_RequestEngineStartup, Ground_RequestPushback}) {
+            pipeline.clear();
+            pilotObj.pushbackRetryTime = 0.0f;
+            request(&pilotObj);
+            const std::string call = pipeline.peekNext().text;
+            EXPECT_EQ(call.find("Ground"), std::string::npos) << call;
+            if (call.rfind("Stefanik ", 0) == 0) {
+                EXPECT_EQ(call.rfind("Stefanik Tower, ", 0), 0u) << call;
+                ++named;
+            }
+            EXPECT_EQ(pipeline.peekNext().frequencyFilter, FrequencyFilterType::TOWER);
+        }
+    EXPECT_GE(named, 40) << "every start-up call names the facility";
+    pipeline.clear();
+
+    // With a ground frequency of its own, ground is called on it; on the tower's frequency
+    // the tower is what the pilot reaches.
+    pilotObj.departureAirport.groundFrequency = 121900.0;
+    EXPECT_STREQ(DepartureFacilityName(FrequencyFilterType::GROUND), "Tower");
+    actualFrequency = 121900.0;
+    EXPECT_STREQ(DepartureFacilityName(FrequencyFilterType::GROUND), "Ground");
+    EXPECT_EQ(label(FrequencyFilterType::GROUND), "Stefanik Ground");
+    EXPECT_EQ(label(FrequencyFilterType::DELIVERY), "Stefanik Ground") << "ground stands in for delivery";
+}
+
+}  // namespace
