@@ -4,5 +4,3 @@
 void TrafficReader_Init() {}
 
 void TrafficReader_GetFlights(std::vector<LiveFlight>& flights) { flights.clear(); }
-
-std::string FormatCallsignForTTS(const char*) { return std::string(); }

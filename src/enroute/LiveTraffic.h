@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "enroute/AirlineTelephony.h"
+
 // One aircraft of the live traffic.
 struct LiveFlight {
     std::string callsign;
@@ -21,6 +23,3 @@ void TrafficReader_Init();
 // Clears the list and fills it with the live traffic. The TCAS reader is not built and
 // traffic-provider support is off, so the list stays empty.
 void TrafficReader_GetFlights(std::vector<LiveFlight>& flights);
-// The spoken form of a callsign from the airline telephony table; empty when it has none
-// (the table is not built yet, so always empty).
-std::string FormatCallsignForTTS(const char* callsign);

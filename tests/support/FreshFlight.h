@@ -16,6 +16,7 @@
 #include "base/PluginState.h"
 #include "base/Settings.h"
 #include "base/TickState.h"
+#include "enroute/AirlineTelephony.h"
 #include "flightplan/FilingState.h"
 #include "flightplan/RunwayDialogs.h"
 #include "plugin/BaseHooks.h"
@@ -41,6 +42,7 @@ inline void resetFlight() {
     engineRunning = 0;
     conflictingPluginDetected = 0;
     teleportWatch = TeleportWatch();
+    AirlineTelephony_Reset();  // the airline map read again from this host's files
 }
 
 // The main tick's published state and its first-frame set-up, due again.
