@@ -28,6 +28,7 @@
 #include "base/Settings.h"
 #include "base/TickState.h"
 #include "display/Overlay.h"
+#include "enroute/LiveTraffic.h"
 #include "flightplan/FileFlightPlanForm.h"
 #include "flightplan/FilingState.h"
 #include "flightplan/FlightPlanList.h"
