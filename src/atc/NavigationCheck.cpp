@@ -30,6 +30,7 @@
 #include "display/Overlay.h"
 #include "enroute/ClimbController.h"
 #include "enroute/DescentController.h"
+#include "enroute/LiveTraffic.h"
 #include "flightplan/FileFlightPlanForm.h"
 #include "flightplan/FilingState.h"
 #include "flightplan/FlightPlanList.h"

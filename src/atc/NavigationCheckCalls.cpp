@@ -32,7 +32,6 @@ void HandOverApproach(pilot*) { notBuilt("HandOverApproach"); }
 void ComunicaInformazioniAtterraggio(pilot*) { notBuilt("ComunicaInformazioniAtterraggio"); }
 void Tower_RunwayVacatedResponse(pilot*) { notBuilt("Tower_RunwayVacatedResponse"); }
 void WeatherDeviation_Tick(pilot*) {}
-void LiveTraffic_AmbientDispatch(pilot*) {}
 void ComunicaClearedToLand(pilot*) { notBuilt("ComunicaClearedToLand"); }
 void HandOverTowerForLanding(pilot*) { notBuilt("HandOverTowerForLanding"); }
 bool Approach_TryFinalDescentTowerHandoff(pilot*) {

@@ -5,7 +5,8 @@
 // treated as done and the check asks again on a later run. Built: the tower hand-off
 // (TowerHandoff.h), HandOverCenter (atc/CenterCalls.cpp), AltitudeController_Update
 // (enroute/AltitudeController.cpp) and the heading controller with CalcolaHeadingError,
-// BuildHeadingInstruction and CallVectoring (enroute/HeadingController.cpp).
+// BuildHeadingInstruction and CallVectoring (enroute/HeadingController.cpp), and
+// LiveTraffic_AmbientDispatch (enroute/LiveTraffic.h).
 #pragma once
 
 class pilot;
@@ -36,8 +37,6 @@ void TaxiPathfinding_CompleteTakeoffRunwayEntryAtReadyPoint(pilot* flight);
 void AltitudeController_Update(pilot* flight);
 void WeatherDeviation_Tick(pilot* flight);
 void VfrPatternDebug_Render(pilot* flight);
-// Ambient radio traffic of other aircraft.
-void LiveTraffic_AmbientDispatch(pilot* flight);
 // What the waypoint sequencing starts near the destination: the landing clearance, the
 // approach's hand-off to the tower for landing (or its try during the final instrument
 // descent, true when started), the procedure's speed calls, and the direct-to shortcut to

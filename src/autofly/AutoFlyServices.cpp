@@ -27,6 +27,8 @@ void AutoFlyProvider_CaptureLineupEntryRail(const char*) {}
 
 int VFT_GetIntentSlots(VFTIntentSlot*, int) { return 0; }
 
+void VFT_Tick() {}
+
 bool headlessRandomPlanOnly = false;
 
 void AutoFly_Toggle() {}

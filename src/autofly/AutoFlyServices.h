@@ -37,6 +37,8 @@ struct VFTIntentSlot {
 // Copies up to capacity active intent slots into slots and returns how many; 0 while
 // traffic-provider support is off.
 int VFT_GetIntentSlots(VFTIntentSlot* slots, int capacity);
+// Lets the traffic provider refresh its caches; nothing while its support is off.
+void VFT_Tick();
 
 class pilot;
 

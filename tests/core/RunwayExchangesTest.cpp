@@ -165,9 +165,9 @@ TEST_F(RunwayExchangesTest, CrossingClearanceOrHoldAndItsResume) {
         const char* text;
     };
     for (const Hold& h : {Hold{at("DAL12", -0.5, 0, kField, 10, 0, true),
-                               "N738VL, hold short runway *09*, traffic on the runway DAL12"},
+                               "N738VL, hold short runway *09*, traffic on the runway Delta #12#"},
                           Hold{at("ASA3", 1.2, 0, kField + 800, 140, -700, false),
-                               "N738VL, hold short runway *09*, traffic landing ASA3 1.2 miles final"}}) {
+                               "N738VL, hold short runway *09*, traffic landing #ASA3# 1.2 miles final"}}) {
         SCOPED_TRACE(h.text);
         c.trafficHold = false;
         flights = {h.traffic};
@@ -321,7 +321,7 @@ TEST_F(RunwayExchangesTest, VacatedReportAndReplies) {
          "",
          {at("DAL12", -0.5, 0, kField, 10, 0, true)},
          891,
-         "N738VL, hold position, traffic on runway *09*, DAL12.",
+         "N738VL, hold position, traffic on runway *09*, Delta #12#.",
          "Holding position runway *09*, N738VL."},
         {"onto the departure runway, traffic landing",
          {"09"},
@@ -330,7 +330,7 @@ TEST_F(RunwayExchangesTest, VacatedReportAndReplies) {
          "",
          {at("ASA3", 1.2, 0, kField + 800, 140, -700, false)},
          891,
-         "N738VL, hold position, traffic landing runway *09*, ASA3 1.2 miles.",
+         "N738VL, hold position, traffic landing runway *09*, #ASA3# 1.2 miles.",
          "Holding position runway *09*, N738VL."},
     };
     for (const Case& k : cases) {
@@ -433,7 +433,7 @@ TEST_F(RunwayExchangesTest, TakeoffHeldOrLinedUpThenResumed) {
     Takeoff_RequestTakeOffResponse(&pilotObj);
     messaggio m = only();
     EXPECT_EQ(m.id, 891);
-    EXPECT_STREQ(m.text, "N738VL, hold short runway *09*, traffic landing ASA3 1.2 miles final");
+    EXPECT_STREQ(m.text, "N738VL, hold short runway *09*, traffic landing #ASA3# 1.2 miles final");
     EXPECT_STREQ(m.response, "Hold short runway *09*, N738VL.");
     EXPECT_TRUE(pilotObj.takeoffTrafficHold);
     confirm(m);

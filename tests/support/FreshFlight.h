@@ -10,12 +10,14 @@
 
 #include "HostFixture.h"
 #include "atc/GroundApprovals.h"
+#include "autofly/AutoFlyServices.h"
 #include "base/DeveloperMode.h"
 #include "base/FirstFrameState.h"
 #include "base/Pilot.h"
 #include "base/PluginState.h"
 #include "base/Settings.h"
 #include "base/TickState.h"
+#include "enroute/LiveTraffic.h"
 #include "flightplan/FilingState.h"
 #include "flightplan/RunwayDialogs.h"
 #include "plugin/BaseHooks.h"
@@ -41,6 +43,11 @@ inline void resetFlight() {
     engineRunning = 0;
     conflictingPluginDetected = 0;
     teleportWatch = TeleportWatch();
+    // Traffic-provider support off as start-up leaves it; the traffic reader unbound and
+    // the airline map unread, so each host is looked at afresh.
+    gEnableTrafficProviderSupport = false;
+    TrafficReader_Reset();
+    AirlineTelephony_Reset();
 }
 
 // The main tick's published state and its first-frame set-up, due again.
