@@ -66,6 +66,8 @@ TEST(SpeakerLabel, NamesWhoSpeaks) {
     std::snprintf(pilotObj.nomeVolo, sizeof pilotObj.nomeVolo, "N738VL");
     std::snprintf(pilotObj.nomeFreqCenter, sizeof pilotObj.nomeFreqCenter, "Seattle Center");
     std::snprintf(pilotObj.depFullName, sizeof pilotObj.depFullName, "Seattle #Tacoma# Intl");
+    // An airport with its own ground frequency: ground's words are labelled "Ground".
+    pilotObj.departureAirport.groundFrequency = 121700.0;
     actualFrequencyName = "GROUND";
     struct Case {
         bool pilot, ambient;
@@ -90,6 +92,7 @@ TEST(SpeakerLabel, NamesWhoSpeaks) {
         EXPECT_STREQ(label, c.label);
     }
     actualFrequencyName.clear();
+    pilotObj.departureAirport.groundFrequency = 0.0;
 }
 
 // The radio log on a UI of a given width (one monitor).
