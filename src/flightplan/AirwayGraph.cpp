@@ -27,7 +27,6 @@ struct LatLon {
     double lat = 0.0;
     double lon = 0.0;
 };
-using CoordTable = std::unordered_map<std::string, LatLon>;
 
 // One line split at blanks, in place: tokens are NUL-terminated pointers into the line.
 struct Tokens {
@@ -52,6 +51,11 @@ Tokens split(char* line) {
 bool readWholeFile(const std::string& path, std::string& text) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        const long size = std::ftell(f);
+        if (size > 0) text.reserve(static_cast<std::size_t>(size));
+        std::rewind(f);
+    }
     char chunk[1 << 16];
     std::size_t n;
     while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
@@ -94,22 +98,80 @@ std::string key(const char* ident, const char* region) {
 // words are no row.
 bool versionLine(const Tokens& t) { return t.count >= 2 && std::strcmp(t.at[1], "Version") == 0; }
 
-void readFixes(std::string& text, CoordTable& coords, int& bad) {
+// The positions the airway segments need, by key: only points named by a segment are
+// kept, so the many fixes on no airway cost one lookup each and no memory.
+struct Needed {
+    std::unordered_map<std::string, int> slotOfKey;
+    std::vector<LatLon> position;
+    std::vector<char> placed;  // 0 none, 1 by a navaid, 2 by a fix
+    std::vector<int> node;     // the graph node of the slot, -1 before it is made
+
+    int slot(const std::string& key) {
+        const auto [it, added] = slotOfKey.try_emplace(key, static_cast<int>(position.size()));
+        if (added) {
+            position.emplace_back();
+            placed.push_back(0);
+            node.push_back(-1);
+        }
+        return it->second;
+    }
+    int find(const std::string& key) const {
+        const auto it = slotOfKey.find(key);
+        return it == slotOfKey.end() ? -1 : it->second;
+    }
+};
+
+// One segment line: the two points' slots, their idents and regions (in the file's text)
+// and the direction character.
+struct SegmentRow {
+    int a, b;
+    const char *identA, *regionA, *identB, *regionB;
+    char direction;
+};
+
+void readAirwayRows(std::string& text, Needed& needed, std::vector<SegmentRow>& rows) {
+    std::string k;
+    forEachLine(text, [&](char* line) {
+        if (!line[0]) return;
+        const Tokens t = split(line);
+        // Only the origin line ("A" or "I" alone) is skipped by its letter: a segment whose
+        // first point's ident begins with A or I is a segment like any other.
+        if (t.count < 11) return;
+        k = key(t.at[0], t.at[1]);
+        const int a = needed.slot(k);
+        k = key(t.at[3], t.at[4]);
+        const int b = needed.slot(k);
+        rows.push_back({a, b, t.at[0], t.at[1], t.at[3], t.at[4], t.at[6][0]});
+    });
+}
+
+int readFixes(std::string& text, Needed& needed, int& bad) {
+    int fixes = 0;
+    std::string k;
     forEachLine(text, [&](char* line) {
         const char c = line[0];
         if (!(c == ' ' || c == '-' || (c >= '0' && c <= '9'))) return;
         const Tokens t = split(line);
         if (t.count < 5 || versionLine(t)) return;
+        ++fixes;
+        // Coordinates are read only for the points a segment names.
+        k = key(t.at[2], t.at[4]);
+        const int slot = needed.find(k);
+        if (slot < 0) return;
         LatLon p;
         if (!coordinate(t.at[0], 90.0, p.lat) || !coordinate(t.at[1], 180.0, p.lon)) {
             ++bad;
             return;
         }
-        coords[key(t.at[2], t.at[4])] = p;
+        needed.position[static_cast<std::size_t>(slot)] = p;  // a later row of the key wins
+        needed.placed[static_cast<std::size_t>(slot)] = 2;
     });
+    return fixes;
 }
 
-void readNavaids(std::string& text, CoordTable& coords, int& bad) {
+int readNavaids(std::string& text, Needed& needed, int& bad) {
+    int navaids = 0;
+    std::string k;
     forEachLine(text, [&](char* line) {
         const char c = line[0];
         if (!c || c == 'A' || c == 'I' || c == '9') return;
@@ -117,35 +179,45 @@ void readNavaids(std::string& text, CoordTable& coords, int& bad) {
         if (t.count < 10) return;
         const long type = std::strtol(t.at[0], nullptr, 10);
         if (type != 2 && type != 3) return;
+        ++navaids;
+        k = key(t.at[7], t.at[9]);
+        const int slot = needed.find(k);
+        // A fix of the same key keeps its place; of two navaids the first.
+        if (slot < 0 || needed.placed[static_cast<std::size_t>(slot)]) return;
         LatLon p;
         if (!coordinate(t.at[1], 90.0, p.lat) || !coordinate(t.at[2], 180.0, p.lon)) {
             ++bad;
             return;
         }
-        coords.emplace(key(t.at[7], t.at[9]), p);  // a fix of the same key keeps its place
+        needed.position[static_cast<std::size_t>(slot)] = p;
+        needed.placed[static_cast<std::size_t>(slot)] = 1;
     });
+    return navaids;
 }
 
-void readAirways(std::string& text, const CoordTable& coords, int& unplaced) {
-    forEachLine(text, [&](char* line) {
-        if (!line[0]) return;
-        const Tokens t = split(line);
-        // Only the origin line ("A" or "I" alone) is skipped by its letter: a segment whose
-        // first point's ident begins with A or I is a segment like any other.
-        if (t.count < 11) return;
-        const auto a = coords.find(key(t.at[0], t.at[1]));
-        const auto b = coords.find(key(t.at[3], t.at[4]));
-        if (a == coords.end() || b == coords.end()) {
+int nodeOf(Needed& needed, int slot, const char* ident, const char* region) {
+    int& n = needed.node[static_cast<std::size_t>(slot)];
+    if (n < 0) {
+        const LatLon& p = needed.position[static_cast<std::size_t>(slot)];
+        n = AirwayGraph_AddNode(ident, region, p.lat, p.lon);
+    }
+    return n;
+}
+
+void buildSegments(const std::vector<SegmentRow>& rows, Needed& needed, int& unplaced) {
+    for (const SegmentRow& r : rows) {
+        if (!needed.placed[static_cast<std::size_t>(r.a)] || !needed.placed[static_cast<std::size_t>(r.b)]) {
             ++unplaced;
-            return;
+            continue;
         }
-        const int na = AirwayGraph_AddNode(t.at[0], t.at[1], a->second.lat, a->second.lon);
-        const int nb = AirwayGraph_AddNode(t.at[3], t.at[4], b->second.lat, b->second.lon);
-        const double d = AirwayGreatCircleNm(a->second.lat, a->second.lon, b->second.lat, b->second.lon);
-        const char direction = t.at[6][0];
-        if (direction != 'B') airwayGraph.adj[static_cast<std::size_t>(na)].push_back({nb, d});
-        if (direction == 'N' || direction == 'B') airwayGraph.adj[static_cast<std::size_t>(nb)].push_back({na, d});
-    });
+        const int na = nodeOf(needed, r.a, r.identA, r.regionA);
+        const int nb = nodeOf(needed, r.b, r.identB, r.regionB);
+        const LatLon& a = needed.position[static_cast<std::size_t>(r.a)];
+        const LatLon& b = needed.position[static_cast<std::size_t>(r.b)];
+        const double d = AirwayGreatCircleNm(a.lat, a.lon, b.lat, b.lon);
+        if (r.direction != 'B') airwayGraph.adj[static_cast<std::size_t>(na)].push_back({nb, d});
+        if (r.direction == 'N' || r.direction == 'B') airwayGraph.adj[static_cast<std::size_t>(nb)].push_back({na, d});
+    }
 }
 
 std::size_t edgeCount() {
@@ -168,15 +240,14 @@ double AirwayGreatCircleNm(double lat1, double lon1, double lat2, double lon2) {
 
 int AirwayGraph_AddNode(const std::string& ident, const std::string& region, double lat, double lon) {
     AirwayGraphData& g = airwayGraph;
-    const auto found = g.keyIndex.find(ident + ":" + region);
-    if (found != g.keyIndex.end()) return found->second;
-    const int index = static_cast<int>(g.ids.size());
+    const int next = static_cast<int>(g.ids.size());
+    const auto [it, added] = g.keyIndex.try_emplace(ident + ":" + region, next);
+    if (!added) return it->second;
     g.ids.push_back(ident);
     g.lats.push_back(lat);
     g.lons.push_back(lon);
     g.adj.emplace_back();
-    g.keyIndex.emplace(ident + ":" + region, index);
-    return index;
+    return next;
 }
 
 void AirwayGraph_Forget() { airwayGraph = AirwayGraphData(); }
@@ -191,37 +262,46 @@ void LoadAirwayGraphFrom(const std::string& folder) {
     airwayGraph.loaded = true;
     LogInfo(kTag, "Loading airway graph (first call)...");
 
-    CoordTable coords;
+    std::string fixText, navText, awyText;
+    if (!readWholeFile(folder + "earth_fix.dat", fixText)) {
+        LogInfo(kTag, "earth_fix.dat not found");
+        return;
+    }
+    // The segments are read first so that only the positions they need are kept; a fix
+    // still wins over a navaid of the same key, as if every position were read first.
+    const bool haveAirways = readWholeFile(folder + "earth_awy.dat", awyText);
+    Needed needed;
+    std::vector<SegmentRow> rows;
+    if (haveAirways) {
+        rows.reserve(awyText.size() / 48);
+        needed.slotOfKey.reserve(awyText.size() / 96);
+        readAirwayRows(awyText, needed, rows);
+    }
+
     int bad = 0;
-    {
-        std::string text;
-        if (!readWholeFile(folder + "earth_fix.dat", text)) {
-            LogInfo(kTag, "earth_fix.dat not found");
-            return;
-        }
-        coords.reserve(text.size() / 40);
-        readFixes(text, coords, bad);
-        LogDebug(kTag, "Parsed earth_fix.dat: %d fixes", static_cast<int>(coords.size()));
-        if (bad) LogInfo(kTag, "earth_fix.dat: %d rows skipped (coordinates out of range)", bad);
+    const int fixes = readFixes(fixText, needed, bad);
+    LogDebug(kTag, "Parsed earth_fix.dat: %d fixes", fixes);
+    if (bad) LogInfo(kTag, "earth_fix.dat: %d rows skipped (coordinates out of range)", bad);
+    bad = 0;
+    int navaids = 0;
+    if (readWholeFile(folder + "earth_nav.dat", navText)) {
+        navaids = readNavaids(navText, needed, bad);
+        if (bad) LogInfo(kTag, "earth_nav.dat: %d rows skipped (coordinates out of range)", bad);
+    } else {
+        LogDebug(kTag, "earth_nav.dat not found (optional, VOR/NDB coords)");
     }
-    {
-        std::string text;
-        bad = 0;
-        if (readWholeFile(folder + "earth_nav.dat", text)) {
-            readNavaids(text, coords, bad);
-            if (bad) LogInfo(kTag, "earth_nav.dat: %d rows skipped (coordinates out of range)", bad);
-        } else {
-            LogDebug(kTag, "earth_nav.dat not found (optional, VOR/NDB coords)");
-        }
-        LogDebug(kTag, "After earth_nav.dat: %d total coords", static_cast<int>(coords.size()));
-    }
-    std::string text;
-    if (!readWholeFile(folder + "earth_awy.dat", text)) {
+    LogDebug(kTag, "After earth_nav.dat: %d total coords", fixes + navaids);
+    if (!haveAirways) {
         LogInfo(kTag, "earth_awy.dat not found");
         return;
     }
+    airwayGraph.keyIndex.reserve(needed.position.size());
+    airwayGraph.ids.reserve(needed.position.size());
+    airwayGraph.lats.reserve(needed.position.size());
+    airwayGraph.lons.reserve(needed.position.size());
+    airwayGraph.adj.reserve(needed.position.size());
     int unplaced = 0;
-    readAirways(text, coords, unplaced);
+    buildSegments(rows, needed, unplaced);
     if (unplaced) LogInfo(kTag, "earth_awy.dat: %d segments skipped (a point without coordinates)", unplaced);
     LogInfo(kTag, "Airway graph loaded: %d nodes, %d edges", static_cast<int>(airwayGraph.ids.size()),
             static_cast<int>(edgeCount()));

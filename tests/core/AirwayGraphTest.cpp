@@ -76,6 +76,7 @@ const char* kAirways =
     "NORTH K1 11 ALPHA K1 11 N 1 010 180 V6\n"
     "ALPHA K1 11 DELTA\n"
     "INDIA K1 11 ALPHA K1 11 N 1 010 180 V7\n"
+    "TANGO K1 11 ALPHA K1 11 N 1 010 180 V8\n"
     "99\n";
 
 std::string writeNavdata(const std::string& fixes, const std::string& navaids, const std::string& airways) {
@@ -128,7 +129,7 @@ TEST_F(AirwayGraphTest, LoadsSegmentsByTheirTokenRules) {
     for (const char* key : {"GHOST:K1", "DME1:K1", "NORTH:K1", "TANGO:K1", "SHORT:"}) EXPECT_EQ(node(key), -1) << key;
     EXPECT_EQ(airwayGraph.ids.size(), 8u);
     EXPECT_TRUE(logHas("earth_fix.dat: 2 rows skipped (coordinates out of range)"));
-    EXPECT_TRUE(logHas("earth_awy.dat: 3 segments skipped (a point without coordinates)"));
+    EXPECT_TRUE(logHas("earth_awy.dat: 4 segments skipped (a point without coordinates)"));
     EXPECT_TRUE(logHas("Airway graph loaded: 8 nodes, 10 edges"));
 }
 
