@@ -19,6 +19,7 @@
 #include "ModelsRun.h"
 #include "airport/AptDatIndex.h"
 #include "base/AirportModel.h"
+#include "flightplan/AirwayGraph.h"
 #include "xpsim/Host.h"
 
 extern char** environ;
@@ -76,6 +77,17 @@ bool RunIfAsked(int argc, char** argv) {
         const int found = model.readAptDat(argv[4], argv[3], std::atol(argv[5]), 0.0f);
         ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         if (!found) std::exit(3);
+    } else if (kind == "airways" && argc == 4) {  // --cold airways NAVDATA_FOLDER/
+        const std::string root = std::filesystem::temp_directory_path().string() + "/vorlane-bench-cold";
+        std::filesystem::create_directories(root);
+        xpsim::Options o;
+        o.simRoot = root;
+        std::string error;
+        if (!xpsim::start(o, &error)) return std::exit(2), true;
+        const auto start = Clock::now();
+        LoadAirwayGraphFrom(argv[3]);
+        ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        if (airwayGraph.ids.empty()) std::exit(3);
     } else if (kind == "index" && argc == 4) {  // --cold index PATH
         std::map<std::string, VK::AptDatIndex::Entry> index;
         const auto start = Clock::now();

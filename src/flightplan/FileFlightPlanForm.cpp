@@ -12,6 +12,7 @@
 #include "flightplan/FilingState.h"
 #include "flightplan/FilingValidation.h"
 #include "flightplan/FlightPlanWindows.h"
+#include "flightplan/RouteGenerator.h"
 #include "radio/RadioBoxActions.h"
 #include "radio/RadioBoxExchanges.h"
 
@@ -105,9 +106,8 @@ void CreateFileFlightPlanModern() {
     MUI_SetElementInline(w, f.vfr);
     // The three import and generator buttons get a row of their own: beside IFR and VFR
     // their slots are narrower than the SimBrief caption.
-    addUnavailableButton("Generate Random Flight Plan", kFormTagRandomPlan, false,
-                         "Generating a flight plan along airways is not available yet");
-    addUnavailableButton("Generate Random Flight", kFormTagRandomFlight, true, "Random flights are not available yet");
+    MUI_AddButton(w, "Generate Random Flight Plan", kFormTagRandomPlan, 0);
+    MUI_SetElementInline(w, MUI_AddButton(w, "Generate Random Flight", kFormTagRandomFlight, 0));
     addUnavailableButton("Fetch Flight plan from SimBrief", kFormTagSimBrief, true,
                          "The SimBrief import is not available yet");
     f.manualRunway =
@@ -156,10 +156,14 @@ void FileFlightPlanModernActionCallback(MUI_Window* window, int, int tag) {
             fileFlightPlanInsertPending = 1;
             fileFlightPlanInsertFrames = 0;
             break;
-        case kFormTagSimBrief:
         case kFormTagRandomPlan:
+            GenerateFlightPlan_Execute();
+            break;
         case kFormTagRandomFlight:
-            // The SimBrief import and the route generators are not part of this plugin yet.
+            RandomDestination_Execute();
+            break;
+        case kFormTagSimBrief:
+            // The SimBrief import is not part of this plugin yet.
             LogInfo(kTag, "form button %i is not available yet", tag);
             break;
         default:

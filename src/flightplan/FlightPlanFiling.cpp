@@ -27,6 +27,7 @@
 #include "flightplan/FlightPlanBackup.h"
 #include "flightplan/FlightPlanList.h"
 #include "flightplan/FlightPlanWindows.h"
+#include "flightplan/HeadlessFiling.h"
 #include "flightplan/RunwayDialogs.h"
 #include "flightplan/SidFiling.h"
 #include "radio/RadioBoxActions.h"
@@ -367,6 +368,7 @@ void FileFlightPlan_ExecuteInsert() {
 }
 
 void FileFlightPlan_CheckPending() {
+    AutoFly_FileRandomPlan_CheckRetry();
     if (!fileFlightPlanInsertPending) return;
     if (++fileFlightPlanInsertFrames <= 2) return;
     fileFlightPlanInsertPending = 0;

@@ -617,8 +617,6 @@ TEST_F(FileFlightPlanTest, ButtonCaptionsFitAndUnbuiltFeaturesAreGreyedWithATool
         const char* tooltip;
     };
     const Unbuilt unbuilt[] = {
-        {"Generate Random Flight Plan", "Generating a flight plan along airways is not available yet"},
-        {"Generate Random Flight", "Random flights are not available yet"},
         {"Fetch Flight plan from SimBrief", "The SimBrief import is not available yet"},
     };
     const std::string before = flightDigest();

@@ -18,7 +18,10 @@
 #include "base/Settings.h"
 #include "base/TickState.h"
 #include "enroute/LiveTraffic.h"
+#include "flightplan/AirwayGraph.h"
 #include "flightplan/FilingState.h"
+#include "flightplan/HeadlessFiling.h"
+#include "flightplan/RouteGenerator.h"
 #include "flightplan/RunwayDialogs.h"
 #include "plugin/BaseHooks.h"
 #include "plugin/FlightLoops.h"
@@ -75,8 +78,19 @@ inline void resetSettings() {
     resetSettingsToFirstRun();
 }
 
+// The route generators as at load: no airway graph read yet, no retry waiting.
+inline void resetGenerators() {
+    AirwayGraph_Forget();
+    generateFlightPlanQuiet = false;
+    randomPlanRetryDep[0] = '\0';
+    randomPlanRetryAt = 0.0f;
+    randomPlanRetryCount = 0;
+    randomPlanRetryPlanOnly = false;
+}
+
 inline void resetGlobalState() {
     resetFlight();
+    resetGenerators();
     resetTick();
     resetSettings();
 }

@@ -1,0 +1,7 @@
+// The airway graph's load on any earth_fix.dat.
+#include "AirwayGraphFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    fuzz::LoadAirwayGraphWith("earth_fix.dat", data, size);
+    return 0;
+}

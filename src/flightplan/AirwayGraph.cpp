@@ -1,0 +1,397 @@
+#include "flightplan/AirwayGraph.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <queue>
+#include <utility>
+
+#include "airport/NavDataFixCache.h"
+#include "base/Log.h"
+
+AirwayGraphData airwayGraph;
+
+namespace {
+constexpr const char* kTag = "AirwayGraph";
+constexpr double kPi = 3.141592653589793;
+constexpr double kEarthRadiusNm = 3440.065;
+constexpr double kUnreached = 1e18;
+constexpr double kStaleSlack = 1e-6;
+constexpr std::size_t kMaxTokens = 12;
+constexpr std::size_t kRouteLogMax = 80;
+
+struct LatLon {
+    double lat = 0.0;
+    double lon = 0.0;
+};
+
+// One line split at blanks, in place: tokens are NUL-terminated pointers into the line.
+struct Tokens {
+    const char* at[kMaxTokens] = {};
+    std::size_t count = 0;  // every token of the line, also those past kMaxTokens
+};
+
+Tokens split(char* line) {
+    Tokens t;
+    char* p = line;
+    while (*p) {
+        while (*p == ' ') ++p;
+        if (!*p) break;
+        if (t.count < kMaxTokens) t.at[t.count] = p;
+        ++t.count;
+        while (*p && *p != ' ') ++p;
+        if (*p) *p++ = '\0';
+    }
+    return t;
+}
+
+bool readWholeFile(const std::string& path, std::string& text) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        const long size = std::ftell(f);
+        if (size > 0) text.reserve(static_cast<std::size_t>(size));
+        std::rewind(f);
+    }
+    char chunk[1 << 16];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
+    std::fclose(f);
+    return true;
+}
+
+// Calls row(line) for every line of text, line ends ('\r', '\n') cut off; the line may be
+// changed in place.
+template <typename Row>
+void forEachLine(std::string& text, Row row) {
+    char* p = text.empty() ? nullptr : &text[0];
+    char* end = p + text.size();
+    while (p && p < end) {
+        char* eol = static_cast<char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        char* stop = eol ? eol : end;
+        char* cut = stop;
+        while (cut > p && cut[-1] == '\r') --cut;
+        if (cut < end) *cut = '\0';
+        row(p);
+        p = eol ? eol + 1 : end;
+    }
+}
+
+// A coordinate token: text that is not a number reads as 0 (as atof does); false for a
+// value that is not finite or lies outside the range.
+bool coordinate(const char* token, double limit, double& value) {
+    value = std::strtod(token, nullptr);
+    return std::isfinite(value) && std::fabs(value) <= limit;
+}
+
+std::string key(const char* ident, const char* region) {
+    std::string k(ident);
+    k += ':';
+    k += region;
+    return k;
+}
+
+// The second line of every navdata file names its version ("1101 Version - ..."); its
+// words are no row.
+bool versionLine(const Tokens& t) { return t.count >= 2 && std::strcmp(t.at[1], "Version") == 0; }
+
+// The positions the airway segments need, by key: only points named by a segment are
+// kept, so the many fixes on no airway cost one lookup each and no memory.
+struct Needed {
+    std::unordered_map<std::string, int> slotOfKey;
+    std::vector<LatLon> position;
+    std::vector<char> placed;  // 0 none, 1 by a navaid, 2 by a fix
+    std::vector<int> node;     // the graph node of the slot, -1 before it is made
+
+    int slot(const std::string& key) {
+        const auto [it, added] = slotOfKey.try_emplace(key, static_cast<int>(position.size()));
+        if (added) {
+            position.emplace_back();
+            placed.push_back(0);
+            node.push_back(-1);
+        }
+        return it->second;
+    }
+    int find(const std::string& key) const {
+        const auto it = slotOfKey.find(key);
+        return it == slotOfKey.end() ? -1 : it->second;
+    }
+};
+
+// One segment line: the two points' slots, their idents and regions (in the file's text)
+// and the direction character.
+struct SegmentRow {
+    int a, b;
+    const char *identA, *regionA, *identB, *regionB;
+    char direction;
+};
+
+void readAirwayRows(std::string& text, Needed& needed, std::vector<SegmentRow>& rows) {
+    std::string k;
+    forEachLine(text, [&](char* line) {
+        if (!line[0]) return;
+        const Tokens t = split(line);
+        // Only the origin line ("A" or "I" alone) is skipped by its letter: a segment whose
+        // first point's ident begins with A or I is a segment like any other.
+        if (t.count < 11) return;
+        k = key(t.at[0], t.at[1]);
+        const int a = needed.slot(k);
+        k = key(t.at[3], t.at[4]);
+        const int b = needed.slot(k);
+        rows.push_back({a, b, t.at[0], t.at[1], t.at[3], t.at[4], t.at[6][0]});
+    });
+}
+
+int readFixes(std::string& text, Needed& needed, int& bad) {
+    int fixes = 0;
+    std::string k;
+    forEachLine(text, [&](char* line) {
+        const char c = line[0];
+        if (!(c == ' ' || c == '-' || (c >= '0' && c <= '9'))) return;
+        const Tokens t = split(line);
+        if (t.count < 5 || versionLine(t)) return;
+        ++fixes;
+        // Coordinates are read only for the points a segment names.
+        k = key(t.at[2], t.at[4]);
+        const int slot = needed.find(k);
+        if (slot < 0) return;
+        LatLon p;
+        if (!coordinate(t.at[0], 90.0, p.lat) || !coordinate(t.at[1], 180.0, p.lon)) {
+            ++bad;
+            return;
+        }
+        needed.position[static_cast<std::size_t>(slot)] = p;  // a later row of the key wins
+        needed.placed[static_cast<std::size_t>(slot)] = 2;
+    });
+    return fixes;
+}
+
+int readNavaids(std::string& text, Needed& needed, int& bad) {
+    int navaids = 0;
+    std::string k;
+    forEachLine(text, [&](char* line) {
+        const char c = line[0];
+        if (!c || c == 'A' || c == 'I' || c == '9') return;
+        const Tokens t = split(line);
+        if (t.count < 10) return;
+        const long type = std::strtol(t.at[0], nullptr, 10);
+        if (type != 2 && type != 3) return;
+        ++navaids;
+        k = key(t.at[7], t.at[9]);
+        const int slot = needed.find(k);
+        // A fix of the same key keeps its place; of two navaids the first.
+        if (slot < 0 || needed.placed[static_cast<std::size_t>(slot)]) return;
+        LatLon p;
+        if (!coordinate(t.at[1], 90.0, p.lat) || !coordinate(t.at[2], 180.0, p.lon)) {
+            ++bad;
+            return;
+        }
+        needed.position[static_cast<std::size_t>(slot)] = p;
+        needed.placed[static_cast<std::size_t>(slot)] = 1;
+    });
+    return navaids;
+}
+
+int nodeOf(Needed& needed, int slot, const char* ident, const char* region) {
+    int& n = needed.node[static_cast<std::size_t>(slot)];
+    if (n < 0) {
+        const LatLon& p = needed.position[static_cast<std::size_t>(slot)];
+        n = AirwayGraph_AddNode(ident, region, p.lat, p.lon);
+    }
+    return n;
+}
+
+void buildSegments(const std::vector<SegmentRow>& rows, Needed& needed, int& unplaced) {
+    for (const SegmentRow& r : rows) {
+        if (!needed.placed[static_cast<std::size_t>(r.a)] || !needed.placed[static_cast<std::size_t>(r.b)]) {
+            ++unplaced;
+            continue;
+        }
+        const int na = nodeOf(needed, r.a, r.identA, r.regionA);
+        const int nb = nodeOf(needed, r.b, r.identB, r.regionB);
+        const LatLon& a = needed.position[static_cast<std::size_t>(r.a)];
+        const LatLon& b = needed.position[static_cast<std::size_t>(r.b)];
+        const double d = AirwayGreatCircleNm(a.lat, a.lon, b.lat, b.lon);
+        if (r.direction != 'B') airwayGraph.adj[static_cast<std::size_t>(na)].push_back({nb, d});
+        if (r.direction == 'N' || r.direction == 'B') airwayGraph.adj[static_cast<std::size_t>(nb)].push_back({na, d});
+    }
+}
+
+std::size_t edgeCount() {
+    std::size_t n = 0;
+    for (const std::vector<AwyEdge>& e : airwayGraph.adj) n += e.size();
+    return n;
+}
+}  // namespace
+
+double AirwayGreatCircleNm(double lat1, double lon1, double lat2, double lon2) {
+    const double rad = kPi / 180.0;
+    const double dLat = (lat2 - lat1) * rad;
+    const double dLon = (lon2 - lon1) * rad;
+    const double s1 = std::sin(dLat / 2.0);
+    const double s2 = std::sin(dLon / 2.0);
+    double a = s1 * s1 + std::cos(lat1 * rad) * std::cos(lat2 * rad) * s2 * s2;
+    if (a > 1.0) a = 1.0;
+    return 2.0 * std::atan2(std::sqrt(a), std::sqrt(1.0 - a)) * kEarthRadiusNm;
+}
+
+int AirwayGraph_AddNode(const std::string& ident, const std::string& region, double lat, double lon) {
+    AirwayGraphData& g = airwayGraph;
+    const int next = static_cast<int>(g.ids.size());
+    const auto [it, added] = g.keyIndex.try_emplace(ident + ":" + region, next);
+    if (!added) return it->second;
+    g.ids.push_back(ident);
+    g.lats.push_back(lat);
+    g.lons.push_back(lon);
+    g.adj.emplace_back();
+    return next;
+}
+
+void AirwayGraph_Forget() { airwayGraph = AirwayGraphData(); }
+
+void LoadAirwayGraph() {
+    if (airwayGraph.loaded) return;
+    LoadAirwayGraphFrom(NavData_FolderPath());
+}
+
+void LoadAirwayGraphFrom(const std::string& folder) {
+    if (airwayGraph.loaded) return;
+    airwayGraph.loaded = true;
+    LogInfo(kTag, "Loading airway graph (first call)...");
+
+    std::string fixText, navText, awyText;
+    if (!readWholeFile(folder + "earth_fix.dat", fixText)) {
+        LogInfo(kTag, "earth_fix.dat not found");
+        return;
+    }
+    // The segments are read first so that only the positions they need are kept; a fix
+    // still wins over a navaid of the same key, as if every position were read first.
+    const bool haveAirways = readWholeFile(folder + "earth_awy.dat", awyText);
+    Needed needed;
+    std::vector<SegmentRow> rows;
+    if (haveAirways) {
+        rows.reserve(awyText.size() / 48);
+        needed.slotOfKey.reserve(awyText.size() / 96);
+        readAirwayRows(awyText, needed, rows);
+    }
+
+    int bad = 0;
+    const int fixes = readFixes(fixText, needed, bad);
+    LogDebug(kTag, "Parsed earth_fix.dat: %d fixes", fixes);
+    if (bad) LogInfo(kTag, "earth_fix.dat: %d rows skipped (coordinates out of range)", bad);
+    bad = 0;
+    int navaids = 0;
+    if (readWholeFile(folder + "earth_nav.dat", navText)) {
+        navaids = readNavaids(navText, needed, bad);
+        if (bad) LogInfo(kTag, "earth_nav.dat: %d rows skipped (coordinates out of range)", bad);
+    } else {
+        LogDebug(kTag, "earth_nav.dat not found (optional, VOR/NDB coords)");
+    }
+    LogDebug(kTag, "After earth_nav.dat: %d total coords", fixes + navaids);
+    if (!haveAirways) {
+        LogInfo(kTag, "earth_awy.dat not found");
+        return;
+    }
+    airwayGraph.keyIndex.reserve(needed.position.size());
+    airwayGraph.ids.reserve(needed.position.size());
+    airwayGraph.lats.reserve(needed.position.size());
+    airwayGraph.lons.reserve(needed.position.size());
+    airwayGraph.adj.reserve(needed.position.size());
+    int unplaced = 0;
+    buildSegments(rows, needed, unplaced);
+    if (unplaced) LogInfo(kTag, "earth_awy.dat: %d segments skipped (a point without coordinates)", unplaced);
+    LogInfo(kTag, "Airway graph loaded: %d nodes, %d edges", static_cast<int>(airwayGraph.ids.size()),
+            static_cast<int>(edgeCount()));
+}
+
+std::vector<int> AirwayGraph_NodesInRadius(double lat, double lon, double radiusNm) {
+    std::vector<int> out;
+    const AirwayGraphData& g = airwayGraph;
+    const double band = radiusNm / 60.0 + 0.5;
+    for (std::size_t i = 0; i < g.ids.size(); ++i) {
+        if (std::fabs(g.lats[i] - lat) > band) continue;
+        if (AirwayGreatCircleNm(lat, lon, g.lats[i], g.lons[i]) <= radiusNm) out.push_back(static_cast<int>(i));
+    }
+    return out;
+}
+
+AirwayRoute AirwayGraph_FindRoute(double startLat, double startLon, double destLat, double destLon,
+                                  const std::vector<int>& entryNodes, const std::vector<int>& exitNodes) {
+    AirwayRoute route;
+    const AirwayGraphData& g = airwayGraph;
+    const std::size_t n = g.ids.size();
+    if (n == 0) return route;
+    std::vector<double> cost(n, kUnreached);
+    std::vector<int> previous(n, -1);
+    std::vector<double> heuristic(n, -1.0);
+    std::vector<char> target(n, 0);
+    auto h = [&](int node) {
+        double& v = heuristic[static_cast<std::size_t>(node)];
+        if (v < 0.0)
+            v = AirwayGreatCircleNm(g.lats[static_cast<std::size_t>(node)], g.lons[static_cast<std::size_t>(node)],
+                                    destLat, destLon);
+        return v;
+    };
+    auto valid = [&](int node) { return node >= 0 && static_cast<std::size_t>(node) < n; };
+    for (int t : exitNodes)
+        if (valid(t)) target[static_cast<std::size_t>(t)] = 1;
+
+    using Entry = std::pair<double, int>;  // (f, node): ties go to the smaller node index
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
+    for (int s : entryNodes) {
+        if (!valid(s)) continue;
+        const std::size_t i = static_cast<std::size_t>(s);
+        const double g0 = AirwayGreatCircleNm(startLat, startLon, g.lats[i], g.lons[i]);
+        if (g0 < cost[i]) {
+            cost[i] = g0;
+            previous[i] = -1;
+            open.push({g0 + h(s), s});
+        }
+    }
+    int reached = -1;
+    while (!open.empty()) {
+        const Entry top = open.top();
+        open.pop();
+        const int u = top.second;
+        const std::size_t ui = static_cast<std::size_t>(u);
+        if (top.first > cost[ui] + h(u) + kStaleSlack) continue;
+        ++route.visited;
+        if (target[ui]) {
+            reached = u;
+            break;
+        }
+        for (const AwyEdge& e : g.adj[ui]) {
+            const std::size_t vi = static_cast<std::size_t>(e.to);
+            const double c = cost[ui] + e.dist;
+            if (c < cost[vi]) {
+                cost[vi] = c;
+                previous[vi] = u;
+                open.push({c + h(e.to), e.to});
+            }
+        }
+    }
+    if (reached < 0) return route;
+    route.lengthNm = cost[static_cast<std::size_t>(reached)] + h(reached);
+    for (int v = reached; v >= 0; v = previous[static_cast<std::size_t>(v)]) route.nodes.push_back(v);
+    std::reverse(route.nodes.begin(), route.nodes.end());
+    return route;
+}
+
+std::string DijkstraAirway(double startLat, double startLon, double destLat, double destLon,
+                           const std::vector<int>& entryNodes, const std::vector<int>& exitNodes) {
+    const AirwayRoute r = AirwayGraph_FindRoute(startLat, startLon, destLat, destLon, entryNodes, exitNodes);
+    std::string text;
+    for (int node : r.nodes) {
+        if (!text.empty()) text += ' ';
+        text += airwayGraph.ids[static_cast<std::size_t>(node)];
+    }
+    if (!r.nodes.empty()) {
+        LogDebug(kTag, "A*: visited=%d target=%d totalDist=%.0fnm", r.visited, r.nodes.back(), r.lengthNm);
+        LogDebug(kTag, "A*: path %d raw nodes → route '%s'", static_cast<int>(r.nodes.size()),
+                 text.substr(0, kRouteLogMax).c_str());
+    }
+    return text;
+}

@@ -1,0 +1,56 @@
+// The File Flight Plan form's generators: "Generate Random Flight Plan" fills the route
+// with airways between the form's airports (AirwayGraph.h), "Generate Random Flight" picks
+// a random destination at an IFR or VFR distance, proposes the levels and then generates
+// the route.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// No warning window and no on-screen message from the generators while set (the
+// automated flight sets it around its calls).
+extern bool generateFlightPlanQuiet;
+
+// The airport code a form field holds: the letters (upper-cased) and digits among its
+// first five characters.
+std::string RouteGen_FormCode(const std::string& field);
+
+// The position of an airport: the simulator's navigation database when it knows the code
+// exactly, else the average of its apt.dat runways (IcaoMap). foundIdent gets the ident
+// the simulator returned ("" when none).
+bool GetAirportCoordsForFlightPlan(const char* icao, float* lat, float* lon, char foundIdent[32]);
+
+// The search radius around each airport for a route of distanceNm: a third of it, 20 to
+// 80 nm.
+double RouteGen_SearchRadiusNm(double distanceNm);
+
+// The airway nodes a route may start and end at: entry nodes within the search radius of
+// the departure, exit nodes within it of the arrival that are no entry nodes.
+void RouteGen_EndNodes(double depLat, double depLon, double arrLat, double arrLon, std::vector<int>& entry,
+                       std::vector<int>& exit);
+
+// Button 161: the airway route between the form's airports into its route field.
+void GenerateFlightPlan_Execute();
+
+// The result of a random destination search; every field 0 when not found.
+struct FPGenResult {
+    char icao[8] = {};
+    float lat = 0.0f;
+    float lon = 0.0f;
+    float distanceNm = 0.0f;
+    int cruiseFL = 0;
+    int depTransitionFt = 0;
+    int arrTransitionFt = 0;
+    bool found = false;
+};
+
+// The transition level guessed from the first letter of an ICAO code, in FL.
+int FPGen_GuessTransLevelFL(const char* icao);
+// The cruise level for a flight of distanceNm (IFR) or any VFR flight, drawn with rand().
+int FPGen_CruiseLevel(bool ifr, float distanceNm);
+// Probes the simulator's airports around the departure for one at an IFR (100-600 nm) or
+// VFR (15-80 nm) distance.
+FPGenResult FPGen_RandomDestination(const char* depIcao, float depLat, float depLon, bool ifr);
+
+// Button 162: a random destination with its levels into the form, then the route.
+void RandomDestination_Execute();

@@ -1,0 +1,319 @@
+// The airway graph of the route generator: the three navdata files read by their token
+// rules (ident:region keys, fixes before navaids, directions N, F and B, bad rows logged
+// and skipped), the nodes in a radius, and the A* search checked against a plain Dijkstra
+// over the same graph, on random small graphs and on the converted real data.
+#include "HostFixture.h"
+#include "PlainDijkstra.h"
+#include "RealNavData.h"
+
+#include "base/DeveloperMode.h"
+#include "flightplan/AirwayGraph.h"
+#include "flightplan/RouteGenerator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool hasEdge(int from, int to) {
+    for (const AwyEdge& e : airwayGraph.adj[static_cast<std::size_t>(from)])
+        if (e.to == to) return true;
+    return false;
+}
+
+int node(const std::string& key) {
+    const auto it = airwayGraph.keyIndex.find(key);
+    return it == airwayGraph.keyIndex.end() ? -1 : it->second;
+}
+
+class AirwayGraphTest : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        developerDEBUG = true;  // the graph's log lines
+        AirwayGraph_Forget();
+    }
+    void TearDown() override {
+        developerDEBUG = false;
+        AirwayGraph_Forget();
+        HostTest::TearDown();
+    }
+};
+
+const char* kFixes =
+    "I\n1101 Version - test fixes\n\n"
+    "47.000000 -122.000000 ALPHA ENRT K1\n"
+    "47.500000 -122.000000 BRAVO ENRT K1\n"
+    "48.000000 -122.000000 CHARL ENRT K1\n"
+    "48.500000 -122.000000 DELTA ENRT K1\n"
+    "10.000000 20.000000 ALPHA ENRT ZZ\n"
+    "47.200000 -121.000000 SEA ENRT K1\n"
+    "95.000000 -122.000000 NORTH ENRT K1\n"
+    "47.1 nan TANGO ENRT K1\n"
+    "47.3 -121.3 SHORT ENRT\n"
+    "47.6 -121.9 INDIA ENRT K1\n"
+    "99\n";
+const char* kNavaids =
+    "I\n1100 Version - test navaids\n\n"
+    "3 47.40000000 -121.50000000 0 11680 130 0.0 SEA ENRT K1 SEATTLE VORTAC\n"
+    "2 46.00000000 -121.00000000 0 350 50 0.0 NDB1 ENRT K1 SOME NDB\n"
+    "12 46.50000000 -121.00000000 0 11680 130 0.0 DME1 ENRT K1 A DME\n"
+    "99\n";
+const char* kAirways =
+    "I\n1100 Version - test airways\n\n"
+    "ALPHA K1 11 BRAVO K1 11 N 1 010 180 V1\n"
+    "BRAVO K1 11 CHARL K1 11 F 1 010 180 V1\n"
+    "CHARL K1 11 DELTA K1 11 B 1 010 180 V1\n"
+    "ALPHA ZZ 11 ALPHA K1 11 N 1 010 180 V2\n"
+    "SEA K1 3 NDB1 K1 2 N 1 010 180 V3\n"
+    "GHOST K1 11 ALPHA K1 11 N 1 010 180 V4\n"
+    "DME1 K1 3 ALPHA K1 11 N 1 010 180 V5\n"
+    "NORTH K1 11 ALPHA K1 11 N 1 010 180 V6\n"
+    "ALPHA K1 11 DELTA\n"
+    "INDIA K1 11 ALPHA K1 11 N 1 010 180 V7\n"
+    "TANGO K1 11 ALPHA K1 11 N 1 010 180 V8\n"
+    "99\n";
+
+std::string writeNavdata(const std::string& fixes, const std::string& navaids, const std::string& airways) {
+    const std::string dir = testsupport::makeTempDir("awy");
+    if (!fixes.empty()) testsupport::writeFile(dir, "earth_fix.dat", fixes);
+    if (!navaids.empty()) testsupport::writeFile(dir, "earth_nav.dat", navaids);
+    if (!airways.empty()) testsupport::writeFile(dir, "earth_awy.dat", airways);
+    return dir + "/";
+}
+
+}  // namespace
+
+// Keys, directions, the fix over the navaid and the skipped rows of one set of files.
+TEST_F(AirwayGraphTest, LoadsSegmentsByTheirTokenRules) {
+    LoadAirwayGraphFrom(writeNavdata(kFixes, kNavaids, kAirways));
+    ASSERT_TRUE(airwayGraph.loaded);
+    const int alpha = node("ALPHA:K1"), bravo = node("BRAVO:K1"), charlie = node("CHARL:K1"), delta = node("DELTA:K1"),
+              alphaZZ = node("ALPHA:ZZ"), sea = node("SEA:K1"), ndb = node("NDB1:K1");
+    for (int n : {alpha, bravo, charlie, delta, alphaZZ, sea, ndb}) ASSERT_GE(n, 0);
+
+    struct Case {
+        const char* what;
+        int from, to;
+        bool edge;
+    };
+    const Case cases[] = {
+        {"N: first to second", alpha, bravo, true},
+        {"N: second to first", bravo, alpha, true},
+        {"F: from its first point", bravo, charlie, true},
+        {"F: not from its second point", charlie, bravo, false},
+        {"B: from its second point", delta, charlie, true},
+        {"B: not from its first point", charlie, delta, false},
+        {"one ident in two regions: joined as two nodes", alphaZZ, alpha, true},
+        {"fix and NDB", sea, ndb, true},
+        {"a first point whose ident begins with I", node("INDIA:K1"), alpha, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(hasEdge(c.from, c.to), c.edge) << c.what;
+
+    EXPECT_NE(alpha, alphaZZ);
+    EXPECT_DOUBLE_EQ(airwayGraph.lats[static_cast<std::size_t>(alphaZZ)], 10.0);
+    // The fix keeps its position over the VOR of the same ident and region.
+    EXPECT_DOUBLE_EQ(airwayGraph.lats[static_cast<std::size_t>(sea)], 47.2);
+    EXPECT_DOUBLE_EQ(airwayGraph.lons[static_cast<std::size_t>(sea)], -121.0);
+    // A segment's length is its great-circle distance.
+    const AwyEdge& ab = airwayGraph.adj[static_cast<std::size_t>(alpha)].front();
+    EXPECT_NEAR(ab.dist, 30.02, 0.01);
+
+    // Not placed: an unknown point, a DME (only NDB and VOR rows count), a fix north of the
+    // pole, a NaN coordinate, a row with too few tokens.
+    for (const char* key : {"GHOST:K1", "DME1:K1", "NORTH:K1", "TANGO:K1", "SHORT:"}) EXPECT_EQ(node(key), -1) << key;
+    EXPECT_EQ(airwayGraph.ids.size(), 8u);
+    EXPECT_TRUE(logHas("earth_fix.dat: 2 rows skipped (coordinates out of range)"));
+    EXPECT_TRUE(logHas("earth_awy.dat: 4 segments skipped (a point without coordinates)"));
+    EXPECT_TRUE(logHas("Airway graph loaded: 8 nodes, 10 edges"));
+}
+
+// A missing fix or airway file leaves the graph empty and is not read again; a missing
+// navaid file is allowed.
+TEST_F(AirwayGraphTest, MissingFilesLeaveAnEmptyGraphOnce) {
+    struct Case {
+        const char* what;
+        bool fixes, navaids, airways;
+        std::size_t nodes;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"no earth_fix.dat", false, true, true, 0, "earth_fix.dat not found"},
+        {"no earth_awy.dat", true, true, false, 0, "earth_awy.dat not found"},
+        {"no earth_nav.dat", true, false, true, 6, "Airway graph loaded: 6 nodes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AirwayGraph_Forget();
+        const std::string dir =
+            writeNavdata(c.fixes ? kFixes : "", c.navaids ? kNavaids : "", c.airways ? kAirways : "");
+        LoadAirwayGraphFrom(dir);
+        EXPECT_EQ(airwayGraph.ids.size(), c.nodes);
+        EXPECT_TRUE(logHas(c.log));
+        // Files that appear later are not seen.
+        testsupport::writeFile(dir, "earth_fix.dat", kFixes);
+        testsupport::writeFile(dir, "earth_awy.dat", kAirways);
+        LoadAirwayGraphFrom(dir);
+        EXPECT_EQ(airwayGraph.ids.size(), c.nodes);
+    }
+}
+
+TEST_F(AirwayGraphTest, AddNodeReturnsTheNodeOfAKey) {
+    const int a = AirwayGraph_AddNode("ABC", "K1", 1.0, 2.0);
+    EXPECT_EQ(AirwayGraph_AddNode("ABC", "K1", 5.0, 6.0), a) << "the same key";
+    EXPECT_NE(AirwayGraph_AddNode("ABC", "K2", 1.0, 2.0), a) << "another region";
+    EXPECT_DOUBLE_EQ(airwayGraph.lats[static_cast<std::size_t>(a)], 1.0) << "the first position stays";
+}
+
+// A node on the radius is in, one just beyond is out; node order is kept.
+TEST_F(AirwayGraphTest, NodesInRadiusByGreatCircle) {
+    for (int i = 0; i < 5; ++i) AirwayGraph_AddNode("N" + std::to_string(i), "K1", 47.0 + i * 0.25, -122.0);
+    AirwayGraph_AddNode("E", "K1", 47.0, -122.0 + 20.0 / 60.0 / std::cos(47.0 * M_PI / 180.0));
+    const std::vector<int> got = AirwayGraph_NodesInRadius(47.0, -122.0, 30.03);
+    EXPECT_EQ(got, (std::vector<int>{0, 1, 2, 5}));
+    EXPECT_EQ(AirwayGraph_NodesInRadius(47.0, -122.0, 14.9), (std::vector<int>{0}));
+}
+
+TEST_F(AirwayGraphTest, SearchRadiusIsAThirdWithin20And80Nm) {
+    const std::pair<double, double> cases[] = {{30, 20}, {60, 20}, {150, 50}, {240, 80}, {400, 80}};
+    for (const auto& [distance, radius] : cases)
+        EXPECT_DOUBLE_EQ(RouteGen_SearchRadiusNm(distance), radius) << distance;
+}
+
+// A* on random graphs (two-way and one-way segments, several entry and exit nodes) finds
+// routes as short as a plain Dijkstra's, joined from real segments, from an entry to an
+// exit node.
+TEST_F(AirwayGraphTest, AStarMatchesPlainDijkstraOnRandomGraphs) {
+    std::mt19937 rng(20131334);
+    std::uniform_real_distribution<double> lat(40.0, 50.0), lon(-125.0, -110.0), unit(0.0, 1.0);
+    int routes = 0;
+    for (int graph = 0; graph < 60; ++graph) {
+        AirwayGraph_Forget();
+        const int n = 30 + graph * 3;
+        for (int i = 0; i < n; ++i) AirwayGraph_AddNode("P" + std::to_string(i), "K1", lat(rng), lon(rng));
+        for (int i = 0; i < n * 2; ++i) {
+            const int a = static_cast<int>(rng() % static_cast<unsigned>(n));
+            const int b = static_cast<int>(rng() % static_cast<unsigned>(n));
+            const double d = AirwayGreatCircleNm(
+                airwayGraph.lats[static_cast<std::size_t>(a)], airwayGraph.lons[static_cast<std::size_t>(a)],
+                airwayGraph.lats[static_cast<std::size_t>(b)], airwayGraph.lons[static_cast<std::size_t>(b)]);
+            airwayGraph.adj[static_cast<std::size_t>(a)].push_back({b, d});
+            if (unit(rng) < 0.7) airwayGraph.adj[static_cast<std::size_t>(b)].push_back({a, d});
+        }
+        const double sLat = lat(rng), sLon = lon(rng), dLat = lat(rng), dLon = lon(rng);
+        std::vector<int> entry, exit;
+        for (int i = 0; i < n; ++i) {
+            const double r = unit(rng);
+            if (r < 0.1)
+                entry.push_back(i);
+            else if (r < 0.2)
+                exit.push_back(i);
+        }
+        const AirwayRoute route = AirwayGraph_FindRoute(sLat, sLon, dLat, dLon, entry, exit);
+        const double plain = airwaysref::PlainDijkstraNm(sLat, sLon, dLat, dLon, entry, exit);
+        SCOPED_TRACE(graph);
+        if (plain < 0) {
+            EXPECT_TRUE(route.nodes.empty());
+            continue;
+        }
+        ++routes;
+        ASSERT_FALSE(route.nodes.empty());
+        EXPECT_NEAR(route.lengthNm, plain, 1e-6 * plain);
+        EXPECT_NE(std::find(entry.begin(), entry.end(), route.nodes.front()), entry.end());
+        EXPECT_NE(std::find(exit.begin(), exit.end(), route.nodes.back()), exit.end());
+        for (std::size_t i = 1; i < route.nodes.size(); ++i) EXPECT_TRUE(hasEdge(route.nodes[i - 1], route.nodes[i]));
+    }
+    EXPECT_GT(routes, 20) << "the graphs gave too few routes to compare";
+}
+
+// The search reaches the exit nodes only: an entry node is never taken for an exit, and a
+// one-way segment is not flown backwards; no route gives an empty text.
+TEST_F(AirwayGraphTest, RouteTextRunsFromEntryToExit) {
+    LoadAirwayGraphFrom(writeNavdata(kFixes, kNavaids, kAirways));
+    const int alpha = node("ALPHA:K1"), bravo = node("BRAVO:K1"), charlie = node("CHARL:K1"), delta = node("DELTA:K1");
+    struct Case {
+        const char* what;
+        std::vector<int> entry, exit;
+        const char* route;
+    };
+    const Case cases[] = {
+        {"along N and F", {alpha}, {charlie}, "ALPHA BRAVO CHARL"},
+        {"along B from its second point", {delta}, {charlie}, "DELTA CHARL"},
+        {"F is one-way: no way back from CHARL", {delta}, {alpha}, ""},
+        {"an entry node is no exit", {alpha, bravo}, {bravo, charlie}, "BRAVO CHARL"},
+        {"no exit", {alpha}, {}, ""},
+    };
+    for (const Case& c : cases) {
+        // From a start beside the first entry node to the last exit's position.
+        const std::size_t last = c.exit.empty() ? 0 : static_cast<std::size_t>(c.exit.back());
+        std::vector<int> exit;
+        for (int t : c.exit)
+            if (std::find(c.entry.begin(), c.entry.end(), t) == c.entry.end()) exit.push_back(t);
+        EXPECT_EQ(DijkstraAirway(46.9, -122.0, airwayGraph.lats[last], airwayGraph.lons[last], c.entry, exit), c.route)
+            << c.what;
+    }
+}
+
+// On the converted real data: 200 random real airport pairs 100 to 600 nm apart. Every
+// route found is as short as a plain Dijkstra's (the heuristic never overestimates), runs
+// along segments of the real airway file, and starts and ends within the search radius.
+TEST_F(AirwayGraphTest, RealDataRoutesAreShortestAndFollowRealAirways) {
+    const realnav::Data& real = realnav::data(VORLANE_SOURCE_DIR);
+    if (real.navdata.empty()) GTEST_SKIP() << "no shared navigation data";
+    LoadAirwayGraphFrom(real.navdata);
+    ASSERT_GT(airwayGraph.ids.size(), 25000u);
+    std::mt19937 rng(640600810);
+    int pairs = 0, found = 0;
+    for (int tries = 0; pairs < 200 && tries < 200000; ++tries) {
+        const realnav::Airport& a = real.airports[rng() % real.airports.size()];
+        const realnav::Airport& b = real.airports[rng() % real.airports.size()];
+        const double d = AirwayGreatCircleNm(a.lat, a.lon, b.lat, b.lon);
+        if (d < 100.0 || d > 600.0) continue;
+        ++pairs;
+        SCOPED_TRACE(a.ident + " -> " + b.ident);
+        std::vector<int> entry, exit;
+        RouteGen_EndNodes(a.lat, a.lon, b.lat, b.lon, entry, exit);
+        const AirwayRoute route = AirwayGraph_FindRoute(a.lat, a.lon, b.lat, b.lon, entry, exit);
+        const double plain = airwaysref::PlainDijkstraNm(a.lat, a.lon, b.lat, b.lon, entry, exit);
+        if (plain < 0) {
+            EXPECT_TRUE(route.nodes.empty());
+            continue;
+        }
+        ++found;
+        ASSERT_FALSE(route.nodes.empty());
+        EXPECT_NEAR(route.lengthNm, plain, 1e-6 * plain);
+        const double radius = RouteGen_SearchRadiusNm(d);
+        const std::size_t first = static_cast<std::size_t>(route.nodes.front());
+        const std::size_t last = static_cast<std::size_t>(route.nodes.back());
+        EXPECT_LE(AirwayGreatCircleNm(a.lat, a.lon, airwayGraph.lats[first], airwayGraph.lons[first]), radius);
+        EXPECT_LE(AirwayGreatCircleNm(b.lat, b.lon, airwayGraph.lats[last], airwayGraph.lons[last]), radius);
+        for (std::size_t i = 1; i < route.nodes.size(); ++i) {
+            const std::string& p = airwayGraph.ids[static_cast<std::size_t>(route.nodes[i - 1])];
+            const std::string& q = airwayGraph.ids[static_cast<std::size_t>(route.nodes[i])];
+            EXPECT_TRUE(real.segments.count({p, q})) << p << " " << q;
+        }
+    }
+    EXPECT_EQ(pairs, 200);
+    EXPECT_GT(found, 100) << "most real pairs have an airway route";
+}
+
+// Airports 30 nm apart search 20 nm around each: a fix within 20 nm of both is an entry
+// node only, so the search never ends where it starts.
+TEST_F(AirwayGraphTest, ANodeNearBothAirportsIsOnlyAnEntry) {
+    const double depLat = 47.0, arrLat = 47.5, lon = -122.0;  // 30 nm apart
+    const int middle = AirwayGraph_AddNode("MID", "K1", 47.25, lon);
+    const int nearArr = AirwayGraph_AddNode("ARR", "K1", 47.45, lon);
+    const int nearDep = AirwayGraph_AddNode("DEP", "K1", 47.05, lon);
+    AirwayGraph_AddNode("FAR", "K1", 48.5, lon);
+    std::vector<int> entry, exit;
+    RouteGen_EndNodes(depLat, lon, arrLat, lon, entry, exit);
+    EXPECT_EQ(entry, (std::vector<int>{middle, nearDep}));
+    EXPECT_EQ(exit, (std::vector<int>{nearArr}));
+    airwayGraph.adj[static_cast<std::size_t>(middle)].push_back({nearArr, 12.0});
+    EXPECT_EQ(DijkstraAirway(depLat, lon, arrLat, lon, entry, exit), "MID ARR");
+}

@@ -1,0 +1,498 @@
+// The File Flight Plan form's generators and the filing without the user, with the plugin
+// started under the simulated host at a Seattle-Tacoma gate: "Generate Random Flight Plan"
+// fills an airway route of the sample's real fixes that files, its warnings and the
+// apt.dat fallback; "Generate Random Flight" and the destination search (bands, levels,
+// idents never proposed); the saved and random plans filed headless with the retries of a
+// random plan that keeps failing.
+#include "RealNavData.h"
+#include "StartedPlugin.h"
+
+#include "XPLMNavigation.h"
+#include "airport/AptDatIndex.h"
+#include "base/AirportModel.h"
+#include "base/DeveloperMode.h"
+#include "base/Log.h"
+#include "flightplan/AirwayGraph.h"
+#include "flightplan/FileFlightPlanForm.h"
+#include "flightplan/FilingState.h"
+#include "flightplan/FlightPlanWindows.h"
+#include "flightplan/HeadlessFiling.h"
+#include "flightplan/RouteGenerator.h"
+#include "ui/MuiWindow.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr double kGateLat = 47.44221033, kGateLon = -122.30213657;  // KSEA gate A1
+constexpr double kSeaLat = 47.449, kSeaLon = -122.309;
+
+std::vector<std::string> words(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> out;
+    std::string w;
+    while (in >> w) out.push_back(w);
+    return out;
+}
+
+// Both orders of every segment of an earth_awy.dat.
+std::set<std::pair<std::string, std::string>> segmentsOf(const std::string& path) {
+    std::set<std::pair<std::string, std::string>> out;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::vector<std::string> w = words(line);
+        if (w.size() < 11) continue;
+        out.insert({w[0], w[3]});
+        out.insert({w[3], w[0]});
+    }
+    return out;
+}
+
+// The flash messages shown, the last one kept.
+std::string lastFlash;
+void captureFlash(const char* message, float) { lastFlash = message; }
+
+class RouteGeneratorTest : public StartedPluginTest {
+protected:
+    void SetUp() override {
+        StartedPluginTest::SetUp();
+        startPlugin("[General]\npluginAutostart=false\n", true);
+        atGate();
+    }
+    void TearDown() override {
+        fileFlightPlanInsertPending = fileFlightPlanInsertFrames = fileFlightPlanInsertAborted = 0;
+        planOnlyInsert = fileFlightPlanHeadless = false;
+        pianoDiVolo.clear();
+        arrAirportICAO.clear();
+        fileFlightPlanFields = FileFlightPlanFields();
+        StartedPluginTest::TearDown();
+    }
+    // At the gate, with the log lines of developer mode and the flash messages caught.
+    static void atGate() {
+        xpsim::placeAircraft(kGateLat, kGateLon, 45.4, 0, true);
+        xpsim::runFrames(3);
+        developerDEBUG = true;
+        ScreenTextTargets targets;
+        targets.flash = captureFlash;
+        Log_SetScreenTextTargets(targets);
+    }
+    // The plugin started on another sim root.
+    void startPluginAt(const std::string& root) {
+        stopPlugin();
+        root_ = root;
+        testsupport::writeFile(root_ + kSettingsDir, "settings.ini", "[General]\npluginAutostart=false\n");
+        xpsim::stop();
+        xpsim::Options o;
+        o.simRoot = root_;
+        std::string error;
+        ASSERT_TRUE(xpsim::start(o, &error)) << error;
+        testsupport::resetGlobalState();
+        testsupport::resetRadioAndWindows();
+        char name[256], sig[256], desc[256];
+        ASSERT_EQ(XPluginStart(name, sig, desc), 1);
+        started_ = true;
+        atGate();
+    }
+
+    static MUI_Window* form() { return &muiFileFlightPlanWin; }
+    static std::string field(int index) { return MUI_GetTextFieldValue(form(), index); }
+    static void setField(int index, const char* text) { MUI_SetTextFieldValue(form(), index, text); }
+    // The form open with Delta 1234 from Seattle to the arrival, no route.
+    static void openForm(const char* arrival) {
+        CreateFileFlightPlanModern();
+        xpsim::runFrame();
+        const FileFlightPlanFields& f = fileFlightPlanFields;
+        setField(f.airline, "DAL");
+        setField(f.flightNumber, "1234");
+        setField(f.departure, "KSEA");
+        setField(f.arrival, arrival);
+        setField(f.flightLevel, "240");
+        setField(f.route, "");
+        manualRunwaySelection = false;
+    }
+    static std::string warningShown() {
+        if (!warningIsOpen) return "";
+        for (int i = 0; i < muiWarningWin.elementCount; ++i)
+            if (muiWarningWin.elements[i].kind == MUI_LABEL) return muiWarningWin.elements[i].caption;
+        return "";
+    }
+    static void closeWarning() {
+        MUI_DestroyWindow(&muiWarningWin);
+        warningIsOpen = 0;
+    }
+    static std::string flashShown() { return lastFlash; }
+    static void clearFlash() { lastFlash.clear(); }
+    std::string sampleAirways() const { return root_ + "/Resources/plugins/Vorlane/navdata/earth_awy.dat"; }
+};
+
+}  // namespace
+
+// The button fills a KSEA to KPDX route along the sample's airways, and the plan files.
+TEST_F(RouteGeneratorTest, GenerateRandomFlightPlanFillsAnAirwayRouteThatFiles) {
+    openForm("KPDX");
+    clearFlash();
+    ASSERT_TRUE(click("Generate Random Flight Plan"));
+    xpsim::runFrame();
+    const std::string route = field(fileFlightPlanFields.route);
+    const std::vector<std::string> fixes = words(route);
+    ASSERT_GE(fixes.size(), 2u) << flashShown();
+    const auto segments = segmentsOf(sampleAirways());
+    for (std::size_t i = 1; i < fixes.size(); ++i)
+        EXPECT_TRUE(segments.count({fixes[i - 1], fixes[i]})) << fixes[i - 1] << " " << fixes[i];
+    EXPECT_GT(form()->elements[fileFlightPlanFields.route].highlightUntil, 0.0f) << "the route is highlighted";
+    const std::string summary = "Generated " + std::to_string(fixes.size()) + " fix(es) via airways: KSEA -> KPDX";
+    EXPECT_NE(flashShown().find(summary), std::string::npos) << flashShown();
+    EXPECT_TRUE(logHas(summary));
+    EXPECT_TRUE(logHas("Airway graph loaded: "));
+
+    ASSERT_TRUE(click("Insert Flightplan"));
+    xpsim::runFrames(4);
+    EXPECT_EQ(isFPFiled, 1) << warningShown();
+    EXPECT_EQ(pilotObj.pianoDiVolo, route);
+    EXPECT_EQ(pilotObj.arrICAO, "KPDX");
+}
+
+// Every stop of the generator: its warning (none while quiet), the route left as it was.
+TEST_F(RouteGeneratorTest, GeneratorWarningsLeaveTheRouteAlone) {
+    struct Case {
+        const char* departure;
+        const char* arrival;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"", "KPDX", "Set departure airport before generating"},
+        {"K-", "KPDX", "Set departure airport before generating"},
+        {"KSEA", "KP", "Set arrival airport before generating"},
+        {"KSE", "KPDX", "Departure ICAO mismatch (partial nav-aid match)"},
+        {"ZZZZ", "KPDX", "Departure airport not found"},
+        {"KSEA", "KPD", "Arrival ICAO mismatch (partial nav-aid match)"},
+        {"ksea", "ZZZZ", "Arrival airport not found"},
+    };
+    for (bool quiet : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.departure) + " -> " + c.arrival + (quiet ? " quiet" : ""));
+            openForm(c.arrival);
+            setField(fileFlightPlanFields.departure, c.departure);
+            setField(fileFlightPlanFields.route, "KEEP ME");
+            generateFlightPlanQuiet = quiet;
+            GenerateFlightPlan_Execute();
+            generateFlightPlanQuiet = false;
+            EXPECT_EQ(warningShown(), quiet ? "" : c.warning);
+            EXPECT_EQ(field(fileFlightPlanFields.route), "KEEP ME");
+            closeWarning();
+        }
+    }
+}
+
+// Without airway files the generator says so and leaves the route.
+TEST_F(RouteGeneratorTest, NoAirwayDataIsReported) {
+    std::filesystem::remove(sampleAirways());
+    openForm("KPDX");
+    setField(fileFlightPlanFields.route, "KEEP ME");
+    clearFlash();
+    GenerateFlightPlan_Execute();
+    EXPECT_EQ(flashShown(), "Vorlane:Airway data not available — check navdata folder");
+    EXPECT_EQ(field(fileFlightPlanFields.route), "KEEP ME");
+    EXPECT_TRUE(logHas("earth_awy.dat not found"));
+}
+
+// The simulator's exact ident gives its position; a code it knows only as part of another
+// ident (XKS43, whose apt.dat description carries the ICAO code KS43) is placed at the
+// average of its apt.dat runways; an unknown code is not placed.
+TEST_F(RouteGeneratorTest, AirportPositionFallsBackToTheAptDatRunways) {
+    const std::string root = testsupport::copySampleSim("fallback");
+    testsupport::writeFile(root + "/Custom Scenery/Alias/Earth nav data", "apt.dat",
+                           "I\n1000 Version - test airport\n\n"
+                           "1 100 0 0 XKS43 Alias Field\n"
+                           "1302 icao_code KS43\n"
+                           "100 30.00 1 0 0.00 0 2 1 09 47.00000000 -121.00000000 0.00 0.00 2 0 0 1 "
+                           "27 47.00000000 -120.98000000 0.00 0.00 2 0 0 1\n"
+                           "100 30.00 1 0 0.00 0 2 1 18 47.01000000 -120.99000000 0.00 0.00 2 0 0 1 "
+                           "36 46.99000000 -120.99000000 0.00 0.00 2 0 0 1\n\n99\n");
+    startPluginAt(root);
+    float lat = 0, lon = 0;
+    char found[32];
+    ASSERT_TRUE(GetAirportCoordsForFlightPlan("KSEA", &lat, &lon, found));
+    EXPECT_STREQ(found, "KSEA");
+    EXPECT_NEAR(lat, kSeaLat, 0.02);
+
+    ASSERT_TRUE(IcaoMap.count("KS43"));
+    ASSERT_TRUE(GetAirportCoordsForFlightPlan("KS43", &lat, &lon, found));
+    EXPECT_STREQ(found, "XKS43");
+    EXPECT_NEAR(lat, 47.0, 1e-4);
+    EXPECT_NEAR(lon, -120.99, 1e-4);
+    EXPECT_TRUE(logHas("GenFP notice: airport KS43 resolved via apt.dat fallback (XPLM exact lookup got 'XKS43')"));
+
+    struct Case {
+        const char* code;
+        const char* found;
+    };
+    const Case misses[] = {{"KSE", "KSEA"}, {"QQQQ", ""}, {"", ""}};
+    for (const Case& c : misses) {
+        EXPECT_FALSE(GetAirportCoordsForFlightPlan(c.code, &lat, &lon, found)) << c.code;
+        EXPECT_STREQ(found, c.found) << c.code;
+    }
+}
+
+TEST_F(RouteGeneratorTest, TransitionLevelByFirstLetter) {
+    const std::pair<const char*, int> cases[] = {
+        {"KSEA", 180}, {"CYVR", 180}, {"PHNL", 180}, {"TNCM", 180}, {"EDDF", 60},  {"DNMM", 50},  {"FAOR", 50},
+        {"HECA", 50},  {"LFPG", 70},  {"MMMX", 200}, {"OMDB", 130}, {"RJTT", 140}, {"SBGR", 140}, {"UUEE", 80},
+        {"VHHH", 150}, {"WSSS", 110}, {"ZBAA", 90},  {"zbaa", 90},  {"lfpg", 70},  {"EGLL", 60},  {"NZAA", 60},
+        {"XXXX", 60},  {"1S2", 60},   {"", 60},      {nullptr, 60},
+    };
+    for (const auto& [icao, fl] : cases) EXPECT_EQ(FPGen_GuessTransLevelFL(icao), fl) << (icao ? icao : "null");
+}
+
+// Cruise levels by band: every draw in its range and step, and the whole range drawn.
+TEST_F(RouteGeneratorTest, CruiseLevelsByBand) {
+    struct Case {
+        bool ifr;
+        float nm;
+        int low, high, step;
+    };
+    const Case cases[] = {
+        {false, 50.0f, 20, 80, 5},    {true, 100.0f, 180, 250, 10}, {true, 200.0f, 180, 250, 10},
+        {true, 200.5f, 240, 330, 10}, {true, 400.0f, 240, 330, 10}, {true, 400.5f, 300, 410, 10},
+    };
+    std::srand(7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nm);
+        std::set<int> seen;
+        for (int i = 0; i < 600; ++i) {
+            const int fl = FPGen_CruiseLevel(c.ifr, c.nm);
+            EXPECT_GE(fl, c.low);
+            EXPECT_LE(fl, c.high);
+            EXPECT_EQ((fl - c.low) % c.step, 0) << fl;
+            seen.insert(fl);
+        }
+        EXPECT_EQ(static_cast<int>(seen.size()), (c.high - c.low) / c.step + 1);
+    }
+}
+
+// "Generate Random Flight" at KSEA on the sample (four airports): IFR finds Portland, the
+// only one 100 to 600 nm away, with its levels and route; VFR finds nothing between 15 and
+// 80 nm (Boeing Field and Renton are closer) and leaves the form.
+TEST_F(RouteGeneratorTest, GenerateRandomFlightOnTheSample) {
+    openForm("");
+    clearFlash();
+    std::srand(3);
+    ASSERT_TRUE(click("Generate Random Flight"));
+    xpsim::runFrame();
+    const FileFlightPlanFields& f = fileFlightPlanFields;
+    EXPECT_EQ(field(f.arrival), "KPDX");
+    const int fl = std::atoi(field(f.flightLevel).c_str());
+    EXPECT_TRUE(fl >= 180 && fl <= 250 && fl % 10 == 0) << fl;
+    EXPECT_EQ(field(f.transitionDep), "18000");
+    EXPECT_EQ(field(f.transitionArr), "18000");
+    EXPECT_GE(words(field(f.route)).size(), 2u);
+    EXPECT_TRUE(logHas("Generated "));
+
+    openForm("KBFI");
+    ASSERT_TRUE(click("VFR"));
+    setField(f.route, "KEEP ME");
+    clearFlash();
+    ASSERT_TRUE(click("Generate Random Flight"));
+    xpsim::runFrame();
+    EXPECT_EQ(flashShown(), "Vorlane:No suitable airports found in range");
+    EXPECT_EQ(field(f.arrival), "KBFI");
+    EXPECT_EQ(field(f.flightLevel), "240");
+    EXPECT_EQ(field(f.route), "KEEP ME");
+
+    struct Case {
+        const char* departure;
+        const char* flash;
+    };
+    const Case stops[] = {{"KS", "Vorlane:Set departure airport first"},
+                          {"KSE", "Vorlane:Departure airport not found"},
+                          {"QQQQ", "Vorlane:Departure airport not found"}};
+    for (const Case& c : stops) {
+        setField(f.departure, c.departure);
+        clearFlash();
+        RandomDestination_Execute();
+        EXPECT_EQ(flashShown(), c.flash) << c.departure;
+        EXPECT_EQ(field(f.arrival), "KBFI");
+    }
+}
+
+// A saved plan without route is completed by the generator and files unseen; in plan-only
+// mode without runway dialog.
+TEST_F(RouteGeneratorTest, SavedPlanFilesHeadless) {
+    for (bool planOnly : {false, true}) {
+        SCOPED_TRACE(planOnly);
+        startPlugin("[General]\npluginAutostart=false\n", true);
+        atGate();
+        pilotObj.depICAO = "KSEA";
+        pilotObj.arrICAO = "KPDX";
+        pilotObj.plannedFL = 240;
+        pilotObj.pianoDiVolo.clear();
+        manualRunwaySelection = true;  // a saved plan never waits for the runway dialog
+        ASSERT_TRUE(AutoFly_FileSavedPlan(planOnly));
+        EXPECT_EQ(fileFlightPlanWinIsOpen, 0) << "the form stays hidden";
+        EXPECT_TRUE(logHas("Creating headless File Flight Plan form for saved plan"));
+        const std::string route = field(fileFlightPlanFields.route);
+        EXPECT_GE(words(route).size(), 2u);
+        EXPECT_EQ(headlessRandomPlanOnly, planOnly);
+        xpsim::runFrames(4);
+        if (planOnly) {
+            EXPECT_EQ(isFPFiled, 1) << warningShown();
+            EXPECT_EQ(pilotObj.pianoDiVolo, route);
+            EXPECT_FALSE(AutoFly_FileSavedPlan(planOnly)) << "a filed plan is not filed again";
+            EXPECT_TRUE(logHas("saved FP request ignored: a flight plan is already filed"));
+        } else {
+            EXPECT_TRUE(muiDepRunwayWin.isOpen) << "the user's manual runway choice opens its dialog";
+        }
+    }
+}
+
+// A random plan from KSEA (IFR) arms the Insert with Portland and files plan-only.
+TEST_F(RouteGeneratorTest, RandomPlanFilesHeadless) {
+    std::srand(11);
+    ASSERT_TRUE(AutoFly_FileRandomPlan("KSEA", true));
+    EXPECT_EQ(field(fileFlightPlanFields.arrival), "KPDX");
+    EXPECT_TRUE(logHas("random plan ready: KSEA → KPDX (vfr=0) — triggering Insert"));
+    xpsim::runFrames(4);
+    EXPECT_EQ(isFPFiled, 1) << warningShown();
+    EXPECT_TRUE(headlessRandomPlanOnly);
+    EXPECT_FALSE(AutoFly_FileRandomPlan("KS", true));
+}
+
+// A random plan that keeps failing (VFR from KSEA: no airport 15 to 80 nm away) tries again
+// every 2 s of simulated time; after the eighth retry the hidden form is closed and nothing
+// is filed. A request while a plan is filed drops a waiting retry.
+TEST_F(RouteGeneratorTest, FailingRandomPlanRetriesTwoSecondsApartEightTimes) {
+    developerDEBUG = true;
+    pilotObj.vfrFlight = true;
+    ASSERT_FALSE(AutoFly_FileRandomPlan("KSEA", true));
+    EXPECT_TRUE(headlessRandomPlanOnly);
+    std::vector<float> tries = {cachedElapsedTime};
+    for (int i = 1; i <= 8; ++i) {
+        ASSERT_EQ(randomPlanRetryCount, i);
+        EXPECT_FLOAT_EQ(randomPlanRetryAt, tries.back() + 2.0f);
+        const float due = randomPlanRetryAt;
+        while (cachedElapsedTime < due) xpsim::runFrame();
+        tries.push_back(cachedElapsedTime);
+        if (i < 8) {
+            EXPECT_EQ(logCount("RandomDestination failed (try " + std::to_string(i + 1) + "/8)"), 1);
+        }
+    }
+    EXPECT_EQ(logCount(">>> retry firing — re-attempting random plan"), 8);
+    EXPECT_EQ(logCount("RandomDestination failed after max retries — closing dialog"), 1);
+    EXPECT_EQ(randomPlanRetryAt, 0.0f);
+    EXPECT_EQ(randomPlanRetryCount, 0);
+    EXPECT_FALSE(headlessRandomPlanOnly);
+    EXPECT_EQ(form()->windowId, nullptr);
+    xpsim::runSeconds(5.0);
+    EXPECT_EQ(logCount(">>> retry firing — re-attempting random plan"), 8) << "no ninth retry";
+    EXPECT_EQ(isFPFiled, 0);
+    EXPECT_EQ(fileFlightPlanInsertPending, 0);
+
+    ASSERT_FALSE(AutoFly_FileRandomPlan("KSEA", false));
+    ASSERT_EQ(randomPlanRetryCount, 1);
+    isFPFiled = 1;
+    EXPECT_FALSE(AutoFly_FileRandomPlan("KSEA", false));
+    EXPECT_EQ(randomPlanRetryAt, 0.0f);
+    EXPECT_EQ(randomPlanRetryCount, 0);
+    EXPECT_TRUE(logHas("AutoFly random FP request ignored: a flight plan is already filed"));
+}
+
+// With the shared global apt.dat as the scenery and the converted real airways as the
+// plugin's navdata, "Generate Random Flight" at KSEA proposes an airport 100 to 600 nm
+// away and fills its levels and an airway route.
+TEST_F(RouteGeneratorTest, GenerateRandomFlightOnRealData) {
+    const realnav::Data& real = realnav::data(VORLANE_SOURCE_DIR);
+    if (real.navdata.empty()) GTEST_SKIP() << "no shared navigation data";
+    const std::string root = testsupport::copySampleSim("realfp");
+    const std::string global = root + "/Global Scenery/Global Airports/Earth nav data/apt.dat";
+    const std::string unpack =
+        "gzip -dc '" + realnav::sharedFolder(VORLANE_SOURCE_DIR) + "/apt.dat.gz' > '" + global + "'";
+    ASSERT_EQ(std::system(unpack.c_str()), 0);
+    for (const char* name : {"earth_fix.dat", "earth_nav.dat", "earth_awy.dat"})
+        std::filesystem::copy_file(real.navdata + name, root + "/Resources/plugins/Vorlane/navdata/" + name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    startPluginAt(root);
+    int routes = 0;
+    for (int seed = 1; seed <= 4; ++seed) {
+        SCOPED_TRACE(seed);
+        openForm("");
+        std::srand(static_cast<unsigned>(seed));
+        ASSERT_TRUE(click("Generate Random Flight"));
+        xpsim::runFrame();
+        const FileFlightPlanFields& f = fileFlightPlanFields;
+        const std::string arrival = field(f.arrival);
+        ASSERT_EQ(arrival.size(), 4u);
+        float lat = 0, lon = 0;
+        char found[32];
+        ASSERT_TRUE(GetAirportCoordsForFlightPlan(arrival.c_str(), &lat, &lon, found));
+        const double cosLat = std::cos(kSeaLat * 3.14159 / 180.0);
+        const double nm = std::hypot((lat - kSeaLat) * 60.0, (lon - kSeaLon) * 60.0 * cosLat);
+        EXPECT_GE(nm, 99.0);
+        EXPECT_LE(nm, 601.0);
+        const int fl = std::atoi(field(f.flightLevel).c_str());
+        EXPECT_TRUE(fl >= 180 && fl <= 410 && fl % 10 == 0) << fl;
+        EXPECT_EQ(field(f.transitionDep), "18000");
+        EXPECT_EQ(std::atoi(field(f.transitionArr).c_str()), FPGen_GuessTransLevelFL(arrival.c_str()) * 100);
+        if (words(field(f.route)).size() >= 2) ++routes;
+    }
+    EXPECT_GE(routes, 2) << "most real destinations get an airway route";
+}
+
+// Idents of 3 or 5 characters, with a digit or starting with X, are never proposed, nor
+// airports outside the VFR band; a departure with nothing in the band gets no destination.
+class RandomDestinationIdentsTest : public HostTest {};
+
+TEST_F(RandomDestinationIdentsTest, OnlyFourLetterIdentsInTheBand) {
+    const std::string root = testsupport::copySampleSim("idents");
+    struct Fixture {
+        const char* ident;
+        double bearing, nm;
+        bool proposable;
+    };
+    const Fixture airports[] = {
+        {"S43", 0, 40, false},    {"KABCD", 45, 40, false}, {"K2S0", 90, 40, false},
+        {"XKSA", 135, 40, false}, {"xkSB", 180, 40, false}, {"KTEN", 230, 10, false},
+        {"KEIG", 270, 85, false}, {"KFIF", 315, 50, true},  {"KSIX", 200, 60, true},
+    };
+    std::ostringstream apt;
+    apt << "I\n1000 Version - test airports\n\n";
+    const double cosLat = std::cos(kSeaLat * M_PI / 180.0);
+    for (const Fixture& a : airports) {
+        const double lat = kSeaLat + a.nm / 60.0 * std::cos(a.bearing * M_PI / 180.0);
+        const double lon = kSeaLon + a.nm / 60.0 * std::sin(a.bearing * M_PI / 180.0) / cosLat;
+        apt << "1 100 0 0 " << a.ident << " Test field\n1302 datum_lat " << lat << "\n1302 datum_lon " << lon << "\n\n";
+    }
+    apt << "99\n";
+    testsupport::writeFile(root + "/Custom Scenery/Idents/Earth nav data", "apt.dat", apt.str());
+    startHost(root);
+
+    std::set<std::string> proposed;
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        std::srand(seed);
+        const FPGenResult r =
+            FPGen_RandomDestination("KSEA", static_cast<float>(kSeaLat), static_cast<float>(kSeaLon), false);
+        ASSERT_TRUE(r.found);
+        proposed.insert(r.icao);
+        EXPECT_GE(r.distanceNm, 15.0f);
+        EXPECT_LE(r.distanceNm, 80.0f);
+        EXPECT_TRUE(r.cruiseFL >= 20 && r.cruiseFL <= 80 && r.cruiseFL % 5 == 0) << r.cruiseFL;
+        EXPECT_EQ(r.depTransitionFt, 18000);
+        EXPECT_EQ(r.arrTransitionFt, 18000);
+    }
+    EXPECT_EQ(proposed, (std::set<std::string>{"KFIF", "KSIX"}));
+
+    std::srand(1);
+    const FPGenResult none =
+        FPGen_RandomDestination("", static_cast<float>(kSeaLat), static_cast<float>(kSeaLon), false);
+    EXPECT_FALSE(none.found);
+    EXPECT_EQ(none.icao[0], '\0');
+    EXPECT_EQ(none.cruiseFL, 0);
+}

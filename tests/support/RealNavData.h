@@ -1,0 +1,80 @@
+// The shared real navigation data (../shared/data/xplane-format beside the repository) in
+// the layouts of the plugin's navdata folder, converted once per process by
+// scripts/convert-navdata into a temporary folder, with the real airports' positions (the
+// midpoint of each airport's first land runway in apt.dat) and the real airway segments by
+// ident. Everything is empty when the shared data is missing.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+namespace realnav {
+
+inline std::string sharedFolder(const std::string& sourceDir) { return sourceDir + "/../shared/data/xplane-format"; }
+
+struct Airport {
+    std::string ident;
+    double lat = 0.0;
+    double lon = 0.0;
+};
+
+struct Data {
+    std::string navdata;  // the converted files' folder, with a trailing '/'; empty without the data
+    std::vector<Airport> airports;
+    std::set<std::pair<std::string, std::string>> segments;  // both orders of every real segment
+};
+
+inline const Data& data(const std::string& sourceDir) {
+    static Data d;
+    static bool done = false;
+    if (done) return d;
+    done = true;
+    const std::string shared = sharedFolder(sourceDir);
+    if (!std::filesystem::exists(shared + "/awy.dat.gz")) return d;
+    const std::string out =
+        (std::filesystem::temp_directory_path() / ("vorlane-realnav-" + std::to_string(::getpid()))).string();
+    static struct Remove {
+        std::string path;
+        ~Remove() {
+            std::error_code ec;
+            if (!path.empty()) std::filesystem::remove_all(path, ec);
+        }
+    } remove;
+    remove.path = out;
+    const std::string convert = "'" + sourceDir + "/scripts/convert-navdata' '" + shared + "' '" + out + "' >/dev/null";
+    if (std::system(convert.c_str()) != 0) return d;
+    // ident, then the midpoint of the first land runway of every airport with a 4-letter ident.
+    const std::string airports = out + "/airports.txt";
+    const std::string cut = "gzip -dc '" + shared +
+                            "/apt.dat.gz' | LC_ALL=C awk '($1==\"1\"){id=$5; seen=0} "
+                            "($1==\"100\" && !seen && id ~ /^[A-Z][A-Z][A-Z][A-Z]$/){seen=1; "
+                            "print id, ($10+$19)/2, ($11+$20)/2}' > '" +
+                            airports + "'";
+    if (std::system(cut.c_str()) != 0) return d;
+    std::ifstream in(airports);
+    Airport a;
+    while (in >> a.ident >> a.lat >> a.lon) d.airports.push_back(a);
+    // The segments of the real file itself (older layout: ident lat lon ident lat lon ...).
+    const std::string pairs = out + "/segments.txt";
+    const std::string list =
+        "gzip -dc '" + shared + "/awy.dat.gz' | LC_ALL=C awk 'NF>=10{print $1, $4}' > '" + pairs + "'";
+    if (std::system(list.c_str()) != 0) return d;
+    std::ifstream awy(pairs);
+    std::string a1, b1;
+    while (awy >> a1 >> b1) {
+        d.segments.insert({a1, b1});
+        d.segments.insert({b1, a1});
+    }
+    d.navdata = out + "/";
+    return d;
+}
+
+}  // namespace realnav
