@@ -33,7 +33,6 @@ void ComunicaInformazioniAtterraggio(pilot*) { notBuilt("ComunicaInformazioniAtt
 void Tower_RunwayVacatedResponse(pilot*) { notBuilt("Tower_RunwayVacatedResponse"); }
 void DescentController_Update(pilot*) {}
 void ClimbController_Tick(pilot*) {}
-void WeatherDeviation_Tick(pilot*) {}
 void LiveTraffic_AmbientDispatch(pilot*) {}
 void ComunicaClearedToLand(pilot*) { notBuilt("ComunicaClearedToLand"); }
 void HandOverTowerForLanding(pilot*) { notBuilt("HandOverTowerForLanding"); }
