@@ -100,6 +100,8 @@ void navigationReset();
 void navigationLoad(const std::string& simRoot);
 void sceneryReset();
 void weatherReset();
+// The scenario's storm: a convective cell in the simulator's own weather (Weather.cpp).
+bool addStorm(double lat, double lon, double radiusNm, double severity, std::string* error);
 void aircraftReset();
 void graphicsReset();
 

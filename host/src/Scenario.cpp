@@ -120,7 +120,7 @@ const std::map<std::string, VerbRule>& verbRules() {
         {"expect log", {1, 2, 1, 2}},    {"expect speech", {1, 2, 1, 2}}, {"expect text", {1, 2, 1, 2}},
         {"type", {1, 1, 0, 0}},          {"fly-to", {4, 5, 0, 5}},        {"follow-lights", {1, 2, 0, 2}},
         {"top-view", {1, 2, 1, 2}},      {"shift-origin", {2, 2, 0, 2}},  {"vr", {1, 1, 0, 0}},
-        {"fly-fms", {1, 2, 0, 2}},       {"terrain-peak", {4, 4, 0, 4}},
+        {"fly-fms", {1, 2, 0, 2}},       {"terrain-peak", {4, 4, 0, 4}},  {"storm", {3, 4, 0, 4}},
     };
     return rules;
 }
@@ -424,6 +424,8 @@ struct Runner {
             const FollowResult r = followLights(num(0), a.size() > 1 ? num(1) : 0.0, [this]() { frame(); });
             if (!r.rowEnded)
                 return fail(s, "still following the lights after " + std::to_string(r.seconds) + " s", error);
+        } else if (s.verb == "storm") {
+            if (!addStorm(num(0), num(1), num(2), a.size() > 3 ? num(3) : 1.0, &err)) return fail(s, err, error);
         } else if (s.verb == "fly-fms") {
             if (num(0) <= 0) return fail(s, "fly-fms needs a ground speed above 0 knots", error);
             const FmsFlightResult r = flyFms(num(0), a.size() > 1 ? num(1) : 0.0, [this]() { frame(); });

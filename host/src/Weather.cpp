@@ -47,6 +47,7 @@ constexpr float kUndefinedTemperature = -274.0f;
 constexpr double kTropopauseM = 11000.0;
 constexpr double kLapseCPerM = 0.0065;
 constexpr double kDewLapseCPerM = 0.002;
+constexpr int kSimulatorOwner = 0;  // weather of the simulator itself (XPLM_PLUGIN_XPLANE)
 
 // Altitudes (m MSL) of the temperature layers and of the default wind layers.
 constexpr float kLevels[XPLM_NUM_TEMPERATURE_LAYERS] = {0,    500,  1000, 1500,  2000,  3000, 4000,
@@ -292,6 +293,51 @@ bool validLatLon(const char* fn, double lat, double lon) {
 void weatherReset() {
     ws().records.clear();
     ws().batches.clear();
+}
+
+// A thunderstorm cell in the simulator's own weather (no plugin owns it): inside the
+// radius and up to 45000 ft, XPLMGetWeatherAtLocation reports rain at the altitude and at
+// the ground, turbulence in every wind layer and a cumulonimbus layer from 600 m to
+// 12000 m, each as strong as the severity (0..1).
+bool addStorm(double lat, double lon, double radiusNm, double severity, std::string* error) {
+    if (!std::isfinite(lat) || !std::isfinite(lon) || std::fabs(lat) > 90.0 || std::fabs(lon) > 180.0) {
+        if (error) *error = "storm: not a location";
+        return false;
+    }
+    if (!(radiusNm > 0.0) || !std::isfinite(radiusNm)) {
+        if (error) *error = "storm: the radius must be above 0 nm";
+        return false;
+    }
+    if (!(severity > 0.0 && severity <= 1.0)) {
+        if (error) *error = "storm: the severity must be above 0 and at most 1";
+        return false;
+    }
+    const float sev = static_cast<float>(severity);
+    Record r;
+    r.owner = kSimulatorOwner;
+    r.located = true;
+    r.lat = lat;
+    r.lon = lon;
+    r.setTime = simTime();
+    XPLMWeatherInfo_t& w = r.info;
+    w.structSize = kStructV2;
+    w.temperature_alt = kUndefinedTemperature;
+    w.dewpoint_alt = kUndefinedTemperature;
+    w.pressure_sl = 101325.0f;
+    w.visibility = 3000.0f;
+    w.precip_rate = sev;
+    w.precip_rate_alt = sev;
+    for (int i = 0; i < XPLM_NUM_WIND_LAYERS; ++i) {
+        w.wind_layers[i].alt_msl = kLevels[i];
+        w.wind_layers[i].turbulence = sev;
+    }
+    w.cloud_layers[0] = {3.0f, sev, 12000.0f, 600.0f};  // cumulonimbus
+    for (int i = 0; i < XPLM_NUM_TEMPERATURE_LAYERS; ++i) w.temp_layers[i] = w.dewp_layers[i] = kUndefinedTemperature;
+    w.radius_nm = static_cast<float>(radiusNm);
+    w.max_altitude_msl_ft = 45000.0f;
+    ws().records.push_back(std::move(r));
+    hostLogf("storm: a cell of %.1f nm at %.4f, %.4f, severity %.2f", radiusNm, lat, lon, severity);
+    return true;
 }
 
 void weatherPluginUnloaded(int id) {

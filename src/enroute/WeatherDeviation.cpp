@@ -1,9 +1,720 @@
 #include "enroute/WeatherDeviation.h"
 
-void WeatherDeviation_OnFlightPlanIndexChanged(pilot* /*flight*/, int /*oldIndex*/, int /*newIndex*/) {
-    // No weather deviation is flown yet, so there is nothing to end.
+#include "XPLMNavigation.h"
+#include "XPLMProcessing.h"
+#include "airport/RouteGeometry.h"
+#include "atc/ATCPipeline.h"
+#include "atc/NavigationCheckCalls.h"
+#include "base/DeveloperMode.h"
+#include "base/GeoUtils.h"
+#include "base/Log.h"
+#include "base/Pilot.h"
+#include "base/Settings.h"
+#include "flightplan/ArrivalPathPoints.h"
+#include "radio/FrequencySelector.h"
+#include "radio/PlayOut.h"
+#include "radio/RadioBoxActions.h"
+#include "radio/RadioBoxExchanges.h"
+#include "radio/RadioLog.h"
+#include "radio/RadioState.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr const char* kTag = "WeatherDeviation";
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kNmPerDegree = 60.0;
+constexpr double kMetresPerFoot = 0.3048;
+
+constexpr int kOrderEnroute = 2;
+constexpr int kOrderStar = 3;
+constexpr int kOrderApproach = 4;
+
+constexpr float kChoiceTimeout = 120.0f;        // the pilot's choice is answered for him after this
+constexpr float kQuietAfterAdvisory = 1200.0f;  // no new look-ahead after an answered advisory
+constexpr float kQuietAfterFailure = 300.0f;    // nor after a refused weather waypoint
+constexpr float kLookAheadEvery = 45.0f;
+constexpr float kNearDestinationNm = 70.0f;
+constexpr int kLegsAhead = 12;  // entries after the active one: 13 legs in all
+constexpr float kLookFromNm = 12.0f;
+constexpr float kLookToNm = 80.0f;
+constexpr float kSampleEveryNm = 10.0f;
+constexpr float kShortLegNm = 1.0f;
+constexpr int kMaxProbes = 14;
+constexpr float kConeDeg = 115.0f;
+constexpr float kCellRadiusNm = 8.0f;
+constexpr float kMinFixDistanceNm = 8.0f;
+constexpr float kStormExpiry = 1200.0f;
+constexpr float kMapRefreshSeconds = 20.0f;
+constexpr float kMapRefreshMoveNm = 8.0f;
+constexpr int kMapCellsMax = 96;
+constexpr int kLevelSourceAtc = 9;
+
+float now() { return XPLMGetElapsedTime(); }
+
+// Flat-earth distance (nm) and true bearing (degrees 0..360) between two points.
+double flatNm(double lat1, double lon1, double lat2, double lon2) {
+    const double dLat = (lat2 - lat1) * kNmPerDegree;
+    const double dLon = WrapLongitudeDelta(lon1, lon2) * kNmPerDegree * std::cos((lat1 + lat2) * 0.5 * kPi / 180.0);
+    return std::sqrt(dLat * dLat + dLon * dLon);
 }
 
-void WeatherDeviation_ResetState(pilot*) {
-    // No cell is ever injected yet; the flight object's record is cleared with the flight.
+double trueBearing(double lat1, double lon1, double lat2, double lon2) {
+    const double dLat = lat2 - lat1;
+    const double dLon = WrapLongitudeDelta(lon1, lon2) * std::cos((lat1 + lat2) * 0.5 * kPi / 180.0);
+    double b = std::atan2(dLon, dLat) * 180.0 / kPi;
+    if (b < 0) b += 360.0;
+    return b;
+}
+
+// The bearing in the convention of the aircraft's heading (magnetic variation added).
+float headingBearing(pilot* f, double lat, double lon) {
+    distanceToCoord d;
+    CalcolaDistanzaCoordinataMini(f->lat, f->lon, lat, lon, &d, f);
+    return d.bearing;
+}
+
+bool validIndex(const pilot* f, int i) { return i >= 0 && i < static_cast<int>(f->FlightPlan.size()); }
+
+void post(const char* text) { NavDisplay_PostStatus(text, 0); }
+
+WeatherDeviationState& wx(pilot* f) { return f->weatherDeviation; }
+
+int drawSide() { return (std::rand() % 2) ? 1 : -1; }
+
+// The waypoint's name for an advisory count: WX01..WX99.
+void wxName(int count, char* out, size_t size) { std::snprintf(out, size, "WX%02d", (count % 99) + 1); }
+
+// The fix the pilot is sent back to.
+const char* rejoinTarget(pilot* f) {
+    WeatherDeviationState& s = wx(f);
+    if (s.rejoinFixName[0]) return s.rejoinFixName;
+    if (validIndex(f, f->actualFlightPlanIndex) && !f->FlightPlan[f->actualFlightPlanIndex].name.empty())
+        return f->FlightPlan[f->actualFlightPlanIndex].name.c_str();
+    return "route";
+}
+
+messaggio centerMessage(bool isPilot) {
+    messaggio m = kEmptyMessage;
+    m.isPilot = isPilot;
+    m.speak = 1;
+    SetFrequencyFilter(m.frequencyFilter, FrequencyFilterType::CENTER);
+    return m;
+}
+
+void QueuePilotReadback(const char* text) {
+    messaggio m = centerMessage(true);
+    FormatMessageText(m, "%.511s", text ? text : "");
+    pipeline.dispatch(&pilotObj, m, "QueuePilotReadback");
+}
+
+void eraseInjectedCell(pilot* f) {
+    WeatherDeviationState& s = wx(f);
+    if (!s.cellInjected) return;
+    WeatherSim_Erase(s.injectLat, s.injectLon);
+    s.cellInjected = false;
+}
+
+bool injectCell(pilot* f) {
+    WeatherDeviationState& s = wx(f);
+    if (!WeatherSim_CanInject()) return false;
+    const double groundM =
+        CalcolaGroundElevation(static_cast<float>(s.stormLat), static_cast<float>(s.stormLon)) * kMetresPerFoot;
+    if (!WeatherSim_InjectStorm(s.stormLat, s.stormLon, groundM, kCellRadiusNm)) return false;
+    s.injectLat = s.stormLat;
+    s.injectLon = s.stormLon;
+    return true;
+}
+
+void runInjection(pilot* f) {
+    WeatherDeviationState& s = wx(f);
+    s.injectPending = false;
+    if (injectCell(f)) {
+        s.cellInjected = true;
+        post("X-Plane weather cell injected");
+    } else {
+        post("Synthetic weather cell active");
+    }
+}
+
+// Ends a deviation without the resume call (the flight plan left the weather waypoint for
+// another fix than the one behind the cell).
+void endDeviationQuietly(pilot* f) {
+    WeatherDeviationState& s = wx(f);
+    if (validIndex(f, s.wxFixIndex) && f->FlightPlan[s.wxFixIndex].name == s.wxFixName)
+        f->FlightPlan[s.wxFixIndex].forced = false;
+    s.advisoryGiven = s.choicePending = s.choiceShown = s.deviating = s.resumeQueued = false;
+    s.choiceSince = 0.0f;
+    s.quietUntil = now() + kQuietAfterAdvisory;
+    LogDebug(kTag, "Deviation ended: active fix left %s for another fix than %s", s.wxFixName, s.rejoinFixName);
+    post("Weather deviation ended");
+}
+
+// --- the radio exchanges ---------------------------------------------------------------
+
+void WeatherDeviation_OnAdvisorySpoken(pilot* f) {
+    if (!f) return;
+    WeatherDeviationState& s = wx(f);
+    if (!s.advisoryGiven || s.deviating) return;
+    s.choicePending = true;
+    s.choiceShown = false;
+    s.choiceSince = now();
+}
+
+void AnnounceWeatherAdvisory(pilot* f) {
+    WeatherDeviationState& s = wx(f);
+    s.choiceShown = s.resumeQueued = s.resumed = false;
+    s.advisoryGiven = true;
+    s.choicePending = false;
+    const int d = std::max(1, static_cast<int>(s.cellDistanceNm + 0.5f));
+    const int clock = s.deviationSide < 0 ? 11 : (s.deviationSide == 0 ? 12 : 1);
+    messaggio m = centerMessage(false);
+    switch (std::rand() % 3) {
+        case 0:
+            FormatMessageText(m, "%s, heavy precipitation ahead, %d o'clock, %d miles, advise intentions", f->nomeVolo,
+                              clock, d);
+            break;
+        case 1:
+            FormatMessageText(m, "%s, weather returns ahead, %d miles, deviation available on request", f->nomeVolo, d);
+            break;
+        default:
+            FormatMessageText(m, "%s, significant weather ahead, %d miles, say intentions", f->nomeVolo, d);
+            break;
+    }
+    m.onProcessed = WeatherDeviation_OnAdvisorySpoken;
+    pipeline.dispatch(f, m, "AnnounceWeatherAdvisory");
+}
+
+void WeatherDeviation_QueueApproval(pilot* f);
+
+void WeatherDeviation_OnApprovalReadback(pilot* f) {
+    if (!f) return;
+    WeatherDeviationState& s = wx(f);
+    messaggio m = centerMessage(true);
+    FormatMessageText(m, "%s", response);
+    pipeline.dispatch(f, m, "WeatherDeviation_OnApprovalReadback");
+    if (WeatherDeviation_InjectWxFix(f)) {
+        s.choicePending = s.choiceShown = false;
+        return;
+    }
+    s.advisoryGiven = s.choicePending = s.choiceShown = false;
+    s.choiceSince = 0.0f;
+    s.quietUntil = now() + kQuietAfterFailure;
+    LogDebug(kTag, "Approval readback: injection failed");
+}
+
+void WeatherDeviation_OnApprovalSayAgain(pilot* f) {
+    if (!f) return;
+    messaggio m = centerMessage(true);
+    FormatPilotSayAgain(m, f->nomeVolo);
+    m.onProcessed = WeatherDeviation_QueueApproval;
+    pipeline.dispatch(f, m, "WeatherDeviation_OnApprovalSayAgain");
+}
+
+// The level the deviation keeps: the cleared one, else the planned one.
+const char* keptLevel(pilot* f) { return Utils_FeetsOrFL((f->clearedFL > 0 ? f->clearedFL : f->plannedFL) * 100); }
+
+void WeatherDeviation_QueueApproval(pilot* f) {
+    if (!f) return;
+    WeatherDeviationState& s = wx(f);
+    const char* side = s.deviationSide < 0 ? "left" : "right";
+    const char* target = rejoinTarget(f);
+    const char* level = keptLevel(f);
+    messaggio m = centerMessage(false);
+    switch (std::rand() % 3) {
+        case 0:
+            FormatMessageText(m, "%s, deviation %s approved, maintain %s, expect direct #%s# when clear of weather",
+                              f->nomeVolo, side, level, target);
+            break;
+        case 1:
+            FormatMessageText(m, "%s, approved deviation %s of course for weather, maintain %s, advise clear",
+                              f->nomeVolo, side, level);
+            break;
+        default:
+            FormatMessageText(m, "%s, weather deviation approved, turn %s as required, maintain %s", f->nomeVolo, side,
+                              level);
+            break;
+    }
+    std::snprintf(m.response, sizeof m.response, "Deviation %s approved, maintain %s, expect direct #%s#, %s.", side,
+                  level, target, f->nomeVolo);
+    m.confirm = true;
+    m.onProcessed = WeatherDeviation_OnApprovalReadback;
+    m.onSayAgain = WeatherDeviation_OnApprovalSayAgain;
+    pipeline.dispatch(f, m, "WeatherDeviation_QueueApproval");
+}
+
+void QueueResumeOwnNavigation(pilot* f);
+
+void WeatherDeviation_OnResumeReadback(pilot* f) {
+    if (!f) return;
+    WeatherDeviationState& s = wx(f);
+    messaggio m = centerMessage(true);
+    FormatMessageText(m, "%s", response);
+    pipeline.dispatch(f, m, "WeatherDeviation_OnResumeReadback");
+    s.advisoryGiven = s.choicePending = s.choiceShown = s.deviating = s.resumeQueued = false;
+    s.resumed = true;
+    s.quietUntil = now() + kQuietAfterAdvisory;
+    if (validIndex(f, f->actualFlightPlanIndex)) f->FlightPlan[f->actualFlightPlanIndex].forced = false;
+    post("Resumed own navigation");
+}
+
+void WeatherDeviation_OnResumeSayAgain(pilot* f) {
+    if (!f) return;
+    WeatherDeviationState& s = wx(f);
+    messaggio m = centerMessage(true);
+    FormatPilotSayAgain(m, f->nomeVolo);
+    pipeline.dispatch(f, m, "WeatherDeviation_OnResumeSayAgain");
+    s.resumeQueued = false;
+    if (!s.resumed) QueueResumeOwnNavigation(f);
+}
+
+void QueueResumeOwnNavigation(pilot* f) {
+    WeatherDeviationState& s = wx(f);
+    s.resumeQueued = true;
+    const char* target = rejoinTarget(f);
+    messaggio m = centerMessage(false);
+    switch (std::rand() % 3) {
+        case 0:
+            FormatMessageText(m, "%s, clear of weather, proceed direct #%s#, resume own navigation", f->nomeVolo,
+                              target);
+            break;
+        case 1:
+            FormatMessageText(m, "%s, when able proceed direct #%s#, resume own navigation", f->nomeVolo, target);
+            break;
+        default:
+            FormatMessageText(m, "%s, resume own navigation direct #%s#", f->nomeVolo, target);
+            break;
+    }
+    std::snprintf(m.response, sizeof m.response, "Direct #%s#, resume own navigation, %s.", target, f->nomeVolo);
+    m.confirm = true;
+    m.onProcessed = WeatherDeviation_OnResumeReadback;
+    m.onSayAgain = WeatherDeviation_OnResumeSayAgain;
+    pipeline.dispatch(f, m, "QueueResumeOwnNavigation");
+    post("Clear of weather, resume own navigation");
+}
+
+// --- the look-ahead --------------------------------------------------------------------
+
+bool lookAheadAllowed(pilot* f) {
+    const WeatherDeviationState& s = wx(f);
+    if (s.deviating || s.advisoryGiven || f->emergencyDeclared) return false;
+    if (f->flightPhase != FlightPhase::Enroute || f->onGround) return false;
+    if (f->todReached != 0 || f->clearedToLand != 0 || f->HandoffTorreComunicato) return false;
+    if (f->frequenzaObiettivoHandoffOnly != 0.0) return false;
+    if (f->distanzaDestinazioneLinear > 0.0f && f->distanzaDestinazioneLinear < kNearDestinationNm) return false;
+    if (!validIndex(f, f->actualFlightPlanIndex) || f->FlightPlan[f->actualFlightPlanIndex].order != kOrderEnroute)
+        return false;
+    if (f->frequenzaCenter == 0.0) return false;
+    if (f->frequenzaCenter != f->actualFrequency && f->actualFrequencyName != "CENTER") return false;
+    const float t = now();
+    if (s.quietUntil != 0.0f && t < s.quietUntil) return false;
+    return t - s.lastLookAheadTime >= kLookAheadEvery;
+}
+
+// Walks the next 13 legs from the aircraft, sampling from 12 to 80 nm along the route;
+// true when a cell was found (and announced).
+bool lookAhead(pilot* f) {
+    if (!WeatherSim_CanSample()) return false;
+    const int first = f->actualFlightPlanIndex;
+    const int last = std::min(first + kLegsAhead, static_cast<int>(f->FlightPlan.size()) - 1);
+    double prevLat = f->lat, prevLon = f->lon;
+    double cumulative = 0.0;
+    int probes = 0;
+    for (int i = first; i <= last; ++i) {
+        const pilot::flightPlanLoc& e = f->FlightPlan[i];
+        if (e.order != kOrderEnroute && e.order != kOrderStar && e.order != kOrderApproach) return false;
+        const double legNm = flatNm(prevLat, prevLon, e.lat, e.lon);
+        if (legNm >= kShortLegNm) {
+            const int n = std::max(1, static_cast<int>(std::ceil(legNm / kSampleEveryNm)));
+            for (int k = 1; k <= n; ++k) {
+                const double frac = static_cast<double>(k) / n;
+                const double along = cumulative + frac * legNm;
+                if (along < kLookFromNm) continue;
+                if (along > kLookToNm) return false;
+                const double lat = prevLat + (e.lat - prevLat) * frac;
+                const double lon = prevLon + (e.lon - prevLon) * frac;
+                const float bearing = headingBearing(f, lat, lon);
+                if (calcolaDifferenzaTraAngoli(f->heading, bearing) > kConeDeg) continue;
+                if (WeatherDeviation_ProbePoint(f, lat, lon, static_cast<float>(along), bearing)) {
+                    ++wx(f).advisoryCount;
+                    AnnounceWeatherAdvisory(f);
+                    return true;
+                }
+                if (++probes >= kMaxProbes) return false;
+            }
+            cumulative += legNm;
+            if (cumulative > kLookToNm) return false;
+        }
+        prevLat = e.lat;
+        prevLon = e.lon;
+    }
+    return false;
+}
+
+// --- the map ---------------------------------------------------------------------------
+
+struct MapCells {
+    std::vector<WeatherDeviationMapCell> cells;
+    float refreshedAt = -9999.0f;
+    double lat = 0.0, lon = 0.0;
+};
+
+MapCells& mapCells() {
+    static MapCells m;
+    return m;
+}
+
+float mapSeverity(const WeatherSample& w) {
+    const float rain = std::max(w.precipAlt, w.precipGround);
+    const float turbulence = std::max(0.0f, w.turbulenceAlt);
+    float cover = 0.0f;
+    for (int i = 0; i < 3; ++i)
+        if (w.cloudType[i] >= 3.0f) cover = std::max(cover, std::min(1.0f, std::max(0.0f, w.coverage[i])));
+    const float s = std::max(0.25f * turbulence, rain) + (rain > 0.05f ? 0.16f * cover : 0.0f);
+    return std::min(1.0f, std::max(0.0f, s));
+}
+
+bool cellActive(const WeatherDeviationState& s) {
+    return s.stormTest || s.advisoryGiven || s.choicePending || s.deviating;
+}
+
+void addMapCell(double lat, double lon, float radius, float severity, const char* label) {
+    MapCells& m = mapCells();
+    if (static_cast<int>(m.cells.size()) >= kMapCellsMax) return;
+    for (const WeatherDeviationMapCell& c : m.cells)
+        if (flatNm(c.lat, c.lon, lat, lon) < 10.0) return;
+    WeatherDeviationMapCell c;
+    c.lat = lat;
+    c.lon = lon;
+    c.radiusNm = radius;
+    c.severity = severity;
+    std::snprintf(c.label, sizeof c.label, "%s", label);
+    m.cells.push_back(c);
+}
+
+void refreshMapCells(pilot* f, bool force) {
+    MapCells& m = mapCells();
+    const float t = now();
+    if (!force && t - m.refreshedAt < kMapRefreshSeconds && flatNm(m.lat, m.lon, f->lat, f->lon) < kMapRefreshMoveNm)
+        return;
+    m.refreshedAt = t;
+    m.lat = f->lat;
+    m.lon = f->lon;
+    m.cells.clear();
+    const WeatherDeviationState& s = wx(f);
+    if ((s.cellLat != 0.0 || s.cellLon != 0.0) && cellActive(s))
+        addMapCell(s.cellLat, s.cellLon, s.cellRadiusNm > 0 ? s.cellRadiusNm : kCellRadiusNm,
+                   s.cellSeverity > 0 ? s.cellSeverity : 1.0f, s.stormTest ? "WX TEST" : "WX");
+    if (!WeatherSim_CanSample() || !validIndex(f, f->actualFlightPlanIndex)) return;
+    const int first = f->actualFlightPlanIndex;
+    const int last = std::min(first + kLegsAhead, static_cast<int>(f->FlightPlan.size()) - 1);
+    double prevLat = f->lat, prevLon = f->lon, cumulative = 0.0;
+    int queries = 0;
+    const double altM = std::max(0.0f, f->alt) * kMetresPerFoot;
+    for (int i = first; i <= last; ++i) {
+        const pilot::flightPlanLoc& e = f->FlightPlan[i];
+        if (e.order < 1 || e.order > 4) return;
+        const double legNm = flatNm(prevLat, prevLon, e.lat, e.lon);
+        for (double along = std::ceil(cumulative / 8.0) * 8.0; along <= cumulative + legNm; along += 8.0) {
+            if (along < 8.0) continue;
+            if (along > 90.0 || queries >= 120) return;
+            const double frac = legNm > 0 ? (along - cumulative) / legNm : 1.0;
+            const double lat = prevLat + (e.lat - prevLat) * frac, lon = prevLon + (e.lon - prevLon) * frac;
+            WeatherSample w;
+            ++queries;
+            if (!WeatherSim_Sample(lat, lon, altM, &w)) return;
+            const float sev = mapSeverity(w);
+            if (sev >= 0.004f) addMapCell(lat, lon, 7.0f * sev + 3.0f, sev, "WX");
+        }
+        cumulative += legNm;
+        prevLat = e.lat;
+        prevLon = e.lon;
+    }
+}
+
+}  // namespace
+
+// --- the entry points ------------------------------------------------------------------
+
+float WeatherDeviation_Severity(const WeatherSample& w) {
+    const float rain = std::max(w.precipAlt, w.precipGround);
+    const float turbulence = 0.45f * std::max(0.0f, w.turbulenceAlt);
+    float cover = 0.0f;
+    for (int i = 0; i < 3; ++i)
+        if (w.cloudType[i] >= 3.0f) cover = std::max(cover, std::min(1.0f, std::max(0.0f, w.coverage[i])));
+    const float severity = std::max({0.78f * cover, turbulence, rain}) + (rain > 0.15f ? 0.25f * cover : 0.0f);
+    return std::min(1.0f, severity);
+}
+
+bool WeatherDeviation_ProbePoint(pilot* f, double lat, double lon, float alongNm, float bearing) {
+    if (!f) return false;
+    WeatherSample w;
+    if (!WeatherSim_Sample(lat, lon, f->alt * kMetresPerFoot, &w)) return false;
+    const float severity = WeatherDeviation_Severity(w);
+    if (!(severity >= kWeatherCellSeverity)) return false;
+    WeatherDeviationState& s = wx(f);
+    s.cellLat = lat;
+    s.cellLon = lon;
+    s.cellRadiusNm = kCellRadiusNm;
+    s.cellSeverity = severity;
+    s.deviationSide = drawSide();
+    s.cellDistanceNm = alongNm;
+    s.cellBearing = bearing;
+    return true;
+}
+
+void WeatherDeviation_Tick(pilot* f) {
+    if (!f) return;
+    WeatherDeviationState& s = wx(f);
+    if (s.injectPending) runInjection(f);
+    if (s.erasePending) {
+        s.erasePending = false;
+        eraseInjectedCell(f);
+    }
+    const float t = now();
+    if (s.choicePending) {
+        if (t - s.choiceSince > kChoiceTimeout) {
+            // The radio box's Weather entry would keep offering a choice that is gone, and
+            // keep the radio box open for every other exchange: close it.
+            if (s.choiceShown && dialogIsOpen == 1) SafeDestroyDialogControl();
+            QueuePilotReadback("Roger, weather advisory received");
+            s.choiceShown = s.advisoryGiven = s.choicePending = false;
+            s.choiceSince = 0.0f;
+            s.quietUntil = t + kQuietAfterAdvisory;
+        } else if (!s.choiceShown && t >= frequencyBusyUntil && !pipeline.hasBlockingNonAmbientPending() &&
+                   !readbackWinIsOpen) {
+            s.choiceShown = true;
+            CreateDialogControlModern("Weather");
+        }
+        return;
+    }
+    if (!lookAheadAllowed(f)) return;
+    s.lastLookAheadTime = t;
+    if (!IsFrequencyAvailable() || pipeline.hasBlockingNonAmbientPending()) return;
+    if (s.stormTest) {
+        if (s.stormExpiry > 0.0f && t > s.stormExpiry) {
+            s.stormTest = false;
+            if (s.cellInjected) s.erasePending = true;
+        } else {
+            s.cellLat = s.stormLat;
+            s.cellLon = s.stormLon;
+            s.cellRadiusNm = kCellRadiusNm;
+            s.cellSeverity = 1.0f;
+            s.cellDistanceNm = static_cast<float>(flatNm(f->lat, f->lon, s.stormLat, s.stormLon));
+            s.cellBearing = headingBearing(f, s.stormLat, s.stormLon);
+            if (s.cellDistanceNm >= kLookFromNm && s.cellDistanceNm <= kLookToNm) {
+                ++s.advisoryCount;
+                AnnounceWeatherAdvisory(f);
+                return;
+            }
+        }
+    }
+    lookAhead(f);
+}
+
+bool WeatherDeviation_HasPendingPilotChoice(pilot* f) {
+    if (!f) return false;
+    const WeatherDeviationState& s = wx(f);
+    return s.advisoryGiven && s.choicePending && !s.deviating;
+}
+
+void WeatherDeviation_HandleRoger(pilot* f) {
+    if (!f || !wx(f).choicePending) return;
+    WeatherDeviationState& s = wx(f);
+    QueuePilotReadback("Roger, weather advisory received");
+    s.advisoryGiven = s.choicePending = s.choiceShown = false;
+    s.choiceSince = 0.0f;
+    s.quietUntil = now() + kQuietAfterAdvisory;
+    post("Weather advisory acknowledged");
+}
+
+void WeatherDeviation_HandleDeviationRequest(pilot* f) {
+    if (!f || !wx(f).choicePending) return;
+    WeatherDeviationState& s = wx(f);
+    s.choicePending = s.choiceShown = false;  // advisoryGiven stays: no look-ahead meanwhile
+    messaggio m = centerMessage(true);
+    FormatMessageText(m, "%s, request weather deviation", f->nomeVolo);
+    m.onProcessed = WeatherDeviation_QueueApproval;
+    pipeline.dispatch(f, m, "WeatherDeviation_HandleDeviationRequest");
+}
+
+bool WeatherDeviation_InjectWxFix(pilot* f) {
+    if (!f || !validIndex(f, f->actualFlightPlanIndex)) return false;
+    WeatherDeviationState& s = wx(f);
+    const int index = f->actualFlightPlanIndex;
+    const pilot::flightPlanLoc fix = f->FlightPlan[index];
+    const double fixNm = flatNm(f->lat, f->lon, fix.lat, fix.lon);
+    if (fixNm < kMinFixDistanceNm) return false;
+    if (s.deviationSide == 0) s.deviationSide = drawSide();
+
+    const float toFix = static_cast<float>(trueBearing(f->lat, f->lon, fix.lat, fix.lon));
+    const float turnOffNm = std::max(
+        kMinFixDistanceNm, std::min(std::max(s.cellDistanceNm + 4.0f, 10.0f), static_cast<float>(fixNm) - 4.0f));
+    pilot::flightPlanLoc turnOff;
+    DisegnaTraiettoria(f->lat, f->lon, toFix, turnOffNm, &turnOff, f);
+    const float offsetNm = std::min(16.0f, std::max(9.0f, s.cellRadiusNm + 5.0f));
+    float side = toFix + (s.deviationSide > 0 ? 90.0f : -90.0f);
+    if (side < 0.0f) side += 360.0f;
+    if (side >= 360.0f) side -= 360.0f;
+    pilot::flightPlanLoc wp;
+    DisegnaTraiettoria(turnOff.lat, turnOff.lon, side, offsetNm, &wp, f);
+
+    char name[16];
+    wxName(s.advisoryCount, name, sizeof name);
+    wp.name = name;
+    wp.order = fix.order;
+    wp.fl = fix.fl;
+    wp.flSrc = kLevelSourceAtc;
+    wp.nav = fix.nav;
+    wp.rest = 0;
+    wp.restT = 0;
+    wp.spd = 0;
+    wp.spdT = 0;
+    wp.flags = 0;
+    wp.forced = true;
+    std::snprintf(s.wxFixName, sizeof s.wxFixName, "%s", name);
+    std::snprintf(s.rejoinFixName, sizeof s.rejoinFixName, "%.31s", fix.name.c_str());
+    s.deviationPointLat = wp.lat;
+    s.deviationPointLon = wp.lon;
+    s.rejoinLat = fix.lat;
+    s.rejoinLon = fix.lon;
+
+    f->FlightPlan.insert(f->FlightPlan.begin() + index, wp);
+    s.wxFixIndex = index;
+    s.rejoinIndex = index + 1;
+    s.deviating = true;
+    s.resumeQueued = s.resumed = false;
+    SetFlightPlanIndex(f, index, "WeatherDeviation inject WX fix");
+
+    f->switchToNextPoint = 0;
+    f->switchToNextPointFromUser = false;
+    f->prossimoFixTrigged = false;
+    f->siAllontanaDalFix = false;
+    f->distanzaMinimaWaypoint = 0.0f;
+    f->ultimaVoltaInDirContraria = 0.0f;
+    f->lastDistanceToActWP = 100.0f;
+    f->lastFixSwitchTime = now();
+    calcolaDistanzaRimanente(f);
+
+    // The simulator's FMS keeps its own plan, without the weather waypoint: it flies on to
+    // the fix behind the cell.
+    if (enableFmcProgramming) {
+        XPLMSetDestinationFMSEntry(index + 1);
+        XPLMSetDisplayedFMSEntry(index + 1);
+    }
+    char text[96];
+    std::snprintf(text, sizeof text, "Weather deviation %s to %s", s.wxFixName, s.rejoinFixName);
+    post(text);
+    return true;
+}
+
+void WeatherDeviation_OnFlightPlanIndexChanged(pilot* f, int oldIndex, int newIndex) {
+    if (!f) return;
+    WeatherDeviationState& s = wx(f);
+    if (!s.deviating || s.resumeQueued || s.resumed) return;
+    if (newIndex == s.wxFixIndex) return;
+    const bool rejoin = newIndex == s.rejoinIndex || (s.rejoinFixName[0] && validIndex(f, newIndex) &&
+                                                      f->FlightPlan[newIndex].name == s.rejoinFixName);
+    if (rejoin && oldIndex == s.wxFixIndex) {
+        QueueResumeOwnNavigation(f);
+        return;
+    }
+    // Any other move away from the weather waypoint (a direct-to past it, a jump): the
+    // deviation is over without the resume call, and must not keep the look-ahead off.
+    endDeviationQuietly(f);
+}
+
+void WeatherDeviation_ResetState(pilot* f) {
+    if (!f) return;
+    WeatherDeviationState& s = wx(f);
+    // A storm still waiting for its injection is simply dropped (injecting it only to erase
+    // it at once would be pointless); an injected one is removed.
+    s.injectPending = false;
+    eraseInjectedCell(f);
+    s = WeatherDeviationState{};
+    mapCells().cells.clear();
+    mapCells().refreshedAt = -9999.0f;
+}
+
+void WeatherDeviation_Stop(pilot* f) {
+    if (!f) return;
+    wx(f).injectPending = false;  // never injected now
+    eraseInjectedCell(f);
+}
+
+void WeatherDeviation_DeveloperCreateStormAhead(pilot* f, float distanceNm) {
+    if (!f || !developerDEBUG) return;
+    WeatherDeviationState& s = wx(f);
+    if (distanceNm < 5.0f) distanceNm = 20.0f;
+    double bearing = -1.0;
+    if (validIndex(f, f->actualFlightPlanIndex)) {
+        const pilot::flightPlanLoc& e = f->FlightPlan[f->actualFlightPlanIndex];
+        if (flatNm(f->lat, f->lon, e.lat, e.lon) > 3.0) bearing = trueBearing(f->lat, f->lon, e.lat, e.lon);
+    }
+    if (bearing < 0.0) bearing = std::fmod(f->heading - f->magneticVariation + 360.0, 360.0);
+    pilot::flightPlanLoc p;
+    DisegnaTraiettoria(f->lat, f->lon, static_cast<float>(bearing), distanceNm, &p, f);
+    ++s.advisoryCount;
+    s.stormLat = s.cellLat = p.lat;
+    s.stormLon = s.cellLon = p.lon;
+    s.cellRadiusNm = kCellRadiusNm;
+    s.cellSeverity = 1.0f;
+    s.deviationSide = drawSide();
+    s.cellDistanceNm = distanceNm;
+    s.cellBearing = headingBearing(f, p.lat, p.lon);
+    s.stormTest = s.injectPending = true;
+    s.advisoryGiven = s.choicePending = s.choiceShown = false;
+    s.lastLookAheadTime = 0.0f;
+    s.quietUntil = 0.0f;
+    s.stormExpiry = now() + kStormExpiry;
+    refreshMapCells(f, true);
+    char text[64];
+    std::snprintf(text, sizeof text, "Storm ahead %.0f NM armed", distanceNm);
+    FlashOSD(text, 5.0f);
+    post(text);
+}
+
+bool WeatherDeviation_GetMapInfo(WeatherDeviationMapInfo* info) {
+    if (!info) return false;
+    const WeatherDeviationState& s = pilotObj.weatherDeviation;
+    *info = WeatherDeviationMapInfo{};
+    if ((s.cellLat == 0.0 && s.cellLon == 0.0) || !cellActive(s)) return false;
+    info->active = true;
+    info->choicePending = s.choicePending;
+    info->deviating = s.deviating;
+    info->hasDeviationPoint = s.deviationPointLat != 0.0 || s.deviationPointLon != 0.0;
+    info->hasRejoinPoint = s.rejoinLat != 0.0 || s.rejoinLon != 0.0;
+    info->cellLat = s.cellLat;
+    info->cellLon = s.cellLon;
+    info->deviationLat = s.deviationPointLat;
+    info->deviationLon = s.deviationPointLon;
+    info->rejoinLat = s.rejoinLat;
+    info->rejoinLon = s.rejoinLon;
+    info->radiusNm = s.cellRadiusNm > 0 ? s.cellRadiusNm : kCellRadiusNm;
+    info->severity = s.cellSeverity;
+    std::snprintf(info->waypointName, sizeof info->waypointName, "%s", s.wxFixName);
+    std::snprintf(info->rejoinName, sizeof info->rejoinName, "%s", s.rejoinFixName);
+    std::snprintf(info->label, sizeof info->label, "%s", s.stormTest ? "WX TEST" : "WX STORM");
+    return true;
+}
+
+int WeatherDeviation_GetMapCells(WeatherDeviationMapCell* cells, int capacity) {
+    refreshMapCells(&pilotObj, false);
+    if (!cells || capacity <= 0) return 0;
+    const int n = std::min(capacity, static_cast<int>(mapCells().cells.size()));
+    for (int i = 0; i < n; ++i) cells[i] = mapCells().cells[i];
+    return n;
+}
+
+bool WeatherDeviation_SampleMapSeverity(double lat, double lon, double altitudeFt, float* severity) {
+    WeatherSample w;
+    if (!WeatherSim_Sample(lat, lon, std::max(0.0, altitudeFt) * kMetresPerFoot, &w)) return false;
+    if (severity) *severity = mapSeverity(w);
+    return true;
 }

@@ -1,6 +1,15 @@
-// Weather deviation: the monitor that steers the flight round storm cells and back onto
-// the flight plan.
+// Weather deviation: en route on the Center, ATC looks at the simulator's weather along
+// the next part of the flight plan, advises the pilot of a strong cell, and on request
+// approves a deviation with a weather waypoint ("WXnn") beside the route; once the flight
+// plan moves on from it to the fix behind the cell, ATC says to resume own navigation.
+//
+// The pilot's choice (WeatherDeviation_HasPendingPilotChoice, _HandleRoger,
+// _HandleDeviationRequest) is declared in radio/RadioBoxExchanges.h and the tick in
+// atc/NavigationCheckCalls.h, where their callers find them. Main thread only; times are
+// the simulator's elapsed seconds.
 #pragma once
+
+#include "enroute/WeatherDeviationSim.h"
 
 class pilot;
 
@@ -8,5 +17,51 @@ class pilot;
 // that ends a weather deviation.
 void WeatherDeviation_OnFlightPlanIndexChanged(pilot* flight, int oldIndex, int newIndex);
 
-// The new-flight reset of the weather deviation.
+// The new-flight reset of the weather deviation: erases a cell injected into the
+// simulator's weather and returns to idle.
 void WeatherDeviation_ResetState(pilot* flight);
+
+// At plugin stop: removes a cell injected into the simulator's weather.
+void WeatherDeviation_Stop(pilot* flight);
+
+// How strong the weather of one sample is, 0..1; 0.72 or more is a cell.
+float WeatherDeviation_Severity(const WeatherSample& sample);
+constexpr float kWeatherCellSeverity = 0.72f;
+
+// Samples the simulator's weather at a point at the aircraft's altitude; a cell there
+// becomes the flight's cell (position, radius 8 nm, severity, a random side, along-route
+// distance and bearing) and the answer is true.
+bool WeatherDeviation_ProbePoint(pilot* flight, double lat, double lon, float alongNm, float bearing);
+
+// Inserts the weather waypoint before the active fix and makes it the active entry; false
+// without a valid active fix or when the active fix is closer than 8 nm.
+bool WeatherDeviation_InjectWxFix(pilot* flight);
+
+// Developer tool: a storm cell distanceNm ahead (developer mode only).
+void WeatherDeviation_DeveloperCreateStormAhead(pilot* flight, float distanceNm);
+
+// The deviation for a map.
+struct WeatherDeviationMapInfo {
+    bool active = false;
+    bool hasDeviationPoint = false;
+    bool hasRejoinPoint = false;
+    bool choicePending = false;
+    bool deviating = false;
+    double cellLat = 0.0, cellLon = 0.0;
+    double deviationLat = 0.0, deviationLon = 0.0;
+    double rejoinLat = 0.0, rejoinLon = 0.0;
+    float radiusNm = 8.0f;
+    float severity = 0.0f;
+    char waypointName[16] = {};
+    char rejoinName[32] = {};
+    char label[32] = {};
+};
+struct WeatherDeviationMapCell {
+    double lat = 0.0, lon = 0.0;
+    float radiusNm = 0.0f;
+    float severity = 0.0f;  // 0..1
+    char label[24] = {};
+};
+bool WeatherDeviation_GetMapInfo(WeatherDeviationMapInfo* info);
+int WeatherDeviation_GetMapCells(WeatherDeviationMapCell* cells, int capacity);
+bool WeatherDeviation_SampleMapSeverity(double lat, double lon, double altitudeFt, float* severity);

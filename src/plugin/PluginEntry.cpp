@@ -11,11 +11,13 @@
 #include "base/FixedText.h"
 #include "base/HostVersions.h"
 #include "base/Log.h"
+#include "base/Pilot.h"
 #include "base/PluginState.h"
 #include "base/Settings.h"
 #include "display/NavDisplay.h"
 #include "display/Overlay.h"
 #include "enroute/LiveTraffic.h"
+#include "enroute/WeatherDeviation.h"
 #include "plugin/BaseHooks.h"
 #include "plugin/Commands.h"
 #include "plugin/FlightLoops.h"
@@ -255,6 +257,7 @@ void stopPlugin() {
     CrossingDebug_Destroy();
     TaxiVizDebug_Destroy();
     ParkingMap_Destroy();
+    WeatherDeviation_Stop(&pilotObj);
     atcComm.Destroy();
     atcFlow.CleanupForNewFlight();
 

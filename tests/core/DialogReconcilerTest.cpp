@@ -11,6 +11,7 @@
 #include "radio/RadioLog.h"
 #include "radio/RadioState.h"
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -542,8 +543,6 @@ TEST_F(DialogReconcilerTest, PressedTagsRunTheirExchangeAndCloseTheEntry) {
         {408, [] {}, "the tower initial call is not available"},
         {409, [] {}, "the missed-approach report is not available"},
         {412, [] {}, "the approach initial call is not available"},
-        {417, [] {}, "the weather advisory answer is not available"},
-        {418, [] {}, "the weather deviation request is not available"},
         {420, [] {}, "the Arrival Runway dialog is not available"},
         {430, [] {}, "the parking map is not available"},
     };
@@ -575,6 +574,21 @@ TEST_F(DialogReconcilerTest, PressedTagsRunTheirExchangeAndCloseTheEntry) {
         EXPECT_EQ(pipeline.peekNext().id, p.id);
         EXPECT_EQ(dialogIsOpen, 0);
     }
+    // The weather choice, with an advisory waiting for the answer: the pilot's answer goes out.
+    const std::pair<int, const char*> weather[] = {{417, "Roger, weather advisory received"},
+                                                   {418, "request weather deviation"}};
+    for (const auto& p : weather) {
+        SCOPED_TRACE(p.first);
+        pipeline.clear();
+        pilotObj.weatherDeviation.advisoryGiven = pilotObj.weatherDeviation.choicePending = true;
+        dialogIsOpen = 1;
+        DialogControl_HandleTag(p.first);
+        EXPECT_TRUE(pipeline.peekNext().isPilot);
+        EXPECT_NE(std::strstr(pipeline.peekNext().text, p.second), nullptr) << pipeline.peekNext().text;
+        EXPECT_FALSE(pilotObj.weatherDeviation.choicePending);
+        EXPECT_EQ(dialogIsOpen, 0);
+    }
+    pilotObj.weatherDeviation = WeatherDeviationState{};
     pipeline.clear();
 }
 

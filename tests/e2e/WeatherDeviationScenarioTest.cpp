@@ -1,0 +1,120 @@
+// The demo's departure (data/scenarios/demo.scn) continued on the Center with a
+// thunderstorm about 30 nm ahead on the route, set with xpsim's `storm` verb, run by the
+// xpsim program with the real plugin on the sample scenery: the Center advises of it, and
+// the pilot either asks to deviate (approved, read back) or answers "Roger" (no new
+// advisory for 1200 s). Under X-Plane 11, which has no weather calls, nothing is said.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kDemo = std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/demo.scn";
+const char* const kAdvisory =
+    "Delta one two tree four , (heavy precipitation ahead|weather returns ahead|significant weather ahead)";
+
+// The demo with the pilot flying on to BLAKO and 2 nm along the leg to SUMMA before calling
+// the Center; on the Center the first heading and the climb read back, then the storm
+// 30 nm down the leg to SUMMA, and the steps given.
+std::string stormScenario(const std::string& steps) {
+    std::string demo = testsupport::readFile(kDemo);
+    const std::string tune = "set sim/cockpit2/radios/actuators/com1_frequency_hz_833 125100\n";
+    const size_t at = demo.find(tune);
+    if (at == std::string::npos) return "";
+    demo.insert(at + tune.size(),
+                "fly-to 47.326603 -122.068133 5500 250\n"
+                "fly-to 47.293426 -122.064397 5500 250\n");
+    return demo + R"scn(
+expect text "Delta 1234, (turn (left|right) heading|fly heading|continue heading|proceed direct to)" within 30
+click-text "^Readback$" within 30
+expect text "climb.* flight level 210" within 30
+click-text "^Readback$" within 30
+storm 46.795 -122.008 5
+)scn" + steps;
+}
+
+struct StormRun {
+    testsupport::ProcessResult process;
+    std::vector<std::string> said;  // what the simulator's voice said, in order
+};
+
+StormRun fly(const std::string& tag, const std::string& scenario, const std::string& xp = "12") {
+    const std::string simRoot = testsupport::copySampleSim(tag);
+    const std::string work = testsupport::makeTempDir(tag + "-work");
+    testsupport::writeFile(simRoot + "/Resources/plugins/Vorlane", "settings.ini",
+                           "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n");
+    const std::string file = testsupport::writeFile(work, "weather.scn", scenario);
+    StormRun run;
+    run.process =
+        testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--sim-root", simRoot,
+                                 "--plugin", VORLANE_XPL, "--scenario", file, "--xp", xp, "--fps", "30", "--verbose"});
+    std::istringstream in(run.process.output);
+    static const std::regex line("^\\[speech +[0-9.]+\\] (.*)$");
+    std::smatch m;
+    for (std::string l; std::getline(in, l);)
+        if (std::regex_match(l, m, line)) run.said.push_back(m[1]);
+    return run;
+}
+
+int count(const std::vector<std::string>& said, const char* pattern) {
+    int n = 0;
+    for (const std::string& s : said) n += std::regex_search(s, std::regex(pattern)) ? 1 : 0;
+    return n;
+}
+
+std::string joined(const std::vector<std::string>& v) {
+    std::string out;
+    for (const std::string& s : v) out += s + "\n";
+    return out;
+}
+
+}  // namespace
+
+TEST(WeatherDeviationScenario, AStormAheadIsAdvisedAndTheDeviationApprovedAndReadBack) {
+    const std::string scenario = stormScenario(R"scn(
+expect text "Delta 1234, (heavy precipitation ahead|weather returns ahead|significant weather ahead)" within 120
+click-text "^Request weather deviation$" within 30
+expect text "Delta 1234, (deviation (left|right) approved|approved deviation|weather deviation approved)" within 60
+click-text "^Readback$" within 30
+seconds 5
+)scn");
+    ASSERT_FALSE(scenario.empty()) << "the demo no longer tunes the Center";
+    const StormRun run = fly("weather-deviation", scenario);
+    ASSERT_EQ(run.process.exitCode, 0) << run.process.output;
+    size_t at = run.said.size();
+    for (size_t i = 0; i < run.said.size() && at == run.said.size(); ++i)
+        if (std::regex_search(run.said[i], std::regex(kAdvisory))) at = i;
+    ASSERT_LT(at + 3, run.said.size()) << joined(run.said);
+    const char* const expected[] = {
+        "[0-9]+ miles",
+        "^Delta one two tree four , request weather deviation$",
+        "^Delta one two tree four , (deviation (left|right) approved|approved deviation (left|right) of course|weather "
+        "deviation approved, turn (left|right)).*maintain flight level two one zero",
+        "^Deviation (left|right) approved, maintain flight level two one zero , expect direct sierra uniform mike mike "
+        "alfa , Delta one two tree four \\.$",
+    };
+    for (size_t i = 0; i < std::size(expected); ++i)
+        EXPECT_TRUE(std::regex_search(run.said[at + i], std::regex(expected[i]))) << i << ": " << run.said[at + i];
+}
+
+TEST(WeatherDeviationScenario, RogerKeepsTheCenterQuietFor1200Seconds) {
+    const StormRun run = fly("weather-roger", stormScenario(R"scn(
+expect text "Delta 1234, (heavy precipitation ahead|weather returns ahead|significant weather ahead)" within 120
+click-text "^Roger$" within 30
+seconds 1150
+)scn"));
+    ASSERT_EQ(run.process.exitCode, 0) << run.process.output;
+    EXPECT_EQ(count(run.said, kAdvisory), 1) << joined(run.said);
+    EXPECT_EQ(count(run.said, "^Roger, weather advisory received$"), 1) << joined(run.said);
+}
+
+TEST(WeatherDeviationScenario, XPlane11HasNoWeatherToAdvise) {
+    const StormRun run = fly("weather-xp11", stormScenario("seconds 300\n"), "11");
+    ASSERT_EQ(run.process.exitCode, 0) << run.process.output;
+    EXPECT_EQ(count(run.said, "weather"), 0) << joined(run.said);
+}
