@@ -201,7 +201,11 @@ void keepLoaded(int index, ALuint buffer) {
 
 }  // namespace
 
-bool Utils_WavAddToBufferQueue(const char* path, int index) {
+namespace {
+
+// Loads one sound into a buffer and keeps it in slot `index` of the speech queue.
+template <typename Load>
+bool addToBufferQueue(int index, Load load) {
     const OwnContextScope scope;
     if (!scope.ready()) {
         PrintDebug(kTag, "no OpenAL context: speech not played");
@@ -210,25 +214,20 @@ bool Utils_WavAddToBufferQueue(const char* path, int index) {
     if (index < 0 || index >= kSpeechBufferSlots) return false;
     alGetError();
     if (!speechSourceReady()) return false;
-    const ALuint buffer = Utils_load_wave(path);
+    const ALuint buffer = load();
     if (buffer == 0) return false;
     keepLoaded(index, buffer);
     return true;
 }
 
+}  // namespace
+
+bool Utils_WavAddToBufferQueue(const char* path, int index) {
+    return addToBufferQueue(index, [&] { return Utils_load_wave(path); });
+}
+
 bool SpeechAudio_AddSoundToBufferQueue(const WaveSound& sound, int index) {
-    const OwnContextScope scope;
-    if (!scope.ready()) {
-        PrintDebug(kTag, "no OpenAL context: speech not played");
-        return false;
-    }
-    if (index < 0 || index >= kSpeechBufferSlots) return false;
-    alGetError();
-    if (!speechSourceReady()) return false;
-    const ALuint buffer = SpeechAudio_LoadSound(sound);
-    if (buffer == 0) return false;
-    keepLoaded(index, buffer);
-    return true;
+    return addToBufferQueue(index, [&] { return SpeechAudio_LoadSound(sound); });
 }
 
 void SpeechAudio_ReleasePlayed() {
