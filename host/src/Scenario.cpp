@@ -112,15 +112,20 @@ struct VerbRule {
 
 const std::map<std::string, VerbRule>& verbRules() {
     static const std::map<std::string, VerbRule> rules = {
-        {"frames", {1, 1, 0, 1}},        {"seconds", {1, 1, 0, 1}},       {"set", {2, 2, 0, 0}},
-        {"ramp", {3, 3, 1, 3}},          {"place", {2, 4, 0, 4}},         {"command", {1, 1, 0, 0}},
-        {"command-begin", {1, 1, 0, 0}}, {"command-end", {1, 1, 0, 0}},   {"menu", {1, 2, 0, 0}},
-        {"message", {1, 2, 0, 2}},       {"click", {2, 2, 0, 2}},         {"key", {1, 1, 0, 0}},
-        {"speed", {1, 1, 0, 1}},         {"screenshot", {1, 1, 0, 0}},    {"click-text", {1, 2, 1, 2}},
-        {"expect log", {1, 2, 1, 2}},    {"expect speech", {1, 2, 1, 2}}, {"expect text", {1, 2, 1, 2}},
-        {"type", {1, 1, 0, 0}},          {"fly-to", {4, 5, 0, 5}},        {"follow-lights", {1, 2, 0, 2}},
-        {"top-view", {1, 2, 1, 2}},      {"shift-origin", {2, 2, 0, 2}},  {"vr", {1, 1, 0, 0}},
-        {"fly-fms", {1, 2, 0, 2}},       {"terrain-peak", {4, 4, 0, 4}},  {"storm", {3, 4, 0, 4}},
+        {"frames", {1, 1, 0, 1}},        {"seconds", {1, 1, 0, 1}},
+        {"set", {2, 2, 0, 0}},           {"ramp", {3, 3, 1, 3}},
+        {"place", {2, 4, 0, 4}},         {"command", {1, 1, 0, 0}},
+        {"command-begin", {1, 1, 0, 0}}, {"command-end", {1, 1, 0, 0}},
+        {"menu", {1, 2, 0, 0}},          {"message", {1, 2, 0, 2}},
+        {"click", {2, 2, 0, 2}},         {"key", {1, 1, 0, 0}},
+        {"speed", {1, 1, 0, 1}},         {"screenshot", {1, 1, 0, 0}},
+        {"click-text", {1, 2, 1, 2}},    {"expect log", {1, 2, 1, 2}},
+        {"expect speech", {1, 2, 1, 2}}, {"expect text", {1, 2, 1, 2}},
+        {"type", {1, 1, 0, 0}},          {"fly-to", {4, 5, 0, 5}},
+        {"follow-lights", {1, 2, 0, 2}}, {"top-view", {1, 2, 1, 2}},
+        {"shift-origin", {2, 2, 0, 2}},  {"vr", {1, 1, 0, 0}},
+        {"fly-fms", {1, 2, 0, 2}},       {"terrain-peak", {4, 4, 0, 4}},
+        {"storm", {3, 4, 0, 4}},         {"answer-readbacks", {1, 1, 0, 0}},
     };
     return rules;
 }
@@ -217,6 +222,10 @@ bool dropWithinWord(std::vector<std::string>* args, size_t leading) {
             return false;
         }
     }
+    if (step->verb == "answer-readbacks" && args[0] != "on" && args[0] != "off") {
+        *error = "'answer-readbacks' takes on or off, not '" + args[0] + "'";
+        return false;
+    }
     if (step->verb == "vr" && args[0] != "on" && args[0] != "off") {
         *error = "'vr' takes on or off, not '" + args[0] + "'";
         return false;
@@ -246,6 +255,7 @@ struct Runner {
     std::vector<Ramp> ramps;
     size_t logCursor = 0;
     size_t speechCursor = 0;
+    bool answerReadbacks = false;
 
     explicit Runner(const Scenario& s) : scenario(s) {}
 
@@ -266,6 +276,12 @@ struct Runner {
     void frame() {
         runFrame();
         applyRamps();
+        // The pilot who reads every instruction back: a click on the drawn Readback label
+        // once a frame shows it.
+        if (answerReadbacks) {
+            static const std::regex readback("^Readback$");
+            if (const DrawnText* t = findText(readback)) click(t->x + t->width / 2, t->y + t->height / 2);
+        }
     }
 
     void advanceSeconds(double s) {
@@ -395,6 +411,8 @@ struct Runner {
             }
         } else if (s.verb == "speed") {
             setGroundSpeedKnots(num(0));
+        } else if (s.verb == "answer-readbacks") {
+            answerReadbacks = a[0] == "on";
         } else if (s.verb == "vr") {
             setVr(a[0] == "on");
         } else if (s.verb == "screenshot") {

@@ -119,3 +119,48 @@ TEST(ClimbScenario, TerrainPeaksRaiseTheClearanceAndBringAClimbAtOnce) {
     EXPECT_TRUE(std::regex_search(center[2], std::regex("^Delta one two tree four , .*climb"))) << center[2];
     EXPECT_EQ(spokenLevelFt(center[2]), 14500) << center[2];
 }
+
+// The demo's departure continued on the Center, climbing along the route (LACRE, BLAKO, on
+// toward SUMMA) with every instruction read back as soon as it is shown: the Center's step
+// climbs, however many the drawn clearance level brings, each read back, go up level by
+// level, at most the climb controller's 50 flight levels at a time, and end at the filed
+// FL210, given once.
+TEST(ClimbScenario, TheCenterStepsTheClimbUpToTheFiledLevel) {
+    const std::string scenario = testsupport::readFile(kDemo) + R"scn(
+answer-readbacks on
+fly-to 47.405611 -122.197519 21000 150
+fly-to 47.326603 -122.068133 21000 150
+fly-to 47.100000 -122.030000 21000 250
+expect speech "^Delta one two tree four , .*climb.*flight level two one zero" within 120
+seconds 20
+answer-readbacks off
+)scn";
+    const ScenarioRun run = fly("climb-steps", scenario);
+    ASSERT_EQ(run.process.exitCode, 0) << run.process.output;
+    const std::vector<std::string> said = spoken(run.process.output);
+
+    // From the Center's initial call on: its level instructions and the readbacks that follow.
+    const auto first = std::find_if(said.begin(), said.end(),
+                                    [](const std::string& s) { return s.rfind("Seattle Center, ", 0) == 0; });
+    ASSERT_NE(first, said.end()) << joined(said);
+    std::vector<int> levels;
+    for (auto it = first; it != said.end(); ++it) {
+        if (!std::regex_search(*it, std::regex("^Delta one two tree four , .*(climb|maintain)"))) continue;
+        const int level = spokenLevelFt(*it);
+        if (level == 0) continue;
+        levels.push_back(level);
+        // Each one is read back: the pilot's next words repeat the level.
+        ASSERT_LT(it + 1, said.end()) << joined(said);
+        EXPECT_EQ(spokenLevelFt(it[1]), level) << *it << " / " << it[1];
+    }
+    ASSERT_GE(levels.size(), 2u) << joined(said);
+    std::string seen;
+    for (int l : levels) seen += std::to_string(l) + " ";
+    for (size_t i = 1; i < levels.size(); ++i) {
+        EXPECT_GT(levels[i], levels[i - 1]) << seen;
+        EXPECT_LE(levels[i] - levels[i - 1], 5000) << "a step of at most 50 flight levels: " << seen;
+        EXPECT_EQ(levels[i] % 500, 0) << "a step rounded to 5 flight levels: " << seen;
+    }
+    EXPECT_EQ(levels.back(), 21000) << seen;
+    EXPECT_EQ(std::count(levels.begin(), levels.end(), 21000), 1) << "one climb to FL210: " << seen;
+}
