@@ -31,9 +31,9 @@ constexpr double kFeetPerMetre = 1.0 / 0.3048;
 constexpr double kApproachKnots = 140.0;
 constexpr double kGlidePathDeg = 3.0;
 constexpr double kJoinDistanceM = 5.0 * 1852.0;
-constexpr double kLinedUpDeg = 5.0;          // within this of the landing heading: already on final
+constexpr double kLinedUpDeg = 5.0;  // within this of the landing heading: already on final
 constexpr double kMaxDescentFpm = 3000.0;
-constexpr double kRolloutDecelMps2 = 2.0;    // about 0.2 g
+constexpr double kRolloutDecelMps2 = 2.0;  // about 0.2 g
 constexpr double kRolloutEndKnots = 20.0;
 constexpr double kTouchdownTooHighFt = 50.0;  // above the ground by more at the point: no landing
 constexpr double kAirportSearchM = 10000.0;
@@ -149,8 +149,7 @@ LandingResult landAircraft(double lat, double lon, double headingTrue, const std
     // Touchdown: the wheels on the ground, the nose on the landing heading.
     placeAircraft(lat, lon, headingTrue, fieldM, true);
     result.touchedDown = true;
-    hostLogf("land: touched down at %.6f %.6f, heading %.0f, field elevation %.0f ft", lat, lon, headingTrue,
-             fieldFt);
+    hostLogf("land: touched down at %.6f %.6f, heading %.0f, field elevation %.0f ft", lat, lon, headingTrue, fieldFt);
     double knots = kApproachKnots;
     while (knots > kRolloutEndKnots) {
         knots = std::max(kRolloutEndKnots, knots - kRolloutDecelMps2 * frameSeconds() / kKnotsToMps);
