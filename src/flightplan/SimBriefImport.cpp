@@ -3,7 +3,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "XPLMDisplay.h"
 #include "base/FirstFrameState.h"
