@@ -11,6 +11,8 @@ namespace {
 struct ReplySink {
     std::string* text = nullptr;
     std::FILE* file = nullptr;
+    std::size_t (*writer)(char*, std::size_t, std::size_t, void*) = nullptr;
+    void* writerData = nullptr;
     std::size_t limit = 0;
     std::size_t received = 0;
     bool overLimit = false;
@@ -25,6 +27,7 @@ size_t takeReply(char* data, size_t size, size_t count, void* sinkPointer) {
         return 0;
     }
     sink.received += n;
+    if (sink.writer) return sink.writer(data, 1, n, sink.writerData);
     if (sink.file) return std::fwrite(data, 1, n, sink.file);
     sink.text->append(data, n);
     return n;
@@ -90,7 +93,11 @@ HttpsSession& HttpsSession::ForThisThread() {
     return session;
 }
 
-HttpsReply HttpsSession::Post(const HttpsRequest& request) {
+HttpsReply HttpsSession::Post(const HttpsRequest& request) { return transfer(request, true); }
+
+HttpsReply HttpsSession::Get(const HttpsRequest& request) { return transfer(request, false); }
+
+HttpsReply HttpsSession::transfer(const HttpsRequest& request, bool post) {
     HttpsReply result;
     // The certificate store is cached in the handle; other authorities need a fresh one.
     if (curl_ && curlCaFile_ != request.caFile) {
@@ -119,9 +126,13 @@ HttpsReply HttpsSession::Post(const HttpsRequest& request) {
     // carries over into this one.
     curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.c_str());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(request.body.size()));
+    if (post) {
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.c_str());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(request.body.size()));
+    } else {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    }
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, request.userAgent.c_str());
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -137,6 +148,8 @@ HttpsReply HttpsSession::Post(const HttpsRequest& request) {
     ReplySink sink;
     sink.text = request.replyText ? request.replyText : &discarded;
     sink.file = request.replyFile;
+    sink.writer = request.replyWriter;
+    sink.writerData = request.replyWriterData;
     sink.limit = request.maxReplyBytes;
     // A reply that announces its length is refused before any of it is read.
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxReplyBytes));

@@ -1,5 +1,6 @@
 // HTTPS requests through libcurl, for the jobs of a background worker
-// (base/BackgroundJobs.h): the speech service today, the other network clients after it.
+// (base/BackgroundJobs.h): the speech service today, the other network clients after it;
+// and the SimBrief import's GET, which runs on the main thread.
 //
 // Each thread that makes requests has one session (ForThisThread) holding one curl handle
 // for the thread's life: the connection stays open between requests when the server
@@ -21,7 +22,7 @@
 struct HttpsRequest {
     std::string url;
     std::vector<std::string> headers;  // "Name: value" lines
-    std::string body;                  // sent as a POST body
+    std::string body;                  // sent as a POST body (Get sends none)
     std::string userAgent;
     std::string caFile;  // PEM file of the authorities trusted; empty: the system's store
     long timeLimitMs = 10000;
@@ -30,6 +31,10 @@ struct HttpsRequest {
     // Where the reply body goes: appended to replyText, or written to replyFile when set.
     std::string* replyText = nullptr;
     std::FILE* replyFile = nullptr;
+    // Or handed to a write callback of the caller's own, piece by piece (after the size
+    // check), with replyWriterData as its last argument; a short count stops the transfer.
+    std::size_t (*replyWriter)(char* data, std::size_t size, std::size_t count, void* userData) = nullptr;
+    void* replyWriterData = nullptr;
     // Set by another thread: the transfer stops (CURLE_ABORTED_BY_CALLBACK).
     const std::atomic<bool>* cancel = nullptr;
 };
@@ -55,6 +60,8 @@ public:
     // status 0, its text naming the limit; what arrived before the stop stays in the text
     // or file.
     HttpsReply Post(const HttpsRequest& request);
+    // An HTTPS GET of the URL (the body is not sent), with the same checks and limits.
+    HttpsReply Get(const HttpsRequest& request);
     // How many curl handles this session has made (a new one only when the trusted
     // authorities change).
     int HandlesMade() const { return handlesMade_; }
@@ -63,6 +70,8 @@ public:
     static HttpsSession& ForThisThread();
 
 private:
+    HttpsReply transfer(const HttpsRequest& request, bool post);
+
     void* curl_ = nullptr;   // CURL*
     void* multi_ = nullptr;  // CURLM*
     std::string curlCaFile_;

@@ -13,6 +13,7 @@
 #include "flightplan/FilingValidation.h"
 #include "flightplan/FlightPlanWindows.h"
 #include "flightplan/RouteGenerator.h"
+#include "flightplan/SimBriefImport.h"
 #include "radio/RadioBoxActions.h"
 #include "radio/RadioBoxExchanges.h"
 
@@ -48,16 +49,6 @@ void setInsertDefault(bool on) {
 
 int addField(const char* caption, const std::string& value, int tag) {
     return MUI_AddTextField(form(), caption, value.c_str(), tag, 0, 0);
-}
-
-// A button whose feature this plugin does not have yet: greyed, ignoring clicks, with a
-// tooltip saying so (a button without its own colour shows its tooltip on hover).
-void addUnavailableButton(const char* caption, int tag, bool sameRow, const char* tooltip) {
-    const int index = MUI_AddButton(form(), caption, tag, 0);
-    if (sameRow) MUI_SetElementInline(form(), index);
-    MUI_SetElementEnabled(form(), index, 0);
-    MUI_SetElementColor(form(), index, 0.0f, 0.0f, 0.0f);
-    MUI_SetTooltip(form(), index, tooltip);
 }
 
 std::string number(int value) {
@@ -108,8 +99,7 @@ void CreateFileFlightPlanModern() {
     // their slots are narrower than the SimBrief caption.
     MUI_AddButton(w, "Generate Random Flight Plan", kFormTagRandomPlan, 0);
     MUI_SetElementInline(w, MUI_AddButton(w, "Generate Random Flight", kFormTagRandomFlight, 0));
-    addUnavailableButton("Fetch Flight plan from SimBrief", kFormTagSimBrief, true,
-                         "The SimBrief import is not available yet");
+    MUI_SetElementInline(w, MUI_AddButton(w, "Fetch Flight plan from SimBrief", kFormTagSimBrief, 0));
     f.manualRunway =
         MUI_AddCheckbox(w, "Manual runway selection", manualRunwaySelection ? 1 : 0, kFormTagManualRunway, 0);
     MUI_SetTooltip(w, f.manualRunway,
@@ -163,8 +153,7 @@ void FileFlightPlanModernActionCallback(MUI_Window* window, int, int tag) {
             RandomDestination_Execute();
             break;
         case kFormTagSimBrief:
-            // The SimBrief import is not part of this plugin yet.
-            LogInfo(kTag, "form button %i is not available yet", tag);
+            SimBrief_FetchAndPopulate();
             break;
         default:
             break;

@@ -4,6 +4,7 @@
 // it was; the commit ways; the form's own buttons and close box; the Departure Runway
 // dialog reached through the form; a pasted route; the warning window kept open; the saved
 // plan across a reset; a take-off without clearance after filing at the gate.
+#include "FormInput.h"
 #include "StartedPlugin.h"
 
 #include "XPLMNavigation.h"
@@ -88,17 +89,8 @@ protected:
         tune(kSeaDelivery);
     }
     void TearDown() override {
-        resetFilingGlobals();
+        testsupport::resetFilingGlobals();
         StartedPluginTest::TearDown();
-    }
-
-    static void resetFilingGlobals() {
-        fileFlightPlanInsertPending = fileFlightPlanInsertFrames = fileFlightPlanInsertAborted = 0;
-        planOnlyInsert = fileFlightPlanHeadless = false;
-        pianoDiVolo.clear();
-        arrAirportICAO.clear();
-        lookForSTAR = 0;
-        fileFlightPlanFields = FileFlightPlanFields();
     }
 
     static void tune(double khz) {
@@ -112,21 +104,10 @@ protected:
         EXPECT_TRUE(xpsim::getDatarefValues(kCom1, &v, &error)) << error;
         return v.empty() ? 0.0 : v[0];
     }
-    static void runScenario(const std::string& text) {
-        xpsim::Scenario scenario;
-        std::string error;
-        ASSERT_TRUE(xpsim::parseScenarioText(text, "filing.scn", &scenario, &error)) << error;
-        ASSERT_TRUE(xpsim::runScenario(scenario, &error)) << error;
-    }
+    static void runScenario(const std::string& text) { testsupport::runScenarioText(text); }
     // Clicks into a field of the form, erases what it holds and types the text, as a user.
     static void typeInto(int index, const std::string& text) {
-        const MUI_Element& e = muiFileFlightPlanWin.elements[index];
-        std::ostringstream s;
-        s << "click " << static_cast<int>((e.x0 + e.x1) / 2) << ' ' << static_cast<int>((e.y0 + e.y1) / 2) << '\n'
-          << "key END\n";
-        for (std::size_t i = 0; i < std::string(e.text).size(); ++i) s << "key BACK\n";
-        if (!text.empty()) s << "type \"" << text << "\"\n";
-        runScenario(s.str());
+        testsupport::typeIntoField(muiFileFlightPlanWin, index, text);
         EXPECT_STREQ(MUI_GetTextFieldValue(&muiFileFlightPlanWin, index), text.c_str());
     }
     static void setField(int index, const char* text) { MUI_SetTextFieldValue(&muiFileFlightPlanWin, index, text); }
@@ -593,10 +574,8 @@ TEST_F(FileFlightPlanTest, FormShowsTheFlightAndItsButtonsAndCloseBoxWriteBack) 
 }
 
 // Every button's caption lies inside its button (the SimBrief caption was wider than its
-// slot beside IFR and VFR), and the buttons whose features the plugin does not have yet
-// are greyed, take no click and say so in a tooltip; Insert stays as it was.
-TEST_F(FileFlightPlanTest, ButtonCaptionsFitAndUnbuiltFeaturesAreGreyedWithATooltip) {
-    developerDEBUG = true;  // the form's action callback logs every tag it gets
+// slot beside IFR and VFR), and every button is drawn enabled, none in the disabled grey.
+TEST_F(FileFlightPlanTest, ButtonCaptionsFitAndEveryButtonIsEnabled) {
     CreateFileFlightPlanModern();
     xpsim::runSeconds(0.5);
     const MUI_Window& w = muiFileFlightPlanWin;
@@ -605,39 +584,14 @@ TEST_F(FileFlightPlanTest, ButtonCaptionsFitAndUnbuiltFeaturesAreGreyedWithATool
         const MUI_Element& e = w.elements[i];
         if (e.kind != MUI_BUTTON) continue;
         ++buttons;
+        EXPECT_EQ(e.enabled, 1) << e.caption;
         const xpsim::DrawnText* caption = drawn(e.caption);
         ASSERT_NE(caption, nullptr) << e.caption;
         EXPECT_GE(caption->x, e.x0) << e.caption;
         EXPECT_LE(caption->x + caption->width, e.x1) << e.caption;
+        EXPECT_NE(caption->rgb[0], 0.4f) << e.caption << " is drawn in the disabled grey";
     }
     EXPECT_EQ(buttons, 4);
-
-    struct Unbuilt {
-        const char* caption;
-        const char* tooltip;
-    };
-    const Unbuilt unbuilt[] = {
-        {"Fetch Flight plan from SimBrief", "The SimBrief import is not available yet"},
-    };
-    const std::string before = flightDigest();
-    for (const Unbuilt& u : unbuilt) {
-        SCOPED_TRACE(u.caption);
-        const xpsim::DrawnText* caption = drawn(u.caption);
-        ASSERT_NE(caption, nullptr);
-        EXPECT_FLOAT_EQ(caption->rgb[0], 0.4f) << "drawn in the disabled grey";
-        const int x = caption->x + caption->width / 2, y = caption->y + caption->height / 2;
-        xpsim::moveMouse(x, y);
-        xpsim::runSeconds(1.5);
-        EXPECT_NE(drawn(u.tooltip), nullptr) << "the tooltip says why";
-        ASSERT_TRUE(xpsim::click(x, y));
-        xpsim::runFrames(3);
-        EXPECT_EQ(logCount("FileFlightPlanModernActionCallback tag="), 0) << "the click reaches no action";
-        EXPECT_EQ(flightDigest(), before);
-        EXPECT_EQ(fileFlightPlanWinIsOpen, 1);
-    }
-    const xpsim::DrawnText* insert = drawn("Insert Flightplan");
-    ASSERT_NE(insert, nullptr);
-    EXPECT_GT(insert->rgb[0], 0.5f) << "Insert is not greyed";
 }
 
 TEST_F(FileFlightPlanTest, HeadlessFormIsBuiltButNotShown) {

@@ -4,6 +4,7 @@
 // apt.dat fallback; "Generate Random Flight" and the destination search (bands, levels,
 // idents never proposed); the saved and random plans filed headless with the retries of a
 // random plan that keeps failing.
+#include "FormInput.h"
 #include "RealNavData.h"
 #include "StartedPlugin.h"
 
@@ -69,11 +70,7 @@ protected:
         atGate();
     }
     void TearDown() override {
-        fileFlightPlanInsertPending = fileFlightPlanInsertFrames = fileFlightPlanInsertAborted = 0;
-        planOnlyInsert = fileFlightPlanHeadless = false;
-        pianoDiVolo.clear();
-        arrAirportICAO.clear();
-        fileFlightPlanFields = FileFlightPlanFields();
+        testsupport::resetFilingGlobals();
         StartedPluginTest::TearDown();
     }
     // At the gate, with the log lines of developer mode and the flash messages caught.

@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace standin {
 
@@ -307,6 +308,10 @@ void SpeechServer::setDelayMs(int ms) {
     std::lock_guard<std::mutex> lock(mutex_);
     delayMs_ = ms;
 }
+void SpeechServer::setOtherService(OtherService service) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    otherService_ = std::move(service);
+}
 void SpeechServer::holdAnswers(bool hold) { held_ = hold; }
 void SpeechServer::expireTokens() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -374,6 +379,9 @@ void SpeechServer::handle(int fd) {
 
 std::shared_ptr<const std::string> SpeechServer::answer(const Request& r, int* status) {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (otherService_) {
+        if (std::shared_ptr<const std::string> other = otherService_(r, status)) return other;
+    }
     auto header = [&](const char* name) {
         const auto it = r.headers.find(name);
         return it == r.headers.end() ? std::string() : it->second;

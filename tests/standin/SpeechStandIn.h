@@ -1,11 +1,13 @@
 // A stand-in for the cloud speech service, for tests and the demo: an HTTPS server on
 // 127.0.0.1 that speaks the token and synthesis protocol and answers a synthesis with a
 // 24 kHz 16-bit mono WAV made from the text. Its certificate comes from a throw-away
-// certificate authority made at start; clients trust that authority's PEM file.
+// certificate authority made at start; clients trust that authority's PEM file. Another
+// stand-in service (SimBriefStandIn.h) can answer its own paths on the same server.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -50,6 +52,10 @@ public:
     void holdAnswers(bool hold);                     // answers wait while held (requests are still recorded)
     void setCharacterMs(int ms);                     // length of one character's tone
     void expireTokens();                             // tokens issued so far are refused
+    // Another service asked first for every request: its answer (with *status set), or
+    // null for a path it does not serve. Called on the server's thread.
+    using OtherService = std::function<std::shared_ptr<const std::string>(const Request&, int* status)>;
+    void setOtherService(OtherService service);
 
     std::vector<Request> requests() const;
     int tokensIssued() const;
@@ -80,6 +86,7 @@ private:
     int issued_ = 0;
     std::vector<std::string> validTokens_;
     std::vector<Request> requests_;
+    OtherService otherService_;
 };
 
 }  // namespace standin

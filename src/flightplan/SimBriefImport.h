@@ -1,0 +1,78 @@
+// The SimBrief import behind the File Flight Plan form's "Fetch Flight plan from SimBrief":
+// the pilot's latest plan is fetched from the SimBrief service and its airports, route,
+// cruise level, airline, flight number and transition altitudes are copied into the
+// form, each changed field highlighted. Without a pilot ID a small window asks for one.
+//
+// The reply is JSON, read by two text scans (no JSON parser). Every value taken from it
+// reaches the form, the notices and the log only as printable ASCII cut to its field's
+// size, so no control character from the service lands in settings.ini or on screen.
+//
+// The request is an HTTPS GET on the main thread: it holds the frame for as long as it
+// takes, at most simbriefRequestTimeLimitMs per attempt and two attempts (username=, then
+// userid= after a 400). It verifies the service's certificate and host name, follows no
+// redirect and takes at most kSimBriefReplyMaxBytes. Two environment variables point it
+// elsewhere through the same code:
+//   VORLANE_SIMBRIEF_BASE_URL  "https://host[:port]" in place of the service's address;
+//   VORLANE_SIMBRIEF_CA_FILE   a PEM file of certificate authorities trusted for it
+//                              (default: the system's store).
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "ui/MuiWindow.h"
+
+constexpr const char* kSimBriefBaseUrlEnv = "VORLANE_SIMBRIEF_BASE_URL";
+constexpr const char* kSimBriefCaFileEnv = "VORLANE_SIMBRIEF_CA_FILE";
+constexpr const char* kSimBriefDefaultBaseUrl = "https://www.simbrief.com";
+constexpr const char* kSimBriefFetchPath = "/api/xml.fetcher.php";
+constexpr const char* kSimBriefUserAgent = "Vorlane-Plugin/3.0";
+// A whole operational flight plan in JSON is a few hundred kilobytes; more is refused.
+constexpr std::size_t kSimBriefReplyMaxBytes = 16 * 1024 * 1024;
+
+// Time limit of one attempt (15 s).
+extern long simbriefRequestTimeLimitMs;
+
+// "Vorlane - SimBrief": the pilot ID prompt.
+extern MUI_Window muiSimbriefIDWin;
+
+// Button 160 and the prompt's Fetch: the prompt when no pilot ID is set, else the whole
+// import. Main thread; blocks the frame for the request.
+void SimBrief_FetchAndPopulate();
+// The prompt's buttons: Fetch (tag 1) checks and saves the ID and imports, Cancel (tag 2)
+// closes the window.
+void SimBrief_IDPromptCallback(MUI_Window* window, int elementIndex, int tag);
+// The transfer's write callback: appends size x count bytes to the std::string reply
+// points at and returns that count.
+std::size_t SimBrief_WriteCallback(char* data, std::size_t size, std::size_t count, void* reply);
+
+// The value of "key":"value" (the first such pattern; up to the next double quote, no
+// escapes); "" when the pattern or the closing quote is missing.
+std::string SimBrief_ScanString(const std::string& text, const char* key);
+// The number after the first "key": past blanks and double quotes: the run of digits, '-'
+// and '.' there (possibly empty); "" when the pattern is missing.
+std::string SimBrief_ScanNumber(const std::string& text, const char* key);
+
+// What the import takes from a reply, every text printable and cut to its field's size.
+struct SimBriefPlan {
+    std::string departure, arrival, route, airline, flightNumber;
+    // The numbers as scanned (digits, '-' and '.'), for the log.
+    std::string initialAltitude, transitionDepText, transitionArrText;
+    int cruiseFL = 320;
+    int transitionDepFt = 0, transitionArrFt = 0;
+    // Any of the airports, route, airline, flight number or initial altitude was found: a
+    // reply without any of them (an HTML page, say) is no flight plan.
+    bool found = false;
+};
+SimBriefPlan SimBrief_ExtractPlan(const std::string& body);
+// "SimBrief fetched: ..." for a plan.
+std::string SimBrief_Summary(const SimBriefPlan& plan);
+// The notice of a failed request: the service's "status" text, or "SimBrief error (HTTP n)".
+std::string SimBrief_ErrorNotice(const std::string& body, long httpStatus);
+
+// text with every byte outside printable ASCII as a blank, cut to max characters.
+std::string SimBrief_PrintableText(const std::string& text, std::size_t max);
+// The request URL for a query key ("username" or "userid") and a pilot ID (URL-escaped),
+// under VORLANE_SIMBRIEF_BASE_URL when set. "" with the reason in *why when that variable
+// does not begin with https://.
+std::string SimBrief_RequestUrl(const char* queryKey, const char* pilotId, std::string* why);

@@ -1,0 +1,62 @@
+// The SimBrief import as a user meets it: the xpsim program runs the real plugin at a
+// Seattle-Tacoma gate, pointed at the stand-in SimBrief service on 127.0.0.1 (its
+// certificate verified against the stand-in's own authority). The user opens the File
+// Flight Plan form from the radio box, clicks "Fetch Flight plan from SimBrief", sees the
+// form filled from the latest plan and files it.
+#include <gtest/gtest.h>
+
+#include "SimBriefStandIn.h"
+#include "TestSupport.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+TEST(SimBriefScenario, OneClickFillsTheFormFromTheLatestPlanAndThePlanFiles) {
+    const std::string work = testsupport::makeTempDir("simbrief-scenario");
+    standin::SpeechServer server;
+    standin::SimBriefService simbrief;
+    std::string error;
+    ASSERT_TRUE(server.start(work, &error)) << error;
+    simbrief.attach(server);
+    simbrief.setReply(
+        200, testsupport::readFile(std::string(VORLANE_SOURCE_DIR) + "/tests/fixtures/simbrief/ksea-kpdx.json"));
+    simbrief.refuseUsername(true);
+
+    const std::string simRoot = testsupport::copySampleSim("simbrief-scenario");
+    testsupport::writeFile(simRoot + "/Resources/plugins/Vorlane", "settings.ini",
+                           "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n"
+                           "[SimBrief]\nsimbriefPilotID=123456\n");
+    const std::string scenario = testsupport::writeFile(work, "simbrief.scn", R"scn(
+place 47.44221033 -122.30213657 45.4
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 128000
+expect log found 'KSEA' within 1
+seconds 3
+click-text "^File flight plan$" within 10
+frames 2
+click-text "^Fetch Flight plan from SimBrief$"
+expect text "^SUMMA HELNS BTG$" within 2
+expect text "^KPDX$"
+expect text "^DAL$"
+expect text "^210$"
+click-text "^Manual runway selection$"
+click-text "^Insert Flightplan$"
+expect log "Flight Plan filed: \(KSEA\) SUMMA HELNS BTG \(KPDX\)" within 5
+expect log "Cruise altitude: 210\." within 1
+)scn");
+
+    setenv("VORLANE_SIMBRIEF_BASE_URL", server.baseUrl().c_str(), 1);
+    setenv("VORLANE_SIMBRIEF_CA_FILE", server.caFile().c_str(), 1);
+    const testsupport::ProcessResult run = testsupport::runProcess(
+        {XPSIM_EXE, "--sim-root", simRoot, "--plugin", VORLANE_XPL, "--scenario", scenario, "--fps", "30"});
+    unsetenv("VORLANE_SIMBRIEF_BASE_URL");
+    unsetenv("VORLANE_SIMBRIEF_CA_FILE");
+    server.stop();
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    // The username= form refused, the same ID sent once more as userid=.
+    std::vector<std::string> paths;
+    for (const auto& r : server.requests()) paths.push_back(r.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"/api/xml.fetcher.php?username=123456&json=1",
+                                               "/api/xml.fetcher.php?userid=123456&json=1"}));
+}
