@@ -396,6 +396,7 @@ void NavDisplay_DrawCB(XPLMWindowID window, void*) {
     if (NavDisplay_FitView(f, navDisplayMode, navDisplayZoom, navDisplayPanLat, navDisplayPanLon, &view, &baseScale) !=
         NavMapExtent::Placed) {
         NavDisplay_DrawNoRouteData(view);
+        glDisable(GL_LINE_SMOOTH);
         return;
     }
     navDisplayBaseScale = baseScale;
@@ -420,4 +421,6 @@ void NavDisplay_DrawCB(XPLMWindowID window, void*) {
     NavDisplay_DrawTrafficHover(view);
     NavDisplay_DrawScaleAndNorth(view);
     NavDisplay_DrawBanners(view);
+    // The simulator's own drawing after this window does not expect smoothed lines.
+    glDisable(GL_LINE_SMOOTH);
 }

@@ -67,6 +67,14 @@ TEST(NavDisplayMapTest, TwoEntriesProjectAsInTheWorkedExample) {
     EXPECT_NEAR(v.centerLon, 9.0f, 1e-4f);
     EXPECT_EQ(NavDisplay_ProjectX(v, 10.0f), 1350);
     EXPECT_EQ(NavDisplay_ProjectY(v, 51.0f), 804);
+    // A fix without coordinates, or one far beyond the map at the largest zoom, lands off
+    // the map rather than at an undefined pixel.
+    const int nanX = NavDisplay_ProjectX(v, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_FALSE(NavDisplay_OnMap(v, nanX, 500));
+    NavDisplayMapView zoomed = v;
+    zoomed.scale = v.scale * 80.0f;
+    EXPECT_GT(NavDisplay_ProjectX(zoomed, 179.0f), v.right);
+    EXPECT_LT(NavDisplay_ProjectY(zoomed, -89.0f), v.bottom);
     // Zoom scales about the centre; pan moves the point drawn there.
     ASSERT_EQ(NavDisplay_FitView(f, kNavModeRoute, 2.0f, 0.25f, -0.5f, &v, &base), NavMapExtent::Placed);
     EXPECT_NEAR(v.scale, 2.0f * base, 1e-3f);
