@@ -14,6 +14,7 @@
 #include "display/NavDisplay.h"
 #include "display/NavDisplayMap.h"
 #include "display/NavDisplayState.h"
+#include "flightplan/FlightPlanList.h"
 #include "radio/Theme.h"
 
 #include <GL/gl.h>
@@ -169,23 +170,6 @@ void badge(int order, const RowStyle& s, float out[4], const char** label) {
     }
 }
 
-const char* reasonText(int flSrc) {
-    static const char* const kReasons[13] = {"(unset)",
-                                             "from CIFP restriction",
-                                             "default cruise level",
-                                             "default approach altitude",
-                                             "raised for terrain safety",
-                                             "held high: descent monotonicity",
-                                             "inherited ceiling from earlier STAR fix",
-                                             "cruise plateau peak",
-                                             "climb monotonicity",
-                                             "ATC descent clearance",
-                                             "capped by ATC descent clearance",
-                                             "user-forced via SET",
-                                             "derived from ILS approach profile"};
-    return flSrc >= 1 && flSrc <= 12 ? kReasons[flSrc] : kReasons[0];
-}
-
 // The name cut to what fits the FIX column, with ".." after it when cut.
 void fitName(char* name, size_t size) {
     if (measure(name) <= kNameRoom) return;
@@ -269,7 +253,7 @@ void drawRow(const Geometry& g, const pilot& f, int index, int y, bool ceilingMo
     }
 
     if (debugTab) {
-        NavDisplay_DrawText(0.85f * k, 0.85f * k, 0.85f * k, g.l + 172, y - 6, reasonText(e.flSrc));
+        NavDisplay_DrawText(0.85f * k, 0.85f * k, 0.85f * k, g.l + 172, y - 6, FlightLevelSourceLabel(e.flSrc));
         return;
     }
     if (e.rest > 0) {
