@@ -53,7 +53,8 @@ void HeadingController_Update(pilot* flight);
 bool HeadingController_ShouldAnnounce(pilot* flight);
 void HeadingController_Announce(pilot* flight);
 void HeadingController_DebugOSD(pilot* flight);
-// The nav display's status line, fix-passed banner and countdown banner.
+// The nav display's status line, fix-passed banner and countdown banner (built, in
+// display/NavDisplay.cpp).
 void NavDisplay_PostStatus(const char* text, int flag);
 void NavDisplay_NotifyFixPassed(const char* fixName);
 void NavDisplay_SetCountdown(const char* label, int seconds);

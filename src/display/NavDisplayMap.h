@@ -1,0 +1,72 @@
+// The nav display's north-up map: the view computed once per frame (the map rectangle,
+// the box fitted round what the tab shows, with the tab's zoom and pan), the projection,
+// segment clipping, the two-pass glow line, and the route layers drawn from it. The layers
+// of the weather radar, airports, traffic, own aircraft, scale and banners are drawn
+// through the entry points at the end, in NavDisplayLayers.cpp.
+#pragma once
+
+class pilot;
+
+struct NavDisplayMapView {
+    int left = 0, right = 0, bottom = 0, top = 0;  // the map rectangle, window pixels
+    float centerX = 0.0f, centerY = 0.0f;          // its centre pixel
+    float centerLat = 0.0f, centerLon = 0.0f;      // the point drawn there, pan included
+    float scale = 1.0f;                            // pixels per degree of latitude, zoom included
+    float cosLat = 1.0f;                           // pixels per degree of longitude over pixels per degree of latitude
+    float degToRad = 0.0174533f;
+};
+
+// The map rectangle of a window (L+502, R-12, B+12, T-40) and its centre; the geographic
+// fields are left as they are.
+NavDisplayMapView NavDisplay_MapFrame(int windowLeft, int windowTop, int windowRight, int windowBottom);
+
+enum class NavMapExtent {
+    Placed,       // the view is set: draw the layers
+    NoRouteData,  // nothing to place: "No route data" instead of the layers
+};
+// Fits the view's geographic fields to what the tab shows of the flight, applying the zoom
+// and pan. A box left without a usable span (nothing added, or a point without finite
+// coordinates) falls back to the aircraft's position +- 0.15 degrees, and to NoRouteData
+// when the aircraft's position is not known either.
+NavMapExtent NavDisplay_FitView(const pilot& flight, int mode, float zoom, float panLat, float panLon,
+                                NavDisplayMapView* view, float* baseScale);
+
+int NavDisplay_ProjectX(const NavDisplayMapView& view, float lon);
+int NavDisplay_ProjectY(const NavDisplayMapView& view, float lat);
+bool NavDisplay_OnMap(const NavDisplayMapView& view, int x, int y);
+// Clips the segment to the map rectangle in place; false when nothing of it is on the map.
+bool NavDisplay_ClipSegment(const NavDisplayMapView& view, int& x0, int& y0, int& x1, int& y1);
+// The segment wide and faint (alpha x 0.12, the given width), then thin at full alpha.
+void NavDisplay_DrawGlowLine(float x0, float y0, float x1, float y1, float r, float g, float b, float a, float width);
+
+// Drawing helpers the list and the map share.
+void NavDisplay_SetShapeState();
+void NavDisplay_FillRect(float left, float bottom, float right, float top, float r, float g, float b, float a);
+void NavDisplay_GlowDisc(float x, float y, float radius, int segments, float r, float g, float b, float centreAlpha);
+void NavDisplay_DrawText(float r, float g, float b, int x, int y, const char* text);
+
+// The map layers, in the drawing order: the frame (rings and cross hair), then, once the
+// view is placed, route legs with their connectors, the taxi guide with its crossing bars,
+// the marker on the next leg, the fix markers with their labels, the developer VFR
+// pattern, the departure and arrival markers.
+void NavDisplay_DrawMapFrame(const NavDisplayMapView& view);
+void NavDisplay_DrawNoRouteData(const NavDisplayMapView& view);
+void NavDisplay_DrawRouteLegs(const NavDisplayMapView& view, const pilot& flight, int mode);
+void NavDisplay_DrawTaxiGuide(const NavDisplayMapView& view, const pilot& flight, int mode);
+void NavDisplay_DrawNextLegMarker(const NavDisplayMapView& view, const pilot& flight, float elapsed);
+void NavDisplay_DrawFixes(const NavDisplayMapView& view, const pilot& flight, int mode, float elapsed);
+void NavDisplay_DrawVfrPattern(const NavDisplayMapView& view, const pilot& flight, int mode);
+void NavDisplay_DrawAirportMarkers(const NavDisplayMapView& view, const pilot& flight, int mode);
+
+// The remaining layers (NavDisplayLayers.cpp): the weather radar image and the nearby
+// airports (not in the Route debug tab), the runway-in-use arrows and airport layouts, live
+// traffic, the line to the active fix with the own aircraft, the traffic hover box, the
+// scale bar and north marker, the countdown banner and status notices.
+void NavDisplay_DrawWeatherRadar(const NavDisplayMapView& view);
+void NavDisplay_DrawNearbyAirports(const NavDisplayMapView& view);
+void NavDisplay_DrawAirportLayouts(const NavDisplayMapView& view);
+void NavDisplay_DrawLiveTraffic(const NavDisplayMapView& view);
+void NavDisplay_DrawOwnAircraft(const NavDisplayMapView& view);
+void NavDisplay_DrawTrafficHover(const NavDisplayMapView& view);
+void NavDisplay_DrawScaleAndNorth(const NavDisplayMapView& view);
+void NavDisplay_DrawBanners(const NavDisplayMapView& view);

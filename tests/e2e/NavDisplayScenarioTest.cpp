@@ -1,0 +1,79 @@
+// The nav display in the demo's departure (data/scenarios/demo.scn), run by the xpsim
+// program with the real plugin on the sample scenery: the nav_display command opens it on
+// the Departure tab at the gate and on the Route tab on the Center past the SID, and the
+// reviewed look of the Route tab during the climb to the filed level.
+#include <gtest/gtest.h>
+
+#include "PngFile.h"
+#include "TestSupport.h"
+
+#include <sstream>
+#include <string>
+
+namespace {
+
+const std::string kDemo = std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/demo.scn";
+
+// The demo with the nav display opened and closed again once the plan is filed, then the
+// climb on the Center along the route, with the display open.
+std::string scenario() {
+    std::string out;
+    std::istringstream demo(testsupport::readFile(kDemo));
+    for (std::string line; std::getline(demo, line);) {
+        out += line + "\n";
+        if (line.rfind("click-text \"^Insert Flightplan$\"", 0) == 0)
+            out +=
+                "frames 3\n"
+                "command Vorlane/nav_display\n"
+                "expect text \"^Waypoints \xE2\x80\x94 Departure$\" within 2\n"
+                "expect text \"^SID$\" within 1\n"
+                "command Vorlane/nav_display\n"
+                "frames 2\n";
+    }
+    out += R"scn(
+answer-readbacks on
+fly-to 47.405611 -122.197519 21000 150
+fly-to 47.326603 -122.068133 21000 150
+fly-to 47.100000 -122.030000 21000 250
+expect speech "^Delta one two tree four , .*climb.*flight level two one zero" within 120
+answer-readbacks off
+command Vorlane/nav_display
+expect text "^Waypoints )scn"
+           "\xE2\x80\x94"
+           R"scn( Route$" within 2
+screenshot navdisplay-enroute.png
+)scn";
+    return out;
+}
+
+// With VORLANE_UPDATE_GOLDEN set the image is written anew (review it before committing).
+TEST(NavDisplayScenario, OpensOnThePhasesTabAndShowsTheClimbAlongTheRoute) {
+    const std::string simRoot = testsupport::copySampleSim("navdisplay");
+    const std::string work = testsupport::makeTempDir("navdisplay-work");
+    testsupport::writeFile(simRoot + "/Resources/plugins/Vorlane", "settings.ini",
+                           "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n");
+    const std::string scn = testsupport::writeFile(work, "navdisplay.scn", scenario());
+    const testsupport::ProcessResult run =
+        testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--sim-root", simRoot,
+                                 "--plugin", VORLANE_XPL, "--scenario", scn});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    testsupport::RgbImage screen;
+    ASSERT_TRUE(testsupport::readPng(work + "/navdisplay-enroute.png", &screen));
+    ASSERT_EQ(screen.width, 1920);
+    ASSERT_EQ(screen.height, 1080);
+    // The window alone (left 240 to 1680, top 1040 to bottom 10 on the 1920 x 1080 monitor):
+    // the radio box beside it shows the wall clock.
+    testsupport::RgbImage got;
+    got.width = 1440;
+    got.height = 1030;
+    for (int row = 1080 - 1040; row < 1080 - 10; ++row) {
+        const auto from = screen.rgb.begin() + (static_cast<long>(row) * screen.width + 240) * 3;
+        got.rgb.insert(got.rgb.end(), from, from + got.width * 3);
+    }
+    const std::string golden = std::string(VORLANE_SOURCE_DIR) + "/tests/fixtures/golden/navdisplay_enroute_climb.png";
+    if (testsupport::updateGoldenIfAsked(golden, got)) GTEST_SKIP() << "golden image written to " << golden;
+    testsupport::expectMatchesGolden(golden, got);
+}
+
+}  // namespace
