@@ -11,6 +11,7 @@
 
 #include "XPLMNavigation.h"
 #include "XPLMProcessing.h"
+#include "airport/FmsProgramming.h"
 #include "airport/RouteGeometry.h"
 #include "base/DeveloperMode.h"
 #include "base/EntryGuard.h"
@@ -127,10 +128,12 @@ void directTo(pilot* flight, int k, int filteredIndex, int mouseX, int setThresh
     flight->lastDistanceToActWP = kDirectToDistanceReset;
     flight->lastFixSwitchTime = now();
     calcolaDistanzaRimanente(flight);
-    // The FMS holds the departure airport first.
+    // The FMS entry holding that fix (after the departure airport, and past any waypoint
+    // only the plan has).
     if (enableFmcProgramming) {
-        XPLMSetDestinationFMSEntry(k + 1);
-        XPLMSetDisplayedFMSEntry(k + 1);
+        const int fmsEntry = FmsEntryForPlanIndex(flight, k);
+        XPLMSetDestinationFMSEntry(fmsEntry);
+        XPLMSetDisplayedFMSEntry(fmsEntry);
     }
     char line[128];
     std::snprintf(line, sizeof line, "Direct to %s", entry.name.c_str());
