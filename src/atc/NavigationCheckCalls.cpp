@@ -39,7 +39,6 @@ bool Approach_TryFinalDescentTowerHandoff(pilot*) {
 }
 void ApproachAnnounceMaintainMinSpeed(pilot*, int) { notBuilt("ApproachAnnounceMaintainMinSpeed"); }
 void ApproachAnnounceReduceSpeed(pilot*, int) { notBuilt("ApproachAnnounceReduceSpeed"); }
-void Radio_AnnounceDirectTo(pilot*, int) { notBuilt("Radio_AnnounceDirectTo"); }
 void NavDisplay_PostStatus(const char*, int) { notBuilt("NavDisplay_PostStatus"); }
 void NavDisplay_NotifyFixPassed(const char*) { notBuilt("NavDisplay_NotifyFixPassed"); }
 void NavDisplay_SetCountdown(const char*, int) { notBuilt("NavDisplay_SetCountdown"); }
