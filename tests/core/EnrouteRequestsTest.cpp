@@ -266,3 +266,47 @@ TEST_F(ExchangeTest, EmergencySayAgainBringsTheClearanceAgain) {
     sayAgain.onProcessed(&pilotObj);
     EXPECT_EQ(take().id, 3002);
 }
+
+// The two exchanges nothing starts yet, as written: the descent at the top of descent
+// (with the altimeter and transition level at or below the transition level; on the
+// arrival's own approach frequency as 525, else on the Center as 550) and the squawk
+// reminder on the tuned facility.
+TEST_F(ExchangeTest, TopOfDescentAndSquawkReminderAreWordedAsSpecified) {
+    struct Case {
+        int feet;
+        bool onApproach;
+        const char* text;  // a regex
+        int id;
+        FrequencyFilterType facility;
+    };
+    const Case cases[] = {
+        {24000, false, "^N1, descend to flight level #240#$", 550, FrequencyFilterType::CENTER},
+        {24000, true, "^N1, descend to flight level #240#$", 525, FrequencyFilterType::APPROACH},
+        {9000, false, "^N1, descend to 9000 feet, .+, transition level #180#$", 550, FrequencyFilterType::CENTER},
+    };
+    transLevelFLDep = transLevelFLArr = 180;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.feet);
+        pilotObj.altezzaDiscesaFeet = c.feet;
+        pilotObj.todReached = 1;
+        pilotObj.arrivalAirport.approachFrequency = 124350;
+        pilotObj.arrivalAirport.towerFrequency = 118300;
+        pilotObj.actualFrequency = c.onApproach ? 124350 : 125100;
+        Radio_AnnounceTODescent(&pilotObj);
+        const messaggio m = take();
+        EXPECT_TRUE(std::regex_search(m.text, std::regex(c.text))) << m.text;
+        EXPECT_EQ(m.id, c.id);
+        EXPECT_EQ(m.frequencyFilter, c.facility);
+        EXPECT_TRUE(m.confirm);
+        EXPECT_TRUE(std::regex_search(m.response, std::regex("^descend to .*, N1$"))) << m.response;
+    }
+
+    pilotObj.squawk = 4521;
+    pilotObj.actualFrequencyName = "CENTER";
+    AnnounceSquawkIncorrect(&pilotObj);
+    const messaggio reminder = take();
+    EXPECT_EQ(reminder.id, 2000);
+    EXPECT_EQ(reminder.frequencyFilter, FrequencyFilterType::CENTER);
+    EXPECT_STREQ(reminder.text, "N1, squawk #4521# as instructed");
+    EXPECT_STREQ(reminder.response, "squawk #4521#, N1.");
+}
