@@ -127,6 +127,7 @@ const std::map<std::string, VerbRule>& verbRules() {
         {"fly-fms", {1, 2, 0, 2}},       {"terrain-peak", {4, 4, 0, 4}},
         {"storm", {3, 4, 0, 4}},         {"answer-readbacks", {1, 1, 0, 0}},
         {"land", {3, 3, 0, 3}},          {"taxi-to", {3, 4, 0, 4}},
+        {"expect fms", {1, 2, 1, 2}},
     };
     return rules;
 }
@@ -149,7 +150,7 @@ bool dropWithinWord(std::vector<std::string>* args, size_t leading) {
     size_t first = 1;
     if (step->verb == "expect") {
         if (words.size() < 2) {
-            *error = "'expect' needs 'log', 'speech' or 'text'";
+            *error = "'expect' needs 'log', 'speech', 'text' or 'fms'";
             return false;
         }
         step->verb += " " + words[1];
@@ -482,6 +483,15 @@ struct Runner {
             const double timeout = a.size() > 1 ? num(1) : 0.0;
             if (!waitFor(timeout, [&]() { return findText(re) != nullptr; }))
                 return fail(s, "expected drawn text matching /" + a[0] + "/; drawn:" + drawnSummary(), error);
+        } else if (s.verb == "expect fms") {
+            // The FMS's destination ("flying to") entry, by its ident as the FMS page shows it.
+            const std::regex re(a[0]);
+            const double timeout = a.size() > 1 ? num(1) : 0.0;
+            if (!waitFor(timeout, [&]() { return std::regex_search(fmsDestinationIdent(), re); }))
+                return fail(s,
+                            "expected the FMS flying to /" + a[0] + "/; it flies to entry " +
+                                std::to_string(XPLMGetDestinationFMSEntry()) + " '" + fmsDestinationIdent() + "'",
+                            error);
         }
         return true;
     }
@@ -511,6 +521,14 @@ struct Runner {
         }
         arriveAircraftAt(lat, lon);
         return true;
+    }
+
+    static std::string fmsDestinationIdent() {
+        const int index = XPLMGetDestinationFMSEntry();
+        if (index < 0 || index >= XPLMCountFMSEntries()) return std::string();
+        char id[256] = {};
+        XPLMGetFMSEntryInfo(index, nullptr, id, nullptr, nullptr, nullptr, nullptr);
+        return id;
     }
 
     bool fail(const ScenarioStep& s, const std::string& what, std::string* error) {

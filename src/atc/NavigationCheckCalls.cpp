@@ -39,6 +39,5 @@ bool Approach_TryFinalDescentTowerHandoff(pilot*) {
 }
 void ApproachAnnounceMaintainMinSpeed(pilot*, int) { notBuilt("ApproachAnnounceMaintainMinSpeed"); }
 void ApproachAnnounceReduceSpeed(pilot*, int) { notBuilt("ApproachAnnounceReduceSpeed"); }
-void Radio_AnnounceDirectTo(pilot*, int) { notBuilt("Radio_AnnounceDirectTo"); }
 void ApproachInitialCallReadback(pilot*) { notBuilt("ApproachInitialCallReadback"); }
 void ApproachInitialCallSayAgain(pilot*) { notBuilt("ApproachInitialCallSayAgain"); }

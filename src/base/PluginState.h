@@ -18,3 +18,8 @@ constexpr const char* kPluginVersion = "1.0.2-alpha";
 constexpr int kPluginBuildNumber = 0;
 constexpr const char* kPluginSignature = "org.vorlane.vorlane";
 constexpr const char* kPluginDescription = "A plugin for emulate ATC functions";
+
+// Puts the plugin into the stopped state of the menu's "Stop plugin" through the hook the
+// plugin's start-up connects (ConnectBaseHooks); nothing while it is unconnected.
+void PluginState_SetStopHook(void (*stop)());
+void PluginState_StopPlugin();

@@ -1,8 +1,10 @@
 #include "plugin/BaseHooks.h"
 
 #include "base/Log.h"
+#include "base/PluginState.h"
 #include "base/Settings.h"
 #include "display/Overlay.h"
+#include "plugin/Menu.h"
 #include "radio/LlmService.h"
 #include "radio/Theme.h"
 #include "windows/WindowPositions.h"
@@ -18,9 +20,7 @@ void whiteLine(OSD_Overlay* overlay, const char* text) {
 
 void flightInfoLine(const char* text) { whiteLine(&flightInfoOSD, text); }
 
-void flightInfoSection(const char* section, const char* text) {
-    OSD_AddToSection(&flightInfoOSD, section, text, 0, 0);
-}
+void flightInfoSection(const char* section, const char* text) { OSD_AddToSection(&flightInfoOSD, section, text, 0, 0); }
 
 void debugLine(const char* text) { whiteLine(&debugInfoOSD, text); }
 
@@ -46,4 +46,6 @@ void ConnectBaseHooks() {
     settings.writePositions = WindowPositions_WriteSettings;
     settings.resetPositions = WindowPositions_ResetToFirstRun;
     Settings_SetHooks(settings);
+
+    PluginState_SetStopHook(Menu_StopPlugin);
 }

@@ -112,6 +112,11 @@ void Menu_ApplyEnabledStates() {
     enable(kMenuAutoFlyOnStart, true);
 }
 
+void Menu_StopPlugin() {
+    pluginEnabled = 0;
+    Menu_ApplyEnabledStates();
+}
+
 void System_MenuPrincipaleCallback(void*, void* itemRef) {
     switch (reinterpret_cast<intptr_t>(itemRef)) {
         case 0:

@@ -33,4 +33,6 @@ extern int pluginEnabled;
 void Menu_Build();
 // Gives the items the enabled states of the started (pluginEnabled) or stopped state.
 void Menu_ApplyEnabledStates();
+// The stopped state of "Stop plugin": pluginEnabled 0 and the items enabled accordingly.
+void Menu_StopPlugin();
 void System_MenuPrincipaleCallback(void* menuRef, void* itemRef);

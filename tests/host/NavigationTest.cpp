@@ -157,7 +157,7 @@ TEST_F(NavSampleTest, EachTypeIsOneRunInTypeOrderHoldingEveryRowOfTheExcerpt) {
         int count;  // rows of that type in the sample files
     };
     const Case cases[] = {
-        {xplm_Nav_Airport, 4},     {xplm_Nav_NDB, 27},        {xplm_Nav_VOR, 15},         {xplm_Nav_ILS, 31},
+        {xplm_Nav_Airport, 5},     {xplm_Nav_NDB, 27},        {xplm_Nav_VOR, 15},         {xplm_Nav_ILS, 31},
         {xplm_Nav_Localizer, 4},   {xplm_Nav_GlideSlope, 32}, {xplm_Nav_OuterMarker, 17}, {xplm_Nav_MiddleMarker, 17},
         {xplm_Nav_InnerMarker, 4}, {xplm_Nav_Fix, 1372},      {xplm_Nav_DME, 36},
     };

@@ -10,7 +10,7 @@
 //   click X Y                       key KEY                     speed KNOTS
 //   click-text REGEX [within S]     screenshot FILE             type TEXT
 //   expect log REGEX [within S]     expect speech REGEX [within S]
-//   expect text REGEX [within S]
+//   expect text REGEX [within S]     expect fms REGEX [within S]   (the FMS's destination entry's ident)
 //   terrain-peak LAT LON ELEV_FT RADIUS_NM     (a cone of terrain standing on the ground)
 //   follow-lights KNOTS [within S]  (taxis along the lit guide lights, nearest one ahead
 //                                    first, until the row ends; fails when it has not

@@ -1,0 +1,312 @@
+// The direct-to wording, the cancel-IFR exchange with its facility and consequences, and
+// the emergency exchange's phrases, called directly on a fresh flight: each step's message
+// is taken from the queue and answered as the play-out and the user's Readback would.
+#include "FreshFlight.h"
+
+#include "atc/ATCFlowState.h"
+#include "atc/ATCPipeline.h"
+#include "atc/Emergency.h"
+#include "atc/EnrouteRequests.h"
+#include "atc/NavigationCheckCalls.h"
+#include "base/FixedText.h"
+#include "plugin/Menu.h"
+
+#include <cstring>
+#include <regex>
+#include <string>
+
+namespace {
+
+class ExchangeTest : public FreshFlightTest {
+protected:
+    void SetUp() override {
+        FreshFlightTest::SetUp();
+        pipeline.clear();
+        allowNonStandardPhraseology = true;  // every variant may be drawn
+        pilotObj.SetPilotName("N1");
+        CopyText(pilotObj.nomeFreqCenter, sizeof pilotObj.nomeFreqCenter, "Seattle Center");
+        xpsim::runSeconds(1.0);
+    }
+    void TearDown() override {
+        pipeline.clear();
+        pluginEnabled = 0;
+        directToPendingIndex = -1;
+        atcFlow.CleanupForNewFlight();
+        FreshFlightTest::TearDown();
+    }
+    // The one queued message, taken off the queue.
+    static messaggio take() {
+        EXPECT_EQ(pipeline.size(), 1);
+        messaggio m = pipeline.peekNext();
+        pipeline.clear();
+        return m;
+    }
+    // The user's Readback of a held message: its readback text becomes `response`.
+    static void readBack(const messaggio& held) {
+        CopyText(response, sizeof response, held.response);
+        held.onProcessed(&pilotObj);
+    }
+};
+
+}  // namespace
+
+TEST_F(ExchangeTest, DirectToSpellsOnlyNamesOfCapitalsAndDigits) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"ABC12", "#ABC12#"}, {"SUMMA", "#SUMMA#"}, {"RW27 L", "RW27 L"},
+        {"Abc12", "Abc12"},   {"KRATR.", "KRATR."}, {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DirectTo_FixText(c.first), c.second) << c.first;
+
+    pilotObj.AddToFlightPlan(47.0f, -122.0f, "ABC12", 2, 512, 100, 0, 0, 0, 0);
+    Radio_AnnounceDirectTo(&pilotObj, 0);
+    const messaggio m = take();
+    EXPECT_EQ(m.frequencyFilter, FrequencyFilterType::CENTER);
+    EXPECT_TRUE(m.confirm);
+    EXPECT_STREQ(m.response, "Cleared direct #ABC12#, resume own navigation, N1.");
+    EXPECT_TRUE(std::regex_search(m.text, std::regex("^N1, .*direct #ABC12#"))) << m.text;
+    // Outside the plan nothing is sent and nothing is pending.
+    Radio_AnnounceDirectTo(&pilotObj, 1);
+    EXPECT_TRUE(pipeline.isEmpty());
+    EXPECT_EQ(directToPendingIndex, 0);
+}
+
+// The pilot's say-again brings the instruction again with its readback text, for the
+// same entry: the readback that follows is never empty and still takes the shortcut.
+TEST_F(ExchangeTest, DirectToSayAgainRepeatsTheInstructionForTheSameEntry) {
+    for (const char* name : {"AAA", "BBB", "CCC"})
+        pilotObj.AddToFlightPlan(47.0f, -122.0f, name, 2, 512, 100, 0, 0, 0, 0);
+    Radio_AnnounceDirectTo(&pilotObj, 2);
+    const messaggio instruction = take();
+    instruction.onSayAgain(&pilotObj);
+    const messaggio sayAgain = take();
+    EXPECT_TRUE(sayAgain.isPilot);
+    EXPECT_FALSE(sayAgain.confirm);
+    sayAgain.onProcessed(&pilotObj);
+    const messaggio repeat = take();
+    EXPECT_STREQ(repeat.response, instruction.response);
+    EXPECT_EQ(directToPendingIndex, 2);
+    readBack(repeat);
+    const messaggio readback = take();
+    EXPECT_STREQ(readback.text, "Cleared direct #CCC#, resume own navigation, N1.");
+    EXPECT_EQ(pilotObj.actualFlightPlanIndex, 2);
+    EXPECT_EQ(directToPendingIndex, -1);
+    EXPECT_EQ(pilotObj.isRadioBusy, 0);
+}
+
+// The cancel goes on the Center before the Approach phase, then on the arrival's own
+// approach when it has one; the whole exchange stays on that facility, and its readback
+// ends the ATC service and stops the plugin.
+TEST_F(ExchangeTest, CancelIfrStaysOnTheFacilityOfTheRequestAndStopsThePlugin) {
+    struct Case {
+        FlightPhase phase;
+        double approach;  // the arrival's approach frequency (0: none)
+        bool vfr;
+        FrequencyFilterType facility;
+    };
+    const Case cases[] = {
+        {FlightPhase::Airborne, 0, false, FrequencyFilterType::CENTER},
+        {FlightPhase::Enroute, 124350, false, FrequencyFilterType::CENTER},
+        {FlightPhase::Approach, 124350, false, FrequencyFilterType::APPROACH},
+        {FlightPhase::Approach, 0, true, FrequencyFilterType::CENTER},
+        {FlightPhase::Landing, 124350, true, FrequencyFilterType::APPROACH},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.phase));
+        pilotObj.flightPhase = c.phase;
+        pilotObj.arrivalAirport.approachFrequency = c.approach;
+        pilotObj.arrivalAirport.towerFrequency = 118300;
+        pilotObj.vfrFlight = c.vfr;
+        const char* rules = c.vfr ? "VFR" : "IFR";
+        pilotObj.FlightPlan.clear();
+        pilotObj.AddToFlightPlan(47.0f, -122.0f, "AAA", 2, 512, 100, 0, 0, 0, 0);
+        pilotObj.AddToFlightPlan(46.0f, -122.0f, "BBB", 3, 512, 100, 0, 0, 0, 0);
+        pilotObj.AddStar("KRATR3", "KRATR3", 45.0f, -122.0f, true);
+        pilotObj.numeroDiStarTrovate = 1;
+        pilotObj.actualFlightPlanIndex = 1;
+        pilotObj.clearedToLand = 1;
+        pluginEnabled = 1;
+        atcFlow.Transition(ATCPhase::APPROACH);
+
+        Radio_CancelIFR(&pilotObj);
+        const messaggio request = take();
+        EXPECT_EQ(request.id, 1080);
+        EXPECT_EQ(request.frequencyFilter, c.facility);
+        EXPECT_EQ(std::string(request.text), std::string("Seattle Center, N1, please cancel ") + rules);
+
+        // A say-again of the confirmation asks on the same facility and is answered again.
+        request.onProcessed(&pilotObj);
+        const messaggio first = take();
+        first.onSayAgain(&pilotObj);
+        const messaggio sayAgain = take();
+        EXPECT_EQ(sayAgain.id, 1080);
+        EXPECT_EQ(sayAgain.frequencyFilter, c.facility);
+        sayAgain.onProcessed(&pilotObj);
+        const messaggio confirmation = take();
+        EXPECT_EQ(confirmation.id, 1090);
+        EXPECT_EQ(confirmation.frequencyFilter, c.facility);
+        EXPECT_EQ(std::string(confirmation.text), std::string("N1, ") + rules + " cancelled");
+        EXPECT_EQ(std::string(confirmation.response), std::string(rules) + " cancelled, N1");
+
+        readBack(confirmation);
+        EXPECT_TRUE(pilotObj.FlightPlan.empty());
+        EXPECT_TRUE(pilotObj.stars.empty());
+        EXPECT_EQ(pilotObj.numeroDiStarTrovate, 0);
+        EXPECT_TRUE(pilotObj.serviceTerminated);
+        EXPECT_EQ(pilotObj.actualFlightPlanIndex, 0);
+        EXPECT_EQ(pilotObj.clearedToLand, 0);
+        EXPECT_EQ(pilotObj.flightPhase, FlightPhase::Departure);
+        EXPECT_EQ(atcFlow.phase, ATCPhase::IDLE);
+        EXPECT_EQ(pluginEnabled, 1) << "the plugin stops once the readback is heard";
+        const messaggio readback = take();
+        EXPECT_EQ(readback.id, 1100);
+        EXPECT_TRUE(readback.isPilot);
+        EXPECT_EQ(readback.frequencyFilter, c.facility);
+        EXPECT_STREQ(readback.text, confirmation.response);
+        readback.onProcessed(&pilotObj);
+        EXPECT_EQ(pluginEnabled, 0);
+    }
+}
+
+// The emergency call, the controller's clearance and the pilot's readback, with and
+// without a STAR, on an airport with runways and on one without ("00"), declared before
+// and in the Approach phase.
+TEST_F(ExchangeTest, EmergencyPhrasesNameTheAirportRunwayAndStar) {
+    struct Case {
+        const char* name;
+        FlightPhase phase;
+        bool star, runways;
+        const char* facility;
+        const char* runway;
+    };
+    const Case cases[] = {
+        {"enroute, STAR, runways", FlightPhase::Enroute, true, true, "Seattle Center", "28L"},
+        {"enroute, no STAR", FlightPhase::Enroute, false, true, "Seattle Center", "28L"},
+        {"approach, no runways", FlightPhase::Approach, false, false, "Approach", "00"},
+        {"approach, STAR, no runways", FlightPhase::Approach, true, false, "Approach", "00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pilot& f = pilotObj;
+        f.arrivalAirport = Parser();
+        f.preferedArrRwyID = 0;
+        f.stars.clear();
+        f.numeroDiStarTrovate = 0;
+        f.flightPhase = c.phase;
+        f.squawk = 7700;
+        f.arrFullName = "PORTLAND INTL";
+        f.arrICAO = "";  // nothing to read: the models are the test's
+        if (c.runways) {
+            Parser::runway a, b;
+            CopyText(a.name, sizeof a.name, "28L");
+            a.number = 28;
+            a.lat = 45.59f;
+            a.lon = -122.59f;
+            CopyText(b.name, sizeof b.name, "10R");
+            b.number = 10;
+            b.lat = 45.59f;
+            b.lon = -122.62f;
+            f.arrivalAirport.runways = {a, b};
+            f.preferedArrRwyID = 1;
+        }
+        if (c.star) {
+            f.AddStar("KRATR3", "KRATR3", 45.0f, -122.0f, true);
+            f.numeroDiStarTrovate = 1;
+            f.selectedSTAR = 0;
+        }
+        for (int draw = 0; draw < 8; ++draw) {
+            f.RunwayArrival = pilot::runwayInfo();
+            DeclareEmergency(&f);
+            const messaggio call = take();
+            EXPECT_EQ(call.id, 3001);
+            EXPECT_TRUE(call.confirm);
+            EXPECT_EQ(call.frequencyFilter, FrequencyFilterType::ALL);
+            EXPECT_NE(std::strstr(call.text, (std::string(c.facility) + ", N1, ").c_str()), nullptr) << call.text;
+            EXPECT_NE(std::strstr(call.text, "at PORTLAND INTL"), nullptr) << call.text;
+
+            call.onProcessed(&f);
+            const messaggio clearance = take();
+            EXPECT_EQ(clearance.id, 3002);
+            EXPECT_TRUE(
+                std::regex_search(clearance.text, std::regex(std::string("runway (in use )?\\*") + c.runway + "\\*$")))
+                << clearance.text;
+            EXPECT_NE(std::strstr(clearance.text, "squawk #7700#"), nullptr) << clearance.text;
+            const std::string expected = c.star ? std::string(
+                                                      "Roger emergency, squawk #7700#, cleared to PORTLAND "
+                                                      "INTL via #KRATR3#, runway *") +
+                                                      c.runway + "*, N1."
+                                                : std::string(
+                                                      "Roger emergency, squawk #7700#, cleared to PORTLAND "
+                                                      "INTL, runway *") +
+                                                      c.runway + "*, N1.";
+            EXPECT_EQ(std::string(clearance.response), expected);
+            EXPECT_EQ(std::strstr(clearance.text, "#KRATR3#") != nullptr, c.star) << clearance.text;
+
+            readBack(clearance);
+            const messaggio readback = take();
+            EXPECT_TRUE(readback.isPilot);
+            EXPECT_EQ(readback.id, 0);
+            EXPECT_NE(std::strstr(readback.text, (std::string("runway *") + c.runway + "*, N1").c_str()), nullptr)
+                << readback.text;
+            EXPECT_EQ(std::strstr(readback.text, "via #KRATR3#") != nullptr, c.star) << readback.text;
+            EXPECT_EQ(f.isRadioBusy, 0);
+        }
+    }
+}
+
+// The pilot's say-again is itself held: its Readback brings the clearance again.
+TEST_F(ExchangeTest, EmergencySayAgainBringsTheClearanceAgain) {
+    pilotObj.arrFullName = "PORTLAND INTL";
+    DeclareEmergency(&pilotObj);
+    const messaggio call = take();
+    call.onSayAgain(&pilotObj);
+    const messaggio sayAgain = take();
+    EXPECT_EQ(sayAgain.id, 3001);
+    EXPECT_TRUE(sayAgain.confirm);
+    EXPECT_TRUE(sayAgain.isPilot);
+    sayAgain.onProcessed(&pilotObj);
+    EXPECT_EQ(take().id, 3002);
+}
+
+// The two exchanges nothing starts yet, as written: the descent at the top of descent
+// (with the altimeter and transition level at or below the transition level; on the
+// arrival's own approach frequency as 525, else on the Center as 550) and the squawk
+// reminder on the tuned facility.
+TEST_F(ExchangeTest, TopOfDescentAndSquawkReminderAreWordedAsSpecified) {
+    struct Case {
+        int feet;
+        bool onApproach;
+        const char* text;  // a regex
+        int id;
+        FrequencyFilterType facility;
+    };
+    const Case cases[] = {
+        {24000, false, "^N1, descend to flight level #240#$", 550, FrequencyFilterType::CENTER},
+        {24000, true, "^N1, descend to flight level #240#$", 525, FrequencyFilterType::APPROACH},
+        {9000, false, "^N1, descend to 9000 feet, .+, transition level #180#$", 550, FrequencyFilterType::CENTER},
+    };
+    transLevelFLDep = transLevelFLArr = 180;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.feet);
+        pilotObj.altezzaDiscesaFeet = c.feet;
+        pilotObj.todReached = 1;
+        pilotObj.arrivalAirport.approachFrequency = 124350;
+        pilotObj.arrivalAirport.towerFrequency = 118300;
+        pilotObj.actualFrequency = c.onApproach ? 124350 : 125100;
+        Radio_AnnounceTODescent(&pilotObj);
+        const messaggio m = take();
+        EXPECT_TRUE(std::regex_search(m.text, std::regex(c.text))) << m.text;
+        EXPECT_EQ(m.id, c.id);
+        EXPECT_EQ(m.frequencyFilter, c.facility);
+        EXPECT_TRUE(m.confirm);
+        EXPECT_TRUE(std::regex_search(m.response, std::regex("^descend to .*, N1$"))) << m.response;
+    }
+
+    pilotObj.squawk = 4521;
+    pilotObj.actualFrequencyName = "CENTER";
+    AnnounceSquawkIncorrect(&pilotObj);
+    const messaggio reminder = take();
+    EXPECT_EQ(reminder.id, 2000);
+    EXPECT_EQ(reminder.frequencyFilter, FrequencyFilterType::CENTER);
+    EXPECT_STREQ(reminder.text, "N1, squawk #4521# as instructed");
+    EXPECT_STREQ(reminder.response, "squawk #4521#, N1.");
+}

@@ -1,0 +1,164 @@
+// The ATC Dialog in flight, run by the xpsim program with the real plugin on the sample
+// scenery: the demo's departure (data/scenarios/demo.scn) climbing on the Center, then the
+// pilot opens "ATC dialog" from the Plugins menu and asks for another level, jumps to a
+// later fix and declares an emergency to the suggested airport; on a second run the pilot
+// first tries an emergency to a heliport, then cancels IFR. Every button is clicked by its
+// drawn label and every text typed as a user types it.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+
+#include <algorithm>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kDemo = std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/demo.scn";
+
+testsupport::ProcessResult fly(const std::string& tag, const std::string& steps) {
+    const std::string simRoot = testsupport::copySampleSim(tag);
+    const std::string work = testsupport::makeTempDir(tag + "-work");
+    testsupport::writeFile(simRoot + "/Resources/plugins/Vorlane", "settings.ini",
+                           "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n");
+    // Whatever the Center still says after the demo's last readback is read back first.
+    const std::string settle = "answer-readbacks on\nseconds 10\nanswer-readbacks off\n";
+    const std::string scenario =
+        testsupport::writeFile(work, tag + ".scn", testsupport::readFile(kDemo) + settle + steps);
+    return testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--sim-root", simRoot,
+                                    "--plugin", VORLANE_XPL, "--scenario", scenario, "--verbose"});
+}
+
+// What the simulator's voice said, in order (xpsim --verbose prints "[speech T] TEXT").
+std::vector<std::string> spoken(const std::string& output) {
+    std::vector<std::string> out;
+    std::istringstream in(output);
+    static const std::regex line("^\\[speech +[0-9.]+\\] (.*)$");
+    std::smatch m;
+    for (std::string l; std::getline(in, l);)
+        if (std::regex_match(l, m, line)) out.push_back(m[1]);
+    return out;
+}
+
+// The index of the first transmission from `from` on that matches; -1 when none.
+int find(const std::vector<std::string>& said, const std::string& pattern, int from = 0) {
+    const std::regex re(pattern);
+    for (int i = std::max(from, 0); i < static_cast<int>(said.size()); ++i)
+        if (std::regex_search(said[static_cast<size_t>(i)], re)) return i;
+    return -1;
+}
+
+std::string joined(const std::vector<std::string>& v) {
+    std::string out;
+    for (const std::string& p : v) out += p + "\n";
+    return out;
+}
+
+// The flow phases moved to, in order.
+std::vector<std::string> phases(const std::string& output) {
+    std::vector<std::string> out;
+    static const std::regex line("Vorlane \\[ATCFlow\\] Transition: ([A-Z_]+) -> ([A-Z_]+)");
+    for (std::sregex_iterator it(output.begin(), output.end(), line), end; it != end; ++it) out.push_back((*it)[2]);
+    return out;
+}
+
+}  // namespace
+
+TEST(AtcDialogScenario, LevelChangeJumpAndEmergencyFromTheDialog) {
+    const testsupport::ProcessResult run = fly("atcdialog-emergency", R"scn(
+# The level field holds the filed level; the pilot types 350 over it.
+menu Vorlane "ATC dialog"
+expect text "^Change FL$" within 5
+click-text "^210$"
+key END
+key BACK
+key BACK
+key BACK
+type 350
+click-text "^Change FL$"
+expect speech "Seattle Center, .*flight level tree (fife|five) zero" within 30
+answer-readbacks on
+seconds 20
+answer-readbacks off
+
+# A jump to a later fix of the plan; the FMS flies to it.
+menu Vorlane "ATC dialog"
+click-text "^Jump to waypoint$" within 5
+click-text "^BTG$" within 5
+expect fms "^BTG$" within 2
+menu Vorlane "ATC dialog"
+click-text "^Jump to waypoint$" within 5
+expect text "^BTG \*$" within 5
+click-text "^BTG \*$"
+
+# The emergency to the airport the dialog suggests, the nearest one.
+menu Vorlane "ATC dialog"
+expect text "^KSEA$" within 5
+click-text "^Declare emergency$"
+expect speech "declaring emergency|technical problem" within 30
+click-text "^Readback$" within 30
+expect speech "squawk seven seven zero zero" within 30
+click-text "^Readback$" within 30
+expect speech "(7700 on the box|squawking seven seven zero zero ?), cleared to Seattle Tacoma Intl" within 30
+seconds 5
+)scn");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::vector<std::string> said = spoken(run.output);
+    const int request = find(said, "request .*flight level tree (fife|five) zero");
+    ASSERT_GE(request, 0) << joined(said);
+    const int call = find(said, "^(MAYDAY|PAN-PAN|Seattle Center), .*landing at Seattle Tacoma Intl", request);
+    ASSERT_GE(call, 0) << joined(said);
+    const int clearance = find(said, "squawk seven seven zero zero ?\\. .*Seattle Tacoma Intl.*runway", call + 1);
+    ASSERT_GE(clearance, 0) << joined(said);
+    const int readback = find(said, "cleared to Seattle Tacoma Intl, runway .*Delta one two tree four", clearance + 1);
+    EXPECT_EQ(readback, clearance + 1) << joined(said);
+}
+
+TEST(AtcDialogScenario, HeliportEmergencyOnlyWarnsAndCancelIfrStopsThePlugin) {
+    const testsupport::ProcessResult run = fly("atcdialog-cancel", R"scn(
+menu Vorlane "ATC dialog"
+click-text "^KSEA$" within 5
+key END
+key BACK
+key BACK
+key BACK
+key BACK
+type wa54
+click-text "^Declare emergency$"
+expect text "^Emergency ICAO is an heliport$" within 2
+# The click that opened the warning raised the dialog over it: the first click on the
+# warning only raises it.
+click-text "^Ok$"
+click-text "^Ok$"
+seconds 3
+
+# The dialog is still open, the emergency not declared: cancel IFR.
+# (An instruction the Center gives meanwhile is read back as it comes.)
+click-text "^Cancel IFR$"
+answer-readbacks on
+expect speech "Seattle Center, Delta one two tree four , please cancel IFR" within 60
+expect speech "^IFR cancelled, Delta one two tree four" within 60
+answer-readbacks off
+seconds 3
+menu Vorlane "Start plugin"
+)scn");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::vector<std::string> said = spoken(run.output);
+    EXPECT_EQ(find(said, "MAYDAY|PAN-PAN|declaring emergency"), -1) << joined(said);
+    const int request = find(said, "please cancel IFR");
+    ASSERT_GE(request, 0) << joined(said);
+    const int confirmation = find(said, "^Delta one two tree four , IFR cancelled", request + 1);
+    ASSERT_GE(confirmation, 0) << joined(said);
+    EXPECT_GE(find(said, "^IFR cancelled, Delta one two tree four", confirmation + 1), 0) << joined(said);
+    // The readback left the flow IDLE (the departure watchdog may take the airborne
+    // flight on afterwards: the plugin is stopped, not the simulator).
+    const std::vector<std::string> flow = phases(run.output);
+    std::string seen;
+    for (const std::string& p : flow) seen += p + " ";
+    const auto enroute = std::find(flow.begin(), flow.end(), "ENROUTE");
+    ASSERT_NE(enroute, flow.end()) << seen;
+    EXPECT_NE(std::find(enroute, flow.end(), "IDLE"), flow.end()) << seen;
+    EXPECT_NE(run.output.find("WA54 ([H] 1001 Fourth Avenue Plaza) is a heliport"), std::string::npos);
+}
