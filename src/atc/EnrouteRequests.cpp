@@ -6,6 +6,7 @@
 
 #include "XPLMNavigation.h"
 #include "XPLMProcessing.h"
+#include "airport/FmsProgramming.h"
 #include "airport/RouteGeometry.h"
 #include "atc/ATCFlowState.h"
 #include "atc/CenterCalls.h"
@@ -102,8 +103,9 @@ void Radio_AnnounceDirectToReadback(pilot* f) {
         if (target >= 0 && target < static_cast<int>(f->FlightPlan.size())) {
             SetFlightPlanIndex(f, target, "Radio_AnnounceDirectTo shortcut clearance");
             if (enableFmcProgramming) {
-                XPLMSetDestinationFMSEntry(target + 1);
-                XPLMSetDisplayedFMSEntry(target + 1);
+                const int entry = FmsEntryForPlanIndex(f, target);
+                XPLMSetDestinationFMSEntry(entry);
+                XPLMSetDisplayedFMSEntry(entry);
             }
         } else {
             LogError(kTag, "direct-to readback: entry %d is no longer in the flight plan (%zu entries); kept %d",

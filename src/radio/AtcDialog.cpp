@@ -9,6 +9,7 @@
 #include "XPLMNavigation.h"
 #include "XPLMProcessing.h"
 #include "airport/AptDatIndex.h"
+#include "airport/FmsProgramming.h"
 #include "airport/RouteGeometry.h"
 #include "airport/RunwaySelection.h"
 #include "atc/ATCPipeline.h"
@@ -408,8 +409,9 @@ void JumpToWaypointModernAction(MUI_Window* window, int tag) {
     if (i < static_cast<int>(f.FlightPlan.size())) {
         SetFlightPlanIndex(&f, i, "JumpToWaypoint dialog click");
         if (enableFmcProgramming) {
-            XPLMSetDestinationFMSEntry(i + 1);
-            XPLMSetDisplayedFMSEntry(i + 1);
+            const int entry = FmsEntryForPlanIndex(&f, i);
+            XPLMSetDestinationFMSEntry(entry);
+            XPLMSetDisplayedFMSEntry(entry);
         }
     }
     MUI_RequestClose(window ? window : &muiJumpToWaypointWin);
