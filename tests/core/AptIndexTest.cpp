@@ -100,11 +100,12 @@ TEST(AptIndexRealData, SampleGlobalFileHeaderOffsets) {
     const std::string content = testsupport::readFile(kSampleGlobalAptDat);
     const Offsets got = offsetsOf(indexFile(kSampleGlobalAptDat), kSampleGlobalAptDat);
 
-    ASSERT_EQ(got.size(), 5u);
+    ASSERT_EQ(got.size(), 6u);
     const std::size_t ksea = content.find("\r\n1      433 1 0 KSEA Seattle Tacoma Intl\r\n");
     ASSERT_NE(ksea, std::string::npos);
     EXPECT_EQ(got.at("KSEA"), static_cast<long>(ksea + 2));
     EXPECT_EQ(lineAt(content, got.at("KBFI")), "1       20 1 0 KBFI Boeing Field King Co Intl");
+    EXPECT_EQ(lineAt(content, got.at("KFAT")), "1      335 1 0 KFAT Fresno Air Terminal");
     EXPECT_EQ(lineAt(content, got.at("KPDX")), "1       30 1 0 KPDX PORTLAND INTL");
     EXPECT_EQ(lineAt(content, got.at("KRNT")), "1       32 1 0 KRNT Renton Muni");
     EXPECT_EQ(lineAt(content, got.at("WA54")), "17     716 0 1 WA54 [H] 1001 Fourth Avenue Plaza");
@@ -345,7 +346,7 @@ TEST_F(AptIndexStartup, SampleSimByVersion) {
 
         const std::string global = root + c.globalFile;
         const std::string pack = root + "Custom Scenery/KBFI Sample Pack/Earth nav data/apt.dat";
-        ASSERT_EQ(IcaoMap.size(), 5u);  // KBFI, KPDX, KRNT, KSEA and the heliport WA54
+        ASSERT_EQ(IcaoMap.size(), 6u);  // KBFI, KFAT, KPDX, KRNT, KSEA and the heliport WA54
         EXPECT_EQ(IcaoMap["KSEA"].path, global);
         EXPECT_EQ(lineAt(testsupport::readFile(global), IcaoMap["KSEA"].offset),
                   "1      433 1 0 KSEA Seattle Tacoma Intl");

@@ -157,9 +157,9 @@ TEST_F(NavSampleTest, EachTypeIsOneRunInTypeOrderHoldingEveryRowOfTheExcerpt) {
         int count;  // rows of that type in the sample files
     };
     const Case cases[] = {
-        {xplm_Nav_Airport, 5},     {xplm_Nav_NDB, 27},        {xplm_Nav_VOR, 15},         {xplm_Nav_ILS, 31},
-        {xplm_Nav_Localizer, 4},   {xplm_Nav_GlideSlope, 32}, {xplm_Nav_OuterMarker, 17}, {xplm_Nav_MiddleMarker, 17},
-        {xplm_Nav_InnerMarker, 4}, {xplm_Nav_Fix, 1372},      {xplm_Nav_DME, 36},
+        {xplm_Nav_Airport, 6},      {xplm_Nav_NDB, 46},        {xplm_Nav_VOR, 65},         {xplm_Nav_ILS, 78},
+        {xplm_Nav_Localizer, 14},   {xplm_Nav_GlideSlope, 78}, {xplm_Nav_OuterMarker, 46}, {xplm_Nav_MiddleMarker, 47},
+        {xplm_Nav_InnerMarker, 10}, {xplm_Nav_Fix, 4496},      {xplm_Nav_DME, 112},
     };
     XPLMNavRef expectedFirst = 0;
     int total = 0;
