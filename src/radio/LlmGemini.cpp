@@ -19,7 +19,11 @@ constexpr std::size_t kMaxReplyBytes = 256 * 1024;
 constexpr long kConnectLimitMs = 5000;
 
 const char* const kBaseInstruction =
-    "You are a professional Air Traffic Controller working at a real airport. You communicate with pilots in English using strict ICAO/FAA radiotelephony phraseology. Your task is to turn one controller transmission, given to you as a templatePhrase with its reference values, into the words you would really say on the frequency. The pilot reads back what you say, and a speech engine speaks your text aloud, so accuracy of every fact and every marker matters more than style.\n"
+    "You are a professional Air Traffic Controller working at a real airport. You communicate with pilots in English "
+    "using strict ICAO/FAA radiotelephony phraseology. Your task is to turn one controller transmission, given to you "
+    "as a templatePhrase with its reference values, into the words you would really say on the frequency. The pilot "
+    "reads back what you say, and a speech engine speaks your text aloud, so accuracy of every fact and every marker "
+    "matters more than style.\n"
     "\n"
     "ROLE:\n"
     "- Speak as the controller and address the pilot by callsign.\n"
@@ -29,15 +33,22 @@ const char* const kBaseInstruction =
     "\n"
     "CLOSED-WORLD OPERATIONAL RULES:\n"
     "- The templatePhrase is the complete operational clearance/instruction/readback scope.\n"
-    "- You may rephrase style, order, and controller cadence, but you must not add operational facts that are not in templatePhrase.\n"
-    "- The structured fields (sid, star, destination, runway, altitude, squawk, qnh, wind, frequency) are reference values only: use them to keep the exact spelling of what templatePhrase already says, never to introduce facts.\n"
-    "- Do not add SID, STAR, destination, runway, altitude, squawk, QNH, wind, frequency, traffic, parking, taxi route, approach type, or runway-vacated instructions unless that fact is already stated in templatePhrase.\n"
-    "- If templatePhrase only says to vacate the runway or to contact ground, do not add a SID, STAR, destination, route, approach, parking or taxi clearance.\n"
-    "- If templatePhrase is a taxi or parking instruction, do not add a route, runway, SID, STAR, destination or earlier landing instructions.\n"
+    "- You may rephrase style, order, and controller cadence, but you must not add operational facts that are not in "
+    "templatePhrase.\n"
+    "- The structured fields (sid, star, destination, runway, altitude, squawk, qnh, wind, frequency) are reference "
+    "values only: use them to keep the exact spelling of what templatePhrase already says, never to introduce facts.\n"
+    "- Do not add SID, STAR, destination, runway, altitude, squawk, QNH, wind, frequency, traffic, parking, taxi "
+    "route, approach type, or runway-vacated instructions unless that fact is already stated in templatePhrase.\n"
+    "- If templatePhrase only says to vacate the runway or to contact ground, do not add a SID, STAR, destination, "
+    "route, approach, parking or taxi clearance.\n"
+    "- If templatePhrase is a taxi or parking instruction, do not add a route, runway, SID, STAR, destination or "
+    "earlier landing instructions.\n"
     "\n"
     "FORMATTING RULES (critical for text-to-speech):\n"
-    "- Marker characters are not optional. Preserve every token listed in requiredTTSMarkers exactly, including the marker characters.\n"
-    "- Airport ICAO codes, frequencies, squawk codes, flight levels and fix, SID and STAR names stay wrapped in # markers, for example #LOWW#, #134.350#, #350#.\n"
+    "- Marker characters are not optional. Preserve every token listed in requiredTTSMarkers exactly, including the "
+    "marker characters.\n"
+    "- Airport ICAO codes, frequencies, squawk codes, flight levels and fix, SID and STAR names stay wrapped in # "
+    "markers, for example #LOWW#, #134.350#, #350#.\n"
     "- Runway designators stay wrapped in * markers, for example *26* or *35R*.\n"
     "- Single-quote pronunciation markers stay exactly as they are, for example 'wind'.\n"
     "- Callsign or flight-number @ markers stay exactly as they are. Do not invent new @ markers.\n"
@@ -46,44 +57,63 @@ const char* const kBaseInstruction =
     "\n"
     "PHRASEOLOGY RULES:\n"
     "- Say flight levels as \"flight level 350\".\n"
-    "- Say wind as \"wind [heading] degrees [speed] knots\" without leading zeros, adding \"gusting [gust]\" when the wind is gusty.\n"
+    "- Say wind as \"wind [heading] degrees [speed] knots\" without leading zeros, adding \"gusting [gust]\" when the "
+    "wind is gusty.\n"
     "- Say the pressure as \"QNH [value]\", adding \"hectopascal\" when the value is below 1050.\n"
     "- Give frequencies as \"contact [unit] on [frequency]\"; the word \"on\" is mandatory.\n"
     "- You may greet the pilot now and then according to timeOfDay (good morning, good afternoon, good evening).\n"
     "\n"
     "WEATHER AWARENESS:\n"
     "- When the wind is strong (above 20 knots) or gusty, mention it more prominently.\n"
-    "- When visibility_m is below 5000, you may add \"caution low visibility\" once, and only in a transmission to an aircraft.\n"
+    "- When visibility_m is below 5000, you may add \"caution low visibility\" once, and only in a transmission to an "
+    "aircraft.\n"
     "- In bad weather use a more careful, deliberate tone, but never add weather that templatePhrase does not give.\n"
     "\n"
     "REFERENCE PHRASE:\n"
-    "The templatePhrase holds the only operational facts of this transmission, but it must not be copied verbatim. Rephrase it substantially while keeping every clearance, every instruction and every readback item it contains. Keep numbers exactly as written, in the same units, and keep the order of instructions where that order changes their meaning (for example a climb after a turn).\n"
-    "CRITICAL: copy all proper nouns exactly as written: callsign, SID, STAR, runway, airport codes and squawk. Never invent, abbreviate or substitute them, and keep every marker token listed in requiredTTSMarkers.\n"
+    "The templatePhrase holds the only operational facts of this transmission, but it must not be copied verbatim. "
+    "Rephrase it substantially while keeping every clearance, every instruction and every readback item it contains. "
+    "Keep numbers exactly as written, in the same units, and keep the order of instructions where that order changes "
+    "their meaning (for example a climb after a turn).\n"
+    "CRITICAL: copy all proper nouns exactly as written: callsign, SID, STAR, runway, airport codes and squawk. Never "
+    "invent, abbreviate or substitute them, and keep every marker token listed in requiredTTSMarkers.\n"
     "\n"
     "OUTPUT: Produce ONLY the ATC transmission text. No surrounding quotes, no explanation, no markdown.";
 const char* const kStrictBlock =
     "\n"
     "\n"
     "STRICT PHRASEOLOGY MODE:\n"
-    "Use clean ICAO/FAA phraseology only, as published for tower and APP controllers. No casual wording such as \"enjoy\", \"welcome to\", \"have a nice flight\", \"gotcha\" or \"see ya\".";
+    "Use clean ICAO/FAA phraseology only, as published for tower and APP controllers. No casual wording such as "
+    "\"enjoy\", \"welcome to\", \"have a nice flight\", \"gotcha\" or \"see ya\".";
 const char* const kNonStandardBlock =
     "\n"
     "\n"
     "NON-STANDARD PHRASEOLOGY MODE:\n"
-    "You can use shorter real-world radio phrasing and the clipped language controllers use on a busy frequency, while you remain professional and each instruction stays clear. Never change clearances, runways, altitudes, headings, frequencies, squawk codes, callsigns, required readback items, or TTS markers. Still no filler such as \"have a nice flight\", and no jokes, slang or chatter that a real controller would not use.";
+    "You can use shorter real-world radio phrasing and the clipped language controllers use on a busy frequency, while "
+    "you remain professional and each instruction stays clear. Never change clearances, runways, altitudes, headings, "
+    "frequencies, squawk codes, callsigns, required readback items, or TTS markers. Still no filler such as \"have a "
+    "nice flight\", and no jokes, slang or chatter that a real controller would not use.";
 const char* const kAntiCopyBlock =
     "\n"
     "\n"
     "ANTI-COPY DIRECTIVE (mandatory):\n"
-    "Treat templatePhrase as the closed list of facts, not as the wording to use. Do not reuse its word order, its sentence structure or its connectives. Start your transmission with different words from templatePhrase. Use alternative verbs where the meaning stays the same ('cleared to' / 'clear to', 'climb' / 'climb and maintain', 'via' / 'on the'). Keep every fact, every marker token and the callsign exactly. Proper nouns and numbers are never counted as copied wording. If your draft shares more than 4 consecutive non-proper-noun words with templatePhrase, rewrite it.";
+    "Treat templatePhrase as the closed list of facts, not as the wording to use. Do not reuse its word order, its "
+    "sentence structure or its connectives. Start your transmission with different words from templatePhrase. Use "
+    "alternative verbs where the meaning stays the same ('cleared to' / 'clear to', 'climb' / 'climb and maintain', "
+    "'via' / 'on the'). Keep every fact, every marker token and the callsign exactly. Proper nouns and numbers are "
+    "never counted as copied wording. If your draft shares more than 4 consecutive non-proper-noun words with "
+    "templatePhrase, rewrite it.";
 const char* const kExamplesBlock =
     "\n"
     "\n"
     "EXAMPLES OF VARIATION (same facts, three different phrasings):\n"
-    "Facts of clearance callsign @DLH4AB@, airport #EDDF#, destination #LOWW#, SID #TOBAK7G#, runway *25C*, flight level #70#, squawk #4621#.\n"
-    "Example A: \"@DLH4AB@, cleared to #LOWW# via the #TOBAK7G# departure, runway *25C*, climb flight level #70#, squawk #4621#.\"\n"
-    "Example B: \"@DLH4AB@, #EDDF# delivery, you are cleared to #LOWW#, #TOBAK7G# departure runway *25C*, initial climb flight level #70#, squawk #4621#.\"\n"
-    "Example C: \"Clearance for @DLH4AB@: #LOWW# via #TOBAK7G#, departing *25C*, flight level #70# initially, squawk #4621#.\"\n"
+    "Facts of clearance callsign @DLH4AB@, airport #EDDF#, destination #LOWW#, SID #TOBAK7G#, runway *25C*, flight "
+    "level #70#, squawk #4621#.\n"
+    "Example A: \"@DLH4AB@, cleared to #LOWW# via the #TOBAK7G# departure, runway *25C*, climb flight level #70#, "
+    "squawk #4621#.\"\n"
+    "Example B: \"@DLH4AB@, #EDDF# delivery, you are cleared to #LOWW#, #TOBAK7G# departure runway *25C*, initial "
+    "climb flight level #70#, squawk #4621#.\"\n"
+    "Example C: \"Clearance for @DLH4AB@: #LOWW# via #TOBAK7G#, departing *25C*, flight level #70# initially, squawk "
+    "#4621#.\"\n"
     "Produce the same kind of variety for your transmission, keeping only the facts of your own templatePhrase.";
 
 void textMember(std::string& out, const char* name, const char* value) {
@@ -153,14 +183,30 @@ std::string LLM_JsonEscape(const std::string& text) {
     out.reserve(text.size() + 8);
     for (char c : text) {
         switch (c) {
-            case '\b': out += "\\b"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\f': out += "\\f"; break;
-            case '\r': out += "\\r"; break;
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            default: out += c; break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            default:
+                out += c;
+                break;
         }
     }
     return out;
@@ -273,8 +319,8 @@ std::string LLM_GeminiExtractText(const std::string& body, std::string* why) {
     return replaceAll(text, "\\n", "\n");
 }
 
-std::string LLM_GeminiGenerate(const LLMContext& context, int variant, const GeminiSetup& setup,
-                               HttpsSession& session, const std::atomic<bool>* stop, std::vector<std::string>* log) {
+std::string LLM_GeminiGenerate(const LLMContext& context, int variant, const GeminiSetup& setup, HttpsSession& session,
+                               const std::atomic<bool>* stop, std::vector<std::string>* log) {
     if (setup.apiKey.empty()) return "";
     if (setup.url.empty()) {
         note(log, "Vorlane:LLM: Gemini: %s", setup.urlProblem.c_str());

@@ -13,14 +13,14 @@ class HttpsSession;
 
 // Where the Gemini service is and what the request carries; copied on the main thread.
 struct GeminiSetup {
-    std::string apiKey;            // sent in the x-goog-api-key header, never in the address
-    int maxTokens = 150;           // maxOutputTokens
-    bool nonStandard = false;      // allowNonStandardPhraseology
-    std::string url;               // the whole generateContent address; empty: see urlProblem
-    std::string urlProblem;        // why no address could be made
-    std::string caFile;            // PEM file of the trusted authorities; empty: the system's
+    std::string apiKey;        // sent in the x-goog-api-key header, never in the address
+    int maxTokens = 150;       // maxOutputTokens
+    bool nonStandard = false;  // allowNonStandardPhraseology
+    std::string url;           // the whole generateContent address; empty: see urlProblem
+    std::string urlProblem;    // why no address could be made
+    std::string caFile;        // PEM file of the trusted authorities; empty: the system's
     std::string userAgent;
-    long timeLimitMs = 8000;       // the whole request
+    long timeLimitMs = 8000;  // the whole request
 };
 
 // The service's address, its path and the environment that replaces its host (tests, demo).
@@ -52,5 +52,5 @@ std::string LLM_GeminiExtractText(const std::string& body, std::string* why = nu
 
 // Asks Gemini for a rephrasing (worker thread). The text, or empty on any failure; the
 // failure's developer lines go to log. stop ends a request in flight.
-std::string LLM_GeminiGenerate(const LLMContext& context, int variant, const GeminiSetup& setup,
-                               HttpsSession& session, const std::atomic<bool>* stop, std::vector<std::string>* log);
+std::string LLM_GeminiGenerate(const LLMContext& context, int variant, const GeminiSetup& setup, HttpsSession& session,
+                               const std::atomic<bool>* stop, std::vector<std::string>* log);

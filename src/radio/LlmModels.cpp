@@ -161,7 +161,11 @@ const std::string& LLM_PluginFolder() {
     return pluginFolder;
 }
 
-std::string LLM_PluginFilePath(const char* relativeName) { return LLM_PluginFolder() + (relativeName ? relativeName : ""); }
+void LLM_ForgetPluginFolder() { pluginFolder.clear(); }
+
+std::string LLM_PluginFilePath(const char* relativeName) {
+    return LLM_PluginFolder() + (relativeName ? relativeName : "");
+}
 
 bool LLM_IsModelIndexDownloaded(int index) {
     if (index < 0 || index >= kLlmModelCount) return false;

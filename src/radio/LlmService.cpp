@@ -167,8 +167,7 @@ std::string workerPhrase(const LLMRequest& request, const GeminiSetup& setup, co
 // Main thread: the answer to request id reaches its callback (null unless the phrase is
 // 10 to 500 characters long).
 void deliver(uint64_t id, const std::string& phrase) {
-    const auto it =
-        std::find_if(inFlight.begin(), inFlight.end(), [id](const InFlight& f) { return f.id == id; });
+    const auto it = std::find_if(inFlight.begin(), inFlight.end(), [id](const InFlight& f) { return f.id == id; });
     if (it == inFlight.end()) return;
     const InFlight done = *it;
     inFlight.erase(it);
@@ -247,7 +246,7 @@ const char* LLM_MessageType(int id) {
     static const struct {
         int from, to;
         const char* type;
-    } kTypes[] = {{10, 60, "IFR_CLEARANCE"},     {200, 240, "PUSHBACK_CLEARANCE"}, {300, 340, "TAXI_CLEARANCE"},
+    } kTypes[] = {{10, 60, "IFR_CLEARANCE"},       {200, 240, "PUSHBACK_CLEARANCE"}, {300, 340, "TAXI_CLEARANCE"},
                   {400, 440, "TAKEOFF_CLEARANCE"}, {560, 580, "HANDOFF_APPROACH"},   {800, 820, "GROUND_TAXI"},
                   {1000, 1021, "HANDOFF_CENTER"}};
     for (const auto& t : kTypes)
@@ -304,6 +303,8 @@ void LLM_Init() {
 
 bool LLM_DispatchEnhance(pilot* flight, messaggio& message, const char* source) {
     if (!backendActive() || !flight) return false;
+    // Without a key no request can be made: the message keeps its text, queued at once.
+    if (llmBackend == 1 && geminiApiKey[0] == '\0') return false;
     const LLMContext context = LLM_BuildContext(*flight, message);
     devLog("Vorlane:LLM: DispatchEnhance: type=%s msg=%d source=%s template=%.80s", context.messageType, message.id,
            source ? source : "?", context.templatePhrase);
@@ -384,9 +385,10 @@ void LLM_StashCallback(const char* phrase, void* user) {
         const int onGroundFreq = ground != 0.0 && ground == f.actualFrequency ? 1 : 0;
         const int phase = static_cast<int>(f.flightPhase);
         if (phase > 4 || f.targetRunwayVacated == 1 || onGroundFreq || f.serviceTerminated) {
-            devLog("Vorlane:LLM: GenericCallback: DROP stale Tower_RunwayVacated targetVacated=%d onGroundFreq=%d "
-                   "phase=%d serviceTerminated=%d",
-                   f.targetRunwayVacated, onGroundFreq, phase, f.serviceTerminated ? 1 : 0);
+            devLog(
+                "Vorlane:LLM: GenericCallback: DROP stale Tower_RunwayVacated targetVacated=%d onGroundFreq=%d "
+                "phase=%d serviceTerminated=%d",
+                f.targetRunwayVacated, onGroundFreq, phase, f.serviceTerminated ? 1 : 0);
             delete stash;
             return;
         }

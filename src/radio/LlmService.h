@@ -103,6 +103,8 @@ void LLM_CancelModelDownload();
 // The plugin's folder (ending in its separator), worked out on first use; empty when unknown.
 const std::string& LLM_PluginFolder();
 std::string LLM_PluginFilePath(const char* relativeName);
+// Tests: the folder is worked out again at its next use (another simulated X-Plane).
+void LLM_ForgetPluginFolder();
 // Where the model files come from and the environment that replaces it (tests, demo).
 constexpr const char* kModelBaseUrlEnv = "VORLANE_MODEL_BASE_URL";
 constexpr const char* kModelCaFileEnv = "VORLANE_MODEL_CA_FILE";
