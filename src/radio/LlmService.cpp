@@ -112,18 +112,19 @@ void copyTrimmed(char (&out)[N], const std::string& text) {
 // ---- the three weather datarefs, found on first use --------------------------------------
 
 struct WeatherRefs {
+    bool found = false;
     XPLMDataRef baro = nullptr, visibility = nullptr, temperature = nullptr;
 };
+WeatherRefs weather;  // main thread only; found again after each start-up
 
 const WeatherRefs& weatherRefs() {
-    static const WeatherRefs refs = [] {
-        WeatherRefs r;
-        r.baro = XPLMFindDataRef("sim/weather/barometer_sealevel_inhg");
-        r.visibility = XPLMFindDataRef("sim/weather/visibility_reported_sm");
-        r.temperature = XPLMFindDataRef("sim/weather/temperature_sealevel_c");
-        return r;
-    }();
-    return refs;
+    if (!weather.found) {
+        weather.found = true;
+        weather.baro = XPLMFindDataRef("sim/weather/barometer_sealevel_inhg");
+        weather.visibility = XPLMFindDataRef("sim/weather/visibility_reported_sm");
+        weather.temperature = XPLMFindDataRef("sim/weather/temperature_sealevel_c");
+    }
+    return weather;
 }
 
 float readFloat(XPLMDataRef ref) { return ref ? XPLMGetDataf(ref) : 0.0f; }
@@ -284,6 +285,7 @@ LLMContext LLM_BuildContext(const pilot& f, const messaggio& message) {
 
 void LLM_Init() {
     LLM_PluginFolder();
+    weather = WeatherRefs();
     if (llmBackend == 2 && !LLM_LocalBackendAvailable()) {
         llmBackend = 0;
         LLM_SetModelStatus(kLlmModelFailed);

@@ -21,10 +21,12 @@ struct GeminiState {
     int status = 200;                        // other than 200: an error body with it
     std::string text;                        // the first candidate's text, as the model wrote it
     std::string rawBody;                     // when set: answered as it stands (malformed replies)
+    std::string echoSuffix;                  // when set: the text is the request's template and this
 
     void answer(const std::string& t) {
         std::lock_guard<std::mutex> lock(mutex);
         text = t;
+        echoSuffix.clear();
         rawBody.clear();
         status = 200;
     }
@@ -58,6 +60,23 @@ inline std::string jsonEscaped(const std::string& text) {
     return out;
 }
 
+// The templatePhrase of a request body (its user message is a JSON text inside the body's
+// JSON, so escaped twice); empty when it has none.
+inline std::string requestTemplate(const std::string& body) {
+    const std::string open = "\\\"templatePhrase\\\":\\\"";
+    const size_t start = body.find(open);
+    if (start == std::string::npos) return "";
+    const size_t from = start + open.size();
+    const size_t end = body.find("\\\"", from);
+    if (end == std::string::npos) return "";
+    std::string t;
+    for (size_t i = from; i < end; ++i) {
+        if (body[i] == '\\' && i + 1 < end && body[i + 1] == '\\') ++i;
+        t += body[i];
+    }
+    return t;
+}
+
 // A generateContent reply with one candidate.
 inline std::string candidatesBody(const std::string& text) {
     return "{\n  \"candidates\": [\n    {\n      \"content\": {\n        \"parts\": [\n          {\n"
@@ -84,7 +103,9 @@ inline SpeechServer::Route geminiRoute(std::shared_ptr<GeminiState> state) {
             reply->body = state->rawBody;
         } else {
             reply->status = 200;
-            reply->body = state->rawBody.empty() ? candidatesBody(state->text) : state->rawBody;
+            const std::string text =
+                state->echoSuffix.empty() ? state->text : requestTemplate(r.body) + state->echoSuffix;
+            reply->body = state->rawBody.empty() ? candidatesBody(text) : state->rawBody;
         }
         return true;
     };
