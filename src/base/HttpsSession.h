@@ -1,5 +1,5 @@
 // HTTPS requests through libcurl, for the jobs of a background worker
-// (base/BackgroundJobs.h): the speech service today, the other network clients after it.
+// (base/BackgroundJobs.h): the speech service, the language model and its model download.
 //
 // Each thread that makes requests has one session (ForThisThread) holding one curl handle
 // for the thread's life: the connection stays open between requests when the server
