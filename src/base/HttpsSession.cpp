@@ -33,11 +33,20 @@ size_t takeReply(char* data, size_t size, size_t count, void* sinkPointer) {
     return n;
 }
 
+// What the progress callback needs of the request.
+struct ProgressWatch {
+    const std::atomic<bool>* cancel = nullptr;
+    void (*onProgress)(void*, long long, long long) = nullptr;
+    void* user = nullptr;
+};
+
 // libcurl calls this while data flows (and about once a second while it waits): a set
 // cancel flag ends the transfer.
-int checkCancel(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    const auto* cancel = static_cast<const std::atomic<bool>*>(flag);
-    return cancel && cancel->load() ? 1 : 0;
+int checkCancel(void* watchPointer, curl_off_t announced, curl_off_t received, curl_off_t, curl_off_t) {
+    const auto* watch = static_cast<const ProgressWatch*>(watchPointer);
+    if (!watch) return 0;
+    if (watch->onProgress) watch->onProgress(watch->user, received, announced);
+    return watch->cancel && watch->cancel->load() ? 1 : 0;
 }
 
 // How often a transfer that waits on the network looks at its cancel flag.
@@ -93,11 +102,11 @@ HttpsSession& HttpsSession::ForThisThread() {
     return session;
 }
 
-HttpsReply HttpsSession::Post(const HttpsRequest& request) { return transfer(request, true); }
+HttpsReply HttpsSession::Post(const HttpsRequest& request) { return perform(request, true); }
 
-HttpsReply HttpsSession::Get(const HttpsRequest& request) { return transfer(request, false); }
+HttpsReply HttpsSession::Get(const HttpsRequest& request) { return perform(request, false); }
 
-HttpsReply HttpsSession::transfer(const HttpsRequest& request, bool post) {
+HttpsReply HttpsSession::perform(const HttpsRequest& request, bool post) {
     HttpsReply result;
     // The certificate store is cached in the handle; other authorities need a fresh one.
     if (curl_ && curlCaFile_ != request.caFile) {
@@ -138,7 +147,12 @@ HttpsReply HttpsSession::transfer(const HttpsRequest& request, bool post) {
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!request.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, request.caFile.c_str());
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    const bool follow = !post && request.maxRedirects > 0;
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, follow ? static_cast<long>(request.maxRedirects) : 0L);
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, request.lowSpeedSeconds > 0 ? request.lowSpeedBytesPerSecond : 0L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, request.lowSpeedBytesPerSecond > 0 ? request.lowSpeedSeconds : 0L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     const long timeLimit = std::max(0L, request.timeLimitMs);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
@@ -157,7 +171,8 @@ HttpsReply HttpsSession::transfer(const HttpsRequest& request, bool post) {
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkCancel);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(request.cancel));
+    ProgressWatch watch{request.cancel, request.onProgress, request.progressUser};
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &watch);
 
     CURLcode code = runTransfer(static_cast<CURLM*>(multi_), curl, request.cancel);
     if (sink.overLimit) code = CURLE_FILESIZE_EXCEEDED;
@@ -168,6 +183,10 @@ HttpsReply HttpsSession::transfer(const HttpsRequest& request, bool post) {
     else
         result.transportText = curl_easy_strerror(code);
     if (code == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
+    curl_off_t announced = -1;
+    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK)
+        result.announcedBytes = announced;
+    result.receivedBytes = static_cast<long long>(sink.received);
 
     // The handle keeps no pointer into this call's memory.
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);

@@ -1,11 +1,12 @@
 // HTTPS requests through libcurl, for the jobs of a background worker
-// (base/BackgroundJobs.h): the speech service today, the other network clients after it;
+// (base/BackgroundJobs.h): the speech service, the language model and its model download;
 // and the SimBrief import's GET, which runs on the main thread.
 //
 // Each thread that makes requests has one session (ForThisThread) holding one curl handle
 // for the thread's life: the connection stays open between requests when the server
 // allows it, and the certificate store is read once, not per request. A request verifies
-// the peer's certificate and host name, speaks HTTPS only, follows no redirect, and has a
+// the peer's certificate and host name, speaks HTTPS only, follows no redirect unless it
+// allows some (and then only to HTTPS addresses), and has a
 // time limit and a size limit on its reply. The caller's cancel flag aborts a transfer in
 // flight: it is looked at every 50 ms while the transfer waits on the network, and from
 // the progress callback while data flows.
@@ -37,12 +38,24 @@ struct HttpsRequest {
     void* replyWriterData = nullptr;
     // Set by another thread: the transfer stops (CURLE_ABORTED_BY_CALLBACK).
     const std::atomic<bool>* cancel = nullptr;
+    // Get only: redirects followed, each to an HTTPS address (0: none followed).
+    int maxRedirects = 0;
+    // A transfer slower than lowSpeedBytesPerSecond for lowSpeedSeconds stops
+    // (CURLE_OPERATION_TIMEDOUT); 0 for either: no such limit.
+    long lowSpeedBytesPerSecond = 0;
+    long lowSpeedSeconds = 0;
+    // Called on the requesting thread while the reply arrives: bytes received so far and
+    // the length the server announced (0 while unknown).
+    void (*onProgress)(void* user, long long received, long long announced) = nullptr;
+    void* progressUser = nullptr;
 };
 
 struct HttpsReply {
     long status = 0;    // HTTP status; 0 when no reply came
     int transport = 0;  // libcurl's result code; 0 when the exchange completed
     std::string transportText;
+    long long announcedBytes = -1;  // the reply's announced length; -1 when none was announced
+    long long receivedBytes = 0;    // body bytes taken
 };
 
 // Call once on the main thread before any worker makes a request (libcurl's global set-up).
@@ -60,7 +73,8 @@ public:
     // status 0, its text naming the limit; what arrived before the stop stays in the text
     // or file.
     HttpsReply Post(const HttpsRequest& request);
-    // An HTTPS GET of the URL (the body is not sent), with the same checks and limits.
+    // An HTTPS GET (the body is not sent), with the same limits and the redirects the
+    // request allows.
     HttpsReply Get(const HttpsRequest& request);
     // How many curl handles this session has made (a new one only when the trusted
     // authorities change).
@@ -70,7 +84,7 @@ public:
     static HttpsSession& ForThisThread();
 
 private:
-    HttpsReply transfer(const HttpsRequest& request, bool post);
+    HttpsReply perform(const HttpsRequest& request, bool post);
 
     void* curl_ = nullptr;   // CURL*
     void* multi_ = nullptr;  // CURLM*

@@ -9,6 +9,7 @@
 #include "base/TickState.h"
 #include "flightplan/FileFlightPlanForm.h"
 #include "flightplan/RunwayDialogs.h"
+#include "radio/LlmService.h"
 #include "radio/RadioBox.h"
 #include "radio/RadioLog.h"
 #include "radio/RadioState.h"
@@ -270,7 +271,10 @@ void Radio_UpdateTunedFacility(pilot& flight) {
 
 void Radio_ReleaseAndWatchReadback(pilot& flight) {
     const float now = XPLMGetElapsedTime();
-    if (flight.isRadioBusy == 1 && !dialogWindowOpen()) {
+    // A message the language model still rewords is as good as queued: the radio stays
+    // busy, and the safety net counts from when the service lets it go.
+    if (flight.isRadioBusy == 1 && LLM_HoldsMessages()) radioBusySince = now;
+    if (flight.isRadioBusy == 1 && !dialogWindowOpen() && !LLM_HoldsMessages()) {
         if (frequencyBusyUntil != 0.0f && now >= frequencyBusyUntil && !Speech_TransmissionPending() &&
             pipeline.isEmpty() && !pipeline.isWaitingForConfirm()) {
             frequencyBusyUntil = 0.0f;

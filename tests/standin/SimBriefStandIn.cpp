@@ -3,7 +3,14 @@
 namespace standin {
 
 void SimBriefService::attach(SpeechServer& server) {
-    server.setOtherService([this](const SpeechServer::Request& r, int* status) { return answer(r, status); });
+    server.setRoute([this](const SpeechServer::Request& r, SpeechServer::Reply* reply) {
+        int status = 200;
+        const std::shared_ptr<const std::string> body = answer(r, &status);
+        if (!body) return false;
+        reply->status = status;
+        reply->body = *body;
+        return true;
+    });
 }
 
 void SimBriefService::setReply(int status, const std::string& body) {

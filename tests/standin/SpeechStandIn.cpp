@@ -175,6 +175,10 @@ const char* reason(int status) {
             return "Bad Request";
         case 401:
             return "Unauthorized";
+        case 302:
+            return "Found";
+        case 403:
+            return "Forbidden";
         case 404:
             return "Not Found";
         case 415:
@@ -308,11 +312,11 @@ void SpeechServer::setDelayMs(int ms) {
     std::lock_guard<std::mutex> lock(mutex_);
     delayMs_ = ms;
 }
-void SpeechServer::setOtherService(OtherService service) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    otherService_ = std::move(service);
-}
 void SpeechServer::holdAnswers(bool hold) { held_ = hold; }
+void SpeechServer::setRoute(Route route) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    route_ = std::move(route);
+}
 void SpeechServer::expireTokens() {
     std::lock_guard<std::mutex> lock(mutex_);
     validTokens_.clear();
@@ -355,7 +359,16 @@ void SpeechServer::handle(int fd) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         int status = 200;
         bool omitLength = false;
-        const std::shared_ptr<const std::string> answered = answer(r, &status);
+        Route route;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            route = route_;
+        }
+        Reply routed;
+        const bool isRouted = route && running_ && route(r, &routed);
+        const std::shared_ptr<const std::string> answered =
+            isRouted ? std::make_shared<const std::string>(routed.body) : answer(r, &status);
+        if (isRouted) status = routed.status;
         const std::string& body = *answered;
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -364,7 +377,11 @@ void SpeechServer::handle(int fd) {
         std::string head = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) + "\r\n";
         head +=
             std::string("Content-Type: ") + (body.compare(0, 4, "RIFF") == 0 ? "audio/x-wav" : "text/plain") + "\r\n";
-        if (!omitLength) head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+        for (const std::string& h : routed.headers) head += h + "\r\n";
+        if (isRouted && routed.announcedLength >= 0)
+            head += "Content-Length: " + std::to_string(routed.announcedLength) + "\r\n";
+        else if (!omitLength)
+            head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
         head += "Connection: close\r\n\r\n";
         // The body in pieces: a client that stops reading ends the answer early.
         bool sent = SSL_write(ssl, head.data(), static_cast<int>(head.size())) > 0;
@@ -379,9 +396,6 @@ void SpeechServer::handle(int fd) {
 
 std::shared_ptr<const std::string> SpeechServer::answer(const Request& r, int* status) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (otherService_) {
-        if (std::shared_ptr<const std::string> other = otherService_(r, status)) return other;
-    }
     auto header = [&](const char* name) {
         const auto it = r.headers.find(name);
         return it == r.headers.end() ? std::string() : it->second;

@@ -31,6 +31,18 @@ public:
         std::string body;
     };
 
+    // An answer made by a route.
+    struct Reply {
+        int status = 200;
+        std::string body;
+        std::vector<std::string> headers;  // "Name: value" lines
+        long long announcedLength = -1;    // Content-Length sent; -1: the body's length
+    };
+    // Answers the requests it takes (returns true for them) in place of the speech
+    // service; the server's other settings (delay, hold) still apply. Runs on the server's
+    // thread. Other services' stand-ins are routes.
+    using Route = std::function<bool(const Request&, Reply*)>;
+
     ~SpeechServer();
     // Makes the authority and the server certificate under dir (ca.pem is the authority),
     // and listens on 127.0.0.1 with an ephemeral port.
@@ -52,10 +64,7 @@ public:
     void holdAnswers(bool hold);                     // answers wait while held (requests are still recorded)
     void setCharacterMs(int ms);                     // length of one character's tone
     void expireTokens();                             // tokens issued so far are refused
-    // Another service asked first for every request: its answer (with *status set), or
-    // null for a path it does not serve. Called on the server's thread.
-    using OtherService = std::function<std::shared_ptr<const std::string>(const Request&, int* status)>;
-    void setOtherService(OtherService service);
+    void setRoute(Route route);
 
     std::vector<Request> requests() const;
     int tokensIssued() const;
@@ -86,7 +95,7 @@ private:
     int issued_ = 0;
     std::vector<std::string> validTokens_;
     std::vector<Request> requests_;
-    OtherService otherService_;
+    Route route_;
 };
 
 }  // namespace standin

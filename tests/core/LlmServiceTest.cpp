@@ -1,0 +1,418 @@
+// Language-model rephrasing: the phrase check, the marker spans and message types, the
+// context a dispatch fills, and whole exchanges with the plugin started at a Seattle-Tacoma
+// gate against the Gemini stand-in on 127.0.0.1: accepted, rejected and fallback phrases in
+// the radio log, a late answer after a reset, the stale vacate, a stopped worker, and the
+// radio kept busy while the model holds a message.
+#include "HostFixture.h"
+#include "ServiceStandIns.h"
+#include "TaxiExchange.h"
+
+#include "atc/ATCPipeline.h"
+#include "base/BackgroundJobs.h"
+#include "base/Pilot.h"
+#include "base/Settings.h"
+#include "base/TickState.h"
+#include "radio/LlmGemini.h"
+#include "radio/LlmService.h"
+#include "radio/PlayOut.h"
+#include "radio/RadioLog.h"
+#include "radio/RadioState.h"
+
+#include "XPLMPlugin.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+PLUGIN_API int XPluginStart(char*, char*, char*);
+PLUGIN_API void XPluginStop(void);
+
+namespace {
+
+constexpr double kGateLat = 47.44221033, kGateLon = -122.30213657;  // KSEA gate A1
+constexpr long kWaitMs = 60000;                                     // only turns a hang into a failure
+
+LLMContext contextFor(const char* templatePhrase) {
+    LLMContext c;
+    std::memset(&c, 0, sizeof c);
+    std::strcpy(c.callsign, "N738VL");
+    std::strcpy(c.templatePhrase, templatePhrase);
+    return c;
+}
+
+}  // namespace
+
+TEST(LlmValidation, ThePhraseKeepsTheMarkupAndAddsNothing) {
+    struct Case {
+        const char* rule;
+        const char* templatePhrase;
+        const char* phrase;
+        bool ok;
+        void (*setUp)(LLMContext&);
+    };
+    auto none = [](LLMContext&) {};
+    auto windy = [](LLMContext& c) { c.windSpeed = 12; };
+    auto facts = [](LLMContext& c) {
+        std::strcpy(c.sid, "BANGR9");
+        std::strcpy(c.destination, "KPDX");
+        std::strcpy(c.runway, "16L");
+        c.altitude = 240;
+        c.squawk = 4621;
+        c.qnh = 1013;
+    };
+    const std::string longPhrase(501, 'a');
+    const std::string longestPhrase(500, 'a');
+    const Case cases[] = {
+        {"a rewording", "N738VL, contact tower on #119.9#", "N738VL, tower on #119.9#, good day", true, none},
+        {"1: nine characters", "N738VL, hold", "N738VL ok", false, none},
+        {"1: ten characters", "N738VL, hold", "N738VL, ok", true, none},
+        {"1: 501 characters", "aaaa", longPhrase.c_str(), false, none},
+        {"1: 500 characters", "aaaa", longestPhrase.c_str(), true, none},
+        {"2: odd #", "N738VL, hold", "N738VL, hold # short", false, none},
+        {"2: odd *", "N738VL, hold", "N738VL, hold * short", false, none},
+        {"2: odd @", "@N738VL@, hold", "@N738VL@, hold @ short", false, none},
+        {"3: odd quotes with a quoted span", "N738VL, 'wind' calm", "N738VL, 'wind' calm, 'ok", false, none},
+        {"3: odd quotes without one", "N738VL, hold", "N738VL's radio, hold", true, none},
+        {"4: @ without an @ span", "N738VL, hold position", "@N738VL@, hold position", false, none},
+        {"5: a lost # span", "N738VL, contact tower on #119.9#", "N738VL, contact tower on 119.9", false, none},
+        {"5: a lost * span", "N738VL, line up runway *16L*", "N738VL, line up runway 16L now", false, none},
+        {"5: a lost quoted span", "N738VL, 'wind' calm", "N738VL, wind calm now", false, none},
+        {"5: a lost @ span", "@N738VL@, hold", "N738VL, hold please", false, none},
+        {"6: markdown", "N738VL, hold", "```N738VL, hold```", false, none},
+        {"6: JSON", "N738VL, hold", "{\"text\": \"N738VL, hold\"}", false, none},
+        {"7: a runway added", "N738VL, hold position", "N738VL, hold position short of 16L", false, facts},
+        {"7: the runway kept", "N738VL, line up 16L", "N738VL, line up and wait 16L", true, facts},
+        {"7: a SID added, any case", "N738VL, cleared as filed", "N738VL, cleared as filed, bangr9", false, facts},
+        {"8: a level added", "N738VL, hold", "N738VL, hold, flight level 240", false, facts},
+        {"8: a level added in markers", "N738VL, hold", "N738VL, hold at #240#", false, facts},
+        {"8: the level kept", "N738VL, climb flight level #240#", "N738VL, climb to flight level #240#", true, facts},
+        {"8: a squawk added", "N738VL, hold", "N738VL, hold, squawk 4621", false, facts},
+        {"8: a QNH added", "N738VL, hold", "N738VL, hold, qnh 1013", false, facts},
+        {"8: a number without its word", "N738VL, hold", "N738VL, hold 1013 seconds", true, facts},
+        {"9: wind added with wind", "N738VL, cleared for takeoff", "N738VL, wind 250 at 12, cleared for takeoff", false,
+         windy},
+        {"9: wind added without wind", "N738VL, cleared for takeoff", "N738VL, wind calm, cleared for takeoff", true,
+         none},
+        {"9: parking added", "N738VL, taxi to the ramp", "N738VL, taxi to the ramp, parking A1", false, none},
+        {"9: vacate added", "N738VL, welcome", "N738VL, welcome, vacate left", false, none},
+        {"9: taxi via added", "N738VL, taxi to runway", "N738VL, taxi via alfa to runway", false, none},
+        {"9: STAR added", "N738VL, descend", "N738VL, descend via the STAR now", false, none},
+        {"9: destination added", "N738VL, cleared", "N738VL, cleared to destination", false, none},
+    };
+    for (const Case& c : cases) {
+        LLMContext context = contextFor(c.templatePhrase);
+        c.setUp(context);
+        EXPECT_EQ(LLM_ValidatePhrase(c.phrase, context), c.ok) << c.rule << ": " << c.phrase;
+    }
+    EXPECT_FALSE(LLM_ValidatePhrase(nullptr, contextFor("N738VL, hold")));
+}
+
+TEST(LlmValidation, MarkerSpansAndMessageTypes) {
+    struct Span {
+        const char* text;
+        char marker;
+        std::vector<std::string> spans;
+    };
+    const Span spans[] = {
+        {"contact #119.9# or #121.7#", '#', {"#119.9#", "#121.7#"}},
+        {"empty ## pair then #A#", '#', {"#A#"}},
+        {"unpaired #KSEA# and #last", '#', {"#KSEA#"}},
+        {"runway *16L*", '*', {"*16L*"}},
+        {"no markers", '#', {}},
+        {"'wind' and 'gust'", '\'', {"'wind'", "'gust'"}},
+    };
+    for (const Span& s : spans) EXPECT_EQ(LLM_MarkerSpans(s.text, s.marker), s.spans) << s.text;
+
+    const std::pair<int, const char*> types[] = {
+        {35, "IFR_CLEARANCE"},       {10, "IFR_CLEARANCE"},    {60, "IFR_CLEARANCE"},      {61, "ATC_GENERAL"},
+        {220, "PUSHBACK_CLEARANCE"}, {340, "TAXI_CLEARANCE"},  {400, "TAKEOFF_CLEARANCE"}, {570, "HANDOFF_APPROACH"},
+        {800, "GROUND_TAXI"},        {1021, "HANDOFF_CENTER"}, {1022, "ATC_GENERAL"},      {0, "ATC_GENERAL"}};
+    for (const auto& t : types) EXPECT_STREQ(LLM_MessageType(t.first), t.second) << t.first;
+}
+
+class LlmServiceTest : public HostTest {
+protected:
+    void SetUp() override {
+        root_ = testsupport::copySampleSim("llm");
+        server_.setRoute(standin::geminiRoute(gemini_));
+        ASSERT_TRUE(server_.start(testsupport::makeTempDir("gemini-standin"), &error_)) << error_;
+        setenv(kGeminiBaseUrlEnv, server_.baseUrl().c_str(), 1);
+        setenv(kGeminiCaFileEnv, server_.caFile().c_str(), 1);
+        testsupport::writeFile(
+            root_ + "/Resources/plugins/Vorlane", "settings.ini",
+            "[General]\npluginAutostart=false\n[LLM]\nbackend=1\ngeminiApiKey=" + gemini_->key + "\n");
+        startHost(root_, 12, 10.0);
+        resetRadio();
+        xpsim::placeAircraft(kGateLat, kGateLon, 45.4, 0, true);
+        std::string error;
+        ASSERT_TRUE(xpsim::setDatarefValues("sim/aircraft/view/acf_tailnum", {'N', '7', '3', '8', 'V', 'L'}, &error));
+        char name[256], sig[256], desc[256];
+        ASSERT_EQ(XPluginStart(name, sig, desc), 1);
+        started_ = true;
+        xpsim::runFrame();
+        ASSERT_EQ(llmBackend, 1);
+        tune(121700);  // ground
+    }
+    void TearDown() override {
+        server_.holdAnswers(false);
+        if (started_) XPluginStop();
+        server_.stop();
+        unsetenv(kGeminiBaseUrlEnv);
+        unsetenv(kGeminiCaFileEnv);
+        llmRequestTimeLimitMs = 8000;
+        llmBackend = 0;
+        geminiApiKey[0] = '\0';
+        resetRadio();
+        HostTest::TearDown();
+    }
+    static void resetRadio() {
+        pipeline.clear();
+        outputDialogues.clear();
+        frequencyBusyUntil = readbackOpenedAt = pilotSpeechEndTime = radioBusySince = 0.0f;
+        readbackWinIsOpen = readbackAckCount = readbackMessage = dialogIsOpen = 0;
+        pilotObj.isRadioBusy = 0;
+        pilotObj.flightPhase = FlightPhase::Departure;
+        pilotObj.targetRunwayVacated = 0;
+        pilotObj.serviceTerminated = false;
+    }
+    static void tune(double khz) {
+        std::string error;
+        ASSERT_TRUE(xpsim::setDatarefValues("sim/cockpit2/radios/actuators/com1_frequency_hz_833", {khz}, &error));
+        xpsim::runFrame();
+    }
+    static int loggedCount(const std::string& fragment) {
+        int n = 0;
+        for (const DialogueEntry& e : outputDialogues)
+            if (e.text.find(fragment) != std::string::npos) ++n;
+        return n;
+    }
+    // A ground instruction sent as the exchanges send theirs.
+    static void sendTaxi(int id = 300, const char* source = "Ground_RequestTaxiResponse", bool confirm = false) {
+        messaggio m = controllerMessage("N738VL, taxi to runway *16L* via alfa", FrequencyFilterType::GROUND, 0);
+        m.id = id;
+        std::snprintf(m.response, sizeof m.response, "Taxi to *16L* via alfa, N738VL");
+        m.confirm = confirm;
+        pipeline.dispatch(&pilotObj, m, source);
+    }
+    int geminiRequests() const {
+        int n = 0;
+        for (const auto& r : server_.requests()) n += r.path == standin::kGeminiPath ? 1 : 0;
+        return n;
+    }
+
+    std::string root_, error_;
+    bool started_ = false;
+    standin::SpeechServer server_;
+    std::shared_ptr<standin::GeminiState> gemini_ = std::make_shared<standin::GeminiState>();
+};
+
+TEST_F(LlmServiceTest, TheContextCarriesTheFlightsFactsAndTheWeather) {
+    std::string error;
+    ASSERT_TRUE(xpsim::setDatarefValues("sim/weather/barometer_sealevel_inhg", {29.92}, &error));
+    ASSERT_TRUE(xpsim::setDatarefValues("sim/weather/visibility_reported_sm", {5.0}, &error));
+    pilotObj.depICAO = "KSEA";
+    pilotObj.arrICAO = "KPDX";
+    std::strcpy(pilotObj.departureRunway, "    ");
+    pilotObj.plannedFL = 240;
+    pilotObj.squawk = 4621;
+    pilotObj.AddSid("BANGR9", "BANGR9", 47.0f, -122.0f, true);
+    pilotObj.numeroDiSidTrovate = 1;
+    pilotObj.selectedSID = 0;
+    pilotObj.numeroDiStarTrovate = 1;
+    pilotObj.selectedSTAR = 3;  // no such STAR
+    cachedWindSpeed = 12;
+    cachedWindHeading = 250;
+    messaggio m = controllerMessage("N738VL, cleared to #KPDX#", FrequencyFilterType::DELIVERY, 0);
+    m.id = 35;
+    const LLMContext c = LLM_BuildContext(pilotObj, m);
+    EXPECT_STREQ(c.callsign, "N738VL");
+    EXPECT_STREQ(c.airport, "KSEA");
+    EXPECT_STREQ(c.runway, "") << "four blanks are no runway";
+    EXPECT_STREQ(c.sid, "BANGR9");
+    EXPECT_STREQ(c.star, "");
+    EXPECT_STREQ(c.destination, "KPDX");
+    EXPECT_EQ(c.altitude, 240) << "an empty plan gives the planned level";
+    EXPECT_EQ(c.squawk, 4621);
+    EXPECT_EQ(c.qnh, 1013);
+    EXPECT_EQ(c.visibility_m, 8046);
+    EXPECT_EQ(c.windSpeed, 12);
+    EXPECT_EQ(c.windHeading, 250);
+    EXPECT_STREQ(c.messageType, "IFR_CLEARANCE");
+    EXPECT_STREQ(c.templatePhrase, "N738VL, cleared to #KPDX#");
+    pilotObj.AddToFlightPlan(47.5f, -122.3f, "SEA", 2, 3, 90, 0, ' ', 0, ' ');
+    EXPECT_EQ(LLM_BuildContext(pilotObj, m).altitude, 90) << "the first entry's level";
+    cachedWindSpeed = cachedWindHeading = 0;
+}
+
+TEST_F(LlmServiceTest, AcceptedRejectedAndFailedAnswersInTheRadioLog) {
+    llmRequestTimeLimitMs = 1000;
+    struct Case {
+        const char* name;
+        void (*serve)(standin::GeminiState&, standin::SpeechServer&);
+        const char* logged;
+    };
+    const char* own = "Seattle Tacoma Intl Ground: N738VL, taxi to runway 16L via alfa";
+    const Case cases[] = {
+        {"accepted",
+         [](standin::GeminiState& g, standin::SpeechServer&) { g.answer("N738VL, via alfa, taxi to runway *16L*"); },
+         "Seattle Tacoma Intl Ground: N738VL, via alfa, taxi to runway 16L"},
+        {"runway markers lost",
+         [](standin::GeminiState& g, standin::SpeechServer&) { g.answer("N738VL, taxi to runway 16L via alfa"); }, own},
+        {"parking added",
+         [](standin::GeminiState& g, standin::SpeechServer&) {
+             g.answer("N738VL, taxi to runway *16L* via alfa from parking A1");
+         },
+         own},
+        {"nine characters", [](standin::GeminiState& g, standin::SpeechServer&) { g.answer("N738VL ok"); }, own},
+        {"HTTP 500", [](standin::GeminiState& g, standin::SpeechServer&) { g.fail(500, "{\"error\":{\"code\":500}}"); },
+         own},
+        {"HTTP 429", [](standin::GeminiState& g, standin::SpeechServer&) { g.fail(429, "quota"); }, own},
+        {"malformed body",
+         [](standin::GeminiState& g, standin::SpeechServer&) { g.raw("{\"candidates\": [{\"content\": "); }, own},
+        {"no answer in time",
+         [](standin::GeminiState& g, standin::SpeechServer& s) {
+             g.answer("N738VL, via alfa, taxi to runway *16L*");
+             s.holdAnswers(true);
+         },
+         own},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetRadio();
+        c.serve(*gemini_, server_);
+        const int before = geminiRequests();
+        sendTaxi();
+        EXPECT_TRUE(pipeline.isEmpty()) << "the service holds the message";
+        EXPECT_TRUE(LLM_HoldsMessages());
+        ASSERT_TRUE(LLM_WaitIdle(kWaitMs));
+        server_.holdAnswers(false);
+        EXPECT_EQ(geminiRequests(), before + 1);
+        ASSERT_EQ(pipeline.size(), 1) << "queued exactly once";
+        EXPECT_STREQ(pipeline.peekNext().response, "Taxi to *16L* via alfa, N738VL") << "the readback is kept";
+        xpsim::runSeconds(2.0);
+        EXPECT_EQ(loggedCount(c.logged), 1);
+        EXPECT_EQ(loggedCount("Gemini test"), 0) << "no test suffix on a phrase";
+    }
+
+    // The key travels in its header, never in the address; the body carries the template.
+    const auto requests = server_.requests();
+    ASSERT_FALSE(requests.empty());
+    const auto& last = requests.back();
+    EXPECT_EQ(last.path, standin::kGeminiPath);
+    EXPECT_EQ(last.headers.at("x-goog-api-key"), gemini_->key);
+    EXPECT_EQ(last.headers.at("content-type"), "application/json");
+    EXPECT_NE(last.body.find("\\\"templatePhrase\\\":\\\"N738VL, taxi to runway *16L* via alfa\\\""),
+              std::string::npos);
+    EXPECT_NE(last.body.find("\\\"messageType\\\":\\\"TAXI_CLEARANCE\\\""), std::string::npos);
+    for (const std::string& l : xpsim::logLines()) EXPECT_EQ(l.find(gemini_->key), std::string::npos) << l;
+}
+
+TEST_F(LlmServiceTest, WithoutAKeyOrABackendNothingIsAsked) {
+    geminiApiKey[0] = '\0';
+    sendTaxi();
+    ASSERT_TRUE(LLM_WaitIdle(kWaitMs));
+    EXPECT_EQ(geminiRequests(), 0);
+    ASSERT_EQ(pipeline.size(), 1);
+    EXPECT_STREQ(pipeline.peekNext().text, "N738VL, taxi to runway *16L* via alfa");
+
+    pipeline.clear();
+    llmBackend = 0;
+    messaggio m = controllerMessage("N738VL, hold position", FrequencyFilterType::GROUND, 0);
+    EXPECT_FALSE(LLM_DispatchEnhance(&pilotObj, m, "test"));
+    pipeline.dispatch(&pilotObj, m, "test");
+    EXPECT_EQ(pipeline.size(), 1) << "queued straight away";
+}
+
+TEST_F(LlmServiceTest, ALateAnswerAfterAResetIsDroppedWithItsMessage) {
+    gemini_->answer("N738VL, via alfa, taxi to runway *16L*");
+    server_.holdAnswers(true);
+    llmRequestTimeLimitMs = 0;
+    sendTaxi();
+    EXPECT_TRUE(LLM_HoldsMessages());
+    // The new flight begins while the model is still answering.
+    LLM_IncrementGeneration();
+    pipeline.clear();
+    EXPECT_FALSE(LLM_HoldsMessages()) << "a message of the old flight keeps nothing busy";
+    server_.holdAnswers(false);
+    ASSERT_TRUE(LLM_WaitIdle(kWaitMs));
+    EXPECT_EQ(geminiRequests(), 1);
+    EXPECT_TRUE(pipeline.isEmpty());
+    xpsim::runSeconds(3.0);
+    EXPECT_EQ(loggedCount("taxi to runway"), 0);
+
+    // The next flight's messages are rephrased as before.
+    sendTaxi();
+    ASSERT_TRUE(LLM_WaitIdle(kWaitMs));
+    EXPECT_EQ(pipeline.size(), 1);
+}
+
+TEST_F(LlmServiceTest, AStaleVacateInstructionIsDropped) {
+    gemini_->answer("N738VL, vacate left when able, contact ground");
+    struct Case {
+        const char* name;
+        void (*set)(pilot&);
+        bool shown;
+    };
+    const Case cases[] = {
+        {"still on the runway", [](pilot&) {}, true},
+        {"phase past landing", [](pilot& p) { p.flightPhase = FlightPhase::Arrival; }, false},
+        {"runway already vacated", [](pilot& p) { p.targetRunwayVacated = 1; }, false},
+        {"already on the arrival ground", [](pilot& p) { p.arrivalAirport.groundFrequency = p.actualFrequency; },
+         false},
+        {"service terminated", [](pilot& p) { p.serviceTerminated = true; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetRadio();
+        pilotObj.flightPhase = FlightPhase::Landing;
+        pilotObj.arrivalAirport.groundFrequency = 0.0;
+        messaggio m =
+            controllerMessage("N738VL, vacate left when able, contact ground", FrequencyFilterType::GROUND, 0);
+        m.id = 790;
+        pipeline.dispatch(&pilotObj, m, "Tower_RunwayVacated");
+        c.set(pilotObj);  // what happened while the model answered
+        ASSERT_TRUE(LLM_WaitIdle(kWaitMs));
+        EXPECT_EQ(pipeline.size(), c.shown ? 1 : 0);
+    }
+}
+
+TEST_F(LlmServiceTest, EveryMessageReachesTheQueueOnceWhenTheWorkerStops) {
+    gemini_->answer("N738VL, via alfa, taxi to runway *16L*");
+    server_.holdAnswers(true);
+    llmRequestTimeLimitMs = 0;
+    for (int id : {300, 301, 302}) sendTaxi(id);
+    EXPECT_TRUE(pipeline.isEmpty());
+    // The plugin is disabled: every worker stops, dropping what it had not handed back.
+    BackgroundJobs_StopAll();
+    LLM_ProcessQueueMainThread();
+    ASSERT_EQ(pipeline.size(), 3);
+    for (int id : {300, 301, 302}) {
+        const messaggio m = pipeline.dequeueNext();
+        EXPECT_EQ(m.id, id);
+        EXPECT_STREQ(m.text, "N738VL, taxi to runway *16L* via alfa");
+    }
+    EXPECT_FALSE(LLM_HoldsMessages());
+    server_.holdAnswers(false);
+
+    // A later message starts the worker again.
+    sendTaxi();
+    ASSERT_TRUE(LLM_WaitIdle(kWaitMs));
+    ASSERT_EQ(pipeline.size(), 1);
+    EXPECT_STREQ(pipeline.peekNext().text, "N738VL, via alfa, taxi to runway *16L*");
+}
+
+TEST_F(LlmServiceTest, ASlowModelKeepsTheRadioBusyPastTheSafetyNet) {
+    gemini_->answer("N738VL, via alfa, taxi to runway *16L*");
+    server_.holdAnswers(true);
+    llmRequestTimeLimitMs = 0;
+    sendTaxi(300, "Ground_RequestTaxiResponse", true);
+    xpsim::runSeconds(45.0);
+    EXPECT_EQ(pilotObj.isRadioBusy, 1) << "the 30 s safety net waits for the model";
+    EXPECT_TRUE(LLM_HoldsMessages());
+    server_.holdAnswers(false);
+    ASSERT_TRUE(LLM_WaitIdle(kWaitMs));
+    xpsim::runSeconds(1.0);
+    EXPECT_EQ(loggedCount("N738VL, via alfa, taxi to runway 16L"), 1);
+    EXPECT_TRUE(pipeline.isWaitingForConfirm()) << "the exchange goes on to its readback";
+    EXPECT_EQ(readbackWinIsOpen, 1);
+}

@@ -1,0 +1,138 @@
+// The IFR clearance of the demo flight with Gemini chosen in the settings, run by the xpsim
+// program with the real plugin against the Gemini stand-in on 127.0.0.1 (its certificate
+// verified against its own authority): the controller's words come back reworded and are
+// what the user reads and hears; the pilot's own transmissions are never sent; when the
+// service fails, the controller's own words are used.
+#include <gtest/gtest.h>
+
+#include "ServiceStandIns.h"
+#include "TestSupport.h"
+
+#include <cstdlib>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kSuffix = ", good day";
+
+// File the demo's flight plan, ask for the clearance and read it back. The simulator runs
+// at most ten times faster than real time, so the waits for the reworded calls leave the
+// service seconds to answer on a busy machine.
+const char* const kScenario = R"(place 47.44221033 -122.30213657 45.4
+set sim/flightmodel/engine/ENGN_running 0,0
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 128000
+set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76
+expect log found 'KSEA' within 1
+seconds 3
+click-text "^File flight plan$" within 10
+frames 2
+click-text "^KSEA$"
+key TAB
+type KPDX
+key TAB
+key TAB
+key TAB
+key END
+key BACK
+type 210
+key TAB
+type DAL
+key TAB
+type 1234
+click 960 570
+type "SUMMA HELNS BTG"
+click-text "^Manual runway selection$"
+click-text "^Insert Flightplan$"
+click-text "^Request IFR Clearance$" within 10
+expect text "PORTLAND INTL.*16L.*squawk" within 120
+click-text "^Readback$" within 30
+expect text "[Rr]eadback.*correct.*121\.700" within 120
+seconds 5
+)";
+
+struct ClearanceRun {
+    testsupport::ProcessResult process;
+    std::vector<std::string> said;
+};
+
+ClearanceRun fly(const std::string& tag, const standin::SpeechServer& server, const std::string& key) {
+    const std::string simRoot = testsupport::copySampleSim(tag);
+    const std::string work = testsupport::makeTempDir(tag + "-work");
+    testsupport::writeFile(simRoot + "/Resources/plugins/Vorlane", "settings.ini",
+                           "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n[LLM]\nbackend=1\n"
+                           "geminiApiKey=" +
+                               key + "\n");
+    const std::string scenario = testsupport::writeFile(work, "clearance.scn", kScenario);
+    ClearanceRun run;
+    run.process =
+        testsupport::runProcess({"/usr/bin/env", "VORLANE_GEMINI_BASE_URL=" + server.baseUrl(),
+                                 "VORLANE_GEMINI_CA_FILE=" + server.caFile(), XPSIM_EXE, "--sim-root", simRoot,
+                                 "--plugin", VORLANE_XPL, "--scenario", scenario, "--max-speed", "10", "--verbose"});
+    std::istringstream in(run.process.output);
+    static const std::regex line("^\\[speech +[0-9.]+\\] (.*)$");
+    std::smatch m;
+    for (std::string l; std::getline(in, l);)
+        if (std::regex_match(l, m, line)) run.said.push_back(m[1]);
+    return run;
+}
+
+std::string joined(const std::vector<std::string>& v) {
+    std::string out;
+    for (const std::string& s : v) out += s + "\n";
+    return out;
+}
+
+}  // namespace
+
+TEST(LanguageModelScenario, TheControllersWordsComeBackRewordedAndThePilotsAreNeverSent) {
+    auto gemini = std::make_shared<standin::GeminiState>();
+    gemini->echoSuffix = kSuffix;
+    standin::SpeechServer server;
+    server.setRoute(standin::geminiRoute(gemini));
+    std::string error;
+    ASSERT_TRUE(server.start(testsupport::makeTempDir("gemini-e2e"), &error)) << error;
+
+    const ClearanceRun run = fly("gemini-clearance", server, gemini->key);
+    ASSERT_EQ(run.process.exitCode, 0) << run.process.output;
+    // The clearance and the readback-correct call are the controller's, reworded; the
+    // request and the readback are the pilot's, as they were.
+    int reworded = 0;
+    for (const std::string& s : run.said) {
+        if (s.find("good day") != std::string::npos) ++reworded;
+        if (s.find("request IFR clearance") != std::string::npos) {
+            EXPECT_EQ(s.find("good day"), std::string::npos) << s;
+        }
+    }
+    EXPECT_GE(reworded, 2) << joined(run.said);
+    int asked = 0;
+    for (const auto& r : server.requests()) {
+        if (r.path != standin::kGeminiPath) continue;
+        ++asked;
+        EXPECT_EQ(r.headers.at("x-goog-api-key"), gemini->key);
+        EXPECT_EQ(r.body.find("request IFR clearance"), std::string::npos) << "a pilot's transmission was sent";
+    }
+    EXPECT_EQ(asked, reworded) << joined(run.said);
+    server.stop();
+}
+
+TEST(LanguageModelScenario, AFailingServiceLeavesTheControllersOwnWords) {
+    auto gemini = std::make_shared<standin::GeminiState>();
+    gemini->fail(503, "{\"error\":{\"code\":503,\"status\":\"UNAVAILABLE\"}}");
+    standin::SpeechServer server;
+    server.setRoute(standin::geminiRoute(gemini));
+    std::string error;
+    ASSERT_TRUE(server.start(testsupport::makeTempDir("gemini-e2e-fail"), &error)) << error;
+
+    const ClearanceRun run = fly("gemini-failing", server, gemini->key);
+    ASSERT_EQ(run.process.exitCode, 0) << run.process.output;
+    int asked = 0;
+    for (const auto& r : server.requests()) asked += r.path == standin::kGeminiPath ? 1 : 0;
+    EXPECT_GE(asked, 2);
+    EXPECT_EQ(joined(run.said).find("good day"), std::string::npos);
+    EXPECT_NE(joined(run.said).find("squawk"), std::string::npos) << joined(run.said);
+    server.stop();
+}
