@@ -32,6 +32,7 @@ class FlightInformationTest : public StartedPluginTest {
 protected:
     void SetUp() override {
         StartedPluginTest::SetUp();
+        NaviCheck_Reset();  // the aircraft's mass read on the first navigation run, whatever ran before
         startPlugin("[General]\npluginAutostart=false\n", true, 12, 10.0);
         xpsim::placeAircraft(kGateLat, kGateLon, 45.4, 0, true);
         std::string error;
