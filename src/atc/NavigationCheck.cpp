@@ -27,6 +27,7 @@
 #include "base/Pilot.h"
 #include "base/Settings.h"
 #include "base/TickState.h"
+#include "display/FlightInformation.h"
 #include "display/Overlay.h"
 #include "enroute/ClimbController.h"
 #include "enroute/DescentController.h"
@@ -113,13 +114,8 @@ void handoffReminder(const pilot* f, float now) {
     char text[128];
     std::snprintf(text, sizeof text, "Contact %s on %s", name,
                   printFrequenciesDecimals(f->frequenzaObiettivoHandoffOnly).c_str());
-    OSD_HUD_Flash(&hudOSD, text, kReminderSeconds);
     // Amber and blinking, apart from the accent colour of other flashes.
-    hudOSD.r = 1.0f;
-    hudOSD.g = 0.75f;
-    hudOSD.b = 0.1f;
-    hudOSD.customColor = true;
-    hudOSD.blink = true;
+    OSD_HUD_FlashColor(&hudOSD, text, kReminderSeconds, 1.0f, 0.75f, 0.1f, true, false, 0);
 }
 
 void keepSpeechTokenAlive() { Speech_KeepTokenAlive(XPLMGetElapsedTime()); }
@@ -417,7 +413,9 @@ void NaviCheck_CheckNavigation(pilot* f) {
 
     DialogReconciler_Tick();
     handoffReminder(f, now);
-    StampaPianoDiVoloAttuale(f, true);
+    OSD_ClearLines(&flightInfoOSD);
+    OSD_ClearSections(&flightInfoOSD);
+    printOnScreenInformations(f);
     if (!navDebugText.empty()) StampaDebug("Nav", navDebugText.c_str());
     NaviCheck_Setup(f);
     LiveTraffic_AmbientDispatch(f);

@@ -10,6 +10,9 @@
 extern int xpVersion;        // simulator version as first read at start (logged only)
 extern XPLMWindowID window;  // the main window, whose draw callback is the main tick
 extern int engineRunning;    // cleared by the plane-loaded message; pilotObj.engineRunning is authoritative
+// 1 once the maker's earlier ATC plugin was found loaded and disabled (the plugin's
+// flight loop sets it); the flight information panel shows it. Stays set for the run.
+extern int conflictingPluginDetected;
 // User agent of the plugin's HTTPS requests (speech service, updater).
 extern std::string curlUserAgent;
 

@@ -20,8 +20,6 @@
 #include <cstring>
 #include <string>
 
-int conflictingPluginDetected = 0;
-
 namespace {
 
 constexpr float kEveryFrame = -1.0f;

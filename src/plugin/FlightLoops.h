@@ -7,6 +7,8 @@
 // frames, positive: seconds, 0: stop).
 #pragma once
 
+#include "base/PluginState.h"
+
 float ConflictingPluginCheckFlightLoop(float sinceLastCall, float sinceLastLoop, int counter, void* refcon);
 float GroundChecksFlightLoop(float sinceLastCall, float sinceLastLoop, int counter, void* refcon);
 float TeleportWatchFlightLoop(float sinceLastCall, float sinceLastLoop, int counter, void* refcon);
@@ -17,9 +19,7 @@ float LlmDownloadStatusFlightLoop(float sinceLastCall, float sinceLastLoop, int 
 float BackgroundResultsFlightLoop(float sinceLastCall, float sinceLastLoop, int counter, void* refcon);
 float TrafficAutotestFlightLoop(float sinceLastCall, float sinceLastLoop, int counter, void* refcon);
 
-// 1 once the maker's earlier ATC plugin was found loaded and disabled; the flight
-// information overlay shows it. Stays set for the run.
-extern int conflictingPluginDetected;
+// conflictingPluginDetected (base/PluginState.h) is set by the check below.
 
 // Disables the maker's earlier ATC plugin when it is loaded beside this one: the one whose
 // signature ends in "pellwick" first, else "pellwick64"; only one per run.

@@ -346,7 +346,7 @@ TEST_F(FileFlightPlanTest, DismissedWarningsLeaveNoHiddenWindowBehind) {
     };
     validForm();
     const auto before = pluginWindows();
-    ASSERT_EQ(before.second, 0);
+    ASSERT_EQ(before.second, 2) << "only the two overlay panels, hidden until their commands show them";
     for (const char* level : {"0", "700", "high"}) {
         SCOPED_TRACE(level);
         setField(fileFlightPlanFields.flightLevel, level);

@@ -3,6 +3,7 @@
 // plugin is loaded, before and after each test, so tests pass in any order and alone.
 #pragma once
 
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -17,6 +18,8 @@
 #include "base/PluginState.h"
 #include "base/Settings.h"
 #include "base/TickState.h"
+#include "display/FlightInformation.h"
+#include "display/Overlay.h"
 #include "enroute/LiveTraffic.h"
 #include "flightplan/AirwayGraph.h"
 #include "flightplan/FilingState.h"
@@ -46,6 +49,15 @@ inline void resetFlight() {
     engineRunning = 0;
     conflictingPluginDetected = 0;
     teleportWatch = TeleportWatch();
+    // The panels and the HUD as at load, without windows (a window of an earlier host is
+    // gone with it); the navigation-data warning and the periodic log not yet made.
+    std::memset(static_cast<void*>(&flightInfoOSD), 0, sizeof flightInfoOSD);
+    std::memset(static_cast<void*>(&debugInfoOSD), 0, sizeof debugInfoOSD);
+    std::memset(static_cast<void*>(&hudOSD), 0, sizeof hudOSD);
+    FlightInformation_ResetNavDataCheck();
+    OSD_PeriodicFlightLog_Reset();
+    machSpeedDataRef = nullptr;
+    arrivalTime = 0.0f;
     // Traffic-provider support off as start-up leaves it; the traffic reader unbound and
     // the airline map unread, so each host is looked at afresh.
     gEnableTrafficProviderSupport = false;
