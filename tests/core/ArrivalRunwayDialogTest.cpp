@@ -23,6 +23,7 @@
 #include "flightplan/FlightPlanBackup.h"
 #include "flightplan/FlightPlanList.h"
 #include "flightplan/RunwayDialogs.h"
+#include "radio/RadioBoxActions.h"
 
 namespace {
 
@@ -343,6 +344,34 @@ TEST_F(ArrivalRunwayDialogTest, ConfirmBuildsTheChosenArrivalOnceAndGivesTheLand
     EXPECT_EQ(pilotObj.numeroDiStarTrovate, 0);
     EXPECT_EQ(pilotObj.informazioniDiAtterraggioComunicate, 0);
     EXPECT_EQ(pilotObj.FlightPlan.size(), planSize);
+}
+
+// The radio box's "arrival runway" action (420, which no button offers) forgets the built
+// arrival and opens the dialog afresh; the next Confirm builds from the route again.
+TEST_F(ArrivalRunwayDialogTest, ArrivalRunwayActionResetsTheArrivalAndReopensTheDialog) {
+    openWithRunway(k28L);
+    click(kArrRwyTagConfirm);
+    ASSERT_EQ(pilotObj.arrivalState, 2);
+    ASSERT_EQ(pilotObj.informazioniDiAtterraggioComunicate, 1);
+
+    dialogIsOpen = 1;
+    DialogControl_HandleTag(420);
+    EXPECT_EQ(dialogIsOpen, 0);
+    EXPECT_EQ(pilotObj.arrivalState, 0);
+    EXPECT_EQ(pilotObj.informazioniDiAtterraggioComunicate, 0);
+    EXPECT_TRUE(pilotObj.stars.empty());
+    ASSERT_TRUE(dlg().isOpen);
+    EXPECT_TRUE(arrRwyDialogOpen);
+    EXPECT_EQ(byTag(kArrRwyTagAutomatic).checked, 1);
+
+    click(kArrRwyTagFirstRunway + k10R);
+    navigationTick();
+    click(kArrRwyTagConfirm);
+    EXPECT_EQ(pilotObj.FlightPlan.back().name, "Runway 10R");
+    EXPECT_EQ(std::count_if(pilotObj.FlightPlan.begin(), pilotObj.FlightPlan.end(),
+                            [](const pilot::flightPlanLoc& e) { return e.order == kLegRunway; }),
+              1);
+    EXPECT_EQ(pilotObj.arrivalState, 2);
 }
 
 // "Don't use STAR" after a runway click listed STARs: none comes into the plan; "Automatic
