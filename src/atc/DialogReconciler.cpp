@@ -329,14 +329,26 @@ const char* ActionResolver_TypeName(NextActionType type) {
 bool ActionResolver_GetNext(pilot* flight, ActionActor, NextAction* action) {
     if (action) *action = NextAction{};
     if (!flight || simulatorPause) return false;
-    // The Arrival Runway window is not built yet: only the departure dialog can wait.
-    const int confirm =
-        muiDepRunwayWin.isOpen ? MUI_FindDefaultButton(&muiDepRunwayWin, kDepRwyTagConfirm, kDepRwyTagCancel) : -1;
-    if (confirm >= 0 && muiDepRunwayWin.elements[confirm].enabled) {
+    struct Waiting {
+        MUI_Window* window;
+        int confirmTag;
+        NextActionType type;
+        const char* label;
+        const char* reason;
+    };
+    const Waiting dialogs[] = {
+        {&muiDepRunwayWin, kDepRwyTagConfirm, NextActionType::DepartureRunwayConfirm, "Confirm departure runway",
+         "departure runway dialog is waiting for confirmation"},
+        {&muiArrRunwayWin, kArrRwyTagConfirm, NextActionType::ArrivalRunwayConfirm, "Confirm arrival runway",
+         "arrival runway dialog is waiting for confirmation"},
+    };
+    for (const Waiting& d : dialogs) {
+        const int confirm = d.window->isOpen ? MUI_FindDefaultButton(d.window, d.confirmTag, d.confirmTag + 1) : -1;
+        if (confirm < 0 || !d.window->elements[confirm].enabled) continue;
         if (action) {
-            action->type = NextActionType::DepartureRunwayConfirm;
-            CopyText(action->label, "Confirm departure runway");
-            CopyText(action->reason, "departure runway dialog is waiting for confirmation");
+            action->type = d.type;
+            CopyText(action->label, d.label);
+            CopyText(action->reason, d.reason);
         }
         return true;
     }
@@ -346,11 +358,8 @@ bool ActionResolver_GetNext(pilot* flight, ActionActor, NextAction* action) {
 bool ActionResolver_Execute(pilot* flight, ActionActor actor, NextAction* action) {
     NextAction found;
     if (!ActionResolver_GetNext(flight, actor, &found)) return false;
-    if (found.type != NextActionType::DepartureRunwayConfirm) {
-        LogRaw("Vorlane: the runway confirmation %s is not available yet\n", ActionResolver_TypeName(found.type));
-        return false;
-    }
-    const bool done = Dialogs_ConfirmDepartureRunwaySelection();
+    const bool done = found.type == NextActionType::DepartureRunwayConfirm ? Dialogs_ConfirmDepartureRunwaySelection()
+                                                                           : Dialogs_ConfirmArrivalRunwaySelection();
     if (done && action) *action = found;
     return done;
 }

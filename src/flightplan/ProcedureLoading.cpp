@@ -30,6 +30,14 @@ std::map<RunwayKey, CachedSIDResults>& sidCache() {
     return cache;
 }
 
+// The STARs of one arrival runway (the lists share the SID layout), keyed the same way.
+using CachedSTARResults = CachedSIDResults;
+
+std::map<RunwayKey, CachedSTARResults>& starCache() {
+    static std::map<RunwayKey, CachedSTARResults> cache;
+    return cache;
+}
+
 const float kGrey[3] = {0.75f, 0.75f, 0.75f};
 
 // The highest altitude restriction (flight levels) among the fixes of the named procedure.
@@ -60,6 +68,30 @@ void serveDepartureRequest(pilot* flight) {
     RwyDialog_FillProcedureRows(&muiDepRunwayWin, depRwySection, true, depRwyPendingRunway, flight->sids,
                                 flight->sidFixes, flight->numeroDiSidTrovate, &depRwyExpandSID, depRwyNoSID,
                                 &depRwySelectedSID, flight->plannedFL);
+}
+
+void serveArrivalRequest(pilot* flight) {
+    arrRwyPendingSearch = false;
+    const int row = arrRwySelectedRwy;
+    char designator[32];
+    std::snprintf(designator, sizeof designator, "%s", ArrRwyDialog_RunwayDesignator(row));
+    const RunwayKey key(flight->arrICAO, designator);
+    auto hit = starCache().find(key);
+    if (hit != starCache().end()) {
+        flight->stars = hit->second.sids;
+        flight->starFixes = hit->second.sidFixes;
+        flight->numeroDiStarTrovate = static_cast<int16_t>(hit->second.count);
+    } else {
+        flight->stars.clear();
+        flight->starFixes.clear();
+        flight->numeroDiStarTrovate = 0;
+        if (designator[0] != '\0') searchSTAR11(flight->arrICAO, designator, flight, true);
+        starCache()[key] = CachedSTARResults{flight->stars, flight->starFixes, flight->numeroDiStarTrovate};
+    }
+    arrRwyCachedRwyIdx = row;
+    RwyDialog_FillProcedureRows(&muiArrRunwayWin, arrRwySection, false, designator, flight->stars, flight->starFixes,
+                                flight->numeroDiStarTrovate, &arrRwyExpandSTAR, arrRwyNoSTAR, &arrRwySelectedSTAR,
+                                flight->plannedFL);
 }
 
 }  // namespace
@@ -145,10 +177,14 @@ void RwyDialog_FillProcedureRows(MUI_Window* w, const RwyDialogProcedureSection&
 void DialogMgr_ProcessDeferredLoading(pilot* flight) {
     if (!flight) return;
     if (depRwyPendingSearch && muiDepRunwayWin.isOpen) serveDepartureRequest(flight);
+    if (arrRwyPendingSearch && muiArrRunwayWin.isOpen) serveArrivalRequest(flight);
 }
 
 void DialogMgr_InvalidateRwyCache() {
     depRwyCachedRwyIdx = -2;
+    arrRwyCachedRwyIdx = -2;
     sidCache().clear();
+    starCache().clear();
     if (!muiDepRunwayWin.isOpen) depRwyDialogOpen = false;
+    if (!muiArrRunwayWin.isOpen) arrRwyDialogOpen = false;
 }

@@ -3,19 +3,31 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/DataRefs.h"
 #include "flightplan/FlightPlanWindows.h"
 #include "ui/MuiPlacement.h"
 
 int manualChooseSID = 0;
 int manualChooseSTAR = 0;
 float previewZoom = 1.0f;
+Parser tmpParser;
 
-bool RunwayDialogs_ChooseRunwayShown() { return false; }
+bool RunwayDialogs_ChooseRunwayShown() { return muiChooseRunwayWin.isOpen != 0; }
 
-bool RunwayDialogs_AnyShown() { return muiDepRunwayWin.isOpen != 0; }
+bool RunwayDialogs_AnyShown() {
+    return muiDepRunwayWin.isOpen != 0 || muiArrRunwayWin.isOpen != 0 || muiChooseRunwayWin.isOpen != 0;
+}
 
-// The Departure Runway dialog's close box stays usable; the other dialogs are not built.
-void RunwayDialogs_GuardCloseBox() {}
+// A runway dialog that may not be closed and that its close box hid is shown again. In VR
+// the simulator hides every window not moved into the headset: the user closed nothing,
+// and the window is back when VR ends.
+void RunwayDialogs_GuardCloseBox() {
+    for (MUI_Window* w : {&muiDepRunwayWin, &muiArrRunwayWin}) {
+        if (!w->isOpen || !w->blockClose || !w->windowId || XPLMGetWindowIsVisible(w->windowId)) continue;
+        if (DataRefs_ReadInt(vrEnabledRef) == 1) continue;
+        XPLMSetWindowIsVisible(w->windowId, 1);
+    }
+}
 
 void RwyDialog_SetChooseLabel(MUI_Window* window, int element, bool enabled, bool isSID, bool noRunway, bool noUse) {
     const char* name = isSID ? "Choose SID" : "Choose STAR";

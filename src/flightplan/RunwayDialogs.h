@@ -4,13 +4,18 @@
 // the departure runway and the SID (or lets them be chosen), and Confirm files both and asks
 // for the IFR clearance. A runway's SIDs are never searched inside a click: the click
 // records a request that DialogMgr_ProcessDeferredLoading (NavigationCheckCalls.h) serves on
-// a later navigation run, from a cache or from the CIFP file. The Choose Runway and Arrival
-// Runway dialogs are not built yet. Main thread only.
+// a later navigation run, from a cache or from the CIFP file. The Arrival Runway dialog is
+// its twin for the arrival runway and the STAR; its Confirm builds the arrival and gives
+// the landing information, and it cannot be closed otherwise. The Choose Runway window
+// changes the runway of a flight under way at once. Main thread only.
 #pragma once
 
+#include <string>
 #include <vector>
 
+#include "base/AirportModel.h"
 #include "base/Pilot.h"
+#include "display/NavDisplay.h"
 #include "flightplan/SidFiling.h"
 #include "ui/MuiWindow.h"
 
@@ -18,6 +23,9 @@
 extern int manualChooseSID;
 // Non-zero when the user picks the STAR in the Arrival Runway dialog.
 extern int manualChooseSTAR;
+
+// The runway dialogs' scratch airport model: the airport a runway dialog lists.
+extern Parser tmpParser;
 
 // True while the Choose Runway window is shown.
 bool RunwayDialogs_ChooseRunwayShown();
@@ -117,3 +125,78 @@ void DepRwy_RefreshExpandCheck(MUI_Window* window);
 
 // Empties the runway dialogs' per-runway SID and STAR result caches.
 void DialogMgr_InvalidateRwyCache();
+
+// ---- the Arrival Runway dialog -------------------------------------------------------------
+
+enum ArrRwyTag {
+    kArrRwyTagAutomatic = 3000,
+    kArrRwyTagFirstRunway = 3001,  // runway row i: 3001 + i
+    kArrRwyTagChooseSTAR = 3100,
+    kArrRwyTagAutomaticSTAR = 3101,
+    kArrRwyTagFirstSTAR = 3102,  // STAR row k: 3102 + k
+    kArrRwyTagPreview = 3150,
+    kArrRwyTagApproximation = 3160,
+    kArrRwyTagConfirm = 3200,
+    kArrRwyTagNoSTAR = 3250,
+    kArrRwyTagParking = 3300,
+};
+
+extern bool arrRwyDialogOpen;     // opened and not yet confirmed
+extern int arrRwySelectedRwy;     // runway row, -1 automatic
+extern int arrRwySelectedSTAR;    // index in the flight's STAR list, -1 automatic
+extern bool arrRwyExpandSTAR;     // "Choose STAR" checked
+extern bool arrRwyNoSTAR;         // "Don't use STAR" checked
+extern int arrRwyCachedRwyIdx;    // runway row whose STARs the flight's lists hold, -2 none
+extern bool arrRwyPendingSearch;  // a STAR search waits for the navigation run
+extern int arrRwyRunwayCount;     // runway rows built (at most 16)
+extern RwyDialogProcedureSection arrRwySection;
+
+// The airport whose runway ends the dialog lists (read into tmpParser at opening), and
+// the designator of a listed row ("" for a row not listed).
+const std::string& ArrRwyDialog_ListedAirport();
+const char* ArrRwyDialog_RunwayDesignator(int row);
+
+// Opens the dialog afresh with the arrival airport's runways (a shown one is rebuilt).
+// Declared with the radio box's requests too (radio/RadioBoxExchanges.h).
+void CreateArrivalRunwayDialog();
+// Forgets the built arrival and the dialog's choice; the plan itself is kept.
+void ArrRwyDialog_ResetArrivalSelection();
+// A click on the row with this tag.
+void ArrRwyDialog_Action(MUI_Window* window, int tag);
+// Confirm: the preferred runway and the STAR, the arrival built, the landing information
+// given, the dialog closed. Nothing when the dialog is not open.
+void ArrRwyDialog_Apply();
+// Confirms an open dialog for the action resolver; false when none is open.
+bool Dialogs_ConfirmArrivalRunwaySelection();
+// Caption and enabled state of "Choose STAR" from the selection.
+void ArrRwy_RefreshExpandCheck(MUI_Window* window);
+// Per frame while open: the procedure preview of the runway and STAR under the pointer
+// (else the chosen ones), on the nav display and beside the dialog.
+void ArrRwyPreview(MUI_Window* window);
+// The wheel zooms the preview once a runway is chosen; false (not consumed) otherwise.
+bool ArrRwyDialog_OnWheel(MUI_Window* window, int x, int y, int clicks);
+
+// The preview's points for runway row r of the listed airport (-1: the flight's arrival
+// runway slot) and STAR index star (-1 none): STAR fixes or the route's last fix, the
+// approximation point or VFR pattern, the final point, the runway ends. Empty when
+// there is nothing to show.
+std::vector<NavPreviewPoint> ArrRwyDialog_PreviewPoints(pilot* flight, int r, int star);
+
+// ---- the Choose runway window --------------------------------------------------------------
+
+enum ChooseRunwayTag {
+    kChooseRunwayTagAutomatic = 500,
+    kChooseRunwayTagFirstRunway = 501,  // runway end i: 501 + i
+};
+
+extern int chooseRunwayTarget;  // 1 departure, 0 arrival
+extern int isDeparting;         // the same, kept with the flight's snapshot
+
+// Reads the departure (isDeparting 1) or arrival airport into tmpParser and opens the window.
+void CreateChooseRunwayControl(pilot* flight, int isDeparting);
+// Builds and shows the window for tmpParser's runway ends.
+void CreateChooseRunwayModern(pilot* flight, int target);
+// A button: applies that runway (or the automatic one) at once and closes the window.
+void ChooseRunwayModernAction(MUI_Window* window, int element, int tag);
+// The close box: the automatic runway for the target.
+void ChooseRunway_OnClose(MUI_Window* window);

@@ -13,6 +13,4 @@ void AssignArrivalParking(pilot*) { notAvailable("the automatic parking assignme
 void TowerArrival_InitialCall(pilot*) { notAvailable("the tower initial call"); }
 void Tower_MissedApproach(pilot*) { notAvailable("the missed-approach report"); }
 void ApproachInitialCall(pilot*) { notAvailable("the approach initial call"); }
-void ArrRwyDialog_ResetArrivalSelection() { notAvailable("the arrival runway selection"); }
-void CreateArrivalRunwayDialog() { notAvailable("the Arrival Runway dialog"); }
 void ParkingMap_Show(const Parser&) { notAvailable("the parking map"); }

@@ -543,7 +543,6 @@ TEST_F(DialogReconcilerTest, PressedTagsRunTheirExchangeAndCloseTheEntry) {
         {408, [] {}, "the tower initial call is not available"},
         {409, [] {}, "the missed-approach report is not available"},
         {412, [] {}, "the approach initial call is not available"},
-        {420, [] {}, "the Arrival Runway dialog is not available"},
         {430, [] {}, "the parking map is not available"},
     };
     for (const Press& p : presses) {

@@ -91,7 +91,10 @@ protected:
     // A MEDIUM IFR flight on 16L cleared for take-off, climbed out and handed to the Center,
     // the hand-off read back; its SID fix straight ahead, then an enroute fix.
     void handedToTheCenter() {
-        startPlugin("[General]\npluginAutostart=false\n", true);
+        // The runway chosen without the Arrival Runway dialog, which would keep the radio
+        // quiet once the last-fix safety net builds the arrival.
+        startPlugin("[General]\npluginAutostart=false\n[Runway & SID/STAR Selection]\nmanualRunwaySelection=false\n",
+                    true);
         std::string error;
         ASSERT_TRUE(xpsim::setDatarefValues("sim/aircraft/view/acf_tailnum", {'N', '7', '3', '8', 'V', 'L'}, &error));
         xpsim::placeAircraft(kRunwayLat, kRunwayLon, 160, kRunwayFt * 0.3048, true);

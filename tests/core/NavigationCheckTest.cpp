@@ -20,6 +20,7 @@
 #include "flightplan/FilingState.h"
 #include "flightplan/FlightPlanBackup.h"
 #include "flightplan/FlightPlanList.h"
+#include "flightplan/FlightPlanWindows.h"
 #include "radio/RadioState.h"
 
 PLUGIN_API int XPluginStart(char*, char*, char*);
@@ -234,6 +235,10 @@ TEST_F(NavigationCheckTest, PlanFiledInTheAirSkipsTheCentreNearTheDestination) {
     for (const Case& c : std::vector<Case>{{30.0f, FlightPhase::Enroute, 1}, {100.0f, FlightPhase::Airborne, 0}}) {
         testsupport::resetFlight();
         NaviCheck_Reset();
+        // Near the destination the arrival waits for the Arrival Runway dialog, which
+        // would keep the next case's navigation run still.
+        muiArrRunwayWin.blockClose = 0;
+        MUI_DestroyWindow(&muiArrRunwayWin);
         isFPFiled = 1;
         pilotObj.onGround = 0;
         pilotObj.arrICAO = "KPDX";

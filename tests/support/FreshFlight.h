@@ -45,6 +45,11 @@ inline void resetFlight() {
     isFPFiled = 0;
     lookForSID = lookForSTAR = 0;  // the filing's procedure expectations
     manualChooseSID = manualChooseSTAR = 0;
+    // The Arrival Runway dialog's choice and the runway dialogs' scratch airport.
+    arrRwyDialogOpen = arrRwyExpandSTAR = arrRwyNoSTAR = arrRwyPendingSearch = false;
+    arrRwySelectedRwy = arrRwySelectedSTAR = -1;
+    arrRwyCachedRwyIdx = -2;
+    tmpParser = Parser();
     isEngStartApproved = isPBApproved = isTaxiingApproved = 0;
     engineRunning = 0;
     conflictingPluginDetected = 0;

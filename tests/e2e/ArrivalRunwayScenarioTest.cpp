@@ -1,0 +1,107 @@
+// The demo's flight (data/scenarios/demo.scn) filed with manual runway selection on and the
+// route "SUMMA HELNS KRATR", run by the xpsim program with the real plugin on the sample
+// scenery: the Departure Runway dialog is confirmed as it comes, the flight climbs out on
+// the Center, and 80 nm from Portland the Arrival Runway dialog opens. Its rows carry the
+// real localizer of 28L; a runway click shows the STAR search, the STARs come on a later
+// navigation run, and KRATR3 with Confirm builds the arrival KRATR3 to 28L.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+
+#include <algorithm>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kDemo = std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/demo.scn";
+
+bool replaceOnce(std::string& text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    if (at == std::string::npos) return false;
+    text.replace(at, from.size(), to);
+    return true;
+}
+
+// The demo with the runway dialogs: no unticking of "Manual runway selection", the
+// Departure Runway dialog's Confirm (which asks for the clearance) in place of the
+// clearance button, and the route ending at KRATR, where the STAR KRATR3 begins.
+std::string arrivalScenario(const std::string& steps) {
+    std::string demo = testsupport::readFile(kDemo);
+    if (!replaceOnce(demo, "click-text \"^Manual runway selection$\"\n", "") ||
+        !replaceOnce(demo, "type \"SUMMA HELNS BTG\"", "type \"SUMMA HELNS KRATR\"") ||
+        !replaceOnce(demo, "click-text \"^Request IFR Clearance$\" within 10", "click-text \"^Confirm$\" within 10"))
+        return "";
+    return demo + steps;
+}
+
+struct ArrivalRun {
+    testsupport::ProcessResult process;
+    std::string simRoot;
+    std::vector<std::string> said;
+};
+
+ArrivalRun fly(const std::string& tag, const std::string& scenario) {
+    ArrivalRun run;
+    run.simRoot = testsupport::copySampleSim(tag);
+    const std::string work = testsupport::makeTempDir(tag + "-work");
+    testsupport::writeFile(run.simRoot + "/Resources/plugins/Vorlane", "settings.ini",
+                           "[General]\npluginAutostart=true\nexportGeoJSON=true\n[Radio]\nisSpeechActivated=true\n"
+                           "[Runway & SID/STAR Selection]\nmanualRunwaySelection=true\npreviewSIDSTAR=true\n");
+    const std::string file = testsupport::writeFile(work, tag + ".scn", scenario);
+    run.process = testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--sim-root",
+                                           run.simRoot, "--plugin", VORLANE_XPL, "--scenario", file, "--verbose"});
+    std::istringstream in(run.process.output);
+    static const std::regex line("^\\[speech +[0-9.]+\\] (.*)$");
+    std::smatch m;
+    for (std::string l; std::getline(in, l);)
+        if (std::regex_match(l, m, line)) run.said.push_back(m[1]);
+    return run;
+}
+
+// The names of the points of FlightPlan.geojson, in plan order.
+std::vector<std::string> planNames(const std::string& geojson) {
+    std::vector<std::string> out;
+    static const std::regex name("\"properties\":\\{\"name\":\"([^\"]*)\"");
+    for (auto it = std::sregex_iterator(geojson.begin(), geojson.end(), name); it != std::sregex_iterator(); ++it)
+        out.push_back((*it)[1]);
+    return out;
+}
+
+}  // namespace
+
+TEST(ArrivalRunwayScenario, EightyMilesOutTheArrivalRunwayAndStarArePickedAndFlown) {
+    // Along the route toward SUMMA with every instruction read back, to 77 nm from Portland.
+    const std::string scenario = arrivalScenario(R"scn(
+answer-readbacks on
+fly-to 47.326603 -122.068133 21000 250
+fly-to 46.800000 -122.020000 21000 250
+expect text "^Runway 28L  \(ILS 110\.50 / 299°\)$" within 60
+expect text "^Runway 21$"
+expect text "^Choose STAR \(pick a runway first\)$"
+answer-readbacks off
+click-text "^Runway 28L  \(ILS 110\.50 / 299°\)$"
+expect text "^Searching STAR\.\.\.$" within 0.1
+expect text "^KRATR3$" within 5
+expect text "^HHOOD5$"
+click-text "^KRATR3$"
+screenshot arrival-runway.png
+click-text "^Confirm$"
+seconds 10
+)scn");
+    ASSERT_FALSE(scenario.empty()) << "the demo no longer files the way this test changes";
+    const ArrivalRun run = fly("arrival-runway", scenario);
+    ASSERT_EQ(run.process.exitCode, 0) << run.process.output;
+
+    const std::vector<std::string> plan =
+        planNames(testsupport::readFile(run.simRoot + "/Resources/plugins/Vorlane/geojson/FlightPlan.geojson"));
+    std::string seen;
+    for (const std::string& n : plan) seen += n + " ";
+    const std::vector<std::string> arrival = {"KRATR", "OKARE", "CREAK", "THEID"};
+    auto at = std::search(plan.begin(), plan.end(), arrival.begin(), arrival.end());
+    EXPECT_NE(at, plan.end()) << "KRATR3 from KRATR: " << seen;
+    ASSERT_FALSE(plan.empty());
+    EXPECT_EQ(plan.back(), "Runway 28L") << seen;
+}
