@@ -28,19 +28,8 @@ void notBuilt(const char* name) {
 
 void NavigationCheckCalls_Reset() { lastLogged().clear(); }
 
-void HandOverApproach(pilot*) { notBuilt("HandOverApproach"); }
-void ComunicaInformazioniAtterraggio(pilot*) { notBuilt("ComunicaInformazioniAtterraggio"); }
-void HandOverTowerForLanding(pilot*) { notBuilt("HandOverTowerForLanding"); }
-bool Approach_TryFinalDescentTowerHandoff(pilot*) {
-    notBuilt("Approach_TryFinalDescentTowerHandoff");
-    return false;
-}
-void ApproachAnnounceMaintainMinSpeed(pilot*, int) { notBuilt("ApproachAnnounceMaintainMinSpeed"); }
-void ApproachAnnounceReduceSpeed(pilot*, int) { notBuilt("ApproachAnnounceReduceSpeed"); }
 void Radio_AnnounceDirectTo(pilot*, int) { notBuilt("Radio_AnnounceDirectTo"); }
 void NavDisplay_PostStatus(const char*, int) { notBuilt("NavDisplay_PostStatus"); }
 void NavDisplay_NotifyFixPassed(const char*) { notBuilt("NavDisplay_NotifyFixPassed"); }
 void NavDisplay_SetCountdown(const char*, int) { notBuilt("NavDisplay_SetCountdown"); }
 void NavDisplay_ClearCountdown() {}
-void ApproachInitialCallReadback(pilot*) { notBuilt("ApproachInitialCallReadback"); }
-void ApproachInitialCallSayAgain(pilot*) { notBuilt("ApproachInitialCallSayAgain"); }

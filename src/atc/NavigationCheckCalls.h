@@ -5,8 +5,10 @@
 // treated as done and the check asks again on a later run. Built: the tower hand-off
 // (TowerHandoff.h), HandOverCenter (atc/CenterCalls.cpp), AltitudeController_Update
 // (enroute/AltitudeController.cpp) and the heading controller with CalcolaHeadingError,
-// BuildHeadingInstruction and CallVectoring (enroute/HeadingController.cpp), and
-// LiveTraffic_AmbientDispatch (enroute/LiveTraffic.h).
+// BuildHeadingInstruction and CallVectoring (enroute/HeadingController.cpp),
+// LiveTraffic_AmbientDispatch (enroute/LiveTraffic.h), the arrival's landing information,
+// Approach hand-off and speed instructions (atc/ApproachCalls.cpp), the landing hand-off
+// (atc/TowerHandoff.cpp) and the arrival tower's calls (atc/TowerArrival.cpp).
 #pragma once
 
 class pilot;

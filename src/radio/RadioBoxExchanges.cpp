@@ -11,7 +11,6 @@ void notAvailable(const char* what) { LogRaw("Vorlane: %s is not available yet; 
 void Ground_InitialCall(pilot*) { notAvailable("the ground initial call"); }
 void Ground_InitialCallReadback(pilot*) { notAvailable("the readback of the taxi to parking"); }
 void AssignArrivalParking(pilot*) { notAvailable("the automatic parking assignment"); }
-void ApproachInitialCall(pilot*) { notAvailable("the approach initial call"); }
 void ArrRwyDialog_ResetArrivalSelection() { notAvailable("the arrival runway selection"); }
 void CreateArrivalRunwayDialog() { notAvailable("the Arrival Runway dialog"); }
 void ParkingMap_Show(const Parser&) { notAvailable("the parking map"); }

@@ -540,7 +540,6 @@ TEST_F(DialogReconcilerTest, PressedTagsRunTheirExchangeAndCloseTheEntry) {
     };
     const std::vector<Press> presses = {
         {401, [] { filed(); }, "-> PREFLIGHT"},  // the clearance request moves the flow
-        {412, [] {}, "the approach initial call is not available"},
         {420, [] {}, "the Arrival Runway dialog is not available"},
         {430, [] {}, "the parking map is not available"},
     };
@@ -554,7 +553,7 @@ TEST_F(DialogReconcilerTest, PressedTagsRunTheirExchangeAndCloseTheEntry) {
         EXPECT_EQ(dialogIsOpen, 0);
     }
     // The built exchanges send their first call: the ready call, the hold-short report, the
-    // first call to the arrival tower, the go-around report.
+    // first call to the arrival tower, the go-around report, the first call to Approach.
     struct Sent {
         int tag;
         std::function<void()> setUp;
@@ -565,6 +564,7 @@ TEST_F(DialogReconcilerTest, PressedTagsRunTheirExchangeAndCloseTheEntry) {
         {415, [] { crossing(-100); }, 885},
         {408, [] {}, 710},
         {409, [] {}, 910},
+        {412, [] {}, 515},
     };
     for (const Sent& p : sent) {
         SCOPED_TRACE(p.tag);
