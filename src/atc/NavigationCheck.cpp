@@ -224,7 +224,6 @@ void NaviCheck_Reset() {
     lastReminder = 0.0f;
     landingWaitStart = 0.0f;
     lastMassRead = -1.0f;
-    NavigationCheckCalls_Reset();
     WaypointSequencing_Reset();
 }
 

@@ -1,8 +1,6 @@
 // The navigation check: the part of the ATC that speaks without being asked, and the
-// holding-point checks before departure.
-//
-// The exchanges it starts that are not built yet are the placeholders of
-// atc/NavigationCheckCalls.h: the check reaches them and they only log.
+// holding-point checks before departure. atc/NavigationCheckCalls.h lists the exchanges
+// it starts and where each lives.
 #pragma once
 
 #include <cstddef>

@@ -1,18 +1,13 @@
-// The exchanges and controllers the navigation check starts, as far as they exist.
-//
-// Those not built yet write a developer log line saying so ("... not built yet") and
-// change nothing, so no such hand-off, arrival path or landing information is ever
-// treated as done and the check asks again on a later run. Built: the tower hand-off
+// The exchanges and controllers the navigation check starts. Where they live: the tower hand-off
 // (TowerHandoff.h), HandOverCenter (atc/CenterCalls.cpp), AltitudeController_Update
 // (enroute/AltitudeController.cpp) and the heading controller with CalcolaHeadingError,
-// BuildHeadingInstruction and CallVectoring (enroute/HeadingController.cpp), and
-// LiveTraffic_AmbientDispatch (enroute/LiveTraffic.h).
+// BuildHeadingInstruction and CallVectoring (enroute/HeadingController.cpp),
+// LiveTraffic_AmbientDispatch (enroute/LiveTraffic.h), the arrival's landing information,
+// Approach hand-off and speed instructions (atc/ApproachCalls.cpp), the landing hand-off
+// (atc/TowerHandoff.cpp) and the arrival tower's calls (atc/TowerArrival.cpp).
 #pragma once
 
 class pilot;
-
-// Forgets when each stand-in last logged (a new flight logs again at once).
-void NavigationCheckCalls_Reset();
 
 // Hand-offs: to the centre after departure or on a sector change, to the tower at the
 // holding point, to the arrival's approach.

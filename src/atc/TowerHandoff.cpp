@@ -1,9 +1,18 @@
 #include "atc/TowerHandoff.h"
 
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "XPLMProcessing.h"
+#include "airport/RouteGeometry.h"
+#include "atc/ATCFlowState.h"
+#include "atc/NavigationCheckCalls.h"
 #include "atc/RunwayRadioMessages.h"
+#include "base/GeoUtils.h"
+#include "base/Log.h"
+#include "enroute/AircraftProfile.h"
 #include "radio/FrequencySelector.h"
 
 using namespace runwayradio;
@@ -44,4 +53,152 @@ void HandOverTowerSayAgain(pilot* f) {
     FormatPilotSayAgain(m, f->nomeVolo);
     m.onProcessed = HandOverTower;
     pipeline.dispatch(f, m, "HandOverTowerSayAgain");
+}
+
+// ---- the landing hand-off -------------------------------------------------------------------
+
+namespace {
+constexpr int kLandingHandoffId = 610;
+constexpr int kLandingSayAgainId = 600;
+constexpr double kDefaultTowerKHz = 126850.0;
+constexpr float kFinalDescentAboveFt = 3000.0f;
+constexpr float kTurnAboveDeg = 2.5f;
+
+bool instrumentApproach(const pilot* f) {
+    return (f->RunwayArrival.landingType == 4 || f->RunwayArrival.landingType == 5) && !f->vfrFlight;
+}
+bool tunedTo(double tuned, double frequency) { return frequency > 0.0 && std::fabs(tuned - frequency) < 0.5; }
+int roundUpToHundreds(int feet) { return feet <= 0 ? feet / 100 * 100 : (feet + 99) / 100 * 100; }
+}  // namespace
+
+int Approach_FinalDescentSafeAltitude(const pilot* f) {
+    int margin = static_cast<int>(DescentController_GetProfile(f->category)->obstacleClearanceFt) - 500;
+    if (margin < 1000) margin = 1000;
+    return roundUpToHundreds(f->ostacoloMassimoFt + margin);
+}
+
+bool Approach_TryFinalDescentTowerHandoff(pilot* f) {
+    if (!f || !instrumentApproach(f) || f->HandoffTorreComunicato || f->ilsAltitudeReached) return false;
+    const float elevation = f->RunwayArrival.heightft >= 1.0f ? f->RunwayArrival.heightft : f->arrAirportHeightFt;
+    const int target = static_cast<int>(elevation + kFinalDescentAboveFt) / 100 * 100;
+    if (target <= 0) return false;
+    const int safe = Approach_FinalDescentSafeAltitude(f);
+    if (target < safe) {
+        LogDebugThrottled("finalDescentBlocked", "TowerHandoff",
+                          "final descent to %d ft held: below the safe altitude %d ft (obstacle %d ft)", target, safe,
+                          f->ostacoloMassimoFt);
+        return false;
+    }
+    f->todReached = 1;
+    if (atcFlow.phase == ATCPhase::ENROUTE) atcFlow.Transition(ATCPhase::DESCENT);
+    f->altezzaDiscesaFeet = target;
+    f->clearedFL = target / 100;
+    f->ilsAltitudeReached = true;
+    f->QuotaIntercILSAnnunciata = true;
+    f->lastAnnouncedTargetAlt = target;
+    f->nuovaAltitudineAnnunciata = false;
+    f->faseDiscesa = 4;
+    f->targetAltitudeFt = target;
+    f->approachAltitudeFt = target;
+    f->lastAltitudeCallTime = XPLMGetElapsedTime();
+    f->finalDescentTargetFeet = target;
+    HandOverTowerForLanding(f);
+    return true;
+}
+
+void HandOverTowerForLanding(pilot* f) {
+    if (!f) return;
+    if (instrumentApproach(f) && !f->ilsAltitudeReached) {
+        LogDebug("TowerHandoff", "HandOverTowerForLanding blocked: final instrument altitude not cleared yet");
+        return;
+    }
+    Parser& arr = f->arrivalAirport;
+    if (arr.towerFrequency <= 0.0) arr.towerFrequency = kDefaultTowerKHz;
+    f->handOffTo = f->arrFullName + " tower";
+    f->HandoffTorreComunicato = true;
+    f->flightPhase = FlightPhase::Landing;
+    atcFlow.Transition(ATCPhase::ARRIVAL_TOWER);
+
+    const int type = f->RunwayArrival.landingType;
+    const char* approachType = type == 4 ? "ILS" : type == 5 ? "localizer" : "visual";
+
+    // The final heading: to the runway, or for an ILS to the interception point ahead.
+    double toLat = f->RunwayArrival.lat, toLon = f->RunwayArrival.lon;
+    const int index = f->actualFlightPlanIndex;
+    if (type == 4 && !f->vfrFlight && index >= 0 && index < static_cast<int>(f->FlightPlan.size())) {
+        toLat = f->FlightPlan[static_cast<std::size_t>(index)].lat;
+        toLon = f->FlightPlan[static_cast<std::size_t>(index)].lon;
+    }
+    distanceToCoord d;
+    CalcolaDistanzaCoordinata(f->lat, f->lon, toLat, toLon, &d, calculateWCA ? 1 : 0, f);
+    const float finalHeading = calculateWCA ? d.correctedHeading : d.bearing;
+    const float error = GetHeadingDifference(f->heading, finalHeading);
+    int heading = static_cast<int>(finalHeading);
+    if (!preciseHeading) {
+        heading = (heading + 2) / 5 * 5;
+        f->turnDirectionText = GetLeftRightDirectionStringa(f->heading, static_cast<float>(heading));
+    }
+    const std::string hdg = FormatHeading(heading, 3);
+    const bool turn = error > kTurnAboveDeg;
+    const bool descent = f->finalDescentTargetFeet > 0;
+    const std::string level = descent ? Utils_FeetsOrFL(f->finalDescentTargetFeet) : std::string();
+    const bool onTower = tunedTo(f->actualFrequency, arr.towerFrequency);
+    if (onTower) {
+        f->frequenzaObiettivoHandoffOnly = 0.0;
+        f->nextFrequencyName.clear();
+    }
+    const std::string mhz = printFrequenciesDecimals(arr.towerFrequency);
+    const char* cs = f->nomeVolo;
+    const char* rwy = f->RunwayArrival.name;
+    const char* dir = f->turnDirectionText.c_str();
+
+    // "[descend to X, ][turn D heading H. ]cleared T runway R approach", the readback
+    // starting with a capital.
+    std::string lead;
+    if (descent) lead = "descend to " + level + (turn ? ", " : ". ");
+    if (turn) lead += "turn " + std::string(dir) + " heading #" + hdg + "#. ";
+    std::string cleared = std::string("cleared ") + approachType + " runway *" + rwy + "* approach";
+    if (!lead.empty()) cleared[0] = 'C';
+    std::string said = lead + cleared;
+    std::string readback = said;
+    readback[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(readback[0])));
+    std::string text = std::string(cs) + ", " + said;
+    if (onTower) {
+        readback += ", " + std::string(cs) + ".";
+    } else {
+        text += ". Contact tower on #" + mhz + "# when established";
+        readback += ". Contact tower on #" + mhz + "#, " + std::string(cs) + ".";
+    }
+    messaggio m = kEmptyMessage;
+    m.id = kLandingHandoffId;
+    m.frequencyFilter = FrequencyFilterType::ALL;
+    CopyText(m.text, text.c_str());
+    CopyText(m.response, readback.c_str());
+    m.confirm = true;
+    m.onProcessed = HandOverTowerForLandingReadBack;
+    m.onSayAgain = HandOverTowerForLandingSayAgain;
+    pipeline.dispatch(f, m, "HandOverTowerForLanding");
+    if (!onTower) {
+        f->frequenzaObiettivoHandoffOnly = arr.towerFrequency;
+        f->nextFrequencyName = "TOWER";
+    }
+}
+
+void HandOverTowerForLandingReadBack(pilot* f) {
+    if (!f) return;
+    messaggio m = Message(0, response, FrequencyFilterType::ALL, true);
+    pipeline.dispatch(f, m, "HandOverTowerForLandingReadBack");
+    f->finalDescentTargetFeet = 0;
+    f->cicloMissed = 0;
+    f->destroyMissedApproach = false;
+    f->autoFlyLandingCaptured = false;
+    f->isRadioBusy = 0;
+}
+
+void HandOverTowerForLandingSayAgain(pilot* f) {
+    if (!f) return;
+    messaggio m = Message(kLandingSayAgainId, "", FrequencyFilterType::ALL, true);
+    FormatPilotSayAgain(m, f->nomeVolo);
+    m.onProcessed = HandOverTowerForLanding;
+    pipeline.dispatch(f, m, "HandOverTowerForLandingSayAgain");
 }

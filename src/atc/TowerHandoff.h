@@ -1,6 +1,11 @@
-// Ground hands the departing aircraft over to the departure tower (882) at the holding
-// point or at the take-off runway entry; the pilot reads the frequency back and the
-// frequency selector offers it as the hand-off.
+// The hand-offs to a tower. Departing, Ground hands the aircraft over to the departure
+// tower (882) at the holding point or at the take-off runway entry; the pilot reads the
+// frequency back and the frequency selector offers it as the hand-off. Arriving, Approach
+// (or Center) clears the aircraft for the approach and hands it to the arrival tower in one
+// transmission (610): the turn onto the final heading when it is more than 2.5 degrees off,
+// the final instrument descent when one is due, and the tower frequency unless the pilot is
+// already on it (126.850 when the airport lists none). The entry points of the landing
+// hand-off live with their caller (atc/NavigationCheckCalls.h).
 #pragma once
 
 class pilot;
@@ -8,3 +13,11 @@ class pilot;
 void HandOverTower(pilot* flight);
 void HandOverTowerReadBack(pilot* flight);
 void HandOverTowerSayAgain(pilot* flight);
+
+// The landing hand-off's readback and say-again.
+void HandOverTowerForLandingReadBack(pilot* flight);
+void HandOverTowerForLandingSayAgain(pilot* flight);
+// The lowest final instrument descent altitude, in feet: the highest obstacle ahead
+// (ostacoloMassimoFt) plus the category's obstacle clearance less 500 ft (at least
+// 1,000 ft), rounded up to 100 ft.
+int Approach_FinalDescentSafeAltitude(const pilot* flight);

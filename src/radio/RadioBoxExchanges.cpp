@@ -9,8 +9,6 @@ void notAvailable(const char* what) { LogRaw("Vorlane: %s is not available yet; 
 }  // namespace
 
 void Ground_InitialCall(pilot*) { notAvailable("the ground initial call"); }
+void Ground_InitialCallReadback(pilot*) { notAvailable("the readback of the taxi to parking"); }
 void AssignArrivalParking(pilot*) { notAvailable("the automatic parking assignment"); }
-void TowerArrival_InitialCall(pilot*) { notAvailable("the tower initial call"); }
-void Tower_MissedApproach(pilot*) { notAvailable("the missed-approach report"); }
-void ApproachInitialCall(pilot*) { notAvailable("the approach initial call"); }
 void ParkingMap_Show(const Parser&) { notAvailable("the parking map"); }

@@ -284,13 +284,9 @@ TEST_F(CenterExchangeTest, ShortFlightGoesStraightToItsOwnApproach) {
         pilotObj.arrivalAirport.towerFrequency = 118300;
         pilotObj.arrivalAirport.approachFrequency = c.approach;
         pilotObj.distanzaDestinazioneLinear = c.distanceNm;
-        NavigationCheckCalls_Reset();  // the approach hand-off's stand-in logs each call
-        const int before = static_cast<int>(xpsim::logLines().size());
         HandOverCenter(&pilotObj);
-        bool approachHandoff = false;
-        for (size_t i = static_cast<size_t>(before); i < xpsim::logLines().size(); ++i)
-            if (xpsim::logLines()[i].find("HandOverApproach") != std::string::npos) approachHandoff = true;
-        EXPECT_EQ(approachHandoff, !c.centerHandoff);
+        ASSERT_EQ(pipeline.size(), 1);
+        EXPECT_EQ(pipeline.peekNext().id, c.centerHandoff ? 1010 : 1011);
         if (c.centerHandoff) {
             ASSERT_EQ(pipeline.size(), 1);
             const messaggio& m = pipeline.peekNext();
@@ -303,7 +299,7 @@ TEST_F(CenterExchangeTest, ShortFlightGoesStraightToItsOwnApproach) {
                 << m.response;
             EXPECT_EQ(pilotObj.frequenzaObiettivoHandoffOnly, kCenter);
         } else {
-            EXPECT_TRUE(pipeline.isEmpty());
+            EXPECT_EQ(pilotObj.frequenzaObiettivoHandoffOnly, c.approach);
             EXPECT_EQ(pilotObj.flightPhase, FlightPhase::Enroute);
             EXPECT_EQ(atcFlow.phase, ATCPhase::ENROUTE);
         }

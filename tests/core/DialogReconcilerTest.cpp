@@ -540,9 +540,6 @@ TEST_F(DialogReconcilerTest, PressedTagsRunTheirExchangeAndCloseTheEntry) {
     };
     const std::vector<Press> presses = {
         {401, [] { filed(); }, "-> PREFLIGHT"},  // the clearance request moves the flow
-        {408, [] {}, "the tower initial call is not available"},
-        {409, [] {}, "the missed-approach report is not available"},
-        {412, [] {}, "the approach initial call is not available"},
         {430, [] {}, "the parking map is not available"},
     };
     for (const Press& p : presses) {
@@ -554,7 +551,8 @@ TEST_F(DialogReconcilerTest, PressedTagsRunTheirExchangeAndCloseTheEntry) {
         EXPECT_EQ(logCount(p.logged), before + 1);
         EXPECT_EQ(dialogIsOpen, 0);
     }
-    // The built exchanges send their first call: the ready call, the hold-short report.
+    // The built exchanges send their first call: the ready call, the hold-short report, the
+    // first call to the arrival tower, the go-around report, the first call to Approach.
     struct Sent {
         int tag;
         std::function<void()> setUp;
@@ -563,6 +561,9 @@ TEST_F(DialogReconcilerTest, PressedTagsRunTheirExchangeAndCloseTheEntry) {
     const std::vector<Sent> sent = {
         {407, [] { cleared(); }, 410},
         {415, [] { crossing(-100); }, 885},
+        {408, [] {}, 710},
+        {409, [] {}, 910},
+        {412, [] {}, 515},
     };
     for (const Sent& p : sent) {
         SCOPED_TRACE(p.tag);

@@ -287,7 +287,19 @@ TEST(DepartureScenario, TheCenterVectorsADriftOnceAndLeavesTheCourseAlone) {
     for (size_t i = 0; i < said.size() && call == said.size(); ++i)
         if (std::regex_search(said[i], std::regex("^Seattle Center, "))) call = i;
     ASSERT_LT(call, said.size()) << joined(said, "\n");
-    const std::vector<std::string> center(said.begin() + static_cast<long>(call), said.end());
+    std::vector<std::string> center(said.begin() + static_cast<long>(call), said.end());
+    // The landing information, once the arrival is in the plan (this route ends within its
+    // distance of Portland), is no vector: what follows it (its reminder, unanswered here)
+    // is left out, but never a vector.
+    for (size_t i = 0; i < center.size(); ++i) {
+        if (!std::regex_search(center[i], std::regex("^Delta one two tree four , (expect|landing runway|plan "
+                                                     "runway|runway .* planned)")))
+            continue;
+        for (size_t j = i + 1; j < center.size(); ++j)
+            EXPECT_FALSE(std::regex_search(center[j], std::regex("heading|direct"))) << center[j];
+        center.resize(i);
+        break;
+    }
     const char* const expected[] = {
         "^Seattle Center, .*Delta one two tree four",
         "^Delta one two tree four , .*(climb|maintain|descend).*flight level",

@@ -1,0 +1,469 @@
+// The arrival exchanges before the tower, called directly on a fresh flight: the landing
+// information and its facility, the hand-off to the arrival's own Approach, Approach's
+// answer to the initial call, the speed instructions and their say-agains; then Approach's
+// clearance and hand-off to the tower for landing (610) with its final descent check.
+#include "FreshFlight.h"
+
+#include "airport/RouteGeometry.h"
+#include "atc/ATCFlowState.h"
+#include "atc/ATCPipeline.h"
+#include "atc/ApproachCalls.h"
+#include "atc/CenterCalls.h"
+#include "atc/NavigationCheckCalls.h"
+#include "atc/TowerHandoff.h"
+#include "base/FixedText.h"
+#include "base/TickState.h"
+#include "enroute/AircraftProfile.h"
+#include "radio/RadioBoxExchanges.h"
+#include "xpsim/Host.h"
+
+#include <cstdlib>
+#include <regex>
+#include <string>
+
+namespace {
+
+constexpr double kApproach = 124350, kTower = 118700, kCenter = 125100;
+
+class ApproachCallsTest : public FreshFlightTest {
+protected:
+    void SetUp() override {
+        FreshFlightTest::SetUp();
+        pipeline.clear();
+        atcFlow.CleanupForNewFlight();
+        transLevelFLDep = transLevelFLArr = 180;
+        preciseHeading = false;
+        pilotObj.SetPilotName("N1");
+        pilotObj.arrFullName = "Portland Intl";
+        CopyText(pilotObj.nomeFreqCenter, sizeof pilotObj.nomeFreqCenter, "Seattle Center");
+        pilotObj.frequenzaCenter = kCenter;
+        pilotObj.actualFrequency = kCenter;
+        CopyText(pilotObj.RunwayArrival.name, sizeof pilotObj.RunwayArrival.name, "28L");
+        pilotObj.arrivalAirport.towerFrequency = kTower;
+        pilotObj.arrivalAirport.approachFrequency = kApproach;
+        pilotObj.flightPhase = FlightPhase::Enroute;
+        xpsim::runSeconds(1.0);
+    }
+    void TearDown() override {
+        pipeline.clear();
+        atcFlow.CleanupForNewFlight();
+        FreshFlightTest::TearDown();
+    }
+    static messaggio takeOnly() {
+        EXPECT_EQ(pipeline.size(), 1);
+        return pipeline.dequeueNext();
+    }
+    void withStar(const char* name) {
+        pilotObj.stars.clear();
+        pilot::star s;
+        s.name = name;
+        pilotObj.stars.push_back(s);
+        pilotObj.numeroDiStarTrovate = 1;
+        pilotObj.selectedSTAR = 0;
+    }
+};
+
+}  // namespace
+
+// The landing information names the runway and, with STARs, the selected arrival; it is
+// heard on any frequency before the Enroute phase, on the Center en route, and on the
+// arrival's own Approach once the pilot is with it.
+TEST_F(ApproachCallsTest, LandingInformationWordingAndFacility) {
+    struct Case {
+        const char* name;
+        FlightPhase phase;
+        double approach;  // the arrival's approach frequency
+        double tuned;
+        FrequencyFilterType facility;
+    };
+    const Case cases[] = {
+        {"airborne, before en route", FlightPhase::Airborne, kApproach, kTower, FrequencyFilterType::ALL},
+        {"en route on the Center", FlightPhase::Enroute, kApproach, kCenter, FrequencyFilterType::CENTER},
+        {"en route, tuned to the approach", FlightPhase::Enroute, kApproach, kApproach, FrequencyFilterType::APPROACH},
+        {"approach phase with an own approach", FlightPhase::Approach, kApproach, kCenter,
+         FrequencyFilterType::APPROACH},
+        {"approach phase, approach is the tower", FlightPhase::Approach, kTower, kCenter, FrequencyFilterType::CENTER},
+    };
+    allowNonStandardPhraseology = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pilotObj.flightPhase = c.phase;
+        pilotObj.arrivalAirport.approachFrequency = c.approach;
+        pilotObj.actualFrequency = c.tuned;
+        for (const bool star : {false, true}) {
+            pilotObj.numeroDiStarTrovate = 0;
+            if (star) withStar("KRATR3");
+            for (int draw = 0; draw < 10; ++draw) {
+                std::srand(static_cast<unsigned>(draw));
+                pipeline.clear();
+                ComunicaInformazioniAtterraggio(&pilotObj);
+                const messaggio m = takeOnly();
+                EXPECT_EQ(m.id, 550);
+                EXPECT_EQ(m.frequencyFilter, c.facility);
+                EXPECT_TRUE(m.confirm);
+                EXPECT_EQ(m.onProcessed, &CenterDefaultReadback);
+                EXPECT_EQ(m.onSayAgain, &CenterDefaultReadbackSayAgain);
+                EXPECT_TRUE(std::regex_search(m.text, std::regex("^N1, .*\\*28L\\*"))) << m.text;
+                EXPECT_EQ(std::string(m.text).find("#KRATR3#") != std::string::npos, star) << m.text;
+                EXPECT_STREQ(m.response,
+                             star ? "expect #KRATR3#, runway in use *28L*, N1." : "expect runway *28L*, N1.");
+            }
+        }
+    }
+    EXPECT_GT(pilotObj.lastAltitudeCallTime, 0.0f);
+}
+
+// The hand-off to Approach needs an approach frequency of the airport's own; it drops the
+// Center's queued messages, names the frequency, runway and STAR, and is read back.
+TEST_F(ApproachCallsTest, HandOffToApproach) {
+    pilotObj.arrivalAirport.approachFrequency = kTower;
+    HandOverApproach(&pilotObj);
+    EXPECT_TRUE(pipeline.isEmpty()) << "no approach of its own: no hand-off";
+
+    pilotObj.arrivalAirport.approachFrequency = kApproach;
+    for (const FrequencyFilterType queued : {FrequencyFilterType::CENTER, FrequencyFilterType::TOWER}) {
+        messaggio m = kEmptyMessage;
+        m.id = queued == FrequencyFilterType::CENTER ? 700 : 701;
+        m.frequencyFilter = queued;
+        pipeline.enqueue(m);
+    }
+    withStar("KRATR3");
+    HandOverApproach(&pilotObj);
+    ASSERT_EQ(pipeline.size(), 2);
+    EXPECT_EQ(pipeline.dequeueNext().id, 701) << "only the Center's queued message is dropped";
+    messaggio handoff = pipeline.dequeueNext();
+    EXPECT_EQ(handoff.id, 1011);
+    EXPECT_EQ(handoff.frequencyFilter, FrequencyFilterType::ALL);
+    EXPECT_TRUE(handoff.confirm);
+    EXPECT_TRUE(std::regex_search(handoff.text, std::regex("^N1, .*#124\\.350#.*#KRATR3#.*runway \\*28L\\*")))
+        << handoff.text;
+    EXPECT_TRUE(std::regex_search(
+        handoff.response,
+        std::regex(
+            ", contact Portland Intl approach on #124\\.350#, expect #KRATR3#, runway in use \\*28L\\*, N1\\.$")))
+        << handoff.response;
+    EXPECT_EQ(pilotObj.frequenzaObiettivoHandoffOnly, kApproach);
+    EXPECT_EQ(pilotObj.handOffTo, "Portland Intl approach");
+    EXPECT_EQ(CenterCalls_ArrivalFacility(&pilotObj), FrequencyFilterType::APPROACH);
+
+    // Said again, then read back: 1001, 1011 again, 1021, and the radio is free.
+    pipeline.enterWaitingState(handoff);
+    pipeline.onSayAgain();
+    messaggio ask = takeOnly();
+    EXPECT_EQ(ask.id, 1001);
+    ask.onProcessed(&pilotObj);
+    messaggio again = takeOnly();
+    EXPECT_EQ(again.id, 1011);
+    CopyText(response, sizeof response, again.response);
+    again.onProcessed(&pilotObj);
+    messaggio readback = takeOnly();
+    EXPECT_EQ(readback.id, 1021);
+    EXPECT_STREQ(readback.text, again.response);
+    pilotObj.isRadioBusy = 1;
+    readback.onProcessed(&pilotObj);
+    EXPECT_EQ(pilotObj.isRadioBusy, 0);
+    EXPECT_EQ(pilotObj.flightPhase, FlightPhase::Enroute) << "the phase moves with the initial call";
+
+    // Without a runway yet the readback names only the frequency.
+    pilotObj.RunwayArrival.name[0] = '\0';
+    pipeline.clear();
+    HandOverApproach(&pilotObj);
+    const messaggio bare = takeOnly();
+    EXPECT_TRUE(std::regex_search(bare.response, std::regex(", contact Portland Intl approach on #124\\.350#, N1\\.$")))
+        << bare.response;
+}
+
+// Approach answers a call at the level already announced with "radar contact." only (the
+// phase moves to Approach, nothing to read back); any other level with its instruction.
+TEST_F(ApproachCallsTest, InitialCallAtTheAnnouncedLevelGetsRadarContactOnly) {
+    pilotObj.actualFrequency = kApproach;
+    pilotObj.alt = 11000;
+    pilotObj.clearedFL = 110;
+    pilotObj.lastAnnouncedTargetAlt = 11000;
+    pilotObj.AddToFlightPlan(45.6f, -122.6f, "KRATR", 3, 0, 110, 0, 0, 0, 0);
+    ApproachInitialCall(&pilotObj);
+    messaggio call = takeOnly();
+    EXPECT_EQ(call.id, 515);
+    EXPECT_TRUE(call.isPilot);
+    EXPECT_EQ(call.frequencyFilter, FrequencyFilterType::APPROACH);
+    EXPECT_TRUE(std::regex_search(call.text, std::regex("^Portland Intl approach, .*N1.*11000 feet"))) << call.text;
+    EXPECT_EQ(pilotObj.targetAirportApproachInitialCallDone, 1);
+    call.onProcessed(&pilotObj);
+    messaggio contact = takeOnly();
+    EXPECT_EQ(contact.id, 535);
+    EXPECT_STREQ(contact.text, "N1, radar contact.");
+    EXPECT_FALSE(contact.confirm);
+    EXPECT_EQ(pilotObj.flightPhase, FlightPhase::Approach);
+    EXPECT_EQ(atcFlow.phase, ATCPhase::APPROACH);
+    pilotObj.frequenzaObiettivoHandoffOnly = kApproach;
+    contact.onProcessed(&pilotObj);
+    EXPECT_EQ(pilotObj.isRadioBusy, 0);
+    EXPECT_EQ(pilotObj.frequenzaObiettivoHandoffOnly, 0.0);
+
+    // A new level: Approach's altitude instruction, read back on the approach.
+    pilotObj.flightPhase = FlightPhase::Enroute;
+    pilotObj.clearedFL = 80;
+    ApproachInitialCallResponse(&pilotObj);
+    messaggio instruction = takeOnly();
+    EXPECT_EQ(instruction.id, 525);
+    EXPECT_EQ(instruction.onProcessed, &ApproachInitialCallReadback);
+    EXPECT_EQ(instruction.onSayAgain, &ApproachInitialCallSayAgain);
+    CopyText(response, sizeof response, instruction.response);
+    instruction.onProcessed(&pilotObj);
+    messaggio readback = takeOnly();
+    EXPECT_EQ(readback.id, 535);
+    EXPECT_TRUE(readback.isPilot);
+    EXPECT_EQ(readback.onProcessed, &ApproachInitialCallGot);
+    EXPECT_EQ(pilotObj.flightPhase, FlightPhase::Approach);
+}
+
+// Each speed instruction asked again repeats the speed first given: the reduce speed too
+// (not a fixed 250 kt), the minimum speed 210 kt when none was given yet.
+TEST_F(ApproachCallsTest, SpeedSayAgainRepeatsTheSpeedGiven) {
+    struct Case {
+        const char* name;
+        bool minimum;
+        int given;     // 0: none given before the say-again
+        int repeated;  // the speed in the repeat
+    };
+    const Case cases[] = {
+        {"reduce to 220", false, 220, 220},
+        {"reduce to 180", false, 180, 180},
+        {"minimum 160", true, 160, 160},
+        {"minimum, none given", true, 0, 210},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pipeline.clear();
+        pilotObj.lastMinSpeedKnots = pilotObj.lastReduceSpeedKnots = 0;
+        pilotObj.flightPhase = FlightPhase::Enroute;
+        messaggio held = kEmptyMessage;
+        if (c.given > 0) {
+            if (c.minimum)
+                ApproachAnnounceMaintainMinSpeed(&pilotObj, c.given);
+            else
+                ApproachAnnounceReduceSpeed(&pilotObj, c.given);
+            held = takeOnly();
+            EXPECT_EQ(held.id, c.minimum ? 1075 : 1070);
+            EXPECT_EQ(held.frequencyFilter, FrequencyFilterType::CENTER) << "before the Approach phase";
+            EXPECT_EQ(held.onProcessed, &CenterDefaultReadback);
+        } else {
+            held.onSayAgain =
+                c.minimum ? ApproachAnnounceMaintainMinSpeedSayAgain : ApproachAnnounceReduceSpeedSayAgain;
+            held.confirm = true;
+        }
+        pilotObj.flightPhase = FlightPhase::Approach;
+        pipeline.enterWaitingState(held);
+        pipeline.onSayAgain();
+        messaggio ask = takeOnly();
+        EXPECT_EQ(ask.id, c.minimum ? 1075 : 1060);
+        EXPECT_TRUE(ask.isPilot);
+        EXPECT_EQ(ask.frequencyFilter, FrequencyFilterType::APPROACH);
+        ask.onProcessed(&pilotObj);
+        const messaggio repeat = takeOnly();
+        const std::string knots = std::to_string(c.repeated) + " knots";
+        EXPECT_NE(std::string(repeat.text).find(knots), std::string::npos) << repeat.text;
+        EXPECT_EQ(std::string(repeat.response),
+                  (c.minimum ? "Maintain " + knots + " or greater, N1." : "Speed " + knots + ", N1."));
+    }
+}
+
+namespace {
+
+// Approach's landing hand-off near Portland 28L: the aircraft 8 nm out, the runway point
+// (or the ILS interception point) placed at a chosen bearing.
+class LandingHandoffTest : public ApproachCallsTest {
+protected:
+    void SetUp() override {
+        ApproachCallsTest::SetUp();
+        pilotObj.lat = 45.60;
+        pilotObj.lon = -122.40;
+        pilotObj.magneticVariation = 0.0f;
+        pilotObj.flightPhase = FlightPhase::Approach;
+        pilotObj.RunwayArrival.landingType = 0;  // visual: no final descent needed
+        pilotObj.RunwayArrival.heightft = 30;
+        pilotObj.informazioniDiAtterraggioComunicate = 1;
+        placeRunwayAt(270.0f);
+    }
+    void placeRunwayAt(float bearing) {
+        double lat = 0, lon = 0;
+        ASSERT_TRUE(FlatEarthDestination(pilotObj.lat, pilotObj.lon, bearing, 8.0f, &lat, &lon));
+        pilotObj.RunwayArrival.lat = static_cast<float>(lat);
+        pilotObj.RunwayArrival.lon = static_cast<float>(lon);
+    }
+};
+
+}  // namespace
+
+// Eight forms: on the tower or not, with the final descent or not, with a turn (heading
+// error above 2.5 degrees) or not; each read back ending with the callsign.
+TEST_F(LandingHandoffTest, ClearanceByTowerDescentAndTurn) {
+    struct Case {
+        bool onTower, descent, turn;
+        const char* text;
+        const char* readback;
+    };
+    const Case cases[] = {
+        {false, false, false, "N1, cleared visual runway *28L* approach. Contact tower on #118.700# when established",
+         "Cleared visual runway *28L* approach. Contact tower on #118.700#, N1."},
+        {false, false, true,
+         "N1, turn left heading #270#. Cleared visual runway *28L* approach. Contact tower on #118.700# when "
+         "established",
+         "Turn left heading #270#. Cleared visual runway *28L* approach. Contact tower on #118.700#, N1."},
+        {false, true, false,
+         "N1, descend to 3000 feet. Cleared visual runway *28L* approach. Contact tower on #118.700# when established",
+         "Descend to 3000 feet. Cleared visual runway *28L* approach. Contact tower on #118.700#, N1."},
+        {false, true, true,
+         "N1, descend to 3000 feet, turn left heading #270#. Cleared visual runway *28L* approach. Contact tower on "
+         "#118.700# when established",
+         "Descend to 3000 feet, turn left heading #270#. Cleared visual runway *28L* approach. Contact tower on "
+         "#118.700#, N1."},
+        {true, false, false, "N1, cleared visual runway *28L* approach", "Cleared visual runway *28L* approach, N1."},
+        {true, false, true, "N1, turn left heading #270#. Cleared visual runway *28L* approach",
+         "Turn left heading #270#. Cleared visual runway *28L* approach, N1."},
+        {true, true, false, "N1, descend to 3000 feet. Cleared visual runway *28L* approach",
+         "Descend to 3000 feet. Cleared visual runway *28L* approach, N1."},
+        {true, true, true, "N1, descend to 3000 feet, turn left heading #270#. Cleared visual runway *28L* approach",
+         "Descend to 3000 feet, turn left heading #270#. Cleared visual runway *28L* approach, N1."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        pipeline.clear();
+        pilotObj.HandoffTorreComunicato = false;
+        pilotObj.actualFrequency = c.onTower ? kTower : kApproach;
+        pilotObj.frequenzaObiettivoHandoffOnly = c.onTower ? kTower : 0.0;
+        pilotObj.nextFrequencyName = c.onTower ? "TOWER" : "";
+        pilotObj.finalDescentTargetFeet = c.descent ? 3000 : 0;
+        pilotObj.heading = c.turn ? 300.0f : 270.5f;
+        HandOverTowerForLanding(&pilotObj);
+        messaggio m = takeOnly();
+        EXPECT_EQ(m.id, 610);
+        EXPECT_EQ(m.frequencyFilter, FrequencyFilterType::ALL);
+        EXPECT_TRUE(m.confirm);
+        EXPECT_STREQ(m.text, c.text);
+        EXPECT_STREQ(m.response, c.readback);
+        EXPECT_TRUE(pilotObj.HandoffTorreComunicato);
+        EXPECT_EQ(pilotObj.flightPhase, FlightPhase::Landing);
+        EXPECT_EQ(atcFlow.phase, ATCPhase::ARRIVAL_TOWER);
+        EXPECT_EQ(pilotObj.handOffTo, "Portland Intl tower");
+        EXPECT_EQ(pilotObj.frequenzaObiettivoHandoffOnly, c.onTower ? 0.0 : kTower);
+        EXPECT_EQ(pilotObj.nextFrequencyName, c.onTower ? "" : "TOWER");
+
+        // The readback ends the final descent's part and frees the radio.
+        CopyText(response, sizeof response, m.response);
+        pilotObj.isRadioBusy = 1;
+        m.onProcessed(&pilotObj);
+        EXPECT_STREQ(takeOnly().text, c.readback);
+        EXPECT_EQ(pilotObj.finalDescentTargetFeet, 0);
+        EXPECT_EQ(pilotObj.isRadioBusy, 0);
+    }
+}
+
+// Headings are rounded to 5 degrees (357 to 355, 358 to 360); an error of exactly 2.5
+// degrees gives no turn; an airport without a tower frequency is handed over on 126.850.
+TEST_F(LandingHandoffTest, HeadingRoundingTurnThresholdAndDefaultTower) {
+    struct Case {
+        float bearing, heading;
+        const char* expected;  // the turn part, or "" for none
+    };
+    const Case cases[] = {
+        {357.5f, 20.0f, "turn left heading #355#. "}, {358.5f, 20.0f, "turn left heading #360#. "}, {0.0f, 12.5f, ""},
+        {0.0f, 12.6f, "turn left heading #010#. "},   {90.0f, 60.0f, "turn right heading #090#. "},
+    };
+    pilotObj.actualFrequency = kTower;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bearing);
+        pipeline.clear();
+        pilotObj.HandoffTorreComunicato = false;
+        pilotObj.magneticVariation = 0.0f;
+        if (c.bearing == 0.0f) {
+            // Due north with 10 degrees of variation added: a bearing of exactly 10.
+            pilotObj.magneticVariation = 10.0f;
+            pilotObj.lon = -122.5;  // the same longitude in float and double
+            pilotObj.RunwayArrival.lat = static_cast<float>(pilotObj.lat + 0.1);
+            pilotObj.RunwayArrival.lon = static_cast<float>(pilotObj.lon);
+        } else {
+            placeRunwayAt(c.bearing);
+        }
+        pilotObj.heading = c.heading;
+        HandOverTowerForLanding(&pilotObj);
+        EXPECT_EQ(
+            std::string(takeOnly().text),
+            std::string("N1, ") + c.expected + (*c.expected ? "Cleared" : "cleared") + " visual runway *28L* approach");
+    }
+
+    pipeline.clear();
+    pilotObj.HandoffTorreComunicato = false;
+    pilotObj.arrivalAirport.towerFrequency = 0.0;
+    pilotObj.actualFrequency = kApproach;
+    pilotObj.heading = 270.0f;
+    pilotObj.magneticVariation = 0.0f;
+    placeRunwayAt(270.0f);
+    HandOverTowerForLanding(&pilotObj);
+    EXPECT_NE(std::string(takeOnly().text).find("Contact tower on #126.850#"), std::string::npos);
+    EXPECT_EQ(pilotObj.arrivalAirport.towerFrequency, 126850.0);
+    EXPECT_EQ(pilotObj.frequenzaObiettivoHandoffOnly, 126850.0);
+}
+
+// An instrument approach is handed to the tower only with its final descent (runway +
+// 3,000 ft) clear of the highest obstacle by the category's margin less 500 ft (at least
+// 1,000 ft); the hand-off then includes the descent.
+TEST_F(LandingHandoffTest, FinalDescentCheckAgainstObstacles) {
+    struct Case {
+        const char* name;
+        int landingType;
+        bool vfr;
+        int category;
+        int obstacle;
+        bool handedOff;
+    };
+    // Runway at 500 ft: the final descent is to 3,500 ft.
+    const Case cases[] = {
+        {"ILS, MEDIUM, obstacle 2,000 ft: safe 3,500", 4, false, MEDIUM, 2000, true},
+        {"ILS, MEDIUM, obstacle 2,001 ft: safe 3,600", 4, false, MEDIUM, 2001, false},
+        {"localizer, LIGHT margin 1,000 ft, obstacle 2,500", 5, false, LIGHT, 2500, true},
+        {"localizer, LIGHT, obstacle 2,550", 5, false, LIGHT, 2550, false},
+        {"ILS, SUPER margin 2,000 ft, obstacle 1,500", 4, false, SUPER, 1500, true},
+        {"ILS, SUPER, obstacle 1,600", 4, false, SUPER, 1600, false},
+        {"visual approach: no final descent", 0, false, MEDIUM, 0, false},
+        {"VFR flight: no final descent", 4, true, MEDIUM, 0, false},
+    };
+    pilotObj.RunwayArrival.heightft = 500;
+    pilotObj.heading = 270.0f;
+    pilotObj.actualFrequency = kApproach;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pipeline.clear();
+        atcFlow.Transition(ATCPhase::ENROUTE);
+        pilotObj.HandoffTorreComunicato = pilotObj.ilsAltitudeReached = false;
+        pilotObj.finalDescentTargetFeet = 0;
+        pilotObj.RunwayArrival.landingType = c.landingType;
+        pilotObj.vfrFlight = c.vfr;
+        pilotObj.category = c.category;
+        pilotObj.ostacoloMassimoFt = c.obstacle;
+        EXPECT_EQ(Approach_TryFinalDescentTowerHandoff(&pilotObj), c.handedOff);
+        EXPECT_EQ(pilotObj.HandoffTorreComunicato, c.handedOff);
+        if (!c.handedOff) {
+            EXPECT_TRUE(pipeline.isEmpty());
+            EXPECT_FALSE(pilotObj.ilsAltitudeReached);
+            continue;
+        }
+        const messaggio m = takeOnly();
+        EXPECT_NE(std::string(m.text).find(", descend to 3500 feet"), std::string::npos) << m.text;
+        EXPECT_EQ(pilotObj.finalDescentTargetFeet, 3500);
+        EXPECT_EQ(pilotObj.altezzaDiscesaFeet, 3500);
+        EXPECT_EQ(pilotObj.clearedFL, 35);
+        EXPECT_TRUE(pilotObj.ilsAltitudeReached);
+        EXPECT_EQ(pilotObj.todReached, 1);
+        EXPECT_EQ(atcFlow.phase, ATCPhase::ARRIVAL_TOWER);
+    }
+
+    // The instrument hand-off itself waits for the final descent.
+    pipeline.clear();
+    pilotObj.vfrFlight = false;
+    pilotObj.RunwayArrival.landingType = 4;
+    pilotObj.HandoffTorreComunicato = pilotObj.ilsAltitudeReached = false;
+    HandOverTowerForLanding(&pilotObj);
+    EXPECT_TRUE(pipeline.isEmpty());
+    EXPECT_FALSE(pilotObj.HandoffTorreComunicato);
+}
