@@ -8,11 +8,8 @@ void notAvailable(const char* what) { LogRaw("Vorlane: %s is not available yet; 
 
 }  // namespace
 
-void Ground_InitialCall(pilot*) { notAvailable("the ground initial call"); }
-void AssignArrivalParking(pilot*) { notAvailable("the automatic parking assignment"); }
 void TowerArrival_InitialCall(pilot*) { notAvailable("the tower initial call"); }
 void Tower_MissedApproach(pilot*) { notAvailable("the missed-approach report"); }
 void ApproachInitialCall(pilot*) { notAvailable("the approach initial call"); }
 void ArrRwyDialog_ResetArrivalSelection() { notAvailable("the arrival runway selection"); }
 void CreateArrivalRunwayDialog() { notAvailable("the Arrival Runway dialog"); }
-void ParkingMap_Show(const Parser&) { notAvailable("the parking map"); }
