@@ -126,6 +126,7 @@ const std::map<std::string, VerbRule>& verbRules() {
         {"shift-origin", {2, 2, 0, 2}},  {"vr", {1, 1, 0, 0}},
         {"fly-fms", {1, 2, 0, 2}},       {"terrain-peak", {4, 4, 0, 4}},
         {"storm", {3, 4, 0, 4}},         {"answer-readbacks", {1, 1, 0, 0}},
+        {"land", {3, 3, 0, 3}},          {"taxi-to", {3, 4, 0, 4}},
     };
     return rules;
 }
@@ -196,6 +197,12 @@ bool dropWithinWord(std::vector<std::string>* args, size_t leading) {
         args = {args[0], join(args, 1, args.size())};
     } else if (step->verb == "type" && args.size() > 1) {
         args = {join(args, 0, args.size())};
+    } else if (step->verb == "taxi-to" && args.size() > 3) {
+        // LAT LON KNOTS [within S]: kept as four numbers, the last the time-out.
+        if (!dropWithinWord(&args, 3)) {
+            *error = "'taxi-to' takes LAT LON KNOTS [within S]";
+            return false;
+        }
     } else if ((step->verb == "follow-lights" || step->verb == "fly-fms") && args.size() == 3) {
         dropWithinWord(&args, 1);  // KNOTS within S; anything else is refused by the counts
     }
@@ -453,6 +460,21 @@ struct Runner {
                                 ? "fly-fms: the FMS has no entry to fly to"
                                 : "fly-fms: not at the last FMS entry after " + std::to_string(r.seconds) + " s",
                             error);
+        } else if (s.verb == "land") {
+            if (std::fabs(num(0)) > 90.0 || std::fabs(num(1)) > 180.0)
+                return fail(s, "land needs a latitude and longitude", error);
+            const LandingResult r = landAircraft(num(0), num(1), num(2), [this]() { frame(); });
+            if (!r.touchedDown) return fail(s, r.error, error);
+        } else if (s.verb == "taxi-to") {
+            if (num(2) <= 0) return fail(s, "taxi-to needs a ground speed above 0 knots", error);
+            if (simGetd("sim/flightmodel/failures/onground_any") == 0)
+                return fail(s, "taxi-to needs the aircraft on the ground", error);
+            const TaxiToResult r = taxiTo(num(0), num(1), num(2), a.size() > 3 ? num(3) : 0.0, [this]() { frame(); });
+            if (!r.arrived) {
+                char what[160];
+                std::snprintf(what, sizeof what, "taxi-to: still short of the point after %.0f s", r.seconds);
+                return fail(s, what, error);
+            }
         } else if (s.verb == "expect log" || s.verb == "expect speech") {
             return expectLines(s, s.verb == "expect speech", error);
         } else if (s.verb == "expect text") {

@@ -56,6 +56,9 @@ TEST_F(ScenarioTest, MalformedLinesAreRejectedWithTheirLine) {
         {"follow-lights 15 within\n", "t.scn:1: 'within' is not a number"},
         {"top-view\n", "t.scn:1: 'top-view' takes 1 to 2 arguments, not 0"},
         {"top-view lights.png fine\n", "t.scn:1: 'fine' is not a number"},
+        {"land 47.5 -122.3\n", "t.scn:1: 'land' takes 3 arguments, not 2"},
+        {"taxi-to 47.5 -122.3 15 in 60\n", "t.scn:1: 'taxi-to' takes LAT LON KNOTS [within S]"},
+        {"taxi-to 47.5 -122.3 slow\n", "t.scn:1: 'slow' is not a number"},
     };
     for (const Case& c : cases) {
         xpsim::Scenario s;
@@ -166,6 +169,41 @@ TEST_F(ScenarioTest, FlyToFliesAStraightLineInTheAirAtAPlausibleRate) {
     ASSERT_TRUE(run("fly-to 0.18333 10 1000 240\n", &error)) << error;  // 1 nm, 15 s
     EXPECT_NEAR(get("sim/flightmodel/position/elevation") / 0.3048, 5328 - 3000 * 15 / 60.0, 30);
     EXPECT_EQ(get("sim/flightmodel/failures/onground_any"), 0);
+}
+
+// A landing from abeam the field: the aircraft joins a 5 nm final, comes down the 3-degree
+// path, touches down at the point on the landing heading and rolls out to taxi speed; then
+// it taxis to a point and stops there. Too high over the point, it does not land.
+TEST_F(ScenarioTest, LandJoinsTheFinalTouchesDownAtThePointAndTaxiToStops) {
+    std::string error;
+    ASSERT_TRUE(run("place 0.05 9.75 90 30\nfly-to 0.05 9.8 3000 200\n", &error)) << error;
+    ASSERT_EQ(get("sim/flightmodel/failures/onground_any"), 0);
+    ASSERT_TRUE(run("land 0 10 90\n", &error)) << error;
+    // On the 3-degree path 5 nm out: 1,592 ft above the field (98 ft).
+    EXPECT_TRUE(logHas("land: joined the final 5 nm out, heading 90, at 16")) << "on the path at the join";
+    EXPECT_TRUE(logHas("land: touched down at 0.000000 10.000000, heading 90"));
+    EXPECT_EQ(get("sim/flightmodel/failures/onground_any"), 1);
+    EXPECT_NEAR(get("sim/flightmodel/position/elevation"), 30.0, 0.01) << "on the ground of the field";
+    EXPECT_NEAR(get("sim/flightmodel/position/psi"), 90.0, 1e-6);
+    EXPECT_NEAR(get("sim/flightmodel/position/groundspeed"), 20 * 0.514444, 0.01) << "rolling at taxi speed";
+    EXPECT_NEAR(get("sim/flightmodel/position/latitude"), 0.0, 1e-6) << "rolled out on the centre line";
+    // 140 kt to 20 kt at 2 m/s2: about 1,270 m down the runway.
+    const double rolled = (get("sim/flightmodel/position/longitude") - 10.0) * 111319.49;
+    EXPECT_NEAR(rolled, 1270.0, 40.0);
+
+    // On the ground: straight to the point, stopped there.
+    ASSERT_TRUE(run("taxi-to 0.001 10.012 15\n", &error)) << error;
+    EXPECT_NEAR(get("sim/flightmodel/position/latitude"), 0.001, 1e-7);
+    EXPECT_NEAR(get("sim/flightmodel/position/longitude"), 10.012, 1e-7);
+    EXPECT_EQ(get("sim/flightmodel/position/groundspeed"), 0);
+    EXPECT_EQ(get("sim/flightmodel/failures/onground_any"), 1);
+
+    // Lined up but far above the 3-degree path 0.6 nm out: no landing, and it says why.
+    ASSERT_TRUE(run("fly-to 0 9.98 5000 200\n", &error)) << error;
+    EXPECT_FALSE(run("land 0 9.99 90\n", &error));
+    EXPECT_NE(error.find("ft above the runway at the touchdown point"), std::string::npos) << error;
+    EXPECT_FALSE(run("taxi-to 0 10 15\n", &error));
+    EXPECT_NE(error.find("taxi-to needs the aircraft on the ground"), std::string::npos) << error;
 }
 
 TEST_F(ScenarioTest, PauseStopsTheAircraftButNotTheClock) {

@@ -245,6 +245,29 @@ struct FmsFlightResult {
 };
 FmsFlightResult flyFms(double knots, double maxSeconds, const std::function<void()>& frame);
 
+// Lands the user's aircraft (host/src/Landing.cpp): a 3-degree path at 140 kt to touch down
+// at the point (first joining a 5 nm final when not lined up with the heading), the ground
+// there the flat ground at the nearby airport's elevation, then the roll-out on the heading
+// down to 20 kt, still rolling when it returns; `frame` runs once per frame. On failure
+// (too far, too high at the point, no ground) `error` says why.
+struct LandingResult {
+    bool touchedDown = false;
+    std::string error;
+    double seconds = 0.0;
+    double lat = 0.0, lon = 0.0;  // where the roll-out ended
+};
+LandingResult landAircraft(double lat, double lon, double headingTrue, const std::function<void()>& frame);
+
+// Taxis straight to the point on the ground at the given speed and stops there, or stops
+// where it is after maxSeconds (when 0 or less: twice the straight-line time plus a minute).
+struct TaxiToResult {
+    bool arrived = false;
+    double metres = 0.0;
+    double seconds = 0.0;
+    double lat = 0.0, lon = 0.0;
+};
+TaxiToResult taxiTo(double lat, double lon, double knots, double maxSeconds, const std::function<void()>& frame);
+
 // Text drawn with XPLMDrawString during the last completed frame.
 struct DrawnText {
     void* window = nullptr;  // the window whose draw callback drew it, null outside one
