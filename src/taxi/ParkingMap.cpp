@@ -99,69 +99,90 @@ void forEachLink(const ParkingMapModel& m, int i, Visit&& visit) {
 
 // ---- drawing primitives ---------------------------------------------------------------
 
-void shapes() { XPLMSetGraphicsState(0, 0, 0, 0, 1, 0, 0); }
+// The GL calls of the drawing; all skipped while drawCalls is off (the benchmark's frames
+// without drawing).
+bool drawCalls = true;
+void vertex(float x, float y) {
+    if (drawCalls) glVertex2f(x, y);
+}
+void colour(float red, float green, float blue, float alpha) {
+    if (drawCalls) glColor4f(red, green, blue, alpha);
+}
+void begin(GLenum mode) {
+    if (drawCalls) glBegin(mode);
+}
+void end() {
+    if (drawCalls) glEnd();
+}
+void lineWidth(float width) {
+    if (drawCalls) glLineWidth(width);
+}
+
+void shapes() {
+    if (drawCalls) XPLMSetGraphicsState(0, 0, 0, 0, 1, 0, 0);
+}
 
 void fillBox(float l, float b, float r, float t, float red, float green, float blue, float alpha) {
-    glColor4f(red, green, blue, alpha);
-    glBegin(GL_QUADS);
-    glVertex2f(l, b);
-    glVertex2f(r, b);
-    glVertex2f(r, t);
-    glVertex2f(l, t);
-    glEnd();
+    colour(red, green, blue, alpha);
+    begin(GL_QUADS);
+    vertex(l, b);
+    vertex(r, b);
+    vertex(r, t);
+    vertex(l, t);
+    end();
 }
 
 void dot(float x, float y, float radius, float red, float green, float blue, float alpha) {
-    glColor4f(red, green, blue, alpha);
-    glBegin(GL_TRIANGLE_FAN);
-    glVertex2f(x, y);
+    colour(red, green, blue, alpha);
+    begin(GL_TRIANGLE_FAN);
+    vertex(x, y);
     for (int i = 0; i <= 16; ++i) {
         const double a = 2.0 * kPi * i / 16.0;
-        glVertex2f(x + radius * static_cast<float>(std::cos(a)), y + radius * static_cast<float>(std::sin(a)));
+        vertex(x + radius * static_cast<float>(std::cos(a)), y + radius * static_cast<float>(std::sin(a)));
     }
-    glEnd();
+    end();
 }
 
 void glow(float x, float y, float radius, float red, float green, float blue, float centreAlpha) {
-    glBegin(GL_TRIANGLE_FAN);
-    glColor4f(red, green, blue, centreAlpha);
-    glVertex2f(x, y);
-    glColor4f(red, green, blue, 0.0f);
+    begin(GL_TRIANGLE_FAN);
+    colour(red, green, blue, centreAlpha);
+    vertex(x, y);
+    colour(red, green, blue, 0.0f);
     for (int i = 0; i <= 20; ++i) {
         const double a = 2.0 * kPi * i / 20.0;
-        glVertex2f(x + radius * static_cast<float>(std::cos(a)), y + radius * static_cast<float>(std::sin(a)));
+        vertex(x + radius * static_cast<float>(std::cos(a)), y + radius * static_cast<float>(std::sin(a)));
     }
-    glEnd();
+    end();
 }
 
 void line(float x1, float y1, float x2, float y2, float width, float red, float green, float blue, float alpha) {
-    glLineWidth(width);
-    glColor4f(red, green, blue, alpha);
-    glBegin(GL_LINES);
-    glVertex2f(x1, y1);
-    glVertex2f(x2, y2);
-    glEnd();
+    lineWidth(width);
+    colour(red, green, blue, alpha);
+    begin(GL_LINES);
+    vertex(x1, y1);
+    vertex(x2, y2);
+    end();
 }
 
 void text(int x, int y, const std::string& s, float red, float green, float blue, int font = xplmFont_Basic) {
-    float colour[3] = {red, green, blue};
+    float rgb[3] = {red, green, blue};
     std::vector<char> buffer(s.begin(), s.end());
     buffer.push_back('\0');
-    XPLMDrawString(colour, x, y, buffer.data(), nullptr, font);
+    if (drawCalls) XPLMDrawString(rgb, x, y, buffer.data(), nullptr, font);
     shapes();
 }
 
 void button(const Box& box, const char* label, const float fill[4], const float border[4]) {
     fillBox(static_cast<float>(box.x1), static_cast<float>(box.y1), static_cast<float>(box.x2),
             static_cast<float>(box.y2), fill[0], fill[1], fill[2], fill[3]);
-    glLineWidth(1.0f);
-    glColor4f(border[0], border[1], border[2], border[3]);
-    glBegin(GL_LINE_LOOP);
-    glVertex2f(static_cast<float>(box.x1), static_cast<float>(box.y1));
-    glVertex2f(static_cast<float>(box.x2), static_cast<float>(box.y1));
-    glVertex2f(static_cast<float>(box.x2), static_cast<float>(box.y2));
-    glVertex2f(static_cast<float>(box.x1), static_cast<float>(box.y2));
-    glEnd();
+    lineWidth(1.0f);
+    colour(border[0], border[1], border[2], border[3]);
+    begin(GL_LINE_LOOP);
+    vertex(static_cast<float>(box.x1), static_cast<float>(box.y1));
+    vertex(static_cast<float>(box.x2), static_cast<float>(box.y1));
+    vertex(static_cast<float>(box.x2), static_cast<float>(box.y2));
+    vertex(static_cast<float>(box.x1), static_cast<float>(box.y2));
+    end();
     const int width = box.x2 - box.x1, height = box.y2 - box.y1;
     const int length = static_cast<int>(std::char_traits<char>::length(label));
     text(box.x1 + (width - 6 * length) / 2, box.y1 + (height - 10) / 2, label, 1.0f, 1.0f, 1.0f);
@@ -227,11 +248,11 @@ struct Strokes {
     }
     void draw(float width, float red, float green, float blue, float alpha) const {
         if (vertices.empty()) return;
-        glLineWidth(width);
-        glColor4f(red, green, blue, alpha);
-        glBegin(GL_LINES);
-        for (std::size_t i = 0; i + 1 < vertices.size(); i += 2) glVertex2f(vertices[i], vertices[i + 1]);
-        glEnd();
+        lineWidth(width);
+        colour(red, green, blue, alpha);
+        begin(GL_LINES);
+        for (std::size_t i = 0; i + 1 < vertices.size(); i += 2) vertex(vertices[i], vertices[i + 1]);
+        end();
     }
 };
 
@@ -448,7 +469,7 @@ void drawMap(XPLMWindowID window, void*) {
     projection.area = {mapLeft, mapBottom, mapRight, mapTop};
     parkingMapValid = true;
 
-    glEnable(GL_LINE_SMOOTH);
+    if (drawCalls) glEnable(GL_LINE_SMOOTH);
     drawRunways();
     drawTaxiNetwork();
     updateHover();
@@ -462,8 +483,8 @@ void drawMap(XPLMWindowID window, void*) {
     drawParkings();
     drawAircraft();
     drawScaleBar(L, R, B, mapRight, width);
-    glDisable(GL_LINE_SMOOTH);
-    glLineWidth(1.0f);
+    if (drawCalls) glDisable(GL_LINE_SMOOTH);
+    lineWidth(1.0f);
     drawBottomLine(L, R, B);
 }
 
@@ -818,3 +839,5 @@ void ParkingMap_ForgetPosition() {
     parkingMapHasSavedPos = false;
     parkingMapSavedLeft = parkingMapSavedTop = 0;
 }
+
+void ParkingMap_SetDrawCalls(bool on) { drawCalls = on; }

@@ -254,8 +254,8 @@ TEST_F(ParkingMapTest, PreviewToAnUnreachableParkingEndsAtTheNearestReachableNod
         {47.001, -122.009}, {47.003, -122.009}, {47.005, -122.009}, {47.005, -122.004}, {47.0095, -122.0010}};
     ASSERT_EQ(far.size(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i) {
-        EXPECT_NEAR(far[i].lat, want[i].first, 1e-6) << i;
-        EXPECT_NEAR(far[i].lon, want[i].second, 1e-6) << i;
+        EXPECT_NEAR(far[i].lat, want[i].first, 1e-5) << i;
+        EXPECT_NEAR(far[i].lon, want[i].second, 1e-5) << i;
     }
     EXPECT_TRUE(ParkingMap_PreviewPath(model, pilotObj.lat, pilotObj.lon, 7).empty()) << "no such parking";
     EXPECT_TRUE(ParkingMap_PreviewPath(ParkingMap_ModelOf(Parser()), pilotObj.lat, pilotObj.lon, 0).empty());

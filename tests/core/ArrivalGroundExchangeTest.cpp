@@ -23,7 +23,7 @@ namespace {
 
 constexpr const char* kCallsign = "N738VL";
 
-class ArrivalGroundTest : public FreshFlightTest {
+class ArrivalGroundExchangeTest : public FreshFlightTest {
 protected:
     void SetUp() override {
         FreshFlightTest::SetUp();
@@ -75,7 +75,7 @@ private:
     std::map<std::string, VK::AptDatIndex::Entry> savedIndex_;
 };
 
-TEST_F(ArrivalGroundTest, ParkingNamesAsTheRadioSaysThem) {
+TEST_F(ArrivalGroundExchangeTest, ParkingNamesAsTheRadioSaysThem) {
     const std::pair<const char*, const char*> cases[] = {
         {"Gate_B-12", "gate b 12"}, {"A5", "a5"}, {"RAMP-1_2", "ramp 1 2"},         {"Stand_12-A-B", "stand 12 a-b"},
         {"S16a", "s16a"},           {"", ""},     {"Apron_East_3", "apron east_3"},
@@ -85,7 +85,7 @@ TEST_F(ArrivalGroundTest, ParkingNamesAsTheRadioSaysThem) {
 
 // Every phrase ground may draw, with the phraseology setting off and on, for a name that
 // says what it is, a bare name and no parking; the readback for each.
-TEST_F(ArrivalGroundTest, InstructionAndReadbackForEachKindOfParking) {
+TEST_F(ArrivalGroundExchangeTest, InstructionAndReadbackForEachKindOfParking) {
     struct Case {
         const char* aptDatName;  // null: no parking assigned
         bool nonStandard;
@@ -145,7 +145,7 @@ TEST_F(ArrivalGroundTest, InstructionAndReadbackForEachKindOfParking) {
 
 // The first call: the airport the tower handed over from, the runway landed on and the
 // parking; the tower's vacate messages still queued are dropped, the others kept.
-TEST_F(ArrivalGroundTest, FirstCallNamesTheRunwayAndParkingAndDropsStaleTowerMessages) {
+TEST_F(ArrivalGroundExchangeTest, FirstCallNamesTheRunwayAndParkingAndDropsStaleTowerMessages) {
     for (int id : {770, 500, 780, 790}) {
         messaggio m = kEmptyMessage;
         m.id = id;
@@ -191,7 +191,7 @@ TEST_F(ArrivalGroundTest, FirstCallNamesTheRunwayAndParkingAndDropsStaleTowerMes
     EXPECT_EQ(q[0].onProcessed, &Ground_InitialCall);
 }
 
-TEST_F(ArrivalGroundTest, AssignmentKeepsAnEarlierChoiceAndOtherwiseDrawsFromTheAirport) {
+TEST_F(ArrivalGroundExchangeTest, AssignmentKeepsAnEarlierChoiceAndOtherwiseDrawsFromTheAirport) {
     const std::string dir = testsupport::makeTempDir("arrival-parking");
     const std::string apt = aptfixture::writeApt(dir,
                                                  "1 100 1 0 XTST Test Airport\n"
@@ -236,7 +236,7 @@ TEST_F(ArrivalGroundTest, AssignmentKeepsAnEarlierChoiceAndOtherwiseDrawsFromThe
 
 // The crossings at the route's start (route index 2 or less) are the exit off the landing
 // runway: dropped, and the first one left becomes current.
-TEST_F(ArrivalGroundTest, CrossingsAtTheRouteStartAreDropped) {
+TEST_F(ArrivalGroundExchangeTest, CrossingsAtTheRouteStartAreDropped) {
     struct Case {
         std::vector<int> routeIndices;
         int currentBefore;
@@ -272,7 +272,7 @@ TEST_F(ArrivalGroundTest, CrossingsAtTheRouteStartAreDropped) {
 // built and lit, its crossings are found against the arrival airport, and the departure
 // airport and runway are as they were. Gate A13 lies beyond the taxi network's reach: the
 // instruction is given all the same, with no route and no lights.
-TEST_F(ArrivalGroundTest, ArrivalRouteAtSeattleToAReachableAndAnUnreachableGate) {
+TEST_F(ArrivalGroundExchangeTest, ArrivalRouteAtSeattleToAReachableAndAnUnreachableGate) {
     readSampleSeattle();
     pilotObj.lat = 47.44645290;
     pilotObj.lon = -122.31416267;
@@ -314,7 +314,7 @@ TEST_F(ArrivalGroundTest, ArrivalRouteAtSeattleToAReachableAndAnUnreachableGate)
 
 // The readback approves the arrival taxi and ends the service; it goes on ground, or on the
 // tower where the arrival airport has no ground frequency.
-TEST_F(ArrivalGroundTest, ReadbackApprovesTheArrivalTaxi) {
+TEST_F(ArrivalGroundExchangeTest, ReadbackApprovesTheArrivalTaxi) {
     for (const double ground : {121700.0, 0.0}) {
         SCOPED_TRACE(ground);
         pipeline.clear();
