@@ -55,7 +55,11 @@ protected:
     // The queued messages, oldest first (the queue is taken apart and put back).
     static std::vector<messaggio> queued() {
         std::vector<messaggio> out;
-        while (!pipeline.isEmpty()) out.push_back(pipeline.dequeueNext());
+        while (!pipeline.isEmpty()) {
+            const messaggio m = pipeline.dequeueNext();
+            if (IsEmptyMessage(m)) break;
+            out.push_back(m);
+        }
         for (const messaggio& m : out) pipeline.enqueue(m);
         return out;
     }
