@@ -1,5 +1,7 @@
 #include "airport/FmsProgramming.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "XPLMNavigation.h"
@@ -20,7 +22,31 @@ XPLMNavRef findNavaid(const std::string& ident, float lat, float lon, int type) 
     return FindNavAidByIdent(ident.c_str(), &lat, &lon, type);
 }
 
+// An FMS entry written from a navaid holds the database's position, which the plan keeps
+// to float precision: a hundredth of a minute of arc tells two fixes apart.
+constexpr float kSamePositionDeg = 0.0002f;
+
+bool fmsEntryAt(int entry, float lat, float lon) {
+    float entryLat = 0.0f, entryLon = 0.0f;
+    XPLMGetFMSEntryInfo(entry, nullptr, nullptr, nullptr, nullptr, &entryLat, &entryLon);
+    return std::fabs(entryLat - lat) <= kSamePositionDeg && std::fabs(entryLon - lon) <= kSamePositionDeg;
+}
+
 }  // namespace
+
+int FmsEntryForPlanIndex(const pilot* flight, int planIndex) {
+    const int guess = planIndex + 1;
+    if (!flight || planIndex < 0 || planIndex >= static_cast<int>(flight->FlightPlan.size())) return guess;
+    const pilot::flightPlanLoc& e = flight->FlightPlan[static_cast<std::size_t>(planIndex)];
+    const int count = XPLMCountFMSEntries();
+    if (guess < count && fmsEntryAt(guess, e.lat, e.lon)) return guess;
+    // Entry 0 is the departure airport; search outward from the guess.
+    for (int d = 1; d < count; ++d) {
+        if (guess - d >= 1 && guess - d < count && fmsEntryAt(guess - d, e.lat, e.lon)) return guess - d;
+        if (guess + d < count && fmsEntryAt(guess + d, e.lat, e.lon)) return guess + d;
+    }
+    return guess;
+}
 
 void ProgramFMS(pilot* flight) {
     if (!flight || !enableFmcProgramming || flight->depICAO.empty() || flight->arrICAO.empty()) return;

@@ -15,6 +15,13 @@ class pilot;
 // then keeps the aircraft's position and the arrival entry is left out.
 void ProgramFMS(pilot* flight);
 
+// The FMS entry that holds the plan entry at `planIndex`: entry planIndex + 1 as ProgramFMS
+// writes the plan, unless the plan has entries since added that the FMS does not hold (the
+// weather deviation's waypoint) or the FMS was changed in the simulator: then the FMS entry
+// at that plan entry's position nearest to planIndex + 1. planIndex + 1 when no entry is at
+// that position, or the index is outside the plan.
+int FmsEntryForPlanIndex(const pilot* flight, int planIndex);
+
 // Developer mode, with enableFmcProgramming on and a non-empty plan: the FMS content to
 // the developer log, one line per entry.
 void PrintFMS(pilot* flight);

@@ -30,8 +30,6 @@ void NavigationCheckCalls_Reset() { lastLogged().clear(); }
 
 void HandOverApproach(pilot*) { notBuilt("HandOverApproach"); }
 void ComunicaInformazioniAtterraggio(pilot*) { notBuilt("ComunicaInformazioniAtterraggio"); }
-void Tower_RunwayVacatedResponse(pilot*) { notBuilt("Tower_RunwayVacatedResponse"); }
-void ComunicaClearedToLand(pilot*) { notBuilt("ComunicaClearedToLand"); }
 void HandOverTowerForLanding(pilot*) { notBuilt("HandOverTowerForLanding"); }
 bool Approach_TryFinalDescentTowerHandoff(pilot*) {
     notBuilt("Approach_TryFinalDescentTowerHandoff");

@@ -7,6 +7,7 @@
 
 #include "XPLMNavigation.h"
 #include "XPLMProcessing.h"
+#include "airport/FmsProgramming.h"
 #include "airport/RouteGeometry.h"
 #include "atc/ATCFlowState.h"
 #include "atc/ATCPipeline.h"
@@ -505,9 +506,10 @@ bool advance(pilot* f, const FixView& v, float now) {
     offerDirectTo(f, active);
     calcolaDistanzaRimanente(f);
     if (enableFmcProgramming) {
-        LogDebug(kTag, "Set current waypoint in FMS %s (%i+1 in FMS)", fix.name.c_str(), active);
-        XPLMSetDestinationFMSEntry(active + 1);
-        XPLMSetDisplayedFMSEntry(active + 1);
+        const int entry = FmsEntryForPlanIndex(f, active);
+        LogDebug(kTag, "Set current waypoint in FMS %s (%i in FMS)", fix.name.c_str(), entry);
+        XPLMSetDestinationFMSEntry(entry);
+        XPLMSetDisplayedFMSEntry(entry);
     }
     return true;
 }

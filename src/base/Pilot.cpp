@@ -107,6 +107,9 @@ void pilot::SetData(float newLat, float newLon, const char* callsign) {
     currentCrossingIndex = -1;
     isRunwayChange = false;
     targetAirportTowerInitialCallDone = 0;
+    finalDescentTargetFeet = 0;
+    lastMinSpeedKnots = 0;
+    lastReduceSpeedKnots = 0;
     preferedDepRwyID = 0;
     preferedArrRwyID = 0;
     pushbackRetryTime = 0.0f;

@@ -339,6 +339,13 @@ public:
     int cicloMissed = 0;
     int targetAirportTowerInitialCallDone = 0;
     int targetAirportApproachInitialCallDone = 0;
+    // The final instrument descent altitude the next landing hand-off must include (0: none);
+    // cleared when the hand-off is read back.
+    int finalDescentTargetFeet = 0;
+    // Knots of the last minimum-speed and reduce-speed instructions, repeated when the pilot
+    // asks again (0: none given).
+    int lastMinSpeedKnots = 0;
+    int lastReduceSpeedKnots = 0;
 
     // 19. Pushback retry. Written by atc.
     float pushbackRetryTime = 0.0f;  // a new pushback request is refused before this time

@@ -2,6 +2,7 @@
 
 #include "XPLMNavigation.h"
 #include "XPLMProcessing.h"
+#include "airport/FmsProgramming.h"
 #include "airport/RouteGeometry.h"
 #include "atc/ATCPipeline.h"
 #include "atc/NavigationCheckCalls.h"
@@ -605,8 +606,9 @@ bool WeatherDeviation_InjectWxFix(pilot* f) {
     // The simulator's FMS keeps its own plan, without the weather waypoint: it flies on to
     // the fix behind the cell.
     if (enableFmcProgramming) {
-        XPLMSetDestinationFMSEntry(index + 1);
-        XPLMSetDisplayedFMSEntry(index + 1);
+        const int entry = FmsEntryForPlanIndex(f, index + 1);
+        XPLMSetDestinationFMSEntry(entry);
+        XPLMSetDisplayedFMSEntry(entry);
     }
     char text[96];
     std::snprintf(text, sizeof text, "Weather deviation %s to %s", s.wxFixName, s.rejoinFixName);

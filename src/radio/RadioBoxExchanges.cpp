@@ -8,8 +8,6 @@ void notAvailable(const char* what) { LogRaw("Vorlane: %s is not available yet; 
 
 }  // namespace
 
-void TowerArrival_InitialCall(pilot*) { notAvailable("the tower initial call"); }
-void Tower_MissedApproach(pilot*) { notAvailable("the missed-approach report"); }
 void ApproachInitialCall(pilot*) { notAvailable("the approach initial call"); }
 void ArrRwyDialog_ResetArrivalSelection() { notAvailable("the arrival runway selection"); }
 void CreateArrivalRunwayDialog() { notAvailable("the Arrival Runway dialog"); }

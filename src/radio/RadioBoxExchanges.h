@@ -17,7 +17,11 @@ void Ground_RequestPushback(pilot* flight);
 void Ground_RequestTaxi(pilot* flight);
 // (the four ground requests above are built: atc/EngineStartup, atc/Pushback, atc/TaxiClearance)
 void Ground_InitialCall(pilot* flight);
+// The pilot reads back the arrival tower's taxi-to-parking instruction (820).
+void Ground_InitialCallReadback(pilot* flight);
 void AssignArrivalParking(pilot* flight);
+// Built: the pilot's first call to the arrival tower and the go-around report
+// (atc/TowerArrival.cpp).
 void TowerArrival_InitialCall(pilot* flight);
 void Tower_MissedApproach(pilot* flight);
 // Built: the pilot's first call to the Center sector (atc/CenterCalls.cpp).

@@ -570,8 +570,6 @@ TEST_F(DialogReconcilerTest, PressedTagsRunTheirExchangeAndCloseTheEntry) {
     };
     const std::vector<Press> presses = {
         {401, [] { filed(); }, "-> PREFLIGHT"},  // the clearance request moves the flow
-        {408, [] {}, "the tower initial call is not available"},
-        {409, [] {}, "the missed-approach report is not available"},
         {412, [] {}, "the approach initial call is not available"},
         {420, [] {}, "the Arrival Runway dialog is not available"},
     };
@@ -590,7 +588,8 @@ TEST_F(DialogReconcilerTest, PressedTagsRunTheirExchangeAndCloseTheEntry) {
     EXPECT_TRUE(ParkingMap_IsVisible());
     EXPECT_EQ(dialogIsOpen, 0);
     ParkingMap_Destroy();
-    // The built exchanges send their first call: the ready call, the hold-short report.
+    // The built exchanges send their first call: the ready call, the hold-short report, the
+    // first call to the arrival tower, the go-around report.
     struct Sent {
         int tag;
         std::function<void()> setUp;
@@ -599,6 +598,8 @@ TEST_F(DialogReconcilerTest, PressedTagsRunTheirExchangeAndCloseTheEntry) {
     const std::vector<Sent> sent = {
         {407, [] { cleared(); }, 410},
         {415, [] { crossing(-100); }, 885},
+        {408, [] {}, 710},
+        {409, [] {}, 910},
     };
     for (const Sent& p : sent) {
         SCOPED_TRACE(p.tag);

@@ -102,6 +102,40 @@ seconds 5
         EXPECT_TRUE(std::regex_search(run.said[at + i], std::regex(expected[i]))) << i << ": " << run.said[at + i];
 }
 
+// After the approval the pilot flies on with the autopilot on the simulator's FMS, which
+// never holds the weather waypoint: once the aircraft is past it, heading for the fix behind
+// the cell, the plan moves on to that fix and the Center says to resume own navigation,
+// which the pilot reads back.
+TEST(WeatherDeviationScenario, PastTheWeatherWaypointTheCenterSaysResumeOwnNavigation) {
+    const std::string scenario = stormScenario(R"scn(
+expect text "Delta 1234, (heavy precipitation ahead|weather returns ahead|significant weather ahead)" within 120
+click-text "^Request weather deviation$" within 30
+expect text "Delta 1234, (deviation (left|right) approved|approved deviation|weather deviation approved)" within 60
+click-text "^Readback$" within 30
+seconds 5
+answer-readbacks on
+fly-fms 300
+)scn");
+    ASSERT_FALSE(scenario.empty()) << "the demo no longer tunes the Center";
+    const StormRun run = fly("weather-resume", scenario);
+    ASSERT_EQ(run.process.exitCode, 0) << run.process.output;
+    size_t at = run.said.size();
+    for (size_t i = 0; i < run.said.size() && at == run.said.size(); ++i)
+        if (std::regex_search(run.said[i], std::regex("resume own navigation"))) at = i;
+    ASSERT_LT(at + 1, run.said.size()) << joined(run.said);
+    EXPECT_TRUE(std::regex_search(
+        run.said[at],
+        std::regex("^Delta one two tree four , (clear of weather, proceed direct sierra uniform mike mike "
+                   "alfa , resume own navigation|when able proceed direct sierra uniform mike mike alfa "
+                   ", resume own navigation|resume own navigation direct sierra uniform mike mike alfa)")))
+        << run.said[at];
+    EXPECT_TRUE(std::regex_search(
+        run.said[at + 1],
+        std::regex("^Direct sierra uniform mike mike alfa , resume own navigation, Delta one two tree four \\.$")))
+        << run.said[at + 1];
+    EXPECT_EQ(count(run.said, "resume own navigation"), 2) << "said once, read back once: " << joined(run.said);
+}
+
 TEST(WeatherDeviationScenario, RogerKeepsTheCenterQuietFor1200Seconds) {
     const StormRun run = fly("weather-roger", stormScenario(R"scn(
 expect text "Delta 1234, (heavy precipitation ahead|weather returns ahead|significant weather ahead)" within 120
