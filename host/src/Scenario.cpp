@@ -128,6 +128,7 @@ const std::map<std::string, VerbRule>& verbRules() {
         {"storm", {3, 4, 0, 4}},         {"answer-readbacks", {1, 1, 0, 0}},
         {"land", {3, 3, 0, 3}},          {"taxi-to", {3, 4, 0, 4}},
         {"expect fms", {1, 2, 1, 2}},
+        {"mouse-move", {2, 2, 0, 2}},
     };
     return rules;
 }
@@ -404,6 +405,8 @@ struct Runner {
             sendMessageFromSim(static_cast<int>(num(0)), a.size() > 1 ? static_cast<intptr_t>(num(1)) : 0);
         } else if (s.verb == "click") {
             click(static_cast<int>(num(0)), static_cast<int>(num(1)));
+        } else if (s.verb == "mouse-move") {
+            moveMouse(static_cast<int>(num(0)), static_cast<int>(num(1)));
         } else if (s.verb == "key") {
             char ch = 0;
             unsigned char vkey = 0;

@@ -9,6 +9,7 @@
 
 #include "atc/ATCFlowState.h"
 #include "atc/ATCPipeline.h"
+#include "atc/ArrivalGround.h"
 #include "atc/DialogReconciler.h"
 #include "atc/DialogueState.h"
 #include "atc/IFRClearance.h"
@@ -166,24 +167,13 @@ void countFrame(float now) {
     ++fpsCount;
 }
 
-// A parking confirmed on the arrival parking map becomes the flight's arrival parking.
+// A parking confirmed on the arrival parking map becomes the flight's arrival parking, when
+// the arrival airport still has that parking at that index.
 void takeParkingChoice(pilot& f) {
     if (!ParkingMap_HasSelection()) return;
     const int index = ParkingMap_GetSelectedIndex();
-    const auto& parkings = f.arrivalAirport.parkings;
-    if (index < 0 || index >= static_cast<int>(parkings.size())) return;
-    const auto& parking = parkings[static_cast<size_t>(index)];
-    std::string name = parking.name;
-    for (char c : {'_', '-'}) {
-        const size_t at = name.find(c);
-        if (at != std::string::npos) name[at] = ' ';
-    }
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    f.finalParkingName = name;
-    std::snprintf(f.RunwayParking.name, sizeof f.RunwayParking.name, "%.4s", parking.name.c_str());
-    f.RunwayParking.lat = parking.lat;
-    f.RunwayParking.lon = parking.lon;
-    f.RunwayParking.heading = parking.heading;
+    if (!ParkingMap_ChoiceFits(f.arrivalAirport, index)) return;
+    ArrivalGround_TakeParking(&f, f.arrivalAirport.parkings[static_cast<size_t>(index)]);
     arrivalParkingMapDone = 1;
 }
 

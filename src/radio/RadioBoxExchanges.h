@@ -1,6 +1,5 @@
 // Entry points of the exchanges, forms and maps that the radio box's request buttons
-// start, for those not built yet. Each one writes a log line saying the exchange is not
-// available and changes no flight state, so nothing ever counts as done.
+// start; each says where it is built.
 #pragma once
 
 #include "base/Pilot.h"
@@ -16,6 +15,7 @@ void Ground_RequestEngineStartupAndPushback(pilot* flight);
 void Ground_RequestPushback(pilot* flight);
 void Ground_RequestTaxi(pilot* flight);
 // (the four ground requests above are built: atc/EngineStartup, atc/Pushback, atc/TaxiClearance)
+// Built: the arrival ground call, its readback and the parking assignment (atc/ArrivalGround.cpp).
 void Ground_InitialCall(pilot* flight);
 // The pilot reads back the arrival tower's taxi-to-parking instruction (820).
 void Ground_InitialCallReadback(pilot* flight);
@@ -29,12 +29,14 @@ void CenterInitialCall(pilot* flight);
 // The controller's answer to the Center initial call, with the altitude instruction
 // (atc/CenterCalls.cpp).
 void CenterInitialCallResponse(pilot* flight);
+// Built: the first call to the arrival's Approach (atc/ApproachCalls.cpp).
 void ApproachInitialCall(pilot* flight);
 // The weather-deviation choice: whether the pilot owes an answer, and the two answers.
 bool WeatherDeviation_HasPendingPilotChoice(pilot* flight);
 void WeatherDeviation_HandleRoger(pilot* flight);
 void WeatherDeviation_HandleDeviationRequest(pilot* flight);
+// Built: the Arrival Runway dialog (flightplan/ArrivalRunwayDialog.cpp).
 void ArrRwyDialog_ResetArrivalSelection();
 void CreateArrivalRunwayDialog();
-// The parking map over an airport model.
+// The parking map over an airport model (built, in taxi/ParkingMap.cpp).
 void ParkingMap_Show(const Parser& airport);

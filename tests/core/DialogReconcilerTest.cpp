@@ -10,6 +10,7 @@
 #include "radio/RadioBoxActions.h"
 #include "radio/RadioLog.h"
 #include "radio/RadioState.h"
+#include "taxi/ParkingMap.h"
 
 #include <cstring>
 #include <functional>
@@ -473,6 +474,34 @@ protected:
         pilotObj.targetRunwayVacated = 1;
         tune(kArrGround);
     }
+    void TearDown() override {
+        ParkingMap_Destroy();
+        DialogReconcilerTest::TearDown();
+    }
+    // The pilot's first calls to ground queued (id 810); every other queued id into others.
+    static int groundCalls(std::vector<int>* others = nullptr) {
+        std::vector<messaggio> all;
+        while (!pipeline.isEmpty()) {
+            const messaggio m = pipeline.dequeueNext();
+            if (IsEmptyMessage(m)) break;
+            all.push_back(m);
+        }
+        int calls = 0;
+        for (const messaggio& m : all) {
+            if (m.id == 810)
+                ++calls;
+            else if (others)
+                others->push_back(m.id);
+            pipeline.enqueue(m);
+        }
+        return calls;
+    }
+    static int mapWindows() {
+        int n = 0;
+        for (const xpsim::WindowInfo& w : xpsim::listWindows())
+            if (w.title == "Select Parking" && w.visible) ++n;
+        return n;
+    }
     static void addParking() {
         Parser::parking p;
         p.name = "A1";
@@ -482,7 +511,7 @@ protected:
 
 TEST_F(ArrivalGroundTest, WithoutParkingsTheGroundCallIsMadeAtOnce) {
     DialogReconciler_Tick();
-    EXPECT_EQ(logCount("the ground initial call is not available"), 1);
+    EXPECT_EQ(groundCalls(), 1);
     EXPECT_EQ(actionEntries(), 0);
     EXPECT_EQ(DialogReconciler_CurrentIntent(), DialogIntent::None);
 }
@@ -493,7 +522,7 @@ TEST_F(ArrivalGroundTest, ManualSelectionOpensTheParkingMapOnce) {
     DialogReconciler_Tick();
     DialogReconciler_Tick();
     EXPECT_EQ(DialogReconciler_CurrentIntent(), DialogIntent::ParkingMapModal);
-    EXPECT_EQ(logCount("the parking map is not available"), 1);
+    EXPECT_EQ(mapWindows(), 1);
     EXPECT_EQ(actionEntries(), 0);
     arrivalParkingMapDone = 1;  // the user picked one
     DialogReconciler_Tick();
@@ -505,7 +534,7 @@ TEST_F(ArrivalGroundTest, AutomaticParkingIsAssignedThenTheEntryShown) {
     addParking();
     DialogReconciler_Tick();
     EXPECT_EQ(arrivalParkingMapDone, 1);
-    EXPECT_EQ(logCount("the automatic parking assignment is not available"), 1);
+    EXPECT_EQ(pilotObj.finalParkingName, "a1");
     EXPECT_EQ(shownButtons(), (Buttons{{"Ground initial call", 406}}));
 }
 
@@ -518,7 +547,7 @@ TEST_F(ArrivalGroundTest, GroundInitialCallPressedTwiceCallsOnce) {
     ASSERT_EQ(dialogIsOpen, 1);
     DialogControl_HandleTag(406);
     DialogControl_HandleTag(406);
-    EXPECT_EQ(logCount("the ground initial call is not available"), 1);
+    EXPECT_EQ(groundCalls(), 1);
     EXPECT_EQ(dialogIsOpen, 0);
     EXPECT_EQ(actionEntries(), 0);
 }
@@ -527,8 +556,9 @@ TEST_F(ArrivalGroundTest, ADepartureRequestAfterLandingBecomesTheGroundCall) {
     arrivalParkingMapDone = 1;
     DialogReconciler_Tick();
     DialogControl_HandleTag(402);
-    EXPECT_EQ(logCount("the ground initial call is not available"), 1);
-    EXPECT_TRUE(pipeline.isEmpty()) << "no start-up request goes out";
+    std::vector<int> others;
+    EXPECT_EQ(groundCalls(&others), 1);
+    EXPECT_TRUE(others.empty()) << "no start-up request goes out";
     EXPECT_EQ(dialogIsOpen, 0);
 }
 
@@ -540,7 +570,6 @@ TEST_F(DialogReconcilerTest, PressedTagsRunTheirExchangeAndCloseTheEntry) {
     };
     const std::vector<Press> presses = {
         {401, [] { filed(); }, "-> PREFLIGHT"},  // the clearance request moves the flow
-        {430, [] {}, "the parking map is not available"},
     };
     for (const Press& p : presses) {
         SCOPED_TRACE(p.tag);
@@ -551,6 +580,12 @@ TEST_F(DialogReconcilerTest, PressedTagsRunTheirExchangeAndCloseTheEntry) {
         EXPECT_EQ(logCount(p.logged), before + 1);
         EXPECT_EQ(dialogIsOpen, 0);
     }
+    // The parking action opens the parking map.
+    dialogIsOpen = 1;
+    DialogControl_HandleTag(430);
+    EXPECT_TRUE(ParkingMap_IsVisible());
+    EXPECT_EQ(dialogIsOpen, 0);
+    ParkingMap_Destroy();
     // The built exchanges send their first call: the ready call, the hold-short report, the
     // first call to the arrival tower, the go-around report, the first call to Approach.
     struct Sent {

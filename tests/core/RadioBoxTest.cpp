@@ -654,6 +654,10 @@ TEST_F(RadioBoxTest, ArrivalGroundBeforeVacatingIsUndoneAndAReachedHandOffIsClea
     pilot& f = pilotObj;
     f.arrivalAirport.groundFrequency = 121900;
     f.arrivalAirport.towerFrequency = 120100;
+    // A parking to assign, so that reaching ground offers the ground call rather than
+    // making it at once.
+    f.arrivalAirport.parkings.resize(1);
+    f.arrivalAirport.parkings[0].name = "A1";
     f.HandoffTorreComunicato = true;
     f.clearedToLand = 1;
     f.flightPhase = FlightPhase::Landing;

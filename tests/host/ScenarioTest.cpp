@@ -5,6 +5,7 @@
 #include "xpsim/Scenario.h"
 
 #include "XPLMDataAccess.h"
+#include "XPLMDisplay.h"
 #include "XPLMGraphics.h"
 #include "XPLMInstance.h"
 #include "XPLMProcessing.h"
@@ -59,6 +60,8 @@ TEST_F(ScenarioTest, MalformedLinesAreRejectedWithTheirLine) {
         {"land 47.5 -122.3\n", "t.scn:1: 'land' takes 3 arguments, not 2"},
         {"taxi-to 47.5 -122.3 15 in 60\n", "t.scn:1: 'taxi-to' takes LAT LON KNOTS [within S]"},
         {"taxi-to 47.5 -122.3 slow\n", "t.scn:1: 'slow' is not a number"},
+        {"mouse-move 10\n", "t.scn:1: 'mouse-move' takes 2 arguments, not 1"},
+        {"mouse-move 10 up\n", "t.scn:1: 'up' is not a number"},
     };
     for (const Case& c : cases) {
         xpsim::Scenario s;
@@ -261,4 +264,45 @@ TEST_F(ScenarioTest, FollowLightsTaxisAlongTheRowToItsEnd) {
     xpsim::placeAircraft(0.0, 10.0, 0.0, 0.0, true);
     EXPECT_FALSE(run("follow-lights 10 within 2\n", &error));
     EXPECT_EQ(error.rfind("t.scn:1: still following the lights after 2", 0), 0u) << error;
+}
+
+// The pointer moved without a button: the window under it is asked for its cursor (as the
+// simulator asks every frame), the plugin reads the new position, and nothing is clicked.
+TEST_F(ScenarioTest, MouseMoveMovesThePointerWithoutClicking) {
+    struct Seen {
+        int cursor = 0, clicks = 0, x = 0, y = 0;
+    };
+    static Seen seen;
+    seen = Seen();
+    XPLMCreateWindow_t params{};
+    params.structSize = sizeof params;
+    params.left = 100;
+    params.top = 500;
+    params.right = 400;
+    params.bottom = 200;
+    params.visible = 1;
+    params.drawWindowFunc = [](XPLMWindowID, void*) {};
+    params.handleMouseClickFunc = [](XPLMWindowID, int, int, XPLMMouseStatus, void*) {
+        ++seen.clicks;
+        return 1;
+    };
+    params.handleCursorFunc = [](XPLMWindowID, int x, int y, void*) {
+        ++seen.cursor;
+        seen.x = x, seen.y = y;
+        return static_cast<XPLMCursorStatus>(xplm_CursorArrow);
+    };
+    params.decorateAsFloatingWindow = xplm_WindowDecorationRoundRectangle;
+    params.layer = xplm_WindowLayerFloatingWindows;
+    XPLMWindowID window = XPLMCreateWindowEx(&params);
+    std::string error;
+    ASSERT_TRUE(run("mouse-move 250 300\nframes 1\n", &error)) << error;
+    int x = 0, y = 0;
+    XPLMGetMouseLocationGlobal(&x, &y);
+    EXPECT_EQ(x, 250);
+    EXPECT_EQ(y, 300);
+    EXPECT_GE(seen.cursor, 1);
+    EXPECT_EQ(seen.x, 250);
+    EXPECT_EQ(seen.y, 300);
+    EXPECT_EQ(seen.clicks, 0);
+    XPLMDestroyWindow(window);
 }

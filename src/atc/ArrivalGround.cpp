@@ -1,0 +1,231 @@
+#include "atc/ArrivalGround.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <string>
+#include <utility>
+
+#include "airport/AptDatIndex.h"
+#include "atc/ATCPipeline.h"
+#include "atc/GroundExchange.h"
+#include "autofly/AutoFlyServices.h"
+#include "base/FixedText.h"
+#include "base/Log.h"
+#include "base/Pilot.h"
+#include "radio/RadioBoxExchanges.h"
+#include "radio/Speech.h"
+#include "taxi/DepartureTaxi.h"
+#include "taxi/TaxiArrows.h"
+#include "taxi/TaxiRoute.h"
+
+namespace {
+
+constexpr const char* kTag = "ArrivalGround";
+
+constexpr int kInitialCallId = 810;
+constexpr int kInstructionId = 820;
+constexpr int kSayAgainId = 800;
+// The tower's vacate messages still queued when the pilot calls ground.
+constexpr int kStaleTowerIds[] = {770, 780, 790};
+
+// A crossing whose segment starts this near the route's start is the exit off the landing
+// runway itself.
+constexpr int kRunwayExitRouteIndex = 2;
+
+void purgeStaleTowerMessages(const pilot* f) {
+    if (!f->HandoffTorreComunicato) return;
+    const int removed = pipeline.purgeByMessageIds(kStaleTowerIds, static_cast<int>(std::size(kStaleTowerIds)));
+    if (removed > 0) LogDebug(kTag, "%d stale tower vacate message(s) removed", removed);
+}
+
+std::string lowerCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The phrase with its "%s" marks replaced by the arguments, in order.
+std::string formatted(const char* phrase, const char* first, const char* second = "") {
+    std::string out;
+    const char* args[] = {first, second};
+    int next = 0;
+    for (const char* p = phrase; *p; ++p) {
+        if (p[0] == '%' && p[1] == 's') {
+            out += next < 2 ? args[next++] : "";
+            ++p;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string ArrivalParkingSpokenName(const std::string& aptDatName) {
+    std::string name = aptDatName;
+    for (char c : {'_', '-'}) {
+        const std::size_t at = name.find(c);
+        if (at != std::string::npos) name[at] = ' ';
+    }
+    return lowerCase(std::move(name));
+}
+
+bool ArrivalParkingNameIsDescriptive(const std::string& name) {
+    for (const char* word : {"gate", "stand", "terminal", "apron", "parking", "ramp"})
+        if (name.find(word) != std::string::npos) return true;
+    return false;
+}
+
+std::string ComposeGroundArrivalInstruction(const pilot* f, int variant) {
+    const char* callsign = f->nomeVolo;
+    const std::string& parking = f->finalParkingName;
+    if (parking.empty()) {
+        static const char* const kNone[] = {"%s, taxi to parking of your choice", "%s, taxi to parking",
+                                            "%s, make your way to parking"};
+        return formatted(kNone[variant >= 0 && variant < 3 ? variant : 0], callsign);
+    }
+    static const char* const kDescriptive[] = {"%s, taxi to %s", "%s, taxi to stand %s", "%s, taxi to parking %s",
+                                               "%s, parking %s, taxi approved", "%s, make your way to %s"};
+    static const char* const kPlain[] = {"%s, taxi to parking %s", "%s, taxi to stand %s", "%s, taxi to parking %s",
+                                         "%s, parking %s, taxi approved", "%s, make your way to parking %s"};
+    const int v = variant >= 0 && variant < 5 ? variant : 0;
+    return formatted((ArrivalParkingNameIsDescriptive(parking) ? kDescriptive : kPlain)[v], callsign, parking.c_str());
+}
+
+std::string ComposeGroundArrivalReadback(const pilot* f) {
+    const std::string& parking = f->finalParkingName;
+    if (parking.empty()) return formatted("taxi to parking of my choice, %s", f->nomeVolo);
+    return formatted(ArrivalParkingNameIsDescriptive(parking) ? "taxi to %s, %s" : "taxi to parking %s, %s",
+                     parking.c_str(), f->nomeVolo);
+}
+
+void ArrivalGround_TakeParking(pilot* f, const Parser::parking& parking) {
+    f->finalParkingName = ArrivalParkingSpokenName(parking.name);
+    std::snprintf(f->RunwayParking.name, sizeof f->RunwayParking.name, "%.4s", parking.name.c_str());
+    f->RunwayParking.lat = parking.lat;
+    f->RunwayParking.lon = parking.lon;
+    f->RunwayParking.heading = parking.heading;
+}
+
+void ArrivalGround_DropRunwayExitCrossings(pilot* f) {
+    auto& list = f->runwayCrossings;
+    bool removed = false;
+    for (std::size_t i = list.size(); i-- > 0;) {
+        if (list[i].routeIndex > kRunwayExitRouteIndex) continue;
+        LogDebug(kTag, "crossing of runway %s at route index %d is the runway exit: dropped", list[i].name.c_str(),
+                 list[i].routeIndex);
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+        removed = true;
+    }
+    if (removed) f->currentCrossingIndex = list.empty() ? -1 : 0;
+}
+
+void ArrivalGround_BuildRoute(pilot* f) {
+    f->taxiPoints.clear();
+    f->runwayCrossings.clear();
+    taxiGuide.clear();
+    TaxiArrows_Cleanup();
+    AutoFlyProvider_ResetTaxiState(true);
+
+    TracciaTaxiPathToParking(f);
+    TracciaTaxiGuide(f);
+    drawTaxiGuide = 1;
+
+    // The crossings are found against the airport the route runs on: the arrival airport
+    // stands in for the departure one, and the runway landed on for the departure runway.
+    std::swap(f->departureAirport, f->arrivalAirport);
+    char departureRunway[sizeof f->departureRunway];
+    CopyText(departureRunway, sizeof departureRunway, f->departureRunway);
+    std::snprintf(f->departureRunway, sizeof f->departureRunway, "%.4s", f->RunwayArrival.name);
+    DetectRunwayCrossings(f);
+    CopyText(f->departureRunway, sizeof f->departureRunway, departureRunway);
+    std::swap(f->departureAirport, f->arrivalAirport);
+
+    ArrivalGround_DropRunwayExitCrossings(f);
+    LogDebug(kTag, "arrival route: %d taxi points, %d guide points, %d crossings",
+             static_cast<int>(f->taxiPoints.size()), static_cast<int>(taxiGuide.size()),
+             static_cast<int>(f->runwayCrossings.size()));
+}
+
+void Ground_InitialCall(pilot* f) {
+    if (f == nullptr) return;
+    CambiaVoceRandom();
+    f->serviceTerminated = true;
+    purgeStaleTowerMessages(f);
+    const std::string airport = f->HandoffTorreComunicato ? f->arrFullName : std::string(f->depFullName);
+    const std::string dayTime = GroundGreetingDayTime();
+    char text[512];
+    if (!f->finalParkingName.empty())
+        std::snprintf(text, sizeof text, "%s Ground, good %s, %s, runway *%s* vacated, request taxi to parking *%s*",
+                      airport.c_str(), dayTime.c_str(), f->nomeVolo, f->RunwayArrival.name,
+                      f->finalParkingName.c_str());
+    else
+        std::snprintf(text, sizeof text, "%s Ground, good %s, %s, runway *%s* vacated, request taxi to parking",
+                      airport.c_str(), dayTime.c_str(), f->nomeVolo, f->RunwayArrival.name);
+    GroundMessage m;
+    m.id = kInitialCallId;
+    m.isPilot = true;
+    m.text = text;
+    m.onProcessed = GroundInitialCallResponse;
+    SendGroundMessage(f, m, "Ground_InitialCall");
+}
+
+void GroundInitialCallResponse(pilot* f) {
+    if (f == nullptr) return;
+    f->frequenzaObiettivoHandoffOnly = 0.0;
+    purgeStaleTowerMessages(f);
+    f->finalParkingName = lowerCase(f->finalParkingName);
+    const int variant = f->finalParkingName.empty() ? DrawPhraseVariant(2, 3) : DrawPhraseVariant(3, 5);
+    GroundMessage m;
+    m.id = kInstructionId;
+    m.text = ComposeGroundArrivalInstruction(f, variant);
+    m.confirm = true;
+    m.onProcessed = Ground_InitialCallReadback;
+    m.onSayAgain = Ground_InitialCallSayAgain;
+    SendGroundMessage(f, m, "GroundInitialCallResponse");
+    ArrivalGround_BuildRoute(f);
+}
+
+void Ground_InitialCallReadback(pilot* f) {
+    if (f == nullptr) return;
+    messaggio m = kEmptyMessage;
+    m.isPilot = true;
+    CopyText(m.text, sizeof m.text, ComposeGroundArrivalReadback(f).c_str());
+    m.frequencyFilter =
+        f->arrivalAirport.groundFrequency != 0.0 ? FrequencyFilterType::GROUND : FrequencyFilterType::TOWER;
+    f->serviceTerminated = true;
+    pipeline.dispatch(f, m, "Ground_InitialCallReadback");
+    f->RunwayParking.id = 1;
+    f->isOnHoldingPoint = 0;
+    f->isTaxiingApproved = 1;
+    f->clearedToTakeOff = 0;
+    f->flightPhase = FlightPhase::Arrival;
+    AutoFlyProvider_ResetTaxiState(true);
+    f->isRadioBusy = 0;
+}
+
+void Ground_InitialCallSayAgain(pilot* f) {
+    SendGroundSayAgain(f, kSayAgainId, Ground_InitialCall, "Ground_InitialCallSayAgain");
+}
+
+void AssignArrivalParking(pilot* f) {
+    if (f == nullptr || !f->finalParkingName.empty()) return;
+    const auto entry = IcaoMap.find(f->arrICAO);
+    if (entry == IcaoMap.end()) {
+        // Reading an airport the index does not know would only empty the arrival model.
+        LogError(kTag, "arrival airport '%s' is not in the airport index; its model is kept as it is",
+                 f->arrICAO.c_str());
+    } else {
+        f->arrivalAirport.readAptDat(f->arrICAO, entry->second.path, entry->second.offset, f->magneticVariation);
+    }
+    const auto& parkings = f->arrivalAirport.parkings;
+    if (parkings.empty()) {
+        LogDebug(kTag, "arrival airport '%s' has no parking positions: none assigned", f->arrICAO.c_str());
+        return;
+    }
+    const Parser::parking& chosen = parkings[static_cast<std::size_t>(std::rand()) % parkings.size()];
+    ArrivalGround_TakeParking(f, chosen);
+    LogDebug(kTag, "parking '%s' assigned", f->finalParkingName.c_str());
+}

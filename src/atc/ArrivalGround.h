@@ -1,0 +1,47 @@
+// The arrival ground exchange after the runway is vacated: the pilot's first call to ground,
+// ground's taxi instruction to the parking position with the arrival route, its guide and
+// the runway crossings on the way, the pilot's readback that ends the ATC service, and the
+// parking position given when the user has not chosen one.
+//
+// The entry points the radio box and the dialog reconciler call, Ground_InitialCall and
+// AssignArrivalParking, are declared with the radio box's other requests
+// (radio/RadioBoxExchanges.h).
+#pragma once
+
+#include <string>
+
+#include "base/AirportModel.h"
+
+class pilot;
+
+// Ground's answer to the first call (id 820): the taxi instruction held for the readback,
+// then the arrival route, its guide line and its runway crossings.
+void GroundInitialCallResponse(pilot* flight);
+// The pilot's readback of the taxi instruction (also of the tower's own taxi instruction):
+// the arrival taxi is approved and the flight is in its arrival phase.
+void Ground_InitialCallReadback(pilot* flight);
+// The pilot's say-again of the instruction (id 800): the first call goes out again.
+void Ground_InitialCallSayAgain(pilot* flight);
+
+// A parking name from apt.dat as the radio says it: the first "_" and then the first "-"
+// become blanks, and the whole is lower case ("Gate_B-12" -> "gate b 12").
+std::string ArrivalParkingSpokenName(const std::string& aptDatName);
+// True when the name says what kind of place it is ("gate", "stand", "terminal", "apron",
+// "parking" or "ramp" within it), so the instruction needs no "parking" of its own.
+bool ArrivalParkingNameIsDescriptive(const std::string& name);
+// Ground's instruction in one of its variants (0..4; 3 and 4 are the non-standard ones),
+// for the flight's callsign and its assigned parking (none when finalParkingName is empty).
+std::string ComposeGroundArrivalInstruction(const pilot* flight, int variant);
+// The pilot's readback of that instruction.
+std::string ComposeGroundArrivalReadback(const pilot* flight);
+
+// The parking becomes the flight's arrival parking: its spoken name, and the parking slot
+// with its position, heading and the first four characters of its apt.dat name.
+void ArrivalGround_TakeParking(pilot* flight, const Parser::parking& parking);
+// The arrival route from the aircraft to the parking, its guide line (drawn) and the runway
+// crossings on the way, detected against the arrival airport; a crossing at the route's
+// start (the exit off the landing runway) is left out.
+void ArrivalGround_BuildRoute(pilot* flight);
+// Drops the crossings whose segment starts at route index 2 or less (the exit from the
+// landing runway itself); when any went, the first one left becomes current (-1: none).
+void ArrivalGround_DropRunwayExitCrossings(pilot* flight);

@@ -1,0 +1,350 @@
+// The arrival ground exchange: the parking names as the radio says them, ground's
+// instruction and the pilot's readback for each kind of name, the first call with the purge
+// of the tower's stale vacate messages, the parking assignment (an earlier choice kept),
+// the crossings at the route's start dropped, and the arrival route at Seattle-Tacoma (a
+// reachable gate lit, an unreachable one instructed without lights).
+#include <cstdlib>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "AptDatFixtures.h"
+#include "FreshFlight.h"
+#include "airport/AptDatIndex.h"
+#include "atc/ATCPipeline.h"
+#include "atc/ArrivalGround.h"
+#include "base/FixedText.h"
+#include "radio/RadioBoxExchanges.h"
+#include "taxi/TaxiRoute.h"
+
+namespace {
+
+constexpr const char* kCallsign = "N738VL";
+
+class ArrivalGroundExchangeTest : public FreshFlightTest {
+protected:
+    void SetUp() override {
+        FreshFlightTest::SetUp();
+        pipeline.clear();
+        savedIndex_ = IcaoMap;
+        pilotObj.SetData(47.4465f, -122.3142f, kCallsign);
+        pilotObj.arrICAO = "KSEA";
+        pilotObj.arrFullName = "Seattle Tacoma Intl";
+        CopyText(pilotObj.depFullName, sizeof pilotObj.depFullName, "Boeing Field King Co Intl");
+        CopyText(pilotObj.RunwayArrival.name, sizeof pilotObj.RunwayArrival.name, "16R");
+        pilotObj.HandoffTorreComunicato = true;
+        pilotObj.flightPhase = FlightPhase::Landing;
+        pilotObj.onGround = 1;
+    }
+    void TearDown() override {
+        pipeline.clear();
+        IcaoMap = savedIndex_;
+        FreshFlightTest::TearDown();
+    }
+
+    static Parser::parking parkingNamed(const std::string& name, float lat = 47.44f, float lon = -122.30f) {
+        Parser::parking p;
+        p.name = name;
+        p.lat = lat;
+        p.lon = lon;
+        p.heading = 45.0f;
+        return p;
+    }
+    // The queued messages, oldest first (the queue is taken apart and put back).
+    static std::vector<messaggio> queued() {
+        std::vector<messaggio> out;
+        while (!pipeline.isEmpty()) {
+            const messaggio m = pipeline.dequeueNext();
+            if (IsEmptyMessage(m)) break;
+            out.push_back(m);
+        }
+        for (const messaggio& m : out) pipeline.enqueue(m);
+        return out;
+    }
+    static void readSampleSeattle() {
+        const std::string path = aptfixture::samplePath();
+        ASSERT_EQ(pilotObj.arrivalAirport.readAptDat("KSEA", path, aptfixture::headerOffset(path, "KSEA"), 0.0f), 1);
+    }
+    static const Parser::parking& seattleParking(const std::string& name) {
+        for (const auto& p : pilotObj.arrivalAirport.parkings)
+            if (p.name == name) return p;
+        ADD_FAILURE() << "no parking " << name;
+        static Parser::parking none;
+        return none;
+    }
+
+private:
+    std::map<std::string, VK::AptDatIndex::Entry> savedIndex_;
+};
+
+TEST_F(ArrivalGroundExchangeTest, ParkingNamesAsTheRadioSaysThem) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Gate_B-12", "gate b 12"}, {"A5", "a5"}, {"RAMP-1_2", "ramp 1 2"},         {"Stand_12-A-B", "stand 12 a-b"},
+        {"S16a", "s16a"},           {"", ""},     {"Apron_East_3", "apron east_3"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ArrivalParkingSpokenName(c.first), c.second) << c.first;
+}
+
+// Every phrase ground may draw, with the phraseology setting off and on, for a name that
+// says what it is, a bare name and no parking; the readback for each.
+TEST_F(ArrivalGroundExchangeTest, InstructionAndReadbackForEachKindOfParking) {
+    struct Case {
+        const char* aptDatName;  // null: no parking assigned
+        bool nonStandard;
+        std::set<std::string> instructions;
+        const char* readback;
+    };
+    const Case cases[] = {
+        {"Gate_B-12",
+         false,
+         {"N738VL, taxi to gate b 12", "N738VL, taxi to stand gate b 12", "N738VL, taxi to parking gate b 12"},
+         "taxi to gate b 12, N738VL"},
+        {"Gate_B-12",
+         true,
+         {"N738VL, taxi to gate b 12", "N738VL, taxi to stand gate b 12", "N738VL, taxi to parking gate b 12",
+          "N738VL, parking gate b 12, taxi approved", "N738VL, make your way to gate b 12"},
+         "taxi to gate b 12, N738VL"},
+        // A bare name never follows "taxi to" on its own.
+        {"A5", false, {"N738VL, taxi to parking a5", "N738VL, taxi to stand a5"}, "taxi to parking a5, N738VL"},
+        {"A5",
+         true,
+         {"N738VL, taxi to parking a5", "N738VL, taxi to stand a5", "N738VL, parking a5, taxi approved",
+          "N738VL, make your way to parking a5"},
+         "taxi to parking a5, N738VL"},
+        {nullptr,
+         false,
+         {"N738VL, taxi to parking of your choice", "N738VL, taxi to parking"},
+         "taxi to parking of my choice, N738VL"},
+        {nullptr,
+         true,
+         {"N738VL, taxi to parking of your choice", "N738VL, taxi to parking", "N738VL, make your way to parking"},
+         "taxi to parking of my choice, N738VL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.aptDatName ? c.aptDatName : "(none)") + (c.nonStandard ? " non-standard" : ""));
+        allowNonStandardPhraseology = c.nonStandard;
+        std::set<std::string> heard;
+        for (unsigned seed = 1; seed <= 60; ++seed) {
+            pilotObj.finalParkingName.clear();
+            if (c.aptDatName) ArrivalGround_TakeParking(&pilotObj, parkingNamed(c.aptDatName));
+            pipeline.clear();
+            std::srand(seed);
+            GroundInitialCallResponse(&pilotObj);
+            const std::vector<messaggio> q = queued();
+            ASSERT_EQ(q.size(), 1u);
+            EXPECT_EQ(q[0].id, 820);
+            EXPECT_TRUE(q[0].confirm);
+            EXPECT_FALSE(q[0].isPilot);
+            EXPECT_STREQ(q[0].response, "") << "the readback words its own text";
+            EXPECT_EQ(q[0].onProcessed, &Ground_InitialCallReadback);
+            EXPECT_EQ(q[0].onSayAgain, &Ground_InitialCallSayAgain);
+            heard.insert(q[0].text);
+        }
+        EXPECT_EQ(heard, c.instructions);
+        EXPECT_EQ(ComposeGroundArrivalReadback(&pilotObj), c.readback);
+    }
+}
+
+// The first call: the airport the tower handed over from, the runway landed on and the
+// parking; the tower's vacate messages still queued are dropped, the others kept.
+TEST_F(ArrivalGroundExchangeTest, FirstCallNamesTheRunwayAndParkingAndDropsStaleTowerMessages) {
+    for (int id : {770, 500, 780, 790}) {
+        messaggio m = kEmptyMessage;
+        m.id = id;
+        pipeline.enqueue(m);
+    }
+    ArrivalGround_TakeParking(&pilotObj, parkingNamed("Gate_B-12"));
+    Ground_InitialCall(&pilotObj);
+    std::vector<messaggio> q = queued();
+    ASSERT_EQ(q.size(), 2u);
+    EXPECT_EQ(q[0].id, 500);
+    EXPECT_EQ(q[1].id, 810);
+    EXPECT_TRUE(q[1].isPilot);
+    EXPECT_EQ(q[1].onProcessed, &GroundInitialCallResponse);
+    EXPECT_TRUE(std::regex_match(
+        std::string(q[1].text),
+        std::regex("Seattle Tacoma Intl Ground, good (morning|afternoon|evening), N738VL, runway \\*16R\\* vacated, "
+                   "request taxi to parking \\*gate b 12\\*")))
+        << q[1].text;
+    EXPECT_TRUE(pilotObj.serviceTerminated);
+
+    // Not handed over by the tower: the departure airport's name, nothing purged.
+    pipeline.clear();
+    pilotObj.HandoffTorreComunicato = false;
+    pilotObj.finalParkingName.clear();
+    messaggio stale = kEmptyMessage;
+    stale.id = 770;
+    pipeline.enqueue(stale);
+    Ground_InitialCall(&pilotObj);
+    q = queued();
+    ASSERT_EQ(q.size(), 2u);
+    EXPECT_TRUE(std::regex_match(std::string(q[1].text),
+                                 std::regex("Boeing Field King Co Intl Ground, good [a-z]+, N738VL, runway \\*16R\\* "
+                                            "vacated, request taxi to parking")))
+        << q[1].text;
+
+    // The say-again sends the first call again.
+    pipeline.clear();
+    Ground_InitialCallSayAgain(&pilotObj);
+    q = queued();
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0].id, 800);
+    EXPECT_TRUE(q[0].isPilot);
+    EXPECT_EQ(q[0].onProcessed, &Ground_InitialCall);
+}
+
+TEST_F(ArrivalGroundExchangeTest, AssignmentKeepsAnEarlierChoiceAndOtherwiseDrawsFromTheAirport) {
+    const std::string dir = testsupport::makeTempDir("arrival-parking");
+    const std::string apt = aptfixture::writeApt(dir,
+                                                 "1 100 1 0 XTST Test Airport\n"
+                                                 "1300 47.50000000 -122.20000000 135.50 gate jets Gate_B-12\n");
+    VK::AptDatIndex::IndexSingle(apt, IcaoMap);
+    pilotObj.arrICAO = "XTST";
+
+    // An earlier choice stays, and the airport is not read again.
+    pilotObj.finalParkingName = "a5";
+    pilotObj.arrivalAirport.parkings = {parkingNamed("KEPT")};
+    AssignArrivalParking(&pilotObj);
+    EXPECT_EQ(pilotObj.finalParkingName, "a5");
+    ASSERT_EQ(pilotObj.arrivalAirport.parkings.size(), 1u);
+    EXPECT_EQ(pilotObj.arrivalAirport.parkings[0].name, "KEPT");
+
+    // None yet: the airport is read and its one parking given, named as spoken.
+    pilotObj.finalParkingName.clear();
+    AssignArrivalParking(&pilotObj);
+    EXPECT_EQ(pilotObj.finalParkingName, "gate b 12");
+    EXPECT_STREQ(pilotObj.RunwayParking.name, "Gate");
+    EXPECT_FLOAT_EQ(pilotObj.RunwayParking.lat, 47.5f);
+    EXPECT_FLOAT_EQ(pilotObj.RunwayParking.lon, -122.2f);
+    EXPECT_FLOAT_EQ(pilotObj.RunwayParking.heading, 135.5f);
+
+    // An airport without parkings: nothing assigned.
+    const std::string bare = aptfixture::writeApt(dir, "1 100 1 0 XBAR Bare Airport\n", "\r\n", "bare.dat");
+    VK::AptDatIndex::IndexSingle(bare, IcaoMap);
+    pilotObj.arrICAO = "XBAR";
+    pilotObj.finalParkingName.clear();
+    AssignArrivalParking(&pilotObj);
+    EXPECT_TRUE(pilotObj.finalParkingName.empty());
+
+    // An airport the index does not know: the model is kept (not emptied by a read of
+    // nothing), the index gains no entry, and its parkings still serve.
+    pilotObj.arrICAO = "XNONE";
+    pilotObj.arrivalAirport.parkings = {parkingNamed("Stand_7")};
+    AssignArrivalParking(&pilotObj);
+    EXPECT_EQ(IcaoMap.count("XNONE"), 0u);
+    EXPECT_EQ(pilotObj.finalParkingName, "stand 7");
+    EXPECT_TRUE(logHas("arrival airport 'XNONE' is not in the airport index"));
+}
+
+// The crossings at the route's start (route index 2 or less) are the exit off the landing
+// runway: dropped, and the first one left becomes current.
+TEST_F(ArrivalGroundExchangeTest, CrossingsAtTheRouteStartAreDropped) {
+    struct Case {
+        std::vector<int> routeIndices;
+        int currentBefore;
+        std::vector<int> left;
+        int currentAfter;
+    };
+    const Case cases[] = {
+        {{1, 5, 9}, 0, {5, 9}, 0},
+        {{0, 2, 3}, 0, {3}, 0},
+        {{1, 2}, 0, {}, -1},
+        // Nothing dropped: the current crossing stays where it was.
+        {{3, 8}, 1, {3, 8}, 1},
+        {{}, -1, {}, -1},
+    };
+    for (const Case& c : cases) {
+        pilotObj.runwayCrossings.clear();
+        for (int index : c.routeIndices) {
+            pilot::runwayCrossing crossing;
+            crossing.name = "R" + std::to_string(index);
+            crossing.routeIndex = index;
+            pilotObj.runwayCrossings.push_back(crossing);
+        }
+        pilotObj.currentCrossingIndex = c.currentBefore;
+        ArrivalGround_DropRunwayExitCrossings(&pilotObj);
+        std::vector<int> left;
+        for (const auto& crossing : pilotObj.runwayCrossings) left.push_back(crossing.routeIndex);
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(pilotObj.currentCrossingIndex, c.currentAfter);
+    }
+}
+
+// Off runway 16R at Seattle-Tacoma, to gate A5 on the far side of 16C and 16L: the route is
+// built and lit, its crossings are found against the arrival airport, and the departure
+// airport and runway are as they were. Gate A13 lies beyond the taxi network's reach: the
+// instruction is given all the same, with no route and no lights.
+TEST_F(ArrivalGroundExchangeTest, ArrivalRouteAtSeattleToAReachableAndAnUnreachableGate) {
+    readSampleSeattle();
+    pilotObj.lat = 47.44645290;
+    pilotObj.lon = -122.31416267;
+    pilotObj.heading = 90.0f;
+    pilotObj.departureAirport.parkings = {parkingNamed("DEPARTURE")};
+    CopyText(pilotObj.departureRunway, sizeof pilotObj.departureRunway, "13R");
+
+    ArrivalGround_TakeParking(&pilotObj, seattleParking("A5"));
+    GroundInitialCallResponse(&pilotObj);
+    ASSERT_EQ(queued().size(), 1u);
+    EXPECT_NE(std::string(queued()[0].text).find("a5"), std::string::npos) << queued()[0].text;
+    ASSERT_GE(pilotObj.taxiPoints.size(), 2u);
+    EXPECT_FALSE(taxiGuide.empty());
+    EXPECT_EQ(drawTaxiGuide, 1);
+    ASSERT_FALSE(pilotObj.runwayCrossings.empty()) << "16C and 16L lie between the exit and the gate";
+    for (const auto& c : pilotObj.runwayCrossings) {
+        EXPECT_GT(c.routeIndex, 2) << c.name;
+        EXPECT_GE(c.guideIndex, 0) << c.name << ": its bar is matched onto the guide";
+    }
+    EXPECT_EQ(pilotObj.currentCrossingIndex, 0);
+    EXPECT_STREQ(pilotObj.departureRunway, "13R");
+    ASSERT_EQ(pilotObj.departureAirport.parkings.size(), 1u);
+    EXPECT_EQ(pilotObj.departureAirport.parkings[0].name, "DEPARTURE");
+    EXPECT_EQ(pilotObj.arrivalAirport.parkings.size(), 81u);
+
+    developerDEBUG = true;
+    pipeline.clear();
+    ArrivalGround_TakeParking(&pilotObj, seattleParking("A13"));
+    GroundInitialCallResponse(&pilotObj);
+    developerDEBUG = false;
+    ASSERT_EQ(queued().size(), 1u);
+    EXPECT_EQ(queued()[0].id, 820);
+    EXPECT_NE(std::string(queued()[0].text).find("a13"), std::string::npos) << queued()[0].text;
+    EXPECT_TRUE(pilotObj.taxiPoints.empty());
+    EXPECT_TRUE(taxiGuide.empty());
+    EXPECT_TRUE(pilotObj.runwayCrossings.empty());
+    EXPECT_TRUE(logHas("too far from taxi graph"));
+}
+
+// The readback approves the arrival taxi and ends the service; it goes on ground, or on the
+// tower where the arrival airport has no ground frequency.
+TEST_F(ArrivalGroundExchangeTest, ReadbackApprovesTheArrivalTaxi) {
+    for (const double ground : {121700.0, 0.0}) {
+        SCOPED_TRACE(ground);
+        pipeline.clear();
+        pilotObj.arrivalAirport.groundFrequency = ground;
+        pilotObj.arrivalAirport.towerFrequency = 119900.0;
+        pilotObj.isRadioBusy = 1;
+        pilotObj.isOnHoldingPoint = 1;
+        pilotObj.clearedToTakeOff = 1;
+        pilotObj.isTaxiingApproved = 0;
+        pilotObj.serviceTerminated = false;
+        pilotObj.RunwayParking.id = 0;
+        ArrivalGround_TakeParking(&pilotObj, parkingNamed("Gate_B-12"));
+        Ground_InitialCallReadback(&pilotObj);
+        const std::vector<messaggio> q = queued();
+        ASSERT_EQ(q.size(), 1u);
+        EXPECT_STREQ(q[0].text, "taxi to gate b 12, N738VL");
+        EXPECT_TRUE(q[0].isPilot);
+        EXPECT_EQ(q[0].frequencyFilter, ground != 0.0 ? FrequencyFilterType::GROUND : FrequencyFilterType::TOWER);
+        EXPECT_TRUE(pilotObj.serviceTerminated);
+        EXPECT_EQ(pilotObj.RunwayParking.id, 1);
+        EXPECT_EQ(pilotObj.isOnHoldingPoint, 0);
+        EXPECT_EQ(pilotObj.isTaxiingApproved, 1);
+        EXPECT_EQ(pilotObj.clearedToTakeOff, 0);
+        EXPECT_EQ(pilotObj.flightPhase, FlightPhase::Arrival);
+        EXPECT_EQ(pilotObj.isRadioBusy, 0);
+    }
+}
+
+}  // namespace
