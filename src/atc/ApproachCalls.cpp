@@ -97,9 +97,15 @@ void sendInstruction(pilot* f, messaggio& m, MessageCallback onSayAgain, const c
 
 void ComunicaInformazioniAtterraggio(pilot* f) {
     if (!f) return;
+    const char* rwy = f->RunwayArrival.name;
+    // Without an arrival runway there is nothing to announce (a flight without a
+    // destination): no "expect runway" naming none.
+    if (std::string(rwy).find_first_not_of(' ') == std::string::npos) {
+        LogInfo("LandingInfo", "No arrival runway: no landing information is given");
+        return;
+    }
     f->lastAltitudeCallTime = now();
     const char* cs = f->nomeVolo;
-    const char* rwy = f->RunwayArrival.name;
     const std::string star = selectedStar(f);
     messaggio m = message(kLandingInfoId, false, landingInfoFacility(f));
     const int r = draw(3, 5);

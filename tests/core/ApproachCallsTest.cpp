@@ -111,6 +111,14 @@ TEST_F(ApproachCallsTest, LandingInformationWordingAndFacility) {
         }
     }
     EXPECT_GT(pilotObj.lastAltitudeCallTime, 0.0f);
+
+    // A flight with no arrival runway (none, or the blanks a reset leaves) hears none.
+    for (const char* none : {"", "    "}) {
+        CopyText(pilotObj.RunwayArrival.name, sizeof pilotObj.RunwayArrival.name, none);
+        pipeline.clear();
+        ComunicaInformazioniAtterraggio(&pilotObj);
+        EXPECT_EQ(pipeline.size(), 0) << "'" << none << "'";
+    }
 }
 
 // The hand-off to Approach needs an approach frequency of the airport's own; it drops the
