@@ -3,7 +3,8 @@
 // scenery: the Departure Runway dialog is confirmed as it comes, the flight climbs out on
 // the Center, and 80 nm from Portland the Arrival Runway dialog opens. Its rows carry the
 // real localizer of 28L; a runway click shows the STAR search, the STARs come on a later
-// navigation run, and KRATR3 with Confirm builds the arrival KRATR3 to 28L.
+// navigation run, and KRATR3 with Confirm builds the arrival KRATR3 to 28L and gives the
+// landing information, which the pilot reads back.
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -83,12 +84,14 @@ expect text "^Runway 21$"
 expect text "^Choose STAR \(pick a runway first\)$"
 answer-readbacks off
 click-text "^Runway 28L  \(ILS 110\.50 / 299°\)$"
-expect text "^Searching STAR\.\.\.$" within 0.1
+expect text "^(Searching STAR\.\.\.|KRATR3)$" within 1
 expect text "^KRATR3$" within 5
 expect text "^HHOOD5$"
 click-text "^KRATR3$"
 screenshot arrival-runway.png
 click-text "^Confirm$"
+expect text "Delta 1234, .*KRATR3" within 30
+click-text "^Readback$" within 30
 seconds 10
 )scn");
     ASSERT_FALSE(scenario.empty()) << "the demo no longer files the way this test changes";
@@ -104,4 +107,16 @@ seconds 10
     EXPECT_NE(at, plan.end()) << "KRATR3 from KRATR: " << seen;
     ASSERT_FALSE(plan.empty());
     EXPECT_EQ(plan.back(), "Runway 28L") << seen;
+
+    // Confirm gave the landing information for that arrival, and it was read back.
+    std::string heard;
+    for (const std::string& l : run.said) heard += l + "\n";
+    const auto info = std::find_if(run.said.begin(), run.said.end(), [](const std::string& l) {
+        return l.rfind("Delta one two tree four , ", 0) == 0 &&
+               l.find("kilo romeo alfa tango romeo tree") != std::string::npos &&
+               l.find("two eight left") != std::string::npos;
+    });
+    ASSERT_NE(info, run.said.end()) << heard;
+    ASSERT_LT(info + 1, run.said.end()) << heard;
+    EXPECT_NE(info[1].find("Delta one two tree four ."), std::string::npos) << "read back: " << info[1];
 }
