@@ -38,7 +38,6 @@ RwyDialogProcedureSection arrRwySection;
 
 namespace {
 
-constexpr const char* kTag = "ArrRwyDialog";
 constexpr int kMaxRunwayRows = 16;
 constexpr int kIlsType = 4;
 // STAR fixes and the last fix farther than this from the threshold (degrees of latitude
