@@ -230,6 +230,23 @@ void arriveAircraftAt(double lat, double lon) {
     updateDerived(ground, known);
 }
 
+double groundDistanceM(double lat1, double lon1, double lat2, double lon2) {
+    const double north = deg2rad(lat2 - lat1) * kEarthRadiusM;
+    const double east = deg2rad(lon2 - lon1) * kEarthRadiusM * std::cos(deg2rad(lat1));
+    return std::hypot(north, east);
+}
+
+bool airportElevationNear(double lat, double lon, double* elevM) {
+    float flat = static_cast<float>(lat), flon = static_cast<float>(lon);
+    const XPLMNavRef ref = XPLMFindNavAid(nullptr, nullptr, &flat, &flon, nullptr, xplm_Nav_Airport);
+    if (ref == XPLM_NAV_NOT_FOUND) return false;
+    float alat = 0, alon = 0, height = 0;
+    XPLMGetNavAidInfo(ref, nullptr, &alat, &alon, &height, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (groundDistanceM(lat, lon, alat, alon) > 10000.0) return false;
+    *elevM = height;
+    return true;
+}
+
 void setGroundSpeedKnots(double knots) {
     // A negative speed rolls the aircraft backwards; every published speed stays a
     // magnitude, and the pitot reads nothing of air coming from behind.

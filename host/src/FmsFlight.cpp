@@ -24,8 +24,6 @@ namespace xpsim {
 namespace {
 constexpr double kMaxFpm = 2500.0;  // a transport's usual climb or descent in VNAV
 constexpr double kFeetPerMetre = 1.0 / 0.3048;
-constexpr double kEarthRadiusM = 6378137.0;
-constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
 
 struct Entry {
     float lat = 0, lon = 0;
@@ -41,12 +39,6 @@ Entry entryAt(int index) {
     return e;
 }
 
-double metresBetween(double lat1, double lon1, double lat2, double lon2) {
-    const double north = (lat2 - lat1) * kDegToRad * kEarthRadiusM;
-    const double east = (lon2 - lon1) * kDegToRad * kEarthRadiusM * std::cos(lat1 * kDegToRad);
-    return std::hypot(north, east);
-}
-
 // Metres from the aircraft through the destination entry to the last one.
 double routeLeftMetres() {
     const int count = XPLMCountFMSEntries();
@@ -55,7 +47,7 @@ double routeLeftMetres() {
     double total = 0;
     for (int i = XPLMGetDestinationFMSEntry(); i >= 0 && i < count; ++i) {
         const Entry e = entryAt(i);
-        total += metresBetween(lat, lon, e.lat, e.lon);
+        total += groundDistanceM(lat, lon, e.lat, e.lon);
         lat = e.lat;
         lon = e.lon;
     }

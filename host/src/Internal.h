@@ -139,6 +139,13 @@ void simSetd(const char* name, double value, int index = 0);
 // Paused flag from sim/time/paused.
 bool simPaused();
 
+// Distance in metres between two points on the flat earth round the first one (the
+// scenario verbs' measure over the few miles they fly).
+double groundDistanceM(double lat1, double lon1, double lat2, double lon2);
+// The field elevation (m) of the airport in the navigation database nearest the point,
+// when it lies within 10 km of it.
+bool airportElevationNear(double lat, double lon, double* elevM);
+
 // Terrain height (m MSL) under a point; false when the probe would miss.
 bool terrainHeightAt(double lat, double lon, double* heightM);
 

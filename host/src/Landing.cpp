@@ -16,8 +16,6 @@
 // elevation.
 #include "Internal.h"
 
-#include "XPLMNavigation.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -36,7 +34,6 @@ constexpr double kMaxDescentFpm = 3000.0;
 constexpr double kRolloutDecelMps2 = 2.0;  // about 0.2 g
 constexpr double kRolloutEndKnots = 20.0;
 constexpr double kTouchdownTooHighFt = 50.0;  // above the ground by more at the point: no landing
-constexpr double kAirportSearchM = 10000.0;
 
 double deg2rad(double d) { return d * kPi / 180.0; }
 
@@ -44,12 +41,6 @@ double wrap180(double d) {
     d = std::fmod(d + 180.0, 360.0);
     if (d < 0) d += 360.0;
     return d - 180.0;
-}
-
-double metresBetween(double lat1, double lon1, double lat2, double lon2) {
-    const double north = deg2rad(lat2 - lat1) * kEarthRadiusM;
-    const double east = deg2rad(lon2 - lon1) * kEarthRadiusM * std::cos(deg2rad(lat1));
-    return std::hypot(north, east);
 }
 
 double bearingDeg(double lat1, double lon1, double lat2, double lon2) {
@@ -64,18 +55,6 @@ void offsetPoint(double lat, double lon, double courseDeg, double distM, double*
     const double c = deg2rad(courseDeg);
     *outLat = lat + (distM * std::cos(c) / kEarthRadiusM) * 180.0 / kPi;
     *outLon = lon + (distM * std::sin(c) / (kEarthRadiusM * std::cos(deg2rad(lat)))) * 180.0 / kPi;
-}
-
-// The field elevation of the airport nearest the point, within 10 km.
-bool airportElevationNear(double lat, double lon, double* elevM) {
-    float flat = static_cast<float>(lat), flon = static_cast<float>(lon);
-    const XPLMNavRef ref = XPLMFindNavAid(nullptr, nullptr, &flat, &flon, nullptr, xplm_Nav_Airport);
-    if (ref == XPLM_NAV_NOT_FOUND) return false;
-    float alat = 0, alon = 0, height = 0;
-    XPLMGetNavAidInfo(ref, nullptr, &alat, &alon, &height, nullptr, nullptr, nullptr, nullptr, nullptr);
-    if (metresBetween(lat, lon, alat, alon) > kAirportSearchM) return false;
-    *elevM = height;
-    return true;
 }
 
 double elevationFt() { return simGetd("sim/flightmodel/position/elevation") * kFeetPerMetre; }
@@ -102,15 +81,15 @@ LandingResult landAircraft(double lat, double lon, double headingTrue, const std
     offsetPoint(lat, lon, headingTrue + 180.0, kJoinDistanceM, &joinLat, &joinLon);
     const double toTouchdown = bearingDeg(currentLat(), currentLon(), lat, lon);
     bool joining = std::fabs(wrap180(toTouchdown - headingTrue)) > kLinedUpDeg;
-    const double along = (joining ? metresBetween(currentLat(), currentLon(), joinLat, joinLon) + kJoinDistanceM
-                                  : metresBetween(currentLat(), currentLon(), lat, lon));
+    const double along = (joining ? groundDistanceM(currentLat(), currentLon(), joinLat, joinLon) + kJoinDistanceM
+                                  : groundDistanceM(currentLat(), currentLon(), lat, lon));
     const double limit = 2.0 * along / mps + 60.0;
 
     simSetd("sim/cockpit2/autopilot/servos_on", 0);
     while (true) {
         const double aLat = currentLat(), aLon = currentLon();
         const double targetLat = joining ? joinLat : lat, targetLon = joining ? joinLon : lon;
-        const double toTarget = metresBetween(aLat, aLon, targetLat, targetLon);
+        const double toTarget = groundDistanceM(aLat, aLon, targetLat, targetLon);
         const double step = mps * frameSeconds();
         if (toTarget <= step) {
             arriveAircraftAt(targetLat, targetLon);
@@ -168,11 +147,11 @@ TaxiToResult taxiTo(double lat, double lon, double knots, double maxSeconds, con
     TaxiToResult result;
     const double start = simTime();
     const double mps = knots * kKnotsToMps;
-    const double straight = metresBetween(currentLat(), currentLon(), lat, lon);
+    const double straight = groundDistanceM(currentLat(), currentLon(), lat, lon);
     const double limit = maxSeconds > 0 ? maxSeconds : 2.0 * straight / mps + 60.0;
     double lastLat = currentLat(), lastLon = currentLon();
     while (true) {
-        const double left = metresBetween(currentLat(), currentLon(), lat, lon);
+        const double left = groundDistanceM(currentLat(), currentLon(), lat, lon);
         if (left <= mps * frameSeconds()) {
             arriveAircraftAt(lat, lon);
             result.metres += left;
@@ -183,7 +162,7 @@ TaxiToResult taxiTo(double lat, double lon, double knots, double maxSeconds, con
         steerAircraftToward(lat, lon, elevationFt(), knots, 0.0);
         simSetd("sim/flightmodel/position/vh_ind_fpm", 0);
         frame();
-        result.metres += metresBetween(lastLat, lastLon, currentLat(), currentLon());
+        result.metres += groundDistanceM(lastLat, lastLon, currentLat(), currentLon());
         lastLat = currentLat();
         lastLon = currentLon();
     }

@@ -127,8 +127,7 @@ const std::map<std::string, VerbRule>& verbRules() {
         {"fly-fms", {1, 2, 0, 2}},       {"terrain-peak", {4, 4, 0, 4}},
         {"storm", {3, 4, 0, 4}},         {"answer-readbacks", {1, 1, 0, 0}},
         {"land", {3, 3, 0, 3}},          {"taxi-to", {3, 4, 0, 4}},
-        {"expect fms", {1, 2, 1, 2}},
-        {"mouse-move", {2, 2, 0, 2}},
+        {"expect fms", {1, 2, 1, 2}},    {"mouse-move", {2, 2, 0, 2}},
     };
     return rules;
 }
@@ -390,7 +389,7 @@ struct Runner {
             // elevation of an airport within 10 km.
             const double hdg = a.size() > 2 ? num(2) : 0.0;
             double elev = 0.0;
-            if (a.size() > 3 || nearbyAirportElevation(num(0), num(1), &elev))
+            if (a.size() > 3 || airportElevationNear(num(0), num(1), &elev))
                 setTerrainFlat(a.size() > 3 ? num(3) : elev);
             placeAircraft(num(0), num(1), hdg, a.size() > 3 ? num(3) : elev, true);
             loadFlight();
@@ -537,19 +536,6 @@ struct Runner {
     bool fail(const ScenarioStep& s, const std::string& what, std::string* error) {
         *error = where(s) + what;
         return false;
-    }
-
-    static bool nearbyAirportElevation(double lat, double lon, double* elevM) {
-        float flat = static_cast<float>(lat), flon = static_cast<float>(lon);
-        const XPLMNavRef ref = XPLMFindNavAid(nullptr, nullptr, &flat, &flon, nullptr, xplm_Nav_Airport);
-        if (ref == XPLM_NAV_NOT_FOUND) return false;
-        float alat = 0, alon = 0, height = 0;
-        XPLMGetNavAidInfo(ref, nullptr, &alat, &alon, &height, nullptr, nullptr, nullptr, nullptr, nullptr);
-        const double dLat = (alat - lat) * 111320.0;
-        const double dLon = (alon - lon) * 111320.0 * std::cos(lat * 3.14159265358979323846 / 180.0);
-        if (std::hypot(dLat, dLon) > 10000.0) return false;
-        *elevM = height;
-        return true;
     }
 
     static bool keyByName(const std::string& name, char* ch, unsigned char* vkey) {
