@@ -20,8 +20,9 @@ namespace {
 constexpr const char* kSuffix = ", good day";
 
 // File the demo's flight plan, ask for the clearance and read it back. The simulator runs
-// at most ten times faster than real time, so the waits for the reworded calls leave the
-// service seconds to answer on a busy machine.
+// at most ten times faster than real time; each wait ends when the reworded call is drawn,
+// and its limit (up to two minutes of wall time) is only a cap for a service that never
+// answers, so a busy machine only makes the run slower.
 const char* const kScenario = R"(place 47.44221033 -122.30213657 45.4
 set sim/flightmodel/engine/ENGN_running 0,0
 set sim/cockpit2/radios/actuators/com1_frequency_hz_833 128000
@@ -48,9 +49,9 @@ type "SUMMA HELNS BTG"
 click-text "^Manual runway selection$"
 click-text "^Insert Flightplan$"
 click-text "^Request IFR Clearance$" within 10
-expect text "PORTLAND INTL.*16L.*squawk" within 120
-click-text "^Readback$" within 30
-expect text "[Rr]eadback.*correct.*121\.700" within 120
+expect text "PORTLAND INTL.*16L.*squawk" within 1200
+click-text "^Readback$" within 300
+expect text "[Rr]eadback.*correct.*121\.700" within 1200
 seconds 5
 )";
 
