@@ -82,6 +82,7 @@ void resetGlState() {
     glGenTextures(1, &next);  // names come after the highest one in use
     for (GLuint name = 1; name <= next; ++name) glDeleteTextures(1, &name);
     g.uiSheet = 0;
+    weatherRadarForgetTextures();
     text::reset();
     for (GLenum cap : {GL_SCISSOR_TEST, GL_STENCIL_TEST, GL_CULL_FACE, GL_COLOR_MATERIAL, GL_NORMALIZE, GL_LINE_SMOOTH,
                        GL_POLYGON_SMOOTH, GL_POLYGON_OFFSET_FILL, GL_CLIP_PLANE0})
@@ -423,10 +424,14 @@ void XPLMGenerateTextureNumbers(int* outTextureIDs, int inCount) {
     for (int i = 0; i < inCount; ++i) outTextureIDs[i] = static_cast<int>(names[static_cast<size_t>(i)]);
 }
 
+// The interface sheet, and on X-Plane 12 the two weather radar pictures; 0 for the rest.
 int XPLMGetTexture(XPLMTextureID inTexture) {
     XPSIM_MAIN_THREAD_ONLY(XPLMGetTexture);
-    if (inTexture != xplm_Tex_GeneralInterface || !graphicsHaveContext()) return 0;
-    return static_cast<int>(uiSheet());
+    if (!graphicsHaveContext()) return 0;
+    if (inTexture == xplm_Tex_GeneralInterface) return static_cast<int>(uiSheet());
+    if ((inTexture == xplm_Tex_Radar_Pilot || inTexture == xplm_Tex_Radar_Copilot) && xplaneVersion() >= 12000)
+        return weatherRadarTexture(inTexture);
+    return 0;
 }
 
 void XPLMDrawTranslucentDarkBox(int inLeft, int inTop, int inRight, int inBottom) {

@@ -333,6 +333,7 @@ void runFrame() {
     }
     processingRunPhase(0, static_cast<float>(dt));
     aircraftStep(dt);
+    weatherRadarFrame();
     processingRunPhase(1, static_cast<float>(dt));
     commandsFrame();
     graphicsBeginFrame();

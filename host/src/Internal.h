@@ -102,6 +102,17 @@ void sceneryReset();
 void weatherReset();
 // The scenario's storm: a convective cell in the simulator's own weather (Weather.cpp).
 bool addStorm(double lat, double lon, double radiusNm, double severity, std::string* error);
+struct StormCell {
+    double lat = 0, lon = 0, radiusNm = 0, severity = 0;
+};
+std::vector<StormCell> stormCells();
+// The EFIS weather radar's pictures (WeatherRadar.cpp): the OpenGL texture of one side
+// (xplm_Tex_Radar_Pilot or xplm_Tex_Radar_Copilot), 0 without a context; the textures are
+// forgotten with the GL state; the map ranges in nautical miles follow the range knobs
+// every frame.
+int weatherRadarTexture(int kind);
+void weatherRadarForgetTextures();
+void weatherRadarFrame();
 void aircraftReset();
 void graphicsReset();
 

@@ -125,8 +125,9 @@ const std::vector<SimDatarefSpec>& simDatarefCatalog() {
         // EFIS map and weather radar
         {"sim/cockpit2/EFIS/map_range", I, RW, 1, 2, true, true},
         {"sim/cockpit2/EFIS/map_range_copilot", I, RW, 1, 2, true, true},
-        {"sim/cockpit2/EFIS/map_range_nm", F, RW, 1, 20, false, true},
-        {"sim/cockpit2/EFIS/map_range_nm_copilot", F, RW, 1, 20, false, true},
+        // the range the knob selects (WeatherRadar.cpp)
+        {"sim/cockpit2/EFIS/map_range_nm", F, RO, 1, 20, false, true},
+        {"sim/cockpit2/EFIS/map_range_nm_copilot", F, RO, 1, 20, false, true},
         {"sim/cockpit2/EFIS/EFIS_weather_on", I, RW, 1, 0, true, true},
         {"sim/cockpit2/EFIS/EFIS_weather_on_copilot", I, RW, 1, 0, true, true},
         {"sim/cockpit2/EFIS/EFIS_weather_mode", I, RW, 1, 0, false, true},

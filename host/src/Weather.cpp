@@ -340,6 +340,14 @@ bool addStorm(double lat, double lon, double radiusNm, double severity, std::str
     return true;
 }
 
+std::vector<StormCell> stormCells() {
+    std::vector<StormCell> out;
+    for (const Record& r : ws().records)
+        if (r.owner == kSimulatorOwner && r.located && r.info.cloud_layers[0].cloud_type == 3.0f)
+            out.push_back({r.lat, r.lon, radiusNm(r), r.info.precip_rate});
+    return out;
+}
+
 void weatherPluginUnloaded(int id) {
     ws().batches.erase(id);
     eraseWhere(id, [](const Record&) { return true; });

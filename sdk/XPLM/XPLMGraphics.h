@@ -4,7 +4,13 @@
 #include "XPLMDefs.h"
 
 typedef int XPLMTextureID;
-enum { xplm_Tex_GeneralInterface = 0, xplm_Tex_AircraftPaint = 1, xplm_Tex_AircraftLiteMap = 2 };
+enum {
+    xplm_Tex_GeneralInterface = 0,
+    xplm_Tex_AircraftPaint = 1,
+    xplm_Tex_AircraftLiteMap = 2,
+    xplm_Tex_Radar_Pilot = 3,   /* X-Plane 12: the weather radar as set by the pilot's controls */
+    xplm_Tex_Radar_Copilot = 4  /* ... and by the copilot's */
+};
 
 typedef int XPLMFontID;
 enum {
@@ -35,6 +41,7 @@ XPLM_API void XPLMSetGraphicsState(int inEnableFog, int inNumberTexUnits, int in
 XPLM_API void XPLMBindTexture2d(int inTextureNum, int inTextureUnit);
 XPLM_API void XPLMGenerateTextureNumbers(int* outTextureIDs, int inCount);
 XPLM_API int XPLMGetTexture(XPLMTextureID inTexture);
+typedef int (*XPLMGetTexture_f)(XPLMTextureID inTexture);
 XPLM_API void XPLMWorldToLocal(double inLatitude, double inLongitude, double inAltitude, double* outX,
                                double* outY, double* outZ);
 XPLM_API void XPLMLocalToWorld(double inX, double inY, double inZ, double* outLatitude, double* outLongitude,
