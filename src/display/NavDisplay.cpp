@@ -19,6 +19,7 @@
 #include "base/Log.h"
 #include "base/Pilot.h"
 #include "base/Settings.h"
+#include "display/NavDisplayRadar.h"
 #include "display/NavDisplayState.h"
 #include "ui/Monitors.h"
 
@@ -182,6 +183,7 @@ void pressOutsideMap(int x, int y, int left, int top, int bottom) {
 bool hiddenBySimulator(XPLMWindowID window) {
     if (XPLMGetWindowIsVisible(window)) return false;
     navDisplayVisible = false;
+    NavDisplay_StopRadar();
     return true;
 }
 
@@ -283,6 +285,7 @@ void NavDisplay_Hide() {
     saveViewIntoMode();
     navDisplayVisible = false;
     XPLMSetWindowIsVisible(navDisplayWindow, 0);
+    NavDisplay_StopRadar();
 }
 
 void NavDisplay_Toggle() {
@@ -303,6 +306,7 @@ void NavDisplay_Toggle() {
 
 void NavDisplay_Destroy() {
     if (!navDisplayWindow) return;
+    NavDisplay_StopRadar();
     rememberWindowPosition();
     XPLMDestroyWindow(navDisplayWindow);
     navDisplayVisible = false;
@@ -471,6 +475,7 @@ void NavDisplay_ResetState() {
     navDisplayFixPassedName[0] = '\0';
     navDisplayFixPassedTime = 0.0f;
     previewPoints.clear();
+    NavDisplay_ResetRadar();
 }
 
 void NavDisplay_ShowPreview(const std::vector<NavPreviewPoint>& points) { previewPoints = points; }

@@ -23,6 +23,7 @@
 #include "base/Pilot.h"
 #include "base/Settings.h"
 #include "base/TickState.h"
+#include "display/NavDisplayRadar.h"
 #include "display/Overlay.h"
 #include "flightplan/FileFlightPlanForm.h"
 #include "flightplan/FilingState.h"
@@ -311,6 +312,7 @@ void MyDrawWindowCallback(XPLMWindowID inWindowID, void*) {
         NaviCheck_CheckNavigation(&f);
     }
     watchFrequencyChange();
+    NavDisplay_WatchRadar();
     UnauthorizedTakeoff_Check(&f, airborne);
     logDialogState(f);
     UnauthorizedCrossing_Check(&f);

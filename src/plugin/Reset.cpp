@@ -10,6 +10,7 @@
 #include "base/PluginState.h"
 #include "base/Settings.h"
 #include "base/TickState.h"
+#include "display/NavDisplayRadar.h"
 #include "display/Overlay.h"
 #include "enroute/DescentController.h"
 #include "enroute/WeatherDeviation.h"
@@ -218,6 +219,7 @@ void System_ResetPlugin() {
     clearLists(f);
 
     WeatherDeviation_ResetState(&f);
+    NavDisplay_StopRadar();  // the user's EFIS radar as it was
     clearCenterFrequency(f);
     radioLogAutoHideCounter = cachedElapsedTime;
 

@@ -1,0 +1,430 @@
+// The nav display's weather radar layer (see NavDisplayRadar.h): the EFIS settings push,
+// the texture read-back with its keep and replace rules, the intensity grid and the block
+// outlines drawn over the map.
+#include "display/NavDisplayRadar.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
+#include "XPLMProcessing.h"
+#include "XPLMUtilities.h"
+#include "base/DeveloperMode.h"
+#include "base/HostVersions.h"
+#include "base/Log.h"
+#include "base/Pilot.h"
+#include "display/NavDisplayMap.h"
+#include "display/NavDisplayState.h"
+
+static_assert(std::is_same_v<XPLMGetTexture_f, decltype(&XPLMGetTexture)>, "the SDK's own XPLMGetTexture type");
+
+NavDisplayRadarCache navDisplayRadar;
+
+namespace {
+
+constexpr const char* kTag = "NavDisplay";
+constexpr int kPushed = 6;
+constexpr int kRangeSel = 6;
+constexpr int kRadarTexturesVersion = 12000;  // X-Plane 12 paints the EFIS radar into textures
+constexpr float kPushSeconds = 2.5f;
+constexpr float kSettleSeconds = 0.75f;      // after a push, before a first read-back
+constexpr float kMinReadbackSeconds = 1.5f;  // between read-backs while returns are stored
+constexpr float kEmptyRetrySeconds = 2.0f;   // between read-backs while none are
+constexpr float kFreshSeconds = 12.0f;
+constexpr double kFreshNm = 12.0;
+constexpr float kKeepSeconds = 60.0f;
+constexpr float kLogSeconds = 3.0f;
+constexpr int kReturnRed = 2;  // a pixel with more red is a return
+constexpr float kLineWidth = 2.2f;
+constexpr float kBlockAlpha = 0.88f;
+
+// The EFIS datarefs: the pilot's fifteen, then the copilot's eleven. The range in nautical
+// miles is only read.
+struct EfisSetting {
+    const char* name;
+    bool isInt;
+    bool written;
+    float value;
+};
+constexpr EfisSetting kEfis[kNavRadarDatarefs] = {
+    {"sim/cockpit2/EFIS/EFIS_weather_on", true, true, 1},
+    {"sim/cockpit2/EFIS/EFIS_weather_alpha", false, true, 1.0f},
+    {"sim/cockpit2/EFIS/EFIS_weather_mode", true, true, 3},
+    {"sim/cockpit2/EFIS/EFIS_weather_gain", false, true, 1.0f},
+    {"sim/cockpit2/EFIS/map_range", true, true, 6},
+    {"sim/cockpit2/EFIS/map_range_nm", false, false, 0},
+    {"sim/cockpit2/EFIS/EFIS_weather_sector_brg", false, true, 0.0f},
+    {"sim/cockpit2/EFIS/EFIS_weather_sector_width", false, true, 90.0f},
+    {"sim/cockpit2/EFIS/EFIS_weather_antenna_limit", false, true, 90.0f},
+    {"sim/cockpit2/EFIS/EFIS_weather_sweeps_per_sec", false, true, 1.5f},
+    {"sim/cockpit2/EFIS/EFIS_weather_tilt", false, true, 0.0f},
+    {"sim/cockpit2/EFIS/EFIS_weather_stab", true, true, 1},
+    {"sim/cockpit2/EFIS/EFIS_weather_gcs", true, true, 1},
+    {"sim/cockpit2/EFIS/EFIS_weather_auto_tilt", true, true, 1},
+    {"sim/cockpit2/EFIS/EFIS_weather_multiscan", true, true, 3},
+    {"sim/cockpit2/EFIS/EFIS_weather_on_copilot", true, true, 1},
+    {"sim/cockpit2/EFIS/EFIS_weather_alpha_copilot", false, true, 1.0f},
+    {"sim/cockpit2/EFIS/EFIS_weather_mode_copilot", true, true, 3},
+    {"sim/cockpit2/EFIS/EFIS_weather_gain_copilot", false, true, 1.0f},
+    {"sim/cockpit2/EFIS/map_range_copilot", true, true, 6},
+    {"sim/cockpit2/EFIS/map_range_nm_copilot", false, false, 0},
+    {"sim/cockpit2/EFIS/EFIS_weather_tilt_copilot", false, true, 0.0f},
+    {"sim/cockpit2/EFIS/EFIS_weather_stab_copilot", true, true, 1},
+    {"sim/cockpit2/EFIS/EFIS_weather_gcs_copilot", true, true, 1},
+    {"sim/cockpit2/EFIS/EFIS_weather_auto_tilt_copilot", true, true, 1},
+    {"sim/cockpit2/EFIS/EFIS_weather_multiscan_copilot", true, true, 3},
+};
+constexpr int kPilotRangeNm = 5;
+constexpr int kCopilotRangeNm = 20;
+
+constexpr float kClassColours[5][3] = {{0.0f, 0.0f, 0.0f},
+                                       {20 / 255.0f, 230 / 255.0f, 70 / 255.0f},
+                                       {245 / 255.0f, 235 / 255.0f, 30 / 255.0f},
+                                       {255 / 255.0f, 75 / 255.0f, 20 / 255.0f},
+                                       {230 / 255.0f, 20 / 255.0f, 220 / 255.0f}};
+
+// Each developer log line has its own timer.
+float lastUnavailableLog = -1000.0f, lastEmptyLog = -1000.0f, lastDrawLog = -1000.0f;
+
+bool logDue(float* last, float now) {
+    if (!developerDEBUG || now - *last < kLogSeconds) return false;
+    *last = now;
+    return true;
+}
+
+double flatDistanceNm(double lat1, double lon1, double lat2, double lon2) {
+    const double north = (lat2 - lat1) * 60.0;
+    const double east = (lon2 - lon1) * 60.0 * std::cos((lat1 + lat2) / 2.0 * 0.017453292519943295);
+    return std::sqrt(north * north + east * east);
+}
+
+void writeSetting(int i) {
+    XPLMDataRef ref = navDisplayRadar.datarefs[i];
+    if (!ref || !kEfis[i].written) return;
+    if (kEfis[i].isInt)
+        XPLMSetDatai(ref, static_cast<int>(kEfis[i].value));
+    else
+        XPLMSetDataf(ref, kEfis[i].value);
+}
+
+void pushSettings(float now) {
+    NavDisplayRadarCache& c = navDisplayRadar;
+    if (!c.userValuesSaved) {
+        for (int i = 0; i < kNavRadarDatarefs; ++i) {
+            XPLMDataRef ref = c.datarefs[i];
+            if (!ref || !kEfis[i].written) continue;
+            c.userValues[i] = kEfis[i].isInt ? static_cast<float>(XPLMGetDatai(ref)) : XPLMGetDataf(ref);
+        }
+        c.userValuesSaved = true;
+    }
+    for (int i = 0; i < kNavRadarDatarefs; ++i) writeSetting(i);
+    c.settingsPushed = kPushed;
+    c.pushTime = now;
+}
+
+float currentRange(float visibleRange) {
+    const NavDisplayRadarCache& c = navDisplayRadar;
+    XPLMDataRef ref = c.datarefs[kPilotRangeNm] ? c.datarefs[kPilotRangeNm] : c.datarefs[kCopilotRangeNm];
+    if (!ref) return std::max(visibleRange, 20.0f);
+    const float range = XPLMGetDataf(ref);
+    return range <= 1.0f ? 80.0f : range;
+}
+
+struct TextureInfo {
+    int id = 0, width = 0, height = 0;
+    bool usable() const { return id > 0 && width > 0 && height > 0; }
+};
+
+TextureInfo textureInfo(int kind) {
+    TextureInfo t;
+    t.id = navDisplayRadar.getTexture(kind);
+    if (t.id <= 0) return t;
+    XPLMBindTexture2d(t.id, 0);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &t.width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &t.height);
+    XPLMBindTexture2d(0, 0);
+    return t;
+}
+
+// The texture's level 0 as RGBA bytes.
+std::vector<unsigned char> readBack(int texture, int width, int height) {
+    std::vector<unsigned char> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    XPLMBindTexture2d(texture, 0);
+    GLint packAlignment = 4;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
+    XPLMBindTexture2d(0, 0);
+    return pixels;
+}
+
+void buildGrid(NavDisplayRadarCache& c) {
+    c.blockSize = (c.height > 700 || c.width > 900) ? 8 : 6;
+    c.gridW = (c.width + c.blockSize - 1) / c.blockSize;
+    c.gridH = (c.height + c.blockSize - 1) / c.blockSize;
+    const size_t blocks = static_cast<size_t>(c.gridW) * static_cast<size_t>(c.gridH);
+    c.blockMax.assign(blocks, 0);  // keeps the capacity of a larger grid
+    c.blockClass.assign(blocks, 0);
+    for (int y = 0; y < c.height; ++y) {
+        const size_t rowStart = static_cast<size_t>(y / c.blockSize) * static_cast<size_t>(c.gridW);
+        const unsigned char* px = &c.pixels[static_cast<size_t>(y) * static_cast<size_t>(c.width) * 4];
+        for (int x = 0; x < c.width; ++x) {
+            int& m = c.blockMax[rowStart + static_cast<size_t>(x / c.blockSize)];
+            m = std::max(m, static_cast<int>(px[static_cast<size_t>(x) * 4]));
+        }
+    }
+    for (size_t b = 0; b < blocks; ++b) c.blockClass[b] = NavDisplay_RadarClass(c.blockMax[b]);
+}
+
+int classAt(const NavDisplayRadarCache& c, int bx, int by) {
+    return c.blockClass[static_cast<size_t>(by) * static_cast<size_t>(c.gridW) + static_cast<size_t>(bx)];
+}
+
+}  // namespace
+
+int NavDisplay_RadarClass(int red) {
+    if (red > 149) return 4;
+    if (red > 89) return 3;
+    if (red > 34) return 2;
+    if (red > kReturnRed) return 1;
+    return 0;
+}
+
+void NavDisplay_RadarColour(int radarClass, float rgb[3]) {
+    const int k = std::clamp(radarClass, 0, 4);
+    for (int i = 0; i < 3; ++i) rgb[i] = kClassColours[k][i];
+}
+
+void NavDisplay_RadarLookUp(void* (*findSymbol)(const char* name)) {
+    NavDisplayRadarCache& c = navDisplayRadar;
+    c.getTexture = findSymbol ? reinterpret_cast<XPLMGetTexture_f>(findSymbol("XPLMGetTexture")) : nullptr;
+    for (int i = 0; i < kNavRadarDatarefs; ++i) c.datarefs[i] = XPLMFindDataRef(kEfis[i].name);
+    c.lookedUp = true;
+}
+
+bool NavDisplay_CaptureRadar(int texture, int width, int height, int* returns, int* maxRed, float rangeNm) {
+    NavDisplayRadarCache& c = navDisplayRadar;
+    auto answer = [&](int n, int m, bool result) {
+        if (returns) *returns = n;
+        if (maxRed) *maxRed = m;
+        return result;
+    };
+    if (texture < 1 || width < 1 || height < 1) return answer(0, 0, false);
+    const float now = XPLMGetElapsedTime();
+    bool hadCapture = false;
+    if (!c.stored || texture != c.texture || width != c.width || height != c.height) {
+        if (now - c.pushTime < kSettleSeconds) return answer(0, 0, false);
+    } else if (c.returns > 0 && !c.pixels.empty() && c.anchorLat != 0.0 && c.anchorLon != 0.0) {
+        const double moved = flatDistanceNm(c.anchorLat, c.anchorLon, pilotObj.lat, pilotObj.lon);
+        if ((now - c.captureTime < kFreshSeconds && moved < kFreshNm) || now - c.readbackTime < kMinReadbackSeconds)
+            return answer(c.returns, c.maxRed, true);
+        hadCapture = true;
+    } else if (now - c.pushTime < kSettleSeconds || now - c.readbackTime < kEmptyRetrySeconds) {
+        return answer(0, 0, false);
+    }
+
+    std::vector<unsigned char> pixels = readBack(texture, width, height);
+    c.readbackTime = now;
+    int n = 0, m = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        if (pixels[i] > kReturnRed) ++n;
+        m = std::max(m, static_cast<int>(pixels[i]));
+    }
+    if (hadCapture) {
+        const int threshold = c.returns <= 125 ? 20 : c.returns / 6;
+        if (n == 0 || (n < threshold && now - c.captureTime < kKeepSeconds)) return answer(c.returns, c.maxRed, true);
+    }
+    c.pixels = std::move(pixels);
+    c.texture = texture;
+    c.width = width;
+    c.height = height;
+    c.returns = n;
+    c.maxRed = m;
+    c.captureTime = now;
+    c.anchorLat = pilotObj.lat;
+    c.anchorLon = pilotObj.lon;
+    c.anchorHeading = pilotObj.heading;
+    c.rangeNm = rangeNm;
+    c.rangeSel = kRangeSel;
+    c.stored = true;
+    buildGrid(c);
+    return answer(n, m, n > 0);
+}
+
+NavRadarFootprint NavDisplay_RadarFootprint(double aircraftLat, double aircraftLon, float currentRangeNm,
+                                            float cosLat) {
+    const NavDisplayRadarCache& c = navDisplayRadar;
+    const double anchorLat = c.anchorLat != 0.0 ? c.anchorLat : aircraftLat;
+    const double anchorLon = c.anchorLon != 0.0 ? c.anchorLon : aircraftLon;
+    const double range = c.rangeNm > 1.0f ? c.rangeNm : currentRangeNm;
+    const double h = range;
+    const double w = c.height != 0 ? range * c.width / c.height : range;
+    const double theta = c.anchorHeading * 0.017453292519943295;
+    const double fE = std::sin(theta), fN = std::cos(theta);   // forward
+    const double qE = std::cos(theta), qN = -std::sin(theta);  // right
+    const double across[4] = {-w / 2, w / 2, w / 2, -w / 2};
+    const double ahead[4] = {0, 0, h, h};
+    const double nmPerLonDegree = cosLat > 0.15f ? 60.0 * cosLat : 9.0;
+    NavRadarFootprint out;
+    for (int k = 0; k < 4; ++k) {
+        const double east = across[k] * qE + ahead[k] * fE;
+        const double north = across[k] * qN + ahead[k] * fN;
+        out.lat[k] = anchorLat + north / 60.0;
+        out.lon[k] = anchorLon + east / nmPerLonDegree;
+    }
+    return out;
+}
+
+int NavDisplay_DrawRadarBlocks(const NavDisplayMapView& view, const float cornerX[4], const float cornerY[4]) {
+    const NavDisplayRadarCache& c = navDisplayRadar;
+    if (c.width == 0 || c.height == 0 || c.maxRed == 0 || c.gridW == 0 || c.gridH == 0) return 0;
+    if (view.right <= view.left || view.top <= view.bottom) return 0;
+
+    XPLMSetGraphicsState(0, 0, 0, 0, 1, 0, 0);
+    glDisable(GL_LINE_SMOOTH);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    const bool scissor = view.left >= 0 && view.bottom >= 0 && view.right < 10000 && view.top < 10000;
+    if (scissor) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(view.left, view.bottom, view.right - view.left, view.top - view.bottom);
+    }
+    glLineWidth(kLineWidth);
+
+    // A texture point (column i, row j) on the map, by bilinear interpolation of the corners.
+    auto toMap = [&](int i, int j, float* x, float* y) {
+        const float u = static_cast<float>(i) / static_cast<float>(c.width);
+        const float v = static_cast<float>(j) / static_cast<float>(c.height);
+        const float w0 = (1 - u) * (1 - v), w1 = u * (1 - v), w2 = u * v, w3 = (1 - u) * v;
+        *x = w0 * cornerX[0] + w1 * cornerX[1] + w2 * cornerX[2] + w3 * cornerX[3];
+        *y = w0 * cornerY[0] + w1 * cornerY[1] + w2 * cornerY[2] + w3 * cornerY[3];
+    };
+    const float left = static_cast<float>(view.left), right = static_cast<float>(view.right);
+    const float bottom = static_cast<float>(view.bottom), top = static_cast<float>(view.top);
+    int sides = 0;
+    auto side = [&](int i0, int j0, int i1, int j1) {
+        float x0, y0, x1, y1;
+        toMap(i0, j0, &x0, &y0);
+        toMap(i1, j1, &x1, &y1);
+        if (std::max(x0, x1) < left || std::min(x0, x1) > right || std::max(y0, y1) < bottom || std::min(y0, y1) > top)
+            return;
+        glVertex2f(x0, y0);
+        glVertex2f(x1, y1);
+        ++sides;
+    };
+
+    glBegin(GL_LINES);
+    for (int by = 0; by < c.gridH; ++by) {
+        for (int bx = 0; bx < c.gridW; ++bx) {
+            const int k = classAt(c, bx, by);
+            if (k <= 0) continue;
+            float rgb[3];
+            NavDisplay_RadarColour(k, rgb);
+            glColor4f(rgb[0], rgb[1], rgb[2], kBlockAlpha);
+            const int i0 = bx * c.blockSize, i1 = std::min((bx + 1) * c.blockSize, c.width);
+            const int j0 = by * c.blockSize, j1 = std::min((by + 1) * c.blockSize, c.height);
+            if (by == 0 || classAt(c, bx, by - 1) < k) side(i0, j0, i1, j0);
+            if (by == c.gridH - 1 || classAt(c, bx, by + 1) < k) side(i0, j1, i1, j1);
+            if (bx == 0 || classAt(c, bx - 1, by) < k) side(i0, j0, i0, j1);
+            if (bx == c.gridW - 1 || classAt(c, bx + 1, by) < k) side(i1, j0, i1, j1);
+        }
+    }
+    glEnd();
+
+    glLineWidth(1.0f);
+    if (scissor) glDisable(GL_SCISSOR_TEST);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    XPLMSetGraphicsState(0, 0, 0, 0, 1, 0, 0);
+    return sides;
+}
+
+void NavDisplay_DrawWeatherRadar(const NavDisplayMapView& view) {
+    NavDisplayRadarCache& c = navDisplayRadar;
+    if (!c.lookedUp) NavDisplay_RadarLookUp(fDV_XPlaneVersion >= kRadarTexturesVersion ? XPLMFindSymbol : nullptr);
+    if (!c.getTexture) return;
+    const pilot& f = pilotObj;
+    if (f.lat == 0.0 || f.lon == 0.0) return;
+    const float now = XPLMGetElapsedTime();
+
+    float visibleRange = 0.5f * static_cast<float>(std::max(view.right - view.left, view.top - view.bottom)) * 60.0f;
+    if (view.scale >= 1.0f) visibleRange /= view.scale;
+    if (c.settingsPushed != kPushed || now - c.pushTime >= kPushSeconds) pushSettings(now);
+    const float range = currentRange(visibleRange);
+
+    const TextureInfo pilotTex = textureInfo(xplm_Tex_Radar_Pilot);
+    const TextureInfo copilotTex = textureInfo(xplm_Tex_Radar_Copilot);
+    int side = 0;
+    TextureInfo chosen;
+    if (copilotTex.usable()) {
+        side = xplm_Tex_Radar_Copilot;
+        chosen = copilotTex;
+    } else if (pilotTex.usable()) {
+        side = xplm_Tex_Radar_Pilot;
+        chosen = pilotTex;
+    } else {
+        if (logDue(&lastUnavailableLog, now))
+            LogDebug(kTag, "WXR native texture unavailable: pilot=%d %dx%d copilot=%d %dx%d", pilotTex.id,
+                     pilotTex.width, pilotTex.height, copilotTex.id, copilotTex.width, copilotTex.height);
+        return;
+    }
+    int returns = 0, maxRed = 0;
+    bool ok = NavDisplay_CaptureRadar(chosen.id, chosen.width, chosen.height, &returns, &maxRed, range);
+    if (!ok && side == xplm_Tex_Radar_Copilot && pilotTex.usable()) {
+        side = xplm_Tex_Radar_Pilot;
+        chosen = pilotTex;
+        ok = NavDisplay_CaptureRadar(chosen.id, chosen.width, chosen.height, &returns, &maxRed, range);
+    }
+    if (!ok) {
+        if (logDue(&lastEmptyLog, now))
+            LogDebug(kTag, "WXR native bitmap empty: side=%d tex=%d pilot=%d %dx%d copilot=%d %dx%d maxRed=%d", side,
+                     chosen.id, pilotTex.id, pilotTex.width, pilotTex.height, copilotTex.id, copilotTex.width,
+                     copilotTex.height, maxRed);
+        return;
+    }
+
+    const NavRadarFootprint fp = NavDisplay_RadarFootprint(f.lat, f.lon, range, view.cosLat);
+    float x[4], y[4];
+    for (int k = 0; k < 4; ++k) {
+        x[k] = static_cast<float>(NavDisplay_ProjectX(view, static_cast<float>(fp.lon[k])));
+        y[k] = static_cast<float>(NavDisplay_ProjectY(view, static_cast<float>(fp.lat[k])));
+    }
+    const int sides = NavDisplay_DrawRadarBlocks(view, x, y);
+    if (logDue(&lastDrawLog, now)) {
+        const float drawRange = c.rangeNm > 1.0f ? c.rangeNm : range;
+        LogDebug(kTag,
+                 "WXR native draw: side=%d tex=%d %dx%d returns=%d maxRed=%d blocks=%d pilot=%d %dx%d copilot=%d %dx%d "
+                 "rangeSel=%d rangeNm=%.1f drawRange=%.1f visibleRange=%.1f age=%.1f anchorHdg=%.1f",
+                 side, c.texture, c.width, c.height, c.returns, c.maxRed, sides, pilotTex.id, pilotTex.width,
+                 pilotTex.height, copilotTex.id, copilotTex.width, copilotTex.height, kRangeSel,
+                 static_cast<double>(c.rangeNm), static_cast<double>(drawRange), static_cast<double>(visibleRange),
+                 static_cast<double>(now - c.captureTime), static_cast<double>(c.anchorHeading));
+    }
+}
+
+void NavDisplay_StopRadar() {
+    NavDisplayRadarCache& c = navDisplayRadar;
+    if (c.userValuesSaved) {
+        for (int i = 0; i < kNavRadarDatarefs; ++i) {
+            XPLMDataRef ref = c.datarefs[i];
+            if (!ref || !kEfis[i].written) continue;
+            if (kEfis[i].isInt)
+                XPLMSetDatai(ref, static_cast<int>(std::lround(c.userValues[i])));
+            else
+                XPLMSetDataf(ref, c.userValues[i]);
+        }
+    }
+    c.userValuesSaved = false;
+    c.settingsPushed = 0;
+}
+
+void NavDisplay_WatchRadar() {
+    if (!navDisplayRadar.userValuesSaved) return;
+    if (!navDisplayWindow || !XPLMGetWindowIsVisible(navDisplayWindow)) NavDisplay_StopRadar();
+}
+
+void NavDisplay_ResetRadar() {
+    navDisplayRadar = NavDisplayRadarCache();
+    lastUnavailableLog = lastEmptyLog = lastDrawLog = -1000.0f;
+}

@@ -1,0 +1,80 @@
+// The nav display's weather radar layer: the simulator's own EFIS weather radar, switched
+// on with fixed settings, read back from its texture at a limited rate, reduced to a grid
+// of intensity blocks and drawn as the outlines of the intensity areas, ahead of where the
+// aircraft was when the picture was taken.
+//
+// The user's EFIS radar settings are read before the layer first writes them and written
+// back when the layer stops: the nav display hidden or closed, a reset, the plugin's stop.
+// Main thread only (the read-back needs the simulator's OpenGL context of a draw callback).
+#pragma once
+
+#include <vector>
+
+#include "XPLMDataAccess.h"
+#include "XPLMGraphics.h"
+
+struct NavDisplayMapView;
+
+constexpr int kNavRadarDatarefs = 26;
+
+struct NavDisplayRadarCache {
+    bool lookedUp = false;
+    XPLMGetTexture_f getTexture = nullptr;  // null: no radar textures in this simulator
+    XPLMDataRef datarefs[kNavRadarDatarefs] = {};
+    int settingsPushed = 0;  // 6 once the EFIS settings have been written
+    float pushTime = 0.0f;
+    // The user's values of the written datarefs, read before the first write.
+    bool userValuesSaved = false;
+    float userValues[kNavRadarDatarefs] = {};
+
+    // The stored capture.
+    int texture = 0, width = 0, height = 0;
+    bool stored = false;
+    int returns = 0;  // pixels whose red exceeds 2
+    int maxRed = 0;
+    float captureTime = 0.0f;
+    float readbackTime = 0.0f;  // the last read-back, stored or not
+    double anchorLat = 0.0, anchorLon = 0.0;
+    float anchorHeading = 0.0f;
+    float rangeNm = 0.0f;
+    int rangeSel = 0;
+    std::vector<unsigned char> pixels;  // RGBA, width x height x 4, row 0 at the aircraft
+    int blockSize = 6;
+    int gridW = 0, gridH = 0;
+    std::vector<int> blockMax;    // largest red per block, row by row
+    std::vector<int> blockClass;  // 0..4 per block
+};
+
+extern NavDisplayRadarCache navDisplayRadar;
+
+// The intensity class of a red value: 4 above 149, 3 above 89, 2 above 34, 1 above 2, else 0.
+int NavDisplay_RadarClass(int red);
+// The class's outline colour (red, green, blue in 0..1); black for class 0.
+void NavDisplay_RadarColour(int radarClass, float rgb[3]);
+
+// Looks up XPLMGetTexture through findSymbol (null: the simulator has no radar textures)
+// and the EFIS datarefs. The layer does this itself on its first draw.
+void NavDisplay_RadarLookUp(void* (*findSymbol)(const char* name));
+
+// A capture of the texture (id and size) into navDisplayRadar, freshly read back or kept;
+// true when one with returns is available, with its returns and largest red value.
+bool NavDisplay_CaptureRadar(int texture, int width, int height, int* returns, int* maxRed, float rangeNm);
+
+// The stored capture's ground footprint: corners base-left, base-right, far-right and
+// far-left in degrees. The anchor falls back to the aircraft's position, the capture's
+// range to the current one; cosLat is the map's longitude factor.
+struct NavRadarFootprint {
+    double lat[4] = {}, lon[4] = {};
+};
+NavRadarFootprint NavDisplay_RadarFootprint(double aircraftLat, double aircraftLon, float currentRangeNm, float cosLat);
+
+// Draws the stored capture's block outlines into the pixel quadrilateral (corners in the
+// footprint's order) and returns the number of sides drawn.
+int NavDisplay_DrawRadarBlocks(const NavDisplayMapView& view, const float cornerX[4], const float cornerY[4]);
+
+// The layer stops: the user's EFIS values go back, and the next draw saves them again.
+void NavDisplay_StopRadar();
+// Once a frame: stops the layer when the nav display was closed behind the plugin's back.
+void NavDisplay_WatchRadar();
+// Everything back to its value at load (tests).
+void NavDisplay_ResetRadar();
