@@ -307,6 +307,7 @@ void NavDisplay_Toggle() {
 void NavDisplay_Destroy() {
     if (!navDisplayWindow) return;
     NavDisplay_StopRadar();
+    NavDisplay_ResetRadar();  // the plugin is being unloaded: nothing looked up survives it
     rememberWindowPosition();
     XPLMDestroyWindow(navDisplayWindow);
     navDisplayVisible = false;

@@ -246,7 +246,9 @@ bool NavDisplay_CaptureRadar(int texture, int width, int height, int* returns, i
     c.captureTime = now;
     c.anchorLat = pilotObj.lat;
     c.anchorLon = pilotObj.lon;
-    c.anchorHeading = pilotObj.heading;
+    // The picture lies along the nose, on a map drawn to true north: the true heading (the
+    // flight's heading less the variation it added), not the magnetic one.
+    c.anchorHeading = std::fmod(pilotObj.heading - pilotObj.magneticVariation + 720.0f, 360.0f);
     c.rangeNm = rangeNm;
     c.rangeSel = kRangeSel;
     c.stored = true;

@@ -35,7 +35,7 @@ struct NavDisplayRadarCache {
     float captureTime = 0.0f;
     float readbackTime = 0.0f;  // the last read-back, stored or not
     double anchorLat = 0.0, anchorLon = 0.0;
-    float anchorHeading = 0.0f;
+    float anchorHeading = 0.0f;  // true heading at capture time
     float rangeNm = 0.0f;
     int rangeSel = 0;
     std::vector<unsigned char> pixels;  // RGBA, width x height x 4, row 0 at the aircraft

@@ -131,7 +131,8 @@ TEST_F(NavDisplayRadarHostTest, AStormNorthOfTheAircraftIsOutlinedNorthOfItOnThe
     const float ax = static_cast<float>(NavDisplay_ProjectX(v, static_cast<float>(kGateA1Lon)));
     const float ay = static_cast<float>(NavDisplay_ProjectY(v, static_cast<float>(kGateA1Lat)));
     const float pxPerNm = v.scale / 60.0f;
-    int lines = 0, strongest = 0;
+    int lines = 0, strongest = 0, ends = 0;
+    float sumEast = 0.0f;
     for (GLint i = 0; i < n;) {
         const GLint token = static_cast<GLint>(buffer[static_cast<size_t>(i)]);
         if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
@@ -141,11 +142,14 @@ TEST_F(NavDisplayRadarHostTest, AStormNorthOfTheAircraftIsOutlinedNorthOfItOnThe
                 if (k == 0) continue;
                 if (end == 0) ++lines;
                 strongest = std::max(strongest, k);
-                // Within the cell: 30 to 50 nm north, less than 10 nm east or west.
+                // Round the cell 40 nm north (10 nm of returns, a 3.75 nm block beyond), not
+                // turned by Seattle's 16 degrees of variation (11 nm east at that distance).
                 const float northNm = (vertex[1] - ay) / pxPerNm, eastNm = (vertex[0] - ax) / pxPerNm;
-                EXPECT_GT(northNm, 29.0f);
-                EXPECT_LT(northNm, 51.0f);
-                EXPECT_LT(std::fabs(eastNm), 11.0f);
+                EXPECT_GT(northNm, 25.0f);
+                EXPECT_LT(northNm, 55.0f);
+                EXPECT_LT(std::fabs(eastNm), 14.5f);
+                sumEast += eastNm;
+                ++ends;
             }
             i += 15;
         } else if (token == GL_POLYGON_TOKEN) {
@@ -158,6 +162,8 @@ TEST_F(NavDisplayRadarHostTest, AStormNorthOfTheAircraftIsOutlinedNorthOfItOnThe
         }
     }
     EXPECT_GE(lines, 12) << "the outlines of the cell's rings";
+    ASSERT_GT(ends, 0);
+    EXPECT_LT(std::fabs(sumEast / static_cast<float>(ends)), 2.0f) << "centred on the cell, straight north";
     EXPECT_EQ(strongest, 4) << "the cell's core";
 }
 

@@ -296,19 +296,22 @@ TEST_F(NavDisplayRadarTest, ASharedSideIsDrawnOnceInTheStrongerColour) {
     EXPECT_TRUE(linesDrawnBy([&] { NavDisplay_DrawRadarBlocks(view, offX, y); }).empty());
 }
 
-// Where the picture lies on the ground: the range ahead along the heading of the capture,
-// its width (range x width / height) across it.
+// Where the picture lies on the ground: the range ahead along the true heading of the
+// capture, its width (range x width / height) across it.
 TEST_F(NavDisplayRadarTest, TheFootprintLiesAheadAlongTheCaptureHeading) {
     const struct {
-        float heading;
+        float heading, magneticVariation;  // the flight's heading: true heading plus the variation
         int width, height;
         // corners base-left, base-right, far-right, far-left: nm north, nm east of the anchor
         double north[4], east[4];
     } cases[] = {
-        {90, 16, 16, {20, -20, -20, 20}, {0, 0, 40, 40}},
-        {0, 16, 16, {0, 0, 40, 40}, {-20, 20, 20, -20}},
-        {0, 16, 12, {0, 0, 40, 40}, {-80.0 / 3, 80.0 / 3, 80.0 / 3, -80.0 / 3}},
-        {180, 16, 16, {0, 0, -40, -40}, {20, -20, -20, 20}},
+        {90, 0, 16, 16, {20, -20, -20, 20}, {0, 0, 40, 40}},
+        {0, 0, 16, 16, {0, 0, 40, 40}, {-20, 20, 20, -20}},
+        {0, 0, 16, 12, {0, 0, 40, 40}, {-80.0 / 3, 80.0 / 3, 80.0 / 3, -80.0 / 3}},
+        {180, 0, 16, 16, {0, 0, -40, -40}, {20, -20, -20, 20}},
+        // Seattle's 16 degrees east: magnetic 074 is true 090, and the map is drawn to true north.
+        {74, -16, 16, 16, {20, -20, -20, 20}, {0, 0, 40, 40}},
+        {350, -10, 16, 16, {0, 0, 40, 40}, {-20, 20, 20, -20}},
     };
     const float cosLat = static_cast<float>(std::cos(kLat * kPi / 180.0));
     for (const auto& c : cases) {
@@ -317,6 +320,7 @@ TEST_F(NavDisplayRadarTest, TheFootprintLiesAheadAlongTheCaptureHeading) {
         pilotObj.lat = kLat;
         pilotObj.lon = kLon;
         pilotObj.heading = c.heading;
+        pilotObj.magneticVariation = c.magneticVariation;
         RadarTexture t(c.width, c.height);
         t.fillReturns(10);
         ASSERT_TRUE(t.capture(40.0f));
