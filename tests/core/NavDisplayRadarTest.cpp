@@ -351,7 +351,7 @@ TEST_F(NavDisplayRadarTest, WithoutRadarTexturesNothingIsDrawnOrWritten) {
         std::string error;
         ASSERT_TRUE(xpsim::setDatarefValues("sim/cockpit2/EFIS/EFIS_weather_on", {0}, &error)) << error;
         ASSERT_TRUE(xpsim::setDatarefValues("sim/cockpit2/EFIS/map_range", {2}, &error)) << error;
-        ASSERT_TRUE(xpsim::setDatarefValues("sim/cockpit2/EFIS/EFIS_weather_tilt", {-3.5}, &error)) << error;
+        ASSERT_TRUE(xpsim::setDatarefValues("sim/cockpit2/EFIS/map_range_copilot", {1}, &error)) << error;
         addStorm(kLat + 0.3, kLon, 8, 1);
         if (c.noSymbol) NavDisplay_RadarLookUp([](const char*) -> void* { return nullptr; });
 
@@ -373,8 +373,8 @@ TEST_F(NavDisplayRadarTest, WithoutRadarTexturesNothingIsDrawnOrWritten) {
         EXPECT_EQ(v[0], 0) << c.what;
         ASSERT_TRUE(xpsim::getDatarefValues("sim/cockpit2/EFIS/map_range", &v, &error));
         EXPECT_EQ(v[0], 2) << c.what;
-        ASSERT_TRUE(xpsim::getDatarefValues("sim/cockpit2/EFIS/EFIS_weather_tilt", &v, &error));
-        EXPECT_FLOAT_EQ(static_cast<float>(v[0]), -3.5f) << c.what;
+        ASSERT_TRUE(xpsim::getDatarefValues("sim/cockpit2/EFIS/map_range_copilot", &v, &error));
+        EXPECT_EQ(v[0], 1) << c.what;
     }
     fDV_XPlaneVersion = version;
 }
