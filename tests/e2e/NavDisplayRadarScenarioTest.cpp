@@ -1,6 +1,6 @@
 // The weather radar on the nav display in the demo's departure (data/scenarios/demo.scn),
 // run by the xpsim program with the real plugin on the sample scenery: once the plan is
-// filed, a thunderstorm builds 40 nm ahead of the aircraft at gate A1 (heading 045) while
+// filed, a thunderstorm builds 25 nm ahead of the aircraft at gate A1 (heading 045) while
 // the nav display is open, and its outlines appear on the map north-east of the departure
 // runway's marker, where the simulator's own EFIS radar sees the cell.
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ namespace {
 
 const std::string kDemo = std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/demo.scn";
 constexpr double kGateLat = 47.44221033, kGateLon = -122.30213657, kHeading = 45.4;
-constexpr double kStormNm = 40.0;
+constexpr double kStormNm = 25.0;
 constexpr double kPi = 3.14159265358979323846;
 
 // The demo up to the filed plan, then the nav display opened before and after the storm.
@@ -26,7 +26,7 @@ std::string scenario() {
     const double lat = kGateLat + kStormNm * std::cos(kHeading * kPi / 180) / 60;
     const double lon = kGateLon + kStormNm * std::sin(kHeading * kPi / 180) / (60 * std::cos(kGateLat * kPi / 180));
     char storm[96];
-    std::snprintf(storm, sizeof storm, "storm %.6f %.6f 12 1\n", lat, lon);
+    std::snprintf(storm, sizeof storm, "storm %.6f %.6f 8 1\n", lat, lon);
     std::string out;
     std::istringstream demo(testsupport::readFile(kDemo));
     for (std::string line; std::getline(demo, line);) {
