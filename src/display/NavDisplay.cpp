@@ -19,6 +19,7 @@
 #include "base/Log.h"
 #include "base/Pilot.h"
 #include "base/Settings.h"
+#include "display/NavDisplayMap.h"
 #include "display/NavDisplayState.h"
 #include "ui/Monitors.h"
 
@@ -471,6 +472,7 @@ void NavDisplay_ResetState() {
     navDisplayFixPassedName[0] = '\0';
     navDisplayFixPassedTime = 0.0f;
     previewPoints.clear();
+    NavDisplay_ResetAirportRefs();
 }
 
 void NavDisplay_ShowPreview(const std::vector<NavPreviewPoint>& points) { previewPoints = points; }

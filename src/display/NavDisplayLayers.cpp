@@ -6,10 +6,3 @@
 #include "display/NavDisplayMap.h"
 
 void NavDisplay_DrawWeatherRadar(const NavDisplayMapView&) {}
-void NavDisplay_DrawNearbyAirports(const NavDisplayMapView&) {}
-void NavDisplay_DrawAirportLayouts(const NavDisplayMapView&) {}
-void NavDisplay_DrawLiveTraffic(const NavDisplayMapView&) {}
-void NavDisplay_DrawOwnAircraft(const NavDisplayMapView&) {}
-void NavDisplay_DrawTrafficHover(const NavDisplayMapView&) {}
-void NavDisplay_DrawScaleAndNorth(const NavDisplayMapView&) {}
-void NavDisplay_DrawBanners(const NavDisplayMapView&) {}
