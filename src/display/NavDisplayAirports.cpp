@@ -38,8 +38,29 @@ struct NavDisplayAirportRef {
 };
 
 // Filled on the first frame that reaches the nearby-airport layer, then kept until unload.
+// Kept in one-degree cells, row by row from the south and west to east within a row, so
+// that the airports of a window are one run of the list per degree of latitude.
 std::vector<NavDisplayAirportRef> navDisplayAirportRefs;
 bool navDisplayAirportRefsLoaded = false;
+constexpr int kCellRows = 180, kCellColumns = 360;
+std::vector<int> cellStart;  // first airport of each cell, and the end after the last cell
+
+int cellOf(float lat, float lon) {
+    const int row = std::clamp(static_cast<int>(std::floor(lat)) + 90, 0, kCellRows - 1);
+    const int column = std::clamp(static_cast<int>(std::floor(lon)) + 180, 0, kCellColumns - 1);
+    return row * kCellColumns + column;
+}
+
+void indexAirportRefs() {
+    std::stable_sort(navDisplayAirportRefs.begin(), navDisplayAirportRefs.end(),
+                     [](const NavDisplayAirportRef& a, const NavDisplayAirportRef& b) {
+                         return cellOf(a.lat, a.lon) < cellOf(b.lat, b.lon);
+                     });
+    cellStart.assign(kCellRows * kCellColumns + 1, 0);
+    for (const NavDisplayAirportRef& a : navDisplayAirportRefs)
+        ++cellStart[static_cast<size_t>(cellOf(a.lat, a.lon)) + 1];
+    for (size_t c = 1; c < cellStart.size(); ++c) cellStart[c] += cellStart[c - 1];
+}
 
 void loadAirportRefs() {
     navDisplayAirportRefsLoaded = true;
@@ -61,6 +82,7 @@ void loadAirportRefs() {
         std::snprintf(a.name, sizeof a.name, "%s", name);
         navDisplayAirportRefs.push_back(a);
     }
+    indexAirportRefs();
     if (developerDEBUG) LogDebug(kTag, "NavDisplay airport refs loaded: %zu", navDisplayAirportRefs.size());
 }
 
@@ -184,6 +206,7 @@ const Parser* arrivalLayoutModel(const pilot& f) {
 void NavDisplay_ResetAirportRefs() {
     navDisplayAirportRefs.clear();
     navDisplayAirportRefs.shrink_to_fit();
+    cellStart.clear();
     navDisplayAirportRefsLoaded = false;
 }
 
@@ -206,13 +229,20 @@ void NavDisplay_DrawNearbyAirports(const NavDisplayMapView& v) {
     std::vector<Candidate> candidates;
     candidates.reserve(128);
     const pilot& f = pilotObj;
-    for (const NavDisplayAirportRef& a : navDisplayAirportRefs) {
-        if (a.lat < minLat || a.lat > maxLat || a.lon < minLon || a.lon > maxLon) continue;
-        if (sameIdent(a.ident, f.depICAO) || sameIdent(a.ident, f.arrICAO)) continue;
+    auto consider = [&](const NavDisplayAirportRef& a) {
+        if (a.lat < minLat || a.lat > maxLat || a.lon < minLon || a.lon > maxLon) return;
+        if (sameIdent(a.ident, f.depICAO) || sameIdent(a.ident, f.arrICAO)) return;
         const int x = NavDisplay_ProjectX(v, a.lon), y = NavDisplay_ProjectY(v, a.lat);
-        if (!(x > v.left + 3 && x < v.right - 3 && y > v.bottom + 3 && y < v.top - 3)) continue;
+        if (!(x > v.left + 3 && x < v.right - 3 && y > v.bottom + 3 && y < v.top - 3)) return;
         const float dx = static_cast<float>(x) - v.centerX, dy = static_cast<float>(y) - v.centerY;
         candidates.push_back({dx * dx + dy * dy, x, y, &a});
+    };
+    const int firstCell = cellOf(minLat, minLon), lastCell = cellOf(maxLat, maxLon);
+    const int firstColumn = firstCell % kCellColumns, lastColumn = lastCell % kCellColumns;
+    for (int row = firstCell / kCellColumns; row <= lastCell / kCellColumns; ++row) {
+        const size_t from = static_cast<size_t>(cellStart[static_cast<size_t>(row * kCellColumns + firstColumn)]);
+        const size_t to = static_cast<size_t>(cellStart[static_cast<size_t>(row * kCellColumns + lastColumn + 1)]);
+        for (size_t i = from; i < to; ++i) consider(navDisplayAirportRefs[i]);
     }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate& a, const Candidate& b) { return a.key < b.key; });
