@@ -203,6 +203,26 @@ TEST_F(NavDisplayLayersTest, TheFlightsOwnAirportsAreNeverNearbySymbols) {
     }
 }
 
+TEST_F(NavDisplayLayersTest, TheSampleSceneryAroundSeattleShowsItsOtherAirports) {
+    startSampleSim();
+    NavDisplay_ResetState();
+    pilotObj.depICAO = "KSEA";
+    pilotObj.arrICAO = "KPDX";
+    pilotObj.FlightPlan = {entry("NORTH", 47.6f, -122.4f, 2), entry("SOUTH", 47.4f, -122.1f, 2)};
+    pilotObj.flightPhase = FlightPhase::Enroute;
+    open(kNavModeRoute, 1.0f);
+    std::vector<std::string> shown;
+    for (const Symbol& s : symbols()) shown.push_back(s.ident);
+    auto has = [&](const char* ident) { return std::find(shown.begin(), shown.end(), ident) != shown.end(); };
+    EXPECT_TRUE(has("KBFI"));
+    EXPECT_TRUE(has("KRNT"));
+    EXPECT_FALSE(has("KSEA"));
+    // Not in the Route debug tab.
+    navDisplayMode = kNavModeRouteDebug;
+    xpsim::runFrame();
+    EXPECT_TRUE(symbols().empty());
+}
+
 TEST_F(NavDisplayLayersTest, TheNearestAirportsWinWithTheBudgetAndSpacingOfTheZoom) {
     // A 64 x 64 grid, a quarter degree apart, round 40 N 100 W.
     std::vector<AirportRow> grid;
