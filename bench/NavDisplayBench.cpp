@@ -4,12 +4,21 @@
 // called on its own with OpenGL in feedback mode, so the vertices are processed but no
 // pixel is rasterised: what is measured is the plugin's own work per frame (the target is
 // at most 1 ms), not the software rasteriser's.
+//
+// The whole map: the same frame over the navigation database of the shared real apt.dat
+// (its 34,000 airports, skipped without ../shared), the departure and arrival airports'
+// layouts, the own aircraft, scale and banners; at most 2 ms per frame, and each layer,
+// timed on its own, at most 0.5 ms.
 #include <benchmark/benchmark.h>
 
+#include "XPLMDisplay.h"
 #include "xpsim/Host.h"
 
+#include "base/AirportModel.h"
 #include "base/Pilot.h"
+#include "base/TickState.h"
 #include "display/NavDisplay.h"
+#include "display/NavDisplayMap.h"
 #include "display/NavDisplayState.h"
 #include "taxi/TaxiRoute.h"
 
@@ -17,10 +26,15 @@
 #include <GL/osmesa.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <time.h>
 
 namespace {
 
@@ -113,5 +127,238 @@ BENCHMARK(BM_NavDisplayDrawWith150EntriesAnd1000PointGuide)
     ->Arg(1)
     ->ArgName("mesaFeedback")
     ->Unit(benchmark::kMicrosecond);
+
+// ---- the whole map over the real navigation database --------------------------------------
+
+namespace fs = std::filesystem;
+
+const std::string kPackedAptDat = std::string(VORLANE_SAMPLE_SIM) + "/../../../shared/data/xplane-format/apt.dat.gz";
+
+// A sim root whose global apt.dat holds what the navigation database reads of every airport
+// of the shared file (headers, runways, helipads, datum rows), made once; empty without the
+// shared data.
+std::string realAirportsRoot() {
+    if (!fs::exists(kPackedAptDat)) return "";
+    const std::string root = (fs::temp_directory_path() / "vorlane-bench-navdisplay-airports").string();
+    const std::string folder = root + "/Global Scenery/Global Airports/Earth nav data";
+    const std::string file = folder + "/apt.dat";
+    if (fs::exists(file) && fs::file_size(file) > 0) return root;
+    fs::create_directories(folder);
+    const std::string command = "{ printf 'I\\n1000 Version\\n\\n'; gzip -dc '" + kPackedAptDat +
+                                "' | LC_ALL=C awk '$1==\"1\"||$1==\"16\"||$1==\"17\"||$1==\"10\"||$1==\"100\"||"
+                                "$1==\"101\"||$1==\"102\"||$1==\"1302\"'; printf '99\\n'; } > '" +
+                                file + ".part' && mv '" + file + ".part' '" + file + "'";
+    if (std::system(command.c_str()) != 0) return "";
+    return root;
+}
+
+long headerOffset(const std::string& path, const std::string& ident) {
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    long offset = 0;
+    while (std::getline(in, line)) {
+        char code[8] = {}, id[64] = {};
+        if (std::sscanf(line.c_str(), "%7s %*s %*s %*s %63s", code, id) == 2 && !std::strcmp(code, "1") && ident == id)
+            return offset;
+        offset += static_cast<long>(line.size()) + 1;
+    }
+    return -1;
+}
+
+// The flight of the frame: a 150-entry plan from Seattle southward, the aircraft on the
+// ground on a 1,000-point guide, Seattle-Tacoma (from the sample scenery) as departure and
+// arrival airport with a runway-in-use rule each, and two notices.
+void setUpWholeMapFlight() {
+    pilot& f = pilotObj;
+    f.FlightPlan.clear();
+    for (int i = 0; i < kPlanEntries; ++i) {
+        pilot::flightPlanLoc e;
+        e.name = "FIX" + std::to_string(i);
+        e.lat = 47.5f - 0.02f * static_cast<float>(i);
+        e.lon = -122.6f + 0.015f * static_cast<float>(i % 40);
+        e.order = i < 140 ? 3 : 4;
+        e.fl = 100 + i;
+        f.FlightPlan.push_back(e);
+    }
+    f.FlightPlan.back().order = 6;
+    f.actualFlightPlanIndex = 75;
+    f.flightPhase = FlightPhase::Arrival;
+    f.onGround = 1;
+    f.lat = 46.5;
+    f.lon = -122.3;
+    f.alt = 400.0f;
+    f.speed = 10.0f;
+    f.RunwayArrival.lat = 47.46f;
+    f.RunwayArrival.lon = -122.31f;
+    f.depICAO = f.arrICAO = "KSEA";
+    f.SetPilotName("@ASA 1234@");
+    const std::string sample =
+        std::string(VORLANE_SAMPLE_SIM) + "/Global Scenery/Global Airports/Earth nav data/apt.dat";
+    const long offset = headerOffset(sample, "KSEA");
+    if (offset < 0 || f.departureAirport.readAptDat("KSEA", sample, offset, 0.0f) != 1) std::abort();
+    f.arrivalAirport = f.departureAirport;
+    Parser::runwayInUseArrival rule;
+    std::snprintf(rule.runway, sizeof rule.runway, "%s", "16L 16C 16R");
+    f.arrivalAirport.runwayInUseArrivals = {rule};
+    cachedWindHeading = 170;
+    taxiGuide.clear();
+    for (int i = 0; i < kGuidePoints; ++i) {
+        pilot::linePoint p;
+        p.lat = 46.0 + 0.0005 * i;
+        p.lon = -122.4 + 0.001 * std::sin(i * 0.05);
+        taxiGuide.push_back(p);
+    }
+    f.runwayCrossings.assign(3, pilot::runwayCrossing());
+    for (int c = 0; c < 3; ++c) f.runwayCrossings[static_cast<size_t>(c)].guideIndex = 200 + 300 * c;
+    NavDisplay_PostStatus("Weather radar: returns ahead", 1);
+    NavDisplay_PostStatus("Descend via the STAR", 0);
+}
+
+// The radar layer's part of the frame: a 128 x 96 grid of returns once the layer keeps one.
+// Step for the radar layer: fill its cache here with a synthetic 128 x 96 grid (a ring of
+// cells of every class) and time one read-back of a 1024 x 768 texture into the counter
+// "radar_readback_us"; until then the layer draws nothing and the counter reads -1.
+double fillSyntheticRadarGrid() { return -1.0; }
+
+// The frame without rasterisation: OpenGL in feedback mode, or no context current at all
+// (every GL call lands in the dispatch's empty entry).
+struct NoRaster {
+    bool feedbackMode = false;
+    std::vector<GLfloat> feedback = std::vector<GLfloat>(1 << 20);
+    void begin() {
+        if (!feedbackMode) return;
+        glFeedbackBuffer(static_cast<GLsizei>(feedback.size()), GL_2D, feedback.data());
+        glRenderMode(GL_FEEDBACK);
+    }
+    void end() {
+        if (feedbackMode) benchmark::DoNotOptimize(glRenderMode(GL_RENDER));
+    }
+    // Between timed frames: a host frame keeps the host's list of drawn strings short.
+    void between() {
+        xpsim::runFrame();
+        if (!feedbackMode) OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
+    }
+};
+
+// This thread's CPU time: what the layer costs, whatever else the machine runs.
+double threadCpuUs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+bool startWholeMap(benchmark::State& state) {
+    const std::string root = realAirportsRoot();
+    if (root.empty()) {
+        state.SkipWithError("no shared apt.dat (../shared/data/xplane-format/apt.dat.gz)");
+        return false;
+    }
+    xpsim::Options o;
+    o.simRoot = root;
+    std::string error;
+    if (!xpsim::start(o, &error)) std::abort();
+    xpsim::runSeconds(2.0);
+    setUpWholeMapFlight();
+    NavDisplay_Show();
+    if (!navDisplayWindow) std::abort();
+    navDisplayMode = kNavModeRoute;
+    navDisplayZoom = 0.16f;
+    xpsim::runFrame();  // drawn once by the host: the airports read, the fonts loaded
+    return true;
+}
+
+void stopWholeMap() {
+    NavDisplay_Destroy();
+    NavDisplay_ResetState();
+    taxiGuide.clear();
+    pilotObj.departureAirport = Parser();
+    pilotObj.arrivalAirport = Parser();
+    xpsim::stop();
+}
+
+void BM_NavDisplayWholeMapOverRealAirports(benchmark::State& state) {
+    if (!startWholeMap(state)) return;
+    state.counters["radar_readback_us"] = fillSyntheticRadarGrid();
+    NoRaster raster;
+    raster.feedbackMode = state.range(0) == 1;
+    raster.between();
+    long calls = 0;
+    for (auto _ : state) {
+        if (++calls % 20 == 0) {
+            state.PauseTiming();
+            raster.between();
+            state.ResumeTiming();
+        }
+        raster.begin();
+        NavDisplay_DrawCB(navDisplayWindow, nullptr);
+        raster.end();
+    }
+    stopWholeMap();
+}
+BENCHMARK(BM_NavDisplayWholeMapOverRealAirports)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("mesaFeedback")
+    ->Unit(benchmark::kMicrosecond);
+
+// Each map layer of that frame on its own (no context current), as a mean of this thread's
+// CPU time in microseconds; a line names any layer above 0.5 ms. The first frame's reading of
+// the navigation database is done before the timing.
+void BM_NavDisplayMapLayers(benchmark::State& state) {
+    if (!startWholeMap(state)) return;
+    int l = 0, t = 0, r = 0, b = 0;
+    XPLMGetWindowGeometry(navDisplayWindow, &l, &t, &r, &b);
+    NavDisplayMapView view = NavDisplay_MapFrame(l, t, r, b);
+    float base = 0.0f;
+    if (NavDisplay_FitView(pilotObj, navDisplayMode, navDisplayZoom, 0.0f, 0.0f, &view, &base) != NavMapExtent::Placed)
+        std::abort();
+    const pilot& flight = pilotObj;
+    const int tab = navDisplayMode;
+    struct Layer {
+        const char* name;
+        void (*draw)(const NavDisplayMapView&, const pilot&, int);
+        double totalUs = 0.0;
+    };
+    Layer layers[] = {
+        {"frame", [](const NavDisplayMapView& v, const pilot&, int) { NavDisplay_DrawMapFrame(v); }},
+        {"radar", [](const NavDisplayMapView& v, const pilot&, int) { NavDisplay_DrawWeatherRadar(v); }},
+        {"nearby_airports", [](const NavDisplayMapView& v, const pilot&, int) { NavDisplay_DrawNearbyAirports(v); }},
+        {"route_legs", [](const NavDisplayMapView& v, const pilot& f, int m) { NavDisplay_DrawRouteLegs(v, f, m); }},
+        {"taxi_guide", [](const NavDisplayMapView& v, const pilot& f, int m) { NavDisplay_DrawTaxiGuide(v, f, m); }},
+        {"next_leg", [](const NavDisplayMapView& v, const pilot& f, int) { NavDisplay_DrawNextLegMarker(v, f, 1.0f); }},
+        {"fixes", [](const NavDisplayMapView& v, const pilot& f, int m) { NavDisplay_DrawFixes(v, f, m, 1.0f); }},
+        {"airport_markers",
+         [](const NavDisplayMapView& v, const pilot& f, int m) { NavDisplay_DrawAirportMarkers(v, f, m); }},
+        {"airport_layouts", [](const NavDisplayMapView& v, const pilot&, int) { NavDisplay_DrawAirportLayouts(v); }},
+        {"traffic", [](const NavDisplayMapView& v, const pilot&, int) { NavDisplay_DrawLiveTraffic(v); }},
+        {"own_aircraft", [](const NavDisplayMapView& v, const pilot&, int) { NavDisplay_DrawOwnAircraft(v); }},
+        {"traffic_hover", [](const NavDisplayMapView& v, const pilot&, int) { NavDisplay_DrawTrafficHover(v); }},
+        {"scale_north", [](const NavDisplayMapView& v, const pilot&, int) { NavDisplay_DrawScaleAndNorth(v); }},
+        {"banners", [](const NavDisplayMapView& v, const pilot&, int) { NavDisplay_DrawBanners(v); }},
+    };
+    NoRaster raster;
+    raster.between();
+    long calls = 0;
+    for (auto _ : state) {
+        if (++calls % 20 == 0) {
+            state.PauseTiming();
+            raster.between();
+            state.ResumeTiming();
+        }
+        for (Layer& layer : layers) {
+            const double start = threadCpuUs();
+            layer.draw(view, flight, tab);
+            layer.totalUs += threadCpuUs() - start;
+        }
+    }
+    for (const Layer& layer : layers) {
+        const double mean = layer.totalUs / static_cast<double>(calls);
+        state.counters[std::string(layer.name) + "_us"] = mean;
+        if (calls >= 100 && mean > 500.0)
+            std::printf("nav display layer %s: %.0f us per frame, above 0.5 ms\n", layer.name, mean);
+    }
+    stopWholeMap();
+}
+BENCHMARK(BM_NavDisplayMapLayers)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

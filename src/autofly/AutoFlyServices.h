@@ -33,6 +33,9 @@ struct VFTIntentSlot {
     int taxiState = 0;   // 5 line-up, 6 take-off roll
     int runwayRole = 0;  // 1 departure
     char runway[8] = {};
+    int slot = 0;          // TCAS target slot 1..63
+    int controllable = 0;  // the provider may steer it
+    int capabilities = 0;  // the provider's capability bits
 };
 // Copies up to capacity active intent slots into slots and returns how many; 0 while
 // traffic-provider support is off.

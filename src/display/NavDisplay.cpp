@@ -19,6 +19,7 @@
 #include "base/Log.h"
 #include "base/Pilot.h"
 #include "base/Settings.h"
+#include "display/NavDisplayMap.h"
 #include "display/NavDisplayRadar.h"
 #include "display/NavDisplayState.h"
 #include "ui/Monitors.h"
@@ -477,6 +478,7 @@ void NavDisplay_ResetState() {
     navDisplayFixPassedTime = 0.0f;
     previewPoints.clear();
     NavDisplay_ResetRadar();
+    NavDisplay_ResetAirportRefs();
 }
 
 void NavDisplay_ShowPreview(const std::vector<NavPreviewPoint>& points) { previewPoints = points; }

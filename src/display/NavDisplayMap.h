@@ -2,9 +2,13 @@
 // the box fitted round what the tab shows, with the tab's zoom and pan), the projection,
 // segment clipping, the two-pass glow line, and the route layers drawn from it. The layers
 // of the weather radar, airports, traffic, own aircraft, scale and banners are drawn
-// through the entry points at the end, in NavDisplayLayers.cpp.
+// through the entry points at the end, in their own files.
 #pragma once
 
+#include <string>
+#include <vector>
+
+class Parser;
 class pilot;
 
 struct NavDisplayMapView {
@@ -58,10 +62,11 @@ void NavDisplay_DrawFixes(const NavDisplayMapView& view, const pilot& flight, in
 void NavDisplay_DrawVfrPattern(const NavDisplayMapView& view, const pilot& flight, int mode);
 void NavDisplay_DrawAirportMarkers(const NavDisplayMapView& view, const pilot& flight, int mode);
 
-// The remaining layers (NavDisplayLayers.cpp): the weather radar image and the nearby
-// airports (not in the Route debug tab), the runway-in-use arrows and airport layouts, live
-// traffic, the line to the active fix with the own aircraft, the traffic hover box, the
-// scale bar and north marker, the countdown banner and status notices.
+// The remaining layers: the weather radar image (NavDisplayRadar.cpp) and the nearby
+// airports (not in the Route debug tab), the runway-in-use arrows, airport layouts and flow
+// badges (NavDisplayAirports.cpp), live traffic, the line to the active fix with the own
+// aircraft, the traffic hover box, the scale bar and north marker, the countdown banner and
+// status notices (NavDisplayAircraft.cpp).
 void NavDisplay_DrawWeatherRadar(const NavDisplayMapView& view);
 void NavDisplay_DrawNearbyAirports(const NavDisplayMapView& view);
 void NavDisplay_DrawAirportLayouts(const NavDisplayMapView& view);
@@ -70,3 +75,27 @@ void NavDisplay_DrawOwnAircraft(const NavDisplayMapView& view);
 void NavDisplay_DrawTrafficHover(const NavDisplayMapView& view);
 void NavDisplay_DrawScaleAndNorth(const NavDisplayMapView& view);
 void NavDisplay_DrawBanners(const NavDisplayMapView& view);
+
+// The airport layers (NavDisplayAirports.cpp). An arrow along a runway end's true heading,
+// from 0.25 nm behind it to 0.5 nm ahead, coloured by side and by whether the rule's wind
+// range holds the wind, labelled "<designator> DEP" or "ARR", with "(!)" against the wind.
+void NavDisplay_DrawRunwayArrow(const NavDisplayMapView& view, const char* designator, bool departure, bool windOk,
+                                float lat, float lon, float trueHeading);
+// Every runway of the airport, the end whose designator equals highlight (exactly; null or
+// empty for none) and its runway in pink.
+void NavDisplay_DrawAirportRunways(const NavDisplayMapView& view, const Parser& airport, const char* highlight);
+// A D (departure) or A badge beside each runway end the list names (any letter case).
+void NavDisplay_DrawFlowBadges(const NavDisplayMapView& view, const Parser& airport,
+                               const std::vector<std::string>& designators, bool departure);
+// Forgets the airports read from the navigation database, so the next frame reads them again
+// (the module's state at load).
+void NavDisplay_ResetAirportRefs();
+
+// The label line of an aircraft (NavDisplayAircraft.cpp): "FL350 450kt" from 10,000 ft up,
+// else "8500ft 250kt", with "^" or "v" before the speed when climbing or descending faster
+// than 300 ft/min.
+void NavDisplay_FormatAltSpeed(char buffer[48], float altitudeFt, float verticalSpeedFpm, float groundSpeedKt);
+// Lines of text with a black shadow beside the mouse, 13 pixels apart, kept inside the
+// rectangle: the first line in the colour, the others white.
+void NavDisplay_DrawTextBlock(int mouseX, int mouseY, int left, int right, int bottom, int top,
+                              const char* const* texts, int count, const float firstColour[3]);
