@@ -128,6 +128,7 @@ const std::map<std::string, VerbRule>& verbRules() {
         {"storm", {3, 4, 0, 4}},         {"answer-readbacks", {1, 1, 0, 0}},
         {"land", {3, 3, 0, 3}},          {"taxi-to", {3, 4, 0, 4}},
         {"expect fms", {1, 2, 1, 2}},    {"mouse-move", {2, 2, 0, 2}},
+        {"wheel", {3, 3, 0, 3}},
     };
     return rules;
 }
@@ -406,6 +407,13 @@ struct Runner {
             click(static_cast<int>(num(0)), static_cast<int>(num(1)));
         } else if (s.verb == "mouse-move") {
             moveMouse(static_cast<int>(num(0)), static_cast<int>(num(1)));
+        } else if (s.verb == "wheel") {
+            // One event a notch, a frame apart, as a hand turns the wheel.
+            const long notches = std::lround(num(2));
+            for (long i = 0; i < std::labs(notches); ++i) {
+                wheel(static_cast<int>(num(0)), static_cast<int>(num(1)), 0, notches > 0 ? 1 : -1);
+                frame();
+            }
         } else if (s.verb == "key") {
             char ch = 0;
             unsigned char vkey = 0;

@@ -484,5 +484,3 @@ void NavDisplay_ResetState() {
 void NavDisplay_ShowPreview(const std::vector<NavPreviewPoint>& points) { previewPoints = points; }
 void NavDisplay_HidePreview() { previewPoints.clear(); }
 const std::vector<NavPreviewPoint>& NavDisplay_PreviewPoints() { return previewPoints; }
-// Drawing the preview over the map comes with the map's other overlays.
-void NavDisplay_DrawPreviewOverlay(int, int, int, int, const std::vector<NavPreviewPoint>*, float) {}

@@ -67,6 +67,7 @@ void NavDisplay_ShowPreview(const std::vector<NavPreviewPoint>& points);
 void NavDisplay_HidePreview();
 // The preview's points, empty while it is hidden.
 const std::vector<NavPreviewPoint>& NavDisplay_PreviewPoints();
-// Draws a preview fitted into the rectangle at the zoom (the stored one without points).
+// Draws a preview fitted into the rectangle at the zoom (the stored one without points);
+// NavDisplayPreview.cpp.
 void NavDisplay_DrawPreviewOverlay(int left, int top, int right, int bottom, const std::vector<NavPreviewPoint>* points,
                                    float zoom);

@@ -587,7 +587,8 @@ void ArrRwyPreview(MUI_Window* window) {
     XPLMGetWindowGeometry(win->windowId, nullptr, nullptr, &dialogRight, nullptr);
     const MUI_Bounds ui = MUI_UIBounds();
     const int left = dialogRight + 10, right = ui.right - 20, top = ui.top - 20, bottom = ui.bottom + 20;
-    if (right - left > 200 && top - bottom > 200) RwyDialog_DrawPreview(left, top, right, bottom, previewZoom);
+    if (right - left > 200 && top - bottom > 200)
+        NavDisplay_DrawPreviewOverlay(left, top, right, bottom, nullptr, previewZoom);
 }
 
 bool ArrRwyDialog_OnWheel(MUI_Window*, int, int, int clicks) {

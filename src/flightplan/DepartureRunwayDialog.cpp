@@ -374,7 +374,8 @@ void updatePreview(pilot& f) {
     XPLMGetWindowGeometry(win->windowId, nullptr, nullptr, &dialogRight, nullptr);
     const MUI_Bounds ui = MUI_UIBounds();
     const int left = dialogRight + 10, right = ui.right - 20, top = ui.top - 20, bottom = ui.bottom + 20;
-    if (right - left > 200 && top - bottom > 200) RwyDialog_DrawPreview(left, top, right, bottom, previewZoom);
+    if (right - left > 200 && top - bottom > 200)
+        NavDisplay_DrawPreviewOverlay(left, top, right, bottom, nullptr, previewZoom);
 }
 
 // Step 6 of the opening: the remembered place when it lies well inside the UI bounds.

@@ -71,10 +71,6 @@ void RwyDialog_FillProcedureRows(MUI_Window* window, const RwyDialogProcedureSec
                                  const std::vector<pilot::sidFix>& fixes, int count, bool* expand, bool dontUse,
                                  int* selected, int plannedFL);
 
-// The procedure preview beside a dialog, fitted into the rectangle (global boxels) at the
-// zoom, which closes in on the first point.
-void RwyDialog_DrawPreview(int left, int top, int right, int bottom, float zoom);
-
 // ---- the Departure Runway dialog ----------------------------------------------------------
 
 // Action tags of its rows.

@@ -15,6 +15,7 @@
 #include "base/PluginState.h"
 #include "base/Settings.h"
 #include "display/NavDisplay.h"
+#include "display/NavDisplayPreview.h"
 #include "display/Overlay.h"
 #include "enroute/LiveTraffic.h"
 #include "enroute/WeatherDeviation.h"
@@ -254,6 +255,7 @@ void stopPlugin() {
     Commands_UnregisterAll();
 
     NavDisplay_Destroy();
+    NavDisplay_HideFmsOverlay();
     CrossingDebug_Destroy();
     TaxiVizDebug_Destroy();
     ParkingMap_Destroy();

@@ -531,6 +531,26 @@ TEST_F(ArrivalRunwayDialogTest, PreviewFollowsThePointerAndTheWheelZoomsOnceARun
     EXPECT_TRUE(NavDisplay_PreviewPoints().empty());
 }
 
+// The preview beside the dialog draws KPDX's runways with the chosen end in bold red (its
+// label five times over) and the others once in green, the STAR's fixes in white; the
+// opposite end, though also an arrival end in the list, stays green.
+TEST_F(ArrivalRunwayDialogTest, ThePreviewShowsTheAirportsRunwaysWithTheChosenEndInBold) {
+    const auto drawnAs = [](const std::string& text, float red) {
+        int n = 0;
+        for (const xpsim::DrawnText& t : xpsim::drawnText())
+            if (t.text == text && std::fabs(t.rgb[0] - red) < 0.01f) ++n;
+        return n;
+    };
+    openWithRunway(k28L);
+    click(kArrRwyTagFirstSTAR + starIndex("KRATR3"));
+    xpsim::moveMouse(5, 5);
+    xpsim::runFrame();
+    EXPECT_EQ(drawnAs("28L", 1.0f), 5);
+    for (const char* other : {"10R", "10L", "28R", "03", "21"}) EXPECT_EQ(drawnAs(other, 0.3f), 1) << other;
+    for (const char* fix : {"KRATR", "OKARE", "CREAK", "THEID"}) EXPECT_EQ(drawnAs(fix, 1.0f), 1) << fix;
+    EXPECT_EQ(drawnAs("RWY 28L", 1.0f), 0) << "runway ends get no marker label";
+}
+
 // The reviewed look of the dialog with its STAR list and the preview beside it. With
 // VORLANE_UPDATE_GOLDEN set the image is written anew (review it before committing).
 TEST_F(ArrivalRunwayDialogTest, DialogWithPreviewMatchesTheGoldenScreenshot) {

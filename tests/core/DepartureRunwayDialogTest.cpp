@@ -616,6 +616,32 @@ TEST_F(DepartureRunwayDialogTest, PreviewShowsTheRunwayAndTheSidUnderThePointerA
     EXPECT_TRUE(NavDisplay_PreviewPoints().empty());
 }
 
+// The preview beside the dialog draws KSEA's three runways with the chosen end in bold red
+// (its label five times over), the others once in green, and the SID's fixes; hovering
+// another runway row previews that runway, its end in bold instead.
+TEST_F(DepartureRunwayDialogTest, ThePreviewShowsTheAirportsRunwaysWithTheChosenEndInBold) {
+    const auto drawnAs = [](const std::string& text, float red) {
+        int n = 0;
+        for (const xpsim::DrawnText& t : xpsim::drawnText())
+            if (t.text == text && std::fabs(t.rgb[0] - red) < 0.01f) ++n;
+        return n;
+    };
+    openWithRunway(k16L);
+    click(kDepRwyTagFirstSID + sidIndex("SUMMA2"));
+    xpsim::moveMouse(5, 5);
+    xpsim::runFrame();
+    EXPECT_EQ(drawnAs("16L", 1.0f), 5);
+    EXPECT_EQ(drawnAs("16L", 0.3f), 0);
+    for (const char* other : {"34R", "16C", "34C", "16R", "34L"}) EXPECT_EQ(drawnAs(other, 0.3f), 1) << other;
+    EXPECT_EQ(drawnAs("SUMMA", 1.0f), 1) << "the SID's last fix";
+
+    const MUI_Element& row = byTag(kDepRwyTagFirstRunway + k34L);
+    xpsim::moveMouse(static_cast<int>((row.x0 + row.x1) / 2), static_cast<int>((row.y0 + row.y1) / 2));
+    xpsim::runFrames(2);
+    EXPECT_EQ(drawnAs("34L", 1.0f), 5);
+    EXPECT_EQ(drawnAs("16L", 0.3f), 1);
+}
+
 // The reviewed look of the dialog with its SID list and the preview beside it. With
 // VORLANE_UPDATE_GOLDEN set the image is written anew (review it before committing).
 TEST_F(DepartureRunwayDialogTest, DialogWithPreviewMatchesTheGoldenScreenshot) {

@@ -12,6 +12,7 @@
 #include "XPLMUtilities.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -62,6 +63,8 @@ TEST_F(ScenarioTest, MalformedLinesAreRejectedWithTheirLine) {
         {"taxi-to 47.5 -122.3 slow\n", "t.scn:1: 'slow' is not a number"},
         {"mouse-move 10\n", "t.scn:1: 'mouse-move' takes 2 arguments, not 1"},
         {"mouse-move 10 up\n", "t.scn:1: 'up' is not a number"},
+        {"wheel 10 20\n", "t.scn:1: 'wheel' takes 3 arguments, not 2"},
+        {"wheel 10 20 in\n", "t.scn:1: 'in' is not a number"},
     };
     for (const Case& c : cases) {
         xpsim::Scenario s;
@@ -264,6 +267,45 @@ TEST_F(ScenarioTest, FollowLightsTaxisAlongTheRowToItsEnd) {
     xpsim::placeAircraft(0.0, 10.0, 0.0, 0.0, true);
     EXPECT_FALSE(run("follow-lights 10 within 2\n", &error));
     EXPECT_EQ(error.rfind("t.scn:1: still following the lights after 2", 0), 0u) << error;
+}
+
+// The wheel turned over a window: one event a notch, each one notch up or down, at the
+// pointer, with a frame drawn between them.
+TEST_F(ScenarioTest, TheWheelTurnsANotchAnEventAFrameApart) {
+    struct Seen {
+        std::vector<int> clicks;
+        std::vector<int> frames;
+        int x = 0, y = 0;
+        int drawn = 0;
+    };
+    static Seen seen;
+    seen = Seen();
+    XPLMCreateWindow_t params{};
+    params.structSize = sizeof params;
+    params.left = 100;
+    params.top = 500;
+    params.right = 400;
+    params.bottom = 200;
+    params.visible = 1;
+    params.drawWindowFunc = [](XPLMWindowID, void*) { ++seen.drawn; };
+    params.handleMouseClickFunc = [](XPLMWindowID, int, int, XPLMMouseStatus, void*) { return 1; };
+    params.handleMouseWheelFunc = [](XPLMWindowID, int x, int y, int, int clicks, void*) {
+        seen.clicks.push_back(clicks);
+        seen.frames.push_back(seen.drawn);
+        seen.x = x, seen.y = y;
+        return 1;
+    };
+    params.decorateAsFloatingWindow = xplm_WindowDecorationRoundRectangle;
+    params.layer = xplm_WindowLayerFloatingWindows;
+    XPLMWindowID window = XPLMCreateWindowEx(&params);
+    std::string error;
+    ASSERT_TRUE(run("wheel 250 300 -3\nwheel 260 310 1\n", &error)) << error;
+    EXPECT_EQ(seen.clicks, (std::vector<int>{-1, -1, -1, 1}));
+    ASSERT_EQ(seen.frames.size(), 4u);
+    for (size_t i = 1; i < seen.frames.size(); ++i) EXPECT_GT(seen.frames[i], seen.frames[i - 1]);
+    EXPECT_EQ(seen.x, 260);
+    EXPECT_EQ(seen.y, 310);
+    XPLMDestroyWindow(window);
 }
 
 // The pointer moved without a button: the window under it is asked for its cursor (as the

@@ -8,6 +8,7 @@
 //   command NAME                    command-begin NAME          command-end NAME
 //   menu ITEM TEXT                  message NUMBER [PARAM]
 //   click X Y                       key KEY                     speed KNOTS
+//   wheel X Y NOTCHES               (the mouse wheel there, one event a notch, a frame apart)
 //   click-text REGEX [within S]     screenshot FILE             type TEXT
 //   expect log REGEX [within S]     expect speech REGEX [within S]
 //   expect text REGEX [within S]     expect fms REGEX [within S]   (the FMS's destination entry's ident)
