@@ -1,5 +1,6 @@
 // The parking selection map's timings, each beside the airport's parkings and taxi nodes:
-//   - a hover change: the preview path to a newly hovered parking (target 10 ms);
+//   - a hover change: the preview path to a newly hovered parking (target 10 ms), on its
+//     own and as the whole frame in which the pointer moves onto another parking;
 //   - a frame of the map window with a parking hovered, under the simulated host, without
 //     rasterisation: the map's own work, its GL and text calls left out (target 1 ms).
 // Seattle-Tacoma comes from the sample scenery; Toronto (a fallback network built from its
@@ -115,27 +116,78 @@ void HoverChange(benchmark::State& state, const std::string& ident) {
     xpsim::stop();
 }
 
-void MapFrame(benchmark::State& state, const std::string& ident) {
+// Runs `frames` for the timing loop with nothing rasterised: the map's frames do all their
+// own work and make no GL or text call. The one place to change for another way of
+// leaving the rasterisation out.
+template <typename Frames>
+void withoutRasterisation(Frames&& frames) {
+    ParkingMap_SetDrawCalls(false);
+    frames();
+    ParkingMap_SetDrawCalls(true);
+}
+
+// The map shown over the airport with the aircraft far from the first parking; false (and
+// the benchmark skipped) when the airport cannot be read.
+bool showMap(benchmark::State& state, const std::string& ident, Parser* airport) {
     startHost();
-    Parser airport;
-    if (!readAirport(ident, &airport) || airport.parkings.empty()) {
+    if (!readAirport(ident, airport) || airport->parkings.empty()) {
         state.SkipWithError((ident + " not available").c_str());
         xpsim::stop();
-        return;
+        return false;
     }
-    placeAircraftFar(airport);
-    ParkingMap_Show(airport);
+    placeAircraftFar(*airport);
+    ParkingMap_Show(*airport);
     xpsim::runFrame();
+    return true;
+}
+
+void pointAt(const Parser& airport, int parking) {
     int x = 0, y = 0;
-    ParkingMap_Project(airport.parkings[0].lat, airport.parkings[0].lon, &x, &y);
+    const auto& p = airport.parkings[static_cast<std::size_t>(parking)];
+    ParkingMap_Project(p.lat, p.lon, &x, &y);
     xpsim::moveMouse(x, y);
+}
+
+void MapFrame(benchmark::State& state, const std::string& ident) {
+    Parser airport;
+    if (!showMap(state, ident, &airport)) return;
+    pointAt(airport, 0);
     xpsim::runFrame();
-    // Without rasterisation: the frame's own work, its GL and text calls left out.
-    ParkingMap_SetDrawCalls(false);
-    for (auto _ : state) xpsim::runFrame();
-    ParkingMap_SetDrawCalls(true);
+    withoutRasterisation([&] {
+        for (auto _ : state) xpsim::runFrame();
+    });
     count(state, airport);
     state.counters["hovered"] = ParkingMap_HoveredIndex();
+    ParkingMap_Destroy();
+    xpsim::stop();
+}
+
+// Each timed frame the pointer has just moved onto another parking (the first and the one
+// farthest from it in turn), so the frame finds the new parking and builds its preview.
+void HoverChangeFrame(benchmark::State& state, const std::string& ident) {
+    Parser airport;
+    if (!showMap(state, ident, &airport)) return;
+    int far = 0;
+    double best = -1.0;
+    for (std::size_t i = 0; i < airport.parkings.size(); ++i) {
+        const double dLat = airport.parkings[i].lat - airport.parkings[0].lat;
+        const double dLon = airport.parkings[i].lon - airport.parkings[0].lon;
+        if (dLat * dLat + dLon * dLon > best) best = dLat * dLat + dLon * dLon, far = static_cast<int>(i);
+    }
+    int next = 0;
+    long changes = 0;
+    withoutRasterisation([&] {
+        for (auto _ : state) {
+            state.PauseTiming();
+            pointAt(airport, next);
+            state.ResumeTiming();
+            xpsim::runFrame();
+            if (ParkingMap_HoveredIndex() == next) ++changes;
+            next = next == 0 ? far : 0;
+        }
+    });
+    if (changes != static_cast<long>(state.iterations())) state.SkipWithError("a frame missed the hovered parking");
+    count(state, airport);
     ParkingMap_Destroy();
     xpsim::stop();
 }
@@ -144,6 +196,10 @@ void BM_ParkingMapHoverChangeKSEA(benchmark::State& state) { HoverChange(state, 
 BENCHMARK(BM_ParkingMapHoverChangeKSEA)->Unit(benchmark::kMillisecond);
 void BM_ParkingMapHoverChangeCYYZ(benchmark::State& state) { HoverChange(state, "CYYZ"); }
 BENCHMARK(BM_ParkingMapHoverChangeCYYZ)->Unit(benchmark::kMillisecond);
+void BM_ParkingMapHoverChangeFrameKSEA(benchmark::State& state) { HoverChangeFrame(state, "KSEA"); }
+BENCHMARK(BM_ParkingMapHoverChangeFrameKSEA)->Unit(benchmark::kMillisecond);
+void BM_ParkingMapHoverChangeFrameCYYZ(benchmark::State& state) { HoverChangeFrame(state, "CYYZ"); }
+BENCHMARK(BM_ParkingMapHoverChangeFrameCYYZ)->Unit(benchmark::kMillisecond);
 void BM_ParkingMapFrameKSEA(benchmark::State& state) { MapFrame(state, "KSEA"); }
 BENCHMARK(BM_ParkingMapFrameKSEA)->Unit(benchmark::kMillisecond);
 void BM_ParkingMapFrameCYYZ(benchmark::State& state) { MapFrame(state, "CYYZ"); }

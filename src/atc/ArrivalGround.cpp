@@ -10,6 +10,7 @@
 #include "airport/AptDatIndex.h"
 #include "atc/ATCPipeline.h"
 #include "atc/GroundExchange.h"
+#include "atc/TaxiClearance.h"
 #include "autofly/AutoFlyServices.h"
 #include "base/FixedText.h"
 #include "base/Log.h"
@@ -111,9 +112,18 @@ void ArrivalGround_TakeParking(pilot* f, const Parser::parking& parking) {
 
 void ArrivalGround_DropRunwayExitCrossings(pilot* f) {
     auto& list = f->runwayCrossings;
+    // Only the runway landed on is being left: another runway met this early (the parallel
+    // beyond a runway exit) is a crossing that needs its clearance like any other.
+    const std::string landed = f->RunwayArrival.name;
+    const std::string reciprocal = ReciprocalRunwayDesignator(landed.c_str());
     bool removed = false;
     for (std::size_t i = list.size(); i-- > 0;) {
         if (list[i].routeIndex > kRunwayExitRouteIndex) continue;
+        if (list[i].name != landed && list[i].name != reciprocal) {
+            LogDebug(kTag, "crossing of runway %s at route index %d kept: the runway landed on is %s",
+                     list[i].name.c_str(), list[i].routeIndex, landed.c_str());
+            continue;
+        }
         LogDebug(kTag, "crossing of runway %s at route index %d is the runway exit: dropped", list[i].name.c_str(),
                  list[i].routeIndex);
         list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));

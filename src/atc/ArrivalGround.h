@@ -42,6 +42,7 @@ void ArrivalGround_TakeParking(pilot* flight, const Parser::parking& parking);
 // crossings on the way, detected against the arrival airport; a crossing at the route's
 // start (the exit off the landing runway) is left out.
 void ArrivalGround_BuildRoute(pilot* flight);
-// Drops the crossings whose segment starts at route index 2 or less (the exit from the
-// landing runway itself); when any went, the first one left becomes current (-1: none).
+// Drops the crossings of the runway landed on whose segment starts at route index 2 or less
+// (the exit from that runway itself); another runway met that early is kept. When any
+// went, the first one left becomes current (-1: none).
 void ArrivalGround_DropRunwayExitCrossings(pilot* flight);

@@ -8,6 +8,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AptDatFixtures.h"
@@ -238,28 +239,33 @@ TEST_F(ArrivalGroundExchangeTest, AssignmentKeepsAnEarlierChoiceAndOtherwiseDraw
     EXPECT_TRUE(logHas("arrival airport 'XNONE' is not in the airport index"));
 }
 
-// The crossings at the route's start (route index 2 or less) are the exit off the landing
-// runway: dropped, and the first one left becomes current.
+// The crossings at the route's start (route index 2 or less) of the runway landed on (16R,
+// under either end's name) are its own exit: dropped, and the first one left becomes
+// current. Another runway met as early, the parallel just beyond the exit, is a crossing
+// all the same.
 TEST_F(ArrivalGroundExchangeTest, CrossingsAtTheRouteStartAreDropped) {
     struct Case {
-        std::vector<int> routeIndices;
+        std::vector<std::pair<std::string, int>> crossings;  // runway, route index
         int currentBefore;
         std::vector<int> left;
         int currentAfter;
     };
     const Case cases[] = {
-        {{1, 5, 9}, 0, {5, 9}, 0},
-        {{0, 2, 3}, 0, {3}, 0},
-        {{1, 2}, 0, {}, -1},
+        {{{"16R", 1}, {"16C", 5}, {"16L", 9}}, 0, {5, 9}, 0},
+        {{{"34L", 0}, {"16R", 2}, {"16C", 3}}, 0, {3}, 0},
+        {{{"16R", 1}, {"16R", 2}}, 0, {}, -1},
         // Nothing dropped: the current crossing stays where it was.
-        {{3, 8}, 1, {3, 8}, 1},
+        {{{"16C", 3}, {"16L", 8}}, 1, {3, 8}, 1},
         {{}, -1, {}, -1},
+        // Off 16R onto the taxiway that crosses 16C at once: that crossing is kept.
+        {{{"16C", 1}, {"16L", 4}}, 0, {1, 4}, 0},
+        {{{"16R", 1}, {"34C", 2}}, 0, {2}, 0},
     };
     for (const Case& c : cases) {
         pilotObj.runwayCrossings.clear();
-        for (int index : c.routeIndices) {
+        for (const auto& [name, index] : c.crossings) {
             pilot::runwayCrossing crossing;
-            crossing.name = "R" + std::to_string(index);
+            crossing.name = name;
             crossing.routeIndex = index;
             pilotObj.runwayCrossings.push_back(crossing);
         }
@@ -314,6 +320,25 @@ TEST_F(ArrivalGroundExchangeTest, ArrivalRouteAtSeattleToAReachableAndAnUnreacha
     EXPECT_TRUE(taxiGuide.empty());
     EXPECT_TRUE(pilotObj.runwayCrossings.empty());
     EXPECT_TRUE(logHas("too far from taxi graph"));
+}
+
+// Off 16C at Seattle-Tacoma onto taxiway J, which meets 16L within a hundred metres: the
+// route to gate A5 crosses 16L at its start, and that crossing stays, current, with its bar
+// on the guide; the lights must not lead across 16L uncleared.
+TEST_F(ArrivalGroundExchangeTest, ARunwayJustBeyondTheExitIsStillACrossing) {
+    readSampleSeattle();
+    pilotObj.lat = 47.45365165;
+    pilotObj.lon = -122.30899719;
+    pilotObj.heading = 60.0f;
+    CopyText(pilotObj.RunwayArrival.name, sizeof pilotObj.RunwayArrival.name, "16C");
+    ArrivalGround_TakeParking(&pilotObj, seattleParking("A5"));
+    GroundInitialCallResponse(&pilotObj);
+    ASSERT_GE(pilotObj.taxiPoints.size(), 2u);
+    ASSERT_EQ(pilotObj.runwayCrossings.size(), 1u);
+    EXPECT_EQ(pilotObj.runwayCrossings[0].name, "16L");
+    EXPECT_LE(pilotObj.runwayCrossings[0].routeIndex, 2) << "met at the route's start";
+    EXPECT_GE(pilotObj.runwayCrossings[0].guideIndex, 0);
+    EXPECT_EQ(pilotObj.currentCrossingIndex, 0);
 }
 
 // The readback approves the arrival taxi and ends the service; it goes on ground, or on the
