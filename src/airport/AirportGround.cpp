@@ -88,22 +88,36 @@ bool position(std::string_view latText, std::string_view lonText, double* lat, d
     return std::isfinite(*lat) && std::isfinite(*lon) && std::fabs(*lat) <= 90.0 && std::fabs(*lon) <= 180.0;
 }
 
-// What the airport index and the navigation database say of an airport.
-Candidate describe(XPLMNavRef ref, double metres) {
-    Candidate c;
-    c.ref = ref;
-    c.metres = metres;
-    char id[32] = {};
-    char name[256] = {};
-    XPLMGetNavAidInfo(ref, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, id, name, nullptr);
-    c.ident = id;
-    c.name = name;
-    const auto found = IcaoMap.find(c.ident);
-    if (found != IcaoMap.end()) {
-        c.path = found->second.path;
-        c.offset = found->second.offset;
+// Airports of the navigation database within reach, nearest first, the nearest one left out.
+std::vector<std::pair<double, XPLMNavRef>> candidates(float lat, float lon, XPLMNavRef nearest) {
+    std::vector<std::pair<double, XPLMNavRef>> out;
+    const Plane plane(lat, lon);
+    for (XPLMNavRef ref = XPLMFindFirstNavAidOfType(xplm_Nav_Airport); ref != XPLM_NAV_NOT_FOUND;
+         ref = XPLMGetNextNavAid(ref)) {
+        XPLMNavType type = xplm_Nav_Unknown;
+        float aLat = 0.0f, aLon = 0.0f;
+        XPLMGetNavAidInfo(ref, &type, &aLat, &aLon, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        if (type != xplm_Nav_Airport) break;  // the airports are contiguous: the next type begins
+        if (ref == nearest) continue;
+        const double metres = length(plane.at(aLat, aLon));
+        if (metres <= kCandidateMetres) out.emplace_back(metres, ref);
     }
-    return c;
+    std::sort(out.begin(), out.end());
+    if (out.size() > static_cast<std::size_t>(kMaxCandidates)) out.resize(static_cast<std::size_t>(kMaxCandidates));
+    return out;
+}
+
+std::string identOf(XPLMNavRef ref) {
+    char id[32] = {};
+    XPLMGetNavAidInfo(ref, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, id, nullptr, nullptr);
+    return id;
+}
+
+// What of the indexed airport `ident` the aircraft stands at; None when it is not indexed.
+Ground standsAtIndexed(const std::string& ident, double lat, double lon) {
+    const auto found = IcaoMap.find(ident);
+    if (found == IcaoMap.end() || found->second.path.empty()) return Ground::None;
+    return StandsAt(found->second.path, found->second.offset, lat, lon);
 }
 
 }  // namespace
@@ -199,73 +213,28 @@ Ground StandsAt(const std::string& path, long offset, double lat, double lon) {
     return Ground::None;
 }
 
-Candidate NearestCandidate(float lat, float lon) {
+XPLMNavRef FindDepartureAirport(float lat, float lon) {
     float nLat = lat, nLon = lon;
     const XPLMNavRef nearest = XPLMFindNavAid(nullptr, nullptr, &nLat, &nLon, nullptr, xplm_Nav_Airport);
-    if (nearest == XPLM_NAV_NOT_FOUND) return Candidate();
-    return describe(nearest, 0.0);
-}
+    if (nearest == XPLM_NAV_NOT_FOUND) return nearest;
+    const std::string nearestIdent = identOf(nearest);
+    if (standsAtIndexed(nearestIdent, lat, lon) != Ground::None) return nearest;
 
-std::vector<Candidate> OtherCandidates(float lat, float lon, XPLMNavRef nearest) {
-    std::vector<std::pair<double, XPLMNavRef>> near;
-    const Plane plane(lat, lon);
-    for (XPLMNavRef ref = XPLMFindFirstNavAidOfType(xplm_Nav_Airport); ref != XPLM_NAV_NOT_FOUND;
-         ref = XPLMGetNextNavAid(ref)) {
-        XPLMNavType type = xplm_Nav_Unknown;
-        float aLat = 0.0f, aLon = 0.0f;
-        XPLMGetNavAidInfo(ref, &type, &aLat, &aLon, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-        if (type != xplm_Nav_Airport) break;  // the airports are contiguous: the next type begins
-        if (ref == nearest) continue;
-        const double metres = length(plane.at(aLat, aLon));
-        if (metres <= kCandidateMetres) near.emplace_back(metres, ref);
+    for (const auto& candidate : candidates(lat, lon, nearest)) {
+        const std::string ident = identOf(candidate.second);
+        const Ground ground = standsAtIndexed(ident, lat, lon);
+        if (ground == Ground::None) continue;
+        char line[kLogFormatBufferSize];
+        std::snprintf(line, sizeof line,
+                      "Departure airport %s: the aircraft stands at its %s (%.0f m from its reference point); the "
+                      "nearest airport, %s, is not where it stands",
+                      ident.c_str(), GroundName(ground), candidate.first, nearestIdent.c_str());
+        WriteLogLine(line);
+        return candidate.second;
     }
-    std::sort(near.begin(), near.end());
-    if (near.size() > static_cast<std::size_t>(kMaxCandidates)) near.resize(static_cast<std::size_t>(kMaxCandidates));
-    std::vector<Candidate> out;
-    out.reserve(near.size());
-    for (const auto& n : near) out.push_back(describe(n.second, n.first));
-    return out;
-}
-
-Ground StandsAt(const Candidate& candidate, double lat, double lon) {
-    if (candidate.path.empty()) return Ground::None;
-    return StandsAt(candidate.path, candidate.offset, lat, lon);
-}
-
-int FirstStoodAt(const std::vector<Candidate>& others, double lat, double lon, Ground* ground) {
-    for (std::size_t i = 0; i < others.size(); ++i) {
-        const Ground g = StandsAt(others[i], lat, lon);
-        if (g == Ground::None) continue;
-        if (ground) *ground = g;
-        return static_cast<int>(i);
-    }
-    if (ground) *ground = Ground::None;
-    return -1;
-}
-
-void LogChoice(const Candidate* chosen, Ground ground, const std::string& nearestIdent) {
-    if (chosen == nullptr) {
-        LogDebug(kTag, "the aircraft stands at no airport within %.0f m; departing from the nearest, %s",
-                 static_cast<double>(kCandidateMetres), nearestIdent.c_str());
-        return;
-    }
-    char line[kLogFormatBufferSize];
-    std::snprintf(line, sizeof line,
-                  "Departure airport %s: the aircraft stands at its %s (%.0f m from its reference point); the "
-                  "nearest airport, %s, is not where it stands",
-                  chosen->ident.c_str(), GroundName(ground), chosen->metres, nearestIdent.c_str());
-    WriteLogLine(line);
-}
-
-XPLMNavRef FindDepartureAirport(float lat, float lon) {
-    const Candidate nearest = NearestCandidate(lat, lon);
-    if (nearest.ref == XPLM_NAV_NOT_FOUND) return XPLM_NAV_NOT_FOUND;
-    if (StandsAt(nearest, lat, lon) != Ground::None) return nearest.ref;
-    const std::vector<Candidate> others = OtherCandidates(lat, lon, nearest.ref);
-    Ground ground = Ground::None;
-    const int chosen = FirstStoodAt(others, lat, lon, &ground);
-    LogChoice(chosen >= 0 ? &others[static_cast<std::size_t>(chosen)] : nullptr, ground, nearest.ident);
-    return chosen >= 0 ? others[static_cast<std::size_t>(chosen)].ref : nearest.ref;
+    LogDebug(kTag, "the aircraft stands at no airport within %.0f m; departing from the nearest, %s",
+             static_cast<double>(kCandidateMetres), nearestIdent.c_str());
+    return nearest;
 }
 
 }  // namespace AirportGround

@@ -4,12 +4,10 @@
 // small field beside a large airport can lie nearer to a terminal gate than the large
 // airport's reference point. An aircraft stands at an airport when it is at one of its
 // parking positions, on one of its runways or helipads, or on its taxi route network.
-// FindDepartureAirport and the candidate lists ask the simulator: main thread only.
-// StandsAt and FirstStoodAt only read files: any thread.
+// Main thread only.
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "XPLMNavigation.h"
 
@@ -42,29 +40,6 @@ Ground StandsAt(const std::string& path, long offset, double lat, double lon);
 // stands at. Airports are looked up in the airport index (IcaoMap); one missing there is
 // never a better choice than the nearest. XPLM_NAV_NOT_FOUND when there is no airport.
 XPLMNavRef FindDepartureAirport(float lat, float lon);
-
-// The same choice in steps, so that the file reads can run off the main thread: the
-// nearest airport (NearestCandidate), whether the aircraft stands at it (StandsAt), and
-// only when it does not, the others in reach (OtherCandidates) and the first of them it
-// stands at (FirstStoodAt), with the log line of the choice (LogChoice).
-struct Candidate {
-    XPLMNavRef ref = XPLM_NAV_NOT_FOUND;
-    std::string ident;
-    std::string name;
-    std::string path;  // its airport index entry; empty when the index lacks it
-    long offset = 0;
-    double metres = 0.0;  // from the aircraft (0 for the nearest: not needed)
-};
-// The nearest airport of the navigation database; ref XPLM_NAV_NOT_FOUND when there is none.
-Candidate NearestCandidate(float lat, float lon);
-// The other airports within kCandidateMetres, nearest first, kMaxCandidates at most.
-std::vector<Candidate> OtherCandidates(float lat, float lon, XPLMNavRef nearest);
-// What of the candidate the aircraft stands at; None when it is not indexed.
-Ground StandsAt(const Candidate& candidate, double lat, double lon);
-// Index of the first of `others` the aircraft stands at, what of it in *ground; -1 for none.
-int FirstStoodAt(const std::vector<Candidate>& others, double lat, double lon, Ground* ground);
-// The log line of a departure airport other than the nearest (chosen null: none stood at).
-void LogChoice(const Candidate* chosen, Ground ground, const std::string& nearestIdent);
 
 }  // namespace AirportGround
 }  // namespace VK

@@ -119,7 +119,6 @@ void clearFlight(pilot& f) {
 void clearRadioGlobals() {
     alreadyChecked = false;
     flightLoadWaitFrames = 0;
-    FirstFrame_Forget();
     engineRunning = 0;
     vociCustom = false;
     fileFlightPlanWinIsOpen = 0;

@@ -10,7 +10,6 @@
 #include "base/PluginState.h"
 #include "base/Settings.h"
 #include "base/TickState.h"
-#include "plugin/FirstFrame.h"
 #include "plugin/Menu.h"
 #include "plugin/Reset.h"
 #include "plugin/PublishedDatarefs.h"
@@ -31,8 +30,6 @@
 PLUGIN_API int XPluginStart(char*, char*, char*);
 PLUGIN_API void XPluginStop(void);
 PLUGIN_API void XPluginReceiveMessage(XPLMPluginID, int, void*);
-PLUGIN_API int XPluginEnable(void);
-PLUGIN_API void XPluginDisable(void);
 
 namespace {
 
@@ -316,31 +313,14 @@ TEST_F(StartupTest, FirstFrameReadsTheNearestAirportAsTheDeparture) {
     EXPECT_EQ(IcaoMap["KBFI"].path.str().find("Custom Scenery"), root_.size() + 1)
         << "the pack overrides the global file";
 
-    // The frame only finds the airport and hands the file reads over: the set-up stays due,
-    // the model unread, until the result lands at a later frame.
-    const auto found = [] {
-        int n = 0;
-        for (const std::string& l : xpsim::logLines()) n += l.find("found 'KSEA'") != std::string::npos;
-        return n;
-    };
     xpsim::runFrame();
-    EXPECT_TRUE(FirstFrame_AirportReadPending());
-    EXPECT_FALSE(alreadyChecked);
-    EXPECT_EQ(found(), 0) << "the apt.dat rows are not read inside the frame";
-    EXPECT_TRUE(pilotObj.departureAirport.runways.empty());
-    EXPECT_EQ(pilotObj.frequenzaCenter, 0.0);
-    ASSERT_TRUE(FirstFrame_WaitAirportRead(60000));
-    EXPECT_FALSE(alreadyChecked) << "the result lands when a frame drains the worker";
-    xpsim::runFrame();
-    EXPECT_FALSE(FirstFrame_AirportReadPending());
     EXPECT_TRUE(alreadyChecked);
-    EXPECT_NE(pilotObj.frequenzaCenter, 0.0) << "the Center frequency is chosen as the landing frame sets up";
     EXPECT_STREQ(actualAptICAO, "KSEA");
     EXPECT_STREQ(acfName, "N738VL");
     EXPECT_STREQ(pilotObj.nomeVolo, "N738VL");
     EXPECT_STREQ(pilotObj.depFullName, "Seattle Tacoma Intl");
     EXPECT_EQ(pilotObj.departureAirport.runways.size(), 6u) << "three runways, both ends";
-    EXPECT_EQ(found(), 1);
+    EXPECT_TRUE(logHas("found 'KSEA'"));
 
     // The set-up runs once per flight.
     pilotObj.depFullName[0] = '\0';
@@ -374,7 +354,6 @@ TEST_F(StartupTest, AFlightLoadReadsTheDepartureAirportOnce) {
     const int before = reads();
 
     xpsim::runFrames(4);
-    testsupport::finishAirportRead();
     EXPECT_EQ(reads() - before, 1) << "the session's first flight";
     EXPECT_TRUE(alreadyChecked);
     EXPECT_STREQ(actualAptICAO, "KSEA");
@@ -382,7 +361,6 @@ TEST_F(StartupTest, AFlightLoadReadsTheDepartureAirportOnce) {
 
     xpsim::loadFlight();  // the user is placed anew
     xpsim::runFrames(4);
-    testsupport::finishAirportRead();
     EXPECT_EQ(reads() - before, 2) << "a new flight reads its airport again, once";
 
     struct Case {
@@ -402,105 +380,10 @@ TEST_F(StartupTest, AFlightLoadReadsTheDepartureAirportOnce) {
         xpsim::runFrames(c.framesBeforeSetUp);
         EXPECT_FALSE(alreadyChecked) << "still waiting";
         xpsim::runFrame();
-        EXPECT_TRUE(FirstFrame_AirportReadPending()) << "set up: the airport read handed over";
-        testsupport::finishAirportRead();
         EXPECT_TRUE(alreadyChecked);
         xpsim::runFrames(2);
         EXPECT_EQ(reads() - was, 1);
     }
-}
-
-// A read handed over before a reset belongs to the flight that ended: its result is
-// dropped when it comes, and the new flight's own read lands. A read whose worker was
-// stopped (the plugin disabled) is handed over again.
-TEST_F(StartupTest, ADepartureAirportReadPendingAtAResetOrAStopIsDroppedAndReadAfresh) {
-    struct Case {
-        const char* name;
-        bool reset;           // the plugin reset (else disabled and enabled)
-        double lat, lon;      // where the aircraft stands for the next flight
-        const char* airport;  // the departure airport that lands
-        std::size_t runways;  // its runway ends
-    };
-    const Case cases[] = {
-        {"reset, the aircraft now at Boeing Field", true, 47.54031792, -122.31411168, "KBFI", 4},
-        {"disabled while the read runs", false, 47.44221033, -122.30213657, "KSEA", 6},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        root_ = testsupport::copySampleSim("pendingread");
-        testsupport::writeFile(root_ + kSettingsDir, "settings.ini", "[General]\npluginAutostart=true\n");
-        xpsim::Options o;
-        o.simRoot = root_;
-        std::string error;
-        if (started_) XPluginStop();
-        started_ = false;
-        xpsim::stop();
-        ASSERT_TRUE(xpsim::start(o, &error)) << error;
-        testsupport::resetGlobalState();
-        xpsim::placeAircraft(47.44221033, -122.30213657, 45.4, 0, true);  // KSEA gate A1
-        char name[256], sig[256], desc[256];
-        ASSERT_EQ(XPluginStart(name, sig, desc), 1);
-        started_ = true;
-        const auto reads = [](const char* ident) {
-            const std::string text = std::string("found '") + ident + "'";
-            int n = 0;
-            for (const std::string& l : xpsim::logLines()) n += l.find(text) != std::string::npos;
-            return n;
-        };
-
-        xpsim::runFrame();
-        ASSERT_TRUE(FirstFrame_AirportReadPending());
-        if (c.reset) {
-            System_ResetPlugin();
-            EXPECT_FALSE(FirstFrame_AirportReadPending());
-            xpsim::placeAircraft(c.lat, c.lon, 180.0, 0.0, true);
-        } else {
-            XPluginDisable();
-            XPluginEnable();
-        }
-        xpsim::runFrame();
-        EXPECT_TRUE(FirstFrame_AirportReadPending()) << "the new flight's read handed over";
-        testsupport::finishAirportRead();
-        xpsim::runFrames(2);
-        EXPECT_TRUE(alreadyChecked);
-        EXPECT_STREQ(actualAptICAO, c.airport);
-        EXPECT_EQ(pilotObj.departureAirport.runways.size(), c.runways);
-        if (c.reset) {
-            EXPECT_EQ(reads("KSEA"), 0) << "the ended flight's read never lands, not even in the log";
-        }
-        EXPECT_EQ(reads(c.airport), 1);
-    }
-}
-
-// At no airport, the nearest is checked first and then the others in reach, each step on
-// the worker with the airport list taken between them on the main thread; the nearest is
-// the departure airport when the aircraft stands at none of them.
-TEST_F(StartupTest, AwayFromEveryAirportTheOthersAreLookedAtInASecondStepAndTheNearestIsKept) {
-    root_ = testsupport::copySampleSim("noairport");
-    testsupport::writeFile(root_ + kSettingsDir, "settings.ini", "[General]\npluginAutostart=true\n");
-    xpsim::Options o;
-    o.simRoot = root_;
-    std::string error;
-    xpsim::stop();
-    ASSERT_TRUE(xpsim::start(o, &error)) << error;
-    xpsim::placeAircraft(47.4950, -122.2600, 0.0, 0.0, true);  // a field between Renton and Seattle-Tacoma
-    developerDEBUG = true;
-    char name[256], sig[256], desc[256];
-    ASSERT_EQ(XPluginStart(name, sig, desc), 1);
-    started_ = true;
-    developerDEBUG = true;
-
-    xpsim::runFrame();
-    ASSERT_TRUE(FirstFrame_AirportReadPending());
-    ASSERT_TRUE(FirstFrame_WaitAirportRead(60000));
-    xpsim::runFrame();
-    EXPECT_TRUE(FirstFrame_AirportReadPending()) << "the second step is on the worker now";
-    EXPECT_FALSE(alreadyChecked);
-    testsupport::finishAirportRead();
-    EXPECT_TRUE(alreadyChecked);
-    EXPECT_TRUE(logHas("the aircraft stands at no airport within 12000 m; departing from the nearest, " +
-                       std::string(actualAptICAO)));
-    EXPECT_FALSE(pilotObj.departureAirport.runways.empty());
 }
 
 TEST_F(StartupTest, MainTickCachesTheWindEveryTwoSecondsOnBothVersions) {

@@ -18,7 +18,7 @@ place 47.53788653 -122.30497779 321.18
 set sim/flightmodel/engine/ENGN_running 1,1
 set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121900
 set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76
-expect log found 'KBFI' within 600
+expect log found 'KBFI' within 1
 seconds 3
 click-text "^File flight plan$" within 10
 frames 2

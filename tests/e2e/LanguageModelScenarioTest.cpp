@@ -27,7 +27,7 @@ const char* const kScenario = R"(place 47.44221033 -122.30213657 45.4
 set sim/flightmodel/engine/ENGN_running 0,0
 set sim/cockpit2/radios/actuators/com1_frequency_hz_833 128000
 set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76
-expect log found 'KSEA' within 600
+expect log found 'KSEA' within 1
 seconds 3
 click-text "^File flight plan$" within 10
 frames 2

@@ -32,7 +32,7 @@ TEST(RealScenery, StartUpIndexesTheGlobalFileAndReadsTheDepartureFromAPack) {
     for (const Stand& stand : stands) {
         const std::string scn =
             testsupport::writeFile(testsupport::makeTempDir("realscn"), "real.scn",
-                                   stand.place + "\nexpect log found '" + stand.ident + "' within 600\n");
+                                   stand.place + "\nexpect log found '" + stand.ident + "' within 1\n");
         const auto run = testsupport::runProcess(
             {XPSIM_EXE, "--sim-root", root, "--plugin", VORLANE_XPL, "--scenario", scn, "--quiet"});
         EXPECT_EQ(run.exitCode, 0) << run.output;
@@ -64,7 +64,7 @@ TEST(RealScenery, AGateBelongsToItsAirportNotToANearerHeliport) {
         SCOPED_TRACE(gate.airport);
         const std::string scn =
             testsupport::writeFile(testsupport::makeTempDir("realgate"), "gate.scn",
-                                   gate.place + "\nexpect log found '" + gate.airport + "' within 600\n");
+                                   gate.place + "\nexpect log found '" + gate.airport + "' within 1\n");
         std::filesystem::remove(root + "/Log.txt");
         const auto run = testsupport::runProcess(
             {XPSIM_EXE, "--sim-root", root, "--plugin", VORLANE_XPL, "--scenario", scn, "--quiet"});

@@ -9,12 +9,12 @@ TEST(ResetScenario, AirportLoadedAndMenuResetReadTheNewDepartureAirport) {
     const std::string root = testsupport::copySampleSim("reset");
     const std::string scn = testsupport::writeFile(testsupport::makeTempDir("resetscn"), "reset.scn",
                                                    "place 47.44221 -122.30214 45\n"
-                                                   "expect log found 'KSEA' within 600\n"
+                                                   "expect log found 'KSEA' within 1\n"
                                                    "place 47.4930 -122.2160 160\n"
-                                                   "expect log found 'KRNT' within 600\n"
+                                                   "expect log found 'KRNT' within 1\n"
                                                    "frames 10\n"
                                                    "menu Vorlane \"Reset plugin\"\n"
-                                                   "expect log found 'KRNT' within 600\n");
+                                                   "expect log found 'KRNT' within 1\n");
     const auto run =
         testsupport::runProcess({XPSIM_EXE, "--sim-root", root, "--plugin", VORLANE_XPL, "--scenario", scn, "--quiet"});
     EXPECT_EQ(run.exitCode, 0) << run.output;

@@ -30,7 +30,7 @@ TEST(SimBriefScenario, OneClickFillsTheFormFromTheLatestPlanAndThePlanFiles) {
     const std::string scenario = testsupport::writeFile(work, "simbrief.scn", R"scn(
 place 47.44221033 -122.30213657 45.4
 set sim/cockpit2/radios/actuators/com1_frequency_hz_833 128000
-expect log found 'KSEA' within 600
+expect log found 'KSEA' within 1
 seconds 3
 click-text "^File flight plan$" within 10
 frames 2

@@ -27,7 +27,6 @@
 #include "flightplan/RouteGenerator.h"
 #include "flightplan/RunwayDialogs.h"
 #include "plugin/BaseHooks.h"
-#include "plugin/FirstFrame.h"
 #include "plugin/FlightLoops.h"
 #include "plugin/MainTick.h"
 #include "radio/RadioBoxActions.h"
@@ -71,18 +70,6 @@ inline void resetFlight() {
     AirlineTelephony_Reset();
 }
 
-// Frames until the departure airport read that the first frame handed to its worker has
-// landed: before each frame the worker is waited for, so no frame count depends on how
-// fast the read runs. Nothing when no read waits.
-inline void finishAirportRead() {
-    constexpr long kHangGuardMs = 60000;
-    for (int step = 0; step < 4 && FirstFrame_AirportReadPending(); ++step) {
-        ASSERT_TRUE(FirstFrame_WaitAirportRead(kHangGuardMs)) << "the departure airport read did not finish";
-        xpsim::runFrame();
-    }
-    ASSERT_FALSE(FirstFrame_AirportReadPending()) << "the departure airport read did not land";
-}
-
 // The main tick's published state and its first-frame set-up, due again.
 inline void resetTick() {
     simulatorPause = 0;
@@ -94,7 +81,6 @@ inline void resetTick() {
     MainTick_Init();
     alreadyChecked = false;
     flightLoadWaitFrames = 0;
-    FirstFrame_Forget();
     actualFrequencyRef = nullptr;
     acfNameRef = nullptr;
     actualAptICAO[0] = '\0';
