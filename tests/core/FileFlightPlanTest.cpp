@@ -90,7 +90,6 @@ protected:
         std::string error;
         ASSERT_TRUE(xpsim::setDatarefValues("sim/aircraft/view/acf_tailnum", {'N', '7', '3', '8', 'V', 'L'}, &error));
         xpsim::runFrames(3);
-        testsupport::finishAirportRead();
         tune(kSeaDelivery);
         // This installation's navigation fixes read, so a filing runs at its third frame.
         NavDataFixCache_Forget();
@@ -424,7 +423,6 @@ TEST_F(FileFlightPlanTest, TheNavigationFixesAreReadOffTheFrameWhileTheInsertBut
         if (disable) {  // a new flight at the gate
             System_ResetPlugin();
             xpsim::runFrame();
-            testsupport::finishAirportRead();
         }
         NavDataFixCache_Forget();
         validForm();
