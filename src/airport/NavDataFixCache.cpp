@@ -4,9 +4,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <memory>
+#include <utility>
 
 #include "XPLMNavigation.h"
 #include "XPLMUtilities.h"
+#include "base/BackgroundJobs.h"
 #include "base/FileUtils.h"
 #include "base/GeoUtils.h"
 #include "base/Log.h"
@@ -61,23 +64,23 @@ bool readRows(const std::string& path, RowFn rowIn) {
     return true;
 }
 
-void loadFixFile(const std::string& path) {
-    const bool read = readRows(path, [](const std::string&, const std::vector<std::string>& w) {
+void loadFixFile(const std::string& path, EarthFixIndex& index) {
+    const bool read = readRows(path, [&index](const std::string&, const std::vector<std::string>& w) {
         if (w.size() < 3) return;
         EarthFixEntry e;
         e.lat = readFloat(w[0]);
         e.lon = readFloat(w[1]);
         if (w.size() > 3) e.detail = w[3];
         if (w.size() > 4) e.region = w[4];
-        EarthFixCache[w[2]].push_back(std::move(e));
+        index[w[2]].push_back(std::move(e));
     });
     if (!read) LogError(kLoadTag, "Failed to open earth_fix.dat at %s", path.c_str());
 }
 
-void loadNavFile(const std::string& path) {
+void loadNavFile(const std::string& path, EarthFixIndex& index) {
     // The row layout comes from the version row: the 810 layout has no region word.
     int layout = 0;
-    const bool read = readRows(path, [&layout](const std::string& row, const std::vector<std::string>& w) {
+    const bool read = readRows(path, [&layout, &index](const std::string& row, const std::vector<std::string>& w) {
         if (layout == 0) layout = std::atoi(w.empty() ? "" : w[0].c_str());
         if (w.size() < 8) return;
         EarthFixEntry e;
@@ -86,10 +89,26 @@ void loadNavFile(const std::string& path) {
         e.detail = row;
         if (layout >= kFirstNavLayoutWithRegion && static_cast<int>(w.size()) >= kNavRegionWord)
             e.region = w[kNavRegionWord - 1];
-        EarthNavCache[w[7]].push_back(std::move(e));
+        index[w[7]].push_back(std::move(e));
     });
     if (!read) LogError(kLoadTag, "Failed to open earth_nav.dat at %s", path.c_str());
 }
+
+// The load off the main thread: its worker, whether a load waits for its result, and the
+// generation that tells a load handed over before NavDataFixCache_Forget from a later one.
+BackgroundWorker& loadWorker() {
+    static BackgroundWorker worker("navdata fixes", 1);
+    return worker;
+}
+bool backgroundLoadPending = false;
+unsigned loadGeneration = 0;
+
+// What the worker read, with its log lines.
+struct BackgroundLoad {
+    EarthFixIndex fixes;
+    EarthFixIndex navaids;
+    LogCapture log;
+};
 
 // Where the airport of a procedure is, from the simulator's navigation database.
 struct AirportPosition {
@@ -160,11 +179,43 @@ void EnsureNavDataCacheLoaded() {
     if (navDataCacheLoaded) return;
     const std::string folder = NavData_FolderPath();
 
-    loadFixFile(folder + "earth_fix.dat");
-    loadNavFile(folder + "earth_nav.dat");
+    loadFixFile(folder + "earth_fix.dat", EarthFixCache);
+    loadNavFile(folder + "earth_nav.dat", EarthNavCache);
 
     navDataCacheLoaded = true;
 }
+
+void NavDataFixCache_LoadInBackground() {
+    if (navDataCacheLoaded || NavDataFixCache_Loading()) return;
+    const std::string folder = NavData_FolderPath();
+    auto load = std::make_shared<BackgroundLoad>();
+    const unsigned generation = loadGeneration;
+    backgroundLoadPending =
+        loadWorker().Submit([folder, load, generation](const std::atomic<bool>&) -> BackgroundWorker::Completion {
+            {
+                LogCapture::Scope scope(load->log);
+                loadFixFile(folder + "earth_fix.dat", load->fixes);
+                loadNavFile(folder + "earth_nav.dat", load->navaids);
+            }
+            return [load, generation] {
+                if (generation != loadGeneration) return;  // forgotten since
+                backgroundLoadPending = false;
+                if (navDataCacheLoaded) return;  // a search on the main thread loaded the files first
+                load->log.Replay();
+                EarthFixCache = std::move(load->fixes);
+                EarthNavCache = std::move(load->navaids);
+                navDataCacheLoaded = true;
+            };
+        });
+}
+
+bool NavDataFixCache_Loading() {
+    // A stopped worker drops its result: nothing waits any more.
+    if (backgroundLoadPending && loadWorker().Outstanding() == 0) backgroundLoadPending = false;
+    return backgroundLoadPending;
+}
+
+bool NavDataFixCache_WaitLoad(long limitMs) { return loadWorker().WaitFinished(limitMs); }
 
 void LocateProcedureFix(pilot::sidFix& fix, const std::string& airportIcao, const std::string& regionCode) {
     const std::string& ident = fix.procText3;
@@ -211,4 +262,6 @@ void NavDataFixCache_Forget() {
     EarthFixCache.clear();
     EarthNavCache.clear();
     navDataCacheLoaded = false;
+    backgroundLoadPending = false;
+    ++loadGeneration;
 }

@@ -4,7 +4,8 @@
 //
 // Both indexes are filled the first time a procedure search has fixes to place and are
 // kept, unchanged, until the plugin is unloaded (the flight reset leaves them alone), so
-// files changed while the plugin runs are not seen. Main thread only.
+// files changed while the plugin runs are not seen. Main thread only; the files can be
+// read on a worker ahead of the search (NavDataFixCache_LoadInBackground).
 #pragma once
 
 #include <string>
@@ -41,6 +42,18 @@ std::string NavData_FolderPath();
 // index empty; the load is not tried again.
 void EnsureNavDataCacheLoaded();
 
+// Reads both files on a worker into indexes of its own, which become the cache when a
+// frame drains the worker (with the load's log lines), so that the search that needs them
+// does not read them on the frame. Nothing when the cache is loaded or a load is under
+// way. A load on the main thread that comes first wins: the worker's indexes are dropped.
+void NavDataFixCache_LoadInBackground();
+// Whether a load handed to the worker waits for its result (false once the worker was
+// stopped, which drops it).
+bool NavDataFixCache_Loading();
+// For tests and tools: waits until the worker has finished the load (its result lands at
+// the next drain) or limitMs have passed; true when it has.
+bool NavDataFixCache_WaitLoad(long limitMs);
+
 // Places one procedure fix from the indexes: writes fix.lat / fix.lon, or leaves them
 // unchanged when nothing is found. The fix identifier is fix.procText3; airportIcao is the
 // procedure's airport, regionCode the fix's ICAO region from the procedure record (may be
@@ -55,6 +68,7 @@ void EnsureNavDataCacheLoaded();
 // order when the airport's position is unknown).
 void LocateProcedureFix(pilot::sidFix& fix, const std::string& airportIcao, const std::string& regionCode);
 
-// Forgets both indexes and the loaded flag, so that the next EnsureNavDataCacheLoaded reads
-// the files again. The plugin never calls it; tests do, between simulated installations.
+// Forgets both indexes, the loaded flag and a load under way (its result is dropped), so
+// that the next EnsureNavDataCacheLoaded reads the files again. The plugin never calls it; tests do, between simulated
+// installations.
 void NavDataFixCache_Forget();

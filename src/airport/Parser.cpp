@@ -242,7 +242,7 @@ std::string Row::join(std::size_t first) const {
 }
 
 void DevLog(const char* format, ...) {
-    if (!developerDEBUG) return;
+    if (!Log_DeveloperMode()) return;
     char text[kLogFormatBufferSize];
     va_list ap;
     va_start(ap, format);
@@ -252,7 +252,7 @@ void DevLog(const char* format, ...) {
 }
 
 void SkipLog(const char* key, const char* format, ...) {
-    if (!developerDEBUG) return;
+    if (!Log_DeveloperMode()) return;
     char text[kLogFormatBufferSize];
     va_list ap;
     va_start(ap, format);
@@ -399,7 +399,7 @@ void readFrequency(Parser& model, const Row& row) {
 
     const int value = Parser::ParseFrequency(row[1]);
     member = value;
-    if (developerDEBUG) DevLog(slot.found, std::string(row[1]).c_str(), member);
+    if (Log_DeveloperMode()) DevLog(slot.found, std::string(row[1]).c_str(), member);
     if (value < 99999) {
         member = value * 10.0;
         DevLog(slot.extended, member);
@@ -463,7 +463,7 @@ void readRunway(Parser& model, const Row& row, float magVar) {
 
     model.runways.push_back(ends[0]);
     model.runways.push_back(ends[1]);
-    if (developerDEBUG) {
+    if (Log_DeveloperMode()) {
         for (const Parser::runway& end : ends)
             DevLog("Runway found: '%i' '%s' lat'%f' lon'%f' heading %.2f", end.number, end.name, end.lat, end.lon,
                    end.heading);
@@ -685,7 +685,7 @@ int Parser::readAptDat(const std::string& ident, const std::string& path, long o
     }
     std::fclose(file);
     aptdat::CommitFlow(*this, st.flow);
-    if (developerDEBUG) {
+    if (Log_DeveloperMode()) {
         char text[64];
         std::snprintf(text, sizeof text, "total parkings found: %i", st.parkings);
         WriteLogLine(text);

@@ -146,6 +146,11 @@ bool BackgroundWorker::WaitIdle(long limitMs) {
     }
 }
 
+bool BackgroundWorker::WaitFinished(long limitMs) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return idle_.wait_for(lock, std::chrono::milliseconds(limitMs), [this] { return jobs_.empty() && !running_; });
+}
+
 std::size_t BackgroundWorker::Outstanding() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return jobs_.size() + (running_ ? 1 : 0) + finished_.size();

@@ -68,6 +68,10 @@ public:
     // (so a completion may hand over more), or until limitMs have passed. True when
     // nothing is outstanding. For tests and tools: never from a frame.
     bool WaitIdle(long limitMs);
+    // Main thread. Waits until every job handed over has finished, without draining (their
+    // completions wait for the next Drain, as they would for the next frame), or until
+    // limitMs have passed. True when no job waits or runs. For tests and tools.
+    bool WaitFinished(long limitMs);
     // Jobs handed over whose completions have not run yet.
     std::size_t Outstanding() const;
     // Main thread. Asks the running job to stop, drops the queued jobs and the undrained

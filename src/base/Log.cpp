@@ -7,6 +7,8 @@
 #include <ctime>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "XPLMDataAccess.h"
 #include "XPLMProcessing.h"
@@ -23,6 +25,23 @@ constexpr const char* kLogVersion = "1.0.2-alpha";
 constexpr int kFlashBufferSize = 256;
 
 const char* orEmpty(const char* s) { return s ? s : ""; }
+
+// The capture the calling thread writes into, if any.
+thread_local LogCapture* currentCapture = nullptr;
+
+bool developerOn() { return currentCapture ? currentCapture->DeveloperMode() : developerDEBUG != 0; }
+bool userDebugOn() { return currentCapture ? currentCapture->UserDebug() : userDebug != 0; }
+
+// The simulator's log, or the calling thread's capture.
+void emit(const char* text) {
+    if (currentCapture) {
+        LogCapture::Line line;
+        line.text = text;
+        currentCapture->Add(std::move(line));
+        return;
+    }
+    XPLMDebugString(text);
+}
 
 // Formats one level line into kLogLineMaxChars + 1 bytes (so it is cut at
 // kLogLineMaxChars characters) and writes it. Callers pass literal formats only.
@@ -46,7 +65,7 @@ std::unordered_map<std::string, ThrottleEntry>& throttleTable() {
 
 void refreshPause() { simulatorPause = DataRefs_ReadInt(simulatorPauseDataRef, simulatorPause); }
 
-bool debugOverlayOpen() { return !simulatorPause && developerDEBUG && flightStatsIsActive; }
+bool debugOverlayOpen() { return !currentCapture && !simulatorPause && developerDEBUG && flightStatsIsActive; }
 
 ScreenTextTargets& screenTargets() {
     static ScreenTextTargets targets;
@@ -54,6 +73,25 @@ ScreenTextTargets& screenTargets() {
 }
 
 }  // namespace
+
+LogCapture::LogCapture() : developer_(developerDEBUG != 0), userDebug_(userDebug != 0) {}
+
+void LogCapture::Replay() {
+    std::vector<Line> lines;
+    lines.swap(lines_);
+    for (const Line& l : lines) {
+        if (l.throttled)
+            PrintDebugThrottled(l.key.c_str(), l.tag.c_str(), l.text.c_str());
+        else
+            XPLMDebugString(l.text.c_str());
+    }
+}
+
+LogCapture::Scope::Scope(LogCapture& capture) : previous_(currentCapture) { currentCapture = &capture; }
+
+LogCapture::Scope::~Scope() { currentCapture = previous_; }
+
+bool Log_DeveloperMode() { return developerOn(); }
 
 void WriteLogLine(const char* text, int buildNumber) {
     const std::time_t now = std::time(nullptr);
@@ -69,7 +107,7 @@ void WriteLogLine(const char* text, int buildNumber) {
     std::string line(head);
     line += orEmpty(text);
     line += '\n';
-    XPLMDebugString(line.c_str());
+    emit(line.c_str());
 }
 
 // The printf-style forms: declares the char array `text` and formats the arguments that
@@ -93,29 +131,38 @@ void LogError(const char* tag, const char* format, ...) {
 }
 
 void PrintInfo(const char* tag, const char* text) {
-    if (!developerDEBUG) return;
+    if (!developerOn()) return;
     writeLevelLine(" ---- %s ----: %s", orEmpty(tag), orEmpty(text));
 }
 
 void LogInfo(const char* tag, const char* format, ...) {
-    if (!developerDEBUG) return;
+    if (!developerOn()) return;
     VORLANE_FORMAT_VARARGS(text);
     PrintInfo(tag, text);
 }
 
 void PrintDebug(const char* tag, const char* text) {
-    if (!developerDEBUG) return;
+    if (!developerOn()) return;
     writeLevelLine("---- %s ---- DEVDEBUG ----: %s", orEmpty(tag), orEmpty(text));
 }
 
 void LogDebug(const char* tag, const char* format, ...) {
-    if (!developerDEBUG) return;
+    if (!developerOn()) return;
     VORLANE_FORMAT_VARARGS(text);
     PrintDebug(tag, text);
 }
 
 void PrintDebugThrottled(const char* key, const char* tag, const char* text) {
-    if (!developerDEBUG) return;
+    if (!developerOn()) return;
+    if (currentCapture) {  // the throttle is the main thread's: decided at the replay
+        LogCapture::Line line;
+        line.throttled = true;
+        line.key = orEmpty(key);
+        line.tag = orEmpty(tag);
+        line.text = orEmpty(text);
+        currentCapture->Add(std::move(line));
+        return;
+    }
     const double now = XPLMGetElapsedTime();
     auto& table = throttleTable();
     auto it = table.find(orEmpty(key));
@@ -138,28 +185,28 @@ void PrintDebugThrottled(const char* key, const char* tag, const char* text) {
 }
 
 void LogDebugThrottled(const char* key, const char* tag, const char* format, ...) {
-    if (!developerDEBUG) return;
+    if (!developerOn()) return;
     VORLANE_FORMAT_VARARGS(text);
     PrintDebugThrottled(key, tag, text);
 }
 
 void PrintUsrDebug(const char* text) {
-    if (!userDebug) return;
+    if (!userDebugOn()) return;
     writeLevelLine("DEBUG: %s", orEmpty(text));
 }
 
 void PrintInfoLocal(const char* tag, const char* text) {
-    if (!developerDEBUG) return;
+    if (!developerOn()) return;
     writeLevelLine("%s: %s", orEmpty(tag), orEmpty(text));
 }
 
 void PrintDebugLocal(const char* tag, const char* text) {
-    if (!developerDEBUG) return;
+    if (!developerOn()) return;
     writeLevelLine("%s DEBUG: %s", orEmpty(tag), orEmpty(text));
 }
 
 void PrintInfoLoca2(const char* tag, const char* text) {
-    if (developerDEBUG)
+    if (developerOn())
         writeLevelLine("%s: %s", orEmpty(tag), orEmpty(text));
     else
         writeLevelLine("%s", orEmpty(text));
@@ -167,7 +214,7 @@ void PrintInfoLoca2(const char* tag, const char* text) {
 
 void LogRaw(const char* format, ...) {
     VORLANE_FORMAT_VARARGS(text);
-    XPLMDebugString(text);
+    emit(text);
 }
 
 void LogStdout(const char* format, ...) {
@@ -179,20 +226,21 @@ void LogStdout(const char* format, ...) {
 }
 
 void FlashOSD(const char* text, float seconds) {
+    if (currentCapture) return;
     char message[kFlashBufferSize];
     std::snprintf(message, sizeof message, "Vorlane:%s", orEmpty(text));
     if (screenTargets().flash) screenTargets().flash(message, seconds);
 }
 
 void StampaLineaSchermo(const char* text) {
-    if (!flightStatsIsActive) return;
+    if (currentCapture || !flightStatsIsActive) return;
     if (screenTargets().infoLine) screenTargets().infoLine(orEmpty(text));
 }
 
 void StampaLineaSchermo(const std::string& text) { StampaLineaSchermo(text.c_str()); }
 
 void StampaLineaSchermo(const char* section, const char* text) {
-    if (!flightStatsIsActive) return;
+    if (currentCapture || !flightStatsIsActive) return;
     if (screenTargets().infoSection) screenTargets().infoSection(orEmpty(section), orEmpty(text));
 }
 
@@ -202,6 +250,7 @@ void StampaDebug(const char* text) {
 }
 
 void Rotellina(const char* text) {
+    if (currentCapture) return;
     refreshPause();
     if (simulatorPause) return;
     static const char kSpinner[] = {'|', '/', '-', '\\'};
@@ -214,12 +263,14 @@ void Rotellina(const char* text) {
 }
 
 void StampaDebug(const char* section, const char* text) {
+    if (currentCapture) return;
     refreshPause();
     if (!debugOverlayOpen()) return;
     if (screenTargets().debugSection) screenTargets().debugSection(orEmpty(section), orEmpty(text), false);
 }
 
 void StampaDebugRed(const char* section, const char* text) {
+    if (currentCapture) return;
     refreshPause();
     if (!debugOverlayOpen()) return;
     if (screenTargets().debugSection) screenTargets().debugSection(orEmpty(section), orEmpty(text), true);

@@ -10,10 +10,12 @@
 //   - PrintInfoLoca2 (the apt.dat reader's info lines) always.
 // A level line (its fixed text, the tag and the text) is cut at kLogLineMaxChars
 // characters; the printf-style forms first format their arguments into
-// kLogFormatBufferSize bytes. Main thread only.
+// kLogFormatBufferSize bytes. Main thread only, but for a thread that holds a LogCapture.
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #if defined(__GNUC__)
 #define VORLANE_PRINTF_FORMAT(fmtIndex, firstArg) __attribute__((format(printf, fmtIndex, firstArg)))
@@ -30,6 +32,50 @@ constexpr int kLogLineMaxChars = 1031;
 constexpr int kLogFormatBufferSize = 1024;
 // Seconds of simulator time between two lines of one PrintDebugThrottled key.
 constexpr double kLogThrottleSeconds = 10.0;
+
+// The log lines of a thread that may not call the simulator (a background job, which reads
+// an airport or builds a route with the same code the main thread runs): made on the main
+// thread, it copies the developer switches (developerDEBUG, userDebug) there; while a Scope
+// of it is open on a thread, every line that thread writes through this module is kept in
+// it, decided by those copies, and its on-screen texts are dropped. Replay, on the main
+// thread, writes the kept lines in their order (a throttled line through the throttle then)
+// and forgets them.
+class LogCapture {
+public:
+    LogCapture();
+    void Replay();
+    bool DeveloperMode() const { return developer_; }
+    bool Empty() const { return lines_.empty(); }
+
+    class Scope {
+    public:
+        explicit Scope(LogCapture& capture);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        LogCapture* previous_;
+    };
+
+    // Used by this module's writers.
+    struct Line {
+        std::string text;      // the whole line as XPLMDebugString would get it
+        std::string key, tag;  // a throttled line: its key and tag, text its text
+        bool throttled = false;
+    };
+    void Add(Line line) { lines_.push_back(std::move(line)); }
+    bool UserDebug() const { return userDebug_; }
+
+private:
+    bool developer_;
+    bool userDebug_;
+    std::vector<Line> lines_;
+};
+
+// Developer mode as the calling thread sees it: the copy of its LogCapture, otherwise
+// developerDEBUG.
+bool Log_DeveloperMode();
 
 // "<identity> HH:MM:SS: <text>\n" to the simulator's log, always. The text is not cut.
 // buildNumber: kLogBuildNumber, or kFormLogBuildNumber for the two callers named above.
@@ -98,7 +144,7 @@ void StampaDebugRed(const char* section, const char* text);
 // target left null) the texts are dropped after the same checks.
 struct ScreenTextTargets {
     void (*flash)(const char* message, float seconds) = nullptr;  // the HUD's flash message
-    void (*infoLine)(const char* text) = nullptr;                  // a white line of the flight information
+    void (*infoLine)(const char* text) = nullptr;                 // a white line of the flight information
     void (*infoSection)(const char* section, const char* text) = nullptr;
     void (*debugLine)(const char* text) = nullptr;  // a white line of the developer overlay
     void (*debugSection)(const char* section, const char* text, bool highlight) = nullptr;

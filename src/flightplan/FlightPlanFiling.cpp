@@ -10,6 +10,7 @@
 #include "airport/AptDatIndex.h"
 #include "airport/CifpSearch.h"
 #include "airport/FmsProgramming.h"
+#include "airport/NavDataFixCache.h"
 #include "airport/RunwaySelection.h"
 #include "autofly/AutoFlyServices.h"
 #include "base/DataRefs.h"
@@ -370,6 +371,10 @@ void FileFlightPlan_ExecuteInsert() {
 void FileFlightPlan_CheckPending() {
     AutoFly_FileRandomPlan_CheckRetry();
     if (!fileFlightPlanInsertPending) return;
+    // The filing places the SID's fixes from the navigation-data fix cache: its files are
+    // read on a worker first, the Insert button filling meanwhile as for any filing.
+    NavDataFixCache_LoadInBackground();
+    if (NavDataFixCache_Loading()) return;
     if (++fileFlightPlanInsertFrames <= 2) return;
     fileFlightPlanInsertPending = 0;
     fileFlightPlanInsertFrames = 0;

@@ -8,6 +8,7 @@
 #include "StartedPlugin.h"
 
 #include "XPLMNavigation.h"
+#include "airport/NavDataFixCache.h"
 #include "display/NavDisplay.h"
 #include "flightplan/FileFlightPlanForm.h"
 #include "flightplan/FilingState.h"
@@ -24,6 +25,9 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+PLUGIN_API int XPluginEnable(void);
+PLUGIN_API void XPluginDisable(void);
 
 namespace {
 
@@ -87,6 +91,9 @@ protected:
         ASSERT_TRUE(xpsim::setDatarefValues("sim/aircraft/view/acf_tailnum", {'N', '7', '3', '8', 'V', 'L'}, &error));
         xpsim::runFrames(3);
         tune(kSeaDelivery);
+        // This installation's navigation fixes read, so a filing runs at its third frame.
+        NavDataFixCache_Forget();
+        EnsureNavDataCacheLoaded();
     }
     void TearDown() override {
         testsupport::resetFilingGlobals();
@@ -404,6 +411,51 @@ TEST_F(FileFlightPlanTest, ARefusedInsertCanBeCorrectedAndPressedAgain) {
     EXPECT_EQ(isFPFiled, 1);
     EXPECT_EQ(pilotObj.plannedFL, 350);
     EXPECT_EQ(transLevelFLDep, 180);
+}
+
+// The navigation fixes the SID is placed from are read on a worker before the filing runs:
+// the frame that hands the reading over reads nothing, the Insert button fills while the
+// read runs, and once the fixes land the filing follows as ever, its SID placed. A read
+// whose worker stops (the plugin disabled) is handed over again.
+TEST_F(FileFlightPlanTest, TheNavigationFixesAreReadOffTheFrameWhileTheInsertButtonFills) {
+    for (const bool disable : {false, true}) {
+        SCOPED_TRACE(disable ? "the plugin disabled while the fixes are read" : "the fixes read");
+        if (disable) {  // a new flight at the gate
+            System_ResetPlugin();
+            xpsim::runFrame();
+        }
+        NavDataFixCache_Forget();
+        validForm();
+        ASSERT_TRUE(click("Insert Flightplan"));
+        xpsim::runFrame();
+        EXPECT_TRUE(NavDataFixCache_Loading());
+        EXPECT_FALSE(navDataCacheLoaded) << "the files are not read inside the frame";
+        EXPECT_EQ(isFPFiled, 0);
+        EXPECT_STREQ(insertButton().caption, "Filing Flight Plan . . .");
+        if (disable) {
+            XPluginDisable();
+            XPluginEnable();
+            EXPECT_FALSE(NavDataFixCache_Loading()) << "the stopped worker's read is dropped";
+            EXPECT_FALSE(navDataCacheLoaded);
+            xpsim::runFrame();
+            EXPECT_TRUE(NavDataFixCache_Loading()) << "handed over again";
+        }
+        ASSERT_TRUE(NavDataFixCache_WaitLoad(60000));
+        EXPECT_FALSE(navDataCacheLoaded) << "the result lands when a frame drains the worker";
+        xpsim::runFrame();
+        EXPECT_TRUE(navDataCacheLoaded);
+        // The filing's own two frames of fill, then the filing.
+        EXPECT_EQ(isFPFiled, 0);
+        xpsim::runFrame();
+        EXPECT_EQ(isFPFiled, 0);
+        EXPECT_GT(insertButton().progress, 0.0f);
+        xpsim::runFrame();
+        ASSERT_EQ(isFPFiled, 1) << warningShown();
+        EXPECT_EQ(logCount("Flight Plan filed: (KSEA) SUMMA (KPDX)"), disable ? 2 : 1) << "one filing each";
+        EXPECT_EQ(planNames(kLegSid), (std::vector<std::string>{"LACRE", "BLAKO"}));
+        ASSERT_FALSE(pilotObj.FlightPlan.empty());
+        EXPECT_NE(pilotObj.FlightPlan.front().lat, 0.0f) << "the SID's first fix placed from the fixes read";
+    }
 }
 
 TEST_F(FileFlightPlanTest, AResetDropsAnInsertNotYetRun) {

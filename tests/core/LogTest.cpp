@@ -2,6 +2,7 @@
 #include <cctype>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FreshFlight.h"
@@ -221,3 +222,51 @@ TEST_F(LogTest, SpinnerTurnsEveryFiveCallsAndWaitsWhilePaused) {
 }
 
 }  // namespace
+
+// A background job's lines: written on another thread into its capture, nothing reaching
+// the simulator until the main thread replays them, in their order, decided by the
+// developer switch as it stood when the capture was made (the global may change
+// meanwhile); a throttled key passes the throttle at the replay. No SDK call is made on
+// the job's thread (the host fails the run on one).
+TEST_F(LogTest, ACapturedJobsLinesWaitForTheReplayAndFollowTheSwitchesOfItsHandOver) {
+    const auto job = [](LogCapture& capture) {
+        std::thread worker([&capture] {
+            LogCapture::Scope scope(capture);
+            LogError("Job", "failed %d", 1);
+            LogDebug("Job", "detail");
+            PrintInfoLoca2("readAptDat", "found 'KSEA'");
+            PrintDebugThrottled("capture-test-key", "Job", "row skipped");
+            PrintDebugThrottled("capture-test-key", "Job", "row skipped");
+            LogRaw("Vorlane: raw\n");
+            FlashOSD("not on screen from a job", 2.0f);
+            PrintUsrDebug("user");
+        });
+        worker.join();
+    };
+    struct Case {
+        bool developer;
+        Lines replayed;
+    };
+    const Case cases[] = {
+        {false, {"!!!! ERROR ---- Job ----: failed 1", "found 'KSEA'", "Vorlane: raw"}},
+        {true,
+         {"!!!! ERROR ---- Job ----: failed 1", "---- Job ---- DEVDEBUG ----: detail", "readAptDat: found 'KSEA'",
+          "---- Job ---- DEVDEBUG ----: row skipped", "Vorlane: raw"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.developer);
+        developerDEBUG = c.developer;
+        LogCapture capture;
+        developerDEBUG = !c.developer;  // changed after the hand-over: the job does not see it
+        job(capture);
+        EXPECT_EQ(written(), Lines{}) << "nothing is written from the job's thread";
+        EXPECT_FALSE(capture.Empty());
+        developerDEBUG = c.developer;
+        capture.Replay();
+        EXPECT_EQ(written(), c.replayed);
+        EXPECT_TRUE(capture.Empty());
+        capture.Replay();
+        EXPECT_EQ(written(), Lines{}) << "replayed once";
+        xpsim::runSeconds(11.0);  // the throttle's window over for the next case
+    }
+}

@@ -10,6 +10,7 @@
 
 #include "XPLMNavigation.h"
 #include "airport/AptDatIndex.h"
+#include "airport/NavDataFixCache.h"
 #include "base/AirportModel.h"
 #include "base/DeveloperMode.h"
 #include "base/Log.h"
@@ -152,6 +153,10 @@ TEST_F(RouteGeneratorTest, GenerateRandomFlightPlanFillsAnAirwayRouteThatFiles) 
     EXPECT_TRUE(logHas("Airway graph loaded: "));
 
     ASSERT_TRUE(click("Insert Flightplan"));
+    // The first frame hands the reading of the navigation fixes to their worker; once they
+    // have landed, the filing's own frames.
+    xpsim::runFrame();
+    ASSERT_TRUE(NavDataFixCache_WaitLoad(60000));
     xpsim::runFrames(4);
     EXPECT_EQ(isFPFiled, 1) << warningShown();
     EXPECT_EQ(pilotObj.pianoDiVolo, route);
@@ -339,6 +344,10 @@ TEST_F(RouteGeneratorTest, SavedPlanFilesHeadless) {
         const std::string route = field(fileFlightPlanFields.route);
         EXPECT_GE(words(route).size(), 2u);
         EXPECT_EQ(headlessRandomPlanOnly, planOnly);
+        // The first frame hands the reading of the navigation fixes to their worker; once they
+        // have landed, the filing's own frames.
+        xpsim::runFrame();
+        ASSERT_TRUE(NavDataFixCache_WaitLoad(60000));
         xpsim::runFrames(4);
         if (planOnly) {
             EXPECT_EQ(isFPFiled, 1) << warningShown();
@@ -357,6 +366,10 @@ TEST_F(RouteGeneratorTest, RandomPlanFilesHeadless) {
     ASSERT_TRUE(AutoFly_FileRandomPlan("KSEA", true));
     EXPECT_EQ(field(fileFlightPlanFields.arrival), "KPDX");
     EXPECT_TRUE(logHas("random plan ready: KSEA → KPDX (vfr=0) — triggering Insert"));
+    // The first frame hands the reading of the navigation fixes to their worker; once they
+    // have landed, the filing's own frames.
+    xpsim::runFrame();
+    ASSERT_TRUE(NavDataFixCache_WaitLoad(60000));
     xpsim::runFrames(4);
     EXPECT_EQ(isFPFiled, 1) << warningShown();
     EXPECT_TRUE(headlessRandomPlanOnly);

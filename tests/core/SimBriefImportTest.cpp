@@ -11,6 +11,7 @@
 
 #include "XPLMDisplay.h"
 #include "XPLMProcessing.h"
+#include "airport/NavDataFixCache.h"
 #include "base/Config.h"
 #include "base/DeveloperMode.h"
 #include "base/Log.h"
@@ -322,6 +323,10 @@ TEST_F(SimBriefImportTest, OneClickFillsTheFormFromTheLatestPlanAndItFiles) {
 
     ASSERT_TRUE(click("Manual runway selection"));
     ASSERT_TRUE(click("Insert Flightplan"));
+    // The first frame hands the reading of the navigation fixes to their worker; once they
+    // have landed, the filing's own frames.
+    xpsim::runFrame();
+    ASSERT_TRUE(NavDataFixCache_WaitLoad(60000));
     xpsim::runFrames(4);
     EXPECT_EQ(isFPFiled, 1);
     EXPECT_EQ(logCount("Flight Plan filed: (KSEA) SUMMA HELNS BTG (KPDX)"), 1);
