@@ -1,9 +1,10 @@
 // Cost of one frame of the nav display's draw callback with a 150-entry plan and a
 // 1,000-point taxi guide with three runway crossings: the Arrival tab on the ground after
 // landing, so the whole plan is listed and mapped and the guide drawn. The callback is
-// called on its own with OpenGL in feedback mode, so the vertices are processed but no
-// pixel is rasterised: what is measured is the plugin's own work per frame (the target is
-// at most 1 ms), not the software rasteriser's.
+// called on its own, the host without rasterisation: its GL calls and strings run as in a
+// frame, but no pixel is drawn, so what is measured is the plugin's own work per frame
+// (the target is at most 1 ms) with GL's state and vertex handling, not the software
+// rasteriser's.
 #include <benchmark/benchmark.h>
 
 #include "xpsim/Host.h"
@@ -13,14 +14,10 @@
 #include "display/NavDisplayState.h"
 #include "taxi/TaxiRoute.h"
 
-#include <GL/gl.h>
-#include <GL/osmesa.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -32,6 +29,7 @@ void BM_NavDisplayDrawWith150EntriesAnd1000PointGuide(benchmark::State& state) {
     std::filesystem::create_directories(root);
     xpsim::Options o;
     o.simRoot = root;
+    o.noRaster = true;
     std::string error;
     if (!xpsim::start(o, &error)) std::abort();
     xpsim::runSeconds(10.0);
@@ -75,31 +73,16 @@ void BM_NavDisplayDrawWith150EntriesAnd1000PointGuide(benchmark::State& state) {
     navDisplayZoom = 1.0f;
     xpsim::runFrame();  // drawn once by the host: the context is current and the fonts are loaded
 
-    // mesaFeedback 0: no context current, so every GL call lands in the dispatch's empty
-    // entry and only the callback's own work (with the host's text bookkeeping) is timed.
-    // 1: Mesa's own vertex processing too, in feedback mode (nothing rasterised).
-    const bool feedbackMode = state.range(0) == 1;
-    std::vector<GLfloat> feedback(1 << 20);
     long calls = 0;
-    auto between = [&] {
-        // The host keeps each drawn string until the next frame: a frame now and then
-        // (outside the timing) keeps that list short, as in the simulator.
-        xpsim::runFrame();
-        if (!feedbackMode) OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
-    };
-    between();
     for (auto _ : state) {
         if (++calls % 20 == 0) {
+            // The host keeps each drawn string until the next frame: a frame now and then
+            // (outside the timing) keeps that list short, as in the simulator.
             state.PauseTiming();
-            between();
+            xpsim::runFrame();
             state.ResumeTiming();
         }
-        if (feedbackMode) {
-            glFeedbackBuffer(static_cast<GLsizei>(feedback.size()), GL_2D, feedback.data());
-            glRenderMode(GL_FEEDBACK);
-        }
         NavDisplay_DrawCB(navDisplayWindow, nullptr);
-        if (feedbackMode) benchmark::DoNotOptimize(glRenderMode(GL_RENDER));
     }
     xpsim::runFrame();
     if (navDisplayScrollOff == 0) state.SkipWithError("the list did not follow the active fix");
@@ -108,10 +91,6 @@ void BM_NavDisplayDrawWith150EntriesAnd1000PointGuide(benchmark::State& state) {
     taxiGuide.clear();
     xpsim::stop();
 }
-BENCHMARK(BM_NavDisplayDrawWith150EntriesAnd1000PointGuide)
-    ->Arg(0)
-    ->Arg(1)
-    ->ArgName("mesaFeedback")
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NavDisplayDrawWith150EntriesAnd1000PointGuide)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

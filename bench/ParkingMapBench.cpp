@@ -1,7 +1,8 @@
 // The parking selection map's timings, each beside the airport's parkings and taxi nodes:
 //   - a hover change: the preview path to a newly hovered parking (target 10 ms);
-//   - a frame of the map window with a parking hovered, under the simulated host, without
-//     rasterisation: the map's own work, its GL and text calls left out (target 1 ms).
+//   - a frame of the map window with a parking hovered, under the simulated host without
+//     rasterisation: the map's own work with its GL and text calls, no pixel drawn (target
+//     1 ms).
 // Seattle-Tacoma comes from the sample scenery; Toronto (a fallback network built from its
 // painted lines) from the shared real data in shared/data/xplane-format beside the
 // repository, skipped without it.
@@ -130,10 +131,10 @@ void MapFrame(benchmark::State& state, const std::string& ident) {
     ParkingMap_Project(airport.parkings[0].lat, airport.parkings[0].lon, &x, &y);
     xpsim::moveMouse(x, y);
     xpsim::runFrame();
-    // Without rasterisation: the frame's own work, its GL and text calls left out.
-    ParkingMap_SetDrawCalls(false);
+    // Without rasterisation: the frame's own work and its GL and text calls, no pixel drawn.
+    xpsim::setNoRaster(true);
     for (auto _ : state) xpsim::runFrame();
-    ParkingMap_SetDrawCalls(true);
+    xpsim::setNoRaster(false);
     count(state, airport);
     state.counters["hovered"] = ParkingMap_HoveredIndex();
     ParkingMap_Destroy();
