@@ -1,6 +1,9 @@
 // Cost of the main tick per frame under the simulated host, parked at a Seattle-Tacoma gate
 // and taxiing, beside a frame whose only window has an empty draw callback, in the same run.
-// The tick's own CPU time per frame is the difference between the two.
+// The tick's own CPU time per frame is the difference between the two (target: 20 us with
+// the radio box drawing text, parked and during an exchange). The host runs without
+// rasterisation: every draw callback and its GL and text calls run, but no pixel is drawn,
+// so the software rasteriser's work is not counted as the plugin's.
 #include <benchmark/benchmark.h>
 
 #include "xpsim/Host.h"
@@ -30,6 +33,7 @@ void startSampleAtGate(double knots, bool autostart = false) {
         << "[Radio Log]\nradioLogAutoHide=false\n";
     xpsim::Options o;
     o.simRoot = root;
+    o.noRaster = true;
     std::string error;
     if (!xpsim::start(o, &error)) std::abort();
     xpsim::placeAircraft(47.44221033, -122.30213657, 45.4, 0, true);

@@ -1,9 +1,10 @@
 // Cost of one frame of the nav display's draw callback with a 150-entry plan and a
 // 1,000-point taxi guide with three runway crossings: the Arrival tab on the ground after
 // landing, so the whole plan is listed and mapped and the guide drawn. The callback is
-// called on its own with OpenGL in feedback mode, so the vertices are processed but no
-// pixel is rasterised: what is measured is the plugin's own work per frame (the target is
-// at most 1 ms), not the software rasteriser's.
+// called on its own, the host without rasterisation: its GL calls and strings run as in a
+// frame, but no pixel is drawn, so what is measured is the plugin's own work per frame
+// (the target is at most 1 ms) with GL's state and vertex handling, not the software
+// rasteriser's.
 //
 // The whole map: the same frame over the navigation database of the shared real apt.dat
 // (its 34,000 airports, skipped without ../shared), the departure and arrival airports'
@@ -21,9 +22,6 @@
 #include "display/NavDisplayMap.h"
 #include "display/NavDisplayState.h"
 #include "taxi/TaxiRoute.h"
-
-#include <GL/gl.h>
-#include <GL/osmesa.h>
 
 #include <cmath>
 #include <cstdio>
@@ -46,6 +44,7 @@ void BM_NavDisplayDrawWith150EntriesAnd1000PointGuide(benchmark::State& state) {
     std::filesystem::create_directories(root);
     xpsim::Options o;
     o.simRoot = root;
+    o.noRaster = true;
     std::string error;
     if (!xpsim::start(o, &error)) std::abort();
     xpsim::runSeconds(10.0);
@@ -89,31 +88,16 @@ void BM_NavDisplayDrawWith150EntriesAnd1000PointGuide(benchmark::State& state) {
     navDisplayZoom = 1.0f;
     xpsim::runFrame();  // drawn once by the host: the context is current and the fonts are loaded
 
-    // mesaFeedback 0: no context current, so every GL call lands in the dispatch's empty
-    // entry and only the callback's own work (with the host's text bookkeeping) is timed.
-    // 1: Mesa's own vertex processing too, in feedback mode (nothing rasterised).
-    const bool feedbackMode = state.range(0) == 1;
-    std::vector<GLfloat> feedback(1 << 20);
     long calls = 0;
-    auto between = [&] {
-        // The host keeps each drawn string until the next frame: a frame now and then
-        // (outside the timing) keeps that list short, as in the simulator.
-        xpsim::runFrame();
-        if (!feedbackMode) OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
-    };
-    between();
     for (auto _ : state) {
         if (++calls % 20 == 0) {
+            // The host keeps each drawn string until the next frame: a frame now and then
+            // (outside the timing) keeps that list short, as in the simulator.
             state.PauseTiming();
-            between();
+            xpsim::runFrame();
             state.ResumeTiming();
         }
-        if (feedbackMode) {
-            glFeedbackBuffer(static_cast<GLsizei>(feedback.size()), GL_2D, feedback.data());
-            glRenderMode(GL_FEEDBACK);
-        }
         NavDisplay_DrawCB(navDisplayWindow, nullptr);
-        if (feedbackMode) benchmark::DoNotOptimize(glRenderMode(GL_RENDER));
     }
     xpsim::runFrame();
     if (navDisplayScrollOff == 0) state.SkipWithError("the list did not follow the active fix");
@@ -122,11 +106,8 @@ void BM_NavDisplayDrawWith150EntriesAnd1000PointGuide(benchmark::State& state) {
     taxiGuide.clear();
     xpsim::stop();
 }
-BENCHMARK(BM_NavDisplayDrawWith150EntriesAnd1000PointGuide)
-    ->Arg(0)
-    ->Arg(1)
-    ->ArgName("mesaFeedback")
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NavDisplayDrawWith150EntriesAnd1000PointGuide)->Unit(benchmark::kMicrosecond);
+
 
 // ---- the whole map over the real navigation database --------------------------------------
 
@@ -220,25 +201,10 @@ void setUpWholeMapFlight() {
 // "radar_readback_us"; until then the layer draws nothing and the counter reads -1.
 double fillSyntheticRadarGrid() { return -1.0; }
 
-// The frame without rasterisation: OpenGL in feedback mode, or no context current at all
-// (every GL call lands in the dispatch's empty entry).
-struct NoRaster {
-    bool feedbackMode = false;
-    std::vector<GLfloat> feedback = std::vector<GLfloat>(1 << 20);
-    void begin() {
-        if (!feedbackMode) return;
-        glFeedbackBuffer(static_cast<GLsizei>(feedback.size()), GL_2D, feedback.data());
-        glRenderMode(GL_FEEDBACK);
-    }
-    void end() {
-        if (feedbackMode) benchmark::DoNotOptimize(glRenderMode(GL_RENDER));
-    }
-    // Between timed frames: a host frame keeps the host's list of drawn strings short.
-    void between() {
-        xpsim::runFrame();
-        if (!feedbackMode) OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
-    }
-};
+// Between timed frames: a host frame keeps the host's list of drawn strings short, as in
+// the simulator (the host runs without rasterisation: GL calls and strings as in a frame,
+// no pixel drawn).
+void betweenFrames() { xpsim::runFrame(); }
 
 // This thread's CPU time: what the layer costs, whatever else the machine runs.
 double threadCpuUs() {
@@ -255,6 +221,7 @@ bool startWholeMap(benchmark::State& state) {
     }
     xpsim::Options o;
     o.simRoot = root;
+    o.noRaster = true;
     std::string error;
     if (!xpsim::start(o, &error)) std::abort();
     xpsim::runSeconds(2.0);
@@ -279,29 +246,21 @@ void stopWholeMap() {
 void BM_NavDisplayWholeMapOverRealAirports(benchmark::State& state) {
     if (!startWholeMap(state)) return;
     state.counters["radar_readback_us"] = fillSyntheticRadarGrid();
-    NoRaster raster;
-    raster.feedbackMode = state.range(0) == 1;
-    raster.between();
+    betweenFrames();
     long calls = 0;
     for (auto _ : state) {
         if (++calls % 20 == 0) {
             state.PauseTiming();
-            raster.between();
+            betweenFrames();
             state.ResumeTiming();
         }
-        raster.begin();
         NavDisplay_DrawCB(navDisplayWindow, nullptr);
-        raster.end();
     }
     stopWholeMap();
 }
-BENCHMARK(BM_NavDisplayWholeMapOverRealAirports)
-    ->Arg(0)
-    ->Arg(1)
-    ->ArgName("mesaFeedback")
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NavDisplayWholeMapOverRealAirports)->Unit(benchmark::kMicrosecond);
 
-// Each map layer of that frame on its own (no context current), as a mean of this thread's
+// Each map layer of that frame on its own (the host without rasterisation), as a mean of this thread's
 // CPU time in microseconds; a line names any layer above 0.5 ms. The first frame's reading of
 // the navigation database is done before the timing.
 void BM_NavDisplayMapLayers(benchmark::State& state) {
@@ -336,13 +295,12 @@ void BM_NavDisplayMapLayers(benchmark::State& state) {
         {"scale_north", [](const NavDisplayMapView& v, const pilot&, int) { NavDisplay_DrawScaleAndNorth(v); }},
         {"banners", [](const NavDisplayMapView& v, const pilot&, int) { NavDisplay_DrawBanners(v); }},
     };
-    NoRaster raster;
-    raster.between();
+    betweenFrames();
     long calls = 0;
     for (auto _ : state) {
         if (++calls % 20 == 0) {
             state.PauseTiming();
-            raster.between();
+            betweenFrames();
             state.ResumeTiming();
         }
         for (Layer& layer : layers) {

@@ -2,7 +2,8 @@
 //   - a hover change: the preview path to a newly hovered parking (target 10 ms), on its
 //     own and as the whole frame in which the pointer moves onto another parking;
 //   - a frame of the map window with a parking hovered, under the simulated host, without
-//     rasterisation: the map's own work, its GL and text calls left out (target 1 ms).
+//     rasterisation: the map's own work with its GL and text calls, no pixel drawn (target
+//     1 ms).
 // Seattle-Tacoma comes from the sample scenery; Toronto (a fallback network built from its
 // painted lines) from the shared real data in shared/data/xplane-format beside the
 // repository, skipped without it.
@@ -116,14 +117,13 @@ void HoverChange(benchmark::State& state, const std::string& ident) {
     xpsim::stop();
 }
 
-// Runs `frames` for the timing loop with nothing rasterised: the map's frames do all their
-// own work and make no GL or text call. The one place to change for another way of
-// leaving the rasterisation out.
+// Runs `frames` for the timing loop under the simulated host without rasterisation: the
+// map's frames do all their own work and make their GL and text calls; no pixel is drawn.
 template <typename Frames>
 void withoutRasterisation(Frames&& frames) {
-    ParkingMap_SetDrawCalls(false);
+    xpsim::setNoRaster(true);
     frames();
-    ParkingMap_SetDrawCalls(true);
+    xpsim::setNoRaster(false);
 }
 
 // The map shown over the airport with the aircraft far from the first parking; false (and

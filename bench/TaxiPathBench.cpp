@@ -6,7 +6,9 @@
 //   - a generated network of 20,000 nodes (100 ms);
 //   - the flight's departure route end to end (TracciaTaxiPath), below.
 // The real airports come from ../shared/data beside the repository; those runs skip
-// without it.
+// without it. Each figure comes with the calls' CPU time (every thread of the process):
+// on a loaded machine the wall time counts the waits for a processor too, e.g. under
+// `taskset -c 0,1` with other work on those two cores.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -104,18 +107,33 @@ std::vector<TaxiContext> Trips(const Parser& m, const std::vector<Parser::parkin
     return list;
 }
 
+// CPU time of the whole process (every thread of the builder), in milliseconds.
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The CPU time of each call timed below, beside its wall time: on a shared, loaded machine
+// the wall time counts the waits for a processor too.
+std::vector<double> cpuTimes;
+
 // One trip's time: the fastest of `runs` calls, so that a busy machine's pauses do not
-// count as the builder's.
+// count as the builder's; its CPU time (all threads) goes to cpuTimes, the least of the runs.
 double TimeMs(const TaxiContext& c, SearchPlan plan, int runs = 1) {
-    double best = 0.0;
+    double best = 0.0, bestCpu = 0.0;
     for (int k = 0; k < runs; ++k) {
         TaxiPathResult r;
+        const double cpu0 = ProcessCpuMs();
         const auto start = std::chrono::steady_clock::now();
         detail::BuildTaxiPath(c, r, plan);
         benchmark::DoNotOptimize(r.ok);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double cpu = ProcessCpuMs() - cpu0;
         if (k == 0 || ms < best) best = ms;
+        if (k == 0 || cpu < bestCpu) bestCpu = cpu;
     }
+    if (plan == SearchPlan::PerStart) cpuTimes.push_back(bestCpu);
     return best;
 }
 
@@ -134,13 +152,25 @@ Figures Summarise(std::vector<double> ms) {
     return f;
 }
 
-void Report(benchmark::State& state, const char* what, const Figures& shared, const Figures& perPair) {
+// The CPU times kept since the last report, summarised and forgotten.
+Figures TakeCpuFigures() {
+    const Figures f = Summarise(cpuTimes);
+    cpuTimes.clear();
+    return f;
+}
+
+void Report(benchmark::State& state, const char* what, const Figures& shared, const Figures& perPair,
+            const Figures& cpu) {
     state.counters["p95_ms"] = shared.p95;
     state.counters["max_ms"] = shared.max;
+    state.counters["cpu_p95_ms"] = cpu.p95;
+    state.counters["cpu_max_ms"] = cpu.max;
     state.counters["pair_p95_ms"] = perPair.p95;
     state.counters["pair_max_ms"] = perPair.max;
-    std::printf("%s: %zu trips, p95 %.3f ms, max %.3f ms (one search per pair: p95 %.3f ms, max %.3f ms)\n", what,
-                shared.count, shared.p95, shared.max, perPair.p95, perPair.max);
+    std::printf(
+        "%s: %zu trips, p95 %.3f ms, max %.3f ms; CPU (all threads) p95 %.3f ms, max %.3f ms (one search per pair: "
+        "p95 %.3f ms, max %.3f ms)\n",
+        what, shared.count, shared.p95, shared.max, cpu.p95, cpu.max, perPair.p95, perPair.max);
 }
 
 void BM_TaxiPath_RealNetworks(benchmark::State& state) {
@@ -154,6 +184,7 @@ void BM_TaxiPath_RealNetworks(benchmark::State& state) {
         realtaxi::read(cut, a.ident, &models.back());
     }
     std::vector<double> shared, perPair;
+    cpuTimes.clear();
     for (auto _ : state) {
         shared.clear();
         perPair.clear();
@@ -165,7 +196,8 @@ void BM_TaxiPath_RealNetworks(benchmark::State& state) {
             }
         }
     }
-    Report(state, "BuildTaxiPath, 54 real networks, every parking and mode", Summarise(shared), Summarise(perPair));
+    Report(state, "BuildTaxiPath, 54 real networks, every parking and mode", Summarise(shared), Summarise(perPair),
+           TakeCpuFigures());
     xpsim::stop();
 }
 BENCHMARK(BM_TaxiPath_RealNetworks)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -180,7 +212,7 @@ void BM_TaxiPath_Fallback(benchmark::State& state, const char* ident) {
         xpsim::stop();
         return;
     }
-    Figures worst, worstPair;
+    Figures worst, worstPair, worstCpu;
     int worstMode = 0;
     const auto stands = Stands(m);
     for (auto _ : state) {
@@ -188,14 +220,17 @@ void BM_TaxiPath_Fallback(benchmark::State& state, const char* ident) {
             std::vector<TaxiContext> trips = Trips(m, stands, mode);
             // Every stand with the builder; one trip in eight with the slow search.
             std::vector<double> shared, perPair;
+            cpuTimes.clear();
             for (std::size_t k = 0; k < trips.size(); ++k) {
                 shared.push_back(TimeMs(trips[k], SearchPlan::PerStart, 3));
                 if (k % 8 == 0) perPair.push_back(TimeMs(trips[k], SearchPlan::PerPair));
             }
             const Figures f = Summarise(shared);
+            const Figures cpu = TakeCpuFigures();
             if (f.max >= worst.max) {
                 worst = f;
                 worstPair = Summarise(perPair);
+                worstCpu = cpu;
                 worstMode = mode;
             }
         }
@@ -203,7 +238,7 @@ void BM_TaxiPath_Fallback(benchmark::State& state, const char* ident) {
     char what[96];
     std::snprintf(what, sizeof what, "BuildTaxiPath %s (%zu nodes), worst mode %d", ident, m.puntiTaxi.size(),
                   worstMode);
-    Report(state, what, worst, worstPair);
+    Report(state, what, worst, worstPair, worstCpu);
     xpsim::stop();
 }
 BENCHMARK_CAPTURE(BM_TaxiPath_Fallback, LEBL, "LEBL")->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -270,10 +305,13 @@ void BM_TaxiPath_Generated20k(benchmark::State& state) {
     std::vector<double> shared, perPair;
     for (auto _ : state) {
         shared.clear();
+        cpuTimes.clear();
         for (const TaxiContext& c : trips) shared.push_back(TimeMs(c, SearchPlan::PerStart, 3));
     }
+    const Figures cpu = TakeCpuFigures();
     for (const TaxiContext& c : trips) perPair.push_back(TimeMs(c, SearchPlan::PerPair));
-    Report(state, "BuildTaxiPath, generated 20,000-node network, every mode", Summarise(shared), Summarise(perPair));
+    Report(state, "BuildTaxiPath, generated 20,000-node network, every mode", Summarise(shared), Summarise(perPair),
+           cpu);
 }
 BENCHMARK(BM_TaxiPath_Generated20k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -305,19 +343,25 @@ void TimeDepartures(std::size_t stands, std::vector<double>* ms) {
             slot.heading = end.heading;
             CopyText(pilotObj.departureRunway, end.name);
             pilotObj.taxiPoints.clear();
+            const double cpu0 = ProcessCpuMs();
             const auto start = std::chrono::steady_clock::now();
             TracciaTaxiPath(&pilotObj);
             benchmark::DoNotOptimize(pilotObj.taxiPoints.size());
             ms->push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            cpuTimes.push_back(ProcessCpuMs() - cpu0);
         }
     }
 }
 
 void ReportCalls(benchmark::State& state, const char* what, std::vector<double> ms) {
     const Figures f = Summarise(std::move(ms));
+    const Figures cpu = TakeCpuFigures();
     state.counters["p95_ms"] = f.p95;
     state.counters["max_ms"] = f.max;
-    std::printf("%s: %zu calls, p95 %.3f ms, max %.3f ms\n", what, f.count, f.p95, f.max);
+    state.counters["cpu_p95_ms"] = cpu.p95;
+    state.counters["cpu_max_ms"] = cpu.max;
+    std::printf("%s: %zu calls, p95 %.3f ms, max %.3f ms; CPU (all threads) p95 %.3f ms, max %.3f ms\n", what, f.count,
+                f.p95, f.max, cpu.p95, cpu.max);
 }
 
 void BM_TracciaTaxiPath_RealNetworks(benchmark::State& state) {
@@ -325,6 +369,7 @@ void BM_TracciaTaxiPath_RealNetworks(benchmark::State& state) {
     if (airports == nullptr) return;
     const auto& cut = *airports;
     std::vector<double> ms;
+    cpuTimes.clear();
     for (auto _ : state) {
         for (const auto& a : cut.airports) {
             if (!a.network) continue;
@@ -348,6 +393,7 @@ void BM_TracciaTaxiPath_Fallback(benchmark::State& state, const char* ident) {
         return;
     }
     std::vector<double> ms;
+    cpuTimes.clear();
     for (auto _ : state) TimeDepartures(4, &ms);
     char what[96];
     std::snprintf(what, sizeof what, "TracciaTaxiPath %s (limit 30 ms a call)", ident);

@@ -2,6 +2,7 @@
 #include "xpsim/Host.h"
 #include "xpsim/Scenario.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +22,7 @@ const char* const kUsage =
     "             [--frames N | --seconds S] [--fps F] [--max-speed X] [--slow-callback-ms MS]\n"
     "             [--scenario FILE] [--dataref NAME]...\n"
     "             [--monitors L,T,R,B[;L,T,R,B...]] [--windowed] [--main-menu] [--shuffle-listings]\n"
-    "             [--mac-paths]\n"
+    "             [--mac-paths] [--no-raster]\n"
     "             [--screenshot FILE.png] [--quiet] [--verbose]\n"
     "\n"
     "Loads each plugin into a simulated X-Plane whose root folder is DIR (default: the\n"
@@ -37,6 +38,8 @@ const char* const kUsage =
     "--max-speed X: at most X simulated seconds per wall-clock second (1 is the real\n"
     "             simulator's pace); without it frames run as fast as they can.\n"
     "--slow-callback-ms MS: at exit, also list every callback that took longer than MS.\n"
+    "--no-raster: draw callbacks and their GL calls run, but no pixel is drawn; a screenshot\n"
+    "             draws its frame again in full.\n"
     "--windowed: the simulator runs in a window, so no monitor is reported to plugins.\n"
     "--main-menu: start at the main menu, with no flight until a scenario places the aircraft.\n"
     "--shuffle-listings: list every folder in a random order.\n"
@@ -115,6 +118,8 @@ int main(int argc, char** argv) {
             options.shuffleListings = true;
         } else if (arg == "--mac-paths") {
             options.macLegacyPaths = true;
+        } else if (arg == "--no-raster") {
+            options.noRaster = true;
         } else if (arg == "--sim-root" || arg == "--plugin" || arg == "--scripted-plugin" || arg == "--xp" ||
                    arg == "--frames" || arg == "--seconds" || arg == "--fps" || arg == "--scenario" ||
                    arg == "--dataref" || arg == "--monitors" || arg == "--screenshot" || arg == "--max-speed" ||
@@ -231,13 +236,21 @@ int main(int argc, char** argv) {
         if (!longest.what.empty())
             std::printf("xpsim: longest plugin callback: %.1f ms (%s, frame %ld at %.1f s)\n", longest.milliseconds,
                         longest.what.c_str(), longest.frame, longest.simTime);
+        const xpsim::PluginCallTiming mostCpu = xpsim::longestPluginCallbackByCpu();
+        if (!mostCpu.what.empty())
+            std::printf("xpsim: most CPU time in one plugin callback: %.1f ms (%s, frame %ld at %.1f s)\n",
+                        mostCpu.cpuMilliseconds, mostCpu.what.c_str(), mostCpu.frame, mostCpu.simTime);
         const std::vector<xpsim::PluginCallTiming> slow = xpsim::slowPluginCallbacks();
-        if (options.slowCallbackMs > 0)
-            std::printf("xpsim: %zu plugin callback%s took longer than %g ms\n", slow.size(),
-                        slow.size() == 1 ? "" : "s", options.slowCallbackMs);
+        if (options.slowCallbackMs > 0) {
+            const long overInCpu = std::count_if(slow.begin(), slow.end(), [&](const xpsim::PluginCallTiming& t) {
+                return t.cpuMilliseconds > options.slowCallbackMs;
+            });
+            std::printf("xpsim: %zu plugin callback%s took longer than %g ms (%ld of them in CPU time too)\n",
+                        slow.size(), slow.size() == 1 ? "" : "s", options.slowCallbackMs, overInCpu);
+        }
         for (const xpsim::PluginCallTiming& t : slow)
-            std::printf("xpsim:   %.1f ms (%s, frame %ld at %.1f s)\n", t.milliseconds, t.what.c_str(), t.frame,
-                        t.simTime);
+            std::printf("xpsim:   %.1f ms, CPU %.1f ms (%s, frame %ld at %.1f s)\n", t.milliseconds, t.cpuMilliseconds,
+                        t.what.c_str(), t.frame, t.simTime);
         const xpsim::PluginCallTiming lifecycle = xpsim::longestPluginLifecycleCall();
         if (!lifecycle.what.empty())
             std::printf("xpsim: longest plugin start or stop call: %.1f ms (%s)\n", lifecycle.milliseconds,

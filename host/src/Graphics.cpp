@@ -16,6 +16,14 @@
 // (background, then each window's callback once more; the real simulator may also call
 // a draw callback more than once a frame). Drawing done outside window callbacks is not
 // kept for screenshots.
+//
+// Without rasterisation (Options::noRaster, setNoRaster) the frames still run every draw
+// callback with the context current and every GL and XPLMGraphics call executes, its state
+// kept, but GL_RASTERIZER_DISCARD is on: primitives stop before rasterisation and clears
+// write nothing, so no pixel is touched. The host sends no glyph quads and fills no window
+// frame then (strings are still measured and recorded). A screenshot draws its frame
+// again with rasterisation back on, as above; one asked for inside a frame is refused, as
+// that frame's pixels were never drawn.
 #include "Internal.h"
 #include "TextRender.h"
 
@@ -42,8 +50,11 @@ constexpr int kDecorationRoundRectangle = 1;
 constexpr int kTitleBarHeight = 22;
 constexpr int kFrameWidth = 3;
 constexpr double kVerticalFovDeg = 60.0;
-// Frames between flushes of GL's queued work, which otherwise grows without bound.
+// Frames between flushes of GL's queued work, which otherwise grows without bound (a few
+// kB a frame without rasterisation). Each flush also copies the whole buffer out, which a
+// frame without rasterisation pays for less often.
 constexpr int kFramesPerFlush = 60;
+constexpr int kFramesPerFlushNoRaster = 300;
 
 struct GraphicsState {
     OSMesaContext ctx = nullptr;
@@ -54,6 +65,7 @@ struct GraphicsState {
     int textureUnits = 1;
     GLuint uiSheet = 0;
     bool renderFrame = false;           // this frame draws the background and is kept
+    bool noRaster = false;              // primitives are discarded before rasterisation
     bool bufferShowsLastFrame = false;  // the buffer holds the last completed frame
     bool inFrame = false;
     int framesSinceFlush = 0;
@@ -63,6 +75,12 @@ GraphicsState& gs() {
     static GraphicsState s;
     return s;
 }
+
+// Whether this frame's primitives reach the pixels.
+bool rasterising() { return !gs().noRaster || gs().renderFrame; }
+
+// Sets GL's rasterizer discard to the mode (the context current).
+void applyRasterMode() { rasterising() ? glDisable(GL_RASTERIZER_DISCARD) : glEnable(GL_RASTERIZER_DISCARD); }
 
 void globalProjection() {
     const GraphicsState& g = gs();
@@ -119,8 +137,10 @@ bool ensureContext() {
     const int w = r - l, h = t - b;
     g.left = l, g.top = t, g.right = r, g.bottom = b;
     if (g.ctx && w == g.width && h == g.height) {
-        if (OSMesaGetCurrentContext() != g.ctx)
+        if (OSMesaGetCurrentContext() != g.ctx) {
             OSMesaMakeCurrent(g.ctx, g.pixels.data(), GL_UNSIGNED_BYTE, g.width, g.height);
+            applyRasterMode();
+        }
         return true;
     }
     if (!g.ctx) {
@@ -145,6 +165,7 @@ bool ensureContext() {
     GLint units = 1;
     glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
     g.textureUnits = std::max(1, std::min<int>(units, kMaxTextureUnits));
+    applyRasterMode();
     return true;
 }
 
@@ -232,10 +253,12 @@ void drawDecoration(void* window, int l, int t, int r, int b) {
         if (w.decoration != kDecorationRoundRectangle) return;
         const float fl = static_cast<float>(l), ft = static_cast<float>(t), fr = static_cast<float>(r),
                     fb = static_cast<float>(b);
-        fillRect(fl - kFrameWidth, ft + kTitleBarHeight, fr + kFrameWidth, fb - kFrameWidth, 0.10f, 0.12f, 0.15f,
-                 0.95f);
-        fillRect(fl, ft + kTitleBarHeight - 1, fr, ft + 1, 0.22f, 0.27f, 0.34f, 1.0f);
-        fillRect(fl, ft, fr, fb, 0.16f, 0.18f, 0.22f, 0.92f);
+        if (rasterising()) {
+            fillRect(fl - kFrameWidth, ft + kTitleBarHeight, fr + kFrameWidth, fb - kFrameWidth, 0.10f, 0.12f, 0.15f,
+                     0.95f);
+            fillRect(fl, ft + kTitleBarHeight - 1, fr, ft + 1, 0.22f, 0.27f, 0.34f, 1.0f);
+            fillRect(fl, ft, fr, fb, 0.16f, 0.18f, 0.22f, 0.92f);
+        }
         if (!w.title.empty()) {
             const float rgb[3] = {0.92f, 0.92f, 0.92f};
             text::draw(window, rgb, l + 8, t + 7, w.title.c_str(), 0, xplmFont_Proportional, true);
@@ -253,12 +276,29 @@ void drainGlErrors() {
 
 bool graphicsHaveContext() { return gs().ctx != nullptr && OSMesaGetCurrentContext() == gs().ctx; }
 
+bool graphicsRasterising() { return rasterising(); }
+
+void setNoRaster(bool on) {
+    GraphicsState& g = gs();
+    if (g.noRaster == on) return;
+    g.noRaster = on;
+    g.bufferShowsLastFrame = false;
+    if (graphicsHaveContext()) applyRasterMode();
+    hostLogf("rasterisation %s", on ? "off: draw callbacks run, no pixel is drawn" : "on");
+}
+
+bool noRaster() { return gs().noRaster; }
+
 void graphicsReset() {
     gs().bufferShowsLastFrame = false;
     gs().inFrame = false;
+    gs().renderFrame = false;
+    gs().noRaster = options().noRaster;
+    if (gs().noRaster) hostLogf("rasterisation off: draw callbacks run, no pixel is drawn");
     text::reset();
     if (!ensureContext()) return;
     resetGlState();
+    applyRasterMode();
 }
 
 void graphicsBeginFrame() {
@@ -267,6 +307,7 @@ void graphicsBeginFrame() {
     g.inFrame = true;
     if (!ensureContext()) return;
     drainGlErrors();
+    applyRasterMode();
     if (g.renderFrame) drawBackground();
 }
 
@@ -276,7 +317,7 @@ void graphicsEndFrame() {
     g.bufferShowsLastFrame = g.renderFrame;
     if (graphicsHaveContext()) {
         drainGlErrors();
-        if (g.renderFrame || ++g.framesSinceFlush >= kFramesPerFlush) {
+        if (g.renderFrame || ++g.framesSinceFlush >= (g.noRaster ? kFramesPerFlushNoRaster : kFramesPerFlush)) {
             glFlush();
             g.framesSinceFlush = 0;
         }
@@ -305,13 +346,18 @@ bool saveScreenshot(const std::string& pngPath, std::string* error) {
     };
     GraphicsState& g = gs();
     if (!g.ctx && !ensureContext()) return fail("no OpenGL context to read from");
-    if (!g.bufferShowsLastFrame && !g.inFrame && !displayWindowBeingDrawn()) {
-        // Draw the last frame again, this time for keeps.
+    const bool midFrame = g.inFrame || displayWindowBeingDrawn();
+    if (midFrame && g.noRaster)
+        return fail(
+            "rasterisation is off: a frame under way has no pixels to read (take the screenshot between frames)");
+    if (!g.bufferShowsLastFrame && !midFrame) {
+        // Draw the last frame again, this time for keeps (with rasterisation, whatever the mode).
         g.renderFrame = true;
         graphicsBeginFrame();
         displayDrawFrame();
         graphicsEndFrame();
         g.renderFrame = false;
+        if (graphicsHaveContext()) applyRasterMode();
     }
     if (graphicsHaveContext()) glFinish();
     // GL keeps the bottom row first; a PNG starts at the top.

@@ -1,6 +1,7 @@
 // Lifecycle, the frame loop and the simulator log.
 #include "Internal.h"
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -217,6 +218,12 @@ bool start(const Options& opts, std::string* error) {
         if (error) *error = "the highest speed must be between 0 (no limit) and 1000000";
         return false;
     }
+    // Mesa's software OpenGL allocates and frees a 64 kB block for every batch of
+    // vertices it draws; with glibc's defaults the freed top of the heap goes back to the
+    // system each time, and the page faults of taking it back cost more than the drawing.
+    // The process keeps what it freed instead (once per process).
+    static const bool heapKept = mallopt(M_TRIM_THRESHOLD, 256 << 20) && mallopt(M_TOP_PAD, 1 << 20);
+    (void)heapKept;
     HostState& s = state();
     s.options = opts;
     if (s.options.simRoot.back() != '/') s.options.simRoot += '/';

@@ -38,6 +38,7 @@ private:
     // Wall time at the start of a call the host makes into a plugin from outside any other
     // plugin call (the calls whose length holds up the simulator); unset for nested calls.
     std::chrono::steady_clock::time_point started_;
+    double startedCpuMs_ = 0.0;  // the thread's CPU time then
     bool timed_ = false;
 };
 // What the host is doing in plugin code right now ("" when not in a plugin), for the

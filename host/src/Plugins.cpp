@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 
@@ -42,6 +43,7 @@ struct Registry {
     const char* currentWhat = nullptr;
     std::map<std::pair<int, std::string>, bool> features;  // enabled per plugin
     PluginCallTiming longestCallback;                      // every call but the four below
+    PluginCallTiming longestCallbackCpu;                   // the same calls, by CPU time
     PluginCallTiming longestLifecycle;                     // XPluginStart, XPluginEnable, XPluginDisable, XPluginStop
     std::vector<PluginCallTiming> slow;                    // callbacks over Options::slowCallbackMs
 };
@@ -108,12 +110,20 @@ void unload(Plugin& p) {
 
 // --- context ------------------------------------------------------------------
 
+// CPU time the calling thread has used, in milliseconds.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 PluginCall::PluginCall(int pluginId, const char* what) : savedPlugin_(reg().current), savedWhat_(reg().currentWhat) {
     reg().current = pluginId;
     reg().currentWhat = what;
     if (what && !savedWhat_) {
         timed_ = true;
         started_ = std::chrono::steady_clock::now();
+        startedCpuMs_ = threadCpuMs();
     }
 }
 
@@ -121,15 +131,18 @@ PluginCall::~PluginCall() {
     if (timed_) {
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_).count();
+        const double cpuMs = threadCpuMs() - startedCpuMs_;
         Registry& r = reg();
         const bool lifecycle = lifecycleCall(r.currentWhat);
         PluginCallTiming& longest = lifecycle ? r.longestLifecycle : r.longestCallback;
         const double slowMs = options().slowCallbackMs;
         const bool slow = !lifecycle && slowMs > 0.0 && ms > slowMs && r.slow.size() < kSlowCallbacksKept;
-        if (ms > longest.milliseconds || slow) {
-            const PluginCallTiming t{ms, currentPluginCallDescription(), frameNumber(), simTime()};
+        const bool mostCpu = !lifecycle && cpuMs > r.longestCallbackCpu.cpuMilliseconds;
+        if (ms > longest.milliseconds || slow || mostCpu) {
+            const PluginCallTiming t{ms, currentPluginCallDescription(), frameNumber(), simTime(), cpuMs};
             if (ms > longest.milliseconds) longest = t;
             if (slow) r.slow.push_back(t);
+            if (mostCpu) r.longestCallbackCpu = t;
         }
     }
     reg().current = savedPlugin_;
@@ -137,6 +150,7 @@ PluginCall::~PluginCall() {
 }
 
 PluginCallTiming longestPluginCallback() { return reg().longestCallback; }
+PluginCallTiming longestPluginCallbackByCpu() { return reg().longestCallbackCpu; }
 PluginCallTiming longestPluginLifecycleCall() { return reg().longestLifecycle; }
 std::vector<PluginCallTiming> slowPluginCallbacks() { return reg().slow; }
 
@@ -164,6 +178,7 @@ void pluginsReset() {
     r.current = kInProcessPluginId;
     r.currentWhat = nullptr;
     r.longestCallback = PluginCallTiming();
+    r.longestCallbackCpu = PluginCallTiming();
     r.longestLifecycle = PluginCallTiming();
     r.slow.clear();
     Plugin self;

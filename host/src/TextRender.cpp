@@ -66,6 +66,7 @@ struct FontFace {
     stbtt_fontinfo info{};
     float scale = 0;
     std::map<int, Glyph> glyphs;  // by code point; placed once drawn with a context
+    Glyph* ascii[128] = {};       // the ASCII entries of `glyphs`, looked up on every character
     GLuint atlas = 0;             // 0 until the first glyph is drawn with a context
     int shelfX = 0, shelfY = 0, shelfHeight = 0;
     bool atlasFullReported = false;
@@ -141,6 +142,8 @@ int decode(const unsigned char* s, int n, int* cp) {
 }
 
 Glyph& glyphMetrics(FontFace& face, int cp) {
+    const bool ascii = cp >= 0 && cp < 128;
+    if (ascii && face.ascii[cp]) return *face.ascii[cp];
     auto it = face.glyphs.find(cp);
     if (it != face.glyphs.end()) return it->second;
     Glyph g;
@@ -153,7 +156,9 @@ Glyph& glyphMetrics(FontFace& face, int cp) {
     g.yoff = y0;
     g.w = x1 - x0;
     g.h = y1 - y0;
-    return face.glyphs.emplace(cp, g).first->second;
+    Glyph& kept = face.glyphs.emplace(cp, g).first->second;
+    if (ascii) face.ascii[cp] = &kept;  // map entries stay where they are
+    return kept;
 }
 
 // Puts the glyph's bitmap into the face's atlas (made on first use). False for a blank
@@ -336,6 +341,7 @@ void draw(void* window, const float rgb[3], int x, int y, const char* str, int w
     }
     if (!face->atlas) return;
     glBindTexture(GL_TEXTURE_2D, face->atlas);
+    if (!graphicsRasterising()) return;
     glBegin(GL_QUADS);
     for (size_t li = 0; li < lines.size(); ++li) {
         const int baseline = y - kLineHeight * static_cast<int>(li);

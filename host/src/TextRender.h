@@ -20,13 +20,16 @@ void beginFrame();
 void endFrame();
 // Draws with the current GL matrices and records the string as drawn by `window`.
 // (x, y) is the baseline's start; wrapWidth (> 0) wraps at spaces onto lines below.
-// glOk is false when there is no GL context: the string is only recorded.
+// glOk is false when there is no GL context: the string is only recorded. Without
+// rasterisation the GL state is set as for drawing, but no glyph is sent.
 void draw(void* window, const float rgb[3], int x, int y, const char* s, int wrapWidth, int font, bool glOk);
 float measure(int font, const char* s, int nBytes);
 
 }  // namespace text
 
-// Graphics.cpp: whether an OpenGL context is current.
+// Graphics.cpp: whether an OpenGL context is current, and whether what is drawn now
+// reaches the pixels (false without rasterisation, but for a screenshot's frame).
 bool graphicsHaveContext();
+bool graphicsRasterising();
 
 }  // namespace xpsim

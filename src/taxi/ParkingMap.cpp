@@ -99,28 +99,14 @@ void forEachLink(const ParkingMapModel& m, int i, Visit&& visit) {
 
 // ---- drawing primitives ---------------------------------------------------------------
 
-// The GL calls of the drawing; all skipped while drawCalls is off (the benchmark's frames
-// without drawing).
-bool drawCalls = true;
-void vertex(float x, float y) {
-    if (drawCalls) glVertex2f(x, y);
-}
-void colour(float red, float green, float blue, float alpha) {
-    if (drawCalls) glColor4f(red, green, blue, alpha);
-}
-void begin(GLenum mode) {
-    if (drawCalls) glBegin(mode);
-}
-void end() {
-    if (drawCalls) glEnd();
-}
-void lineWidth(float width) {
-    if (drawCalls) glLineWidth(width);
-}
+// The GL calls of the drawing.
+void vertex(float x, float y) { glVertex2f(x, y); }
+void colour(float red, float green, float blue, float alpha) { glColor4f(red, green, blue, alpha); }
+void begin(GLenum mode) { glBegin(mode); }
+void end() { glEnd(); }
+void lineWidth(float width) { glLineWidth(width); }
 
-void shapes() {
-    if (drawCalls) XPLMSetGraphicsState(0, 0, 0, 0, 1, 0, 0);
-}
+void shapes() { XPLMSetGraphicsState(0, 0, 0, 0, 1, 0, 0); }
 
 void fillBox(float l, float b, float r, float t, float red, float green, float blue, float alpha) {
     colour(red, green, blue, alpha);
@@ -168,7 +154,7 @@ void text(int x, int y, const std::string& s, float red, float green, float blue
     float rgb[3] = {red, green, blue};
     std::vector<char> buffer(s.begin(), s.end());
     buffer.push_back('\0');
-    if (drawCalls) XPLMDrawString(rgb, x, y, buffer.data(), nullptr, font);
+    XPLMDrawString(rgb, x, y, buffer.data(), nullptr, font);
     shapes();
 }
 
@@ -469,7 +455,7 @@ void drawMap(XPLMWindowID window, void*) {
     projection.area = {mapLeft, mapBottom, mapRight, mapTop};
     parkingMapValid = true;
 
-    if (drawCalls) glEnable(GL_LINE_SMOOTH);
+    glEnable(GL_LINE_SMOOTH);
     drawRunways();
     drawTaxiNetwork();
     updateHover();
@@ -483,7 +469,7 @@ void drawMap(XPLMWindowID window, void*) {
     drawParkings();
     drawAircraft();
     drawScaleBar(L, R, B, mapRight, width);
-    if (drawCalls) glDisable(GL_LINE_SMOOTH);
+    glDisable(GL_LINE_SMOOTH);
     lineWidth(1.0f);
     drawBottomLine(L, R, B);
 }
@@ -839,5 +825,3 @@ void ParkingMap_ForgetPosition() {
     parkingMapHasSavedPos = false;
     parkingMapSavedLeft = parkingMapSavedTop = 0;
 }
-
-void ParkingMap_SetDrawCalls(bool on) { drawCalls = on; }

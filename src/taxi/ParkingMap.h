@@ -91,8 +91,5 @@ const std::vector<ParkMapPathPoint>& ParkingMap_SelectedPath();
 bool ParkingMap_Project(double lat, double lon, int* x, int* y);
 // The taxi edges the last frame drew.
 int ParkingMap_EdgesDrawn();
-// Off: the map's frames do all their work but make no GL or text call (the benchmark's
-// frames without drawing).
-void ParkingMap_SetDrawCalls(bool on);
 // Forgets the remembered window position, as at load (for the tests).
 void ParkingMap_ForgetPosition();

@@ -1,6 +1,7 @@
 // The xpsim program with the real Vorlane.xpl: loading, exit codes, scenarios, crashes.
 #include <gtest/gtest.h>
 
+#include "PngFile.h"
 #include "TestSupport.h"
 
 #include <csignal>
@@ -169,6 +170,30 @@ TEST(XpsimProgram, ScenariosReadAndClickDrawnTextAndTakeScreenshots) {
         ASSERT_GT(bytes.size(), 1000u) << png;
         EXPECT_EQ(bytes.substr(1, 3), "PNG") << png;
     }
+}
+
+// --no-raster: the same scenario reads and clicks the drawn label, and its screenshots show
+// what a run with rasterisation shows, pixel for pixel.
+TEST(XpsimProgram, NoRasterRunsTheScenarioAndItsScreenshotsAsWithRasterisation) {
+    std::vector<testsupport::RgbImage> shots;
+    for (const bool noRaster : {false, true}) {
+        const std::string dir = testsupport::makeTempDir(noRaster ? "no-raster" : "raster");
+        std::vector<std::string> args = {"--plugin", testsupport::testPlugin("button_plugin"), "--scenario",
+                                         scenario("expect text ^Press me$ within 1\n"
+                                                  "click-text Press me\n"
+                                                  "expect text ^Pressed 1$ within 1\n"
+                                                  "frames 3\n"
+                                                  "screenshot " +
+                                                  dir + "/shot.png\n")};
+        if (noRaster) args.push_back("--no-raster");
+        const XpsimRun run = runXpsim(args);
+        ASSERT_EQ(run.result.exitCode, 0) << run.result.output;
+        EXPECT_EQ(run.log().find("rasterisation off") != std::string::npos, noRaster) << run.log();
+        shots.emplace_back();
+        ASSERT_TRUE(testsupport::readPng(dir + "/shot.png", &shots.back()));
+    }
+    EXPECT_EQ(shots[0].width, shots[1].width);
+    EXPECT_TRUE(shots[0].rgb == shots[1].rgb) << "the screenshot without rasterisation differs";
 }
 
 // X-Plane 11, started at its main menu in a window: no flight and no monitor until the

@@ -12,9 +12,12 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -398,4 +401,46 @@ TEST_F(CoreHostTest, SdkCallsFromAnotherThreadAreRefusedAndNamed) {
     XPLMDebugString("from the main thread\n");
     EXPECT_TRUE(logHas("from the main thread"));
     EXPECT_TRUE(xpsim::offThreadCalls().empty());
+}
+
+namespace {
+
+long cpuLoopCalls = 0;
+long cpuLoopSpinFrame = -1;
+
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Its second call computes for 6 ms of CPU time, its third waits 30 ms doing nothing.
+float spinThenWait(float, float, int, void*) {
+    ++cpuLoopCalls;
+    if (cpuLoopCalls == 2) {
+        cpuLoopSpinFrame = xpsim::frameNumber();
+        const double start = threadCpuMs();
+        while (threadCpuMs() - start < 6.0) {
+        }
+    } else if (cpuLoopCalls == 3) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    return -1.0f;
+}
+
+}  // namespace
+
+// Beside the longest callback in wall time, the host names the one that used the most of
+// its thread's CPU: the callback that computed, not the one that waited.
+TEST_F(CoreHostTest, MostCpuTimeNamesTheCallbackThatComputed) {
+    cpuLoopCalls = 0;
+    XPLMRegisterFlightLoopCallback(spinThenWait, -1.0f, nullptr);
+    xpsim::runFrames(4);
+    XPLMUnregisterFlightLoopCallback(spinThenWait, nullptr);
+    ASSERT_GE(cpuLoopCalls, 3);
+    const xpsim::PluginCallTiming most = xpsim::longestPluginCallbackByCpu();
+    EXPECT_EQ(most.frame, cpuLoopSpinFrame);
+    EXPECT_GE(most.cpuMilliseconds, 6.0);
+    EXPECT_NE(most.what.find("flight loop"), std::string::npos) << most.what;
+    EXPECT_GE(xpsim::longestPluginCallback().milliseconds, 30.0) << "the wait is the longest in wall time";
 }

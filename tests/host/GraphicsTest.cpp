@@ -13,6 +13,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -346,4 +347,130 @@ TEST_F(GraphicsTest, DarkBoxDarkensWithoutHidingWhatIsUnder) {
     EXPECT_LT(inside.b, before.b / 2);
     EXPECT_GT(inside.b, 0);
     EXPECT_EQ(outside.b, before.b);
+}
+
+namespace {
+
+// What the canvas's drawing leaves in GL's state right after an XPLMDrawString.
+struct StateAfterString {
+    bool texture2d = false, blend = false, glError = false;
+    GLint boundTexture = 0;
+    bool operator==(const StateAfterString& o) const {
+        return texture2d == o.texture2d && blend == o.blend && glError == o.glError && boundTexture == o.boundTexture;
+    }
+};
+
+// The buffer's pixel at a desktop point, read straight from GL (desktop at the origin).
+std::array<GLubyte, 4> bufferPixel(int x, int y) {
+    std::array<GLubyte, 4> p{};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+    return p;
+}
+
+bool isRed(const std::array<GLubyte, 4>& p) { return p[0] > 240 && p[1] < 20 && p[2] < 20; }
+
+}  // namespace
+
+// Without rasterisation a frame runs the draw callbacks with their GL calls and strings as
+// usual: the same strings recorded, the same state left behind, no GL error; only no pixel
+// changes. A screenshot still shows the frame, drawn again in full, and the frames after
+// it draw nothing again.
+TEST_F(GraphicsTest, WithoutRasterisationCallbacksAndStateAreKeptButNoPixelChanges) {
+    int quadX = 100;  // where the frame's red quad goes
+    StateAfterString after;
+    auto draw = [&] {
+        XPLMSetGraphicsState(0, 0, 0, 0, 1, 0, 0);
+        glColor4f(1, 0, 0, 1);
+        glBegin(GL_QUADS);
+        glVertex2i(quadX, 100);
+        glVertex2i(quadX + 100, 100);
+        glVertex2i(quadX + 100, 200);
+        glVertex2i(quadX, 200);
+        glEnd();
+        float white[3] = {1, 1, 1};
+        XPLMDrawString(white, 300, 300, "Drawn or not", nullptr, xplmFont_Proportional);
+        after.texture2d = glIsEnabled(GL_TEXTURE_2D) == GL_TRUE;
+        after.blend = glIsEnabled(GL_BLEND) == GL_TRUE;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &after.boundTexture);
+        after.glError = glGetError() != GL_NO_ERROR;
+    };
+    auto clearTo = [](float r, float g, float b) {
+        glClearColor(r, g, b, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glFinish();
+    };
+
+    drawFrame(draw);  // rasterised
+    const StateAfterString rasterised = after;
+    ASSERT_NE(findText("Drawn or not"), nullptr);
+    const xpsim::DrawnText drawnRasterised = *findText("Drawn or not");
+    glFinish();
+    EXPECT_TRUE(isRed(bufferPixel(150, 150))) << "drawn with rasterisation";
+
+    clearTo(0, 0, 0);
+    xpsim::setNoRaster(true);
+    EXPECT_TRUE(xpsim::noRaster());
+    clearTo(0, 1, 0);
+    EXPECT_EQ(bufferPixel(150, 150)[1], 0) << "a clear writes nothing either";
+    drawFrame(draw);
+    glFinish();
+    EXPECT_EQ(bufferPixel(150, 150)[0], 0) << "no pixel of the quad";
+    EXPECT_TRUE(after == rasterised) << "state after the string: texturing " << after.texture2d << ", blending "
+                                     << after.blend << ", texture " << after.boundTexture << ", GL error "
+                                     << after.glError;
+    EXPECT_FALSE(after.glError);
+    const xpsim::DrawnText* drawn = findText("Drawn or not");
+    ASSERT_NE(drawn, nullptr) << "strings are recorded for the scenario verbs";
+    EXPECT_EQ(drawn->x, drawnRasterised.x);
+    EXPECT_EQ(drawn->y, drawnRasterised.y);
+    EXPECT_EQ(drawn->width, drawnRasterised.width);
+    EXPECT_EQ(drawn->window, drawnRasterised.window);
+
+    // The screenshot draws the frame again, rasterised: the quad and the string's glyphs.
+    const Image img = screenshot();
+    EXPECT_EQ(count(img, 100, 200, 200, 100, [](Image::Px p) { return isColour(p, 255, 0, 0, 0); }), 100 * 100);
+    auto white = [](Image::Px p) { return p.r > 200 && p.g > 200 && p.b > 200; };
+    EXPECT_GT(count(img, drawn->x, drawn->y + 11, drawn->x + drawn->width, drawn->y - 3, white), 40);
+
+    // Back to drawing nothing: the next frame's quad, elsewhere, leaves no pixel.
+    quadX = 600;
+    drawFrame(draw);
+    glFinish();
+    EXPECT_FALSE(isRed(bufferPixel(650, 150)));
+    EXPECT_TRUE(xpsim::noRaster());
+
+    xpsim::setNoRaster(false);
+    drawFrame(draw);
+    glFinish();
+    EXPECT_TRUE(isRed(bufferPixel(650, 150))) << "rasterisation back on";
+}
+
+// A screenshot inside a frame without rasterisation has no pixels to read: it fails and
+// says why, and one between frames works.
+TEST_F(GraphicsTest, WithoutRasterisationAScreenshotDuringAFrameIsRefused) {
+    xpsim::setNoRaster(true);
+    bool saved = true;
+    std::string error;
+    const std::string path = xpsim::simRoot() + "inside.png";
+    drawFrame([&] { saved = xpsim::saveScreenshot(path, &error); });
+    EXPECT_FALSE(saved);
+    EXPECT_NE(error.find("rasterisation is off"), std::string::npos) << error;
+    EXPECT_TRUE(xpsim::saveScreenshot(path, &error)) << error;
+}
+
+// The option at start: the host starts without rasterisation and says so in its log; the
+// next start without it draws again.
+TEST_F(GraphicsTest, NoRasterOptionHoldsForOneStart) {
+    xpsim::Options o;
+    o.simRoot = testsupport::makeTempDir("host");
+    o.noRaster = true;
+    std::string error;
+    xpsim::stop();
+    ASSERT_TRUE(xpsim::start(o, &error)) << error;
+    EXPECT_TRUE(xpsim::noRaster());
+    EXPECT_TRUE(logHas("rasterisation off"));
+    EXPECT_TRUE(glIsEnabled(GL_RASTERIZER_DISCARD));
+    startHost(testsupport::makeTempDir("host"));
+    EXPECT_FALSE(xpsim::noRaster());
+    EXPECT_FALSE(glIsEnabled(GL_RASTERIZER_DISCARD));
 }

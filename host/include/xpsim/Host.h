@@ -31,6 +31,8 @@ struct Options {
     // Callbacks (the start and stop calls aside) longer than this many milliseconds are
     // kept for slowPluginCallbacks(); 0 keeps none.
     double slowCallbackMs = 0.0;
+    // No rasterisation: see setNoRaster().
+    bool noRaster = false;
 };
 
 // Lifecycle. start() resets every area of the host, opens <root>/Log.txt and loads the
@@ -102,8 +104,13 @@ struct PluginCallTiming {
     std::string what;  // "<plugin> in <callback>"; empty when no call was made
     long frame = 0;
     double simTime = 0.0;
+    double cpuMilliseconds = 0.0;  // the simulator's thread's CPU time in the call
 };
 PluginCallTiming longestPluginCallback();
+// The callback (the lifecycle calls aside) that used the most CPU time of the simulator's
+// thread: on a loaded machine wall times count waits for a processor, CPU time does not
+// (nor does it count a call blocked on a network or disk, which the wall time shows).
+PluginCallTiming longestPluginCallbackByCpu();
 PluginCallTiming longestPluginLifecycleCall();
 // The callbacks longer than Options::slowCallbackMs, in the order they were made (the
 // first 1000).
@@ -278,6 +285,16 @@ struct DrawnText {
     std::string text;
 };
 const std::vector<DrawnText>& drawnText();
+
+// No rasterisation (from Options::noRaster at start(); this changes it while running):
+// every draw callback still runs with the OpenGL context current, and every GL and
+// XPLMGraphics call is accepted and keeps its state as usual (XPLMDrawString too, and its
+// string is recorded for drawnText()), but no primitive is rasterised and no pixel is
+// written: only the plugins' own work and GL's state and vertex handling remain. Anything
+// that reads pixels goes through saveScreenshot(), which draws that frame again with
+// rasterisation on, and refuses while a frame is under way.
+void setNoRaster(bool on);
+bool noRaster();
 
 // The whole screen (the global desktop) as a PNG, as the last frame left it.
 bool saveScreenshot(const std::string& pngPath, std::string* error);
