@@ -8,7 +8,10 @@
 // entry's altitude (feet), reaching it at the entry when the rate allows, at most
 // kMaxFpm up or down; an entry without an altitude (0) keeps the altitude flown. The
 // autopilot's servos are on (sim/cockpit2/autopilot/servos_on 1) while it flies and off
-// when it stops, at the last entry or when time runs out.
+// when it stops, at the last entry, when time runs out, or when the pilot takes over (a
+// scenario's stop condition, e.g. an instruction shown that the pilot must act on); the
+// aircraft then holds the track and altitude it had, as it does when the pilot disconnects
+// LNAV and VNAV.
 //
 // Not modelled: turn anticipation (X-Plane's GPSS starts its turn before the waypoint), a
 // VNAV descent path computed back from a constraint, speed targets; the ground speed is
@@ -55,7 +58,8 @@ double routeLeftMetres() {
 }
 }  // namespace
 
-FmsFlightResult flyFms(double knots, double maxSeconds, const std::function<void()>& frame) {
+FmsFlightResult flyFms(double knots, double maxSeconds, const std::function<void()>& frame,
+                       const std::function<bool()>& stopWhen) {
     FmsFlightResult result;
     if (XPLMCountFMSEntries() == 0 || knots <= 0) return result;
     const double mps = knots * kKnotsToMps;
@@ -83,12 +87,21 @@ FmsFlightResult flyFms(double knots, double maxSeconds, const std::function<void
         }
         if (simTime() - start + 1e-9 >= limit) break;
         frame();
+        if (stopWhen && stopWhen()) {
+            // LNAV and VNAV off: the aircraft keeps its track and speed and levels off.
+            simSetd("sim/flightmodel/position/vh_ind_fpm", 0);
+            result.stopped = true;
+            break;
+        }
     }
     simSetd("sim/cockpit2/autopilot/servos_on", 0);
     result.seconds = simTime() - start;
     result.lat = simGetd("sim/flightmodel/position/latitude");
     result.lon = simGetd("sim/flightmodel/position/longitude");
-    hostLogf("fly-fms: %s after %.0f s, %d entries reached", result.reachedLast ? "at the last entry" : "stopped",
+    hostLogf("fly-fms: %s after %.0f s, %d entries reached",
+             result.reachedLast ? "at the last entry"
+             : result.stopped   ? "handed back to the pilot"
+                                : "stopped",
              result.seconds, result.entriesPassed);
     return result;
 }

@@ -124,7 +124,7 @@ const std::map<std::string, VerbRule>& verbRules() {
         {"type", {1, 1, 0, 0}},          {"fly-to", {4, 5, 0, 5}},
         {"follow-lights", {1, 2, 0, 2}}, {"top-view", {1, 2, 1, 2}},
         {"shift-origin", {2, 2, 0, 2}},  {"vr", {1, 1, 0, 0}},
-        {"fly-fms", {1, 2, 0, 2}},       {"terrain-peak", {4, 4, 0, 4}},
+        {"fly-fms", {1, 3, 0, 2}},       {"terrain-peak", {4, 4, 0, 4}},
         {"storm", {3, 4, 0, 4}},         {"answer-readbacks", {1, 1, 0, 0}},
         {"land", {3, 3, 0, 3}},          {"taxi-to", {3, 4, 0, 4}},
         {"expect fms", {1, 2, 1, 2}},    {"mouse-move", {2, 2, 0, 2}},
@@ -205,6 +205,30 @@ bool dropWithinWord(std::vector<std::string>* args, size_t leading) {
             *error = "'taxi-to' takes LAT LON KNOTS [within S]";
             return false;
         }
+    } else if (step->verb == "fly-fms" && args.size() >= 2 && args[1] == "until") {
+        // KNOTS until REGEX [within S]: kept as KNOTS, S (0 for the default) and the pattern,
+        // the rest of the line less a trailing "within S".
+        std::string timeout = "0";
+        if (args.size() >= 4 && args[args.size() - 2] == "within") {
+            timeout = args.back();
+            if (!isNumber(timeout) || std::strtod(timeout.c_str(), nullptr) < 0) {
+                *error = "'within' needs a number of seconds";
+                return false;
+            }
+            args.resize(args.size() - 2);
+        }
+        const std::string pattern = join(args, 2, args.size());
+        if (pattern.empty()) {
+            *error = "'fly-fms KNOTS until' needs a pattern";
+            return false;
+        }
+        try {
+            std::regex check(pattern);
+        } catch (const std::regex_error& e) {
+            *error = "bad pattern '" + pattern + "': " + e.what();
+            return false;
+        }
+        args = {args[0], timeout, pattern};
     } else if ((step->verb == "follow-lights" || step->verb == "fly-fms") && args.size() == 3) {
         dropWithinWord(&args, 1);  // KNOTS within S; anything else is refused by the counts
     }
@@ -464,6 +488,7 @@ struct Runner {
             if (!addStorm(num(0), num(1), num(2), a.size() > 3 ? num(3) : 1.0, &err)) return fail(s, err, error);
         } else if (s.verb == "fly-fms") {
             if (num(0) <= 0) return fail(s, "fly-fms needs a ground speed above 0 knots", error);
+            if (a.size() > 2) return flyFmsUntil(s, error);
             const FmsFlightResult r = flyFms(num(0), a.size() > 1 ? num(1) : 0.0, [this]() { frame(); });
             if (!r.reachedLast)
                 return fail(s,
@@ -531,6 +556,34 @@ struct Runner {
         }
         arriveAircraftAt(lat, lon);
         return true;
+    }
+
+    // fly-fms KNOTS until REGEX [within S]: the autopilot flies the FMS plan until a frame
+    // draws a text matching REGEX that was not drawn when the verb began (an instruction the
+    // pilot has to act on); then the pilot takes over, the aircraft level on its track.
+    bool flyFmsUntil(const ScenarioStep& s, std::string* error) {
+        const auto& a = s.args;
+        const std::regex re(a[2]);
+        auto matching = [&]() {
+            std::vector<std::string> out;
+            for (const DrawnText& t : drawnText())
+                if (std::regex_search(t.text, re)) out.push_back(t.text);
+            return out;
+        };
+        const std::vector<std::string> before = matching();
+        auto seen = [&]() {
+            for (const std::string& t : matching())
+                if (std::find(before.begin(), before.end(), t) == before.end()) return true;
+            return false;
+        };
+        const FmsFlightResult r = flyFms(
+            std::strtod(a[0].c_str(), nullptr), std::strtod(a[1].c_str(), nullptr), [this]() { frame(); }, seen);
+        if (r.stopped) return true;
+        if (r.entriesPassed == 0 && r.seconds == 0) return fail(s, "fly-fms: the FMS has no entry to fly to", error);
+        char what[96];
+        std::snprintf(what, sizeof what, "fly-fms: %s after %.0f s without a drawn text matching /",
+                      r.reachedLast ? "at the last FMS entry" : "still flying", r.seconds);
+        return fail(s, what + a[2] + "/; drawn:" + drawnSummary(), error);
     }
 
     static std::string fmsDestinationIdent() {

@@ -181,7 +181,12 @@ void BuildSpeakerLabel(const messaggio& m, char out[128]) {
         for (size_t i = 0; i < facility.size(); ++i)
             facility[i] = static_cast<char>(i == 0 ? std::toupper(static_cast<unsigned char>(facility[i]))
                                                    : std::tolower(static_cast<unsigned char>(facility[i])));
-        CopyText(out, 128, (std::string(pilotObj.depFullName) + " " + facility).c_str());
+        // The arrival's controllers (its approach, and its tower and ground once the flight has
+        // been handed to that tower) speak for the arrival airport.
+        const bool arrival = !pilotObj.arrFullName.empty() &&
+                             (heardOn == FrequencyFilterType::APPROACH || pilotObj.HandoffTorreComunicato);
+        const std::string airport = arrival ? pilotObj.arrFullName : std::string(pilotObj.depFullName);
+        CopyText(out, 128, (airport + " " + facility).c_str());
     }
     char* w = out;
     for (const char* r = out; *r; ++r)

@@ -95,6 +95,45 @@ TEST(SpeakerLabel, NamesWhoSpeaks) {
     pilotObj.departureAirport.groundFrequency = 0.0;
 }
 
+// The arrival's approach is the arrival airport's, and so are its tower and ground once the
+// flight has been handed to that tower; before, tower and ground are the departure's.
+TEST(SpeakerLabel, TheArrivalsControllersSpeakForTheArrivalAirport) {
+    std::snprintf(pilotObj.depFullName, sizeof pilotObj.depFullName, "Seattle Tacoma Intl");
+    pilotObj.arrFullName = "PORTLAND INTL";
+    pilotObj.departureAirport.groundFrequency = 121700.0;
+    actualFrequencyName = "GROUND";
+    struct Case {
+        FrequencyFilterType filter;
+        bool handedToArrivalTower;
+        const char* label;
+    };
+    const Case cases[] = {
+        {FrequencyFilterType::APPROACH, false, "PORTLAND INTL Approach"},
+        {FrequencyFilterType::TOWER, false, "Seattle Tacoma Intl Tower"},
+        {FrequencyFilterType::ALL, false, "Seattle Tacoma Intl Ground"},
+        {FrequencyFilterType::TOWER, true, "PORTLAND INTL Tower"},
+        {FrequencyFilterType::ALL, true, "PORTLAND INTL Ground"},
+    };
+    for (const Case& c : cases) {
+        pilotObj.HandoffTorreComunicato = c.handedToArrivalTower;
+        messaggio m = kEmptyMessage;
+        m.frequencyFilter = c.filter;
+        char label[128];
+        BuildSpeakerLabel(m, label);
+        EXPECT_STREQ(label, c.label) << static_cast<int>(c.filter) << " handed " << c.handedToArrivalTower;
+    }
+    // No arrival airport named: the departure's name stays.
+    pilotObj.arrFullName.clear();
+    messaggio m = kEmptyMessage;
+    m.frequencyFilter = FrequencyFilterType::APPROACH;
+    char label[128];
+    BuildSpeakerLabel(m, label);
+    EXPECT_STREQ(label, "Seattle Tacoma Intl Approach");
+    pilotObj.HandoffTorreComunicato = false;
+    actualFrequencyName.clear();
+    pilotObj.departureAirport.groundFrequency = 0.0;
+}
+
 // The radio log on a UI of a given width (one monitor).
 class RadioLogTest : public ::testing::Test {
 protected:

@@ -8,6 +8,7 @@
 #include "XPLMDisplay.h"
 #include "XPLMGraphics.h"
 #include "XPLMInstance.h"
+#include "XPLMNavigation.h"
 #include "XPLMProcessing.h"
 #include "XPLMUtilities.h"
 
@@ -65,6 +66,9 @@ TEST_F(ScenarioTest, MalformedLinesAreRejectedWithTheirLine) {
         {"mouse-move 10 up\n", "t.scn:1: 'up' is not a number"},
         {"wheel 10 20\n", "t.scn:1: 'wheel' takes 3 arguments, not 2"},
         {"wheel 10 20 in\n", "t.scn:1: 'in' is not a number"},
+        {"fly-fms 250 until\n", "t.scn:1: 'fly-fms KNOTS until' needs a pattern"},
+        {"fly-fms 250 until (unclosed within 60\n", "t.scn:1: bad pattern '(unclosed'"},
+        {"fly-fms 250 until Contact within soon\n", "t.scn:1: 'within' needs a number of seconds"},
     };
     for (const Case& c : cases) {
         xpsim::Scenario s;
@@ -218,6 +222,56 @@ TEST_F(ScenarioTest, PauseStopsTheAircraftButNotTheClock) {
     EXPECT_DOUBLE_EQ(get("sim/flightmodel/position/latitude"), 0.0);
     EXPECT_NEAR(get("sim/time/total_running_time_sec"), 10.0, 0.05);
     EXPECT_NEAR(XPLMGetElapsedTime(), 10.0, 0.05);
+}
+
+// The autopilot on the FMS, handed back to the pilot when an instruction is shown: a window
+// shows "Contact tower" once the aircraft is east of 0.3; "Contact ground" is on screen from
+// the start and stops nothing. The aircraft stops between the entries, level on its track.
+TEST_F(ScenarioTest, FlyFmsUntilAShownTextStopsOnTheWayLevelAndFailsWhenNeverShown) {
+    static double showTowerEast = 0.3;
+    showTowerEast = 0.3;
+    XPLMCreateWindow_t params{};
+    params.structSize = sizeof params;
+    params.left = 100;
+    params.top = 500;
+    params.right = 600;
+    params.bottom = 200;
+    params.visible = 1;
+    params.drawWindowFunc = [](XPLMWindowID, void*) {
+        float white[] = {1, 1, 1};
+        XPLMDrawString(white, 110, 480, const_cast<char*>("Contact ground"), nullptr, xplmFont_Proportional);
+        std::vector<double> lon;
+        xpsim::getDatarefValues("sim/flightmodel/position/longitude", &lon, nullptr);
+        if (!lon.empty() && lon[0] > showTowerEast)
+            XPLMDrawString(white, 110, 460, const_cast<char*>("Contact tower"), nullptr, xplmFont_Proportional);
+    };
+    params.decorateAsFloatingWindow = xplm_WindowDecorationRoundRectangle;
+    params.layer = xplm_WindowLayerFloatingWindows;
+    XPLMWindowID window = XPLMCreateWindowEx(&params);
+    std::string error;
+    ASSERT_TRUE(run("place 0 0 90 0\nfly-to 0 0.01 3000 250\n", &error)) << error;
+    XPLMSetFMSEntryLatLon(0, 0, 0.2f, 3000);
+    XPLMSetFMSEntryLatLon(1, 0, 0.4f, 9000);
+    XPLMSetFMSEntryLatLon(2, 0, 0.6f, 9000);
+    XPLMSetDestinationFMSEntry(0);
+
+    ASSERT_TRUE(run("fly-fms 250 until \"^Contact (ground|tower)$\"\n", &error)) << error;
+    const double lon = get("sim/flightmodel/position/longitude");
+    EXPECT_GT(lon, 0.3) << "not stopped by the text already shown";
+    EXPECT_LT(lon, 0.31) << "stopped on the frame that showed the new one";
+    EXPECT_EQ(XPLMGetDestinationFMSEntry(), 1) << "between the second and third entries";
+    EXPECT_EQ(get("sim/flightmodel/position/vh_ind_fpm"), 0) << "level when the pilot takes over";
+    EXPECT_EQ(get("sim/cockpit2/autopilot/servos_on"), 0);
+    EXPECT_GT(get("sim/flightmodel/position/elevation") / 0.3048, 3100) << "was climbing toward 9000 ft";
+    EXPECT_TRUE(logHas("fly-fms: handed back to the pilot after"));
+
+    // Both texts shown all along: the plan is flown to its end, and that is a failure.
+    showTowerEast = -1;
+    EXPECT_FALSE(run("fly-fms 250 until \"^Contact (ground|tower)$\"\n", &error));
+    EXPECT_NE(error.find("fly-fms: at the last FMS entry after"), std::string::npos) << error;
+    EXPECT_NE(error.find("without a drawn text matching /^Contact (ground|tower)$/"), std::string::npos) << error;
+    EXPECT_NEAR(get("sim/flightmodel/position/longitude"), 0.6, 1e-6);
+    XPLMDestroyWindow(window);
 }
 
 // A pilot following a row of lights: north along it, round a right-angle turn, and stopped at

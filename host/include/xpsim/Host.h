@@ -243,14 +243,17 @@ FollowResult followLights(double knots, double maxSeconds, const std::function<v
 // toward the destination entry at its altitude at the given ground speed, the FMS
 // sequencing to the next entry as each is reached, servos on, until the last entry is
 // reached or after maxSeconds (when 0 or less: twice the route left at that speed plus a
-// minute), running `frame` once per frame.
+// minute), running `frame` once per frame. With `stopWhen`, the flight also ends after the
+// first frame at whose end it holds (the pilot taking over), still in the air on the way.
 struct FmsFlightResult {
-    bool reachedLast = false;  // false: time ran out, or the FMS is empty
+    bool reachedLast = false;  // false: time ran out, the FMS is empty, or `stopWhen` held
+    bool stopped = false;      // `stopWhen` held
     int entriesPassed = 0;     // entries reached on the way
     double seconds = 0.0;
     double lat = 0.0, lon = 0.0;  // where it stopped
 };
-FmsFlightResult flyFms(double knots, double maxSeconds, const std::function<void()>& frame);
+FmsFlightResult flyFms(double knots, double maxSeconds, const std::function<void()>& frame,
+                       const std::function<bool()>& stopWhen = {});
 
 // Lands the user's aircraft (host/src/Landing.cpp): a 3-degree path at 140 kt to touch down
 // at the point (first joining a 5 nm final when not lined up with the heading), the ground

@@ -1,0 +1,263 @@
+// The demo's departure (data/scenarios/demo.scn) filed "SUMMA HELNS KRATR" and flown on to
+// Portland by the autopilot on the simulator's FMS, run by the xpsim program with the real
+// plugin on the sample scenery, a westerly wind blowing. The pilot acts as a pilot does:
+// reads every instruction back, tunes each frequency when told (the Center's new sector,
+// Portland Approach, Portland Tower), makes the initial calls with the drawn buttons, lands
+// by hand and taxis off the runway; the radio log names Portland's controllers as theirs.
+// Approach hands the flight to the tower with the ILS clearance for a 28, the tower clears
+// it to land with the wind and, after touchdown, says to vacate and contact ground; landing
+// on the other 28 brings the rebuke; a missed approach on final brings the go-around
+// instruction and, on the rebuilt arrival, the approach clearance and the landing
+// clearance again.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+
+#include <algorithm>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kDemo = std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/demo.scn";
+
+// Touch-down points 600 m and 350 m past the thresholds of 28L and 28R (true heading 299),
+// and points 150 m off each runway's right side about where the roll-out ends.
+const char* const kLand28L = "land 45.58313669 -122.5906307 299.12\n";
+const char* const kLand28R = "land 45.58568053 -122.57221325 299.13\n";
+const char* const kExit28L = "taxi-to 45.5917455 -122.6087558 15\n";
+const char* const kExit28R = "taxi-to 45.5942893 -122.5903392 15\n";
+
+// The demo's departure to the Center, then on the FMS to Portland's tower: the Center's
+// sector change tuned and called, the Approach hand-off tuned and called, the ILS clearance
+// with the tower hand-off tuned and the tower called, answered "continue approach".
+std::string approachScenario(const std::string& steps) {
+    std::string demo = testsupport::readFile(kDemo);
+    const std::string route = "type \"SUMMA HELNS BTG\"";
+    const size_t at = demo.find(route);
+    if (at == std::string::npos) return "";
+    demo.replace(at, route.size(), "type \"SUMMA HELNS KRATR\"");
+    return demo + R"scn(
+set sim/weather/aircraft/wind_now_direction_degt 270
+set sim/cockpit2/gauges/indicators/wind_speed_kts 12
+answer-readbacks on
+fly-fms 300 until "124\.200"
+seconds 20
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 124200
+click-text "^Seattle Center initial call$" within 30
+expect text "Seattle Center: $" within 30
+seconds 30
+fly-fms 300 until "approach (on )?118\.100"
+seconds 20
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 118100
+click-text "^Approach initial call$" within 30
+expect text "PORTLAND INTL Approach: $" within 40
+seconds 30
+fly-fms 250 until "Contact tower on 118\.700"
+seconds 20
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 118700
+click-text "^Tower initial call$" within 30
+expect text "^Delta 1234, .*continue" within 40
+expect text "PORTLAND INTL Tower: $"
+)scn" + steps;
+}
+
+struct Flight {
+    testsupport::ProcessResult process;
+    std::vector<std::string> said;  // what the simulator's voice said, in order
+    std::vector<std::string> flow;  // the flow phases entered, in order
+};
+
+// At 15 frames a second: an hour of flight in half the frames of the simulator's usual 30.
+Flight fly(const std::string& tag, const std::string& scenario) {
+    const std::string simRoot = testsupport::copySampleSim(tag);
+    const std::string work = testsupport::makeTempDir(tag + "-work");
+    testsupport::writeFile(simRoot + "/Resources/plugins/Vorlane", "settings.ini",
+                           "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n");
+    const std::string file = testsupport::writeFile(work, tag + ".scn", scenario);
+    Flight run;
+    run.process =
+        testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--sim-root", simRoot,
+                                 "--plugin", VORLANE_XPL, "--scenario", file, "--fps", "15", "--verbose"});
+    std::istringstream in(run.process.output);
+    static const std::regex speech("^\\[speech +[0-9.]+\\] (.*)$");
+    static const std::regex transition("^Vorlane \\[ATCFlow\\] Transition: [A-Z_]+ -> ([A-Z_]+)");
+    std::smatch m;
+    for (std::string l; std::getline(in, l);) {
+        if (std::regex_match(l, m, speech)) run.said.push_back(m[1]);
+        if (std::regex_search(l, m, transition)) run.flow.push_back(m[1]);
+    }
+    return run;
+}
+
+std::string joined(const std::vector<std::string>& v) {
+    std::string out;
+    for (const std::string& s : v) out += s + "\n";
+    return out;
+}
+
+// Finds each pattern in turn, each after the line the one before it matched; returns the
+// index of the first pattern not found (the number of patterns when all were).
+size_t inOrder(const std::vector<std::string>& said, const std::vector<std::string>& patterns, size_t from = 0) {
+    size_t at = from;
+    for (size_t p = 0; p < patterns.size(); ++p) {
+        const std::regex re(patterns[p]);
+        while (at < said.size() && !std::regex_search(said[at], re)) ++at;
+        if (at == said.size()) return p;
+        ++at;
+    }
+    return patterns.size();
+}
+
+int count(const std::vector<std::string>& said, const std::string& pattern) {
+    const std::regex re(pattern);
+    return static_cast<int>(
+        std::count_if(said.begin(), said.end(), [&](const std::string& s) { return std::regex_search(s, re); }));
+}
+
+const char* const kCallsign = "Delta one two tree four";
+
+// From the landing information to the tower's "continue approach", in order.
+const std::vector<std::string>& approachCalls() {
+    static const std::vector<std::string> calls = {
+        // 550 from the Center: the STAR is KRATR3 or HHOOD5, the runway 28L.
+        "^Delta one two tree four , (expect|landing runway|plan runway|runway two eight left +planned).*(kilo romeo "
+        "alfa tango romeo tree|hotel hotel oscar oscar delta five)",
+        // 1011 and its readback.
+        "^Delta one two tree four , altimeter .*approach (on )?one one eight decimal one zero zero",
+        "^altimeter .*contact PORTLAND INTL approach on one one eight decimal one zero zero .*Delta one two tree four "
+        "\\.$",
+        // 412 and Approach's answer (525 with a level, or radar contact 535).
+        "^PORTLAND INTL approach, ",
+        "^Delta one two tree four , (radar contact|.*(climb|descend|maintain))",
+        // 610 and its readback.
+        "^Delta one two tree four , .*[Cc]leared ILS runway two eight left +approach\\. Contact tower on one one eight "
+        "decimal seven zero zero +when established",
+        "[Cc]leared ILS runway two eight left +approach\\. Contact tower on one one eight decimal seven zero zero , "
+        "Delta "
+        "one two tree four \\.$",
+        // 408 and 710.
+        "^PORTLAND INTL Tower, .*Delta one two tree four .*two eight left",
+        "^Delta one two tree four , .*continue",
+    };
+    return calls;
+}
+
+// The landing clearance with the host's wind (270 at 12 kt) and its readback.
+const std::vector<std::string>& landingClearance() {
+    static const std::vector<std::string> calls = {
+        "two eight left .*'wind' two seven zero +degrees 12 knots|'wind' two seven zero +degrees 12 knots.*two eight "
+        "left",
+        "^(Runway two eight left +, cleared to land|Cleared to land runway two eight left +|Landing runway two eight "
+        "left +), Delta one two tree four",
+    };
+    return calls;
+}
+
+}  // namespace
+
+// Tuned to ground once off the runway, the pilot's first call names the runway vacated and
+// ground, speaking for Portland, gives parking of the pilot's choice (no parking assigned).
+TEST(ApproachLandingScenario, CenterApproachTowerClearToLandAndVacateTo28LGround) {
+    const std::string scenario = approachScenario(std::string(kLand28L) + R"scn(
+expect text "vacate runway 28L, contact ground on 121\.900" within 60
+seconds 10
+)scn" + kExit28L + R"scn(
+seconds 5
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121900
+expect text "^Delta 1234, taxi to parking( of your choice)?$" within 60
+expect text "PORTLAND INTL Ground: $"
+seconds 10
+)scn");
+    ASSERT_FALSE(scenario.empty()) << "the demo no longer types its route";
+    const Flight run = fly("approach-landing", scenario);
+    ASSERT_EQ(run.process.exitCode, 0) << run.process.output;
+
+    std::vector<std::string> all = approachCalls();
+    for (const std::string& c : landingClearance()) all.push_back(c);
+    all.push_back(
+        "^Delta one two tree four , vacate runway two eight left +, contact ground on one two one decimal niner zero "
+        "zero +when vacated");
+    all.push_back(
+        "^Vacating runway two eight left +, ground on one two one decimal niner zero zero +, Delta one two "
+        "tree four");
+    // On ground: the first call, and no parking assigned at Portland.
+    all.push_back(
+        "^PORTLAND INTL Ground, .*Delta one two tree four , runway two eight left +vacated, request taxi to "
+        "parking");
+    all.push_back("^Delta one two tree four , taxi to parking( of your choice)? *$");
+    const size_t missing = inOrder(run.said, all);
+    EXPECT_EQ(missing, all.size()) << "not heard in order: /" << (missing < all.size() ? all[missing] : "") << "/\n"
+                                   << joined(run.said);
+    EXPECT_EQ(count(run.said, "was not authorized"), 0) << joined(run.said);
+
+    const std::vector<std::string> phases = {"APPROACH", "ARRIVAL_TOWER", "LANDED"};
+    auto at = std::search(run.flow.begin(), run.flow.end(), phases.begin(), phases.end());
+    EXPECT_NE(at, run.flow.end()) << joined(run.flow);
+}
+
+TEST(ApproachLandingScenario, LandingOnTheOther28BringsTheRebukeNamingBothRunways) {
+    const std::string scenario = approachScenario(std::string(kLand28R) + R"scn(
+expect text "landing runway 28R was not authorized, you were cleared runway 28L" within 60
+seconds 10
+)scn" + kExit28R + "seconds 5\n");
+    ASSERT_FALSE(scenario.empty()) << "the demo no longer types its route";
+    const Flight run = fly("approach-wrong-runway", scenario);
+    ASSERT_EQ(run.process.exitCode, 0) << run.process.output;
+
+    std::vector<std::string> all = approachCalls();
+    for (const std::string& c : landingClearance()) all.push_back(c);
+    all.push_back(
+        "^Vacating runway two eight right +immediately, ground on one two one decimal niner zero zero +when "
+        "vacated, Delta one two tree four");
+    const size_t missing = inOrder(run.said, all);
+    EXPECT_EQ(missing, all.size()) << "not heard in order: /" << (missing < all.size() ? all[missing] : "") << "/\n"
+                                   << joined(run.said);
+    EXPECT_EQ(count(run.said, "vacate runway two eight"), 0) << "no plain vacate call: " << joined(run.said);
+}
+
+// On final after the tower's "continue approach" the pilot reports the missed approach: the
+// tower sends the flight around at 8000 ft (the field's 30 ft + 7000 rounded up to a whole
+// thousand, above the flat ground's margin and the present altitude), and on the rebuilt
+// arrival Approach's clearance for the ILS 28L and then the landing clearance come again.
+TEST(ApproachLandingScenario, AMissedApproachOnFinalGoesAroundAndTheRebuiltArrivalIsClearedAgain) {
+    const std::string scenario = approachScenario(std::string(R"scn(
+click-text "^Report missed approach$" within 30
+expect text "^Delta 1234, go around" within 60
+fly-fms 250 until "[Cc]leared ILS runway 28L approach, Delta 1234" within 1500
+seconds 5
+)scn") + kLand28L + R"scn(
+expect text "vacate runway 28L, contact ground on 121\.900" within 60
+seconds 10
+)scn");
+    ASSERT_FALSE(scenario.empty()) << "the demo no longer types its route";
+    const Flight run = fly("approach-missed", scenario);
+    ASSERT_EQ(run.process.exitCode, 0) << run.process.output;
+
+    const std::string altitude = "(8000 feet|flight level eight zero)";
+    std::vector<std::string> all = approachCalls();
+    all.push_back(
+        "^(PORTLAND INTL Tower, Delta one two tree four +going around|PORTLAND INTL Tower, Delta one two tree "
+        "four +, missed approach|Tower, Delta one two tree four +going around)");
+    all.push_back("^Delta one two tree four , go around.*heading .*climb (and maintain )?" + altitude);
+    all.push_back("^Going around, turn (left|right) heading .*, climb and maintain " + altitude +
+                  " ?, Delta one two tree four");
+    // 610 again, heard on the tower: no hand-off in it.
+    all.push_back("^Delta one two tree four , .*[Cc]leared ILS runway two eight left +approach *$");
+    all.push_back("[Cc]leared ILS runway two eight left +approach, Delta one two tree four \\.$");
+    for (const std::string& c : landingClearance()) all.push_back(c);
+    const size_t missing = inOrder(run.said, all);
+    EXPECT_EQ(missing, all.size()) << "not heard in order: /" << (missing < all.size() ? all[missing] : "") << "/\n"
+                                   << joined(run.said);
+    EXPECT_EQ(count(run.said, "^Delta one two tree four , .*[Cc]leared ILS runway two eight left"), 2)
+        << joined(run.said);
+    EXPECT_EQ(count(run.said, "[Cc]leared to land"), 2) << "one clearance, one readback: " << joined(run.said);
+
+    const std::vector<std::string> phases = {"ARRIVAL_TOWER", "DEPARTURE"};
+    auto around = std::search(run.flow.begin(), run.flow.end(), phases.begin(), phases.end());
+    ASSERT_NE(around, run.flow.end()) << joined(run.flow);
+    EXPECT_NE(std::find(around + 2, run.flow.end(), "ARRIVAL_TOWER"), run.flow.end()) << joined(run.flow);
+    EXPECT_EQ(run.flow.back(), "LANDED") << joined(run.flow);
+}
