@@ -56,6 +56,11 @@ double routeLeftMetres() {
 }  // namespace
 
 FmsFlightResult flyFms(double knots, double maxSeconds, const std::function<void()>& frame) {
+    return flyFmsUntil(knots, maxSeconds, nullptr, frame);
+}
+
+FmsFlightResult flyFmsUntil(double knots, double maxSeconds, const std::function<bool()>& until,
+                            const std::function<void()>& frame) {
     FmsFlightResult result;
     if (XPLMCountFMSEntries() == 0 || knots <= 0) return result;
     const double mps = knots * kKnotsToMps;
@@ -83,12 +88,17 @@ FmsFlightResult flyFms(double knots, double maxSeconds, const std::function<void
         }
         if (simTime() - start + 1e-9 >= limit) break;
         frame();
+        if (until && until()) {
+            result.untilMet = true;
+            break;
+        }
     }
     simSetd("sim/cockpit2/autopilot/servos_on", 0);
     result.seconds = simTime() - start;
     result.lat = simGetd("sim/flightmodel/position/latitude");
     result.lon = simGetd("sim/flightmodel/position/longitude");
-    hostLogf("fly-fms: %s after %.0f s, %d entries reached", result.reachedLast ? "at the last entry" : "stopped",
+    hostLogf("fly-fms: %s after %.0f s, %d entries reached",
+             result.reachedLast ? "at the last entry" : result.untilMet ? "the awaited text drawn" : "stopped",
              result.seconds, result.entriesPassed);
     return result;
 }

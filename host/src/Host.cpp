@@ -1,6 +1,7 @@
 // Lifecycle, the frame loop and the simulator log.
 #include "Internal.h"
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -11,6 +12,10 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
 
 namespace xpsim {
 
@@ -349,6 +354,15 @@ void runFrames(long count) {
 void runSeconds(double seconds) {
     const long frames = std::lround(seconds * state().options.fps);
     runFrames(frames < 1 && seconds > 0 ? 1 : frames);
+}
+
+size_t heapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer's allocator replaces malloc's, whose statistics then stay empty.
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
 }
 
 }  // namespace xpsim

@@ -128,6 +128,8 @@ const std::map<std::string, VerbRule>& verbRules() {
         {"storm", {3, 4, 0, 4}},         {"answer-readbacks", {1, 1, 0, 0}},
         {"land", {3, 3, 0, 3}},          {"taxi-to", {3, 4, 0, 4}},
         {"expect fms", {1, 2, 1, 2}},    {"mouse-move", {2, 2, 0, 2}},
+        {"fly-fms-until", {2, 3, 1, 3}}, {"reload-plugins", {0, 0, 0, 0}},
+        {"log-heap", {0, 1, 0, 0}},
     };
     return rules;
 }
@@ -206,6 +208,14 @@ bool dropWithinWord(std::vector<std::string>* args, size_t leading) {
         }
     } else if ((step->verb == "follow-lights" || step->verb == "fly-fms") && args.size() == 3) {
         dropWithinWord(&args, 1);  // KNOTS within S; anything else is refused by the counts
+    } else if (step->verb == "fly-fms-until" && !args.empty()) {
+        if (args.size() == 4) dropWithinWord(&args, 2);  // REGEX KNOTS within S
+        try {
+            std::regex check(args[0]);
+        } catch (const std::regex_error& e) {
+            *error = "bad pattern '" + args[0] + "': " + e.what();
+            return false;
+        }
     }
     if (step->verb == "type") {
         for (char c : args.empty() ? std::string() : args[0]) {
@@ -462,6 +472,22 @@ struct Runner {
                             r.entriesPassed == 0 && r.seconds == 0
                                 ? "fly-fms: the FMS has no entry to fly to"
                                 : "fly-fms: not at the last FMS entry after " + std::to_string(r.seconds) + " s",
+                            error);
+        } else if (s.verb == "reload-plugins") {
+            if (!reloadPlugins(&err)) return fail(s, "reload-plugins: " + err, error);
+        } else if (s.verb == "log-heap") {
+            hostLogf("heap in use%s%s: %zu bytes", a.empty() ? "" : " ", a.empty() ? "" : a[0].c_str(), heapInUse());
+        } else if (s.verb == "fly-fms-until") {
+            if (num(1) <= 0) return fail(s, "fly-fms-until needs a ground speed above 0 knots", error);
+            const std::regex re(a[0]);
+            const FmsFlightResult r = flyFmsUntil(
+                num(1), a.size() > 2 ? num(2) : 0.0, [&]() { return findText(re) != nullptr; }, [this]() { frame(); });
+            if (!r.untilMet)
+                return fail(s,
+                            (r.entriesPassed == 0 && r.seconds == 0 ? "fly-fms-until: the FMS has no entry to fly to"
+                             : r.reachedLast ? "fly-fms-until: at the last FMS entry"
+                                             : "fly-fms-until: flown " + std::to_string(r.seconds) + " s") +
+                                " with no drawn text matching /" + a[0] + "/; drawn:" + drawnSummary(),
                             error);
         } else if (s.verb == "land") {
             if (std::fabs(num(0)) > 90.0 || std::fabs(num(1)) > 180.0)

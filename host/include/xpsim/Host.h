@@ -48,6 +48,13 @@ int xplmVersion();
 // Plugins. loadPlugin() dlopens the file, runs XPluginStart and XPluginEnable and returns
 // the plugin's id, or -1 with a message in *error.
 int loadPlugin(const std::string& path, std::string* error);
+// Reloads every plugin loaded from a file, as the Developer menu's "Reload plugins" does:
+// each is disabled, stopped and unloaded (last loaded first), then loaded, started and
+// enabled again from the same file in the original order. False (error says which) when
+// one fails to load again.
+bool reloadPlugins(std::string* error);
+// The bytes of heap the process holds in use now (the plugins' and the host's).
+size_t heapInUse();
 // A plugin with no code: it has an id, a signature and an enabled state, so a real plugin
 // can find and disable it.
 int addScriptedPlugin(const std::string& signature, const std::string& name);
@@ -242,8 +249,13 @@ struct FmsFlightResult {
     int entriesPassed = 0;     // entries reached on the way
     double seconds = 0.0;
     double lat = 0.0, lon = 0.0;  // where it stopped
+    bool untilMet = false;        // flyFmsUntil: the condition held
 };
 FmsFlightResult flyFms(double knots, double maxSeconds, const std::function<void()>& frame);
+// The same flight, ending as soon as `until` holds after a frame (the pilot looks up from
+// the autopilot to act), at the last entry, or after maxSeconds.
+FmsFlightResult flyFmsUntil(double knots, double maxSeconds, const std::function<bool()>& until,
+                            const std::function<void()>& frame);
 
 // Lands the user's aircraft (host/src/Landing.cpp): a 3-degree path at 140 kt to touch down
 // at the point (first joining a 5 nm final when not lined up with the heading), the ground
