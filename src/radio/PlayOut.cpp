@@ -176,12 +176,26 @@ void BuildSpeakerLabel(const messaggio& m, char out[128]) {
         const FrequencyFilterType heardOn = m.frequencyFilter == FrequencyFilterType::ALL
                                                 ? FreqFilterFromString(actualFrequencyName)
                                                 : m.frequencyFilter;
-        std::string facility = heardOn == FrequencyFilterType::NONE ? actualFrequencyName
-                                                                    : FreqFilterToString(FoldFrequencyFilter(heardOn));
-        for (size_t i = 0; i < facility.size(); ++i)
-            facility[i] = static_cast<char>(i == 0 ? std::toupper(static_cast<unsigned char>(facility[i]))
-                                                   : std::tolower(static_cast<unsigned char>(facility[i])));
-        CopyText(out, 128, (std::string(pilotObj.depFullName) + " " + facility).c_str());
+        // In the air on a frequency of no airport (the sector just left, after a sector
+        // change), the one talking is still a Center.
+        const bool centerSpeaks =
+            heardOn == FrequencyFilterType::CENTER ||
+            (heardOn == FrequencyFilterType::NONE && pilotObj.onGround == 0 &&
+             (pilotObj.flightPhase == FlightPhase::Airborne || pilotObj.flightPhase == FlightPhase::Enroute));
+        if (centerSpeaks && pilotObj.nomeFreqCenter[0]) {
+            CopyText(out, 128, pilotObj.nomeFreqCenter);
+        } else {
+            std::string facility = heardOn == FrequencyFilterType::NONE
+                                       ? actualFrequencyName
+                                       : FreqFilterToString(FoldFrequencyFilter(heardOn));
+            for (size_t i = 0; i < facility.size(); ++i)
+                facility[i] = static_cast<char>(i == 0 ? std::toupper(static_cast<unsigned char>(facility[i]))
+                                                       : std::tolower(static_cast<unsigned char>(facility[i])));
+            // From the approach on, the controllers are the destination's.
+            const bool arriving = pilotObj.flightPhase >= FlightPhase::Approach && !pilotObj.arrFullName.empty();
+            const std::string airport = arriving ? pilotObj.arrFullName : std::string(pilotObj.depFullName);
+            CopyText(out, 128, (airport + " " + facility).c_str());
+        }
     }
     char* w = out;
     for (const char* r = out; *r; ++r)
