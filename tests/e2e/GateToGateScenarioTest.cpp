@@ -116,8 +116,8 @@ TEST(GateToGateScenario, EveryExchangeIsHeardInOrder) {
         {"pilot", "^Fresno Air Terminal Tower, .*Delta one two tree four"},
         {"tower", "cleared to land runway two niner right"},
         {"tower", "vacate runway two niner right.*one two one decimal seven zero zero"},
-        {"pilot", "terminal gate six"},
-        {"ground", "terminal gate six"},
+        {"pilot", "^Fresno Air Terminal Ground, .*request taxi to terminal gate (6|six)"},
+        {"ground", "terminal gate (6|six)"},
     };
     size_t at = 0;
     for (const Heard& h : expected) {
