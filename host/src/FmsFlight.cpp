@@ -86,8 +86,7 @@ FmsFlightResult flyFmsUntil(double knots, double maxSeconds, const std::function
         const int destination = XPLMGetDestinationFMSEntry();
         if (count == 0 || destination < 0 || destination >= count) break;
         const Entry e = entryAt(destination);
-        const double altitudeFt =
-            targetAltitudeFt(e, simGetd("sim/flightmodel/position/elevation") * kFeetPerMetre);
+        const double altitudeFt = targetAltitudeFt(e, simGetd("sim/flightmodel/position/elevation") * kFeetPerMetre);
         const double left = steerAircraftToward(e.lat, e.lon, altitudeFt, knots, kMaxFpm);
         if (left <= mps * frameSeconds()) {
             ++result.entriesPassed;
@@ -112,7 +111,9 @@ FmsFlightResult flyFmsUntil(double knots, double maxSeconds, const std::function
     result.lat = simGetd("sim/flightmodel/position/latitude");
     result.lon = simGetd("sim/flightmodel/position/longitude");
     hostLogf("fly-fms: %s after %.0f s, %d entries reached",
-             result.reachedLast ? "at the last entry" : result.untilMet ? "the awaited text drawn" : "stopped",
+             result.reachedLast ? "at the last entry"
+             : result.untilMet  ? "the awaited text drawn"
+                                : "stopped",
              result.seconds, result.entriesPassed);
     return result;
 }

@@ -509,7 +509,7 @@ struct Runner {
             if (!r.untilMet)
                 return fail(s,
                             (r.entriesPassed == 0 && r.seconds == 0 ? "fly-fms-until: the FMS has no entry to fly to"
-                             : r.reachedLast ? "fly-fms-until: at the last FMS entry"
+                             : r.reachedLast                        ? "fly-fms-until: at the last FMS entry"
                                              : "fly-fms-until: flown " + std::to_string(r.seconds) + " s") +
                                 " with no drawn text matching /" + a[0] + "/; drawn:" + drawnSummary(),
                             error);

@@ -55,8 +55,7 @@ TEST_F(GateToGateHostTest, FiledClearedLandedAndTheServiceEndedAtTheGate) {
 
     xpsim::Scenario scenario;
     std::string error;
-    ASSERT_TRUE(xpsim::parseScenario(std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/fresno.scn", &scenario,
-                                     &error))
+    ASSERT_TRUE(xpsim::parseScenario(std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/fresno.scn", &scenario, &error))
         << error;
     ASSERT_TRUE(xpsim::runScenario(scenario, &error)) << error;
 

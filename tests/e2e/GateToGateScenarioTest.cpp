@@ -35,11 +35,26 @@ const Flight& gateToGate() {
                                "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n"
                                "[Runway & SID/STAR Selection]\nmanualRunwaySelection=true\n"
                                "manualParkingSelection=true\n");
-        f.process = testsupport::runProcess(
-            {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--sim-root", root, "--plugin",
-             VORLANE_XPL, "--scenario", kFresno, "--fps", "10", "--verbose", "--dataref",
-             "sim/flightmodel/position/latitude", "--dataref", "sim/flightmodel/position/longitude", "--dataref",
-             "sim/flightmodel/position/groundspeed"});
+        f.process = testsupport::runProcess({"/bin/sh",
+                                             "-c",
+                                             "cd \"$0\" && exec \"$@\"",
+                                             work,
+                                             XPSIM_EXE,
+                                             "--sim-root",
+                                             root,
+                                             "--plugin",
+                                             VORLANE_XPL,
+                                             "--scenario",
+                                             kFresno,
+                                             "--fps",
+                                             "10",
+                                             "--verbose",
+                                             "--dataref",
+                                             "sim/flightmodel/position/latitude",
+                                             "--dataref",
+                                             "sim/flightmodel/position/longitude",
+                                             "--dataref",
+                                             "sim/flightmodel/position/groundspeed"});
         std::istringstream in(f.process.output);
         static const std::regex speech("^\\[speech +[0-9.]+\\] (.*)$");
         static const std::regex transition("Vorlane \\[ATCFlow\\] Transition: [A-Z_]+ -> ([A-Z_]+)");
@@ -107,8 +122,9 @@ TEST(GateToGateScenario, EveryExchangeIsHeardInOrder) {
         {"pilot", "^Seattle Center, .*Delta one two tree four"},
         {"center", "Oakland Center .*one two five decimal four five zero"},
         {"pilot", "^Oakland Center, .*Delta one two tree four"},
-        {"center", "bravo echo romeo echo november one.*two niner right|two niner right.*bravo echo romeo echo "
-                   "november one"},
+        {"center",
+         "bravo echo romeo echo november one.*two niner right|two niner right.*bravo echo romeo echo "
+         "november one"},
         {"center", "Fresno Air Terminal approach on one tree two decimal two zero zero"},
         {"pilot", "^Fresno Air Terminal approach, .*Delta one two tree four"},
         {"approach", "descend"},
@@ -122,9 +138,8 @@ TEST(GateToGateScenario, EveryExchangeIsHeardInOrder) {
     size_t at = 0;
     for (const Heard& h : expected) {
         const bool pilot = std::string(h.speaker) == "pilot";
-        while (at < f.said.size() &&
-               !(std::regex_search(f.said[at], std::regex(h.text)) &&
-                 (pilot || std::regex_search(f.said[at], std::regex(cs)))))
+        while (at < f.said.size() && !(std::regex_search(f.said[at], std::regex(h.text)) &&
+                                       (pilot || std::regex_search(f.said[at], std::regex(cs)))))
             ++at;
         ASSERT_LT(at, f.said.size()) << h.speaker << " saying /" << h.text << "/ not heard in order:\n"
                                      << joined(f.said);

@@ -316,9 +316,9 @@ TEST_F(ScenarioTest, FlyFmsKeepsToTheDialledAltitudeAndStopsOnTheAwaitedText) {
     std::string error;
     struct Case {
         double dialFt;
-        int firstFt;        // the first entry's altitude, 10 nm on
-        double atFirst;     // feet reached by the first entry
-        double atLast;      // feet at the last entry (no altitude), 10 nm further
+        int firstFt;     // the first entry's altitude, 10 nm on
+        double atFirst;  // feet reached by the first entry
+        double atLast;   // feet at the last entry (no altitude), 10 nm further
     };
     const Case cases[] = {
         {8000, 5000, 8000, 8000},      // not below the dial
@@ -335,8 +335,8 @@ TEST_F(ScenarioTest, FlyFmsKeepsToTheDialledAltitudeAndStopsOnTheAwaitedText) {
         XPLMSetFMSEntryLatLon(1, start + 20.0f / 60.0f, 10.0f, 0);
         XPLMSetDestinationFMSEntry(0);
         // 10 nm at 240 kt is 150 s: stopped 5 s short of the first entry.
-        EXPECT_FALSE(run("set sim/cockpit/autopilot/altitude " + std::to_string(c.dialFt) + "\nfly-fms 240 within 145\n",
-                         &error));
+        EXPECT_FALSE(run(
+            "set sim/cockpit/autopilot/altitude " + std::to_string(c.dialFt) + "\nfly-fms 240 within 145\n", &error));
         EXPECT_NEAR(get("sim/flightmodel/position/elevation") / 0.3048, c.atFirst, 200);
         ASSERT_TRUE(run("fly-fms 240\n", &error)) << error;
         EXPECT_NEAR(get("sim/flightmodel/position/elevation") / 0.3048, c.atLast, 60);
