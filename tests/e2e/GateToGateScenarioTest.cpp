@@ -81,11 +81,7 @@ std::string joined(const std::vector<std::string>& v) {
     return out;
 }
 
-}  // namespace
-
-TEST(GateToGateScenario, TheFlowPassesEveryPhaseToLanded) {
-    const Flight& f = gateToGate();
-    ASSERT_EQ(f.process.exitCode, 0) << f.process.output;
+void checkTheFlowPassesEveryPhaseToLanded(const Flight& f) {
     std::string seen = "IDLE";
     for (const std::string& t : f.transitions) seen += " " + t;
     // Each Center sector change goes back to DEPARTURE until the new sector's initial call.
@@ -98,9 +94,7 @@ TEST(GateToGateScenario, TheFlowPassesEveryPhaseToLanded) {
 
 // The flight's exchanges in the order they are heard: who speaks (the pilot calls the
 // facility by name; a controller's call starts with the callsign) and what.
-TEST(GateToGateScenario, EveryExchangeIsHeardInOrder) {
-    const Flight& f = gateToGate();
-    ASSERT_EQ(f.process.exitCode, 0) << f.process.output;
+void checkEveryExchangeIsHeardInOrder(const Flight& f) {
     struct Heard {
         const char* speaker;
         const char* text;
@@ -147,9 +141,7 @@ TEST(GateToGateScenario, EveryExchangeIsHeardInOrder) {
     }
 }
 
-TEST(GateToGateScenario, NoCallWasRemindedOrRepeated) {
-    const Flight& f = gateToGate();
-    ASSERT_EQ(f.process.exitCode, 0) << f.process.output;
+void checkNoCallWasRemindedOrRepeated(const Flight& f) {
     static const std::regex reminder(
         "please confirm|acknowledge my last|how do you read|read back my last|acknowledge receipt|confirm my last|"
         "did you copy|still with me|check your altitude|say again");
@@ -166,11 +158,33 @@ TEST(GateToGateScenario, NoCallWasRemindedOrRepeated) {
     }
 }
 
-TEST(GateToGateScenario, TheAircraftStopsByTheGatePickedOnTheMap) {
-    const Flight& f = gateToGate();
-    ASSERT_EQ(f.process.exitCode, 0) << f.process.output;
+void checkTheAircraftStopsByTheGatePickedOnTheMap(const Flight& f) {
     EXPECT_EQ(f.groundSpeed, 0.0);
     const double north = (f.lat - kGateLat) * 111195.0;
     const double east = (f.lon - kGateLon) * 111195.0 * std::cos(kGateLat * 3.14159265358979 / 180.0);
     EXPECT_LT(std::hypot(north, east), 150.0) << "stopped at " << f.lat << ", " << f.lon;
+}
+
+}  // namespace
+
+// One flight (it is long), every table of checks on it.
+TEST(GateToGateScenario, SeattleToAFresnoGateThroughEveryPhase) {
+    const Flight& f = gateToGate();
+    ASSERT_EQ(f.process.exitCode, 0) << f.process.output;
+    {
+        SCOPED_TRACE("TheFlowPassesEveryPhaseToLanded");
+        checkTheFlowPassesEveryPhaseToLanded(f);
+    }
+    {
+        SCOPED_TRACE("EveryExchangeIsHeardInOrder");
+        checkEveryExchangeIsHeardInOrder(f);
+    }
+    {
+        SCOPED_TRACE("NoCallWasRemindedOrRepeated");
+        checkNoCallWasRemindedOrRepeated(f);
+    }
+    {
+        SCOPED_TRACE("TheAircraftStopsByTheGatePickedOnTheMap");
+        checkTheAircraftStopsByTheGatePickedOnTheMap(f);
+    }
 }
