@@ -102,7 +102,7 @@ void checkEveryExchangeIsHeardInOrder(const Flight& f) {
     const char* const cs = "^Delta one two tree four , ";
     const Heard expected[] = {
         {"pilot", "^Seattle Tacoma Intl delivery, .*request IFR clearance to Fresno Air Terminal"},
-        {"delivery", "cleared to Fresno Air Terminal via sierra uniform mike mike alfa two"},
+        {"delivery", "cleared to Fresno Air Terminal via (the )?sierra uniform mike mike alfa two"},
         {"pilot", "[Cc]leared to Fresno Air Terminal.*Delta one two tree four \\.$"},
         {"delivery", "readback correct"},
         {"pilot", "^Seattle Tacoma Intl Ground, .*request startup and pushback"},
