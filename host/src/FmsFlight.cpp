@@ -15,11 +15,12 @@
 //
 // Not modelled: turn anticipation (X-Plane's GPSS starts its turn before the waypoint), a
 // VNAV descent path computed back from a constraint, speed targets; the ground speed is
-// the one asked for.
+// the one asked for. The altitude preselect bounds the vertical path (targetAltitudeFt).
 #include "Internal.h"
 
 #include "XPLMNavigation.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace xpsim {
@@ -40,6 +41,19 @@ Entry entryAt(int index) {
     XPLMNavRef ref = XPLM_NAV_NOT_FOUND;
     XPLMGetFMSEntryInfo(index, &type, e.id, &ref, &e.altitude, &e.lat, &e.lon);
     return e;
+}
+
+// The altitude flown toward for an entry. The autopilot's altitude preselect (the altitude
+// the pilot dials, sim/cockpit/autopilot/altitude) bounds VNAV: it neither climbs above nor
+// descends below the dialled altitude, and toward an entry without an altitude it flies to
+// the dialled one. With nothing dialled (0) the entry's altitude alone counts.
+double targetAltitudeFt(const Entry& e, double currentFt) {
+    const double dial = simGetd("sim/cockpit/autopilot/altitude");
+    if (dial <= 0) return e.altitude > 0 ? e.altitude : currentFt;
+    const double wanted = e.altitude > 0 ? e.altitude : dial;
+    if (wanted < currentFt) return std::max(wanted, std::min(dial, currentFt));
+    if (wanted > currentFt) return std::min(wanted, std::max(dial, currentFt));
+    return currentFt;
 }
 
 // Metres from the aircraft through the destination entry to the last one.
@@ -71,8 +85,7 @@ FmsFlightResult flyFms(double knots, double maxSeconds, const std::function<void
         const int destination = XPLMGetDestinationFMSEntry();
         if (count == 0 || destination < 0 || destination >= count) break;
         const Entry e = entryAt(destination);
-        const double altitudeFt =
-            e.altitude > 0 ? e.altitude : simGetd("sim/flightmodel/position/elevation") * kFeetPerMetre;
+        const double altitudeFt = targetAltitudeFt(e, simGetd("sim/flightmodel/position/elevation") * kFeetPerMetre);
         const double left = steerAircraftToward(e.lat, e.lon, altitudeFt, knots, kMaxFpm);
         if (left <= mps * frameSeconds()) {
             ++result.entriesPassed;

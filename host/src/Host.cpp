@@ -13,6 +13,10 @@
 #include <mutex>
 #include <thread>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
+
 namespace xpsim {
 
 namespace {
@@ -357,6 +361,15 @@ void runFrames(long count) {
 void runSeconds(double seconds) {
     const long frames = std::lround(seconds * state().options.fps);
     runFrames(frames < 1 && seconds > 0 ? 1 : frames);
+}
+
+size_t heapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer's allocator replaces malloc's, whose statistics then stay empty.
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
 }
 
 }  // namespace xpsim

@@ -250,6 +250,19 @@ int loadPlugin(const std::string& path, std::string* error) {
     return id;
 }
 
+bool reloadPlugins(std::string* error) {
+    std::vector<std::string> paths;
+    for (const Plugin& p : reg().plugins)
+        if (p.handle) paths.push_back(p.path);
+    pluginsUnloadAll();
+    auto& list = reg().plugins;
+    list.erase(std::remove_if(list.begin(), list.end(), [](const Plugin& p) { return !p.path.empty(); }), list.end());
+    hostLogf("reloading %zu plugin%s", paths.size(), paths.size() == 1 ? "" : "s");
+    for (const std::string& path : paths)
+        if (loadPlugin(path, error) < 0) return false;
+    return true;
+}
+
 int addScriptedPlugin(const std::string& signature, const std::string& name) {
     Plugin p;
     p.id = reg().nextId++;

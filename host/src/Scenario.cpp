@@ -128,7 +128,8 @@ const std::map<std::string, VerbRule>& verbRules() {
         {"storm", {3, 4, 0, 4}},         {"answer-readbacks", {1, 1, 0, 0}},
         {"land", {3, 3, 0, 3}},          {"taxi-to", {3, 4, 0, 4}},
         {"expect fms", {1, 2, 1, 2}},    {"mouse-move", {2, 2, 0, 2}},
-        {"wheel", {3, 3, 0, 3}},
+        {"wheel", {3, 3, 0, 3}},         {"reload-plugins", {0, 0, 0, 0}},
+        {"log-heap", {0, 1, 0, 0}},      {"follow-levels", {1, 1, 0, 0}},
     };
     return rules;
 }
@@ -259,6 +260,10 @@ bool dropWithinWord(std::vector<std::string>* args, size_t leading) {
         *error = "'answer-readbacks' takes on or off, not '" + args[0] + "'";
         return false;
     }
+    if (step->verb == "follow-levels" && args[0] != "on" && args[0] != "off") {
+        *error = "'follow-levels' takes on or off, not '" + args[0] + "'";
+        return false;
+    }
     if (step->verb == "vr" && args[0] != "on" && args[0] != "off") {
         *error = "'vr' takes on or off, not '" + args[0] + "'";
         return false;
@@ -289,6 +294,7 @@ struct Runner {
     size_t logCursor = 0;
     size_t speechCursor = 0;
     bool answerReadbacks = false;
+    bool followLevels = false;
 
     explicit Runner(const Scenario& s) : scenario(s) {}
 
@@ -314,6 +320,23 @@ struct Runner {
         if (answerReadbacks) {
             static const std::regex readback("^Readback$");
             if (const DrawnText* t = findText(readback)) click(t->x + t->width / 2, t->y + t->height / 2);
+        }
+        if (followLevels) dialLastLevel();
+    }
+
+    // The pilot who flies the levels given: the newest climb or descent instruction drawn
+    // sets the autopilot's altitude ("flight level 130" 13000 ft, "4000 feet" 4000 ft).
+    void dialLastLevel() {
+        static const std::regex level("\\b([Cc]limb|[Dd]escend)\\b.*?(flight level ([0-9]+)|([0-9]+) feet)");
+        double feet = 0;
+        std::smatch m;
+        for (const DrawnText& t : drawnText())
+            if (std::regex_search(t.text, m, level))
+                feet = m[3].matched ? std::strtod(m[3].str().c_str(), nullptr) * 100.0
+                                    : std::strtod(m[4].str().c_str(), nullptr);
+        if (feet > 0 && simGetd("sim/cockpit/autopilot/altitude") != feet) {
+            simSetd("sim/cockpit/autopilot/altitude", feet);
+            hostLogf("follow-levels: autopilot altitude %.0f ft", feet);
         }
     }
 
@@ -455,6 +478,8 @@ struct Runner {
             setGroundSpeedKnots(num(0));
         } else if (s.verb == "answer-readbacks") {
             answerReadbacks = a[0] == "on";
+        } else if (s.verb == "follow-levels") {
+            followLevels = a[0] == "on";
         } else if (s.verb == "vr") {
             setVr(a[0] == "on");
         } else if (s.verb == "screenshot") {
@@ -496,6 +521,10 @@ struct Runner {
                                 ? "fly-fms: the FMS has no entry to fly to"
                                 : "fly-fms: not at the last FMS entry after " + std::to_string(r.seconds) + " s",
                             error);
+        } else if (s.verb == "reload-plugins") {
+            if (!reloadPlugins(&err)) return fail(s, "reload-plugins: " + err, error);
+        } else if (s.verb == "log-heap") {
+            hostLogf("heap in use%s%s: %zu bytes", a.empty() ? "" : " ", a.empty() ? "" : a[0].c_str(), heapInUse());
         } else if (s.verb == "land") {
             if (std::fabs(num(0)) > 90.0 || std::fabs(num(1)) > 180.0)
                 return fail(s, "land needs a latitude and longitude", error);

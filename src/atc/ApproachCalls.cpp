@@ -1,5 +1,6 @@
 #include "atc/ApproachCalls.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -273,7 +274,8 @@ void ApproachInitialCall(pilot* f) {
     f->destroyMissedApproach = false;
     f->cicloMissed = 0;
 
-    const int current = static_cast<int>(f->alt) / 100 * 100;
+    // To the nearest hundred feet: an aircraft level a hair below its level reports that level.
+    const int current = static_cast<int>(std::lround(f->alt / 100.0f)) * 100;
     int target = 0;
     int direction = 0;  // -1 climbing, 1 descending, 0 level
     if (f->actualFlightPlanIndex >= 0 && f->actualFlightPlanIndex < static_cast<int>(f->FlightPlan.size())) {

@@ -167,7 +167,13 @@ void Ground_InitialCall(pilot* f) {
     const std::string airport = f->HandoffTorreComunicato ? f->arrFullName : std::string(f->depFullName);
     const std::string dayTime = GroundGreetingDayTime();
     char text[512];
-    if (!f->finalParkingName.empty())
+    // A name that says what it is ("terminal gate 6") is spoken as words; a bare designator
+    // ("a5") is read out sign by sign.
+    if (!f->finalParkingName.empty() && ArrivalParkingNameIsDescriptive(f->finalParkingName))
+        std::snprintf(text, sizeof text, "%s Ground, good %s, %s, runway *%s* vacated, request taxi to %s",
+                      airport.c_str(), dayTime.c_str(), f->nomeVolo, f->RunwayArrival.name,
+                      f->finalParkingName.c_str());
+    else if (!f->finalParkingName.empty())
         std::snprintf(text, sizeof text, "%s Ground, good %s, %s, runway *%s* vacated, request taxi to parking *%s*",
                       airport.c_str(), dayTime.c_str(), f->nomeVolo, f->RunwayArrival.name,
                       f->finalParkingName.c_str());

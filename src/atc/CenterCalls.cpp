@@ -98,7 +98,8 @@ void CenterInitialCall(pilot* f) {
     f->cicloMissed = 0;
     f->destroyMissedApproach = false;
 
-    const int current = static_cast<int>(f->alt) / 100 * 100;
+    // To the nearest hundred feet: an aircraft level a hair below its level reports that level.
+    const int current = static_cast<int>(std::lround(f->alt / 100.0f)) * 100;
     int target = 0;
     int direction = 0;  // -1 climbing, 1 descending, 0 level
     if (f->actualFlightPlanIndex >= 0 && f->actualFlightPlanIndex < static_cast<int>(f->FlightPlan.size())) {

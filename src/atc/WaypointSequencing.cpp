@@ -81,6 +81,7 @@ constexpr float kSpeedMarginKt = 10.0f;
 constexpr float kSpeedCallInterval = 180.0f;
 
 constexpr int kOrderEnroute = 2, kOrderStar = 3, kOrderApproach = 4, kOrderFinal = 5, kOrderRunway = 6;
+constexpr int kArrivalBuilt = 2;  // pilot::arrivalState
 
 int defaultRandom(int n) { return n > 0 ? std::rand() % n : 0; }
 
@@ -493,11 +494,15 @@ bool advance(pilot* f, const FixView& v, float now) {
     SetFlightPlanIndex(f, active, "normal proximity advance (+1 at switchToNextPoint)");
 
     const pilot::flightPlanLoc& fix = plan[static_cast<std::size_t>(active)];
-    if (fix.order > kOrderStar && f->flightPhase < FlightPhase::Approach) {
+    // Until the arrival is built the plan goes from the last route fix straight to the
+    // destination: passing that fix far out is no approach yet.
+    const bool arrivalBuilt = f->arrivalState == kArrivalBuilt;
+    if (arrivalBuilt && fix.order > kOrderStar && f->flightPhase < FlightPhase::Approach) {
         moveTo(f, FlightPhase::Approach, ATCPhase::APPROACH);
         LogInfo(kTag, "Phase auto-advance → PHASE_APPROACH (fix order>=4)");
     }
-    if ((fix.order == kOrderFinal || fix.order == kOrderRunway) && f->flightPhase < FlightPhase::Landing) {
+    if (arrivalBuilt && (fix.order == kOrderFinal || fix.order == kOrderRunway) &&
+        f->flightPhase < FlightPhase::Landing) {
         moveTo(f, FlightPhase::Landing, ATCPhase::ARRIVAL_TOWER);
         LogInfo(kTag, "Phase auto-advance → PHASE_LANDING (clearedToLand left to ATC)");
     }

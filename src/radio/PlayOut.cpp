@@ -176,17 +176,31 @@ void BuildSpeakerLabel(const messaggio& m, char out[128]) {
         const FrequencyFilterType heardOn = m.frequencyFilter == FrequencyFilterType::ALL
                                                 ? FreqFilterFromString(actualFrequencyName)
                                                 : m.frequencyFilter;
-        std::string facility = heardOn == FrequencyFilterType::NONE ? actualFrequencyName
-                                                                    : FreqFilterToString(FoldFrequencyFilter(heardOn));
-        for (size_t i = 0; i < facility.size(); ++i)
-            facility[i] = static_cast<char>(i == 0 ? std::toupper(static_cast<unsigned char>(facility[i]))
-                                                   : std::tolower(static_cast<unsigned char>(facility[i])));
-        // The arrival's controllers (its approach, and its tower and ground once the flight has
-        // been handed to that tower) speak for the arrival airport.
-        const bool arrival = !pilotObj.arrFullName.empty() &&
-                             (heardOn == FrequencyFilterType::APPROACH || pilotObj.HandoffTorreComunicato);
-        const std::string airport = arrival ? pilotObj.arrFullName : std::string(pilotObj.depFullName);
-        CopyText(out, 128, (airport + " " + facility).c_str());
+        // In the air on a frequency of no airport (the sector just left, after a sector
+        // change), the one talking is still a Center.
+        const bool centerSpeaks =
+            heardOn == FrequencyFilterType::CENTER ||
+            (heardOn == FrequencyFilterType::NONE && pilotObj.onGround == 0 &&
+             (pilotObj.flightPhase == FlightPhase::Airborne || pilotObj.flightPhase == FlightPhase::Enroute));
+        if (centerSpeaks && pilotObj.nomeFreqCenter[0]) {
+            CopyText(out, 128, pilotObj.nomeFreqCenter);
+        } else {
+            std::string facility = heardOn == FrequencyFilterType::NONE
+                                       ? actualFrequencyName
+                                       : FreqFilterToString(FoldFrequencyFilter(heardOn));
+            for (size_t i = 0; i < facility.size(); ++i)
+                facility[i] = static_cast<char>(i == 0 ? std::toupper(static_cast<unsigned char>(facility[i]))
+                                                       : std::tolower(static_cast<unsigned char>(facility[i])));
+            // The destination's controllers: from the approach on, the approach heard en route
+            // (the landing hand-off), and its tower and ground once the flight has been handed
+            // to that tower (a go-around back in the departure phase included).
+            const bool arriving =
+                !pilotObj.arrFullName.empty() &&
+                (pilotObj.flightPhase >= FlightPhase::Approach || pilotObj.HandoffTorreComunicato ||
+                 (heardOn == FrequencyFilterType::APPROACH && pilotObj.flightPhase == FlightPhase::Enroute));
+            const std::string airport = arriving ? pilotObj.arrFullName : std::string(pilotObj.depFullName);
+            CopyText(out, 128, (airport + " " + facility).c_str());
+        }
     }
     char* w = out;
     for (const char* r = out; *r; ++r)

@@ -185,7 +185,7 @@ TEST_F(ApproachCallsTest, HandOffToApproach) {
 // phase moves to Approach, nothing to read back); any other level with its instruction.
 TEST_F(ApproachCallsTest, InitialCallAtTheAnnouncedLevelGetsRadarContactOnly) {
     pilotObj.actualFrequency = kApproach;
-    pilotObj.alt = 11000;
+    pilotObj.alt = 10999.6f;  // the autopilot holding 11000 a hair low
     pilotObj.clearedFL = 110;
     pilotObj.lastAnnouncedTargetAlt = 11000;
     pilotObj.AddToFlightPlan(45.6f, -122.6f, "KRATR", 3, 0, 110, 0, 0, 0, 0);

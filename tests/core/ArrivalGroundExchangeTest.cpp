@@ -167,9 +167,23 @@ TEST_F(ArrivalGroundExchangeTest, FirstCallNamesTheRunwayAndParkingAndDropsStale
     EXPECT_TRUE(std::regex_match(
         std::string(q[1].text),
         std::regex("Seattle Tacoma Intl Ground, good (morning|afternoon|evening), N738VL, runway \\*16R\\* vacated, "
-                   "request taxi to parking \\*gate b 12\\*")))
+                   "request taxi to gate b 12")))
         << q[1].text;
     EXPECT_TRUE(pilotObj.serviceTerminated);
+
+    // A bare designator is read out sign by sign; a name that says what it is, as words.
+    const std::pair<const char*, const char*> named[] = {
+        {"A5", "request taxi to parking \\*a5\\*$"},
+        {"Terminal Gate 6", "request taxi to terminal gate 6$"},
+    };
+    for (const auto& n : named) {
+        pipeline.clear();
+        ArrivalGround_TakeParking(&pilotObj, parkingNamed(n.first));
+        Ground_InitialCall(&pilotObj);
+        ASSERT_EQ(queued().size(), 1u);
+        EXPECT_TRUE(std::regex_search(std::string(queued()[0].text), std::regex(n.second))) << queued()[0].text;
+    }
+    ArrivalGround_TakeParking(&pilotObj, parkingNamed("Gate_B-12"));
 
     // Not handed over by the tower: the departure airport's name, nothing purged.
     pipeline.clear();

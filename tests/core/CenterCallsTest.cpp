@@ -217,6 +217,36 @@ TEST_F(CenterExchangeTest, InitialCallReportsClimbingOnlyBeyondTheCategoryTolera
     EXPECT_EQ(atcFlow.phase, ATCPhase::DEPARTURE);
 }
 
+// The altitude reported is the nearest hundred feet: an autopilot holding its level a
+// fraction of a foot low reports that level, not the hundred below.
+TEST_F(CenterExchangeTest, InitialCallReportsTheAltitudeToTheNearestHundredFeet) {
+    struct Case {
+        float alt;
+        int clearedFL;
+        const char* reported;
+        const char* notReported;
+    };
+    const Case cases[] = {
+        {20999.6f, 210, "flight level #210#", "#209#"},
+        {21040.0f, 210, "flight level #210#", "#211#"},
+        {8951.0f, 90, "9000 feet", "8900 feet"},
+    };
+    pilotObj.category = MEDIUM;
+    pilotObj.AddToFlightPlan(47.0f, -122.0f, "ALPHA", 2, 512, 210, 0, 0, 0, 0);
+    pilotObj.actualFlightPlanIndex = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reported);
+        pilotObj.alt = c.alt;
+        pilotObj.clearedFL = c.clearedFL;
+        pipeline.clear();
+        CenterInitialCall(&pilotObj);
+        ASSERT_EQ(pipeline.size(), 1);
+        const std::string text = pipeline.peekNext().text;
+        EXPECT_NE(text.find(c.reported), std::string::npos) << text;
+        EXPECT_EQ(text.find(c.notReported), std::string::npos) << text;
+    }
+}
+
 // The pilot's say-again of a Center instruction is answered with that same instruction,
 // not with whatever heading happens to be current.
 TEST_F(CenterExchangeTest, GenericSayAgainRepeatsTheInstructionAskedAbout) {

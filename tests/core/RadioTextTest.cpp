@@ -102,6 +102,8 @@ TEST(SpeakerLabel, TheArrivalsControllersSpeakForTheArrivalAirport) {
     pilotObj.arrFullName = "PORTLAND INTL";
     pilotObj.departureAirport.groundFrequency = 121700.0;
     actualFrequencyName = "GROUND";
+    pilotObj.flightPhase = FlightPhase::Enroute;  // the landing hand-off comes en route
+    pilotObj.onGround = 0;
     struct Case {
         FrequencyFilterType filter;
         bool handedToArrivalTower;
@@ -132,6 +134,50 @@ TEST(SpeakerLabel, TheArrivalsControllersSpeakForTheArrivalAirport) {
     pilotObj.HandoffTorreComunicato = false;
     actualFrequencyName.clear();
     pilotObj.departureAirport.groundFrequency = 0.0;
+    pilotObj.flightPhase = FlightPhase::Departure;
+}
+
+// Who speaks on a message heard on whatever is tuned: the Center's name on a Center
+// frequency and, in the air, on the sector just left (a sector change's hand-off); the
+// destination's controllers from the approach on.
+TEST(SpeakerLabel, TheCenterEnRouteAndTheDestinationOnArrival) {
+    std::snprintf(pilotObj.nomeFreqCenter, sizeof pilotObj.nomeFreqCenter, "Oakland Center");
+    std::snprintf(pilotObj.depFullName, sizeof pilotObj.depFullName, "Seattle Tacoma Intl");
+    pilotObj.arrFullName = "Fresno Air Terminal";
+    struct Case {
+        FlightPhase phase;
+        int onGround;
+        FrequencyFilterType filter;
+        const char* tuned;
+        const char* label;
+    };
+    const Case cases[] = {
+        {FlightPhase::Enroute, 0, FrequencyFilterType::ALL, "CENTER", "Oakland Center"},
+        {FlightPhase::Enroute, 0, FrequencyFilterType::ALL, "NONE", "Oakland Center"},
+        {FlightPhase::Departure, 1, FrequencyFilterType::ALL, "TOWER", "Seattle Tacoma Intl Tower"},
+        {FlightPhase::Departure, 1, FrequencyFilterType::ALL, "NONE", "Seattle Tacoma Intl None"},
+        {FlightPhase::Approach, 0, FrequencyFilterType::APPROACH, "APPROACH", "Fresno Air Terminal Approach"},
+        {FlightPhase::Landing, 0, FrequencyFilterType::TOWER, "TOWER", "Fresno Air Terminal Tower"},
+        {FlightPhase::Arrival, 1, FrequencyFilterType::ALL, "GROUND", "Fresno Air Terminal Ground"},
+    };
+    pilotObj.departureAirport.groundFrequency = 121700.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        pilotObj.flightPhase = c.phase;
+        pilotObj.onGround = c.onGround;
+        actualFrequencyName = c.tuned;
+        messaggio m = kEmptyMessage;
+        m.frequencyFilter = c.filter;
+        char label[128];
+        BuildSpeakerLabel(m, label);
+        EXPECT_STREQ(label, c.label);
+    }
+    actualFrequencyName.clear();
+    pilotObj.departureAirport.groundFrequency = 0.0;
+    pilotObj.flightPhase = FlightPhase::Departure;
+    pilotObj.onGround = 0;
+    pilotObj.arrFullName.clear();
+    pilotObj.nomeFreqCenter[0] = '\0';
 }
 
 // The radio log on a UI of a given width (one monitor).

@@ -144,6 +144,35 @@ TEST_F(WaypointSequencingHostTest, AWaypointOnlyInThePlanLeavesTheFmsFlyingTheAc
     EXPECT_EQ(f.actualFlightPlanIndex, planSize - 1);
 }
 
+// Before the arrival is built (80 nm out, or after the Arrival Runway dialog) the plan runs
+// from the last route fix straight to the destination's runway: passing that fix 100 nm
+// out leaves the flow en route, for the arrival and the approach still to come.
+TEST_F(WaypointSequencingHostTest, PassingTheLastRouteFixBeforeTheArrivalIsBuiltIsNoApproach) {
+    startPlugin("[General]\npluginAutostart=true\n", true, 12, 10.0);
+    xpsim::placeAircraft(47.45, -122.30, 180, 6000.0, false);
+    xpsim::runSeconds(1.0);
+    pilot& f = pilotObj;
+    f.depICAO = "KSEA";
+    f.arrICAO = "KPDX";
+    isFPFiled = f.isFPFiled = 1;
+    f.isIFRCleared = f.clearedToTakeOff = 1;
+    f.flightPhase = FlightPhase::Enroute;
+    atcFlow.Transition(ATCPhase::ENROUTE);
+    f.FlightPlan.clear();
+    f.AddToFlightPlan(47.35f, -122.30f, "ENR01", 2, 0, 200, 0, 0, 0, 0);
+    f.AddToFlightPlan(45.59f, -122.60f, "RWY10R", 6, 0, 0, 0, 0, 0, 0);
+    f.actualFlightPlanIndex = 0;
+    ProgramFMS(&f);
+
+    int mismatches = 0;
+    flyFmsChecked(200, 300, &mismatches);
+    EXPECT_EQ(mismatches, 0);
+    ASSERT_EQ(f.actualFlightPlanIndex, 1) << "ENR01 passed";
+    EXPECT_EQ(f.flightPhase, FlightPhase::Enroute);
+    EXPECT_EQ(atcFlow.phase, ATCPhase::ENROUTE);
+    EXPECT_EQ(logCount("Transition: ENROUTE -> APPROACH"), 0);
+}
+
 TEST_F(WaypointSequencingHostTest, HandBuiltArrivalMovesTheFlowToApproachAndTheArrivalTower) {
     startPlugin("[General]\npluginAutostart=true\n", true, 12, 10.0);
     xpsim::placeAircraft(47.45, -122.30, 180, 1500.0, false);  // south of Seattle in the air
@@ -161,6 +190,7 @@ TEST_F(WaypointSequencingHostTest, HandBuiltArrivalMovesTheFlowToApproachAndTheA
     f.AddToFlightPlan(47.25f, -122.30f, "APP01", 4, 0, 40, 0, 0, 0, 0);
     f.AddToFlightPlan(47.15f, -122.30f, "FIN01", 5, 0, 30, 0, 0, 0, 0);
     f.AddToFlightPlan(47.05f, -122.30f, "RWY01", 6, 0, 10, 0, 0, 0, 0);
+    f.arrivalState = 2;  // built by hand
     f.actualFlightPlanIndex = 0;
     ProgramFMS(&f);
     ASSERT_EQ(XPLMGetDestinationFMSEntry(), 1);

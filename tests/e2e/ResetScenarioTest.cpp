@@ -19,3 +19,21 @@ TEST(ResetScenario, AirportLoadedAndMenuResetReadTheNewDepartureAirport) {
         testsupport::runProcess({XPSIM_EXE, "--sim-root", root, "--plugin", VORLANE_XPL, "--scenario", scn, "--quiet"});
     EXPECT_EQ(run.exitCode, 0) << run.output;
 }
+
+// The Developer menu's "Reload plugins": the plugin is stopped, unloaded, loaded and started
+// again, and its first frame reads the airport where the aircraft stands once more.
+TEST(ResetScenario, AReloadedPluginStartsAgainAndReadsTheAirport) {
+    const std::string root = testsupport::copySampleSim("reload");
+    const std::string scn = testsupport::writeFile(testsupport::makeTempDir("reloadscn"), "reload.scn",
+                                                   "place 47.44221 -122.30214 45\n"
+                                                   "expect log found 'KSEA' within 1\n"
+                                                   "reload-plugins\n"
+                                                   "expect log found 'KSEA' within 1\n"
+                                                   "log-heap reloaded\n");
+    const auto run =
+        testsupport::runProcess({XPSIM_EXE, "--sim-root", root, "--plugin", VORLANE_XPL, "--scenario", scn, "--quiet"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::string log = testsupport::readFile(root + "/Log.txt");
+    EXPECT_NE(log.find("xpsim: loaded plugin 3: Vorlane"), std::string::npos) << "loaded a second time";
+    EXPECT_NE(log.find("xpsim: heap in use reloaded: "), std::string::npos);
+}

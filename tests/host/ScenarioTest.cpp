@@ -402,3 +402,37 @@ TEST_F(ScenarioTest, MouseMoveMovesThePointerWithoutClicking) {
     EXPECT_EQ(seen.clicks, 0);
     XPLMDestroyWindow(window);
 }
+
+// fly-fms: the altitude the pilot dials bounds the autopilot as in X-Plane: an entry below
+// it is not descended to, an entry without an altitude is flown at it; with nothing dialled
+// the entries' altitudes are flown.
+TEST_F(ScenarioTest, FlyFmsKeepsToTheDialledAltitude) {
+    std::string error;
+    struct Case {
+        double dialFt;
+        int firstFt;     // the first entry's altitude, 10 nm on
+        double atFirst;  // feet reached by the first entry
+        double atLast;   // feet at the last entry (no altitude), 10 nm further
+    };
+    const Case cases[] = {
+        {8000, 5000, 8000, 8000},      // not below the dial
+        {4000, 5000, 5000, 4000},      // the entry's altitude, then down to the dial
+        {0, 5000, 5000, 5000},         // nothing dialled: the entries alone
+        {12000, 11000, 11000, 12000},  // a climb stops at the entry, then on to the dial
+    };
+    const float start = 0.5f;  // 30 nm north, level at 10000 ft
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dialFt);
+        ASSERT_TRUE(run("set sim/cockpit/autopilot/altitude 0\nplace 0 10 0 100\nfly-to 0.5 10 10000 240\n", &error))
+            << error;
+        XPLMSetFMSEntryLatLon(0, start + 10.0f / 60.0f, 10.0f, c.firstFt);
+        XPLMSetFMSEntryLatLon(1, start + 20.0f / 60.0f, 10.0f, 0);
+        XPLMSetDestinationFMSEntry(0);
+        // 10 nm at 240 kt is 150 s: stopped 5 s short of the first entry.
+        EXPECT_FALSE(run(
+            "set sim/cockpit/autopilot/altitude " + std::to_string(c.dialFt) + "\nfly-fms 240 within 145\n", &error));
+        EXPECT_NEAR(get("sim/flightmodel/position/elevation") / 0.3048, c.atFirst, 200);
+        ASSERT_TRUE(run("fly-fms 240\n", &error)) << error;
+        EXPECT_NEAR(get("sim/flightmodel/position/elevation") / 0.3048, c.atLast, 60);
+    }
+}

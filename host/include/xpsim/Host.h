@@ -50,6 +50,13 @@ int xplmVersion();
 // Plugins. loadPlugin() dlopens the file, runs XPluginStart and XPluginEnable and returns
 // the plugin's id, or -1 with a message in *error.
 int loadPlugin(const std::string& path, std::string* error);
+// Reloads every plugin loaded from a file, as the Developer menu's "Reload plugins" does:
+// each is disabled, stopped and unloaded (last loaded first), then loaded, started and
+// enabled again from the same file in the original order. False (error says which) when
+// one fails to load again.
+bool reloadPlugins(std::string* error);
+// The bytes of heap the process holds in use now (the plugins' and the host's).
+size_t heapInUse();
 // A plugin with no code: it has an id, a signature and an enabled state, so a real plugin
 // can find and disable it.
 int addScriptedPlugin(const std::string& signature, const std::string& name);

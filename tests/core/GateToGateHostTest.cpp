@@ -1,0 +1,78 @@
+// The whole flight, Seattle-Tacoma gate A1 to a Fresno terminal gate
+// (data/scenarios/fresno.scn), flown with the plugin started in process under the simulated
+// host, so the flight's own state can be read at the end: filed and cleared, no take-off
+// clearance left standing, the service ended at the parking in the arrival phase, and the
+// radio log's speakers in the order the flight meets them.
+#include "StartedPlugin.h"
+
+#include "radio/RadioLog.h"
+#include "xpsim/Scenario.h"
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+class GateToGateHostTest : public StartedPluginTest {
+protected:
+    void TearDown() override {
+        std::error_code ignored;
+        if (!previousDir_.empty()) std::filesystem::current_path(previousDir_, ignored);
+        StartedPluginTest::TearDown();
+    }
+
+    // The radio log's speakers, first lines only, each once per run of lines it begins.
+    static std::vector<std::string> speakers() {
+        std::vector<std::string> out;
+        static const std::regex label("^\\[?[0-9:]+\\]? *(.*): $");
+        std::smatch m;
+        for (const DialogueEntry& e : outputDialogues) {
+            if (e.isActionEntry || e.prefLen <= 0) continue;
+            const std::string prefix = e.text.substr(0, static_cast<size_t>(e.prefLen));
+            if (std::regex_match(prefix, m, label) && (out.empty() || out.back() != m[1])) out.push_back(m[1]);
+        }
+        return out;
+    }
+
+    std::filesystem::path previousDir_;
+};
+
+TEST_F(GateToGateHostTest, FiledClearedLandedAndTheServiceEndedAtTheGate) {
+    startPlugin(
+        "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n[Radio Log]\nradioLogAutoHide=false\n"
+        "[Runway & SID/STAR Selection]\nmanualRunwaySelection=true\nmanualParkingSelection=true\n",
+        true, 12, 10.0);
+    deliverSimMessages();
+    namespace fs = std::filesystem;
+    for (const char* name : {"taxi_guide_light.obj", "taxi_guide_light_bright.obj"})
+        fs::copy_file(fs::path(VORLANE_SOURCE_DIR) / "data/plugin" / name,
+                      fs::path(root_) / "Resources/plugins/Vorlane" / name, fs::copy_options::overwrite_existing);
+    // The scenario's screenshots land in a directory of their own.
+    previousDir_ = fs::current_path();
+    fs::current_path(testsupport::makeTempDir("gate-to-gate-shots"));
+
+    xpsim::Scenario scenario;
+    std::string error;
+    ASSERT_TRUE(xpsim::parseScenario(std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/fresno.scn", &scenario, &error))
+        << error;
+    ASSERT_TRUE(xpsim::runScenario(scenario, &error)) << error;
+
+    const pilot& f = pilotObj;
+    EXPECT_EQ(isFPFiled, 1);
+    EXPECT_EQ(f.isFPFiled, 1);
+    EXPECT_EQ(f.isIFRCleared, 1);
+    EXPECT_EQ(f.clearedToTakeOff, 0) << "the take-off clearance ends with the take-off";
+    EXPECT_TRUE(f.serviceTerminated);
+    EXPECT_EQ(f.flightPhase, FlightPhase::Arrival);
+    EXPECT_EQ(f.arrICAO, "KFAT");
+
+    std::string order;
+    for (const std::string& s : speakers()) order += s + " | ";
+    EXPECT_TRUE(std::regex_search(order, std::regex("Delivery .*Ground .*Tower .*Seattle Center .*Oakland Center "
+                                                    ".*Fresno.*Approach .*Fresno.*Tower .*Fresno.*Ground")))
+        << order;
+}
+
+}  // namespace

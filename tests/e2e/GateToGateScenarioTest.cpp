@@ -1,0 +1,183 @@
+// The whole flight a user flies, gate to gate: Seattle-Tacoma gate A1 to Terminal Gate 6 at
+// Fresno (data/scenarios/fresno.scn), run by the xpsim program with the real plugin on the
+// sample scenery, manual runway and parking selection on. The ATC flow passes through every
+// phase to LANDED; every transmission is heard once, in order, from the one who should say
+// it; none had to be reminded or repeated (nothing was left unanswered for a safety net or
+// a time-out to catch); and the aircraft ends stopped by the gate picked on the map.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+
+#include <cmath>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kFresno = std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/fresno.scn";
+constexpr double kGateLat = 36.77107959, kGateLon = -119.71807700;  // Terminal Gate 6
+
+struct Flight {
+    testsupport::ProcessResult process;
+    std::vector<std::string> said;         // what the simulator's voice said, in order
+    std::vector<std::string> transitions;  // the phases the ATC flow moved into, in order
+    double lat = 0, lon = 0, groundSpeed = -1;
+};
+
+const Flight& gateToGate() {
+    static const Flight flight = [] {
+        Flight f;
+        const std::string root = testsupport::copySampleSim("gate-to-gate");
+        const std::string work = testsupport::makeTempDir("gate-to-gate-work");
+        testsupport::writeFile(root + "/Resources/plugins/Vorlane", "settings.ini",
+                               "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n"
+                               "[Runway & SID/STAR Selection]\nmanualRunwaySelection=true\n"
+                               "manualParkingSelection=true\n");
+        f.process = testsupport::runProcess({"/bin/sh",
+                                             "-c",
+                                             "cd \"$0\" && exec \"$@\"",
+                                             work,
+                                             XPSIM_EXE,
+                                             "--sim-root",
+                                             root,
+                                             "--plugin",
+                                             VORLANE_XPL,
+                                             "--scenario",
+                                             kFresno,
+                                             "--fps",
+                                             "10",
+                                             "--verbose",
+                                             "--dataref",
+                                             "sim/flightmodel/position/latitude",
+                                             "--dataref",
+                                             "sim/flightmodel/position/longitude",
+                                             "--dataref",
+                                             "sim/flightmodel/position/groundspeed"});
+        std::istringstream in(f.process.output);
+        static const std::regex speech("^\\[speech +[0-9.]+\\] (.*)$");
+        static const std::regex transition("Vorlane \\[ATCFlow\\] Transition: [A-Z_]+ -> ([A-Z_]+)");
+        static const std::regex dataref("^sim/flightmodel/position/([a-z]+) = ([-0-9.e]+)$");
+        std::smatch m;
+        for (std::string l; std::getline(in, l);) {
+            if (std::regex_match(l, m, speech)) {
+                f.said.push_back(m[1]);
+            } else if (std::regex_search(l, m, transition)) {
+                f.transitions.push_back(m[1]);
+            } else if (std::regex_match(l, m, dataref)) {
+                const double v = std::strtod(m[2].str().c_str(), nullptr);
+                (m[1] == "latitude" ? f.lat : m[1] == "longitude" ? f.lon : f.groundSpeed) = v;
+            }
+        }
+        return f;
+    }();
+    return flight;
+}
+
+std::string joined(const std::vector<std::string>& v) {
+    std::string out;
+    for (const std::string& s : v) out += s + "\n";
+    return out;
+}
+
+void checkTheFlowPassesEveryPhaseToLanded(const Flight& f) {
+    std::string seen = "IDLE";
+    for (const std::string& t : f.transitions) seen += " " + t;
+    // Each Center sector change goes back to DEPARTURE until the new sector's initial call.
+    EXPECT_TRUE(std::regex_match(seen, std::regex("^IDLE PREFLIGHT CLEARANCE_ISSUED GROUND_READY "
+                                                  "(ENGINE_STARTUP|PUSHBACK) TAXI_READY TAXIING HOLDING_POINT "
+                                                  "TAKEOFF_CLEARED DEPARTURE ENROUTE (DEPARTURE ENROUTE )+"
+                                                  "(DESCENT (ENROUTE )?)?APPROACH ARRIVAL_TOWER LANDED$")))
+        << seen;
+}
+
+// The flight's exchanges in the order they are heard: who speaks (the pilot calls the
+// facility by name; a controller's call names the callsign, first or last: the wording is
+// drawn at random; a readback comes after the call it reads back, so the first match on
+// the way is the controller's) and what.
+void checkEveryExchangeIsHeardInOrder(const Flight& f) {
+    struct Heard {
+        const char* speaker;
+        const char* text;
+    };
+    const char* const cs = "Delta one two tree four";
+    const Heard expected[] = {
+        {"pilot", "^Seattle Tacoma Intl delivery, .*request IFR clearance to Fresno Air Terminal"},
+        {"delivery", "cleared to Fresno Air Terminal via (the )?sierra uniform mike mike alfa two"},
+        {"pilot", "[Cc]leared to Fresno Air Terminal.*Delta one two tree four \\.$"},
+        {"delivery", "readback correct"},
+        {"pilot", "^Seattle Tacoma Intl Ground, .*request startup and pushback"},
+        {"pilot", "^Seattle Tacoma Intl Ground, .*ready to taxi"},
+        {"ground", "runway one six left"},
+        {"pilot", "^Seattle Tacoma Intl Tower, .*ready for departure"},
+        {"tower", "cleared for takeoff"},
+        {"tower", "Seattle Center .*one two five decimal one zero zero"},
+        {"pilot", "^Seattle Center, .*Delta one two tree four"},
+        {"center", "Seattle Center .*one two four decimal two zero zero"},
+        {"pilot", "^Seattle Center, .*Delta one two tree four"},
+        {"center", "Oakland Center .*one two five decimal four five zero"},
+        {"pilot", "^Oakland Center, .*Delta one two tree four"},
+        {"center",
+         "bravo echo romeo echo november one.*two niner right|two niner right.*bravo echo romeo echo "
+         "november one"},
+        {"center", "Fresno Air Terminal approach on one tree two decimal two zero zero"},
+        {"pilot", "^Fresno Air Terminal approach, .*Delta one two tree four"},
+        {"approach", "descend"},
+        {"approach", "[Cc]leared ILS runway two niner right.*one one eight decimal two zero zero"},
+        {"pilot", "^Fresno Air Terminal Tower, .*Delta one two tree four"},
+        {"tower*", "cleared to land runway two niner right|two niner right .*cleared to land"},
+        {"tower", "vacate runway two niner right.*one two one decimal seven zero zero"},
+        {"pilot", "^Fresno Air Terminal Ground, .*request taxi to terminal gate (6|six)"},
+        {"ground", "terminal gate (6|six)"},
+    };
+    size_t at = 0;
+    for (const Heard& h : expected) {
+        // "tower*": a controller whose call may put the callsign last.
+        const bool pilot = std::string(h.speaker) == "pilot" || std::string(h.speaker) == "tower*";
+        while (at < f.said.size() && !(std::regex_search(f.said[at], std::regex(h.text)) &&
+                                       (pilot || std::regex_search(f.said[at], std::regex(cs)))))
+            ++at;
+        ASSERT_LT(at, f.said.size()) << h.speaker << " saying /" << h.text << "/ not heard in order:\n"
+                                     << joined(f.said);
+        ++at;
+    }
+}
+
+void checkNoCallWasRemindedOrRepeated(const Flight& f) {
+    static const std::regex reminder(
+        "please confirm|acknowledge my last|how do you read|read back my last|acknowledge receipt|confirm my last|"
+        "did you copy|still with me|check your altitude|say again");
+    for (const std::string& s : f.said) EXPECT_FALSE(std::regex_search(s, reminder)) << s;
+}
+
+void checkTheAircraftStopsByTheGatePickedOnTheMap(const Flight& f) {
+    EXPECT_EQ(f.groundSpeed, 0.0);
+    const double north = (f.lat - kGateLat) * 111195.0;
+    const double east = (f.lon - kGateLon) * 111195.0 * std::cos(kGateLat * 3.14159265358979 / 180.0);
+    EXPECT_LT(std::hypot(north, east), 150.0) << "stopped at " << f.lat << ", " << f.lon;
+}
+
+}  // namespace
+
+// One flight (it is long), every table of checks on it.
+TEST(GateToGateScenario, SeattleToAFresnoGateThroughEveryPhase) {
+    const Flight& f = gateToGate();
+    ASSERT_EQ(f.process.exitCode, 0) << f.process.output;
+    {
+        SCOPED_TRACE("TheFlowPassesEveryPhaseToLanded");
+        checkTheFlowPassesEveryPhaseToLanded(f);
+    }
+    {
+        SCOPED_TRACE("EveryExchangeIsHeardInOrder");
+        checkEveryExchangeIsHeardInOrder(f);
+    }
+    {
+        SCOPED_TRACE("NoCallWasRemindedOrRepeated");
+        checkNoCallWasRemindedOrRepeated(f);
+    }
+    {
+        SCOPED_TRACE("TheAircraftStopsByTheGatePickedOnTheMap");
+        checkTheAircraftStopsByTheGatePickedOnTheMap(f);
+    }
+}
