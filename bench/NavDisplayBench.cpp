@@ -13,6 +13,8 @@
 #include <benchmark/benchmark.h>
 
 #include "XPLMDisplay.h"
+#include "XPLMGraphics.h"
+#include "XPLMUtilities.h"
 #include "xpsim/Host.h"
 
 #include "base/AirportModel.h"
@@ -20,8 +22,11 @@
 #include "base/TickState.h"
 #include "display/NavDisplay.h"
 #include "display/NavDisplayMap.h"
+#include "display/NavDisplayRadar.h"
 #include "display/NavDisplayState.h"
 #include "taxi/TaxiRoute.h"
+
+#include <GL/gl.h>
 
 #include <cmath>
 #include <cstdio>
@@ -107,7 +112,6 @@ void BM_NavDisplayDrawWith150EntriesAnd1000PointGuide(benchmark::State& state) {
     xpsim::stop();
 }
 BENCHMARK(BM_NavDisplayDrawWith150EntriesAnd1000PointGuide)->Unit(benchmark::kMicrosecond);
-
 
 // ---- the whole map over the real navigation database --------------------------------------
 
@@ -195,11 +199,39 @@ void setUpWholeMapFlight() {
     NavDisplay_PostStatus("Descend via the STAR", 0);
 }
 
-// The radar layer's part of the frame: a 128 x 96 grid of returns once the layer keeps one.
-// Step for the radar layer: fill its cache here with a synthetic 128 x 96 grid (a ring of
-// cells of every class) and time one read-back of a 1024 x 768 texture into the counter
-// "radar_readback_us"; until then the layer draws nothing and the counter reads -1.
-double fillSyntheticRadarGrid() { return -1.0; }
+// The radar layer's part of the frame: the simulator's radar texture stands in as a
+// 1024 x 768 picture of rings of returns of every class ahead of the aircraft, so the layer
+// keeps a 128 x 96 grid of blocks. Returns one read-back of that picture, in microseconds
+// of this thread's CPU time.
+int syntheticRadarTexture = 0;
+int syntheticRadarTextureOf(int) { return syntheticRadarTexture; }
+
+double threadCpuUs();
+
+double fillSyntheticRadarGrid() {
+    constexpr int kW = 1024, kH = 768;
+    std::vector<unsigned char> rgba(static_cast<size_t>(kW) * kH * 4, 0);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const double d = std::hypot(x - kW / 2.0, y - kH / 2.0);
+            const int ring = static_cast<int>(d / 40.0);
+            static const unsigned char reds[] = {200, 120, 60, 20, 0};
+            rgba[(static_cast<size_t>(y) * kW + x) * 4] = ring < 5 ? reds[ring] : 0;
+        }
+    XPLMGenerateTextureNumbers(&syntheticRadarTexture, 1);
+    XPLMBindTexture2d(syntheticRadarTexture, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kW, kH, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    XPLMBindTexture2d(0, 0);
+    NavDisplay_RadarLookUp(XPLMFindSymbol);
+    navDisplayRadar.getTexture = syntheticRadarTextureOf;
+    navDisplayRadar.pushTime = -100.0f;  // the settings long settled
+    const double start = threadCpuUs();
+    int returns = 0, maxRed = 0;
+    const bool kept = NavDisplay_CaptureRadar(syntheticRadarTexture, kW, kH, &returns, &maxRed, 40.0f);
+    const double us = threadCpuUs() - start;
+    if (!kept || navDisplayRadar.gridW != 128 || navDisplayRadar.gridH != 96) std::abort();
+    return us;
+}
 
 // Between timed frames: a host frame keeps the host's list of drawn strings short, as in
 // the simulator (the host runs without rasterisation: GL calls and strings as in a frame,
@@ -237,6 +269,11 @@ bool startWholeMap(benchmark::State& state) {
 void stopWholeMap() {
     NavDisplay_Destroy();
     NavDisplay_ResetState();
+    if (syntheticRadarTexture != 0) {
+        const GLuint texture = static_cast<GLuint>(syntheticRadarTexture);
+        glDeleteTextures(1, &texture);
+        syntheticRadarTexture = 0;
+    }
     taxiGuide.clear();
     pilotObj.departureAirport = Parser();
     pilotObj.arrivalAirport = Parser();
@@ -265,6 +302,7 @@ BENCHMARK(BM_NavDisplayWholeMapOverRealAirports)->Unit(benchmark::kMicrosecond);
 // the navigation database is done before the timing.
 void BM_NavDisplayMapLayers(benchmark::State& state) {
     if (!startWholeMap(state)) return;
+    state.counters["radar_readback_us"] = fillSyntheticRadarGrid();
     int l = 0, t = 0, r = 0, b = 0;
     XPLMGetWindowGeometry(navDisplayWindow, &l, &t, &r, &b);
     NavDisplayMapView view = NavDisplay_MapFrame(l, t, r, b);
