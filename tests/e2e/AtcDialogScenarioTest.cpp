@@ -108,7 +108,7 @@ seconds 5
     const std::vector<std::string> said = spoken(run.output);
     const int request = find(said, "request .*flight level tree (fife|five) zero");
     ASSERT_GE(request, 0) << joined(said);
-    const int call = find(said, "^(MAYDAY|PAN-PAN|Seattle Center), .*landing at Seattle Tacoma Intl", request);
+    const int call = find(said, "^(MAYDAY|PAN[- ]PAN|Seattle Center), .*landing at Seattle Tacoma Intl", request);
     ASSERT_GE(call, 0) << joined(said);
     const int clearance = find(said, "squawk seven seven zero zero ?\\. .*Seattle Tacoma Intl.*runway", call + 1);
     ASSERT_GE(clearance, 0) << joined(said);
@@ -146,7 +146,7 @@ menu Vorlane "Start plugin"
 )scn");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::vector<std::string> said = spoken(run.output);
-    EXPECT_EQ(find(said, "MAYDAY|PAN-PAN|declaring emergency"), -1) << joined(said);
+    EXPECT_EQ(find(said, "MAYDAY|PAN[- ]PAN|declaring emergency"), -1) << joined(said);
     const int request = find(said, "please cancel IFR");
     ASSERT_GE(request, 0) << joined(said);
     const int confirmation = find(said, "^Delta one two tree four , IFR cancelled", request + 1);
