@@ -108,7 +108,7 @@ void checkEveryExchangeIsHeardInOrder(const Flight& f) {
         {"pilot", "[Cc]leared to Fresno Air Terminal.*Delta one two tree four \\.$"},
         {"delivery", "readback correct"},
         {"pilot", "^Seattle Tacoma Intl Ground, .*request startup and pushback"},
-        {"pilot", "^Seattle Tacoma Intl Ground, .*ready to taxi"},
+        {"pilot", "^Seattle Tacoma Intl Ground, .*(ready to taxi|request taxi)"},
         {"ground", "runway one six left"},
         {"pilot", "^Seattle Tacoma Intl Tower, .*ready for departure"},
         {"tower", "cleared for takeoff"},

@@ -110,13 +110,13 @@ screenshot navdisplay-storm.png
         fly("navdisplay-storm", "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n", scenario);
     if (HasFailure()) return;
 
+    // The picture is kept for review, not compared: the radar's outlines follow the sweep
+    // the read-back catches, which moves with the random lengths of the calls before it.
+    // Where the outlines fall is checked by the radar scenario.
     testsupport::RgbImage screen;
     ASSERT_TRUE(testsupport::readPng(work + "/navdisplay-storm.png", &screen));
     ASSERT_EQ(screen.width, 1920);
     ASSERT_EQ(screen.height, 1080);
-    // The window alone (left 240 to 1680, top 1040 to bottom 10): the radio box beside it
-    // shows the wall clock.
-    compareWithGolden("navdisplay_storm_departure.png", crop(screen, 240, 1040, 1440, 1030));
 }
 
 // The runway dialogs' flight (the clearance asked for by the Departure Runway dialog's
