@@ -236,6 +236,18 @@ double groundDistanceM(double lat1, double lon1, double lat2, double lon2) {
     return std::hypot(north, east);
 }
 
+double groundBearingDeg(double lat1, double lon1, double lat2, double lon2) {
+    const double north = deg2rad(lat2 - lat1) * kEarthRadiusM;
+    const double east = deg2rad(lon2 - lon1) * kEarthRadiusM * std::cos(deg2rad(lat1));
+    return wrap360(std::atan2(east, north) * 180.0 / kPi);
+}
+
+void groundOffset(double lat, double lon, double courseDeg, double distM, double* outLat, double* outLon) {
+    const double c = deg2rad(courseDeg);
+    *outLat = lat + (distM * std::cos(c) / kEarthRadiusM) * 180.0 / kPi;
+    *outLon = lon + (distM * std::sin(c) / (kEarthRadiusM * std::cos(deg2rad(lat)))) * 180.0 / kPi;
+}
+
 bool airportElevationNear(double lat, double lon, double* elevM) {
     float flat = static_cast<float>(lat), flon = static_cast<float>(lon);
     const XPLMNavRef ref = XPLMFindNavAid(nullptr, nullptr, &flat, &flon, nullptr, xplm_Nav_Airport);

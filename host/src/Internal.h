@@ -154,6 +154,10 @@ bool simPaused();
 // Distance in metres between two points on the flat earth round the first one (the
 // scenario verbs' measure over the few miles they fly).
 double groundDistanceM(double lat1, double lon1, double lat2, double lon2);
+// On the same flat earth: the true bearing (0..360) from the first point to the second, and
+// the point distM along a true course from (lat, lon).
+double groundBearingDeg(double lat1, double lon1, double lat2, double lon2);
+void groundOffset(double lat, double lon, double courseDeg, double distM, double* outLat, double* outLon);
 // The field elevation (m) of the airport in the navigation database nearest the point,
 // when it lies within 10 km of it.
 bool airportElevationNear(double lat, double lon, double* elevM);

@@ -24,7 +24,6 @@ namespace xpsim {
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kEarthRadiusM = 6378137.0;
 constexpr double kFeetPerMetre = 1.0 / 0.3048;
 constexpr double kApproachKnots = 140.0;
 constexpr double kGlidePathDeg = 3.0;
@@ -41,20 +40,6 @@ double wrap180(double d) {
     d = std::fmod(d + 180.0, 360.0);
     if (d < 0) d += 360.0;
     return d - 180.0;
-}
-
-double bearingDeg(double lat1, double lon1, double lat2, double lon2) {
-    const double north = deg2rad(lat2 - lat1) * kEarthRadiusM;
-    const double east = deg2rad(lon2 - lon1) * kEarthRadiusM * std::cos(deg2rad(lat1));
-    double b = std::atan2(east, north) * 180.0 / kPi;
-    return b < 0 ? b + 360.0 : b;
-}
-
-// The point `distM` from (lat, lon) along the true course.
-void offsetPoint(double lat, double lon, double courseDeg, double distM, double* outLat, double* outLon) {
-    const double c = deg2rad(courseDeg);
-    *outLat = lat + (distM * std::cos(c) / kEarthRadiusM) * 180.0 / kPi;
-    *outLon = lon + (distM * std::sin(c) / (kEarthRadiusM * std::cos(deg2rad(lat)))) * 180.0 / kPi;
 }
 
 double elevationFt() { return simGetd("sim/flightmodel/position/elevation") * kFeetPerMetre; }
@@ -78,8 +63,8 @@ LandingResult landAircraft(double lat, double lon, double headingTrue, const std
     const double tanPath = std::tan(deg2rad(kGlidePathDeg));
 
     double joinLat = 0, joinLon = 0;
-    offsetPoint(lat, lon, headingTrue + 180.0, kJoinDistanceM, &joinLat, &joinLon);
-    const double toTouchdown = bearingDeg(currentLat(), currentLon(), lat, lon);
+    groundOffset(lat, lon, headingTrue + 180.0, kJoinDistanceM, &joinLat, &joinLon);
+    const double toTouchdown = groundBearingDeg(currentLat(), currentLon(), lat, lon);
     bool joining = std::fabs(wrap180(toTouchdown - headingTrue)) > kLinedUpDeg;
     const double along = (joining ? groundDistanceM(currentLat(), currentLon(), joinLat, joinLon) + kJoinDistanceM
                                   : groundDistanceM(currentLat(), currentLon(), lat, lon));
