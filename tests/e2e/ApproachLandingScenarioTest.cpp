@@ -78,9 +78,9 @@ Flight fly(const std::string& tag, const std::string& scenario) {
                            "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n");
     const std::string file = testsupport::writeFile(work, tag + ".scn", scenario);
     Flight run;
-    run.process =
-        testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--sim-root", simRoot,
-                                 "--plugin", VORLANE_XPL, "--scenario", file, "--fps", "15", "--verbose"});
+    run.process = testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster",
+                                           "--sim-root", simRoot, "--plugin", VORLANE_XPL, "--scenario", file, "--fps",
+                                           "15", "--verbose"});
     std::istringstream in(run.process.output);
     static const std::regex speech("^\\[speech +[0-9.]+\\] (.*)$");
     static const std::regex transition("^Vorlane \\[ATCFlow\\] Transition: [A-Z_]+ -> ([A-Z_]+)");

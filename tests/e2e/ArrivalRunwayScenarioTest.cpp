@@ -52,8 +52,9 @@ ArrivalRun fly(const std::string& tag, const std::string& scenario) {
                            "[General]\npluginAutostart=true\nexportGeoJSON=true\n[Radio]\nisSpeechActivated=true\n"
                            "[Runway & SID/STAR Selection]\nmanualRunwaySelection=true\npreviewSIDSTAR=true\n");
     const std::string file = testsupport::writeFile(work, tag + ".scn", scenario);
-    run.process = testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--sim-root",
-                                           run.simRoot, "--plugin", VORLANE_XPL, "--scenario", file, "--verbose"});
+    run.process =
+        testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster",
+                                 "--sim-root", run.simRoot, "--plugin", VORLANE_XPL, "--scenario", file, "--verbose"});
     std::istringstream in(run.process.output);
     static const std::regex line("^\\[speech +[0-9.]+\\] (.*)$");
     std::smatch m;

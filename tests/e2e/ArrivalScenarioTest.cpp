@@ -149,8 +149,8 @@ TEST(ArrivalScenario, FromBoeingFieldToAGatePickedOnTheMap) {
                            "manualParkingSelection=true\n");
     const std::string scenario = testsupport::writeFile(work, "arrival.scn", kScenario);
     const testsupport::ProcessResult run =
-        testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--sim-root", root,
-                                 "--plugin", VORLANE_XPL, "--scenario", scenario, "--verbose"});
+        testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster",
+                                 "--sim-root", root, "--plugin", VORLANE_XPL, "--scenario", scenario, "--verbose"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
     // Where the aircraft following the lights stopped, each time.

@@ -27,8 +27,9 @@ testsupport::ProcessResult fly(const std::string& tag, const std::string& steps)
     const std::string settle = "answer-readbacks on\nseconds 10\nanswer-readbacks off\n";
     const std::string scenario =
         testsupport::writeFile(work, tag + ".scn", testsupport::readFile(kDemo) + settle + steps);
-    return testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--sim-root", simRoot,
-                                    "--plugin", VORLANE_XPL, "--scenario", scenario, "--verbose"});
+    return testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster",
+                                    "--sim-root", simRoot, "--plugin", VORLANE_XPL, "--scenario", scenario,
+                                    "--verbose"});
 }
 
 // What the simulator's voice said, in order (xpsim --verbose prints "[speech T] TEXT").

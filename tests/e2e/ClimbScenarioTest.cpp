@@ -30,8 +30,9 @@ ScenarioRun fly(const std::string& tag, const std::string& scenarioText) {
     testsupport::writeFile(run.simRoot + "/Resources/plugins/Vorlane", "settings.ini",
                            "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n");
     const std::string scenario = testsupport::writeFile(work, tag + ".scn", scenarioText);
-    run.process = testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--sim-root",
-                                           run.simRoot, "--plugin", VORLANE_XPL, "--scenario", scenario, "--verbose"});
+    run.process = testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster",
+                                           "--sim-root", run.simRoot, "--plugin", VORLANE_XPL, "--scenario", scenario,
+                                           "--verbose"});
     return run;
 }
 

@@ -36,11 +36,11 @@ DepartureRun fly(const std::string& tag, const std::string& settings, const std:
     run.workDir = testsupport::makeTempDir(tag + "-work");
     testsupport::writeFile(run.simRoot + "/Resources/plugins/Vorlane", "settings.ini", settings);
     if (!voices.empty()) testsupport::writeFile(run.simRoot + "/Resources/plugins/Vorlane", "voices.ini", voices);
-    std::vector<std::string> args = {"/bin/sh",    "-c",       "cd \"$0\" && exec \"$@\"",
-                                     run.workDir,  XPSIM_EXE,  "--sim-root",
-                                     run.simRoot,  "--plugin", VORLANE_XPL,
-                                     "--scenario", scenario,   "--fps",
-                                     fps,          "--verbose"};
+    std::vector<std::string> args = {"/bin/sh",    "-c",         "cd \"$0\" && exec \"$@\"",
+                                     run.workDir,  XPSIM_EXE,    "--no-raster",
+                                     "--sim-root", run.simRoot,  "--plugin",
+                                     VORLANE_XPL,  "--scenario", scenario,
+                                     "--fps",      fps,          "--verbose"};
     args.insert(args.end(), moreArgs.begin(), moreArgs.end());
     run.process = testsupport::runProcess(args);
     return run;
@@ -179,8 +179,9 @@ TEST(DepartureScenario, FromTheGateThroughEveryExchangeInOrder) {
 // out of OpenAL, in the order the messages were spoken.
 TEST(DepartureScenario, EveryMessageIsHeardThroughTheSpeechService) {
     // OpenAL plays the messages one after the other in real time while xpsim runs the
-    // flight many times faster: short tones and more frames a second (each frame takes
-    // its own wall time) let every message play before the run ends.
+    // flight many times faster: short tones, more frames a second, and the simulator kept
+    // to twenty simulated seconds a wall-clock second let every message play before the
+    // run ends.
     constexpr int kCharacterMs = 5;
     constexpr size_t kWindow = 5 * 24 * kCharacterMs;
     const char* const kFps = "60";
@@ -209,7 +210,7 @@ TEST(DepartureScenario, EveryMessageIsHeardThroughTheSpeechService) {
         run = fly("departure-speech",
                   "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\nazureTtsOn=true\n"
                   "azureKey=departure-key\nazureRegion=westus\n",
-                  "[Azure Random Voices]\nen-US-GuyNeural\nen-GB-SoniaNeural\n", kFps, scenario);
+                  "[Azure Random Voices]\nen-US-GuyNeural\nen-GB-SoniaNeural\n", kFps, scenario, {"--max-speed", "20"});
     }
     server.stop();
     ASSERT_EQ(run.process.exitCode, 0) << run.process.output;

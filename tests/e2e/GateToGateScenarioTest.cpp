@@ -40,6 +40,7 @@ const Flight& gateToGate() {
                                              "cd \"$0\" && exec \"$@\"",
                                              work,
                                              XPSIM_EXE,
+                                             "--no-raster",
                                              "--sim-root",
                                              root,
                                              "--plugin",

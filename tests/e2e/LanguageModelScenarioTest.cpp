@@ -69,10 +69,10 @@ ClearanceRun fly(const std::string& tag, const standin::SpeechServer& server, co
                                key + "\n");
     const std::string scenario = testsupport::writeFile(work, "clearance.scn", kScenario);
     ClearanceRun run;
-    run.process =
-        testsupport::runProcess({"/usr/bin/env", "VORLANE_GEMINI_BASE_URL=" + server.baseUrl(),
-                                 "VORLANE_GEMINI_CA_FILE=" + server.caFile(), XPSIM_EXE, "--sim-root", simRoot,
-                                 "--plugin", VORLANE_XPL, "--scenario", scenario, "--max-speed", "10", "--verbose"});
+    run.process = testsupport::runProcess({"/usr/bin/env", "VORLANE_GEMINI_BASE_URL=" + server.baseUrl(),
+                                           "VORLANE_GEMINI_CA_FILE=" + server.caFile(), XPSIM_EXE, "--no-raster",
+                                           "--sim-root", simRoot, "--plugin", VORLANE_XPL, "--scenario", scenario,
+                                           "--max-speed", "10", "--verbose"});
     std::istringstream in(run.process.output);
     static const std::regex line("^\\[speech +[0-9.]+\\] (.*)$");
     std::smatch m;

@@ -42,8 +42,8 @@ std::string fly(const std::string& tag, const std::string& settings, const std::
     testsupport::writeFile(simRoot + "/Resources/plugins/Vorlane", "settings.ini", settings);
     const std::string file = testsupport::writeFile(work, tag + ".scn", scenario);
     const testsupport::ProcessResult run =
-        testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--sim-root", simRoot,
-                                 "--plugin", VORLANE_XPL, "--scenario", file});
+        testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster",
+                                 "--sim-root", simRoot, "--plugin", VORLANE_XPL, "--scenario", file});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     return work;
 }

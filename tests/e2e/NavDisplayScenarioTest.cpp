@@ -54,8 +54,8 @@ TEST(NavDisplayScenario, OpensOnThePhasesTabAndShowsTheClimbAlongTheRoute) {
                            "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n");
     const std::string scn = testsupport::writeFile(work, "navdisplay.scn", scenario());
     const testsupport::ProcessResult run =
-        testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--sim-root", simRoot,
-                                 "--plugin", VORLANE_XPL, "--scenario", scn});
+        testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster",
+                                 "--sim-root", simRoot, "--plugin", VORLANE_XPL, "--scenario", scn});
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
     testsupport::RgbImage screen;

@@ -34,7 +34,7 @@ TEST(RealScenery, StartUpIndexesTheGlobalFileAndReadsTheDepartureFromAPack) {
             testsupport::writeFile(testsupport::makeTempDir("realscn"), "real.scn",
                                    stand.place + "\nexpect log found '" + stand.ident + "' within 1\n");
         const auto run = testsupport::runProcess(
-            {XPSIM_EXE, "--sim-root", root, "--plugin", VORLANE_XPL, "--scenario", scn, "--quiet"});
+            {XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin", VORLANE_XPL, "--scenario", scn, "--quiet"});
         EXPECT_EQ(run.exitCode, 0) << run.output;
         // Every apt.dat is indexed: the global file and both packs.
         EXPECT_NE(run.output.find("parsing " + global), std::string::npos) << run.output;
@@ -67,7 +67,7 @@ TEST(RealScenery, AGateBelongsToItsAirportNotToANearerHeliport) {
                                    gate.place + "\nexpect log found '" + gate.airport + "' within 1\n");
         std::filesystem::remove(root + "/Log.txt");
         const auto run = testsupport::runProcess(
-            {XPSIM_EXE, "--sim-root", root, "--plugin", VORLANE_XPL, "--scenario", scn, "--quiet"});
+            {XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin", VORLANE_XPL, "--scenario", scn, "--quiet"});
         EXPECT_EQ(run.exitCode, 0) << run.output;
         const std::string log = testsupport::readFile(root + "/Log.txt");
         EXPECT_NE(log.find("Departure airport " + gate.airport + ": the aircraft stands at its parking position"),

@@ -15,8 +15,8 @@ TEST(ResetScenario, AirportLoadedAndMenuResetReadTheNewDepartureAirport) {
                                                    "frames 10\n"
                                                    "menu Vorlane \"Reset plugin\"\n"
                                                    "expect log found 'KRNT' within 1\n");
-    const auto run =
-        testsupport::runProcess({XPSIM_EXE, "--sim-root", root, "--plugin", VORLANE_XPL, "--scenario", scn, "--quiet"});
+    const auto run = testsupport::runProcess(
+        {XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin", VORLANE_XPL, "--scenario", scn, "--quiet"});
     EXPECT_EQ(run.exitCode, 0) << run.output;
 }
 
@@ -30,8 +30,8 @@ TEST(ResetScenario, AReloadedPluginStartsAgainAndReadsTheAirport) {
                                                    "reload-plugins\n"
                                                    "expect log found 'KSEA' within 1\n"
                                                    "log-heap reloaded\n");
-    const auto run =
-        testsupport::runProcess({XPSIM_EXE, "--sim-root", root, "--plugin", VORLANE_XPL, "--scenario", scn, "--quiet"});
+    const auto run = testsupport::runProcess(
+        {XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin", VORLANE_XPL, "--scenario", scn, "--quiet"});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     const std::string log = testsupport::readFile(root + "/Log.txt");
     EXPECT_NE(log.find("xpsim: loaded plugin 3: Vorlane"), std::string::npos) << "loaded a second time";

@@ -47,8 +47,9 @@ expect log "Cruise altitude: 210\." within 1
 
     setenv("VORLANE_SIMBRIEF_BASE_URL", server.baseUrl().c_str(), 1);
     setenv("VORLANE_SIMBRIEF_CA_FILE", server.caFile().c_str(), 1);
-    const testsupport::ProcessResult run = testsupport::runProcess(
-        {XPSIM_EXE, "--sim-root", simRoot, "--plugin", VORLANE_XPL, "--scenario", scenario, "--fps", "30"});
+    const testsupport::ProcessResult run =
+        testsupport::runProcess({XPSIM_EXE, "--no-raster", "--sim-root", simRoot, "--plugin", VORLANE_XPL, "--scenario",
+                                 scenario, "--fps", "30"});
     unsetenv("VORLANE_SIMBRIEF_BASE_URL");
     unsetenv("VORLANE_SIMBRIEF_CA_FILE");
     server.stop();

@@ -50,9 +50,9 @@ StormRun fly(const std::string& tag, const std::string& scenario, const std::str
                            "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n");
     const std::string file = testsupport::writeFile(work, "weather.scn", scenario);
     StormRun run;
-    run.process =
-        testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--sim-root", simRoot,
-                                 "--plugin", VORLANE_XPL, "--scenario", file, "--xp", xp, "--fps", "30", "--verbose"});
+    run.process = testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster",
+                                           "--sim-root", simRoot, "--plugin", VORLANE_XPL, "--scenario", file, "--xp",
+                                           xp, "--fps", "30", "--verbose"});
     std::istringstream in(run.process.output);
     static const std::regex line("^\\[speech +[0-9.]+\\] (.*)$");
     std::smatch m;

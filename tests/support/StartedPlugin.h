@@ -88,6 +88,10 @@ protected:
         o.simRoot = root_;
         o.xpMajor = xpMajor;
         o.fps = fps;
+        // Draw callbacks run and their text is recorded every frame, but no pixel is drawn
+        // unless a screenshot asks for one: flights of thousands of frames cost the CPU of
+        // the plugin, not of a software rasteriser.
+        o.noRaster = true;
         std::string error;
         ASSERT_TRUE(xpsim::start(o, &error)) << error;
         testsupport::resetGlobalState();  // a fresh load of the plugin
