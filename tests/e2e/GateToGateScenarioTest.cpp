@@ -220,7 +220,7 @@ TEST(GateToGateScenario, PortlandWithoutATaxiNetworkToASeattleGate) {
             {"pilot",
              "^Taxi to holding point runway two eight right \\. Contact tower on one one eight decimal seven "
              "zero zero +at the holding point, Delta one two tree four \\.$"},
-            {"ground", "tower .*one one eight decimal seven zero zero"},
+            {"ground", "[Tt]ower .*one one eight decimal seven zero zero"},
             {"pilot", "^PORTLAND INTL Tower, .*ready for departure"},
             {"tower", "cleared for takeoff"},
             {"tower", "Seattle Center .*one two four decimal two zero zero"},
