@@ -1,21 +1,31 @@
-// The whole flight, Seattle-Tacoma gate A1 to a Fresno terminal gate
-// (data/scenarios/fresno.scn), flown with the plugin started in process under the simulated
-// host, so the flight's own state can be read at the end: filed and cleared, no take-off
-// clearance left standing, the service ended at the parking in the arrival phase, and the
-// radio log's speakers in the order the flight meets them.
+// Whole flights flown with the plugin started in process under the simulated host, so the
+// flight's own state can be read at the end: filed and cleared, no take-off clearance left
+// standing, the service ended at the parking in the arrival phase, and the radio log's
+// speakers in the order the flight meets them. Seattle-Tacoma gate A1 to a Fresno terminal
+// gate (data/scenarios/fresno.scn), and Portland, without a taxi network, to a Seattle-Tacoma
+// gate (data/scenarios/portland.scn).
 #include "StartedPlugin.h"
 
 #include "radio/RadioLog.h"
 #include "xpsim/Scenario.h"
 
 #include <filesystem>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
 
 namespace {
 
-class GateToGateHostTest : public StartedPluginTest {
+struct GateToGateFlight {
+    const char* scenario;  // under data/scenarios
+    const char* arrival;   // the arrival airport's ICAO code
+    const char* speakers;  // the radio log's speakers in order, as a regular expression
+};
+
+std::ostream& operator<<(std::ostream& out, const GateToGateFlight& f) { return out << f.scenario; }
+
+class GateToGateHostTest : public StartedPluginTest, public ::testing::WithParamInterface<GateToGateFlight> {
 protected:
     void TearDown() override {
         std::error_code ignored;
@@ -39,7 +49,8 @@ protected:
     std::filesystem::path previousDir_;
 };
 
-TEST_F(GateToGateHostTest, FiledClearedLandedAndTheServiceEndedAtTheGate) {
+TEST_P(GateToGateHostTest, FiledClearedLandedAndTheServiceEndedAtTheGate) {
+    const GateToGateFlight& flight = GetParam();
     startPlugin(
         "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n[Radio Log]\nradioLogAutoHide=false\n"
         "[Runway & SID/STAR Selection]\nmanualRunwaySelection=true\nmanualParkingSelection=true\n",
@@ -55,7 +66,8 @@ TEST_F(GateToGateHostTest, FiledClearedLandedAndTheServiceEndedAtTheGate) {
 
     xpsim::Scenario scenario;
     std::string error;
-    ASSERT_TRUE(xpsim::parseScenario(std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/fresno.scn", &scenario, &error))
+    ASSERT_TRUE(
+        xpsim::parseScenario(std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/" + flight.scenario, &scenario, &error))
         << error;
     ASSERT_TRUE(xpsim::runScenario(scenario, &error)) << error;
 
@@ -66,13 +78,24 @@ TEST_F(GateToGateHostTest, FiledClearedLandedAndTheServiceEndedAtTheGate) {
     EXPECT_EQ(f.clearedToTakeOff, 0) << "the take-off clearance ends with the take-off";
     EXPECT_TRUE(f.serviceTerminated);
     EXPECT_EQ(f.flightPhase, FlightPhase::Arrival);
-    EXPECT_EQ(f.arrICAO, "KFAT");
+    EXPECT_EQ(f.arrICAO, flight.arrival);
 
     std::string order;
     for (const std::string& s : speakers()) order += s + " | ";
-    EXPECT_TRUE(std::regex_search(order, std::regex("Delivery .*Ground .*Tower .*Seattle Center .*Oakland Center "
-                                                    ".*Fresno.*Approach .*Fresno.*Tower .*Fresno.*Ground")))
-        << order;
+    EXPECT_TRUE(std::regex_search(order, std::regex(flight.speakers))) << order;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Flights, GateToGateHostTest,
+    ::testing::Values(GateToGateFlight{"fresno.scn", "KFAT",
+                                       "Delivery .*Ground .*Tower .*Seattle Center .*Oakland Center "
+                                       ".*Fresno.*Approach .*Fresno.*Tower .*Fresno.*Ground"},
+                      GateToGateFlight{"portland.scn", "KSEA",
+                                       "PORTLAND INTL Delivery .*PORTLAND INTL Ground .*PORTLAND INTL Tower "
+                                       ".*Seattle Center .*Seattle Tacoma.*Approach .*Seattle Tacoma.*Tower "
+                                       ".*Seattle Tacoma.*Ground"}),
+    [](const ::testing::TestParamInfo<GateToGateFlight>& info) {
+        return std::string(info.param.scenario).substr(0, std::string(info.param.scenario).find('.'));
+    });
 
 }  // namespace

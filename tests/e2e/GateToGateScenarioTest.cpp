@@ -1,9 +1,11 @@
-// The whole flight a user flies, gate to gate: Seattle-Tacoma gate A1 to Terminal Gate 6 at
-// Fresno (data/scenarios/fresno.scn), run by the xpsim program with the real plugin on the
-// sample scenery, manual runway and parking selection on. The ATC flow passes through every
-// phase to LANDED; every transmission is heard once, in order, from the one who should say
-// it; none had to be reminded or repeated (nothing was left unanswered for a safety net or
-// a time-out to catch); and the aircraft ends stopped by the gate picked on the map.
+// Whole flights a user flies, gate to gate, run by the xpsim program with the real plugin on
+// the sample scenery, manual runway and parking selection on: Seattle-Tacoma gate A1 to
+// Terminal Gate 6 at Fresno (data/scenarios/fresno.scn), and Portland, whose scenery has no
+// taxi network, to gate A1 at Seattle-Tacoma (data/scenarios/portland.scn). The ATC flow
+// passes through every phase to LANDED; every transmission is heard once, in order, from the
+// one who should say it; none had to be reminded or repeated (nothing was left unanswered for
+// a safety net or a time-out to catch); and the aircraft ends stopped by the gate picked on
+// the map.
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -16,9 +18,6 @@
 
 namespace {
 
-const std::string kFresno = std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/fresno.scn";
-constexpr double kGateLat = 36.77107959, kGateLon = -119.71807700;  // Terminal Gate 6
-
 struct Flight {
     testsupport::ProcessResult process;
     std::vector<std::string> said;         // what the simulator's voice said, in order
@@ -26,11 +25,12 @@ struct Flight {
     double lat = 0, lon = 0, groundSpeed = -1;
 };
 
-const Flight& gateToGate() {
-    static const Flight flight = [] {
-        Flight f;
-        const std::string root = testsupport::copySampleSim("gate-to-gate");
-        const std::string work = testsupport::makeTempDir("gate-to-gate-work");
+// Flies data/scenarios/NAME.scn.
+Flight fly(const std::string& name) {
+    Flight f;
+    {
+        const std::string root = testsupport::copySampleSim("gate-to-gate-" + name);
+        const std::string work = testsupport::makeTempDir("gate-to-gate-" + name + "-work");
         testsupport::writeFile(root + "/Resources/plugins/Vorlane", "settings.ini",
                                "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n"
                                "[Runway & SID/STAR Selection]\nmanualRunwaySelection=true\n"
@@ -46,7 +46,7 @@ const Flight& gateToGate() {
                                              "--plugin",
                                              VORLANE_XPL,
                                              "--scenario",
-                                             kFresno,
+                                             std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/" + name + ".scn",
                                              "--fps",
                                              "10",
                                              "--verbose",
@@ -71,9 +71,8 @@ const Flight& gateToGate() {
                 (m[1] == "latitude" ? f.lat : m[1] == "longitude" ? f.lon : f.groundSpeed) = v;
             }
         }
-        return f;
-    }();
-    return flight;
+    }
+    return f;
 }
 
 std::string joined(const std::vector<std::string>& v) {
@@ -82,62 +81,36 @@ std::string joined(const std::vector<std::string>& v) {
     return out;
 }
 
-void checkTheFlowPassesEveryPhaseToLanded(const Flight& f) {
+// One transmission heard: who speaks (the pilot calls the facility by name; a controller's
+// call names the callsign, first or last: the wording is drawn at random; a readback comes
+// after the call it reads back, so the first match on the way is the controller's) and what.
+// "tower*": a controller whose call may put the callsign last.
+struct Heard {
+    const char* speaker;
+    const char* text;
+};
+
+// What one flight must show: its flow phases in order, its transmissions in order, the gate.
+struct Expected {
+    const char* phases;  // the flow's phases from IDLE, space-separated, as a regular expression
+    std::vector<Heard> heard;
+    double gateLat, gateLon;
+};
+
+void checkTheFlowPassesEveryPhaseToLanded(const Flight& f, const Expected& e) {
     std::string seen = "IDLE";
     for (const std::string& t : f.transitions) seen += " " + t;
-    // Each Center sector change goes back to DEPARTURE until the new sector's initial call.
-    EXPECT_TRUE(std::regex_match(seen, std::regex("^IDLE PREFLIGHT CLEARANCE_ISSUED GROUND_READY "
-                                                  "(ENGINE_STARTUP|PUSHBACK) TAXI_READY TAXIING HOLDING_POINT "
-                                                  "TAKEOFF_CLEARED DEPARTURE ENROUTE (DEPARTURE ENROUTE )+"
-                                                  "(DESCENT (ENROUTE )?)?APPROACH ARRIVAL_TOWER LANDED$")))
-        << seen;
+    EXPECT_TRUE(std::regex_match(seen, std::regex(e.phases))) << seen;
 }
 
-// The flight's exchanges in the order they are heard: who speaks (the pilot calls the
-// facility by name; a controller's call names the callsign, first or last: the wording is
-// drawn at random; a readback comes after the call it reads back, so the first match on
-// the way is the controller's) and what.
-void checkEveryExchangeIsHeardInOrder(const Flight& f) {
-    struct Heard {
-        const char* speaker;
-        const char* text;
-    };
-    const char* const cs = "Delta one two tree four";
-    const Heard expected[] = {
-        {"pilot", "^Seattle Tacoma Intl delivery, .*request IFR clearance to Fresno Air Terminal"},
-        {"delivery", "cleared to Fresno Air Terminal via (the )?sierra uniform mike mike alfa two"},
-        {"pilot", "[Cc]leared to Fresno Air Terminal.*Delta one two tree four \\.$"},
-        {"delivery", "readback correct"},
-        {"pilot", "^Seattle Tacoma Intl Ground, .*request startup and pushback"},
-        {"pilot", "^Seattle Tacoma Intl Ground, .*(ready to taxi|request taxi)"},
-        {"ground", "runway one six left"},
-        {"pilot", "^Seattle Tacoma Intl Tower, .*ready for departure"},
-        {"tower", "cleared for takeoff"},
-        {"tower", "Seattle Center .*one two five decimal one zero zero"},
-        {"pilot", "^Seattle Center, .*Delta one two tree four"},
-        {"center", "Seattle Center .*one two four decimal two zero zero"},
-        {"pilot", "^Seattle Center, .*Delta one two tree four"},
-        {"center", "Oakland Center .*one two five decimal four five zero"},
-        {"pilot", "^Oakland Center, .*Delta one two tree four"},
-        {"center",
-         "bravo echo romeo echo november one.*two niner right|two niner right.*bravo echo romeo echo "
-         "november one"},
-        {"center", "Fresno Air Terminal approach on one tree two decimal two zero zero"},
-        {"pilot", "^Fresno Air Terminal approach, .*Delta one two tree four"},
-        {"approach", "descend"},
-        {"approach", "[Cc]leared ILS runway two niner right.*one one eight decimal two zero zero"},
-        {"pilot", "^Fresno Air Terminal Tower, .*Delta one two tree four"},
-        {"tower*", "cleared to land runway two niner right|two niner right .*cleared to land"},
-        {"tower", "vacate runway two niner right.*one two one decimal seven zero zero"},
-        {"pilot", "^Fresno Air Terminal Ground, .*request taxi to terminal gate (6|six)"},
-        {"ground", "terminal gate (6|six)"},
-    };
+void checkEveryExchangeIsHeardInOrder(const Flight& f, const Expected& e) {
+    const std::regex cs("Delta one two tree four");
     size_t at = 0;
-    for (const Heard& h : expected) {
-        // "tower*": a controller whose call may put the callsign last.
+    for (const Heard& h : e.heard) {
         const bool pilot = std::string(h.speaker) == "pilot" || std::string(h.speaker) == "tower*";
-        while (at < f.said.size() && !(std::regex_search(f.said[at], std::regex(h.text)) &&
-                                       (pilot || std::regex_search(f.said[at], std::regex(cs)))))
+        const std::regex text(h.text);
+        while (at < f.said.size() &&
+               !(std::regex_search(f.said[at], text) && (pilot || std::regex_search(f.said[at], cs))))
             ++at;
         ASSERT_LT(at, f.said.size()) << h.speaker << " saying /" << h.text << "/ not heard in order:\n"
                                      << joined(f.said);
@@ -152,26 +125,24 @@ void checkNoCallWasRemindedOrRepeated(const Flight& f) {
     for (const std::string& s : f.said) EXPECT_FALSE(std::regex_search(s, reminder)) << s;
 }
 
-void checkTheAircraftStopsByTheGatePickedOnTheMap(const Flight& f) {
+void checkTheAircraftStopsByTheGatePickedOnTheMap(const Flight& f, const Expected& e) {
     EXPECT_EQ(f.groundSpeed, 0.0);
-    const double north = (f.lat - kGateLat) * 111195.0;
-    const double east = (f.lon - kGateLon) * 111195.0 * std::cos(kGateLat * 3.14159265358979 / 180.0);
+    const double north = (f.lat - e.gateLat) * 111195.0;
+    const double east = (f.lon - e.gateLon) * 111195.0 * std::cos(e.gateLat * 3.14159265358979 / 180.0);
     EXPECT_LT(std::hypot(north, east), 150.0) << "stopped at " << f.lat << ", " << f.lon;
 }
 
-}  // namespace
-
 // One flight (it is long), every table of checks on it.
-TEST(GateToGateScenario, SeattleToAFresnoGateThroughEveryPhase) {
-    const Flight& f = gateToGate();
+void checkGateToGate(const std::string& name, const Expected& e) {
+    const Flight f = fly(name);
     ASSERT_EQ(f.process.exitCode, 0) << f.process.output;
     {
         SCOPED_TRACE("TheFlowPassesEveryPhaseToLanded");
-        checkTheFlowPassesEveryPhaseToLanded(f);
+        checkTheFlowPassesEveryPhaseToLanded(f, e);
     }
     {
         SCOPED_TRACE("EveryExchangeIsHeardInOrder");
-        checkEveryExchangeIsHeardInOrder(f);
+        checkEveryExchangeIsHeardInOrder(f, e);
     }
     {
         SCOPED_TRACE("NoCallWasRemindedOrRepeated");
@@ -179,6 +150,98 @@ TEST(GateToGateScenario, SeattleToAFresnoGateThroughEveryPhase) {
     }
     {
         SCOPED_TRACE("TheAircraftStopsByTheGatePickedOnTheMap");
-        checkTheAircraftStopsByTheGatePickedOnTheMap(f);
+        checkTheAircraftStopsByTheGatePickedOnTheMap(f, e);
     }
+}
+
+}  // namespace
+
+TEST(GateToGateScenario, SeattleToAFresnoGateThroughEveryPhase) {
+    const Expected fresno{
+        // Each Center sector change goes back to DEPARTURE until the new sector's initial call.
+        "^IDLE PREFLIGHT CLEARANCE_ISSUED GROUND_READY (ENGINE_STARTUP|PUSHBACK) TAXI_READY TAXIING HOLDING_POINT "
+        "TAKEOFF_CLEARED DEPARTURE ENROUTE (DEPARTURE ENROUTE )+(DESCENT (ENROUTE )?)?APPROACH ARRIVAL_TOWER LANDED$",
+        {
+            {"pilot", "^Seattle Tacoma Intl delivery, .*request IFR clearance to Fresno Air Terminal"},
+            {"delivery", "cleared to Fresno Air Terminal via (the )?sierra uniform mike mike alfa two"},
+            {"pilot", "[Cc]leared to Fresno Air Terminal.*Delta one two tree four \\.$"},
+            {"delivery", "readback correct"},
+            {"pilot", "^Seattle Tacoma Intl Ground, .*request startup and pushback"},
+            {"pilot", "^Seattle Tacoma Intl Ground, .*(ready to taxi|request taxi)"},
+            {"ground", "runway one six left"},
+            {"pilot", "^Seattle Tacoma Intl Tower, .*ready for departure"},
+            {"tower", "cleared for takeoff"},
+            {"tower", "Seattle Center .*one two five decimal one zero zero"},
+            {"pilot", "^Seattle Center, .*Delta one two tree four"},
+            {"center", "Seattle Center .*one two four decimal two zero zero"},
+            {"pilot", "^Seattle Center, .*Delta one two tree four"},
+            {"center", "Oakland Center .*one two five decimal four five zero"},
+            {"pilot", "^Oakland Center, .*Delta one two tree four"},
+            {"center",
+             "bravo echo romeo echo november one.*two niner right|two niner right.*bravo echo romeo echo "
+             "november one"},
+            {"center", "Fresno Air Terminal approach on one tree two decimal two zero zero"},
+            {"pilot", "^Fresno Air Terminal approach, .*Delta one two tree four"},
+            {"approach", "descend"},
+            {"approach", "[Cc]leared ILS runway two niner right.*one one eight decimal two zero zero"},
+            {"pilot", "^Fresno Air Terminal Tower, .*Delta one two tree four"},
+            {"tower*", "cleared to land runway two niner right|two niner right .*cleared to land"},
+            {"tower", "vacate runway two niner right.*one two one decimal seven zero zero"},
+            {"pilot", "^Fresno Air Terminal Ground, .*request taxi to terminal gate (6|six)"},
+            {"ground", "terminal gate (6|six)"},
+        },
+        36.77107959,
+        -119.71807700,  // Terminal Gate 6
+    };
+    checkGateToGate("fresno", fresno);
+}
+
+// Portland's scenery has no taxi network: ground's clearance names no taxiways, only the
+// runway and the tower to call at its holding point, and the flight reaches the tower there
+// all the same; the rest of the flight is a gate-to-gate flight like any other.
+TEST(GateToGateScenario, PortlandWithoutATaxiNetworkToASeattleGate) {
+    const char* const noVia = "^(?!.* via ).*";
+    const std::string taxiClearance =
+        std::string(noVia) + "runway two eight right .*one one eight decimal seven zero zero";
+    const Expected portland{
+        // The descent is Center's; the Approach hand-off inside the approach distance moves the
+        // flow back to ENROUTE before the initial call moves it to APPROACH.
+        "^IDLE PREFLIGHT CLEARANCE_ISSUED GROUND_READY (ENGINE_STARTUP|PUSHBACK) TAXI_READY TAXIING HOLDING_POINT "
+        "TAKEOFF_CLEARED DEPARTURE ENROUTE (DEPARTURE ENROUTE )+DESCENT (ENROUTE )?APPROACH ARRIVAL_TOWER LANDED$",
+        {
+            {"pilot", "^PORTLAND INTL delivery, .*request IFR clearance to Seattle Tacoma"},
+            {"delivery", "cleared to Seattle Tacoma .*[Rr]unway two eight right"},
+            {"pilot", "^Cleared to Seattle Tacoma .*Delta one two tree four \\.$"},
+            {"delivery", "readback correct.*one two one decimal niner zero zero"},
+            {"pilot", "^PORTLAND INTL Ground, .*request startup and pushback"},
+            {"ground", "(push|start).* approved"},
+            {"pilot", "^PORTLAND INTL Ground, .*(ready to taxi|request taxi)"},
+            {"ground", taxiClearance.c_str()},
+            {"pilot",
+             "^Taxi to holding point runway two eight right \\. Contact tower on one one eight decimal seven "
+             "zero zero +at the holding point, Delta one two tree four \\.$"},
+            {"ground", "[Tt]ower .*one one eight decimal seven zero zero"},
+            {"pilot", "^PORTLAND INTL Tower, .*ready for departure"},
+            {"tower", "cleared for takeoff"},
+            {"tower", "Seattle Center .*one two four decimal two zero zero"},
+            {"pilot", "^Seattle Center, .*Delta one two tree four"},
+            {"center",
+             "hotel alfa whiskey kilo zulu four.*one six left|one six left.*hotel alfa whiskey kilo zulu four"},
+            {"center", "Seattle Center .*one two five decimal one zero zero"},
+            {"pilot", "^Seattle Center, .*Delta one two tree four"},
+            {"center", "descend"},
+            {"center", "Seattle Tacoma +approach on one two zero decimal one zero zero"},
+            {"pilot", "^Seattle Tacoma +approach, .*Delta one two tree four"},
+            {"approach", "descend"},
+            {"approach", "[Cc]leared ILS runway one six left.*one one niner decimal niner zero zero"},
+            {"pilot", "^Seattle Tacoma +Tower, .*Delta one two tree four"},
+            {"tower*", "cleared to land runway one six left|one six left .*cleared to land"},
+            {"tower", "vacate runway one six left.*one two one decimal seven zero zero"},
+            {"pilot", "^Seattle Tacoma +Ground, .*request taxi to parking alfa one"},
+            {"ground", "taxi to (parking|stand) a1"},
+        },
+        47.44221033,
+        -122.30213657,  // gate A1
+    };
+    checkGateToGate("portland", portland);
 }
