@@ -283,6 +283,79 @@ TEST_F(DescentControllerTest, SteepDescentIsExpeditedAndMovesTheFlowToDescent) {
     EXPECT_EQ(pipeline.peekNext().id, 520);
 }
 
+// A level the descent gave is not given again while the aircraft comes down to it slower
+// than the altitude controller likes: only a correction in its own words (check your
+// altitude) is said, for an aircraft that stays off the level. Each call is read back at
+// once; the altitude controller checks every 20 s.
+TEST_F(DescentControllerTest, ALevelTheDescentGaveIsNotRepeatedOnTheWayDownToIt) {
+    xpsim::runSeconds(1.0);  // a clock past 0, which marks "no check yet"
+    // Past a fix of the arrival, the next one at or above 4,000 ft; 10,700 ft high near the
+    // runway: the final descent is held at 4,000 ft by that restriction.
+    auto restrictedFinalDescent = [] {
+        cruise();
+        respectRestrictions = true;
+        star({{0, 0}, {50, '+'}, {40, '+'}});
+        pilotObj.actualFlightPlanIndex = 1;
+        pilotObj.alt = 10700.0f;
+        NaviCheck_impostafaseDiscesa(&pilotObj, 3000, true, true, true);
+    };
+    // A steep descent, expedited.
+    auto steepDescent = [] {
+        std::srand(7);
+        cruise();
+        star({{0, 0}, {0, 0}, {0, 0}});
+        pilotObj.todReached = 1;
+        pilotObj.alt = 20000.0f;
+        pilotObj.distanzaDestinazioneTotale = 21;
+        DescentController_Update(&pilotObj);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> descend;
+        const char* first;  // the descent instruction
+        float fromFt;       // where the aircraft then is, and its vertical speed
+        float vSpeedFpm;
+        const char* laterCalls;  // regex every later call matches; nullptr: none
+    };
+    const Case cases[] = {
+        {"restricted final descent, 600 ft/min down", restrictedFinalDescent,
+         "^N1, descend( and maintain| now to| to) 4000 feet$", 10700.0f, -600.0f, nullptr},
+        {"expedited descent, 600 ft/min down", steepDescent, "^N1, expedite descent to [89]000 feet$", 20000.0f,
+         -600.0f, nullptr},
+        {"restricted final descent, level 1,000 ft above it", restrictedFinalDescent,
+         "^N1, descend( and maintain| now to| to) 4000 feet$", 5000.0f, 0.0f,
+         "^N1, (check your altitude, assigned level is 4000 feet|you are 1000 feet above your clearance altitude), "
+         "descend and maintain 4000 feet$"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.descend();
+        EXPECT_TRUE(std::regex_search(queuedText(), std::regex(c.first))) << queuedText();
+        pipeline.clear();
+        pilotObj.isRadioBusy = 0;
+        pilotObj.alt = c.fromFt;
+        pilotObj.vSpeed = c.vSpeedFpm;
+        std::vector<std::string> later;
+        for (int check = 0; check < 30; ++check) {  // ten minutes
+            AltitudeController_Update(&pilotObj);
+            if (!pipeline.isEmpty()) {
+                later.push_back(pipeline.peekNext().text);
+                pipeline.clear();
+                pilotObj.isRadioBusy = 0;
+            }
+            xpsim::runSeconds(20.0);
+            pilotObj.alt += c.vSpeedFpm / 3.0f;
+        }
+        if (!c.laterCalls) {
+            EXPECT_TRUE(later.empty()) << later.size() << " later, first: " << later.front();
+            continue;
+        }
+        ASSERT_FALSE(later.empty());
+        for (const std::string& text : later) EXPECT_TRUE(std::regex_search(text, std::regex(c.laterCalls))) << text;
+    }
+    respectRestrictions = false;
+}
+
 TEST_F(DescentControllerTest, DescentTargetRoundingRestrictionsFloorsAndSteps) {
     struct Case {
         const char* name;
