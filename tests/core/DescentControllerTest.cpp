@@ -289,13 +289,13 @@ TEST_F(DescentControllerTest, SteepDescentIsExpeditedAndMovesTheFlowToDescent) {
 // once; the altitude controller checks every 20 s.
 TEST_F(DescentControllerTest, ALevelTheDescentGaveIsNotRepeatedOnTheWayDownToIt) {
     xpsim::runSeconds(1.0);  // a clock past 0, which marks "no check yet"
-    // Past a fix of the arrival, the next one at or above 4,000 ft; 10,700 ft high near the
-    // runway: the final descent is held at 4,000 ft by that restriction.
+    // Flying to an arrival fix at or above 4,000 ft, 10,700 ft high near the runway: the
+    // final descent is held at 4,000 ft by that restriction.
     auto restrictedFinalDescent = [] {
         cruise();
         respectRestrictions = true;
         star({{0, 0}, {50, '+'}, {40, '+'}});
-        pilotObj.actualFlightPlanIndex = 1;
+        pilotObj.actualFlightPlanIndex = 2;
         pilotObj.alt = 10700.0f;
         NaviCheck_impostafaseDiscesa(&pilotObj, 3000, true, true, true);
     };
@@ -352,6 +352,47 @@ TEST_F(DescentControllerTest, ALevelTheDescentGaveIsNotRepeatedOnTheWayDownToIt)
         }
         ASSERT_FALSE(later.empty());
         for (const std::string& text : later) EXPECT_TRUE(std::regex_search(text, std::regex(c.laterCalls))) << text;
+    }
+    respectRestrictions = false;
+}
+
+// The final descent of an arrival whose next two fixes are at or above 5,000 and at or above
+// 4,000 ft: the floor of the fix flown to holds the aircraft at 5,000 ft until it is passed,
+// a hair below 5,000 ft too; only then is 4,000 ft given. An aircraft already under a floor
+// is not sent back up to it.
+TEST_F(DescentControllerTest, AFloorOfTheFixFlownToHoldsTheDescentUntilItIsPassed) {
+    struct Case {
+        const char* name;
+        int flyingTo;  // 1: the 5,000-ft floor, 2: the 4,000-ft one
+        float altFt;
+        int targetFt;       // the descent target before the call
+        int expectedFt;     // and after it
+        const char* heard;  // regex of the instruction; nullptr: none
+    };
+    const Case cases[] = {
+        {"level at the floor ahead", 1, 5000.0f, 5000, 5000, nullptr},
+        {"a hair below the floor ahead", 1, 4999.6f, 5000, 5000, nullptr},
+        {"that fix passed: the next floor", 2, 5000.0f, 5000, 4000,
+         "^N1, descend( and maintain| now to| to) 4000 feet$"},
+        {"already under the floor ahead", 1, 4500.0f, 4500, 3500, "^N1, descend( and maintain| now to| to) 3500 feet$"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cruise();
+        respectRestrictions = true;
+        star({{0, 0}, {50, '+'}, {40, '+'}});
+        pilotObj.actualFlightPlanIndex = c.flyingTo;
+        pilotObj.alt = c.altFt;
+        pilotObj.todReached = 1;
+        pilotObj.altezzaDiscesaFeet = c.targetFt;
+        pilotObj.clearedFL = c.targetFt / 100;
+        pilotObj.lastAnnouncedTargetAlt = c.targetFt;
+        NaviCheck_impostafaseDiscesa(&pilotObj, 3000, true, true, true);  // the final descent
+        EXPECT_EQ(pilotObj.altezzaDiscesaFeet, c.expectedFt);
+        if (c.heard)
+            EXPECT_TRUE(std::regex_search(queuedText(), std::regex(c.heard))) << queuedText();
+        else
+            EXPECT_TRUE(pipeline.isEmpty()) << queuedText();
     }
     respectRestrictions = false;
 }
