@@ -199,7 +199,10 @@ void CenterInitialCallGot(pilot* f) {
     else
         f->isRadioBusy = 0;
     f->frequenzaObiettivoHandoffOnly = 0.0;
-    atcFlow.Transition(ATCPhase::ENROUTE);
+    // The readback of every Center altitude instruction ends here too. A flight the descent
+    // has moved on from ENROUTE stays in DESCENT (it enters it once); a new sector's contact,
+    // which follows the hand-off's DEPARTURE, is en route again.
+    if (atcFlow.phase != ATCPhase::DESCENT) atcFlow.Transition(ATCPhase::ENROUTE);
     bool enroute = false;
     for (const pilot::flightPlanLoc& e : f->FlightPlan)
         if (e.order == 2) enroute = true;

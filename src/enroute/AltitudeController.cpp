@@ -214,8 +214,10 @@ int chooseTarget(pilot* f, int fixIndex, int altFt) {
 }
 
 // The instruction for the fix at fixIndex (the active one, or a step climb's fix).
-// controllerCorrection: the altitude controller's correction of an aircraft off its cleared level,
-// which repeats the level already announced on purpose.
+// controllerCorrection: the altitude controller's correction of an aircraft off its cleared level.
+// Its level is usually the one already announced: it is said again only in a correction's own
+// words (check your altitude, or the expedite that follows those checks), never as the plain
+// instruction repeated.
 void buildInstruction(pilot* f, int withHeading, int fixIndex, bool controllerCorrection = false) {
     const bool ifrWaiting = !f->vfrFlight && f->clearedToTakeOff == 1 && phaseNumber(f) < 2 &&
                             !CenterCalls_OnArrivalApproach(f) && f->frequenzaCenter != 0.0 &&
@@ -253,8 +255,14 @@ void buildInstruction(pilot* f, int withHeading, int fixIndex, bool controllerCo
     f->errorDelta = static_cast<int16_t>(delta);
     const int direction = isClimbOrDescend(A, target, f->vertDiff, tolerance);
 
-    if (!controllerCorrection && !firstCallToThisCenter && !requestedFLChange && !headingRequested &&
-        !f->nuovaAltitudineAnnunciata && target > 0 && target == f->lastAnnouncedTargetAlt) {
+    const int errorDelta = f->errorDelta;
+    const bool correction =
+        errorDelta >= 1 && errorDelta <= 3 * tolerance && !f->nuovaAltitudineAnnunciata && f->belowAbove <= 20;
+    // The corrections' wording: a check-your-altitude phrase, or the first expedite after such checks.
+    const bool correctionWording =
+        direction != 0 && (expedite >= 5 ? f->belowAbove > 0 && !requestedFLChange : correction);
+    if (!(controllerCorrection && correctionWording) && !firstCallToThisCenter && !requestedFLChange &&
+        !headingRequested && !f->nuovaAltitudineAnnunciata && target > 0 && target == f->lastAnnouncedTargetAlt) {
         LogDebug(kTag, "ControlloAlt SKIP: already announced targetAlt %d dir=%d, not repeating", target, direction);
         return;
     }
@@ -265,9 +273,6 @@ void buildInstruction(pilot* f, int withHeading, int fixIndex, bool controllerCo
         pre = kPreambles[std::rand() % 5];
     }
 
-    const int errorDelta = f->errorDelta;
-    const bool correction =
-        errorDelta >= 1 && errorDelta <= 3 * tolerance && !f->nuovaAltitudineAnnunciata && f->belowAbove <= 20;
     const std::string T = spokenLevel(target);
     std::string S, R;
     if (direction < 0) {

@@ -413,8 +413,13 @@ void setDescentTarget(pilot* f, int levelAboveAirportFt, bool announce, bool las
     bool restricted = false;
     char restrictedAt[64] = "";
     if (respectRestrictions) {
+        // The first restriction ahead, the fix flown to included: a target below an
+        // at-or-above restriction of that fix would be given before the aircraft reaches it.
         const auto& plan = f->FlightPlan;
-        for (size_t k = static_cast<size_t>(std::max(f->actualFlightPlanIndex, -1) + 1); k < plan.size(); ++k) {
+        // To the nearest hundred feet: an aircraft level at a floor (a hair below it) is at it,
+        // not under it.
+        const int altFt = static_cast<int>(std::lround(f->alt / 100.0f)) * 100;
+        for (size_t k = static_cast<size_t>(std::max(f->actualFlightPlanIndex, 0)); k < plan.size(); ++k) {
             const pilot::flightPlanLoc& fix = plan[k];
             if (fix.order < 3 || fix.rest < 1) continue;
             const int r = fix.rest * 100;
@@ -441,7 +446,7 @@ void setDescentTarget(pilot* f, int levelAboveAirportFt, bool announce, bool las
             } else if (fix.restT == '+') {
                 if (r <= b) {
                     // met
-                } else if (f->alt <= r) {
+                } else if (altFt < r) {
                     LogDebug(kSetTag,
                              "Restriction skip (floor): %s %dft but aircraft already at %.0fft — not forcing climb",
                              fix.name.c_str(), r, static_cast<double>(f->alt));

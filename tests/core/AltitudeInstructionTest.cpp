@@ -336,10 +336,11 @@ TEST_F(AltitudeInstructionTest, ControllerCorrectsLargeDeviationsAtOnceAndSmallO
     EXPECT_NE(pilotObj.altMonitorReason.find("too low"), std::string::npos) << pilotObj.altMonitorReason;
 }
 
-// An aircraft left off the level it was told (the level already announced) is corrected:
-// a small deviation after three checks a minute apart, again after each interval while it
-// stays off, and after five corrections the climb is expedited; a large one at once, but
-// not again on the next check. Each call is read back before the next.
+// An aircraft left off the level it was told (the level already announced) is corrected in
+// a correction's words: a small deviation after three checks a minute apart, again after
+// each interval while it stays off, and after five corrections the climb is expedited, once.
+// A large deviation has no correction wording: the plain instruction is not said again.
+// Each call is read back before the next.
 TEST_F(AltitudeInstructionTest, AnAircraftOffItsAnnouncedLevelIsCorrectedUntilItClimbs) {
     xpsim::runSeconds(1.0);  // a clock past 0, which marks "no check yet"
     auto offAnnouncedLevel = [](float altFt) {
@@ -366,7 +367,7 @@ TEST_F(AltitudeInstructionTest, AnAircraftOffItsAnnouncedLevelIsCorrectedUntilIt
 
     offAnnouncedLevel(9000);  // 1000 ft low for 30 minutes
     const std::vector<std::string> small = calls(30);
-    ASSERT_GE(small.size(), 6u);
+    ASSERT_EQ(small.size(), 6u);
     for (std::size_t i = 0; i < 5; ++i)
         EXPECT_TRUE(std::regex_search(small[i], std::regex("^N1, (check your altitude, assigned level is flight level "
                                                            "#100#|you are 1000 feet below your clearance altitude), "
@@ -374,9 +375,9 @@ TEST_F(AltitudeInstructionTest, AnAircraftOffItsAnnouncedLevelIsCorrectedUntilIt
             << i << ": " << small[i];
     EXPECT_EQ(small[5], "N1, expedite climb to flight level #100#");
 
-    offAnnouncedLevel(7500);  // 2500 ft low: at once, then once per interval
+    offAnnouncedLevel(7500);  // 2500 ft low
     const std::vector<std::string> large = calls(5);
-    EXPECT_EQ(large.size(), 2u) << "the interval is 150 s en route";
+    EXPECT_TRUE(large.empty()) << large.size() << ", first: " << large.front();
     EXPECT_EQ(pilotObj.clearedFL, 100);
 }
 

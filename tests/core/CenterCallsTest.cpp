@@ -14,6 +14,7 @@
 #include "base/FixedText.h"
 #include "enroute/AircraftProfile.h"
 #include "enroute/AltitudeController.h"
+#include "enroute/DescentController.h"
 #include "flightplan/FilingState.h"
 #include "radio/RadioBoxExchanges.h"
 #include "xpsim/Scenario.h"
@@ -367,6 +368,58 @@ TEST_F(CenterExchangeTest, ContactIsEstablishedBeforeTheInstructionPlaysAndKeeps
     EXPECT_NE(std::string(pipeline.peekNext().text).find("flight level #340#"), std::string::npos)
         << pipeline.peekNext().text;
     EXPECT_EQ(pipeline.peekNext().onProcessed, &CenterInitialCallResponse);
+}
+
+// The flow enters DESCENT once, with the Center's first descent; reading that descent back
+// (the same completion as the initial call's) keeps it there. A sector change on the way
+// down goes back through DEPARTURE to ENROUTE, and the next descent moves it on again.
+TEST_F(CenterExchangeTest, ADescentReadBackStaysInDescentAndASectorChangeComesBackToIt) {
+    pilotObj.flightPhase = FlightPhase::Enroute;
+    pilotObj.category = MEDIUM;
+    pilotObj.isFPFiled = 1;
+    pilotObj.alt = 20000;
+    pilotObj.clearedFL = pilotObj.plannedFL = 200;
+    pilotObj.autopilotaAttivo = true;
+    pilotObj.RunwayArrival.heightft = 500.0f;
+    pilotObj.AddToFlightPlan(47.0f, -122.0f, "ALPHA", 3, 512, 0, 0, 0, 0, 0);
+    atcFlow.Transition(ATCPhase::ENROUTE);
+    std::vector<ATCPhase> seen;
+    auto readBackTheInstruction = [&seen] {
+        ASSERT_EQ(pipeline.size(), 1);
+        EXPECT_EQ(pipeline.peekNext().id, 520);
+        pipeline.enterWaitingState(pipeline.dequeueNext());
+        pipeline.onUserConfirm();
+        ASSERT_EQ(pipeline.size(), 1);
+        messaggio readback = pipeline.dequeueNext();
+        ASSERT_NE(readback.onProcessed, nullptr);
+        readback.onProcessed(&pilotObj);
+        seen.push_back(atcFlow.phase);
+    };
+
+    NaviCheck_impostafaseDiscesa(&pilotObj, 9500, true, false, true);  // 10,000 ft
+    seen.push_back(atcFlow.phase);
+    readBackTheInstruction();
+
+    HandOverCenterGot(&pilotObj);  // the next sector, taken on the way down
+    seen.push_back(atcFlow.phase);
+    CenterInitialCall(&pilotObj);
+    ASSERT_EQ(pipeline.size(), 1);
+    messaggio call = pipeline.dequeueNext();
+    call.onProcessed(&pilotObj);  // Center's answer: the contact, and the level it holds
+    seen.push_back(atcFlow.phase);
+    readBackTheInstruction();
+
+    pilotObj.alt = 10000;
+    NaviCheck_impostafaseDiscesa(&pilotObj, 3000, true, false, true);  // 4,000 ft
+    seen.push_back(atcFlow.phase);
+    readBackTheInstruction();
+
+    const std::vector<ATCPhase> expected = {ATCPhase::DESCENT, ATCPhase::DESCENT, ATCPhase::DEPARTURE,
+                                            ATCPhase::ENROUTE, ATCPhase::ENROUTE, ATCPhase::DESCENT,
+                                            ATCPhase::DESCENT};
+    ASSERT_EQ(seen.size(), expected.size());
+    for (size_t i = 0; i < seen.size(); ++i)
+        EXPECT_STREQ(ATCFlowState::PhaseName(seen[i]), ATCFlowState::PhaseName(expected[i])) << i;
 }
 
 // The hand-off asked again is issued again; read back, the new sector is taken and the

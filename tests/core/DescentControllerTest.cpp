@@ -283,6 +283,120 @@ TEST_F(DescentControllerTest, SteepDescentIsExpeditedAndMovesTheFlowToDescent) {
     EXPECT_EQ(pipeline.peekNext().id, 520);
 }
 
+// A level the descent gave is not given again while the aircraft comes down to it slower
+// than the altitude controller likes: only a correction in its own words (check your
+// altitude) is said, for an aircraft that stays off the level. Each call is read back at
+// once; the altitude controller checks every 20 s.
+TEST_F(DescentControllerTest, ALevelTheDescentGaveIsNotRepeatedOnTheWayDownToIt) {
+    xpsim::runSeconds(1.0);  // a clock past 0, which marks "no check yet"
+    // Flying to an arrival fix at or above 4,000 ft, 10,700 ft high near the runway: the
+    // final descent is held at 4,000 ft by that restriction.
+    auto restrictedFinalDescent = [] {
+        cruise();
+        respectRestrictions = true;
+        star({{0, 0}, {50, '+'}, {40, '+'}});
+        pilotObj.actualFlightPlanIndex = 2;
+        pilotObj.alt = 10700.0f;
+        NaviCheck_impostafaseDiscesa(&pilotObj, 3000, true, true, true);
+    };
+    // A steep descent, expedited.
+    auto steepDescent = [] {
+        std::srand(7);
+        cruise();
+        star({{0, 0}, {0, 0}, {0, 0}});
+        pilotObj.todReached = 1;
+        pilotObj.alt = 20000.0f;
+        pilotObj.distanzaDestinazioneTotale = 21;
+        DescentController_Update(&pilotObj);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> descend;
+        const char* first;  // the descent instruction
+        float fromFt;       // where the aircraft then is, and its vertical speed
+        float vSpeedFpm;
+        const char* laterCalls;  // regex every later call matches; nullptr: none
+    };
+    const Case cases[] = {
+        {"restricted final descent, 600 ft/min down", restrictedFinalDescent,
+         "^N1, descend( and maintain| now to| to) 4000 feet$", 10700.0f, -600.0f, nullptr},
+        {"expedited descent, 600 ft/min down", steepDescent, "^N1, expedite descent to [89]000 feet$", 20000.0f,
+         -600.0f, nullptr},
+        {"restricted final descent, level 1,000 ft above it", restrictedFinalDescent,
+         "^N1, descend( and maintain| now to| to) 4000 feet$", 5000.0f, 0.0f,
+         "^N1, (check your altitude, assigned level is 4000 feet|you are 1000 feet above your clearance altitude), "
+         "descend and maintain 4000 feet$"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.descend();
+        EXPECT_TRUE(std::regex_search(queuedText(), std::regex(c.first))) << queuedText();
+        pipeline.clear();
+        pilotObj.isRadioBusy = 0;
+        pilotObj.alt = c.fromFt;
+        pilotObj.vSpeed = c.vSpeedFpm;
+        std::vector<std::string> later;
+        for (int check = 0; check < 30; ++check) {  // ten minutes
+            AltitudeController_Update(&pilotObj);
+            if (!pipeline.isEmpty()) {
+                later.push_back(pipeline.peekNext().text);
+                pipeline.clear();
+                pilotObj.isRadioBusy = 0;
+            }
+            xpsim::runSeconds(20.0);
+            pilotObj.alt += c.vSpeedFpm / 3.0f;
+        }
+        if (!c.laterCalls) {
+            EXPECT_TRUE(later.empty()) << later.size() << " later, first: " << later.front();
+            continue;
+        }
+        ASSERT_FALSE(later.empty());
+        for (const std::string& text : later) EXPECT_TRUE(std::regex_search(text, std::regex(c.laterCalls))) << text;
+    }
+    respectRestrictions = false;
+}
+
+// The final descent of an arrival whose next two fixes are at or above 5,000 and at or above
+// 4,000 ft: the floor of the fix flown to holds the aircraft at 5,000 ft until it is passed,
+// a hair below 5,000 ft too; only then is 4,000 ft given. An aircraft already under a floor
+// is not sent back up to it.
+TEST_F(DescentControllerTest, AFloorOfTheFixFlownToHoldsTheDescentUntilItIsPassed) {
+    struct Case {
+        const char* name;
+        int flyingTo;  // 1: the 5,000-ft floor, 2: the 4,000-ft one
+        float altFt;
+        int targetFt;       // the descent target before the call
+        int expectedFt;     // and after it
+        const char* heard;  // regex of the instruction; nullptr: none
+    };
+    const Case cases[] = {
+        {"level at the floor ahead", 1, 5000.0f, 5000, 5000, nullptr},
+        {"a hair below the floor ahead", 1, 4999.6f, 5000, 5000, nullptr},
+        {"that fix passed: the next floor", 2, 5000.0f, 5000, 4000,
+         "^N1, descend( and maintain| now to| to) 4000 feet$"},
+        {"already under the floor ahead", 1, 4500.0f, 4500, 3500, "^N1, descend( and maintain| now to| to) 3500 feet$"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cruise();
+        respectRestrictions = true;
+        star({{0, 0}, {50, '+'}, {40, '+'}});
+        pilotObj.actualFlightPlanIndex = c.flyingTo;
+        pilotObj.alt = c.altFt;
+        pilotObj.todReached = 1;
+        pilotObj.altezzaDiscesaFeet = c.targetFt;
+        pilotObj.clearedFL = c.targetFt / 100;
+        pilotObj.lastAnnouncedTargetAlt = c.targetFt;
+        NaviCheck_impostafaseDiscesa(&pilotObj, 3000, true, true, true);  // the final descent
+        EXPECT_EQ(pilotObj.altezzaDiscesaFeet, c.expectedFt);
+        if (c.heard)
+            EXPECT_TRUE(std::regex_search(queuedText(), std::regex(c.heard))) << queuedText();
+        else
+            EXPECT_TRUE(pipeline.isEmpty()) << queuedText();
+    }
+    respectRestrictions = false;
+}
+
 TEST_F(DescentControllerTest, DescentTargetRoundingRestrictionsFloorsAndSteps) {
     struct Case {
         const char* name;

@@ -123,6 +123,18 @@ void checkNoCallWasRemindedOrRepeated(const Flight& f) {
         "please confirm|acknowledge my last|how do you read|read back my last|acknowledge receipt|confirm my last|"
         "did you copy|still with me|check your altitude|say again");
     for (const std::string& s : f.said) EXPECT_FALSE(std::regex_search(s, reminder)) << s;
+    // A climb or descent a controller gives (the call begins with the callsign; a readback
+    // ends with it) is never given again to the level it just gave, in any of its wordings.
+    static const std::regex levelChange(
+        "^Delta one two tree four , .*\\b(?:climb|descend|descent)(?: and maintain| now)? to "
+        "(flight level [a-z ]*[a-z]|[0-9]+ feet)");
+    std::string last;
+    std::smatch m;
+    for (const std::string& s : f.said) {
+        if (!std::regex_search(s, m, levelChange)) continue;
+        EXPECT_NE(m[1].str(), last) << "given again: " << s;
+        last = m[1];
+    }
 }
 
 void checkTheAircraftStopsByTheGatePickedOnTheMap(const Flight& f, const Expected& e) {
@@ -158,9 +170,13 @@ void checkGateToGate(const std::string& name, const Expected& e) {
 
 TEST(GateToGateScenario, SeattleToAFresnoGateThroughEveryPhase) {
     const Expected fresno{
-        // Each Center sector change goes back to DEPARTURE until the new sector's initial call.
+        // Airborne, then en route with the first Center; each of the two sector changes (Seattle
+        // Center's second sector, Oakland Center) goes back to DEPARTURE when the hand-off is read
+        // back and en route again with the new sector's answer. Oakland's first descent moves the
+        // flow to DESCENT, where reading back its descents keeps it until Approach takes over.
         "^IDLE PREFLIGHT CLEARANCE_ISSUED GROUND_READY (ENGINE_STARTUP|PUSHBACK) TAXI_READY TAXIING HOLDING_POINT "
-        "TAKEOFF_CLEARED DEPARTURE ENROUTE (DEPARTURE ENROUTE )+(DESCENT (ENROUTE )?)?APPROACH ARRIVAL_TOWER LANDED$",
+        "TAKEOFF_CLEARED DEPARTURE ENROUTE DEPARTURE ENROUTE DEPARTURE ENROUTE DESCENT APPROACH ARRIVAL_TOWER "
+        "LANDED$",
         {
             {"pilot", "^Seattle Tacoma Intl delivery, .*request IFR clearance to Fresno Air Terminal"},
             {"delivery", "cleared to Fresno Air Terminal via (the )?sierra uniform mike mike alfa two"},
@@ -180,6 +196,7 @@ TEST(GateToGateScenario, SeattleToAFresnoGateThroughEveryPhase) {
             {"center",
              "bravo echo romeo echo november one.*two niner right|two niner right.*bravo echo romeo echo "
              "november one"},
+            {"center", "descend"},
             {"center", "Fresno Air Terminal approach on one tree two decimal two zero zero"},
             {"pilot", "^Fresno Air Terminal approach, .*Delta one two tree four"},
             {"approach", "descend"},
