@@ -1,6 +1,6 @@
 // HTTPS requests through libcurl, for the jobs of a background worker
-// (base/BackgroundJobs.h): the speech service, the language model and its model download;
-// and the SimBrief import's GET, which runs on the main thread.
+// (base/BackgroundJobs.h): the speech service, the language model and its model download,
+// and the SimBrief import.
 //
 // Each thread that makes requests has one session (ForThisThread) holding one curl handle
 // for the thread's life: the connection stays open between requests when the server

@@ -66,6 +66,7 @@ void CreateFileFlightPlanModern() {
     if (fileFlightPlanWinIsOpen || w->windowId) MUI_DestroyWindow(w);
 
     fileFlightPlanWinIsOpen = 1;
+    SimBrief_FormBuilt();
     MUI_InitWindow(w, "File Flight Plan", kFormWidth, MUI_LAYOUT_SINGLE);
     w->savedLeft = savedLeft;
     w->savedTop = savedTop;

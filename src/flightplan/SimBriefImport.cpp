@@ -1,10 +1,13 @@
 #include "flightplan/SimBriefImport.h"
 
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "XPLMDisplay.h"
+#include "base/BackgroundJobs.h"
 #include "base/FirstFrameState.h"
 #include "base/FixedText.h"
 #include "base/HttpsSession.h"
@@ -118,19 +121,6 @@ int promptField() {
     for (int i = 0; i < muiSimbriefIDWin.elementCount; ++i)
         if (muiSimbriefIDWin.elements[i].kind == MUI_TEXTFIELD) return i;
     return -1;
-}
-
-HttpsReply fetch(HttpsSession& session, const std::string& url, const std::string& caFile, std::string* body) {
-    HttpsRequest r;
-    r.url = url;
-    r.userAgent = kSimBriefUserAgent;
-    r.caFile = caFile;
-    r.timeLimitMs = simbriefRequestTimeLimitMs;
-    r.connectLimitMs = kConnectTimeLimitMs;
-    r.maxReplyBytes = kSimBriefReplyMaxBytes;
-    r.replyWriter = SimBrief_WriteCallback;
-    r.replyWriterData = body;
-    return session.Get(r);
 }
 
 void fillForm(const SimBriefPlan& plan) {
@@ -269,42 +259,82 @@ void SimBrief_IDPromptCallback(MUI_Window* window, int, int tag) {
     SimBrief_FetchAndPopulate();
 }
 
-void SimBrief_FetchAndPopulate() {
-    if (!simbriefPilotID[0]) {
-        showPrompt();
-        return;
-    }
-    LogInfo(kTag, "SimBrief fetch started");
-    std::string why;
-    const std::string url = SimBrief_RequestUrl("username", simbriefPilotID, &why);
-    if (url.empty()) {
-        LogError(kTag, "SimBrief request not sent: %s", why.c_str());
-        FlashOSD(SimBrief_ErrorNotice("", 0).c_str(), kErrorNoticeSeconds);
-        return;
-    }
-    const char* caFile = std::getenv(kSimBriefCaFileEnv);
-    const std::string trusted = caFile ? caFile : "";
+namespace {
 
-    // The request holds the frame: at most two attempts of simbriefRequestTimeLimitMs.
-    HttpsSession_GlobalInit();
-    HttpsSession session;
+// What one fetch found, carried from the worker to the main thread.
+struct FetchOutcome {
+    bool initFailed = false;  // no transfer handle could be made
+    HttpsReply reply;
     std::string body;
-    LogInfo(kTag, "%s", url.c_str());
-    HttpsReply reply = fetch(session, url, trusted, &body);
+};
+
+BackgroundWorker& fetchWorker() {
+    static BackgroundWorker worker("simbrief", 1);
+    return worker;
+}
+
+// A fetch was handed to the worker and its completion has not run (or the worker was
+// stopped, which drops it).
+bool fetchInFlight = false;
+// Which build of the form the reply in flight fills: the one the latest click came from.
+unsigned fetchForForm = 0;
+// Bumped each time the form is built: a reply for an earlier build is not filled in.
+unsigned formBuild = 0;
+
+bool inFlight() {
+    if (fetchInFlight && fetchWorker().Outstanding() == 0) fetchInFlight = false;
+    return fetchInFlight;
+}
+
+// Runs on the worker: the GET, and once more as userid= after a 400. Touches no global
+// and calls no SDK function; its log lines go to log.
+FetchOutcome fetchPlan(const std::string& url, const std::string& fallback, const std::string& caFile, long timeLimitMs,
+                       const std::atomic<bool>& stop, DeferredLog& log) {
+    HttpsSession& session = HttpsSession::ForThisThread();
+    FetchOutcome out;
+    auto get = [&](const std::string& target) {
+        HttpsRequest r;
+        r.url = target;
+        r.userAgent = kSimBriefUserAgent;
+        r.caFile = caFile;
+        r.timeLimitMs = timeLimitMs;
+        r.connectLimitMs = kConnectTimeLimitMs;
+        r.maxReplyBytes = kSimBriefReplyMaxBytes;
+        r.replyWriter = SimBrief_WriteCallback;
+        r.replyWriterData = &out.body;
+        r.cancel = &stop;
+        return session.Get(r);
+    };
+    out.reply = get(url);
     if (session.HandlesMade() == 0) {
+        out.initFailed = true;
+        return out;
+    }
+    if (out.reply.status == kStatusBadRequest && !stop) {
+        log.Add(DeferredLog::Level::Info, kTag, "username= returned 400 \xE2\x80\x94 trying userid= fallback");
+        out.body.clear();
+        log.Add(DeferredLog::Level::Info, kTag, "%s", fallback.c_str());
+        out.reply = get(fallback);
+    }
+    return out;
+}
+
+// Main thread, when the worker's answer is drained: the notice and the form's fields.
+void applyOutcome(const FetchOutcome& out) {
+    if (out.initFailed) {
         FlashOSD("SimBrief curl init failed", kInputNoticeSeconds);
         return;
     }
-    if (reply.status == kStatusBadRequest) {
-        LogInfo(kTag, "username= returned 400 \xE2\x80\x94 trying userid= fallback");
-        body.clear();
-        const std::string fallback = SimBrief_RequestUrl("userid", simbriefPilotID, nullptr);
-        LogInfo(kTag, "%s", fallback.c_str());
-        reply = fetch(session, fallback, trusted, &body);
-    }
+    const HttpsReply& reply = out.reply;
+    const std::string& body = out.body;
     LogInfo(kTag, "SimBrief: HTTP %ld, curl result=%d, response size=%d", reply.status, reply.transport,
             static_cast<int>(body.size()));
-
+    if (!form()->isOpen || fetchForForm != formBuild) {
+        // Closed (by its close box, a filing or a flight reset) or built anew meanwhile:
+        // the fields the user asked to fill are gone.
+        LogInfo(kTag, "SimBrief reply dropped: the File Flight Plan form it was fetched for is closed");
+        return;
+    }
     if (reply.transport != 0 || reply.status != kStatusOk) {
         if (reply.transport != 0) LogError(kTag, "SimBrief request failed: %s", reply.transportText.c_str());
         LogInfo(kTag, "%s", SimBrief_PrintableText(body, kFailedReplyLogChars).c_str());
@@ -326,4 +356,53 @@ void SimBrief_FetchAndPopulate() {
             plan.route.c_str());
     FlashOSD(SimBrief_Summary(plan).c_str(), kSummaryNoticeSeconds);
     LogInfo(kTag, "SimBrief fetch completed successfully");
+}
+
+}  // namespace
+
+void SimBrief_FormBuilt() { ++formBuild; }
+
+bool SimBrief_FetchInFlight() { return inFlight(); }
+
+bool SimBrief_WaitFetched(long limitMs) { return fetchWorker().WaitFinished(limitMs); }
+
+void SimBrief_FetchAndPopulate() {
+    if (!simbriefPilotID[0]) {
+        showPrompt();
+        return;
+    }
+    if (inFlight()) {
+        // One request at a time: its reply fills the form this click came from.
+        fetchForForm = formBuild;
+        LogInfo(kTag, "SimBrief fetch already in progress");
+        return;
+    }
+    LogInfo(kTag, "SimBrief fetch started");
+    std::string why;
+    const std::string url = SimBrief_RequestUrl("username", simbriefPilotID, &why);
+    if (url.empty()) {
+        LogError(kTag, "SimBrief request not sent: %s", why.c_str());
+        FlashOSD(SimBrief_ErrorNotice("", 0).c_str(), kErrorNoticeSeconds);
+        return;
+    }
+    const std::string fallback = SimBrief_RequestUrl("userid", simbriefPilotID, nullptr);
+    const char* caFile = std::getenv(kSimBriefCaFileEnv);
+    const std::string trusted = caFile ? caFile : "";
+    const long timeLimitMs = simbriefRequestTimeLimitMs;
+    LogInfo(kTag, "%s", url.c_str());
+
+    // The request runs on the worker; the frame goes on, and the reply is read and the
+    // form filled when the worker's completion is drained.
+    HttpsSession_GlobalInit();
+    fetchForForm = formBuild;
+    fetchInFlight = fetchWorker().Submit([url, fallback, trusted, timeLimitMs](const std::atomic<bool>& stop) {
+        auto log = std::make_shared<DeferredLog>();
+        auto out = std::make_shared<FetchOutcome>(fetchPlan(url, fallback, trusted, timeLimitMs, stop, *log));
+        return BackgroundWorker::Completion([log, out] {
+            fetchInFlight = false;
+            log->Flush();
+            applyOutcome(*out);
+        });
+    });
+    if (!fetchInFlight) FlashOSD(SimBrief_ErrorNotice("", 0).c_str(), kErrorNoticeSeconds);
 }

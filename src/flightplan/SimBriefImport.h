@@ -7,10 +7,15 @@
 // reaches the form, the notices and the log only as printable ASCII cut to its field's
 // size, so no control character from the service lands in settings.ini or on screen.
 //
-// The request is an HTTPS GET on the main thread: it holds the frame for as long as it
-// takes, at most simbriefRequestTimeLimitMs per attempt and two attempts (username=, then
-// userid= after a 400). It verifies the service's certificate and host name, follows no
-// redirect and takes at most kSimBriefReplyMaxBytes. Two environment variables point it
+// The request is an HTTPS GET on the import's background worker (base/BackgroundJobs.h):
+// the click hands it over and the frame goes on; the reply is read and the form filled on
+// the main thread when the worker's completion is drained. One fetch at a time: a click
+// while one is under way starts no second request, and its reply fills the form that
+// click came from. A reply whose form was closed or built anew meanwhile (its close box, a
+// filing, a flight reset) is dropped with a log line. An attempt takes at most
+// simbriefRequestTimeLimitMs, and there are two at most (username=, then userid= after a
+// 400). It verifies the service's certificate and host name, follows no redirect and
+// takes at most kSimBriefReplyMaxBytes. Two environment variables point it
 // elsewhere through the same code:
 //   VORLANE_SIMBRIEF_BASE_URL  "https://host[:port]" in place of the service's address;
 //   VORLANE_SIMBRIEF_CA_FILE   a PEM file of certificate authorities trusted for it
@@ -36,9 +41,18 @@ extern long simbriefRequestTimeLimitMs;
 // "Vorlane - SimBrief": the pilot ID prompt.
 extern MUI_Window muiSimbriefIDWin;
 
-// Button 160 and the prompt's Fetch: the prompt when no pilot ID is set, else the whole
-// import. Main thread; blocks the frame for the request.
+// Button 160 and the prompt's Fetch: the prompt when no pilot ID is set, else the import,
+// its request handed to the worker. Main thread.
 void SimBrief_FetchAndPopulate();
+// Main thread: the File Flight Plan form was built (a reply asked for an earlier build is
+// not filled in).
+void SimBrief_FormBuilt();
+// Main thread: a fetch was handed over and its reply has not been read yet.
+bool SimBrief_FetchInFlight();
+// Main thread: waits until the fetch handed over has finished on the worker, or limitMs
+// have passed; its reply is read at the next drain (the next frame). True when none runs.
+// For tests and tools: never from a frame.
+bool SimBrief_WaitFetched(long limitMs);
 // The prompt's buttons: Fetch (tag 1) checks and saves the ID and imports, Cancel (tag 2)
 // closes the window.
 void SimBrief_IDPromptCallback(MUI_Window* window, int elementIndex, int tag);

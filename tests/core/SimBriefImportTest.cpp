@@ -3,8 +3,10 @@
 // stand-in SimBrief service on 127.0.0.1 (its certificate verified against its own
 // authority), the form's button clicked as a user clicks it: the form filled from the
 // latest plan with its highlights and notice, then filed; the userid= retry after a 400;
-// the service's status and the HTTP notices; a time-out; the pilot ID prompt; and reply
-// texts carrying control characters, which never reach the form or settings.ini.
+// the service's status and the HTTP notices; a time-out; the pilot ID prompt; reply texts
+// carrying control characters, which never reach the form or settings.ini; and the request
+// off the simulator's frame: a held answer leaves the click and every frame free, one
+// request at a time, and a reply whose form is gone fills nothing.
 #include "FormInput.h"
 #include "SimBriefStandIn.h"
 #include "StartedPlugin.h"
@@ -12,6 +14,7 @@
 #include "XPLMDisplay.h"
 #include "XPLMProcessing.h"
 #include "airport/NavDataFixCache.h"
+#include "base/BackgroundJobs.h"
 #include "base/Config.h"
 #include "base/DeveloperMode.h"
 #include "base/Log.h"
@@ -20,10 +23,13 @@
 #include "flightplan/FilingState.h"
 #include "flightplan/FlightPlanWindows.h"
 #include "flightplan/SimBriefImport.h"
+#include "plugin/Reset.h"
 #include "ui/MuiWindow.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -259,10 +265,22 @@ protected:
     static bool highlighted(int index) {
         return muiFileFlightPlanWin.elements[index].highlightUntil >= XPLMGetElapsedTime() + 2.9f;
     }
-    // The button clicked where the form draws it; the request holds this frame.
+    // The button clicked where the form draws it, then the frame that reads the reply once
+    // the worker has it.
     static void clickFetch() {
         ASSERT_TRUE(click("Fetch Flight plan from SimBrief"));
+        awaitReply();
+    }
+    static void awaitReply() {
+        ASSERT_TRUE(SimBrief_WaitFetched(60000));
         xpsim::runFrame();
+        EXPECT_FALSE(SimBrief_FetchInFlight());
+    }
+    // Until the stand-in has the request (it is sent from the worker): a bounded wait.
+    void awaitRequests(std::size_t n) const {
+        for (int i = 0; i < 6000 && server_.requests().size() < n; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(server_.requests().size(), n);
     }
     std::vector<std::string> queries() const {
         std::vector<std::string> out;
@@ -464,7 +482,7 @@ TEST_F(SimBriefImportTest, WithoutAPilotIdThePromptAsksForANumericOneAndSavesIt)
     xpsim::runFrame();
     typeIntoPrompt("654321");
     ASSERT_TRUE(click("Fetch"));
-    xpsim::runFrame();
+    awaitReply();
     EXPECT_FALSE(muiSimbriefIDWin.isOpen);
     EXPECT_STREQ(simbriefPilotID, "654321");
     EXPECT_EQ(savedPilotId(), "654321");
@@ -497,6 +515,116 @@ TEST_F(SimBriefImportTest, LineFeedsAndNulsInTheReplyNeverReachTheSettingsFile) 
     readSettings();
     EXPECT_STREQ(simbriefPilotID, "123456");
     EXPECT_EQ(pilotObj.pianoDiVolo, "SUMMA [SimBrief] simbriefPilotID=666 BTG");
+}
+
+// The service holds its answer: the click hands the request over and returns, and the
+// frames after it run while the answer is awaited, the form as it was and no notice. A
+// second click meanwhile sends nothing more. When the answer comes, the next frame fills
+// the form.
+TEST_F(SimBriefImportTest, TheClickAndTheFramesGoOnWhileTheServiceIsSlow) {
+    startWithPilotId();
+    server_.holdAnswers(true);
+    const std::string before = formDigest();
+    ASSERT_TRUE(click("Fetch Flight plan from SimBrief"));
+    EXPECT_TRUE(SimBrief_FetchInFlight());
+    awaitRequests(1);
+    xpsim::runFrames(5);
+    EXPECT_TRUE(notices.empty()) << notices[0];
+    EXPECT_EQ(formDigest(), before);
+    EXPECT_TRUE(SimBrief_FetchInFlight());
+
+    ASSERT_TRUE(click("Fetch Flight plan from SimBrief"));
+    xpsim::runFrames(2);
+    EXPECT_EQ(logCount("SimBrief fetch already in progress"), 1);
+    EXPECT_EQ(logCount("SimBrief fetch started"), 1);
+
+    server_.holdAnswers(false);
+    awaitReply();
+    EXPECT_EQ(server_.requests().size(), 1u) << "one request for the two clicks";
+    EXPECT_EQ(field(fileFlightPlanFields.arrival), "KPDX");
+    EXPECT_TRUE(highlighted(fileFlightPlanFields.arrival));
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].rfind("Vorlane:SimBrief fetched: DAL1234 | KSEA -> KPDX", 0), 0u) << notices[0];
+
+    // Done: the next click asks again.
+    clickFetch();
+    EXPECT_EQ(server_.requests().size(), 2u);
+}
+
+// A reply that comes after its form was closed (the close box, a flight reset) fills
+// nothing and shows no notice, neither in the closed form nor in the one opened after it;
+// a click in the new form while the old request still runs waits for that one and takes
+// its reply.
+TEST_F(SimBriefImportTest, AReplyForAFormClosedMeanwhileIsDropped) {
+    startWithPilotId();
+    struct Case {
+        const char* what;
+        void (*close)();
+    };
+    const Case cases[] = {
+        {"close box",
+         [] {
+             // The close box hides the window; its next draw releases it.
+             const XPLMWindowID id = muiFileFlightPlanWin.windowId;
+             XPLMSetWindowIsVisible(id, 0);
+             MUI_DrawCB(id, &muiFileFlightPlanWin);
+         }},
+        {"flight reset", [] { System_ResetPlugin(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        notices.clear();
+        const int dropped = logCount("SimBrief reply dropped: the File Flight Plan form it was fetched for is closed");
+        const std::size_t asked = server_.requests().size();
+        server_.holdAnswers(true);
+        ASSERT_TRUE(click("Fetch Flight plan from SimBrief"));
+        awaitRequests(asked + 1);
+        c.close();
+        ASSERT_FALSE(muiFileFlightPlanWin.isOpen);
+        CreateFileFlightPlanModern();
+        xpsim::runFrame();
+        const std::string reopened = formDigest();
+        server_.holdAnswers(false);
+        awaitReply();
+        EXPECT_EQ(logCount("SimBrief reply dropped: the File Flight Plan form it was fetched for is closed"),
+                  dropped + 1);
+        EXPECT_TRUE(notices.empty()) << notices[0];
+        EXPECT_EQ(formDigest(), reopened);
+        EXPECT_FALSE(highlighted(fileFlightPlanFields.arrival));
+    }
+
+    // The new form's click while the old request is out: no second request, and the reply
+    // fills the new form.
+    notices.clear();
+    const std::size_t asked = server_.requests().size();
+    server_.holdAnswers(true);
+    ASSERT_TRUE(click("Fetch Flight plan from SimBrief"));
+    awaitRequests(asked + 1);
+    CreateFileFlightPlanModern();
+    xpsim::runFrame();
+    ASSERT_TRUE(click("Fetch Flight plan from SimBrief"));
+    server_.holdAnswers(false);
+    awaitReply();
+    EXPECT_EQ(server_.requests().size(), asked + 1);
+    EXPECT_EQ(field(fileFlightPlanFields.arrival), "KPDX");
+    ASSERT_EQ(notices.size(), 1u);
+}
+
+// The plugin stopped while a request is out: the worker's transfer is cut short and
+// nothing is filled later; a fetch after the restart goes out again.
+TEST_F(SimBriefImportTest, StoppingTheWorkersDropsTheRequestInFlight) {
+    startWithPilotId();
+    server_.holdAnswers(true);
+    ASSERT_TRUE(click("Fetch Flight plan from SimBrief"));
+    awaitRequests(1);
+    BackgroundJobs_StopAll();
+    EXPECT_FALSE(SimBrief_FetchInFlight());
+    server_.holdAnswers(false);
+    xpsim::runFrames(2);
+    EXPECT_TRUE(notices.empty()) << notices[0];
+    clickFetch();
+    EXPECT_EQ(server_.requests().size(), 2u);
+    EXPECT_EQ(field(fileFlightPlanFields.arrival), "KPDX");
 }
 
 }  // namespace

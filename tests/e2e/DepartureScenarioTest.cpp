@@ -9,7 +9,6 @@
 #include "TestSupport.h"
 #include "WaveSamples.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <iterator>
 #include <regex>
@@ -79,25 +78,6 @@ std::string ssmlText(const std::string& body) {
     static const std::regex voice("<voice name='[^']*'>\\s*(.*?)\\s*</voice>");
     std::smatch m;
     return std::regex_search(body, m, voice) ? m[1].str() : "";
-}
-
-// Where expected's first n samples begin in played at or after from, matched by normalised
-// correlation above 0.99; -1 when nowhere.
-long findSound(const std::vector<std::int16_t>& played, const std::vector<std::int16_t>& expected, size_t n,
-               size_t from) {
-    n = std::min(n, expected.size());
-    double b = 0;
-    for (size_t i = 0; i < n; ++i) b += double(expected[i]) * expected[i];
-    for (size_t off = from; b > 0 && off + n <= played.size(); ++off) {
-        if (played[off] == 0 && played[off + 1] == 0) continue;  // silence before a sound
-        double num = 0, a = 0;
-        for (size_t i = 0; i < n; ++i) {
-            num += double(played[off + i]) * expected[i];
-            a += double(played[off + i]) * played[off + i];
-        }
-        if (a > 0 && num / std::sqrt(a * b) > 0.99) return static_cast<long>(off);
-    }
-    return -1;
 }
 
 // Each exchange's transmissions in turn (pilot, controller, pilot's readback), as spoken.
@@ -228,7 +208,7 @@ TEST(DepartureScenario, EveryMessageIsHeardThroughTheSpeechService) {
     size_t from = 0;
     for (const std::string& text : texts) {
         // The first five characters' tones, after the previous message's start.
-        const long at = findSound(samples, standin::speechSamples(text, kCharacterMs), kWindow, from);
+        const long at = testsupport::findSound(samples, standin::speechSamples(text, kCharacterMs), kWindow, from);
         ASSERT_GE(at, 0) << "not heard: " << text;
         from = static_cast<size_t>(at) + kWindow;
     }

@@ -2,7 +2,9 @@
 // Seattle-Tacoma gate, pointed at the stand-in SimBrief service on 127.0.0.1 (its
 // certificate verified against the stand-in's own authority). The user opens the File
 // Flight Plan form from the radio box, clicks "Fetch Flight plan from SimBrief", sees the
-// form filled from the latest plan and files it.
+// form filled from the latest plan and files it. The request runs beside the simulator's
+// frames, as on a real network: the simulator keeps to twice real time so that the reply
+// comes within a few of its seconds.
 #include <gtest/gtest.h>
 
 #include "SimBriefStandIn.h"
@@ -35,7 +37,7 @@ seconds 3
 click-text "^File flight plan$" within 10
 frames 2
 click-text "^Fetch Flight plan from SimBrief$"
-expect text "^SUMMA HELNS BTG$" within 2
+expect text "^SUMMA HELNS BTG$" within 20
 expect text "^KPDX$"
 expect text "^DAL$"
 expect text "^210$"
@@ -49,7 +51,7 @@ expect log "Cruise altitude: 210\." within 1
     setenv("VORLANE_SIMBRIEF_CA_FILE", server.caFile().c_str(), 1);
     const testsupport::ProcessResult run =
         testsupport::runProcess({XPSIM_EXE, "--no-raster", "--sim-root", simRoot, "--plugin", VORLANE_XPL, "--scenario",
-                                 scenario, "--fps", "30"});
+                                 scenario, "--fps", "30", "--max-speed", "2"});
     unsetenv("VORLANE_SIMBRIEF_BASE_URL");
     unsetenv("VORLANE_SIMBRIEF_CA_FILE");
     server.stop();

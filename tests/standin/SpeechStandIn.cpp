@@ -204,6 +204,11 @@ std::vector<std::int16_t> speechSamples(const std::string& text, int characterMs
     return out;
 }
 
+std::string ssmlSpokenText(const std::string& body) {
+    std::string voice, text;
+    return parseSsml(body, &voice, &text) ? text : "";
+}
+
 std::string makeWave(const std::vector<std::int16_t>& samples, int sampleRate, int channels) {
     const unsigned dataBytes = static_cast<unsigned>(samples.size() * 2);
     std::string s = "RIFF";

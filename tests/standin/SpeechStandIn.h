@@ -20,6 +20,9 @@ namespace standin {
 // The samples the stand-in speaks for a text: one short tone per character (at most 400),
 // characterMs long.
 std::vector<std::int16_t> speechSamples(const std::string& text, int characterMs = 20);
+// The text a synthesis request's SSML body asks to speak, as the stand-in reads it (its
+// XML escapes undone); "" when the body has no voice element.
+std::string ssmlSpokenText(const std::string& body);
 // A PCM WAV file of 16-bit samples.
 std::string makeWave(const std::vector<std::int16_t>& samples, int sampleRate, int channels);
 

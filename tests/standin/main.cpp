@@ -1,6 +1,7 @@
 // speech-standin: runs the stand-in speech service until it is sent SIGINT or SIGTERM.
-//   speech-standin --dir DIR [--key KEY] [--delay-ms MS]
+//   speech-standin --dir DIR [--key KEY] [--delay-ms MS] [--character-ms MS]
 // --delay-ms: every answer comes MS milliseconds after its request (a slow service).
+// --character-ms: the length of one character's tone in the audio it answers (default 20).
 // Writes DIR/ca.pem (the authority to trust) and DIR/base_url (https://127.0.0.1:<port>).
 // On stopping it prints what it was asked to speak, one line per synthesis: the voice and
 // the text, as the listener heard it.
@@ -37,6 +38,7 @@ std::string heardLine(const std::string& body) {
 int main(int argc, char** argv) {
     std::string dir, key;
     long delayMs = 0;
+    long characterMs = 20;
     bool usable = true;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--dir") == 0) {
@@ -47,12 +49,17 @@ int main(int argc, char** argv) {
             char* end = nullptr;
             delayMs = std::strtol(argv[i + 1], &end, 10);
             usable = usable && end != argv[i + 1] && *end == '\0' && delayMs >= 0 && delayMs <= 600000;
+        } else if (std::strcmp(argv[i], "--character-ms") == 0) {
+            char* end = nullptr;
+            characterMs = std::strtol(argv[i + 1], &end, 10);
+            usable = usable && end != argv[i + 1] && *end == '\0' && characterMs >= 5 && characterMs <= 1000;
         } else {
             usable = false;
         }
     }
     if (dir.empty() || !usable || argc % 2 == 0) {
-        std::fprintf(stderr, "usage: speech-standin --dir DIR [--key KEY] [--delay-ms 0..600000]\n");
+        std::fprintf(stderr,
+                     "usage: speech-standin --dir DIR [--key KEY] [--delay-ms 0..600000] [--character-ms 5..1000]\n");
         return 2;
     }
     sigset_t stopSignals;
@@ -64,6 +71,7 @@ int main(int argc, char** argv) {
     standin::SpeechServer server;
     if (!key.empty()) server.setKey(key);
     server.setDelayMs(static_cast<int>(delayMs));
+    server.setCharacterMs(static_cast<int>(characterMs));
     std::string error;
     if (!server.start(dir, &error)) {
         std::fprintf(stderr, "speech-standin: %s\n", error.c_str());

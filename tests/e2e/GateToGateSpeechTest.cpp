@@ -1,0 +1,109 @@
+// The whole flight gate to gate (data/scenarios/fresno.scn) with the cloud speech on: the
+// xpsim program runs the real plugin, whose transmissions go to the speech stand-in and
+// whose sounds OpenAL plays through its wave-file backend into a file. Every message the
+// stand-in was asked to speak is found in that file whole, each after the one before it
+// has ended.
+#include <gtest/gtest.h>
+
+#include "SpeechStandIn.h"
+#include "TestSupport.h"
+#include "WaveSamples.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kFresno = std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/fresno.scn";
+
+// The token keep-alive's synthesis: asked for and never played.
+constexpr const char* kKeepAliveText = "TR";
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() { had_ ? setenv(name_, old_.c_str(), 1) : unsetenv(name_); }
+
+private:
+    const char* name_;
+    std::string old_;
+    bool had_ = false;
+};
+
+// Where text's sound begins whole in played at or after from: the first place its first
+// characters' tones begin from which the whole sound follows. -1 when nowhere.
+long findWholeSound(const std::vector<std::int16_t>& played, const std::vector<std::int16_t>& sound, size_t window,
+                    size_t from) {
+    for (long at = testsupport::findSound(played, sound, window, from); at >= 0;
+         at = testsupport::findSound(played, sound, window, static_cast<size_t>(at) + 1))
+        if (testsupport::soundMatch(played, sound, sound.size(), static_cast<size_t>(at)) > 0.99) return at;
+    return -1;
+}
+
+}  // namespace
+
+TEST(GateToGateSpeech, EveryMessageOfTheFlightIsHeardWholeAndInOrder) {
+    // OpenAL plays in real time while xpsim runs the flight faster: short tones and the
+    // simulator held to kPace simulated seconds a wall-clock second keep the sounds from
+    // piling up beyond the run's end (they queue on one source, one after the other).
+    constexpr int kCharacterMs = 5;
+    constexpr size_t kWindow = 5 * 24 * kCharacterMs;  // the first five characters' tones
+    constexpr const char* kPace = "60";
+    const std::string work = testsupport::makeTempDir("gate-to-gate-speech");
+    standin::SpeechServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(work, &error)) << error;
+    server.setKey("fresno-key");
+    server.setCharacterMs(kCharacterMs);
+    const std::string played = work + "/played.wav";
+    // The flight, then two more minutes on the stand so that the last messages play out.
+    const std::string scenario = testsupport::writeFile(
+        work, "fresno.scn", testsupport::readFile(kFresno) + "\n# Let the last transmissions play out.\nseconds 120\n");
+    const std::string conf = testsupport::writeFile(work, "alsoft.conf",
+                                                    "[general]\ndrivers = wave\nfrequency = 24000\nchannels = "
+                                                    "mono\nsample-type = int16\n[wave]\nfile = " +
+                                                        played + "\n");
+    const std::string root = testsupport::copySampleSim("gate-to-gate-speech");
+    const std::string plugin = root + "/Resources/plugins/Vorlane";
+    testsupport::writeFile(plugin, "settings.ini",
+                           "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\nazureTtsOn=true\n"
+                           "azureKey=fresno-key\nazureRegion=westus\n"
+                           "[Runway & SID/STAR Selection]\nmanualRunwaySelection=true\nmanualParkingSelection=true\n");
+    testsupport::writeFile(plugin, "voices.ini", "[Azure Random Voices]\nen-US-GuyNeural\nen-GB-SoniaNeural\n");
+    testsupport::ProcessResult run;
+    {
+        const ScopedEnv base("VORLANE_SPEECH_BASE_URL", server.baseUrl());
+        const ScopedEnv ca("VORLANE_SPEECH_CA_FILE", server.caFile());
+        const ScopedEnv openal("ALSOFT_CONF", conf);
+        run = testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster",
+                                       "--sim-root", root, "--plugin", VORLANE_XPL, "--scenario", scenario, "--fps",
+                                       "10", "--max-speed", kPace});
+    }
+    server.stop();
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    std::vector<std::string> texts;
+    for (const auto& r : server.requests()) {
+        if (r.path != "/cognitiveservices/v1") continue;
+        const std::string text = standin::ssmlSpokenText(r.body);
+        if (text != kKeepAliveText) texts.push_back(text);
+    }
+    // The flight's exchanges, from the clearance to the gate.
+    ASSERT_GE(texts.size(), 40u);
+    EXPECT_NE(texts.back().find("erminal gate"), std::string::npos) << "the last message: " << texts.back();
+
+    const std::vector<std::int16_t> samples = testsupport::waveFileSamples(played);
+    size_t from = 0;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const std::vector<std::int16_t> sound = standin::speechSamples(texts[i], kCharacterMs);
+        const long at = findWholeSound(samples, sound, kWindow, from);
+        ASSERT_GE(at, 0) << "message " << i + 1 << " of " << texts.size()
+                         << " not heard whole after the one before: " << texts[i];
+        from = static_cast<size_t>(at) + sound.size();
+    }
+}
