@@ -110,9 +110,10 @@ screenshot navdisplay-storm.png
         fly("navdisplay-storm", "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n", scenario);
     if (HasFailure()) return;
 
-    // The picture is kept for review, not compared: the radar's outlines follow the sweep
-    // the read-back catches, which moves with the random lengths of the calls before it.
-    // Where the outlines fall is checked by the radar scenario.
+    // The picture is kept for review (VORLANE_KEEP_TEST_FILES=1 keeps the run's folder), not
+    // compared: the radar's outlines follow the sweep the read-back catches, which moves with
+    // the random lengths of the calls before it. Where the outlines fall is checked by the
+    // radar scenario.
     testsupport::RgbImage screen;
     ASSERT_TRUE(testsupport::readPng(work + "/navdisplay-storm.png", &screen));
     ASSERT_EQ(screen.width, 1920);

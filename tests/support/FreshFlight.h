@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "HostFixture.h"
+#include "atc/ATCPipeline.h"
 #include "atc/GroundApprovals.h"
+#include "atc/NavigationCheck.h"
 #include "autofly/AutoFlyServices.h"
 #include "base/DeveloperMode.h"
 #include "base/FirstFrameState.h"
@@ -22,17 +24,30 @@
 #include "display/Overlay.h"
 #include "enroute/LiveTraffic.h"
 #include "flightplan/AirwayGraph.h"
+#include "flightplan/FileFlightPlanForm.h"
 #include "flightplan/FilingState.h"
+#include "flightplan/FlightPlanWindows.h"
 #include "flightplan/HeadlessFiling.h"
 #include "flightplan/RouteGenerator.h"
 #include "flightplan/RunwayDialogs.h"
 #include "plugin/BaseHooks.h"
 #include "plugin/FlightLoops.h"
+#include "plugin/Handoff.h"
 #include "plugin/MainTick.h"
+#include "plugin/Menu.h"
+#include "radio/FrequencySelector.h"
+#include "radio/HandoffFocus.h"
+#include "radio/RadioBox.h"
 #include "radio/RadioBoxActions.h"
+#include "radio/RadioLog.h"
+#include "radio/RadioState.h"
+#include "radio/RadioWindows.h"
+#include "snapshots/FlightStateRestore.h"
 #include "taxi/TaxiArrows.h"
 #include "taxi/TaxiRoute.h"
 #include "taxi/TeleportWatch.h"
+#include "windows/InfoWindows.h"
+#include "windows/OptionsWindow.h"
 
 namespace testsupport {
 
@@ -105,6 +120,36 @@ inline void resetGenerators() {
     randomPlanRetryPlanOnly = false;
 }
 
+// The radio's queue and windows, and every plugin window closed: a window a test left
+// open (a runway dialog opened by an exchange, say) would hold the frequency busy in the
+// next one.
+inline void resetRadioAndWindows() {
+    pipeline.clear();
+    outputDialogues.clear();
+    frequencyBusyUntil = readbackOpenedAt = 0.0f;
+    readbackWinIsOpen = readbackAckCount = readbackMessage = dialogIsOpen = showSkipFix = 0;
+    radioBoxButtonCount = radioBoxDefaultIndex = 0;
+    FinestraFrequenzeAperta = freqBoxButtonCount = freqBoxCycleCount = freqBoxDefaultIndex = 0;
+    radioBoxPulseStart = freqBoxPulseStart = 0.0f;
+    gHandoffFocus = 0;
+    previousFrequency = 0.0;
+    for (MUI_Window* w :
+         {&muiDepRunwayWin, &muiArrRunwayWin, &muiChooseRunwayWin, &muiJumpToWaypointWin, &muiFileFlightPlanWin,
+          &muiAtcDialogWin, &muiReadbackWin, &muiDialogControlWin, &muiOptionsWin, &muiWarningWin}) {
+        w->blockClose = 0;
+        MUI_DestroyWindow(w);
+        MUI_InitWindow(w, "", 300, MUI_LAYOUT_SINGLE);
+    }
+    AtcDialogIsOpen = optionsWinIsOpen = warningIsOpen = fileFlightPlanWinIsOpen = 0;
+    flightInfoOSD.visible = debugInfoOSD.visible = 0;
+    drawTaxiGuide = 1;
+    headlessRandomPlanOnly = false;
+    flightStateRestoreInProgress = false;
+    pluginEnabled = 0;
+    Data1 = Data3 = 8;
+    Handoff_ResetDebounce();
+}
+
 inline void resetGlobalState() {
     resetFlight();
     resetGenerators();
@@ -120,10 +165,12 @@ protected:
     void SetUp() override {
         HostTest::SetUp();
         testsupport::resetGlobalState();
+        testsupport::resetRadioAndWindows();
     }
     void TearDown() override {
         Settings_FinishWrites();  // no write of this test lands in the next one
         testsupport::resetGlobalState();
+        testsupport::resetRadioAndWindows();
         HostTest::TearDown();
     }
 };

@@ -32,37 +32,6 @@ PLUGIN_API int XPluginStart(char*, char*, char*);
 PLUGIN_API void XPluginStop(void);
 PLUGIN_API void XPluginReceiveMessage(XPLMPluginID, int, void*);
 
-namespace testsupport {
-
-inline void resetRadioAndWindows() {
-    pipeline.clear();
-    outputDialogues.clear();
-    frequencyBusyUntil = readbackOpenedAt = 0.0f;
-    readbackWinIsOpen = readbackAckCount = readbackMessage = dialogIsOpen = showSkipFix = 0;
-    radioBoxButtonCount = radioBoxDefaultIndex = 0;
-    FinestraFrequenzeAperta = freqBoxButtonCount = freqBoxCycleCount = freqBoxDefaultIndex = 0;
-    radioBoxPulseStart = freqBoxPulseStart = 0.0f;
-    gHandoffFocus = 0;
-    previousFrequency = 0.0;
-    for (MUI_Window* w :
-         {&muiDepRunwayWin, &muiArrRunwayWin, &muiChooseRunwayWin, &muiJumpToWaypointWin, &muiFileFlightPlanWin,
-          &muiAtcDialogWin, &muiReadbackWin, &muiDialogControlWin, &muiOptionsWin, &muiWarningWin}) {
-        w->blockClose = 0;
-        MUI_DestroyWindow(w);
-        MUI_InitWindow(w, "", 300, MUI_LAYOUT_SINGLE);
-    }
-    AtcDialogIsOpen = optionsWinIsOpen = warningIsOpen = fileFlightPlanWinIsOpen = 0;
-    flightInfoOSD.visible = debugInfoOSD.visible = 0;
-    drawTaxiGuide = 1;
-    headlessRandomPlanOnly = false;
-    flightStateRestoreInProgress = false;
-    pluginEnabled = 0;
-    Data1 = Data3 = 8;
-    Handoff_ResetDebounce();
-}
-
-}  // namespace testsupport
-
 class StartedPluginTest : public FreshFlightTest {
 protected:
     static constexpr const char* kSettingsDir = "/Resources/plugins/Vorlane";

@@ -9,19 +9,51 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace testsupport {
 
 namespace fs = std::filesystem;
 
+// The folders made by makeTempDir, removed with everything in them when the test program
+// exits (a suite run makes thousands of them, each with a copy of the sample sim).
+// VORLANE_KEEP_TEST_FILES=1 keeps them, for a look at a run's logs and pictures.
+class TempDirs {
+public:
+    void add(const std::string& dir) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        dirs_.push_back(dir);
+    }
+    ~TempDirs() {
+        const char* keep = std::getenv("VORLANE_KEEP_TEST_FILES");
+        if (keep && *keep && std::string(keep) != "0") return;
+        for (const std::string& dir : dirs_) {
+            std::error_code ec;
+            fs::remove_all(dir, ec);
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> dirs_;
+};
+
+inline TempDirs& tempDirs() {
+    static TempDirs dirs;
+    return dirs;
+}
+
 inline std::string makeTempDir(const std::string& tag) {
+    TempDirs& dirs = tempDirs();  // made before the first folder, so removed after its users
     std::string base = fs::temp_directory_path().string() + "/vorlane-" + tag + "-XXXXXX";
     std::vector<char> buf(base.begin(), base.end());
     buf.push_back('\0');
     if (!mkdtemp(buf.data())) return "";
+    dirs.add(buf.data());
     return std::string(buf.data());
 }
 
