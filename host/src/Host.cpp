@@ -14,7 +14,9 @@
 #include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// GCC's runtime exports the sanitizer allocator's statistics but Debian ships its header
+// only with clang: declared here as the header declares it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #endif
 
 namespace xpsim {
