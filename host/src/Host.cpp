@@ -370,7 +370,10 @@ size_t heapInUse() {
     // AddressSanitizer's allocator replaces malloc's, whose statistics then stay empty.
     return __sanitizer_get_current_allocated_bytes();
 #else
-    return mallinfo2().uordblks;
+    // Blocks above malloc's mmap threshold (large tables and buffers) are counted apart
+    // from the arenas' chunks.
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
 #endif
 }
 

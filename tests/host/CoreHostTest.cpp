@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <set>
@@ -499,4 +501,19 @@ TEST_F(CoreHostTest, CallObserverSeesEachCallbackWithItsWindow) {
     EXPECT_EQ(draws, 3);
     EXPECT_GE(loops, 2) << "a flight loop registered now runs from the next frame on";
     EXPECT_EQ(frames.size(), 3u);
+}
+
+// The heap in use counts every live block, the large ones malloc maps on their own too, and
+// drops again when they are freed.
+TEST_F(CoreHostTest, HeapInUseCountsLargeBlocks) {
+    constexpr size_t kBlock = 64u << 20;  // above the largest threshold malloc maps blocks from
+    const size_t before = xpsim::heapInUse();
+    void* volatile block = std::malloc(kBlock);
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 1, kBlock);
+    const size_t held = xpsim::heapInUse();
+    std::free(block);
+    const size_t after = xpsim::heapInUse();
+    EXPECT_GE(held, before + kBlock);
+    EXPECT_LT(after + kBlock / 2, held);
 }
