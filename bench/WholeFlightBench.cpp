@@ -8,7 +8,9 @@
 // below 20 us), its worst frame (CPU and wall time), every callback's mean CPU per frame,
 // and the heap in use after each flight (the process's: the plugin's and the host's, whose
 // log keeps every line). Every callback that held its frame longer than 16 ms is printed
-// with the lines it wrote to the log, which say what it was doing.
+// with the window it drew and the log's last lines then, which say where the flight was. A
+// callback's time includes the host's work inside the SDK calls it makes (in xpsim: a font
+// face loaded on its first use, a shader compiled for a new GL state).
 // Run: vorlane_bench --benchmark_filter=WholeFlight
 #include <benchmark/benchmark.h>
 
