@@ -14,7 +14,9 @@
 #include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// GCC's runtime exports the sanitizer allocator's statistics but Debian ships its header
+// only with clang: declared here as the header declares it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #endif
 
 namespace xpsim {
@@ -368,7 +370,10 @@ size_t heapInUse() {
     // AddressSanitizer's allocator replaces malloc's, whose statistics then stay empty.
     return __sanitizer_get_current_allocated_bytes();
 #else
-    return mallinfo2().uordblks;
+    // Blocks above malloc's mmap threshold (large tables and buffers) are counted apart
+    // from the arenas' chunks.
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
 #endif
 }
 

@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace xpsim {
 
@@ -46,6 +48,7 @@ struct Registry {
     PluginCallTiming longestCallbackCpu;                   // the same calls, by CPU time
     PluginCallTiming longestLifecycle;                     // XPluginStart, XPluginEnable, XPluginDisable, XPluginStop
     std::vector<PluginCallTiming> slow;                    // callbacks over Options::slowCallbackMs
+    std::function<void(const PluginCallTiming&, void*)> observer;
 };
 
 constexpr size_t kSlowCallbacksKept = 1000;
@@ -138,6 +141,12 @@ PluginCall::~PluginCall() {
         const double slowMs = options().slowCallbackMs;
         const bool slow = !lifecycle && slowMs > 0.0 && ms > slowMs && r.slow.size() < kSlowCallbacksKept;
         const bool mostCpu = !lifecycle && cpuMs > r.longestCallbackCpu.cpuMilliseconds;
+        if (!lifecycle && r.observer) {
+            // A copy: the observer may replace itself.
+            const auto observer = r.observer;
+            observer(PluginCallTiming{ms, currentPluginCallDescription(), frameNumber(), simTime(), cpuMs},
+                     displayWindowBeingDrawn());
+        }
         if (ms > longest.milliseconds || slow || mostCpu) {
             const PluginCallTiming t{ms, currentPluginCallDescription(), frameNumber(), simTime(), cpuMs};
             if (ms > longest.milliseconds) longest = t;
@@ -153,6 +162,9 @@ PluginCallTiming longestPluginCallback() { return reg().longestCallback; }
 PluginCallTiming longestPluginCallbackByCpu() { return reg().longestCallbackCpu; }
 PluginCallTiming longestPluginLifecycleCall() { return reg().longestLifecycle; }
 std::vector<PluginCallTiming> slowPluginCallbacks() { return reg().slow; }
+void setPluginCallObserver(std::function<void(const PluginCallTiming&, void*)> observer) {
+    reg().observer = std::move(observer);
+}
 
 int currentPlugin() { return reg().current; }
 
@@ -181,6 +193,7 @@ void pluginsReset() {
     r.longestCallbackCpu = PluginCallTiming();
     r.longestLifecycle = PluginCallTiming();
     r.slow.clear();
+    r.observer = nullptr;
     Plugin self;
     self.id = kInProcessPluginId;
     self.name = "xpsim in-process plugin";

@@ -462,10 +462,14 @@ struct Runner {
                 frame();
             }
         } else if (s.verb == "key") {
+            // "ctrl+KEY": the key with Control held (ctrl+a: select all in a text field).
+            const bool control = a[0].size() > 5 && a[0].compare(0, 5, "ctrl+") == 0;
             char ch = 0;
             unsigned char vkey = 0;
-            if (!keyByName(a[0], &ch, &vkey)) return fail(s, "unknown key '" + a[0] + "'", error);
-            if (!key(ch, vkey, 0)) return fail(s, "no window has the keyboard focus", error);
+            if (!keyByName(control ? a[0].substr(5) : a[0], &ch, &vkey))
+                return fail(s, "unknown key '" + a[0] + "'", error);
+            if (!key(ch, vkey, control ? xplm_ControlFlag : 0))
+                return fail(s, "no window has the keyboard focus", error);
         } else if (s.verb == "type") {
             for (char c : a[0]) {
                 char ch = 0;

@@ -4,6 +4,7 @@
 #include "HostPluginState.h"
 
 #include "XPLMDataAccess.h"
+#include "XPLMDisplay.h"
 #include "XPLMMenus.h"
 #include "XPLMPlugin.h"
 #include "XPLMProcessing.h"
@@ -14,10 +15,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -443,4 +448,72 @@ TEST_F(CoreHostTest, MostCpuTimeNamesTheCallbackThatComputed) {
     EXPECT_GE(most.cpuMilliseconds, 6.0);
     EXPECT_NE(most.what.find("flight loop"), std::string::npos) << most.what;
     EXPECT_GE(xpsim::longestPluginCallback().milliseconds, 30.0) << "the wait is the longest in wall time";
+}
+
+namespace {
+
+void drawNothing(XPLMWindowID, void*) {}
+float loopEveryFrame(float, float, int, void*) { return -1.0f; }
+
+}  // namespace
+
+// The call observer sees each top-level callback once as it returns, in its frame, with the
+// window for a draw callback and none for a flight loop; a cleared observer sees nothing.
+TEST_F(CoreHostTest, CallObserverSeesEachCallbackWithItsWindow) {
+    XPLMCreateWindow_t params{};
+    params.structSize = sizeof params;
+    params.left = 10;
+    params.top = 60;
+    params.right = 200;
+    params.bottom = 10;
+    params.visible = 1;
+    params.drawWindowFunc = drawNothing;
+    params.layer = xplm_WindowLayerFlightOverlay;
+    XPLMWindowID w = XPLMCreateWindowEx(&params);
+    XPLMRegisterFlightLoopCallback(loopEveryFrame, -1.0f, nullptr);
+    struct Seen {
+        std::string what;
+        void* window;
+        long frame;
+    };
+    std::vector<Seen> seen;
+    xpsim::setPluginCallObserver([&seen](const xpsim::PluginCallTiming& call, void* window) {
+        seen.push_back({call.what, window, call.frame});
+    });
+    xpsim::runFrames(3);
+    xpsim::setPluginCallObserver({});
+    xpsim::runFrames(2);
+    XPLMUnregisterFlightLoopCallback(loopEveryFrame, nullptr);
+    XPLMDestroyWindow(w);
+
+    int draws = 0, loops = 0;
+    std::set<long> frames;
+    for (const Seen& s : seen) {
+        frames.insert(s.frame);
+        if (s.what.find("window draw") != std::string::npos) {
+            ++draws;
+            EXPECT_EQ(s.window, w);
+        } else if (s.what.find("flight loop") != std::string::npos) {
+            ++loops;
+            EXPECT_EQ(s.window, nullptr);
+        }
+    }
+    EXPECT_EQ(draws, 3);
+    EXPECT_GE(loops, 2) << "a flight loop registered now runs from the next frame on";
+    EXPECT_EQ(frames.size(), 3u);
+}
+
+// The heap in use counts every live block, the large ones malloc maps on their own too, and
+// drops again when they are freed.
+TEST_F(CoreHostTest, HeapInUseCountsLargeBlocks) {
+    constexpr size_t kBlock = 64u << 20;  // above the largest threshold malloc maps blocks from
+    const size_t before = xpsim::heapInUse();
+    void* volatile block = std::malloc(kBlock);
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 1, kBlock);
+    const size_t held = xpsim::heapInUse();
+    std::free(block);
+    const size_t after = xpsim::heapInUse();
+    EXPECT_GE(held, before + kBlock);
+    EXPECT_LT(after + kBlock / 2, held);
 }

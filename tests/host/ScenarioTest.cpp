@@ -436,3 +436,42 @@ TEST_F(ScenarioTest, FlyFmsKeepsToTheDialledAltitude) {
         EXPECT_NEAR(get("sim/flightmodel/position/elevation") / 0.3048, c.atLast, 60);
     }
 }
+
+// "key ctrl+KEY" presses the key with Control held, as select-all in a text field needs;
+// a plain key carries no Control, and a bad name after "ctrl+" is refused by name.
+TEST_F(ScenarioTest, KeyWithControlHeldCarriesTheControlFlag) {
+    struct Pressed {
+        char key;
+        int flags;
+        unsigned char vkey;
+    };
+    static std::vector<Pressed> pressed;
+    pressed.clear();
+    XPLMCreateWindow_t params{};
+    params.structSize = sizeof params;
+    params.left = 100;
+    params.top = 500;
+    params.right = 400;
+    params.bottom = 200;
+    params.visible = 1;
+    params.drawWindowFunc = [](XPLMWindowID, void*) {};
+    params.handleKeyFunc = [](XPLMWindowID, char key, XPLMKeyFlags flags, char vkey, void*, int losingFocus) {
+        if (!losingFocus && (flags & xplm_DownFlag))
+            pressed.push_back({key, static_cast<int>(flags), static_cast<unsigned char>(vkey)});
+    };
+    params.decorateAsFloatingWindow = xplm_WindowDecorationRoundRectangle;
+    params.layer = xplm_WindowLayerFloatingWindows;
+    XPLMWindowID window = XPLMCreateWindowEx(&params);
+    XPLMTakeKeyboardFocus(window);
+    std::string error;
+    ASSERT_TRUE(run("key ctrl+a\nkey a\n", &error)) << error;
+    ASSERT_EQ(pressed.size(), 2u);
+    EXPECT_EQ(pressed[0].key, 'a');
+    EXPECT_EQ(pressed[0].vkey, 'A');
+    EXPECT_TRUE(pressed[0].flags & xplm_ControlFlag);
+    EXPECT_EQ(pressed[1].key, 'a');
+    EXPECT_FALSE(pressed[1].flags & xplm_ControlFlag);
+    EXPECT_FALSE(run("key ctrl+nothing\n", &error));
+    EXPECT_NE(error.find("unknown key 'ctrl+nothing'"), std::string::npos) << error;
+    XPLMDestroyWindow(window);
+}

@@ -122,6 +122,10 @@ PluginCallTiming longestPluginLifecycleCall();
 // The callbacks longer than Options::slowCallbackMs, in the order they were made (the
 // first 1000).
 std::vector<PluginCallTiming> slowPluginCallbacks();
+// Every callback (the lifecycle calls aside) as it returns, timed as above, with the window
+// whose draw callback it was (null for any other callback): for a benchmark that adds up a
+// plugin's work frame by frame. An empty function stops the reports; start() forgets it.
+void setPluginCallObserver(std::function<void(const PluginCallTiming& call, void* window)> observer);
 
 // Input, in global boxels.
 bool mouseDown(int x, int y);
