@@ -125,15 +125,20 @@ void checkNoCallWasRemindedOrRepeated(const Flight& f) {
     for (const std::string& s : f.said) EXPECT_FALSE(std::regex_search(s, reminder)) << s;
     // A climb or descent a controller gives (the call begins with the callsign; a readback
     // ends with it) is never given again to the level it just gave, in any of its wordings.
+    // A controller the flight has just called (the pilot names the facility first) may give
+    // the level the one before gave.
     static const std::regex levelChange(
         "^Delta one two tree four , .*\\b(?:climb|descend|descent)(?: and maintain| now)? to "
         "(flight level [a-z ]*[a-z]|[0-9]+ feet)");
-    std::string last;
+    static const std::regex firstCall("^[A-Za-z ]+ (Center|[Aa]pproach|Tower|Ground|delivery), ");
+    std::string last, given;
     std::smatch m;
     for (const std::string& s : f.said) {
+        if (std::regex_search(s, firstCall)) last.clear();
         if (!std::regex_search(s, m, levelChange)) continue;
-        EXPECT_NE(m[1].str(), last) << "given again: " << s;
+        EXPECT_NE(m[1].str(), last) << "given again: " << s << "\nafter: " << given;
         last = m[1];
+        given = s;
     }
 }
 
