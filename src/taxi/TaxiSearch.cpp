@@ -232,34 +232,45 @@ namespace {
 // The most runway ends the edge table keeps apart (one bit each).
 constexpr std::size_t kTableRunwayEnds = 64;
 
-// Every edge's cost parts for the searches that follow (see DijkstraSearches::Edge), in the
-// order CarryOn expands a node: the next node of its group, the one before, its neighbours.
+// Lays out the edge table (see DijkstraSearches::Edge) in the order CarryOn expands a node:
+// the next node of its group, the one before, its neighbours. The cost parts are worked out
+// by FillEdges.
 void MakeEdgeTable(DijkstraSearches& kept, const Parser& airport) {
     const auto& nodes = airport.puntiTaxi;
     const int n = static_cast<int>(nodes.size());
-    const std::vector<CheckedRunway> ends = Dijkstra_CheckedRunways(airport, "*", nullptr);
+    kept.tableEnds = Dijkstra_CheckedRunways(airport, "*", nullptr);
     kept.edgeFirst.assign(static_cast<std::size_t>(n) + 1, 0);
+    kept.filled.assign(static_cast<std::size_t>(n), 0);
     kept.edges.clear();
-    const auto add = [&](int u, int v) {
-        const auto& f = nodes[u];
-        const auto& t = nodes[v];
+    const auto add = [&](int v) {
         DijkstraSearches::Edge e;
         e.to = v;
-        e.base = Dijkstra_EdgeBaseCost(airport, u, v);
-        e.runwayPair = f.isRunway && t.isRunway;
-        const double cosF = geo::CosDeg(f.lat);
-        for (std::size_t k = 0; k < ends.size(); ++k)
-            if (CrossesRunwayBody(ends[k], f, t, cosF)) e.crossedEnds |= std::uint64_t{1} << k;
         kept.edges.push_back(e);
     };
     for (int u = 0; u < n; ++u) {
         kept.edgeFirst[u] = static_cast<int>(kept.edges.size());
-        if (u + 1 < n && nodes[u + 1].group == nodes[u].group) add(u, u + 1);
-        if (u > 0 && nodes[u - 1].group == nodes[u].group) add(u, u - 1);
+        if (u + 1 < n && nodes[u + 1].group == nodes[u].group) add(u + 1);
+        if (u > 0 && nodes[u - 1].group == nodes[u].group) add(u - 1);
         for (int v : nodes[u].neighbours)
-            if (v >= 0 && v < n) add(u, v);
+            if (v >= 0 && v < n) add(v);
     }
     kept.edgeFirst[n] = static_cast<int>(kept.edges.size());
+}
+
+// The cost parts of node u's edges, as Dijkstra_EdgeCost works them out.
+void FillEdges(DijkstraSearches& kept, const Parser& airport, int u) {
+    const auto& f = airport.puntiTaxi[u];
+    const double cosF = geo::CosDeg(f.lat);
+    for (int k = kept.edgeFirst[u]; k < kept.edgeFirst[u + 1]; ++k) {
+        DijkstraSearches::Edge& e = kept.edges[static_cast<std::size_t>(k)];
+        const auto& t = airport.puntiTaxi[e.to];
+        e.base = Dijkstra_EdgeBaseCost(airport, u, e.to);
+        e.runwayPair = f.isRunway && t.isRunway;
+        e.crossedEnds = 0;
+        for (std::size_t r = 0; r < kept.tableEnds.size(); ++r)
+            if (CrossesRunwayBody(kept.tableEnds[r], f, t, cosF)) e.crossedEnds |= std::uint64_t{1} << r;
+    }
+    kept.filled[u] = 1;
 }
 
 // The runway ends a search checks, as bits of the edge table's masks: those
@@ -284,6 +295,8 @@ DijkstraSearches::Search& SearchFor(DijkstraSearches& kept, pilot* flight, int s
         kept.searches.clear();
         kept.edgeFirst.clear();
         kept.edges.clear();
+        kept.filled.clear();
+        kept.tableEnds.clear();
         kept.airport = &airport;
     }
     if (withTable && kept.edgeFirst.empty() && airport.runways.size() <= kTableRunwayEnds) MakeEdgeTable(kept, airport);
@@ -333,6 +346,7 @@ void CarryOn(DijkstraSearches& kept, DijkstraSearches::Search& s, pilot* flight,
         if (s.expandNext >= 0 && table) {
             const int u = s.expandNext;
             s.expandNext = -1;
+            if (!kept.filled[u]) FillEdges(kept, flight->departureAirport, u);
             for (int k = kept.edgeFirst[u]; k < kept.edgeFirst[u + 1]; ++k) {
                 const DijkstraSearches::Edge& e = kept.edges[static_cast<std::size_t>(k)];
                 long long d = static_cast<long long>(s.dist[u]) + e.base;

@@ -103,10 +103,13 @@ struct DijkstraSearches {
     };
     const Parser* airport = nullptr;
     std::deque<Search> searches;
-    // The edge table of the airport, made by the first search (edges of node i are
-    // [edgeFirst[i], edgeFirst[i + 1])); none at an airport of more than 64 runway ends.
+    // The edge table of the airport, laid out by the first search (edges of node i are
+    // [edgeFirst[i], edgeFirst[i + 1])), a node's cost parts worked out when a search first
+    // follows its edges (filled); none at an airport of more than 64 runway ends.
     std::vector<int> edgeFirst;
     std::vector<Edge> edges;
+    std::vector<unsigned char> filled;
+    std::vector<CheckedRunway> tableEnds;  // every runway end, in the model's order
     // The work all these searches may cost together (nodes taken from their queues, and
     // each new search's node count); a search stops, its path not found, once it is spent.
     VK::TaxiPath::detail::WorkBudget budget;
