@@ -168,6 +168,25 @@ std::vector<CheckedRunway> Dijkstra_CheckedRunways(const Parser& airport, const 
     return list;
 }
 
+namespace {
+
+// Whether the edge f -> t crosses the body of the checked runway end r (the crossing
+// penalty's test); cosF is the cosine of f's latitude.
+bool CrossesRunwayBody(const CheckedRunway& r, const Parser::linePoint& f, const Parser::linePoint& t, double cosF) {
+    const double northF = f.lat - r.lat, eastF = (f.lon - r.lon) * cosF;
+    const double northT = t.lat - r.lat, eastT = (t.lon - r.lon) * cosF;
+    const double perpF = r.sinHeading * northF - r.cosHeading * eastF;
+    const double perpT = r.sinHeading * northT - r.cosHeading * eastT;
+    if (!(perpF * perpT < 0.0)) return false;
+    if (!(std::fabs(perpF) * 60.0 <= 0.065 || std::fabs(perpT) * 60.0 <= 0.065)) return false;
+    const double alongF = (r.cosHeading * northF + r.sinHeading * eastF) * 60.0;
+    const double alongT = (r.cosHeading * northT + r.sinHeading * eastT) * 60.0;
+    const double hi = r.bodyLengthNm + 0.03;
+    return alongF > -0.03 && alongF < hi && alongT > -0.03 && alongT < hi;
+}
+
+}  // namespace
+
 int Dijkstra_EdgeCost(const pilot* flight, const std::vector<CheckedRunway>& checked, int from, int to) {
     const Parser& airport = flight->departureAirport;
     int cost = Dijkstra_EdgeBaseCost(airport, from, to);
@@ -177,16 +196,7 @@ int Dijkstra_EdgeCost(const pilot* flight, const std::vector<CheckedRunway>& che
     if (f.isRunway && t.isRunway) cost += RWY_EDGE_COST;
     const double cosF = geo::CosDeg(f.lat);
     for (const CheckedRunway& r : checked) {
-        const double northF = f.lat - r.lat, eastF = (f.lon - r.lon) * cosF;
-        const double northT = t.lat - r.lat, eastT = (t.lon - r.lon) * cosF;
-        const double perpF = r.sinHeading * northF - r.cosHeading * eastF;
-        const double perpT = r.sinHeading * northT - r.cosHeading * eastT;
-        if (!(perpF * perpT < 0.0)) continue;
-        if (!(std::fabs(perpF) * 60.0 <= 0.065 || std::fabs(perpT) * 60.0 <= 0.065)) continue;
-        const double alongF = (r.cosHeading * northF + r.sinHeading * eastF) * 60.0;
-        const double alongT = (r.cosHeading * northT + r.sinHeading * eastT) * 60.0;
-        const double hi = r.bodyLengthNm + 0.03;
-        if (alongF > -0.03 && alongF < hi && alongT > -0.03 && alongT < hi) {
+        if (CrossesRunwayBody(r, f, t, cosF)) {
             cost += CROSSING_PENALTY;
             break;
         }
@@ -219,14 +229,77 @@ int Dijkstra_PathCost(const Parser& airport, const std::vector<int>& path) {
 
 namespace {
 
+// The most runway ends the edge table keeps apart (one bit each).
+constexpr std::size_t kTableRunwayEnds = 64;
+
+// Lays out the edge table (see DijkstraSearches::Edge) in the order CarryOn expands a node:
+// the next node of its group, the one before, its neighbours. The cost parts are worked out
+// by FillEdges.
+void MakeEdgeTable(DijkstraSearches& kept, const Parser& airport) {
+    const auto& nodes = airport.puntiTaxi;
+    const int n = static_cast<int>(nodes.size());
+    kept.tableEnds = Dijkstra_CheckedRunways(airport, "*", nullptr);
+    kept.edgeFirst.assign(static_cast<std::size_t>(n) + 1, 0);
+    kept.filled.assign(static_cast<std::size_t>(n), 0);
+    kept.edges.clear();
+    const auto add = [&](int v) {
+        DijkstraSearches::Edge e;
+        e.to = v;
+        kept.edges.push_back(e);
+    };
+    for (int u = 0; u < n; ++u) {
+        kept.edgeFirst[u] = static_cast<int>(kept.edges.size());
+        if (u + 1 < n && nodes[u + 1].group == nodes[u].group) add(u + 1);
+        if (u > 0 && nodes[u - 1].group == nodes[u].group) add(u - 1);
+        for (int v : nodes[u].neighbours)
+            if (v >= 0 && v < n) add(v);
+    }
+    kept.edgeFirst[n] = static_cast<int>(kept.edges.size());
+}
+
+// The cost parts of node u's edges, as Dijkstra_EdgeCost works them out.
+void FillEdges(DijkstraSearches& kept, const Parser& airport, int u) {
+    const auto& f = airport.puntiTaxi[u];
+    const double cosF = geo::CosDeg(f.lat);
+    for (int k = kept.edgeFirst[u]; k < kept.edgeFirst[u + 1]; ++k) {
+        DijkstraSearches::Edge& e = kept.edges[static_cast<std::size_t>(k)];
+        const auto& t = airport.puntiTaxi[e.to];
+        e.base = Dijkstra_EdgeBaseCost(airport, u, e.to);
+        e.runwayPair = f.isRunway && t.isRunway;
+        e.crossedEnds = 0;
+        for (std::size_t r = 0; r < kept.tableEnds.size(); ++r)
+            if (CrossesRunwayBody(kept.tableEnds[r], f, t, cosF)) e.crossedEnds |= std::uint64_t{1} << r;
+    }
+    kept.filled[u] = 1;
+}
+
+// The runway ends a search checks, as bits of the edge table's masks: those
+// Dijkstra_CheckedRunways lists for it.
+std::uint64_t CheckedEnds(const Parser& airport, const char* designator, const std::set<std::string>* avoid) {
+    std::uint64_t bits = 0;
+    if (designator == nullptr || designator[0] == '\0') return bits;
+    for (std::size_t k = 0; k < airport.runways.size() && k < kTableRunwayEnds; ++k) {
+        const Parser::runway& e = airport.runways[k];
+        if (avoid != nullptr && avoid->count(std::string(e.name, strnlen(e.name, sizeof e.name))) == 0) continue;
+        bits |= std::uint64_t{1} << k;
+    }
+    return bits;
+}
+
 // The kept search for these arguments and the current tuning values, or a new one begun.
+// With withTable, the searches share the airport's edge table (made by the first).
 DijkstraSearches::Search& SearchFor(DijkstraSearches& kept, pilot* flight, int start, const char* designator,
-                                    const std::set<std::string>* avoid) {
+                                    const std::set<std::string>* avoid, bool withTable) {
     const Parser& airport = flight->departureAirport;
     if (kept.airport != &airport) {
         kept.searches.clear();
+        kept.edgeFirst.clear();
+        kept.edges.clear();
+        kept.filled.clear();
+        kept.tableEnds.clear();
         kept.airport = &airport;
     }
+    if (withTable && kept.edgeFirst.empty() && airport.runways.size() <= kTableRunwayEnds) MakeEdgeTable(kept, airport);
     const std::string name = designator ? designator : "";
     for (DijkstraSearches::Search& s : kept.searches)
         if (s.start == start && s.designator == name && s.checkAll == (avoid == nullptr) &&
@@ -245,6 +318,7 @@ DijkstraSearches::Search& SearchFor(DijkstraSearches& kept, pilot* flight, int s
     s.crossingPenalty = CROSSING_PENALTY;
     s.runwayEdgeCost = RWY_EDGE_COST;
     s.checked = Dijkstra_CheckedRunways(airport, designator, avoid);
+    s.checkedEnds = CheckedEnds(airport, designator, avoid);
     s.dist.assign(n, INT_MAX);
     s.prev.assign(n, -1);
     s.settled.assign(n, 0);
@@ -254,8 +328,8 @@ DijkstraSearches::Search& SearchFor(DijkstraSearches& kept, pilot* flight, int s
 }
 
 // Carries the search on until end has left the queue or the queue runs empty.
-void CarryOn(DijkstraSearches::Search& s, pilot* flight, int end, VK::TaxiPath::detail::WorkBudget& budget) {
-    VK::TaxiPath::detail::WorkSlice work(&budget);
+void CarryOn(DijkstraSearches& kept, DijkstraSearches::Search& s, pilot* flight, int end) {
+    VK::TaxiPath::detail::WorkSlice work(&kept.budget);
     const auto& nodes = flight->departureAirport.puntiTaxi;
     const int n = static_cast<int>(nodes.size());
     const auto relax = [&](int u, int v) {
@@ -266,8 +340,25 @@ void CarryOn(DijkstraSearches::Search& s, pilot* flight, int end, VK::TaxiPath::
             s.heap.push({s.dist[v], v});
         }
     };
+    // With the edge table (made for this model's nodes), the costs come from it.
+    const bool table = kept.edgeFirst.size() == static_cast<std::size_t>(n) + 1;
     while (!s.settled[end]) {
-        if (s.expandNext >= 0) {
+        if (s.expandNext >= 0 && table) {
+            const int u = s.expandNext;
+            s.expandNext = -1;
+            if (!kept.filled[u]) FillEdges(kept, flight->departureAirport, u);
+            for (int k = kept.edgeFirst[u]; k < kept.edgeFirst[u + 1]; ++k) {
+                const DijkstraSearches::Edge& e = kept.edges[static_cast<std::size_t>(k)];
+                long long d = static_cast<long long>(s.dist[u]) + e.base;
+                if (e.runwayPair) d += RWY_EDGE_COST;
+                if (e.crossedEnds & s.checkedEnds) d += CROSSING_PENALTY;
+                if (d < s.dist[e.to]) {
+                    s.dist[e.to] = static_cast<int>(d);
+                    s.prev[e.to] = u;
+                    s.heap.push({s.dist[e.to], e.to});
+                }
+            }
+        } else if (s.expandNext >= 0) {
             const int u = s.expandNext;
             s.expandNext = -1;
             if (u + 1 < n && nodes[u + 1].group == nodes[u].group) relax(u, u + 1);
@@ -349,8 +440,10 @@ std::vector<int> Dijkstra_FindPath(pilot* flight, int start, int end, const char
     if (start == end) return {start};
     DijkstraSearches own;
     DijkstraSearches& kept = searches ? *searches : own;
-    DijkstraSearches::Search& s = SearchFor(kept, flight, start, designator, avoid);
-    CarryOn(s, flight, end, kept.budget);
+    // A single search follows each edge at most once: the table only pays for searches kept
+    // for more calls.
+    DijkstraSearches::Search& s = SearchFor(kept, flight, start, designator, avoid, searches != nullptr);
+    CarryOn(kept, s, flight, end);
     if (!s.settled[end]) {
         if (developerDEBUG) LogRaw("Vorlane:Dijkstra_FindPath FAILED: no path from %d to %d (N=%d)\n", start, end, n);
         return {};

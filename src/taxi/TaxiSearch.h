@@ -7,6 +7,7 @@
 // point-to-point distance in metres.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <queue>
@@ -87,9 +88,28 @@ struct DijkstraSearches {
         std::priority_queue<std::pair<int, int>, std::vector<std::pair<int, int>>, std::greater<std::pair<int, int>>>
             heap;
         int expandNext = -1;  // settled when the search stopped, its edges still to follow
+        // The checked runway ends as bits of the edge table's masks (with the table).
+        std::uint64_t checkedEnds = 0;
+    };
+    // One edge the searches follow, in the order a node's expansion takes them, with the
+    // parts of its cost that hold for every search: the base cost, whether it joins two
+    // runway nodes, and the runway ends (by their place in the model) whose crossing test it
+    // meets. The tuning values are added at each search, as Dijkstra_EdgeCost does.
+    struct Edge {
+        int to = 0;
+        int base = 0;
+        bool runwayPair = false;
+        std::uint64_t crossedEnds = 0;
     };
     const Parser* airport = nullptr;
     std::deque<Search> searches;
+    // The edge table of the airport, laid out by the first search (edges of node i are
+    // [edgeFirst[i], edgeFirst[i + 1])), a node's cost parts worked out when a search first
+    // follows its edges (filled); none at an airport of more than 64 runway ends.
+    std::vector<int> edgeFirst;
+    std::vector<Edge> edges;
+    std::vector<unsigned char> filled;
+    std::vector<CheckedRunway> tableEnds;  // every runway end, in the model's order
     // The work all these searches may cost together (nodes taken from their queues, and
     // each new search's node count); a search stops, its path not found, once it is spent.
     VK::TaxiPath::detail::WorkBudget budget;

@@ -118,6 +118,44 @@ TEST_F(TaxiSearchTest, SearchesKeptBetweenCallsGiveThePathsOfSeparateCalls) {
     EXPECT_EQ(CROSSING_PENALTY, 0);  // restored
 }
 
+// With two runways, the kept searches check the runways of each call's avoid set alone,
+// by either end's designator: a path meets only the runway it crosses.
+TEST_F(TaxiSearchTest, KeptSearchesCheckOnlyTheRunwaysOfTheAvoidSet) {
+    const CrossingField f(airport());
+    // Runway 09/27 north of 18/36, with a path straight across it (200 m) or round its east
+    // end (2,600 m).
+    Model m;
+    m.m = airport();
+    m.runway("09", -1000, 3000, "27", 1000, 3000);
+    const int south = m.node(0, 2900, "P");
+    const int north = m.node(0, 3100, "Q");
+    m.link(south, north);
+    const int se = m.node(1200, 2900, "R");
+    const int ne = m.node(1200, 3100, "R");
+    m.chain({south, se, ne, north});
+    airport() = m.m;
+    const std::set<std::string> first = {"09"}, second = {"27"}, other = {"36"}, otherEnd = {"18"};
+    struct Call {
+        int start, end;
+        const std::set<std::string>* avoid;
+        std::size_t nodes;  // 2 straight across, 4 round the end
+    };
+    const Call calls[] = {
+        {south, north, nullptr, 4},   {south, north, &first, 4},   {south, north, &second, 4},
+        {south, north, &other, 2},    {f.start, f.end, &first, 2}, {f.start, f.end, &otherEnd, 4},
+        {f.start, f.end, nullptr, 4},
+    };
+    CROSSING_PENALTY = 1000;
+    DijkstraSearches kept;
+    for (const Call& c : calls) {
+        SCOPED_TRACE(std::to_string(c.start) + " to " + std::to_string(c.end) + " avoiding " +
+                     (c.avoid ? *c.avoid->begin() : std::string("all")));
+        const std::vector<int> carried = Dijkstra_FindPath(&pilotObj, c.start, c.end, "36", c.avoid, &kept);
+        EXPECT_EQ(carried, Dijkstra_FindPath(&pilotObj, c.start, c.end, "36", c.avoid));
+        EXPECT_EQ(carried.size(), c.nodes);
+    }
+}
+
 TEST_F(TaxiSearchTest, SmartAvoidsACrossingWhenTheDetourIsShortEnough) {
     const CrossingField f(airport());
     struct Case {
