@@ -111,21 +111,6 @@ const char* const kExpectedSaid[] = {
     "(flight level|feet).*Delta one two tree four",
 };
 
-// An environment variable set for one scope, then put back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() { had_ ? setenv(name_, old_.c_str(), 1) : unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::string old_;
-    bool had_ = false;
-};
-
 }  // namespace
 
 TEST(DepartureScenario, FromTheGateThroughEveryExchangeInOrder) {
@@ -184,9 +169,9 @@ TEST(DepartureScenario, EveryMessageIsHeardThroughTheSpeechService) {
                                                         played + "\n");
     DepartureRun run;
     {
-        const ScopedEnv base("VORLANE_SPEECH_BASE_URL", server.baseUrl());
-        const ScopedEnv ca("VORLANE_SPEECH_CA_FILE", server.caFile());
-        const ScopedEnv openal("ALSOFT_CONF", conf);
+        const testsupport::ScopedEnv base("VORLANE_SPEECH_BASE_URL", server.baseUrl());
+        const testsupport::ScopedEnv ca("VORLANE_SPEECH_CA_FILE", server.caFile());
+        const testsupport::ScopedEnv openal("ALSOFT_CONF", conf);
         run = fly("departure-speech",
                   "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\nazureTtsOn=true\n"
                   "azureKey=departure-key\nazureRegion=westus\n",
@@ -317,9 +302,9 @@ TEST(DepartureScenario, ASlowSpeechServiceKeepsTheTransmissionsInOrder) {
     const std::string conf = testsupport::writeFile(work, "alsoft.conf", "[general]\ndrivers = null\n");
     DepartureRun run;
     {
-        const ScopedEnv base("VORLANE_SPEECH_BASE_URL", server.baseUrl());
-        const ScopedEnv ca("VORLANE_SPEECH_CA_FILE", server.caFile());
-        const ScopedEnv openal("ALSOFT_CONF", conf);
+        const testsupport::ScopedEnv base("VORLANE_SPEECH_BASE_URL", server.baseUrl());
+        const testsupport::ScopedEnv ca("VORLANE_SPEECH_CA_FILE", server.caFile());
+        const testsupport::ScopedEnv openal("ALSOFT_CONF", conf);
         run =
             fly("departure-slow-speech",
                 "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\nazureTtsOn=true\n"

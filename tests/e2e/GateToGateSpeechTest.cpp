@@ -21,20 +21,6 @@ const std::string kFresno = std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/f
 // The token keep-alive's synthesis: asked for and never played.
 constexpr const char* kKeepAliveText = "TR";
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() { had_ ? setenv(name_, old_.c_str(), 1) : unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::string old_;
-    bool had_ = false;
-};
-
 // Where text's sound begins whole in played at or after from: the first place its first
 // characters' tones begin from which the whole sound follows. -1 when nowhere.
 long findWholeSound(const std::vector<std::int16_t>& played, const std::vector<std::int16_t>& sound, size_t window,
@@ -77,9 +63,9 @@ TEST(GateToGateSpeech, EveryMessageOfTheFlightIsHeardWholeAndInOrder) {
     testsupport::writeFile(plugin, "voices.ini", "[Azure Random Voices]\nen-US-GuyNeural\nen-GB-SoniaNeural\n");
     testsupport::ProcessResult run;
     {
-        const ScopedEnv base("VORLANE_SPEECH_BASE_URL", server.baseUrl());
-        const ScopedEnv ca("VORLANE_SPEECH_CA_FILE", server.caFile());
-        const ScopedEnv openal("ALSOFT_CONF", conf);
+        const testsupport::ScopedEnv base("VORLANE_SPEECH_BASE_URL", server.baseUrl());
+        const testsupport::ScopedEnv ca("VORLANE_SPEECH_CA_FILE", server.caFile());
+        const testsupport::ScopedEnv openal("ALSOFT_CONF", conf);
         run = testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster",
                                        "--sim-root", root, "--plugin", VORLANE_XPL, "--scenario", scenario, "--fps",
                                        "10", "--max-speed", kPace});

@@ -64,6 +64,21 @@ inline std::string copySampleSim(const std::string& tag = "sim") {
     return dir;
 }
 
+// An environment variable set for one scope, then put back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() { had_ ? setenv(name_, old_.c_str(), 1) : unsetenv(name_); }
+
+private:
+    const char* name_;
+    std::string old_;
+    bool had_ = false;
+};
+
 inline std::string writeFile(const std::string& dir, const std::string& name, const std::string& content) {
     const std::string path = dir + "/" + name;
     fs::create_directories(fs::path(path).parent_path());
