@@ -315,6 +315,13 @@ void FileFlightPlan_ExecuteInsert() {
     pianoDiVolo = v.route;
     flight->pianoDiVolo = v.route;
     arrAirportICAO = v.arrICAO;
+    if (flight->arrICAO != v.arrICAO) {
+        // Another destination: the model, runway and runway choice of the old one (a
+        // flight flown earlier in the session) must not stand for the new airport's.
+        flight->arrivalAirport = Parser();
+        flight->RunwayArrival = pilot::runwayInfo();
+        flight->preferedArrRwyID = 0;
+    }
     flight->arrICAO = v.arrICAO;
     formLog("Flight Plan filed: (%s) %s (%s)", flight->depICAO.c_str(), v.route.c_str(), v.arrICAO.c_str());
     formLog("Cruise altitude: %i.", flight->plannedFL);

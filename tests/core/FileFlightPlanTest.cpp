@@ -8,7 +8,9 @@
 #include "StartedPlugin.h"
 
 #include "XPLMNavigation.h"
+#include "airport/AptDatIndex.h"
 #include "airport/NavDataFixCache.h"
+#include "base/FixedText.h"
 #include "display/NavDisplay.h"
 #include "flightplan/FileFlightPlanForm.h"
 #include "flightplan/FilingState.h"
@@ -744,6 +746,49 @@ TEST_F(FileFlightPlanTest, AResetAndANewFlightKeepTheSavedFlightPlan) {
         EXPECT_EQ(pilotObj.pianoDiVolo, "SUMMA HELNS") << "read back into the new flight";
         EXPECT_EQ(pilotObj.arrICAO, "KPDX");
         EXPECT_EQ(pilotObj.plannedFL, 350);
+    }
+}
+
+// A flight filed after another one of the session, to another destination: the arrival
+// airport's model, runway and runway choice of the earlier flight do not stand for the new
+// destination's (they would give its runway and approach frequency to the new airport);
+// filed to the same destination again, the model stays.
+TEST_F(FileFlightPlanTest, ANewDestinationDropsTheEarlierFlightsArrivalAirport) {
+    struct Case {
+        const char* earlier;  // the arrival the earlier flight read
+        const char* filed;
+        bool kept;
+    };
+    const Case cases[] = {{"KFAT", "KPDX", false}, {"KPDX", "KPDX", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.earlier) + " then " + c.filed);
+        pilot& f = pilotObj;
+        f.arrICAO = c.earlier;
+        const auto entry = IcaoMap.find(c.earlier);
+        ASSERT_NE(entry, IcaoMap.end());
+        f.arrivalAirport.readAptDat(c.earlier, entry->second.path, entry->second.offset, 0.0f);
+        ASSERT_FALSE(f.arrivalAirport.runways.empty());
+        const Parser::runway first = f.arrivalAirport.runways.front();
+        CopyText(f.RunwayArrival.name, sizeof f.RunwayArrival.name, first.name);
+        f.RunwayArrival.id = 1;
+        f.preferedArrRwyID = 2;
+        std::string error;
+        ASSERT_TRUE(xpsim::pickMenu({"Vorlane", "Reset plugin"}, &error)) << error;
+        xpsim::runFrames(2);
+
+        validForm();
+        setField(fileFlightPlanFields.arrival, c.filed);
+        ASSERT_TRUE(click("Insert Flightplan"));
+        xpsim::runFrames(3);
+        ASSERT_EQ(isFPFiled, 1) << warningShown();
+        EXPECT_EQ(f.arrICAO, c.filed);
+        EXPECT_EQ(!f.arrivalAirport.runways.empty(), c.kept);
+        if (!c.kept) {
+            EXPECT_STRNE(f.RunwayArrival.name, first.name);
+            EXPECT_EQ(f.RunwayArrival.id, 0);
+            EXPECT_NE(f.preferedArrRwyID, 2);
+        }
+        testsupport::resetFilingGlobals();
     }
 }
 
