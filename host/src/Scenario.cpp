@@ -134,6 +134,34 @@ const std::map<std::string, VerbRule>& verbRules() {
     return rules;
 }
 
+// The pattern of a verb that takes one: the words from `from` on, less a trailing
+// "within S" (S into *timeout, empty without it); refused when empty or not a regular
+// expression. `what` names the verb in the message.
+bool takePattern(std::vector<std::string> args, size_t from, const std::string& what, std::string* pattern,
+                 std::string* timeout, std::string* error) {
+    timeout->clear();
+    if (args.size() >= from + 2 && args[args.size() - 2] == "within") {
+        *timeout = args.back();
+        if (!isNumber(*timeout) || std::strtod(timeout->c_str(), nullptr) < 0) {
+            *error = "'within' needs a number of seconds";
+            return false;
+        }
+        args.resize(args.size() - 2);
+    }
+    *pattern = join(args, from, args.size());
+    if (pattern->empty()) {
+        *error = what + " needs a pattern";
+        return false;
+    }
+    try {
+        std::regex check(*pattern);
+    } catch (const std::regex_error& e) {
+        *error = "bad pattern '" + *pattern + "': " + e.what();
+        return false;
+    }
+    return true;
+}
+
 // For a verb ending in "[within S]" after its leading arguments: true when args are
 // exactly those arguments, the word "within" and S; the word is removed.
 bool dropWithinWord(std::vector<std::string>* args, size_t leading) {
@@ -167,27 +195,8 @@ bool dropWithinWord(std::vector<std::string>* args, size_t leading) {
     for (size_t i = first; i < words.size(); ++i) args.push_back(words[i]);
     const bool patternVerb = step->verb.rfind("expect ", 0) == 0 || step->verb == "click-text";
     if (patternVerb) {
-        // The pattern is the rest of the line, less a trailing "within S".
-        std::string timeout;
-        if (args.size() >= 2 && args[args.size() - 2] == "within") {
-            timeout = args.back();
-            if (!isNumber(timeout) || std::strtod(timeout.c_str(), nullptr) < 0) {
-                *error = "'within' needs a number of seconds";
-                return false;
-            }
-            args.resize(args.size() - 2);
-        }
-        const std::string pattern = join(args, 0, args.size());
-        if (pattern.empty()) {
-            *error = "'" + step->verb + "' needs a pattern";
-            return false;
-        }
-        try {
-            std::regex check(pattern);
-        } catch (const std::regex_error& e) {
-            *error = "bad pattern '" + pattern + "': " + e.what();
-            return false;
-        }
+        std::string pattern, timeout;
+        if (!takePattern(args, 0, "'" + step->verb + "'", &pattern, &timeout, error)) return false;
         args = {pattern};
         if (!timeout.empty()) args.push_back(timeout);
     } else if (step->verb == "fly-to" && args.size() > 4) {
@@ -207,29 +216,10 @@ bool dropWithinWord(std::vector<std::string>* args, size_t leading) {
             return false;
         }
     } else if (step->verb == "fly-fms" && args.size() >= 2 && args[1] == "until") {
-        // KNOTS until REGEX [within S]: kept as KNOTS, S (0 for the default) and the pattern,
-        // the rest of the line less a trailing "within S".
-        std::string timeout = "0";
-        if (args.size() >= 4 && args[args.size() - 2] == "within") {
-            timeout = args.back();
-            if (!isNumber(timeout) || std::strtod(timeout.c_str(), nullptr) < 0) {
-                *error = "'within' needs a number of seconds";
-                return false;
-            }
-            args.resize(args.size() - 2);
-        }
-        const std::string pattern = join(args, 2, args.size());
-        if (pattern.empty()) {
-            *error = "'fly-fms KNOTS until' needs a pattern";
-            return false;
-        }
-        try {
-            std::regex check(pattern);
-        } catch (const std::regex_error& e) {
-            *error = "bad pattern '" + pattern + "': " + e.what();
-            return false;
-        }
-        args = {args[0], timeout, pattern};
+        // KNOTS until REGEX [within S]: kept as KNOTS, S (0 for the default) and the pattern.
+        std::string pattern, timeout;
+        if (!takePattern(args, 2, "'fly-fms KNOTS until'", &pattern, &timeout, error)) return false;
+        args = {args[0], timeout.empty() ? "0" : timeout, pattern};
     } else if ((step->verb == "follow-lights" || step->verb == "fly-fms") && args.size() == 3) {
         dropWithinWord(&args, 1);  // KNOTS within S; anything else is refused by the counts
     }
