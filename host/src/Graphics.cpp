@@ -267,6 +267,31 @@ void drawDecoration(void* window, int l, int t, int r, int b) {
     }
 }
 
+// Before any plugin draws, X-Plane has loaded its fonts and drawn its own interface (text,
+// translucent boxes, lines) for frames. A fresh simulator does the same once, into a buffer
+// then cleared: the fonts' glyphs are in their textures and the GL driver has built the
+// programs for those states, so a plugin's first window pays no cost of the simulator's own
+// start-up.
+void warmUp() {
+    text::preload();
+    glDisable(GL_RASTERIZER_DISCARD);
+    static const float white[3] = {1, 1, 1};
+    for (int font : {xplmFont_Basic, xplmFont_Proportional})
+        text::draw(nullptr, white, 10, 10, "Warm up 0123456789 ABC xyz", 0, font, true);
+    fillRect(0, 20, 20, 0, 0.0f, 0.0f, 0.0f, 0.65f);
+    XPLMSetGraphicsState(0, 0, 0, 0, 0, 0, 0);
+    glColor4f(1, 1, 1, 1);
+    glBegin(GL_LINES);
+    glVertex2f(0, 0);
+    glVertex2f(10, 10);
+    glEnd();
+    glFinish();
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    text::beginFrame();  // nothing of it counts as drawn
+    XPLMSetGraphicsState(0, 0, 0, 0, 0, 0, 0);
+}
+
 void drainGlErrors() {
     for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
     }
@@ -298,6 +323,7 @@ void graphicsReset() {
     text::reset();
     if (!ensureContext()) return;
     resetGlState();
+    warmUp();
     applyRasterMode();
 }
 

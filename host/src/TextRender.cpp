@@ -283,6 +283,14 @@ void reset() {
     ts().last.clear();
 }
 
+void preload() {
+    for (int f = 0; f < kFaceCount; ++f) {
+        FontFace* face = loadFace(static_cast<Face>(f));
+        if (!face || !graphicsHaveContext()) continue;
+        for (int cp = '!'; cp <= '~'; ++cp) placeGlyph(*face, cp, glyphMetrics(*face, cp));
+    }
+}
+
 void beginFrame() { ts().current.clear(); }
 
 void endFrame() {

@@ -15,6 +15,9 @@ constexpr float kProportionalEmPx = 13.0f;
 
 // The GL context was replaced: glyph textures are gone.
 void reset();
+// X-Plane has its fonts loaded, as textures, before any plugin draws: loads both faces and,
+// with a GL context, puts the printable ASCII glyphs into their atlases.
+void preload();
 // The record of strings: started at a frame's beginning, published at its end.
 void beginFrame();
 void endFrame();
