@@ -56,6 +56,8 @@ constexpr double kVerticalFovDeg = 60.0;
 constexpr int kFramesPerFlush = 60;
 constexpr int kFramesPerFlushNoRaster = 300;
 
+constexpr int kStateItems = 7;
+
 struct GraphicsState {
     OSMesaContext ctx = nullptr;
     bool failed = false;                // creation failed once: do not retry every frame
@@ -69,6 +71,10 @@ struct GraphicsState {
     bool bufferShowsLastFrame = false;  // the buffer holds the last completed frame
     bool inFrame = false;
     int framesSinceFlush = 0;
+    // What XPLMSetGraphicsState last set: fog, texture units, lighting, alpha test,
+    // blending, depth test, depth writes.
+    bool stateKnown = false;
+    int state[kStateItems] = {};
 };
 
 GraphicsState& gs() {
@@ -117,6 +123,7 @@ void resetGlState() {
     glPointSize(1.0f);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glShadeModel(GL_SMOOTH);
+    g.stateKnown = false;
     XPLMSetGraphicsState(0, 0, 0, 0, 0, 0, 0);
     globalProjection();
     glColor4f(1, 1, 1, 1);
@@ -454,21 +461,33 @@ void XPLMSetGraphicsState(int inEnableFog, int inNumberTexUnits, int inEnableLig
                           int inEnableAlphaBlending, int inEnableDepthTesting, int inEnableDepthWriting) {
     XPSIM_MAIN_THREAD_ONLY(XPLMSetGraphicsState);
     if (!graphicsHaveContext()) return;
+    // As the SDK does, each item is changed in OpenGL only when it differs from what was
+    // last set through here (plugins must not change these items with OpenGL calls).
+    GraphicsState& g = gs();
+    const int units = std::clamp(inNumberTexUnits, 0, g.textureUnits);
+    const int want[kStateItems] = {inEnableFog != 0,           units,
+                                   inEnableLighting != 0,      inEnableAlphaTesting != 0,
+                                   inEnableAlphaBlending != 0, inEnableDepthTesting != 0,
+                                   inEnableDepthWriting != 0};
+    auto changed = [&g, &want](int item) { return !g.stateKnown || g.state[item] != want[item]; };
     auto set = [](GLenum cap, int on) { on ? glEnable(cap) : glDisable(cap); };
-    set(GL_FOG, inEnableFog);
-    const int units = std::clamp(inNumberTexUnits, 0, gs().textureUnits);
-    for (int i = 0; i < gs().textureUnits; ++i) {
-        glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + i));
-        set(GL_TEXTURE_2D, i < units);
+    if (changed(0)) set(GL_FOG, want[0]);
+    if (changed(1)) {
+        for (int i = 0; i < g.textureUnits; ++i) {
+            glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + i));
+            set(GL_TEXTURE_2D, i < units);
+        }
+        glActiveTexture(GL_TEXTURE0);
     }
-    glActiveTexture(GL_TEXTURE0);
-    set(GL_LIGHTING, inEnableLighting);
-    set(GL_ALPHA_TEST, inEnableAlphaTesting);
-    if (inEnableAlphaTesting) glAlphaFunc(GL_GREATER, 0.0f);
-    set(GL_BLEND, inEnableAlphaBlending);
-    if (inEnableAlphaBlending) glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    set(GL_DEPTH_TEST, inEnableDepthTesting);
-    glDepthMask(inEnableDepthWriting ? GL_TRUE : GL_FALSE);
+    if (changed(2)) set(GL_LIGHTING, want[2]);
+    if (changed(3)) set(GL_ALPHA_TEST, want[3]);
+    if (want[3]) glAlphaFunc(GL_GREATER, 0.0f);
+    if (changed(4)) set(GL_BLEND, want[4]);
+    if (want[4]) glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    if (changed(5)) set(GL_DEPTH_TEST, want[5]);
+    if (changed(6)) glDepthMask(want[6] ? GL_TRUE : GL_FALSE);
+    std::copy(want, want + kStateItems, g.state);
+    g.stateKnown = true;
 }
 
 void XPLMBindTexture2d(int inTextureNum, int inTextureUnit) {

@@ -147,6 +147,27 @@ TEST_F(GraphicsTest, PluginWindowDrawsItsQuadAndStringWhereItPutThem) {
     EXPECT_NE(findText("Second frame"), nullptr);
 }
 
+// The host skips the items that did not change since the last call, as the SDK does; a
+// new simulator starts from OpenGL's defaults, so its first call sets every item again.
+TEST_F(GraphicsTest, TheStateOfAnEarlierSimulatorIsSetAgainAfterARestart) {
+    xpsim::graphicsBeginFrame();
+    XPLMSetGraphicsState(1, 1, 0, 1, 1, 1, 1);
+    ASSERT_TRUE(glIsEnabled(GL_BLEND));
+    startHost(testsupport::makeTempDir("host"));
+    EXPECT_FALSE(glIsEnabled(GL_BLEND)) << "a fresh simulator's state";
+    xpsim::graphicsBeginFrame();
+    XPLMSetGraphicsState(1, 1, 0, 1, 1, 1, 1);
+    EXPECT_TRUE(glIsEnabled(GL_FOG));
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_TRUE(glIsEnabled(GL_ALPHA_TEST));
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    GLboolean mask = GL_FALSE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
+    EXPECT_EQ(mask, GL_TRUE);
+    xpsim::graphicsEndFrame();
+}
+
 TEST_F(GraphicsTest, DesktopAwayFromTheOriginStillMapsBoxelsToPixels) {
     // A second monitor left of and below the main one: the desktop starts at (-1280, -200).
     xpsim::stop();
