@@ -2,8 +2,9 @@
 // flight's own state can be read at the end: filed and cleared, no take-off clearance left
 // standing, the service ended at the parking in the arrival phase, and the radio log's
 // speakers in the order the flight meets them. Seattle-Tacoma gate A1 to a Fresno terminal
-// gate (data/scenarios/fresno.scn), and Portland, without a taxi network, to a Seattle-Tacoma
-// gate (data/scenarios/portland.scn).
+// gate (data/scenarios/fresno.scn), Seattle-Tacoma gate A1 to Portland, without parking
+// positions (data/scenarios/seattle-portland.scn), and Portland, without a taxi network, to a
+// Seattle-Tacoma gate (data/scenarios/portland.scn).
 #include "StartedPlugin.h"
 
 #include "radio/RadioLog.h"
@@ -90,12 +91,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(GateToGateFlight{"fresno.scn", "KFAT",
                                        "Delivery .*Ground .*Tower .*Seattle Center .*Oakland Center "
                                        ".*Fresno.*Approach .*Fresno.*Tower .*Fresno.*Ground"},
+                      GateToGateFlight{"seattle-portland.scn", "KPDX",
+                                       "Delivery .*Ground .*Tower .*Seattle Center .*PORTLAND INTL Approach "
+                                       ".*PORTLAND INTL Tower .*PORTLAND INTL Ground"},
                       GateToGateFlight{"portland.scn", "KSEA",
                                        "PORTLAND INTL Delivery .*PORTLAND INTL Ground .*PORTLAND INTL Tower "
                                        ".*Seattle Center .*Seattle Tacoma.*Approach .*Seattle Tacoma.*Tower "
                                        ".*Seattle Tacoma.*Ground"}),
     [](const ::testing::TestParamInfo<GateToGateFlight>& info) {
-        return std::string(info.param.scenario).substr(0, std::string(info.param.scenario).find('.'));
+        // The scenario's name, a test name's letters only: seattle-portland.scn is seattle_portland.
+        std::string name = info.param.scenario;
+        name.resize(name.find('.'));
+        for (char& c : name)
+            if (c == '-') c = '_';
+        return name;
     });
 
 }  // namespace

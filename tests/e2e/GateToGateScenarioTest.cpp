@@ -1,11 +1,13 @@
 // Whole flights a user flies, gate to gate, run by the xpsim program with the real plugin on
 // the sample scenery, manual runway and parking selection on: Seattle-Tacoma gate A1 to
-// Terminal Gate 6 at Fresno (data/scenarios/fresno.scn), and Portland, whose scenery has no
-// taxi network, to gate A1 at Seattle-Tacoma (data/scenarios/portland.scn). The ATC flow
-// passes through every phase to LANDED; every transmission is heard once, in order, from the
-// one who should say it; none had to be reminded or repeated (nothing was left unanswered for
-// a safety net or a time-out to catch); and the aircraft ends stopped by the gate picked on
-// the map.
+// Terminal Gate 6 at Fresno (data/scenarios/fresno.scn); Seattle-Tacoma gate A1 to Portland
+// (data/scenarios/seattle-portland.scn), whose scenery has no parking positions, so ground
+// gives a parking of the pilot's choice; and Portland, whose scenery has no taxi network, to
+// gate A1 at Seattle-Tacoma (data/scenarios/portland.scn). The ATC flow passes through every
+// phase to LANDED; every transmission is heard once, in order, from the one who should say it;
+// none had to be reminded or repeated (nothing was left unanswered for a safety net or a
+// time-out to catch); and the aircraft ends stopped where it parks: by the gate picked on the
+// map, or at the pilot's own choice of stand.
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -90,11 +92,12 @@ struct Heard {
     const char* text;
 };
 
-// What one flight must show: its flow phases in order, its transmissions in order, the gate.
+// What one flight must show: its flow phases in order, its transmissions in order, where it
+// parks.
 struct Expected {
     const char* phases;  // the flow's phases from IDLE, space-separated, as a regular expression
     std::vector<Heard> heard;
-    double gateLat, gateLon;
+    double parkingLat, parkingLon;
 };
 
 void checkTheFlowPassesEveryPhaseToLanded(const Flight& f, const Expected& e) {
@@ -142,10 +145,10 @@ void checkNoCallWasRemindedOrRepeated(const Flight& f) {
     }
 }
 
-void checkTheAircraftStopsByTheGatePickedOnTheMap(const Flight& f, const Expected& e) {
+void checkTheAircraftStopsWhereItParks(const Flight& f, const Expected& e) {
     EXPECT_EQ(f.groundSpeed, 0.0);
-    const double north = (f.lat - e.gateLat) * 111195.0;
-    const double east = (f.lon - e.gateLon) * 111195.0 * std::cos(e.gateLat * 3.14159265358979 / 180.0);
+    const double north = (f.lat - e.parkingLat) * 111195.0;
+    const double east = (f.lon - e.parkingLon) * 111195.0 * std::cos(e.parkingLat * 3.14159265358979 / 180.0);
     EXPECT_LT(std::hypot(north, east), 150.0) << "stopped at " << f.lat << ", " << f.lon;
 }
 
@@ -166,8 +169,8 @@ void checkGateToGate(const std::string& name, const Expected& e) {
         checkNoCallWasRemindedOrRepeated(f);
     }
     {
-        SCOPED_TRACE("TheAircraftStopsByTheGatePickedOnTheMap");
-        checkTheAircraftStopsByTheGatePickedOnTheMap(f, e);
+        SCOPED_TRACE("TheAircraftStopsWhereItParks");
+        checkTheAircraftStopsWhereItParks(f, e);
     }
 }
 
@@ -216,6 +219,54 @@ TEST(GateToGateScenario, SeattleToAFresnoGateThroughEveryPhase) {
         -119.71807700,  // Terminal Gate 6
     };
     checkGateToGate("fresno", fresno);
+}
+
+// Portland's scenery has no parking positions: the call to ground goes out as soon as the
+// pilot tunes it, asks for no parking by name, and ground's answer gives a parking of the
+// pilot's choice, read back as such; the pilot parks by the terminal.
+TEST(GateToGateScenario, SeattleToPortlandWithoutParkingsStopsWhereThePilotParks) {
+    const Expected seattlePortland{
+        // The first Center's descent comes before its sector over Portland. The hand-off to that
+        // sector goes back through DEPARTURE to ENROUTE, as every sector change does, and the new
+        // sector's answer to the initial call gives the descent already under way, which is no new
+        // top of descent: the flow stays ENROUTE until Approach (unless the Center steps the
+        // descent down once more first). Were the sector change to come first, the descent would
+        // follow it, and the short-range hand-off to Approach would take the flow back to ENROUTE.
+        "^IDLE PREFLIGHT CLEARANCE_ISSUED GROUND_READY (ENGINE_STARTUP|PUSHBACK) TAXI_READY TAXIING HOLDING_POINT "
+        "TAKEOFF_CLEARED DEPARTURE ENROUTE (DESCENT DEPARTURE ENROUTE (DESCENT )?|DEPARTURE ENROUTE DESCENT )"
+        "(ENROUTE )?APPROACH ARRIVAL_TOWER LANDED$",
+        {
+            {"pilot", "^Seattle Tacoma Intl delivery, .*request IFR clearance to PORTLAND INTL"},
+            {"delivery", "cleared to PORTLAND INTL via (the )?sierra uniform mike mike alfa two"},
+            {"pilot", "[Cc]leared to PORTLAND INTL.*Delta one two tree four \\.$"},
+            {"delivery", "readback correct"},
+            {"pilot", "^Seattle Tacoma Intl Ground, .*request startup and pushback"},
+            {"pilot", "^Seattle Tacoma Intl Ground, .*(ready to taxi|request taxi)"},
+            {"ground", "runway one six left"},
+            {"pilot", "^Seattle Tacoma Intl Tower, .*ready for departure"},
+            {"tower", "cleared for takeoff"},
+            {"tower", "Seattle Center .*one two five decimal one zero zero"},
+            {"pilot", "^Seattle Center, .*Delta one two tree four"},
+            {"center",
+             "kilo romeo alfa tango romeo tree.*two eight left|two eight left.*kilo romeo alfa tango romeo tree"},
+            {"center", "Seattle Center .*one two four decimal two zero zero"},
+            {"pilot", "^Seattle Center, .*Delta one two tree four"},
+            {"center", "descend"},
+            {"center", "PORTLAND INTL approach on one one eight decimal one zero zero"},
+            {"pilot", "^PORTLAND INTL approach, .*Delta one two tree four"},
+            {"approach", "descend"},
+            {"approach", "[Cc]leared ILS runway two eight left.*one one eight decimal seven zero zero"},
+            {"pilot", "^PORTLAND INTL Tower, .*Delta one two tree four"},
+            {"tower*", "cleared to land runway two eight left|two eight left .*cleared to land"},
+            {"tower", "vacate runway two eight left.*one two one decimal niner zero zero"},
+            {"pilot", "^PORTLAND INTL Ground, .*runway two eight left +vacated, request taxi to parking *$"},
+            {"ground", "^Delta one two tree four , taxi to parking( of your choice)? *$"},
+            {"pilot", "^taxi to parking of my choice, Delta one two tree four"},
+        },
+        45.58900000,
+        -122.59500000,  // the stand by the terminal
+    };
+    checkGateToGate("seattle-portland", seattlePortland);
 }
 
 // Portland's scenery has no taxi network: ground's clearance names no taxiways, only the
