@@ -4,14 +4,22 @@
 // the radio box drawing text, parked and during an exchange). The host runs without
 // rasterisation: every draw callback and its GL and text calls run, but no pixel is drawn,
 // so the software rasteriser's work is not counted as the plugin's.
+// Beside the frame's time, the draw callback itself is timed by the host through its call
+// observer: "draw_cpu_us" is its CPU per frame, the whole; "draw_host_us" the host's share,
+// the time inside the SDK calls it makes (the strings drawn and measured, the graphics
+// state, the dataref reads; xpsim::setHostCallTiming); "draw_own_us" the plugin's own CPU,
+// the whole less the host's share and less the clock reads that timing adds per SDK call
+// ("sdk_calls" per frame). GL calls count as the callback's own.
 #include <benchmark/benchmark.h>
 
 #include "xpsim/Host.h"
 
 #include "XPLMDefs.h"
 #include "XPLMDisplay.h"
+#include "base/PluginState.h"
 #include "radio/RadioLog.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -40,6 +48,43 @@ void startSampleAtGate(double knots, bool autostart = false) {
     xpsim::setGroundSpeedKnots(knots);
 }
 
+// The draw callback of one window, added up frame by frame while the benchmark runs.
+struct DrawTimes {
+    const XPLMWindowID* drawn = nullptr;  // the window whose draw callback is timed
+    double clockReadMs = 0.0;
+    double cpuMs = 0.0, hostMs = 0.0, ownMs = 0.0, worstOwnMs = 0.0, worstCpuMs = 0.0;
+    long sdkCalls = 0;
+};
+
+void timeDrawCallback(DrawTimes& t, const XPLMWindowID* drawn) {
+    t = DrawTimes();
+    t.drawn = drawn;
+    t.clockReadMs = xpsim::setHostCallTiming(true);
+    xpsim::setPluginCallObserver([&t](const xpsim::PluginCallTiming& call, void* window) {
+        if (!window || window != *t.drawn) return;
+        const double own = std::max(
+            0.0, call.cpuMilliseconds - call.hostMilliseconds - static_cast<double>(call.sdkCalls) * t.clockReadMs);
+        t.cpuMs += call.cpuMilliseconds;
+        t.hostMs += call.hostMilliseconds;
+        t.ownMs += own;
+        t.sdkCalls += call.sdkCalls;
+        t.worstOwnMs = std::max(t.worstOwnMs, own);
+        t.worstCpuMs = std::max(t.worstCpuMs, call.cpuMilliseconds);
+    });
+}
+
+void reportDrawCallback(benchmark::State& state, const DrawTimes& t) {
+    xpsim::setPluginCallObserver(nullptr);
+    xpsim::setHostCallTiming(false);
+    const double frames = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["draw_cpu_us"] = 1000.0 * t.cpuMs / frames;
+    state.counters["draw_host_us"] = 1000.0 * t.hostMs / frames;
+    state.counters["draw_own_us"] = 1000.0 * t.ownMs / frames;
+    state.counters["draw_worst_cpu_us"] = 1000.0 * t.worstCpuMs;
+    state.counters["draw_worst_own_us"] = 1000.0 * t.worstOwnMs;
+    state.counters["sdk_calls"] = static_cast<double>(t.sdkCalls) / frames;
+}
+
 void emptyDraw(XPLMWindowID, void*) {}
 
 void BM_FrameWithEmptyDrawCallback(benchmark::State& state) {
@@ -55,7 +100,10 @@ void BM_FrameWithEmptyDrawCallback(benchmark::State& state) {
     params.decorateAsFloatingWindow = xplm_WindowDecorationNone;
     params.layer = xplm_WindowLayerFlightOverlay;
     XPLMWindowID w = XPLMCreateWindowEx(&params);
+    DrawTimes times;
+    timeDrawCallback(times, &w);
     for (auto _ : state) xpsim::runFrame();
+    reportDrawCallback(state, times);
     XPLMDestroyWindow(w);
     xpsim::stop();
 }
@@ -67,7 +115,10 @@ void BM_FrameWithMainTick(benchmark::State& state) {
     char name[256], sig[256], desc[256];
     XPluginStart(name, sig, desc);
     xpsim::runFrames(3);  // the first frame reads the airport
+    DrawTimes times;
+    timeDrawCallback(times, &window);
     for (auto _ : state) xpsim::runFrame();
+    reportDrawCallback(state, times);
     XPluginStop();
     xpsim::stop();
 }
@@ -87,7 +138,10 @@ void BM_FrameWithMainTickAndRadioText(benchmark::State& state) {
     AddToDialogArray("N738VL, readback correct, monitor tower on 119.9 when holding short", "Seattle Ground");
     if (state.range(0) == 1) outputDialogues.back().hasReadbackButtons = true;
     xpsim::runFrames(120);  // the log has slid in
+    DrawTimes times;
+    timeDrawCallback(times, &window);
     for (auto _ : state) xpsim::runFrame();
+    reportDrawCallback(state, times);
     XPluginStop();
     xpsim::stop();
 }

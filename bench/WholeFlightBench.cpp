@@ -10,7 +10,11 @@
 // log keeps every line). Every callback that held its frame longer than 16 ms is printed
 // with the window it drew and the log's last lines then, which say where the flight was. A
 // callback's time includes the host's work inside the SDK calls it makes (in xpsim: a font
-// face loaded on its first use, a shader compiled for a new GL state).
+// face loaded on its first use, a shader compiled for a new GL state, every string drawn
+// and measured); the host times those calls (xpsim::setHostCallTiming), and the main tick's
+// own CPU is its CPU less them (less, too, the clock reads the timing adds per SDK call):
+// the mean and worst frame are given both ways, "main_tick_*" the whole, "main_tick_own_*"
+// the plugin's own. The timing itself adds about two clock reads per SDK call to the whole.
 // Run: vorlane_bench --benchmark_filter=WholeFlight
 #include <benchmark/benchmark.h>
 
@@ -57,9 +61,12 @@ std::string windowName(void* id) {
 }
 
 struct FlightTimes {
-    double tickCpuMs = 0.0;  // main tick, summed
-    double allCpuMs = 0.0;   // every callback, summed
-    xpsim::PluginCallTiming worstTickCpu, worstTickWall;
+    double clockReadMs = 0.0;  // what the host's timing of one SDK call costs the callback
+    double tickCpuMs = 0.0;    // main tick, summed
+    double tickOwnMs = 0.0;    // main tick less the host's SDK calls, summed
+    double allCpuMs = 0.0;     // every callback, summed
+    xpsim::PluginCallTiming worstTickCpu, worstTickWall, worstTickOwn;
+    double worstOwnMs = 0.0;
     std::vector<SlowCall> slow;
     size_t logSeen = 0;  // log lines before the current callback
     int flight = 0;
@@ -73,6 +80,12 @@ std::string flightText(const std::string& path) {
     while (std::getline(in, line))
         if (line.rfind("screenshot ", 0) != 0) kept << line << "\n";
     return kept.str();
+}
+
+// A callback's CPU less the host's time in its SDK calls and the timing's own cost.
+double ownMs(const xpsim::PluginCallTiming& call, double clockReadMs) {
+    return std::max(0.0,
+                    call.cpuMilliseconds - call.hostMilliseconds - static_cast<double>(call.sdkCalls) * clockReadMs);
 }
 
 std::string startSampleAtGate() {
@@ -131,11 +144,18 @@ void BM_WholeFlight(benchmark::State& state) {
             [](int from, int message, void* param) { XPluginReceiveMessage(from, message, param); });
 
         FlightTimes t;
+        t.clockReadMs = xpsim::setHostCallTiming(true);
         xpsim::setPluginCallObserver([&t](const xpsim::PluginCallTiming& call, void* drawnWindow) {
             const auto& lines = xpsim::logLines();
             t.allCpuMs += call.cpuMilliseconds;
             if (drawnWindow && drawnWindow == window) {
+                const double own = ownMs(call, t.clockReadMs);
                 t.tickCpuMs += call.cpuMilliseconds;
+                t.tickOwnMs += own;
+                if (own > t.worstOwnMs) {
+                    t.worstOwnMs = own;
+                    t.worstTickOwn = call;
+                }
                 if (call.cpuMilliseconds > t.worstTickCpu.cpuMilliseconds) t.worstTickCpu = call;
                 if (call.milliseconds > t.worstTickWall.milliseconds) t.worstTickWall = call;
             }
@@ -155,7 +175,7 @@ void BM_WholeFlight(benchmark::State& state) {
         for (int f = 1; f <= flights && flown; ++f) {
             if (f > 1 && !xpsim::runScenario(reset, &error)) flown = false;
             t.flight = f;
-            t.tickCpuMs = t.allCpuMs = 0.0;
+            t.tickCpuMs = t.tickOwnMs = t.allCpuMs = 0.0;
             t.logSeen = xpsim::logLines().size();
             const long firstFrame = xpsim::frameNumber();
             if (flown && !xpsim::runScenario(flight, &error)) flown = false;
@@ -164,6 +184,7 @@ void BM_WholeFlight(benchmark::State& state) {
             const std::string key = "flight" + std::to_string(f) + "_";
             state.counters[key + "frames"] = static_cast<double>(frames);
             state.counters[key + "main_tick_mean_us"] = t.tickCpuMs * perFrame;
+            state.counters[key + "main_tick_own_mean_us"] = t.tickOwnMs * perFrame;
             state.counters[key + "all_callbacks_mean_us"] = t.allCpuMs * perFrame;
             state.counters[key + "heap_after_MB"] = static_cast<double>(xpsim::heapInUse()) / (1024.0 * 1024.0);
         }
@@ -177,10 +198,16 @@ void BM_WholeFlight(benchmark::State& state) {
         }
         state.counters["main_tick_worst_cpu_ms"] = t.worstTickCpu.cpuMilliseconds;
         state.counters["main_tick_worst_wall_ms"] = t.worstTickWall.milliseconds;
+        state.counters["main_tick_own_worst_ms"] = t.worstOwnMs;
         state.counters["callbacks_over_16ms"] = static_cast<double>(t.slow.size());
         std::printf("whole flight: main tick's worst CPU %.2f ms at %.1f s (frame %ld), worst wall %.2f ms at %.1f s\n",
                     t.worstTickCpu.cpuMilliseconds, t.worstTickCpu.simTime, t.worstTickCpu.frame,
                     t.worstTickWall.milliseconds, t.worstTickWall.simTime);
+        std::printf(
+            "whole flight: main tick's worst own CPU %.2f ms at %.1f s (frame %ld; %.2f ms with the host's %ld "
+            "SDK calls)\n",
+            t.worstOwnMs, t.worstTickOwn.simTime, t.worstTickOwn.frame, t.worstTickOwn.cpuMilliseconds,
+            t.worstTickOwn.sdkCalls);
         printSlowCalls(t.slow);
     }
 }

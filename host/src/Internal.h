@@ -40,6 +40,7 @@ private:
     std::chrono::steady_clock::time_point started_;
     double startedCpuMs_ = 0.0;  // the thread's CPU time then
     bool timed_ = false;
+    int savedHostDepth_ = 0;  // SDK calls open when a plugin is called from inside one
 };
 // What the host is doing in plugin code right now ("" when not in a plugin), for the
 // crash report of the xpsim program.
@@ -80,8 +81,46 @@ struct RefusedCall<R(Args...)> {
     static R result() { return R(); }
 };
 
-#define XPSIM_MAIN_THREAD_ONLY(function) \
-    if (!::xpsim::sdkCallOnMainThread(#function)) return ::xpsim::RefusedCall<decltype(function)>::result()
+// The time the host spends in SDK calls a plugin's callback makes, for a benchmark that
+// tells the plugin's own work from the host's (setHostCallTiming). Off, a call costs one
+// test; on, two reads of the steady clock. A call the host makes into a plugin from inside
+// an SDK call (a plugin's dataref, command handler or message) counts as the plugin's.
+struct HostCallClock {
+    bool on = false;                              // a benchmark asked for it
+    bool inCall = false;                          // inside a timed callback (PluginCall)
+    int depth = 0;                                // SDK calls open in the plugin code running now
+    std::chrono::steady_clock::time_point since;  // when the outermost of them began
+    double ms = 0.0;                              // host time in the current callback
+    long calls = 0;                               // SDK calls in the current callback (outermost)
+};
+extern HostCallClock hostCallClock;
+
+class HostCallTimer {
+public:
+    HostCallTimer() {
+        HostCallClock& c = hostCallClock;
+        if (!c.on || !c.inCall) return;
+        active_ = true;
+        if (c.depth++ > 0) return;
+        ++c.calls;
+        c.since = std::chrono::steady_clock::now();
+    }
+    ~HostCallTimer() {
+        if (!active_) return;
+        HostCallClock& c = hostCallClock;
+        if (--c.depth == 0)
+            c.ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - c.since).count();
+    }
+    HostCallTimer(const HostCallTimer&) = delete;
+    HostCallTimer& operator=(const HostCallTimer&) = delete;
+
+private:
+    bool active_ = false;
+};
+
+#define XPSIM_MAIN_THREAD_ONLY(function)                                                                     \
+    if (!::xpsim::sdkCallOnMainThread(#function)) return ::xpsim::RefusedCall<decltype(function)>::result(); \
+    const ::xpsim::HostCallTimer xpsimHostCallTimer
 
 // --- log -------------------------------------------------------------------
 void hostLogf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -120,21 +120,38 @@ double threadCpuMs() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
+HostCallClock hostCallClock;
+
 PluginCall::PluginCall(int pluginId, const char* what) : savedPlugin_(reg().current), savedWhat_(reg().currentWhat) {
     reg().current = pluginId;
     reg().currentWhat = what;
+    HostCallClock& c = hostCallClock;
     if (what && !savedWhat_) {
         timed_ = true;
+        c.inCall = true;
+        c.depth = 0;
+        c.ms = 0.0;
+        c.calls = 0;
         started_ = std::chrono::steady_clock::now();
         startedCpuMs_ = threadCpuMs();
+    } else if (c.depth > 0) {
+        // Plugin code run from inside an SDK call: the host's clock stops until it returns.
+        c.ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - c.since).count();
+        savedHostDepth_ = c.depth;
+        c.depth = 0;
     }
 }
 
 PluginCall::~PluginCall() {
+    HostCallClock& c = hostCallClock;
     if (timed_) {
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_).count();
         const double cpuMs = threadCpuMs() - startedCpuMs_;
+        const double hostMs = c.on ? c.ms : 0.0;
+        const long sdkCalls = c.on ? c.calls : 0;
+        c.inCall = false;
+        c.depth = 0;
         Registry& r = reg();
         const bool lifecycle = lifecycleCall(r.currentWhat);
         PluginCallTiming& longest = lifecycle ? r.longestLifecycle : r.longestCallback;
@@ -144,15 +161,20 @@ PluginCall::~PluginCall() {
         if (!lifecycle && r.observer) {
             // A copy: the observer may replace itself.
             const auto observer = r.observer;
-            observer(PluginCallTiming{ms, currentPluginCallDescription(), frameNumber(), simTime(), cpuMs},
-                     displayWindowBeingDrawn());
+            observer(
+                PluginCallTiming{ms, currentPluginCallDescription(), frameNumber(), simTime(), cpuMs, hostMs, sdkCalls},
+                displayWindowBeingDrawn());
         }
         if (ms > longest.milliseconds || slow || mostCpu) {
-            const PluginCallTiming t{ms, currentPluginCallDescription(), frameNumber(), simTime(), cpuMs};
+            const PluginCallTiming t{ms,      currentPluginCallDescription(), frameNumber(), simTime(), cpuMs, hostMs,
+                                     sdkCalls};
             if (ms > longest.milliseconds) longest = t;
             if (slow) r.slow.push_back(t);
             if (mostCpu) r.longestCallbackCpu = t;
         }
+    } else if (savedHostDepth_ > 0) {
+        c.depth = savedHostDepth_;
+        c.since = std::chrono::steady_clock::now();
     }
     reg().current = savedPlugin_;
     reg().currentWhat = savedWhat_;
@@ -164,6 +186,19 @@ PluginCallTiming longestPluginLifecycleCall() { return reg().longestLifecycle; }
 std::vector<PluginCallTiming> slowPluginCallbacks() { return reg().slow; }
 void setPluginCallObserver(std::function<void(const PluginCallTiming&, void*)> observer) {
     reg().observer = std::move(observer);
+}
+
+double setHostCallTiming(bool on) {
+    HostCallClock& c = hostCallClock;
+    c.on = on;
+    if (!on) return 0.0;
+    // What one read of the clock costs: the part of the timing a callback pays outside
+    // the SDK calls it times.
+    constexpr int kReads = 4000;
+    const auto first = std::chrono::steady_clock::now();
+    auto last = first;
+    for (int i = 0; i < kReads; ++i) last = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::milli>(last - first).count() / kReads;
 }
 
 int currentPlugin() { return reg().current; }
@@ -194,6 +229,7 @@ void pluginsReset() {
     r.longestLifecycle = PluginCallTiming();
     r.slow.clear();
     r.observer = nullptr;
+    hostCallClock = HostCallClock();
     Plugin self;
     self.id = kInProcessPluginId;
     self.name = "xpsim in-process plugin";

@@ -340,7 +340,11 @@ void draw(void* window, const float rgb[3], int x, int y, const char* str, int w
     glColor4f(rgb[0], rgb[1], rgb[2], 1.0f);
     const bool mono = faceOf(font) == kMono;
     // Every glyph goes into the atlas first: a texture cannot change inside glBegin/glEnd.
+    // Without rasterisation no glyph is drawn, so once the atlas exists (to be bound as
+    // after any string) the glyphs wait for a frame that draws them.
+    const bool placeGlyphs = graphicsRasterising() || !face->atlas;
     for (const Line& l : lines) {
+        if (!placeGlyphs) break;
         for (int i = l.start; i < l.start + l.len;) {
             int cp = 0;
             i += decode(s + i, l.start + l.len - i, &cp);

@@ -1,6 +1,6 @@
 // The debug panel's content and the developer's periodic status log. Outside developer mode
 // only the user-debug block (with the userDebug setting) and the live-traffic marker line
-// reach the panel; every text is formatted in every mode.
+// reach the panel; the developer lines are formatted only while the panel can take them.
 #include "airport/RouteGeometry.h"
 #include "atc/ATCFlowState.h"
 #include "atc/ATCPipeline.h"
@@ -69,6 +69,10 @@ const char* format(const char* fmt, ...) {
 // flight statistics shown and the simulator running).
 void dev(const char* text) { StampaDebug(text); }
 
+// Whether developer lines can reach the panel: outside developer mode, or with the flight
+// statistics hidden, StampaDebug drops them, so they are not formatted.
+bool devLinesTaken() { return developerDEBUG && flightStatsIsActive; }
+
 const char* phaseName(int phase) {
     static const char* const kNames[] = {"DEPARTURE", "AIRBORNE", "ENROUTE", "APPROACH", "LANDING", "ARRIVAL"};
     return phase >= 0 && phase <= 5 ? kNames[phase] : "???";
@@ -82,6 +86,7 @@ const char* arrivalStateName(int state) {
 bool sameFrequency(double a, double b) { return b > 0.0 && a == b; }
 
 void radioGroups(pilot* f) {
+    if (!devLinesTaken()) return;
     dev("Radio");
     dev(format("translatedFreqName: %s", f->actualFrequencyName.c_str()));
     dev(format("actualFreqName: %s", actualFrequencyName.c_str()));
@@ -105,6 +110,7 @@ void groundGroup(pilot* f) {
     distanceToCoord d;
     CalcolaDistanzaCoordinata(f->lat, f->lon, f->RunwayDeparture.lat, f->RunwayDeparture.lon, &d, calculateWCA ? 1 : 0,
                               f);
+    if (!devLinesTaken()) return;
     dev("Ground");
     dev(format("isOnGround: %i", f->onGround));
     dev(format("engineRunning: %i", f->engineRunning));

@@ -49,8 +49,15 @@ bool navDataChecked = false;
 // Formats into the shared 4096-byte buffer and hands the text to the flight panel.
 char buf[4096];
 
+// The panel takes its lines only while it is on (StampaLineaSchermo drops them otherwise),
+// so nothing is formatted for it then. What the groups keep besides their text (the wind
+// and distance figures the measurements leave in the flight, the arrival estimate, the
+// flashing lines) is still worked out every time.
+bool panelShown() { return flightStatsIsActive; }
+
 void line(const char* format, ...) VORLANE_PRINTF_FORMAT(1, 2);
 void line(const char* format, ...) {
+    if (!panelShown()) return;
     va_list args;
     va_start(args, format);
     std::vsnprintf(buf, sizeof buf, format, args);
@@ -160,6 +167,7 @@ void versionGroup() {
 }
 
 void navigationGroup(pilot* f) {
+    if (!panelShown()) return;
     text("Navigation");
     line("navdata: %s", earthNavDatVersion.c_str());
     line("fixdata: %s", earthFixDatVersion.c_str());
@@ -191,6 +199,7 @@ void speedGroup(pilot* f) {
     text("");
     text("Speed");
     if (!machSpeedDataRef) machSpeedDataRef = XPLMFindDataRef("sim/flightmodel/misc/machno");
+    if (!panelShown()) return;
     if (belowDepartureHeight(f)) {
         text("kias: -");
         text("ktas: -");
@@ -220,13 +229,14 @@ void altitudeGroup(pilot* f) {
 }
 
 void altimeterGroup() {
+    if (!panelShown()) return;
     text("");
     text("Altimeter");
     text(printAltimeter(false).c_str());
 }
 
 void liveTrafficGroup() {
-    if (!liveTrafficEnabled) return;
+    if (!liveTrafficEnabled || !panelShown()) return;
     std::vector<LiveFlight> flights;
     LiveTraffic_GetFlights(flights);
     if (flights.empty()) return;
@@ -321,6 +331,7 @@ void departureAndArrivalGroup(pilot* f) {
 }
 
 void radioGroup(pilot* f) {
+    if (!panelShown()) return;
     text("");
     text("Radio");
     if (f->squawk != 0) {

@@ -12,6 +12,7 @@
 #include "base/GeoUtils.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
+#include "base/Settings.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ void appendCut(std::string& line, const char* format, Args... args) {
 }
 
 void printOverlay(pilot* flight) {
+    if (!flightStatsIsActive) return;  // the panel is off: its lines would be dropped
     StampaLineaSchermo("Flight Plan");
     const std::vector<pilot::flightPlanLoc>& plan = flight->FlightPlan;
     if (plan.empty()) {

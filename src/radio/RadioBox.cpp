@@ -77,6 +77,55 @@ float textWidth(const char* text, size_t n) {
     return XPLMMeasureString(xplmFont_Proportional, text, static_cast<int>(n));
 }
 
+// The proportional font's dimensions: the widths kept from earlier frames hold while they
+// stay the same.
+int fontKey() {
+    int width = 0, height = 0;
+    XPLMGetFontDimensions(xplmFont_Proportional, &width, &height, nullptr);
+    return width * 4096 + height;
+}
+
+// The widths of the fixed labels, measured once per font.
+struct LabelWidths {
+    bool valid = false;
+    int fontKey = 0;
+    float answers[3] = {};
+    float separator = 0.0f, space = 0.0f;  // "/ " and " " between the request buttons
+};
+LabelWidths labelWidths;
+
+const LabelWidths& labelWidthsFor(int font) {
+    LabelWidths& w = labelWidths;
+    if (w.valid && w.fontKey == font) return w;
+    w.valid = true;
+    w.fontKey = font;
+    for (int i = 0; i < 3; ++i) w.answers[i] = textWidth(kAnswers[i].text, std::strlen(kAnswers[i].text));
+    w.separator = textWidth("/ ", 2);
+    w.space = textWidth(" ", 1);
+    return w;
+}
+
+// A request button's label as a string and its width, kept per button slot of the action
+// entry while the label and the font stay the same.
+struct ButtonLabel {
+    bool valid = false;
+    int fontKey = 0;
+    std::string text;
+    float width = 0.0f;
+};
+ButtonLabel buttonLabels[8];
+
+const ButtonLabel& buttonLabelFor(int slot, const DialogueButton& b, int font) {
+    ButtonLabel& l = buttonLabels[slot];
+    const size_t len = strnlen(b.label, sizeof b.label);
+    if (l.valid && l.fontKey == font && l.text.size() == len && std::memcmp(l.text.data(), b.label, len) == 0) return l;
+    l.valid = true;
+    l.fontKey = font;
+    l.text.assign(b.label, len);
+    l.width = textWidth(l.text.c_str(), len);
+    return l;
+}
+
 // The room for a line's text in a box `widthPixels` wide drawn at scale s: from where the
 // lines start to a gap before the expand triangle at the right.
 float textRoomFor(float widthPixels, float s) {
@@ -88,11 +137,11 @@ float textRoomFor(float widthPixels, float s) {
 int answerCount(bool skipFix) { return skipFix ? 3 : 2; }
 
 // What the answer buttons take after a line's text, the gap before the first included.
-float answerWidth(int count) {
+float answerWidth(int count, const float* labelWidth) {
     float w = kAnswerAfterText;
     for (int i = 0; i < count; ++i) {
         if (i > 0) w += kAnswerSpacing;
-        w += textWidth(kAnswers[i].text, std::strlen(kAnswers[i].text));
+        w += labelWidth[i];
     }
     return w;
 }
@@ -144,22 +193,38 @@ void dropActionHits() {
     radioBoxButtonCount = kept;
 }
 
+// The line's text as it fits `room` and its widths: made again only when the text, its
+// label, the room (the box's width, the text scale, answer buttons) or the font changed.
+const DialogueLineLayout& layoutOf(const DialogueEntry& e, float room, int font) {
+    DialogueLineLayout& l = e.layout;
+    if (l.valid && l.room == room && l.fontKey == font && l.prefLen == e.prefLen && l.text == e.text) return l;
+    l.valid = true;
+    l.text = e.text;
+    l.prefLen = e.prefLen;
+    l.room = room;
+    l.fontKey = font;
+    l.shown = HudText_FitWidth(e.text, room);
+    const size_t pref = std::min<size_t>({static_cast<size_t>(std::max(e.prefLen, 0)), 255, l.shown.size()});
+    l.head.assign(l.shown, 0, pref);
+    l.headWidth = pref > 0 ? textWidth(l.head.c_str(), pref) : 0.0f;
+    l.restWidth = pref < l.shown.size() ? textWidth(l.shown.c_str() + pref, l.shown.size() - pref) : 0.0f;
+    return l;
+}
+
 // One line: the time stamp and speaker in the entry's colour, the rest in white. A line
 // wider than `room` (wrapped earlier at another text scale or on another monitor) is
 // shortened with "..", so nothing is drawn past the box. Returns the x where the text ends.
-float drawLineText(const DialogueEntry& e, float x, float baseline, float room) {
-    const std::string text = HudText_FitWidth(e.text, room);
-    const size_t pref = std::min<size_t>({static_cast<size_t>(std::max(e.prefLen, 0)), 255, text.size()});
+float drawLineText(const DialogueEntry& e, float x, float baseline, float room, int font) {
+    const DialogueLineLayout& l = layoutOf(e, room, font);
+    const size_t pref = l.head.size();
     if (pref > 0) {
         const float colour[4] = {e.r, e.g, e.b, 1.0f};
-        const std::string head = text.substr(0, pref);
-        DrawStringHUD(colour, static_cast<int>(x), static_cast<int>(baseline), head.c_str(), 1.0f);
-        x += textWidth(head.c_str(), head.size());
+        DrawStringHUD(colour, static_cast<int>(x), static_cast<int>(baseline), l.head.c_str(), 1.0f);
+        x += l.headWidth;
     }
-    if (pref < text.size()) {
-        const char* rest = text.c_str() + pref;
-        DrawStringHUD(kWhite, static_cast<int>(x), static_cast<int>(baseline), rest, 1.0f);
-        x += textWidth(rest, text.size() - pref);
+    if (pref < l.shown.size()) {
+        DrawStringHUD(kWhite, static_cast<int>(x), static_cast<int>(baseline), l.shown.c_str() + pref, 1.0f);
+        x += l.restWidth;
     }
     return x;
 }
@@ -167,7 +232,7 @@ float drawLineText(const DialogueEntry& e, float x, float baseline, float room) 
 // Readback, Say again and, in developer mode, Skip fix after the line's text. They hop
 // in turn every 10 s.
 void drawReadbackButtons(const DialogueEntry& e, const BoxFrame& frame, float x, float baseline, float now,
-                         bool focused) {
+                         bool focused, const LabelWidths& widths) {
     radioBoxButtonCount = 0;
     const int count = answerCount(developerDEBUG && e.hasSkipFixButton);
     if (radioBoxDefaultIndex < 0 || radioBoxDefaultIndex >= count) radioBoxDefaultIndex = 0;
@@ -178,7 +243,7 @@ void drawReadbackButtons(const DialogueEntry& e, const BoxFrame& frame, float x,
         const bool isDefault = i == radioBoxDefaultIndex;
         float colour[4];
         accentTimes(isDefault ? (focused ? 1.0f : 0.75f) : 0.6f, 1.0f, colour);
-        const float width = textWidth(kAnswers[i].text, std::strlen(kAnswers[i].text));
+        const float width = widths.answers[i];
         DrawStringHUD(colour, static_cast<int>(x), static_cast<int>(baseline + lift), kAnswers[i].text, 1.0f);
         if (isDefault && focused) underline(x, x + width, baseline + lift - 2.0f, colour);
         addHit(frame, x, baseline, width, kAnswers[i].tag);
@@ -256,14 +321,15 @@ void drawShine(float x, float baseline, float width, float at) {
 
 // The request buttons of the action entry, left to right from the line's start,
 // separated by "/ ".
-void drawActionButtons(const DialogueEntry& e, const BoxFrame& frame, float x, float baseline, float now,
-                       bool focused) {
+void drawActionButtons(const DialogueEntry& e, const BoxFrame& frame, float x, float baseline, float now, bool focused,
+                       int font) {
     dropActionHits();
     if (radioBoxDefaultIndex >= e.buttonCount) radioBoxDefaultIndex = 0;
     const float age = now - e.timeAdded;
     const float alpha = age < 2.6f ? 0.75f + 0.25f * std::sin(12.0f * (age - 0.6f)) : 1.0f;
-    const float separatorWidth = textWidth("/ ", 2);
-    const float spaceWidth = textWidth(" ", 1);
+    const LabelWidths& widths = labelWidthsFor(font);
+    const float separatorWidth = widths.separator;
+    const float spaceWidth = widths.space;
     const int count = std::min(e.buttonCount, 8);
     for (int i = 0; i < count; ++i) {
         const DialogueButton& b = e.buttons[i];
@@ -271,9 +337,9 @@ void drawActionButtons(const DialogueEntry& e, const BoxFrame& frame, float x, f
             DrawStringHUD(kGrey, static_cast<int>(x), static_cast<int>(baseline), "/ ", alpha);
             x += separatorWidth;
         }
-        const size_t len = strnlen(b.label, sizeof b.label);
-        const std::string label(b.label, len);
-        const float width = textWidth(label.c_str(), len);
+        const ButtonLabel& cached = buttonLabelFor(i, b, font);
+        const std::string& label = cached.text;
+        const float width = cached.width;
         float colour[4];
         float lift = 0.0f;
         if (i == radioBoxDefaultIndex) {
@@ -493,7 +559,11 @@ float RadioBox_TextRoom() {
     return textRoomFor(static_cast<float>(right - left), scaleSetting());
 }
 
-float RadioBox_AnswerButtonsWidth() { return answerWidth(answerCount(developerDEBUG)); }
+float RadioBox_AnswerButtonsWidth() {
+    float widths[3];
+    for (int i = 0; i < 3; ++i) widths[i] = textWidth(kAnswers[i].text, std::strlen(kAnswers[i].text));
+    return answerWidth(answerCount(developerDEBUG), widths);
+}
 
 float RadioBox_ClampScroll() {
     float maxScroll = 0.0f;
@@ -542,6 +612,8 @@ void RadioLog_Draw() {
         -(static_cast<float>(static_cast<int>(4.0f / s) + 13) + bandUnits()) - dropUnits + raise;
     const float bottom = -static_cast<float>(uiTop - uiBottom) / s;
     const float lineRoom = textRoomFor(static_cast<float>(uiRight - uiLeft), s);
+    const int font = fontKey();
+    const LabelWidths& widths = labelWidthsFor(font);
 
     bool anyDrawn = false;
     float lastEnd = 0.0f, lastBaseline = 0.0f;
@@ -560,16 +632,18 @@ void RadioLog_Draw() {
             baseline -= (1.0f - b) * (1.0f - b) * std::cos(1.5f * kPi * b) * kLineStep;
         }
         const bool answers = e.hasReadbackButtons && now >= frequencyBusyUntil;
-        const float room = lineRoom - (answers ? answerWidth(answerCount(developerDEBUG && e.hasSkipFixButton)) : 0.0f);
-        const float end = e.text.empty() ? x0 : drawLineText(e, x0, baseline, room);
+        const float room =
+            lineRoom -
+            (answers ? answerWidth(answerCount(developerDEBUG && e.hasSkipFixButton), widths.answers) : 0.0f);
+        const float end = e.text.empty() ? x0 : drawLineText(e, x0, baseline, room, font);
         if (!e.text.empty()) {
             anyDrawn = true;
             lastEnd = end;
             lastBaseline = baseline;
         }
-        if (answers) drawReadbackButtons(e, frame, end, baseline, now, focused);
+        if (answers) drawReadbackButtons(e, frame, end, baseline, now, focused, widths);
         if (e.isActionEntry && e.buttonCount >= 1 && now >= frequencyBusyUntil && age >= kActionDelaySeconds)
-            drawActionButtons(e, frame, x0, baseline, now, focused);
+            drawActionButtons(e, frame, x0, baseline, now, focused, font);
     }
 
     const bool dotsDue = atcIsResponding && anyDrawn && now >= pilotSpeechEndTime && now < frequencyBusyUntil + 2.0f;

@@ -13,6 +13,20 @@ struct DialogueButton {
     int tag;
 };
 
+// How the radio box last laid a line out (radio/RadioBox.cpp): its text as it fits, the
+// label part and the widths, kept while the line's text, its label length, its room and
+// the font stay the same, so a frame draws the line without measuring or copying it.
+struct DialogueLineLayout {
+    bool valid = false;
+    std::string text;   // the entry's text it was made for
+    int prefLen = 0;    // the entry's label length then
+    float room = 0.0f;  // the room the line had
+    int fontKey = 0;    // the proportional font's dimensions then
+    std::string shown;  // the text as drawn: whole, or shortened with ".."
+    std::string head;   // its label part (time stamp and speaker), drawn in the entry's colour
+    float headWidth = 0.0f, restWidth = 0.0f;
+};
+
 // One radio-log line or action entry. Plain record: writers zero-fill what they do not set.
 struct DialogueEntry {
     float r, g, b;     // text colour, the theme accent when added
@@ -24,6 +38,7 @@ struct DialogueEntry {
     bool isActionEntry;
     DialogueButton buttons[8];
     int buttonCount;
+    mutable DialogueLineLayout layout;  // the radio box's cache; no writer sets it
 };
 
 constexpr size_t kRadioLogMaxEntries = 200;

@@ -25,12 +25,14 @@
 #include "xpsim/Scenario.h"
 
 #include "XPLMDisplay.h"
+#include "XPLMGraphics.h"
 #include "XPLMProcessing.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -370,6 +372,80 @@ TEST_F(RadioBoxTest, RequestButtonsShowAfterOneAndAHalfSecondsSeparatedBySlashes
     RadioBox_EraseActionEntries();
     ASSERT_EQ(radioBoxButtonCount, 1);
     EXPECT_EQ(radioBoxButtons[0].tag, 300);
+}
+
+// A line's fitted text and widths are kept from frame to frame, and made again whenever
+// what they depend on changes: a line drawn with an old layout would show the wrong text,
+// the label in the wrong colour, or run under the answer buttons.
+TEST_F(RadioBoxTest, ALineIsLaidOutAgainWhenItsTextLabelScaleOrAnswersChange) {
+    const auto width = [](const std::string& t) {
+        return XPLMMeasureString(xplmFont_Proportional, t.c_str(), static_cast<int>(t.size()));
+    };
+    // A line that fits the box, but not beside the Readback / Say again buttons.
+    const float room = RadioBox_TextRoom();
+    const float answers = RadioBox_AnswerButtonsWidth();
+    const std::string stamp = "12:00:00 ", label = "12:00:00 Seattle Ground: ";
+    std::string longText = label + "taxi";
+    while (width(longText + " via alfa") < room - answers / 2.0f) longText += " via alfa";
+    ASSERT_LT(width(longText), room);
+    ASSERT_GT(width(longText), room - answers);
+    const std::string shortText = label + "hold position";
+
+    DialogueEntry e{};
+    e.r = themeAccent[0], e.g = themeAccent[1], e.b = themeAccent[2];
+    e.timeAdded = XPLMGetElapsedTime() - 10.0f;
+    e.text = longText;
+    e.prefLen = static_cast<int>(stamp.size());
+    outputDialogues.push_back(e);
+    DialogueEntry& line = outputDialogues.back();
+    const auto shortened = [](const std::string& whole) {
+        for (const xpsim::DrawnText& t : xpsim::drawnText())
+            if (t.text.size() > 2 && t.text.compare(t.text.size() - 2, 2, "..") == 0 &&
+                whole.compare(0, t.text.size() - 2, t.text, 0, t.text.size() - 2) == 0)
+                return true;
+        return false;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::string head, rest;  // drawn whole, or the rest shortened with ".." when empty
+    };
+    const std::vector<Step> steps = {
+        {"first drawn", [] {}, stamp, longText.substr(stamp.size())},
+        {"the label grows to the speaker", [&] { line.prefLen = static_cast<int>(label.size()); }, label,
+         longText.substr(label.size())},
+        {"the text changes", [&] { line.text = shortText; }, label, "hold position"},
+        {"the text changes back", [&] { line.text = longText; }, label, longText.substr(label.size())},
+        {"the answers take room after it", [&] { line.hasReadbackButtons = true; }, label, ""},
+        {"the answers are gone", [&] { line.hasReadbackButtons = false; }, label, longText.substr(label.size())},
+        {"the text grows", [&] { osdTextScalePercent = 150; }, label, ""},
+        {"the text is back to its size", [&] { osdTextScalePercent = 100; }, label, longText.substr(label.size())},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        xpsim::runFrame();
+        EXPECT_NE(drawn(step.head), nullptr) << step.what;
+        if (step.rest.empty())
+            EXPECT_TRUE(shortened(longText.substr(label.size()))) << step.what;
+        else
+            EXPECT_NE(drawn(step.rest), nullptr) << step.what;
+        EXPECT_EQ(drawn("Readback") != nullptr, line.hasReadbackButtons) << step.what;
+    }
+
+    // A request button's label changed in place is drawn as it now reads.
+    outputDialogues.push_back(actionEntry(XPLMGetElapsedTime() - 5.0f));
+    dialogIsOpen = 1;
+    xpsim::runFrame();
+    ASSERT_NE(drawn("Request taxi"), nullptr);
+    std::snprintf(outputDialogues.back().buttons[0].label, sizeof outputDialogues.back().buttons[0].label, "%s",
+                  "Request pushback");
+    xpsim::runFrame();
+    EXPECT_EQ(drawn("Request taxi"), nullptr);
+    const xpsim::DrawnText* pushback = drawn("Request pushback");
+    const xpsim::DrawnText* slash = drawn("/ ");
+    ASSERT_TRUE(pushback && slash);
+    EXPECT_EQ(pushback->width, static_cast<int>(std::lround(width("Request pushback"))));
+    EXPECT_GE(slash->x, pushback->x + pushback->width) << "the next button after the new label's width";
 }
 
 TEST_F(RadioBoxTest, TypingDotsShowWhileTheControllerIsAboutToAnswer) {

@@ -112,6 +112,11 @@ struct PluginCallTiming {
     long frame = 0;
     double simTime = 0.0;
     double cpuMilliseconds = 0.0;  // the simulator's thread's CPU time in the call
+    // With setHostCallTiming on: the time the host spent inside the SDK calls the callback
+    // made (steady clock; plugin code the host runs from inside them, such as a dataref
+    // accessor, excluded), and how many it made (the outermost ones). 0 when off.
+    double hostMilliseconds = 0.0;
+    long sdkCalls = 0;
 };
 PluginCallTiming longestPluginCallback();
 // The callback (the lifecycle calls aside) that used the most CPU time of the simulator's
@@ -126,6 +131,12 @@ std::vector<PluginCallTiming> slowPluginCallbacks();
 // whose draw callback it was (null for any other callback): for a benchmark that adds up a
 // plugin's work frame by frame. An empty function stops the reports; start() forgets it.
 void setPluginCallObserver(std::function<void(const PluginCallTiming& call, void* window)> observer);
+// Times the SDK calls made inside each callback (PluginCallTiming::hostMilliseconds), so a
+// benchmark can tell the plugin's own CPU from the host's; off by default, and start()
+// turns it off. Each timed call reads the clock twice, about one read of which the
+// callback pays outside the SDK call: turning it on returns what one read costs, in
+// milliseconds, to take off per SDK call (sdkCalls).
+double setHostCallTiming(bool on);
 
 // Input, in global boxels.
 bool mouseDown(int x, int y);
