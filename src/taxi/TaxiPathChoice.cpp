@@ -2,7 +2,7 @@
 // start candidates (one per pair, or one per start read for every goal, bounded by the best
 // score so far), the mode's terms of a path's score (the assigned runway's body, the turn
 // rule, the exit shape), and at a large network the starts' searches spread over worker
-// threads that read only the call's own tables.
+// threads that work only on the call's own tables.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -383,7 +383,7 @@ private:
         const std::size_t workers = std::min<std::size_t>(ParallelWorkers(), order.size());
         if (workers < 2 || order.size() < 8) return false;
         // Each start's kept search is its own (made here, before the threads run); the
-        // shapes are worked out in full, so the threads only read them.
+        // edge shapes are shared, each worked out by the first thread to need it.
         std::vector<SearchFromStart*> keptOf(starts_.size(), nullptr);
         std::vector<char> carriedOf(starts_.size(), 0);
         if (kept) {
@@ -398,12 +398,6 @@ private:
                 keptOf[s] = found != kept->end() ? &found->second : &(*kept)[start];
             }
         }
-        // The edge shapes are worked out first, a slice at a time by whichever thread is
-        // free; every thread waits for the last slice before it searches.
-        constexpr std::size_t kSlice = 4096;
-        const std::size_t slices = t.shapes ? (t.shapes->Count() + kSlice - 1) / kSlice : 0;
-        std::atomic<std::size_t> nextSlice{0}, slicesDone{0};
-
         // Each start's best pair; with the exit shape test its best good and best bad pair
         // (only the good ones count once there is one).
         struct Pair {
@@ -421,11 +415,6 @@ private:
         std::atomic<bool> failed{false};
         const auto work = [&]() {
             try {
-                for (std::size_t k = nextSlice++; k < slices; k = nextSlice++) {
-                    t.shapes->Complete(k * kSlice, (k + 1) * kSlice);
-                    ++slicesDone;
-                }
-                while (slicesDone.load() < slices && !failed) std::this_thread::yield();
                 Scratch scratch(t.n);
                 for (std::size_t k = next++; k < order.size() && !failed && !OutOfWork(); k = next++) {
                     const std::size_t s = order[k];

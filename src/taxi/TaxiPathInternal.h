@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -52,7 +53,9 @@ inline float TurnStep(float bearingAB, float bearingBC, float lengthAB, float le
 }
 
 // The bearing and length of the edges of a graph, for the turn rule, each worked out when
-// first asked for.
+// first asked for. Several threads may ask at once: an edge's shape is the same whoever
+// works it out, and it is published with its mark, so a thread reads a shape another one
+// has finished or works it out itself, never waiting.
 class EdgeShapes {
 public:
     EdgeShapes(const Parser& airport, const TaxiGraph& graph)
@@ -61,38 +64,35 @@ public:
             for (int k = graph.first[u]; k < graph.first[u + 1]; ++k) from_[k] = u;
     }
 
-    std::size_t Count() const { return shapes_.size(); }
-
-    // Works out the shapes of edges [begin, end); once every edge's is known, Turn only
-    // reads, so several threads may call it.
-    void Complete(std::size_t begin, std::size_t end) {
-        for (std::size_t k = begin; k < end && k < shapes_.size(); ++k) Of(static_cast<int>(k));
-    }
-
     // The turn rule's penalty of the bend from edge `in` onto edge `out`.
     float Turn(int in, int out) {
-        const Shape& a = Of(in);
-        const Shape& b = Of(out);
-        return TurnStep(a.bearing, b.bearing, a.length, b.length);
+        float inBearing, inLength, outBearing, outLength;
+        Of(in, &inBearing, &inLength);
+        Of(out, &outBearing, &outLength);
+        return TurnStep(inBearing, outBearing, inLength, outLength);
     }
 
 private:
     struct Shape {
-        bool known = false;
-        float bearing = 0.0f, length = 0.0f;
+        std::atomic<bool> known{false};
+        std::atomic<float> bearing{0.0f}, length{0.0f};
     };
 
-    const Shape& Of(int k) {
+    void Of(int k, float* bearing, float* length) {
         Shape& s = shapes_[static_cast<std::size_t>(k)];
-        if (!s.known) {
-            const Parser::linePoint& a = nodes_[from_[k]];
-            const Parser::linePoint& b = nodes_[graph_.edges[k].to];
-            const double cosA = geo::CosDeg(a.lat);
-            s.bearing = geo::FlatBearingF(a.lat, a.lon, b.lat, b.lon, cosA);
-            s.length = geo::FlatMetresF(a.lat, a.lon, b.lat, b.lon, cosA);
-            s.known = true;
+        if (s.known.load(std::memory_order_acquire)) {
+            *bearing = s.bearing.load(std::memory_order_relaxed);
+            *length = s.length.load(std::memory_order_relaxed);
+            return;
         }
-        return s;
+        const Parser::linePoint& a = nodes_[from_[k]];
+        const Parser::linePoint& b = nodes_[graph_.edges[k].to];
+        const double cosA = geo::CosDeg(a.lat);
+        *bearing = geo::FlatBearingF(a.lat, a.lon, b.lat, b.lon, cosA);
+        *length = geo::FlatMetresF(a.lat, a.lon, b.lat, b.lon, cosA);
+        s.bearing.store(*bearing, std::memory_order_relaxed);
+        s.length.store(*length, std::memory_order_relaxed);
+        s.known.store(true, std::memory_order_release);
     }
 
     const std::vector<Parser::linePoint>& nodes_;
