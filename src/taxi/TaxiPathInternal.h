@@ -66,10 +66,13 @@ public:
 
     // The turn rule's penalty of the bend from edge `in` onto edge `out`.
     float Turn(int in, int out) {
-        float inBearing, inLength, outBearing, outLength;
-        Of(in, &inBearing, &inLength);
-        Of(out, &outBearing, &outLength);
-        return TurnStep(inBearing, outBearing, inLength, outLength);
+        const Shape& a = shapes_[static_cast<std::size_t>(in)];
+        const Shape& b = shapes_[static_cast<std::size_t>(out)];
+        if (a.known.load(std::memory_order_acquire) && b.known.load(std::memory_order_acquire))
+            return TurnStep(a.bearing.load(std::memory_order_relaxed), b.bearing.load(std::memory_order_relaxed),
+                            a.length.load(std::memory_order_relaxed), b.length.load(std::memory_order_relaxed));
+        const Values first = Of(in), second = Of(out);
+        return TurnStep(first.bearing, second.bearing, first.length, second.length);
     }
 
 private:
@@ -77,22 +80,23 @@ private:
         std::atomic<bool> known{false};
         std::atomic<float> bearing{0.0f}, length{0.0f};
     };
+    struct Values {
+        float bearing, length;
+    };
 
-    void Of(int k, float* bearing, float* length) {
+    Values Of(int k) {
         Shape& s = shapes_[static_cast<std::size_t>(k)];
-        if (s.known.load(std::memory_order_acquire)) {
-            *bearing = s.bearing.load(std::memory_order_relaxed);
-            *length = s.length.load(std::memory_order_relaxed);
-            return;
-        }
+        if (s.known.load(std::memory_order_acquire))
+            return {s.bearing.load(std::memory_order_relaxed), s.length.load(std::memory_order_relaxed)};
         const Parser::linePoint& a = nodes_[from_[k]];
         const Parser::linePoint& b = nodes_[graph_.edges[k].to];
         const double cosA = geo::CosDeg(a.lat);
-        *bearing = geo::FlatBearingF(a.lat, a.lon, b.lat, b.lon, cosA);
-        *length = geo::FlatMetresF(a.lat, a.lon, b.lat, b.lon, cosA);
-        s.bearing.store(*bearing, std::memory_order_relaxed);
-        s.length.store(*length, std::memory_order_relaxed);
+        const Values v{geo::FlatBearingF(a.lat, a.lon, b.lat, b.lon, cosA),
+                       geo::FlatMetresF(a.lat, a.lon, b.lat, b.lon, cosA)};
+        s.bearing.store(v.bearing, std::memory_order_relaxed);
+        s.length.store(v.length, std::memory_order_relaxed);
         s.known.store(true, std::memory_order_release);
+        return v;
     }
 
     const std::vector<Parser::linePoint>& nodes_;
