@@ -2,7 +2,7 @@
 // start candidates (one per pair, or one per start read for every goal, bounded by the best
 // score so far), the mode's terms of a path's score (the assigned runway's body, the turn
 // rule, the exit shape), and at a large network the starts' searches spread over worker
-// threads that read only the call's own tables.
+// threads that work only on the call's own tables.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -265,14 +265,20 @@ private:
             search.Begin(graph_, start);
         }
         search.work = WorkSlice(budget_);
-        std::size_t cheapest = 0;  // position in byCost of the cheapest goal still waiting
+        // The cheapest goal still waiting, looked for again only after a goal settled.
+        std::size_t cheapest = 0;  // its position in byCost
+        bool cheapestKnown = false;
+        float cheapestCost = kNoCost;
         const auto waitingGoalCost = [&]() {
+            if (cheapestKnown) return cheapestCost;
             while (cheapest < t.byCost.size()) {
                 const int node = goals_[t.byCost[cheapest]].node;
                 if (node >= 0 && node < n && isGoal[node] && !search.settled[node]) break;
                 ++cheapest;
             }
-            return cheapest < t.byCost.size() ? goals_[t.byCost[cheapest]].cost : kNoCost;
+            cheapestCost = cheapest < t.byCost.size() ? goals_[t.byCost[cheapest]].cost : kNoCost;
+            cheapestKnown = true;
+            return cheapestCost;
         };
         // The best score among the goals this search has settled; only where no
         // exit shape rule can let a worse score win.
@@ -300,6 +306,14 @@ private:
                 return false;
             }
             popsToScan = std::max<std::size_t>(64, search.heap.size());
+            // The bound grows with an entry's own one, so the first entry whose bound is
+            // not beaten ends the scan: the least one is not beaten either. The turn
+            // penalties only add, so an entry whose bound without them is no lower than
+            // the least so far cannot lower it.
+            const auto notBeaten = [&](float entryLow) {
+                const float low = starts_[s].cost + entryLow + 0.5f;
+                return !beaten(low, 1.0f + 1e-3f * low);
+            };
             float frontier = kNoCost;
             for (const HeapEntry& e : search.heap) {
                 const int y = e.node;
@@ -309,14 +323,18 @@ private:
                 // from this entry when its predecessor's path passed one.
                 if (rejectBody_ && search.prev[y] >= 0 && search.tainted[search.prev[y]]) continue;
                 float low = e.cost + t.toGoals[y] + 0.5f * static_cast<float>(search.hops[y]);
-                if (t.shapes) low += search.TurnUpTo(y);
-                frontier = std::min(frontier, low);
+                if (t.shapes) {
+                    if (!(low < frontier)) continue;
+                    low += search.TurnUpTo(y);
+                }
+                if (!(low < frontier)) continue;
+                frontier = low;
+                if (notBeaten(frontier)) return false;
             }
-            if (frontier == kNoCost) return true;
-            const float low = starts_[s].cost + frontier + 0.5f;
-            return beaten(low, 1.0f + 1e-3f * low);
+            return frontier == kNoCost || !notBeaten(frontier);
         };
         const auto onGoal = [&](int node) {
+            cheapestKnown = false;
             if (!settledBound) return;
             for (std::size_t g = 0; g < goals_.size(); ++g) {
                 if (goals_[g].node != node) continue;
@@ -365,7 +383,7 @@ private:
         const std::size_t workers = std::min<std::size_t>(ParallelWorkers(), order.size());
         if (workers < 2 || order.size() < 8) return false;
         // Each start's kept search is its own (made here, before the threads run); the
-        // shapes are worked out in full, so the threads only read them.
+        // edge shapes are shared, each worked out by the first thread to need it.
         std::vector<SearchFromStart*> keptOf(starts_.size(), nullptr);
         std::vector<char> carriedOf(starts_.size(), 0);
         if (kept) {
@@ -380,12 +398,6 @@ private:
                 keptOf[s] = found != kept->end() ? &found->second : &(*kept)[start];
             }
         }
-        // The edge shapes are worked out first, a slice at a time by whichever thread is
-        // free; every thread waits for the last slice before it searches.
-        constexpr std::size_t kSlice = 4096;
-        const std::size_t slices = t.shapes ? (t.shapes->Count() + kSlice - 1) / kSlice : 0;
-        std::atomic<std::size_t> nextSlice{0}, slicesDone{0};
-
         // Each start's best pair; with the exit shape test its best good and best bad pair
         // (only the good ones count once there is one).
         struct Pair {
@@ -403,11 +415,6 @@ private:
         std::atomic<bool> failed{false};
         const auto work = [&]() {
             try {
-                for (std::size_t k = nextSlice++; k < slices; k = nextSlice++) {
-                    t.shapes->Complete(k * kSlice, (k + 1) * kSlice);
-                    ++slicesDone;
-                }
-                while (slicesDone.load() < slices && !failed) std::this_thread::yield();
                 Scratch scratch(t.n);
                 for (std::size_t k = next++; k < order.size() && !failed && !OutOfWork(); k = next++) {
                     const std::size_t s = order[k];

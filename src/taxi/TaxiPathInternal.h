@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -52,7 +53,9 @@ inline float TurnStep(float bearingAB, float bearingBC, float lengthAB, float le
 }
 
 // The bearing and length of the edges of a graph, for the turn rule, each worked out when
-// first asked for.
+// first asked for. Several threads may ask at once: an edge's shape is the same whoever
+// works it out, and it is published with its mark, so a thread reads a shape another one
+// has finished or works it out itself, never waiting.
 class EdgeShapes {
 public:
     EdgeShapes(const Parser& airport, const TaxiGraph& graph)
@@ -61,38 +64,39 @@ public:
             for (int k = graph.first[u]; k < graph.first[u + 1]; ++k) from_[k] = u;
     }
 
-    std::size_t Count() const { return shapes_.size(); }
-
-    // Works out the shapes of edges [begin, end); once every edge's is known, Turn only
-    // reads, so several threads may call it.
-    void Complete(std::size_t begin, std::size_t end) {
-        for (std::size_t k = begin; k < end && k < shapes_.size(); ++k) Of(static_cast<int>(k));
-    }
-
     // The turn rule's penalty of the bend from edge `in` onto edge `out`.
     float Turn(int in, int out) {
-        const Shape& a = Of(in);
-        const Shape& b = Of(out);
-        return TurnStep(a.bearing, b.bearing, a.length, b.length);
+        const Shape& a = shapes_[static_cast<std::size_t>(in)];
+        const Shape& b = shapes_[static_cast<std::size_t>(out)];
+        if (a.known.load(std::memory_order_acquire) && b.known.load(std::memory_order_acquire))
+            return TurnStep(a.bearing.load(std::memory_order_relaxed), b.bearing.load(std::memory_order_relaxed),
+                            a.length.load(std::memory_order_relaxed), b.length.load(std::memory_order_relaxed));
+        const Values first = Of(in), second = Of(out);
+        return TurnStep(first.bearing, second.bearing, first.length, second.length);
     }
 
 private:
     struct Shape {
-        bool known = false;
-        float bearing = 0.0f, length = 0.0f;
+        std::atomic<bool> known{false};
+        std::atomic<float> bearing{0.0f}, length{0.0f};
+    };
+    struct Values {
+        float bearing, length;
     };
 
-    const Shape& Of(int k) {
+    Values Of(int k) {
         Shape& s = shapes_[static_cast<std::size_t>(k)];
-        if (!s.known) {
-            const Parser::linePoint& a = nodes_[from_[k]];
-            const Parser::linePoint& b = nodes_[graph_.edges[k].to];
-            const double cosA = geo::CosDeg(a.lat);
-            s.bearing = geo::FlatBearingF(a.lat, a.lon, b.lat, b.lon, cosA);
-            s.length = geo::FlatMetresF(a.lat, a.lon, b.lat, b.lon, cosA);
-            s.known = true;
-        }
-        return s;
+        if (s.known.load(std::memory_order_acquire))
+            return {s.bearing.load(std::memory_order_relaxed), s.length.load(std::memory_order_relaxed)};
+        const Parser::linePoint& a = nodes_[from_[k]];
+        const Parser::linePoint& b = nodes_[graph_.edges[k].to];
+        const double cosA = geo::CosDeg(a.lat);
+        const Values v{geo::FlatBearingF(a.lat, a.lon, b.lat, b.lon, cosA),
+                       geo::FlatMetresF(a.lat, a.lon, b.lat, b.lon, cosA)};
+        s.bearing.store(v.bearing, std::memory_order_relaxed);
+        s.length.store(v.length, std::memory_order_relaxed);
+        s.known.store(true, std::memory_order_release);
+        return v;
     }
 
     const std::vector<Parser::linePoint>& nodes_;
