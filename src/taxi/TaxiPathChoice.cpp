@@ -43,16 +43,24 @@ std::size_t UsableProcessors() {
     return std::thread::hardware_concurrency();
 }
 
-// Score of a found path in the parking mode's turn rule: sharp turns cost extra.
+// Score of a found path in the parking mode's turn rule: sharp turns cost extra. A leg
+// without a direction (nodes on the same spot) makes no bend: the bend is the one between
+// the legs before and after it.
 float TurnPenalty(const Parser& airport, const std::vector<int>& path) {
     float add = 0.0f;
     const auto& nodes = airport.puntiTaxi;
-    for (std::size_t k = 2; k < path.size(); ++k) {
-        const auto& a = nodes[path[k - 2]];
-        const auto& b = nodes[path[k - 1]];
-        const auto& c = nodes[path[k]];
-        add += TurnStep(geo::FlatBearingF(a.lat, a.lon, b.lat, b.lon), geo::FlatBearingF(b.lat, b.lon, c.lat, c.lon),
-                        geo::FlatMetresF(a.lat, a.lon, b.lat, b.lon), geo::FlatMetresF(b.lat, b.lon, c.lat, c.lon));
+    bool haveIn = false;
+    float inBearing = 0.0f, inLength = 0.0f;
+    for (std::size_t k = 1; k < path.size(); ++k) {
+        const auto& a = nodes[path[k - 1]];
+        const auto& b = nodes[path[k]];
+        const float length = geo::FlatMetresF(a.lat, a.lon, b.lat, b.lon);
+        if (!(length >= kNoDirectionMetres)) continue;
+        const float bearing = geo::FlatBearingF(a.lat, a.lon, b.lat, b.lon);
+        if (haveIn) add += TurnStep(inBearing, bearing, inLength, length);
+        haveIn = true;
+        inBearing = bearing;
+        inLength = length;
     }
     return add;
 }

@@ -43,6 +43,11 @@ struct HeapAfter {
 };
 using MinHeap = std::priority_queue<HeapEntry, std::vector<HeapEntry>, HeapAfter>;
 
+// A leg shorter than this has no direction: two nodes of a network on the same spot (line
+// features meeting there) make no bend, so the turn rule takes the bend between the legs
+// before and after such a leg.
+constexpr float kNoDirectionMetres = 0.05f;
+
 // The parking mode's turn rule for one bend a -> b -> c, from the bearings and lengths of
 // its two legs: a sharp turn costs extra, twice when both legs are short.
 inline float TurnStep(float bearingAB, float bearingBC, float lengthAB, float lengthBC) {
@@ -63,6 +68,9 @@ public:
         for (int u = 0; u < graph.nodeCount(); ++u)
             for (int k = graph.first[u]; k < graph.first[u + 1]; ++k) from_[k] = u;
     }
+
+    // Whether edge k is long enough to have a direction.
+    bool Directed(int k) { return Of(k).length >= kNoDirectionMetres; }
 
     // The turn rule's penalty of the bend from edge `in` onto edge `out`.
     float Turn(int in, int out) {
@@ -134,9 +142,11 @@ struct SearchFromStart {
     bool begun = false;  // Begin has run
     // With the edge shapes set before Begin: for each settled node, the turn penalty of its
     // predecessor chain (the parking mode's turn rule, summed in path order as TurnPenalty
-    // does), and for each reached node the edge its predecessor reached it by.
+    // does) and the last edge of that chain with a direction (-1 for none), and for each
+    // reached node the edge its predecessor reached it by.
     EdgeShapes* shapes = nullptr;
     std::vector<float> turn;
+    std::vector<int> inEdge;
     std::vector<int> prevEdge;
     // The work budget this run of the search draws on (none by default); the search stops,
     // before it takes the next node from the queue, once the budget is spent.
@@ -160,6 +170,7 @@ struct SearchFromStart {
         tainted.assign(static_cast<std::size_t>(n), 0);
         if (shapes) {
             turn.resize(static_cast<std::size_t>(n));
+            inEdge.resize(static_cast<std::size_t>(n));
             prevEdge.resize(static_cast<std::size_t>(n));
         }
         heap.clear();
@@ -203,17 +214,25 @@ struct SearchFromStart {
         const int p = prev[u];
         if (p < 0) {
             turn[u] = 0.0f;
+            inEdge[u] = -1;
             return;
         }
+        const int e = prevEdge[u];
         turn[u] = turn[p];
-        if (prev[p] >= 0) turn[u] += shapes->Turn(prevEdge[p], prevEdge[u]);
+        if (!shapes->Directed(e)) {
+            inEdge[u] = inEdge[p];
+            return;
+        }
+        if (inEdge[p] >= 0) turn[u] += shapes->Turn(inEdge[p], e);
+        inEdge[u] = e;
     }
 
     // The turn penalty of the chain of a node reached but not settled yet.
     float TurnUpTo(int y) const {
         const int p = prev[y];
         if (p < 0) return 0.0f;
-        return prev[p] >= 0 ? turn[p] + shapes->Turn(prevEdge[p], prevEdge[y]) : turn[p];
+        const int e = prevEdge[y];
+        return inEdge[p] >= 0 && shapes->Directed(e) ? turn[p] + shapes->Turn(inEdge[p], e) : turn[p];
     }
 
     void Expand(const TaxiGraph& graph, int u) {

@@ -3,6 +3,7 @@
 // and text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -321,6 +322,34 @@ TEST(TaxiPath, ParkingAreaNames) {
     // Only the first 127 characters count.
     EXPECT_TRUE(detail::IsParkingAreaName(std::string(123, 'x') + "PARK"));
     EXPECT_FALSE(detail::IsParkingAreaName(std::string(124, 'x') + "PARK"));
+}
+
+// Two nodes on one spot, where line features of a network meet, make no bend for the
+// parking mode's turn rule. From the apron south to a parking, taxiway A runs straight
+// (440 m) with such a pair half-way; taxiway B, 5 m longer, swings 15 m east of it. A
+// bearing taken across the pair (0 degrees) would count two U-turns on A, and send the
+// aircraft along B.
+TEST(TaxiPath, NodesOnOneSpotMakeNoBendInTheParkingRoute) {
+    Model m;
+    const int top = m.node(0, 420, "A");
+    const int split1 = m.node(0, 200, "A");
+    const int split2 = m.node(0, 200, "A");
+    const int bottom = m.node(0, -20, "A");
+    m.chain({top, split1, split2, bottom});
+    const int east1 = m.node(15, 380, "B");
+    const int east2 = m.node(15, 20, "B");
+    m.chain({top, east1, east2, bottom});
+    m.apron(0, 480, "Apron", top);
+    TaxiContext c = trip(m.m, PARKING, 0, 480, 180.0f, "", "G1");
+    c.targetLat = latOf(-40);
+    c.targetLon = lonOf(0);
+    c.targetHeadingDeg = 180.0f;
+    c.targetHeadingValid = true;
+    TaxiPathResult r;
+    ASSERT_TRUE(BuildTaxiPath(c, r)) << r.error;
+    const std::vector<int> nodes = nodesOf(r);
+    EXPECT_NE(std::find(nodes.begin(), nodes.end(), split1), nodes.end()) << r.routeText;
+    EXPECT_EQ(std::find(nodes.begin(), nodes.end(), east1), nodes.end()) << r.routeText;
 }
 
 TEST(TaxiPath, EdgeCosts) {
