@@ -34,6 +34,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 PLUGIN_API int XPluginStart(char*, char*, char*);
 PLUGIN_API void XPluginStop(void);
 PLUGIN_API void XPluginReceiveMessage(XPLMPluginID, int, void*);
@@ -89,7 +91,10 @@ double ownMs(const xpsim::PluginCallTiming& call, double clockReadMs) {
 }
 
 std::string startSampleAtGate() {
-    const std::string root = fs::temp_directory_path().string() + "/vorlane-bench-whole-flight";
+    // A folder of this process's own: two benchmarks run at once must not share the
+    // simulator's files (each one's reset and flight plan would land in the other's).
+    const std::string root =
+        fs::temp_directory_path().string() + "/vorlane-bench-whole-flight-" + std::to_string(::getpid());
     fs::remove_all(root);
     fs::copy(VORLANE_SAMPLE_SIM, root, fs::copy_options::recursive);
     const std::string pluginDir = root + "/Resources/plugins/Vorlane";
@@ -134,7 +139,7 @@ void BM_WholeFlight(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        startSampleAtGate();
+        const std::string root = startSampleAtGate();
         // The scenario's screenshots are gone, but a failed expectation may still write one.
         const fs::path previousDir = fs::current_path();
         fs::current_path(fs::temp_directory_path());
@@ -177,8 +182,17 @@ void BM_WholeFlight(benchmark::State& state) {
             t.flight = f;
             t.tickCpuMs = t.tickOwnMs = t.allCpuMs = 0.0;
             t.logSeen = xpsim::logLines().size();
+            const size_t firstLine = t.logSeen;
             const long firstFrame = xpsim::frameNumber();
-            if (flown && !xpsim::runScenario(flight, &error)) flown = false;
+            if (flown && !xpsim::runScenario(flight, &error)) {
+                flown = false;
+                // Which flight, and its log, kept where the bench was started.
+                const fs::path kept = previousDir / "whole-flight-failed.log";
+                std::ofstream out(kept);
+                const auto& lines = xpsim::logLines();
+                for (size_t i = firstLine; i < lines.size(); ++i) out << lines[i] << '\n';
+                error = "flight " + std::to_string(f) + " (its log: " + kept.string() + "): " + error;
+            }
             const long frames = xpsim::frameNumber() - firstFrame;
             const double perFrame = frames > 0 ? 1000.0 / static_cast<double>(frames) : 0.0;
             const std::string key = "flight" + std::to_string(f) + "_";
@@ -192,6 +206,8 @@ void BM_WholeFlight(benchmark::State& state) {
         XPluginStop();
         xpsim::stop();
         fs::current_path(previousDir);
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
         if (!flown) {
             state.SkipWithError(error.c_str());
             return;
