@@ -112,24 +112,43 @@ struct VerbRule {
 
 const std::map<std::string, VerbRule>& verbRules() {
     static const std::map<std::string, VerbRule> rules = {
-        {"frames", {1, 1, 0, 1}},        {"seconds", {1, 1, 0, 1}},
-        {"set", {2, 2, 0, 0}},           {"ramp", {3, 3, 1, 3}},
-        {"place", {2, 4, 0, 4}},         {"command", {1, 1, 0, 0}},
-        {"command-begin", {1, 1, 0, 0}}, {"command-end", {1, 1, 0, 0}},
-        {"menu", {1, 2, 0, 0}},          {"message", {1, 2, 0, 2}},
-        {"click", {2, 2, 0, 2}},         {"key", {1, 1, 0, 0}},
-        {"speed", {1, 1, 0, 1}},         {"screenshot", {1, 1, 0, 0}},
-        {"click-text", {1, 2, 1, 2}},    {"expect log", {1, 2, 1, 2}},
-        {"expect speech", {1, 2, 1, 2}}, {"expect text", {1, 2, 1, 2}},
-        {"type", {1, 1, 0, 0}},          {"fly-to", {4, 5, 0, 5}},
-        {"follow-lights", {1, 2, 0, 2}}, {"top-view", {1, 2, 1, 2}},
-        {"shift-origin", {2, 2, 0, 2}},  {"vr", {1, 1, 0, 0}},
-        {"fly-fms", {1, 3, 0, 2}},       {"terrain-peak", {4, 4, 0, 4}},
-        {"storm", {3, 4, 0, 4}},         {"answer-readbacks", {1, 1, 0, 0}},
-        {"land", {3, 3, 0, 3}},          {"taxi-to", {3, 4, 0, 4}},
-        {"expect fms", {1, 2, 1, 2}},    {"mouse-move", {2, 2, 0, 2}},
-        {"wheel", {3, 3, 0, 3}},         {"reload-plugins", {0, 0, 0, 0}},
-        {"log-heap", {0, 1, 0, 0}},      {"follow-levels", {1, 1, 0, 0}},
+        {"frames", {1, 1, 0, 1}},
+        {"seconds", {1, 1, 0, 1}},
+        {"set", {2, 2, 0, 0}},
+        {"ramp", {3, 3, 1, 3}},
+        {"place", {2, 4, 0, 4}},
+        {"command", {1, 1, 0, 0}},
+        {"command-begin", {1, 1, 0, 0}},
+        {"command-end", {1, 1, 0, 0}},
+        {"menu", {1, 2, 0, 0}},
+        {"message", {1, 2, 0, 2}},
+        {"click", {2, 2, 0, 2}},
+        {"key", {1, 1, 0, 0}},
+        {"speed", {1, 1, 0, 1}},
+        {"screenshot", {1, 1, 0, 0}},
+        {"click-text", {1, 2, 1, 2}},
+        {"expect log", {1, 2, 1, 2}},
+        {"expect speech", {1, 2, 1, 2}},
+        {"expect text", {1, 2, 1, 2}},
+        {"type", {1, 1, 0, 0}},
+        {"fly-to", {4, 5, 0, 5}},
+        {"follow-lights", {1, 2, 0, 2}},
+        {"top-view", {1, 2, 1, 2}},
+        {"shift-origin", {2, 2, 0, 2}},
+        {"vr", {1, 1, 0, 0}},
+        {"fly-fms", {1, 3, 0, 2}},
+        {"terrain-peak", {4, 4, 0, 4}},
+        {"storm", {3, 4, 0, 4}},
+        {"answer-readbacks", {1, 1, 0, 0}},
+        {"land", {3, 3, 0, 3}},
+        {"taxi-to", {3, 4, 0, 4}},
+        {"expect fms", {1, 2, 1, 2}},
+        {"mouse-move", {2, 2, 0, 2}},
+        {"wheel", {3, 3, 0, 3}},
+        {"reload-plugins", {0, 0, 0, 0}},
+        {"log-heap", {0, 1, 0, 0}},
+        {"follow-levels", {1, 1, 0, 0}},
+        {"answer-in-turn", {1, 8, 0, 0}},
     };
     return rules;
 }
@@ -246,6 +265,16 @@ bool dropWithinWord(std::vector<std::string>* args, size_t leading) {
             return false;
         }
     }
+    if (step->verb == "answer-in-turn") {
+        for (const std::string& pattern : args) {
+            try {
+                std::regex check(pattern);
+            } catch (const std::regex_error& e) {
+                *error = "bad pattern '" + pattern + "': " + e.what();
+                return false;
+            }
+        }
+    }
     if (step->verb == "answer-readbacks" && args[0] != "on" && args[0] != "off") {
         *error = "'answer-readbacks' takes on or off, not '" + args[0] + "'";
         return false;
@@ -285,6 +314,9 @@ struct Runner {
     size_t speechCursor = 0;
     bool answerReadbacks = false;
     bool followLevels = false;
+    // The labels the pilot clicks in turn whenever they come (answer-in-turn), the next first.
+    std::vector<std::string> inTurn;
+    size_t inTurnNext = 0;
 
     explicit Runner(const Scenario& s) : scenario(s) {}
 
@@ -312,6 +344,19 @@ struct Runner {
             if (const DrawnText* t = findText(readback)) click(t->x + t->width / 2, t->y + t->height / 2);
         }
         if (followLevels) dialLastLevel();
+        answerInTurn();
+    }
+
+    // The pilot who answers a dialog whenever it comes: the next label of the list is
+    // clicked once a frame shows it, until the last has been.
+    void answerInTurn() {
+        if (inTurnNext >= inTurn.size()) return;
+        const std::regex next(inTurn[inTurnNext]);
+        const DrawnText* t = findText(next);
+        if (!t) return;
+        hostLogf("answer-in-turn: clicking \"%s\"", t->text.c_str());
+        click(t->x + t->width / 2, t->y + t->height / 2);
+        ++inTurnNext;
     }
 
     // The pilot who flies the levels given: the newest climb or descent instruction drawn
@@ -474,6 +519,9 @@ struct Runner {
             answerReadbacks = a[0] == "on";
         } else if (s.verb == "follow-levels") {
             followLevels = a[0] == "on";
+        } else if (s.verb == "answer-in-turn") {
+            inTurn = a;
+            inTurnNext = 0;
         } else if (s.verb == "vr") {
             setVr(a[0] == "on");
         } else if (s.verb == "screenshot") {

@@ -12,7 +12,9 @@
 
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -98,6 +100,7 @@ struct Expected {
     const char* phases;  // the flow's phases from IDLE, space-separated, as a regular expression
     std::vector<Heard> heard;
     double parkingLat, parkingLon;
+    std::vector<Heard> heardOtherwise = {};  // another order the flight may take (none when empty)
 };
 
 void checkTheFlowPassesEveryPhaseToLanded(const Flight& f, const Expected& e) {
@@ -106,19 +109,27 @@ void checkTheFlowPassesEveryPhaseToLanded(const Flight& f, const Expected& e) {
     EXPECT_TRUE(std::regex_match(seen, std::regex(e.phases))) << seen;
 }
 
-void checkEveryExchangeIsHeardInOrder(const Flight& f, const Expected& e) {
+// The first of `heard` not heard after the ones before it, or null when all were.
+const Heard* firstNotHeardInOrder(const Flight& f, const std::vector<Heard>& heard) {
     const std::regex cs("Delta one two tree four");
     size_t at = 0;
-    for (const Heard& h : e.heard) {
+    for (const Heard& h : heard) {
         const bool pilot = std::string(h.speaker) == "pilot" || std::string(h.speaker) == "tower*";
         const std::regex text(h.text);
         while (at < f.said.size() &&
                !(std::regex_search(f.said[at], text) && (pilot || std::regex_search(f.said[at], cs))))
             ++at;
-        ASSERT_LT(at, f.said.size()) << h.speaker << " saying /" << h.text << "/ not heard in order:\n"
-                                     << joined(f.said);
+        if (at == f.said.size()) return &h;
         ++at;
     }
+    return nullptr;
+}
+
+void checkEveryExchangeIsHeardInOrder(const Flight& f, const Expected& e) {
+    const Heard* missing = firstNotHeardInOrder(f, e.heard);
+    if (missing && !e.heardOtherwise.empty() && !firstNotHeardInOrder(f, e.heardOtherwise)) return;
+    EXPECT_EQ(missing, nullptr) << missing->speaker << " saying /" << missing->text << "/ not heard in order:\n"
+                                << joined(f.said);
 }
 
 void checkNoCallWasRemindedOrRepeated(const Flight& f) {
@@ -177,7 +188,7 @@ void checkGateToGate(const std::string& name, const Expected& e) {
 }  // namespace
 
 TEST(GateToGateScenario, SeattleToAFresnoGateThroughEveryPhase) {
-    const Expected fresno{
+    Expected fresno{
         // Airborne, then en route with the first Center; each of the two sector changes (Seattle
         // Center's second sector, Oakland Center) goes back to DEPARTURE when the hand-off is read
         // back and en route again with the new sector's answer. Oakland's first descent moves the
@@ -218,6 +229,16 @@ TEST(GateToGateScenario, SeattleToAFresnoGateThroughEveryPhase) {
         36.77107959,
         -119.71807700,  // Terminal Gate 6
     };
+    // A direct to LIN, the route's last fix, given before the hand-off to Oakland Center brings
+    // the arrival (and its landing information) first, from Seattle Center.
+    fresno.heardOtherwise = fresno.heard;
+    auto& other = fresno.heardOtherwise;
+    const auto landing = std::find_if(
+        other.begin(), other.end(), [](const Heard& h) { return std::strstr(h.text, "bravo echo romeo") != nullptr; });
+    const auto oakland = std::find_if(
+        other.begin(), other.end(), [](const Heard& h) { return std::strstr(h.text, "Oakland Center .*") != nullptr; });
+    ASSERT_TRUE(landing != other.end() && oakland != other.end() && oakland < landing);
+    std::rotate(oakland, landing, landing + 1);
     checkGateToGate("fresno", fresno);
 }
 

@@ -172,6 +172,21 @@ TEST(XpsimProgram, ScenariosReadAndClickDrawnTextAndTakeScreenshots) {
     }
 }
 
+// answer-in-turn: a label is clicked once a frame shows it, but only when the ones before it
+// in the list have been.
+TEST(XpsimProgram, AnswerInTurnClicksEachLabelWhenShownAfterTheOnesBefore) {
+    const XpsimRun run = runXpsim({"--plugin", testsupport::testPlugin("button_plugin"), "--no-raster", "--scenario",
+                                   scenario("answer-in-turn \"^Not drawn$\" \"^Press me$\"\n"
+                                            "frames 5\n"
+                                            "expect text ^Press me$\n"
+                                            "answer-in-turn \"^Press me$\"\n"
+                                            "expect text ^Pressed 1$ within 1\n"
+                                            "frames 5\n"
+                                            "expect text ^Pressed 1$\n")});
+    EXPECT_EQ(run.result.exitCode, 0) << run.result.output;
+    EXPECT_NE(run.log().find("answer-in-turn: clicking \"Press me\""), std::string::npos) << run.log();
+}
+
 // --no-raster: the same scenario reads and clicks the drawn label, and its screenshots show
 // what a run with rasterisation shows, pixel for pixel.
 TEST(XpsimProgram, NoRasterRunsTheScenarioAndItsScreenshotsAsWithRasterisation) {

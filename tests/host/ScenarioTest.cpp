@@ -69,6 +69,8 @@ TEST_F(ScenarioTest, MalformedLinesAreRejectedWithTheirLine) {
         {"fly-fms 250 until\n", "t.scn:1: 'fly-fms KNOTS until' needs a pattern"},
         {"fly-fms 250 until (unclosed within 60\n", "t.scn:1: bad pattern '(unclosed'"},
         {"fly-fms 250 until Contact within soon\n", "t.scn:1: 'within' needs a number of seconds"},
+        {"answer-in-turn\n", "t.scn:1: 'answer-in-turn' takes 1 to 8 arguments, not 0"},
+        {"answer-in-turn \"^Runway\" \"(unclosed\"\n", "t.scn:1: bad pattern '(unclosed'"},
     };
     for (const Case& c : cases) {
         xpsim::Scenario s;
