@@ -153,6 +153,17 @@ const std::map<std::string, VerbRule>& verbRules() {
     return rules;
 }
 
+// Whether pattern is a regular expression; the message names it when not.
+bool validPattern(const std::string& pattern, std::string* error) {
+    try {
+        std::regex check(pattern);
+    } catch (const std::regex_error& e) {
+        *error = "bad pattern '" + pattern + "': " + e.what();
+        return false;
+    }
+    return true;
+}
+
 // The pattern of a verb that takes one: the words from `from` on, less a trailing
 // "within S" (S into *timeout, empty without it); refused when empty or not a regular
 // expression. `what` names the verb in the message.
@@ -172,13 +183,7 @@ bool takePattern(std::vector<std::string> args, size_t from, const std::string& 
         *error = what + " needs a pattern";
         return false;
     }
-    try {
-        std::regex check(*pattern);
-    } catch (const std::regex_error& e) {
-        *error = "bad pattern '" + *pattern + "': " + e.what();
-        return false;
-    }
-    return true;
+    return validPattern(*pattern, error);
 }
 
 // For a verb ending in "[within S]" after its leading arguments: true when args are
@@ -266,14 +271,8 @@ bool dropWithinWord(std::vector<std::string>* args, size_t leading) {
         }
     }
     if (step->verb == "answer-in-turn") {
-        for (const std::string& pattern : args) {
-            try {
-                std::regex check(pattern);
-            } catch (const std::regex_error& e) {
-                *error = "bad pattern '" + pattern + "': " + e.what();
-                return false;
-            }
-        }
+        for (const std::string& pattern : args)
+            if (!validPattern(pattern, error)) return false;
     }
     if (step->verb == "answer-readbacks" && args[0] != "on" && args[0] != "off") {
         *error = "'answer-readbacks' takes on or off, not '" + args[0] + "'";
