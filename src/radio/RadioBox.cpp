@@ -560,9 +560,7 @@ float RadioBox_TextRoom() {
 }
 
 float RadioBox_AnswerButtonsWidth() {
-    float widths[3];
-    for (int i = 0; i < 3; ++i) widths[i] = textWidth(kAnswers[i].text, std::strlen(kAnswers[i].text));
-    return answerWidth(answerCount(developerDEBUG), widths);
+    return answerWidth(answerCount(developerDEBUG), labelWidthsFor(fontKey()).answers);
 }
 
 float RadioBox_ClampScroll() {
