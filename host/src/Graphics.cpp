@@ -51,10 +51,13 @@ constexpr int kTitleBarHeight = 22;
 constexpr int kFrameWidth = 3;
 constexpr double kVerticalFovDeg = 60.0;
 // Frames between flushes of GL's queued work, which otherwise grows without bound (a few
-// kB a frame without rasterisation). Each flush also copies the whole buffer out, which a
-// frame without rasterisation pays for less often.
+// kB a frame, rasterised or not). X-Plane's driver has the frame's work flushed at every
+// swap. The software renderer keeps what it queued since the last flush, and the longer
+// it grows the more each draw costs whoever calls GL next, the plugins included: flushed
+// every 300 frames, the main window's draw callback spent about 19 us a frame of its own
+// CPU in Mesa's queue against 12 us flushed every 60. Each flush also copies the whole
+// buffer out, about 0.3 ms.
 constexpr int kFramesPerFlush = 60;
-constexpr int kFramesPerFlushNoRaster = 300;
 
 constexpr int kStateItems = 7;
 
@@ -350,7 +353,7 @@ void graphicsEndFrame() {
     g.bufferShowsLastFrame = g.renderFrame;
     if (graphicsHaveContext()) {
         drainGlErrors();
-        if (g.renderFrame || ++g.framesSinceFlush >= (g.noRaster ? kFramesPerFlushNoRaster : kFramesPerFlush)) {
+        if (g.renderFrame || ++g.framesSinceFlush >= kFramesPerFlush) {
             glFlush();
             g.framesSinceFlush = 0;
         }
