@@ -313,8 +313,9 @@ struct Runner {
     size_t speechCursor = 0;
     bool answerReadbacks = false;
     bool followLevels = false;
-    // The labels the pilot clicks in turn whenever they come (answer-in-turn), the next first.
-    std::vector<std::string> inTurn;
+    // The labels the pilot clicks in turn whenever they come (answer-in-turn), the next first,
+    // each pattern compiled once.
+    std::vector<std::regex> inTurn;
     size_t inTurnNext = 0;
 
     explicit Runner(const Scenario& s) : scenario(s) {}
@@ -350,8 +351,7 @@ struct Runner {
     // clicked once a frame shows it, until the last has been.
     void answerInTurn() {
         if (inTurnNext >= inTurn.size()) return;
-        const std::regex next(inTurn[inTurnNext]);
-        const DrawnText* t = findText(next);
+        const DrawnText* t = findText(inTurn[inTurnNext]);
         if (!t) return;
         hostLogf("answer-in-turn: clicking \"%s\"", t->text.c_str());
         click(t->x + t->width / 2, t->y + t->height / 2);
@@ -360,12 +360,14 @@ struct Runner {
 
     // The pilot who flies the levels given: the newest climb or descent instruction drawn
     // sets the autopilot's altitude ("flight level 130" 13000 ft, "4000 feet" 4000 ft).
+    // Only a string with "limb" or "escend" in it can match: the others skip the search.
     void dialLastLevel() {
         static const std::regex level("\\b([Cc]limb|[Dd]escend)\\b.*?(flight level ([0-9]+)|([0-9]+) feet)");
         double feet = 0;
         std::smatch m;
         for (const DrawnText& t : drawnText())
-            if (std::regex_search(t.text, m, level))
+            if ((t.text.find("limb") != std::string::npos || t.text.find("escend") != std::string::npos) &&
+                std::regex_search(t.text, m, level))
                 feet = m[3].matched ? std::strtod(m[3].str().c_str(), nullptr) * 100.0
                                     : std::strtod(m[4].str().c_str(), nullptr);
         if (feet > 0 && simGetd("sim/cockpit/autopilot/altitude") != feet) {
@@ -519,7 +521,7 @@ struct Runner {
         } else if (s.verb == "follow-levels") {
             followLevels = a[0] == "on";
         } else if (s.verb == "answer-in-turn") {
-            inTurn = a;
+            inTurn.assign(a.begin(), a.end());
             inTurnNext = 0;
         } else if (s.verb == "vr") {
             setVr(a[0] == "on");
