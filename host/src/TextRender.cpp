@@ -227,12 +227,13 @@ float measureRange(int font, FontFace* face, const unsigned char* s, int n) {
 
 struct Line {
     int start, len;
+    float width;  // boxels, as measureRange gives them
 };
 
 // Breaks at '\n' and, with a wrap width, at the last space that keeps a line within it
-// (a word longer than the width is cut where it overflows).
-std::vector<Line> layout(int font, FontFace* face, const unsigned char* s, int n, int wrapWidth) {
-    std::vector<Line> lines;
+// (a word longer than the width is cut where it overflows). Fills `lines`.
+void layout(int font, FontFace* face, const unsigned char* s, int n, int wrapWidth, std::vector<Line>& lines) {
+    lines.clear();
     int i = 0;
     for (;;) {
         const int start = i;
@@ -263,11 +264,12 @@ std::vector<Line> layout(int font, FontFace* face, const unsigned char* s, int n
         }
         int trimmedEnd = end;  // spaces where a line wraps take no room
         while (wrapped && trimmedEnd > start && s[trimmedEnd - 1] == ' ') --trimmedEnd;
-        lines.push_back({start, trimmedEnd - start});
+        // A line that ends at a '\n' or the end was measured on the way, in the same order.
+        const float lineWidth = wrapped ? measureRange(font, face, s + start, trimmedEnd - start) : width;
+        lines.push_back({start, trimmedEnd - start, lineWidth});
         if (end >= n) break;
         i = next;
     }
-    return lines;
 }
 
 }  // namespace
@@ -308,10 +310,11 @@ void draw(void* window, const float rgb[3], int x, int y, const char* str, int w
     const auto* s = reinterpret_cast<const unsigned char*>(str);
     const int n = static_cast<int>(std::strlen(str));
     FontFace* face = loadFace(faceOf(font));
-    const std::vector<Line> lines = layout(font, face, s, n, wrapWidth);
+    static std::vector<Line> lines;  // kept from string to string: the host draws on one thread
+    layout(font, face, s, n, wrapWidth, lines);
 
     float widest = 0;
-    for (const Line& l : lines) widest = std::max(widest, measureRange(font, face, s + l.start, l.len));
+    for (const Line& l : lines) widest = std::max(widest, l.width);
     DrawnText rec;
     rec.window = window;
     rec.x = x;
