@@ -74,7 +74,10 @@ struct FontFace {
 
 struct TextState {
     FontFace faces[kFaceCount];
+    // This frame's strings and the last frame's. The records of `current` past `used` are
+    // spare ones of an earlier frame, whose strings are written over (no allocation).
     std::vector<DrawnText> current, last;
+    size_t used = 0;
     bool warnedMissing = false;
 };
 
@@ -283,6 +286,7 @@ void reset() {
     }
     ts().current.clear();
     ts().last.clear();
+    ts().used = 0;
 }
 
 void preload() {
@@ -293,11 +297,13 @@ void preload() {
     }
 }
 
-void beginFrame() { ts().current.clear(); }
+void beginFrame() { ts().used = 0; }
 
 void endFrame() {
-    ts().last.swap(ts().current);
-    ts().current.clear();
+    TextState& t = ts();
+    t.current.resize(t.used);
+    t.last.swap(t.current);
+    t.used = 0;
 }
 
 float measure(int font, const char* s, int nBytes) {
@@ -315,7 +321,9 @@ void draw(void* window, const float rgb[3], int x, int y, const char* str, int w
 
     float widest = 0;
     for (const Line& l : lines) widest = std::max(widest, l.width);
-    DrawnText rec;
+    TextState& t = ts();
+    if (t.used == t.current.size()) t.current.emplace_back();
+    DrawnText& rec = t.current[t.used++];
     rec.window = window;
     rec.x = x;
     rec.y = y;
@@ -333,8 +341,7 @@ void draw(void* window, const float rgb[3], int x, int y, const char* str, int w
     }
     rec.font = font;
     for (int i = 0; i < 3; ++i) rec.rgb[i] = rgb[i];
-    rec.text = str;
-    ts().current.push_back(std::move(rec));
+    rec.text.assign(str, static_cast<size_t>(n));
 
     if (!glOk || !face) return;
     XPLMSetGraphicsState(0, 1, 0, 0, 1, 0, 0);
