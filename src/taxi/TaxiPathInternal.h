@@ -226,16 +226,26 @@ struct SearchFromStart {
                                               : turn[p];
     }
 
+    // Follows u's edges. The arrays are read through local pointers, which the compiler
+    // need not fetch again after each store; u's own distance stays as it is (every edge
+    // costs more than nothing).
     void Expand(const TaxiGraph& graph, int u) {
-        const int nextHops = hops[u] + 1;
-        for (int k = graph.first[u]; k < graph.first[u + 1]; ++k) {
-            const TaxiEdge& e = graph.edges[k];
-            const float d = dist[u] + e.cost;
-            if (d < dist[e.to]) {
-                dist[e.to] = d;
-                prev[e.to] = u;
-                hops[e.to] = nextHops;
-                if (shapes) prevEdge[e.to] = k;
+        float* const distOf = dist.data();
+        int* const prevOf = prev.data();
+        int* const hopsOf = hops.data();
+        int* const edgeOf = shapes ? prevEdge.data() : nullptr;
+        const TaxiEdge* const edges = graph.edges.data();
+        const float from = distOf[u];
+        const int nextHops = hopsOf[u] + 1;
+        const int end = graph.first[u + 1];
+        for (int k = graph.first[u]; k < end; ++k) {
+            const TaxiEdge e = edges[k];
+            const float d = from + e.cost;
+            if (d < distOf[e.to]) {
+                distOf[e.to] = d;
+                prevOf[e.to] = u;
+                hopsOf[e.to] = nextHops;
+                if (edgeOf) edgeOf[e.to] = k;
                 heap.push_back({d, e.to});
                 std::push_heap(heap.begin(), heap.end(), HeapAfter());
             }
