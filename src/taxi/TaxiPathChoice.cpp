@@ -249,9 +249,12 @@ private:
     // Runs start s's search (carried on from where an earlier call stopped it when
     // `carried`), bounded by the best score of the starts before it (when `bounded`), and
     // hands every settled goal that the mode accepts to offer(goal position, score, search).
+    // With threads, `shared` (null for none) holds the best score any of them has found so
+    // far: the search reads it as it goes, so that it stops as soon as another thread's
+    // pair rules its waiting goals out, and lowers it with each goal it settles.
     template <typename Offer>
     void SearchStart(std::size_t s, SearchFromStart& search, bool carried, bool bounded, float best,
-                     const CallTables& t, Scratch& scratch, Offer offer) const {
+                     const CallTables& t, Scratch& scratch, Offer offer, std::atomic<float>* shared = nullptr) const {
         const int n = t.n;
         const int start = starts_[s].node;
         // Every path from a forbidden start is rejected.
@@ -297,6 +300,13 @@ private:
         // bound from the goal distances is a sum taken in another order than the
         // search's, so it must clear the best by a margin above any rounding.
         const auto beaten = [&](float low, float margin) {
+            if (shared) {
+                const float known = shared->load(std::memory_order_relaxed);
+                if (known < best || !bounded) {
+                    bounded = known != kNoCost;
+                    if (bounded) best = std::min(best, known);
+                }
+            }
             return (bounded && low - margin > best) || (haveSettled && low - margin > settledBest);
         };
         std::size_t popsToScan = 0;
@@ -353,6 +363,7 @@ private:
                     settledBest = score;
                 }
             }
+            if (shared && haveSettled) LowerTo(*shared, settledBest);
         };
         // Goals an earlier call's search already settled count as settled now.
         int left = goalCount;
@@ -434,24 +445,23 @@ private:
                     const auto beats = [](const Pair& p, std::size_t g, float score) {
                         return !p.have || score < p.score || (score == p.score && g < p.goal);
                     };
-                    SearchStart(s, search, carriedOf[s] != 0, best != kNoCost, best, t, scratch,
-                                [&](std::size_t g, float score, const SearchFromStart& from) {
-                                    std::vector<int>& path = scratch.path;
-                                    if (!exitShape_) {
-                                        if (!beats(mine.good, g, score)) return;
-                                        if (!ChainTo(from.prev, start, goals_[g].node, &path)) return;
-                                        mine.good = {true, score, g, path};
-                                        return;
-                                    }
-                                    if (!ChainTo(from.prev, start, goals_[g].node, &path)) return;
-                                    const bool good = ExitShape(airport_, frame_, rw_.headingDeg, path, &score);
-                                    Pair& slot = good ? mine.good : mine.bad;
-                                    if (beats(slot, g, score)) slot = {true, score, g, path};
-                                });
-                    if (!mine.good.have) continue;
-                    float seen = known.load();
-                    while (mine.good.score < seen && !known.compare_exchange_weak(seen, mine.good.score)) {
-                    }
+                    SearchStart(
+                        s, search, carriedOf[s] != 0, best != kNoCost, best, t, scratch,
+                        [&](std::size_t g, float score, const SearchFromStart& from) {
+                            std::vector<int>& path = scratch.path;
+                            if (!exitShape_) {
+                                if (!beats(mine.good, g, score)) return;
+                                if (!ChainTo(from.prev, start, goals_[g].node, &path)) return;
+                                mine.good = {true, score, g, path};
+                                return;
+                            }
+                            if (!ChainTo(from.prev, start, goals_[g].node, &path)) return;
+                            const bool good = ExitShape(airport_, frame_, rw_.headingDeg, path, &score);
+                            Pair& slot = good ? mine.good : mine.bad;
+                            if (beats(slot, g, score)) slot = {true, score, g, path};
+                        },
+                        &known);
+                    if (mine.good.have) LowerTo(known, mine.good.score);
                 }
             } catch (...) {
                 failed = true;
@@ -537,6 +547,13 @@ private:
             }
         }
         return dist;
+    }
+
+    // Lowers a best score shared between threads to `score` when that is lower.
+    static void LowerTo(std::atomic<float>& best, float score) {
+        float seen = best.load();
+        while (score < seen && !best.compare_exchange_weak(seen, score)) {
+        }
     }
 
     bool OutOfWork() const { return budget_ != nullptr && budget_->Reached(); }

@@ -69,29 +69,11 @@ public:
             for (int k = graph.first[u]; k < graph.first[u + 1]; ++k) from_[k] = u;
     }
 
-    // Whether edge k is long enough to have a direction.
-    bool Directed(int k) { return Of(k).length >= kNoDirectionMetres; }
-
-    // The turn rule's penalty of the bend from edge `in` onto edge `out`.
-    float Turn(int in, int out) {
-        const Shape& a = shapes_[static_cast<std::size_t>(in)];
-        const Shape& b = shapes_[static_cast<std::size_t>(out)];
-        if (a.known.load(std::memory_order_acquire) && b.known.load(std::memory_order_acquire))
-            return TurnStep(a.bearing.load(std::memory_order_relaxed), b.bearing.load(std::memory_order_relaxed),
-                            a.length.load(std::memory_order_relaxed), b.length.load(std::memory_order_relaxed));
-        const Values first = Of(in), second = Of(out);
-        return TurnStep(first.bearing, second.bearing, first.length, second.length);
-    }
-
-private:
-    struct Shape {
-        std::atomic<bool> known{false};
-        std::atomic<float> bearing{0.0f}, length{0.0f};
-    };
     struct Values {
         float bearing, length;
     };
 
+    // Edge k's bearing and length.
     Values Of(int k) {
         Shape& s = shapes_[static_cast<std::size_t>(k)];
         if (s.known.load(std::memory_order_acquire))
@@ -107,6 +89,11 @@ private:
         return v;
     }
 
+private:
+    struct Shape {
+        std::atomic<bool> known{false};
+        std::atomic<float> bearing{0.0f}, length{0.0f};
+    };
     const std::vector<Parser::linePoint>& nodes_;
     const TaxiGraph& graph_;
     std::vector<int> from_;
@@ -142,11 +129,11 @@ struct SearchFromStart {
     bool begun = false;  // Begin has run
     // With the edge shapes set before Begin: for each settled node, the turn penalty of its
     // predecessor chain (the parking mode's turn rule, summed in path order as TurnPenalty
-    // does) and the last edge of that chain with a direction (-1 for none), and for each
-    // reached node the edge its predecessor reached it by.
+    // does) and the shape of the last edge of that chain with a direction (a length below
+    // zero for none), and for each reached node the edge its predecessor reached it by.
     EdgeShapes* shapes = nullptr;
     std::vector<float> turn;
-    std::vector<int> inEdge;
+    std::vector<EdgeShapes::Values> inShape;
     std::vector<int> prevEdge;
     // The work budget this run of the search draws on (none by default); the search stops,
     // before it takes the next node from the queue, once the budget is spent.
@@ -170,7 +157,7 @@ struct SearchFromStart {
         tainted.assign(static_cast<std::size_t>(n), 0);
         if (shapes) {
             turn.resize(static_cast<std::size_t>(n));
-            inEdge.resize(static_cast<std::size_t>(n));
+            inShape.resize(static_cast<std::size_t>(n));
             prevEdge.resize(static_cast<std::size_t>(n));
         }
         heap.clear();
@@ -214,37 +201,51 @@ struct SearchFromStart {
         const int p = prev[u];
         if (p < 0) {
             turn[u] = 0.0f;
-            inEdge[u] = -1;
+            inShape[u] = {0.0f, -1.0f};
             return;
         }
-        const int e = prevEdge[u];
+        const EdgeShapes::Values e = shapes->Of(prevEdge[u]);
+        const EdgeShapes::Values in = inShape[p];
         turn[u] = turn[p];
-        if (!shapes->Directed(e)) {
-            inEdge[u] = inEdge[p];
+        if (!(e.length >= kNoDirectionMetres)) {
+            inShape[u] = in;
             return;
         }
-        if (inEdge[p] >= 0) turn[u] += shapes->Turn(inEdge[p], e);
-        inEdge[u] = e;
+        if (in.length >= 0.0f) turn[u] += TurnStep(in.bearing, e.bearing, in.length, e.length);
+        inShape[u] = e;
     }
 
     // The turn penalty of the chain of a node reached but not settled yet.
     float TurnUpTo(int y) const {
         const int p = prev[y];
         if (p < 0) return 0.0f;
-        const int e = prevEdge[y];
-        return inEdge[p] >= 0 && shapes->Directed(e) ? turn[p] + shapes->Turn(inEdge[p], e) : turn[p];
+        const EdgeShapes::Values in = inShape[p];
+        if (!(in.length >= 0.0f)) return turn[p];
+        const EdgeShapes::Values e = shapes->Of(prevEdge[y]);
+        return e.length >= kNoDirectionMetres ? turn[p] + TurnStep(in.bearing, e.bearing, in.length, e.length)
+                                              : turn[p];
     }
 
+    // Follows u's edges. The arrays are read through local pointers, which the compiler
+    // need not fetch again after each store; u's own distance stays as it is (every edge
+    // costs more than nothing).
     void Expand(const TaxiGraph& graph, int u) {
-        const int nextHops = hops[u] + 1;
-        for (int k = graph.first[u]; k < graph.first[u + 1]; ++k) {
-            const TaxiEdge& e = graph.edges[k];
-            const float d = dist[u] + e.cost;
-            if (d < dist[e.to]) {
-                dist[e.to] = d;
-                prev[e.to] = u;
-                hops[e.to] = nextHops;
-                if (shapes) prevEdge[e.to] = k;
+        float* const distOf = dist.data();
+        int* const prevOf = prev.data();
+        int* const hopsOf = hops.data();
+        int* const edgeOf = shapes ? prevEdge.data() : nullptr;
+        const TaxiEdge* const edges = graph.edges.data();
+        const float from = distOf[u];
+        const int nextHops = hopsOf[u] + 1;
+        const int end = graph.first[u + 1];
+        for (int k = graph.first[u]; k < end; ++k) {
+            const TaxiEdge e = edges[k];
+            const float d = from + e.cost;
+            if (d < distOf[e.to]) {
+                distOf[e.to] = d;
+                prevOf[e.to] = u;
+                hopsOf[e.to] = nextHops;
+                if (edgeOf) edgeOf[e.to] = k;
                 heap.push_back({d, e.to});
                 std::push_heap(heap.begin(), heap.end(), HeapAfter());
             }
