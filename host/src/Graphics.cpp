@@ -324,6 +324,12 @@ void setNoRaster(bool on) {
 
 bool noRaster() { return gs().noRaster; }
 
+void graphicsFinishQueued() {
+    if (!graphicsHaveContext()) return;
+    glFinish();
+    gs().framesSinceFlush = 0;
+}
+
 void graphicsReset() {
     gs().bufferShowsLastFrame = false;
     gs().inFrame = false;

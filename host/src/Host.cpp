@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -17,6 +18,7 @@
 // GCC's runtime exports the sanitizer allocator's statistics but Debian ships its header
 // only with clang: declared here as the header declares it.
 extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
+extern "C" void __sanitizer_print_memory_profile(size_t top_percent, size_t max_number_of_contexts);
 #endif
 
 namespace xpsim {
@@ -365,7 +367,23 @@ void runSeconds(double seconds) {
     runFrames(frames < 1 && seconds > 0 ? 1 : frames);
 }
 
+void printHeapProfile(const std::string& label) {
+#if defined(__SANITIZE_ADDRESS__)
+    if (!std::getenv("XPSIM_HEAP_PROFILE")) return;
+    graphicsFinishQueued();
+    std::fprintf(stderr, "xpsim: live heap profile%s%s\n", label.empty() ? "" : " ", label.c_str());
+    std::fflush(stderr);
+    __sanitizer_print_memory_profile(100, 1000000);
+#else
+    (void)label;
+#endif
+}
+
 size_t heapInUse() {
+    // The software renderer keeps the state and vertices queued since its last flush, tens of
+    // MB after a few frames of a busy window: the figure is taken with that queue emptied,
+    // as a graphics card's driver holds it in its own memory.
+    graphicsFinishQueued();
 #if defined(__SANITIZE_ADDRESS__)
     // AddressSanitizer's allocator replaces malloc's, whose statistics then stay empty.
     return __sanitizer_get_current_allocated_bytes();

@@ -155,6 +155,9 @@ void weatherRadarForgetTextures();
 void weatherRadarFrame();
 void aircraftReset();
 void graphicsReset();
+// Finishes GL's queued work (nothing without a context), so that the renderer holds no
+// queue of state and vertices of its own at that moment.
+void graphicsFinishQueued();
 
 // Per frame, in this order. displayDrawFrame() runs between graphicsBeginFrame() and
 // graphicsEndFrame(), which own the OpenGL context and the frame's record of drawn text.

@@ -568,6 +568,7 @@ struct Runner {
             if (!reloadPlugins(&err)) return fail(s, "reload-plugins: " + err, error);
         } else if (s.verb == "log-heap") {
             hostLogf("heap in use%s%s: %zu bytes", a.empty() ? "" : " ", a.empty() ? "" : a[0].c_str(), heapInUse());
+            printHeapProfile(a.empty() ? "" : a[0]);
         } else if (s.verb == "land") {
             if (std::fabs(num(0)) > 90.0 || std::fabs(num(1)) > 180.0)
                 return fail(s, "land needs a latitude and longitude", error);

@@ -55,8 +55,13 @@ int loadPlugin(const std::string& path, std::string* error);
 // enabled again from the same file in the original order. False (error says which) when
 // one fails to load again.
 bool reloadPlugins(std::string* error);
-// The bytes of heap the process holds in use now (the plugins' and the host's).
+// The bytes of heap the process holds in use now (the plugins' and the host's), taken with
+// GL's queued work finished first.
 size_t heapInUse();
+// With AddressSanitizer and XPSIM_HEAP_PROFILE set: prints every live heap block, grouped
+// by the stack that allocated it, to stderr after a line "xpsim: live heap profile LABEL"
+// (what scripts/soak reads to tell the plugin's heap from the host's). Nothing otherwise.
+void printHeapProfile(const std::string& label);
 // A plugin with no code: it has an id, a signature and an enabled state, so a real plugin
 // can find and disable it.
 int addScriptedPlugin(const std::string& signature, const std::string& name);
