@@ -20,7 +20,7 @@
 #include "PlainDijkstra.h"
 #include "RealNavData.h"
 #include "flightplan/AirwayGraph.h"
-#include "flightplan/RouteGenerator.h"
+#include "windows/RouteGenerator.h"
 #include "xpsim/Host.h"
 
 namespace {

@@ -8,14 +8,14 @@
 #include "xpsim/Host.h"
 
 #include "airport/AptDatIndex.h"
-#include "airport/CifpSearch.h"
 #include "airport/NavDataFixCache.h"
+#include "base/FilingState.h"
 #include "base/HostVersions.h"
 #include "base/Pilot.h"
 #include "base/Settings.h"
 #include "flightplan/ArrivalPath.h"
-#include "flightplan/FilingState.h"
-#include "flightplan/RunwayDialogs.h"
+#include "flightplan/CifpSearch.h"
+#include "windows/RunwayDialogs.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -8,9 +8,9 @@
 
 #include "xpsim/Host.h"
 
+#include "base/AircraftProfile.h"
 #include "base/Pilot.h"
 #include "base/Settings.h"
-#include "enroute/AircraftProfile.h"
 #include "enroute/ClimbController.h"
 #include "enroute/DescentController.h"
 

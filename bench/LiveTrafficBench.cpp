@@ -6,7 +6,7 @@
 #include "xpsim/Host.h"
 
 #include "autofly/AutoFlyServices.h"
-#include "enroute/LiveTraffic.h"
+#include "traffic/LiveTraffic.h"
 
 #include <cstdio>
 #include <cstdlib>

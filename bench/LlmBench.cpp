@@ -10,9 +10,9 @@
 #include "ServiceStandIns.h"
 #include "xpsim/Host.h"
 
-#include "atc/ATCPipeline.h"
 #include "base/Pilot.h"
 #include "base/Settings.h"
+#include "radio/ATCPipeline.h"
 #include "radio/LlmGemini.h"
 #include "radio/LlmService.h"
 

@@ -7,13 +7,13 @@
 
 #include "xpsim/Host.h"
 
+#include "base/FilingState.h"
 #include "base/Pilot.h"
 #include "base/Settings.h"
 #include "base/TickState.h"
 #include "display/FlightInformation.h"
 #include "display/Overlay.h"
-#include "flightplan/FilingState.h"
-#include "plugin/BaseHooks.h"
+#include "plugin/Hooks.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +34,7 @@ void startHost(const char* name) {
 
 void BM_PrintOnScreenInformations150(benchmark::State& state) {
     startHost("vorlane-bench-panel");
-    ConnectBaseHooks();
+    ConnectHooks();
     flightStatsIsActive = true;
     pilot& f = pilotObj;
     f.FlightPlan.clear();

@@ -15,7 +15,7 @@
 
 #include "base/AirportModel.h"
 #include "base/Pilot.h"
-#include "taxi/ParkingMap.h"
+#include "windows/ParkingMap.h"
 #include "xpsim/Host.h"
 
 namespace {

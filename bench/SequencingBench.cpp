@@ -6,9 +6,9 @@
 
 #include "xpsim/Host.h"
 
-#include "atc/WaypointSequencing.h"
 #include "base/Pilot.h"
 #include "base/Settings.h"
+#include "enroute/WaypointSequencing.h"
 
 #include <cstdlib>
 #include <filesystem>

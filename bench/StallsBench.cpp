@@ -7,9 +7,9 @@
 
 #include "XPLMDefs.h"
 #include "base/Settings.h"
-#include "flightplan/FileFlightPlanForm.h"
 #include "flightplan/FlightPlanWindows.h"
 #include "ui/MuiWindow.h"
+#include "windows/FileFlightPlanForm.h"
 
 #include <chrono>
 #include <cstdlib>

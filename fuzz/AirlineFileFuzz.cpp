@@ -7,7 +7,7 @@
 
 #include "FuzzSupport.h"
 #include "base/DeveloperMode.h"
-#include "enroute/AirlineTelephony.h"
+#include "traffic/AirlineTelephony.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     developerDEBUG = true;

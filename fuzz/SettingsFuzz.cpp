@@ -6,11 +6,11 @@
 #include "FuzzSupport.h"
 #include "base/DeveloperMode.h"
 #include "base/Settings.h"
-#include "plugin/BaseHooks.h"
+#include "plugin/Hooks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     developerDEBUG = true;
-    ConnectBaseHooks();
+    ConnectHooks();
     fuzz::WriteInput("Resources/plugins/Vorlane/settings.ini", data, size);
     fuzz::WriteInput("Resources/plugins/Vorlane/voices.ini", data, size);
     readSettings();

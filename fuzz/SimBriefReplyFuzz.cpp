@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "flightplan/SimBriefImport.h"
+#include "windows/SimBriefImport.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 #include "airport/CenterFrequencies.h"
 
 #include "base/DeveloperMode.h"
+#include "base/FilingState.h"
 #include "base/FirstFrameState.h"
 #include "base/FixedText.h"
 #include "base/LineReader.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
 #include "base/Settings.h"
-#include "flightplan/FilingState.h"
 
 #include "XPLMNavigation.h"
 #include "XPLMProcessing.h"

@@ -9,9 +9,9 @@
 #include "XPLMProcessing.h"
 #include "airport/RouteGeometry.h"
 #include "atc/ATCFlowState.h"
-#include "atc/ATCPipeline.h"
 #include "atc/CenterCalls.h"
 #include "atc/NavigationCheckCalls.h"
+#include "base/AircraftProfile.h"
 #include "base/Altimeter.h"
 #include "base/DataRefs.h"
 #include "base/DeveloperMode.h"
@@ -19,12 +19,12 @@
 #include "base/Pilot.h"
 #include "base/Settings.h"
 #include "base/TextUtils.h"
-#include "enroute/AircraftProfile.h"
 #include "enroute/AltitudeController.h"
-#include "radio/FrequencySelector.h"
+#include "radio/ATCPipeline.h"
 #include "radio/PlayOut.h"
 #include "radio/RadioBoxExchanges.h"
 #include "radio/Speech.h"
+#include "windows/FrequencySelector.h"
 
 namespace {
 

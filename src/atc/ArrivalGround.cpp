@@ -8,13 +8,13 @@
 #include <utility>
 
 #include "airport/AptDatIndex.h"
-#include "atc/ATCPipeline.h"
 #include "atc/GroundExchange.h"
 #include "atc/TaxiClearance.h"
 #include "autofly/AutoFlyServices.h"
 #include "base/FixedText.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
+#include "radio/ATCPipeline.h"
 #include "radio/RadioBoxExchanges.h"
 #include "radio/Speech.h"
 #include "taxi/DepartureTaxi.h"

@@ -11,8 +11,8 @@
 #include "airport/RouteGeometry.h"
 #include "atc/ATCFlowState.h"
 #include "atc/ApproachHandoff.h"
-#include "atc/DialogueState.h"
 #include "atc/NavigationCheckCalls.h"
+#include "base/AircraftProfile.h"
 #include "base/Altimeter.h"
 #include "base/DataRefs.h"
 #include "base/FixedText.h"
@@ -20,12 +20,12 @@
 #include "base/Pilot.h"
 #include "base/Settings.h"
 #include "base/TextUtils.h"
-#include "enroute/AircraftProfile.h"
 #include "enroute/AltitudeController.h"
-#include "radio/FrequencySelector.h"
+#include "radio/DialogueState.h"
 #include "radio/PlayOut.h"
 #include "radio/RadioBoxExchanges.h"
 #include "radio/Speech.h"
+#include "windows/FrequencySelector.h"
 
 namespace {
 constexpr const char* kTag = "CenterCalls";

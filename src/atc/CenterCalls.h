@@ -8,7 +8,7 @@
 // check). Main thread only.
 #pragma once
 
-#include "atc/ATCPipeline.h"
+#include "radio/ATCPipeline.h"
 
 class pilot;
 

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "atc/ATCPipeline.h"
 #include "autofly/AutoFlyServices.h"
 #include "base/DeveloperMode.h"
 #include "base/FixedText.h"
@@ -10,15 +9,16 @@
 #include "base/Log.h"
 #include "base/Settings.h"
 #include "base/TickState.h"
-#include "flightplan/FileFlightPlanForm.h"
 #include "flightplan/FlightPlanWindows.h"
-#include "flightplan/RunwayDialogs.h"
-#include "radio/RadioBoxActions.h"
+#include "radio/ATCPipeline.h"
 #include "radio/RadioBoxExchanges.h"
 #include "radio/RadioLog.h"
 #include "radio/RadioState.h"
 #include "taxi/TaxiRoute.h"
 #include "taxi/TaxiSearch.h"
+#include "windows/FileFlightPlanForm.h"
+#include "windows/RadioBoxActions.h"
+#include "windows/RunwayDialogs.h"
 
 namespace {
 

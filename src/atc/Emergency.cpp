@@ -6,13 +6,13 @@
 
 #include "airport/AptDatIndex.h"
 #include "airport/RunwaySelection.h"
-#include "atc/ATCPipeline.h"
 #include "base/DeveloperMode.h"
 #include "base/FixedText.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
 #include "base/Settings.h"
 #include "base/TextUtils.h"
+#include "radio/ATCPipeline.h"
 #include "radio/PlayOut.h"
 
 namespace {

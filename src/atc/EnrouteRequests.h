@@ -7,7 +7,7 @@
 // calls of the navigation check (atc/NavigationCheckCalls.h). Main thread only.
 #pragma once
 
-#include "atc/ATCPipeline.h"
+#include "radio/ATCPipeline.h"
 
 #include <string>
 

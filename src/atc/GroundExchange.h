@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "atc/ATCPipeline.h"
+#include "radio/ATCPipeline.h"
 
 class pilot;
 

@@ -13,7 +13,6 @@
 #include "airport/RouteGeometry.h"
 #include "airport/RunwaySelection.h"
 #include "atc/ATCFlowState.h"
-#include "atc/ATCPipeline.h"
 #include "atc/DepartureTaxiRoute.h"
 #include "autofly/AutoFlyServices.h"
 #include "base/DataRefs.h"
@@ -27,14 +26,15 @@
 #include "base/TickState.h"
 #include "enroute/ClimbController.h"
 #include "flightplan/FlightPlanList.h"
-#include "radio/FrequencySelector.h"
+#include "radio/ATCPipeline.h"
 #include "radio/PlayOut.h"
-#include "radio/RadioBoxActions.h"
 #include "radio/RadioBoxExchanges.h"
 #include "radio/Speech.h"
 #include "taxi/DepartureTaxi.h"
 #include "taxi/TaxiArrows.h"
 #include "taxi/TaxiRoute.h"
+#include "windows/FrequencySelector.h"
+#include "windows/RadioBoxActions.h"
 
 IFRClearanceKept ifrClearanceKept;
 

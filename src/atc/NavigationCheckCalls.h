@@ -2,7 +2,7 @@
 // (TowerHandoff.h), HandOverCenter (atc/CenterCalls.cpp), AltitudeController_Update
 // (enroute/AltitudeController.cpp) and the heading controller with CalcolaHeadingError,
 // BuildHeadingInstruction and CallVectoring (enroute/HeadingController.cpp),
-// LiveTraffic_AmbientDispatch (enroute/LiveTraffic.h), the arrival's landing information,
+// LiveTraffic_AmbientDispatch (traffic/LiveTraffic.h), the arrival's landing information,
 // Approach hand-off and speed instructions (atc/ApproachCalls.cpp), the landing hand-off
 // (atc/TowerHandoff.cpp) and the arrival tower's calls (atc/TowerArrival.cpp).
 #pragma once
@@ -22,7 +22,7 @@ void Tower_RunwayVacatedResponse(pilot* flight);
 // arrivalState at 2 when built (built, in flightplan/ArrivalPath.cpp).
 void BuildArrivalPath(pilot* flight);
 // Procedure searches the runway dialogs left for the next navigation run (built, in
-// flightplan/ProcedureLoading.cpp).
+// windows/ProcedureLoading.cpp).
 void DialogMgr_ProcessDeferredLoading(pilot* flight);
 // The take-off runway entry completed at the ready point.
 void TaxiPathfinding_CompleteTakeoffRunwayEntryAtReadyPoint(pilot* flight);

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "atc/ATCPipeline.h"
 #include "base/FixedText.h"
 #include "base/Pilot.h"
 #include "base/Settings.h"
+#include "radio/ATCPipeline.h"
 
 namespace runwayradio {
 

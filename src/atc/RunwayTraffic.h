@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "autofly/AutoFlyServices.h"
-#include "enroute/LiveTraffic.h"
+#include "traffic/LiveTraffic.h"
 
 class pilot;
 class Parser;

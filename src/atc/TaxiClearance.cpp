@@ -10,16 +10,16 @@
 #include <vector>
 
 #include "atc/ATCFlowState.h"
-#include "atc/ATCPipeline.h"
 #include "atc/DepartureTaxiRoute.h"
 #include "atc/GroundApprovals.h"
 #include "atc/GroundExchange.h"
 #include "autofly/AutoFlyServices.h"
 #include "base/GeoConstants.h"
 #include "base/TickState.h"
-#include "radio/FrequencySelector.h"
+#include "radio/ATCPipeline.h"
 #include "taxi/TaxiArrows.h"
 #include "taxi/TaxiRoute.h"
+#include "windows/FrequencySelector.h"
 
 namespace {
 

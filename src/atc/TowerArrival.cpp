@@ -7,9 +7,9 @@
 #include "XPLMProcessing.h"
 #include "airport/RouteGeometry.h"
 #include "atc/ATCFlowState.h"
-#include "atc/ATCPipeline.h"
 #include "atc/NavigationCheckCalls.h"
 #include "atc/RunwayRadioMessages.h"
+#include "base/AircraftProfile.h"
 #include "base/DataRefs.h"
 #include "base/GeoUtils.h"
 #include "base/Log.h"
@@ -17,12 +17,12 @@
 #include "base/Settings.h"
 #include "base/TextUtils.h"
 #include "base/TickState.h"
-#include "enroute/AircraftProfile.h"
 #include "flightplan/ArrivalPath.h"
-#include "radio/FrequencySelector.h"
+#include "radio/ATCPipeline.h"
 #include "radio/PlayOut.h"
 #include "radio/RadioBoxExchanges.h"
 #include "radio/Speech.h"
+#include "windows/FrequencySelector.h"
 
 using namespace runwayradio;
 

@@ -10,10 +10,10 @@
 #include "atc/ATCFlowState.h"
 #include "atc/NavigationCheckCalls.h"
 #include "atc/RunwayRadioMessages.h"
+#include "base/AircraftProfile.h"
 #include "base/GeoUtils.h"
 #include "base/Log.h"
-#include "enroute/AircraftProfile.h"
-#include "radio/FrequencySelector.h"
+#include "windows/FrequencySelector.h"
 
 using namespace runwayradio;
 

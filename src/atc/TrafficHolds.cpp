@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "XPLMProcessing.h"
-#include "atc/ATCPipeline.h"
 #include "atc/RunwayCrossingExchange.h"
 #include "atc/RunwayTraffic.h"
 #include "atc/TakeoffClearance.h"
 #include "base/Pilot.h"
+#include "radio/ATCPipeline.h"
 
 namespace {
 

@@ -5,22 +5,22 @@
 #include <cstdio>
 
 #include "airport/AptDatIndex.h"
-#include "atc/ATCPipeline.h"
 #include "atc/ApproachHandoff.h"
 #include "atc/CenterCalls.h"
 #include "atc/UnauthorizedMoveExchanges.h"
+#include "base/FilingState.h"
 #include "base/FixedText.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
 #include "base/Settings.h"
 #include "base/TickState.h"
-#include "flightplan/FilingState.h"
-#include "radio/FrequencySelector.h"
-#include "radio/RadioBox.h"
+#include "radio/ATCPipeline.h"
 #include "radio/RadioLog.h"
 #include "radio/RadioState.h"
 #include "taxi/TaxiArrows.h"
 #include "taxi/TaxiRoute.h"
+#include "windows/FrequencySelector.h"
+#include "windows/RadioBox.h"
 
 namespace {
 

@@ -298,7 +298,7 @@ public:
 
     // 14. Arrival and clearances. Written by atc (the phrase handlers); engineRunning by plugin
     // (the main tick, from the first engine every frame).
-    // Global twins: isFPFiled (flightplan/FilingState.h) and engineRunning
+    // Global twins: isFPFiled (base/FilingState.h) and engineRunning
     // (base/PluginState.h). isFPFiled: filing and the reset set both together and the dialog
     // reconciler raises either to 1 when the other is, so either at 1 means a plan is filed
     // (the teleport watch tests both). engineRunning: this member is authoritative; the

@@ -23,6 +23,6 @@ constexpr const char* kPluginSignature = "org.vorlane.vorlane";
 constexpr const char* kPluginDescription = "A plugin for emulate ATC functions";
 
 // Puts the plugin into the stopped state of the menu's "Stop plugin" through the hook the
-// plugin's start-up connects (ConnectBaseHooks); nothing while it is unconnected.
+// plugin's start-up connects (ConnectHooks); nothing while it is unconnected.
 void PluginState_SetStopHook(void (*stop)());
 void PluginState_StopPlugin();

@@ -14,9 +14,9 @@
 #include "base/Settings.h"
 #include "base/TickState.h"
 #include "display/Overlay.h"
-#include "enroute/LiveTraffic.h"
 #include "flightplan/FlightPlanList.h"
-#include "radio/FrequencySelector.h"
+#include "traffic/LiveTraffic.h"
+#include "windows/FrequencySelector.h"
 
 #include "XPLMProcessing.h"
 

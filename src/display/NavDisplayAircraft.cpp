@@ -19,8 +19,8 @@
 #include "base/Settings.h"
 #include "display/NavDisplayMap.h"
 #include "display/NavDisplayState.h"
-#include "enroute/LiveTraffic.h"
-#include "radio/Theme.h"
+#include "traffic/LiveTraffic.h"
+#include "ui/Theme.h"
 
 #include <GL/gl.h>
 

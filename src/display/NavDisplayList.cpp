@@ -15,7 +15,7 @@
 #include "display/NavDisplayMap.h"
 #include "display/NavDisplayState.h"
 #include "flightplan/FlightPlanList.h"
-#include "radio/Theme.h"
+#include "ui/Theme.h"
 
 #include <GL/gl.h>
 

@@ -5,9 +5,9 @@
 #include "base/FixedText.h"
 #include "base/Log.h"
 #include "base/Settings.h"
-#include "display/HudText.h"
-#include "radio/Theme.h"
+#include "ui/HudText.h"
 #include "ui/Monitors.h"
+#include "ui/Theme.h"
 #include "windows/LiveTrafficWindow.h"
 
 #include "XPLMGraphics.h"

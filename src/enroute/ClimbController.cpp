@@ -8,13 +8,13 @@
 #include "XPLMProcessing.h"
 #include "airport/RouteGeometry.h"
 #include "atc/CenterCalls.h"
+#include "base/AircraftProfile.h"
 #include "base/GeoUtils.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
 #include "base/Settings.h"
-#include "enroute/AircraftProfile.h"
 #include "enroute/AltitudeController.h"
-#include "radio/FrequencySelector.h"
+#include "windows/FrequencySelector.h"
 
 namespace ClimbController {
 namespace {

@@ -13,8 +13,8 @@
 #include "XPLMProcessing.h"
 #include "airport/RouteGeometry.h"
 #include "atc/ATCFlowState.h"
-#include "atc/ATCPipeline.h"
 #include "atc/CenterCalls.h"
+#include "base/AircraftProfile.h"
 #include "base/FixedText.h"
 #include "base/GeoConstants.h"
 #include "base/GeoUtils.h"
@@ -22,9 +22,9 @@
 #include "base/Pilot.h"
 #include "base/Settings.h"
 #include "base/TickState.h"
-#include "enroute/AircraftProfile.h"
 #include "enroute/AltitudeController.h"
-#include "radio/FrequencySelector.h"
+#include "radio/ATCPipeline.h"
+#include "windows/FrequencySelector.h"
 
 namespace {
 

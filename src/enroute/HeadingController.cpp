@@ -9,8 +9,8 @@
 
 #include "XPLMProcessing.h"
 #include "airport/RouteGeometry.h"
-#include "atc/ATCPipeline.h"
 #include "atc/CenterCalls.h"
+#include "base/AircraftProfile.h"
 #include "base/DeveloperMode.h"
 #include "base/GeoConstants.h"
 #include "base/GeoUtils.h"
@@ -18,10 +18,10 @@
 #include "base/Pilot.h"
 #include "base/Settings.h"
 #include "base/TickState.h"
-#include "enroute/AircraftProfile.h"
-#include "radio/FrequencySelector.h"
+#include "radio/ATCPipeline.h"
 #include "radio/PlayOut.h"
 #include "radio/RadioState.h"
+#include "windows/FrequencySelector.h"
 
 int lastHeadingVariant = -1;
 

@@ -4,7 +4,6 @@
 #include "XPLMProcessing.h"
 #include "airport/FmsProgramming.h"
 #include "airport/RouteGeometry.h"
-#include "atc/ATCPipeline.h"
 #include "atc/NavigationCheckCalls.h"
 #include "base/DeveloperMode.h"
 #include "base/GeoUtils.h"
@@ -12,12 +11,13 @@
 #include "base/Pilot.h"
 #include "base/Settings.h"
 #include "flightplan/ArrivalPathPoints.h"
-#include "radio/FrequencySelector.h"
+#include "radio/ATCPipeline.h"
 #include "radio/PlayOut.h"
-#include "radio/RadioBoxActions.h"
 #include "radio/RadioBoxExchanges.h"
 #include "radio/RadioLog.h"
 #include "radio/RadioState.h"
+#include "windows/FrequencySelector.h"
+#include "windows/RadioBoxActions.h"
 
 #include <algorithm>
 #include <cmath>

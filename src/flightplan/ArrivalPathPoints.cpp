@@ -5,11 +5,11 @@
 #include <cstdio>
 
 #include "airport/RouteGeometry.h"
+#include "base/AircraftProfile.h"
 #include "base/DeveloperMode.h"
 #include "base/GeoUtils.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
-#include "enroute/AircraftProfile.h"
 
 namespace {
 constexpr const char* kTag = "BuildVfrTrafficPattern";

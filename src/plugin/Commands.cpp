@@ -12,13 +12,13 @@
 #include "display/NavDisplay.h"
 #include "display/Overlay.h"
 #include "plugin/Handoff.h"
-#include "radio/FrequencySelector.h"
-#include "radio/HandoffFocus.h"
-#include "radio/RadioBox.h"
 #include "radio/RadioState.h"
 #include "radio/RadioWindows.h"
 #include "radio/Speech.h"
 #include "taxi/TaxiArrows.h"
+#include "windows/FrequencySelector.h"
+#include "windows/HandoffFocus.h"
+#include "windows/RadioBox.h"
 
 #include <cstdio>
 

@@ -1,5 +1,6 @@
 #include "plugin/FlightLoops.h"
 
+#include "atc/TeleportWatch.h"
 #include "atc/TrafficHolds.h"
 #include "base/BackgroundJobs.h"
 #include "base/Log.h"
@@ -8,10 +9,9 @@
 #include "base/Settings.h"
 #include "radio/LlmService.h"
 #include "radio/Speech.h"
-#include "radio/Theme.h"
 #include "taxi/TaxiArrows.h"
 #include "taxi/TaxiRoute.h"
-#include "taxi/TeleportWatch.h"
+#include "ui/Theme.h"
 #include "windows/OptionsWindow.h"
 
 #include "XPLMPlugin.h"

@@ -1,6 +1,6 @@
 #include "plugin/Handoff.h"
 
-#include "atc/ATCPipeline.h"
+#include "atc/FrequencyChange.h"
 #include "autofly/AutoFlyServices.h"
 #include "base/DataRefs.h"
 #include "base/DeveloperMode.h"
@@ -10,15 +10,15 @@
 #include "display/Overlay.h"
 #include "flightplan/FlightPlanWindows.h"
 #include "plugin/FirstFrame.h"
-#include "radio/FrequencyChange.h"
-#include "radio/FrequencySelector.h"
-#include "radio/HandoffFocus.h"
-#include "radio/RadioBox.h"
-#include "radio/RadioBoxActions.h"
+#include "radio/ATCPipeline.h"
 #include "radio/RadioLog.h"
 #include "radio/RadioState.h"
 #include "radio/RadioWindows.h"
 #include "ui/MuiWindow.h"
+#include "windows/FrequencySelector.h"
+#include "windows/HandoffFocus.h"
+#include "windows/RadioBox.h"
+#include "windows/RadioBoxActions.h"
 
 #include "XPLMProcessing.h"
 

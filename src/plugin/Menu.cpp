@@ -7,14 +7,14 @@
 #include "base/Settings.h"
 #include "base/UrlOpener.h"
 #include "plugin/Reset.h"
-#include "radio/FrequencySelector.h"
-#include "radio/RadioBox.h"
 #include "radio/RadioState.h"
 #include "radio/RadioWindows.h"
 #include "snapshots/FlightStateRestore.h"
 #include "ui/MuiWindow.h"
+#include "windows/FrequencySelector.h"
 #include "windows/InfoWindows.h"
 #include "windows/OptionsWindow.h"
+#include "windows/RadioBox.h"
 
 #include <cstdint>
 

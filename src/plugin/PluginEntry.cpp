@@ -2,6 +2,7 @@
 #include "airport/AptDatIndex.h"
 #include "atc/ATCComm.h"
 #include "atc/ATCFlowState.h"
+#include "atc/TeleportWatch.h"
 #include "autofly/AutoFlyServices.h"
 #include "base/BackgroundJobs.h"
 #include "base/DataRefs.h"
@@ -17,27 +18,26 @@
 #include "display/NavDisplay.h"
 #include "display/NavDisplayPreview.h"
 #include "display/Overlay.h"
-#include "enroute/LiveTraffic.h"
 #include "enroute/WeatherDeviation.h"
-#include "plugin/BaseHooks.h"
 #include "plugin/Commands.h"
 #include "plugin/FlightLoops.h"
 #include "plugin/Handoff.h"
+#include "plugin/Hooks.h"
 #include "plugin/MainTick.h"
 #include "plugin/Menu.h"
 #include "plugin/PublishedDatarefs.h"
 #include "plugin/Reset.h"
 #include "radio/LlmService.h"
-#include "radio/MainWindow.h"
-#include "radio/RadioBox.h"
 #include "radio/Speech.h"
 #include "snapshots/FlightStateRestore.h"
-#include "taxi/ParkingMap.h"
 #include "taxi/TaxiArrows.h"
-#include "taxi/TeleportWatch.h"
+#include "traffic/LiveTraffic.h"
 #include "ui/HandoffGlyph.h"
 #include "ui/Monitors.h"
 #include "windows/InfoWindows.h"
+#include "windows/MainWindow.h"
+#include "windows/ParkingMap.h"
+#include "windows/RadioBox.h"
 #include "windows/WindowPositions.h"
 
 #include "XPLMDefs.h"
@@ -135,7 +135,7 @@ int startPlugin(char* outName, char* outSig, char* outDesc) {
     // Every path from the simulator in POSIX form (UTF-8, '/'): without this, X-Plane on macOS
     // gives colon-separated paths that the C file calls cannot open.
     if (XPLMHasFeature("XPLM_USE_NATIVE_PATHS")) XPLMEnableFeature("XPLM_USE_NATIVE_PATHS", 1);
-    ConnectBaseHooks();
+    ConnectHooks();
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
     if (!developerDEBUG) gEnableTrafficProviderSupport = false;

@@ -1,9 +1,9 @@
 #include "plugin/PublishedDatarefs.h"
 
-#include "atc/NavigationCheck.h"
 #include "autofly/AutoFlyServices.h"
 #include "base/EntryGuard.h"
 #include "base/Pilot.h"
+#include "enroute/NavigationCheck.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,5 @@
 #include "radio/LlmService.h"
 
-#include "atc/ATCPipeline.h"
 #include "base/BackgroundJobs.h"
 #include "base/DeveloperMode.h"
 #include "base/FixedText.h"
@@ -9,6 +8,7 @@
 #include "base/Pilot.h"
 #include "base/Settings.h"
 #include "base/TickState.h"
+#include "radio/ATCPipeline.h"
 #include "radio/LlmGemini.h"
 
 #include "XPLMDataAccess.h"

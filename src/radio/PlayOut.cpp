@@ -1,19 +1,19 @@
 #include "radio/PlayOut.h"
 
-#include "atc/DialogueState.h"
 #include "base/DataRefs.h"
 #include "base/DeveloperMode.h"
 #include "base/FixedText.h"
 #include "base/Pilot.h"
 #include "base/Settings.h"
 #include "base/TickState.h"
-#include "flightplan/FileFlightPlanForm.h"
-#include "flightplan/RunwayDialogs.h"
+#include "radio/DialogueState.h"
 #include "radio/LlmService.h"
-#include "radio/RadioBox.h"
 #include "radio/RadioLog.h"
 #include "radio/RadioState.h"
 #include "radio/Speech.h"
+#include "windows/FileFlightPlanForm.h"
+#include "windows/RadioBox.h"
+#include "windows/RunwayDialogs.h"
 
 #include "XPLMProcessing.h"
 

@@ -12,8 +12,8 @@
 // right and center; outside a span '_' and '-' are blanks. Main thread only.
 #pragma once
 
-#include "atc/ATCPipeline.h"
 #include "base/Log.h"
+#include "radio/ATCPipeline.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 
 #include "base/Pilot.h"
 
-// File Flight Plan form (the geometry is ignored); built, in flightplan/FileFlightPlanForm.cpp.
+// File Flight Plan form (the geometry is ignored); built, in windows/FileFlightPlanForm.cpp.
 void CreateFileFlightPlanControl(int left, int top, int right, int bottom);
 // The clearance request (built in atc/IFRClearance.cpp).
 void FlightPlanning_RequestIFRClearance(pilot* flight);
@@ -35,8 +35,8 @@ void ApproachInitialCall(pilot* flight);
 bool WeatherDeviation_HasPendingPilotChoice(pilot* flight);
 void WeatherDeviation_HandleRoger(pilot* flight);
 void WeatherDeviation_HandleDeviationRequest(pilot* flight);
-// Built: the Arrival Runway dialog (flightplan/ArrivalRunwayDialog.cpp).
+// Built: the Arrival Runway dialog (windows/ArrivalRunwayDialog.cpp).
 void ArrRwyDialog_ResetArrivalSelection();
 void CreateArrivalRunwayDialog();
-// The parking map over an airport model (built, in taxi/ParkingMap.cpp).
+// The parking map over an airport model (built, in windows/ParkingMap.cpp).
 void ParkingMap_Show(const Parser& airport);

@@ -4,10 +4,10 @@
 #include "base/DeveloperMode.h"
 #include "base/Log.h"
 #include "base/Settings.h"
-#include "radio/RadioBox.h"
 #include "radio/RadioState.h"
-#include "radio/Theme.h"
 #include "ui/Monitors.h"
+#include "ui/Theme.h"
+#include "windows/RadioBox.h"
 
 #include "XPLMGraphics.h"
 #include "XPLMProcessing.h"

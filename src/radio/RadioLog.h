@@ -13,7 +13,7 @@ struct DialogueButton {
     int tag;
 };
 
-// How the radio box last laid a line out (radio/RadioBox.cpp): its text as it fits, the
+// How the radio box last laid a line out (windows/RadioBox.cpp): its text as it fits, the
 // label part and the widths, kept while the line's text, its label length, its room and
 // the font stay the same, so a frame draws the line without measuring or copying it.
 struct DialogueLineLayout {

@@ -1,6 +1,6 @@
 #include "radio/RadioWindows.h"
 
-#include "radio/AtcDialog.h"
+#include "windows/AtcDialog.h"
 
 MUI_Window muiDialogControlWin;
 MUI_Window muiReadbackWin;

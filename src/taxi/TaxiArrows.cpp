@@ -12,13 +12,13 @@
 #include "XPLMUtilities.h"
 #include "autofly/AutoFlyServices.h"
 #include "base/DeveloperMode.h"
+#include "base/FilingState.h"
 #include "base/FlatEarth.h"
 #include "base/FlightPhase.h"
 #include "base/GeoConstants.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
 #include "base/TickState.h"
-#include "flightplan/FilingState.h"
 #include "taxi/TaxiRoute.h"
 
 int drawTaxiGuide = 1;

@@ -8,8 +8,8 @@
 #include "ui/MuiWindow.h"
 
 #include "base/Log.h"
-#include "radio/HandoffFocus.h"
-#include "radio/Theme.h"
+#include "ui/Theme.h"
+#include "windows/HandoffFocus.h"
 
 #include "XPLMGraphics.h"
 #include "XPLMProcessing.h"

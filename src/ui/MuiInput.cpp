@@ -6,8 +6,8 @@
 // simulator; the two are kept together.
 #include "ui/MuiWindow.h"
 
-#include "radio/HandoffFocus.h"
-#include "windows/Clipboard.h"
+#include "ui/Clipboard.h"
+#include "windows/HandoffFocus.h"
 
 #include "XPLMGraphics.h"
 #include "XPLMProcessing.h"

@@ -5,9 +5,9 @@
 #include "base/EntryGuard.h"
 #include "base/Log.h"
 #include "base/Settings.h"
-#include "radio/HandoffFocus.h"
 #include "ui/HandoffGlyph.h"
 #include "ui/Monitors.h"
+#include "windows/HandoffFocus.h"
 
 #include "XPLMProcessing.h"
 

@@ -4,11 +4,11 @@
 #include "HostFixture.h"
 
 #include "atc/ATCFlowState.h"
-#include "atc/ATCPipeline.h"
 #include "base/DeveloperMode.h"
 #include "base/Pilot.h"
 #include "base/Settings.h"
 #include "base/TickState.h"
+#include "radio/ATCPipeline.h"
 
 #include <cstdio>
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "enroute/AircraftProfile.h"
+#include "base/AircraftProfile.h"
 
 TEST(AircraftProfile, CategoryFromMassAtEachBoundary) {
     struct Case {

@@ -5,7 +5,7 @@
 
 #include "FreshFlight.h"
 #include "TestSupport.h"
-#include "enroute/AirlineTelephony.h"
+#include "traffic/AirlineTelephony.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "base/DeveloperMode.h"
 #include "flightplan/AirwayGraph.h"
-#include "flightplan/RouteGenerator.h"
+#include "windows/RouteGenerator.h"
 
 #include <algorithm>
 #include <cmath>

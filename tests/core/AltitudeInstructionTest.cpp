@@ -3,11 +3,11 @@
 // the altitude controller's gates, corrections and climbs along the SID.
 #include "FreshFlight.h"
 
-#include "atc/ATCPipeline.h"
-#include "atc/DialogueState.h"
+#include "base/AircraftProfile.h"
 #include "base/Altimeter.h"
-#include "enroute/AircraftProfile.h"
 #include "enroute/AltitudeController.h"
+#include "radio/ATCPipeline.h"
+#include "radio/DialogueState.h"
 #include "radio/RadioState.h"
 
 #include "XPLMProcessing.h"

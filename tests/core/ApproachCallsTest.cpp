@@ -6,14 +6,14 @@
 
 #include "airport/RouteGeometry.h"
 #include "atc/ATCFlowState.h"
-#include "atc/ATCPipeline.h"
 #include "atc/ApproachCalls.h"
 #include "atc/CenterCalls.h"
 #include "atc/NavigationCheckCalls.h"
 #include "atc/TowerHandoff.h"
+#include "base/AircraftProfile.h"
 #include "base/FixedText.h"
 #include "base/TickState.h"
-#include "enroute/AircraftProfile.h"
+#include "radio/ATCPipeline.h"
 #include "radio/RadioBoxExchanges.h"
 #include "xpsim/Host.h"
 

@@ -14,9 +14,9 @@
 #include "AptDatFixtures.h"
 #include "FreshFlight.h"
 #include "airport/AptDatIndex.h"
-#include "atc/ATCPipeline.h"
 #include "atc/ArrivalGround.h"
 #include "base/FixedText.h"
+#include "radio/ATCPipeline.h"
 #include "radio/RadioBoxExchanges.h"
 #include "taxi/TaxiRoute.h"
 

@@ -10,11 +10,11 @@
 #include <string>
 
 #include "StartedPlugin.h"
-#include "atc/ATCPipeline.h"
 #include "base/FixedText.h"
 #include "base/GeoConstants.h"
-#include "taxi/ParkingMap.h"
+#include "radio/ATCPipeline.h"
 #include "taxi/TaxiRoute.h"
+#include "windows/ParkingMap.h"
 
 namespace {
 

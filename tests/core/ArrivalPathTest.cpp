@@ -10,15 +10,15 @@
 #include "FreshFlight.h"
 #include "XPLMNavigation.h"
 #include "airport/AptDatIndex.h"
-#include "airport/CifpSearch.h"
 #include "airport/IlsTable.h"
 #include "airport/NavDataFixCache.h"
 #include "airport/RouteGeometry.h"
+#include "base/AircraftProfile.h"
 #include "base/GeoUtils.h"
 #include "base/HostVersions.h"
-#include "enroute/AircraftProfile.h"
 #include "flightplan/ArrivalPath.h"
 #include "flightplan/ArrivalPathPoints.h"
+#include "flightplan/CifpSearch.h"
 #include "flightplan/FlightPlanList.h"
 
 namespace {

@@ -17,13 +17,13 @@
 #include "airport/AptDatIndex.h"
 #include "airport/RouteGeometry.h"
 #include "atc/DialogReconciler.h"
+#include "base/AircraftProfile.h"
 #include "display/NavDisplay.h"
-#include "enroute/AircraftProfile.h"
 #include "flightplan/ArrivalPath.h"
 #include "flightplan/FlightPlanBackup.h"
 #include "flightplan/FlightPlanList.h"
-#include "flightplan/RunwayDialogs.h"
-#include "radio/RadioBoxActions.h"
+#include "windows/RadioBoxActions.h"
+#include "windows/RunwayDialogs.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include "airport/RouteGeometry.h"
 #include "atc/ATCFlowState.h"
 #include "atc/EnrouteRequests.h"
-#include "atc/WaypointSequencing.h"
 #include "base/FixedText.h"
 #include "enroute/AltitudeController.h"
-#include "radio/AtcDialog.h"
+#include "enroute/WaypointSequencing.h"
+#include "windows/AtcDialog.h"
 #include "xpsim/Scenario.h"
 
 #include "XPLMNavigation.h"

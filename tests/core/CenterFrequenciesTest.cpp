@@ -3,9 +3,9 @@
 #include "HostFixture.h"
 
 #include "airport/CenterFrequencies.h"
+#include "base/FilingState.h"
 #include "base/FirstFrameState.h"
 #include "base/Pilot.h"
-#include "flightplan/FilingState.h"
 
 #include <cstdio>
 #include <string>

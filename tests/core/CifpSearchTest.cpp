@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "HostFixture.h"
-#include "airport/CifpSearch.h"
 #include "airport/NavDataFixCache.h"
 #include "base/DeveloperMode.h"
 #include "base/Pilot.h"
 #include "base/Settings.h"
-#include "flightplan/RunwayDialogs.h"
+#include "flightplan/CifpSearch.h"
+#include "windows/RunwayDialogs.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include "FreshFlight.h"
 
 #include "atc/ATCFlowState.h"
-#include "atc/ATCPipeline.h"
-#include "atc/DialogueState.h"
+#include "base/AircraftProfile.h"
 #include "base/FixedText.h"
-#include "enroute/AircraftProfile.h"
 #include "enroute/AltitudeController.h"
 #include "enroute/ClimbController.h"
+#include "radio/ATCPipeline.h"
+#include "radio/DialogueState.h"
 #include "radio/RadioState.h"
 #include "xpsim/Host.h"
 

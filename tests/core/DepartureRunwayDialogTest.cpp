@@ -17,8 +17,8 @@
 #include "base/GeoConstants.h"
 #include "display/NavDisplay.h"
 #include "flightplan/FlightPlanList.h"
-#include "flightplan/RunwayDialogs.h"
-#include "radio/Theme.h"
+#include "ui/Theme.h"
+#include "windows/RunwayDialogs.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
 // the reconciler rebuilds, removes or keeps the action entry, and what a pressed tag does.
 #include "FreshFlight.h"
 
-#include "atc/ATCPipeline.h"
 #include "atc/DialogReconciler.h"
-#include "atc/DialogueState.h"
-#include "flightplan/FileFlightPlanForm.h"
-#include "radio/RadioBoxActions.h"
+#include "radio/ATCPipeline.h"
+#include "radio/DialogueState.h"
 #include "radio/RadioLog.h"
 #include "radio/RadioState.h"
-#include "taxi/ParkingMap.h"
+#include "windows/FileFlightPlanForm.h"
+#include "windows/ParkingMap.h"
+#include "windows/RadioBoxActions.h"
 
 #include <cstring>
 #include <functional>

@@ -4,12 +4,12 @@
 #include "FreshFlight.h"
 
 #include "atc/ATCFlowState.h"
-#include "atc/ATCPipeline.h"
 #include "atc/Emergency.h"
 #include "atc/EnrouteRequests.h"
 #include "atc/NavigationCheckCalls.h"
 #include "base/FixedText.h"
 #include "plugin/Menu.h"
+#include "radio/ATCPipeline.h"
 
 #include <cstring>
 #include <regex>

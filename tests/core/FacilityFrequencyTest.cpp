@@ -5,12 +5,12 @@
 
 #include "AptDatFixtures.h"
 #include "atc/ATCFlowState.h"
-#include "atc/ATCPipeline.h"
 #include "atc/EngineStartup.h"
 #include "atc/Pushback.h"
 #include "base/FixedText.h"
 #include "base/Pilot.h"
 #include "base/TickState.h"
+#include "radio/ATCPipeline.h"
 #include "radio/PlayOut.h"
 #include "radio/RadioState.h"
 

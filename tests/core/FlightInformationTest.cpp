@@ -19,8 +19,8 @@
 #include "display/FlightInformation.h"
 #include "display/Overlay.h"
 #include "plugin/Reset.h"
-#include "radio/Theme.h"
 #include "taxi/TaxiRoute.h"
+#include "ui/Theme.h"
 
 #include "XPLMProcessing.h"
 

@@ -3,15 +3,15 @@
 // disables the maker's earlier ATC plugin. Also the flight state the main tick reads.
 #include "FreshFlight.h"
 
+#include "atc/TeleportWatch.h"
 #include "base/AirportModel.h"
+#include "base/FilingState.h"
 #include "base/FirstFrameState.h"
 #include "base/Pilot.h"
 #include "base/Settings.h"
 #include "base/TickState.h"
-#include "flightplan/FilingState.h"
 #include "plugin/FlightLoops.h"
 #include "taxi/TaxiRoute.h"
-#include "taxi/TeleportWatch.h"
 
 #include <cmath>
 #include <cstdio>

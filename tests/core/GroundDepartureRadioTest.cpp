@@ -6,9 +6,9 @@
 
 #include "StartedPlugin.h"
 #include "atc/ATCFlowState.h"
-#include "atc/ATCPipeline.h"
 #include "atc/GroundApprovals.h"
 #include "base/FixedText.h"
+#include "radio/ATCPipeline.h"
 #include "taxi/TaxiRoute.h"
 
 namespace {

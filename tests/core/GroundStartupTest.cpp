@@ -8,11 +8,11 @@
 
 #include "FreshFlight.h"
 #include "atc/ATCFlowState.h"
-#include "atc/ATCPipeline.h"
 #include "atc/EngineStartup.h"
 #include "atc/GroundApprovals.h"
 #include "atc/Pushback.h"
 #include "base/FixedText.h"
+#include "radio/ATCPipeline.h"
 #include "radio/RadioState.h"
 
 #include "XPLMProcessing.h"

@@ -7,11 +7,11 @@
 #include "StartedPlugin.h"
 
 #include "atc/ATCFlowState.h"
-#include "atc/DialogueState.h"
+#include "base/FilingState.h"
 #include "base/FixedText.h"
 #include "enroute/AltitudeController.h"
 #include "enroute/HeadingController.h"
-#include "flightplan/FilingState.h"
+#include "radio/DialogueState.h"
 #include "xpsim/Scenario.h"
 
 #include <algorithm>

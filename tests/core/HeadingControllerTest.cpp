@@ -7,11 +7,11 @@
 
 #include "XPLMProcessing.h"
 #include "airport/RouteGeometry.h"
-#include "atc/ATCPipeline.h"
 #include "atc/CenterCalls.h"
+#include "base/AircraftProfile.h"
 #include "base/Pilot.h"
-#include "enroute/AircraftProfile.h"
 #include "enroute/HeadingController.h"
+#include "radio/ATCPipeline.h"
 #include "radio/RadioState.h"
 
 #include <algorithm>

@@ -5,15 +5,15 @@
 #include "FreshFlight.h"
 
 #include "atc/ATCFlowState.h"
-#include "atc/ATCPipeline.h"
 #include "atc/IFRClearance.h"
+#include "base/AircraftProfile.h"
 #include "base/DataRefs.h"
 #include "base/FixedText.h"
 #include "base/TextUtils.h"
-#include "enroute/AircraftProfile.h"
 #include "enroute/ClimbController.h"
 #include "flightplan/FlightPlanList.h"
-#include "radio/RadioBoxActions.h"
+#include "radio/ATCPipeline.h"
+#include "windows/RadioBoxActions.h"
 #include "xpsim/Host.h"
 
 #include "XPLMDataAccess.h"

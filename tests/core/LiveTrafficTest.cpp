@@ -11,7 +11,7 @@
 
 #include "InjectedTraffic.h"
 #include "autofly/AutoFlyServices.h"
-#include "enroute/LiveTraffic.h"
+#include "traffic/LiveTraffic.h"
 
 namespace {
 

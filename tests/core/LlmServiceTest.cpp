@@ -7,11 +7,11 @@
 #include "ServiceStandIns.h"
 #include "TaxiExchange.h"
 
-#include "atc/ATCPipeline.h"
 #include "base/BackgroundJobs.h"
 #include "base/Pilot.h"
 #include "base/Settings.h"
 #include "base/TickState.h"
+#include "radio/ATCPipeline.h"
 #include "radio/LlmGemini.h"
 #include "radio/LlmService.h"
 #include "radio/PlayOut.h"

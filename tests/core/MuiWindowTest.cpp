@@ -5,9 +5,9 @@
 #include "PngFile.h"
 
 #include "base/Settings.h"
-#include "radio/HandoffFocus.h"
-#include "radio/Theme.h"
 #include "ui/MuiWindow.h"
+#include "ui/Theme.h"
+#include "windows/HandoffFocus.h"
 #include "windows/OptionsWindow.h"
 #include "xpsim/Scenario.h"
 

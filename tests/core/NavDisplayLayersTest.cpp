@@ -24,8 +24,8 @@
 #include "display/NavDisplay.h"
 #include "display/NavDisplayMap.h"
 #include "display/NavDisplayState.h"
-#include "flightplan/RunwayDialogs.h"
-#include "radio/Theme.h"
+#include "ui/Theme.h"
+#include "windows/RunwayDialogs.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "base/FixedText.h"
 #include "display/NavDisplay.h"
 #include "display/NavDisplayPreview.h"
-#include "radio/Theme.h"
 #include "ui/Monitors.h"
+#include "ui/Theme.h"
 
 namespace {
 

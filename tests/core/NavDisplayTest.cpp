@@ -21,8 +21,8 @@
 #include "display/NavDisplay.h"
 #include "display/NavDisplayMap.h"
 #include "display/NavDisplayState.h"
-#include "radio/Theme.h"
 #include "taxi/TaxiRoute.h"
+#include "ui/Theme.h"
 
 namespace {
 

@@ -12,15 +12,15 @@
 #include "AptDatFixtures.h"
 #include "FreshFlight.h"
 #include "XPLMProcessing.h"
-#include "atc/ATCPipeline.h"
-#include "atc/NavigationCheck.h"
+#include "base/FilingState.h"
 #include "base/FirstFrameState.h"
 #include "base/Pilot.h"
 #include "base/Settings.h"
-#include "flightplan/FilingState.h"
+#include "enroute/NavigationCheck.h"
 #include "flightplan/FlightPlanBackup.h"
 #include "flightplan/FlightPlanList.h"
 #include "flightplan/FlightPlanWindows.h"
+#include "radio/ATCPipeline.h"
 #include "radio/RadioState.h"
 
 PLUGIN_API int XPluginStart(char*, char*, char*);

@@ -5,7 +5,7 @@
 #include "FreshFlight.h"
 
 #include "display/Overlay.h"
-#include "radio/Theme.h"
+#include "ui/Theme.h"
 
 #include "XPLMGraphics.h"
 #include "XPLMProcessing.h"

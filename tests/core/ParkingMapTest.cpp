@@ -13,7 +13,7 @@
 #include "AptDatFixtures.h"
 #include "FreshFlight.h"
 #include "PngFile.h"
-#include "taxi/ParkingMap.h"
+#include "windows/ParkingMap.h"
 
 #include "XPLMDisplay.h"
 

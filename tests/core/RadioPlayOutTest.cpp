@@ -7,14 +7,14 @@
 #include "TaxiExchange.h"
 
 #include "atc/ATCFlowState.h"
-#include "atc/ATCPipeline.h"
 #include "base/FirstFrameState.h"
 #include "base/Pilot.h"
 #include "base/TickState.h"
-#include "flightplan/FileFlightPlanForm.h"
+#include "radio/ATCPipeline.h"
 #include "radio/PlayOut.h"
 #include "radio/RadioLog.h"
 #include "radio/RadioState.h"
+#include "windows/FileFlightPlanForm.h"
 
 #include <cmath>
 #include <cstring>

@@ -2,9 +2,9 @@
 // log's wrapping, time stamps, cap and button entries.
 #include "HostFixture.h"
 
-#include "atc/ATCPipeline.h"
 #include "base/Pilot.h"
 #include "base/Settings.h"
+#include "radio/ATCPipeline.h"
 #include "radio/PlayOut.h"
 #include "radio/RadioLog.h"
 #include "radio/RadioState.h"

@@ -13,14 +13,14 @@
 #include "airport/NavDataFixCache.h"
 #include "base/AirportModel.h"
 #include "base/DeveloperMode.h"
+#include "base/FilingState.h"
 #include "base/Log.h"
 #include "flightplan/AirwayGraph.h"
-#include "flightplan/FileFlightPlanForm.h"
-#include "flightplan/FilingState.h"
 #include "flightplan/FlightPlanWindows.h"
-#include "flightplan/HeadlessFiling.h"
-#include "flightplan/RouteGenerator.h"
 #include "ui/MuiWindow.h"
+#include "windows/FileFlightPlanForm.h"
+#include "windows/HeadlessFiling.h"
+#include "windows/RouteGenerator.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -10,13 +10,13 @@
 #include "InjectedTraffic.h"
 #include "XPLMProcessing.h"
 #include "atc/ATCFlowState.h"
-#include "atc/ATCPipeline.h"
+#include "atc/ApproachHandoff.h"
 #include "atc/RunwayCrossingExchange.h"
 #include "atc/TakeoffClearance.h"
 #include "atc/TowerHandoff.h"
 #include "atc/TrafficHolds.h"
 #include "atc/UnauthorizedMoveExchanges.h"
-#include "atc/ApproachHandoff.h"
+#include "radio/ATCPipeline.h"
 #include "taxi/TaxiRoute.h"
 
 using namespace injected;

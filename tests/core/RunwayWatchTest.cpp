@@ -9,17 +9,17 @@
 #include <vector>
 
 #include "AptDatFixtures.h"
-#include "atc/ATCPipeline.h"
 #include "atc/LandingRunwayWatch.h"
+#include "atc/RunwayCrossingTracking.h"
 #include "atc/UnauthorizedMoveExchanges.h"
 #include "atc/UnauthorizedMoves.h"
+#include "base/FilingState.h"
 #include "base/FirstFrameState.h"
 #include "base/Pilot.h"
 #include "base/Settings.h"
 #include "base/TickState.h"
-#include "flightplan/FilingState.h"
+#include "radio/ATCPipeline.h"
 #include "radio/RadioState.h"
-#include "taxi/RunwayCrossingTracking.h"
 #include "taxi/TaxiArrows.h"
 #include "taxi/TaxiRoute.h"
 

@@ -23,7 +23,7 @@
 #include "base/Settings.h"
 #include "base/SettingsWriter.h"
 #include "display/Overlay.h"
-#include "radio/Theme.h"
+#include "ui/Theme.h"
 #include "windows/OptionsWindow.h"
 #include "windows/WindowPositions.h"
 

@@ -5,9 +5,9 @@
 
 #include "atc/ATCFlowState.h"
 #include "atc/GroundApprovals.h"
+#include "base/FilingState.h"
 #include "base/FirstFrameState.h"
 #include "base/FixedText.h"
-#include "flightplan/FilingState.h"
 #include "plugin/Reset.h"
 #include "taxi/TaxiRoute.h"
 #include "ui/MuiWindow.h"

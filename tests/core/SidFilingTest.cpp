@@ -8,11 +8,11 @@
 
 #include "FreshFlight.h"
 #include "XPLMNavigation.h"
-#include "airport/CifpSearch.h"
 #include "airport/NavDataFixCache.h"
+#include "flightplan/CifpSearch.h"
 #include "flightplan/FlightPlanList.h"
-#include "flightplan/RunwayDialogs.h"
 #include "flightplan/SidFiling.h"
+#include "windows/RunwayDialogs.h"
 
 namespace {
 

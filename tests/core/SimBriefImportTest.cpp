@@ -17,14 +17,14 @@
 #include "base/BackgroundJobs.h"
 #include "base/Config.h"
 #include "base/DeveloperMode.h"
+#include "base/FilingState.h"
 #include "base/Log.h"
 #include "base/Settings.h"
-#include "flightplan/FileFlightPlanForm.h"
-#include "flightplan/FilingState.h"
 #include "flightplan/FlightPlanWindows.h"
-#include "flightplan/SimBriefImport.h"
 #include "plugin/Reset.h"
 #include "ui/MuiWindow.h"
+#include "windows/FileFlightPlanForm.h"
+#include "windows/SimBriefImport.h"
 
 #include <chrono>
 #include <cstdlib>

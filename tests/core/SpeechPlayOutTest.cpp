@@ -8,10 +8,10 @@
 #include "SpeechStandIn.h"
 #include "TaxiExchange.h"
 
-#include "atc/ATCPipeline.h"
 #include "base/FirstFrameState.h"
 #include "base/Pilot.h"
 #include "base/Settings.h"
+#include "radio/ATCPipeline.h"
 #include "radio/RadioLog.h"
 #include "radio/RadioState.h"
 #include "radio/Speech.h"

@@ -2,7 +2,6 @@
 #include "FreshFlight.h"
 
 #include "airport/AptDatIndex.h"
-#include "atc/NavigationCheck.h"
 #include "base/DataRefs.h"
 #include "base/DeveloperMode.h"
 #include "base/FirstFrameState.h"
@@ -10,12 +9,13 @@
 #include "base/PluginState.h"
 #include "base/Settings.h"
 #include "base/TickState.h"
+#include "enroute/NavigationCheck.h"
 #include "plugin/Menu.h"
-#include "plugin/Reset.h"
 #include "plugin/PublishedDatarefs.h"
-#include "radio/Theme.h"
+#include "plugin/Reset.h"
 #include "snapshots/FlightStateRestore.h"
 #include "ui/Monitors.h"
+#include "ui/Theme.h"
 #include "windows/InfoWindows.h"
 #include "windows/OptionsWindow.h"
 

@@ -8,11 +8,11 @@
 
 #include "FreshFlight.h"
 #include "atc/ATCFlowState.h"
-#include "atc/ATCPipeline.h"
 #include "atc/DepartureTaxiRoute.h"
 #include "atc/GroundApprovals.h"
 #include "atc/TaxiClearance.h"
 #include "base/FixedText.h"
+#include "radio/ATCPipeline.h"
 
 namespace {
 

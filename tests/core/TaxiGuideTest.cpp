@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "FreshFlight.h"
+#include "base/FilingState.h"
 #include "base/FixedText.h"
 #include "base/GeoConstants.h"
 #include "base/TextUtils.h"
 #include "base/TickState.h"
-#include "flightplan/FilingState.h"
 #include "taxi/TaxiArrows.h"
 #include "taxi/TaxiRecords.h"
 #include "taxi/TaxiRoute.h"

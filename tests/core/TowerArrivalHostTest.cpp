@@ -7,8 +7,8 @@
 #include "airport/AptDatIndex.h"
 #include "atc/ATCFlowState.h"
 #include "atc/TowerArrival.h"
+#include "base/FilingState.h"
 #include "base/FixedText.h"
-#include "flightplan/FilingState.h"
 #include "radio/RadioBoxExchanges.h"
 #include "xpsim/Scenario.h"
 

@@ -7,8 +7,8 @@
 #include "XPLMNavigation.h"
 #include "airport/FmsProgramming.h"
 #include "atc/ATCFlowState.h"
-#include "atc/WaypointSequencing.h"
 #include "base/NavAidLookup.h"
+#include "enroute/WaypointSequencing.h"
 #include "xpsim/Scenario.h"
 
 #include <cmath>

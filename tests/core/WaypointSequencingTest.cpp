@@ -7,11 +7,11 @@
 #include "XPLMProcessing.h"
 
 #include "atc/ATCFlowState.h"
-#include "atc/ATCPipeline.h"
-#include "atc/NavigationCheck.h"
-#include "atc/WaypointSequencing.h"
+#include "base/AircraftProfile.h"
 #include "base/GeoUtils.h"
-#include "enroute/AircraftProfile.h"
+#include "enroute/NavigationCheck.h"
+#include "enroute/WaypointSequencing.h"
+#include "radio/ATCPipeline.h"
 #include "radio/RadioState.h"
 #include "xpsim/Host.h"
 

@@ -3,11 +3,11 @@
 // the advisory and the pilot's choice, the weather waypoint, and the end of a deviation.
 #include "FreshFlight.h"
 
-#include "atc/ATCPipeline.h"
-#include "atc/NavigationCheckCalls.h"
 #include "airport/RouteGeometry.h"
+#include "atc/NavigationCheckCalls.h"
 #include "base/HostVersions.h"
 #include "enroute/WeatherDeviation.h"
+#include "radio/ATCPipeline.h"
 #include "radio/RadioBoxExchanges.h"
 #include "radio/RadioState.h"
 #include "xpsim/Scenario.h"

@@ -8,9 +8,9 @@
 #include <sstream>
 #include <string>
 
-#include "flightplan/FileFlightPlanForm.h"
-#include "flightplan/FilingState.h"
+#include "base/FilingState.h"
 #include "ui/MuiWindow.h"
+#include "windows/FileFlightPlanForm.h"
 #include "xpsim/Scenario.h"
 
 namespace testsupport {

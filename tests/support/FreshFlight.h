@@ -10,11 +10,11 @@
 #include <gtest/gtest.h>
 
 #include "HostFixture.h"
-#include "atc/ATCPipeline.h"
 #include "atc/GroundApprovals.h"
-#include "atc/NavigationCheck.h"
+#include "atc/TeleportWatch.h"
 #include "autofly/AutoFlyServices.h"
 #include "base/DeveloperMode.h"
+#include "base/FilingState.h"
 #include "base/FirstFrameState.h"
 #include "base/Pilot.h"
 #include "base/PluginState.h"
@@ -22,32 +22,32 @@
 #include "base/TickState.h"
 #include "display/FlightInformation.h"
 #include "display/Overlay.h"
-#include "enroute/LiveTraffic.h"
+#include "enroute/NavigationCheck.h"
 #include "flightplan/AirwayGraph.h"
-#include "flightplan/FileFlightPlanForm.h"
-#include "flightplan/FilingState.h"
 #include "flightplan/FlightPlanWindows.h"
-#include "flightplan/HeadlessFiling.h"
-#include "flightplan/RouteGenerator.h"
-#include "flightplan/RunwayDialogs.h"
-#include "plugin/BaseHooks.h"
 #include "plugin/FlightLoops.h"
 #include "plugin/Handoff.h"
+#include "plugin/Hooks.h"
 #include "plugin/MainTick.h"
 #include "plugin/Menu.h"
-#include "radio/FrequencySelector.h"
-#include "radio/HandoffFocus.h"
-#include "radio/RadioBox.h"
-#include "radio/RadioBoxActions.h"
+#include "radio/ATCPipeline.h"
 #include "radio/RadioLog.h"
 #include "radio/RadioState.h"
 #include "radio/RadioWindows.h"
 #include "snapshots/FlightStateRestore.h"
 #include "taxi/TaxiArrows.h"
 #include "taxi/TaxiRoute.h"
-#include "taxi/TeleportWatch.h"
+#include "traffic/LiveTraffic.h"
+#include "windows/FileFlightPlanForm.h"
+#include "windows/FrequencySelector.h"
+#include "windows/HandoffFocus.h"
+#include "windows/HeadlessFiling.h"
 #include "windows/InfoWindows.h"
 #include "windows/OptionsWindow.h"
+#include "windows/RadioBox.h"
+#include "windows/RadioBoxActions.h"
+#include "windows/RouteGenerator.h"
+#include "windows/RunwayDialogs.h"
 
 namespace testsupport {
 
@@ -106,7 +106,7 @@ inline void resetTick() {
 // theme and the remembered window positions go back to their load values too.
 inline void resetSettings() {
     developerDEBUG = false;
-    ConnectBaseHooks();
+    ConnectHooks();
     resetSettingsToFirstRun();
 }
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "atc/ATCFlowState.h"
-#include "atc/ATCPipeline.h"
 #include "base/Pilot.h"
+#include "radio/ATCPipeline.h"
 #include "radio/PlayOut.h"
 
 #include <cstdio>

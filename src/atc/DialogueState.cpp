@@ -1,4 +1,0 @@
-#include "atc/DialogueState.h"
-
-bool frequenzaLibera = false;
-bool firstCallToThisCenter = false;

@@ -1,0 +1,146 @@
+// The hold-short monitor of the current runway crossing and the runway the aircraft stands on.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "atc/UnauthorizedMoveExchanges.h"
+#include "base/DataRefs.h"
+#include "base/FixedText.h"
+#include "base/FlatEarth.h"
+#include "base/GeoConstants.h"
+#include "base/TickState.h"
+#include "radio/ATCPipeline.h"
+#include "radio/PlayOut.h"
+#include "taxi/TaxiRecords.h"
+#include "taxi/TaxiRoute.h"
+
+namespace {
+
+constexpr int kUnauthorizedCrossingId = 889;
+constexpr double kNoDistance = 999.0;
+
+bool AtOrigin(double lat, double lon) { return lat == 0.0 && lon == 0.0; }
+
+void SendUnauthorizedCrossing(pilot* f, const pilot::runwayCrossing& c) {
+    f->isRadioBusy = 1;
+    radioBusySince = cachedElapsedTime;
+    messaggio m = kEmptyMessage;
+    m.id = kUnauthorizedCrossingId;
+    FormatMessageText(m, "%s, you were not authorized to cross runway *%s*. Hold short runway *%s*.", f->nomeVolo,
+                      c.name.c_str(), c.name.c_str());
+    char readback[512];
+    std::snprintf(readback, sizeof readback, "Hold short runway *%s*, %s.", c.name.c_str(), f->nomeVolo);
+    CopyText(m.response, readback);
+    SetFrequencyFilter(m.frequencyFilter, FrequencyFilterType::GROUND);
+    m.busy = 4;
+    m.speak = 1;
+    m.confirm = true;
+    m.onProcessed = Ground_UnauthorizedCrossingReadBack;
+    m.onSayAgain = nullptr;
+    pipeline.dispatch(f, m, "CheckIsOnHoldShortRunway");
+}
+
+}  // namespace
+
+void CheckIsOnHoldShortRunway(pilot* f) {
+    if (f == nullptr || simulatorPause || f->runwayCrossings.empty()) return;
+    auto& list = f->runwayCrossings;
+    const int count = static_cast<int>(list.size());
+    if (f->currentCrossingIndex < 0 || f->currentCrossingIndex >= count || f->taxiPoints.empty()) return;
+    int k = f->currentCrossingIndex;
+    while (k < count && list[k].crossingCleared) ++k;
+    if (k >= count) return;
+    pilot::runwayCrossing& c = list[k];
+
+    const int guideCount = static_cast<int>(taxiGuide.size());
+    const bool guideValid = c.guideIndex >= 0 && c.guideIndex < guideCount;
+    double stopLat, stopLon;
+    if (guideValid) {
+        stopLat = taxiGuide[c.guideIndex].lat;
+        stopLon = taxiGuide[c.guideIndex].lon;
+    } else {
+        stopLat = c.holdShortLat;
+        stopLon = c.holdShortLon;
+    }
+    if (AtOrigin(stopLat, stopLon)) {
+        stopLat = c.centerLat;
+        stopLon = c.centerLon;
+    }
+    c.distHoldShort = TaxiDistanceNm(f->lat, f->lon, stopLat, stopLon);
+
+    double minDist = kNoDistance;
+    const bool guidePointSet = guideValid && !AtOrigin(taxiGuide[c.guideIndex].lat, taxiGuide[c.guideIndex].lon);
+    if (guidePointSet)
+        minDist =
+            std::min(minDist, TaxiDistanceNm(f->lat, f->lon, taxiGuide[c.guideIndex].lat, taxiGuide[c.guideIndex].lon));
+    if (c.routeIndex >= 0 && c.routeIndex < static_cast<int>(f->taxiPoints.size())) {
+        const auto& p = f->taxiPoints[c.routeIndex];
+        if (!AtOrigin(p.lat, p.lon)) minDist = std::min(minDist, TaxiDistanceNm(f->lat, f->lon, p.lat, p.lon));
+    }
+    if (!AtOrigin(c.holdShortLat, c.holdShortLon)) {
+        const bool barOnGuide =
+            !guidePointSet || TaxiDistanceNm(taxiGuide[c.guideIndex].lat, taxiGuide[c.guideIndex].lon, c.holdShortLat,
+                                             c.holdShortLon) <= 0.02;
+        if (barOnGuide) minDist = std::min(minDist, TaxiDistanceNm(f->lat, f->lon, c.holdShortLat, c.holdShortLon));
+    }
+    const double distIsect = TaxiDistanceNm(f->lat, f->lon, c.isectLat, c.isectLon);
+
+    if (c.holdShortReached) return;
+    // After a reset the taxi approval is lost; an IFR-cleared aircraft already rolling along
+    // its guide has it back.
+    if (f->isTaxiingApproved == 0) {
+        if (!(f->isIFRCleared == 1 && guideCount >= 4 && f->speed > 2.0f && f->onGround == 1)) return;
+        f->isTaxiingApproved = 1;
+    }
+    if (f->isRadioBusy == 1) return;
+
+    const bool readyEntry = TaxiPathfinding_TakeoffRunwayEntryNeedsClearance(f, c);
+    const double approach = readyEntry ? 0.045 : 0.0105;
+    const double close = readyEntry ? 0.015 : 0.0035;
+    if (!c.approachConf) {
+        if (f->currentCrossingIndex == 0 && !f->HandoffTorreComunicato) {
+            // An aircraft that starts at the first bar has to move away before it can stop there.
+            if (c.distHoldShort > approach) c.approachConf = true;
+            return;
+        }
+        c.approachConf = true;
+    }
+    const bool isClose = c.distHoldShort < close || minDist < close;
+    if (isClose && !c.holdShortReached) {
+        c.holdShortReached = true;
+        if (c.isTakeoffRunwayEntry && !readyEntry && !c.trafficHold) {
+            f->isPBApproved = 1;
+            f->isTaxiingApproved = 1;
+            f->isOnHoldingPoint = 1;
+        }
+    }
+    if (distIsect < 0.016 && !c.crossingCleared && !c.holdShortReached && f->speed > 2.0f) {
+        c.holdShortReached = true;
+        SendUnauthorizedCrossing(f, c);
+    }
+}
+
+AircraftOnRunway DetectAircraftOnRunway(pilot* f) {
+    AircraftOnRunway result;
+    if (f == nullptr) return result;
+    const auto& ends = f->departureAirport.runways;
+    if (ends.size() < 2) return result;
+    const float heading = DataRefs_ReadFloat(acfHeadingRef, f->heading);
+    const double cosLat = geo::CosDeg(f->lat);
+    for (std::size_t i = 0; i + 1 < ends.size(); i += 2) {
+        const auto& e = ends[i];
+        const double h = e.heading * geo::kDegToRad;
+        const double dn = f->lat - e.lat, de = (f->lon - e.lon) * cosLat;
+        const double perp = (dn * std::sin(h) - de * std::cos(h)) * 60.0;
+        const double along = (dn * std::cos(h) + de * std::sin(h)) * 60.0;
+        if (std::fabs(perp) > 0.027 || along < -0.27 || along > 3.24) continue;
+        double diff = std::fmod(heading - e.heading, 360.0);
+        if (diff > 180.0) diff -= 360.0;
+        if (diff < -180.0) diff += 360.0;
+        result.found = true;
+        result.endIndex = static_cast<int>(std::fabs(diff) <= 90.0 ? i : i + 1);
+        CopyText(result.designator, 5, ends[result.endIndex].name);
+        return result;
+    }
+    return result;
+}

@@ -1,0 +1,79 @@
+#include "atc/RunwayCrossingTracking.h"
+
+#include <cmath>
+
+#include "atc/DialogReconciler.h"
+#include "base/FlatEarth.h"
+#include "base/GeoConstants.h"
+#include "base/Log.h"
+#include "base/PeriodicStep.h"
+#include "base/Pilot.h"
+#include "base/TickState.h"
+#include "taxi/TaxiRoute.h"
+
+namespace {
+
+using geo::kNmPerDegree;
+
+constexpr float kHoldShortMonitorSeconds = 0.2f;
+constexpr float kMaxTrackingSpeedMps = 100.0f;
+constexpr double kCentreLineNm = 0.012;        // touching the centre line
+constexpr double kIntersectionNm = 0.025;      // on the runway at the crossing point
+constexpr double kCrossingVacatedNm = 0.02;    // clear of the runway on the far side
+constexpr double kEntryTurnVacatedNm = 0.018;  // a take-off entry that turned on the runway
+
+float lastHoldShortCheck = 0.0f;
+
+// The aircraft's offset from a point, in flat-earth nautical miles (the longitude
+// difference the short way round, scaled at the aircraft's latitude).
+geo::FlatOffset aircraftFrom(const pilot* f, double pointLat, double pointLon) {
+    return geo::FlatOffsetWrapped(pointLat, pointLon, f->lat, f->lon, kNmPerDegree);
+}
+
+int sideOf(double perp) { return perp < 0.0 ? -1 : 1; }
+
+void trackCrossing(pilot* f, pilot::runwayCrossing& c) {
+    const geo::FlatOffset centre = aircraftFrom(f, c.centerLat, c.centerLon);
+    const double perp = geo::FlatSignedPerp(centre, c.runwayHeading);
+    const geo::FlatOffset toIntersection = aircraftFrom(f, c.isectLat, c.isectLon);
+    const double dist = std::hypot(toIntersection.north, toIntersection.east);
+    const bool clearedEntry = c.crossingCleared && c.isTakeoffRunwayEntry;
+
+    if (c.crossingCleared && c.entrySign == 0 && std::fabs(perp) > kCentreLineNm) c.entrySign = sideOf(perp);
+
+    if (!c.enteredRunway && dist < kIntersectionNm) {
+        c.enteredRunway = true;
+        c.entrySign = sideOf(perp);
+        if (std::fabs(perp) < kCentreLineNm) c.touchedCL = true;
+    } else if (clearedEntry && c.enteredRunway && std::fabs(perp) < kCentreLineNm) {
+        c.touchedCL = true;
+    }
+
+    const bool otherSide = (c.entrySign < 0 && perp > 0.0) || (c.entrySign > 0 && perp < 0.0);
+    if (otherSide && c.crossingCleared && !c.enteredRunway) {
+        // Entered at an angle, away from the intersection: crossing the centre line counts.
+        c.enteredRunway = true;
+        c.touchedCL = true;
+    }
+
+    if (TaxiPathfinding_TakeoffRunwayEntryReportsReady(f, c)) return;
+    const bool crossed = c.enteredRunway && otherSide && std::fabs(perp) > kCrossingVacatedNm;
+    const bool turnedOff = clearedEntry && c.touchedCL && std::fabs(perp) > kEntryTurnVacatedNm;
+    if (crossed || turnedOff) {
+        c.runwayVacated = true;
+        LogInfo("RunwayCrossing", "runway %s vacated (cleared %d)", c.name.c_str(), c.crossingCleared ? 1 : 0);
+        DialogReconciler_ForceReeval();
+    }
+}
+
+}  // namespace
+
+void RunwayCrossing_Track(pilot* f) {
+    if (!f || f->onGround != 1 || simulatorPause || f->speed >= kMaxTrackingSpeedMps) return;
+    if (f->clearedToTakeOff != 0 && !f->HandoffTorreComunicato) return;
+    if (f->runwayCrossings.empty() || f->taxiPoints.empty()) return;
+
+    if (PeriodicStepDue(cachedElapsedTime, &lastHoldShortCheck, kHoldShortMonitorSeconds)) CheckIsOnHoldShortRunway(f);
+    for (pilot::runwayCrossing& c : f->runwayCrossings)
+        if (c.holdShortReached && !c.runwayVacated) trackCrossing(f, c);
+}

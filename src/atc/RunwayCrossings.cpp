@@ -1,0 +1,335 @@
+// The runways the flight's taxi route crosses or enters, in route order, with the
+// hold-short bar of each matched onto the guide line, and the classification of the entry
+// onto the departure runway.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "atc/DialogReconciler.h"
+#include "atc/NavigationCheckCalls.h"
+#include "base/FlatEarth.h"
+#include "base/GeoConstants.h"
+#include "base/Settings.h"
+#include "radio/ATCPipeline.h"
+#include "radio/RadioLog.h"
+#include "radio/RadioState.h"
+#include "taxi/TaxiPath.h"
+#include "taxi/TaxiRecords.h"
+#include "taxi/TaxiRoute.h"
+
+namespace {
+
+using Crossing = pilot::runwayCrossing;
+using geo::kDegToRad;
+
+// Offsets in nm of a point from a runway end: perpendicular (sign gives the side) and along.
+struct Offsets {
+    double perp;
+    double along;
+};
+
+Offsets OffsetsFrom(double lat, double lon, double endLat, double endLon, double headingDeg, double cosRef) {
+    const double h = headingDeg * kDegToRad;
+    const double dn = lat - endLat;
+    const double de = (lon - endLon) * cosRef;
+    return {(dn * std::sin(h) - de * std::cos(h)) * 60.0, (dn * std::cos(h) + de * std::sin(h)) * 60.0};
+}
+
+// The runway's length in nm, from the end that pairs with endIndex; 0 when unknown. The two
+// ends of one runway row sit side by side in the model; the designator test keeps a lone or
+// mismatched neighbour from being taken for the other end.
+double RunwayLengthNm(const Parser& airport, int endIndex) {
+    const auto& ends = airport.runways;
+    const int other = endIndex ^ 1;
+    if (other < 0 || other >= static_cast<int>(ends.size())) return 0.0;
+    const auto& a = ends[endIndex];
+    const auto& b = ends[other];
+    if (VK::TaxiPath::detail::ReciprocalRunwayDesignator(a.name) != b.name) {
+        // Not a pair: look the reciprocal up by name.
+        for (const auto& e : ends)
+            if (&e != &a && VK::TaxiPath::detail::ReciprocalRunwayDesignator(a.name) == e.name)
+                return geo::FlatDistanceNm(a.lat, a.lon, e.lat, e.lon, a.lat);
+        return 0.0;
+    }
+    return geo::FlatDistanceNm(a.lat, a.lon, b.lat, b.lon, a.lat);
+}
+
+std::string Reciprocal(const char* designator) {
+    if (designator == nullptr || std::atoi(designator) == 0) return std::string();
+    return VK::TaxiPath::detail::ReciprocalRunwayDesignator(designator);
+}
+
+bool IsTakeoff(const pilot* flight, const std::string& name) {
+    const std::string dep = flight->departureRunway;
+    if (dep.empty() || dep.find_first_not_of(' ') == std::string::npos) return false;
+    return name == dep || name == Reciprocal(flight->departureRunway);
+}
+
+// Route-order key: segment index plus the intersection's fraction along the segment.
+double RouteKey(const pilot* flight, const Crossing& c) {
+    const auto& pts = flight->taxiPoints;
+    const int i = c.routeIndex;
+    if (i < 0 || i + 1 >= static_cast<int>(pts.size())) return i;
+    const double cosLat = geo::CosDeg(pts[i].lat);
+    const double sx = (pts[i + 1].lon - pts[i].lon) * cosLat, sy = pts[i + 1].lat - pts[i].lat;
+    const double len2 = sx * sx + sy * sy;
+    if (!(len2 > 1e-14)) return i;
+    const double px = (c.isectLon - pts[i].lon) * cosLat, py = c.isectLat - pts[i].lat;
+    return i + std::clamp((px * sx + py * sy) / len2, 0.0, 1.0);
+}
+
+// Two meetings with one runway closer than this (about 185 m) are the same meeting.
+constexpr double kSameMeetingNm = 0.1;
+
+void MapHoldShortBars(pilot* flight) {
+    const auto& pts = flight->taxiPoints;
+    const auto& bars = flight->departureAirport.holdShortPoints;
+    const int guideCount = static_cast<int>(taxiGuide.size());
+    auto& list = flight->runwayCrossings;
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        Crossing& c = list[k];
+        if (c.routeIndex < 0 || c.routeIndex >= static_cast<int>(pts.size())) continue;
+        const auto& from = pts[c.routeIndex];
+        const double cosRef = geo::CosDeg(from.lat);
+        const auto side = [&](double lat, double lon) {
+            return OffsetsFrom(lat, lon, c.centerLat, c.centerLon, c.runwayHeading, cosRef).perp;
+        };
+        const double s = side(from.lat, from.lon) < 0.0 ? -1.0 : 1.0;
+        int searchStart = 0;
+        if (k > 0) searchStart = list[k - 1].guideIndex < 0 ? 0 : list[k - 1].guideIndex + 1;
+        double barLat = from.lat, barLon = from.lon;
+        double bestScore = 0.0;
+        bool found = false;
+        for (const auto& b : bars) {
+            if (side(b.lat, b.lon) * s < 0.0) continue;
+            const double toIsect = geo::FlatDistanceNm(b.lat, b.lon, c.isectLat, c.isectLon, b.lat);
+            if (k > 0 && geo::FlatDistanceNm(b.lat, b.lon, list[k - 1].isectLat, list[k - 1].isectLon, b.lat) < toIsect)
+                continue;
+            double toGuide = 1e9;
+            for (int g = searchStart; g < guideCount; ++g)
+                toGuide =
+                    std::min(toGuide, geo::FlatDistanceNm(b.lat, b.lon, taxiGuide[g].lat, taxiGuide[g].lon, b.lat));
+            if (!(toGuide < 0.081)) continue;
+            const double score = 0.25 * toIsect + toGuide;
+            if (!found || score < bestScore) {
+                found = true;
+                bestScore = score;
+                barLat = b.lat;
+                barLon = b.lon;
+            }
+        }
+        int guideIndex = -1;
+        double nearest = 0.0;
+        for (int g = searchStart; g < guideCount; ++g) {
+            const auto& p = taxiGuide[g];
+            if (side(p.lat, p.lon) * s < 0.0) continue;
+            if (!(geo::FlatDistanceNm(p.lat, p.lon, c.isectLat, c.isectLon, p.lat) <= 0.2)) continue;
+            const double d = geo::FlatDistanceNm(p.lat, p.lon, barLat, barLon, p.lat);
+            if (guideIndex < 0 || d < nearest) {
+                guideIndex = g;
+                nearest = d;
+            }
+        }
+        c.holdShortLat = barLat;
+        c.holdShortLon = barLon;
+        c.guideIndex = guideIndex;
+    }
+}
+
+}  // namespace
+
+void DetectRunwayCrossings(pilot* flight) {
+    if (flight == nullptr) return;
+    auto& list = flight->runwayCrossings;
+    list.clear();
+    flight->currentCrossingIndex = -1;
+    if (flight->clearedToTakeOff == 1 && !flight->HandoffTorreComunicato) return;
+    const auto& pts = flight->taxiPoints;
+    if (pts.size() < 2) return;
+    const auto& ends = flight->departureAirport.runways;
+    const double cosRef = geo::CosDeg(pts[0].lat);
+
+    for (std::size_t i = 1; i < pts.size(); ++i) {
+        const auto& a = pts[i - 1];
+        const auto& b = pts[i];
+        for (std::size_t e = 0; e < ends.size(); ++e) {
+            const auto& end = ends[e];
+            const Offsets pa = OffsetsFrom(a.lat, a.lon, end.lat, end.lon, end.heading, cosRef);
+            const Offsets pb = OffsetsFrom(b.lat, b.lon, end.lat, end.lon, end.heading, cosRef);
+            if (std::fabs(pa.perp) > 0.065 && std::fabs(pb.perp) > 0.065 && pa.perp * pb.perp > 0.0) continue;
+            const double length = RunwayLengthNm(flight->departureAirport, static_cast<int>(e));
+            const double lo = std::min(pa.along, pb.along), hi = std::max(pa.along, pb.along);
+            if (length > 0.0) {
+                if (hi < -1.0 || lo > length + 1.0) continue;
+            } else if (hi < -0.27 || lo > 3.24) {
+                continue;
+            }
+            const bool entry = std::fabs(pa.perp) > 0.014 && std::fabs(pb.perp) <= 0.014;
+            if (!entry && pa.perp * pb.perp > 0.0) continue;
+
+            std::string name = end.name;
+            if (IsTakeoff(flight, name)) name = flight->departureRunway;
+            const std::string other = Reciprocal(name.c_str());
+            // A segment that starts on this runway continues a meeting already recorded (or
+            // runs along the runway after entering it); the same segment seen through the
+            // runway's other end is the same meeting. A later, separate meeting with the
+            // same runway is a crossing of its own.
+            if (std::fabs(pa.perp) <= 0.014 && pa.along >= -0.27 && (length <= 0.0 || pa.along <= length + 0.0054))
+                continue;
+            bool seen = false;
+            for (const Crossing& c : list)
+                if (c.routeIndex == static_cast<int>(i) - 1 && (c.name == name || c.name == other)) seen = true;
+            if (seen) continue;
+
+            const double dPerp = (pb.perp - pa.perp) / 60.0;
+            double t = 0.5;
+            if (std::fabs(dPerp) >= 1e-12) t = std::clamp(-(pa.perp / 60.0) / dPerp, 0.0, 1.0);
+            const double iLat = a.lat + t * (b.lat - a.lat);
+            const double iLon = a.lon + t * (b.lon - a.lon);
+            if (length > 0.0) {
+                const double along = OffsetsFrom(iLat, iLon, end.lat, end.lon, end.heading, cosRef).along;
+                if (along < -0.0054 || along > length + 0.0054) continue;
+            }
+            // Each end measures the centre line from its own threshold, so near the runway's
+            // edge one end can see a segment enter while the other sees the next segment cross:
+            // one meeting found twice, a few metres apart. A true second meeting with the same
+            // runway lies far from the first.
+            bool sameMeeting = false;
+            for (const Crossing& c : list)
+                if ((c.name == name || c.name == other) &&
+                    geo::FlatDistanceNm(c.isectLat, c.isectLon, iLat, iLon, iLat) < kSameMeetingNm)
+                    sameMeeting = true;
+            if (sameMeeting) continue;
+            Crossing c;
+            c.name = name;
+            c.routeIndex = static_cast<int>(i) - 1;
+            c.centerLat = end.lat;
+            c.centerLon = end.lon;
+            c.runwayHeading = end.heading;
+            c.isectLat = iLat;
+            c.isectLon = iLon;
+            c.isTakeoffRunwayEntry = IsTakeoff(flight, name);
+            list.push_back(c);
+        }
+    }
+    std::stable_sort(list.begin(), list.end(), [flight](const Crossing& x, const Crossing& y) {
+        return RouteKey(flight, x) < RouteKey(flight, y);
+    });
+    if (!list.empty() && !taxiGuide.empty()) {
+        MapHoldShortBars(flight);
+        flight->currentCrossingIndex = 0;
+        list[0].approachConf = true;
+    }
+}
+
+int TaxiPathfinding_ClassifyTakeoffRunwayEntry(const pilot* flight, const pilot::runwayCrossing& c) {
+    if (flight == nullptr || !c.isTakeoffRunwayEntry || flight->RunwayDeparture.name[0] == '\0') return 0;
+    const double d = geo::FlatDistanceNm(c.isectLat, c.isectLon, flight->RunwayDeparture.lat,
+                                         flight->RunwayDeparture.lon, c.isectLat);
+    double along = 0.0;
+    const int n = static_cast<int>(taxiGuide.size());
+    if (n >= 2) {
+        const double cosRef = geo::CosDeg(c.centerLat);
+        const double h = c.runwayHeading * kDegToRad;
+        for (int g = std::max(c.guideIndex, 0); g + 1 < n; ++g) {
+            const auto& p = taxiGuide[g];
+            const auto& q = taxiGuide[g + 1];
+            const double midLat = 0.5 * (p.lat + q.lat), midLon = 0.5 * (p.lon + q.lon);
+            if (std::fabs(OffsetsFrom(midLat, midLon, c.centerLat, c.centerLon, c.runwayHeading, cosRef).perp) > 0.025)
+                continue;
+            const geo::FlatOffset leg = geo::FlatOffsetScaled(p.lat, p.lon, q.lat, q.lon, cosRef, geo::kNmPerDegree);
+            const double len = geo::FlatLength(leg);
+            if (len < 0.0001) continue;
+            const double cosAngle = (leg.north * std::cos(h) + leg.east * std::sin(h)) / len;
+            if (std::fabs(cosAngle) < 0.7) continue;
+            along += len;
+        }
+    }
+    return (d > 0.1 || along > 0.03) ? 1 : 0;
+}
+
+bool TaxiPathfinding_TakeoffRunwayEntryReportsReady(pilot* flight, const pilot::runwayCrossing& crossing) {
+    return TaxiPathfinding_ClassifyTakeoffRunwayEntry(flight, crossing) == 1;
+}
+
+bool TaxiPathfinding_TakeoffRunwayEntryNeedsClearance(pilot* flight, const pilot::runwayCrossing& crossing) {
+    return TaxiPathfinding_TakeoffRunwayEntryReportsReady(flight, crossing);
+}
+
+bool TaxiPathfinding_TakeoffRunwayEntryReportsVacatedAtPad(pilot*, const pilot::runwayCrossing&) { return false; }
+
+bool TaxiPathfinding_HasCompletedTakeoffRunwayEntry(const pilot* flight) {
+    if (flight == nullptr) return false;
+    for (const auto& c : flight->runwayCrossings)
+        if (c.vacatedReported && TaxiPathfinding_ClassifyTakeoffRunwayEntry(flight, c) == 1) return true;
+    return false;
+}
+
+namespace {
+
+// The current crossing when it is a cleared ready-report entry not yet completed and the
+// aircraft is within the radius of its ready point; null otherwise.
+pilot::runwayCrossing* ReadyEntryAtReadyPoint(pilot* f) {
+    if (f == nullptr) return nullptr;
+    const int k = f->currentCrossingIndex;
+    if (k < 0 || k >= static_cast<int>(f->runwayCrossings.size())) return nullptr;
+    pilot::runwayCrossing& c = f->runwayCrossings[k];
+    if (!c.crossingCleared || c.vacatedReported || f->RunwayDeparture.name[0] == '\0') return nullptr;
+    if (!TaxiPathfinding_TakeoffRunwayEntryReportsReady(f, c)) return nullptr;
+    double lat = f->RunwayDeparture.lat, lon = f->RunwayDeparture.lon;
+    double radius = holdingPointRadius > 0.0f ? holdingPointRadius : 0.1;
+    if (!f->taxiPoints.empty() && f->taxiPoints.back().name == "TURNPAD") {
+        lat = f->taxiPoints.back().lat;
+        lon = f->taxiPoints.back().lon;
+        radius = 0.0035;
+    }
+    return TaxiDistanceNm(f->lat, f->lon, lat, lon) <= radius ? &c : nullptr;
+}
+
+}  // namespace
+
+bool TaxiPathfinding_CheckTakeoffRunwayEntryReadyPoint(pilot* f) {
+    if (ReadyEntryAtReadyPoint(f) == nullptr) return false;
+    f->isOnHoldingPoint = 1;
+    f->isPBApproved = 1;
+    f->isTaxiingApproved = 1;
+    TaxiPathfinding_CompleteTakeoffRunwayEntryAtReadyPoint(f);
+    return true;
+}
+
+void TaxiPathfinding_CompleteTakeoffRunwayEntryAtReadyPoint(pilot* f) {
+    pilot::runwayCrossing* c = ReadyEntryAtReadyPoint(f);
+    if (c == nullptr) return;
+    c->vacatedReported = true;
+    auto& list = f->runwayCrossings;
+    const int next = f->currentCrossingIndex + 1;
+    if (next < static_cast<int>(list.size())) {
+        f->currentCrossingIndex = next;
+        list[next].approachConf = false;
+        list[next].holdShortReached = false;
+        list[next].dialogShown = false;
+        list[next].crossingCleared = false;
+    } else {
+        f->currentCrossingIndex = -1;
+    }
+    const double tower = f->departureAirport.towerFrequency;
+    if (tower == 0.0) return;
+    SafeDestroyDialogControl();
+    RadioBox_EraseActionEntries();
+    dialogIsOpen = 0;
+    if (f->actualFrequency != tower) {
+        if (f->isRadioBusy == 0 && pipeline.isEmpty() && !pipeline.isWaitingForConfirm() && readbackWinIsOpen == 0) {
+            HandOverTower(f);
+        } else {
+            f->frequenzaObiettivoHandoffOnly = tower;
+            f->nextFrequencyName = "TOWER";
+            DialogReconciler_ForceReeval();
+        }
+    } else {
+        f->frequenzaObiettivoHandoffOnly = 0.0;
+        f->nextFrequencyName.clear();
+        DialogReconciler_ForceReeval();
+    }
+}

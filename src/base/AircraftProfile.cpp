@@ -1,0 +1,40 @@
+#include "base/AircraftProfile.h"
+
+namespace {
+
+// One row per category, in the order LIGHT, MEDIUM, HEAVY, SUPER; never written.
+constexpr AircraftCategoryProfile kProfiles[4] = {
+    // LIGHT
+    {800, 1500, 1500, 70,    110,  90,   70,    200, 1000, 1500, 3000, 0.8, 1500, 1.5, 4,  3,
+     8,   20,   10,   20.0f, 6.0f, 1.5f, 25.0f, 2,   1000, 0,    0.2,  0.6, 0.75, 1.0, 500},
+    // MEDIUM
+    {1500, 2000, 2800, 95,    450,   180,  140,   250, 1500, 2500, 5000, 1.0, 2000, 0.3, 10, 8,
+     12,   30,   17,   25.0f, 10.0f, 3.0f, 40.0f, 3,   1500, 0,    0.4,  1.5, 2.0,  2.5, 600},
+    // HEAVY
+    {1800, 2400, 3200, 140,   470,   190,  150,   250, 2000, 2500, 5000, 1.3, 2000, 0.2, 12, 10,
+     14,   30,   19,   30.0f, 15.0f, 5.0f, 55.0f, 4,   1500, 0,    0.5,  1.8, 2.5,  3.0, 600},
+    // SUPER
+    {2000, 2000, 2500, 155,   490,   200,  160,   250, 2000, 3000, 5000, 1.5, 2500, 0.2, 14, 12,
+     16,   30,   22,   30.0f, 18.0f, 6.0f, 60.0f, 4,   2000, 0,    0.5,  2.0, 3.0,  3.5, 600},
+};
+
+constexpr const char* kNames[4] = {"LIGHT", "MEDIUM", "HEAVY", "SUPER"};
+
+}  // namespace
+
+AircraftCategory DescentController_ClassifyAircraft(float massKg) {
+    if (massKg < 5670.0f) return LIGHT;
+    if (massKg < 25000.0f) return MEDIUM;
+    if (massKg < 137000.0f) return HEAVY;
+    return SUPER;  // also a mass that is not a number: every test above is false
+}
+
+const char* DescentController_CategoryName(int category) {
+    if (static_cast<unsigned>(category) >= 4u) return "UNKNOWN";
+    return kNames[category];
+}
+
+const AircraftCategoryProfile* DescentController_GetProfile(int category) {
+    if (static_cast<unsigned>(category) >= 4u) return &kProfiles[MEDIUM];
+    return &kProfiles[category];
+}

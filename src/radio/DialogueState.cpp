@@ -1,0 +1,4 @@
+#include "radio/DialogueState.h"
+
+bool frequenzaLibera = false;
+bool firstCallToThisCenter = false;

@@ -1,0 +1,402 @@
+#include "windows/FlightPlanFiling.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "XPLMNavigation.h"
+#include "airport/AptDatIndex.h"
+#include "airport/FmsProgramming.h"
+#include "airport/NavDataFixCache.h"
+#include "airport/RunwaySelection.h"
+#include "autofly/AutoFlyServices.h"
+#include "base/DataRefs.h"
+#include "base/FilingState.h"
+#include "base/FirstFrameState.h"
+#include "base/FixedText.h"
+#include "base/Log.h"
+#include "base/NavAidLookup.h"
+#include "base/Pilot.h"
+#include "base/Settings.h"
+#include "base/TextUtils.h"
+#include "base/TickState.h"
+#include "flightplan/CifpSearch.h"
+#include "flightplan/FilingValidation.h"
+#include "flightplan/FlightPlanBackup.h"
+#include "flightplan/FlightPlanList.h"
+#include "flightplan/FlightPlanWindows.h"
+#include "flightplan/SidFiling.h"
+#include "radio/RadioLog.h"
+#include "radio/RadioState.h"
+#include "windows/FileFlightPlanForm.h"
+#include "windows/HeadlessFiling.h"
+#include "windows/InfoWindows.h"
+#include "windows/RadioBoxActions.h"
+#include "windows/RunwayDialogs.h"
+
+namespace {
+constexpr const char* kTag = "FileFlightPlan";
+constexpr const char* kWarningTitle = "Vorlane - Warning";
+constexpr float kHeavyAboveKg = 137000.0f;
+constexpr float kFeetPerMetre = 3.2808f;
+constexpr std::size_t kSpokenNumberMax = 16;
+
+// An airport in the simulator's navigation database.
+struct NavAirport {
+    bool found = false;
+    float lat = 0.0f;
+    float lon = 0.0f;
+    float elevationM = 0.0f;
+    std::string name;
+};
+
+NavAirport findAirport(const std::string& ident) {
+    NavAirport a;
+    if (ident.empty()) return a;
+    const XPLMNavRef ref = FindNavAidByIdent(ident.c_str(), nullptr, nullptr, xplm_Nav_Airport);
+    if (ref == XPLM_NAV_NOT_FOUND) return a;
+    char name[256] = {};
+    XPLMGetNavAidInfo(ref, nullptr, &a.lat, &a.lon, &a.elevationM, nullptr, nullptr, nullptr, name, nullptr);
+    name[sizeof name - 1] = '\0';
+    a.found = true;
+    a.name = name;
+    return a;
+}
+
+// A line of the filing that is always written, stamped as the form's lines are.
+void formLog(const char* format, ...) VORLANE_PRINTF_FORMAT(1, 2);
+void formLog(const char* format, ...) {
+    char text[kLogFormatBufferSize];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    WriteLogLine(text, kFormLogBuildNumber);
+}
+
+void warn(const char* text) { CreateWarningWinControl(0, 0, 0, 0, kWarningTitle, text); }
+
+// Ends a filing one of the checks refused: the warning (shown in place of one still open,
+// so the window always names the refusal at hand), the Insert button back, the refusal noted.
+void refuse(const std::string& warning) {
+    warn(warning.c_str());
+    FileFlightPlan_ResetInsertButton();
+    fileFlightPlanInsertAborted = 1;
+}
+
+FilingFields readForm() {
+    MUI_Window* w = &muiFileFlightPlanWin;
+    const FileFlightPlanFields& f = fileFlightPlanFields;
+    FilingFields fields;
+    fields.airline = MUI_GetTextFieldValue(w, f.airline);
+    fields.flightNumber = MUI_GetTextFieldValue(w, f.flightNumber);
+    fields.departure = MUI_GetTextFieldValue(w, f.departure);
+    fields.arrival = MUI_GetTextFieldValue(w, f.arrival);
+    fields.transitionDepFt = MUI_GetTextFieldValue(w, f.transitionDep);
+    fields.transitionArrFt = MUI_GetTextFieldValue(w, f.transitionArr);
+    fields.flightLevel = MUI_GetTextFieldValue(w, f.flightLevel);
+    fields.route = MUI_GetTextFieldValue(w, f.route);
+    return fields;
+}
+
+// The new departure airport: its model read from the airport index, its name from the
+// navigation database, and COM1 moved to the same facility there.
+void changeDeparture(pilot* flight, const std::string& code, const NavAirport& airport) {
+    LogInfo(kTag, "Departure airport changed from %s to %s", actualAptICAO, code.c_str());
+    CopyText(actualAptICAO, code);
+    flight->depICAO = code;
+
+    const auto indexed = IcaoMap.find(code);
+    VK::AptDatIndex::Entry entry;
+    if (indexed != IcaoMap.end()) entry = indexed->second;
+    LogInfo(kTag, "Airport to search in file: %s ...", entry.path.c_str());
+    LogInfo(kTag, "Looking for: %s ...", code.c_str());
+    if (entry.path.empty())
+        LogError(kTag, "departure airport %s is not in the airport index: no runways, taxiways or frequencies",
+                 code.c_str());
+    // Read in every case: an airport the index lacks leaves an empty model, never the old one.
+    flight->departureAirport.readAptDat(code, entry.path, entry.offset, flight->magneticVariation);
+
+    if (airport.found)
+        CopyText(flight->depFullName, airport.name);
+    else
+        LogDebug(kTag, "Can't update ICAO airport name for %s", code.c_str());
+
+    const Parser& apt = flight->departureAirport;
+    double frequency = 0.0;
+    if (actualFrequencyName.find("DELIVERY") != std::string::npos)
+        frequency = apt.deliveryFrequency;
+    else if (actualFrequencyName.find("GROUND") != std::string::npos)
+        frequency = apt.groundFrequency;
+    else if (actualFrequencyName.find("TOWER") != std::string::npos)
+        frequency = apt.towerFrequency;
+    else if (actualFrequencyName.find("APPROACH") != std::string::npos)
+        frequency = apt.approachFrequency;
+    else
+        return;
+    flight->actualFrequency = frequency;
+    actualFrequency = frequency;
+    DataRefs_WriteInt(actualFrequencyRef, static_cast<int>(frequency));
+}
+
+// The spoken callsign: the airline's radio name, the flight number spelled out, "Heavy"
+// above 137 t.
+std::string spokenCallsign(const pilot* flight) {
+    std::string callsign;
+    if (std::string(IcaoFlightName).size() == 3) {
+        char code[32];
+        CopyText(code, IcaoFlightName);
+        callsign = std::string(Utils_nomeLinea(code)) + " ";
+    }
+    callsign += "@" + std::string(IcaoFlightNumber).substr(0, kSpokenNumberMax) + "@";
+    if (flight->aircraftMassKg > kHeavyAboveKg) callsign += " Heavy";
+    return callsign;
+}
+
+void stopHeadlessPlanOnly(const char* why) {
+    if (!headlessRandomPlanOnly) return;
+    headlessRandomPlanOnly = false;
+    LogInfo(kTag, "headlessRandomPlanOnly -> false (%s)", why);
+}
+
+void closeFormAndActions() {
+    SafeDestroyDialogControl();
+    dialogIsOpen = 0;
+    MUI_RequestClose(&muiFileFlightPlanWin);
+    fileFlightPlanWinIsOpen = 0;
+    writeSettings();
+}
+
+// The SIDs of the departure runway searched when none is known yet; true when there are.
+bool departureSids(pilot* flight) {
+    if (flight->numeroDiSidTrovate == 0) searchSID11(flight->depICAO, flight->departureRunway, flight, false);
+    return flight->numeroDiSidTrovate > 0;
+}
+
+void headlessDeparture(pilot* flight) {
+    SetMatchingRunway(flight, 1);
+    bool filed = false;
+    if (!skipSIDSTAR) {
+        if (flight->numeroDiSidTrovate == 0)
+            LogDebug(kTag, "headless random FP: searching SID for %s runway %s", flight->depICAO.c_str(),
+                     flight->departureRunway);
+        if (departureSids(flight)) {
+            flight->selectedSID = 0;
+            fileSID11(flight);
+            filed = true;
+        }
+    }
+    flight->sidSelezionata = true;
+    flight->sidFiled = filed;
+    manualChooseSID = 0;
+    LogInfo(kTag, "Headless random flight plan committed: no departure runway dialog, no clearance request");
+}
+
+void automaticDeparture(pilot* flight) {
+    SetMatchingRunway(flight, 1);
+    if (skipSIDSTAR) return;
+    if (flight->numeroDiSidTrovate == 0) {
+        LogDebug(kTag, "lancio cerca sid per aereo %s, aereoporto %s e runway %s (flight plan size: %i)",
+                 flight->nomeVolo, flight->depICAO.c_str(), flight->departureRunway,
+                 static_cast<int>(flight->FlightPlan.size()));
+        LogDebug(kTag, "Reading FP and Generating SID and Flight LEVELS, Programming FMS");
+    }
+    if (departureSids(flight)) fileSID11(flight);
+}
+
+void inFlightSetUp(pilot* flight) {
+    SetMatchingRunway(flight, 1);
+    flight->sidSelezionata = true;
+    if (flight->numeroDiStarTrovate == 0) {
+        flight->starSelezionata = true;
+        LogDebug(kTag, "In-flight FP filing: no STARs found, starSelezionata=true");
+    }
+    if (flight->arrivalAirport.runways.empty()) {
+        const auto indexed = IcaoMap.find(flight->arrICAO);
+        if (indexed != IcaoMap.end() && !indexed->second.path.empty()) {
+            flight->arrivalAirport.readAptDat(flight->arrICAO, indexed->second.path, indexed->second.offset,
+                                              flight->magneticVariation);
+            LogDebug(kTag, "In-flight FP filing: arrival airport parsed");
+        }
+    }
+    if (!flight->arrivalAirport.runways.empty()) {
+        flight->LatDestino = flight->arrivalAirport.runways.front().lat;
+        flight->LonDestino = flight->arrivalAirport.runways.front().lon;
+    }
+    if (flight->arrFullName.empty()) {
+        const NavAirport arrival = findAirport(flight->arrICAO);
+        std::string name = arrival.found ? arrival.name : flight->arrICAO;
+        const std::size_t intl = name.find("Intl");
+        if (intl != std::string::npos) name.erase(intl, 4);
+        flight->arrFullName = name;
+    }
+    flight->informazioniDiAtterraggioComunicate = 0;
+    backupFlightPlan(flight, false, false);
+    LogDebug(kTag, "In-flight FP filing: departure runway set, arrival dialog pending NaviCheck");
+}
+
+void commitFiled(pilot* flight) {
+    isFPFiled = 1;
+    flight->isFPFiled = 1;
+    closeFormAndActions();
+    StampaPianoDiVoloAttuale(flight, false);
+    drawFlighLevels(flight);
+    flight->preferedDepRwyID = 0;
+}
+
+// With no destination position yet, the arrival airport closes the plan.
+void appendDestination(pilot* flight) {
+    if (flight->LatDestino != 0.0f || flight->LonDestino != 0.0f || flight->arrICAO.empty()) return;
+    const NavAirport arrival = findAirport(flight->arrICAO);
+    if (!arrival.found || (arrival.lat == 0.0f && arrival.lon == 0.0f)) return;
+    flight->AddToFlightPlan(arrival.lat, arrival.lon, "Runway " + flight->arrICAO, kLegFinal, 0, 0, 0, 0, 0, 0);
+    LogDebug(kTag, "FileFlightPlan: added destination %s as fix order 5 (lat=%.6f lon=%.6f)", flight->arrICAO.c_str(),
+             static_cast<double>(arrival.lat), static_cast<double>(arrival.lon));
+}
+}  // namespace
+
+void FileFlightPlan_ExecuteInsert() {
+    pilot* flight = &pilotObj;
+    fileFlightPlanInsertAborted = 0;
+    const bool planOnly = planOnlyInsert;
+
+    // Every check runs before anything of the flight is written.
+    FilingValues v;
+    const std::string warning = Filing_Check(readForm(), v);
+    if (!warning.empty()) {
+        refuse(warning);
+        return;
+    }
+    const NavAirport arrival = findAirport(v.arrICAO);
+    if (!arrival.found) {
+        formLog("Arrival airport not found to set runway height: %s.", v.arrICAO.c_str());
+        if (!warningIsOpen) formLog("Arrival airport not found: %s.", v.arrICAO.c_str());
+        refuse("Arrival airport not found");
+        return;
+    }
+    const NavAirport departure = findAirport(v.depICAO);
+    if (!departure.found) {
+        refuse("Departure airport not found");
+        return;
+    }
+    std::string lowerName = departure.name;
+    std::transform(lowerName.begin(), lowerName.end(), lowerName.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lowerName.find("[h]") != std::string::npos) {
+        refuse("Departure ICAO is an heliport");
+        return;
+    }
+
+    // Departure, levels and callsign.
+    flight->depICAO = v.depICAO;
+    transLevelFLDep = v.transLevelFLDep;
+    transLevelFLArr = v.transLevelFLArr;
+    if (v.depICAO != actualAptICAO) changeDeparture(flight, v.depICAO, departure);
+    if (flight->departureAirport.airportFound == 1 && flight->departureAirport.runways.empty()) {
+        // An airport read without a runway: none to give in the clearance or to taxi to.
+        formLog("Departure airport %s has no runway.", v.depICAO.c_str());
+        refuse("Departure airport has no runway");
+        return;
+    }
+    CopyText(IcaoFlightName, v.airline);
+    if (v.flightNumber.empty()) {
+        LogDebug(kTag, "numeroVolo vuoto, prendo il tail: %s", acfName);
+        CopyText(IcaoFlightNumber, std::string(acfName).substr(0, 15));
+    } else {
+        CopyText(IcaoFlightNumber, v.flightNumber);
+    }
+    flight->SetPilotName(spokenCallsign(flight).c_str());
+    flight->plannedFL = v.plannedFL;
+    LogDebug(kTag, "FileFlightPlan: plannedFL=FL%d", flight->plannedFL);
+
+    // Route and plan.
+    pianoDiVolo = v.route;
+    flight->pianoDiVolo = v.route;
+    arrAirportICAO = v.arrICAO;
+    if (flight->arrICAO != v.arrICAO) {
+        // Another destination: the model, runway and runway choice of the old one (a
+        // flight flown earlier in the session) must not stand for the new airport's.
+        flight->arrivalAirport = Parser();
+        flight->RunwayArrival = pilot::runwayInfo();
+        flight->preferedArrRwyID = 0;
+    }
+    flight->arrICAO = v.arrICAO;
+    formLog("Flight Plan filed: (%s) %s (%s)", flight->depICAO.c_str(), v.route.c_str(), v.arrICAO.c_str());
+    formLog("Cruise altitude: %i.", flight->plannedFL);
+    flight->AnalyzeFlightPlan(flight);
+    flight->WriteFlightPlanGeoJSON(flight);
+    Filing_DropRepeatedFixes(flight->FlightPlan);
+    StampaPianoDiVoloAttuale(flight, false);
+    flight->arrAirportHeightFt = arrival.elevationM * kFeetPerMetre;
+    formLog("Arrival airport found: %s, with name %s (elev %.0fft)", v.arrICAO.c_str(), arrival.name.c_str(),
+            static_cast<double>(flight->arrAirportHeightFt));
+
+    // Procedures and flight rules.
+    if (!skipSIDSTAR) {
+        lookForSID = lookForSTAR = 1;
+        manualChooseSID = manualChooseSTAR = manualRunwaySelection ? 1 : 0;
+    } else {
+        lookForSID = lookForSTAR = manualChooseSID = manualChooseSTAR = 0;
+        flight->sidSelezionata = flight->starSelezionata = true;
+    }
+    flight->vfrFlight = MUI_GetCheckboxState(&muiFileFlightPlanWin, fileFlightPlanFields.vfr) != 0;
+    LogDebug(kTag, "%s flight requested", flight->vfrFlight ? "VFR" : "IFR");
+
+    // Commit.
+    const bool onGround = flight->onGround != 0;
+    if (!planOnly && manualRunwaySelection && onGround) {
+        stopHeadlessPlanOnly("normal flight plan filing");
+        closeFormAndActions();
+        StampaPianoDiVoloAttuale(flight, false);
+        flight->preferedDepRwyID = 0;
+        CreateDepartureRunwayDialog();
+    } else if (planOnly && !headlessRandomPlanOnly) {
+        headlessRandomPlanOnly = true;
+        LogInfo(kTag, "headlessRandomPlanOnly -> true (random plan-only committed)");
+        commitFiled(flight);
+        if (onGround)
+            headlessDeparture(flight);
+        else
+            inFlightSetUp(flight);
+    } else {
+        if (!planOnly) stopHeadlessPlanOnly("normal flight plan filing");
+        commitFiled(flight);
+        if (!onGround)
+            inFlightSetUp(flight);
+        else if (planOnly)
+            headlessDeparture(flight);
+        else
+            automaticDeparture(flight);
+    }
+
+    appendDestination(flight);
+    if (enableFmcProgramming && !flight->FlightPlan.empty()) ProgramFMS(flight);
+}
+
+void FileFlightPlan_CheckPending() {
+    AutoFly_FileRandomPlan_CheckRetry();
+    if (!fileFlightPlanInsertPending) return;
+    // The filing places the SID's fixes from the navigation-data fix cache: its files are
+    // read on a worker first, the Insert button filling meanwhile as for any filing.
+    NavDataFixCache_LoadInBackground();
+    if (NavDataFixCache_Loading()) return;
+    if (++fileFlightPlanInsertFrames <= 2) return;
+    fileFlightPlanInsertPending = 0;
+    fileFlightPlanInsertFrames = 0;
+    const int insert = fileFlightPlanFields.insert;
+    if (insert >= 0 && insert < muiFileFlightPlanWin.elementCount)
+        muiFileFlightPlanWin.elements[insert].progress = 1.0f;
+    FileFlightPlan_ExecuteInsert();
+    if (fileFlightPlanInsertAborted == 1) {
+        if (planOnlyInsert && headlessRandomPlanOnly) {
+            headlessRandomPlanOnly = false;
+            LogInfo(kTag, "headlessRandomPlanOnly -> false (plan-only insert aborted)");
+        }
+        planOnlyInsert = false;
+        return;
+    }
+    planOnlyInsert = false;
+    if (pilotObj.isFPFiled == 1) MUI_RequestClose(&muiFileFlightPlanWin);
+}

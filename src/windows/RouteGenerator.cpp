@@ -1,0 +1,328 @@
+#include "windows/RouteGenerator.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "XPLMNavigation.h"
+#include "airport/AptDatIndex.h"
+#include "base/AirportModel.h"
+#include "base/Log.h"
+#include "flightplan/AirwayGraph.h"
+#include "flightplan/FlightPlanWindows.h"
+#include "ui/MuiWindow.h"
+#include "windows/FileFlightPlanForm.h"
+#include "windows/InfoWindows.h"
+
+bool generateFlightPlanQuiet = false;
+
+namespace {
+constexpr const char* kTag = "RouteGenerator";
+constexpr const char* kWarningTitle = "Vorlane - Warning";
+constexpr float kMessageSeconds = 5.0f;
+constexpr float kInputMessageSeconds = 3.0f;
+constexpr float kHighlightSeconds = 2.0f;
+constexpr double kMinRadiusNm = 20.0;
+constexpr double kMaxRadiusNm = 80.0;
+constexpr int kProbes = 80;
+constexpr double kProbePi = 3.14159;
+
+MUI_Window* form() { return &muiFileFlightPlanWin; }
+
+std::string fieldText(int index) { return MUI_GetTextFieldValue(form(), index); }
+
+void warn(const char* text) {
+    if (generateFlightPlanQuiet || warningIsOpen) return;
+    CreateWarningWinControl(0, 0, 0, 0, kWarningTitle, text);
+}
+
+void flash(const char* text, float seconds) {
+    if (!generateFlightPlanQuiet) FlashOSD(text, seconds);
+}
+
+void setField(int index, const char* text) {
+    MUI_SetTextFieldValue(form(), index, text);
+    MUI_HighlightField(form(), index, kHighlightSeconds);
+}
+
+void setNumber(int index, int value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", value);
+    setField(index, text);
+}
+
+int wordCount(const std::string& text) {
+    int n = 0;
+    bool inWord = false;
+    for (char c : text) {
+        const bool blank = c == ' ';
+        if (!blank && !inWord) ++n;
+        inWord = !blank;
+    }
+    return n;
+}
+}  // namespace
+
+std::string RouteGen_FormCode(const std::string& field) {
+    std::string code;
+    for (std::size_t i = 0; i < field.size() && i < 5; ++i) {
+        const unsigned char c = static_cast<unsigned char>(field[i]);
+        if (std::isalpha(c))
+            code += static_cast<char>(std::toupper(c));
+        else if (std::isdigit(c))
+            code += static_cast<char>(c);
+    }
+    return code;
+}
+
+bool GetAirportCoordsForFlightPlan(const char* icao, float* lat, float* lon, char foundIdent[32]) {
+    foundIdent[0] = '\0';
+    if (!icao || !*icao) return false;
+    const XPLMNavRef ref = XPLMFindNavAid(nullptr, icao, nullptr, nullptr, nullptr, xplm_Nav_Airport);
+    if (ref != XPLM_NAV_NOT_FOUND) {
+        char id[32] = {};
+        float navLat = 0.0f, navLon = 0.0f;
+        XPLMGetNavAidInfo(ref, nullptr, &navLat, &navLon, nullptr, nullptr, nullptr, id, nullptr, nullptr);
+        id[sizeof id - 1] = '\0';
+        std::snprintf(foundIdent, 32, "%s", id);
+        if (std::strcmp(id, icao) == 0) {
+            *lat = navLat;
+            *lon = navLon;
+            return true;
+        }
+    }
+    const auto indexed = IcaoMap.find(icao);
+    if (indexed == IcaoMap.end()) return false;
+    Parser airport;
+    airport.readAptDat(icao, indexed->second.path, indexed->second.offset, 0.0f);
+    double sumLat = 0.0, sumLon = 0.0;
+    int count = 0;
+    for (const Parser::runway& r : airport.runways) {
+        if (r.lat == 0.0f && r.lon == 0.0f) continue;
+        sumLat += r.lat;
+        sumLon += r.lon;
+        ++count;
+    }
+    if (count == 0) return false;
+    *lat = static_cast<float>(sumLat / count);
+    *lon = static_cast<float>(sumLon / count);
+    LogInfo(kTag, "GenFP notice: airport %s resolved via apt.dat fallback (XPLM exact lookup got '%s')", icao,
+            foundIdent[0] ? foundIdent : "<none>");
+    return true;
+}
+
+double RouteGen_SearchRadiusNm(double distanceNm) {
+    double r = distanceNm / 3.0;
+    if (r < kMinRadiusNm) r = kMinRadiusNm;
+    if (r > kMaxRadiusNm) r = kMaxRadiusNm;
+    return r;
+}
+
+void RouteGen_EndNodes(double depLat, double depLon, double arrLat, double arrLon, std::vector<int>& entry,
+                       std::vector<int>& exit) {
+    const double r = RouteGen_SearchRadiusNm(AirwayGreatCircleNm(depLat, depLon, arrLat, arrLon));
+    entry = AirwayGraph_NodesInRadius(depLat, depLon, r);
+    std::vector<char> isEntry(airwayGraph.ids.size(), 0);
+    for (int n : entry) isEntry[static_cast<std::size_t>(n)] = 1;
+    exit.clear();
+    for (int n : AirwayGraph_NodesInRadius(arrLat, arrLon, r))
+        if (!isEntry[static_cast<std::size_t>(n)]) exit.push_back(n);
+}
+
+void GenerateFlightPlan_Execute() {
+    const FileFlightPlanFields& f = fileFlightPlanFields;
+    const std::string dep = RouteGen_FormCode(fieldText(f.departure));
+    const std::string arr = RouteGen_FormCode(fieldText(f.arrival));
+    if (dep.size() < 3) {
+        warn("Set departure airport before generating");
+        return;
+    }
+    if (arr.size() < 3) {
+        warn("Set arrival airport before generating");
+        return;
+    }
+    float depLat = 0.0f, depLon = 0.0f, arrLat = 0.0f, arrLon = 0.0f;
+    char found[32];
+    if (!GetAirportCoordsForFlightPlan(dep.c_str(), &depLat, &depLon, found)) {
+        warn(found[0] ? "Departure ICAO mismatch (partial nav-aid match)" : "Departure airport not found");
+        return;
+    }
+    if (!GetAirportCoordsForFlightPlan(arr.c_str(), &arrLat, &arrLon, found)) {
+        warn(found[0] ? "Arrival ICAO mismatch (partial nav-aid match)" : "Arrival airport not found");
+        return;
+    }
+    const double d = AirwayGreatCircleNm(depLat, depLon, arrLat, arrLon);
+    LogDebug(kTag, "GenFP: %s (%.2f,%.2f) -> %s (%.2f,%.2f) dist=%.0fnm", dep.c_str(), depLat, depLon, arr.c_str(),
+             arrLat, arrLon, d);
+
+    LoadAirwayGraph();
+    if (airwayGraph.ids.empty()) {
+        flash("Airway data not available — check navdata folder", kMessageSeconds);
+        return;
+    }
+    std::vector<int> entry, exit;
+    RouteGen_EndNodes(depLat, depLon, arrLat, arrLon, entry, exit);
+    LogDebug(kTag, "GenFP: entry nodes=%d exit nodes=%d", static_cast<int>(entry.size()),
+             static_cast<int>(exit.size()));
+    if (entry.empty() || exit.empty()) {
+        flash("No airway fixes near airports — cannot generate route", kMessageSeconds);
+        return;
+    }
+    const std::string route = DijkstraAirway(depLat, depLon, arrLat, arrLon, entry, exit);
+    if (route.empty()) {
+        flash("No airway route found between airports", kMessageSeconds);
+        return;
+    }
+    setField(f.route, route.c_str());
+    char text[256];
+    std::snprintf(text, sizeof text, "Generated %d fix(es) via airways: %s -> %s (%.0fnm)", wordCount(route),
+                  dep.c_str(), arr.c_str(), d);
+    flash(text, kMessageSeconds);
+    LogInfo(kTag, "%s", text);
+}
+
+int FPGen_GuessTransLevelFL(const char* icao) {
+    if (!icao || !*icao) return 60;
+    switch (std::toupper(static_cast<unsigned char>(icao[0]))) {
+        case 'C':
+        case 'K':
+        case 'P':
+        case 'T':
+            return 180;
+        case 'D':
+        case 'F':
+        case 'H':
+            return 50;
+        case 'L':
+            return 70;
+        case 'M':
+            return 200;
+        case 'O':
+            return 130;
+        case 'R':
+        case 'S':
+            return 140;
+        case 'U':
+            return 80;
+        case 'V':
+            return 150;
+        case 'W':
+            return 110;
+        case 'Z':
+            return 90;
+        default:
+            return 60;
+    }
+}
+
+int FPGen_CruiseLevel(bool ifr, float distanceNm) {
+    if (!ifr) return (2000 + 500 * (std::rand() % 13)) / 100;
+    if (distanceNm <= 200.0f) return 180 + 10 * (std::rand() % 8);
+    if (distanceNm <= 400.0f) return 240 + 10 * (std::rand() % 10);
+    return 300 + 10 * (std::rand() % 12);
+}
+
+namespace {
+// Only four-letter idents without digits, not starting with X, are proposed.
+bool proposable(const char* id) {
+    if (std::strlen(id) != 4) return false;
+    if (id[0] == 'X' || id[0] == 'x' || !std::isalpha(static_cast<unsigned char>(id[0]))) return false;
+    for (int i = 0; i < 4; ++i)
+        if (std::isdigit(static_cast<unsigned char>(id[i]))) return false;
+    return true;
+}
+
+struct Candidate {
+    char icao[8];
+    float lat;
+    float lon;
+    float distanceNm;
+};
+}  // namespace
+
+FPGenResult FPGen_RandomDestination(const char* depIcao, float depLat, float depLon, bool ifr) {
+    FPGenResult result;
+    if (!depIcao || !*depIcao) return result;
+    const int minNm = ifr ? 100 : 15;
+    const int maxNm = ifr ? 600 : 80;
+    const double cosLat = std::cos(depLat * kProbePi / 180.0);
+    std::vector<Candidate> candidates;
+    for (int probe = 0; probe < kProbes; ++probe) {
+        const double bearing = (std::rand() % 360) * kProbePi / 180.0;
+        const double distance = minNm + std::rand() % (maxNm - minNm + 1);
+        float lat = static_cast<float>(depLat + (distance / 60.0) * std::cos(bearing));
+        float lon = static_cast<float>(depLon + (distance / 60.0) * std::sin(bearing) / cosLat);
+        const XPLMNavRef ref = XPLMFindNavAid(nullptr, nullptr, &lat, &lon, nullptr, xplm_Nav_Airport);
+        if (ref == XPLM_NAV_NOT_FOUND) continue;
+        char id[32] = {};
+        float aptLat = 0.0f, aptLon = 0.0f;
+        XPLMGetNavAidInfo(ref, nullptr, &aptLat, &aptLon, nullptr, nullptr, nullptr, id, nullptr, nullptr);
+        id[sizeof id - 1] = '\0';
+        if (!proposable(id) || std::strcmp(id, depIcao) == 0) continue;
+        const double dLat = (aptLat - depLat) * 60.0;
+        const double dLon = (aptLon - depLon) * 60.0 * cosLat;
+        const double nm = std::sqrt(dLat * dLat + dLon * dLon);
+        if (nm < minNm || nm > maxNm) continue;
+        bool known = false;
+        for (const Candidate& c : candidates) known = known || std::strcmp(c.icao, id) == 0;
+        if (known) continue;
+        Candidate c{};
+        std::snprintf(c.icao, sizeof c.icao, "%s", id);
+        c.lat = aptLat;
+        c.lon = aptLon;
+        c.distanceNm = static_cast<float>(nm);
+        candidates.push_back(c);
+    }
+    if (candidates.empty()) return result;
+    const Candidate& chosen = candidates[static_cast<std::size_t>(std::rand()) % candidates.size()];
+    std::snprintf(result.icao, sizeof result.icao, "%s", chosen.icao);
+    result.lat = chosen.lat;
+    result.lon = chosen.lon;
+    result.distanceNm = chosen.distanceNm;
+    result.cruiseFL = FPGen_CruiseLevel(ifr, chosen.distanceNm);
+    result.depTransitionFt = FPGen_GuessTransLevelFL(depIcao) * 100;
+    result.arrTransitionFt = FPGen_GuessTransLevelFL(chosen.icao) * 100;
+    result.found = true;
+    return result;
+}
+
+void RandomDestination_Execute() {
+    const FileFlightPlanFields& f = fileFlightPlanFields;
+    const std::string field = fieldText(f.departure);
+    if (field.size() < 3) {
+        flash("Set departure airport first", kInputMessageSeconds);
+        return;
+    }
+    const std::string dep = RouteGen_FormCode(field);
+    const XPLMNavRef ref = dep.empty()
+                               ? XPLM_NAV_NOT_FOUND
+                               : XPLMFindNavAid(nullptr, dep.c_str(), nullptr, nullptr, nullptr, xplm_Nav_Airport);
+    float depLat = 0.0f, depLon = 0.0f;
+    char id[32] = {};
+    if (ref != XPLM_NAV_NOT_FOUND)
+        XPLMGetNavAidInfo(ref, nullptr, &depLat, &depLon, nullptr, nullptr, nullptr, id, nullptr, nullptr);
+    id[sizeof id - 1] = '\0';
+    // Only the airport itself: a partial match would place the search elsewhere.
+    if (ref == XPLM_NAV_NOT_FOUND || dep != id) {
+        flash("Departure airport not found", kInputMessageSeconds);
+        return;
+    }
+    const bool ifr = MUI_GetCheckboxState(form(), f.ifr) == 1;
+    const FPGenResult r = FPGen_RandomDestination(dep.c_str(), depLat, depLon, ifr);
+    if (!r.found) {
+        flash("No suitable airports found in range", kInputMessageSeconds);
+        return;
+    }
+    setField(f.arrival, r.icao);
+    setNumber(f.flightLevel, r.cruiseFL);
+    setNumber(f.transitionDep, r.depTransitionFt);
+    setNumber(f.transitionArr, r.arrTransitionFt);
+    LogDebug(kTag, "Random destination: %s (%.0fnm, FL%d)", r.icao, r.distanceNm, r.cruiseFL);
+    char text[128];
+    std::snprintf(text, sizeof text, "Destination: %s (%.0f nm, FL%d)", r.icao, r.distanceNm, r.cruiseFL);
+    flash(text, kMessageSeconds);
+    GenerateFlightPlan_Execute();
+}

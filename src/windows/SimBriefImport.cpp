@@ -1,0 +1,408 @@
+#include "windows/SimBriefImport.h"
+
+#include <atomic>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "XPLMDisplay.h"
+#include "base/BackgroundJobs.h"
+#include "base/FirstFrameState.h"
+#include "base/FixedText.h"
+#include "base/HttpsSession.h"
+#include "base/Log.h"
+#include "base/Settings.h"
+#include "flightplan/FlightPlanWindows.h"
+#include "windows/FileFlightPlanForm.h"
+
+long simbriefRequestTimeLimitMs = 15000;
+MUI_Window muiSimbriefIDWin;
+
+namespace {
+
+constexpr const char* kTag = "SimBrief";
+constexpr int kPromptWidth = 380;
+constexpr int kPromptTagFetch = 1;
+constexpr int kPromptTagCancel = 2;
+constexpr float kHighlightSeconds = 3.0f;
+constexpr float kInputNoticeSeconds = 3.0f;
+constexpr float kErrorNoticeSeconds = 5.0f;
+constexpr float kSummaryNoticeSeconds = 10.0f;
+constexpr long kConnectTimeLimitMs = 5000;
+constexpr long kStatusOk = 200;
+constexpr long kStatusBadRequest = 400;
+constexpr int kDefaultCruiseFL = 320;
+constexpr int kLowestAltitudeForLevel = 100;
+constexpr std::size_t kSummaryRouteChars = 50;
+constexpr std::size_t kFailedReplyLogChars = 200;
+
+// What each form field takes: the departure ident the flight keeps, the settings' airline
+// and flight number, what the route box lets a user type; a notice is what the HUD shows
+// after "Vorlane:".
+constexpr std::size_t kAirportMax = sizeof actualAptICAO - 1;
+constexpr std::size_t kAirlineMax = sizeof IcaoFlightName - 1;
+constexpr std::size_t kFlightNumberMax = sizeof IcaoFlightNumber - 1;
+constexpr std::size_t kRouteMax = kMuiMaxEditLength;
+constexpr std::size_t kNoticeMax = 255 - 8;  // after "Vorlane:"
+
+MUI_Window* form() { return &muiFileFlightPlanWin; }
+
+// A scanned number as an int: its leading whole part, held inside the int range; 0 when
+// there is none.
+int wholeNumber(const std::string& text) {
+    const long value = std::strtol(text.c_str(), nullptr, 10);
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+std::string urlEscaped(const char* text) {
+    static const char* const kHex = "0123456789ABCDEF";
+    std::string out;
+    for (const char* p = text; *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                                c == '-' || c == '.' || c == '_' || c == '~';
+        if (unreserved) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+void setField(int index, const std::string& text) {
+    MUI_SetTextFieldValue(form(), index, text.c_str());
+    MUI_HighlightField(form(), index, kHighlightSeconds);
+}
+
+void setNumber(int index, int value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", value);
+    setField(index, text);
+}
+
+// The prompt opens from a click on the form, and the simulator brings the clicked window
+// to the front after that click: the prompt would stand behind the form. Its first drawn
+// frame brings it in front once.
+bool promptRaisePending = false;
+
+void raisePromptOnce(MUI_Window* window) {
+    if (!promptRaisePending || !window->windowId) return;
+    promptRaisePending = false;
+    XPLMBringWindowToFront(window->windowId);
+}
+
+void showPrompt() {
+    MUI_Window* w = &muiSimbriefIDWin;
+    MUI_DestroyWindow(w);
+    MUI_InitWindow(w, "Vorlane - SimBrief", kPromptWidth, MUI_LAYOUT_SINGLE);
+    w->onAction = SimBrief_IDPromptCallback;
+    w->onFrame = raisePromptOnce;
+    promptRaisePending = true;
+    MUI_AddLabel(w, "SimBrief Pilot ID not configured.", 0, nullptr);
+    MUI_AddLabel(w, "Enter your numeric Pilot ID to fetch flight plans.", 0, nullptr);
+    MUI_AddLabel(w, "Your Pilot ID is shown in the Account Settings on simbrief.com.", 0, nullptr);
+    MUI_AddSpacer(w, 0);
+    MUI_AddTextField(w, "SimBrief Pilot ID", "", 0, 0, 0);
+    MUI_AddSpacer(w, 0);
+    MUI_AddButton(w, "Fetch", kPromptTagFetch, 0);
+    MUI_SetElementInline(w, MUI_AddButton(w, "Cancel", kPromptTagCancel, 0));
+    MUI_SetDefaultByTag(w, kPromptTagFetch);
+    MUI_ShowWindow(w);
+}
+
+// The prompt's text field.
+int promptField() {
+    for (int i = 0; i < muiSimbriefIDWin.elementCount; ++i)
+        if (muiSimbriefIDWin.elements[i].kind == MUI_TEXTFIELD) return i;
+    return -1;
+}
+
+void fillForm(const SimBriefPlan& plan) {
+    const FileFlightPlanFields& f = fileFlightPlanFields;
+    if (!plan.departure.empty()) setField(f.departure, plan.departure);
+    if (!plan.arrival.empty()) setField(f.arrival, plan.arrival);
+    if (!plan.route.empty()) setField(f.route, plan.route);
+    setNumber(f.flightLevel, plan.cruiseFL);
+    if (!plan.airline.empty()) setField(f.airline, plan.airline);
+    if (!plan.flightNumber.empty()) setField(f.flightNumber, plan.flightNumber);
+    if (plan.transitionDepFt > 0) setNumber(f.transitionDep, plan.transitionDepFt);
+    if (plan.transitionArrFt > 0) setNumber(f.transitionArr, plan.transitionArrFt);
+}
+
+}  // namespace
+
+std::size_t SimBrief_WriteCallback(char* data, std::size_t size, std::size_t count, void* reply) {
+    const std::size_t n = size * count;
+    static_cast<std::string*>(reply)->append(data, n);
+    return n;
+}
+
+std::string SimBrief_ScanString(const std::string& text, const char* key) {
+    const std::string pattern = std::string("\"") + key + "\":\"";
+    const std::size_t at = text.find(pattern);
+    if (at == std::string::npos) return "";
+    const std::size_t begin = at + pattern.size();
+    const std::size_t end = text.find('"', begin);
+    if (end == std::string::npos) return "";
+    return text.substr(begin, end - begin);
+}
+
+std::string SimBrief_ScanNumber(const std::string& text, const char* key) {
+    const std::string pattern = std::string("\"") + key + "\":";
+    const std::size_t at = text.find(pattern);
+    if (at == std::string::npos) return "";
+    std::size_t i = at + pattern.size();
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '"')) ++i;
+    const std::size_t begin = i;
+    while (i < text.size() && ((text[i] >= '0' && text[i] <= '9') || text[i] == '-' || text[i] == '.')) ++i;
+    return text.substr(begin, i - begin);
+}
+
+std::string SimBrief_PrintableText(const std::string& text, std::size_t max) {
+    std::string out = text.substr(0, max);
+    for (char& c : out)
+        if (c < ' ' || c > '~') c = ' ';
+    return out;
+}
+
+SimBriefPlan SimBrief_ExtractPlan(const std::string& body) {
+    SimBriefPlan plan;
+    std::string departure = SimBrief_ScanString(body, "icao_code");
+    // The origin part runs from the origin marker to the destination marker, the
+    // destination part from there on (2000 characters).
+    const std::size_t origin = body.find("\"origin\"");
+    const std::size_t destination = body.find("\"destination\"");
+    std::string originPart, destinationPart;
+    if (destination != std::string::npos) {
+        destinationPart = body.substr(destination, 2000);
+        if (origin != std::string::npos && origin < destination) originPart = body.substr(origin, destination - origin);
+    }
+    const std::string originCode = SimBrief_ScanString(originPart, "icao_code");
+    if (!originCode.empty()) departure = originCode;
+    plan.departure = SimBrief_PrintableText(departure, kAirportMax);
+    plan.arrival = SimBrief_PrintableText(SimBrief_ScanString(destinationPart, "icao_code"), kAirportMax);
+    plan.route = SimBrief_PrintableText(SimBrief_ScanString(body, "route"), kRouteMax);
+    plan.airline = SimBrief_PrintableText(SimBrief_ScanString(body, "airline"), kAirlineMax);
+    plan.flightNumber = SimBrief_PrintableText(SimBrief_ScanString(body, "flight_number"), kFlightNumberMax);
+    plan.initialAltitude = SimBrief_ScanNumber(body, "initial_altitude");
+    const int altitude = wholeNumber(plan.initialAltitude);
+    plan.cruiseFL = altitude >= kLowestAltitudeForLevel ? altitude / 100 : kDefaultCruiseFL;
+    plan.transitionDepText = SimBrief_ScanNumber(originPart, "trans_alt");
+    plan.transitionArrText = SimBrief_ScanNumber(destinationPart, "trans_alt");
+    plan.transitionDepFt = wholeNumber(plan.transitionDepText);
+    plan.transitionArrFt = wholeNumber(plan.transitionArrText);
+    plan.found = !(departure.empty() && plan.arrival.empty() && plan.route.empty() && plan.airline.empty() &&
+                   plan.flightNumber.empty() && plan.initialAltitude.empty());
+    return plan;
+}
+
+std::string SimBrief_Summary(const SimBriefPlan& plan) {
+    std::string s = "SimBrief fetched: ";
+    if (!plan.airline.empty()) s += plan.airline + plan.flightNumber;
+    if (!plan.departure.empty() && !plan.arrival.empty()) s += " | " + plan.departure + " -> " + plan.arrival;
+    s += " | FL" + std::to_string(plan.cruiseFL);
+    if (plan.transitionDepFt > 0 || plan.transitionArrFt > 0)
+        s += " | TA " + std::to_string(plan.transitionDepFt) + "/" + std::to_string(plan.transitionArrFt) + "ft";
+    if (!plan.route.empty()) {
+        s += " | ";
+        s += plan.route.size() > kSummaryRouteChars ? plan.route.substr(0, kSummaryRouteChars) + "..." : plan.route;
+    }
+    return s;
+}
+
+std::string SimBrief_ErrorNotice(const std::string& body, long httpStatus) {
+    const std::string status = SimBrief_PrintableText(SimBrief_ScanString(body, "status"), kNoticeMax);
+    if (!status.empty()) return status;
+    return "SimBrief error (HTTP " + std::to_string(httpStatus) + ")";
+}
+
+std::string SimBrief_RequestUrl(const char* queryKey, const char* pilotId, std::string* why) {
+    std::string base = kSimBriefDefaultBaseUrl;
+    const char* fromEnvironment = std::getenv(kSimBriefBaseUrlEnv);
+    if (fromEnvironment && fromEnvironment[0]) {
+        base = fromEnvironment;
+        if (base.compare(0, 8, "https://") != 0) {
+            if (why) *why = std::string(kSimBriefBaseUrlEnv) + " must begin with https://";
+            return "";
+        }
+        while (!base.empty() && base.back() == '/') base.pop_back();
+    }
+    return base + kSimBriefFetchPath + "?" + queryKey + "=" + urlEscaped(pilotId) + "&json=1";
+}
+
+void SimBrief_IDPromptCallback(MUI_Window* window, int, int tag) {
+    if (tag == kPromptTagCancel) {
+        MUI_DestroyWindow(window);
+        return;
+    }
+    if (tag != kPromptTagFetch) return;
+    const std::string id = MUI_GetTextFieldValue(window, promptField());
+    if (id.empty()) {
+        FlashOSD("SimBrief ID cannot be empty", kInputNoticeSeconds);
+        return;
+    }
+    for (char c : id) {
+        if (c < '0' || c > '9') {
+            FlashOSD("SimBrief Pilot ID must be numeric", kInputNoticeSeconds);
+            return;
+        }
+    }
+    CopyText(simbriefPilotID, id);
+    writeSettings();
+    MUI_DestroyWindow(window);
+    SimBrief_FetchAndPopulate();
+}
+
+namespace {
+
+// What one fetch found, carried from the worker to the main thread.
+struct FetchOutcome {
+    bool initFailed = false;  // no transfer handle could be made
+    HttpsReply reply;
+    std::string body;
+};
+
+BackgroundWorker& fetchWorker() {
+    static BackgroundWorker worker("simbrief", 1);
+    return worker;
+}
+
+// A fetch was handed to the worker and its completion has not run (or the worker was
+// stopped, which drops it).
+bool fetchInFlight = false;
+// Which build of the form the reply in flight fills: the one the latest click came from.
+unsigned fetchForForm = 0;
+// Bumped each time the form is built: a reply for an earlier build is not filled in.
+unsigned formBuild = 0;
+
+bool inFlight() {
+    if (fetchInFlight && fetchWorker().Outstanding() == 0) fetchInFlight = false;
+    return fetchInFlight;
+}
+
+// Runs on the worker: the GET, and once more as userid= after a 400. Touches no global
+// and calls no SDK function; its log lines go to log.
+FetchOutcome fetchPlan(const std::string& url, const std::string& fallback, const std::string& caFile, long timeLimitMs,
+                       const std::atomic<bool>& stop, DeferredLog& log) {
+    HttpsSession& session = HttpsSession::ForThisThread();
+    FetchOutcome out;
+    auto get = [&](const std::string& target) {
+        HttpsRequest r;
+        r.url = target;
+        r.userAgent = kSimBriefUserAgent;
+        r.caFile = caFile;
+        r.timeLimitMs = timeLimitMs;
+        r.connectLimitMs = kConnectTimeLimitMs;
+        r.maxReplyBytes = kSimBriefReplyMaxBytes;
+        r.replyWriter = SimBrief_WriteCallback;
+        r.replyWriterData = &out.body;
+        r.cancel = &stop;
+        return session.Get(r);
+    };
+    out.reply = get(url);
+    if (session.HandlesMade() == 0) {
+        out.initFailed = true;
+        return out;
+    }
+    if (out.reply.status == kStatusBadRequest && !stop) {
+        log.Add(DeferredLog::Level::Info, kTag, "username= returned 400 \xE2\x80\x94 trying userid= fallback");
+        out.body.clear();
+        log.Add(DeferredLog::Level::Info, kTag, "%s", fallback.c_str());
+        out.reply = get(fallback);
+    }
+    return out;
+}
+
+// Main thread, when the worker's answer is drained: the notice and the form's fields.
+void applyOutcome(const FetchOutcome& out) {
+    if (out.initFailed) {
+        FlashOSD("SimBrief curl init failed", kInputNoticeSeconds);
+        return;
+    }
+    const HttpsReply& reply = out.reply;
+    const std::string& body = out.body;
+    LogInfo(kTag, "SimBrief: HTTP %ld, curl result=%d, response size=%d", reply.status, reply.transport,
+            static_cast<int>(body.size()));
+    if (!form()->isOpen || fetchForForm != formBuild) {
+        // Closed (by its close box, a filing or a flight reset) or built anew meanwhile:
+        // the fields the user asked to fill are gone.
+        LogInfo(kTag, "SimBrief reply dropped: the File Flight Plan form it was fetched for is closed");
+        return;
+    }
+    if (reply.transport != 0 || reply.status != kStatusOk) {
+        if (reply.transport != 0) LogError(kTag, "SimBrief request failed: %s", reply.transportText.c_str());
+        LogInfo(kTag, "%s", SimBrief_PrintableText(body, kFailedReplyLogChars).c_str());
+        FlashOSD(SimBrief_ErrorNotice(body, reply.status).c_str(), kErrorNoticeSeconds);
+        return;
+    }
+
+    const SimBriefPlan plan = SimBrief_ExtractPlan(body);
+    if (!plan.found) {
+        // Not the service's flight plan (a proxy's or maintenance page): nothing is filled.
+        LogError(kTag, "SimBrief reply holds no flight plan (%d bytes)", static_cast<int>(body.size()));
+        FlashOSD(SimBrief_ErrorNotice(body, reply.status).c_str(), kErrorNoticeSeconds);
+        return;
+    }
+    fillForm(plan);
+    LogInfo(kTag, "SimBrief: dep=%s arr=%s FL=%d airline=%s flt=%s TA_dep=%s TA_arr=%s route=%.80s",
+            plan.departure.c_str(), plan.arrival.c_str(), plan.cruiseFL, plan.airline.c_str(),
+            plan.flightNumber.c_str(), plan.transitionDepText.c_str(), plan.transitionArrText.c_str(),
+            plan.route.c_str());
+    FlashOSD(SimBrief_Summary(plan).c_str(), kSummaryNoticeSeconds);
+    LogInfo(kTag, "SimBrief fetch completed successfully");
+}
+
+}  // namespace
+
+void SimBrief_FormBuilt() { ++formBuild; }
+
+bool SimBrief_FetchInFlight() { return inFlight(); }
+
+bool SimBrief_WaitFetched(long limitMs) { return fetchWorker().WaitFinished(limitMs); }
+
+void SimBrief_FetchAndPopulate() {
+    if (!simbriefPilotID[0]) {
+        showPrompt();
+        return;
+    }
+    if (inFlight()) {
+        // One request at a time: its reply fills the form this click came from.
+        fetchForForm = formBuild;
+        LogInfo(kTag, "SimBrief fetch already in progress");
+        return;
+    }
+    LogInfo(kTag, "SimBrief fetch started");
+    std::string why;
+    const std::string url = SimBrief_RequestUrl("username", simbriefPilotID, &why);
+    if (url.empty()) {
+        LogError(kTag, "SimBrief request not sent: %s", why.c_str());
+        FlashOSD(SimBrief_ErrorNotice("", 0).c_str(), kErrorNoticeSeconds);
+        return;
+    }
+    const std::string fallback = SimBrief_RequestUrl("userid", simbriefPilotID, nullptr);
+    const char* caFile = std::getenv(kSimBriefCaFileEnv);
+    const std::string trusted = caFile ? caFile : "";
+    const long timeLimitMs = simbriefRequestTimeLimitMs;
+    LogInfo(kTag, "%s", url.c_str());
+
+    // The request runs on the worker; the frame goes on, and the reply is read and the
+    // form filled when the worker's completion is drained.
+    HttpsSession_GlobalInit();
+    fetchForForm = formBuild;
+    fetchInFlight = fetchWorker().Submit([url, fallback, trusted, timeLimitMs](const std::atomic<bool>& stop) {
+        auto log = std::make_shared<DeferredLog>();
+        auto out = std::make_shared<FetchOutcome>(fetchPlan(url, fallback, trusted, timeLimitMs, stop, *log));
+        return BackgroundWorker::Completion([log, out] {
+            fetchInFlight = false;
+            log->Flush();
+            applyOutcome(*out);
+        });
+    });
+    if (!fetchInFlight) FlashOSD(SimBrief_ErrorNotice("", 0).c_str(), kErrorNoticeSeconds);
+}
