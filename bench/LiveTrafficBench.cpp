@@ -5,7 +5,7 @@
 
 #include "xpsim/Host.h"
 
-#include "autofly/AutoFlyServices.h"
+#include "base/AutoFlyLink.h"
 #include "traffic/LiveTraffic.h"
 
 #include <cstdio>

@@ -12,7 +12,6 @@
 #include "base/GeoUtils.h"
 #include "base/Log.h"
 #include "base/Settings.h"
-#include "enroute/WeatherDeviation.h"
 
 namespace {
 
@@ -265,10 +264,58 @@ std::string FormatHeading(int value, int width) {
     return out.str();
 }
 
+namespace {
+
+void (*indexObserver)(pilot*, int, int) = nullptr;
+
+}  // namespace
+
+void SetFlightPlanIndexObserver(void (*observer)(pilot* flight, int oldIndex, int newIndex)) {
+    indexObserver = observer;
+}
+
 void SetFlightPlanIndex(pilot* flight, int index, const char* reason) {
     if (!flight || index == flight->actualFlightPlanIndex) return;
     const int oldIndex = flight->actualFlightPlanIndex;
     LogInfo("FPIdx", "FPIDX WRITE: %d \xE2\x86\x92 %d (%s)", oldIndex, index, reason ? reason : "<no-reason>");
     flight->actualFlightPlanIndex = index;
-    WeatherDeviation_OnFlightPlanIndexChanged(flight, oldIndex, index);
+    if (indexObserver) indexObserver(flight, oldIndex, index);
+}
+
+bool ActiveFixValid(const pilot* f) {
+    return f && f->actualFlightPlanIndex >= 0 && f->actualFlightPlanIndex < static_cast<int>(f->FlightPlan.size());
+}
+
+const pilot::flightPlanLoc& ActiveFix(const pilot* f) {
+    return f->FlightPlan[static_cast<std::size_t>(f->actualFlightPlanIndex)];
+}
+
+ActiveFixBearing MeasureActiveFix(pilot* f) {
+    const pilot::flightPlanLoc& e = ActiveFix(f);
+    distanceToCoord d;
+    CalcolaDistanzaCoordinata(f->lat, f->lon, e.lat, e.lon, &d, calculateWCA ? 1 : 0, f);
+    ActiveFixBearing m;
+    m.raw = d.bearing;
+    m.distance = d.distance;
+    // Coincident points leave the flight's wind state alone: no correction for them.
+    m.corrected = calculateWCA && f->windCorrectionActive && d.distance >= 0.0001f;
+    m.target = m.corrected ? d.correctedHeading : d.bearing;
+    return m;
+}
+
+void CalcolaHeadingError(pilot* f) {
+    if (!ActiveFixValid(f)) return;
+    const ActiveFixBearing m = MeasureActiveFix(f);
+    f->headingToTarget = m.target;
+    f->headingError = GetHeadingDifference(f->groundTrack, m.raw);
+    f->destraSinistra = GetLeftRightDirection(f->heading, f->headingToTarget);
+    f->turnDirectionText = GetLeftRightDirectionStringa(f->heading, f->headingToTarget);
+    f->nameOfTarget = ActiveFix(f).name;
+    if (developerDEBUG)
+        LogDebugThrottled("hdg_calc", "HeadingDebug",
+                          "hdg=%.1f trk=%.1f crab=%.1f brg=%.1f target=%.1f err=%.1f wind=%d/%d pos=%.5f,%.5f",
+                          static_cast<double>(f->heading), static_cast<double>(f->groundTrack),
+                          static_cast<double>(GetHeadingDifference(f->heading, f->groundTrack)),
+                          static_cast<double>(m.raw), static_cast<double>(m.target),
+                          static_cast<double>(f->headingError), f->windHeading, f->windSpeed, f->lat, f->lon);
 }

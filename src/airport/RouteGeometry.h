@@ -62,6 +62,26 @@ char* Utils_FeetsOrFL(int altitude);
 // value as decimal text padded on the left with '0' to width characters; never cut.
 std::string FormatHeading(int value, int width);
 
-// Makes index the active flight-plan index and tells the weather-deviation monitor; no
+// The active flight-plan index lies inside the plan (false for null); the entry there (the
+// index must lie inside).
+bool ActiveFixValid(const pilot* flight);
+const pilot::flightPlanLoc& ActiveFix(const pilot* flight);
+
+// Towards the active flight-plan fix (the active index must lie inside the plan).
+struct ActiveFixBearing {
+    float raw = 0.0f;     // bearing, magnetic variation added
+    float target = 0.0f;  // heading to fly: wind-corrected when a correction was applied
+    float distance = 0.0f;
+    bool corrected = false;
+};
+ActiveFixBearing MeasureActiveFix(pilot* flight);
+// Bearing, heading to fly, route error, turn direction and fix name towards the active fix
+// into the flight object; nothing when the active index lies outside the plan.
+void CalcolaHeadingError(pilot* flight);
+
+// Makes index the active flight-plan index and tells the observer of index changes; no
 // effect when flight is null or the index is unchanged. reason goes to the developer log.
 void SetFlightPlanIndex(pilot* flight, int index, const char* reason);
+// The observer SetFlightPlanIndex tells of each change: the weather-deviation monitor
+// (enroute/WeatherDeviation.h), which start-up connects (plugin/Hooks.cpp); null for none.
+void SetFlightPlanIndexObserver(void (*observer)(pilot* flight, int oldIndex, int newIndex));

@@ -2,8 +2,8 @@
 #include "base/FixedText.h"
 
 #include "airport/RunwayFlow.h"
-#include "autofly/AutoFlyServices.h"
 #include "base/AirportModel.h"
+#include "base/AutoFlyLink.h"
 #include "base/DeveloperMode.h"
 #include "base/FirstFrameState.h"
 #include "base/Log.h"

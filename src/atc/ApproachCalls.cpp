@@ -9,8 +9,8 @@
 #include "XPLMProcessing.h"
 #include "airport/RouteGeometry.h"
 #include "atc/ATCFlowState.h"
+#include "atc/AltitudeInstruction.h"
 #include "atc/CenterCalls.h"
-#include "atc/NavigationCheckCalls.h"
 #include "base/AircraftProfile.h"
 #include "base/Altimeter.h"
 #include "base/DataRefs.h"
@@ -19,12 +19,10 @@
 #include "base/Pilot.h"
 #include "base/Settings.h"
 #include "base/TextUtils.h"
-#include "enroute/AltitudeController.h"
 #include "radio/ATCPipeline.h"
+#include "radio/Frequencies.h"
 #include "radio/PlayOut.h"
-#include "radio/RadioBoxExchanges.h"
 #include "radio/Speech.h"
-#include "windows/FrequencySelector.h"
 
 namespace {
 

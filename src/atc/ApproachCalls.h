@@ -3,14 +3,23 @@
 // hand-off from Center to the arrival airport's own Approach (1011), the pilot's initial
 // call to Approach (515) and Approach's answer (the altitude instruction 525, or "radar
 // contact" 535), and the speed instructions that enforce a procedure's speed limits.
-//
-// Entry points living with their callers: HandOverApproach, ComunicaInformazioniAtterraggio,
-// ApproachAnnounceReduceSpeed, ApproachAnnounceMaintainMinSpeed, ApproachInitialCallReadback
-// and ApproachInitialCallSayAgain (atc/NavigationCheckCalls.h), ApproachInitialCall
-// (radio/RadioBoxExchanges.h, the radio box's 412). Main thread only.
+// Main thread only.
 #pragma once
 
 class pilot;
+
+// The pilot's first call to the arrival's Approach (the radio box's 412).
+void ApproachInitialCall(pilot* flight);
+// The hand-off to the arrival's Approach and the landing information once the arrival path
+// is built (the navigation check).
+void HandOverApproach(pilot* flight);
+void ComunicaInformazioniAtterraggio(pilot* flight);
+// The procedure's speed calls (the waypoint sequencing).
+void ApproachAnnounceMaintainMinSpeed(pilot* flight, int knots);
+void ApproachAnnounceReduceSpeed(pilot* flight, int knots);
+// The pilot's readback and say-again of an altitude instruction on the arrival's approach.
+void ApproachInitialCallReadback(pilot* flight);
+void ApproachInitialCallSayAgain(pilot* flight);
 
 // The emergency form of the landing information (squawk, airport, runway, STAR); nothing
 // calls it at run time.

@@ -2,10 +2,6 @@
 // ground's taxi instruction to the parking position with the arrival route, its guide and
 // the runway crossings on the way, the pilot's readback that ends the ATC service, and the
 // parking position given when the user has not chosen one.
-//
-// The entry points the radio box and the dialog reconciler call, Ground_InitialCall and
-// AssignArrivalParking, are declared with the radio box's other requests
-// (radio/RadioBoxExchanges.h).
 #pragma once
 
 #include <string>
@@ -13,6 +9,12 @@
 #include "base/AirportModel.h"
 
 class pilot;
+
+// The pilot's first call to ground after the runway is vacated (the radio box, the dialog
+// reconciler).
+void Ground_InitialCall(pilot* flight);
+// The parking position given when the user has not chosen one.
+void AssignArrivalParking(pilot* flight);
 
 // Ground's answer to the first call (id 820): the taxi instruction held for the readback,
 // then the arrival route, its guide line and its runway crossings.

@@ -10,8 +10,10 @@
 #include "airport/AptDatIndex.h"
 #include "airport/RouteGeometry.h"
 #include "atc/ATCFlowState.h"
+#include "atc/AltitudeInstruction.h"
+#include "atc/ApproachCalls.h"
 #include "atc/ApproachHandoff.h"
-#include "atc/NavigationCheckCalls.h"
+#include "atc/HeadingInstruction.h"
 #include "base/AircraftProfile.h"
 #include "base/Altimeter.h"
 #include "base/DataRefs.h"
@@ -20,12 +22,11 @@
 #include "base/Pilot.h"
 #include "base/Settings.h"
 #include "base/TextUtils.h"
-#include "enroute/AltitudeController.h"
+#include "flightplan/ArrivalPath.h"
 #include "radio/DialogueState.h"
+#include "radio/Frequencies.h"
 #include "radio/PlayOut.h"
-#include "radio/RadioBoxExchanges.h"
 #include "radio/Speech.h"
-#include "windows/FrequencySelector.h"
 
 namespace {
 constexpr const char* kTag = "CenterCalls";

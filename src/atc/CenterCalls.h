@@ -1,16 +1,17 @@
 // The exchanges with the en-route Center: the pilot's initial call on a new Center
 // frequency and Center's altitude answer, the request for another cruise level, the
 // generic readback and say-again of Center and Approach instructions, and the hand-off
-// from the departure tower or one Center sector to the next.
-//
-// The entry points live with their callers: CenterInitialCall (radio/RadioBoxExchanges.h,
-// the radio box's tag 411) and HandOverCenter (atc/NavigationCheckCalls.h, the navigation
-// check). Main thread only.
+// from the departure tower or one Center sector to the next. Main thread only.
 #pragma once
 
 #include "radio/ATCPipeline.h"
 
 class pilot;
+
+// The pilot's first call to the Center sector (the radio box's 411).
+void CenterInitialCall(pilot* flight);
+// The hand-off to the Center after departure or on a sector change (the navigation check).
+void HandOverCenter(pilot* flight);
 
 // Center's answer to the initial call: the altitude instruction (with a heading part
 // unless the autopilot flies), then the contact is established at once.

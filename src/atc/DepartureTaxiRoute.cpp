@@ -1,7 +1,7 @@
 #include "atc/DepartureTaxiRoute.h"
 
 #include "atc/GroundApprovals.h"
-#include "autofly/AutoFlyServices.h"
+#include "base/AutoFlyLink.h"
 #include "base/DeveloperMode.h"
 #include "base/GeoUtils.h"
 #include "base/Log.h"

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
-#include "autofly/AutoFlyServices.h"
+#include "atc/ArrivalGround.h"
+#include "atc/PilotRequests.h"
+#include "base/AutoFlyLink.h"
 #include "base/DeveloperMode.h"
 #include "base/FixedText.h"
 #include "base/GeoConstants.h"
@@ -11,14 +13,10 @@
 #include "base/TickState.h"
 #include "flightplan/FlightPlanWindows.h"
 #include "radio/ATCPipeline.h"
-#include "radio/RadioBoxExchanges.h"
 #include "radio/RadioLog.h"
 #include "radio/RadioState.h"
 #include "taxi/TaxiRoute.h"
 #include "taxi/TaxiSearch.h"
-#include "windows/FileFlightPlanForm.h"
-#include "windows/RadioBoxActions.h"
-#include "windows/RunwayDialogs.h"
 
 namespace {
 
@@ -32,6 +30,7 @@ uint64_t closedSignature = 0;
 bool forceReeval = false;
 bool wasBlocked = false;
 bool headlessLogged = false;
+void (*showParkingMap)(const Parser& airport) = nullptr;
 
 bool onGround(const pilot& f) { return f.onGround == 1; }
 int phaseOf(const pilot& f) { return static_cast<int>(f.flightPhase); }
@@ -89,6 +88,8 @@ void build(const DialogIntentResult& wanted, uint64_t signature) {
 }
 
 }  // namespace
+
+void DialogReconciler_SetParkingMapOpener(void (*show)(const Parser& airport)) { showParkingMap = show; }
 
 const char* DialogIntentName(DialogIntent intent) {
     static const char* const names[] = {"None",
@@ -275,7 +276,7 @@ void DialogReconciler_Tick() {
             if (manualParkingSelection && !AutoFly_IsActive()) {
                 if (shownIntent == DialogIntent::ParkingMapModal) return;
                 removeShown();
-                ParkingMap_Show(f.arrivalAirport);
+                if (showParkingMap) showParkingMap(f.arrivalAirport);
                 LogDebug(kTag, "ParkingMapModal shown");
                 shownIntent = DialogIntent::ParkingMapModal;
                 shownSignature = signature;
@@ -312,54 +313,4 @@ void DialogReconciler_Tick() {
                  DialogIntentName(wanted.intent), old != wanted.intent ? 1 : 0, dialogIsOpen,
                  static_cast<unsigned long long>(oldSignature), static_cast<unsigned long long>(signature),
                  wanted.label);
-}
-
-const char* ActionResolver_TypeName(NextActionType type) {
-    switch (type) {
-        case NextActionType::None:
-            return "None";
-        case NextActionType::DepartureRunwayConfirm:
-            return "DepartureRunwayConfirm";
-        case NextActionType::ArrivalRunwayConfirm:
-            return "ArrivalRunwayConfirm";
-    }
-    return "Unknown";
-}
-
-bool ActionResolver_GetNext(pilot* flight, ActionActor, NextAction* action) {
-    if (action) *action = NextAction{};
-    if (!flight || simulatorPause) return false;
-    struct Waiting {
-        MUI_Window* window;
-        int confirmTag;
-        NextActionType type;
-        const char* label;
-        const char* reason;
-    };
-    const Waiting dialogs[] = {
-        {&muiDepRunwayWin, kDepRwyTagConfirm, NextActionType::DepartureRunwayConfirm, "Confirm departure runway",
-         "departure runway dialog is waiting for confirmation"},
-        {&muiArrRunwayWin, kArrRwyTagConfirm, NextActionType::ArrivalRunwayConfirm, "Confirm arrival runway",
-         "arrival runway dialog is waiting for confirmation"},
-    };
-    for (const Waiting& d : dialogs) {
-        const int confirm = d.window->isOpen ? MUI_FindDefaultButton(d.window, d.confirmTag, d.confirmTag + 1) : -1;
-        if (confirm < 0 || !d.window->elements[confirm].enabled) continue;
-        if (action) {
-            action->type = d.type;
-            CopyText(action->label, d.label);
-            CopyText(action->reason, d.reason);
-        }
-        return true;
-    }
-    return false;
-}
-
-bool ActionResolver_Execute(pilot* flight, ActionActor actor, NextAction* action) {
-    NextAction found;
-    if (!ActionResolver_GetNext(flight, actor, &found)) return false;
-    const bool done = found.type == NextActionType::DepartureRunwayConfirm ? Dialogs_ConfirmDepartureRunwaySelection()
-                                                                           : Dialogs_ConfirmArrivalRunwaySelection();
-    if (done && action) *action = found;
-    return done;
 }

@@ -1,13 +1,14 @@
 // The dialog reconciler: keeps the radio box's request buttons in step with the flight.
 // On every navigation run and every COM change it works out which request fits now (the
 // intent) and a signature of the flags the buttons depend on; when either differs from
-// what is shown, the shown action entry is removed and a new one built. Also the action
-// resolver, through which the automated pilot confirms a waiting runway dialog.
-// Main thread only.
+// what is shown, the shown action entry is removed and a new one built. The action
+// resolver, through which the automated pilot confirms a waiting runway dialog, is the
+// runway dialogs' (windows/ActionResolver.h). Main thread only.
 #pragma once
 
 #include <cstdint>
 
+#include "base/AirportModel.h"
 #include "base/Pilot.h"
 
 enum class DialogIntent : int32_t {
@@ -54,14 +55,7 @@ void DialogReconciler_ForceReeval();
 void DialogReconciler_Tick();
 // Nothing shown, nothing closed, no re-evaluation pending: the state at load.
 void DialogReconciler_Reset();
-
-enum class NextActionType : int32_t { None = 0, DepartureRunwayConfirm = 1, ArrivalRunwayConfirm = 2 };
-enum class ActionActor : int32_t { User = 0, AutoFly = 1 };
-struct NextAction {
-    NextActionType type = NextActionType::None;
-    char label[64] = {};
-    char reason[128] = {};
-};
-const char* ActionResolver_TypeName(NextActionType type);
-bool ActionResolver_GetNext(pilot* flight, ActionActor actor, NextAction* action);
-bool ActionResolver_Execute(pilot* flight, ActionActor actor, NextAction* action);
+// What shows the parking map for a manual parking choice after landing (a screen,
+// windows/ParkingMap.h, above the ATC): start-up connects it (plugin/Hooks.cpp); while
+// unconnected the reconciler still records the map as shown and waits for the choice.
+void DialogReconciler_SetParkingMapOpener(void (*show)(const Parser& airport));

@@ -9,14 +9,14 @@
 #include "airport/FmsProgramming.h"
 #include "airport/RouteGeometry.h"
 #include "atc/ATCFlowState.h"
+#include "atc/AltitudeInstruction.h"
+#include "atc/ApproachCalls.h"
 #include "atc/CenterCalls.h"
-#include "atc/NavigationCheckCalls.h"
 #include "base/Altimeter.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
 #include "base/PluginState.h"
 #include "base/Settings.h"
-#include "enroute/AltitudeController.h"
 #include "radio/PlayOut.h"
 
 int directToPendingIndex = -1;

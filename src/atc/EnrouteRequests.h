@@ -1,10 +1,7 @@
 // The smaller en-route exchanges: ATC's direct-to shortcut with its readback and
 // say-again, the pilot's request to cancel the IFR (or VFR) flight with its consequences,
 // and two exchanges that nothing starts at run time: the squawk reminder and the
-// top-of-descent descent instruction.
-//
-// The direct-to instruction itself (Radio_AnnounceDirectTo) is declared with the other
-// calls of the navigation check (atc/NavigationCheckCalls.h). Main thread only.
+// top-of-descent descent instruction. Main thread only.
 #pragma once
 
 #include "radio/ATCPipeline.h"
@@ -15,6 +12,8 @@ class pilot;
 
 // The flight-plan index of the direct-to waiting for its readback; -1 when none.
 extern int directToPendingIndex;
+// ATC's direct-to shortcut to the plan entry at targetIndex (the waypoint sequencing).
+void Radio_AnnounceDirectTo(pilot* flight, int targetIndex);
 
 // The fix as a direct-to names it: spelled (between '#') when the name holds only digits
 // and capital letters, else as written; at most 95 characters.

@@ -11,12 +11,15 @@
 #include "airport/CenterFrequencies.h"
 #include "airport/FmsProgramming.h"
 #include "airport/RouteGeometry.h"
+#include "airport/RouteTerrain.h"
 #include "airport/RunwaySelection.h"
 #include "atc/ATCFlowState.h"
+#include "atc/CenterCalls.h"
 #include "atc/DepartureTaxiRoute.h"
-#include "autofly/AutoFlyServices.h"
+#include "base/AutoFlyLink.h"
 #include "base/DataRefs.h"
 #include "base/DeveloperMode.h"
+#include "base/FilingState.h"
 #include "base/FixedText.h"
 #include "base/Log.h"
 #include "base/NavAidLookup.h"
@@ -24,17 +27,14 @@
 #include "base/Settings.h"
 #include "base/TextUtils.h"
 #include "base/TickState.h"
-#include "enroute/ClimbController.h"
 #include "flightplan/FlightPlanList.h"
 #include "radio/ATCPipeline.h"
+#include "radio/Frequencies.h"
 #include "radio/PlayOut.h"
-#include "radio/RadioBoxExchanges.h"
 #include "radio/Speech.h"
 #include "taxi/DepartureTaxi.h"
 #include "taxi/TaxiArrows.h"
 #include "taxi/TaxiRoute.h"
-#include "windows/FrequencySelector.h"
-#include "windows/RadioBoxActions.h"
 
 IFRClearanceKept ifrClearanceKept;
 
@@ -446,7 +446,7 @@ void FlightPlanning_RequestIFRClearanceResponse(pilot* f) {
     const bool hasSid = IFRClearance_HasSid(f);
     int level = IFRClearance_InitialLevel(f, hasSid);
     if (level < kFloorFL) level = kFloorFL;
-    const int terrainFL = ClimbController::TerrainSafeFL(f, true);
+    const int terrainFL = RouteTerrain::TerrainSafeFL(f, true);
     if (level < terrainFL) {
         level = terrainFL;
         if (f->plannedFL < terrainFL) f->plannedFL = terrainFL;

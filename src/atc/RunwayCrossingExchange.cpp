@@ -8,7 +8,7 @@
 #include "XPLMProcessing.h"
 #include "atc/RunwayRadioMessages.h"
 #include "atc/RunwayTraffic.h"
-#include "autofly/AutoFlyServices.h"
+#include "base/AutoFlyLink.h"
 #include "base/GeoConstants.h"
 #include "base/Log.h"
 #include "radio/PlayOut.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "atc/DialogReconciler.h"
-#include "atc/NavigationCheckCalls.h"
+#include "atc/TowerHandoff.h"
 #include "base/FlatEarth.h"
 #include "base/GeoConstants.h"
 #include "base/Settings.h"

@@ -23,9 +23,6 @@ constexpr double kMaxWatchAboveFieldFt = 5000.0;     // higher traffic is not lo
 constexpr double kMaxWatchBeforeThresholdNm = 10.0;  // farther out is not looked at
 constexpr float kNoPriority = 9999.0f;
 
-RunwayTrafficSource installedSource;
-bool sourceInstalled = false;
-
 // The ground speed in knots from the simulator's metres a second.
 double knots(float metresPerSecond) { return metresPerSecond * geo::kMetresPerSecondToKnots; }
 
@@ -155,32 +152,6 @@ double remainingGuideNm(const pilot* flight) {
 }
 
 }  // namespace
-
-void RunwayTraffic_SetSource(const RunwayTrafficSource* source) {
-    sourceInstalled = source != nullptr;
-    installedSource = source ? *source : RunwayTrafficSource{};
-}
-
-std::vector<LiveFlight> RunwayTraffic_ReadFlights() {
-    std::vector<LiveFlight> flights;
-    if (!sourceInstalled)
-        TrafficReader_GetFlights(flights);
-    else if (installedSource.flights)
-        installedSource.flights(flights);
-    return flights;
-}
-
-std::vector<VFTIntentSlot> RunwayTraffic_ReadIntents() {
-    constexpr int kCapacity = 64;
-    std::vector<VFTIntentSlot> slots(kCapacity);
-    int n = 0;
-    if (!sourceInstalled)
-        n = VFT_GetIntentSlots(slots.data(), kCapacity);
-    else if (installedSource.intents)
-        n = installedSource.intents(slots.data(), kCapacity);
-    slots.resize(static_cast<std::size_t>(std::clamp(n, 0, kCapacity)));
-    return slots;
-}
 
 float RunwayTraffic_OwnOccupancySeconds(const pilot* flight) {
     constexpr float kDefault = 45.0f;

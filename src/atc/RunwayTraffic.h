@@ -4,16 +4,17 @@
 // rolling on the runway, behind which the own aircraft may line up and wait.
 //
 // The traffic comes from the live traffic reader and the traffic provider's intents,
-// through a source that tests replace with their own lists. In this product both are
-// empty, so no evaluation ever finds a conflict.
+// through a source that tests replace with their own lists (traffic/TrafficSource.h). In
+// this product both are empty, so no evaluation ever finds a conflict.
 //
 // Main thread only; the traffic is read afresh on every evaluation.
 #pragma once
 
 #include <vector>
 
-#include "autofly/AutoFlyServices.h"
+#include "base/AutoFlyLink.h"
 #include "traffic/LiveTraffic.h"
+#include "traffic/TrafficSource.h"
 
 class pilot;
 class Parser;
@@ -31,13 +32,6 @@ struct RunwayGeometry {
     double fieldElevationFt = 0.0;
 };
 
-// Where the traffic is read from. Either function may be null (then nothing of that kind).
-struct RunwayTrafficSource {
-    void (*flights)(std::vector<LiveFlight>& out) = nullptr;
-    int (*intents)(VFTIntentSlot* slots, int capacity) = nullptr;
-};
-// Replaces the source; null puts back the live traffic reader and the provider's intents.
-void RunwayTraffic_SetSource(const RunwayTrafficSource* source);
 
 // Seconds the own aircraft needs to get onto and across the runway, from the rest of the
 // guide line and the ground speed (45 s without a guide or at its end, at least 25 s).
@@ -76,6 +70,3 @@ bool RunwayTraffic_FindRollingDeparture(pilot* flight, const char* designator, c
 // Equal when cut to 15 characters and stripped of trailing white space.
 bool RunwayTraffic_SameCallsign(const char* a, const char* b);
 
-// The source's flights and intents as the evaluation reads them.
-std::vector<LiveFlight> RunwayTraffic_ReadFlights();
-std::vector<VFTIntentSlot> RunwayTraffic_ReadIntents();

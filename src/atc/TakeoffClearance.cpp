@@ -7,7 +7,7 @@
 #include "atc/RunwayCrossingExchange.h"
 #include "atc/RunwayRadioMessages.h"
 #include "atc/RunwayTraffic.h"
-#include "autofly/AutoFlyServices.h"
+#include "base/AutoFlyLink.h"
 #include "base/DataRefs.h"
 #include "base/TextUtils.h"
 #include "base/TickState.h"

@@ -13,13 +13,13 @@
 #include "atc/DepartureTaxiRoute.h"
 #include "atc/GroundApprovals.h"
 #include "atc/GroundExchange.h"
-#include "autofly/AutoFlyServices.h"
+#include "base/AutoFlyLink.h"
 #include "base/GeoConstants.h"
 #include "base/TickState.h"
 #include "radio/ATCPipeline.h"
+#include "radio/Frequencies.h"
 #include "taxi/TaxiArrows.h"
 #include "taxi/TaxiRoute.h"
-#include "windows/FrequencySelector.h"
 
 namespace {
 

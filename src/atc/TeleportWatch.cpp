@@ -3,7 +3,7 @@
 
 #include "airport/RunwaySelection.h"
 #include "atc/DialogReconciler.h"
-#include "autofly/AutoFlyServices.h"
+#include "base/AutoFlyLink.h"
 #include "base/FilingState.h"
 #include "base/FlatEarth.h"
 #include "base/GeoUtils.h"

@@ -7,7 +7,7 @@
 #include "XPLMProcessing.h"
 #include "airport/RouteGeometry.h"
 #include "atc/ATCFlowState.h"
-#include "atc/NavigationCheckCalls.h"
+#include "atc/ArrivalGround.h"
 #include "atc/RunwayRadioMessages.h"
 #include "base/AircraftProfile.h"
 #include "base/DataRefs.h"
@@ -19,10 +19,9 @@
 #include "base/TickState.h"
 #include "flightplan/ArrivalPath.h"
 #include "radio/ATCPipeline.h"
+#include "radio/Frequencies.h"
 #include "radio/PlayOut.h"
-#include "radio/RadioBoxExchanges.h"
 #include "radio/Speech.h"
-#include "windows/FrequencySelector.h"
 
 using namespace runwayradio;
 

@@ -3,13 +3,19 @@
 // touchdown (vacate the runway, then contact ground or taxi to the parking, or the rebuke
 // for a landing on another runway than the one cleared), and the missed approach with its
 // new heading and altitude. All on TOWER. Main thread only.
-//
-// Entry points living with their callers: TowerArrival_InitialCall and
-// Tower_MissedApproach (radio/RadioBoxExchanges.h, the radio box's 408 and 409),
-// ComunicaClearedToLand and Tower_RunwayVacatedResponse (atc/NavigationCheckCalls.h).
 #pragma once
 
 class pilot;
+
+// The pilot's first call to the arrival tower and the go-around report (the radio box's
+// 408 and 409).
+void TowerArrival_InitialCall(pilot* flight);
+void Tower_MissedApproach(pilot* flight);
+// The landing clearance (the waypoint sequencing).
+void ComunicaClearedToLand(pilot* flight);
+// The arrival tower's call after a landing without the tower's hand-off (the navigation
+// check's landing detection).
+void Tower_RunwayVacatedResponse(pilot* flight);
 
 // The tower's call once the aircraft has landed (the landing-runway watch, the radio box's
 // 410, its say-again): the flow moves to LANDED; vacate, then contact ground (790) or taxi

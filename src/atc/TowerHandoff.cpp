@@ -8,12 +8,11 @@
 #include "XPLMProcessing.h"
 #include "airport/RouteGeometry.h"
 #include "atc/ATCFlowState.h"
-#include "atc/NavigationCheckCalls.h"
 #include "atc/RunwayRadioMessages.h"
 #include "base/AircraftProfile.h"
 #include "base/GeoUtils.h"
 #include "base/Log.h"
-#include "windows/FrequencySelector.h"
+#include "radio/Frequencies.h"
 
 using namespace runwayradio;
 

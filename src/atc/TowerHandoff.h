@@ -4,13 +4,16 @@
 // (or Center) clears the aircraft for the approach and hands it to the arrival tower in one
 // transmission (610): the turn onto the final heading when it is more than 2.5 degrees off,
 // the final instrument descent when one is due, and the tower frequency unless the pilot is
-// already on it (126.850 when the airport lists none). The entry points of the landing
-// hand-off live with their caller (atc/NavigationCheckCalls.h).
+// already on it (126.850 when the airport lists none).
 #pragma once
 
 class pilot;
 
 void HandOverTower(pilot* flight);
+// Approach's hand-off to the tower for landing, and its try during the final instrument
+// descent (true when started); the waypoint sequencing starts them.
+void HandOverTowerForLanding(pilot* flight);
+bool Approach_TryFinalDescentTowerHandoff(pilot* flight);
 void HandOverTowerReadBack(pilot* flight);
 void HandOverTowerSayAgain(pilot* flight);
 

@@ -15,12 +15,12 @@
 #include "base/Settings.h"
 #include "base/TickState.h"
 #include "radio/ATCPipeline.h"
+#include "radio/Frequencies.h"
 #include "radio/RadioLog.h"
 #include "radio/RadioState.h"
+#include "radio/RadioWindows.h"
 #include "taxi/TaxiArrows.h"
 #include "taxi/TaxiRoute.h"
-#include "windows/FrequencySelector.h"
-#include "windows/RadioBox.h"
 
 namespace {
 

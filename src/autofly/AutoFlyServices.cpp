@@ -2,8 +2,6 @@
 // started, the automated flight is never active and it never skips a taxi leg.
 #include "autofly/AutoFlyServices.h"
 
-bool gEnableTrafficProviderSupport = true;
-
 void AutoFlyOrchestration_Init(bool) {}
 
 void ChecklistDialog_Init() {}
@@ -12,24 +10,22 @@ void VFT_Init() {}
 
 void Clearance_Init() {}
 
-bool AutoFly_IsActive() { return false; }
+bool AutoFlyServices_IsActive() { return false; }
 
-bool AutoFlyProvider_ConsumeRecentTaxiSkipReposition(double, double, float, double, const char** reason) {
+bool AutoFlyServices_ConsumeRecentTaxiSkipReposition(double, double, float, double, const char** reason) {
     if (reason) *reason = nullptr;
     return false;
 }
 
-bool AutoFly_UserSkipAheadOrFix(pilot*) { return false; }
+bool AutoFlyServices_UserSkipAheadOrFix(pilot*) { return false; }
 
-void AutoFlyProvider_ResetTaxiState(bool) {}
+void AutoFlyServices_ResetTaxiState(bool) {}
 
-void AutoFlyProvider_CaptureLineupEntryRail(const char*) {}
+void AutoFlyServices_CaptureLineupEntryRail(const char*) {}
 
-int VFT_GetIntentSlots(VFTIntentSlot*, int) { return 0; }
+int AutoFlyServices_IntentSlots(VFTIntentSlot*, int) { return 0; }
 
-void VFT_Tick() {}
-
-bool headlessRandomPlanOnly = false;
+void AutoFlyServices_ProviderTick() {}
 
 void AutoFly_Toggle() {}
 

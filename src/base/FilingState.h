@@ -1,5 +1,7 @@
-// Whether a flight plan was filed, as the rest of the plugin sees it, and what the last
-// filing wrote besides the flight object.
+// Whether a flight plan was filed, as the rest of the plugin sees it, what the last filing
+// wrote besides the flight object, and the SID and STAR choices the runway dialogs leave
+// to the user or to the plugin. The filing and the runway dialogs (windows/) write them;
+// the airport and taxi guides, the ATC and the panels read them.
 #pragma once
 
 #include <string>
@@ -16,3 +18,10 @@ extern std::string pianoDiVolo;
 extern std::string arrAirportICAO;
 // 1 while the arrival runway's STAR is still to be looked for.
 extern int lookForSTAR;
+// 1 while the departure runway's SID is still to be chosen (a SID counts as ready when
+// one is chosen or none is looked for).
+extern int lookForSID;
+// Non-zero when the user picks the SID in the Departure Runway dialog.
+extern int manualChooseSID;
+// Non-zero when the user picks the STAR in the Arrival Runway dialog.
+extern int manualChooseSTAR;

@@ -232,6 +232,16 @@ void FlashOSD(const char* text, float seconds) {
     if (screenTargets().flash) screenTargets().flash(message, seconds);
 }
 
+void FlashOSDText(const char* text, float seconds) {
+    if (currentCapture) return;
+    if (screenTargets().flash) screenTargets().flash(orEmpty(text), seconds);
+}
+
+void FlashOSDColour(const char* text, float seconds, float r, float g, float b, bool blink) {
+    if (currentCapture) return;
+    if (screenTargets().flashColour) screenTargets().flashColour(orEmpty(text), seconds, r, g, b, blink);
+}
+
 void StampaLineaSchermo(const char* text) {
     if (currentCapture || !flightStatsIsActive) return;
     if (screenTargets().infoLine) screenTargets().infoLine(orEmpty(text));

@@ -121,6 +121,12 @@ void LogStdout(const char* format, ...) VORLANE_PRINTF_FORMAT(1, 2);
 
 // "Vorlane:<text>" (cut to 255 characters) as a flash message on the HUD layer.
 void FlashOSD(const char* text, float seconds);
+// The text as it stands as a flash message on the HUD layer, in the accent colour (nothing
+// while the onScreenWarnings setting is off).
+void FlashOSDText(const char* text, float seconds);
+// The text as it stands as a flash message in its own colour, blinking or not, shown
+// whatever onScreenWarnings says.
+void FlashOSDColour(const char* text, float seconds, float r, float g, float b, bool blink);
 
 // While flightStatsIsActive: a white line on the flight-information overlay, or an item
 // under the named section of it.
@@ -144,6 +150,7 @@ void StampaDebugRed(const char* section, const char* text);
 // target left null) the texts are dropped after the same checks.
 struct ScreenTextTargets {
     void (*flash)(const char* message, float seconds) = nullptr;  // the HUD's flash message
+    void (*flashColour)(const char* message, float seconds, float r, float g, float b, bool blink) = nullptr;
     void (*infoLine)(const char* text) = nullptr;                 // a white line of the flight information
     void (*infoSection)(const char* section, const char* text) = nullptr;
     void (*debugLine)(const char* text) = nullptr;  // a white line of the developer overlay

@@ -38,3 +38,9 @@ struct WeatherDeviationState {
     float choiceSince = 0.0f;
     float stormExpiry = 0.0f;
 };
+
+// The pilot owes an answer to the weather advisory: it was given, the choice is awaited and
+// no deviation is flown yet.
+inline bool WeatherDeviation_ChoiceAwaited(const WeatherDeviationState& s) {
+    return s.advisoryGiven && s.choicePending && !s.deviating;
+}

@@ -17,6 +17,7 @@
 #include "enroute/AltitudeController.h"
 #include "flightplan/FlightPlanWindows.h"
 #include "radio/ATCPipeline.h"
+#include "radio/Frequencies.h"
 #include "radio/RadioState.h"
 #include "radio/RadioWindows.h"
 #include "radio/Speech.h"
@@ -25,13 +26,7 @@
 #include "traffic/LiveTraffic.h"
 #include "ui/MuiWindow.h"
 #include "ui/Theme.h"
-#include "windows/FileFlightPlanForm.h"
-#include "windows/FrequencySelector.h"
-#include "windows/InfoWindows.h"
-#include "windows/OptionsWindow.h"
-#include "windows/RadioBoxActions.h"
-#include "windows/ReadbackWindow.h"
-#include "windows/RunwayDialogs.h"
+#include "ui/WarningWindow.h"
 
 #include "XPLMProcessing.h"
 #include "XPLMUtilities.h"
@@ -124,7 +119,7 @@ void windowsAndFrequencyGroups(pilot* f) {
     dev("Windows");
     dev(format("dialogIsOpen: %d  readbackWin: %d  freqSelector: %d", dialogIsOpen, readbackWinIsOpen,
                FinestraFrequenzeAperta));
-    dev(format("chooseRwy: %d  options: %d", muiChooseRunwayWin.isOpen, optionsWinIsOpen));
+    dev(format("chooseRwy: %d  options: %d", muiChooseRunwayWin.isOpen, OSD_OptionsWindowOpen()));
     dev(format("flightPlanWin: %d  atcDialog: %d  warning: %d", fileFlightPlanWinIsOpen, AtcDialogIsOpen,
                warningIsOpen));
     dev("Frequency");

@@ -15,8 +15,8 @@
 #include "base/TickState.h"
 #include "display/Overlay.h"
 #include "flightplan/FlightPlanList.h"
+#include "radio/Frequencies.h"
 #include "traffic/LiveTraffic.h"
-#include "windows/FrequencySelector.h"
 
 #include "XPLMProcessing.h"
 
@@ -462,6 +462,12 @@ void FlightInformation_HeadingBar(pilot* f) {
         OSD_HUD_SetHeading(&hudOSD, 0.0f, 0, 1, distance, groundSpeed);
     else
         OSD_HUD_SetHeading(&hudOSD, deviation, side, 0, distance, groundSpeed);
+}
+
+void FlightInformation_Refresh(pilot* f) {
+    OSD_ClearLines(&flightInfoOSD);
+    OSD_ClearSections(&flightInfoOSD);
+    printOnScreenInformations(f);
 }
 
 void printOnScreenInformations(pilot* f) {

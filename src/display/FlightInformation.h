@@ -11,6 +11,9 @@ class pilot;
 // the flight-plan index inside a non-empty plan and sets or clears the HUD heading bar.
 // Nothing at all while the simulator is paused.
 void printOnScreenInformations(pilot* flight);
+// The navigation run's refresh of the panels: the flight panel emptied (lines and
+// sections), then printOnScreenInformations.
+void FlightInformation_Refresh(pilot* flight);
 
 // The estimated time en route in minutes, written on every run that shows the arrival
 // block (0 when the true airspeed gives no estimate); nothing reads it.

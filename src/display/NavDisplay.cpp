@@ -47,12 +47,6 @@ bool navDisplayDragging = false;
 int navDisplayDragLastX = 0, navDisplayDragLastY = 0;
 bool navDisplayHasSavedPos = false;
 int navDisplaySavedLeft = 0, navDisplaySavedTop = 0;
-NavDisplayStatusNotice navDisplayStatus[kNavMaxNotices] = {};
-int navDisplayStatusCount = 0;
-char navDisplayCountdownLabel[128] = {};
-float navDisplayCountdownEnd = 0.0f;
-char navDisplayFixPassedName[32] = {};
-float navDisplayFixPassedTime = 0.0f;
 
 const char* const kNavTabLabels[kNavModeCount] = {"Departure", "Route", "Arrival", "Route debug"};
 
@@ -344,32 +338,6 @@ void NavDisplay_SavePosition(FILE* file) {
     std::fprintf(file, "navDisplayPosTop=%d\n", navDisplaySavedTop);
 }
 
-void NavDisplay_PostStatus(const char* text, int flag) {
-    if (navDisplayStatusCount >= kNavMaxNotices) {
-        for (int i = 1; i < kNavMaxNotices; ++i) navDisplayStatus[i - 1] = navDisplayStatus[i];
-        navDisplayStatusCount = kNavMaxNotices - 1;
-    }
-    NavDisplayStatusNotice& n = navDisplayStatus[navDisplayStatusCount++];
-    CopyText(n.text, sizeof n.text, text ? text : "");
-    n.time = now();
-    n.styleFlag = flag != 0;
-}
-
-void NavDisplay_NotifyFixPassed(const char* fixName) {
-    CopyText(navDisplayFixPassedName, sizeof navDisplayFixPassedName, fixName ? fixName : "");
-    navDisplayFixPassedTime = now();
-}
-
-void NavDisplay_SetCountdown(const char* label, int seconds) {
-    CopyText(navDisplayCountdownLabel, sizeof navDisplayCountdownLabel, label ? label : "");
-    navDisplayCountdownEnd = now() + static_cast<float>(seconds);
-}
-
-void NavDisplay_ClearCountdown() {
-    navDisplayCountdownLabel[0] = '\0';
-    navDisplayCountdownEnd = 0.0f;
-}
-
 // x and y are global boxels, as for every window made with XPLMCreateWindowEx.
 int NavDisplay_MouseCB(XPLMWindowID window, int x, int y, XPLMMouseStatus status, void*) {
     if (hiddenBySimulator(window)) return 0;
@@ -471,11 +439,7 @@ void NavDisplay_ResetState() {
     navDisplayDragLastX = navDisplayDragLastY = 0;
     navDisplayHasSavedPos = false;
     navDisplaySavedLeft = navDisplaySavedTop = 0;
-    navDisplayStatusCount = 0;
-    std::memset(navDisplayStatus, 0, sizeof navDisplayStatus);
-    NavDisplay_ClearCountdown();
-    navDisplayFixPassedName[0] = '\0';
-    navDisplayFixPassedTime = 0.0f;
+    NavDisplay_ResetNotices();
     previewPoints.clear();
     NavDisplay_ResetRadar();
     NavDisplay_ResetAirportRefs();

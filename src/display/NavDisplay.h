@@ -8,6 +8,8 @@
 // NavDisplayMap.cpp (map). Main thread only.
 #pragma once
 
+#include "enroute/NavDisplayNotices.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -35,14 +37,7 @@ void NavDisplay_GetSavedPosition(int& left, int& top, bool& saved);
 // Writes the two [Positions] lines of the remembered position to an open file.
 void NavDisplay_SavePosition(FILE* file);
 
-// Banners other areas post (declared for them in atc/NavigationCheckCalls.h too): a status
-// notice (at most four kept, the oldest dropped; flag 1 marks the weather's), a countdown
-// label ending that many seconds from now, and the fix just passed. Texts are cut to 127
-// characters (31 for a fix name).
-void NavDisplay_PostStatus(const char* text, int flag);
-void NavDisplay_NotifyFixPassed(const char* fixName);
-void NavDisplay_SetCountdown(const char* label, int seconds);
-void NavDisplay_ClearCountdown();
+// The banners other areas post: enroute/NavDisplayNotices.h.
 
 // The window's callbacks (registered through the entry guard).
 void NavDisplay_DrawCB(XPLMWindowID window, void* refcon);

@@ -13,7 +13,7 @@
 
 #include "XPLMGraphics.h"
 #include "XPLMProcessing.h"
-#include "autofly/AutoFlyServices.h"
+#include "base/AutoFlyLink.h"
 #include "base/DeveloperMode.h"
 #include "base/Pilot.h"
 #include "base/Settings.h"

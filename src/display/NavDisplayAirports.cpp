@@ -23,7 +23,7 @@
 #include "base/TickState.h"
 #include "display/NavDisplayMap.h"
 #include "display/NavDisplayState.h"
-#include "windows/RunwayDialogs.h"
+#include "flightplan/FlightPlanWindows.h"
 
 #include <GL/gl.h>
 

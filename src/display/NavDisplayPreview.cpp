@@ -17,9 +17,9 @@
 #include "base/Log.h"
 #include "base/Pilot.h"
 #include "display/NavDisplayMap.h"
+#include "flightplan/FlightPlanWindows.h"
 #include "ui/Monitors.h"
 #include "ui/Theme.h"
-#include "windows/RunwayDialogs.h"
 
 #include <GL/gl.h>
 

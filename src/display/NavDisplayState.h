@@ -4,6 +4,8 @@
 // handlers, and the banners. Values at load are given beside each; main thread only.
 #pragma once
 
+#include "enroute/NavDisplayNotices.h"
+
 #include <vector>
 
 #include "XPLMDisplay.h"
@@ -53,18 +55,8 @@ extern int navDisplayDragLastX, navDisplayDragLastY;
 extern bool navDisplayHasSavedPos;
 extern int navDisplaySavedLeft, navDisplaySavedTop;
 
-struct NavDisplayStatusNotice {
-    char text[128];  // at most 127 characters
-    float time;      // elapsed simulator seconds when posted
-    bool styleFlag;  // the weather's notices (drawn in their own colour)
-};
-constexpr int kNavMaxNotices = 4;
-extern NavDisplayStatusNotice navDisplayStatus[kNavMaxNotices];  // oldest first
-extern int navDisplayStatusCount;                                // 0..4
-extern char navDisplayCountdownLabel[128];                       // empty: no countdown
-extern float navDisplayCountdownEnd;                             // elapsed seconds it ends at
-extern char navDisplayFixPassedName[32];                         // empty: none
-extern float navDisplayFixPassedTime;
+// The banners' notices the navigation posts (status notices, countdown, fix passed) are in
+// enroute/NavDisplayNotices.h.
 
 // The tabs' labels: "Departure", "Route", "Arrival", "Route debug".
 extern const char* const kNavTabLabels[kNavModeCount];

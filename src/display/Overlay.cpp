@@ -8,7 +8,6 @@
 #include "ui/HudText.h"
 #include "ui/Monitors.h"
 #include "ui/Theme.h"
-#include "windows/LiveTrafficWindow.h"
 
 #include "XPLMGraphics.h"
 #include "XPLMProcessing.h"
@@ -109,7 +108,13 @@ XPLMCursorStatus panelCursorCallback(XPLMWindowID, int, int, void*) { return xpl
 int panelWheelCallback(XPLMWindowID, int, int, int, int, void*) { return 0; }
 int panelRightClickCallback(XPLMWindowID, int, int, XPLMMouseStatus, void*) { return 0; }
 
+OverlayWindowHooks windowHooks;
+
 }  // namespace
+
+void OSD_SetWindowHooks(const OverlayWindowHooks& hooks) { windowHooks = hooks; }
+
+int OSD_OptionsWindowOpen() { return windowHooks.optionsOpen ? windowHooks.optionsOpen() : 0; }
 
 // ---- panel windows -----------------------------------------------------------------------
 
@@ -429,7 +434,7 @@ int OSD_HandlePanelMouse(OSD_Overlay* overlay, int x, int y, XPLMMouseStatus sta
             const int dx = x - overlay->pressX, dy = y - overlay->pressY;
             if (dx * dx + dy * dy <= kClickSlopSquared && overlay == &debugInfoOSD && markerBox.valid &&
                 x >= markerBox.x1 && x <= markerBox.x2 && y >= markerBox.y1 && y <= markerBox.y2)
-                CreateLiveTrafficDialog();
+                if (windowHooks.openLiveTraffic) windowHooks.openLiveTraffic();
             return 1;
         }
         default:

@@ -95,6 +95,18 @@ extern OSD_Overlay flightInfoOSD;  // "Flight Information"
 extern OSD_Overlay debugInfoOSD;   // "Developer Debug Information"
 extern OSD_HUD hudOSD;
 
+// What the panels reach of the windows above them (windows/): the live-traffic window that
+// a click on the debug panel's marker opens, and whether the Options window is open (a line
+// of the debug panel). Start-up connects both (plugin/Hooks.cpp); while unconnected the
+// marker opens nothing and the Options window counts as closed.
+struct OverlayWindowHooks {
+    void (*openLiveTraffic)() = nullptr;
+    int (*optionsOpen)() = nullptr;
+};
+void OSD_SetWindowHooks(const OverlayWindowHooks& hooks);
+// 1 while the Options window is open, as the connected hook tells; 0 while unconnected.
+int OSD_OptionsWindowOpen();
+
 // The panels' windows. Create zeroes the panel and opens its window at the top left of the
 // UI monitor; Destroy and Hide remember the window's position in savedLeft and savedTop.
 void OSD_Create(OSD_Overlay* overlay, int width);

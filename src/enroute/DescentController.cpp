@@ -24,7 +24,7 @@
 #include "base/TickState.h"
 #include "enroute/AltitudeController.h"
 #include "radio/ATCPipeline.h"
-#include "windows/FrequencySelector.h"
+#include "radio/Frequencies.h"
 
 namespace {
 

@@ -19,11 +19,9 @@
 #include "base/Settings.h"
 #include "base/TickState.h"
 #include "radio/ATCPipeline.h"
+#include "radio/Frequencies.h"
 #include "radio/PlayOut.h"
 #include "radio/RadioState.h"
-#include "windows/FrequencySelector.h"
-
-int lastHeadingVariant = -1;
 
 namespace {
 constexpr const char* kTag = "HeadingCtrl";
@@ -55,45 +53,10 @@ constexpr int kObservationSamples = 3;
 constexpr float kObservationSampleSeconds = 10.0f;
 constexpr float kObservationSeconds = 30.0f;
 constexpr float kImprovingFirstToLast = 2.0f, kImprovingPreviousToLast = 1.0f;
-// Instruction wording.
-constexpr int kTurnOnlyAboveDeg = 9;
-constexpr int kRedraws = 8;
-constexpr std::size_t kInstructionSize = 128;
-constexpr int kFixNameMax = 95;
 
-constexpr int kOrderSid = 1, kOrderFinal = 5;
-
-bool activeIndexValid(const pilot* f) {
-    return f && f->actualFlightPlanIndex >= 0 && f->actualFlightPlanIndex < static_cast<int>(f->FlightPlan.size());
-}
-
-const pilot::flightPlanLoc& activeFix(const pilot* f) {
-    return f->FlightPlan[static_cast<std::size_t>(f->actualFlightPlanIndex)];
-}
 
 bool enrouteOrApproach(const pilot* f) {
     return f->flightPhase == FlightPhase::Enroute || f->flightPhase == FlightPhase::Approach;
-}
-
-// Towards the active fix (the index must be valid).
-struct Measure {
-    float raw = 0.0f;     // bearing, magnetic variation added
-    float target = 0.0f;  // heading to fly: wind-corrected when a correction was applied
-    float distance = 0.0f;
-    bool corrected = false;
-};
-
-Measure measure(pilot* f) {
-    const pilot::flightPlanLoc& e = activeFix(f);
-    distanceToCoord d;
-    CalcolaDistanzaCoordinata(f->lat, f->lon, e.lat, e.lon, &d, calculateWCA ? 1 : 0, f);
-    Measure m;
-    m.raw = d.bearing;
-    m.distance = d.distance;
-    // Coincident points leave the flight's wind state alone: no correction for them.
-    m.corrected = calculateWCA && f->windCorrectionActive && d.distance >= 0.0001f;
-    m.target = m.corrected ? d.correctedHeading : d.bearing;
-    return m;
 }
 
 void setReason(HeadingControllerState& hc, const char* format, ...) VORLANE_PRINTF_FORMAT(2, 3);
@@ -131,7 +94,7 @@ std::string sampleList(const HeadingControllerState& hc) {
 double crossTrackNm(const pilot* f) {
     if (f->actualFlightPlanIndex <= 0) return kNoCrossTrack;
     const pilot::flightPlanLoc& q = f->FlightPlan[static_cast<std::size_t>(f->actualFlightPlanIndex - 1)];
-    const pilot::flightPlanLoc& e = activeFix(f);
+    const pilot::flightPlanLoc& e = ActiveFix(f);
     const double scale = geo::kNmPerDegree * std::cos(f->lat * geo::kDegToRad);
     const double qx = (q.lon - f->lon) * scale, qy = (q.lat - f->lat) * geo::kNmPerDegree;
     const double ex = (e.lon - f->lon) * scale, ey = (e.lat - f->lat) * geo::kNmPerDegree;
@@ -153,13 +116,6 @@ void updateBearingRate(HeadingControllerState& hc, float rawBearing, float now) 
     hc.prevBearing = rawBearing;
     hc.prevBearingTime = now;
     hc.bearingRate = 0.0f;
-}
-
-bool capitalsAndDigits(const char* s) {
-    if (!s || !*s) return false;
-    for (; *s; ++s)
-        if (!((*s >= 'A' && *s <= 'Z') || (*s >= '0' && *s <= '9'))) return false;
-    return true;
 }
 
 }  // namespace
@@ -193,29 +149,12 @@ const AutoFlyVectoringProfile* HeadingController_GetProfile(AutoFlyVectoringPhas
     return &kProfiles[i < 6 ? i : 5];
 }
 
-void CalcolaHeadingError(pilot* f) {
-    if (!activeIndexValid(f)) return;
-    const Measure m = measure(f);
-    f->headingToTarget = m.target;
-    f->headingError = GetHeadingDifference(f->groundTrack, m.raw);
-    f->destraSinistra = GetLeftRightDirection(f->heading, f->headingToTarget);
-    f->turnDirectionText = GetLeftRightDirectionStringa(f->heading, f->headingToTarget);
-    f->nameOfTarget = activeFix(f).name;
-    if (developerDEBUG)
-        LogDebugThrottled("hdg_calc", "HeadingDebug",
-                          "hdg=%.1f trk=%.1f crab=%.1f brg=%.1f target=%.1f err=%.1f wind=%d/%d pos=%.5f,%.5f",
-                          static_cast<double>(f->heading), static_cast<double>(f->groundTrack),
-                          static_cast<double>(GetHeadingDifference(f->heading, f->groundTrack)),
-                          static_cast<double>(m.raw), static_cast<double>(m.target),
-                          static_cast<double>(f->headingError), f->windHeading, f->windSpeed, f->lat, f->lon);
-}
-
 void HeadingController_Update(pilot* f) {
     if (!f || f->onGround == 1) return;
     if (f->flightPhase == FlightPhase::Departure || f->flightPhase == FlightPhase::Airborne) return;
-    if (!activeIndexValid(f)) return;
+    if (!ActiveFixValid(f)) return;
     HeadingControllerState& hc = f->headingController;
-    hc.vectoringPhase = HeadingController_ClassifyPhase(activeFix(f).order);
+    hc.vectoringPhase = HeadingController_ClassifyPhase(ActiveFix(f).order);
     const float now = XPLMGetElapsedTime();
     if (now - hc.lastRingSampleTime < kRingSeconds) return;
     const int written = hc.errorRingIndex;
@@ -234,14 +173,14 @@ void HeadingController_Update(pilot* f) {
 }
 
 bool HeadingController_ShouldAnnounce(pilot* f) {
-    if (!activeIndexValid(f)) return false;
+    if (!ActiveFixValid(f)) return false;
     HeadingControllerState& hc = f->headingController;
     const AutoFlyVectoringProfile* p = HeadingController_GetProfile(hc.vectoringPhase);
     const float now = XPLMGetElapsedTime();
     const float threshold = reduceVectorCalls ? p->thresholdDeg * kReducedThreshold : p->thresholdDeg;
     const float interval = reduceVectorCalls ? p->intervalS * kReducedInterval : p->intervalS;
 
-    const Measure m = measure(f);
+    const ActiveFixBearing m = MeasureActiveFix(f);
     f->headingToTarget = m.target;
     const float routeErr = GetHeadingDifference(f->groundTrack, m.raw);
     f->headingError = routeErr;
@@ -317,14 +256,14 @@ bool HeadingController_ShouldAnnounce(pilot* f) {
     if (flyByPhase && f->autopilotaAttivo) {
         std::snprintf(hc.flyByCheckText, sizeof hc.flyByCheckText,
                       "fly-by check %s: dist=%.1fnm (<%.0f) bearingRate=%.1f°/s (>%.0f) xtk=%.2fnm (<%.1f)",
-                      activeFix(f).name.c_str(), static_cast<double>(m.distance), static_cast<double>(kFlyByFixNm),
+                      ActiveFix(f).name.c_str(), static_cast<double>(m.distance), static_cast<double>(kFlyByFixNm),
                       static_cast<double>(hc.bearingRate), static_cast<double>(kFlyByBearingRate), crossTrack,
                       static_cast<double>(kFlyByCrossTrackNm));
         if (developerDEBUG) LogDebugThrottled("hdg_flyby_check", kTag, "%s", hc.flyByCheckText);
         if (m.distance < kFlyByFixNm && hc.bearingRate > kFlyByBearingRate && crossTrack < kFlyByCrossTrackNm) {
             hc.flyBySuppressed = true;
             hc.observationActive = false;
-            setReason(hc, "FLY-BY: FMS cutting fix %s", activeFix(f).name.c_str());
+            setReason(hc, "FLY-BY: FMS cutting fix %s", ActiveFix(f).name.c_str());
             if (developerDEBUG) LogDebugThrottled("hdg_flyby", kTag, "%s", hc.decisionReasonText);
             return false;
         }
@@ -377,15 +316,15 @@ bool HeadingController_ShouldAnnounce(pilot* f) {
 }
 
 void HeadingController_Announce(pilot* f) {
-    if (!activeIndexValid(f)) return;
+    if (!ActiveFixValid(f)) return;
     const float now = XPLMGetElapsedTime();
-    const Measure m = measure(f);
+    const ActiveFixBearing m = MeasureActiveFix(f);
     f->headingTarget = m.target;
     if (developerDEBUG)
         LogDebug("HeadingDebug", "vector: hdg=%.1f trk=%.1f brg=%.1f target=%.1f corrected=%d dist=%.1fnm fix=%s",
                  static_cast<double>(f->heading), static_cast<double>(f->groundTrack), static_cast<double>(m.raw),
                  static_cast<double>(m.target), m.corrected ? 1 : 0, static_cast<double>(m.distance),
-                 activeFix(f).name.c_str());
+                 ActiveFix(f).name.c_str());
     CallVectoring(f, f->headingTarget, 0);
     HeadingControllerState& hc = f->headingController;
     hc.lastVectorTime = f->lastInstructionTime = f->lastCenterExchangeTime = now;
@@ -395,131 +334,8 @@ void HeadingController_Announce(pilot* f) {
     f->annuncioVirata = false;
 }
 
-void CallVectoring(pilot* f, float heading, short) {
-    if (!f) return;
-    const bool onApproach = CenterCalls_OnArrivalApproach(f);
-    const bool onCenter = FreqFilterFromString(f->actualFrequencyName) == FrequencyFilterType::CENTER ||
-                          (f->frequenzaCenter != 0.0 && std::fabs(f->frequenzaCenter - f->actualFrequency) < 0.5);
-    const char* freqName = f->actualFrequencyName.c_str();
-    const char* nextName = f->nextFrequencyName.c_str();
-    if (!enrouteOrApproach(f)) {
-        LogDebugThrottled("call_vectoring_phase_guard", "CallVectoring",
-                          "CallVectoring SKIP: phase=%d freq=%s>%s actual=%.0f center=%.0f handoffOnly=%.0f",
-                          static_cast<int>(f->flightPhase), freqName, nextName, f->actualFrequency, f->frequenzaCenter,
-                          f->frequenzaObiettivoHandoffOnly);
-        return;
-    }
-    if (f->frequenzaObiettivoHandoffOnly != 0.0) {
-        LogDebugThrottled("call_vectoring_handoff_guard", "CallVectoring",
-                          "CallVectoring SKIP: frequency handoff pending target=%.0f freq=%s>%s phase=%d",
-                          f->frequenzaObiettivoHandoffOnly, freqName, nextName, static_cast<int>(f->flightPhase));
-        return;
-    }
-    if (!onCenter && !onApproach) {
-        LogDebugThrottled(
-            "call_vectoring_freq_guard", "CallVectoring",
-            "CallVectoring SKIP: not on radar service freq=%s>%s actual=%.0f center=%.0f app=%.0f phase=%d", freqName,
-            nextName, f->actualFrequency, f->frequenzaCenter, f->arrivalAirport.approachFrequency,
-            static_cast<int>(f->flightPhase));
-        return;
-    }
-
-    const bool valid = activeIndexValid(f);
-    const pilot::flightPlanLoc* e = valid ? &activeFix(f) : nullptr;
-    // The offer goes with the message too: the navigation runs clear showSkipFix while the
-    // vector waits in the queue (for the end of another transmission).
-    const bool skipFix = e && e->order != kOrderFinal;
-    if (skipFix) showSkipFix = 1;
-    f->isRadioBusy = 1;
-    radioBusySince = cachedElapsedTime;
-
-    int h = static_cast<int>(heading);
-    if (!preciseHeading) {
-        h = (h + 2) / 5 * 5;
-        f->turnDirectionText = GetLeftRightDirectionStringa(f->heading, static_cast<float>(h));
-    }
-    const int deltaDeg = static_cast<int>(GetHeadingDifference(f->heading, static_cast<float>(h)));
-    const std::string headingText = FormatHeading(h, 3);
-    char instruction[kInstructionSize] = {}, readback[kInstructionSize] = {};
-    BuildHeadingInstruction(instruction, readback, f->turnDirectionText.c_str(), headingText.c_str(), deltaDeg,
-                            e ? e->name.c_str() : nullptr);
-
-    messaggio msg = kEmptyMessage;
-    if (e && e->order <= kOrderSid && e->order >= 0)
-        FormatMessageText(msg, "%s, %s for #%s#", f->nomeVolo, instruction, f->nameOfTarget.c_str());
-    else
-        FormatMessageText(msg, "%s, %s", f->nomeVolo, instruction);
-    std::snprintf(msg.response, sizeof msg.response, "%s, %s", readback, f->nomeVolo);
-    msg.busy = isSpeechActivated ? static_cast<int>(std::strlen(msg.text)) / 7 : 3;
-    SetFrequencyFilter(msg.frequencyFilter, onApproach ? FrequencyFilterType::APPROACH : FrequencyFilterType::CENTER);
-    msg.id = 550;
-    msg.offersSkipFix = skipFix;
-    msg.speak = 1;
-    msg.confirm = true;
-    msg.onProcessed = CenterDefaultReadback;
-    msg.onSayAgain = CenterDefaultReadbackSayAgain;
-    std::snprintf(msg.src, sizeof msg.src, "%s", "CallVectoring");
-    pipeline.enqueue(msg);
-    f->lastCenterExchangeTime = XPLMGetElapsedTime();
-}
-
-void BuildHeadingInstruction(char* text, char* readback, const char* direction, const char* headingText, int deltaDeg,
-                             const char* fixName) {
-    if (!text || !readback) return;
-    const char* dir = direction ? direction : "";
-    const char* hdg = headingText ? headingText : "";
-    const bool hasFix = fixName && fixName[0] != '\0';
-    int candidates[4];
-    int count = 0;
-    int variant;
-    if (!hasFix && deltaDeg > kTurnOnlyAboveDeg) {
-        variant = HEADING_VARIANT_TURN;
-    } else {
-        candidates[count++] = HEADING_VARIANT_TURN;
-        if (!hasFix || deltaDeg <= kTurnOnlyAboveDeg) {
-            candidates[count++] = HEADING_VARIANT_FLY;
-            candidates[count++] = HEADING_VARIANT_CONTINUE;
-        }
-        if (hasFix) candidates[count++] = HEADING_VARIANT_DIRECT;
-        variant = candidates[std::rand() % count];
-        for (int i = 0; i < kRedraws && variant == lastHeadingVariant; ++i) variant = candidates[std::rand() % count];
-    }
-    lastHeadingVariant = variant;
-
-    switch (variant) {
-        case HEADING_VARIANT_FLY:
-            std::snprintf(text, kInstructionSize, "fly heading #%s#", hdg);
-            std::snprintf(readback, kInstructionSize, "%s", text);
-            break;
-        case HEADING_VARIANT_CONTINUE:
-            std::snprintf(text, kInstructionSize, "continue heading #%s#", hdg);
-            std::snprintf(readback, kInstructionSize, "%s", text);
-            break;
-        case HEADING_VARIANT_DIRECT: {
-            char fix[kFixNameMax + 1];
-            if (capitalsAndDigits(fixName))
-                std::snprintf(fix, sizeof fix, "#%.*s#", kFixNameMax - 2, fixName);
-            else
-                std::snprintf(fix, sizeof fix, "%s", fixName);
-            std::snprintf(text, kInstructionSize, "proceed direct to %s", fix);
-            std::snprintf(readback, kInstructionSize, "direct %s", fix);
-            break;
-        }
-        default:
-            std::snprintf(text, kInstructionSize, "turn %s heading #%s#", dir, hdg);
-            std::snprintf(readback, kInstructionSize, "%s", text);
-            break;
-    }
-    if (developerDEBUG)
-        LogDebug(
-            "BuildHeadingInstruction",
-            "heading variant=%d (out of %d valid) dir=%s hdg=%s delta=%d fix=%s — gates: fly/continue=%s direct=%s",
-            variant, count ? count : 1, dir, hdg, deltaDeg, hasFix ? fixName : "(none)",
-            (!hasFix || deltaDeg <= kTurnOnlyAboveDeg) && count ? "yes" : "no", hasFix ? "yes" : "no");
-}
-
 void HeadingController_DebugOSD(pilot* f) {
-    if (!developerDEBUG || !activeIndexValid(f)) return;
+    if (!developerDEBUG || !ActiveFixValid(f)) return;
     const HeadingControllerState& hc = f->headingController;
     const AutoFlyVectoringProfile* p = HeadingController_GetProfile(hc.vectoringPhase);
     const float now = XPLMGetElapsedTime();
@@ -532,7 +348,7 @@ void HeadingController_DebugOSD(pilot* f) {
                          : err < threshold * 2.0f ? "OVER THRESHOLD"
                                                   : "SEVERE DEVIATION";
     distanceToCoord d;
-    const pilot::flightPlanLoc& e = activeFix(f);
+    const pilot::flightPlanLoc& e = ActiveFix(f);
     CalcolaDistanzaCoordinataMini(f->lat, f->lon, e.lat, e.lon, &d, f);
     char line[256];
     std::snprintf(line, sizeof line, "Phase %s: %s", HeadingController_PhaseName(hc.vectoringPhase), p->description);

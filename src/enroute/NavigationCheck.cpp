@@ -11,10 +11,12 @@
 #include "airport/RouteGeometry.h"
 #include "airport/RunwaySelection.h"
 #include "atc/ATCFlowState.h"
+#include "atc/ApproachCalls.h"
 #include "atc/ApproachHandoff.h"
 #include "atc/CenterCalls.h"
 #include "atc/DialogReconciler.h"
-#include "atc/NavigationCheckCalls.h"
+#include "atc/TowerArrival.h"
+#include "atc/TowerHandoff.h"
 #include "atc/UnauthorizedMoves.h"
 #include "base/DataRefs.h"
 #include "base/FilingState.h"
@@ -26,14 +28,17 @@
 #include "base/Pilot.h"
 #include "base/Settings.h"
 #include "base/TickState.h"
-#include "display/FlightInformation.h"
-#include "display/Overlay.h"
+#include "enroute/AltitudeController.h"
 #include "enroute/ClimbController.h"
 #include "enroute/DescentController.h"
 #include "enroute/WaypointSequencing.h"
+#include "enroute/WeatherDeviation.h"
+#include "flightplan/ArrivalPath.h"
+#include "flightplan/ArrivalPathPoints.h"
 #include "flightplan/FlightPlanList.h"
 #include "flightplan/FlightPlanWindows.h"
 #include "radio/ATCPipeline.h"
+#include "radio/Frequencies.h"
 #include "radio/RadioLog.h"
 #include "radio/RadioState.h"
 #include "radio/RadioWindows.h"
@@ -41,9 +46,6 @@
 #include "taxi/TaxiRoute.h"
 #include "traffic/LiveTraffic.h"
 #include "ui/MuiWindow.h"
-#include "windows/FileFlightPlanForm.h"
-#include "windows/FrequencySelector.h"
-#include "windows/RunwayDialogs.h"
 
 int Data1 = 8;
 int Data3 = 8;
@@ -76,6 +78,7 @@ float lastReminder = 0.0f;
 float landingWaitStart = 0.0f;
 float lastMassRead = -1.0f;
 bool frequenzaLibera = false;
+NavigationCheckScreens screens;
 std::string navDebugText;
 
 bool airborne(const pilot* f) { return f->onGround == 0; }
@@ -115,7 +118,7 @@ void handoffReminder(const pilot* f, float now) {
     std::snprintf(text, sizeof text, "Contact %s on %s", name,
                   printFrequenciesDecimals(f->frequenzaObiettivoHandoffOnly).c_str());
     // Amber and blinking, apart from the accent colour of other flashes.
-    OSD_HUD_FlashColor(&hudOSD, text, kReminderSeconds, 1.0f, 0.75f, 0.1f, true, false, 0);
+    FlashOSDColour(text, kReminderSeconds, 1.0f, 0.75f, 0.1f, true);
 }
 
 void keepSpeechTokenAlive() { Speech_KeepTokenAlive(XPLMGetElapsedTime()); }
@@ -200,6 +203,8 @@ void sweepHiddenWindow(MUI_Window& window, int* openFlag) {
 
 }  // namespace
 
+void NaviCheck_SetScreens(const NavigationCheckScreens& connected) { screens = connected; }
+
 int NaviCheck_FacilityId(const char* facility) {
     static const struct {
         const char* name;
@@ -268,7 +273,7 @@ void NaviCheck_Setup(pilot* f) {
     sweepHiddenWindow(muiReadbackWin, &readbackWinIsOpen);
     sweepHiddenWindow(muiChooseRunwayWin, nullptr);
     sweepHiddenWindow(muiFileFlightPlanWin, &fileFlightPlanWinIsOpen);
-    DialogMgr_ProcessDeferredLoading(f);
+    if (screens.serveDialogSearches) screens.serveDialogSearches(f);
     frequenzaLibera = IsFrequencyAvailable();
     showSkipFix = 0;
     if (f->flightPhase == FlightPhase::Departure) {
@@ -412,9 +417,7 @@ void NaviCheck_CheckNavigation(pilot* f) {
 
     DialogReconciler_Tick();
     handoffReminder(f, now);
-    OSD_ClearLines(&flightInfoOSD);
-    OSD_ClearSections(&flightInfoOSD);
-    printOnScreenInformations(f);
+    if (screens.refreshPanels) screens.refreshPanels(f);
     if (!navDebugText.empty()) StampaDebug("Nav", navDebugText.c_str());
     NaviCheck_Setup(f);
     LiveTraffic_AmbientDispatch(f);

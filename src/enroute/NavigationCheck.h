@@ -1,11 +1,21 @@
 // The navigation check: the part of the ATC that speaks without being asked, and the
-// holding-point checks before departure. atc/NavigationCheckCalls.h lists the exchanges
-// it starts and where each lives.
+// holding-point checks before departure. It runs the exchanges of atc/ and the en-route
+// controllers beside this file.
 #pragma once
 
 #include <cstddef>
 
 class pilot;
+
+// The screens' share of a navigation run, which lives above the ATC (display/, windows/):
+// the flight-information and debug panels emptied and refilled after the dialog reconciler
+// and the hand-off reminder, and the procedure searches the runway dialogs left, served in
+// the set-up. Start-up connects both (plugin/Hooks.cpp); each is skipped while unconnected.
+struct NavigationCheckScreens {
+    void (*refreshPanels)(pilot* flight) = nullptr;
+    void (*serveDialogSearches)(pilot* flight) = nullptr;
+};
+void NaviCheck_SetScreens(const NavigationCheckScreens& screens);
 
 // At most every 0.2 s: the dialog reconciler, the hand-off reminder, the set-up and the
 // published radio datarefs, the frequency hand-offs, the fast unauthorized take-off, the

@@ -10,7 +10,10 @@
 #include "airport/FmsProgramming.h"
 #include "airport/RouteGeometry.h"
 #include "atc/ATCFlowState.h"
-#include "atc/NavigationCheckCalls.h"
+#include "atc/ApproachCalls.h"
+#include "atc/EnrouteRequests.h"
+#include "atc/TowerArrival.h"
+#include "atc/TowerHandoff.h"
 #include "base/AircraftProfile.h"
 #include "base/DataRefs.h"
 #include "base/FixedText.h"
@@ -20,12 +23,15 @@
 #include "base/Pilot.h"
 #include "base/Settings.h"
 #include "base/TextUtils.h"
+#include "enroute/HeadingController.h"
+#include "enroute/NavDisplayNotices.h"
 #include "enroute/NavigationCheck.h"
+#include "flightplan/ArrivalPath.h"
 #include "flightplan/FlightPlanWindows.h"
 #include "radio/ATCPipeline.h"
+#include "radio/Frequencies.h"
 #include "radio/RadioState.h"
 #include "ui/MuiWindow.h"
-#include "windows/FrequencySelector.h"
 
 namespace {
 

@@ -4,20 +4,19 @@
 #include "XPLMProcessing.h"
 #include "airport/FmsProgramming.h"
 #include "airport/RouteGeometry.h"
-#include "atc/NavigationCheckCalls.h"
+#include "atc/PilotRequests.h"
 #include "base/DeveloperMode.h"
 #include "base/GeoUtils.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
 #include "base/Settings.h"
+#include "enroute/NavDisplayNotices.h"
 #include "flightplan/ArrivalPathPoints.h"
 #include "radio/ATCPipeline.h"
+#include "radio/Frequencies.h"
 #include "radio/PlayOut.h"
-#include "radio/RadioBoxExchanges.h"
 #include "radio/RadioLog.h"
 #include "radio/RadioState.h"
-#include "windows/FrequencySelector.h"
-#include "windows/RadioBoxActions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -519,11 +518,7 @@ void WeatherDeviation_Tick(pilot* f) {
     lookAhead(f);
 }
 
-bool WeatherDeviation_HasPendingPilotChoice(pilot* f) {
-    if (!f) return false;
-    const WeatherDeviationState& s = wx(f);
-    return s.advisoryGiven && s.choicePending && !s.deviating;
-}
+bool WeatherDeviation_HasPendingPilotChoice(pilot* f) { return f && WeatherDeviation_ChoiceAwaited(wx(f)); }
 
 void WeatherDeviation_HandleRoger(pilot* f) {
     if (!f || !wx(f).choicePending) return;

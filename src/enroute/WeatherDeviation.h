@@ -2,16 +2,20 @@
 // the next part of the flight plan, advises the pilot of a strong cell, and on request
 // approves a deviation with a weather waypoint ("WXnn") beside the route; once the flight
 // plan moves on from it to the fix behind the cell, ATC says to resume own navigation.
-//
-// The pilot's choice (WeatherDeviation_HasPendingPilotChoice, _HandleRoger,
-// _HandleDeviationRequest) is declared in radio/RadioBoxExchanges.h and the tick in
-// atc/NavigationCheckCalls.h, where their callers find them. Main thread only; times are
-// the simulator's elapsed seconds.
+// Main thread only; times are the simulator's elapsed seconds.
 #pragma once
 
 #include "enroute/WeatherDeviationSim.h"
 
 class pilot;
+
+// On every navigation run: the look-ahead, the advisory, the deviation and its end.
+void WeatherDeviation_Tick(pilot* flight);
+// The pilot's choice after an advisory: whether the pilot owes an answer, and the two
+// answers (the radio box's Roger and Request weather deviation).
+bool WeatherDeviation_HasPendingPilotChoice(pilot* flight);
+void WeatherDeviation_HandleRoger(pilot* flight);
+void WeatherDeviation_HandleDeviationRequest(pilot* flight);
 
 // Told whenever the active flight-plan index changes; may queue the controller's call
 // that ends a weather deviation.

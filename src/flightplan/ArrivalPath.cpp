@@ -22,19 +22,16 @@
 #include "base/Pilot.h"
 #include "base/Settings.h"
 #include "base/TextUtils.h"
-#include "display/Overlay.h"
-#include "enroute/HeadingController.h"
 #include "flightplan/ArrivalPathPoints.h"
 #include "flightplan/CifpSearch.h"
 #include "flightplan/FlightPlanBackup.h"
 #include "flightplan/FlightPlanList.h"
 #include "flightplan/SidFiling.h"
-#include "radio/RadioBoxExchanges.h"
-#include "windows/RunwayDialogs.h"
 
 bool runwayILSSet = false;
 
 namespace {
+void (*openArrivalRunwayDialog)() = nullptr;
 constexpr const char* kTag = "BuildArrivalPath";
 constexpr int kStateNotBuilt = 0, kStateDialogWaiting = 1, kStateBuilt = 2;
 constexpr int kIlsType = 4, kLocalizerType = 5;
@@ -247,13 +244,13 @@ float lookUpIls(pilot* f) {
             else
                 std::snprintf(flash, sizeof flash, "STAR: %s  |  RWY %s  |  CRS %03.0f\xC2\xB0", starName, rwy.name,
                               static_cast<double>(found->course));
-            OSD_HUD_Flash(&hudOSD, flash, kFlashSeconds);
+            FlashOSDText(flash, kFlashSeconds);
         }
     } else if (f->pendingILSFlash) {
         f->pendingILSFlash = false;
         std::snprintf(flash, sizeof flash, "STAR: %s  |  RWY %s  |  Visual  CRS %03.0f\xC2\xB0", starName, rwy.name,
                       static_cast<double>(rwy.heading));
-        OSD_HUD_Flash(&hudOSD, flash, kFlashSeconds);
+        FlashOSDText(flash, kFlashSeconds);
     }
     // A course of exactly 0 or 180 is taken as a record without one.
     if (!found || found->course == 0.0f || found->course == 180.0f) return rwy.heading;
@@ -329,6 +326,8 @@ Decision decide(const pilot* f, const AircraftCategoryProfile* p, float dist, fl
 
 }  // namespace
 
+void ArrivalPath_SetRunwayDialogOpener(void (*open)()) { openArrivalRunwayDialog = open; }
+
 void BuildArrivalPath(pilot* flight) { BuildArrivalPath(flight, false); }
 
 void BuildArrivalPath(pilot* flight, bool fromDialog) {
@@ -341,7 +340,7 @@ void BuildArrivalPath(pilot* flight, bool fromDialog) {
         if (manualRunwaySelection && f->arrivalState == kStateNotBuilt) {
             f->arrivalState = kStateDialogWaiting;
             LogDebug(kTag, "Manual arrival runway selection: opening the Arrival Runway dialog");
-            CreateArrivalRunwayDialog();
+            if (openArrivalRunwayDialog) openArrivalRunwayDialog();
             return;
         }
         if (f->arrivalState == kStateDialogWaiting) return;

@@ -24,6 +24,10 @@ void BuildArrivalPath(pilot* flight, bool fromDialog);
 // The automatic call (the navigation check, the Center, the last-fix safety net):
 // BuildArrivalPath(flight, false).
 void BuildArrivalPath(pilot* flight);
+// What opens the Arrival Runway dialog for a manual runway choice (the dialog is a screen,
+// windows/ArrivalRunwayDialog.h, above this file): start-up connects it (plugin/Hooks.cpp);
+// while unconnected the build only waits with arrivalState 1.
+void ArrivalPath_SetRunwayDialogOpener(void (*open)());
 
 // Throws the remaining route away and builds the arrival from the present position:
 // the plan, backup and STAR lists emptied, the arrival rebuilt without a STAR when

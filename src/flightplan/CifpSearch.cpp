@@ -9,12 +9,12 @@
 
 #include "XPLMUtilities.h"
 #include "airport/NavDataFixCache.h"
+#include "base/FilingState.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
 #include "base/TextUtils.h"
 #include "flightplan/FlightPlanBackup.h"
-#include "windows/InfoWindows.h"
-#include "windows/RunwayDialogs.h"
+#include "ui/WarningWindow.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "radio/RadioWindows.h"
 #include "radio/Speech.h"
 #include "taxi/TaxiArrows.h"
+#include "windows/AtcDialog.h"
 #include "windows/FrequencySelector.h"
 #include "windows/HandoffFocus.h"
 #include "windows/RadioBox.h"

@@ -1,17 +1,34 @@
 #include "plugin/Hooks.h"
 
+#include "airport/RouteGeometry.h"
+#include "atc/DialogReconciler.h"
+#include "autofly/AutoFlyServices.h"
 #include "base/Log.h"
 #include "base/PluginState.h"
 #include "base/Settings.h"
+#include "display/FlightInformation.h"
 #include "display/Overlay.h"
+#include "enroute/NavigationCheck.h"
+#include "enroute/WeatherDeviation.h"
+#include "flightplan/ArrivalPath.h"
 #include "plugin/Menu.h"
 #include "radio/LlmService.h"
-#include "ui/Theme.h"
+#include "radio/RadioLog.h"
+#include "ui/MuiWindow.h"
+#include "windows/HandoffFocus.h"
+#include "windows/LiveTrafficWindow.h"
+#include "windows/OptionsWindow.h"
+#include "windows/ParkingMap.h"
+#include "windows/RunwayDialogs.h"
 #include "windows/WindowPositions.h"
 
 namespace {
 
 void flashOnHud(const char* message, float seconds) { OSD_HUD_Flash(&hudOSD, message, seconds); }
+
+void flashColourOnHud(const char* message, float seconds, float r, float g, float b, bool blink) {
+    OSD_HUD_FlashColor(&hudOSD, message, seconds, r, g, b, blink, false, 0);
+}
 
 void whiteLine(OSD_Overlay* overlay, const char* text) {
     float white[3] = {1.0f, 1.0f, 1.0f};
@@ -24,6 +41,8 @@ void flightInfoSection(const char* section, const char* text) { OSD_AddToSection
 
 void debugLine(const char* text) { whiteLine(&debugInfoOSD, text); }
 
+int optionsWindowOpen() { return optionsWinIsOpen; }
+
 void debugSection(const char* section, const char* text, bool highlight) {
     OSD_AddToSection(&debugInfoOSD, section, text, 0, highlight ? OSD_FLAG_HIGHLIGHT : 0);
 }
@@ -33,6 +52,7 @@ void debugSection(const char* section, const char* text, bool highlight) {
 void ConnectHooks() {
     ScreenTextTargets screen;
     screen.flash = flashOnHud;
+    screen.flashColour = flashColourOnHud;
     screen.infoLine = flightInfoLine;
     screen.infoSection = flightInfoSection;
     screen.debugLine = debugLine;
@@ -48,4 +68,34 @@ void ConnectHooks() {
     Settings_SetHooks(settings);
 
     PluginState_SetStopHook(Menu_StopPlugin);
+
+    MuiFocusHooks focus;
+    focus.windowFocused = SetHandoffFocusToMuiDialog;
+    focus.windowClosed = NotifyMuiDialogClosed;
+    focus.keyOnWindow = ShouldShowHandoffOnMuiDialog;
+    MUI_SetFocusHooks(focus);
+
+    AutoFlyHooks autoFly;
+    autoFly.isActive = AutoFlyServices_IsActive;
+    autoFly.consumeRecentTaxiSkipReposition = AutoFlyServices_ConsumeRecentTaxiSkipReposition;
+    autoFly.userSkipAheadOrFix = AutoFlyServices_UserSkipAheadOrFix;
+    autoFly.resetTaxiState = AutoFlyServices_ResetTaxiState;
+    autoFly.captureLineupEntryRail = AutoFlyServices_CaptureLineupEntryRail;
+    autoFly.intentSlots = AutoFlyServices_IntentSlots;
+    autoFly.providerTick = AutoFlyServices_ProviderTick;
+    AutoFly_SetHooks(autoFly);
+
+    SetFlightPlanIndexObserver(WeatherDeviation_OnFlightPlanIndexChanged);
+    ArrivalPath_SetRunwayDialogOpener(CreateArrivalRunwayDialog);
+    DialogReconciler_SetParkingMapOpener(ParkingMap_Show);
+
+    NavigationCheckScreens navigationScreens;
+    navigationScreens.refreshPanels = FlightInformation_Refresh;
+    navigationScreens.serveDialogSearches = DialogMgr_ProcessDeferredLoading;
+    NaviCheck_SetScreens(navigationScreens);
+
+    OverlayWindowHooks overlayWindows;
+    overlayWindows.openLiveTraffic = CreateLiveTrafficDialog;
+    overlayWindows.optionsOpen = optionsWindowOpen;
+    OSD_SetWindowHooks(overlayWindows);
 }

@@ -37,6 +37,7 @@
 #include "windows/FileFlightPlanForm.h"
 #include "windows/MainWindow.h"
 #include "windows/ParkingMap.h"
+#include "windows/RadioBox.h"
 #include "windows/RunwayDialogs.h"
 
 #include "XPLMProcessing.h"

@@ -11,6 +11,7 @@
 #include "radio/RadioWindows.h"
 #include "snapshots/FlightStateRestore.h"
 #include "ui/MuiWindow.h"
+#include "windows/AtcDialog.h"
 #include "windows/FrequencySelector.h"
 #include "windows/InfoWindows.h"
 #include "windows/OptionsWindow.h"

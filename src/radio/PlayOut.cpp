@@ -6,14 +6,13 @@
 #include "base/Pilot.h"
 #include "base/Settings.h"
 #include "base/TickState.h"
+#include "flightplan/FlightPlanWindows.h"
 #include "radio/DialogueState.h"
 #include "radio/LlmService.h"
 #include "radio/RadioLog.h"
 #include "radio/RadioState.h"
+#include "radio/RadioWindows.h"
 #include "radio/Speech.h"
-#include "windows/FileFlightPlanForm.h"
-#include "windows/RadioBox.h"
-#include "windows/RunwayDialogs.h"
 
 #include "XPLMProcessing.h"
 

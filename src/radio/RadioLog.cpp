@@ -4,10 +4,11 @@
 #include "base/DeveloperMode.h"
 #include "base/Log.h"
 #include "base/Settings.h"
+#include "radio/RadioBoxMetrics.h"
 #include "radio/RadioState.h"
+#include "radio/RadioWindows.h"
 #include "ui/Monitors.h"
 #include "ui/Theme.h"
-#include "windows/RadioBox.h"
 
 #include "XPLMGraphics.h"
 #include "XPLMProcessing.h"
@@ -202,6 +203,11 @@ void RadioLog_ClearReadbackButtons(bool resetDefault) {
     if (resetDefault) radioBoxDefaultIndex = 0;
 }
 
-void ShowDialogMessages() {
-    if (!outputDialogues.empty()) RadioLog_Draw();
+void ApplyTheme(int id) {
+    Theme_SetAccent(id);
+    for (DialogueEntry& e : outputDialogues) {
+        e.r = themeAccent[0];
+        e.g = themeAccent[1];
+        e.b = themeAccent[2];
+    }
 }

@@ -62,5 +62,6 @@ void SafeDestroyDialogControl();
 bool RadioLog_HasMessages();
 // Takes the readback and skip-fix buttons off every entry and ends the readback wait.
 void RadioLog_ClearReadbackButtons(bool resetDefault);
-// Draws the radio log when it holds anything; once a frame from the main tick.
-void ShowDialogMessages();
+// The colour theme applied everywhere: the accent colour (Theme_SetAccent, ui/Theme.h) and
+// every radio-log entry, which takes the new colour.
+void ApplyTheme(int themeId);

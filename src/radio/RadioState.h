@@ -18,6 +18,10 @@ extern int readbackAckCount;
 extern int readbackMessage;
 // 1 while the radio box's action entry is shown.
 extern int dialogIsOpen;
+// 1 while the frequency selector (windows/FrequencySelector.h) is shown.
+extern int FinestraFrequenzeAperta;
+// The last readback came from the hand-off key (shown on the developer overlay only).
+extern bool handoffTriggeredReadback;
 // A pilot transmission has played and the controller's answer is awaited (typing dots).
 extern bool atcIsResponding;
 // End of the pilot's own speech; the typing dots start there.

@@ -1,10 +1,14 @@
 #include "radio/RadioWindows.h"
 
-#include "windows/AtcDialog.h"
-
 MUI_Window muiDialogControlWin;
 MUI_Window muiReadbackWin;
 MUI_Window muiAtcDialogWin;
 int AtcDialogIsOpen = 0;
 
-void Windows_CreaAtcDialog(int, int, int, int) { CreateAtcDialogModern(); }
+void RadioBox_DestroyDialogControlWindow() {
+    if (muiDialogControlWin.windowId) MUI_DestroyWindow(&muiDialogControlWin);
+}
+
+void ReadbackWindow_Destroy() {
+    if (muiReadbackWin.windowId) MUI_DestroyWindow(&muiReadbackWin);
+}

@@ -1,4 +1,6 @@
-// The toolkit windows of the radio interface.
+// The toolkit windows of the radio interface. Their records live here, below the screens
+// that build them (windows/), so that the play-out and the ATC can tell whether one is
+// open and release it.
 #pragma once
 
 #include "ui/MuiWindow.h"
@@ -6,8 +8,11 @@
 extern MUI_Window muiDialogControlWin;  // the radio-box action window
 extern MUI_Window muiReadbackWin;       // the readback prompt
 
+// Releases the ATC request dialog's window when one exists.
+void RadioBox_DestroyDialogControlWindow();
+// Releases the readback window when one exists.
+void ReadbackWindow_Destroy();
+
 extern MUI_Window muiAtcDialogWin;  // "ATC Dialog"
 // 1 while the ATC Dialog window is open.
 extern int AtcDialogIsOpen;
-// Opens the ATC Dialog window; the geometry arguments are not used.
-void Windows_CreaAtcDialog(int left, int top, int right, int bottom);

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "airport/RouteGeometry.h"
-#include "atc/RunwayTraffic.h"
 #include "base/DeveloperMode.h"
 #include "base/FixedText.h"
 #include "base/FlatEarth.h"
@@ -18,6 +17,7 @@
 #include "taxi/TaxiRecords.h"
 #include "taxi/TaxiRoute.h"
 #include "taxi/TaxiSearch.h"
+#include "traffic/TrafficSource.h"
 
 using namespace VK::TaxiPath;
 using geo::kMetresPerDegreeRounded;

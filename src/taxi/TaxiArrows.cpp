@@ -10,7 +10,7 @@
 #include "XPLMPlugin.h"
 #include "XPLMScenery.h"
 #include "XPLMUtilities.h"
-#include "autofly/AutoFlyServices.h"
+#include "base/AutoFlyLink.h"
 #include "base/DeveloperMode.h"
 #include "base/FilingState.h"
 #include "base/FlatEarth.h"

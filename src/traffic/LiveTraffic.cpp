@@ -9,7 +9,7 @@
 #include "XPLMGraphics.h"
 #include "XPLMProcessing.h"
 #include "XPLMScenery.h"
-#include "autofly/AutoFlyServices.h"
+#include "base/AutoFlyLink.h"
 #include "base/DeveloperMode.h"
 #include "base/Log.h"
 #include "base/Settings.h"

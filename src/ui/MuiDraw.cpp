@@ -9,7 +9,6 @@
 
 #include "base/Log.h"
 #include "ui/Theme.h"
-#include "windows/HandoffFocus.h"
 
 #include "XPLMGraphics.h"
 #include "XPLMProcessing.h"
@@ -277,7 +276,7 @@ void drawButton(const MUI_Window& w, int index, MUI_Element& e, const Place& p, 
     outline(left, bottom, right, top, border);
 
     const float captionX = left + captionOffset;
-    if (e.isDefault && e.enabled && ShouldShowHandoffOnMuiDialog()) {
+    if (e.isDefault && e.enabled && MUI_HandoffKeyOnWindow()) {
         text(captionX, b, e.caption, f.accent);
         line(captionX, b - 2, captionX + cw, b - 2, rgba(f.accent, 1.0f));
     } else {

@@ -4,10 +4,10 @@
 // Hit tests use the element rectangles the last drawn frame stored. The keyboard focus
 // lives both in the window (focusIndex and the element's focused flag) and in the
 // simulator; the two are kept together.
+#include "ui/MuiPlacement.h"
 #include "ui/MuiWindow.h"
 
 #include "ui/Clipboard.h"
-#include "windows/HandoffFocus.h"
 
 #include "XPLMGraphics.h"
 #include "XPLMProcessing.h"
@@ -202,8 +202,8 @@ void editKey(MUI_Window& w, MUI_Element& e, char key, XPLMKeyFlags flags, unsign
 int MUI_HandleClick(XPLMWindowID windowId, int x, int y, XPLMMouseStatus mouseStatus, void* refcon) {
     MUI_Window* w = static_cast<MUI_Window*>(refcon);
     if (!w || mouseStatus != xplm_MouseDown || !w->isOpen) return 1;
-    const bool keyOnDialog = ShouldShowHandoffOnMuiDialog();
-    SetHandoffFocusToMuiDialog();
+    const bool keyOnDialog = MUI_HandoffKeyOnWindow();
+    MUI_TellWindowFocused();
     if (!keyOnDialog) w->pulseStart = XPLMGetElapsedTime();
     // The first click on a window behind others only raises it.
     if (XPLMIsWindowInFront(windowId))

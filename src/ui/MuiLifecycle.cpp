@@ -7,11 +7,28 @@
 #include "base/Settings.h"
 #include "ui/HandoffGlyph.h"
 #include "ui/Monitors.h"
-#include "windows/HandoffFocus.h"
 
 #include "XPLMProcessing.h"
 
 #include <algorithm>
+
+namespace {
+
+MuiFocusHooks focusHooks;
+
+}  // namespace
+
+void MUI_SetFocusHooks(const MuiFocusHooks& hooks) { focusHooks = hooks; }
+
+void MUI_TellWindowFocused() {
+    if (focusHooks.windowFocused) focusHooks.windowFocused();
+}
+
+void MUI_TellWindowClosed() {
+    if (focusHooks.windowClosed) focusHooks.windowClosed();
+}
+
+bool MUI_HandoffKeyOnWindow() { return focusHooks.keyOnWindow && focusHooks.keyOnWindow(); }
 
 namespace {
 
@@ -78,7 +95,7 @@ void MUI_ShowWindow(MUI_Window* window) {
     if (!window) return;
     MUI_InitHandoffGlyph();
     window->pulseStart = XPLMGetElapsedTime();
-    SetHandoffFocusToMuiDialog();
+    MUI_TellWindowFocused();
 
     window->height = heightFor(*window, rowsForShow(*window));
     const MUI_Bounds ui = MUI_UIBounds();
@@ -151,7 +168,7 @@ void MUI_DestroyWindow(MUI_Window* window) {
     window->focusIndex = -1;
     if (window->isOpen == 1) {
         window->isOpen = 0;
-        NotifyMuiDialogClosed();
+        MUI_TellWindowClosed();
     }
 }
 

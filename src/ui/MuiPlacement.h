@@ -1,5 +1,11 @@
-// Placement rules shared by the toolkit's lifecycle and its draw callback.
+// Placement rules shared by the toolkit's lifecycle and its draw callback, and the hand-off
+// focus hooks (MUI_SetFocusHooks) as the toolkit's files call them.
 #pragma once
+
+// The focus hooks; each does nothing (false) while unconnected.
+void MUI_TellWindowFocused();
+void MUI_TellWindowClosed();
+bool MUI_HandoffKeyOnWindow();
 
 struct MUI_Bounds {
     int left, top, right, bottom;

@@ -198,6 +198,18 @@ void MUI_ClickElements(XPLMWindowID windowId, int x, int y, MUI_Window* window);
 // The clipboard reader behind Ctrl+V; XSBGetTextFromClipboard unless a test replaces it.
 extern bool (*muiClipboardReader)(std::string& text);
 
+// The hand-off key's focus is kept by the screens above the toolkit (windows/HandoffFocus.h):
+// the toolkit tells them when one of its windows is shown or clicked and when one closes,
+// and asks whether the key acts on the open window (its default button then carries the
+// hand-off glyph). Start-up connects them; while unconnected the toolkit tells nothing and
+// no window carries the glyph.
+struct MuiFocusHooks {
+    void (*windowFocused)() = nullptr;  // a toolkit window was shown or clicked
+    void (*windowClosed)() = nullptr;   // a toolkit window closed
+    bool (*keyOnWindow)() = nullptr;    // the hand-off key acts on the open window
+};
+void MUI_SetFocusHooks(const MuiFocusHooks& hooks);
+
 // Shared by all windows: the keep-on-screen frame counter and the row of the last
 // element that opened a row.
 extern int muiFrameCounter;

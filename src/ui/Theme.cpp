@@ -1,11 +1,10 @@
 #include "ui/Theme.h"
 
 #include "base/Settings.h"
-#include "radio/RadioLog.h"
 
 float themeAccent[3] = {1.0f, 0.85f, 0.25f};
 
-void ApplyTheme(int id) {
+void Theme_SetAccent(int id) {
     static constexpr float kAccents[4][3] = {
         {1.0f, 0.85f, 0.25f},   // yellow
         {0.35f, 0.75f, 0.95f},  // blue
@@ -15,9 +14,4 @@ void ApplyTheme(int id) {
     themeId = id;
     const float* accent = kAccents[id >= 0 && id < 4 ? id : 0];
     for (int i = 0; i < 3; ++i) themeAccent[i] = accent[i];
-    for (DialogueEntry& e : outputDialogues) {
-        e.r = accent[0];
-        e.g = accent[1];
-        e.b = accent[2];
-    }
 }

@@ -10,7 +10,7 @@
 #include "airport/AptDatIndex.h"
 #include "airport/IlsTable.h"
 #include "airport/RouteGeometry.h"
-#include "atc/NavigationCheckCalls.h"
+#include "atc/ApproachCalls.h"
 #include "base/AircraftProfile.h"
 #include "base/FilingState.h"
 #include "base/GeoUtils.h"
@@ -22,7 +22,6 @@
 #include "flightplan/FlightPlanList.h"
 #include "flightplan/FlightPlanWindows.h"
 #include "radio/ATCPipeline.h"
-#include "radio/RadioBoxExchanges.h"
 #include "ui/MuiPlacement.h"
 #include "windows/RunwayDialogs.h"
 

@@ -29,11 +29,11 @@
 #include "flightplan/FlightPlanList.h"
 #include "flightplan/FlightPlanWindows.h"
 #include "radio/ATCPipeline.h"
-#include "radio/RadioBoxExchanges.h"
 #include "radio/RadioState.h"
 #include "radio/RadioWindows.h"
 #include "ui/Monitors.h"
-#include "windows/InfoWindows.h"
+#include "ui/WarningWindow.h"
+#include "windows/RunwayDialogs.h"
 
 namespace {
 
@@ -337,6 +337,8 @@ void CreateAtcDialogModern() {
     dialog.builtAt = now();
     MUI_ShowWindow(w);
 }
+
+void Windows_CreaAtcDialog(int, int, int, int) { CreateAtcDialogModern(); }
 
 void AtcDialogModernAction(MUI_Window*, unsigned int tag) {
     switch (tag) {

@@ -2,8 +2,8 @@
 // the cruise level, declare an emergency with the airport to divert to, jump to another
 // plan entry, cancel IFR or VFR, change the arrival runway) and two switches (the nav
 // display, the flight-information overlay); and the Jump to Waypoint window that lists
-// the plan's entries. Opened through Windows_CreaAtcDialog (radio/RadioWindows.h) from the
-// menu and the toggle command. Main thread only.
+// the plan's entries. Opened through Windows_CreaAtcDialog from the menu and the toggle
+// command; its record and open flag are in radio/RadioWindows.h. Main thread only.
 #pragma once
 
 #include <string>
@@ -27,6 +27,8 @@ enum AtcDialogTag {
 
 // Builds and shows the ATC Dialog, replacing an open one.
 void CreateAtcDialogModern();
+// Opens the ATC Dialog window; the geometry arguments are not used.
+void Windows_CreaAtcDialog(int left, int top, int right, int bottom);
 // Performs the ATC Dialog's button with the tag.
 void AtcDialogModernAction(MUI_Window* window, unsigned int tag);
 // Builds and shows the Jump to Waypoint window (the first 20 plan entries).

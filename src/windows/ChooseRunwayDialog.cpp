@@ -5,8 +5,8 @@
 #include <string>
 
 #include "airport/AptDatIndex.h"
+#include "atc/ApproachCalls.h"
 #include "atc/IFRClearance.h"
-#include "atc/NavigationCheckCalls.h"
 #include "base/Log.h"
 #include "base/Settings.h"
 #include "flightplan/ArrivalPath.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "XPLMNavigation.h"
+#include "atc/IFRClearance.h"
 #include "base/DataRefs.h"
 #include "base/FilingState.h"
 #include "base/FixedText.h"
@@ -16,13 +17,13 @@
 #include "flightplan/FlightPlanBackup.h"
 #include "flightplan/FlightPlanWindows.h"
 #include "radio/ATCPipeline.h"
-#include "radio/RadioBoxExchanges.h"
 #include "radio/RadioLog.h"
 #include "radio/RadioState.h"
 #include "radio/RadioWindows.h"
 #include "taxi/TaxiRoute.h"
 #include "ui/Monitors.h"
 #include "ui/MuiPlacement.h"
+#include "windows/FileFlightPlanForm.h"
 #include "windows/RadioBoxActions.h"
 #include "windows/RunwayDialogs.h"
 

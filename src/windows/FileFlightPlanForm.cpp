@@ -12,12 +12,10 @@
 #include "base/Settings.h"
 #include "flightplan/FilingValidation.h"
 #include "flightplan/FlightPlanWindows.h"
-#include "radio/RadioBoxExchanges.h"
 #include "windows/RadioBoxActions.h"
 #include "windows/RouteGenerator.h"
 #include "windows/SimBriefImport.h"
 
-int fileFlightPlanWinIsOpen = 0;
 int fileFlightPlanInsertPending = 0;
 int fileFlightPlanInsertFrames = 0;
 bool fileFlightPlanHeadless = false;
@@ -200,7 +198,3 @@ void FileFlightPlan_OnClose(MUI_Window* window) {
     if (pilotObj.isFPFiled == 0) CreateDialogControl(0, 0, 0, 0, "Delivery");
 }
 
-void FileFlightPlan_Destroy() {
-    MUI_DestroyWindow(form());
-    fileFlightPlanWinIsOpen = 0;
-}

@@ -3,6 +3,8 @@
 // the main tick runs it a few frames later through FileFlightPlan_CheckPending.
 #pragma once
 
+#include "flightplan/FlightPlanWindows.h"
+
 struct MUI_Window;
 
 // The form's element tags.
@@ -24,8 +26,6 @@ enum FileFlightPlanTag : int {
     kFormTagRandomFlight = 162,
 };
 
-// 1 while the File Flight Plan form is open.
-extern int fileFlightPlanWinIsOpen;
 // An Insert waits to run, and the per-frame checks seen since the click.
 extern int fileFlightPlanInsertPending;
 extern int fileFlightPlanInsertFrames;
@@ -53,6 +53,8 @@ extern FileFlightPlanFields fileFlightPlanFields;
 // Builds and shows the form with the flight's current values (a form already open is
 // rebuilt in its place).
 void CreateFileFlightPlanModern();
+// The same, for the radio box's "File flight plan" (the geometry is ignored).
+void CreateFileFlightPlanControl(int left, int top, int right, int bottom);
 void FileFlightPlanModernActionCallback(MUI_Window* window, int elementIndex, int tag);
 // The form's close box: writes the IFR/VFR choice, the manual runway choice, the airports
 // and a non-empty route back to the flight and offers the form again in the radio box
@@ -64,7 +66,5 @@ void FileFlightPlan_OnFrame(MUI_Window* window);
 // pending Insert.
 void FileFlightPlan_ResetInsertButton();
 
-// Releases the form's window when one exists (its position is remembered).
-void FileFlightPlan_Destroy();
 // Runs a filing the form's Insert asked for, on the third check after the click.
 void FileFlightPlan_CheckPending();

@@ -24,7 +24,6 @@
 #include <cstdio>
 #include <cstring>
 
-int FinestraFrequenzeAperta = 0;
 FreqBoxButton freqBoxButtons[kFreqBoxMaxButtons] = {};
 int freqBoxButtonCount = 0;
 int freqBoxDefaultIndex = 0;
@@ -33,9 +32,6 @@ bool freqBoxWasOpen = false;
 float freqBoxAnimStart = 0.0f;
 
 namespace {
-
-constexpr float kBlockedLogSeconds = 5.0f;
-float lastBlockedLog = -100.0f;
 
 const Parser& currentAirport() {
     return pilotObj.flightPhase == FlightPhase::Departure ? pilotObj.departureAirport : pilotObj.arrivalAirport;
@@ -69,31 +65,6 @@ void underline(float l, float r, float y, const float* rgb) {
 }
 
 }  // namespace
-
-std::string printFrequenciesDecimals(double kHz) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.3f", kHz / 1000.0);
-    return text;
-}
-
-bool IsFrequencyAvailable() {
-    const pilot& f = pilotObj;
-    const bool dialog =
-        dialogIsOpen != 0 || readbackWinIsOpen != 0 || fileFlightPlanWinIsOpen != 0 || RunwayDialogs_AnyShown();
-    const bool available = !dialog && f.frequenzaObiettivoHandoffOnly == 0.0 && f.isRadioBusy == 0;
-    if (!available && developerDEBUG) {
-        const float now = XPLMGetElapsedTime();
-        if (now - lastBlockedLog >= kBlockedLogSeconds) {
-            lastBlockedLog = now;
-            char line[192];
-            std::snprintf(line, sizeof line, "BLOCKED dialog=%d handoff=%d(%.0f) copiing=%d\n", dialog ? 1 : 0,
-                          f.frequenzaObiettivoHandoffOnly != 0.0 ? 1 : 0, f.frequenzaObiettivoHandoffOnly,
-                          f.isRadioBusy);
-            PrintDebug("IsFrequencyAvailable", line);
-        }
-    }
-    return available;
-}
 
 double FrequencyBox_FrequencyOf(int type) {
     const Parser& apt = currentAirport();

@@ -1,15 +1,15 @@
 // The frequency selector: a band above the radio box, in the main window, that lists the
 // current airport's frequencies as buttons, on one line where they fit and on further
 // rows where they do not (a narrow monitor, a large text scale); a click tunes COM1 (the
-// main window's click handler does it). Also the small frequency services the exchanges
-// use: the MHz text of a frequency and whether the user may start a new exchange now.
+// main window's click handler does it). Its shown flag (FinestraFrequenzeAperta) is in
+// radio/RadioState.h, the frequency services the exchanges use in radio/Frequencies.h.
 // Main thread only.
 #pragma once
 
 #include <string>
 
-// 1 while the selector is shown.
-extern int FinestraFrequenzeAperta;
+#include "radio/Frequencies.h"
+#include "radio/RadioState.h"
 
 // Button types of the selector.
 constexpr int kFreqTower = 800;
@@ -37,12 +37,6 @@ extern int freqBoxCycleCount;
 extern bool freqBoxWasOpen;
 extern float freqBoxAnimStart;
 
-// "%.3f" of kHz / 1000: 118700 gives "118.700".
-std::string printFrequenciesDecimals(double kHz);
-
-// True when the user may start a new exchange: no action entry, readback, File Flight
-// Plan or runway dialog open, no hand-off pending and the pilot's radio free.
-bool IsFrequencyAvailable();
 
 // The height of the selector's band in box units at the current text scale and UI width:
 // 30 for one row, 20 more for each further row; 0 while the selector is closed.

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "autofly/AutoFlyServices.h"
+#include "base/AutoFlyLink.h"
 #include "base/FilingState.h"
 #include "base/Log.h"
 #include "base/Pilot.h"

@@ -6,7 +6,6 @@
 #include <string>
 #include <utility>
 
-#include "atc/NavigationCheckCalls.h"
 #include "flightplan/CifpSearch.h"
 #include "flightplan/FlightPlanWindows.h"
 #include "ui/Theme.h"

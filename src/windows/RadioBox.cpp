@@ -1,6 +1,6 @@
 #include "windows/RadioBox.h"
 
-#include "autofly/AutoFlyServices.h"
+#include "base/AutoFlyLink.h"
 #include "base/DataRefs.h"
 #include "base/DeveloperMode.h"
 #include "base/FirstFrameState.h"
@@ -9,6 +9,7 @@
 #include "base/Settings.h"
 #include "flightplan/FlightPlanWindows.h"
 #include "radio/ATCPipeline.h"
+#include "radio/RadioBoxMetrics.h"
 #include "radio/RadioLog.h"
 #include "radio/RadioState.h"
 #include "radio/RadioWindows.h"
@@ -49,15 +50,6 @@ constexpr float kLineStep = 17.0f;
 constexpr float kNewLineSeconds = 0.35f;
 constexpr float kActionDelaySeconds = 1.5f;
 constexpr int kFirstActionTag = 400;
-constexpr float kTriangleGap = 8.0f;      // between a line's text and the expand triangle
-constexpr float kAnswerAfterText = 6.0f;  // from a line's text to its first answer button
-constexpr float kAnswerSpacing = 12.0f;   // between two answer buttons
-
-struct AnswerLabel {
-    const char* text;
-    int tag;
-};
-const AnswerLabel kAnswers[3] = {{"Readback", 300}, {"Say again", 301}, {"Skip fix", 303}};
 
 const float kGrey[4] = {0.6f, 0.6f, 0.6f, 1.0f};
 const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -66,10 +58,6 @@ const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 bool dragging = false;
 int dragX = 0, dragY = 0;
 
-float scaleSetting() {
-    const float s = static_cast<float>(osdTextScalePercent) / 100.0f;
-    return s > 0.0f ? s : 1.0f;
-}
 
 float bandUnits() { return FrequencyBox_BandUnits(); }
 
@@ -77,33 +65,6 @@ float textWidth(const char* text, size_t n) {
     return XPLMMeasureString(xplmFont_Proportional, text, static_cast<int>(n));
 }
 
-// The proportional font's dimensions: the widths kept from earlier frames hold while they
-// stay the same.
-int fontKey() {
-    int width = 0, height = 0;
-    XPLMGetFontDimensions(xplmFont_Proportional, &width, &height, nullptr);
-    return width * 4096 + height;
-}
-
-// The widths of the fixed labels, measured once per font.
-struct LabelWidths {
-    bool valid = false;
-    int fontKey = 0;
-    float answers[3] = {};
-    float separator = 0.0f, space = 0.0f;  // "/ " and " " between the request buttons
-};
-LabelWidths labelWidths;
-
-const LabelWidths& labelWidthsFor(int font) {
-    LabelWidths& w = labelWidths;
-    if (w.valid && w.fontKey == font) return w;
-    w.valid = true;
-    w.fontKey = font;
-    for (int i = 0; i < 3; ++i) w.answers[i] = textWidth(kAnswers[i].text, std::strlen(kAnswers[i].text));
-    w.separator = textWidth("/ ", 2);
-    w.space = textWidth(" ", 1);
-    return w;
-}
 
 // A request button's label as a string and its width, kept per button slot of the action
 // entry while the label and the font stay the same.
@@ -126,25 +87,6 @@ const ButtonLabel& buttonLabelFor(int slot, const DialogueButton& b, int font) {
     return l;
 }
 
-// The room for a line's text in a box `widthPixels` wide drawn at scale s: from where the
-// lines start to a gap before the expand triangle at the right.
-float textRoomFor(float widthPixels, float s) {
-    const float x0 = static_cast<float>(static_cast<int>(5.0f / s));
-    const float triangleLeft = widthPixels / s - 10.0f / s - 20.0f;
-    return triangleLeft - kTriangleGap - x0;
-}
-
-int answerCount(bool skipFix) { return skipFix ? 3 : 2; }
-
-// What the answer buttons take after a line's text, the gap before the first included.
-float answerWidth(int count, const float* labelWidth) {
-    float w = kAnswerAfterText;
-    for (int i = 0; i < count; ++i) {
-        if (i > 0) w += kAnswerSpacing;
-        w += labelWidth[i];
-    }
-    return w;
-}
 
 void accentTimes(float k, float alpha, float out[4]) {
     for (int i = 0; i < 3; ++i) out[i] = std::min(1.0f, themeAccent[i] * k);
@@ -232,11 +174,11 @@ float drawLineText(const DialogueEntry& e, float x, float baseline, float room, 
 // Readback, Say again and, in developer mode, Skip fix after the line's text. They hop
 // in turn every 10 s.
 void drawReadbackButtons(const DialogueEntry& e, const BoxFrame& frame, float x, float baseline, float now,
-                         bool focused, const LabelWidths& widths) {
+                         bool focused, const RadioBoxLabelWidths& widths) {
     radioBoxButtonCount = 0;
-    const int count = answerCount(developerDEBUG && e.hasSkipFixButton);
+    const int count = RadioBox_AnswerCount(developerDEBUG && e.hasSkipFixButton);
     if (radioBoxDefaultIndex < 0 || radioBoxDefaultIndex >= count) radioBoxDefaultIndex = 0;
-    x += kAnswerAfterText;
+    x += kRadioBoxAnswerAfterText;
     for (int i = 0; i < count; ++i) {
         const float d = std::fmod(now, 10.0f) - 0.1f * static_cast<float>(i);
         const float lift = d >= 0.0f && d < 0.4f ? 4.0f * std::sin(kPi * d / 0.4f) : 0.0f;
@@ -244,10 +186,10 @@ void drawReadbackButtons(const DialogueEntry& e, const BoxFrame& frame, float x,
         float colour[4];
         accentTimes(isDefault ? (focused ? 1.0f : 0.75f) : 0.6f, 1.0f, colour);
         const float width = widths.answers[i];
-        DrawStringHUD(colour, static_cast<int>(x), static_cast<int>(baseline + lift), kAnswers[i].text, 1.0f);
+        DrawStringHUD(colour, static_cast<int>(x), static_cast<int>(baseline + lift), kRadioBoxAnswers[i].text, 1.0f);
         if (isDefault && focused) underline(x, x + width, baseline + lift - 2.0f, colour);
-        addHit(frame, x, baseline, width, kAnswers[i].tag);
-        x += width + kAnswerSpacing;
+        addHit(frame, x, baseline, width, kRadioBoxAnswers[i].tag);
+        x += width + kRadioBoxAnswerSpacing;
     }
 }
 
@@ -327,7 +269,7 @@ void drawActionButtons(const DialogueEntry& e, const BoxFrame& frame, float x, f
     if (radioBoxDefaultIndex >= e.buttonCount) radioBoxDefaultIndex = 0;
     const float age = now - e.timeAdded;
     const float alpha = age < 2.6f ? 0.75f + 0.25f * std::sin(12.0f * (age - 0.6f)) : 1.0f;
-    const LabelWidths& widths = labelWidthsFor(font);
+    const RadioBoxLabelWidths& widths = RadioBox_LabelWidths(font);
     const float separatorWidth = widths.separator;
     const float spaceWidth = widths.space;
     const int count = std::min(e.buttonCount, 8);
@@ -553,20 +495,11 @@ int mouseDown(int x, int y) {
 
 }  // namespace
 
-float RadioBox_TextRoom() {
-    int left = 0, top = 0, right = 0, bottom = 0;
-    MUI_GetUIBounds(&left, &top, &right, &bottom);
-    return textRoomFor(static_cast<float>(right - left), scaleSetting());
-}
-
-float RadioBox_AnswerButtonsWidth() {
-    return answerWidth(answerCount(developerDEBUG), labelWidthsFor(fontKey()).answers);
-}
 
 float RadioBox_ClampScroll() {
     float maxScroll = 0.0f;
     if (radioBoxExpanded && !outputDialogues.empty()) {
-        const float s = scaleSetting();
+        const float s = RadioBox_Scale();
         const float c = s < 0.25f ? 16.0f : static_cast<float>(static_cast<int>(4.0f / s));
         const float top = 0.0f;
         const float bottom = -static_cast<float>(uiTop - uiBottom) / s;
@@ -577,9 +510,13 @@ float RadioBox_ClampScroll() {
     return maxScroll;
 }
 
+void ShowDialogMessages() {
+    if (!outputDialogues.empty()) RadioLog_Draw();
+}
+
 void RadioLog_Draw() {
     const float now = XPLMGetElapsedTime();
-    const float s = scaleSetting();
+    const float s = RadioBox_Scale();
     const float progress = radioLogAnimProgress;
     float shift = 0.0f;
     if (animationEnabled && radioLogAnimDir == -1) {
@@ -609,9 +546,9 @@ void RadioLog_Draw() {
     const float firstBaseline =
         -(static_cast<float>(static_cast<int>(4.0f / s) + 13) + bandUnits()) - dropUnits + raise;
     const float bottom = -static_cast<float>(uiTop - uiBottom) / s;
-    const float lineRoom = textRoomFor(static_cast<float>(uiRight - uiLeft), s);
-    const int font = fontKey();
-    const LabelWidths& widths = labelWidthsFor(font);
+    const float lineRoom = RadioBox_TextRoomFor(static_cast<float>(uiRight - uiLeft), s);
+    const int font = RadioBox_FontKey();
+    const RadioBoxLabelWidths& widths = RadioBox_LabelWidths(font);
 
     bool anyDrawn = false;
     float lastEnd = 0.0f, lastBaseline = 0.0f;
@@ -632,7 +569,7 @@ void RadioLog_Draw() {
         const bool answers = e.hasReadbackButtons && now >= frequencyBusyUntil;
         const float room =
             lineRoom -
-            (answers ? answerWidth(answerCount(developerDEBUG && e.hasSkipFixButton), widths.answers) : 0.0f);
+            (answers ? RadioBox_AnswerWidth(RadioBox_AnswerCount(developerDEBUG && e.hasSkipFixButton), widths.answers) : 0.0f);
         const float end = e.text.empty() ? x0 : drawLineText(e, x0, baseline, room, font);
         if (!e.text.empty()) {
             anyDrawn = true;
@@ -691,6 +628,3 @@ void RadioBox_SkipFix() {
     pilotObj.isRadioBusy = 0;
 }
 
-void RadioBox_DestroyDialogControlWindow() {
-    if (muiDialogControlWin.windowId) MUI_DestroyWindow(&muiDialogControlWin);
-}

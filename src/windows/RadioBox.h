@@ -10,6 +10,7 @@
 #pragma once
 
 #include "XPLMDisplay.h"
+#include "radio/RadioBoxMetrics.h"
 
 // The radio log is expanded to 5/8 of the monitor height.
 extern bool radioBoxExpanded;
@@ -35,19 +36,11 @@ int MainWindowWheelCallback(XPLMWindowID window, int x, int y, int wheel, int cl
 // Draws the radio log's lines and buttons inside the radio box and rebuilds the buttons'
 // hit rectangles.
 void RadioLog_Draw();
-// The room for a line's text in box units at the current text scale on the UI monitor:
-// from where the lines start to a gap before the expand triangle.
-float RadioBox_TextRoom();
-// The box units the Readback / Say again buttons (and Skip fix in developer mode) take
-// after a line's text.
-float RadioBox_AnswerButtonsWidth();
+// Draws the radio log when it holds anything; once a frame from the main tick.
+void ShowDialogMessages();
 // The largest scroll the expanded log allows (0 while collapsed or empty); pulls
 // radioBoxScrollY into 0..that.
 float RadioBox_ClampScroll();
 // The user's Skip fix: offered to the automated flight first; when it does not take it,
 // the navigation check moves on to the next fix and the pilot's radio is free.
 void RadioBox_SkipFix();
-// Releases the ATC request dialog's window when one exists.
-void RadioBox_DestroyDialogControlWindow();
-// Releases the readback window when one exists.
-void ReadbackWindow_Destroy();

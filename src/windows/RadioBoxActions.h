@@ -1,62 +1,11 @@
-// The radio box's request buttons (tags 400 and up): which requests the pilot may make
-// now, shown as one action entry at the end of the radio log, and what pressing one does.
-// Main thread only.
+// What pressing one of the radio box's request buttons (tags 400 and up) does; which
+// requests the pilot may make now, and the action entry that shows them, are the ATC's
+// (atc/PilotRequests.h). Main thread only.
 #pragma once
 
-#include <string>
-
+#include "atc/PilotRequests.h"
 #include "base/Pilot.h"
 
-struct DialogueEntry;
-
-// The action tags.
-enum ActionTag : int {
-    kTagFileFlightPlan = 400,
-    kTagClearance = 401,
-    kTagEngineStartup = 402,
-    kTagStartupAndPushback = 403,
-    kTagPushback = 404,
-    kTagTaxi = 405,
-    kTagGroundInitialCall = 406,
-    kTagTakeoff = 407,
-    kTagTowerInitialCall = 408,
-    kTagMissedApproach = 409,
-    kTagRunwayVacatedTower = 410,
-    kTagCenterInitialCall = 411,
-    kTagApproachInitialCall = 412,
-    kTagCrossRunway = 415,
-    kTagRunwayVacatedGround = 416,
-    kTagWeatherRoger = 417,
-    kTagWeatherDeviation = 418,
-    kTagArrivalRunway = 420,
-    kTagParkingMap = 430,
-};
-
-// 1 while the departure runway's SID is still to be chosen (a SID counts as ready when
-// one is chosen or none is looked for).
-extern int lookForSID;
-
-// Index of the first crossing from the current one on that was crossed but whose
-// vacating is still to be reported; -1 when none.
-int DialogControl_FirstVacatedReportDue(pilot& flight);
-// Metres from the aircraft to the crossing's nearest stop point (guide point, route point,
-// hold-short bar); negative when it has none.
-double DialogControl_CrossingStopDistance(pilot& flight, const pilot::runwayCrossing& crossing);
-// The crossing may be requested now: hold-short reached, not cleared nor held for
-// traffic, a take-off runway entry only when it needs a clearance, and the aircraft within
-// 30 m of its nearest stop point (or it has none). Developer mode logs the wait for the
-// stop point as "<waitWhat> until stop point ...", throttled under waitKey.
-bool DialogControl_CrossingRequestable(pilot& flight, const pilot::runwayCrossing& crossing, const char* waitKey,
-                                       const char* waitWhat);
-// Appends one button: the label cut to 63 characters; nothing once the entry holds 8.
-void DialogueEntry_AddButton(DialogueEntry& entry, const char* label, int tag);
-// Fills an empty action entry with the requests that fit the flight now.
-void DialogControl_ChooseButtons(DialogueEntry& entry);
-// Rebuilds the action entry: erases the old one and appends the new one when it has a
-// button and no readback is pending. The label is not used.
-void CreateDialogControlModern(const std::string& label);
-// The same; the geometry is ignored.
-void CreateDialogControl(int left, int top, int right, int bottom, const std::string& label);
 // Performs the radio-box action of the tag; unknown tags change nothing.
 void DialogControl_HandleTag(int tag);
 // True when a departure request was consumed here (outside the departure context it is

@@ -13,7 +13,6 @@
 #include "XPLMProcessing.h"
 
 bool readBackCustomCommand = false;
-bool handoffTriggeredReadback = false;
 DialogManager dialogMgr;
 
 namespace {
@@ -108,8 +107,4 @@ void ReadbackModernAction(MUI_Window* window, int tag) {
         default:
             break;
     }
-}
-
-void ReadbackWindow_Destroy() {
-    if (muiReadbackWin.windowId) MUI_DestroyWindow(&muiReadbackWin);
 }

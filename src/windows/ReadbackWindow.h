@@ -4,12 +4,11 @@
 // its close box reopens it at once: the pilot must answer. Main thread only.
 #pragma once
 
+#include "radio/RadioState.h"
 #include "ui/MuiWindow.h"
 
 // Press the window's default button on the next frame.
 extern bool readBackCustomCommand;
-// The last readback came from the hand-off key (shown on the developer overlay only).
-extern bool handoffTriggeredReadback;
 
 // Builds and shows the window; removes the action entries and their window first and
 // restarts the readback time-out.

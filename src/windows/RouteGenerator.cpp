@@ -14,8 +14,8 @@
 #include "flightplan/AirwayGraph.h"
 #include "flightplan/FlightPlanWindows.h"
 #include "ui/MuiWindow.h"
+#include "ui/WarningWindow.h"
 #include "windows/FileFlightPlanForm.h"
-#include "windows/InfoWindows.h"
 
 bool generateFlightPlanQuiet = false;
 

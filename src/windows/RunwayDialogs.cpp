@@ -7,16 +7,7 @@
 #include "flightplan/FlightPlanWindows.h"
 #include "ui/MuiPlacement.h"
 
-int manualChooseSID = 0;
-int manualChooseSTAR = 0;
 float previewZoom = 1.0f;
-Parser tmpParser;
-
-bool RunwayDialogs_ChooseRunwayShown() { return muiChooseRunwayWin.isOpen != 0; }
-
-bool RunwayDialogs_AnyShown() {
-    return muiDepRunwayWin.isOpen != 0 || muiArrRunwayWin.isOpen != 0 || muiChooseRunwayWin.isOpen != 0;
-}
 
 // A runway dialog that may not be closed and that its close box hid is shown again. In VR
 // the simulator hides every window not moved into the headset: the user closed nothing,

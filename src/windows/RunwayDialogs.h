@@ -3,7 +3,7 @@
 // The Departure Runway dialog is the last step of a hand-filed flight plan: the user picks
 // the departure runway and the SID (or lets them be chosen), and Confirm files both and asks
 // for the IFR clearance. A runway's SIDs are never searched inside a click: the click
-// records a request that DialogMgr_ProcessDeferredLoading (NavigationCheckCalls.h) serves on
+// records a request that DialogMgr_ProcessDeferredLoading (ProcedureLoading.cpp) serves on
 // a later navigation run, from a cache or from the CIFP file. The Arrival Runway dialog is
 // its twin for the arrival runway and the STAR; its Confirm builds the arrival and gives
 // the landing information, and it cannot be closed otherwise. The Choose Runway window
@@ -14,23 +14,13 @@
 #include <vector>
 
 #include "base/AirportModel.h"
+#include "base/FilingState.h"
 #include "base/Pilot.h"
 #include "display/NavDisplay.h"
+#include "flightplan/FlightPlanWindows.h"
 #include "flightplan/SidFiling.h"
 #include "ui/MuiWindow.h"
 
-// Non-zero when the user picks the SID in the Departure Runway dialog.
-extern int manualChooseSID;
-// Non-zero when the user picks the STAR in the Arrival Runway dialog.
-extern int manualChooseSTAR;
-
-// The runway dialogs' scratch airport model: the airport a runway dialog lists.
-extern Parser tmpParser;
-
-// True while the Choose Runway window is shown.
-bool RunwayDialogs_ChooseRunwayShown();
-// True while the Choose Runway, Departure Runway or Arrival Runway window is shown.
-bool RunwayDialogs_AnyShown();
 // Makes a runway dialog the user may not close visible again after its close box.
 void RunwayDialogs_GuardCloseBox();
 
@@ -121,6 +111,8 @@ void DepRwy_RefreshExpandCheck(MUI_Window* window);
 
 // Empties the runway dialogs' per-runway SID and STAR result caches.
 void DialogMgr_InvalidateRwyCache();
+// Serves the procedure searches the runway dialogs left for the next navigation run.
+void DialogMgr_ProcessDeferredLoading(pilot* flight);
 
 // ---- the Arrival Runway dialog -------------------------------------------------------------
 
@@ -153,7 +145,6 @@ const std::string& ArrRwyDialog_ListedAirport();
 const char* ArrRwyDialog_RunwayDesignator(int row);
 
 // Opens the dialog afresh with the arrival airport's runways (a shown one is rebuilt).
-// Declared with the radio box's requests too (radio/RadioBoxExchanges.h).
 void CreateArrivalRunwayDialog();
 // Forgets the built arrival and the dialog's choice; the plan itself is kept.
 void ArrRwyDialog_ResetArrivalSelection();

@@ -8,13 +8,11 @@
 #include "atc/ATCFlowState.h"
 #include "atc/ApproachCalls.h"
 #include "atc/CenterCalls.h"
-#include "atc/NavigationCheckCalls.h"
 #include "atc/TowerHandoff.h"
 #include "base/AircraftProfile.h"
 #include "base/FixedText.h"
 #include "base/TickState.h"
 #include "radio/ATCPipeline.h"
-#include "radio/RadioBoxExchanges.h"
 #include "xpsim/Host.h"
 
 #include <cstdlib>

@@ -17,7 +17,6 @@
 #include "atc/ArrivalGround.h"
 #include "base/FixedText.h"
 #include "radio/ATCPipeline.h"
-#include "radio/RadioBoxExchanges.h"
 #include "taxi/TaxiRoute.h"
 
 namespace {

@@ -22,6 +22,7 @@
 #include "flightplan/ArrivalPath.h"
 #include "flightplan/FlightPlanBackup.h"
 #include "flightplan/FlightPlanList.h"
+#include "windows/ActionResolver.h"
 #include "windows/RadioBoxActions.h"
 #include "windows/RunwayDialogs.h"
 

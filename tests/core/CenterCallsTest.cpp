@@ -9,14 +9,12 @@
 #include "airport/RouteGeometry.h"
 #include "atc/ATCFlowState.h"
 #include "atc/CenterCalls.h"
-#include "atc/NavigationCheckCalls.h"
 #include "base/AircraftProfile.h"
 #include "base/FilingState.h"
 #include "base/FixedText.h"
 #include "enroute/AltitudeController.h"
 #include "enroute/DescentController.h"
 #include "radio/DialogueState.h"
-#include "radio/RadioBoxExchanges.h"
 #include "xpsim/Scenario.h"
 
 #include <algorithm>

@@ -18,6 +18,7 @@
 #include "display/NavDisplay.h"
 #include "flightplan/FlightPlanList.h"
 #include "ui/Theme.h"
+#include "windows/ActionResolver.h"
 #include "windows/RunwayDialogs.h"
 
 namespace {

@@ -6,7 +6,6 @@
 #include "atc/ATCFlowState.h"
 #include "atc/Emergency.h"
 #include "atc/EnrouteRequests.h"
-#include "atc/NavigationCheckCalls.h"
 #include "base/FixedText.h"
 #include "plugin/Menu.h"
 #include "radio/ATCPipeline.h"

@@ -4,13 +4,13 @@
 // level, the confirmations and the granted step, on the ground and in the air.
 #include "FreshFlight.h"
 
+#include "airport/RouteTerrain.h"
 #include "atc/ATCFlowState.h"
 #include "atc/IFRClearance.h"
 #include "base/AircraftProfile.h"
 #include "base/DataRefs.h"
 #include "base/FixedText.h"
 #include "base/TextUtils.h"
-#include "enroute/ClimbController.h"
 #include "flightplan/FlightPlanList.h"
 #include "radio/ATCPipeline.h"
 #include "windows/RadioBoxActions.h"
@@ -373,11 +373,11 @@ TEST_F(TerrainSafeLevelTest, HighestTerrainPlusTheCategoryMarginRoundedUpToFive)
         SCOPED_TRACE(c.feet);
         flatFeet(c.feet);
         pilotObj.category = c.category;
-        ClimbController::TerrainScanResult r;
-        EXPECT_TRUE(ClimbController::ScanTerrainRoute(&pilotObj, true, &r));
+        RouteTerrain::TerrainScanResult r;
+        EXPECT_TRUE(RouteTerrain::ScanTerrainRoute(&pilotObj, true, &r));
         EXPECT_EQ(r.safeFL, c.safeFL);
         EXPECT_EQ(r.mountainous, c.mountainous);
-        EXPECT_EQ(ClimbController::TerrainSafeFL(&pilotObj, true), c.safeFL);
+        EXPECT_EQ(RouteTerrain::TerrainSafeFL(&pilotObj, true), c.safeFL);
         EXPECT_EQ(pilotObj.terrainSafeAltitudeFt, c.safeFL * 100.0);
         EXPECT_EQ(pilotObj.terrainIsMountainous, c.mountainous);
     }
@@ -392,13 +392,13 @@ TEST_F(TerrainSafeLevelTest, AlongTheRouteReachesFartherThanAhead) {
     pilotObj.AddToFlightPlan(48.5f, -122.0f, "ZUVEN", kLegEnroute, 512, 0, 0, 0, 0, 0);
     pilotObj.AddToFlightPlan(48.9f, -122.0f, "APPRX", kLegApproach, 512, 0, 0, 0, 0, 0);
 
-    ClimbController::TerrainScanResult route, ahead;
-    ASSERT_TRUE(ClimbController::ScanTerrainRoute(&pilotObj, true, &route));
+    RouteTerrain::TerrainScanResult route, ahead;
+    ASSERT_TRUE(RouteTerrain::ScanTerrainRoute(&pilotObj, true, &route));
     EXPECT_EQ(route.maxTerrainFt, 9000);
     EXPECT_EQ(std::string(route.maxAt).rfind("ZUVEN@", 0), 0u) << route.maxAt;
     EXPECT_EQ(route.safeFL, 115);  // mountainous: 9000 + 2500
     EXPECT_NEAR(route.scannedNm, 90.0f, 1.0f) << "the scan ends before the approach leg";
-    ASSERT_TRUE(ClimbController::ScanTerrainRoute(&pilotObj, false, &ahead));
+    ASSERT_TRUE(RouteTerrain::ScanTerrainRoute(&pilotObj, false, &ahead));
     EXPECT_EQ(ahead.maxTerrainFt, 1000);
     EXPECT_NEAR(ahead.scannedNm, 35.0f, 0.01f);
     EXPECT_EQ(ahead.safeFL, 30);
@@ -408,18 +408,18 @@ TEST_F(TerrainSafeLevelTest, NothingWithTheSettingOffOrNoRouteToScan) {
     flatFeet(3000.3);
     setPlan({{"LACRE", 1, 60, 60, 0}});
     checkGroundElevation = false;
-    EXPECT_EQ(ClimbController::TerrainSafeFL(&pilotObj, true), 0);
+    EXPECT_EQ(RouteTerrain::TerrainSafeFL(&pilotObj, true), 0);
     checkGroundElevation = true;
     pilotObj.FlightPlan.clear();
     pilotObj.alt = 3000.0f;
-    EXPECT_EQ(ClimbController::TerrainSafeFL(&pilotObj, true), 0) << "the ground under the aircraft alone";
+    EXPECT_EQ(RouteTerrain::TerrainSafeFL(&pilotObj, true), 0) << "the ground under the aircraft alone";
     pilotObj.alt = 0.0f;
     pilotObj.RunwayArrival.lat = 47.5f;
     pilotObj.RunwayArrival.lon = -122.0f;
-    ClimbController::TerrainScanResult r;
-    EXPECT_TRUE(ClimbController::ScanTerrainRoute(&pilotObj, true, &r));
+    RouteTerrain::TerrainScanResult r;
+    EXPECT_TRUE(RouteTerrain::ScanTerrainRoute(&pilotObj, true, &r));
     EXPECT_EQ(std::string(r.maxAt).rfind("direct-arrival@", 0), 0u) << r.maxAt;
-    EXPECT_EQ(ClimbController::TerrainSafeFL(nullptr, true), 0);
+    EXPECT_EQ(RouteTerrain::TerrainSafeFL(nullptr, true), 0);
 }
 
 // ---- the clearance and the confirmations --------------------------------------------------

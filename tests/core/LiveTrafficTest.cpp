@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "InjectedTraffic.h"
-#include "autofly/AutoFlyServices.h"
+#include "base/AutoFlyLink.h"
 #include "traffic/LiveTraffic.h"
 
 namespace {

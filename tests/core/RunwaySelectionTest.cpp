@@ -9,7 +9,7 @@
 #include "AptDatFixtures.h"
 #include "airport/RunwayFlow.h"
 #include "airport/RunwaySelection.h"
-#include "autofly/AutoFlyServices.h"
+#include "base/AutoFlyLink.h"
 #include "base/DataRefs.h"
 #include "base/FirstFrameState.h"
 #include "base/Pilot.h"

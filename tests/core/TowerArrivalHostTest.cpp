@@ -9,7 +9,6 @@
 #include "atc/TowerArrival.h"
 #include "base/FilingState.h"
 #include "base/FixedText.h"
-#include "radio/RadioBoxExchanges.h"
 #include "xpsim/Scenario.h"
 
 #include <cstring>

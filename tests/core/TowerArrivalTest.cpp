@@ -7,13 +7,12 @@
 #include "XPLMProcessing.h"
 
 #include "atc/ATCFlowState.h"
-#include "atc/NavigationCheckCalls.h"
+#include "atc/ArrivalGround.h"
 #include "atc/TowerArrival.h"
 #include "base/AircraftProfile.h"
 #include "base/FixedText.h"
 #include "base/TickState.h"
 #include "radio/ATCPipeline.h"
-#include "radio/RadioBoxExchanges.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -4,11 +4,9 @@
 #include "FreshFlight.h"
 
 #include "airport/RouteGeometry.h"
-#include "atc/NavigationCheckCalls.h"
 #include "base/HostVersions.h"
 #include "enroute/WeatherDeviation.h"
 #include "radio/ATCPipeline.h"
-#include "radio/RadioBoxExchanges.h"
 #include "radio/RadioState.h"
 #include "xpsim/Scenario.h"
 

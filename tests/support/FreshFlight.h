@@ -12,7 +12,7 @@
 #include "HostFixture.h"
 #include "atc/GroundApprovals.h"
 #include "atc/TeleportWatch.h"
-#include "autofly/AutoFlyServices.h"
+#include "base/AutoFlyLink.h"
 #include "base/DeveloperMode.h"
 #include "base/FilingState.h"
 #include "base/FirstFrameState.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "FreshFlight.h"
-#include "autofly/AutoFlyServices.h"
+#include "base/AutoFlyLink.h"
 #include "display/Overlay.h"
 #include "enroute/NavigationCheck.h"
 #include "flightplan/FlightPlanWindows.h"

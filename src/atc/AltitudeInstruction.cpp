@@ -1,0 +1,387 @@
+#include "atc/AltitudeInstruction.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "XPLMProcessing.h"
+#include "airport/RouteGeometry.h"
+#include "atc/ApproachCalls.h"
+#include "atc/ATCFlowState.h"
+#include "atc/CenterCalls.h"
+#include "atc/HeadingInstruction.h"
+#include "base/AircraftProfile.h"
+#include "base/Altimeter.h"
+#include "base/DeveloperMode.h"
+#include "base/FixedText.h"
+#include "base/Log.h"
+#include "base/Pilot.h"
+#include "base/Settings.h"
+#include "flightplan/FlightPlanList.h"
+#include "radio/ATCPipeline.h"
+#include "radio/DialogueState.h"
+#include "radio/Frequencies.h"
+#include "radio/PlayOut.h"
+#include "radio/RadioState.h"
+
+int16_t expedite = 0;
+bool requestedFLChange = false;
+
+namespace {
+constexpr const char* kTag = "ControlloAltitudine";
+
+int phaseNumber(const pilot* f) { return static_cast<int>(f->flightPhase); }
+
+bool sameFrequency(double a, double b) { return a > 0.0 && std::fabs(a - b) < 0.5; }
+
+std::string spokenLevel(int feet) { return Utils_FeetsOrFL(feet); }
+
+bool insidePlan(const pilot* f, int index) { return index >= 0 && index < static_cast<int>(f->FlightPlan.size()); }
+
+// The level of a plan entry in feet; 0 for none or no entry.
+int fixLevelFt(const pilot* f, int index) {
+    if (!insidePlan(f, index)) return 0;
+    const int fl = f->FlightPlan[static_cast<size_t>(index)].fl;
+    return fl > 0 ? fl * 100 : 0;
+}
+
+// The message's facility, id and readback handlers; false when it must not be sent. The
+// instruction proper (changePhase) may move the flight to the approach phase; the
+// radar-contact call without a fix never does and takes the approach form only once the
+// approach initial call is done.
+bool chooseFacility(pilot* f, messaggio& m, bool changePhase) {
+    bool approachForm = false;
+    if (CenterCalls_OnArrivalApproach(f)) {
+        if (f->targetAirportApproachInitialCallDone == 0) {
+            LogDebug(kTag, changePhase ? "CallVectoring SKIP: on approach freq but initial call not done yet"
+                                       : "ControlloAlt SKIP: on approach freq but initial call not done yet");
+            return false;
+        }
+        approachForm = changePhase || f->targetAirportApproachInitialCallDone == 1;
+    } else {
+        approachForm = phaseNumber(f) > 2 && (changePhase || f->targetAirportApproachInitialCallDone == 1);
+    }
+    if (!approachForm) {
+        m.id = 520;
+        SetFrequencyFilter(m.frequencyFilter, FrequencyFilterType::CENTER);
+        m.onProcessed = CenterInitialCallReadback;
+        m.onSayAgain = CenterInitialCallSayAgain;
+        LogDebug(kTag, "Assigning center frequency to %s, flightPhase: %i", f->nomeFreqCenter, phaseNumber(f));
+        return true;
+    }
+    m.id = 525;
+    SetFrequencyFilter(m.frequencyFilter, CenterCalls_ArrivalHasOwnApproach(f) ? FrequencyFilterType::APPROACH
+                                                                               : FrequencyFilterType::CENTER);
+    m.onProcessed = ApproachInitialCallReadback;
+    m.onSayAgain = ApproachInitialCallSayAgain;
+    if (changePhase && phaseNumber(f) < 3) {
+        f->flightPhase = FlightPhase::Approach;
+        atcFlow.Transition(ATCPhase::APPROACH);
+    }
+    LogDebug(kTag, "Assigning approach frequency to %s, flightPhase: %i", f->nomeFreqCenter, phaseNumber(f));
+    return true;
+}
+
+void queueInstruction(pilot* f, messaggio& m, int target) {
+    f->isRadioBusy = 1;
+    radioBusySince = XPLMGetElapsedTime();
+    m.confirm = true;
+    m.isPilot = false;
+    m.speak = 1;
+    CopyText(m.src, sizeof m.src, kTag);
+    f->lastAnnouncedTargetAlt = target;
+    pipeline.enqueue(m);
+}
+
+// No active fix: a radar-contact call with the cleared (or planned) level.
+void radarContactWithoutFix(pilot* f) {
+    const int level = f->clearedFL > 0 ? f->clearedFL * 100 : f->plannedFL * 100;
+    if (level > 0 && f->lastAnnouncedTargetAlt == level) {
+        LogDebug(kTag, "ControlloAlt SKIP (no-WP): already announced, not repeating");
+        return;
+    }
+    messaggio m = kEmptyMessage;
+    if (level > 0) {
+        const int tolerance = DescentController_GetProfile(f->category)->altitudeToleranceFt;
+        const int dir = isClimbOrDescend(static_cast<int>(f->alt), level, 0, tolerance);
+        // The verb follows the aircraft: a level above it is climbed to, one below descended to.
+        const char* verb = dir < 0 ? "climb and maintain" : dir > 0 ? "descend and maintain" : "maintain";
+        const std::string t = spokenLevel(level);
+        FormatMessageText(m, "%s, radar contact, %s %s.", f->nomeVolo, verb, t.c_str());
+        std::snprintf(m.response, sizeof m.response, "%c%s %s, %s.",
+                      static_cast<char>(std::toupper(static_cast<unsigned char>(verb[0]))), verb + 1, t.c_str(),
+                      f->nomeVolo);
+    } else {
+        FormatMessageText(m, "%s, radar contact.", f->nomeVolo);
+        std::snprintf(m.response, sizeof m.response, "Radar contact, %s.", f->nomeVolo);
+    }
+    m.busy = isSpeechActivated ? static_cast<int>(std::strlen(m.text)) / 7 : 3 + std::rand() % 3;
+    if (!chooseFacility(f, m, false)) return;
+    PrintDebug(kTag, "ControlloAltitudine: no waypoints, generating radar contact with altitude");
+    queueInstruction(f, m, level);
+}
+
+// The heading part "<instruction>, " or empty.
+std::string headingPart(pilot* f, bool* requested) {
+    if (f->autopilotaAttivo) {
+        LogDebug(kTag, "ControlloAltitudine - silencing heading because autopilot");
+        *requested = false;
+        return "";
+    }
+    CalcolaHeadingError(f);
+    if (f->headingError < 2.5f) {
+        *requested = false;
+        return "";
+    }
+    int heading = static_cast<int>(f->headingToTarget);
+    if (!preciseHeading) {
+        heading = (heading + 2) / 5 * 5;
+        f->turnDirectionText = GetLeftRightDirectionStringa(f->heading, static_cast<float>(heading));
+    }
+    const int delta = static_cast<int>(std::fabs(f->heading - static_cast<float>(heading)));
+    const std::string fix = insidePlan(f, f->actualFlightPlanIndex)
+                                ? f->FlightPlan[static_cast<size_t>(f->actualFlightPlanIndex)].name
+                                : "";
+    char text[128] = {}, readback[128] = {};
+    BuildHeadingInstruction(text, readback, f->turnDirectionText.c_str(), FormatHeading(heading, 3).c_str(), delta,
+                            fix.c_str());
+    const float now = XPLMGetElapsedTime();
+    f->lastInstructionTime = now;
+    f->lastCenterExchangeTime = now;
+    if (text[0] == '\0') {
+        *requested = false;
+        return "";
+    }
+    return std::string(text) + ", ";
+}
+
+// The target level in feet, from the active fix (fixIndex), the cleared, planned and
+// descent levels.
+int chooseTarget(pilot* f, int fixIndex, int altFt) {
+    const int F = fixLevelFt(f, fixIndex);
+    const int CL = f->clearedFL > 0 ? f->clearedFL * 100 : 0;
+    const int P = f->plannedFL > 0 ? f->plannedFL * 100 : 0;
+    const int D = f->altezzaDiscesaFeet;
+    auto first = [](std::initializer_list<int> values) {
+        for (int v : values)
+            if (v > 0) return v;
+        return 0;
+    };
+    if (f->todReached == 1) return first({D, CL, F, P});
+    if (f->todReached != 0) return first({F, CL, P});
+    if (CL <= 0) return first({F, P});
+    if (f->nuovaAltitudineAnnunciata) {
+        const int M = F > CL ? F : CL;
+        return (altFt <= M || altFt >= P) ? M : CL;
+    }
+    if (F > 0 && (phaseNumber(f) > 2 || F >= CL) && (F >= altFt || altFt >= P)) return F;
+    if (F > 0 && F < CL && phaseNumber(f) <= 2)
+        LogDebug(kTag, "ControlloAlt target: monotonic climb guard keeps clearedFL %d over lower route target %dft",
+                 f->clearedFL, F);
+    return CL;
+}
+
+// The instruction for the fix at fixIndex (the active one, or a step climb's fix).
+// controllerCorrection: the altitude controller's correction of an aircraft off its cleared level.
+// Its level is usually the one already announced: it is said again only in a correction's own
+// words (check your altitude, or the expedite that follows those checks), never as the plain
+// instruction repeated.
+void buildInstruction(pilot* f, int withHeading, int fixIndex, bool controllerCorrection = false) {
+    const bool ifrWaiting = !f->vfrFlight && f->clearedToTakeOff == 1 && phaseNumber(f) < 2 &&
+                            !CenterCalls_OnArrivalApproach(f) && f->frequenzaCenter != 0.0 &&
+                            !sameFrequency(f->actualFrequency, f->frequenzaCenter);
+    if (f->vfrFlight && phaseNumber(f) < 2 && !CenterCalls_OnArrivalApproach(f) && f->clearedToTakeOff == 1 &&
+        !f->HandoffTorreComunicato) {
+        const double tower = f->departureAirport.towerFrequency;
+        if (tower != 0.0 && sameFrequency(f->actualFrequency, tower) && f->frequenzaObiettivoHandoffOnly == 0.0) {
+            LogDebug(kTag,
+                     "ControlloAltitudine VFR initial — still on departure Tower, waiting for Tower->Center handoff");
+            return;
+        }
+        LogDebug(kTag, "ControlloAltitudine VFR initial — using normal Center response path");
+    }
+    if (ifrWaiting) {
+        LogDebug(
+            kTag,
+            "ControlloAltitudine IFR initial — waiting for Tower->Center handoff/tune before CENTER altitude response");
+        return;
+    }
+    if (!insidePlan(f, fixIndex)) {
+        radarContactWithoutFix(f);
+        return;
+    }
+
+    bool headingRequested = withHeading == 1;
+    const std::string H = headingRequested ? headingPart(f, &headingRequested) : std::string();
+
+    const int A = static_cast<int>(f->alt);
+    f->vertDiff = std::abs(static_cast<int>(f->alt / 100.0f) - f->plannedFL);
+    const int target = chooseTarget(f, fixIndex, A);
+    const int tolerance = DescentController_GetProfile(f->category)->altitudeToleranceFt;
+    int delta = std::abs(A - target);
+    if (delta > 100) delta = delta / 100 * 100;
+    f->errorDelta = static_cast<int16_t>(delta);
+    const int direction = isClimbOrDescend(A, target, f->vertDiff, tolerance);
+
+    const int errorDelta = f->errorDelta;
+    const bool correction =
+        errorDelta >= 1 && errorDelta <= 3 * tolerance && !f->nuovaAltitudineAnnunciata && f->belowAbove <= 20;
+    // The corrections' wording: a check-your-altitude phrase, or the first expedite after such checks.
+    const bool correctionWording =
+        direction != 0 && (expedite >= 5 ? f->belowAbove > 0 && !requestedFLChange : correction);
+    if (!(controllerCorrection && correctionWording) && !firstCallToThisCenter && !requestedFLChange &&
+        !headingRequested && !f->nuovaAltitudineAnnunciata && target > 0 && target == f->lastAnnouncedTargetAlt) {
+        LogDebug(kTag, "ControlloAlt SKIP: already announced targetAlt %d dir=%d, not repeating", target, direction);
+        return;
+    }
+
+    std::string pre;
+    if (firstCallToThisCenter) {
+        static const char* const kPreambles[] = {"radar contact, ", "radar contact, ", "identified, ", "roger, ", ""};
+        pre = kPreambles[std::rand() % 5];
+    }
+
+    const std::string T = spokenLevel(target);
+    std::string S, R;
+    if (direction < 0) {
+        if (f->emergencyDeclared) {
+            LogDebug(kTag, "returning from controllaltitudine as CLIMB on EMERGENCY");
+            return;
+        }
+        if (expedite >= 5) {
+            S = requestedFLChange ? "cleared to climb" : "expedite climb to";
+            f->belowAbove = 0;
+        } else if (requestedFLChange) {
+            S = R = "climb to";
+            f->belowAbove = 0;
+            expedite = 0;
+        } else if (correction) {
+            f->belowAbove += 1;
+            S = std::rand() % 2 == 0 ? "check your altitude, assigned level is " + T + ", climb and maintain"
+                                     : "you are " + std::to_string(errorDelta) +
+                                           " feet below your clearance altitude, climb and maintain";
+            R = "climbing to";
+            expedite = static_cast<int16_t>(expedite + 1);
+        } else {
+            S = std::rand() % 5 == 0 ? "climb now to" : "climb to";
+            R = "climbing to";
+            f->nuovaAltitudineAnnunciata = false;
+            f->belowAbove = 0;
+        }
+        if (expedite < 5 && firstCallToThisCenter) S = "climb to";
+    } else if (direction > 0) {
+        if (expedite >= 5) {
+            if (requestedFLChange) {
+                S = "descend to";
+            } else {
+                S = "expedite descent to";
+                R = "expediting descent to";
+            }
+            f->belowAbove = 0;
+        } else if (requestedFLChange) {
+            S = "descend to";
+            f->belowAbove = 0;
+            requestedFLChange = false;
+        } else if (correction) {
+            f->belowAbove += 1;
+            S = std::rand() % 2 == 0 ? "check your altitude, assigned level is " + T + ", descend and maintain"
+                                     : "you are " + std::to_string(errorDelta) +
+                                           " feet above your clearance altitude, descend and maintain";
+            R = "descending to";
+            expedite = static_cast<int16_t>(expedite + 1);
+        } else {
+            static const char* const kVerbs[] = {"descend to", "descend and maintain", "descend now to"};
+            S = kVerbs[std::rand() % 3];
+            R = "descending to";
+            f->nuovaAltitudineAnnunciata = false;
+            f->belowAbove = 0;
+        }
+    } else {
+        S = "maintain";
+        R = "maintaining";
+        f->belowAbove = 0;
+        expedite = 0;
+    }
+    if (R.empty()) R = S;
+
+    messaggio m = kEmptyMessage;
+    const int activeLevel = fixLevelFt(f, fixIndex);
+    const bool hasNext = insidePlan(f, fixIndex + 1);
+    const int nextLevel = hasNext ? fixLevelFt(f, fixIndex + 1) : 0;
+    const std::string CS = f->nomeVolo;
+    bool worded = false;
+    if (requestedFLChange) {
+        const std::string P = spokenLevel(f->plannedFL * 100);
+        if (f->plannedFL * 100 == activeLevel) {
+            FormatMessageText(m, "%s, %s%s %s", CS.c_str(), H.c_str(), S.c_str(), P.c_str());
+            std::snprintf(m.response, sizeof m.response, "%s%s %s, %s", H.c_str(), R.c_str(), P.c_str(), CS.c_str());
+        } else {
+            const std::string X = direction == 0 ? spokenLevel(A / 100 * 100) : T;
+            FormatMessageText(m, "%s, cruise altitude %s approved, %s %s", CS.c_str(), P.c_str(), S.c_str(), X.c_str());
+            std::snprintf(m.response, sizeof m.response, "cruise altitude %s approved, %s %s, %s", P.c_str(), R.c_str(),
+                          X.c_str(), CS.c_str());
+        }
+        worded = true;
+    }
+    if (!worded && direction > 0 && (!hasNext || nextLevel == activeLevel) && activeLevel / 100 < transLevelFLArr &&
+        f->alt > static_cast<float>(transLevelFLArr * 100)) {
+        const std::string altimeter = printAltimeter(true);
+        FormatMessageText(m, "%s, descend to %s, %s, transition level #%i#", CS.c_str(), T.c_str(), altimeter.c_str(),
+                          transLevelFLArr);
+        std::snprintf(m.response, sizeof m.response, "descend to %s, %s, transition level #%i#, %s", T.c_str(),
+                      altimeter.c_str(), transLevelFLArr, CS.c_str());
+        worded = true;
+    }
+    if (!worded && hasNext) {
+        const int r = std::rand();
+        const bool expectable =
+            nextLevel > 0 && ((target < nextLevel && direction < 0) || (nextLevel < target && direction > 0));
+        if (expedite < 5 && !requestedFLChange && r % 15 == 1 && f->todReached != 1 && nextLevel != activeLevel &&
+            expectable) {
+            const std::string N = spokenLevel(nextLevel);
+            const std::string& Nx = f->FlightPlan[static_cast<size_t>(fixIndex + 1)].name;
+            if (std::rand() % 2 == 0 && !Nx.empty())
+                FormatMessageText(m, "%s, %s%s %s, expect %s by #%s#", CS.c_str(), H.c_str(), S.c_str(), T.c_str(),
+                                  N.c_str(), Nx.c_str());
+            else
+                FormatMessageText(m, "%s, %s%s %s, expect %s", CS.c_str(), H.c_str(), S.c_str(), T.c_str(), N.c_str());
+            std::snprintf(m.response, sizeof m.response, "%s%s %s, expect %s, %s.", H.c_str(), R.c_str(), T.c_str(),
+                          N.c_str(), CS.c_str());
+            worded = true;
+        }
+    }
+    if (!worded) {
+        FormatMessageText(m, "%s, %s%s%s %s", CS.c_str(), pre.c_str(), H.c_str(), S.c_str(), T.c_str());
+        std::snprintf(m.response, sizeof m.response, "%s%s %s, %s.", H.c_str(), R.c_str(), T.c_str(), CS.c_str());
+    }
+
+    m.busy = isSpeechActivated ? static_cast<int>(std::strlen(m.text)) / 7 : 3;
+    m.speak = 1;
+    // Nothing is committed for an instruction that is not sent.
+    if (!chooseFacility(f, m, true)) return;
+
+    f->nuovaAltitudineAnnunciata = false;
+    requestedFLChange = false;
+    f->clearedFL = target / 100;
+    firstCallToThisCenter = false;
+    AltitudeController_ResetCooldown(f);
+    queueInstruction(f, m, target);
+}
+}  // namespace
+
+void AltitudeController_ResetCooldown(pilot* flight) {
+    if (flight) flight->lastAltitudeCallTime = XPLMGetElapsedTime();
+}
+
+void ControlloAltitudine(pilot* flight, int withHeading) {
+    if (!flight) return;
+    buildInstruction(flight, withHeading, flight->actualFlightPlanIndex);
+}
+
+void ControlloAltitudineAt(pilot* flight, int withHeading, int fixIndex, bool controllerCorrection) {
+    if (!flight) return;
+    buildInstruction(flight, withHeading, fixIndex, controllerCorrection);
+}

@@ -1,0 +1,31 @@
+// ATC's altitude instruction.
+//
+// ControlloAltitudine is the one place where a climb, descend or maintain instruction to
+// the user's aircraft is worded and queued (with an optional heading part, the first-contact
+// preamble, expect levels, the transition-level call and the check-your-altitude
+// corrections). It picks the target level from the flight plan and the controllers' state,
+// commits it as the cleared level and queues the message for the pilot's readback. The
+// Center and Approach answer initial calls with it; the altitude, climb and descent
+// controllers (enroute/) give their instructions through it.
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+class pilot;
+
+// Repeated check-your-altitude corrections; from 5 on climbs and descents are "expedite".
+extern int16_t expedite;
+// The user asked for a new cruise level (ATC dialog); read and cleared by ControlloAltitudine.
+extern bool requestedFLChange;
+
+// Stamps the time of the last altitude instruction (base of the cooldown); nothing for null.
+void AltitudeController_ResetCooldown(pilot* flight);
+// Builds and queues one altitude instruction, or nothing. withHeading 1 asks for a heading
+// part. The cleared level, the cooldown and the radio-busy mark change only when an
+// instruction is actually queued.
+void ControlloAltitudine(pilot* flight, int withHeading);
+// The same with the plan entry at fixIndex taken as the active fix (a SID step climb); a
+// controllerCorrection is the altitude controller's check-your-altitude correction.
+void ControlloAltitudineAt(pilot* flight, int withHeading, int fixIndex, bool controllerCorrection);
