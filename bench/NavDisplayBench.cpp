@@ -24,6 +24,7 @@
 #include "display/NavDisplayMap.h"
 #include "display/NavDisplayRadar.h"
 #include "display/NavDisplayState.h"
+#include "enroute/NavDisplayNotices.h"
 #include "taxi/TaxiRoute.h"
 
 #include <GL/gl.h>

@@ -1,6 +1,5 @@
 #include "airport/CenterFrequencies.h"
 
-#include "base/DeveloperMode.h"
 #include "base/FilingState.h"
 #include "base/FirstFrameState.h"
 #include "base/FixedText.h"

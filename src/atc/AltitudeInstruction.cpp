@@ -9,13 +9,12 @@
 
 #include "XPLMProcessing.h"
 #include "airport/RouteGeometry.h"
-#include "atc/ApproachCalls.h"
 #include "atc/ATCFlowState.h"
+#include "atc/ApproachCalls.h"
 #include "atc/CenterCalls.h"
 #include "atc/HeadingInstruction.h"
 #include "base/AircraftProfile.h"
 #include "base/Altimeter.h"
-#include "base/DeveloperMode.h"
 #include "base/FixedText.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
@@ -23,9 +22,7 @@
 #include "flightplan/FlightPlanList.h"
 #include "radio/ATCPipeline.h"
 #include "radio/DialogueState.h"
-#include "radio/Frequencies.h"
 #include "radio/PlayOut.h"
-#include "radio/RadioState.h"
 
 int16_t expedite = 0;
 bool requestedFLChange = false;

@@ -17,7 +17,6 @@
 #include "base/AircraftProfile.h"
 #include "base/Altimeter.h"
 #include "base/DataRefs.h"
-#include "base/FixedText.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
 #include "base/Settings.h"

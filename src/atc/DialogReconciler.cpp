@@ -5,8 +5,6 @@
 #include "atc/ArrivalGround.h"
 #include "atc/PilotRequests.h"
 #include "base/AutoFlyLink.h"
-#include "base/DeveloperMode.h"
-#include "base/FixedText.h"
 #include "base/GeoConstants.h"
 #include "base/Log.h"
 #include "base/Settings.h"
@@ -16,7 +14,6 @@
 #include "radio/RadioLog.h"
 #include "radio/RadioState.h"
 #include "taxi/TaxiRoute.h"
-#include "taxi/TaxiSearch.h"
 
 namespace {
 

@@ -32,7 +32,6 @@
 #include "radio/Frequencies.h"
 #include "radio/PlayOut.h"
 #include "radio/Speech.h"
-#include "taxi/DepartureTaxi.h"
 #include "taxi/TaxiArrows.h"
 #include "taxi/TaxiRoute.h"
 

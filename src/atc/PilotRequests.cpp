@@ -11,7 +11,6 @@
 #include "base/GeoUtils.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
-#include "base/Settings.h"
 #include "base/TickState.h"
 #include "radio/ATCPipeline.h"
 #include "radio/DialogueState.h"

@@ -11,7 +11,6 @@
 #include "base/AutoFlyLink.h"
 #include "base/GeoConstants.h"
 #include "base/Log.h"
-#include "radio/PlayOut.h"
 #include "taxi/TaxiArrows.h"
 #include "taxi/TaxiRecords.h"
 #include "taxi/TaxiRoute.h"

@@ -1,7 +1,6 @@
 // The debug panel's content and the developer's periodic status log. Outside developer mode
 // only the user-debug block (with the userDebug setting) and the live-traffic marker line
 // reach the panel; the developer lines are formatted only while the panel can take them.
-#include "airport/RouteGeometry.h"
 #include "atc/ATCFlowState.h"
 #include "base/AircraftProfile.h"
 #include "base/DataRefs.h"
@@ -12,7 +11,6 @@
 #include "base/Pilot.h"
 #include "base/Settings.h"
 #include "base/TickState.h"
-#include "display/FlightInformation.h"
 #include "display/Overlay.h"
 #include "enroute/AltitudeController.h"
 #include "flightplan/FlightPlanWindows.h"

@@ -6,7 +6,6 @@
 #include "base/DataRefs.h"
 #include "base/DeveloperMode.h"
 #include "base/FirstFrameState.h"
-#include "base/GeoConstants.h"
 #include "base/GeoUtils.h"
 #include "base/Log.h"
 #include "base/Pilot.h"

@@ -1,7 +1,6 @@
 // The full-screen HUD layer: flash messages, the heading-deviation bar and the radio-log
 // corner.
 #include "base/EntryGuard.h"
-#include "base/FixedText.h"
 #include "base/Settings.h"
 #include "display/Overlay.h"
 #include "radio/RadioLog.h"

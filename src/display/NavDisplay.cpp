@@ -15,13 +15,13 @@
 #include "airport/RouteGeometry.h"
 #include "base/DeveloperMode.h"
 #include "base/EntryGuard.h"
-#include "base/FixedText.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
 #include "base/Settings.h"
 #include "display/NavDisplayMap.h"
 #include "display/NavDisplayRadar.h"
 #include "display/NavDisplayState.h"
+#include "enroute/NavDisplayNotices.h"
 #include "ui/Monitors.h"
 
 XPLMWindowID navDisplayWindow = nullptr;

@@ -8,8 +8,6 @@
 // NavDisplayMap.cpp (map). Main thread only.
 #pragma once
 
-#include "enroute/NavDisplayNotices.h"
-
 #include <cstdio>
 #include <string>
 #include <vector>

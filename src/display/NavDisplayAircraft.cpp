@@ -19,6 +19,7 @@
 #include "base/Settings.h"
 #include "display/NavDisplayMap.h"
 #include "display/NavDisplayState.h"
+#include "enroute/NavDisplayNotices.h"
 #include "traffic/LiveTraffic.h"
 #include "ui/Theme.h"
 

@@ -11,9 +11,9 @@
 #include "base/DeveloperMode.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
-#include "display/NavDisplay.h"
 #include "display/NavDisplayMap.h"
 #include "display/NavDisplayState.h"
+#include "enroute/NavDisplayNotices.h"
 #include "flightplan/FlightPlanList.h"
 #include "ui/Theme.h"
 

@@ -4,8 +4,6 @@
 // handlers, and the banners. Values at load are given beside each; main thread only.
 #pragma once
 
-#include "enroute/NavDisplayNotices.h"
-
 #include <vector>
 
 #include "XPLMDisplay.h"

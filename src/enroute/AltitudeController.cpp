@@ -10,21 +10,13 @@
 
 #include "XPLMProcessing.h"
 #include "airport/RouteGeometry.h"
-#include "atc/ATCFlowState.h"
-#include "atc/CenterCalls.h"
+#include "atc/AltitudeInstruction.h"
 #include "base/AircraftProfile.h"
-#include "base/Altimeter.h"
 #include "base/DeveloperMode.h"
-#include "base/FixedText.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
-#include "base/Settings.h"
-#include "enroute/HeadingController.h"
-#include "flightplan/FlightPlanList.h"
 #include "radio/ATCPipeline.h"
-#include "radio/DialogueState.h"
 #include "radio/Frequencies.h"
-#include "radio/PlayOut.h"
 #include "radio/RadioState.h"
 
 namespace {

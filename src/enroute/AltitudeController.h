@@ -6,7 +6,6 @@
 // Main thread only.
 #pragma once
 
-#include "atc/AltitudeInstruction.h"
 
 class pilot;
 

@@ -6,14 +6,11 @@
 #include <cstring>
 
 #include "XPLMProcessing.h"
-#include "airport/RouteGeometry.h"
 #include "airport/RouteTerrain.h"
+#include "atc/AltitudeInstruction.h"
 #include "atc/CenterCalls.h"
-#include "base/AircraftProfile.h"
-#include "base/GeoUtils.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
-#include "base/Settings.h"
 #include "enroute/AltitudeController.h"
 #include "radio/Frequencies.h"
 

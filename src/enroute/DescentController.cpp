@@ -13,6 +13,7 @@
 #include "XPLMProcessing.h"
 #include "airport/RouteGeometry.h"
 #include "atc/ATCFlowState.h"
+#include "atc/AltitudeInstruction.h"
 #include "atc/CenterCalls.h"
 #include "base/AircraftProfile.h"
 #include "base/FixedText.h"

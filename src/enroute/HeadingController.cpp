@@ -9,7 +9,7 @@
 
 #include "XPLMProcessing.h"
 #include "airport/RouteGeometry.h"
-#include "atc/CenterCalls.h"
+#include "atc/HeadingInstruction.h"
 #include "base/AircraftProfile.h"
 #include "base/DeveloperMode.h"
 #include "base/GeoConstants.h"
@@ -17,11 +17,8 @@
 #include "base/Log.h"
 #include "base/Pilot.h"
 #include "base/Settings.h"
-#include "base/TickState.h"
 #include "radio/ATCPipeline.h"
 #include "radio/Frequencies.h"
-#include "radio/PlayOut.h"
-#include "radio/RadioState.h"
 
 namespace {
 constexpr const char* kTag = "HeadingCtrl";

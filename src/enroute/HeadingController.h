@@ -16,7 +16,6 @@
 // nautical miles.
 #pragma once
 
-#include "atc/HeadingInstruction.h"
 #include "base/AutoFlyVectoringPhase.h"
 
 class pilot;

@@ -35,7 +35,6 @@
 #include "enroute/WeatherDeviation.h"
 #include "flightplan/ArrivalPath.h"
 #include "flightplan/ArrivalPathPoints.h"
-#include "flightplan/FlightPlanList.h"
 #include "flightplan/FlightPlanWindows.h"
 #include "radio/ATCPipeline.h"
 #include "radio/Frequencies.h"

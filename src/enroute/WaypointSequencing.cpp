@@ -16,7 +16,6 @@
 #include "atc/TowerHandoff.h"
 #include "base/AircraftProfile.h"
 #include "base/DataRefs.h"
-#include "base/FixedText.h"
 #include "base/GeoUtils.h"
 #include "base/Log.h"
 #include "base/NavAidLookup.h"

@@ -30,7 +30,6 @@
 #include "radio/ATCPipeline.h"
 #include "radio/DialogueState.h"
 #include "radio/PlayOut.h"
-#include "radio/RadioLog.h"
 #include "radio/RadioState.h"
 #include "snapshots/FlightStateRestore.h"
 #include "taxi/TaxiRoute.h"

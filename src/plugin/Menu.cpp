@@ -12,10 +12,8 @@
 #include "snapshots/FlightStateRestore.h"
 #include "ui/MuiWindow.h"
 #include "windows/AtcDialog.h"
-#include "windows/FrequencySelector.h"
 #include "windows/InfoWindows.h"
 #include "windows/OptionsWindow.h"
-#include "windows/RadioBox.h"
 
 #include <cstdint>
 

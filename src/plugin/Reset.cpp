@@ -27,10 +27,8 @@
 #include "taxi/TaxiRoute.h"
 #include "ui/MuiWindow.h"
 #include "windows/FileFlightPlanForm.h"
-#include "windows/FrequencySelector.h"
 #include "windows/InfoWindows.h"
 #include "windows/ParkingMap.h"
-#include "windows/RadioBox.h"
 #include "windows/RunwayDialogs.h"
 
 namespace {

@@ -15,7 +15,6 @@
 #include "base/GeoUtils.h"
 #include "base/Log.h"
 #include "taxi/TaxiRecords.h"
-#include "taxi/TaxiRoute.h"
 #include "taxi/TaxiSearch.h"
 #include "traffic/TrafficSource.h"
 

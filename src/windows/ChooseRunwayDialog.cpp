@@ -15,7 +15,6 @@
 #include "flightplan/FlightPlanWindows.h"
 #include "radio/ATCPipeline.h"
 #include "ui/MuiPlacement.h"
-#include "windows/RadioBoxActions.h"
 #include "windows/RunwayDialogs.h"
 
 int chooseRunwayTarget = 1;

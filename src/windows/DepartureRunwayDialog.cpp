@@ -21,10 +21,8 @@
 #include "radio/RadioState.h"
 #include "radio/RadioWindows.h"
 #include "taxi/TaxiRoute.h"
-#include "ui/Monitors.h"
 #include "ui/MuiPlacement.h"
 #include "windows/FileFlightPlanForm.h"
-#include "windows/RadioBoxActions.h"
 #include "windows/RunwayDialogs.h"
 
 bool depRwyDialogOpen = false;

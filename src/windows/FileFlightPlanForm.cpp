@@ -4,9 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "base/FilingState.h"
 #include "base/FirstFrameState.h"
-#include "base/FixedText.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
 #include "base/Settings.h"

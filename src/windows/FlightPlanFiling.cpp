@@ -33,7 +33,6 @@
 #include "ui/WarningWindow.h"
 #include "windows/FileFlightPlanForm.h"
 #include "windows/HeadlessFiling.h"
-#include "windows/RadioBoxActions.h"
 #include "windows/RunwayDialogs.h"
 
 namespace {

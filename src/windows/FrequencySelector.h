@@ -6,11 +6,6 @@
 // Main thread only.
 #pragma once
 
-#include <string>
-
-#include "radio/Frequencies.h"
-#include "radio/RadioState.h"
-
 // Button types of the selector.
 constexpr int kFreqTower = 800;
 constexpr int kFreqGround = 801;

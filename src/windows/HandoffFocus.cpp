@@ -4,7 +4,6 @@
 
 #include "flightplan/FlightPlanWindows.h"
 #include "radio/RadioState.h"
-#include "windows/FrequencySelector.h"
 #include "windows/RadioBox.h"
 
 #include "XPLMProcessing.h"

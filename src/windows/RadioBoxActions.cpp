@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "atc/ApproachCalls.h"
-#include "atc/ApproachHandoff.h"
 #include "atc/ArrivalGround.h"
 #include "atc/CenterCalls.h"
 #include "atc/EngineStartup.h"
@@ -17,25 +16,18 @@
 #include "atc/TowerArrival.h"
 #include "base/AutoFlyLink.h"
 #include "base/DeveloperMode.h"
-#include "base/FilingState.h"
 #include "base/FixedText.h"
-#include "base/GeoUtils.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
 #include "base/Settings.h"
 #include "base/TickState.h"
 #include "enroute/WeatherDeviation.h"
 #include "radio/ATCPipeline.h"
-#include "radio/DialogueState.h"
 #include "radio/RadioLog.h"
 #include "radio/RadioState.h"
 #include "taxi/TaxiRoute.h"
-#include "taxi/TaxiSearch.h"
-#include "ui/Theme.h"
 #include "windows/FileFlightPlanForm.h"
-#include "windows/FrequencySelector.h"
 #include "windows/ParkingMap.h"
-#include "windows/RadioBox.h"
 #include "windows/RunwayDialogs.h"
 
 

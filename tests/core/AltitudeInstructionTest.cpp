@@ -3,6 +3,7 @@
 // the altitude controller's gates, corrections and climbs along the SID.
 #include "FreshFlight.h"
 
+#include "atc/AltitudeInstruction.h"
 #include "base/AircraftProfile.h"
 #include "base/Altimeter.h"
 #include "enroute/AltitudeController.h"

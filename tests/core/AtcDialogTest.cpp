@@ -12,6 +12,7 @@
 #include "airport/FmsProgramming.h"
 #include "airport/RouteGeometry.h"
 #include "atc/ATCFlowState.h"
+#include "atc/AltitudeInstruction.h"
 #include "atc/EnrouteRequests.h"
 #include "base/FixedText.h"
 #include "enroute/AltitudeController.h"

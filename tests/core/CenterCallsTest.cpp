@@ -8,6 +8,7 @@
 
 #include "airport/RouteGeometry.h"
 #include "atc/ATCFlowState.h"
+#include "atc/AltitudeInstruction.h"
 #include "atc/CenterCalls.h"
 #include "base/AircraftProfile.h"
 #include "base/FilingState.h"

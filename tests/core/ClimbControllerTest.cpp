@@ -5,6 +5,7 @@
 #include "FreshFlight.h"
 
 #include "atc/ATCFlowState.h"
+#include "atc/AltitudeInstruction.h"
 #include "base/AircraftProfile.h"
 #include "base/FixedText.h"
 #include "enroute/AltitudeController.h"

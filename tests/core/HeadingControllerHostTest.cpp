@@ -7,6 +7,8 @@
 #include "StartedPlugin.h"
 
 #include "atc/ATCFlowState.h"
+#include "atc/AltitudeInstruction.h"
+#include "atc/HeadingInstruction.h"
 #include "base/FilingState.h"
 #include "base/FixedText.h"
 #include "enroute/AltitudeController.h"

@@ -8,6 +8,7 @@
 #include "XPLMProcessing.h"
 #include "airport/RouteGeometry.h"
 #include "atc/CenterCalls.h"
+#include "atc/HeadingInstruction.h"
 #include "base/AircraftProfile.h"
 #include "base/Pilot.h"
 #include "enroute/HeadingController.h"

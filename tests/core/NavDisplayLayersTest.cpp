@@ -24,6 +24,7 @@
 #include "display/NavDisplay.h"
 #include "display/NavDisplayMap.h"
 #include "display/NavDisplayState.h"
+#include "enroute/NavDisplayNotices.h"
 #include "ui/Theme.h"
 #include "windows/RunwayDialogs.h"
 

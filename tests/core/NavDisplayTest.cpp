@@ -21,6 +21,7 @@
 #include "display/NavDisplay.h"
 #include "display/NavDisplayMap.h"
 #include "display/NavDisplayState.h"
+#include "enroute/NavDisplayNotices.h"
 #include "taxi/TaxiRoute.h"
 #include "ui/Theme.h"
 

@@ -11,6 +11,7 @@
 #include "atc/FrequencyChange.h"
 #include "flightplan/FlightPlanWindows.h"
 #include "radio/ATCPipeline.h"
+#include "radio/Frequencies.h"
 #include "radio/PlayOut.h"
 #include "radio/RadioLog.h"
 #include "radio/RadioState.h"
