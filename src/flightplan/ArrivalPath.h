@@ -25,7 +25,7 @@ void BuildArrivalPath(pilot* flight, bool fromDialog);
 // BuildArrivalPath(flight, false).
 void BuildArrivalPath(pilot* flight);
 // What opens the Arrival Runway dialog for a manual runway choice (the dialog is a screen,
-// windows/ArrivalRunwayDialog.h, above this file): start-up connects it (plugin/Hooks.cpp);
+// windows/RunwayDialogs.h, above this file): start-up connects it (plugin/Hooks.cpp);
 // while unconnected the build only waits with arrivalState 1.
 void ArrivalPath_SetRunwayDialogOpener(void (*open)());
 

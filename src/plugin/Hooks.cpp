@@ -41,15 +41,17 @@ void flightInfoSection(const char* section, const char* text) { OSD_AddToSection
 
 void debugLine(const char* text) { whiteLine(&debugInfoOSD, text); }
 
-int optionsWindowOpen() { return optionsWinIsOpen; }
-
 void debugSection(const char* section, const char* text, bool highlight) {
     OSD_AddToSection(&debugInfoOSD, section, text, 0, highlight ? OSD_FLAG_HIGHLIGHT : 0);
 }
 
+int optionsWindowOpen() { return optionsWinIsOpen; }
+
 }  // namespace
 
+// The hooks in the order of their owners' layers, lowest first.
 void ConnectHooks() {
+    // base/
     ScreenTextTargets screen;
     screen.flash = flashOnHud;
     screen.flashColour = flashColourOnHud;
@@ -69,12 +71,6 @@ void ConnectHooks() {
 
     PluginState_SetStopHook(Menu_StopPlugin);
 
-    MuiFocusHooks focus;
-    focus.windowFocused = SetHandoffFocusToMuiDialog;
-    focus.windowClosed = NotifyMuiDialogClosed;
-    focus.keyOnWindow = ShouldShowHandoffOnMuiDialog;
-    MUI_SetFocusHooks(focus);
-
     AutoFlyHooks autoFly;
     autoFly.isActive = AutoFlyServices_IsActive;
     autoFly.consumeRecentTaxiSkipReposition = AutoFlyServices_ConsumeRecentTaxiSkipReposition;
@@ -85,15 +81,25 @@ void ConnectHooks() {
     autoFly.providerTick = AutoFlyServices_ProviderTick;
     AutoFly_SetHooks(autoFly);
 
+    // ui/
+    MuiFocusHooks focus;
+    focus.windowFocused = SetHandoffFocusToMuiDialog;
+    focus.windowClosed = NotifyMuiDialogClosed;
+    focus.keyOnWindow = ShouldShowHandoffOnMuiDialog;
+    MUI_SetFocusHooks(focus);
+
+    // airport/, flightplan/, atc/
     SetFlightPlanIndexObserver(WeatherDeviation_OnFlightPlanIndexChanged);
     ArrivalPath_SetRunwayDialogOpener(CreateArrivalRunwayDialog);
     DialogReconciler_SetParkingMapOpener(ParkingMap_Show);
 
+    // enroute/
     NavigationCheckScreens navigationScreens;
     navigationScreens.refreshPanels = FlightInformation_Refresh;
     navigationScreens.serveDialogSearches = DialogMgr_ProcessDeferredLoading;
     NaviCheck_SetScreens(navigationScreens);
 
+    // display/
     OverlayWindowHooks overlayWindows;
     overlayWindows.openLiveTraffic = CreateLiveTrafficDialog;
     overlayWindows.optionsOpen = optionsWindowOpen;

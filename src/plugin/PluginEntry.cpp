@@ -1,6 +1,5 @@
 // The five entry points the simulator calls, and the start-up sequence.
 #include "airport/AptDatIndex.h"
-#include "atc/ATCComm.h"
 #include "atc/ATCFlowState.h"
 #include "atc/TeleportWatch.h"
 #include "autofly/AutoFlyServices.h"
@@ -34,6 +33,7 @@
 #include "traffic/LiveTraffic.h"
 #include "ui/HandoffGlyph.h"
 #include "ui/Monitors.h"
+#include "windows/ATCComm.h"
 #include "windows/InfoWindows.h"
 #include "windows/MainWindow.h"
 #include "windows/ParkingMap.h"

@@ -2,8 +2,8 @@
 // clicks, the flow state's readback tracking, and its log lines.
 #include "HostFixture.h"
 
-#include "atc/ATCComm.h"
 #include "atc/ATCFlowState.h"
+#include "windows/ATCComm.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "atc/ATCComm.h"
+#include "windows/ATCComm.h"
 
 #include "atc/ATCFlowState.h"
 #include "base/Log.h"
