@@ -24,6 +24,7 @@
 
 namespace {
 
+// The requests are the radio box's action entry, and their log lines go under its tag.
 constexpr const char* kTag = "RadioBoxActions";
 
 // Counts the action entries built (see PilotRequests_EntryGeneration).

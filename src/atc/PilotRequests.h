@@ -32,7 +32,6 @@ enum ActionTag : int {
     kTagParkingMap = 430,
 };
 
-
 // Index of the first crossing from the current one on that was crossed but whose
 // vacating is still to be reported; -1 when none.
 int DialogControl_FirstVacatedReportDue(pilot& flight);

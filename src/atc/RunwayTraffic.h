@@ -32,7 +32,6 @@ struct RunwayGeometry {
     double fieldElevationFt = 0.0;
 };
 
-
 // Seconds the own aircraft needs to get onto and across the runway, from the rest of the
 // guide line and the ground speed (45 s without a guide or at its end, at least 25 s).
 float RunwayTraffic_OwnOccupancySeconds(const pilot* flight);
@@ -69,4 +68,3 @@ bool RunwayTraffic_HasDepartureIntent(const LiveFlight& traffic, const char* des
 bool RunwayTraffic_FindRollingDeparture(pilot* flight, const char* designator, char* callsign, float* speedKt);
 // Equal when cut to 15 characters and stripped of trailing white space.
 bool RunwayTraffic_SameCallsign(const char* a, const char* b);
-

@@ -150,8 +150,9 @@ void StampaDebugRed(const char* section, const char* text);
 // target left null) the texts are dropped after the same checks.
 struct ScreenTextTargets {
     void (*flash)(const char* message, float seconds) = nullptr;  // the HUD's flash message
+    // the HUD's flash message in its own colour, blinking or not
     void (*flashColour)(const char* message, float seconds, float r, float g, float b, bool blink) = nullptr;
-    void (*infoLine)(const char* text) = nullptr;                 // a white line of the flight information
+    void (*infoLine)(const char* text) = nullptr;  // a white line of the flight information
     void (*infoSection)(const char* section, const char* text) = nullptr;
     void (*debugLine)(const char* text) = nullptr;  // a white line of the developer overlay
     void (*debugSection)(const char* section, const char* text, bool highlight) = nullptr;

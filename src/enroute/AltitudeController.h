@@ -6,7 +6,6 @@
 // Main thread only.
 #pragma once
 
-
 class pilot;
 
 // The altitude monitor's phase, from the leg order of the active flight-plan fix.

@@ -51,7 +51,6 @@ constexpr float kObservationSampleSeconds = 10.0f;
 constexpr float kObservationSeconds = 30.0f;
 constexpr float kImprovingFirstToLast = 2.0f, kImprovingPreviousToLast = 1.0f;
 
-
 bool enrouteOrApproach(const pilot* f) {
     return f->flightPhase == FlightPhase::Enroute || f->flightPhase == FlightPhase::Approach;
 }

@@ -195,4 +195,3 @@ void FileFlightPlan_OnClose(MUI_Window* window) {
     writeSettings();
     if (pilotObj.isFPFiled == 0) CreateDialogControl(0, 0, 0, 0, "Delivery");
 }
-

@@ -32,7 +32,6 @@ extern int freqBoxCycleCount;
 extern bool freqBoxWasOpen;
 extern float freqBoxAnimStart;
 
-
 // The height of the selector's band in box units at the current text scale and UI width:
 // 30 for one row, 20 more for each further row; 0 while the selector is closed.
 float FrequencyBox_BandUnits();

@@ -56,13 +56,11 @@ const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 bool dragging = false;
 int dragX = 0, dragY = 0;
 
-
 float bandUnits() { return FrequencyBox_BandUnits(); }
 
 float textWidth(const char* text, size_t n) {
     return XPLMMeasureString(xplmFont_Proportional, text, static_cast<int>(n));
 }
-
 
 // A request button's label as a string and its width, kept per button slot of the action
 // entry while the label and the font stay the same.
@@ -84,7 +82,6 @@ const ButtonLabel& buttonLabelFor(int slot, const DialogueButton& b, int font) {
     l.width = textWidth(l.text.c_str(), len);
     return l;
 }
-
 
 void accentTimes(float k, float alpha, float out[4]) {
     for (int i = 0; i < 3; ++i) out[i] = std::min(1.0f, themeAccent[i] * k);
@@ -493,7 +490,6 @@ int mouseDown(int x, int y) {
 
 }  // namespace
 
-
 float RadioBox_ClampScroll() {
     float maxScroll = 0.0f;
     if (radioBoxExpanded && !outputDialogues.empty()) {
@@ -567,7 +563,8 @@ void RadioLog_Draw() {
         const bool answers = e.hasReadbackButtons && now >= frequencyBusyUntil;
         const float room =
             lineRoom -
-            (answers ? RadioBox_AnswerWidth(RadioBox_AnswerCount(developerDEBUG && e.hasSkipFixButton), widths.answers) : 0.0f);
+            (answers ? RadioBox_AnswerWidth(RadioBox_AnswerCount(developerDEBUG && e.hasSkipFixButton), widths.answers)
+                     : 0.0f);
         const float end = e.text.empty() ? x0 : drawLineText(e, x0, baseline, room, font);
         if (!e.text.empty()) {
             anyDrawn = true;
@@ -625,4 +622,3 @@ void RadioBox_SkipFix() {
     pilotObj.switchToNextPoint = 1;
     pilotObj.isRadioBusy = 0;
 }
-

@@ -30,7 +30,6 @@
 #include "windows/ParkingMap.h"
 #include "windows/RunwayDialogs.h"
 
-
 namespace {
 
 constexpr const char* kTag = "RadioBoxActions";
