@@ -39,6 +39,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace xpsim {
@@ -132,6 +133,15 @@ void resetGlState() {
     glColor4f(1, 1, 1, 1);
 }
 
+// Mesa's own teardown of its rasteriser threads at process exit can hang for good when it
+// finds a scene queued and not yet started on every thread: the threads woken by the exit
+// wait at the scene's barrier for one that took the exit instead. So the host finishes
+// GL's queued work before that teardown runs: an exit handler registered after the
+// context is made runs before Mesa's.
+void finishQueuedAtExit() {
+    if (gs().ctx != nullptr && OSMesaGetCurrentContext() == gs().ctx) glFinish();
+}
+
 // Makes the context current on a buffer covering the screen bounds, creating or
 // resizing as needed. False when there is no context.
 bool ensureContext() {
@@ -161,6 +171,8 @@ bool ensureContext() {
             hostLogf("cannot create an OSMesa context: nothing is drawn");
             return false;
         }
+        static const bool finishAtExit = std::atexit(finishQueuedAtExit) == 0;
+        (void)finishAtExit;
     }
     g.width = w;
     g.height = h;
