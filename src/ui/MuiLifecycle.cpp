@@ -16,22 +16,6 @@ namespace {
 
 MuiFocusHooks focusHooks;
 
-}  // namespace
-
-void MUI_SetFocusHooks(const MuiFocusHooks& hooks) { focusHooks = hooks; }
-
-void MUI_TellWindowFocused() {
-    if (focusHooks.windowFocused) focusHooks.windowFocused();
-}
-
-void MUI_TellWindowClosed() {
-    if (focusHooks.windowClosed) focusHooks.windowClosed();
-}
-
-bool MUI_HandoffKeyOnWindow() { return focusHooks.keyOnWindow && focusHooks.keyOnWindow(); }
-
-namespace {
-
 constexpr const char* kTag = "MUI";
 constexpr int kEdgeMargin = 10;
 constexpr int kShowTopMargin = 80;
@@ -77,6 +61,18 @@ int rowsForRecalc(const MUI_Window& w) {
 int heightFor(const MUI_Window& w, int rows) { return rows * w.rowHeight + w.padTop + w.padBottom; }
 
 }  // namespace
+
+void MUI_SetFocusHooks(const MuiFocusHooks& hooks) { focusHooks = hooks; }
+
+void MUI_TellWindowFocused() {
+    if (focusHooks.windowFocused) focusHooks.windowFocused();
+}
+
+void MUI_TellWindowClosed() {
+    if (focusHooks.windowClosed) focusHooks.windowClosed();
+}
+
+bool MUI_HandoffKeyOnWindow() { return focusHooks.keyOnWindow && focusHooks.keyOnWindow(); }
 
 MUI_Bounds MUI_UIBounds() {
     MUI_Bounds b{0, 0, 0, 0};

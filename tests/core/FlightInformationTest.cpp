@@ -21,6 +21,8 @@
 #include "plugin/Reset.h"
 #include "taxi/TaxiRoute.h"
 #include "ui/Theme.h"
+#include "ui/WarningWindow.h"
+#include "windows/OptionsWindow.h"
 
 #include "XPLMProcessing.h"
 
@@ -467,4 +469,22 @@ TEST_F(FlightInformationTest, TheDebugPanelOutsideDeveloperMode) {
     xpsim::runSeconds(0.5);
     ASSERT_TRUE(click("  \xE2\x96\xB6 Show flight details"));
     EXPECT_EQ(logCount("live-traffic window is not available yet"), 1);
+}
+
+// In developer mode the panel's Windows group tells which windows are open. The Options and
+// warning windows live above the panels: their state comes through the overlays' hooks and
+// the toolkit, as start-up connects them.
+TEST_F(FlightInformationTest, TheDeveloperWindowsGroupTellsWhatIsOpenAboveThePanels) {
+    developerDEBUG = true;
+    ASSERT_TRUE(xpsim::commandOnce("Vorlane/debug_informations_toggle"));
+    ASSERT_EQ(debugInfoOSD.visible, 1);
+    capture();
+    EXPECT_TRUE(has(panelText(debugInfoOSD), "chooseRwy: 0  options: 0")) << panelText(debugInfoOSD);
+    optionsWinIsOpen = 1;
+    CreateWarningWinControl(0, 0, 0, 0, "Test", "a warning");
+    capture();
+    const std::string text = panelText(debugInfoOSD);
+    EXPECT_TRUE(has(text, "chooseRwy: 0  options: 1")) << text;
+    EXPECT_TRUE(has(text, "flightPlanWin: 0  atcDialog: 0  warning: 1")) << text;
+    developerDEBUG = false;
 }
