@@ -20,6 +20,11 @@ namespace {
 constexpr const char* kTag = "Emergency";
 constexpr int kPilotCall = 3001, kClearance = 3002;
 
+// The kind of call the pilot made, in the order of the call's wordings; the controller
+// answers that call.
+enum class EmergencyCall { Mayday = 0, PanPan = 1, Plain = 2 };
+EmergencyCall lastCall = EmergencyCall::Mayday;
+
 // Seconds a pilot transmission keeps the frequency busy.
 int talkTime(const char* text) {
     if (isSpeechActivated) return calcolaLunghezzaFrase(text) / 7;
@@ -54,7 +59,9 @@ void DeclareEmergency(pilot* f) {
     m.id = kPilotCall;
     m.isPilot = true;
     m.frequencyFilter = FrequencyFilterType::ALL;
-    FormatMessageText(m, kCalls[std::rand() % 3], facility, f->nomeVolo, f->arrFullName.c_str());
+    const int r = std::rand() % 3;
+    lastCall = static_cast<EmergencyCall>(r);
+    FormatMessageText(m, kCalls[r], facility, f->nomeVolo, f->arrFullName.c_str());
     m.busy = talkTime(m.text);
     m.confirm = true;
     m.onProcessed = DeclareEmergencyReadback;
@@ -89,13 +96,27 @@ void DeclareEmergencyReadback(pilot* f) {
     messaggio m = kEmptyMessage;
     m.id = kClearance;
     m.frequencyFilter = FrequencyFilterType::ALL;
-    const int r = std::rand() % 3;
+    // A MAYDAY may be answered with any of the three; a PAN-PAN is an urgency call, not
+    // distress, and gets its own answer; a plain emergency call was no MAYDAY.
+    int r = 0;
+    switch (lastCall) {
+        case EmergencyCall::Mayday:
+            r = std::rand() % 3;
+            break;
+        case EmergencyCall::PanPan:
+            r = 3;
+            break;
+        case EmergencyCall::Plain:
+            r = 1 + std::rand() % 2;
+            break;
+    }
     if (!star.empty()) {
         static const char* const kWithStar[] = {
             "Roger MAYDAY, %s. squawk #%i#. Cleared for immediate approach to %s, expect #%s#, runway *%s*",
             "%s, roger emergency. squawk #%i#. All other aircraft stand by. Cleared direct to %s via #%s#, runway "
             "*%s*",
             "%s, copy distress. squawk #%i#. Priority landing approved at %s, expect #%s#, runway in use *%s*",
+            "Roger PAN-PAN, %s. squawk #%i#. Priority landing approved at %s, expect #%s#, runway *%s*",
         };
         FormatMessageText(m, kWithStar[r], cs, f->squawk, airport, star.c_str(), runway.c_str());
         std::snprintf(m.response, sizeof m.response,
@@ -106,6 +127,7 @@ void DeclareEmergencyReadback(pilot* f) {
             "Roger MAYDAY, %s. squawk #%i#. Cleared for immediate landing at %s, runway *%s*",
             "%s, roger emergency. squawk #%i#. All other aircraft stand by. Cleared direct to %s, runway *%s*",
             "%s, copy distress. squawk #%i#. Priority landing approved at %s, runway *%s*",
+            "Roger PAN-PAN, %s. squawk #%i#. Priority landing approved at %s, runway *%s*",
         };
         FormatMessageText(m, kWithoutStar[r], cs, f->squawk, airport, runway.c_str());
         std::snprintf(m.response, sizeof m.response, "Roger emergency, squawk #%i#, cleared to %s, runway *%s*, %s.",

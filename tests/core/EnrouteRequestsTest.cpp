@@ -252,6 +252,52 @@ TEST_F(ExchangeTest, EmergencyPhrasesNameTheAirportRunwayAndStar) {
     }
 }
 
+// The controller answers the call that was made: a MAYDAY with any of the distress answers,
+// a PAN-PAN as an urgency call (never "MAYDAY" or "distress"), a plain emergency call never
+// as a MAYDAY; with and without a STAR, each call drawn many times.
+TEST_F(ExchangeTest, TheEmergencyClearanceAnswersTheCallThatWasMade) {
+    struct Kind {
+        const char* call;     // how the pilot's call opens
+        const char* answers;  // the clearance openings that answer it
+    };
+    const Kind kinds[] = {
+        {"^MAYDAY, MAYDAY, MAYDAY, ", "^(Roger MAYDAY, N1\\. |N1, roger emergency\\. |N1, copy distress\\. )"},
+        {"^PAN-PAN, PAN-PAN, PAN-PAN, ", "^Roger PAN-PAN, N1\\. squawk #7700#\\. Priority landing approved"},
+        {"^[^,]+, N1, declaring emergency", "^(N1, roger emergency\\. |N1, copy distress\\. )"},
+    };
+    pilot& f = pilotObj;
+    f.flightPhase = FlightPhase::Enroute;
+    f.squawk = 7700;
+    f.arrFullName = "PORTLAND INTL";
+    f.arrICAO = "";
+    CopyText(f.RunwayArrival.name, sizeof f.RunwayArrival.name, "28L");
+    int seen[3] = {};
+    for (const bool star : {false, true}) {
+        f.stars.clear();
+        f.numeroDiStarTrovate = 0;
+        if (star) {
+            f.AddStar("KRATR3", "KRATR3", 45.0f, -122.0f, true);
+            f.numeroDiStarTrovate = 1;
+            f.selectedSTAR = 0;
+        }
+        for (int draw = 0; draw < 40; ++draw) {
+            DeclareEmergency(&f);
+            const messaggio call = take();
+            call.onProcessed(&f);
+            const messaggio clearance = take();
+            int kind = -1;
+            for (int k = 0; k < 3; ++k)
+                if (std::regex_search(call.text, std::regex(kinds[k].call))) kind = k;
+            ASSERT_GE(kind, 0) << call.text;
+            ++seen[kind];
+            EXPECT_TRUE(std::regex_search(clearance.text, std::regex(kinds[kind].answers)))
+                << call.text << "\n answered: " << clearance.text;
+            EXPECT_EQ(std::strstr(clearance.text, "#KRATR3#") != nullptr, star) << clearance.text;
+        }
+    }
+    for (int k = 0; k < 3; ++k) EXPECT_GT(seen[k], 0) << kinds[k].call;
+}
+
 // The pilot's say-again is itself held: its Readback brings the clearance again.
 TEST_F(ExchangeTest, EmergencySayAgainBringsTheClearanceAgain) {
     pilotObj.arrFullName = "PORTLAND INTL";

@@ -1,7 +1,8 @@
 // The ATC Dialog in flight, run by the xpsim program with the real plugin on the sample
 // scenery: the demo's departure (data/scenarios/demo.scn) climbing on the Center, then the
 // pilot opens "ATC dialog" from the Plugins menu and asks for another level, jumps to a
-// later fix and declares an emergency to the suggested airport; on a second run the pilot
+// later fix and declares an emergency to the suggested airport, asking the controller to
+// say the clearance again several times; on a second run the pilot
 // first tries an emergency to a heliport, then cancels IFR. Every button is clicked by its
 // drawn label and every text typed as a user types it.
 #include <gtest/gtest.h>
@@ -65,6 +66,18 @@ std::vector<std::string> phases(const std::string& output) {
     return out;
 }
 
+// The pilot asks the controller to say the held clearance again, n times: the pilot's
+// say-again is held in turn, and its Readback brings the clearance anew.
+std::string sayAgainTimes(int n) {
+    std::string steps;
+    for (int i = 0; i < n; ++i)
+        steps +=
+            "click-text \"^Say again$\" within 30\nexpect speech \"^(Say again|Repeat last)\" within 30\n"
+            "click-text \"^Readback$\" within 30\n"
+            "expect speech \"squawk seven seven zero zero\" within 30\n";
+    return steps;
+}
+
 }  // namespace
 
 TEST(AtcDialogScenario, LevelChangeJumpAndEmergencyFromTheDialog) {
@@ -101,6 +114,7 @@ click-text "^Declare emergency$"
 expect speech "declaring emergency|technical problem" within 30
 click-text "^Readback$" within 30
 expect speech "squawk seven seven zero zero" within 30
+)scn" + sayAgainTimes(6) + R"scn(
 click-text "^Readback$" within 30
 expect speech "(7700 on the box|squawking seven seven zero zero ?), cleared to Seattle Tacoma Intl" within 30
 seconds 5
@@ -111,8 +125,30 @@ seconds 5
     ASSERT_GE(request, 0) << joined(said);
     const int call = find(said, "^(MAYDAY|PAN[- ]PAN|Seattle Center), .*landing at Seattle Tacoma Intl", request);
     ASSERT_GE(call, 0) << joined(said);
-    const int clearance = find(said, "squawk seven seven zero zero ?\\. .*Seattle Tacoma Intl.*runway", call + 1);
-    ASSERT_GE(clearance, 0) << joined(said);
+    // The controller answers the call that was made, each time the pilot asks again: a
+    // PAN-PAN is no distress call, and a plain emergency call no MAYDAY.
+    struct Kind {
+        const char* call;
+        const char* answer;
+    };
+    const Kind kinds[] = {
+        {"^MAYDAY", "^(Roger MAYDAY|Delta one two tree four ?, (roger emergency|copy distress))"},
+        {"^PAN[- ]PAN", "^Roger PAN[- ]PAN, Delta one two tree four"},
+        {"^Seattle Center", "^Delta one two tree four ?, (roger emergency|copy distress)"},
+    };
+    const Kind* kind = nullptr;
+    for (const Kind& k : kinds)
+        if (std::regex_search(said[static_cast<size_t>(call)], std::regex(k.call))) kind = &k;
+    ASSERT_NE(kind, nullptr) << said[static_cast<size_t>(call)];
+    int clearances = 0, clearance = call;
+    for (int at = call + 1;
+         (at = find(said, "squawk seven seven zero zero ?\\. .*Seattle Tacoma Intl.*runway", at)) >= 0;
+         clearance = at++) {
+        ++clearances;
+        EXPECT_TRUE(std::regex_search(said[static_cast<size_t>(at)], std::regex(kind->answer)))
+            << said[static_cast<size_t>(call)] << "\n answered: " << said[static_cast<size_t>(at)];
+    }
+    EXPECT_EQ(clearances, 7) << joined(said);
     const int readback = find(said, "cleared to Seattle Tacoma Intl, runway .*Delta one two tree four", clearance + 1);
     EXPECT_EQ(readback, clearance + 1) << joined(said);
 }
