@@ -49,6 +49,10 @@ messaggio towerMessage(int id, bool isPilot) {
 bool hasGround(const pilot* f) { return f->arrivalAirport.groundFrequency > 0.0; }
 std::string groundMHz(const pilot* f) { return printFrequenciesDecimals(f->arrivalAirport.groundFrequency); }
 
+// A pilot who landed without ever calling the tower is still on another frequency: the
+// answer to that landing, its readback and a say-again are heard on whichever is tuned.
+bool towerNeverCalled(const pilot* f) { return f->targetAirportTowerInitialCallDone != 1; }
+
 // A parking named a gate, terminal or ramp is said as it is; any other is "parking <name>".
 // The test is case-sensitive, as the names are written in the scenery.
 bool namedAsStand(const std::string& parking) {
@@ -321,6 +325,7 @@ void Tower_RunwayVacatedResponse(pilot* f) {
     const char* cs = f->nomeVolo;
     const std::string& parking = f->finalParkingName;
     messaggio m = towerMessage(kVacateParkingId, false);
+    if (towerNeverCalled(f)) m.frequencyFilter = FrequencyFilterType::ALL;
     if (hasGround(f)) {
         f->handOffTo = "ground";
         m.id = kVacateGroundId;
@@ -340,6 +345,7 @@ void Tower_RunwayVacatedReadback(pilot* f) {
     const char* cs = f->nomeVolo;
     const char* rwy = f->RunwayArrival.name;
     messaggio m = towerMessage(0, true);
+    if (towerNeverCalled(f)) m.frequencyFilter = FrequencyFilterType::ALL;
     if (hasGround(f)) {
         const std::string gnd = groundMHz(f);
         if (f->landedOnWrongRunway)
@@ -363,6 +369,10 @@ void Tower_RunwayVacatedSayAgain(pilot* f) {
     messaggio m = towerMessage(kVacateSayAgainId, true);
     FormatPilotSayAgain(m, f->nomeVolo);
     m.onProcessed = Tower_RunwayVacated;
+    if (towerNeverCalled(f)) {
+        m.frequencyFilter = FrequencyFilterType::ALL;
+        m.onProcessed = Tower_RunwayVacatedResponse;
+    }
     pipeline.dispatch(f, m, "Tower_RunwayVacatedSayAgain");
 }
 

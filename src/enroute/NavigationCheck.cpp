@@ -155,12 +155,16 @@ void landingDetection(pilot* f, float now) {
         f->destroyMissedApproach = f->distruggereFinestraTower = true;
         f->clearedToLand = 1;
         SafeDestroyDialogControl();
-        if (f->HandoffTorreComunicato) {
+        // The tower's own vacate call follows a landing it was told of. A pilot who was
+        // handed to the tower but never called it landed without clearance, as one never
+        // handed over did: the tower answers the landing all the same.
+        if (f->HandoffTorreComunicato && f->targetAirportTowerInitialCallDone == 1) {
             LogDebug(kTag,
                      "LandingDetection: normal tower flow — skipping Tower_RunwayVacatedResponse, arrival ground "
                      "flow will handle");
         } else {
-            LogDebug(kTag, "LandingDetection: auto-landing bypass — calling Tower_RunwayVacatedResponse");
+            LogDebug(kTag, "LandingDetection: landed without a tower call — calling Tower_RunwayVacatedResponse");
+            atcFlow.Transition(ATCPhase::LANDED);
             Tower_RunwayVacatedResponse(f);
         }
     } else if (now - landingWaitStart > kLandingWindowFlagSeconds && !f->destroyMissedApproach) {

@@ -6,9 +6,10 @@
 // by hand and taxis off the runway; the radio log names Portland's controllers as theirs.
 // Approach hands the flight to the tower with the ILS clearance for a 28, the tower clears
 // it to land with the wind and, after touchdown, says to vacate and contact ground; landing
-// on the other 28 brings the rebuke; a missed approach on final brings the go-around
-// instruction and, on the rebuilt arrival, the approach clearance and the landing
-// clearance again.
+// on the other 28 brings the rebuke; a pilot who never calls the tower and lands on
+// Approach's frequency is answered all the same and taxis in; a missed approach on final
+// brings the go-around instruction and, on the rebuilt arrival, the approach clearance and
+// the landing clearance again.
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -30,10 +31,17 @@ const char* const kLand28R = "land 45.58568053 -122.57221325 299.13\n";
 const char* const kExit28L = "taxi-to 45.5917455 -122.6087558 15\n";
 const char* const kExit28R = "taxi-to 45.5942893 -122.5903392 15\n";
 
+const char* const kTowerCall = R"scn(set sim/cockpit2/radios/actuators/com1_frequency_hz_833 118700
+click-text "^Tower initial call$" within 30
+expect text "^Delta 1234, .*continue" within 40
+expect text "PORTLAND INTL Tower: $"
+)scn";
+
 // The demo's departure to the Center, then on the FMS to Portland's tower: the Center's
 // sector change tuned and called, the Approach hand-off tuned and called, the ILS clearance
-// with the tower hand-off tuned and the tower called, answered "continue approach".
-std::string approachScenario(const std::string& steps) {
+// with the tower hand-off; with `callTower` the tower tuned and called, answered "continue
+// approach", without it the pilot stays on Approach.
+std::string approachScenario(const std::string& steps, bool callTower = true) {
     std::string demo = testsupport::readFile(kDemo);
     const std::string route = "type \"SUMMA HELNS BTG\"";
     const size_t at = demo.find(route);
@@ -57,11 +65,8 @@ expect text "PORTLAND INTL Approach: $" within 40
 seconds 30
 fly-fms 250 until "Contact tower on 118\.700"
 seconds 20
-set sim/cockpit2/radios/actuators/com1_frequency_hz_833 118700
-click-text "^Tower initial call$" within 30
-expect text "^Delta 1234, .*continue" within 40
-expect text "PORTLAND INTL Tower: $"
-)scn" + steps;
+)scn" + (callTower ? kTowerCall : "") +
+           steps;
 }
 
 struct Flight {
@@ -196,6 +201,44 @@ seconds 10
     const std::vector<std::string> phases = {"APPROACH", "ARRIVAL_TOWER", "LANDED"};
     auto at = std::search(run.flow.begin(), run.flow.end(), phases.begin(), phases.end());
     EXPECT_NE(at, run.flow.end()) << joined(run.flow);
+}
+
+// Handed to the tower, the pilot never tunes it and lands on Approach's frequency: the
+// landing is one without clearance, answered with ground's frequency on the frequency
+// tuned; off the runway and on ground, the taxi-in goes on as after any landing.
+TEST(ApproachLandingScenario, LandingWithoutCallingTheTowerIsAnsweredAndTheTaxiInFollows) {
+    const std::string scenario = approachScenario(std::string(kLand28L) + R"scn(
+expect text "^Delta 1234, contact ground on 121\.900$" within 60
+seconds 10
+)scn" + kExit28L + R"scn(
+seconds 5
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121900
+expect text "^Delta 1234, taxi to parking( of your choice)?$" within 60
+expect text "PORTLAND INTL Ground: $"
+seconds 10
+)scn",
+                                                  false);
+    ASSERT_FALSE(scenario.empty()) << "the demo no longer types its route";
+    const Flight run = fly("approach-no-tower-call", scenario);
+    ASSERT_EQ(run.process.exitCode, 0) << run.process.output;
+
+    std::vector<std::string> all(approachCalls().begin(), approachCalls().begin() + 7);
+    all.push_back("^Delta one two tree four , contact ground on one two one decimal niner zero zero *$");
+    all.push_back(
+        "^Vacating runway two eight left +, ground on one two one decimal niner zero zero +, Delta one two "
+        "tree four");
+    all.push_back(
+        "^PORTLAND INTL Ground, .*Delta one two tree four , runway two eight left +vacated, request taxi to "
+        "parking");
+    all.push_back("^Delta one two tree four , taxi to parking( of your choice)? *$");
+    const size_t missing = inOrder(run.said, all);
+    EXPECT_EQ(missing, all.size()) << "not heard in order: /" << (missing < all.size() ? all[missing] : "") << "/\n"
+                                   << joined(run.said);
+    EXPECT_EQ(count(run.said, "PORTLAND INTL Tower|[Cc]leared to land|vacate runway"), 0) << joined(run.said);
+
+    const std::vector<std::string> phases = {"ARRIVAL_TOWER", "LANDED"};
+    EXPECT_NE(std::search(run.flow.begin(), run.flow.end(), phases.begin(), phases.end()), run.flow.end())
+        << joined(run.flow);
 }
 
 TEST(ApproachLandingScenario, LandingOnTheOther28BringsTheRebukeNamingBothRunways) {
