@@ -16,6 +16,7 @@
 #include "atc/TowerHandoff.h"
 #include "base/AircraftProfile.h"
 #include "base/DataRefs.h"
+#include "base/FlatEarth.h"
 #include "base/GeoUtils.h"
 #include "base/Log.h"
 #include "base/NavAidLookup.h"
@@ -124,6 +125,11 @@ struct DestinationLookup {
     float lat = 0.0f, lon = 0.0f;
 };
 
+// Where a flight stands after a missed approach, for its next landing clearance: flying
+// the missed approach until it is past the threshold or beyond the clearance distance,
+// then back on an approach until it is cleared to land.
+enum class GoAround { None, FlyingOut, Returning };
+
 struct SequencingState {
     bool announcingActive = false;
     bool announcingLogged = false;
@@ -131,6 +137,7 @@ struct SequencingState {
     float lastLoggedRouteDistance = -1000.0f;
     DestinationLookup destination;
     char switchCause[64] = {};
+    GoAround goAround = GoAround::None;
 };
 
 SequencingState state;
@@ -184,29 +191,59 @@ bool vectoringGate(pilot* f, float now) {
     return open;
 }
 
+// How far the aircraft is past the arrival threshold along the runway's course (nm):
+// negative short of it, on the approach side.
+double pastThresholdNm(const pilot* f) {
+    const pilot::runwayInfo& r = f->RunwayArrival;
+    const geo::FlatOffset o = geo::FlatOffsetWrapped(r.lat, r.lon, f->lat, f->lon, geo::kNmPerDegree);
+    const double h = r.heading * geo::kDegToRad;
+    return std::cos(h) * o.north + std::sin(h) * o.east;
+}
+
 // True when the landing clearance was started (the run ends).
 bool landingClearance(pilot* f, bool indexValid) {
+    // A missed approach holds any landing clearance until the controller has given the
+    // approach again (its readback clears cicloMissed), the aircraft has flown out and is
+    // established again: short of the threshold, lined up. A go-around close in would
+    // otherwise meet the distance and heading rules at once, climbing out over the runway.
+    if (f->cicloMissed != 0) {
+        state.goAround = GoAround::FlyingOut;
+        return false;
+    }
     if (f->targetAirportTowerInitialCallDone != 1 || f->clearedToLand != 0) return false;
     if (!runwayKnown(f->RunwayArrival)) return false;
     const float d = distanceTo(f, f->RunwayArrival.lat, f->RunwayArrival.lon).distance;
+    const double past = pastThresholdNm(f);
+    if (state.goAround == GoAround::FlyingOut && (past > 0.0 || d >= kClearToLandNm)) {
+        state.goAround = GoAround::Returning;
+        LogDebug(kTag, "ClearToLand: flown out after the go-around (past=%.2fnm dist=%.2fnm)", past,
+                 static_cast<double>(d));
+    }
     const int order = indexValid ? f->FlightPlan[static_cast<std::size_t>(f->actualFlightPlanIndex)].order : 0;
     const bool onFinal = order > kOrderApproach;
     const float diff = headingDiff(f->heading, f->RunwayArrival.heading);
     const bool aligned = diff <= kAlignedDeg;
-    if (d > 0.0f && d < kClearToLandNm && (onFinal || aligned) && !muiChooseRunwayWin.isOpen &&
-        readbackWinIsOpen != 1 && !handoffPending(f) && f->isRadioBusy == 0) {
+    bool established = onFinal || aligned;
+    if (state.goAround == GoAround::FlyingOut)
+        established = false;
+    else if (state.goAround == GoAround::Returning)
+        established = f->HandoffTorreComunicato && aligned && past <= 0.0;
+    if (d > 0.0f && d < kClearToLandNm && established && !muiChooseRunwayWin.isOpen && readbackWinIsOpen != 1 &&
+        !handoffPending(f) && f->isRadioBusy == 0) {
         LogDebug(kTag, "ComunicaClearedToLand");
         LogDebug(kTag, "Returning ILS approach is in progress");
+        state.goAround = GoAround::None;
         calls.clearedToLand(f);
         return true;
     }
     if (d < kClearToLandNm)
         LogDebugThrottled("clearToLandHeld", kTag,
                           "ClearToLand HELD: dist=%.2fnm<%0.1f OK, onFinal=%d (order=%d onFinalLeg=%d, hdgDiff=%.0f° "
-                          "aligned=%d, rwyHdg=%.0f acHdg=%.0f)",
+                          "aligned=%d, rwyHdg=%.0f acHdg=%.0f) past=%.2fnm goAround=%d",
                           static_cast<double>(d), static_cast<double>(kClearToLandNm), onFinal ? 1 : 0, order,
                           onFinal ? 1 : 0, static_cast<double>(diff), aligned ? 1 : 0,
-                          static_cast<double>(f->RunwayArrival.heading), static_cast<double>(f->heading));
+                          static_cast<double>(f->RunwayArrival.heading), static_cast<double>(f->heading), past,
+                          static_cast<int>(state.goAround));
     return false;
 }
 

@@ -261,46 +261,84 @@ seconds 10
     EXPECT_EQ(count(run.said, "vacate runway two eight"), 0) << "no plain vacate call: " << joined(run.said);
 }
 
-// On final after the tower's "continue approach" the pilot reports the missed approach: the
-// tower sends the flight around at 8000 ft (the field's 30 ft + 7000 rounded up to a whole
-// thousand, above the flat ground's margin and the present altitude), and on the rebuilt
-// arrival Approach's clearance for the ILS 28L and then the landing clearance come again.
+// The pilot reports the missed approach on final: the tower sends the flight around at
+// 8000 ft (the field's 30 ft + 7000 rounded up to a whole thousand, above the flat ground's
+// margin and the present altitude), and on the rebuilt arrival Approach's clearance for the
+// ILS 28L and then the landing clearance come again. Once right after the tower's "continue
+// approach", well out; once cleared to land, 0.8 nm short of the threshold: no
+// landing clearance may come while the aircraft climbs out over the runway, only once it
+// has flown the missed approach and is lined up on the new approach.
 TEST(ApproachLandingScenario, AMissedApproachOnFinalGoesAroundAndTheRebuiltArrivalIsClearedAgain) {
-    const std::string scenario = approachScenario(std::string(R"scn(
+    struct Case {
+        const char* name;
+        const char* toTheGoAround;  // the steps before "Report missed approach"
+        const char* goingAround;    // the pilot's flight until Approach's new clearance
+        bool clearedBefore;         // the landing clearance came before the go-around
+    };
+    const Case cases[] = {
+        {"after continue approach", "",
+         "fly-fms 250 until \"[Cc]leared ILS runway 28L approach, Delta 1234\" within 1500\n", false},
+        // The 5 nm final of 28L, then to 0.8 nm short of its threshold on the 3-degree path
+        // (above the simulator's flat ground, which lies at Seattle's 433 ft where the flight
+        // began); around, the climb straight out to 3 nm past the far end.
+        {"short final, cleared to land",
+         "fly-to 45.540033 -122.480076 2000 180 within 600\n"
+         "fly-to 45.574037 -122.567291 700 140 within 300\n"
+         "expect text \"cleared to land\" within 30\n",
+         "fly-to 45.585593 -122.660915 2500 160 within 300\n"
+         "expect text \"[Cc]leared ILS runway 28L approach, Delta 1234\" within 600\n",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string scenario = approachScenario(std::string(c.toTheGoAround) + R"scn(
 click-text "^Report missed approach$" within 30
 expect text "^Delta 1234, go around" within 60
-fly-fms 250 until "[Cc]leared ILS runway 28L approach, Delta 1234" within 1500
-seconds 5
-)scn") + kLand28L + R"scn(
+)scn" + c.goingAround + "seconds 5\n" + kLand28L + R"scn(
 expect text "vacate runway 28L, contact ground on 121\.900" within 60
 seconds 10
 )scn");
-    ASSERT_FALSE(scenario.empty()) << "the demo no longer types its route";
-    const Flight run = fly("approach-missed", scenario);
-    ASSERT_EQ(run.process.exitCode, 0) << run.process.output;
+        ASSERT_FALSE(scenario.empty()) << "the demo no longer types its route";
+        const Flight run = fly(c.clearedBefore ? "approach-missed-short" : "approach-missed", scenario);
+        ASSERT_EQ(run.process.exitCode, 0) << run.process.output;
 
-    const std::string altitude = "(8000 feet|flight level eight zero)";
-    std::vector<std::string> all = approachCalls();
-    all.push_back(
-        "^(PORTLAND INTL Tower, Delta one two tree four +going around|PORTLAND INTL Tower, Delta one two tree "
-        "four +, missed approach|Tower, Delta one two tree four +going around)");
-    all.push_back("^Delta one two tree four , go around.*heading .*climb (and maintain )?" + altitude);
-    all.push_back("^Going around, turn (left|right) heading .*, climb and maintain " + altitude +
-                  " ?, Delta one two tree four");
-    // 610 again, heard on the tower: no hand-off in it.
-    all.push_back("^Delta one two tree four , .*[Cc]leared ILS runway two eight left +approach *$");
-    all.push_back("[Cc]leared ILS runway two eight left +approach, Delta one two tree four \\.$");
-    for (const std::string& c : landingClearance()) all.push_back(c);
-    const size_t missing = inOrder(run.said, all);
-    EXPECT_EQ(missing, all.size()) << "not heard in order: /" << (missing < all.size() ? all[missing] : "") << "/\n"
-                                   << joined(run.said);
-    EXPECT_EQ(count(run.said, "^Delta one two tree four , .*[Cc]leared ILS runway two eight left"), 2)
-        << joined(run.said);
-    EXPECT_EQ(count(run.said, "[Cc]leared to land"), 2) << "one clearance, one readback: " << joined(run.said);
+        const std::string altitude = "(8000 feet|flight level eight zero)";
+        std::vector<std::string> all = approachCalls();
+        if (c.clearedBefore)
+            for (const std::string& l : landingClearance()) all.push_back(l);
+        all.push_back(
+            "^(PORTLAND INTL Tower, Delta one two tree four +going around|PORTLAND INTL Tower, Delta one two tree "
+            "four +, missed approach|Tower, Delta one two tree four +going around)");
+        all.push_back("^Delta one two tree four , go around.*heading .*climb (and maintain )?" + altitude);
+        const std::string goAroundReadback = "^Going around, turn (left|right) heading .*, climb and maintain " +
+                                             altitude + " ?, Delta one two tree four";
+        all.push_back(goAroundReadback);
+        // 610 again, heard on the tower: no hand-off in it.
+        all.push_back("^Delta one two tree four , .*[Cc]leared ILS runway two eight left +approach *$");
+        const std::string approachReadback =
+            "[Cc]leared ILS runway two eight left +approach, Delta one two tree four \\.$";
+        all.push_back(approachReadback);
+        for (const std::string& l : landingClearance()) all.push_back(l);
+        const size_t missing = inOrder(run.said, all);
+        EXPECT_EQ(missing, all.size()) << "not heard in order: /" << (missing < all.size() ? all[missing] : "") << "/\n"
+                                       << joined(run.said);
+        EXPECT_EQ(count(run.said, "^Delta one two tree four , .*[Cc]leared ILS runway two eight left"), 2)
+            << joined(run.said);
+        // One clearance and its readback for each approach flown to the runway, and none
+        // between the go-around and Approach's new clearance.
+        EXPECT_EQ(count(run.said, "[Cc]leared to land"), c.clearedBefore ? 4 : 2) << joined(run.said);
+        const std::regex around(goAroundReadback), cleared(approachReadback), landing("[Cc]leared to land");
+        const auto from = std::find_if(run.said.begin(), run.said.end(),
+                                       [&](const std::string& l) { return std::regex_search(l, around); });
+        const auto to =
+            std::find_if(from, run.said.end(), [&](const std::string& l) { return std::regex_search(l, cleared); });
+        EXPECT_EQ(std::count_if(from, to, [&](const std::string& l) { return std::regex_search(l, landing); }), 0)
+            << joined(run.said);
 
-    const std::vector<std::string> phases = {"ARRIVAL_TOWER", "DEPARTURE"};
-    auto around = std::search(run.flow.begin(), run.flow.end(), phases.begin(), phases.end());
-    ASSERT_NE(around, run.flow.end()) << joined(run.flow);
-    EXPECT_NE(std::find(around + 2, run.flow.end(), "ARRIVAL_TOWER"), run.flow.end()) << joined(run.flow);
-    EXPECT_EQ(run.flow.back(), "LANDED") << joined(run.flow);
+        const std::vector<std::string> phases = {"ARRIVAL_TOWER", "DEPARTURE"};
+        auto goneAround = std::search(run.flow.begin(), run.flow.end(), phases.begin(), phases.end());
+        ASSERT_NE(goneAround, run.flow.end()) << joined(run.flow);
+        EXPECT_NE(std::find(goneAround + 2, run.flow.end(), "ARRIVAL_TOWER"), run.flow.end()) << joined(run.flow);
+        EXPECT_EQ(run.flow.back(), "LANDED") << joined(run.flow);
+    }
 }
