@@ -34,6 +34,7 @@ struct Recorded {
     std::deque<int> draws;                 // answers of the random draw, then 99
     int directTo = -1;
     int towerForLanding = 0;
+    int landingClearances = 0;
     float start = 0.0f;
 };
 Recorded rec;
@@ -52,6 +53,10 @@ void installRecorders() {
     c.handOverTowerForLanding = [](pilot* f) {
         ++rec.towerForLanding;
         f->HandoffTorreComunicato = true;
+    };
+    c.clearedToLand = [](pilot* f) {
+        ++rec.landingClearances;
+        f->clearedToLand = 1;
     };
     c.tryFinalDescentTowerHandoff = [](pilot*) {
         rec.finalDescentTries.push_back(now() - rec.start);
@@ -361,5 +366,56 @@ TEST_F(SequencingTest, DirectToOfferGoesOnlyToAFarEnrouteFixAhead) {
         fly(0, 0, 0, 240, 0.2);
         ASSERT_EQ(pilotObj.actualFlightPlanIndex, 1);
         EXPECT_EQ(rec.directTo, c.offered ? 2 + c.place : -1);
+    }
+}
+
+// The landing clearance after a go-around, the runway 15 nm north of the base point with a
+// northerly course, the active fix a final fix: none while the go-around is flown, none
+// once Approach has cleared the approach again while the aircraft is still short of the
+// threshold (it has not flown out) nor while it climbs out past it or is turned away on
+// the final fix; given once it is lined up short of the threshold again. Before any
+// go-around the final fix alone is enough.
+TEST_F(SequencingTest, ALandingClearanceAfterAGoAroundWaitsUntilTheAircraftIsEstablishedAgain) {
+    pilot& f = pilotObj;
+    f.flightPhase = FlightPhase::Landing;
+    addFix("FINAL", 10, 0, 5);
+    addFix("RWY", 15, 0, 6);
+    f.actualFlightPlanIndex = 0;
+    double lat, lon;
+    at(15, 0, &lat, &lon);
+    f.RunwayArrival.lat = f.LatDestino = static_cast<float>(lat);
+    f.RunwayArrival.lon = f.LonDestino = static_cast<float>(lon);
+    f.RunwayArrival.heading = 0.0f;
+    f.arrivalState = 2;
+    f.targetAirportTowerInitialCallDone = 1;
+    f.HandoffTorreComunicato = true;
+    const struct Step {
+        const char* name;
+        double north, east, heading;
+        bool goneAround;    // the go-around read back, the approach not yet given again
+        bool newClearance;  // a landing clearance comes on this leg
+    } steps[] = {
+        {"first approach, on the final fix, turning onto the course", 13, 0.5, 90, false, true},
+        {"going around at 0.8 nm", 14.2, 0, 0, true, false},
+        {"approach given again, still short of the threshold", 14.4, 0, 0, false, false},
+        {"climbing out past the threshold", 15.5, 0, 0, false, false},
+        {"back on the final fix, turned away", 13, 0.5, 180, false, false},
+        {"lined up 2 nm out", 13, 0, 0, false, true},
+    };
+    int clearances = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        if (s.goneAround) {
+            f.clearedToLand = 0;
+            f.cicloMissed = 1;
+            f.HandoffTorreComunicato = false;
+        } else if (f.cicloMissed) {
+            f.cicloMissed = 0;
+            f.HandoffTorreComunicato = true;
+        }
+        f.actualFlightPlanIndex = 0;
+        fly(s.north, s.east, s.heading, 140, 2);
+        if (s.newClearance) ++clearances;
+        EXPECT_EQ(rec.landingClearances, clearances);
     }
 }
