@@ -420,6 +420,7 @@ void readRunway(Parser& model, const Row& row, float magVar) {
         return;
     }
     Parser::runway ends[2];
+    const float width = Parser::ParseFloat(row[1]);
     for (int e = 0; e < 2; ++e) {
         const std::size_t base = e == 0 ? 8 : 17;
         Parser::runway& end = ends[e];
@@ -428,6 +429,7 @@ void readRunway(Parser& model, const Row& row, float magVar) {
         if (!CopyText(end.name, designator))
             SkipLog("aptdat runway designator", "runway designator '%.*s' cut to %zu characters",
                     static_cast<int>(designator.size()), designator.data(), sizeof end.name - 1);
+        end.width = width;
         end.lat = Parser::ParseFloat(row[base + 1]);
         end.lon = Parser::ParseFloat(row[base + 2]);
         end.displacedThreshold = Parser::ParseFloat(row[base + 3]);

@@ -26,6 +26,8 @@ constexpr double kClearedRunwayMargin = 0.65;  // score margin that keeps the cl
 constexpr double kWelcomeRangeNm = 2.0;
 constexpr double kLandingVacatedNm = 0.035;
 constexpr std::size_t kArrivalNameChars = 5;
+constexpr double kMetresPerNm = 1852.0;
+constexpr float kRollAlongRunwayDeg = 60.0f;  // a roll within this of an end's course runs toward it
 
 // The aircraft's offset from a point, in flat-earth nautical miles (the longitude
 // difference the short way round, scaled at the aircraft's latitude).
@@ -72,6 +74,45 @@ int runwayEndNamed(const pilot* f, const char* name) {
     return -1;
 }
 
+// The arrival runway end whose paved strip the aircraft is on, rolling toward its far end:
+// within half the runway's width of its centre line, between its two ends, heading along
+// it. The nearest centre line when strips overlap; -1 when on none. Close parallels, a
+// couple of hundred metres apart, are told apart by this where a score is not.
+int runwayEndUnderWheels(const pilot* f) {
+    const std::vector<Parser::runway>& ends = f->arrivalAirport.runways;
+    int found = -1;
+    double foundPerp = 0.0;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        const Parser::runway& r = ends[i];
+        const std::size_t other = i ^ 1u;
+        if (r.width <= 0.0f || other >= ends.size()) continue;
+        if (GetHeadingDifference(f->heading, r.heading) > kRollAlongRunwayDeg) continue;
+        const geo::FlatOffset o = aircraftFrom(f, r.lat, r.lon);
+        const geo::FlatOffset far = aircraftFrom(f, ends[other].lat, ends[other].lon);
+        const double length = std::hypot(o.north - far.north, o.east - far.east);
+        const double h = r.heading * kDegToRad;
+        const double along = std::cos(h) * o.north + std::sin(h) * o.east;
+        const double perp = std::fabs(geo::FlatSignedPerp(o, r.heading));
+        if (along < 0.0 || along > length || perp > r.width / 2.0 / kMetresPerNm) continue;
+        if (found < 0 || perp < foundPerp) {
+            found = static_cast<int>(i);
+            foundPerp = perp;
+        }
+    }
+    return found;
+}
+
+// The touchdown roll: the runway the wheels first roll on after touching down, forgotten
+// whenever the aircraft is in the air again (a touch-and-go, a bounce).
+void followLandingRoll(pilot* f) {
+    if (f->actualLandingRunwayDetected) return;
+    if (f->onGround != 1) {
+        f->landingRollRunwayEnd = -1;
+        return;
+    }
+    if (f->landingRollRunwayEnd < 0) f->landingRollRunwayEnd = runwayEndUnderWheels(f);
+}
+
 void sampleLandingRunway(pilot* f) {
     if (f->actualLandingRunwayDetected || f->arrivalAirport.runways.empty()) return;
     if (!PeriodicStepDue(cachedElapsedTime, &f->landingRunwaySampleTime, kLandingSampleSeconds)) return;
@@ -85,14 +126,19 @@ void detectLandingRunway(pilot* f) {
     std::snprintf(f->clearedRunwayName, sizeof f->clearedRunwayName, "%s", f->RunwayArrival.name);
     f->actualLandingRunwayDetected = true;
 
-    int winner = f->landingRunwaySampleCount < kMinVotingSamples ? bestRunwayEnd(f, f->lat, f->lon, f->heading)
+    // The runway the roll was on, or the one under the wheels now, settles it; without
+    // either (a runway without a width, the roll off any strip) the samples vote.
+    int winner = f->landingRollRunwayEnd >= 0 ? f->landingRollRunwayEnd : runwayEndUnderWheels(f);
+    const bool underWheels = winner >= 0;
+    if (!underWheels)
+        winner = f->landingRunwaySampleCount < kMinVotingSamples ? bestRunwayEnd(f, f->lat, f->lon, f->heading)
                                                                  : votedRunwayEnd(f);
     if (winner < 0) {
         f->landedOnWrongRunway = false;
         return;
     }
     const int cleared = runwayEndNamed(f, f->RunwayArrival.name);
-    if (cleared >= 0 && cleared != winner) {
+    if (!underWheels && cleared >= 0 && cleared != winner) {
         const double clearedScore =
             ScoreLandingRunwaySample(f, cleared, nullptr, nullptr, nullptr, nullptr, f->lat, f->lon, f->heading);
         const double winnerScore =
@@ -141,6 +187,7 @@ double ScoreLandingRunwaySample(pilot* f, int end, double* dist, double* perp, d
 void LandingRunway_Watch(pilot* f) {
     if (!f || f->clearedToLand != 1) return;
     sampleLandingRunway(f);
+    followLandingRoll(f);
 
     const bool landed = f->onGround == 1 && f->landedNotified;
     const bool arrivalSet = f->RunwayArrival.lat != 0.0f;

@@ -26,6 +26,7 @@ public:
         float lon = 0.0f;
         float displacedThreshold = 0.0f;  // metres (blast pad when the file gives 0)
         float heading = 0.0f;             // true course towards the other end, 0..360
+        float width = 0.0f;               // metres, the same at both ends
     };
 
     // Older runway-in-use rule (row 1100); departures and arrivals share the layout.
@@ -165,7 +166,7 @@ public:
     int lastFeatureNode = 0;  // position of the last fallback node inside its feature
     int lastNodeIndex = 0;    // index of the last fallback node created
 
-    std::vector<runway> runways;
+    std::vector<runway> runways;  // the two ends of each runway in turn: 2k and 2k + 1
     std::vector<runwayInUseDeparture> runwayInUseDepartures;
     std::vector<runwayInUseArrival> runwayInUseArrivals;
     std::vector<airportFlow> flows;

@@ -461,6 +461,7 @@ public:
     int landingRunwaySampleNext = 0;       // next write position
     int landingRunwaySampleCount = 0;      // 0..6
     float landingRunwaySampleTime = 0.0f;  // time of the last sample
+    int landingRollRunwayEnd = -1;         // arrival runway end the wheels touched down on; -1 none
 
     // 35. Windows to remove. Written by atc.
     bool destroyMissedApproach = false;

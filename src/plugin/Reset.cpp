@@ -93,6 +93,7 @@ void clearFlight(pilot& f) {
     f.ultimaVoltaInDirContraria = 0.0f;
     f.landedNotified = false;
     f.actualLandingRunwayDetected = false;
+    f.landingRollRunwayEnd = -1;
     f.landedOnWrongRunway = false;
     f.clearedRunwayName[0] = '\0';
     f.towerVacateMessageSent = false;

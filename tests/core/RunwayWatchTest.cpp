@@ -65,6 +65,7 @@ void resetFlight() {
     std::memset(pilotObj.landingRunwaySamples, 0, sizeof pilotObj.landingRunwaySamples);
     pilotObj.landingRunwaySampleNext = pilotObj.landingRunwaySampleCount = 0;
     pilotObj.landingRunwaySampleTime = 0.0f;
+    pilotObj.landingRollRunwayEnd = -1;
     pilotObj.handOffTo.clear();
     pilotObj.nextFrequencyName.clear();
     pilotObj.frequenzaObiettivoHandoffOnly = 0.0;
@@ -131,9 +132,10 @@ TEST_F(RunwayWatchTest, LandingIsDetectedOnTheRunwayActuallyUsed) {
         const char* detected;
         bool wrong;
     };
-    // 16C lies 0.13 nm from 16L: within the margin that keeps the cleared runway.
-    for (const Case c : {Case{k16R, k16L, "16L", true}, Case{k16L, k16L, "16L", false}, Case{k16C, k16L, "16C", false},
-                         Case{k34C, k34L, "34L", true}}) {
+    // 16C lies 0.13 nm (244 m) from 16L: the roll on 16L's strip tells them apart all the
+    // same, though the samples' scores lie within the margin that would keep 16C.
+    for (const Case c : {Case{k16R, k16L, "16L", true}, Case{k16L, k16L, "16L", false}, Case{k16C, k16L, "16L", true},
+                         Case{k16L, k16C, "16C", true}, Case{k34C, k34L, "34L", true}}) {
         SCOPED_TRACE(ksea_.runways[c.flown].name);
         resetFlight();
         clearToLand(ksea_, c.cleared);
@@ -159,6 +161,64 @@ TEST_F(RunwayWatchTest, AClearanceGivenJustBeforeTouchdownChoosesFromThePosition
     flyLanding(ksea_.runways[k16L], 0.05);  // two samples before touchdown
     EXPECT_LT(pilotObj.landingRunwaySampleCount, 3);
     EXPECT_STREQ(pilotObj.RunwayArrival.name, "16L");
+    EXPECT_TRUE(pilotObj.landedOnWrongRunway);
+}
+
+// Fresno's 29L and 29R lie 208 m apart, 29R with a displaced threshold: each landing is
+// seen on the runway flown, whichever was cleared.
+TEST_F(RunwayWatchTest, FresnosCloseParallelsAreToldApart) {
+    Parser kfat;
+    ASSERT_EQ(read(kfat, aptfixture::samplePath(), "KFAT"), 1);
+    auto end = [&](const char* name) {
+        for (std::size_t i = 0; i < kfat.runways.size(); ++i)
+            if (std::strcmp(kfat.runways[i].name, name) == 0) return static_cast<int>(i);
+        return -1;
+    };
+    const struct {
+        const char *cleared, *flown;
+        bool wrong;
+    } cases[] = {{"29R", "29L", true}, {"29L", "29R", true}, {"29R", "29R", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.flown) + " cleared " + c.cleared);
+        resetFlight();
+        ASSERT_GE(end(c.cleared), 0);
+        ASSERT_GE(end(c.flown), 0);
+        clearToLand(kfat, end(c.cleared));
+        flyLanding(kfat.runways[static_cast<std::size_t>(end(c.flown))], 5.0);
+        EXPECT_STREQ(pilotObj.RunwayArrival.name, c.flown);
+        EXPECT_EQ(pilotObj.landedOnWrongRunway, c.wrong);
+    }
+}
+
+// The runway is the one the wheels rolled on after touchdown, wherever the aircraft is when
+// the landing is noticed: cleared 16L, a bounce on 16L (the roll forgotten in the air),
+// the touchdown 20 m right of 16C's centre line, then across 16L eastward before the
+// landing is noticed there.
+TEST_F(RunwayWatchTest, TheTouchdownRollNamesTheRunwayWhereverTheLandingIsNoticed) {
+    clearToLand(ksea_, k16L);
+    const Parser::runway& c16 = ksea_.runways[k16C];
+    const Parser::runway& l16 = ksea_.runways[k16L];
+    auto step = [&](const Point& p, float heading, int onGround) {
+        cachedElapsedTime += 1.0f;
+        pilotObj.lat = p.lat;
+        pilotObj.lon = p.lon;
+        pilotObj.heading = heading;
+        pilotObj.onGround = onGround;
+        LandingRunway_Watch(&pilotObj);
+    };
+    step(onRunway(l16, 0.3, 0.0), l16.heading, 1);
+    EXPECT_EQ(pilotObj.landingRollRunwayEnd, k16L);
+    step(onRunway(l16, 0.35, 0.0), l16.heading, 0);
+    EXPECT_EQ(pilotObj.landingRollRunwayEnd, -1) << "airborne again";
+    const double metresRight = 20.0 / 1852.0;
+    for (double along = 0.4; along <= 1.0; along += 0.04) step(onRunway(c16, along, metresRight), c16.heading, 1);
+    EXPECT_EQ(pilotObj.landingRollRunwayEnd, k16C);
+    EXPECT_FALSE(pilotObj.actualLandingRunwayDetected);
+    step(onRunway(l16, 1.1, 0.0), 90.0f, 1);
+    pilotObj.landedNotified = true;
+    step(onRunway(l16, 1.1, 0.0), l16.heading, 1);
+    EXPECT_TRUE(pilotObj.actualLandingRunwayDetected);
+    EXPECT_STREQ(pilotObj.RunwayArrival.name, "16C");
     EXPECT_TRUE(pilotObj.landedOnWrongRunway);
 }
 

@@ -7,7 +7,8 @@
 // assign it; the ground call names it, ground's instruction and the readback light the
 // guide, which stops at the 16L bar until the crossing is cleared and then runs on to its
 // end by the gate, where the aircraft following it stops. The map with the preview and the
-// lights up to the bar are compared with reviewed golden images.
+// lights up to the bar are compared with reviewed golden images. A second flight lands on
+// 16L, 16C's close parallel, and is rebuked for it.
 #include <gtest/gtest.h>
 
 #include "PngFile.h"
@@ -111,6 +112,12 @@ click-text "^Report runway 16L vacated$" within 30
 seconds 10
 )";
 
+// The flight above up to the landing clearance for 16C.
+std::string untilTheLanding() {
+    const std::string all = kScenario;
+    return all.substr(0, all.find("# Down on 16C"));
+}
+
 // Gate A5 at Seattle-Tacoma.
 constexpr double kGateLat = 47.44094825, kGateLon = -122.30024878;
 
@@ -185,4 +192,25 @@ TEST(ArrivalScenario, FromBoeingFieldToAGatePickedOnTheMap) {
     ASSERT_EQ(lights.width, 512);
     ASSERT_EQ(lights.height, 512);
     expectGolden("arrival_lights_to_16l.png", crop(lights, 176, 176, 160, 160));
+}
+
+// Cleared for 16C, the pilot lands on 16L, its close parallel 244 m east: the tower sees the
+// runway the aircraft rolled on and rebukes the landing, naming both runways.
+TEST(ArrivalScenario, ALandingOnTheCloseParallelIsSeen) {
+    const std::string work = testsupport::makeTempDir("arrival-parallel");
+    const std::string root = testsupport::copySampleSim("arrival-parallel");
+    testsupport::writeFile(root + "/Resources/plugins/Vorlane", "settings.ini",
+                           "[General]\npluginAutostart=true\n[Runway & SID/STAR Selection]\nskipSIDSTAR=true\n"
+                           "manualParkingSelection=true\n");
+    const std::string scenario = testsupport::writeFile(work, "arrival-parallel.scn", untilTheLanding() + R"(
+# Down on 16L instead, on its centre line.
+land 47.46200000 -122.30776800 180.34
+expect text "landing runway 16L was not authorized, you were cleared runway 16C\. Vacate immediately, contact ground on 121\.700 when vacated" within 60
+expect text "^Vacating runway 16L immediately, ground on 121\.700 when vacated" within 60
+seconds 5
+)");
+    const testsupport::ProcessResult run =
+        testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster",
+                                 "--sim-root", root, "--plugin", VORLANE_XPL, "--scenario", scenario, "--verbose"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
 }
