@@ -141,11 +141,17 @@ CellLeg legMeetingCell(pilot* f) {
     return best;
 }
 
-// Whether the aircraft is done with the deviation: out of the cell and past the weather
-// waypoint or the cell, along the route through the cell ("ahead" is the way from the cell
-// to the fix behind it; without a cell, from the waypoint to that fix).
-bool clearOfCell(pilot* f) {
+// Where the aircraft is with the deviation, along the route through the cell ("ahead" is
+// the way from the cell to the fix behind it; without a cell, from the waypoint to that
+// fix): past the waypoint or the cell, and out of the cell.
+struct DeviationProgress {
+    bool past = false;
+    bool outOfCell = false;
+};
+
+DeviationProgress progress(pilot* f) {
     const WeatherDeviationState& s = wx(f);
+    DeviationProgress r;
     const GridPoint rejoin = grid(f->lat, f->lon, s.rejoinLat, s.rejoinLon);
     const GridPoint point = grid(f->lat, f->lon, s.deviationPointLat, s.deviationPointLon);
     const GridPoint cell = hasCell(s) ? grid(f->lat, f->lon, s.cellLat, s.cellLon) : point;
@@ -153,13 +159,27 @@ bool clearOfCell(pilot* f) {
     if (std::hypot(rejoin.x - from.x, rejoin.y - from.y) < 0.1) from = point;
     const double ux = rejoin.x - from.x, uy = rejoin.y - from.y;
     const double len = std::hypot(ux, uy);
-    if (len < 0.1) return false;
+    if (len < 0.1) return r;
     // The aircraft is at the origin of the grid.
     const double pastPoint = -(point.x * ux + point.y * uy) / len;
-    if (!hasCell(s)) return pastPoint > 0.0;
-    const double pastCell = -(cell.x * ux + cell.y * uy) / len;
+    const double pastCell = hasCell(s) ? -(cell.x * ux + cell.y * uy) / len : pastPoint;
     const float radius = s.cellRadiusNm > 0.0f ? s.cellRadiusNm : kCellRadiusNm;
-    return (pastPoint > 0.0 || pastCell > 0.0) && std::hypot(cell.x, cell.y) > radius;
+    r.past = pastPoint > 0.0 || pastCell > 0.0;
+    r.outOfCell = !hasCell(s) || std::hypot(cell.x, cell.y) > radius;
+    return r;
+}
+
+bool clearOfCell(pilot* f) {
+    const DeviationProgress p = progress(f);
+    return p.past && p.outOfCell;
+}
+
+// Whether the active fix is the weather waypoint of a deviation not yet ended.
+bool waypointActive(pilot* f) {
+    const WeatherDeviationState& s = wx(f);
+    if (!s.deviating || s.resumeQueued || s.resumed) return false;
+    const int i = f->actualFlightPlanIndex;
+    return i == s.wxFixIndex && validIndex(f, i) && f->FlightPlan[i].name == s.wxFixName;
 }
 
 // The fix the pilot is sent back to.
@@ -728,14 +748,9 @@ bool WeatherDeviation_InjectWxFix(pilot* f) {
 
 bool WeatherDeviation_Deviating(const pilot* f) { return f && f->weatherDeviation.deviating; }
 
-bool WeatherDeviation_WaypointCleared(pilot* f) {
-    if (!f) return false;
-    const WeatherDeviationState& s = wx(f);
-    if (!s.deviating || s.resumeQueued || s.resumed) return false;
-    const int i = f->actualFlightPlanIndex;
-    if (i != s.wxFixIndex || !validIndex(f, i) || f->FlightPlan[i].name != s.wxFixName) return false;
-    return clearOfCell(f);
-}
+bool WeatherDeviation_WaypointCleared(pilot* f) { return f && waypointActive(f) && clearOfCell(f); }
+
+bool WeatherDeviation_WaypointBehind(pilot* f) { return f && waypointActive(f) && progress(f).past; }
 
 void WeatherDeviation_OnFlightPlanIndexChanged(pilot* f, int /*oldIndex*/, int newIndex) {
     if (!f) return;

@@ -46,6 +46,9 @@ bool WeatherDeviation_Deviating(const pilot* flight);
 // Whether the active fix is the weather waypoint and the aircraft is done with it: out of
 // the cell and past the waypoint or the cell, along the route through the cell.
 bool WeatherDeviation_WaypointCleared(pilot* flight);
+// Whether the active fix is the weather waypoint and the aircraft is past it or the cell
+// (in the cell or out of it): a vector would send it back.
+bool WeatherDeviation_WaypointBehind(pilot* flight);
 
 // Developer tool: a storm cell distanceNm ahead (developer mode only).
 void WeatherDeviation_DeveloperCreateStormAhead(pilot* flight, float distanceNm);

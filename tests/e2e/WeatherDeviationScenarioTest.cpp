@@ -213,6 +213,8 @@ fly-fms 420 until "Oakland Center.* on 125\.450" within 2400
         << run.said[resume] << "\n"
         << run.said[resume + 1];
     const std::vector<std::string> after(run.said.begin() + static_cast<long>(resume), run.said.end());
-    EXPECT_EQ(count(after, "resume own navigation"), 2) << "said once, read back once: " << joined(after);
+    // Said once and read back once (a later shortcut may say it again, towards another fix).
+    EXPECT_EQ(count(after, "resume own navigation.*echo uniform golf|echo uniform golf.*resume own navigation"), 2)
+        << joined(after);
     EXPECT_EQ(count(after, "whiskey x ray"), 0) << joined(after);
 }
