@@ -41,7 +41,7 @@ bool WeatherDeviation_ProbePoint(pilot* flight, double lat, double lon, float al
 // it; when that is the active fix, the waypoint becomes the active entry. False without a
 // valid active fix or when that fix is closer than 8 nm.
 bool WeatherDeviation_InjectWxFix(pilot* flight);
-// Whether a weather waypoint is in the flight plan (the deviation not yet ended).
+// Whether a weather deviation is under way: approved, and its resume call not yet read back.
 bool WeatherDeviation_Deviating(const pilot* flight);
 // Whether the active fix is the weather waypoint and the aircraft is done with it: out of
 // the cell and past the waypoint or the cell, along the route through the cell.
