@@ -17,6 +17,7 @@
 #include "base/Log.h"
 #include "base/Pilot.h"
 #include "base/Settings.h"
+#include "enroute/WeatherDeviation.h"
 #include "radio/ATCPipeline.h"
 #include "radio/Frequencies.h"
 
@@ -185,6 +186,13 @@ bool HeadingController_ShouldAnnounce(pilot* f) {
 
     if (hc.vectoringPhase == AutoFlyVectoringPhase::HANDOFF) {
         setReason(hc, "SUPPRESSED: HANDOFF phase, no heading calls ever");
+        return false;
+    }
+    // Past the weather waypoint the plan moves on once the aircraft is out of the cell: no
+    // vector back to it meanwhile.
+    if (WeatherDeviation_WaypointBehind(f)) {
+        hc.observationActive = false;
+        setReason(hc, "SUPPRESSED: weather waypoint %s behind", f->weatherDeviation.wxFixName);
         return false;
     }
     if (routeErr < threshold) {

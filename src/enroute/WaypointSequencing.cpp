@@ -26,6 +26,7 @@
 #include "enroute/HeadingController.h"
 #include "enroute/NavDisplayNotices.h"
 #include "enroute/NavigationCheck.h"
+#include "enroute/WeatherDeviation.h"
 #include "flightplan/ArrivalPath.h"
 #include "flightplan/FlightPlanWindows.h"
 #include "radio/ATCPipeline.h"
@@ -399,6 +400,15 @@ void passingTheFix(pilot* f, const FixView& v, bool cooldown, float now) {
     const double reach = WaypointSequencing_ReachNm(f->category);
     const double lateral = WaypointSequencing_LateralNm(f->category);
     char status[160];
+    // A weather waypoint is passed once the aircraft is done with it, however it flew: the
+    // simulator's FMS does not hold it, so an aircraft on the FMS plan never comes near it.
+    if (f->switchToNextPoint == 0 && WeatherDeviation_WaypointCleared(f)) {
+        std::snprintf(status, sizeof status, "Passing %s (clear of weather, %.1fnm)", act.name.c_str(),
+                      static_cast<double>(v.dist));
+        passFix(f, "weather waypoint behind");
+        f->lastFixSwitchTime = 0.0f;
+        calls.postStatus(status, 0);
+    }
     if (f->switchToNextPoint == 0) {
         const bool reached = v.dist < reach;
         const bool abeam = !reached && v.dist < lateral && act.order != kOrderFinal &&
@@ -481,6 +491,9 @@ void offerDirectTo(pilot* f, int active) {
     const auto& plan = f->FlightPlan;
     if (f->flightPhase != FlightPhase::Enroute || plan[static_cast<std::size_t>(active)].order != kOrderEnroute) return;
     if (!pipeline.isEmpty() || pipeline.isWaitingForConfirm()) return;
+    // No shortcut during a weather deviation: it would lead past the weather waypoint, back
+    // through the cell.
+    if (WeatherDeviation_Deviating(f)) return;
     if (calls.random(100) >= kDirectToChance) return;
     LogDebug(kTag, "Direct To: Evaluated chance 15%% - SUCCESS. Checking for targets...");
     const int target = active + 1 + calls.random(2);

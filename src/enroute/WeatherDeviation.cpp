@@ -91,6 +91,97 @@ int drawSide() { return (std::rand() % 2) ? 1 : -1; }
 // The waypoint's name for an advisory count: WX01..WX99.
 void wxName(int count, char* out, size_t size) { std::snprintf(out, size, "WX%02d", (count % 99) + 1); }
 
+// A point on a flat grid in nm around a reference point (east, north).
+struct GridPoint {
+    double x = 0.0, y = 0.0;
+};
+
+GridPoint grid(double refLat, double refLon, double lat, double lon) {
+    return {WrapLongitudeDelta(refLon, lon) * kNmPerDegree * std::cos(refLat * kPi / 180.0),
+            (lat - refLat) * kNmPerDegree};
+}
+
+bool hasCell(const WeatherDeviationState& s) { return s.cellLat != 0.0 || s.cellLon != 0.0; }
+
+// The leg of the plan that meets the cell: of the legs the look-ahead walks (from the
+// aircraft to the active fix, then from fix to fix), the one passing nearest the cell.
+// index is the plan entry the leg ends at; alongNm how far along the leg the cell lies.
+struct CellLeg {
+    int index = -1;
+    double alongNm = 0.0;
+};
+
+CellLeg legMeetingCell(pilot* f) {
+    CellLeg best;
+    const int first = f->actualFlightPlanIndex;
+    if (!validIndex(f, first)) return best;
+    best.index = first;
+    const WeatherDeviationState& s = wx(f);
+    if (!hasCell(s)) return best;
+    const int last = std::min(first + kLegsAhead, static_cast<int>(f->FlightPlan.size()) - 1);
+    double bestNm = -1.0;
+    double fromLat = f->lat, fromLon = f->lon;
+    for (int i = first; i <= last; ++i) {
+        const pilot::flightPlanLoc& e = f->FlightPlan[i];
+        if (i > first && e.order != kOrderEnroute && e.order != kOrderStar && e.order != kOrderApproach) break;
+        const GridPoint end = grid(fromLat, fromLon, e.lat, e.lon);
+        const GridPoint cell = grid(fromLat, fromLon, s.cellLat, s.cellLon);
+        const double len2 = end.x * end.x + end.y * end.y;
+        double t = len2 > 0.0 ? (cell.x * end.x + cell.y * end.y) / len2 : 0.0;
+        t = std::min(1.0, std::max(0.0, t));
+        const double nm = std::hypot(cell.x - t * end.x, cell.y - t * end.y);
+        if (bestNm < 0.0 || nm < bestNm) {
+            bestNm = nm;
+            best.index = i;
+            best.alongNm = t * std::sqrt(len2);
+        }
+        fromLat = e.lat;
+        fromLon = e.lon;
+    }
+    return best;
+}
+
+// Where the aircraft is with the deviation, along the route through the cell ("ahead" is
+// the way from the cell to the fix behind it; without a cell, from the waypoint to that
+// fix): past the waypoint or the cell, and out of the cell.
+struct DeviationProgress {
+    bool past = false;
+    bool outOfCell = false;
+};
+
+DeviationProgress progress(pilot* f) {
+    const WeatherDeviationState& s = wx(f);
+    DeviationProgress r;
+    const GridPoint rejoin = grid(f->lat, f->lon, s.rejoinLat, s.rejoinLon);
+    const GridPoint point = grid(f->lat, f->lon, s.deviationPointLat, s.deviationPointLon);
+    const GridPoint cell = hasCell(s) ? grid(f->lat, f->lon, s.cellLat, s.cellLon) : point;
+    GridPoint from = cell;
+    if (std::hypot(rejoin.x - from.x, rejoin.y - from.y) < 0.1) from = point;
+    const double ux = rejoin.x - from.x, uy = rejoin.y - from.y;
+    const double len = std::hypot(ux, uy);
+    if (len < 0.1) return r;
+    // The aircraft is at the origin of the grid.
+    const double pastPoint = -(point.x * ux + point.y * uy) / len;
+    const double pastCell = hasCell(s) ? -(cell.x * ux + cell.y * uy) / len : pastPoint;
+    const float radius = s.cellRadiusNm > 0.0f ? s.cellRadiusNm : kCellRadiusNm;
+    r.past = pastPoint > 0.0 || pastCell > 0.0;
+    r.outOfCell = !hasCell(s) || std::hypot(cell.x, cell.y) > radius;
+    return r;
+}
+
+bool clearOfCell(pilot* f) {
+    const DeviationProgress p = progress(f);
+    return p.past && p.outOfCell;
+}
+
+// Whether the active fix is the weather waypoint of a deviation not yet ended.
+bool waypointActive(pilot* f) {
+    const WeatherDeviationState& s = wx(f);
+    if (!s.deviating || s.resumeQueued || s.resumed) return false;
+    const int i = f->actualFlightPlanIndex;
+    return i == s.wxFixIndex && validIndex(f, i) && f->FlightPlan[i].name == s.wxFixName;
+}
+
 // The fix the pilot is sent back to.
 const char* rejoinTarget(pilot* f) {
     WeatherDeviationState& s = wx(f);
@@ -143,17 +234,17 @@ void runInjection(pilot* f) {
     }
 }
 
-// Ends a deviation without the resume call (the flight plan left the weather waypoint for
-// another fix than the one behind the cell).
-void endDeviationQuietly(pilot* f) {
+// Finds the weather waypoint again when the plan changed around it; false when it is gone.
+bool locateWaypoint(pilot* f) {
     WeatherDeviationState& s = wx(f);
-    if (validIndex(f, s.wxFixIndex) && f->FlightPlan[s.wxFixIndex].name == s.wxFixName)
-        f->FlightPlan[s.wxFixIndex].forced = false;
-    s.advisoryGiven = s.choicePending = s.choiceShown = s.deviating = s.resumeQueued = false;
-    s.choiceSince = 0.0f;
-    s.quietUntil = now() + kQuietAfterAdvisory;
-    LogDebug(kTag, "Deviation ended: active fix left %s for another fix than %s", s.wxFixName, s.rejoinFixName);
-    post("Weather deviation ended");
+    if (validIndex(f, s.wxFixIndex) && f->FlightPlan[s.wxFixIndex].name == s.wxFixName) return true;
+    for (int i = 0; i < static_cast<int>(f->FlightPlan.size()); ++i) {
+        if (f->FlightPlan[i].name != s.wxFixName) continue;
+        s.wxFixIndex = i;
+        s.rejoinIndex = i + 1;
+        return true;
+    }
+    return false;
 }
 
 // --- the radio exchanges ---------------------------------------------------------------
@@ -224,7 +315,11 @@ void WeatherDeviation_QueueApproval(pilot* f) {
     if (!f) return;
     WeatherDeviationState& s = wx(f);
     const char* side = s.deviationSide < 0 ? "left" : "right";
-    const char* target = rejoinTarget(f);
+    // The pilot is to expect the fix behind the cell, where the deviation will end.
+    const CellLeg leg = legMeetingCell(f);
+    const char* target = leg.index >= 0 && !f->FlightPlan[leg.index].name.empty()
+                             ? f->FlightPlan[leg.index].name.c_str()
+                             : rejoinTarget(f);
     const char* level = keptLevel(f);
     messaggio m = centerMessage(false);
     switch (std::rand() % 3) {
@@ -272,6 +367,20 @@ void WeatherDeviation_OnResumeSayAgain(pilot* f) {
     pipeline.dispatch(f, m, "WeatherDeviation_OnResumeSayAgain");
     s.resumeQueued = false;
     if (!s.resumed) QueueResumeOwnNavigation(f);
+}
+
+// Ends the deviation with the resume call towards a plan entry (the fix behind the cell,
+// or the one the plan moved on to instead).
+void resumeTowards(pilot* f, int index) {
+    WeatherDeviationState& s = wx(f);
+    if (index != s.rejoinIndex || f->FlightPlan[index].name != s.rejoinFixName) {
+        const pilot::flightPlanLoc& e = f->FlightPlan[index];
+        s.rejoinIndex = index;
+        std::snprintf(s.rejoinFixName, sizeof s.rejoinFixName, "%.31s", e.name.c_str());
+        s.rejoinLat = e.lat;
+        s.rejoinLon = e.lon;
+    }
+    QueueResumeOwnNavigation(f);
 }
 
 void QueueResumeOwnNavigation(pilot* f) {
@@ -494,6 +603,14 @@ void WeatherDeviation_Tick(pilot* f) {
         }
         return;
     }
+    if (s.deviating) {
+        // A plan rebuilt without the weather waypoint (the arrival built meanwhile): once the
+        // aircraft is clear of the cell, ATC sends it on to the fix it now flies to.
+        if (!s.resumeQueued && !s.resumed && validIndex(f, f->actualFlightPlanIndex) && !locateWaypoint(f) &&
+            clearOfCell(f))
+            resumeTowards(f, f->actualFlightPlanIndex);
+        return;
+    }
     if (!lookAheadAllowed(f)) return;
     s.lastLookAheadTime = t;
     if (!IsFrequencyAvailable() || pipeline.hasBlockingNonAmbientPending()) return;
@@ -543,17 +660,32 @@ void WeatherDeviation_HandleDeviationRequest(pilot* f) {
 bool WeatherDeviation_InjectWxFix(pilot* f) {
     if (!f || !validIndex(f, f->actualFlightPlanIndex)) return false;
     WeatherDeviationState& s = wx(f);
-    const int index = f->actualFlightPlanIndex;
+    const int active = f->actualFlightPlanIndex;
+    // The waypoint goes beside the cell, on the leg that meets it: the leg to the active fix
+    // or one further down the plan.
+    const CellLeg leg = legMeetingCell(f);
+    const int index = leg.index;
     const pilot::flightPlanLoc fix = f->FlightPlan[index];
     const double fixNm = flatNm(f->lat, f->lon, fix.lat, fix.lon);
     if (fixNm < kMinFixDistanceNm) return false;
     if (s.deviationSide == 0) s.deviationSide = drawSide();
 
-    const float toFix = static_cast<float>(trueBearing(f->lat, f->lon, fix.lat, fix.lon));
-    const float turnOffNm = std::max(
-        kMinFixDistanceNm, std::min(std::max(s.cellDistanceNm + 4.0f, 10.0f), static_cast<float>(fixNm) - 4.0f));
+    // The turn-off point: 4 nm past the cell along the leg, held 4 nm short of the fix behind
+    // it; on the leg to the active fix, measured from the aircraft and at least 8 nm out.
+    double fromLat = f->lat, fromLon = f->lon;
+    float turnOffNm;
+    if (index == active) {
+        turnOffNm = std::max(kMinFixDistanceNm,
+                             std::min(std::max(s.cellDistanceNm + 4.0f, 10.0f), static_cast<float>(fixNm) - 4.0f));
+    } else {
+        fromLat = f->FlightPlan[index - 1].lat;
+        fromLon = f->FlightPlan[index - 1].lon;
+        const double legNm = flatNm(fromLat, fromLon, fix.lat, fix.lon);
+        turnOffNm = static_cast<float>(std::max(0.0, std::min(leg.alongNm + 4.0, legNm - 4.0)));
+    }
+    const float toFix = static_cast<float>(trueBearing(fromLat, fromLon, fix.lat, fix.lon));
     pilot::flightPlanLoc turnOff;
-    DisegnaTraiettoria(f->lat, f->lon, toFix, turnOffNm, &turnOff, f);
+    DisegnaTraiettoria(fromLat, fromLon, toFix, turnOffNm, &turnOff, f);
     const float offsetNm = std::min(16.0f, std::max(9.0f, s.cellRadiusNm + 5.0f));
     float side = toFix + (s.deviationSide > 0 ? 90.0f : -90.0f);
     if (side < 0.0f) side += 360.0f;
@@ -586,21 +718,24 @@ bool WeatherDeviation_InjectWxFix(pilot* f) {
     s.rejoinIndex = index + 1;
     s.deviating = true;
     s.resumeQueued = s.resumed = false;
-    SetFlightPlanIndex(f, index, "WeatherDeviation inject WX fix");
-
-    f->switchToNextPoint = 0;
-    f->switchToNextPointFromUser = false;
-    f->prossimoFixTrigged = false;
-    f->siAllontanaDalFix = false;
-    f->distanzaMinimaWaypoint = 0.0f;
-    f->ultimaVoltaInDirContraria = 0.0f;
-    f->lastDistanceToActWP = 100.0f;
-    f->lastFixSwitchTime = now();
+    if (index == active) {
+        // The waypoint is the active entry now: the passage of the fix starts over.
+        SetFlightPlanIndex(f, index, "WeatherDeviation inject WX fix");
+        f->switchToNextPoint = 0;
+        f->switchToNextPointFromUser = false;
+        f->prossimoFixTrigged = false;
+        f->siAllontanaDalFix = false;
+        f->distanzaMinimaWaypoint = 0.0f;
+        f->ultimaVoltaInDirContraria = 0.0f;
+        f->lastDistanceToActWP = 100.0f;
+        f->lastFixSwitchTime = now();
+    }
     calcolaDistanzaRimanente(f);
 
-    // The simulator's FMS keeps its own plan, without the weather waypoint: it flies on to
-    // the fix behind the cell.
-    if (enableFmcProgramming) {
+    // The simulator's FMS keeps its own plan, without the weather waypoint: with the waypoint
+    // active it flies on to the fix behind the cell; with the waypoint further on, its
+    // destination stays the active fix.
+    if (enableFmcProgramming && index == active) {
         const int entry = FmsEntryForPlanIndex(f, index + 1);
         XPLMSetDestinationFMSEntry(entry);
         XPLMSetDisplayedFMSEntry(entry);
@@ -611,20 +746,24 @@ bool WeatherDeviation_InjectWxFix(pilot* f) {
     return true;
 }
 
-void WeatherDeviation_OnFlightPlanIndexChanged(pilot* f, int oldIndex, int newIndex) {
+bool WeatherDeviation_Deviating(const pilot* f) { return f && f->weatherDeviation.deviating; }
+
+bool WeatherDeviation_WaypointCleared(pilot* f) { return f && waypointActive(f) && clearOfCell(f); }
+
+bool WeatherDeviation_WaypointBehind(pilot* f) { return f && waypointActive(f) && progress(f).past; }
+
+void WeatherDeviation_OnFlightPlanIndexChanged(pilot* f, int /*oldIndex*/, int newIndex) {
     if (!f) return;
     WeatherDeviationState& s = wx(f);
     if (!s.deviating || s.resumeQueued || s.resumed) return;
-    if (newIndex == s.wxFixIndex) return;
-    const bool rejoin = newIndex == s.rejoinIndex || (s.rejoinFixName[0] && validIndex(f, newIndex) &&
-                                                      f->FlightPlan[newIndex].name == s.rejoinFixName);
-    if (rejoin && oldIndex == s.wxFixIndex) {
-        QueueResumeOwnNavigation(f);
-        return;
-    }
-    // Any other move away from the weather waypoint (a direct-to past it, a jump): the
-    // deviation is over without the resume call, and must not keep the look-ahead off.
-    endDeviationQuietly(f);
+    // A rebuilt plan without the waypoint: the deviation ends once the aircraft is clear of
+    // the cell (WeatherDeviation_Tick).
+    if (!locateWaypoint(f)) return;
+    // Up to the weather waypoint the deviation goes on.
+    if (newIndex <= s.wxFixIndex || !validIndex(f, newIndex)) return;
+    // Past it, whichever way (the fix behind the cell, a skip, a direct-to the pilot chose):
+    // ATC sends the pilot on from there.
+    resumeTowards(f, newIndex);
 }
 
 void WeatherDeviation_ResetState(pilot* f) {

@@ -37,9 +37,18 @@ constexpr float kWeatherCellSeverity = 0.72f;
 // distance and bearing) and the answer is true.
 bool WeatherDeviation_ProbePoint(pilot* flight, double lat, double lon, float alongNm, float bearing);
 
-// Inserts the weather waypoint before the active fix and makes it the active entry; false
-// without a valid active fix or when the active fix is closer than 8 nm.
+// Inserts the weather waypoint beside the cell, before the fix that ends the leg meeting
+// it; when that is the active fix, the waypoint becomes the active entry. False without a
+// valid active fix or when that fix is closer than 8 nm.
 bool WeatherDeviation_InjectWxFix(pilot* flight);
+// Whether a weather deviation is under way: approved, and its resume call not yet read back.
+bool WeatherDeviation_Deviating(const pilot* flight);
+// Whether the active fix is the weather waypoint and the aircraft is done with it: out of
+// the cell and past the waypoint or the cell, along the route through the cell.
+bool WeatherDeviation_WaypointCleared(pilot* flight);
+// Whether the active fix is the weather waypoint and the aircraft is past it or the cell
+// (in the cell or out of it): a vector would send it back.
+bool WeatherDeviation_WaypointBehind(pilot* flight);
 
 // Developer tool: a storm cell distanceNm ahead (developer mode only).
 void WeatherDeviation_DeveloperCreateStormAhead(pilot* flight, float distanceNm);

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <functional>
@@ -107,9 +108,44 @@ TEST_F(HeadingControllerTest, ShouldAnnounceGatesInOrder) {
         hc.prevBearingTime = now() - 0.5f;
         f.groundTrack = f.heading = bearing + 30.0f;
     };
+    // The active fix made the weather waypoint WX02 of a deviation, beside a cell 4 nm short
+    // of it on the route north to REJOIN.
+    const auto weatherWaypoint = [](pilot& f, double north, double east) {
+        float lat, lon;
+        at(north, east, &lat, &lon);
+        f.FlightPlan[1].name = "WX02";
+        f.FlightPlan[1].lat = lat;
+        f.FlightPlan[1].lon = lon;
+        addFix("REJOIN", 60.0, 0.0, 2);
+        WeatherDeviationState& s = f.weatherDeviation;
+        s.deviating = true;
+        s.wxFixIndex = 1;
+        s.rejoinIndex = 2;
+        std::snprintf(s.wxFixName, sizeof s.wxFixName, "WX02");
+        s.deviationPointLat = lat;
+        s.deviationPointLon = lon;
+        at(north - 4.0, 0.0, &lat, &lon);
+        s.cellLat = lat;
+        s.cellLon = lon;
+        at(60.0, 0.0, &lat, &lon);
+        s.rejoinLat = lat;
+        s.rejoinLon = lon;
+    };
     const Case cases[] = {
         {"tower hand-off fix", [](pilot& f) { f.headingController.vectoringPhase = AutoFlyVectoringPhase::HANDOFF; },
          false, "SUPPRESSED: HANDOFF phase"},
+        {"a weather waypoint behind: no vector back to it",
+         [&](pilot& f) {
+             weatherWaypoint(f, -2.0, 13.0);
+             fly(0.0f);
+         },
+         false, "SUPPRESSED: weather waypoint WX02 behind"},
+        {"a weather waypoint ahead is watched as any fix",
+         [&](pilot& f) {
+             weatherWaypoint(f, 20.0, 13.0);
+             fly(0.0f);
+         },
+         false, "OBSERVING: err=33° > threshold=25°"},
         {"below the threshold", [](pilot&) { fly(20.0f); }, false, "BELOW THRESHOLD: routeErr=20° < threshold=25°"},
         {"first heading on contact, on track",
          [](pilot& f) {
@@ -226,6 +262,7 @@ TEST_F(HeadingControllerTest, ShouldAnnounceGatesInOrder) {
         SCOPED_TRACE(c.name);
         reduceVectorCalls = false;
         dialogIsOpen = 0;
+        pilotObj.weatherDeviation = WeatherDeviationState();
         onTheCenter(2, 30.0f);
         pilotObj.isRadioBusy = 0;
         pilotObj.frequenzaObiettivoHandoffOnly = 0.0;
@@ -244,6 +281,7 @@ TEST_F(HeadingControllerTest, ShouldAnnounceGatesInOrder) {
     }
     reduceVectorCalls = false;
     dialogIsOpen = 0;
+    pilotObj.weatherDeviation = WeatherDeviationState();
 }
 
 // The 30 s window: samples at about 0, 10 and 20 s, judged at 30 s. "Improving" means the

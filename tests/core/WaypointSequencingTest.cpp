@@ -16,6 +16,7 @@
 #include "xpsim/Host.h"
 
 #include <cmath>
+#include <cstdio>
 #include <deque>
 #include <regex>
 #include <string>
@@ -343,11 +344,16 @@ TEST_F(SequencingTest, DirectToOfferGoesOnlyToAFarEnrouteFixAhead) {
         double north, east;  // the target's position (the aircraft is at 0/0 heading north)
         int order;
         bool offered;
+        bool deviating = false;  // a weather waypoint is in the plan
     };
     const Case cases[] = {
-        {"far ahead", 14, 1, 40, 5, 2, true},       {"draw 15 of 100", 15, 1, 40, 5, 2, false},
-        {"one place on", 0, 0, 40, 5, 2, true},     {"20 nm or less", 0, 1, 19, 0, 2, false},
-        {"60 degrees off", 0, 1, 20, 35, 2, false}, {"a STAR fix", 0, 1, 40, 5, 3, false},
+        {"far ahead", 14, 1, 40, 5, 2, true},
+        {"draw 15 of 100", 15, 1, 40, 5, 2, false},
+        {"one place on", 0, 0, 40, 5, 2, true},
+        {"20 nm or less", 0, 1, 19, 0, 2, false},
+        {"60 degrees off", 0, 1, 20, 35, 2, false},
+        {"a STAR fix", 0, 1, 40, 5, 3, false},
+        {"during a weather deviation", 0, 1, 40, 5, 2, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -362,6 +368,7 @@ TEST_F(SequencingTest, DirectToOfferGoesOnlyToAFarEnrouteFixAhead) {
         addFix("END", 200, 0, 2);
         pilotObj.actualFlightPlanIndex = 0;
         pilotObj.switchToNextPoint = 1;  // PASSED was reached
+        pilotObj.weatherDeviation.deviating = c.deviating;
         rec.draws = {c.chance, c.place};
         fly(0, 0, 0, 240, 0.2);
         ASSERT_EQ(pilotObj.actualFlightPlanIndex, 1);
@@ -418,4 +425,35 @@ TEST_F(SequencingTest, ALandingClearanceAfterAGoAroundWaitsUntilTheAircraftIsEst
         if (s.newClearance) ++clearances;
         EXPECT_EQ(rec.landingClearances, clearances);
     }
+}
+
+// The aircraft left on the FMS plan flies the route through the cell, 13 nm from the
+// weather waypoint beside it: the plan moves past the waypoint as soon as the aircraft is out
+// of the cell (8 nm past its centre), and the Center says to resume own navigation towards
+// the fix behind it.
+TEST_F(SequencingTest, AWeatherWaypointIsPassedOnceTheAircraftIsThroughTheCell) {
+    pilotObj.SetPilotName("Vorlane one two three");
+    addFix("PREV", -0.1, 0, 2);
+    addFix("WX02", 34, 13, 2);
+    addFix("REJOIN", 80, 0, 2);
+    addFix("END", 200, 0, 2);
+    pilotObj.FlightPlan[1].forced = true;
+    pilotObj.actualFlightPlanIndex = 1;
+    WeatherDeviationState& s = pilotObj.weatherDeviation;
+    s.deviating = true;
+    s.wxFixIndex = 1;
+    s.rejoinIndex = 2;
+    std::snprintf(s.wxFixName, sizeof s.wxFixName, "WX02");
+    std::snprintf(s.rejoinFixName, sizeof s.rejoinFixName, "REJOIN");
+    at(30, 0, &s.cellLat, &s.cellLon);
+    s.cellRadiusNm = 8.0f;
+    at(34, 13, &s.deviationPointLat, &s.deviationPointLon);
+    at(80, 0, &s.rejoinLat, &s.rejoinLon);
+
+    const float advancedAt = fly(0, 0, 0, 420, 400);
+    EXPECT_NEAR(advancedAt, 38.0 / 420.0 * 3600.0, 1.0);  // 38 nm out
+    EXPECT_EQ(lastCause(), "weather waypoint behind");
+    EXPECT_EQ(pilotObj.actualFlightPlanIndex, 2);
+    ASSERT_TRUE(s.resumeQueued);
+    EXPECT_STREQ(pipeline.peekNext().response, "Direct #REJOIN#, resume own navigation, Vorlane one two three.");
 }

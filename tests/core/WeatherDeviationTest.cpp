@@ -82,6 +82,15 @@ protected:
         offset(bearing, nm, &p.first, &p.second);
         return p;
     }
+    // A point north and east of the aircraft's start, in nm.
+    static std::pair<double, double> at(double northNm, double eastNm) {
+        return {kLat + northNm / 60.0, kLon + eastNm / (60.0 * std::cos(kLat * 3.14159265358979323846 / 180.0))};
+    }
+    static void moveTo(double northNm, double eastNm) {
+        const std::pair<double, double> p = at(northNm, eastNm);
+        pilotObj.lat = p.first;
+        pilotObj.lon = p.second;
+    }
     static void storm(double lat, double lon, double radiusNm, double severity = 1.0) {
         char text[160];
         std::snprintf(text, sizeof text, "storm %.6f %.6f %.3f %.3f\n", lat, lon, radiusNm, severity);
@@ -468,19 +477,116 @@ TEST_F(WeatherDeviationTest, WaypointNamesCountAdvisoriesModulo99) {
     }
 }
 
-// Leaving the weather waypoint for another fix than the one behind the cell (a direct-to
-// past it, a jump) ends the deviation without the resume call; it does not stay stuck.
-TEST_F(WeatherDeviationTest, LeavingTheWaypointElsewhereEndsTheDeviationQuietly) {
+// A cell on a leg after the one flown: the waypoint goes beside the cell, before the fix
+// that ends that leg, and the pilot is to expect that fix; the active fix stays the one
+// flown to.
+TEST_F(WeatherDeviationTest, ACellOnALaterLegPutsTheWaypointBesideIt) {
+    // North to FIX1 and FIX2, then east to FIX3; the cell 20 nm along the leg FIX2-FIX3.
+    cruise({ahead(20), ahead(40), at(40, 60)});
+    const std::pair<double, double> cell = at(40, 20);
+    storm(cell.first, cell.second, 3.0);
+    lookAhead();
+    const WeatherDeviationState& s = pilotObj.weatherDeviation;
+    ASSERT_TRUE(s.advisoryGiven);
+    EXPECT_NEAR(s.cellDistanceNm, 60.0f, 0.5f);  // flat-earth measures differ a little this far north
+    play();
+    WeatherDeviation_HandleDeviationRequest(&pilotObj);
+    play();
+    const messaggio approval = pipeline.peekNext();
+    EXPECT_NE(std::strstr(approval.response, "expect direct #FIX3#"), nullptr) << approval.response;
+    play();  // read back
+    ASSERT_TRUE(s.deviating);
+    ASSERT_EQ(pilotObj.FlightPlan.size(), 4u);
+    EXPECT_EQ(pilotObj.FlightPlan[0].name, "FIX1");
+    EXPECT_EQ(pilotObj.FlightPlan[1].name, "FIX2");
+    EXPECT_EQ(pilotObj.FlightPlan[2].name, "WX02");
+    EXPECT_EQ(pilotObj.FlightPlan[3].name, "FIX3");
+    EXPECT_EQ(pilotObj.actualFlightPlanIndex, 0) << "still flying to FIX1";
+    EXPECT_EQ(s.wxFixIndex, 2);
+    EXPECT_EQ(s.rejoinIndex, 3);
+    EXPECT_STREQ(s.rejoinFixName, "FIX3");
+    // Turned off 24 nm along the eastbound leg, 13 nm to the side (left is north).
+    auto cosAt = [](double lat) { return std::cos(lat * 3.14159265358979323846 / 180.0); };
+    EXPECT_NEAR((s.deviationPointLat - kLat) * 60.0, 40.0 - 13.0 * s.deviationSide, 0.5);
+    EXPECT_NEAR((s.deviationPointLon - kLon) * 60.0 * cosAt(s.deviationPointLat), 24.0, 0.5);
+
+    // Passing FIX1 and FIX2 on the way to it ends nothing.
+    pipeline.clear();
+    SetFlightPlanIndex(&pilotObj, 1, "passed");
+    SetFlightPlanIndex(&pilotObj, 2, "passed");
+    EXPECT_TRUE(pipeline.isEmpty());
+    EXPECT_TRUE(s.deviating);
+}
+
+// The aircraft is done with the weather waypoint once out of the cell and past the cell or
+// the waypoint along the route through the cell, wherever it flew; only while the waypoint
+// is the active fix.
+TEST_F(WeatherDeviationTest, TheWaypointIsClearedOnceOutOfTheCellAndPastIt) {
+    cruise({ahead(50), ahead(120)});
+    WeatherDeviationState& s = pilotObj.weatherDeviation;
+    const std::pair<double, double> cell = ahead(20);
+    s.cellLat = cell.first;
+    s.cellLon = cell.second;
+    s.cellDistanceNm = 20.0f;
+    s.deviationSide = 1;
+    ASSERT_TRUE(WeatherDeviation_InjectWxFix(&pilotObj));  // beside the cell: 24 nm north, 13 east
+    const struct {
+        const char* what;
+        double north, east;
+        bool cleared;
+    } cases[] = {
+        {"short of the cell", 10, 0, false},
+        {"inside it, past its centre", 22, 0, false},
+        {"past the waypoint, still inside the cell", 26, 0, false},
+        {"through the cell on the route", 28.5, 0, true},
+        {"short of the cell on the waypoint's side", 15, 13, false},
+        {"flying the deviation, past the cell", 21, 13, true},
+        {"round the other side, past the cell", 21, -9, true},
+    };
+    for (const auto& c : cases) {
+        moveTo(c.north, c.east);
+        EXPECT_EQ(WeatherDeviation_WaypointCleared(&pilotObj), c.cleared) << c.what;
+    }
+    moveTo(40, 0);
+    pilotObj.actualFlightPlanIndex = 1;
+    EXPECT_FALSE(WeatherDeviation_WaypointCleared(&pilotObj)) << "not the active fix";
+}
+
+// However the plan moves past the weather waypoint, the deviation ends with the resume
+// call, towards the fix the plan moved to; a plan rebuilt without the waypoint waits until
+// the aircraft is clear of the cell.
+TEST_F(WeatherDeviationTest, EveryDeviationEndsWithTheResumeCall) {
     cruise({ahead(50), ahead(120), ahead(200)});
     pilotObj.weatherDeviation.advisoryGiven = true;
     ASSERT_TRUE(WeatherDeviation_InjectWxFix(&pilotObj));
     SetFlightPlanIndex(&pilotObj, 2, "direct-to");
     const WeatherDeviationState& s = pilotObj.weatherDeviation;
-    EXPECT_TRUE(pipeline.isEmpty()) << "no resume call";
+    ASSERT_EQ(pipeline.size(), 1);
+    EXPECT_STREQ(pipeline.peekNext().response, "Direct #FIX2#, resume own navigation, Vorlane one two three.");
+    EXPECT_TRUE(s.resumeQueued);
+    play();
+    play();  // the readback
     EXPECT_FALSE(s.deviating);
     EXPECT_FALSE(s.advisoryGiven);
-    EXPECT_FALSE(pilotObj.FlightPlan[0].forced);
-    EXPECT_GT(s.quietUntil, xpsim::simTime() + 1190.0);
+
+    // The arrival built meanwhile, its plan without the waypoint.
+    testsupport::resetFlight();
+    pipeline.clear();
+    cruise({ahead(50), ahead(120)});
+    WeatherDeviationState& t = pilotObj.weatherDeviation;
+    const std::pair<double, double> cell = ahead(20);
+    t.cellLat = cell.first;
+    t.cellLon = cell.second;
+    t.cellDistanceNm = 20.0f;
+    ASSERT_TRUE(WeatherDeviation_InjectWxFix(&pilotObj));
+    pilotObj.FlightPlan.erase(pilotObj.FlightPlan.begin());
+    pilotObj.FlightPlan[0].name = "ARR1";
+    WeatherDeviation_Tick(&pilotObj);
+    EXPECT_TRUE(pipeline.isEmpty()) << "short of the cell";
+    moveTo(29, 0);
+    WeatherDeviation_Tick(&pilotObj);
+    ASSERT_EQ(pipeline.size(), 1);
+    EXPECT_STREQ(pipeline.peekNext().response, "Direct #ARR1#, resume own navigation, Vorlane one two three.");
 }
 
 // A step climb while deviating changes the level, not the active fix: no resume call.

@@ -38,6 +38,30 @@ storm 46.795 -122.008 5
 )scn" + steps;
 }
 
+// The same departure filed on to Fresno along the Victor airways' navaids, on the second
+// Seattle Center sector with the autopilot flying the FMS plan (every instruction read
+// back), a thunderstorm 20 nm past UBG on the leg UBG-EUG, then the steps given.
+std::string fresnoStormScenario(const std::string& steps) {
+    std::string demo = stormScenario("");
+    const auto replace = [&demo](const std::string& from, const std::string& to) {
+        const size_t at = demo.find(from);
+        if (at == std::string::npos) return false;
+        demo.replace(at, from.size(), to);
+        return true;
+    };
+    if (!replace("type KPDX", "type KFAT") ||
+        !replace("type \"SUMMA HELNS BTG\"", "type \"SUMMA HELNS BTG UBG EUG OED FJS RBL SAC LIN\"") ||
+        !replace("PORTLAND INTL.*16L.*squawk", "[Ff][Rr][Ee][Ss][Nn][Oo].*squawk") ||
+        !replace("storm 46.795 -122.008 5", "storm 45.0231 -123.0437 10"))
+        return "";
+    return demo + R"scn(answer-readbacks on
+fly-fms 420 until "Seattle Center.* on 124\.200" within 1800
+seconds 15
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 124200
+click-text "^Seattle Center initial call$" within 30
+)scn" + steps;
+}
+
 struct StormRun {
     testsupport::ProcessResult process;
     std::vector<std::string> said;  // what the simulator's voice said, in order
@@ -151,4 +175,46 @@ TEST(WeatherDeviationScenario, XPlane11HasNoWeatherToAdvise) {
     const StormRun run = fly("weather-xp11", stormScenario("seconds 300\n"), "11");
     ASSERT_EQ(run.process.exitCode, 0) << run.process.output;
     EXPECT_EQ(count(run.said, "weather"), 0) << joined(run.said);
+}
+
+// The storm lies on a leg after the one flown: the waypoint goes beside the cell, so the
+// pilot is to expect the fix behind it (EUG), not the fix flown to. The pilot leaves LNAV
+// on, so the aircraft flies the FMS plan through the cell and never near the waypoint; once
+// it is through, the plan moves on and the Center says to resume own navigation, while the
+// FMS still flies to EUG. Nothing sends the aircraft back to the waypoint afterwards, up to
+// the hand-off to Oakland Center.
+TEST(WeatherDeviationScenario, AStormOnALaterLegEndsWithResumeOwnNavigationOnceThrough) {
+    const std::string scenario = fresnoStormScenario(R"scn(
+fly-fms 420 until "Delta 1234, (heavy precipitation ahead|weather returns ahead|significant weather ahead)" within 1800
+click-text "^Request weather deviation$" within 30
+expect text "Delta 1234, (deviation (left|right) approved|approved deviation|weather deviation approved)" within 60
+fly-fms 420 until "resume own navigation" within 1200
+expect fms "^EUG$" within 1
+fly-fms 420 until "Oakland Center.* on 125\.450" within 2400
+)scn");
+    ASSERT_FALSE(scenario.empty()) << "the demo no longer files, clears or tunes as this test expects";
+    const StormRun run = fly("weather-later-leg", scenario);
+    ASSERT_EQ(run.process.exitCode, 0) << joined(run.said) << run.process.output;
+    const auto find = [&run](const char* pattern, size_t from) {
+        for (size_t i = from; i < run.said.size(); ++i)
+            if (std::regex_search(run.said[i], std::regex(pattern))) return i;
+        return run.said.size();
+    };
+    const size_t approval = find("^Deviation (left|right) approved, ", 0);
+    ASSERT_LT(approval, run.said.size()) << joined(run.said);
+    EXPECT_TRUE(std::regex_search(run.said[approval], std::regex("expect direct echo uniform golf , ")))
+        << run.said[approval];
+    const size_t resume = find("resume own navigation", approval);
+    ASSERT_LT(resume + 1, run.said.size()) << joined(run.said);
+    EXPECT_TRUE(std::regex_search(run.said[resume], std::regex("direct echo uniform golf")) &&
+                std::regex_search(run.said[resume + 1],
+                                  std::regex("^Direct echo uniform golf , resume own navigation, Delta one two tree "
+                                             "four \\.$")))
+        << run.said[resume] << "\n"
+        << run.said[resume + 1];
+    const std::vector<std::string> after(run.said.begin() + static_cast<long>(resume), run.said.end());
+    // Said once and read back once (a later shortcut may say it again, towards another fix).
+    EXPECT_EQ(count(after, "resume own navigation.*echo uniform golf|echo uniform golf.*resume own navigation"), 2)
+        << joined(after);
+    EXPECT_EQ(count(after, "whiskey x ray"), 0) << joined(after);
 }
