@@ -45,6 +45,8 @@ constexpr float kPatternAngleDeg = 35.0f;
 constexpr float kStraightAngleDeg = 45.0f;
 constexpr float kSameSpotNm = 0.01f;
 constexpr double kRad = 0.0174533;
+// A fix counts as left behind once the aircraft is this far beyond it toward the runway.
+constexpr float kLeftBehindNm = 1.0f;
 
 // A text with its first blank removed, as procedure and plan names are compared.
 std::string squeezed(std::string text) {
@@ -125,6 +127,25 @@ void referencePoint(const pilot* f, double* lat, double* lon) {
         *lat = f->FlightPlan.back().lat;
         *lon = f->FlightPlan.back().lon;
     }
+}
+
+// True when the aircraft has left the route's last fix behind on its way to the runway:
+// it was already flying the arrival part of an earlier build, or it lies more than
+// kLeftBehindNm beyond that fix, seen from the fix toward the threshold, and nearer the
+// threshold than the fix is.
+bool routeLeftBehind(pilot* f, bool wasFlyingArrival) {
+    if (f->FlightPlan.empty()) return false;
+    if (wasFlyingArrival) return true;
+    const pilot::runwayInfo& rwy = f->RunwayArrival;
+    if (nearZero(rwy.lat, rwy.lon)) return false;
+    const pilot::flightPlanLoc& fix = f->FlightPlan.back();
+    distanceToCoord toThreshold, toAircraft, aircraftToThreshold;
+    CalcolaDistanzaCoordinataMini(fix.lat, fix.lon, rwy.lat, rwy.lon, &toThreshold, nullptr);
+    CalcolaDistanzaCoordinataMini(fix.lat, fix.lon, f->lat, f->lon, &toAircraft, nullptr);
+    CalcolaDistanzaCoordinataMini(f->lat, f->lon, rwy.lat, rwy.lon, &aircraftToThreshold, nullptr);
+    const double along =
+        toAircraft.distance * std::cos((static_cast<double>(toAircraft.bearing) - toThreshold.bearing) * kRad);
+    return along > kLeftBehindNm && aircraftToThreshold.distance < toThreshold.distance;
 }
 
 // Step 7: a runway slot without a name or a position becomes a virtual runway at the
@@ -257,17 +278,13 @@ float lookUpIls(pilot* f) {
     return found->course;
 }
 
-// Step 12's "behind": the last entry of order 4 or less lies more than about 1 nm past the
-// threshold in the landing direction.
-bool entryBehindThreshold(const pilot* f, float crs) {
+// Step 12's "behind": the entry point lies more than about 1 nm past the threshold in the
+// landing direction.
+bool entryBehindThreshold(const pilot* f, float crs, double lat, double lon) {
     const pilot::runwayInfo& rwy = f->RunwayArrival;
-    for (auto it = f->FlightPlan.rbegin(); it != f->FlightPlan.rend(); ++it) {
-        if (it->order > kLegApproach) continue;
-        const double p = (static_cast<double>(it->lon) - rwy.lon) * std::cos(rwy.lat * kRad) * std::sin(crs * kRad) +
-                         (static_cast<double>(it->lat) - rwy.lat) * std::cos(crs * kRad);
-        return p > kBehindDeg;
-    }
-    return false;
+    const double p =
+        (lon - rwy.lon) * std::cos(rwy.lat * kRad) * std::sin(crs * kRad) + (lat - rwy.lat) * std::cos(crs * kRad);
+    return p > kBehindDeg;
 }
 
 struct Decision {
@@ -278,10 +295,11 @@ struct Decision {
     const char* rule = "";
 };
 
-Decision decide(const pilot* f, const AircraftCategoryProfile* p, float dist, float bEntry, float crs) {
+Decision decide(const pilot* f, const AircraftCategoryProfile* p, float dist, float bEntry, float crs, double entryLat,
+                double entryLon) {
     Decision d;
     const float deltaHdg = GetHeadingDifference(bEntry, crs);
-    const bool behind = entryBehindThreshold(f, crs);
+    const bool behind = entryBehindThreshold(f, crs, entryLat, entryLon);
     auto create = [&](bool forced, const char* rule) {
         d.forced = forced;
         d.rule = rule;
@@ -324,15 +342,7 @@ Decision decide(const pilot* f, const AircraftCategoryProfile* p, float dist, fl
     return d;
 }
 
-}  // namespace
-
-void ArrivalPath_SetRunwayDialogOpener(void (*open)()) { openArrivalRunwayDialog = open; }
-
-void BuildArrivalPath(pilot* flight) { BuildArrivalPath(flight, false); }
-
-void BuildArrivalPath(pilot* flight, bool fromDialog) {
-    if (!flight) return;
-    pilot* f = flight;
+void buildArrival(pilot* f, bool fromDialog) {
     runwayILSSet = false;
 
     // 2. A manual runway choice goes through the Arrival Runway dialog first.
@@ -345,6 +355,12 @@ void BuildArrivalPath(pilot* flight, bool fromDialog) {
         }
         if (f->arrivalState == kStateDialogWaiting) return;
     }
+
+    // Whether the aircraft was flying the arrival part of an earlier build: the route is
+    // then behind it.
+    const bool wasFlyingArrival = f->actualFlightPlanIndex >= 0 &&
+                                  f->actualFlightPlanIndex < static_cast<int>(f->FlightPlan.size()) &&
+                                  f->FlightPlan[static_cast<std::size_t>(f->actualFlightPlanIndex)].order >= kLegStar;
 
     // 3, 4. The route from the backup, without any arrival part.
     if (f->FlightPlanBackup.empty() && !f->FlightPlan.empty()) backupFlightPlan(f, true, false);
@@ -369,10 +385,16 @@ void BuildArrivalPath(pilot* flight, bool fromDialog) {
     // 8. The STAR from the junction fix.
     const int starFixesAdded = f->numeroDiStarTrovate > 0 ? spliceStar(f) : 0;
 
-    // 9. The entry geometry.
+    // 9. The entry geometry. A route the aircraft has already left behind (and no STAR
+    // after it) is not where the arrival starts: it starts from the aircraft, forward.
     const bool hasThreshold = !nearZero(rwy.lat, rwy.lon);
-    double entryLat = 0.0, entryLon = 0.0;
-    referencePoint(f, &entryLat, &entryLon);
+    const bool fromAircraft = starFixesAdded == 0 && routeLeftBehind(f, wasFlyingArrival);
+    double entryLat = f->lat, entryLon = f->lon;
+    if (fromAircraft)
+        LogInfo(kTag, "The aircraft has left %s behind: the arrival starts from its position",
+                f->FlightPlan.back().name.c_str());
+    else
+        referencePoint(f, &entryLat, &entryLon);
     distanceToCoord entry;
     CalcolaDistanzaCoordinata(entryLat, entryLon, rwy.lat, rwy.lon, &entry, calculateWCA ? 1 : 0, f);
 
@@ -383,8 +405,8 @@ void BuildArrivalPath(pilot* flight, bool fromDialog) {
 
     // 12. What the approach needs.
     const AircraftCategoryProfile* profile = DescentController_GetProfile(f->category);
-    const Decision d = decide(f, profile, entry.distance, entry.bearing, crs);
-    if (d.saltaTutto && !f->FlightPlan.empty()) f->FlightPlan.back().order = kLegFinal;
+    const Decision d = decide(f, profile, entry.distance, entry.bearing, crs, entryLat, entryLon);
+    if (d.saltaTutto && !f->FlightPlan.empty() && !fromAircraft) f->FlightPlan.back().order = kLegFinal;
 
     // 13-17. The built points and ILSPath.geojson.
     std::vector<flightPlanLoc> approachList;
@@ -462,12 +484,32 @@ void BuildArrivalPath(pilot* flight, bool fromDialog) {
     // 21. Follow-ups.
     drawFlighLevels(f);
     cercaNuovoFlightPlanIndex(f);
+    if (fromAircraft) {
+        // The route's fixes stay in the plan, behind the aircraft; the first arrival entry
+        // is the one flown to.
+        for (std::size_t i = 0; i < f->FlightPlan.size(); ++i) {
+            if (f->FlightPlan[i].order < kLegStar) continue;
+            SetFlightPlanIndex(f, static_cast<int>(i), "arrival from the aircraft, past the route's last fix");
+            break;
+        }
+    }
     calcolaDistanzaRimanente(f);
     f->lastFixSwitchTime = XPLMGetElapsedTime();
     if (enableFmcProgramming && !f->FlightPlan.empty()) ProgramFMS(f);
     if (!f->FlightPlan.empty()) CalcolaHeadingError(f);
     f->WriteFlightPlanGeoJSON(f);
     StampaPianoDiVoloAttuale(f, false);
+}
+
+}  // namespace
+
+void ArrivalPath_SetRunwayDialogOpener(void (*open)()) { openArrivalRunwayDialog = open; }
+
+void BuildArrivalPath(pilot* flight) { BuildArrivalPath(flight, false); }
+
+void BuildArrivalPath(pilot* flight, bool fromDialog) {
+    if (!flight) return;
+    buildArrival(flight, fromDialog);
 }
 
 void BuildImmediateArrivalPath(pilot* flight, const char* reason, bool directNoSTAR, bool forceAlt) {
@@ -513,7 +555,7 @@ void BuildImmediateArrivalPath(pilot* flight, const char* reason, bool directNoS
         lookForSTAR = 0;
         manualChooseSTAR = 0;
     }
-    BuildArrivalPath(f, true);
+    buildArrival(f, true);
     lookForSTAR = savedLookForSTAR;
     manualChooseSTAR = savedManualChooseSTAR;
 

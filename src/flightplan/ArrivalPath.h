@@ -18,6 +18,10 @@ extern bool runwayILSSet;
 // fromDialog true. Each build starts again from the backup plan, so repeated builds do
 // not pile entries up. Writes ILSPath.geojson under the geojson folder (content with
 // exportGeoJSON only), programs the FMS when enabled and picks the active entry again.
+// When no STAR follows and the aircraft has left the route's last fix behind (it was
+// already flying an earlier arrival, or is past that fix toward the runway), the arrival
+// is built from the aircraft's position and its first entry becomes the active one, so
+// nothing behind the aircraft is flown to.
 // Without any threshold position (no runway, no airport position) no final or runway
 // point is added: the plan keeps its route and STAR, and an error line says why.
 void BuildArrivalPath(pilot* flight, bool fromDialog);

@@ -367,6 +367,74 @@ TEST_F(ArrivalBuilderTest, VirtualRunwayFacesTheArrival) {
     }
 }
 
+// A build while the aircraft is past the route's last fix (and no STAR follows) goes on from
+// the aircraft: the first arrival entry is the one flown to, never the fix behind, and that
+// fix stays an ordinary route fix. The route ends at ENTRY, 60 nm before 09 on its centre
+// line (or abeam, north of the field); MEDIUM.
+TEST_F(ArrivalBuilderTest, ARebuildPastTheRoutesLastFixGoesOnFromTheAircraft) {
+    struct Case {
+        const char* what;
+        float entryBearing;     // of ENTRY from the threshold, 60 nm out
+        float aircraftBearing;  // of the aircraft from the threshold
+        float aircraftNm;
+        bool flyingEarlierArrival;  // the active entry was an arrival entry of an earlier build
+        std::vector<std::string> plan;
+        const char* active;
+    };
+    const Case cases[] = {
+        {"before the fix: flies to it", 270.0f, 270.0f, 70.0f, false, {"ENTRY/2", "ILS/5", "Runway 09/6"}, "ENTRY"},
+        {"20 nm past it: on to the final point",
+         270.0f,
+         270.0f,
+         40.0f,
+         false,
+         {"ENTRY/2", "ILS/5", "Runway 09/6"},
+         "ILS"},
+        {"8 nm out past it, lined up: straight to the runway, the fix no final",
+         270.0f,
+         270.0f,
+         8.0f,
+         false,
+         {"ENTRY/2", "Runway 09/6"},
+         "Runway 09"},
+        {"abeam and past it: the turn-in point is placed from the aircraft",
+         0.0f,
+         0.0f,
+         30.0f,
+         false,
+         {"ENTRY/2", "Approximation/4", "ILS/5", "Runway 09/6"},
+         "Approximation"},
+        {"flying an earlier arrival: the route is behind whatever the geometry",
+         0.0f,
+         0.0f,
+         70.0f,
+         true,
+         {"ENTRY/2", "Approximation/4", "ILS/5", "Runway 09/6"},
+         "Approximation"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::resetFlight();
+        pilotObj.magneticVariation = 0.0f;
+        oneRunwayAirport();
+        pilotObj.category = 1;
+        routeEndingAt(c.entryBearing, 60.0f);
+        if (c.flyingEarlierArrival) {
+            BuildArrivalPath(&pilotObj, true);
+            SetFlightPlanIndex(&pilotObj, 2, "test: flying the earlier arrival");
+        }
+        const LatLon at = pointFrom(kThreshold, c.aircraftBearing, c.aircraftNm);
+        pilotObj.lat = at.lat;
+        pilotObj.lon = at.lon;
+        BuildArrivalPath(&pilotObj, true);
+
+        EXPECT_EQ(planNames(), c.plan);
+        ASSERT_GE(pilotObj.actualFlightPlanIndex, 0);
+        ASSERT_LT(pilotObj.actualFlightPlanIndex, static_cast<int>(pilotObj.FlightPlan.size()));
+        EXPECT_EQ(pilotObj.FlightPlan[static_cast<std::size_t>(pilotObj.actualFlightPlanIndex)].name, c.active);
+    }
+}
+
 // No runway and no airport position: nothing is placed near 0/0, the route stays.
 TEST_F(ArrivalBuilderTest, NoThresholdKeepsTheRoute) {
     pilotObj.arrICAO = "XNOWHERE";
