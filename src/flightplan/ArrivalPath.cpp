@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -47,6 +48,9 @@ constexpr float kSameSpotNm = 0.01f;
 constexpr double kRad = 0.0174533;
 // A fix counts as left behind once the aircraft is this far beyond it toward the runway.
 constexpr float kLeftBehindNm = 1.0f;
+// Runway ends whose landing direction suits the arrival within this much of the best one
+// are told apart by their approach aid and their length.
+constexpr float kSuitsAsWellDeg = 15.0f;
 
 // A text with its first blank removed, as procedure and plan names are compared.
 std::string squeezed(std::string text) {
@@ -146,6 +150,49 @@ bool routeLeftBehind(pilot* f, bool wasFlyingArrival) {
     const double along =
         toAircraft.distance * std::cos((static_cast<double>(toAircraft.bearing) - toThreshold.bearing) * kRad);
     return along > kLeftBehindNm && aircraftToThreshold.distance < toThreshold.distance;
+}
+
+// The runway end of the arrival airport that suits an arrival from where the aircraft is:
+// the one whose landing direction differs least from the bearing to its threshold; among
+// those within kSuitsAsWellDeg of it, one with an ILS or localizer, then the longest
+// runway. -1 when the airport has no runway with a position.
+int runwayEndForArrival(pilot* f) {
+    const std::vector<Parser::runway>& ends = f->arrivalAirport.runways;
+    const auto ils = ILSMap.find(f->arrICAO);
+    auto hasApproachAid = [&](const Parser::runway& end) {
+        if (ils == ILSMap.end()) return false;
+        for (const ILSDat& rec : ils->second.ils)
+            if ((rec.type == kIlsType || rec.type == kLocalizerType) && rec.runway == end.name) return true;
+        return false;
+    };
+    auto length = [&](std::size_t i) {
+        const std::size_t other = i ^ 1u;
+        if (other >= ends.size()) return 0.0f;
+        distanceToCoord d;
+        CalcolaDistanzaCoordinataMini(ends[i].lat, ends[i].lon, ends[other].lat, ends[other].lon, &d, nullptr);
+        return d.distance;
+    };
+    std::vector<float> offset(ends.size(), 360.0f);
+    float best = 360.0f;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        if (nearZero(ends[i].lat, ends[i].lon)) continue;
+        distanceToCoord d;  // true bearing, as the runway headings are
+        CalcolaDistanzaCoordinataMini(f->lat, f->lon, ends[i].lat, ends[i].lon, &d, nullptr);
+        offset[i] = GetHeadingDifference(d.bearing, ends[i].heading);
+        best = std::min(best, offset[i]);
+    }
+    int chosen = -1;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        if (offset[i] > best + kSuitsAsWellDeg) continue;
+        if (chosen < 0) {
+            chosen = static_cast<int>(i);
+            continue;
+        }
+        const std::size_t c = static_cast<std::size_t>(chosen);
+        const bool aid = hasApproachAid(ends[i]), chosenAid = hasApproachAid(ends[c]);
+        if (aid != chosenAid ? aid : length(i) > length(c)) chosen = static_cast<int>(i);
+    }
+    return chosen;
 }
 
 // Step 7: a runway slot without a name or a position becomes a virtual runway at the
@@ -295,8 +342,10 @@ struct Decision {
     const char* rule = "";
 };
 
+// turnBack: the aircraft is the entry point of an arrival that must turn it round onto the
+// final (a go-around), so an approximation point is forced whatever the geometry.
 Decision decide(const pilot* f, const AircraftCategoryProfile* p, float dist, float bEntry, float crs, double entryLat,
-                double entryLon) {
+                double entryLon, bool turnBack) {
     Decision d;
     const float deltaHdg = GetHeadingDifference(bEntry, crs);
     const bool behind = entryBehindThreshold(f, crs, entryLat, entryLon);
@@ -310,7 +359,7 @@ Decision decide(const pilot* f, const AircraftCategoryProfile* p, float dist, fl
     };
     if (skipApprox) {
         skip("skipApprox");
-    } else if (f->FlightPlan.empty() || dist <= kSameSpotNm) {
+    } else if (turnBack || dist <= kSameSpotNm) {
         create(true, "A");
     } else if (deltaHdg < p->apxMinAlignDeg) {
         skip("B");
@@ -342,7 +391,10 @@ Decision decide(const pilot* f, const AircraftCategoryProfile* p, float dist, fl
     return d;
 }
 
-void buildArrival(pilot* f, bool fromDialog) {
+// One build. straightIn: with an empty plan (the aircraft is the entry point) the approach
+// part follows the geometry from the aircraft, as from a route's last fix, instead of
+// always turning the aircraft round through an approximation point.
+void buildArrival(pilot* f, bool fromDialog, bool straightIn) {
     runwayILSSet = false;
 
     // 2. A manual runway choice goes through the Arrival Runway dialog first.
@@ -405,7 +457,8 @@ void buildArrival(pilot* f, bool fromDialog) {
 
     // 12. What the approach needs.
     const AircraftCategoryProfile* profile = DescentController_GetProfile(f->category);
-    const Decision d = decide(f, profile, entry.distance, entry.bearing, crs, entryLat, entryLon);
+    const bool turnBack = f->FlightPlan.empty() && !straightIn;
+    const Decision d = decide(f, profile, entry.distance, entry.bearing, crs, entryLat, entryLon, turnBack);
     if (d.saltaTutto && !f->FlightPlan.empty() && !fromAircraft) f->FlightPlan.back().order = kLegFinal;
 
     // 13-17. The built points and ILSPath.geojson.
@@ -509,10 +562,11 @@ void BuildArrivalPath(pilot* flight) { BuildArrivalPath(flight, false); }
 
 void BuildArrivalPath(pilot* flight, bool fromDialog) {
     if (!flight) return;
-    buildArrival(flight, fromDialog);
+    buildArrival(flight, fromDialog, false);
 }
 
-void BuildImmediateArrivalPath(pilot* flight, const char* reason, bool directNoSTAR, bool forceAlt) {
+void BuildImmediateArrivalPath(pilot* flight, const char* reason, bool directNoSTAR, bool forceAlt,
+                               bool towardArrival) {
     if (!flight) return;
     pilot* f = flight;
     const int savedLookForSTAR = lookForSTAR;
@@ -523,6 +577,22 @@ void BuildImmediateArrivalPath(pilot* flight, const char* reason, bool directNoS
         LogDebug(kTag, "Loaded arrival airport before immediate arrival rebuild");
     }
     pilot::runwayInfo& rwy = f->RunwayArrival;
+    if (towardArrival) {
+        // Whatever runway the arrival had, the aircraft lands on the end its direction of
+        // arrival suits; the builder keeps it as the preferred one.
+        const int end = runwayEndForArrival(f);
+        if (end >= 0 && std::strcmp(f->arrivalAirport.runways[static_cast<std::size_t>(end)].name, rwy.name) != 0) {
+            LogInfo(kTag, "Immediate arrival: runway %s suits the direction of arrival (was %s)",
+                    f->arrivalAirport.runways[static_cast<std::size_t>(end)].name, rwy.name[0] ? rwy.name : "none");
+            rwy.landingType = 0;
+            rwy.ilsFrequency = 0;
+            rwy.ilsCourse = 0.0f;
+        }
+        if (end >= 0) {
+            f->preferedArrRwyID = end + 1;
+            SetMatchingRunway(f, 0);
+        }
+    }
     if (rwy.name[0] == '\0') SetMatchingRunway(f, 0);
     if (rwy.lat == 0.0f && rwy.lon == 0.0f && !f->arrivalAirport.runways.empty()) {
         const Parser::runway& first = f->arrivalAirport.runways.front();
@@ -555,7 +625,7 @@ void BuildImmediateArrivalPath(pilot* flight, const char* reason, bool directNoS
         lookForSTAR = 0;
         manualChooseSTAR = 0;
     }
-    buildArrival(f, true);
+    buildArrival(f, true, towardArrival);
     lookForSTAR = savedLookForSTAR;
     manualChooseSTAR = savedManualChooseSTAR;
 

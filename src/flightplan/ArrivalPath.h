@@ -38,5 +38,10 @@ void ArrivalPath_SetRunwayDialogOpener(void (*open)());
 // directNoSTAR (the flight's STAR settings come back afterwards), the landing information
 // counted as given and the descent as begun. With forceAlt every approach and final
 // entry takes the present altitude (at least FL10) as a user-forced level, and so does
-// clearedFL. reason goes to the developer log (null: "Immediate arrival rebuild").
-void BuildImmediateArrivalPath(pilot* flight, const char* reason, bool directNoSTAR, bool forceAlt);
+// clearedFL. With towardArrival (an emergency) the aircraft lands on the runway end that
+// suits its direction of arrival, kept as the preferred arrival runway, and flies straight
+// in where the geometry allows; without it (a go-around) the runway stays and the path
+// turns the aircraft round through an approximation point. reason goes to the developer
+// log (null: "Immediate arrival rebuild").
+void BuildImmediateArrivalPath(pilot* flight, const char* reason, bool directNoSTAR, bool forceAlt,
+                               bool towardArrival = false);

@@ -713,3 +713,58 @@ TEST_F(SampleArrivalTest, ImmediateArrivalFromThePresentPosition) {
         EXPECT_EQ(pilotObj.FlightPlan.back().flSrc, kFlSrcIlsProfile);
     }
 }
+
+// The emergency's immediate arrival lands on the runway end that faces the aircraft (the
+// longer of parallels, one with an ILS first) and flies straight in where the geometry
+// allows; a go-around from the same place keeps its runway and turns in through an
+// approximation point. Portland's ends: 10R/28L (ILS both, the longest), 10L/28R (ILS both),
+// 03/21 (a localizer on 21); the arrival was planned on 28L.
+TEST_F(SampleArrivalTest, AnEmergencyLandsOnTheRunwayEndItsArrivalFaces) {
+    struct Case {
+        const char* what;
+        double lat, lon;  // the aircraft
+        bool emergency;
+        const char* runway;
+        std::vector<std::string> plan;
+        int landingType;
+    };
+    const Case cases[] = {
+        {"from the west: 10R straight in", 45.60, -123.40, true, "10R", {"ILS/5", "Runway 10R/6"}, 4},
+        {"from the east: 28L straight in, the longer of the 28s",
+         45.55,
+         -121.80,
+         true,
+         "28L",
+         {"ILS/5", "Runway 28L/6"},
+         4},
+        {"from the north: 21 on its localizer", 46.30, -122.45, true, "21", {"ILS/5", "Runway 21/6"}, 5},
+        {"a go-around from the west keeps 28L",
+         45.60,
+         -123.40,
+         false,
+         "28L",
+         {"Approximation/4", "ILS/5", "Runway 28L/6"},
+         4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::resetFlight();
+        pilotObj.magneticVariation = 0.0f;
+        pilotObj.category = 1;
+        portlandFlight();
+        BuildArrivalPath(&pilotObj, true);
+        ASSERT_STREQ(pilotObj.RunwayArrival.name, "28L");
+        pilotObj.lat = c.lat;
+        pilotObj.lon = c.lon;
+        pilotObj.alt = 9000.0f;
+
+        BuildImmediateArrivalPath(&pilotObj, "test", true, c.emergency, c.emergency);
+        EXPECT_STREQ(pilotObj.RunwayArrival.name, c.runway);
+        EXPECT_EQ(planNames(), c.plan);
+        EXPECT_EQ(pilotObj.RunwayArrival.landingType, c.landingType);
+        EXPECT_EQ(pilotObj.actualFlightPlanIndex, 0);
+        // The runway stays the arrival's for later builds.
+        BuildArrivalPath(&pilotObj, false);
+        EXPECT_STREQ(pilotObj.RunwayArrival.name, c.runway);
+    }
+}

@@ -2,9 +2,10 @@
 // parking selection on, the arrival picked as runway 29R with BEREN1 from LIN) flown as the
 // pilot flies it up to the landing information, just past LIN, the route's last fix; then the
 // pilot hand-flies on along BEREN1 to 48 nm past LIN, about 50 nm from Fresno, still with
-// Oakland Center, and leaves the script there through the ATC Dialog: the arrival runway is
-// changed to 29L without a STAR. That rebuilds the arrival while the aircraft is well past
-// the route's last fix, so the rebuilt plan must go on from where the aircraft is.
+// Oakland Center, and leaves the script there through the ATC Dialog: on one flight the
+// arrival runway is changed to 29L without a STAR, on another a MAYDAY is declared. Either
+// rebuilds the arrival while the aircraft is well past the route's last fix, so the rebuilt
+// plan must go on from where the aircraft is.
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -86,6 +87,17 @@ std::string transcript(const Flight& f) {
     return out;
 }
 
+// The names of the points of FlightPlan.geojson, in plan order.
+std::vector<std::string> planNames(const Flight& f) {
+    const std::string geojson =
+        testsupport::readFile(f.simRoot + "/Resources/plugins/Vorlane/geojson/FlightPlan.geojson");
+    std::vector<std::string> out;
+    static const std::regex name("\"properties\":\\{\"name\":\"([^\"]*)\"");
+    for (auto it = std::sregex_iterator(geojson.begin(), geojson.end(), name); it != std::sregex_iterator(); ++it)
+        out.push_back((*it)[1]);
+    return out;
+}
+
 const char* const kCallsign = "Delta one two tree four";
 
 }  // namespace
@@ -126,4 +138,44 @@ seconds 20
     for (int i = landingInfo; i < handoff; ++i)
         EXPECT_TRUE(f.events[static_cast<size_t>(i)].speech || f.events[static_cast<size_t>(i)].text != "APPROACH")
             << transcript(f);
+}
+
+// The MAYDAY from the north-west with 29R planned: the emergency arrival is straight in to
+// 11L, the end that faces the aircraft, not round the field to 29R; the landing clearance
+// comes within 16 minutes (the straight-in takes about 11; round the field, 24).
+TEST(RebuiltArrivalScenario, AMaydayFiftyMilesOutLandsStraightInOnTheRunwayEndItFaces) {
+    const std::string scenario = pastTheLastRouteFix(R"scn(
+menu Vorlane "ATC dialog"
+expect text "^KFAT$" within 5
+click-text "^Declare emergency$"
+expect speech "seven seven zero zero" within 60
+seconds 20
+fly-fms 420 until "approach (on )?132\.200" within 900
+seconds 10
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 132200
+click-text "^Approach initial call$" within 30
+fly-fms 250 until "Contact tower on 118\.200" within 1500
+seconds 10
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 118200
+click-text "^Tower initial call$" within 30
+fly-fms 200 until "cleared to land" within 2400
+seconds 10
+)scn");
+    ASSERT_FALSE(scenario.empty()) << "fresno.scn no longer has the Oakland Center call";
+    const Flight f = fly("rebuilt-mayday", scenario);
+    ASSERT_EQ(f.process.exitCode, 0) << f.process.output;
+
+    const int call = said(f, "(MAYDAY|PAN[- ]PAN|declaring emergency).*landing at Fresno Air Terminal");
+    ASSERT_GE(call, 0) << transcript(f);
+    const int clearance = said(f, "seven seven zero zero .*Fresno Air Terminal.*runway one one left", call + 1);
+    EXPECT_GE(clearance, 0) << "the emergency clearance names 11L: " << transcript(f);
+    const int landing = said(f, "cleared to land", call + 1);
+    ASSERT_GE(landing, 0) << transcript(f);
+    const double minutes = (f.events[static_cast<size_t>(landing)].t - f.events[static_cast<size_t>(call)].t) / 60.0;
+    EXPECT_LT(minutes, 16.0) << transcript(f);
+    EXPECT_TRUE(std::regex_search(f.events[static_cast<size_t>(landing)].text, std::regex("one one left")))
+        << f.events[static_cast<size_t>(landing)].text;
+
+    // Straight in: the final point and the runway, no approximation point to turn at.
+    EXPECT_EQ(planNames(f), (std::vector<std::string>{"ILS", "Runway 11L"})) << transcript(f);
 }
