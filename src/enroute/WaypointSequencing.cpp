@@ -550,9 +550,14 @@ bool advance(pilot* f, const FixView& v, float now) {
 
     const pilot::flightPlanLoc& fix = plan[static_cast<std::size_t>(active)];
     // Until the arrival is built the plan goes from the last route fix straight to the
-    // destination: passing that fix far out is no approach yet.
+    // destination: passing that fix far out is no approach yet. Nor is entering the approach
+    // part while the arrival airport's own Approach has not taken the flight: the Center's
+    // hand-off to it (which needs the Enroute phase) is still to come.
     const bool arrivalBuilt = f->arrivalState == kArrivalBuilt;
-    if (arrivalBuilt && fix.order > kOrderStar && f->flightPhase < FlightPhase::Approach) {
+    const double app = f->arrivalAirport.approachFrequency;
+    const bool approachStillToCome =
+        app > 0.0 && app != f->arrivalAirport.towerFrequency && !approachFrequencyWithUs(f);
+    if (arrivalBuilt && fix.order > kOrderStar && f->flightPhase < FlightPhase::Approach && !approachStillToCome) {
         moveTo(f, FlightPhase::Approach, ATCPhase::APPROACH);
         LogInfo(kTag, "Phase auto-advance → PHASE_APPROACH (fix order>=4)");
     }

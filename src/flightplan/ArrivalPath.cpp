@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -45,6 +46,11 @@ constexpr float kPatternAngleDeg = 35.0f;
 constexpr float kStraightAngleDeg = 45.0f;
 constexpr float kSameSpotNm = 0.01f;
 constexpr double kRad = 0.0174533;
+// A fix counts as left behind once the aircraft is this far beyond it toward the runway.
+constexpr float kLeftBehindNm = 1.0f;
+// Runway ends whose landing direction suits the arrival within this much of the best one
+// are told apart by their approach aid and their length.
+constexpr float kSuitsAsWellDeg = 15.0f;
 
 // A text with its first blank removed, as procedure and plan names are compared.
 std::string squeezed(std::string text) {
@@ -125,6 +131,68 @@ void referencePoint(const pilot* f, double* lat, double* lon) {
         *lat = f->FlightPlan.back().lat;
         *lon = f->FlightPlan.back().lon;
     }
+}
+
+// True when the aircraft has left the route's last fix behind on its way to the runway:
+// it was already flying the arrival part of an earlier build, or it lies more than
+// kLeftBehindNm beyond that fix, seen from the fix toward the threshold, and nearer the
+// threshold than the fix is.
+bool routeLeftBehind(pilot* f, bool wasFlyingArrival) {
+    if (f->FlightPlan.empty()) return false;
+    if (wasFlyingArrival) return true;
+    const pilot::runwayInfo& rwy = f->RunwayArrival;
+    if (nearZero(rwy.lat, rwy.lon)) return false;
+    const pilot::flightPlanLoc& fix = f->FlightPlan.back();
+    distanceToCoord toThreshold, toAircraft, aircraftToThreshold;
+    CalcolaDistanzaCoordinataMini(fix.lat, fix.lon, rwy.lat, rwy.lon, &toThreshold, nullptr);
+    CalcolaDistanzaCoordinataMini(fix.lat, fix.lon, f->lat, f->lon, &toAircraft, nullptr);
+    CalcolaDistanzaCoordinataMini(f->lat, f->lon, rwy.lat, rwy.lon, &aircraftToThreshold, nullptr);
+    const double along =
+        toAircraft.distance * std::cos((static_cast<double>(toAircraft.bearing) - toThreshold.bearing) * kRad);
+    return along > kLeftBehindNm && aircraftToThreshold.distance < toThreshold.distance;
+}
+
+// The runway end of the arrival airport that suits an arrival from where the aircraft is:
+// the one whose landing direction differs least from the bearing to its threshold; among
+// those within kSuitsAsWellDeg of it, one with an ILS or localizer, then the longest
+// runway. -1 when the airport has no runway with a position.
+int runwayEndForArrival(pilot* f) {
+    const std::vector<Parser::runway>& ends = f->arrivalAirport.runways;
+    const auto ils = ILSMap.find(f->arrICAO);
+    auto hasApproachAid = [&](const Parser::runway& end) {
+        if (ils == ILSMap.end()) return false;
+        for (const ILSDat& rec : ils->second.ils)
+            if ((rec.type == kIlsType || rec.type == kLocalizerType) && rec.runway == end.name) return true;
+        return false;
+    };
+    auto length = [&](std::size_t i) {
+        const std::size_t other = i ^ 1u;
+        if (other >= ends.size()) return 0.0f;
+        distanceToCoord d;
+        CalcolaDistanzaCoordinataMini(ends[i].lat, ends[i].lon, ends[other].lat, ends[other].lon, &d, nullptr);
+        return d.distance;
+    };
+    std::vector<float> offset(ends.size(), 360.0f);
+    float best = 360.0f;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        if (nearZero(ends[i].lat, ends[i].lon)) continue;
+        distanceToCoord d;  // true bearing, as the runway headings are
+        CalcolaDistanzaCoordinataMini(f->lat, f->lon, ends[i].lat, ends[i].lon, &d, nullptr);
+        offset[i] = GetHeadingDifference(d.bearing, ends[i].heading);
+        best = std::min(best, offset[i]);
+    }
+    int chosen = -1;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        if (offset[i] > best + kSuitsAsWellDeg) continue;
+        if (chosen < 0) {
+            chosen = static_cast<int>(i);
+            continue;
+        }
+        const std::size_t c = static_cast<std::size_t>(chosen);
+        const bool aid = hasApproachAid(ends[i]), chosenAid = hasApproachAid(ends[c]);
+        if (aid != chosenAid ? aid : length(i) > length(c)) chosen = static_cast<int>(i);
+    }
+    return chosen;
 }
 
 // Step 7: a runway slot without a name or a position becomes a virtual runway at the
@@ -257,17 +325,13 @@ float lookUpIls(pilot* f) {
     return found->course;
 }
 
-// Step 12's "behind": the last entry of order 4 or less lies more than about 1 nm past the
-// threshold in the landing direction.
-bool entryBehindThreshold(const pilot* f, float crs) {
+// Step 12's "behind": the entry point lies more than about 1 nm past the threshold in the
+// landing direction.
+bool entryBehindThreshold(const pilot* f, float crs, double lat, double lon) {
     const pilot::runwayInfo& rwy = f->RunwayArrival;
-    for (auto it = f->FlightPlan.rbegin(); it != f->FlightPlan.rend(); ++it) {
-        if (it->order > kLegApproach) continue;
-        const double p = (static_cast<double>(it->lon) - rwy.lon) * std::cos(rwy.lat * kRad) * std::sin(crs * kRad) +
-                         (static_cast<double>(it->lat) - rwy.lat) * std::cos(crs * kRad);
-        return p > kBehindDeg;
-    }
-    return false;
+    const double p =
+        (lon - rwy.lon) * std::cos(rwy.lat * kRad) * std::sin(crs * kRad) + (lat - rwy.lat) * std::cos(crs * kRad);
+    return p > kBehindDeg;
 }
 
 struct Decision {
@@ -278,10 +342,13 @@ struct Decision {
     const char* rule = "";
 };
 
-Decision decide(const pilot* f, const AircraftCategoryProfile* p, float dist, float bEntry, float crs) {
+// turnBack: the aircraft is the entry point of an arrival that must turn it round onto the
+// final (a go-around), so an approximation point is forced whatever the geometry.
+Decision decide(const pilot* f, const AircraftCategoryProfile* p, float dist, float bEntry, float crs, double entryLat,
+                double entryLon, bool turnBack) {
     Decision d;
     const float deltaHdg = GetHeadingDifference(bEntry, crs);
-    const bool behind = entryBehindThreshold(f, crs);
+    const bool behind = entryBehindThreshold(f, crs, entryLat, entryLon);
     auto create = [&](bool forced, const char* rule) {
         d.forced = forced;
         d.rule = rule;
@@ -292,7 +359,7 @@ Decision decide(const pilot* f, const AircraftCategoryProfile* p, float dist, fl
     };
     if (skipApprox) {
         skip("skipApprox");
-    } else if (f->FlightPlan.empty() || dist <= kSameSpotNm) {
+    } else if (turnBack || dist <= kSameSpotNm) {
         create(true, "A");
     } else if (deltaHdg < p->apxMinAlignDeg) {
         skip("B");
@@ -324,15 +391,10 @@ Decision decide(const pilot* f, const AircraftCategoryProfile* p, float dist, fl
     return d;
 }
 
-}  // namespace
-
-void ArrivalPath_SetRunwayDialogOpener(void (*open)()) { openArrivalRunwayDialog = open; }
-
-void BuildArrivalPath(pilot* flight) { BuildArrivalPath(flight, false); }
-
-void BuildArrivalPath(pilot* flight, bool fromDialog) {
-    if (!flight) return;
-    pilot* f = flight;
+// One build. straightIn: with an empty plan (the aircraft is the entry point) the approach
+// part follows the geometry from the aircraft, as from a route's last fix, instead of
+// always turning the aircraft round through an approximation point.
+void buildArrival(pilot* f, bool fromDialog, bool straightIn) {
     runwayILSSet = false;
 
     // 2. A manual runway choice goes through the Arrival Runway dialog first.
@@ -345,6 +407,12 @@ void BuildArrivalPath(pilot* flight, bool fromDialog) {
         }
         if (f->arrivalState == kStateDialogWaiting) return;
     }
+
+    // Whether the aircraft was flying the arrival part of an earlier build: the route is
+    // then behind it.
+    const bool wasFlyingArrival = f->actualFlightPlanIndex >= 0 &&
+                                  f->actualFlightPlanIndex < static_cast<int>(f->FlightPlan.size()) &&
+                                  f->FlightPlan[static_cast<std::size_t>(f->actualFlightPlanIndex)].order >= kLegStar;
 
     // 3, 4. The route from the backup, without any arrival part.
     if (f->FlightPlanBackup.empty() && !f->FlightPlan.empty()) backupFlightPlan(f, true, false);
@@ -369,10 +437,16 @@ void BuildArrivalPath(pilot* flight, bool fromDialog) {
     // 8. The STAR from the junction fix.
     const int starFixesAdded = f->numeroDiStarTrovate > 0 ? spliceStar(f) : 0;
 
-    // 9. The entry geometry.
+    // 9. The entry geometry. A route the aircraft has already left behind (and no STAR
+    // after it) is not where the arrival starts: it starts from the aircraft, forward.
     const bool hasThreshold = !nearZero(rwy.lat, rwy.lon);
-    double entryLat = 0.0, entryLon = 0.0;
-    referencePoint(f, &entryLat, &entryLon);
+    const bool fromAircraft = starFixesAdded == 0 && routeLeftBehind(f, wasFlyingArrival);
+    double entryLat = f->lat, entryLon = f->lon;
+    if (fromAircraft)
+        LogInfo(kTag, "The aircraft has left %s behind: the arrival starts from its position",
+                f->FlightPlan.back().name.c_str());
+    else
+        referencePoint(f, &entryLat, &entryLon);
     distanceToCoord entry;
     CalcolaDistanzaCoordinata(entryLat, entryLon, rwy.lat, rwy.lon, &entry, calculateWCA ? 1 : 0, f);
 
@@ -383,8 +457,9 @@ void BuildArrivalPath(pilot* flight, bool fromDialog) {
 
     // 12. What the approach needs.
     const AircraftCategoryProfile* profile = DescentController_GetProfile(f->category);
-    const Decision d = decide(f, profile, entry.distance, entry.bearing, crs);
-    if (d.saltaTutto && !f->FlightPlan.empty()) f->FlightPlan.back().order = kLegFinal;
+    const bool turnBack = f->FlightPlan.empty() && !straightIn;
+    const Decision d = decide(f, profile, entry.distance, entry.bearing, crs, entryLat, entryLon, turnBack);
+    if (d.saltaTutto && !f->FlightPlan.empty() && !fromAircraft) f->FlightPlan.back().order = kLegFinal;
 
     // 13-17. The built points and ILSPath.geojson.
     std::vector<flightPlanLoc> approachList;
@@ -462,6 +537,15 @@ void BuildArrivalPath(pilot* flight, bool fromDialog) {
     // 21. Follow-ups.
     drawFlighLevels(f);
     cercaNuovoFlightPlanIndex(f);
+    if (fromAircraft) {
+        // The route's fixes stay in the plan, behind the aircraft; the first arrival entry
+        // is the one flown to.
+        for (std::size_t i = 0; i < f->FlightPlan.size(); ++i) {
+            if (f->FlightPlan[i].order < kLegStar) continue;
+            SetFlightPlanIndex(f, static_cast<int>(i), "arrival from the aircraft, past the route's last fix");
+            break;
+        }
+    }
     calcolaDistanzaRimanente(f);
     f->lastFixSwitchTime = XPLMGetElapsedTime();
     if (enableFmcProgramming && !f->FlightPlan.empty()) ProgramFMS(f);
@@ -470,7 +554,19 @@ void BuildArrivalPath(pilot* flight, bool fromDialog) {
     StampaPianoDiVoloAttuale(f, false);
 }
 
-void BuildImmediateArrivalPath(pilot* flight, const char* reason, bool directNoSTAR, bool forceAlt) {
+}  // namespace
+
+void ArrivalPath_SetRunwayDialogOpener(void (*open)()) { openArrivalRunwayDialog = open; }
+
+void BuildArrivalPath(pilot* flight) { BuildArrivalPath(flight, false); }
+
+void BuildArrivalPath(pilot* flight, bool fromDialog) {
+    if (!flight) return;
+    buildArrival(flight, fromDialog, false);
+}
+
+void BuildImmediateArrivalPath(pilot* flight, const char* reason, bool directNoSTAR, bool forceAlt,
+                               bool towardArrival) {
     if (!flight) return;
     pilot* f = flight;
     const int savedLookForSTAR = lookForSTAR;
@@ -481,6 +577,22 @@ void BuildImmediateArrivalPath(pilot* flight, const char* reason, bool directNoS
         LogDebug(kTag, "Loaded arrival airport before immediate arrival rebuild");
     }
     pilot::runwayInfo& rwy = f->RunwayArrival;
+    if (towardArrival) {
+        // Whatever runway the arrival had, the aircraft lands on the end its direction of
+        // arrival suits; the builder keeps it as the preferred one.
+        const int end = runwayEndForArrival(f);
+        if (end >= 0 && std::strcmp(f->arrivalAirport.runways[static_cast<std::size_t>(end)].name, rwy.name) != 0) {
+            LogInfo(kTag, "Immediate arrival: runway %s suits the direction of arrival (was %s)",
+                    f->arrivalAirport.runways[static_cast<std::size_t>(end)].name, rwy.name[0] ? rwy.name : "none");
+            rwy.landingType = 0;
+            rwy.ilsFrequency = 0;
+            rwy.ilsCourse = 0.0f;
+        }
+        if (end >= 0) {
+            f->preferedArrRwyID = end + 1;
+            SetMatchingRunway(f, 0);
+        }
+    }
     if (rwy.name[0] == '\0') SetMatchingRunway(f, 0);
     if (rwy.lat == 0.0f && rwy.lon == 0.0f && !f->arrivalAirport.runways.empty()) {
         const Parser::runway& first = f->arrivalAirport.runways.front();
@@ -513,7 +625,7 @@ void BuildImmediateArrivalPath(pilot* flight, const char* reason, bool directNoS
         lookForSTAR = 0;
         manualChooseSTAR = 0;
     }
-    BuildArrivalPath(f, true);
+    buildArrival(f, true, towardArrival);
     lookForSTAR = savedLookForSTAR;
     manualChooseSTAR = savedManualChooseSTAR;
 

@@ -18,6 +18,10 @@ extern bool runwayILSSet;
 // fromDialog true. Each build starts again from the backup plan, so repeated builds do
 // not pile entries up. Writes ILSPath.geojson under the geojson folder (content with
 // exportGeoJSON only), programs the FMS when enabled and picks the active entry again.
+// When no STAR follows and the aircraft has left the route's last fix behind (it was
+// already flying an earlier arrival, or is past that fix toward the runway), the arrival
+// is built from the aircraft's position and its first entry becomes the active one, so
+// nothing behind the aircraft is flown to.
 // Without any threshold position (no runway, no airport position) no final or runway
 // point is added: the plan keeps its route and STAR, and an error line says why.
 void BuildArrivalPath(pilot* flight, bool fromDialog);
@@ -34,5 +38,10 @@ void ArrivalPath_SetRunwayDialogOpener(void (*open)());
 // directNoSTAR (the flight's STAR settings come back afterwards), the landing information
 // counted as given and the descent as begun. With forceAlt every approach and final
 // entry takes the present altitude (at least FL10) as a user-forced level, and so does
-// clearedFL. reason goes to the developer log (null: "Immediate arrival rebuild").
-void BuildImmediateArrivalPath(pilot* flight, const char* reason, bool directNoSTAR, bool forceAlt);
+// clearedFL. With towardArrival (an emergency) the aircraft lands on the runway end that
+// suits its direction of arrival, kept as the preferred arrival runway, and flies straight
+// in where the geometry allows; without it (a go-around) the runway stays and the path
+// turns the aircraft round through an approximation point. reason goes to the developer
+// log (null: "Immediate arrival rebuild").
+void BuildImmediateArrivalPath(pilot* flight, const char* reason, bool directNoSTAR, bool forceAlt,
+                               bool towardArrival = false);

@@ -216,7 +216,7 @@ void declareEmergency() {
 
     f.isRadioBusy = 1;
     f.squawk = 7700;
-    BuildImmediateArrivalPath(&f, "Emergency declared — rebuild FP", true, true);
+    BuildImmediateArrivalPath(&f, "Emergency declared — rebuild FP", true, true, true);
     f.isRadioBusy = 1;
     DeclareEmergency(&f);
     closeDialog();

@@ -367,6 +367,74 @@ TEST_F(ArrivalBuilderTest, VirtualRunwayFacesTheArrival) {
     }
 }
 
+// A build while the aircraft is past the route's last fix (and no STAR follows) goes on from
+// the aircraft: the first arrival entry is the one flown to, never the fix behind, and that
+// fix stays an ordinary route fix. The route ends at ENTRY, 60 nm before 09 on its centre
+// line (or abeam, north of the field); MEDIUM.
+TEST_F(ArrivalBuilderTest, ARebuildPastTheRoutesLastFixGoesOnFromTheAircraft) {
+    struct Case {
+        const char* what;
+        float entryBearing;     // of ENTRY from the threshold, 60 nm out
+        float aircraftBearing;  // of the aircraft from the threshold
+        float aircraftNm;
+        bool flyingEarlierArrival;  // the active entry was an arrival entry of an earlier build
+        std::vector<std::string> plan;
+        const char* active;
+    };
+    const Case cases[] = {
+        {"before the fix: flies to it", 270.0f, 270.0f, 70.0f, false, {"ENTRY/2", "ILS/5", "Runway 09/6"}, "ENTRY"},
+        {"20 nm past it: on to the final point",
+         270.0f,
+         270.0f,
+         40.0f,
+         false,
+         {"ENTRY/2", "ILS/5", "Runway 09/6"},
+         "ILS"},
+        {"8 nm out past it, lined up: straight to the runway, the fix no final",
+         270.0f,
+         270.0f,
+         8.0f,
+         false,
+         {"ENTRY/2", "Runway 09/6"},
+         "Runway 09"},
+        {"abeam and past it: the turn-in point is placed from the aircraft",
+         0.0f,
+         0.0f,
+         30.0f,
+         false,
+         {"ENTRY/2", "Approximation/4", "ILS/5", "Runway 09/6"},
+         "Approximation"},
+        {"flying an earlier arrival: the route is behind whatever the geometry",
+         0.0f,
+         0.0f,
+         70.0f,
+         true,
+         {"ENTRY/2", "Approximation/4", "ILS/5", "Runway 09/6"},
+         "Approximation"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::resetFlight();
+        pilotObj.magneticVariation = 0.0f;
+        oneRunwayAirport();
+        pilotObj.category = 1;
+        routeEndingAt(c.entryBearing, 60.0f);
+        if (c.flyingEarlierArrival) {
+            BuildArrivalPath(&pilotObj, true);
+            SetFlightPlanIndex(&pilotObj, 2, "test: flying the earlier arrival");
+        }
+        const LatLon at = pointFrom(kThreshold, c.aircraftBearing, c.aircraftNm);
+        pilotObj.lat = at.lat;
+        pilotObj.lon = at.lon;
+        BuildArrivalPath(&pilotObj, true);
+
+        EXPECT_EQ(planNames(), c.plan);
+        ASSERT_GE(pilotObj.actualFlightPlanIndex, 0);
+        ASSERT_LT(pilotObj.actualFlightPlanIndex, static_cast<int>(pilotObj.FlightPlan.size()));
+        EXPECT_EQ(pilotObj.FlightPlan[static_cast<std::size_t>(pilotObj.actualFlightPlanIndex)].name, c.active);
+    }
+}
+
 // No runway and no airport position: nothing is placed near 0/0, the route stays.
 TEST_F(ArrivalBuilderTest, NoThresholdKeepsTheRoute) {
     pilotObj.arrICAO = "XNOWHERE";
@@ -643,5 +711,60 @@ TEST_F(SampleArrivalTest, ImmediateArrivalFromThePresentPosition) {
         }
         EXPECT_EQ(pilotObj.FlightPlan.back().fl, 0) << "the runway point keeps its own level";
         EXPECT_EQ(pilotObj.FlightPlan.back().flSrc, kFlSrcIlsProfile);
+    }
+}
+
+// The emergency's immediate arrival lands on the runway end that faces the aircraft (the
+// longer of parallels, one with an ILS first) and flies straight in where the geometry
+// allows; a go-around from the same place keeps its runway and turns in through an
+// approximation point. Portland's ends: 10R/28L (ILS both, the longest), 10L/28R (ILS both),
+// 03/21 (a localizer on 21); the arrival was planned on 28L.
+TEST_F(SampleArrivalTest, AnEmergencyLandsOnTheRunwayEndItsArrivalFaces) {
+    struct Case {
+        const char* what;
+        double lat, lon;  // the aircraft
+        bool emergency;
+        const char* runway;
+        std::vector<std::string> plan;
+        int landingType;
+    };
+    const Case cases[] = {
+        {"from the west: 10R straight in", 45.60, -123.40, true, "10R", {"ILS/5", "Runway 10R/6"}, 4},
+        {"from the east: 28L straight in, the longer of the 28s",
+         45.55,
+         -121.80,
+         true,
+         "28L",
+         {"ILS/5", "Runway 28L/6"},
+         4},
+        {"from the north: 21 on its localizer", 46.30, -122.45, true, "21", {"ILS/5", "Runway 21/6"}, 5},
+        {"a go-around from the west keeps 28L",
+         45.60,
+         -123.40,
+         false,
+         "28L",
+         {"Approximation/4", "ILS/5", "Runway 28L/6"},
+         4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::resetFlight();
+        pilotObj.magneticVariation = 0.0f;
+        pilotObj.category = 1;
+        portlandFlight();
+        BuildArrivalPath(&pilotObj, true);
+        ASSERT_STREQ(pilotObj.RunwayArrival.name, "28L");
+        pilotObj.lat = c.lat;
+        pilotObj.lon = c.lon;
+        pilotObj.alt = 9000.0f;
+
+        BuildImmediateArrivalPath(&pilotObj, "test", true, c.emergency, c.emergency);
+        EXPECT_STREQ(pilotObj.RunwayArrival.name, c.runway);
+        EXPECT_EQ(planNames(), c.plan);
+        EXPECT_EQ(pilotObj.RunwayArrival.landingType, c.landingType);
+        EXPECT_EQ(pilotObj.actualFlightPlanIndex, 0);
+        // The runway stays the arrival's for later builds.
+        BuildArrivalPath(&pilotObj, false);
+        EXPECT_STREQ(pilotObj.RunwayArrival.name, c.runway);
     }
 }

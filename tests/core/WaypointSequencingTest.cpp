@@ -265,6 +265,49 @@ TEST_F(SequencingTest, DirectToCooldownHoldsTheFixAndItsPendingSwitch) {
     EXPECT_FALSE(pilotObj.FlightPlan[1].forced) << "the passed fix loses its direct-to mark";
 }
 
+// Passing the route's last fix onto the approximation point moves the flight to Approach
+// only once the arrival airport's own Approach has it (tuned or handed to): while it is
+// still with the Center, the Center's hand-off to Approach is still to come. An airport
+// without an Approach of its own leaves the flight with the Center, and the phase moves.
+TEST_F(SequencingTest, EnteringTheApproachPartWaitsForTheHandOffToApproach) {
+    struct Case {
+        const char* what;
+        double approach;  // the arrival airport's approach frequency
+        double tuned;
+        double pending;  // a hand-off instruction's frequency, 0 for none
+        FlightPhase phase;
+    };
+    const Case cases[] = {
+        {"with the Center", 118100, 124200, 0, FlightPhase::Enroute},
+        {"handed to Approach", 118100, 124200, 118100, FlightPhase::Approach},
+        {"on Approach", 118100, 118100, 0, FlightPhase::Approach},
+        {"no Approach of its own", 0, 124200, 0, FlightPhase::Approach},
+        {"Approach on the tower frequency", 118700, 124200, 0, FlightPhase::Approach},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pilot& f = pilotObj;
+        f.FlightPlan.clear();
+        addFix("LAST", 0, 0, 2);
+        addFix("APX", 30, 0, 4);
+        addFix("ILS", 40, 0, 5);
+        addFix("RWY", 50, 0, 6);
+        f.actualFlightPlanIndex = 0;
+        f.flightPhase = FlightPhase::Enroute;
+        f.arrivalState = 2;
+        f.arrivalAirport.approachFrequency = c.approach;
+        f.arrivalAirport.towerFrequency = 118700;
+        f.frequenzaCenter = 124200;
+        f.actualFrequency = c.tuned;
+        f.frequenzaObiettivoHandoffOnly = c.pending;
+        f.switchToNextPoint = 0;
+        f.lastFixSwitchTime = 0.0f;
+        fly(-0.5, 0, 0, 240, 15);
+        ASSERT_EQ(f.actualFlightPlanIndex, 1) << "LAST passed";
+        EXPECT_EQ(f.flightPhase, c.phase);
+    }
+}
+
 // The user's Skip fix after the tower's hand-off for landing advances the fix, and the
 // hand-off stays given: it never comes a second time.
 TEST_F(SequencingTest, UserSkipAfterTheLandingHandOffKeepsIt) {

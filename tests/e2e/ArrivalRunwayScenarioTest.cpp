@@ -28,11 +28,12 @@ bool replaceOnce(std::string& text, const std::string& from, const std::string& 
 
 // The demo with the runway dialogs: no unticking of "Manual runway selection", the
 // Departure Runway dialog's Confirm (which asks for the clearance) in place of the
-// clearance button, and the route ending at KRATR, where the STAR KRATR3 begins.
-std::string arrivalScenario(const std::string& steps) {
+// clearance button, and the route given (by default ending at KRATR, where the STAR KRATR3
+// begins).
+std::string arrivalScenario(const std::string& steps, const std::string& route = "SUMMA HELNS KRATR") {
     std::string demo = testsupport::readFile(kDemo);
     if (!replaceOnce(demo, "click-text \"^Manual runway selection$\"\n", "") ||
-        !replaceOnce(demo, "type \"SUMMA HELNS BTG\"", "type \"SUMMA HELNS KRATR\"") ||
+        !replaceOnce(demo, "type \"SUMMA HELNS BTG\"", "type \"" + route + "\"") ||
         !replaceOnce(demo, "click-text \"^Request IFR Clearance$\" within 10", "click-text \"^Confirm$\" within 10"))
         return "";
     return demo + steps;
@@ -120,4 +121,39 @@ seconds 10
     ASSERT_NE(info, run.said.end()) << heard;
     ASSERT_LT(info + 1, run.said.end()) << heard;
     EXPECT_NE(info[1].find("Delta one two tree four ."), std::string::npos) << "read back: " << info[1];
+}
+
+// The route ends at SUMMA, 67 nm from Portland, and the pilot picks 28L without a STAR as
+// soon as the dialog comes (SUMMA being the fix flown to): past SUMMA the plan goes on to
+// the approximation point, and the flight, still with the Center, moves on to the next
+// sector and is handed to Portland Approach 42 nm out, as with a STAR.
+TEST(ArrivalRunwayScenario, WithoutAStarTheCenterStillHandsTheFlightToApproach) {
+    const std::string scenario = arrivalScenario(R"scn(
+answer-readbacks on
+answer-in-turn "^Don't use STAR$" "^Runway 28L  \(ILS 110\.50 / 299°\)$" "^Confirm$"
+fly-fms 300 until "124\.200" within 3000
+seconds 10
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 124200
+click-text "^Seattle Center initial call$" within 30
+expect text "Seattle Center: $" within 30
+seconds 20
+fly-fms 300 until "approach (on )?118\.100" within 900
+seconds 20
+)scn",
+                                                 "SUMMA");
+    ASSERT_FALSE(scenario.empty()) << "the demo no longer files the way this test changes";
+    const ArrivalRun run = fly("arrival-no-star", scenario);
+    ASSERT_EQ(run.process.exitCode, 0) << run.process.output;
+
+    std::string heard;
+    for (const std::string& l : run.said) heard += l + "\n";
+    auto first = [&](const std::string& pattern) {
+        const std::regex re(pattern);
+        return std::find_if(run.said.begin(), run.said.end(),
+                            [&](const std::string& l) { return std::regex_search(l, re); });
+    };
+    const auto handoff = first("^Delta one two tree four , .*approach (on )?one one eight decimal one zero zero");
+    ASSERT_NE(handoff, run.said.end()) << heard;
+    EXPECT_LT(first("runway two eight left"), handoff) << "the landing information first: " << heard;
+    EXPECT_GT(first("[Cc]leared ILS"), handoff) << "no approach clearance from the Center: " << heard;
 }
