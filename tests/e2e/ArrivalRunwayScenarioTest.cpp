@@ -120,12 +120,16 @@ seconds 10
     ASSERT_NE(info, run.said.end()) << heard;
     ASSERT_LT(info + 1, run.said.end()) << heard;
     EXPECT_NE(info[1].find("Delta one two tree four ."), std::string::npos) << "read back: " << info[1];
+
+    // The arrival from KRATR has an approximation point off the final's axis; where it was
+    // put is a developer's line, kept out of the simulator's log outside developer mode.
+    const std::string log = testsupport::readFile(run.simRoot + "/Log.txt");
+    EXPECT_EQ(log.find("IFR APX"), std::string::npos) << "developer lines only in developer mode";
 }
 
 // "Don't use STAR" ticked right after a runway click, before the STAR search has run: the
 // search is dropped with the STAR section, and so is its "Searching STAR..." line, which
-// would otherwise stay for good; Confirm then builds the arrival to 28L without a STAR. The
-// approximation point's placement, a developer's line, stays out of the simulator's log.
+// would otherwise stay for good; Confirm then builds the arrival to 28L without a STAR.
 TEST(ArrivalRunwayScenario, DontUseStarAfterARunwayClickLeavesNoSearchShowing) {
     const std::string scenario = arrivalScenario(R"scn(
 answer-readbacks on
@@ -153,6 +157,4 @@ seconds 10
     ASSERT_FALSE(plan.empty());
     EXPECT_EQ(plan.back(), "Runway 28L") << seen;
     EXPECT_EQ(std::find(plan.begin(), plan.end(), "OKARE"), plan.end()) << "no STAR: " << seen;
-    const std::string log = testsupport::readFile(run.simRoot + "/Log.txt");
-    EXPECT_EQ(log.find("IFR APX"), std::string::npos) << "developer lines only in developer mode";
 }
