@@ -232,6 +232,12 @@ void displayDrawFrame() {
 
 void* displayWindowBeingDrawn() { return st().beingDrawn; }
 
+bool displayWindowBounds(void* window, int* left, int* top, int* right, int* bottom) {
+    if (!window) return false;
+    copyOut(effectiveRect(*static_cast<const Window*>(window)), left, top, right, bottom);
+    return true;
+}
+
 void displayScreenBounds(int* left, int* top, int* right, int* bottom) {
     copyOut(globalBounds(), left, top, right, bottom);
 }

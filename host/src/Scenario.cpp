@@ -130,6 +130,7 @@ const std::map<std::string, VerbRule>& verbRules() {
         {"expect log", {1, 2, 1, 2}},
         {"expect speech", {1, 2, 1, 2}},
         {"expect text", {1, 2, 1, 2}},
+        {"expect no-text", {1, 2, 1, 2}},
         {"type", {1, 1, 0, 0}},
         {"fly-to", {4, 5, 0, 5}},
         {"follow-lights", {1, 2, 0, 2}},
@@ -204,7 +205,7 @@ bool dropWithinWord(std::vector<std::string>* args, size_t leading) {
     size_t first = 1;
     if (step->verb == "expect") {
         if (words.size() < 2) {
-            *error = "'expect' needs 'log', 'speech', 'text' or 'fms'";
+            *error = "'expect' needs 'log', 'speech', 'text', 'no-text' or 'fms'";
             return false;
         }
         step->verb += " " + words[1];
@@ -341,7 +342,7 @@ struct Runner {
         // once a frame shows it.
         if (answerReadbacks) {
             static const std::regex readback("^Readback$");
-            if (const DrawnText* t = findText(readback)) click(t->x + t->width / 2, t->y + t->height / 2);
+            if (const DrawnText* t = findClickable(readback)) click(t->clickX(), t->clickY());
         }
         if (followLevels) dialLastLevel();
         answerInTurn();
@@ -351,10 +352,10 @@ struct Runner {
     // clicked once a frame shows it, until the last has been.
     void answerInTurn() {
         if (inTurnNext >= inTurn.size()) return;
-        const DrawnText* t = findText(inTurn[inTurnNext]);
+        const DrawnText* t = findClickable(inTurn[inTurnNext]);
         if (!t) return;
         hostLogf("answer-in-turn: clicking \"%s\"", t->text.c_str());
-        click(t->x + t->width / 2, t->y + t->height / 2);
+        click(t->clickX(), t->clickY());
         ++inTurnNext;
     }
 
@@ -431,6 +432,13 @@ struct Runner {
     const DrawnText* findText(const std::regex& re) {
         for (const DrawnText& t : drawnText())
             if (std::regex_search(t.text, re)) return &t;
+        return nullptr;
+    }
+
+    // A label the user can click: drawn, and its middle inside what its window shows.
+    const DrawnText* findClickable(const std::regex& re) {
+        for (const DrawnText& t : drawnText())
+            if (t.clickable() && std::regex_search(t.text, re)) return &t;
         return nullptr;
     }
 
@@ -530,10 +538,17 @@ struct Runner {
         } else if (s.verb == "click-text") {
             const std::regex re(a[0]);
             const double timeout = a.size() > 1 ? num(1) : 0.0;
-            if (!waitFor(timeout, [&]() { return findText(re) != nullptr; }))
-                return fail(s, "no drawn text matches /" + a[0] + "/; drawn:" + drawnSummary(), error);
-            const DrawnText t = *findText(re);
-            click(t.x + t.width / 2, t.y + t.height / 2);
+            if (!waitFor(timeout, [&]() { return findClickable(re) != nullptr; })) {
+                const DrawnText* hidden = findText(re);
+                return fail(s,
+                            hidden ? "\"" + hidden->text +
+                                         "\" is drawn outside its window's geometry (clipped): no "
+                                         "click reaches it"
+                                   : "no drawn text matches /" + a[0] + "/; drawn:" + drawnSummary(),
+                            error);
+            }
+            const DrawnText t = *findClickable(re);
+            click(t.clickX(), t.clickY());
         } else if (s.verb == "fly-to") {
             return flyTo(s, error);
         } else if (s.verb == "top-view") {
@@ -591,6 +606,16 @@ struct Runner {
             const double timeout = a.size() > 1 ? num(1) : 0.0;
             if (!waitFor(timeout, [&]() { return findText(re) != nullptr; }))
                 return fail(s, "expected drawn text matching /" + a[0] + "/; drawn:" + drawnSummary(), error);
+        } else if (s.verb == "expect no-text") {
+            // Nothing drawn matches, on this frame nor on any frame of the next S seconds.
+            const std::regex re(a[0]);
+            const double deadline = simTime() + (a.size() > 1 ? num(1) : 0.0);
+            for (;;) {
+                if (const DrawnText* t = findText(re))
+                    return fail(s, "drawn text \"" + t->text + "\" matches /" + a[0] + "/", error);
+                if (simTime() + 1e-9 >= deadline) break;
+                frame();
+            }
         } else if (s.verb == "expect fms") {
             // The FMS's destination ("flying to") entry, by its ident as the FMS page shows it.
             const std::regex re(a[0]);

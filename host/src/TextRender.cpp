@@ -340,6 +340,7 @@ void draw(void* window, const float rgb[3], int x, int y, const char* str, int w
         rec.height = static_cast<int>(std::lround(static_cast<float>(rec.height) * m[5]));
     }
     rec.font = font;
+    rec.clipped = false;
     for (int i = 0; i < 3; ++i) rec.rgb[i] = rgb[i];
     rec.text.assign(str, static_cast<size_t>(n));
 
@@ -392,6 +393,17 @@ void draw(void* window, const float rgb[3], int x, int y, const char* str, int w
     glEnd();
 }
 
+void clipLast(int left, int top, int right, int bottom) {
+    TextState& t = ts();
+    if (t.used == 0) return;
+    DrawnText& rec = t.current[t.used - 1];
+    rec.clipped = true;
+    rec.clipLeft = left;
+    rec.clipTop = top;
+    rec.clipRight = right;
+    rec.clipBottom = bottom;
+}
+
 }  // namespace text
 
 const std::vector<DrawnText>& drawnText() { return text::ts().last; }
@@ -408,8 +420,13 @@ void XPLMDrawString(float* inColorRGB, int inXOffset, int inYOffset, const char*
         return;
     }
     static const float kWhite[3] = {1, 1, 1};
-    text::draw(displayWindowBeingDrawn(), inColorRGB ? inColorRGB : kWhite, inXOffset, inYOffset, inChar,
+    void* window = displayWindowBeingDrawn();
+    text::draw(window, inColorRGB ? inColorRGB : kWhite, inXOffset, inYOffset, inChar,
                inWordWrapWidth ? *inWordWrapWidth : 0, inFontID, xpsim::graphicsHaveContext());
+    // A window's draw callback draws inside the window: what falls outside its geometry is
+    // clipped away, as X-Plane clips a window's drawing to its bounds.
+    int left, top, right, bottom;
+    if (window && displayWindowBounds(window, &left, &top, &right, &bottom)) text::clipLast(left, top, right, bottom);
 }
 
 void XPLMGetFontDimensions(XPLMFontID inFontID, int* outCharWidth, int* outCharHeight, int* outDigitsOnly) {

@@ -167,7 +167,9 @@ void Ground_InitialCall(pilot* f) {
     const std::string dayTime = GroundGreetingDayTime();
     char text[512];
     // A name that says what it is ("terminal gate 6") is spoken as words; a bare designator
-    // ("a5") is read out sign by sign.
+    // ("a5") is read out sign by sign. The descriptive name is asked for as it is ("request
+    // taxi to terminal gate 6"), not after the word "parking" ("taxi to parking terminal
+    // gate 6" says it twice over): the same words ground's instruction and the readback use.
     if (!f->finalParkingName.empty() && ArrivalParkingNameIsDescriptive(f->finalParkingName))
         std::snprintf(text, sizeof text, "%s Ground, good %s, %s, runway *%s* vacated, request taxi to %s",
                       airport.c_str(), dayTime.c_str(), f->nomeVolo, f->RunwayArrival.name,

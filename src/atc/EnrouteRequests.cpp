@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "XPLMNavigation.h"
 #include "XPLMProcessing.h"
@@ -136,16 +137,21 @@ void Radio_AnnounceDirectToRepeat(pilot* f) {
 
 // ---- cancel IFR ------------------------------------------------------------------------------
 
-FrequencyFilterType CancelIFR_Facility(const pilot* f) {
-    if (static_cast<int>(f->flightPhase) < static_cast<int>(FlightPhase::Approach)) return FrequencyFilterType::CENTER;
-    return CenterCalls_ArrivalHasOwnApproach(f) ? FrequencyFilterType::APPROACH : FrequencyFilterType::CENTER;
+FrequencyFilterType CancelIFR_Facility(const pilot* f) { return CenterCalls_ArrivalFacility(f); }
+
+bool CancelIFR_OnArrival(const pilot* f) {
+    return f->onGround == 0 && (cancelFacility == FrequencyFilterType::APPROACH ||
+                                static_cast<int>(f->flightPhase) >= static_cast<int>(FlightPhase::Approach));
 }
 
 void Radio_CancelIFR(pilot* f) {
     if (!f) return;
     cancelFacility = CancelIFR_Facility(f);
     messaggio m = pilotMessage(kCancelRequest, cancelFacility);
-    FormatMessageText(m, "%s, %s, please cancel %s", f->nomeFreqCenter, f->nomeVolo, flightRules(f));
+    // The pilot calls the controller tuned: the arrival's Approach by its airport, else the Center.
+    const std::string facility =
+        cancelFacility == FrequencyFilterType::APPROACH ? f->arrFullName + " approach" : std::string(f->nomeFreqCenter);
+    FormatMessageText(m, "%s, %s, please cancel %s", facility.c_str(), f->nomeVolo, flightRules(f));
     m.onProcessed = Radio_CancelIFRResponse;
     pipeline.dispatch(f, m, "Radio_CancelIFR");
 }
@@ -163,6 +169,20 @@ void Radio_CancelIFRResponse(pilot* f) {
 
 void Radio_CancelIFRReadback(pilot* f) {
     if (!f) return;
+    if (CancelIFR_OnArrival(f)) {
+        // Cancelled on the arrival: the flight goes on to land under visual rules, and still
+        // needs the tower and then ground at the destination. The arrival (its plan up to the
+        // runway, the phase, the flow) stays, with the tower hand-off of a VFR arrival, and the
+        // plugin keeps running (its frequency selector is how the pilot tunes them).
+        LogInfo(kTag, "%s cancelled on the arrival: continuing as a VFR arrival to %s", flightRules(f),
+                f->arrICAO.c_str());
+        f->vfrFlight = true;
+        messaggio m = pilotMessage(kCancelReadback, cancelFacility);
+        FormatMessageText(m, "%s", response);
+        pipeline.dispatch(f, m, "Radio_CancelIFRReadback");
+        f->isRadioBusy = 0;
+        return;
+    }
     f->FlightPlan.clear();
     f->stars.clear();
     f->starFixes.clear();

@@ -26,15 +26,21 @@ void Radio_AnnounceDirectToSayAgain(pilot* flight);
 void Radio_AnnounceDirectToRepeat(pilot* flight);
 
 // The pilot asks to cancel the flight plan (ATC Dialog): request 1080, confirmation 1090,
-// readback 1100; the readback ends the flight's ATC service and stops the plugin.
+// readback 1100, on the controller tuned (named in the request). Before the arrival the
+// readback ends the flight's ATC service and stops the plugin; on the arrival (in the air,
+// on the arrival's Approach or from the Approach phase on) the flight goes on as a VFR
+// arrival with its tower and ground calls to come.
 void Radio_CancelIFR(pilot* flight);
 void Radio_CancelIFRResponse(pilot* flight);
 void Radio_CancelIFRReadback(pilot* flight);
 void Radio_CancelIFRSayAgain(pilot* flight);
 void Radio_CancelIFRStopPlugin(pilot* flight);
-// The facility of a cancel request: CENTER before the Approach phase, then APPROACH when
-// the arrival airport has an approach frequency of its own, else CENTER.
+// The facility of a cancel request: the arrival facility rule (CenterCalls_ArrivalFacility):
+// the arrival's own Approach when tuned or handed to it, else CENTER before the Approach
+// phase, then APPROACH when the arrival airport has an approach frequency of its own.
 FrequencyFilterType CancelIFR_Facility(const pilot* flight);
+// Whether the cancel exchange under way belongs to the arrival (see Radio_CancelIFR).
+bool CancelIFR_OnArrival(const pilot* flight);
 
 // The controller's reminder to set the assigned transponder code (id 2000).
 void AnnounceSquawkIncorrect(pilot* flight);

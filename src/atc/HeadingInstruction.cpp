@@ -91,7 +91,8 @@ void CallVectoring(pilot* f, float heading, short) {
                             e ? e->name.c_str() : nullptr);
 
     messaggio msg = kEmptyMessage;
-    if (e && e->order <= kOrderSid && e->order >= 0)
+    // "for <fix>" names where a heading leads on a SID leg; a direct-to names its fix already.
+    if (e && e->order <= kOrderSid && e->order >= 0 && lastHeadingVariant != HEADING_VARIANT_DIRECT)
         FormatMessageText(msg, "%s, %s for #%s#", f->nomeVolo, instruction, f->nameOfTarget.c_str());
     else
         FormatMessageText(msg, "%s, %s", f->nomeVolo, instruction);

@@ -661,9 +661,19 @@ bool autopilotAndVectors(pilot* f, bool indexValid, float now) {
     return false;
 }
 
+// A speed restriction is given when the frequency is free. The hand-off to the arrival
+// tower "when established" leaves the pilot on the radar frequency until then: held, it
+// keeps no call back (the vectoring gate lets it through too); any other pending hand-off
+// does.
+bool freeForSpeedCall(const pilot* f) {
+    const bool heldTowerHandoff = handoffPending(f) &&
+                                  tunedTo(f->frequenzaObiettivoHandoffOnly, f->arrivalAirport.towerFrequency) &&
+                                  !tunedTo(f->actualFrequency, f->arrivalAirport.towerFrequency);
+    return heldTowerHandoff ? IsFrequencyQuiet() : IsFrequencyAvailable();
+}
+
 void speedCalls(pilot* f, bool gate, bool indexValid, float now) {
-    if (!indexValid || !gate || !IsFrequencyAvailable() || f->isRadioBusy != 0 || pipeline.isWaitingForConfirm())
-        return;
+    if (!indexValid || !gate || !freeForSpeedCall(f) || f->isRadioBusy != 0 || pipeline.isWaitingForConfirm()) return;
     const pilot::flightPlanLoc& fix = f->FlightPlan[static_cast<std::size_t>(f->actualFlightPlanIndex)];
     const int limit = fix.spd;
     if (limit <= 0) return;

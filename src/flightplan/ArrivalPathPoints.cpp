@@ -125,11 +125,11 @@ bool FlightPlanning_BuildIfrApproximationPoint(pilot* flight, double entryLat, d
         toRunway = between(flight, point.lat, point.lon, thrLat, thrLon).distance;
     }
     if (toRunway <= ilsDist + kBeyondIlsMarginNm) {
-        if (log) LogRaw("Vorlane:BuildArrivalPath IFR APX rejected: would be inside ILS point\n");
+        if (log && developerDEBUG) LogRaw("Vorlane:BuildArrivalPath IFR APX rejected: would be inside ILS point\n");
         return false;
     }
     out = point;
-    if (log)
+    if (log && developerDEBUG)
         LogRaw(
             "Vorlane:BuildArrivalPath IFR APX emitted off-axis at (%.4f,%.4f) inboundToILS=%.1f\xC2\xB0 "
             "radiusFromILS=%.1fnm distToRwy=%.1fnm ilsDist=%.1fnm incomingDelta=%.1f\xC2\xB0\n",

@@ -22,10 +22,17 @@ std::string printFrequenciesDecimals(double kHz) {
     return text;
 }
 
+namespace {
+bool anyDialogOpen() {
+    return dialogIsOpen != 0 || readbackWinIsOpen != 0 || fileFlightPlanWinIsOpen != 0 || RunwayDialogs_AnyShown();
+}
+}  // namespace
+
+bool IsFrequencyQuiet() { return !anyDialogOpen() && pilotObj.isRadioBusy == 0; }
+
 bool IsFrequencyAvailable() {
     const pilot& f = pilotObj;
-    const bool dialog =
-        dialogIsOpen != 0 || readbackWinIsOpen != 0 || fileFlightPlanWinIsOpen != 0 || RunwayDialogs_AnyShown();
+    const bool dialog = anyDialogOpen();
     const bool available = !dialog && f.frequenzaObiettivoHandoffOnly == 0.0 && f.isRadioBusy == 0;
     if (!available && developerDEBUG) {
         const float now = XPLMGetElapsedTime();

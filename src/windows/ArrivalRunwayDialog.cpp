@@ -112,6 +112,8 @@ void hideStarSection() {
     arrRwyPendingSearch = false;
     arrRwySelectedSTAR = -1;
     MUI_SetElementVisible(win, arrRwySection.separator, 0);
+    // A search put away with the section: its "Searching STAR..." would never be answered.
+    MUI_SetElementVisible(win, arrRwySection.status, 0);
     MUI_SetElementVisible(win, arrRwySection.automatic, 0);
     for (int row : arrRwySection.rows) MUI_SetElementVisible(win, row, 0);
     win->gridColumns = 1;
@@ -327,6 +329,7 @@ void ArrRwyDialog_Action(MUI_Window* window, int tag) {
             arrRwyPendingSearch = false;
             previewZoom = 1.0f;
             arrRwySelectedSTAR = -1;
+            MUI_SetElementVisible(win, arrRwySection.status, 0);
             RwyDialog_ShowProcedureRows(win, arrRwySection.separator, arrRwySection.automatic, arrRwySection.rows, 0,
                                         false);
         } else {

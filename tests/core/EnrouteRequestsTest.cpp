@@ -92,33 +92,45 @@ TEST_F(ExchangeTest, DirectToSayAgainRepeatsTheInstructionForTheSameEntry) {
     EXPECT_EQ(pilotObj.isRadioBusy, 0);
 }
 
-// The cancel goes on the Center before the Approach phase, then on the arrival's own
-// approach when it has one; the whole exchange stays on that facility, and its readback
-// ends the ATC service and stops the plugin.
-TEST_F(ExchangeTest, CancelIfrStaysOnTheFacilityOfTheRequestAndStopsThePlugin) {
+// The cancel goes on the controller tuned, named in the request: the Center before the
+// Approach phase, then the arrival's own approach when it has one (or when the pilot is
+// tuned to it); the whole exchange stays on that facility. Before the arrival the readback
+// ends the ATC service and stops the plugin; on the arrival the flight goes on as a VFR
+// arrival: plan, phase and flow kept, the plugin running, tower and ground still to come.
+TEST_F(ExchangeTest, CancelIfrStaysOnTheFacilityOfTheRequestAndEndsTheServiceOnlyBeforeTheArrival) {
     struct Case {
         FlightPhase phase;
         double approach;  // the arrival's approach frequency (0: none)
+        bool tunedToApproach;
         bool vfr;
         FrequencyFilterType facility;
+        const char* caller;
+        bool arrival;  // the flight goes on to land
     };
     const Case cases[] = {
-        {FlightPhase::Airborne, 0, false, FrequencyFilterType::CENTER},
-        {FlightPhase::Enroute, 124350, false, FrequencyFilterType::CENTER},
-        {FlightPhase::Approach, 124350, false, FrequencyFilterType::APPROACH},
-        {FlightPhase::Approach, 0, true, FrequencyFilterType::CENTER},
-        {FlightPhase::Landing, 124350, true, FrequencyFilterType::APPROACH},
+        {FlightPhase::Airborne, 0, false, false, FrequencyFilterType::CENTER, "Seattle Center", false},
+        {FlightPhase::Enroute, 124350, false, false, FrequencyFilterType::CENTER, "Seattle Center", false},
+        {FlightPhase::Enroute, 124350, true, false, FrequencyFilterType::APPROACH, "PORTLAND INTL approach", true},
+        {FlightPhase::Approach, 124350, false, false, FrequencyFilterType::APPROACH, "PORTLAND INTL approach", true},
+        {FlightPhase::Approach, 0, false, true, FrequencyFilterType::CENTER, "Seattle Center", true},
+        {FlightPhase::Landing, 124350, true, true, FrequencyFilterType::APPROACH, "PORTLAND INTL approach", true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.phase));
+        SCOPED_TRACE(std::string(c.caller) + " phase " + std::to_string(static_cast<int>(c.phase)));
         pilotObj.flightPhase = c.phase;
+        pilotObj.onGround = 0;
+        pilotObj.arrFullName = "PORTLAND INTL";
         pilotObj.arrivalAirport.approachFrequency = c.approach;
         pilotObj.arrivalAirport.towerFrequency = 118300;
+        pilotObj.actualFrequency = c.tunedToApproach ? c.approach : 0.0;
+        pilotObj.frequenzaObiettivoHandoffOnly = 0.0;
         pilotObj.vfrFlight = c.vfr;
+        pilotObj.serviceTerminated = false;
         const char* rules = c.vfr ? "VFR" : "IFR";
         pilotObj.FlightPlan.clear();
         pilotObj.AddToFlightPlan(47.0f, -122.0f, "AAA", 2, 512, 100, 0, 0, 0, 0);
         pilotObj.AddToFlightPlan(46.0f, -122.0f, "BBB", 3, 512, 100, 0, 0, 0, 0);
+        pilotObj.stars.clear();
         pilotObj.AddStar("KRATR3", "KRATR3", 45.0f, -122.0f, true);
         pilotObj.numeroDiStarTrovate = 1;
         pilotObj.actualFlightPlanIndex = 1;
@@ -130,7 +142,7 @@ TEST_F(ExchangeTest, CancelIfrStaysOnTheFacilityOfTheRequestAndStopsThePlugin) {
         const messaggio request = take();
         EXPECT_EQ(request.id, 1080);
         EXPECT_EQ(request.frequencyFilter, c.facility);
-        EXPECT_EQ(std::string(request.text), std::string("Seattle Center, N1, please cancel ") + rules);
+        EXPECT_EQ(std::string(request.text), std::string(c.caller) + ", N1, please cancel " + rules);
 
         // A say-again of the confirmation asks on the same facility and is answered again.
         request.onProcessed(&pilotObj);
@@ -147,6 +159,23 @@ TEST_F(ExchangeTest, CancelIfrStaysOnTheFacilityOfTheRequestAndStopsThePlugin) {
         EXPECT_EQ(std::string(confirmation.response), std::string(rules) + " cancelled, N1");
 
         readBack(confirmation);
+        const messaggio readback = take();
+        EXPECT_EQ(readback.id, 1100);
+        EXPECT_TRUE(readback.isPilot);
+        EXPECT_EQ(readback.frequencyFilter, c.facility);
+        EXPECT_STREQ(readback.text, confirmation.response);
+        if (c.arrival) {
+            EXPECT_EQ(pilotObj.FlightPlan.size(), 2u) << "the arrival to the runway stays";
+            EXPECT_EQ(pilotObj.actualFlightPlanIndex, 1);
+            EXPECT_EQ(pilotObj.clearedToLand, 1);
+            EXPECT_EQ(pilotObj.flightPhase, c.phase);
+            EXPECT_EQ(atcFlow.phase, ATCPhase::APPROACH);
+            EXPECT_FALSE(pilotObj.serviceTerminated) << "the ground call after landing";
+            EXPECT_TRUE(pilotObj.vfrFlight) << "the rest is flown under visual rules";
+            if (readback.onProcessed) readback.onProcessed(&pilotObj);
+            EXPECT_EQ(pluginEnabled, 1);
+            continue;
+        }
         EXPECT_TRUE(pilotObj.FlightPlan.empty());
         EXPECT_TRUE(pilotObj.stars.empty());
         EXPECT_EQ(pilotObj.numeroDiStarTrovate, 0);
@@ -156,11 +185,6 @@ TEST_F(ExchangeTest, CancelIfrStaysOnTheFacilityOfTheRequestAndStopsThePlugin) {
         EXPECT_EQ(pilotObj.flightPhase, FlightPhase::Departure);
         EXPECT_EQ(atcFlow.phase, ATCPhase::IDLE);
         EXPECT_EQ(pluginEnabled, 1) << "the plugin stops once the readback is heard";
-        const messaggio readback = take();
-        EXPECT_EQ(readback.id, 1100);
-        EXPECT_TRUE(readback.isPilot);
-        EXPECT_EQ(readback.frequencyFilter, c.facility);
-        EXPECT_STREQ(readback.text, confirmation.response);
         readback.onProcessed(&pilotObj);
         EXPECT_EQ(pluginEnabled, 0);
     }

@@ -154,7 +154,9 @@ TEST_F(HeadingControllerHostTest, OnTrackAtFirstContactTheCenterGivesItsOneHeadi
     runScenario(flyCourse(courseToSid(), 60, 4000, 220));
     std::vector<std::string> vectors = played(550);
     ASSERT_EQ(vectors.size(), 1u) << "the first heading on initial contact";
-    EXPECT_TRUE(std::regex_search(vectors[0], std::regex("^N738VL, .* for #SID1#$"))) << vectors[0];
+    EXPECT_TRUE(std::regex_search(vectors[0], std::regex("^N738VL, (proceed direct to #SID1#|.* heading #[0-9]{3}# for "
+                                                         "#SID1#)$")))
+        << vectors[0];
     // It waited for the end of the pilot's readback, over several navigation runs: its
     // readback still offers Skip fix.
     const auto held = std::find_if(outputDialogues.rbegin(), outputDialogues.rend(),

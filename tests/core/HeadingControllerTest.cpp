@@ -453,6 +453,15 @@ TEST_F(HeadingControllerTest, CallVectoringRoundsWordsAndRefuses) {
          },
          90.0f, "N1, turn left heading #090# for #SID1#", "turn left heading #090#, N1", FrequencyFilterType::CENTER,
          1},
+        {"a direct to a SID fix names it once",
+         [](pilot& f) {
+             f.FlightPlan.clear();
+             addFix("SID1", 20.0, 0.0, 1);
+             f.actualFlightPlanIndex = 0;
+             f.nameOfTarget = "SID1";
+             lastHeadingVariant = HEADING_VARIANT_TURN;  // turn or direct: the redraws avoid turn
+         },
+         90.0f, "N1, proceed direct to #SID1#", "direct #SID1#, N1", FrequencyFilterType::CENTER, 1},
         {"a final fix offers no skip",
          [](pilot& f) {
              f.FlightPlan.clear();

@@ -500,3 +500,49 @@ TEST_F(SequencingTest, AWeatherWaypointIsPassedOnceTheAircraftIsThroughTheCell) 
     ASSERT_TRUE(s.resumeQueued);
     EXPECT_STREQ(pipeline.peekNext().response, "Direct #REJOIN#, resume own navigation, Vorlane one two three.");
 }
+
+// A STAR fix's speed limit (210 kt or below) 8 nm ahead at 250 kt: given on Approach when
+// the frequency is free, also while the pilot holds the tower hand-off given "when
+// established"; not while any other hand-off is pending, nor on the tower.
+TEST_F(SequencingTest, AStarSpeedLimitIsGivenWhileTheTowerHandOffIsHeld) {
+    struct Case {
+        const char* name;
+        const char* tunedName;
+        double tuned, handoff;
+        bool called;
+    };
+    constexpr double kApproach = 124500.0, kTower = 118200.0, kCenter = 125100.0;
+    const Case cases[] = {
+        {"on Approach, nothing pending", "APPROACH", kApproach, 0.0, true},
+        {"on Approach, tower hand-off held", "APPROACH", kApproach, kTower, true},
+        {"on the Center, handed to Approach", "CENTER", kCenter, kApproach, false},
+        {"on the tower", "TOWER", kTower, 0.0, false},
+    };
+    static int called;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::resetFlight();
+        SetUp();
+        called = 0;
+        WaypointSequencing_Calls().reduceSpeed = [](pilot*, int knots) { called = knots; };
+        WaypointSequencing_Calls().headingShouldAnnounce = [](pilot*) { return false; };  // on course
+        pilot& f = pilotObj;
+        f.flightPhase = FlightPhase::Approach;
+        f.arrivalAirport.approachFrequency = kApproach;
+        f.arrivalAirport.towerFrequency = kTower;
+        f.actualFrequency = c.tuned;
+        f.actualFrequencyName = c.tunedName;
+        f.frequenzaObiettivoHandoffOnly = c.handoff;
+        f.distanzaDestinazioneLinear = 20.0f;
+        f.alt = 6000.0f;
+        f.kias = 250.0f;
+        f.isRadioBusy = 0;
+        double lat, lon;
+        at(8, 0, &lat, &lon);
+        f.AddToFlightPlan(static_cast<float>(lat), static_cast<float>(lon), "SANGO", 3, 512, 40, 0, 0, 210, '-');
+        addFix("END", 30, 0, 5);
+        f.actualFlightPlanIndex = 0;
+        fly(0, 0, 0, 250, 2.0);
+        EXPECT_EQ(called, c.called ? 210 : 0);
+    }
+}

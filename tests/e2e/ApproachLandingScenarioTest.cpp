@@ -37,11 +37,9 @@ expect text "^Delta 1234, .*continue" within 40
 expect text "PORTLAND INTL Tower: $"
 )scn";
 
-// The demo's departure to the Center, then on the FMS to Portland's tower: the Center's
-// sector change tuned and called, the Approach hand-off tuned and called, the ILS clearance
-// with the tower hand-off; with `callTower` the tower tuned and called, answered "continue
-// approach", without it the pilot stays on Approach.
-std::string approachScenario(const std::string& steps, bool callTower = true) {
+// The demo's departure to the Center, then on the FMS to Portland's Approach: the Center's
+// sector change tuned and called, the Approach hand-off tuned and called.
+std::string onApproachScenario(const std::string& steps) {
     std::string demo = testsupport::readFile(kDemo);
     const std::string route = "type \"SUMMA HELNS BTG\"";
     const size_t at = demo.find(route);
@@ -63,6 +61,16 @@ set sim/cockpit2/radios/actuators/com1_frequency_hz_833 118100
 click-text "^Approach initial call$" within 30
 expect text "PORTLAND INTL Approach: $" within 40
 seconds 30
+)scn" + steps;
+}
+
+// Then on to Portland's tower: the ILS clearance with the tower hand-off; with `callTower`
+// the tower tuned and called, answered "continue approach", without it the pilot stays on
+// Approach.
+std::string approachScenario(const std::string& steps, bool callTower = true) {
+    const std::string approach = onApproachScenario("");
+    if (approach.empty()) return "";
+    return approach + R"scn(
 fly-fms 250 until "Contact tower on 118\.700"
 seconds 20
 )scn" + (callTower ? kTowerCall : "") +
@@ -341,4 +349,55 @@ seconds 10
         EXPECT_NE(std::find(goneAround + 2, run.flow.end(), "ARRIVAL_TOWER"), run.flow.end()) << joined(run.flow);
         EXPECT_EQ(run.flow.back(), "LANDED") << joined(run.flow);
     }
+}
+
+// On Approach the pilot cancels IFR from the ATC Dialog: the request names the controller
+// tuned, Portland Approach, and the flight goes on as a VFR arrival: the flow stays in the
+// arrival (never back to IDLE or a departure), Approach hands it to the tower, the tower
+// clears it to land, and after the runway is vacated ground takes the taxi-in.
+TEST(ApproachLandingScenario, IfrCancelledOnApproachGoesOnAsAVfrArrivalToTowerAndGround) {
+    const std::string scenario = onApproachScenario(std::string(R"scn(
+menu Vorlane "ATC dialog"
+click-text "^Cancel IFR$" within 5
+expect speech "^PORTLAND INTL approach, Delta one two tree four , please cancel IFR" within 60
+expect speech "^IFR cancelled, Delta one two tree four" within 60
+fly-fms 250 until "[Tt]ower (now )?on 118\.700"
+seconds 20
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 118700
+click-text "^Tower initial call$" within 30
+expect text "PORTLAND INTL Tower: $" within 40
+)scn") + kLand28L + R"scn(
+expect text "vacate runway 28L, contact ground on 121\.900" within 60
+seconds 10
+)scn" + kExit28L + R"scn(
+seconds 5
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121900
+expect text "^Delta 1234, taxi to parking( of your choice)?$" within 60
+seconds 10
+)scn");
+    ASSERT_FALSE(scenario.empty()) << "the demo no longer types its route";
+    const Flight run = fly("approach-cancel-ifr", scenario);
+    ASSERT_EQ(run.process.exitCode, 0) << run.process.output;
+
+    const std::vector<std::string> calls = {
+        "^PORTLAND INTL approach, Delta one two tree four , please cancel IFR",
+        "^Delta one two tree four , IFR cancelled",
+        "^IFR cancelled, Delta one two tree four",
+        "[Tt]ower (now )?on one one eight decimal seven zero zero",
+        "^PORTLAND INTL Tower, .*Delta one two tree four",
+        "^(Runway two eight left +, cleared to land|Cleared to land runway two eight left +|Landing runway two eight "
+        "left +), Delta one two tree four",
+        "^PORTLAND INTL Ground, .*Delta one two tree four , runway two eight left +vacated, request taxi to parking",
+    };
+    const size_t missing = inOrder(run.said, calls);
+    EXPECT_EQ(missing, calls.size()) << "not heard in order: /" << (missing < calls.size() ? calls[missing] : "")
+                                     << "/\n"
+                                     << joined(run.said);
+    EXPECT_EQ(count(run.said, "Seattle Center, Delta one two tree four , please cancel"), 0) << joined(run.said);
+
+    // From the approach on, the flow only goes on toward the ground.
+    const auto approach = std::find(run.flow.begin(), run.flow.end(), "APPROACH");
+    ASSERT_NE(approach, run.flow.end()) << joined(run.flow);
+    const std::vector<std::string> after(approach, run.flow.end());
+    EXPECT_EQ(after, (std::vector<std::string>{"APPROACH", "ARRIVAL_TOWER", "LANDED"})) << joined(run.flow);
 }

@@ -121,6 +121,43 @@ seconds 10
     ASSERT_NE(info, run.said.end()) << heard;
     ASSERT_LT(info + 1, run.said.end()) << heard;
     EXPECT_NE(info[1].find("Delta one two tree four ."), std::string::npos) << "read back: " << info[1];
+
+    // The arrival from KRATR has an approximation point off the final's axis; where it was
+    // put is a developer's line, kept out of the simulator's log outside developer mode.
+    const std::string log = testsupport::readFile(run.simRoot + "/Log.txt");
+    EXPECT_EQ(log.find("IFR APX"), std::string::npos) << "developer lines only in developer mode";
+}
+
+// "Don't use STAR" ticked right after a runway click, before the STAR search has run: the
+// search is dropped with the STAR section, and so is its "Searching STAR..." line, which
+// would otherwise stay for good; Confirm then builds the arrival to 28L without a STAR.
+TEST(ArrivalRunwayScenario, DontUseStarAfterARunwayClickLeavesNoSearchShowing) {
+    const std::string scenario = arrivalScenario(R"scn(
+answer-readbacks on
+fly-to 47.326603 -122.068133 21000 250
+fly-to 46.800000 -122.020000 21000 250
+expect text "^Runway 28L  \(ILS 110\.50 / 299°\)$" within 60
+answer-readbacks off
+click-text "^Runway 28L  \(ILS 110\.50 / 299°\)$"
+click-text "^Don't use STAR$"
+expect text "^Choose STAR \(uncheck Don't use STAR first\)$" within 1
+expect no-text "^Searching STAR" within 5
+click-text "^Confirm$"
+expect text "Delta 1234, " within 30
+click-text "^Readback$" within 30
+seconds 10
+)scn");
+    ASSERT_FALSE(scenario.empty()) << "the demo no longer files the way this test changes";
+    const ArrivalRun run = fly("arrival-runway-no-star", scenario);
+    ASSERT_EQ(run.process.exitCode, 0) << run.process.output;
+
+    const std::vector<std::string> plan =
+        planNames(testsupport::readFile(run.simRoot + "/Resources/plugins/Vorlane/geojson/FlightPlan.geojson"));
+    std::string seen;
+    for (const std::string& n : plan) seen += n + " ";
+    ASSERT_FALSE(plan.empty());
+    EXPECT_EQ(plan.back(), "Runway 28L") << seen;
+    EXPECT_EQ(std::find(plan.begin(), plan.end(), "OKARE"), plan.end()) << "no STAR: " << seen;
 }
 
 // The route ends at SUMMA, 67 nm from Portland, and the pilot picks 28L without a STAR as

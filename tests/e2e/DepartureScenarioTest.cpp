@@ -288,6 +288,40 @@ TEST(DepartureScenario, TheCenterVectorsADriftOnceAndLeavesTheCourseAlone) {
         << "on track, the level alone: " << center[1];
 }
 
+// The demo's departure flown on south after the Center's first instruction, off the SID: the
+// Center vectors it back toward the SID fix, a heading naming the fix it leads to ("... for
+// BLAKO") and a direct-to naming it once. The wordings alternate from one vector to the
+// next, so of the two vectors given in four minutes one is a direct-to.
+TEST(DepartureScenario, AVectorOffTheSidNamesItsFixOnceInADirectTo) {
+    const std::string work = testsupport::makeTempDir("departure-sid-vectors");
+    const DepartureRun run =
+        fly("departure-sid-vectors", "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n", "", "15",
+            testsupport::writeFile(work, "sid-vectors.scn",
+                                   testsupport::readFile(kScenario) + "answer-readbacks on\nseconds 240\n"));
+    ASSERT_EQ(run.process.exitCode, 0) << run.process.output;
+
+    const std::regex vector(
+        "^Delta one two tree four , (roger, )?(turn (left|right) heading|fly heading|continue "
+        "heading|proceed direct to) [a-z ]+$");
+    const std::string fixes = "lima alfa charlie romeo echo|bravo lima alfa kilo oscar";  // LACRE, BLAKO
+    const std::regex sidFix(fixes);
+    const std::regex heading("heading [a-z ]+ for (" + fixes + ") *$");
+    std::vector<std::string> vectors;
+    for (const std::string& l : spoken(run.process.output))
+        if (std::regex_search(l, vector) && std::regex_search(l, sidFix)) vectors.push_back(l);
+    ASSERT_GE(vectors.size(), 2u) << joined(spoken(run.process.output), "\n");
+    int directs = 0;
+    for (const std::string& v : vectors) {
+        if (v.find("proceed direct to") == std::string::npos) {
+            EXPECT_TRUE(std::regex_search(v, heading)) << v;
+            continue;
+        }
+        ++directs;
+        EXPECT_EQ(v.find(" for "), std::string::npos) << "the fix named twice: " << v;
+    }
+    EXPECT_GE(directs, 1) << joined(vectors, "\n");
+}
+
 // The same flight with a slow speech service (every answer 0.3 s late, in wall-clock
 // time, while xpsim keeps to twelve simulated seconds a wall-clock second): frames go on
 // meanwhile, and the transmissions are still asked for, and each exchange heard, in order.

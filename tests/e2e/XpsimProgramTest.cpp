@@ -187,6 +187,36 @@ TEST(XpsimProgram, AnswerInTurnClicksEachLabelWhenShownAfterTheOnesBefore) {
     EXPECT_NE(run.log().find("answer-in-turn: clicking \"Press me\""), std::string::npos) << run.log();
 }
 
+// A window's drawing is clipped to its geometry: a label drawn below the window is recorded
+// but no user can click it, by click-text nor by answer-in-turn; expect no-text fails on a
+// drawn match, naming it.
+TEST(XpsimProgram, ALabelDrawnOutsideItsWindowCannotBeClicked) {
+    const XpsimRun clicked =
+        runXpsim({"--plugin", testsupport::testPlugin("button_plugin"), "--no-raster", "--scenario",
+                  scenario("expect text ^Below the window$ within 1\n"
+                           "expect no-text ^Pressed within 0.5\n"
+                           "click-text \"^Below the window$\"\n"
+                           "frames 5\n")});
+    EXPECT_EQ(clicked.result.exitCode, 1) << clicked.result.output;
+    EXPECT_NE(clicked.result.output.find(
+                  ":3: \"Below the window\" is drawn outside its window's geometry (clipped): no click reaches it"),
+              std::string::npos)
+        << clicked.result.output;
+
+    const XpsimRun answered =
+        runXpsim({"--plugin", testsupport::testPlugin("button_plugin"), "--no-raster", "--scenario",
+                  scenario("answer-in-turn \"^Below the window$\" \"^Press me$\"\n"
+                           "frames 10\n"
+                           "expect text ^Press me$\n"
+                           "click-text ^Press me$\n"
+                           "expect no-text ^Pressed 1$ within 1\n")});
+    EXPECT_EQ(answered.result.exitCode, 1) << answered.result.output;
+    EXPECT_NE(answered.result.output.find(":5: drawn text \"Pressed 1\" matches /^Pressed 1$/"), std::string::npos)
+        << answered.result.output;
+    EXPECT_EQ(answered.log().find("answer-in-turn: clicking \"Below the window\""), std::string::npos)
+        << answered.log();
+}
+
 // --no-raster: the same scenario reads and clicks the drawn label, and its screenshots show
 // what a run with rasterisation shows, pixel for pixel.
 TEST(XpsimProgram, NoRasterRunsTheScenarioAndItsScreenshotsAsWithRasterisation) {

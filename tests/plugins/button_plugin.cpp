@@ -1,5 +1,5 @@
 // A plugin with one button drawn as a label, for the scenario verbs that read and click
-// drawn text.
+// drawn text, and a label its draw callback puts below the window (clipped).
 #include "XPLMDefs.h"
 #include "XPLMDisplay.h"
 #include "XPLMGraphics.h"
@@ -22,6 +22,8 @@ void draw(XPLMWindowID id, void*) {
     char label[64];
     std::snprintf(label, sizeof label, presses ? "Pressed %d" : "Press me", presses);
     XPLMDrawString(white, kLabelX, kLabelY, label, nullptr, xplmFont_Proportional);
+    // Below the window's bottom edge: clipped away, so no user sees or clicks it.
+    XPLMDrawString(white, kLabelX, b - 30, "Below the window", nullptr, xplmFont_Proportional);
 }
 
 int click(XPLMWindowID, int x, int y, XPLMMouseStatus status, void*) {

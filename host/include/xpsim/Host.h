@@ -313,6 +313,18 @@ struct DrawnText {
     int font = 0;
     float rgb[3] = {0, 0, 0};
     std::string text;
+    // What a user sees of it: a window's drawing is clipped to the window's geometry, so a
+    // string its draw callback put outside that rectangle cannot be seen or clicked there.
+    // The window's rectangle (global boxels) when it was drawn; no clip outside a window.
+    bool clipped = false;
+    int clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
+    // The point a user clicks on the string (its middle), and whether that point shows.
+    int clickX() const { return x + width / 2; }
+    int clickY() const { return y + height / 2; }
+    bool clickable() const {
+        return !clipped ||
+               (clickX() >= clipLeft && clickX() < clipRight && clickY() >= clipBottom && clickY() < clipTop);
+    }
 };
 const std::vector<DrawnText>& drawnText();
 
