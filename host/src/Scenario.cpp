@@ -542,7 +542,7 @@ struct Runner {
                 const DrawnText* hidden = findText(re);
                 return fail(s,
                             hidden ? "\"" + hidden->text +
-                                         "\" is drawn outside its window's geometry (clipped): no "
+                                         "\" is drawn outside its window's geometry: no "
                                          "click reaches it"
                                    : "no drawn text matches /" + a[0] + "/; drawn:" + drawnSummary(),
                             error);

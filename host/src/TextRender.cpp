@@ -423,8 +423,8 @@ void XPLMDrawString(float* inColorRGB, int inXOffset, int inYOffset, const char*
     void* window = displayWindowBeingDrawn();
     text::draw(window, inColorRGB ? inColorRGB : kWhite, inXOffset, inYOffset, inChar,
                inWordWrapWidth ? *inWordWrapWidth : 0, inFontID, xpsim::graphicsHaveContext());
-    // A window's draw callback draws inside the window: what falls outside its geometry is
-    // clipped away, as X-Plane clips a window's drawing to its bounds.
+    // X-Plane hands a window only the clicks inside its geometry: a string drawn outside it
+    // is no click of that window.
     int left, top, right, bottom;
     if (window && displayWindowBounds(window, &left, &top, &right, &bottom)) text::clipLast(left, top, right, bottom);
 }

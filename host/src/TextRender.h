@@ -26,8 +26,8 @@ void endFrame();
 // glOk is false when there is no GL context: the string is only recorded. Without
 // rasterisation the GL state is set as for drawing, but no glyph is sent.
 void draw(void* window, const float rgb[3], int x, int y, const char* s, int wrapWidth, int font, bool glOk);
-// Clips the string drawn last to a window's geometry (global boxels): what a user can see
-// and click of it.
+// Bounds the string drawn last by a window's geometry (global boxels): a click reaches the
+// window only inside it.
 void clipLast(int left, int top, int right, int bottom);
 float measure(int font, const char* s, int nBytes);
 

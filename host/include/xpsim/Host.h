@@ -313,9 +313,11 @@ struct DrawnText {
     int font = 0;
     float rgb[3] = {0, 0, 0};
     std::string text;
-    // What a user sees of it: a window's drawing is clipped to the window's geometry, so a
-    // string its draw callback put outside that rectangle cannot be seen or clicked there.
-    // The window's rectangle (global boxels) when it was drawn; no clip outside a window.
+    // What a user can click of it: X-Plane hands a window the clicks that land inside its
+    // geometry, so a string its draw callback put outside that rectangle is never a click
+    // of that window (the window's own contents, such as lines scrolled out of view, lie
+    // outside it too). The window's rectangle (global boxels) when it was drawn; none
+    // outside a window.
     bool clipped = false;
     int clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
     // The point a user clicks on the string (its middle), and whether that point shows.
