@@ -316,7 +316,8 @@ void buildInstruction(pilot* f, int withHeading, int fixIndex, bool controllerCo
             FormatMessageText(m, "%s, %s%s %s", CS.c_str(), H.c_str(), S.c_str(), P.c_str());
             std::snprintf(m.response, sizeof m.response, "%s%s %s, %s", H.c_str(), R.c_str(), P.c_str(), CS.c_str());
         } else {
-            const std::string X = direction == 0 ? spokenLevel(A / 100 * 100) : T;
+            // Maintaining: the level flown, to the nearest hundred feet (18,998 ft is FL190).
+            const std::string X = direction == 0 ? spokenLevel((A + 50) / 100 * 100) : T;
             FormatMessageText(m, "%s, cruise altitude %s approved, %s %s", CS.c_str(), P.c_str(), S.c_str(), X.c_str());
             std::snprintf(m.response, sizeof m.response, "cruise altitude %s approved, %s %s, %s", P.c_str(), R.c_str(),
                           X.c_str(), CS.c_str());

@@ -163,6 +163,17 @@ TEST_F(AltitudeInstructionTest, WordingTargetAndFacilityForEachSituation) {
          "^N1, cruise altitude flight level #240# approved, descend to flight level #240#$",
          "^cruise altitude flight level #240# approved, descend to flight level #240#, N1$", 520,
          FrequencyFilterType::CENTER, 240, 6},
+        {"a requested higher cruise level a hair below the cleared one: maintain the nearest level",
+         [] {
+             enroute(18998);
+             pilotObj.plannedFL = 230;
+             pilotObj.clearedFL = 190;
+             requestedFLChange = true;
+             fix("FOXTROT", 2, 0);
+         },
+         "^N1, cruise altitude flight level #230# approved, maintain flight level #190#$",
+         "^cruise altitude flight level #230# approved, maintaining flight level #190#, N1$", 520,
+         FrequencyFilterType::CENTER, 190, 0},
         {"in the approach phase: the approach form on the arrival's own approach",
          [] {
              enroute(9000);
