@@ -224,8 +224,11 @@ void buildInstruction(pilot* f, int withHeading, int fixIndex, bool controllerCo
     const int direction = isClimbOrDescend(A, target, f->vertDiff, tolerance);
 
     const int errorDelta = f->errorDelta;
-    const bool correction =
-        errorDelta >= 1 && errorDelta <= 3 * tolerance && !f->nuovaAltitudineAnnunciata && f->belowAbove <= 20;
+    // A small deviation from a level already given is a correction whatever asks for the call;
+    // the altitude controller's correction is one however large the deviation: an aircraft
+    // thousands of feet off its level is told so, not left there.
+    const bool correction = errorDelta >= 1 && (errorDelta <= 3 * tolerance || controllerCorrection) &&
+                            !f->nuovaAltitudineAnnunciata && f->belowAbove <= 20;
     // The corrections' wording: a check-your-altitude phrase, or the first expedite after such checks.
     const bool correctionWording =
         direction != 0 && (expedite >= 5 ? f->belowAbove > 0 && !requestedFLChange : correction);

@@ -296,9 +296,10 @@ TEST_F(AltitudeInstructionTest, AnInstructionNotSentChangesNothing) {
     }
 }
 
-// The controller corrects a large deviation at once; a smaller one only after three
-// checks a minute apart that find it not converging; a converging aircraft is left alone.
-TEST_F(AltitudeInstructionTest, ControllerCorrectsLargeDeviationsAtOnceAndSmallOnesAfterThreeChecks) {
+// The controller corrects a large deviation after two checks a minute apart that find it
+// not converging, a smaller one only after three; a converging aircraft (climbing or
+// descending at its category's rate, or its deviation shrinking steadily) is left alone.
+TEST_F(AltitudeInstructionTest, ControllerCorrectsLargeDeviationsAfterTwoChecksAndSmallOnesAfterThree) {
     xpsim::runSeconds(1.0);  // a clock past 0, which marks "no check yet"
     auto offLevel = [](float altFt, float vSpeed) {
         enroute(altFt);
@@ -309,6 +310,10 @@ TEST_F(AltitudeInstructionTest, ControllerCorrectsLargeDeviationsAtOnceAndSmallO
     };
     offLevel(7500, 0);
     AltitudeController_Update(&pilotObj);
+    EXPECT_TRUE(pipeline.isEmpty());
+    EXPECT_EQ(pilotObj.lowVspeedCount, 1);
+    xpsim::runSeconds(60.0);
+    AltitudeController_Update(&pilotObj);
     ASSERT_EQ(pipeline.size(), 1) << pilotObj.altMonitorReason;
     EXPECT_NE(std::string(pipeline.peekNext().text).find("flight level #100#"), std::string::npos);
     EXPECT_NE(pilotObj.altMonitorReason.find("correction issued"), std::string::npos);
@@ -318,6 +323,18 @@ TEST_F(AltitudeInstructionTest, ControllerCorrectsLargeDeviationsAtOnceAndSmallO
     EXPECT_TRUE(pipeline.isEmpty());
     EXPECT_TRUE(pilotObj.convergingToLevel);
     EXPECT_NE(pilotObj.altMonitorReason.find("converging, call suppressed"), std::string::npos);
+
+    // A HEAVY aircraft coming down 600 ft/min (under its 900 ft/min minimum) on a path
+    // descent: the deviation, sampled every 5 s, shrinks steadily, so it converges.
+    offLevel(15000, -600);
+    pilotObj.category = HEAVY;
+    for (int sample = 0; sample < 24; ++sample) {  // two minutes
+        AltitudeController_Update(&pilotObj);
+        xpsim::runSeconds(5.0);
+        pilotObj.alt -= 50.0f;
+    }
+    EXPECT_TRUE(pipeline.isEmpty()) << pipeline.peekNext().text;
+    EXPECT_TRUE(pilotObj.convergingToLevel) << pilotObj.altMonitorReason;
 
     offLevel(8500, 0);
     for (int check = 1; check <= 3; ++check) {
@@ -349,10 +366,9 @@ TEST_F(AltitudeInstructionTest, ControllerCorrectsLargeDeviationsAtOnceAndSmallO
 }
 
 // An aircraft left off the level it was told (the level already announced) is corrected in
-// a correction's words: a small deviation after three checks a minute apart, again after
-// each interval while it stays off, and after five corrections the climb is expedited, once.
-// A large deviation has no correction wording: the plain instruction is not said again.
-// Each call is read back before the next.
+// a correction's words: a small deviation after three checks a minute apart, a large one at
+// once, each again after every interval while it stays off, and after five corrections the
+// climb is expedited, once. Each call is read back before the next.
 TEST_F(AltitudeInstructionTest, AnAircraftOffItsAnnouncedLevelIsCorrectedUntilItClimbs) {
     xpsim::runSeconds(1.0);  // a clock past 0, which marks "no check yet"
     auto offAnnouncedLevel = [](float altFt) {
@@ -387,10 +403,38 @@ TEST_F(AltitudeInstructionTest, AnAircraftOffItsAnnouncedLevelIsCorrectedUntilIt
             << i << ": " << small[i];
     EXPECT_EQ(small[5], "N1, expedite climb to flight level #100#");
 
-    offAnnouncedLevel(7500);  // 2500 ft low
-    const std::vector<std::string> large = calls(5);
-    EXPECT_TRUE(large.empty()) << large.size() << ", first: " << large.front();
-    EXPECT_EQ(pilotObj.clearedFL, 100);
+    // Large deviations, below and above, however far off: the first correction on the check a
+    // minute after the first that found the aircraft off, the next once the interval (150 s en
+    // route) has passed and a check a minute later still finds it off.
+    struct Large {
+        float altFt;
+        const char* words;
+    };
+    const Large large[] = {
+        {7500,
+         "(check your altitude, assigned level is flight level #100#|you are 2500 feet below your clearance "
+         "altitude), climb and maintain flight level #100#$"},
+        {19000,
+         "(check your altitude, assigned level is flight level #100#|you are 9000 feet above your clearance "
+         "altitude), descend and maintain flight level #100#$"},
+    };
+    for (const Large& l : large) {
+        SCOPED_TRACE(l.altFt);
+        offAnnouncedLevel(l.altFt);
+        AltitudeController_Update(&pilotObj);
+        EXPECT_TRUE(pipeline.isEmpty()) << pipeline.peekNext().text;
+        xpsim::runSeconds(60.0);
+        AltitudeController_Update(&pilotObj);
+        ASSERT_EQ(pipeline.size(), 1) << pilotObj.altMonitorReason;
+        EXPECT_TRUE(std::regex_search(pipeline.peekNext().text, std::regex(std::string("^N1, ") + l.words)))
+            << pipeline.peekNext().text;
+        pipeline.clear();
+        pilotObj.isRadioBusy = 0;
+        const std::vector<std::string> next = calls(5);
+        ASSERT_EQ(next.size(), 1u) << "5 minutes, checked every 20 s: the next call at 220 s";
+        EXPECT_TRUE(std::regex_search(next[0], std::regex(std::string("^N1, ") + l.words))) << next[0];
+        EXPECT_EQ(pilotObj.clearedFL, 100);
+    }
 }
 
 // Along the SID the controller clears the next restriction level when the aircraft is at

@@ -287,7 +287,7 @@ TEST_F(DescentControllerTest, SteepDescentIsExpeditedAndMovesTheFlowToDescent) {
 // A level the descent gave is not given again while the aircraft comes down to it slower
 // than the altitude controller likes: only a correction in its own words (check your
 // altitude) is said, for an aircraft that stays off the level. Each call is read back at
-// once; the altitude controller checks every 20 s.
+// once; the altitude controller checks every 5 s.
 TEST_F(DescentControllerTest, ALevelTheDescentGaveIsNotRepeatedOnTheWayDownToIt) {
     xpsim::runSeconds(1.0);  // a clock past 0, which marks "no check yet"
     // Flying to an arrival fix at or above 4,000 ft, 10,700 ft high near the runway: the
@@ -337,15 +337,15 @@ TEST_F(DescentControllerTest, ALevelTheDescentGaveIsNotRepeatedOnTheWayDownToIt)
         pilotObj.alt = c.fromFt;
         pilotObj.vSpeed = c.vSpeedFpm;
         std::vector<std::string> later;
-        for (int check = 0; check < 30; ++check) {  // ten minutes
+        for (int check = 0; check < 120; ++check) {  // ten minutes, the deviation sampled every 5 s
             AltitudeController_Update(&pilotObj);
             if (!pipeline.isEmpty()) {
                 later.push_back(pipeline.peekNext().text);
                 pipeline.clear();
                 pilotObj.isRadioBusy = 0;
             }
-            xpsim::runSeconds(20.0);
-            pilotObj.alt += c.vSpeedFpm / 3.0f;
+            xpsim::runSeconds(5.0);
+            pilotObj.alt += c.vSpeedFpm / 12.0f;
         }
         if (!c.laterCalls) {
             EXPECT_TRUE(later.empty()) << later.size() << " later, first: " << later.front();
