@@ -1,5 +1,6 @@
 #include "atc/AltitudeInstruction.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -7,7 +8,9 @@
 #include <cstring>
 #include <string>
 
+#include "XPLMNavigation.h"
 #include "XPLMProcessing.h"
+#include "airport/FmsProgramming.h"
 #include "airport/RouteGeometry.h"
 #include "atc/ATCFlowState.h"
 #include "atc/ApproachCalls.h"
@@ -369,9 +372,34 @@ void buildInstruction(pilot* f, int withHeading, int fixIndex, bool controllerCo
     f->clearedFL = target / 100;
     firstCallToThisCenter = false;
     AltitudeController_ResetCooldown(f);
+    if (direction > 0) AltitudeInstruction_LowerLevelsAhead(f, target);
     queueInstruction(f, m, target);
 }
 }  // namespace
+
+void AltitudeInstruction_LowerLevelsAhead(pilot* flight, int targetFt) {
+    if (!flight || targetFt <= 0) return;
+    auto& plan = flight->FlightPlan;
+    for (int i = std::max(flight->actualFlightPlanIndex, 0); i < static_cast<int>(plan.size()); ++i) {
+        pilot::flightPlanLoc& e = plan[static_cast<size_t>(i)];
+        if (e.order < kLegStar || e.order == kLegRunway || e.fl * 100 <= targetFt) continue;
+        int level = targetFt / 100;
+        if (e.restT == '+' && e.rest > level) level = e.rest;
+        if (level >= e.fl) continue;
+        LogDebug(kTag, "%s: level FL%d down to FL%d with the descent cleared", e.name.c_str(), e.fl, level);
+        e.fl = level;
+        if (!enableFmcProgramming) continue;
+        const int entry = FmsEntryForPlanIndex(flight, i);
+        if (entry <= 0 || entry >= XPLMCountFMSEntries()) continue;
+        XPLMNavType type = xplm_Nav_Unknown;
+        XPLMNavRef ref = XPLM_NAV_NOT_FOUND;
+        int altitude = 0;
+        float lat = 0.0f, lon = 0.0f;
+        XPLMGetFMSEntryInfo(entry, &type, nullptr, &ref, &altitude, &lat, &lon);
+        // Entries written as a position carry no altitude; only a navaid entry's changes.
+        if (ref != XPLM_NAV_NOT_FOUND && altitude > level * 100) XPLMSetFMSEntryInfo(entry, ref, level * 100);
+    }
+}
 
 void AltitudeController_ResetCooldown(pilot* flight) {
     if (flight) flight->lastAltitudeCallTime = XPLMGetElapsedTime();

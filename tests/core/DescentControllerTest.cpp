@@ -239,16 +239,28 @@ TEST_F(DescentControllerTest, DecisionRulesGiveTheirReasonAndTarget) {
              // larger, so the target is the restriction.
          },
          R"(^Descent called: targetFL110 requiredFL110 \(to STAR2\) reqSlope=222 ft/nm urg=0 isLast=0)", 11000, 1},
-        {"approach-owned final instrument descent",
+        {"approach-owned final instrument descent (low enough for the glide path: 7,368 ft above the runway "
+         "20 nm out)",
          [] {
              pilotObj.RunwayArrival.landingType = 4;
              pilotObj.informazioniDiAtterraggioComunicate = 1;
              pilotObj.flightPhase = FlightPhase::Approach;
              pilotObj.FlightPlan[0].order = 4;
              pilotObj.distanzaDestinazioneTotale = 20;
-             pilotObj.alt = 9000.0f;
+             pilotObj.alt = 7800.0f;
          },
          "^Tower handoff armed: Approach owns final instrument descent retry", 0, 0},
+        {"final instrument descent too high for the glide path: the controller descends the aircraft first",
+         [] {
+             pilotObj.RunwayArrival.landingType = 4;
+             pilotObj.informazioniDiAtterraggioComunicate = 1;
+             pilotObj.flightPhase = FlightPhase::Approach;
+             pilotObj.FlightPlan[0].order = 4;
+             pilotObj.distanzaDestinazioneTotale = 20;
+             pilotObj.todReached = 1;
+             pilotObj.alt = 12000.0f;
+         },
+         "^Forced final approach descent", 3500, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
