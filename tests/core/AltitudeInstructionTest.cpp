@@ -486,3 +486,41 @@ TEST_F(AltitudeInstructionTest, ControllerStepsUpTheSidAndThenClimbsToCruise) {
     AltitudeController_Update(&pilotObj);
     EXPECT_TRUE(pipeline.isEmpty()) << "the cruise climb is given once";
 }
+
+// A descent cleared takes the arrival's levels ahead above it down to it, so that an
+// aircraft on its FMS path descends when told: not the fixes already passed, not the
+// enroute ones, not below an at-or-above restriction, and levels already lower stay.
+TEST_F(AltitudeInstructionTest, ADescentClearedLowersTheArrivalLevelsAheadAboveIt) {
+    enroute(19000);
+    pilotObj.flightPhase = FlightPhase::Approach;
+    pilotObj.todReached = 1;
+    pilotObj.clearedFL = 190;
+    pilotObj.altezzaDiscesaFeet = 9000;
+    pilotObj.nuovaAltitudineAnnunciata = true;
+    pilotObj.AddToFlightPlan(47.0f, -122.0f, "PASSED", 3, 512, 190, 0, 0, 0, 0);
+    pilotObj.AddToFlightPlan(47.0f, -122.0f, "ENR", 2, 512, 190, 0, 0, 0, 0);
+    pilotObj.AddToFlightPlan(47.0f, -122.0f, "BEREN", 3, 512, 190, 0, 0, 0, 0);
+    pilotObj.AddToFlightPlan(47.0f, -122.0f, "CZQ", 3, 512, 120, 100, '+', 0, 0);
+    pilotObj.AddToFlightPlan(47.0f, -122.0f, "OCAVI", 3, 512, 80, 50, '+', 0, 0);
+    pilotObj.AddToFlightPlan(47.0f, -122.0f, "RWY", 6, 0, 3, 0, 0, 0, 0);
+    pilotObj.actualFlightPlanIndex = 1;
+    ControlloAltitudine(&pilotObj, 0);
+    ASSERT_EQ(pipeline.size(), 1);
+    EXPECT_NE(std::string(pipeline.peekNext().text).find("descend"), std::string::npos) << pipeline.peekNext().text;
+    std::string levels;
+    for (const auto& e : pilotObj.FlightPlan) levels += e.name + ":" + std::to_string(e.fl) + " ";
+    EXPECT_EQ(levels, "PASSED:190 ENR:190 BEREN:90 CZQ:100 OCAVI:80 RWY:3 ");
+
+    // A climb leaves them as they are.
+    pipeline.clear();
+    pilotObj.isRadioBusy = 0;
+    pilotObj.alt = 5000.0f;
+    pilotObj.altezzaDiscesaFeet = 0;
+    pilotObj.clearedFL = 60;
+    pilotObj.todReached = 0;
+    pilotObj.nuovaAltitudineAnnunciata = true;
+    ControlloAltitudine(&pilotObj, 0);
+    levels.clear();
+    for (const auto& e : pilotObj.FlightPlan) levels += e.name + ":" + std::to_string(e.fl) + " ";
+    EXPECT_EQ(levels, "PASSED:190 ENR:190 BEREN:90 CZQ:100 OCAVI:80 RWY:3 ");
+}
