@@ -228,9 +228,11 @@ void buildInstruction(pilot* f, int withHeading, int fixIndex, bool controllerCo
 
     const int errorDelta = f->errorDelta;
     // A small deviation from a level already given is a correction whatever asks for the call;
-    // the altitude controller's correction is one however large the deviation: an aircraft
-    // thousands of feet off its level is told so, not left there.
-    const bool correction = errorDelta >= 1 && (errorDelta <= 3 * tolerance || controllerCorrection) &&
+    // the altitude controller's correction is one however large the deviation, when the target
+    // is the level the aircraft was cleared to (an aircraft thousands of feet off it is told
+    // so, not left there); a new target is a new instruction in the plain words.
+    const bool correction = errorDelta >= 1 &&
+                            (errorDelta <= 3 * tolerance || (controllerCorrection && target == f->clearedFL * 100)) &&
                             !f->nuovaAltitudineAnnunciata && f->belowAbove <= 20;
     // The corrections' wording: a check-your-altitude phrase, or the first expedite after such checks.
     const bool correctionWording =
@@ -382,8 +384,8 @@ void AltitudeInstruction_LowerLevelsAhead(pilot* flight, int targetFt) {
     auto& plan = flight->FlightPlan;
     for (int i = std::max(flight->actualFlightPlanIndex, 0); i < static_cast<int>(plan.size()); ++i) {
         pilot::flightPlanLoc& e = plan[static_cast<size_t>(i)];
-        if (e.order < kLegStar || e.order == kLegRunway || e.fl * 100 <= targetFt) continue;
         int level = targetFt / 100;
+        if (e.order < kLegStar || e.order == kLegRunway || e.fl <= level) continue;
         if (e.restT == '+' && e.rest > level) level = e.rest;
         if (level >= e.fl) continue;
         LogDebug(kTag, "%s: level FL%d down to FL%d with the descent cleared", e.name.c_str(), e.fl, level);
@@ -399,6 +401,11 @@ void AltitudeInstruction_LowerLevelsAhead(pilot* flight, int targetFt) {
         // Entries written as a position carry no altitude; only a navaid entry's changes.
         if (ref != XPLM_NAV_NOT_FOUND && altitude > level * 100) XPLMSetFMSEntryInfo(entry, ref, level * 100);
     }
+}
+
+int AltitudeInstruction_TargetFt(pilot* flight) {
+    if (!flight) return 0;
+    return chooseTarget(flight, flight->actualFlightPlanIndex, static_cast<int>(flight->alt));
 }
 
 void AltitudeController_ResetCooldown(pilot* flight) {

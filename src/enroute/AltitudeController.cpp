@@ -37,7 +37,7 @@ constexpr int kLowVspeedChecks = 3;
 constexpr int kLargeDeviationChecks = 2;
 constexpr float kImmediateCorrectionFt = 2000.0f;
 constexpr float kMinMonitorAltFt = 1500.0f;
-constexpr float kConvergingTrendShare = 0.5f;
+constexpr float kConvergingTrendShare = 1.0f / 3.0f;
 
 int phaseNumber(const pilot* f) { return static_cast<int>(f->flightPhase); }
 
@@ -157,10 +157,11 @@ void AltitudeController_Update(pilot* f) {
         f->deltaTrend = oldest > 1.0f ? (newest - oldest) / 25.0f : 0.0f;
     }
     // Converging: climbing or descending toward the level faster than the category's
-    // minimum, or the deviation shrinking steadily over the last 25 s at half that rate at
-    // least (an autopilot's path descent is often gentler than the minimum, yet on its way).
-    f->convergingToLevel = (delta < 0.0f && f->vSpeed > minFpm) || (delta > 0.0f && f->vSpeed < -minFpm) ||
-                           f->deltaTrend * 60.0f < -kConvergingTrendShare * minFpm;
+    // minimum, or the deviation shrinking steadily over the last 25 s at a third of that rate
+    // at least (an autopilot's path climb or descent is often gentler than the minimum, yet on
+    // its way).
+    const bool climbingOrDescending = (delta < 0.0f && f->vSpeed > minFpm) || (delta > 0.0f && f->vSpeed < -minFpm);
+    f->convergingToLevel = climbingOrDescending || f->deltaTrend * 60.0f < -kConvergingTrendShare * minFpm;
     const float cooldownEnd = f->lastAltitudeCallTime + row->callIntervalS;
     showOnDebugOverlay(f, delta, cooldownEnd > now ? cooldownEnd - now : 0.0f);
 
@@ -246,7 +247,10 @@ void AltitudeController_Update(pilot* f) {
         return;
     }
     const char* side = delta < 0.0f ? "below" : "above";
-    if (f->convergingToLevel) {
+    // On its way by the shrinking deviation alone, the aircraft is left alone unless another
+    // level is due (the instruction's target rules give one): that one is given.
+    if (f->convergingToLevel &&
+        (climbingOrDescending || f->clearedFL <= 0 || AltitudeInstruction_TargetFt(f) == f->clearedFL * 100)) {
         setReason(f, "[%.0fft %s FL%d, vSpeed %.0ffpm %s > min %.0ffpm — converging, call suppressed]",
                   double(absDelta), side, f->clearedFL, double(f->vSpeed), delta < 0.0f ? "climbing" : "descending",
                   double(minFpm));

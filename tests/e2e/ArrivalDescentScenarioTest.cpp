@@ -123,7 +123,8 @@ TEST(ArrivalDescentScenario, TheApproachClearanceComesWhereANormalDescentMakesTh
 
     const int clearance = find(f, "^Delta one two tree four , .*[Cc]leared ILS runway two niner right");
     ASSERT_GE(clearance, 0) << joined(f);
-    const int descent = find(f, "^Delta one two tree four , descend.* to 4000 feet");
+    const int descent =
+        find(f, "^Delta one two tree four , (expedite )?descen[dt]( and maintain| now to| to) 4000 feet");
     EXPECT_GE(descent, 0) << "descended before the clearance:\n" << joined(f);
     EXPECT_LT(descent, clearance) << joined(f);
 
@@ -146,7 +147,8 @@ TEST(ArrivalDescentScenario, AnAircraftThatStaysAtCruiseAfterReadingBackADescent
     const Flight f = fly("arrival-stays-high", scenario);
     ASSERT_EQ(f.process.exitCode, 0) << f.process.output << "\n" << joined(f);
 
-    static const std::regex levelGiven("^Delta one two tree four , descend.* to flight level ([a-z ]*[a-z])");
+    static const std::regex levelGiven(
+        "^Delta one two tree four , (?:expedite )?descen[dt](?: and maintain| now to| to) flight level ([a-z ]*[a-z])");
     const int first = find(f, "^Delta one two tree four , descend");
     ASSERT_GE(first, 0) << joined(f);
     const int correction =
