@@ -336,6 +336,26 @@ TEST_F(AltitudeInstructionTest, ControllerCorrectsLargeDeviationsAfterTwoChecksA
     EXPECT_TRUE(pipeline.isEmpty()) << pipeline.peekNext().text;
     EXPECT_TRUE(pilotObj.convergingToLevel) << pilotObj.altMonitorReason;
 
+    // On its way up to FL100 at 400 ft/min by the shrinking deviation alone while the active
+    // fix asks for FL230: that level is due, and given in the plain words.
+    offLevel(6500, 400);
+    pilotObj.FlightPlan.clear();
+    fix("BRAVO", 2, 230);
+    std::vector<std::string> said;
+    for (int sample = 0; sample < 24; ++sample) {  // two minutes
+        AltitudeController_Update(&pilotObj);
+        if (!pipeline.isEmpty()) {
+            said.push_back(pipeline.peekNext().text);
+            pipeline.clear();
+            pilotObj.isRadioBusy = 0;
+        }
+        xpsim::runSeconds(5.0);
+        pilotObj.alt += 400.0f / 12.0f;
+    }
+    ASSERT_EQ(said.size(), 1u) << pilotObj.altMonitorReason;
+    EXPECT_TRUE(std::regex_search(said[0], std::regex("^N1, climb (now )?to flight level #230#$"))) << said[0];
+    EXPECT_EQ(pilotObj.clearedFL, 230);
+
     offLevel(8500, 0);
     for (int check = 1; check <= 3; ++check) {
         AltitudeController_Update(&pilotObj);
