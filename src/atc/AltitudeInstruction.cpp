@@ -1,5 +1,6 @@
 #include "atc/AltitudeInstruction.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -7,7 +8,9 @@
 #include <cstring>
 #include <string>
 
+#include "XPLMNavigation.h"
 #include "XPLMProcessing.h"
+#include "airport/FmsProgramming.h"
 #include "airport/RouteGeometry.h"
 #include "atc/ATCFlowState.h"
 #include "atc/ApproachCalls.h"
@@ -224,8 +227,13 @@ void buildInstruction(pilot* f, int withHeading, int fixIndex, bool controllerCo
     const int direction = isClimbOrDescend(A, target, f->vertDiff, tolerance);
 
     const int errorDelta = f->errorDelta;
-    const bool correction =
-        errorDelta >= 1 && errorDelta <= 3 * tolerance && !f->nuovaAltitudineAnnunciata && f->belowAbove <= 20;
+    // A small deviation from a level already given is a correction whatever asks for the call;
+    // the altitude controller's correction is one however large the deviation, when the target
+    // is the level the aircraft was cleared to (an aircraft thousands of feet off it is told
+    // so, not left there); a new target is a new instruction in the plain words.
+    const bool correction = errorDelta >= 1 &&
+                            (errorDelta <= 3 * tolerance || (controllerCorrection && target == f->clearedFL * 100)) &&
+                            !f->nuovaAltitudineAnnunciata && f->belowAbove <= 20;
     // The corrections' wording: a check-your-altitude phrase, or the first expedite after such checks.
     const bool correctionWording =
         direction != 0 && (expedite >= 5 ? f->belowAbove > 0 && !requestedFLChange : correction);
@@ -316,7 +324,8 @@ void buildInstruction(pilot* f, int withHeading, int fixIndex, bool controllerCo
             FormatMessageText(m, "%s, %s%s %s", CS.c_str(), H.c_str(), S.c_str(), P.c_str());
             std::snprintf(m.response, sizeof m.response, "%s%s %s, %s", H.c_str(), R.c_str(), P.c_str(), CS.c_str());
         } else {
-            const std::string X = direction == 0 ? spokenLevel(A / 100 * 100) : T;
+            // Maintaining: the level flown, to the nearest hundred feet (18,998 ft is FL190).
+            const std::string X = direction == 0 ? spokenLevel((A + 50) / 100 * 100) : T;
             FormatMessageText(m, "%s, cruise altitude %s approved, %s %s", CS.c_str(), P.c_str(), S.c_str(), X.c_str());
             std::snprintf(m.response, sizeof m.response, "cruise altitude %s approved, %s %s, %s", P.c_str(), R.c_str(),
                           X.c_str(), CS.c_str());
@@ -365,9 +374,39 @@ void buildInstruction(pilot* f, int withHeading, int fixIndex, bool controllerCo
     f->clearedFL = target / 100;
     firstCallToThisCenter = false;
     AltitudeController_ResetCooldown(f);
+    if (direction > 0) AltitudeInstruction_LowerLevelsAhead(f, target);
     queueInstruction(f, m, target);
 }
 }  // namespace
+
+void AltitudeInstruction_LowerLevelsAhead(pilot* flight, int targetFt) {
+    if (!flight || targetFt <= 0) return;
+    auto& plan = flight->FlightPlan;
+    for (int i = std::max(flight->actualFlightPlanIndex, 0); i < static_cast<int>(plan.size()); ++i) {
+        pilot::flightPlanLoc& e = plan[static_cast<size_t>(i)];
+        int level = targetFt / 100;
+        if (e.order < kLegStar || e.order == kLegRunway || e.fl <= level) continue;
+        if (e.restT == '+' && e.rest > level) level = e.rest;
+        if (level >= e.fl) continue;
+        LogDebug(kTag, "%s: level FL%d down to FL%d with the descent cleared", e.name.c_str(), e.fl, level);
+        e.fl = level;
+        if (!enableFmcProgramming) continue;
+        const int entry = FmsEntryForPlanIndex(flight, i);
+        if (entry <= 0 || entry >= XPLMCountFMSEntries()) continue;
+        XPLMNavType type = xplm_Nav_Unknown;
+        XPLMNavRef ref = XPLM_NAV_NOT_FOUND;
+        int altitude = 0;
+        float lat = 0.0f, lon = 0.0f;
+        XPLMGetFMSEntryInfo(entry, &type, nullptr, &ref, &altitude, &lat, &lon);
+        // Entries written as a position carry no altitude; only a navaid entry's changes.
+        if (ref != XPLM_NAV_NOT_FOUND && altitude > level * 100) XPLMSetFMSEntryInfo(entry, ref, level * 100);
+    }
+}
+
+int AltitudeInstruction_TargetFt(pilot* flight) {
+    if (!flight) return 0;
+    return chooseTarget(flight, flight->actualFlightPlanIndex, static_cast<int>(flight->alt));
+}
 
 void AltitudeController_ResetCooldown(pilot* flight) {
     if (flight) flight->lastAltitudeCallTime = XPLMGetElapsedTime();

@@ -29,3 +29,13 @@ void ControlloAltitudine(pilot* flight, int withHeading);
 // The same with the plan entry at fixIndex taken as the active fix (a SID step climb); a
 // controllerCorrection is the altitude controller's check-your-altitude correction.
 void ControlloAltitudineAt(pilot* flight, int withHeading, int fixIndex, bool controllerCorrection);
+// A descent cleared to targetFt takes the levels of the arrival fixes ahead (STAR, approach,
+// final; from the active one) that lie above it down to it, in the plan and in the FMS
+// entries ProgramFMS wrote (enableFmcProgramming): an aircraft flying the FMS's vertical path
+// then descends when it is told, not at the levels the arrival was planned with (a descent
+// ATC gives replaces the procedure's levels above it). An at-or-above restriction of a fix
+// stays its floor; levels at or below targetFt are left as they are.
+void AltitudeInstruction_LowerLevelsAhead(pilot* flight, int targetFt);
+// The level in feet the next altitude instruction for the active fix would give (0 for none),
+// by the same rules; nothing changes.
+int AltitudeInstruction_TargetFt(pilot* flight);

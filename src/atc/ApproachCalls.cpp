@@ -385,10 +385,15 @@ void ApproachInitialCall_Step2(pilot* f, int targetFeet) {
     pipeline.enqueue(m);
 }
 
+// The readback of Approach's altitude instruction. An instruction Approach gives once the
+// final fix is flown to (the phase already Landing, the approach clearance still to come)
+// leaves the flight in that phase.
 void ApproachInitialCallReadback(pilot* f) {
     if (!f) return;
-    f->flightPhase = FlightPhase::Approach;
-    atcFlow.Transition(ATCPhase::APPROACH);
+    if (f->flightPhase < FlightPhase::Landing) {
+        f->flightPhase = FlightPhase::Approach;
+        atcFlow.Transition(ATCPhase::APPROACH);
+    }
     messaggio m = message(kContactId, true, approachOrCenter(f));
     FormatMessageText(m, "%s", response);
     m.onProcessed = ApproachInitialCallGot;
@@ -407,7 +412,7 @@ void ApproachInitialCallGot(pilot* f) {
     f->targetAirportApproachInitialCallDone = 1;
     f->isRadioBusy = 0;
     f->frequenzaObiettivoHandoffOnly = 0.0;
-    atcFlow.Transition(ATCPhase::APPROACH);
+    if (f->flightPhase < FlightPhase::Landing) atcFlow.Transition(ATCPhase::APPROACH);
 }
 
 // ---- speed instructions -------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "atc/TowerHandoff.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include "XPLMProcessing.h"
 #include "airport/RouteGeometry.h"
 #include "atc/ATCFlowState.h"
+#include "atc/AltitudeInstruction.h"
 #include "atc/RunwayRadioMessages.h"
 #include "base/AircraftProfile.h"
 #include "base/GeoUtils.h"
@@ -62,6 +64,12 @@ constexpr int kLandingSayAgainId = 600;
 constexpr double kDefaultTowerKHz = 126850.0;
 constexpr float kFinalDescentAboveFt = 3000.0f;
 constexpr float kTurnAboveDeg = 2.5f;
+// A 3-degree path climbs 318 ft a nautical mile (6,076 ft x tan 3 degrees); the approach
+// clearance allows the aircraft this much above it.
+constexpr double kGlidePathFtPerNm = 318.4;
+constexpr double kGlidePathMarginFt = 1000.0;
+// Within this of the final approach altitude the aircraft counts as down at it.
+constexpr double kAtFinalAltitudeFt = 500.0;
 
 bool instrumentApproach(const pilot* f) {
     return (f->RunwayArrival.landingType == 4 || f->RunwayArrival.landingType == 5) && !f->vfrFlight;
@@ -74,6 +82,26 @@ int Approach_FinalDescentSafeAltitude(const pilot* f) {
     int margin = static_cast<int>(DescentController_GetProfile(f->category)->obstacleClearanceFt) - 500;
     if (margin < 1000) margin = 1000;
     return roundUpToHundreds(f->ostacoloMassimoFt + margin);
+}
+
+bool Approach_WithinGlidePathReach(const pilot* f) {
+    if (!f || f->vfrFlight) return true;
+    const float elevation = f->RunwayArrival.heightft >= 1.0f ? f->RunwayArrival.heightft : f->arrAirportHeightFt;
+    const double height = f->alt - elevation;
+    // Down at the final approach altitude (or the lowest one clear of the obstacles ahead) the
+    // aircraft is as low as it is brought before the clearance, wherever it is.
+    const double lowest =
+        std::max(static_cast<double>(kFinalDescentAboveFt),
+                 static_cast<double>(Approach_FinalDescentSafeAltitude(f)) - static_cast<double>(elevation));
+    if (height <= lowest + kAtFinalAltitudeFt) return true;
+    double distanceNm = f->distanzaDestinazioneTotale;
+    if (f->RunwayArrival.lat != 0.0f || f->RunwayArrival.lon != 0.0f) {
+        distanceToCoord d;
+        CalcolaDistanzaCoordinata(f->lat, f->lon, f->RunwayArrival.lat, f->RunwayArrival.lon, &d, 0, nullptr);
+        distanceNm = d.distance;
+    }
+    if (distanceNm < 0.0) distanceNm = 0.0;
+    return height <= distanceNm * kGlidePathFtPerNm + kGlidePathMarginFt;
 }
 
 bool Approach_TryFinalDescentTowerHandoff(pilot* f) {
@@ -101,6 +129,7 @@ bool Approach_TryFinalDescentTowerHandoff(pilot* f) {
     f->approachAltitudeFt = target;
     f->lastAltitudeCallTime = XPLMGetElapsedTime();
     f->finalDescentTargetFeet = target;
+    AltitudeInstruction_LowerLevelsAhead(f, target);
     HandOverTowerForLanding(f);
     return true;
 }

@@ -34,8 +34,10 @@ constexpr AutoFlyAltitudeMonitorProfile kPhaseProfiles[6] = {
 constexpr float kSampleSeconds = 5.0f;
 constexpr float kLowVspeedCheckSeconds = 60.0f;
 constexpr int kLowVspeedChecks = 3;
+constexpr int kLargeDeviationChecks = 2;
 constexpr float kImmediateCorrectionFt = 2000.0f;
 constexpr float kMinMonitorAltFt = 1500.0f;
+constexpr float kConvergingTrendShare = 1.0f / 3.0f;
 
 int phaseNumber(const pilot* f) { return static_cast<int>(f->flightPhase); }
 
@@ -145,7 +147,6 @@ void AltitudeController_Update(pilot* f) {
 
     const float delta = f->alt - static_cast<float>(f->clearedFL * 100);
     const float minFpm = minConvergingFpm(f->category);
-    f->convergingToLevel = (delta < 0.0f && f->vSpeed > minFpm) || (delta > 0.0f && f->vSpeed < -minFpm);
 
     if (now - f->lastDeltaSampleTime >= kSampleSeconds || now < f->lastDeltaSampleTime) {
         f->deltaRing[f->deltaRingIndex % 6] = std::fabs(delta);
@@ -155,6 +156,12 @@ void AltitudeController_Update(pilot* f) {
         const float oldest = f->deltaRing[f->deltaRingIndex];
         f->deltaTrend = oldest > 1.0f ? (newest - oldest) / 25.0f : 0.0f;
     }
+    // Converging: climbing or descending toward the level faster than the category's
+    // minimum, or the deviation shrinking steadily over the last 25 s at a third of that rate
+    // at least (an autopilot's path climb or descent is often gentler than the minimum, yet on
+    // its way).
+    const bool climbingOrDescending = (delta < 0.0f && f->vSpeed > minFpm) || (delta > 0.0f && f->vSpeed < -minFpm);
+    f->convergingToLevel = climbingOrDescending || f->deltaTrend * 60.0f < -kConvergingTrendShare * minFpm;
     const float cooldownEnd = f->lastAltitudeCallTime + row->callIntervalS;
     showOnDebugOverlay(f, delta, cooldownEnd > now ? cooldownEnd - now : 0.0f);
 
@@ -240,7 +247,10 @@ void AltitudeController_Update(pilot* f) {
         return;
     }
     const char* side = delta < 0.0f ? "below" : "above";
-    if (f->convergingToLevel) {
+    // On its way by the shrinking deviation alone, the aircraft is left alone unless another
+    // level is due (the instruction's target rules give one): that one is given.
+    if (f->convergingToLevel &&
+        (climbingOrDescending || f->clearedFL <= 0 || AltitudeInstruction_TargetFt(f) == f->clearedFL * 100)) {
         setReason(f, "[%.0fft %s FL%d, vSpeed %.0ffpm %s > min %.0ffpm — converging, call suppressed]",
                   double(absDelta), side, f->clearedFL, double(f->vSpeed), delta < 0.0f ? "climbing" : "descending",
                   double(minFpm));
@@ -248,30 +258,30 @@ void AltitudeController_Update(pilot* f) {
         f->lowVspeedLastCheck = 0.0f;
         return;
     }
-    if (absDelta <= kImmediateCorrectionFt) {
-        if (inCooldown) {
-            cooldownReason();
-            return;
-        }
-        if (f->lowVspeedLastCheck == 0.0f || now - f->lowVspeedLastCheck >= kLowVspeedCheckSeconds) {
-            f->lowVspeedCount += 1;
-            f->lowVspeedLastCheck = now;
-        }
-        if (f->lowVspeedCount < kLowVspeedChecks) {
-            setReason(f,
-                      "[not converging but lowVspeedCount=%d/3 — waiting for 3 consecutive 60s checks before "
-                      "correction]",
-                      f->lowVspeedCount);
-            return;
-        }
-        f->lowVspeedCount = 0;
-        f->lowVspeedLastCheck = 0.0f;
-    } else if (inCooldown && f->lastAnnouncedTargetAlt == f->clearedFL * 100) {
-        // A large deviation is corrected at once, but the same correction is not repeated
-        // on every check: once said, it waits for the interval like any other call.
+    // The larger the deviation, the sooner the correction: a small one after three checks a
+    // minute apart that find the aircraft off level and not converging, a large one after two
+    // (a minute off level: not while the pilot only levels off for a call). A large one not
+    // yet announced is not held by the cooldown; once said, it waits for the interval like
+    // any other call.
+    const bool large = absDelta > kImmediateCorrectionFt;
+    if (inCooldown && (!large || f->lastAnnouncedTargetAlt == f->clearedFL * 100)) {
         cooldownReason();
         return;
     }
+    if (f->lowVspeedLastCheck == 0.0f || now - f->lowVspeedLastCheck >= kLowVspeedCheckSeconds) {
+        f->lowVspeedCount += 1;
+        f->lowVspeedLastCheck = now;
+    }
+    const int checks = large ? kLargeDeviationChecks : kLowVspeedChecks;
+    if (f->lowVspeedCount < checks) {
+        setReason(f,
+                  "[not converging but lowVspeedCount=%d/%d — waiting for %d consecutive 60s checks before "
+                  "correction]",
+                  f->lowVspeedCount, checks, checks);
+        return;
+    }
+    f->lowVspeedCount = 0;
+    f->lowVspeedLastCheck = 0.0f;
     setReason(f, "[delta %+.0fft %s FL%d > tol %.0fft, vSpeed %.0ffpm < min %.0ffpm — correction issued]",
               double(delta), side, f->clearedFL, double(row->toleranceFt), double(f->vSpeed), double(minFpm));
     ControlloAltitudineAt(f, 0, f->actualFlightPlanIndex, true);

@@ -15,6 +15,7 @@
 #include "atc/ATCFlowState.h"
 #include "atc/AltitudeInstruction.h"
 #include "atc/CenterCalls.h"
+#include "atc/TowerHandoff.h"
 #include "base/AircraftProfile.h"
 #include "base/FixedText.h"
 #include "base/GeoConstants.h"
@@ -77,9 +78,9 @@ int roundUpTo(int value, int step) {
     return -((-value) / step * step);
 }
 
-// The final instrument descent belongs to the approach: an ILS or localizer final, IFR,
+// The final instrument descent is armed for the approach: an ILS or localizer final, IFR,
 // no tower hand-off yet, the landing information given and an approach or later fix.
-bool approachOwnsFinal(const pilot* f) {
+bool finalDescentArmed(const pilot* f) {
     const int type = f->RunwayArrival.landingType;
     if (type != 4 && type != 5) return false;
     if (f->vfrFlight || f->HandoffTorreComunicato || f->ilsAltitudeReached) return false;
@@ -87,6 +88,10 @@ bool approachOwnsFinal(const pilot* f) {
     const int idx = f->actualFlightPlanIndex;
     return planIndexValid(f, idx) && f->FlightPlan[static_cast<size_t>(idx)].order >= 4;
 }
+
+// The approach gives the final descent with its clearance only once the aircraft is low
+// enough for the glide path; until then the descent is this controller's.
+bool approachOwnsFinal(const pilot* f) { return finalDescentArmed(f) && Approach_WithinGlidePathReach(f); }
 
 double groundSpeedKt(const pilot* f) { return f->speed * geo::kMetresPerSecondToKnots; }
 
@@ -166,7 +171,7 @@ void descentTarget(pilot* f, int approachAltFt, double* targetFt, double* afterN
 }
 
 double scanIntervalS(const pilot* f, int elevationFt) {
-    if (approachOwnsFinal(f)) {
+    if (finalDescentArmed(f)) {
         const double excess = f->alt - (elevationFt + 3000.0);
         double d = f->distanzaDestinazioneTotale;
         if (thresholdKnown(f)) {

@@ -606,6 +606,14 @@ bool towerHandoffForLanding(pilot* f, bool indexValid, float now) {
     }
     if (!available || !last || !near || f->HandoffTorreComunicato || f->informazioniDiAtterraggioComunicate != 1)
         return false;
+    // Cleared for the approach only where a normal descent still makes the glide path: higher
+    // up, the descent controller brings the aircraft down first.
+    if (!Approach_WithinGlidePathReach(f)) {
+        LogDebugThrottled("towerHandoffHigh", kTag,
+                          "Tower handoff held: %.0fft too high for the glide path %.1fnm from the threshold",
+                          static_cast<double>(f->alt), static_cast<double>(threshold > 0.0f ? threshold : route));
+        return false;
+    }
     if (!instrument || f->ilsAltitudeReached) {
         calls.handOverTowerForLanding(f);
         return true;

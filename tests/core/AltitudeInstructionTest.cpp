@@ -163,6 +163,17 @@ TEST_F(AltitudeInstructionTest, WordingTargetAndFacilityForEachSituation) {
          "^N1, cruise altitude flight level #240# approved, descend to flight level #240#$",
          "^cruise altitude flight level #240# approved, descend to flight level #240#, N1$", 520,
          FrequencyFilterType::CENTER, 240, 6},
+        {"a requested higher cruise level a hair below the cleared one: maintain the nearest level",
+         [] {
+             enroute(18998);
+             pilotObj.plannedFL = 230;
+             pilotObj.clearedFL = 190;
+             requestedFLChange = true;
+             fix("FOXTROT", 2, 0);
+         },
+         "^N1, cruise altitude flight level #230# approved, maintain flight level #190#$",
+         "^cruise altitude flight level #230# approved, maintaining flight level #190#, N1$", 520,
+         FrequencyFilterType::CENTER, 190, 0},
         {"in the approach phase: the approach form on the arrival's own approach",
          [] {
              enroute(9000);
@@ -285,9 +296,10 @@ TEST_F(AltitudeInstructionTest, AnInstructionNotSentChangesNothing) {
     }
 }
 
-// The controller corrects a large deviation at once; a smaller one only after three
-// checks a minute apart that find it not converging; a converging aircraft is left alone.
-TEST_F(AltitudeInstructionTest, ControllerCorrectsLargeDeviationsAtOnceAndSmallOnesAfterThreeChecks) {
+// The controller corrects a large deviation after two checks a minute apart that find it
+// not converging, a smaller one only after three; a converging aircraft (climbing or
+// descending at its category's rate, or its deviation shrinking steadily) is left alone.
+TEST_F(AltitudeInstructionTest, ControllerCorrectsLargeDeviationsAfterTwoChecksAndSmallOnesAfterThree) {
     xpsim::runSeconds(1.0);  // a clock past 0, which marks "no check yet"
     auto offLevel = [](float altFt, float vSpeed) {
         enroute(altFt);
@@ -298,6 +310,10 @@ TEST_F(AltitudeInstructionTest, ControllerCorrectsLargeDeviationsAtOnceAndSmallO
     };
     offLevel(7500, 0);
     AltitudeController_Update(&pilotObj);
+    EXPECT_TRUE(pipeline.isEmpty());
+    EXPECT_EQ(pilotObj.lowVspeedCount, 1);
+    xpsim::runSeconds(60.0);
+    AltitudeController_Update(&pilotObj);
     ASSERT_EQ(pipeline.size(), 1) << pilotObj.altMonitorReason;
     EXPECT_NE(std::string(pipeline.peekNext().text).find("flight level #100#"), std::string::npos);
     EXPECT_NE(pilotObj.altMonitorReason.find("correction issued"), std::string::npos);
@@ -307,6 +323,38 @@ TEST_F(AltitudeInstructionTest, ControllerCorrectsLargeDeviationsAtOnceAndSmallO
     EXPECT_TRUE(pipeline.isEmpty());
     EXPECT_TRUE(pilotObj.convergingToLevel);
     EXPECT_NE(pilotObj.altMonitorReason.find("converging, call suppressed"), std::string::npos);
+
+    // A HEAVY aircraft coming down 600 ft/min (under its 900 ft/min minimum) on a path
+    // descent: the deviation, sampled every 5 s, shrinks steadily, so it converges.
+    offLevel(15000, -600);
+    pilotObj.category = HEAVY;
+    for (int sample = 0; sample < 24; ++sample) {  // two minutes
+        AltitudeController_Update(&pilotObj);
+        xpsim::runSeconds(5.0);
+        pilotObj.alt -= 50.0f;
+    }
+    EXPECT_TRUE(pipeline.isEmpty()) << pipeline.peekNext().text;
+    EXPECT_TRUE(pilotObj.convergingToLevel) << pilotObj.altMonitorReason;
+
+    // On its way up to FL100 at 400 ft/min by the shrinking deviation alone while the active
+    // fix asks for FL230: that level is due, and given in the plain words.
+    offLevel(6500, 400);
+    pilotObj.FlightPlan.clear();
+    fix("BRAVO", 2, 230);
+    std::vector<std::string> said;
+    for (int sample = 0; sample < 24; ++sample) {  // two minutes
+        AltitudeController_Update(&pilotObj);
+        if (!pipeline.isEmpty()) {
+            said.push_back(pipeline.peekNext().text);
+            pipeline.clear();
+            pilotObj.isRadioBusy = 0;
+        }
+        xpsim::runSeconds(5.0);
+        pilotObj.alt += 400.0f / 12.0f;
+    }
+    ASSERT_EQ(said.size(), 1u) << pilotObj.altMonitorReason;
+    EXPECT_TRUE(std::regex_search(said[0], std::regex("^N1, climb (now )?to flight level #230#$"))) << said[0];
+    EXPECT_EQ(pilotObj.clearedFL, 230);
 
     offLevel(8500, 0);
     for (int check = 1; check <= 3; ++check) {
@@ -338,10 +386,9 @@ TEST_F(AltitudeInstructionTest, ControllerCorrectsLargeDeviationsAtOnceAndSmallO
 }
 
 // An aircraft left off the level it was told (the level already announced) is corrected in
-// a correction's words: a small deviation after three checks a minute apart, again after
-// each interval while it stays off, and after five corrections the climb is expedited, once.
-// A large deviation has no correction wording: the plain instruction is not said again.
-// Each call is read back before the next.
+// a correction's words: a small deviation after three checks a minute apart, a large one at
+// once, each again after every interval while it stays off, and after five corrections the
+// climb is expedited, once. Each call is read back before the next.
 TEST_F(AltitudeInstructionTest, AnAircraftOffItsAnnouncedLevelIsCorrectedUntilItClimbs) {
     xpsim::runSeconds(1.0);  // a clock past 0, which marks "no check yet"
     auto offAnnouncedLevel = [](float altFt) {
@@ -376,10 +423,38 @@ TEST_F(AltitudeInstructionTest, AnAircraftOffItsAnnouncedLevelIsCorrectedUntilIt
             << i << ": " << small[i];
     EXPECT_EQ(small[5], "N1, expedite climb to flight level #100#");
 
-    offAnnouncedLevel(7500);  // 2500 ft low
-    const std::vector<std::string> large = calls(5);
-    EXPECT_TRUE(large.empty()) << large.size() << ", first: " << large.front();
-    EXPECT_EQ(pilotObj.clearedFL, 100);
+    // Large deviations, below and above, however far off: the first correction on the check a
+    // minute after the first that found the aircraft off, the next once the interval (150 s en
+    // route) has passed and a check a minute later still finds it off.
+    struct Large {
+        float altFt;
+        const char* words;
+    };
+    const Large large[] = {
+        {7500,
+         "(check your altitude, assigned level is flight level #100#|you are 2500 feet below your clearance "
+         "altitude), climb and maintain flight level #100#$"},
+        {19000,
+         "(check your altitude, assigned level is flight level #100#|you are 9000 feet above your clearance "
+         "altitude), descend and maintain flight level #100#$"},
+    };
+    for (const Large& l : large) {
+        SCOPED_TRACE(l.altFt);
+        offAnnouncedLevel(l.altFt);
+        AltitudeController_Update(&pilotObj);
+        EXPECT_TRUE(pipeline.isEmpty()) << pipeline.peekNext().text;
+        xpsim::runSeconds(60.0);
+        AltitudeController_Update(&pilotObj);
+        ASSERT_EQ(pipeline.size(), 1) << pilotObj.altMonitorReason;
+        EXPECT_TRUE(std::regex_search(pipeline.peekNext().text, std::regex(std::string("^N1, ") + l.words)))
+            << pipeline.peekNext().text;
+        pipeline.clear();
+        pilotObj.isRadioBusy = 0;
+        const std::vector<std::string> next = calls(5);
+        ASSERT_EQ(next.size(), 1u) << "5 minutes, checked every 20 s: the next call at 220 s";
+        EXPECT_TRUE(std::regex_search(next[0], std::regex(std::string("^N1, ") + l.words))) << next[0];
+        EXPECT_EQ(pilotObj.clearedFL, 100);
+    }
 }
 
 // Along the SID the controller clears the next restriction level when the aircraft is at
@@ -430,4 +505,42 @@ TEST_F(AltitudeInstructionTest, ControllerStepsUpTheSidAndThenClimbsToCruise) {
     pilotObj.alt = 30000;
     AltitudeController_Update(&pilotObj);
     EXPECT_TRUE(pipeline.isEmpty()) << "the cruise climb is given once";
+}
+
+// A descent cleared takes the arrival's levels ahead above it down to it, so that an
+// aircraft on its FMS path descends when told: not the fixes already passed, not the
+// enroute ones, not below an at-or-above restriction, and levels already lower stay.
+TEST_F(AltitudeInstructionTest, ADescentClearedLowersTheArrivalLevelsAheadAboveIt) {
+    enroute(19000);
+    pilotObj.flightPhase = FlightPhase::Approach;
+    pilotObj.todReached = 1;
+    pilotObj.clearedFL = 190;
+    pilotObj.altezzaDiscesaFeet = 9000;
+    pilotObj.nuovaAltitudineAnnunciata = true;
+    pilotObj.AddToFlightPlan(47.0f, -122.0f, "PASSED", 3, 512, 190, 0, 0, 0, 0);
+    pilotObj.AddToFlightPlan(47.0f, -122.0f, "ENR", 2, 512, 190, 0, 0, 0, 0);
+    pilotObj.AddToFlightPlan(47.0f, -122.0f, "BEREN", 3, 512, 190, 0, 0, 0, 0);
+    pilotObj.AddToFlightPlan(47.0f, -122.0f, "CZQ", 3, 512, 120, 100, '+', 0, 0);
+    pilotObj.AddToFlightPlan(47.0f, -122.0f, "OCAVI", 3, 512, 80, 50, '+', 0, 0);
+    pilotObj.AddToFlightPlan(47.0f, -122.0f, "RWY", 6, 0, 3, 0, 0, 0, 0);
+    pilotObj.actualFlightPlanIndex = 1;
+    ControlloAltitudine(&pilotObj, 0);
+    ASSERT_EQ(pipeline.size(), 1);
+    EXPECT_NE(std::string(pipeline.peekNext().text).find("descend"), std::string::npos) << pipeline.peekNext().text;
+    std::string levels;
+    for (const auto& e : pilotObj.FlightPlan) levels += e.name + ":" + std::to_string(e.fl) + " ";
+    EXPECT_EQ(levels, "PASSED:190 ENR:190 BEREN:90 CZQ:100 OCAVI:80 RWY:3 ");
+
+    // A climb leaves them as they are.
+    pipeline.clear();
+    pilotObj.isRadioBusy = 0;
+    pilotObj.alt = 5000.0f;
+    pilotObj.altezzaDiscesaFeet = 0;
+    pilotObj.clearedFL = 60;
+    pilotObj.todReached = 0;
+    pilotObj.nuovaAltitudineAnnunciata = true;
+    ControlloAltitudine(&pilotObj, 0);
+    levels.clear();
+    for (const auto& e : pilotObj.FlightPlan) levels += e.name + ":" + std::to_string(e.fl) + " ";
+    EXPECT_EQ(levels, "PASSED:190 ENR:190 BEREN:90 CZQ:100 OCAVI:80 RWY:3 ");
 }

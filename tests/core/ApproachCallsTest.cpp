@@ -473,3 +473,41 @@ TEST_F(LandingHandoffTest, FinalDescentCheckAgainstObstacles) {
     EXPECT_TRUE(pipeline.isEmpty());
     EXPECT_FALSE(pilotObj.HandoffTorreComunicato);
 }
+
+// Whether Approach may clear the flight for the approach from where it is: an IFR flight no
+// higher above the runway (30 ft) than a 3-degree path (318 ft a mile) from its distance to
+// the threshold plus 1,000 ft, or within 500 ft of the final approach altitude (3,000 ft above
+// the runway, or the lowest one clear of the obstacles ahead); a VFR flight always.
+TEST_F(LandingHandoffTest, ApproachClearanceOnlyWithinReachOfTheGlidePath) {
+    struct Case {
+        const char* name;
+        float distanceNm;
+        float aboveRunwayFt;
+        int obstacleFt;
+        bool vfr;
+        bool within;
+    };
+    const Case cases[] = {
+        {"8 nm out, on the path and margin (3,547 ft)", 8.0f, 3540.0f, 0, false, true},
+        {"8 nm out, 6,000 ft up", 8.0f, 6000.0f, 0, false, false},
+        {"20 nm out, 6,000 ft up (path and margin 7,368 ft)", 20.0f, 6000.0f, 0, false, true},
+        {"20 nm out, 8,000 ft up", 20.0f, 8000.0f, 0, false, false},
+        {"2 nm out at the final approach altitude", 2.0f, 3400.0f, 0, false, true},
+        {"2 nm out, 600 ft above the final approach altitude", 2.0f, 3600.0f, 0, false, false},
+        {"2 nm out at the altitude clear of a 3,000-ft obstacle (4,500 ft)", 2.0f, 4900.0f, 3000, false, true},
+        {"VFR, 2 nm out, 10,000 ft up", 2.0f, 10000.0f, 0, true, true},
+    };
+    pilotObj.RunwayArrival.landingType = 4;
+    pilotObj.category = MEDIUM;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double lat = 0, lon = 0;
+        ASSERT_TRUE(FlatEarthDestination(pilotObj.lat, pilotObj.lon, 270.0f, c.distanceNm, &lat, &lon));
+        pilotObj.RunwayArrival.lat = static_cast<float>(lat);
+        pilotObj.RunwayArrival.lon = static_cast<float>(lon);
+        pilotObj.alt = pilotObj.RunwayArrival.heightft + c.aboveRunwayFt;
+        pilotObj.ostacoloMassimoFt = c.obstacleFt;
+        pilotObj.vfrFlight = c.vfr;
+        EXPECT_EQ(Approach_WithinGlidePathReach(&pilotObj), c.within);
+    }
+}

@@ -239,16 +239,28 @@ TEST_F(DescentControllerTest, DecisionRulesGiveTheirReasonAndTarget) {
              // larger, so the target is the restriction.
          },
          R"(^Descent called: targetFL110 requiredFL110 \(to STAR2\) reqSlope=222 ft/nm urg=0 isLast=0)", 11000, 1},
-        {"approach-owned final instrument descent",
+        {"approach-owned final instrument descent (low enough for the glide path: 7,368 ft above the runway "
+         "20 nm out)",
          [] {
              pilotObj.RunwayArrival.landingType = 4;
              pilotObj.informazioniDiAtterraggioComunicate = 1;
              pilotObj.flightPhase = FlightPhase::Approach;
              pilotObj.FlightPlan[0].order = 4;
              pilotObj.distanzaDestinazioneTotale = 20;
-             pilotObj.alt = 9000.0f;
+             pilotObj.alt = 7800.0f;
          },
          "^Tower handoff armed: Approach owns final instrument descent retry", 0, 0},
+        {"final instrument descent too high for the glide path: the controller descends the aircraft first",
+         [] {
+             pilotObj.RunwayArrival.landingType = 4;
+             pilotObj.informazioniDiAtterraggioComunicate = 1;
+             pilotObj.flightPhase = FlightPhase::Approach;
+             pilotObj.FlightPlan[0].order = 4;
+             pilotObj.distanzaDestinazioneTotale = 20;
+             pilotObj.todReached = 1;
+             pilotObj.alt = 12000.0f;
+         },
+         "^Forced final approach descent", 3500, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -287,7 +299,7 @@ TEST_F(DescentControllerTest, SteepDescentIsExpeditedAndMovesTheFlowToDescent) {
 // A level the descent gave is not given again while the aircraft comes down to it slower
 // than the altitude controller likes: only a correction in its own words (check your
 // altitude) is said, for an aircraft that stays off the level. Each call is read back at
-// once; the altitude controller checks every 20 s.
+// once; the altitude controller checks every 5 s.
 TEST_F(DescentControllerTest, ALevelTheDescentGaveIsNotRepeatedOnTheWayDownToIt) {
     xpsim::runSeconds(1.0);  // a clock past 0, which marks "no check yet"
     // Flying to an arrival fix at or above 4,000 ft, 10,700 ft high near the runway: the
@@ -337,15 +349,15 @@ TEST_F(DescentControllerTest, ALevelTheDescentGaveIsNotRepeatedOnTheWayDownToIt)
         pilotObj.alt = c.fromFt;
         pilotObj.vSpeed = c.vSpeedFpm;
         std::vector<std::string> later;
-        for (int check = 0; check < 30; ++check) {  // ten minutes
+        for (int check = 0; check < 120; ++check) {  // ten minutes, the deviation sampled every 5 s
             AltitudeController_Update(&pilotObj);
             if (!pipeline.isEmpty()) {
                 later.push_back(pipeline.peekNext().text);
                 pipeline.clear();
                 pilotObj.isRadioBusy = 0;
             }
-            xpsim::runSeconds(20.0);
-            pilotObj.alt += c.vSpeedFpm / 3.0f;
+            xpsim::runSeconds(5.0);
+            pilotObj.alt += c.vSpeedFpm / 12.0f;
         }
         if (!c.laterCalls) {
             EXPECT_TRUE(later.empty()) << later.size() << " later, first: " << later.front();

@@ -326,6 +326,7 @@ TEST_F(SequencingTest, UserSkipAfterTheLandingHandOffKeepsIt) {
     pilotObj.arrivalState = 2;
     pilotObj.informazioniDiAtterraggioComunicate = 1;
     pilotObj.RunwayArrival.landingType = 0;  // no instrument approach: the hand-off is given at once
+    pilotObj.alt = 5000.0f;                  // low enough for the glide path 20 nm out
     fly(-5, 0.1, 0, 120, 1);
     ASSERT_EQ(rec.towerForLanding, 1);
     ASSERT_TRUE(pilotObj.HandoffTorreComunicato);
@@ -343,12 +344,13 @@ TEST_F(SequencingTest, UserSkipAfterTheLandingHandOffKeepsIt) {
 
 // On the last fix of an instrument approach, 20 nm from the runway, landing information
 // given, the ILS altitude not reached: approach retries the final-descent hand-off every
-// 5 s at 4,000 ft above the runway and every second at 16,000 ft (650 ft a mile to lose).
+// 5 s at 4,000 ft above the runway; at 16,000 ft (far above a 3-degree path from there) it
+// is not tried at all: the aircraft must come down first.
 TEST_F(SequencingTest, FinalDescentHandOffIsRetriedByHeightToLose) {
     const struct {
         float aboveRunwayFt;
-        float interval;
-    } cases[] = {{4000.0f, 5.0f}, {16000.0f, 1.0f}};
+        float interval;  // 0: never tried
+    } cases[] = {{4000.0f, 5.0f}, {16000.0f, 0.0f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.aboveRunwayFt);
         testsupport::resetFlight();
@@ -367,6 +369,10 @@ TEST_F(SequencingTest, FinalDescentHandOffIsRetriedByHeightToLose) {
         pilotObj.alt = 400.0f + c.aboveRunwayFt;
         fly(0, 0, 0, 0, 20.1);  // holding 20 nm out
         EXPECT_EQ(rec.towerForLanding, 0) << "no hand-off before the ILS altitude";
+        if (c.interval == 0.0f) {
+            EXPECT_TRUE(rec.finalDescentTries.empty()) << rec.finalDescentTries.size();
+            continue;
+        }
         ASSERT_GE(rec.finalDescentTries.size(), 3u);
         EXPECT_NEAR(rec.finalDescentTries.front(), 0.0f, 0.01f) << "the first try at once";
         // Runs come every 0.2 s, so a try comes at most one run after its interval.

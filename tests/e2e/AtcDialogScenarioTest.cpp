@@ -153,6 +153,58 @@ seconds 5
     EXPECT_EQ(readback, clearance + 1) << joined(said);
 }
 
+// The Fresno flight (data/scenarios/fresno.scn) climbed to its filed FL190, the autopilot
+// holding it 40 ft low, 18,960 ft: the pilot asks for FL230 and the Center approves it as the
+// cruise level, the aircraft to maintain the level it flies, FL190 (the nearest level, not
+// the one below).
+TEST(AtcDialogScenario, ACruiseLevelAskedForIsApprovedWithTheLevelFlownToTheNearest) {
+    std::istringstream fresno(testsupport::readFile(std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/fresno.scn"));
+    std::string scenario;
+    for (std::string line; std::getline(fresno, line);) {
+        if (line.rfind("fly-to 47.326603 -122.068133 19000", 0) == 0) line = "fly-to 47.326603 -122.068133 18960 250";
+        scenario += line + "\n";
+        if (line.rfind("fly-to 46.800000 -122.020000 19000", 0) == 0) break;
+    }
+    ASSERT_NE(scenario.find("fly-to 47.326603 -122.068133 18960 250"), std::string::npos)
+        << "fresno.scn no longer climbs to FL190 toward SUMMA";
+    scenario += R"scn(
+expect speech "^Delta one two tree four , .*climb.* flight level one niner zero" within 600
+seconds 30
+answer-readbacks off
+# The level field holds the filed level; the pilot types 230 over it.
+menu Vorlane "ATC dialog"
+expect text "^Change FL$" within 5
+click-text "^190$"
+key END
+key BACK
+key BACK
+key BACK
+type 230
+click-text "^Change FL$"
+expect speech "cruise altitude flight level two tree zero +approved" within 60
+click-text "^Readback$" within 30
+seconds 10
+)scn";
+    const std::string simRoot = testsupport::copySampleSim("atcdialog-level");
+    const std::string work = testsupport::makeTempDir("atcdialog-level-work");
+    testsupport::writeFile(simRoot + "/Resources/plugins/Vorlane", "settings.ini",
+                           "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n"
+                           "[Runway & SID/STAR Selection]\nmanualRunwaySelection=true\n");
+    const std::string file = testsupport::writeFile(work, "atcdialog-level.scn", scenario);
+    const testsupport::ProcessResult run =
+        testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster",
+                                 "--sim-root", simRoot, "--plugin", VORLANE_XPL, "--scenario", file, "--verbose"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::vector<std::string> said = spoken(run.output);
+    const int request = find(said, "request .*flight level two tree zero");
+    ASSERT_GE(request, 0) << joined(said);
+    const int approval = find(said, "cruise altitude flight level two tree zero +approved", request + 1);
+    ASSERT_GE(approval, 0) << joined(said);
+    EXPECT_TRUE(std::regex_search(said[static_cast<size_t>(approval)],
+                                  std::regex("approved, maintain flight level one niner zero *$")))
+        << said[static_cast<size_t>(approval)];
+}
+
 TEST(AtcDialogScenario, HeliportEmergencyOnlyWarnsAndCancelIfrStopsThePlugin) {
     const testsupport::ProcessResult run = fly("atcdialog-cancel", R"scn(
 menu Vorlane "ATC dialog"
