@@ -219,10 +219,10 @@ TEST(GateToGateScenario, SeattleToAFresnoGateThroughEveryPhase) {
             {"center", "Fresno Air Terminal approach on one tree two decimal two zero zero"},
             {"pilot", "^Fresno Air Terminal approach, .*Delta one two tree four"},
             {"approach", "descend"},
-            {"approach", "[Cc]leared ILS runway two niner right.*one one eight decimal two zero zero"},
-            // SANGO's speed limit, given while the pilot stays with Approach until established.
+            // SANGO's speed limit, to a pilot still at 250 kt on the STAR.
             {"approach", "210 knots"},
             {"pilot", "^Speed 210 knots, Delta one two tree four"},
+            {"approach", "[Cc]leared ILS runway two niner right.*one one eight decimal two zero zero"},
             {"pilot", "^Fresno Air Terminal Tower, .*Delta one two tree four"},
             {"tower*", "cleared to land runway two niner right|two niner right .*cleared to land"},
             {"tower", "vacate runway two niner right.*one two one decimal seven zero zero"},

@@ -199,7 +199,7 @@ TEST(XpsimProgram, ALabelDrawnOutsideItsWindowCannotBeClicked) {
                            "frames 5\n")});
     EXPECT_EQ(clicked.result.exitCode, 1) << clicked.result.output;
     EXPECT_NE(clicked.result.output.find(
-                  ":3: \"Below the window\" is drawn outside its window's geometry (clipped): no click reaches it"),
+                  ":3: \"Below the window\" is drawn outside its window's geometry: no click reaches it"),
               std::string::npos)
         << clicked.result.output;
 
