@@ -213,7 +213,9 @@ void terrainWatch(pilot* f, const AircraftCategoryProfile* p, int elevationFt, d
     f->belowTerrainSafe = f->altezzaDiscesaFeet > 0 && f->altezzaDiscesaFeet < f->terrainSafeAltitudeFt;
 }
 
-// Rule 10: near the runway on the approach and still high: the final descent at once.
+// Rule 10: near the runway on the approach and still high, or on the approach part of the
+// plan already above the glide path's reach (a straight-in from high up, as an emergency
+// flies): the final descent at once.
 bool forcedFinalDescent(pilot* f, int approachHeight, double now) {
     const double dist = f->distanzaDestinazioneTotale;
     const double a = f->alt;
@@ -225,7 +227,7 @@ bool forcedFinalDescent(pilot* f, int approachHeight, double now) {
     const double rd = thresholdKnown(f) ? nmBetween(f->lat, f->lon, f->RunwayArrival.lat, f->RunwayArrival.lon) : -1.0;
     const double n1 = f->vfrFlight ? 12.0 : 25.0;
     const double n2 = f->vfrFlight ? 10.0 : 18.0;
-    const bool near = dist < n1 || (rd > 0.0 && rd < n2);
+    const bool near = dist < n1 || (rd > 0.0 && rd < n2) || (order >= 4 && !Approach_WithinGlidePathReach(f));
     if (!near || !(order >= 4 || phaseNumber(f) > 2)) return false;
     if (!(a > aa + 500.0 && (cl == 0 || cl > aa + 500.0))) return false;
     LogDebugThrottled("DescentForcedFinal", kTag,

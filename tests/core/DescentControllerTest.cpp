@@ -261,6 +261,22 @@ TEST_F(DescentControllerTest, DecisionRulesGiveTheirReasonAndTarget) {
              pilotObj.alt = 12000.0f;
          },
          "^Forced final approach descent", 3500, 1},
+        {"a straight-in from high up (FL190 45 nm out, above a 3-degree path): the final descent at once",
+         [] {
+             pilotObj.FlightPlan[0].order = 5;
+             pilotObj.distanzaDestinazioneTotale = 45;
+             pilotObj.todReached = 1;
+             pilotObj.alt = 19000.0f;
+         },
+         "^Forced final approach descent", 3500, 1},
+        {"the same 45 nm out at 11,000 ft, below a 3-degree path: no forced descent",
+         [] {
+             pilotObj.FlightPlan[0].order = 5;
+             pilotObj.distanzaDestinazioneTotale = 45;
+             pilotObj.todReached = 1;
+             pilotObj.alt = 11000.0f;
+         },
+         "^(?!Forced final)", 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
