@@ -169,6 +169,19 @@ const std::vector<std::string>& landingClearance() {
     return calls;
 }
 
+// Off 28L: the pilot's readback of the vacate instruction with ground's frequency, then on
+// ground the first call and, with no parking assigned at Portland, parking of choice.
+const std::vector<std::string>& taxiInFrom28L() {
+    static const std::vector<std::string> calls = {
+        "^Vacating runway two eight left +, ground on one two one decimal niner zero zero +, Delta one two "
+        "tree four",
+        "^PORTLAND INTL Ground, .*Delta one two tree four , runway two eight left +vacated, request taxi to "
+        "parking",
+        "^Delta one two tree four , taxi to parking( of your choice)? *$",
+    };
+    return calls;
+}
+
 }  // namespace
 
 // Tuned to ground once off the runway, the pilot's first call names the runway vacated and
@@ -193,14 +206,7 @@ seconds 10
     all.push_back(
         "^Delta one two tree four , vacate runway two eight left +, contact ground on one two one decimal niner zero "
         "zero +when vacated");
-    all.push_back(
-        "^Vacating runway two eight left +, ground on one two one decimal niner zero zero +, Delta one two "
-        "tree four");
-    // On ground: the first call, and no parking assigned at Portland.
-    all.push_back(
-        "^PORTLAND INTL Ground, .*Delta one two tree four , runway two eight left +vacated, request taxi to "
-        "parking");
-    all.push_back("^Delta one two tree four , taxi to parking( of your choice)? *$");
+    all.insert(all.end(), taxiInFrom28L().begin(), taxiInFrom28L().end());
     const size_t missing = inOrder(run.said, all);
     EXPECT_EQ(missing, all.size()) << "not heard in order: /" << (missing < all.size() ? all[missing] : "") << "/\n"
                                    << joined(run.said);
@@ -232,13 +238,7 @@ seconds 10
 
     std::vector<std::string> all(approachCalls().begin(), approachCalls().begin() + 7);
     all.push_back("^Delta one two tree four , contact ground on one two one decimal niner zero zero *$");
-    all.push_back(
-        "^Vacating runway two eight left +, ground on one two one decimal niner zero zero +, Delta one two "
-        "tree four");
-    all.push_back(
-        "^PORTLAND INTL Ground, .*Delta one two tree four , runway two eight left +vacated, request taxi to "
-        "parking");
-    all.push_back("^Delta one two tree four , taxi to parking( of your choice)? *$");
+    all.insert(all.end(), taxiInFrom28L().begin(), taxiInFrom28L().end());
     const size_t missing = inOrder(run.said, all);
     EXPECT_EQ(missing, all.size()) << "not heard in order: /" << (missing < all.size() ? all[missing] : "") << "/\n"
                                    << joined(run.said);
