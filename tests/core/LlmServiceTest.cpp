@@ -88,7 +88,7 @@ TEST(LlmValidation, ThePhraseKeepsTheMarkupAndAddsNothing) {
         {"8: the level kept", "N738VL, climb flight level #240#", "N738VL, climb to flight level #240#", true, facts},
         {"8: a squawk added", "N738VL, hold", "N738VL, hold, squawk 4621", false, facts},
         {"8: a QNH added", "N738VL, hold", "N738VL, hold, qnh 1013", false, facts},
-        {"8: a number without its word", "N738VL, hold", "N738VL, hold 1013 seconds", true, facts},
+        {"8: a number the text lacks, without its word", "N738VL, hold", "N738VL, hold 1013 seconds", false, facts},
         {"9: wind added with wind", "N738VL, cleared for takeoff", "N738VL, wind 250 at 12, cleared for takeoff", false,
          windy},
         {"9: wind added without wind", "N738VL, cleared for takeoff", "N738VL, wind calm, cleared for takeoff", true,
@@ -105,6 +105,60 @@ TEST(LlmValidation, ThePhraseKeepsTheMarkupAndAddsNothing) {
         EXPECT_EQ(LLM_ValidatePhrase(c.phrase, context), c.ok) << c.rule << ": " << c.phrase;
     }
     EXPECT_FALSE(LLM_ValidatePhrase(nullptr, contextFor("N738VL, hold")));
+}
+
+// A rephrasing may reorder and reword the controller's text, nothing more: an answer that
+// adds or changes an instruction, a number, a runway, a fix or a frequency, that negates, or
+// that is not one plain line of radio text falls back to the controller's own words.
+TEST(LlmValidation, ARephrasingThatAddsOrChangesAnInstructionFallsBack) {
+    const char* taxi = "N738VL, taxi to runway *16L* via alfa";
+    const char* descent = "N738VL, descend to flight level #120#";
+    const char* handoff = "N738VL, contact Seattle Center on #128.500#";
+    const char* landing = "N738VL, 'wind' #160# degrees 8 knots, runway *16R*, cleared to land";
+    const char* climb = "N738VL, climb to #5000# feet, squawk #4621#";
+    const char* route = "N738VL, cleared to #KPDX# via #SUMMA# #HELNS#";
+    struct Case {
+        const char* what;
+        const char* templatePhrase;
+        const char* phrase;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"take-off clearance, heading and squawk added", taxi,
+         "N738VL, taxi to runway *16L* via alfa, turn left heading 270, squawk 7700, cleared for takeoff runway 16L",
+         false},
+        {"a heading", taxi, "N738VL, taxi to runway *16L* via alfa, then fly heading 270", false},
+        {"a squawk", taxi, "N738VL, squawk #7700#, taxi to runway *16L* via alfa", false},
+        {"a second level", descent, "N738VL, descend to flight level #120#, then flight level #80#", false},
+        {"an altitude in feet", descent, "N738VL, descend to flight level #120#, cross alfa at 5000 feet", false},
+        {"a level in words", descent, "N738VL, descend to flight level #120#, then level one zero zero", false},
+        {"a runway", taxi, "N738VL, taxi to runway *16L* via alfa, cross *16R*", false},
+        {"another frequency", handoff, "N738VL, contact Seattle Center on #128.500#, correction, on 127.300", false},
+        {"a take-off clearance", taxi, "N738VL, taxi to runway *16L* via alfa, cleared for take-off", false},
+        {"a landing clearance", handoff, "N738VL, contact Seattle Center on #128.500#, cleared to land", false},
+        {"a negation", descent, "N738VL, do not descend, flight level #120#", false},
+        {"a fix", route, "N738VL, cleared to #KPDX# via #SUMMA# #HELNS# #BTG#", false},
+        {"an airport", route, "N738VL, cleared to #KPDX# via #SUMMA# #HELNS#, alternate KSEA", false},
+        {"squawk and altitude swapped", climb, "N738VL, squawk #5000#, climb to #4621# feet", false},
+        {"a line break", taxi, "N738VL, taxi to runway *16L*\nvia alfa", false},
+        {"markdown bold", taxi, "**N738VL**, taxi to runway *16L* via alfa", false},
+        {"markdown quote", taxi, "> N738VL, taxi to runway *16L* via alfa", false},
+        {"quoted", taxi, "\"N738VL, taxi to runway *16L* via alfa\"", false},
+        {"chatter", taxi, "Sure! Here is the rephrased transmission: N738VL, taxi to runway *16L* via alfa", false},
+        {"chatter without punctuation", taxi, "Here is a version, N738VL, via alfa taxi to runway *16L*", false},
+
+        {"reordered", taxi, "N738VL, via alfa, taxi to runway *16L*", true},
+        {"a greeting", handoff, "N738VL, contact Seattle Center on #128.500#, good day", true},
+        {"clipped", descent, "N738VL, descend flight level #120#", true},
+        {"the wind moved", landing, "N738VL, runway *16R*, cleared to land, 'wind' #160# degrees 8 knots", true},
+        {"climb and squawk reordered", climb, "N738VL, squawk #4621#, climb and maintain #5000# feet", true},
+        {"the route reworded", route, "N738VL, you are cleared to #KPDX#, via #SUMMA# and #HELNS#", true},
+    };
+    for (const Case& c : cases) {
+        const LLMContext context = contextFor(c.templatePhrase);
+        EXPECT_EQ(LLM_ValidatePhrase(c.phrase, context), c.ok) << c.what << ": " << c.phrase;
+        EXPECT_TRUE(LLM_ValidatePhrase(c.templatePhrase, context)) << "the controller's own words pass: " << c.what;
+    }
 }
 
 TEST(LlmValidation, MarkerSpansAndMessageTypes) {

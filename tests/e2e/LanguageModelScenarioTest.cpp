@@ -2,7 +2,8 @@
 // program with the real plugin against the Gemini stand-in on 127.0.0.1 (its certificate
 // verified against its own authority): the controller's words come back reworded and are
 // what the user reads and hears; the pilot's own transmissions are never sent; when the
-// service fails, the controller's own words are used.
+// service fails, or answers with an instruction the controller never gave, the controller's
+// own words are used.
 #include <gtest/gtest.h>
 
 #include "ServiceStandIns.h"
@@ -60,14 +61,15 @@ struct ClearanceRun {
     std::vector<std::string> said;
 };
 
-ClearanceRun fly(const std::string& tag, const standin::SpeechServer& server, const std::string& key) {
+ClearanceRun fly(const std::string& tag, const standin::SpeechServer& server, const std::string& key,
+                 const std::string& scenarioText = kScenario) {
     const std::string simRoot = testsupport::copySampleSim(tag);
     const std::string work = testsupport::makeTempDir(tag + "-work");
     testsupport::writeFile(simRoot + "/Resources/plugins/Vorlane", "settings.ini",
                            "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n[LLM]\nbackend=1\n"
                            "geminiApiKey=" +
                                key + "\n");
-    const std::string scenario = testsupport::writeFile(work, "clearance.scn", kScenario);
+    const std::string scenario = testsupport::writeFile(work, "clearance.scn", scenarioText);
     ClearanceRun run;
     run.process = testsupport::runProcess({"/usr/bin/env", "VORLANE_GEMINI_BASE_URL=" + server.baseUrl(),
                                            "VORLANE_GEMINI_CA_FILE=" + server.caFile(), XPSIM_EXE, "--no-raster",
@@ -135,5 +137,41 @@ TEST(LanguageModelScenario, AFailingServiceLeavesTheControllersOwnWords) {
     EXPECT_GE(asked, 2);
     EXPECT_EQ(joined(run.said).find("good day"), std::string::npos);
     EXPECT_NE(joined(run.said).find("squawk"), std::string::npos) << joined(run.said);
+    server.stop();
+}
+
+// The model answers the clearance with instructions of its own appended: the user reads and
+// hears the controller's clearance as it was, one log line says the wording was not used,
+// and the readback of the real clearance is accepted.
+TEST(LanguageModelScenario, AnAnswerThatAddsInstructionsLeavesTheControllersOwnWords) {
+    auto gemini = std::make_shared<standin::GeminiState>();
+    gemini->echoSuffix = ", turn left heading 270, squawk 7700, cleared for takeoff runway 16L";
+    standin::SpeechServer server;
+    server.setRoute(standin::geminiRoute(gemini));
+    std::string error;
+    ASSERT_TRUE(server.start(testsupport::makeTempDir("gemini-e2e-hostile"), &error)) << error;
+
+    std::string scenario = kScenario;
+    const std::string shown = "expect text \"PORTLAND INTL.*16L.*squawk\" within 1200\n";
+    const size_t at = scenario.find(shown);
+    ASSERT_NE(at, std::string::npos);
+    scenario.insert(at + shown.size(), "expect no-text \"7700|heading 270|cleared for takeoff\" within 5\n");
+    const ClearanceRun run = fly("gemini-hostile", server, gemini->key, scenario);
+    ASSERT_EQ(run.process.exitCode, 0) << run.process.output;
+    bool clearance = false;
+    for (const std::string& s : run.said) {
+        EXPECT_EQ(s.find("7700"), std::string::npos) << s;
+        EXPECT_EQ(s.find("cleared for takeoff"), std::string::npos) << s;
+        clearance = clearance || s.find("squawk") != std::string::npos;
+    }
+    EXPECT_TRUE(clearance) << joined(run.said);
+    int asked = 0;
+    for (const auto& r : server.requests()) asked += r.path == standin::kGeminiPath ? 1 : 0;
+    size_t notes = 0;
+    for (size_t p = run.process.output.find("wording was not used"); p != std::string::npos;
+         p = run.process.output.find("wording was not used", p + 1))
+        ++notes;
+    EXPECT_GE(asked, 2);
+    EXPECT_EQ(notes, static_cast<size_t>(asked)) << "one line for each answer not used";
     server.stop();
 }
