@@ -75,7 +75,8 @@ void LlmDownloadStatus() {
         case kLlmModelReady:
             if (!llmDownloadSeen) break;
             llmDownloadSeen = false;
-            llmBackend = 2;
+            // The user's backend stays: this build runs no local model, so switching to it
+            // would only turn the rephrasing off.
             Options_HighlightModelRow(selectedModelIndex + 101);
             Options_SetLlmStatus("Download complete", kGreen);
             break;

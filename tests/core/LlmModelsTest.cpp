@@ -1,12 +1,15 @@
 // The model catalogue and the download of a model file from the stand-in file host on
 // 127.0.0.1: a whole file ends ready under its name; an error page, a short body and a
-// missing host leave no file; a second start while one runs starts nothing.
+// missing host leave no file; a second start while one runs starts nothing; a finished
+// download leaves the user's backend as it was.
 #include "HostFixture.h"
 #include "ServiceStandIns.h"
 
 #include "base/BackgroundJobs.h"
 #include "base/Settings.h"
+#include "plugin/FlightLoops.h"
 #include "radio/LlmService.h"
+#include "windows/OptionsWindow.h"
 
 #include <filesystem>
 #include <memory>
@@ -137,4 +140,30 @@ TEST_F(LlmModelsTest, AStoppedDownloadFailsAndLeavesNoFile) {
     EXPECT_FALSE(exists(modelPath()));
     EXPECT_FALSE(exists(modelPath() + ".tmp"));
     server_.holdAnswers(false);
+}
+
+// The status loop that reports a download in the Options window: once the file is in, the
+// rephrasing keeps the backend the user chose (this build runs no local model, so switching
+// to it would turn the rephrasing off), and the loop says the download is complete.
+TEST_F(LlmModelsTest, AFinishedDownloadKeepsTheUsersBackend) {
+    optionsWinIsOpen = 1;
+    muiOpt_llmStatus = 0;
+    for (int backend : {0, 1}) {
+        SCOPED_TRACE(backend);
+        llmBackend = backend;
+        from("/files");
+        server_.holdAnswers(true);
+        LLM_StartModelDownload();
+        LlmDownloadStatus();  // sees the download running
+        server_.holdAnswers(false);
+        ASSERT_TRUE(LLM_WaitDownloadIdle(kWaitMs));
+        ASSERT_EQ(LLM_GetModelStatus(), kLlmModelReady);
+        LlmDownloadStatus();
+        EXPECT_EQ(llmBackend, backend);
+        LLM_Init();
+        EXPECT_EQ(llmBackend, backend) << "the next start keeps it too";
+    }
+    optionsWinIsOpen = 0;
+    muiOpt_llmStatus = -1;
+    llmBackend = 0;
 }
