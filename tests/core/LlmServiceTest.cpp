@@ -117,6 +117,9 @@ TEST(LlmValidation, ARephrasingThatAddsOrChangesAnInstructionFallsBack) {
     const char* landing = "N738VL, 'wind' #160# degrees 8 knots, runway *16R*, cleared to land";
     const char* climb = "N738VL, climb to #5000# feet, squawk #4621#";
     const char* route = "N738VL, cleared to #KPDX# via #SUMMA# #HELNS#";
+    const char* ifr =
+        "Delta 1234, cleared to PORTLAND INTL via SUMMA2, runway 16L departure. Initial altitude flight level 60, "
+        "expect flight level 80 at BLAKO. squawk 2314.";
     struct Case {
         const char* what;
         const char* templatePhrase;
@@ -147,11 +150,18 @@ TEST(LlmValidation, ARephrasingThatAddsOrChangesAnInstructionFallsBack) {
         {"chatter", taxi, "Sure! Here is the rephrased transmission: N738VL, taxi to runway *16L* via alfa", false},
         {"chatter without punctuation", taxi, "Here is a version, N738VL, via alfa taxi to runway *16L*", false},
 
+        {"a level after the clearance", ifr,
+         "Delta 1234, cleared to PORTLAND INTL via SUMMA2, runway 16L departure, climb flight level 100, squawk 2314",
+         false},
         {"reordered", taxi, "N738VL, via alfa, taxi to runway *16L*", true},
         {"a greeting", handoff, "N738VL, contact Seattle Center on #128.500#, good day", true},
         {"clipped", descent, "N738VL, descend flight level #120#", true},
         {"the wind moved", landing, "N738VL, runway *16R*, cleared to land, 'wind' #160# degrees 8 knots", true},
         {"climb and squawk reordered", climb, "N738VL, squawk #4621#, climb and maintain #5000# feet", true},
+        {"the clearance reworded", ifr,
+         "Delta 1234, cleared PORTLAND INTL, SUMMA2 departure runway 16L, climb flight level 60, expect flight level "
+         "80 at BLAKO, squawk 2314",
+         true},
         {"the route reworded", route, "N738VL, you are cleared to #KPDX#, via #SUMMA# and #HELNS#", true},
     };
     for (const Case& c : cases) {
