@@ -87,6 +87,38 @@ CURLcode runTransfer(CURLM* multi, CURL* easy, const std::atomic<bool>* cancel) 
 
 }  // namespace
 
+HttpsFailure HttpsReply::Failure() const {
+    switch (static_cast<CURLcode>(transport)) {
+        case CURLE_OK:
+            return HttpsFailure::None;
+        case CURLE_OPERATION_TIMEDOUT:
+            return HttpsFailure::TimedOut;
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_CONNECT:
+            return HttpsFailure::NoConnection;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+            return HttpsFailure::SecureChannel;
+        case CURLE_FILESIZE_EXCEEDED:
+            return HttpsFailure::TooLarge;
+        case CURLE_PARTIAL_FILE:
+            return HttpsFailure::CutOff;
+        case CURLE_GOT_NOTHING:
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+            return HttpsFailure::ConnectionLost;
+        case CURLE_ABORTED_BY_CALLBACK:
+            return HttpsFailure::Cancelled;
+        default:
+            return HttpsFailure::Other;
+    }
+}
+
 void HttpsSession_GlobalInit() {
     static const bool done = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     (void)done;

@@ -50,12 +50,27 @@ struct HttpsRequest {
     void* progressUser = nullptr;
 };
 
+// What kind of trouble ended a transfer, for words a user understands.
+enum class HttpsFailure {
+    None,            // the exchange completed (whatever its HTTP status)
+    TimedOut,        // no reply within the time limit, or too slow
+    NoConnection,    // the name did not resolve or the server could not be reached
+    SecureChannel,   // the TLS handshake failed or the certificate was not trusted
+    TooLarge,        // the reply passed the request's size limit
+    CutOff,          // the reply ended before the length it announced
+    ConnectionLost,  // the server closed or reset the connection without (a whole) reply
+    Cancelled,       // the caller's cancel flag stopped it
+    Other,
+};
+
 struct HttpsReply {
     long status = 0;    // HTTP status; 0 when no reply came
     int transport = 0;  // libcurl's result code; 0 when the exchange completed
     std::string transportText;
     long long announcedBytes = -1;  // the reply's announced length; -1 when none was announced
     long long receivedBytes = 0;    // body bytes taken
+
+    HttpsFailure Failure() const;
 };
 
 // Call once on the main thread before any worker makes a request (libcurl's global set-up).

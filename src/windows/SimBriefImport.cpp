@@ -1,6 +1,8 @@
 #include "windows/SimBriefImport.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +31,7 @@ constexpr float kHighlightSeconds = 3.0f;
 constexpr float kInputNoticeSeconds = 3.0f;
 constexpr float kErrorNoticeSeconds = 5.0f;
 constexpr float kSummaryNoticeSeconds = 10.0f;
+constexpr float kFetchNoticeMarginSeconds = 1.0f;
 constexpr long kConnectTimeLimitMs = 5000;
 constexpr long kStatusOk = 200;
 constexpr long kStatusBadRequest = 400;
@@ -164,6 +167,52 @@ std::string SimBrief_ScanNumber(const std::string& text, const char* key) {
     return text.substr(begin, i - begin);
 }
 
+std::string SimBrief_ScanEscapedString(const std::string& text, const char* key) {
+    const std::string pattern = std::string("\"") + key + "\":\"";
+    const std::size_t at = text.find(pattern);
+    if (at == std::string::npos) return "";
+    std::string out;
+    for (std::size_t i = at + pattern.size(); i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') return out;
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        if (++i == text.size()) break;
+        switch (text[i]) {
+            case 'n':
+                out += '\n';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'u': {
+                // Four hex digits: a character of ASCII as itself, any other as '?'.
+                if (i + 4 >= text.size()) return "";
+                const std::string hex = text.substr(i + 1, 4);
+                char* end = nullptr;
+                const long code = std::strtol(hex.c_str(), &end, 16);
+                out += (end == hex.c_str() + 4 && code < 0x80) ? static_cast<char>(code) : '?';
+                i += 4;
+                break;
+            }
+            default:  // \" \\ \/ and anything else: the character itself
+                out += text[i];
+        }
+    }
+    return "";
+}
+
 std::string SimBrief_PrintableText(const std::string& text, std::size_t max) {
     std::string out = text.substr(0, max);
     for (char& c : out)
@@ -202,6 +251,56 @@ SimBriefPlan SimBrief_ExtractPlan(const std::string& body) {
     return plan;
 }
 
+bool SimBrief_WholeJsonObject(const std::string& body) {
+    std::size_t i = body.find_first_not_of(" \t\r\n");
+    if (i == std::string::npos || body[i] != '{') return false;
+    int depth = 0;
+    bool inString = false;
+    for (; i < body.size(); ++i) {
+        const char c = body[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            if (--depth == 0) return body.find_first_not_of(" \t\r\n", i + 1) == std::string::npos;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> SimBrief_RouteItemsNotFiled(const std::string& route) {
+    // An airway name: an optional prefix (K, U, S), one letter, one to three digits and an
+    // optional suffix letter (J1, V23, Q3, T257, UL607, UN871B).
+    auto isAirway = [](const std::string& w) {
+        std::size_t i = 0;
+        if (w.size() > 2 && (w[0] == 'K' || w[0] == 'U' || w[0] == 'S') && w[1] >= 'A' && w[1] <= 'Z' && w[2] >= '0' &&
+            w[2] <= '9')
+            i = 1;
+        if (i >= w.size() || w[i] < 'A' || w[i] > 'Z') return false;
+        ++i;
+        std::size_t digits = 0;
+        while (i < w.size() && w[i] >= '0' && w[i] <= '9') ++i, ++digits;
+        if (digits < 1 || digits > 3) return false;
+        if (i < w.size() && w[i] >= 'A' && w[i] <= 'Z') ++i;
+        return i == w.size();
+    };
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while ((at = route.find_first_not_of(' ', at)) != std::string::npos) {
+        const std::size_t end = std::min(route.find(' ', at), route.size());
+        const std::string word = route.substr(at, end - at);
+        if (word == "DCT" || isAirway(word)) out.push_back(word);
+        at = end;
+    }
+    return out;
+}
+
 std::string SimBrief_Summary(const SimBriefPlan& plan) {
     std::string s = "SimBrief fetched: ";
     if (!plan.airline.empty()) s += plan.airline + plan.flightNumber;
@@ -213,13 +312,57 @@ std::string SimBrief_Summary(const SimBriefPlan& plan) {
         s += " | ";
         s += plan.route.size() > kSummaryRouteChars ? plan.route.substr(0, kSummaryRouteChars) + "..." : plan.route;
     }
+    const std::vector<std::string> dropped = SimBrief_RouteItemsNotFiled(plan.route);
+    if (!dropped.empty()) {
+        s += " | not filed:";
+        for (const std::string& w : dropped) s += " " + w;
+    }
     return s;
 }
 
 std::string SimBrief_ErrorNotice(const std::string& body, long httpStatus) {
-    const std::string status = SimBrief_PrintableText(SimBrief_ScanString(body, "status"), kNoticeMax);
+    const std::string status = SimBrief_PrintableText(SimBrief_ScanEscapedString(body, "status"), kNoticeMax);
     if (!status.empty()) return status;
     return "SimBrief error (HTTP " + std::to_string(httpStatus) + ")";
+}
+
+std::string SimBrief_FailureNotice(const HttpsReply& reply, const std::string& body, const std::string& pilotId) {
+    switch (reply.Failure()) {
+        case HttpsFailure::None:
+            break;
+        case HttpsFailure::TimedOut:
+            return "SimBrief did not answer in time (time-out)";
+        case HttpsFailure::NoConnection:
+            return "SimBrief: no connection to the service";
+        case HttpsFailure::SecureChannel:
+            return "SimBrief: no secure connection (the service's certificate was refused)";
+        case HttpsFailure::TooLarge:
+            return "SimBrief reply too large (over " + std::to_string(kSimBriefReplyMaxBytes / (1024 * 1024)) +
+                   " MB), not read";
+        case HttpsFailure::CutOff:
+        case HttpsFailure::ConnectionLost:
+            return "SimBrief reply cut off, nothing filled";
+        case HttpsFailure::Cancelled:
+        case HttpsFailure::Other:
+            return SimBrief_PrintableText("SimBrief request failed: " + reply.transportText, kNoticeMax);
+    }
+    if (reply.status == kStatusBadRequest) {
+        // Refused as username= and as userid=: the service knows no such pilot, unless its
+        // status text names another reason.
+        const std::string text = SimBrief_PrintableText(SimBrief_ScanEscapedString(body, "status"), kNoticeMax);
+        std::string lower = text;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (text.empty() || lower.find("user") != std::string::npos || lower.find("unknown") != std::string::npos)
+            return SimBrief_PrintableText(
+                "SimBrief: unknown pilot ID " + pilotId + (text.empty() ? "" : " (" + text + ")"), kNoticeMax);
+        return text;
+    }
+    if (reply.status != kStatusOk) return SimBrief_ErrorNotice(body, reply.status);
+    const std::size_t first = body.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos || body[first] != '{') return "SimBrief reply is not a flight plan";
+    if (!SimBrief_WholeJsonObject(body)) return "SimBrief reply cut off, nothing filled";
+    if (!SimBrief_ExtractPlan(body).found) return "SimBrief reply is not a flight plan";
+    return "";
 }
 
 std::string SimBrief_RequestUrl(const char* queryKey, const char* pilotId, std::string* why) {
@@ -333,23 +476,31 @@ void applyOutcome(const FetchOutcome& out) {
         // Closed (by its close box, a filing or a flight reset) or built anew meanwhile:
         // the fields the user asked to fill are gone.
         LogInfo(kTag, "SimBrief reply dropped: the File Flight Plan form it was fetched for is closed");
+        // The fetch notice would stand on for its whole time otherwise.
+        FlashOSD("SimBrief fetch ended: the File Flight Plan form was closed", kInputNoticeSeconds);
         return;
     }
-    if (reply.transport != 0 || reply.status != kStatusOk) {
+    // A failed transfer, an HTTP error, an empty body, a page that is no JSON plan (a
+    // proxy's or maintenance page) or a reply cut short: the notice says which, and nothing
+    // is filled.
+    const std::string failure = SimBrief_FailureNotice(reply, body, simbriefPilotID);
+    if (!failure.empty()) {
         if (reply.transport != 0) LogError(kTag, "SimBrief request failed: %s", reply.transportText.c_str());
         LogInfo(kTag, "%s", SimBrief_PrintableText(body, kFailedReplyLogChars).c_str());
-        FlashOSD(SimBrief_ErrorNotice(body, reply.status).c_str(), kErrorNoticeSeconds);
+        LogError(kTag, "SimBrief fetch failed: %s", failure.c_str());
+        FlashOSD(failure.c_str(), kErrorNoticeSeconds);
         return;
     }
 
     const SimBriefPlan plan = SimBrief_ExtractPlan(body);
-    if (!plan.found) {
-        // Not the service's flight plan (a proxy's or maintenance page): nothing is filled.
-        LogError(kTag, "SimBrief reply holds no flight plan (%d bytes)", static_cast<int>(body.size()));
-        FlashOSD(SimBrief_ErrorNotice(body, reply.status).c_str(), kErrorNoticeSeconds);
-        return;
-    }
     fillForm(plan);
+    const std::vector<std::string> dropped = SimBrief_RouteItemsNotFiled(plan.route);
+    if (!dropped.empty()) {
+        std::string list;
+        for (const std::string& w : dropped) list += " " + w;
+        LogInfo(kTag, "SimBrief route items not filed (airways and DCT; the fixes either side are flown direct):%s",
+                list.c_str());
+    }
     LogInfo(kTag, "SimBrief: dep=%s arr=%s FL=%d airline=%s flt=%s TA_dep=%s TA_arr=%s route=%.80s",
             plan.departure.c_str(), plan.arrival.c_str(), plan.cruiseFL, plan.airline.c_str(),
             plan.flightNumber.c_str(), plan.transitionDepText.c_str(), plan.transitionArrText.c_str(),
@@ -382,7 +533,7 @@ void SimBrief_FetchAndPopulate() {
     const std::string url = SimBrief_RequestUrl("username", simbriefPilotID, &why);
     if (url.empty()) {
         LogError(kTag, "SimBrief request not sent: %s", why.c_str());
-        FlashOSD(SimBrief_ErrorNotice("", 0).c_str(), kErrorNoticeSeconds);
+        FlashOSD(("SimBrief request not sent: " + why).c_str(), kErrorNoticeSeconds);
         return;
     }
     const std::string fallback = SimBrief_RequestUrl("userid", simbriefPilotID, nullptr);
@@ -404,5 +555,12 @@ void SimBrief_FetchAndPopulate() {
             applyOutcome(*out);
         });
     });
-    if (!fetchInFlight) FlashOSD(SimBrief_ErrorNotice("", 0).c_str(), kErrorNoticeSeconds);
+    if (!fetchInFlight) {
+        FlashOSD("SimBrief request failed: the request could not be started", kErrorNoticeSeconds);
+        return;
+    }
+    // Shown while the request is out (two attempts at most); the outcome's notice takes its
+    // place.
+    FlashOSD("SimBrief: fetching the latest flight plan . . .",
+             static_cast<float>(2 * timeLimitMs) / 1000.0f + kFetchNoticeMarginSeconds);
 }

@@ -8,14 +8,16 @@
 // size, so no control character from the service lands in settings.ini or on screen.
 //
 // The request is an HTTPS GET on the import's background worker (base/BackgroundJobs.h):
-// the click hands it over and the frame goes on; the reply is read and the form filled on
-// the main thread when the worker's completion is drained. One fetch at a time: a click
+// the click hands it over, a notice shows that the fetch is under way, and the frame goes
+// on; the reply is read and the form filled on the main thread when the worker's
+// completion is drained. One fetch at a time: a click
 // while one is under way starts no second request, and its reply fills the form that
 // click came from. A reply whose form was closed or built anew meanwhile (its close box, a
 // filing, a flight reset) is dropped with a log line. An attempt takes at most
 // simbriefRequestTimeLimitMs, and there are two at most (username=, then userid= after a
 // 400). It verifies the service's certificate and host name, follows no redirect and
-// takes at most kSimBriefReplyMaxBytes. Two environment variables point it
+// takes at most kSimBriefReplyMaxBytes. A failure is named in words and fills nothing; a
+// reply is used only when it is one whole JSON object. Two environment variables point it
 // elsewhere through the same code:
 //   VORLANE_SIMBRIEF_BASE_URL  "https://host[:port]" in place of the service's address;
 //   VORLANE_SIMBRIEF_CA_FILE   a PEM file of certificate authorities trusted for it
@@ -24,7 +26,9 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
+#include "base/HttpsSession.h"
 #include "ui/MuiWindow.h"
 
 constexpr const char* kSimBriefBaseUrlEnv = "VORLANE_SIMBRIEF_BASE_URL";
@@ -67,6 +71,11 @@ std::string SimBrief_ScanString(const std::string& text, const char* key);
 // and '.' there (possibly empty); "" when the pattern is missing.
 std::string SimBrief_ScanNumber(const std::string& text, const char* key);
 
+// The value of "key":"value" with its JSON escapes undone (\" does not end it; \n, \u00e9
+// and the like become their characters, one outside ASCII as '?'); "" when the pattern or
+// the closing quote is missing.
+std::string SimBrief_ScanEscapedString(const std::string& text, const char* key);
+
 // What the import takes from a reply, every text printable and cut to its field's size.
 struct SimBriefPlan {
     std::string departure, arrival, route, airline, flightNumber;
@@ -79,10 +88,20 @@ struct SimBriefPlan {
     bool found = false;
 };
 SimBriefPlan SimBrief_ExtractPlan(const std::string& body);
-// "SimBrief fetched: ..." for a plan.
+// "SimBrief fetched: ..." for a plan, ending in " | not filed: ..." with the route items
+// the filing drops.
 std::string SimBrief_Summary(const SimBriefPlan& plan);
 // The notice of a failed request: the service's "status" text, or "SimBrief error (HTTP n)".
 std::string SimBrief_ErrorNotice(const std::string& body, long httpStatus);
+// What went wrong with a fetch, in words for the notice: a time-out, no connection, a
+// refused certificate, a reply too large or cut off, an unknown pilot ID, a reply that is
+// no flight plan, or the service's own status text. "" when the reply is a whole plan.
+std::string SimBrief_FailureNotice(const HttpsReply& reply, const std::string& body, const std::string& pilotId);
+// The body is one whole JSON object: its braces close and nothing but blanks follows.
+bool SimBrief_WholeJsonObject(const std::string& body);
+// The route items the filing drops: DCT and airway names (the fixes either side are flown
+// direct).
+std::vector<std::string> SimBrief_RouteItemsNotFiled(const std::string& route);
 
 // text with every byte outside printable ASCII as a blank, cut to max characters.
 std::string SimBrief_PrintableText(const std::string& text, std::size_t max);

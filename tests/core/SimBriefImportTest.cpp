@@ -3,10 +3,12 @@
 // stand-in SimBrief service on 127.0.0.1 (its certificate verified against its own
 // authority), the form's button clicked as a user clicks it: the form filled from the
 // latest plan with its highlights and notice, then filed; the userid= retry after a 400;
-// the service's status and the HTTP notices; a time-out; the pilot ID prompt; reply texts
-// carrying control characters, which never reach the form or settings.ini; and the request
-// off the simulator's frame: a held answer leaves the click and every frame free, one
-// request at a time, and a reply whose form is gone fills nothing.
+// each kind of failure named in words (a time-out, no connection, a reply too large or cut
+// off, an unknown pilot, a reply that is no plan), nothing filled; the pilot ID prompt;
+// reply texts carrying control characters, which never reach the form or settings.ini;
+// and the request off the simulator's frame: a held answer leaves the click and every
+// frame free with the wait shown, one request at a time, and a reply whose form is gone
+// fills nothing.
 #include "FormInput.h"
 #include "SimBriefStandIn.h"
 #include "StartedPlugin.h"
@@ -28,6 +30,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -183,6 +186,49 @@ TEST(SimBriefPlan, ControlCharactersAndLongTextsAreCleanedAndCut) {
               static_cast<std::size_t>(kMuiMaxEditLength));
 }
 
+// The filing takes fixes and navaids only: DCT and airway names are named in the notice as
+// not filed; a fix, a navaid, a procedure name or a position is none of them.
+TEST(SimBriefPlan, AirwaysAndDctInTheRouteAreNamedAsNotFiled) {
+    struct Case {
+        const char* route;
+        std::vector<std::string> notFiled;
+    };
+    const Case cases[] = {
+        {"SUMMA HELNS BTG", {}},
+        {"SUMMA V23 HELNS DCT BTG", {"V23", "DCT"}},
+        {"DCT SEA J1 BTG Q3 T257 LKV", {"DCT", "J1", "Q3", "T257"}},
+        {"  TOMPI UL607 SPI UN871B MOKOR  ", {"UL607", "UN871B"}},
+        {"HAROB6 SUMMA 4730N12000W BTG KSEA", {}},  // a SID, a position, an airport
+        {"V1234 J UL U1 DCTX", {"U1"}},             // too many digits, no digit, a name
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.route);
+        EXPECT_EQ(SimBrief_RouteItemsNotFiled(c.route), c.notFiled);
+    }
+    EXPECT_EQ(SimBrief_Summary(SimBrief_ExtractPlan(reply("DAL", "1234", "35000", "SUMMA V23 HELNS DCT BTG"))),
+              "SimBrief fetched: DAL1234 | KSEA -> KPDX | FL350 | TA 18000/18000ft | SUMMA V23 HELNS DCT BTG"
+              " | not filed: V23 DCT");
+}
+
+// A reply is used only when its JSON object closes: a reply cut anywhere (inside a string,
+// after a brace within a string) is not whole; blanks around it are.
+TEST(SimBriefPlan, OnlyAWholeJsonObjectCountsAsAReply) {
+    const std::string plan = testsupport::readFile(kWholePlan);
+    EXPECT_TRUE(SimBrief_WholeJsonObject(plan));
+    EXPECT_TRUE(SimBrief_WholeJsonObject(" \n" + plan + "\r\n"));
+    EXPECT_TRUE(SimBrief_WholeJsonObject(R"({"route":"A } B \" }","x":[1,{"y":"]"}]})"));
+    const std::size_t lastBrace = plan.rfind('}');
+    for (std::size_t cut : {std::size_t{1}, plan.size() / 2, lastBrace}) {
+        SCOPED_TRACE(cut);
+        EXPECT_FALSE(SimBrief_WholeJsonObject(plan.substr(0, cut)));
+    }
+    EXPECT_FALSE(SimBrief_WholeJsonObject(R"({"route":"A } B \"})"));
+    EXPECT_FALSE(SimBrief_WholeJsonObject(plan + "<html>"));
+    EXPECT_FALSE(SimBrief_WholeJsonObject(""));
+    EXPECT_FALSE(SimBrief_WholeJsonObject(fixture("not-json.html")));
+}
+
 TEST(SimBriefPlan, TheRequestUrlEscapesTheIdAndFollowsTheEnvironment) {
     unsetenv(kSimBriefBaseUrlEnv);
     EXPECT_EQ(SimBrief_RequestUrl("username", "123456", nullptr),
@@ -203,6 +249,8 @@ TEST(SimBriefPlan, TheRequestUrlEscapesTheIdAndFollowsTheEnvironment) {
 
 // The notices shown, in order.
 std::vector<std::string> notices;
+// The notice that stands while a request is out.
+const std::string kFetching = "Vorlane:SimBrief: fetching the latest flight plan . . .";
 void captureFlash(const char* message, float) { notices.emplace_back(message); }
 
 class SimBriefImportTest : public StartedPluginTest {
@@ -330,9 +378,10 @@ TEST_F(SimBriefImportTest, OneClickFillsTheFormFromTheLatestPlanAndItFiles) {
         EXPECT_EQ(field(x.index), x.text);
         EXPECT_TRUE(highlighted(x.index)) << x.text;
     }
-    ASSERT_EQ(notices.size(), 1u);
-    EXPECT_EQ(notices[0],
-              "Vorlane:SimBrief fetched: DAL1234 | KSEA -> KPDX | FL210 | TA 18000/18000ft | SUMMA HELNS BTG");
+    EXPECT_EQ(notices,
+              (std::vector<std::string>{
+                  kFetching,
+                  "Vorlane:SimBrief fetched: DAL1234 | KSEA -> KPDX | FL210 | TA 18000/18000ft | SUMMA HELNS BTG"}));
     EXPECT_EQ(logCount("SimBrief fetch completed successfully"), 1);
     EXPECT_EQ(logCount("SimBrief: dep=KSEA arr=KPDX FL=210 airline=DAL flt=1234 TA_dep=18000 TA_arr=18000 "
                        "route=SUMMA HELNS BTG"),
@@ -359,27 +408,64 @@ TEST_F(SimBriefImportTest, AnIdTheServiceRefusesAsUsernameIsSentAgainAsUserid) {
     EXPECT_EQ(queries(), (std::vector<std::string>{"username=123456&json=1", "userid=123456&json=1"}));
     EXPECT_EQ(logCount("username= returned 400 \xE2\x80\x94 trying userid= fallback"), 1);
     EXPECT_EQ(field(fileFlightPlanFields.arrival), "KPDX");
-    ASSERT_EQ(notices.size(), 1u);
-    EXPECT_EQ(notices[0].rfind("Vorlane:SimBrief fetched: DAL1234 | KSEA -> KPDX", 0), 0u) << notices[0];
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[1].rfind("Vorlane:SimBrief fetched: DAL1234 | KSEA -> KPDX", 0), 0u) << notices[1];
 }
 
-// A failed request fills nothing; the notice is the service's status text, cleaned and
-// cut, or the HTTP status.
-TEST_F(SimBriefImportTest, AFailedRequestShowsTheServicesStatusOrTheHttpStatusAndFillsNothing) {
+// Every way a fetch can fail, as the user meets it: the wait is shown, then a notice that
+// says in words what happened, and not one field of the form changes. The time-out is the
+// stand-in holding its answer past a short limit (only the notice is looked at); no
+// connection is a port nobody listens on.
+TEST_F(SimBriefImportTest, EachKindOfFailureIsNamedAndFillsNothing) {
     startWithPilotId();
+    const std::string plan = testsupport::readFile(kWholePlan);
+    std::string closedPort;
+    {
+        standin::SpeechServer gone;
+        ASSERT_TRUE(gone.start(testsupport::makeTempDir("simbrief-gone"), &error_)) << error_;
+        closedPort = gone.baseUrl();
+        gone.stop();
+    }
     struct Case {
         const char* what;
         int status;
         std::string body;
-        const char* notice;
+        std::function<void()> arrange;  // on top of the reply; undone after each case
+        std::string notice;
         std::size_t requests;
     };
     const Case cases[] = {
-        {"unknown ID", 400, fixture("status-error.json"), "Vorlane:Error: Unknown UserID", 2},
-        {"gateway page", 502, fixture("not-json.html"), "Vorlane:SimBrief error (HTTP 502)", 1},
-        {"a page that is not JSON, with 200", 200, fixture("not-json.html"), "Vorlane:SimBrief error (HTTP 200)", 1},
-        {"status with control characters", 500, "{\"status\":\"Down\nfor\x1b[2Jmaintenance\"}",
+        {"time-out", 200, plan,
+         [this] {
+             simbriefRequestTimeLimitMs = 300;
+             server_.holdAnswers(true);
+         },
+         "Vorlane:SimBrief did not answer in time (time-out)", 1},
+        {"no connection", 200, plan, [&] { setenv(kSimBriefBaseUrlEnv, closedPort.c_str(), 1); },
+         "Vorlane:SimBrief: no connection to the service", 0},
+        {"untrusted certificate", 200, plan, [] { unsetenv(kSimBriefCaFileEnv); },
+         "Vorlane:SimBrief: no secure connection (the service's certificate was refused)", 0},
+        {"reply too large", 200, plan, [this] { service_.setAnnouncedLength(64LL * 1024 * 1024); },
+         "Vorlane:SimBrief reply too large (over 16 MB), not read", 1},
+        {"reply cut short of its announced length", 200, plan,
+         [&] { service_.setAnnouncedLength(static_cast<long long>(plan.size()) + 500); },
+         "Vorlane:SimBrief reply cut off, nothing filled", 1},
+        {"reply cut with no length announced", 200, plan.substr(0, plan.find("\"destination\"") + 40),
+         [this] { server_.setOmitLength(true); }, "Vorlane:SimBrief reply cut off, nothing filled", 1},
+        {"unknown pilot ID", 400, fixture("status-error.json"), nullptr,
+         "Vorlane:SimBrief: unknown pilot ID 123456 (Error: Unknown UserID)", 2},
+        {"unknown pilot ID, no status text", 400, "", nullptr, "Vorlane:SimBrief: unknown pilot ID 123456", 2},
+        {"an empty body with 200", 200, "", nullptr, "Vorlane:SimBrief reply is not a flight plan", 1},
+        {"an HTML page with 200", 200, fixture("not-json.html"), nullptr, "Vorlane:SimBrief reply is not a flight plan",
+         1},
+        {"JSON without a plan with 200", 200, "{\"fetch\":{\"status\":\"Success\"}}", nullptr,
+         "Vorlane:SimBrief reply is not a flight plan", 1},
+        {"gateway page", 502, fixture("not-json.html"), nullptr, "Vorlane:SimBrief error (HTTP 502)", 1},
+        {"status with control characters", 500, "{\"status\":\"Down\nfor\x1b[2Jmaintenance\"}", nullptr,
          "Vorlane:Down for [2Jmaintenance", 1},
+        {"status with JSON escapes", 500,
+         R"({"fetch":{"status":"Error: \"OFP\" server down until 12\/14 \u2013 try later\nThanks \u0041"}})", nullptr,
+         "Vorlane:Error: \"OFP\" server down until 12/14 ? try later Thanks A", 1},
     };
     const std::string before = formDigest();
     for (const Case& c : cases) {
@@ -387,40 +473,20 @@ TEST_F(SimBriefImportTest, AFailedRequestShowsTheServicesStatusOrTheHttpStatusAn
         notices.clear();
         const std::size_t asked = server_.requests().size();
         service_.setReply(c.status, c.body);
+        if (c.arrange) c.arrange();
         clickFetch();
+        server_.holdAnswers(false);
+        server_.setOmitLength(false);
+        service_.setAnnouncedLength(-1);
+        simbriefRequestTimeLimitMs = 15000;
+        setenv(kSimBriefBaseUrlEnv, server_.baseUrl().c_str(), 1);
+        setenv(kSimBriefCaFileEnv, server_.caFile().c_str(), 1);
         EXPECT_EQ(server_.requests().size() - asked, c.requests);
-        ASSERT_EQ(notices.size(), 1u);
-        EXPECT_EQ(notices[0], c.notice);
+        EXPECT_EQ(notices, (std::vector<std::string>{kFetching, c.notice}));
         EXPECT_EQ(formDigest(), before);
+        EXPECT_EQ(logCount("SimBrief fetch completed successfully"), 0);
     }
-}
-
-// With the answer held past the time limit, the request ends with the HTTP notice and no
-// second attempt; the form is as it was.
-TEST_F(SimBriefImportTest, AReplySlowerThanTheLimitEndsWithTheHttpNotice) {
-    startWithPilotId();
-    simbriefRequestTimeLimitMs = 300;
-    server_.holdAnswers(true);
-    const std::string before = formDigest();
-    clickFetch();
-    server_.holdAnswers(false);
-    EXPECT_EQ(server_.requests().size(), 1u);
-    EXPECT_EQ(logCount("SimBrief: HTTP 0, curl result=28, response size=0"), 1) << "curl's time-out";
-    ASSERT_EQ(notices.size(), 1u);
-    EXPECT_EQ(notices[0], "Vorlane:SimBrief error (HTTP 0)");
-    EXPECT_EQ(formDigest(), before);
-}
-
-// The service's certificate is checked: without its authority trusted nothing is read.
-TEST_F(SimBriefImportTest, AnUntrustedCertificateIsRefused) {
-    startWithPilotId();
-    unsetenv(kSimBriefCaFileEnv);
-    const std::string before = formDigest();
-    clickFetch();
-    EXPECT_TRUE(server_.requests().empty()) << "no request went past the handshake";
-    ASSERT_EQ(notices.size(), 1u);
-    EXPECT_EQ(notices[0], "Vorlane:SimBrief error (HTTP 0)");
-    EXPECT_EQ(formDigest(), before);
+    EXPECT_EQ(logCount("SimBrief: HTTP 0, curl result=28, response size=0"), 1) << "curl's own time-out";
 }
 
 TEST_F(SimBriefImportTest, AReplyWithoutTheAirportMarkersFillsWhatTheWholeBodyGives) {
@@ -436,8 +502,8 @@ TEST_F(SimBriefImportTest, AReplyWithoutTheAirportMarkersFillsWhatTheWholeBodyGi
     EXPECT_EQ(field(f.transitionDep), "5000");
     EXPECT_EQ(field(f.transitionArr), "6000");
     EXPECT_FALSE(highlighted(f.transitionDep));
-    ASSERT_EQ(notices.size(), 1u);
-    EXPECT_EQ(notices[0], "Vorlane:SimBrief fetched: DAL1234 | FL350 | SUMMA HELNS BTG");
+    EXPECT_EQ(notices,
+              (std::vector<std::string>{kFetching, "Vorlane:SimBrief fetched: DAL1234 | FL350 | SUMMA HELNS BTG"}));
 }
 
 // Without a pilot ID the button asks for one: an ID with a letter or none is refused and
@@ -529,7 +595,7 @@ TEST_F(SimBriefImportTest, TheClickAndTheFramesGoOnWhileTheServiceIsSlow) {
     EXPECT_TRUE(SimBrief_FetchInFlight());
     awaitRequests(1);
     xpsim::runFrames(5);
-    EXPECT_TRUE(notices.empty()) << notices[0];
+    EXPECT_EQ(notices, std::vector<std::string>{kFetching}) << "the wait is shown, nothing else";
     EXPECT_EQ(formDigest(), before);
     EXPECT_TRUE(SimBrief_FetchInFlight());
 
@@ -543,8 +609,8 @@ TEST_F(SimBriefImportTest, TheClickAndTheFramesGoOnWhileTheServiceIsSlow) {
     EXPECT_EQ(server_.requests().size(), 1u) << "one request for the two clicks";
     EXPECT_EQ(field(fileFlightPlanFields.arrival), "KPDX");
     EXPECT_TRUE(highlighted(fileFlightPlanFields.arrival));
-    ASSERT_EQ(notices.size(), 1u);
-    EXPECT_EQ(notices[0].rfind("Vorlane:SimBrief fetched: DAL1234 | KSEA -> KPDX", 0), 0u) << notices[0];
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[1].rfind("Vorlane:SimBrief fetched: DAL1234 | KSEA -> KPDX", 0), 0u) << notices[1];
 
     // Done: the next click asks again.
     clickFetch();
@@ -588,7 +654,9 @@ TEST_F(SimBriefImportTest, AReplyForAFormClosedMeanwhileIsDropped) {
         awaitReply();
         EXPECT_EQ(logCount("SimBrief reply dropped: the File Flight Plan form it was fetched for is closed"),
                   dropped + 1);
-        EXPECT_TRUE(notices.empty()) << notices[0];
+        EXPECT_EQ(notices, (std::vector<std::string>{
+                               kFetching, "Vorlane:SimBrief fetch ended: the File Flight Plan form was closed"}))
+            << "the wait's notice does not stand on";
         EXPECT_EQ(formDigest(), reopened);
         EXPECT_FALSE(highlighted(fileFlightPlanFields.arrival));
     }
@@ -607,7 +675,7 @@ TEST_F(SimBriefImportTest, AReplyForAFormClosedMeanwhileIsDropped) {
     awaitReply();
     EXPECT_EQ(server_.requests().size(), asked + 1);
     EXPECT_EQ(field(fileFlightPlanFields.arrival), "KPDX");
-    ASSERT_EQ(notices.size(), 1u);
+    ASSERT_EQ(notices.size(), 2u);
 }
 
 // The plugin stopped while a request is out: the worker's transfer is cut short and
@@ -621,7 +689,7 @@ TEST_F(SimBriefImportTest, StoppingTheWorkersDropsTheRequestInFlight) {
     EXPECT_FALSE(SimBrief_FetchInFlight());
     server_.holdAnswers(false);
     xpsim::runFrames(2);
-    EXPECT_TRUE(notices.empty()) << notices[0];
+    EXPECT_EQ(notices, std::vector<std::string>{kFetching}) << "nothing after the stop";
     clickFetch();
     EXPECT_EQ(server_.requests().size(), 2u);
     EXPECT_EQ(field(fileFlightPlanFields.arrival), "KPDX");

@@ -4,7 +4,7 @@
 // Flight Plan form from the radio box, clicks "Fetch Flight plan from SimBrief", sees the
 // form filled from the latest plan and files it. The request runs beside the simulator's
 // frames, as on a real network: the simulator keeps to twice real time so that the reply
-// comes within a few of its seconds.
+// comes within a few of its seconds. The failures are named in words.
 #include <gtest/gtest.h>
 
 #include "SimBriefStandIn.h"
@@ -62,4 +62,62 @@ expect log "Cruise altitude: 210\." within 1
     for (const auto& r : server.requests()) paths.push_back(r.path);
     EXPECT_EQ(paths, (std::vector<std::string>{"/api/xml.fetcher.php?username=123456&json=1",
                                                "/api/xml.fetcher.php?userid=123456&json=1"}));
+}
+
+// The failures a user meets, one click each in the same form: a page that is no flight plan
+// and an ID the service does not know are named in words and fill nothing; the plan that
+// comes after fills the form, and its notice names the airway and the DCT that the filing
+// drops.
+TEST(SimBriefScenario, FailuresAreNamedInWordsAndDroppedRouteItemsAreNamed) {
+    const std::string work = testsupport::makeTempDir("simbrief-failures");
+    standin::SpeechServer server;
+    standin::SimBriefService simbrief;
+    std::string error;
+    ASSERT_TRUE(server.start(work, &error)) << error;
+    simbrief.attach(server);
+    simbrief.queueReply(
+        200, testsupport::readFile(std::string(VORLANE_SOURCE_DIR) + "/tests/fixtures/simbrief/not-json.html"));
+    const std::string unknown =
+        testsupport::readFile(std::string(VORLANE_SOURCE_DIR) + "/tests/fixtures/simbrief/status-error.json");
+    simbrief.queueReply(400, unknown);  // as username=
+    simbrief.queueReply(400, unknown);  // and as userid=
+    std::string plan =
+        testsupport::readFile(std::string(VORLANE_SOURCE_DIR) + "/tests/fixtures/simbrief/ksea-kpdx.json");
+    const std::string route = "\"route\":\"SUMMA HELNS BTG\"";
+    plan.replace(plan.find(route), route.size(), "\"route\":\"SUMMA V23 HELNS DCT BTG\"");
+    simbrief.setReply(200, plan);
+
+    const std::string simRoot = testsupport::copySampleSim("simbrief-failures");
+    testsupport::writeFile(simRoot + "/Resources/plugins/Vorlane", "settings.ini",
+                           "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n"
+                           "[SimBrief]\nsimbriefPilotID=123456\n");
+    const std::string scenario = testsupport::writeFile(work, "simbrief-failures.scn", R"scn(
+place 47.44221033 -122.30213657 45.4
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 128000
+expect log found 'KSEA' within 1
+seconds 3
+click-text "^File flight plan$" within 10
+frames 2
+click-text "^Fetch Flight plan from SimBrief$"
+expect text "SimBrief reply is not a flight plan" within 20
+expect no-text "^KPDX$"
+click-text "^Fetch Flight plan from SimBrief$"
+expect text "SimBrief: unknown pilot ID 123456 \(Error: Unknown UserID\)" within 20
+expect no-text "^KPDX$"
+click-text "^Fetch Flight plan from SimBrief$"
+expect text "not filed: V23 DCT" within 20
+expect text "^SUMMA V23 HELNS DCT BTG$"
+expect text "^KPDX$"
+)scn");
+
+    setenv("VORLANE_SIMBRIEF_BASE_URL", server.baseUrl().c_str(), 1);
+    setenv("VORLANE_SIMBRIEF_CA_FILE", server.caFile().c_str(), 1);
+    const testsupport::ProcessResult run =
+        testsupport::runProcess({XPSIM_EXE, "--no-raster", "--sim-root", simRoot, "--plugin", VORLANE_XPL, "--scenario",
+                                 scenario, "--fps", "30", "--max-speed", "2"});
+    unsetenv("VORLANE_SIMBRIEF_BASE_URL");
+    unsetenv("VORLANE_SIMBRIEF_CA_FILE");
+    server.stop();
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(server.requests().size(), 4u) << "one request, two for the refused ID, one";
 }

@@ -9,6 +9,8 @@ void SimBriefService::attach(SpeechServer& server) {
         if (!body) return false;
         reply->status = status;
         reply->body = *body;
+        std::lock_guard<std::mutex> lock(mutex_);
+        reply->announcedLength = announcedLength_;
         return true;
     });
 }
@@ -17,6 +19,16 @@ void SimBriefService::setReply(int status, const std::string& body) {
     std::lock_guard<std::mutex> lock(mutex_);
     status_ = status;
     body_ = std::make_shared<const std::string>(body);
+}
+
+void SimBriefService::queueReply(int status, const std::string& body) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queued_.emplace_back(status, std::make_shared<const std::string>(body));
+}
+
+void SimBriefService::setAnnouncedLength(long long length) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    announcedLength_ = length;
 }
 
 void SimBriefService::refuseUsername(bool refuse) {
@@ -40,6 +52,12 @@ std::shared_ptr<const std::string> SimBriefService::answer(const SpeechServer::R
     if (refuseUsername_ && q.compare(0, 9, "username=") == 0) {
         *status = 400;
         return std::make_shared<const std::string>("{\"fetch\":{\"status\":\"Error: Unknown username\"}}");
+    }
+    if (!queued_.empty()) {
+        const auto next = queued_.front();
+        queued_.pop_front();
+        *status = next.first;
+        return next.second;
     }
     *status = status_;
     return body_;

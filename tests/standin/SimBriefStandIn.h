@@ -7,6 +7,7 @@
 
 #include "SpeechStandIn.h"
 
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,6 +25,11 @@ public:
     void setReply(int status, const std::string& body);
     // username= queries get 400 with a status text; userid= queries get the reply.
     void refuseUsername(bool refuse);
+    // The next fetches are answered with these, in order, before the reply set above.
+    void queueReply(int status, const std::string& body);
+    // The Content-Length sent with the reply (-1: the body's own length): more than the
+    // body makes a reply cut short by the close, a huge one a reply too large.
+    void setAnnouncedLength(long long length);
 
     // The query part of a request's path ("" when there is none).
     static std::string query(const SpeechServer::Request& r);
@@ -35,6 +41,8 @@ private:
     int status_ = 200;
     std::shared_ptr<const std::string> body_ = std::make_shared<const std::string>("{}");
     bool refuseUsername_ = false;
+    std::deque<std::pair<int, std::shared_ptr<const std::string>>> queued_;
+    long long announcedLength_ = -1;
 };
 
 }  // namespace standin
