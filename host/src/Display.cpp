@@ -76,6 +76,14 @@ Rect globalBounds() {
     return r;
 }
 
+bool onScreen(int x, int y) {
+    const std::vector<Monitor>& mons = options().monitors;
+    if (mons.empty()) return monitorRect(0).contains(x, y);
+    for (const Monitor& m : mons)
+        if (Rect{m.left, m.top, m.right, m.bottom}.contains(x, y)) return true;
+    return false;
+}
+
 Rect effectiveRect(const Window& w) {
     switch (w.mode) {
         case xplm_WindowFullScreenOnMonitor:

@@ -86,6 +86,8 @@ bool reachable(const Window& w);
 std::vector<Window*> frontToBack();
 Rect monitorRect(int index);
 Rect globalBounds();
+// Whether a point (global boxels) lies on one of the monitors: the pointer cannot leave them.
+bool onScreen(int x, int y);
 // Where the window is now: full-screen modes override its own rectangle; a window in VR
 // has its own frame, (0, 0) at its lower-left corner and its VR size.
 Rect effectiveRect(const Window& w);

@@ -2,6 +2,7 @@
 #include "xpsim/Scenario.h"
 
 #include "Internal.h"
+#include "Display.h"
 
 #include "XPLMNavigation.h"
 
@@ -438,7 +439,7 @@ struct Runner {
     // A label the user can click: drawn, and its middle inside what its window shows.
     const DrawnText* findClickable(const std::regex& re) {
         for (const DrawnText& t : drawnText())
-            if (t.clickable() && std::regex_search(t.text, re)) return &t;
+            if (t.clickable() && display::onScreen(t.clickX(), t.clickY()) && std::regex_search(t.text, re)) return &t;
         return nullptr;
     }
 
@@ -542,8 +543,9 @@ struct Runner {
                 const DrawnText* hidden = findText(re);
                 return fail(s,
                             hidden ? "\"" + hidden->text +
-                                         "\" is drawn outside its window's geometry: no "
-                                         "click reaches it"
+                                         (hidden->clickable() ? "\" is drawn off the screen: no click reaches it"
+                                                              : "\" is drawn outside its window's geometry: no "
+                                                                "click reaches it")
                                    : "no drawn text matches /" + a[0] + "/; drawn:" + drawnSummary(),
                             error);
             }

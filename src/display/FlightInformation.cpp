@@ -315,8 +315,15 @@ void departureAndArrivalGroup(pilot* f) {
     if (f->numeroDiStarTrovate > 0 && f->arrivalState == 2 && f->selectedSTAR >= 0 &&
         f->selectedSTAR < static_cast<int>(f->stars.size()))
         line("STAR: %s", f->stars[static_cast<size_t>(f->selectedSTAR)].name.c_str());
-    line("Direct Distance: %i nm", static_cast<int>(f->distanzaDestinazioneLinear));
-    line("Route Distance: %i nm", f->distanzaDestinazioneTotale);
+    // Both distances are negative until the first one is known.
+    if (f->distanzaDestinazioneLinear >= 0)
+        line("Direct Distance: %i nm", static_cast<int>(f->distanzaDestinazioneLinear));
+    else
+        line("Direct Distance: n/a");
+    if (f->distanzaDestinazioneTotale >= 0)
+        line("Route Distance: %i nm", f->distanzaDestinazioneTotale);
+    else
+        line("Route Distance: n/a");
     const char* landing = "n/a";
     if (f->arrivalState == 2)
         landing = f->RunwayArrival.landingType == 4   ? "ILS"

@@ -118,7 +118,8 @@ void drawFlash(OSD_HUD* hud, int left, int right, int* c, float now) {
     }
     const int dots = std::clamp(5 - static_cast<int>(e / (hud->duration / 5.0f)), 0, 5);
     char shown[300];
-    std::snprintf(shown, sizeof shown, "%s%.*s", hud->message, dots, ".....");
+    // The countdown dots stand apart from the message's last word.
+    std::snprintf(shown, sizeof shown, "%s%s%.*s", hud->message, dots > 0 ? " " : "", dots, ".....");
     const int height = hud->large ? 18 : 12;
     const float scale = hud->large ? 1.5f : 1.0f;
     const int width =
@@ -202,13 +203,19 @@ void drawHeadingBar(OSD_HUD* hud, int left, int c, float now) {
                       : hud->side == 2 ? "L"
                                        : "");
     text(rgb, 1.0f, x0 + 176, cy - 4, value);
+    // The distance and the ground speed follow on the bar's own row: a row below it would
+    // lie under the title bar of a panel opened at the top left.
+    int x = x0 + 176 +
+            static_cast<int>(XPLMMeasureString(xplmFont_Proportional, value, static_cast<int>(std::strlen(value))));
     if (hud->distanceNm > 0.0f) {
         std::snprintf(value, sizeof value, "%.1f NM", static_cast<double>(hud->distanceNm));
-        text(kGrey, 0.8f, x0 + 176, cy - 16, value);
+        x += 12;
+        text(kGrey, 0.8f, x, cy - 4, value);
+        x += static_cast<int>(XPLMMeasureString(xplmFont_Proportional, value, static_cast<int>(std::strlen(value))));
     }
     if (hud->groundSpeed > 0.0f) {
         std::snprintf(value, sizeof value, "GS %d", static_cast<int>(hud->groundSpeed));
-        text(kGrey, 0.8f, left + 5, cy - 16, value);
+        text(kGrey, 0.8f, x + 12, cy - 4, value);
     }
 }
 

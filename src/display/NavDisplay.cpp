@@ -4,6 +4,7 @@
 // zoom about the pointer), the cursor, and the banners other areas post.
 #include "display/NavDisplay.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "display/NavDisplayRadar.h"
 #include "display/NavDisplayState.h"
 #include "enroute/NavDisplayNotices.h"
+#include "radio/RadioBoxMetrics.h"
 #include "ui/Monitors.h"
 
 XPLMWindowID navDisplayWindow = nullptr;
@@ -213,26 +215,33 @@ void NavDisplay_Create() {
     }
     int l = 0, t = 0, r = 0, b = 0;
     MUI_GetUIBounds(&l, &t, &r, &b);
+    // On a monitor too short for the whole window, the window shrinks to what lies between
+    // the radio box and the top margin, so its title bar, tabs and scale bar all show and
+    // the box stays free.
+    const bool roomy = t - b >= kNavWindowHeight + 2 * kScreenMargin;
+    const int floor = b + kScreenMargin + (roomy ? 0 : RadioBox_ReservedHeight());
+    const int width = std::max(std::min(kNavWindowWidth, r - l - 2 * kScreenMargin), 1);
+    const int height = roomy ? kNavWindowHeight : std::max(std::min(kNavWindowHeight, t - kTopMargin - floor), 1);
     int left, top;
     if (navDisplayHasSavedPos && navDisplaySavedLeft != 0) {
         left = navDisplaySavedLeft;
         top = navDisplaySavedTop;
     } else {
-        left = l + (r - l - kNavWindowWidth) / 2;
-        top = t - (t - b - kNavWindowHeight) / 3;
+        left = l + (r - l - width) / 2;
+        top = t - (t - b - height) / 3;
     }
-    // Kept on the monitor, the bottom edge last.
-    if (left + kNavWindowWidth - 1 >= r - kScreenMargin) left = r - kNavWindowWidth - kScreenMargin;
+    // Kept on the monitor, the bottom edge above the radio box last.
+    if (left + width - 1 >= r - kScreenMargin) left = r - width - kScreenMargin;
     if (left < l + kScreenMargin) left = l + kScreenMargin;
     if (top > t - kTopMargin) top = t - kTopMargin;
-    if (top - (kNavWindowHeight - 1) <= b + kScreenMargin) top = b + kNavWindowHeight + kScreenMargin;
+    if (top - (height - 1) <= floor) top = floor + height;
 
     XPLMCreateWindow_t params{};
     params.structSize = sizeof params;
     params.left = left;
     params.top = top;
-    params.right = left + kNavWindowWidth;
-    params.bottom = top - kNavWindowHeight;
+    params.right = left + width;
+    params.bottom = top - height;
     params.visible = 1;
     params.drawWindowFunc = VORLANE_GUARDED(NavDisplay_DrawCB);
     params.handleMouseClickFunc = VORLANE_GUARDED(NavDisplay_MouseCB);
@@ -249,9 +258,10 @@ void NavDisplay_Create() {
         return;
     }
     XPLMSetWindowPositioningMode(navDisplayWindow, xplm_WindowPositionFree, -1);
-    XPLMSetWindowResizingLimits(navDisplayWindow, kMinWidth, kMinHeight, kMaxWidth, kMaxHeight);
+    XPLMSetWindowResizingLimits(navDisplayWindow, std::min(kMinWidth, width), std::min(kMinHeight, height), kMaxWidth,
+                                kMaxHeight);
     XPLMSetWindowTitle(navDisplayWindow, "Nav Display");
-    LogDebug(kTag, "Window created OK, pos=(%d,%d) size=%dx%d", left, top, kNavWindowWidth, kNavWindowHeight);
+    LogDebug(kTag, "Window created OK, pos=(%d,%d) size=%dx%d", left, top, width, height);
 }
 
 void NavDisplay_Show() {

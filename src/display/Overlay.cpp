@@ -5,6 +5,7 @@
 #include "base/FixedText.h"
 #include "base/Log.h"
 #include "base/Settings.h"
+#include "radio/RadioBoxMetrics.h"
 #include "ui/HudText.h"
 #include "ui/Monitors.h"
 #include "ui/Theme.h"
@@ -239,7 +240,7 @@ void OSD_ClearHeadingIndicator(OSD_Overlay* overlay) {
 // ---- layout ------------------------------------------------------------------------------
 
 bool OSD_LayoutPanel(const OSD_Overlay* overlay, int left, int top, int windowRight, int uiHeight, float elapsed,
-                     OSD_PanelLayout* out) {
+                     OSD_PanelLayout* out, int roomHeight) {
     if (!overlay || !out) return false;
     // The lines, then every section as a white name line and its items, while room lasts.
     static const float kWhite[3] = {1.0f, 1.0f, 1.0f};
@@ -269,7 +270,8 @@ bool OSD_LayoutPanel(const OSD_Overlay* overlay, int left, int top, int windowRi
     const int lineHeight = charHeight + 4;
     out->charHeight = charHeight;
     out->lineHeight = lineHeight;
-    const int rows = std::max(kMinRowsPerColumn, static_cast<int>(std::floor(0.75 * uiHeight)) / lineHeight);
+    const int rows = std::min(std::max(kMinRowsPerColumn, static_cast<int>(std::floor(0.75 * uiHeight)) / lineHeight),
+                              std::max(1, (roomHeight - 42) / lineHeight));
 
     int lines[OSD_MAX_COLUMNS] = {}, headers[OSD_MAX_COLUMNS] = {}, widths[OSD_MAX_COLUMNS] = {};
     for (int c = 0; c < OSD_MAX_COLUMNS; ++c) widths[c] = kMinColumnWidth;
@@ -338,19 +340,47 @@ void OSD_DrawPanel(OSD_Overlay* overlay) {
     if (debugPanel) markerBox.valid = false;
     int left = 0, top = 0, right = 0, bottom = 0;
     if (overlay->window) XPLMGetWindowGeometry(overlay->window, &left, &top, &right, &bottom);
+    // Both panels open at the same corner: until the user places the debug panel, it stands
+    // beside the flight information panel rather than over its title.
+    if (debugPanel && overlay->window && !overlay->hasSavedPosition && !overlay->dragging && flightInfoOSD.visible &&
+        flightInfoOSD.window) {
+        int infoRight = 0, infoTop = 0;
+        XPLMGetWindowGeometry(flightInfoOSD.window, nullptr, &infoTop, &infoRight, nullptr);
+        const int wantLeft = infoRight + kColumnGap;
+        if (left != wantLeft || top != infoTop) {
+            right += wantLeft - left;
+            bottom += infoTop - top;
+            left = wantLeft;
+            top = infoTop;
+            XPLMSetWindowGeometry(overlay->window, left, top, right, bottom);
+        }
+    }
     int uiLeft = 0, uiTop = 0, uiRight = 0, uiBottom = 0;
     MUI_GetUIBounds(&uiLeft, &uiTop, &uiRight, &uiBottom);
+    // The panel is laid out in its own units and drawn scaled by the text scale about its
+    // top-left corner; its columns stop above the radio box.
+    const float scale = overlay->textScale > 0.0f ? overlay->textScale : 1.0f;
+    const auto units = [scale](int pixels) { return static_cast<int>(static_cast<float>(pixels) / scale); };
+    const auto pixels = [scale](int units) { return static_cast<int>(std::lround(static_cast<float>(units) * scale)); };
+    const int room = units(top - (uiBottom + RadioBox_ReservedHeight() + 10));
     OSD_PanelLayout& frame = frameLayout;
-    if (!OSD_LayoutPanel(overlay, left, top, right, uiTop - uiBottom, XPLMGetElapsedTime(), &frame)) return;
-    if (overlay->window && (right - left != frame.width || top - bottom != frame.height)) {
-        right = left + frame.width;
-        XPLMSetWindowGeometry(overlay->window, left, top, right, top - frame.height);
+    if (!OSD_LayoutPanel(overlay, left, top, left + units(right - left), units(uiTop - uiBottom), XPLMGetElapsedTime(),
+                         &frame, room))
+        return;
+    if (overlay->window && (right - left != pixels(frame.width) || top - bottom != pixels(frame.height))) {
+        right = left + pixels(frame.width);
+        XPLMSetWindowGeometry(overlay->window, left, top, right, top - pixels(frame.height));
         // The last column's limit follows the new right edge.
         for (int i = 0; i < frame.lineCount; ++i) {
             OSD_LineLayout& o = frame.layout[i];
-            if (o.column == OSD_MAX_COLUMNS - 1 || o.column == frame.columns - 1) o.rightLimit = right - 20;
+            if (o.column == OSD_MAX_COLUMNS - 1 || o.column == frame.columns - 1)
+                o.rightLimit = left + frame.width - 20;
         }
     }
+    glPushMatrix();
+    glTranslatef(static_cast<float>(left), static_cast<float>(top), 0.0f);
+    glScalef(scale, scale, 1.0f);
+    glTranslatef(static_cast<float>(-left), static_cast<float>(-top), 0.0f);
 
     const float* accent = themeAccent;
     static const float kWhite[3] = {1.0f, 1.0f, 1.0f};
@@ -392,16 +422,20 @@ void OSD_DrawPanel(OSD_Overlay* overlay) {
                     const int w = static_cast<int>(measure(l.text));
                     const float y = static_cast<float>(o.baseline - 1);
                     drawLine(static_cast<float>(o.x), y, static_cast<float>(o.x + w), y, own, 0.5f);
+                    // The hit box is kept in screen pixels, where the clicks arrive.
+                    const auto sx = [&](int x) { return left + pixels(x - left); };
+                    const auto sy = [&](int y) { return top - pixels(top - y); };
                     markerBox.valid = true;
-                    markerBox.x1 = o.x;
-                    markerBox.x2 = o.x + w;
-                    markerBox.y1 = o.baseline - 2;
-                    markerBox.y2 = o.baseline + frame.charHeight + 2;
+                    markerBox.x1 = sx(o.x);
+                    markerBox.x2 = sx(o.x + w);
+                    markerBox.y1 = sy(o.baseline - 2);
+                    markerBox.y2 = sy(o.baseline + frame.charHeight + 2);
                 }
                 break;
             }
         }
     }
+    glPopMatrix();
 }
 
 // ---- panel mouse -------------------------------------------------------------------------

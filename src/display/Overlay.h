@@ -66,7 +66,7 @@ struct OSD_Overlay {
     int width;  // at creation; the layout decides the real width
     int savedLeft, savedTop;
     int hasSavedPosition;
-    float textScale;  // the text-scale setting / 100, kept for the owner; the drawing does not use it
+    float textScale;  // the text-scale setting / 100: the panel is drawn scaled by it about its top-left
     int dragging, dragOffsetX, dragOffsetY;
     OSD_HeadingIndicator headingIndicator;
     int pressX, pressY;  // where the last press began, global pixels
@@ -161,9 +161,11 @@ struct OSD_PanelLayout {
 };
 // Lays the panel out as a window of top-left (left, top) would draw it at `elapsed`
 // simulator seconds on a UI of uiHeight pixels, given the window's right edge for the
-// last column's limit. Fills out completely; false when the panel has nothing to draw.
+// last column's limit. A column holds floor(0.75 x uiHeight) / line height rows, at least
+// 20, but never more than fit in roomHeight pixels below the top (the room above the radio
+// box). Fills out completely; false when the panel has nothing to draw.
 bool OSD_LayoutPanel(const OSD_Overlay* overlay, int left, int top, int windowRight, int uiHeight, float elapsed,
-                     OSD_PanelLayout* out);
+                     OSD_PanelLayout* out, int roomHeight = 1 << 20);
 
 // The HUD layer's window: created once (nothing while it exists), spanning the UI monitor
 // from its first frame on; Show and Hide (nothing calls them) set the window's visibility.

@@ -1,5 +1,6 @@
 #include "radio/RadioBoxMetrics.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "XPLMGraphics.h"
@@ -67,4 +68,9 @@ float RadioBox_TextRoom() {
 
 float RadioBox_AnswerButtonsWidth() {
     return RadioBox_AnswerWidth(RadioBox_AnswerCount(developerDEBUG), RadioBox_LabelWidths(RadioBox_FontKey()).answers);
+}
+
+int RadioBox_ReservedHeight() {
+    const int lines = std::clamp(radioLogMaxLines, 1, 8);
+    return std::max(static_cast<int>(static_cast<float>(lines * 17 + 8) * RadioBox_Scale()) + 4, 38);
 }

@@ -45,3 +45,8 @@ float RadioBox_TextRoom();
 // The box units the Readback / Say again buttons (and Skip fix in developer mode) take
 // after a line's text.
 float RadioBox_AnswerButtonsWidth();
+
+// The height the collapsed radio box can take at the bottom of the UI monitor with its most
+// lines (radioLogMaxLines) at the current text scale: the floating panels and windows keep
+// their bottom edge above it, so the box and its buttons stay free.
+int RadioBox_ReservedHeight();

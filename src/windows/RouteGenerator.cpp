@@ -39,8 +39,21 @@ void warn(const char* text) {
     CreateWarningWinControl(0, 0, 0, 0, kWarningTitle, text);
 }
 
+// While a random flight generates its route, the destination picked for it, which the
+// route's own notice carries in front so that neither notice hides the other.
+const char* destinationNotice = nullptr;
+bool destinationShown = false;
+
 void flash(const char* text, float seconds) {
-    if (!generateFlightPlanQuiet) FlashOSD(text, seconds);
+    if (generateFlightPlanQuiet) return;
+    if (!destinationNotice) {
+        FlashOSD(text, seconds);
+        return;
+    }
+    char both[256];
+    std::snprintf(both, sizeof both, "%s \xE2\x80\x94 %s", destinationNotice, text);
+    destinationShown = true;
+    FlashOSD(both, seconds);
 }
 
 void setField(int index, const char* text) {
@@ -323,6 +336,9 @@ void RandomDestination_Execute() {
     LogDebug(kTag, "Random destination: %s (%.0fnm, FL%d)", r.icao, r.distanceNm, r.cruiseFL);
     char text[128];
     std::snprintf(text, sizeof text, "Destination: %s (%.0f nm, FL%d)", r.icao, r.distanceNm, r.cruiseFL);
-    flash(text, kMessageSeconds);
+    destinationNotice = text;
+    destinationShown = false;
     GenerateFlightPlan_Execute();
+    destinationNotice = nullptr;
+    if (!destinationShown) flash(text, kMessageSeconds);
 }

@@ -79,11 +79,12 @@ TEST_F(OverlayClimbTest, ThePanelAndTheHeadingBarOnTheClimb) {
     XPLMGetWindowGeometry(flightInfoOSD.window, &left, &top, &right, &bottom);
     ASSERT_GT(right - left, 200);
     expectGolden("flight_panel_climb", crop(screen, left, top, right, bottom));
-    // The bar below any flash message, with its value and the ground speed under it.
+    // The bar below any flash message, with its value, the distance and the ground speed on
+    // its row.
     const xpsim::DrawnText* speed = nullptr;
     for (const xpsim::DrawnText& t : xpsim::drawnText())
         if (t.text.rfind("GS ", 0) == 0) speed = &t;
     ASSERT_NE(speed, nullptr);
-    const int c = speed->y + 25;  // the pen above the bar: the speed's baseline is 25 below it
+    const int c = speed->y + 13;  // the pen above the bar: the speed's baseline is 13 below it
     expectGolden("hud_heading_bar_climb", crop(screen, 0, c + 2, 360, c - 30));
 }

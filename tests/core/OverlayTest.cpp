@@ -5,6 +5,7 @@
 #include "FreshFlight.h"
 
 #include "display/Overlay.h"
+#include "radio/RadioBoxMetrics.h"
 #include "ui/Theme.h"
 
 #include "XPLMGraphics.h"
@@ -155,6 +156,75 @@ TEST_F(OverlayTest, ColumnsSizeAndTheLineLimit) {
     geometry(flightInfoOSD.window, &left, &top, &right, &bottom);
     EXPECT_EQ(right - left, 200 + 20 + 20 - 20) << "at least 200 wide, 20 at each side";
     EXPECT_EQ(top - bottom, 60);
+}
+
+// The panels on the screen: drawn at the text scale about their top-left corner, their
+// columns stopping above the radio box, and the debug panel opening beside the flight panel
+// (not over its title) until the user drags it somewhere.
+TEST_F(OverlayTest, PanelsScaleTheirTextAndKeepClearOfTheRadioBoxAndOfEachOther) {
+    int uiLeft = 0, uiTop = 0, uiRight = 0, uiBottom = 0;
+    XPLMGetScreenBoundsGlobal(&uiLeft, &uiTop, &uiRight, &uiBottom);
+    char text[32];
+    const auto fill = [&text](OSD_Overlay* panel, int lines, const char* word = "line") {
+        OSD_ClearLines(panel);
+        for (int i = 0; i < lines; ++i) {
+            std::snprintf(text, sizeof text, "%s %d", word, i);
+            add(panel, text);
+        }
+    };
+    struct Case {
+        float scale;
+        int rowPitch;  // pixels from one line to the next on the screen
+    };
+    const Case cases[] = {{1.0f, 18}, {1.5f, 27}, {2.0f, 36}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        OSD_Create(&flightInfoOSD, 380);
+        flightInfoOSD.textScale = c.scale;
+        fill(&flightInfoOSD, 60);
+        xpsim::runFrame();
+        xpsim::runFrame();
+        int left = 0, top = 0, right = 0, bottom = 0;
+        geometry(flightInfoOSD.window, &left, &top, &right, &bottom);
+        EXPECT_GE(bottom, uiBottom + RadioBox_ReservedHeight()) << "the panel ends above the radio box";
+        const xpsim::DrawnText* first = drawn("line 0");
+        const xpsim::DrawnText* second = drawn("line 1");
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(first->y - second->y, c.rowPitch);
+        EXPECT_NEAR(first->x, left + 20 * c.scale, 1.0);
+        // Every line lies inside the window, so none is cut off by the screen or the box.
+        for (int i = 0; i < 60; ++i) {
+            std::snprintf(text, sizeof text, "line %d", i);
+            const xpsim::DrawnText* t = drawn(text);
+            ASSERT_NE(t, nullptr) << text;
+            EXPECT_GE(t->y, bottom) << text;
+            EXPECT_LE(t->x + t->width, right) << text;
+        }
+        OSD_Destroy(&flightInfoOSD);
+    }
+
+    OSD_Create(&flightInfoOSD, 380);
+    OSD_Create(&debugInfoOSD, 800);
+    fill(&flightInfoOSD, 10);
+    fill(&debugInfoOSD, 10, "debug");
+    xpsim::runFrame();
+    xpsim::runFrame();
+    int fl = 0, ft = 0, fr = 0, fb = 0, dl = 0, dt = 0, dr = 0, db = 0;
+    geometry(flightInfoOSD.window, &fl, &ft, &fr, &fb);
+    geometry(debugInfoOSD.window, &dl, &dt, &dr, &db);
+    EXPECT_GT(dl, fr) << "the debug panel stands right of the flight panel";
+    EXPECT_EQ(dt, ft);
+    // Dragged over the flight panel by the user, it stays where it was put.
+    const xpsim::DrawnText* line = drawn("debug 3");
+    ASSERT_NE(line, nullptr);
+    ASSERT_TRUE(xpsim::mouseDown(line->x + 2, line->y + 2));
+    xpsim::mouseDrag(line->x + 2 - (dl - fl), line->y + 2 - 40);
+    xpsim::mouseUp(line->x + 2 - (dl - fl), line->y + 2 - 40);
+    xpsim::runFrame();
+    geometry(debugInfoOSD.window, &dl, &dt, &dr, &db);
+    EXPECT_EQ(dl, fl);
+    EXPECT_EQ(dt, ft - 40);
 }
 
 // A blinking line vanishes every other half second but keeps its row; a blinking value
@@ -338,7 +408,7 @@ TEST_F(OverlayTest, FlashMessagesFollowTheAutoFlyRule) {
     EXPECT_EQ(hudOSD.yOffset, 0);
 }
 
-// A 2-second flash counts down with dots: five for its first 0.4 s, then four, three, two and
+// A 2-second flash counts down with dots after a blank: five for its first 0.4 s, then four, three, two and
 // one, drawn in the accent colour; gone after its time.
 TEST_F(OverlayTest, AFlashCountsDownWithDotsAndEnds) {
     OSD_HUD_Create(&hudOSD);
@@ -357,9 +427,10 @@ TEST_F(OverlayTest, AFlashCountsDownWithDotsAndEnds) {
                 EXPECT_TRUE(sameColor(t.rgb, themeAccent));
             }
     }
-    const std::vector<std::string> want = {"Vorlane:Taxi path regenerated.....", "Vorlane:Taxi path regenerated....",
-                                           "Vorlane:Taxi path regenerated...", "Vorlane:Taxi path regenerated..",
-                                           "Vorlane:Taxi path regenerated."};
+    // The dots stand one blank apart from the message's last word.
+    const std::vector<std::string> want = {"Vorlane:Taxi path regenerated .....", "Vorlane:Taxi path regenerated ....",
+                                           "Vorlane:Taxi path regenerated ...", "Vorlane:Taxi path regenerated ..",
+                                           "Vorlane:Taxi path regenerated ."};
     EXPECT_EQ(seen, want);
     EXPECT_STREQ(hudOSD.message, "");
     int left = 0, top = 0, right = 0, bottom = 0;
@@ -398,8 +469,16 @@ TEST_F(OverlayTest, TheHeadingBarColoursAndValue) {
     ASSERT_NE(value, nullptr);
     EXPECT_TRUE(sameColor(value->rgb, red));
     ASSERT_NE(drawn("Vorlane:"), nullptr) << "the label for the bar's first 10 s";
-    ASSERT_NE(drawn("3.4 NM"), nullptr);
-    ASSERT_NE(drawn("GS 152"), nullptr);
+    // The distance and the ground speed follow the value on the bar's row, where a panel's
+    // title bar below the layer's top cannot cover them.
+    const xpsim::DrawnText* distance = drawn("3.4 NM");
+    const xpsim::DrawnText* speed = drawn("GS 152");
+    ASSERT_NE(distance, nullptr);
+    ASSERT_NE(speed, nullptr);
+    EXPECT_EQ(distance->y, value->y);
+    EXPECT_EQ(speed->y, value->y);
+    EXPECT_GT(distance->x, value->x + value->width);
+    EXPECT_GT(speed->x, distance->x + distance->width);
     EXPECT_EQ(value->x, 14 + 70 + 176);
     xpsim::runSeconds(10.5);
     EXPECT_EQ(drawn("Vorlane:"), nullptr);

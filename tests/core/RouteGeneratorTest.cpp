@@ -298,6 +298,9 @@ TEST_F(RouteGeneratorTest, GenerateRandomFlightOnTheSample) {
     EXPECT_EQ(field(f.transitionArr), "18000");
     EXPECT_GE(words(field(f.route)).size(), 2u);
     EXPECT_TRUE(logHas("Generated "));
+    // One notice names the destination and the route: the route's does not replace it.
+    EXPECT_EQ(flashShown().rfind("Vorlane:Destination: KPDX (", 0), 0u) << flashShown();
+    EXPECT_NE(flashShown().find("Generated "), std::string::npos) << flashShown();
 
     openForm("KBFI");
     ASSERT_TRUE(click("VFR"));

@@ -1,0 +1,70 @@
+// The plugin on a 1280 x 720 monitor with the text scale at 150 %, run by the xpsim program
+// with the real plugin on the sample scenery at Seattle-Tacoma gate A1: the flight
+// information panel and the nav display open, and every part of them a user works with
+// can still be clicked (a label off the screen cannot be), as can the radio box's button
+// below them; the flight plan form's random flight then shows one notice for the destination
+// and its route. The screenshot of the panels is kept for review.
+#include <gtest/gtest.h>
+
+#include "PngFile.h"
+#include "TestSupport.h"
+
+#include <string>
+
+namespace {
+
+const char* const kScenario = R"scn(
+place 47.44221033 -122.30213657 45.4
+set sim/flightmodel/engine/ENGN_running 0,0
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 128000
+expect log found 'KSEA' within 1
+seconds 3
+command Vorlane/flight_informations_toggle
+expect text "^kias:$" within 2
+# A random flight: one notice names the destination and the route generated for it, its
+# countdown dots apart from the text.
+click-text "^File flight plan$" within 10
+click-text "^Generate Random Flight$" within 2
+expect text "^Vorlane:Destination: KPDX \(.*\) — Generated .*\) \.{5}$" within 1
+# The Departure Runway dialog, when it comes, is confirmed as it stands.
+answer-in-turn "^Confirm$"
+click-text "^Insert Flightplan$"
+# The direct distance reads n/a until the first one is known.
+expect text "^Direct Distance:$" within 10
+expect no-text " -1 nm$" within 5
+command Vorlane/nav_display
+# Its tabs are on the screen and take a click.
+click-text "^Route$" within 2
+expect text "^Waypoints — Route$" within 5
+# The confirmed runway asked for the clearance: its readback in the radio box below the
+# panel and the nav display still takes the click.
+expect text "^Readback$" within 60
+screenshot small-screen.png
+click-text "^Readback$"
+expect text "[Rr]eadback.*correct" within 60
+# With the nav display closed, the flight panel it covered stands above the radio box.
+command Vorlane/nav_display
+frames 2
+screenshot small-screen-panel.png
+)scn";
+
+TEST(SmallScreenScenario, PanelsAndNavDisplayFitA1280x720ScreenAndLeaveTheRadioBoxFree) {
+    const std::string simRoot = testsupport::copySampleSim("smallscreen");
+    const std::string work = testsupport::makeTempDir("smallscreen-work");
+    testsupport::writeFile(simRoot + "/Resources/plugins/Vorlane", "settings.ini",
+                           "[General]\npluginAutostart=true\n[On-screen Display]\nosdTextScalePercent=150\n");
+    const std::string scn = testsupport::writeFile(work, "smallscreen.scn", kScenario);
+    const testsupport::ProcessResult run = testsupport::runProcess(
+        {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster", "--monitors", "0,720,1280,0",
+         "--sim-root", simRoot, "--plugin", VORLANE_XPL, "--scenario", scn});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    for (const char* name : {"/small-screen.png", "/small-screen-panel.png"}) {
+        testsupport::RgbImage screen;
+        ASSERT_TRUE(testsupport::readPng(work + name, &screen)) << name;
+        EXPECT_EQ(screen.width, 1280);
+        EXPECT_EQ(screen.height, 720);
+    }
+}
+
+}  // namespace
