@@ -276,7 +276,7 @@ void drawRow(const Geometry& g, const pilot& f, int index, int y, bool ceilingMo
         NavDisplay_DrawText(0.3f, 0.9f, 0.4f, g.l + 455, y - 6, "\xE2\x9C\x93");
     if (!active) {
         const bool hover = navDisplayMouseX >= g.l + 451 && navDisplayMouseX <= g.l + 485 &&
-                           navDisplayMouseY >= y - 8 && navDisplayMouseY <= y + 8;
+                           NavDisplay_ListRowAt(g.t, navDisplayMouseY) == NavDisplay_ListRowAt(g.t, y);
         if (hover)
             NavDisplay_DrawText(themeAccent[0], themeAccent[1], themeAccent[2], g.l + 455, y - 6, "SET");
         else
@@ -389,6 +389,9 @@ void NavDisplay_DrawCB(XPLMWindowID window, void*) {
     navDisplayMapCenterY = view.centerY;
     navDisplayMapValid = true;
 
+    // The route's fix labels take their places first; the lesser labels keep clear of them.
+    NavDisplay_ClearMapLabels();
+    NavDisplay_PlaceFixLabels(view, f, navDisplayMode);
     if (navDisplayMode != kNavModeRouteDebug) {
         NavDisplay_DrawWeatherRadar(view);
         NavDisplay_DrawNearbyAirports(view);

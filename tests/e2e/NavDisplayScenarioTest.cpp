@@ -76,4 +76,36 @@ TEST(NavDisplayScenario, OpensOnThePhasesTabAndShowsTheClimbAlongTheRoute) {
     testsupport::expectMatchesGolden(golden, got);
 }
 
+// The demo's plan filed at the gate, the nav display opened on the Departure tab (window
+// left 240, top 1040): the user clicks the "SET" of the third listed fix a pixel under the
+// top edge of its row, where that SET lights up, and the flight goes direct to that fix,
+// not to the one listed above it.
+TEST(NavDisplayScenario, ASetClickNearTheTopOfItsRowGoesDirectToThatRowsFix) {
+    std::string scn;
+    std::istringstream demo(testsupport::readFile(kDemo));
+    for (std::string line; std::getline(demo, line);) {
+        scn += line + "\n";
+        if (line.rfind("click-text \"^Insert Flightplan$\"", 0) == 0) break;
+    }
+    scn +=
+        "frames 3\n"
+        "command Vorlane/nav_display\n"
+        "expect text \"^Waypoints \xE2\x80\x94 Departure$\" within 2\n"
+        "expect text \"^SID$\" within 1\n"
+        // The third row's centre line at 1040 - 84 - 2 x 16 = 924; its top edge at 932.
+        "mouse-move 700 931\n"
+        "frames 2\n"
+        "click 700 931\n"
+        "expect text \"^Direct to MONTN$\" within 2\n";
+    const std::string simRoot = testsupport::copySampleSim("navdisplay-set");
+    const std::string work = testsupport::makeTempDir("navdisplay-set-work");
+    testsupport::writeFile(simRoot + "/Resources/plugins/Vorlane", "settings.ini",
+                           "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n");
+    const std::string file = testsupport::writeFile(work, "navdisplay-set.scn", scn);
+    const testsupport::ProcessResult run =
+        testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster",
+                                 "--sim-root", simRoot, "--plugin", VORLANE_XPL, "--scenario", file});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+}
+
 }  // namespace
