@@ -336,6 +336,8 @@ void NavDisplay_DrawRunwayArrow(const NavDisplayMapView& v, const char* designat
     glLineWidth(1.0f);
     char label[32];
     std::snprintf(label, sizeof label, "%s %s%s", designator, departure ? "DEP" : "ARR", windOk ? "" : "(!)");
+    // Zoomed out, a parallel runway's arrow ends beside this one: one label there is enough.
+    if (!NavDisplay_ClaimMapLabel(tx + 5, ty + 4, static_cast<int>(identWidth(label)))) return;
     NavDisplay_DrawText(r, g, b, tx + 5, ty + 4, label);
 }
 

@@ -153,6 +153,15 @@ float labelWidth(const char* label) {
     return XPLMMeasureString(xplmFont_Proportional, label, static_cast<int>(std::strlen(label)));
 }
 
+// An airport marker's label is always drawn: beside the marker, else just under or over
+// it when a fix label lies there; the runway names and idents drawn after it keep clear.
+int markerLabelBaseline(int x, int y, const char* label) {
+    const int width = static_cast<int>(labelWidth(label));
+    for (const int baseline : {y - 4, y - 18, y + 10})
+        if (NavDisplay_ClaimMapLabel(x, baseline, width)) return baseline;
+    return y - 4;
+}
+
 }  // namespace
 
 void NavDisplay_ClearMapLabels() { mapLabels.clear(); }
@@ -618,9 +627,7 @@ void NavDisplay_DrawAirportMarkers(const NavDisplayMapView& v, const pilot& f, i
             runwayMarker(x, y, glow, bottom, top);
             char label[64];
             std::snprintf(label, sizeof label, "%s Runway %s", f.depICAO.c_str(), f.departureRunway);
-            // Always drawn; the runway names and airport idents drawn after it keep clear.
-            NavDisplay_ClaimMapLabel(x + 14, y - 4, static_cast<int>(labelWidth(label)));
-            NavDisplay_DrawText(0.3f, 1.0f, 0.3f, x + 14, y - 4, label);
+            NavDisplay_DrawText(0.3f, 1.0f, 0.3f, x + 14, markerLabelBaseline(x + 14, y, label), label);
         }
     }
     const ArrivalPoint arrival = arrivalPoint(f);
@@ -640,9 +647,7 @@ void NavDisplay_DrawAirportMarkers(const NavDisplayMapView& v, const pilot& f, i
                 std::snprintf(label, sizeof label, "%s Runway %s (ILS %d.%02d - %03.0f\xC2\xB0)", f.arrICAO.c_str(),
                               rwy.name, rwy.ilsFrequency / 100, rwy.ilsFrequency % 100,
                               static_cast<double>(rwy.ilsCourse));
-            // Always drawn; the runway names and airport idents drawn after it keep clear.
-            NavDisplay_ClaimMapLabel(x + 14, y - 4, static_cast<int>(labelWidth(label)));
-            NavDisplay_DrawText(1.0f, 0.62f, 0.48f, x + 14, y - 4, label);
+            NavDisplay_DrawText(1.0f, 0.62f, 0.48f, x + 14, markerLabelBaseline(x + 14, y, label), label);
         }
     }
 }

@@ -1,7 +1,8 @@
 // The nav display in the demo's departure (data/scenarios/demo.scn), run by the xpsim
 // program with the real plugin on the sample scenery: the nav_display command opens it on
-// the Departure tab at the gate and on the Route tab on the Center past the SID, and the
-// reviewed look of the Route tab during the climb to the filed level.
+// the Departure tab at the gate and on the Route tab on the Center past the SID, framed
+// round the route ahead, and the reviewed look of the Route tab during the climb to the
+// filed level; and a SET clicked near the top of its row.
 #include <gtest/gtest.h>
 
 #include "PngFile.h"
@@ -41,6 +42,10 @@ command Vorlane/nav_display
 expect text "^Waypoints )scn"
            "\xE2\x80\x94"
            R"scn( Route$" within 2
+# Opened framed round the aircraft and the next fixes, SUMMA, HELNS and BTG (the whole
+# route at a fixed zoom was a 100 nm scale, its labels piled up round Seattle).
+expect text "^25 nm$"
+expect no-text "^(50|100|250|500) nm$"
 screenshot navdisplay-enroute.png
 )scn";
     return out;
@@ -77,7 +82,7 @@ TEST(NavDisplayScenario, OpensOnThePhasesTabAndShowsTheClimbAlongTheRoute) {
 }
 
 // The demo's plan filed at the gate, the nav display opened on the Departure tab (window
-// left 240, top 1040): the user clicks the "SET" of the third listed fix a pixel under the
+// left 240, top 1040) and its Route tab: the user clicks the "SET" of SUMMA, the third listed fix, a pixel under the
 // top edge of its row, where that SET lights up, and the flight goes direct to that fix,
 // not to the one listed above it.
 TEST(NavDisplayScenario, ASetClickNearTheTopOfItsRowGoesDirectToThatRowsFix) {
@@ -92,11 +97,14 @@ TEST(NavDisplayScenario, ASetClickNearTheTopOfItsRowGoesDirectToThatRowsFix) {
         "command Vorlane/nav_display\n"
         "expect text \"^Waypoints \xE2\x80\x94 Departure$\" within 2\n"
         "expect text \"^SID$\" within 1\n"
+        "click-text \"^Route$\"\n"
+        "expect text \"^Waypoints \xE2\x80\x94 Route$\" within 2\n"
         // The third row's centre line at 1040 - 84 - 2 x 16 = 924; its top edge at 932.
+        "expect fms \"^LACRE$\"\n"
         "mouse-move 700 931\n"
         "frames 2\n"
         "click 700 931\n"
-        "expect text \"^Direct to MONTN$\" within 2\n";
+        "expect fms \"^SUMMA$\" within 2\n";
     const std::string simRoot = testsupport::copySampleSim("navdisplay-set");
     const std::string work = testsupport::makeTempDir("navdisplay-set-work");
     testsupport::writeFile(simRoot + "/Resources/plugins/Vorlane", "settings.ini",
