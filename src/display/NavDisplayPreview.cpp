@@ -192,8 +192,9 @@ bool layoutRunway(const Projection& p, const Rect& r, const std::vector<std::str
 
 // Parallel runways put their names side by side, a few pixels apart: each name that would
 // lie over one placed before it is moved out along its runway, a step at a time, and left
-// out when no step frees it. The bold names are placed first.
-void separateThresholdLabels(std::vector<NavPreviewLayout::Runway>& runways) {
+// out when no step frees it (or the step would leave the rectangle). The bold names are
+// placed first.
+void separateThresholdLabels(const Rect& r, std::vector<NavPreviewLayout::Runway>& runways) {
     constexpr int kSteps = 4;
     constexpr float kStep = 14.0f;
     struct Box {
@@ -220,6 +221,9 @@ void separateThresholdLabels(std::vector<NavPreviewLayout::Runway>& runways) {
                     const int x = e->labelX + truncatePixel(outX * kStep * static_cast<float>(step));
                     const int y = e->labelY + truncatePixel(outY * kStep * static_cast<float>(step));
                     const Box box{x - 1, y - 3, x + width + 1, y + 11};
+                    if (step > 0 &&
+                        (box.left < r.left || box.right > r.right || box.bottom < r.bottom || box.top > r.top))
+                        break;
                     if (!clear(box)) continue;
                     placed.push_back(box);
                     e->labelX = x;
@@ -403,7 +407,7 @@ NavPreviewLayout NavDisplay_LayoutPreview(int left, int top, int right, int bott
             }
             if (drawn) out.runways.push_back(rw);
         }
-        separateThresholdLabels(out.runways);
+        separateThresholdLabels(rect, out.runways);
     }
     return out;
 }
