@@ -58,7 +58,7 @@ constexpr int kMinWidth = 700, kMinHeight = 480, kMaxWidth = 1800, kMaxHeight = 
 constexpr int kScreenMargin = 10;
 constexpr int kTopMargin = 60;
 constexpr float kZoomInStep = 1.15f, kZoomOutStep = 0.87f;
-constexpr float kMinZoom = 0.035f, kMinDebugZoom = 0.5f, kMaxZoom = 80.0f;
+constexpr float kMinZoom = kNavMinZoom, kMinDebugZoom = 0.5f, kMaxZoom = kNavMaxZoom;
 constexpr float kDirectToDistanceReset = 100.0f;
 
 float now() { return XPLMGetElapsedTime(); }

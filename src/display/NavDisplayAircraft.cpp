@@ -298,6 +298,20 @@ void NavDisplay_DrawLiveTraffic(const NavDisplayMapView& v) {
     }
 }
 
+void NavDisplay_ClaimOwnAircraftLabel(const NavDisplayMapView& v) {
+    const pilot& f = pilotObj;
+    if (f.lat == 0.0 && f.lon == 0.0) return;
+    const int x = NavDisplay_ProjectX(v, static_cast<float>(f.lon)),
+              y = NavDisplay_ProjectY(v, static_cast<float>(f.lat));
+    if (!NavDisplay_OnMap(v, x, y)) return;
+    char callsign[96];
+    ownCallsign(f.nomeVolo, callsign);
+    char label[48];
+    NavDisplay_FormatAltSpeed(label, f.alt, f.vSpeed, f.speed * kKnotsPerMetreSecond);
+    NavDisplay_ClaimMapLabel(x + 12, y - 4, static_cast<int>(measure(callsign)));
+    NavDisplay_ClaimMapLabel(x + 12, y - 16, static_cast<int>(measure(label)));
+}
+
 void NavDisplay_DrawOwnAircraft(const NavDisplayMapView& v) {
     const pilot& f = pilotObj;
     drawLineToActiveFix(v, f);

@@ -309,11 +309,18 @@ bool NavDisplay_ActivePartView(const pilot& f, int mode, const NavDisplayMapView
         box.add(e.lat, e.lon);
         ++taken;
     }
-    if (taken == 0 || !box.usable()) return false;
     const float acLat = static_cast<float>(f.lat), acLon = static_cast<float>(f.lon);
-    if (acLat != 0.0f && indexInPlan(f, active) &&
-        NavDisplay_PassesFilter(mode, f.FlightPlan[static_cast<size_t>(active)].order))
+    const bool aircraftKnown = acLat != 0.0f && known(acLat, acLon);
+    if (taken == 0) {
+        // A departure without fixes yet: the aircraft and its runway.
+        if (mode != kNavModeDeparture || !aircraftKnown || f.RunwayDeparture.lat == 0.0f) return false;
+        box.add(f.RunwayDeparture.lat, f.RunwayDeparture.lon);
         box.add(acLat, acLon);
+    } else if (aircraftKnown && indexInPlan(f, active) &&
+               NavDisplay_PassesFilter(mode, f.FlightPlan[static_cast<size_t>(active)].order)) {
+        box.add(acLat, acLon);
+    }
+    if (!box.usable()) return false;
     const float centreLat = (box.minLat + box.maxLat) / 2.0f;
     const float centreLon = (box.minLon + box.maxLon) / 2.0f;
     const float spanLat = std::max(box.maxLat - box.minLat, kMinSpanDeg) * (1.0f + 2.0f * kActivePadding);

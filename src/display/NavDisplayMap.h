@@ -38,8 +38,8 @@ NavMapExtent NavDisplay_FitView(const pilot& flight, int mode, float zoom, float
 // The zoom and pan that frame the active part of the route in the map rectangle of
 // `frame`: the active fix of the tab's list and the two after it, with the aircraft when
 // it flies that part, never closer than about 15 nm across. The zoom is kept within
-// minZoom..maxZoom. False when the tab lists no fix from the active one on (the caller
-// keeps its own first view).
+// minZoom..maxZoom. The Departure tab without fixes frames the aircraft and its runway.
+// False when there is nothing of the sort (the caller keeps its own first view).
 bool NavDisplay_ActivePartView(const pilot& flight, int mode, const NavDisplayMapView& frame, float minZoom,
                                float maxZoom, float* zoom, float* panLat, float* panLon);
 
@@ -67,6 +67,8 @@ bool NavDisplay_ClaimMapLabel(int x, int y, int width);
 // ones; a label in the way of another is moved to the fix's other side, or left out)
 // before the airports' idents take their places; NavDisplay_DrawFixes draws them.
 void NavDisplay_PlaceFixLabels(const NavDisplayMapView& view, const pilot& flight, int mode);
+// The own aircraft's two label lines, drawn last but placed before everything else.
+void NavDisplay_ClaimOwnAircraftLabel(const NavDisplayMapView& view);
 
 // The map layers, in the drawing order: the frame (rings and cross hair), then, once the
 // view is placed, route legs with their connectors, the taxi guide with its crossing bars,

@@ -35,6 +35,7 @@ constexpr int NavDisplay_ListRowAt(int windowTop, int y) {
 }
 constexpr float kNavDefaultZoom = 0.16f;  // a tab's first view
 constexpr float kNavDebugDefaultZoom = 1.0f;
+constexpr float kNavMinZoom = 0.035f, kNavMaxZoom = 80.0f;  // the wheel's limits (Route debug: 0.5 up)
 
 extern XPLMWindowID navDisplayWindow;                     // none until the first show
 extern bool navDisplayVisible;                            // false

@@ -117,6 +117,9 @@ protected:
         ASSERT_NE(navDisplayWindow, nullptr);
         navDisplayMode = tab;
         navDisplayZoom = zoom;
+        navDisplayPanLat = navDisplayPanLon = 0.0f;
+        // A view the user chose: the map stays where it is put.
+        for (bool& saved : navDisplayModeSaved) saved = true;
         xpsim::runFrame();
     }
     static NavDisplayMapView view() {

@@ -519,7 +519,8 @@ TEST_F(NavDisplayWindowTest, TheSetALitRowShowsIsTheFixItsClickPicks) {
 }
 
 // Opened in cruise on a long route, the map frames the fixes ahead (not the whole route
-// at a fixed zoom, where the labels pile up); a zoom the user chose is kept.
+// at a fixed zoom, where the labels pile up) and follows the flight along the route until
+// the user zooms or drags it; a zoom the user chose is kept.
 TEST_F(NavDisplayWindowTest, ItOpensFramedRoundTheFixesAhead) {
     // Twenty fixes 0.5 degree apart (about 600 nm); the aircraft between FIX09 and FIX10.
     pilotObj.FlightPlan.clear();
@@ -550,11 +551,26 @@ TEST_F(NavDisplayWindowTest, ItOpensFramedRoundTheFixesAhead) {
     EXPECT_FALSE(NavDisplay_OnMap(v, NavDisplay_ProjectX(v, -120.0f), NavDisplay_ProjectY(v, 40.0f)));
     EXPECT_FALSE(NavDisplay_OnMap(v, NavDisplay_ProjectX(v, -120.0f), NavDisplay_ProjectY(v, 49.5f)));
 
-    // The user's zoom comes back on the next show.
+    // Further on, the map has followed (the user has not moved it).
+    pilotObj.actualFlightPlanIndex = 16;
+    pilotObj.lat = 47.8;
+    xpsim::runFrame();
+    v = frame;
+    ASSERT_EQ(
+        NavDisplay_FitView(pilotObj, navDisplayMode, navDisplayZoom, navDisplayPanLat, navDisplayPanLon, &v, &base),
+        NavMapExtent::Placed);
+    for (float lat : {48.0f, 48.5f, 49.0f})
+        EXPECT_TRUE(NavDisplay_OnMap(v, NavDisplay_ProjectX(v, -120.0f), NavDisplay_ProjectY(v, lat))) << lat;
+    EXPECT_FALSE(NavDisplay_OnMap(v, NavDisplay_ProjectX(v, -120.0f), NavDisplay_ProjectY(v, 45.0f)));
+
+    // The user's zoom stays, and comes back on the next show.
     wheel(g.l + 900, g.t - 300, -3);
     const float chosen = navDisplayZoom;
+    xpsim::runFrame();
+    EXPECT_FLOAT_EQ(navDisplayZoom, chosen);
     NavDisplay_Toggle();
     NavDisplay_Toggle();
+    xpsim::runFrame();
     EXPECT_FLOAT_EQ(navDisplayZoom, chosen);
 }
 
@@ -830,9 +846,10 @@ TEST_F(NavDisplayWindowTest, FixLabelsAreThinnedOnLongPlansAndTheArrivalNamesIts
     pilotObj.RunwayArrival.ilsFrequency = 11030;
     pilotObj.RunwayArrival.ilsCourse = 74.6f;
     open();
-    // The whole plan across the map.
+    // The whole plan across the map, as the user zoomed it.
     navDisplayZoom = 1.0f;
     navDisplayPanLat = navDisplayPanLon = 0.0f;
+    navDisplayModeSaved[navDisplayMode] = true;
     xpsim::runFrame();
     std::vector<std::string> labels = mapLabels();
     EXPECT_FALSE(has(labels, "FIX07"));
@@ -906,6 +923,8 @@ TEST_F(NavDisplayWindowTest, TheTaxiGuideShowsOnTheGroundInItsTabsOnly) {
         pilotObj.onGround = c.onGround;
         navDisplayMode = c.tab;
         navDisplayZoom = 1.0f;
+        navDisplayPanLat = navDisplayPanLon = 0.0f;
+        navDisplayModeSaved[c.tab] = true;
         xpsim::runFrame();
         EXPECT_EQ(yellowOnMap() > 50, c.shown)
             << "tab " << c.tab << " phase " << static_cast<int>(c.phase) << " on ground " << c.onGround;
