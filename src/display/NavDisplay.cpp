@@ -60,7 +60,7 @@ constexpr int kMinWidth = 700, kMinHeight = 480, kMaxWidth = 1800, kMaxHeight = 
 constexpr int kScreenMargin = 10;
 constexpr int kTopMargin = 60;
 constexpr float kZoomInStep = 1.15f, kZoomOutStep = 0.87f;
-constexpr float kMinZoom = 0.035f, kMinDebugZoom = 0.5f, kMaxZoom = 80.0f;
+constexpr float kMinZoom = kNavMinZoom, kMinDebugZoom = 0.5f, kMaxZoom = kNavMaxZoom;
 constexpr float kDirectToDistanceReset = 100.0f;
 
 float now() { return XPLMGetElapsedTime(); }
@@ -93,15 +93,27 @@ int modeForPhase(const pilot& flight) {
     return kNavModeArrival;
 }
 
-// The tab's remembered view, or its first one.
+// The tab's remembered view, or its first one: framed round the active part of the route
+// (the whole route at the default zoom is too far out to read in cruise), else the
+// default zoom over everything the tab shows.
 void restoreModeView(int mode, float defaultZoom) {
     if (navDisplayModeSaved[mode]) {
         navDisplayZoom = navDisplayModeZoom[mode];
         navDisplayPanLat = navDisplayModePanLat[mode];
         navDisplayPanLon = navDisplayModePanLon[mode];
-    } else {
-        navDisplayZoom = defaultZoom;
-        navDisplayPanLat = navDisplayPanLon = 0.0f;
+        return;
+    }
+    navDisplayZoom = defaultZoom;
+    navDisplayPanLat = navDisplayPanLon = 0.0f;
+    if (mode == kNavModeRouteDebug || !navDisplayWindow) return;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    XPLMGetWindowGeometry(navDisplayWindow, &left, &top, &right, &bottom);
+    float zoom = 0.0f, panLat = 0.0f, panLon = 0.0f;
+    if (NavDisplay_ActivePartView(pilotObj, mode, NavDisplay_MapFrame(left, top, right, bottom), kMinZoom, kMaxZoom,
+                                  &zoom, &panLat, &panLon)) {
+        navDisplayZoom = zoom;
+        navDisplayPanLat = panLat;
+        navDisplayPanLon = panLon;
     }
 }
 
@@ -158,7 +170,7 @@ void pressOutsideMap(int x, int y, int left, int top, int bottom) {
     }
     if (pilotObj.FlightPlan.empty() || x <= left || x > left + kNavListRight) return;
     const std::vector<int> listed = NavDisplay_FilteredIndexes(pilotObj, navDisplayMode);
-    const int row = (top - kNavFirstRowTop - y) / kNavRowHeight;
+    const int row = NavDisplay_ListRowAt(top, y);
     const int filtered = navDisplayScrollOff + row;
     const int setThreshold = left + kNavDirectToLeft;
     if (filtered < 0 || filtered >= static_cast<int>(listed.size())) {

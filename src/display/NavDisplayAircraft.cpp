@@ -202,6 +202,9 @@ void NavDisplay_DrawTextBlock(int mouseX, int mouseY, int left, int right, int b
     if (y - 13 * count <= bottom + 3) y = bottom + 4 + 13 * count;
     if (y >= top - 3) y = top - 4;
     y -= 9;
+    // A dark box under the lines, so they read over the route, labels and weather.
+    NavDisplay_FillRect(static_cast<float>(x - 4), static_cast<float>(y - 13 * (count - 1) - 5),
+                        static_cast<float>(x + w + 5), static_cast<float>(y + 13), 0.0f, 0.0f, 0.0f, 0.8f);
     XPLMSetGraphicsState(0, 1, 0, 0, 1, 0, 0);
     for (int i = 0; i < count; ++i) {
         NavDisplay_DrawText(0.0f, 0.0f, 0.0f, x + 1, y - 1, texts[i]);
@@ -293,6 +296,20 @@ void NavDisplay_DrawLiveTraffic(const NavDisplayMapView& v) {
             std::snprintf(e.tag, sizeof e.tag, "%s", tag ? tag : "");
         }
     }
+}
+
+void NavDisplay_ClaimOwnAircraftLabel(const NavDisplayMapView& v) {
+    const pilot& f = pilotObj;
+    if (f.lat == 0.0 && f.lon == 0.0) return;
+    const int x = NavDisplay_ProjectX(v, static_cast<float>(f.lon)),
+              y = NavDisplay_ProjectY(v, static_cast<float>(f.lat));
+    if (!NavDisplay_OnMap(v, x, y)) return;
+    char callsign[96];
+    ownCallsign(f.nomeVolo, callsign);
+    char label[48];
+    NavDisplay_FormatAltSpeed(label, f.alt, f.vSpeed, f.speed * kKnotsPerMetreSecond);
+    NavDisplay_ClaimMapLabel(x + 12, y - 4, static_cast<int>(measure(callsign)));
+    NavDisplay_ClaimMapLabel(x + 12, y - 16, static_cast<int>(measure(label)));
 }
 
 void NavDisplay_DrawOwnAircraft(const NavDisplayMapView& v) {
@@ -416,7 +433,10 @@ void NavDisplay_DrawScaleAndNorth(const NavDisplayMapView& v) {
         std::snprintf(text, sizeof text, "%.0f nm", static_cast<double>(d));
     else
         std::snprintf(text, sizeof text, "%.2g nm", static_cast<double>(d));
-    NavDisplay_DrawText(1.0f, 1.0f, 1.0f, x0 + n / 2 - 10, v.bottom + 19, text);
+    // Over the bar, but never past the map's right edge (a short bar sits against it).
+    const int labelWidth = static_cast<int>(measure(text));
+    const int labelX = std::max(v.left + 2, std::min(x0 + n / 2 - 10, v.right - 2 - labelWidth));
+    NavDisplay_DrawText(1.0f, 1.0f, 1.0f, labelX, v.bottom + 19, text);
 
     // North up: the marker never turns.
     const float a[3] = {themeAccent[0] * 0.5f, themeAccent[1] * 0.5f, themeAccent[2] * 0.5f};

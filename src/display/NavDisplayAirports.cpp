@@ -103,6 +103,10 @@ std::string upper(const char* s) {
 
 bool loaded(const Parser& model) { return !model.runways.empty(); }
 
+float identWidth(const char* text) {
+    return XPLMMeasureString(xplmFont_Proportional, text, static_cast<int>(std::strlen(text)));
+}
+
 void line(float x0, float y0, float x1, float y1) {
     glBegin(GL_LINES);
     glVertex2f(x0, y0);
@@ -178,6 +182,8 @@ void drawRunway(const NavDisplayMapView& v, const RunwayEnd& a, const RunwayEnd&
         if (!p.end->designator || !NavDisplay_OnMap(v, p.x, p.y)) continue;
         const int tx = static_cast<int>(static_cast<float>(p.x) + 12.0f * p.outX) - 8;
         const int ty = static_cast<int>(static_cast<float>(p.y) + 12.0f * p.outY) - 4;
+        // A name over one drawn before it (a parallel runway's, close by) is left out.
+        if (!NavDisplay_ClaimMapLabel(tx, ty, static_cast<int>(identWidth(p.end->designator)))) continue;
         if (p.end->highlighted)
             NavDisplay_DrawText(1.0f, 0.7f, 0.82f, tx, ty, p.end->designator);
         else
@@ -268,7 +274,9 @@ void NavDisplay_DrawNearbyAirports(const NavDisplayMapView& v) {
                 break;
             }
         }
-        if (!crowded) placed.push_back(&cand);
+        // Nor over a label placed before it (the route's fixes, a closer airport).
+        if (!crowded && NavDisplay_ClaimMapLabel(cand.x + 7, cand.y - 4, static_cast<int>(identWidth(cand.ref->ident))))
+            placed.push_back(&cand);
     }
     if (placed.empty()) return;
 
@@ -328,6 +336,8 @@ void NavDisplay_DrawRunwayArrow(const NavDisplayMapView& v, const char* designat
     glLineWidth(1.0f);
     char label[32];
     std::snprintf(label, sizeof label, "%s %s%s", designator, departure ? "DEP" : "ARR", windOk ? "" : "(!)");
+    // Zoomed out, a parallel runway's arrow ends beside this one: one label there is enough.
+    if (!NavDisplay_ClaimMapLabel(tx + 5, ty + 4, static_cast<int>(identWidth(label)))) return;
     NavDisplay_DrawText(r, g, b, tx + 5, ty + 4, label);
 }
 

@@ -276,7 +276,7 @@ void drawRow(const Geometry& g, const pilot& f, int index, int y, bool ceilingMo
         NavDisplay_DrawText(0.3f, 0.9f, 0.4f, g.l + 455, y - 6, "\xE2\x9C\x93");
     if (!active) {
         const bool hover = navDisplayMouseX >= g.l + 451 && navDisplayMouseX <= g.l + 485 &&
-                           navDisplayMouseY >= y - 8 && navDisplayMouseY <= y + 8;
+                           NavDisplay_ListRowAt(g.t, navDisplayMouseY) == NavDisplay_ListRowAt(g.t, y);
         if (hover)
             NavDisplay_DrawText(themeAccent[0], themeAccent[1], themeAccent[2], g.l + 455, y - 6, "SET");
         else
@@ -376,6 +376,16 @@ void NavDisplay_DrawCB(XPLMWindowID window, void*) {
 
     NavDisplayMapView view = NavDisplay_MapFrame(g.l, g.t, g.r, g.b);
     NavDisplay_DrawMapFrame(view);
+    // Until the user zooms or drags the tab's map, it keeps the active part of the route
+    // framed as the flight moves along it (and as the plan fills in after the map opened).
+    if (navDisplayMode != kNavModeRouteDebug && !navDisplayModeSaved[navDisplayMode] && !navDisplayDragging) {
+        float zoom = 0.0f, panLat = 0.0f, panLon = 0.0f;
+        if (NavDisplay_ActivePartView(f, navDisplayMode, view, kNavMinZoom, kNavMaxZoom, &zoom, &panLat, &panLon)) {
+            navDisplayZoom = zoom;
+            navDisplayPanLat = panLat;
+            navDisplayPanLon = panLon;
+        }
+    }
     float baseScale = 1.0f;
     if (NavDisplay_FitView(f, navDisplayMode, navDisplayZoom, navDisplayPanLat, navDisplayPanLon, &view, &baseScale) !=
         NavMapExtent::Placed) {
@@ -389,6 +399,11 @@ void NavDisplay_DrawCB(XPLMWindowID window, void*) {
     navDisplayMapCenterY = view.centerY;
     navDisplayMapValid = true;
 
+    // The own aircraft's and the route's fix labels take their places first; the lesser
+    // labels keep clear of them.
+    NavDisplay_ClearMapLabels();
+    NavDisplay_ClaimOwnAircraftLabel(view);
+    NavDisplay_PlaceFixLabels(view, f, navDisplayMode);
     if (navDisplayMode != kNavModeRouteDebug) {
         NavDisplay_DrawWeatherRadar(view);
         NavDisplay_DrawNearbyAirports(view);

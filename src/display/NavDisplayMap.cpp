@@ -129,7 +129,77 @@ void runwayMarker(int x, int y, const float glow[3], const float bottom[4], cons
     lineSegment(fx - 8, fy + 4, fx + 8, fy + 4);
 }
 
+struct LabelBox {
+    int left, bottom, right, top;
+};
+std::vector<LabelBox> mapLabels;
+
+// A fix label's place, from NavDisplay_PlaceFixLabels; index -1 when none is drawn.
+struct FixLabel {
+    int index = -1;
+    int baseline = 0;
+};
+std::vector<FixLabel> fixLabels;
+
+// The fixes that get a label: along a long plan only every third enroute fix has one.
+bool fixHasLabel(const pilot& f, int i, int mode) {
+    const int size = static_cast<int>(f.FlightPlan.size());
+    const pilot::flightPlanLoc& e = f.FlightPlan[static_cast<size_t>(i)];
+    if (!NavDisplay_PassesFilter(mode, e.order) || e.order == 6) return false;
+    return !(e.order == 2 && i != size - 1 && i != f.actualFlightPlanIndex && size > 14 && i % 3 != 0);
+}
+
+float labelWidth(const char* label) {
+    return XPLMMeasureString(xplmFont_Proportional, label, static_cast<int>(std::strlen(label)));
+}
+
+// An airport marker's label is always drawn: beside the marker, else just under or over
+// it when a fix label lies there; the runway names and idents drawn after it keep clear.
+int markerLabelBaseline(int x, int y, const char* label) {
+    const int width = static_cast<int>(labelWidth(label));
+    for (const int baseline : {y - 4, y - 18, y + 10})
+        if (NavDisplay_ClaimMapLabel(x, baseline, width)) return baseline;
+    return y - 4;
+}
+
 }  // namespace
+
+void NavDisplay_ClearMapLabels() { mapLabels.clear(); }
+
+bool NavDisplay_ClaimMapLabel(int x, int y, int width) {
+    const LabelBox box{x - 2, y - 3, x + width + 2, y + 11};
+    for (const LabelBox& o : mapLabels)
+        if (box.left < o.right && o.left < box.right && box.bottom < o.top && o.bottom < box.top) return false;
+    mapLabels.push_back(box);
+    return true;
+}
+
+void NavDisplay_PlaceFixLabels(const NavDisplayMapView& v, const pilot& f, int mode) {
+    const int size = static_cast<int>(f.FlightPlan.size());
+    fixLabels.assign(static_cast<size_t>(size), FixLabel{});
+    const int current = f.actualFlightPlanIndex;
+    std::vector<int> order;
+    order.reserve(static_cast<size_t>(size));
+    if (current >= 0 && current < size) order.push_back(current);
+    for (int i = std::max(current + 1, 0); i < size; ++i) order.push_back(i);
+    for (int i = std::min(current, size) - 1; i >= 0; --i) order.push_back(i);
+    for (const int i : order) {
+        if (!fixHasLabel(f, i, mode)) continue;
+        const pilot::flightPlanLoc& e = f.FlightPlan[static_cast<size_t>(i)];
+        const int x = NavDisplay_ProjectX(v, e.lon), y = NavDisplay_ProjectY(v, e.lat);
+        if (!NavDisplay_OnMap(v, x, y)) continue;
+        char label[32];
+        std::snprintf(label, sizeof label, "%s", e.name.c_str());
+        const int width = static_cast<int>(labelWidth(label)) + 2;
+        const int above = y + 6, below = y - 4;
+        const int first = i % 2 == 0 ? above : below, second = i % 2 == 0 ? below : above;
+        for (const int baseline : {first, second})
+            if (NavDisplay_ClaimMapLabel(x + 6, baseline, width)) {
+                fixLabels[static_cast<size_t>(i)] = FixLabel{i, baseline};
+                break;
+            }
+    }
+}
 
 void NavDisplay_SetShapeState() { XPLMSetGraphicsState(0, 0, 0, 0, 1, 0, 0); }
 
@@ -220,6 +290,49 @@ NavMapExtent NavDisplay_FitView(const pilot& f, int mode, float zoom, float panL
     view->centerLat = centreLat + panLat;
     view->centerLon = centreLon + panLon;
     return NavMapExtent::Placed;
+}
+
+bool NavDisplay_ActivePartView(const pilot& f, int mode, const NavDisplayMapView& frame, float minZoom, float maxZoom,
+                               float* zoom, float* panLat, float* panLon) {
+    constexpr int kFixesAhead = 3;           // the active fix and the two after it
+    constexpr float kMinSpanDeg = 0.25f;     // about 15 nm: a lone point is not blown up
+    constexpr float kActivePadding = 0.15f;  // of the span, on each side
+    NavDisplayMapView v = frame;
+    float base = 0.0f;
+    if (NavDisplay_FitView(f, mode, 1.0f, 0.0f, 0.0f, &v, &base) != NavMapExtent::Placed) return false;
+    Box box;
+    int taken = 0;
+    const int active = f.actualFlightPlanIndex;
+    for (int i = std::max(active, 0); i < static_cast<int>(f.FlightPlan.size()) && taken < kFixesAhead; ++i) {
+        const pilot::flightPlanLoc& e = f.FlightPlan[static_cast<size_t>(i)];
+        if (!NavDisplay_PassesFilter(mode, e.order) || !known(e.lat, e.lon)) continue;
+        box.add(e.lat, e.lon);
+        ++taken;
+    }
+    const float acLat = static_cast<float>(f.lat), acLon = static_cast<float>(f.lon);
+    const bool aircraftKnown = acLat != 0.0f && known(acLat, acLon);
+    if (taken == 0) {
+        // A departure without fixes yet: the aircraft and its runway.
+        if (mode != kNavModeDeparture || !aircraftKnown || f.RunwayDeparture.lat == 0.0f) return false;
+        box.add(f.RunwayDeparture.lat, f.RunwayDeparture.lon);
+        box.add(acLat, acLon);
+    } else if (aircraftKnown && indexInPlan(f, active) &&
+               NavDisplay_PassesFilter(mode, f.FlightPlan[static_cast<size_t>(active)].order)) {
+        box.add(acLat, acLon);
+    }
+    if (!box.usable()) return false;
+    const float centreLat = (box.minLat + box.maxLat) / 2.0f;
+    const float centreLon = (box.minLon + box.maxLon) / 2.0f;
+    const float spanLat = std::max(box.maxLat - box.minLat, kMinSpanDeg) * (1.0f + 2.0f * kActivePadding);
+    const float spanLon = std::max((box.maxLon - box.minLon) * v.cosLat, kMinSpanDeg) * (1.0f + 2.0f * kActivePadding);
+    const float mapWidth = static_cast<float>(v.right - v.left);
+    const float mapHeight = static_cast<float>(v.top - v.bottom);
+    const float fit = std::min(mapWidth / (spanLon * base), mapHeight / (spanLat * base));
+    if (!std::isfinite(fit) || fit <= 0.0f) return false;
+    *zoom = std::min(std::max(fit, minZoom), maxZoom);
+    *panLat = centreLat - v.centerLat;
+    *panLon = centreLon - v.centerLon;
+    return true;
 }
 
 int NavDisplay_ProjectX(const NavDisplayMapView& v, float lon) {
@@ -467,13 +580,12 @@ void NavDisplay_DrawFixes(const NavDisplayMapView& v, const pilot& f, int mode, 
             square(fx, fy, 3.0f, 1.0f, 1.0f, 1.0f, 1.0f);
         }
 
-        // The label; along a long plan only every third enroute fix has one.
-        if (e.order == 6) continue;
-        if (e.order == 2 && i != size - 1 && i != current && size > 14 && i % 3 != 0) continue;
-        const int baseline = i % 2 == 0 ? y + 6 : y - 4;
+        // The label, where NavDisplay_PlaceFixLabels put it.
+        if (static_cast<size_t>(i) >= fixLabels.size() || fixLabels[static_cast<size_t>(i)].index != i) continue;
+        const int baseline = fixLabels[static_cast<size_t>(i)].baseline;
         char label[32];
         std::snprintf(label, sizeof label, "%s", e.name.c_str());
-        const float width = XPLMMeasureString(xplmFont_Proportional, label, static_cast<int>(std::strlen(label)));
+        const float width = labelWidth(label);
         NavDisplay_FillRect(fx + 6, static_cast<float>(baseline - 2), fx + 10 + width,
                             static_cast<float>(baseline + 11), 0.0f, 0.0f, 0.0f, 0.4f);
         if (i < current)
@@ -522,7 +634,7 @@ void NavDisplay_DrawAirportMarkers(const NavDisplayMapView& v, const pilot& f, i
             runwayMarker(x, y, glow, bottom, top);
             char label[64];
             std::snprintf(label, sizeof label, "%s Runway %s", f.depICAO.c_str(), f.departureRunway);
-            NavDisplay_DrawText(0.3f, 1.0f, 0.3f, x + 14, y - 4, label);
+            NavDisplay_DrawText(0.3f, 1.0f, 0.3f, x + 14, markerLabelBaseline(x + 14, y, label), label);
         }
     }
     const ArrivalPoint arrival = arrivalPoint(f);
@@ -542,7 +654,7 @@ void NavDisplay_DrawAirportMarkers(const NavDisplayMapView& v, const pilot& f, i
                 std::snprintf(label, sizeof label, "%s Runway %s (ILS %d.%02d - %03.0f\xC2\xB0)", f.arrICAO.c_str(),
                               rwy.name, rwy.ilsFrequency / 100, rwy.ilsFrequency % 100,
                               static_cast<double>(rwy.ilsCourse));
-            NavDisplay_DrawText(1.0f, 0.62f, 0.48f, x + 14, y - 4, label);
+            NavDisplay_DrawText(1.0f, 0.62f, 0.48f, x + 14, markerLabelBaseline(x + 14, y, label), label);
         }
     }
 }

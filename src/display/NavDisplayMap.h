@@ -35,6 +35,14 @@ enum class NavMapExtent {
 NavMapExtent NavDisplay_FitView(const pilot& flight, int mode, float zoom, float panLat, float panLon,
                                 NavDisplayMapView* view, float* baseScale);
 
+// The zoom and pan that frame the active part of the route in the map rectangle of
+// `frame`: the active fix of the tab's list and the two after it, with the aircraft when
+// it flies that part, never closer than about 15 nm across. The zoom is kept within
+// minZoom..maxZoom. The Departure tab without fixes frames the aircraft and its runway.
+// False when there is nothing of the sort (the caller keeps its own first view).
+bool NavDisplay_ActivePartView(const pilot& flight, int mode, const NavDisplayMapView& frame, float minZoom,
+                               float maxZoom, float* zoom, float* panLat, float* panLon);
+
 int NavDisplay_ProjectX(const NavDisplayMapView& view, float lon);
 int NavDisplay_ProjectY(const NavDisplayMapView& view, float lat);
 bool NavDisplay_OnMap(const NavDisplayMapView& view, int x, int y);
@@ -48,6 +56,19 @@ void NavDisplay_SetShapeState();
 void NavDisplay_FillRect(float left, float bottom, float right, float top, float r, float g, float b, float a);
 void NavDisplay_GlowDisc(float x, float y, float radius, int segments, float r, float g, float b, float centreAlpha);
 void NavDisplay_DrawText(float r, float g, float b, int x, int y, const char* text);
+
+// The map's labels of this frame, so that a lesser one is not drawn over another: the
+// list is emptied before the layers, then each label asks for its box (baseline at y,
+// `width` pixels long). False, and nothing taken, when the box would lie over one taken
+// before.
+void NavDisplay_ClearMapLabels();
+bool NavDisplay_ClaimMapLabel(int x, int y, int width);
+// Places the fix labels (the active fix first, then the fixes ahead, then the passed
+// ones; a label in the way of another is moved to the fix's other side, or left out)
+// before the airports' idents take their places; NavDisplay_DrawFixes draws them.
+void NavDisplay_PlaceFixLabels(const NavDisplayMapView& view, const pilot& flight, int mode);
+// The own aircraft's two label lines, drawn last but placed before everything else.
+void NavDisplay_ClaimOwnAircraftLabel(const NavDisplayMapView& view);
 
 // The map layers, in the drawing order: the frame (rings and cross hair), then, once the
 // view is placed, route legs with their connectors, the taxi guide with its crossing bars,

@@ -190,6 +190,52 @@ bool layoutRunway(const Projection& p, const Rect& r, const std::vector<std::str
     return true;
 }
 
+// Parallel runways put their names side by side, a few pixels apart: each name that would
+// lie over one placed before it is moved out along its runway, a step at a time, and left
+// out when no step frees it (or the step would leave the rectangle). The bold names are
+// placed first.
+void separateThresholdLabels(const Rect& r, std::vector<NavPreviewLayout::Runway>& runways) {
+    constexpr int kSteps = 4;
+    constexpr float kStep = 14.0f;
+    struct Box {
+        int left, bottom, right, top;
+    };
+    std::vector<Box> placed;
+    auto clear = [&placed](const Box& b) {
+        for (const Box& o : placed)
+            if (b.left < o.right && o.left < b.right && b.bottom < o.top && o.bottom < b.top) return false;
+        return true;
+    };
+    for (const bool bold : {true, false}) {
+        for (NavPreviewLayout::Runway& rw : runways) {
+            const float dx = static_cast<float>(rw.b.x - rw.a.x), dy = static_cast<float>(rw.b.y - rw.a.y);
+            const float length = std::sqrt(dx * dx + dy * dy);
+            const float ux = length > 0.0f ? dx / length : 0.0f, uy = length > 0.0f ? dy / length : 0.0f;
+            for (NavPreviewLayout::RunwayEnd* e : {&rw.a, &rw.b}) {
+                if (!e->inside || e->name.empty() || e->highlighted != bold) continue;
+                const float outX = e == &rw.a ? -ux : ux, outY = e == &rw.a ? -uy : uy;
+                const int width = static_cast<int>(
+                    XPLMMeasureString(xplmFont_Proportional, e->name.c_str(), static_cast<int>(e->name.size())));
+                e->labelShown = false;
+                for (int step = 0; step < kSteps; ++step) {
+                    const int x = e->labelX + truncatePixel(outX * kStep * static_cast<float>(step));
+                    const int y = e->labelY + truncatePixel(outY * kStep * static_cast<float>(step));
+                    const Box box{x - 1, y - 3, x + width + 1, y + 11};
+                    if (step > 0 &&
+                        (box.left < r.left || box.right > r.right || box.bottom < r.bottom || box.top > r.top))
+                        break;
+                    if (!clear(box)) continue;
+                    placed.push_back(box);
+                    e->labelX = x;
+                    e->labelY = y;
+                    e->labelShown = true;
+                    break;
+                }
+            }
+        }
+    }
+}
+
 void line(float x0, float y0, float x1, float y1, const float* rgba, float width) {
     glLineWidth(width);
     glColor4fv(rgba);
@@ -220,7 +266,7 @@ void drawRunway(const NavPreviewLayout::Runway& rw) {
         line(ex - px, ey - py, ex + px, ey + py, bar, 2.0f);
     }
     for (const NavPreviewLayout::RunwayEnd* e : {&rw.a, &rw.b}) {
-        if (!e->inside || e->name.empty()) continue;
+        if (!e->inside || e->name.empty() || !e->labelShown) continue;
         if (e->highlighted) {
             // Four times a pixel off each way, then in place: it reads bold.
             static constexpr int kOffsets[5][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {0, 0}};
@@ -361,6 +407,7 @@ NavPreviewLayout NavDisplay_LayoutPreview(int left, int top, int right, int bott
             }
             if (drawn) out.runways.push_back(rw);
         }
+        separateThresholdLabels(rect, out.runways);
     }
     return out;
 }

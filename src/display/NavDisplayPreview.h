@@ -53,6 +53,9 @@ struct NavPreviewLayout {
         bool inside = false;
         int labelX = 0, labelY = 0;
         bool highlighted = false;
+        // False when the name would lie over another end's name however far it is moved out
+        // along its runway (the bold ones placed first): then it is left out.
+        bool labelShown = true;
     };
     struct Runway {
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the clipped segment between the ends

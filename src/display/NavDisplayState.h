@@ -24,10 +24,18 @@ constexpr int kNavListRight = 489;     // the list column: L < x <= L + 489
 constexpr int kNavDirectToLeft = 445;  // a row's "direct to" zone: L + 445 < x <= L + 489
 constexpr int kNavMapLeft = 499;       // the map area for wheel and drag: x > L + 499
 constexpr int kNavMapTopMargin = 27;   // ... and y < T - 27
-constexpr int kNavFirstRowTop = 82;    // the first row's top edge at T - 82
+constexpr int kNavFirstRowTop = 76;    // the first row's top edge at T - 76 (its centre line at T - 84)
 constexpr int kNavRowHeight = 16;
+// The shown list row drawn at height y (0 for the first, negative above it): a row spans
+// 8 pixels either side of its centre line, and its top edge belongs to it, so the row a
+// click picks is the row its "SET" lights up for.
+constexpr int NavDisplay_ListRowAt(int windowTop, int y) {
+    const int below = windowTop - kNavFirstRowTop - y;
+    return below >= 0 ? below / kNavRowHeight : -1 - (-below - 1) / kNavRowHeight;
+}
 constexpr float kNavDefaultZoom = 0.16f;  // a tab's first view
 constexpr float kNavDebugDefaultZoom = 1.0f;
+constexpr float kNavMinZoom = 0.035f, kNavMaxZoom = 80.0f;  // the wheel's limits (Route debug: 0.5 up)
 
 extern XPLMWindowID navDisplayWindow;                     // none until the first show
 extern bool navDisplayVisible;                            // false

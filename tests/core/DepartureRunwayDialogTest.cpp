@@ -618,7 +618,7 @@ TEST_F(DepartureRunwayDialogTest, PreviewShowsTheRunwayAndTheSidUnderThePointerA
 }
 
 // The preview beside the dialog draws KSEA's three runways with the chosen end in bold red
-// (its label five times over), the others once in green, and the SID's fixes; hovering
+// (its label five times over), the others at most once in green, and the SID's fixes; hovering
 // another runway row previews that runway, its end in bold instead.
 TEST_F(DepartureRunwayDialogTest, ThePreviewShowsTheAirportsRunwaysWithTheChosenEndInBold) {
     const auto drawnAs = [](const std::string& text, float red) {
@@ -633,7 +633,14 @@ TEST_F(DepartureRunwayDialogTest, ThePreviewShowsTheAirportsRunwaysWithTheChosen
     xpsim::runFrame();
     EXPECT_EQ(drawnAs("16L", 1.0f), 5);
     EXPECT_EQ(drawnAs("16L", 0.3f), 0);
-    for (const char* other : {"34R", "16C", "34C", "16R", "34L"}) EXPECT_EQ(drawnAs(other, 0.3f), 1) << other;
+    // Zoomed out to the SID the parallels lie a few pixels apart: each other name is drawn
+    // once, clear of the rest, or left out where no place along its runway is free.
+    int others = 0;
+    for (const char* other : {"34R", "16C", "34C", "16R", "34L"}) {
+        EXPECT_LE(drawnAs(other, 0.3f), 1) << other;
+        others += drawnAs(other, 0.3f);
+    }
+    EXPECT_GE(others, 3);
     EXPECT_EQ(drawnAs("SUMMA", 1.0f), 1) << "the SID's last fix";
 
     const MUI_Element& row = byTag(kDepRwyTagFirstRunway + k34L);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "XPLMDisplay.h"
+#include "XPLMGraphics.h"
 #include "XPLMProcessing.h"
 #include "base/AirportModel.h"
 #include "base/FixedText.h"
@@ -116,6 +117,9 @@ protected:
         ASSERT_NE(navDisplayWindow, nullptr);
         navDisplayMode = tab;
         navDisplayZoom = zoom;
+        navDisplayPanLat = navDisplayPanLon = 0.0f;
+        // A view the user chose: the map stays where it is put.
+        for (bool& saved : navDisplayModeSaved) saved = true;
         xpsim::runFrame();
     }
     static NavDisplayMapView view() {
@@ -260,12 +264,29 @@ TEST_F(NavDisplayLayersTest, TheNearestAirportsWinWithTheBudgetAndSpacingOfTheZo
                     << drawn[a].ident << " and " << drawn[b].ident << " at zoom " << c.zoom;
             }
         }
-        // Nearest first: an airport on the map clear of every symbol lies farther out than
-        // all of them (else it would have been placed before the last one).
+        // No ident lies over the route's fix labels (those go first).
+        std::vector<xpsim::DrawnText> fixLabels;
+        for (const xpsim::DrawnText& t : texts())
+            if ((t.text == "WEST" || t.text == "EAST") && t.x > v.left) fixLabels.push_back(t);
+        ASSERT_EQ(fixLabels.size(), 2u) << "zoom " << c.zoom;
+        auto overFixLabel = [&](int x, int y, const std::string& ident) {
+            const int left = x + 7, bottom = y - 4;
+            const int right = left + static_cast<int>(XPLMMeasureString(xplmFont_Proportional, ident.c_str(),
+                                                                        static_cast<int>(ident.size())));
+            // With a few pixels' margin round both.
+            for (const xpsim::DrawnText& f : fixLabels)
+                if (left < f.x + f.width + 8 && f.x < right + 8 && bottom < f.y + 16 && f.y < bottom + 16) return true;
+            return false;
+        };
+        for (const Symbol& s : drawn) EXPECT_FALSE(overFixLabel(s.x, s.y, s.ident)) << s.ident;
+        // Nearest first: an airport on the map clear of every symbol (and of the fix labels)
+        // lies farther out than all of them (else it would have been placed before the last
+        // one).
         for (const AirportRow& a : grid) {
             const int x = NavDisplay_ProjectX(v, static_cast<float>(a.lon));
             const int y = NavDisplay_ProjectY(v, static_cast<float>(a.lat));
             if (!(x > v.left + 3 && x < v.right - 3 && y > v.bottom + 3 && y < v.top - 3)) continue;
+            if (overFixLabel(x, y, a.ident)) continue;
             bool clear = true;
             for (const Symbol& s : drawn) {
                 const int ex = x - s.x, ey = y - s.y;
@@ -400,7 +421,10 @@ TEST_F(NavDisplayAirportItemsTest, FiveRunwayEndsDrawTwoRunwaysAndAShortOneWitho
     five.runways.push_back(rwyEnd("36", 40.0f, -100.0f, 0.0f));
     open(kNavModeRoute, 1.0f);
     const NavDisplayMapView v = view();
-    const std::vector<xpsim::DrawnText> drawn = drawnInFrame([&] { NavDisplay_DrawAirportRunways(v, five, "27r"); });
+    const std::vector<xpsim::DrawnText> drawn = drawnInFrame([&] {
+        NavDisplay_ClearMapLabels();  // as the frame does before its layers
+        NavDisplay_DrawAirportRunways(v, five, "27r");
+    });
     std::vector<std::string> names;
     for (const xpsim::DrawnText& t : drawn) {
         names.push_back(t.text);
@@ -532,12 +556,13 @@ TEST_F(NavDisplayLayersTest, TheScaleBarPicksARoundLengthOfAtLeastAnEighthOfTheM
     struct Case {
         float scale;
         const char* label;
-        int pixels;  // the bar's length
+        int pixels;   // the bar's length
+        bool atEdge;  // the label ends 2 pixels inside the map's right edge
     };
     const Case cases[] = {
-        {606.6f, "25 nm", 252},      // 91.6 nm across: 10 would be 0.109 of it
-        {100000.0f, "0.1 nm", 166},  // 0.56 nm across
-        {1.0f, "500 nm", 8},         // 55,560 nm across: none of the list is long enough
+        {606.6f, "25 nm", 252, false},      // 91.6 nm across: 10 would be 0.109 of it
+        {100000.0f, "0.1 nm", 166, false},  // 0.56 nm across
+        {1.0f, "500 nm", 8, true},          // 55,560 nm across: none of the list is long enough
     };
     NavDisplayMapView v = NavDisplay_MapFrame(0, 1030, 1440, 0);
     ASSERT_EQ(v.right - v.left, 926);
@@ -547,7 +572,12 @@ TEST_F(NavDisplayLayersTest, TheScaleBarPicksARoundLengthOfAtLeastAnEighthOfTheM
         ASSERT_EQ(drawn.size(), 2u) << c.label;
         EXPECT_EQ(drawn[0].text, c.label);
         const int x0 = v.right - c.pixels - 10;
-        EXPECT_EQ(drawn[0].x, x0 + c.pixels / 2 - 10) << c.label;
+        if (c.atEdge) {
+            EXPECT_LE(drawn[0].x + drawn[0].width, v.right) << c.label;
+            EXPECT_GE(drawn[0].x + drawn[0].width, v.right - 4) << c.label;
+        } else {
+            EXPECT_EQ(drawn[0].x, x0 + c.pixels / 2 - 10) << c.label;
+        }
         EXPECT_EQ(drawn[0].y, v.bottom + 19) << c.label;
         EXPECT_EQ(drawn[1].text, "N");
         EXPECT_EQ(drawn[1].x, v.right - 16);

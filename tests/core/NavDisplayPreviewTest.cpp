@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "XPLMGraphics.h"
 #include "XPLMNavigation.h"
 #include "airport/FmsProgramming.h"
 #include "base/FixedText.h"
@@ -121,6 +122,53 @@ TEST(NavDisplayPreviewLayout, ADepartureShowsTheAirportsRunwaysWithTheFirstEndIn
     EXPECT_EQ(parallel.a.labelX, parallel.a.x - 12 - 8);
     EXPECT_EQ(parallel.a.labelY, parallel.a.y - 4);
     EXPECT_EQ(parallel.b.labelX, parallel.b.x + 12 - 8);
+}
+
+// Seattle's three parallels (about 800 and 1,000 ft apart) seen with a SID reaching 30 nm
+// out: their six names would lie over each other at each end. Each name lies clear of the
+// others, moved out along its runway or left out, and the bold one keeps its place.
+TEST(NavDisplayPreviewLayout, ParallelRunwayNamesDoNotLieOverEachOther) {
+    Parser seattle;
+    seattle.runways = {end("16L", 47.4638f, -122.3079f, 163), end("34R", 47.4316f, -122.3081f, 343),
+                       end("16C", 47.4638f, -122.3110f, 163), end("34C", 47.4377f, -122.3112f, 343),
+                       end("16R", 47.4637f, -122.3176f, 163), end("34L", 47.4400f, -122.3178f, 343)};
+    const std::vector<NavPreviewPoint> points = {
+        point(47.4400f, -122.3178f, "RWY 34L", kPreviewDepartureEnd),
+        point(47.700f, -122.400f, "ALPHA", kPreviewSidFix),
+        point(47.950f, -122.600f, "BRAVO", kPreviewSidFix),
+    };
+    for (const float zoom : {1.0f, 2.0f}) {
+        const NavPreviewLayout l = layout(points, zoom, &seattle, nullptr);
+        ASSERT_EQ(l.runways.size(), 3u);
+        struct Label {
+            std::string name;
+            int left, bottom, right, top;
+        };
+        std::vector<Label> shown;
+        for (const auto& rw : l.runways)
+            for (const auto* e : {&rw.a, &rw.b}) {
+                ASSERT_TRUE(e->inside) << e->name;
+                if (!e->labelShown) continue;
+                const int w = static_cast<int>(
+                    XPLMMeasureString(xplmFont_Proportional, e->name.c_str(), static_cast<int>(e->name.size())));
+                shown.push_back({e->name, e->labelX, e->labelY - 2, e->labelX + w, e->labelY + 10});
+                if (e->highlighted) {
+                    // 12 pixels beyond its end, as a lone runway's name.
+                    const float dx = static_cast<float>(rw.b.x - rw.a.x), dy = static_cast<float>(rw.b.y - rw.a.y);
+                    const float n = std::sqrt(dx * dx + dy * dy);
+                    EXPECT_EQ(e->name, "34L");
+                    EXPECT_EQ(e->labelX, static_cast<int>(static_cast<float>(e->x) + dx / n * 12.0f) - 8);
+                    EXPECT_EQ(e->labelY, static_cast<int>(static_cast<float>(e->y) + dy / n * 12.0f) - 4);
+                }
+            }
+        EXPECT_GE(shown.size(), 4u) << "zoom " << zoom;
+        for (size_t i = 0; i < shown.size(); ++i)
+            for (size_t j = i + 1; j < shown.size(); ++j) {
+                const Label &a = shown[i], &b = shown[j];
+                EXPECT_FALSE(a.left < b.right && b.left < a.right && a.bottom < b.top && b.bottom < a.top)
+                    << a.name << " over " << b.name << " at zoom " << zoom;
+            }
+    }
 }
 
 // With no departure end the arrival's airport model is drawn, its first arrival end in bold;

@@ -334,7 +334,17 @@ TEST_F(NavDisplayWindowTest, TheFlightPhaseChoosesTheTab) {
         NavDisplay_Show();
         EXPECT_EQ(navDisplayMode, c.wantMode) << "phase " << static_cast<int>(c.phase) << " index " << c.index;
         EXPECT_EQ(navDisplayScrollOff, 0);
-        EXPECT_FLOAT_EQ(navDisplayZoom, 0.16f);
+        // A first view: the active fix, when the tab lists it, is on the map.
+        if (c.index < c.planSize && NavDisplay_PassesFilter(c.wantMode, c.indexOrder)) {
+            const Geometry g = geometry();
+            NavDisplayMapView v = NavDisplay_MapFrame(g.l, g.t, g.r, g.b);
+            float base = 0.0f;
+            ASSERT_EQ(NavDisplay_FitView(pilotObj, navDisplayMode, navDisplayZoom, navDisplayPanLat, navDisplayPanLon,
+                                         &v, &base),
+                      NavMapExtent::Placed);
+            const pilot::flightPlanLoc& e = pilotObj.FlightPlan[static_cast<size_t>(c.index)];
+            EXPECT_TRUE(NavDisplay_OnMap(v, NavDisplay_ProjectX(v, e.lon), NavDisplay_ProjectY(v, e.lat)));
+        }
         NavDisplay_Hide();
         navDisplayModeSaved[c.wantMode] = false;
     }
@@ -355,8 +365,9 @@ TEST_F(NavDisplayWindowTest, WheelZoomsPerTabWithinItsLimitsAboutThePointer) {
         return std::make_pair(lat + navDisplayPanLat, lon + navDisplayPanLon);
     };
     const auto before = underPointer();
+    const float opened = navDisplayZoom;
     EXPECT_EQ(wheel(mx, my, 1), 1);
-    EXPECT_FLOAT_EQ(navDisplayZoom, 0.184f);
+    EXPECT_FLOAT_EQ(navDisplayZoom, opened * 1.15f);
     const auto after = underPointer();
     EXPECT_NEAR(after.first, before.first, 1e-4);
     EXPECT_NEAR(after.second, before.second, 1e-4);
@@ -365,7 +376,7 @@ TEST_F(NavDisplayWindowTest, WheelZoomsPerTabWithinItsLimitsAboutThePointer) {
     NavDisplay_Toggle();
     NavDisplay_Toggle();
     EXPECT_EQ(navDisplayMode, kNavModeRoute);
-    EXPECT_FLOAT_EQ(navDisplayZoom, 0.184f);
+    EXPECT_FLOAT_EQ(navDisplayZoom, opened * 1.15f);
 
     // The limits: 0.035 (0.5 in Route debug) to 80.
     navDisplayZoom = 0.04f;
@@ -399,7 +410,8 @@ TEST_F(NavDisplayWindowTest, TabsAreClickedAndTheMapDragged) {
     ASSERT_NE(text("Arrival"), nullptr);
     ASSERT_TRUE(click("Arrival"));
     EXPECT_EQ(navDisplayMode, kNavModeArrival);
-    EXPECT_FLOAT_EQ(navDisplayZoom, 0.16f);
+    EXPECT_GT(navDisplayZoom, 0.16f) << "a first view framed round the arrival fixes ahead";
+    const float panLat0 = navDisplayPanLat, panLon0 = navDisplayPanLon;
     xpsim::runFrame();
     EXPECT_NE(text("Waypoints \xE2\x80\x94 Arrival"), nullptr);
     EXPECT_EQ(NavDisplay_CursorCB(navDisplayWindow, navDisplayTabLeft[1] + 5, navDisplayTabTop - 2, nullptr),
@@ -412,19 +424,19 @@ TEST_F(NavDisplayWindowTest, TabsAreClickedAndTheMapDragged) {
     ASSERT_TRUE(xpsim::mouseDown(g.l + 900, g.t - 400));
     xpsim::mouseDrag(g.l + 940, g.t - 380);
     xpsim::mouseUp(g.l + 940, g.t - 380);
-    EXPECT_NEAR(navDisplayPanLat, -20.0f / scale, 1e-5f);
-    EXPECT_NEAR(navDisplayPanLon, -40.0f / (scale * navDisplayCosLat), 1e-5f);
+    EXPECT_NEAR(navDisplayPanLat, panLat0 - 20.0f / scale, 1e-5f);
+    EXPECT_NEAR(navDisplayPanLon, panLon0 - 40.0f / (scale * navDisplayCosLat), 1e-5f);
     EXPECT_FALSE(navDisplayDragging);
     ASSERT_TRUE(click("Route"));
-    EXPECT_FLOAT_EQ(navDisplayPanLat, 0.0f);
+    EXPECT_NE(navDisplayPanLat, panLat0 - 20.0f / scale);
     ASSERT_TRUE(click("Arrival"));
-    EXPECT_NEAR(navDisplayPanLat, -20.0f / scale, 1e-5f);
+    EXPECT_NEAR(navDisplayPanLat, panLat0 - 20.0f / scale, 1e-5f);
 
     // A press on the list does not drag.
     ASSERT_TRUE(xpsim::mouseDown(g.l + 300, g.t - 400));
     xpsim::mouseDrag(g.l + 340, g.t - 300);
     xpsim::mouseUp(g.l + 340, g.t - 300);
-    EXPECT_NEAR(navDisplayPanLat, -20.0f / scale, 1e-5f);
+    EXPECT_NEAR(navDisplayPanLat, panLat0 - 20.0f / scale, 1e-5f);
 }
 
 TEST_F(NavDisplayWindowTest, AClickInARowsSetZoneGoesDirectToItsFix) {
@@ -468,6 +480,98 @@ TEST_F(NavDisplayWindowTest, AClickInARowsSetZoneGoesDirectToItsFix) {
     xpsim::runFrame();
     ASSERT_TRUE(xpsim::click(g.l + 455, g.t - 82 - 10 * 16 - 8));
     EXPECT_EQ(pilotObj.actualFlightPlanIndex, 0);
+}
+
+// A row is drawn 8 pixels either side of its centre line; wherever in that band the
+// pointer is, the "SET" that lights up and the fix a click goes direct to are that row's,
+// near its top edge too (a passed fix above it is not picked).
+TEST_F(NavDisplayWindowTest, TheSetALitRowShowsIsTheFixItsClickPicks) {
+    const struct {
+        int fromCentre;  // pixels above the row's centre line
+        const char* what;
+    } cases[] = {
+        {8, "top edge"}, {7, "a pixel under the top edge"}, {3, "upper half"}, {0, "centre"}, {-7, "bottom edge"}};
+    for (const auto& c : cases) {
+        makePlan(pilotObj, 10);
+        pilotObj.actualFlightPlanIndex = 3;
+        pilotObj.flightPhase = FlightPhase::Enroute;
+        open();
+        const Geometry g = geometry();
+        // The shown rows list FIX00.. from the top; FIX05 is the sixth.
+        const int centre = g.t - 84 - 5 * 16;
+        const int y = centre + c.fromCentre;
+        xpsim::moveMouse(g.l + 460, y);
+        xpsim::runFrame();
+        int lit = 0, litY = 0;
+        for (const xpsim::DrawnText& t : texts())
+            if (t.text == "SET" && t.rgb[0] == themeAccent[0] && t.rgb[1] == themeAccent[1] &&
+                t.rgb[2] == themeAccent[2]) {
+                ++lit;
+                litY = t.y;
+            }
+        EXPECT_EQ(lit, 1) << c.what;
+        EXPECT_EQ(litY, centre - 6) << c.what << ": the lit SET is FIX05's";
+        ASSERT_TRUE(xpsim::click(g.l + 460, y)) << c.what;
+        EXPECT_EQ(pilotObj.actualFlightPlanIndex, 5) << c.what;
+        NavDisplay_Destroy();
+        NavDisplay_ResetState();
+    }
+}
+
+// Opened in cruise on a long route, the map frames the fixes ahead (not the whole route
+// at a fixed zoom, where the labels pile up) and follows the flight along the route until
+// the user zooms or drags it; a zoom the user chose is kept.
+TEST_F(NavDisplayWindowTest, ItOpensFramedRoundTheFixesAhead) {
+    // Twenty fixes 0.5 degree apart (about 600 nm); the aircraft between FIX09 and FIX10.
+    pilotObj.FlightPlan.clear();
+    for (int i = 0; i < 20; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "FIX%02d", i);
+        pilotObj.FlightPlan.push_back(entry(name, 40.0f + 0.5f * static_cast<float>(i), -120.0f, 2));
+    }
+    pilotObj.actualFlightPlanIndex = 10;
+    pilotObj.flightPhase = FlightPhase::Enroute;
+    pilotObj.lat = 44.8;
+    pilotObj.lon = -120.0;
+    open();
+    ASSERT_EQ(navDisplayMode, kNavModeRoute);
+    const Geometry g = geometry();
+    const NavDisplayMapView frame = NavDisplay_MapFrame(g.l, g.t, g.r, g.b);
+    NavDisplayMapView v = frame;
+    float base = 0.0f;
+    ASSERT_EQ(
+        NavDisplay_FitView(pilotObj, navDisplayMode, navDisplayZoom, navDisplayPanLat, navDisplayPanLon, &v, &base),
+        NavMapExtent::Placed);
+    // The aircraft and the three fixes ahead on the map, and filling most of its height.
+    const int top = NavDisplay_ProjectY(v, 46.0f), bottom = NavDisplay_ProjectY(v, 44.8f);
+    for (float lat : {44.8f, 45.0f, 45.5f, 46.0f})
+        EXPECT_TRUE(NavDisplay_OnMap(v, NavDisplay_ProjectX(v, -120.0f), NavDisplay_ProjectY(v, lat))) << lat;
+    EXPECT_GT(top - bottom, (frame.top - frame.bottom) / 2);
+    // The route's far ends are off the map: it is not the whole route.
+    EXPECT_FALSE(NavDisplay_OnMap(v, NavDisplay_ProjectX(v, -120.0f), NavDisplay_ProjectY(v, 40.0f)));
+    EXPECT_FALSE(NavDisplay_OnMap(v, NavDisplay_ProjectX(v, -120.0f), NavDisplay_ProjectY(v, 49.5f)));
+
+    // Further on, the map has followed (the user has not moved it).
+    pilotObj.actualFlightPlanIndex = 16;
+    pilotObj.lat = 47.8;
+    xpsim::runFrame();
+    v = frame;
+    ASSERT_EQ(
+        NavDisplay_FitView(pilotObj, navDisplayMode, navDisplayZoom, navDisplayPanLat, navDisplayPanLon, &v, &base),
+        NavMapExtent::Placed);
+    for (float lat : {48.0f, 48.5f, 49.0f})
+        EXPECT_TRUE(NavDisplay_OnMap(v, NavDisplay_ProjectX(v, -120.0f), NavDisplay_ProjectY(v, lat))) << lat;
+    EXPECT_FALSE(NavDisplay_OnMap(v, NavDisplay_ProjectX(v, -120.0f), NavDisplay_ProjectY(v, 45.0f)));
+
+    // The user's zoom stays, and comes back on the next show.
+    wheel(g.l + 900, g.t - 300, -3);
+    const float chosen = navDisplayZoom;
+    xpsim::runFrame();
+    EXPECT_FLOAT_EQ(navDisplayZoom, chosen);
+    NavDisplay_Toggle();
+    NavDisplay_Toggle();
+    xpsim::runFrame();
+    EXPECT_FLOAT_EQ(navDisplayZoom, chosen);
 }
 
 TEST_F(NavDisplayWindowTest, TheListWheelStaysWithinTheList) {
@@ -742,6 +846,11 @@ TEST_F(NavDisplayWindowTest, FixLabelsAreThinnedOnLongPlansAndTheArrivalNamesIts
     pilotObj.RunwayArrival.ilsFrequency = 11030;
     pilotObj.RunwayArrival.ilsCourse = 74.6f;
     open();
+    // The whole plan across the map, as the user zoomed it.
+    navDisplayZoom = 1.0f;
+    navDisplayPanLat = navDisplayPanLon = 0.0f;
+    navDisplayModeSaved[navDisplayMode] = true;
+    xpsim::runFrame();
     std::vector<std::string> labels = mapLabels();
     EXPECT_FALSE(has(labels, "FIX07"));
     EXPECT_TRUE(has(labels, "FIX09"));
@@ -814,6 +923,8 @@ TEST_F(NavDisplayWindowTest, TheTaxiGuideShowsOnTheGroundInItsTabsOnly) {
         pilotObj.onGround = c.onGround;
         navDisplayMode = c.tab;
         navDisplayZoom = 1.0f;
+        navDisplayPanLat = navDisplayPanLon = 0.0f;
+        navDisplayModeSaved[c.tab] = true;
         xpsim::runFrame();
         EXPECT_EQ(yellowOnMap() > 50, c.shown)
             << "tab " << c.tab << " phase " << static_cast<int>(c.phase) << " on ground " << c.onGround;

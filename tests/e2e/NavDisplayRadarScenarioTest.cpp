@@ -37,6 +37,9 @@ std::string scenario() {
         "frames 3\n"
         "command Vorlane/nav_display\n"
         "expect text \"^Waypoints \xE2\x80\x94 Departure$\" within 2\n"
+        // Zoomed out from the departure's first fixes (the map's middle at 1205, 511) to
+        // take in the land 25 nm round the gate.
+        "wheel 1205 511 -8\n"
         "seconds 3\n"
         "screenshot radar-before.png\n";
     out += storm;

@@ -1,7 +1,8 @@
 // The nav display in the demo's departure (data/scenarios/demo.scn), run by the xpsim
 // program with the real plugin on the sample scenery: the nav_display command opens it on
-// the Departure tab at the gate and on the Route tab on the Center past the SID, and the
-// reviewed look of the Route tab during the climb to the filed level.
+// the Departure tab at the gate and on the Route tab on the Center past the SID, framed
+// round the route ahead, and the reviewed look of the Route tab during the climb to the
+// filed level; and a SET clicked near the top of its row.
 #include <gtest/gtest.h>
 
 #include "PngFile.h"
@@ -41,6 +42,10 @@ command Vorlane/nav_display
 expect text "^Waypoints )scn"
            "\xE2\x80\x94"
            R"scn( Route$" within 2
+# Opened framed round the aircraft and the next fixes, SUMMA, HELNS and BTG (the whole
+# route at a fixed zoom was a 100 nm scale, its labels piled up round Seattle).
+expect text "^25 nm$"
+expect no-text "^(50|100|250|500) nm$"
 screenshot navdisplay-enroute.png
 )scn";
     return out;
@@ -74,6 +79,41 @@ TEST(NavDisplayScenario, OpensOnThePhasesTabAndShowsTheClimbAlongTheRoute) {
     const std::string golden = std::string(VORLANE_SOURCE_DIR) + "/tests/fixtures/golden/navdisplay_enroute_climb.png";
     if (testsupport::updateGoldenIfAsked(golden, got)) GTEST_SKIP() << "golden image written to " << golden;
     testsupport::expectMatchesGolden(golden, got);
+}
+
+// The demo's plan filed at the gate, the nav display opened on the Departure tab (window
+// left 240, top 1040) and its Route tab: the user clicks the "SET" of SUMMA, the third listed fix, a pixel under the
+// top edge of its row, where that SET lights up, and the flight goes direct to that fix,
+// not to the one listed above it.
+TEST(NavDisplayScenario, ASetClickNearTheTopOfItsRowGoesDirectToThatRowsFix) {
+    std::string scn;
+    std::istringstream demo(testsupport::readFile(kDemo));
+    for (std::string line; std::getline(demo, line);) {
+        scn += line + "\n";
+        if (line.rfind("click-text \"^Insert Flightplan$\"", 0) == 0) break;
+    }
+    scn +=
+        "frames 3\n"
+        "command Vorlane/nav_display\n"
+        "expect text \"^Waypoints \xE2\x80\x94 Departure$\" within 2\n"
+        "expect text \"^SID$\" within 1\n"
+        "click-text \"^Route$\"\n"
+        "expect text \"^Waypoints \xE2\x80\x94 Route$\" within 2\n"
+        // The third row's centre line at 1040 - 84 - 2 x 16 = 924; its top edge at 932.
+        "expect fms \"^LACRE$\"\n"
+        "mouse-move 700 931\n"
+        "frames 2\n"
+        "click 700 931\n"
+        "expect fms \"^SUMMA$\" within 2\n";
+    const std::string simRoot = testsupport::copySampleSim("navdisplay-set");
+    const std::string work = testsupport::makeTempDir("navdisplay-set-work");
+    testsupport::writeFile(simRoot + "/Resources/plugins/Vorlane", "settings.ini",
+                           "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n");
+    const std::string file = testsupport::writeFile(work, "navdisplay-set.scn", scn);
+    const testsupport::ProcessResult run =
+        testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster",
+                                 "--sim-root", simRoot, "--plugin", VORLANE_XPL, "--scenario", file});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
 }
 
 }  // namespace
