@@ -458,6 +458,21 @@ TEST_F(RouteGeneratorTest, GenerateRandomFlightOnRealData) {
     }
     EXPECT_GE(routes, 2) << "most real destinations get an airway route";
 
+    // Bologna to Perugia starts at the BOA VOR on Bologna's airport, where the airways put
+    // BOA, not at the BOA NDB 4.5 nm to the west.
+    {
+        openForm("LIRZ");
+        const FileFlightPlanFields& f = fileFlightPlanFields;
+        setField(f.departure, "LIPE");
+        ASSERT_TRUE(click("Generate Random Flight Plan"));
+        xpsim::runFrame();
+        const std::vector<std::string> route = words(field(f.route));
+        ASSERT_GE(route.size(), 2u) << field(f.route);
+        EXPECT_EQ(route.front(), "BOA") << field(f.route);
+        for (std::size_t i = 1; i < route.size(); ++i)
+            EXPECT_TRUE(real.segments.count({route[i - 1], route[i]})) << route[i - 1] << " " << route[i];
+    }
+
     // What every real airport offers, read from the file by the test itself: its header row
     // code, whether it has a land runway that is not water, and its longest hard runway.
     const std::string summaryPath = root + "/landable.txt";

@@ -1,16 +1,20 @@
 // The shared real navigation data (../shared/data/xplane-format beside the repository) in
 // the layouts of the plugin's navdata folder, converted once per process by
 // scripts/convert-navdata into a temporary folder, with the real airports' positions (the
-// midpoint of each airport's first land runway in apt.dat) and the real airway segments by
-// ident. Everything is empty when the shared data is missing.
+// midpoint of each airport's first land runway in apt.dat), the real airway segments by
+// ident and the coordinates the real airways give their points. Everything is empty when
+// the shared data is missing.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -30,6 +34,8 @@ struct Data {
     std::string navdata;  // the converted files' folder, with a trailing '/'; empty without the data
     std::vector<Airport> airports;
     std::set<std::pair<std::string, std::string>> segments;  // both orders of every real segment
+    // Every point an airway of the real file names, by ident, at the airway's coordinates.
+    std::map<std::string, std::vector<std::pair<double, double>>> airwayPoints;
 };
 
 inline const Data& data(const std::string& sourceDir) {
@@ -62,16 +68,22 @@ inline const Data& data(const std::string& sourceDir) {
     std::ifstream in(airports);
     Airport a;
     while (in >> a.ident >> a.lat >> a.lon) d.airports.push_back(a);
-    // The segments of the real file itself (older layout: ident lat lon ident lat lon ...).
+    // The segments of the real file itself (older layout: ident lat lon ident lat lon ...;
+    // the version line has words where the coordinates are).
     const std::string pairs = out + "/segments.txt";
     const std::string list =
-        "gzip -dc '" + shared + "/awy.dat.gz' | LC_ALL=C awk 'NF>=10{print $1, $4}' > '" + pairs + "'";
+        "gzip -dc '" + shared + "/awy.dat.gz' | LC_ALL=C awk 'NF>=10 && $2 ~ /^-?[0-9.]+$/ {print $1, $2, $3, $4, $5, $6}' > '" + pairs + "'";
     if (std::system(list.c_str()) != 0) return d;
     std::ifstream awy(pairs);
     std::string a1, b1;
-    while (awy >> a1 >> b1) {
+    double latA, lonA, latB, lonB;
+    while (awy >> a1 >> latA >> lonA >> b1 >> latB >> lonB) {
         d.segments.insert({a1, b1});
         d.segments.insert({b1, a1});
+        for (const auto& [ident, lat, lon] : {std::tuple(a1, latA, lonA), std::tuple(b1, latB, lonB)}) {
+            std::vector<std::pair<double, double>>& at = d.airwayPoints[ident];
+            if (std::find(at.begin(), at.end(), std::pair(lat, lon)) == at.end()) at.emplace_back(lat, lon);
+        }
     }
     d.navdata = out + "/";
     return d;
