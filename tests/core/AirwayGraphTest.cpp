@@ -392,10 +392,12 @@ TEST_F(AirwayGraphTest, RealDataNodesAreTheAirwaysPoints) {
             bestNm = std::min(bestNm, AirwayGreatCircleNm(airway.first, airway.second, lat, lon));
         // Two rows of one station (a VOR and its VOR-DME) may lie a few hundred feet apart.
         if (nodeNm > bestNm + 0.25 && ++misplaced <= 10) {
-            ADD_FAILURE() << ident << " lies " << nodeNm << " nm from the airways' " << ident << ", another point of its"
+            ADD_FAILURE() << ident << " lies " << nodeNm << " nm from the airways' " << ident
+                          << ", another point of its"
                           << " ident " << bestNm << " nm";
         }
-        if (ident == "BOA" && std::fabs(airwayGraph.lats[i] - 44.54) < 0.1 && std::fabs(airwayGraph.lons[i] - 11.25) < 0.1) {
+        if (ident == "BOA" && std::fabs(airwayGraph.lats[i] - 44.54) < 0.1 &&
+            std::fabs(airwayGraph.lons[i] - 11.25) < 0.1) {
             ++boa;
             EXPECT_NEAR(airwayGraph.lats[i], 44.536937, 1e-5);
             EXPECT_NEAR(airwayGraph.lons[i], 11.290553, 1e-5);

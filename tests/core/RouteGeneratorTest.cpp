@@ -473,30 +473,8 @@ TEST_F(RouteGeneratorTest, GenerateRandomFlightOnRealData) {
             EXPECT_TRUE(real.segments.count({route[i - 1], route[i]})) << route[i - 1] << " " << route[i];
     }
 
-    // What every real airport offers, read from the file by the test itself: its header row
-    // code, whether it has a land runway that is not water, and its longest hard runway.
-    const std::string summaryPath = root + "/landable.txt";
-    const std::string summarize =
-        "LC_ALL=C awk 'function out(){ if (id != \"\") print id, kind, land, hard } "
-        "($1==\"1\"||$1==\"16\"||$1==\"17\"){ out(); kind=$1; id=$5; land=0; hard=0 } "
-        "($1==\"100\"){ if ($3 != 13) land=1; "
-        "if ($3==1||$3==2||$3==15||($3>=20&&$3<=38)||($3>=50&&$3<=57)) { r=3.141592653589793/180; "
-        "a=sin(($19-$10)*r/2)^2+cos($10*r)*cos($19*r)*sin(($20-$11)*r/2)^2; "
-        "m=2*atan2(sqrt(a),sqrt(1-a))*6371000; if (m>hard) hard=m } } END{ out() }' '" +
-        global + "' > '" + summaryPath + "'";
-    ASSERT_EQ(std::system(summarize.c_str()), 0);
-    struct Landable {
-        int kind = 0;
-        int land = 0;
-        double hardM = 0.0;
-    };
-    std::map<std::string, Landable> landable;
-    {
-        std::ifstream in(summaryPath);
-        std::string ident;
-        Landable l;
-        while (in >> ident >> l.kind >> l.land >> l.hardM) landable[ident] = l;
-    }
+    // What every real airport offers a landing aircraft, read by the test itself.
+    const std::map<std::string, realnav::Landable> landable = realnav::landableAirports(global, root);
     ASSERT_GT(landable.size(), 30000u);
 
     // Around Seattle a VFR flight finds Victoria's seaplane harbour; around Frankfurt an

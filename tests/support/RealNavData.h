@@ -72,7 +72,8 @@ inline const Data& data(const std::string& sourceDir) {
     // the version line has words where the coordinates are).
     const std::string pairs = out + "/segments.txt";
     const std::string list =
-        "gzip -dc '" + shared + "/awy.dat.gz' | LC_ALL=C awk 'NF>=10 && $2 ~ /^-?[0-9.]+$/ {print $1, $2, $3, $4, $5, $6}' > '" + pairs + "'";
+        "gzip -dc '" + shared +
+        "/awy.dat.gz' | LC_ALL=C awk 'NF>=10 && $2 ~ /^-?[0-9.]+$/ {print $1, $2, $3, $4, $5, $6}' > '" + pairs + "'";
     if (std::system(list.c_str()) != 0) return d;
     std::ifstream awy(pairs);
     std::string a1, b1;
@@ -87,6 +88,35 @@ inline const Data& data(const std::string& sourceDir) {
     }
     d.navdata = out + "/";
     return d;
+}
+
+// What every airport of an apt.dat offers a landing aircraft, read by the tests themselves
+// with awk: its header row code (1 land airport, 16 seaplane base, 17 heliport), whether it
+// has a land runway that is not water, the length of its longest hard (asphalt, concrete,
+// transparent) runway in metres and the midpoint of its first land runway (0, 0 without).
+struct Landable {
+    int kind = 0;
+    int land = 0;
+    double hardM = 0.0;
+    double lat = 0.0, lon = 0.0;
+};
+inline std::map<std::string, Landable> landableAirports(const std::string& aptDat, const std::string& work) {
+    std::map<std::string, Landable> out;
+    const std::string summary = work + "/landable.txt";
+    const std::string summarize =
+        "LC_ALL=C awk 'function out(){ if (id != \"\") print id, kind, land, hard, lat, lon } "
+        "($1==\"1\"||$1==\"16\"||$1==\"17\"){ out(); kind=$1; id=$5; land=0; hard=0; lat=0; lon=0 } "
+        "($1==\"100\"){ if ($3 != 13) land=1; if (lat==0 && lon==0) { lat=($10+$19)/2; lon=($11+$20)/2 } "
+        "if ($3==1||$3==2||$3==15||($3>=20&&$3<=38)||($3>=50&&$3<=57)) { r=3.141592653589793/180; "
+        "a=sin(($19-$10)*r/2)^2+cos($10*r)*cos($19*r)*sin(($20-$11)*r/2)^2; "
+        "m=2*atan2(sqrt(a),sqrt(1-a))*6371000; if (m>hard) hard=m } } END{ out() }' '" +
+        aptDat + "' > '" + summary + "'";
+    if (std::system(summarize.c_str()) != 0) return out;
+    std::ifstream in(summary);
+    std::string ident;
+    Landable l;
+    while (in >> ident >> l.kind >> l.land >> l.hardM >> l.lat >> l.lon) out[ident] = l;
+    return out;
 }
 
 }  // namespace realnav
