@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -561,6 +563,64 @@ void IndexSingle(const std::string& path, std::map<std::string, Entry>& index) {
     }
     indexer.commit();
     std::fclose(file);
+}
+
+bool HardSurface(int surface) {
+    return surface == 1 || surface == 2 || surface == 15 || (surface >= 20 && surface <= 38) ||
+           (surface >= 50 && surface <= 57);
+}
+
+bool ReadAirportRunways(const Entry& entry, AirportRunways& out) {
+    out = AirportRunways();
+    if (entry.path.empty()) return false;
+    FILE* file = std::fopen(entry.path.c_str(), "rb");
+    if (!file) return false;
+    if (std::fseek(file, entry.offset, SEEK_SET) != 0) {
+        std::fclose(file);
+        return false;
+    }
+    constexpr double kRad = 3.141592653589793 / 180.0;
+    constexpr double kEarthRadiusM = 6371000.0;
+    constexpr int kMaxFields = 24;
+    char line[2048];
+    bool header = true;
+    while (std::fgets(line, sizeof line, file)) {
+        const std::size_t length = std::strcspn(line, "\r\n");
+        line[length] = '\0';
+        const char* fields[kMaxFields] = {};
+        int count = 0;
+        for (char* p = line; *p && count < kMaxFields;) {
+            while (isBlank(*p)) ++p;
+            if (!*p) break;
+            fields[count++] = p;
+            while (*p && !isBlank(*p)) ++p;
+            if (*p) *p++ = '\0';
+        }
+        if (count == 0) continue;
+        const int code = std::atoi(fields[0]);
+        const bool airportHeader = code == 1 || code == 16 || code == 17;
+        if (header) {
+            // The offset must point at the airport's own header row.
+            if (!airportHeader) break;
+            out.kind = code;
+            header = false;
+            continue;
+        }
+        if (airportHeader || code == 99) break;
+        if (code != 100 || count < 20) continue;
+        LandRunway r;
+        r.surface = std::atoi(fields[2]);
+        const double lat1 = std::atof(fields[9]) * kRad;
+        const double lon1 = std::atof(fields[10]) * kRad;
+        const double lat2 = std::atof(fields[18]) * kRad;
+        const double lon2 = std::atof(fields[19]) * kRad;
+        const double s1 = std::sin((lat2 - lat1) / 2.0), s2 = std::sin((lon2 - lon1) / 2.0);
+        const double a = std::min(1.0, s1 * s1 + std::cos(lat1) * std::cos(lat2) * s2 * s2);
+        r.lengthM = 2.0 * std::atan2(std::sqrt(a), std::sqrt(1.0 - a)) * kEarthRadiusM;
+        if (std::isfinite(r.lengthM)) out.runways.push_back(r);
+    }
+    std::fclose(file);
+    return out.kind != 0;
 }
 
 }  // namespace AptDatIndex

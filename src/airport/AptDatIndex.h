@@ -62,6 +62,27 @@ void IndexSingle(const std::string& path, std::map<std::string, Entry>& index);
 // 16-byte ones every x86-64 processor has instead (for tests: both give the same index).
 void UseBaselineScan(bool baseline);
 
+// What one indexed airport offers a landing aircraft, read from its apt.dat entry: the
+// kind of its header row (1 land airport, 16 seaplane base, 17 heliport) and its land
+// runways (row 100), each with its surface code and the length between its two ends.
+struct LandRunway {
+    int surface = 0;       // apt.dat surface code: 1 asphalt, 2 concrete, 3 turf, 13 water, ...
+    double lengthM = 0.0;  // metres, threshold to threshold
+};
+struct AirportRunways {
+    int kind = 0;  // header row code; 0 when the entry could not be read
+    std::vector<LandRunway> runways;
+};
+
+// Reads the header and the runway rows of the airport whose header row begins at the
+// entry's offset, up to the next airport header. False (kind 0) when the file cannot be
+// read or no airport header lies at the offset.
+bool ReadAirportRunways(const Entry& entry, AirportRunways& out);
+
+// A surface an airliner lands on: asphalt and concrete in every shade the file formats
+// know, and the transparent surface of raised or painted runways.
+bool HardSurface(int surface);
+
 }  // namespace AptDatIndex
 }  // namespace VK
 

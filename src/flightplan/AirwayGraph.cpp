@@ -103,14 +103,18 @@ bool versionLine(const Tokens& t) { return t.count >= 2 && std::strcmp(t.at[1], 
 struct Needed {
     std::unordered_map<std::string, int> slotOfKey;
     std::vector<LatLon> position;
-    std::vector<char> placed;  // 0 none, 1 by a navaid, 2 by a fix
+    std::vector<char> placed;  // kNone, kOtherNavaid, kNamedNavaid or kFix
+    std::vector<char> named;   // the point type the first segment naming the key gives it
     std::vector<int> node;     // the graph node of the slot, -1 before it is made
 
-    int slot(const std::string& key) {
+    static constexpr char kNone = 0, kOtherNavaid = 1, kFix = 2, kNamedNavaid = 3;
+
+    int slot(const std::string& key, long type) {
         const auto [it, added] = slotOfKey.try_emplace(key, static_cast<int>(position.size()));
         if (added) {
             position.emplace_back();
-            placed.push_back(0);
+            placed.push_back(kNone);
+            named.push_back(static_cast<char>(type == 2 || type == 3 || type == 11 ? type : 0));
             node.push_back(-1);
         }
         return it->second;
@@ -137,10 +141,12 @@ void readAirwayRows(std::string& text, Needed& needed, std::vector<SegmentRow>& 
         // Only the origin line ("A" or "I" alone) is skipped by its letter: a segment whose
         // first point's ident begins with A or I is a segment like any other.
         if (t.count < 11) return;
+        // Tokens 2 and 5 say what each point is (11 fix, 2 NDB, 3 VOR): an NDB and a VOR
+        // may share an ident and region miles apart, and the airway means one of them.
         k = key(t.at[0], t.at[1]);
-        const int a = needed.slot(k);
+        const int a = needed.slot(k, std::strtol(t.at[2], nullptr, 10));
         k = key(t.at[3], t.at[4]);
-        const int b = needed.slot(k);
+        const int b = needed.slot(k, std::strtol(t.at[5], nullptr, 10));
         rows.push_back({a, b, t.at[0], t.at[1], t.at[3], t.at[4], t.at[6][0]});
     });
 }
@@ -164,7 +170,7 @@ int readFixes(std::string& text, Needed& needed, int& bad) {
             return;
         }
         needed.position[static_cast<std::size_t>(slot)] = p;  // a later row of the key wins
-        needed.placed[static_cast<std::size_t>(slot)] = 2;
+        needed.placed[static_cast<std::size_t>(slot)] = Needed::kFix;
     });
     return fixes;
 }
@@ -182,15 +188,20 @@ int readNavaids(std::string& text, Needed& needed, int& bad) {
         ++navaids;
         k = key(t.at[7], t.at[9]);
         const int slot = needed.find(k);
-        // A fix of the same key keeps its place; of two navaids the first.
-        if (slot < 0 || needed.placed[static_cast<std::size_t>(slot)]) return;
+        if (slot < 0) return;
+        const std::size_t i = static_cast<std::size_t>(slot);
+        // A fix of the same key keeps its place. Of two navaids a later one replaces an
+        // earlier one, but a navaid of the type the airway names is never replaced by one
+        // of another type: the airway runs through the VOR, not the NDB of its name.
+        const char placement = needed.named[i] == type ? Needed::kNamedNavaid : Needed::kOtherNavaid;
+        if (needed.placed[i] == Needed::kFix || needed.placed[i] > placement) return;
         LatLon p;
         if (!coordinate(t.at[1], 90.0, p.lat) || !coordinate(t.at[2], 180.0, p.lon)) {
             ++bad;
             return;
         }
-        needed.position[static_cast<std::size_t>(slot)] = p;
-        needed.placed[static_cast<std::size_t>(slot)] = 1;
+        needed.position[i] = p;
+        needed.placed[i] = placement;
     });
     return navaids;
 }

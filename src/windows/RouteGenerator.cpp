@@ -9,8 +9,11 @@
 
 #include "XPLMNavigation.h"
 #include "airport/AptDatIndex.h"
+#include "base/AircraftProfile.h"
 #include "base/AirportModel.h"
+#include "base/DataRefs.h"
 #include "base/Log.h"
+#include "base/Pilot.h"
 #include "flightplan/AirwayGraph.h"
 #include "flightplan/FlightPlanWindows.h"
 #include "ui/MuiWindow.h"
@@ -254,7 +257,50 @@ struct Candidate {
     float lon;
     float distanceNm;
 };
+
+constexpr int kSurfaceWater = 13;
+
+// The user's aircraft by its mass as the simulator has it now (the flight's copy is read
+// only every 10 s, and the form is often used at the gate before the first read).
+int userCategory() {
+    return DescentController_ClassifyAircraft(DataRefs_ReadFloat(aircraftWeight, pilotObj.aircraftMassKg));
+}
+
+// The destination's apt.dat entry suits the aircraft; an airport the index does not hold
+// cannot be checked and is not proposed.
+bool destinationSuits(const char* ident, bool ifr, int category) {
+    const auto it = IcaoMap.find(ident);
+    VK::AptDatIndex::AirportRunways airport;
+    if (it == IcaoMap.end() || !VK::AptDatIndex::ReadAirportRunways(it->second, airport)) {
+        LogDebug(kTag, "Random destination: %s skipped (no apt.dat entry to read)", ident);
+        return false;
+    }
+    return FPGen_DestinationSuits(airport, ifr, category);
+}
 }  // namespace
+
+double FPGen_MinIfrRunwayM(int category) {
+    switch (category) {
+        case LIGHT:
+            return 800.0;
+        case HEAVY:
+            return 1800.0;
+        case SUPER:
+            return 2500.0;
+        default:
+            return 1200.0;
+    }
+}
+
+bool FPGen_DestinationSuits(const VK::AptDatIndex::AirportRunways& airport, bool ifr, int category) {
+    if (airport.kind != 1) return false;
+    for (const VK::AptDatIndex::LandRunway& r : airport.runways) {
+        if (r.surface == kSurfaceWater) continue;
+        if (!ifr) return true;
+        if (VK::AptDatIndex::HardSurface(r.surface) && r.lengthM >= FPGen_MinIfrRunwayM(category)) return true;
+    }
+    return false;
+}
 
 FPGenResult FPGen_RandomDestination(const char* depIcao, float depLat, float depLon, bool ifr) {
     FPGenResult result;
@@ -262,6 +308,7 @@ FPGenResult FPGen_RandomDestination(const char* depIcao, float depLat, float dep
     const int minNm = ifr ? 100 : 15;
     const int maxNm = ifr ? 600 : 80;
     const double cosLat = std::cos(depLat * kProbePi / 180.0);
+    const int category = userCategory();
     std::vector<Candidate> candidates;
     for (int probe = 0; probe < kProbes; ++probe) {
         const double bearing = (std::rand() % 360) * kProbePi / 180.0;
@@ -281,7 +328,7 @@ FPGenResult FPGen_RandomDestination(const char* depIcao, float depLat, float dep
         if (nm < minNm || nm > maxNm) continue;
         bool known = false;
         for (const Candidate& c : candidates) known = known || std::strcmp(c.icao, id) == 0;
-        if (known) continue;
+        if (known || !destinationSuits(id, ifr, category)) continue;
         Candidate c{};
         std::snprintf(c.icao, sizeof c.icao, "%s", id);
         c.lat = aptLat;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "airport/AptDatIndex.h"
+
 // No warning window and no on-screen message from the generators while set (the
 // automated flight sets it around its calls).
 extern bool generateFlightPlanQuiet;
@@ -48,8 +50,15 @@ struct FPGenResult {
 int FPGen_GuessTransLevelFL(const char* icao);
 // The cruise level for a flight of distanceNm (IFR) or any VFR flight, drawn with rand().
 int FPGen_CruiseLevel(bool ifr, float distanceNm);
+// The shortest hard runway, in metres, an IFR destination must offer an aircraft of the
+// category (AircraftProfile.h); any other value counts as MEDIUM.
+double FPGen_MinIfrRunwayM(int category);
+// Whether an airport suits the user's aircraft as a random destination: a land airport
+// (no seaplane base, no heliport) with a land runway that is not water; for IFR one of
+// them hard-surfaced and at least FPGen_MinIfrRunwayM long.
+bool FPGen_DestinationSuits(const VK::AptDatIndex::AirportRunways& airport, bool ifr, int category);
 // Probes the simulator's airports around the departure for one at an IFR (100-600 nm) or
-// VFR (15-80 nm) distance.
+// VFR (15-80 nm) distance that suits the user's aircraft (its category from its mass).
 FPGenResult FPGen_RandomDestination(const char* depIcao, float depLat, float depLon, bool ifr);
 
 // Button 162: a random destination with its levels into the form, then the route.

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -131,6 +133,47 @@ TEST_F(AirwayGraphTest, LoadsSegmentsByTheirTokenRules) {
     EXPECT_TRUE(logHas("earth_fix.dat: 2 rows skipped (coordinates out of range)"));
     EXPECT_TRUE(logHas("earth_awy.dat: 4 segments skipped (a point without coordinates)"));
     EXPECT_TRUE(logHas("Airway graph loaded: 8 nodes, 10 edges"));
+}
+
+// An NDB and a VOR of one ident and region: the airway's point type picks the navaid, in
+// whichever order the navaid file lists them; of two navaids of one type the later wins.
+TEST_F(AirwayGraphTest, TheAirwaysPointTypePicksTheNavaid) {
+    const char* fixes = "I\n1101 Version - test fixes\n\n47.000000 -122.000000 ALPHA ENRT K1\n99\n";
+    const char* navaids =
+        "I\n1100 Version - test navaids\n\n"
+        "2 47.10000000 -121.00000000 0 350 50 0.0 NDBF ENRT K1 NDB FIRST\n"
+        "2 47.20000000 -121.00000000 0 350 50 0.0 VORS ENRT K1 NDB FIRST\n"
+        "2 47.30000000 -121.00000000 0 350 50 0.0 TWON ENRT K1 AN NDB\n"
+        "3 47.10000000 -121.10000000 0 11680 130 0.0 NDBF ENRT K1 VOR SECOND\n"
+        "3 47.20000000 -121.10000000 0 11680 130 0.0 VORS ENRT K1 VOR SECOND\n"
+        "2 47.30000000 -121.10000000 0 350 50 0.0 TWON ENRT K1 ANOTHER NDB\n"
+        "3 47.40000000 -121.10000000 0 11680 130 0.0 ANYS ENRT K1 A VOR\n"
+        "2 47.40000000 -121.00000000 0 350 50 0.0 ANYS ENRT K1 AN NDB\n"
+        "99\n";
+    const char* airways =
+        "I\n1100 Version - test airways\n\n"
+        "ALPHA K1 11 NDBF K1 2 N 1 010 180 V1\n"
+        "VORS K1 3 ALPHA K1 11 N 1 010 180 V2\n"
+        "ALPHA K1 11 TWON K1 2 N 1 010 180 V3\n"
+        "ALPHA K1 11 ANYS K1 11 N 1 010 180 V4\n"
+        "99\n";
+    LoadAirwayGraphFrom(writeNavdata(fixes, navaids, airways));
+    struct Case {
+        const char* key;
+        double lon;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"NDBF:K1", -121.0, "the NDB the airway names, listed before a VOR"},
+        {"VORS:K1", -121.1, "the VOR the airway names, listed after an NDB"},
+        {"TWON:K1", -121.1, "of two NDBs the later"},
+        {"ANYS:K1", -121.0, "a navaid where the airway names a fix: the later"},
+    };
+    for (const Case& c : cases) {
+        const int n = node(c.key);
+        ASSERT_GE(n, 0) << c.what;
+        EXPECT_DOUBLE_EQ(airwayGraph.lons[static_cast<std::size_t>(n)], c.lon) << c.what;
+    }
 }
 
 // A missing fix or airway file leaves the graph empty and is not read again; a missing
@@ -300,6 +343,68 @@ TEST_F(AirwayGraphTest, RealDataRoutesAreShortestAndFollowRealAirways) {
     }
     EXPECT_EQ(pairs, 200);
     EXPECT_GT(found, 100) << "most real pairs have an airway route";
+}
+
+// On the converted real data every node is, of the fixes and navaids of its ident, the
+// one nearest to where the real airways put that point: where an NDB and a VOR share ident
+// and region (Bologna's BOA NDB 4.5 nm from the BOA VOR the airways use), the node is the
+// navaid the airways name, not the other one.
+TEST_F(AirwayGraphTest, RealDataNodesAreTheAirwaysPoints) {
+    const realnav::Data& real = realnav::data(VORLANE_SOURCE_DIR);
+    if (real.navdata.empty()) GTEST_SKIP() << "no shared navigation data";
+    LoadAirwayGraphFrom(real.navdata);
+    ASSERT_GT(airwayGraph.ids.size(), 25000u);
+    // Every fix, NDB and VOR of the converted files by ident.
+    std::map<std::string, std::vector<std::pair<double, double>>> points;
+    {
+        std::ifstream fixes(real.navdata + "earth_fix.dat");
+        std::string line;
+        while (std::getline(fixes, line)) {
+            std::istringstream in(line);
+            double lat, lon;
+            std::string ident;
+            if (in >> lat >> lon >> ident) points[ident].emplace_back(lat, lon);
+        }
+        std::ifstream navaids(real.navdata + "earth_nav.dat");
+        while (std::getline(navaids, line)) {
+            std::istringstream in(line);
+            int type;
+            double lat, lon;
+            std::string skip, ident;
+            if (in >> type >> lat >> lon >> skip >> skip >> skip >> skip >> ident && (type == 2 || type == 3))
+                points[ident].emplace_back(lat, lon);
+        }
+    }
+    int boa = 0, misplaced = 0;
+    for (std::size_t i = 0; i < airwayGraph.ids.size(); ++i) {
+        const std::string& ident = airwayGraph.ids[i];
+        const auto on = real.airwayPoints.find(ident);
+        ASSERT_NE(on, real.airwayPoints.end()) << ident;
+        // The airway's point nearest to the node, and how near the best fix or navaid of the
+        // ident comes to it.
+        double nodeNm = 1e9, bestNm = 1e9;
+        std::pair<double, double> airway;
+        for (const auto& [lat, lon] : on->second) {
+            const double d = AirwayGreatCircleNm(airwayGraph.lats[i], airwayGraph.lons[i], lat, lon);
+            if (d < nodeNm) nodeNm = d, airway = {lat, lon};
+        }
+        for (const auto& [lat, lon] : points[ident])
+            bestNm = std::min(bestNm, AirwayGreatCircleNm(airway.first, airway.second, lat, lon));
+        // Two rows of one station (a VOR and its VOR-DME) may lie a few hundred feet apart.
+        if (nodeNm > bestNm + 0.25 && ++misplaced <= 10) {
+            ADD_FAILURE() << ident << " lies " << nodeNm << " nm from the airways' " << ident
+                          << ", another point of its"
+                          << " ident " << bestNm << " nm";
+        }
+        if (ident == "BOA" && std::fabs(airwayGraph.lats[i] - 44.54) < 0.1 &&
+            std::fabs(airwayGraph.lons[i] - 11.25) < 0.1) {
+            ++boa;
+            EXPECT_NEAR(airwayGraph.lats[i], 44.536937, 1e-5);
+            EXPECT_NEAR(airwayGraph.lons[i], 11.290553, 1e-5);
+        }
+    }
+    EXPECT_EQ(misplaced, 0);
+    EXPECT_EQ(boa, 1);
 }
 
 // Airports 30 nm apart search 20 nm around each: a fix within 20 nm of both is an entry

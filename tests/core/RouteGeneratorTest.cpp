@@ -10,10 +10,12 @@
 
 #include "XPLMNavigation.h"
 #include "airport/AptDatIndex.h"
+#include "airport/IlsTable.h"
 #include "airport/NavDataFixCache.h"
 #include "base/AirportModel.h"
 #include "base/DeveloperMode.h"
 #include "base/FilingState.h"
+#include "base/HostVersions.h"
 #include "base/Log.h"
 #include "flightplan/AirwayGraph.h"
 #include "flightplan/FlightPlanWindows.h"
@@ -26,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -457,50 +460,179 @@ TEST_F(RouteGeneratorTest, GenerateRandomFlightOnRealData) {
         if (words(field(f.route)).size() >= 2) ++routes;
     }
     EXPECT_GE(routes, 2) << "most real destinations get an airway route";
+
+    // Bologna to Perugia starts at the BOA VOR on Bologna's airport, where the airways put
+    // BOA, not at the BOA NDB 4.5 nm to the west.
+    {
+        openForm("LIRZ");
+        const FileFlightPlanFields& f = fileFlightPlanFields;
+        setField(f.departure, "LIPE");
+        ASSERT_TRUE(click("Generate Random Flight Plan"));
+        xpsim::runFrame();
+        const std::vector<std::string> route = words(field(f.route));
+        ASSERT_GE(route.size(), 2u) << field(f.route);
+        EXPECT_EQ(route.front(), "BOA") << field(f.route);
+        for (std::size_t i = 1; i < route.size(); ++i)
+            EXPECT_TRUE(real.segments.count({route[i - 1], route[i]})) << route[i - 1] << " " << route[i];
+    }
+
+    // What every real airport offers a landing aircraft, read by the test itself.
+    const std::map<std::string, realnav::Landable> landable = realnav::landableAirports(global, root);
+    ASSERT_GT(landable.size(), 30000u);
+
+    // Around Seattle a VFR flight finds Victoria's seaplane harbour; around Frankfurt an
+    // IFR flight finds a great many grass strips and short runways.
+    struct Case {
+        const char* departure;
+        bool ifr;
+        double massKg;
+        double minHardM;
+    };
+    const Case cases[] = {{"KSEA", false, 1000, 0}, {"EDDF", true, 70000, 1800}};
+    std::string error;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(xpsim::setDatarefValues("sim/flightmodel/weight/m_total", {c.massKg}, &error)) << error;
+        for (int seed = 1; seed <= 12; ++seed) {
+            SCOPED_TRACE(std::string(c.departure) + " seed " + std::to_string(seed));
+            openForm("");
+            const FileFlightPlanFields& f = fileFlightPlanFields;
+            setField(f.departure, c.departure);
+            if (MUI_GetCheckboxState(form(), c.ifr ? f.ifr : f.vfr) != 1) {
+                ASSERT_TRUE(click(c.ifr ? "IFR" : "VFR"));
+            }
+            ASSERT_EQ(MUI_GetCheckboxState(form(), f.ifr), c.ifr ? 1 : 0);
+            std::srand(static_cast<unsigned>(seed));
+            ASSERT_TRUE(click("Generate Random Flight"));
+            xpsim::runFrame();
+            const std::string arrival = field(f.arrival);
+            ASSERT_EQ(arrival.size(), 4u);
+            const auto it = landable.find(arrival);
+            ASSERT_NE(it, landable.end());
+            EXPECT_EQ(it->second.kind, 1) << arrival << " is no land airport";
+            EXPECT_EQ(it->second.land, 1) << arrival << " has no land runway";
+            if (c.ifr) {
+                EXPECT_GE(it->second.hardM, c.minHardM) << arrival << " has no hard runway long enough";
+            }
+        }
+    }
 }
 
 // Idents of 3 or 5 characters, with a digit or starting with X, are never proposed, nor
-// airports outside the VFR band; a departure with nothing in the band gets no destination.
+// airports outside the band, nor airports the aircraft cannot land at: seaplane bases,
+// heliports, fields with only a helipad or a water runway, and for IFR a runway that is not
+// hard or too short for the aircraft's mass. A departure with nothing in the band gets no
+// destination.
 class RandomDestinationIdentsTest : public HostTest {};
 
-TEST_F(RandomDestinationIdentsTest, OnlyFourLetterIdentsInTheBand) {
+TEST_F(RandomDestinationIdentsTest, OnlyLandableFourLetterIdentsInTheBand) {
     const std::string root = testsupport::copySampleSim("idents");
+    // Runway rows: "asphalt 2000" is a row 100 of that surface code and length (metres),
+    // "helipad" a row 102, "" none.
     struct Fixture {
+        int kind;  // header row code: 1 land airport, 16 seaplane base, 17 heliport
         const char* ident;
         double bearing, nm;
-        bool proposable;
+        int surface;     // 0: no row 100
+        double lengthM;  // of the row 100
+        bool helipad;
     };
     const Fixture airports[] = {
-        {"S43", 0, 40, false},    {"KABCD", 45, 40, false}, {"K2S0", 90, 40, false},
-        {"XKSA", 135, 40, false}, {"xkSB", 180, 40, false}, {"KTEN", 230, 10, false},
-        {"KEIG", 270, 85, false}, {"KFIF", 315, 50, true},  {"KSIX", 200, 60, true},
+        // VFR band (15-80 nm)
+        {1, "S43", 0, 40, 1, 1000, false},
+        {1, "KABCD", 45, 40, 1, 1000, false},
+        {1, "K2S0", 90, 40, 1, 1000, false},
+        {1, "XKSA", 135, 40, 1, 1000, false},
+        {1, "xkSB", 180, 40, 1, 1000, false},
+        {1, "KTEN", 230, 10, 1, 1000, false},
+        {1, "KEIG", 270, 85, 1, 1000, false},
+        {1, "KFIF", 315, 50, 1, 1000, false},
+        {1, "KSIX", 200, 60, 3, 500, false},  // a grass strip is fine for VFR
+        {16, "KSEP", 20, 30, 13, 2000, false},
+        {17, "KHEL", 60, 30, 0, 0, true},
+        {1, "KPAD", 100, 30, 0, 0, true},
+        {1, "KWAT", 160, 30, 13, 2000, false},
+        // IFR band (100-600 nm)
+        {1, "KGRS", 10, 200, 3, 3000, false},
+        {1, "KSHO", 70, 250, 1, 1000, false},
+        {1, "KMID", 120, 300, 2, 1500, false},
+        {1, "KLNG", 170, 350, 1, 3000, false},
+        {16, "KSEW", 220, 150, 13, 4000, false},
     };
     std::ostringstream apt;
+    apt.precision(9);
     apt << "I\n1000 Version - test airports\n\n";
     const double cosLat = std::cos(kSeaLat * M_PI / 180.0);
     for (const Fixture& a : airports) {
         const double lat = kSeaLat + a.nm / 60.0 * std::cos(a.bearing * M_PI / 180.0);
         const double lon = kSeaLon + a.nm / 60.0 * std::sin(a.bearing * M_PI / 180.0) / cosLat;
-        apt << "1 100 0 0 " << a.ident << " Test field\n1302 datum_lat " << lat << "\n1302 datum_lon " << lon << "\n\n";
+        apt << a.kind << " 100 0 0 " << a.ident << " Test field\n1302 datum_lat " << lat << "\n1302 datum_lon " << lon
+            << "\n";
+        if (a.surface) {
+            // North-south, centred on the datum.
+            const double half = a.lengthM / 2.0 / 1852.0 / 60.0;
+            apt << "100 30 " << a.surface << " 0 0.25 0 2 1 18 " << lat + half << " " << lon << " 0 0 3 0 0 0 36 "
+                << lat - half << " " << lon << " 0 0 3 0 0 0\n";
+        }
+        if (a.helipad) apt << "102 H1 " << lat << " " << lon << " 0 20 20 1 0 0 0.25 0\n";
+        apt << "\n";
     }
     apt << "99\n";
     testsupport::writeFile(root + "/Custom Scenery/Idents/Earth nav data", "apt.dat", apt.str());
     startHost(root);
+    // The airport index the plugin builds at start, which tells the runways.
+    const int savedVersion = fDV_XPlaneVersion;
+    fDV_XPlaneVersion = 12000;
+    IcaoMap.clear();
+    ILSMap.clear();
+    testing::internal::CaptureStdout();
+    Utils_readAllAptDat();
+    testing::internal::GetCapturedStdout();
+    struct Forget {
+        int version;
+        ~Forget() {
+            IcaoMap.clear();
+            ILSMap.clear();
+            fDV_XPlaneVersion = version;
+        }
+    } forget{savedVersion};
+    ASSERT_TRUE(IcaoMap.count("KFIF") && IcaoMap.count("KPDX"));
+    std::string error;
 
-    std::set<std::string> proposed;
-    for (unsigned seed = 1; seed <= 40; ++seed) {
-        std::srand(seed);
-        const FPGenResult r =
-            FPGen_RandomDestination("KSEA", static_cast<float>(kSeaLat), static_cast<float>(kSeaLon), false);
-        ASSERT_TRUE(r.found);
-        proposed.insert(r.icao);
-        EXPECT_GE(r.distanceNm, 15.0f);
-        EXPECT_LE(r.distanceNm, 80.0f);
-        EXPECT_TRUE(r.cruiseFL >= 20 && r.cruiseFL <= 80 && r.cruiseFL % 5 == 0) << r.cruiseFL;
-        EXPECT_EQ(r.depTransitionFt, 18000);
-        EXPECT_EQ(r.arrTransitionFt, 18000);
+    struct Case {
+        const char* what;
+        bool ifr;
+        double massKg;
+        std::set<std::string> proposed;
+    };
+    const Case cases[] = {
+        {"VFR, light", false, 1000, {"KFIF", "KSIX"}},
+        {"VFR, airliner", false, 70000, {"KFIF", "KSIX"}},
+        {"IFR, light: hard runways", true, 1000, {"KSHO", "KMID", "KLNG", "KPDX"}},
+        {"IFR, medium: hard runways of 1200 m", true, 20000, {"KMID", "KLNG", "KPDX"}},
+        {"IFR, airliner: hard runways of 1800 m", true, 70000, {"KLNG", "KPDX"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(xpsim::setDatarefValues("sim/flightmodel/weight/m_total", {c.massKg}, &error)) << error;
+        std::set<std::string> proposed;
+        for (unsigned seed = 1; seed <= 40; ++seed) {
+            std::srand(seed);
+            const FPGenResult r =
+                FPGen_RandomDestination("KSEA", static_cast<float>(kSeaLat), static_cast<float>(kSeaLon), c.ifr);
+            // The unsuitable fields nearest to a probe take it, so a search may find nothing.
+            if (!r.found) continue;
+            proposed.insert(r.icao);
+            EXPECT_GE(r.distanceNm, c.ifr ? 100.0f : 15.0f);
+            EXPECT_LE(r.distanceNm, c.ifr ? 600.0f : 80.0f);
+            if (!c.ifr) {
+                EXPECT_TRUE(r.cruiseFL >= 20 && r.cruiseFL <= 80 && r.cruiseFL % 5 == 0) << r.cruiseFL;
+            }
+            EXPECT_EQ(r.depTransitionFt, 18000);
+            EXPECT_EQ(r.arrTransitionFt, 18000);
+        }
+        // Every suitable airport of the band is proposed by one seed or another.
+        EXPECT_EQ(proposed, c.proposed);
     }
-    EXPECT_EQ(proposed, (std::set<std::string>{"KFIF", "KSIX"}));
 
     std::srand(1);
     const FPGenResult none =

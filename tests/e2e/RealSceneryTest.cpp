@@ -2,9 +2,13 @@
 // two custom scenery packs: every airport is indexed and the departure airport is read.
 #include <gtest/gtest.h>
 
+#include "RealNavData.h"
 #include "TestSupport.h"
 
+#include <cmath>
 #include <filesystem>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -76,4 +80,58 @@ TEST(RealScenery, AGateBelongsToItsAirportNotToANearerHeliport) {
         EXPECT_NE(log.find("the nearest airport, " + gate.heliport + ", is not where it stands"), std::string::npos);
         EXPECT_EQ(log.find("found '" + gate.heliport + "'"), std::string::npos) << "the heliport was read";
     }
+}
+
+// "Generate Random Flight" at Frankfurt, IFR, with an airliner's weight (the simulator's
+// default mass): every destination proposed is a land airport with a hard runway of at
+// least 1,800 m, never one of the grass strips, short fields or heliports around. The
+// converted real airways are the plugin's navigation data, as for a user.
+TEST(RealScenery, RandomFlightsFromFrankfurtGoToAirportsAnAirlinerCanUse) {
+    if (!std::filesystem::exists(kRealAptDat)) GTEST_SKIP() << "no real apt.dat at " << kRealAptDat;
+    const realnav::Data& real = realnav::data(VORLANE_SOURCE_DIR);
+    if (real.navdata.empty()) GTEST_SKIP() << "no shared navigation data";
+    const std::string root = testsupport::copySampleSim("realrandom");
+    const std::string global = root + "/Global Scenery/Global Airports/Earth nav data/apt.dat";
+    const auto unpack = testsupport::runProcess({"/bin/sh", "-c", "gzip -dc '" + kRealAptDat + "' > '" + global + "'"});
+    ASSERT_EQ(unpack.exitCode, 0) << unpack.output;
+    for (const char* name : {"earth_fix.dat", "earth_nav.dat", "earth_awy.dat"})
+        std::filesystem::copy_file(real.navdata + name, root + "/Resources/plugins/Vorlane/navdata/" + name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    testsupport::writeFile(root + "/Resources/plugins/Vorlane", "settings.ini",
+                           "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n");
+
+    // The airports an airliner may be sent to, 90 to 610 nm from Frankfurt (the band with
+    // room for the simulator's own airport positions): land airports with a hard runway of
+    // 1,800 m or more, with the idents a random flight may propose.
+    const std::map<std::string, realnav::Landable> landable = realnav::landableAirports(global, root);
+    ASSERT_GT(landable.size(), 30000u);
+    const realnav::Landable& eddf = landable.at("EDDF");
+    const double cosLat = std::cos(eddf.lat * M_PI / 180.0);
+    std::string usable;
+    int count = 0;
+    for (const auto& [ident, a] : landable) {
+        const double nm = std::hypot((a.lat - eddf.lat) * 60.0, (a.lon - eddf.lon) * 60.0 * cosLat);
+        if (a.kind != 1 || a.hardM < 1800.0 || nm < 90.0 || nm > 610.0 || ident.size() != 4 || ident[0] == 'X' ||
+            ident.find_first_of("0123456789") != std::string::npos)
+            continue;
+        usable += (usable.empty() ? "" : "|") + ident;
+        ++count;
+    }
+    ASSERT_GT(count, 50);
+    ASSERT_LT(count, 2000);
+
+    // Each click writes the destination into the form's "Arrival ICAO" field.
+    std::string scn =
+        "place 50.04123500 8.56130900 250\n"
+        "set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121900\n"
+        "expect log found 'EDDF' within 1\n"
+        "seconds 3\n"
+        "click-text \"^File flight plan$\" within 10\n"
+        "frames 2\n";
+    for (int i = 0; i < 6; ++i)
+        scn += "click-text \"^Generate Random Flight$\"\nframes 2\nexpect text \"^(" + usable + ")$\"\n";
+    const std::string scenario = testsupport::writeFile(testsupport::makeTempDir("realrandom"), "random.scn", scn);
+    const auto run = testsupport::runProcess(
+        {XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin", VORLANE_XPL, "--scenario", scenario, "--quiet"});
+    EXPECT_EQ(run.exitCode, 0) << run.output.substr(0, 4000);
 }
