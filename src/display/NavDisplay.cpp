@@ -227,13 +227,12 @@ void NavDisplay_Create() {
     }
     int l = 0, t = 0, r = 0, b = 0;
     MUI_GetUIBounds(&l, &t, &r, &b);
-    // On a monitor too short for the whole window, the window shrinks to what lies between
-    // the radio box and the top margin, so its title bar, tabs and scale bar all show and
-    // the box stays free.
-    const bool roomy = t - b >= kNavWindowHeight + 2 * kScreenMargin;
-    const int floor = b + kScreenMargin + (roomy ? 0 : RadioBox_ReservedHeight());
+    // The window stands between the radio box and the top margin: on a monitor too short
+    // for its whole height (under about 1,200 px) it shrinks to that room, so its title bar,
+    // tabs and scale bar all show and the box stays free.
+    const int floor = b + kScreenMargin + RadioBox_ReservedHeight();
     const int width = std::max(std::min(kNavWindowWidth, r - l - 2 * kScreenMargin), 1);
-    const int height = roomy ? kNavWindowHeight : std::max(std::min(kNavWindowHeight, t - kTopMargin - floor), 1);
+    const int height = std::max(std::min(kNavWindowHeight, t - kTopMargin - floor), 1);
     int left, top;
     if (navDisplayHasSavedPos && navDisplaySavedLeft != 0) {
         left = navDisplaySavedLeft;

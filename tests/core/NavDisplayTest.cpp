@@ -271,8 +271,10 @@ TEST_F(NavDisplayWindowTest, PlacedOnTheMonitorAndRemembered) {
     Geometry g = geometry();
     EXPECT_EQ(g.l, 240);
     EXPECT_EQ(g.r, 1680);
-    EXPECT_EQ(g.t, 1040);  // not 1064 (too high) nor 1020 (bottom below 10)
-    EXPECT_EQ(g.b, 10);
+    // Between the top margin and the radio box (10 above the monitor, then its height):
+    // on a 1080 px monitor the window gives up 100 px of its 1030.
+    EXPECT_EQ(g.t, 1020);
+    EXPECT_EQ(g.b, 90);
     EXPECT_TRUE(navDisplayVisible);
     bool titled = false;
     for (const xpsim::WindowInfo& w : xpsim::listWindows())
@@ -293,7 +295,7 @@ TEST_F(NavDisplayWindowTest, PlacedOnTheMonitorAndRemembered) {
     open();
     g = geometry();
     EXPECT_EQ(g.l, 300);
-    EXPECT_EQ(g.t, 1040);  // the bottom still kept 10 above the monitor's
+    EXPECT_EQ(g.t, 1020);  // the bottom still kept above the radio box
 
     // A remembered left of 0 is ignored: the window is centred.
     NavDisplay_Destroy();
@@ -578,10 +580,10 @@ TEST_F(NavDisplayWindowTest, TheListWheelStaysWithinTheList) {
     makePlan(pilotObj, 8, {1, 1, 1, 2, 2, 2, 3, 6});
     open();
     ASSERT_EQ(navDisplayMode, kNavModeDeparture);
-    ASSERT_EQ(navDisplayListRows, 58);
+    ASSERT_EQ(navDisplayListRows, 51);
     const Geometry g = geometry();
     wheel(g.l + 100, g.t - 200, -5);
-    EXPECT_EQ(navDisplayScrollOff, 0) << "three SID entries in 58 rows cannot scroll";
+    EXPECT_EQ(navDisplayScrollOff, 0) << "three SID entries in 51 rows cannot scroll";
     wheel(g.l + 100, g.t - 200, 3);
     EXPECT_EQ(navDisplayScrollOff, 0);
 
@@ -589,7 +591,7 @@ TEST_F(NavDisplayWindowTest, TheListWheelStaysWithinTheList) {
     pilotObj.actualFlightPlanIndex = 79;
     navDisplayMode = kNavModeRoute;
     wheel(g.l + 100, g.t - 200, -40);
-    EXPECT_EQ(navDisplayScrollOff, 22);  // 80 listed, 58 rows
+    EXPECT_EQ(navDisplayScrollOff, 29);  // 80 listed, 51 rows
 }
 
 TEST_F(NavDisplayWindowTest, NoticesCountdownAndPassedFixAreKeptCut) {

@@ -8,11 +8,13 @@
 #include "RealNavData.h"
 #include "StartedPlugin.h"
 
+#include "XPLMDataAccess.h"
 #include "XPLMNavigation.h"
 #include "airport/AptDatIndex.h"
 #include "airport/IlsTable.h"
 #include "airport/NavDataFixCache.h"
 #include "base/AirportModel.h"
+#include "base/DataRefs.h"
 #include "base/DeveloperMode.h"
 #include "base/FilingState.h"
 #include "base/HostVersions.h"
@@ -596,6 +598,13 @@ TEST_F(RandomDestinationIdentsTest, OnlyLandableFourLetterIdentsInTheBand) {
         }
     } forget{savedVersion};
     ASSERT_TRUE(IcaoMap.count("KFIF") && IcaoMap.count("KPDX"));
+    // The aircraft's mass is read as the plugin reads it, through the handle start-up finds.
+    struct Weight {
+        XPLMDataRef saved = aircraftWeight;
+        ~Weight() { aircraftWeight = saved; }
+    } weight;
+    aircraftWeight = XPLMFindDataRef("sim/flightmodel/weight/m_total");
+    ASSERT_NE(aircraftWeight, nullptr);
     std::string error;
 
     struct Case {

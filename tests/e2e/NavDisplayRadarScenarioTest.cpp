@@ -84,9 +84,9 @@ TEST(NavDisplayRadarScenario, AStormAheadShowsOnTheMapWhereTheRadarSeesIt) {
     ASSERT_EQ(after.width, 1920);
     ASSERT_EQ(after.height, 1080);
 
-    // The map of the window (left 240 to 1680, top 1040 to bottom 10 on the monitor): right of
+    // The map of the window (left 240 to 1680, top 1020 to bottom 90 on the monitor): right of
     // the waypoint list, below the tabs; PNG rows count from the top.
-    const int mapLeft = 240 + 502, mapRight = 1680 - 12, mapTop = 1080 - 1040 + 40, mapBottom = 1080 - 10 - 12;
+    const int mapLeft = 240 + 502, mapRight = 1680 - 12, mapTop = 1080 - 1020 + 40, mapBottom = 1080 - 90 - 12;
     long stormPixels = 0, stormBefore = 0;
     double sx = 0, sy = 0;
     int labelLeft = 1920;

@@ -67,12 +67,13 @@ TEST(NavDisplayScenario, OpensOnThePhasesTabAndShowsTheClimbAlongTheRoute) {
     ASSERT_TRUE(testsupport::readPng(work + "/navdisplay-enroute.png", &screen));
     ASSERT_EQ(screen.width, 1920);
     ASSERT_EQ(screen.height, 1080);
-    // The window alone (left 240 to 1680, top 1040 to bottom 10 on the 1920 x 1080 monitor):
+    // The window alone (left 240 to 1680, top 1020 to bottom 90 on the 1920 x 1080 monitor,
+    // above the radio box):
     // the radio box beside it shows the wall clock.
     testsupport::RgbImage got;
     got.width = 1440;
-    got.height = 1030;
-    for (int row = 1080 - 1040; row < 1080 - 10; ++row) {
+    got.height = 930;
+    for (int row = 1080 - 1020; row < 1080 - 90; ++row) {
         const auto from = screen.rgb.begin() + (static_cast<long>(row) * screen.width + 240) * 3;
         got.rgb.insert(got.rgb.end(), from, from + got.width * 3);
     }
@@ -82,7 +83,7 @@ TEST(NavDisplayScenario, OpensOnThePhasesTabAndShowsTheClimbAlongTheRoute) {
 }
 
 // The demo's plan filed at the gate, the nav display opened on the Departure tab (window
-// left 240, top 1040) and its Route tab: the user clicks the "SET" of SUMMA, the third listed fix, a pixel under the
+// left 240, top 1020) and its Route tab: the user clicks the "SET" of SUMMA, the third listed fix, a pixel under the
 // top edge of its row, where that SET lights up, and the flight goes direct to that fix,
 // not to the one listed above it.
 TEST(NavDisplayScenario, ASetClickNearTheTopOfItsRowGoesDirectToThatRowsFix) {
@@ -99,11 +100,11 @@ TEST(NavDisplayScenario, ASetClickNearTheTopOfItsRowGoesDirectToThatRowsFix) {
         "expect text \"^SID$\" within 1\n"
         "click-text \"^Route$\"\n"
         "expect text \"^Waypoints \xE2\x80\x94 Route$\" within 2\n"
-        // The third row's centre line at 1040 - 84 - 2 x 16 = 924; its top edge at 932.
+        // The third row's centre line at 1020 - 84 - 2 x 16 = 904; its top edge at 912.
         "expect fms \"^LACRE$\"\n"
-        "mouse-move 700 931\n"
+        "mouse-move 700 911\n"
         "frames 2\n"
-        "click 700 931\n"
+        "click 700 911\n"
         "expect fms \"^SUMMA$\" within 2\n";
     const std::string simRoot = testsupport::copySampleSim("navdisplay-set");
     const std::string work = testsupport::makeTempDir("navdisplay-set-work");
