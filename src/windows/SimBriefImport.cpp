@@ -314,8 +314,15 @@ std::string SimBrief_Summary(const SimBriefPlan& plan) {
     }
     const std::vector<std::string> dropped = SimBrief_RouteItemsNotFiled(plan.route);
     if (!dropped.empty()) {
+        // As many of them as the notice holds, then "...".
         s += " | not filed:";
-        for (const std::string& w : dropped) s += " " + w;
+        for (const std::string& w : dropped) {
+            if (s.size() + 1 + w.size() + 4 > kNoticeMax) {
+                s += " ...";
+                break;
+            }
+            s += " " + w;
+        }
     }
     return s;
 }

@@ -209,6 +209,12 @@ TEST(SimBriefPlan, AirwaysAndDctInTheRouteAreNamedAsNotFiled) {
     EXPECT_EQ(SimBrief_Summary(SimBrief_ExtractPlan(reply("DAL", "1234", "35000", "SUMMA V23 HELNS DCT BTG"))),
               "SimBrief fetched: DAL1234 | KSEA -> KPDX | FL350 | TA 18000/18000ft | SUMMA V23 HELNS DCT BTG"
               " | not filed: V23 DCT");
+    // A route of airways only: the notice names as many as it holds, then "...".
+    std::string airways;
+    for (int i = 0; i < 80; ++i) airways += "DCT V" + std::to_string(100 + i) + " ";
+    const std::string longNotice = SimBrief_Summary(SimBrief_ExtractPlan(reply("DAL", "1234", "35000", airways)));
+    EXPECT_LE(longNotice.size(), 247u) << longNotice;
+    EXPECT_EQ(longNotice.substr(longNotice.size() - 4), " ...") << longNotice;
 }
 
 // A reply is used only when its JSON object closes: a reply cut anywhere (inside a string,
