@@ -76,6 +76,10 @@ Rect globalBounds() {
     return r;
 }
 
+bool windowInVr(const void* window) {
+    return window && static_cast<const Window*>(window)->mode == xplm_WindowVR;
+}
+
 bool onScreen(int x, int y) {
     const std::vector<Monitor>& mons = options().monitors;
     if (mons.empty()) return monitorRect(0).contains(x, y);

@@ -88,6 +88,8 @@ Rect monitorRect(int index);
 Rect globalBounds();
 // Whether a point (global boxels) lies on one of the monitors: the pointer cannot leave them.
 bool onScreen(int x, int y);
+// Whether the window stands in VR, where the pointer is the headset's, not the monitors'.
+bool windowInVr(const void* window);
 // Where the window is now: full-screen modes override its own rectangle; a window in VR
 // has its own frame, (0, 0) at its lower-left corner and its VR size.
 Rect effectiveRect(const Window& w);

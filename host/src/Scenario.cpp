@@ -439,7 +439,9 @@ struct Runner {
     // A label the user can click: drawn, and its middle inside what its window shows.
     const DrawnText* findClickable(const std::regex& re) {
         for (const DrawnText& t : drawnText())
-            if (t.clickable() && display::onScreen(t.clickX(), t.clickY()) && std::regex_search(t.text, re)) return &t;
+            if (t.clickable() && (display::windowInVr(t.window) || display::onScreen(t.clickX(), t.clickY())) &&
+                std::regex_search(t.text, re))
+                return &t;
         return nullptr;
     }
 
