@@ -95,7 +95,7 @@ Rect effectiveRect(const Window& w) {
         case xplm_WindowFullScreenOnAllMonitors:
             return globalBounds();
         case xplm_WindowVR:
-            return Rect{0, w.vrHeight, w.vrWidth, 0};
+            return Rect{w.vrLeft, w.vrBottom + w.vrHeight, w.vrLeft + w.vrWidth, w.vrBottom};
         default:
             return w.rect;
     }
@@ -123,6 +123,10 @@ void clientPoint(const Window& w, int x, int y, int* cx, int* cy) {
 using namespace display;
 
 namespace {
+
+// Each window's frame in the headset lies this far right of the one before; no window is as
+// wide, so no two frames overlap.
+constexpr int kVrFrameSpacing = 20000;
 
 constexpr int kLegacyStructSize = static_cast<int>(offsetof(XPLMCreateWindow_t, decorateAsFloatingWindow));  // 72
 
@@ -209,6 +213,7 @@ void displayReset() {
     s.mouseY = main.bottom + main.height() / 2;
     s.mouseKnown = false;
     s.vr = false;
+    s.vrFrames = 0;
 }
 
 void displaySetVr(bool on) {
@@ -511,10 +516,15 @@ void XPLMSetWindowPositioningMode(XPLMWindowID inWindowID, XPLMWindowPositioning
         return;
     }
     if (inPositioningMode == xplm_WindowVR && w->vrWidth <= 0) {
-        // The window first appears in the headset at the size it had on the screen.
+        // The window first appears in the headset at the size it had on the screen, in a
+        // boxel frame of its own: its geometry there starts wherever the simulator puts it,
+        // not at (0, 0), and is read with XPLMGetWindowGeometry like any other.
         const Rect r = effectiveRect(*w);
         w->vrWidth = std::max(1, r.width());
         w->vrHeight = std::max(1, r.height());
+        const int slot = ++st().vrFrames;
+        w->vrLeft = kVrFrameSpacing * slot;
+        w->vrBottom = kVrFrameSpacing / 2;
     }
     if (inPositioningMode == xplm_WindowPopOut && !w->osRectSet) {
         // The OS window first opens where the window was on the simulator's screen.

@@ -44,6 +44,7 @@ struct Window {
     int mode = xplm_WindowPositionFree;
     int monitor = 0;                // for the monitor-based modes
     int vrWidth = 0, vrHeight = 0;  // the size in the headset (set on its first move to VR)
+    int vrLeft = 0, vrBottom = 0;   // the lower-left corner of its own frame in the headset
     float gravity[4] = {0.0f, 1.0f, 0.0f, 1.0f};
 };
 
@@ -59,6 +60,7 @@ struct DisplayState {
     int mouseX = 0, mouseY = 0;
     bool mouseKnown = false;  // the pointer has been moved since start
     bool vr = false;          // the simulator shows its world in the VR headset
+    int vrFrames = 0;         // windows given a frame of their own in the headset so far
 };
 
 DisplayState& st();
@@ -91,7 +93,8 @@ bool onScreen(int x, int y);
 // Whether the window stands in VR, where the pointer is the headset's, not the monitors'.
 bool windowInVr(const void* window);
 // Where the window is now: full-screen modes override its own rectangle; a window in VR
-// has its own frame, (0, 0) at its lower-left corner and its VR size.
+// has its own frame at a lower-left corner of its own (never (0, 0), and no two windows'
+// frames overlap: each is a panel of its own in the headset) and its VR size.
 Rect effectiveRect(const Window& w);
 // Where the window's own coordinates start, in global boxels: (0, 0) for modern windows.
 void clientOrigin(const Window& w, int* x, int* y);

@@ -146,6 +146,8 @@ const std::map<std::string, VerbRule>& verbRules() {
         {"taxi-to", {3, 4, 0, 4}},
         {"expect fms", {1, 2, 1, 2}},
         {"mouse-move", {2, 2, 0, 2}},
+        {"click-beside-text", {3, 4, 0, 2}},
+        {"point-beside-text", {3, 4, 0, 2}},
         {"wheel", {3, 3, 0, 3}},
         {"reload-plugins", {0, 0, 0, 0}},
         {"log-heap", {0, 1, 0, 0}},
@@ -246,6 +248,16 @@ bool dropWithinWord(std::vector<std::string>* args, size_t leading) {
         std::string pattern, timeout;
         if (!takePattern(args, 2, "'fly-fms KNOTS until'", &pattern, &timeout, error)) return false;
         args = {args[0], timeout.empty() ? "0" : timeout, pattern};
+    } else if (step->verb == "click-beside-text" || step->verb == "point-beside-text") {
+        // DX DY REGEX [within S]: kept as DX, DY, the pattern and S when given.
+        std::string pattern, timeout;
+        if (args.size() < 3) {
+            *error = "'" + step->verb + "' takes DX DY REGEX [within S]";
+            return false;
+        }
+        if (!takePattern(args, 2, "'" + step->verb + "'", &pattern, &timeout, error)) return false;
+        args = {args[0], args[1], pattern};
+        if (!timeout.empty()) args.push_back(timeout);
     } else if ((step->verb == "follow-lights" || step->verb == "fly-fms") && args.size() == 3) {
         dropWithinWord(&args, 1);  // KNOTS within S; anything else is refused by the counts
     }
@@ -501,6 +513,19 @@ struct Runner {
             click(static_cast<int>(num(0)), static_cast<int>(num(1)));
         } else if (s.verb == "mouse-move") {
             moveMouse(static_cast<int>(num(0)), static_cast<int>(num(1)));
+        } else if (s.verb == "click-beside-text" || s.verb == "point-beside-text") {
+            // A point placed by a drawn label, wherever its window stands (on the monitors
+            // or in the headset): DX, DY boxels from the label's lower-left corner.
+            const std::regex re(a[2]);
+            if (!waitFor(a.size() > 3 ? num(3) : 0.0, [&]() { return findClickable(re) != nullptr; }))
+                return fail(s, "no drawn text a user can reach matches /" + a[2] + "/; drawn:" + drawnSummary(), error);
+            const DrawnText t = *findClickable(re);
+            const int x = t.x + static_cast<int>(std::lround(num(0)));
+            const int y = t.y + static_cast<int>(std::lround(num(1)));
+            if (s.verb == "click-beside-text")
+                click(x, y);
+            else
+                moveMouse(x, y);
         } else if (s.verb == "wheel") {
             // One event a notch, a frame apart, as a hand turns the wheel.
             const long notches = std::lround(num(2));

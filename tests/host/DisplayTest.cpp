@@ -830,7 +830,8 @@ TEST_F(DisplayGeometry, ShortStructMakesALegacyWindow) {
 
 // In VR only windows in VR positioning mode are seen: the others are not drawn, get no
 // clicks and read as not visible, and come back unchanged when VR ends. A window in VR has
-// its own frame from (0, 0), as large as it was on the screen until resized in VR.
+// its own frame, whose corner is not (0, 0) and which no other window's frame overlaps, as
+// large as it was on the screen until resized in VR.
 TEST_F(DisplayVr, OnlyWindowsInVrModeAreSeenInVr) {
     const int screen = make(Spec().at(100, 300, 300, 100));
     const int headset = make(Spec().at(500, 260, 800, 60));  // 300 x 200
@@ -838,14 +839,24 @@ TEST_F(DisplayVr, OnlyWindowsInVrModeAreSeenInVr) {
     XPLMSetWindowPositioningMode(vrWin, xplm_WindowVR, -1);
     EXPECT_TRUE(XPLMWindowIsInVR(vrWin));
     EXPECT_FALSE(XPLMWindowIsInVR(id(screen)));
-    EXPECT_EQ(geometryOf(vrWin), Geometry({0, 200, 300, 0}));
+    const Geometry frame = geometryOf(vrWin);
+    EXPECT_EQ(frame.r - frame.l, 300);
+    EXPECT_EQ(frame.t - frame.b, 200);
+    EXPECT_FALSE(frame.l == 0 && frame.b == 0) << "the headset's frame does not start at (0, 0)";
+    const int other = make(Spec().at(100, 300, 300, 100));
+    XPLMSetWindowPositioningMode(id(other), xplm_WindowVR, -1);
+    const Geometry otherFrame = geometryOf(id(other));
+    EXPECT_TRUE(otherFrame.l >= frame.r || otherFrame.r <= frame.l || otherFrame.b >= frame.t ||
+                otherFrame.t <= frame.b)
+        << "two windows' frames in the headset do not overlap";
+    XPLMDestroyWindow(id(other));
 
     struct View {
         const char* name;
         bool vr;
         std::vector<int> drawn;
         int screenVisible, headsetVisible;
-        int clickedAt150;  // the window a click at (150, 150) reaches, -1 none
+        int clicked;  // the window a click at (150, 150) on the monitors or in the headset's frame reaches
     };
     const View views[] = {
         {"monitors", false, {screen}, 1, 0, screen},
@@ -865,25 +876,30 @@ TEST_F(DisplayVr, OnlyWindowsInVrModeAreSeenInVr) {
         EXPECT_EQ(drawn(), v.drawn);
         EXPECT_EQ(XPLMGetWindowIsVisible(id(screen)), v.screenVisible);
         EXPECT_EQ(XPLMGetWindowIsVisible(vrWin), v.headsetVisible);
-        EXPECT_EQ(xpsim::click(150, 150), v.clickedAt150 >= 0);
-        EXPECT_EQ(events(kClick, v.clickedAt150).size(), 2u);
-        EXPECT_EQ(events(kClick, v.clickedAt150 == screen ? headset : screen).size(), 0u);
+        EXPECT_EQ(xpsim::click(150, 150), v.clicked == screen);
+        EXPECT_EQ(xpsim::click(frame.l + 150, frame.b + 150), v.clicked == headset);
+        EXPECT_EQ(events(kClick, v.clicked).size(), 2u);
+        EXPECT_EQ(events(kClick, v.clicked == screen ? headset : screen).size(), 0u);
     }
     ASSERT_EQ(events(kClick, screen).size(), 2u);
     EXPECT_EQ(events(kClick, screen)[0].a, 150) << "screen windows hear global boxels";
+    ASSERT_EQ(events(kClick, headset).size(), 2u);
+    EXPECT_EQ(events(kClick, headset)[0].a, frame.l + 150) << "a window in VR hears its own frame's boxels";
 
     xpsim::setVr(true);
     XPLMSetWindowGeometryVR(vrWin, 640, 120);
     int w = 0, h = 0;
     XPLMGetWindowGeometryVR(vrWin, &w, &h);
     EXPECT_EQ(Geometry({0, h, w, 0}), Geometry({0, 120, 640, 0}));
+    EXPECT_EQ(geometryOf(vrWin), Geometry({frame.l, frame.b + 120, frame.l + 640, frame.b})) << "resized in place";
     XPLMSetWindowGeometry(vrWin, 0, 50, 50, 0);
     EXPECT_TRUE(logHas("is in VR; kept for when it leaves VR"));
     clearEvents();
     xpsim::runFrame();
     ASSERT_EQ(events(kDraw, headset).size(), 1u);
     const Event d = events(kDraw, headset)[0];
-    EXPECT_EQ(Geometry({d.a, d.b, d.c, d.d}), Geometry({0, 120, 640, 0})) << "drawn in its own VR frame";
+    EXPECT_EQ(Geometry({d.a, d.b, d.c, d.d}), Geometry({frame.l, frame.b + 120, frame.l + 640, frame.b}))
+        << "drawn in its own VR frame";
     XPLMSetWindowPositioningMode(vrWin, xplm_WindowPositionFree, -1);
     EXPECT_EQ(geometryOf(vrWin), Geometry({0, 50, 50, 0})) << "back on the screen where it was last put";
     EXPECT_EQ(XPLMGetWindowIsVisible(vrWin), 0) << "not seen in VR any more";
