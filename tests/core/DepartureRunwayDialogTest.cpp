@@ -17,6 +17,7 @@
 #include "base/GeoConstants.h"
 #include "display/NavDisplay.h"
 #include "flightplan/FlightPlanList.h"
+#include "ui/Monitors.h"
 #include "ui/Theme.h"
 #include "windows/ActionResolver.h"
 #include "windows/RunwayDialogs.h"
@@ -516,19 +517,26 @@ TEST_F(DepartureRunwayDialogTest, CancelAndTheCloseBoxThrowTheChoiceAwayAndReope
     }
 }
 
-// In VR the simulator hides every window not moved into the headset: the user closed nothing,
-// so the dialog and its choice are there again when VR ends.
-TEST_F(DepartureRunwayDialogTest, ADialogHiddenByVrIsNotTakenForClosed) {
+// In VR the simulator shows only windows moved into the headset: the dialog follows the user
+// there and back, open with its choice all along, and stands on the UI monitor again after.
+TEST_F(DepartureRunwayDialogTest, TheDialogFollowsIntoVrAndBackWithItsChoice) {
     deliverSimMessages();
     openWithRunway(k16R);
     xpsim::setVr(true);
-    EXPECT_EQ(XPLMGetWindowIsVisible(dlg().windowId), 0);
+    EXPECT_TRUE(XPLMWindowIsInVR(dlg().windowId));
+    EXPECT_EQ(XPLMGetWindowIsVisible(dlg().windowId), 1);
     xpsim::runSeconds(1.0);  // frames and navigation runs while in VR
+    EXPECT_TRUE(dlg().isOpen);
     xpsim::setVr(false);
     xpsim::runFrame();
+    EXPECT_FALSE(XPLMWindowIsInVR(dlg().windowId));
     EXPECT_TRUE(depRwyDialogOpen);
     EXPECT_TRUE(dlg().isOpen);
     EXPECT_EQ(XPLMGetWindowIsVisible(dlg().windowId), 1);
+    int l = 0, t = 0, r = 0, b = 0, ul = 0, ut = 0, ur = 0, ub = 0;
+    XPLMGetWindowGeometry(dlg().windowId, &l, &t, &r, &b);
+    MUI_GetUIBounds(&ul, &ut, &ur, &ub);
+    EXPECT_TRUE(l >= ul && r <= ur && b >= ub && t <= ut) << l << " " << t << " " << r << " " << b;
     EXPECT_EQ(depRwySelectedRwy, k16R);
     EXPECT_FALSE(clearanceRequested());
 }

@@ -1,6 +1,8 @@
 // Whole flights a user flies, gate to gate, run by the xpsim program with the real plugin on
 // the sample scenery, manual runway and parking selection on: Seattle-Tacoma gate A1 to
-// Terminal Gate 6 at Fresno (data/scenarios/fresno.scn); Seattle-Tacoma gate A1 to Portland
+// Terminal Gate 6 at Fresno (data/scenarios/fresno.scn), flown with the VR headset on from
+// the gate, where X-Plane shows only windows in VR and every dialog the flight waits for must
+// follow; Seattle-Tacoma gate A1 to Portland
 // (data/scenarios/seattle-portland.scn), whose scenery has no parking positions, so ground
 // gives a parking of the pilot's choice; and Portland, whose scenery has no taxi network, to
 // gate A1 at Seattle-Tacoma (data/scenarios/portland.scn). The ATC flow passes through every
@@ -29,12 +31,28 @@ struct Flight {
     double lat = 0, lon = 0, groundSpeed = -1;
 };
 
-// Flies data/scenarios/NAME.scn.
-Flight fly(const std::string& name) {
+// Flies data/scenarios/NAME.scn; inVr: with the VR headset put on right after the aircraft
+// is placed at the gate.
+Flight fly(const std::string& name, bool inVr) {
     Flight f;
     {
         const std::string root = testsupport::copySampleSim("gate-to-gate-" + name);
         const std::string work = testsupport::makeTempDir("gate-to-gate-" + name + "-work");
+        std::string scenario = std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/" + name + ".scn";
+        if (inVr) {
+            std::istringstream in(testsupport::readFile(scenario));
+            std::string text;
+            bool placed = false;
+            for (std::string line; std::getline(in, line);) {
+                text += line + "\n";
+                if (!placed && line.rfind("place ", 0) == 0) {
+                    text += "vr on\n";
+                    placed = true;
+                }
+            }
+            EXPECT_TRUE(placed) << name << ".scn places the aircraft nowhere";
+            scenario = testsupport::writeFile(work, name + "-vr.scn", text);
+        }
         testsupport::writeFile(root + "/Resources/plugins/Vorlane", "settings.ini",
                                "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n"
                                "[Runway & SID/STAR Selection]\nmanualRunwaySelection=true\n"
@@ -50,7 +68,7 @@ Flight fly(const std::string& name) {
                                              "--plugin",
                                              VORLANE_XPL,
                                              "--scenario",
-                                             std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/" + name + ".scn",
+                                             scenario,
                                              "--fps",
                                              "10",
                                              "--verbose",
@@ -164,8 +182,8 @@ void checkTheAircraftStopsWhereItParks(const Flight& f, const Expected& e) {
 }
 
 // One flight (it is long), every table of checks on it.
-void checkGateToGate(const std::string& name, const Expected& e) {
-    const Flight f = fly(name);
+void checkGateToGate(const std::string& name, const Expected& e, bool inVr = false) {
+    const Flight f = fly(name, inVr);
     ASSERT_EQ(f.process.exitCode, 0) << f.process.output;
     {
         SCOPED_TRACE("TheFlowPassesEveryPhaseToLanded");
@@ -187,7 +205,7 @@ void checkGateToGate(const std::string& name, const Expected& e) {
 
 }  // namespace
 
-TEST(GateToGateScenario, SeattleToAFresnoGateThroughEveryPhase) {
+TEST(GateToGateScenario, SeattleToAFresnoGateThroughEveryPhaseInVr) {
     Expected fresno{
         // Airborne, then en route with the first Center; each of the two sector changes (Seattle
         // Center's second sector, Oakland Center) goes back to DEPARTURE when the hand-off is read
@@ -242,7 +260,7 @@ TEST(GateToGateScenario, SeattleToAFresnoGateThroughEveryPhase) {
         other.begin(), other.end(), [](const Heard& h) { return std::strstr(h.text, "Oakland Center .*") != nullptr; });
     ASSERT_TRUE(landing != other.end() && oakland != other.end() && oakland < landing);
     std::rotate(oakland, landing, landing + 1);
-    checkGateToGate("fresno", fresno);
+    checkGateToGate("fresno", fresno, true);
 }
 
 // Portland's scenery has no parking positions: the call to ground goes out as soon as the
