@@ -25,6 +25,7 @@
 #include "enroute/NavDisplayNotices.h"
 #include "radio/RadioBoxMetrics.h"
 #include "ui/Monitors.h"
+#include "ui/VrWindows.h"
 
 XPLMWindowID navDisplayWindow = nullptr;
 bool navDisplayVisible = false;
@@ -73,6 +74,7 @@ void saveViewIntoMode() {
 }
 
 void rememberWindowPosition() {
+    if (VrWindows_InVr(navDisplayWindow)) return;  // no place on the monitors: the one remembered stays
     int left = 0, top = 0;
     XPLMGetWindowGeometry(navDisplayWindow, &left, &top, nullptr, nullptr);
     navDisplaySavedLeft = left;
@@ -272,6 +274,7 @@ void NavDisplay_Create() {
     XPLMSetWindowResizingLimits(navDisplayWindow, std::min(kMinWidth, width), std::min(kMinHeight, height), kMaxWidth,
                                 kMaxHeight);
     XPLMSetWindowTitle(navDisplayWindow, "Nav Display");
+    VrWindows_Follow(navDisplayWindow);
     LogDebug(kTag, "Window created OK, pos=(%d,%d) size=%dx%d", left, top, width, height);
 }
 
@@ -325,6 +328,7 @@ void NavDisplay_Destroy() {
     NavDisplay_StopRadar();
     NavDisplay_ResetRadar();  // the plugin is being unloaded: nothing looked up survives it
     rememberWindowPosition();
+    VrWindows_Forget(navDisplayWindow);
     XPLMDestroyWindow(navDisplayWindow);
     navDisplayVisible = false;
     navDisplayWindow = nullptr;

@@ -40,6 +40,7 @@
 #include "radio/Frequencies.h"
 #include "radio/RadioLog.h"
 #include "radio/RadioState.h"
+#include "ui/VrWindows.h"
 #include "radio/RadioWindows.h"
 #include "radio/Speech.h"
 #include "taxi/TaxiRoute.h"
@@ -197,8 +198,8 @@ void sweepHiddenWindow(MUI_Window& window, int* openFlag) {
     if (!openFlag && !window.isOpen) return;
     if (window.windowId == nullptr || XPLMGetWindowIsVisible(window.windowId)) return;
     // In VR the simulator hides every window not moved into the headset: the user closed
-    // nothing, and the window is back when VR ends.
-    if (DataRefs_ReadInt(vrEnabledRef) == 1) return;
+    // nothing of such a window.
+    if (VrWindows_HiddenByVr(window.windowId)) return;
     if (window.onClose) window.onClose(&window);
     MUI_DestroyWindow(&window);
     if (openFlag) *openFlag = 0;

@@ -33,6 +33,7 @@
 #include "traffic/LiveTraffic.h"
 #include "ui/HandoffGlyph.h"
 #include "ui/Monitors.h"
+#include "ui/VrWindows.h"
 #include "windows/ATCComm.h"
 #include "windows/InfoWindows.h"
 #include "windows/MainWindow.h"
@@ -89,8 +90,9 @@ void createMainWindow() {
     params.layer = xplm_WindowLayerFlightOverlay;
     params.handleRightClickFunc = VORLANE_GUARDED(MainWindowRightClickCallback);
     window = XPLMCreateWindowEx(&params);
-    // A plugin loaded while the user is in VR starts with its radio box in the headset.
-    if (DataRefs_ReadInt(vrEnabledRef) == 1) MainWindow_SetVr(window, true);
+    // The radio box follows the user into the VR headset and back, as every window the
+    // user works in does; a plugin loaded in VR starts with it in the headset.
+    VrWindows_Follow(window);
 }
 
 void placeOverlay(OSD_Overlay& overlay, int left, int top) {
@@ -249,7 +251,10 @@ void stopPlugin() {
     OSD_Destroy(&flightInfoOSD);
     OSD_Destroy(&debugInfoOSD);
     OSD_HUD_Destroy(&hudOSD);
-    if (window) XPLMDestroyWindow(window);
+    if (window) {
+        VrWindows_Forget(window);
+        XPLMDestroyWindow(window);
+    }
     window = nullptr;
 
     Commands_UnregisterAll();
@@ -276,7 +281,7 @@ void stopPlugin() {
 
 void receiveMessage(int message, void* param) {
     if (message == XPLM_MSG_ENTERED_VR || message == XPLM_MSG_EXITING_VR) {
-        MainWindow_SetVr(window, message == XPLM_MSG_ENTERED_VR);
+        VrWindows_SetVr(message == XPLM_MSG_ENTERED_VR);
     } else if (message == XPLM_MSG_PLANE_LOADED) {
         engineRunning = 0;
         // The user's plane (index 0): a flight load, whose airport comes next.

@@ -9,6 +9,7 @@
 
 #include "base/Log.h"
 #include "ui/Theme.h"
+#include "ui/VrWindows.h"
 
 #include "XPLMGraphics.h"
 #include "XPLMProcessing.h"
@@ -580,7 +581,8 @@ void MUI_DrawCB(XPLMWindowID windowId, void* refcon) {
 
     int L = 0, T = 0, R = 0, B = 0;
     XPLMGetWindowGeometry(w->windowId, &L, &T, &R, &B);
-    if (muiFrameCounter++ % kKeepOnScreenPeriod == 0) keepOnScreen(w, &L, &T, &R, &B);
+    // A window in VR stands in the headset, not on the monitors.
+    if (muiFrameCounter++ % kKeepOnScreenPeriod == 0 && !VrWindows_InVr(w->windowId)) keepOnScreen(w, &L, &T, &R, &B);
 
     Frame f;
     XPLMGetFontDimensions(xplmFont_Proportional, nullptr, &f.charH, nullptr);

@@ -7,6 +7,7 @@
 #include "base/Settings.h"
 #include "ui/HandoffGlyph.h"
 #include "ui/Monitors.h"
+#include "ui/VrWindows.h"
 
 #include "XPLMProcessing.h"
 
@@ -129,6 +130,7 @@ void MUI_ShowWindow(MUI_Window* window) {
     XPLMSetWindowPositioningMode(window->windowId, xplm_WindowPositionFree, -1);
     XPLMSetWindowResizingLimits(window->windowId, window->width, window->height, window->width, window->height + 200);
     XPLMSetWindowTitle(window->windowId, window->title);
+    VrWindows_Follow(window->windowId);
     window->isOpen = 1;
 }
 
@@ -137,7 +139,7 @@ void MUI_RecalcHeight(MUI_Window* window) {
     window->height = heightFor(*window, rowsForRecalc(*window));
     int left = 0, top = 0;
     XPLMGetWindowGeometry(window->windowId, &left, &top, nullptr, nullptr);
-    XPLMSetWindowGeometry(window->windowId, left, top, left + window->width, top - window->height);
+    VrWindows_SetGeometry(window->windowId, left, top, left + window->width, top - window->height);
 }
 
 void MUI_RequestClose(MUI_Window* window) {
@@ -151,13 +153,17 @@ void MUI_DestroyWindow(MUI_Window* window) {
     if (!window) return;
     LogDebug(kTag, "destroy '%s' (blockClose=%d, isOpen=%d)", window->title, window->blockClose, window->isOpen);
     if (window->windowId) {
-        int left = 0, top = 0;
-        XPLMGetWindowGeometry(window->windowId, &left, &top, nullptr, nullptr);
-        MUI_ClampTopLeft(&left, &top, window->width, window->height, MUI_UIBounds(), kDestroyTopMargin);
-        window->savedLeft = left;
-        window->savedTop = top;
-        window->useSaved = 1;
-        writeSettings();
+        // A window in VR has no place on the monitors: the one remembered stays.
+        if (!VrWindows_InVr(window->windowId)) {
+            int left = 0, top = 0;
+            XPLMGetWindowGeometry(window->windowId, &left, &top, nullptr, nullptr);
+            MUI_ClampTopLeft(&left, &top, window->width, window->height, MUI_UIBounds(), kDestroyTopMargin);
+            window->savedLeft = left;
+            window->savedTop = top;
+            window->useSaved = 1;
+            writeSettings();
+        }
+        VrWindows_Forget(window->windowId);
         XPLMDestroyWindow(window->windowId);
         window->windowId = nullptr;
     }
@@ -171,6 +177,10 @@ void MUI_DestroyWindow(MUI_Window* window) {
 void MUI_ReclampWindow(MUI_Window* window) {
     if (!window || !window->isOpen || !window->windowId) {
         LogDebug(kTag, "reclamp skipped: window not open");
+        return;
+    }
+    if (VrWindows_InVr(window->windowId)) {
+        LogDebug(kTag, "reclamp skipped: '%s' is in VR", window->title);
         return;
     }
     int l = 0, t = 0, r = 0, b = 0;

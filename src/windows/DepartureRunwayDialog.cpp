@@ -22,6 +22,7 @@
 #include "radio/RadioWindows.h"
 #include "taxi/TaxiRoute.h"
 #include "ui/MuiPlacement.h"
+#include "ui/VrWindows.h"
 #include "windows/FileFlightPlanForm.h"
 #include "windows/RunwayDialogs.h"
 
@@ -623,7 +624,7 @@ void DepRwyDialog_CheckDeferredCancel() {
         depRwyCancelPending = false;
         cancelDialog();
     } else if (depRwyDialogOpen && win->windowId && !XPLMGetWindowIsVisible(win->windowId) &&
-               DataRefs_ReadInt(vrEnabledRef) != 1) {  // in VR the simulator hides it, the user did not
+               !VrWindows_HiddenByVr(win->windowId)) {  // a window out of VR the simulator hides in VR
         cancelDialog();
     }
 }

@@ -179,13 +179,6 @@ void drawStrip(float now, float scale) {
 
 }  // namespace
 
-void MainWindow_SetVr(XPLMWindowID window, bool inVr) {
-    if (!window || (XPLMWindowIsInVR(window) != 0) == inVr) return;
-    // Back on the monitors the next frame fits the strip to the UI monitor again.
-    XPLMSetWindowPositioningMode(window, inVr ? xplm_WindowVR : xplm_WindowPositionFree, -1);
-    LogInfo("MainWindow", "radio box %s", inVr ? "moved into VR" : "back on the monitor");
-}
-
 int MainWindow_StripHeight(int monitorHeight) {
     const float scale = scaleSetting();
     int height = 0;
@@ -210,13 +203,13 @@ void MainWindow_Update(XPLMWindowID window) {
     MUI_GetUIBounds(&ml, &mt, &mr, &mb);
     const int height = MainWindow_StripHeight(mt - mb);
     if (XPLMWindowIsInVR(window)) {
-        // In the headset the strip is a window of its own, drawn from (0, 0) at its
-        // lower-left corner, as wide as the UI monitor.
+        // In the headset the strip is a window of its own, as wide as the UI monitor, drawn
+        // in the frame its geometry gives there (which starts where the simulator puts it).
         const int width = mr - ml;
         int vrWidth = 0, vrHeight = 0;
         XPLMGetWindowGeometryVR(window, &vrWidth, &vrHeight);
         if (vrWidth != width || vrHeight != height) XPLMSetWindowGeometryVR(window, width, height);
-        uiLeft = 0, uiTop = height, uiRight = width, uiBottom = 0;
+        XPLMGetWindowGeometry(window, &uiLeft, &uiTop, &uiRight, &uiBottom);
     } else {
         XPLMGetWindowGeometry(window, &uiLeft, &uiTop, &uiRight, &uiBottom);
         const int top = mb + height;

@@ -9,16 +9,11 @@
 #include "XPLMDisplay.h"
 
 // The main window's geometry as last read or set (global pixels, y up; in VR the strip's
-// own frame, from (0, 0)).
+// own frame in the headset).
 extern int uiLeft, uiTop, uiRight, uiBottom;
 
 // Once a frame from the main tick.
 void MainWindow_Update(XPLMWindowID window);
-
-// Moves the strip into the VR headset or back onto the monitors. In VR the simulator
-// shows only windows in VR positioning mode, so the strip (whose draw callback is the main
-// tick) follows the user into VR and out of it.
-void MainWindow_SetVr(XPLMWindowID window, bool inVr);
 
 // The strip's height for the settings, the radio log and the monitor height: collapsed
 // int((n x 17 + 8) x scale) + 4 with n = entries clamped to 1..radioLogMaxLines (1..8),

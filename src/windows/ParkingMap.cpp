@@ -16,6 +16,7 @@
 #include "base/Pilot.h"
 #include "ui/Monitors.h"
 #include "ui/Theme.h"
+#include "ui/VrWindows.h"
 #include "windows/RadioBoxActions.h"
 
 #include <GL/gl.h>
@@ -294,9 +295,8 @@ void drawTaxiNetwork() {
     edges.draw(1.0f, 0.35f, 0.35f, 0.4f, 0.5f);
 }
 
-void updateHover() {
-    int mx = 0, my = 0;
-    XPLMGetMouseLocationGlobal(&mx, &my);
+// The parking under the point (the window's boxels), within the hover radius.
+void hoverAt(int mx, int my) {
     hoveredIdx = -1;
     long best = kHoverRadiusSquared;
     const auto& parkings = parkingMapModel.parkings;
@@ -315,6 +315,12 @@ void updateHover() {
         parkingMapHoverPath = parkingMapSelectedPath;
     else
         parkingMapHoverPath.clear();
+}
+
+void updateHover() {
+    int mx = 0, my = 0;
+    XPLMGetMouseLocationGlobal(&mx, &my);
+    hoverAt(mx, my);
 }
 
 void drawParkings() {
@@ -490,6 +496,9 @@ int mouseMap(XPLMWindowID, int x, int y, XPLMMouseStatus status, void*) {
             CreateDialogControl(30, 100, 230, 80, "Ground");
             return 1;
         }
+        // The click's own point picks the parking: in VR the headset's pointer is no
+        // mouse position on the monitors.
+        if (parkingMapValid) hoverAt(x, y);
         if (hoveredIdx < 0) {
             parkingMapDragging = true;
             parkingMapDragLastX = x;
@@ -528,7 +537,7 @@ int wheelMap(XPLMWindowID, int, int, int, int clicks, void*) {
 void keyMap(XPLMWindowID, char, XPLMKeyFlags, char, void*, int) {}
 
 void rememberPosition() {
-    if (!parkingMapWindow) return;
+    if (!parkingMapWindow || VrWindows_InVr(parkingMapWindow)) return;  // none on the monitors in VR
     int left = 0, top = 0;
     XPLMGetWindowGeometry(parkingMapWindow, &left, &top, nullptr, nullptr);
     parkingMapHasSavedPos = true;
@@ -716,6 +725,7 @@ void ParkingMap_Show(const Parser& airport) {
                  static_cast<int>(airport.puntiTaxi.size()));
 
     if (parkingMapWindow) {
+        VrWindows_Forget(parkingMapWindow);
         XPLMDestroyWindow(parkingMapWindow);
         parkingMapWindow = nullptr;
     }
@@ -753,6 +763,7 @@ void ParkingMap_Show(const Parser& airport) {
     XPLMSetWindowPositioningMode(parkingMapWindow, xplm_WindowPositionFree, -1);
     XPLMSetWindowResizingLimits(parkingMapWindow, 500, 400, 2000, 1400);
     XPLMSetWindowTitle(parkingMapWindow, "Select Parking");
+    VrWindows_Follow(parkingMapWindow);
 }
 
 void ParkingMap_Hide() {
@@ -765,6 +776,7 @@ void ParkingMap_Hide() {
 void ParkingMap_Destroy() {
     if (parkingMapWindow) {
         rememberPosition();
+        VrWindows_Forget(parkingMapWindow);
         XPLMDestroyWindow(parkingMapWindow);
         parkingMapWindow = nullptr;
     }

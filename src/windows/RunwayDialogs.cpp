@@ -3,19 +3,19 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "base/DataRefs.h"
 #include "flightplan/FlightPlanWindows.h"
 #include "ui/MuiPlacement.h"
+#include "ui/VrWindows.h"
 
 float previewZoom = 1.0f;
 
 // A runway dialog that may not be closed and that its close box hid is shown again. In VR
-// the simulator hides every window not moved into the headset: the user closed nothing,
-// and the window is back when VR ends.
+// the simulator hides every window not moved into the headset: such a window the user
+// closed nothing of.
 void RunwayDialogs_GuardCloseBox() {
     for (MUI_Window* w : {&muiDepRunwayWin, &muiArrRunwayWin}) {
         if (!w->isOpen || !w->blockClose || !w->windowId || XPLMGetWindowIsVisible(w->windowId)) continue;
-        if (DataRefs_ReadInt(vrEnabledRef) == 1) continue;
+        if (VrWindows_HiddenByVr(w->windowId)) continue;
         XPLMSetWindowIsVisible(w->windowId, 1);
     }
 }
@@ -81,5 +81,5 @@ void RwyDialog_FitWindow(MUI_Window* window) {
         }
     }
     XPLMSetWindowResizingLimits(window->windowId, width, 100, width, height + 200);
-    XPLMSetWindowGeometry(window->windowId, left, top, right, bottom);
+    VrWindows_SetGeometry(window->windowId, left, top, right, bottom);
 }

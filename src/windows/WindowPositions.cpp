@@ -9,6 +9,7 @@
 #include "flightplan/FlightPlanWindows.h"
 #include "radio/RadioWindows.h"
 #include "ui/MuiWindow.h"
+#include "ui/VrWindows.h"
 #include "windows/InfoWindows.h"
 #include "windows/OptionsWindow.h"
 
@@ -22,7 +23,7 @@ void MUI_SnapshotAllPositions() {
         &muiChooseRunwayWin,  &muiDepRunwayWin,         &muiArrRunwayWin,   &muiJumpToWaypointWin,
     };
     for (MUI_Window* w : windows) {
-        if (!w->isOpen || !w->windowId) continue;
+        if (!w->isOpen || !w->windowId || VrWindows_InVr(w->windowId)) continue;  // none on the monitors in VR
         XPLMGetWindowGeometry(w->windowId, &w->savedLeft, &w->savedTop, nullptr, nullptr);
         w->useSaved = 1;
     }
