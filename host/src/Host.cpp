@@ -1,5 +1,6 @@
 // Lifecycle, the frame loop and the simulator log.
 #include "Internal.h"
+#include "TextRender.h"
 
 #include <malloc.h>
 #include <sys/stat.h>
@@ -318,6 +319,9 @@ void setVr(bool on) {
              on ? 109 : 110);
     sendMessageFromSim(on ? 109 : 110, 0);
     displaySetVr(on);
+    // What the last frame drew stood in the other view: the user sees it no more, and a
+    // label is there to click only once the next frame has drawn it.
+    text::forgetShown();
     simSetd("sim/graphics/VR/enabled", on ? 1.0 : 0.0);
 }
 

@@ -299,6 +299,8 @@ void preload() {
 
 void beginFrame() { ts().used = 0; }
 
+void forgetShown() { ts().last.clear(); }
+
 void endFrame() {
     TextState& t = ts();
     t.current.resize(t.used);

@@ -21,6 +21,9 @@ void preload();
 // The record of strings: started at a frame's beginning, published at its end.
 void beginFrame();
 void endFrame();
+// The view changed (into VR or out of it): what the last frame showed is no longer seen, and
+// nothing is until the next frame is drawn.
+void forgetShown();
 // Draws with the current GL matrices and records the string as drawn by `window`.
 // (x, y) is the baseline's start; wrapWidth (> 0) wraps at spaces onto lines below.
 // glOk is false when there is no GL context: the string is only recorded. Without
