@@ -23,13 +23,13 @@ seconds 3
 command Vorlane/nav_display
 click-text "^Route$" within 2
 vr on
-click-text "^Arrival$" within 2
-expect text "^Waypoints — Arrival$" within 5
 # Created while in VR: the form, then the Departure Runway dialog its Insert opens.
 click-text "^File flight plan$" within 10
 click-text "^Generate Random Flight$" within 2
 click-text "^Insert Flightplan$"
 click-text "^Confirm$" within 10
+click-text "^Arrival$" within 2
+expect text "^Waypoints — Arrival$" within 5
 expect text "^Readback$" within 60
 click-text "^Readback$"
 expect text "[Rr]eadback.*correct" within 60
