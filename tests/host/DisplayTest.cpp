@@ -880,8 +880,9 @@ TEST_F(DisplayVr, OnlyWindowsInVrModeAreSeenInVr) {
         EXPECT_EQ(xpsim::click(frame.l + 150, frame.b + 150), v.clicked == headset);
         EXPECT_EQ(events(kClick, v.clicked).size(), 2u);
         EXPECT_EQ(events(kClick, v.clicked == screen ? headset : screen).size(), 0u);
-        if (v.clicked == headset && !events(kClick, headset).empty())
+        if (v.clicked == headset && !events(kClick, headset).empty()) {
             EXPECT_EQ(events(kClick, headset)[0].a, frame.l + 150) << "a window in VR hears its own frame's boxels";
+        }
     }
     ASSERT_EQ(events(kClick, screen).size(), 2u);
     EXPECT_EQ(events(kClick, screen)[0].a, 150) << "screen windows hear global boxels";
