@@ -295,8 +295,9 @@ void drawTaxiNetwork() {
     edges.draw(1.0f, 0.35f, 0.35f, 0.4f, 0.5f);
 }
 
-// The parking under the point (the window's boxels), within the hover radius.
-void hoverAt(int mx, int my) {
+void updateHover() {
+    int mx = 0, my = 0;
+    XPLMGetMouseLocationGlobal(&mx, &my);
     hoveredIdx = -1;
     long best = kHoverRadiusSquared;
     const auto& parkings = parkingMapModel.parkings;
@@ -315,12 +316,6 @@ void hoverAt(int mx, int my) {
         parkingMapHoverPath = parkingMapSelectedPath;
     else
         parkingMapHoverPath.clear();
-}
-
-void updateHover() {
-    int mx = 0, my = 0;
-    XPLMGetMouseLocationGlobal(&mx, &my);
-    hoverAt(mx, my);
 }
 
 void drawParkings() {
@@ -496,9 +491,6 @@ int mouseMap(XPLMWindowID, int x, int y, XPLMMouseStatus status, void*) {
             CreateDialogControl(30, 100, 230, 80, "Ground");
             return 1;
         }
-        // The click's own point picks the parking: in VR the headset's pointer is no
-        // mouse position on the monitors.
-        if (parkingMapValid) hoverAt(x, y);
         if (hoveredIdx < 0) {
             parkingMapDragging = true;
             parkingMapDragLastX = x;
