@@ -16,6 +16,7 @@
 #include "atc/RunwayCrossingTracking.h"
 #include "atc/UnauthorizedMoves.h"
 #include "base/Altimeter.h"
+#include "base/CheckedNumbers.h"
 #include "base/DataRefs.h"
 #include "base/DeveloperMode.h"
 #include "base/FilingState.h"
@@ -234,8 +235,11 @@ void readPositionAndCachedValues(pilot& f) {
 
     const float now = XPLMGetElapsedTime();
     if (due(now, &lastWindRead, kWindRefreshSeconds)) {
-        cachedWindSpeed = static_cast<int>(DataRefs_ReadFloat(windSpeedRef, static_cast<float>(cachedWindSpeed)));
-        cachedWindHeading = static_cast<int>(DataRefs_ReadFloat(windHeadingRef, static_cast<float>(cachedWindHeading)));
+        // A wind that is no number (written by another plugin) keeps the last one read.
+        cachedWindSpeed =
+            CheckedInt(DataRefs_ReadFloat(windSpeedRef, static_cast<float>(cachedWindSpeed)), cachedWindSpeed);
+        cachedWindHeading =
+            CheckedInt(DataRefs_ReadFloat(windHeadingRef, static_cast<float>(cachedWindHeading)), cachedWindHeading);
     }
     cachedElapsedTime = now;
 
