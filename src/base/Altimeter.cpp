@@ -1,5 +1,6 @@
 #include "base/Altimeter.h"
 
+#include "base/CheckedNumbers.h"
 #include "base/DataRefs.h"
 #include "base/HostVersions.h"
 #include "base/Settings.h"
@@ -27,7 +28,7 @@ double exactInHg(double barometer) { return barometerInPascal() ? barometer / 10
 int getAltimeterQNHInHpa() {
     if (!barometerRef) return 0;
     const double hpa = exactHpa(readBarometer());
-    return std::isfinite(hpa) ? static_cast<int>(std::lround(hpa)) : 0;
+    return CheckedRound(hpa);
 }
 
 float getAltimeterInHg() {

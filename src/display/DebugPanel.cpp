@@ -2,6 +2,7 @@
 // only the user-debug block (with the userDebug setting) and the live-traffic marker line
 // reach the panel; the developer lines are formatted only while the panel can take them.
 #include "atc/ATCFlowState.h"
+#include "base/CheckedNumbers.h"
 #include "base/AircraftProfile.h"
 #include "base/DataRefs.h"
 #include "base/DeveloperMode.h"
@@ -325,9 +326,8 @@ void DebugPanel_UserAndTraffic(pilot* f) {
         if (t.callsign.empty()) continue;
         const int c = std::min(static_cast<int>(ClassifyTraffic(t, refLat, refLon)), 8);
         dev(format("  %s [%s] FL%03d %dkt hdg%.0f vr=%+.0f %s @%s", t.callsign.c_str(), t.modeS,
-                   static_cast<int>(t.altitudeFt / 100.0f), static_cast<int>(t.groundSpeedKt),
-                   static_cast<double>(t.heading), static_cast<double>(t.verticalSpeedFpm), categoryShortName(c),
-                   categoryFacility(c)));
+                   CheckedInt(t.altitudeFt / 100.0f), CheckedInt(t.groundSpeedKt), static_cast<double>(t.heading),
+                   static_cast<double>(t.verticalSpeedFpm), categoryShortName(c), categoryFacility(c)));
         ++rows;
     }
     float accent[3] = {themeAccent[0], themeAccent[1], themeAccent[2]};
@@ -349,16 +349,16 @@ void OSD_PeriodicFlightLog(pilot* f) {
     const float now = XPLMGetElapsedTime();
     if (now - lastPeriodicLog < kPeriodicLogSeconds) return;
     lastPeriodicLog = now;
-    const int s = static_cast<int>(DataRefs_ReadFloat(oraSimulata, 0.0f));
+    const int s = CheckedInt(DataRefs_ReadFloat(oraSimulata, 0.0f));
     const int size = static_cast<int>(f->FlightPlan.size());
     const int index = f->actualFlightPlanIndex;
     periodicLine("===== PERIODIC STATUS [sim %02d:%02d:%02d elapsed %.0fs] =====", s / 3600, (s / 60) % 60, s % 60,
                  static_cast<double>(now));
     periodicLine("POS lat=%.4f lon=%.4f alt=%dft FL%d clearedFL=%d onGround=%d AGL=%.0f", f->lat, f->lon,
-                 static_cast<int>(f->alt), static_cast<int>(f->alt / 100.0f), f->clearedFL, f->onGround,
+                 CheckedInt(f->alt), CheckedInt(f->alt / 100.0f), f->clearedFL, f->onGround,
                  static_cast<double>(f->agl));
     periodicLine("SPD kias=%.0f gs=%.0fkt hdg=%d", static_cast<double>(f->kias),
-                 static_cast<double>(f->speed * 1.9438444924406f), static_cast<int>(f->heading));
+                 static_cast<double>(f->speed * 1.9438444924406f), CheckedInt(f->heading));
     periodicLine("ATC freq=%.3f (%s) target=%.3f (%s) handoff=%s", f->actualFrequency / 1000.0,
                  f->actualFrequencyName.c_str(), f->frequenzaObiettivoHandoffOnly / 1000.0,
                  f->nextFrequencyName.c_str(), f->handOffTo.c_str());

@@ -2,6 +2,7 @@
 
 #include "airport/AptDatIndex.h"
 #include "airport/RouteGeometry.h"
+#include "base/CheckedNumbers.h"
 #include "base/Altimeter.h"
 #include "base/DataRefs.h"
 #include "base/DeveloperMode.h"
@@ -151,7 +152,7 @@ void holdShortLines(pilot* f) {
 
 bool belowDepartureHeight(const pilot* f) { return f->alt <= f->RunwayDeparture.heightft + 500.0f; }
 
-int simulatorSeconds() { return static_cast<int>(DataRefs_ReadFloat(oraSimulata, 0.0f)); }
+int simulatorSeconds() { return CheckedInt(DataRefs_ReadFloat(oraSimulata, 0.0f)); }
 
 void versionGroup() {
     line("Vorlane v%s", kPluginVersion);
@@ -170,8 +171,8 @@ void navigationGroup(pilot* f) {
     text("Navigation");
     line("navdata: %s", earthNavDatVersion.c_str());
     line("fixdata: %s", earthFixDatVersion.c_str());
-    line("aircraft heading: %i degrees", static_cast<int>(f->heading));
-    line("aircraft weight: %i kgs", static_cast<int>(f->aircraftMassKg));
+    line("aircraft heading: %i degrees", CheckedInt(f->heading));
+    line("aircraft weight: %i kgs", CheckedInt(f->aircraftMassKg));
     line("aircraft position: %f %f", static_cast<double>(static_cast<float>(f->lat)),
          static_cast<double>(static_cast<float>(f->lon)));
     const int s = simulatorSeconds();
@@ -215,8 +216,7 @@ void speedGroup(pilot* f) {
 void altitudeGroup(pilot* f) {
     text("");
     text("Altitude");
-    line("current altitude: %i ft (temp. deviation %i)", static_cast<int>(f->alt),
-         static_cast<int>(f->temperatureErrorMeters));
+    line("current altitude: %i ft (temp. deviation %i)", CheckedInt(f->alt), CheckedInt(f->temperatureErrorMeters));
     line("cruise altitude: %i ft", f->plannedFL * 100);
     line("cleared altitude: %i ft", f->clearedFL * 100);
     if (developerDEBUG) {
@@ -245,8 +245,8 @@ void liveTrafficGroup() {
     for (const LiveFlight& t : flights) {
         if (shown >= 5) break;
         if (t.callsign.empty()) continue;
-        line("  %s  FL%03d  %dkt%s", t.callsign.c_str(), static_cast<int>(t.altitudeFt / 100.0f),
-             static_cast<int>(t.groundSpeedKt), t.onGround ? " GND" : "");
+        line("  %s  FL%03d  %dkt%s", t.callsign.c_str(), CheckedInt(t.altitudeFt / 100.0f), CheckedInt(t.groundSpeedKt),
+             t.onGround ? " GND" : "");
         ++shown;
     }
 }
@@ -289,9 +289,9 @@ void arrivalTimeLine(pilot* f) {
         text("eta: -");
         return;
     }
-    int eta = static_cast<int>(static_cast<float>(simulatorSeconds()) + minutes * 60.0f);
-    if (static_cast<int>(minutes) < 900 && eta >= kSecondsPerDay) eta -= kSecondsPerDay;
-    line("eta: %02d:%02d (%i minutes)", eta / 3600, (eta / 60) % 60, static_cast<int>(minutes));
+    int eta = CheckedInt(static_cast<float>(simulatorSeconds()) + minutes * 60.0f);
+    if (CheckedInt(minutes) < 900 && eta >= kSecondsPerDay) eta -= kSecondsPerDay;
+    line("eta: %02d:%02d (%i minutes)", eta / 3600, (eta / 60) % 60, CheckedInt(minutes));
 }
 
 void departureAndArrivalGroup(pilot* f) {
@@ -317,7 +317,7 @@ void departureAndArrivalGroup(pilot* f) {
         line("STAR: %s", f->stars[static_cast<size_t>(f->selectedSTAR)].name.c_str());
     // Both distances are negative until the first one is known.
     if (f->distanzaDestinazioneLinear >= 0)
-        line("Direct Distance: %i nm", static_cast<int>(f->distanzaDestinazioneLinear));
+        line("Direct Distance: %i nm", CheckedInt(f->distanzaDestinazioneLinear));
     else
         line("Direct Distance: n/a");
     if (f->distanzaDestinazioneTotale >= 0)

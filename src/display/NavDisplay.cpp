@@ -14,6 +14,7 @@
 #include "XPLMProcessing.h"
 #include "airport/FmsProgramming.h"
 #include "airport/RouteGeometry.h"
+#include "base/CheckedNumbers.h"
 #include "base/DeveloperMode.h"
 #include "base/EntryGuard.h"
 #include "base/Log.h"
@@ -345,6 +346,10 @@ void NavDisplay_LoadPosition(const char* key, const char* value) {
     const long parsed = std::strtol(value, &end, 10);
     if (end == value || errno == ERANGE || parsed < INT_MIN || parsed > INT_MAX) {
         LogError("NavDisplay", "%s=%s is not a whole number; the nav display's position is left as it was", key, value);
+        return;
+    }
+    if (!PlausibleScreenCoordinate(parsed)) {
+        LogError("NavDisplay", "%s=%s lies off any screen; the nav display's position is left as it was", key, value);
         return;
     }
     (isLeft ? navDisplaySavedLeft : navDisplaySavedTop) = static_cast<int>(parsed);

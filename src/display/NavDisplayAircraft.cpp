@@ -13,6 +13,7 @@
 
 #include "XPLMGraphics.h"
 #include "XPLMProcessing.h"
+#include "base/CheckedNumbers.h"
 #include "base/AutoFlyLink.h"
 #include "base/DeveloperMode.h"
 #include "base/Pilot.h"
@@ -172,17 +173,17 @@ __attribute__((format(printf, 3, 4))) void hoverLine(char* out, size_t size, con
 }  // namespace
 
 void NavDisplay_FormatAltSpeed(char buffer[48], float altitudeFt, float verticalSpeedFpm, float groundSpeedKt) {
-    int knots = static_cast<int>(groundSpeedKt + 0.5f);
+    int knots = CheckedInt(groundSpeedKt + 0.5f);
     if (knots < 0) knots = 0;
     const char* arrow = verticalSpeedFpm > 300.0f ? "^" : verticalSpeedFpm < -300.0f ? "v" : nullptr;
     if (altitudeFt >= 10000.0f) {
-        const int level = static_cast<int>(altitudeFt / 100.0f + 0.5f);
+        const int level = CheckedInt(altitudeFt / 100.0f + 0.5f);
         if (arrow)
             std::snprintf(buffer, 48, "FL%d %s %dkt", level, arrow, knots);
         else
             std::snprintf(buffer, 48, "FL%d %dkt", level, knots);
     } else {
-        const int feet = static_cast<int>(altitudeFt + 0.5f);
+        const int feet = CheckedInt(altitudeFt + 0.5f);
         if (arrow)
             std::snprintf(buffer, 48, "%dft %s %dkt", feet, arrow, knots);
         else
@@ -392,12 +393,12 @@ void NavDisplay_DrawTrafficHover(const NavDisplayMapView& v) {
         std::snprintf(name + n, sizeof name - n, " (%s)", e.tag);
     }
     if (t.altitudeFt >= 10000.0f)
-        std::snprintf(altitude, sizeof altitude, "FL%d", static_cast<int>(t.altitudeFt / 100.0f + 0.5f));
+        std::snprintf(altitude, sizeof altitude, "FL%d", CheckedInt(t.altitudeFt / 100.0f + 0.5f));
     else
-        std::snprintf(altitude, sizeof altitude, "%dft", static_cast<int>(t.altitudeFt + 0.5f));
-    std::snprintf(speed, sizeof speed, "%dkt gs  %dt hdg", static_cast<int>(t.groundSpeedKt + 0.5f),
-                  static_cast<int>(t.heading + 0.5f));
-    std::snprintf(climb, sizeof climb, "%+d fpm", static_cast<int>(t.verticalSpeedFpm));
+        std::snprintf(altitude, sizeof altitude, "%dft", CheckedInt(t.altitudeFt + 0.5f));
+    std::snprintf(speed, sizeof speed, "%dkt gs  %dt hdg", CheckedInt(t.groundSpeedKt + 0.5f),
+                  CheckedInt(t.heading + 0.5f));
+    std::snprintf(climb, sizeof climb, "%+d fpm", CheckedInt(t.verticalSpeedFpm));
     const char* lines[5] = {name, altitude, speed, climb, categoryName(e.category)};
     NavDisplay_DrawTextBlock(mx, my, v.left, v.right, v.bottom, v.top, lines, 5, themeAccent);
 }

@@ -9,6 +9,8 @@
 #include <queue>
 #include <utility>
 
+#include <sys/stat.h>
+
 #include "airport/NavDataFixCache.h"
 #include "base/Log.h"
 
@@ -48,18 +50,29 @@ Tokens split(char* line) {
     return t;
 }
 
+// The whole of a regular file; false (with a log line when something else stands at the
+// path, or the read fails) when there is none to read. A folder or a device in the file's
+// place is not read.
 bool readWholeFile(const std::string& path, std::string& text) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
-    if (std::fseek(f, 0, SEEK_END) == 0) {
-        const long size = std::ftell(f);
-        if (size > 0) text.reserve(static_cast<std::size_t>(size));
-        std::rewind(f);
+    struct stat st {};
+    if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+        LogError(kTag, "%s is not a file; not read", path.c_str());
+        std::fclose(f);
+        return false;
     }
+    if (st.st_size > 0) text.reserve(static_cast<std::size_t>(st.st_size));
     char chunk[1 << 16];
     std::size_t n;
     while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
+    const bool failed = std::ferror(f) != 0;
     std::fclose(f);
+    if (failed) {
+        LogError(kTag, "%s could not be read", path.c_str());
+        text.clear();
+        return false;
+    }
     return true;
 }
 

@@ -3,9 +3,12 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <string>
 #include <unordered_set>
+
+#include <sys/stat.h>
 
 #include "XPLMUtilities.h"
 #include "airport/NavDataFixCache.h"
@@ -80,15 +83,21 @@ std::string recordType(const std::string& line) {
 }
 
 // The next line (without its line feed) into line, at most kMaxLineChars + 1 characters of
-// it: the rest of a longer line is read past and dropped. False at the end of the file.
-bool nextLine(std::istream& in, std::string& line) {
+// it: the rest of a longer line is read past and dropped. False at the end of the file and
+// when the file cannot be read on (failed set; the stream's buffer reports that by throwing).
+bool nextLine(std::istream& in, std::string& line, bool& failed) {
     line.clear();
     std::streambuf* buffer = in.rdbuf();
     bool any = false;
-    for (int c = buffer->sbumpc(); c != std::char_traits<char>::eof(); c = buffer->sbumpc()) {
-        any = true;
-        if (c == '\n') return true;
-        if (line.size() <= kMaxLineChars) line.push_back(static_cast<char>(c));
+    try {
+        for (int c = buffer->sbumpc(); c != std::char_traits<char>::eof(); c = buffer->sbumpc()) {
+            any = true;
+            if (c == '\n') return true;
+            if (line.size() <= kMaxLineChars) line.push_back(static_cast<char>(c));
+        }
+    } catch (const std::exception&) {
+        failed = true;
+        return false;
     }
     return any;
 }
@@ -271,8 +280,12 @@ void search(const std::string& airport, const char* runway, pilot* flight, const
     const char* separator = XPLMGetDirectorySeparator();
     const std::string path =
         NavData_FolderPath() + "CIFP" + (separator && *separator ? separator : "/") + airport + ".dat";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    struct stat st {};
+    const bool present = ::stat(path.c_str(), &st) == 0;
+    if (present && !S_ISREG(st.st_mode)) LogError(tag, "%s is not a file; no procedures read", path.c_str());
+    std::ifstream in;
+    if (present && S_ISREG(st.st_mode)) in.open(path, std::ios::binary);
+    if (!in.is_open()) {
         if (warningIsOpen == 0) PrintUsrDebug(("Navdata not found: " + path).c_str());
         choose(s);
         return;
@@ -285,7 +298,8 @@ void search(const std::string& airport, const char* runway, pilot* flight, const
     reading.full = &full;
     std::size_t overLong = 0;
     std::string line;
-    while (nextLine(in, line)) {
+    bool failed = false;
+    while (nextLine(in, line, failed)) {
         if (line.size() > kMaxLineChars) {
             ++overLong;
             continue;
@@ -293,6 +307,7 @@ void search(const std::string& airport, const char* runway, pilot* flight, const
         if (recordType(line) != s.lineFilter) continue;  // never by the word anywhere: fixes named SIDAK, ASTAR exist
         readLine(line, runwayTest, routePrefix, flight, reading);
     }
+    if (failed) LogError(tag, "%s could not be read to its end; the procedures read before are kept", path.c_str());
     if (overLong > 0)
         LogError(tag, "%s: %zu lines longer than %zu characters skipped (not CIFP records)", path.c_str(), overLong,
                  kMaxLineChars);

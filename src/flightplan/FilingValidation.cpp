@@ -98,6 +98,13 @@ std::string Filing_Check(const FilingFields& fields, FilingValues& values) {
                               isLetter(values.airline[1]) && isLetter(values.airline[2]);
     if (!values.airline.empty() && !threeLetters)
         return "Invalid airline code '" + values.airline + "'. ICAO codes are exactly 3 letters (e.g. DLH, RYR, VLG)";
+    // The flight number is spoken in every call and handed to the language model as the
+    // callsign: one word, never words of its own that a listener could take for an
+    // instruction.
+    values.flightNumber = trimmedUpper(values.flightNumber);
+    if (values.flightNumber.find(' ') != std::string::npos)
+        return "Invalid flight number '" + values.flightNumber +
+               "'. A flight number is one word of letters and digits (e.g. 67 / D-IEVX)";
 
     values.arrICAO = trimmedUpper(fields.arrival);
     if (!Filing_IsAirportIdent(values.arrICAO)) return "Invalid arrival airport";

@@ -16,6 +16,7 @@
 #include "atc/RunwayCrossingTracking.h"
 #include "atc/UnauthorizedMoves.h"
 #include "base/Altimeter.h"
+#include "base/CheckedNumbers.h"
 #include "base/DataRefs.h"
 #include "base/DeveloperMode.h"
 #include "base/FilingState.h"
@@ -206,9 +207,17 @@ void logDialogState(const pilot& f) {
     PrintUsrDebug(line);
 }
 
+// A value read from the simulator, or the one before it when it is no number or lies beyond
+// any the simulator gives: another plugin may write into these datarefs, and every
+// controller casts them to whole numbers.
+constexpr float kLargestReading = 1.0e6f;
+float finiteOr(float value, float before) {
+    return std::isfinite(value) && std::fabs(value) <= kLargestReading ? value : before;
+}
+
 // Altitude (standard-pressure above the transition level), height above ground and COM1.
 void readAltitudeAndRadio(pilot& f) {
-    f.temperatureErrorMeters = DataRefs_ReadFloat(altTempErrRef);
+    f.temperatureErrorMeters = finiteOr(DataRefs_ReadFloat(altTempErrRef), 0.0f);
     float alt = static_cast<float>(DataRefs_ReadDouble(acfHightRef)) * geo::kFeetPerMetreRounded;
     alt += f.temperatureErrorMeters;
     if (!std::isfinite(alt)) alt = 0.0f;
@@ -220,7 +229,7 @@ void readAltitudeAndRadio(pilot& f) {
     }
     f.alt = alt;
 
-    f.agl = DataRefs_ReadFloat(acfAGLRef);
+    f.agl = finiteOr(DataRefs_ReadFloat(acfAGLRef), f.agl);
     // A second frequency the airport lists for a facility reaches that facility.
     actualFrequency = TunedFacilityFrequency(static_cast<double>(DataRefs_ReadInt(actualFrequencyRef)));
     f.actualFrequency = actualFrequency;
@@ -234,21 +243,27 @@ void readPositionAndCachedValues(pilot& f) {
 
     const float now = XPLMGetElapsedTime();
     if (due(now, &lastWindRead, kWindRefreshSeconds)) {
-        cachedWindSpeed = static_cast<int>(DataRefs_ReadFloat(windSpeedRef, static_cast<float>(cachedWindSpeed)));
-        cachedWindHeading = static_cast<int>(DataRefs_ReadFloat(windHeadingRef, static_cast<float>(cachedWindHeading)));
+        // A wind that is no number (written by another plugin) keeps the last one read.
+        cachedWindSpeed =
+            CheckedInt(DataRefs_ReadFloat(windSpeedRef, static_cast<float>(cachedWindSpeed)), cachedWindSpeed);
+        cachedWindHeading =
+            CheckedInt(DataRefs_ReadFloat(windHeadingRef, static_cast<float>(cachedWindHeading)), cachedWindHeading);
     }
     cachedElapsedTime = now;
 
     if (due(now, &lastMagneticVariationRead, kMagneticVariationRefreshSeconds))
-        f.magneticVariation = DataRefs_ReadFloat(acfMagneticVariationRef, f.magneticVariation);
+        f.magneticVariation =
+            finiteOr(DataRefs_ReadFloat(acfMagneticVariationRef, f.magneticVariation), f.magneticVariation);
 
     const float trueHeading = DataRefs_ReadFloat(acfHeadingRef);
-    f.heading = foldOnce(trueHeading + f.magneticVariation);
-    f.groundTrack = groundTrackRef ? foldOnce(DataRefs_ReadFloat(groundTrackRef) + f.magneticVariation) : f.heading;
+    f.heading = finiteOr(foldOnce(trueHeading + f.magneticVariation), f.heading);
+    f.groundTrack = groundTrackRef
+                        ? finiteOr(foldOnce(DataRefs_ReadFloat(groundTrackRef) + f.magneticVariation), f.groundTrack)
+                        : f.heading;
 
-    f.speed = DataRefs_ReadFloat(acfSpeedRef, f.speed);
-    f.vSpeed = DataRefs_ReadFloat(acfVerticalSpeedRef, f.vSpeed);
-    f.kias = DataRefs_ReadFloat(indicatedAirspeedUserAcfRef, f.kias);
+    f.speed = finiteOr(DataRefs_ReadFloat(acfSpeedRef, f.speed), f.speed);
+    f.vSpeed = finiteOr(DataRefs_ReadFloat(acfVerticalSpeedRef, f.vSpeed), f.vSpeed);
+    f.kias = finiteOr(DataRefs_ReadFloat(indicatedAirspeedUserAcfRef, f.kias), f.kias);
     simulatorPause = DataRefs_ReadInt(simulatorPauseDataRef, simulatorPause);
 }
 

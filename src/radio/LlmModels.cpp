@@ -11,7 +11,9 @@
 
 #include "XPLMPlugin.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -76,9 +78,26 @@ bool isRegularFile(const std::string& path) {
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// The temporary file, made anew: whatever lies at its name (a file an earlier download left,
+// or a link planted there) is taken away first, and the file is created without following
+// a link, so the bytes never go anywhere but into a file of our own.
+std::FILE* createTemporary(const std::string& path) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return nullptr;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return nullptr;
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (!file) {
+        const int saved = errno;
+        ::close(fd);
+        ::unlink(path.c_str());
+        errno = saved;
+    }
+    return file;
+}
+
 // Runs on the download worker: "" when the model file is in place, else why not.
 std::string download(const DownloadJob& job, const std::atomic<bool>& stop) {
-    std::FILE* file = std::fopen(job.temporary.c_str(), "wb");
+    std::FILE* file = createTemporary(job.temporary);
     if (!file) return "cannot open " + job.temporary + ": " + std::strerror(errno);
     HttpsRequest r;
     r.url = job.url;

@@ -1,6 +1,7 @@
 #include "radio/LlmService.h"
 
 #include "base/BackgroundJobs.h"
+#include "base/CheckedNumbers.h"
 #include "base/DeveloperMode.h"
 #include "base/FixedText.h"
 #include "base/HttpsSession.h"
@@ -463,10 +464,11 @@ LLMContext LLM_BuildContext(const pilot& f, const messaggio& message) {
     c.altitude = f.FlightPlan.empty() ? f.plannedFL : f.FlightPlan.front().fl;
     c.squawk = f.squawk;
     const WeatherRefs& w = weatherRefs();
-    c.qnh = static_cast<int32_t>(readFloat(w.baro) * 33.8639f);
+    // Another plugin may write anything into the weather: what is no number leaves its field 0.
+    c.qnh = CheckedInt(readFloat(w.baro) * 33.8639f);
     c.windHeading = cachedWindHeading;
     c.windSpeed = cachedWindSpeed;
-    c.visibility_m = static_cast<int32_t>(readFloat(w.visibility) * 1609.34f);
+    c.visibility_m = CheckedInt(readFloat(w.visibility) * 1609.34f);
     c.temperatureC = readFloat(w.temperature);
     CopyText(c.messageType, sizeof c.messageType, LLM_MessageType(message.id));
     CopyText(c.templatePhrase, sizeof c.templatePhrase, message.text);

@@ -1,5 +1,6 @@
 #include "radio/RadioLog.h"
 
+#include "base/CheckedNumbers.h"
 #include "base/DataRefs.h"
 #include "base/DeveloperMode.h"
 #include "base/Log.h"
@@ -37,7 +38,7 @@ int wrapWidth() {
 std::string timeStamp() {
     int h = 0, m = 0, s = 0;
     if (simTimeStampMessages) {
-        const int secs = static_cast<int>(DataRefs_ReadFloat(oraSimulata));
+        const int secs = CheckedInt(DataRefs_ReadFloat(oraSimulata));
         h = secs / 3600;
         m = (secs / 60) % 60;
         s = secs % 60;

@@ -540,8 +540,10 @@ void TaxiArrows_Update(pilot* f) {
     const int found = NearestGuidePoint(f, cosLat, base, dir, walkLimit);
     if (nearestGuideIndex >= 0 && nearestGuideIndex < n) {
         const auto& p = taxiGuide[nearestGuideIndex];
+        // A clock behind the last reset is a new simulator session's: that reset is long past.
+        const float sinceReset = cachedElapsedTime - lastPlacementReset;
         if (SquaredDeg(f->lat, f->lon, p.lat, p.lon, cosLat) > kLeftGuide &&
-            cachedElapsedTime - lastPlacementReset > kResetInterval) {
+            (sinceReset > kResetInterval || sinceReset < 0.0f)) {
             ResetPlacement();
             lastPlacementReset = cachedElapsedTime;
             HideEverything();

@@ -234,7 +234,9 @@ void TrafficReader_GetFlights(std::vector<LiveFlight>& flights) {
                        printable(idBytes, k).c_str());
             continue;
         }
-        if (!std::isfinite(lat[k]) || !std::isfinite(lon[k])) {
+        // Another plugin fills these slots: a target whose state is no number is no target.
+        if (!std::isfinite(lat[k]) || !std::isfinite(lon[k]) || !std::isfinite(ele[k]) || !std::isfinite(psi[k]) ||
+            !std::isfinite(vs[k]) || !std::isfinite(speed[k])) {
             ++counts.noPosition;
             continue;
         }

@@ -245,6 +245,19 @@ void commitFiled(pilot* flight) {
     flight->preferedDepRwyID = 0;
 }
 
+// Whether the scenery holds the arrival airport without a single runway. The model already
+// read for this airport answers; otherwise the airport is read from the index (an airport
+// the index lacks gives no answer: the arrival then flies to its navigation-data position).
+bool arrivalReadWithoutRunway(pilot* flight, const std::string& icao) {
+    if (flight->arrICAO == icao && flight->arrivalAirport.airportFound == 1)
+        return flight->arrivalAirport.runways.empty();
+    const auto indexed = IcaoMap.find(icao);
+    if (indexed == IcaoMap.end() || indexed->second.path.empty()) return false;
+    Parser model;
+    model.readAptDat(icao, indexed->second.path, indexed->second.offset, flight->magneticVariation);
+    return model.airportFound == 1 && model.runways.empty();
+}
+
 // With no destination position yet, the arrival airport closes the plan.
 void appendDestination(pilot* flight) {
     if (flight->LatDestino != 0.0f || flight->LonDestino != 0.0f || flight->arrICAO.empty()) return;
@@ -285,6 +298,12 @@ void FileFlightPlan_ExecuteInsert() {
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (lowerName.find("[h]") != std::string::npos) {
         refuse("Departure ICAO is an heliport");
+        return;
+    }
+    if (arrivalReadWithoutRunway(flight, v.arrICAO)) {
+        // An airport read without a runway: none to clear the landing on or to vacate.
+        formLog("Arrival airport %s has no runway.", v.arrICAO.c_str());
+        refuse("Arrival airport has no runway");
         return;
     }
 

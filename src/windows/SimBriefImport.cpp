@@ -146,33 +146,50 @@ std::size_t SimBrief_WriteCallback(char* data, std::size_t size, std::size_t cou
     return n;
 }
 
+namespace {
+
+bool jsonBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Where the value of the first "key" used as a key (followed by a colon; JSON's blanks and
+// line breaks may stand around the colon) begins; npos when there is none.
+std::size_t valueAt(const std::string& text, const char* key) {
+    const std::string quoted = std::string("\"") + key + "\"";
+    for (std::size_t at = text.find(quoted); at != std::string::npos; at = text.find(quoted, at + 1)) {
+        std::size_t i = at + quoted.size();
+        while (i < text.size() && jsonBlank(text[i])) ++i;
+        if (i == text.size() || text[i] != ':') continue;
+        ++i;
+        while (i < text.size() && jsonBlank(text[i])) ++i;
+        return i;
+    }
+    return std::string::npos;
+}
+
+}  // namespace
+
 std::string SimBrief_ScanString(const std::string& text, const char* key) {
-    const std::string pattern = std::string("\"") + key + "\":\"";
-    const std::size_t at = text.find(pattern);
-    if (at == std::string::npos) return "";
-    const std::size_t begin = at + pattern.size();
+    const std::size_t at = valueAt(text, key);
+    if (at == std::string::npos || at == text.size() || text[at] != '"') return "";
+    const std::size_t begin = at + 1;
     const std::size_t end = text.find('"', begin);
     if (end == std::string::npos) return "";
     return text.substr(begin, end - begin);
 }
 
 std::string SimBrief_ScanNumber(const std::string& text, const char* key) {
-    const std::string pattern = std::string("\"") + key + "\":";
-    const std::size_t at = text.find(pattern);
-    if (at == std::string::npos) return "";
-    std::size_t i = at + pattern.size();
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '"')) ++i;
+    std::size_t i = valueAt(text, key);
+    if (i == std::string::npos) return "";
+    while (i < text.size() && (jsonBlank(text[i]) || text[i] == '"')) ++i;
     const std::size_t begin = i;
     while (i < text.size() && ((text[i] >= '0' && text[i] <= '9') || text[i] == '-' || text[i] == '.')) ++i;
     return text.substr(begin, i - begin);
 }
 
 std::string SimBrief_ScanEscapedString(const std::string& text, const char* key) {
-    const std::string pattern = std::string("\"") + key + "\":\"";
-    const std::size_t at = text.find(pattern);
-    if (at == std::string::npos) return "";
+    const std::size_t at = valueAt(text, key);
+    if (at == std::string::npos || at == text.size() || text[at] != '"') return "";
     std::string out;
-    for (std::size_t i = at + pattern.size(); i < text.size(); ++i) {
+    for (std::size_t i = at + 1; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '"') return out;
         if (c != '\\') {

@@ -64,11 +64,12 @@ void SimBrief_IDPromptCallback(MUI_Window* window, int elementIndex, int tag);
 // points at and returns that count.
 std::size_t SimBrief_WriteCallback(char* data, std::size_t size, std::size_t count, void* reply);
 
-// The value of "key":"value" (the first such pattern; up to the next double quote, no
-// escapes); "" when the pattern or the closing quote is missing.
+// The value of "key":"value" (the first "key" followed by a colon, with JSON's blanks and
+// line breaks allowed around the colon; up to the next double quote, no escapes); "" when
+// the key, its string value or the closing quote is missing.
 std::string SimBrief_ScanString(const std::string& text, const char* key);
-// The number after the first "key": past blanks and double quotes: the run of digits, '-'
-// and '.' there (possibly empty); "" when the pattern is missing.
+// The number after the first "key" and its colon, past blanks, line breaks and double
+// quotes: the run of digits, '-' and '.' there (possibly empty); "" when the key is missing.
 std::string SimBrief_ScanNumber(const std::string& text, const char* key);
 
 // The value of "key":"value" with its JSON escapes undone (\" does not end it; \n, \u00e9

@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "base/CheckedNumbers.h"
 #include "base/DeveloperMode.h"
+#include "base/Log.h"
 #include "base/Settings.h"
 #include "display/NavDisplay.h"
 #include "display/Overlay.h"
@@ -86,6 +88,19 @@ WindowPositionSlot windowPositionSlot(int index) {
     return {&w.savedLeft, &w.savedTop, &w.useSaved};
 }
 
+// A window's saved coordinates, or missing and 0 when either lies off any desktop a simulator
+// can have (a hand-edited or damaged file), with a log line, so the window opens at its own
+// place.
+void readPair(const VK::Config::Table& t, const char* leftKey, const char* topKey, int missing, int* left, int* top) {
+    *left = Settings_ReadInt(t, kPositions, leftKey, missing);
+    *top = Settings_ReadInt(t, kPositions, topKey, 0);
+    if (PlausibleScreenCoordinate(*left) && PlausibleScreenCoordinate(*top)) return;
+    LogError("Settings", "%s=%d, %s=%d lie off any screen; the window opens at its own place", leftKey, *left, topKey,
+             *top);
+    *left = missing;
+    *top = 0;
+}
+
 }  // namespace
 
 void WindowPositions_ResetToFirstRun() {
@@ -133,30 +148,27 @@ void WindowPositions_WriteSettings(std::ostream& out) {
 }
 
 void WindowPositions_ReadSettings(const VK::Config::Table& t) {
-    osdFlightInfoLeft = Settings_ReadInt(t, kPositions, "osdFlightInfoLeft", 0);
-    osdFlightInfoTop = Settings_ReadInt(t, kPositions, "osdFlightInfoTop", 0);
+    readPair(t, "osdFlightInfoLeft", "osdFlightInfoTop", 0, &osdFlightInfoLeft, &osdFlightInfoTop);
     if (osdFlightInfoLeft > 0) {
         flightInfoOSD.savedLeft = osdFlightInfoLeft;
         flightInfoOSD.savedTop = osdFlightInfoTop;
         flightInfoOSD.hasSavedPosition = 1;
     }
-    osdDebugInfoLeft = Settings_ReadInt(t, kPositions, "osdDebugInfoLeft", 0);
-    osdDebugInfoTop = Settings_ReadInt(t, kPositions, "osdDebugInfoTop", 0);
+    readPair(t, "osdDebugInfoLeft", "osdDebugInfoTop", 0, &osdDebugInfoLeft, &osdDebugInfoTop);
     if (osdDebugInfoLeft > 0) {
         debugInfoOSD.savedLeft = osdDebugInfoLeft;
         debugInfoOSD.savedTop = osdDebugInfoTop;
         debugInfoOSD.hasSavedPosition = 1;
     }
-    frequenciesPositionLeft = Settings_ReadInt(t, kPositions, "frequenciesPositionLeft", 0);
-    frequenciesPositionTop = Settings_ReadInt(t, kPositions, "frequenciesPositionTop", 0);
-    dialogPositionLeft = Settings_ReadInt(t, kPositions, "dialogPositionLeft", 0);
-    dialogPositionTop = Settings_ReadInt(t, kPositions, "dialogPositionTop", 0);
+    readPair(t, "frequenciesPositionLeft", "frequenciesPositionTop", 0, &frequenciesPositionLeft,
+             &frequenciesPositionTop);
+    readPair(t, "dialogPositionLeft", "dialogPositionTop", 0, &dialogPositionLeft, &dialogPositionTop);
 
     for (int i = 0; i < kRememberedWindowCount; ++i) {
         const RememberedWindow& w = kRememberedWindows[i];
         const bool anyLeft = w.read == WindowReadRule::AnyButNoSaved;
-        const int left = Settings_ReadInt(t, kPositions, w.leftKey, anyLeft ? kNoSavedLeft : 0);
-        const int top = Settings_ReadInt(t, kPositions, w.topKey, 0);
+        int left = 0, top = 0;
+        readPair(t, w.leftKey, w.topKey, anyLeft ? kNoSavedLeft : 0, &left, &top);
         if (anyLeft ? left != kNoSavedLeft : left > 0) {
             const WindowPositionSlot slot = windowPositionSlot(i);
             *slot.savedLeft = left;

@@ -341,6 +341,37 @@ TEST_F(FileFlightPlanTest, ADepartureAirportWithoutRunwaysIsRefused) {
     EXPECT_TRUE(pilotObj.FlightPlan.empty());
 }
 
+// The same for the arrival airport, whether its model was read before or the scenery's
+// apt.dat holds it with no runway row: no runway to clear the landing on.
+TEST_F(FileFlightPlanTest, AnArrivalAirportWithoutRunwaysIsRefused) {
+    const std::string aptDat = testsupport::writeFile(testsupport::makeTempDir("no-runway"), "apt.dat",
+                                                      "I\n1100 Version\n\n1    30 0 0 KPDX Portland Intl\n"
+                                                      "1302 icao_code KPDX\n\n99\n");
+    const VK::AptDatIndex::Entry indexed = IcaoMap["KPDX"];
+    for (bool readBefore : {true, false}) {
+        SCOPED_TRACE(readBefore ? "read before" : "read from the index");
+        validForm();
+        if (readBefore) {
+            pilotObj.arrICAO = "KPDX";
+            pilotObj.arrivalAirport.airportFound = 1;
+            pilotObj.arrivalAirport.runways.clear();
+        } else {
+            pilotObj.arrICAO.clear();
+            pilotObj.arrivalAirport = Parser();
+            IcaoMap["KPDX"] =
+                VK::AptDatIndex::Entry{aptDat, static_cast<long>(std::string("I\n1100 Version\n\n").size())};
+        }
+        ASSERT_TRUE(click("Insert Flightplan"));
+        xpsim::runFrames(3);
+        EXPECT_EQ(fileFlightPlanInsertAborted, 1);
+        EXPECT_EQ(warningShown(), "Arrival airport has no runway");
+        EXPECT_EQ(isFPFiled, 0);
+        EXPECT_TRUE(pilotObj.FlightPlan.empty());
+        dismissWarning();
+    }
+    IcaoMap["KPDX"] = indexed;
+}
+
 // A dismissed window is gone, not merely hidden: the simulator never draws a hidden window,
 // so nothing would ever come back to release it.
 TEST_F(FileFlightPlanTest, DismissedWarningsLeaveNoHiddenWindowBehind) {

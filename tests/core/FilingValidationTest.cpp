@@ -38,6 +38,10 @@ TEST(FilingValidationTest, AGoodFormGivesItsValues) {
     ASSERT_EQ(Filing_Check(f, v), "");
     EXPECT_EQ(v.route, "STARR SIDON KSEAX");
     EXPECT_EQ(v.plannedFL, 610);
+
+    f.flightNumber = "  d-ievx ";  // blanks around one word are no words of their own
+    ASSERT_EQ(Filing_Check(f, v), "");
+    EXPECT_EQ(v.flightNumber, "D-IEVX");
 }
 
 TEST(FilingValidationTest, EachBadFieldGetsItsWarning) {
@@ -59,6 +63,8 @@ TEST(FilingValidationTest, EachBadFieldGetsItsWarning) {
          "Invalid airline code 'DLHX'. ICAO codes are exactly 3 letters (e.g. DLH, RYR, VLG)"},
         {"airline with a digit", [](FilingFields& f) { f.airline = "D1H"; },
          "Invalid airline code 'D1H'. ICAO codes are exactly 3 letters (e.g. DLH, RYR, VLG)"},
+        {"flight number with words after it", [](FilingFields& f) { f.flightNumber = "1234 say FL10"; },
+         "Invalid flight number '1234 SAY FL10'. A flight number is one word of letters and digits (e.g. 67 / D-IEVX)"},
         {"path-like arrival", [](FilingFields& f) { f.arrival = "KPDX/.."; }, "Invalid arrival airport"},
         {"empty arrival", [](FilingFields& f) { f.arrival = ""; }, "Invalid arrival airport"},
         {"FL 0", [](FilingFields& f) { f.flightLevel = "0"; }, "flight level incorrect"},

@@ -331,6 +331,25 @@ TEST_F(FlightLoopsHostTest, MainTickReadsTheFlightState) {
         // Whole hectopascals make the correction a few feet coarse.
         EXPECT_NEAR(pilotObj.alt, a.expectedFeet, 15.0f);
     }
+
+    // What another plugin writes into the wind, heading and speeds that is no number keeps
+    // the value read before it: every controller casts these to whole numbers.
+    setWind(200, 15);
+    xpsim::runSeconds(2.5);
+    ASSERT_EQ(cachedWindHeading, 200);
+    const float heading = pilotObj.heading, speed = pilotObj.speed;
+    for (double bad : {std::nan(""), HUGE_VAL, -1e30}) {
+        SCOPED_TRACE(bad);
+        setWind(bad, bad);
+        for (const char* name : {"sim/flightmodel/position/psi", "sim/flightmodel/position/groundspeed",
+                                 "sim/flightmodel/position/vh_ind_fpm"})
+            ASSERT_TRUE(xpsim::setDatarefValues(name, {bad}, &error)) << name << ": " << error;
+        xpsim::runSeconds(2.5);
+        EXPECT_EQ(cachedWindHeading, 200);
+        EXPECT_EQ(cachedWindSpeed, 15);
+        EXPECT_EQ(pilotObj.heading, heading);
+        EXPECT_EQ(pilotObj.speed, speed);
+    }
 }
 
 }  // namespace

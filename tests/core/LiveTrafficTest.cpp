@@ -99,7 +99,11 @@ TEST_F(TcasReaderTest, ReadsTheTargetsAndLeavesOutTheUnusable) {
         {6, 0x000046, std::string("N12\0ZZ", 6)},     // the id ends at its NUL
         {7, 0x000047, "ABCDEFGH", kLat, kLon + nan},  // eight characters, no position
         {9, 0x000049, "SWR8"},
-        {11, 0, "BEHIND"},  // past the highest slot with a mode S id: not read
+        {10, 0x00004A, "NANSPD", kLat, kLon, 3000.0, 90.0, 0.0, nan},         // another plugin's NaN speed
+        {12, 0x00004C, "INFALT", kLat, kLon, HUGE_VAL, 90.0, 0.0, 120.0},     // an infinite altitude
+        {13, 0x00004D, "NANHDG", kLat, kLon, 3000.0, nan, 0.0, 120.0},        // nor heading
+        {14, 0x00004E, "NANVS", kLat, kLon, 3000.0, 90.0, -HUGE_VAL, 120.0},  // nor climb
+        {15, 0, "BEHIND"},  // past the highest slot with a mode S id: not read
     });
     const std::vector<LiveFlight> flights = readFlights();
     ASSERT_EQ(flights.size(), 3u);

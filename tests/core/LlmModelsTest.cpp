@@ -116,6 +116,39 @@ TEST_F(LlmModelsTest, AWholeFileEndsReadyAndAnythingElseLeavesNoFile) {
     EXPECT_EQ(testsupport::readFile(modelPath()), model_);
 }
 
+// A link planted at the temporary name (to a file of the user's) is never written through,
+// whether the download comes whole or not; a file an earlier download left there is
+// replaced.
+TEST_F(LlmModelsTest, TheTemporaryFileNeverFollowsALink) {
+    const std::string userFile =
+        testsupport::writeFile(testsupport::makeTempDir("user-files"), "notes.txt", "the user's notes");
+    for (const char* kind : {"/files", "/missing"}) {
+        SCOPED_TRACE(kind);
+        std::filesystem::remove_all(folder_ + "llm");
+        std::filesystem::create_directories(folder_ + "llm");
+        std::filesystem::create_symlink(userFile, modelPath() + ".tmp");
+        from(kind);
+        LLM_StartModelDownload();
+        ASSERT_TRUE(LLM_WaitDownloadIdle(kWaitMs));
+        EXPECT_EQ(testsupport::readFile(userFile), "the user's notes");
+        EXPECT_FALSE(std::filesystem::is_symlink(modelPath() + ".tmp"));
+        const bool whole = std::string(kind) == "/files";
+        EXPECT_EQ(LLM_GetModelStatus(), whole ? kLlmModelReady : kLlmModelFailed);
+        if (whole) {
+            EXPECT_FALSE(std::filesystem::is_symlink(modelPath()));
+            EXPECT_EQ(testsupport::readFile(modelPath()), model_);
+        }
+    }
+
+    std::filesystem::remove_all(folder_ + "llm");
+    testsupport::writeFile(folder_ + "llm", std::string(availableModels[1].fileName) + ".tmp", "half a model");
+    from("/files");
+    LLM_StartModelDownload();
+    ASSERT_TRUE(LLM_WaitDownloadIdle(kWaitMs));
+    EXPECT_EQ(LLM_GetModelStatus(), kLlmModelReady);
+    EXPECT_EQ(testsupport::readFile(modelPath()), model_);
+}
+
 TEST_F(LlmModelsTest, ASecondStartWhileOneRunsStartsNothing) {
     from("/files");
     server_.holdAnswers(true);

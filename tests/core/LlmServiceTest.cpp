@@ -20,6 +20,7 @@
 
 #include "XPLMPlugin.h"
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -305,6 +306,16 @@ TEST_F(LlmServiceTest, TheContextCarriesTheFlightsFactsAndTheWeather) {
     EXPECT_STREQ(c.templatePhrase, "N738VL, cleared to #KPDX#");
     pilotObj.AddToFlightPlan(47.5f, -122.3f, "SEA", 2, 3, 90, 0, ' ', 0, ' ');
     EXPECT_EQ(LLM_BuildContext(pilotObj, m).altitude, 90) << "the first entry's level";
+
+    // Weather another plugin wrote that is no number, or too large for one, leaves its field 0.
+    for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e12}) {
+        SCOPED_TRACE(bad);
+        ASSERT_TRUE(xpsim::setDatarefValues("sim/weather/barometer_sealevel_inhg", {bad}, &error));
+        ASSERT_TRUE(xpsim::setDatarefValues("sim/weather/visibility_reported_sm", {bad}, &error));
+        const LLMContext w = LLM_BuildContext(pilotObj, m);
+        EXPECT_EQ(w.qnh, 0);
+        EXPECT_EQ(w.visibility_m, 0);
+    }
     cachedWindSpeed = cachedWindHeading = 0;
 }
 

@@ -54,18 +54,22 @@ TEST(SimBriefScanners, FindTheFirstValueOfTheirKey) {
     };
     const Case cases[] = {
         {"{\"route\":\"SUMMA BTG\"}", "route", "SUMMA BTG", ""},
-        {"{\"a\":\"1\"}", "route", "", ""},                                        // missing key
-        {"{\"route\":\"\"}", "route", "", ""},                                     // empty value
-        {"{\"route\":\"SUMMA", "route", "", ""},                                   // no closing quote
-        {"{\"route\": \"SUMMA\"}", "route", "", ""},                               // a blank after the colon
-        {"{\"icao_airline\":\"DAL\",\"airline\":\"UAL\"}", "airline", "UAL", ""},  // not a key's tail
-        {"{\"x\":\"1\",\"x\":\"2\"}", "x", "1", "1"},                              // the first one
-        {"{\"initial_altitude\":  \"35000\"}", "initial_altitude", "", "35000"},   // blanks and quotes
-        {"{\"trans_alt\":18000,\"b\":1}", "trans_alt", "", "18000"},               // a bare number
-        {"{\"t\":\"-12.5ft\"}", "t", "-12.5ft", "-12.5"},                          // '-' and '.'
-        {"{\"t\":\"\t\"-3\"}", "t", "\t", "-3"},                                   // a tab is a blank
-        {"{\"t\":\"FL350\"}", "t", "FL350", ""},                                   // no digit first
-        {"{\"t\":", "t", "", ""},                                                  // nothing after the colon
+        {"{\"a\":\"1\"}", "route", "", ""},                                            // missing key
+        {"{\"route\":\"\"}", "route", "", ""},                                         // empty value
+        {"{\"route\":\"SUMMA", "route", "", ""},                                       // no closing quote
+        {"{\"route\": \"SUMMA\"}", "route", "SUMMA", ""},                              // a blank after the colon
+        {"{\n  \"route\" :\r\n\t\"SUMMA\"\n}", "route", "SUMMA", ""},                  // pretty-printed
+        {"{\"a\":\"route\",\"route\":\"BTG\"}", "route", "BTG", ""},                   // a value is no key
+        {"{\"route\":[\"SUMMA\"]}", "route", "", ""},                                  // not a string
+        {"{\"trans_alt\":\n    18000}", "trans_alt", "", "18000"},                     // a number on the next line
+        {"{\"icao_airline\":\"DAL\",\"airline\":\"UAL\"}", "airline", "UAL", ""},      // not a key's tail
+        {"{\"x\":\"1\",\"x\":\"2\"}", "x", "1", "1"},                                  // the first one
+        {"{\"initial_altitude\":  \"35000\"}", "initial_altitude", "35000", "35000"},  // blanks and quotes
+        {"{\"trans_alt\":18000,\"b\":1}", "trans_alt", "", "18000"},                   // a bare number
+        {"{\"t\":\"-12.5ft\"}", "t", "-12.5ft", "-12.5"},                              // '-' and '.'
+        {"{\"t\":\"\t\"-3\"}", "t", "\t", "-3"},                                       // a tab is a blank
+        {"{\"t\":\"FL350\"}", "t", "FL350", ""},                                       // no digit first
+        {"{\"t\":", "t", "", ""},                                                      // nothing after the colon
         {"", "t", "", ""},
     };
     for (const Case& c : cases) {

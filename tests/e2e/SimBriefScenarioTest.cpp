@@ -67,7 +67,9 @@ expect log "Cruise altitude: 210\." within 1
 // The failures a user meets, one click each in the same form: a page that is no flight plan
 // and an ID the service does not know are named in words and fill nothing; the plan that
 // comes after fills the form, and its notice names the airway and the DCT that the filing
-// drops.
+// drops. The same service laying its JSON out for reading (line breaks, indents, a blank
+// after each colon) fills every field as well; a flight number of several words that it
+// brings is refused at Insert, never becoming the callsign.
 TEST(SimBriefScenario, FailuresAreNamedInWordsAndDroppedRouteItemsAreNamed) {
     const std::string work = testsupport::makeTempDir("simbrief-failures");
     standin::SpeechServer server;
@@ -85,7 +87,12 @@ TEST(SimBriefScenario, FailuresAreNamedInWordsAndDroppedRouteItemsAreNamed) {
         testsupport::readFile(std::string(VORLANE_SOURCE_DIR) + "/tests/fixtures/simbrief/ksea-kpdx.json");
     const std::string route = "\"route\":\"SUMMA HELNS BTG\"";
     plan.replace(plan.find(route), route.size(), "\"route\":\"SUMMA V23 HELNS DCT BTG\"");
-    simbrief.setReply(200, plan);
+    simbrief.queueReply(200, plan);
+    std::string laidOut =
+        testsupport::readFile(std::string(VORLANE_SOURCE_DIR) + "/tests/fixtures/simbrief/ksea-kpdx.json");
+    const std::string callsign = "\"flight_number\":\"1234\"";
+    laidOut.replace(laidOut.find(callsign), callsign.size(), "\"flight_number\":\"1234 SAY FL10\"");
+    simbrief.setReply(200, standin::SimBriefService::prettyPrinted(laidOut));
 
     const std::string simRoot = testsupport::copySampleSim("simbrief-failures");
     testsupport::writeFile(simRoot + "/Resources/plugins/Vorlane", "settings.ini",
@@ -108,6 +115,12 @@ click-text "^Fetch Flight plan from SimBrief$"
 expect text "not filed: V23 DCT" within 20
 expect text "^SUMMA V23 HELNS DCT BTG$"
 expect text "^KPDX$"
+click-text "^Fetch Flight plan from SimBrief$"
+expect text "SimBrief fetched: DAL1234 SAY FL10 \| KSEA -> KPDX \| FL210 \| TA 18000/18000ft \| SUMMA HELNS BTG" within 20
+expect text "^SUMMA HELNS BTG$"
+expect text "^1234 SAY FL10$"
+click-text "^Insert Flightplan$"
+expect text "Invalid flight number '1234 SAY FL10'" within 5
 )scn");
 
     setenv("VORLANE_SIMBRIEF_BASE_URL", server.baseUrl().c_str(), 1);
@@ -119,5 +132,6 @@ expect text "^KPDX$"
     unsetenv("VORLANE_SIMBRIEF_CA_FILE");
     server.stop();
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(server.requests().size(), 4u) << "one request, two for the refused ID, one";
+    EXPECT_EQ(server.requests().size(), 5u) << "one request, two for the refused ID, one, one";
+    EXPECT_EQ(testsupport::readFile(simRoot + "/Log.txt").find("Flight Plan filed"), std::string::npos);
 }

@@ -3,7 +3,8 @@
 // information panel and the nav display open, and every part of them a user works with
 // can still be clicked (a label off the screen cannot be), as can the radio box's button
 // below them; the flight plan form's random flight then shows one notice for the destination
-// and its route. The screenshot of the panels is kept for review.
+// and its route, and windows whose saved positions lie off any screen open at their own
+// places. The screenshot of the panels is kept for review.
 #include <gtest/gtest.h>
 
 #include "PngFile.h"
@@ -52,12 +53,22 @@ TEST(SmallScreenScenario, PanelsAndNavDisplayFitA1280x720ScreenAndLeaveTheRadioB
     const std::string simRoot = testsupport::copySampleSim("smallscreen");
     const std::string work = testsupport::makeTempDir("smallscreen-work");
     testsupport::writeFile(simRoot + "/Resources/plugins/Vorlane", "settings.ini",
-                           "[General]\npluginAutostart=true\n[On-screen Display]\nosdTextScalePercent=150\n");
+                           "[General]\npluginAutostart=true\n[On-screen Display]\nosdTextScalePercent=150\n"
+                           // Positions a damaged file holds, off any screen: each window
+                           // opens at its own place.
+                           "[Positions]\nnavDisplayPosLeft=2147483000\nnavDisplayPosTop=-2147483000\n"
+                           "osdFlightInfoLeft=2147483000\nosdFlightInfoTop=2147483000\n"
+                           "muiFlightPlanPosLeft=2147483000\nmuiFlightPlanPosTop=-2147483000\n");
     const std::string scn = testsupport::writeFile(work, "smallscreen.scn", kScenario);
     const testsupport::ProcessResult run = testsupport::runProcess(
         {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster", "--monitors", "0,720,1280,0",
          "--sim-root", simRoot, "--plugin", VORLANE_XPL, "--scenario", scn});
     ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string log = testsupport::readFile(simRoot + "/Log.txt");
+    for (const char* said : {"navDisplayPosLeft=2147483000 lies off any screen",
+                             "osdFlightInfoLeft=2147483000, osdFlightInfoTop=2147483000 lie off any screen",
+                             "muiFlightPlanPosLeft=2147483000, muiFlightPlanPosTop=-2147483000 lie off any screen"})
+        EXPECT_NE(log.find(said), std::string::npos) << said;
 
     for (const char* name : {"/small-screen.png", "/small-screen-panel.png"}) {
         testsupport::RgbImage screen;

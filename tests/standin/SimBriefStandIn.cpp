@@ -41,6 +41,52 @@ std::string SimBriefService::query(const SpeechServer::Request& r) {
     return mark == std::string::npos ? "" : r.path.substr(mark + 1);
 }
 
+std::string SimBriefService::prettyPrinted(const std::string& json) {
+    std::string out;
+    int depth = 0;
+    bool inString = false;
+    auto newLine = [&] { out += "\r\n" + std::string(static_cast<size_t>(2 * depth), ' '); };
+    for (size_t i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (inString) {
+            out += c;
+            if (c == '\\' && i + 1 < json.size())
+                out += json[++i];
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        switch (c) {
+            case '"':
+                inString = true;
+                out += c;
+                break;
+            case '{':
+            case '[':
+                out += c;
+                ++depth;
+                newLine();
+                break;
+            case '}':
+            case ']':
+                --depth;
+                newLine();
+                out += c;
+                break;
+            case ',':
+                out += c;
+                newLine();
+                break;
+            case ':':
+                out += ": ";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out + "\n";
+}
+
 std::shared_ptr<const std::string> SimBriefService::answer(const SpeechServer::Request& r, int* status) {
     if (r.path.compare(0, std::char_traits<char>::length(kPath), kPath) != 0) return nullptr;
     std::lock_guard<std::mutex> lock(mutex_);

@@ -33,6 +33,9 @@ public:
 
     // The query part of a request's path ("" when there is none).
     static std::string query(const SpeechServer::Request& r);
+    // The same JSON laid out as a formatter writes it for reading: one member a line,
+    // indented with two blanks a level (CRLF line breaks), a blank after each colon.
+    static std::string prettyPrinted(const std::string& json);
 
 private:
     std::shared_ptr<const std::string> answer(const SpeechServer::Request& r, int* status);
