@@ -98,6 +98,10 @@ std::string Filing_Check(const FilingFields& fields, FilingValues& values) {
                               isLetter(values.airline[1]) && isLetter(values.airline[2]);
     if (!values.airline.empty() && !threeLetters)
         return "Invalid airline code '" + values.airline + "'. ICAO codes are exactly 3 letters (e.g. DLH, RYR, VLG)";
+    const std::string tail = callsignPart(fields.tailNumber, kFlightNumberMax, true);
+    if (values.flightNumber.find_first_not_of(" -") == std::string::npos &&
+        tail.find_first_not_of(" -") == std::string::npos)
+        return "Flight number missing: the aircraft has no tail number to use in its place";
 
     values.arrICAO = trimmedUpper(fields.arrival);
     if (!Filing_IsAirportIdent(values.arrICAO)) return "Invalid arrival airport";

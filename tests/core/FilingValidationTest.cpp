@@ -35,6 +35,8 @@ TEST(FilingValidationTest, AGoodFormGivesItsValues) {
     f.route = "STARR SIDON KSEAX";  // words that only begin with a procedure word or an airport
     f.airline = "";
     f.flightLevel = "610";
+    f.flightNumber = "";
+    f.tailNumber = "N738VL";  // stands for the empty flight number
     ASSERT_EQ(Filing_Check(f, v), "");
     EXPECT_EQ(v.route, "STARR SIDON KSEAX");
     EXPECT_EQ(v.plannedFL, 610);
@@ -59,6 +61,14 @@ TEST(FilingValidationTest, EachBadFieldGetsItsWarning) {
          "Invalid airline code 'DLHX'. ICAO codes are exactly 3 letters (e.g. DLH, RYR, VLG)"},
         {"airline with a digit", [](FilingFields& f) { f.airline = "D1H"; },
          "Invalid airline code 'D1H'. ICAO codes are exactly 3 letters (e.g. DLH, RYR, VLG)"},
+        {"no flight number and no tail number", [](FilingFields& f) { f.flightNumber = ""; },
+         "Flight number missing: the aircraft has no tail number to use in its place"},
+        {"a flight number of blanks and a tail of punctuation",
+         [](FilingFields& f) {
+             f.flightNumber = " - ";
+             f.tailNumber = "..";
+         },
+         "Flight number missing: the aircraft has no tail number to use in its place"},
         {"path-like arrival", [](FilingFields& f) { f.arrival = "KPDX/.."; }, "Invalid arrival airport"},
         {"empty arrival", [](FilingFields& f) { f.arrival = ""; }, "Invalid arrival airport"},
         {"FL 0", [](FilingFields& f) { f.flightLevel = "0"; }, "flight level incorrect"},
