@@ -410,10 +410,11 @@ void OSD_DrawPanel(OSD_Overlay* overlay) {
             }
         }
     }
-    // A panel running past the screen's right edge moves left until it ends on the screen.
+    // A panel running past the screen's right edge moves left until it ends on the screen
+    // (one the user put on another monitor stays there).
     const int wantLeft =
         std::max(uiLeft + kScreenMargin, std::min(left, uiRight - kScreenMargin - pixels(frame.width)));
-    if (overlay->window && wantLeft != left) {
+    if (overlay->window && wantLeft != left && left >= uiLeft && left < uiRight) {
         right += wantLeft - left;
         left = wantLeft;
         layOut(minColumnWidth);
