@@ -65,6 +65,13 @@ expect text "^Readback$" within 60
 expect text "\b738\b" within 1
 expect no-text "^, |, ,|, \.$" within 1
 screenshot small-screen.png
+# Zoomed all the way out with the wheel (the pointer then moved off the aircraft and its
+# hover block), the scale's text stays on the map and clear of the labels.
+wheel 885 380 -40
+mouse-move 700 150
+frames 2
+expect inside " nm$"
+expect apart ".+"
 click-text "^Readback$"
 expect text "[Rr]eadback.*correct" within 60
 # With the nav display closed, the flight panel it covered stands above the radio box.
