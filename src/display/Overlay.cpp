@@ -414,12 +414,14 @@ void OSD_DrawPanel(OSD_Overlay* overlay) {
     // (one the user put on another monitor stays there).
     const int wantLeft =
         std::max(uiLeft + kScreenMargin, std::min(left, uiRight - kScreenMargin - pixels(frame.width)));
+    bool moved = false;
     if (overlay->window && wantLeft != left && left >= uiLeft && left < uiRight) {
         right += wantLeft - left;
         left = wantLeft;
+        moved = true;
         layOut(minColumnWidth);
     }
-    if (overlay->window && (right - left != pixels(frame.width) || top - bottom != pixels(frame.height))) {
+    if (overlay->window && (moved || right - left != pixels(frame.width) || top - bottom != pixels(frame.height))) {
         right = left + pixels(frame.width);
         XPLMSetWindowGeometry(overlay->window, left, top, right, top - pixels(frame.height));
         // The last column's limit follows the new right edge.
