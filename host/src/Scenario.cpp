@@ -3,6 +3,7 @@
 
 #include "Internal.h"
 #include "Display.h"
+#include "TextRender.h"
 
 #include "XPLMNavigation.h"
 
@@ -20,6 +21,10 @@ namespace xpsim {
 namespace {
 
 constexpr int kTopViewPixels = 512;  // a top-view picture is this many pixels square
+// The height of a line of text, and of its capitals above the baseline (DejaVu Sans's cap
+// height at the 13-boxel em), in boxels.
+constexpr int kLineHeight = text::kLineHeight;
+constexpr int kCapHeight = 10;
 
 // Splits a line into words; double quotes group words, '#' outside quotes ends the line.
 bool tokenize(const std::string& line, std::vector<std::string>* words, std::string* error) {
@@ -132,6 +137,8 @@ const std::map<std::string, VerbRule>& verbRules() {
         {"expect speech", {1, 2, 1, 2}},
         {"expect text", {1, 2, 1, 2}},
         {"expect no-text", {1, 2, 1, 2}},
+        {"expect apart", {1, 2, 1, 2}},
+        {"expect inside", {1, 2, 1, 2}},
         {"type", {1, 1, 0, 0}},
         {"fly-to", {4, 5, 0, 5}},
         {"follow-lights", {1, 2, 0, 2}},
@@ -208,7 +215,7 @@ bool dropWithinWord(std::vector<std::string>* args, size_t leading) {
     size_t first = 1;
     if (step->verb == "expect") {
         if (words.size() < 2) {
-            *error = "'expect' needs 'log', 'speech', 'text', 'no-text' or 'fms'";
+            *error = "'expect' needs 'log', 'speech', 'text', 'no-text', 'apart', 'inside' or 'fms'";
             return false;
         }
         step->verb += " " + words[1];
@@ -457,6 +464,60 @@ struct Runner {
         return nullptr;
     }
 
+    // Two strings of one window drawn over each other: their letters (the measured width
+    // less blanks at either end, from the baseline up to the capitals' height) cover one another. A copy of one text
+    // within 2 boxels of it (an outline, a shadow, a bold stroke) is that text, not another.
+    // Blanks at either end carry no letters.
+    static void letters(const DrawnText& t, float* left, float* right) {
+        const size_t first = t.text.find_first_not_of(' ');
+        const size_t last = t.text.find_last_not_of(' ');
+        const float whole = text::measure(t.font, t.text.c_str(), static_cast<int>(t.text.size()));
+        const float k = whole > 0.0f ? static_cast<float>(t.width) / whole : 1.0f;
+        if (first == std::string::npos) {
+            *left = *right = static_cast<float>(t.x);
+            return;
+        }
+        *left = static_cast<float>(t.x) + k * text::measure(t.font, t.text.c_str(), static_cast<int>(first));
+        *right = static_cast<float>(t.x) + k * text::measure(t.font, t.text.c_str(), static_cast<int>(last + 1));
+    }
+
+    static bool drawnOver(const DrawnText& a, const DrawnText& b) {
+        if (a.window != b.window) return false;
+        if (a.text == b.text && std::abs(a.x - b.x) <= 2 && std::abs(a.y - b.y) <= 2) return false;
+        const auto capitals = [](const DrawnText& t) { return std::max(1, t.height * kCapHeight / kLineHeight); };
+        float aLeft = 0, aRight = 0, bLeft = 0, bRight = 0;
+        letters(a, &aLeft, &aRight);
+        letters(b, &bLeft, &bRight);
+        return aLeft < bRight && bLeft < aRight && a.y < b.y + capitals(b) && b.y < a.y + capitals(a);
+    }
+
+    // The first two strings matching re drawn over each other in the last frame; false, and
+    // the number of matching strings in *matching, when none are.
+    bool findOverlap(const std::regex& re, const DrawnText** first, const DrawnText** second, size_t* matching) {
+        std::vector<const DrawnText*> found;
+        for (const DrawnText& t : drawnText())
+            if (std::regex_search(t.text, re)) found.push_back(&t);
+        *matching = found.size();
+        for (size_t i = 0; i < found.size(); ++i)
+            for (size_t j = i + 1; j < found.size(); ++j)
+                if (drawnOver(*found[i], *found[j])) {
+                    *first = found[i];
+                    *second = found[j];
+                    return true;
+                }
+        return false;
+    }
+
+    // Whether the whole string shows: inside what its window shows, and on a monitor (a
+    // window in VR has none). Its letters count, from the baseline up to the capitals.
+    static bool wholeShown(const DrawnText& t) {
+        const int right = t.x + t.width - 1, top = t.y + std::max(1, t.height * kCapHeight / kLineHeight) - 1;
+        if (t.clipped && !(t.x >= t.clipLeft && right < t.clipRight && t.y >= t.clipBottom && top < t.clipTop))
+            return false;
+        return display::windowInVr(t.window) || (display::onScreen(t.x, t.y) && display::onScreen(right, top) &&
+                                                 display::onScreen(t.x, top) && display::onScreen(right, t.y));
+    }
+
     std::string drawnSummary() {
         std::vector<std::string> texts;
         for (const DrawnText& t : drawnText()) texts.push_back(t.text);
@@ -644,6 +705,42 @@ struct Runner {
                     return fail(s, "drawn text \"" + t->text + "\" matches /" + a[0] + "/", error);
                 if (simTime() + 1e-9 >= deadline) break;
                 frame();
+            }
+        } else if (s.verb == "expect apart") {
+            // On the first frame (within S seconds) that draws two or more strings matching,
+            // none of them lies over another in its window.
+            const std::regex re(a[0]);
+            const double timeout = a.size() > 1 ? num(1) : 0.0;
+            const DrawnText *first = nullptr, *second = nullptr;
+            size_t matching = 0;
+            bool over = false;
+            waitFor(timeout, [&]() {
+                over = findOverlap(re, &first, &second, &matching);
+                return matching >= 2;
+            });
+            if (matching < 2)
+                return fail(s, "expected two or more drawn texts matching /" + a[0] + "/; drawn:" + drawnSummary(),
+                            error);
+            if (over) {
+                char what[80];
+                std::snprintf(what, sizeof what, "\" at (%d, %d), %d wide, and \"", first->x, first->y, first->width);
+                char at[64];
+                std::snprintf(at, sizeof at, "\" at (%d, %d), %d wide", second->x, second->y, second->width);
+                return fail(s, "drawn over each other: \"" + first->text + what + second->text + at, error);
+            }
+        } else if (s.verb == "expect inside") {
+            // On the first frame (within S seconds) that draws a string matching, each one
+            // matching shows whole.
+            const std::regex re(a[0]);
+            const double timeout = a.size() > 1 ? num(1) : 0.0;
+            if (!waitFor(timeout, [&]() { return findText(re) != nullptr; }))
+                return fail(s, "expected drawn text matching /" + a[0] + "/; drawn:" + drawnSummary(), error);
+            for (const DrawnText& t : drawnText()) {
+                if (!std::regex_search(t.text, re) || wholeShown(t)) continue;
+                char where[96];
+                std::snprintf(where, sizeof where, "\" at (%d, %d), %d wide, is cut by its window or the screen", t.x,
+                              t.y, t.width);
+                return fail(s, "drawn text \"" + t.text + where, error);
             }
         } else if (s.verb == "expect fms") {
             // The FMS's destination ("flying to") entry, by its ident as the FMS page shows it.

@@ -309,8 +309,9 @@ void NavDisplay_ClaimOwnAircraftLabel(const NavDisplayMapView& v) {
     ownCallsign(f.nomeVolo, callsign);
     char label[48];
     NavDisplay_FormatAltSpeed(label, f.alt, f.vSpeed, f.speed * kKnotsPerMetreSecond);
-    NavDisplay_ClaimMapLabel(x + 12, y - 4, static_cast<int>(measure(callsign)));
-    NavDisplay_ClaimMapLabel(x + 12, y - 16, static_cast<int>(measure(label)));
+    // The two lines stand 12 pixels apart: one box holds both, and the symbol beside them.
+    const int width = static_cast<int>(std::max(measure(callsign), measure(label)));
+    NavDisplay_ReserveMapBox(x - 6, y - 19, x + 14 + width, y + 7);
 }
 
 void NavDisplay_DrawOwnAircraft(const NavDisplayMapView& v) {
@@ -403,25 +404,58 @@ void NavDisplay_DrawTrafficHover(const NavDisplayMapView& v) {
     NavDisplay_DrawTextBlock(mx, my, v.left, v.right, v.bottom, v.top, lines, 5, themeAccent);
 }
 
-void NavDisplay_DrawScaleAndNorth(const NavDisplayMapView& v) {
+namespace {
+
+// The scale bar of a view: the first length of the list at least 12 % of the map's width,
+// from x0 to x1 near the map's bottom right, its text over it.
+struct ScaleBar {
+    float d = 500.0f;  // nautical miles
+    int x0 = 0, x1 = 0, n = 0;
+    char text[16] = {};
+    int labelX = 0, labelWidth = 0;
+};
+
+ScaleBar scaleBarOf(const NavDisplayMapView& v) {
+    ScaleBar s;
     const float m = 60.0f / v.scale;  // nautical miles per pixel
     const float widthNm = static_cast<float>(v.right - v.left) * m;
     static const float kLengths[] = {0.1f, 0.25f, 0.5f, 1.0f, 2.0f, 5.0f, 10.0f, 25.0f, 50.0f, 100.0f, 250.0f};
-    float d = 500.0f;
     for (float length : kLengths)
         if (length / widthNm >= 0.12f) {
-            d = length;
+            s.d = length;
             break;
         }
-    int n = static_cast<int>(d / m);
-    n = std::min(std::max(n, 1), (v.right - v.left) / 3);
-    int x0 = v.right - n - 10;
-    if (v.left + 9 >= x0) x0 = v.left + 10;
-    int x1 = x0 + n;
-    if (x1 >= v.right - 3) {
-        x1 = v.right - 4;
-        n = x1 - x0;
+    s.n = static_cast<int>(s.d / m);
+    s.n = std::min(std::max(s.n, 1), (v.right - v.left) / 3);
+    s.x0 = v.right - s.n - 10;
+    if (v.left + 9 >= s.x0) s.x0 = v.left + 10;
+    s.x1 = s.x0 + s.n;
+    if (s.x1 >= v.right - 3) {
+        s.x1 = v.right - 4;
+        s.n = s.x1 - s.x0;
     }
+    if (s.d >= 1.0f)
+        std::snprintf(s.text, sizeof s.text, "%.0f nm", static_cast<double>(s.d));
+    else
+        std::snprintf(s.text, sizeof s.text, "%.2g nm", static_cast<double>(s.d));
+    // Over the bar, but never past the map's right edge (a short bar sits against it).
+    s.labelWidth = static_cast<int>(measure(s.text));
+    s.labelX = std::max(v.left + 2, std::min(s.x0 + s.n / 2 - 10, v.right - 2 - s.labelWidth));
+    return s;
+}
+
+}  // namespace
+
+void NavDisplay_ClaimScaleAndNorth(const NavDisplayMapView& v) {
+    const ScaleBar s = scaleBarOf(v);
+    NavDisplay_ReserveMapBox(std::min(s.x0, s.labelX) - 2, v.bottom + 9, std::max(s.x1, s.labelX + s.labelWidth) + 2,
+                             v.bottom + 30);
+    NavDisplay_ReserveMapBox(v.right - 18, v.top - 11, v.right, v.top);
+}
+
+void NavDisplay_DrawScaleAndNorth(const NavDisplayMapView& v) {
+    const ScaleBar s = scaleBarOf(v);
+    const int x0 = s.x0, x1 = s.x1;
     const float b = static_cast<float>(v.bottom);
     NavDisplay_SetShapeState();
     glLineWidth(1.0f);
@@ -429,15 +463,7 @@ void NavDisplay_DrawScaleAndNorth(const NavDisplayMapView& v) {
     segment(static_cast<float>(x0), b + 14.0f, static_cast<float>(x1), b + 14.0f);
     segment(static_cast<float>(x0), b + 11.0f, static_cast<float>(x0), b + 17.0f);
     segment(static_cast<float>(x1), b + 11.0f, static_cast<float>(x1), b + 17.0f);
-    char text[16];
-    if (d >= 1.0f)
-        std::snprintf(text, sizeof text, "%.0f nm", static_cast<double>(d));
-    else
-        std::snprintf(text, sizeof text, "%.2g nm", static_cast<double>(d));
-    // Over the bar, but never past the map's right edge (a short bar sits against it).
-    const int labelWidth = static_cast<int>(measure(text));
-    const int labelX = std::max(v.left + 2, std::min(x0 + n / 2 - 10, v.right - 2 - labelWidth));
-    NavDisplay_DrawText(1.0f, 1.0f, 1.0f, labelX, v.bottom + 19, text);
+    NavDisplay_DrawText(1.0f, 1.0f, 1.0f, s.labelX, v.bottom + 19, s.text);
 
     // North up: the marker never turns.
     const float a[3] = {themeAccent[0] * 0.5f, themeAccent[1] * 0.5f, themeAccent[2] * 0.5f};

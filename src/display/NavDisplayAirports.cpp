@@ -134,7 +134,113 @@ struct RunwayEnd {
     float lat = 0.0f, lon = 0.0f;
     const char* designator = nullptr;  // null for a made-up end
     bool highlighted = false;
+    const Parser::runway* source = nullptr;  // the model's end, which owns the name's place
 };
+
+// Where a runway's two end names go: 12 pixels out beyond each end along the runway, for
+// the ends that lie on the map and have a designator.
+struct EndName {
+    const RunwayEnd* end = nullptr;
+    int x = 0, y = 0;
+};
+int endNames(const NavDisplayMapView& v, const RunwayEnd& a, const RunwayEnd& b, EndName (&out)[2]) {
+    const int ax = NavDisplay_ProjectX(v, a.lon), ay = NavDisplay_ProjectY(v, a.lat);
+    const int bx = NavDisplay_ProjectX(v, b.lon), by = NavDisplay_ProjectY(v, b.lat);
+    const float dx = static_cast<float>(bx - ax), dy = static_cast<float>(by - ay);
+    const float length = std::sqrt(dx * dx + dy * dy);
+    const float ux = length > 0.0f ? dx / length : 0.0f, uy = length > 0.0f ? dy / length : 0.0f;
+    int n = 0;
+    const struct {
+        const RunwayEnd* end;
+        int x, y;
+        float outX, outY;
+    } both[2] = {{&a, ax, ay, -ux, -uy}, {&b, bx, by, ux, uy}};
+    for (const auto& p : both) {
+        if (!p.end->designator || !NavDisplay_OnMap(v, p.x, p.y)) continue;
+        out[n].end = p.end;
+        out[n].x = static_cast<int>(static_cast<float>(p.x) + 12.0f * p.outX) - 8;
+        out[n].y = static_cast<int>(static_cast<float>(p.y) + 12.0f * p.outY) - 4;
+        ++n;
+    }
+    return n;
+}
+
+// A runway name asks for its place, granted when free or when placed there ahead of the
+// drawing: beyond the end, else a little under or over that (clear of the end's flow
+// badge), else to its left or right. False when none is free; else name holds where it
+// goes.
+bool claimEndName(EndName& name) {
+    const int width = static_cast<int>(identWidth(name.end->designator));
+    static const int kShifts[][2] = {{0, 0}, {0, -8}, {0, 8}, {-14, 0}, {14, 0}};
+    for (const auto& shift : kShifts) {
+        const int x = name.x + shift[0], y = name.y + shift[1];
+        if (NavDisplay_ClaimMapLabel(x, y, width, name.end->source)) {
+            name.x = x;
+            name.y = y;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The runways of a model as pairs of ends (a lone last end toward a made-up far end 0.0135
+// degrees along its heading), pairs with an end at (0, 0) left out.
+template <typename Each>
+void forEachRunway(const NavDisplayMapView& v, const Parser& airport, const char* highlight, Each each) {
+    const bool highlighting = highlight && highlight[0] != '\0';
+    auto endOf = [&](const Parser::runway& r) {
+        RunwayEnd e;
+        e.lat = r.lat;
+        e.lon = r.lon;
+        e.designator = r.name;
+        e.highlighted = highlighting && std::strcmp(r.name, highlight) == 0;
+        e.source = &r;
+        return e;
+    };
+    auto atOrigin = [](const Parser::runway& r) { return r.lat == 0.0f && r.lon == 0.0f; };
+    const size_t count = airport.runways.size();
+    for (size_t k = 0; k + 1 < count; k += 2) {
+        const Parser::runway& a = airport.runways[k];
+        const Parser::runway& b = airport.runways[k + 1];
+        if (atOrigin(a) || atOrigin(b)) continue;
+        each(endOf(a), endOf(b));
+    }
+    if (count % 2 == 1) {
+        const Parser::runway& last = airport.runways[count - 1];
+        if (atOrigin(last)) return;
+        const float h = last.heading * v.degToRad;
+        RunwayEnd far;
+        far.lat = last.lat + std::cos(h) * 0.0135f;
+        far.lon = last.lon + std::sin(h) * 0.0135f / v.cosLat;
+        each(endOf(last), far);
+    }
+}
+
+// A flow badge's place: beside the end the list names, up and left for a departure,
+// down and right for an arrival. False when the model has no such end or the badge would
+// stand off the map.
+bool badgeCentre(const NavDisplayMapView& v, const Parser& airport, const std::string& name, bool departure,
+                 const Parser::runway** end, int* cx, int* cy) {
+    if (name.empty()) return false;
+    const std::string wanted = upper(name.c_str());
+    const Parser::runway* found = nullptr;
+    for (const Parser::runway& e : airport.runways)
+        if (e.name[0] != '\0' && upper(e.name) == wanted) {
+            found = &e;
+            break;
+        }
+    if (!found) return false;
+    const int px = NavDisplay_ProjectX(v, found->lon), py = NavDisplay_ProjectY(v, found->lat);
+    *cx = departure ? px - 11 : px + 11;
+    *cy = departure ? py + 11 : py - 11;
+    *end = found;
+    return NavDisplay_OnMap(v, *cx, *cy);
+}
+
+// A badge's square asks for its place, as a label does.
+bool claimBadge(const Parser::runway* end, int cx, int cy, bool departure) {
+    return NavDisplay_ClaimMapBox(cx - 8, cy - 8, cx + 8, cy + 8, end, departure ? 1 : 2);
+}
 
 void drawRunway(const NavDisplayMapView& v, const RunwayEnd& a, const RunwayEnd& b) {
     const bool highlighted = a.highlighted || b.highlighted;
@@ -178,16 +284,16 @@ void drawRunway(const NavDisplayMapView& v, const RunwayEnd& a, const RunwayEnd&
         line(fx - uy * half, fy + ux * half, fx + uy * half, fy - ux * half);
     }
     glLineWidth(1.0f);
-    for (const Placed& p : both) {
-        if (!p.end->designator || !NavDisplay_OnMap(v, p.x, p.y)) continue;
-        const int tx = static_cast<int>(static_cast<float>(p.x) + 12.0f * p.outX) - 8;
-        const int ty = static_cast<int>(static_cast<float>(p.y) + 12.0f * p.outY) - 4;
-        // A name over one drawn before it (a parallel runway's, close by) is left out.
-        if (!NavDisplay_ClaimMapLabel(tx, ty, static_cast<int>(identWidth(p.end->designator)))) continue;
-        if (p.end->highlighted)
-            NavDisplay_DrawText(1.0f, 0.7f, 0.82f, tx, ty, p.end->designator);
+    EndName names[2];
+    const int n = endNames(v, a, b, names);
+    for (int i = 0; i < n; ++i) {
+        EndName& name = names[i];
+        // A name over a label placed before it (a parallel runway's, close by) is left out.
+        if (!claimEndName(name)) continue;
+        if (name.end->highlighted)
+            NavDisplay_DrawText(1.0f, 0.7f, 0.82f, name.x, name.y, name.end->designator);
         else
-            NavDisplay_DrawText(0.3f, 1.0f, 0.3f, tx, ty, p.end->designator);
+            NavDisplay_DrawText(0.3f, 1.0f, 0.3f, name.x, name.y, name.end->designator);
     }
 }
 
@@ -342,51 +448,18 @@ void NavDisplay_DrawRunwayArrow(const NavDisplayMapView& v, const char* designat
 }
 
 void NavDisplay_DrawAirportRunways(const NavDisplayMapView& v, const Parser& airport, const char* highlight) {
-    const bool highlighting = highlight && highlight[0] != '\0';
-    auto endOf = [&](const Parser::runway& r) {
-        RunwayEnd e;
-        e.lat = r.lat;
-        e.lon = r.lon;
-        e.designator = r.name;
-        e.highlighted = highlighting && std::strcmp(r.name, highlight) == 0;
-        return e;
-    };
-    auto atOrigin = [](const Parser::runway& r) { return r.lat == 0.0f && r.lon == 0.0f; };
-    const size_t count = airport.runways.size();
-    for (size_t k = 0; k + 1 < count; k += 2) {
-        const Parser::runway& a = airport.runways[k];
-        const Parser::runway& b = airport.runways[k + 1];
-        if (atOrigin(a) || atOrigin(b)) continue;
-        drawRunway(v, endOf(a), endOf(b));
-    }
-    if (count % 2 == 1) {
-        // A lone last end: a short runway toward a made-up far end along its heading.
-        const Parser::runway& last = airport.runways[count - 1];
-        if (atOrigin(last)) return;
-        const float h = last.heading * v.degToRad;
-        RunwayEnd far;
-        far.lat = last.lat + std::cos(h) * 0.0135f;
-        far.lon = last.lon + std::sin(h) * 0.0135f / v.cosLat;
-        drawRunway(v, endOf(last), far);
-    }
+    forEachRunway(v, airport, highlight, [&](const RunwayEnd& a, const RunwayEnd& b) { drawRunway(v, a, b); });
 }
 
 void NavDisplay_DrawFlowBadges(const NavDisplayMapView& v, const Parser& airport,
                                const std::vector<std::string>& designators, bool departure) {
     const float c[3] = {departure ? 0.15f : 1.0f, departure ? 0.95f : 0.56f, departure ? 0.35f : 0.12f};
     for (const std::string& name : designators) {
-        if (name.empty()) continue;
-        const std::string wanted = upper(name.c_str());
         const Parser::runway* found = nullptr;
-        for (const Parser::runway& end : airport.runways)
-            if (end.name[0] != '\0' && upper(end.name) == wanted) {
-                found = &end;
-                break;
-            }
-        if (!found) continue;
-        const int px = NavDisplay_ProjectX(v, found->lon), py = NavDisplay_ProjectY(v, found->lat);
-        const int cx = departure ? px - 11 : px + 11, cy = departure ? py + 11 : py - 11;
-        if (!NavDisplay_OnMap(v, cx, cy)) continue;
+        int cx = 0, cy = 0;
+        if (!badgeCentre(v, airport, name, departure, &found, &cx, &cy)) continue;
+        // A badge over a label placed before it (the aircraft's, a fix's) is left out.
+        if (!claimBadge(found, cx, cy, departure)) continue;
         const float fx = static_cast<float>(cx), fy = static_cast<float>(cy);
         NavDisplay_GlowDisc(fx, fy, 9.0f, 16, c[0], c[1], c[2], 0.22f);
         NavDisplay_FillRect(fx - 7.0f, fy - 7.0f, fx + 7.0f, fy + 7.0f, 0.02f, 0.03f, 0.04f, 0.78f);
@@ -401,6 +474,36 @@ void NavDisplay_DrawFlowBadges(const NavDisplayMapView& v, const Parser& airport
         glEnd();
         glLineWidth(1.0f);
         NavDisplay_DrawText(1.0f, 1.0f, 1.0f, cx - 4, cy - 5, departure ? "D" : "A");
+    }
+}
+
+void NavDisplay_PlaceAirportLabels(const NavDisplayMapView& v) {
+    const pilot& f = pilotObj;
+    const bool departureSide = navDisplayMode == kNavModeDeparture || navDisplayMode == kNavModeRoute;
+    const Parser* departureModel = departureSide && loaded(f.departureAirport) ? &f.departureAirport : nullptr;
+    const Parser* arrivalModel = navDisplayMode != kNavModeDeparture ? arrivalLayoutModel(f) : nullptr;
+    // The badges first: they tell which runways are in use.
+    for (const Parser* model : {departureModel, arrivalModel}) {
+        if (!model) continue;
+        std::vector<std::string> departures, arrivals;
+        std::string flowName;
+        if (!RunwaySelection_GetActiveFlowRunways(model, &departures, &arrivals, &flowName)) continue;
+        for (const bool departure : {true, false})
+            for (const std::string& name : departure ? departures : arrivals) {
+                const Parser::runway* end = nullptr;
+                int cx = 0, cy = 0;
+                if (badgeCentre(v, *model, name, departure, &end, &cx, &cy)) claimBadge(end, cx, cy, departure);
+            }
+    }
+    // Then the runways' end names.
+    for (const Parser* model : {departureModel, arrivalModel}) {
+        if (!model) continue;
+        forEachRunway(v, *model, model == departureModel ? f.departureRunway : nullptr,
+                      [&](const RunwayEnd& a, const RunwayEnd& b) {
+                          EndName names[2];
+                          const int n = endNames(v, a, b, names);
+                          for (int i = 0; i < n; ++i) claimEndName(names[i]);
+                      });
     }
 }
 

@@ -399,11 +399,15 @@ void NavDisplay_DrawCB(XPLMWindowID window, void*) {
     navDisplayMapCenterY = view.centerY;
     navDisplayMapValid = true;
 
-    // The own aircraft's and the route's fix labels take their places first; the lesser
-    // labels keep clear of them.
-    NavDisplay_ClearMapLabels();
+    // The labels take their places by their worth before any is drawn, round the scale bar
+    // and north marker: the own aircraft's, the route's fixes, the departure and arrival
+    // labels, the flow badges and runway names; the lesser labels keep clear of them.
+    NavDisplay_ClearMapLabels(view);
+    NavDisplay_ClaimScaleAndNorth(view);
     NavDisplay_ClaimOwnAircraftLabel(view);
     NavDisplay_PlaceFixLabels(view, f, navDisplayMode);
+    NavDisplay_PlaceAirportMarkerLabels(view, f, navDisplayMode);
+    NavDisplay_PlaceAirportLabels(view);
     if (navDisplayMode != kNavModeRouteDebug) {
         NavDisplay_DrawWeatherRadar(view);
         NavDisplay_DrawNearbyAirports(view);

@@ -5,6 +5,7 @@
 #include "display/NavDisplayMap.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -131,13 +132,18 @@ void runwayMarker(int x, int y, const float glow[3], const float bottom[4], cons
 
 struct LabelBox {
     int left, bottom, right, top;
+    const void* owner;
+    int part;
 };
 std::vector<LabelBox> mapLabels;
+LabelBox labelBounds{INT_MIN, INT_MIN, INT_MAX, INT_MAX, nullptr, 0};  // where a label may stand
 
-// A fix label's place, from NavDisplay_PlaceFixLabels; index -1 when none is drawn.
+// A fix label's place, from NavDisplay_PlaceFixLabels; index -1 when none is drawn. Its
+// box starts `offset` pixels right of the fix (left of it when negative).
 struct FixLabel {
     int index = -1;
     int baseline = 0;
+    int offset = 6;
 };
 std::vector<FixLabel> fixLabels;
 
@@ -153,25 +159,86 @@ float labelWidth(const char* label) {
     return XPLMMeasureString(xplmFont_Proportional, label, static_cast<int>(std::strlen(label)));
 }
 
-// An airport marker's label is always drawn: beside the marker, else just under or over
-// it when a fix label lies there; the runway names and idents drawn after it keep clear.
-int markerLabelBaseline(int x, int y, const char* label) {
+// An airport marker's label at the marker (x, y): beside it, else just under or over it,
+// else the same on its left. False when no place is free; the label is then left out.
+bool markerLabelPlace(int x, int y, const char* label, const void* owner, int* labelX, int* baseline) {
     const int width = static_cast<int>(labelWidth(label));
-    for (const int baseline : {y - 4, y - 18, y + 10})
-        if (NavDisplay_ClaimMapLabel(x, baseline, width)) return baseline;
-    return y - 4;
+    for (const int lx : {x + 14, x - 14 - width})
+        for (const int b : {y - 4, y - 18, y + 10})
+            if (NavDisplay_ClaimMapLabel(lx, b, width, owner)) {
+                *labelX = lx;
+                *baseline = b;
+                return true;
+            }
+    return false;
+}
+
+// The labels of the departure and arrival markers, from the flight.
+void departureMarkerLabel(const pilot& f, char (&label)[64]) {
+    std::snprintf(label, sizeof label, "%s Runway %s", f.depICAO.c_str(), f.departureRunway);
+}
+
+void arrivalMarkerLabel(const pilot& f, bool fromDestination, char (&label)[96]) {
+    const pilot::runwayInfo& rwy = f.RunwayArrival;
+    if (fromDestination)
+        std::snprintf(label, sizeof label, "%s", f.arrICAO.c_str());
+    else if (rwy.ilsFrequency <= 0)
+        std::snprintf(label, sizeof label, "%s Runway %s", f.arrICAO.c_str(), rwy.name);
+    else
+        std::snprintf(label, sizeof label, "%s Runway %s (ILS %d.%02d - %03.0f\xC2\xB0)", f.arrICAO.c_str(), rwy.name,
+                      rwy.ilsFrequency / 100, rwy.ilsFrequency % 100, static_cast<double>(rwy.ilsCourse));
 }
 
 }  // namespace
 
-void NavDisplay_ClearMapLabels() { mapLabels.clear(); }
+void NavDisplay_ClearMapLabels() {
+    mapLabels.clear();
+    labelBounds = LabelBox{INT_MIN, INT_MIN, INT_MAX, INT_MAX, nullptr, 0};
+}
 
-bool NavDisplay_ClaimMapLabel(int x, int y, int width) {
-    const LabelBox box{x - 2, y - 3, x + width + 2, y + 11};
-    for (const LabelBox& o : mapLabels)
+void NavDisplay_ClearMapLabels(const NavDisplayMapView& v) {
+    mapLabels.clear();
+    labelBounds = LabelBox{v.left, v.bottom, v.right, v.top, nullptr, 0};
+}
+
+bool NavDisplay_ClaimMapBox(int left, int bottom, int right, int top, const void* owner, int part) {
+    const LabelBox box{left, bottom, right, top, owner, part};
+    if (left < labelBounds.left || right > labelBounds.right || bottom < labelBounds.bottom || top > labelBounds.top)
+        return false;
+    for (const LabelBox& o : mapLabels) {
+        if (owner && o.owner == owner && o.part == part && o.left == left && o.bottom == bottom && o.right == right &&
+            o.top == top)
+            return true;
         if (box.left < o.right && o.left < box.right && box.bottom < o.top && o.bottom < box.top) return false;
+    }
     mapLabels.push_back(box);
     return true;
+}
+
+void NavDisplay_ReserveMapBox(int left, int bottom, int right, int top) {
+    mapLabels.push_back(LabelBox{std::max(left, labelBounds.left), std::max(bottom, labelBounds.bottom),
+                                 std::min(right, labelBounds.right), std::min(top, labelBounds.top), nullptr, 0});
+}
+
+bool NavDisplay_ClaimMapLabel(int x, int y, int width, const void* owner, int part) {
+    return NavDisplay_ClaimMapBox(x - 2, y - 3, x + width + 2, y + 11, owner, part);
+}
+
+void NavDisplay_PlaceAirportMarkerLabels(const NavDisplayMapView& v, const pilot& f, int mode) {
+    int labelX = 0, baseline = 0;
+    if (f.RunwayDeparture.lat != 0.0f && (mode == kNavModeDeparture || mode == kNavModeRoute)) {
+        const int x = NavDisplay_ProjectX(v, f.RunwayDeparture.lon), y = NavDisplay_ProjectY(v, f.RunwayDeparture.lat);
+        char label[64];
+        departureMarkerLabel(f, label);
+        if (NavDisplay_OnMap(v, x, y)) markerLabelPlace(x, y, label, &f.RunwayDeparture, &labelX, &baseline);
+    }
+    const ArrivalPoint arrival = arrivalPoint(f);
+    if (arrival.lat != 0.0f && mode != kNavModeDeparture) {
+        const int x = NavDisplay_ProjectX(v, arrival.lon), y = NavDisplay_ProjectY(v, arrival.lat);
+        char label[96];
+        arrivalMarkerLabel(f, arrival.fromDestination, label);
+        if (NavDisplay_OnMap(v, x, y)) markerLabelPlace(x, y, label, &f.RunwayArrival, &labelX, &baseline);
+    }
 }
 
 void NavDisplay_PlaceFixLabels(const NavDisplayMapView& v, const pilot& f, int mode) {
@@ -193,11 +260,15 @@ void NavDisplay_PlaceFixLabels(const NavDisplayMapView& v, const pilot& f, int m
         const int width = static_cast<int>(labelWidth(label)) + 2;
         const int above = y + 6, below = y - 4;
         const int first = i % 2 == 0 ? above : below, second = i % 2 == 0 ? below : above;
-        for (const int baseline : {first, second})
-            if (NavDisplay_ClaimMapLabel(x + 6, baseline, width)) {
-                fixLabels[static_cast<size_t>(i)] = FixLabel{i, baseline};
-                break;
-            }
+        // Right of the fix, else on its left (where the aircraft or another fix's label
+        // takes the right).
+        bool placed = false;
+        for (const int offset : {6, -10 - width})
+            for (const int baseline : {first, second})
+                if (!placed && NavDisplay_ClaimMapLabel(x + offset, baseline, width)) {
+                    fixLabels[static_cast<size_t>(i)] = FixLabel{i, baseline, offset};
+                    placed = true;
+                }
     }
 }
 
@@ -583,17 +654,20 @@ void NavDisplay_DrawFixes(const NavDisplayMapView& v, const pilot& f, int mode, 
         // The label, where NavDisplay_PlaceFixLabels put it.
         if (static_cast<size_t>(i) >= fixLabels.size() || fixLabels[static_cast<size_t>(i)].index != i) continue;
         const int baseline = fixLabels[static_cast<size_t>(i)].baseline;
+        const int offset = fixLabels[static_cast<size_t>(i)].offset;
         char label[32];
         std::snprintf(label, sizeof label, "%s", e.name.c_str());
         const float width = labelWidth(label);
-        NavDisplay_FillRect(fx + 6, static_cast<float>(baseline - 2), fx + 10 + width,
+        const float boxLeft = fx + static_cast<float>(offset);
+        NavDisplay_FillRect(boxLeft, static_cast<float>(baseline - 2), boxLeft + 4 + width,
                             static_cast<float>(baseline + 11), 0.0f, 0.0f, 0.0f, 0.4f);
+        const int textX = x + offset + 2;
         if (i < current)
-            NavDisplay_DrawText(0.45f, 0.45f, 0.45f, x + 8, baseline, label);
+            NavDisplay_DrawText(0.45f, 0.45f, 0.45f, textX, baseline, label);
         else if (i == current)
-            NavDisplay_DrawText(kPink[0], kPink[1], kPink[2], x + 8, baseline, label);
+            NavDisplay_DrawText(kPink[0], kPink[1], kPink[2], textX, baseline, label);
         else
-            NavDisplay_DrawText(1.0f, 1.0f, 1.0f, x + 8, baseline, label);
+            NavDisplay_DrawText(1.0f, 1.0f, 1.0f, textX, baseline, label);
     }
 }
 
@@ -626,6 +700,7 @@ void NavDisplay_DrawVfrPattern(const NavDisplayMapView& v, const pilot& f, int m
 }
 
 void NavDisplay_DrawAirportMarkers(const NavDisplayMapView& v, const pilot& f, int mode) {
+    int labelX = 0, baseline = 0;
     if (f.RunwayDeparture.lat != 0.0f && (mode == kNavModeDeparture || mode == kNavModeRoute)) {
         const int x = NavDisplay_ProjectX(v, f.RunwayDeparture.lon), y = NavDisplay_ProjectY(v, f.RunwayDeparture.lat);
         if (NavDisplay_OnMap(v, x, y)) {
@@ -633,8 +708,9 @@ void NavDisplay_DrawAirportMarkers(const NavDisplayMapView& v, const pilot& f, i
             const float bottom[4] = {0.25f, 0.8f, 0.25f, 0.8f}, top[4] = {0.4f, 1.0f, 0.4f, 0.9f};
             runwayMarker(x, y, glow, bottom, top);
             char label[64];
-            std::snprintf(label, sizeof label, "%s Runway %s", f.depICAO.c_str(), f.departureRunway);
-            NavDisplay_DrawText(0.3f, 1.0f, 0.3f, x + 14, markerLabelBaseline(x + 14, y, label), label);
+            departureMarkerLabel(f, label);
+            if (markerLabelPlace(x, y, label, &f.RunwayDeparture, &labelX, &baseline))
+                NavDisplay_DrawText(0.3f, 1.0f, 0.3f, labelX, baseline, label);
         }
     }
     const ArrivalPoint arrival = arrivalPoint(f);
@@ -645,16 +721,9 @@ void NavDisplay_DrawAirportMarkers(const NavDisplayMapView& v, const pilot& f, i
             const float bottom[4] = {0.8f, 0.3f, 0.25f, 0.8f}, top[4] = {1.0f, 0.5f, 0.4f, 0.9f};
             runwayMarker(x, y, glow, bottom, top);
             char label[96];
-            const pilot::runwayInfo& rwy = f.RunwayArrival;
-            if (arrival.fromDestination)
-                std::snprintf(label, sizeof label, "%s", f.arrICAO.c_str());
-            else if (rwy.ilsFrequency <= 0)
-                std::snprintf(label, sizeof label, "%s Runway %s", f.arrICAO.c_str(), rwy.name);
-            else
-                std::snprintf(label, sizeof label, "%s Runway %s (ILS %d.%02d - %03.0f\xC2\xB0)", f.arrICAO.c_str(),
-                              rwy.name, rwy.ilsFrequency / 100, rwy.ilsFrequency % 100,
-                              static_cast<double>(rwy.ilsCourse));
-            NavDisplay_DrawText(1.0f, 0.62f, 0.48f, x + 14, markerLabelBaseline(x + 14, y, label), label);
+            arrivalMarkerLabel(f, arrival.fromDestination, label);
+            if (markerLabelPlace(x, y, label, &f.RunwayArrival, &labelX, &baseline))
+                NavDisplay_DrawText(1.0f, 0.62f, 0.48f, labelX, baseline, label);
         }
     }
 }

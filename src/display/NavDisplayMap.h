@@ -60,15 +60,36 @@ void NavDisplay_DrawText(float r, float g, float b, int x, int y, const char* te
 // The map's labels of this frame, so that a lesser one is not drawn over another: the
 // list is emptied before the layers, then each label asks for its box (baseline at y,
 // `width` pixels long). False, and nothing taken, when the box would lie over one taken
-// before.
+// before. A label placed ahead of its drawing names an owner (and a part of it): the same
+// box asked for again by the same owner is its own, and granted.
 void NavDisplay_ClearMapLabels();
-bool NavDisplay_ClaimMapLabel(int x, int y, int width);
+// The same, and from now on a box must also lie inside the view's map rectangle: a label
+// there would be cut by the map's edge.
+void NavDisplay_ClearMapLabels(const NavDisplayMapView& view);
+bool NavDisplay_ClaimMapLabel(int x, int y, int width, const void* owner = nullptr, int part = 0);
+bool NavDisplay_ClaimMapBox(int left, int bottom, int right, int top, const void* owner = nullptr, int part = 0);
+// Takes the box (what of it lies on the map) whatever was taken before: for what is drawn
+// in any case, such as the own aircraft's labels and the scale bar.
+void NavDisplay_ReserveMapBox(int left, int bottom, int right, int top);
+// The labels take their places in the order of their worth to the pilot, before any is
+// drawn, round the scale bar and north marker: the own aircraft's two lines, the route's
+// fixes, the departure and arrival markers' labels, then the airports' flow badges and
+// runway names; the nearby airports' idents and the runway-in-use arrows' labels take what
+// is left as they are drawn.
 // Places the fix labels (the active fix first, then the fixes ahead, then the passed
-// ones; a label in the way of another is moved to the fix's other side, or left out)
-// before the airports' idents take their places; NavDisplay_DrawFixes draws them.
+// ones; a label in the way of another is moved to the fix's other side, or left out);
+// NavDisplay_DrawFixes draws them.
 void NavDisplay_PlaceFixLabels(const NavDisplayMapView& view, const pilot& flight, int mode);
 // The own aircraft's two label lines, drawn last but placed before everything else.
 void NavDisplay_ClaimOwnAircraftLabel(const NavDisplayMapView& view);
+// The scale bar with its text and the north marker stand where they always stand: no label
+// goes over them.
+void NavDisplay_ClaimScaleAndNorth(const NavDisplayMapView& view);
+// The departure and arrival markers' labels: beside the marker, else under or over it, else
+// on its left; left out when none of those places is free.
+void NavDisplay_PlaceAirportMarkerLabels(const NavDisplayMapView& view, const pilot& flight, int mode);
+// The flow badges, then the runway-end names, of the airports the tab shows.
+void NavDisplay_PlaceAirportLabels(const NavDisplayMapView& view);
 
 // The map layers, in the drawing order: the frame (rings and cross hair), then, once the
 // view is placed, route legs with their connectors, the taxi guide with its crossing bars,

@@ -32,6 +32,8 @@ constexpr int kLabelColonLimit = 60;   // a colon at this index or later makes a
 constexpr int kLabelMaxLength = 127;   // characters of a label, its colon included
 constexpr int kMinRowsPerColumn = 20;  // rows of a column at the least
 constexpr int kMinColumnWidth = 200;
+constexpr int kNarrowColumnWidth = 100;  // a column's least width on a screen too narrow for the panel
+constexpr int kScreenMargin = 10;        // pixels kept free at the screen's edges and above the radio box
 constexpr int kColumnGap = 20;
 constexpr int kClickSlopSquared = 15;            // press-to-release distance of a click, pixels squared
 constexpr const char* kMarker = "\xE2\x96\xB6";  // "▶"
@@ -240,7 +242,7 @@ void OSD_ClearHeadingIndicator(OSD_Overlay* overlay) {
 // ---- layout ------------------------------------------------------------------------------
 
 bool OSD_LayoutPanel(const OSD_Overlay* overlay, int left, int top, int windowRight, int uiHeight, float elapsed,
-                     OSD_PanelLayout* out, int roomHeight) {
+                     OSD_PanelLayout* out, int roomHeight, int minColumnWidth) {
     if (!overlay || !out) return false;
     // The lines, then every section as a white name line and its items, while room lasts.
     static const float kWhite[3] = {1.0f, 1.0f, 1.0f};
@@ -270,30 +272,40 @@ bool OSD_LayoutPanel(const OSD_Overlay* overlay, int left, int top, int windowRi
     const int lineHeight = charHeight + 4;
     out->charHeight = charHeight;
     out->lineHeight = lineHeight;
-    const int rows = std::min(std::max(kMinRowsPerColumn, static_cast<int>(std::floor(0.75 * uiHeight)) / lineHeight),
-                              std::max(1, (roomHeight - 42) / lineHeight));
+    int rows = std::min(std::max(kMinRowsPerColumn, static_cast<int>(std::floor(0.75 * uiHeight)) / lineHeight),
+                        std::max(1, (roomHeight - 42) / lineHeight));
 
     int lines[OSD_MAX_COLUMNS] = {}, headers[OSD_MAX_COLUMNS] = {}, widths[OSD_MAX_COLUMNS] = {};
-    for (int c = 0; c < OSD_MAX_COLUMNS; ++c) widths[c] = kMinColumnWidth;
     int columns = 0;
-    for (int i = 0; i < count; ++i) {
-        OSD_Line& l = out->lines[i];
-        l.column = i / rows;
-        const int c = std::min(l.column, OSD_MAX_COLUMNS - 1);
-        columns = std::max(columns, c + 1);
-        if (isHeader(l.text) && lines[c] > 0) ++headers[c];
-        ++lines[c];
-        widths[c] = std::max(widths[c], static_cast<int>(measure(l.text)) + 30);
+    // A column's headers stand a little apart from the lines above them: a column that
+    // then runs past the room takes a row less.
+    for (;;) {
+        for (int c = 0; c < OSD_MAX_COLUMNS; ++c) {
+            widths[c] = minColumnWidth;
+            lines[c] = headers[c] = 0;
+        }
+        columns = 0;
+        for (int i = 0; i < count; ++i) {
+            OSD_Line& l = out->lines[i];
+            l.column = i / rows;
+            const int c = std::min(l.column, OSD_MAX_COLUMNS - 1);
+            columns = std::max(columns, c + 1);
+            if (isHeader(l.text) && lines[c] > 0) ++headers[c];
+            ++lines[c];
+            widths[c] = std::max(widths[c], static_cast<int>(measure(l.text)) + 30);
+        }
+        int mostLines = 0, mostHeaders = 0, width = 20;
+        for (int c = 0; c < columns; ++c) {
+            mostLines = std::max(mostLines, lines[c]);
+            mostHeaders = std::max(mostHeaders, headers[c]);
+            width += widths[c] + (c > 0 ? kColumnGap : 0);
+        }
+        out->columns = columns;
+        out->height = std::max(60, mostLines * lineHeight + 6 * mostHeaders + 42);
+        out->width = std::max(minColumnWidth, width);
+        if (out->height <= roomHeight || rows <= 1 || columns >= OSD_MAX_COLUMNS) break;
+        --rows;
     }
-    int mostLines = 0, mostHeaders = 0, width = 20;
-    for (int c = 0; c < columns; ++c) {
-        mostLines = std::max(mostLines, lines[c]);
-        mostHeaders = std::max(mostHeaders, headers[c]);
-        width += widths[c] + (c > 0 ? kColumnGap : 0);
-    }
-    out->columns = columns;
-    out->height = std::max(60, mostLines * lineHeight + 6 * mostHeaders + 42);
-    out->width = std::max(kMinColumnWidth, width);
 
     int columnX[OSD_MAX_COLUMNS] = {}, penY[OSD_MAX_COLUMNS] = {};
     for (int c = 0; c < OSD_MAX_COLUMNS; ++c) {
@@ -359,15 +371,57 @@ void OSD_DrawPanel(OSD_Overlay* overlay) {
     MUI_GetUIBounds(&uiLeft, &uiTop, &uiRight, &uiBottom);
     // The panel is laid out in its own units and drawn scaled by the text scale about its
     // top-left corner; its columns stop above the radio box.
-    const float scale = overlay->textScale > 0.0f ? overlay->textScale : 1.0f;
-    const auto units = [scale](int pixels) { return static_cast<int>(static_cast<float>(pixels) / scale); };
-    const auto pixels = [scale](int units) { return static_cast<int>(std::lround(static_cast<float>(units) * scale)); };
-    const int room = units(top - (uiBottom + RadioBox_ReservedHeight() + 10));
+    float scale = overlay->textScale > 0.0f ? overlay->textScale : 1.0f;
+    const auto units = [&scale](int pixels) { return static_cast<int>(static_cast<float>(pixels) / scale); };
+    const auto pixels = [&scale](int units) {
+        return static_cast<int>(std::lround(static_cast<float>(units) * scale));
+    };
+    const float elapsed = XPLMGetElapsedTime();
     OSD_PanelLayout& frame = frameLayout;
-    if (!OSD_LayoutPanel(overlay, left, top, left + units(right - left), units(uiTop - uiBottom), XPLMGetElapsedTime(),
-                         &frame, room))
-        return;
-    if (overlay->window && (right - left != pixels(frame.width) || top - bottom != pixels(frame.height))) {
+    const auto layOut = [&](int minColumnWidth) {
+        const int room = units(top - (uiBottom + RadioBox_ReservedHeight() + kScreenMargin));
+        return OSD_LayoutPanel(overlay, left, top, left + units(right - left), units(uiTop - uiBottom), elapsed, &frame,
+                               room, minColumnWidth);
+    };
+    int minColumnWidth = kMinColumnWidth;
+    if (!layOut(minColumnWidth)) return;
+    // The whole panel stays on the screen: columns too wide for it first give up their
+    // minimum width, then the text is drawn smaller until the columns fit side by side.
+    const int screenWidth = std::max(uiRight - uiLeft - 2 * kScreenMargin, 1);
+    if (pixels(frame.width) > screenWidth) {
+        minColumnWidth = kNarrowColumnWidth;
+        layOut(minColumnWidth);
+        if (pixels(frame.width) > screenWidth) {
+            // The largest scale that fits, to within 1 %: a smaller scale gives the columns
+            // more rows, so fewer of them stand side by side.
+            const float wanted = scale;
+            float fits = wanted * static_cast<float>(screenWidth) / static_cast<float>(pixels(frame.width));
+            float tooWide = wanted;
+            for (int step = 0; step < 12 && tooWide - fits > 0.01f * wanted; ++step) {
+                scale = (fits + tooWide) / 2.0f;
+                layOut(minColumnWidth);
+                (pixels(frame.width) > screenWidth ? tooWide : fits) = scale;
+            }
+            scale = fits;
+            layOut(minColumnWidth);
+            for (int step = 0; step < 4 && pixels(frame.width) > screenWidth; ++step) {
+                scale *= 0.98f * static_cast<float>(screenWidth) / static_cast<float>(pixels(frame.width));
+                layOut(minColumnWidth);
+            }
+        }
+    }
+    // A panel running past the screen's right edge moves left until it ends on the screen
+    // (one the user put on another monitor stays there).
+    const int wantLeft =
+        std::max(uiLeft + kScreenMargin, std::min(left, uiRight - kScreenMargin - pixels(frame.width)));
+    bool moved = false;
+    if (overlay->window && wantLeft != left && left >= uiLeft && left < uiRight) {
+        right += wantLeft - left;
+        left = wantLeft;
+        moved = true;
+        layOut(minColumnWidth);
+    }
+    if (overlay->window && (moved || right - left != pixels(frame.width) || top - bottom != pixels(frame.height))) {
         right = left + pixels(frame.width);
         XPLMSetWindowGeometry(overlay->window, left, top, right, top - pixels(frame.height));
         // The last column's limit follows the new right edge.

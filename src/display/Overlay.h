@@ -163,9 +163,10 @@ struct OSD_PanelLayout {
 // simulator seconds on a UI of uiHeight pixels, given the window's right edge for the
 // last column's limit. A column holds floor(0.75 x uiHeight) / line height rows, at least
 // 20, but never more than fit in roomHeight pixels below the top (the room above the radio
-// box). Fills out completely; false when the panel has nothing to draw.
+// box). A column is as wide as its widest line + 30, and at least minColumnWidth. Fills out
+// completely; false when the panel has nothing to draw.
 bool OSD_LayoutPanel(const OSD_Overlay* overlay, int left, int top, int windowRight, int uiHeight, float elapsed,
-                     OSD_PanelLayout* out, int roomHeight = 1 << 20);
+                     OSD_PanelLayout* out, int roomHeight = 1 << 20, int minColumnWidth = 200);
 
 // The HUD layer's window: created once (nothing while it exists), spanning the UI monitor
 // from its first frame on; Show and Hide (nothing calls them) set the window's visibility.

@@ -105,6 +105,10 @@ std::string Filing_Check(const FilingFields& fields, FilingValues& values) {
     if (values.flightNumber.find(' ') != std::string::npos)
         return "Invalid flight number '" + values.flightNumber +
                "'. A flight number is one word of letters and digits (e.g. 67 / D-IEVX)";
+    const std::string tail = callsignPart(fields.tailNumber, kFlightNumberMax, true);
+    if (values.flightNumber.find_first_not_of(" -") == std::string::npos &&
+        tail.find_first_not_of(" -") == std::string::npos)
+        return "Flight number missing: the aircraft has no tail number to use in its place";
 
     values.arrICAO = trimmedUpper(fields.arrival);
     if (!Filing_IsAirportIdent(values.arrICAO)) return "Invalid arrival airport";

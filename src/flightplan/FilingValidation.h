@@ -17,6 +17,7 @@ struct FilingFields {
     std::string transitionArrFt;
     std::string flightLevel;
     std::string route;
+    std::string tailNumber;  // the aircraft's, which stands for an empty flight number
 };
 
 // What a filing that passed every check writes.
@@ -46,7 +47,9 @@ std::string Filing_AirportCode(const std::string& field);
 // else the text of the first warning; values is then incomplete and must not be used.
 // Airport fields are trimmed and upper-cased, then must be whole idents; the route is
 // refused when one of its words names the departure or the arrival airport (compared
-// whole, the part before a '.'); the flight level must be 1 to 610.
+// whole, the part before a '.'); the flight level must be 1 to 610. A callsign needs a
+// flight number, or the aircraft's tail number in its place: with neither every call would
+// leave the callsign out.
 std::string Filing_Check(const FilingFields& fields, FilingValues& values);
 
 // Removes the entries whose ident (the part before a '.', blanks removed) equals the next

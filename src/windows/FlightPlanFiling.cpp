@@ -97,6 +97,7 @@ FilingFields readForm() {
     fields.transitionArrFt = MUI_GetTextFieldValue(w, f.transitionArr);
     fields.flightLevel = MUI_GetTextFieldValue(w, f.flightLevel);
     fields.route = MUI_GetTextFieldValue(w, f.route);
+    fields.tailNumber = acfName;
     return fields;
 }
 
@@ -319,7 +320,7 @@ void FileFlightPlan_ExecuteInsert() {
         return;
     }
     CopyText(IcaoFlightName, v.airline);
-    if (v.flightNumber.empty()) {
+    if (v.flightNumber.find_first_not_of(" -") == std::string::npos) {
         LogDebug(kTag, "numeroVolo vuoto, prendo il tail: %s", acfName);
         CopyText(IcaoFlightNumber, std::string(acfName).substr(0, 15));
     } else {

@@ -35,6 +35,8 @@ TEST(FilingValidationTest, AGoodFormGivesItsValues) {
     f.route = "STARR SIDON KSEAX";  // words that only begin with a procedure word or an airport
     f.airline = "";
     f.flightLevel = "610";
+    f.flightNumber = "";
+    f.tailNumber = "N738VL";  // stands for the empty flight number
     ASSERT_EQ(Filing_Check(f, v), "");
     EXPECT_EQ(v.route, "STARR SIDON KSEAX");
     EXPECT_EQ(v.plannedFL, 610);
@@ -65,6 +67,14 @@ TEST(FilingValidationTest, EachBadFieldGetsItsWarning) {
          "Invalid airline code 'D1H'. ICAO codes are exactly 3 letters (e.g. DLH, RYR, VLG)"},
         {"flight number with words after it", [](FilingFields& f) { f.flightNumber = "1234 say FL10"; },
          "Invalid flight number '1234 SAY FL10'. A flight number is one word of letters and digits (e.g. 67 / D-IEVX)"},
+        {"no flight number and no tail number", [](FilingFields& f) { f.flightNumber = ""; },
+         "Flight number missing: the aircraft has no tail number to use in its place"},
+        {"a flight number of blanks and a tail of punctuation",
+         [](FilingFields& f) {
+             f.flightNumber = " - ";
+             f.tailNumber = "..";
+         },
+         "Flight number missing: the aircraft has no tail number to use in its place"},
         {"path-like arrival", [](FilingFields& f) { f.arrival = "KPDX/.."; }, "Invalid arrival airport"},
         {"empty arrival", [](FilingFields& f) { f.arrival = ""; }, "Invalid arrival airport"},
         {"FL 0", [](FilingFields& f) { f.flightLevel = "0"; }, "flight level incorrect"},

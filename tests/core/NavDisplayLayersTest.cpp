@@ -396,6 +396,17 @@ TEST_F(NavDisplayAirportItemsTest, EachTabShowsItsOwnAirportsAndTheScratchAirpor
     navDisplayMode = kNavModeRoute;
     xpsim::runFrame();
     ASSERT_NE(text("09R"), nullptr);
+    ASSERT_NE(text("27L"), nullptr);
+    ASSERT_NE(text("09L"), nullptr);
+    // 09L's D badge and 27L's A badge stand where the names would: the names move clear of them.
+    for (const char* name : {"09L", "27L"})
+        for (const xpsim::DrawnText& badge : texts())
+            if (badge.text == "D" || badge.text == "A") {
+                const xpsim::DrawnText& t = *text(name);
+                const bool apart =
+                    t.x > badge.x + 11 || t.x + t.width < badge.x - 3 || t.y > badge.y + 12 || t.y + 10 < badge.y - 2;
+                EXPECT_TRUE(apart) << name << " under the badge " << badge.text;
+            }
     EXPECT_TRUE(colourIs(*text("09R"), 1.0f, 0.7f, 0.82f));
     EXPECT_TRUE(colourIs(*text("27L"), 0.3f, 1.0f, 0.3f)) << "the other end of the highlighted runway";
     EXPECT_TRUE(colourIs(*text("09L"), 0.3f, 1.0f, 0.3f));
@@ -443,6 +454,7 @@ TEST_F(NavDisplayAirportItemsTest, FiveRunwayEndsDrawTwoRunwaysAndAShortOneWitho
     // The flow badges match designators in any letter case; unknown and empty names are
     // skipped.
     const std::vector<xpsim::DrawnText> badges = drawnInFrame([&] {
+        NavDisplay_ClearMapLabels();  // the badges take their places before the runway names
         NavDisplay_DrawFlowBadges(v, five, {"27r", "", "04"}, true);
         NavDisplay_DrawFlowBadges(v, five, {"09L"}, false);
     });

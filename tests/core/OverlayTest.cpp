@@ -227,6 +227,66 @@ TEST_F(OverlayTest, PanelsScaleTheirTextAndKeepClearOfTheRadioBoxAndOfEachOther)
     EXPECT_EQ(dt, ft - 40);
 }
 
+// A panel wider than the screen would be keeps whole on it: its columns narrow, then its
+// text is drawn smaller, never past the screen's edge nor down onto the radio box; one
+// dragged against the right edge moves back left at its own scale.
+TEST_F(OverlayTest, PanelsKeepWholeOnTheScreenAtAnyTextScale) {
+    int uiLeft = 0, uiTop = 0, uiRight = 0, uiBottom = 0;
+    XPLMGetScreenBoundsGlobal(&uiLeft, &uiTop, &uiRight, &uiBottom);
+    struct Case {
+        const char* what;
+        float scale;
+        int lines;
+        int dragTo;       // window left the user drags it to; 0 leaves it where it opens
+        int rowPitchMax;  // pixels from one line to the next, at most
+        int rowPitchMin;
+    };
+    const Case cases[] = {
+        {"120 long lines at 200 %", 2.0f, 120, 0, 35, 12},
+        {"60 long lines at 150 %, which fit as they are", 1.5f, 60, 0, 27, 27},
+        {"10 lines dragged to the right edge", 1.0f, 10, uiRight - 100, 18, 18},
+    };
+    char text[64];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OSD_Create(&flightInfoOSD, 380);
+        flightInfoOSD.textScale = c.scale;
+        OSD_ClearLines(&flightInfoOSD);
+        for (int i = 0; i < c.lines; ++i) {
+            std::snprintf(text, sizeof text, "aircraft position: 47.442211 -122.30%04d", i);
+            add(&flightInfoOSD, text);
+        }
+        xpsim::runFrames(2);
+        int left = 0, top = 0, right = 0, bottom = 0;
+        if (c.dragTo) {
+            geometry(flightInfoOSD.window, &left, &top, &right, &bottom);
+            XPLMSetWindowGeometry(flightInfoOSD.window, c.dragTo, top, c.dragTo + (right - left), bottom);
+            xpsim::runFrames(2);
+        }
+        geometry(flightInfoOSD.window, &left, &top, &right, &bottom);
+        EXPECT_GE(left, uiLeft);
+        EXPECT_LE(right, uiRight - 10) << "the panel ends on the screen";
+        EXPECT_GE(bottom, uiBottom + RadioBox_ReservedHeight()) << "the panel ends above the radio box";
+        // The row pitch: the least distance between two labels of one column.
+        int pitch = 0;
+        for (const xpsim::DrawnText& a : xpsim::drawnText())
+            for (const xpsim::DrawnText& b : xpsim::drawnText())
+                if (a.text == "aircraft position:" && b.text == a.text && a.x == b.x && a.y > b.y &&
+                    (pitch == 0 || a.y - b.y < pitch))
+                    pitch = a.y - b.y;
+        EXPECT_LE(pitch, c.rowPitchMax);
+        EXPECT_GE(pitch, c.rowPitchMin);
+        // Every label and value lies inside the window.
+        for (const xpsim::DrawnText& t : xpsim::drawnText())
+            if (t.window == flightInfoOSD.window) {
+                EXPECT_GE(t.x, left) << t.text;
+                EXPECT_LE(t.x + t.width, right) << t.text;
+                EXPECT_GE(t.y, bottom) << t.text;
+            }
+        OSD_Destroy(&flightInfoOSD);
+    }
+}
+
 // A blinking line vanishes every other half second but keeps its row; a blinking value
 // leaves its label.
 TEST_F(OverlayTest, BlinkingLinesKeepTheirRows) {

@@ -82,6 +82,10 @@ protected:
     // At the gate, with the log lines of developer mode and the flash messages caught.
     static void atGate() {
         xpsim::placeAircraft(kGateLat, kGateLon, 45.4, 0, true);
+        // The aircraft's tail number stands for a flight number the form leaves empty.
+        std::string error;
+        ASSERT_TRUE(xpsim::setDatarefValues("sim/aircraft/view/acf_tailnum", {'N', '7', '3', '8', 'V', 'L'}, &error))
+            << error;
         xpsim::runFrames(3);
         developerDEBUG = true;
         ScreenTextTargets targets;

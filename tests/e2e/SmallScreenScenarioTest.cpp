@@ -2,9 +2,11 @@
 // with the real plugin on the sample scenery at Seattle-Tacoma gate A1: the flight
 // information panel and the nav display open, and every part of them a user works with
 // can still be clicked (a label off the screen cannot be), as can the radio box's button
-// below them; the flight plan form's random flight then shows one notice for the destination
-// and its route, and windows whose saved positions lie off any screen open at their own
-// places. The screenshot of the panels is kept for review.
+// below them; no label of the map lies over another; the flight plan form's random flight
+// then shows one notice for the destination and its route, and, on an aircraft without a
+// tail number, asks for the flight number the calls are made with; windows whose saved
+// positions lie off any screen open at their own places. The screenshots of the panels are
+// kept for review.
 #include <gtest/gtest.h>
 
 #include "PngFile.h"
@@ -27,25 +29,58 @@ expect text "^kias:$" within 2
 click-text "^File flight plan$" within 10
 click-text "^Generate Random Flight$" within 2
 expect text "^Vorlane:Destination: KPDX \(.*\) — Generated .*\) \.{5}$" within 1
-# The Departure Runway dialog, when it comes, is confirmed as it stands.
-answer-in-turn "^Confirm$"
+# The aircraft has no tail number to stand for the empty flight number: the filing asks for
+# one instead of leaving the callsign out of every call.
 click-text "^Insert Flightplan$"
+expect text "^Flight number missing" within 5
+click-text "^Ok$"
+click-text "^KSEA$"
+key TAB
+key TAB
+key TAB
+key TAB
+key TAB
+key TAB
+type 738
+click-text "^Insert Flightplan$"
+# The Departure Runway dialog's preview of the runway picked names the thresholds apart.
+expect text "^Confirm$" within 10
+click-text "^Runway 16L$"
+expect apart "^(16|34)[LCR]$" within 2
+click-text "^Confirm$"
 # The direct distance reads n/a until the first one is known.
 expect text "^Direct Distance:$" within 10
 expect no-text " -1 nm$" within 5
 command Vorlane/nav_display
+# At the opening zoom round the departure airport the aircraft's labels, the route's fixes,
+# the departure label, the flow badges, the runway names and the nearby airports' idents
+# each keep their own place.
+expect apart ".+" within 2
 # Its tabs are on the screen and take a click.
 click-text "^Route$" within 2
 expect text "^Waypoints — Route$" within 5
-# The confirmed runway asked for the clearance: its readback in the radio box below the
-# panel and the nav display still takes the click.
+expect apart ".+"
+# The confirmed runway asked for the clearance, the callsign in every part of it: its
+# readback in the radio box below the panel and the nav display still takes the click.
 expect text "^Readback$" within 60
+expect text "\b738\b" within 1
+expect no-text "^, |, ,|, \.$" within 1
 screenshot small-screen.png
+# Zoomed all the way out with the wheel (the pointer then moved off the aircraft and its
+# hover block), the scale's text stays on the map and clear of the labels.
+wheel 885 380 -40
+mouse-move 700 150
+frames 2
+expect inside " nm$"
+expect apart ".+"
 click-text "^Readback$"
 expect text "[Rr]eadback.*correct" within 60
 # With the nav display closed, the flight panel it covered stands above the radio box.
 command Vorlane/nav_display
 frames 2
+# Its columns fit the screen's width: the last one's headers and the squawk to set show whole.
+expect inside "^(Departure informations|Arrival informations|Radio|Weather)$"
+expect inside "expect squawk: [0-9]+\)$" within 5
 screenshot small-screen-panel.png
 )scn";
 

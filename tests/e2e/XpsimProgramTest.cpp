@@ -217,6 +217,34 @@ TEST(XpsimProgram, ALabelDrawnOutsideItsWindowCannotBeClicked) {
         << answered.log();
 }
 
+// expect apart: labels of one window drawn over each other fail the run, naming both; a
+// shadow copy of a label is that label. expect inside: a label cut by its window fails it.
+TEST(XpsimProgram, LabelsDrawnOverEachOtherOrCutAreNamed) {
+    struct Case {
+        const char* scenario;
+        const char* failure;  // empty: the run passes
+    };
+    const Case cases[] = {
+        {"expect apart \"^(Press me|Title)$\" within 1\nexpect inside \"^(Press me|Title|Tag)$\"\n", ""},
+        {"expect apart \"^(Title|Tag)$\" within 1\n",
+         ":1: drawn over each other: \"Title\" at (221, 569), 28 wide, and \"Tag\" at (240, 573)"},
+        {"expect apart \"^Press me$\" within 0.2\n", ":1: expected two or more drawn texts matching /^Press me$/"},
+        {"expect inside \"^Below the window$\" within 1\n",
+         ":1: drawn text \"Below the window\" at (220, 470), 118 wide, is cut by its window or the screen"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        const XpsimRun run = runXpsim(
+            {"--plugin", testsupport::testPlugin("button_plugin"), "--no-raster", "--scenario", scenario(c.scenario)});
+        if (c.failure[0] == '\0') {
+            EXPECT_EQ(run.result.exitCode, 0) << run.result.output;
+        } else {
+            EXPECT_EQ(run.result.exitCode, 1) << run.result.output;
+            EXPECT_NE(run.result.output.find(c.failure), std::string::npos) << run.result.output;
+        }
+    }
+}
+
 // --no-raster: the same scenario reads and clicks the drawn label, and its screenshots show
 // what a run with rasterisation shows, pixel for pixel.
 TEST(XpsimProgram, NoRasterRunsTheScenarioAndItsScreenshotsAsWithRasterisation) {

@@ -46,7 +46,7 @@ TEST_F(ScenarioTest, MalformedLinesAreRejectedWithTheirLine) {
         {"set sim/time/paused 1,x\n", "t.scn:1: 'x' is not a number"},
         {"expect log (unclosed\n", "t.scn:1: bad pattern '(unclosed'"},
         {"expect log x within soon\n", "t.scn:1: 'within' needs a number of seconds"},
-        {"expect\n", "t.scn:1: 'expect' needs 'log', 'speech', 'text', 'no-text' or 'fms'"},
+        {"expect\n", "t.scn:1: 'expect' needs 'log', 'speech', 'text', 'no-text', 'apart', 'inside' or 'fms'"},
         {"expect weather fine\n", "t.scn:1: unknown verb 'expect weather'"},
         {"menu \"Vorlane\n", "t.scn:1: unterminated quote"},
         {"type\n", "t.scn:1: 'type' takes 1 arguments, not 0"},

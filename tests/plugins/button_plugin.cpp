@@ -1,5 +1,6 @@
 // A plugin with one button drawn as a label, for the scenario verbs that read and click
-// drawn text, and a label its draw callback puts below the window (clipped).
+// drawn text, a label its draw callback puts below the window (clipped), and a title with
+// its shadow and a tag drawn over it.
 #include "XPLMDefs.h"
 #include "XPLMDisplay.h"
 #include "XPLMGraphics.h"
@@ -24,6 +25,11 @@ void draw(XPLMWindowID id, void*) {
     XPLMDrawString(white, kLabelX, kLabelY, label, nullptr, xplmFont_Proportional);
     // Below the window's bottom edge: clipped away, so no user sees or clicks it.
     XPLMDrawString(white, kLabelX, b - 30, "Below the window", nullptr, xplmFont_Proportional);
+    // A title with its drop shadow, and a tag drawn over its end.
+    float black[3] = {0, 0, 0};
+    XPLMDrawString(black, kLabelX + 1, kLabelY + 49, "Title", nullptr, xplmFont_Proportional);
+    XPLMDrawString(white, kLabelX, kLabelY + 50, "Title", nullptr, xplmFont_Proportional);
+    XPLMDrawString(white, kLabelX + 20, kLabelY + 53, "Tag", nullptr, xplmFont_Proportional);
 }
 
 int click(XPLMWindowID, int x, int y, XPLMMouseStatus status, void*) {
