@@ -7,6 +7,7 @@
 #include "XPLMDisplay.h"
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,8 @@ struct DisplayState {
     int mouseX = 0, mouseY = 0;
     bool mouseKnown = false;  // the pointer has been moved since start
     bool vr = false;          // the simulator shows its world in the VR headset
+    std::mt19937 drawCounts;  // with Options::varyDrawCalls: each window's draws a frame
+    int fixedDrawCalls = -1;  // setDrawCallsPerFrame: 0 to 2 draws a frame; -1 as Options say
 };
 
 DisplayState& st();

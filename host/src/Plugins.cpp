@@ -203,6 +203,8 @@ double setHostCallTiming(bool on) {
 
 int currentPlugin() { return reg().current; }
 
+const char* currentPluginCallKind() { return reg().currentWhat; }
+
 bool pluginEnabled(int id) {
     if (id == kSimulatorId || id == kInProcessPluginId) return true;
     const Plugin* p = find(id);

@@ -123,7 +123,10 @@ void processingRunPhase(int phase, float) {
         const float sinceMine = static_cast<float>(now - l->lastCallTime);
         float next;
         {
-            PluginCall call(l->owner, "flight loop");
+            // Loops registered with XPLMRegisterFlightLoopCallback run before the flight model.
+            PluginCall call(l->owner, phase == xplm_FlightLoop_Phase_BeforeFlightModel
+                                          ? "before-flight-model flight loop"
+                                          : "after-flight-model flight loop");
             next = l->callback(sinceMine, sinceAny, s.counter, l->refcon);
         }
         l = s.loops[i].get();
