@@ -182,6 +182,8 @@ bool displayVr();
 
 // The window whose draw callback is running, or null.
 void* displayWindowBeingDrawn();
+// The flight loop made with XPLMCreateFlightLoop whose callback is running, or null.
+void* processingLoopBeingRun();
 // The window's geometry as drawn (global boxels); false for no window.
 bool displayWindowBounds(void* window, int* left, int* top, int* right, int* bottom);
 // Sets up a window's drawing: called by the display before each draw callback with the

@@ -133,6 +133,9 @@ struct PluginCallTiming {
     // accessor, excluded), and how many it made (the outermost ones). 0 when off.
     double hostMilliseconds = 0.0;
     long sdkCalls = 0;
+    // The flight loop run, as XPLMCreateFlightLoop gave its id (an XPLMFlightLoopID); null
+    // for any other callback and for a loop registered with XPLMRegisterFlightLoopCallback.
+    void* flightLoop = nullptr;
 };
 PluginCallTiming longestPluginCallback();
 // The callback (the lifecycle calls aside) that used the most CPU time of the simulator's
