@@ -12,7 +12,7 @@ inline void setIdleWindowCallbacks(XPLMCreateWindow_t& params) {
         params.handleMouseClickFunc = [](XPLMWindowID, int, int, XPLMMouseStatus, void*) { return 0; };
     if (!params.handleKeyFunc) params.handleKeyFunc = [](XPLMWindowID, char, XPLMKeyFlags, char, void*, int) {};
     if (!params.handleCursorFunc)
-        params.handleCursorFunc = [](XPLMWindowID, int, int, void*) { return xplm_CursorDefault; };
+        params.handleCursorFunc = [](XPLMWindowID, int, int, void*) -> XPLMCursorStatus { return xplm_CursorDefault; };
     if (!params.handleMouseWheelFunc)
         params.handleMouseWheelFunc = [](XPLMWindowID, int, int, int, int, void*) { return 0; };
     if (!params.handleRightClickFunc)
