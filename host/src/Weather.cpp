@@ -290,8 +290,8 @@ void submit(const char* fn, Op op) {
 bool setterAllowed(const char* fn) {
     const char* kind = currentPluginCallKind();
     if (!kind || std::strcmp(kind, "before-flight-model flight loop") == 0) return true;
-    recordForbiddenCall(std::string(fn) + " called in a " + kind + " of plugin " + std::to_string(currentPlugin()) +
-                        ", not in a before-flight-model flight loop: refused");
+    recordForbiddenCall(std::string(fn) + " called by plugin " + std::to_string(currentPlugin()) + " in its " + kind +
+                        ": refused, X-Plane takes it only in a before-flight-model flight loop");
     return false;
 }
 

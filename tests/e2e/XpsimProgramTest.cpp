@@ -156,9 +156,9 @@ TEST(XpsimProgram, AnSdkCallTheDocumentationForbidsFailsTheRunAndIsNamed) {
     EXPECT_EQ(run.result.exitCode, 1) << run.result.output;
     for (const char* named : {"2 SDK calls the SDK's documentation forbids",
                               "left callbacks unset (right-click); the SDK asks for every one",
-                              "XPLMBeginWeatherUpdate called in a command handler of plugin"})
+                              "XPLMBeginWeatherUpdate called by plugin 2 in its command handler: refused"})
         EXPECT_NE(run.result.output.find(named), std::string::npos) << named << "\n" << run.result.output;
-    EXPECT_NE(run.log().find("not in a before-flight-model flight loop: refused"), std::string::npos);
+    EXPECT_NE(run.log().find("X-Plane takes it only in a before-flight-model flight loop"), std::string::npos);
 }
 
 TEST(XpsimProgram, ScenariosReadAndClickDrawnTextAndTakeScreenshots) {

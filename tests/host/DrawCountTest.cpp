@@ -27,6 +27,7 @@ XPLMWindowID makeWindow() {
     params.left = 100, params.top = 300, params.right = 300, params.bottom = 100;
     params.visible = 1;
     params.drawWindowFunc = countingDraw;
+    params.handleMouseClickFunc = [](XPLMWindowID, int, int, XPLMMouseStatus, void*) { return 1; };
     params.layer = xplm_WindowLayerFloatingWindows;
     testsupport::setIdleWindowCallbacks(params);
     return XPLMCreateWindowEx(&params);

@@ -234,7 +234,7 @@ TEST_F(WeatherTest, SettersAreTakenOnlyInABeforeFlightModelFlightLoop) {
         XPLMCreateFlightLoop_t p{sizeof(XPLMCreateFlightLoop_t), phase, setInLoop, nullptr};
         const XPLMFlightLoopID loop = XPLMCreateFlightLoop(&p);
         XPLMScheduleFlightLoop(loop, -1.0f, 1);
-        xpsim::runFrame();
+        xpsim::runFrames(2);  // the next frame
         XPLMDestroyFlightLoop(loop);
     };
     struct Case {
@@ -243,10 +243,10 @@ TEST_F(WeatherTest, SettersAreTakenOnlyInABeforeFlightModelFlightLoop) {
         bool taken;
     } cases[] = {
         {"before-flight-model flight loop", [&] { inCreatedLoop(xplm_FlightLoop_Phase_BeforeFlightModel); }, true},
-        {"legacy flight loop",
+        {"legacy before-flight-model flight loop",
          [] {
              XPLMRegisterFlightLoopCallback(setInLoop, -1.0f, nullptr);
-             xpsim::runFrame();
+             xpsim::runFrames(2);
              XPLMUnregisterFlightLoopCallback(setInLoop, nullptr);
          },
          true},
@@ -278,6 +278,7 @@ TEST_F(WeatherTest, SettersAreTakenOnlyInABeforeFlightModelFlightLoop) {
          },
          false},
     };
+    xpsim::takeForbiddenCalls();  // the earlier tests'
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.where);
@@ -287,6 +288,6 @@ TEST_F(WeatherTest, SettersAreTakenOnlyInABeforeFlightModelFlightLoop) {
         const std::vector<std::string> refused = xpsim::takeForbiddenCalls();
         EXPECT_EQ(refused.size(), c.taken ? 0u : 3u) << "Begin, Set and End each refused";
         for (const std::string& r : refused)
-            EXPECT_NE(r.find("not in a before-flight-model flight loop"), std::string::npos) << r;
+            EXPECT_NE(r.find(std::string(" in its ") + c.where + ": refused"), std::string::npos) << r;
     }
 }
