@@ -212,6 +212,17 @@ void eraseInjectedCell(pilot* f) {
     s.cellInjected = false;
 }
 
+// Cells of a flight reset away, to be erased by the next main tick: the simulator takes a
+// weather change only in a before-flight-model flight loop, and a reset comes from a
+// message or a menu.
+struct PendingErase {
+    double lat = 0.0, lon = 0.0;
+};
+std::vector<PendingErase>& pendingErases() {
+    static std::vector<PendingErase> erases;
+    return erases;
+}
+
 bool injectCell(pilot* f) {
     WeatherDeviationState& s = wx(f);
     if (!WeatherSim_CanInject()) return false;
@@ -770,9 +781,9 @@ void WeatherDeviation_ResetState(pilot* f) {
     if (!f) return;
     WeatherDeviationState& s = wx(f);
     // A storm still waiting for its injection is simply dropped (injecting it only to erase
-    // it at once would be pointless); an injected one is removed.
+    // it at once would be pointless); an injected one is removed by the next main tick.
     s.injectPending = false;
-    eraseInjectedCell(f);
+    if (s.cellInjected) pendingErases().push_back({s.injectLat, s.injectLon});
     s = WeatherDeviationState{};
     mapCells().cells.clear();
     mapCells().refreshedAt = -9999.0f;
@@ -780,8 +791,19 @@ void WeatherDeviation_ResetState(pilot* f) {
 
 void WeatherDeviation_Stop(pilot* f) {
     if (!f) return;
-    wx(f).injectPending = false;  // never injected now
-    eraseInjectedCell(f);
+    WeatherDeviationState& s = wx(f);
+    s.injectPending = false;  // never injected now
+    // No flight loop runs at stop, and the simulator takes no weather change outside one: a
+    // cell still injected stays with the weather this plugin set.
+    if (s.cellInjected || !pendingErases().empty())
+        LogInfo(kTag, "stop: the injected weather cell is left to the simulator");
+    s.cellInjected = false;
+    pendingErases().clear();
+}
+
+void WeatherDeviation_ApplyWeatherChanges() {
+    for (const PendingErase& e : pendingErases()) WeatherSim_Erase(e.lat, e.lon);
+    pendingErases().clear();
 }
 
 void WeatherDeviation_DeveloperCreateStormAhead(pilot* f, float distanceNm) {

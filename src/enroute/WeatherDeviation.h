@@ -21,12 +21,17 @@ void WeatherDeviation_HandleDeviationRequest(pilot* flight);
 // that ends a weather deviation.
 void WeatherDeviation_OnFlightPlanIndexChanged(pilot* flight, int oldIndex, int newIndex);
 
-// The new-flight reset of the weather deviation: erases a cell injected into the
-// simulator's weather and returns to idle.
+// The new-flight reset of the weather deviation: returns to idle, leaving a cell injected
+// into the simulator's weather for WeatherDeviation_ApplyWeatherChanges to erase.
 void WeatherDeviation_ResetState(pilot* flight);
 
-// At plugin stop: removes a cell injected into the simulator's weather.
+// At plugin stop: forgets the injected cell. The simulator takes weather changes only in a
+// before-flight-model flight loop, so nothing is erased here.
 void WeatherDeviation_Stop(pilot* flight);
+
+// Once a frame, from the main tick's flight loop (before the flight model, where the
+// simulator takes weather changes): erases the cells of flights reset away.
+void WeatherDeviation_ApplyWeatherChanges();
 
 // How strong the weather of one sample is, 0..1; 0.72 or more is a cell.
 float WeatherDeviation_Severity(const WeatherSample& sample);

@@ -130,6 +130,23 @@ const XPLMFlightLoop_f kLlmDownloadStatusLoop = VORLANE_GUARDED_OR(LlmDownloadSt
 const XPLMFlightLoop_f kTrafficAutotestLoop = VORLANE_GUARDED_OR(TrafficAutotestFlightLoop, 1.0f);
 // The ground checks are registered (and not yet unregistered by a stop).
 bool groundChecksRegistered = false;
+// The main tick's flight loop, before the flight model (null until start-up makes it).
+XPLMFlightLoopID mainTickLoop = nullptr;
+
+// The main tick runs once a frame in a flight loop of its own, whether or not any window is
+// drawn; made last, so that in a frame it follows the loops registered before it.
+void startMainTick() {
+    XPLMCreateFlightLoop_t params{};
+    params.structSize = sizeof params;
+    params.phase = xplm_FlightLoop_Phase_BeforeFlightModel;
+    params.callbackFunc = VORLANE_GUARDED_OR(MainTickFlightLoop, -1.0f);
+    params.refcon = nullptr;
+    mainTickLoop = XPLMCreateFlightLoop(&params);
+    if (mainTickLoop)
+        XPLMScheduleFlightLoop(mainTickLoop, -1.0f, 1);
+    else
+        LogError(kStartTag, "the main tick's flight loop could not be made: the ATC will not run");
+}
 
 int startPlugin(char* outName, char* outSig, char* outDesc) {
     // Every path from the simulator in POSIX form (UTF-8, '/'): without this, X-Plane on macOS
@@ -229,6 +246,7 @@ int startPlugin(char* outName, char* outSig, char* outDesc) {
         Clearance_Init();
     }
     if (developerDEBUG) XPLMRegisterFlightLoopCallback(kTrafficAutotestLoop, 1.0f, nullptr);
+    startMainTick();
     return 1;
 }
 
@@ -244,6 +262,8 @@ void stopPlugin() {
     // The other flight loops go with the plugin when the simulator unloads it.
     if (groundChecksRegistered) XPLMUnregisterFlightLoopCallback(kGroundChecksLoop, nullptr);
     groundChecksRegistered = false;
+    if (mainTickLoop) XPLMDestroyFlightLoop(mainTickLoop);
+    mainTickLoop = nullptr;
 
     TaxiArrows_Cleanup();
     OSD_Destroy(&flightInfoOSD);

@@ -606,7 +606,8 @@ TEST_F(WeatherDeviationTest, StepClimbWhileDeviatingQueuesNoResume) {
 }
 
 // The developer storm: injected into the simulator's weather only where the simulator can
-// also erase it, advised like a cell found ahead, and erased at reset and at stop.
+// also erase it, advised like a cell found ahead, erased by the main tick after a reset, and
+// left alone at stop, where no flight loop runs to change the weather in.
 TEST_F(WeatherDeviationTest, DeveloperStormIsInjectedOnlyWhereItCanBeErased) {
     for (int xplm : {420, 411}) {
         SCOPED_TRACE(xplm);
@@ -631,14 +632,16 @@ TEST_F(WeatherDeviationTest, DeveloperStormIsInjectedOnlyWhereItCanBeErased) {
         const double lat = s.stormLat, lon = s.stormLon;
         if (xplm == 420) {
             WeatherDeviation_Stop(&pilotObj);
+            EXPECT_FALSE(s.cellInjected);
             ASSERT_TRUE(WeatherSim_Sample(lat, lon, 35000 * 0.3048, &w));
-            EXPECT_LT(WeatherDeviation_Severity(w), 0.01f) << "erased at stop";
+            EXPECT_GE(WeatherDeviation_Severity(w), kWeatherCellSeverity) << "no weather change at stop";
             pilotObj.weatherDeviation.injectPending = true;  // once more, for the reset
             WeatherDeviation_Tick(&pilotObj);
             ASSERT_TRUE(s.cellInjected);
         }
         WeatherDeviation_ResetState(&pilotObj);
         EXPECT_FALSE(s.cellInjected);
+        WeatherDeviation_ApplyWeatherChanges();  // the next main tick's
         ASSERT_TRUE(WeatherSim_Sample(lat, lon, 35000 * 0.3048, &w));
         EXPECT_LT(WeatherDeviation_Severity(w), 0.01f) << "nothing left after the reset";
         developerDEBUG = false;
