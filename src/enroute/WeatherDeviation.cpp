@@ -205,22 +205,23 @@ void QueuePilotReadback(const char* text) {
     pipeline.dispatch(&pilotObj, m, "QueuePilotReadback");
 }
 
+// Changes to the simulator's weather, made by the weather-changes flight loop: the
+// simulator takes them only in a before-flight-model flight loop, while the navigation
+// check, a reset or a menu decides them elsewhere.
+struct WeatherChange {
+    bool inject = false;  // else erase
+    double lat = 0.0, lon = 0.0, groundM = 0.0;
+};
+std::vector<WeatherChange>& weatherChanges() {
+    static std::vector<WeatherChange> changes;
+    return changes;
+}
+
 void eraseInjectedCell(pilot* f) {
     WeatherDeviationState& s = wx(f);
     if (!s.cellInjected) return;
-    WeatherSim_Erase(s.injectLat, s.injectLon);
+    weatherChanges().push_back({false, s.injectLat, s.injectLon, 0.0});
     s.cellInjected = false;
-}
-
-// Cells of a flight reset away, to be erased by the next main tick: the simulator takes a
-// weather change only in a before-flight-model flight loop, and a reset comes from a
-// message or a menu.
-struct PendingErase {
-    double lat = 0.0, lon = 0.0;
-};
-std::vector<PendingErase>& pendingErases() {
-    static std::vector<PendingErase> erases;
-    return erases;
 }
 
 bool injectCell(pilot* f) {
@@ -228,7 +229,7 @@ bool injectCell(pilot* f) {
     if (!WeatherSim_CanInject()) return false;
     const double groundM =
         CalcolaGroundElevation(static_cast<float>(s.stormLat), static_cast<float>(s.stormLon)) * kMetresPerFoot;
-    if (!WeatherSim_InjectStorm(s.stormLat, s.stormLon, groundM, kCellRadiusNm)) return false;
+    weatherChanges().push_back({true, s.stormLat, s.stormLon, groundM});
     s.injectLat = s.stormLat;
     s.injectLon = s.stormLon;
     return true;
@@ -781,9 +782,9 @@ void WeatherDeviation_ResetState(pilot* f) {
     if (!f) return;
     WeatherDeviationState& s = wx(f);
     // A storm still waiting for its injection is simply dropped (injecting it only to erase
-    // it at once would be pointless); an injected one is removed by the next main tick.
+    // it at once would be pointless); an injected one is removed.
     s.injectPending = false;
-    if (s.cellInjected) pendingErases().push_back({s.injectLat, s.injectLon});
+    eraseInjectedCell(f);
     s = WeatherDeviationState{};
     mapCells().cells.clear();
     mapCells().refreshedAt = -9999.0f;
@@ -793,17 +794,22 @@ void WeatherDeviation_Stop(pilot* f) {
     if (!f) return;
     WeatherDeviationState& s = wx(f);
     s.injectPending = false;  // never injected now
-    // No flight loop runs at stop, and the simulator takes no weather change outside one: a
-    // cell still injected stays with the weather this plugin set.
-    if (s.cellInjected || !pendingErases().empty())
+    // No flight loop runs after stop to make a weather change in: a cell injected stays
+    // with the weather this plugin set.
+    if (s.cellInjected || !weatherChanges().empty())
         LogInfo(kTag, "stop: the injected weather cell is left to the simulator");
     s.cellInjected = false;
-    pendingErases().clear();
+    weatherChanges().clear();
 }
 
 void WeatherDeviation_ApplyWeatherChanges() {
-    for (const PendingErase& e : pendingErases()) WeatherSim_Erase(e.lat, e.lon);
-    pendingErases().clear();
+    for (const WeatherChange& c : weatherChanges()) {
+        if (c.inject)
+            WeatherSim_InjectStorm(c.lat, c.lon, c.groundM, kCellRadiusNm);
+        else
+            WeatherSim_Erase(c.lat, c.lon);
+    }
+    weatherChanges().clear();
 }
 
 void WeatherDeviation_DeveloperCreateStormAhead(pilot* f, float distanceNm) {

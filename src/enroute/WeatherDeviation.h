@@ -21,16 +21,17 @@ void WeatherDeviation_HandleDeviationRequest(pilot* flight);
 // that ends a weather deviation.
 void WeatherDeviation_OnFlightPlanIndexChanged(pilot* flight, int oldIndex, int newIndex);
 
-// The new-flight reset of the weather deviation: returns to idle, leaving a cell injected
-// into the simulator's weather for WeatherDeviation_ApplyWeatherChanges to erase.
+// The new-flight reset of the weather deviation: erases a cell injected into the
+// simulator's weather (through WeatherDeviation_ApplyWeatherChanges) and returns to idle.
 void WeatherDeviation_ResetState(pilot* flight);
 
-// At plugin stop: forgets the injected cell. The simulator takes weather changes only in a
-// before-flight-model flight loop, so nothing is erased here.
+// At plugin stop: forgets the injected cell and the changes not yet made. The simulator
+// takes weather changes only in a before-flight-model flight loop, so nothing is erased.
 void WeatherDeviation_Stop(pilot* flight);
 
-// Once a frame, from the main tick's flight loop (before the flight model, where the
-// simulator takes weather changes): erases the cells of flights reset away.
+// Makes the changes to the simulator's weather decided since the last call (the developer
+// storm's cell injected, a cell erased), in their order. Called by a before-flight-model
+// flight loop, the only place the simulator takes them.
 void WeatherDeviation_ApplyWeatherChanges();
 
 // How strong the weather of one sample is, 0..1; 0.72 or more is a cell.

@@ -4,7 +4,8 @@
 // COM1, the radio (release, readback watch, tuned facility, play-out), position and cached
 // values, pending filings and the parking choice, the holding-point and runway watches,
 // the navigation check, the frequency change and the unauthorized-move calls. It runs in a
-// flight loop; the main window's draw callback draws the strip and the radio log.
+// flight loop after the flight model; the main window's draw callback draws the strip and
+// the radio log.
 #include "plugin/MainTick.h"
 #include "base/GeoConstants.h"
 
@@ -27,7 +28,6 @@
 #include "display/NavDisplayRadar.h"
 #include "display/Overlay.h"
 #include "enroute/NavigationCheck.h"
-#include "enroute/WeatherDeviation.h"
 #include "plugin/FirstFrame.h"
 #include "radio/ATCPipeline.h"
 #include "radio/DialogueState.h"
@@ -279,7 +279,6 @@ float MainTickFlightLoop(float, float, int, void*) {
 
 void MainTick_Frame() {
     pilot& f = pilotObj;
-    WeatherDeviation_ApplyWeatherChanges();
     FlightState_ProcessPendingRestore();
     watchSettingChanges(f);
     RunwayDialogs_GuardCloseBox();

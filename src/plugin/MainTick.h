@@ -1,4 +1,4 @@
-// The per-frame main tick, run by a flight loop before the flight model, and the main
+// The per-frame main tick, run by a flight loop after the flight model, and the main
 // window's draw callback, which only draws the radio-box strip.
 //
 // X-Plane promises nothing about how often a window's draw callback runs: not at all for a
@@ -12,8 +12,9 @@
 // The main window's draw callback: the strip and the radio log; no flight logic.
 void MyDrawWindowCallback(XPLMWindowID window, void* refcon);
 
-// The main tick, once a frame. Runs before the flight model: the weather deviation's
-// changes to the simulator's weather are taken only there.
+// The main tick, once a frame, after the flight model (the aircraft's state of the frame,
+// as a draw sees it). The weather deviation's changes to the simulator's weather wait for
+// the weather-changes flight loop (plugin/FlightLoops.h), before the next flight model.
 void MainTick_Frame();
 // Its flight loop: the tick, then the next frame.
 float MainTickFlightLoop(float sinceLastCall, float sinceLastLoop, int counter, void* refcon);
