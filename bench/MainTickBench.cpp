@@ -4,11 +4,11 @@
 // the radio box drawing text, parked and during an exchange). The host runs without
 // rasterisation: every draw callback and its GL and text calls run, but no pixel is drawn,
 // so the software rasteriser's work is not counted as the plugin's.
-// Beside the frame's time, the draw callback itself is timed by the host through its call
-// observer: "draw_cpu_us" is its CPU per frame, the whole; "draw_host_us" the host's share,
-// the time inside the SDK calls it makes (the strings drawn and measured, the graphics
-// state, the dataref reads; xpsim::setHostCallTiming); "draw_own_us" the plugin's own CPU,
-// the whole less the host's share and less the clock reads that timing adds per SDK call
+// Beside the frame's time, the draw callback itself (with the main tick: its flight loop and
+// the main window's draw callback) is timed by the host through its call observer: "draw_cpu_us" is its CPU per frame,
+// the whole; "draw_host_us" the host's share, the time inside the SDK calls it makes (the strings drawn and measured,
+// the graphics state, the dataref reads; xpsim::setHostCallTiming); "draw_own_us" the plugin's own CPU, the whole less
+// the host's share and less the clock reads that timing adds per SDK call
 // ("sdk_calls" per frame). GL calls count as the callback's own.
 #include <benchmark/benchmark.h>
 
@@ -48,20 +48,25 @@ void startSampleAtGate(double knots, bool autostart = false) {
     xpsim::setGroundSpeedKnots(knots);
 }
 
-// The draw callback of one window, added up frame by frame while the benchmark runs.
+// The draw callback of one window, and a flight loop's callback when one is named, added up
+// frame by frame while the benchmark runs.
 struct DrawTimes {
-    const XPLMWindowID* drawn = nullptr;  // the window whose draw callback is timed
+    const XPLMWindowID* drawn = nullptr;     // the window whose draw callback is timed
+    const XPLMFlightLoopID* loop = nullptr;  // the flight loop timed with it, if any
     double clockReadMs = 0.0;
     double cpuMs = 0.0, hostMs = 0.0, ownMs = 0.0, worstOwnMs = 0.0, worstCpuMs = 0.0;
     long sdkCalls = 0;
 };
 
-void timeDrawCallback(DrawTimes& t, const XPLMWindowID* drawn) {
+void timeDrawCallback(DrawTimes& t, const XPLMWindowID* drawn, const XPLMFlightLoopID* loop = nullptr) {
     t = DrawTimes();
     t.drawn = drawn;
+    t.loop = loop;
     t.clockReadMs = xpsim::setHostCallTiming(true);
     xpsim::setPluginCallObserver([&t](const xpsim::PluginCallTiming& call, void* window) {
-        if (!window || window != *t.drawn) return;
+        const bool drawnWindow = window && window == *t.drawn;
+        const bool timedLoop = t.loop && call.flightLoop && call.flightLoop == *t.loop;
+        if (!drawnWindow && !timedLoop) return;
         const double own = std::max(
             0.0, call.cpuMilliseconds - call.hostMilliseconds - static_cast<double>(call.sdkCalls) * t.clockReadMs);
         t.cpuMs += call.cpuMilliseconds;
@@ -109,14 +114,15 @@ void BM_FrameWithEmptyDrawCallback(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameWithEmptyDrawCallback)->Arg(0)->Arg(15)->ArgName("knots")->Iterations(kFrames);
 
-// The plugin started in this process: its main window's draw callback is the main tick.
+// The plugin started in this process: the main tick, its flight loop and the main window's
+// draw callback (the radio-box strip) together.
 void BM_FrameWithMainTick(benchmark::State& state) {
     startSampleAtGate(static_cast<double>(state.range(0)));
     char name[256], sig[256], desc[256];
     XPluginStart(name, sig, desc);
     xpsim::runFrames(3);  // the first frame reads the airport
     DrawTimes times;
-    timeDrawCallback(times, &window);
+    timeDrawCallback(times, &window, &mainTickLoop);
     for (auto _ : state) xpsim::runFrame();
     reportDrawCallback(state, times);
     XPluginStop();
@@ -139,7 +145,7 @@ void BM_FrameWithMainTickAndRadioText(benchmark::State& state) {
     if (state.range(0) == 1) outputDialogues.back().hasReadbackButtons = true;
     xpsim::runFrames(120);  // the log has slid in
     DrawTimes times;
-    timeDrawCallback(times, &window);
+    timeDrawCallback(times, &window, &mainTickLoop);
     for (auto _ : state) xpsim::runFrame();
     reportDrawCallback(state, times);
     XPluginStop();

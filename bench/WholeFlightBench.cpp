@@ -1,21 +1,18 @@
 // The whole flight, Seattle-Tacoma gate A1 to a Fresno terminal gate
 // (data/scenarios/fresno.scn), flown with the plugin started in this process under the
 // simulated host, without rasterisation (the scenario's screenshots are left out: no pixel
-// is read). Every plugin callback is timed by the host as it returns: the main tick (the
-// main window's draw callback) is added up frame by frame, the flight loops, the other
-// windows and the input callbacks beside it. Between two flights the plugin menu's "Reset
-// plugin" is picked, as the soak does. Counters: the main tick's mean CPU per frame (target
-// below 20 us), its worst frame (CPU and wall time), every callback's mean CPU per frame,
-// and the heap in use after each flight (the process's: the plugin's and the host's, whose
-// log keeps every line). Every callback that held its frame longer than 16 ms is printed
-// with the window it drew and the log's last lines then, which say where the flight was. A
-// callback's time includes the host's work inside the SDK calls it makes (in xpsim: a font
-// face loaded on its first use, a shader compiled for a new GL state, every string drawn
-// and measured); the host times those calls (xpsim::setHostCallTiming), and the main tick's
-// own CPU is its CPU less them (less, too, the clock reads the timing adds per SDK call):
-// the mean and worst frame are given both ways, "main_tick_*" the whole, "main_tick_own_*"
-// the plugin's own. The timing itself adds about two clock reads per SDK call to the whole.
-// Run: vorlane_bench --benchmark_filter=WholeFlight
+// is read). Every plugin callback is timed by the host as it returns: the main tick (its
+// flight loop and the main window's draw callback, the radio-box strip) is added up frame by
+// frame, the other flight loops, the other windows and the input callbacks beside it. Between two flights the plugin
+// menu's "Reset plugin" is picked, as the soak does. Counters: the main tick's mean CPU per frame (target below 20 us),
+// its worst frame (CPU and wall time), every callback's mean CPU per frame, and the heap in use after each flight (the
+// process's: the plugin's and the host's, whose log keeps every line). Every callback that held its frame longer than
+// 16 ms is printed with the window it drew and the log's last lines then, which say where the flight was. A callback's
+// time includes the host's work inside the SDK calls it makes (in xpsim: a font face loaded on its first use, a shader
+// compiled for a new GL state, every string drawn and measured); the host times those calls (xpsim::setHostCallTiming),
+// and the main tick's own CPU is its CPU less them (less, too, the clock reads the timing adds per SDK call): the mean
+// and worst frame are given both ways, "main_tick_*" the whole, "main_tick_own_*" the plugin's own. The timing itself
+// adds about two clock reads per SDK call to the whole. Run: vorlane_bench --benchmark_filter=WholeFlight
 #include <benchmark/benchmark.h>
 
 #include "xpsim/Host.h"
@@ -56,7 +53,7 @@ struct SlowCall {
 
 std::string windowName(void* id) {
     if (!id) return "";
-    if (id == window) return "main window: the main tick";
+    if (id == window) return "main window: the radio-box strip";
     for (const xpsim::WindowInfo& w : xpsim::listWindows())
         if (w.id == id) return w.title.empty() ? "untitled window" : w.title;
     return "a window";
@@ -153,7 +150,7 @@ void BM_WholeFlight(benchmark::State& state) {
         xpsim::setPluginCallObserver([&t](const xpsim::PluginCallTiming& call, void* drawnWindow) {
             const auto& lines = xpsim::logLines();
             t.allCpuMs += call.cpuMilliseconds;
-            if (drawnWindow && drawnWindow == window) {
+            if ((drawnWindow && drawnWindow == window) || (call.flightLoop && call.flightLoop == mainTickLoop)) {
                 const double own = ownMs(call, t.clockReadMs);
                 t.tickCpuMs += call.cpuMilliseconds;
                 t.tickOwnMs += own;

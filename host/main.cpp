@@ -22,15 +22,17 @@ const char* const kUsage =
     "             [--frames N | --seconds S] [--fps F] [--max-speed X] [--slow-callback-ms MS]\n"
     "             [--scenario FILE] [--dataref NAME]...\n"
     "             [--monitors L,T,R,B[;L,T,R,B...]] [--windowed] [--main-menu] [--shuffle-listings]\n"
-    "             [--mac-paths] [--no-raster]\n"
+    "             [--mac-paths] [--no-raster] [--vary-draws SEED]\n"
     "             [--screenshot FILE.png] [--quiet] [--verbose]\n"
     "\n"
     "Loads each plugin into a simulated X-Plane whose root folder is DIR (default: the\n"
     "current folder), runs the scenario, then N frames or S seconds (300 frames when\n"
     "neither a scenario nor a length is given), prints the datarefs asked for and the\n"
     "speech transcript, and unloads the plugins. Exit status: 0 success, 1 a scenario\n"
-    "expectation failed or a plugin called the SDK from a thread other than the\n"
-    "simulator's main thread (named on stderr), 2 bad usage or input, 3 a plugin failed\n"
+    "expectation failed, a plugin called the SDK from a thread other than the\n"
+    "simulator's main thread, or made an SDK call the SDK's documentation forbids (named on\n"
+    "stderr: a window callback left null, a weather setter outside a before-flight-model\n"
+    "flight loop), 2 bad usage or input, 3 a plugin failed\n"
     "to load; a crash in a plugin is reported and ends the program with that signal.\n"
     "At exit it prints the longest wall time one plugin callback took, and which (the start\n"
     "and stop calls apart).\n"
@@ -40,6 +42,8 @@ const char* const kUsage =
     "--slow-callback-ms MS: at exit, also list every callback that took longer than MS.\n"
     "--no-raster: draw callbacks and their GL calls run, but no pixel is drawn; a screenshot\n"
     "             draws its frame again in full.\n"
+    "--vary-draws SEED: each shown window's draw callback runs 0, 1 or 2 times a frame (X-Plane\n"
+    "             promises no count), the counts drawn from SEED: the same seed, the same run.\n"
     "--windowed: the simulator runs in a window, so no monitor is reported to plugins.\n"
     "--main-menu: start at the main menu, with no flight until a scenario places the aircraft.\n"
     "--shuffle-listings: list every folder in a random order.\n"
@@ -123,7 +127,7 @@ int main(int argc, char** argv) {
         } else if (arg == "--sim-root" || arg == "--plugin" || arg == "--scripted-plugin" || arg == "--xp" ||
                    arg == "--frames" || arg == "--seconds" || arg == "--fps" || arg == "--scenario" ||
                    arg == "--dataref" || arg == "--monitors" || arg == "--screenshot" || arg == "--max-speed" ||
-                   arg == "--slow-callback-ms") {
+                   arg == "--slow-callback-ms" || arg == "--vary-draws") {
             const char* v = value(arg.c_str());
             if (!v) return usageError(arg + " needs a value");
             if (arg == "--sim-root")
@@ -153,7 +157,12 @@ int main(int argc, char** argv) {
                     options.maxSpeed = number;
                 else if (arg == "--slow-callback-ms")
                     options.slowCallbackMs = number;
-                else
+                else if (arg == "--vary-draws") {
+                    if (number < 0 || number > 4294967295.0 || number != static_cast<double>(static_cast<long>(number)))
+                        return usageError("--vary-draws needs a whole number from 0, not '" + std::string(v) + "'");
+                    options.varyDrawCalls = true;
+                    options.drawCallSeed = static_cast<unsigned>(number);
+                } else
                     options.fps = number;
             }
         } else {
@@ -266,6 +275,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "xpsim: SDK called from a thread other than the simulator's main thread (%zu call%s): %s\n",
                      offThread.size(), offThread.size() == 1 ? "" : "s", names.c_str());
+        if (status == 0) status = 1;
+    }
+    // So does a call the SDK's documentation forbids: X-Plane may crash on it or ignore it.
+    const std::vector<std::string> forbidden = xpsim::forbiddenCalls();
+    if (!forbidden.empty()) {
+        std::fprintf(stderr, "xpsim: %zu SDK call%s the SDK's documentation forbids:\n", forbidden.size(),
+                     forbidden.size() == 1 ? "" : "s");
+        for (const std::string& f : forbidden) std::fprintf(stderr, "xpsim:   %s\n", f.c_str());
         if (status == 0) status = 1;
     }
     return status;

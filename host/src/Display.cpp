@@ -1,6 +1,7 @@
 // Windows: creation, geometry, stacking, drawing, keyboard focus and the screen
 // (XPLMDisplay). Mouse and key routing lives in Input.cpp.
 #include "Display.h"
+#include "TextRender.h"
 
 #include <algorithm>
 #include <climits>
@@ -214,6 +215,10 @@ void displayReset() {
     s.mouseKnown = false;
     s.vr = false;
     s.vrFrames = 0;
+    s.drawCounts.seed(options().drawCallSeed);
+    s.fixedDrawCalls = -1;
+    if (options().varyDrawCalls)
+        hostLogf("each window's draw callback runs 0, 1 or 2 times a frame (seed %u)", options().drawCallSeed);
 }
 
 void displaySetVr(bool on) {
@@ -226,25 +231,40 @@ void displaySetVr(bool on) {
 
 bool displayVr() { return st().vr; }
 
-void displayDrawFrame() {
+void displayDrawFrame(bool varyCounts) {
     DisplayState& s = st();
     Dispatch dispatch;
     if (s.mouseKnown) dispatchCursor(s.mouseX, s.mouseY);
     std::vector<Window*> order = frontToBack();
     std::reverse(order.begin(), order.end());
+    const bool vary = varyCounts && s.fixedDrawCalls < 0 && options().varyDrawCalls;
+    const int fixed = varyCounts && s.fixedDrawCalls >= 0 ? s.fixedDrawCalls : 1;
     for (Window* w : order) {
         if (!reachable(*w)) continue;  // hidden, disabled, or destroyed by an earlier draw
-        const Rect r = effectiveRect(*w);
-        graphicsBeginWindow(w, r.left, r.top, r.right, r.bottom);
-        Window* saved = s.beingDrawn;
-        s.beingDrawn = w;
-        if (w->draw) {
-            PluginCall call(w->owner, "window draw");
-            w->draw(w, w->refcon);
+        const int count = vary ? static_cast<int>(s.drawCounts() % 3) : fixed;
+        if (count == 0) text::keepLastFrame(w);  // the screen still shows its last picture
+        for (int i = 0; i < count && reachable(*w); ++i) {
+            const Rect r = effectiveRect(*w);
+            text::beginWindow(w);  // a second draw replaces the first one's strings
+            graphicsBeginWindow(w, r.left, r.top, r.right, r.bottom);
+            Window* saved = s.beingDrawn;
+            s.beingDrawn = w;
+            if (w->draw) {
+                PluginCall call(w->owner, "window draw");
+                w->draw(w, w->refcon);
+            }
+            s.beingDrawn = saved;
+            graphicsEndWindow();
         }
-        s.beingDrawn = saved;
-        graphicsEndWindow();
     }
+}
+
+void setDrawCallsPerFrame(int count) {
+    st().fixedDrawCalls = count < 0 ? -1 : std::min(count, 2);
+    if (count < 0)
+        hostLogf("draw callbacks: %s a frame", options().varyDrawCalls ? "0 to 2 times" : "once");
+    else
+        hostLogf("draw callbacks: %d time%s a frame", st().fixedDrawCalls, st().fixedDrawCalls == 1 ? "" : "s");
 }
 
 void* displayWindowBeingDrawn() { return st().beingDrawn; }
@@ -347,9 +367,11 @@ XPLMWindowID XPLMCreateWindowEx(XPLMCreateWindow_t* inParams) {
         {!w->cursor, "cursor"}, {!w->wheel, "wheel"}, {hasRightClick && !w->rightClick, "right-click"}};
     for (const auto& [missing, name] : callbacks)
         if (missing) unset += unset.empty() ? name : std::string(", ") + name;
+    // The SDK's page of XPLMCreateWindowEx: "you must provide functions for every
+    // callback—you may not leave them null". The window is made, and the run fails.
     if (!unset.empty())
-        hostLogf("XPLMCreateWindowEx: plugin %d left callbacks unset (%s); the SDK asks for every one", currentPlugin(),
-                 unset.c_str());
+        recordForbiddenCall("XPLMCreateWindowEx: plugin " + std::to_string(currentPlugin()) +
+                            " left callbacks unset (" + unset + "); the SDK asks for every one");
     if (w->layer < xplm_WindowLayerFlightOverlay || w->layer > xplm_WindowLayerGrowlNotifications) {
         hostLogf("XPLMCreateWindowEx: unknown layer %d; using the floating-window layer", w->layer);
         w->layer = xplm_WindowLayerFloatingWindows;

@@ -7,6 +7,7 @@
 #include "XPLMDisplay.h"
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,8 @@ struct DisplayState {
     bool mouseKnown = false;  // the pointer has been moved since start
     bool vr = false;          // the simulator shows its world in the VR headset
     int vrFrames = 0;         // windows given a frame of their own in the headset so far
+    std::mt19937 drawCounts;  // with Options::varyDrawCalls: each window's draws a frame
+    int fixedDrawCalls = -1;  // setDrawCallsPerFrame: 0 to 2 draws a frame; -1 as Options say
 };
 
 DisplayState& st();

@@ -408,7 +408,7 @@ bool saveScreenshot(const std::string& pngPath, std::string* error) {
         // Draw the last frame again, this time for keeps (with rasterisation, whatever the mode).
         g.renderFrame = true;
         graphicsBeginFrame();
-        displayDrawFrame();
+        displayDrawFrame(false);  // every shown window once, for its pixels
         graphicsEndFrame();
         g.renderFrame = false;
         if (graphicsHaveContext()) applyRasterMode();

@@ -173,6 +173,27 @@ std::vector<std::string> offThreadCalls() {
     return o.calls;
 }
 
+namespace {
+std::vector<std::string>& forbidden() {
+    static std::vector<std::string> calls;
+    return calls;
+}
+}  // namespace
+
+void recordForbiddenCall(const std::string& description) {
+    forbidden().push_back(description);
+    hostLogf("%s", description.c_str());
+    std::fprintf(stderr, "xpsim: %s\n", description.c_str());
+}
+
+std::vector<std::string> forbiddenCalls() { return forbidden(); }
+
+std::vector<std::string> takeForbiddenCalls() {
+    std::vector<std::string> taken;
+    taken.swap(forbidden());
+    return taken;
+}
+
 std::vector<std::string> takeOffThreadCalls() {
     OffThreadCalls& o = offThread();
     const std::lock_guard<std::mutex> lock(o.mutex);

@@ -72,6 +72,11 @@ void weatherPluginUnloaded(int id);
 // thread is refused (recorded by name, reported on stderr, written to Log.txt by the main
 // thread at the next frame) and returns a zero result without touching the simulator.
 bool sdkCallOnMainThread(const char* function);
+// Records an SDK use the documentation forbids (see forbiddenCalls()) and logs it.
+void recordForbiddenCall(const std::string& description);
+// The callback the host is running in plugin code now ("window draw", "before-flight-model
+// flight loop", ...), or null outside any.
+const char* currentPluginCallKind();
 void logOffThreadCalls();  // main thread: writes the calls not yet in Log.txt
 
 template <typename F>
@@ -165,7 +170,9 @@ void processingRunPhase(int phase, float frameSeconds);
 void aircraftStep(double dt);
 void commandsFrame();
 void graphicsBeginFrame();
-void displayDrawFrame();
+// Draws every shown window: its draw callback once, or (Options::varyDrawCalls and
+// varyCounts) 0 to 2 times.
+void displayDrawFrame(bool varyCounts = true);
 void graphicsEndFrame();
 
 // The view: in VR only windows in VR positioning mode are shown, on the monitors only the
@@ -175,6 +182,8 @@ bool displayVr();
 
 // The window whose draw callback is running, or null.
 void* displayWindowBeingDrawn();
+// The flight loop made with XPLMCreateFlightLoop whose callback is running, or null.
+void* processingLoopBeingRun();
 // The window's geometry as drawn (global boxels); false for no window.
 bool displayWindowBounds(void* window, int* left, int* top, int* right, int* bottom);
 // Sets up a window's drawing: called by the display before each draw callback with the

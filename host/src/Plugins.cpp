@@ -161,13 +161,13 @@ PluginCall::~PluginCall() {
         if (!lifecycle && r.observer) {
             // A copy: the observer may replace itself.
             const auto observer = r.observer;
-            observer(
-                PluginCallTiming{ms, currentPluginCallDescription(), frameNumber(), simTime(), cpuMs, hostMs, sdkCalls},
-                displayWindowBeingDrawn());
+            observer(PluginCallTiming{ms, currentPluginCallDescription(), frameNumber(), simTime(), cpuMs, hostMs,
+                                      sdkCalls, processingLoopBeingRun()},
+                     displayWindowBeingDrawn());
         }
         if (ms > longest.milliseconds || slow || mostCpu) {
-            const PluginCallTiming t{ms,      currentPluginCallDescription(), frameNumber(), simTime(), cpuMs, hostMs,
-                                     sdkCalls};
+            const PluginCallTiming t{ms,       currentPluginCallDescription(), frameNumber(), simTime(), cpuMs, hostMs,
+                                     sdkCalls, processingLoopBeingRun()};
             if (ms > longest.milliseconds) longest = t;
             if (slow) r.slow.push_back(t);
             if (mostCpu) r.longestCallbackCpu = t;
@@ -202,6 +202,8 @@ double setHostCallTiming(bool on) {
 }
 
 int currentPlugin() { return reg().current; }
+
+const char* currentPluginCallKind() { return reg().currentWhat; }
 
 bool pluginEnabled(int id) {
     if (id == kSimulatorId || id == kInProcessPluginId) return true;

@@ -40,6 +40,8 @@ State& st() {
     return s;
 }
 
+void* loopBeingRun = nullptr;  // a created loop whose callback runs now
+
 void schedule(Loop& loop, float interval, bool relativeToNow) {
     const double now = simTime();
     const double base = relativeToNow || !loop.calledOnce ? now : loop.lastCallTime;
@@ -91,6 +93,8 @@ void purgeRemoved() {
 
 }  // namespace
 
+void* processingLoopBeingRun() { return loopBeingRun; }
+
 void processingReset() {
     st().loops.clear();
     st().lastDispatch = 0;
@@ -122,10 +126,16 @@ void processingRunPhase(int phase, float) {
         if (l->removed || l->phase != phase || !due(*l) || !pluginEnabled(l->owner)) continue;
         const float sinceMine = static_cast<float>(now - l->lastCallTime);
         float next;
+        void* const savedLoop = loopBeingRun;
+        loopBeingRun = l->legacy ? nullptr : l;
         {
-            PluginCall call(l->owner, "flight loop");
+            // Loops registered with XPLMRegisterFlightLoopCallback run before the flight model.
+            PluginCall call(l->owner, phase == xplm_FlightLoop_Phase_BeforeFlightModel
+                                          ? "before-flight-model flight loop"
+                                          : "after-flight-model flight loop");
             next = l->callback(sinceMine, sinceAny, s.counter, l->refcon);
         }
+        loopBeingRun = savedLoop;
         l = s.loops[i].get();
         if (l->removed) continue;
         l->lastCallTime = now;

@@ -145,6 +145,7 @@ const std::map<std::string, VerbRule>& verbRules() {
         {"top-view", {1, 2, 1, 2}},
         {"shift-origin", {2, 2, 0, 2}},
         {"vr", {1, 1, 0, 0}},
+        {"draw-calls", {1, 1, 0, 0}},
         {"fly-fms", {1, 3, 0, 2}},
         {"terrain-peak", {4, 4, 0, 4}},
         {"storm", {3, 4, 0, 4}},
@@ -301,6 +302,10 @@ bool dropWithinWord(std::vector<std::string>* args, size_t leading) {
     }
     if (step->verb == "follow-levels" && args[0] != "on" && args[0] != "off") {
         *error = "'follow-levels' takes on or off, not '" + args[0] + "'";
+        return false;
+    }
+    if (step->verb == "draw-calls" && args[0] != "0" && args[0] != "1" && args[0] != "2" && args[0] != "as-run") {
+        *error = "'draw-calls' takes 0, 1, 2 or as-run, not '" + args[0] + "'";
         return false;
     }
     if (step->verb == "vr" && args[0] != "on" && args[0] != "off") {
@@ -622,6 +627,8 @@ struct Runner {
             inTurnNext = 0;
         } else if (s.verb == "vr") {
             setVr(a[0] == "on");
+        } else if (s.verb == "draw-calls") {
+            setDrawCallsPerFrame(a[0] == "as-run" ? -1 : static_cast<int>(num(0)));
         } else if (s.verb == "screenshot") {
             if (!saveScreenshot(a[0], &err)) return fail(s, "screenshot failed: " + err, error);
         } else if (s.verb == "click-text") {

@@ -78,6 +78,7 @@ struct TextState {
     // spare ones of an earlier frame, whose strings are written over (no allocation).
     std::vector<DrawnText> current, last;
     size_t used = 0;
+    std::vector<void*> kept;  // shown windows not drawn this frame
     bool warnedMissing = false;
 };
 
@@ -297,12 +298,35 @@ void preload() {
     }
 }
 
-void beginFrame() { ts().used = 0; }
+void beginFrame() {
+    ts().used = 0;
+    ts().kept.clear();
+}
+
+void beginWindow(void* window) {
+    TextState& t = ts();
+    size_t out = 0;
+    for (size_t i = 0; i < t.used; ++i) {
+        if (t.current[i].window == window) continue;
+        if (out != i) std::swap(t.current[out], t.current[i]);
+        ++out;
+    }
+    t.used = out;
+}
+
+void keepLastFrame(void* window) { ts().kept.push_back(window); }
 
 void forgetShown() { ts().last.clear(); }
 
 void endFrame() {
     TextState& t = ts();
+    for (void* window : t.kept)
+        for (const DrawnText& rec : t.last) {
+            if (rec.window != window) continue;
+            if (t.used == t.current.size()) t.current.emplace_back();
+            t.current[t.used++] = rec;
+        }
+    t.kept.clear();
     t.current.resize(t.used);
     t.last.swap(t.current);
     t.used = 0;

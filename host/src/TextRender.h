@@ -24,6 +24,11 @@ void endFrame();
 // The view changed (into VR or out of it): what the last frame showed is no longer seen, and
 // nothing is until the next frame is drawn.
 void forgetShown();
+// A window's draw begins: strings it drew earlier in this frame are dropped (a draw
+// callback run twice shows its last picture).
+void beginWindow(void* window);
+// A shown window not drawn this frame: the strings of its latest draw stay on record.
+void keepLastFrame(void* window);
 // Draws with the current GL matrices and records the string as drawn by `window`.
 // (x, y) is the baseline's start; wrapWidth (> 0) wraps at spaces onto lines below.
 // glOk is false when there is no GL context: the string is only recorded. Without

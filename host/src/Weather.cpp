@@ -1,5 +1,6 @@
 // Weather set by plugins at locations and airports (X-Plane 12).
 //
+// The setting calls are taken only in a before-flight-model flight loop (see setterAllowed).
 // Each plugin owns its records. Set and erase calls between XPLMBeginWeatherUpdate and
 // XPLMEndWeatherUpdate are collected and applied at the End call (End with incremental 0
 // first erases all of the plugin's records); calls made outside a batch are applied at
@@ -282,6 +283,18 @@ void submit(const char* fn, Op op) {
     apply(owner, op);
 }
 
+// X-Plane takes weather changes only from a plugin's before-flight-model flight loop (the
+// SDK's pages of the six setting calls: "It should be called only during the pre-flight
+// loop callback"). A call from any other callback is refused and fails the run; one made
+// outside every host callback (a test driving plugin code itself) is let through.
+bool setterAllowed(const char* fn) {
+    const char* kind = currentPluginCallKind();
+    if (!kind || std::strcmp(kind, "before-flight-model flight loop") == 0) return true;
+    recordForbiddenCall(std::string(fn) + " called by plugin " + std::to_string(currentPlugin()) + " in its " + kind +
+                        ": refused, X-Plane takes it only in a before-flight-model flight loop");
+    return false;
+}
+
 bool validLatLon(const char* fn, double lat, double lon) {
     if (std::isfinite(lat) && std::isfinite(lon) && std::fabs(lat) <= 90.0 && std::fabs(lon) <= 180.0) return true;
     hostLogf("%s: %f, %f is not a location", fn, lat, lon);
@@ -394,6 +407,7 @@ int XPLMGetWeatherAtLocation(double latitude, double longitude, double altitude_
 
 void XPLMBeginWeatherUpdate(void) {
     XPSIM_MAIN_THREAD_ONLY(XPLMBeginWeatherUpdate);
+    if (!setterAllowed("XPLMBeginWeatherUpdate")) return;
     const int owner = currentPlugin();
     auto& batches = ws().batches;
     if (batches.count(owner)) {
@@ -405,6 +419,7 @@ void XPLMBeginWeatherUpdate(void) {
 
 void XPLMEndWeatherUpdate(int isIncremental, int updateImmediately) {
     XPSIM_MAIN_THREAD_ONLY(XPLMEndWeatherUpdate);
+    if (!setterAllowed("XPLMEndWeatherUpdate")) return;
     (void)updateImmediately;  // changes always take effect at once here
     const int owner = currentPlugin();
     auto it = ws().batches.find(owner);
@@ -427,6 +442,7 @@ void XPLMEndWeatherUpdate(int isIncremental, int updateImmediately) {
 void XPLMSetWeatherAtLocation(double latitude, double longitude, double ground_altitude_msl,
                               XPLMWeatherInfo_t* in_info) {
     XPSIM_MAIN_THREAD_ONLY(XPLMSetWeatherAtLocation);
+    if (!setterAllowed("XPLMSetWeatherAtLocation")) return;
     const char* fn = "XPLMSetWeatherAtLocation";
     if (!validIn(fn, in_info) || !validLatLon(fn, latitude, longitude)) return;
     Op op(OpKind::SetLocation);
@@ -439,6 +455,7 @@ void XPLMSetWeatherAtLocation(double latitude, double longitude, double ground_a
 
 void XPLMEraseWeatherAtLocation(double latitude, double longitude) {
     XPSIM_MAIN_THREAD_ONLY(XPLMEraseWeatherAtLocation);
+    if (!setterAllowed("XPLMEraseWeatherAtLocation")) return;
     const char* fn = "XPLMEraseWeatherAtLocation";
     if (!validLatLon(fn, latitude, longitude)) return;
     Op op(OpKind::EraseLocation);
@@ -449,6 +466,7 @@ void XPLMEraseWeatherAtLocation(double latitude, double longitude) {
 
 void XPLMSetWeatherAtAirport(const char* airport_id, XPLMWeatherInfo_t* in_info) {
     XPSIM_MAIN_THREAD_ONLY(XPLMSetWeatherAtAirport);
+    if (!setterAllowed("XPLMSetWeatherAtAirport")) return;
     const char* fn = "XPLMSetWeatherAtAirport";
     if (!airport_id || !*airport_id) {
         hostLogf("%s: no airport given", fn);
@@ -463,6 +481,7 @@ void XPLMSetWeatherAtAirport(const char* airport_id, XPLMWeatherInfo_t* in_info)
 
 void XPLMEraseWeatherAtAirport(const char* airport_id) {
     XPSIM_MAIN_THREAD_ONLY(XPLMEraseWeatherAtAirport);
+    if (!setterAllowed("XPLMEraseWeatherAtAirport")) return;
     const char* fn = "XPLMEraseWeatherAtAirport";
     if (!airport_id || !*airport_id) {
         hostLogf("%s: no airport given", fn);

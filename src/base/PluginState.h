@@ -4,11 +4,15 @@
 #include "base/HostVersions.h"
 
 #include "XPLMDisplay.h"
+#include "XPLMProcessing.h"
 
 #include <string>
 
 extern int xpVersion;        // simulator version as first read at start (logged only)
-extern XPLMWindowID window;  // the main window, whose draw callback is the main tick
+extern XPLMWindowID window;  // the main window, whose draw callback draws the radio-box strip
+// The main tick's flight loop (plugin/MainTick.h): made at start-up, null before it and
+// after stop.
+extern XPLMFlightLoopID mainTickLoop;
 extern int engineRunning;    // cleared by the plane-loaded message; pilotObj.engineRunning is authoritative
 // 1 once the maker's earlier ATC plugin was found loaded and disabled (the plugin's
 // flight loop sets it); the flight information panel shows it. Stays set for the run.

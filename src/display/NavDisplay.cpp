@@ -265,7 +265,7 @@ void NavDisplay_Create() {
     params.refcon = nullptr;
     params.decorateAsFloatingWindow = xplm_WindowDecorationRoundRectangle;
     params.layer = xplm_WindowLayerFloatingWindows;
-    params.handleRightClickFunc = nullptr;
+    params.handleRightClickFunc = VORLANE_GUARDED(NavDisplay_RightClickCB);
     navDisplayWindow = XPLMCreateWindowEx(&params);
     if (!navDisplayWindow) {
         PrintDebug(kTag, "ERROR: XPLMCreateWindowEx returned NULL!");
@@ -411,6 +411,10 @@ XPLMCursorStatus NavDisplay_CursorCB(XPLMWindowID window, int x, int y, void*) {
             if (x >= navDisplayTabLeft[tab] && x <= navDisplayTabRight[tab]) return xplm_CursorArrow;
     if (x > left + kNavDirectToLeft && x <= left + kNavListRight) return xplm_CursorArrow;
     return xplm_CursorDefault;
+}
+
+int NavDisplay_RightClickCB(XPLMWindowID window, int, int, XPLMMouseStatus, void*) {
+    return hiddenBySimulator(window) ? 0 : 1;
 }
 
 int NavDisplay_WheelCB(XPLMWindowID window, int x, int y, int, int clicks, void*) {

@@ -44,6 +44,8 @@ void NavDisplay_KeyCB(XPLMWindowID window, char key, XPLMKeyFlags flags, char vi
                       int losingFocus);
 XPLMCursorStatus NavDisplay_CursorCB(XPLMWindowID window, int x, int y, void* refcon);
 int NavDisplay_WheelCB(XPLMWindowID window, int x, int y, int wheel, int clicks, void* refcon);
+// The display has no right-click action: the click is taken, so it reaches nothing behind.
+int NavDisplay_RightClickCB(XPLMWindowID window, int x, int y, XPLMMouseStatus status, void* refcon);
 
 // One point of a procedure preview. Kinds: 0 departure runway end, 1 SID fix, 3 STAR fix
 // or last route fix, 6 arrival runway end, 7 approximation or pattern point, 8 final point.

@@ -205,10 +205,22 @@ void QueuePilotReadback(const char* text) {
     pipeline.dispatch(&pilotObj, m, "QueuePilotReadback");
 }
 
+// Changes to the simulator's weather, made by the weather-changes flight loop: the
+// simulator takes them only in a before-flight-model flight loop, while the navigation
+// check, a reset or a menu decides them elsewhere.
+struct WeatherChange {
+    bool inject = false;  // else erase
+    double lat = 0.0, lon = 0.0, groundM = 0.0;
+};
+std::vector<WeatherChange>& weatherChanges() {
+    static std::vector<WeatherChange> changes;
+    return changes;
+}
+
 void eraseInjectedCell(pilot* f) {
     WeatherDeviationState& s = wx(f);
     if (!s.cellInjected) return;
-    WeatherSim_Erase(s.injectLat, s.injectLon);
+    weatherChanges().push_back({false, s.injectLat, s.injectLon, 0.0});
     s.cellInjected = false;
 }
 
@@ -217,7 +229,7 @@ bool injectCell(pilot* f) {
     if (!WeatherSim_CanInject()) return false;
     const double groundM =
         CalcolaGroundElevation(static_cast<float>(s.stormLat), static_cast<float>(s.stormLon)) * kMetresPerFoot;
-    if (!WeatherSim_InjectStorm(s.stormLat, s.stormLon, groundM, kCellRadiusNm)) return false;
+    weatherChanges().push_back({true, s.stormLat, s.stormLon, groundM});
     s.injectLat = s.stormLat;
     s.injectLon = s.stormLon;
     return true;
@@ -780,8 +792,24 @@ void WeatherDeviation_ResetState(pilot* f) {
 
 void WeatherDeviation_Stop(pilot* f) {
     if (!f) return;
-    wx(f).injectPending = false;  // never injected now
-    eraseInjectedCell(f);
+    WeatherDeviationState& s = wx(f);
+    s.injectPending = false;  // never injected now
+    // No flight loop runs after stop to make a weather change in: a cell injected stays
+    // with the weather this plugin set.
+    if (s.cellInjected || !weatherChanges().empty())
+        LogInfo(kTag, "stop: the injected weather cell is left to the simulator");
+    s.cellInjected = false;
+    weatherChanges().clear();
+}
+
+void WeatherDeviation_ApplyWeatherChanges() {
+    for (const WeatherChange& c : weatherChanges()) {
+        if (c.inject)
+            WeatherSim_InjectStorm(c.lat, c.lon, c.groundM, kCellRadiusNm);
+        else
+            WeatherSim_Erase(c.lat, c.lon);
+    }
+    weatherChanges().clear();
 }
 
 void WeatherDeviation_DeveloperCreateStormAhead(pilot* f, float distanceNm) {

@@ -22,11 +22,17 @@ void WeatherDeviation_HandleDeviationRequest(pilot* flight);
 void WeatherDeviation_OnFlightPlanIndexChanged(pilot* flight, int oldIndex, int newIndex);
 
 // The new-flight reset of the weather deviation: erases a cell injected into the
-// simulator's weather and returns to idle.
+// simulator's weather (through WeatherDeviation_ApplyWeatherChanges) and returns to idle.
 void WeatherDeviation_ResetState(pilot* flight);
 
-// At plugin stop: removes a cell injected into the simulator's weather.
+// At plugin stop: forgets the injected cell and the changes not yet made. The simulator
+// takes weather changes only in a before-flight-model flight loop, so nothing is erased.
 void WeatherDeviation_Stop(pilot* flight);
+
+// Makes the changes to the simulator's weather decided since the last call (the developer
+// storm's cell injected, a cell erased), in their order. Called by a before-flight-model
+// flight loop, the only place the simulator takes them.
+void WeatherDeviation_ApplyWeatherChanges();
 
 // How strong the weather of one sample is, 0..1; 0.72 or more is a cell.
 float WeatherDeviation_Severity(const WeatherSample& sample);

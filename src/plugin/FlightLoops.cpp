@@ -7,6 +7,7 @@
 #include "base/Pilot.h"
 #include "base/PluginState.h"
 #include "base/Settings.h"
+#include "enroute/WeatherDeviation.h"
 #include "radio/LlmService.h"
 #include "radio/Speech.h"
 #include "taxi/TaxiArrows.h"
@@ -116,6 +117,11 @@ float LlmQueueFlightLoop(float, float, int, void*) {
 float BackgroundResultsFlightLoop(float, float, int, void*) {
     BackgroundJobs_DrainAll();
     Speech_HoldFrequency();
+    return kEveryFrame;
+}
+
+float WeatherChangesFlightLoop(float, float, int, void*) {
+    WeatherDeviation_ApplyWeatherChanges();
     return kEveryFrame;
 }
 

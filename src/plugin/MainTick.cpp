@@ -1,9 +1,11 @@
 // The main tick drives every subsystem once a frame, in a fixed order: a pending snapshot
 // restore, the runway dialogs' close-box guard, pause and ground state with the phase
-// watchdog, deferred SID filing, the main window, the first-frame set-up, altitude and
-// COM1, the radio (release, readback watch, radio log, tuned facility, play-out), position
-// and cached values, pending filings and the parking choice, the holding-point and runway
-// watches, the navigation check, the frequency change and the unauthorized-move calls.
+// watchdog, deferred SID filing, the frame counter, the first-frame set-up, altitude and
+// COM1, the radio (release, readback watch, tuned facility, play-out), position and cached
+// values, pending filings and the parking choice, the holding-point and runway watches,
+// the navigation check, the frequency change and the unauthorized-move calls. It runs in a
+// flight loop after the flight model; the main window's draw callback draws the strip and
+// the radio log.
 #include "plugin/MainTick.h"
 #include "base/GeoConstants.h"
 
@@ -281,6 +283,16 @@ void MainTick_Init() {
 }
 
 void MyDrawWindowCallback(XPLMWindowID inWindowID, void*) {
+    MainWindow_Update(inWindowID);
+    if (radioLogEnabled && radioLogAnimProgress > 0.001f) ShowDialogMessages();
+}
+
+float MainTickFlightLoop(float, float, int, void*) {
+    MainTick_Frame();
+    return -1.0f;
+}
+
+void MainTick_Frame() {
     pilot& f = pilotObj;
     FlightState_ProcessPendingRestore();
     watchSettingChanges(f);
@@ -293,13 +305,11 @@ void MyDrawWindowCallback(XPLMWindowID inWindowID, void*) {
     frequenzaUtente = actualFrequency;
     deferredSidFiling(f);
     countFrame(XPLMGetElapsedTime());
-    MainWindow_Update(inWindowID);
 
     if (!alreadyChecked) FirstFrameSetUp();
 
     readAltitudeAndRadio(f);
     Radio_ReleaseAndWatchReadback(f);
-    if (radioLogEnabled && radioLogAnimProgress > 0.001f) ShowDialogMessages();
     OSD_ResetDebugColumns();
     Radio_UpdateTunedFacility(f);
     f.engineRunning = DataRefs_ReadFirstInt(acfEngineStartedRef);

@@ -132,6 +132,32 @@ const XPLMFlightLoop_f kLlmDownloadStatusLoop = VORLANE_GUARDED_OR(LlmDownloadSt
 const XPLMFlightLoop_f kTrafficAutotestLoop = VORLANE_GUARDED_OR(TrafficAutotestFlightLoop, 1.0f);
 // The ground checks are registered (and not yet unregistered by a stop).
 bool groundChecksRegistered = false;
+// The weather-changes loop, made with the main tick's (null until start-up makes them).
+XPLMFlightLoopID weatherChangesLoop = nullptr;
+
+XPLMFlightLoopID createEveryFrameLoop(XPLMFlightLoopPhaseType phase, XPLMFlightLoop_f callback) {
+    XPLMCreateFlightLoop_t params{};
+    params.structSize = sizeof params;
+    params.phase = phase;
+    params.callbackFunc = callback;
+    params.refcon = nullptr;
+    const XPLMFlightLoopID loop = XPLMCreateFlightLoop(&params);
+    // First called by the first frame from now (as the main window's first draw was): a
+    // millisecond, which every frame's time step passes; then every frame.
+    if (loop) XPLMScheduleFlightLoop(loop, 0.001f, 1);
+    return loop;
+}
+
+// The main tick runs once a frame in a flight loop of its own after the flight model,
+// whether or not any window is drawn; the weather deviation's changes to the simulator's
+// weather are made before the flight model, the only place the simulator takes them.
+void startMainTick() {
+    weatherChangesLoop = createEveryFrameLoop(xplm_FlightLoop_Phase_BeforeFlightModel,
+                                              VORLANE_GUARDED_OR(WeatherChangesFlightLoop, -1.0f));
+    mainTickLoop =
+        createEveryFrameLoop(xplm_FlightLoop_Phase_AfterFlightModel, VORLANE_GUARDED_OR(MainTickFlightLoop, -1.0f));
+    if (!mainTickLoop) LogError(kStartTag, "the main tick's flight loop could not be made: the ATC will not run");
+}
 
 int startPlugin(char* outName, char* outSig, char* outDesc) {
     // Every path from the simulator in POSIX form (UTF-8, '/'): without this, X-Plane on macOS
@@ -231,6 +257,7 @@ int startPlugin(char* outName, char* outSig, char* outDesc) {
         Clearance_Init();
     }
     if (developerDEBUG) XPLMRegisterFlightLoopCallback(kTrafficAutotestLoop, 1.0f, nullptr);
+    startMainTick();
     return 1;
 }
 
@@ -246,6 +273,10 @@ void stopPlugin() {
     // The other flight loops go with the plugin when the simulator unloads it.
     if (groundChecksRegistered) XPLMUnregisterFlightLoopCallback(kGroundChecksLoop, nullptr);
     groundChecksRegistered = false;
+    if (mainTickLoop) XPLMDestroyFlightLoop(mainTickLoop);
+    mainTickLoop = nullptr;
+    if (weatherChangesLoop) XPLMDestroyFlightLoop(weatherChangesLoop);
+    weatherChangesLoop = nullptr;
 
     TaxiArrows_Cleanup();
     OSD_Destroy(&flightInfoOSD);

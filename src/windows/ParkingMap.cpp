@@ -528,6 +528,9 @@ int wheelMap(XPLMWindowID, int, int, int, int clicks, void*) {
 
 void keyMap(XPLMWindowID, char, XPLMKeyFlags, char, void*, int) {}
 
+// The map has no right-click action: the click is taken, so it reaches nothing behind.
+int rightClickMap(XPLMWindowID, int, int, XPLMMouseStatus, void*) { return 1; }
+
 void rememberPosition() {
     if (!parkingMapWindow || VrWindows_InVr(parkingMapWindow)) return;  // none on the monitors in VR
     int left = 0, top = 0;
@@ -750,7 +753,7 @@ void ParkingMap_Show(const Parser& airport) {
     params.refcon = nullptr;
     params.decorateAsFloatingWindow = xplm_WindowDecorationRoundRectangle;
     params.layer = xplm_WindowLayerFloatingWindows;
-    params.handleRightClickFunc = nullptr;
+    params.handleRightClickFunc = VORLANE_GUARDED(rightClickMap);
     parkingMapWindow = XPLMCreateWindowEx(&params);
     XPLMSetWindowPositioningMode(parkingMapWindow, xplm_WindowPositionFree, -1);
     XPLMSetWindowResizingLimits(parkingMapWindow, 500, 400, 2000, 1400);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "FreshFlight.h"
+#include "IdleWindowCallbacks.h"
 #include "base/DataRefs.h"
 #include "base/EntryGuard.h"
 
@@ -66,6 +67,7 @@ TEST_F(EntryGuardTest, ThrowingCallbacksAreLoggedOnceAndTheSimulatorGoesOn) {
     params.drawWindowFunc = VORLANE_GUARDED(ThrowingDrawCallback);
     params.handleMouseClickFunc = VORLANE_GUARDED(ThrowingClickCallback);
     params.layer = xplm_WindowLayerFloatingWindows;
+    testsupport::setIdleWindowCallbacks(params);
     XPLMWindowID window = XPLMCreateWindowEx(&params);
     ASSERT_NE(window, nullptr);
 

@@ -5,6 +5,7 @@
 // aircraft's labels and hover block, the label line, the text block's placement, the scale
 // bar, and the status notices expiring and moving down under a countdown.
 #include "FreshFlight.h"
+#include "IdleWindowCallbacks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +73,7 @@ std::vector<xpsim::DrawnText> drawnInFrame(std::function<void()> draw) {
     params.visible = 1;
     params.drawWindowFunc = drawingCallback;
     params.layer = xplm_WindowLayerFloatingWindows;
+    testsupport::setIdleWindowCallbacks(params);
     XPLMWindowID window = XPLMCreateWindowEx(&params);
     xpsim::runFrame();
     XPLMDestroyWindow(window);

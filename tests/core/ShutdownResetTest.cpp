@@ -229,19 +229,20 @@ TEST_F(ShutdownResetTest, StopReleasesEachThingOnceAndAReloadRegistersEachOnce) 
     const int me = xpsim::inProcessPluginId();
     for (const char* c : kCommands) EXPECT_EQ(xpsim::commandHandlerCount(c), 1) << c;
     const int loops = xpsim::flightLoopCount(me);
-    EXPECT_EQ(loops, 6) << "conflict check, ground checks, teleport watch, the two language-model loops and the "
-                           "workers' results";
+    EXPECT_EQ(loops, 8) << "conflict check, ground checks, teleport watch, the two language-model loops, the "
+                           "workers' results, the weather changes and the main tick";
     ASSERT_NE(window, nullptr);
 
     XPluginStop();
     for (const char* c : kCommands) EXPECT_EQ(xpsim::commandHandlerCount(c), 0) << c;
-    EXPECT_EQ(xpsim::flightLoopCount(me), loops - 1) << "only the ground checks are unregistered";
+    EXPECT_EQ(xpsim::flightLoopCount(me), loops - 3)
+        << "only the ground checks are unregistered, the main tick's and the weather changes' loops destroyed";
     EXPECT_EQ(window, nullptr);
     EXPECT_NE(testsupport::readFile(settingsPath()).find("[General]"), std::string::npos)
         << "the settings are written at stop";
 
     XPluginStop();  // a second stop finds nothing left to release
-    EXPECT_EQ(xpsim::flightLoopCount(me), loops - 1);
+    EXPECT_EQ(xpsim::flightLoopCount(me), loops - 3);
     started_ = false;
 
     // The simulator unloads the plugin and loads it again.

@@ -606,7 +606,9 @@ TEST_F(WeatherDeviationTest, StepClimbWhileDeviatingQueuesNoResume) {
 }
 
 // The developer storm: injected into the simulator's weather only where the simulator can
-// also erase it, advised like a cell found ahead, and erased at reset and at stop.
+// also erase it, advised like a cell found ahead, and erased at reset; the changes are made
+// by the weather-changes flight loop (WeatherDeviation_ApplyWeatherChanges), the only place
+// the simulator takes them, so at stop, after which no flight loop runs, the cell is left.
 TEST_F(WeatherDeviationTest, DeveloperStormIsInjectedOnlyWhereItCanBeErased) {
     for (int xplm : {420, 411}) {
         SCOPED_TRACE(xplm);
@@ -623,6 +625,7 @@ TEST_F(WeatherDeviationTest, DeveloperStormIsInjectedOnlyWhereItCanBeErased) {
         xpsim::runSeconds(50.0);
         WeatherDeviation_Tick(&pilotObj);
         EXPECT_EQ(s.cellInjected, xplm == 420);
+        WeatherDeviation_ApplyWeatherChanges();
         WeatherSample w;
         ASSERT_TRUE(WeatherSim_Sample(s.stormLat, s.stormLon, 35000 * 0.3048, &w));
         EXPECT_EQ(WeatherDeviation_Severity(w) >= kWeatherCellSeverity, xplm == 420) << "the cell in the weather";
@@ -631,14 +634,17 @@ TEST_F(WeatherDeviationTest, DeveloperStormIsInjectedOnlyWhereItCanBeErased) {
         const double lat = s.stormLat, lon = s.stormLon;
         if (xplm == 420) {
             WeatherDeviation_Stop(&pilotObj);
+            EXPECT_FALSE(s.cellInjected);
             ASSERT_TRUE(WeatherSim_Sample(lat, lon, 35000 * 0.3048, &w));
-            EXPECT_LT(WeatherDeviation_Severity(w), 0.01f) << "erased at stop";
+            EXPECT_GE(WeatherDeviation_Severity(w), kWeatherCellSeverity) << "no weather change at stop";
             pilotObj.weatherDeviation.injectPending = true;  // once more, for the reset
             WeatherDeviation_Tick(&pilotObj);
             ASSERT_TRUE(s.cellInjected);
+            WeatherDeviation_ApplyWeatherChanges();
         }
         WeatherDeviation_ResetState(&pilotObj);
         EXPECT_FALSE(s.cellInjected);
+        WeatherDeviation_ApplyWeatherChanges();
         ASSERT_TRUE(WeatherSim_Sample(lat, lon, 35000 * 0.3048, &w));
         EXPECT_LT(WeatherDeviation_Severity(w), 0.01f) << "nothing left after the reset";
         developerDEBUG = false;

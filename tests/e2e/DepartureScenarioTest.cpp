@@ -139,6 +139,33 @@ TEST(DepartureScenario, FromTheGateThroughEveryExchangeInOrder) {
         EXPECT_FALSE(testsupport::readFile(run.workDir + "/" + shot).empty()) << shot;
 }
 
+// The demo's IFR clearance asked for, then X-Plane draws no window at all for a while (it
+// promises no draw callback): delivery still answers, and the readback clicked once the
+// radio box is drawn again is answered with nothing drawn either. The ATC runs whatever is
+// shown.
+TEST(DepartureScenario, TheClearanceIsHeardWhileNoWindowIsDrawn) {
+    std::string scenario;
+    std::istringstream demo(testsupport::readFile(kScenario));
+    for (std::string line; std::getline(demo, line);) {
+        scenario += line + "\n";
+        if (line.rfind("click-text \"^Request IFR Clearance$\"", 0) == 0) break;
+    }
+    scenario += R"scn(
+draw-calls 0
+expect speech "delivery.*request IFR clearance to PORTLAND INTL" within 30
+expect speech "PORTLAND INTL.*one six left.*squawk" within 30
+draw-calls as-run
+click-text "^Readback$" within 30
+draw-calls 0
+expect speech "readback correct.*one two one decimal seven zero zero" within 60
+)scn";
+    const std::string work = testsupport::makeTempDir("departure-undrawn");
+    const DepartureRun run =
+        fly("departure-undrawn", "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n", "", "30",
+            testsupport::writeFile(work, "undrawn.scn", scenario));
+    EXPECT_EQ(run.process.exitCode, 0) << run.process.output;
+}
+
 // The same flight with the cloud voices from the stand-in speech service (its certificate
 // verified against its own authority): every message is asked for once and its sound comes
 // out of OpenAL, in the order the messages were spoken.

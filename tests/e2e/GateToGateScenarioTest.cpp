@@ -9,7 +9,9 @@
 // phase to LANDED; every transmission is heard once, in order, from the one who should say it;
 // none had to be reminded or repeated (nothing was left unanswered for a safety net or a
 // time-out to catch); and the aircraft ends stopped where it parks: by the gate picked on the
-// map, or at the pilot's own choice of stand.
+// map, or at the pilot's own choice of stand. X-Plane promises no count of draw callbacks a
+// frame: each window's runs 0, 1 or 2 times a frame here (xpsim --vary-draws, one seed a
+// flight, so a run is repeatable).
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -71,6 +73,8 @@ Flight fly(const std::string& name, bool inVr) {
                                              scenario,
                                              "--fps",
                                              "10",
+                                             "--vary-draws",
+                                             "11",
                                              "--verbose",
                                              "--dataref",
                                              "sim/flightmodel/position/latitude",

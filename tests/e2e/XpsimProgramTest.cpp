@@ -147,6 +147,20 @@ TEST(XpsimProgram, AnSdkCallFromAPluginThreadFailsTheRunAndIsNamed) {
               std::string::npos);
 }
 
+// Calls the SDK's documentation forbids fail the run, each named: a window made without a
+// right-click callback, and a weather change from a command handler (refused).
+TEST(XpsimProgram, AnSdkCallTheDocumentationForbidsFailsTheRunAndIsNamed) {
+    const XpsimRun run = runXpsim({"--plugin", testsupport::testPlugin("button_plugin"), "--no-raster", "--scenario",
+                                   scenario("frames 2\ncommand xpsim_test/forbidden_calls\nframes 2\n")});
+    ASSERT_FALSE(run.result.signaled) << run.result.output;
+    EXPECT_EQ(run.result.exitCode, 1) << run.result.output;
+    for (const char* named : {"2 SDK calls the SDK's documentation forbids",
+                              "left callbacks unset (right-click); the SDK asks for every one",
+                              "XPLMBeginWeatherUpdate called by plugin 2 in its command handler: refused"})
+        EXPECT_NE(run.result.output.find(named), std::string::npos) << named << "\n" << run.result.output;
+    EXPECT_NE(run.log().find("X-Plane takes it only in a before-flight-model flight loop"), std::string::npos);
+}
+
 TEST(XpsimProgram, ScenariosReadAndClickDrawnTextAndTakeScreenshots) {
     const std::string dir = testsupport::makeTempDir("shot");
     const std::string shot = dir + "/scenario.png";

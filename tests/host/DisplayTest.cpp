@@ -647,7 +647,8 @@ TEST_F(DisplayLifetime, BadWindowIdsAreLoggedAndIgnored) {
     tooShort.structSize = 40;
     EXPECT_EQ(XPLMCreateWindowEx(&tooShort), nullptr);
     EXPECT_EQ(logCount("XPLMCreateWindowEx"), createLines + 2);
-    // Unset callbacks are tolerated and named.
+    // Unset callbacks are named, and kept to fail the run; the window is still made.
+    xpsim::takeForbiddenCalls();
     XPLMCreateWindow_t drawOnly{};
     drawOnly.structSize = sizeof drawOnly;
     drawOnly.left = 0, drawOnly.top = 100, drawOnly.right = 100, drawOnly.bottom = 0;
@@ -655,6 +656,9 @@ TEST_F(DisplayLifetime, BadWindowIdsAreLoggedAndIgnored) {
     XPLMWindowID sparse = XPLMCreateWindowEx(&drawOnly);
     EXPECT_NE(sparse, nullptr);
     EXPECT_EQ(logCount("left callbacks unset (click, key, cursor, wheel, right-click)"), 1u);
+    const std::vector<std::string> forbidden = xpsim::takeForbiddenCalls();
+    ASSERT_EQ(forbidden.size(), 1u);
+    EXPECT_NE(forbidden[0].find("left callbacks unset (click, key, cursor, wheel, right-click)"), std::string::npos);
     XPLMDestroyWindow(sparse);
     XPLMGetAllMonitorBoundsGlobal(nullptr, nullptr);
     EXPECT_EQ(logCount("XPLMGetAllMonitorBoundsGlobal"), 1u);

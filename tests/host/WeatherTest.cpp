@@ -4,12 +4,20 @@
 #define XPLM400 1
 #define XPLM420 1
 #include "HostFixture.h"
+#include "IdleWindowCallbacks.h"
 #include "Internal.h"
 
+#include "XPLMDisplay.h"
+#include "XPLMProcessing.h"
+#include "XPLMUtilities.h"
 #include "XPLMWeather.h"
 
 #include <cstddef>
 #include <cstring>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -205,4 +213,81 @@ TEST_F(WeatherTest, AirportWeatherIsFoundByTheAirportsPosition) {
     std::memset(&metar, 'x', sizeof metar);
     XPLMGetMETARForAirport("KSEA", &metar);
     EXPECT_EQ(metar.buffer[0], '\0') << "no real weather downloaded";
+}
+
+namespace {
+
+double contextLat = 0.0;  // where the callback under test sets its weather
+void setHere() { setAt(contextLat, 8.0, sample(1234.0f)); }
+float setInLoop(float, float, int, void*) {
+    setHere();
+    return 0.0f;
+}
+
+}  // namespace
+
+// X-Plane takes weather changes only in a before-flight-model flight loop, one made with
+// that phase or registered the legacy way (which installs only those). From any other
+// callback every setting call is refused, changes nothing and is kept to fail the run.
+TEST_F(WeatherTest, SettersAreTakenOnlyInABeforeFlightModelFlightLoop) {
+    auto inCreatedLoop = [](int phase) {
+        XPLMCreateFlightLoop_t p{sizeof(XPLMCreateFlightLoop_t), phase, setInLoop, nullptr};
+        const XPLMFlightLoopID loop = XPLMCreateFlightLoop(&p);
+        XPLMScheduleFlightLoop(loop, -1.0f, 1);
+        xpsim::runFrames(2);  // the next frame
+        XPLMDestroyFlightLoop(loop);
+    };
+    struct Case {
+        const char* where;
+        std::function<void()> run;
+        bool taken;
+    } cases[] = {
+        {"before-flight-model flight loop", [&] { inCreatedLoop(xplm_FlightLoop_Phase_BeforeFlightModel); }, true},
+        {"legacy before-flight-model flight loop",
+         [] {
+             XPLMRegisterFlightLoopCallback(setInLoop, -1.0f, nullptr);
+             xpsim::runFrames(2);
+             XPLMUnregisterFlightLoopCallback(setInLoop, nullptr);
+         },
+         true},
+        {"after-flight-model flight loop", [&] { inCreatedLoop(xplm_FlightLoop_Phase_AfterFlightModel); }, false},
+        {"window draw",
+         [] {
+             XPLMCreateWindow_t p{};
+             p.structSize = sizeof p;
+             p.left = 0, p.top = 100, p.right = 100, p.bottom = 0;
+             p.visible = 1;
+             p.drawWindowFunc = [](XPLMWindowID, void*) { setHere(); };
+             testsupport::setIdleWindowCallbacks(p);
+             const XPLMWindowID w = XPLMCreateWindowEx(&p);
+             xpsim::runFrame();
+             XPLMDestroyWindow(w);
+         },
+         false},
+        {"command handler",
+         [] {
+             const XPLMCommandRef c = XPLMCreateCommand("xpsim_test/set_weather", "Sets weather");
+             XPLMRegisterCommandHandler(
+                 c,
+                 [](XPLMCommandRef, XPLMCommandPhase phase, void*) {
+                     if (phase == xplm_CommandBegin) setHere();
+                     return 1;
+                 },
+                 1, nullptr);
+             XPLMCommandOnce(c);
+         },
+         false},
+    };
+    xpsim::takeForbiddenCalls();  // the earlier tests'
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.where);
+        contextLat = 40.0 + static_cast<double>(i);
+        c.run();
+        EXPECT_EQ(readAt(contextLat, 8.0, 0.0).visibility == 1234.0f, c.taken);
+        const std::vector<std::string> refused = xpsim::takeForbiddenCalls();
+        EXPECT_EQ(refused.size(), c.taken ? 0u : 3u) << "Begin, Set and End each refused";
+        for (const std::string& r : refused)
+            EXPECT_NE(r.find(std::string(" in its ") + c.where + ": refused"), std::string::npos) << r;
+    }
 }

@@ -1,6 +1,8 @@
 // A plugin with one button drawn as a label, for the scenario verbs that read and click
 // drawn text, a label its draw callback puts below the window (clipped), and a title with
-// its shadow and a tag drawn over it.
+// its shadow and a tag drawn over it. Its command xpsim_test/forbidden_calls makes two SDK
+// calls the documentation forbids: a window without a right-click callback, and a weather
+// setting from a command handler.
 #include "XPLMDefs.h"
 #include "XPLMDisplay.h"
 #include "XPLMGraphics.h"
@@ -46,6 +48,31 @@ int click(XPLMWindowID, int x, int y, XPLMMouseStatus status, void*) {
     return 1;
 }
 
+void key(XPLMWindowID, char, XPLMKeyFlags, char, void*, int) {}
+XPLMCursorStatus cursor(XPLMWindowID, int, int, void*) { return xplm_CursorDefault; }
+int wheel(XPLMWindowID, int, int, int, int, void*) { return 0; }
+int rightClick(XPLMWindowID, int, int, XPLMMouseStatus, void*) { return 1; }
+
+XPLMWindowID bare = nullptr;
+XPLMCommandRef forbiddenCalls = nullptr;
+
+int onForbiddenCalls(XPLMCommandRef, XPLMCommandPhase phase, void*) {
+    if (phase != xplm_CommandBegin) return 0;
+    XPLMCreateWindow_t p{};
+    p.structSize = sizeof p;
+    p.left = 500, p.top = 600, p.right = 600, p.bottom = 500;
+    p.drawWindowFunc = draw;
+    p.handleMouseClickFunc = click;
+    p.handleKeyFunc = key;
+    p.handleCursorFunc = cursor;
+    p.handleMouseWheelFunc = wheel;
+    p.layer = xplm_WindowLayerFloatingWindows;
+    bare = XPLMCreateWindowEx(&p);  // no right-click callback
+    // Not in a flight loop (the call is looked up, as on a simulator that may lack it).
+    if (auto begin = reinterpret_cast<void (*)()>(XPLMFindSymbol("XPLMBeginWeatherUpdate"))) begin();
+    return 0;
+}
+
 }  // namespace
 
 PLUGIN_API int XPluginStart(char* name, char* sig, char* desc) {
@@ -61,12 +88,22 @@ PLUGIN_API int XPluginStart(char* name, char* sig, char* desc) {
     p.visible = 1;
     p.drawWindowFunc = draw;
     p.handleMouseClickFunc = click;
+    p.handleKeyFunc = key;
+    p.handleCursorFunc = cursor;
+    p.handleMouseWheelFunc = wheel;
+    p.handleRightClickFunc = rightClick;
     p.decorateAsFloatingWindow = xplm_WindowDecorationSelfDecorated;
     p.layer = xplm_WindowLayerFloatingWindows;
     window = XPLMCreateWindowEx(&p);
+    forbiddenCalls = XPLMCreateCommand("xpsim_test/forbidden_calls", "Make two calls the SDK forbids");
+    XPLMRegisterCommandHandler(forbiddenCalls, onForbiddenCalls, 1, nullptr);
     return 1;
 }
-PLUGIN_API void XPluginStop(void) { XPLMDestroyWindow(window); }
+PLUGIN_API void XPluginStop(void) {
+    XPLMUnregisterCommandHandler(forbiddenCalls, onForbiddenCalls, 1, nullptr);
+    XPLMDestroyWindow(window);
+    if (bare) XPLMDestroyWindow(bare);
+}
 PLUGIN_API int XPluginEnable(void) { return 1; }
 PLUGIN_API void XPluginDisable(void) {}
 PLUGIN_API void XPluginReceiveMessage(XPLMPluginID, int, void*) {}

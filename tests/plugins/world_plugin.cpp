@@ -38,6 +38,7 @@ int click(XPLMWindowID, int, int, XPLMMouseStatus, void*) { return 1; }
 void key(XPLMWindowID, char, XPLMKeyFlags, char, void*, int) {}
 XPLMCursorStatus cursor(XPLMWindowID, int, int, void*) { return xplm_CursorDefault; }
 int wheel(XPLMWindowID, int, int, int, int, void*) { return 0; }
+int rightClick(XPLMWindowID, int, int, XPLMMouseStatus, void*) { return 0; }
 
 }  // namespace
 
@@ -99,6 +100,7 @@ PLUGIN_API int XPluginEnable(void) {
     params.handleKeyFunc = key;
     params.handleCursorFunc = cursor;
     params.handleMouseWheelFunc = wheel;
+    params.handleRightClickFunc = rightClick;
     params.decorateAsFloatingWindow = xplm_WindowDecorationNone;
     params.layer = xplm_WindowLayerFlightOverlay;
     state.window = XPLMCreateWindowEx(&params);

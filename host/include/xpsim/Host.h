@@ -33,6 +33,12 @@ struct Options {
     double slowCallbackMs = 0.0;
     // No rasterisation: see setNoRaster().
     bool noRaster = false;
+    // X-Plane gives no promise how often a window's draw callback runs in a frame: on with
+    // varyDrawCalls, each shown window's draw callback runs 0, 1 or 2 times a frame, the
+    // count drawn from a generator seeded with drawCallSeed (the same seed, the same counts).
+    // Off: once a frame.
+    bool varyDrawCalls = false;
+    unsigned drawCallSeed = 0;
 };
 
 // Lifecycle. start() resets every area of the host, opens <root>/Log.txt and loads the
@@ -100,9 +106,14 @@ bool vrEnabled();
 
 // Frames. Each frame advances the simulated clock by 1/fps, runs the before-flight-model
 // flight loops, moves the aircraft, runs the after-flight-model loops, sends Continue to
-// held commands and draws the visible windows.
+// held commands and draws the visible windows (once each, or 0 to 2 times with
+// Options::varyDrawCalls).
 void runFrame();
 void runFrames(long count);
+// From now on each shown window's draw callback runs `count` times a frame (0, 1 or 2; 0:
+// nothing is drawn, the screen keeps its last picture), or with -1 as Options says (once,
+// or 0 to 2 times with varyDrawCalls). start() returns to -1.
+void setDrawCallsPerFrame(int count);
 void runSeconds(double seconds);
 double simTime();    // seconds since start
 long frameNumber();  // frames run so far
@@ -122,6 +133,9 @@ struct PluginCallTiming {
     // accessor, excluded), and how many it made (the outermost ones). 0 when off.
     double hostMilliseconds = 0.0;
     long sdkCalls = 0;
+    // The flight loop run, as XPLMCreateFlightLoop gave its id (an XPLMFlightLoopID); null
+    // for any other callback and for a loop registered with XPLMRegisterFlightLoopCallback.
+    void* flightLoop = nullptr;
 };
 PluginCallTiming longestPluginCallback();
 // The callback (the lifecycle calls aside) that used the most CPU time of the simulator's
@@ -189,6 +203,18 @@ void* simulatorSoundContext();
 std::vector<std::string> offThreadCalls();
 // The same, forgotten afterwards (for a test that makes such a call on purpose).
 std::vector<std::string> takeOffThreadCalls();
+
+// SDK uses the simulator's documentation forbids, each described in a line, in the order
+// they came: a window made by XPLMCreateWindowEx with a callback left null (the window is
+// still made), and a weather setter (XPLMBeginWeatherUpdate, XPLMEndWeatherUpdate,
+// XPLMSetWeatherAtLocation, XPLMEraseWeatherAtLocation, XPLMSetWeatherAtAirport,
+// XPLMEraseWeatherAtAirport) called from a plugin callback other than a before-flight-model
+// flight loop (refused: nothing changes). A setter called outside any host callback (a test
+// driving plugin code itself) is let through. Kept for the whole process, written to
+// Log.txt, and the xpsim program fails the run on any, as on an off-thread call.
+std::vector<std::string> forbiddenCalls();
+// The same, forgotten afterwards (for a test that makes such a call on purpose).
+std::vector<std::string> takeForbiddenCalls();
 
 // Log and speech
 void log(const std::string& line);           // writes "xpsim: <line>\n" to Log.txt
@@ -305,7 +331,9 @@ struct TaxiToResult {
 };
 TaxiToResult taxiTo(double lat, double lon, double knots, double maxSeconds, const std::function<void()>& frame);
 
-// Text drawn with XPLMDrawString during the last completed frame.
+// Text drawn with XPLMDrawString during the last completed frame: of a window drawn more
+// than once in it, its last draw's; of a window shown but not drawn in it
+// (Options::varyDrawCalls), what its latest draw left on the screen.
 struct DrawnText {
     void* window = nullptr;  // the window whose draw callback drew it, null outside one
     int x = 0, y = 0;        // lower-left of the first glyph, global boxels (through the modelview matrix)

@@ -16,6 +16,9 @@
 //   follow-lights KNOTS [within S]  (taxis along the lit guide lights, nearest one ahead
 //                                    first, until the row ends; fails when it has not
 //                                    ended within S, 600 s without "within")
+//   draw-calls 0|1|2|as-run          (how many times a frame each shown window's draw
+//                                    callback runs from now on: X-Plane promises no
+//                                    count; as-run: as the run's options say)
 //
 // Words may be quoted with double quotes. A ramp runs in the background while later
 // lines advance the clock. "expect log" and "expect speech" look at the lines written
