@@ -18,7 +18,7 @@
 #include "ui/Theme.h"
 #include "windows/RadioBoxActions.h"
 
-#include <GL/gl.h>
+#include "base/OpenGL.h"
 
 namespace {
 
