@@ -151,6 +151,7 @@ const std::map<std::string, VerbRule>& verbRules() {
         {"log-heap", {0, 1, 0, 0}},
         {"follow-levels", {1, 1, 0, 0}},
         {"answer-in-turn", {1, 8, 0, 0}},
+        {"aircraft-dataref", {2, 2, 1, 2}},
     };
     return rules;
 }
@@ -536,6 +537,8 @@ struct Runner {
             inTurnNext = 0;
         } else if (s.verb == "vr") {
             setVr(a[0] == "on");
+        } else if (s.verb == "aircraft-dataref") {
+            addAircraftPluginDataref(a[0], num(1));
         } else if (s.verb == "screenshot") {
             if (!saveScreenshot(a[0], &err)) return fail(s, "screenshot failed: " + err, error);
         } else if (s.verb == "click-text") {
