@@ -202,7 +202,8 @@ void placeAircraft(double lat, double lon, double headingTrue, double elevationM
              onGround ? " on the ground" : "");
 }
 
-double steerAircraftToward(double lat, double lon, double altitudeFt, double knots, double maxFpm) {
+double steerAircraftToward(double lat, double lon, double altitudeFt, double knots, double maxFpm,
+                           double verticalDistM) {
     const double aLat = simGetd("sim/flightmodel/position/latitude");
     const double aLon = simGetd("sim/flightmodel/position/longitude");
     const double north = deg2rad(lat - aLat) * kEarthRadiusM;
@@ -213,7 +214,7 @@ double steerAircraftToward(double lat, double lon, double altitudeFt, double kno
     setGroundSpeedKnots(knots);
     // The vertical speed that reaches the altitude at the point, within the aircraft's rate.
     const double diffFt = altitudeFt - simGetd("sim/flightmodel/position/elevation") / 0.3048;
-    const double minutesToGo = mps > 0 ? distM / mps / 60.0 : 0.0;
+    const double minutesToGo = mps > 0 ? (verticalDistM >= 0 ? verticalDistM : distM) / mps / 60.0 : 0.0;
     double fpm = minutesToGo > 1e-3 ? diffFt / minutesToGo : 0.0;
     fpm = std::max(-maxFpm, std::min(maxFpm, fpm));
     simSetd("sim/flightmodel/position/vh_ind_fpm", fpm);

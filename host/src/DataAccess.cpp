@@ -48,6 +48,7 @@ struct DataRef {
 
 struct Registry {
     std::map<std::string, std::unique_ptr<DataRef>> byName;
+    std::set<std::string> asked;              // every name looked up since start()
     std::unordered_set<const DataRef*> live;  // every handle ever given out this run
     std::set<std::string> warned;             // type-mismatch warnings already logged
 };
@@ -123,6 +124,32 @@ double truncateToType(const DataRef* d, double value) {
     return value;
 }
 
+// The datarefs of the user's aircraft's own plugin (a scenario's aircraft-dataref): each a
+// float that other plugins may read and write, published when the plane loads.
+struct AircraftDataref {
+    std::string name;
+    float value = 0;
+    bool published = false;
+};
+std::vector<std::unique_ptr<AircraftDataref>>& aircraftDatarefs() {
+    static std::vector<std::unique_ptr<AircraftDataref>> list;
+    return list;
+}
+int aircraftPluginId = -1;
+
+float readAircraftDataref(void* refcon) { return static_cast<AircraftDataref*>(refcon)->value; }
+void writeAircraftDataref(void* refcon, float value) { static_cast<AircraftDataref*>(refcon)->value = value; }
+
+// The dataref a name stands for, as XPLMFindDataRef answers it.
+DataRef* findByName(const std::string& name) {
+    auto it = reg().byName.find(name);
+    if (it == reg().byName.end()) return nullptr;
+    DataRef* d = it->second.get();
+    // A name that nothing publishes in this run is unknown.
+    if (d->orphaned && d->types == xplmType_Unknown) return nullptr;
+    return d;
+}
+
 }  // namespace
 
 void datarefsReset() {
@@ -135,6 +162,9 @@ void datarefsReset() {
         d->orphaned = true;
     }
     r.warned.clear();
+    r.asked.clear();
+    aircraftDatarefs().clear();
+    aircraftPluginId = -1;
     const int major = options().xpMajor;
     for (const SimDatarefSpec& spec : simDatarefCatalog()) {
         if ((major == 11 && !spec.inXp11) || (major >= 12 && !spec.inXp12)) continue;
@@ -179,7 +209,7 @@ void simSetd(const char* name, double value, int index) {
 bool simPaused() { return simGetd("sim/time/paused") != 0.0; }
 
 bool setDatarefValues(const std::string& name, const std::vector<double>& values, std::string* error) {
-    DataRef* d = fromHandle(XPLMFindDataRef(name.c_str()));
+    DataRef* d = findByName(name);
     if (!d) {
         if (error) *error = "unknown dataref '" + name + "'";
         return false;
@@ -221,8 +251,41 @@ bool setDatarefValues(const std::string& name, const std::vector<double>& values
     return true;
 }
 
+void addAircraftPluginDataref(const std::string& name, double value) {
+    auto d = std::make_unique<AircraftDataref>();
+    d->name = name;
+    d->value = static_cast<float>(value);
+    hostLogf("the aircraft's plugin will publish '%s' (%g) when the plane loads", name.c_str(), value);
+    aircraftDatarefs().push_back(std::move(d));
+}
+
+void aircraftPluginsLoad() {
+    for (auto& a : aircraftDatarefs()) {
+        if (a->published) continue;
+        if (aircraftPluginId < 0) aircraftPluginId = addScriptedPlugin("xpsim.aircraft", "aircraft plugin");
+        DataRef* d = add(a->name);
+        if (!d->orphaned && d->types != xplmType_Unknown) {
+            hostLogf("the aircraft's plugin cannot publish '%s': it is already published", a->name.c_str());
+            a->published = true;
+            continue;
+        }
+        *d = DataRef{};
+        d->name = a->name;
+        d->owner = aircraftPluginId;
+        d->types = xplmType_Float;
+        d->writable = true;
+        d->gf = readAircraftDataref;
+        d->sf = writeAircraftDataref;
+        d->readRef = d->writeRef = a.get();
+        a->published = true;
+        hostLogf("the aircraft's plugin publishes '%s'", a->name.c_str());
+    }
+}
+
+std::vector<std::string> datarefNamesAsked() { return {reg().asked.begin(), reg().asked.end()}; }
+
 bool getDatarefValues(const std::string& name, std::vector<double>* values, std::string* error) {
-    DataRef* d = fromHandle(XPLMFindDataRef(name.c_str()));
+    DataRef* d = findByName(name);
     if (!d) {
         if (error) *error = "unknown dataref '" + name + "'";
         return false;
@@ -257,12 +320,8 @@ using namespace xpsim;
 XPLMDataRef XPLMFindDataRef(const char* inDataRefName) {
     XPSIM_MAIN_THREAD_ONLY(XPLMFindDataRef);
     if (!inDataRefName) return nullptr;
-    auto it = reg().byName.find(inDataRefName);
-    if (it == reg().byName.end()) return nullptr;
-    DataRef* d = it->second.get();
-    // A name that nothing publishes in this run is unknown.
-    if (d->orphaned && d->types == xplmType_Unknown) return nullptr;
-    return d;
+    reg().asked.insert(inDataRefName);
+    return findByName(inDataRefName);
 }
 
 int XPLMCanWriteDataRef(XPLMDataRef inDataRef) {

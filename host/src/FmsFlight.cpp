@@ -1,10 +1,16 @@
 // The autopilot flying the FMS plan, as X-Plane's does with LNAV (GPSS) and VNAV engaged.
 //
-// Laterally the aircraft heads straight for the FMS's destination ("flying to") entry; when
-// it reaches that entry (less than a frame's travel away) the FMS sequences on its own to
-// the next one, as X-Plane's GPS/FMS does when the active waypoint is passed. A plugin may
-// move the destination entry at any time (XPLMSetDestinationFMSEntry), and the aircraft
-// turns toward the new one on the next frame. Vertically it flies toward the destination
+// Laterally the aircraft flies the FMS's active leg, as the SDK describes the calls that set
+// the destination ("flying to") entry n: after XPLMSetDestinationFMSEntry the track is from
+// entry n-1 to entry n, so an aircraft off that leg first turns to intercept it (at up to
+// 45 degrees, steering for the point on the leg as far ahead of its abeam point as it is off
+// the leg, at least kLeadM) and then follows it; after XPLMSetDirectToFMSFlightPlanEntry
+// (X-Plane 12.1 and later) the track is from the aircraft's position straight to entry n, so
+// it heads straight for the entry. Entry 0 has no leg before it: straight there too. When it
+// reaches the destination entry (less than a frame's travel away) the FMS sequences on its
+// own to the leg to the next one, as X-Plane's GPS/FMS does when the active waypoint is
+// passed. A plugin may change the destination entry at any time, and the aircraft turns for
+// the new leg on the next frame. Vertically it flies toward the destination
 // entry's altitude (feet), reaching it at the entry when the rate allows, at most
 // kMaxFpm up or down; an entry without an altitude (0) keeps the altitude flown. The
 // autopilot's servos are on (sim/cockpit2/autopilot/servos_on 1) while it flies and off
@@ -28,6 +34,8 @@ namespace xpsim {
 namespace {
 constexpr double kMaxFpm = 2500.0;  // a transport's usual climb or descent in VNAV
 constexpr double kFeetPerMetre = 1.0 / 0.3048;
+constexpr double kLeadM = 2.0 * 1852.0;  // how far ahead on the leg the aircraft steers at least
+constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
 
 struct Entry {
     float lat = 0, lon = 0;
@@ -54,6 +62,30 @@ double targetAltitudeFt(const Entry& e, double currentFt) {
     if (wanted < currentFt) return std::max(wanted, std::min(dial, currentFt));
     if (wanted > currentFt) return std::min(wanted, std::max(dial, currentFt));
     return currentFt;
+}
+
+// The point the aircraft steers for on its way to destination entry `to` (index
+// `destination`): the entry itself after a direct-to, or when it has no entry before it,
+// or once the aircraft is near its end of the leg; otherwise the point on the leg from the
+// entry before as far ahead of the aircraft's abeam point as the aircraft is off the leg
+// (at least kLeadM), so that it intercepts the leg at up to 45 degrees and then follows it.
+void steerPoint(int destination, const Entry& to, double* lat, double* lon) {
+    *lat = to.lat;
+    *lon = to.lon;
+    if (destination <= 0 || fmsDirectTo(nullptr, nullptr)) return;
+    const Entry from = entryAt(destination - 1);
+    const double legM = groundDistanceM(from.lat, from.lon, to.lat, to.lon);
+    if (legM < 1.0) return;
+    const double course = groundBearingDeg(from.lat, from.lon, to.lat, to.lon);
+    const double aLat = simGetd("sim/flightmodel/position/latitude");
+    const double aLon = simGetd("sim/flightmodel/position/longitude");
+    const double fromAircraftM = groundDistanceM(from.lat, from.lon, aLat, aLon);
+    const double angle = (groundBearingDeg(from.lat, from.lon, aLat, aLon) - course) * kDegToRad;
+    const double alongM = fromAircraftM * std::cos(angle);
+    const double offM = std::fabs(fromAircraftM * std::sin(angle));
+    const double aheadM = alongM + std::max(offM, kLeadM);
+    if (aheadM >= legM) return;
+    groundOffset(from.lat, from.lon, course, std::max(aheadM, 0.0), lat, lon);
 }
 
 // Metres from the aircraft through the destination entry to the last one.
@@ -86,7 +118,11 @@ FmsFlightResult flyFms(double knots, double maxSeconds, const std::function<void
         if (count == 0 || destination < 0 || destination >= count) break;
         const Entry e = entryAt(destination);
         const double altitudeFt = targetAltitudeFt(e, simGetd("sim/flightmodel/position/elevation") * kFeetPerMetre);
-        const double left = steerAircraftToward(e.lat, e.lon, altitudeFt, knots, kMaxFpm);
+        double steerLat = e.lat, steerLon = e.lon;
+        steerPoint(destination, e, &steerLat, &steerLon);
+        const double left = groundDistanceM(simGetd("sim/flightmodel/position/latitude"),
+                                            simGetd("sim/flightmodel/position/longitude"), e.lat, e.lon);
+        steerAircraftToward(steerLat, steerLon, altitudeFt, knots, kMaxFpm, left);
         if (left <= mps * frameSeconds()) {
             ++result.entriesPassed;
             hostLogf("fly-fms: reached FMS entry %d %s", destination, e.id);

@@ -369,6 +369,9 @@ void runFrame() {
         // from its handler starts the sequence over.
         s.loadStep = s.loadStep + 1 < kFlightLoadSteps ? s.loadStep + 1 : -1;
         s.flightLoaded = s.loadStep < 0;
+        // X-Plane starts an aircraft's own plugins as it loads the aircraft, before it
+        // tells the others that the plane is loaded.
+        if (m.message == 102) aircraftPluginsLoad();
         sendMessageFromSim(m.message, 0);
     }
     processingRunPhase(0, static_cast<float>(dt));

@@ -136,6 +136,10 @@ void logWrite(const char* text);  // raw text, as XPLMDebugString
 // --- per-area hooks --------------------------------------------------------
 // Every area resets to a fresh simulator on start().
 void datarefsReset();
+// The user's aircraft's own plugin starts as its plane loads (right before
+// XPLM_MSG_PLANE_LOADED) and publishes the scenario's aircraft-dataref names.
+void addAircraftPluginDataref(const std::string& name, double value);
+void aircraftPluginsLoad();
 void processingReset();
 void displayReset();
 void menusReset();
@@ -207,6 +211,9 @@ bool simPaused();
 // Distance in metres between two points on the flat earth round the first one (the
 // scenario verbs' measure over the few miles they fly).
 double groundDistanceM(double lat1, double lon1, double lat2, double lon2);
+// Whether the FMS flies straight to its destination entry from the point where a direct-to
+// (XPLMSetDirectToFMSFlightPlanEntry) was asked for, rather than the leg from the entry before.
+bool fmsDirectTo(double* fromLat, double* fromLon);
 // On the same flat earth: the true bearing (0..360) from the first point to the second, and
 // the point distM along a true course from (lat, lon).
 double groundBearingDeg(double lat1, double lon1, double lat2, double lon2);

@@ -110,6 +110,10 @@ struct NavState {
     std::array<int, kTypeBits> typeBegin{}, typeEnd{};  // [begin, end) per type bit
     std::vector<FmsEntry> fms;
     int displayed = 0, destination = 0;
+    // How the FMS flies to the destination entry: the leg from the entry before it, or
+    // straight from where the aircraft was when a direct-to was asked for.
+    bool direct = false;
+    double directFromLat = 0, directFromLon = 0;
     std::array<int, kMisuseKinds> misuseCount{};
 };
 
@@ -727,6 +731,12 @@ void fmsPut(int index, FmsEntry entry) {
         fms[static_cast<size_t>(index)] = std::move(entry);
 }
 
+// An entry's ident for the log ("" past the end).
+std::string fmsIdent(int index) {
+    const std::vector<FmsEntry>& fms = nav().fms;
+    return index >= 0 && index < static_cast<int>(fms.size()) ? fms[static_cast<size_t>(index)].id : std::string();
+}
+
 bool fmsIndexSettable(const char* function, int index) {
     const int count = static_cast<int>(nav().fms.size());
     if (index >= 0 && (index < count || index == 0)) return true;
@@ -751,7 +761,17 @@ void navigationReset() {
     s.fms.clear();
     s.displayed = 0;
     s.destination = 0;
+    s.direct = false;
     s.misuseCount.fill(0);
+}
+
+bool fmsDirectTo(double* fromLat, double* fromLon) {
+    const NavState& s = nav();
+    if (s.direct) {
+        if (fromLat) *fromLat = s.directFromLat;
+        if (fromLon) *fromLon = s.directFromLon;
+    }
+    return s.direct;
 }
 
 void navigationLoad(const std::string& simRoot) {
@@ -908,9 +928,39 @@ void XPLMSetDisplayedFMSEntry(int inIndex) {
     if (fmsIndexSettable("XPLMSetDisplayedFMSEntry", inIndex)) nav().displayed = inIndex;
 }
 
+// The FMS flies the leg from entry inIndex - 1 to entry inIndex.
 void XPLMSetDestinationFMSEntry(int inIndex) {
     XPSIM_MAIN_THREAD_ONLY(XPLMSetDestinationFMSEntry);
-    if (fmsIndexSettable("XPLMSetDestinationFMSEntry", inIndex)) nav().destination = inIndex;
+    if (!fmsIndexSettable("XPLMSetDestinationFMSEntry", inIndex)) return;
+    NavState& s = nav();
+    if (inIndex > 0)
+        hostLogf("FMS: flying the leg from entry %d (%s) to entry %d (%s)", inIndex - 1, fmsIdent(inIndex - 1).c_str(),
+                 inIndex, fmsIdent(inIndex).c_str());
+    else
+        hostLogf("FMS: flying to entry 0 (%s)", fmsIdent(0).c_str());
+    s.destination = inIndex;
+    s.direct = false;
+}
+
+// The FMS flies from where the aircraft is now straight to entry inIndex. Only the pilot's
+// primary flight plan is modelled, the one the single-plan calls work on.
+void XPLMSetDirectToFMSFlightPlanEntry(XPLMNavFlightPlan inFlightPlan, int inIndex) {
+    XPSIM_MAIN_THREAD_ONLY(XPLMSetDirectToFMSFlightPlanEntry);
+    if (inFlightPlan != xplm_Fpl_Pilot_Primary) {
+        misusef(kBadFmsIndex,
+                "XPLMSetDirectToFMSFlightPlanEntry: flight plan %d is not modelled; only the pilot's "
+                "primary (0)",
+                inFlightPlan);
+        return;
+    }
+    if (!fmsIndexSettable("XPLMSetDirectToFMSFlightPlanEntry", inIndex)) return;
+    NavState& s = nav();
+    s.destination = inIndex;
+    s.direct = true;
+    s.directFromLat = simGetd("sim/flightmodel/position/latitude");
+    s.directFromLon = simGetd("sim/flightmodel/position/longitude");
+    hostLogf("FMS: direct to entry %d (%s) from %.4f, %.4f", inIndex, fmsIdent(inIndex).c_str(), s.directFromLat,
+             s.directFromLon);
 }
 
 void XPLMGetFMSEntryInfo(int inIndex, XPLMNavType* outType, char* outID, XPLMNavRef* outRef, int* outAltitude,

@@ -161,6 +161,7 @@ const std::map<std::string, VerbRule>& verbRules() {
         {"log-heap", {0, 1, 0, 0}},
         {"follow-levels", {1, 1, 0, 0}},
         {"answer-in-turn", {1, 8, 0, 0}},
+        {"aircraft-dataref", {2, 2, 1, 2}},
     };
     return rules;
 }
@@ -629,6 +630,8 @@ struct Runner {
             setVr(a[0] == "on");
         } else if (s.verb == "draw-calls") {
             setDrawCallsPerFrame(a[0] == "as-run" ? -1 : static_cast<int>(num(0)));
+        } else if (s.verb == "aircraft-dataref") {
+            addAircraftPluginDataref(a[0], num(1));
         } else if (s.verb == "screenshot") {
             if (!saveScreenshot(a[0], &err)) return fail(s, "screenshot failed: " + err, error);
         } else if (s.verb == "click-text") {

@@ -94,7 +94,11 @@ const std::vector<SimDatarefSpec>& simDatarefCatalog() {
         // weather at the aircraft
         {"sim/weather/barometer_sealevel_inhg", F, RW, 1, 29.92, true, true},
         {"sim/weather/temperature_sealevel_c", F, RW, 1, 15, true, true},
-        {"sim/weather/visibility_reported_sm", F, RW, 1, 10, true, true},
+        // the reported visibility: metres in both, statute miles at the aircraft in 12
+        {"sim/weather/visibility_reported_m", F, RW, 1, 16093, true, true},
+        {"sim/weather/aircraft/visibility_reported_sm", F, RO, 1, 10, false, true},
+        // the wind where the aircraft is, degrees true (deprecated in 12, still published)
+        {"sim/weather/wind_direction_degt", F, RO, 1, 0, true, true},
         // X-Plane 11's wind layers are scalars whose names end in a literal index.
         {"sim/weather/wind_direction_degt[0]", F, RO, 1, 0, true, false},
         {"sim/weather/wind_direction_degt[1]", F, RO, 1, 0, true, false},
@@ -112,7 +116,6 @@ const std::vector<SimDatarefSpec>& simDatarefCatalog() {
 
         // traffic (TCAS targets; slot 0 is the user's aircraft)
         {"sim/cockpit2/tcas/indicators/tcas_num_acf", I, RO, 1, 0, true, true},
-        {"sim/cockpit2/tcas/targets/target_count", I, RO, 1, 0, false, true},
         {"sim/cockpit2/tcas/targets/modeS_id", IA, RW, 64, 0, true, true},
         {"sim/cockpit2/tcas/targets/flight_id", B, RW, 512, 0, true, true},
         {"sim/cockpit2/tcas/targets/position/lat", FA, RW, 64, 0, true, true},

@@ -1,6 +1,7 @@
 // XPLMFindSymbol: every XPLM function by name. The references are weak, so a function
 // the host does not define answers NULL, as a missing feature would in the simulator.
-// The X-Plane 11 host hides the X-Plane 12 calls.
+// The X-Plane 11 host hides the X-Plane 12 calls (the weather calls of XPLM 400 and 420, the
+// direct-to of XPLM 410).
 #include "Internal.h"
 
 #include <cstring>
@@ -92,6 +93,7 @@ void XPLMGetFMSEntryInfo() __attribute__((weak));
 void XPLMSetFMSEntryInfo() __attribute__((weak));
 void XPLMSetFMSEntryLatLon() __attribute__((weak));
 void XPLMClearFMSEntry() __attribute__((weak));
+void XPLMSetDirectToFMSFlightPlanEntry() __attribute__((weak));
 void XPLMPlaceUserAtAirport() __attribute__((weak));
 void XPLMPlaceUserAtLocation() __attribute__((weak));
 void XPLMGetMyID() __attribute__((weak));
@@ -242,6 +244,7 @@ const Symbol kSymbols[] = {
     {"XPLMSetFMSEntryInfo", XPLMSetFMSEntryInfo, false},
     {"XPLMSetFMSEntryLatLon", XPLMSetFMSEntryLatLon, false},
     {"XPLMClearFMSEntry", XPLMClearFMSEntry, false},
+    {"XPLMSetDirectToFMSFlightPlanEntry", XPLMSetDirectToFMSFlightPlanEntry, true},  // XPLM 410: 12.1
     {"XPLMPlaceUserAtAirport", XPLMPlaceUserAtAirport, false},
     {"XPLMPlaceUserAtLocation", XPLMPlaceUserAtLocation, false},
     {"XPLMGetMyID", XPLMGetMyID, false},

@@ -45,4 +45,19 @@ XPLM_API void XPLMSetFMSEntryInfo(int inIndex, XPLMNavRef inRef, int inAltitude)
 XPLM_API void XPLMSetFMSEntryLatLon(int inIndex, float inLat, float inLon, int inAltitude);
 XPLM_API void XPLMClearFMSEntry(int inIndex);
 
+#if defined(XPLM410)
+/* The FMS flight plans of X-Plane 12.1 and later; the calls above work on the pilot's
+ * primary one. A plugin that must load in X-Plane 11 finds these through XPLMFindSymbol. */
+typedef int XPLMNavFlightPlan;
+enum {
+    xplm_Fpl_Pilot_Primary = 0,
+    xplm_Fpl_CoPilot_Primary = 1,
+    xplm_Fpl_Pilot_Approach = 2,
+    xplm_Fpl_CoPilot_Approach = 3,
+    xplm_Fpl_Pilot_Temporary = 4,
+    xplm_Fpl_CoPilot_Temporary = 5
+};
+XPLM_API void XPLMSetDirectToFMSFlightPlanEntry(XPLMNavFlightPlan inFlightPlan, int inIndex);
+#endif
+
 #endif

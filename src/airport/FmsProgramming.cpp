@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "XPLMNavigation.h"
+#include "XPLMUtilities.h"
+#include "base/DataRefs.h"
 #include "base/DeveloperMode.h"
 #include "base/Log.h"
 #include "base/NavAidLookup.h"
@@ -32,7 +34,33 @@ bool fmsEntryAt(int entry, float lat, float lon) {
     return std::fabs(entryLat - lat) <= kSamePositionDeg && std::fabs(entryLon - lon) <= kSamePositionDeg;
 }
 
+// XPLMSetDirectToFMSFlightPlanEntry (XPLM 410) and the pilot's primary flight plan, the one
+// the single-plan calls work on. The plugin is built for X-Plane 11, so the call is found by
+// name: null on a simulator without it.
+using SetDirectToFn = void (*)(int flightPlan, int index);
+constexpr int kPilotPrimaryFlightPlan = 0;
+
+SetDirectToFn directToCall() {
+    return reinterpret_cast<SetDirectToFn>(XPLMFindSymbol("XPLMSetDirectToFMSFlightPlanEntry"));
+}
+
 }  // namespace
+
+void FmsDirectTo(const pilot* flight, int entry) {
+    if (!flight) return;
+    if (const SetDirectToFn setDirectTo = directToCall()) {
+        setDirectTo(kPilotPrimaryFlightPlan, entry);
+    } else {
+        if (entry >= 1 && entry < XPLMCountFMSEntries()) {
+            const float lat = static_cast<float>(DataRefs_ReadDouble(AircrafLatRef, flight->lat));
+            const float lon = static_cast<float>(DataRefs_ReadDouble(AircrafLonRef, flight->lon));
+            XPLMSetFMSEntryLatLon(entry - 1, lat, lon, 0);
+        }
+        XPLMSetDestinationFMSEntry(entry);
+    }
+    XPLMSetDisplayedFMSEntry(entry);
+    LogDebug(kTag, "Direct to FMS entry %i (%s)", entry, directToCall() ? "direct-to call" : "leg from the aircraft");
+}
 
 int FmsEntryForPlanIndex(const pilot* flight, int planIndex) {
     const int guess = planIndex + 1;

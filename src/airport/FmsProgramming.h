@@ -22,6 +22,13 @@ void ProgramFMS(pilot* flight);
 // that position, or the index is outside the plan.
 int FmsEntryForPlanIndex(const pilot* flight, int planIndex);
 
+// A direct-to: the simulator's FMS flies from where the aircraft is straight to FMS entry
+// `entry`, which it also shows. XPLMSetDestinationFMSEntry alone would have it track the
+// leg from the entry before, so X-Plane 12.1 and later (XPLM 410) get their direct-to call,
+// looked up at run time; before it, the entry before becomes the aircraft's position (a
+// latitude/longitude entry), so that leg starts where the aircraft is.
+void FmsDirectTo(const pilot* flight, int entry);
+
 // Developer mode, with enableFmcProgramming on and a non-empty plan: the FMS content to
 // the developer log, one line per entry.
 void PrintFMS(pilot* flight);

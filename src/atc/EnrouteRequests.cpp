@@ -103,11 +103,7 @@ void Radio_AnnounceDirectToReadback(pilot* f) {
     if (target != -1) {
         if (target >= 0 && target < static_cast<int>(f->FlightPlan.size())) {
             SetFlightPlanIndex(f, target, "Radio_AnnounceDirectTo shortcut clearance");
-            if (enableFmcProgramming) {
-                const int entry = FmsEntryForPlanIndex(f, target);
-                XPLMSetDestinationFMSEntry(entry);
-                XPLMSetDisplayedFMSEntry(entry);
-            }
+            if (enableFmcProgramming) FmsDirectTo(f, FmsEntryForPlanIndex(f, target));
         } else {
             LogError(kTag, "direct-to readback: entry %d is no longer in the flight plan (%zu entries); kept %d",
                      target, f->FlightPlan.size(), f->actualFlightPlanIndex);

@@ -32,12 +32,14 @@ namespace {
 constexpr const char* kTag = "DataRefs";
 
 // Start-up looks the handles up in two steps: the attitude rows early, the rest after the
-// airport index is built.
-enum class Step { Attitude, Remaining };
+// airport index is built. The aircraft rows are published by an aircraft's own plugin, which
+// the simulator starts only as it loads that aircraft: after this plugin's start-up, so
+// they are looked up again whenever the user's plane loads.
+enum class Step { Attitude, Remaining, Aircraft };
 
 struct DataRefRow {
     XPLMDataRef* handle;
-    const char* xp11Name;  // name before X-Plane 12 (version below 12000)
+    const char* xp11Name;  // name before X-Plane 12 (version below 12000); null: none there
     const char* xp12Name;  // name from X-Plane 12 on
     bool required;         // the simulator itself publishes it; missing means a wrong name
     Step step;
@@ -75,8 +77,8 @@ const DataRefRow kDataRefs[] = {
     {&acfAGLRef, "sim/flightmodel/position/y_agl", "sim/flightmodel/position/y_agl", kRequired, Step::Remaining},
     {&acfHightRef, "sim/flightmodel/position/elevation", "sim/flightmodel/position/elevation", kRequired,
      Step::Remaining},
-    {&altTempErrRef, "sim/weather/aircraft/altimeter_temperature_error",
-     "sim/weather/aircraft/altimeter_temperature_error", kRequired, Step::Remaining},
+    // X-Plane 12 only: before it the altimeter's temperature error is not published.
+    {&altTempErrRef, nullptr, "sim/weather/aircraft/altimeter_temperature_error", kRequired, Step::Remaining},
     {&acfSpeedRef, "sim/flightmodel/position/groundspeed", "sim/flightmodel/position/groundspeed", kRequired,
      Step::Remaining},
     {&acfVerticalSpeedRef, "sim/flightmodel/position/vh_ind_fpm", "sim/flightmodel/position/vh_ind_fpm", kRequired,
@@ -94,14 +96,18 @@ const DataRefRow kDataRefs[] = {
     {&groundTrackRef, "sim/flightmodel/position/hpath", "sim/flightmodel/position/hpath", kRequired, Step::Remaining},
     {&aircraftWeight, "sim/flightmodel/weight/m_total", "sim/flightmodel/weight/m_total", kRequired, Step::Remaining},
     // Another vendor's 737 autopilot annunciators: only while that aircraft is loaded.
-    {&ixeg_VNAV, "ixeg/733/MCP/mcp_vnav_ann", "ixeg/733/MCP/mcp_vnav_ann", kOptional, Step::Remaining},
-    {&ixeg_LNAV, "ixeg/733/MCP/mcp_lnav_ann", "ixeg/733/MCP/mcp_lnav_ann", kOptional, Step::Remaining},
-    {&ixeg_HDG, "ixeg/733/MCP/mcp_hdg_ann", "ixeg/733/MCP/mcp_hdg_ann", kOptional, Step::Remaining},
-    {&ixeg_AP, "ixeg/733/MCP/mcp_a_comm_ann", "ixeg/733/MCP/mcp_a_comm_ann", kOptional, Step::Remaining},
-    {&windHeadingRef, "sim/weather/wind_direction_degt[0]", "sim/weather/aircraft/wind_now_direction_degt", kRequired,
+    {&ixeg_VNAV, "ixeg/733/MCP/mcp_vnav_ann", "ixeg/733/MCP/mcp_vnav_ann", kOptional, Step::Aircraft},
+    {&ixeg_LNAV, "ixeg/733/MCP/mcp_lnav_ann", "ixeg/733/MCP/mcp_lnav_ann", kOptional, Step::Aircraft},
+    {&ixeg_HDG, "ixeg/733/MCP/mcp_hdg_ann", "ixeg/733/MCP/mcp_hdg_ann", kOptional, Step::Aircraft},
+    {&ixeg_AP, "ixeg/733/MCP/mcp_a_comm_ann", "ixeg/733/MCP/mcp_a_comm_ann", kOptional, Step::Aircraft},
+    // The wind at the aircraft on both versions (degrees true, knots). X-Plane 11's
+    // "sim/weather/wind_direction_degt[0]" and "wind_speed_kt[0]" are the lowest layer's
+    // settings, not the wind where the aircraft is; its "sim/weather/wind_speed_kt" is in
+    // metres per second whatever its name says.
+    {&windHeadingRef, "sim/weather/wind_direction_degt", "sim/weather/aircraft/wind_now_direction_degt", kRequired,
      Step::Remaining},
-    {&windSpeedRef, "sim/weather/wind_speed_kt[0]", "sim/cockpit2/gauges/indicators/wind_speed_kts", kRequired,
-     Step::Remaining},
+    {&windSpeedRef, "sim/cockpit2/gauges/indicators/wind_speed_kts", "sim/cockpit2/gauges/indicators/wind_speed_kts",
+     kRequired, Step::Remaining},
     // Inches of mercury before X-Plane 12, pascal from X-Plane 12 on.
     {&barometerRef, "sim/weather/barometer_sealevel_inhg", "sim/weather/aircraft/qnh_pas", kRequired, Step::Remaining},
 };
@@ -111,6 +117,10 @@ void findStep(Step step, int xplaneVersion) {
     for (const DataRefRow& row : kDataRefs) {
         if (row.step != step) continue;
         const char* name = xp12 ? row.xp12Name : row.xp11Name;
+        if (!name) {
+            *row.handle = nullptr;
+            continue;
+        }
         *row.handle = XPLMFindDataRef(name);
         if (!*row.handle && row.required) LogError(kTag, "required dataref not found: %s", name);
     }
@@ -134,7 +144,12 @@ bool writeFinite(XPLMDataRef ref, T value, void (*set)(XPLMDataRef, T), const ch
 // The attitude rows carry the same name for both versions.
 void DataRefs_FindAttitude() { findStep(Step::Attitude, 12000); }
 
-void DataRefs_FindRemaining(int xplaneVersion) { findStep(Step::Remaining, xplaneVersion); }
+void DataRefs_FindRemaining(int xplaneVersion) {
+    findStep(Step::Remaining, xplaneVersion);
+    findStep(Step::Aircraft, xplaneVersion);
+}
+
+void DataRefs_FindAircraft(int xplaneVersion) { findStep(Step::Aircraft, xplaneVersion); }
 
 int DataRefs_ReadInt(XPLMDataRef ref, int fallback) { return ref ? XPLMGetDatai(ref) : fallback; }
 

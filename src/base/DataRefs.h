@@ -37,6 +37,10 @@ extern XPLMDataRef windHeadingRef, windSpeedRef, barometerRef;
 void DataRefs_FindAttitude();
 // The remaining handles, with the names of the simulator version xplaneVersion.
 void DataRefs_FindRemaining(int xplaneVersion);
+// The handles of datarefs an aircraft's own plugin publishes (the add-on 737's annunciators),
+// again: that plugin starts only as its aircraft loads, after this plugin's start-up, and
+// a handle is null again when the aircraft loaded does not publish it.
+void DataRefs_FindAircraft(int xplaneVersion);
 
 // Reads that tolerate a null handle: the value, or fallback when ref is null.
 int DataRefs_ReadInt(XPLMDataRef ref, int fallback = 0);

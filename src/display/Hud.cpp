@@ -12,7 +12,7 @@
 #include "XPLMGraphics.h"
 #include "XPLMProcessing.h"
 
-#include <GL/gl.h>
+#include "base/OpenGL.h"
 
 #include <algorithm>
 #include <cmath>

@@ -143,11 +143,7 @@ void directTo(pilot* flight, int k, int filteredIndex, int mouseX, int setThresh
     calcolaDistanzaRimanente(flight);
     // The FMS entry holding that fix (after the departure airport, and past any waypoint
     // only the plan has).
-    if (enableFmcProgramming) {
-        const int fmsEntry = FmsEntryForPlanIndex(flight, k);
-        XPLMSetDestinationFMSEntry(fmsEntry);
-        XPLMSetDisplayedFMSEntry(fmsEntry);
-    }
+    if (enableFmcProgramming) FmsDirectTo(flight, FmsEntryForPlanIndex(flight, k));
     char line[128];
     std::snprintf(line, sizeof line, "Direct to %s", entry.name.c_str());
     StampaLineaSchermo(line);

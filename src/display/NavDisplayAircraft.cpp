@@ -24,7 +24,7 @@
 #include "traffic/LiveTraffic.h"
 #include "ui/Theme.h"
 
-#include <GL/gl.h>
+#include "base/OpenGL.h"
 
 namespace {
 

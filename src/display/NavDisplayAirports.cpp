@@ -25,7 +25,7 @@
 #include "display/NavDisplayState.h"
 #include "flightplan/FlightPlanWindows.h"
 
-#include <GL/gl.h>
+#include "base/OpenGL.h"
 
 namespace {
 

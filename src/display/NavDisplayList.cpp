@@ -17,7 +17,7 @@
 #include "flightplan/FlightPlanList.h"
 #include "ui/Theme.h"
 
-#include <GL/gl.h>
+#include "base/OpenGL.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "display/NavDisplayState.h"
 #include "taxi/TaxiRoute.h"
 
-#include <GL/gl.h>
+#include "base/OpenGL.h"
 
 namespace {
 

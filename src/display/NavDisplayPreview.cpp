@@ -21,7 +21,7 @@
 #include "ui/Monitors.h"
 #include "ui/Theme.h"
 
-#include <GL/gl.h>
+#include "base/OpenGL.h"
 
 namespace {
 

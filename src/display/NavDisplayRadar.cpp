@@ -3,7 +3,7 @@
 // outlines drawn over the map.
 #include "display/NavDisplayRadar.h"
 
-#include <GL/gl.h>
+#include "base/OpenGL.h"
 
 #include <algorithm>
 #include <cmath>

@@ -260,9 +260,10 @@ void NaviCheck_Setup(pilot* f) {
     }
     keepSpeechTokenAlive();
     const float now = XPLMGetElapsedTime();
-    // The add-on 737's VNAV and LNAV annunciators, when it publishes them.
-    if (ixeg_VNAV) f->vnavSwitchValue = DataRefs_ReadFloat(ixeg_VNAV, f->vnavSwitchValue);
-    if (ixeg_LNAV) f->lnavSwitchValue = DataRefs_ReadFloat(ixeg_LNAV, f->lnavSwitchValue);
+    // The add-on 737's VNAV and LNAV annunciators, when the aircraft flown publishes them
+    // (0 with any other aircraft).
+    f->vnavSwitchValue = DataRefs_ReadFloat(ixeg_VNAV);
+    f->lnavSwitchValue = DataRefs_ReadFloat(ixeg_LNAV);
     if (lastMassRead < 0.0f || now < lastMassRead || now - lastMassRead >= kMassReadInterval) {
         f->aircraftMassKg = DataRefs_ReadFloat(aircraftWeight, f->aircraftMassKg);
         lastMassRead = now;

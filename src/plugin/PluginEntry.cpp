@@ -315,8 +315,12 @@ void receiveMessage(int message, void* param) {
         VrWindows_SetVr(message == XPLM_MSG_ENTERED_VR);
     } else if (message == XPLM_MSG_PLANE_LOADED) {
         engineRunning = 0;
-        // The user's plane (index 0): a flight load, whose airport comes next.
-        if (reinterpret_cast<intptr_t>(param) == 0) flightLoadWaitFrames = kFlightLoadWaitFrames;
+        // The user's plane (index 0): a flight load, whose airport comes next. Its own
+        // plugin, started with it, may publish datarefs that were not there at start-up.
+        if (reinterpret_cast<intptr_t>(param) == 0) {
+            flightLoadWaitFrames = kFlightLoadWaitFrames;
+            DataRefs_FindAircraft(fDV_XPlaneVersion);
+        }
     } else if (message == XPLM_MSG_AIRPORT_LOADED) {
         flightLoadWaitFrames = 0;
         if (flightStateRestoreInProgress) {

@@ -5,6 +5,7 @@
 #include "base/DeveloperMode.h"
 #include "base/FixedText.h"
 #include "base/HttpsSession.h"
+#include "base/HostVersions.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
 #include "base/Settings.h"
@@ -115,6 +116,7 @@ void copyTrimmed(char (&out)[N], const std::string& text) {
 struct WeatherRefs {
     bool found = false;
     XPLMDataRef baro = nullptr, visibility = nullptr, temperature = nullptr;
+    float metresPerVisibilityUnit = 1.0f;
 };
 WeatherRefs weather;  // main thread only; found again after each start-up
 
@@ -122,7 +124,12 @@ const WeatherRefs& weatherRefs() {
     if (!weather.found) {
         weather.found = true;
         weather.baro = XPLMFindDataRef("sim/weather/barometer_sealevel_inhg");
-        weather.visibility = XPLMFindDataRef("sim/weather/visibility_reported_sm");
+        // The reported visibility: X-Plane 12 gives it at the aircraft in statute miles,
+        // X-Plane 11 only in metres.
+        const bool xp12 = fDV_XPlaneVersion >= 12000;
+        weather.visibility =
+            XPLMFindDataRef(xp12 ? "sim/weather/aircraft/visibility_reported_sm" : "sim/weather/visibility_reported_m");
+        weather.metresPerVisibilityUnit = xp12 ? 1609.34f : 1.0f;
         weather.temperature = XPLMFindDataRef("sim/weather/temperature_sealevel_c");
     }
     return weather;
@@ -468,7 +475,7 @@ LLMContext LLM_BuildContext(const pilot& f, const messaggio& message) {
     c.qnh = CheckedInt(readFloat(w.baro) * 33.8639f);
     c.windHeading = cachedWindHeading;
     c.windSpeed = cachedWindSpeed;
-    c.visibility_m = CheckedInt(readFloat(w.visibility) * 1609.34f);
+    c.visibility_m = CheckedInt(readFloat(w.visibility) * w.metresPerVisibilityUnit);
     c.temperatureC = readFloat(w.temperature);
     CopyText(c.messageType, sizeof c.messageType, LLM_MessageType(message.id));
     CopyText(c.templatePhrase, sizeof c.templatePhrase, message.text);

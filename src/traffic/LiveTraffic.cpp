@@ -165,7 +165,6 @@ void TrafficReader_Init() {
     if (reader.initialised) return;
     reader.initialised = true;
     reader.count = XPLMFindDataRef("sim/cockpit2/tcas/indicators/tcas_num_acf");
-    if (reader.count == nullptr) reader.count = XPLMFindDataRef("sim/cockpit2/tcas/targets/target_count");
     reader.lat = XPLMFindDataRef("sim/cockpit2/tcas/targets/position/lat");
     reader.lon = XPLMFindDataRef("sim/cockpit2/tcas/targets/position/lon");
     reader.ele = XPLMFindDataRef("sim/cockpit2/tcas/targets/position/ele");

@@ -410,11 +410,7 @@ void JumpToWaypointModernAction(MUI_Window* window, int tag) {
     pilot& f = pilotObj;
     if (i < static_cast<int>(f.FlightPlan.size())) {
         SetFlightPlanIndex(&f, i, "JumpToWaypoint dialog click");
-        if (enableFmcProgramming) {
-            const int entry = FmsEntryForPlanIndex(&f, i);
-            XPLMSetDestinationFMSEntry(entry);
-            XPLMSetDisplayedFMSEntry(entry);
-        }
+        if (enableFmcProgramming) FmsDirectTo(&f, FmsEntryForPlanIndex(&f, i));
     }
     MUI_RequestClose(window ? window : &muiJumpToWaypointWin);
 }

@@ -15,7 +15,7 @@
 #include "XPLMGraphics.h"
 #include "XPLMProcessing.h"
 
-#include <GL/gl.h>
+#include "base/OpenGL.h"
 
 #include <cmath>
 #include <cstdio>

@@ -19,7 +19,7 @@
 #include "ui/VrWindows.h"
 #include "windows/RadioBoxActions.h"
 
-#include <GL/gl.h>
+#include "base/OpenGL.h"
 
 namespace {
 

@@ -274,7 +274,7 @@ protected:
 TEST_F(LlmServiceTest, TheContextCarriesTheFlightsFactsAndTheWeather) {
     std::string error;
     ASSERT_TRUE(xpsim::setDatarefValues("sim/weather/barometer_sealevel_inhg", {29.92}, &error));
-    ASSERT_TRUE(xpsim::setDatarefValues("sim/weather/visibility_reported_sm", {5.0}, &error));
+    ASSERT_TRUE(xpsim::setDatarefValues("sim/weather/aircraft/visibility_reported_sm", {5.0}, &error));
     pilotObj.depICAO = "KSEA";
     pilotObj.arrICAO = "KPDX";
     std::strcpy(pilotObj.departureRunway, "    ");

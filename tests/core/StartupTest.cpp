@@ -13,6 +13,8 @@
 #include "plugin/Menu.h"
 #include "plugin/PublishedDatarefs.h"
 #include "plugin/Reset.h"
+#include "radio/ATCPipeline.h"
+#include "radio/LlmService.h"
 #include "snapshots/FlightStateRestore.h"
 #include "ui/Monitors.h"
 #include "ui/Theme.h"
@@ -25,7 +27,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <regex>
+#include <set>
 
 PLUGIN_API int XPluginStart(char*, char*, char*);
 PLUGIN_API void XPluginStop(void);
@@ -386,13 +390,60 @@ TEST_F(StartupTest, AFlightLoadReadsTheDepartureAirportOnce) {
     }
 }
 
+// The names of a simulator dataref list excerpt (tests/fixtures/datarefs/): one a line,
+// '#' opens a comment line.
+std::set<std::string> publishedNames(int xp) {
+    std::ifstream in(std::string(VORLANE_SOURCE_DIR) + "/tests/fixtures/datarefs/xplane" + std::to_string(xp) + ".txt");
+    std::set<std::string> names;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#') names.insert(line.substr(0, line.find_first_of(" \t")));
+    return names;
+}
+
+// Every simulator dataref the plugin looks up, at start and on its first frames and for the
+// language model's weather, is one that the version it runs in publishes: the names are
+// checked against excerpts of X-Plane 11's and 12's own dataref lists. xpsim publishes each
+// of those names exactly when the version's list has it, so a name the simulator lacks is
+// missing here too. A required dataref missing is named in the log, so neither version
+// logs one.
+TEST_F(StartupTest, EveryDatarefLookedUpIsOneTheVersionPublishes) {
+    for (const int xp : {11, 12}) {
+        SCOPED_TRACE(xp);
+        const std::set<std::string> list = publishedNames(xp);
+        ASSERT_GT(list.size(), 30u);
+        startPlugin(xp, "[General]\npluginAutostart=true\n");
+        xpsim::runFrames(10);
+        // The language model's visibility, in metres from either version's own unit.
+        std::string error;
+        const bool xp12 = xp == 12;
+        ASSERT_TRUE(xpsim::setDatarefValues(
+            xp12 ? "sim/weather/aircraft/visibility_reported_sm" : "sim/weather/visibility_reported_m",
+            {xp12 ? 5.0 : 8046.0}, &error))
+            << error;
+        messaggio m{};
+        EXPECT_EQ(LLM_BuildContext(pilotObj, m).visibility_m, 8046);
+        int asked = 0;
+        for (const std::string& name : xpsim::datarefNamesAsked()) {
+            if (name.rfind("sim/", 0) != 0) continue;
+            ++asked;
+            EXPECT_TRUE(list.count(name)) << name << " is not in X-Plane " << xp << "'s list";
+            EXPECT_EQ(XPLMFindDataRef(name.c_str()) != nullptr, list.count(name) > 0) << name;
+        }
+        EXPECT_GT(asked, 30);
+        for (const std::string& line : xpsim::logLines())
+            EXPECT_EQ(line.find("required dataref not found"), std::string::npos) << line;
+        XPluginStop();
+        started_ = false;
+    }
+}
+
 TEST_F(StartupTest, MainTickCachesTheWindEveryTwoSecondsOnBothVersions) {
     struct Case {
         int xp;
         const char *heading, *speed;  // the simulator's names of the wind at the aircraft
     };
     const Case cases[] = {
-        {11, "sim/weather/wind_direction_degt[0]", "sim/weather/wind_speed_kt[0]"},
+        {11, "sim/weather/wind_direction_degt", "sim/cockpit2/gauges/indicators/wind_speed_kts"},
         {12, "sim/weather/aircraft/wind_now_direction_degt", "sim/cockpit2/gauges/indicators/wind_speed_kts"},
     };
     for (const Case& c : cases) {

@@ -97,11 +97,13 @@ answer-readbacks on
 seconds 20
 answer-readbacks off
 
-# A jump to a later fix of the plan; the FMS flies to it.
+# A jump to a later fix of the plan; the FMS flies to it, straight from where the aircraft
+# is (X-Plane 12's direct-to), not along the plan's leg from the fix before it.
 menu Vorlane "ATC dialog"
 click-text "^Jump to waypoint$" within 5
 click-text "^BTG$" within 5
 expect fms "^BTG$" within 2
+expect log "FMS: direct to entry [0-9]+ \(BTG\)"
 menu Vorlane "ATC dialog"
 click-text "^Jump to waypoint$" within 5
 expect text "^BTG \*$" within 5

@@ -166,6 +166,30 @@ expect speech "readback correct.*one two one decimal seven zero zero" within 60
     EXPECT_EQ(run.process.exitCode, 0) << run.process.output;
 }
 
+// The same flight in an aircraft whose own plugin publishes its autopilot's LNAV
+// annunciator, lit, once the simulator loads the plane (after this plugin has started, as
+// X-Plane starts an aircraft's plugins with the aircraft): the plugin counts the autopilot
+// as flying, so the Center gives the level alone, without a heading, and the flight
+// information says the autopilot is engaged.
+TEST(DepartureScenario, TheAircraftsOwnAutopilotPublishedWhenThePlaneLoadsCounts) {
+    const std::string work = testsupport::makeTempDir("departure-aircraft-plugin");
+    const DepartureRun run =
+        fly("departure-aircraft-plugin", "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n", "", "15",
+            testsupport::writeFile(work, "aircraft-plugin.scn",
+                                   "aircraft-dataref ixeg/733/MCP/mcp_lnav_ann 1\n" + testsupport::readFile(kScenario) +
+                                       "command Vorlane/flight_informations_toggle\n"
+                                       "expect text \"^Autopilot:$\" within 5\nexpect text \"^ ?Engaged$\"\n"));
+    ASSERT_EQ(run.process.exitCode, 0) << run.process.output;
+    const std::vector<std::string> said = spoken(run.process.output);
+    int levels = 0;
+    for (const std::string& l : said) {
+        if (!std::regex_search(l, std::regex("^Delta one two tree four , .*(flight level|feet)"))) continue;
+        ++levels;
+        EXPECT_FALSE(std::regex_search(l, std::regex("heading|direct"))) << "the autopilot flies: " << l;
+    }
+    EXPECT_GE(levels, 1) << joined(said, "\n");
+}
+
 // The same flight with the cloud voices from the stand-in speech service (its certificate
 // verified against its own authority): every message is asked for once and its sound comes
 // out of OpenAL, in the order the messages were spoken.

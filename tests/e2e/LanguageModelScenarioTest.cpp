@@ -3,7 +3,7 @@
 // verified against its own authority): the controller's words come back reworded and are
 // what the user reads and hears; the pilot's own transmissions are never sent; when the
 // service fails, or answers with an instruction the controller never gave, the controller's
-// own words are used.
+// own words are used. The model is told the simulator's weather, the visibility among it.
 #include <gtest/gtest.h>
 
 #include "ServiceStandIns.h"
@@ -28,6 +28,7 @@ const char* const kScenario = R"(place 47.44221033 -122.30213657 45.4
 set sim/flightmodel/engine/ENGN_running 0,0
 set sim/cockpit2/radios/actuators/com1_frequency_hz_833 128000
 set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76
+set sim/weather/aircraft/visibility_reported_sm 5
 expect log found 'KSEA' within 1
 seconds 3
 click-text "^File flight plan$" within 10
@@ -117,6 +118,8 @@ TEST(LanguageModelScenario, TheControllersWordsComeBackRewordedAndThePilotsAreNe
         ++asked;
         EXPECT_EQ(r.headers.at("x-goog-api-key"), gemini->key);
         EXPECT_EQ(r.body.find("request IFR clearance"), std::string::npos) << "a pilot's transmission was sent";
+        // The weather the model is told of: X-Plane 12's visibility at the aircraft, 5 sm.
+        EXPECT_TRUE(std::regex_search(r.body, std::regex(R"(visibility_m\\?":8046[,}])"))) << r.body;
     }
     EXPECT_EQ(asked, reworded) << joined(run.said);
     server.stop();

@@ -171,10 +171,24 @@ seconds 1150
     EXPECT_EQ(count(run.said, "^Roger, weather advisory received$"), 1) << joined(run.said);
 }
 
+// X-Plane 11 also has every dataref the plugin requires (none is reported missing), and no
+// direct-to call of its FMS: a jump to a later fix makes the entry before it the aircraft's
+// position, so that the leg the FMS flies starts where the aircraft is.
 TEST(WeatherDeviationScenario, XPlane11HasNoWeatherToAdvise) {
-    const StormRun run = fly("weather-xp11", stormScenario("seconds 300\n"), "11");
+    const StormRun run = fly("weather-xp11", stormScenario(R"scn(seconds 300
+answer-readbacks on
+seconds 10
+answer-readbacks off
+menu Vorlane "ATC dialog"
+click-text "^Jump to waypoint$" within 5
+click-text "^BTG$" within 5
+expect fms "^BTG$" within 2
+expect log "FMS: flying the leg from entry [0-9]+ \([-+][0-9]+\.[0-9]+_[-+][0-9]+\.[0-9]+\) to entry [0-9]+ \(BTG\)"
+)scn"),
+                             "11");
     ASSERT_EQ(run.process.exitCode, 0) << run.process.output;
     EXPECT_EQ(count(run.said, "weather"), 0) << joined(run.said);
+    EXPECT_EQ(run.process.output.find("required dataref not found"), std::string::npos) << run.process.output;
 }
 
 // The storm lies on a leg after the one flown: the waypoint goes beside the cell, so the

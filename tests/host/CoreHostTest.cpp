@@ -109,7 +109,8 @@ TEST_F(CoreHostTest, VersionsSelectDatarefNamesAndSymbols) {
             EXPECT_FALSE(XPLMCanWriteDataRef(oldWind));
             EXPECT_NE(XPLMFindDataRef("sim/weather/wind_speed_kt[2]"), nullptr);
         }
-        EXPECT_EQ(XPLMFindDataRef("sim/weather/wind_direction_degt"), nullptr);
+        // The wind where the aircraft is, a scalar in both (deprecated in 12).
+        EXPECT_NE(XPLMFindDataRef("sim/weather/wind_direction_degt"), nullptr);
         const XPLMDataRef layers = XPLMFindDataRef("sim/weather/aircraft/wind_speed_kts");
         EXPECT_EQ(layers != nullptr, c.hasRegionWind) << c.major;
         if (layers) {
@@ -121,6 +122,8 @@ TEST_F(CoreHostTest, VersionsSelectDatarefNamesAndSymbols) {
         EXPECT_NE(XPLMFindDataRef("sim/flightmodel/position/hpath"), nullptr);
         EXPECT_EQ(XPLMCanWriteDataRef(XPLMFindDataRef("sim/time/local_time_sec")) != 0, c.major == 11);
         EXPECT_EQ(XPLMFindSymbol("XPLMSetWeatherAtLocation") != nullptr, c.hasWeatherCalls) << c.major;
+        // The FMS's direct-to came with X-Plane 12.1 (XPLM 410).
+        EXPECT_EQ(XPLMFindSymbol("XPLMSetDirectToFMSFlightPlanEntry") != nullptr, c.major >= 12) << c.major;
         EXPECT_EQ(XPLMFindSymbol("XPLMGetDatai"), reinterpret_cast<void*>(&XPLMGetDatai));
         EXPECT_EQ(XPLMFindSymbol("XPLMNoSuchFunction"), nullptr);
     }

@@ -1,4 +1,6 @@
 // The navigation database (read from the sample scenery and from hand-made files) and the FMS.
+// The direct-to of the FMS is declared for X-Plane 12.1 plugins only.
+#define XPLM410 1
 #include "HostFixture.h"
 
 #include "XPLMNavigation.h"
@@ -614,4 +616,43 @@ TEST_F(FmsTest, ReadsOutsideThePlanGiveAnEmptyEntryAndBadPositionsAreRefused) {
 
     startSampleSim(12);
     EXPECT_EQ(XPLMCountFMSEntries(), 0) << "a new start has an empty FMS";
+}
+
+// How the autopilot flying the FMS (fly-fms) reaches the destination entry, by the call that
+// set it: XPLMSetDestinationFMSEntry makes it track the leg from the entry before, so an
+// aircraft 30 nm north of a long eastbound leg first intercepts the leg and then follows
+// it; XPLMSetDirectToFMSFlightPlanEntry makes it fly straight from where it is. Where it
+// crosses 121.5 W tells them apart: on the leg (46.0 N) or on the straight line (46.25 N).
+TEST_F(FmsTest, TheLegFromTheEntryBeforeIsFlownUnlessADirectToWasAsked) {
+    struct Case {
+        const char* how;
+        bool direct;
+        double latAt1215W;
+    };
+    for (const Case& c : {Case{"destination: the leg", false, 46.0}, Case{"direct-to: straight", true, 46.25}}) {
+        SCOPED_TRACE(c.how);
+        startHost(testsupport::makeTempDir("fms-leg"), 12, 2.0);
+        XPLMSetFMSEntryLatLon(0, 46.0f, -124.0f, 0);
+        XPLMSetFMSEntryLatLon(1, 46.0f, -120.0f, 0);
+        xpsim::placeAircraft(46.5, -123.0, 90.0, 3000.0, false);
+        if (c.direct)
+            XPLMSetDirectToFMSFlightPlanEntry(xplm_Fpl_Pilot_Primary, 1);
+        else
+            XPLMSetDestinationFMSEntry(1);
+        double crossedAt = 0;
+        double lastLon = -123.0, lastLat = 46.5;
+        const xpsim::FmsFlightResult r = xpsim::flyFms(300, 0, [&]() {
+            xpsim::runFrame();
+            std::vector<double> lat, lon;
+            std::string error;
+            xpsim::getDatarefValues("sim/flightmodel/position/latitude", &lat, &error);
+            xpsim::getDatarefValues("sim/flightmodel/position/longitude", &lon, &error);
+            if (lastLon < -121.5 && lon[0] >= -121.5)
+                crossedAt = lastLat + (lat[0] - lastLat) * (-121.5 - lastLon) / (lon[0] - lastLon);
+            lastLat = lat[0];
+            lastLon = lon[0];
+        });
+        EXPECT_TRUE(r.reachedLast);
+        EXPECT_NEAR(crossedAt, c.latAt1215W, 0.02);
+    }
 }

@@ -228,6 +228,8 @@ const std::vector<SpeechLine>& speechLines();
 // Datarefs by name, for scenarios and tests (host side: ignores writability).
 bool setDatarefValues(const std::string& name, const std::vector<double>& values, std::string* error);
 bool getDatarefValues(const std::string& name, std::vector<double>* values, std::string* error);
+// Every name plugins passed to XPLMFindDataRef since start(), found or not, sorted.
+std::vector<std::string> datarefNamesAsked();
 
 // The user's aircraft. placeAircraft() with onGround puts the wheels on the terrain
 // (elevationM is then the terrain height there when the probe misses).
@@ -240,9 +242,11 @@ void setGroundSpeedKnots(double knots);
 // and lat_ref/lon_ref name the new origin.
 void shiftLocalOrigin(double northM, double eastM);
 // One step of a straight flight to a point: heads the aircraft for it at the ground speed
-// and sets the vertical speed that reaches the altitude there, at most maxFpm either way.
+// and sets the vertical speed that reaches the altitude there, at most maxFpm either way
+// (or, with verticalDistM of 0 or more, that reaches it that many metres ahead).
 // Returns the distance left in metres.
-double steerAircraftToward(double lat, double lon, double altitudeFt, double knots, double maxFpm);
+double steerAircraftToward(double lat, double lon, double altitudeFt, double knots, double maxFpm,
+                           double verticalDistM = -1.0);
 // The end of such a flight, less than a frame's travel away: exactly at the point, at the
 // altitude reached, level.
 void arriveAircraftAt(double lat, double lon);
