@@ -23,6 +23,8 @@
 bool generateFlightPlanQuiet = false;
 
 namespace {
+// A generation asked for while the airway graph was still being read.
+bool generationPending = false;
 constexpr const char* kTag = "RouteGenerator";
 constexpr const char* kWarningTitle = "Vorlane - Warning";
 constexpr float kMessageSeconds = 5.0f;
@@ -174,7 +176,20 @@ void GenerateFlightPlan_Execute() {
     LogDebug(kTag, "GenFP: %s (%.2f,%.2f) -> %s (%.2f,%.2f) dist=%.0fnm", dep.c_str(), depLat, depLon, arr.c_str(),
              arrLat, arrLon, d);
 
-    LoadAirwayGraph();
+    // The graph is read on a worker (started when the form opens): a click that comes
+    // before it is done is kept, and its route generated on the first frame after the
+    // graph has landed (RouteGen_CheckPending).
+    if (!airwayGraph.loaded) {
+        AirwayGraph_LoadInBackground();
+        if (AirwayGraph_Loading()) {
+            generationPending = true;
+            flash("Loading airway data — the route follows in a moment", kMessageSeconds);
+            LogInfo(kTag, "GenFP: airway data still loading; the route is generated once it is read");
+            return;
+        }
+        LoadAirwayGraph();  // no worker to read it: read here
+    }
+    generationPending = false;
     if (airwayGraph.ids.empty()) {
         flash("Airway data not available — check navdata folder", kMessageSeconds);
         return;
@@ -199,6 +214,20 @@ void GenerateFlightPlan_Execute() {
     flash(text, kMessageSeconds);
     LogInfo(kTag, "%s", text);
 }
+
+void RouteGen_CheckPending() {
+    if (!generationPending) return;
+    // A form closed meanwhile has no route field to fill.
+    if (!fileFlightPlanWinIsOpen) {
+        generationPending = false;
+        return;
+    }
+    if (!airwayGraph.loaded && AirwayGraph_Loading()) return;
+    generationPending = false;
+    GenerateFlightPlan_Execute();
+}
+
+bool RouteGen_GenerationPending() { return generationPending; }
 
 int FPGen_GuessTransLevelFL(const char* icao) {
     if (!icao || !*icao) return 60;

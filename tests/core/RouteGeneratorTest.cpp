@@ -112,6 +112,8 @@ protected:
     // The form open with Delta 1234 from Seattle to the arrival, no route.
     static void openForm(const char* arrival) {
         CreateFileFlightPlanModern();
+        // The form has the airway graph read on its worker; it lands at the next frame.
+        EXPECT_TRUE(AirwayGraph_WaitLoad(60000));
         xpsim::runFrame();
         const FileFlightPlanFields& f = fileFlightPlanFields;
         setField(f.airline, "DAL");
@@ -166,6 +168,34 @@ TEST_F(RouteGeneratorTest, GenerateRandomFlightPlanFillsAnAirwayRouteThatFiles) 
     EXPECT_EQ(isFPFiled, 1) << warningShown();
     EXPECT_EQ(pilotObj.pianoDiVolo, route);
     EXPECT_EQ(pilotObj.arrICAO, "KPDX");
+}
+
+// A click that comes before the worker has read the airway graph is kept: the user is told
+// the route follows, and it fills the route field on the first frame after the graph has
+// landed. A form closed meanwhile drops the kept click.
+TEST_F(RouteGeneratorTest, AClickBeforeTheAirwaysAreReadIsKeptUntilTheyAre) {
+    for (bool closeMeanwhile : {false, true}) {
+        SCOPED_TRACE(closeMeanwhile ? "form closed meanwhile" : "form open");
+        openForm("KPDX");
+        AirwayGraph_Forget();  // as before the worker is done
+        clearFlash();
+        ASSERT_TRUE(click("Generate Random Flight Plan"));
+        EXPECT_FALSE(airwayGraph.loaded) << "the click does not read the graph itself";
+        EXPECT_TRUE(RouteGen_GenerationPending());
+        EXPECT_EQ(flashShown(), "Vorlane:Loading airway data — the route follows in a moment");
+        EXPECT_EQ(field(fileFlightPlanFields.route), "");
+        if (closeMeanwhile) MUI_RequestClose(form());
+        ASSERT_TRUE(AirwayGraph_WaitLoad(60000));
+        xpsim::runFrames(2);
+        EXPECT_TRUE(airwayGraph.loaded);
+        EXPECT_FALSE(RouteGen_GenerationPending());
+        if (closeMeanwhile) {
+            EXPECT_EQ(flashShown(), "Vorlane:Loading airway data — the route follows in a moment");
+            continue;
+        }
+        EXPECT_GE(words(field(fileFlightPlanFields.route)).size(), 2u);
+        EXPECT_NE(flashShown().find("via airways: KSEA -> KPDX"), std::string::npos) << flashShown();
+    }
 }
 
 // Every stop of the generator: its warning (none while quiet), the route left as it was.
