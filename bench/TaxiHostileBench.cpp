@@ -1,6 +1,8 @@
 // The taxi routes at an airport whose scenery pack adds a network no real airport has: the
 // sample Seattle-Tacoma with a grid of taxiway nodes (from 45 x 45, 2,000 nodes, to
-// 450 x 450, 202,500) or a chain of 200,000 nodes joined to its network. Each run measures
+// 450 x 450, 202,500) or a chain of 200,000 nodes joined to its network; the grid as a
+// pack's apt.dat holds it and the reader keeps it, or added to the model past what the
+// reader keeps (the route builder's own bound). Each run measures
 // one request's route work as the ground exchange does it (the departure route for the
 // taxi clearance, the arrival route, the runway exit) in CPU time of the whole process
 // (its search threads included) and the peak memory it adds to the process; and the read
@@ -55,14 +57,23 @@ double PeakMb() {
 }
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-enum class Shape { Grid, Chain };
+// Grid and Chain: the network added to the model as it stands, past what the reader keeps
+// (the route builder's own bound); Pack: the grid as a scenery pack's apt.dat holds it,
+// read as the plugin reads it (the network cut where it is read).
+enum class Shape { Grid, Chain, Pack };
+
+std::string WriteHostilePack(int side);
 
 // KSEA with the added network (a grid of side x side nodes, or the chain); the aircraft at
 // its far end, heading north.
 bool LoadHostileKsea(Shape shape, int side = 450) {
     Parser& m = pilotObj.departureAirport;
     m = Parser();
-    if (m.readAptDat("KSEA", kSampleAptDat, 0, 0.0f) != 1 || m.puntiTaxi.empty() || m.parkings.empty()) return false;
+    const std::string pack = shape == Shape::Pack ? WriteHostilePack(side) : kSampleAptDat;
+    if (pack.empty()) return false;
+    const bool read = m.readAptDat("KSEA", pack, 0, 0.0f) == 1;
+    if (shape == Shape::Pack) std::remove(pack.c_str());
+    if (!read || m.puntiTaxi.empty() || m.parkings.empty()) return false;
     // Joined at the network node nearest the first parking.
     const Parser::parking& stand = m.parkings.front();
     int join = 0;
@@ -74,7 +85,20 @@ bool LoadHostileKsea(Shape shape, int side = 450) {
             join = static_cast<int>(i);
         }
     }
-    const int far = shape == Shape::Grid ? hostilenet::addGrid(m, join, side) : hostilenet::addChain(m, join, 200000);
+    int far = join;
+    if (shape == Shape::Grid) far = hostilenet::addGrid(m, join, side);
+    if (shape == Shape::Chain) far = hostilenet::addChain(m, join, 200000);
+    if (shape == Shape::Pack) {
+        // The kept node farthest from the parking.
+        double most = -1.0;
+        for (std::size_t i = 0; i < m.puntiTaxi.size(); ++i) {
+            const double dLat = m.puntiTaxi[i].lat - stand.lat, dLon = m.puntiTaxi[i].lon - stand.lon;
+            if (dLat * dLat + dLon * dLon > most) {
+                most = dLat * dLat + dLon * dLon;
+                far = static_cast<int>(i);
+            }
+        }
+    }
     pilotObj.arrivalAirport = Parser();
     pilotObj.lat = m.puntiTaxi[static_cast<std::size_t>(far)].lat;
     pilotObj.lon = m.puntiTaxi[static_cast<std::size_t>(far)].lon;
@@ -97,7 +121,7 @@ void BM_TaxiRoutes_HostileNetwork(benchmark::State& state, Shape shape) {
         state.SkipWithError("host did not start");
         return;
     }
-    const int side = shape == Shape::Grid ? static_cast<int>(state.range(0)) : 0;
+    const int side = shape == Shape::Chain ? 0 : static_cast<int>(state.range(0));
     if (!LoadHostileKsea(shape, side)) {
         state.SkipWithError("no sample KSEA");
         xpsim::stop();
@@ -152,15 +176,23 @@ void BM_TaxiRoutes_HostileNetwork(benchmark::State& state, Shape shape) {
     std::printf(
         "KSEA + %s (%zu nodes): departure %.1f ms CPU (%zu points), arrival %.1f ms CPU (%zu points), runway "
         "exit %.1f ms CPU; peak memory added %.0f MB (limit: 50 ms of CPU a request)\n",
-        shape == Shape::Grid ? (std::to_string(side) + " x " + std::to_string(side) + " grid").c_str()
-                             : "200,000-node chain",
+        shape == Shape::Chain ? "200,000-node chain"
+                              : (std::to_string(side) + " x " + std::to_string(side) +
+                                 (shape == Shape::Pack ? " grid pack, as read" : " grid, unread"))
+                                    .c_str(),
         m.puntiTaxi.size(), departure, departurePoints, arrival, arrivalPoints, exitMs, peak);
     pilotObj.departureAirport = Parser();
     xpsim::stop();
 }
-BENCHMARK_CAPTURE(BM_TaxiRoutes_HostileNetwork, Grid, Shape::Grid)
+BENCHMARK_CAPTURE(BM_TaxiRoutes_HostileNetwork, Pack, Shape::Pack)
     ->Arg(45)
     ->Arg(100)
+    ->Arg(140)
+    ->Arg(225)
+    ->Arg(450)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_TaxiRoutes_HostileNetwork, Grid, Shape::Grid)
     ->Arg(225)
     ->Arg(450)
     ->Unit(benchmark::kMillisecond)

@@ -168,6 +168,10 @@ void ReadFlowRow(Parser& model, FlowState& flow, const Row& row);
 // (110 to 116, 120, 1200 to 1202).
 void CommitPavementFeature(TaxiState& taxi);
 void ReadTaxiRow(Parser& model, TaxiState& taxi, const Row& row);
+// A taxi network row (1201 or 1202) that the network's bounds already leave out, told by
+// its first characters: counted as left out, so that the read does not split it. False
+// for every other line, which is read as usual.
+bool SkipRowPastNetworkBounds(TaxiState& taxi, const char* line);
 // Closing step: the 1200 network with its junction links and centre-line supplement,
 // or the fallback network of the linear features' nodes.
 void BuildTaxiNetwork(Parser& model, TaxiState& taxi);

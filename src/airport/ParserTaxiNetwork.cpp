@@ -687,6 +687,22 @@ void CommitPavementFeature(TaxiState& taxi) {
     taxi.contourType = 0;
 }
 
+bool SkipRowPastNetworkBounds(TaxiState& taxi, const char* line) {
+    // An open contour is closed by the next row that is not one of its nodes: such a row
+    // goes the usual way.
+    if (!taxi.networkPresent || taxi.contourOpen) return false;
+    if (line[0] != '1' || line[1] != '2' || line[2] != '0' || (line[4] != ' ' && line[4] != '\t')) return false;
+    if (line[3] == '1' && static_cast<long>(taxi.networkNodes.size()) >= kMaxNetworkNodes) {
+        ++taxi.droppedNetworkNodes;
+        return true;
+    }
+    if (line[3] == '2' && static_cast<long>(taxi.networkEdges.size()) >= kMaxNetworkEdges) {
+        ++taxi.droppedNetworkEdges;
+        return true;
+    }
+    return false;
+}
+
 void ReadTaxiRow(Parser& model, TaxiState& taxi, const Row& row) {
     switch (row.code) {
         case 110:

@@ -282,8 +282,8 @@ std::size_t edgeCount(const AirwayGraphData& g) {
 
 void logCut(const char* file, bool cut) {
     if (cut)
-        LogInfo(kTag, "%s: only its first %lld MB read (a navigation file is never that large)", file,
-                kMaxFileBytes >> 20);
+        LogError(kTag, "%s: only its first %lld MB read (a navigation file is never that large)", file,
+                 kMaxFileBytes >> 20);
 }
 
 // Reads the three files of the folder into g (empty, its loaded flag left alone). The
@@ -310,8 +310,8 @@ void loadInto(AirwayGraphData& g, const std::string& folder) {
         needed.slotOfKey.reserve(std::min<std::size_t>(awyText.size() / 96, AirwayGraph_kMaxSegments));
         const long dropped = readAirwayRows(awyText, needed, rows);
         if (dropped > 0)
-            LogInfo(kTag, "earth_awy.dat: only the first %d segments read, %ld further lines left out",
-                    AirwayGraph_kMaxSegments, dropped);
+            LogError(kTag, "earth_awy.dat: only the first %d segments read, %ld further lines left out",
+                     AirwayGraph_kMaxSegments, dropped);
     }
 
     int bad = 0;
@@ -472,10 +472,11 @@ AirwayRoute AirwayGraph_FindRoute(double startLat, double startLon, double destL
     int reached = -1;
     long long work = 0;
     while (!open.empty()) {
-        if (++work > AirwayGraph_kSearchWork) {
+        if (work >= AirwayGraph_kSearchWork) {
             route.gaveUp = true;
             break;
         }
+        ++work;
         const Entry top = open.top();
         open.pop();
         const int u = top.second;
@@ -508,7 +509,7 @@ AirwayRoute AirwayGraph_FindRoute(double startLat, double startLon, double destL
 std::string DijkstraAirway(double startLat, double startLon, double destLat, double destLon,
                            const std::vector<int>& entryNodes, const std::vector<int>& exitNodes) {
     const AirwayRoute r = AirwayGraph_FindRoute(startLat, startLon, destLat, destLon, entryNodes, exitNodes);
-    if (r.gaveUp) LogInfo(kTag, "A*: search given up after %lld steps (the airway graph is no real one)", r.work);
+    if (r.gaveUp) LogError(kTag, "A*: search given up after %lld steps (the airway graph is no real one)", r.work);
     std::string text;
     for (int node : r.nodes) {
         if (!text.empty()) text += ' ';

@@ -106,9 +106,10 @@ struct TaxiPathResult {
 };
 
 // Nodes settled or passed over that one route request may cost (every candidate target of
-// a departure together): some 150 nodes of work take a microsecond, so a request stays
-// within a few tens of milliseconds of CPU.
-constexpr long long kWorkLimitNodes = 400000;
+// a departure together). The largest real networks take up to some 560,000 for a whole
+// departure request (LEBL's fallback network) and 390,000 for one route; a node of work
+// costs some 90 ns of CPU, so a request that gives up has cost some 70 ms at most.
+constexpr long long kWorkLimitNodes = 800000;
 // The passes one call makes over the whole network, in node counts.
 constexpr long long kPassesPerCall = 4;
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "XPLMDisplay.h"
 #include "XPLMNavigation.h"
 #include "airport/AptDatIndex.h"
 #include "base/AircraftProfile.h"
@@ -217,8 +218,10 @@ void GenerateFlightPlan_Execute() {
 
 void RouteGen_CheckPending() {
     if (!generationPending) return;
-    // A form closed meanwhile has no route field to fill.
-    if (!fileFlightPlanWinIsOpen) {
+    // A form closed meanwhile has no route field to fill: closed by its close box (hidden,
+    // its window released at its next draw) or released already.
+    const MUI_Window& form = muiFileFlightPlanWin;
+    if (!fileFlightPlanWinIsOpen || !form.isOpen || !form.windowId || !XPLMGetWindowIsVisible(form.windowId)) {
         generationPending = false;
         return;
     }

@@ -274,7 +274,6 @@ TEST_F(AirwayGraphTest, AStarMatchesPlainDijkstraOnRandomGraphs) {
     EXPECT_GT(routes, 20) << "the graphs gave too few routes to compare";
 }
 
-// The search reaches the exit nodes only: an entry node is never taken for an exit, and a
 // A search's work is bounded whatever the graph: along an airway of 300,000 fixes (as no
 // real navigation database holds) the route to its far end is given up, having cost no
 // more than the bound and a node's segments, while a route of 100 fixes on the same
@@ -300,6 +299,7 @@ TEST_F(AirwayGraphTest, ASearchGivesUpWithinItsBound) {
     EXPECT_EQ(near.nodes.size(), 100u);
 }
 
+// The search reaches the exit nodes only: an entry node is never taken for an exit, and a
 // one-way segment is not flown backwards; no route gives an empty text.
 TEST_F(AirwayGraphTest, RouteTextRunsFromEntryToExit) {
     LoadAirwayGraphFrom(writeNavdata(kFixes, kNavaids, kAirways));

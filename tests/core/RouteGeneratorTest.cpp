@@ -9,6 +9,7 @@
 #include "StartedPlugin.h"
 
 #include "XPLMDataAccess.h"
+#include "XPLMDisplay.h"
 #include "XPLMNavigation.h"
 #include "airport/AptDatIndex.h"
 #include "airport/IlsTable.h"
@@ -184,7 +185,7 @@ TEST_F(RouteGeneratorTest, AClickBeforeTheAirwaysAreReadIsKeptUntilTheyAre) {
         EXPECT_TRUE(RouteGen_GenerationPending());
         EXPECT_EQ(flashShown(), "Vorlane:Loading airway data — the route follows in a moment");
         EXPECT_EQ(field(fileFlightPlanFields.route), "");
-        if (closeMeanwhile) MUI_RequestClose(form());
+        if (closeMeanwhile) XPLMSetWindowIsVisible(form()->windowId, 0);  // the close box
         ASSERT_TRUE(AirwayGraph_WaitLoad(60000));
         xpsim::runFrames(2);
         EXPECT_TRUE(airwayGraph.loaded);

@@ -18,15 +18,19 @@ namespace {
 const std::string kSampleAptDat = "/Global Scenery/Global Airports/Earth nav data/apt.dat";
 const std::string kNavdata = "/Resources/plugins/Vorlane/navdata";
 
-testsupport::ProcessResult run(const std::string& root, const std::string& scenario) {
+// maxSpeed: simulated seconds a wall second at most ("0": as fast as it runs), for a scenario
+// that waits for a worker thread.
+testsupport::ProcessResult run(const std::string& root, const std::string& scenario, const char* maxSpeed = "0") {
     const std::string scn = testsupport::writeFile(testsupport::makeTempDir("oversized-scn"), "run.scn", scenario);
     return testsupport::runProcess({XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin", VORLANE_XPL, "--scenario",
-                                    scn, "--fps", "10", "--quiet"});
+                                    scn, "--fps", "10", "--max-speed", maxSpeed, "--quiet"});
 }
 
-// The sample's KSEA as a scenery pack, with a grid of side x side taxi route nodes 10 m
-// apart joined to its network's first node.
-void writeGridPack(const std::string& root, int side) {
+// The sample's KSEA as a scenery pack, with a grid of rows x columns taxi route nodes 10 m
+// apart joined to its network's first node; *farLat, *farLon (when given) the position of
+// the grid's node at row farRow, last column.
+void writeGridPack(const std::string& root, int rows, int columns, int farRow = 0, double* farLat = nullptr,
+                   double* farLon = nullptr) {
     std::ifstream in(root + kSampleAptDat);
     std::string line, block, join;
     bool inKsea = false;
@@ -47,18 +51,22 @@ void writeGridPack(const std::string& root, int side) {
     ASSERT_FALSE(join.empty()) << "the sample's KSEA has a taxi route network";
     const int first = 10000000;
     const double cosLat = std::cos(lat0 * 3.14159265358979 / 180.0);
+    const auto latOf = [&](int r) { return lat0 + (40.0 + r * 10.0) / 111320.0; };
+    const auto lonOf = [&](int c) { return lon0 + c * 10.0 / (111320.0 * cosLat); };
+    if (farLat) *farLat = latOf(farRow);
+    if (farLon) *farLon = lonOf(columns - 1);
     char row[160];
-    for (int r = 0; r < side; ++r)
-        for (int c = 0; c < side; ++c) {
-            std::snprintf(row, sizeof row, "1201 %.8f %.8f both %d GRID\n", lat0 + (40.0 + r * 10.0) / 111320.0,
-                          lon0 + c * 10.0 / (111320.0 * cosLat), first + r * side + c);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            std::snprintf(row, sizeof row, "1201 %.8f %.8f both %d GRID\n", latOf(r), lonOf(c),
+                          first + r * columns + c);
             block += row;
         }
-    for (int r = 0; r < side; ++r)
-        for (int c = 0; c < side; ++c) {
-            const int n = first + r * side + c;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const int n = first + r * columns + c;
             if (c > 0) block += "1202 " + std::to_string(n - 1) + " " + std::to_string(n) + " twoway taxiway G\n";
-            if (r > 0) block += "1202 " + std::to_string(n - side) + " " + std::to_string(n) + " twoway taxiway G\n";
+            if (r > 0) block += "1202 " + std::to_string(n - columns) + " " + std::to_string(n) + " twoway taxiway G\n";
         }
     block += "1202 " + join + " " + std::to_string(first) + " twoway taxiway G\n";
     testsupport::writeFile(root + "/Custom Scenery/KSEA Grid Pack/Earth nav data", "apt.dat",
@@ -71,7 +79,7 @@ void writeGridPack(const std::string& root, int side) {
 // network is kept whole: Seattle-Tacoma's runways, gates and taxiways are all there.
 TEST(OversizedData, AnOversizedTaxiNetworkIsCutWhereItIsRead) {
     const std::string root = testsupport::copySampleSim("oversized-taxi");
-    writeGridPack(root, 150);
+    writeGridPack(root, 150, 150);
     const auto result = run(root,
                             "place 47.44221033 -122.30213657 45.4\n"
                             "expect log found 'KSEA' within 1\n"
@@ -81,6 +89,49 @@ TEST(OversizedData, AnOversizedTaxiNetworkIsCutWhereItIsRead) {
     const std::string log = testsupport::readFile(root + "/Log.txt");
     EXPECT_NE(log.find("File opened: " + root + "/Custom Scenery/KSEA Grid Pack"), std::string::npos);
     EXPECT_NE(log.find("1200 Taxi Route Network: 20000 nodes"), std::string::npos) << log.substr(0, 6000);
+}
+
+// A taxi request on the cut network, from the grid's far side, whose routes need more
+// work than a request may take: no route, and the user is told why on the screen (with
+// one log line), instead of a frame held for seconds and no word.
+TEST(OversizedData, ATaxiRequestOnAnOversizedNetworkTellsTheUserWhyNoRoute) {
+    const std::string root = testsupport::copySampleSim("oversized-taxi-request");
+    double lat = 0.0, lon = 0.0;
+    writeGridPack(root, 80, 300, 60, &lat, &lon);
+    char place[96];
+    std::snprintf(place, sizeof place, "place %.8f %.8f 0\n", lat, lon);
+    const auto result =
+        run(root,
+            std::string(place) +
+                "set sim/flightmodel/engine/ENGN_running 1,1\n"
+                "set sim/cockpit2/radios/actuators/com1_frequency_hz_833 128000\n"
+                "set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76\n"
+                "expect log found 'KSEA' within 1\n"
+                "seconds 3\n"
+                "click-text \"^File flight plan$\" within 10\n"
+                "frames 2\n"
+                "click-text \"^KSEA$\"\n"
+                "key TAB\n"
+                "type KBFI\n"
+                "key TAB\n"
+                "key TAB\n"
+                "key TAB\n"
+                "key END\n"
+                "key BACK\n"
+                "type 15\n"
+                "click-text \"^VFR$\"\n"
+                "click-text \"^Manual runway selection$\"\n"
+                "click-text \"^Insert Flightplan$\"\n"
+                "answer-readbacks on\n"
+                "click-text \"^Request VFR Clearance$\" within 10\n"
+                "expect speech \"readback correct\" within 90\n"
+                "seconds 2\n"
+                "set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121700\n"
+                "answer-readbacks off\n"
+                "click-text \"^Request taxi$\" within 30\n"
+                "expect text \"No taxi route: this airport's taxi network is too large\" within 30\n"
+                "expect log \"departure route not built: the taxi network \\([0-9]+ nodes\\) needs more\" within 1\n");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
 }
 
 // An earth_awy.dat of the sample's airways and 450,000 more segments: the form starts the
@@ -105,6 +156,7 @@ TEST(OversizedData, AnOversizedAirwayFileIsCutAndTheRouteStillGenerates) {
     }
     const auto result = run(root,
                             "place 47.44221033 -122.30213657 45.4\n"
+                            "set sim/cockpit2/radios/actuators/com1_frequency_hz_833 128000\n"
                             "expect log found 'KSEA' within 1\n"
                             "seconds 2\n"
                             "click-text \"^File flight plan$\" within 10\n"
@@ -113,10 +165,11 @@ TEST(OversizedData, AnOversizedAirwayFileIsCutAndTheRouteStillGenerates) {
                             "key TAB\n"
                             "type KPDX\n"
                             "click-text \"^Generate Random Flight Plan$\"\n"
-                            "expect log \"Generated [0-9]+ fix\\(es\\) via airways: KSEA -> KPDX\" within 60\n");
+                            "expect log \"earth_awy.dat: only the first 400000 segments read\" within 60\n"
+                            "expect text \"Generated [0-9]+ fix\\(es\\) via airways: KSEA -> KPDX\" within 60\n",
+                            "4");
     EXPECT_EQ(result.exitCode, 0) << result.output;
     const std::string log = testsupport::readFile(root + "/Log.txt");
     EXPECT_NE(log.find("earth_awy.dat: only the first 400000 segments read, 50"), std::string::npos)
         << log.substr(0, 6000);
-    EXPECT_NE(log.find("Airway graph loaded: "), std::string::npos);
 }
