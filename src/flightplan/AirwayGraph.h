@@ -32,9 +32,10 @@ extern AirwayGraphData airwayGraph;
 
 // Segment rows a load reads at most (the real earth_awy.dat holds some 100,000).
 constexpr int AirwayGraph_kMaxSegments = 400000;
-// Heap entries taken and segments followed that one search may cost; a real route between
-// airports up to 600 nm apart needs a few thousand.
-constexpr long long AirwayGraph_kSearchWork = 150000;
+// Heap entries taken and segments followed that one search may cost (some 3 ms of CPU);
+// a real route between airports 600 nm apart needs up to some 2,000, one of 2,500 nm up to
+// some 9,000.
+constexpr long long AirwayGraph_kSearchWork = 30000;
 
 // Great-circle distance in nautical miles (haversine on a sphere of 3440.065 nm).
 double AirwayGreatCircleNm(double lat1, double lon1, double lat2, double lon2);
