@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "XPLMDisplay.h"
@@ -24,8 +25,10 @@
 bool generateFlightPlanQuiet = false;
 
 namespace {
-// A generation asked for while the airway graph was still being read.
+// A generation asked for while the airway graph was still being read, and the random
+// flight's destination notice it came with (empty for none), shown again with its route.
 bool generationPending = false;
+std::string pendingDestination;
 constexpr const char* kTag = "RouteGenerator";
 constexpr const char* kWarningTitle = "Vorlane - Warning";
 constexpr float kMessageSeconds = 5.0f;
@@ -184,6 +187,7 @@ void GenerateFlightPlan_Execute() {
         AirwayGraph_LoadInBackground();
         if (AirwayGraph_Loading()) {
             generationPending = true;
+            pendingDestination = destinationNotice ? destinationNotice : "";
             flash("Loading airway data — the route follows in a moment", kMessageSeconds);
             LogInfo(kTag, "GenFP: airway data still loading; the route is generated once it is read");
             return;
@@ -227,7 +231,13 @@ void RouteGen_CheckPending() {
     }
     if (!airwayGraph.loaded && AirwayGraph_Loading()) return;
     generationPending = false;
+    const std::string destination = pendingDestination;
+    if (!destination.empty()) {
+        destinationNotice = destination.c_str();
+        destinationShown = false;
+    }
     GenerateFlightPlan_Execute();
+    destinationNotice = nullptr;
 }
 
 bool RouteGen_GenerationPending() { return generationPending; }

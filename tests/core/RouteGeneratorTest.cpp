@@ -173,7 +173,8 @@ TEST_F(RouteGeneratorTest, GenerateRandomFlightPlanFillsAnAirwayRouteThatFiles) 
 
 // A click that comes before the worker has read the airway graph is kept: the user is told
 // the route follows, and it fills the route field on the first frame after the graph has
-// landed. A form closed meanwhile drops the kept click.
+// landed. A form closed meanwhile drops the kept click; a random flight's destination
+// notice comes back with its route.
 TEST_F(RouteGeneratorTest, AClickBeforeTheAirwaysAreReadIsKeptUntilTheyAre) {
     for (bool closeMeanwhile : {false, true}) {
         SCOPED_TRACE(closeMeanwhile ? "form closed meanwhile" : "form open");
@@ -197,6 +198,22 @@ TEST_F(RouteGeneratorTest, AClickBeforeTheAirwaysAreReadIsKeptUntilTheyAre) {
         EXPECT_GE(words(field(fileFlightPlanFields.route)).size(), 2u);
         EXPECT_NE(flashShown().find("via airways: KSEA -> KPDX"), std::string::npos) << flashShown();
     }
+
+    // A random flight clicked before: its destination is named at once, and again with the
+    // route when it follows.
+    openForm("");
+    AirwayGraph_Forget();
+    clearFlash();
+    std::srand(3);
+    ASSERT_TRUE(click("Generate Random Flight"));
+    EXPECT_EQ(field(fileFlightPlanFields.arrival), "KPDX");
+    EXPECT_EQ(flashShown().rfind("Vorlane:Destination: KPDX (", 0), 0u) << flashShown();
+    EXPECT_NE(flashShown().find("Loading airway data"), std::string::npos) << flashShown();
+    ASSERT_TRUE(AirwayGraph_WaitLoad(60000));
+    xpsim::runFrames(2);
+    EXPECT_GE(words(field(fileFlightPlanFields.route)).size(), 2u);
+    EXPECT_EQ(flashShown().rfind("Vorlane:Destination: KPDX (", 0), 0u) << flashShown();
+    EXPECT_NE(flashShown().find("Generated "), std::string::npos) << flashShown();
 }
 
 // Every stop of the generator: its warning (none while quiet), the route left as it was.
