@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -19,6 +20,7 @@
 #include "ColdRun.h"
 #include "PlainDijkstra.h"
 #include "RealNavData.h"
+#include "base/BackgroundJobs.h"
 #include "flightplan/AirwayGraph.h"
 #include "windows/RouteGenerator.h"
 #include "xpsim/Host.h"
@@ -86,29 +88,115 @@ void BM_AirwaySearchRealPairs(benchmark::State& state) {
         pairs.push_back(std::move(p));
     }
     std::vector<double> astar, plain;
+    long long mostWork = 0;
     for (auto _ : state) {
         astar.clear();
         plain.clear();
         for (const Pair& p : pairs) {
             auto t0 = Clock::now();
-            benchmark::DoNotOptimize(AirwayGraph_FindRoute(p.aLat, p.aLon, p.bLat, p.bLon, p.entry, p.exit));
+            const AirwayRoute r = AirwayGraph_FindRoute(p.aLat, p.aLon, p.bLat, p.bLon, p.entry, p.exit);
+            mostWork = std::max(mostWork, r.work);
             astar.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
             t0 = Clock::now();
             benchmark::DoNotOptimize(airwaysref::PlainDijkstraNm(p.aLat, p.aLon, p.bLat, p.bLon, p.entry, p.exit));
             plain.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         }
     }
+    // Pairs a user may type, 1,500 to 2,500 nm apart: the steps the longest routes take.
+    long long mostLong = 0;
+    int longPairs = 0;
+    for (int tries = 0; tries < 200000 && longPairs < 40; ++tries) {
+        const realnav::Airport& a = real.airports[rng() % real.airports.size()];
+        const realnav::Airport& b = real.airports[rng() % real.airports.size()];
+        const double d = AirwayGreatCircleNm(a.lat, a.lon, b.lat, b.lon);
+        if (d < 1500.0 || d > 2500.0) continue;
+        std::vector<int> entry, exit;
+        RouteGen_EndNodes(a.lat, a.lon, b.lat, b.lon, entry, exit);
+        if (entry.empty() || exit.empty()) continue;
+        const AirwayRoute r = AirwayGraph_FindRoute(a.lat, a.lon, b.lat, b.lon, entry, exit);
+        if (r.nodes.empty() && !r.gaveUp) continue;
+        ++longPairs;
+        mostLong = std::max(mostLong, r.work);
+    }
+    std::printf("airway search, %d pairs 1,500-2,500 nm: at most %lld steps a pair\n", longPairs, mostLong);
     state.counters["astar_p50_ms"] = percentile(astar, 0.50);
     state.counters["astar_p95_ms"] = percentile(astar, 0.95);
     state.counters["plain_p50_ms"] = percentile(plain, 0.50);
     state.counters["plain_p95_ms"] = percentile(plain, 0.95);
     std::printf(
         "airway search, %zu real pairs 100-600 nm: A* p50 %.2f ms p95 %.2f ms (limit 5); plain Dijkstra "
-        "p50 %.2f ms p95 %.2f ms\n",
+        "p50 %.2f ms p95 %.2f ms; at most %lld steps of A* a pair (its bound %lld)\n",
         pairs.size(), percentile(astar, 0.50), percentile(astar, 0.95), percentile(plain, 0.50),
-        percentile(plain, 0.95));
+        percentile(plain, 0.95), mostWork, AirwayGraph_kSearchWork);
     AirwayGraph_Forget();
 }
 BENCHMARK(BM_AirwaySearchRealPairs)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The read off the frame, as the File Flight Plan form starts it: the main thread's CPU time
+// to hand it to the worker and to take the graph when a frame drains it, beside the
+// worker's read; then what the click's frame pays with the graph in hand (the end nodes
+// and the A* search, as RouteGen does for a real pair; limit 5 ms).
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+void BM_AirwayGraphLoadOffTheFrame(benchmark::State& state) {
+    const realnav::Data& real = realnav::data(kSourceDir);
+    if (real.navdata.empty() || !startHost()) {
+        state.SkipWithError("no shared navigation data beside the repository");
+        return;
+    }
+    double handOver = 0.0, landing = 0.0, worker = 0.0, click = 0.0;
+    for (auto _ : state) {
+        AirwayGraph_Forget();
+        double t0 = threadCpuMs();
+        const auto wall0 = Clock::now();
+        AirwayGraph_LoadInBackgroundFrom(real.navdata);
+        handOver = threadCpuMs() - t0;
+        AirwayGraph_WaitLoad(60000);
+        worker = std::chrono::duration<double, std::milli>(Clock::now() - wall0).count();
+        t0 = threadCpuMs();
+        BackgroundJobs_DrainAll();  // as the plugin's flight loop does each frame
+        landing = threadCpuMs() - t0;
+        if (!airwayGraph.loaded || airwayGraph.ids.empty()) {
+            state.SkipWithError("the worker's graph did not land");
+            break;
+        }
+        // Seattle to Portland, as the form's generation asks it.
+        std::vector<int> entry, exit;
+        t0 = threadCpuMs();
+        RouteGen_EndNodes(47.449, -122.309, 45.589, -122.597, entry, exit);
+        benchmark::DoNotOptimize(DijkstraAirway(47.449, -122.309, 45.589, -122.597, entry, exit));
+        click = threadCpuMs() - t0;
+    }
+    state.counters["hand_over_ms"] = handOver;
+    state.counters["landing_frame_ms"] = landing;
+    state.counters["click_ms"] = click;
+    std::printf(
+        "airway graph read off the frame: hand-over %.2f ms and landing frame %.2f ms of main-thread CPU, "
+        "worker's read %.0f ms (wall); the click's route %.2f ms CPU (limit 5)\n",
+        handOver, landing, worker, click);
+    // A graph no navigation database holds (one airway of 400,000 fixes, the most a read
+    // keeps): the search between its ends gives up at its bound.
+    AirwayGraph_Forget();
+    constexpr int kFixes = AirwayGraph_kMaxSegments;
+    for (int i = 0; i < kFixes; ++i) {
+        AirwayGraph_AddNode("F" + std::to_string(i), "ZZ", 10.0 + i * 1e-4, 150.0);
+        if (i > 0) {
+            airwayGraph.adj[static_cast<std::size_t>(i - 1)].push_back({i, 0.006});
+            airwayGraph.adj[static_cast<std::size_t>(i)].push_back({i - 1, 0.006});
+        }
+    }
+    double t0 = threadCpuMs();
+    const AirwayRoute far = AirwayGraph_FindRoute(10.0, 150.0, airwayGraph.lats.back(), 150.0, {0}, {kFixes - 1});
+    const double hostile = threadCpuMs() - t0;
+    state.counters["hostile_click_ms"] = hostile;
+    std::printf("airway search along a 400,000-fix airway: %s after %lld steps, %.2f ms CPU (limit 5)\n",
+                far.gaveUp ? "given up" : "found", far.work, hostile);
+    AirwayGraph_Forget();
+}
+BENCHMARK(BM_AirwayGraphLoadOffTheFrame)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -1,15 +1,20 @@
 // The taxi routes at an airport whose scenery pack adds a network no real airport has: the
-// sample Seattle-Tacoma with a grid of 450 x 450 taxiway nodes (202,500) or a chain of
-// 200,000 nodes joined to its network. Each run times one frame's route work as the ground
-// exchange does it (the departure route for the taxi clearance, the arrival route, the
-// runway exit) and the peak memory it adds to the process; and the read of such a pack (the
-// frame that loads the airport). Target: no frame above 1 s (the work limit makes the
-// searches give up well before), the memory a few hundred MB at most.
+// sample Seattle-Tacoma with a grid of taxiway nodes (from 45 x 45, 2,000 nodes, to
+// 450 x 450, 202,500) or a chain of 200,000 nodes joined to its network; the grid as a
+// pack's apt.dat holds it and the reader keeps it, or added to the model past what the
+// reader keeps (the route builder's own bound). Each run measures
+// one request's route work as the ground exchange does it (the departure route for the
+// taxi clearance, the arrival route, the runway exit) in CPU time of the whole process
+// (its search threads included) and the peak memory it adds to the process; and the read
+// of such a pack (the frame that loads the airport). Target: no request and no read above
+// 50 ms of CPU (the network read is cut, and the work limit of a request makes its
+// searches give up before), the memory a few hundred MB at most.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -52,13 +57,23 @@ double PeakMb() {
 }
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-enum class Shape { Grid, Chain };
+// Grid and Chain: the network added to the model as it stands, past what the reader keeps
+// (the route builder's own bound); Pack: the grid as a scenery pack's apt.dat holds it,
+// read as the plugin reads it (the network cut where it is read).
+enum class Shape { Grid, Chain, Pack };
 
-// KSEA with the added network; the aircraft at its far end, heading north.
-bool LoadHostileKsea(Shape shape) {
+std::string WriteHostilePack(int side);
+
+// KSEA with the added network (a grid of side x side nodes, or the chain); the aircraft at
+// its far end, heading north.
+bool LoadHostileKsea(Shape shape, int side = 450) {
     Parser& m = pilotObj.departureAirport;
     m = Parser();
-    if (m.readAptDat("KSEA", kSampleAptDat, 0, 0.0f) != 1 || m.puntiTaxi.empty() || m.parkings.empty()) return false;
+    const std::string pack = shape == Shape::Pack ? WriteHostilePack(side) : kSampleAptDat;
+    if (pack.empty()) return false;
+    const bool read = m.readAptDat("KSEA", pack, 0, 0.0f) == 1;
+    if (shape == Shape::Pack) std::remove(pack.c_str());
+    if (!read || m.puntiTaxi.empty() || m.parkings.empty()) return false;
     // Joined at the network node nearest the first parking.
     const Parser::parking& stand = m.parkings.front();
     int join = 0;
@@ -70,7 +85,20 @@ bool LoadHostileKsea(Shape shape) {
             join = static_cast<int>(i);
         }
     }
-    const int far = shape == Shape::Grid ? hostilenet::addGrid(m, join, 450) : hostilenet::addChain(m, join, 200000);
+    int far = join;
+    if (shape == Shape::Grid) far = hostilenet::addGrid(m, join, side);
+    if (shape == Shape::Chain) far = hostilenet::addChain(m, join, 200000);
+    if (shape == Shape::Pack) {
+        // The kept node farthest from the parking.
+        double most = -1.0;
+        for (std::size_t i = 0; i < m.puntiTaxi.size(); ++i) {
+            const double dLat = m.puntiTaxi[i].lat - stand.lat, dLon = m.puntiTaxi[i].lon - stand.lon;
+            if (dLat * dLat + dLon * dLon > most) {
+                most = dLat * dLat + dLon * dLon;
+                far = static_cast<int>(i);
+            }
+        }
+    }
     pilotObj.arrivalAirport = Parser();
     pilotObj.lat = m.puntiTaxi[static_cast<std::size_t>(far)].lat;
     pilotObj.lon = m.puntiTaxi[static_cast<std::size_t>(far)].lon;
@@ -80,16 +108,21 @@ bool LoadHostileKsea(Shape shape) {
     return true;
 }
 
-double Ms(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+// CPU time of the whole process (every thread), in ms.
+double CpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
+double Ms(double since) { return CpuMs() - since; }
 
 void BM_TaxiRoutes_HostileNetwork(benchmark::State& state, Shape shape) {
     if (!StartHost()) {
         state.SkipWithError("host did not start");
         return;
     }
-    if (!LoadHostileKsea(shape)) {
+    const int side = shape == Shape::Chain ? 0 : static_cast<int>(state.range(0));
+    if (!LoadHostileKsea(shape, side)) {
         state.SkipWithError("no sample KSEA");
         xpsim::stop();
         return;
@@ -101,7 +134,7 @@ void BM_TaxiRoutes_HostileNetwork(benchmark::State& state, Shape shape) {
         ResetPeak();
         const double before = PeakMb();
         pilotObj.taxiPoints.clear();
-        auto start = std::chrono::steady_clock::now();
+        auto start = CpuMs();
         TracciaTaxiPath(&pilotObj);
         DetectRunwayCrossings(&pilotObj);
         departure = Ms(start);
@@ -116,7 +149,7 @@ void BM_TaxiRoutes_HostileNetwork(benchmark::State& state, Shape shape) {
         pilotObj.RunwayParking.lon = stand.lon;
         pilotObj.RunwayParking.heading = stand.heading;
         CopyText(pilotObj.RunwayArrival.name, m.runways.front().name);
-        start = std::chrono::steady_clock::now();
+        start = CpuMs();
         TracciaTaxiPathToParking(&pilotObj);
         arrival = Ms(start);
         arrivalPoints = pilotObj.taxiPoints.size();
@@ -127,7 +160,7 @@ void BM_TaxiRoutes_HostileNetwork(benchmark::State& state, Shape shape) {
         pilotObj.lat = lat;
         pilotObj.lon = lon;
         pilotObj.heading = m.runways.front().heading;
-        start = std::chrono::steady_clock::now();
+        start = CpuMs();
         TracciaTaxiPathToRunwayExit(&pilotObj);
         exitMs = Ms(start);
         pilotObj.lat = keepLat;
@@ -141,14 +174,29 @@ void BM_TaxiRoutes_HostileNetwork(benchmark::State& state, Shape shape) {
     state.counters["exit_ms"] = exitMs;
     state.counters["peak_added_mb"] = peak;
     std::printf(
-        "KSEA + %s (%zu nodes): departure %.0f ms (%zu points), arrival %.0f ms (%zu points), runway exit %.0f "
-        "ms; peak memory added %.0f MB (limit: 1000 ms a frame)\n",
-        shape == Shape::Grid ? "450 x 450 grid" : "200,000-node chain", m.puntiTaxi.size(), departure, departurePoints,
-        arrival, arrivalPoints, exitMs, peak);
+        "KSEA + %s (%zu nodes): departure %.1f ms CPU (%zu points), arrival %.1f ms CPU (%zu points), runway "
+        "exit %.1f ms CPU; peak memory added %.0f MB (limit: 50 ms of CPU a request)\n",
+        shape == Shape::Chain ? "200,000-node chain"
+                              : (std::to_string(side) + " x " + std::to_string(side) +
+                                 (shape == Shape::Pack ? " grid pack, as read" : " grid, unread"))
+                                    .c_str(),
+        m.puntiTaxi.size(), departure, departurePoints, arrival, arrivalPoints, exitMs, peak);
     pilotObj.departureAirport = Parser();
     xpsim::stop();
 }
-BENCHMARK_CAPTURE(BM_TaxiRoutes_HostileNetwork, Grid, Shape::Grid)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_TaxiRoutes_HostileNetwork, Pack, Shape::Pack)
+    ->Arg(45)
+    ->Arg(100)
+    ->Arg(140)
+    ->Arg(225)
+    ->Arg(450)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_TaxiRoutes_HostileNetwork, Grid, Shape::Grid)
+    ->Arg(225)
+    ->Arg(450)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK_CAPTURE(BM_TaxiRoutes_HostileNetwork, Chain, Shape::Chain)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // A scenery pack's KSEA: the sample's airport with a grid of side x side taxi route nodes
@@ -216,7 +264,7 @@ void BM_ReadAptDat_HostilePack(benchmark::State& state) {
         Parser m;
         ResetPeak();
         const double before = PeakMb();
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = CpuMs();
         m.readAptDat("KSEA", path, 0, 0.0f);
         ms = Ms(start);
         peak = PeakMb() - before;
@@ -224,8 +272,10 @@ void BM_ReadAptDat_HostilePack(benchmark::State& state) {
     }
     state.counters["read_ms"] = ms;
     state.counters["peak_added_mb"] = peak;
-    std::printf("reading KSEA + 450 x 450 grid pack (%zu nodes): %.0f ms, peak memory added %.0f MB\n", nodes, ms,
-                peak);
+    std::printf(
+        "reading KSEA + 450 x 450 grid pack (%zu nodes kept): %.1f ms CPU, peak memory added %.0f MB "
+        "(limit: 50 ms of CPU)\n",
+        nodes, ms, peak);
     std::remove(path.c_str());
     xpsim::stop();
 }

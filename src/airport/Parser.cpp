@@ -616,6 +616,8 @@ int Parser::readAptDat(const std::string& ident, const std::string& path, long o
             SkipLog("aptdat long line", "line at offset %ld longer than %zu characters: the rest is dropped",
                     lineOffset, kLineBufferSize - 1);
 
+        // A scenery pack's oversized taxi network costs the read its lines, not their rows.
+        if (state == Search::Inside && aptdat::SkipRowPastNetworkBounds(st.taxi, line)) continue;
         splitRow(line, row);
         if (row.tokens.empty()) {
             if (state == Search::Inside) dispatch(*this, st, row, magVar);

@@ -127,6 +127,9 @@ struct TaxiState : Parser::ReaderLists {
     bool networkPresent = false;
     std::vector<Parser::linePoint> networkNodes;
     std::vector<Parser::taxiRouteEdge> networkEdges;
+    // Rows past the network's bounds (aptdat::kMaxNetworkNodes and kMaxNetworkEdges, and
+    // kMaxFeatureNodes of the fallback nodes), left out of the read.
+    long droppedNetworkNodes = 0, droppedNetworkEdges = 0, droppedFeatureNodes = 0;
     std::map<int, int> idMap;
 
     std::vector<Parser::DebugLinearFeature> contours;
@@ -145,6 +148,14 @@ struct TaxiState : Parser::ReaderLists {
     std::vector<std::uint64_t> later;         // each node's later partners, in scan order
 };
 
+// What one airport's taxi network may hold at most. The largest real networks hold some
+// 8,000 nodes (taxi route nodes, or the linear features' nodes without them); a scenery
+// pack's network beyond these bounds is cut there, with a log line, so that neither its
+// read nor a route search over it costs the frame more than a few milliseconds.
+constexpr long kMaxNetworkNodes = 20000;
+constexpr long kMaxNetworkEdges = 3 * kMaxNetworkNodes;
+constexpr long kMaxFeatureNodes = 40000;
+
 // The model's reader lists as a TaxiState, emptied (their storage kept); made on the
 // model's first read.
 TaxiState& FreshTaxiState(std::unique_ptr<Parser::ReaderLists>& lists);
@@ -157,6 +168,10 @@ void ReadFlowRow(Parser& model, FlowState& flow, const Row& row);
 // (110 to 116, 120, 1200 to 1202).
 void CommitPavementFeature(TaxiState& taxi);
 void ReadTaxiRow(Parser& model, TaxiState& taxi, const Row& row);
+// A taxi network row (1201 or 1202) that the network's bounds already leave out, told by
+// its first characters: counted as left out, so that the read does not split it. False
+// for every other line, which is read as usual.
+bool SkipRowPastNetworkBounds(TaxiState& taxi, const char* line);
 // Closing step: the 1200 network with its junction links and centre-line supplement,
 // or the fallback network of the linear features' nodes.
 void BuildTaxiNetwork(Parser& model, TaxiState& taxi);

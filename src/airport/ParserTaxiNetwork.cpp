@@ -210,6 +210,10 @@ long long pairKey(int a, int b) { return std::min(a, b) * kPairBase + std::max(a
 // coordinates non-zero. Its index is its position among the fallback nodes.
 void makeFeatureNode(Parser& model, TaxiState& taxi, double lat, double lon, int lineType) {
     if (lat == 0.0 || lon == 0.0) return;
+    if (static_cast<long>(taxi.fallbackNodes.size()) >= kMaxFeatureNodes) {
+        ++taxi.droppedFeatureNodes;
+        return;
+    }
     ++model.lastFeatureNode;
     ++model.lastNodeIndex;
     taxi.fallbackNodes.push_back({lat, lon, model.lastFeatureNode, model.gruppoTaxi, lineType});
@@ -327,6 +331,10 @@ void readNetworkNode(TaxiState& taxi, const Row& row) {
         return;
     }
     if (lat == 0.0 || lon == 0.0) return;
+    if (static_cast<long>(taxi.networkNodes.size()) >= kMaxNetworkNodes) {
+        ++taxi.droppedNetworkNodes;
+        return;
+    }
     Parser::linePoint node;
     node.index = node.group = static_cast<int>(taxi.networkNodes.size());
     node.lat = lat;
@@ -340,6 +348,10 @@ void readNetworkNode(TaxiState& taxi, const Row& row) {
 void readNetworkEdge(TaxiState& taxi, const Row& row) {
     if (row.size() < 5) {
         SkipLog("aptdat 1202 row", "taxi network edge with %zu fields skipped", row.size());
+        return;
+    }
+    if (static_cast<long>(taxi.networkEdges.size()) >= kMaxNetworkEdges) {
+        ++taxi.droppedNetworkEdges;
         return;
     }
     Parser::taxiRouteEdge edge;
@@ -653,6 +665,7 @@ void TaxiState::reset() {
     idMap.clear();
     contours.clear();
     spareNodes.clear();
+    droppedNetworkNodes = droppedNetworkEdges = droppedFeatureNodes = 0;
     // Room for the largest airports from the first read on (LEBL: 8,700 feature points and
     // 7,400 fallback nodes; MMUN: 49,000 nearby pairs), so that these lists do not grow
     // copy by copy, each copy on pages never touched before. Room a read leaves unused is
@@ -672,6 +685,22 @@ void CommitPavementFeature(TaxiState& taxi) {
     }
     taxi.contourNodes.clear();
     taxi.contourType = 0;
+}
+
+bool SkipRowPastNetworkBounds(TaxiState& taxi, const char* line) {
+    // An open contour is closed by the next row that is not one of its nodes: such a row
+    // goes the usual way.
+    if (!taxi.networkPresent || taxi.contourOpen) return false;
+    if (line[0] != '1' || line[1] != '2' || line[2] != '0' || (line[4] != ' ' && line[4] != '\t')) return false;
+    if (line[3] == '1' && static_cast<long>(taxi.networkNodes.size()) >= kMaxNetworkNodes) {
+        ++taxi.droppedNetworkNodes;
+        return true;
+    }
+    if (line[3] == '2' && static_cast<long>(taxi.networkEdges.size()) >= kMaxNetworkEdges) {
+        ++taxi.droppedNetworkEdges;
+        return true;
+    }
+    return false;
 }
 
 void ReadTaxiRow(Parser& model, TaxiState& taxi, const Row& row) {
@@ -706,7 +735,18 @@ void ReadTaxiRow(Parser& model, TaxiState& taxi, const Row& row) {
 }
 
 void BuildTaxiNetwork(Parser& model, TaxiState& taxi) {
-    if (taxi.networkPresent && !taxi.networkNodes.empty())
+    const bool network = taxi.networkPresent && !taxi.networkNodes.empty();
+    if (network && (taxi.droppedNetworkNodes > 0 || taxi.droppedNetworkEdges > 0))
+        LogError(kTag,
+                 "taxi network cut: %ld of its nodes and %ld of its edges left out (an airport's network holds at "
+                 "most %ld nodes and %ld edges); taxi routes may be missing here",
+                 taxi.droppedNetworkNodes, taxi.droppedNetworkEdges, kMaxNetworkNodes, kMaxNetworkEdges);
+    if (!network && taxi.droppedFeatureNodes > 0)
+        LogError(kTag,
+                 "taxi network cut: %ld of its line nodes left out (an airport's network holds at most %ld); taxi "
+                 "routes may be missing here",
+                 taxi.droppedFeatureNodes, kMaxFeatureNodes);
+    if (network)
         buildRouteNetwork(model, taxi);
     else
         buildFallbackNetwork(model, taxi);

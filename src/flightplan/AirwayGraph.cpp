@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <queue>
 #include <utility>
 
 #include <sys/stat.h>
 
 #include "airport/NavDataFixCache.h"
+#include "base/BackgroundJobs.h"
 #include "base/Log.h"
 
 AirwayGraphData airwayGraph;
@@ -24,6 +26,10 @@ constexpr double kUnreached = 1e18;
 constexpr double kStaleSlack = 1e-6;
 constexpr std::size_t kMaxTokens = 12;
 constexpr std::size_t kRouteLogMax = 80;
+// What a load reads at most. The real files hold some 270,000 fixes (15 MB) and 100,000
+// segments; a file beyond these bounds is no navigation database a route needs, and
+// reading all of it would only cost memory and, in the searches, time.
+constexpr long long kMaxFileBytes = 96LL << 20;
 
 struct LatLon {
     double lat = 0.0;
@@ -50,10 +56,12 @@ Tokens split(char* line) {
     return t;
 }
 
-// The whole of a regular file; false (with a log line when something else stands at the
-// path, or the read fails) when there is none to read. A folder or a device in the file's
-// place is not read.
-bool readWholeFile(const std::string& path, std::string& text) {
+// Reads at most kMaxFileBytes of a regular file; cut is set when the file holds more (the
+// text then ends at the last whole line read). False (with a log line when something else
+// stands at the path, or the read fails) when there is none to read: a folder or a device
+// in the file's place is not read.
+bool readWholeFile(const std::string& path, std::string& text, bool* cut) {
+    *cut = false;
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
     struct stat st {};
@@ -62,16 +70,28 @@ bool readWholeFile(const std::string& path, std::string& text) {
         std::fclose(f);
         return false;
     }
-    if (st.st_size > 0) text.reserve(static_cast<std::size_t>(st.st_size));
+    if (st.st_size > 0) text.reserve(static_cast<std::size_t>(std::min<long long>(st.st_size, kMaxFileBytes)));
     char chunk[1 << 16];
     std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+        const std::size_t room = static_cast<std::size_t>(kMaxFileBytes) - text.size();
+        if (n > room) {
+            text.append(chunk, room);
+            *cut = true;
+            break;
+        }
+        text.append(chunk, n);
+    }
     const bool failed = std::ferror(f) != 0;
     std::fclose(f);
     if (failed) {
         LogError(kTag, "%s could not be read", path.c_str());
         text.clear();
         return false;
+    }
+    if (*cut) {
+        const std::size_t lastEnd = text.rfind('\n');
+        text.resize(lastEnd == std::string::npos ? 0 : lastEnd + 1);
     }
     return true;
 }
@@ -146,14 +166,24 @@ struct SegmentRow {
     char direction;
 };
 
-void readAirwayRows(std::string& text, Needed& needed, std::vector<SegmentRow>& rows) {
+// Reads the segment rows, the first AirwayGraph_kMaxSegments of them; returns how many
+// more the text holds (not read).
+long readAirwayRows(std::string& text, Needed& needed, std::vector<SegmentRow>& rows) {
     std::string k;
+    long dropped = 0;
     forEachLine(text, [&](char* line) {
-        if (!line[0]) return;
+        if (!line[0] || dropped > 0) {
+            if (line[0]) ++dropped;
+            return;
+        }
         const Tokens t = split(line);
         // Only the origin line ("A" or "I" alone) is skipped by its letter: a segment whose
         // first point's ident begins with A or I is a segment like any other.
         if (t.count < 11) return;
+        if (rows.size() >= static_cast<std::size_t>(AirwayGraph_kMaxSegments)) {
+            ++dropped;
+            return;
+        }
         // Tokens 2 and 5 say what each point is (11 fix, 2 NDB, 3 VOR): an NDB and a VOR
         // may share an ident and region miles apart, and the airway means one of them.
         k = key(t.at[0], t.at[1]);
@@ -162,6 +192,7 @@ void readAirwayRows(std::string& text, Needed& needed, std::vector<SegmentRow>& 
         const int b = needed.slot(k, std::strtol(t.at[5], nullptr, 10));
         rows.push_back({a, b, t.at[0], t.at[1], t.at[3], t.at[4], t.at[6][0]});
     });
+    return dropped;
 }
 
 int readFixes(std::string& text, Needed& needed, int& bad) {
@@ -219,36 +250,125 @@ int readNavaids(std::string& text, Needed& needed, int& bad) {
     return navaids;
 }
 
-int nodeOf(Needed& needed, int slot, const char* ident, const char* region) {
+int addNode(AirwayGraphData& g, const std::string& ident, const std::string& region, double lat, double lon) {
+    const int next = static_cast<int>(g.ids.size());
+    const auto [it, added] = g.keyIndex.try_emplace(ident + ":" + region, next);
+    if (!added) return it->second;
+    g.ids.push_back(ident);
+    g.lats.push_back(lat);
+    g.lons.push_back(lon);
+    g.adj.emplace_back();
+    return next;
+}
+
+int nodeOf(AirwayGraphData& g, Needed& needed, int slot, const char* ident, const char* region) {
     int& n = needed.node[static_cast<std::size_t>(slot)];
     if (n < 0) {
         const LatLon& p = needed.position[static_cast<std::size_t>(slot)];
-        n = AirwayGraph_AddNode(ident, region, p.lat, p.lon);
+        n = addNode(g, ident, region, p.lat, p.lon);
     }
     return n;
 }
 
-void buildSegments(const std::vector<SegmentRow>& rows, Needed& needed, int& unplaced) {
+void buildSegments(AirwayGraphData& g, const std::vector<SegmentRow>& rows, Needed& needed, int& unplaced) {
     for (const SegmentRow& r : rows) {
         if (!needed.placed[static_cast<std::size_t>(r.a)] || !needed.placed[static_cast<std::size_t>(r.b)]) {
             ++unplaced;
             continue;
         }
-        const int na = nodeOf(needed, r.a, r.identA, r.regionA);
-        const int nb = nodeOf(needed, r.b, r.identB, r.regionB);
+        const int na = nodeOf(g, needed, r.a, r.identA, r.regionA);
+        const int nb = nodeOf(g, needed, r.b, r.identB, r.regionB);
         const LatLon& a = needed.position[static_cast<std::size_t>(r.a)];
         const LatLon& b = needed.position[static_cast<std::size_t>(r.b)];
         const double d = AirwayGreatCircleNm(a.lat, a.lon, b.lat, b.lon);
-        if (r.direction != 'B') airwayGraph.adj[static_cast<std::size_t>(na)].push_back({nb, d});
-        if (r.direction == 'N' || r.direction == 'B') airwayGraph.adj[static_cast<std::size_t>(nb)].push_back({na, d});
+        if (r.direction != 'B') g.adj[static_cast<std::size_t>(na)].push_back({nb, d});
+        if (r.direction == 'N' || r.direction == 'B') g.adj[static_cast<std::size_t>(nb)].push_back({na, d});
     }
 }
 
-std::size_t edgeCount() {
+std::size_t edgeCount(const AirwayGraphData& g) {
     std::size_t n = 0;
-    for (const std::vector<AwyEdge>& e : airwayGraph.adj) n += e.size();
+    for (const std::vector<AwyEdge>& e : g.adj) n += e.size();
     return n;
 }
+
+void logCut(const char* file, bool cut) {
+    if (cut)
+        LogError(kTag, "%s: only its first %lld MB read (a navigation file is never that large)", file,
+                 kMaxFileBytes >> 20);
+}
+
+// Reads the three files of the folder into g (empty, its loaded flag left alone). The
+// same code runs on the main thread and on the loader's worker; the worker holds a
+// LogCapture, so its lines wait for the main thread.
+void loadInto(AirwayGraphData& g, const std::string& folder) {
+    LogInfo(kTag, "Loading airway graph (first call)...");
+
+    std::string fixText, navText, awyText;
+    bool cut = false;
+    if (!readWholeFile(folder + "earth_fix.dat", fixText, &cut)) {
+        LogInfo(kTag, "earth_fix.dat not found");
+        return;
+    }
+    logCut("earth_fix.dat", cut);
+    // The segments are read first so that only the positions they need are kept; a fix
+    // still wins over a navaid of the same key, as if every position were read first.
+    const bool haveAirways = readWholeFile(folder + "earth_awy.dat", awyText, &cut);
+    if (haveAirways) logCut("earth_awy.dat", cut);
+    Needed needed;
+    std::vector<SegmentRow> rows;
+    if (haveAirways) {
+        rows.reserve(std::min<std::size_t>(awyText.size() / 48, AirwayGraph_kMaxSegments));
+        needed.slotOfKey.reserve(std::min<std::size_t>(awyText.size() / 96, AirwayGraph_kMaxSegments));
+        const long dropped = readAirwayRows(awyText, needed, rows);
+        if (dropped > 0)
+            LogError(kTag, "earth_awy.dat: only the first %d segments read, %ld further lines left out",
+                     AirwayGraph_kMaxSegments, dropped);
+    }
+
+    int bad = 0;
+    const int fixes = readFixes(fixText, needed, bad);
+    LogDebug(kTag, "Parsed earth_fix.dat: %d fixes", fixes);
+    if (bad) LogInfo(kTag, "earth_fix.dat: %d rows skipped (coordinates out of range)", bad);
+    bad = 0;
+    int navaids = 0;
+    if (readWholeFile(folder + "earth_nav.dat", navText, &cut)) {
+        logCut("earth_nav.dat", cut);
+        navaids = readNavaids(navText, needed, bad);
+        if (bad) LogInfo(kTag, "earth_nav.dat: %d rows skipped (coordinates out of range)", bad);
+    } else {
+        LogDebug(kTag, "earth_nav.dat not found (optional, VOR/NDB coords)");
+    }
+    LogDebug(kTag, "After earth_nav.dat: %d total coords", fixes + navaids);
+    if (!haveAirways) {
+        LogInfo(kTag, "earth_awy.dat not found");
+        return;
+    }
+    g.keyIndex.reserve(needed.position.size());
+    g.ids.reserve(needed.position.size());
+    g.lats.reserve(needed.position.size());
+    g.lons.reserve(needed.position.size());
+    g.adj.reserve(needed.position.size());
+    int unplaced = 0;
+    buildSegments(g, rows, needed, unplaced);
+    if (unplaced) LogInfo(kTag, "earth_awy.dat: %d segments skipped (a point without coordinates)", unplaced);
+    LogInfo(kTag, "Airway graph loaded: %d nodes, %d edges", static_cast<int>(g.ids.size()),
+            static_cast<int>(edgeCount(g)));
+}
+
+// The load off the main thread: its worker, whether a load waits for its result, and the
+// generation that tells a load handed over before AirwayGraph_Forget from a later one.
+BackgroundWorker& loadWorker() {
+    static BackgroundWorker worker("airway graph", 1);
+    return worker;
+}
+bool backgroundLoadPending = false;
+unsigned loadGeneration = 0;
+
+struct BackgroundLoad {
+    AirwayGraphData graph;
+    LogCapture log;
+};
 }  // namespace
 
 double AirwayGreatCircleNm(double lat1, double lon1, double lat2, double lon2) {
@@ -263,18 +383,14 @@ double AirwayGreatCircleNm(double lat1, double lon1, double lat2, double lon2) {
 }
 
 int AirwayGraph_AddNode(const std::string& ident, const std::string& region, double lat, double lon) {
-    AirwayGraphData& g = airwayGraph;
-    const int next = static_cast<int>(g.ids.size());
-    const auto [it, added] = g.keyIndex.try_emplace(ident + ":" + region, next);
-    if (!added) return it->second;
-    g.ids.push_back(ident);
-    g.lats.push_back(lat);
-    g.lons.push_back(lon);
-    g.adj.emplace_back();
-    return next;
+    return addNode(airwayGraph, ident, region, lat, lon);
 }
 
-void AirwayGraph_Forget() { airwayGraph = AirwayGraphData(); }
+void AirwayGraph_Forget() {
+    airwayGraph = AirwayGraphData();
+    backgroundLoadPending = false;
+    ++loadGeneration;
+}
 
 void LoadAirwayGraph() {
     if (airwayGraph.loaded) return;
@@ -284,52 +400,42 @@ void LoadAirwayGraph() {
 void LoadAirwayGraphFrom(const std::string& folder) {
     if (airwayGraph.loaded) return;
     airwayGraph.loaded = true;
-    LogInfo(kTag, "Loading airway graph (first call)...");
-
-    std::string fixText, navText, awyText;
-    if (!readWholeFile(folder + "earth_fix.dat", fixText)) {
-        LogInfo(kTag, "earth_fix.dat not found");
-        return;
-    }
-    // The segments are read first so that only the positions they need are kept; a fix
-    // still wins over a navaid of the same key, as if every position were read first.
-    const bool haveAirways = readWholeFile(folder + "earth_awy.dat", awyText);
-    Needed needed;
-    std::vector<SegmentRow> rows;
-    if (haveAirways) {
-        rows.reserve(awyText.size() / 48);
-        needed.slotOfKey.reserve(awyText.size() / 96);
-        readAirwayRows(awyText, needed, rows);
-    }
-
-    int bad = 0;
-    const int fixes = readFixes(fixText, needed, bad);
-    LogDebug(kTag, "Parsed earth_fix.dat: %d fixes", fixes);
-    if (bad) LogInfo(kTag, "earth_fix.dat: %d rows skipped (coordinates out of range)", bad);
-    bad = 0;
-    int navaids = 0;
-    if (readWholeFile(folder + "earth_nav.dat", navText)) {
-        navaids = readNavaids(navText, needed, bad);
-        if (bad) LogInfo(kTag, "earth_nav.dat: %d rows skipped (coordinates out of range)", bad);
-    } else {
-        LogDebug(kTag, "earth_nav.dat not found (optional, VOR/NDB coords)");
-    }
-    LogDebug(kTag, "After earth_nav.dat: %d total coords", fixes + navaids);
-    if (!haveAirways) {
-        LogInfo(kTag, "earth_awy.dat not found");
-        return;
-    }
-    airwayGraph.keyIndex.reserve(needed.position.size());
-    airwayGraph.ids.reserve(needed.position.size());
-    airwayGraph.lats.reserve(needed.position.size());
-    airwayGraph.lons.reserve(needed.position.size());
-    airwayGraph.adj.reserve(needed.position.size());
-    int unplaced = 0;
-    buildSegments(rows, needed, unplaced);
-    if (unplaced) LogInfo(kTag, "earth_awy.dat: %d segments skipped (a point without coordinates)", unplaced);
-    LogInfo(kTag, "Airway graph loaded: %d nodes, %d edges", static_cast<int>(airwayGraph.ids.size()),
-            static_cast<int>(edgeCount()));
+    loadInto(airwayGraph, folder);
 }
+
+void AirwayGraph_LoadInBackground() {
+    if (airwayGraph.loaded || AirwayGraph_Loading()) return;
+    AirwayGraph_LoadInBackgroundFrom(NavData_FolderPath());
+}
+
+void AirwayGraph_LoadInBackgroundFrom(const std::string& folder) {
+    if (airwayGraph.loaded || AirwayGraph_Loading()) return;
+    auto load = std::make_shared<BackgroundLoad>();
+    const unsigned generation = loadGeneration;
+    backgroundLoadPending =
+        loadWorker().Submit([folder, load, generation](const std::atomic<bool>&) -> BackgroundWorker::Completion {
+            {
+                LogCapture::Scope scope(load->log);
+                loadInto(load->graph, folder);
+            }
+            return [load, generation] {
+                if (generation != loadGeneration) return;  // forgotten since
+                backgroundLoadPending = false;
+                if (airwayGraph.loaded) return;  // a load on the main thread came first
+                load->log.Replay();
+                airwayGraph = std::move(load->graph);
+                airwayGraph.loaded = true;
+            };
+        });
+}
+
+bool AirwayGraph_Loading() {
+    // A stopped worker drops its result: nothing waits any more.
+    if (backgroundLoadPending && loadWorker().Outstanding() == 0) backgroundLoadPending = false;
+    return backgroundLoadPending;
+}
+
+bool AirwayGraph_WaitLoad(long limitMs) { return loadWorker().WaitFinished(limitMs); }
 
 std::vector<int> AirwayGraph_NodesInRadius(double lat, double lon, double radiusNm) {
     std::vector<int> out;
@@ -376,7 +482,13 @@ AirwayRoute AirwayGraph_FindRoute(double startLat, double startLon, double destL
         }
     }
     int reached = -1;
+    long long work = 0;
     while (!open.empty()) {
+        if (work >= AirwayGraph_kSearchWork) {
+            route.gaveUp = true;
+            break;
+        }
+        ++work;
         const Entry top = open.top();
         open.pop();
         const int u = top.second;
@@ -387,6 +499,7 @@ AirwayRoute AirwayGraph_FindRoute(double startLat, double startLon, double destL
             reached = u;
             break;
         }
+        work += static_cast<long long>(g.adj[ui].size());
         for (const AwyEdge& e : g.adj[ui]) {
             const std::size_t vi = static_cast<std::size_t>(e.to);
             const double c = cost[ui] + e.dist;
@@ -397,6 +510,7 @@ AirwayRoute AirwayGraph_FindRoute(double startLat, double startLon, double destL
             }
         }
     }
+    route.work = work;
     if (reached < 0) return route;
     route.lengthNm = cost[static_cast<std::size_t>(reached)] + h(reached);
     for (int v = reached; v >= 0; v = previous[static_cast<std::size_t>(v)]) route.nodes.push_back(v);
@@ -407,6 +521,7 @@ AirwayRoute AirwayGraph_FindRoute(double startLat, double startLon, double destL
 std::string DijkstraAirway(double startLat, double startLon, double destLat, double destLon,
                            const std::vector<int>& entryNodes, const std::vector<int>& exitNodes) {
     const AirwayRoute r = AirwayGraph_FindRoute(startLat, startLon, destLat, destLon, entryNodes, exitNodes);
+    if (r.gaveUp) LogError(kTag, "A*: search given up after %lld steps (the airway graph is no real one)", r.work);
     std::string text;
     for (int node : r.nodes) {
         if (!text.empty()) text += ' ';

@@ -1,7 +1,10 @@
 // The airway graph of the route generator: the fixes and navaids joined by the airway
 // segments of the plugin's navdata files (earth_fix.dat, earth_nav.dat, earth_awy.dat),
-// read once on the first generation and kept until the plugin is unloaded, and its A*
-// search between two airports. Main thread only.
+// read once and kept until the plugin is unloaded, and its A* search between two
+// airports. The files are read on a worker ahead of need (AirwayGraph_LoadInBackground)
+// or, for a caller that cannot wait, on the main thread (LoadAirwayGraph). What is read is
+// bounded (AirwayGraph_kMaxSegments segments, and 96 MB of each file), and so is the work
+// of a search (AirwayGraph_kSearchWork): a cut is logged. Main thread only.
 #pragma once
 
 #include <string>
@@ -27,6 +30,13 @@ struct AirwayGraphData {
 
 extern AirwayGraphData airwayGraph;
 
+// Segment rows a load reads at most (the real earth_awy.dat holds some 100,000).
+constexpr int AirwayGraph_kMaxSegments = 400000;
+// Heap entries taken and segments followed that one search may cost (some 3 ms of CPU);
+// a real route between airports 600 nm apart needs up to some 2,000, one of 2,500 nm up to
+// some 9,000.
+constexpr long long AirwayGraph_kSearchWork = 30000;
+
 // Great-circle distance in nautical miles (haversine on a sphere of 3440.065 nm).
 double AirwayGreatCircleNm(double lat1, double lon1, double lat2, double lon2);
 
@@ -34,8 +44,20 @@ double AirwayGreatCircleNm(double lat1, double lon1, double lat2, double lon2);
 // call; later calls return at once. LoadAirwayGraph reads the plugin's navdata folder.
 void LoadAirwayGraph();
 void LoadAirwayGraphFrom(const std::string& folder);
-// Forgets the graph so that the next load reads the files again (tests and benches; the
-// plugin never calls it).
+// Reads the files on a worker into a graph of its own, which becomes airwayGraph when a
+// frame drains the worker (with the load's log lines). Nothing when the graph is loaded or
+// a load is under way. A load on the main thread that comes first wins: the worker's
+// graph is dropped.
+void AirwayGraph_LoadInBackground();
+void AirwayGraph_LoadInBackgroundFrom(const std::string& folder);
+// Whether a load handed to the worker waits for its result (false once the worker was
+// stopped, which drops it).
+bool AirwayGraph_Loading();
+// For tests and tools: waits until the worker has finished the load (its result lands at
+// the next drain) or limitMs have passed; true when it has.
+bool AirwayGraph_WaitLoad(long limitMs);
+// Forgets the graph and a load under way (its result is dropped) so that the next load
+// reads the files again (tests and benches; the plugin never calls it).
 void AirwayGraph_Forget();
 
 // The node of ident and region: the existing one, else a new node at (lat, lon) without
@@ -46,11 +68,13 @@ std::vector<int> AirwayGraph_NodesInRadius(double lat, double lon, double radius
 
 // A found airway route: its nodes from the entry to the exit node, the length flown from
 // the start position through them to the destination position, and the nodes taken from
-// the heap. Empty nodes when there is no route.
+// the heap. Empty nodes when there is no route (or the search gave up).
 struct AirwayRoute {
     std::vector<int> nodes;
     double lengthNm = 0.0;
     int visited = 0;
+    long long work = 0;   // heap entries taken and segments followed
+    bool gaveUp = false;  // the search stopped at AirwayGraph_kSearchWork
 };
 AirwayRoute AirwayGraph_FindRoute(double startLat, double startLon, double destLat, double destLon,
                                   const std::vector<int>& entryNodes, const std::vector<int>& exitNodes);

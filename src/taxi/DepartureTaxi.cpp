@@ -83,8 +83,10 @@ TaxiContext FlightContext(const pilot* flight, const Parser& airport, int mode, 
 }
 
 // A route search gave up on the airport's network (more work than a route may take): said
-// once per network, as every later route on it gives up the same way.
+// in the log once per network, as every later route on it gives up the same way, and on
+// the screen for each request, so that the user knows why no route is shown.
 void LogWorkLimitOnce(const Parser& airport, const char* route) {
+    FlashOSD("No taxi route: this airport's taxi network is too large to route on", 8.0f);
     static const Parser* loggedModel = nullptr;
     static std::size_t loggedNodes = 0;
     if (loggedModel == &airport && loggedNodes == airport.puntiTaxi.size()) return;
@@ -113,7 +115,7 @@ const char* RejectDeparture(const pilot* flight, const TaxiPathResult& r, double
 
 // Stage 1: the shared builder towards each candidate. True when the route is final;
 // gaveUp set when the searches gave up on the network's size (no route at all then).
-bool SharedDepartureRoute(pilot* flight, bool* gaveUp) {
+bool SharedDepartureRoute(pilot* flight, TaxiSearchReuse& searches, bool* gaveUp) {
     *gaveUp = false;
     const Parser& airport = flight->departureAirport;
     if (airport.puntiTaxi.empty()) return false;
@@ -126,8 +128,7 @@ bool SharedDepartureRoute(pilot* flight, bool* gaveUp) {
     int bestScore = 0;
     bool haveBest = false;
     // Every candidate's route starts from the aircraft: the searches from its start nodes
-    // are carried on from one candidate to the next.
-    TaxiSearchReuse searches;
+    // are carried on from one candidate to the next, within the request's one work limit.
     for (const DepartureTaxiCandidate& c : candidates) {
         TaxiContext ctx = FlightContext(flight, airport, HOLD_SHORT, "HOLD_SHORT", flight->departureRunway, traffic);
         ctx.targetLat = c.lat;
@@ -203,8 +204,8 @@ std::vector<int> NodesNear(pilot* flight, double lat, double lon) {
 }
 
 // Stage 2: the local search to the cheapest hold-short bar, else to the runway node nearest
-// the runway end.
-void LocalDepartureRoute(pilot* flight) {
+// the runway end. True when it gave up on the request's work limit (no route then).
+bool LocalDepartureRoute(pilot* flight, TaxiSearchReuse& request) {
     Parser& airport = flight->departureAirport;
     auto& nodes = airport.puntiTaxi;
     const int n = static_cast<int>(nodes.size());
@@ -215,7 +216,7 @@ void LocalDepartureRoute(pilot* flight) {
     DisegnaTraiettoria(flight->lat, flight->lon, flight->parteDaGate == 1 ? invertiGradi(flight->heading) : 0.0f,
                        flight->parteDaGate == 1 ? 0.02f : 0.0f, &start, flight);
     const std::vector<int> aircraftNodes = NodesNear(flight, start.lat, start.lon);
-    if (aircraftNodes.empty()) return;
+    if (aircraftNodes.empty()) return false;
 
     // The runway point lies inside the displaced threshold along the runway's own true
     // heading (its designator number is only a magnetic approximation of it).
@@ -223,7 +224,7 @@ void LocalDepartureRoute(pilot* flight) {
     pilot::flightPlanLoc rwyPoint;
     DisegnaTraiettoria(slot.lat, slot.lon, bearing, slot.thresholdMeters / 1852.0f / 1.5f, &rwyPoint, flight);
     const std::vector<int> runwayNodes = NodesNear(flight, rwyPoint.lat, rwyPoint.lon);
-    if (runwayNodes.empty()) return;
+    if (runwayNodes.empty()) return false;
 
     std::vector<int> fromRunway;
     DepartureTaxi_Flood(flight, runwayNodes, nullptr, &fromRunway);
@@ -241,7 +242,7 @@ void LocalDepartureRoute(pilot* flight) {
             if (reachable[i] && (bestStart < 0 || sq(i) < sq(bestStart))) bestStart = i;
     if (bestStart < 0) {
         if (developerDEBUG) LogRaw("Vorlane:Dijkstra pathfinding — no connected start node found\n");
-        return;
+        return false;
     }
     const double startGapM = geo::FlatDistanceScaled(flight->lat, flight->lon, nodes[bestStart].lat,
                                                      nodes[bestStart].lon, geo::CosDeg(flight->lat), kMetresPerDegree);
@@ -249,12 +250,13 @@ void LocalDepartureRoute(pilot* flight) {
         if (developerDEBUG)
             LogRaw("Vorlane:Dijkstra pathfinding — nearest connected start node %d is %.0fm from the aircraft\n",
                    bestStart, startGapM);
-        return;
+        return false;
     }
 
     const TaxiRunwayFrame frame = TaxiRunwayFrame_FromSlot(slot);
-    // Every search below starts at bestStart: each is carried on from one end to the next.
-    DijkstraSearches searches;
+    // Every search below starts at bestStart: each is carried on from one end to the next,
+    // within what is left of the request's work limit.
+    DijkstraSearches searches(&request.Budget());
     std::vector<int> bestPath;
     int bestCost = 0;
     for (const auto& bar : airport.holdShortPoints) {
@@ -289,10 +291,7 @@ void LocalDepartureRoute(pilot* flight) {
         }
     }
 
-    if (searches.WorkLimitReached()) {
-        LogWorkLimitOnce(airport, "departure");
-        return;
-    }
+    if (searches.WorkLimitReached()) return true;
     int fallbackNode = -1;  // rwyNode of the runway-node fallback
     if (bestPath.empty()) {
         if (developerDEBUG) LogRaw("Vorlane:Dijkstra — no hold short bar path found, fallback to runway nodes\n");
@@ -320,11 +319,8 @@ void LocalDepartureRoute(pilot* flight) {
                 }
             }
         }
-        if (searches.WorkLimitReached()) {
-            LogWorkLimitOnce(airport, "departure");
-            return;
-        }
-        if (bestPath.empty()) return;
+        if (searches.WorkLimitReached()) return true;
+        if (bestPath.empty()) return false;
         fallbackNode = bestPath.back();
         if (developerDEBUG) LogRaw("Vorlane:Dijkstra — target runway node %d\n", fallbackNode);
         bestPath = DepartureTaxi_ExtendIntoTurnpad(flight, frame, bestPath, fallbackNode);
@@ -340,6 +336,7 @@ void LocalDepartureRoute(pilot* flight) {
     if (developerDEBUG)
         LogRaw("Vorlane:Dijkstra pathfinding SUCCESS — %d nodes in path, taxiPoints=%d\n",
                static_cast<int>(bestPath.size()), static_cast<int>(flight->taxiPoints.size()));
+    return false;
 }
 
 }  // namespace
@@ -431,14 +428,16 @@ void TracciaTaxiPath(pilot* flight) {
             static_cast<int>(flight->taxiPoints.size()), flight->departureRunway, flight->RunwayDeparture.lat,
             flight->RunwayDeparture.lon, flight->lat, flight->lon);
     bool gaveUp = false;
-    if (SharedDepartureRoute(flight, &gaveUp)) {
+    // One work limit for the whole request: every candidate target and the local search.
+    TaxiSearchReuse request;
+    if (SharedDepartureRoute(flight, request, &gaveUp)) {
         const std::set<std::string> twice = Taxi_RunwaysCrossedTwice(flight->departureAirport, flight->taxiPoints);
         if (twice.empty()) return;
         // The shared route crosses a runway twice: the local search's route, when it has one
         // that crosses every runway at most once.
         const std::vector<pilot::linePoint> shared = flight->taxiPoints;
         flight->taxiPoints.clear();
-        LocalDepartureRoute(flight);
+        LocalDepartureRoute(flight, request);
         const bool once = flight->taxiPoints.size() >= 2 &&
                           Taxi_RunwaysCrossedTwice(flight->departureAirport, flight->taxiPoints).empty();
         if (developerDEBUG)
@@ -450,7 +449,7 @@ void TracciaTaxiPath(pilot* flight) {
     // A network too large for the shared builder's searches is too large for the local one.
     if (gaveUp) return;
     if (developerDEBUG) LogRaw("Vorlane:SharedTaxi departure unavailable — falling back to local TaxiPathfinding\n");
-    LocalDepartureRoute(flight);
+    if (LocalDepartureRoute(flight, request)) LogWorkLimitOnce(flight->departureAirport, "departure");
     if (developerDEBUG)
         LogRaw("Vorlane:TracciaTaxiPath END — taxiPoints=%d\n", static_cast<int>(flight->taxiPoints.size()));
 }

@@ -6,16 +6,15 @@
 // calls, touches no global and writes no log: every failure is its return value and one
 // text in the result's error.
 //
-// The work of one route is bounded, whatever the network: every node a search settles
-// counts, and so does every node of the network kPassesPerCall times per call for the
-// passes over all of it (the graph, its reverse and regions, the candidates), taken before
-// any is made. Past kWorkLimitNodes the builder gives up as when no
-// path exists, with workLimitReached set, so that a scenery pack's oversized or hostile
-// network costs a bounded frame instead of seconds. A route's work is at most about fifty
-// times the node count (the passes, the distances back from the goals, a whole-network
-// search from each of up to 48 starts): at the largest network of the global apt.dat
-// (LEBL's fallback network, 7,369 nodes) some 390,000, well within the limit. A network
-// of more than a quarter of the limit is not even made into a graph.
+// The work of one route request is bounded, whatever the network: every node a search
+// settles counts, and so does every node of the network kPassesPerCall times per call for
+// the passes over all of it (the graph, its reverse and regions, the candidates), taken
+// before any is made. The calls of one request (a departure's candidate targets, with
+// TaxiSearchReuse, and its local search) share one limit. Past kWorkLimitNodes the builder
+// gives up as when no path exists, with workLimitReached set, so that a scenery pack's
+// oversized or hostile network costs a bounded frame instead of seconds. The reader
+// already cuts a network at 20,000 nodes; the graph of a request is built once, each
+// candidate's made from it.
 //
 // Geometry is flat: 111320 m per degree of latitude, longitude differences scaled by the
 // cosine of a reference latitude (the first-named position's unless said otherwise). The
@@ -106,8 +105,11 @@ struct TaxiPathResult {
     bool workLimitReached = false;              // gave up: the network asks more work than a route may take
 };
 
-// Nodes settled or passed over that one route may cost.
-constexpr long long kWorkLimitNodes = 1000000;
+// Nodes settled or passed over that one route request may cost (every candidate target of
+// a departure together). The largest real networks take up to some 560,000 for a whole
+// departure request (LEBL's fallback network) and 390,000 for one route; a node of work
+// costs some 90 ns of CPU, so a request that gives up has cost some 70 ms at most.
+constexpr long long kWorkLimitNodes = 800000;
 // The passes one call makes over the whole network, in node counts.
 constexpr long long kPassesPerCall = 4;
 
@@ -120,21 +122,24 @@ struct SharedSearches;
 class WorkBudget;
 }  // namespace detail
 
-// Searches that consecutive BuildTaxiPath calls may share: routes from one position to
-// several targets of the same airport ask the same searches again, and each call carries
-// on those the previous ones stopped. The routes are exactly those of separate calls. The
-// airport model must stay unchanged while the object is in use. Each call has its own work
-// limit.
+// Searches that consecutive BuildTaxiPath calls of one request may share: routes from one
+// position to several targets of the same airport ask the same searches again, and each
+// call carries on those the previous ones stopped. The routes are exactly those of
+// separate calls. The airport model must stay unchanged while the object is in use. The
+// calls share one work limit, kWorkLimitNodes for the whole request, which the request's
+// other searches may draw on too (Budget()).
 class TaxiSearchReuse {
 public:
-    TaxiSearchReuse();
+    explicit TaxiSearchReuse(long long workLimit = kWorkLimitNodes);
     ~TaxiSearchReuse();
     TaxiSearchReuse(const TaxiSearchReuse&) = delete;
     TaxiSearchReuse& operator=(const TaxiSearchReuse&) = delete;
+    detail::WorkBudget& Budget() { return *budget_; }
 
 private:
     friend bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, TaxiSearchReuse& reuse);
     std::unique_ptr<detail::SharedSearches> searches_;
+    std::unique_ptr<detail::WorkBudget> budget_;
 };
 
 bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, TaxiSearchReuse& reuse);
@@ -242,6 +247,10 @@ void RunwayFrame(const TaxiRunwayRef& rw, double lat, double lon, float* along, 
 float RunwayExtentM(const Parser& airport, int endIndex, float fallback);
 TaxiRunwayRef FindAssignedRunway(const Parser& airport, const char* runway);
 TaxiGraph BuildTaxiGraph(const Parser& airport, const TaxiContext* ctx);
+// Turns a graph built for ctx's aircraft with a target far from every node (one that is no
+// number) into the graph BuildTaxiGraph gives for ctx: only the costs of edges near the
+// target depend on it.
+void PatchTargetEdges(const Parser& airport, const TaxiContext& ctx, TaxiGraph& graph);
 int NearestTaxiNode(const Parser& airport, double lat, double lon, bool avoidRunway, bool useHeading, float heading);
 std::vector<TaxiNodeCandidate> CollectNodeCandidates(const Parser& airport, const TaxiGraph& graph, bool avoidRunway,
                                                      bool useHeading, bool requireEdges, double lat, double lon,

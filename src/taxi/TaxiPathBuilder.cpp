@@ -233,7 +233,8 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
 
 }  // namespace detail
 
-TaxiSearchReuse::TaxiSearchReuse() : searches_(new detail::SharedSearches) {}
+TaxiSearchReuse::TaxiSearchReuse(long long workLimit)
+    : searches_(new detail::SharedSearches), budget_(new detail::WorkBudget(workLimit)) {}
 TaxiSearchReuse::~TaxiSearchReuse() = default;
 
 bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result) {
@@ -241,7 +242,7 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result) {
 }
 
 bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, TaxiSearchReuse& reuse) {
-    return detail::BuildTaxiPath(ctx, result, detail::SearchPlan::PerStart, reuse.searches_.get());
+    return detail::BuildTaxiPath(ctx, result, detail::SearchPlan::PerStart, reuse.searches_.get(), reuse.budget_.get());
 }
 
 }  // namespace TaxiPath

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -257,6 +258,32 @@ TaxiGraph BuildTaxiGraph(const Parser& airport, const TaxiContext* ctx) {
     }
     graph.first[n] = static_cast<int>(graph.edges.size());
     return graph;
+}
+
+void PatchTargetEdges(const Parser& airport, const TaxiContext& ctx, TaxiGraph& graph) {
+    const auto& nodes = airport.puntiTaxi;
+    const int n = graph.nodeCount();
+    if (n != static_cast<int>(nodes.size())) return;
+    // Only an edge whose midpoint lies near the target has a cost that depends on it (the
+    // parking term's 95 m); a wider window in degrees first, then the cost worked out as a
+    // whole build works it out.
+    constexpr double kWindowMetres = 120.0;
+    const double latWindow = kWindowMetres / geom::kMetresPerDegree;
+    const double cosTarget = geo::CosDeg(ctx.targetLat);
+    const double lonWindow = cosTarget > 1e-3 ? latWindow / cosTarget : 360.0;
+    if (!std::isfinite(ctx.targetLat) || !std::isfinite(ctx.targetLon)) return;
+    std::unique_ptr<EdgeCoster> coster;
+    for (int u = 0; u < n; ++u) {
+        const Parser::linePoint& a = nodes[u];
+        for (int k = graph.first[u]; k < graph.first[u + 1]; ++k) {
+            const Parser::linePoint& b = nodes[graph.edges[k].to];
+            const double mLat = (a.lat + b.lat) / 2.0, mLon = (a.lon + b.lon) / 2.0;
+            if (!(std::fabs(mLat - ctx.targetLat) <= latWindow && std::fabs(mLon - ctx.targetLon) <= lonWindow))
+                continue;
+            if (!coster) coster.reset(new EdgeCoster(airport, &ctx));
+            graph.edges[k].cost = coster->Cost(u, graph.edges[k].to);
+        }
+    }
 }
 
 }  // namespace detail

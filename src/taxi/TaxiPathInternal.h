@@ -268,6 +268,14 @@ ReversedGraph ReverseOf(const TaxiGraph& graph);
 struct SharedSearches {
     const Parser* airport = nullptr;
     TaxiGraph graph;
+    // The graph of the request's aircraft without its target (built once per request and
+    // airport), from which each call's graph is made by PatchTargetEdges when only the
+    // parking term depends on the call.
+    const Parser* baseAirport = nullptr;
+    TaxiGraph base;
+    int baseMode = -1;
+    bool baseReverse = false;
+    double baseLat = 0.0, baseLon = 0.0;
     // The graph depends only on the airport and the one-way flag (no parking or traffic
     // term), so a call with the same two takes it as it is.
     bool fixedGraph = false;

@@ -3,6 +3,7 @@
 // searches kept between calls, with the graph, start candidates and edge shapes they ran
 // on; and the single-pair shortest path.
 #include <cstring>
+#include <limits>
 #include <map>
 #include <utility>
 #include <vector>
@@ -32,7 +33,28 @@ const TaxiGraph& SharedSearches::Graph(const Parser& model, const TaxiContext& c
     const bool fixed =
         (model.parkings.empty() || ctx.mode == RUNWAY_EXIT) && !(ctx.trafficCount > 0 && ctx.traffic != nullptr);
     if (fixed && fixedGraph && airport == &model && reverse == ctx.allowOneWayReverse) return graph;
-    TaxiGraph built = BuildTaxiGraph(model, &ctx);
+    TaxiGraph built;
+    const bool traffic = ctx.trafficCount > 0 && ctx.traffic != nullptr;
+    if (!fixed && !traffic) {
+        // Only the parking term depends on the call (on its target): the request's graph is
+        // built once, and each call's made from it.
+        const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+        if (baseAirport != &model || baseMode != ctx.mode || baseReverse != ctx.allowOneWayReverse ||
+            !same(baseLat, ctx.lat) || !same(baseLon, ctx.lon)) {
+            TaxiContext far = ctx;
+            far.targetLat = far.targetLon = std::numeric_limits<double>::quiet_NaN();
+            base = BuildTaxiGraph(model, &far);
+            baseAirport = &model;
+            baseMode = ctx.mode;
+            baseReverse = ctx.allowOneWayReverse;
+            baseLat = ctx.lat;
+            baseLon = ctx.lon;
+        }
+        built = base;
+        PatchTargetEdges(model, ctx, built);
+    } else {
+        built = BuildTaxiGraph(model, &ctx);
+    }
     const auto sameEdges = [&]() {
         if (graph.edges.size() != built.edges.size()) return false;
         for (std::size_t k = 0; k < built.edges.size(); ++k)

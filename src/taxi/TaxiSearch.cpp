@@ -310,7 +310,7 @@ DijkstraSearches::Search& SearchFor(DijkstraSearches& kept, pilot* flight, int s
     DijkstraSearches::Search& s = kept.searches.back();
     const std::size_t n = airport.puntiTaxi.size();
     // Setting up a search passes over every node once.
-    kept.budget.Take(static_cast<long long>(n));
+    kept.Budget().Take(static_cast<long long>(n));
     s.start = start;
     s.designator = name;
     s.checkAll = avoid == nullptr;
@@ -329,7 +329,7 @@ DijkstraSearches::Search& SearchFor(DijkstraSearches& kept, pilot* flight, int s
 
 // Carries the search on until end has left the queue or the queue runs empty.
 void CarryOn(DijkstraSearches& kept, DijkstraSearches::Search& s, pilot* flight, int end) {
-    VK::TaxiPath::detail::WorkSlice work(&kept.budget);
+    VK::TaxiPath::detail::WorkSlice work(&kept.Budget());
     const auto& nodes = flight->departureAirport.puntiTaxi;
     const int n = static_cast<int>(nodes.size());
     const auto relax = [&](int u, int v) {

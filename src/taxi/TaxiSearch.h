@@ -111,9 +111,17 @@ struct DijkstraSearches {
     std::vector<unsigned char> filled;
     std::vector<CheckedRunway> tableEnds;  // every runway end, in the model's order
     // The work all these searches may cost together (nodes taken from their queues, and
-    // each new search's node count); a search stops, its path not found, once it is spent.
-    VK::TaxiPath::detail::WorkBudget budget;
-    bool WorkLimitReached() const { return budget.Reached(); }
+    // each new search's node count): the request's budget when one is given (shared with
+    // its other searches), else their own; a search stops, its path not found, once it is
+    // spent.
+    DijkstraSearches() = default;
+    explicit DijkstraSearches(VK::TaxiPath::detail::WorkBudget* request) : shared(request) {}
+    DijkstraSearches(const DijkstraSearches&) = delete;
+    DijkstraSearches& operator=(const DijkstraSearches&) = delete;
+    VK::TaxiPath::detail::WorkBudget ownBudget;
+    VK::TaxiPath::detail::WorkBudget* shared = nullptr;
+    VK::TaxiPath::detail::WorkBudget& Budget() { return shared ? *shared : ownBudget; }
+    bool WorkLimitReached() const { return (shared ? *shared : ownBudget).Reached(); }
 };
 
 // Node path from start to end over the departure airport (empty when there is none);

@@ -8,6 +8,7 @@
 #include "base/Log.h"
 #include "base/Pilot.h"
 #include "base/Settings.h"
+#include "flightplan/AirwayGraph.h"
 #include "flightplan/FilingValidation.h"
 #include "flightplan/FlightPlanWindows.h"
 #include "windows/RadioBoxActions.h"
@@ -109,11 +110,15 @@ void CreateFileFlightPlanModern() {
     fileFlightPlanInsertFrames = 0;
 
     if (fileFlightPlanHeadless) {
+        // The generators of a headless filing read the airway graph where they need it.
         fileFlightPlanWinIsOpen = 0;
         LogInfo(kTag, "File Flight Plan form created headless for AutoFly");
         return;
     }
     MUI_ShowWindow(w);
+    // The form's generators need the airway graph: it is read on a worker from now on, so
+    // that a click on them does not read it on the frame.
+    AirwayGraph_LoadInBackground();
 }
 
 void CreateFileFlightPlanControl(int, int, int, int) { CreateFileFlightPlanModern(); }

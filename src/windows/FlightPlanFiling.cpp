@@ -34,6 +34,7 @@
 #include "windows/FileFlightPlanForm.h"
 #include "windows/HeadlessFiling.h"
 #include "windows/RunwayDialogs.h"
+#include "windows/RouteGenerator.h"
 
 namespace {
 constexpr const char* kTag = "FileFlightPlan";
@@ -396,6 +397,7 @@ void FileFlightPlan_ExecuteInsert() {
 
 void FileFlightPlan_CheckPending() {
     AutoFly_FileRandomPlan_CheckRetry();
+    RouteGen_CheckPending();
     if (!fileFlightPlanInsertPending) return;
     // The filing places the SID's fixes from the navigation-data fix cache: its files are
     // read on a worker first, the Insert button filling meanwhile as for any filing.

@@ -9,6 +9,7 @@
 #include "base/Log.h"
 #include "base/Pilot.h"
 #include "base/TickState.h"
+#include "flightplan/AirwayGraph.h"
 #include "flightplan/FlightPlanWindows.h"
 #include "ui/MuiWindow.h"
 #include "windows/FileFlightPlanForm.h"
@@ -57,6 +58,9 @@ bool planFiled() { return pilotObj.isFPFiled == 1 || isFPFiled == 1; }
 // Runs body with generateFlightPlanQuiet = quiet, putting the previous value back.
 template <typename Body>
 void quietly(bool quiet, Body body) {
+    // A filing without the user takes the route it generates at once: the airway graph is
+    // read here when no worker has read it yet.
+    LoadAirwayGraph();
     const bool previous = generateFlightPlanQuiet;
     generateFlightPlanQuiet = quiet;
     body();

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "XPLMDisplay.h"
 #include "XPLMNavigation.h"
 #include "airport/AptDatIndex.h"
 #include "base/AircraftProfile.h"
@@ -23,6 +25,10 @@
 bool generateFlightPlanQuiet = false;
 
 namespace {
+// A generation asked for while the airway graph was still being read, and the random
+// flight's destination notice it came with (empty for none), shown again with its route.
+bool generationPending = false;
+std::string pendingDestination;
 constexpr const char* kTag = "RouteGenerator";
 constexpr const char* kWarningTitle = "Vorlane - Warning";
 constexpr float kMessageSeconds = 5.0f;
@@ -174,7 +180,21 @@ void GenerateFlightPlan_Execute() {
     LogDebug(kTag, "GenFP: %s (%.2f,%.2f) -> %s (%.2f,%.2f) dist=%.0fnm", dep.c_str(), depLat, depLon, arr.c_str(),
              arrLat, arrLon, d);
 
-    LoadAirwayGraph();
+    // The graph is read on a worker (started when the form opens): a click that comes
+    // before it is done is kept, and its route generated on the first frame after the
+    // graph has landed (RouteGen_CheckPending).
+    if (!airwayGraph.loaded) {
+        AirwayGraph_LoadInBackground();
+        if (AirwayGraph_Loading()) {
+            generationPending = true;
+            pendingDestination = destinationNotice ? destinationNotice : "";
+            flash("Loading airway data — the route follows in a moment", kMessageSeconds);
+            LogInfo(kTag, "GenFP: airway data still loading; the route is generated once it is read");
+            return;
+        }
+        LoadAirwayGraph();  // no worker to read it: read here
+    }
+    generationPending = false;
     if (airwayGraph.ids.empty()) {
         flash("Airway data not available — check navdata folder", kMessageSeconds);
         return;
@@ -199,6 +219,28 @@ void GenerateFlightPlan_Execute() {
     flash(text, kMessageSeconds);
     LogInfo(kTag, "%s", text);
 }
+
+void RouteGen_CheckPending() {
+    if (!generationPending) return;
+    // A form closed meanwhile has no route field to fill: closed by its close box (hidden,
+    // its window released at its next draw) or released already.
+    const MUI_Window& form = muiFileFlightPlanWin;
+    if (!fileFlightPlanWinIsOpen || !form.isOpen || !form.windowId || !XPLMGetWindowIsVisible(form.windowId)) {
+        generationPending = false;
+        return;
+    }
+    if (!airwayGraph.loaded && AirwayGraph_Loading()) return;
+    generationPending = false;
+    const std::string destination = pendingDestination;
+    if (!destination.empty()) {
+        destinationNotice = destination.c_str();
+        destinationShown = false;
+    }
+    GenerateFlightPlan_Execute();
+    destinationNotice = nullptr;
+}
+
+bool RouteGen_GenerationPending() { return generationPending; }
 
 int FPGen_GuessTransLevelFL(const char* icao) {
     if (!icao || !*icao) return 60;

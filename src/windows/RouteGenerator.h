@@ -31,8 +31,14 @@ double RouteGen_SearchRadiusNm(double distanceNm);
 void RouteGen_EndNodes(double depLat, double depLon, double arrLat, double arrLon, std::vector<int>& entry,
                        std::vector<int>& exit);
 
-// Button 161: the airway route between the form's airports into its route field.
+// Button 161: the airway route between the form's airports into its route field. The
+// airway graph is read on a worker ahead of need; a click that comes before it is read is
+// kept ("Loading airway data" on the screen) and its route generated once it is.
 void GenerateFlightPlan_Execute();
+// Each frame: the kept generation, once the airway graph is read (dropped when the form
+// was closed meanwhile).
+void RouteGen_CheckPending();
+bool RouteGen_GenerationPending();
 
 // The result of a random destination search; every field 0 when not found.
 struct FPGenResult {

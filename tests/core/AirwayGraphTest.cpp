@@ -274,6 +274,31 @@ TEST_F(AirwayGraphTest, AStarMatchesPlainDijkstraOnRandomGraphs) {
     EXPECT_GT(routes, 20) << "the graphs gave too few routes to compare";
 }
 
+// A search's work is bounded whatever the graph: along an airway of 300,000 fixes (as no
+// real navigation database holds) the route to its far end is given up, having cost no
+// more than the bound and a node's segments, while a route of 100 fixes on the same
+// airway is found; the give-up is logged.
+TEST_F(AirwayGraphTest, ASearchGivesUpWithinItsBound) {
+    constexpr int kFixes = 300000;
+    for (int i = 0; i < kFixes; ++i) {
+        AirwayGraph_AddNode("F" + std::to_string(i), "ZZ", 10.0 + i * 1e-4, 150.0);
+        if (i > 0) {
+            airwayGraph.adj[static_cast<std::size_t>(i - 1)].push_back({i, 0.006});
+            airwayGraph.adj[static_cast<std::size_t>(i)].push_back({i - 1, 0.006});
+        }
+    }
+    const AirwayRoute far = AirwayGraph_FindRoute(10.0, 150.0, airwayGraph.lats.back(), 150.0, {0}, {kFixes - 1});
+    EXPECT_TRUE(far.gaveUp);
+    EXPECT_TRUE(far.nodes.empty());
+    EXPECT_LE(far.work, AirwayGraph_kSearchWork + 2);
+    EXPECT_EQ(DijkstraAirway(10.0, 150.0, airwayGraph.lats.back(), 150.0, {0}, {kFixes - 1}), "");
+    EXPECT_TRUE(logHas("A*: search given up after"));
+
+    const AirwayRoute near = AirwayGraph_FindRoute(10.0, 150.0, airwayGraph.lats[99], 150.0, {0}, {99});
+    EXPECT_FALSE(near.gaveUp);
+    EXPECT_EQ(near.nodes.size(), 100u);
+}
+
 // The search reaches the exit nodes only: an entry node is never taken for an exit, and a
 // one-way segment is not flown backwards; no route gives an empty text.
 TEST_F(AirwayGraphTest, RouteTextRunsFromEntryToExit) {

@@ -1,6 +1,7 @@
 // The apt.dat reader on input a custom scenery pack may hold by mistake or on purpose:
 // positions off the globe, numbers a float cannot hold, centre-line points kilometres
 // apart and NUL bytes. Each is a log line at most, never a frozen frame or a crash.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -169,6 +170,67 @@ TEST_F(AptDatHostileTest, NodesOffTheGlobeAreSkipped) {
             EXPECT_LE(std::fabs(p.lat), 90.0);
             EXPECT_LE(std::fabs(p.lon), 180.0);
         }
+    }
+}
+
+// A network larger than any airport's, as a pack may hold one: the read keeps its first
+// nodes and edges up to the bounds, says once what it left out, and the kept part is a
+// network like any other. Without taxi route rows, the line nodes of the fallback network
+// are bounded alike.
+TEST_F(AptDatHostileTest, AnOversizedNetworkIsCutWhereItIsRead) {
+    struct Case {
+        const char* what;
+        bool routeNetwork;
+        long rows;
+        std::size_t kept;
+        const char* line;
+    };
+    const long nodes = aptdat::kMaxNetworkNodes, lineNodes = aptdat::kMaxFeatureNodes;
+    const Case cases[] = {
+        {"taxi route network at the bound", true, nodes, static_cast<std::size_t>(nodes), nullptr},
+        {"taxi route network past the bound", true, nodes + 250, static_cast<std::size_t>(nodes),
+         "taxi network cut: 250 of its nodes and 250 of its edges left out"},
+        {"line nodes past the bound", false, lineNodes + 40, static_cast<std::size_t>(lineNodes),
+         "taxi network cut: 40 of its line nodes left out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string rows = kHeader;
+        char row[96];
+        if (c.routeNetwork) {
+            rows += "1200\n";
+            // A chain of nodes 10 m apart, each joined to the one before.
+            for (long i = 0; i < c.rows; ++i) {
+                std::snprintf(row, sizeof row, "1201 %.7f -122.0000000 both %ld n\n", 47.0 + i * 0.0001, i + 1);
+                rows += row;
+            }
+            for (long i = 1; i < c.rows; ++i) {
+                std::snprintf(row, sizeof row, "1202 %ld %ld twoway taxiway A\n", i, i + 1);
+                rows += row;
+            }
+            // Past the bound, edges beyond their own bound (repeats of the first) are left
+            // out too: 250 of them.
+            if (c.rows > nodes)
+                for (long i = c.rows - 1; i < aptdat::kMaxNetworkEdges + 250; ++i)
+                    rows += "1202 1 2 twoway taxiway A\n";
+        } else {
+            rows += "120 Linear Feature B\n";
+            for (long i = 0; i < c.rows; ++i) {
+                std::snprintf(row, sizeof row, "111 %.7f -122.0000000 1\n", 47.0 + i * 0.0001);
+                rows += row;
+            }
+        }
+        const Parser m = readRows(rows);
+        EXPECT_EQ(m.puntiTaxi.size(), c.kept);
+        if (c.line) {
+            EXPECT_TRUE(logged(c.line));
+        } else {
+            EXPECT_FALSE(logged("taxi network cut"));
+        }
+        // The kept chain is whole: its last node is joined to the one before it.
+        ASSERT_FALSE(m.puntiTaxi.empty());
+        const auto& last = m.puntiTaxi.back().neighbours;
+        EXPECT_NE(std::find(last.begin(), last.end(), static_cast<int>(c.kept) - 2), last.end());
     }
 }
 

@@ -9,6 +9,7 @@
 #include "StartedPlugin.h"
 
 #include "XPLMDataAccess.h"
+#include "XPLMDisplay.h"
 #include "XPLMNavigation.h"
 #include "airport/AptDatIndex.h"
 #include "airport/IlsTable.h"
@@ -116,6 +117,8 @@ protected:
     // The form open with Delta 1234 from Seattle to the arrival, no route.
     static void openForm(const char* arrival) {
         CreateFileFlightPlanModern();
+        // The form has the airway graph read on its worker; it lands at the next frame.
+        EXPECT_TRUE(AirwayGraph_WaitLoad(60000));
         xpsim::runFrame();
         const FileFlightPlanFields& f = fileFlightPlanFields;
         setField(f.airline, "DAL");
@@ -170,6 +173,51 @@ TEST_F(RouteGeneratorTest, GenerateRandomFlightPlanFillsAnAirwayRouteThatFiles) 
     EXPECT_EQ(isFPFiled, 1) << warningShown();
     EXPECT_EQ(pilotObj.pianoDiVolo, route);
     EXPECT_EQ(pilotObj.arrICAO, "KPDX");
+}
+
+// A click that comes before the worker has read the airway graph is kept: the user is told
+// the route follows, and it fills the route field on the first frame after the graph has
+// landed. A form closed meanwhile drops the kept click; a random flight's destination
+// notice comes back with its route.
+TEST_F(RouteGeneratorTest, AClickBeforeTheAirwaysAreReadIsKeptUntilTheyAre) {
+    for (bool closeMeanwhile : {false, true}) {
+        SCOPED_TRACE(closeMeanwhile ? "form closed meanwhile" : "form open");
+        openForm("KPDX");
+        AirwayGraph_Forget();  // as before the worker is done
+        clearFlash();
+        ASSERT_TRUE(click("Generate Random Flight Plan"));
+        EXPECT_FALSE(airwayGraph.loaded) << "the click does not read the graph itself";
+        EXPECT_TRUE(RouteGen_GenerationPending());
+        EXPECT_EQ(flashShown(), "Vorlane:Loading airway data — the route follows in a moment");
+        EXPECT_EQ(field(fileFlightPlanFields.route), "");
+        if (closeMeanwhile) XPLMSetWindowIsVisible(form()->windowId, 0);  // the close box
+        ASSERT_TRUE(AirwayGraph_WaitLoad(60000));
+        xpsim::runFrames(2);
+        EXPECT_TRUE(airwayGraph.loaded);
+        EXPECT_FALSE(RouteGen_GenerationPending());
+        if (closeMeanwhile) {
+            EXPECT_EQ(flashShown(), "Vorlane:Loading airway data — the route follows in a moment");
+            continue;
+        }
+        EXPECT_GE(words(field(fileFlightPlanFields.route)).size(), 2u);
+        EXPECT_NE(flashShown().find("via airways: KSEA -> KPDX"), std::string::npos) << flashShown();
+    }
+
+    // A random flight clicked before: its destination is named at once, and again with the
+    // route when it follows.
+    openForm("");
+    AirwayGraph_Forget();
+    clearFlash();
+    std::srand(3);
+    ASSERT_TRUE(click("Generate Random Flight"));
+    EXPECT_EQ(field(fileFlightPlanFields.arrival), "KPDX");
+    EXPECT_EQ(flashShown().rfind("Vorlane:Destination: KPDX (", 0), 0u) << flashShown();
+    EXPECT_NE(flashShown().find("Loading airway data"), std::string::npos) << flashShown();
+    ASSERT_TRUE(AirwayGraph_WaitLoad(60000));
+    xpsim::runFrames(2);
+    EXPECT_GE(words(field(fileFlightPlanFields.route)).size(), 2u);
+    EXPECT_EQ(flashShown().rfind("Vorlane:Destination: KPDX (", 0), 0u) << flashShown();
+    EXPECT_NE(flashShown().find("Generated "), std::string::npos) << flashShown();
 }
 
 // Every stop of the generator: its warning (none while quiet), the route left as it was.

@@ -125,6 +125,37 @@ TEST(TaxiWorkLimit, DefaultLimitBoundsAPackSizedGrid) {
     EXPECT_EQ(small.Spent(), 0);
 }
 
+// The calls of one request share its work limit: a departure tries up to nine targets, and
+// none may start afresh with a whole limit of its own. Three routes from three corners of
+// a grid, each needing its own work W(k) alone, under a limit of W(0) + W(1) + W(2) / 2:
+// the first two are found, the third gives up, and the request has spent no more than its
+// limit.
+TEST(TaxiWorkLimit, TheCallsOfOneRequestShareItsLimit) {
+    SmallAirport airport;
+    Parser& m = airport.a.m;
+    constexpr int kSide = 60;
+    const int far = hostilenet::addGrid(m, airport.stand, kSide);
+    const int corners[] = {far, far - (kSide - 1), far - kSide / 2};
+    long long work[3] = {};
+    for (int k = 0; k < 3; ++k) {
+        TaxiSearchReuse alone(200000000);
+        TaxiPathResult r;
+        ASSERT_TRUE(BuildTaxiPath(Trip(m, HOLD_SHORT, corners[k]), r, alone)) << r.error;
+        work[k] = alone.Budget().Spent();
+    }
+    const long long limit = work[0] + work[1] + work[2] / 2;
+    TaxiSearchReuse request(limit);
+    bool found[3] = {};
+    for (int k = 0; k < 3; ++k) {
+        TaxiPathResult r;
+        found[k] = BuildTaxiPath(Trip(m, HOLD_SHORT, corners[k]), r, request);
+        EXPECT_EQ(r.workLimitReached, !found[k]) << k;
+    }
+    EXPECT_TRUE(found[0] && found[1]);
+    EXPECT_FALSE(found[2]);
+    EXPECT_LE(request.Budget().Spent(), limit);
+}
+
 class TaxiWorkLimitFlightTest : public AptDatTestBase {
 protected:
     void SetUp() override {

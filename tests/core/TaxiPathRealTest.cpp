@@ -209,7 +209,9 @@ TEST_F(TaxiPathRealTest, SearchesCarriedOnAcrossCallsGiveTheRoutesOfSeparateCall
     if (!cut.path.empty()) {
         ASSERT_TRUE(realtaxi::read(cut, "LEBL", &models["LEBL"]));
     }
-    TaxiSearchReuse reuse;
+    // Its calls share one work limit, as a request's do: an ample one here, as these calls
+    // are many requests' worth.
+    TaxiSearchReuse reuse(1LL << 40);
     int calls = 0, built = 0;
     // Twice through the airports, so that each is met again after another.
     for (int round = 0; round < 2; ++round)
