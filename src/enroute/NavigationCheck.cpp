@@ -22,6 +22,7 @@
 #include "base/FilingState.h"
 #include "base/FirstFrameState.h"
 #include "base/FixedText.h"
+#include "base/FlatEarth.h"
 #include "base/GeoConstants.h"
 #include "base/GeoUtils.h"
 #include "base/Log.h"
@@ -59,6 +60,7 @@ constexpr float kFastTakeoffWindow = 25.0f;
 constexpr float kInstructionQuietSeconds = 8.0f;
 constexpr float kSectorChangeInterval = 30.0f;
 constexpr float kLandingWaitSeconds = 12.0f;
+constexpr int kLandedWithinNm = 2;  // on the ground this near the destination (whole miles)
 constexpr float kLandingWindowFlagSeconds = 3.0f;
 constexpr float kLandedBelowKnots = 60.0f;
 constexpr float kMetresPerSecondToKnots = static_cast<float>(geo::kMetresPerSecondToKnots);
@@ -133,9 +135,21 @@ void fastUnauthorizedTakeoff(pilot* f, float now) {
     UnauthorizedTakeoff_Call(f);
 }
 
+// Whether the aircraft stands at the destination: within 2 nm (in whole miles) of its
+// reference point, or of one of its runway ends. A scenery pack may misplace a runway end,
+// and with it the reference point of an airport placed by its first runway: the landing
+// on the real runway must still count, or no controller would ever speak again.
+bool atDestination(const pilot* f) {
+    if (static_cast<int>(f->distanzaDestinazioneLinear) <= kLandedWithinNm) return true;
+    for (const Parser::runway& end : f->arrivalAirport.runways)
+        if (static_cast<int>(geo::FlatDistanceNm(f->lat, f->lon, end.lat, end.lon, f->lat)) <= kLandedWithinNm)
+            return true;
+    return false;
+}
+
 void landingDetection(pilot* f, float now) {
-    const bool waiting = f->onGround == 1 && static_cast<int>(f->distanzaDestinazioneLinear) <= 2 &&
-                         f->todReached == 1 && !f->landedNotified && f->orarioDiDecollo > 0.0f;
+    const bool waiting =
+        f->onGround == 1 && atDestination(f) && f->todReached == 1 && !f->landedNotified && f->orarioDiDecollo > 0.0f;
     if (!waiting) {
         landingWaitStart = now;
         LogDebugThrottled("landingWait", kTag,
