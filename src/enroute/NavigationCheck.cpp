@@ -465,7 +465,7 @@ void CheckIsOnHoldingPoint(pilot* f) {
     }
     distanceToCoord d;
     CalcolaDistanzaCoordinataMini(f->lat, f->lon, f->RunwayDeparture.lat, f->RunwayDeparture.lon, &d, f);
-    if (d.distance < holdingPointRadius) {
+    if (d.distance < holdingPointRadius || TaxiPathfinding_AtIntersectionDepartureEnd(f)) {
         if (f->isOnHoldingPoint == 0)
             LogDebug(kTag, "Vorlane:isOnHoldingPoint 0→1 (dist=%.3f < radius=%.3f)", static_cast<double>(d.distance),
                      static_cast<double>(holdingPointRadius));
@@ -491,7 +491,7 @@ void CheckHoldingPointTowerHandoff(pilot* f) {
     if (!withGround) return;
     distanceToCoord d;
     CalcolaDistanzaCoordinataMini(f->lat, f->lon, f->RunwayDeparture.lat, f->RunwayDeparture.lon, &d, f);
-    if (d.distance >= holdingPointRadius) return;
+    if (d.distance >= holdingPointRadius && !TaxiPathfinding_AtIntersectionDepartureEnd(f)) return;
     const int ci = f->currentCrossingIndex;
     if (ci >= 0 && ci < static_cast<int>(f->runwayCrossings.size())) {
         const pilot::runwayCrossing& c = f->runwayCrossings[static_cast<std::size_t>(ci)];
