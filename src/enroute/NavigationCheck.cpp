@@ -142,8 +142,7 @@ void fastUnauthorizedTakeoff(pilot* f, float now) {
 bool atDestination(const pilot* f) {
     if (static_cast<int>(f->distanzaDestinazioneLinear) <= kLandedWithinNm) return true;
     for (const Parser::runway& end : f->arrivalAirport.runways)
-        if (static_cast<int>(geo::FlatDistanceNm(f->lat, f->lon, end.lat, end.lon, f->lat)) <= kLandedWithinNm)
-            return true;
+        if (geo::FlatDistanceNm(f->lat, f->lon, end.lat, end.lon, f->lat) < kLandedWithinNm + 1.0) return true;
     return false;
 }
 
