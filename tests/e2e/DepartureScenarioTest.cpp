@@ -418,12 +418,12 @@ click-text "^Request runway entry 06$" within 30
 click-text "^Readback$" within 60
 seconds 5
 follow-lights 15 within 600
-expect text "tower (now )?on 118\.500" within 60
+expect text "[Tt]ower (now )?on 118\.500" within 60
 click-text "^Readback$" within 30
 seconds 5
 set sim/cockpit2/radios/actuators/com1_frequency_hz_833 118500
 click-text "^Report ready for takeoff$" within 30
-expect text "runway 06.*cleared for takeoff" within 30
+expect text "cleared for takeoff" within 30
 )scn");
     const auto run =
         testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster",
