@@ -1,5 +1,6 @@
 #include "atc/LandingRunwayWatch.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +26,10 @@ constexpr int kMinVotingSamples = 3;
 constexpr double kClearedRunwayMargin = 0.65;  // score margin that keeps the cleared runway
 constexpr double kWelcomeRangeNm = 2.0;
 constexpr double kLandingVacatedNm = 0.035;
+constexpr double kClearOfEdgeNm = 30.0 / 1852.0;     // beyond the runway's edge once vacated
+constexpr double kHoldLineAlongNm = 150.0 / 1852.0;  // a hold-short line this near along the runway counts
+constexpr double kHoldLineMinNm = 15.0 / 1852.0;     // nearer the centre line than this is on the runway
+constexpr double kHoldLineMaxNm = 120.0 / 1852.0;    // farther out, a line belongs to something else
 constexpr std::size_t kArrivalNameChars = 5;
 constexpr double kMetresPerNm = 1852.0;
 constexpr float kRollAlongRunwayDeg = 60.0f;  // a roll within this of an end's course runs toward it
@@ -33,6 +38,18 @@ constexpr float kRollAlongRunwayDeg = 60.0f;  // a roll within this of an end's 
 // difference the short way round, scaled at the aircraft's latitude).
 geo::FlatOffset aircraftFrom(const pilot* f, double pointLat, double pointLon) {
     return geo::FlatOffsetWrapped(pointLat, pointLon, f->lat, f->lon, kNmPerDegree);
+}
+
+// Within welcome range of the arrival runway: of its slot's threshold, or of any runway end
+// of the arrival airport (a pack may misplace the slot's end kilometres along the runway).
+bool nearArrivalRunway(const pilot* f) {
+    const geo::FlatOffset o = aircraftFrom(f, f->RunwayArrival.lat, f->RunwayArrival.lon);
+    if (std::hypot(o.north, o.east) < kWelcomeRangeNm) return true;
+    for (const Parser::runway& end : f->arrivalAirport.runways) {
+        const geo::FlatOffset e = aircraftFrom(f, end.lat, end.lon);
+        if (std::hypot(e.north, e.east) < kWelcomeRangeNm) return true;
+    }
+    return false;
 }
 
 // The arrival runway end with the lowest score at the position; -1 without runways.
@@ -162,6 +179,36 @@ void detectLandingRunway(pilot* f) {
     }
 }
 
+// How far from the landing runway's centre line the aircraft has left it (nm). Where the
+// airport paints a hold-short line beside the runway near the aircraft, on its side, the
+// aircraft has left once past that line: at some airports the lines stand some 50 m out,
+// and a pilot stops just past them. Elsewhere, with the runway's width known, a fuselage's
+// length clear of its edge. Never farther out than kLandingVacatedNm.
+double vacatedDistanceNm(const pilot* f, double along, double perp) {
+    const int end = runwayEndNamed(f, f->RunwayArrival.name);
+    const float width = end >= 0 ? f->arrivalAirport.runways[static_cast<std::size_t>(end)].width : 0.0f;
+    const double halfWidth = width > 0.0f ? width / 2.0 / kMetresPerNm : 0.0;
+    const double h = f->RunwayArrival.heading * kDegToRad;
+    double nearest = -1.0, line = 0.0;
+    for (const Parser::holdShortPoint& p : f->arrivalAirport.holdShortPoints) {
+        const geo::FlatOffset point =
+            geo::FlatOffsetWrapped(f->RunwayArrival.lat, f->RunwayArrival.lon, p.lat, p.lon, kNmPerDegree);
+        const geo::FlatOffset o = aircraftFrom(f, p.lat, p.lon);
+        const double pAlong = std::cos(h) * point.north + std::sin(h) * point.east;
+        const double pPerp = geo::FlatSignedPerp(point, f->RunwayArrival.heading);
+        if (std::fabs(pAlong - along) > kHoldLineAlongNm || pPerp * perp <= 0.0) continue;
+        if (std::fabs(pPerp) <= std::max(halfWidth, kHoldLineMinNm) || std::fabs(pPerp) > kHoldLineMaxNm) continue;
+        const double d = std::hypot(o.north, o.east);
+        if (nearest < 0.0 || d < nearest) {
+            nearest = d;
+            line = std::fabs(pPerp);
+        }
+    }
+    if (nearest >= 0.0) return std::min(kLandingVacatedNm, line);
+    if (halfWidth > 0.0) return std::min(kLandingVacatedNm, halfWidth + kClearOfEdgeNm);
+    return kLandingVacatedNm;
+}
+
 }  // namespace
 
 double ScoreLandingRunwaySample(pilot* f, int end, double* dist, double* perp, double* along, double* hdgDiff,
@@ -197,8 +244,7 @@ void LandingRunway_Watch(pilot* f) {
 
     if (f->actualLandingRunwayDetected && landed && f->HandoffTorreComunicato &&
         f->targetAirportTowerInitialCallDone == 1 && !f->towerVacateMessageSent) {
-        const geo::FlatOffset o = aircraftFrom(f, f->RunwayArrival.lat, f->RunwayArrival.lon);
-        if (std::hypot(o.north, o.east) < kWelcomeRangeNm) {
+        if (nearArrivalRunway(f)) {
             f->towerVacateMessageSent = true;
             Tower_RunwayVacated(f);
         }
@@ -206,7 +252,10 @@ void LandingRunway_Watch(pilot* f) {
 
     if (landed && arrivalSet && f->targetRunwayVacated == 0) {
         const geo::FlatOffset o = aircraftFrom(f, f->RunwayArrival.lat, f->RunwayArrival.lon);
-        if (std::fabs(geo::FlatSignedPerp(o, f->RunwayArrival.heading)) > kLandingVacatedNm) {
+        const double perp = geo::FlatSignedPerp(o, f->RunwayArrival.heading);
+        const double h = f->RunwayArrival.heading * kDegToRad;
+        const double along = std::cos(h) * o.north + std::sin(h) * o.east;
+        if (std::fabs(perp) > vacatedDistanceNm(f, along, perp)) {
             f->targetRunwayVacated = 1;
             LogInfo("LandingRunway", "runway %s vacated", f->RunwayArrival.name);
             if (f->arrivalAirport.groundFrequency > 0.0) {

@@ -269,6 +269,11 @@ bool TaxiPathfinding_HasCompletedTakeoffRunwayEntry(const pilot* flight) {
 
 namespace {
 
+// A route's end this near the departure runway's centre line (nm) lies on the runway, and
+// the aircraft within this of it (nm) has reached it.
+constexpr double kOnDepartureRunwayNm = 0.014;
+constexpr double kIntersectionReadyRadiusNm = 0.01;
+
 // The current crossing when it is a cleared ready-report entry not yet completed and the
 // aircraft is within the radius of its ready point; null otherwise.
 pilot::runwayCrossing* ReadyEntryAtReadyPoint(pilot* f) {
@@ -284,11 +289,25 @@ pilot::runwayCrossing* ReadyEntryAtReadyPoint(pilot* f) {
         lat = f->taxiPoints.back().lat;
         lon = f->taxiPoints.back().lon;
         radius = 0.0035;
+    } else if (TaxiPathfinding_AtIntersectionDepartureEnd(f)) {
+        return &c;
     }
     return TaxiDistanceNm(f->lat, f->lon, lat, lon) <= radius ? &c : nullptr;
 }
 
 }  // namespace
+
+bool TaxiPathfinding_AtIntersectionDepartureEnd(const pilot* f) {
+    if (f == nullptr || f->taxiPoints.empty() || f->RunwayDeparture.name[0] == '\0') return false;
+    const pilot::linePoint& end = f->taxiPoints.back();
+    const double radius = holdingPointRadius > 0.0f ? holdingPointRadius : 0.1;
+    const double lat = f->RunwayDeparture.lat, lon = f->RunwayDeparture.lon;
+    if (TaxiDistanceNm(end.lat, end.lon, lat, lon) <= radius) return false;  // the threshold serves
+    const double h = f->RunwayDeparture.heading * geo::kDegToRad;
+    const double perp = ((end.lat - lat) * std::sin(h) - (end.lon - lon) * geo::CosDeg(lat) * std::cos(h)) * 60.0;
+    if (!(std::fabs(perp) <= kOnDepartureRunwayNm)) return false;
+    return TaxiDistanceNm(f->lat, f->lon, end.lat, end.lon) <= kIntersectionReadyRadiusNm;
+}
 
 bool TaxiPathfinding_CheckTakeoffRunwayEntryReadyPoint(pilot* f) {
     if (ReadyEntryAtReadyPoint(f) == nullptr) return false;

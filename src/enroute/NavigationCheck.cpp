@@ -22,6 +22,7 @@
 #include "base/FilingState.h"
 #include "base/FirstFrameState.h"
 #include "base/FixedText.h"
+#include "base/FlatEarth.h"
 #include "base/GeoConstants.h"
 #include "base/GeoUtils.h"
 #include "base/Log.h"
@@ -60,6 +61,7 @@ constexpr float kFastTakeoffWindow = 25.0f;
 constexpr float kInstructionQuietSeconds = 8.0f;
 constexpr float kSectorChangeInterval = 30.0f;
 constexpr float kLandingWaitSeconds = 12.0f;
+constexpr int kLandedWithinNm = 2;  // on the ground this near the destination (whole miles)
 constexpr float kLandingWindowFlagSeconds = 3.0f;
 constexpr float kLandedBelowKnots = 60.0f;
 constexpr float kMetresPerSecondToKnots = static_cast<float>(geo::kMetresPerSecondToKnots);
@@ -134,9 +136,20 @@ void fastUnauthorizedTakeoff(pilot* f, float now) {
     UnauthorizedTakeoff_Call(f);
 }
 
+// Whether the aircraft stands at the destination: within 2 nm (in whole miles) of its
+// reference point, or of one of its runway ends. A scenery pack may misplace a runway end,
+// and with it the reference point of an airport placed by its first runway: the landing
+// on the real runway must still count, or no controller would ever speak again.
+bool atDestination(const pilot* f) {
+    if (static_cast<int>(f->distanzaDestinazioneLinear) <= kLandedWithinNm) return true;
+    for (const Parser::runway& end : f->arrivalAirport.runways)
+        if (geo::FlatDistanceNm(f->lat, f->lon, end.lat, end.lon, f->lat) < kLandedWithinNm + 1.0) return true;
+    return false;
+}
+
 void landingDetection(pilot* f, float now) {
-    const bool waiting = f->onGround == 1 && static_cast<int>(f->distanzaDestinazioneLinear) <= 2 &&
-                         f->todReached == 1 && !f->landedNotified && f->orarioDiDecollo > 0.0f;
+    const bool waiting =
+        f->onGround == 1 && atDestination(f) && f->todReached == 1 && !f->landedNotified && f->orarioDiDecollo > 0.0f;
     if (!waiting) {
         landingWaitStart = now;
         LogDebugThrottled("landingWait", kTag,
@@ -453,7 +466,7 @@ void CheckIsOnHoldingPoint(pilot* f) {
     }
     distanceToCoord d;
     CalcolaDistanzaCoordinataMini(f->lat, f->lon, f->RunwayDeparture.lat, f->RunwayDeparture.lon, &d, f);
-    if (d.distance < holdingPointRadius) {
+    if (d.distance < holdingPointRadius || TaxiPathfinding_AtIntersectionDepartureEnd(f)) {
         if (f->isOnHoldingPoint == 0)
             LogDebug(kTag, "Vorlane:isOnHoldingPoint 0→1 (dist=%.3f < radius=%.3f)", static_cast<double>(d.distance),
                      static_cast<double>(holdingPointRadius));
@@ -479,7 +492,7 @@ void CheckHoldingPointTowerHandoff(pilot* f) {
     if (!withGround) return;
     distanceToCoord d;
     CalcolaDistanzaCoordinataMini(f->lat, f->lon, f->RunwayDeparture.lat, f->RunwayDeparture.lon, &d, f);
-    if (d.distance >= holdingPointRadius) return;
+    if (d.distance >= holdingPointRadius && !TaxiPathfinding_AtIntersectionDepartureEnd(f)) return;
     const int ci = f->currentCrossingIndex;
     if (ci >= 0 && ci < static_cast<int>(f->runwayCrossings.size())) {
         const pilot::runwayCrossing& c = f->runwayCrossings[static_cast<std::size_t>(ci)];

@@ -29,6 +29,10 @@ constexpr double kMetresPerDegree = kMetresPerDegreeRounded;
 // airport from a stand whose own part does not connect, and the route would begin with a
 // straight leg across aprons and grass.
 constexpr double kMaxStartGapM = 300.0;
+// An arrival's last taxi node this near the stand is the stand; farther, the route goes on
+// into the stand along its lead-in, at most this long (metres).
+constexpr double kStandSnapM = 3.0;
+constexpr double kStandLeadInM = 25.0;
 
 // Along and perp in metres of a position from the departure runway end (perp positive to
 // the left of the runway direction).
@@ -339,6 +343,29 @@ bool LocalDepartureRoute(pilot* flight, TaxiSearchReuse& request) {
     return false;
 }
 
+// The last leg of an arrival route, from the taxi network into the stand: the route ends
+// on the parking position itself, reached along the parking's heading from a lead-in point
+// behind it (as a pilot follows the stand's lead-in line), not at the last taxi node, which
+// may lie a hundred metres short of it.
+void AddStandLeg(pilot* flight, double lat, double lon, float heading, const std::string& name) {
+    auto& pts = flight->taxiPoints;
+    const pilot::linePoint last = pts.back();
+    const double cosLat = geo::CosDeg(lat);
+    const double gap = geo::FlatDistanceScaled(last.lat, last.lon, lat, lon, cosLat, kMetresPerDegree);
+    if (!(gap > kStandSnapM)) return;
+    const char* label = name.empty() ? "parking" : name.c_str();
+    if (heading >= 0.0f && heading < 360.0f && gap > 2.0 * kStandSnapM) {
+        // The lead-in point lies behind the stand along its heading, no farther back than
+        // half the way to the network, so the leg never runs past the last node.
+        const double back = std::min(kStandLeadInM, gap / 2.0);
+        const double h = heading * geo::kDegToRad;
+        const double inLat = lat - std::cos(h) * back / kMetresPerDegree;
+        const double inLon = lon - std::sin(h) * back / (kMetresPerDegree * cosLat);
+        flight->AddTaxiPoint(0, -1, 0.0f, label, last.group, inLat, inLon);
+    }
+    flight->AddTaxiPoint(0, -1, 0.0f, label, last.group, lat, lon);
+}
+
 }  // namespace
 
 std::vector<DepartureTaxiCandidate> DepartureTaxi_HoldShortCandidates(const pilot* flight) {
@@ -488,6 +515,7 @@ void TracciaTaxiPathToParking(pilot* flight) {
         TaxiPathResult r;
         if (BuildTaxiPath(ctx, r) && !r.points.empty()) {
             SharedTaxi_CopyRouteToPilot(r, airport, flight);
+            if (flight->taxiPoints.size() > 1) AddStandLeg(flight, lat, lon, heading, name);
             SharedTaxi_LogTaxiPoints("arrival", flight);
             if (developerDEBUG)
                 LogRaw("Vorlane:SharedTaxi arrival SUCCESS — taxiPoints=%d route='%s' parking='%s'\n",

@@ -508,14 +508,11 @@ void TaxiArrows_Update(pilot* f) {
     const int n = static_cast<int>(taxiGuide.size());
     const double cosLat = geo::CosDeg(f->lat);
     if (walkDirection == 0) {
+        // Every route is built from the aircraft in the order it is driven, the arrival's
+        // too: walked from its first point. Turning the walk round where the route's end lies
+        // nearer (as at a bar just cleared, with the stand closer than where the route began)
+        // would lead the pilot back along the way already taxied.
         walkDirection = 1;
-        if (f->HandoffTorreComunicato) {
-            const auto& first = taxiGuide.front();
-            const auto& last = taxiGuide.back();
-            if (SquaredDeg(f->lat, f->lon, last.lat, last.lon, cosLat) <
-                SquaredDeg(f->lat, f->lon, first.lat, first.lon, cosLat))
-                walkDirection = -1;
-        }
         if (developerDEBUG) LogRaw("Vorlane:TaxiArrows active, walking the guide %+d\n", walkDirection);
     }
     const int dir = walkDirection;

@@ -255,6 +255,11 @@ int NearestTaxiNode(const Parser& airport, double lat, double lon, bool avoidRun
 std::vector<TaxiNodeCandidate> CollectNodeCandidates(const Parser& airport, const TaxiGraph& graph, bool avoidRunway,
                                                      bool useHeading, bool requireEdges, double lat, double lon,
                                                      float heading, int maxCount);
+// The nodes an arrival off the runway may start from, cheapest first: with edges, no runway
+// node, within maxMetres of the aircraft; the straight leg to each costs twenty times its
+// length, and a node behind the aircraft up to 45 more; at most maxCount.
+std::vector<TaxiNodeCandidate> CollectStartsNear(const Parser& airport, const TaxiGraph& graph, double lat, double lon,
+                                                 float heading, float maxMetres, int maxCount);
 std::vector<TaxiNodeCandidate> CollectHoldShortGoals(const Parser& airport, const TaxiGraph& graph,
                                                      const TaxiRunwayRef& rw, int maxCount);
 bool FindRunwayEntryNeighbour(const Parser& airport, const TaxiGraph& graph, const TaxiRunwayRef& rw, int node,

@@ -27,6 +27,12 @@ const char* kErrNoStartGoal = "no start or goal node";
 const char* kErrNoPath = "no graph path from candidate nodes";
 const char* kErrFewPoints = "path has fewer than two rail points";
 const char* kErrWorkLimit = "taxi network search work limit reached";
+const char* kErrStartFar = "no taxi node near the aircraft leads to the parking";
+
+// How far from the aircraft an arrival's start node may lie (metres): as for the departure's
+// local search, a route that would begin farther away begins where no light can lead the
+// pilot, and none is given.
+constexpr float kArrivalStartReachM = 300.0f;
 
 bool Fail(TaxiPathResult& result, const char* text) {
     result.ok = false;
@@ -131,11 +137,20 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
     }
 
     std::vector<TaxiNodeCandidate> starts;
-    if (ctx.mode == PARKING && alongRunway && c <= 42.0f) {
+    const bool startsOnRunway = ctx.mode == PARKING && alongRunway && c <= 42.0f;
+    // An arrival off the runway starts where the aircraft stands on the network: at a node
+    // near it, ahead of it where one serves. From every node, the pairs' scores alone may
+    // pick a start hundreds of metres away whose straight leg from the aircraft costs less
+    // than the taxiway it is on, and a route that begins there is none the pilot can follow.
+    const bool arrivalOffRunway = ctx.mode == PARKING && !startsOnRunway;
+    if (startsOnRunway) {
         starts = ExitsAhead(airport, graph, rw, ctx.runway, a, budget);
         if (budget->Reached()) return GiveUp(result);
         if (starts.empty())
             starts = CollectNodeCandidates(airport, graph, false, true, true, ctx.lat, ctx.lon, ctx.headingDeg, 48);
+    } else if (arrivalOffRunway) {
+        starts = CollectStartsNear(airport, graph, ctx.lat, ctx.lon, ctx.headingDeg, kArrivalStartReachM, 48);
+        if (starts.empty()) return Fail(result, kErrStartFar);
     } else if (shared) {
         starts = shared->Starts(ctx);
     } else {
@@ -198,7 +213,7 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
     Choice choice =
         ChooseTaxiPath(ctx, graph, rw, starts, goals, plan == SearchPlan::PerStart ? shared : nullptr, plan, budget);
     if (budget->Reached()) return GiveUp(result);
-    if (!choice.have) return Fail(result, kErrNoPath);
+    if (!choice.have) return Fail(result, arrivalOffRunway ? kErrStartFar : kErrNoPath);
 
     const TaxiNodeCandidate& start = starts[choice.start];
     if (start.isExit && start.runwayNode >= 0 && start.runwayNode < graph.nodeCount() &&

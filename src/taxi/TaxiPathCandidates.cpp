@@ -121,6 +121,14 @@ private:
 
 // ---- candidates -------------------------------------------------------------------------
 
+// An arrival's start near the aircraft: each metre of the straight leg from the aircraft to
+// the start node (over whatever lies between) costs twenty of the taxiway's, so a node far
+// off is no cheaper start than turning round on the taxiway the aircraft is on (a U-turn
+// costs some 2,700 in the turn rule); a node behind the aircraft costs up to 45 more than
+// one ahead of it.
+constexpr float kOffNetworkWeight = 20.0f;
+constexpr float kHeadingWeight = 0.25f;
+
 int NearestTaxiNode(const Parser& airport, double lat, double lon, bool avoidRunway, bool useHeading, float heading) {
     const NodeScorer scoreOf(lat, lon, avoidRunway, useHeading, heading);
     int best = -1;
@@ -147,6 +155,26 @@ std::vector<TaxiNodeCandidate> CollectNodeCandidates(const Parser& airport, cons
         TaxiNodeCandidate c;
         c.node = i;
         c.cost = scoreOf(airport.puntiTaxi[i]);
+        list.push_back(c);
+    }
+    SortAndKeep(list, maxCount);
+    return list;
+}
+
+std::vector<TaxiNodeCandidate> CollectStartsNear(const Parser& airport, const TaxiGraph& graph, double lat, double lon,
+                                                 float heading, float maxMetres, int maxCount) {
+    std::vector<TaxiNodeCandidate> list;
+    const int n = std::min(static_cast<int>(airport.puntiTaxi.size()), graph.nodeCount());
+    const double cosLat = geo::CosDeg(lat);
+    for (int i = 0; i < n; ++i) {
+        const Parser::linePoint& node = airport.puntiTaxi[i];
+        if (!graph.hasEdges(i) || node.isRunway) continue;
+        const float d = geo::FlatMetresF(lat, lon, node.lat, node.lon, cosLat);
+        if (!(d <= maxMetres)) continue;
+        const float dev = std::fabs(geom::Normalise(geo::FlatBearingF(lat, lon, node.lat, node.lon, cosLat) - heading));
+        TaxiNodeCandidate c;
+        c.node = i;
+        c.cost = kOffNetworkWeight * d + kHeadingWeight * dev;
         list.push_back(c);
     }
     SortAndKeep(list, maxCount);

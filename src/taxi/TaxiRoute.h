@@ -52,9 +52,15 @@ bool TaxiPathfinding_TakeoffRunwayEntryReportsVacatedAtPad(pilot* flight, const 
 // True when a take-off runway entry that reports ready was completed at its ready point.
 bool TaxiPathfinding_HasCompletedTakeoffRunwayEntry(const pilot* flight);
 // Once a second: whether the aircraft reached the ready point of a cleared ready-report
-// entry (the departure threshold, or the end of a route into the turn pad); when it has, it
-// is at the holding point and the entry is completed. True then.
+// entry (the departure threshold, the end of a route into the turn pad, or that of an
+// intersection departure); when it has, it is at the holding point and the entry is
+// completed. True then.
 bool TaxiPathfinding_CheckTakeoffRunwayEntryReadyPoint(pilot* flight);
+// True when the departure route ends on the departure runway itself away from its
+// threshold (an intersection departure: the network joins the runway there and the route
+// goes no farther along it) and the aircraft has reached that end: its ready point, where
+// the aircraft is at its holding point, in place of the threshold.
+bool TaxiPathfinding_AtIntersectionDepartureEnd(const pilot* flight);
 // Completes the current ready-report entry at its ready point: the crossing index moves on
 // and the aircraft is handed to tower (at once when the radio is quiet, else at the next
 // chance through the dialog reconciler).

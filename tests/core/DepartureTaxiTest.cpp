@@ -19,6 +19,7 @@
 #include "base/FixedText.h"
 #include "base/TickState.h"
 #include "radio/ATCPipeline.h"
+#include "enroute/NavigationCheck.h"
 #include "taxi/DepartureTaxi.h"
 #include "taxi/TaxiRecords.h"
 #include "taxi/TaxiRoute.h"
@@ -689,6 +690,46 @@ TEST_F(CrossingGeometryTest, ReadyReportEntryCompletesAtTheThreshold) {
     EXPECT_TRUE(pilotObj.nextFrequencyName.empty());
     EXPECT_TRUE(TaxiPathfinding_HasCompletedTakeoffRunwayEntry(&pilotObj));
     EXPECT_FALSE(TaxiPathfinding_CheckTakeoffRunwayEntryReadyPoint(&pilotObj)) << "completed once";
+}
+
+// An intersection departure: the route enters 27R 0.5 nm down the runway and ends there,
+// where the network joins it with no taxiway on to the threshold. Its end is the ready
+// point: once cleared, the aircraft that stops there is at the holding point (the once-a-
+// second check keeps it there) and the entry is complete; short of it, not yet.
+TEST_F(CrossingGeometryTest, AnIntersectionDepartureIsReadyWhereItsRouteEnds) {
+    CopyText(pilotObj.departureRunway, sizeof pilotObj.departureRunway, "27R");
+    const auto& e = pilotObj.departureAirport.runways[1];
+    pilotObj.RunwayDeparture.lat = e.lat;
+    pilotObj.RunwayDeparture.lon = e.lon;
+    pilotObj.RunwayDeparture.heading = e.heading;
+    pilotObj.RunwayDeparture.id = 27;
+    CopyText(pilotObj.RunwayDeparture.name, "27R");
+    pilotObj.departureAirport.towerFrequency = 118300.0;
+    pilotObj.actualFrequency = 118300.0;
+    route({{0.1, 0.5}, {0.0, 0.5}});
+    DetectRunwayCrossings(&pilotObj);
+    ASSERT_EQ(crossingNames(), std::vector<std::string>{"27R"});
+    pilotObj.currentCrossingIndex = 0;
+    auto& entry = pilotObj.runwayCrossings[0];
+    ASSERT_TRUE(TaxiPathfinding_TakeoffRunwayEntryReportsReady(&pilotObj, entry));
+    entry.crossingCleared = true;
+
+    pilotObj.lat = e.lat + 0.02 / 60.0;  // on the way in, 0.02 nm short of the centre line
+    pilotObj.lon = e.lon - 0.5 / (60.0 * std::cos(e.lat * M_PI / 180.0));
+    EXPECT_FALSE(TaxiPathfinding_CheckTakeoffRunwayEntryReadyPoint(&pilotObj));
+    pilotObj.lat = pilotObj.taxiPoints.back().lat;
+    pilotObj.lon = pilotObj.taxiPoints.back().lon;
+    EXPECT_TRUE(TaxiPathfinding_CheckTakeoffRunwayEntryReadyPoint(&pilotObj));
+    EXPECT_TRUE(entry.vacatedReported);
+    EXPECT_EQ(pilotObj.currentCrossingIndex, -1);
+    EXPECT_EQ(pilotObj.isOnHoldingPoint, 1);
+
+    pilotObj.flightPhase = FlightPhase::Departure;
+    pilotObj.engineRunning = 1;
+    pilotObj.speed = 0.0f;
+    pilotObj.sidSelezionata = true;
+    CheckIsOnHoldingPoint(&pilotObj);
+    EXPECT_EQ(pilotObj.isOnHoldingPoint, 1) << "at the holding point, 0.5 nm from the threshold";
 }
 
 }  // namespace

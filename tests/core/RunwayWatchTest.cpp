@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AptDatFixtures.h"
+#include "RealTaxiAirports.h"
 #include "atc/LandingRunwayWatch.h"
 #include "atc/RunwayCrossingTracking.h"
 #include "atc/UnauthorizedMoveExchanges.h"
@@ -260,6 +261,50 @@ TEST_F(RunwayWatchTest, LeavingTheLandingRunwayArmsTheHandOffToGround) {
     EXPECT_EQ(pilotObj.handOffTo, "ground");
     EXPECT_EQ(pilotObj.nextFrequencyName, "GROUND");
     EXPECT_DOUBLE_EQ(pilotObj.frequenzaObiettivoHandoffOnly, kKseaGround);
+}
+
+// Off the runway means past the hold-short line painted beside it near the aircraft: at
+// Puerto Montt (SCTE) the line of 35's exit 1,808 m down stands 53 m left of the centre
+// line, where a pilot stops just past it. On the right, with no line painted near, a
+// fuselage's length (30 m) beyond the edge of the 45 m runway. Never farther out than 65 m:
+// Seattle-Tacoma paints its lines beside 16C 66 to 110 m out.
+TEST_F(RunwayWatchTest, TheRunwayIsLeftPastItsHoldShortLineOrClearOfItsEdge) {
+    const realtaxi::Excerpt& cut = realtaxi::excerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "no shared apt.dat";
+    Parser scte;
+    ASSERT_TRUE(realtaxi::read(cut, "SCTE", &scte));
+    int k35 = -1;
+    for (std::size_t i = 0; i < scte.runways.size(); ++i)
+        if (std::strcmp(scte.runways[i].name, "35") == 0) k35 = static_cast<int>(i);
+    ASSERT_GE(k35, 0);
+    struct Case {
+        const Parser* airport;
+        int end;
+        double alongM, sideM;  // the aircraft from the threshold; side positive to the right
+        int vacated;
+    };
+    const Case cases[] = {
+        {&scte, k35, 1808.0, -50.0, 0},  // short of the line
+        {&scte, k35, 1808.0, -55.0, 1},  // just past it
+        {&scte, k35, 1808.0, 50.0, 0},   // no line on this side: short of edge plus 30 m
+        {&scte, k35, 1808.0, 54.0, 1},    {&ksea_, k16C, 1838.0, -64.0, 0},  // the line 68 m out: 65 m still counts
+        {&ksea_, k16C, 1838.0, -66.0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.alongM) + " m along, " + std::to_string(c.sideM) + " m aside");
+        resetFlight();
+        clearToLand(*c.airport, c.end);
+        const Parser::runway& r = c.airport->runways[static_cast<std::size_t>(c.end)];
+        const Point p = onRunway(r, c.alongM / 1852.0, c.sideM / 1852.0);
+        pilotObj.lat = p.lat;
+        pilotObj.lon = p.lon;
+        pilotObj.heading = r.heading;
+        pilotObj.onGround = 1;
+        pilotObj.landedNotified = true;
+        pilotObj.actualLandingRunwayDetected = true;
+        LandingRunway_Watch(&pilotObj);
+        EXPECT_EQ(pilotObj.targetRunwayVacated, c.vacated);
+    }
 }
 
 TEST_F(RunwayWatchTest, TheWelcomeCallWaitsForTheTowerAndTheRange) {

@@ -12,6 +12,7 @@
 
 #include "AptDatFixtures.h"
 #include "RealTaxiAirports.h"
+#include "base/FlatEarth.h"
 #include "base/GeoConstants.h"
 #include "taxi/TaxiPath.h"
 
@@ -334,3 +335,65 @@ TEST_F(TaxiPathRealTest, GoldenRoutesAtSeattleAndBoeingField) {
 }
 
 }  // namespace
+
+// After the landing the pilot calls ground from where the aircraft left the runway (the
+// runway-exit route's last taxi node clear of the runway, heading along the leg into it):
+// the route to the parking starts at the network where the aircraft stands, never at a
+// node hundreds of metres away that the guide lights could not lead to. A few stands sit on
+// a part of the network the aircraft's own part joins only farther on; none starts beyond
+// the 300 m a start may lie from the aircraft.
+TEST_F(TaxiPathRealTest, AnArrivalRouteStartsWhereTheAircraftLeftTheRunway) {
+    const auto& cut = shared();
+    if (cut.path.empty()) GTEST_SKIP() << "no shared apt.dat at " << realtaxi::packedAptDat(VORLANE_SOURCE_DIR);
+    int trips = 0, away = 0;
+    double farthest = 0.0;
+    std::string farthestTrip;
+    for (const auto& airport : cut.airports) {
+        if (!airport.network) continue;
+        Parser m;
+        ASSERT_TRUE(realtaxi::read(cut, airport.ident, &m));
+        if (m.parkings.empty()) continue;
+        for (const auto& end : m.runways) {
+            double lat, lon;
+            onCentreLine(end, 400.0, &lat, &lon);
+            TaxiPathResult exit;
+            if (!BuildTaxiPath(context(m, RUNWAY_EXIT, lat, lon, end.heading, end.name, "RUNWAY_EXIT"), exit)) continue;
+            std::size_t last = exit.points.size();
+            while (last > 0 && exit.points[last - 1].node < 0) --last;
+            if (last < 2) continue;
+            const TaxiPathPoint& a = exit.points[last - 2];
+            const TaxiPathPoint& b = exit.points[last - 1];
+            const double h = end.heading * geo::kDegToRad;
+            const double cross =
+                ((b.lon - end.lon) * geo::CosDeg(end.lat) * std::cos(h) - (b.lat - end.lat) * std::sin(h)) * 111320.0;
+            if (std::fabs(cross) < 65.0) continue;  // still on or beside the runway
+            const float heading = geo::FlatBearingF(a.lat, a.lon, b.lat, b.lon);
+            const std::size_t stride = std::max<std::size_t>(1, m.parkings.size() / 4);
+            for (std::size_t p = 0; p < m.parkings.size(); p += stride) {
+                const auto& park = m.parkings[p];
+                TaxiContext c = context(m, PARKING, b.lat, b.lon, heading, end.name, park.name.c_str());
+                c.targetLat = park.lat;
+                c.targetLon = park.lon;
+                c.targetHeadingDeg = park.heading;
+                c.targetHeadingValid = park.heading >= 0.0f && park.heading < 360.0f;
+                TaxiPathResult r;
+                if (!BuildTaxiPath(c, r)) continue;
+                const auto first =
+                    std::find_if(r.points.begin(), r.points.end(), [](const TaxiPathPoint& q) { return q.node >= 0; });
+                ASSERT_NE(first, r.points.end());
+                const double gap = geo::FlatMetresF(b.lat, b.lon, first->lat, first->lon);
+                ++trips;
+                if (gap > 60.0) ++away;
+                if (gap > farthest) {
+                    farthest = gap;
+                    farthestTrip = airport.ident + " " + end.name + " to " + park.name;
+                }
+            }
+        }
+    }
+    std::printf("%d arrivals from a runway exit, %d starting over 60 m away, farthest %.0f m (%s)\n", trips, away,
+                farthest, farthestTrip.c_str());
+    EXPECT_GT(trips, 300);
+    EXPECT_LE(away * 50, trips) << "at most one route in fifty starts beyond 60 m";
+    EXPECT_LE(farthest, 300.0) << farthestTrip;
+}

@@ -30,6 +30,10 @@ const char* const kLand28L = "land 45.58313669 -122.5906307 299.12\n";
 const char* const kLand28R = "land 45.58568053 -122.57221325 299.13\n";
 const char* const kExit28L = "taxi-to 45.5917455 -122.6087558 15\n";
 const char* const kExit28R = "taxi-to 45.5942893 -122.5903392 15\n";
+// Abeam kExit28L, 57 m right of 28L's centre line: clear of the 45.72 m runway by a
+// fuselage's length, short of where a generic 65 m would count it vacated (Portland's
+// scenery paints no hold-short lines).
+const char* const kJustOff28L = "taxi-to 45.59100996 -122.60934075 15\n";
 
 const char* const kTowerCall = R"scn(set sim/cockpit2/radios/actuators/com1_frequency_hz_833 118700
 click-text "^Tower initial call$" within 30
@@ -186,11 +190,12 @@ const std::vector<std::string>& taxiInFrom28L() {
 
 // Tuned to ground once off the runway, the pilot's first call names the runway vacated and
 // ground, speaking for Portland, gives parking of the pilot's choice (no parking assigned).
+// The pilot stops just clear of the runway's edge, where ground answers as anywhere off it.
 TEST(ApproachLandingScenario, CenterApproachTowerClearToLandAndVacateTo28LGround) {
     const std::string scenario = approachScenario(std::string(kLand28L) + R"scn(
 expect text "vacate runway 28L, contact ground on 121\.900" within 60
 seconds 10
-)scn" + kExit28L + R"scn(
+)scn" + kJustOff28L + R"scn(
 seconds 5
 set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121900
 expect text "^Delta 1234, taxi to parking( of your choice)?$" within 60

@@ -5,15 +5,17 @@
 // tower, which clears it to land on 16C; off the runway onto taxiway M and on the ground
 // frequency the map opens, the pointer over gate A5 shows its path, its label and Confirm
 // assign it; the ground call names it, ground's instruction and the readback light the
-// guide, which stops at the 16L bar until the crossing is cleared and then runs on to its
-// end by the gate, where the aircraft following it stops. The map with the preview and the
-// lights up to the bar are compared with reviewed golden images. A second flight lands on
-// 16L, 16C's close parallel, and is rebuked for it.
+// guide from where the aircraft stands, which stops at the 16L bar until the crossing is
+// cleared and then runs on from it to the gate, where the aircraft following it stops. The
+// map with the preview and the lights up to the bar are compared with reviewed golden
+// images. A second flight lands on 16L, 16C's close parallel, and is rebuked for it; a third
+// lands at a Seattle-Tacoma whose first runway a scenery pack misplaces.
 #include <gtest/gtest.h>
 
 #include "PngFile.h"
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <regex>
 #include <sstream>
@@ -98,10 +100,8 @@ expect speech "taxi to .*a5" within 60
 click-text "^Readback$" within 60
 seconds 15
 
-# The lights begin on taxiway N and stop at the 16L bar; across once cleared, then on to
-# their end by the gate.
-taxi-to 47.44519043 -122.30991446 10
-seconds 2
+# The lights begin where the aircraft stands on taxiway M and stop at the 16L bar; across
+# once cleared, then on from the bar to their end at the gate.
 top-view arrival-lights.png 2
 follow-lights 15 within 600
 click-text "^Request cross runway 16L$" within 30
@@ -175,8 +175,7 @@ TEST(ArrivalScenario, FromBoeingFieldToAGatePickedOnTheMap) {
     EXPECT_GT(stops[1][0], 50.0) << "the lights up to the bar were followed";
     EXPECT_LT(stops[1][2], -122.3082) << "stopped short of 16L";
     EXPECT_GT(stops[2][0], 500.0);
-    EXPECT_LT(metresBetween(stops[2][1], stops[2][2], kGateLat, kGateLon), 150.0)
-        << "the lights end at the taxi network's end serving gate A5";
+    EXPECT_LT(metresBetween(stops[2][1], stops[2][2], kGateLat, kGateLon), 15.0) << "the lights end at gate A5";
 
     // The map window alone (left 510 to 1410, top 890 to bottom 190 on the 1920 x 1080
     // screen), with the aircraft on taxiway M and the preview to A5.
@@ -186,7 +185,7 @@ TEST(ArrivalScenario, FromBoeingFieldToAGatePickedOnTheMap) {
     ASSERT_EQ(screen.height, 1080);
     expectGolden("arrival_parking_map_a5.png", crop(screen, 510, 1080 - 890, 900, 700));
     // The lights seen from above at 2 m a pixel, the 320 m square round the aircraft: the
-    // row from taxiway N to the 16L bar.
+    // row from taxiway M, where the aircraft left 16C, to the 16L bar.
     testsupport::RgbImage lights;
     ASSERT_TRUE(testsupport::readPng(work + "/arrival-lights.png", &lights));
     ASSERT_EQ(lights.width, 512);
@@ -209,6 +208,45 @@ expect text "landing runway 16L was not authorized, you were cleared runway 16C\
 expect text "^Vacating runway 16L immediately, ground on 121\.700 when vacated" within 60
 seconds 5
 )");
+    const testsupport::ProcessResult run =
+        testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster",
+                                 "--sim-root", root, "--plugin", VORLANE_XPL, "--scenario", scenario, "--verbose"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+}
+
+// A scenery pack whose Seattle-Tacoma has its first runway's 34R end 20 km south along
+// 16L/34R, where no runway is: the airport's reference point, which the simulator takes
+// from its first runway, moves 6 nm south of the field. Landed on 16C as cleared, the tower
+// still says to vacate and call ground, and ground still answers: the flow never stops
+// where the user can do nothing but reset.
+TEST(ArrivalScenario, ARunwayEndAPackMisplacesLeavesNoDeadEndAfterTheLanding) {
+    const std::string work = testsupport::makeTempDir("arrival-misplaced");
+    const std::string root = testsupport::copySampleSim("arrival-misplaced");
+    testsupport::writeFile(root + "/Resources/plugins/Vorlane", "settings.ini",
+                           "[General]\npluginAutostart=true\n[Runway & SID/STAR Selection]\nskipSIDSTAR=true\n");
+    // KSEA as the global file has it, but for the 34R end.
+    const std::string global = testsupport::readFile(root + "/Global Scenery/Global Airports/Earth nav data/apt.dat");
+    const size_t header = global.find(" KSEA Seattle Tacoma");
+    ASSERT_NE(header, std::string::npos);
+    const size_t from = global.rfind('\n', header) + 1;
+    size_t to = global.size();
+    for (const char* next : {"\n1 ", "\n16 ", "\n17 ", "\n99"}) to = std::min(to, global.find(next, header));
+    std::string ksea = global.substr(from, to + 1 - from);
+    const std::string end34R = "34R  47.43117533 -122.30804122";
+    const size_t at = ksea.find(end34R);
+    ASSERT_NE(at, std::string::npos);
+    ksea.replace(at, end34R.size(), "34R  47.25151632 -122.30963283");
+    testsupport::writeFile(root + "/Custom Scenery/KSEA Misplaced/Earth nav data", "apt.dat",
+                           "I\n1000 Version\n\n" + ksea + "99\n");
+    const std::string scenario = testsupport::writeFile(work, "arrival-misplaced.scn", untilTheLanding() + R"scn(
+land 47.46200000 -122.31100000 180.3
+expect text "vacate runway 16C, contact ground on 121\.700" within 60
+taxi-to 47.44870929 -122.31114577 20
+taxi-to 47.44742741 -122.31001021 15
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121700
+click-text "^Ground initial call$" within 30
+expect text "^N738VL, taxi to " within 60
+)scn");
     const testsupport::ProcessResult run =
         testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster",
                                  "--sim-root", root, "--plugin", VORLANE_XPL, "--scenario", scenario, "--verbose"});

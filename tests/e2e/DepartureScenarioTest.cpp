@@ -10,6 +10,7 @@
 #include "WaveSamples.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <iterator>
 #include <regex>
 #include <sstream>
@@ -406,4 +407,77 @@ TEST(DepartureScenario, ASlowSpeechServiceKeepsTheTransmissionsInOrder) {
     ASSERT_GE(texts.size(), std::size(kExpectedSaid)) << joined(texts, "\n");
     for (size_t i = 0; i < std::size(kExpectedSaid); ++i)
         EXPECT_TRUE(std::regex_search(texts[i], std::regex(kExpectedSaid[i]))) << i << ": " << texts[i];
+}
+
+// At Temuco (SCTC) in calm wind the departure is from runway 06, which taxiway N joins 300 m
+// down from its threshold and no taxiway runs along: the route ends on the runway there, an
+// intersection departure. Cleared onto the runway, the pilot follows the lights to their
+// end; there ground hands the aircraft to the tower and the take-off exchange is offered.
+// The airport comes from the world's data, with the ground and tower frequencies an
+// X-Plane 12 layout lists (the 2013 data has none for it).
+TEST(DepartureScenario, AnIntersectionDepartureAtTemucoIsReadyWhereItsLightsEnd) {
+    const std::string packed = std::string(VORLANE_SOURCE_DIR) + "/../shared/data/xplane-format/apt.dat.gz";
+    if (!std::ifstream(packed).good()) GTEST_SKIP() << "no shared apt.dat at " << packed;
+    const std::string root = testsupport::copySampleSim("temuco");
+    const std::string work = testsupport::makeTempDir("temuco-work");
+    const std::string pack = root + "/Custom Scenery/Araucania/Earth nav data";
+    ASSERT_EQ(testsupport::runProcess({"/bin/mkdir", "-p", pack}).exitCode, 0);
+    const auto cut = testsupport::runProcess(
+        {"/bin/sh", "-c",
+         "{ printf 'I\\n1000 Version\\n\\n'; gzip -dc \"$0\" | LC_ALL=C awk "
+         "'$1==\"1\"||$1==\"16\"||$1==\"17\"||$1==\"99\""
+         "{p=($5==\"SCTC\"||$5==\"SCTE\")} p {print} p && $1==\"1\" && $5==\"SCTC\""
+         "{print \"1053 121900 SCTC GND\"; print \"1054 118100 SCTC TWR\"}'; printf '99\\n'; } > \"$1/apt.dat\"",
+         packed, pack});
+    ASSERT_EQ(cut.exitCode, 0) << cut.output;
+    testsupport::writeFile(root + "/Resources/plugins/Vorlane", "settings.ini",
+                           "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n"
+                           "[Runway & SID/STAR Selection]\nskipSIDSTAR=true\n");
+    const std::string scenario = testsupport::writeFile(work, "temuco.scn", R"scn(# At Terminal 3, on ground.
+place -38.76925363 -72.63782987 331.37
+set sim/flightmodel/engine/ENGN_running 1,1
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121900
+set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76
+expect log found 'SCTC' within 1
+seconds 3
+click-text "^File flight plan$" within 10
+frames 2
+click-text "^SCTC$"
+key TAB
+type SCTE
+key TAB
+key TAB
+key TAB
+key END
+key BACK
+type 45
+click-text "^VFR$"
+click-text "^Manual runway selection$"
+click-text "^Insert Flightplan$"
+answer-readbacks on
+click-text "^Request VFR Clearance$" within 10
+expect speech "readback correct" within 90
+seconds 2
+answer-readbacks off
+click-text "^Request taxi$" within 30
+expect text "hold short runway 06" within 30
+click-text "^Readback$" within 30
+seconds 15
+# To the bar of 06, onto the runway once cleared, and along the lights to their end.
+follow-lights 15 within 600
+click-text "^Request runway entry 06$" within 30
+click-text "^Readback$" within 60
+seconds 5
+follow-lights 15 within 600
+expect text "[Tt]ower (now )?on 118\.500" within 60
+click-text "^Readback$" within 30
+seconds 5
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 118500
+click-text "^Report ready for takeoff$" within 30
+expect text "cleared for takeoff" within 30
+)scn");
+    const auto run =
+        testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster",
+                                 "--sim-root", root, "--plugin", VORLANE_XPL, "--scenario", scenario, "--verbose"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
 }

@@ -182,7 +182,7 @@ void checkTheAircraftStopsWhereItParks(const Flight& f, const Expected& e) {
     EXPECT_EQ(f.groundSpeed, 0.0);
     const double north = (f.lat - e.parkingLat) * 111195.0;
     const double east = (f.lon - e.parkingLon) * 111195.0 * std::cos(e.parkingLat * 3.14159265358979 / 180.0);
-    EXPECT_LT(std::hypot(north, east), 150.0) << "stopped at " << f.lat << ", " << f.lon;
+    EXPECT_LT(std::hypot(north, east), 15.0) << "stopped at " << f.lat << ", " << f.lon;
 }
 
 // One flight (it is long), every table of checks on it.

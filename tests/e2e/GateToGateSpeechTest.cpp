@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 #include "WaveSamples.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -79,9 +80,12 @@ TEST(GateToGateSpeech, EveryMessageOfTheFlightIsHeardWholeAndInOrder) {
         const std::string text = standin::ssmlSpokenText(r.body);
         if (text != kKeepAliveText) texts.push_back(text);
     }
-    // The flight's exchanges, from the clearance to the gate.
+    // The flight's exchanges, from the clearance to the gate: ground's instruction to it comes
+    // among the last, before the crossing of 11R/29L on the way.
     ASSERT_GE(texts.size(), 40u);
-    EXPECT_NE(texts.back().find("erminal gate"), std::string::npos) << "the last message: " << texts.back();
+    EXPECT_TRUE(std::any_of(texts.end() - 8, texts.end(),
+                            [](const std::string& t) { return t.find("erminal gate") != std::string::npos; }))
+        << "the last message: " << texts.back();
 
     const std::vector<std::int16_t> samples = testsupport::waveFileSamples(played);
     size_t from = 0;
