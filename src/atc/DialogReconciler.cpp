@@ -161,10 +161,10 @@ DialogIntentResult ComputeDialogIntent() {
         return result(DialogIntent::None, "None");
     }
     // A route that reaches the arrival's fixes before Approach's range is in its Approach
-    // phase already when Center hands it over: the first call is still to be made.
+    // (or Landing) phase already when Center hands it over: the first call is still to be made.
     const bool approachCallDue =
         phase == 1 || phase == 2 ||
-        (phase == 3 && f.targetAirportApproachInitialCallDone == 0 && !f.HandoffTorreComunicato);
+        ((phase == 3 || phase == 4) && f.targetAirportApproachInitialCallDone == 0 && !f.HandoffTorreComunicato);
     if (AA != 0.0 && fq == AA && approachCallDue && f.clearedToTakeOff == 1)
         return result(DialogIntent::ApproachInitialCall, "Approach");
     if (AT != 0.0 && fq == AT && f.HandoffTorreComunicato && !f.landedNotified && phase > 0)
