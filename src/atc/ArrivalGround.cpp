@@ -85,9 +85,14 @@ std::string ArrivalParkingSpokenMarkup(const std::string& name) {
     while (at < name.size()) {
         const std::size_t end = std::min(name.find(' ', at), name.size());
         const std::string part = name.substr(at, end - at);
-        bool letters = part.size() > 1;
-        for (char c : part) letters = letters && std::isalpha(static_cast<unsigned char>(c));
-        if (part.empty() || letters)
+        // A word: two letters or more and no digit ("remote", "(ga)").
+        int letters = 0;
+        bool digit = false;
+        for (char c : part) {
+            letters += std::isalpha(static_cast<unsigned char>(c)) ? 1 : 0;
+            digit = digit || std::isdigit(static_cast<unsigned char>(c));
+        }
+        if (part.empty() || (letters > 1 && !digit))
             out += part;
         else
             out += "#" + part + "#";

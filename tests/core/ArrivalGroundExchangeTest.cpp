@@ -101,6 +101,7 @@ TEST_F(ArrivalGroundExchangeTest, ParkingNamesAreSpokenAsWordsAndSpelledDesignat
         {"gate c 4l", "gate c 4l", "gate charlie four lima"},
         {"start ramp 1", "start ramp 1", "start ramp one"},
         {"maintrm stt", "maintrm stt", "maintrm stt"},
+        {"west ramp (ga) 1", "west ramp (ga) 1", "west ramp (ga) one"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
