@@ -362,6 +362,13 @@ bool containsAny(const std::string& text, std::initializer_list<const char*> wor
     return false;
 }
 
+// Two frequencies nearer than this are one channel written in different units.
+constexpr double kSameChannelKHz = 10.0;
+
+void listFrequency(std::vector<double>& list, double kHz) {
+    if (kHz != 0.0 && std::find(list.begin(), list.end(), kHz) == list.end()) list.push_back(kHz);
+}
+
 // Rows 50 to 56 and 1050 to 1056.
 void readFrequency(Parser& model, const Row& row) {
     struct Slot {
@@ -396,6 +403,17 @@ void readFrequency(Parser& model, const Row& row) {
     double& member = model.*slot.member;
     // A radio (51) row stands in for the tower only while no tower frequency was read.
     if (kind == 1 && member != 0.0) return;
+    // Of two delivery frequencies the first listed is the airport's clearance frequency, the
+    // one its charts and the simulator's map give first; a later row only refines it (the
+    // same channel in 8.33 kHz units).
+    if (kind == 2 && member != 0.0) {
+        const double later = Parser::ParseFrequency(row[1]);
+        const double laterKHz = later < 99999 ? later * 10.0 : later;
+        if (std::fabs(laterKHz - member) >= kSameChannelKHz) {
+            listFrequency(model.listedFrequencies.delivery, laterKHz);
+            return;
+        }
+    }
 
     const int value = Parser::ParseFrequency(row[1]);
     member = value;
@@ -408,9 +426,7 @@ void readFrequency(Parser& model, const Row& row) {
                                             &model.listedFrequencies.delivery, &model.listedFrequencies.ground,
                                             &model.listedFrequencies.tower,    &model.listedFrequencies.approach,
                                             &model.listedFrequencies.departure};
-    if (listed[kind] != nullptr && member != 0.0 &&
-        std::find(listed[kind]->begin(), listed[kind]->end(), member) == listed[kind]->end())
-        listed[kind]->push_back(member);
+    if (listed[kind] != nullptr) listFrequency(*listed[kind], member);
 }
 
 // Row 100: two runway ends.
@@ -475,8 +491,9 @@ void readRunway(Parser& model, const Row& row, float magVar) {
     }
 }
 
-// Rows 15 and 1300. Returns true when the parking was kept.
-bool readParking(Parser& model, const Row& row, int counter) {
+// Rows 15 and 1300. Returns true when the parking was kept; every well-formed row 15 also
+// goes into legacyStarts, whatever its name.
+bool readParking(Parser& model, const Row& row, int counter, std::vector<Parser::parking>& legacyStarts) {
     const bool legacy = row.code == 15;
     if (row.size() < (legacy ? 5u : 6u)) {
         SkipLog(legacy ? "aptdat 15 row" : "aptdat 1300 row", "parking row %d with %zu fields skipped", row.code,
@@ -484,9 +501,6 @@ bool readParking(Parser& model, const Row& row, int counter) {
         return false;
     }
     const std::string kind = upper(row[4]);
-    if (legacy ? !containsAny(kind, {"GATE", "TERMINAL", "APRON", "RAMP"})
-               : !containsAny(kind, {"GATE", "TIE_DOWN", "HANGAR", "MISC", "TERMINAL", "APRON", "RAMP"}))
-        return false;
     Parser::parking p;
     p.index = counter;
     // Tokens never hold tab, CR or LF: the split takes them out of the name.
@@ -497,6 +511,13 @@ bool readParking(Parser& model, const Row& row, int counter) {
     p.lat = Parser::ParseFloat(row[1]);
     p.lon = Parser::ParseFloat(row[2]);
     p.heading = Parser::ParseFloat(row[3]);
+    if (legacy) {
+        legacyStarts.push_back(p);
+        legacyStarts.back().isGate = upper(p.name).find("GATE") != std::string::npos ? 1 : 0;
+    }
+    if (legacy ? !containsAny(kind, {"GATE", "TERMINAL", "APRON", "RAMP"})
+               : !containsAny(kind, {"GATE", "TIE_DOWN", "HANGAR", "MISC", "TERMINAL", "APRON", "RAMP"}))
+        return false;
     model.parkings.push_back(std::move(p));
     return true;
 }
@@ -508,6 +529,7 @@ struct ReadState {
     aptdat::FlowState flow;
     aptdat::TaxiState& taxi;
     int parkings = 0;
+    std::vector<Parser::parking> legacyStarts;  // every row 15, whatever its name, in file order
 };
 
 void dispatch(Parser& model, ReadState& st, const Row& row, float magVar) {
@@ -521,7 +543,7 @@ void dispatch(Parser& model, ReadState& st, const Row& row, float magVar) {
     } else if (code == 100) {
         readRunway(model, row, magVar);
     } else if (code == 15 || code == 1300) {
-        if (readParking(model, row, st.parkings)) ++st.parkings;
+        if (readParking(model, row, st.parkings, st.legacyStarts)) ++st.parkings;
     } else if ((code >= 110 && code <= 116) || code == 120 || (code >= 1200 && code <= 1202)) {
         aptdat::ReadTaxiRow(model, st.taxi, row);
     } else if (code == 1000 || code == 1001 || code == 1100 || code == 1110) {
@@ -689,6 +711,15 @@ int Parser::readAptDat(const std::string& ident, const std::string& path, long o
     }
     std::fclose(file);
     aptdat::CommitFlow(*this, st.flow);
+    // An airport written in the older layout alone (ramp starts, row 15, and no startup
+    // locations, row 1300) names its stands as it likes ("Start Ramp 1", "A12",
+    // "MainTrm_Stt"): every ramp start is one of its parkings.
+    if (!st.legacyStarts.empty() &&
+        std::none_of(parkings.begin(), parkings.end(), [](const parking& p) { return !p.legacy; })) {
+        parkings = std::move(st.legacyStarts);
+        for (std::size_t i = 0; i < parkings.size(); ++i) parkings[i].index = static_cast<int>(i);
+        st.parkings = static_cast<int>(parkings.size());
+    }
     if (Log_DeveloperMode()) {
         char text[64];
         std::snprintf(text, sizeof text, "total parkings found: %i", st.parkings);

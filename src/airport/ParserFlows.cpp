@@ -56,6 +56,7 @@ Rule runwayInUseRule(const Row& row) {
     copyField(rule.operations, row[3], "operations");
     rule.headingFrom = IntValue(row[5].substr(0, 3));
     rule.headingTo = IntValue(row[5].substr(3, 3));
+    rule.aircraft = std::string(row[4]);
     return rule;
 }
 
@@ -98,6 +99,8 @@ void addRunwayUse(FlowState& flow, const Row& row) {
     use.departures = operations.departures;
     if (use.arrivals || use.departures) {
         use.runway = std::string(row[1]);
+        // Token 4 names the aircraft types the use is for ("heavy|jets|turboprops|props").
+        if (row.size() >= 5) use.aircraft = std::string(row[4]);
         flow.flow.runwayUses.push_back(std::move(use));
     }
 }

@@ -2,6 +2,7 @@
 #include "base/FixedText.h"
 #include "base/GeoConstants.h"
 
+#include "base/AircraftProfile.h"
 #include "base/AirportModel.h"
 #include "base/GeoUtils.h"
 
@@ -121,7 +122,26 @@ void LeaveToTheWind(const Parser& airport, std::vector<int>& list, float windDir
     });
 }
 
+// The length of end i's runway: from it to the runway's other end (ends 2k and 2k + 1).
+float RunwayLength(const Parser& airport, std::size_t i) {
+    const std::size_t other = i ^ 1u;
+    if (other >= airport.runways.size()) return 0.0f;
+    return DistanceMetres(airport.runways[i], airport.runways[other]);
+}
+
+bool LongEnough(const Parser& airport, std::size_t i, int category) {
+    return RunwayLength(airport, i) >= static_cast<float>(AircraftCategory_MinimumRunwayMetres(category));
+}
+
 }  // namespace
+
+bool RunwayServesCategory(const Parser& airport, int index, int category) {
+    if (category < 0 || index < 0 || static_cast<std::size_t>(index) >= airport.runways.size()) return true;
+    if (LongEnough(airport, static_cast<std::size_t>(index), category)) return true;
+    for (std::size_t i = 0; i < airport.runways.size(); ++i)
+        if (LongEnough(airport, i, category)) return false;
+    return true;
+}
 
 bool HeadingInRange(int heading, int from, int to) { return ::HeadingInRange(heading, from, to); }
 
@@ -134,7 +154,8 @@ bool RunwayTextMatches(const char* endName, const char* ruleRunway) {
     return rule.rest.empty() || rule.rest == end.rest;
 }
 
-ActiveFlowSelection SelectActiveFlow(const Parser& airport, float windDirection, float windSpeed, float threshold) {
+ActiveFlowSelection SelectActiveFlow(const Parser& airport, float windDirection, float windSpeed, float threshold,
+                                     int category) {
     ActiveFlowSelection result;
     result.windAboveThreshold = windSpeed >= threshold;
     result.windDirection = NormaliseDirection(windDirection);
@@ -158,11 +179,12 @@ ActiveFlowSelection SelectActiveFlow(const Parser& airport, float windDirection,
 
     if (selected != nullptr) {
         CopyText(result.flowName, selected->name);
-        // Each use names one end: the first that matches its text.
+        // Each use names one end: the first that matches its text (and serves the aircraft).
         for (const Parser::airportFlowRunwayUse& use : selected->runwayUses) {
-            if (use.runway.empty()) continue;
+            if (use.runway.empty() || !AircraftCategory_AdmittedBy(category, use.aircraft.c_str())) continue;
             for (std::size_t i = 0; i < airport.runways.size(); ++i) {
                 if (!RunwayTextMatches(airport.runways[i].name, use.runway.c_str())) continue;
+                if (!RunwayServesCategory(airport, static_cast<int>(i), category)) continue;
                 if (use.departures) AddOnce(result.departureRunways, static_cast<int>(i));
                 if (use.arrivals) AddOnce(result.arrivalRunways, static_cast<int>(i));
                 break;
@@ -175,14 +197,17 @@ ActiveFlowSelection SelectActiveFlow(const Parser& airport, float windDirection,
     bool departureWindRule = false, arrivalWindRule = false;  // a rule that admitted an end names a sector
     for (std::size_t i = 0; i < airport.runways.size(); ++i) {
         const char* name = airport.runways[i].name;
+        if (!RunwayServesCategory(airport, static_cast<int>(i), category)) continue;
         for (const Parser::runwayInUseDeparture& rule : airport.runwayInUseDepartures)
-            if (RunwayTextMatches(name, rule.runway) && HeadingInRange(direction, rule.headingFrom, rule.headingTo)) {
+            if (RunwayTextMatches(name, rule.runway) && AircraftCategory_AdmittedBy(category, rule.aircraft.c_str()) &&
+                HeadingInRange(direction, rule.headingFrom, rule.headingTo)) {
                 AddOnce(result.departureRunways, static_cast<int>(i));
                 departureWindRule = departureWindRule || !EveryDirection(rule.headingFrom, rule.headingTo);
                 break;
             }
         for (const Parser::runwayInUseArrival& rule : airport.runwayInUseArrivals)
-            if (RunwayTextMatches(name, rule.runway) && HeadingInRange(direction, rule.headingFrom, rule.headingTo)) {
+            if (RunwayTextMatches(name, rule.runway) && AircraftCategory_AdmittedBy(category, rule.aircraft.c_str()) &&
+                HeadingInRange(direction, rule.headingFrom, rule.headingTo)) {
                 AddOnce(result.arrivalRunways, static_cast<int>(i));
                 arrivalWindRule = arrivalWindRule || !EveryDirection(rule.headingFrom, rule.headingTo);
                 break;
@@ -198,14 +223,15 @@ ActiveFlowSelection SelectActiveFlow(const Parser& airport, float windDirection,
     return result;
 }
 
-RunwayChoice SelectRunway(const Parser& airport, bool arrival, float windDirection, float windSpeed, float threshold) {
+RunwayChoice SelectRunway(const Parser& airport, bool arrival, float windDirection, float windSpeed, float threshold,
+                          int category) {
     RunwayChoice choice;
     choice.windAboveThreshold = windSpeed >= threshold;
     choice.windDirection = NormaliseDirection(windDirection);
     choice.windSpeed = windSpeed;
     if (airport.runways.empty()) return choice;
 
-    const ActiveFlowSelection flow = SelectActiveFlow(airport, windDirection, windSpeed, threshold);
+    const ActiveFlowSelection flow = SelectActiveFlow(airport, windDirection, windSpeed, threshold, category);
     auto cost = [&](std::size_t i) { return EndCost(airport, i, choice.windDirection, windSpeed, threshold); };
 
     if (flow.found) {
@@ -232,6 +258,7 @@ RunwayChoice SelectRunway(const Parser& airport, bool arrival, float windDirecti
     int best = 0;
     float bestCost = kNoCostYet;
     for (std::size_t i = 0; i < airport.runways.size(); ++i) {
+        if (!RunwayServesCategory(airport, static_cast<int>(i), category)) continue;
         const float c = cost(i);
         if (c < bestCost) {
             bestCost = c;

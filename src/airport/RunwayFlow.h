@@ -19,6 +19,10 @@ class Parser;
 namespace VK {
 namespace RunwayFlow {
 
+// The aircraft category (AircraftProfile.h) of a selection that does not know the aircraft:
+// every rule and every runway length serves it.
+constexpr int kAnyAircraft = -1;
+
 // The active flow and the runway ends it assigns.
 struct ActiveFlowSelection {
     bool found = false;                 // either runway list is not empty
@@ -50,14 +54,26 @@ struct RunwayChoice {
 // left to the wind: in a wind of `threshold` or more it is ordered by the angle to the wind,
 // and an end with more than `threshold` knots of tailwind is dropped while another end has
 // a headwind.
-ActiveFlowSelection SelectActiveFlow(const Parser& airport, float windDirection, float windSpeed, float threshold);
+//
+// For an aircraft of a known category, a runway use or older rule whose aircraft types do
+// not admit the category is passed over, and so is a runway shorter than the category needs
+// (AircraftCategory_MinimumRunwayMetres) while the airport has one long enough.
+ActiveFlowSelection SelectActiveFlow(const Parser& airport, float windDirection, float windSpeed, float threshold,
+                                     int category = kAnyAircraft);
 
 // One runway end: among the active flow's ends for the direction when there are any
 // (fromFlow), else among all ends. With windSpeed >= threshold the end with the smallest
 // angle to the wind wins; below it the end with the best length score (parallel ends facing
 // the same way and the longest run to an end facing the other way). Ties go to the lower
-// runway index. Only an airport without runway ends gives index -1.
-RunwayChoice SelectRunway(const Parser& airport, bool arrival, float windDirection, float windSpeed, float threshold);
+// runway index. Only an airport without runway ends gives index -1. For a known category
+// the flow is the one SelectActiveFlow gives it, and among all ends a runway too short for
+// it is left out while the airport has one long enough.
+RunwayChoice SelectRunway(const Parser& airport, bool arrival, float windDirection, float windSpeed, float threshold,
+                          int category = kAnyAircraft);
+
+// Whether the runway of end `index` is long enough for an aircraft of the category, or the
+// airport has no runway that is (then none is ruled out). Always true for kAnyAircraft.
+bool RunwayServesCategory(const Parser& airport, int index, int category);
 
 // Whether heading lies in the sector from..to (clockwise, ends included); 0..0 is any
 // direction.

@@ -2,8 +2,10 @@
 #include "base/FixedText.h"
 
 #include "airport/RunwayFlow.h"
+#include "base/AircraftProfile.h"
 #include "base/AirportModel.h"
 #include "base/AutoFlyLink.h"
+#include "base/DataRefs.h"
 #include "base/DeveloperMode.h"
 #include "base/FirstFrameState.h"
 #include "base/Log.h"
@@ -37,10 +39,10 @@ int FindEndByName(const Parser& airport, const std::string& name) {
     return -1;
 }
 
-int TryAptDatFlow(const Parser& airport, bool departure, const std::string& icao) {
+int TryAptDatFlow(const Parser& airport, bool departure, const std::string& icao, int category) {
     std::vector<std::string> departures, arrivals;
     std::string flowName;
-    if (!RunwaySelection_GetActiveFlowRunways(&airport, &departures, &arrivals, &flowName)) return -1;
+    if (!RunwaySelection_GetActiveFlowRunways(&airport, &departures, &arrivals, &flowName, category)) return -1;
     const std::vector<std::string>& names = departure ? departures : arrivals;
     int chosen = -1;
     for (const std::string& name : names) {
@@ -109,8 +111,14 @@ void ClearSlot(pilot::runwayInfo& slot) {
 
 }  // namespace
 
+int RunwaySelection_AircraftCategory(const pilot* flight) {
+    if (flight == nullptr) return VK::RunwayFlow::kAnyAircraft;
+    const float massKg = DataRefs_ReadFloat(aircraftWeight, flight->aircraftMassKg);
+    return massKg > 0.0f ? DescentController_ClassifyAircraft(massKg) : VK::RunwayFlow::kAnyAircraft;
+}
+
 bool RunwaySelection_GetActiveFlowRunways(const Parser* airport, std::vector<std::string>* departureNames,
-                                          std::vector<std::string>* arrivalNames, std::string* flowName) {
+                                          std::vector<std::string>* arrivalNames, std::string* flowName, int category) {
     if (departureNames) departureNames->clear();
     if (arrivalNames) arrivalNames->clear();
     if (flowName) flowName->clear();
@@ -118,7 +126,7 @@ bool RunwaySelection_GetActiveFlowRunways(const Parser* airport, std::vector<std
 
     const VK::RunwayFlow::ActiveFlowSelection flow =
         VK::RunwayFlow::SelectActiveFlow(*airport, static_cast<float>(cachedWindHeading),
-                                         static_cast<float>(cachedWindSpeed), kRunwaySelectionWindThreshold);
+                                         static_cast<float>(cachedWindSpeed), kRunwaySelectionWindThreshold, category);
     if (!flow.found) return false;
 
     if (flowName) *flowName = flow.flowName;
@@ -155,18 +163,19 @@ void SetMatchingRunway(pilot* flight, int isDeparture) {
     const std::string& ownIcao = departure ? flight->depICAO : flight->arrICAO;
     const std::string icao = ownIcao.empty() ? std::string(actualAptICAO) : ownIcao;
 
+    const int category = RunwaySelection_AircraftCategory(flight);
     int chosen = -1;
     if (preferred > 0) {
         chosen = preferred - 1;
         LogDebug(kTag, "Preferred %s runway index %d", DirectionWord(departure), chosen);
     } else {
-        if (!icao.empty()) chosen = TryAptDatFlow(airport, departure, icao);
+        if (!icao.empty()) chosen = TryAptDatFlow(airport, departure, icao, category);
         if (chosen < 0 && gEnableTrafficProviderSupport && !icao.empty())
             chosen = TryProviderFlow(airport, departure, icao);
         if (chosen < 0) {
-            const VK::RunwayFlow::RunwayChoice choice =
-                VK::RunwayFlow::SelectRunway(airport, !departure, static_cast<float>(cachedWindHeading),
-                                             static_cast<float>(cachedWindSpeed), kRunwaySelectionWindThreshold);
+            const VK::RunwayFlow::RunwayChoice choice = VK::RunwayFlow::SelectRunway(
+                airport, !departure, static_cast<float>(cachedWindHeading), static_cast<float>(cachedWindSpeed),
+                kRunwaySelectionWindThreshold, category);
             if (choice.index >= 0) chosen = choice.index;
             LogDebug(kTag, "[Flow] Shared runway selection: %s rwy=%s idx=%d wind=%d/%dkt source=%s",
                      DirectionWord(departure), choice.name, choice.index, cachedWindHeading, cachedWindSpeed,

@@ -22,9 +22,11 @@ constexpr float kRunwaySelectionWindThreshold = 5.0f;  // knots
 // the airport's elevation; a departure also sets departureRunway and depFullName. Sources,
 // first one that gives a runway wins:
 //   1. the preferred runway (preferedDepRwyID / preferedArrRwyID, 1-based);
-//   2. the active apt.dat flow, in the flow's own order (RunwaySelection_GetActiveFlowRunways);
+//   2. the active apt.dat flow, in the flow's own order, the runways it gives the aircraft's
+//      category (RunwaySelection_GetActiveFlowRunways);
 //   3. the outside traffic plugin's published flow (only with traffic-provider support);
-//   4. the wind, or the runway length in calm wind (VK::RunwayFlow::SelectRunway).
+//   4. the wind, or the runway length in calm wind (VK::RunwayFlow::SelectRunway), among the
+//      runways long enough for the aircraft.
 // An arrival model without runway ends clears RunwayArrival. When no runway can be chosen
 // (a departure model without runway ends, a preferred runway beyond the list) the slot is
 // left as it was.
@@ -34,6 +36,12 @@ void SetMatchingRunway(pilot* flight, int isDeparture);
 // runway ends it assigns to departures and to arrivals, each listed once, in the flow's
 // order. Every output may be null; the given ones are emptied first. True when a given
 // departure list, or else a given arrival list, is not empty; false without a model or
-// without an active flow.
+// without an active flow. With an aircraft category (AircraftProfile.h) only the runways the
+// flow gives that aircraft are listed (VK::RunwayFlow::SelectActiveFlow).
 bool RunwaySelection_GetActiveFlowRunways(const Parser* airport, std::vector<std::string>* departureNames,
-                                          std::vector<std::string>* arrivalNames, std::string* flowName);
+                                          std::vector<std::string>* arrivalNames, std::string* flowName,
+                                          int category = -1);
+
+// The weight category of the user's aircraft from its mass (the simulator's, else the one
+// the flight object last read); -1 (any aircraft) while no mass is known.
+int RunwaySelection_AircraftCategory(const pilot* flight);

@@ -375,6 +375,7 @@ void buildInstruction(pilot* f, int withHeading, int fixIndex, bool controllerCo
     firstCallToThisCenter = false;
     AltitudeController_ResetCooldown(f);
     if (direction > 0) AltitudeInstruction_LowerLevelsAhead(f, target);
+    if (direction < 0) AltitudeInstruction_RaiseLevelsAhead(f, target);
     queueInstruction(f, m, target);
 }
 }  // namespace
@@ -400,6 +401,31 @@ void AltitudeInstruction_LowerLevelsAhead(pilot* flight, int targetFt) {
         XPLMGetFMSEntryInfo(entry, &type, nullptr, &ref, &altitude, &lat, &lon);
         // Entries written as a position carry no altitude; only a navaid entry's changes.
         if (ref != XPLM_NAV_NOT_FOUND && altitude > level * 100) XPLMSetFMSEntryInfo(entry, ref, level * 100);
+    }
+}
+
+void AltitudeInstruction_RaiseLevelsAhead(pilot* flight, int targetFt) {
+    if (!flight || targetFt <= 0) return;
+    auto& plan = flight->FlightPlan;
+    for (int i = std::max(flight->actualFlightPlanIndex, 0); i < static_cast<int>(plan.size()); ++i) {
+        pilot::flightPlanLoc& e = plan[static_cast<size_t>(i)];
+        if (e.order != kLegSid && e.order != kLegEnroute) break;
+        int level = targetFt / 100;
+        if (e.restT == '-' && e.rest > 0 && e.rest < level) level = e.rest;
+        if (e.fl <= 0 || e.fl >= level) continue;
+        LogDebug(kTag, "%s: level FL%d up to FL%d with the climb cleared", e.name.c_str(), e.fl, level);
+        e.fl = level;
+        if (!enableFmcProgramming) continue;
+        const int entry = FmsEntryForPlanIndex(flight, i);
+        if (entry <= 0 || entry >= XPLMCountFMSEntries()) continue;
+        XPLMNavType type = xplm_Nav_Unknown;
+        XPLMNavRef ref = XPLM_NAV_NOT_FOUND;
+        int altitude = 0;
+        float lat = 0.0f, lon = 0.0f;
+        XPLMGetFMSEntryInfo(entry, &type, nullptr, &ref, &altitude, &lat, &lon);
+        // Entries written as a position carry no altitude; only a navaid entry's changes.
+        if (ref != XPLM_NAV_NOT_FOUND && altitude > 0 && altitude < level * 100)
+            XPLMSetFMSEntryInfo(entry, ref, level * 100);
     }
 }
 

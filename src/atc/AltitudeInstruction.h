@@ -36,6 +36,11 @@ void ControlloAltitudineAt(pilot* flight, int withHeading, int fixIndex, bool co
 // ATC gives replaces the procedure's levels above it). An at-or-above restriction of a fix
 // stays its floor; levels at or below targetFt are left as they are.
 void AltitudeInstruction_LowerLevelsAhead(pilot* flight, int targetFt);
+// A climb cleared to targetFt: the departure and en-route fixes from the active one on whose
+// level lies below it (a level the plan picked for the climb, a SID's "at or above" level)
+// take the cleared level, and so do their FMS entries, so that an autopilot flying the FMS
+// does not level off below the clearance; an "at or below" restriction stays a ceiling.
+void AltitudeInstruction_RaiseLevelsAhead(pilot* flight, int targetFt);
 // The level in feet the next altitude instruction for the active fix would give (0 for none),
 // by the same rules; nothing changes.
 int AltitudeInstruction_TargetFt(pilot* flight);

@@ -1,5 +1,6 @@
 #include "atc/ArrivalGround.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +77,29 @@ bool ArrivalParkingNameIsDescriptive(const std::string& name) {
     for (const char* word : {"gate", "stand", "terminal", "apron", "parking", "ramp"})
         if (name.find(word) != std::string::npos) return true;
     return false;
+}
+
+std::string ArrivalParkingSpokenMarkup(const std::string& name) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < name.size()) {
+        const std::size_t end = std::min(name.find(' ', at), name.size());
+        const std::string part = name.substr(at, end - at);
+        // A word: two letters or more and no digit ("remote", "(ga)").
+        int letters = 0;
+        bool digit = false;
+        for (char c : part) {
+            letters += std::isalpha(static_cast<unsigned char>(c)) ? 1 : 0;
+            digit = digit || std::isdigit(static_cast<unsigned char>(c));
+        }
+        if (part.empty() || (letters > 1 && !digit))
+            out += part;
+        else
+            out += "#" + part + "#";
+        if (end < name.size()) out += ' ';
+        at = end + 1;
+    }
+    return out;
 }
 
 std::string ComposeGroundArrivalInstruction(const pilot* f, int variant) {
@@ -175,9 +199,9 @@ void Ground_InitialCall(pilot* f) {
                       airport.c_str(), dayTime.c_str(), f->nomeVolo, f->RunwayArrival.name,
                       f->finalParkingName.c_str());
     else if (!f->finalParkingName.empty())
-        std::snprintf(text, sizeof text, "%s Ground, good %s, %s, runway *%s* vacated, request taxi to parking *%s*",
+        std::snprintf(text, sizeof text, "%s Ground, good %s, %s, runway *%s* vacated, request taxi to parking %s",
                       airport.c_str(), dayTime.c_str(), f->nomeVolo, f->RunwayArrival.name,
-                      f->finalParkingName.c_str());
+                      ArrivalParkingSpokenMarkup(f->finalParkingName).c_str());
     else
         std::snprintf(text, sizeof text, "%s Ground, good %s, %s, runway *%s* vacated, request taxi to parking",
                       airport.c_str(), dayTime.c_str(), f->nomeVolo, f->RunwayArrival.name);

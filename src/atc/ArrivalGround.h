@@ -31,6 +31,11 @@ std::string ArrivalParkingSpokenName(const std::string& aptDatName);
 // True when the name says what kind of place it is ("gate", "stand", "terminal", "apron",
 // "parking" or "ramp" within it), so the instruction needs no "parking" of its own.
 bool ArrivalParkingNameIsDescriptive(const std::string& name);
+// The parking name as a transmission's text says it: its words ("remote", "gate") as they
+// are, and each designator (a part with a digit, or a single letter: "c12", "b") in spelling
+// marks, read out sign by sign in the phonetic alphabet ("charlie one two"; never a
+// runway's "center").
+std::string ArrivalParkingSpokenMarkup(const std::string& name);
 // Ground's instruction in one of its variants (0..4; 3 and 4 are the non-standard ones),
 // for the flight's callsign and its assigned parking (none when finalParkingName is empty).
 std::string ComposeGroundArrivalInstruction(const pilot* flight, int variant);

@@ -160,7 +160,12 @@ DialogIntentResult ComputeDialogIntent() {
             return result(DialogIntent::CenterInitialCall, "Center");
         return result(DialogIntent::None, "None");
     }
-    if (AA != 0.0 && fq == AA && (phase == 1 || phase == 2) && f.clearedToTakeOff == 1)
+    // A route that reaches the arrival's fixes before Approach's range is in its Approach
+    // (or Landing) phase already when Center hands it over: the first call is still to be made.
+    const bool approachCallDue =
+        phase == 1 || phase == 2 ||
+        ((phase == 3 || phase == 4) && f.targetAirportApproachInitialCallDone == 0 && !f.HandoffTorreComunicato);
+    if (AA != 0.0 && fq == AA && approachCallDue && f.clearedToTakeOff == 1)
         return result(DialogIntent::ApproachInitialCall, "Approach");
     if (AT != 0.0 && fq == AT && f.HandoffTorreComunicato && !f.landedNotified && phase > 0)
         return result(DialogIntent::TowerArrival, "Tower");

@@ -253,7 +253,12 @@ void DialogControl_ChooseButtons(DialogueEntry& e) {
 
     const Parser& arr = f.arrivalAirport;
     const int phase = static_cast<int>(f.flightPhase);
-    if (arr.approachFrequency != 0.0 && actualFrequency == arr.approachFrequency && (phase == 1 || phase == 2))
+    // A flight handed to Approach already on the arrival's fixes (its Approach or Landing
+    // phase) still makes its first call.
+    const bool approachCallDue =
+        phase == 1 || phase == 2 ||
+        ((phase == 3 || phase == 4) && f.targetAirportApproachInitialCallDone == 0 && !f.HandoffTorreComunicato);
+    if (arr.approachFrequency != 0.0 && actualFrequency == arr.approachFrequency && approachCallDue)
         DialogueEntry_AddButton(e, "Approach initial call", kTagApproachInitialCall);
 }
 

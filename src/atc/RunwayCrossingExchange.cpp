@@ -6,6 +6,7 @@
 #include <string>
 
 #include "XPLMProcessing.h"
+#include "atc/ArrivalGround.h"
 #include "atc/RunwayRadioMessages.h"
 #include "atc/RunwayTraffic.h"
 #include "base/AutoFlyLink.h"
@@ -295,10 +296,9 @@ void Ground_AnnounceRunwayVacatedResponse(pilot* f) {
     }
     if (f->HandoffTorreComunicato) {
         if (!f->finalParkingName.empty()) {
-            std::snprintf(text, sizeof text, "%s, continue taxi to parking *%s*.", f->nomeVolo,
-                          f->finalParkingName.c_str());
-            std::snprintf(readback, sizeof readback, "Continue taxi to parking *%s*, %s.", f->finalParkingName.c_str(),
-                          f->nomeVolo);
+            const std::string parking = ArrivalParkingSpokenMarkup(f->finalParkingName);
+            std::snprintf(text, sizeof text, "%s, continue taxi to parking %s.", f->nomeVolo, parking.c_str());
+            std::snprintf(readback, sizeof readback, "Continue taxi to parking %s, %s.", parking.c_str(), f->nomeVolo);
         } else {
             std::snprintf(text, sizeof text, "%s, continue taxi to parking.", f->nomeVolo);
             std::snprintf(readback, sizeof readback, "Continue taxi to parking, %s.", f->nomeVolo);

@@ -104,9 +104,46 @@ bool Approach_WithinGlidePathReach(const pilot* f) {
     return height <= distanceNm * kGlidePathFtPerNm + kGlidePathMarginFt;
 }
 
+namespace {
+float arrivalElevationFt(const pilot* f) {
+    return f->RunwayArrival.heightft >= 1.0f ? f->RunwayArrival.heightft : f->arrAirportHeightFt;
+}
+
+// The final descent to `target` ft becomes the flight's cleared level, given with the landing
+// hand-off that follows.
+void clearFinalDescent(pilot* f, int target) {
+    f->todReached = 1;
+    if (atcFlow.phase == ATCPhase::ENROUTE) atcFlow.Transition(ATCPhase::DESCENT);
+    f->altezzaDiscesaFeet = target;
+    f->clearedFL = target / 100;
+    f->lastAnnouncedTargetAlt = target;
+    f->nuovaAltitudineAnnunciata = false;
+    f->faseDiscesa = 4;
+    f->targetAltitudeFt = target;
+    f->approachAltitudeFt = target;
+    f->lastAltitudeCallTime = XPLMGetElapsedTime();
+    f->finalDescentTargetFeet = target;
+    AltitudeInstruction_LowerLevelsAhead(f, target);
+}
+
+// A visual approach is flown from the pattern height (VFR) or 3,000 ft above the field, and
+// never below the lowest altitude clear of the obstacles ahead: an aircraft still higher
+// than that is given the descent with its clearance. 0 when it needs none.
+int visualApproachDescent(const pilot* f) {
+    if (f->finalDescentTargetFeet > 0) return 0;
+    const float elevation = arrivalElevationFt(f);
+    const AircraftCategoryProfile* profile = DescentController_GetProfile(f->category);
+    const float above = f->vfrFlight ? static_cast<float>(profile->patternHeightFt) : kFinalDescentAboveFt;
+    int target = static_cast<int>(elevation + above) / 100 * 100;
+    if (!f->vfrFlight) target = std::max(target, Approach_FinalDescentSafeAltitude(f));
+    if (target <= 0 || f->alt <= static_cast<float>(target + profile->altitudeToleranceFt)) return 0;
+    return target;
+}
+}  // namespace
+
 bool Approach_TryFinalDescentTowerHandoff(pilot* f) {
     if (!f || !instrumentApproach(f) || f->HandoffTorreComunicato || f->ilsAltitudeReached) return false;
-    const float elevation = f->RunwayArrival.heightft >= 1.0f ? f->RunwayArrival.heightft : f->arrAirportHeightFt;
+    const float elevation = arrivalElevationFt(f);
     const int target = static_cast<int>(elevation + kFinalDescentAboveFt) / 100 * 100;
     if (target <= 0) return false;
     const int safe = Approach_FinalDescentSafeAltitude(f);
@@ -116,20 +153,9 @@ bool Approach_TryFinalDescentTowerHandoff(pilot* f) {
                           f->ostacoloMassimoFt);
         return false;
     }
-    f->todReached = 1;
-    if (atcFlow.phase == ATCPhase::ENROUTE) atcFlow.Transition(ATCPhase::DESCENT);
-    f->altezzaDiscesaFeet = target;
-    f->clearedFL = target / 100;
     f->ilsAltitudeReached = true;
     f->QuotaIntercILSAnnunciata = true;
-    f->lastAnnouncedTargetAlt = target;
-    f->nuovaAltitudineAnnunciata = false;
-    f->faseDiscesa = 4;
-    f->targetAltitudeFt = target;
-    f->approachAltitudeFt = target;
-    f->lastAltitudeCallTime = XPLMGetElapsedTime();
-    f->finalDescentTargetFeet = target;
-    AltitudeInstruction_LowerLevelsAhead(f, target);
+    clearFinalDescent(f, target);
     HandOverTowerForLanding(f);
     return true;
 }
@@ -139,6 +165,14 @@ void HandOverTowerForLanding(pilot* f) {
     if (instrumentApproach(f) && !f->ilsAltitudeReached) {
         LogDebug("TowerHandoff", "HandOverTowerForLanding blocked: final instrument altitude not cleared yet");
         return;
+    }
+    if (!instrumentApproach(f)) {
+        const int descent = visualApproachDescent(f);
+        if (descent > 0) {
+            LogDebug("TowerHandoff", "visual approach from %.0f ft: descent to %d ft given with the clearance",
+                     static_cast<double>(f->alt), descent);
+            clearFinalDescent(f, descent);
+        }
     }
     Parser& arr = f->arrivalAirport;
     if (arr.towerFrequency <= 0.0) arr.towerFrequency = kDefaultTowerKHz;

@@ -6,6 +6,7 @@
 
 #include "airport/AptDatIndex.h"
 #include "atc/ApproachHandoff.h"
+#include "atc/ArrivalGround.h"
 #include "atc/CenterCalls.h"
 #include "atc/UnauthorizedMoveExchanges.h"
 #include "base/FilingState.h"
@@ -230,9 +231,10 @@ UnauthorizedCall UnauthorizedCrossing_BuildCall(const pilot* f, const std::strin
                        f->nomeVolo, runway.c_str(), next->name.c_str());
         call.readback = format("Hold short runway *%s*, %s.", next->name.c_str(), f->nomeVolo);
     } else if (f->HandoffTorreComunicato && !f->finalParkingName.empty()) {
-        call.text = format("%s, you were not authorized to cross runway *%s*. Continue taxi to parking *%s*.",
-                           f->nomeVolo, runway.c_str(), f->finalParkingName.c_str());
-        call.readback = format("Continue taxi to parking *%s*, %s.", f->finalParkingName.c_str(), f->nomeVolo);
+        const std::string parking = ArrivalParkingSpokenMarkup(f->finalParkingName);
+        call.text = format("%s, you were not authorized to cross runway *%s*. Continue taxi to parking %s.",
+                           f->nomeVolo, runway.c_str(), parking.c_str());
+        call.readback = format("Continue taxi to parking %s, %s.", parking.c_str(), f->nomeVolo);
     } else if (f->HandoffTorreComunicato) {
         call.text = format("%s, you were not authorized to cross runway *%s*. Continue taxi to parking.", f->nomeVolo,
                            runway.c_str());

@@ -1,5 +1,8 @@
 #include "base/AircraftProfile.h"
 
+#include <cctype>
+#include <string>
+
 namespace {
 
 // One row per category, in the order LIGHT, MEDIUM, HEAVY, SUPER; never written.
@@ -37,4 +40,41 @@ const char* DescentController_CategoryName(int category) {
 const AircraftCategoryProfile* DescentController_GetProfile(int category) {
     if (static_cast<unsigned>(category) >= 4u) return &kProfiles[MEDIUM];
     return &kProfiles[category];
+}
+
+double AircraftCategory_MinimumRunwayMetres(int category) {
+    switch (category) {
+        case LIGHT:
+            return 800.0;
+        case HEAVY:
+            return 1800.0;
+        case SUPER:
+            return 2500.0;
+        default:
+            return 1200.0;
+    }
+}
+
+bool AircraftCategory_AdmittedBy(int category, const char* aircraftTypes) {
+    if (static_cast<unsigned>(category) >= 4u || aircraftTypes == nullptr) return true;
+    // The words of each category, any one of which admits it.
+    static const char* const kWords[4][2] = {
+        {"PROPS", "TURBOPROPS"}, {"TURBOPROPS", "JETS"}, {"JETS", nullptr}, {"HEAVY", nullptr}};
+    bool anyWord = false;
+    std::string word;
+    for (const char* p = aircraftTypes;; ++p) {
+        if (*p != '\0' && *p != '|' && !std::isspace(static_cast<unsigned char>(*p))) {
+            word += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+            continue;
+        }
+        if (!word.empty()) {
+            anyWord = true;
+            if (word == "ALL") return true;
+            for (const char* wanted : kWords[category])
+                if (wanted != nullptr && word == wanted) return true;
+            word.clear();
+        }
+        if (*p == '\0') break;
+    }
+    return !anyWord;
 }

@@ -53,3 +53,12 @@ AircraftCategory DescentController_ClassifyAircraft(float massKg);
 const char* DescentController_CategoryName(int category);
 // The constant row of a category; any index outside 0..3 gives the MEDIUM row.
 const AircraftCategoryProfile* DescentController_GetProfile(int category);
+// The shortest hard runway, in metres, an aircraft of the category needs to land and take
+// off in airline service: 800 (LIGHT), 1,200 (MEDIUM), 1,800 (HEAVY), 2,500 (SUPER); any
+// other value counts as MEDIUM.
+double AircraftCategory_MinimumRunwayMetres(int category);
+// Whether an apt.dat aircraft-type list ("heavy|jets|turboprops|props", "all"; any case)
+// admits an aircraft of the category: LIGHT flies as props or turboprops, MEDIUM as
+// turboprops or jets, HEAVY as jets, SUPER as heavy. An empty list admits every aircraft,
+// and so does a category outside 0..3 (unknown).
+bool AircraftCategory_AdmittedBy(int category, const char* aircraftTypes);

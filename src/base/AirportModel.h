@@ -35,12 +35,14 @@ public:
         char operations[32] = {};
         int headingFrom = 0;
         int headingTo = 0;
+        std::string aircraft;  // the aircraft types the rule is for ("heavy|jets"); empty: any
     };
     struct runwayInUseArrival {
         char runway[256] = {};
         char operations[32] = {};
         int headingFrom = 0;
         int headingTo = 0;
+        std::string aircraft;  // the aircraft types the rule is for; empty: any
     };
 
     struct airportFlowWindRule {
@@ -53,6 +55,7 @@ public:
         std::string runway;
         bool arrivals = false;
         bool departures = false;
+        std::string aircraft;  // the aircraft types the use is for ("turboprops|props"); empty: any
     };
 
     struct airportFlow {

@@ -412,12 +412,21 @@ bool NaviCheck_ApproachSequence(pilot* f) {
         }
     }
 
+    // Approach takes the flight once it is within its range, however the route gets there: a
+    // route whose last fix lies beyond that range has already moved the flight to its
+    // Approach (or, straight to the final, Landing) phase on the arrival's first fix, still
+    // talking to Center.
     const float handoffNm = approachDistance(f);
+    const double app = f->arrivalAirport.approachFrequency;
+    const bool ownApproach = app > 0.0 && app != f->arrivalAirport.towerFrequency;
+    const bool arrivalFixes = f->flightPhase == FlightPhase::Approach || f->flightPhase == FlightPhase::Landing;
+    const bool withCenter =
+        f->flightPhase == FlightPhase::Enroute ||
+        (arrivalFixes && ownApproach && !f->HandoffTorreComunicato && f->targetAirportApproachInitialCallDone == 0);
     if (frequenzaLibera && f->informazioniDiAtterraggioComunicate == 1 && dist >= kMinArrivalDistance &&
-        dist <= handoffNm && f->flightPhase == FlightPhase::Enroute && !CenterCalls_OnArrivalApproach(f)) {
+        dist <= handoffNm && withCenter && !CenterCalls_OnArrivalApproach(f)) {
         LogDebug(kTag, "HandOverApproach trigger MET — checking approach frequency");
-        const double app = f->arrivalAirport.approachFrequency;
-        if (app > 0.0 && app != f->arrivalAirport.towerFrequency) {
+        if (ownApproach) {
             HandOverApproach(f);
         } else {
             LogDebug(kTag, "Destination Approach frequency not available — staying with Center until landing handoff");

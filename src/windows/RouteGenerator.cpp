@@ -321,18 +321,7 @@ bool destinationSuits(const char* ident, bool ifr, int category) {
 }
 }  // namespace
 
-double FPGen_MinIfrRunwayM(int category) {
-    switch (category) {
-        case LIGHT:
-            return 800.0;
-        case HEAVY:
-            return 1800.0;
-        case SUPER:
-            return 2500.0;
-        default:
-            return 1200.0;
-    }
-}
+double FPGen_MinIfrRunwayM(int category) { return AircraftCategory_MinimumRunwayMetres(category); }
 
 bool FPGen_DestinationSuits(const VK::AptDatIndex::AirportRunways& airport, bool ifr, int category) {
     if (airport.kind != 1) return false;

@@ -510,6 +510,29 @@ TEST_F(AltitudeInstructionTest, ControllerStepsUpTheSidAndThenClimbsToCruise) {
 // A descent cleared takes the arrival's levels ahead above it down to it, so that an
 // aircraft on its FMS path descends when told: not the fixes already passed, not the
 // enroute ones, not below an at-or-above restriction, and levels already lower stay.
+// A climb cleared above the level the plan picked for the route's first fix (or a SID's "at
+// or above" level) raises those levels ahead to it, so the FMS written from them does not
+// level the aircraft off below the clearance; an "at or below" restriction stays a ceiling,
+// levels above the clearance and the arrival's levels stay as they are.
+TEST_F(AltitudeInstructionTest, AClimbClearedRaisesTheDepartureAndRouteLevelsAheadBelowIt) {
+    enroute(12000);
+    pilotObj.clearedFL = 160;
+    pilotObj.nuovaAltitudineAnnunciata = true;
+    pilotObj.AddToFlightPlan(47.0f, -122.0f, "PASSED", 1, 512, 50, 40, '+', 0, 0);
+    pilotObj.AddToFlightPlan(47.0f, -122.0f, "SIDUP", 1, 512, 70, 50, '+', 0, 0);
+    pilotObj.AddToFlightPlan(47.0f, -122.0f, "SIDCAP", 1, 512, 120, 140, '-', 0, 0);
+    pilotObj.AddToFlightPlan(47.0f, -122.0f, "HQM", 2, 512, 125, 0, 0, 0, 0);
+    pilotObj.AddToFlightPlan(47.0f, -122.0f, "HIGH", 2, 512, 300, 0, 0, 0, 0);
+    pilotObj.AddToFlightPlan(47.0f, -122.0f, "STAR", 3, 512, 100, 0, 0, 0, 0);
+    pilotObj.actualFlightPlanIndex = 1;
+    ControlloAltitudine(&pilotObj, 0);
+    ASSERT_EQ(pipeline.size(), 1);
+    EXPECT_NE(std::string(pipeline.peekNext().text).find("climb"), std::string::npos) << pipeline.peekNext().text;
+    std::string levels;
+    for (const auto& e : pilotObj.FlightPlan) levels += e.name + ":" + std::to_string(e.fl) + " ";
+    EXPECT_EQ(levels, "PASSED:50 SIDUP:160 SIDCAP:140 HQM:160 HIGH:300 STAR:100 ");
+}
+
 TEST_F(AltitudeInstructionTest, ADescentClearedLowersTheArrivalLevelsAheadAboveIt) {
     enroute(19000);
     pilotObj.flightPhase = FlightPhase::Approach;

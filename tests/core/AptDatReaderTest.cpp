@@ -126,6 +126,29 @@ TEST_F(AptDatReaderTest, Frequencies) {
     }
 }
 
+// Of two delivery frequencies the first listed is the one the airport gives for its
+// clearance; a later row only refines that channel in 8.33 kHz units. Both are listed.
+TEST_F(AptDatReaderTest, TheFirstDeliveryFrequencyIsTheAirports) {
+    struct Case {
+        const char* rows;
+        double delivery;
+        std::vector<double> listed;
+    };
+    const std::vector<Case> cases = {
+        {"52 11925 CLNC DEL\n52 12160 CLNC DEL", 119250, {119250, 121600}},
+        {"52 12865 ANCHORAGE CLNC DEL\n52 11940 ANCHORAGE CLNC DEL", 128650, {128650, 119400}},
+        {"1052 121855 DEL\n1052 128650 DEL", 121855, {121855, 128650}},
+        {"52 12185 DEL\n1052 121855 DEL", 121855, {121850, 121855}},  // the same channel, finer
+        {"52 12185 DEL", 121850, {121850}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows);
+        const Parser m = readRows(kTestHeader + "\n" + c.rows);
+        EXPECT_EQ(m.deliveryFrequency, c.delivery);
+        EXPECT_EQ(m.listedFrequencies.delivery, c.listed);
+    }
+}
+
 TEST_F(AptDatReaderTest, RunwayEnds) {
     struct Case {
         const char* name;
@@ -181,6 +204,35 @@ TEST_F(AptDatReaderTest, Parkings) {
     EXPECT_EQ(m.parkings[2].name, "");
     EXPECT_EQ(m.parkings[2].aircraftTypes, "heavy|jets");
     EXPECT_EQ(m.parkings[2].isGate, 1);
+}
+
+// An airport written with ramp starts alone (rows 15, no row 1300) has every one of them as
+// a parking, whatever its name; beside startup locations the older rows stay as they were
+// read (only those whose first word names a gate, terminal, apron or ramp).
+TEST_F(AptDatReaderTest, AnAirportWithRampStartsAloneKeepsThemAll) {
+    const Parser older = readRows(kTestHeader +
+                                  "\n15 -36.586922 -72.039631 57.53 Start Ramp 1\n"
+                                  "15 -36.586464 -72.039277 185.39 Start Ramp 2\n"
+                                  "15 42.741 -73.800 0 MainTrm_Stt\n"
+                                  "15 42.742 -73.801 0 Gate 4");
+    ASSERT_EQ(older.parkings.size(), 4u);
+    EXPECT_EQ(older.parkings[0].name, "Start Ramp 1");
+    EXPECT_EQ(older.parkings[2].name, "MainTrm_Stt");
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(older.parkings[static_cast<std::size_t>(i)].index, i);
+        EXPECT_TRUE(older.parkings[static_cast<std::size_t>(i)].legacy);
+    }
+    EXPECT_EQ(older.parkings[3].isGate, 1);
+    EXPECT_EQ(older.parkings[0].isGate, 0);
+    EXPECT_FLOAT_EQ(older.parkings[1].heading, 185.39f);
+
+    const Parser both = readRows(kTestHeader +
+                                 "\n15 47.1 -122.1 0 Custom Startup Location\n"
+                                 "15 47.2 -122.2 0 Terminal Gate 6\n"
+                                 "1300 47.3 -122.3 181 gate jets Terminal 1");
+    ASSERT_EQ(both.parkings.size(), 2u);
+    EXPECT_EQ(both.parkings[0].name, "Terminal Gate 6");
+    EXPECT_EQ(both.parkings[1].name, "Terminal 1");
 }
 
 // Rows with fewer fields than the reader takes from them are skipped (with a developer

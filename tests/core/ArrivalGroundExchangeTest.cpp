@@ -17,6 +17,7 @@
 #include "atc/ArrivalGround.h"
 #include "base/FixedText.h"
 #include "radio/ATCPipeline.h"
+#include "radio/PlayOut.h"
 #include "taxi/TaxiRoute.h"
 
 namespace {
@@ -85,6 +86,31 @@ TEST_F(ArrivalGroundExchangeTest, ParkingNamesAsTheRadioSaysThem) {
         {"S16a", "s16a"},           {"", ""},     {"Apron_East_3", "apron east_3"},
     };
     for (const auto& c : cases) EXPECT_EQ(ArrivalParkingSpokenName(c.first), c.second) << c.first;
+}
+
+// A parking's designators are read out in the phonetic alphabet, its words as words: never
+// letter by letter, and never a runway's "center" for a C.
+TEST_F(ArrivalGroundExchangeTest, ParkingNamesAreSpokenAsWordsAndSpelledDesignators) {
+    const struct {
+        const char* name;
+        const char* shown;
+        const char* spoken;
+    } cases[] = {
+        {"c12", "c12", "charlie one two"},
+        {"remote 3", "remote 3", "remote tree"},
+        {"gate c 4l", "gate c 4l", "gate charlie four lima"},
+        {"start ramp 1", "start ramp 1", "start ramp one"},
+        {"maintrm stt", "maintrm stt", "maintrm stt"},
+        {"west ramp (ga) 1", "west ramp (ga) 1", "west ramp (ga) one"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SpokenText said = ExpandSpokenMarkup(ArrivalParkingSpokenMarkup(c.name).c_str());
+        EXPECT_EQ(said.display, c.shown);
+        std::string speech = said.speech;
+        while (!speech.empty() && speech.back() == ' ') speech.pop_back();
+        EXPECT_EQ(std::regex_replace(speech, std::regex("  +"), " "), c.spoken);
+    }
 }
 
 // Every phrase ground may draw, with the phraseology setting off and on, for a name that
@@ -172,7 +198,7 @@ TEST_F(ArrivalGroundExchangeTest, FirstCallNamesTheRunwayAndParkingAndDropsStale
 
     // A bare designator is read out sign by sign; a name that says what it is, as words.
     const std::pair<const char*, const char*> named[] = {
-        {"A5", "request taxi to parking \\*a5\\*$"},
+        {"A5", "request taxi to parking #a5#$"},
         {"Terminal Gate 6", "request taxi to terminal gate 6$"},
     };
     for (const auto& n : named) {

@@ -795,8 +795,9 @@ TEST_F(DepartureTaxiTest, DepartureRoutesStayAsRecorded) {
     };
     const Case cases[] = {
         {"KSEA", true, 8, 0x36c74672204af75aULL, 54},
-        {"LEBL", false, 4, 0x6610abcb2de8dd98ULL, 30},
-        {"KORD", false, 4, 0x6ad8f39e7c8b2716ULL, 70},
+        // Their stands are older ramp starts (row 15) alone, every one a parking.
+        {"LEBL", false, 4, 0x5ed6a379c2b7ea7bULL, 30},
+        {"KORD", false, 4, 0x9699d1bd3d15f7b1ULL, 56},
     };
     const realtaxi::Excerpt& cut = realtaxi::excerpt(VORLANE_SOURCE_DIR);
     for (const Case& k : cases) {

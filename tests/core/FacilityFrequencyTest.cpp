@@ -48,7 +48,7 @@ TEST_F(FacilityFrequencyTest, EveryListedFrequencyReachesItsFacility) {
         "1054 118305 TWR 2\n"
         "55 12440 APP\n");
     const Parser& dep = pilotObj.departureAirport;
-    EXPECT_EQ(dep.deliveryFrequency, 121900.0) << "ATC names the last one listed";
+    EXPECT_EQ(dep.deliveryFrequency, 121700.0) << "ATC names the first one listed";
     EXPECT_EQ(dep.towerFrequency, 118305.0);
     EXPECT_EQ(dep.listedFrequencies.delivery, (std::vector<double>{121700.0, 121900.0}));
     EXPECT_EQ(dep.listedFrequencies.tower, (std::vector<double>{118300.0, 118305.0}));
@@ -63,9 +63,10 @@ TEST_F(FacilityFrequencyTest, EveryListedFrequencyReachesItsFacility) {
         double tuned, reaches;
     };
     const Case cases[] = {
-        {121700, 121900},  // the first delivery frequency: delivery
-        {121900, 121900}, {118305, 118305}, {118300, 118305}, {121600, 121750},  // the arrival's first ground
-        {122300, 122300},  // the radio row is nobody's second frequency
+        {121700, 121700},                                      // the first delivery frequency: delivery's own
+        {121900, 121700},                                      // the second one reaches delivery too
+        {118305, 118305}, {118300, 118305}, {121600, 121750},  // the arrival's first ground
+        {122300, 122300},                                      // the radio row is nobody's second frequency
         {130000, 130000}, {0, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(TunedFacilityFrequency(c.tuned), c.reaches) << c.tuned;

@@ -294,8 +294,8 @@ TEST_F(RunwayExchangesTest, VacatedReportAndReplies) {
          "gate 12",
          {},
          0,
-         "N738VL, continue taxi to parking *gate 12*.",
-         "Continue taxi to parking *gate 12*, N738VL."},
+         "N738VL, continue taxi to parking gate #12#.",
+         "Continue taxi to parking gate #12#, N738VL."},
         {"last crossing, no parking",
          {"16L"},
          false,
@@ -587,8 +587,8 @@ TEST_F(RunwayExchangesTest, UnauthorizedCrossingRepeatNamesTheCrossedRunway) {
          "Hold short runway *16L*, N738VL."},
         {-1, false, "N738VL, you were not authorized to cross runway *16C*. Continue taxi to runway *09*.",
          "Continue taxi to runway *09*, N738VL."},
-        {-1, true, "N738VL, you were not authorized to cross runway *16C*. Continue taxi to parking *gate 12*.",
-         "Continue taxi to parking *gate 12*, N738VL."},
+        {-1, true, "N738VL, you were not authorized to cross runway *16C*. Continue taxi to parking gate #12#.",
+         "Continue taxi to parking gate #12#, N738VL."},
     };
     addCrossing("16L");
     addCrossing("16C");

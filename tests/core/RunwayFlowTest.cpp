@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "airport/RunwayFlow.h"
+#include "base/AircraftProfile.h"
 #include "base/AirportModel.h"
 
 namespace {
@@ -290,6 +291,97 @@ TEST(RunwayFlowTest, TheFlowListLimitsTheChoiceForItsDirection) {
     const ActiveFlowSelection noFlow = VK::RunwayFlow::SelectActiveFlow(empty, 90, 20, 5);
     EXPECT_FALSE(noFlow.found);
     EXPECT_STREQ(noFlow.flowName, "");
+}
+
+// A field laid out as Boeing Field's: a 1,131 m runway 13L/31R for light aircraft beside the
+// 3,049 m 13R/31L. The calm flow lists 13L first, for props and helicopters only, then 13R
+// for everything bigger; an older rule puts 31R in use for any aircraft in a north wind.
+Parser lightAndHeavyRunways() {
+    Parser m;
+    addRunway(m, "13L", "31R", 130.0f, 1131.0);
+    addRunway(m, "13R", "31L", 130.0f, 3049.0, 45.001, 10.002);
+    Parser::airportFlowRunwayUse light = use("13L", true, true);
+    light.aircraft = "props|helos";
+    Parser::airportFlowRunwayUse heavy = use("13R", true, true);
+    heavy.aircraft = "heavy|jets|turboprops|props";
+    m.flows.push_back(flow("Calm and South", {{0, 359, 5}, {70, 250, 999}}, {light, heavy}));
+    Parser::runwayInUseArrival north;
+    std::snprintf(north.runway, sizeof north.runway, "31R");
+    north.headingFrom = 251;
+    north.headingTo = 69;
+    m.runwayInUseArrivals.push_back(north);
+    return m;
+}
+
+TEST(RunwayFlowTest, TheFlowGivesEachAircraftOnlyTheRunwaysMeantForItAndLongEnough) {
+    const Parser m = lightAndHeavyRunways();
+    struct Case {
+        const char* what;
+        int category;
+        float direction, speed;
+        const char* arrival;
+        bool fromFlow;
+    };
+    const Case cases[] = {
+        {"aircraft unknown: the flow's order", VK::RunwayFlow::kAnyAircraft, 0, 0, "13L", true},
+        {"light single", LIGHT, 0, 0, "13L", true},
+        {"60 t airliner in calm wind", HEAVY, 0, 0, "13R", true},
+        {"turboprop commuter", MEDIUM, 0, 0, "13R", true},
+        {"wide-body: no rule names heavies alone, but 13R admits them", SUPER, 0, 0, "13R", true},
+        // North wind: no flow holds it; the older rule's 31R is too short for an airliner,
+        // which then gets the long runway facing the wind.
+        {"light single, north wind", LIGHT, 330, 12, "31R", true},
+        {"airliner, north wind", HEAVY, 330, 12, "31L", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RunwayChoice choice = VK::RunwayFlow::SelectRunway(m, true, c.direction, c.speed, 5.0f, c.category);
+        EXPECT_STREQ(choice.name, c.arrival);
+        EXPECT_EQ(choice.fromFlow, c.fromFlow);
+    }
+    // Without a category the selection is what it always was.
+    EXPECT_EQ(names(m, VK::RunwayFlow::SelectActiveFlow(m, 0, 0, 5.0f).arrivalRunways),
+              (std::vector<std::string>{"13L", "13R"}));
+    EXPECT_EQ(names(m, VK::RunwayFlow::SelectActiveFlow(m, 0, 0, 5.0f, HEAVY).arrivalRunways),
+              std::vector<std::string>{"13R"});
+}
+
+TEST(RunwayFlowTest, AnAirportWithOnlyShortRunwaysStillGivesOne) {
+    Parser m;
+    addRunway(m, "01", "19", 0.0f, 1002.0);
+    addRunway(m, "09", "27", 90.0f, 700.0);
+    m.flows.push_back(flow("North", {}, {use("01", true, true)}));
+    // No runway is long enough for an airliner: length rules none out, the flow still counts.
+    const RunwayChoice choice = VK::RunwayFlow::SelectRunway(m, true, 0, 0, 5.0f, HEAVY);
+    EXPECT_STREQ(choice.name, "01");
+    EXPECT_TRUE(choice.fromFlow);
+    EXPECT_TRUE(VK::RunwayFlow::RunwayServesCategory(m, 2, HEAVY));
+    EXPECT_FALSE(VK::RunwayFlow::RunwayServesCategory(m, 2, LIGHT)) << "a light aircraft has 01/19, long enough";
+}
+
+TEST(RunwayFlowTest, AircraftTypeListsAdmitCategoriesWordByWord) {
+    struct Case {
+        const char* types;
+        bool light, medium, heavy, super;
+    };
+    const Case cases[] = {
+        {"props|helos", true, false, false, false},
+        {"turboprops|props", true, true, false, false},
+        {"jets|turboprops|props", true, true, true, false},
+        {"heavy|jets|turboprops|props", true, true, true, true},
+        {"heavy", false, false, false, true},
+        {"ALL", true, true, true, true},
+        {"", true, true, true, true},  // no list: any aircraft
+        {"helos", false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.types);
+        EXPECT_EQ(AircraftCategory_AdmittedBy(LIGHT, c.types), c.light);
+        EXPECT_EQ(AircraftCategory_AdmittedBy(MEDIUM, c.types), c.medium);
+        EXPECT_EQ(AircraftCategory_AdmittedBy(HEAVY, c.types), c.heavy);
+        EXPECT_EQ(AircraftCategory_AdmittedBy(SUPER, c.types), c.super);
+        EXPECT_TRUE(AircraftCategory_AdmittedBy(-1, c.types));
+    }
 }
 
 }  // namespace

@@ -61,9 +61,9 @@ TEST_F(RunwaySelectionTest, SourcesInTheirOrder) {
     pilotObj.departureAirport = sixEnds();
     Parser::airportFlow west;
     west.name = "West";
-    west.runwayUses.push_back({"27R", false, true});
-    west.runwayUses.push_back({"27L", false, true});
-    west.runwayUses.push_back({"27L", true, false});
+    west.runwayUses.push_back({"27R", false, true, ""});
+    west.runwayUses.push_back({"27L", false, true, ""});
+    west.runwayUses.push_back({"27L", true, false, ""});
     Parser::airportFlowWindRule rule;
     rule.directionFrom = 200;
     rule.directionTo = 340;
@@ -99,7 +99,7 @@ TEST_F(RunwaySelectionTest, SourcesInTheirOrder) {
     EXPECT_EQ(departure(), "36");
     // The flow gives arrivals only: departures fall through to the wind.
     pilotObj.departureAirport.flows[0].runwayUses.resize(1);
-    pilotObj.departureAirport.flows[0].runwayUses[0] = {"27L", true, false};
+    pilotObj.departureAirport.flows[0].runwayUses[0] = {"27L", true, false, ""};
     cachedWindHeading = 100;
     SetMatchingRunway(&pilotObj, 1);
     EXPECT_EQ(departure(), "09");
@@ -138,7 +138,7 @@ TEST_F(RunwaySelectionTest, ActiveFlowNamesOnceEachAndOutputsMayBeAbsent) {
     Parser m = sixEnds();
     Parser::airportFlow f;
     f.name = "West";
-    f.runwayUses = {{"27", true, true}, {"27L", true, false}, {"27", false, true}};
+    f.runwayUses = {{"27", true, true, ""}, {"27L", true, false, ""}, {"27", false, true, ""}};
     m.flows.push_back(f);
     EXPECT_TRUE(RunwaySelection_GetActiveFlowRunways(&m, &deps, &arrs, &name));
     EXPECT_EQ(name, "West");
@@ -146,7 +146,7 @@ TEST_F(RunwaySelectionTest, ActiveFlowNamesOnceEachAndOutputsMayBeAbsent) {
     EXPECT_EQ(deps, std::vector<std::string>{"27"});
     EXPECT_EQ(arrs, (std::vector<std::string>{"27", "27L"}));
     // Arrivals alone answer when no departure list is asked for.
-    m.flows[0].runwayUses = {{"09", true, false}};
+    m.flows[0].runwayUses = {{"09", true, false, ""}};
     EXPECT_TRUE(RunwaySelection_GetActiveFlowRunways(&m, nullptr, &arrs, nullptr));
     EXPECT_FALSE(RunwaySelection_GetActiveFlowRunways(&m, &deps, nullptr, nullptr));
 }
@@ -252,10 +252,12 @@ TEST_F(RunwaySelectionRealTest, TheElevationComesOnlyFromTheAirportWithExactlyTh
 TEST_F(RunwaySelectionRealTest, BoeingFieldFlowsInTheWind) {
     loadDeparture("KBFI");
     // The same wind rules; departures 13L then 13R to the south, 31R then 31L to the north.
+    // 13L/31R (1,131 m) is for props and helicopters: the host's 60 t aircraft departs from
+    // 13R or 31L, the runways the flow gives jets.
     const std::vector<WindCase> cases = {
-        {0, 0, "Calm and South Flow", "13R", "13L", false},   {320, 4, "Calm and South Flow", "13R", "13L", false},
-        {45, 15, "North Flow", "31R", "31R", true},           {135, 15, "Calm and South Flow", "13R", "13L", true},
-        {225, 15, "Calm and South Flow", "13L", "13L", true}, {315, 15, "North Flow", "31L", "31R", true},
+        {0, 0, "Calm and South Flow", "13R", "13R", false},   {320, 4, "Calm and South Flow", "13R", "13R", false},
+        {45, 15, "North Flow", "31R", "31L", true},           {135, 15, "Calm and South Flow", "13R", "13R", true},
+        {225, 15, "Calm and South Flow", "13L", "13R", true}, {315, 15, "North Flow", "31L", "31L", true},
     };
     expectFlows(cases);
 }
@@ -321,14 +323,15 @@ TEST_F(RunwaySelectionRealTest, WindTableAtBratislavaSeattleAndBoeingField) {
           {225, 15, "16L", "16C"},
           {315, 15, "34R", "34C"},
           {0, 0, "16L", "16C"}}},
+        // The host's 60 t aircraft: the runway the flow gives jets, never the props' 13L/31R.
         {"KBFI",
          aptfixture::samplePath(),
          false,
-         {{45, 15, "31R", "31R"},
-          {135, 15, "13L", "13L"},
-          {225, 15, "13L", "13L"},
-          {315, 15, "31R", "31R"},
-          {0, 0, "13L", "13L"}}},
+         {{45, 15, "31L", "31L"},
+          {135, 15, "13R", "13R"},
+          {225, 15, "13R", "13R"},
+          {315, 15, "31L", "31L"},
+          {0, 0, "13R", "13R"}}},
     };
     for (const Airport& a : airports) {
         pilotObj.depICAO = a.ident;
