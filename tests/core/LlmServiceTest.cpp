@@ -311,7 +311,7 @@ TEST_F(LlmServiceTest, TheContextCarriesTheFlightsFactsAndTheWeather) {
     for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e12}) {
         SCOPED_TRACE(bad);
         ASSERT_TRUE(xpsim::setDatarefValues("sim/weather/barometer_sealevel_inhg", {bad}, &error));
-        ASSERT_TRUE(xpsim::setDatarefValues("sim/weather/visibility_reported_sm", {bad}, &error));
+        ASSERT_TRUE(xpsim::setDatarefValues("sim/weather/aircraft/visibility_reported_sm", {bad}, &error));
         const LLMContext w = LLM_BuildContext(pilotObj, m);
         EXPECT_EQ(w.qnh, 0);
         EXPECT_EQ(w.visibility_m, 0);

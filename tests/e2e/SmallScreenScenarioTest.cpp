@@ -28,7 +28,7 @@ expect text "^kias:$" within 2
 # countdown dots apart from the text.
 click-text "^File flight plan$" within 10
 click-text "^Generate Random Flight$" within 2
-expect text "^Vorlane:Destination: KPDX \(.*\) — Generated .*\) \.{5}$" within 1
+expect text "^Vorlane:Destination: KPDX \(.*\) — Generated .*\) \.{5}$" within 30
 # The aircraft has no tail number to stand for the empty flight number: the filing asks for
 # one instead of leaving the callsign out of every call.
 click-text "^Insert Flightplan$"

@@ -26,6 +26,8 @@ vr on
 # Created while in VR: the form, then the Departure Runway dialog its Insert opens.
 click-text "^File flight plan$" within 10
 click-text "^Generate Random Flight$" within 2
+# The route, generated once the airways are read, fills the form.
+expect text "^CIDUG ALDER TOUTL$" within 30
 # The sample aircraft has no tail number: the flight number is typed in the form.
 click-beside-text 400 3 "^Flight number \(eg"
 type 738
