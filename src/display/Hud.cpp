@@ -8,6 +8,7 @@
 #include "ui/HudText.h"
 #include "ui/Monitors.h"
 #include "ui/Theme.h"
+#include "ui/VrWindows.h"
 
 #include "XPLMGraphics.h"
 #include "XPLMProcessing.h"
@@ -25,6 +26,7 @@ constexpr float kShortAutoFlySeconds = 1.3f;
 constexpr const char* kAutoFlyPrefix = "AUTOFLY ";
 constexpr float kSlideInSeconds = 0.4f;
 constexpr float kSlideOutSeconds = 0.6f;
+constexpr int kVrPanelWidth = 900, kVrPanelHeight = 90;  // boxels, the messages' panel in VR
 constexpr float kLabelSeconds = 10.0f;  // "Vorlane:" beside a newly shown bar
 constexpr int kBarHalfWidth = 85;
 constexpr float kBarRangeDeg = 45.0f;
@@ -263,12 +265,16 @@ void OSD_HUD_Create(OSD_HUD* hud) {
     params.decorateAsFloatingWindow = xplm_WindowDecorationNone;
     params.layer = xplm_WindowLayerFloatingWindows;
     hud->window = XPLMCreateWindowEx(&params);
+    VrWindows_Follow(hud->window);
     hud->visible = 1;
 }
 
 void OSD_HUD_Destroy(OSD_HUD* hud) {
     if (!hud) return;
-    if (hud->window) XPLMDestroyWindow(hud->window);
+    if (hud->window) {
+        VrWindows_Forget(hud->window);
+        XPLMDestroyWindow(hud->window);
+    }
     hud->window = nullptr;
     hud->visible = 0;
 }
@@ -345,6 +351,16 @@ void OSD_HUD_Draw(OSD_HUD* hud) {
     int left = 0, top = 0, right = 0, bottom = 0;
     int uiLeft = 0, uiTop = 0, uiRight = 0, uiBottom = 0;
     MUI_GetUIBounds(&uiLeft, &uiTop, &uiRight, &uiBottom);
+    if (hud->window && VrWindows_InVr(hud->window)) {
+        // In the headset the messages and the heading bar stand on a panel of their own
+        // (there is no screen to overlay), drawn in the frame the simulator gives it.
+        VrWindows_SetGeometry(hud->window, 0, kVrPanelHeight, kVrPanelWidth, 0);
+        XPLMGetWindowGeometry(hud->window, &left, &top, &right, &bottom);
+        int c = top - 10;
+        if (hud->message[0] != '\0') drawFlash(hud, left, right, &c, now);
+        if (hud->headingActive) drawHeadingBar(hud, left, c, now);
+        return;
+    }
     if (hud->window) {
         XPLMGetWindowGeometry(hud->window, &left, &top, &right, &bottom);
         if (left != uiLeft || top != uiTop || right != uiRight || bottom != uiBottom) {

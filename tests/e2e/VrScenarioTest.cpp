@@ -3,8 +3,9 @@
 // X-Plane shows only windows in VR positioning mode, each in a boxel frame of its own: the
 // nav display opened on the monitor comes along into VR, and the radio box, the File Flight
 // Plan form and the Departure Runway dialog the filing waits for are all drawn where their
-// clicks land, so the user files and reads the clearance back without leaving VR. Taking the
-// headset off brings the nav display back onto the monitor.
+// clicks land, the plugin's messages on a panel of their own, so the user files and reads
+// the clearance back without leaving VR. Taking the headset off brings the nav display back
+// onto the monitor.
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -26,8 +27,10 @@ vr on
 # Created while in VR: the form, then the Departure Runway dialog its Insert opens.
 click-text "^File flight plan$" within 10
 click-text "^Generate Random Flight$" within 2
-# The route, generated once the airways are read, fills the form.
+# The route, generated once the airways are read, fills the form, and its notice shows on
+# the messages' panel in the headset.
 expect text "^CIDUG ALDER TOUTL$" within 30
+expect text "^Vorlane:Destination: KPDX " within 5
 # The sample aircraft has no tail number: the flight number is typed in the form.
 click-beside-text 400 3 "^Flight number \(eg"
 type 738
