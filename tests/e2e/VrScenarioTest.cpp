@@ -43,7 +43,8 @@ click-text "^Readback$"
 expect text "[Rr]eadback.*correct" within 60
 vr off
 click-text "^Departure$" within 2
-expect text "^Waypoints — Departure$" within 5
+# The clearance may give a SID or none.
+expect text "^(Waypoints — Departure|No departure fixes yet)$" within 5
 )scn";
 
 TEST(VrScenario, EveryWindowTheFilingNeedsIsShownAndClickedInTheHeadset) {
