@@ -295,13 +295,26 @@ void drawTaxiNetwork() {
     edges.draw(1.0f, 0.35f, 0.35f, 0.4f, 0.5f);
 }
 
+// In the headset the pointer is not the desktop's mouse: where it last stood over the map
+// comes from the window's own cursor and click callbacks, in the window's frame.
+bool headsetPointerKnown = false;
+int headsetPointerX = 0, headsetPointerY = 0;
+
 void updateHover() {
     int mx = 0, my = 0;
-    XPLMGetMouseLocationGlobal(&mx, &my);
     hoveredIdx = -1;
+    bool pointerOverMap = true;
+    if (VrWindows_InVr(parkingMapWindow)) {
+        pointerOverMap = headsetPointerKnown;
+        mx = headsetPointerX;
+        my = headsetPointerY;
+    } else {
+        headsetPointerKnown = false;
+        XPLMGetMouseLocationGlobal(&mx, &my);
+    }
     long best = kHoverRadiusSquared;
     const auto& parkings = parkingMapModel.parkings;
-    for (std::size_t i = 0; i < parkings.size(); ++i) {
+    for (std::size_t i = 0; pointerOverMap && i < parkings.size(); ++i) {
         const Point p = project(parkings[i].lat, parkings[i].lon);
         if (!projection.area.contains(p.x, p.y)) continue;
         const long dx = p.x - mx, dy = p.y - my;
@@ -475,7 +488,13 @@ void drawMap(XPLMWindowID window, void*) {
     drawBottomLine(L, R, B);
 }
 
-int mouseMap(XPLMWindowID, int x, int y, XPLMMouseStatus status, void*) {
+int mouseMap(XPLMWindowID window, int x, int y, XPLMMouseStatus status, void*) {
+    if (status == xplm_MouseDown && VrWindows_InVr(window)) {
+        headsetPointerKnown = true;
+        headsetPointerX = x;
+        headsetPointerY = y;
+        if (parkingMapValid) updateHover();
+    }
     if (status == xplm_MouseDown) {
         if (selectedIdx >= 0 && parkingMapConfirmRect.contains(x, y)) {
             LogDebug(kMouseTag, "Confirm clicked, selectedIdx=%d", selectedIdx);
@@ -516,7 +535,12 @@ int mouseMap(XPLMWindowID, int x, int y, XPLMMouseStatus status, void*) {
     return 1;
 }
 
-XPLMCursorStatus cursorMap(XPLMWindowID, int, int, void*) {
+XPLMCursorStatus cursorMap(XPLMWindowID window, int x, int y, void*) {
+    if (VrWindows_InVr(window)) {
+        headsetPointerKnown = true;
+        headsetPointerX = x;
+        headsetPointerY = y;
+    }
     return hoveredIdx >= 0 ? xplm_CursorArrow : xplm_CursorDefault;
 }
 

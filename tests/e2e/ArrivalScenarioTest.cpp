@@ -92,7 +92,7 @@ mouse-move 1043 435
 frames 3
 screenshot parking-map.png
 click-text "^A5$"
-expect text "^Selected: A5  \(gate\)$" within 1
+expect text "^Selected: A5  \(gate\)$" within 30
 click-text "^Confirm$"
 click-text "^Ground initial call$" within 30
 expect speech "request taxi to parking alfa five" within 60

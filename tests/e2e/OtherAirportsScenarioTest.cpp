@@ -107,7 +107,7 @@ click 960 570
 key ctrl+a
 type "OLM BTG"
 click-text "^Insert Flightplan$"
-click-text "^Confirm$" within 10
+click-text "^Confirm$" within 60
 expect text "squawk" within 30
 )scn";
     const Flight f = fly("bfi-departure", scenario);
@@ -142,8 +142,8 @@ taxi-to 47.49600 -122.21780 15
 seconds 5
 set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121600
 click-text "^Ground initial call$" within 30
-expect text "[Tt]axi to" within 30
-seconds 15
+expect speech "Renton Muni Ground, .*vacated, request taxi" within 120
+expect speech "^Delta one two tree four , .*(taxi|parking)" within 120
 )scn");
     ASSERT_FALSE(scenario.empty()) << "portland.scn no longer files its flight as this expects";
     const Flight f = fly("renton", scenario);

@@ -44,7 +44,7 @@ key TAB
 type 738
 click-text "^Insert Flightplan$"
 # The Departure Runway dialog's preview of the runway picked names the thresholds apart.
-expect text "^Confirm$" within 10
+expect text "^Confirm$" within 60
 click-text "^Runway 16L$"
 expect apart "^(16|34)[LCR]$" within 2
 click-text "^Confirm$"

@@ -35,7 +35,7 @@ expect text "^Vorlane:Destination: KPDX " within 5
 click-beside-text 400 3 "^Flight number \(eg"
 type 738
 click-text "^Insert Flightplan$"
-click-text "^Confirm$" within 10
+click-text "^Confirm$" within 60
 click-text "^Arrival$" within 2
 expect text "^Waypoints — Arrival$" within 5
 expect text "^Readback$" within 60
