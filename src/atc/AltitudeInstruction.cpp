@@ -380,6 +380,19 @@ void buildInstruction(pilot* f, int withHeading, int fixIndex, bool controllerCo
 }
 }  // namespace
 
+namespace {
+// The FMS entry plan index i was written to, when it is a navaid entry: entries written as
+// a position carry no altitude, so only a navaid entry's level can change.
+bool navaidFmsEntry(pilot* flight, int i, int* entry, XPLMNavRef* ref, int* altitude) {
+    *entry = FmsEntryForPlanIndex(flight, i);
+    if (*entry <= 0 || *entry >= XPLMCountFMSEntries()) return false;
+    XPLMNavType type = xplm_Nav_Unknown;
+    float lat = 0.0f, lon = 0.0f;
+    XPLMGetFMSEntryInfo(*entry, &type, nullptr, ref, altitude, &lat, &lon);
+    return *ref != XPLM_NAV_NOT_FOUND;
+}
+}  // namespace
+
 void AltitudeInstruction_LowerLevelsAhead(pilot* flight, int targetFt) {
     if (!flight || targetFt <= 0) return;
     auto& plan = flight->FlightPlan;
@@ -392,15 +405,10 @@ void AltitudeInstruction_LowerLevelsAhead(pilot* flight, int targetFt) {
         LogDebug(kTag, "%s: level FL%d down to FL%d with the descent cleared", e.name.c_str(), e.fl, level);
         e.fl = level;
         if (!enableFmcProgramming) continue;
-        const int entry = FmsEntryForPlanIndex(flight, i);
-        if (entry <= 0 || entry >= XPLMCountFMSEntries()) continue;
-        XPLMNavType type = xplm_Nav_Unknown;
+        int entry = 0, altitude = 0;
         XPLMNavRef ref = XPLM_NAV_NOT_FOUND;
-        int altitude = 0;
-        float lat = 0.0f, lon = 0.0f;
-        XPLMGetFMSEntryInfo(entry, &type, nullptr, &ref, &altitude, &lat, &lon);
-        // Entries written as a position carry no altitude; only a navaid entry's changes.
-        if (ref != XPLM_NAV_NOT_FOUND && altitude > level * 100) XPLMSetFMSEntryInfo(entry, ref, level * 100);
+        if (navaidFmsEntry(flight, i, &entry, &ref, &altitude) && altitude > level * 100)
+            XPLMSetFMSEntryInfo(entry, ref, level * 100);
     }
 }
 
@@ -416,15 +424,9 @@ void AltitudeInstruction_RaiseLevelsAhead(pilot* flight, int targetFt) {
         LogDebug(kTag, "%s: level FL%d up to FL%d with the climb cleared", e.name.c_str(), e.fl, level);
         e.fl = level;
         if (!enableFmcProgramming) continue;
-        const int entry = FmsEntryForPlanIndex(flight, i);
-        if (entry <= 0 || entry >= XPLMCountFMSEntries()) continue;
-        XPLMNavType type = xplm_Nav_Unknown;
+        int entry = 0, altitude = 0;
         XPLMNavRef ref = XPLM_NAV_NOT_FOUND;
-        int altitude = 0;
-        float lat = 0.0f, lon = 0.0f;
-        XPLMGetFMSEntryInfo(entry, &type, nullptr, &ref, &altitude, &lat, &lon);
-        // Entries written as a position carry no altitude; only a navaid entry's changes.
-        if (ref != XPLM_NAV_NOT_FOUND && altitude > 0 && altitude < level * 100)
+        if (navaidFmsEntry(flight, i, &entry, &ref, &altitude) && altitude > 0 && altitude < level * 100)
             XPLMSetFMSEntryInfo(entry, ref, level * 100);
     }
 }
