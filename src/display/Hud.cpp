@@ -27,7 +27,7 @@ constexpr const char* kAutoFlyPrefix = "AUTOFLY ";
 constexpr float kSlideInSeconds = 0.4f;
 constexpr float kSlideOutSeconds = 0.6f;
 constexpr int kVrPanelWidth = 900, kVrPanelHeight = 90;  // boxels, the messages' panel in VR
-constexpr float kLabelSeconds = 10.0f;  // "Vorlane:" beside a newly shown bar
+constexpr float kLabelSeconds = 10.0f;                   // "Vorlane:" beside a newly shown bar
 constexpr int kBarHalfWidth = 85;
 constexpr float kBarRangeDeg = 45.0f;
 constexpr int kCornerWidth = 120, kCornerHeight = 60;  // the radio-log corner, pixels
