@@ -307,6 +307,7 @@ void BM_NavDisplayRadarReadBacks(benchmark::State& state) {
     if (!startWholeMap(state)) return;
     std::string error;
     if (!xpsim::setDatarefValues("sim/cockpit2/EFIS/EFIS_weather_sweeps_per_sec", {0.5}, &error)) std::abort();
+    NavDisplay_RadarLookUp(XPLMFindSymbol);  // the simulator's own radar textures
     const long readbacks = navDisplayRadar.readbacks, grids = navDisplayRadar.gridBuilds;
     const double start = XPLMGetElapsedTime();
     long frames = 0;
