@@ -14,6 +14,7 @@
 
 #include "XPLMDisplay.h"
 #include "XPLMGraphics.h"
+#include "XPLMProcessing.h"
 #include "XPLMUtilities.h"
 #include "xpsim/Host.h"
 
@@ -297,6 +298,33 @@ void BM_NavDisplayWholeMapOverRealAirports(benchmark::State& state) {
     stopWholeMap();
 }
 BENCHMARK(BM_NavDisplayWholeMapOverRealAirports)->Unit(benchmark::kMicrosecond);
+
+// The radar layer's read-backs over whole frames of the host (the simulator's own radar
+// pictures, clear weather, an antenna sweep every 2 s): printed per frame and per sweep,
+// with the textures read and the block grids built. At most one read-back a sweep, of one
+// side's texture.
+void BM_NavDisplayRadarReadBacks(benchmark::State& state) {
+    if (!startWholeMap(state)) return;
+    std::string error;
+    if (!xpsim::setDatarefValues("sim/cockpit2/EFIS/EFIS_weather_sweeps_per_sec", {0.5}, &error)) std::abort();
+    NavDisplay_RadarLookUp(XPLMFindSymbol);  // the simulator's own radar textures
+    const long readbacks = navDisplayRadar.readbacks, grids = navDisplayRadar.gridBuilds;
+    const double start = XPLMGetElapsedTime();
+    long frames = 0;
+    for (auto _ : state) {
+        xpsim::runFrame();
+        ++frames;
+    }
+    const double sweeps = (XPLMGetElapsedTime() - start) / 2.0;
+    const double reads = static_cast<double>(navDisplayRadar.readbacks - readbacks);
+    state.counters["radar_readbacks_per_frame"] = frames > 0 ? reads / static_cast<double>(frames) : 0.0;
+    state.counters["radar_readbacks_per_sweep"] = sweeps > 0 ? reads / sweeps : 0.0;
+    state.counters["radar_grid_builds"] = static_cast<double>(navDisplayRadar.gridBuilds - grids);
+    std::printf("nav display radar: %.0f read-backs in %ld frames (%.2f a sweep), %ld grids built, side %d\n", reads,
+                frames, sweeps > 0 ? reads / sweeps : 0.0, navDisplayRadar.gridBuilds - grids, navDisplayRadar.side);
+    stopWholeMap();
+}
+BENCHMARK(BM_NavDisplayRadarReadBacks)->Unit(benchmark::kMicrosecond)->Iterations(900);
 
 // Each map layer of that frame on its own (the host without rasterisation), as a mean of this thread's
 // CPU time in microseconds; a line names any layer above 0.5 ms. The first frame's reading of

@@ -22,7 +22,7 @@ const char* const kUsage =
     "             [--frames N | --seconds S] [--fps F] [--max-speed X] [--slow-callback-ms MS]\n"
     "             [--scenario FILE] [--dataref NAME]...\n"
     "             [--monitors L,T,R,B[;L,T,R,B...]] [--windowed] [--main-menu] [--shuffle-listings]\n"
-    "             [--mac-paths] [--no-raster] [--vary-draws SEED]\n"
+    "             [--mac-paths] [--no-raster] [--vary-draws SEED] [--ui-scale X]\n"
     "             [--screenshot FILE.png] [--quiet] [--verbose]\n"
     "\n"
     "Loads each plugin into a simulated X-Plane whose root folder is DIR (default: the\n"
@@ -44,6 +44,8 @@ const char* const kUsage =
     "             draws its frame again in full.\n"
     "--vary-draws SEED: each shown window's draw callback runs 0, 1 or 2 times a frame (X-Plane\n"
     "             promises no count), the counts drawn from SEED: the same seed, the same run.\n"
+    "--ui-scale X: the user's interface scale, X pixels a boxel (1.5 for 150 %); the frame buffer\n"
+    "             and screenshots are X times the desktop's size in boxels.\n"
     "--windowed: the simulator runs in a window, so no monitor is reported to plugins.\n"
     "--main-menu: start at the main menu, with no flight until a scenario places the aircraft.\n"
     "--shuffle-listings: list every folder in a random order.\n"
@@ -127,7 +129,7 @@ int main(int argc, char** argv) {
         } else if (arg == "--sim-root" || arg == "--plugin" || arg == "--scripted-plugin" || arg == "--xp" ||
                    arg == "--frames" || arg == "--seconds" || arg == "--fps" || arg == "--scenario" ||
                    arg == "--dataref" || arg == "--monitors" || arg == "--screenshot" || arg == "--max-speed" ||
-                   arg == "--slow-callback-ms" || arg == "--vary-draws") {
+                   arg == "--slow-callback-ms" || arg == "--vary-draws" || arg == "--ui-scale") {
             const char* v = value(arg.c_str());
             if (!v) return usageError(arg + " needs a value");
             if (arg == "--sim-root")
@@ -162,6 +164,10 @@ int main(int argc, char** argv) {
                         return usageError("--vary-draws needs a whole number from 0, not '" + std::string(v) + "'");
                     options.varyDrawCalls = true;
                     options.drawCallSeed = static_cast<unsigned>(number);
+                } else if (arg == "--ui-scale") {
+                    if (!(number >= 1.0 && number <= 4.0))
+                        return usageError("--ui-scale needs a scale from 1 to 4, not '" + std::string(v) + "'");
+                    options.uiScale = number;
                 } else
                     options.fps = number;
             }

@@ -2,9 +2,11 @@
 // the frame's background, the window set-up before each draw callback, the XPLMGraphics
 // state calls and screenshots.
 //
-// One buffer pixel is one boxel. Before each window draws, the projection maps global
-// desktop boxels onto the buffer (glOrtho of the screen bounds), so a plugin's
-// glVertex2i(x, y) lands on pixel (x, y) of the desktop. Plugins call gl* directly: the
+// One boxel is Options::uiScale buffer pixels (X-Plane's user interface scale; one at
+// 100 %). Before each window draws, the projection maps global desktop boxels onto the
+// buffer (glOrtho of the screen bounds), so a plugin's glVertex2i(x, y) lands on pixel
+// (x, y) x uiScale of the desktop, while what GL takes in pixels (glScissor, glViewport,
+// glReadPixels) stays in pixels, as in X-Plane. Plugins call gl* directly: the
 // host programs link libOSMesa, whose GL entry points a dlopen'ed plugin resolves
 // against, as it would against the real simulator's GL.
 //
@@ -154,7 +156,8 @@ bool ensureContext() {
         warned = true;
         l = 0, t = 1080, r = 1920, b = 0;
     }
-    const int w = r - l, h = t - b;
+    const double scale = std::clamp(options().uiScale, 1.0, 4.0);
+    const int w = static_cast<int>(std::lround((r - l) * scale)), h = static_cast<int>(std::lround((t - b) * scale));
     g.left = l, g.top = t, g.right = r, g.bottom = b;
     if (g.ctx && w == g.width && h == g.height) {
         if (OSMesaGetCurrentContext() != g.ctx) {
@@ -226,9 +229,10 @@ void drawBackground() {
     double roll = simGetd("sim/flightmodel/position/phi");
     if (!std::isfinite(pitch)) pitch = 0;
     if (!std::isfinite(roll)) roll = 0;
-    const float h = static_cast<float>(g.height);
-    const float big = static_cast<float>(4 * (g.width + g.height));
-    const float pxPerDeg = static_cast<float>(g.height / kVerticalFovDeg);
+    // In boxels, as the projection is.
+    const float h = static_cast<float>(g.top - g.bottom);
+    const float big = static_cast<float>(4 * (g.right - g.left + g.top - g.bottom));
+    const float pxPerDeg = static_cast<float>((g.top - g.bottom) / kVerticalFovDeg);
     glTranslatef(static_cast<float>(g.left + g.right) / 2, static_cast<float>(g.top + g.bottom) / 2, 0);
     glRotatef(static_cast<float>(roll), 0, 0, 1);
     glTranslatef(0, -static_cast<float>(std::clamp(pitch, -90.0, 90.0)) * pxPerDeg, 0);

@@ -277,6 +277,7 @@ bool start(const Options& opts, std::string* error) {
     graphicsReset();
     sceneryReset();
     weatherReset();
+    weatherRadarReset();
     navigationReset();
     // The aircraft's magnetic variation comes from the navigation database.
     navigationLoad(s.options.simRoot);

@@ -162,6 +162,10 @@ std::vector<StormCell> stormCells();
 int weatherRadarTexture(int kind);
 void weatherRadarForgetTextures();
 void weatherRadarFrame();
+// The aircraft's radar output: the return-strength picture (plugin output) or the EFIS
+// map's coloured one (the default, back at each reset).
+void weatherRadarSetPluginOutput(bool on);
+void weatherRadarReset();
 void aircraftReset();
 void graphicsReset();
 // Finishes GL's queued work (nothing without a context), so that the renderer holds no

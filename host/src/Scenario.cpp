@@ -149,6 +149,7 @@ const std::map<std::string, VerbRule>& verbRules() {
         {"fly-fms", {1, 3, 0, 2}},
         {"terrain-peak", {4, 4, 0, 4}},
         {"storm", {3, 4, 0, 4}},
+        {"radar-output", {1, 1, 0, 0}},
         {"answer-readbacks", {1, 1, 0, 0}},
         {"land", {3, 3, 0, 3}},
         {"taxi-to", {3, 4, 0, 4}},
@@ -669,6 +670,9 @@ struct Runner {
                 return fail(s, "still following the lights after " + std::to_string(r.seconds) + " s", error);
         } else if (s.verb == "storm") {
             if (!addStorm(num(0), num(1), num(2), a.size() > 3 ? num(3) : 1.0, &err)) return fail(s, err, error);
+        } else if (s.verb == "radar-output") {
+            if (a[0] != "plugin" && a[0] != "display") return fail(s, "radar-output needs plugin or display", error);
+            weatherRadarSetPluginOutput(a[0] == "plugin");
         } else if (s.verb == "fly-fms") {
             if (num(0) <= 0) return fail(s, "fly-fms needs a ground speed above 0 knots", error);
             if (a.size() > 2) return flyFmsUntil(s, error);

@@ -2,6 +2,13 @@
 // sees into an OpenGL texture that XPLMGetTexture hands out as xplm_Tex_Radar_Pilot and
 // xplm_Tex_Radar_Copilot. X-Plane 11 has no such textures.
 //
+// What the texture holds depends on the aircraft (X-Plane 12.3's weather radar): an
+// aircraft whose radar is set to plugin output gets the return-strength picture, the
+// strength in the red channel and the other channels unused; any other gets the picture
+// its EFIS map shows, the returns in the colours of the radar colour stripe (green,
+// yellow, red, magenta as they grow) over black. The scenario verb radar-output picks it;
+// the coloured picture is the default, as for most aircraft.
+//
 // The picture here: a 512 x 512 RGBA texture, heading-up, the aircraft at the middle of
 // row 0. Row j lies (j + 0.5) / 512 of the side's map range ahead (map_range_nm), column i
 // ((i + 0.5) / 512 - 0.5) of it to the right, so the picture covers the range ahead and
@@ -41,6 +48,14 @@ struct Side {
 };
 
 Side sides[2];
+bool pluginOutput = false;
+
+// The EFIS map's colour for a return strength (0..255): nothing, green, yellow, red, magenta.
+void stripeColour(int strength, unsigned char* rgb) {
+    static constexpr unsigned char kStripe[5][3] = {{0, 0, 0}, {0, 200, 0}, {255, 255, 0}, {255, 0, 0}, {255, 0, 255}};
+    const int band = strength > 149 ? 4 : strength > 89 ? 3 : strength > 34 ? 2 : strength > 2 ? 1 : 0;
+    std::copy_n(kStripe[band], 3, rgb);
+}
 
 // A side's own dataref: the pilot's name, or with "_copilot".
 double sideValue(const char* name, int side) {
@@ -97,9 +112,18 @@ void paint(int side, std::vector<unsigned char>* rgba) {
             }
         }
     }
+    if (pluginOutput) return;
+    for (size_t i = 0; i < rgba->size(); i += 4) stripeColour((*rgba)[i], &(*rgba)[i]);
 }
 
 }  // namespace
+
+void weatherRadarSetPluginOutput(bool on) {
+    pluginOutput = on;
+    for (Side& s : sides) s.painted = false;  // repainted on the next request
+}
+
+void weatherRadarReset() { pluginOutput = false; }
 
 void weatherRadarForgetTextures() {
     for (Side& s : sides) s = Side{};

@@ -1,6 +1,6 @@
-// The nav display's weather radar layer (see NavDisplayRadar.h): the EFIS settings push,
-// the texture read-back with its keep and replace rules, the intensity grid and the block
-// outlines drawn over the map.
+// The nav display's weather radar layer (see NavDisplayRadar.h): the choice of the radar
+// side, the texture read-back with its keep and replace rules, the intensity grid and the
+// block outlines drawn over the map.
 #include "display/NavDisplayRadar.h"
 
 #include "base/OpenGL.h"
@@ -28,8 +28,8 @@ constexpr const char* kTag = "NavDisplay";
 constexpr int kPushed = 6;
 constexpr int kRangeSel = 6;
 constexpr int kRadarTexturesVersion = 12000;  // X-Plane 12 paints the EFIS radar into textures
-constexpr float kPushSeconds = 2.5f;
-constexpr float kSettleSeconds = 0.75f;      // after a push, before a first read-back
+constexpr float kSettleSeconds = 0.75f;       // after switching the radar on, before a first read-back
+constexpr float kMaxSweepSeconds = 10.0f;
 constexpr float kMinReadbackSeconds = 1.5f;  // between read-backs while returns are stored
 constexpr float kEmptyRetrySeconds = 2.0f;   // between read-backs while none are
 constexpr float kFreshSeconds = 12.0f;
@@ -40,8 +40,10 @@ constexpr int kReturnRed = 2;  // a pixel with more red is a return
 constexpr float kLineWidth = 2.2f;
 constexpr float kBlockAlpha = 0.88f;
 
-// The EFIS datarefs: the pilot's fifteen, then the copilot's eleven. The range in nautical
-// miles is only read.
+// The EFIS datarefs: the pilot's fifteen, then the copilot's eleven. Only those marked
+// written ever are: the radar's power, to switch on a radar nobody uses (and off again).
+// The other values are the settings the picture is drawn best with, for reference; the
+// cockpit's own settings are never overwritten, the map range least of all.
 struct EfisSetting {
     const char* name;
     bool isInt;
@@ -50,33 +52,36 @@ struct EfisSetting {
 };
 constexpr EfisSetting kEfis[kNavRadarDatarefs] = {
     {"sim/cockpit2/EFIS/EFIS_weather_on", true, true, 1},
-    {"sim/cockpit2/EFIS/EFIS_weather_alpha", false, true, 1.0f},
-    {"sim/cockpit2/EFIS/EFIS_weather_mode", true, true, 3},
-    {"sim/cockpit2/EFIS/EFIS_weather_gain", false, true, 1.0f},
-    {"sim/cockpit2/EFIS/map_range", true, true, 6},
+    {"sim/cockpit2/EFIS/EFIS_weather_alpha", false, false, 1.0f},
+    {"sim/cockpit2/EFIS/EFIS_weather_mode", true, false, 3},
+    {"sim/cockpit2/EFIS/EFIS_weather_gain", false, false, 1.0f},
+    {"sim/cockpit2/EFIS/map_range", true, false, 6},
     {"sim/cockpit2/EFIS/map_range_nm", false, false, 0},
-    {"sim/cockpit2/EFIS/EFIS_weather_sector_brg", false, true, 0.0f},
-    {"sim/cockpit2/EFIS/EFIS_weather_sector_width", false, true, 90.0f},
-    {"sim/cockpit2/EFIS/EFIS_weather_antenna_limit", false, true, 90.0f},
-    {"sim/cockpit2/EFIS/EFIS_weather_sweeps_per_sec", false, true, 1.5f},
-    {"sim/cockpit2/EFIS/EFIS_weather_tilt", false, true, 0.0f},
-    {"sim/cockpit2/EFIS/EFIS_weather_stab", true, true, 1},
-    {"sim/cockpit2/EFIS/EFIS_weather_gcs", true, true, 1},
-    {"sim/cockpit2/EFIS/EFIS_weather_auto_tilt", true, true, 1},
-    {"sim/cockpit2/EFIS/EFIS_weather_multiscan", true, true, 3},
+    {"sim/cockpit2/EFIS/EFIS_weather_sector_brg", false, false, 0.0f},
+    {"sim/cockpit2/EFIS/EFIS_weather_sector_width", false, false, 90.0f},
+    {"sim/cockpit2/EFIS/EFIS_weather_antenna_limit", false, false, 90.0f},
+    {"sim/cockpit2/EFIS/EFIS_weather_sweeps_per_sec", false, false, 1.5f},
+    {"sim/cockpit2/EFIS/EFIS_weather_tilt", false, false, 0.0f},
+    {"sim/cockpit2/EFIS/EFIS_weather_stab", true, false, 1},
+    {"sim/cockpit2/EFIS/EFIS_weather_gcs", true, false, 1},
+    {"sim/cockpit2/EFIS/EFIS_weather_auto_tilt", true, false, 1},
+    {"sim/cockpit2/EFIS/EFIS_weather_multiscan", true, false, 3},
     {"sim/cockpit2/EFIS/EFIS_weather_on_copilot", true, true, 1},
-    {"sim/cockpit2/EFIS/EFIS_weather_alpha_copilot", false, true, 1.0f},
-    {"sim/cockpit2/EFIS/EFIS_weather_mode_copilot", true, true, 3},
-    {"sim/cockpit2/EFIS/EFIS_weather_gain_copilot", false, true, 1.0f},
-    {"sim/cockpit2/EFIS/map_range_copilot", true, true, 6},
+    {"sim/cockpit2/EFIS/EFIS_weather_alpha_copilot", false, false, 1.0f},
+    {"sim/cockpit2/EFIS/EFIS_weather_mode_copilot", true, false, 3},
+    {"sim/cockpit2/EFIS/EFIS_weather_gain_copilot", false, false, 1.0f},
+    {"sim/cockpit2/EFIS/map_range_copilot", true, false, 6},
     {"sim/cockpit2/EFIS/map_range_nm_copilot", false, false, 0},
-    {"sim/cockpit2/EFIS/EFIS_weather_tilt_copilot", false, true, 0.0f},
-    {"sim/cockpit2/EFIS/EFIS_weather_stab_copilot", true, true, 1},
-    {"sim/cockpit2/EFIS/EFIS_weather_gcs_copilot", true, true, 1},
-    {"sim/cockpit2/EFIS/EFIS_weather_auto_tilt_copilot", true, true, 1},
-    {"sim/cockpit2/EFIS/EFIS_weather_multiscan_copilot", true, true, 3},
+    {"sim/cockpit2/EFIS/EFIS_weather_tilt_copilot", false, false, 0.0f},
+    {"sim/cockpit2/EFIS/EFIS_weather_stab_copilot", true, false, 1},
+    {"sim/cockpit2/EFIS/EFIS_weather_gcs_copilot", true, false, 1},
+    {"sim/cockpit2/EFIS/EFIS_weather_auto_tilt_copilot", true, false, 1},
+    {"sim/cockpit2/EFIS/EFIS_weather_multiscan_copilot", true, false, 3},
 };
+constexpr int kPilotOn = 0;
 constexpr int kPilotRangeNm = 5;
+constexpr int kSweepsPerSecond = 9;
+constexpr int kCopilotOn = 15;
 constexpr int kCopilotRangeNm = 20;
 
 constexpr float kClassColours[5][3] = {{0.0f, 0.0f, 0.0f},
@@ -100,36 +105,67 @@ double flatDistanceNm(double lat1, double lon1, double lat2, double lon2) {
     return std::sqrt(north * north + east * east);
 }
 
-void writeSetting(int i) {
+bool radarOn(int i) {
     XPLMDataRef ref = navDisplayRadar.datarefs[i];
-    if (!ref || !kEfis[i].written) return;
-    if (kEfis[i].isInt)
-        XPLMSetDatai(ref, static_cast<int>(kEfis[i].value));
-    else
-        XPLMSetDataf(ref, kEfis[i].value);
+    return ref && XPLMGetDatai(ref) != 0;
 }
 
-void pushSettings(float now) {
+// The radar side to read (xplm_Tex_Radar_Copilot or _Pilot), 0 for none. A side whose radar
+// is on is the cockpit's: it is read as it is. With both off the layer switches one on,
+// once; when someone switches it off again, the radar is theirs and the layer stays away
+// until it stops and starts again.
+int chooseSide(float now) {
     NavDisplayRadarCache& c = navDisplayRadar;
-    if (!c.userValuesSaved) {
-        for (int i = 0; i < kNavRadarDatarefs; ++i) {
-            XPLMDataRef ref = c.datarefs[i];
-            if (!ref || !kEfis[i].written) continue;
-            c.userValues[i] = kEfis[i].isInt ? static_cast<float>(XPLMGetDatai(ref)) : XPLMGetDataf(ref);
-        }
-        c.userValuesSaved = true;
+    for (int on : {kCopilotOn, kPilotOn}) {
+        if (!radarOn(on)) continue;
+        c.settingsPushed = kPushed;
+        return on == kCopilotOn ? xplm_Tex_Radar_Copilot : xplm_Tex_Radar_Pilot;
     }
-    for (int i = 0; i < kNavRadarDatarefs; ++i) writeSetting(i);
+    const int power = c.datarefs[kCopilotOn] && XPLMCanWriteDataRef(c.datarefs[kCopilotOn]) ? kCopilotOn
+                      : c.datarefs[kPilotOn] && XPLMCanWriteDataRef(c.datarefs[kPilotOn])   ? kPilotOn
+                                                                                            : -1;
+    if (power < 0) return xplm_Tex_Radar_Copilot;  // no radar power to switch: the picture as it comes
+    // Both off after the layer chose a side: switched off from the cockpit, theirs now.
+    if (c.settingsPushed == kPushed) return 0;
     c.settingsPushed = kPushed;
     c.pushTime = now;
+    c.userValues[power] = static_cast<float>(XPLMGetDatai(c.datarefs[power]));
+    c.userValuesSaved = true;
+    c.switchedOn = power;
+    XPLMSetDatai(c.datarefs[power], static_cast<int>(kEfis[power].value));
+    return power == kCopilotOn ? xplm_Tex_Radar_Copilot : xplm_Tex_Radar_Pilot;
 }
 
-float currentRange(float visibleRange) {
+// The side's range in nautical miles, or the other side's when it has none.
+float currentRange(int side, float visibleRange) {
     const NavDisplayRadarCache& c = navDisplayRadar;
-    XPLMDataRef ref = c.datarefs[kPilotRangeNm] ? c.datarefs[kPilotRangeNm] : c.datarefs[kCopilotRangeNm];
+    XPLMDataRef own = c.datarefs[side == xplm_Tex_Radar_Copilot ? kCopilotRangeNm : kPilotRangeNm];
+    XPLMDataRef other = c.datarefs[side == xplm_Tex_Radar_Copilot ? kPilotRangeNm : kCopilotRangeNm];
+    XPLMDataRef ref = own ? own : other;
     if (!ref) return std::max(visibleRange, 20.0f);
     const float range = XPLMGetDataf(ref);
     return range <= 1.0f ? 80.0f : range;
+}
+
+// One antenna sweep in seconds: the radar paints no new picture sooner.
+float sweepSeconds() {
+    XPLMDataRef ref = navDisplayRadar.datarefs[kSweepsPerSecond];
+    if (!ref) return 0.0f;
+    const float sweeps = XPLMGetDataf(ref);
+    if (!std::isfinite(sweeps) || sweeps <= 0.0f) return 0.0f;
+    return std::min(1.0f / sweeps, kMaxSweepSeconds);
+}
+
+// The picture as return strengths in the red bytes: the return-strength picture is that
+// already; the EFIS map's coloured picture (any green or blue) is turned into strengths.
+bool toStrengths(std::vector<unsigned char>* pixels) {
+    std::vector<unsigned char>& p = *pixels;
+    bool coloured = false;
+    for (size_t i = 0; i < p.size() && !coloured; i += 4) coloured = p[i + 1] != 0 || p[i + 2] != 0;
+    if (!coloured) return false;
+    for (size_t i = 0; i < p.size(); i += 4)
+        p[i] = static_cast<unsigned char>(NavDisplay_RadarStrengthOfColour(p[i], p[i + 1], p[i + 2]));
+    return true;
 }
 
 struct TextureInfo {
@@ -162,6 +198,7 @@ std::vector<unsigned char> readBack(int texture, int width, int height) {
 }
 
 void buildGrid(NavDisplayRadarCache& c) {
+    ++c.gridBuilds;
     c.blockSize = (c.height > 700 || c.width > 900) ? 8 : 6;
     c.gridW = (c.width + c.blockSize - 1) / c.blockSize;
     c.gridH = (c.height + c.blockSize - 1) / c.blockSize;
@@ -179,11 +216,56 @@ void buildGrid(NavDisplayRadarCache& c) {
     for (size_t b = 0; b < blocks; ++b) c.blockClass[b] = NavDisplay_RadarClass(c.blockMax[b]);
 }
 
+// The part of the segment inside the rectangle (Liang-Barsky); false when none is.
+bool clipToRect(float left, float bottom, float right, float top, float* x0, float* y0, float* x1, float* y1) {
+    const float dx = *x1 - *x0, dy = *y1 - *y0;
+    float t0 = 0.0f, t1 = 1.0f;
+    const float p[4] = {-dx, dx, -dy, dy};
+    const float q[4] = {*x0 - left, right - *x0, *y0 - bottom, top - *y0};
+    for (int k = 0; k < 4; ++k) {
+        if (p[k] == 0.0f) {
+            if (q[k] < 0.0f) return false;
+            continue;
+        }
+        const float t = q[k] / p[k];
+        if (p[k] < 0.0f)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1) return false;
+    }
+    const float sx = *x0, sy = *y0;
+    *x0 = sx + t0 * dx;
+    *y0 = sy + t0 * dy;
+    *x1 = sx + t1 * dx;
+    *y1 = sy + t1 * dy;
+    return true;
+}
+
 int classAt(const NavDisplayRadarCache& c, int bx, int by) {
     return c.blockClass[static_cast<size_t>(by) * static_cast<size_t>(c.gridW) + static_cast<size_t>(bx)];
 }
 
 }  // namespace
+
+int NavDisplay_RadarStrengthOfColour(int red, int green, int blue) {
+    const int hi = std::max({red, green, blue}), lo = std::min({red, green, blue});
+    // Black (the picture's background) and greys carry no return.
+    if (hi < 40 || (hi - lo) * 10 < hi * 3) return 0;
+    const float d = static_cast<float>(hi - lo);
+    float hue;
+    if (hi == red)
+        hue = 60.0f * std::fmod(static_cast<float>(green - blue) / d + 6.0f, 6.0f);
+    else if (hi == green)
+        hue = 60.0f * (static_cast<float>(blue - red) / d + 2.0f);
+    else
+        hue = 60.0f * (static_cast<float>(red - green) / d + 4.0f);
+    // A strength in the middle of each class's band of the return-strength picture.
+    if (hue >= 260.0f && hue < 340.0f) return 200;  // magenta
+    if (hue >= 340.0f || hue < 40.0f) return 120;   // red, orange
+    if (hue < 75.0f) return 60;                     // yellow
+    return 20;                                      // green, and the cyan and blue of the weakest
+}
 
 int NavDisplay_RadarClass(int red) {
     if (red > 149) return 4;
@@ -214,20 +296,28 @@ bool NavDisplay_CaptureRadar(int texture, int width, int height, int* returns, i
     };
     if (texture < 1 || width < 1 || height < 1) return answer(0, 0, false);
     const float now = XPLMGetElapsedTime();
+    // Never twice within one antenna sweep, whatever texture is asked for.
+    const bool withinSweep = c.readbacks > 0 && now - c.readbackTime < c.sweepSeconds;
     bool hadCapture = false;
     if (!c.stored || texture != c.texture || width != c.width || height != c.height) {
-        if (now - c.pushTime < kSettleSeconds) return answer(0, 0, false);
+        if (now - c.pushTime < kSettleSeconds || withinSweep) return answer(0, 0, false);
     } else if (c.returns > 0 && !c.pixels.empty() && c.anchorLat != 0.0 && c.anchorLon != 0.0) {
         const double moved = flatDistanceNm(c.anchorLat, c.anchorLon, pilotObj.lat, pilotObj.lon);
-        if ((now - c.captureTime < kFreshSeconds && moved < kFreshNm) || now - c.readbackTime < kMinReadbackSeconds)
+        if ((now - c.captureTime < kFreshSeconds && moved < kFreshNm) || now - c.readbackTime < kMinReadbackSeconds ||
+            withinSweep)
             return answer(c.returns, c.maxRed, true);
         hadCapture = true;
-    } else if (now - c.pushTime < kSettleSeconds || now - c.readbackTime < kEmptyRetrySeconds) {
+    } else if (now - c.pushTime < kSettleSeconds || now - c.readbackTime < kEmptyRetrySeconds || withinSweep) {
         return answer(0, 0, false);
     }
 
     std::vector<unsigned char> pixels = readBack(texture, width, height);
     c.readbackTime = now;
+    ++c.readbacks;
+    const bool coloured = toStrengths(&pixels);
+    // The radar paints once a sweep: the same picture again is nothing new.
+    if (c.stored && texture == c.texture && width == c.width && height == c.height && pixels == c.pixels)
+        return answer(c.returns, c.maxRed, c.returns > 0);
     int n = 0, m = 0;
     for (size_t i = 0; i < pixels.size(); i += 4) {
         if (pixels[i] > kReturnRed) ++n;
@@ -238,6 +328,7 @@ bool NavDisplay_CaptureRadar(int texture, int width, int height, int* returns, i
         if (n == 0 || (n < threshold && now - c.captureTime < kKeepSeconds)) return answer(c.returns, c.maxRed, true);
     }
     c.pixels = std::move(pixels);
+    c.coloured = coloured;
     c.texture = texture;
     c.width = width;
     c.height = height;
@@ -288,11 +379,6 @@ int NavDisplay_DrawRadarBlocks(const NavDisplayMapView& view, const float corner
     XPLMSetGraphicsState(0, 0, 0, 0, 1, 0, 0);
     glDisable(GL_LINE_SMOOTH);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    const bool scissor = view.left >= 0 && view.bottom >= 0 && view.right < 10000 && view.top < 10000;
-    if (scissor) {
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(view.left, view.bottom, view.right - view.left, view.top - view.bottom);
-    }
     glLineWidth(kLineWidth);
 
     // A texture point (column i, row j) on the map, by bilinear interpolation of the corners.
@@ -312,6 +398,10 @@ int NavDisplay_DrawRadarBlocks(const NavDisplayMapView& view, const float corner
         toMap(i1, j1, &x1, &y1);
         if (std::max(x0, x1) < left || std::min(x0, x1) > right || std::max(y0, y1) < bottom || std::min(y0, y1) > top)
             return;
+        // Cut to the map rectangle here rather than by a scissor box: the window's units
+        // are boxels, a scissor box is in the framebuffer's pixels, and the two differ at
+        // any UI scale but 100 % and in popped-out windows.
+        if (!clipToRect(left, bottom, right, top, &x0, &y0, &x1, &y1)) return;
         glVertex2f(x0, y0);
         glVertex2f(x1, y1);
         ++sides;
@@ -336,7 +426,6 @@ int NavDisplay_DrawRadarBlocks(const NavDisplayMapView& view, const float corner
     glEnd();
 
     glLineWidth(1.0f);
-    if (scissor) glDisable(GL_SCISSOR_TEST);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     XPLMSetGraphicsState(0, 0, 0, 0, 1, 0, 0);
     return sides;
@@ -352,37 +441,26 @@ void NavDisplay_DrawWeatherRadar(const NavDisplayMapView& view) {
 
     float visibleRange = 0.5f * static_cast<float>(std::max(view.right - view.left, view.top - view.bottom)) * 60.0f;
     if (view.scale >= 1.0f) visibleRange /= view.scale;
-    if (c.settingsPushed != kPushed || now - c.pushTime >= kPushSeconds) pushSettings(now);
-    const float range = currentRange(visibleRange);
+    // One side only: reading both would double the read-backs, and a picture of each side
+    // in turn would replace the stored one every time.
+    const int side = chooseSide(now);
+    if (side == 0) return;
+    c.side = side;
+    c.sweepSeconds = sweepSeconds();
+    const float range = currentRange(side, visibleRange);
 
-    const TextureInfo pilotTex = textureInfo(xplm_Tex_Radar_Pilot);
-    const TextureInfo copilotTex = textureInfo(xplm_Tex_Radar_Copilot);
-    int side = 0;
-    TextureInfo chosen;
-    if (copilotTex.usable()) {
-        side = xplm_Tex_Radar_Copilot;
-        chosen = copilotTex;
-    } else if (pilotTex.usable()) {
-        side = xplm_Tex_Radar_Pilot;
-        chosen = pilotTex;
-    } else {
+    const TextureInfo chosen = textureInfo(side);
+    if (!chosen.usable()) {
         if (logDue(&lastUnavailableLog, now))
-            LogDebug(kTag, "WXR native texture unavailable: pilot=%d %dx%d copilot=%d %dx%d", pilotTex.id,
-                     pilotTex.width, pilotTex.height, copilotTex.id, copilotTex.width, copilotTex.height);
+            LogDebug(kTag, "WXR native texture unavailable: side=%d tex=%d %dx%d", side, chosen.id, chosen.width,
+                     chosen.height);
         return;
     }
     int returns = 0, maxRed = 0;
-    bool ok = NavDisplay_CaptureRadar(chosen.id, chosen.width, chosen.height, &returns, &maxRed, range);
-    if (!ok && side == xplm_Tex_Radar_Copilot && pilotTex.usable()) {
-        side = xplm_Tex_Radar_Pilot;
-        chosen = pilotTex;
-        ok = NavDisplay_CaptureRadar(chosen.id, chosen.width, chosen.height, &returns, &maxRed, range);
-    }
-    if (!ok) {
+    if (!NavDisplay_CaptureRadar(chosen.id, chosen.width, chosen.height, &returns, &maxRed, range)) {
         if (logDue(&lastEmptyLog, now))
-            LogDebug(kTag, "WXR native bitmap empty: side=%d tex=%d pilot=%d %dx%d copilot=%d %dx%d maxRed=%d", side,
-                     chosen.id, pilotTex.id, pilotTex.width, pilotTex.height, copilotTex.id, copilotTex.width,
-                     copilotTex.height, maxRed);
+            LogDebug(kTag, "WXR native bitmap empty: side=%d tex=%d %dx%d maxRed=%d", side, chosen.id, chosen.width,
+                     chosen.height, maxRed);
         return;
     }
 
@@ -396,10 +474,9 @@ void NavDisplay_DrawWeatherRadar(const NavDisplayMapView& view) {
     if (logDue(&lastDrawLog, now)) {
         const float drawRange = c.rangeNm > 1.0f ? c.rangeNm : range;
         LogDebug(kTag,
-                 "WXR native draw: side=%d tex=%d %dx%d returns=%d maxRed=%d blocks=%d pilot=%d %dx%d copilot=%d %dx%d "
+                 "WXR native draw: side=%d tex=%d %dx%d returns=%d maxRed=%d blocks=%d coloured=%d "
                  "rangeSel=%d rangeNm=%.1f drawRange=%.1f visibleRange=%.1f age=%.1f anchorHdg=%.1f",
-                 side, c.texture, c.width, c.height, c.returns, c.maxRed, sides, pilotTex.id, pilotTex.width,
-                 pilotTex.height, copilotTex.id, copilotTex.width, copilotTex.height, kRangeSel,
+                 side, c.texture, c.width, c.height, c.returns, c.maxRed, sides, c.coloured ? 1 : 0, kRangeSel,
                  static_cast<double>(c.rangeNm), static_cast<double>(drawRange), static_cast<double>(visibleRange),
                  static_cast<double>(now - c.captureTime), static_cast<double>(c.anchorHeading));
     }
@@ -407,22 +484,20 @@ void NavDisplay_DrawWeatherRadar(const NavDisplayMapView& view) {
 
 void NavDisplay_StopRadar() {
     NavDisplayRadarCache& c = navDisplayRadar;
-    if (c.userValuesSaved) {
-        for (int i = 0; i < kNavRadarDatarefs; ++i) {
-            XPLMDataRef ref = c.datarefs[i];
-            if (!ref || !kEfis[i].written) continue;
-            if (kEfis[i].isInt)
-                XPLMSetDatai(ref, static_cast<int>(std::lround(c.userValues[i])));
-            else
-                XPLMSetDataf(ref, c.userValues[i]);
-        }
+    // The radar the layer switched on goes off again, unless someone has set it since.
+    if (c.userValuesSaved && c.switchedOn >= 0) {
+        XPLMDataRef ref = c.datarefs[c.switchedOn];
+        if (ref && XPLMGetDatai(ref) == static_cast<int>(kEfis[c.switchedOn].value))
+            XPLMSetDatai(ref, static_cast<int>(std::lround(c.userValues[c.switchedOn])));
     }
     c.userValuesSaved = false;
+    c.switchedOn = -1;
     c.settingsPushed = 0;
+    c.side = 0;
 }
 
 void NavDisplay_WatchRadar() {
-    if (!navDisplayRadar.userValuesSaved) return;
+    if (!navDisplayRadar.userValuesSaved && navDisplayRadar.settingsPushed != kPushed) return;
     if (!navDisplayWindow || !XPLMGetWindowIsVisible(navDisplayWindow)) NavDisplay_StopRadar();
 }
 

@@ -1,10 +1,13 @@
-// The nav display's weather radar layer: the simulator's own EFIS weather radar, switched
-// on with fixed settings, read back from its texture at a limited rate, reduced to a grid
-// of intensity blocks and drawn as the outlines of the intensity areas, ahead of where the
-// aircraft was when the picture was taken.
+// The nav display's weather radar layer: the simulator's own EFIS weather radar, read back
+// from one side's texture at most once an antenna sweep, reduced to a grid of intensity
+// blocks and drawn as the outlines of the intensity areas, ahead of where the aircraft was
+// when the picture was taken.
 //
-// The user's EFIS radar settings are read before the layer first writes them and written
-// back when the layer stops: the nav display hidden or closed, a reset, the plugin's stop.
+// The cockpit's radar is left as the user (or the aircraft's own systems) set it: a side
+// whose radar is on is read as it is, at its own range. Only when neither side's radar is
+// on does the layer switch one on, once, and it switches it off again when the layer
+// stops (the nav display hidden or closed, a reset, the plugin's stop) unless someone
+// else changed it meanwhile. Nothing else of the EFIS is written, the map range never.
 // Main thread only (the read-back needs the simulator's OpenGL context of a draw callback).
 #pragma once
 
@@ -21,11 +24,17 @@ struct NavDisplayRadarCache {
     bool lookedUp = false;
     XPLMGetTexture_f getTexture = nullptr;  // null: no radar textures in this simulator
     XPLMDataRef datarefs[kNavRadarDatarefs] = {};
-    int settingsPushed = 0;  // 6 once the EFIS settings have been written
-    float pushTime = 0.0f;
-    // The user's values of the written datarefs, read before the first write.
+    int settingsPushed = 0;  // 6 once the layer has chosen its side (and switched it on if off)
+    float pushTime = 0.0f;   // when the radar was switched on (or the side chosen)
+    // The radar the layer switched on itself (the index of that side's EFIS_weather_on), -1
+    // for none; userValuesSaved while the user's value waits in userValues to go back.
+    int switchedOn = -1;
     bool userValuesSaved = false;
     float userValues[kNavRadarDatarefs] = {};
+    int side = 0;               // the texture kind read: xplm_Tex_Radar_Pilot or _Copilot, 0 none yet
+    float sweepSeconds = 0.0f;  // one antenna sweep: no two read-backs closer together
+    long readbacks = 0;         // texture read-backs since load
+    long gridBuilds = 0;        // block grids built since load
 
     // The stored capture.
     int texture = 0, width = 0, height = 0;
@@ -38,7 +47,8 @@ struct NavDisplayRadarCache {
     float anchorHeading = 0.0f;  // true heading at capture time
     float rangeNm = 0.0f;
     int rangeSel = 0;
-    std::vector<unsigned char> pixels;  // RGBA, width x height x 4, row 0 at the aircraft
+    std::vector<unsigned char> pixels;  // RGBA as read, width x height x 4, row 0 at the aircraft
+    bool coloured = false;              // the picture is the EFIS map's colours, not raw strength
     int blockSize = 6;
     int gridW = 0, gridH = 0;
     std::vector<int> blockMax;    // largest red per block, row by row
@@ -46,6 +56,11 @@ struct NavDisplayRadarCache {
 };
 
 extern NavDisplayRadarCache navDisplayRadar;
+
+// The return strength (0..255) of one pixel of the EFIS map's coloured radar picture, from
+// the colour stripe's hue: green, yellow, red and magenta grow in strength; black and grey
+// are no return.
+int NavDisplay_RadarStrengthOfColour(int red, int green, int blue);
 
 // The intensity class of a red value: 4 above 149, 3 above 89, 2 above 34, 1 above 2, else 0.
 int NavDisplay_RadarClass(int red);

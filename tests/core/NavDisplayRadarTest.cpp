@@ -296,6 +296,70 @@ TEST_F(NavDisplayRadarTest, ASharedSideIsDrawnOnceInTheStrongerColour) {
     EXPECT_TRUE(linesDrawnBy([&] { NavDisplay_DrawRadarBlocks(view, offX, y); }).empty());
 }
 
+// A picture reaching past the map's edge is cut at the edge itself, not by a scissor box
+// (in pixels, which are not the window's boxels at a UI scale other than 100 %).
+TEST_F(NavDisplayRadarTest, OutlinesAreCutAtTheMapsEdge) {
+    RadarTexture t(12, 6);
+    t.fill([](int x, int) { return x < 6 ? 120 : 20; });
+    ASSERT_TRUE(t.capture());
+    const NavDisplayMapView view = NavDisplay_MapFrame(0, 1030, 1440, 0);
+    ASSERT_LT(view.left, view.right);
+    const float l = static_cast<float>(view.left), r = static_cast<float>(view.right);
+    const float b = static_cast<float>(view.bottom), tp = static_cast<float>(view.top);
+    // 10 pixels a texel, half the picture left of the map and its top above it.
+    const float x[4] = {l - 60, l + 60, l + 60, l - 60}, y[4] = {tp - 30, tp - 30, tp + 30, tp + 30};
+    const std::vector<Line> lines = linesDrawnBy([&] { NavDisplay_DrawRadarBlocks(view, x, y); });
+    ASSERT_FALSE(lines.empty());
+    int cutAtLeft = 0, cutAtTop = 0;
+    for (const Line& line : lines) {
+        for (float px : {line.x0, line.x1}) {
+            EXPECT_GE(px, l - 0.01f);
+            EXPECT_LE(px, r + 0.01f);
+            cutAtLeft += std::fabs(px - l) < 0.01f;
+        }
+        for (float py : {line.y0, line.y1}) {
+            EXPECT_GE(py, b - 0.01f);
+            EXPECT_LE(py, tp + 0.01f);
+            cutAtTop += std::fabs(py - tp) < 0.01f;
+        }
+    }
+    EXPECT_GT(cutAtLeft, 0) << "the bottom side of the class-3 area runs on to the edge";
+    EXPECT_GT(cutAtTop, 0) << "the shared side runs on to the top";
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+}
+
+// The EFIS map's coloured picture: each colour of the radar stripe is its class, the
+// background and greys nothing.
+TEST_F(NavDisplayRadarTest, TheEfisMapsColoursGiveTheirClasses) {
+    const struct {
+        int r, g, b, radarClass;
+    } cases[] = {
+        {0, 0, 0, 0},      {20, 20, 20, 0},   {180, 180, 180, 0}, {0, 200, 0, 1}, {0, 120, 40, 1},
+        {40, 140, 255, 1}, {255, 255, 0, 2},  {230, 210, 30, 2},  {255, 0, 0, 3}, {255, 120, 0, 3},
+        {255, 0, 255, 4},  {200, 20, 220, 4}, {150, 0, 200, 4},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NavDisplay_RadarClass(NavDisplay_RadarStrengthOfColour(c.r, c.g, c.b)), c.radarClass)
+            << c.r << "," << c.g << "," << c.b;
+}
+
+// The same picture read again (the radar has not swept since) builds no new grid and keeps
+// where and when it was taken.
+TEST_F(NavDisplayRadarTest, TheSamePictureAgainIsNothingNew) {
+    RadarTexture t(64, 64);
+    t.fillReturns(300);
+    ASSERT_TRUE(t.capture());
+    const long builds = navDisplayRadar.gridBuilds;
+    const float taken = navDisplayRadar.captureTime;
+    pilotObj.lat = kLat + 20.0 / 60.0;  // 20 nm on: due a new read-back
+    xpsim::runSeconds(2);
+    EXPECT_TRUE(t.capture());
+    EXPECT_FLOAT_EQ(navDisplayRadar.readbackTime, XPLMGetElapsedTime()) << "read back";
+    EXPECT_EQ(navDisplayRadar.gridBuilds, builds);
+    EXPECT_FLOAT_EQ(navDisplayRadar.captureTime, taken);
+    EXPECT_DOUBLE_EQ(navDisplayRadar.anchorLat, kLat);
+}
+
 // Where the picture lies on the ground: the range ahead along the true heading of the
 // capture, its width (range x width / height) across it.
 TEST_F(NavDisplayRadarTest, TheFootprintLiesAheadAlongTheCaptureHeading) {

@@ -1,7 +1,9 @@
-// The EFIS weather radar pictures of X-Plane 12 (xplm_Tex_Radar_Pilot and _Copilot): the
-// scenario's storm cells ahead of the aircraft in the red channel, heading-up, out to the
-// side's map range; switched off, behind or outside the scanned sector nothing shows; the
-// map range in nautical miles follows the range knob; X-Plane 11 offers no such texture.
+// The EFIS weather radar pictures of X-Plane 12 (xplm_Tex_Radar_Pilot and _Copilot): for an
+// aircraft set to plugin output, the scenario's storm cells ahead of the aircraft in the
+// red channel, heading-up, out to the side's map range; switched off, behind or outside the
+// scanned sector nothing shows; for any other aircraft the same picture in the EFIS map's
+// colours; the map range in nautical miles follows the range knob; X-Plane 11 offers no
+// such texture.
 #include "HostFixture.h"
 #include "Internal.h"
 
@@ -9,6 +11,7 @@
 
 #include <GL/gl.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -78,6 +81,7 @@ TEST_F(WeatherRadarTest, StormCellsShowAheadOutToTheMapRange) {
     };
     for (const Case& c : cases) {
         startHost(testsupport::makeTempDir("radar"));
+        xpsim::weatherRadarSetPluginOutput(true);
         xpsim::placeAircraft(kLat, kLon, c.heading, 3000, false);
         const double cosLat = std::cos(kLat * 3.14159265358979 / 180.0);
         std::string error;
@@ -106,6 +110,7 @@ TEST_F(WeatherRadarTest, StormCellsShowAheadOutToTheMapRange) {
 }
 
 TEST_F(WeatherRadarTest, EachSideFollowsItsOwnControls) {
+    xpsim::weatherRadarSetPluginOutput(true);
     xpsim::placeAircraft(kLat, kLon, 0, 3000, false);
     std::string error;
     ASSERT_TRUE(xpsim::addStorm(kLat + 20 / 60.0, kLon, 4.0, 0.5, &error)) << error;
@@ -127,6 +132,32 @@ TEST_F(WeatherRadarTest, EachSideFollowsItsOwnControls) {
     xpsim::runSeconds(2.5);
     EXPECT_EQ(read(xplm_Tex_Radar_Copilot).returns(), 0);
     EXPECT_GT(read(xplm_Tex_Radar_Pilot).returns(), 0);
+}
+
+// Without plugin output (the default), the picture is the EFIS map's: each return in the
+// colour of its strength's band, black elsewhere, nothing in the red channel alone.
+TEST_F(WeatherRadarTest, WithoutPluginOutputThePictureIsInTheMapsColours) {
+    xpsim::placeAircraft(kLat, kLon, 0, 3000, false);
+    std::string error;
+    ASSERT_TRUE(xpsim::addStorm(kLat + 20 / 60.0, kLon, 8.0, 1.0, &error)) << error;
+    setDataref("sim/cockpit2/EFIS/map_range", 3);
+    setDataref("sim/cockpit2/EFIS/EFIS_weather_on", 1);
+    xpsim::runFrame();
+    const Picture p = read(xplm_Tex_Radar_Pilot);
+    ASSERT_EQ(p.width, kSize);
+    auto rgb = [&](size_t i) { return std::array<int, 3>{p.rgba[i], p.rgba[i + 1], p.rgba[i + 2]}; };
+    const std::array<int, 3> stripe[] = {{0, 0, 0}, {0, 200, 0}, {255, 255, 0}, {255, 0, 0}, {255, 0, 255}};
+    int seen[5] = {};
+    for (size_t i = 0; i < p.rgba.size(); i += 4) {
+        int band = -1;
+        for (int k = 0; k < 5; ++k)
+            if (rgb(i) == stripe[k]) band = k;
+        ASSERT_GE(band, 0) << "pixel " << i / 4 << ": " << rgb(i)[0] << "," << rgb(i)[1] << "," << rgb(i)[2];
+        ++seen[band];
+    }
+    for (int k = 1; k < 5; ++k) EXPECT_GT(seen[k], 0) << "band " << k;
+    // The cell's core, 20 nm ahead (row 256 at 40 nm), is magenta.
+    EXPECT_EQ(rgb((static_cast<size_t>(256) * kSize + 256) * 4), stripe[4]);
 }
 
 TEST_F(WeatherRadarTest, TheRangeKnobSetsTheRangeInMiles) {

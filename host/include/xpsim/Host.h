@@ -39,6 +39,10 @@ struct Options {
     // Off: once a frame.
     bool varyDrawCalls = false;
     unsigned drawCallSeed = 0;
+    // The user's interface scale: one boxel is this many pixels (X-Plane's UI scale, 1 for
+    // 100 %, 1.5 for 150 %). Windows, mouse and screen bounds stay in boxels; the frame
+    // buffer, screenshots and everything in pixels (glScissor, glViewport) grow by it.
+    double uiScale = 1.0;
 };
 
 // Lifecycle. start() resets every area of the host, opens <root>/Log.txt and loads the
