@@ -194,6 +194,11 @@ void NavDisplay_FormatAltSpeed(char buffer[48], float altitudeFt, float vertical
 
 void NavDisplay_DrawTextBlock(int mouseX, int mouseY, int left, int right, int bottom, int top,
                               const char* const* texts, int count, const float firstColour[3]) {
+    // The block lies over everything drawn before it, the labels of its own layer too.
+    if (NavBatch_Recording()) {
+        NavBatch_EndLayer();
+        NavBatch_BeginLayer();
+    }
     float widest = 0.0f;
     for (int i = 0; i < count; ++i) widest = std::max(widest, measure(texts[i]));
     const int w = static_cast<int>(widest);
