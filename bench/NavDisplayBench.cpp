@@ -10,6 +10,11 @@
 // (its 34,000 airports, skipped without ../shared), the departure and arrival airports'
 // layouts, the own aircraft, scale and banners; at most 2 ms per frame, and each layer,
 // timed on its own, at most 0.5 ms.
+//
+// Both frames print what a frame asks of OpenGL and the simulator: the vertex arrays (or
+// immediate-mode batches) drawn, the line width, point size, smoothing and graphics state
+// set for shapes, the switches between untextured shapes and textured text, the strings,
+// and the read-backs of pixels or textures.
 #include <benchmark/benchmark.h>
 
 #include "XPLMDisplay.h"
@@ -22,6 +27,7 @@
 #include "base/Pilot.h"
 #include "base/TickState.h"
 #include "display/NavDisplay.h"
+#include "display/NavDisplayBatch.h"
 #include "display/NavDisplayMap.h"
 #include "display/NavDisplayRadar.h"
 #include "display/NavDisplayState.h"
@@ -39,9 +45,71 @@
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
 #include <time.h>
 
+// The read-backs of the frame: every glGetTexImage and glReadPixels of this program passes
+// through here on its way to OpenGL.
 namespace {
+long readBacks = 0;
+template <typename F>
+F nextGl(const char* name) {
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+}  // namespace
+
+extern "C" void glGetTexImage(GLenum target, GLint level, GLenum format, GLenum type, GLvoid* pixels) {
+    static const auto next = nextGl<void (*)(GLenum, GLint, GLenum, GLenum, GLvoid*)>("glGetTexImage");
+    ++readBacks;
+    if (next) next(target, level, format, type, pixels);
+}
+
+extern "C" void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                             GLvoid* pixels) {
+    static const auto next = nextGl<void (*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, GLvoid*)>("glReadPixels");
+    ++readBacks;
+    if (next) next(x, y, width, height, format, type, pixels);
+}
+
+namespace {
+
+// What the timed frames asked of OpenGL and the simulator, each frame counted from its
+// start to its end (the host's own frames between them left out).
+struct FrameCalls {
+    NavBatchCounts sum, mark;
+    long reads = 0, readMark = 0, frames = 0;
+
+    void begin() {
+        mark = NavBatch_Counts();
+        readMark = readBacks;
+    }
+    void end() {
+        const NavBatchCounts c = NavBatch_Counts();
+        sum.batches += c.batches - mark.batches;
+        sum.stateChanges += c.stateChanges - mark.stateChanges;
+        sum.textureSwitches += c.textureSwitches - mark.textureSwitches;
+        sum.strings += c.strings - mark.strings;
+        reads += readBacks - readMark;
+        ++frames;
+    }
+    void report(benchmark::State& state, const char* name) const {
+        if (frames == 0) return;
+        const double n = static_cast<double>(frames);
+        const double batches = static_cast<double>(sum.batches) / n;
+        const double changes = static_cast<double>(sum.stateChanges) / n;
+        const double switches = static_cast<double>(sum.textureSwitches) / n;
+        const double strings = static_cast<double>(sum.strings) / n;
+        const double readBacksPerFrame = static_cast<double>(reads) / n;
+        state.counters["gl_batches"] = batches;
+        state.counters["gl_state_changes"] = changes;
+        state.counters["texture_switches"] = switches;
+        state.counters["strings"] = strings;
+        state.counters["read_backs"] = readBacksPerFrame;
+        std::printf(
+            "%s, per frame: %.1f batches, %.1f state changes, %.1f texturing switches, %.1f strings, %.2f read-backs\n",
+            name, batches, changes, switches, strings, readBacksPerFrame);
+    }
+};
 
 constexpr int kPlanEntries = 150;
 constexpr int kGuidePoints = 1000;
@@ -96,6 +164,7 @@ void BM_NavDisplayDrawWith150EntriesAnd1000PointGuide(benchmark::State& state) {
     xpsim::runFrame();  // drawn once by the host: the context is current and the fonts are loaded
 
     long calls = 0;
+    FrameCalls calls150;
     for (auto _ : state) {
         if (++calls % 20 == 0) {
             // The host keeps each drawn string until the next frame: a frame now and then
@@ -104,8 +173,11 @@ void BM_NavDisplayDrawWith150EntriesAnd1000PointGuide(benchmark::State& state) {
             xpsim::runFrame();
             state.ResumeTiming();
         }
+        calls150.begin();
         NavDisplay_DrawCB(navDisplayWindow, nullptr);
+        calls150.end();
     }
+    calls150.report(state, "150 entries");
     xpsim::runFrame();
     if (navDisplayScrollOff == 0) state.SkipWithError("the list did not follow the active fix");
     NavDisplay_Destroy();
@@ -287,14 +359,18 @@ void BM_NavDisplayWholeMapOverRealAirports(benchmark::State& state) {
     state.counters["radar_readback_us"] = fillSyntheticRadarGrid();
     betweenFrames();
     long calls = 0;
+    FrameCalls frameCalls;
     for (auto _ : state) {
         if (++calls % 20 == 0) {
             state.PauseTiming();
             betweenFrames();
             state.ResumeTiming();
         }
+        frameCalls.begin();
         NavDisplay_DrawCB(navDisplayWindow, nullptr);
+        frameCalls.end();
     }
+    frameCalls.report(state, "whole map");
     stopWholeMap();
 }
 BENCHMARK(BM_NavDisplayWholeMapOverRealAirports)->Unit(benchmark::kMicrosecond);
@@ -372,7 +448,9 @@ void BM_NavDisplayMapLayers(benchmark::State& state) {
         }
         for (Layer& layer : layers) {
             const double start = threadCpuUs();
+            NavBatch_BeginLayer();  // as the frame draws it: shapes batched, then labels
             layer.draw(view, flight, tab);
+            NavBatch_EndLayer();
             layer.totalUs += threadCpuUs() - start;
         }
     }

@@ -19,6 +19,7 @@
 #include "base/Pilot.h"
 #include "base/Settings.h"
 #include "display/NavDisplayMap.h"
+#include "display/NavDisplayBatch.h"
 #include "display/NavDisplayState.h"
 #include "enroute/NavDisplayNotices.h"
 #include "traffic/LiveTraffic.h"
@@ -126,10 +127,10 @@ const char* categoryName(TrafficCategory c) {
 }
 
 void segment(float x0, float y0, float x1, float y1) {
-    glBegin(GL_LINES);
-    glVertex2f(x0, y0);
-    glVertex2f(x1, y1);
-    glEnd();
+    NavBatch_Begin(GL_LINES);
+    NavBatch_Vertex2f(x0, y0);
+    NavBatch_Vertex2f(x1, y1);
+    NavBatch_End();
 }
 
 void drawLineToActiveFix(const NavDisplayMapView& v, const pilot& f) {
@@ -141,10 +142,10 @@ void drawLineToActiveFix(const NavDisplayMapView& v, const pilot& f) {
     int x1 = NavDisplay_ProjectX(v, fix.lon), y1 = NavDisplay_ProjectY(v, fix.lat);
     if (!NavDisplay_ClipSegment(v, x0, y0, x1, y1)) return;
     NavDisplay_SetShapeState();
-    glLineWidth(2.0f);
-    glColor4f(0.55f, 0.385f, 0.451f, 0.35f);
+    NavBatch_LineWidth(2.0f);
+    NavBatch_Color4f(0.55f, 0.385f, 0.451f, 0.35f);
     segment(static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1), static_cast<float>(y1));
-    glLineWidth(1.0f);
+    NavBatch_LineWidth(1.0f);
 }
 
 // The callsign as shown: the spoken-text markup's at-signs removed, trailing blanks cut.
@@ -193,6 +194,11 @@ void NavDisplay_FormatAltSpeed(char buffer[48], float altitudeFt, float vertical
 
 void NavDisplay_DrawTextBlock(int mouseX, int mouseY, int left, int right, int bottom, int top,
                               const char* const* texts, int count, const float firstColour[3]) {
+    // The block lies over everything drawn before it, the labels of its own layer too.
+    if (NavBatch_Recording()) {
+        NavBatch_EndLayer();
+        NavBatch_BeginLayer();
+    }
     float widest = 0.0f;
     for (int i = 0; i < count; ++i) widest = std::max(widest, measure(texts[i]));
     const int w = static_cast<int>(widest);
@@ -206,7 +212,7 @@ void NavDisplay_DrawTextBlock(int mouseX, int mouseY, int left, int right, int b
     // A dark box under the lines, so they read over the route, labels and weather.
     NavDisplay_FillRect(static_cast<float>(x - 4), static_cast<float>(y - 13 * (count - 1) - 5),
                         static_cast<float>(x + w + 5), static_cast<float>(y + 13), 0.0f, 0.0f, 0.0f, 0.8f);
-    XPLMSetGraphicsState(0, 1, 0, 0, 1, 0, 0);
+    if (!NavBatch_Recording()) XPLMSetGraphicsState(0, 1, 0, 0, 1, 0, 0);
     for (int i = 0; i < count; ++i) {
         NavDisplay_DrawText(0.0f, 0.0f, 0.0f, x + 1, y - 1, texts[i]);
         if (i == 0)
@@ -266,12 +272,12 @@ void NavDisplay_DrawLiveTraffic(const NavDisplayMapView& v) {
         const float h = t.heading * v.degToRad;
         const float ax = std::sin(h), ay = std::cos(h);  // ahead, north up
         NavDisplay_SetShapeState();
-        glColor4f(rgb[0], rgb[1], rgb[2], 0.95f);
-        glBegin(GL_TRIANGLES);
-        glVertex2f(fx + 6.0f * ax, fy + 6.0f * ay);
-        glVertex2f(fx - 4.0f * ax + 4.0f * ay, fy - 4.0f * ay - 4.0f * ax);
-        glVertex2f(fx - 4.0f * ax - 4.0f * ay, fy - 4.0f * ay + 4.0f * ax);
-        glEnd();
+        NavBatch_Color4f(rgb[0], rgb[1], rgb[2], 0.95f);
+        NavBatch_Begin(GL_TRIANGLES);
+        NavBatch_Vertex2f(fx + 6.0f * ax, fy + 6.0f * ay);
+        NavBatch_Vertex2f(fx - 4.0f * ax + 4.0f * ay, fy - 4.0f * ay - 4.0f * ax);
+        NavBatch_Vertex2f(fx - 4.0f * ax - 4.0f * ay, fy - 4.0f * ay + 4.0f * ax);
+        NavBatch_End();
 
         char line1[48];
         std::snprintf(line1, sizeof line1, "%s", t.callsign.c_str());
@@ -325,22 +331,22 @@ void NavDisplay_DrawOwnAircraft(const NavDisplayMapView& v) {
     const float s = 0.7f + 0.3f * std::sin(3.0f * XPLMGetElapsedTime());
     NavDisplay_GlowDisc(fx, fy, 18.0f * s, 16, 1.0f, 1.0f, 1.0f, 0.2f * s);
     NavDisplay_SetShapeState();
-    glLineWidth(2.0f);
-    glColor4f(s, s, s, 1.0f);
-    glBegin(GL_LINE_LOOP);
-    glVertex2f(fx, fy + 5.0f);
-    glVertex2f(fx + 5.0f, fy);
-    glVertex2f(fx, fy - 5.0f);
-    glVertex2f(fx - 5.0f, fy);
-    glEnd();
-    glLineWidth(1.0f);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glBegin(GL_QUADS);
-    glVertex2f(fx, fy + 2.5f);
-    glVertex2f(fx + 2.5f, fy);
-    glVertex2f(fx, fy - 2.5f);
-    glVertex2f(fx - 2.5f, fy);
-    glEnd();
+    NavBatch_LineWidth(2.0f);
+    NavBatch_Color4f(s, s, s, 1.0f);
+    NavBatch_Begin(GL_LINE_LOOP);
+    NavBatch_Vertex2f(fx, fy + 5.0f);
+    NavBatch_Vertex2f(fx + 5.0f, fy);
+    NavBatch_Vertex2f(fx, fy - 5.0f);
+    NavBatch_Vertex2f(fx - 5.0f, fy);
+    NavBatch_End();
+    NavBatch_LineWidth(1.0f);
+    NavBatch_Color4f(1.0f, 1.0f, 1.0f, 1.0f);
+    NavBatch_Begin(GL_QUADS);
+    NavBatch_Vertex2f(fx, fy + 2.5f);
+    NavBatch_Vertex2f(fx + 2.5f, fy);
+    NavBatch_Vertex2f(fx, fy - 2.5f);
+    NavBatch_Vertex2f(fx - 2.5f, fy);
+    NavBatch_End();
 
     char callsign[96];
     ownCallsign(f.nomeVolo, callsign);
@@ -458,8 +464,8 @@ void NavDisplay_DrawScaleAndNorth(const NavDisplayMapView& v) {
     const int x0 = s.x0, x1 = s.x1;
     const float b = static_cast<float>(v.bottom);
     NavDisplay_SetShapeState();
-    glLineWidth(1.0f);
-    glColor4f(1.0f, 1.0f, 1.0f, 0.4f);
+    NavBatch_LineWidth(1.0f);
+    NavBatch_Color4f(1.0f, 1.0f, 1.0f, 0.4f);
     segment(static_cast<float>(x0), b + 14.0f, static_cast<float>(x1), b + 14.0f);
     segment(static_cast<float>(x0), b + 11.0f, static_cast<float>(x0), b + 17.0f);
     segment(static_cast<float>(x1), b + 11.0f, static_cast<float>(x1), b + 17.0f);
@@ -470,7 +476,7 @@ void NavDisplay_DrawScaleAndNorth(const NavDisplayMapView& v) {
     NavDisplay_DrawText(a[0], a[1], a[2], v.right - 16, v.top - 8, "N");
     const float rx = static_cast<float>(v.right - 12), t = static_cast<float>(v.top);
     NavDisplay_SetShapeState();
-    glColor4f(a[0], a[1], a[2], 0.6f);
+    NavBatch_Color4f(a[0], a[1], a[2], 0.6f);
     segment(rx, t + 6.0f, rx, t + 14.0f);
     segment(rx, t + 14.0f, rx - 3.0f, t + 10.0f);
     segment(rx, t + 14.0f, rx + 3.0f, t + 10.0f);

@@ -22,6 +22,7 @@
 #include "base/Pilot.h"
 #include "base/TickState.h"
 #include "display/NavDisplayMap.h"
+#include "display/NavDisplayBatch.h"
 #include "display/NavDisplayState.h"
 #include "flightplan/FlightPlanWindows.h"
 
@@ -108,10 +109,10 @@ float identWidth(const char* text) {
 }
 
 void line(float x0, float y0, float x1, float y1) {
-    glBegin(GL_LINES);
-    glVertex2f(x0, y0);
-    glVertex2f(x1, y1);
-    glEnd();
+    NavBatch_Begin(GL_LINES);
+    NavBatch_Vertex2f(x0, y0);
+    NavBatch_Vertex2f(x1, y1);
+    NavBatch_End();
 }
 
 // The arrows of one side: per rule, the first runway end (in the model's order) that the
@@ -249,17 +250,17 @@ void drawRunway(const NavDisplayMapView& v, const RunwayEnd& a, const RunwayEnd&
     int x0 = ax, y0 = ay, x1 = bx, y1 = by;
     if (!NavDisplay_ClipSegment(v, x0, y0, x1, y1)) return;
     NavDisplay_SetShapeState();
-    glLineWidth(8.0f);
+    NavBatch_LineWidth(8.0f);
     if (highlighted)
-        glColor4f(1.0f, 0.7f, 0.82f, 0.3f);
+        NavBatch_Color4f(1.0f, 0.7f, 0.82f, 0.3f);
     else
-        glColor4f(0.5f, 0.5f, 0.5f, 0.35f);
+        NavBatch_Color4f(0.5f, 0.5f, 0.5f, 0.35f);
     line(static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1), static_cast<float>(y1));
-    glLineWidth(1.0f);
+    NavBatch_LineWidth(1.0f);
     if (highlighted)
-        glColor4f(1.0f, 0.7f, 0.82f, 0.7f);
+        NavBatch_Color4f(1.0f, 0.7f, 0.82f, 0.7f);
     else
-        glColor4f(1.0f, 1.0f, 1.0f, 0.5f);
+        NavBatch_Color4f(1.0f, 1.0f, 1.0f, 0.5f);
     line(static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1), static_cast<float>(y1));
 
     // Along the unclipped axis, from a to b.
@@ -272,18 +273,18 @@ void drawRunway(const NavDisplayMapView& v, const RunwayEnd& a, const RunwayEnd&
         float outX, outY;  // unit vector from the other end toward this one
     };
     const Placed both[2] = {{&a, ax, ay, -ux, -uy}, {&b, bx, by, ux, uy}};
-    glLineWidth(2.0f);
+    NavBatch_LineWidth(2.0f);
     for (const Placed& p : both) {
         if (!NavDisplay_OnMap(v, p.x, p.y) || length <= 0.0f) continue;
         const float half = p.end->highlighted ? 9.0f : 6.0f;
         if (p.end->highlighted)
-            glColor4f(1.0f, 0.7f, 0.82f, 1.0f);
+            NavBatch_Color4f(1.0f, 0.7f, 0.82f, 1.0f);
         else
-            glColor4f(0.3f, 1.0f, 0.3f, 0.9f);
+            NavBatch_Color4f(0.3f, 1.0f, 0.3f, 0.9f);
         const float fx = static_cast<float>(p.x), fy = static_cast<float>(p.y);
         line(fx - uy * half, fy + ux * half, fx + uy * half, fy - ux * half);
     }
-    glLineWidth(1.0f);
+    NavBatch_LineWidth(1.0f);
     EndName names[2];
     const int n = endNames(v, a, b, names);
     for (int i = 0; i < n; ++i) {
@@ -387,25 +388,25 @@ void NavDisplay_DrawNearbyAirports(const NavDisplayMapView& v) {
     if (placed.empty()) return;
 
     NavDisplay_SetShapeState();
-    glDisable(GL_LINE_SMOOTH);
-    glLineWidth(1.4f);
-    glColor4f(0.35f, 0.7f, 1.0f, 0.62f);
+    NavBatch_Disable(GL_LINE_SMOOTH);
+    NavBatch_LineWidth(1.4f);
+    NavBatch_Color4f(0.35f, 0.7f, 1.0f, 0.62f);
     const float l = navDisplayZoom < 0.2f ? 4.0f : 5.0f;
-    glBegin(GL_LINES);
+    NavBatch_Begin(GL_LINES);
     for (const Candidate* p : placed) {
         const float x = static_cast<float>(p->x), y = static_cast<float>(p->y);
-        glVertex2f(x - l, y);
-        glVertex2f(x + l, y);
-        glVertex2f(x, y - l);
-        glVertex2f(x, y + l);
-        glVertex2f(x - l, y - l);
-        glVertex2f(x + l, y + l);
-        glVertex2f(x - l, y + l);
-        glVertex2f(x + l, y - l);
+        NavBatch_Vertex2f(x - l, y);
+        NavBatch_Vertex2f(x + l, y);
+        NavBatch_Vertex2f(x, y - l);
+        NavBatch_Vertex2f(x, y + l);
+        NavBatch_Vertex2f(x - l, y - l);
+        NavBatch_Vertex2f(x + l, y + l);
+        NavBatch_Vertex2f(x - l, y + l);
+        NavBatch_Vertex2f(x + l, y - l);
     }
-    glEnd();
+    NavBatch_End();
     for (const Candidate* p : placed) NavDisplay_DrawText(0.58f, 0.82f, 1.0f, p->x + 7, p->y - 4, p->ref->ident);
-    glLineWidth(1.0f);
+    NavBatch_LineWidth(1.0f);
     NavDisplay_SetShapeState();
 }
 
@@ -435,11 +436,11 @@ void NavDisplay_DrawRunwayArrow(const NavDisplayMapView& v, const char* designat
     const float alpha = std::atan2(static_cast<float>(ty - sy), static_cast<float>(tx - sx));
     const float fx = static_cast<float>(tx), fy = static_cast<float>(ty);
     NavDisplay_SetShapeState();
-    glLineWidth(1.5f);
-    glColor4f(r, g, b, a);
+    NavBatch_LineWidth(1.5f);
+    NavBatch_Color4f(r, g, b, a);
     line(fx, fy, fx - 7.0f * std::cos(alpha - 0.45f), fy - 7.0f * std::sin(alpha - 0.45f));
     line(fx, fy, fx - 7.0f * std::cos(alpha + 0.45f), fy - 7.0f * std::sin(alpha + 0.45f));
-    glLineWidth(1.0f);
+    NavBatch_LineWidth(1.0f);
     char label[32];
     std::snprintf(label, sizeof label, "%s %s%s", designator, departure ? "DEP" : "ARR", windOk ? "" : "(!)");
     // Zoomed out, a parallel runway's arrow ends beside this one: one label there is enough.
@@ -464,15 +465,15 @@ void NavDisplay_DrawFlowBadges(const NavDisplayMapView& v, const Parser& airport
         NavDisplay_GlowDisc(fx, fy, 9.0f, 16, c[0], c[1], c[2], 0.22f);
         NavDisplay_FillRect(fx - 7.0f, fy - 7.0f, fx + 7.0f, fy + 7.0f, 0.02f, 0.03f, 0.04f, 0.78f);
         NavDisplay_SetShapeState();
-        glLineWidth(1.6f);
-        glColor4f(c[0], c[1], c[2], 0.95f);
-        glBegin(GL_LINE_LOOP);
-        glVertex2f(fx - 7.0f, fy - 7.0f);
-        glVertex2f(fx + 7.0f, fy - 7.0f);
-        glVertex2f(fx + 7.0f, fy + 7.0f);
-        glVertex2f(fx - 7.0f, fy + 7.0f);
-        glEnd();
-        glLineWidth(1.0f);
+        NavBatch_LineWidth(1.6f);
+        NavBatch_Color4f(c[0], c[1], c[2], 0.95f);
+        NavBatch_Begin(GL_LINE_LOOP);
+        NavBatch_Vertex2f(fx - 7.0f, fy - 7.0f);
+        NavBatch_Vertex2f(fx + 7.0f, fy - 7.0f);
+        NavBatch_Vertex2f(fx + 7.0f, fy + 7.0f);
+        NavBatch_Vertex2f(fx - 7.0f, fy + 7.0f);
+        NavBatch_End();
+        NavBatch_LineWidth(1.0f);
         NavDisplay_DrawText(1.0f, 1.0f, 1.0f, cx - 4, cy - 5, departure ? "D" : "A");
     }
 }
@@ -527,7 +528,7 @@ void NavDisplay_DrawAirportLayouts(const NavDisplayMapView& v) {
     if (departureSide && loaded(f.departureAirport))
         NavDisplay_DrawAirportRunways(v, f.departureAirport, f.departureRunway);
     if (arrivalModel) NavDisplay_DrawAirportRunways(v, *arrivalModel, nullptr);
-    glLineWidth(1.0f);
+    NavBatch_LineWidth(1.0f);
 
     // Active-flow badges.
     if (departureSide && loaded(f.departureAirport)) drawFlow(v, f.departureAirport);

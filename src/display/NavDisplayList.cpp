@@ -12,6 +12,7 @@
 #include "base/Log.h"
 #include "base/Pilot.h"
 #include "display/NavDisplayMap.h"
+#include "display/NavDisplayBatch.h"
 #include "display/NavDisplayState.h"
 #include "enroute/NavDisplayNotices.h"
 #include "flightplan/FlightPlanList.h"
@@ -38,25 +39,25 @@ struct Geometry {
 void gradientQuad(float left, float bottom, float right, float top, const float rgb[3], float leftAlpha,
                   float rightAlpha) {
     NavDisplay_SetShapeState();
-    glBegin(GL_QUADS);
-    glColor4f(rgb[0], rgb[1], rgb[2], leftAlpha);
-    glVertex2f(left, bottom);
-    glColor4f(rgb[0], rgb[1], rgb[2], rightAlpha);
-    glVertex2f(right, bottom);
-    glVertex2f(right, top);
-    glColor4f(rgb[0], rgb[1], rgb[2], leftAlpha);
-    glVertex2f(left, top);
-    glEnd();
+    NavBatch_Begin(GL_QUADS);
+    NavBatch_Color4f(rgb[0], rgb[1], rgb[2], leftAlpha);
+    NavBatch_Vertex2f(left, bottom);
+    NavBatch_Color4f(rgb[0], rgb[1], rgb[2], rightAlpha);
+    NavBatch_Vertex2f(right, bottom);
+    NavBatch_Vertex2f(right, top);
+    NavBatch_Color4f(rgb[0], rgb[1], rgb[2], leftAlpha);
+    NavBatch_Vertex2f(left, top);
+    NavBatch_End();
 }
 
 void line(float x0, float y0, float x1, float y1, float r, float g, float b, float a) {
     NavDisplay_SetShapeState();
-    glLineWidth(1.0f);
-    glColor4f(r, g, b, a);
-    glBegin(GL_LINES);
-    glVertex2f(x0, y0);
-    glVertex2f(x1, y1);
-    glEnd();
+    NavBatch_LineWidth(1.0f);
+    NavBatch_Color4f(r, g, b, a);
+    NavBatch_Begin(GL_LINES);
+    NavBatch_Vertex2f(x0, y0);
+    NavBatch_Vertex2f(x1, y1);
+    NavBatch_End();
 }
 
 float measure(const char* text) {
@@ -200,14 +201,14 @@ void drawRow(const Geometry& g, const pilot& f, int index, int y, bool ceilingMo
         NavDisplay_GlowDisc(L + 18, fy, 8.0f, 12, kPink[0], kPink[1], kPink[2], 0.2f);
     }
     NavDisplay_SetShapeState();
-    glEnable(GL_POINT_SMOOTH);
-    glPointSize(s.dotSize);
-    glColor4f(s.dot[0], s.dot[1], s.dot[2], s.dot[3]);
-    glBegin(GL_POINTS);
-    glVertex2f(L + 18, fy);
-    glEnd();
-    glPointSize(1.0f);
-    glDisable(GL_POINT_SMOOTH);
+    NavBatch_Enable(GL_POINT_SMOOTH);
+    NavBatch_PointSize(s.dotSize);
+    NavBatch_Color4f(s.dot[0], s.dot[1], s.dot[2], s.dot[3]);
+    NavBatch_Begin(GL_POINTS);
+    NavBatch_Vertex2f(L + 18, fy);
+    NavBatch_End();
+    NavBatch_PointSize(1.0f);
+    NavBatch_Disable(GL_POINT_SMOOTH);
 
     if (!debugTab) {
         float colour[4];
@@ -300,13 +301,13 @@ void drawList(const Geometry& g, const pilot& f) {
     NavDisplay_DrawText(kPink[0], kPink[1], kPink[2], g.l + 12, g.t - 54, title);
     const float L = static_cast<float>(g.l), T = static_cast<float>(g.t);
     NavDisplay_SetShapeState();
-    glLineWidth(1.0f);
-    glBegin(GL_LINES);
-    glColor4f(themeAccent[0], themeAccent[1], themeAccent[2], 0.5f);
-    glVertex2f(L + 12, T - 58);
-    glColor4f(themeAccent[0], themeAccent[1], themeAccent[2], 0.0f);
-    glVertex2f(L + 478, T - 58);
-    glEnd();
+    NavBatch_LineWidth(1.0f);
+    NavBatch_Begin(GL_LINES);
+    NavBatch_Color4f(themeAccent[0], themeAccent[1], themeAccent[2], 0.5f);
+    NavBatch_Vertex2f(L + 12, T - 58);
+    NavBatch_Color4f(themeAccent[0], themeAccent[1], themeAccent[2], 0.0f);
+    NavBatch_Vertex2f(L + 478, T - 58);
+    NavBatch_End();
 
     const float h = kHeaderGrey;
     if (navDisplayMode == kNavModeRouteDebug) {
@@ -370,12 +371,17 @@ void NavDisplay_DrawCB(XPLMWindowID window, void*) {
     const pilot& f = pilotObj;
     const float elapsed = XPLMGetElapsedTime();
     NavDisplay_SetShapeState();
+    // Each layer's shapes are drawn together at its end, then its labels (NavDisplayBatch.h).
+    NavBatch_BeginLayer();
     drawBackground(g);
     drawTabs(g);
     drawList(g, f);
+    NavBatch_EndLayer();
 
     NavDisplayMapView view = NavDisplay_MapFrame(g.l, g.t, g.r, g.b);
+    NavBatch_BeginLayer();
     NavDisplay_DrawMapFrame(view);
+    NavBatch_EndLayer();
     // Until the user zooms or drags the tab's map, it keeps the active part of the route
     // framed as the flight moves along it (and as the plan fills in after the map opened).
     if (navDisplayMode != kNavModeRouteDebug && !navDisplayModeSaved[navDisplayMode] && !navDisplayDragging) {
@@ -389,8 +395,10 @@ void NavDisplay_DrawCB(XPLMWindowID window, void*) {
     float baseScale = 1.0f;
     if (NavDisplay_FitView(f, navDisplayMode, navDisplayZoom, navDisplayPanLat, navDisplayPanLon, &view, &baseScale) !=
         NavMapExtent::Placed) {
+        NavBatch_BeginLayer();
         NavDisplay_DrawNoRouteData(view);
-        glDisable(GL_LINE_SMOOTH);
+        NavBatch_EndLayer();
+        NavBatch_Disable(GL_LINE_SMOOTH);
         return;
     }
     navDisplayBaseScale = baseScale;
@@ -408,22 +416,31 @@ void NavDisplay_DrawCB(XPLMWindowID window, void*) {
     NavDisplay_PlaceFixLabels(view, f, navDisplayMode);
     NavDisplay_PlaceAirportMarkerLabels(view, f, navDisplayMode);
     NavDisplay_PlaceAirportLabels(view);
-    if (navDisplayMode != kNavModeRouteDebug) {
-        NavDisplay_DrawWeatherRadar(view);
-        NavDisplay_DrawNearbyAirports(view);
+    auto layer = [](auto&& draw) {
+        NavBatch_BeginLayer();
+        draw();
+        NavBatch_EndLayer();
+    };
+    const int mode = navDisplayMode;
+    if (mode != kNavModeRouteDebug) {
+        NavDisplay_DrawWeatherRadar(view);  // draws its picture itself
+        layer([&] { NavDisplay_DrawNearbyAirports(view); });
     }
-    NavDisplay_DrawRouteLegs(view, f, navDisplayMode);
-    NavDisplay_DrawTaxiGuide(view, f, navDisplayMode);
-    NavDisplay_DrawNextLegMarker(view, f, elapsed);
-    NavDisplay_DrawFixes(view, f, navDisplayMode, elapsed);
-    NavDisplay_DrawVfrPattern(view, f, navDisplayMode);
-    NavDisplay_DrawAirportMarkers(view, f, navDisplayMode);
-    NavDisplay_DrawAirportLayouts(view);
-    NavDisplay_DrawLiveTraffic(view);
-    NavDisplay_DrawOwnAircraft(view);
-    NavDisplay_DrawTrafficHover(view);
-    NavDisplay_DrawScaleAndNorth(view);
-    NavDisplay_DrawBanners(view);
-    // The simulator's own drawing after this window does not expect smoothed lines.
-    glDisable(GL_LINE_SMOOTH);
+    layer([&] { NavDisplay_DrawRouteLegs(view, f, mode); });
+    layer([&] { NavDisplay_DrawTaxiGuide(view, f, mode); });
+    layer([&] { NavDisplay_DrawNextLegMarker(view, f, elapsed); });
+    layer([&] { NavDisplay_DrawFixes(view, f, mode, elapsed); });
+    NavDisplay_DrawVfrPattern(view, f, mode);  // dashed: drawn as it goes
+    layer([&] { NavDisplay_DrawAirportMarkers(view, f, mode); });
+    layer([&] { NavDisplay_DrawAirportLayouts(view); });
+    layer([&] { NavDisplay_DrawLiveTraffic(view); });
+    layer([&] { NavDisplay_DrawOwnAircraft(view); });
+    layer([&] { NavDisplay_DrawTrafficHover(view); });
+    // The simulator's own drawing after this window does not expect smoothed lines; the
+    // scale bar and north marker, axis-aligned and short, need none either (and labels
+    // drawn last after smoothed lines leave Mesa's software renderer, as xpsim uses it,
+    // filling no untextured polygon in the frames after).
+    NavBatch_Disable(GL_LINE_SMOOTH);
+    layer([&] { NavDisplay_DrawScaleAndNorth(view); });
+    layer([&] { NavDisplay_DrawBanners(view); });
 }

@@ -13,6 +13,7 @@
 #include "XPLMGraphics.h"
 #include "base/DeveloperMode.h"
 #include "base/Pilot.h"
+#include "display/NavDisplayBatch.h"
 #include "display/NavDisplayState.h"
 #include "taxi/TaxiRoute.h"
 
@@ -80,10 +81,10 @@ struct Box {
 float pad(float span) { return span < 0.01f ? 0.001f : span * 0.1f; }
 
 void lineSegment(float x0, float y0, float x1, float y1) {
-    glBegin(GL_LINES);
-    glVertex2f(x0, y0);
-    glVertex2f(x1, y1);
-    glEnd();
+    NavBatch_Begin(GL_LINES);
+    NavBatch_Vertex2f(x0, y0);
+    NavBatch_Vertex2f(x1, y1);
+    NavBatch_End();
 }
 
 // A clipped leg between two geographic points.
@@ -102,15 +103,15 @@ void square(float x, float y, float half, float r, float g, float b, float a) {
 
 void ring(float x, float y, float radius, int points, float r, float g, float b, float a, float width) {
     NavDisplay_SetShapeState();
-    glLineWidth(width);
-    glColor4f(r, g, b, a);
-    glBegin(GL_LINE_LOOP);
+    NavBatch_LineWidth(width);
+    NavBatch_Color4f(r, g, b, a);
+    NavBatch_Begin(GL_LINE_LOOP);
     for (int k = 0; k < points; ++k) {
         const float angle = static_cast<float>(k) * 2.0f * kPi / static_cast<float>(points);
-        glVertex2f(x + radius * std::cos(angle), y + radius * std::sin(angle));
+        NavBatch_Vertex2f(x + radius * std::cos(angle), y + radius * std::sin(angle));
     }
-    glEnd();
-    glLineWidth(1.0f);
+    NavBatch_End();
+    NavBatch_LineWidth(1.0f);
 }
 
 // The runway bar of a departure or arrival marker, shaded from its bottom edge to its top.
@@ -118,15 +119,15 @@ void runwayMarker(int x, int y, const float glow[3], const float bottom[4], cons
     const float fx = static_cast<float>(x), fy = static_cast<float>(y);
     NavDisplay_GlowDisc(fx, fy, 14.0f, 16, glow[0], glow[1], glow[2], 0.2f);
     NavDisplay_SetShapeState();
-    glBegin(GL_QUADS);
-    glColor4f(bottom[0], bottom[1], bottom[2], bottom[3]);
-    glVertex2f(fx - 8, fy - 4);
-    glVertex2f(fx + 8, fy - 4);
-    glColor4f(top[0], top[1], top[2], top[3]);
-    glVertex2f(fx + 8, fy + 4);
-    glVertex2f(fx - 8, fy + 4);
-    glEnd();
-    glColor4f(1.0f, 1.0f, 1.0f, 0.25f);
+    NavBatch_Begin(GL_QUADS);
+    NavBatch_Color4f(bottom[0], bottom[1], bottom[2], bottom[3]);
+    NavBatch_Vertex2f(fx - 8, fy - 4);
+    NavBatch_Vertex2f(fx + 8, fy - 4);
+    NavBatch_Color4f(top[0], top[1], top[2], top[3]);
+    NavBatch_Vertex2f(fx + 8, fy + 4);
+    NavBatch_Vertex2f(fx - 8, fy + 4);
+    NavBatch_End();
+    NavBatch_Color4f(1.0f, 1.0f, 1.0f, 0.25f);
     lineSegment(fx - 8, fy + 4, fx + 8, fy + 4);
 }
 
@@ -272,35 +273,35 @@ void NavDisplay_PlaceFixLabels(const NavDisplayMapView& v, const pilot& f, int m
     }
 }
 
-void NavDisplay_SetShapeState() { XPLMSetGraphicsState(0, 0, 0, 0, 1, 0, 0); }
+void NavDisplay_SetShapeState() { NavBatch_ShapeState(); }
 
 void NavDisplay_FillRect(float left, float bottom, float right, float top, float r, float g, float b, float a) {
     NavDisplay_SetShapeState();
-    glColor4f(r, g, b, a);
-    glBegin(GL_QUADS);
-    glVertex2f(left, bottom);
-    glVertex2f(right, bottom);
-    glVertex2f(right, top);
-    glVertex2f(left, top);
-    glEnd();
+    NavBatch_Color4f(r, g, b, a);
+    NavBatch_Begin(GL_QUADS);
+    NavBatch_Vertex2f(left, bottom);
+    NavBatch_Vertex2f(right, bottom);
+    NavBatch_Vertex2f(right, top);
+    NavBatch_Vertex2f(left, top);
+    NavBatch_End();
 }
 
 void NavDisplay_GlowDisc(float x, float y, float radius, int segments, float r, float g, float b, float centreAlpha) {
     NavDisplay_SetShapeState();
-    glBegin(GL_TRIANGLE_FAN);
-    glColor4f(r, g, b, centreAlpha);
-    glVertex2f(x, y);
-    glColor4f(r, g, b, 0.0f);
+    NavBatch_Begin(GL_TRIANGLE_FAN);
+    NavBatch_Color4f(r, g, b, centreAlpha);
+    NavBatch_Vertex2f(x, y);
+    NavBatch_Color4f(r, g, b, 0.0f);
     for (int k = 0; k <= segments; ++k) {
         const float angle = static_cast<float>(k) * 2.0f * kPi / static_cast<float>(segments);
-        glVertex2f(x + radius * std::cos(angle), y + radius * std::sin(angle));
+        NavBatch_Vertex2f(x + radius * std::cos(angle), y + radius * std::sin(angle));
     }
-    glEnd();
+    NavBatch_End();
 }
 
 void NavDisplay_DrawText(float r, float g, float b, int x, int y, const char* text) {
-    float rgb[3] = {r, g, b};
-    XPLMDrawString(rgb, x, y, text, nullptr, xplmFont_Proportional);
+    const float rgb[3] = {r, g, b};
+    NavBatch_DrawString(rgb, x, y, text);
 }
 
 NavDisplayMapView NavDisplay_MapFrame(int windowLeft, int windowTop, int windowRight, int windowBottom) {
@@ -472,32 +473,32 @@ bool NavDisplay_ClipSegment(const NavDisplayMapView& v, int& ix0, int& iy0, int&
 
 void NavDisplay_DrawGlowLine(float x0, float y0, float x1, float y1, float r, float g, float b, float a, float width) {
     NavDisplay_SetShapeState();
-    glLineWidth(width);
-    glColor4f(r, g, b, a * 0.12f);
+    NavBatch_LineWidth(width);
+    NavBatch_Color4f(r, g, b, a * 0.12f);
     lineSegment(x0, y0, x1, y1);
-    glLineWidth(1.0f);
-    glColor4f(r, g, b, a);
+    NavBatch_LineWidth(1.0f);
+    NavBatch_Color4f(r, g, b, a);
     lineSegment(x0, y0, x1, y1);
 }
 
 void NavDisplay_DrawMapFrame(const NavDisplayMapView& v) {
     NavDisplay_SetShapeState();
-    glEnable(GL_LINE_SMOOTH);
+    NavBatch_Enable(GL_LINE_SMOOTH);
     const float base = 0.45f * static_cast<float>(std::min(v.right - v.left, v.top - v.bottom));
-    glLineWidth(1.0f);
-    glColor4f(1.0f, 1.0f, 1.0f, 0.035f);
+    NavBatch_LineWidth(1.0f);
+    NavBatch_Color4f(1.0f, 1.0f, 1.0f, 0.035f);
     for (int i = 1; i <= 4; ++i) {
         const float radius = static_cast<float>(i) * 0.25f * base;
-        glBegin(GL_LINE_LOOP);
+        NavBatch_Begin(GL_LINE_LOOP);
         for (int k = 0; k < 48; ++k) {
             const float angle = static_cast<float>(k) * 2.0f * kPi / 48.0f;
             const float x = v.centerX + radius * std::cos(angle), y = v.centerY + radius * std::sin(angle);
-            if (NavDisplay_OnMap(v, static_cast<int>(x), static_cast<int>(y))) glVertex2f(x, y);
+            if (NavDisplay_OnMap(v, static_cast<int>(x), static_cast<int>(y))) NavBatch_Vertex2f(x, y);
         }
-        glEnd();
+        NavBatch_End();
     }
     const int cx = static_cast<int>(v.centerX), cy = static_cast<int>(v.centerY);
-    glColor4f(1.0f, 1.0f, 1.0f, 0.028f);
+    NavBatch_Color4f(1.0f, 1.0f, 1.0f, 0.028f);
     lineSegment(static_cast<float>(v.left), static_cast<float>(cy), static_cast<float>(v.right),
                 static_cast<float>(cy));
     lineSegment(static_cast<float>(cx), static_cast<float>(v.bottom), static_cast<float>(cx),
@@ -511,7 +512,7 @@ void NavDisplay_DrawNoRouteData(const NavDisplayMapView& v) {
 
 void NavDisplay_DrawRouteLegs(const NavDisplayMapView& v, const pilot& f, int mode) {
     NavDisplay_SetShapeState();
-    glEnable(GL_LINE_SMOOTH);
+    NavBatch_Enable(GL_LINE_SMOOTH);
     const int current = f.actualFlightPlanIndex;
     const int size = static_cast<int>(f.FlightPlan.size());
     int previous = -1;
@@ -597,7 +598,7 @@ void NavDisplay_DrawTaxiGuide(const NavDisplayMapView& v, const pilot& f, int mo
         glowLeg(v, static_cast<float>(lat - halfLat), static_cast<float>(lon - halfLon),
                 static_cast<float>(lat + halfLat), static_cast<float>(lon + halfLon), 1.0f, 0.2f, 0.2f, 0.9f);
     }
-    glLineWidth(1.0f);
+    NavBatch_LineWidth(1.0f);
 }
 
 void NavDisplay_DrawNextLegMarker(const NavDisplayMapView& v, const pilot& f, float elapsed) {
@@ -632,17 +633,17 @@ void NavDisplay_DrawFixes(const NavDisplayMapView& v, const pilot& f, int mode, 
             NavDisplay_GlowDisc(fx, fy, 18.0f, 16, kPink[0], kPink[1], kPink[2], 0.25f);
             square(fx, fy, 5.0f, kPink[0], kPink[1], kPink[2], 1.0f);
             NavDisplay_SetShapeState();
-            glLineWidth(2.0f);
-            glColor4f(kPink[0], kPink[1], kPink[2], 1.0f);
-            glBegin(GL_LINE_LOOP);
-            glVertex2f(fx, fy + 8);
-            glVertex2f(fx + 8, fy);
-            glVertex2f(fx, fy - 8);
-            glVertex2f(fx - 8, fy);
-            glEnd();
+            NavBatch_LineWidth(2.0f);
+            NavBatch_Color4f(kPink[0], kPink[1], kPink[2], 1.0f);
+            NavBatch_Begin(GL_LINE_LOOP);
+            NavBatch_Vertex2f(fx, fy + 8);
+            NavBatch_Vertex2f(fx + 8, fy);
+            NavBatch_Vertex2f(fx, fy - 8);
+            NavBatch_Vertex2f(fx - 8, fy);
+            NavBatch_End();
             const float p = std::fmod(0.4f * elapsed, 1.0f);
             ring(fx, fy, 6.0f + 20.0f * p, 24, kPink[0], kPink[1], kPink[2], 0.35f * (1.0f - p), 2.0f);
-            glLineWidth(1.0f);
+            NavBatch_LineWidth(1.0f);
         } else if (e.order == 2) {
             NavDisplay_GlowDisc(fx, fy, 10.0f, 16, kPink[0], kPink[1], kPink[2], 0.15f);
             square(fx, fy, 3.0f, kPink[0], kPink[1], kPink[2], 1.0f);
@@ -685,8 +686,8 @@ void NavDisplay_DrawVfrPattern(const NavDisplayMapView& v, const pilot& f, int m
     NavDisplay_SetShapeState();
     glEnable(GL_LINE_STIPPLE);
     glLineStipple(2, 0xAAAA);
-    glLineWidth(1.5f);
-    glColor4f(1.0f, 0.85f, 0.2f, 0.5f);
+    NavBatch_LineWidth(1.5f);
+    NavBatch_Color4f(1.0f, 0.85f, 0.2f, 0.5f);
     auto dashed = [&](float lat0, float lon0, float lat1, float lon1) {
         int x0 = NavDisplay_ProjectX(v, lon0), y0 = NavDisplay_ProjectY(v, lat0);
         int x1 = NavDisplay_ProjectX(v, lon1), y1 = NavDisplay_ProjectY(v, lat1);
@@ -696,7 +697,7 @@ void NavDisplay_DrawVfrPattern(const NavDisplayMapView& v, const pilot& f, int m
     for (int k = 0; k < 3; ++k) dashed(corners[k]->lat, corners[k]->lon, corners[k + 1]->lat, corners[k + 1]->lon);
     dashed(corners[3]->lat, corners[3]->lon, f.RunwayArrival.lat, f.RunwayArrival.lon);
     glDisable(GL_LINE_STIPPLE);
-    glLineWidth(1.0f);
+    NavBatch_LineWidth(1.0f);
 }
 
 void NavDisplay_DrawAirportMarkers(const NavDisplayMapView& v, const pilot& f, int mode) {

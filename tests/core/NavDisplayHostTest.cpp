@@ -2,10 +2,16 @@
 // nav_display command opens it on the tab the flight phase gives and closes it again; a
 // click in a row's SET zone makes that fix active and moves the simulator's FMS
 // destination with it; and the reviewed look of the Departure tab on the ground, zoomed
-// onto the taxi route from gate A1 to runway 16R with its bars at the 16L and 16C crossings.
+// onto the taxi route from gate A1 to runway 16R with its bars at the 16L and 16C crossings;
+// and how that frame is drawn: its shapes gathered into a few batches, the texturing of its
+// text switched on a few times a frame, not once per label.
 #include "StartedPlugin.h"
 
 #include <string>
+
+#include <dlfcn.h>
+
+#include "base/OpenGL.h"
 
 #include "PngFile.h"
 #include "XPLMNavigation.h"
@@ -17,6 +23,42 @@
 #include "display/NavDisplayMap.h"
 #include "display/NavDisplayState.h"
 #include "taxi/TaxiRoute.h"
+
+// The OpenGL calls this program makes, counted while `counting` is set on their way to
+// OpenGL: a plugin's glBegin/glEnd pairs and vertex arrays drawn, line widths set, and the
+// times texturing is switched on (XPLMSetGraphicsState and XPLMDrawString do it through
+// glEnable).
+namespace glcount {
+bool counting = false;
+int drawCalls = 0, lineWidths = 0, texturingOn = 0;
+template <typename F>
+F next(const char* name) {
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+}  // namespace glcount
+
+extern "C" {
+void glBegin(GLenum mode) {
+    static const auto real = glcount::next<void (*)(GLenum)>("glBegin");
+    if (glcount::counting) ++glcount::drawCalls;
+    real(mode);
+}
+void glDrawArrays(GLenum mode, GLint first, GLsizei count) {
+    static const auto real = glcount::next<void (*)(GLenum, GLint, GLsizei)>("glDrawArrays");
+    if (glcount::counting) ++glcount::drawCalls;
+    real(mode, first, count);
+}
+void glLineWidth(GLfloat width) {
+    static const auto real = glcount::next<void (*)(GLfloat)>("glLineWidth");
+    if (glcount::counting) ++glcount::lineWidths;
+    real(width);
+}
+void glEnable(GLenum cap) {
+    static const auto real = glcount::next<void (*)(GLenum)>("glEnable");
+    if (glcount::counting && cap == GL_TEXTURE_2D) ++glcount::texturingOn;
+    real(cap);
+}
+}
 
 namespace {
 
@@ -76,6 +118,24 @@ protected:
         slot.lon = r16R->lon;
         slot.heading = r16R->heading;
         CopyText(pilotObj.departureRunway, sizeof pilotObj.departureRunway, "16R");
+    }
+
+    // At gate A1 with the guide line of the taxi route to 16R, crossing 16L and 16C.
+    static void taxiGuideFromA1() {
+        const Parser::parking* a1 = nullptr;
+        for (const auto& p : pilotObj.departureAirport.parkings)
+            if (p.name == "A1") a1 = &p;
+        ASSERT_NE(a1, nullptr);
+        xpsim::placeAircraft(a1->lat, a1->lon, 0.0, 0, true);
+        xpsim::runFrames(2);
+        pilotObj.taxiPoints.clear();
+        taxiGuide.clear();
+        TracciaTaxiPath(&pilotObj);
+        TracciaTaxiGuide(&pilotObj);
+        DetectRunwayCrossings(&pilotObj);
+        ASSERT_GE(pilotObj.runwayCrossings.size(), 2u);
+        ASSERT_GE(taxiGuide.size(), 3u);
+        pilotObj.isTaxiingApproved = 1;
     }
 
     // The list row's name, not the map's label of the same fix.
@@ -216,6 +276,38 @@ TEST_F(NavDisplayHostTest, TheGroundViewAtSeattleMatchesTheGoldenImage) {
     const std::string golden = std::string(VORLANE_SOURCE_DIR) + "/tests/fixtures/golden/navdisplay_ground_ksea.png";
     if (testsupport::updateGoldenIfAsked(golden, got)) GTEST_SKIP() << "golden image written to " << golden;
     testsupport::expectMatchesGolden(golden, got);
+}
+
+// The Departure tab at gate A1: the SID in the list, the guide line of a few hundred
+// segments with its two crossing bars, the nearby airports, Seattle's runways and flow
+// badges, the aircraft and the scale. However many shapes and labels that is, the frame
+// draws its shapes in a few batches (not one glBegin/glEnd per segment, disc or box), sets
+// the line width a few times (not twice per glowing segment) and switches texturing on a
+// few times (each layer's labels together after its shapes, not shape, label, shape...).
+TEST_F(NavDisplayHostTest, AFrameDrawsItsShapesInAFewBatchesAndItsLabelsTogether) {
+    departFrom16R();
+    fileSeattleToPortland();
+    taxiGuideFromA1();
+    ASSERT_EQ(command(), kNavModeDeparture);
+    xpsim::runFrame();
+    const size_t strings = xpsim::drawnText().size();
+    ASSERT_GE(strings, 30u) << "the list, the map's labels and the tabs";
+    ASSERT_GE(taxiGuide.size(), 100u);
+
+    // One frame of the window, counted; without rasterisation the host's strings draw no
+    // primitive of their own.
+    const bool rasterOff = xpsim::noRaster();
+    xpsim::setNoRaster(true);
+    glcount::drawCalls = glcount::lineWidths = glcount::texturingOn = 0;
+    glcount::counting = true;
+    NavDisplay_DrawCB(navDisplayWindow, nullptr);
+    glcount::counting = false;
+    xpsim::setNoRaster(rasterOff);
+    xpsim::runFrame();
+    EXPECT_EQ(xpsim::drawnText().size(), strings) << "the same labels as before";
+    EXPECT_LE(glcount::drawCalls, 40) << "shape batches in a frame";
+    EXPECT_LE(glcount::lineWidths, 30) << "line widths set in a frame";
+    EXPECT_LE(glcount::texturingOn, 10) << "texturing switched on in a frame";
 }
 
 }  // namespace
