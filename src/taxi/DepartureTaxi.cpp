@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <set>
 #include <string>
 
@@ -420,24 +419,30 @@ void BuildSharedTaxiTraffic(const pilot* flight, std::vector<TaxiTrafficAircraft
 
 void DepartureTaxi_Flood(pilot* flight, const std::vector<int>& sources, const std::vector<char>* allowed,
                          std::vector<int>* pred) {
-    const int n = static_cast<int>(flight->departureAirport.puntiTaxi.size());
+    const auto& nodes = flight->departureAirport.puntiTaxi;
+    const int n = static_cast<int>(nodes.size());
     pred->assign(n, -2);
-    std::deque<int> queue;
+    // Breadth first: every node enters the queue once, so the queue is the visit order.
+    std::vector<int> queue;
+    queue.reserve(static_cast<std::size_t>(n));
     for (int s : sources)
         if (s >= 0 && s < n && (*pred)[s] == -2) {
             (*pred)[s] = -1;
             queue.push_back(s);
         }
-    std::vector<int> around;
-    while (!queue.empty()) {
-        const int u = queue.front();
-        queue.pop_front();
-        TaxiNode_Neighbours(flight, u, &around);
-        for (int v : around)
-            if ((*pred)[v] == -2 && (allowed == nullptr || (*allowed)[v])) {
-                (*pred)[v] = u;
-                queue.push_back(v);
-            }
+    // The neighbours in TaxiNode_Neighbours' order; one met again is already marked.
+    const auto visit = [&](int u, int v) {
+        if ((*pred)[v] == -2 && (allowed == nullptr || (*allowed)[v])) {
+            (*pred)[v] = u;
+            queue.push_back(v);
+        }
+    };
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+        const int u = queue[head];
+        if (u + 1 < n && nodes[u + 1].group == nodes[u].group) visit(u, u + 1);
+        if (u > 0 && nodes[u - 1].group == nodes[u].group) visit(u, u - 1);
+        for (int v : nodes[u].neighbours)
+            if (v >= 0 && v < n) visit(u, v);
     }
 }
 

@@ -247,10 +247,47 @@ void RunwayFrame(const TaxiRunwayRef& rw, double lat, double lon, float* along, 
 float RunwayExtentM(const Parser& airport, int endIndex, float fallback);
 TaxiRunwayRef FindAssignedRunway(const Parser& airport, const char* runway);
 TaxiGraph BuildTaxiGraph(const Parser& airport, const TaxiContext* ctx);
-// Turns a graph built for ctx's aircraft with a target far from every node (one that is no
-// number) into the graph BuildTaxiGraph gives for ctx: only the costs of edges near the
-// target depend on it.
-void PatchTargetEdges(const Parser& airport, const TaxiContext& ctx, TaxiGraph& graph);
+
+class EdgeCoster;
+
+// The graphs of the calls of one request (one aircraft position, several targets), each
+// made from one graph built for the aircraft with a target far from every node: Build
+// builds that graph, and Retarget turns it into the graph BuildTaxiGraph gives for a
+// call's target, in place: the costs of the edges near the last call's target are set back
+// and those near the new one worked out (only they depend on the target). The airport
+// model must stay unchanged in between.
+class TargetEdges {
+public:
+    TargetEdges();
+    ~TargetEdges();
+    TargetEdges(const TargetEdges&) = delete;
+    TargetEdges& operator=(const TargetEdges&) = delete;
+    void Build(const Parser& airport, const TaxiContext& ctx, TaxiGraph& graph);
+    // changed: the edges whose cost is now another one, in ascending order; true when any.
+    bool Retarget(const TaxiContext& ctx, TaxiGraph& graph, std::vector<int>* changed);
+
+private:
+    struct Mid {
+        double lat, lon;
+        int edge;
+    };
+    TaxiContext far_;
+    std::unique_ptr<EdgeCoster> coster_;
+    std::vector<float> ownCost_;  // each edge's cost with no target near
+    std::vector<int> from_;       // each edge's from-node
+    // The band of latitude a midpoint lies in (clamped to the last band).
+    std::size_t BandOf(double lat) const {
+        const double at = (lat - lowLat_) / bandDeg_;
+        const std::size_t last = bandFirst_.size() - 2;
+        return at <= 0.0 ? 0 : at >= static_cast<double>(last) ? last : static_cast<std::size_t>(at);
+    }
+    std::vector<Mid> mids_;       // the edges' midpoints (those that are numbers)
+    double lowLat_ = 0.0;         // the southernmost midpoint
+    double bandDeg_ = 1.0;        // the bands' height
+    std::vector<int> bandFirst_;  // band b's midpoints are byBand_[bandFirst_[b] .. bandFirst_[b + 1])
+    std::vector<int> byBand_;     // places in mids_
+    std::vector<int> patched_;    // the edges near the last target
+};
 int NearestTaxiNode(const Parser& airport, double lat, double lon, bool avoidRunway, bool useHeading, float heading);
 std::vector<TaxiNodeCandidate> CollectNodeCandidates(const Parser& airport, const TaxiGraph& graph, bool avoidRunway,
                                                      bool useHeading, bool requireEdges, double lat, double lon,

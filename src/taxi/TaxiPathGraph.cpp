@@ -7,7 +7,10 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <string_view>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,14 +23,19 @@ namespace VK {
 namespace TaxiPath {
 namespace detail {
 
-namespace {
-
+// Each edge's cost in metres with the call's extra terms.
 class EdgeCoster {
 public:
     EdgeCoster(const Parser& airport, const TaxiContext* ctx) : airport_(airport), ctx_(ctx) {
         cosLat_.reserve(airport.puntiTaxi.size());
         for (const auto& node : airport.puntiTaxi) cosLat_.push_back(geo::CosDeg(node.lat));
         parkingTerm_ = ctx != nullptr && !airport.parkings.empty() && ctx->mode != RUNWAY_EXIT;
+        if (ctx != nullptr) {
+            lat_ = ctx->lat;
+            lon_ = ctx->lon;
+            targetLat_ = ctx->targetLat;
+            targetLon_ = ctx->targetLon;
+        }
         if (parkingTerm_) {
             parkingName_.reserve(airport.puntiTaxi.size());
             for (const auto& node : airport.puntiTaxi) parkingName_.push_back(IsParkingAreaName(node.name));
@@ -37,6 +45,15 @@ public:
                 if ((p.lat != 0.0f || p.lon != 0.0f) && std::isfinite(p.lat) && std::isfinite(p.lon))
                     parkings_.push_back({static_cast<double>(p.lat), static_cast<double>(p.lon)});
             std::sort(parkings_.begin(), parkings_.end());
+            // The longitude window of the 68 m test may be wider than it must (it only
+            // passes positions over to the exact test): one cosine for every segment no
+            // farther from the equator than the parkings, that of the farthest latitude
+            // (with the reach) such a segment's test can use.
+            widest_ = 0.0;
+            for (const auto& p : parkings_) widest_ = std::max(widest_, std::fabs(p.first));
+            widest_ = std::min(90.0, widest_ + 2.0 * kParkingReach / geom::kMetresPerDegree);
+            const double cosWidest = geo::CosDeg(widest_);
+            if (cosWidest > 1e-3) lonMargin_ = kParkingReach / (geom::kMetresPerDegree * cosWidest) * 1.001 + 1e-9;
         }
         traffic_ = ctx != nullptr && ctx->trafficCount > 0 && ctx->traffic != nullptr;
     }
@@ -50,8 +67,7 @@ public:
             const float p = (parkingName_[a] || parkingName_[b]) ? 210.0f : 0.0f;
             const double mLat = (na.lat + nb.lat) / 2.0;
             const double mLon = (na.lon + nb.lon) / 2.0;
-            if (geo::FlatMetresF(mLat, mLon, ctx_->lat, ctx_->lon) <= 95.0f ||
-                geo::FlatMetresF(mLat, mLon, ctx_->targetLat, ctx_->targetLon) <= 95.0f)
+            if (Within95(mLat, mLon, lat_, lon_) || Within95(mLat, mLon, targetLat_, targetLon_))
                 cost += 0.25f * p;
             else if (ParkingNear(na, nb))
                 cost += 95.0f + p;
@@ -62,8 +78,22 @@ public:
         return std::max(cost, 0.5f);
     }
 
+    // The costs from here on for a call with this target (the aircraft's stay).
+    void SetTarget(double lat, double lon) {
+        targetLat_ = lat;
+        targetLon_ = lon;
+    }
+
 private:
     static constexpr float kParkingReach = 68.0f;
+
+    // The midpoint M lies within 95 m of P (distance from M). A latitude difference alone
+    // farther than that (with a margin above any rounding) settles it without the cosine.
+    static bool Within95(double mLat, double mLon, double pLat, double pLon) {
+        constexpr double kClearlyBeyond = 96.0 / geom::kMetresPerDegree;
+        if (std::fabs(mLat - pLat) > kClearlyBeyond) return false;
+        return geo::FlatMetresF(mLat, mLon, pLat, pLon) <= 95.0f;
+    }
 
     // Some placed parking position within 68 m of the segment a-b.
     bool ParkingNear(const Parser::linePoint& a, const Parser::linePoint& b) const {
@@ -72,13 +102,19 @@ private:
         const double latMargin = kParkingReach / geom::kMetresPerDegree + 1e-9;
         const double lo = std::min(a.lat, b.lat) - latMargin;
         const double hi = std::max(a.lat, b.lat) + latMargin;
-        const double widest = std::min(90.0, std::max(std::fabs(lo), std::fabs(hi)));
-        const double cosWidest = geo::CosDeg(widest);
-        const bool lonWindow = cosWidest > 1e-3;
-        const double lonMargin = lonWindow ? kParkingReach / (geom::kMetresPerDegree * cosWidest) + 1e-9 : 0.0;
+        auto it = std::lower_bound(parkings_.begin(), parkings_.end(), std::make_pair(lo, -1e300));
+        if (it == parkings_.end() || !(it->first <= hi)) return false;
+        double lonMargin = lonMargin_;
+        bool lonWindow = lonMargin_ > 0.0;
+        if (!(std::max(std::fabs(a.lat), std::fabs(b.lat)) <= widest_)) {
+            // A segment reaching farther from the equator than every parking.
+            const double widest = std::min(90.0, std::max(std::fabs(lo), std::fabs(hi)));
+            const double cosWidest = geo::CosDeg(widest);
+            lonWindow = cosWidest > 1e-3;
+            lonMargin = lonWindow ? kParkingReach / (geom::kMetresPerDegree * cosWidest) + 1e-9 : 0.0;
+        }
         const double lonLo = std::min(a.lon, b.lon) - lonMargin;
         const double lonHi = std::max(a.lon, b.lon) + lonMargin;
-        auto it = std::lower_bound(parkings_.begin(), parkings_.end(), std::make_pair(lo, -1e300));
         for (; it != parkings_.end() && it->first <= hi; ++it) {
             if (lonWindow && (it->second < lonLo || it->second > lonHi)) continue;
             if (PointToSegmentMeters(a.lat, a.lon, b.lat, b.lon, it->first, it->second, nullptr) <= kParkingReach)
@@ -124,10 +160,16 @@ private:
     const TaxiContext* ctx_;
     bool parkingTerm_ = false;
     bool traffic_ = false;
-    std::vector<double> cosLat_;  // of each node's latitude
+    double widest_ = 0.0;                       // see the constructor
+    double lonMargin_ = 0.0;                    // 0: no longitude window
+    double lat_ = 0.0, lon_ = 0.0;              // the aircraft
+    double targetLat_ = 0.0, targetLon_ = 0.0;  // the call's target
+    std::vector<double> cosLat_;                // of each node's latitude
     std::vector<bool> parkingName_;
     std::vector<std::pair<double, double>> parkings_;
 };
+
+namespace {
 
 // The node index of each apt.dat node id, read off the model's id map once per graph: a
 // table over the ids' span when they are dense (as the reader's files number them), else
@@ -142,8 +184,18 @@ public:
             table_.assign(static_cast<std::size_t>(span), -1);
             for (const auto& [id, index] : ids) table_[static_cast<std::size_t>(id - low_)] = index;
         } else {
-            sorted_.reserve(ids.size());
-            for (const auto& entry : ids) sorted_.push_back(entry);
+            // Ids spread wide (a pack may number its nodes from ten million while the rest
+            // count from one): an open-addressing table, twice the ids' count at least.
+            std::size_t size = 16;
+            while (size < 2 * ids.size()) size *= 2;
+            mask_ = size - 1;
+            slots_.assign(size, {0, -1});
+            for (const auto& [id, index] : ids) {
+                if (index < 0) continue;
+                std::size_t at = Hash(id) & mask_;
+                while (slots_[at].second >= 0) at = (at + 1) & mask_;
+                slots_[at] = {id, index};
+            }
         }
     }
 
@@ -152,14 +204,24 @@ public:
             const long long at = static_cast<long long>(id) - low_;
             return at >= 0 && at < static_cast<long long>(table_.size()) ? table_[static_cast<std::size_t>(at)] : -1;
         }
-        const auto it = std::lower_bound(sorted_.begin(), sorted_.end(), std::make_pair(id, INT_MIN));
-        return it != sorted_.end() && it->first == id ? it->second : -1;
+        if (slots_.empty()) return -1;
+        for (std::size_t at = Hash(id) & mask_;; at = (at + 1) & mask_) {
+            const std::pair<int, int>& slot = slots_[at];
+            if (slot.second < 0) return -1;
+            if (slot.first == id) return slot.second;
+        }
     }
 
 private:
+    static std::size_t Hash(int id) {
+        return static_cast<std::size_t>(
+            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(id)) * 0x9E3779B97F4A7C15ull) >> 17);
+    }
+
     long long low_ = 0;
     std::vector<int> table_;
-    std::vector<std::pair<int, int>> sorted_;
+    std::size_t mask_ = 0;
+    std::vector<std::pair<int, int>> slots_;  // (id, index); index -1 for a free slot
 };
 
 }  // namespace
@@ -189,20 +251,25 @@ float PointToSegmentMeters(double aLat, double aLon, double bLat, double bLon, d
 
 bool IsParkingAreaName(const std::string& name) {
     if (name.empty()) return false;
-    std::string upper = name.substr(0, 127);
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    char upper[127];
+    const std::size_t length = std::min<std::size_t>(name.size(), sizeof upper);
+    for (std::size_t i = 0; i < length; ++i)
+        upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
+    const std::string_view text(upper, length);
     for (const char* word : {"GATE", "RAMP", "APRON", "STAND", "PARK"})
-        if (upper.find(word) != std::string::npos) return true;
+        if (text.find(word) != std::string_view::npos) return true;
     return false;
 }
 
 // ---- taxi graph -------------------------------------------------------------------------
 
-TaxiGraph BuildTaxiGraph(const Parser& airport, const TaxiContext* ctx) {
+namespace {
+
+// onEdge(k, from, to) is told of each edge kept, as its cost is worked out.
+template <typename OnEdge>
+TaxiGraph BuildWith(const Parser& airport, bool reverse, const EdgeCoster& coster, OnEdge onEdge) {
     const auto& nodes = airport.puntiTaxi;
     const int n = static_cast<int>(nodes.size());
-    const bool reverse = ctx != nullptr && ctx->allowOneWayReverse;
-    const EdgeCoster coster(airport, ctx);
 
     struct Raw {
         int from;
@@ -253,6 +320,7 @@ TaxiGraph BuildTaxiGraph(const Parser& airport, const TaxiContext* ctx) {
             const int to = sorted[static_cast<std::size_t>(k)];
             if (seenFrom[to] == i) continue;
             seenFrom[to] = i;
+            onEdge(static_cast<int>(graph.edges.size()), i, to);
             graph.edges.push_back({to, coster.Cost(i, to)});
         }
     }
@@ -260,30 +328,91 @@ TaxiGraph BuildTaxiGraph(const Parser& airport, const TaxiContext* ctx) {
     return graph;
 }
 
-void PatchTargetEdges(const Parser& airport, const TaxiContext& ctx, TaxiGraph& graph) {
+}  // namespace
+
+TaxiGraph BuildTaxiGraph(const Parser& airport, const TaxiContext* ctx) {
+    const EdgeCoster coster(airport, ctx);
+    return BuildWith(airport, ctx != nullptr && ctx->allowOneWayReverse, coster, [](int, int, int) {});
+}
+
+// ---- the graphs of one request ------------------------------------------------------------
+
+// Only an edge whose midpoint lies near the target has a cost that depends on it (the
+// parking term's 95 m); edges are looked up in a wider window, in degrees.
+constexpr double kTargetWindowMetres = 120.0;
+
+TargetEdges::TargetEdges() = default;
+TargetEdges::~TargetEdges() = default;
+
+void TargetEdges::Build(const Parser& airport, const TaxiContext& ctx, TaxiGraph& graph) {
+    far_ = ctx;
+    far_.targetLat = far_.targetLon = std::numeric_limits<double>::quiet_NaN();
+    coster_.reset(new EdgeCoster(airport, &far_));
     const auto& nodes = airport.puntiTaxi;
-    const int n = graph.nodeCount();
-    if (n != static_cast<int>(nodes.size())) return;
-    // Only an edge whose midpoint lies near the target has a cost that depends on it (the
-    // parking term's 95 m); a wider window in degrees first, then the cost worked out as a
-    // whole build works it out.
-    constexpr double kWindowMetres = 120.0;
-    const double latWindow = kWindowMetres / geom::kMetresPerDegree;
+    from_.clear();
+    mids_.clear();
+    double low = 0.0, high = 0.0;
+    graph = BuildWith(airport, ctx.allowOneWayReverse, *coster_, [&](int k, int from, int to) {
+        from_.push_back(from);
+        const double mLat = (nodes[from].lat + nodes[to].lat) / 2.0;
+        const double mLon = (nodes[from].lon + nodes[to].lon) / 2.0;
+        if (!std::isfinite(mLat) || !std::isfinite(mLon)) return;
+        if (mids_.empty() || mLat < low) low = mLat;
+        if (mids_.empty() || mLat > high) high = mLat;
+        mids_.push_back({mLat, mLon, k});
+    });
+    ownCost_.resize(graph.edges.size());
+    for (std::size_t k = 0; k < graph.edges.size(); ++k) ownCost_[k] = graph.edges[k].cost;
+    // The midpoints in bands of latitude, each as tall as the target's window (taller when
+    // the network spans so much that there would be more than a million bands).
+    lowLat_ = low;
+    bandDeg_ = std::max(kTargetWindowMetres / geom::kMetresPerDegree, (high - low) / 1e6);
+    const std::size_t bands = mids_.empty() ? 0 : static_cast<std::size_t>((high - low) / bandDeg_) + 1;
+    bandFirst_.assign(bands + 1, 0);
+    for (const Mid& m : mids_) ++bandFirst_[BandOf(m.lat) + 1];
+    for (std::size_t b = 0; b < bands; ++b) bandFirst_[b + 1] += bandFirst_[b];
+    byBand_.resize(mids_.size());
+    std::vector<int> fill(bandFirst_.begin(), bandFirst_.end() - (bands > 0 ? 1 : 0));
+    for (std::size_t i = 0; i < mids_.size(); ++i)
+        byBand_[static_cast<std::size_t>(fill[BandOf(mids_[i].lat)]++)] = static_cast<int>(i);
+    patched_.clear();
+}
+
+bool TargetEdges::Retarget(const TaxiContext& ctx, TaxiGraph& graph, std::vector<int>* changed) {
+    changed->clear();
+    if (!coster_) return false;
+    const auto set = [&](int k, float cost) {
+        TaxiEdge& e = graph.edges[static_cast<std::size_t>(k)];
+        if (std::memcmp(&e.cost, &cost, sizeof cost) == 0) return;
+        e.cost = cost;
+        changed->push_back(k);
+    };
+    // The edges near the last target take their own costs again.
+    for (int k : patched_) set(k, ownCost_[static_cast<std::size_t>(k)]);
+    patched_.clear();
+    if (!std::isfinite(ctx.targetLat) || !std::isfinite(ctx.targetLon)) return !changed->empty();
+    const double latWindow = kTargetWindowMetres / geom::kMetresPerDegree;
     const double cosTarget = geo::CosDeg(ctx.targetLat);
     const double lonWindow = cosTarget > 1e-3 ? latWindow / cosTarget : 360.0;
-    if (!std::isfinite(ctx.targetLat) || !std::isfinite(ctx.targetLon)) return;
-    std::unique_ptr<EdgeCoster> coster;
-    for (int u = 0; u < n; ++u) {
-        const Parser::linePoint& a = nodes[u];
-        for (int k = graph.first[u]; k < graph.first[u + 1]; ++k) {
-            const Parser::linePoint& b = nodes[graph.edges[k].to];
-            const double mLat = (a.lat + b.lat) / 2.0, mLon = (a.lon + b.lon) / 2.0;
-            if (!(std::fabs(mLat - ctx.targetLat) <= latWindow && std::fabs(mLon - ctx.targetLon) <= lonWindow))
+    coster_->SetTarget(ctx.targetLat, ctx.targetLon);
+    const double south = ctx.targetLat - latWindow, north = ctx.targetLat + latWindow;
+    if (!mids_.empty() && north >= lowLat_ && south <= lowLat_ + bandDeg_ * static_cast<double>(bandFirst_.size())) {
+        const std::size_t first = BandOf(std::max(south, lowLat_));
+        const std::size_t last = BandOf(north);
+        for (int i = bandFirst_[first]; i < bandFirst_[last + 1]; ++i) {
+            const Mid& m = mids_[static_cast<std::size_t>(byBand_[static_cast<std::size_t>(i)])];
+            if (!(std::fabs(m.lat - ctx.targetLat) <= latWindow && std::fabs(m.lon - ctx.targetLon) <= lonWindow))
                 continue;
-            if (!coster) coster.reset(new EdgeCoster(airport, &ctx));
-            graph.edges[k].cost = coster->Cost(u, graph.edges[k].to);
+            patched_.push_back(m.edge);
+            set(m.edge, coster_->Cost(from_[static_cast<std::size_t>(m.edge)],
+                                      graph.edges[static_cast<std::size_t>(m.edge)].to));
         }
     }
+    coster_->SetTarget(far_.targetLat, far_.targetLon);
+    // An edge both restored and patched may be listed twice.
+    std::sort(changed->begin(), changed->end());
+    changed->erase(std::unique(changed->begin(), changed->end()), changed->end());
+    return !changed->empty();
 }
 
 }  // namespace detail

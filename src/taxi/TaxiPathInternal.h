@@ -122,6 +122,8 @@ struct SearchFromStart {
     std::vector<unsigned char> settled;
     // With a forbidden set: the settled node's path passes a forbidden node.
     std::vector<unsigned char> tainted;
+    // The nodes whose distance this run has set (the start first).
+    std::vector<int> touched;
     // The queue (a binary min-heap ordered by cost alone), its storage kept between searches.
     std::vector<HeapEntry> heap;
     // A node settled just before the search stopped, whose edges are still to be followed.
@@ -149,16 +151,28 @@ struct SearchFromStart {
     }
 
     void Begin(const TaxiGraph& graph, int start) {
-        const int n = graph.nodeCount();
-        dist.assign(static_cast<std::size_t>(n), kNoCost);
-        prev.assign(static_cast<std::size_t>(n), -1);
-        hops.resize(static_cast<std::size_t>(n));
-        settled.assign(static_cast<std::size_t>(n), 0);
-        tainted.assign(static_cast<std::size_t>(n), 0);
+        const std::size_t n = static_cast<std::size_t>(graph.nodeCount());
+        if (dist.size() == n && prev.size() == n && settled.size() == n && tainted.size() == n) {
+            // The storage of an earlier run: only the nodes it reached are set back.
+            for (int v : touched) {
+                dist[v] = kNoCost;
+                prev[v] = -1;
+                settled[v] = 0;
+                tainted[v] = 0;
+            }
+        } else {
+            dist.assign(n, kNoCost);
+            prev.assign(n, -1);
+            settled.assign(n, 0);
+            tainted.assign(n, 0);
+        }
+        touched.clear();
+        touched.push_back(start);
+        hops.resize(n);
         if (shapes) {
-            turn.resize(static_cast<std::size_t>(n));
-            inShape.resize(static_cast<std::size_t>(n));
-            prevEdge.resize(static_cast<std::size_t>(n));
+            turn.resize(n);
+            inShape.resize(n);
+            prevEdge.resize(n);
         }
         heap.clear();
         dist[start] = 0.0f;
@@ -242,6 +256,7 @@ struct SearchFromStart {
             const TaxiEdge e = edges[k];
             const float d = from + e.cost;
             if (d < distOf[e.to]) {
+                if (distOf[e.to] == kNoCost) touched.push_back(e.to);
                 distOf[e.to] = d;
                 prevOf[e.to] = u;
                 hopsOf[e.to] = nextHops;
@@ -260,7 +275,8 @@ struct ReversedGraph {
     std::vector<TaxiEdge> into;
 };
 
-ReversedGraph ReverseOf(const TaxiGraph& graph);
+// at (when given): each edge's place in the reversed graph's list.
+ReversedGraph ReverseOf(const TaxiGraph& graph, std::vector<int>* at = nullptr);
 
 // The searches one BuildTaxiPath call leaves for the next: one per start node, each stopped
 // where that call no longer needed it, together with the graph and the forbidden set they
@@ -269,10 +285,12 @@ struct SharedSearches {
     const Parser* airport = nullptr;
     TaxiGraph graph;
     // The graph of the request's aircraft without its target (built once per request and
-    // airport), from which each call's graph is made by PatchTargetEdges when only the
+    // airport), from which each call's graph is made by TargetEdges when only the
     // parking term depends on the call.
     const Parser* baseAirport = nullptr;
-    TaxiGraph base;
+    TargetEdges base;
+    bool graphFromBase = false;  // the kept graph is the base graph retargeted
+    std::vector<int> changedEdges;
     int baseMode = -1;
     bool baseReverse = false;
     double baseLat = 0.0, baseLon = 0.0;
@@ -282,6 +300,7 @@ struct SharedSearches {
     bool reverse = false;
     bool haveReversed = false;
     ReversedGraph reversed;
+    std::vector<int> reversedAt;         // each edge's place in reversed.into
     std::unique_ptr<EdgeShapes> shapes;  // of the kept graph, made on first use
     std::vector<bool> forbidden;
     bool haveRegions = false;
@@ -301,6 +320,12 @@ struct SharedSearches {
     const std::vector<TaxiNodeCandidate>& Starts(const TaxiContext& ctx);
 
     EdgeShapes& Shapes();
+
+    // Everything made from the kept graph is to be made again.
+    void Forget();
+    // The searches are to begin again (the graph's costs changed, or the forbidden set);
+    // each keeps its storage.
+    void RestartSearches();
 
     const ReversedGraph& Reversed();
 

@@ -14,7 +14,7 @@ namespace VK {
 namespace TaxiPath {
 namespace detail {
 
-ReversedGraph ReverseOf(const TaxiGraph& graph) {
+ReversedGraph ReverseOf(const TaxiGraph& graph, std::vector<int>* at) {
     const int n = graph.nodeCount();
     ReversedGraph r;
     r.first.assign(static_cast<std::size_t>(n) + 1, 0);
@@ -22,57 +22,75 @@ ReversedGraph ReverseOf(const TaxiGraph& graph) {
     for (int i = 0; i < n; ++i) r.first[i + 1] += r.first[i];
     r.into.resize(graph.edges.size());
     std::vector<int> fill(r.first.begin(), r.first.end() - 1);
+    if (at) at->resize(graph.edges.size());
     for (int u = 0; u < n; ++u)
-        for (int k = graph.first[u]; k < graph.first[u + 1]; ++k)
-            r.into[static_cast<std::size_t>(fill[graph.edges[k].to]++)] = {u, graph.edges[k].cost};
+        for (int k = graph.first[u]; k < graph.first[u + 1]; ++k) {
+            const int place = fill[graph.edges[k].to]++;
+            r.into[static_cast<std::size_t>(place)] = {u, graph.edges[k].cost};
+            if (at) (*at)[static_cast<std::size_t>(k)] = place;
+        }
     return r;
 }
 
 // The graph of this call: the kept one when the call's graph is the same.
 const TaxiGraph& SharedSearches::Graph(const Parser& model, const TaxiContext& ctx) {
-    const bool fixed =
-        (model.parkings.empty() || ctx.mode == RUNWAY_EXIT) && !(ctx.trafficCount > 0 && ctx.traffic != nullptr);
-    if (fixed && fixedGraph && airport == &model && reverse == ctx.allowOneWayReverse) return graph;
-    TaxiGraph built;
     const bool traffic = ctx.trafficCount > 0 && ctx.traffic != nullptr;
+    const bool fixed = (model.parkings.empty() || ctx.mode == RUNWAY_EXIT) && !traffic;
+    if (fixed && fixedGraph && airport == &model && reverse == ctx.allowOneWayReverse) return graph;
     if (!fixed && !traffic) {
         // Only the parking term depends on the call (on its target): the request's graph is
-        // built once, and each call's made from it.
+        // built once, and each call's made from it in place. Its edges stay the same, so
+        // what depends on them alone (the regions, the start candidates, the edges' shapes)
+        // stays too; new costs change the reversed graph's and begin the searches again.
         const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-        if (baseAirport != &model || baseMode != ctx.mode || baseReverse != ctx.allowOneWayReverse ||
-            !same(baseLat, ctx.lat) || !same(baseLon, ctx.lon)) {
-            TaxiContext far = ctx;
-            far.targetLat = far.targetLon = std::numeric_limits<double>::quiet_NaN();
-            base = BuildTaxiGraph(model, &far);
+        if (!graphFromBase || airport != &model || baseAirport != &model || baseMode != ctx.mode ||
+            baseReverse != ctx.allowOneWayReverse || !same(baseLat, ctx.lat) || !same(baseLon, ctx.lon)) {
+            base.Build(model, ctx, graph);
             baseAirport = &model;
             baseMode = ctx.mode;
             baseReverse = ctx.allowOneWayReverse;
             baseLat = ctx.lat;
             baseLon = ctx.lon;
+            graphFromBase = true;
+            Forget();
         }
-        built = base;
-        PatchTargetEdges(model, ctx, built);
+        if (base.Retarget(ctx, graph, &changedEdges)) {
+            if (haveReversed)
+                for (int k : changedEdges)
+                    reversed.into[static_cast<std::size_t>(reversedAt[static_cast<std::size_t>(k)])].cost =
+                        graph.edges[static_cast<std::size_t>(k)].cost;
+            RestartSearches();
+        }
     } else {
-        built = BuildTaxiGraph(model, &ctx);
-    }
-    const auto sameEdges = [&]() {
-        if (graph.edges.size() != built.edges.size()) return false;
-        for (std::size_t k = 0; k < built.edges.size(); ++k)
-            if (graph.edges[k].to != built.edges[k].to ||
-                std::memcmp(&graph.edges[k].cost, &built.edges[k].cost, sizeof(float)) != 0)
-                return false;
-        return true;
-    };
-    if (airport != &model || graph.first != built.first || !sameEdges()) {
-        graph = std::move(built);
-        haveReversed = haveRegions = haveStarts = false;
-        shapes.reset();
-        byStart.clear();
+        TaxiGraph built = BuildTaxiGraph(model, &ctx);
+        const auto sameEdges = [&]() {
+            if (graph.edges.size() != built.edges.size()) return false;
+            for (std::size_t k = 0; k < built.edges.size(); ++k)
+                if (graph.edges[k].to != built.edges[k].to ||
+                    std::memcmp(&graph.edges[k].cost, &built.edges[k].cost, sizeof(float)) != 0)
+                    return false;
+            return true;
+        };
+        if (airport != &model || graph.first != built.first || !sameEdges()) {
+            graph = std::move(built);
+            Forget();
+        }
+        graphFromBase = false;
     }
     airport = &model;
     fixedGraph = fixed;
     reverse = ctx.allowOneWayReverse;
     return graph;
+}
+
+void SharedSearches::Forget() {
+    haveReversed = haveRegions = haveStarts = false;
+    shapes.reset();
+    RestartSearches();
+}
+
+void SharedSearches::RestartSearches() {
+    for (auto& kept : byStart) kept.second.begun = false;
 }
 
 // The start candidates around the aircraft on the kept graph (the last call's when the
@@ -98,7 +116,7 @@ EdgeShapes& SharedSearches::Shapes() {
 }
 
 const ReversedGraph& SharedSearches::Reversed() {
-    if (!haveReversed) reversed = ReverseOf(graph);
+    if (!haveReversed) reversed = ReverseOf(graph, &reversedAt);
     haveReversed = true;
     return reversed;
 }
@@ -109,7 +127,7 @@ std::map<int, SearchFromStart>& SharedSearches::Searches(const std::vector<bool>
     if (forbidden != f) {
         forbidden = f;
         haveRegions = false;
-        byStart.clear();
+        RestartSearches();
     }
     return byStart;
 }

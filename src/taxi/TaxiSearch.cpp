@@ -242,6 +242,9 @@ void MakeEdgeTable(DijkstraSearches& kept, const Parser& airport) {
     kept.edgeFirst.assign(static_cast<std::size_t>(n) + 1, 0);
     kept.filled.assign(static_cast<std::size_t>(n), 0);
     kept.edges.clear();
+    std::size_t count = 0;
+    for (const auto& node : nodes) count += node.neighbours.size() + 2;
+    kept.edges.reserve(count);
     const auto add = [&](int v) {
         DijkstraSearches::Edge e;
         e.to = v;

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -249,6 +251,78 @@ TEST_F(TaxiPathRealTest, SearchesCarriedOnAcrossCallsGiveTheRoutesOfSeparateCall
         }
     EXPECT_GT(built, calls / 3);
     std::printf("%d departure calls, %d routes built\n", calls, built);
+}
+
+// The graphs of one request's calls are made from one graph built for the aircraft, each
+// call's target's edges set in place: call after call (targets at parkings, on a parking
+// area, far off, no number, and back), every edge and cost is that of a whole build for the
+// call, in both modes whose graphs depend on the target. And a network whose node ids are
+// spread wide (as a pack may number its nodes) gives the graph of the same network numbered
+// densely.
+TEST_F(TaxiPathRealTest, RequestGraphsMadeFromOneBuildAreThoseOfWholeBuilds) {
+    Parser m;
+    ASSERT_EQ(read(m, aptfixture::samplePath(), "KSEA"), 1);
+    ASSERT_GE(m.parkings.size(), 3u);
+    const auto expectSameGraph = [](const detail::TaxiGraph& a, const detail::TaxiGraph& b) {
+        ASSERT_EQ(a.first, b.first);
+        ASSERT_EQ(a.edges.size(), b.edges.size());
+        int differ = 0;
+        for (std::size_t k = 0; k < a.edges.size(); ++k)
+            differ += a.edges[k].to != b.edges[k].to || std::memcmp(&a.edges[k].cost, &b.edges[k].cost, 4) != 0;
+        EXPECT_EQ(differ, 0);
+    };
+    const auto& stand = m.parkings.front();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Target {
+        const char* label;
+        double lat, lon;
+    };
+    const Parser::parking& second = m.parkings[m.parkings.size() / 2];
+    const Parser::parking& last = m.parkings.back();
+    const Target targets[] = {
+        {"the aircraft's own stand", stand.lat, stand.lon},
+        {"another stand", second.lat, second.lon},
+        {"a taxi node", m.puntiTaxi[m.puntiTaxi.size() / 3].lat, m.puntiTaxi[m.puntiTaxi.size() / 3].lon},
+        {"50 km away", stand.lat + 0.45, stand.lon},
+        {"no number", nan, nan},
+        {"the last stand", last.lat, last.lon},
+        {"the other stand again", second.lat, second.lon},
+    };
+    for (const int mode : {HOLD_SHORT, PARKING}) {
+        SCOPED_TRACE(mode == PARKING ? "arrival" : "departure");
+        TaxiContext c = context(m, mode, stand.lat, stand.lon, stand.heading, "16L", "HOLD_SHORT");
+        detail::TargetEdges request;
+        detail::TaxiGraph graph;
+        request.Build(m, c, graph);
+        std::vector<int> changed;
+        for (const Target& t : targets) {
+            SCOPED_TRACE(t.label);
+            c.targetLat = t.lat;
+            c.targetLon = t.lon;
+            const detail::TaxiGraph before = graph;
+            const bool any = request.Retarget(c, graph, &changed);
+            expectSameGraph(graph, detail::BuildTaxiGraph(m, &c));
+            std::vector<int> differing;
+            for (std::size_t k = 0; k < graph.edges.size(); ++k)
+                if (std::memcmp(&graph.edges[k].cost, &before.edges[k].cost, 4) != 0)
+                    differing.push_back(static_cast<int>(k));
+            EXPECT_EQ(changed, differing);
+            EXPECT_EQ(any, !differing.empty());
+        }
+    }
+
+    Parser wide = m;
+    wide.nodeIdToIndex.clear();
+    const auto spread = [](int id) { return id % 2 ? 10000000 + id * 7919 : id; };
+    for (const auto& [id, index] : m.nodeIdToIndex) wide.nodeIdToIndex[spread(id)] = index;
+    for (auto& e : wide.taxiEdges) {
+        e.fromId = spread(e.fromId);
+        e.toId = spread(e.toId);
+    }
+    const TaxiContext c = context(m, PARKING, stand.lat, stand.lon, stand.heading, "16L", "stand");
+    TaxiContext onWide = c;
+    onWide.airport = &wide;
+    expectSameGraph(detail::BuildTaxiGraph(wide, &onWide), detail::BuildTaxiGraph(m, &c));
 }
 
 // Routes at KSEA and KBFI of the sample sim, one table row per trip. KSEA's runways lie
