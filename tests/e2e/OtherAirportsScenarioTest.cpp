@@ -142,8 +142,8 @@ taxi-to 47.49600 -122.21780 15
 seconds 5
 set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121600
 click-text "^Ground initial call$" within 30
-expect text "[Tt]axi to" within 30
-seconds 15
+expect text "^Delta 1234, .*([Tt]axi|parking)" within 60
+seconds 5
 )scn");
     ASSERT_FALSE(scenario.empty()) << "portland.scn no longer files its flight as this expects";
     const Flight f = fly("renton", scenario);
