@@ -10,9 +10,14 @@
 // reaches the destination entry (less than a frame's travel away) the FMS sequences on its
 // own to the leg to the next one, as X-Plane's GPS/FMS does when the active waypoint is
 // passed. A plugin may change the destination entry at any time, and the aircraft turns for
-// the new leg on the next frame. Vertically it flies toward the destination
-// entry's altitude (feet), reaching it at the entry when the rate allows, at most
-// kMaxFpm up or down; an entry without an altitude (0) keeps the altitude flown. The
+// the new leg on the next frame. Vertically it flies toward the destination entry's
+// altitude (feet); an entry without an altitude (0) keeps the altitude flown. It climbs as
+// X-Plane's airliner VNAV does in its climb phase (developer.x-plane.com, "Autopilot VNAV
+// modes and Planemaker settings": speed-by-pitch with the autothrottle at climb power, up
+// to the lower of the dialled and the FMS altitude): at the aircraft's climb rate,
+// kMaxFpm, straight away, levelling off on reaching that altitude, not on a path stretched
+// to the entry. It descends on a path that reaches the altitude at the entry when the rate
+// allows, at most kMaxFpm. The
 // autopilot's servos are on (sim/cockpit2/autopilot/servos_on 1) while it flies and off
 // when it stops, at the last entry, when time runs out, or when the pilot takes over (a
 // scenario's stop condition, e.g. an instruction shown that the pilot must act on); the
@@ -123,6 +128,11 @@ FmsFlightResult flyFms(double knots, double maxSeconds, const std::function<void
         const double left = groundDistanceM(simGetd("sim/flightmodel/position/latitude"),
                                             simGetd("sim/flightmodel/position/longitude"), e.lat, e.lon);
         steerAircraftToward(steerLat, steerLon, altitudeFt, knots, kMaxFpm, left);
+        // A climb goes at the climb rate until the altitude is reached (the last frame's rate
+        // just enough to level there); a descent keeps the path to the entry.
+        const double climbFt = altitudeFt - simGetd("sim/flightmodel/position/elevation") * kFeetPerMetre;
+        if (climbFt > 0 && frameSeconds() > 0)
+            simSetd("sim/flightmodel/position/vh_ind_fpm", std::min(kMaxFpm, climbFt / (frameSeconds() / 60.0)));
         if (left <= mps * frameSeconds()) {
             ++result.entriesPassed;
             hostLogf("fly-fms: reached FMS entry %d %s", destination, e.id);

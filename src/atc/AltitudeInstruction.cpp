@@ -177,6 +177,10 @@ int chooseTarget(pilot* f, int fixIndex, int altFt) {
         const int M = F > CL ? F : CL;
         return (altFt <= M || altFt >= P) ? M : CL;
     }
+    // On the arrival (a STAR or later fix) the route's level never takes the flight higher
+    // than it is cleared: the climb ended with the en-route legs.
+    const bool arrivalFix = insidePlan(f, fixIndex) && f->FlightPlan[static_cast<size_t>(fixIndex)].order >= kLegStar;
+    if (F > CL && arrivalFix) return CL;
     if (F > 0 && (phaseNumber(f) > 2 || F >= CL) && (F >= altFt || altFt >= P)) return F;
     if (F > 0 && F < CL && phaseNumber(f) <= 2)
         LogDebug(kTag, "ControlloAlt target: monotonic climb guard keeps clearedFL %d over lower route target %dft",

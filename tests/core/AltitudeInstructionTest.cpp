@@ -131,6 +131,16 @@ TEST_F(AltitudeInstructionTest, WordingTargetAndFacilityForEachSituation) {
          },
          "^N1, (radar contact, |identified, |roger, )?maintain flight level #100#$",
          "^maintaining flight level #100#, N1\\.$", 520, FrequencyFilterType::CENTER, 100, 0},
+        {"first call on a new sector on the arrival: a route level above the cleared one is no climb",
+         [] {
+             enroute(8000);
+             pilotObj.clearedFL = 80;
+             pilotObj.lastAnnouncedTargetAlt = 8000;
+             firstCallToThisCenter = true;
+             fix("OLM", 3, 230);
+         },
+         "^N1, (radar contact, |identified, |roger, )?maintain flight level #80#$",
+         "^maintaining flight level #80#, N1\\.$", 520, FrequencyFilterType::CENTER, 80, 0},
         {"LIGHT aircraft 1200 ft low: check your altitude, expedite counts up",
          [] {
              enroute(8800);

@@ -323,10 +323,10 @@ TEST(GateToGateScenario, PortlandWithoutATaxiNetworkToASeattleGate) {
     const std::string taxiClearance =
         std::string(noVia) + "runway two eight right .*one one eight decimal seven zero zero";
     const Expected portland{
-        // The descent is Center's; the Approach hand-off inside the approach distance moves the
-        // flow back to ENROUTE before the initial call moves it to APPROACH.
+        // The arrival begins at Olympia, soon after Battle Ground: the climb ends at FL80 there,
+        // the next Center keeps the flight at that level and the descent is Approach's.
         "^IDLE PREFLIGHT CLEARANCE_ISSUED GROUND_READY (ENGINE_STARTUP|PUSHBACK) TAXI_READY TAXIING HOLDING_POINT "
-        "TAKEOFF_CLEARED DEPARTURE ENROUTE (DEPARTURE ENROUTE )+DESCENT (ENROUTE )?APPROACH ARRIVAL_TOWER LANDED$",
+        "TAKEOFF_CLEARED DEPARTURE ENROUTE (DEPARTURE ENROUTE )+APPROACH ARRIVAL_TOWER LANDED$",
         {
             {"pilot", "^PORTLAND INTL delivery, .*request IFR clearance to Seattle Tacoma"},
             {"delivery", "cleared to Seattle Tacoma .*[Rr]unway two eight right"},
@@ -348,7 +348,7 @@ TEST(GateToGateScenario, PortlandWithoutATaxiNetworkToASeattleGate) {
              "hotel alfa whiskey kilo zulu four.*one six left|one six left.*hotel alfa whiskey kilo zulu four"},
             {"center", "Seattle Center .*one two five decimal one zero zero"},
             {"pilot", "^Seattle Center, .*Delta one two tree four"},
-            {"center", "descend"},
+            {"center", "maintain flight level eight zero"},
             {"center", "Seattle Tacoma +approach on one two zero decimal one zero zero"},
             {"pilot", "^Seattle Tacoma +approach, .*Delta one two tree four"},
             {"approach", "descend"},

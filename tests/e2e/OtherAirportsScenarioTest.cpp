@@ -162,3 +162,30 @@ expect speech "^Delta one two tree four , .*(taxi|parking)" within 120
     EXPECT_GE(find(f, "^Delta one two tree four , .*(taxi|parking)", call + 1), 0) << joined(f);
     EXPECT_EQ(find(f, "parking of your choice|taxi to parking *$|make your way to parking *$", call), -1) << joined(f);
 }
+
+// Portland to Renton by Hoquiam at flight level 160: Center steps the climb up on the way
+// (in the second sector the flight is handed to) while the autopilot flies the FMS with each
+// level ATC gives dialled, climbing as X-Plane's VNAV does. An aircraft climbing that way is
+// never told to check its altitude; the flight reaches the destination's Approach.
+TEST(OtherAirportsScenario, PortlandToRentonByHoquiamClimbsOnTheAutopilotWithoutAnAltitudeReminder) {
+    const std::string scenario = fromPortland("KRNT", "HQM", R"scn(fly-fms 400 until "^Don't use STAR$" within 3600
+click-text "^Confirm$"
+fly-fms 400 until "Seattle Center.* on 125\.100" within 3600
+seconds 15
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 125100
+click-text "^Seattle Center initial call$" within 30
+fly-fms 300 until "[Aa]pproach on 125\.900" within 3600
+seconds 10
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 125900
+click-text "^Approach initial call$" within 30
+seconds 30
+)scn");
+    ASSERT_FALSE(scenario.empty()) << "portland.scn no longer files its flight as this expects";
+    const Flight f = fly("hoquiam", scenario);
+    ASSERT_EQ(f.process.exitCode, 0) << f.process.output << "\n" << joined(f);
+
+    const int toCruise = find(f, "^Delta one two tree four , .*climb.* to flight level one six zero");
+    ASSERT_GE(toCruise, 0) << joined(f);
+    EXPECT_GT(find(f, "^Renton Muni [Aa]pproach, .*Delta one two tree four", toCruise), toCruise) << joined(f);
+    EXPECT_EQ(find(f, "check your altitude|feet (below|above) your clearance altitude"), -1) << joined(f);
+}

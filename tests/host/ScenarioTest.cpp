@@ -439,6 +439,31 @@ TEST_F(ScenarioTest, FlyFmsKeepsToTheDialledAltitude) {
     }
 }
 
+// fly-fms: as X-Plane's VNAV climbs (speed-by-pitch at climb power), a climb goes at the
+// climb rate and levels off at the altitude long before the entry; a descent follows the
+// path that reaches the entry's altitude at the entry.
+TEST_F(ScenarioTest, FlyFmsClimbsAtOnceAndDescendsOnThePathToTheEntry) {
+    std::string error;
+    struct Case {
+        int entryFt;       // the entry's altitude, 40 nm on (600 s at 240 kt)
+        double after100s;  // feet 100 s on
+    };
+    const Case cases[] = {
+        {13000, 13000},  // 3000 ft up at 2500 ft/min: level after 72 s
+        {7000, 9500},    // 3000 ft down over 600 s: 300 ft/min
+    };
+    const float start = 0.5f;  // 30 nm north, level at 10000 ft
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entryFt);
+        ASSERT_TRUE(run("set sim/cockpit/autopilot/altitude 0\nplace 0 10 0 100\nfly-to 0.5 10 10000 240\n", &error))
+            << error;
+        XPLMSetFMSEntryLatLon(0, start + 40.0f / 60.0f, 10.0f, c.entryFt);
+        XPLMSetDestinationFMSEntry(0);
+        EXPECT_FALSE(run("fly-fms 240 within 100\n", &error));
+        EXPECT_NEAR(get("sim/flightmodel/position/elevation") / 0.3048, c.after100s, 60);
+    }
+}
+
 // "key ctrl+KEY" presses the key with Control held, as select-all in a text field needs;
 // a plain key carries no Control, and a bad name after "ctrl+" is refused by name.
 TEST_F(ScenarioTest, KeyWithControlHeldCarriesTheControlFlag) {
