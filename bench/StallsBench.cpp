@@ -247,10 +247,10 @@ void BM_FlightLoadFrame(benchmark::State& state, const char* ident) {
     state.counters["first_worst_ms"] = first.back();
     state.counters["repeat_ms"] = repeat[repeat.size() / 2];
     state.counters["repeat_worst_ms"] = repeat.back();
-    std::printf("flight-load frame %s: first %.2f ms (process's first %.2f, worst %.2f), again %.2f ms (worst %.2f) "
-                "of CPU; limits 10 and 5\n",
-                ident, first[first.size() / 2], firstInProcess, first.back(), repeat[repeat.size() / 2],
-                repeat.back());
+    std::printf(
+        "flight-load frame %s: first %.2f ms (process's first %.2f, worst %.2f), again %.2f ms (worst %.2f) "
+        "of CPU; limits 10 and 5\n",
+        ident, first[first.size() / 2], firstInProcess, first.back(), repeat[repeat.size() / 2], repeat.back());
 }
 BENCHMARK_CAPTURE(BM_FlightLoadFrame, LEBL, "LEBL")->Iterations(7)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FlightLoadFrame, KORD, "KORD")->Iterations(7)->Unit(benchmark::kMillisecond);
