@@ -1,9 +1,12 @@
 // One-off costs on the simulator's thread: opening the File Flight Plan form, a settings
-// save, and the first frames of the session's first flight (the departure airport read).
-// Run: vorlane_bench --benchmark_filter='Open|Save|FirstFlight'
+// save, the first frames of the session's first flight (the departure airport read), and
+// the flight-load frame at the large airports LEBL, KORD and EGLL when VORLANE_BENCH_APT_DAT
+// names an uncompressed global apt.dat (limits: 10 ms of CPU the first time, 5 ms again).
+// Run: vorlane_bench --benchmark_filter='Open|Save|FirstFlight|FlightLoad'
 #include <benchmark/benchmark.h>
 
 #include "xpsim/Host.h"
+#include "xpsim/Scenario.h"
 
 #include "XPLMDefs.h"
 #include "base/Settings.h"
@@ -11,11 +14,16 @@
 #include "ui/MuiWindow.h"
 #include "windows/FileFlightPlanForm.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #if __has_include("base/SettingsWriter.h")
 #define VORLANE_SETTINGS_WRITER 1
@@ -124,5 +132,128 @@ void BM_FirstFlightFrames(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FirstFlightFrames)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// One airport's rows from a global apt.dat, from its header to the next airport's, with the
+// position of its first runway end and its elevation in metres; empty when it is not there.
+struct AirportExcerpt {
+    std::string rows;
+    double lat = 0.0, lon = 0.0, elevationM = 0.0;
+};
+AirportExcerpt excerpt(const std::string& path, const std::string& ident) {
+    AirportExcerpt out;
+    std::ifstream in(path, std::ios::binary);
+    bool inside = false, placed = false;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::vector<std::string> t;
+        for (std::string f; fields >> f && t.size() < 11;) t.push_back(f);
+        const bool header = t.size() >= 5 && (t[0] == "1" || t[0] == "16" || t[0] == "17");
+        if (header) {
+            if (inside && t[4] != ident) break;
+            if (t[4] == ident) {
+                inside = true;
+                out.elevationM = std::atof(t[1].c_str()) * 0.3048;
+            }
+        }
+        if (!inside) continue;
+        out.rows += line + "\n";
+        if (!placed && t.size() >= 11 && t[0] == "100") {
+            out.lat = std::atof(t[9].c_str());
+            out.lon = std::atof(t[10].c_str());
+            placed = true;
+        }
+    }
+    if (!placed) out.rows.clear();
+    return out;
+}
+
+// The flight-load frame at a large airport: the aircraft placed on its first runway end in
+// the sample scenery with the airport as a custom scenery pack, the plugin started, then
+// "Reset plugin" picked again and again. Each flight's figure is the most CPU the plugin's
+// callbacks used in one of its first frames (the one that reads the departure airport, the
+// first frame's draw callbacks with it when it is the session's first); "first_ms" is the
+// first flight of a started plugin (fresh host and plugin each iteration; the process's
+// very first one is "first_in_process_ms"), "repeat_ms" the flights after a reset. Medians,
+// with the worst beside them.
+void BM_FlightLoadFrame(benchmark::State& state, const char* ident) {
+    const char* aptDat = std::getenv("VORLANE_BENCH_APT_DAT");
+    if (aptDat == nullptr) {
+        state.SkipWithError("VORLANE_BENCH_APT_DAT not set");
+        return;
+    }
+    const AirportExcerpt airport = excerpt(aptDat, ident);
+    if (airport.rows.empty()) {
+        state.SkipWithError((std::string(ident) + " has no runway in " + aptDat).c_str());
+        return;
+    }
+    xpsim::Scenario reset;
+    std::string error;
+    if (!xpsim::parseScenarioText("menu Vorlane \"Reset plugin\"\n", "reset", &reset, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    constexpr int kRepeats = 5;
+    constexpr int kFramesAfterLoad = 4;
+    std::vector<double> first, repeat;
+    double worst = 0.0;  // the most CPU of one frame watched
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string root = std::filesystem::temp_directory_path().string() + "/vorlane-bench-flight-load";
+        std::filesystem::remove_all(root);
+        std::filesystem::copy(VORLANE_SAMPLE_SIM, root, std::filesystem::copy_options::recursive);
+        std::ofstream(root + "/Resources/plugins/Vorlane/settings.ini") << "[General]\npluginAutostart=true\n";
+        const std::string pack = root + "/Custom Scenery/Bench " + ident + "/Earth nav data";
+        std::filesystem::create_directories(pack);
+        std::ofstream(pack + "/apt.dat") << "I\n1000 Version - benchmark excerpt\n\n" << airport.rows << "\n99\n";
+        xpsim::Options o;
+        o.simRoot = root;
+        if (!xpsim::start(o, &error)) std::abort();
+        xpsim::placeAircraft(airport.lat, airport.lon, 0.0, airport.elevationM, true);
+        state.ResumeTiming();
+        long frame = -1;
+        double frameCpu = 0.0;
+        xpsim::setPluginCallObserver([&](const xpsim::PluginCallTiming& call, void*) {
+            if (call.frame != frame) {
+                frame = call.frame;
+                frameCpu = 0.0;
+            }
+            frameCpu += call.cpuMilliseconds;
+            worst = std::max(worst, frameCpu);
+        });
+        startPlugin();
+        worst = 0.0;
+        xpsim::runFrames(kFramesAfterLoad);
+        first.push_back(worst);
+        for (int i = 0; i < kRepeats; ++i) {
+            if (!xpsim::runScenario(reset, &error)) {
+                state.SkipWithError(error.c_str());
+                break;
+            }
+            worst = 0.0;
+            xpsim::runFrames(kFramesAfterLoad);
+            repeat.push_back(worst);
+        }
+        xpsim::setPluginCallObserver({});
+        state.PauseTiming();
+        stopPlugin();
+        state.ResumeTiming();
+    }
+    if (first.empty() || repeat.empty()) return;
+    const double firstInProcess = first.front();
+    std::sort(first.begin(), first.end());
+    std::sort(repeat.begin(), repeat.end());
+    state.counters["first_in_process_ms"] = firstInProcess;
+    state.counters["first_ms"] = first[first.size() / 2];
+    state.counters["first_worst_ms"] = first.back();
+    state.counters["repeat_ms"] = repeat[repeat.size() / 2];
+    state.counters["repeat_worst_ms"] = repeat.back();
+    std::printf(
+        "flight-load frame %s: first %.2f ms (process's first %.2f, worst %.2f), again %.2f ms (worst %.2f) "
+        "of CPU; limits 10 and 5\n",
+        ident, first[first.size() / 2], firstInProcess, first.back(), repeat[repeat.size() / 2], repeat.back());
+}
+BENCHMARK_CAPTURE(BM_FlightLoadFrame, LEBL, "LEBL")->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FlightLoadFrame, KORD, "KORD")->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FlightLoadFrame, EGLL, "EGLL")->Iterations(7)->Unit(benchmark::kMillisecond);
 
 }  // namespace

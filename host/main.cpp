@@ -20,7 +20,7 @@ namespace {
 const char* const kUsage =
     "usage: xpsim [--sim-root DIR] [--plugin PATH]... [--scripted-plugin SIGNATURE]... [--xp 11|12]\n"
     "             [--frames N | --seconds S] [--fps F] [--max-speed X] [--slow-callback-ms MS]\n"
-    "             [--scenario FILE] [--dataref NAME]...\n"
+    "             [--slow-cpu-ms MS] [--scenario FILE] [--dataref NAME]...\n"
     "             [--monitors L,T,R,B[;L,T,R,B...]] [--windowed] [--main-menu] [--shuffle-listings]\n"
     "             [--mac-paths] [--no-raster] [--vary-draws SEED] [--ui-scale X]\n"
     "             [--screenshot FILE.png] [--quiet] [--verbose]\n"
@@ -40,6 +40,9 @@ const char* const kUsage =
     "--max-speed X: at most X simulated seconds per wall-clock second (1 is the real\n"
     "             simulator's pace); without it frames run as fast as they can.\n"
     "--slow-callback-ms MS: at exit, also list every callback that took longer than MS.\n"
+    "--slow-cpu-ms MS: at exit, also list every callback that used more than MS of the\n"
+    "             simulator's thread's CPU time, with its kind, window, frame, sim time and\n"
+    "             the Log.txt lines written before and during it.\n"
     "--no-raster: draw callbacks and their GL calls run, but no pixel is drawn; a screenshot\n"
     "             draws its frame again in full.\n"
     "--vary-draws SEED: each shown window's draw callback runs 0, 1 or 2 times a frame (X-Plane\n"
@@ -129,7 +132,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--sim-root" || arg == "--plugin" || arg == "--scripted-plugin" || arg == "--xp" ||
                    arg == "--frames" || arg == "--seconds" || arg == "--fps" || arg == "--scenario" ||
                    arg == "--dataref" || arg == "--monitors" || arg == "--screenshot" || arg == "--max-speed" ||
-                   arg == "--slow-callback-ms" || arg == "--vary-draws" || arg == "--ui-scale") {
+                   arg == "--slow-callback-ms" || arg == "--slow-cpu-ms" || arg == "--vary-draws" ||
+                   arg == "--ui-scale") {
             const char* v = value(arg.c_str());
             if (!v) return usageError(arg + " needs a value");
             if (arg == "--sim-root")
@@ -159,6 +163,8 @@ int main(int argc, char** argv) {
                     options.maxSpeed = number;
                 else if (arg == "--slow-callback-ms")
                     options.slowCallbackMs = number;
+                else if (arg == "--slow-cpu-ms")
+                    options.slowCpuMs = number;
                 else if (arg == "--vary-draws") {
                     if (number < 0 || number > 4294967295.0 || number != static_cast<double>(static_cast<long>(number)))
                         return usageError("--vary-draws needs a whole number from 0, not '" + std::string(v) + "'");
@@ -266,6 +272,25 @@ int main(int argc, char** argv) {
         for (const xpsim::PluginCallTiming& t : slow)
             std::printf("xpsim:   %.1f ms, CPU %.1f ms (%s, frame %ld at %.1f s)\n", t.milliseconds, t.cpuMilliseconds,
                         t.what.c_str(), t.frame, t.simTime);
+        if (options.slowCpuMs > 0) {
+            // What the plugin was doing: the kind of callback, its window, and the last line the
+            // plugin logged before it and during it (Log.txt's line numbers count from 1).
+            const std::vector<xpsim::PluginCallTiming> heavy = xpsim::cpuHeavyPluginCallbacks();
+            const std::vector<std::string>& lines = xpsim::logLines();
+            const auto lineAt = [&](size_t count) { return count == 0 ? std::string() : lines[count - 1]; };
+            std::printf("xpsim: %zu plugin callback%s used more than %g ms of CPU\n", heavy.size(),
+                        heavy.size() == 1 ? "" : "s", options.slowCpuMs);
+            for (const xpsim::PluginCallTiming& t : heavy) {
+                std::printf("xpsim:   CPU %.1f ms, %.1f ms (%s%s%s%s, frame %ld at %.1f s, Log.txt lines %zu-%zu)\n",
+                            t.cpuMilliseconds, t.milliseconds, t.what.c_str(), t.window.empty() ? "" : " of '",
+                            t.window.c_str(), t.window.empty() ? "" : "'", t.frame, t.simTime, t.logLinesBefore,
+                            t.logLinesAfter);
+                const size_t before = std::min(t.logLinesBefore, lines.size());
+                const size_t after = std::min(t.logLinesAfter, lines.size());
+                if (before > 0) std::printf("xpsim:     last line before: %s\n", lineAt(before).c_str());
+                if (after > before) std::printf("xpsim:     last line during: %s\n", lineAt(after).c_str());
+            }
+        }
         const xpsim::PluginCallTiming lifecycle = xpsim::longestPluginLifecycleCall();
         if (!lifecycle.what.empty())
             std::printf("xpsim: longest plugin start or stop call: %.1f ms (%s)\n", lifecycle.milliseconds,

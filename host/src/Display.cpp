@@ -269,6 +269,10 @@ void setDrawCallsPerFrame(int count) {
 
 void* displayWindowBeingDrawn() { return st().beingDrawn; }
 
+std::string displayWindowTitle(void* window) {
+    return window ? static_cast<const Window*>(window)->title : std::string();
+}
+
 bool displayWindowBounds(void* window, int* left, int* top, int* right, int* bottom) {
     if (!window) return false;
     copyOut(effectiveRect(*static_cast<const Window*>(window)), left, top, right, bottom);

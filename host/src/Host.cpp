@@ -244,6 +244,10 @@ bool start(const Options& opts, std::string* error) {
         if (error) *error = "the slow-callback threshold must be 0 or more milliseconds";
         return false;
     }
+    if (!(opts.slowCpuMs >= 0.0)) {
+        if (error) *error = "the CPU-heavy callback threshold must be 0 or more milliseconds";
+        return false;
+    }
     if (!(opts.maxSpeed >= 0.0) || opts.maxSpeed > 1e6) {
         if (error) *error = "the highest speed must be between 0 (no limit) and 1000000";
         return false;

@@ -39,6 +39,7 @@ private:
     // plugin call (the calls whose length holds up the simulator); unset for nested calls.
     std::chrono::steady_clock::time_point started_;
     double startedCpuMs_ = 0.0;  // the thread's CPU time then
+    size_t startedLogLines_ = 0;  // Log.txt's complete lines then
     bool timed_ = false;
     int savedHostDepth_ = 0;  // SDK calls open when a plugin is called from inside one
 };
@@ -190,6 +191,8 @@ bool displayVr();
 
 // The window whose draw callback is running, or null.
 void* displayWindowBeingDrawn();
+// The title of a window (as XPLMSetWindowTitle last set it); empty for no window.
+std::string displayWindowTitle(void* window);
 // The flight loop made with XPLMCreateFlightLoop whose callback is running, or null.
 void* processingLoopBeingRun();
 // The window's geometry as drawn (global boxels); false for no window.

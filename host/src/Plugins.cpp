@@ -48,6 +48,7 @@ struct Registry {
     PluginCallTiming longestCallbackCpu;                   // the same calls, by CPU time
     PluginCallTiming longestLifecycle;                     // XPluginStart, XPluginEnable, XPluginDisable, XPluginStop
     std::vector<PluginCallTiming> slow;                    // callbacks over Options::slowCallbackMs
+    std::vector<PluginCallTiming> cpuHeavy;                // callbacks over Options::slowCpuMs of CPU
     std::function<void(const PluginCallTiming&, void*)> observer;
 };
 
@@ -134,6 +135,7 @@ PluginCall::PluginCall(int pluginId, const char* what) : savedPlugin_(reg().curr
         c.calls = 0;
         started_ = std::chrono::steady_clock::now();
         startedCpuMs_ = threadCpuMs();
+        startedLogLines_ = logLines().size();
     } else if (c.depth > 0) {
         // Plugin code run from inside an SDK call: the host's clock stops until it returns.
         c.ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - c.since).count();
@@ -158,19 +160,36 @@ PluginCall::~PluginCall() {
         const double slowMs = options().slowCallbackMs;
         const bool slow = !lifecycle && slowMs > 0.0 && ms > slowMs && r.slow.size() < kSlowCallbacksKept;
         const bool mostCpu = !lifecycle && cpuMs > r.longestCallbackCpu.cpuMilliseconds;
+        const double heavyCpuMs = options().slowCpuMs;
+        const bool cpuHeavy =
+            !lifecycle && heavyCpuMs > 0.0 && cpuMs > heavyCpuMs && r.cpuHeavy.size() < kSlowCallbacksKept;
+        void* const window = displayWindowBeingDrawn();
+        const auto timing = [&] {
+            PluginCallTiming t;
+            t.milliseconds = ms;
+            t.what = currentPluginCallDescription();
+            t.frame = frameNumber();
+            t.simTime = simTime();
+            t.cpuMilliseconds = cpuMs;
+            t.hostMilliseconds = hostMs;
+            t.sdkCalls = sdkCalls;
+            t.flightLoop = processingLoopBeingRun();
+            t.window = displayWindowTitle(window);
+            t.logLinesBefore = startedLogLines_;
+            t.logLinesAfter = logLines().size();
+            return t;
+        };
         if (!lifecycle && r.observer) {
             // A copy: the observer may replace itself.
             const auto observer = r.observer;
-            observer(PluginCallTiming{ms, currentPluginCallDescription(), frameNumber(), simTime(), cpuMs, hostMs,
-                                      sdkCalls, processingLoopBeingRun()},
-                     displayWindowBeingDrawn());
+            observer(timing(), window);
         }
-        if (ms > longest.milliseconds || slow || mostCpu) {
-            const PluginCallTiming t{ms,       currentPluginCallDescription(), frameNumber(), simTime(), cpuMs, hostMs,
-                                     sdkCalls, processingLoopBeingRun()};
+        if (ms > longest.milliseconds || slow || mostCpu || cpuHeavy) {
+            const PluginCallTiming t = timing();
             if (ms > longest.milliseconds) longest = t;
             if (slow) r.slow.push_back(t);
             if (mostCpu) r.longestCallbackCpu = t;
+            if (cpuHeavy) r.cpuHeavy.push_back(t);
         }
     } else if (savedHostDepth_ > 0) {
         c.depth = savedHostDepth_;
@@ -184,6 +203,7 @@ PluginCallTiming longestPluginCallback() { return reg().longestCallback; }
 PluginCallTiming longestPluginCallbackByCpu() { return reg().longestCallbackCpu; }
 PluginCallTiming longestPluginLifecycleCall() { return reg().longestLifecycle; }
 std::vector<PluginCallTiming> slowPluginCallbacks() { return reg().slow; }
+std::vector<PluginCallTiming> cpuHeavyPluginCallbacks() { return reg().cpuHeavy; }
 void setPluginCallObserver(std::function<void(const PluginCallTiming&, void*)> observer) {
     reg().observer = std::move(observer);
 }
@@ -230,6 +250,7 @@ void pluginsReset() {
     r.longestCallbackCpu = PluginCallTiming();
     r.longestLifecycle = PluginCallTiming();
     r.slow.clear();
+    r.cpuHeavy.clear();
     r.observer = nullptr;
     hostCallClock = HostCallClock();
     Plugin self;

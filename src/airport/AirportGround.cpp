@@ -68,17 +68,48 @@ bool onStrip(const Local& a, const Local& b, double width) {
            across <= width / 2.0 + kRunwayMarginMetres;
 }
 
-// The tokens of one row, split at blanks, tabs and line ends.
-std::vector<std::string_view> split(const char* line) {
-    std::vector<std::string_view> out;
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The tokens of one row, split at blanks, tabs and line ends, into out (emptied first).
+void split(const char* line, std::vector<std::string_view>* out) {
+    out->clear();
     const char* p = line;
     while (*p != '\0') {
-        while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
+        while (isBlank(*p)) ++p;
         const char* start = p;
-        while (*p != '\0' && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') ++p;
-        if (p > start) out.emplace_back(start, static_cast<std::size_t>(p - start));
+        while (*p != '\0' && !isBlank(*p)) ++p;
+        if (p > start) out->emplace_back(start, static_cast<std::size_t>(p - start));
     }
-    return out;
+}
+
+// The row code of a line (its first token's integer value); -1 for a line without tokens.
+int rowCode(const char* line) {
+    const char* p = line;
+    while (isBlank(*p)) ++p;
+    const char* start = p;
+    while (*p != '\0' && !isBlank(*p)) ++p;
+    return p > start ? Parser::ParseInt(std::string_view(start, static_cast<std::size_t>(p - start))) : -1;
+}
+
+// The rows that tell where the aircraft stands or where the airport ends; the pavement and
+// lighting rows that make up most of a large airport are not even split.
+bool rowCounts(int code) {
+    switch (code) {
+        case 1:
+        case 16:
+        case 17:
+        case 99:
+        case 100:
+        case 101:
+        case 102:
+        case 15:
+        case 1300:
+        case 1201:
+        case 1202:
+            return true;
+        default:
+            return false;
+    }
 }
 
 // A latitude/longitude pair from two tokens; false for anything but a position on the globe.
@@ -153,12 +184,13 @@ Ground StandsAt(const std::string& path, long offset, double lat, double lon) {
     std::vector<std::pair<std::string, std::string>> edges;
 
     std::vector<char> buffer(kLineCapacity);
+    std::vector<std::string_view> row;
     bool cut = false;
     bool header = true;  // the first row is the airport's own header
-    while (lines.next(buffer.data(), buffer.size(), &cut) == 1) {
-        const std::vector<std::string_view> row = split(buffer.data());
-        if (row.empty()) continue;
-        const int code = Parser::ParseInt(row[0]);
+    while (!parking && lines.next(buffer.data(), buffer.size(), &cut) == 1) {
+        const int code = rowCode(buffer.data());
+        if (!rowCounts(code)) continue;
+        split(buffer.data(), &row);
         if (code == 1 || code == 16 || code == 17) {
             if (!header) break;  // the next airport
             header = false;

@@ -46,8 +46,10 @@ void DescentController_Reset();
 // terrain probes a run. Start captures the rest of the route (aircraft to the active fix,
 // then fix to fix) sampled every stepNm as CalcolaAltezzaOstacoliPercorso samples it; Step
 // probes the next batch and returns true once the whole route is done, *highestFt then
-// holding the highest terrain in whole feet.
-constexpr int kDescentScanProbesPerRun = 900;
+// holding the highest terrain in whole feet. A probe costs about a microsecond of the
+// frame: 200 keep a run near 0.2 ms, and a 60-nm final scan sampled every 0.1 nm still
+// ends within a few runs (well inside its shortest interval, 1 s).
+constexpr int kDescentScanProbesPerRun = 200;
 void DescentTerrainScan_Start(pilot* flight, float stepNm);
 bool DescentTerrainScan_Step(int* highestFt, int* probesUsed);
 bool DescentTerrainScan_Running();

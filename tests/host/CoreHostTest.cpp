@@ -506,6 +506,83 @@ TEST_F(CoreHostTest, CallObserverSeesEachCallbackWithItsWindow) {
     EXPECT_EQ(frames.size(), 3u);
 }
 
+namespace {
+
+int heavyDraws = 0;
+int heavyLoops = 0;
+
+void spin(double cpuMs) {
+    const double start = threadCpuMs();
+    while (threadCpuMs() - start < cpuMs) {
+    }
+}
+
+// Its second call logs a line and computes for 25 ms of CPU time; the others only draw.
+void drawThenCompute(XPLMWindowID, void*) {
+    if (++heavyDraws == 2) {
+        XPLMDebugString("test: computing the picture\n");
+        spin(25.0);
+    }
+}
+
+// Its second call waits 40 ms without computing, its third computes for 3 ms.
+float waitThenComputeLittle(float, float, int, void*) {
+    ++heavyLoops;
+    if (heavyLoops == 2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    else if (heavyLoops == 3)
+        spin(3.0);
+    return -1.0f;
+}
+
+}  // namespace
+
+// With a CPU threshold the host keeps the callbacks that computed longer than it, with the
+// window they drew and the Log.txt lines around them; a callback that only waited is not
+// among them, however long it held the frame, nor one under the threshold.
+TEST_F(CoreHostTest, CpuHeavyCallbacksNameTheirWindowAndLogLines) {
+    xpsim::stop();
+    xpsim::Options o;
+    o.simRoot = testsupport::makeTempDir("host");
+    o.slowCpuMs = 20.0;
+    std::string error;
+    ASSERT_TRUE(xpsim::start(o, &error)) << error;
+    heavyDraws = heavyLoops = 0;
+    XPLMCreateWindow_t params{};
+    params.structSize = sizeof params;
+    params.left = 10;
+    params.top = 60;
+    params.right = 200;
+    params.bottom = 10;
+    params.visible = 1;
+    params.drawWindowFunc = drawThenCompute;
+    params.layer = xplm_WindowLayerFlightOverlay;
+    XPLMWindowID w = XPLMCreateWindowEx(&params);
+    XPLMSetWindowTitle(w, "Busy map");
+    XPLMRegisterFlightLoopCallback(waitThenComputeLittle, -1.0f, nullptr);
+    XPLMDebugString("test: before the frames\n");
+    xpsim::runFrames(4);
+    XPLMUnregisterFlightLoopCallback(waitThenComputeLittle, nullptr);
+    XPLMDestroyWindow(w);
+    ASSERT_GE(heavyDraws, 2);
+    ASSERT_GE(heavyLoops, 3);
+
+    const std::vector<xpsim::PluginCallTiming> heavy = xpsim::cpuHeavyPluginCallbacks();
+    ASSERT_EQ(heavy.size(), 1u) << "only the draw that computed";
+    const xpsim::PluginCallTiming& t = heavy[0];
+    EXPECT_NE(t.what.find("window draw"), std::string::npos) << t.what;
+    EXPECT_EQ(t.window, "Busy map");
+    EXPECT_GE(t.cpuMilliseconds, 20.0);
+    EXPECT_EQ(t.flightLoop, nullptr);
+    const std::vector<std::string>& lines = xpsim::logLines();
+    ASSERT_GT(t.logLinesAfter, t.logLinesBefore);
+    ASSERT_LE(t.logLinesAfter, lines.size());
+    ASSERT_GT(t.logLinesBefore, 0u);
+    EXPECT_EQ(lines[t.logLinesAfter - 1], "test: computing the picture");
+    EXPECT_NE(lines[t.logLinesBefore - 1], "test: computing the picture") << "written during the call, not before";
+    EXPECT_GE(xpsim::longestPluginCallback().milliseconds, 40.0) << "the wait still counts in wall time";
+}
+
 // The heap in use counts every live block, the large ones malloc maps on their own too, and
 // drops again when they are freed.
 TEST_F(CoreHostTest, HeapInUseCountsLargeBlocks) {

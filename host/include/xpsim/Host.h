@@ -31,6 +31,9 @@ struct Options {
     // Callbacks (the start and stop calls aside) longer than this many milliseconds are
     // kept for slowPluginCallbacks(); 0 keeps none.
     double slowCallbackMs = 0.0;
+    // Callbacks (the start and stop calls aside) that used more than this many milliseconds
+    // of the simulator's thread's CPU time are kept for cpuHeavyPluginCallbacks(); 0 keeps none.
+    double slowCpuMs = 0.0;
     // No rasterisation: see setNoRaster().
     bool noRaster = false;
     // X-Plane gives no promise how often a window's draw callback runs in a frame: on with
@@ -140,6 +143,12 @@ struct PluginCallTiming {
     // The flight loop run, as XPLMCreateFlightLoop gave its id (an XPLMFlightLoopID); null
     // for any other callback and for a loop registered with XPLMRegisterFlightLoopCallback.
     void* flightLoop = nullptr;
+    // The title of the window whose draw callback it was; empty for any other callback.
+    std::string window;
+    // Log.txt's complete lines when the call began and when it returned: the lines after the
+    // first count up to the second were written during the call (logLines() holds them).
+    size_t logLinesBefore = 0;
+    size_t logLinesAfter = 0;
 };
 PluginCallTiming longestPluginCallback();
 // The callback (the lifecycle calls aside) that used the most CPU time of the simulator's
@@ -150,6 +159,9 @@ PluginCallTiming longestPluginLifecycleCall();
 // The callbacks longer than Options::slowCallbackMs, in the order they were made (the
 // first 1000).
 std::vector<PluginCallTiming> slowPluginCallbacks();
+// The callbacks that used more than Options::slowCpuMs of CPU time, in the order they were
+// made (the first 1000): a wait does not put a callback here, work on the frame's thread does.
+std::vector<PluginCallTiming> cpuHeavyPluginCallbacks();
 // Every callback (the lifecycle calls aside) as it returns, timed as above, with the window
 // whose draw callback it was (null for any other callback): for a benchmark that adds up a
 // plugin's work frame by frame. An empty function stops the reports; start() forgets it.
