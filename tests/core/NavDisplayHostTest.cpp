@@ -214,22 +214,10 @@ TEST_F(NavDisplayHostTest, ASetClickMakesThatFixActiveAndTheFmsFollows) {
 TEST_F(NavDisplayHostTest, TheGroundViewAtSeattleMatchesTheGoldenImage) {
     departFrom16R();
     fileSeattleToPortland();
-    const Parser::parking* a1 = nullptr;
-    for (const auto& p : pilotObj.departureAirport.parkings)
-        if (p.name == "A1") a1 = &p;
-    ASSERT_NE(a1, nullptr);
-    xpsim::placeAircraft(a1->lat, a1->lon, 0.0, 0, true);
-    xpsim::runFrames(2);
-    pilotObj.taxiPoints.clear();
-    taxiGuide.clear();
-    TracciaTaxiPath(&pilotObj);
-    TracciaTaxiGuide(&pilotObj);
-    DetectRunwayCrossings(&pilotObj);
-    ASSERT_GE(pilotObj.runwayCrossings.size(), 2u);
+    taxiGuideFromA1();
+    if (HasFatalFailure()) return;
     EXPECT_EQ(pilotObj.runwayCrossings[0].name, "16L");
     EXPECT_EQ(pilotObj.runwayCrossings[1].name, "16C");
-    ASSERT_GE(taxiGuide.size(), 3u);
-    pilotObj.isTaxiingApproved = 1;
 
     ASSERT_EQ(command(), kNavModeDeparture);
     int l = 0, t = 0, r = 0, b = 0;
