@@ -21,6 +21,7 @@
 #include <fstream>
 #include <string>
 
+#include "../tests/support/HostilePack.h"
 #include "../tests/support/HostileTaxiNetwork.h"
 #include "../tests/support/RealTaxiAirports.h"
 #include "base/AirportModel.h"
@@ -203,46 +204,11 @@ BENCHMARK_CAPTURE(BM_TaxiRoutes_HostileNetwork, Chain, Shape::Chain)->Unit(bench
 // (rows 1201 and 1202, 10 m apart) joined to its network's first node; the path of the
 // written apt.dat, empty when the sample has no KSEA network.
 std::string WriteHostilePack(int side) {
-    std::ifstream in(kSampleAptDat);
-    std::string line, block;
-    bool inKsea = false, joined = false;
-    std::string join;
-    double lat0 = 0.0, lon0 = 0.0;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const bool header = line.rfind("1 ", 0) == 0 || line.rfind("16 ", 0) == 0 || line.rfind("17 ", 0) == 0 ||
-                            line.rfind("99", 0) == 0;
-        if (header && inKsea) break;
-        if (header && line.find(" KSEA ") != std::string::npos) inKsea = true;
-        if (!inKsea) continue;
-        block += line + "\n";
-        char usage[16];
-        int id = 0;
-        if (!joined && std::sscanf(line.c_str(), "1201 %lf %lf %15s %d", &lat0, &lon0, usage, &id) == 4) {
-            join = std::to_string(id);
-            joined = true;
-        }
-    }
-    if (!joined) return "";
-    const int first = 10000000;
-    char row[160];
-    for (int r = 0; r < side; ++r)
-        for (int c = 0; c < side; ++c) {
-            const double lat = lat0 + hostilenet::latStep(40.0 + r * 10.0);
-            const double lon = lon0 + hostilenet::lonStep(lat0, c * 10.0);
-            std::snprintf(row, sizeof row, "1201 %.8f %.8f both %d GRID\n", lat, lon, first + r * side + c);
-            block += row;
-        }
-    for (int r = 0; r < side; ++r)
-        for (int c = 0; c < side; ++c) {
-            const int n = first + r * side + c;
-            if (c > 0) block += "1202 " + std::to_string(n - 1) + " " + std::to_string(n) + " twoway taxiway G\n";
-            if (r > 0) block += "1202 " + std::to_string(n - side) + " " + std::to_string(n) + " twoway taxiway G\n";
-        }
-    block += "1202 " + join + " " + std::to_string(first) + " twoway taxiway G\n";
+    const std::string pack = hostilepack::kseaGridAptDat(kSampleAptDat, side, side);
+    if (pack.empty()) return "";
     const std::string path =
         std::filesystem::temp_directory_path().string() + "/vorlane-hostile-pack-" + std::to_string(getpid()) + ".dat";
-    std::ofstream(path) << "I\n1000 Version\n\n" << block << "99\n";
+    std::ofstream(path) << pack;
     return path;
 }
 

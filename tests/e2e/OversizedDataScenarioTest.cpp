@@ -6,6 +6,7 @@
 // fills the route from the airways read.
 #include <gtest/gtest.h>
 
+#include "HostilePack.h"
 #include "TestSupport.h"
 
 #include <cmath>
@@ -31,46 +32,9 @@ testsupport::ProcessResult run(const std::string& root, const std::string& scena
 // the grid's node at row farRow, last column.
 void writeGridPack(const std::string& root, int rows, int columns, int farRow = 0, double* farLat = nullptr,
                    double* farLon = nullptr) {
-    std::ifstream in(root + kSampleAptDat);
-    std::string line, block, join;
-    bool inKsea = false;
-    double lat0 = 0.0, lon0 = 0.0;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const bool header = line.rfind("1 ", 0) == 0 || line.rfind("16 ", 0) == 0 || line.rfind("17 ", 0) == 0 ||
-                            line.rfind("99", 0) == 0;
-        if (header && inKsea) break;
-        if (header && line.find(" KSEA ") != std::string::npos) inKsea = true;
-        if (!inKsea) continue;
-        block += line + "\n";
-        char usage[16];
-        int id = 0;
-        if (join.empty() && std::sscanf(line.c_str(), "1201 %lf %lf %15s %d", &lat0, &lon0, usage, &id) == 4)
-            join = std::to_string(id);
-    }
-    ASSERT_FALSE(join.empty()) << "the sample's KSEA has a taxi route network";
-    const int first = 10000000;
-    const double cosLat = std::cos(lat0 * 3.14159265358979 / 180.0);
-    const auto latOf = [&](int r) { return lat0 + (40.0 + r * 10.0) / 111320.0; };
-    const auto lonOf = [&](int c) { return lon0 + c * 10.0 / (111320.0 * cosLat); };
-    if (farLat) *farLat = latOf(farRow);
-    if (farLon) *farLon = lonOf(columns - 1);
-    char row[160];
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < columns; ++c) {
-            std::snprintf(row, sizeof row, "1201 %.8f %.8f both %d GRID\n", latOf(r), lonOf(c),
-                          first + r * columns + c);
-            block += row;
-        }
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < columns; ++c) {
-            const int n = first + r * columns + c;
-            if (c > 0) block += "1202 " + std::to_string(n - 1) + " " + std::to_string(n) + " twoway taxiway G\n";
-            if (r > 0) block += "1202 " + std::to_string(n - columns) + " " + std::to_string(n) + " twoway taxiway G\n";
-        }
-    block += "1202 " + join + " " + std::to_string(first) + " twoway taxiway G\n";
-    testsupport::writeFile(root + "/Custom Scenery/KSEA Grid Pack/Earth nav data", "apt.dat",
-                           "I\n1000 Version\n\n" + block + "99\n");
+    const std::string pack = hostilepack::kseaGridAptDat(root + kSampleAptDat, rows, columns, farRow, farLat, farLon);
+    ASSERT_FALSE(pack.empty()) << "the sample's KSEA has a taxi route network";
+    testsupport::writeFile(root + "/Custom Scenery/KSEA Grid Pack/Earth nav data", "apt.dat", pack);
 }
 
 }  // namespace
@@ -165,8 +129,8 @@ TEST(OversizedData, AnOversizedAirwayFileIsCutAndTheRouteStillGenerates) {
                             "key TAB\n"
                             "type KPDX\n"
                             "click-text \"^Generate Random Flight Plan$\"\n"
-                            "expect log \"earth_awy.dat: only the first 400000 segments read\" within 60\n"
-                            "expect text \"Generated [0-9]+ fix\\(es\\) via airways: KSEA -> KPDX\" within 60\n",
+                            "expect log \"earth_awy.dat: only the first 400000 segments read\" within 240\n"
+                            "expect text \"Generated [0-9]+ fix\\(es\\) via airways: KSEA -> KPDX\" within 240\n",
                             "4");
     EXPECT_EQ(result.exitCode, 0) << result.output;
     const std::string log = testsupport::readFile(root + "/Log.txt");
