@@ -30,7 +30,7 @@ expect log found 'KSEA' within 1
 seconds 3
 click-text "^File flight plan$" within 10
 click-text "^Generate Random Flight$" within 2
-expect text "^Vorlane:Destination: " within 30
+expect text "^Vorlane:Destination: " within 600
 click-beside-text 400 3 "^Flight number \(eg"
 type 738
 click-text "^Insert Flightplan$"

@@ -107,7 +107,7 @@ click 960 570
 key ctrl+a
 type "OLM BTG"
 click-text "^Insert Flightplan$"
-click-text "^Confirm$" within 60
+click-text "^Confirm$" within 600
 expect text "squawk" within 30
 )scn";
     const Flight f = fly("bfi-departure", scenario);

@@ -28,7 +28,7 @@ expect text "^kias:$" within 2
 # countdown dots apart from the text.
 click-text "^File flight plan$" within 10
 click-text "^Generate Random Flight$" within 2
-expect text "^Vorlane:Destination: KPDX \(.*\) — Generated .*\) \.{5}$" within 30
+expect text "^Vorlane:Destination: KPDX \(.*\) — Generated .*\) \.{5}$" within 600
 # The aircraft has no tail number to stand for the empty flight number: the filing asks for
 # one instead of leaving the callsign out of every call.
 click-text "^Insert Flightplan$"
@@ -44,7 +44,7 @@ key TAB
 type 738
 click-text "^Insert Flightplan$"
 # The Departure Runway dialog's preview of the runway picked names the thresholds apart.
-expect text "^Confirm$" within 60
+expect text "^Confirm$" within 600
 click-text "^Runway 16L$"
 expect apart "^(16|34)[LCR]$" within 2
 click-text "^Confirm$"

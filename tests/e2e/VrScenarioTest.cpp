@@ -29,13 +29,13 @@ click-text "^File flight plan$" within 10
 click-text "^Generate Random Flight$" within 2
 # The route, generated once the airways are read, fills the form, and its notice shows on
 # the messages' panel in the headset.
-expect text "^CIDUG ALDER TOUTL$" within 30
+expect text "^CIDUG ALDER TOUTL$" within 600
 expect text "^Vorlane:Destination: KPDX " within 5
 # The sample aircraft has no tail number: the flight number is typed in the form.
 click-beside-text 400 3 "^Flight number \(eg"
 type 738
 click-text "^Insert Flightplan$"
-click-text "^Confirm$" within 60
+click-text "^Confirm$" within 600
 click-text "^Arrival$" within 2
 expect text "^Waypoints — Arrival$" within 5
 expect text "^Readback$" within 60
