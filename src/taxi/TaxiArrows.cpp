@@ -62,7 +62,6 @@ XPLMInstanceRef chaseInstance = nullptr;
 XPLMDrawInfo_t chaseApplied{};
 bool lightsCreated = false;
 bool placementValid = false;
-int walkDirection = 0;
 int nearestGuideIndex = -1;
 int firstVisibleLight = 0;
 int chaseIndex = -1;
@@ -104,7 +103,6 @@ void ResetPlacement() {
     nearestGuideIndex = -1;
     placementValid = false;
     firstVisibleLight = 0;
-    walkDirection = 0;
     connectorHidden = true;
 }
 
@@ -448,7 +446,6 @@ void TaxiArrows_InvalidateCache() {
     placementValid = false;
     firstVisibleLight = 0;
     nearestGuideIndex = -1;
-    walkDirection = 0;
     chaseIndex = -1;
     chaseTime = 0.0f;
 }
@@ -507,17 +504,13 @@ void TaxiArrows_Update(pilot* f) {
 
     const int n = static_cast<int>(taxiGuide.size());
     const double cosLat = geo::CosDeg(f->lat);
-    if (walkDirection == 0) {
-        // Every route is built from the aircraft in the order it is driven, the arrival's
-        // too: walked from its first point. Turning the walk round where the route's end lies
-        // nearer (as at a bar just cleared, with the stand closer than where the route began)
-        // would lead the pilot back along the way already taxied.
-        walkDirection = 1;
-        if (developerDEBUG) LogRaw("Vorlane:TaxiArrows active, walking the guide %+d\n", walkDirection);
-    }
-    const int dir = walkDirection;
-    const int base = dir > 0 ? 0 : n - 1;
-    const int lastInWalk = dir > 0 ? n - 1 : 0;
+    // Every route is built from the aircraft in the order it is driven, the arrival's too:
+    // the guide is walked from its first point. Walking it from its end where that lies
+    // nearer (as at a bar just cleared, with the stand closer than where the route began)
+    // would lead the pilot back along the way already taxied.
+    constexpr int dir = 1;
+    constexpr int base = 0;
+    const int lastInWalk = n - 1;
 
     // The bar of the next crossing not yet cleared: the row ends there, and neither the
     // placement nor the progress along the guide passes it (a route that doubles back
