@@ -333,6 +333,11 @@ void NavDisplay_Destroy() {
 
 bool NavDisplay_IsVisible() { return navDisplayVisible; }
 
+void NavDisplay_ForgetSavedPosition() {
+    navDisplayHasSavedPos = false;
+    navDisplaySavedLeft = navDisplaySavedTop = 0;
+}
+
 void NavDisplay_LoadPosition(const char* key, const char* value) {
     if (!key || !value) return;
     const bool isLeft = std::strcmp(key, "navDisplayPosLeft") == 0;
@@ -467,8 +472,7 @@ void NavDisplay_ResetState() {
     navDisplayMouseX = navDisplayMouseY = 0;
     navDisplayDragging = false;
     navDisplayDragLastX = navDisplayDragLastY = 0;
-    navDisplayHasSavedPos = false;
-    navDisplaySavedLeft = navDisplaySavedTop = 0;
+    NavDisplay_ForgetSavedPosition();
     NavDisplay_ResetNotices();
     previewPoints.clear();
     NavDisplay_ResetRadar();

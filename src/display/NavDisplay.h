@@ -32,6 +32,8 @@ bool NavDisplay_IsVisible();
 void NavDisplay_LoadPosition(const char* key, const char* value);
 // The remembered position and whether one is saved.
 void NavDisplay_GetSavedPosition(int& left, int& top, bool& saved);
+// The saved position forgotten, as before any was read or remembered.
+void NavDisplay_ForgetSavedPosition();
 // Writes the two [Positions] lines of the remembered position to an open file.
 void NavDisplay_SavePosition(FILE* file);
 

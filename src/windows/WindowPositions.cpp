@@ -110,6 +110,7 @@ void WindowPositions_ResetToFirstRun() {
         const WindowPositionSlot slot = windowPositionSlot(i);
         *slot.savedLeft = *slot.savedTop = *slot.useSaved = 0;
     }
+    NavDisplay_ForgetSavedPosition();
 }
 
 void WindowPositions_WriteSettings(std::ostream& out) {

@@ -37,6 +37,7 @@
 #include "snapshots/FlightStateRestore.h"
 #include "taxi/TaxiArrows.h"
 #include "taxi/TaxiRoute.h"
+#include "atc/ATCFlowState.h"
 #include "traffic/LiveTraffic.h"
 #include "windows/FileFlightPlanForm.h"
 #include "windows/FrequencySelector.h"
@@ -55,6 +56,7 @@ namespace testsupport {
 inline void resetFlight() {
     pilotObj.~pilot();
     new (&pilotObj) pilot();
+    atcFlow = ATCFlowState{};  // the flow's phase and readback as at load
     taxiGuide.clear();
     TaxiArrows_Cleanup();  // the guide lights' instances, objects and probe
     isFPFiled = 0;
