@@ -93,8 +93,10 @@ TEST(NavDisplayScenario, ASetClickNearTheTopOfItsRowGoesDirectToThatRowsFix) {
         scn += line + "\n";
         if (line.rfind("click-text \"^Insert Flightplan$\"", 0) == 0) break;
     }
+    // The filing reads the procedures on a worker: wait for it to land (the clearance button
+    // shows then) before the nav display is opened, however busy the machine.
     scn +=
-        "frames 3\n"
+        "expect text \"^Request IFR Clearance$\" within 600\n"
         "command Vorlane/nav_display\n"
         "expect text \"^Waypoints \xE2\x80\x94 Departure$\" within 2\n"
         "expect text \"^SID$\" within 1\n"
