@@ -91,7 +91,9 @@ private:
     // farther than that (with a margin above any rounding) settles it without the cosine.
     static bool Within95(double mLat, double mLon, double pLat, double pLon) {
         constexpr double kClearlyBeyond = 96.0 / geom::kMetresPerDegree;
-        if (std::fabs(mLat - pLat) > kClearlyBeyond) return false;
+        // Written so that a position that is no number (a request's graph built with no
+        // target) is settled here too, without the cosine.
+        if (!(std::fabs(mLat - pLat) <= kClearlyBeyond)) return false;
         return geo::FlatMetresF(mLat, mLon, pLat, pLon) <= 95.0f;
     }
 
@@ -265,6 +267,15 @@ bool IsParkingAreaName(const std::string& name) {
 
 namespace {
 
+// At most how many edges BuildWith lists before it drops the repeated ones (one pass
+// over the nodes).
+std::size_t RawEdgeBound(const Parser& airport, bool reverse) {
+    std::size_t count = airport.taxiEdges.size() * 2;
+    for (const Parser::linePoint& node : airport.puntiTaxi)
+        count += 2 + node.neighbours.size() + (reverse ? node.incoming.size() : 0);
+    return count;
+}
+
 // onEdge(k, from, to) is told of each edge kept, as its cost is worked out.
 template <typename OnEdge>
 TaxiGraph BuildWith(const Parser& airport, bool reverse, const EdgeCoster& coster, OnEdge onEdge) {
@@ -276,7 +287,7 @@ TaxiGraph BuildWith(const Parser& airport, bool reverse, const EdgeCoster& coste
         int to;
     };
     std::vector<Raw> raw;
-    raw.reserve(airport.taxiEdges.size() * 2 + static_cast<std::size_t>(n) * 4);
+    raw.reserve(RawEdgeBound(airport, reverse));
     const auto add = [&](int from, int to) { raw.push_back({from, to}); };
     const auto inRange = [n](int i) { return i >= 0 && i < n; };
 
@@ -330,6 +341,11 @@ TaxiGraph BuildWith(const Parser& airport, bool reverse, const EdgeCoster& coste
 
 }  // namespace
 
+long long GraphWork(const Parser& airport, bool reverse) {
+    return kGraphPasses * static_cast<long long>(airport.puntiTaxi.size()) +
+           static_cast<long long>(RawEdgeBound(airport, reverse));
+}
+
 TaxiGraph BuildTaxiGraph(const Parser& airport, const TaxiContext* ctx) {
     const EdgeCoster coster(airport, ctx);
     return BuildWith(airport, ctx != nullptr && ctx->allowOneWayReverse, coster, [](int, int, int) {});
@@ -351,6 +367,9 @@ void TargetEdges::Build(const Parser& airport, const TaxiContext& ctx, TaxiGraph
     const auto& nodes = airport.puntiTaxi;
     from_.clear();
     mids_.clear();
+    const std::size_t bound = RawEdgeBound(airport, ctx.allowOneWayReverse);
+    from_.reserve(bound);
+    mids_.reserve(bound);
     double low = 0.0, high = 0.0;
     graph = BuildWith(airport, ctx.allowOneWayReverse, *coster_, [&](int k, int from, int to) {
         from_.push_back(from);
