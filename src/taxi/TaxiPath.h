@@ -277,8 +277,11 @@ public:
     bool Retarget(const TaxiContext& ctx, TaxiGraph& graph, std::vector<int>* changed);
 
 private:
+    // An edge's midpoint as its offset from refLat_, refLon_ (degrees): only where to look
+    // for the edges near a target, so a float's precision does (the window is wider than
+    // the reach of the target's term by far more than its rounding).
     struct Mid {
-        double lat, lon;
+        float lat, lon;
         int edge;
     };
     TaxiContext far_;
@@ -291,7 +294,9 @@ private:
         const std::size_t last = bandFirst_.size() - 2;
         return at <= 0.0 ? 0 : at >= static_cast<double>(last) ? last : static_cast<std::size_t>(at);
     }
-    std::vector<Mid> mids_;       // the edges' midpoints (those that are numbers)
+    std::vector<Mid> mids_;  // the edges' midpoints (those that are numbers)
+    double refLat_ = 0.0;    // the position the midpoints are offsets from
+    double refLon_ = 0.0;
     double lowLat_ = 0.0;         // the southernmost midpoint
     double bandDeg_ = 1.0;        // the bands' height
     std::vector<int> bandFirst_;  // band b's midpoints are byBand_[bandFirst_[b] .. bandFirst_[b + 1])
