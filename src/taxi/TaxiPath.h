@@ -7,14 +7,15 @@
 // text in the result's error.
 //
 // The work of one route request is bounded, whatever the network: every node a search
-// settles counts, and so does every node of the network kPassesPerCall times per call for
-// the passes over all of it (the graph, its reverse and regions, the candidates), taken
-// before any is made. The calls of one request (a departure's candidate targets, with
-// TaxiSearchReuse, and its local search) share one limit. Past kWorkLimitNodes the builder
-// gives up as when no path exists, with workLimitReached set, so that a scenery pack's
-// oversized or hostile network costs a bounded frame instead of seconds. The reader
-// already cuts a network at 20,000 nodes; the graph of a request is built once, each
-// candidate's made from it.
+// settles counts, and so do the passes over all of it, taken before any is made: every
+// node kPassesPerCall times per call (the candidates), and for each graph built (once per
+// request where its calls share it) every node kGraphPasses times and every edge the
+// network lists once (the graph, its reverse and regions). The calls of one request (a
+// departure's candidate targets, with TaxiSearchReuse, and its local search) share one
+// limit. Past kWorkLimitNodes the builder gives up as when no path exists, with
+// workLimitReached set, so that a scenery pack's oversized or hostile network costs a
+// bounded frame instead of seconds. The reader already cuts a network at 20,000 nodes;
+// the graph of a request is built once, each candidate's made from it.
 //
 // Geometry is flat: 111320 m per degree of latitude, longitude differences scaled by the
 // cosine of a reference latitude (the first-named position's unless said otherwise). The
@@ -106,12 +107,19 @@ struct TaxiPathResult {
 };
 
 // Nodes settled or passed over that one route request may cost (every candidate target of
-// a departure together). The largest real networks take up to some 560,000 for a whole
-// departure request (LEBL's fallback network) and 390,000 for one route; a node of work
-// costs some 90 ns of CPU, so a request that gives up has cost some 70 ms at most.
-constexpr long long kWorkLimitNodes = 800000;
-// The passes one call makes over the whole network, in node counts.
-constexpr long long kPassesPerCall = 4;
+// a departure together). The largest real networks take up to some 420,000 for a whole
+// departure request and 405,000 for one arrival route (LEBL's fallback network, 7,400
+// nodes); a node of work costs up to some 75 ns of CPU (an edge of a graph about half
+// that), so a request that gives up at a network of the reader's largest size has cost
+// some 45 ms at most.
+constexpr long long kWorkLimitNodes = 600000;
+// The passes one call makes over the whole network besides its graph (its candidates, the
+// runway body), in node counts.
+constexpr long long kPassesPerCall = 1;
+// Building a graph passes over the network kGraphPasses times (the graph, its reverse, its
+// regions) and over each edge the network lists once (working out an edge's cost with its
+// parking and traffic terms takes about half as long as a node of a search).
+constexpr long long kGraphPasses = 3;
 
 // Builds the route; returns result.ok. The result is reset first, so a failure leaves no
 // route of an earlier call in it (its points may hold a partial route nobody may use).
@@ -247,6 +255,8 @@ void RunwayFrame(const TaxiRunwayRef& rw, double lat, double lon, float* along, 
 float RunwayExtentM(const Parser& airport, int endIndex, float fallback);
 TaxiRunwayRef FindAssignedRunway(const Parser& airport, const char* runway);
 TaxiGraph BuildTaxiGraph(const Parser& airport, const TaxiContext* ctx);
+// The work of building the graph of a network (see kGraphPasses), counted before it is built.
+long long GraphWork(const Parser& airport, bool reverse);
 
 class EdgeCoster;
 
@@ -267,8 +277,11 @@ public:
     bool Retarget(const TaxiContext& ctx, TaxiGraph& graph, std::vector<int>* changed);
 
 private:
+    // An edge's midpoint as its offset from refLat_, refLon_ (degrees): only where to look
+    // for the edges near a target, so a float's precision does (the window is wider than
+    // the reach of the target's term by far more than its rounding).
     struct Mid {
-        double lat, lon;
+        float lat, lon;
         int edge;
     };
     TaxiContext far_;
@@ -281,7 +294,9 @@ private:
         const std::size_t last = bandFirst_.size() - 2;
         return at <= 0.0 ? 0 : at >= static_cast<double>(last) ? last : static_cast<std::size_t>(at);
     }
-    std::vector<Mid> mids_;       // the edges' midpoints (those that are numbers)
+    std::vector<Mid> mids_;  // the edges' midpoints (those that are numbers)
+    double refLat_ = 0.0;    // the position the midpoints are offsets from
+    double refLon_ = 0.0;
     double lowLat_ = 0.0;         // the southernmost midpoint
     double bandDeg_ = 1.0;        // the bands' height
     std::vector<int> bandFirst_;  // band b's midpoints are byBand_[bandFirst_[b] .. bandFirst_[b + 1])

@@ -110,15 +110,20 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
     if (ctx.airport == nullptr) return Fail(result, kErrMissingAirport);
     const Parser& airport = *ctx.airport;
     if (airport.puntiTaxi.empty()) return Fail(result, kErrNoNodes);
-    // The passes over the whole network (the graph, its reverse and regions, the
-    // candidates) count kPassesPerCall times its node count, before any of them is made.
+    // The passes over the whole network count before any of them is made: the call's own
+    // (kPassesPerCall times its node count) and, when a graph is built for the call, the
+    // graph's (GraphWork; a graph kept from an earlier call of the request costs nothing).
     WorkBudget own;
     WorkBudget* budget = given ? given : &own;
-    if (!budget->Take(kPassesPerCall * static_cast<long long>(airport.puntiTaxi.size()))) return GiveUp(result);
+    long long passes = kPassesPerCall * static_cast<long long>(airport.puntiTaxi.size());
+    if (!shared) passes += GraphWork(airport, ctx.allowOneWayReverse);
+    if (!budget->Take(passes)) return GiveUp(result);
 
     TaxiGraph ownGraph;
     if (!shared) ownGraph = BuildTaxiGraph(airport, &ctx);
-    const TaxiGraph& graph = shared ? shared->Graph(airport, ctx) : ownGraph;
+    const TaxiGraph* kept = shared ? shared->Graph(airport, ctx, budget) : nullptr;
+    if (shared && kept == nullptr) return GiveUp(result);
+    const TaxiGraph& graph = shared ? *kept : ownGraph;
     const TaxiRunwayRef rw = FindAssignedRunway(airport, ctx.runway);
     float a = 0.0f, c = 0.0f;
     if (rw.found) {

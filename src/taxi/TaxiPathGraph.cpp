@@ -91,7 +91,9 @@ private:
     // farther than that (with a margin above any rounding) settles it without the cosine.
     static bool Within95(double mLat, double mLon, double pLat, double pLon) {
         constexpr double kClearlyBeyond = 96.0 / geom::kMetresPerDegree;
-        if (std::fabs(mLat - pLat) > kClearlyBeyond) return false;
+        // Written so that a position that is no number (a request's graph built with no
+        // target) is settled here too, without the cosine.
+        if (!(std::fabs(mLat - pLat) <= kClearlyBeyond)) return false;
         return geo::FlatMetresF(mLat, mLon, pLat, pLon) <= 95.0f;
     }
 
@@ -265,50 +267,55 @@ bool IsParkingAreaName(const std::string& name) {
 
 namespace {
 
+// At most how many edges BuildWith lists before it drops the repeated ones (one pass
+// over the nodes).
+std::size_t RawEdgeBound(const Parser& airport, bool reverse) {
+    std::size_t count = airport.taxiEdges.size() * 2;
+    for (const Parser::linePoint& node : airport.puntiTaxi)
+        count += 2 + node.neighbours.size() + (reverse ? node.incoming.size() : 0);
+    return count;
+}
+
 // onEdge(k, from, to) is told of each edge kept, as its cost is worked out.
 template <typename OnEdge>
 TaxiGraph BuildWith(const Parser& airport, bool reverse, const EdgeCoster& coster, OnEdge onEdge) {
     const auto& nodes = airport.puntiTaxi;
     const int n = static_cast<int>(nodes.size());
 
-    struct Raw {
-        int from;
-        int to;
-    };
-    std::vector<Raw> raw;
-    raw.reserve(airport.taxiEdges.size() * 2 + static_cast<std::size_t>(n) * 4);
-    const auto add = [&](int from, int to) { raw.push_back({from, to}); };
     const auto inRange = [n](int i) { return i >= 0 && i < n; };
-
     const NodeIds ids(airport.nodeIdToIndex);
-    for (const Parser::taxiRouteEdge& e : airport.taxiEdges) {
-        const int f = ids.IndexOf(e.fromId), t = ids.IndexOf(e.toId);
-        if (!inRange(f) || !inRange(t) || f == t) continue;
-        add(f, t);
-        if (e.twoWay || reverse) add(t, f);
-    }
-    for (int i = 0; i < n; ++i) {
-        if (i + 1 < n && nodes[i + 1].group == nodes[i].group) {
-            add(i, i + 1);
-            add(i + 1, i);
+    // Calls add(from, to) for every edge the network lists, in one order every time.
+    const auto listEdges = [&](auto add) {
+        for (const Parser::taxiRouteEdge& e : airport.taxiEdges) {
+            const int f = ids.IndexOf(e.fromId), t = ids.IndexOf(e.toId);
+            if (!inRange(f) || !inRange(t) || f == t) continue;
+            add(f, t);
+            if (e.twoWay || reverse) add(t, f);
         }
-        for (int k : nodes[i].neighbours)
-            if (inRange(k) && k != i) add(i, k);
-        if (reverse)
-            for (int k : nodes[i].incoming)
+        for (int i = 0; i < n; ++i) {
+            if (i + 1 < n && nodes[i + 1].group == nodes[i].group) {
+                add(i, i + 1);
+                add(i + 1, i);
+            }
+            for (int k : nodes[i].neighbours)
                 if (inRange(k) && k != i) add(i, k);
-    }
+            if (reverse)
+                for (int k : nodes[i].incoming)
+                    if (inRange(k) && k != i) add(i, k);
+        }
+    };
 
-    // Edges by from-node, each node's in the order added (a stable counting sort). A later
-    // edge for a pair already linked is dropped: it has the same cost (the cost depends
-    // only on the pair), so no search could ever relax through it; costs are worked out
-    // for the edges kept.
+    // Edges by from-node, each node's in the order listed (a stable counting sort: the
+    // edges are listed twice, counted and then placed, rather than held in a list of
+    // their own). A later edge for a pair already linked is dropped: it has the same cost
+    // (the cost depends only on the pair), so no search could ever relax through it;
+    // costs are worked out for the edges kept.
     std::vector<int> start(static_cast<std::size_t>(n) + 1, 0);
-    for (const Raw& r : raw) ++start[static_cast<std::size_t>(r.from) + 1];
+    listEdges([&](int from, int) { ++start[static_cast<std::size_t>(from) + 1]; });
     for (int i = 0; i < n; ++i) start[i + 1] += start[i];
-    std::vector<int> sorted(raw.size());
+    std::vector<int> sorted(static_cast<std::size_t>(start[n]));
     std::vector<int> fill(start.begin(), start.end() - 1);
-    for (const Raw& r : raw) sorted[static_cast<std::size_t>(fill[r.from]++)] = r.to;
+    listEdges([&](int from, int to) { sorted[static_cast<std::size_t>(fill[from]++)] = to; });
 
     TaxiGraph graph;
     graph.first.assign(static_cast<std::size_t>(n) + 1, 0);
@@ -329,6 +336,11 @@ TaxiGraph BuildWith(const Parser& airport, bool reverse, const EdgeCoster& coste
 }
 
 }  // namespace
+
+long long GraphWork(const Parser& airport, bool reverse) {
+    return kGraphPasses * static_cast<long long>(airport.puntiTaxi.size()) +
+           static_cast<long long>(RawEdgeBound(airport, reverse));
+}
 
 TaxiGraph BuildTaxiGraph(const Parser& airport, const TaxiContext* ctx) {
     const EdgeCoster coster(airport, ctx);
@@ -351,6 +363,16 @@ void TargetEdges::Build(const Parser& airport, const TaxiContext& ctx, TaxiGraph
     const auto& nodes = airport.puntiTaxi;
     from_.clear();
     mids_.clear();
+    const std::size_t bound = RawEdgeBound(airport, ctx.allowOneWayReverse);
+    from_.reserve(bound);
+    mids_.reserve(bound);
+    refLat_ = refLon_ = 0.0;
+    for (const Parser::linePoint& node : nodes)
+        if (std::isfinite(node.lat) && std::isfinite(node.lon)) {
+            refLat_ = node.lat;
+            refLon_ = node.lon;
+            break;
+        }
     double low = 0.0, high = 0.0;
     graph = BuildWith(airport, ctx.allowOneWayReverse, *coster_, [&](int k, int from, int to) {
         from_.push_back(from);
@@ -359,7 +381,7 @@ void TargetEdges::Build(const Parser& airport, const TaxiContext& ctx, TaxiGraph
         if (!std::isfinite(mLat) || !std::isfinite(mLon)) return;
         if (mids_.empty() || mLat < low) low = mLat;
         if (mids_.empty() || mLat > high) high = mLat;
-        mids_.push_back({mLat, mLon, k});
+        mids_.push_back({static_cast<float>(mLat - refLat_), static_cast<float>(mLon - refLon_), k});
     });
     ownCost_.resize(graph.edges.size());
     for (std::size_t k = 0; k < graph.edges.size(); ++k) ownCost_[k] = graph.edges[k].cost;
@@ -369,12 +391,12 @@ void TargetEdges::Build(const Parser& airport, const TaxiContext& ctx, TaxiGraph
     bandDeg_ = std::max(kTargetWindowMetres / geom::kMetresPerDegree, (high - low) / 1e6);
     const std::size_t bands = mids_.empty() ? 0 : static_cast<std::size_t>((high - low) / bandDeg_) + 1;
     bandFirst_.assign(bands + 1, 0);
-    for (const Mid& m : mids_) ++bandFirst_[BandOf(m.lat) + 1];
+    for (const Mid& m : mids_) ++bandFirst_[BandOf(refLat_ + m.lat) + 1];
     for (std::size_t b = 0; b < bands; ++b) bandFirst_[b + 1] += bandFirst_[b];
     byBand_.resize(mids_.size());
     std::vector<int> fill(bandFirst_.begin(), bandFirst_.end() - (bands > 0 ? 1 : 0));
     for (std::size_t i = 0; i < mids_.size(); ++i)
-        byBand_[static_cast<std::size_t>(fill[BandOf(mids_[i].lat)]++)] = static_cast<int>(i);
+        byBand_[static_cast<std::size_t>(fill[BandOf(refLat_ + mids_[i].lat)]++)] = static_cast<int>(i);
     patched_.clear();
 }
 
@@ -399,10 +421,10 @@ bool TargetEdges::Retarget(const TaxiContext& ctx, TaxiGraph& graph, std::vector
     if (!mids_.empty() && north >= lowLat_ && south <= lowLat_ + bandDeg_ * static_cast<double>(bandFirst_.size())) {
         const std::size_t first = BandOf(std::max(south, lowLat_));
         const std::size_t last = BandOf(north);
+        const double targetLat = ctx.targetLat - refLat_, targetLon = ctx.targetLon - refLon_;
         for (int i = bandFirst_[first]; i < bandFirst_[last + 1]; ++i) {
             const Mid& m = mids_[static_cast<std::size_t>(byBand_[static_cast<std::size_t>(i)])];
-            if (!(std::fabs(m.lat - ctx.targetLat) <= latWindow && std::fabs(m.lon - ctx.targetLon) <= lonWindow))
-                continue;
+            if (!(std::fabs(m.lat - targetLat) <= latWindow && std::fabs(m.lon - targetLon) <= lonWindow)) continue;
             patched_.push_back(m.edge);
             set(m.edge, coster_->Cost(from_[static_cast<std::size_t>(m.edge)],
                                       graph.edges[static_cast<std::size_t>(m.edge)].to));

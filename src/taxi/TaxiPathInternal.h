@@ -312,8 +312,10 @@ struct SharedSearches {
     std::vector<TaxiNodeCandidate> starts;
     std::map<int, SearchFromStart> byStart;
 
-    // The graph of this call: the kept one when the call's graph is the same.
-    const TaxiGraph& Graph(const Parser& model, const TaxiContext& ctx);
+    // The graph of this call: the kept one when the call's graph is the same. A graph to
+    // be built takes its work from the budget first: null (nothing built, the kept graph
+    // dropped) when the budget has not that much left.
+    const TaxiGraph* Graph(const Parser& model, const TaxiContext& ctx, WorkBudget* budget);
 
     // The start candidates around the aircraft on the kept graph (the last call's when the
     // position, heading and runway flag are the same).

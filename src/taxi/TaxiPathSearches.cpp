@@ -33,10 +33,18 @@ ReversedGraph ReverseOf(const TaxiGraph& graph, std::vector<int>* at) {
 }
 
 // The graph of this call: the kept one when the call's graph is the same.
-const TaxiGraph& SharedSearches::Graph(const Parser& model, const TaxiContext& ctx) {
+const TaxiGraph* SharedSearches::Graph(const Parser& model, const TaxiContext& ctx, WorkBudget* budget) {
     const bool traffic = ctx.trafficCount > 0 && ctx.traffic != nullptr;
     const bool fixed = (model.parkings.empty() || ctx.mode == RUNWAY_EXIT) && !traffic;
-    if (fixed && fixedGraph && airport == &model && reverse == ctx.allowOneWayReverse) return graph;
+    if (fixed && fixedGraph && airport == &model && reverse == ctx.allowOneWayReverse) return &graph;
+    // A graph about to be built: its work is taken first.
+    const auto afford = [&]() {
+        if (budget == nullptr || budget->Take(GraphWork(model, ctx.allowOneWayReverse))) return true;
+        airport = nullptr;
+        graphFromBase = fixedGraph = false;
+        Forget();
+        return false;
+    };
     if (!fixed && !traffic) {
         // Only the parking term depends on the call (on its target): the request's graph is
         // built once, and each call's made from it in place. Its edges stay the same, so
@@ -45,6 +53,7 @@ const TaxiGraph& SharedSearches::Graph(const Parser& model, const TaxiContext& c
         const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
         if (!graphFromBase || airport != &model || baseAirport != &model || baseMode != ctx.mode ||
             baseReverse != ctx.allowOneWayReverse || !same(baseLat, ctx.lat) || !same(baseLon, ctx.lon)) {
+            if (!afford()) return nullptr;
             base.Build(model, ctx, graph);
             baseAirport = &model;
             baseMode = ctx.mode;
@@ -62,6 +71,7 @@ const TaxiGraph& SharedSearches::Graph(const Parser& model, const TaxiContext& c
             RestartSearches();
         }
     } else {
+        if (!afford()) return nullptr;
         TaxiGraph built = BuildTaxiGraph(model, &ctx);
         const auto sameEdges = [&]() {
             if (graph.edges.size() != built.edges.size()) return false;
@@ -80,7 +90,7 @@ const TaxiGraph& SharedSearches::Graph(const Parser& model, const TaxiContext& c
     airport = &model;
     fixedGraph = fixed;
     reverse = ctx.allowOneWayReverse;
-    return graph;
+    return &graph;
 }
 
 void SharedSearches::Forget() {

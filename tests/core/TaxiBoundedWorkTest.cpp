@@ -77,7 +77,7 @@ TEST(TaxiWorkLimit, HostileNetworksGiveUpWithinTheLimit) {
         {"departure from a 30,000-node chain", false, HOLD_SHORT},
         {"arrival from a 30,000-node chain", false, PARKING},
     };
-    constexpr long long kLimit = 150000;
+    constexpr long long kLimit = 300000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         SmallAirport airport;
@@ -106,8 +106,10 @@ TEST(TaxiWorkLimit, HostileNetworksGiveUpWithinTheLimit) {
 
 // The limit as the flight's routes have it, at a pack's size (a 450 x 450 grid, 202,500
 // nodes): the search from the grid's far corner gives up having counted at most the limit.
-// The passes over the network are counted before any is made: a budget without room for
-// them gives up having made none.
+// The passes over the network are counted before any is made, the graph's with every edge
+// the network lists (a pack's dense grid lists a dozen a node, each costing CPU to build):
+// a budget without room for them gives up having built no graph, whether the call builds
+// its own or the request's shared one.
 TEST(TaxiWorkLimit, DefaultLimitBoundsAPackSizedGrid) {
     SmallAirport airport;
     Parser& m = airport.a.m;
@@ -119,10 +121,17 @@ TEST(TaxiWorkLimit, DefaultLimitBoundsAPackSizedGrid) {
     EXPECT_LE(budget.Spent(), kWorkLimitNodes);
 
     const long long passes = kPassesPerCall * static_cast<long long>(m.puntiTaxi.size());
-    WorkBudget small(passes - 1);
+    const long long graph = detail::GraphWork(m, false);
+    EXPECT_GT(graph, 5 * static_cast<long long>(m.puntiTaxi.size())) << "the grid's edges count";
+    WorkBudget small(passes + graph - 1);
     EXPECT_FALSE(detail::BuildTaxiPath(Trip(m, HOLD_SHORT, airport.stand), r, SearchPlan::PerStart, nullptr, &small));
     EXPECT_TRUE(r.workLimitReached);
     EXPECT_EQ(small.Spent(), 0);
+
+    TaxiSearchReuse request(passes + graph - 1);
+    EXPECT_FALSE(BuildTaxiPath(Trip(m, HOLD_SHORT, airport.stand), r, request));
+    EXPECT_TRUE(r.workLimitReached);
+    EXPECT_EQ(request.Budget().Spent(), passes) << "only the call's own passes, no graph";
 }
 
 // The calls of one request share its work limit: a departure tries up to nine targets, and
@@ -279,8 +288,8 @@ TEST_F(TaxiWorkLimitFlightTest, ReadbackTakesTheClearanceRouteWhileNothingChange
 }
 
 // The work of every route at the two largest real networks of the shared data (KORD's and
-// LEBL's fallback networks), in every mode from a spread of stands, stays below half the
-// limit: the limit never touches a real route. (A route's work is at most about fifty
+// LEBL's fallback networks), in every mode from a spread of stands, stays below three
+// quarters of the limit: the limit never touches a real route. (A route's work is at most about fifty
 // times the node count: one pass over the network, the distances back from the goals, and
 // a search over the whole network from each of up to 48 starts; some trips here take it.)
 TEST_F(TaxiWorkLimitFlightTest, RealNetworksStayFarBelowTheLimit) {
@@ -310,7 +319,7 @@ TEST_F(TaxiWorkLimitFlightTest, RealNetworksStayFarBelowTheLimit) {
                 most = std::max(most, budget.Spent());
             }
         }
-        EXPECT_LT(most, kWorkLimitNodes / 2) << m.puntiTaxi.size() << " nodes";
+        EXPECT_LT(most, kWorkLimitNodes * 3 / 4) << m.puntiTaxi.size() << " nodes";
         std::printf("%s (%zu nodes): at most %lld nodes of work a route\n", ident, m.puntiTaxi.size(), most);
     }
 }
