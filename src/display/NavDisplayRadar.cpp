@@ -528,7 +528,11 @@ bool NavDisplay_CaptureRadar(int texture, int width, int height, int* returns, i
         if (takePixelRead(c.pendingWidth, c.pendingHeight, &pixels)) {
             const Taken t{c.pendingTexture, c.pendingWidth, c.pendingHeight,  c.pendingHadCapture, c.pendingTime,
                           c.pendingLat,     c.pendingLon,   c.pendingHeading, c.pendingRangeNm};
-            return takeIn(pixels, t, returns, maxRed);
+            const bool available = takeIn(pixels, t, returns, maxRed);
+            // A picture of the other side's texture (the side changed meanwhile) is kept
+            // for that side; this one has none yet.
+            if (t.texture != texture || t.width != width || t.height != height) return stored();
+            return available;
         }
         if (developerDEBUG) LogDebug(kTag, "WXR pixel buffer could not be mapped: that picture is dropped");
     }

@@ -476,6 +476,20 @@ TEST_F(NavDisplayRadarTest, APictureComesThroughThePixelBufferOnALaterDraw) {
         EXPECT_EQ(navDisplayRadar.maxRed, 200) << c.what;
         EXPECT_EQ(navDisplayRadar.gridBuilds, 2) << c.what;
         EXPECT_EQ(navDisplayRadar.readbacks, 2) << c.what;
+
+        // The side changes while a picture is on its way: it is kept as that side's, and the
+        // other side's texture has nothing to show until its own picture comes.
+        RadarTexture other(64, 64);
+        other.fillReturns(100);
+        t.fillReturns(600);
+        xpsim::runSeconds(13);
+        EXPECT_TRUE(t.once()) << c.what;
+        ASSERT_TRUE(navDisplayRadar.pending) << c.what;
+        for (int draw = 0; draw < 16 && navDisplayRadar.pending; ++draw) {
+            xpsim::runFrame();
+            EXPECT_FALSE(other.once()) << c.what;
+        }
+        EXPECT_EQ(navDisplayRadar.returns, 600) << c.what;
     }
 }
 
