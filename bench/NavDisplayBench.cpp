@@ -301,7 +301,11 @@ double fillSyntheticRadarGrid() {
     navDisplayRadar.pushTime = -100.0f;  // the settings long settled
     const double start = threadCpuUs();
     int returns = 0, maxRed = 0;
-    const bool kept = NavDisplay_CaptureRadar(syntheticRadarTexture, kW, kH, &returns, &maxRed, 40.0f);
+    // Asked for into the GL's pixel buffer and taken in on a later call (at once without
+    // one): both parts counted.
+    bool kept = NavDisplay_CaptureRadar(syntheticRadarTexture, kW, kH, &returns, &maxRed, 40.0f);
+    for (int draw = 0; draw < 16 && navDisplayRadar.pending; ++draw)
+        kept = NavDisplay_CaptureRadar(syntheticRadarTexture, kW, kH, &returns, &maxRed, 40.0f);
     const double us = threadCpuUs() - start;
     if (!kept || navDisplayRadar.gridW != 128 || navDisplayRadar.gridH != 96) std::abort();
     return us;

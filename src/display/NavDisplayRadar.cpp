@@ -7,7 +7,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <type_traits>
+
+#if !IBM
+#include <dlfcn.h>
+#endif
 
 #include "XPLMProcessing.h"
 #include "XPLMUtilities.h"
@@ -184,6 +192,158 @@ TextureInfo textureInfo(int kind) {
     return t;
 }
 
+// The pixel buffer the read-backs go through where the GL has them (2.1, or the
+// pixel-buffer-object extension): glGetTexImage into a buffer returns at once on a real
+// driver, and the picture is mapped on a later draw, when the graphics card has written
+// it (at once where the GL has fences, 3.2 or the sync extension, and one says so). The
+// GL 1.x headers declare none of these functions: they are looked up at run time.
+#ifndef APIENTRY
+#define APIENTRY
+#endif
+constexpr GLenum kPixelPackBuffer = 0x88EB;         // GL_PIXEL_PACK_BUFFER
+constexpr GLenum kPixelPackBufferBinding = 0x88ED;  // GL_PIXEL_PACK_BUFFER_BINDING
+constexpr GLenum kStreamRead = 0x88E1;              // GL_STREAM_READ
+constexpr GLenum kReadOnly = 0x88B8;                // GL_READ_ONLY
+constexpr GLenum kSyncGpuCommandsComplete = 0x9117;
+constexpr GLenum kAlreadySignaled = 0x911A;
+constexpr GLenum kConditionSatisfied = 0x911C;
+constexpr GLbitfield kSyncFlushCommands = 0x1;  // GL_SYNC_FLUSH_COMMANDS_BIT
+// A read that has not arrived after this many draws is mapped anyway (the map then waits).
+constexpr int kMaxPendingWaits = 8;
+
+struct PixelBufferGL {
+    bool lookedUp = false;
+    bool usable = false;  // every buffer function found and the GL has pixel buffers
+    bool fences = false;
+    void(APIENTRY* genBuffers)(GLsizei, GLuint*) = nullptr;
+    void(APIENTRY* bindBuffer)(GLenum, GLuint) = nullptr;
+    void(APIENTRY* bufferData)(GLenum, std::ptrdiff_t, const void*, GLenum) = nullptr;
+    void*(APIENTRY* mapBuffer)(GLenum, GLenum) = nullptr;
+    GLboolean(APIENTRY* unmapBuffer)(GLenum) = nullptr;
+    void*(APIENTRY* fenceSync)(GLenum, GLbitfield) = nullptr;
+    GLenum(APIENTRY* clientWaitSync)(void*, GLbitfield, std::uint64_t) = nullptr;
+    void(APIENTRY* deleteSync)(void*) = nullptr;
+};
+PixelBufferGL pixelGL;
+// The buffer and the fence of the read on its way: GL objects, kept over a reset of the
+// layer's state (a reset may come outside a draw, with no GL context to delete them in).
+GLuint packBuffer = 0;
+std::size_t packBufferSize = 0;
+void* packFence = nullptr;
+
+// The platform's lookup of a GL function: glXGetProcAddressARB where the process has GLX,
+// else the symbol the process's GL library exports (macOS's OpenGL framework exports
+// every function of its version).
+void* findGLFunction(const char* name) {
+#if IBM
+    (void)name;
+    return nullptr;  // no lookup here: read-backs are made at once
+#else
+    using GetProc = void* (*)(const unsigned char*);
+    static const GetProc glxGetProc = reinterpret_cast<GetProc>(dlsym(RTLD_DEFAULT, "glXGetProcAddressARB"));
+    if (glxGetProc)
+        if (void* f = glxGetProc(reinterpret_cast<const unsigned char*>(name))) return f;
+    return dlsym(RTLD_DEFAULT, name);
+#endif
+}
+
+// Whether the current GL is at least major.minor or names the extension.
+bool glHas(int major, int minor, const char* extension) {
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    int ma = 0, mi = 0;
+    if (version && std::sscanf(version, "%d.%d", &ma, &mi) == 2 && (ma > major || (ma == major && mi >= minor)))
+        return true;
+    const char* list = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    if (!list) return false;
+    const std::size_t n = std::strlen(extension);
+    for (const char* at = std::strstr(list, extension); at; at = std::strstr(at + 1, extension))
+        if ((at == list || at[-1] == ' ') && (at[n] == ' ' || at[n] == '\0')) return true;
+    return false;
+}
+
+void lookUpPixelBuffers(void* (*findGL)(const char* name)) {
+    PixelBufferGL& g = pixelGL;
+    g = PixelBufferGL();
+    g.lookedUp = true;
+    if (!findGL) return;
+    const auto find = [&](auto& fn, const char* name) {
+        fn = reinterpret_cast<std::decay_t<decltype(fn)>>(findGL(name));
+    };
+    find(g.genBuffers, "glGenBuffers");
+    find(g.bindBuffer, "glBindBuffer");
+    find(g.bufferData, "glBufferData");
+    find(g.mapBuffer, "glMapBuffer");
+    find(g.unmapBuffer, "glUnmapBuffer");
+    g.usable = g.genBuffers && g.bindBuffer && g.bufferData && g.mapBuffer && g.unmapBuffer &&
+               glHas(2, 1, "GL_ARB_pixel_buffer_object");
+    if (!g.usable) return;
+    find(g.fenceSync, "glFenceSync");
+    find(g.clientWaitSync, "glClientWaitSync");
+    find(g.deleteSync, "glDeleteSync");
+    g.fences = g.fenceSync && g.clientWaitSync && g.deleteSync && glHas(3, 2, "GL_ARB_sync");
+}
+
+void dropFence() {
+    if (packFence && pixelGL.deleteSync) pixelGL.deleteSync(packFence);
+    packFence = nullptr;
+}
+
+// Asks for the texture's level 0 as RGBA bytes into the pixel buffer; false (nothing
+// asked) where there is none.
+bool startPixelRead(int texture, int width, int height) {
+    if (!pixelGL.lookedUp) lookUpPixelBuffers(findGLFunction);
+    const PixelBufferGL& g = pixelGL;
+    if (!g.usable) return false;
+    if (packBuffer == 0) g.genBuffers(1, &packBuffer);
+    if (packBuffer == 0) return false;
+    GLint before = 0;
+    glGetIntegerv(kPixelPackBufferBinding, &before);
+    g.bindBuffer(kPixelPackBuffer, packBuffer);
+    const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    if (size != packBufferSize) {
+        g.bufferData(kPixelPackBuffer, static_cast<std::ptrdiff_t>(size), nullptr, kStreamRead);
+        packBufferSize = size;
+    }
+    XPLMBindTexture2d(texture, 0);
+    GLint packAlignment = 4;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);  // into the buffer, from its start
+    glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
+    XPLMBindTexture2d(0, 0);
+    g.bindBuffer(kPixelPackBuffer, static_cast<GLuint>(before));
+    dropFence();
+    if (g.fences) packFence = g.fenceSync(kSyncGpuCommandsComplete, 0);
+    return true;
+}
+
+// Whether the read asked for has been written (always, without fences). The check waits
+// for nothing; it flushes the GL's commands, so that the fence is sure to come.
+bool pixelReadArrived() {
+    if (!packFence) return true;
+    const GLenum state = pixelGL.clientWaitSync(packFence, kSyncFlushCommands, 0);
+    return state == kAlreadySignaled || state == kConditionSatisfied;
+}
+
+// The read asked for, width x height RGBA bytes; false when the buffer cannot be mapped.
+bool takePixelRead(int width, int height, std::vector<unsigned char>* pixels) {
+    const PixelBufferGL& g = pixelGL;
+    dropFence();
+    const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    if (!g.usable || packBuffer == 0 || size != packBufferSize) return false;
+    GLint before = 0;
+    glGetIntegerv(kPixelPackBufferBinding, &before);
+    g.bindBuffer(kPixelPackBuffer, packBuffer);
+    const void* mapped = g.mapBuffer(kPixelPackBuffer, kReadOnly);
+    if (mapped) {
+        const unsigned char* bytes = static_cast<const unsigned char*>(mapped);
+        pixels->assign(bytes, bytes + size);
+        g.unmapBuffer(kPixelPackBuffer);
+    }
+    g.bindBuffer(kPixelPackBuffer, static_cast<GLuint>(before));
+    return mapped != nullptr;
+}
+
 // The texture's level 0 as RGBA bytes.
 std::vector<unsigned char> readBack(int texture, int width, int height) {
     std::vector<unsigned char> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
@@ -287,6 +447,63 @@ void NavDisplay_RadarLookUp(void* (*findSymbol)(const char* name)) {
     c.lookedUp = true;
 }
 
+void NavDisplay_RadarLookUpPixelBuffers(void* (*findGL)(const char* name)) { lookUpPixelBuffers(findGL); }
+
+namespace {
+
+// What a read-back is a picture of, and where and when it was taken.
+struct Taken {
+    int texture, width, height;
+    bool hadCapture;  // a capture with returns was stored when it was read
+    float time;
+    double lat, lon;
+    float heading;  // true
+    float rangeNm;
+};
+
+// A picture read back: stored in place of the capture when the keep rules let it, its grid
+// built; the answer of NavDisplay_CaptureRadar.
+bool takeIn(std::vector<unsigned char>& pixels, const Taken& t, int* returns, int* maxRed) {
+    NavDisplayRadarCache& c = navDisplayRadar;
+    auto answer = [&](int n, int m, bool result) {
+        if (returns) *returns = n;
+        if (maxRed) *maxRed = m;
+        return result;
+    };
+    const bool coloured = toStrengths(&pixels);
+    // The radar paints once a sweep: the same picture again is nothing new.
+    if (c.stored && t.texture == c.texture && t.width == c.width && t.height == c.height && pixels == c.pixels)
+        return answer(c.returns, c.maxRed, c.returns > 0);
+    int n = 0, m = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        if (pixels[i] > kReturnRed) ++n;
+        m = std::max(m, static_cast<int>(pixels[i]));
+    }
+    if (t.hadCapture) {
+        const int threshold = c.returns <= 125 ? 20 : c.returns / 6;
+        if (n == 0 || (n < threshold && t.time - c.captureTime < kKeepSeconds))
+            return answer(c.returns, c.maxRed, true);
+    }
+    c.pixels = std::move(pixels);
+    c.coloured = coloured;
+    c.texture = t.texture;
+    c.width = t.width;
+    c.height = t.height;
+    c.returns = n;
+    c.maxRed = m;
+    c.captureTime = t.time;
+    c.anchorLat = t.lat;
+    c.anchorLon = t.lon;
+    c.anchorHeading = t.heading;
+    c.rangeNm = t.rangeNm;
+    c.rangeSel = kRangeSel;
+    c.stored = true;
+    buildGrid(c);
+    return answer(n, m, n > 0);
+}
+
+}  // namespace
+
 bool NavDisplay_CaptureRadar(int texture, int width, int height, int* returns, int* maxRed, float rangeNm) {
     NavDisplayRadarCache& c = navDisplayRadar;
     auto answer = [&](int n, int m, bool result) {
@@ -296,6 +513,29 @@ bool NavDisplay_CaptureRadar(int texture, int width, int height, int* returns, i
     };
     if (texture < 1 || width < 1 || height < 1) return answer(0, 0, false);
     const float now = XPLMGetElapsedTime();
+    // What the stored capture offers this texture while no new picture is taken in.
+    const auto stored = [&]() {
+        if (c.stored && texture == c.texture && width == c.width && height == c.height && c.returns > 0 &&
+            !c.pixels.empty())
+            return answer(c.returns, c.maxRed, true);
+        return answer(0, 0, false);
+    };
+    // A read asked for on an earlier draw: taken in once the graphics card has written it.
+    if (c.pending) {
+        if (!pixelReadArrived() && ++c.pendingWaits < kMaxPendingWaits) return stored();
+        c.pending = false;
+        std::vector<unsigned char> pixels;
+        if (takePixelRead(c.pendingWidth, c.pendingHeight, &pixels)) {
+            const Taken t{c.pendingTexture, c.pendingWidth, c.pendingHeight,  c.pendingHadCapture, c.pendingTime,
+                          c.pendingLat,     c.pendingLon,   c.pendingHeading, c.pendingRangeNm};
+            const bool available = takeIn(pixels, t, returns, maxRed);
+            // A picture of the other side's texture (the side changed meanwhile) is kept
+            // for that side; this one has none yet.
+            if (t.texture != texture || t.width != width || t.height != height) return stored();
+            return available;
+        }
+        if (developerDEBUG) LogDebug(kTag, "WXR pixel buffer could not be mapped: that picture is dropped");
+    }
     // Never twice within one antenna sweep, whatever texture is asked for.
     const bool withinSweep = c.readbacks > 0 && now - c.readbackTime < c.sweepSeconds;
     bool hadCapture = false;
@@ -311,40 +551,31 @@ bool NavDisplay_CaptureRadar(int texture, int width, int height, int* returns, i
         return answer(0, 0, false);
     }
 
-    std::vector<unsigned char> pixels = readBack(texture, width, height);
-    c.readbackTime = now;
-    ++c.readbacks;
-    const bool coloured = toStrengths(&pixels);
-    // The radar paints once a sweep: the same picture again is nothing new.
-    if (c.stored && texture == c.texture && width == c.width && height == c.height && pixels == c.pixels)
-        return answer(c.returns, c.maxRed, c.returns > 0);
-    int n = 0, m = 0;
-    for (size_t i = 0; i < pixels.size(); i += 4) {
-        if (pixels[i] > kReturnRed) ++n;
-        m = std::max(m, static_cast<int>(pixels[i]));
-    }
-    if (hadCapture) {
-        const int threshold = c.returns <= 125 ? 20 : c.returns / 6;
-        if (n == 0 || (n < threshold && now - c.captureTime < kKeepSeconds)) return answer(c.returns, c.maxRed, true);
-    }
-    c.pixels = std::move(pixels);
-    c.coloured = coloured;
-    c.texture = texture;
-    c.width = width;
-    c.height = height;
-    c.returns = n;
-    c.maxRed = m;
-    c.captureTime = now;
-    c.anchorLat = pilotObj.lat;
-    c.anchorLon = pilotObj.lon;
     // The picture lies along the nose, on a map drawn to true north: the true heading (the
     // flight's heading less the variation it added), not the magnetic one.
-    c.anchorHeading = std::fmod(pilotObj.heading - pilotObj.magneticVariation + 720.0f, 360.0f);
-    c.rangeNm = rangeNm;
-    c.rangeSel = kRangeSel;
-    c.stored = true;
-    buildGrid(c);
-    return answer(n, m, n > 0);
+    const Taken t{
+        texture, width,        height,       hadCapture,
+        now,     pilotObj.lat, pilotObj.lon, std::fmod(pilotObj.heading - pilotObj.magneticVariation + 720.0f, 360.0f),
+        rangeNm};
+    c.readbackTime = now;
+    ++c.readbacks;
+    if (startPixelRead(texture, width, height)) {
+        ++c.pixelBufferReads;
+        c.pending = true;
+        c.pendingWaits = 0;
+        c.pendingTexture = t.texture;
+        c.pendingWidth = t.width;
+        c.pendingHeight = t.height;
+        c.pendingHadCapture = t.hadCapture;
+        c.pendingTime = t.time;
+        c.pendingLat = t.lat;
+        c.pendingLon = t.lon;
+        c.pendingHeading = t.heading;
+        c.pendingRangeNm = t.rangeNm;
+        return stored();
+    }
+    std::vector<unsigned char> pixels = readBack(texture, width, height);
+    return takeIn(pixels, t, returns, maxRed);
 }
 
 NavRadarFootprint NavDisplay_RadarFootprint(double aircraftLat, double aircraftLon, float currentRangeNm,
@@ -503,5 +734,6 @@ void NavDisplay_WatchRadar() {
 
 void NavDisplay_ResetRadar() {
     navDisplayRadar = NavDisplayRadarCache();
+    pixelGL.lookedUp = false;  // looked up again, with the platform's lookup
     lastUnavailableLog = lastEmptyLog = lastDrawLog = -1000.0f;
 }

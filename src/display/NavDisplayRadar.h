@@ -53,6 +53,17 @@ struct NavDisplayRadarCache {
     int gridW = 0, gridH = 0;
     std::vector<int> blockMax;    // largest red per block, row by row
     std::vector<int> blockClass;  // 0..4 per block
+
+    // A read-back on its way through the pixel buffer: asked for on one draw, taken in on a
+    // later one. What the picture is of, and where and when it was taken.
+    bool pending = false;
+    int pendingTexture = 0, pendingWidth = 0, pendingHeight = 0;
+    bool pendingHadCapture = false;  // a capture with returns was stored when it was asked for
+    float pendingTime = 0.0f;
+    double pendingLat = 0.0, pendingLon = 0.0;
+    float pendingHeading = 0.0f, pendingRangeNm = 0.0f;
+    int pendingWaits = 0;       // draws that found it not arrived yet
+    long pixelBufferReads = 0;  // read-backs made through the pixel buffer since load
 };
 
 extern NavDisplayRadarCache navDisplayRadar;
@@ -71,8 +82,16 @@ void NavDisplay_RadarColour(int radarClass, float rgb[3]);
 // and the EFIS datarefs. The layer does this itself on its first draw.
 void NavDisplay_RadarLookUp(void* (*findSymbol)(const char* name));
 
-// A capture of the texture (id and size) into navDisplayRadar, freshly read back or kept;
-// true when one with returns is available, with its returns and largest red value.
+// Looks up the OpenGL pixel buffer functions through findGL (null, or a function that finds
+// none of them: every read-back is made at once, into memory). The layer does this itself,
+// with the platform's GL lookup, on its first read-back.
+void NavDisplay_RadarLookUpPixelBuffers(void* (*findGL)(const char* name));
+
+// A capture of the texture (id and size) into navDisplayRadar, kept or read back; true when
+// one with returns is available, with its returns and largest red value. Where the GL has
+// pixel buffers, a read-back is asked for into one and the picture taken in by a later call
+// (the stored capture serves until then), so that the draw does not wait for the graphics
+// card; otherwise it is read at once.
 bool NavDisplay_CaptureRadar(int texture, int width, int height, int* returns, int* maxRed, float rangeNm);
 
 // The stored capture's ground footprint: corners base-left, base-right, far-right and

@@ -3,10 +3,10 @@
 // the map, in every intensity class, from the simulator's own radar picture, the coloured
 // one of the EFIS map or the return strengths an aircraft set to plugin output gets; the
 // cockpit's radar is left as it is set (only a radar nobody has on is switched on, once,
-// and never against an aircraft that switches it off); one side's picture is read back, at
-// most once an antenna sweep; and however the nav display goes away (the command, the
-// close box, a reset, the plugin's stop), the user's EFIS radar settings are as they were
-// before it opened.
+// and never against an aircraft that switches it off); one side's picture is read back,
+// through a pixel buffer, at most once an antenna sweep; and however the nav display goes
+// away (the command, the close box, a reset, the plugin's stop), the user's EFIS radar
+// settings are as they were before it opened.
 #include "StartedPlugin.h"
 
 #include <GL/gl.h>
@@ -30,6 +30,7 @@
 // simulator's GL entry point, counted on the way.
 namespace radarreads {
 long count = 0;
+long intoBuffer = 0;  // of them, read into a pixel pack buffer
 std::multiset<GLint> textures;
 }  // namespace radarreads
 
@@ -38,7 +39,10 @@ extern "C" void glGetTexImage(GLenum target, GLint level, GLenum format, GLenum 
     static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "glGetTexImage"));
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    GLint packBuffer = 0;
+    glGetIntegerv(0x88ED /* GL_PIXEL_PACK_BUFFER_BINDING */, &packBuffer);
     ++radarreads::count;
+    if (packBuffer != 0) ++radarreads::intoBuffer;
     radarreads::textures.insert(bound);
     real(target, level, format, type, pixels);
 }
@@ -305,10 +309,13 @@ TEST_F(NavDisplayRadarHostTest, OneSidesPictureIsReadBackAtMostOnceASweep) {
         toggle();
         ASSERT_TRUE(navDisplayVisible) << c.what;
         radarreads::count = 0;
+        radarreads::intoBuffer = 0;
         radarreads::textures.clear();
         constexpr double kSeconds = 30.0;
         xpsim::runSeconds(kSeconds);
         EXPECT_GE(radarreads::count, 1) << c.what;
+        // Into the simulator's pixel buffer, taken in a draw later: none stalls the frame.
+        EXPECT_EQ(radarreads::intoBuffer, radarreads::count) << c.what;
         EXPECT_LE(radarreads::count, static_cast<long>(kSeconds / 2.0) + 1) << c.what;
         EXPECT_EQ(std::set<GLint>(radarreads::textures.begin(), radarreads::textures.end()).size(), 1u) << c.what;
         toggle();

@@ -1,6 +1,7 @@
 // The nav display's weather radar layer on small radar textures made here: the intensity
 // classes, the block grid, which read-backs are kept and which replace the stored one, the
-// new read-back once the aircraft has moved, the outlines (a side two blocks share drawn
+// new read-back once the aircraft has moved, the read-back through the GL's pixel buffer
+// taken in a draw later (at once without one), the outlines (a side two blocks share drawn
 // once) and the footprint on the ground; without the simulator's radar textures nothing
 // is drawn and the user's EFIS is left alone.
 #include "FreshFlight.h"
@@ -61,7 +62,15 @@ public:
     void fillReturns(int n, int red = 100) {
         fill([&](int x, int y) { return y * width_ + x < n ? red : 0; });
     }
+    // One draw's capture, and when it asked for a read-back through the pixel buffer, the
+    // next draws' until the picture is taken in (the keep rules see it as read when it was
+    // asked for; it comes within a few draws at most).
     bool capture(float rangeNm = 40.0f) {
+        bool available = once(rangeNm);
+        for (int draw = 0; draw < 16 && navDisplayRadar.pending; ++draw) available = once(rangeNm);
+        return available;
+    }
+    bool once(float rangeNm = 40.0f) {
         int returns = 0, maxRed = 0;
         return NavDisplay_CaptureRadar(static_cast<int>(id_), width_, height_, &returns, &maxRed, rangeNm);
     }
@@ -395,6 +404,92 @@ TEST_F(NavDisplayRadarTest, TheFootprintLiesAheadAlongTheCaptureHeading) {
             EXPECT_NEAR((fp.lon[k] - kLon) * 60.0 * cosLat, c.east[k], 1e-3)
                 << "heading " << c.heading << " corner " << k;
         }
+    }
+}
+
+// Frames drawn until a read-back on its way is taken in (each frame one draw of the
+// layer's capture); -1 when it never is.
+int drawsUntilTakenIn(RadarTexture& t) {
+    for (int draw = 1; draw <= 16; ++draw) {
+        xpsim::runFrame();
+        const bool available = t.once();
+        if (!navDisplayRadar.pending) return available ? draw : -1;
+    }
+    return -1;
+}
+
+// A read-back goes into the GL's pixel buffer and the picture is taken in on a later draw,
+// so the draw never waits for the graphics card: until then the stored capture serves, and
+// the new one lies where the aircraft was when it was read. Without pixel buffers (a GL
+// that lacks them, or their functions not found) the picture is read at once.
+TEST_F(NavDisplayRadarTest, APictureComesThroughThePixelBufferOnALaterDraw) {
+    const struct {
+        const char* what;
+        bool buffers;
+    } cases[] = {{"the simulator's GL", true}, {"no pixel buffer functions", false}};
+    for (const auto& c : cases) {
+        NavDisplay_ResetRadar();
+        navDisplayRadar.pushTime = -10.0f;
+        if (!c.buffers) NavDisplay_RadarLookUpPixelBuffers([](const char*) -> void* { return nullptr; });
+        pilotObj.lat = kLat;
+        pilotObj.lon = kLon;
+        RadarTexture t(64, 64);
+        t.fillReturns(300);
+        const bool first = t.once();
+        EXPECT_EQ(navDisplayRadar.readbacks, 1) << c.what;
+        GLint packBuffer = -1;
+        glGetIntegerv(0x88ED /* GL_PIXEL_PACK_BUFFER_BINDING */, &packBuffer);
+        EXPECT_EQ(packBuffer, 0) << c.what << ": the pack buffer is unbound again";
+        if (!c.buffers) {
+            EXPECT_TRUE(first) << c.what;
+            EXPECT_FALSE(navDisplayRadar.pending) << c.what;
+            EXPECT_EQ(navDisplayRadar.pixelBufferReads, 0) << c.what;
+            EXPECT_EQ(navDisplayRadar.returns, 300) << c.what;
+            continue;
+        }
+        EXPECT_FALSE(first) << c.what << ": nothing to show before the picture arrives";
+        EXPECT_TRUE(navDisplayRadar.pending) << c.what;
+        EXPECT_EQ(navDisplayRadar.gridBuilds, 0) << c.what;
+        // The next draws, the aircraft 5 nm on: the picture as read, where it was read,
+        // once the graphics card has written it (at the latest after a few draws, when it
+        // is mapped whatever the fence says).
+        pilotObj.lat = kLat + 5.0 / 60.0;
+        const int draws = drawsUntilTakenIn(t);
+        EXPECT_TRUE(draws >= 1 && draws <= 8) << c.what << ": " << draws << " draws";
+        EXPECT_EQ(navDisplayRadar.pixelBufferReads, 1) << c.what;
+        EXPECT_EQ(navDisplayRadar.readbacks, 1) << c.what;
+        EXPECT_EQ(navDisplayRadar.returns, 300) << c.what;
+        EXPECT_EQ(navDisplayRadar.gridBuilds, 1) << c.what;
+        EXPECT_DOUBLE_EQ(navDisplayRadar.anchorLat, kLat) << c.what;
+
+        // A later picture: the stored one serves while it is on its way, and the grid is
+        // built again only when it arrives.
+        t.fillReturns(500, 200);
+        xpsim::runSeconds(13);
+        EXPECT_TRUE(t.once()) << c.what;
+        EXPECT_TRUE(navDisplayRadar.pending) << c.what;
+        EXPECT_EQ(navDisplayRadar.returns, 300) << c.what;
+        EXPECT_EQ(navDisplayRadar.gridBuilds, 1) << c.what;
+        const int later = drawsUntilTakenIn(t);
+        EXPECT_TRUE(later >= 1 && later <= 8) << c.what << ": " << later << " draws";
+        EXPECT_EQ(navDisplayRadar.returns, 500) << c.what;
+        EXPECT_EQ(navDisplayRadar.maxRed, 200) << c.what;
+        EXPECT_EQ(navDisplayRadar.gridBuilds, 2) << c.what;
+        EXPECT_EQ(navDisplayRadar.readbacks, 2) << c.what;
+
+        // The side changes while a picture is on its way: it is kept as that side's, and the
+        // other side's texture has nothing to show until its own picture comes.
+        RadarTexture other(64, 64);
+        other.fillReturns(100);
+        t.fillReturns(600);
+        xpsim::runSeconds(13);
+        EXPECT_TRUE(t.once()) << c.what;
+        ASSERT_TRUE(navDisplayRadar.pending) << c.what;
+        for (int draw = 0; draw < 16 && navDisplayRadar.pending; ++draw) {
+            xpsim::runFrame();
+            EXPECT_FALSE(other.once()) << c.what;
+        }
+        EXPECT_EQ(navDisplayRadar.returns, 600) << c.what;
     }
 }
 
