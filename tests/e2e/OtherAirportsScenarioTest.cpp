@@ -4,9 +4,9 @@
 // runway 13L to props alone; and Portland to Renton along a route whose only fix, Battle
 // Ground, lies far beyond the destination Approach's range: Renton has no instrument
 // approach, its apt.dat gives its stands as older ramp starts and its taxiways as painted
-// lines alone, which the lights to the stand follow. Then two VFR hops between airports cut
-// from the world's apt.dat at test time, one in the US and one in Ukraine, each from the
-// departure's holding point to a stand picked on the map, reached along the lights.
+// lines alone, which the lights to the stand follow, across the runway landed on. Then two VFR hops between airports
+// cut from the world's apt.dat at test time, one in the US and one in Ukraine, each from the departure's holding point
+// to a stand picked on the map, reached along the lights.
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -218,8 +218,9 @@ expect text "squawk" within 30
 // an airport whose stands are older ramp starts alone, names the one picked on the map.
 // Renton has no taxi route network, only painted lines: off 34 onto the west parallel
 // taxiway, one straight painted line 1.46 km long, the lights start where the aircraft
-// stands on it, lead round the south end of the runway (a stop at its bar until ground
-// clears the crossing) and on to SE GA Ramp, where the aircraft following them stops.
+// stands on it and lead to the bar of 34 by its south end; across the runway once ground
+// clears the crossing (reported vacated, as every crossing is), then on to SE GA Ramp,
+// where the aircraft following them stops.
 TEST(OtherAirportsScenario, PortlandToRentonByAFarRouteFixToAVisualApproachAndAStand) {
     const std::string scenario = fromPortland("KRNT", "BTG", R"scn(fly-fms 400 until "^Don't use STAR$" within 3600
 click-text "^Confirm$"
@@ -250,10 +251,11 @@ expect speech "^Delta one two tree four , .*(taxi|parking)" within 120
 click-text "^Readback$" within 60
 seconds 5
 follow-lights 15 within 600
-click-text "^Request (cross runway|runway entry) (16|34)$" within 30
+click-text "^Request cross runway 34$" within 30
 click-text "^Readback$" within 60
 seconds 5
 follow-lights 15 within 600
+click-text "^Report runway 34 vacated$" within 30
 seconds 120
 )scn");
     ASSERT_FALSE(scenario.empty()) << "portland.scn no longer files its flight as this expects";
@@ -273,6 +275,14 @@ seconds 120
     EXPECT_GE(find(f, "^Delta one two tree four , .*(taxi|parking).*se ga ramp", call + 1), 0) << joined(f);
     EXPECT_EQ(find(f, "parking of your choice|taxi to parking *$|make your way to parking *$", call), -1) << joined(f);
     expectNoReminder(f);
+
+    // The runway landed on, crossed again on the way in, is crossed as any other: held
+    // short, cleared across, reported vacated (never taken for a take-off runway's entry).
+    const int across = find(f, "^Delta one two tree four , .*cross runway tree four", call);
+    ASSERT_GE(across, 0) << joined(f);
+    const int vacated = find(f, "^Renton Muni Ground, .*runway tree four +vacated\\.", across);
+    ASSERT_GE(vacated, 0) << joined(f);
+    EXPECT_GE(find(f, "^Delta one two tree four , .*continue taxi", vacated), 0) << joined(f);
 
     // Along the lights from the taxiway to the bar of 34 at its south end, then across to
     // the stand.
