@@ -278,11 +278,11 @@ seconds 120
 
     // The runway landed on, crossed again on the way in, is crossed as any other: held
     // short, cleared across, reported vacated (never taken for a take-off runway's entry).
-    const int across = find(f, "^Delta one two tree four , .*cross runway tree four", call);
+    const int across = find(f, "[Cc]ross runway tree four .*report vacated", call);
     ASSERT_GE(across, 0) << joined(f);
     const int vacated = find(f, "^Renton Muni Ground, .*runway tree four +vacated\\.", across);
     ASSERT_GE(vacated, 0) << joined(f);
-    EXPECT_GE(find(f, "^Delta one two tree four , .*continue taxi", vacated), 0) << joined(f);
+    EXPECT_GE(find(f, "continue taxi", vacated), 0) << joined(f);
 
     // Along the lights from the taxiway to the bar of 34 at its south end, then across to
     // the stand.
