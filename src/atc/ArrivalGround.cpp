@@ -175,6 +175,10 @@ void ArrivalGround_BuildRoute(pilot* f) {
     DetectRunwayCrossings(f);
     CopyText(f->departureRunway, sizeof f->departureRunway, departureRunway);
     std::swap(f->departureAirport, f->arrivalAirport);
+    // Nothing takes off here: the runway landed on, crossed again on the way in, is crossed
+    // as any other (held short, cleared across, reported vacated), never entered to line up
+    // with a ready report at the departure runway's threshold, which lies at another airport.
+    for (pilot::runwayCrossing& c : f->runwayCrossings) c.isTakeoffRunwayEntry = false;
 
     ArrivalGround_DropRunwayExitCrossings(f);
     LogDebug(kTag, "arrival route: %d taxi points, %d guide points, %d crossings",

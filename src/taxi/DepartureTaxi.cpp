@@ -342,6 +342,20 @@ bool LocalDepartureRoute(pilot* flight, TaxiSearchReuse& request) {
     return false;
 }
 
+// The first point of an arrival route that starts partway along an edge of the network:
+// where the aircraft stands on it (the foot of the perpendicular from the aircraft), so the
+// guide lights begin there and run on along the edge, not at its far node.
+void AddJoinPoint(pilot* flight, double lat, double lon) {
+    auto& pts = flight->taxiPoints;
+    pilot::linePoint join;
+    join.index = -1;
+    join.name = pts.front().name;
+    join.group = pts.front().group;
+    join.lat = lat;
+    join.lon = lon;
+    pts.insert(pts.begin(), std::move(join));
+}
+
 // The last leg of an arrival route, from the taxi network into the stand: the route ends
 // on the parking position itself, reached along the parking's heading from a lead-in point
 // behind it (as a pilot follows the stand's lead-in line), not at the last taxi node, which
@@ -520,6 +534,7 @@ void TracciaTaxiPathToParking(pilot* flight) {
         TaxiPathResult r;
         if (BuildTaxiPath(ctx, r) && !r.points.empty()) {
             SharedTaxi_CopyRouteToPilot(r, airport, flight);
+            if (r.joinsEdge && !flight->taxiPoints.empty()) AddJoinPoint(flight, r.joinLat, r.joinLon);
             if (flight->taxiPoints.size() > 1) AddStandLeg(flight, lat, lon, heading, name);
             SharedTaxi_LogTaxiPoints("arrival", flight);
             if (developerDEBUG)

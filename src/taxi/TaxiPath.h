@@ -104,6 +104,11 @@ struct TaxiPathResult {
     std::vector<TaxiRunwayCrossing> crossings;  // in route order
     std::string routeText;                      // distinct taxiway names joined by ", "
     bool workLimitReached = false;              // gave up: the network asks more work than a route may take
+    // An arrival that starts partway along an edge: where the aircraft joins the network,
+    // before the first node (also an added point of `points`).
+    bool joinsEdge = false;
+    double joinLat = 0.0;
+    double joinLon = 0.0;
 };
 
 // Nodes settled or passed over that one route request may cost (every candidate target of
@@ -175,6 +180,11 @@ struct TaxiNodeCandidate {
     bool isExit = false;
     float alongM = 0.0f;
     int runwayNode = -1;
+    // An arrival's start reached along the network edge the aircraft stands on (or beside):
+    // where it joins that edge, the foot of the perpendicular from the aircraft.
+    bool joinsEdge = false;
+    double joinLat = 0.0;
+    double joinLon = 0.0;
 };
 
 struct TaxiRunwayRef {
@@ -309,7 +319,10 @@ std::vector<TaxiNodeCandidate> CollectNodeCandidates(const Parser& airport, cons
                                                      float heading, int maxCount);
 // The nodes an arrival off the runway may start from, cheapest first: with edges, no runway
 // node, within maxMetres of the aircraft; the straight leg to each costs twenty times its
-// length, and a node behind the aircraft up to 45 more; at most maxCount.
+// length, and a node behind the aircraft up to 45 more; at most maxCount. A node is also
+// reached along an edge off no runway that passes within maxMetres of the aircraft: twenty
+// times the way across to the edge, then along it, and up to 45 more when that runs against
+// the aircraft's heading (the candidate then joins the edge there).
 std::vector<TaxiNodeCandidate> CollectStartsNear(const Parser& airport, const TaxiGraph& graph, double lat, double lon,
                                                  float heading, float maxMetres, int maxCount);
 std::vector<TaxiNodeCandidate> CollectHoldShortGoals(const Parser& airport, const TaxiGraph& graph,

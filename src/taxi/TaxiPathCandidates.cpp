@@ -163,20 +163,61 @@ std::vector<TaxiNodeCandidate> CollectNodeCandidates(const Parser& airport, cons
 
 std::vector<TaxiNodeCandidate> CollectStartsNear(const Parser& airport, const TaxiGraph& graph, double lat, double lon,
                                                  float heading, float maxMetres, int maxCount) {
-    std::vector<TaxiNodeCandidate> list;
     const int n = std::min(static_cast<int>(airport.puntiTaxi.size()), graph.nodeCount());
     const double cosLat = geo::CosDeg(lat);
+    // Each node's cheapest way in, straight from the aircraft or along an edge.
+    std::vector<TaxiNodeCandidate> best(static_cast<std::size_t>(std::max(n, 0)));
+    const auto offer = [&](const TaxiNodeCandidate& c) {
+        TaxiNodeCandidate& b = best[static_cast<std::size_t>(c.node)];
+        if (b.node < 0 || c.cost < b.cost) b = c;
+    };
+    const auto usable = [&](int i) { return graph.hasEdges(i) && !airport.puntiTaxi[i].isRunway; };
     for (int i = 0; i < n; ++i) {
         const Parser::linePoint& node = airport.puntiTaxi[i];
-        if (!graph.hasEdges(i) || node.isRunway) continue;
+        if (!usable(i)) continue;
         const float d = geo::FlatMetresF(lat, lon, node.lat, node.lon, cosLat);
         if (!(d <= maxMetres)) continue;
         const float dev = std::fabs(geom::Normalise(geo::FlatBearingF(lat, lon, node.lat, node.lon, cosLat) - heading));
         TaxiNodeCandidate c;
         c.node = i;
         c.cost = kOffNetworkWeight * d + kHeadingWeight * dev;
-        list.push_back(c);
+        offer(c);
     }
+    // Along the edges: the aircraft joins edge i-j at the foot of its perpendicular (metres
+    // east and north of the aircraft) and taxis on to j. The foot at either end is that
+    // node's own straight leg, already offered.
+    for (int i = 0; i < n; ++i) {
+        if (!usable(i)) continue;
+        const Parser::linePoint& a = airport.puntiTaxi[i];
+        const double ax = (a.lon - lon) * cosLat * geom::kMetresPerDegree, ay = (a.lat - lat) * geom::kMetresPerDegree;
+        for (int k = graph.first[i]; k < graph.first[i + 1]; ++k) {
+            const int j = graph.edges[static_cast<std::size_t>(k)].to;
+            if (j < 0 || j >= n || !usable(j)) continue;
+            const Parser::linePoint& b = airport.puntiTaxi[j];
+            const double bx = (b.lon - lon) * cosLat * geom::kMetresPerDegree,
+                         by = (b.lat - lat) * geom::kMetresPerDegree;
+            const double ex = bx - ax, ey = by - ay, len2 = ex * ex + ey * ey;
+            if (!(len2 > 1.0)) continue;
+            const double t = -(ax * ex + ay * ey) / len2;
+            if (!(t > 0.0 && t < 1.0)) continue;
+            const double fx = ax + t * ex, fy = ay + t * ey;
+            const double across = std::hypot(fx, fy);
+            if (!(across <= maxMetres)) continue;
+            const double on = (1.0 - t) * std::sqrt(len2);
+            const float dev =
+                std::fabs(geom::Normalise(static_cast<float>(std::atan2(ex, ey) / geo::kDegToRad) - heading));
+            TaxiNodeCandidate c;
+            c.node = j;
+            c.cost = kOffNetworkWeight * static_cast<float>(across) + static_cast<float>(on) + kHeadingWeight * dev;
+            c.joinsEdge = true;
+            c.joinLat = lat + fy / geom::kMetresPerDegree;
+            c.joinLon = lon + fx / (cosLat * geom::kMetresPerDegree);
+            offer(c);
+        }
+    }
+    std::vector<TaxiNodeCandidate> list;
+    for (const TaxiNodeCandidate& c : best)
+        if (c.node >= 0) list.push_back(c);
     SortAndKeep(list, maxCount);
     return list;
 }

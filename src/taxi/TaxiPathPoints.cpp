@@ -52,6 +52,14 @@ void BuildRailPoints(const TaxiContext& ctx, const std::vector<int>& path, TaxiP
             first >= 0 && geo::FlatMetresF(ctx.lat, ctx.lon, nodes[first].lat, nodes[first].lon) <= 2.0f;
         if (!atFirst) AddPoint(result, -1, ctx.lat, ctx.lon, " ", false, false);
     }
+    // An arrival that joins the network partway along an edge starts there, on the edge.
+    if (fromAircraft && start.joinsEdge && first >= 0 &&
+        geo::FlatMetresF(start.joinLat, start.joinLon, nodes[first].lat, nodes[first].lon) > 2.0f) {
+        AddPoint(result, -1, start.joinLat, start.joinLon, nodes[first].name, false, true);
+        result.joinsEdge = true;
+        result.joinLat = start.joinLat;
+        result.joinLon = start.joinLon;
+    }
 
     const TaxiRunwayRef rw = FindAssignedRunway(airport, ctx.runway);
     const geom::EndFrame frame(rw.lat, rw.lon, rw.headingDeg);

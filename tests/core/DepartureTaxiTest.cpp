@@ -456,6 +456,56 @@ TEST_F(DepartureTaxiTest, ArrivalAndRunwayExitRoutes) {
     EXPECT_FALSE(TracciaTaxiPathToRunwayExit(nullptr));
 }
 
+// Renton has no taxi route network, only painted lines, and its west parallel taxiway is one
+// straight painted segment 1.46 km long: an aircraft that vacated 34 onto it stands between
+// two nodes hundreds of metres away. Ground's route starts where the aircraft stands on
+// that line and runs along it, never at the end of some other painted line nearby (the
+// exit line that ends 87 m behind it, which the guide lights would lead back to first).
+TEST_F(DepartureTaxiTest, AnArrivalRouteStartsWhereTheAircraftStandsOnAPaintedLine) {
+    loadSample("KRNT");
+    std::snprintf(pilotObj.RunwayArrival.name, sizeof pilotObj.RunwayArrival.name, "34");
+    // The painted centre line's two ends.
+    const double northLat = 47.49952779, northLon = -122.21793314;
+    const double southLat = 47.48643741, southLon = -122.21596116;
+    struct Case {
+        double along;  // share of the line from its north end
+        float heading;
+        const char* stand;
+    };
+    const Case cases[] = {
+        {0.27, 185.0f, "SE GA Ramp"},     // abeam the exit line's end, 87 m from it
+        {0.55, 175.0f, "SE GA Ramp"},     // 720 m from the north end, 650 m from the south end
+        {0.27, 355.0f, "Seaplane Ramp"},  // north-bound, to the ramp beyond the line's north end
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.stand) + " from " + std::to_string(k.along));
+        const Parser::parking* stand = nullptr;
+        for (const auto& p : pilotObj.departureAirport.parkings)
+            if (p.name == k.stand) stand = &p;
+        ASSERT_NE(stand, nullptr);
+        pilotObj.lat = northLat + k.along * (southLat - northLat);
+        pilotObj.lon = northLon + k.along * (southLon - northLon);
+        pilotObj.heading = k.heading;
+        pilotObj.RunwayParking.lat = stand->lat;
+        pilotObj.RunwayParking.lon = stand->lon;
+        pilotObj.RunwayParking.heading = stand->heading;
+        std::snprintf(pilotObj.RunwayParking.name, sizeof pilotObj.RunwayParking.name, "%.4s", k.stand);
+        TracciaTaxiPathToParking(&pilotObj);
+        const auto& pts = pilotObj.taxiPoints;
+        ASSERT_GE(pts.size(), 3u);
+        EXPECT_LT(TaxiDistanceNm(pts.front().lat, pts.front().lon, pilotObj.lat, pilotObj.lon) * 1852.0, 5.0)
+            << "the route starts "
+            << TaxiDistanceNm(pts.front().lat, pts.front().lon, pilotObj.lat, pilotObj.lon) * 1852.0
+            << " m from the aircraft";
+        // The first leg runs along the line, the way the aircraft faces.
+        const double north = (pts[1].lat - pts[0].lat) * 111320.0;
+        const double east = (pts[1].lon - pts[0].lon) * 111320.0 * std::cos(pts[0].lat * M_PI / 180.0);
+        const double leg = std::atan2(east, north) * 180.0 / M_PI;
+        EXPECT_LT(std::fabs(std::remainder(leg - k.heading, 360.0)), 30.0) << "first leg toward " << leg;
+        EXPECT_LT(TaxiDistanceNm(pts.back().lat, pts.back().lon, stand->lat, stand->lon) * 1852.0, 1.0);
+    }
+}
+
 // The monitor along the route from A1 to 16R: the aircraft that rolls up to the 16L bar is
 // held there; one that rolls onto 16C without clearance and without having stopped gets
 // ground's call once, and only when it moves faster than 2 m/s.

@@ -455,7 +455,9 @@ TEST_F(TaxiPathRealTest, AnArrivalRouteStartsWhereTheAircraftLeftTheRunway) {
                 const auto first =
                     std::find_if(r.points.begin(), r.points.end(), [](const TaxiPathPoint& q) { return q.node >= 0; });
                 ASSERT_NE(first, r.points.end());
-                const double gap = geo::FlatMetresF(b.lat, b.lon, first->lat, first->lon);
+                // Where the route starts: where it joins an edge partway, else its first node.
+                const double gap = r.joinsEdge ? geo::FlatMetresF(b.lat, b.lon, r.joinLat, r.joinLon)
+                                               : geo::FlatMetresF(b.lat, b.lon, first->lat, first->lon);
                 ++trips;
                 if (gap > 60.0) ++away;
                 if (gap > farthest) {

@@ -3,12 +3,17 @@
 // aircraft, 60 t): the IFR clearance at Boeing Field, whose calm-wind flow gives its short
 // runway 13L to props alone; and Portland to Renton along a route whose only fix, Battle
 // Ground, lies far beyond the destination Approach's range: Renton has no instrument
-// approach, and its apt.dat gives its stands as older ramp starts.
+// approach, its apt.dat gives its stands as older ramp starts and its taxiways as painted
+// lines alone, which the lights to the stand follow, across the runway landed on. Then two VFR hops between airports
+// cut from the world's apt.dat at test time, one in the US and one in Ukraine, each from the departure's holding point
+// to a stand picked on the map, reached along the lights.
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
 
 #include <algorithm>
+#include <cmath>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -21,24 +26,52 @@ const std::string kPortland = std::string(VORLANE_SOURCE_DIR) + "/data/scenarios
 struct Flight {
     testsupport::ProcessResult process;
     std::vector<std::pair<double, std::string>> said;  // sim time and what the simulator's voice said
+    std::vector<std::pair<double, double>> stops;      // where each follow-lights ended, in order
 };
 
-Flight fly(const std::string& tag, const std::string& scenario) {
-    const std::string root = testsupport::copySampleSim(tag);
+const char* const kAutomaticParking = "";
+const char* const kParkingOnTheMap = "[Runway & SID/STAR Selection]\nmanualParkingSelection=true\n";
+
+// Flies the scenario in a copy of the sample sim (`root` when given: one already prepared),
+// with `settings` added to the plugin's.
+Flight fly(const std::string& tag, const std::string& scenario, const std::string& settings = kAutomaticParking,
+           std::string root = "") {
+    if (root.empty()) root = testsupport::copySampleSim(tag);
     const std::string work = testsupport::makeTempDir(tag + "-work");
     testsupport::writeFile(root + "/Resources/plugins/Vorlane", "settings.ini",
-                           "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n");
+                           "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n" + settings);
     const std::string file = testsupport::writeFile(work, tag + ".scn", scenario);
     Flight f;
     f.process = testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster",
                                          "--sim-root", root, "--plugin", VORLANE_XPL, "--scenario", file, "--fps", "10",
                                          "--verbose"});
     static const std::regex speech("^\\[speech +([0-9.]+)\\] (.*)$");
+    static const std::regex stopped(
+        "follow-lights: stopped where the row of lights ends after [0-9.]+ m in [0-9.]+ s "
+        "at (-?[0-9.]+) (-?[0-9.]+)");
     std::istringstream in(f.process.output);
     std::smatch m;
-    for (std::string l; std::getline(in, l);)
-        if (std::regex_match(l, m, speech)) f.said.emplace_back(std::stod(m[1]), m[2]);
+    for (std::string l; std::getline(in, l);) {
+        if (std::regex_match(l, m, speech))
+            f.said.emplace_back(std::stod(m[1]), m[2]);
+        else if (std::regex_search(l, m, stopped))
+            f.stops.emplace_back(std::stod(m[1]), std::stod(m[2]));
+    }
     return f;
+}
+
+double metresBetween(double lat1, double lon1, double lat2, double lon2) {
+    const double north = (lat1 - lat2) * 111195.0;
+    const double east = (lon1 - lon2) * 111195.0 * std::cos(lat2 * 3.14159265358979 / 180.0);
+    return std::hypot(north, east);
+}
+
+// No call had to be repeated or reminded, no readback was left for a time-out to catch.
+void expectNoReminder(const Flight& f) {
+    static const std::regex reminder(
+        "please confirm|acknowledge my last|how do you read|read back my last|acknowledge receipt|confirm my last|"
+        "did you copy|still with me|check your altitude|feet (below|above) your clearance altitude|say again");
+    for (const auto& s : f.said) EXPECT_FALSE(std::regex_search(s.second, reminder)) << s.second;
 }
 
 std::string joined(const Flight& f) {
@@ -73,6 +106,65 @@ std::string fromPortland(const std::string& destination, const std::string& rout
         !swap("expect text \"[Ss]eattle.*squawk\"", "expect text \"squawk\""))
         return "";
     return scn.substr(0, scn.find(end) + end.size()) + steps;
+}
+
+// A sample sim with the airports `idents` cut from the world's apt.dat (as X-Plane reads a
+// scenery pack's), for a short VFR hop between them; empty when the world's data is missing.
+std::string simWithWorldAirports(const std::string& tag, const std::vector<std::string>& idents) {
+    const std::string packed = std::string(VORLANE_SOURCE_DIR) + "/../shared/data/xplane-format/apt.dat.gz";
+    if (!std::ifstream(packed).good()) return "";
+    const std::string root = testsupport::copySampleSim(tag);
+    const std::string pack = root + "/Custom Scenery/World airports/Earth nav data";
+    EXPECT_EQ(testsupport::runProcess({"/bin/mkdir", "-p", pack}).exitCode, 0);
+    std::string wanted;
+    for (const std::string& id : idents) wanted += (wanted.empty() ? "" : "||") + std::string("$5==\"") + id + "\"";
+    const auto cut = testsupport::runProcess({"/bin/sh", "-c",
+                                              "{ printf 'I\\n1000 Version\\n\\n'; gzip -dc \"$0\" | LC_ALL=C awk "
+                                              "'$1==\"1\"||$1==\"16\"||$1==\"17\"||$1==\"99\"{p=(" +
+                                                  wanted + ")} p {print}'; printf '99\\n'; } > \"$1/apt.dat\"",
+                                              packed, pack});
+    EXPECT_EQ(cut.exitCode, 0) << cut.output;
+    return root;
+}
+
+// The settings of a VFR hop: no SID or STAR, the parking picked on the map.
+const char* const kHop = "[Runway & SID/STAR Selection]\nskipSIDSTAR=true\nmanualParkingSelection=true\n";
+
+// A VFR hop's filing and clearance, the aircraft placed (`place`: the verb's arguments) on
+// the departure's taxiway by the holding point, COM1 on `ground` kHz; then `steps`.
+std::string hop(const std::string& from, const std::string& to, const std::string& place, const std::string& ground,
+                const std::string& steps) {
+    return "place " + place +
+           "\nset sim/flightmodel/engine/ENGN_running 1,1\n"
+           "set sim/cockpit2/radios/actuators/com1_frequency_hz_833 " +
+           ground +
+           "\nset sim/aircraft/view/acf_tailnum 78,55,51,56,86,76\n"
+           "expect log found '" +
+           from +
+           "' within 1\nseconds 3\n"
+           "click-text \"^File flight plan$\" within 10\nframes 2\n"
+           "click-text \"^" +
+           from + "$\"\nkey TAB\ntype " + to +
+           "\nkey TAB\nkey TAB\nkey TAB\nkey END\nkey BACK\ntype 25\n"
+           "click-text \"^VFR$\"\nclick-text \"^Manual runway selection$\"\nclick-text \"^Insert Flightplan$\"\n"
+           "answer-readbacks on\nclick-text \"^Request VFR Clearance$\" within 10\n"
+           "expect speech \"readback correct\" within 90\nseconds 2\n" +
+           steps;
+}
+
+// The checks of a hop to a stand: LANDED reached, ground asked for the stand and named it,
+// no call reminded, and the lights followed from the exit, across one runway once cleared,
+// to within 15 m of the stand.
+void expectParkedByTheLights(const Flight& f, const std::string& stand, double standLat, double standLon) {
+    EXPECT_NE(f.process.output.find("-> LANDED"), std::string::npos) << joined(f);
+    const int call = find(f, "Ground, .*vacated, request taxi to " + stand);
+    EXPECT_GE(call, 0) << joined(f);
+    EXPECT_GE(find(f, "^november seven tree eight victor lima , .*taxi to .*" + stand, call + 1), 0) << joined(f);
+    expectNoReminder(f);
+    ASSERT_EQ(f.stops.size(), 2u) << f.process.output;
+    EXPECT_GT(metresBetween(f.stops[0].first, f.stops[0].second, standLat, standLon), 100.0) << "held at the bar";
+    EXPECT_LT(metresBetween(f.stops[1].first, f.stops[1].second, standLat, standLon), 15.0)
+        << "stopped at " << f.stops[1].first << ", " << f.stops[1].second;
 }
 
 }  // namespace
@@ -123,7 +215,12 @@ expect text "squawk" within 30
 // flies the FMS with every level ATC gives dialled, to the landing on 34 and the ground call.
 // Approach takes the flight within its range (Center neither keeps it nor clears its
 // approach), the visual approach comes with a descent from the cruise level, and ground, at
-// an airport whose stands are older ramp starts alone, names one of them.
+// an airport whose stands are older ramp starts alone, names the one picked on the map.
+// Renton has no taxi route network, only painted lines: off 34 onto the west parallel
+// taxiway, one straight painted line 1.46 km long, the lights start where the aircraft
+// stands on it and lead to the bar of 34 by its south end; across the runway once ground
+// clears the crossing (reported vacated, as every crossing is), then on to SE GA Ramp,
+// where the aircraft following them stops.
 TEST(OtherAirportsScenario, PortlandToRentonByAFarRouteFixToAVisualApproachAndAStand) {
     const std::string scenario = fromPortland("KRNT", "BTG", R"scn(fly-fms 400 until "^Don't use STAR$" within 3600
 click-text "^Confirm$"
@@ -138,15 +235,31 @@ click-text "^Tower initial call$" within 30
 fly-fms 160 until "cleared to land" within 1200
 land 47.48800000 -122.21500000 354.2
 expect text "121\.600" within 60
-taxi-to 47.49600 -122.21780 15
+taxi-to 47.49600 -122.21740 15
 seconds 5
+answer-readbacks off
 set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121600
+expect text "Click a parking spot to select" within 30
+point-beside-text -8 3 "^SE GA Ramp$"
+frames 3
+click-beside-text -8 3 "^SE GA Ramp$"
+expect text "^Selected: SE GA Ramp" within 30
+click-text "^Confirm$"
 click-text "^Ground initial call$" within 30
 expect speech "Renton Muni Ground, .*vacated, request taxi" within 120
 expect speech "^Delta one two tree four , .*(taxi|parking)" within 120
+click-text "^Readback$" within 60
+seconds 5
+follow-lights 15 within 600
+click-text "^Request cross runway 34$" within 30
+click-text "^Readback$" within 60
+seconds 5
+follow-lights 15 within 600
+click-text "^Report runway 34 vacated$" within 30
+seconds 120
 )scn");
     ASSERT_FALSE(scenario.empty()) << "portland.scn no longer files its flight as this expects";
-    const Flight f = fly("renton", scenario);
+    const Flight f = fly("renton", scenario, kParkingOnTheMap);
     ASSERT_EQ(f.process.exitCode, 0) << f.process.output << "\n" << joined(f);
 
     const int handoff = find(f, "^Delta one two tree four , .*approach on one two five decimal niner");
@@ -156,11 +269,28 @@ expect speech "^Delta one two tree four , .*(taxi|parking)" within 120
     EXPECT_GE(find(f, "^Renton Muni [Aa]pproach, .*Delta one two tree four", handoff), 0) << joined(f);
     EXPECT_NE(f.said[static_cast<size_t>(cleared)].second.find("descend to 3000 feet"), std::string::npos) << joined(f);
 
-    const int call = find(f, "Renton Muni Ground, .*runway tree four +vacated, request taxi");
+    const int call = find(f, "Renton Muni Ground, .*runway tree four +vacated, request taxi to se ga ramp");
     ASSERT_GE(call, 0) << joined(f);
     EXPECT_EQ(f.said[static_cast<size_t>(call)].second.find("center"), std::string::npos) << joined(f);
-    EXPECT_GE(find(f, "^Delta one two tree four , .*(taxi|parking)", call + 1), 0) << joined(f);
+    EXPECT_GE(find(f, "^Delta one two tree four , .*(taxi|parking).*se ga ramp", call + 1), 0) << joined(f);
     EXPECT_EQ(find(f, "parking of your choice|taxi to parking *$|make your way to parking *$", call), -1) << joined(f);
+    expectNoReminder(f);
+
+    // The runway landed on, crossed again on the way in, is crossed as any other: held
+    // short, cleared across, reported vacated (never taken for a take-off runway's entry).
+    const int across = find(f, "[Cc]ross runway tree four .*report vacated", call);
+    ASSERT_GE(across, 0) << joined(f);
+    const int vacated = find(f, "^Renton Muni Ground, .*runway tree four +vacated\\.", across);
+    ASSERT_GE(vacated, 0) << joined(f);
+    EXPECT_GE(find(f, "continue taxi", vacated), 0) << joined(f);
+
+    // Along the lights from the taxiway to the bar of 34 at its south end, then across to
+    // the stand.
+    ASSERT_EQ(f.stops.size(), 2u) << f.process.output;
+    EXPECT_GT(metresBetween(47.49600, -122.21740, f.stops[0].first, f.stops[0].second), 1000.0)
+        << "the lights from the taxiway were followed";
+    EXPECT_LT(metresBetween(f.stops[1].first, f.stops[1].second, 47.48558329, -122.21036850), 15.0)
+        << "stopped at " << f.stops[1].first << ", " << f.stops[1].second;
 }
 
 // Portland to Renton by Hoquiam at flight level 160: Center steps the climb up on the way
@@ -188,4 +318,113 @@ seconds 30
     ASSERT_GE(toCruise, 0) << joined(f);
     EXPECT_GT(find(f, "^Renton Muni [Aa]pproach, .*Delta one two tree four", toCruise), toCruise) << joined(f);
     EXPECT_EQ(find(f, "check your altitude|feet (below|above) your clearance altitude"), -1) << joined(f);
+}
+
+// Quonset State to Providence (T. F. Green), a VFR hop over 8 nm of the world's data, with
+// every frequency as its apt.dat gives it. Down on 05 and off it onto taxiway B, the lights
+// lead to the bar of 16 on taxiway M; across once cleared, then on to Gate 10.
+TEST(OtherAirportsScenario, QuonsetToAProvidenceGateAlongTheLights) {
+    const std::string root = simWithWorldAirports("providence", {"KOQU", "KPVD"});
+    if (root.empty()) GTEST_SKIP() << "no shared apt.dat";
+    const Flight f = fly("providence",
+                         hop("KOQU", "KPVD", "41.58949308 -71.40624606 60", "134500",
+                             R"scn(set sim/cockpit2/radios/actuators/com1_frequency_hz_833 126350
+click-text "^(Request takeoff|Report ready for takeoff)$" within 30
+expect text "cleared for takeoff" within 60
+fly-to 41.6050 -71.4150 50 60 within 120
+fly-to 41.6300 -71.4500 3000 150 within 300
+expect speech "one tree five decimal four" within 120
+seconds 10
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 135400
+click-text "^Approach initial call$" within 30
+fly-to 41.6432 -71.4940 3000 150 within 300
+expect speech "120\.700|one two zero decimal seven" within 300
+seconds 10
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 120700
+click-text "^Tower initial call$" within 30
+fly-to 41.67146 -71.47036 1000 140 within 300
+expect text "cleared to land" within 300
+land 41.71498 -71.43399 32
+expect text "121\.900" within 60
+taxi-to 41.72713546 -71.42546407 15
+seconds 5
+answer-readbacks off
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121900
+expect text "Click a parking spot to select" within 30
+point-beside-text -8 3 "^Gate 10$"
+frames 3
+click-beside-text -8 3 "^Gate 10$"
+expect text "^Selected: Gate 10" within 30
+click-text "^Confirm$"
+click-text "^Ground initial call$" within 30
+click-text "^Readback$" within 60
+seconds 5
+top-view pvd-arr.png 3
+follow-lights 15 within 600
+click-text "^Request (cross runway|runway entry) (16|34)$" within 30
+click-text "^Readback$" within 60
+seconds 5
+follow-lights 15 within 600
+click-text "^Report runway (16|34) vacated$" within 30
+seconds 120
+)scn"),
+                         kHop, root);
+    ASSERT_EQ(f.process.exitCode, 0) << f.process.output << "\n" << joined(f);
+    expectParkedByTheLights(f, "gate 10", 41.72606099, -71.43453010);
+}
+
+// Chuhuiv to Kharkiv (Osnova), a VFR hop over 14 nm in Ukraine, every frequency as the
+// world's apt.dat gives it (Approach is the second of Kharkiv's two radar rows, the first
+// being the tower's). Down on 07 and onto the parallel taxiway N between two of its nodes
+// 540 m apart, the lights stop at the bar of 08 and, once across, lead to the ramp start
+// APRON M1.
+TEST(OtherAirportsScenario, ChuhuivToAKharkivApronStandAlongTheLights) {
+    const std::string root = simWithWorldAirports("kharkiv", {"UK59", "UKHH"});
+    if (root.empty()) GTEST_SKIP() << "no shared apt.dat";
+    const Flight f = fly("kharkiv",
+                         hop("UK59", "UKHH", "49.82721328 36.64411994 270", "120000",
+                             R"scn(set sim/cockpit2/radios/actuators/com1_frequency_hz_833 124000
+click-text "^(Request takeoff|Report ready for takeoff)$" within 30
+expect text "cleared for takeoff" within 60
+fly-to 49.8420 36.6400 50 60 within 120
+fly-to 49.8700 36.5500 3000 150 within 300
+expect speech "one two tree decimal seven" within 120
+seconds 10
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 123700
+click-text "^Approach initial call$" within 30
+fly-to 49.9000 36.4500 3000 150 within 400
+expect speech "one one eight decimal one" within 300
+seconds 10
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 118100
+click-text "^Tower initial call$" within 30
+fly-to 49.91481 36.14524 2000 150 within 400
+fly-to 49.91907 36.19654 1000 140 within 300
+expect text "cleared to land" within 300
+land 49.92560 36.27500 83
+expect text "119\.000" within 60
+taxi-to 49.92574244 36.29559420 15
+seconds 5
+answer-readbacks off
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 119000
+expect text "Click a parking spot to select" within 30
+point-beside-text -8 3 "^APRON M1$"
+frames 3
+click-beside-text -8 3 "^APRON M1$"
+expect text "^Selected: APRON M1" within 30
+click-text "^Confirm$"
+click-text "^Ground initial call$" within 30
+click-text "^Readback$" within 60
+seconds 5
+top-view ukhh-arr.png 3
+follow-lights 15 within 600
+click-text "^Request (cross runway|runway entry) (08|26)$" within 30
+click-text "^Readback$" within 60
+seconds 5
+follow-lights 15 within 600
+click-text "^Report runway (08|26) vacated$" within 30
+seconds 120
+)scn"),
+                         kHop, root);
+    ASSERT_EQ(f.process.exitCode, 0) << f.process.output << "\n" << joined(f);
+    expectParkedByTheLights(f, "apron m1", 49.92192383, 36.28850248);
 }
