@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kKnotsPerMs = 1.9438444924406;
+// Route searches for the traffic's predicted paths in one frame (some 1 ms each at a large
+// airport).
+constexpr int kSearchesPerFrame = 2;
 
 // The palette.
 constexpr Rgba kGreen{0.35f, 1.0f, 0.45f, 1.0f};
@@ -262,25 +266,27 @@ void drawNetwork(const Parser& model) {
     const std::size_t n = nodes.size();
     devmap::Smoothing(true);
     devmap::LineWidth(1.0f);
-    devmap::Colour(kFaintRed);
-    glBegin(GL_LINES);
+    std::vector<float> edges;
     for (std::size_t i = 0; i < n; ++i) {
         const Px a = project(nodes[i].lat, nodes[i].lon);
         for (int j : nodes[i].neighbours) {
             if (j <= static_cast<int>(i) || j >= static_cast<int>(n)) continue;
             const Px b = project(nodes[static_cast<std::size_t>(j)].lat, nodes[static_cast<std::size_t>(j)].lon);
-            glVertex2i(a.x, a.y);
-            glVertex2i(b.x, b.y);
+            edges.insert(edges.end(), {static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(b.x),
+                                       static_cast<float>(b.y)});
         }
     }
-    glEnd();
+    devmap::DrawVertices(GL_LINES, edges, kFaintRed);
+    devmap::SquareBatch runwayDots, dots;
     for (std::size_t i = 0; i < n; i += 3) {
         const Px a = project(nodes[i].lat, nodes[i].lon);
         if (nodes[i].isRunway)
-            devmap::Square(static_cast<float>(a.x), static_cast<float>(a.y), 1.8f, kRed);
+            runwayDots.Add(static_cast<float>(a.x), static_cast<float>(a.y), 1.8f);
         else
-            devmap::Square(static_cast<float>(a.x), static_cast<float>(a.y), 1.2f, kFaintRed);
+            dots.Add(static_cast<float>(a.x), static_cast<float>(a.y), 1.2f);
     }
+    dots.Draw(kFaintRed);
+    runwayDots.Draw(kRed);
 }
 
 void drawRunways(const Parser& model) {
@@ -405,7 +411,103 @@ double polylineNm(const std::vector<CDBG_MapPoint>& points) {
     return total;
 }
 
+// The predicted path of one traffic aircraft, as the route builder last gave it.
+struct CachedPath {
+    double targetLat = 0.0, targetLon = 0.0;
+    const Parser* model = nullptr;
+    long searchedAt = 0;                // the search's sequence number; older ones go first
+    bool usable = false;                // a path of at least two points, 0 < length < 8 nm
+    std::vector<CDBG_MapPoint> points;  // the rail points, then the target
+    double lengthNm = 0.0;
+};
+
+// The route search of one aircraft on the ground toward its target, with the shown ground
+// traffic within 8 nm of it.
+CachedPath searchPath(const Parser* model, const LiveFlight& f, const CDBG_Target& target,
+                      const std::vector<const LiveFlight*>& shown) {
+    CachedPath out;
+    out.targetLat = target.lat;
+    out.targetLon = target.lon;
+    out.model = model;
+    std::vector<VK::TaxiPath::TaxiTrafficAircraft> others;
+    for (const LiveFlight* g : shown) {
+        if (!g->onGround || atZero(g->lat, g->lon)) continue;
+        if (flatNm(f.lat, f.lon, g->lat, g->lon, f.lat) > 8.0) continue;
+        VK::TaxiPath::TaxiTrafficAircraft a;
+        std::strncpy(a.callsign, g->callsign.c_str(), sizeof a.callsign - 1);
+        a.tcasSlot = g->tcasSlot;
+        a.lat = g->lat;
+        a.lon = g->lon;
+        a.headingDeg = g->heading;
+        a.speedKt = g->groundSpeedKt;
+        a.valid = true;
+        others.push_back(a);
+    }
+    VK::TaxiPath::TaxiContext ctx;
+    ctx.airport = model;
+    ctx.lat = f.lat;
+    ctx.lon = f.lon;
+    ctx.headingDeg = f.heading;
+    ctx.targetLat = target.lat;
+    ctx.targetLon = target.lon;
+    ctx.targetLabel = target.kind;
+    ctx.runway = target.runway;
+    ctx.traffic = others.empty() ? nullptr : others.data();
+    ctx.trafficCount = static_cast<int>(others.size());
+    ctx.ownTcasSlot = f.tcasSlot;
+    ctx.ownCallsign = f.callsign.c_str();
+    VK::TaxiPath::TaxiPathResult result;
+    ++lastRouteSearches;
+    if (!VK::TaxiPath::BuildTaxiPath(ctx, result) || result.rail.size() < 4) return out;
+    for (std::size_t i = 0; i + 1 < result.rail.size(); i += 2)
+        CrossingDebug_AppendMapPoint(out.points, result.rail[i], result.rail[i + 1]);
+    CrossingDebug_AppendMapPoint(out.points, target.lat, target.lon);
+    out.lengthNm = polylineNm(out.points);
+    out.usable = out.points.size() >= 2 && out.lengthNm > 0.0 && out.lengthNm < 8.0;
+    return out;
+}
+
+// The last path of each traffic aircraft on the ground, by callsign. A frame searches at
+// most kSearchesPerFrame of them: an aircraft without a path for its present target first,
+// then those searched longest ago; the others keep their path until their turn.
+std::map<std::string, CachedPath> pathCache;
+long searchSequence = 0;
+
 void drawTraffic(const Parser* model, const std::vector<const LiveFlight*>& shown) {
+    struct Ground {
+        const LiveFlight* flight;
+        CDBG_Target target;
+    };
+    std::vector<Ground> ground;
+    for (const LiveFlight* f : shown) {
+        CDBG_Target target;
+        if (f->onGround && CrossingDebug_NearestAirportTarget(model, &target, f->lat, f->lon))
+            ground.push_back({f, target});
+    }
+
+    // The searches of this frame.
+    std::map<std::string, CachedPath> kept;
+    if (model && !model->puntiTaxi.empty()) {
+        std::vector<std::pair<long, std::size_t>> due;  // (age key, index in ground)
+        for (std::size_t i = 0; i < ground.size(); ++i) {
+            const auto it = pathCache.find(ground[i].flight->callsign);
+            const bool current = it != pathCache.end() && it->second.model == model &&
+                                 it->second.targetLat == ground[i].target.lat &&
+                                 it->second.targetLon == ground[i].target.lon;
+            if (current) kept[it->first] = std::move(it->second);
+            due.push_back({current ? kept[ground[i].flight->callsign].searchedAt : -1, i});
+        }
+        std::stable_sort(due.begin(), due.end());
+        for (std::size_t k = 0; k < due.size() && k < static_cast<std::size_t>(kSearchesPerFrame); ++k) {
+            const Ground& g = ground[due[k].second];
+            CachedPath path = searchPath(model, *g.flight, g.target, shown);
+            path.searchedAt = ++searchSequence;
+            kept[g.flight->callsign] = std::move(path);
+        }
+    }
+    pathCache = std::move(kept);
+
+    std::size_t next = 0;
     for (const LiveFlight* f : shown) {
         const Px at = project(f->lat, f->lon);
         const Rgba colour = f->onGround ? kBlue : kGrey;
@@ -415,60 +517,21 @@ void drawTraffic(const Parser* model, const std::vector<const LiveFlight*>& show
                                 static_cast<double>(f->groundSpeedKt)),
                          63),
                      colour);
-        if (!f->onGround) continue;
-        CDBG_Target target;
-        if (!CrossingDebug_NearestAirportTarget(model, &target, f->lat, f->lon)) continue;
+        if (next >= ground.size() || ground[next].flight != f) continue;
+        const CDBG_Target& target = ground[next++].target;
         const Px t = project(target.lat, target.lon);
         devmap::Square(static_cast<float>(t.x), static_cast<float>(t.y), 4.5f, target.colour);
 
         CDBG_TrafficWay way;
         way.callsign = f->callsign;
         way.target = target;
-        if (model && !model->puntiTaxi.empty()) {
-            std::vector<VK::TaxiPath::TaxiTrafficAircraft> others;
-            for (const LiveFlight* g : shown) {
-                if (!g->onGround || atZero(g->lat, g->lon)) continue;
-                if (flatNm(f->lat, f->lon, g->lat, g->lon, f->lat) > 8.0) continue;
-                VK::TaxiPath::TaxiTrafficAircraft a;
-                std::strncpy(a.callsign, g->callsign.c_str(), sizeof a.callsign - 1);
-                a.tcasSlot = g->tcasSlot;
-                a.lat = g->lat;
-                a.lon = g->lon;
-                a.headingDeg = g->heading;
-                a.speedKt = g->groundSpeedKt;
-                a.valid = true;
-                others.push_back(a);
-            }
-            VK::TaxiPath::TaxiContext ctx;
-            ctx.airport = model;
-            ctx.lat = f->lat;
-            ctx.lon = f->lon;
-            ctx.headingDeg = f->heading;
-            ctx.targetLat = target.lat;
-            ctx.targetLon = target.lon;
-            ctx.targetLabel = target.kind;
-            ctx.runway = target.runway;
-            ctx.traffic = others.empty() ? nullptr : others.data();
-            ctx.trafficCount = static_cast<int>(others.size());
-            ctx.ownTcasSlot = f->tcasSlot;
-            ctx.ownCallsign = f->callsign.c_str();
-            VK::TaxiPath::TaxiPathResult result;
-            ++lastRouteSearches;
-            if (VK::TaxiPath::BuildTaxiPath(ctx, result) && result.rail.size() >= 4) {
-                std::vector<CDBG_MapPoint> path;
-                for (std::size_t i = 0; i + 1 < result.rail.size(); i += 2)
-                    CrossingDebug_AppendMapPoint(path, result.rail[i], result.rail[i + 1]);
-                CrossingDebug_AppendMapPoint(path, target.lat, target.lon);
-                const double length = polylineNm(path);
-                if (path.size() >= 2 && length > 0.0 && length < 8.0) {
-                    way.predicted = true;
-                    way.distanceNm = length;
-                    way.label = CrossingDebug_DashLabel(target.kind, length, f->groundSpeedKt);
-                    drawDashedPath(toScreen(path), target.kind, target.colour, length, f->groundSpeedKt);
-                }
-            }
-        }
-        if (!way.predicted) {
+        const auto it = pathCache.find(f->callsign);
+        if (it != pathCache.end() && it->second.usable) {
+            way.predicted = true;
+            way.distanceNm = it->second.lengthNm;
+            way.label = CrossingDebug_DashLabel(target.kind, way.distanceNm, f->groundSpeedKt);
+            drawDashedPath(toScreen(it->second.points), target.kind, target.colour, way.distanceNm, f->groundSpeedKt);
+        } else {
             way.distanceNm = flatNm(f->lat, f->lon, target.lat, target.lon, f->lat);
             way.label = CrossingDebug_DashLabel(target.kind, way.distanceNm, f->groundSpeedKt);
             drawDashedLine(at.x, at.y, t.x, t.y, target.kind, target.colour, way.distanceNm, f->groundSpeedKt);
@@ -1023,4 +1086,6 @@ void CrossingDebug_ResetForTests() {
     headingRef = nullptr;
     lastWays.clear();
     lastRouteSearches = 0;
+    pathCache.clear();
+    searchSequence = 0;
 }

@@ -48,6 +48,22 @@ void Square(float x, float y, float halfSize, const Rgba& c) {
     Quad(x - halfSize, y - halfSize, x + halfSize, y + halfSize, c);
 }
 
+void SquareBatch::Add(float x, float y, float halfSize) {
+    corners_.insert(corners_.end(), {x - halfSize, y - halfSize, x + halfSize, y - halfSize, x + halfSize, y + halfSize,
+                                     x - halfSize, y + halfSize});
+}
+
+void DrawVertices(unsigned int mode, const std::vector<float>& xy, const Rgba& c) {
+    if (xy.size() < 2) return;
+    Colour(c);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, xy.data());
+    glDrawArrays(mode, 0, static_cast<GLsizei>(xy.size() / 2));
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+void SquareBatch::Draw(const Rgba& c) const { DrawVertices(GL_QUADS, corners_, c); }
+
 void SquareOutline(float x, float y, float halfSize, const Rgba& c) {
     Colour(c);
     glBegin(GL_LINE_LOOP);

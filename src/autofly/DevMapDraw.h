@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace devmap {
 
@@ -26,6 +27,17 @@ void Square(float x, float y, float halfSize, const Rgba& c);
 void SquareOutline(float x, float y, float halfSize, const Rgba& c);
 // An outlined rectangle: the fill, then a 1-pixel outline.
 void Box(float left, float bottom, float right, float top, const Rgba& fill, const Rgba& outline);
+// Vertices (x, y pairs) of one colour in one vertex-array draw of the given GL mode.
+void DrawVertices(unsigned int mode, const std::vector<float>& xy, const Rgba& c);
+// Filled squares of one colour, drawn together in one batch.
+class SquareBatch {
+public:
+    void Add(float x, float y, float halfSize);
+    void Draw(const Rgba& c) const;
+
+private:
+    std::vector<float> corners_;
+};
 // A filled disc as a triangle fan of `steps` equal steps.
 void Disc(float x, float y, float radius, int steps, const Rgba& c);
 // A closed ring of `points` points.

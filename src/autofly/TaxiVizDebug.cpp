@@ -335,23 +335,12 @@ void drawEdges(const Parser& m) {
             ++lastEdges.arrows;
         }
     }
-    const auto lines = [](const std::vector<float>& v, float width, const Rgba& c) {
-        if (v.empty()) return;
-        devmap::LineWidth(width);
-        devmap::Colour(c);
-        glBegin(GL_LINES);
-        for (std::size_t i = 0; i + 1 < v.size(); i += 2) glVertex2f(v[i], v[i + 1]);
-        glEnd();
-    };
-    lines(twoWay, 1.0f, kTwoWay);
-    lines(oneWay, 1.5f, kOneWay);
     devmap::LineWidth(1.0f);
-    if (!arrows.empty()) {
-        devmap::Colour(kOneWay);
-        glBegin(GL_TRIANGLES);
-        for (std::size_t i = 0; i + 1 < arrows.size(); i += 2) glVertex2f(arrows[i], arrows[i + 1]);
-        glEnd();
-    }
+    devmap::DrawVertices(GL_LINES, twoWay, kTwoWay);
+    devmap::LineWidth(1.5f);
+    devmap::DrawVertices(GL_LINES, oneWay, kOneWay);
+    devmap::LineWidth(1.0f);
+    devmap::DrawVertices(GL_TRIANGLES, arrows, kOneWay);
 }
 
 void drawMap(int L, int T, int R, int B) {
@@ -413,14 +402,16 @@ void drawMap(int L, int T, int R, int B) {
 
     drawEdges(m);
 
-    for (std::size_t i = 0; i < m.puntiTaxi.size(); ++i) {
-        const auto& n = m.puntiTaxi[i];
+    devmap::SquareBatch nodes, runwayNodes;
+    for (const auto& n : m.puntiTaxi) {
         const Px p0 = project(n.lat, n.lon);
         if (n.isRunway)
-            devmap::Square(static_cast<float>(p0.x), static_cast<float>(p0.y), 3.0f, kRunwayNode);
+            runwayNodes.Add(static_cast<float>(p0.x), static_cast<float>(p0.y), 3.0f);
         else
-            devmap::Square(static_cast<float>(p0.x), static_cast<float>(p0.y), 2.0f, kNode);
+            nodes.Add(static_cast<float>(p0.x), static_cast<float>(p0.y), 2.0f);
     }
+    nodes.Draw(kNode);
+    runwayNodes.Draw(kRunwayNode);
     if (zoom >= 2.0f)
         for (std::size_t i = 0; i < m.puntiTaxi.size(); i += 10) {
             const auto& n = m.puntiTaxi[i];
@@ -429,11 +420,17 @@ void drawMap(int L, int T, int R, int B) {
             devmap::Text(p0.x + 4, p0.y + 2, n.name, kDim);
         }
 
+    devmap::SquareBatch parkings;
     for (const Parser::parking& pk : m.parkings) {
         const Px p0 = project(pk.lat, pk.lon);
-        devmap::Square(static_cast<float>(p0.x), static_cast<float>(p0.y), 3.5f, kParking);
-        if (zoom >= 3.0f) devmap::Text(p0.x + 6, p0.y - 2, pk.name, kParking);
+        parkings.Add(static_cast<float>(p0.x), static_cast<float>(p0.y), 3.5f);
     }
+    parkings.Draw(kParking);
+    if (zoom >= 3.0f)
+        for (const Parser::parking& pk : m.parkings) {
+            const Px p0 = project(pk.lat, pk.lon);
+            devmap::Text(p0.x + 6, p0.y - 2, pk.name, kParking);
+        }
 
     if (taxiGuide.empty()) {
         devmap::Text(static_cast<int>(midX) - 60, B + 62,

@@ -320,8 +320,8 @@ TEST_F(CrossingDebugTest, SeattleTaxiWithOneCrossingClearedMatchesTheGoldens) {
 }
 
 // Three aircraft on the ground and two in the air in the host's TCAS arrays: the ground
-// ones shown with their nearest hold-short point and a predicted path, the airborne one
-// within 8 nm shown and the one beyond not.
+// ones shown with their nearest hold-short point and a predicted path (searched two a
+// frame), the airborne one within 8 nm shown and the one beyond not.
 TEST_F(CrossingDebugTest, SeattleTrafficFromTheTcasArraysMatchesTheGoldens) {
     gEnableTrafficProviderSupport = true;
     xpsim::setTerrainFlat(120.0);
@@ -346,6 +346,15 @@ TEST_F(CrossingDebugTest, SeattleTrafficFromTheTcasArraysMatchesTheGoldens) {
         {5, "AAL55", pilotObj.lat + 0.3, pilotObj.lon, 3000.0, 160.0, 120.0},  // 18 nm north
     });
     open();
+    // Two route searches a frame: the third aircraft on the ground waits a frame for its path,
+    // then the oldest path is searched again.
+    EXPECT_EQ(CrossingDebug_LastRouteSearches(), 2);
+    ASSERT_EQ(CrossingDebug_LastTrafficWays().size(), 3u);
+    EXPECT_TRUE(CrossingDebug_LastTrafficWays()[0].predicted);
+    EXPECT_TRUE(CrossingDebug_LastTrafficWays()[1].predicted);
+    EXPECT_FALSE(CrossingDebug_LastTrafficWays()[2].predicted) << "a straight line until its turn";
+    xpsim::runFrame();
+    EXPECT_EQ(CrossingDebug_LastRouteSearches(), 2);
     EXPECT_NE(drawn("shown traffic: 4 / TCAS: 5"), nullptr);
     EXPECT_NE(drawn("SWA44 AIR 156kt"), nullptr);
     EXPECT_EQ(drawn("AAL55 AIR 233kt"), nullptr) << "airborne beyond 8 nm";
