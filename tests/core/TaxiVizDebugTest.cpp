@@ -340,12 +340,11 @@ TEST_F(TaxiVizDebugTest, HeldButtonRepeatsAfterFourTenthsUntilLeftOrReleased) {
     buttonPoint(PenaltyUp, &x, &y);
     ASSERT_TRUE(xpsim::mouseDown(x, y));
     EXPECT_EQ(CROSSING_PENALTY, 39);
-    xpsim::runFrames(12);  // 0.4 s at 30 frames a second
+    xpsim::runFrames(11);  // 0.37 s at 30 frames a second
     EXPECT_EQ(CROSSING_PENALTY, 39);
-    xpsim::runFrames(9);
+    xpsim::runFrames(10);  // a repeat every other frame from 0.4 s on
     const int repeated = CROSSING_PENALTY;
-    EXPECT_GE(repeated, 42);
-    EXPECT_LE(repeated, 44) << "no more than every other frame at 30 frames a second";
+    EXPECT_EQ(repeated, 44);
     xpsim::mouseDrag(x, y + 30);  // off the button
     xpsim::runFrames(10);
     EXPECT_EQ(CROSSING_PENALTY, repeated);
@@ -361,7 +360,8 @@ TEST_F(TaxiVizDebugTest, HeldButtonRepeatsAfterFourTenthsUntilLeftOrReleased) {
 }
 
 // One-way edges are drawn whichever end lists them, with an arrow when longer than 5 px; a
-// two-way pair once; a neighbour index outside the network is skipped.
+// two-way pair once; a neighbour index outside the network is skipped. A route that cannot
+// be found reads so, and the result gives its counts.
 TEST_F(TaxiVizDebugTest, EdgesAreDrawnOnceWithArrowsOnOneWayEdges) {
     Parser& a = pilotObj.departureAirport;
     const auto node = [&](double lat, double lon, std::vector<int> neighbours) {
@@ -384,6 +384,20 @@ TEST_F(TaxiVizDebugTest, EdgesAreDrawnOnceWithArrowsOnOneWayEdges) {
     EXPECT_EQ(edges.arrows, 2);
     EXPECT_NE(drawn("No departure taxi path"), nullptr);
     EXPECT_EQ(TaxiVizDebug_RunwayButtonCount(), 0) << "no runway ends";
+
+    // A runway 30 nm away that no route reaches: the result still gives the counts.
+    Parser::runway r09, r27;
+    CopyText(r09.name, "09");
+    r09.lat = 47.5f, r09.lon = -122.0f, r09.heading = 90.0f;
+    CopyText(r27.name, "27");
+    r27.lat = 47.5f, r27.lon = -121.98f, r27.heading = 270.0f;
+    a.runways = {r09, r27};
+    pilotObj.lat = 47.0, pilotObj.lon = -122.0;
+    xpsim::runFrame();
+    clickOn("RWY 09");
+    EXPECT_EQ(TaxiVizDebug_ResultText(), "DEP 09: path=0 guide=0 cross=0");
+    EXPECT_NE(drawn("DEP 09: path=0 guide=0 cross=0"), nullptr);
+    EXPECT_NE(drawn("No departure taxi path"), nullptr);
 }
 
 // Without taxi nodes the map says so and both view buttons are disabled; an arrival the
