@@ -35,8 +35,4 @@ void VFT_Shutdown() {}
 
 void Clearance_Shutdown() {}
 
-void CrossingDebug_Destroy() {}
-
-void TaxiVizDebug_Destroy() {}
-
 void AutoFlyOrchestration_TriggerRandomFlight() {}
