@@ -1,0 +1,234 @@
+// The approach geometry of the automated flight: the missed-approach examples, the glide path
+// and its blending, the flare, the skip pose, and approaches flown with the integrator to
+// real runways in both hemispheres and on courses near north, so that a sign slip shows.
+#include <gtest/gtest.h>
+
+#include "autofly/AutoFlyApproach.h"
+#include "autofly/AutoFlyCore.h"
+#include "base/AircraftProfile.h"
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDegToRad = kPi / 180.0;
+
+struct Runway {
+    const char* name;
+    double lat, lon;        // landing threshold
+    double endLat, endLon;  // the other end
+    float elevationFt;
+};
+
+// Thresholds from apt.dat: KSEA from the sample scenery, LZIB from tests/fixtures/apt/LZIB.dat,
+// SCTE (Puerto Montt, southern latitude, western longitude) from the shared X-Plane data.
+const Runway kKsea16R{"KSEA 16R", 47.46383763, -122.31786263, 47.44053695, -122.31806463, 433.0f};
+const Runway kKsea34L{"KSEA 34L", 47.44053695, -122.31806463, 47.46383763, -122.31786263, 433.0f};
+const Runway kLzib31{"LZIB 31", 48.15727749, 17.23256243, 48.17573051, 17.20394636, 436.0f};
+const Runway kScte17{"SCTE 17", -41.42707678, -73.09616792, -41.45069218, -73.09174069, 294.0f};
+
+float courseOf(const Runway& r) {
+    const double b = std::atan2((r.endLon - r.lon) * std::cos(r.lat * kDegToRad), r.endLat - r.lat) / kDegToRad;
+    return static_cast<float>(b < 0 ? b + 360.0 : b);
+}
+
+// Inputs for an aircraft at (along, cross) nm from the runway's threshold, at a height.
+ApproachInputs inputsAt(const Runway& r, double alongNm, double crossNm, float heightFt, float speedKt = 140.0f) {
+    ApproachInputs in;
+    in.valid = true;
+    in.thresholdLat = r.lat;
+    in.thresholdLon = r.lon;
+    in.thresholdElevationFt = r.elevationFt;
+    in.finalCourse = courseOf(r);
+    in.category = MEDIUM;
+    const double c = in.finalCourse * kDegToRad;
+    in.lat = r.lat + (std::cos(c) * alongNm - std::sin(c) * crossNm) / 60.0;
+    in.lon = r.lon + (std::sin(c) * alongNm + std::cos(c) * crossNm) / 60.0 / std::cos(r.lat * kDegToRad);
+    in.altitudeFt = r.elevationFt + heightFt;
+    in.heading = in.finalCourse;
+    in.groundSpeedKt = speedKt;
+    return in;
+}
+
+}  // namespace
+
+TEST(AutoFlyGeometry, AlongAndCrossComeBackWhereTheyWerePutOnEveryRunway) {
+    for (const Runway& r : {kKsea16R, kKsea34L, kLzib31, kScte17}) {
+        for (const double along : {-6.0, -0.3, 0.0, 0.8}) {
+            for (const double cross : {-0.2, 0.0, 0.15}) {
+                const ApproachInputs in = inputsAt(r, along, cross, 500.0f);
+                double a = 0, x = 0;
+                ASSERT_TRUE(Approach_AlongCrossNm(in, &a, &x)) << r.name;
+                EXPECT_NEAR(a, along, 1e-9) << r.name;
+                EXPECT_NEAR(x, cross, 1e-9) << r.name << " (positive right of the course)";
+            }
+        }
+    }
+    ApproachInputs none = inputsAt(kKsea16R, -2.0, 0.0, 600.0f);
+    none.thresholdLat = none.thresholdLon = 0.0;
+    EXPECT_FALSE(Approach_AlongCrossNm(none, nullptr, nullptr));
+    ApproachInputs pole = none;
+    pole.thresholdLat = 90.0;
+    pole.thresholdLon = 10.0;
+    EXPECT_FALSE(Approach_AlongCrossNm(pole, nullptr, nullptr));
+}
+
+TEST(AutoFlyGeometry, TheMissedApproachExamples) {
+    struct Case {
+        const char* name;
+        double along, crossM;
+        float heightFt, speedKt;
+        ApproachMissReason want;
+    };
+    const Case cases[] = {
+        {"over the threshold 130 ft up", 0.0, 0.0, 130.0f, 140.0f, APPROACH_MISS_TOO_HIGH},
+        {"0.2 nm out 500 ft up at 140 kt", -0.2, 0.0, 500.0f, 140.0f, APPROACH_MISS_TOO_HIGH},
+        {"0.2 nm out 150 ft up", -0.2, 0.0, 150.0f, 140.0f, APPROACH_MISS_NONE},
+        {"1.5 nm past at 50 ft", 1.5, 0.0, 50.0f, 140.0f, APPROACH_MISS_PAST_RUNWAY},
+        {"0.5 nm past 200 m aside at 100 ft", 0.5, 200.0, 100.0f, 140.0f, APPROACH_MISS_OFF_AXIS},
+        {"over the threshold 300 m abeam at 100 ft", 0.0, -300.0, 100.0f, 140.0f, APPROACH_MISS_OFF_AXIS},
+        {"on the path 3 nm out", -3.0, 0.0, 955.0f, 140.0f, APPROACH_MISS_NONE},
+        {"touching down", 0.1, 5.0, 10.0f, 130.0f, APPROACH_MISS_NONE},
+    };
+    for (const Runway& r : {kKsea16R, kScte17}) {
+        for (const Case& c : cases) {
+            const ApproachMissCheck m =
+                AutoFly_CheckMissedApproach(inputsAt(r, c.along, c.crossM / 1852.0, c.heightFt, c.speedKt));
+            EXPECT_EQ(m.reason, c.want) << r.name << ": " << c.name << " gave "
+                                        << AutoFly_MissedApproachReasonName(m.reason);
+            EXPECT_EQ(m.missed, c.want != APPROACH_MISS_NONE) << c.name;
+        }
+    }
+    ApproachInputs unknown = inputsAt(kKsea16R, 0.0, 0.0, 500.0f);
+    unknown.thresholdElevationFt = -1000.0f;
+    EXPECT_FALSE(AutoFly_CheckMissedApproach(unknown).missed);
+    EXPECT_STREQ(AutoFly_MissedApproachReasonName(7), "NONE");
+}
+
+// With no angle set the path is 3 degrees: 318.4 ft a nm above the threshold elevation.
+// 600 ft above it 5 nm out the path steepens (blended in over 900 ft) and the descent rate
+// rises to catch it, at most 2500 ft/min.
+TEST(AutoFlyGeometry, TheGlidePathBlendsTowardAHighAircraftAndTheRateCatchesIt) {
+    ApproachInputs on = inputsAt(kKsea16R, -5.0, 0.0, 318.4359f * 5.0f);
+    EXPECT_NEAR(AutoFly_ComputeApproachTargetAltitudeFt(on, 5.0), kKsea16R.elevationFt + 318.4359 * 5.0, 0.5);
+    const ApproachInputs onAtOne = inputsAt(kKsea16R, -1.0, 0.0, 318.4359f);
+    EXPECT_NEAR(AutoFly_ComputeApproachTargetAltitudeFt(onAtOne, 1.0), kKsea16R.elevationFt + 318.4359, 0.5);
+
+    const ApproachInputs high = inputsAt(kKsea16R, -5.0, 0.0, 318.4359f * 5.0f + 600.0f);
+    const float steeper = AutoFly_ComputeApproachTargetAltitudeFt(high, 5.0);
+    EXPECT_GT(steeper, kKsea16R.elevationFt + 318.4359 * 5.0 + 50.0) << "a steeper path to join";
+    EXPECT_LT(steeper, high.altitudeFt) << "still below the aircraft";
+    const ApproachInputs veryHigh = inputsAt(kKsea16R, -5.0, 0.0, 318.4359f * 5.0f + 1500.0f);
+    EXPECT_LE(AutoFly_ComputeApproachTargetAltitudeFt(veryHigh, 5.0),
+              kKsea16R.elevationFt + 6076.12 * std::tan(5.5 * kDegToRad) * 5.0 + 0.5)
+        << "never steeper than the maximum angle";
+    const ApproachInputs low = inputsAt(kKsea16R, -5.0, 0.0, 318.4359f * 5.0f - 600.0f);
+    EXPECT_LT(AutoFly_ComputeApproachTargetAltitudeFt(low, 5.0), kKsea16R.elevationFt + 318.4359 * 5.0 - 50.0)
+        << "a shallower path for a low aircraft";
+
+    AutoFlyTarget t;
+    ASSERT_TRUE(AutoFly_ApplyApproachTarget(high, &t));
+    EXPECT_EQ(t.flightPhase, 2) << "far out: no flare";
+    EXPECT_GT(t.descentRateFpm, 600.0f);
+    EXPECT_LE(t.descentRateFpm, 2500.0f);
+    AutoFlyTarget steep;
+    ASSERT_TRUE(AutoFly_ApplyApproachTarget(inputsAt(kKsea16R, -1.0, 0.0, 2000.0f), &steep));
+    EXPECT_EQ(steep.descentRateFpm, 2500.0f) << "at most 2500 ft/min";
+}
+
+TEST(AutoFlyGeometry, BelowOneHundredTwentyFeetOrShortOfTheThresholdTheTargetFlares) {
+    struct Case {
+        double along;
+        float heightFt, wantRate;
+    };
+    const float td = kLzib31.elevationFt + AutoFly_GroundVisualOffsetFt(MEDIUM);
+    for (const Case c : {Case{-0.3, 100.0f, 760.0f}, Case{-0.3, 60.0f, 620.0f}, Case{-0.2, 30.0f, 440.0f},
+                         Case{-0.1, 10.0f, 280.0f}, Case{0.05, 5.0f, 140.0f}, Case{-0.5, 200.0f, 760.0f}}) {
+        AutoFlyTarget t;
+        ASSERT_TRUE(AutoFly_ApplyApproachTarget(inputsAt(kLzib31, c.along, 0.0, c.heightFt), &t));
+        EXPECT_EQ(t.flightPhase, 4) << c.along << " " << c.heightFt;
+        EXPECT_EQ(t.descentRateFpm, c.wantRate) << c.along << " " << c.heightFt;
+        EXPECT_EQ(t.targetAltFt, td);
+    }
+    AutoFlyTarget far;
+    ASSERT_TRUE(AutoFly_ApplyApproachTarget(inputsAt(kLzib31, -2.0, 0.0, 640.0f), &far));
+    EXPECT_EQ(far.flightPhase, 2);
+    EXPECT_FALSE(AutoFly_ApplyApproachTarget(inputsAt(kLzib31, -2.0, 0.0, 640.0f), nullptr));
+}
+
+TEST(AutoFlyGeometry, TheSkipPoseStopsAtTheMinimumAndRefusesInsideIt) {
+    const ApproachInputs in = inputsAt(kScte17, -1.0, 0.05, 320.0f);
+    const ApproachSkipPose stop = AutoFly_ComputeApproachSkipPose(in, 5.0, 0.12);
+    ASSERT_TRUE(stop.ok);
+    EXPECT_NEAR(stop.newAlongNm, -0.12, 1e-9);
+    EXPECT_NEAR(stop.remainingNm, 0.12, 1e-9);
+    EXPECT_LT(stop.newCrossTrackM, stop.presentCrossTrackM) << "closer to the centreline";
+    ApproachInputs there = in;
+    there.lat = stop.lat;
+    there.lon = stop.lon;
+    double along = 0, cross = 0;
+    ASSERT_TRUE(Approach_AlongCrossNm(there, &along, &cross));
+    EXPECT_NEAR(along, -0.12, 1e-6) << "the pose lies where it says";
+
+    const ApproachSkipPose inside = AutoFly_ComputeApproachSkipPose(inputsAt(kScte17, -0.1, 0.0, 40.0f), 1.0, 0.12);
+    EXPECT_FALSE(inside.ok);
+    EXPECT_TRUE(inside.insideMinimum);
+    const ApproachSkipPose shortSkip = AutoFly_ComputeApproachSkipPose(inputsAt(kScte17, -0.13, 0.0, 40.0f), 1.0, 0.12);
+    EXPECT_FALSE(shortSkip.ok);
+    EXPECT_TRUE(shortSkip.skipTooShort);
+    EXPECT_FALSE(AutoFly_ComputeApproachSkipPose(in, 0.0, 0.12).ok);
+    EXPECT_FALSE(AutoFly_ComputeApproachSkipPose(in, 1.0, -0.1).ok);
+}
+
+// Approaches flown with the integrator from starts left and right, high and low: each
+// reaches the threshold on the centreline, and once stabilised never trips the check.
+TEST(AutoFlyGeometry, ApproachesFlownWithTheIntegratorReachTheThresholdOnTheCentreline) {
+    struct Start {
+        double crossM;
+        float heightOffFt;
+    };
+    const Start starts[] = {{300.0, 0.0f}, {-300.0, 0.0f}, {150.0, 400.0f}, {-150.0, -300.0f}, {0.0, 0.0f}};
+    AutoFly_SetSpeed(1.0f);
+    for (const Runway& r : {kKsea16R, kKsea34L, kLzib31, kScte17}) {
+        for (const Start& s : starts) {
+            const std::string name = std::string(r.name) + " cross " + std::to_string(s.crossM) + " m, height " +
+                                     std::to_string(s.heightOffFt) + " ft";
+            ApproachInputs in = inputsAt(r, -8.0, s.crossM / 1852.0, 318.4359f * 8.0f + s.heightOffFt);
+            AutoFlyState st;
+            AutoFlyState_Init(&st, in.lat, in.lon, in.altitudeFt, in.finalCourse);
+            st.speedKt = 140.0f;
+            double along = -8.0, cross = 0.0;
+            bool missedStabilised = false;
+            for (int i = 0; i < 20000 && along < 0.0; ++i) {
+                in.heading = st.heading;
+                in.groundSpeedKt = st.speedKt;
+                const ApproachLateralTarget lat = AutoFly_ComputeApproachLateralTarget(in);
+                ASSERT_TRUE(lat.ok) << name;
+                AutoFlyTarget t;
+                t.presentLat = in.lat;
+                t.presentLon = in.lon;
+                t.presentAltFt = in.altitudeFt;
+                t.targetLat = lat.aimLat;
+                t.targetLon = lat.aimLon;
+                t.onGround = false;
+                t.flightPhase = 3;
+                t.targetSpeedKt = 140.0f;
+                AutoFly_ApplyKinematicsForCategory(&t, MEDIUM);
+                t.descentRateFpm = 0.0f;
+                AutoFly_ApplyApproachTarget(in, &t);
+                const AutoFlyStepResult res = AutoFly_StepFor(&st, t, 0.1f);
+                in.lat = res.lat;
+                in.lon = res.lon;
+                in.altitudeFt = res.altitudeFt;
+                Approach_AlongCrossNm(in, &along, &cross);
+                if (along > -2.0 && along < 0.0 && AutoFly_CheckMissedApproach(in).missed) missedStabilised = true;
+            }
+            EXPECT_GE(along, 0.0) << name << ": reached the threshold";
+            EXPECT_LT(std::fabs(cross) * 1852.0, 15.0) << name << ": on the centreline";
+            EXPECT_LT(in.altitudeFt - r.elevationFt, 120.0f) << name << ": low over the threshold";
+            EXPECT_FALSE(missedStabilised) << name;
+        }
+    }
+}
