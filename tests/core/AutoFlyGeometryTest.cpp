@@ -66,6 +66,24 @@ TEST(AutoFlyGeometry, AlongAndCrossComeBackWhereTheyWerePutOnEveryRunway) {
             }
         }
     }
+    // The aim point lies where its along and cross say: ahead of the aircraft, on its side of
+    // the course and nearer the centreline.
+    for (const Runway& r : {kKsea16R, kKsea34L, kLzib31, kScte17}) {
+        for (const double cross : {-0.2, 0.1}) {
+            ApproachInputs in = inputsAt(r, -3.0, cross, 950.0f);
+            const ApproachLateralTarget t = AutoFly_ComputeApproachLateralTarget(in);
+            ASSERT_TRUE(t.ok) << r.name;
+            in.lat = t.aimLat;
+            in.lon = t.aimLon;
+            double a = 0, x = 0;
+            ASSERT_TRUE(Approach_AlongCrossNm(in, &a, &x));
+            EXPECT_NEAR(a, t.aimAlongNm, 1e-9) << r.name;
+            EXPECT_NEAR(x * 1852.0, t.aimCrossOffsetM, 1e-6) << r.name;
+            EXPECT_GT(a, -3.0) << r.name;
+            EXPECT_GT(x * cross, 0.0) << r.name << ": on the aircraft's side";
+            EXPECT_LT(std::fabs(x), std::fabs(cross)) << r.name;
+        }
+    }
     ApproachInputs none = inputsAt(kKsea16R, -2.0, 0.0, 600.0f);
     none.thresholdLat = none.thresholdLon = 0.0;
     EXPECT_FALSE(Approach_AlongCrossNm(none, nullptr, nullptr));
