@@ -5,9 +5,11 @@
 
 #include "autofly/AutoFlyApproach.h"
 #include "autofly/AutoFlyCore.h"
+#include "autofly/AutoFlyTraffic.h"
 #include "base/AircraftProfile.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -249,4 +251,90 @@ TEST(AutoFlyGeometry, ApproachesFlownWithTheIntegratorReachTheThresholdOnTheCent
             EXPECT_FALSE(missedStabilised) << name;
         }
     }
+}
+
+// ---- the traffic context ---------------------------------------------------------------
+
+namespace {
+
+PilotSnapshot snapshot(const char* callsign, float heading, float speedKt, int state = 0) {
+    PilotSnapshot s;
+    std::strncpy(s.callsign, callsign, sizeof s.callsign - 1);
+    s.lat = 47.45;
+    s.lon = -122.31;
+    s.altitudeFt = 400.0f;
+    s.heading = heading;
+    s.speedKt = speedKt;
+    s.onGround = true;
+    s.state = state;
+    return s;
+}
+
+// Another aircraft aheadM ahead of and sideM to the right of the own one, on its heading.
+PilotSnapshot placed(const PilotSnapshot& own, const char* callsign, double aheadM, double sideM, float heading,
+                     float speedKt, int state = 0) {
+    PilotSnapshot o = snapshot(callsign, heading, speedKt, state);
+    o.sequence = 1;
+    const double h = own.heading * kDegToRad;
+    const double north = (std::cos(h) * aheadM - std::sin(h) * sideM) / 1852.0 / 60.0;
+    const double east = (std::sin(h) * aheadM + std::cos(h) * sideM) / 1852.0 / 60.0;
+    o.lat = own.lat + north;
+    o.lon = own.lon + east / std::cos(own.lat * kDegToRad);
+    o.altitudeFt = own.altitudeFt;
+    o.onGround = own.onGround;
+    return o;
+}
+
+}  // namespace
+
+TEST(AutoFlyGeometry, TheTrafficContextHoldsOrSlowsForTheFirstConflict) {
+    struct Case {
+        const char* name;
+        PilotSnapshot own, other;
+        bool hold;
+        float cap;
+        int reason;
+    };
+    const PilotSnapshot own = snapshot("OWN", 10.0f, 12.0f);
+    PilotSnapshot stoppedNotFlagged = placed(own, "LEAD", 200.0, 0.0, 10.0f, 0.0f);
+    PilotSnapshot stationary = stoppedNotFlagged;
+    stationary.stationary = true;
+    PilotSnapshot minusOne = placed(own, "AAA", 0.0, 50.0, 100.0f, 8.0f);
+    minusOne.sequence = -1;
+    PilotSnapshot ownB = own;
+    std::strcpy(ownB.callsign, "BBB");
+    PilotSnapshot ownA = own;
+    std::strcpy(ownA.callsign, "AAA");
+    PilotSnapshot otherB = minusOne;
+    std::strcpy(otherB.callsign, "BBB");
+    const PilotSnapshot onRunway = snapshot("OWN", 160.0f, 20.0f, 1);
+    PilotSnapshot crossingStopped = placed(onRunway, "CROSS", 300.0, 0.0, 70.0f, 0.0f);
+    crossingStopped.stationary = true;
+    PilotSnapshot air = snapshot("OWN", 0.0f, 250.0f, 2);
+    air.onGround = false;
+    air.altitudeFt = 9000.0f;
+    PilotSnapshot headOn3 = placed(air, "HEAD", 3.0 * 1852.0, 200.0, 180.0f, 250.0f, 2);
+    PilotSnapshot headOn6 = placed(air, "HEAD", 6.0 * 1852.0, 200.0, 180.0f, 250.0f, 2);
+    const Case cases[] = {
+        {"a leader 100 m ahead", own, placed(own, "LEAD", 100.0, 5.0, 12.0f, 8.0f), true, 0.0f, 1},
+        {"a leader 200 m ahead at 10 kt", own, placed(own, "LEAD", 200.0, -5.0, 8.0f, 10.0f), false, 5.0f, 1},
+        {"a leader 200 m ahead stopped", own, stoppedNotFlagged, false, 2.0f, 1},
+        {"a leader stationary", own, stationary, false, FLT_MAX, 0},
+        {"the own aircraft in the list", own, own, false, FLT_MAX, 0},
+        {"-1 meets -1: the higher callsign yields", ownB, minusOne, true, 0.0f, 6},
+        {"-1 meets -1: the lower one goes", ownA, otherB, false, FLT_MAX, 0},
+        {"crossing 300 m ahead of the runway", onRunway, placed(onRunway, "CROSS", 300.0, 0.0, 70.0f, 8.0f), true, 0.0f,
+         3},
+        {"the same aircraft stationary", onRunway, crossingStopped, false, FLT_MAX, 0},
+        {"head on in the air 3 nm out", air, headOn3, true, 0.0f, 4},
+        {"head on in the air 6 nm out", air, headOn6, false, FLT_MAX, 0},
+        {"opposite direction 120 m ahead", own, placed(own, "OPPO", 120.0, 10.0, 190.0f, 10.0f), true, 0.0f, 5},
+    };
+    for (const Case& c : cases) {
+        const TrafficContext t = TrafficContext_Compute(c.own, &c.other, 1);
+        EXPECT_EQ(t.mustHold, c.hold) << c.name;
+        EXPECT_EQ(t.speedCapKt, c.cap) << c.name;
+        EXPECT_EQ(t.reason, c.reason) << c.name;
+    }
+    EXPECT_EQ(TrafficContext_Compute(own, nullptr, 3).reason, 0);
 }
