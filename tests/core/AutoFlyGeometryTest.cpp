@@ -5,6 +5,7 @@
 
 #include "autofly/AutoFlyApproach.h"
 #include "autofly/AutoFlyCore.h"
+#include "autofly/AutoFlyLineup.h"
 #include "autofly/AutoFlyTraffic.h"
 #include "base/AircraftProfile.h"
 
@@ -337,4 +338,112 @@ TEST(AutoFlyGeometry, TheTrafficContextHoldsOrSlowsForTheFirstConflict) {
         EXPECT_EQ(t.reason, c.reason) << c.name;
     }
     EXPECT_EQ(TrafficContext_Compute(own, nullptr, 3).reason, 0);
+}
+
+// ---- the line-up -------------------------------------------------------------------------
+
+namespace {
+
+// Line-up inputs at KSEA 16R for an aircraft aheadM along the runway and sideM right of it.
+LineupInputs lineupAt(const Runway& r, double aheadM, double sideM, float headingOff) {
+    LineupInputs in;
+    in.lineupLat = r.lat;
+    in.lineupLon = r.lon;
+    in.runwayHeading = courseOf(r);
+    in.category = MEDIUM;
+    const double c = in.runwayHeading * kDegToRad;
+    in.lat = r.lat + (std::cos(c) * aheadM - std::sin(c) * sideM) / 1852.0 / 60.0;
+    in.lon = r.lon + (std::sin(c) * aheadM + std::cos(c) * sideM) / 1852.0 / 60.0 / std::cos(r.lat * kDegToRad);
+    float h = in.runwayHeading + headingOff;
+    in.heading = h >= 360.0f ? h - 360.0f : h < 0.0f ? h + 360.0f : h;
+    return in;
+}
+
+// Along and signed cross (metres) of a point from the runway's threshold.
+void frameOf(const Runway& r, double lat, double lon, double* along, double* cross) {
+    ApproachInputs a = inputsAt(r, 0.0, 0.0, 0.0f);
+    a.lat = lat;
+    a.lon = lon;
+    Approach_AlongCrossNm(a, along, cross);
+    *along *= 1852.0;
+    *cross *= 1852.0;
+}
+
+}  // namespace
+
+TEST(AutoFlyGeometry, LiningUpAlignedGoesStraightOnAndFromTheSideCurvesOntoTheCentreline) {
+    for (const Runway& r : {kKsea34L, kScte17}) {
+        double buffer[16];
+        AutoFlyTarget t;
+        LineupOutputs out;
+        ASSERT_TRUE(AutoFly_BuildLineupTarget(lineupAt(r, 150.0, 3.0, 5.0f), &t, &out, buffer));
+        EXPECT_TRUE(out.aligned) << r.name;
+        EXPECT_TRUE(out.rolling) << r.name;
+        EXPECT_EQ(t.railPoints, nullptr);
+        double a = 0, x = 0;
+        frameOf(r, t.targetLat, t.targetLon, &a, &x);
+        EXPECT_NEAR(a, 150.0 + 1852.0, 0.5) << r.name << ": 1 nm ahead on the centreline";
+        EXPECT_NEAR(x, 0.0, 0.5);
+
+        // Parked 60 m to the side at right angles: an 8-point curve ending on the centreline.
+        ASSERT_TRUE(AutoFly_BuildLineupTarget(lineupAt(r, 20.0, -60.0, 90.0f), &t, &out, buffer));
+        EXPECT_FALSE(out.aligned);
+        ASSERT_EQ(t.railPointCount, 8) << r.name;
+        EXPECT_EQ(t.railPoints, buffer);
+        frameOf(r, buffer[0], buffer[1], &a, &x);
+        EXPECT_NEAR(x, -60.0, 0.5) << "it starts at the aircraft";
+        frameOf(r, buffer[14], buffer[15], &a, &x);
+        EXPECT_NEAR(x, 0.0, 0.5) << r.name << ": it ends on the centreline";
+        EXPECT_NEAR(a, 20.0 + 135.0, 0.5);
+        double previousAlong = -1e9;
+        for (int i = 0; i < 8; ++i) {
+            frameOf(r, buffer[2 * i], buffer[2 * i + 1], &a, &x);
+            EXPECT_GE(x, -60.5) << "never farther out than the start";
+            EXPECT_LE(x, 0.5) << "never across the centreline";
+            EXPECT_GE(a, previousAlong - 0.5) << "always forward";
+            previousAlong = a;
+        }
+        frameOf(r, t.targetLat, t.targetLon, &a, &x);
+        EXPECT_NEAR(a, 0.5 * 1852.0, 0.5) << "the target 0.5 nm past the line-up point";
+
+        // An entry rail beyond 650 m is no help: the curve again. One near: followed, then
+        // joined to the centreline.
+        LineupInputs withRail = lineupAt(r, 20.0, -60.0, 90.0f);
+        const LineupInputs far = lineupAt(r, 900.0, -40.0, 0.0f);
+        const double farRail[] = {far.lat, far.lon};
+        withRail.entryRail = farRail;
+        withRail.entryRailCount = 1;
+        ASSERT_TRUE(AutoFly_BuildLineupTarget(withRail, &t, &out, buffer));
+        EXPECT_EQ(out.railCount, 8) << r.name;
+        const LineupInputs e1 = lineupAt(r, 30.0, -35.0, 0.0f), e2 = lineupAt(r, 45.0, -12.0, 0.0f);
+        const double nearRail[] = {e1.lat, e1.lon, e2.lat, e2.lon};
+        withRail.entryRail = nearRail;
+        withRail.entryRailCount = 2;
+        ASSERT_TRUE(AutoFly_BuildLineupTarget(withRail, &t, &out, buffer));
+        ASSERT_EQ(out.railCount, 4) << r.name << ": the aircraft, two entry points, the join";
+        frameOf(r, t.targetLat, t.targetLon, &a, &x);
+        EXPECT_NEAR(x, 0.0, 0.5);
+        EXPECT_NEAR(a, 45.0 + 120.0, 0.5) << "120 m past the last entry point";
+    }
+    AutoFlyTarget t;
+    double buffer[16];
+    EXPECT_FALSE(AutoFly_BuildLineupTarget(lineupAt(kKsea34L, 0, 0, 0), nullptr, nullptr, buffer));
+    EXPECT_FALSE(AutoFly_BuildLineupTarget(lineupAt(kKsea34L, 0, 0, 0), &t, nullptr, nullptr));
+}
+
+TEST(AutoFlyGeometry, AnEntryRailIsCutAtItsRangeAndThinnedToItsSpacing) {
+    double points[20];
+    for (int i = 0; i < 10; ++i) {
+        points[2 * i] = 47.45 + i * 10.0 / 1852.0 / 60.0;  // every 10 m north
+        points[2 * i + 1] = -122.31;
+    }
+    double dst[14];
+    EXPECT_EQ(AutoFly_BuildLineupEntryRail(47.45, -122.31, points, 10, 0, 35.0 / 1852.0, 0.0, dst), 4)
+        << "0, 10, 20 and 30 m; 40 m is out of range";
+    EXPECT_EQ(AutoFly_BuildLineupEntryRail(47.45, -122.31, points, 10, 0, 1.0, 25.0, dst), 4) << "0, 30, 60, 90 m";
+    EXPECT_NEAR((dst[2] - 47.45) * 60.0 * 1852.0, 30.0, 1e-6);
+    EXPECT_EQ(AutoFly_BuildLineupEntryRail(47.45, -122.31, points, 10, 2, 1.0, 0.0, dst), 7) << "at most 7";
+    EXPECT_EQ(AutoFly_BuildLineupEntryRail(47.45, -122.31, points, 10, 99, 1.0, 0.0, dst), 1) << "the last point";
+    EXPECT_EQ(AutoFly_BuildLineupEntryRail(47.45, -122.31, nullptr, 10, 0, 1.0, 0.0, dst), 0);
+    EXPECT_EQ(AutoFly_BuildLineupEntryRail(47.45, -122.31, points, 10, 0, 0.0, 0.0, dst), 0);
 }
