@@ -7,6 +7,7 @@
 #include "autofly/AutoFlyCore.h"
 #include "autofly/AutoFlyLineup.h"
 #include "autofly/AutoFlyTraffic.h"
+#include "autofly/AutoFlyVacate.h"
 #include "base/AircraftProfile.h"
 
 #include <cmath>
@@ -446,4 +447,56 @@ TEST(AutoFlyGeometry, AnEntryRailIsCutAtItsRangeAndThinnedToItsSpacing) {
     EXPECT_EQ(AutoFly_BuildLineupEntryRail(47.45, -122.31, points, 10, 99, 1.0, 0.0, dst), 1) << "the last point";
     EXPECT_EQ(AutoFly_BuildLineupEntryRail(47.45, -122.31, nullptr, 10, 0, 1.0, 0.0, dst), 0);
     EXPECT_EQ(AutoFly_BuildLineupEntryRail(47.45, -122.31, points, 10, 0, 0.0, 0.0, dst), 0);
+}
+
+// ---- the vacate node ----------------------------------------------------------------------
+
+namespace {
+
+AutoFlyOperationalTaxiNode nodeAt(const Runway& r, double alongNm, double crossNm, const char* name, int sequence = -1,
+                                  bool onRunway = false) {
+    const ApproachInputs at = inputsAt(r, alongNm, crossNm, 0.0f);
+    AutoFlyOperationalTaxiNode n;
+    n.lat = at.lat;
+    n.lon = at.lon;
+    n.onRunway = onRunway;
+    n.connected = true;
+    n.name = name;
+    n.sequence = sequence;
+    return n;
+}
+
+}  // namespace
+
+// After a landing roll 0.5 nm down the runway, a little right of the centreline: the exit
+// chosen lies ahead, on the aircraft's side, far enough off the runway; a path running back
+// down the runway and a node too close to the centreline are not exits.
+TEST(AutoFlyGeometry, TheVacateNodeIsAnExitAheadOnTheAircraftsSide) {
+    for (const Runway& r : {kKsea16R, kKsea34L, kScte17}) {
+        const AutoFlyOperationalRunway rwy =
+            AutoFlyOperationalRunway_Make(r.name, r.lat, r.lon, courseOf(r), r.elevationFt);
+        const AutoFlyOperationalTaxiNode nodes[] = {
+            nodeAt(r, 0.8, 0.0, "on the runway", -1, true),
+            nodeAt(r, 0.3, 0.06, "behind"),
+            nodeAt(r, 0.7, 0.02, "too close"),
+            nodeAt(r, 0.75, 0.05, "back down the runway", 0),
+            nodeAt(r, 0.70, 0.01, "back onto the runway", 1, true),
+            nodeAt(r, 0.8, -0.06, "left"),
+            nodeAt(r, 0.8, 0.06, "right"),
+            nodeAt(r, 1.5, 0.06, "too far ahead"),
+        };
+        const VacateNodeChoice c = AutoFly_ChooseVacateNode(rwy, nodes, 8, 0.5, 0.003, 45.0);
+        ASSERT_TRUE(c.found) << r.name;
+        EXPECT_STREQ(c.name, "right") << r.name;
+        EXPECT_NEAR(c.aheadNm, 0.3, 1e-6);
+        EXPECT_NEAR(c.crossTrackM, 0.06 * 1852.0, 1e-3);
+
+        const VacateNodeChoice onlyLeft = AutoFly_ChooseVacateNode(rwy, &nodes[5], 1, 0.5, 0.003, 45.0);
+        ASSERT_TRUE(onlyLeft.found) << "the wrong side is a last resort";
+        EXPECT_GT(onlyLeft.score, 250000.0);
+        EXPECT_FALSE(AutoFly_ChooseVacateNode(rwy, &nodes[3], 2, 0.5, 0.003, 45.0).found)
+            << "a path back down the runway is no exit";
+    }
+    const AutoFlyOperationalRunway rwy = AutoFlyOperationalRunway_Make("X", 47.0, -122.0, 0.0f, 0.0f);
+    EXPECT_FALSE(AutoFly_ChooseVacateNode(rwy, nullptr, 3, 0.5, 0.0, 45.0).found);
 }
