@@ -10,12 +10,16 @@
 #include "xpsim/Host.h"
 
 #include "autofly/AutoFlyCore.h"
+#include "autofly/AutoFlyLineup.h"
+#include "autofly/AutoFlyTraffic.h"
 #include "base/AircraftProfile.h"
 
 #include "XPLMScenery.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
@@ -65,6 +69,56 @@ void BM_AutoFlyStepForTaxiOnARail(benchmark::State& state) {
     state.counters["target_us"] = 0.5;
 }
 BENCHMARK(BM_AutoFlyStepForTaxiOnARail);
+
+// The traffic context against 63 targets round the aircraft on the ground, none in conflict
+// (every pass looks at all of them). Target: 10 us.
+void BM_TrafficContextWith63Targets(benchmark::State& state) {
+    PilotSnapshot own;
+    own.lat = kLat;
+    own.lon = kLon;
+    own.heading = 90.0f;
+    own.speedKt = 12.0f;
+    own.onGround = true;
+    PilotSnapshot others[63];
+    for (int i = 0; i < 63; ++i) {
+        others[i].sequence = 1;
+        std::snprintf(others[i].callsign, sizeof others[i].callsign, "TFC%02d", i);
+        const double a = i * 0.1;
+        others[i].lat = kLat + std::cos(a) * 0.01;  // about 1 km away, all round
+        others[i].lon = kLon + std::sin(a) * 0.015;
+        others[i].heading = static_cast<float>(i * 37 % 360);
+        others[i].speedKt = 10.0f;
+        others[i].onGround = true;
+    }
+    for (auto _ : state) {
+        TrafficContext c = TrafficContext_Compute(own, others, 63);
+        benchmark::DoNotOptimize(c);
+    }
+    state.counters["target_us"] = 10.0;
+}
+BENCHMARK(BM_TrafficContextWith63Targets);
+
+// The line-up target of an aircraft parked beside the runway: the eight-point curve.
+// Target: 1 us.
+void BM_LineupTargetCurve(benchmark::State& state) {
+    LineupInputs in;
+    in.lat = kLat;
+    in.lon = kLon - 0.0008;
+    in.heading = 90.0f;
+    in.lineupLat = kLat;
+    in.lineupLon = kLon;
+    in.runwayHeading = 0.0f;
+    in.category = MEDIUM;
+    double buffer[16];
+    for (auto _ : state) {
+        AutoFlyTarget t;
+        LineupOutputs out;
+        benchmark::DoNotOptimize(AutoFly_BuildLineupTarget(in, &t, &out, buffer));
+        benchmark::DoNotOptimize(t);
+    }
+    state.counters["target_us"] = 1.0;
+}
+BENCHMARK(BM_LineupTargetCurve);
 
 struct Provider {
     bool air = false;
