@@ -98,3 +98,24 @@ TEST(TestBuildScenario, TheDeveloperToggleHoldsTheAircraftAndTheSecondPausesTheS
         std::string::npos)
         << autopilotLog;
 }
+
+// The approach geometry flown with the real pose writes: an air start 8 nm north of
+// Seattle-Tacoma 16R, 300 m east of its centreline and 400 ft above the path, then the test
+// build's approach: the aircraft crosses the threshold on the centreline, and no check on
+// the way calls a missed approach.
+TEST(TestBuildScenario, TheTestApproachCrossesTheThresholdOnTheCentreline) {
+    const ScenarioRun run = runScenario("tbapproach", VORLANE_TEST_XPL, "developer",
+                                        "place 47.44221 -122.30214 45\n"
+                                        "expect log found 'KSEA' within 1\n"
+                                        "fly-to 47.6305 -122.3139 3400 250\n"
+                                        "fly-to 47.5971 -122.3139 3380 160\n"
+                                        "command Vorlane/test/approach\n"
+                                        "expect log \"Test build: approach to 16R\" within 1\n"
+                                        "expect file Vorlane.autopilot.log \"APPROACH_TEST along=\\+0\\.0[0-3][0-9]nm "
+                                        "cross=([0-9]|1[0-4])\\.[0-9]m miss=NONE\" within 400\n");
+    EXPECT_EQ(run.result.exitCode, 0) << run.result.output;
+    const std::string autopilotLog = testsupport::readFile(run.root + "/Vorlane.autopilot.log");
+    EXPECT_TRUE(has(autopilotLog, "APPROACH_TEST along=-7.")) << "it started 8 nm out";
+    for (const char* miss : {"miss=TOO_HIGH", "miss=PAST_RUNWAY", "miss=OFF_AXIS"})
+        EXPECT_FALSE(has(autopilotLog, miss)) << miss;
+}
