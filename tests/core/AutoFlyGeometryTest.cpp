@@ -3,6 +3,9 @@
 // real runways in both hemispheres and on courses near north, so that a sign slip shows.
 #include <gtest/gtest.h>
 
+#include "AptDatFixtures.h"
+#include "HostFixture.h"
+
 #include "autofly/AutoFlyApproach.h"
 #include "autofly/AutoFlyCore.h"
 #include "autofly/AutoFlyLineup.h"
@@ -13,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -499,4 +503,56 @@ TEST(AutoFlyGeometry, TheVacateNodeIsAnExitAheadOnTheAircraftsSide) {
     }
     const AutoFlyOperationalRunway rwy = AutoFlyOperationalRunway_Make("X", 47.0, -122.0, 0.0f, 0.0f);
     EXPECT_FALSE(AutoFly_ChooseVacateNode(rwy, nullptr, 3, 0.5, 0.0, 45.0).found);
+}
+
+// On the real taxi networks of Seattle-Tacoma 16R (the sample scenery) and Bratislava 31
+// (the fixture): 0.6 nm down the runway after a landing roll, a little off the centreline,
+// the node chosen (at least 95 m off the runway, else 45 m, as the rollout asks) is a
+// taxiway node ahead on the aircraft's side. 16R's exits there all lie east, to its left:
+// right of the centreline the best it finds is one across the runway, marked as such.
+// The apt.dat reader logs through the simulator.
+class AutoFlyGeometryHostTest : public HostTest {};
+
+TEST_F(AutoFlyGeometryHostTest, TheVacateNodeOnRealTaxiNetworksIsAnExitAheadOnTheAircraftsSide) {
+    struct Case {
+        std::string path;
+        const char* ident;
+        const Runway& runway;
+        bool exitsRight;
+    };
+    const Case cases[] = {{aptfixture::samplePath(), "KSEA", kKsea16R, false},
+                          {aptfixture::fixturePath("LZIB.dat"), "LZIB", kLzib31, true}};
+    for (const Case& c : cases) {
+        Parser m;
+        ASSERT_EQ(m.readAptDat(c.ident, c.path, aptfixture::headerOffset(c.path, c.ident), 0.0f), 1) << c.ident;
+        std::vector<AutoFlyOperationalTaxiNode> nodes;
+        for (const Parser::linePoint& p : m.puntiTaxi) {
+            AutoFlyOperationalTaxiNode n;
+            n.lat = p.lat;
+            n.lon = p.lon;
+            n.onRunway = p.isRunway;
+            n.connected = !p.neighbours.empty() || !p.incoming.empty();
+            n.name = p.name.c_str();
+            nodes.push_back(n);
+        }
+        ASSERT_GT(nodes.size(), 20u) << c.ident;
+        const AutoFlyOperationalRunway rwy = AutoFlyOperationalRunway_Make(c.runway.name, c.runway.lat, c.runway.lon,
+                                                                           courseOf(c.runway), c.runway.elevationFt);
+        for (const double side : {0.004, -0.004}) {  // 7 m right, then left
+            VacateNodeChoice v =
+                AutoFly_ChooseVacateNode(rwy, nodes.data(), static_cast<int>(nodes.size()), 0.6, side, 95.0);
+            if (!v.found)
+                v = AutoFly_ChooseVacateNode(rwy, nodes.data(), static_cast<int>(nodes.size()), 0.6, side, 45.0);
+            ASSERT_TRUE(v.found) << c.ident << " side " << side;
+            EXPECT_GE(v.aheadNm, -0.06) << c.ident;
+            EXPECT_LE(v.aheadNm, 0.85) << c.ident;
+            EXPECT_GE(v.crossTrackM, 45.0) << c.ident;
+            if (side < 0.0 || c.exitsRight) {
+                EXPECT_LT(v.score, 100000.0) << c.ident << ": a preferred exit on the aircraft's side";
+                EXPECT_GT(v.crossNm * side, 0.0) << c.ident << " side " << side << ": " << (v.name ? v.name : "");
+            } else {
+                EXPECT_GT(v.score, 250000.0) << c.ident << ": across the runway, as a last resort";
+            }
+        }
+    }
 }
