@@ -12,6 +12,8 @@
 #include "autofly/AutoFlyCore.h"
 #include "autofly/AutoFlyLineup.h"
 #include "autofly/AutoFlyTraffic.h"
+#include "autofly/AutoFlyVacate.h"
+#include "RealTaxiAirports.h"
 #include "base/AircraftProfile.h"
 
 #include "XPLMScenery.h"
@@ -24,6 +26,7 @@
 #include <filesystem>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -119,6 +122,52 @@ void BM_LineupTargetCurve(benchmark::State& state) {
     state.counters["target_us"] = 1.0;
 }
 BENCHMARK(BM_LineupTargetCurve);
+
+// The vacate node over Chicago O'Hare's fallback network (about 6,000 nodes) of the shared
+// data, from 0.6 nm down its first runway. Target: 0.5 ms. Skipped without the shared data.
+void BM_ChooseVacateNodeOverKord(benchmark::State& state) {
+    std::string source = VORLANE_SAMPLE_SIM;
+    source.resize(source.size() - std::string("/data/sample-sim").size());
+    const realtaxi::Excerpt& cut = realtaxi::excerpt(source);
+    if (cut.path.empty()) {
+        state.SkipWithError("no shared data");
+        return;
+    }
+    const std::string root = std::filesystem::temp_directory_path().string() + "/vorlane-bench-vacate";
+    std::filesystem::create_directories(root);
+    xpsim::Options o;
+    o.simRoot = root;
+    o.noRaster = true;
+    std::string error;
+    if (!xpsim::start(o, &error)) std::abort();
+    Parser m;
+    if (!realtaxi::read(cut, "KORD", &m) || m.runways.empty()) {
+        state.SkipWithError("KORD not read");
+        xpsim::stop();
+        return;
+    }
+    std::vector<AutoFlyOperationalTaxiNode> nodes;
+    for (const Parser::linePoint& p : m.puntiTaxi) {
+        AutoFlyOperationalTaxiNode n;
+        n.lat = p.lat;
+        n.lon = p.lon;
+        n.onRunway = p.isRunway;
+        n.connected = !p.neighbours.empty() || !p.incoming.empty();
+        n.name = p.name.c_str();
+        nodes.push_back(n);
+    }
+    const Parser::runway& end = m.runways[0];
+    const AutoFlyOperationalRunway rwy = AutoFlyOperationalRunway_Make(end.name, end.lat, end.lon, end.heading, 0.0f);
+    for (auto _ : state) {
+        VacateNodeChoice c =
+            AutoFly_ChooseVacateNode(rwy, nodes.data(), static_cast<int>(nodes.size()), 0.6, 0.002, 95.0);
+        benchmark::DoNotOptimize(c);
+    }
+    state.counters["nodes"] = static_cast<double>(nodes.size());
+    state.counters["target_us"] = 500.0;
+    xpsim::stop();
+}
+BENCHMARK(BM_ChooseVacateNodeOverKord);
 
 struct Provider {
     bool air = false;
