@@ -137,6 +137,7 @@ const std::map<std::string, VerbRule>& verbRules() {
         {"expect speech", {1, 2, 1, 2}},
         {"expect text", {1, 2, 1, 2}},
         {"expect no-text", {1, 2, 1, 2}},
+        {"expect file", {2, 3, 2, 3}},
         {"expect apart", {1, 2, 1, 2}},
         {"expect inside", {1, 2, 1, 2}},
         {"type", {1, 1, 0, 0}},
@@ -218,7 +219,7 @@ bool dropWithinWord(std::vector<std::string>* args, size_t leading) {
     size_t first = 1;
     if (step->verb == "expect") {
         if (words.size() < 2) {
-            *error = "'expect' needs 'log', 'speech', 'text', 'no-text', 'apart', 'inside' or 'fms'";
+            *error = "'expect' needs 'log', 'speech', 'text', 'no-text', 'apart', 'inside', 'fms' or 'file'";
             return false;
         }
         step->verb += " " + words[1];
@@ -232,7 +233,17 @@ bool dropWithinWord(std::vector<std::string>* args, size_t leading) {
     std::vector<std::string> args;
     for (size_t i = first; i < words.size(); ++i) args.push_back(words[i]);
     const bool patternVerb = step->verb.rfind("expect ", 0) == 0 || step->verb == "click-text";
-    if (patternVerb) {
+    if (step->verb == "expect file") {
+        // PATH REGEX [within S]: PATH relative to the sim root, inside it.
+        if (args.empty() || args[0].empty() || args[0][0] == '/' || args[0].find("..") != std::string::npos) {
+            *error = "'expect file' needs a path inside the sim root";
+            return false;
+        }
+        std::string pattern, timeout;
+        if (!takePattern(args, 1, "'expect file'", &pattern, &timeout, error)) return false;
+        args = {args[0], pattern};
+        if (!timeout.empty()) args.push_back(timeout);
+    } else if (patternVerb) {
         std::string pattern, timeout;
         if (!takePattern(args, 0, "'" + step->verb + "'", &pattern, &timeout, error)) return false;
         args = {pattern};
@@ -705,6 +716,22 @@ struct Runner {
             }
         } else if (s.verb == "expect log" || s.verb == "expect speech") {
             return expectLines(s, s.verb == "expect speech", error);
+        } else if (s.verb == "expect file") {
+            // A line of the file under the sim root matches (the file read afresh each frame).
+            const std::regex re(a[1]);
+            const std::string path = simRoot() + a[0];
+            const auto matches = [&]() {
+                std::ifstream in(path);
+                std::string line;
+                while (std::getline(in, line))
+                    if (std::regex_search(line, re)) return true;
+                return false;
+            };
+            if (!waitFor(a.size() > 2 ? num(2) : 0.0, matches))
+                return fail(
+                    s,
+                    "no line of " + a[0] + " matches /" + a[1] + "/" + (std::ifstream(path) ? "" : " (no such file)"),
+                    error);
         } else if (s.verb == "expect text") {
             const std::regex re(a[0]);
             const double timeout = a.size() > 1 ? num(1) : 0.0;

@@ -5,6 +5,7 @@
 #include "atc/ArrivalGround.h"
 #include "atc/PilotRequests.h"
 #include "base/AutoFlyLink.h"
+#include "base/AutoFlyLog.h"
 #include "base/GeoConstants.h"
 #include "base/Log.h"
 #include "base/Settings.h"
@@ -315,4 +316,10 @@ void DialogReconciler_Tick() {
                  DialogIntentName(wanted.intent), old != wanted.intent ? 1 : 0, dialogIsOpen,
                  static_cast<unsigned long long>(oldSignature), static_cast<unsigned long long>(signature),
                  wanted.label);
+    if (old != wanted.intent) {
+        char reason[320];
+        std::snprintf(reason, sizeof reason, "label=%s btnSig=%llx", wanted.label,
+                      static_cast<unsigned long long>(signature));
+        Telemetry_Flow("USER", "DIALOG", DialogIntentName(old), DialogIntentName(wanted.intent), reason);
+    }
 }

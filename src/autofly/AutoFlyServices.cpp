@@ -1,8 +1,6 @@
-// The automated flight and the traffic-provider readers are not built yet: nothing is
-// started, the automated flight is never active and it never skips a taxi leg.
+// The answers of the automated flight and the traffic-provider readers. The readers and the
+// provider are not built yet: the automated flight never skips a taxi leg.
 #include "autofly/AutoFlyServices.h"
-
-void AutoFlyOrchestration_Init(bool) {}
 
 void ChecklistDialog_Init() {}
 
@@ -10,7 +8,7 @@ void VFT_Init() {}
 
 void Clearance_Init() {}
 
-bool AutoFlyServices_IsActive() { return false; }
+bool AutoFlyServices_IsActive() { return AutoFlyCore_IsActive(); }
 
 bool AutoFlyServices_ConsumeRecentTaxiSkipReposition(double, double, float, double, const char** reason) {
     if (reason) *reason = nullptr;
@@ -26,10 +24,6 @@ void AutoFlyServices_CaptureLineupEntryRail(const char*) {}
 int AutoFlyServices_IntentSlots(VFTIntentSlot*, int) { return 0; }
 
 void AutoFlyServices_ProviderTick() {}
-
-void AutoFly_Toggle() {}
-
-void AutoFly_Shutdown() {}
 
 void VFT_Shutdown() {}
 

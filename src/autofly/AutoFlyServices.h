@@ -3,11 +3,13 @@
 // connects.
 #pragma once
 
+#include "autofly/AutoFlyCommands.h"
+#include "autofly/AutoFlyCore.h"
+#include "autofly/AutoFlyOrchestration.h"
 #include "base/AutoFlyLink.h"
 
 class pilot;
 
-void AutoFlyOrchestration_Init(bool randomFlightOnStart);
 void ChecklistDialog_Init();
 void VFT_Init();
 void Clearance_Init();
@@ -22,10 +24,6 @@ void AutoFlyServices_CaptureLineupEntryRail(const char* reason);
 int AutoFlyServices_IntentSlots(VFTIntentSlot* slots, int capacity);
 void AutoFlyServices_ProviderTick();
 
-// Switches the automated flight on or off.
-void AutoFly_Toggle();
-// At plugin stop: switches the automated flight off and releases what it holds.
-void AutoFly_Shutdown();
 void VFT_Shutdown();
 void Clearance_Shutdown();
 // The developer windows "Traffic Taxi Map" and "Taxi Network Visualizer".

@@ -11,7 +11,7 @@ pilot::pilot() {
     // weatherDeviation with its -1 indices and 8 nm cell radius, flightPhase Departure.
     AutoFlyOperationalState_Init(autoFlyOps);
     autoFlyOpsPending = false;
-    autoFlyOpsTimer = 0;
+    autoFlyOpsTimer = 0.0f;
 }
 
 pilot::~pilot() = default;
@@ -42,7 +42,7 @@ void pilot::SetData(float newLat, float newLon, const char* callsign) {
     flightPhase = FlightPhase::Departure;
     AutoFlyOperationalState_Init(autoFlyOps);
     autoFlyOpsPending = false;
-    autoFlyOpsTimer = 0;
+    autoFlyOpsTimer = 0.0f;
 
     // Runway slots: only these fields are cleared; the others keep their values.
     RunwayDeparture.id = 0;

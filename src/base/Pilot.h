@@ -326,7 +326,7 @@ public:
     // Written by autofly.
     AutoFlyOperationalState autoFlyOps;
     bool autoFlyOpsPending = false;
-    int autoFlyOpsTimer = 0;
+    float autoFlyOpsTimer = 0.0f;  // seconds
 
     // 17. Center frequency candidate. Written by airport (the Center frequency lookup).
     double centerCandidateFreq = 0.0;

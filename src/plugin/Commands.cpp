@@ -3,6 +3,7 @@
 // two hand-off handlers live in plugin/Handoff.cpp.
 #include "plugin/Commands.h"
 
+#include "autofly/AutoFlyCommands.h"
 #include "base/DeveloperMode.h"
 #include "base/EntryGuard.h"
 #include "base/Log.h"
@@ -144,7 +145,8 @@ void toggleNavDisplay() {
     NavDisplay_Toggle();
 }
 
-// The AutoFly commands exist only in developer mode, which this build never turns on.
+// The skip and teleport commands exist only in developer mode; their actions are not
+// built yet.
 void autoFlyNothing() {}
 
 int customCommandInformationsToggleHandler(XPLMCommandRef, XPLMCommandPhase phase, void*) {
@@ -181,11 +183,11 @@ int customCommandVoiceToggleHandler(XPLMCommandRef, XPLMCommandPhase phase, void
 }
 int customCommandAutoFlyToggleHandler(XPLMCommandRef, XPLMCommandPhase phase, void*) {
     static bool begun = false;
-    return onPress(begun, phase, autoFlyNothing);
+    return onPress(begun, phase, AutoFly_CommandToggle);
 }
 int customCommandAutoFlySpeedCycleHandler(XPLMCommandRef, XPLMCommandPhase phase, void*) {
     static bool begun = false;
-    return onPress(begun, phase, autoFlyNothing);
+    return onPress(begun, phase, AutoFly_CommandSpeedCycle);
 }
 int customCommandAutoFlyTeleportNextFixHandler(XPLMCommandRef, XPLMCommandPhase phase, void*) {
     static bool begun = false;

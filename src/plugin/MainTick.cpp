@@ -17,7 +17,9 @@
 #include "atc/LandingRunwayWatch.h"
 #include "atc/RunwayCrossingTracking.h"
 #include "atc/UnauthorizedMoves.h"
+#include "autofly/AutoFlyCommands.h"
 #include "base/Altimeter.h"
+#include "base/AutoFlyLink.h"
 #include "base/CheckedNumbers.h"
 #include "base/DataRefs.h"
 #include "base/DeveloperMode.h"
@@ -37,6 +39,7 @@
 #include "snapshots/FlightStateRestore.h"
 #include "taxi/TaxiRoute.h"
 #include "windows/FileFlightPlanForm.h"
+#include "windows/HeadlessFiling.h"
 #include "windows/MainWindow.h"
 #include "windows/ParkingMap.h"
 #include "windows/RadioBox.h"
@@ -66,6 +69,9 @@ int lastFlightStatsIsActive = -1;
 int lastPlannedFL = -999;
 int lastDialogStateCode = -1;
 bool firstFrameWithStatsLogged = false;
+// The AutoFly-on-start step: engaged once per run, not before this simulator time.
+bool autoFlyEngagedOnStart = false;
+float autoFlyOnStartEarliest = 0.0f;
 
 // Runs a periodic step when more than `period` seconds passed since it last ran.
 bool due(float now, float* last, float period) {
@@ -115,6 +121,23 @@ float detectGround(pilot& f) {
         if (f.isOnHoldingPoint == 1 && f.clearedToTakeOff == 0) f.isOnHoldingPoint = 0;  // took off uncleared
     }
     return airborneStart > 0.0f ? cachedElapsedTime - airborneStart : 0.0f;
+}
+
+// The automated flight engaged by itself after start-up (developer mode, with its feature
+// switch and setting on): once, at least 10 s after start and while AutoFly is off, a plan
+// is filed where none is (the flight object's saved one, else a random one from the
+// departure airport) and AutoFly switched on.
+void engageAutoFlyOnStart(pilot& f) {
+    if (autoFlyEngagedOnStart || !developerDEBUG || !autoFlyOnStartFeatureEnabled || !autoFlyOnStart) return;
+    if (XPLMGetElapsedTime() < autoFlyOnStartEarliest || AutoFly_IsActive()) return;
+    autoFlyEngagedOnStart = true;
+    if (!isFPFiled) {
+        const bool saved = !f.FlightPlan.empty();
+        const bool filed = saved ? AutoFly_FileSavedPlan(false) : AutoFly_FileRandomPlan(f.depICAO.c_str(), false);
+        LogInfo("AutoFlyOnStart", "%s start-up plan from %s: %s", saved ? "saved" : "random",
+                f.depICAO.empty() ? "(no departure)" : f.depICAO.c_str(), filed ? "armed" : "not armed");
+    }
+    AutoFly_CommandToggle();
 }
 
 // Writes the changes of the overlay switch (user debug) and of the planned level
@@ -280,6 +303,8 @@ void MainTick_Init() {
     lastPlannedFL = -999;
     lastDialogStateCode = -1;
     firstFrameWithStatsLogged = false;
+    autoFlyEngagedOnStart = false;
+    autoFlyOnStartEarliest = XPLMGetElapsedTime() + 10.0f;
 }
 
 void MyDrawWindowCallback(XPLMWindowID inWindowID, void*) {
@@ -300,6 +325,7 @@ void MainTick_Frame() {
 
     simulatorPause = DataRefs_ReadInt(simulatorPauseDataRef, simulatorPause);
     const float airborne = detectGround(f);
+    engageAutoFlyOnStart(f);
     phaseWatchdog(f, airborne);
     utenteSuCenter = f.actualFrequencyName == "CENTER";
     frequenzaUtente = actualFrequency;

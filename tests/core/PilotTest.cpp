@@ -41,7 +41,7 @@ std::vector<MemberCase> resetMembers() {
         NUM_MEMBER(frequenzaObiettivo, 121900.0, 0.0),
         NUM_MEMBER(flightPhase, FlightPhase::Landing, FlightPhase::Departure),
         NUM_MEMBER(autoFlyOpsPending, true, false),
-        NUM_MEMBER(autoFlyOpsTimer, 7, 0),
+        NUM_MEMBER(autoFlyOpsTimer, 7.5f, 0.0f),
         NUM_MEMBER(headingToTarget, 180.0f, 0.0f),
         NUM_MEMBER(lastDistanceToActWP, 12.0f, 0.0f),
         NUM_MEMBER(vNavActivated, 1, 0),

@@ -229,20 +229,22 @@ TEST_F(ShutdownResetTest, StopReleasesEachThingOnceAndAReloadRegistersEachOnce) 
     const int me = xpsim::inProcessPluginId();
     for (const char* c : kCommands) EXPECT_EQ(xpsim::commandHandlerCount(c), 1) << c;
     const int loops = xpsim::flightLoopCount(me);
-    EXPECT_EQ(loops, 8) << "conflict check, ground checks, teleport watch, the two language-model loops, the "
-                           "workers' results, the weather changes and the main tick";
+    EXPECT_EQ(loops, 13) << "conflict check, ground checks, teleport watch, the two language-model loops, the "
+                            "workers' results, the weather changes, the main tick, the automated flight's loop and "
+                            "the random flight's four";
     ASSERT_NE(window, nullptr);
 
     XPluginStop();
     for (const char* c : kCommands) EXPECT_EQ(xpsim::commandHandlerCount(c), 0) << c;
-    EXPECT_EQ(xpsim::flightLoopCount(me), loops - 3)
-        << "only the ground checks are unregistered, the main tick's and the weather changes' loops destroyed";
+    EXPECT_EQ(xpsim::flightLoopCount(me), loops - 4)
+        << "only the ground checks and the automated flight's loop are unregistered, the main tick's and the "
+           "weather changes' loops destroyed";
     EXPECT_EQ(window, nullptr);
     EXPECT_NE(testsupport::readFile(settingsPath()).find("[General]"), std::string::npos)
         << "the settings are written at stop";
 
     XPluginStop();  // a second stop finds nothing left to release
-    EXPECT_EQ(xpsim::flightLoopCount(me), loops - 3);
+    EXPECT_EQ(xpsim::flightLoopCount(me), loops - 4);
     started_ = false;
 
     // The simulator unloads the plugin and loads it again.

@@ -46,7 +46,11 @@ TEST_F(ScenarioTest, MalformedLinesAreRejectedWithTheirLine) {
         {"set sim/time/paused 1,x\n", "t.scn:1: 'x' is not a number"},
         {"expect log (unclosed\n", "t.scn:1: bad pattern '(unclosed'"},
         {"expect log x within soon\n", "t.scn:1: 'within' needs a number of seconds"},
-        {"expect\n", "t.scn:1: 'expect' needs 'log', 'speech', 'text', 'no-text', 'apart', 'inside' or 'fms'"},
+        {"expect\n", "t.scn:1: 'expect' needs 'log', 'speech', 'text', 'no-text', 'apart', 'inside', 'fms' or 'file'"},
+        {"expect file /etc/passwd root\n", "t.scn:1: 'expect file' needs a path inside the sim root"},
+        {"expect file ../Log.txt x\n", "t.scn:1: 'expect file' needs a path inside the sim root"},
+        {"expect file Log.txt\n", "t.scn:1: 'expect file' needs a pattern"},
+        {"expect file Log.txt x within soon\n", "t.scn:1: 'within' needs a number of seconds"},
         {"expect weather fine\n", "t.scn:1: unknown verb 'expect weather'"},
         {"menu \"Vorlane\n", "t.scn:1: unterminated quote"},
         {"type\n", "t.scn:1: 'type' takes 1 arguments, not 0"},
@@ -101,6 +105,19 @@ TEST_F(ScenarioTest, ExpectationsConsumeMatchesInOrderAndTimeOut) {
     EXPECT_NE(error.find("t.scn:1: expected speech matching /cleared/ within 2 s; last lines seen:"), std::string::npos)
         << error;
     EXPECT_NE(error.find("line up and wait"), std::string::npos) << "shows what was seen";
+}
+
+// A line of a file under the sim root, such as a plugin's own log beside Log.txt.
+TEST_F(ScenarioTest, ExpectFileMatchesALineOfAFileUnderTheSimRoot) {
+    testsupport::writeFile(xpsim::simRoot() + "logs", "a.log", "session start\nAIRCRAFT_LOADED cat=MEDIUM\n");
+    std::string error;
+    EXPECT_TRUE(run("expect file logs/a.log ^AIRCRAFT_LOADED cat=MEDIUM$", &error)) << error;
+    EXPECT_FALSE(run("expect file logs/a.log ^cat=", &error));
+    EXPECT_NE(error.find("no line of logs/a.log matches /^cat=/"), std::string::npos) << error;
+    const double before = xpsim::simTime();
+    EXPECT_FALSE(run("expect file logs/none.log x within 1", &error));
+    EXPECT_NEAR(xpsim::simTime() - before, 1.0, 0.05) << "waited the whole time-out";
+    EXPECT_NE(error.find("(no such file)"), std::string::npos) << error;
 }
 
 TEST_F(ScenarioTest, RampsRunInTheBackgroundAndSetWritesArrays) {
