@@ -7,6 +7,7 @@
 
 #include "base/DeveloperMode.h"
 #include "base/Log.h"
+#include "XPLMProcessing.h"
 #include "base/Settings.h"
 #include "display/Overlay.h"
 #include "radio/ATCPipeline.h"
@@ -28,12 +29,34 @@ int monCount = 0;
 int muiOpt_autoFlyAutoSkipEnabled = -1;
 int optionsCloseRequested = 0;
 int repositionPending = 0;
+int confirmPrev = -2;
+int confirmOpen = 0;
+float confirmDeadline = 0.0f;
+MUI_Window muiMonitorConfirmWin;
 
 namespace {
 
 constexpr int kWidth = 1430;
 constexpr float kGreen[3] = {0.4f, 1.0f, 0.4f};
 constexpr float kRed[3] = {1.0f, 0.3f, 0.3f};
+
+constexpr float kConfirmSeconds = 10.0f;
+constexpr int kTagKeep = 270;
+constexpr int kTagRevert = 271;
+int confirmCountdownIndex = -1;
+bool confirmRaise = false;
+
+// A window opened by a click in the Options window would stay behind it, since the
+// simulator raises the clicked window once its click handler returns, and the user's first
+// click on it would only raise it: it comes to the front on its first frame instead.
+void raiseOnFirstFrame(MUI_Window* w) {
+    w->onFrame = nullptr;
+    if (w->windowId) XPLMBringWindowToFront(w->windowId);
+}
+
+void raiseWhenShown(MUI_Window* w) {
+    if (w->isOpen && w->windowId && !w->onFrame) w->onFrame = raiseOnFirstFrame;
+}
 
 constexpr const char* kThemeNames[4] = {"Yellow", "Blue", "Green", "Cyan"};
 constexpr const char* kOutlineNames[5] = {"None", "Outline", "Drop Shadow", "Thick Outline", "Shadow + Outline"};
@@ -273,6 +296,7 @@ bool readNumber(MUI_Window* w, int index, const char* name, int low, int high, i
     }
     if (!message[0]) return true;
     CreateWarningWinControl(0, 0, 0, 0, "Vorlane - Warning", message);
+    raiseWhenShown(&muiWarningWin);
     return false;
 }
 
@@ -349,7 +373,139 @@ void aiTest() {
     FlashOSD("Testing AI ATC...", 2.0f);
 }
 
+void setCountdown(float seconds) {
+    char text[128];
+    std::snprintf(text, sizeof text, "Reverting in %.0f seconds...", seconds);
+    MUI_SetLabel(&muiMonitorConfirmWin, confirmCountdownIndex, text);
+}
+
+void uiBounds(int b[4]) { MUI_GetUIBounds(&b[0], &b[1], &b[2], &b[3]); }
+
+// A click on "Auto / Primary" or a monitor row: the rows act as radio buttons, Apply stores
+// the choice, and a choice that moves the UI bounds waits for the user's confirmation.
+void monitorChoice(MUI_Window* w, int tag) {
+    if (developerDEBUG)
+        LogRaw("Vorlane:Monitor radio click: tag=%d, autoElemIdx=%d, monCount=%d\n", tag, muiOpt_uiMonitorAuto,
+               monCount);
+    if (muiOpt_uiMonitorAuto >= 0) MUI_SetCheckboxState(w, muiOpt_uiMonitorAuto, tag == 290 ? 1 : 0);
+    for (int row = 0; row < monCount; ++row) {
+        const int on = tag == 291 + row ? 1 : 0;
+        MUI_SetCheckboxState(w, muiOpt_monitor[row], on);
+        if (developerDEBUG)
+            LogRaw("Vorlane:Monitor radio click: set monitor[%d] elemIdx=%d -> %d\n", row, muiOpt_monitor[row], on);
+    }
+    const int previous = uiMonitorIndex;
+    int before[4], after[4];
+    uiBounds(before);
+    if (developerDEBUG)
+        LogRaw(
+            "Vorlane:Monitor radio: BEFORE Apply \u2014 previousIndex=%d, oldBounds=[%d,%d,%d,%d], confirmPending=%d\n",
+            previous, before[0], before[1], before[2], before[3], confirmPrev);
+    OptionsWinModernApply(w);
+    uiBounds(after);
+    const bool same = std::memcmp(before, after, sizeof before) == 0;
+    if (developerDEBUG)
+        LogRaw(
+            "Vorlane:Monitor radio: AFTER Apply \u2014 uiMonitorIndex=%d, changed=%d, newBounds=[%d,%d,%d,%d], "
+            "sameBounds=%d\n",
+            uiMonitorIndex, uiMonitorIndex != previous ? 1 : 0, after[0], after[1], after[2], after[3], same ? 1 : 0);
+    if (same) {
+        repositionPending = 0;
+        return;
+    }
+    if (uiMonitorIndex == previous) return;
+    if (developerDEBUG)
+        LogRaw("Vorlane:Monitor radio: opening ConfirmDialog (revert target=%d)\n",
+               confirmPrev >= -1 ? confirmPrev : previous);
+    CreateMonitorConfirmDialog(previous);
+}
+
 }  // namespace
+
+void CreateMonitorConfirmDialog(int previousIndex) {
+    if (confirmPrev < -1) confirmPrev = previousIndex;
+    MUI_Window* w = &muiMonitorConfirmWin;
+    if (w->isOpen) MUI_DestroyWindow(w);
+    confirmOpen = 1;
+    confirmRaise = true;
+    const float now = XPLMGetElapsedTime();
+    confirmDeadline = now + kConfirmSeconds;
+    constexpr int kConfirmWidth = 460;
+    MUI_InitWindow(w, "Confirm UI Monitor", kConfirmWidth, MUI_LAYOUT_SINGLE);
+    int b[4];
+    uiBounds(b);
+    w->savedLeft = b[0] + (b[2] - b[0] - kConfirmWidth) / 2;
+    w->savedTop = b[1] - (b[1] - b[3]) / 4;
+    w->useSaved = 1;
+    MUI_AddLabel(w, "Keep this UI monitor selection?", 0, nullptr);
+    confirmCountdownIndex = MUI_AddLabel(w, "", 0, nullptr);
+    setCountdown(kConfirmSeconds);
+    MUI_AddSpacer(w, 0);
+    MUI_AddButton(w, "Keep", kTagKeep, 0);
+    MUI_AddButton(w, "Revert", kTagRevert, 0);
+    w->onAction = MonitorConfirmDialog_OnAction;
+    w->onClose = MonitorConfirmDialog_OnClose;
+    w->onFrame = MonitorConfirmDialog_OnFrame;
+    MUI_ShowWindow(w);
+    if (developerDEBUG)
+        LogRaw("Vorlane:CreateMonitorConfirmDialog opened, deadline=%.2f (now=%.2f), revert->%d\n", confirmDeadline,
+               now, confirmPrev);
+}
+
+void MonitorConfirmDialog_OnFrame(MUI_Window*) {
+    if (confirmRaise) {
+        confirmRaise = false;
+        if (muiMonitorConfirmWin.windowId) XPLMBringWindowToFront(muiMonitorConfirmWin.windowId);
+    }
+    if (!confirmOpen) return;
+    const float left = confirmDeadline - XPLMGetElapsedTime();
+    if (left <= 0.0f) {
+        if (developerDEBUG) LogRaw("Vorlane:ConfirmDialog timeout \u2014 auto-revert\n");
+        MonitorConfirmDialog_Revert();
+        return;
+    }
+    setCountdown(left);
+}
+
+void MonitorConfirmDialog_OnAction(MUI_Window* w, int, int tag) {
+    if (tag == kTagKeep) {
+        if (developerDEBUG) LogRaw("Vorlane:Monitor change CONFIRMED at %d (was %d)\n", uiMonitorIndex, confirmPrev);
+        confirmPrev = -2;
+        confirmOpen = 0;
+        MUI_RequestClose(w);
+    } else if (tag == kTagRevert) {
+        MonitorConfirmDialog_Revert();
+    }
+}
+
+void MonitorConfirmDialog_OnClose(MUI_Window*) {
+    if (developerDEBUG)
+        LogRaw("Vorlane:ConfirmDialog X-pressed \u2014 confirmPrev=%d confirmOpen=%d\n", confirmPrev, confirmOpen);
+    if (confirmPrev >= -1 && confirmOpen)
+        MonitorConfirmDialog_Revert();
+    else
+        confirmOpen = 0;
+}
+
+void MonitorConfirmDialog_Revert() {
+    if (confirmPrev < -1) return;
+    if (developerDEBUG) LogRaw("Vorlane:Monitor change REVERTED: %d -> %d\n", uiMonitorIndex, confirmPrev);
+    uiMonitorIndex = confirmPrev;
+    confirmPrev = -2;
+    writeSettings();
+    repositionPending = 1;
+    if (optionsWinIsOpen && muiOptionsWin.isOpen) {
+        if (muiOpt_uiMonitorAuto >= 0)
+            MUI_SetCheckboxState(&muiOptionsWin, muiOpt_uiMonitorAuto, uiMonitorIndex < 0 ? 1 : 0);
+        for (int row = 0; row < monCount; ++row) {
+            int xplmIndex = -1, l = 0, t = 0, r = 0, b = 0;
+            const bool read = MUI_GetMonitorAt(row, &xplmIndex, &l, &t, &r, &b);
+            MUI_SetCheckboxState(&muiOptionsWin, muiOpt_monitor[row], read && xplmIndex == uiMonitorIndex ? 1 : 0);
+        }
+    }
+    if (confirmOpen && muiMonitorConfirmWin.isOpen) MUI_RequestClose(&muiMonitorConfirmWin);
+    confirmOpen = 0;
+}
 
 void Options_SetLlmStatus(const char* text, const float rgb[3]) { setStatus(text ? text : "", rgb); }
 
@@ -420,6 +576,8 @@ void OptionsWinModernActionCallback(MUI_Window* w, int, int tag) {
         } else {
             MUI_SetLabel(w, muiOpt_llmStatus, "");
         }
+    } else if (tag >= 290 && tag <= 298) {
+        monitorChoice(w, tag);
     } else if (tag == kTagAiTest) {
         aiTest();
     } else if (tag >= kTagModelFirst && tag < kTagModelFirst + kLlmModelCount) {
@@ -455,9 +613,10 @@ bool OptionsWinModernApply(MUI_Window* w) {
     azureTtsOn = checked(w, opt.azureTtsOn);
     nativeTtsRadioStatic = gEnableNativeTtsRadioStaticFeature && checked(w, opt.nativeTtsRadioStatic);
     if (!azureWasOn && azureTtsOn) {
-        if (azureKey[0] == '\0')
+        if (azureKey[0] == '\0') {
             CreateAzureKeyDialog();
-        else
+            raiseWhenShown(&muiAzureKeyWin);
+        } else {
             CreateWarningAzureWarningWinControl(
                 0, 0, 0, 0, "DISCLAIMER Azure integration !!!",
                 "Azure TTS is not a freeware service! Please find the costs on the Azure TTS Cognition service web "
@@ -466,6 +625,8 @@ bool OptionsWinModernApply(MUI_Window* w) {
                 "Please note that you need to have a valid key obtained from Microsoft Azure Portal.",
                 "You need to specify an Azure Region and Key in the plugin configuration file, please refer to the "
                 "documentation.");
+            raiseWhenShown(&muiAzureWarningWin);
+        }
     }
 
     disableVoiceOnReadBack = checked(w, opt.disableVoiceOnReadBack);
@@ -496,6 +657,7 @@ bool OptionsWinModernApply(MUI_Window* w) {
     for (const char* p = pilotId; *p; ++p)
         if (*p < '0' || *p > '9') {
             CreateWarningWinControl(0, 0, 0, 0, "Vorlane - Warning", "SimBrief Pilot ID must be numeric.");
+            raiseWhenShown(&muiWarningWin);
             return false;
         }
     copyText(simbriefPilotID, sizeof simbriefPilotID, pilotId);

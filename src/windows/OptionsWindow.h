@@ -50,3 +50,18 @@ bool OptionsWinModernApply(MUI_Window* window);
 // The language-model test's answer (null: failed), and the radio message it speaks.
 void OptionsAITest_OnResult(const char* phrase, void* user);
 void OptionsAITest_Speak(const char* text);
+
+// The UI monitor's confirmation: the index a pending change returns to (-2: none pending; -1
+// is Auto), whether the confirmation runs, and the simulator time it reverts at.
+extern int confirmPrev;
+extern int confirmOpen;
+extern float confirmDeadline;
+extern MUI_Window muiMonitorConfirmWin;
+// Opens "Confirm UI Monitor" on the new UI monitor: "Keep" keeps the choice, "Revert", the
+// close box or 10 s without an answer put previousIndex back (a change while one is
+// pending keeps the first change's previous index).
+void CreateMonitorConfirmDialog(int previousIndex);
+void MonitorConfirmDialog_OnAction(MUI_Window* window, int elementIndex, int tag);
+void MonitorConfirmDialog_OnClose(MUI_Window* window);
+void MonitorConfirmDialog_OnFrame(MUI_Window* window);
+void MonitorConfirmDialog_Revert();

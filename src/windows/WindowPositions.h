@@ -28,5 +28,10 @@ void WindowPositions_ResetToFirstRun();
 void MUI_SnapshotAllPositions();
 
 // The per-frame step of the deferred window actions (the main window's draw callback):
-// closes the Options window that "Save and Close" asked to close.
+// closes the Options window that "Save and Close" asked to close, builds the live-traffic
+// list again after its "Refresh", and places every open window again inside the UI bounds
+// after a change of the UI monitor.
 void MUI_ProcessDeferredClose();
+// Moves each open dialog window back inside the current UI bounds (a closed one keeps its
+// remembered place until it opens).
+void RepositionAllOpenMUIWindows();

@@ -390,6 +390,9 @@ TEST_F(OptionsWindowTest, ApplyRefusesABadFieldWithItsMessageAndWritesNothing) {
             EXPECT_EQ(settingsText(), before) << "nothing written";
             EXPECT_EQ(optionsWinIsOpen, 1) << "the window stays open";
             EXPECT_TRUE(muiOptionsWin.isOpen);
+            // The warning stands in front of the Options window: one click on "Ok" closes it.
+            ASSERT_TRUE(testsupport::clickLabel("Ok"));
+            EXPECT_EQ(warningIsOpen, 0);
             closeWarning();
             std::string error;
             ASSERT_TRUE(xpsim::pickMenu({"Vorlane", "Options"}, &error)) << error;  // closed, values as stored
@@ -438,6 +441,17 @@ TEST_F(OptionsWindowTest, SwitchingAzureSpeechOnAsksForAKeyOrShowsTheDisclaimer)
             EXPECT_STREQ(muiAzureWarningWin.title, "DISCLAIMER Azure integration !!!");
         }
         EXPECT_NE(settingsText().find(std::string("azureTtsOn=") + (c.wasOn ? "false" : "true")), std::string::npos);
+        // What opened stands in front of the Options window: the first click on it is taken.
+        xpsim::runFrame();
+        if (c.keyDialog) {
+            ASSERT_TRUE(testsupport::clickLabel("Cancel"));
+            EXPECT_FALSE(muiAzureKeyWin.isOpen);
+        }
+        if (c.disclaimer) {
+            ASSERT_TRUE(testsupport::clickLabel("Understood"));
+            EXPECT_FALSE(muiAzureWarningWin.isOpen);
+            EXPECT_EQ(warningIsOpen, 0);
+        }
         MUI_DestroyWindow(&muiAzureKeyWin);
         MUI_DestroyWindow(&muiAzureWarningWin);
         warningIsOpen = 0;
@@ -557,4 +571,87 @@ TEST_F(OptionsWindowTest, TheSpokenAnswerKeepsTheFrequencyBusyForItsLength) {
     isSpeechActivated = false;
     pipeline.clear();
 }
+// Two monitors of different sizes side by side: the second is taller.
+std::vector<xpsim::Monitor> twoMonitors() { return {{0, 1080, 1920, 0}, {1920, 1200, 3840, 0}}; }
+
+TEST_F(OptionsWindowTest, AMonitorThatMovesTheWindowsWaitsForConfirmationOrGoesBack) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> picks;  // monitor rows clicked in turn
+        const char* answer;              // "Keep", "Revert", or null: the time runs out
+        int finalIndex;
+    };
+    const Case cases[] = {
+        {"kept", {"Monitor 1  [xplmIdx=1]  1920x1200"}, "Keep", 1},
+        {"reverted", {"Monitor 1  [xplmIdx=1]  1920x1200"}, "Revert", -1},
+        {"closed", {"Monitor 1  [xplmIdx=1]  1920x1200"}, "close box", -1},
+        {"no answer", {"Monitor 1  [xplmIdx=1]  1920x1200"}, nullptr, -1},
+        {"two changes, no answer", {"Monitor 1  [xplmIdx=1]  1920x1200", "Auto / Primary"}, nullptr, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startPlugin("[General]\npluginAutostart=true\nuiMonitorIndex=-1\n[Misc]\nwelcomeMessage_v3=false\n", false, 12,
+                    30.0, [](xpsim::Options& o) { o.monitors = twoMonitors(); });
+        openOptions();
+        for (const char* pick : c.picks) {
+            ASSERT_TRUE(testsupport::clickLabel(pick)) << pick;
+            xpsim::runFrame();
+        }
+        ASSERT_TRUE(muiMonitorConfirmWin.isOpen);
+        EXPECT_EQ(confirmPrev, -1);
+        if (c.picks.size() == 1) {
+            EXPECT_EQ(uiMonitorIndex, 1);
+            // Centred on the new monitor, a quarter of its height below its top.
+            int left = 0, top = 0, right = 0, bottom = 0;
+            XPLMGetWindowGeometry(muiMonitorConfirmWin.windowId, &left, &top, &right, &bottom);
+            EXPECT_EQ(left, 1920 + (1920 - 460) / 2);
+            EXPECT_EQ(top, 1200 - 1200 / 4);
+            // Every open window now lies on the new monitor.
+            int ol = 0, ot = 0, orr = 0, ob = 0;
+            XPLMGetWindowGeometry(muiOptionsWin.windowId, &ol, &ot, &orr, &ob);
+            EXPECT_GE(ol, 1920);
+            EXPECT_LE(orr, 3840);
+        }
+        EXPECT_NE(testsupport::drawnLabel("Reverting in 10 seconds..."), nullptr);
+        if (c.answer && std::string(c.answer) == "close box") {
+            // What the toolkit does when the user closes the window with its close box.
+            MUI_DestroyWindow(&muiMonitorConfirmWin);
+            muiMonitorConfirmWin.onClose(&muiMonitorConfirmWin);
+        } else if (c.answer) {
+            ASSERT_TRUE(testsupport::clickLabel(c.answer));
+        } else {
+            xpsim::runSeconds(5.0);
+            EXPECT_NE(testsupport::drawnLabel("Reverting in 5 seconds..."), nullptr);
+            xpsim::runSeconds(5.5);
+        }
+        xpsim::runFrame();
+        EXPECT_FALSE(muiMonitorConfirmWin.isOpen);
+        EXPECT_EQ(confirmOpen, 0);
+        EXPECT_EQ(confirmPrev, -2);
+        EXPECT_EQ(uiMonitorIndex, c.finalIndex);
+        EXPECT_NE(settingsText().find("uiMonitorIndex=" + std::to_string(c.finalIndex)), std::string::npos);
+        EXPECT_EQ(muiOptionsWin.elements[muiOpt_uiMonitorAuto].checked != 0, c.finalIndex < 0);
+        EXPECT_EQ(muiOptionsWin.elements[muiOpt_monitor[1]].checked != 0, c.finalIndex == 1);
+        int ol = 0, ot = 0, orr = 0, ob = 0;
+        XPLMGetWindowGeometry(muiOptionsWin.windowId, &ol, &ot, &orr, &ob);
+        if (c.finalIndex == 1)
+            EXPECT_GE(ol, 1920) << "stays on the kept monitor";
+        else
+            EXPECT_LE(orr, 1920) << "back on the first monitor";
+        stopPlugin();
+    }
+}
+
+TEST_F(OptionsWindowTest, AMonitorWithTheSameBoundsChangesTheIndexWithoutAConfirmation) {
+    startPlugin("[General]\npluginAutostart=true\nuiMonitorIndex=-1\n[Misc]\nwelcomeMessage_v3=false\n", false, 12,
+                30.0, [](xpsim::Options& o) { o.monitors = twoMonitors(); });
+    openOptions();
+    ASSERT_TRUE(testsupport::clickLabel("Monitor 0  [xplmIdx=0]  1920x1080"));
+    EXPECT_EQ(uiMonitorIndex, 0);
+    EXPECT_FALSE(muiMonitorConfirmWin.isOpen);
+    EXPECT_EQ(repositionPending, 0);
+    EXPECT_EQ(confirmPrev, -2);
+    EXPECT_NE(settingsText().find("uiMonitorIndex=0"), std::string::npos);
+}
+
 }  // namespace
