@@ -81,22 +81,33 @@ TEST_F(LiveTrafficWindowTest, TheListNamesEachFlightsPhaseAndRefreshRebuildsItIn
     liveTrafficEnabled = true;
     publish({{1, 0xABC123, "AB12", kLat + 0.01, kLon - 0.02, 3000.0, 271.5, -640.0, 120.0},
              {2, 0x000042, "N12", kLat, kLon, 100.0, 0.0, 0.0, 0.0}});
-    int left = 0, top = 0;
-    XPLMGetWindowGeometry(muiLiveTrafficWin.windowId, &left, &top, nullptr, nullptr);
+    const std::vector<std::string> listed = {"Live Traffic \u2014 All Flights",
+                                             "2 flights tracked",
+                                             "AB12  [abc123]  \u2014  DESCENDING  @CTR",
+                                             "  FL098  233kt  hdg272  vr=-640pm  AIRBORNE",
+                                             "  pos: 47.0100 / -122.0200",
+                                             "N12  [000042]  \u2014  GROUND  @GND",
+                                             "  FL003  0kt  hdg0  vr=+0pm  ON_GND",
+                                             "  pos: 47.0000 / -122.0000",
+                                             "Refresh",
+                                             "Close"};
     ASSERT_TRUE(testsupport::clickLabel("Refresh"));
     EXPECT_FALSE(muiLiveTrafficWin.isOpen) << "closed at once";
     xpsim::runFrames(2);
     ASSERT_TRUE(muiLiveTrafficWin.isOpen) << "built again on the next frame";
+    EXPECT_EQ(drawnIn(muiLiveTrafficWin), listed);
+
+    // A second "Refresh" builds the same list where the window stands.
+    int left = 0, top = 0;
+    XPLMGetWindowGeometry(muiLiveTrafficWin.windowId, &left, &top, nullptr, nullptr);
+    ASSERT_TRUE(testsupport::clickLabel("Refresh"));
+    xpsim::runFrames(2);
+    ASSERT_TRUE(muiLiveTrafficWin.isOpen);
     int left2 = 0, top2 = 0;
     XPLMGetWindowGeometry(muiLiveTrafficWin.windowId, &left2, &top2, nullptr, nullptr);
     EXPECT_EQ(left2, left);
     EXPECT_EQ(top2, top);
-    EXPECT_EQ(drawnIn(muiLiveTrafficWin),
-              (std::vector<std::string>{"Live Traffic \u2014 All Flights", "2 flights tracked",
-                                        "AB12  [abc123]  \u2014  DESCENDING  @CTR",
-                                        "  FL098  233kt  hdg272  vr=-640pm  AIRBORNE", "  pos: 47.0100 / -122.0200",
-                                        "N12  [000042]  \u2014  GROUND  @GND", "  FL003  0kt  hdg0  vr=+0pm  ON_GND",
-                                        "  pos: 47.0000 / -122.0000", "Refresh", "Close"}));
+    EXPECT_EQ(drawnIn(muiLiveTrafficWin), listed);
     ASSERT_TRUE(testsupport::clickLabel("Close"));
     xpsim::runFrames(2);
     EXPECT_FALSE(muiLiveTrafficWin.isOpen);
