@@ -13,7 +13,9 @@
 #include "ui/MuiWindow.h"
 #include "ui/VrWindows.h"
 #include "windows/InfoWindows.h"
+#include "windows/LiveTrafficWindow.h"
 #include "windows/OptionsWindow.h"
+#include "windows/SimBriefImport.h"
 
 #include "XPLMDisplay.h"
 
@@ -28,6 +30,37 @@ void MUI_SnapshotAllPositions() {
         if (!w->isOpen || !w->windowId || VrWindows_InVr(w->windowId)) continue;  // none on the monitors in VR
         XPLMGetWindowGeometry(w->windowId, &w->savedLeft, &w->savedTop, nullptr, nullptr);
         w->useSaved = 1;
+    }
+}
+
+void RepositionAllOpenMUIWindows() {
+    if (developerDEBUG) LogRaw("Vorlane:RepositionAllOpenMUIWindows uiMonitorIndex=%d\n", uiMonitorIndex);
+    MUI_Window* const windows[] = {
+        &muiAboutWin,     &muiWarningWin,        &muiOptionsWin,      &muiAzureWarningWin,   &muiUpdateWin,
+        &muiReadbackWin,  &muiDialogControlWin,  &muiChooseRunwayWin, &muiFileFlightPlanWin, &muiFrequencySelectorWin,
+        &muiAtcDialogWin, &muiJumpToWaypointWin, &muiDevToolsWin,     &muiLiveTrafficWin,    &muiAllFrequenciesWin,
+        &muiDepRunwayWin, &muiArrRunwayWin,      &muiSimbriefIDWin,   &muiAzureKeyWin,       &muiLoadingWin,
+    };
+    for (MUI_Window* w : windows) MUI_ReclampWindow(w);
+}
+
+void MUI_ProcessDeferredClose() {
+    if (optionsCloseRequested) {
+        // Served once: a request whose window was closed meanwhile must not close the
+        // window the user opens next.
+        optionsCloseRequested = 0;
+        if (optionsWinIsOpen && muiOptionsWin.isOpen) {
+            MUI_DestroyWindow(&muiOptionsWin);
+            optionsWinIsOpen = 0;
+        }
+    }
+    if (liveTrafficRefreshRequested) {
+        liveTrafficRefreshRequested = 0;
+        CreateLiveTrafficDialog();
+    }
+    if (repositionPending) {
+        repositionPending = 0;
+        RepositionAllOpenMUIWindows();
     }
 }
 

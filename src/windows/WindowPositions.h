@@ -26,3 +26,12 @@ void WindowPositions_ResetToFirstRun();
 // Stores the current screen position of every open dialog window as its remembered
 // position, so the settings written next keep it.
 void MUI_SnapshotAllPositions();
+
+// The per-frame step of the deferred window actions (the main window's draw callback):
+// closes the Options window that "Save and Close" asked to close, builds the live-traffic
+// list again after its "Refresh", and places every open window again inside the UI bounds
+// after a change of the UI monitor.
+void MUI_ProcessDeferredClose();
+// Moves each open dialog window back inside the current UI bounds (a closed one keeps its
+// remembered place until it opens).
+void RepositionAllOpenMUIWindows();

@@ -468,7 +468,8 @@ TEST_F(FlightInformationTest, TheDebugPanelOutsideDeveloperMode) {
     ASSERT_EQ(debugInfoOSD.visible, 1);
     xpsim::runSeconds(0.5);
     ASSERT_TRUE(click("  \xE2\x96\xB6 Show flight details"));
-    EXPECT_EQ(logCount("live-traffic window is not available yet"), 1);
+    EXPECT_TRUE(muiLiveTrafficWin.isOpen);
+    MUI_DestroyWindow(&muiLiveTrafficWin);
 }
 
 // In developer mode the panel's Windows group tells which windows are open. The Options and

@@ -7,6 +7,7 @@
 #include "display/Overlay.h"
 #include "radio/RadioBoxMetrics.h"
 #include "ui/Theme.h"
+#include "windows/InfoWindows.h"
 
 #include "XPLMGraphics.h"
 #include "XPLMProcessing.h"
@@ -366,11 +367,12 @@ TEST_F(OverlayTest, TheMarkerLineOpensTheLiveTrafficWindowOnAClickNotADrag) {
     const xpsim::DrawnText* marker = drawn("  \xE2\x96\xB6 Show flight details");
     ASSERT_NE(marker, nullptr);
     const int x = marker->x + marker->width / 2, y = marker->y + 5;
-    const auto opened = [] {
-        int n = 0;
-        for (const std::string& l : xpsim::logLines())
-            n += l.find("live-traffic window is not available yet") != std::string::npos ? 1 : 0;
-        return n;
+    // Each opening is counted and the window closed again for the next case.
+    int openings = 0;
+    const auto opened = [&openings] {
+        if (muiLiveTrafficWin.isOpen) ++openings;
+        MUI_DestroyWindow(&muiLiveTrafficWin);
+        return openings;
     };
 
     struct Move {
