@@ -1,8 +1,10 @@
 #include "snapshots/FlightStateRestore.h"
 
+#include "base/Log.h"
+
 bool flightStateRestoreInProgress = false;
 
-// Snapshots are not built yet: no restore is ever armed.
-void FlightState_ProcessPendingRestore() {}
+// Restoring is not built yet: the request is only logged, and no restore is ever armed.
+void FlightState_Restore(int slot) { LogInfo("FlightState", "Restore of slot %d is not available yet", slot); }
 
-void FlightState_OpenManagerDialog() {}
+void FlightState_ProcessPendingRestore() {}
