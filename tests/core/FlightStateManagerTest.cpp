@@ -10,6 +10,7 @@
 #include "display/Overlay.h"
 #include "snapshots/FlightStateFile.h"
 #include "snapshots/FlightStateManager.h"
+#include "snapshots/FlightStateRestore.h"
 
 #include "XPLMUtilities.h"
 
@@ -88,8 +89,11 @@ TEST_F(FlightStateManagerTest, SaveLoadAndClearThroughTheWindow) {
     clickTag(kSnapshotLoadTag + 4);
     EXPECT_EQ(flash(), "Vorlane:Slot is empty");
     hudOSD.message[0] = '\0';
-    clickTag(kSnapshotLoadTag + 0);
-    EXPECT_NE(flash(), "Vorlane:Slot is empty");
+    FlightState_ManagerAction(&muiFlightSnapshotsWin, 0, kSnapshotLoadTag + 0);
+    EXPECT_EQ(flash(), "Vorlane:Restoring state on next frame...");
+    EXPECT_EQ(pendingRestoreSlot, 0);
+    xpsim::runFrames(1);
+    EXPECT_EQ(flash().rfind("Vorlane:State restored: ", 0), 0u) << flash();
     EXPECT_EQ(muiFlightSnapshotsWin.isOpen, 1) << "the window stays open across a Load";
 
     clickTag(kSnapshotClearTag + 0);
@@ -146,9 +150,8 @@ TEST_F(FlightStateManagerTest, RowsShowNamesAndSummariesCutToFifty) {
     EXPECT_EQ(FlightState_SlotName(12), "");
     EXPECT_EQ(FlightState_SlotName(-1), "");
 
-    hudOSD.message[0] = '\0';
     clickTag(kSnapshotLoadTag + 3);
-    EXPECT_NE(flash(), "Vorlane:Slot is empty") << "the slot is in the file";
+    EXPECT_EQ(flash(), "Vorlane:Save file missing departure ICAO") << "the slot in the file was armed";
 }
 
 }  // namespace
