@@ -1,21 +1,31 @@
 // Flight snapshots: a save into a file of ten typical slots (each a 60-entry plan and its
 // backup and 100 radio-log lines), as the click's frame pays for it (target 15 ms), with
 // the disk's part (the replaced file flushed, renamed and its folder flushed) reported
-// apart: the save less the disk, and the disk alone. And the scrambler's throughput.
+// apart: the save less the disk, and the disk alone. The scrambler's throughput. And the
+// restore of such a slot at Seattle-Tacoma as its frame pays for it (target 40 ms), with the
+// plugin started in this process on the sample scenery, beside the two airport reads alone
+// (Seattle-Tacoma and Portland) that it makes.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "XPLMPlugin.h"
+#include "airport/AptDatIndex.h"
 #include "base/Pilot.h"
 #include "base/SettingsWriter.h"
 #include "radio/RadioLog.h"
 #include "snapshots/FlightStateFile.h"
+#include "snapshots/FlightStateRestore.h"
 #include "snapshots/FlightStateSave.h"
 #include "xpsim/Host.h"
+
+PLUGIN_API int XPluginStart(char*, char*, char*);
+PLUGIN_API void XPluginStop(void);
 
 namespace {
 
@@ -121,5 +131,65 @@ void BM_FlightStateScramble(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_FlightStateScramble)->Arg(1 << 20);
+
+}  // namespace
+
+namespace {
+
+// The plugin started on a copy of the sample scenery, the aircraft at Boeing Field, and a
+// slot of the long flight saved at Seattle-Tacoma gate A1 bound for Portland.
+void startPluginWithSlot() {
+    const std::string root = (fs::temp_directory_path() / "vorlane-bench-restore").string();
+    fs::remove_all(root);
+    fs::copy(VORLANE_SAMPLE_SIM, root, fs::copy_options::recursive);
+    std::ofstream(root + "/Resources/plugins/Vorlane/settings.ini") << "[General]\npluginAutostart=true\n";
+    xpsim::Options o;
+    o.simRoot = root;
+    o.noRaster = true;
+    std::string error;
+    if (!xpsim::start(o, &error)) std::abort();
+    xpsim::placeAircraft(47.53788653, -122.30497779, 321.0, 6.0, true);
+    char name[256], sig[256], desc[256];
+    XPluginStart(name, sig, desc);
+    xpsim::runFrames(3);
+    fillTypicalFlight();
+    pilotObj.arrICAO = "KPDX";
+    pilotObj.lat = 47.44221033;
+    pilotObj.lon = -122.30213657;
+    pilotObj.alt = 433.0f;
+    std::snprintf(pilotObj.departureRunway, sizeof pilotObj.departureRunway, "16C");
+    std::snprintf(pilotObj.RunwayArrival.name, sizeof pilotObj.RunwayArrival.name, "10R");
+    FlightStateSlots slots;
+    slots[0] = FlightState_BuildSlotText("", std::time(nullptr));
+    if (!FlightState_WriteSlots(slots)) std::abort();
+}
+
+void BM_FlightStateRestoreAtSeattle(benchmark::State& state) {
+    startPluginWithSlot();
+    for (auto _ : state) {
+        FlightState_Restore(0);
+        FlightState_ProcessPendingRestore();
+    }
+    state.counters["plan"] = static_cast<double>(pilotObj.FlightPlan.size());
+    state.counters["radio_lines"] = static_cast<double>(outputDialogues.size());
+    XPluginStop();
+    xpsim::stop();
+}
+BENCHMARK(BM_FlightStateRestoreAtSeattle)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The two airport reads a restore makes, alone.
+void BM_FlightStateRestoreAirportReads(benchmark::State& state) {
+    startPluginWithSlot();
+    const auto sea = IcaoMap.find("KSEA");
+    const auto pdx = IcaoMap.find("KPDX");
+    if (sea == IcaoMap.end() || pdx == IcaoMap.end()) std::abort();
+    for (auto _ : state) {
+        pilotObj.departureAirport.readAptDat("KSEA", sea->second.path, sea->second.offset, 0.0f);
+        pilotObj.arrivalAirport.readAptDat("KPDX", pdx->second.path, pdx->second.offset, 0.0f);
+    }
+    XPluginStop();
+    xpsim::stop();
+}
+BENCHMARK(BM_FlightStateRestoreAirportReads)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
