@@ -15,6 +15,8 @@
 #include "base/FirstFrameState.h"
 #include "base/TickState.h"
 #include "display/Overlay.h"
+#include "base/Log.h"
+#include "plugin/Hooks.h"
 #include "plugin/Reset.h"
 #include "snapshots/FlightStateFile.h"
 #include "snapshots/FlightStateRestore.h"
@@ -172,6 +174,40 @@ TEST_F(FlightStateRestoreTest, TheLastSlotArmedIsRestored) {
     EXPECT_EQ(pilotObj.isRadioBusy, 0) << "no exchange is under way: the radio is free";
     EXPECT_EQ(pilotObj.frequenzaObiettivoHandoffOnly, 0.0) << "a hand-off to the tuned frequency is not pending";
     EXPECT_FALSE(flightStateRestoreInProgress);
+}
+
+std::vector<std::string>& flashesShown() {
+    static std::vector<std::string> shown;
+    return shown;
+}
+
+// An airport the scenery no longer holds is said and left out, and the restore goes on; the
+// developer's step lines are written only in developer mode, the messages in every mode.
+TEST_F(FlightStateRestoreTest, AnUnknownAirportIsSaidAndTheRestoreGoesOn) {
+    ScreenTextTargets capture;
+    capture.flash = [](const char* message, float) { flashesShown().push_back(message); };
+    for (const bool developer : {false, true}) {
+        SCOPED_TRACE(developer ? "developer mode" : "user mode");
+        developerDEBUG = developer;
+        Log_SetScreenTextTargets(capture);
+        flashesShown().clear();
+        writeSlots({{1, slotText("version=1\ndepICAO=ZZZZ\narrICAO=YYYY\n")}});
+        const std::size_t mark = xpsim::logLines().size();
+        load(1);
+        ConnectHooks();
+        ASSERT_EQ(flashesShown().size(), 3u);
+        EXPECT_EQ(flashesShown()[0], "Vorlane:Restoring state on next frame...");
+        EXPECT_EQ(flashesShown()[1], "Vorlane:Airport ZZZZ not found in IcaoMap");
+        EXPECT_EQ(flashesShown()[2].rfind("Vorlane:State restored: ", 0), 0u) << flashesShown()[2];
+        EXPECT_NE(pilotObj.depICAO, "ZZZZ") << "the ident is not taken without its airport";
+        EXPECT_NE(pilotObj.arrICAO, "YYYY");
+        EXPECT_EQ(pilotObj.squawk, 4721) << "the rest of the flight is restored";
+        EXPECT_EQ(pilotObj.FlightPlan.size(), 3u);
+        int steps = 0;
+        for (std::size_t i = mark; i < xpsim::logLines().size(); ++i)
+            steps += xpsim::logLines()[i].find("STEP7: ") != std::string::npos;
+        EXPECT_EQ(steps > 0, developer);
+    }
 }
 
 // The procedures are found again by name in the lists the restore's search makes.
