@@ -172,6 +172,7 @@ int startPlugin(char* outName, char* outSig, char* outDesc) {
     MUI_InitHandoffGlyph();
     MainTick_Init();
     Handoff_ResetDebounce();
+    FlightState_ForgetRestore();
     teleportWatch = TeleportWatch();
 
     PrintDebug(kStartTag, "plugin start invoked...");

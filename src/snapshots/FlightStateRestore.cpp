@@ -406,6 +406,12 @@ void rebuildRadioLog(const Ini& ini) {
 
 void FlightState_SetResetHook(void (*reset)()) { resetHook = reset; }
 
+void FlightState_ForgetRestore() {
+    pendingRestoreSlot = -1;
+    flightStateRestoreInProgress = false;
+    teleportLoad = TeleportLoad();
+}
+
 void FlightState_ReadRunway(const FlightStateIni& ini, const char* section, pilot::runwayInfo& runway) {
     runway.id = getInt(ini, section, "id");
     const std::string name = getString(ini, section, "name");

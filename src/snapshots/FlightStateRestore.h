@@ -48,6 +48,10 @@ void FlightState_ProcessPendingRestore();
 // is the caller's to leave alone (flightStateRestoreInProgress).
 bool FlightState_TakeLoadMessage(int message);
 
+// Nothing armed and no load of a restore's move awaited: the state of a fresh load of the
+// plugin (its start-up calls it).
+void FlightState_ForgetRestore();
+
 // One runway slot from its section (name cut to 4 characters; missing values 0).
 void FlightState_ReadRunway(const FlightStateIni& ini, const char* section, pilot::runwayInfo& runway);
 // A plan from its section: the entries count names that the section holds, at most

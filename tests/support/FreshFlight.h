@@ -148,7 +148,7 @@ inline void resetRadioAndWindows() {
     flightInfoOSD.visible = debugInfoOSD.visible = 0;
     drawTaxiGuide = 1;
     headlessRandomPlanOnly = false;
-    flightStateRestoreInProgress = false;
+    FlightState_ForgetRestore();  // nothing armed, no load of a restore's move awaited
     pluginEnabled = 0;
     Data1 = Data3 = 8;
     Handoff_ResetDebounce();
