@@ -575,7 +575,13 @@ void FlightState_ProcessPendingRestore() {
     if (p.frequenzaObiettivoHandoffOnly != 0.0 && p.frequenzaObiettivoHandoffOnly == p.actualFrequency)
         p.frequenzaObiettivoHandoffOnly = 0.0;
 
-    teleport(p);
+    // A slot without its position (a hand-edited one) would put the aircraft at 0, 0.
+    if (FlightState_GetString(ini, "Position", "lat").empty() ||
+        FlightState_GetString(ini, "Position", "lon").empty()) {
+        LogError(kTag, "slot %d holds no position: the aircraft stays where it is", slot);
+    } else {
+        teleport(p);
+    }
     tuneCom1(p);
 
     LogDebug(kTag, "STEP9: PRE-recalc (flightPlanVec.size=%zu, idx=%d)", p.FlightPlan.size(), p.actualFlightPlanIndex);

@@ -300,6 +300,19 @@ TEST_F(FlightStateRestoreTest, AtTheSavedPlaceNothingMoves) {
     EXPECT_EQ(pilotObj.depICAO, "KSEA");
 }
 
+// A hand-edited slot without its position leaves the aircraft where it stands rather than
+// moving it to 0, 0.
+TEST_F(FlightStateRestoreTest, ASlotWithoutAPositionLeavesTheAircraftWhereItStands) {
+    std::string text = slotText();
+    text.replace(text.find("lat=47.4422103300\n"), 18, "");
+    writeSlots({{0, text}});
+    load(0);
+    EXPECT_NEAR(values("sim/flightmodel/position/latitude").at(0), kBfiLat, 1e-6);
+    EXPECT_NEAR(values("sim/flightmodel/position/longitude").at(0), kBfiLon, 1e-6);
+    EXPECT_EQ(pilotObj.squawk, 4721) << "the rest is restored";
+    EXPECT_TRUE(logHas("holds no position"));
+}
+
 // Counts a hand-edited file carries read only the entries it holds, and at most the plan's
 // 500 entries and the radio log's 200 lines.
 TEST_F(FlightStateRestoreTest, HugeCountsReadOnlyTheEntriesThere) {
