@@ -32,6 +32,9 @@ struct HostState {
     long frame = 0;
     double time = 0.0;
     int loadStep = -1;  // next message of the flight-load sequence; -1 none under way
+    // The load places the aircraft as an in-air start, whose engines run when the plane
+    // has loaded (XPLMPlaceUserAtLocation).
+    bool loadStartsEngines = false;
     bool flightLoaded = false;
     // With Options::maxSpeed: the wall time before which the next frame may not start.
     std::chrono::steady_clock::time_point nextFrameWall{};
@@ -43,6 +46,8 @@ struct LoadMessage {
 };
 constexpr LoadMessage kFlightLoadSequence[] = {
     {102, "XPLM_MSG_PLANE_LOADED"}, {103, "XPLM_MSG_AIRPORT_LOADED"}, {104, "XPLM_MSG_SCENERY_LOADED"}};
+// The engines an in-air start sets running: the eight an aircraft may have.
+constexpr int kInAirStartEngines = 8;
 constexpr int kFlightLoadSteps = static_cast<int>(sizeof kFlightLoadSequence / sizeof kFlightLoadSequence[0]);
 
 HostState& state() {
@@ -330,6 +335,12 @@ void loadFlight() {
     HostState& s = state();
     s.loadStep = 0;
     s.flightLoaded = false;
+    s.loadStartsEngines = false;
+}
+
+void loadFlightStartingEngines() {
+    loadFlight();
+    state().loadStartsEngines = true;
 }
 
 bool flightLoaded() { return state().flightLoaded; }
@@ -377,6 +388,11 @@ void runFrame() {
         // X-Plane starts an aircraft's own plugins as it loads the aircraft, before it
         // tells the others that the plane is loaded.
         if (m.message == 102) aircraftPluginsLoad();
+        if (m.message == 102 && s.loadStartsEngines) {
+            s.loadStartsEngines = false;
+            for (int engine = 0; engine < kInAirStartEngines; ++engine)
+                simSetd("sim/flightmodel/engine/ENGN_running", 1.0, engine);
+        }
         sendMessageFromSim(m.message, 0);
     }
     processingRunPhase(0, static_cast<float>(dt));

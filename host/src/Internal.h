@@ -207,6 +207,10 @@ void displayScreenBounds(int* left, int* top, int* right, int* bottom);
 // Frame timing
 double frameSeconds();
 
+// Starts the flight-load sequence (loadFlight) for an in-air start: the engines run once
+// the plane has loaded, as X-Plane starts them whatever the user's preference.
+void loadFlightStartingEngines();
+
 // --- sim datarefs used by several areas -------------------------------------
 // Typed access to the host's own datarefs (not plugin-owned ones).
 double simGetd(const char* name, int index = 0);

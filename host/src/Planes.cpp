@@ -4,6 +4,9 @@
 // speed; XPLMPlaceUserAtAirport puts it on the ground at the airport's reference point,
 // heading north. Both then load the flight there as the simulator does: the plane (102),
 // airport (103) and scenery (104) messages follow over the next frames, not inside the call.
+// The scenery loaded there puts the flat ground at the elevation of an airport within
+// 10 km; an in-air start's engines run once the plane has loaded, whatever the user's
+// start-up preference (SDK documentation of XPLMPlaceUserAtLocation).
 #include "Internal.h"
 
 #include "XPLMNavigation.h"
@@ -29,9 +32,16 @@ bool sameId(const char* a, const char* b) {
 
 void place(double lat, double lon, double hdg, double elevM, bool onGround, double speedMps) {
     localOriginNear(lat, lon);
+    // The scenery there is loaded with the move: the flat ground lies at the elevation of
+    // an airport within 10 km, as the scenario's place verb has it.
+    double fieldM = 0.0;
+    if (airportElevationNear(lat, lon, &fieldM)) setTerrainFlat(fieldM);
     placeAircraft(lat, lon, hdg, elevM, onGround);
     setGroundSpeedKnots(speedMps * kKnotsPerMps);
-    loadFlight();
+    if (onGround)
+        loadFlight();
+    else
+        loadFlightStartingEngines();
 }
 
 }  // namespace

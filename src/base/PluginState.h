@@ -13,6 +13,9 @@ extern XPLMWindowID window;  // the main window, whose draw callback draws the r
 // The main tick's flight loop (plugin/MainTick.h): made at start-up, null before it and
 // after stop.
 extern XPLMFlightLoopID mainTickLoop;
+// 1 while the plugin is started: the menu's "Start plugin" and "Stop plugin" set it, and a
+// flight snapshot keeps it.
+extern int pluginEnabled;
 extern int engineRunning;    // cleared by the plane-loaded message; pilotObj.engineRunning is authoritative
 // 1 once the maker's earlier ATC plugin was found loaded and disabled (the plugin's
 // flight loop sets it); the flight information panel shows it. Stays set for the run.

@@ -74,6 +74,9 @@ int informationsPosition;
 std::string announcedLatestVersion;
 bool updateCheck;
 
+char flightStateScrambleKey[17];
+char flightStateScrambleCounter[9];
+
 char IcaoFlightName[32];
 char IcaoFlightNumber[32];
 int transLevelFLDep, transLevelFLArr;
@@ -105,6 +108,7 @@ constexpr const char* kFms = "FMS Programming";
 constexpr const char* kVectoring = "Vectoring";
 constexpr const char* kAltitude = "Altitude";
 constexpr const char* kMisc = "Misc";
+constexpr const char* kSnapshots = "Flight Snapshots";
 constexpr const char* kPositions = "Positions";
 constexpr const char* kFlightPlan = "Flight Plan";
 constexpr const char* kLiveTraffic = "Live Traffic";
@@ -546,6 +550,9 @@ const Setting kSettings[] = {
     intRow(kMisc, "informationsPosition", &informationsPosition, 800, 0),
     stringRow(kMisc, "latestVersion", &announcedLatestVersion, "0", kNeverWritten),
     boolRow(kMisc, "updateCheck", &updateCheck, true, true, kNeverWritten),
+
+    textRow(kSnapshots, "scrambleKey", flightStateScrambleKey, kFlightStateDefaultKey, kEmptySetsFirstRun),
+    textRow(kSnapshots, "scrambleCounter", flightStateScrambleCounter, kFlightStateDefaultCounter, kEmptySetsFirstRun),
 
     blockRow(kPositions, readPositions, writePositions),
 

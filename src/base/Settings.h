@@ -193,6 +193,20 @@ extern std::string announcedLatestVersion;
 // [Misc] updateCheck; read, never written, consulted by nothing.
 extern bool updateCheck;
 
+// ---- [Flight Snapshots] ------------------------------------------------------------
+//
+// The scrambler of flightstate.dat (snapshots/FlightStateFile.h): its 16-character key and
+// its counter word as 8 hexadecimal digits. Both start at the build's values, which every
+// file written with them needs to be read back; a value of the wrong form is not used (the
+// build's value is, with an error line). The scrambling only keeps the file from being
+// read or edited at a glance: it is no protection against anyone who has the plugin.
+
+constexpr const char* kFlightStateDefaultKey = "vorlane.snapshot";
+constexpr const char* kFlightStateDefaultCounter = "46534C56";
+
+extern char flightStateScrambleKey[17];
+extern char flightStateScrambleCounter[9];
+
 // ---- [Positions] -------------------------------------------------------------------
 //
 // Where the windows and panels were left: kept by the window placement

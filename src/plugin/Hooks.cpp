@@ -12,8 +12,10 @@
 #include "enroute/WeatherDeviation.h"
 #include "flightplan/ArrivalPath.h"
 #include "plugin/Menu.h"
+#include "plugin/Reset.h"
 #include "radio/LlmService.h"
 #include "radio/RadioLog.h"
+#include "snapshots/FlightStateRestore.h"
 #include "ui/MuiWindow.h"
 #include "windows/HandoffFocus.h"
 #include "windows/LiveTrafficWindow.h"
@@ -104,4 +106,7 @@ void ConnectHooks() {
     overlayWindows.openLiveTraffic = CreateLiveTrafficDialog;
     overlayWindows.optionsOpen = optionsWindowOpen;
     OSD_SetWindowHooks(overlayWindows);
+
+    // snapshots/
+    FlightState_SetResetHook(System_ResetPlugin);
 }

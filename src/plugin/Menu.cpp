@@ -9,7 +9,7 @@
 #include "plugin/Reset.h"
 #include "radio/RadioState.h"
 #include "radio/RadioWindows.h"
-#include "snapshots/FlightStateRestore.h"
+#include "snapshots/FlightStateManager.h"
 #include "ui/MuiWindow.h"
 #include "windows/AtcDialog.h"
 #include "windows/InfoWindows.h"
@@ -20,7 +20,6 @@
 XPLMMenuID myMenu = nullptr;
 int menuIdx[kMenuSlotCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 int devDebugMenuAdded = 0;
-int pluginEnabled = 0;
 
 namespace {
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "XPLMMenus.h"
+#include "base/PluginState.h"  // pluginEnabled
 
 // Item indices within the submenu, in this order: Start, Stop, Reset, ATC dialog,
 // Frequencies selector, Flight Snapshots, Developer Tools, Options, Documentation,
@@ -26,8 +27,6 @@ enum MenuSlot {
 extern XPLMMenuID myMenu;
 extern int menuIdx[kMenuSlotCount];
 extern int devDebugMenuAdded;
-// 1 while the plugin is started.
-extern int pluginEnabled;
 
 // Builds the submenu once and gives the items the stopped state.
 void Menu_Build();

@@ -174,6 +174,7 @@ int startPlugin(char* outName, char* outSig, char* outDesc) {
     MUI_InitHandoffGlyph();
     MainTick_Init();
     Handoff_ResetDebounce();
+    FlightState_ForgetRestore();
     teleportWatch = TeleportWatch();
 
     PrintDebug(kStartTag, "plugin start invoked...");
@@ -317,19 +318,24 @@ void stopPlugin() {
 }
 
 void receiveMessage(int message, void* param) {
+    const bool userPlane = reinterpret_cast<intptr_t>(param) == 0;
+    // A load during a snapshot restore, or the one its own move causes after it, leaves the
+    // restored flight alone: no reset and no wait for the airport.
+    const bool restoreLoad = (message == XPLM_MSG_AIRPORT_LOADED || (message == XPLM_MSG_PLANE_LOADED && userPlane)) &&
+                             (flightStateRestoreInProgress || FlightState_TakeLoadMessage(message));
     if (message == XPLM_MSG_ENTERED_VR || message == XPLM_MSG_EXITING_VR) {
         VrWindows_SetVr(message == XPLM_MSG_ENTERED_VR);
     } else if (message == XPLM_MSG_PLANE_LOADED) {
-        engineRunning = 0;
+        if (!restoreLoad) engineRunning = 0;
         // The user's plane (index 0): a flight load, whose airport comes next. Its own
         // plugin, started with it, may publish datarefs that were not there at start-up.
-        if (reinterpret_cast<intptr_t>(param) == 0) {
-            flightLoadWaitFrames = kFlightLoadWaitFrames;
+        if (userPlane) {
+            if (!restoreLoad) flightLoadWaitFrames = kFlightLoadWaitFrames;
             DataRefs_FindAircraft(fDV_XPlaneVersion);
         }
     } else if (message == XPLM_MSG_AIRPORT_LOADED) {
         flightLoadWaitFrames = 0;
-        if (flightStateRestoreInProgress) {
+        if (restoreLoad) {
             PrintDebug("XPluginReceiveMessage", "airport loaded during FlightState restore \u2014 skipping reset");
             return;
         }

@@ -212,8 +212,9 @@ void System_ResetPlugin() {
     closeWindows();
     clearFlight(f);
     // The conversation starts over with the flight: a phase left from the cleared flight
-    // (a taxi, say) would describe a flight that no longer exists. A restore keeps it.
-    if (!flightStateRestoreInProgress) atcFlow.CleanupForNewFlight();
+    // (a taxi, say) would describe a flight that no longer exists, nor the one a restore
+    // brings back.
+    atcFlow.CleanupForNewFlight();
     clearRadioGlobals();
     outputDialogues.clear();
     clearLists(f);

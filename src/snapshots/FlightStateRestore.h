@@ -1,11 +1,59 @@
-// Flight-state snapshots: what the plugin's top needs to know of a restore.
+// Restoring a saved flight snapshot, and what the plugin's top needs to know of a restore.
+//
+// The window only arms a slot (FlightState_Restore); the main tick's first step of the next
+// frame applies it (FlightState_ProcessPendingRestore) within that one call: the slot is
+// checked before anything changes, then the plugin is reset, both airports are read again,
+// every saved section is loaded, the SID and STAR are found again by name, the aircraft is
+// moved to the saved place, COM1 is tuned, the plan's progress is recomputed, the radio log
+// comes back and the dialog reconciler decides the pilot's requests anew.
+//
+// The move makes the simulator load the aircraft and the airport again, inside the call or
+// on later frames. Those load messages belong to the restore (FlightState_TakeLoadMessage):
+// they neither reset the restored flight nor start a first-frame wait, and the engines a
+// snapshot saved stopped are stopped again after the load (the simulator starts them when
+// it places the aircraft). Main thread only.
 #pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "base/Pilot.h"
+#include "snapshots/FlightStateFile.h"
 
 // Set while a snapshot is being applied.
 extern bool flightStateRestoreInProgress;
+// The slot armed for the next frame; -1 for none.
+extern int pendingRestoreSlot;
 
-// Applies a snapshot restore armed earlier; once a frame from the main tick.
+// A flight plan read from a snapshot keeps at most this many entries.
+constexpr std::size_t kFlightStateMaxPlanEntries = 500;
+// How long after its teleport a restore takes the simulator's load messages as its own
+// (simulator seconds), unless the airport-loaded message ends it sooner.
+constexpr float kFlightStateLoadWindowSeconds = 5.0f;
+
+// The plugin reset a restore starts with (the plugin's start-up connects it); nothing
+// while unconnected.
+void FlightState_SetResetHook(void (*reset)());
+
+// Arms the restore of a slot (0..9) for the next frame: "Restoring state on next frame...",
+// or "No saved state found" when the file does not hold the slot.
+void FlightState_Restore(int slot);
+
+// Applies a restore armed earlier; once a frame, first thing, from the main tick.
 void FlightState_ProcessPendingRestore();
 
-// Opens the "Flight Snapshots" window.
-void FlightState_OpenManagerDialog();
+// Whether a load message of the simulator (XPLM_MSG_PLANE_LOADED for the user's plane,
+// XPLM_MSG_AIRPORT_LOADED) comes from the move of a finished restore and is taken here
+// (the engines stopped again when the snapshot's were off). A load while the restore runs
+// is the caller's to leave alone (flightStateRestoreInProgress).
+bool FlightState_TakeLoadMessage(int message);
+
+// Nothing armed and no load of a restore's move awaited: the state of a fresh load of the
+// plugin (its start-up calls it).
+void FlightState_ForgetRestore();
+
+// One runway slot from its section (name cut to 4 characters; missing values 0).
+void FlightState_ReadRunway(const FlightStateIni& ini, const char* section, pilot::runwayInfo& runway);
+// A plan from its section: the entries count names that the section holds, at most
+// kFlightStateMaxPlanEntries (missing values 0, empty name, not forced).
+void FlightState_ReadPlan(const FlightStateIni& ini, const char* section, std::vector<pilot::flightPlanLoc>& plan);

@@ -237,7 +237,9 @@ std::vector<TextSetting> textSettings() {
             {"azureKey", azureKey, sizeof azureKey},
             {"azureRegion", azureRegion, sizeof azureRegion},
             {"IcaoFlightName", IcaoFlightName, sizeof IcaoFlightName},
-            {"IcaoFlightNumber", IcaoFlightNumber, sizeof IcaoFlightNumber}};
+            {"IcaoFlightNumber", IcaoFlightNumber, sizeof IcaoFlightNumber},
+            {"flightStateScrambleKey", flightStateScrambleKey, sizeof flightStateScrambleKey},
+            {"flightStateScrambleCounter", flightStateScrambleCounter, sizeof flightStateScrambleCounter}};
 }
 
 // Every value the tests may change, so each test starts from the same state.
@@ -580,6 +582,8 @@ const std::vector<FormatKey>& formatKeys() {
         {"Misc", "flightStatsIsActive", "false"},
         {"Misc", "vfrFlight", "false"},
         {"Misc", "informationsPosition", "800"},
+        {"Flight Snapshots", "scrambleKey", "vorlane.snapshot"},
+        {"Flight Snapshots", "scrambleCounter", "46534C56"},
         {"Positions", "osdFlightInfoLeft", nullptr},
         {"Positions", "osdFlightInfoTop", nullptr},
         {"Positions", "osdDebugInfoLeft", nullptr},

@@ -434,6 +434,41 @@ TEST_F(PlanesTest, PlaceUserAtLocationMovesTheAircraftAndAnnouncesTheScenery) {
     EXPECT_TRUE(logHas("XPLMPlaceUserAtLocation"));
 }
 
+// The move loads the scenery there: near an airport the ground lies at its elevation. An
+// in-air start runs the engines once the plane has loaded, whatever they were.
+TEST_F(PlanesTest, PlaceUserAtLocationLoadsTheGroundThereAndStartsTheEngines) {
+    startSampleSim();
+    HostPluginState* plugin = loadHostPlugin();
+    ASSERT_NE(plugin, nullptr);
+    xpsim::runFrames(5);
+    plugin->messageId.clear();
+    for (int e = 0; e < 8; ++e) xpsim::simSetd("sim/flightmodel/engine/ENGN_running", 0.0, e);
+
+    XPLMPlaceUserAtLocation(47.44221033, -122.30213657, 132.0f, 45.0f, 0.0f);  // Seattle-Tacoma, 433 ft
+    XPLMProbeRef probe = XPLMCreateProbe(xplm_ProbeY);
+    double x = 0, y = 0, z = 0;
+    XPLMWorldToLocal(47.44221033, -122.30213657, 0, &x, &y, &z);
+    XPLMProbeInfo_t hit{};
+    hit.structSize = sizeof hit;
+    ASSERT_EQ(XPLMProbeTerrainXYZ(probe, static_cast<float>(x), static_cast<float>(y), static_cast<float>(z), &hit),
+              xplm_ProbeHitTerrain);
+    XPLMDestroyProbe(probe);
+    double alt = 0;
+    XPLMLocalToWorld(hit.locationX, hit.locationY, hit.locationZ, nullptr, nullptr, &alt);
+    EXPECT_NEAR(alt, 433.0 / 3.28084, 1.0) << "the field elevation of Seattle-Tacoma";
+
+    EXPECT_EQ(xpsim::simGetd("sim/flightmodel/engine/ENGN_running", 0), 0.0) << "not inside the call";
+    xpsim::runFrame();
+    ASSERT_EQ(plugin->messageId, std::vector<int>{102});
+    for (int e = 0; e < 8; ++e) EXPECT_EQ(xpsim::simGetd("sim/flightmodel/engine/ENGN_running", e), 1.0) << e;
+
+    // A start on the ground at an airport leaves the engines as they are.
+    for (int e = 0; e < 8; ++e) xpsim::simSetd("sim/flightmodel/engine/ENGN_running", 0.0, e);
+    XPLMPlaceUserAtAirport("KBFI");
+    xpsim::runFrames(3);
+    EXPECT_EQ(xpsim::simGetd("sim/flightmodel/engine/ENGN_running", 0), 0.0);
+}
+
 TEST_F(PlanesTest, AtTheMainMenuNoFlightLoadsUntilAScenarioPlacesTheAircraft) {
     xpsim::stop();
     xpsim::Options o;
@@ -510,7 +545,8 @@ TEST_F(PlanesTest, PlaceUserAtAirportPutsTheAircraftOnItsGround) {
     XPLMPlaceUserAtAirport("KSEA");
     EXPECT_NEAR(pos("latitude"), 47.45, 0.02);
     EXPECT_NEAR(pos("longitude"), -122.31, 0.02);
-    EXPECT_NEAR(pos("elevation"), 130.0, 1e-3) << "on the terrain";
+    EXPECT_NEAR(pos("elevation"), 433.0 / 3.28084, 0.01)
+        << "on the terrain, loaded with the move at the field's elevation";
     EXPECT_NEAR(pos("psi"), 0.0, 1e-6);
     EXPECT_NEAR(pos("groundspeed"), 0.0, 1e-6);
 

@@ -34,6 +34,7 @@
 #include "radio/RadioLog.h"
 #include "radio/RadioState.h"
 #include "radio/RadioWindows.h"
+#include "snapshots/FlightStateManager.h"
 #include "snapshots/FlightStateRestore.h"
 #include "taxi/TaxiArrows.h"
 #include "taxi/TaxiRoute.h"
@@ -137,7 +138,8 @@ inline void resetRadioAndWindows() {
     previousFrequency = 0.0;
     for (MUI_Window* w :
          {&muiDepRunwayWin, &muiArrRunwayWin, &muiChooseRunwayWin, &muiJumpToWaypointWin, &muiFileFlightPlanWin,
-          &muiAtcDialogWin, &muiReadbackWin, &muiDialogControlWin, &muiOptionsWin, &muiWarningWin}) {
+          &muiAtcDialogWin, &muiReadbackWin, &muiDialogControlWin, &muiOptionsWin, &muiWarningWin,
+          &muiFlightSnapshotsWin}) {
         w->blockClose = 0;
         MUI_DestroyWindow(w);
         MUI_InitWindow(w, "", 300, MUI_LAYOUT_SINGLE);
@@ -146,7 +148,7 @@ inline void resetRadioAndWindows() {
     flightInfoOSD.visible = debugInfoOSD.visible = 0;
     drawTaxiGuide = 1;
     headlessRandomPlanOnly = false;
-    flightStateRestoreInProgress = false;
+    FlightState_ForgetRestore();  // nothing armed, no load of a restore's move awaited
     pluginEnabled = 0;
     Data1 = Data3 = 8;
     Handoff_ResetDebounce();

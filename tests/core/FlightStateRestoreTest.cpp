@@ -1,0 +1,379 @@
+// Restoring a snapshot with the plugin started in this process on the sample scenery: the
+// checks that leave the flight untouched, the procedures found again by name, the move and
+// the engines, COM1, the radio log before the reconciler's entry, hand-edited counts, and the
+// simulator's load messages of the move arriving inside the restore or frames after it.
+#include "StartedPlugin.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "XPLMDataAccess.h"
+#include "XPLMPlugin.h"
+#include "XPLMProcessing.h"
+#include "atc/ATCFlowState.h"
+#include "base/FirstFrameState.h"
+#include "base/TickState.h"
+#include "display/Overlay.h"
+#include "base/Log.h"
+#include "plugin/Hooks.h"
+#include "plugin/Reset.h"
+#include "snapshots/FlightStateFile.h"
+#include "snapshots/FlightStateRestore.h"
+#include "snapshots/FlightStateSave.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Seattle-Tacoma gate A1, and a place at Boeing Field some 6 nm north.
+constexpr double kGateLat = 47.44221033, kGateLon = -122.30213657, kGateElevFt = 433.0;
+constexpr double kBfiLat = 47.53788653, kBfiLon = -122.30497779;
+
+// A slot saved at gate A1 with engines off, COM1 on KSEA clearance delivery, a plan of three fixes
+// and five radio lines; extra lines go into the sections they name.
+std::string slotText(const std::string& meta = "version=1\ndepICAO=KSEA\narrICAO=KPDX\n",
+                     const std::string& extra = "") {
+    std::string text = "; FlightState checkpoint \xE2\x80\x94 generated 1772546700\n\n[Meta]\n" + meta +
+                       "summary=KSEA \xE2\x86\x92 KPDX \xC2\xB7 FL120 Departure \xC2\xB7 03 Mar 14:05\n"
+                       "nomeVolo=N738VL\n"
+                       "\n[Position]\nlat=47.4422103300\nlon=-122.3021365700\nalt=433.000000\nheading=45.000000\n"
+                       "onGround=1\n"
+                       "\n[FlightData]\nplannedFL=12000\npianoDiVolo=SEA J1 BTG\n"
+                       "\n[Clearances]\nisFPFiled=1\nisRadioBusy=1\nsquawk=4721\ndepartureRunway=16C\n"
+                       "\n[Frequencies]\nactualFrequency=128000.0000000000\nactualFrequencyName=DELIVERY\n"
+                       "frequenzaObiettivoHandoffOnly=128000.0000000000\n"
+                       "\n[ATCState]\nengineRunning=0\n"
+                       "\n[Globals]\npluginEnabled=1\n"
+                       "\n[SIDSTAR]\nsidSelezionata=true\n"
+                       "\n[FlightPlan]\ncount=3\n"
+                       "wp_0_name=SEA\nwp_0_lat=47.435000\nwp_0_lon=-122.309000\nwp_0_order=2\nwp_0_restT=66\n"
+                       "wp_1_name=J1FIX\nwp_1_lat=46.900000\nwp_1_lon=-122.700000\nwp_1_order=2\n"
+                       "wp_2_name=BTG\nwp_2_lat=45.748000\nwp_2_lon=-122.591000\nwp_2_order=2\n"
+                       "\n[RadioLog]\n";
+    for (int i = 0; i < 5; ++i)
+        text += "rl_" + std::to_string(i) + "_text=12:0" + std::to_string(i) + " line " + std::to_string(i) + "\nrl_" +
+                std::to_string(i) + "_prefLen=6\n";
+    text += "count=5\n";
+    return text + extra;
+}
+
+class FlightStateRestoreTest : public StartedPluginTest {
+protected:
+    void SetUp() override {
+        StartedPluginTest::SetUp();
+        startPlugin("[General]\npluginAutostart=true\n", true);
+        // The aircraft stands at Boeing Field, engines running, COM1 on its tower.
+        xpsim::placeAircraft(kBfiLat, kBfiLon, 320.0, 6.0, true);
+        setInts("sim/flightmodel/engine/ENGN_running", std::vector<double>(8, 1.0));
+        setInts("sim/cockpit2/radios/actuators/com1_frequency_hz_833", {120600});
+        xpsim::runFrames(5);
+        ASSERT_TRUE(alreadyChecked);
+    }
+
+    static void setInts(const std::string& name, const std::vector<double>& values) {
+        std::string error;
+        ASSERT_TRUE(xpsim::setDatarefValues(name, values, &error)) << error;
+    }
+    static std::vector<double> values(const std::string& name) {
+        std::vector<double> v;
+        std::string error;
+        EXPECT_TRUE(xpsim::getDatarefValues(name, &v, &error)) << error;
+        return v;
+    }
+    static std::vector<double> engines() {
+        std::vector<double> v = values("sim/flightmodel/engine/ENGN_running");
+        v.resize(8);
+        return v;
+    }
+    static double com1() { return values("sim/cockpit2/radios/actuators/com1_frequency_hz_833").at(0); }
+
+    static void writeSlots(const FlightStateSlots& slots) { ASSERT_TRUE(FlightState_WriteSlots(slots)); }
+    static std::string flash() { return hudOSD.message; }
+
+    // Arms the slot as the window's Load does and runs the next frame.
+    static void load(int slot) {
+        FlightState_Restore(slot);
+        xpsim::runFrame();
+    }
+
+    // A flight the failed restores must leave as it is.
+    static void markTheRunningFlight() {
+        pilotObj.depICAO = "KBFI";
+        pilotObj.squawk = 1200;
+        outputDialogues.clear();
+        DialogueEntry e{};
+        e.text = "12:00 running flight";
+        outputDialogues.push_back(e);
+    }
+    static void expectTheRunningFlight() {
+        EXPECT_EQ(pilotObj.depICAO, "KBFI");
+        EXPECT_EQ(pilotObj.squawk, 1200);
+        ASSERT_FALSE(outputDialogues.empty());
+        EXPECT_EQ(outputDialogues.front().text, "12:00 running flight");
+        EXPECT_FALSE(flightStateRestoreInProgress);
+        EXPECT_EQ(pendingRestoreSlot, -1) << "a failed restore is not tried again";
+    }
+};
+
+TEST_F(FlightStateRestoreTest, ASlotThatFailsItsChecksLeavesTheFlightUntouched) {
+    struct Case {
+        const char* name;
+        std::string text;  // empty: the slot is gone by the frame that restores it
+        const char* flash;
+    };
+    const std::vector<Case> cases = {
+        {"slot gone", "", "Vorlane:Restore failed: slot empty"},
+        {"comment only", "; FlightState checkpoint \xE2\x80\x94 generated 1\n\n[Meta]\n",
+         "Vorlane:Restore failed: slot has no data"},
+        {"version 0", slotText("version=0\ndepICAO=KSEA\n"), "Vorlane:Invalid save file version"},
+        {"version missing", slotText("depICAO=KSEA\n"), "Vorlane:Invalid save file version"},
+        {"empty departure", slotText("version=1\ndepICAO=\narrICAO=KPDX\n"),
+         "Vorlane:Save file missing departure ICAO"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSlots({{4, c.text.empty() ? "x=1\n" : c.text}});
+        markTheRunningFlight();
+        FlightState_Restore(4);
+        EXPECT_EQ(flash(), "Vorlane:Restoring state on next frame...");
+        if (c.text.empty()) FlightState_ClearSlot(4);
+        xpsim::runFrame();
+        EXPECT_EQ(flash(), c.flash);
+        expectTheRunningFlight();
+    }
+
+    // Arming a slot the file does not hold, or a number outside 0..9, arms nothing.
+    FlightState_Restore(7);
+    EXPECT_EQ(flash(), "Vorlane:No saved state found");
+    EXPECT_EQ(pendingRestoreSlot, -1);
+    hudOSD.message[0] = '\0';
+    FlightState_Restore(10);
+    EXPECT_EQ(flash(), "");
+    EXPECT_EQ(pendingRestoreSlot, -1);
+}
+
+// A version above 1 is read like version 1; arming 3 then 5 before the frame restores 5.
+TEST_F(FlightStateRestoreTest, TheLastSlotArmedIsRestored) {
+    writeSlots({{3, slotText("version=1\ndepICAO=KBFI\n")}, {5, slotText("version=2\ndepICAO=KSEA\narrICAO=KPDX\n")}});
+    atcFlow.Transition(ATCPhase::TAXIING);
+    FlightState_Restore(3);
+    FlightState_Restore(5);
+    xpsim::runFrame();
+    EXPECT_EQ(flash(),
+              "Vorlane:State restored: KSEA \xE2\x86\x92 KPDX \xC2\xB7 FL120 Departure \xC2\xB7 03 Mar 14:05 (slot 5)");
+    EXPECT_EQ(pilotObj.depICAO, "KSEA");
+    EXPECT_EQ(pilotObj.arrICAO, "KPDX");
+    EXPECT_FALSE(pilotObj.departureAirport.runways.empty()) << "Seattle-Tacoma read again";
+    EXPECT_FALSE(pilotObj.arrivalAirport.runways.empty()) << "and Portland";
+    EXPECT_EQ(atcFlow.phase, ATCPhase::IDLE) << "the abandoned flight's phase is not carried into the restored one";
+    EXPECT_STREQ(pilotObj.nomeVolo, "N738VL");
+    EXPECT_EQ(pilotObj.squawk, 4721);
+    EXPECT_EQ(pilotObj.plannedFL, 12000);
+    EXPECT_EQ(isFPFiled, 1);
+    EXPECT_EQ(pilotObj.isRadioBusy, 0) << "no exchange is under way: the radio is free";
+    EXPECT_EQ(pilotObj.frequenzaObiettivoHandoffOnly, 0.0) << "a hand-off to the tuned frequency is not pending";
+    EXPECT_FALSE(flightStateRestoreInProgress);
+}
+
+std::vector<std::string>& flashesShown() {
+    static std::vector<std::string> shown;
+    return shown;
+}
+
+// An airport the scenery no longer holds is said and left out, and the restore goes on; the
+// developer's step lines are written only in developer mode, the messages in every mode.
+TEST_F(FlightStateRestoreTest, AnUnknownAirportIsSaidAndTheRestoreGoesOn) {
+    ScreenTextTargets capture;
+    capture.flash = [](const char* message, float) { flashesShown().push_back(message); };
+    for (const bool developer : {false, true}) {
+        SCOPED_TRACE(developer ? "developer mode" : "user mode");
+        developerDEBUG = developer;
+        Log_SetScreenTextTargets(capture);
+        flashesShown().clear();
+        writeSlots({{1, slotText("version=1\ndepICAO=ZZZZ\narrICAO=YYYY\n")}});
+        const std::size_t mark = xpsim::logLines().size();
+        load(1);
+        ConnectHooks();
+        ASSERT_EQ(flashesShown().size(), 3u);
+        EXPECT_EQ(flashesShown()[0], "Vorlane:Restoring state on next frame...");
+        EXPECT_EQ(flashesShown()[1], "Vorlane:Airport ZZZZ not found in IcaoMap");
+        EXPECT_EQ(flashesShown()[2].rfind("Vorlane:State restored: ", 0), 0u) << flashesShown()[2];
+        EXPECT_NE(pilotObj.depICAO, "ZZZZ") << "the ident is not taken without its airport";
+        EXPECT_NE(pilotObj.arrICAO, "YYYY");
+        EXPECT_EQ(pilotObj.squawk, 4721) << "the rest of the flight is restored";
+        EXPECT_EQ(pilotObj.FlightPlan.size(), 3u);
+        int steps = 0;
+        for (std::size_t i = mark; i < xpsim::logLines().size(); ++i)
+            steps += xpsim::logLines()[i].find("STEP7: ") != std::string::npos;
+        EXPECT_EQ(steps > 0, developer);
+    }
+}
+
+// The procedures are found again by name in the lists the restore's search makes.
+TEST_F(FlightStateRestoreTest, TheSidIsFoundAgainByName) {
+    // What the search lists for 16C at Seattle-Tacoma.
+    writeSlots({{0, slotText()}});
+    load(0);
+    std::vector<std::string> names;
+    for (const pilot::sid& s : pilotObj.sids) names.push_back(s.name);
+    ASSERT_GE(names.size(), 3u) << "the sample procedures of 16C";
+
+    struct Case {
+        const char* name;
+        std::string sidName;
+        int savedIndex;
+        int chosen;
+    };
+    const std::vector<Case> cases = {
+        {"saved at another position", names[2], 0, 2},
+        {"no longer listed", "GONE1", 2, 0},
+        {"no name, index in the list", "", 1, 1},
+        {"no name, index past the list", "", static_cast<int>(names.size()) + 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSlots({{0, slotText("version=1\ndepICAO=KSEA\narrICAO=KPDX\n",
+                                 "\n[SIDSTAR]\nsidSelezionata=true\nselectedSID=" + std::to_string(c.savedIndex) +
+                                     "\nnumeroDiSidTrovate=99\nsidName=" + c.sidName + "\n")}});
+        load(0);
+        EXPECT_EQ(pilotObj.selectedSID, c.chosen);
+        EXPECT_EQ(pilotObj.numeroDiSidTrovate, static_cast<int>(names.size()));
+        EXPECT_TRUE(pilotObj.sidSelezionata);
+    }
+}
+
+// From Boeing Field to the saved gate: the aircraft is moved, its engines stop and stay
+// stopped after the load the move causes, COM1 is tuned, the radio log comes back before the
+// reconciler's new entry.
+TEST_F(FlightStateRestoreTest, TheAircraftGoesBackToTheGateWithItsRadio) {
+    deliverSimMessages();
+    writeSlots({{0, slotText()}});
+    load(0);
+    EXPECT_NEAR(pilotObj.lat, kGateLat, 1e-6);
+    EXPECT_EQ(engines(), std::vector<double>(8, 0.0));
+    EXPECT_EQ(com1(), 128000.0);
+    EXPECT_EQ(actualFrequency, 128000.0);
+    ASSERT_GE(outputDialogues.size(), 5u);
+    const float restoredAt = outputDialogues[0].timeAdded;
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(outputDialogues[i].text, "12:0" + std::to_string(i) + " line " + std::to_string(i));
+        EXPECT_EQ(outputDialogues[i].prefLen, 6);
+        EXPECT_FLOAT_EQ(outputDialogues[i].r, 1.0f);
+        EXPECT_FLOAT_EQ(outputDialogues[i].timeAdded, restoredAt);
+        EXPECT_FALSE(outputDialogues[i].isActionEntry);
+    }
+
+    xpsim::runFrames(90);  // the load of the move, and the reconciler's runs
+    EXPECT_TRUE(xpsim::flightLoaded());
+    EXPECT_NEAR(values("sim/flightmodel/position/latitude").at(0), kGateLat, 1e-4);
+    EXPECT_EQ(engines(), std::vector<double>(8, 0.0)) << "the engines the simulator started with the move stop again";
+    EXPECT_EQ(pilotObj.depICAO, "KSEA") << "the load did not reset the restored flight";
+    EXPECT_EQ(pilotObj.FlightPlan.size(), 3u);
+    ASSERT_GE(outputDialogues.size(), 6u);
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(outputDialogues[i].isActionEntry);
+    EXPECT_TRUE(outputDialogues.back().isActionEntry) << "the reconciler's entry follows the restored lines";
+    EXPECT_EQ(com1(), 128000.0);
+}
+
+// Where the aircraft already stands, and with no frequency saved: nothing moves, the
+// engines are left alone, COM1 stays as tuned.
+TEST_F(FlightStateRestoreTest, AtTheSavedPlaceNothingMoves) {
+    xpsim::setTerrainFlat(kGateElevFt / 3.28084);
+    xpsim::placeAircraft(kGateLat, kGateLon + 0.001, 45.0, kGateElevFt / 3.28084, true);  // 75 m east
+    xpsim::runFrame();
+    std::string text = slotText();
+    text.replace(text.find("actualFrequency=128000"), 22, "actualFrequency=0.0000");
+    writeSlots({{0, text}});
+    auto loadsSent = [] {
+        int n = 0;
+        for (const std::string& l : xpsim::logLines()) n += l.find("flight load: sending") != std::string::npos;
+        return n;
+    };
+    const int before = loadsSent();
+    load(0);
+    xpsim::runFrames(4);
+    EXPECT_EQ(loadsSent(), before) << "the aircraft was not placed anew";
+    EXPECT_NEAR(values("sim/flightmodel/position/longitude").at(0), kGateLon + 0.001, 1e-6);
+    EXPECT_EQ(engines(), std::vector<double>(8, 1.0)) << "a skipped move leaves the engines alone";
+    EXPECT_EQ(com1(), 120600.0);
+    EXPECT_EQ(pilotObj.depICAO, "KSEA");
+}
+
+// A hand-edited slot without its position leaves the aircraft where it stands rather than
+// moving it to 0, 0.
+TEST_F(FlightStateRestoreTest, ASlotWithoutAPositionLeavesTheAircraftWhereItStands) {
+    std::string text = slotText();
+    text.replace(text.find("lat=47.4422103300\n"), 18, "");
+    writeSlots({{0, text}});
+    load(0);
+    EXPECT_NEAR(values("sim/flightmodel/position/latitude").at(0), kBfiLat, 1e-6);
+    EXPECT_NEAR(values("sim/flightmodel/position/longitude").at(0), kBfiLon, 1e-6);
+    EXPECT_EQ(pilotObj.squawk, 4721) << "the rest is restored";
+    EXPECT_TRUE(logHas("holds no position"));
+}
+
+// Counts a hand-edited file carries read only the entries it holds, and at most the plan's
+// 500 entries and the radio log's 200 lines.
+TEST_F(FlightStateRestoreTest, HugeCountsReadOnlyTheEntriesThere) {
+    std::string text = slotText();
+    text.replace(text.find("[FlightPlan]\ncount=3"), 20, "[FlightPlan]\ncount=2000000000");
+    text.replace(text.find("count=5\n"), 8, "count=2147483647\n");
+    std::string many = "\n[FlightPlanBackup]\ncount=900\n";
+    for (int i = 0; i < 900; ++i) many += "wp_" + std::to_string(i) + "_name=B" + std::to_string(i) + "\n";
+    writeSlots({{0, text + many}});
+    load(0);
+    EXPECT_EQ(pilotObj.FlightPlan.size(), 3u);
+    EXPECT_EQ(pilotObj.FlightPlanBackup.size(), kFlightStateMaxPlanEntries);
+    EXPECT_EQ(pilotObj.FlightPlanBackup.back().name, "B499");
+    EXPECT_EQ(outputDialogues.size(), 5u);
+    EXPECT_EQ(pilotObj.FlightPlan[0].restT, 'B');
+}
+
+// The simulator's load messages of the move, inside the restore, a frame after it or three
+// frames after it: the restored flight survives each.
+TEST_F(FlightStateRestoreTest, TheMovesLoadMessagesLeaveTheRestoredFlight) {
+    struct Case {
+        const char* name;
+        int planeFrame;    // frames after the restore's; -1 inside the restore
+        int airportFrame;  // the same
+    };
+    const std::vector<Case> cases = {
+        {"inside the restore", -1, -1},
+        {"a frame later", 1, 1},
+        {"plane a frame later, airport three frames later", 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        xpsim::placeAircraft(kBfiLat, kBfiLon, 320.0, 6.0, true);
+        writeSlots({{0, slotText()}});
+        if (c.planeFrame < 0)
+            FlightState_SetResetHook([] {
+                System_ResetPlugin();
+                XPluginReceiveMessage(0, XPLM_MSG_PLANE_LOADED, nullptr);
+                XPluginReceiveMessage(0, XPLM_MSG_AIRPORT_LOADED, nullptr);
+            });
+        load(0);
+        FlightState_SetResetHook(System_ResetPlugin);
+        for (int frame = 1; frame <= 4; ++frame) {
+            if (frame == c.planeFrame) XPluginReceiveMessage(0, XPLM_MSG_PLANE_LOADED, nullptr);
+            if (frame == c.airportFrame) XPluginReceiveMessage(0, XPLM_MSG_AIRPORT_LOADED, nullptr);
+            xpsim::runFrame();
+        }
+        xpsim::runFrames(30);
+        EXPECT_EQ(pilotObj.depICAO, "KSEA");
+        EXPECT_EQ(pilotObj.FlightPlan.size(), 3u);
+        EXPECT_EQ(pilotObj.squawk, 4721);
+        EXPECT_EQ(flightLoadWaitFrames, 0);
+        EXPECT_TRUE(alreadyChecked);
+        EXPECT_TRUE(!outputDialogues.empty() && outputDialogues[0].text == "12:00 line 0");
+    }
+
+    // Later loads are the user's own again: the airport-loaded message resets the flight.
+    xpsim::runSeconds(kFlightStateLoadWindowSeconds + 1.0);
+    XPluginReceiveMessage(0, XPLM_MSG_AIRPORT_LOADED, nullptr);
+    EXPECT_FALSE(alreadyChecked);
+    EXPECT_TRUE(outputDialogues.empty());
+}
+
+}  // namespace
