@@ -81,7 +81,14 @@ bool BackgroundWorker::Submit(Job job) {
     return true;
 }
 
+namespace {
+thread_local bool onWorkerThread = false;
+}  // namespace
+
+bool BackgroundJobs_OnWorkerThread() { return onWorkerThread; }
+
 void BackgroundWorker::run() {
+    onWorkerThread = true;
     for (;;) {
         Job job;
         {

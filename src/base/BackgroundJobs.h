@@ -96,5 +96,7 @@ private:
 
 // Main thread: drains every worker made so far (the plugin's flight loop, once a frame).
 void BackgroundJobs_DrainAll();
+// True on the thread of a background worker, inside its jobs.
+bool BackgroundJobs_OnWorkerThread();
 // Main thread: stops every worker (plugin stop and disable).
 void BackgroundJobs_StopAll();

@@ -1,5 +1,7 @@
 #include "base/HttpsSession.h"
 
+#include "base/HttpTransfer.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -9,7 +11,7 @@ namespace {
 
 // Where a reply goes, and how much of it may come.
 struct ReplySink {
-    std::string* text = nullptr;
+    CurlMemoryBuffer* memory = nullptr;
     std::FILE* file = nullptr;
     std::size_t (*writer)(char*, std::size_t, std::size_t, void*) = nullptr;
     void* writerData = nullptr;
@@ -28,9 +30,8 @@ size_t takeReply(char* data, size_t size, size_t count, void* sinkPointer) {
     }
     sink.received += n;
     if (sink.writer) return sink.writer(data, 1, n, sink.writerData);
-    if (sink.file) return std::fwrite(data, 1, n, sink.file);
-    sink.text->append(data, n);
-    return n;
+    if (sink.file) return write_data(data, 1, n, sink.file);
+    return WriteMemoryCallback(data, 1, n, sink.memory);
 }
 
 // What the progress callback needs of the request.
@@ -158,6 +159,15 @@ HttpsReply HttpsSession::perform(const HttpsRequest& request, bool post) {
         result.transportText = curl_easy_strerror(CURLE_FAILED_INIT);
         return result;
     }
+    // A reply kept in memory is collected in a buffer and appended to the caller's text
+    // once the transfer ends, whatever its outcome.
+    CurlMemoryBuffer memory;
+    const bool inMemory = !request.replyWriter && !request.replyFile;
+    if (inMemory && !CurlMemoryBuffer_Init(memory)) {
+        result.transport = CURLE_OUT_OF_MEMORY;
+        result.transportText = curl_easy_strerror(CURLE_OUT_OF_MEMORY);
+        return result;
+    }
     curl_slist* list = nullptr;
     for (const std::string& h : request.headers) list = curl_slist_append(list, h.c_str());
     // No "Expect: 100-continue" pause before a larger body.
@@ -190,9 +200,8 @@ HttpsReply HttpsSession::perform(const HttpsRequest& request, bool post) {
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
                      timeLimit > 0 ? std::min(request.connectLimitMs, timeLimit) : request.connectLimitMs);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeLimit);
-    std::string discarded;
     ReplySink sink;
-    sink.text = request.replyText ? request.replyText : &discarded;
+    sink.memory = &memory;
     sink.file = request.replyFile;
     sink.writer = request.replyWriter;
     sink.writerData = request.replyWriterData;
@@ -219,6 +228,9 @@ HttpsReply HttpsSession::perform(const HttpsRequest& request, bool post) {
     if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK)
         result.announcedBytes = announced;
     result.receivedBytes = static_cast<long long>(sink.received);
+    if (inMemory && request.replyText && memory.replyLength > 0)
+        request.replyText->append(memory.replyBytes, static_cast<std::size_t>(memory.replyLength));
+    CurlMemoryBuffer_Free(memory);
 
     // The handle keeps no pointer into this call's memory.
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);

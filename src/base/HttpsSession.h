@@ -29,7 +29,8 @@ struct HttpsRequest {
     long timeLimitMs = 10000;
     long connectLimitMs = 5000;
     std::size_t maxReplyBytes = 0;
-    // Where the reply body goes: appended to replyText, or written to replyFile when set.
+    // Where the reply body goes: appended to replyText (collected by WriteMemoryCallback,
+    // base/HttpTransfer.h), or written to replyFile by write_data when set.
     std::string* replyText = nullptr;
     std::FILE* replyFile = nullptr;
     // Or handed to a write callback of the caller's own, piece by piece (after the size

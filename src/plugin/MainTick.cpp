@@ -41,6 +41,7 @@
 #include "windows/ParkingMap.h"
 #include "windows/RadioBox.h"
 #include "windows/RunwayDialogs.h"
+#include "windows/WindowPositions.h"
 
 #include "XPLMProcessing.h"
 
@@ -283,6 +284,7 @@ void MainTick_Init() {
 }
 
 void MyDrawWindowCallback(XPLMWindowID inWindowID, void*) {
+    MUI_ProcessDeferredClose();
     MainWindow_Update(inWindowID);
     if (radioLogEnabled && radioLogAnimProgress > 0.001f) ShowDialogMessages();
 }

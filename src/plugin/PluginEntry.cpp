@@ -258,6 +258,9 @@ int startPlugin(char* outName, char* outSig, char* outDesc) {
     }
     if (developerDEBUG) XPLMRegisterFlightLoopCallback(kTrafficAutotestLoop, 1.0f, nullptr);
     startMainTick();
+    // The welcome shown above stays in front of the windows made after it, so the user's
+    // first click on it is taken rather than only raising it.
+    if (warningIsOpen && muiWarningWin.windowId) XPLMBringWindowToFront(muiWarningWin.windowId);
     return 1;
 }
 

@@ -166,6 +166,7 @@ void closeWindows() {
     MUI_DestroyWindow(&muiJumpToWaypointWin);
     MUI_DestroyWindow(&muiUpdateWin);
     MUI_DestroyWindow(&muiWarningWin);
+    MUI_DestroyWindow(&muiAzureWarningWin);
     warningIsOpen = 0;
     MUI_DestroyWindow(&muiAtcDialogWin);
     azureReturnCode = 0;

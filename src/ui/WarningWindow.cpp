@@ -24,7 +24,7 @@ void warningAction(MUI_Window* window, int, int tag) {
 
 void warningClosed(MUI_Window*) { warningIsOpen = 0; }
 
-void createWarningWinModern(const char* title, const char* const* lines) {
+void buildWarningWindow(const char* title, const char* const* lines) {
     if (warningIsOpen == 1 && muiWarningWin.isOpen) MUI_DestroyWindow(&muiWarningWin);
     warningIsOpen = 1;
     std::size_t longest = 0;
@@ -61,5 +61,14 @@ void CreateWarningWinControl(int, int, int, int, const char* title, const char* 
                   text(lines[6]), text(lines[7]), text(lines[8]), text(lines[9]), text(lines[10]), text(lines[11]),
                   text(lines[12]), text(lines[13]), text(lines[14]));
     PrintInfo("Warning", logLine);
-    createWarningWinModern(title, lines);
+    buildWarningWindow(title, lines);
+}
+
+void CreateWarningWinModern(const char* title, const char* line1, const char* line2, const char* line3,
+                            const char* line4, const char* line5, const char* line6, const char* line7,
+                            const char* line8, const char* line9, const char* line10, const char* line11,
+                            const char* line12, const char* line13, const char* line14, const char* line15) {
+    const char* const lines[kWarningLines] = {line1, line2,  line3,  line4,  line5,  line6,  line7, line8,
+                                              line9, line10, line11, line12, line13, line14, line15};
+    buildWarningWindow(title, lines);
 }

@@ -1,7 +1,8 @@
-// The Options window.
-//
-// The window is not built yet: it never opens, so optionsWinIsOpen stays 0 and
-// muiOpt_llmStatus stays negative.
+// The Options window: every setting shown in a three-column window, built afresh from the
+// settings each time it opens. A few clicks act at once (text outline, theme, the language
+// model's backend and local models); "Apply" and "Save and Close" read every control back
+// through the element indices remembered while building, check the numeric fields and
+// write settings.ini; "Test AI ATC" sends a fixed clearance through the language model.
 #pragma once
 
 #include "ui/MuiWindow.h"
@@ -14,6 +15,22 @@ extern int optionsWinIsOpen;
 // Element index of the language-model status label, negative when there is none.
 extern int muiOpt_llmStatus;
 
+// The UI monitor rows: the "Auto / Primary" box, the monitor boxes (the first monCount
+// are built) and how many there are.
+constexpr int kOptionsMaxMonitorRows = 8;
+extern int muiOpt_uiMonitorAuto;
+extern int muiOpt_monitor[kOptionsMaxMonitorRows];
+extern int monCount;
+// Element index of the developer-only "AutoFly enroute automatic skips" box; -1 when it
+// was not built.
+extern int muiOpt_autoFlyAutoSkipEnabled;
+
+// Set by "Save and Close" once Apply succeeded; the window closes on the next frame
+// (MUI_ProcessDeferredClose, windows/WindowPositions.h).
+extern int optionsCloseRequested;
+// Set when every open toolkit window is to be placed again on the next frame.
+extern int repositionPending;
+
 // Sets the language-model status label's text and colour.
 void Options_SetLlmStatus(const char* text, const float rgb[3]);
 // Highlights the local-model row with the given tag (101 upwards).
@@ -21,3 +38,15 @@ void Options_HighlightModelRow(int tag);
 
 // Opens the Options window; the geometry arguments are not used.
 void CreateOptionsWinControl(int left, int top, int right, int bottom);
+void CreateOptionsWinModern();
+void OptionsWinModernActionCallback(MUI_Window* window, int elementIndex, int tag);
+void OptionsWinModernCloseCallback(MUI_Window* window);
+
+// Reads every control back, checks the numeric fields and stores the settings, writing
+// settings.ini. False, after a warning naming the field, when a field is refused: nothing
+// is written (the fields before it keep their new values in memory).
+bool OptionsWinModernApply(MUI_Window* window);
+
+// The language-model test's answer (null: failed), and the radio message it speaks.
+void OptionsAITest_OnResult(const char* phrase, void* user);
+void OptionsAITest_Speak(const char* text);

@@ -6,10 +6,16 @@
 #include <string>
 #include <utility>
 
+#include "base/FilingState.h"
 #include "flightplan/CifpSearch.h"
 #include "flightplan/FlightPlanWindows.h"
+#include "flightplan/SidFiling.h"
 #include "ui/Theme.h"
+#include "windows/InfoWindows.h"
 #include "windows/RunwayDialogs.h"
+
+bool pendingSIDSearch = false;
+bool pendingSTARSearch = false;
 
 namespace {
 
@@ -177,6 +183,18 @@ void DialogMgr_ProcessDeferredLoading(pilot* flight) {
     if (!flight) return;
     if (depRwyPendingSearch && muiDepRunwayWin.isOpen) serveDepartureRequest(flight);
     if (arrRwyPendingSearch && muiArrRunwayWin.isOpen) serveArrivalRequest(flight);
+    if (pendingSIDSearch) {
+        pendingSIDSearch = false;
+        searchSID11(flight->depICAO, flight->departureRunway, flight, false);
+        HideLoadingDialog();
+        if (flight->numeroDiSidTrovate > 0 && manualChooseSID == 0) fileSID11(flight);
+        if (flight->numeroDiSidTrovate == 0) flight->sidSelezionata = true;
+    }
+    if (pendingSTARSearch) {
+        pendingSTARSearch = false;
+        searchSTAR11(flight->arrICAO, flight->RunwayArrival.name, flight, false);
+        HideLoadingDialog();
+    }
 }
 
 void DialogMgr_InvalidateRwyCache() {

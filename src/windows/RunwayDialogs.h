@@ -136,6 +136,11 @@ extern bool arrRwyExpandSTAR;     // "Choose STAR" checked
 extern bool arrRwyNoSTAR;         // "Don't use STAR" checked
 extern int arrRwyCachedRwyIdx;    // runway row whose STARs the flight's lists hold, -2 none
 extern bool arrRwyPendingSearch;  // a STAR search waits for the navigation run
+// Searches asked for without a dialog, served on the navigation run, which then hides the
+// loading window: the departure runway's SIDs (filing the first unless the user chooses
+// SIDs by hand) and the arrival runway's STARs.
+extern bool pendingSIDSearch;
+extern bool pendingSTARSearch;
 extern int arrRwyRunwayCount;     // runway rows built (at most 16)
 extern RwyDialogProcedureSection arrRwySection;
 

@@ -31,6 +31,18 @@ void MUI_SnapshotAllPositions() {
     }
 }
 
+void MUI_ProcessDeferredClose() {
+    if (optionsCloseRequested) {
+        // Served once: a request whose window was closed meanwhile must not close the
+        // window the user opens next.
+        optionsCloseRequested = 0;
+        if (optionsWinIsOpen && muiOptionsWin.isOpen) {
+            MUI_DestroyWindow(&muiOptionsWin);
+            optionsWinIsOpen = 0;
+        }
+    }
+}
+
 int osdFlightInfoLeft = 0, osdFlightInfoTop = 0;
 int osdDebugInfoLeft = 0, osdDebugInfoTop = 0;
 int frequenciesPositionLeft = 0, frequenciesPositionTop = 0;

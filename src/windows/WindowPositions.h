@@ -26,3 +26,7 @@ void WindowPositions_ResetToFirstRun();
 // Stores the current screen position of every open dialog window as its remembered
 // position, so the settings written next keep it.
 void MUI_SnapshotAllPositions();
+
+// The per-frame step of the deferred window actions (the main window's draw callback):
+// closes the Options window that "Save and Close" asked to close.
+void MUI_ProcessDeferredClose();

@@ -3,6 +3,7 @@
 // window and menu globals those touch back to their values at load.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "FreshFlight.h"
@@ -48,7 +49,9 @@ protected:
 
     // A fresh sim root (the sample scenery when asked) holding the given settings.ini,
     // then the plugin's start-up run in this process (at fps simulated frames a second).
-    void startPlugin(const std::string& settings, bool sampleScenery = false, int xpMajor = 12, double fps = 30.0) {
+    // adjust, when given, changes the simulator's options first (its monitors, ...).
+    void startPlugin(const std::string& settings, bool sampleScenery = false, int xpMajor = 12, double fps = 30.0,
+                     const std::function<void(xpsim::Options&)>& adjust = nullptr) {
         stopPlugin();
         root_ = sampleScenery ? testsupport::copySampleSim("plugin") : testsupport::makeTempDir("plugin");
         if (!settings.empty()) testsupport::writeFile(root_ + kSettingsDir, "settings.ini", settings);
@@ -61,6 +64,7 @@ protected:
         // unless a screenshot asks for one: flights of thousands of frames cost the CPU of
         // the plugin, not of a software rasteriser.
         o.noRaster = true;
+        if (adjust) adjust(o);
         std::string error;
         ASSERT_TRUE(xpsim::start(o, &error)) << error;
         testsupport::resetGlobalState();  // a fresh load of the plugin
