@@ -26,6 +26,7 @@
 #include "plugin/Menu.h"
 #include "plugin/PublishedDatarefs.h"
 #include "plugin/Reset.h"
+#include "plugin/StartExtension.h"
 #include "radio/LlmService.h"
 #include "radio/Speech.h"
 #include "snapshots/FlightStateRestore.h"
@@ -165,6 +166,7 @@ int startPlugin(char* outName, char* outSig, char* outDesc) {
     if (XPLMHasFeature("XPLM_USE_NATIVE_PATHS")) XPLMEnableFeature("XPLM_USE_NATIVE_PATHS", 1);
     ConnectHooks();
     std::srand(static_cast<unsigned>(std::time(nullptr)));
+    StartExtension_RunStart();
 
     if (!developerDEBUG) gEnableTrafficProviderSupport = false;
     if (!gEnableNativeTtsRadioStaticFeature) nativeTtsRadioStatic = false;
@@ -291,6 +293,7 @@ void stopPlugin() {
     }
     window = nullptr;
 
+    StartExtension_RunStop();
     Commands_UnregisterAll();
 
     NavDisplay_Destroy();

@@ -1,0 +1,69 @@
+// The test build (test-build/lin_x64/Vorlane.xpl) against the shipped Vorlane.xpl in the
+// xpsim program: the switches of VORLANE_TEST_SWITCHES and the commands under
+// "Vorlane/test/" exist in the test build only; the shipped plugin run with the same
+// environment behaves as without it.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+
+#include <filesystem>
+
+namespace {
+
+struct ScenarioRun {
+    std::string root;
+    testsupport::ProcessResult result;
+    std::string log;
+};
+
+ScenarioRun runScenario(const std::string& tag, const char* plugin, const std::string& switches,
+                        const std::string& scenario) {
+    ScenarioRun run;
+    run.root = testsupport::copySampleSim(tag);
+    const std::string scn = testsupport::writeFile(testsupport::makeTempDir(tag + "scn"), "s.scn", scenario);
+    testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", switches);
+    run.result = testsupport::runProcess(
+        {XPSIM_EXE, "--no-raster", "--sim-root", run.root, "--plugin", plugin, "--scenario", scn, "--quiet"});
+    run.log = testsupport::readFile(run.root + "/Log.txt");
+    return run;
+}
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+TEST(TestBuildScenario, SwitchesTurnOnDeveloperModeAndBadWordsAreLoggedAndIgnored) {
+    const ScenarioRun run = runScenario("tbswitch", VORLANE_TEST_XPL, " developer, bogus ,seed=12x,seed=7",
+                                        "frames 3\n"
+                                        "command Vorlane/test/log_switches\n"
+                                        "expect log \"Test build: developer=1 randomFlights=0 autoFlyOnStart=0 "
+                                        "trafficProvider=1\" within 1\n");
+    EXPECT_EQ(run.result.exitCode, 0) << run.result.output;
+    EXPECT_TRUE(has(run.log, "unknown switch 'bogus' ignored")) << run.log;
+    EXPECT_TRUE(has(run.log, "bad seed 'seed=12x' ignored")) << run.log;
+    EXPECT_TRUE(has(run.log, "developer=1 randomFlights=0 autoFlyOnStart=0 seed=7")) << run.log;
+}
+
+TEST(TestBuildScenario, WithoutSwitchesTheTestBuildRunsAsTheProduct) {
+    const ScenarioRun run = runScenario("tbnone", VORLANE_TEST_XPL, "",
+                                        "frames 3\n"
+                                        "command Vorlane/test/log_switches\n"
+                                        "expect log \"Test build: developer=0 randomFlights=0 autoFlyOnStart=0 "
+                                        "trafficProvider=0\" within 1\n");
+    EXPECT_EQ(run.result.exitCode, 0) << run.result.output;
+}
+
+// Every switch set, and still the shipped plugin has no test command and no developer
+// command, and logs nothing of the test build.
+TEST(TestBuildScenario, TheShippedPluginIgnoresTheSwitches) {
+    const std::string all = "developer,randomFlights,autoFlyOnStart,seed=3";
+    const ScenarioRun test = runScenario("shiptest", VORLANE_XPL, all, "frames 3\ncommand Vorlane/test/log_switches\n");
+    EXPECT_NE(test.result.exitCode, 0);
+    EXPECT_TRUE(has(test.result.output, "no command 'Vorlane/test/log_switches'")) << test.result.output;
+    EXPECT_FALSE(has(test.log, "Test build")) << test.log;
+
+    const ScenarioRun dev = runScenario("shipdev", VORLANE_XPL, all, "frames 3\ncommand Vorlane/autofly_toggle\n");
+    EXPECT_NE(dev.result.exitCode, 0);
+    EXPECT_TRUE(has(dev.result.output, "no command 'Vorlane/autofly_toggle'")) << dev.result.output;
+    EXPECT_FALSE(std::filesystem::exists(dev.root + "/Vorlane.autopilot.log"));
+}
