@@ -309,6 +309,15 @@ protected:
         ASSERT_TRUE(Updater_WaitIdle(kWaitMs));
         xpsim::runFrames(2);
     }
+    // The close box hides the window; the toolkit's draw of the hidden window releases it
+    // and runs its close reaction.
+    static void closeBox(MUI_Window& w) {
+        XPLMWindowID id = w.windowId;
+        ASSERT_NE(id, nullptr);
+        XPLMSetWindowIsVisible(id, 0);
+        MUI_DrawCB(id, &w);
+        xpsim::runFrames(2);
+    }
     static std::vector<std::string> drawnIn(const MUI_Window& w) {
         std::vector<std::string> texts;
         for (const xpsim::DrawnText& t : xpsim::drawnText())
@@ -388,8 +397,7 @@ TEST_F(UpdaterTest, TheResetThatDestroysTheNoticeLetsALaterCheckOfferAgain) {
 
     // Its close box with the box ticked remembers the version too.
     ASSERT_TRUE(testsupport::clickLabel("Don't show again for this version"));
-    XPLMSetWindowIsVisible(muiUpdateWin.windowId, 0);
-    xpsim::runFrames(2);
+    closeBox(muiUpdateWin);
     EXPECT_FALSE(muiUpdateWin.isOpen);
     EXPECT_EQ(updateIsOpen, 0);
     EXPECT_EQ(announcedLatestVersion, "1.0.10");
@@ -441,7 +449,7 @@ TEST_F(UpdaterTest, UpdateInstallsTheFileAndTheCompletionOkStopsThePluginOnce) {
     ASSERT_TRUE(muiUpdateFase2Win.isOpen);
     EXPECT_EQ(updateFase2IsOpen, 1);
     EXPECT_EQ(drawnIn(muiUpdateFase2Win),
-              (std::vector<std::string>{"Vorlane -Update Complete!", "New version installed successfully!",
+              (std::vector<std::string>{"Vorlane -Update Complete!", "New version installed successfully!", "",
                                         "A backup is available in the plugin folder. Please restart X-Plane.",
                                         "Ok"}));
 
@@ -471,8 +479,7 @@ TEST_F(UpdaterTest, TheCompletionCloseBoxResetsWithTheSameMenuAndAFailedUpdateIs
 
     CreateUpdateControlFase2(400, 600, 420, 120, "Vorlane -Update Complete!", "New version installed successfully!");
     xpsim::runFrames(2);
-    XPLMSetWindowIsVisible(muiUpdateFase2Win.windowId, 0);
-    xpsim::runFrames(2);
+    closeBox(muiUpdateFase2Win);
     EXPECT_FALSE(muiUpdateFase2Win.isOpen);
     EXPECT_EQ(updateFase2IsOpen, 0);
     const std::vector<std::string> menu = submenu();
