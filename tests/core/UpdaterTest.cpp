@@ -10,7 +10,9 @@
 #include "base/BackgroundJobs.h"
 #include "base/Settings.h"
 #include "base/Sha256.h"
+#include "base/DeveloperMode.h"
 #include "plugin/Menu.h"
+#include "plugin/StartExtension.h"
 #include "plugin/Updater.h"
 #include "windows/InfoWindows.h"
 
@@ -487,6 +489,43 @@ TEST_F(UpdaterTest, TheCompletionCloseBoxResetsWithTheSameMenuAndAFailedUpdateIs
     EXPECT_EQ(menu[0], "Start plugin (disabled)");
     EXPECT_EQ(menu[2], "Reset plugin (disabled)");
     EXPECT_EQ(menu[7], "Options");
+}
+
+// Developer mode adds "Developer Tools" and the AutoFly item to the menu; the completion's
+// "Ok" finds its items by what they are, so the same ones are disabled and enabled.
+TEST_F(UpdaterTest, TheCompletionOkChangesTheSameItemsInDeveloperMode) {
+    StartExtension_Install(StartExtension{[] {
+                                              developerDEBUG = true;
+                                              autoFlyOnStartFeatureEnabled = true;
+                                          },
+                                          nullptr});
+    start();
+    StartExtension_Install(StartExtension{nullptr, nullptr});
+    const std::vector<std::string> before = submenu();
+    ASSERT_EQ(before.size(), 13u);
+    std::string devTools;
+    for (const std::string& item : before)
+        if (item.rfind("Developer Tools", 0) == 0) devTools = item;
+    ASSERT_FALSE(devTools.empty());
+
+    CreateUpdateControlFase2(400, 600, 420, 120, "Vorlane -Update Complete!", "New version installed successfully!");
+    xpsim::runFrames(2);
+    ASSERT_TRUE(testsupport::clickLabel("Ok"));
+    const std::vector<std::string> after = submenu();
+    ASSERT_EQ(after.size(), before.size());
+    for (const std::string& item : after) {
+        SCOPED_TRACE(item);
+        const bool disabled = item.size() > 11 && item.compare(item.size() - 11, 11, " (disabled)") == 0;
+        const std::string name = disabled ? item.substr(0, item.size() - 11) : item;
+        if (name == "Options" || name == "Documentation" || name == "Patreon Page")
+            EXPECT_FALSE(disabled);
+        else if (name == "Developer Tools")
+            EXPECT_EQ(item, devTools) << "left as it was";
+        else if (name != "?" && name.find("AutoFly") == std::string::npos)
+            EXPECT_TRUE(disabled);
+    }
+    developerDEBUG = false;
+    autoFlyOnStartFeatureEnabled = false;
 }
 
 }  // namespace
