@@ -38,8 +38,8 @@ void rememberWhenTicked(MUI_Window* window) {
 
 // After an installed update only what needs no running plugin stays in the menu.
 void reduceMenu() {
-    for (MenuSlot slot : {kMenuStart, kMenuStop, kMenuReset, kMenuAtcDialog, kMenuFrequencies, kMenuSnapshots,
-                          kMenuRandomFlight})
+    for (MenuSlot slot :
+         {kMenuStart, kMenuStop, kMenuReset, kMenuAtcDialog, kMenuFrequencies, kMenuSnapshots, kMenuRandomFlight})
         if (myMenu && menuIdx[slot] >= 0) XPLMEnableMenuItem(myMenu, menuIdx[slot], 0);
     for (MenuSlot slot : {kMenuOptions, kMenuDocumentation, kMenuPatreon})
         if (myMenu && menuIdx[slot] >= 0) XPLMEnableMenuItem(myMenu, menuIdx[slot], 1);

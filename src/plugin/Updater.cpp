@@ -34,8 +34,8 @@ namespace {
 constexpr const char* kCheckTag = "checkForUpdates";
 constexpr const char* kUpdateTag = "updatePlugin";
 constexpr const char* kBinaryTag = "updateBinary";
-constexpr std::size_t kVersionChars = 15;      // of an index reply, and of the running version
-constexpr std::size_t kMarkerChars = 14;       // where a release-candidate marker may stand
+constexpr std::size_t kVersionChars = 15;  // of an index reply, and of the running version
+constexpr std::size_t kMarkerChars = 14;   // where a release-candidate marker may stand
 constexpr std::size_t kNotesMaxBytes = 1024 * 1024;
 constexpr std::size_t kDigestMaxBytes = 4096;
 constexpr std::size_t kNotesLines = 13;
@@ -171,7 +171,8 @@ void decide(const std::string& base, const std::string& stableReply, const std::
         return;
     }
     if (decision == UpdateDecision::UpToDate) {
-        if (tellWhenUpToDate) CreateWarningWinControl(400, 600, 340, 100, "Vorlane -Up to date", "No updates available");
+        if (tellWhenUpToDate)
+            CreateWarningWinControl(400, 600, 340, 100, "Vorlane -Up to date", "No updates available");
         LogInfo(kCheckTag, "Version %s needs no update (stable %s, RC %s)", kPluginVersion, stable.c_str(),
                 candidate.c_str());
         return;
@@ -211,7 +212,8 @@ bool copyFile(const std::string& from, const std::string& to) {
     const int in = ::open(from.c_str(), O_RDONLY);
     if (in < 0) return false;
     struct stat info {};
-    const int out = ::fstat(in, &info) == 0 ? ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, info.st_mode & 0777) : -1;
+    const int out =
+        ::fstat(in, &info) == 0 ? ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, info.st_mode & 0777) : -1;
     bool ok = out >= 0;
     char chunk[64 * 1024];
     while (ok) {
@@ -223,8 +225,10 @@ bool copyFile(const std::string& from, const std::string& to) {
         }
         for (ssize_t done = 0; ok && done < n;) {
             const ssize_t w = ::write(out, chunk + done, static_cast<std::size_t>(n - done));
-            if (w <= 0) ok = false;
-            else done += w;
+            if (w <= 0)
+                ok = false;
+            else
+                done += w;
         }
     }
     if (out >= 0) ok = ::fsync(out) == 0 && ok;
@@ -241,23 +245,24 @@ const char* baseName(const std::string& path) {
 
 void showResult(int code) {
     switch (code) {
-    case 0:
-        CreateUpdateControlFase2(400, 600, 420, 120, "Vorlane -Update Complete!", "New version installed successfully!");
-        break;
-    case 1:
-        CreateWarningWinControl(400, 600, 340, 100, "Vorlane -Update failed", "Backup failed");
-        break;
-    case 2:
-        CreateWarningWinControl(400, 600, 340, 100, "Vorlane -Update failed", "Update failed, rollback successful");
-        break;
-    case 3:
-        CreateWarningWinControl(400, 600, 340, 100, "Vorlane -Update failed", "Update and rollback failed!");
-        break;
-    case 4:
-        CreateWarningWinControl(400, 600, 340, 100, "Vorlane -Update failed", "Download of required files failed!");
-        break;
-    default:
-        break;
+        case 0:
+            CreateUpdateControlFase2(400, 600, 420, 120, "Vorlane -Update Complete!",
+                                     "New version installed successfully!");
+            break;
+        case 1:
+            CreateWarningWinControl(400, 600, 340, 100, "Vorlane -Update failed", "Backup failed");
+            break;
+        case 2:
+            CreateWarningWinControl(400, 600, 340, 100, "Vorlane -Update failed", "Update failed, rollback successful");
+            break;
+        case 3:
+            CreateWarningWinControl(400, 600, 340, 100, "Vorlane -Update failed", "Update and rollback failed!");
+            break;
+        case 4:
+            CreateWarningWinControl(400, 600, 340, 100, "Vorlane -Update failed", "Download of required files failed!");
+            break;
+        default:
+            break;
     }
 }
 
@@ -274,8 +279,10 @@ UpdateVersion Updater_ParseVersion(const std::string& text) {
         long long number = 0;
         std::size_t digits = 0;
         while (at < t.size() && std::isdigit(static_cast<unsigned char>(t[at]))) {
-            if (++digits > 9) ok = false;
-            else number = number * 10 + (t[at] - '0');
+            if (++digits > 9)
+                ok = false;
+            else
+                number = number * 10 + (t[at] - '0');
             ++at;
         }
         v.numbers.push_back(static_cast<int>(number));
@@ -368,9 +375,9 @@ bool checkForUpdates(bool tellWhenUpToDate) {
     const bool handedOver = updateWorker().Submit([=](const std::atomic<bool>& stop) {
         auto log = std::make_shared<DeferredLog>();
         auto stable = std::make_shared<std::string>(curlReturnShortString(stableUrl, *log, caFile, &stop));
-        auto candidate = std::make_shared<std::string>(
-            stable->find("FAIL") != std::string::npos ? "FAIL"
-                                                      : curlReturnShortString(candidateUrl, *log, caFile, &stop));
+        auto candidate = std::make_shared<std::string>(stable->find("FAIL") != std::string::npos
+                                                           ? "FAIL"
+                                                           : curlReturnShortString(candidateUrl, *log, caFile, &stop));
         return BackgroundWorker::Completion([=] {
             log->Flush();
             decide(base, *stable, *candidate, tellWhenUpToDate);
@@ -492,8 +499,8 @@ void updatePlugin() {
     if (!serverBase(&base)) return;
     UpdateTarget target;
     target.installedPath = Updater_InstalledPath();
-    target.fileUrl = base + (rcBuild ? "/update/binaries.testing/" : "/update/binaries/") + kPlatformFolder + "/" +
-                     kFileName;
+    target.fileUrl =
+        base + (rcBuild ? "/update/binaries.testing/" : "/update/binaries/") + kPlatformFolder + "/" + kFileName;
     target.caFile = trustedAuthorities();
     target.timeLimitMs = updateTransferTimeLimitMs;
     target.renameFile = renameForNextUpdate;

@@ -121,9 +121,8 @@ void CreateUpdateControl(int left, int top, int right, int bottom, const std::st
                          const std::string& line2 = "", const std::string& line3 = "", const std::string& line4 = "",
                          const std::string& line5 = "", const std::string& line6 = "", const std::string& line7 = "",
                          const std::string& line8 = "", const std::string& line9 = "", const std::string& line10 = "",
-                         const std::string& line11 = "", const std::string& line12 = "",
-                         const std::string& line13 = "", const std::string& line14 = "",
-                         const std::string& line15 = "");
+                         const std::string& line11 = "", const std::string& line12 = "", const std::string& line13 = "",
+                         const std::string& line14 = "", const std::string& line15 = "");
 void CreateUpdateFase2Modern(const char* title, const char* text);
 void CreateUpdateControlFase2(int left, int top, int right, int bottom, const std::string& title,
                               const std::string& line1, const std::string& line2 = "", const std::string& line3 = "",

@@ -223,14 +223,14 @@ TEST_F(UpdateBinaryTest, AFailedOrUnmatchedDownloadTouchesNothing) {
         EXPECT_FALSE(exists(".backup"));
     }
     // The 404 of the file and of its missing digest, each named in the log.
-    EXPECT_EQ(std::count_if(xpsim::logLines().begin(), xpsim::logLines().end(),
-                            [](const std::string& l) {
-                                return l.find("failed with http code 404") != std::string::npos;
-                            }),
-              2);
-    EXPECT_GE(std::count_if(xpsim::logLines().begin(), xpsim::logLines().end(),
-                            [](const std::string& l) { return l.find("does not match the published") != std::string::npos; }),
-              1);
+    EXPECT_EQ(
+        std::count_if(xpsim::logLines().begin(), xpsim::logLines().end(),
+                      [](const std::string& l) { return l.find("failed with http code 404") != std::string::npos; }),
+        2);
+    EXPECT_GE(
+        std::count_if(xpsim::logLines().begin(), xpsim::logLines().end(),
+                      [](const std::string& l) { return l.find("does not match the published") != std::string::npos; }),
+        1);
 }
 
 TEST_F(UpdateBinaryTest, AStalledDownloadEndsAtItsTimeLimit) {
@@ -353,9 +353,9 @@ TEST_F(UpdaterTest, TheNoticeShowsTheOfferAndItsNotesAndDontShowAgainIsRemembere
               (std::vector<std::string>{"Vorlanev2 - Update Available", "1.0.10:", " ", "Vorlane 1.0.10",
                                         "Better taxi routes.", "Don't show again for this version",
                                         "Warning, the sim may hang during the update process", "Update", "Ok"}));
-    EXPECT_EQ(paths(), (std::vector<std::string>{"/update/index?versionNumber=1.0.2-alpha",
-                                                 "/update/index.testing?versionNumber=1.0.2-alpha",
-                                                 "/update/r.notes"}));
+    EXPECT_EQ(paths(),
+              (std::vector<std::string>{"/update/index?versionNumber=1.0.2-alpha",
+                                        "/update/index.testing?versionNumber=1.0.2-alpha", "/update/r.notes"}));
     EXPECT_EQ(globalLatestVersion, "1.0.10");
 
     // While it is open a check asks nothing.
@@ -452,17 +452,15 @@ TEST_F(UpdaterTest, UpdateInstallsTheFileAndTheCompletionOkStopsThePluginOnce) {
     EXPECT_EQ(updateFase2IsOpen, 1);
     EXPECT_EQ(drawnIn(muiUpdateFase2Win),
               (std::vector<std::string>{"Vorlane -Update Complete!", "New version installed successfully!", "",
-                                        "A backup is available in the plugin folder. Please restart X-Plane.",
-                                        "Ok"}));
+                                        "A backup is available in the plugin folder. Please restart X-Plane.", "Ok"}));
 
     ASSERT_TRUE(testsupport::clickLabel("Ok"));
     EXPECT_FALSE(muiUpdateFase2Win.isOpen);
     EXPECT_EQ(updateFase2IsOpen, 0);
-    EXPECT_EQ(submenu(), (std::vector<std::string>{"Start plugin (disabled)", "Stop plugin (disabled)",
-                                                   "Reset plugin (disabled)", "ATC dialog (disabled)",
-                                                   "Frequencies selector (disabled)", "Flight Snapshots (disabled)",
-                                                   "Generate random flight (disabled)", "Options", "Documentation",
-                                                   "Patreon Page", "?"}));
+    EXPECT_EQ(submenu(), (std::vector<std::string>{
+                             "Start plugin (disabled)", "Stop plugin (disabled)", "Reset plugin (disabled)",
+                             "ATC dialog (disabled)", "Frequencies selector (disabled)", "Flight Snapshots (disabled)",
+                             "Generate random flight (disabled)", "Options", "Documentation", "Patreon Page", "?"}));
     EXPECT_EQ(xpsim::flightLoopCount(xpsim::inProcessPluginId()), 0) << "nothing of the stopped plugin runs";
     xpsim::runFrames(30);
     // The simulator unloads the plugin: its stop runs a second time (TearDown).

@@ -74,8 +74,8 @@ bool UpdateService::answer(const SpeechServer::Request& r, SpeechServer::Reply* 
             reply->body = notes_;
             return true;
         }
-        const bool binary = path == "/update/binaries/lin_x64/Vorlane.xpl" ||
-                            path == "/update/binaries.testing/lin_x64/Vorlane.xpl";
+        const bool binary =
+            path == "/update/binaries/lin_x64/Vorlane.xpl" || path == "/update/binaries.testing/lin_x64/Vorlane.xpl";
         const bool digest = path == "/update/binaries/lin_x64/Vorlane.xpl.sha256" ||
                             path == "/update/binaries.testing/lin_x64/Vorlane.xpl.sha256";
         if (digest) {
