@@ -414,7 +414,7 @@ int updateBinary(const UpdateTarget& target, DeferredLog& log, const std::atomic
 
     // The digest first: without it nothing is downloaded.
     HttpsRequest r;
-    r.userAgent = curlUserAgent;
+    r.userAgent = target.userAgent;
     r.caFile = target.caFile;
     r.timeLimitMs = target.timeLimitMs;
     r.cancel = stop;
@@ -502,6 +502,7 @@ void updatePlugin() {
     target.fileUrl =
         base + (rcBuild ? "/update/binaries.testing/" : "/update/binaries/") + kPlatformFolder + "/" + kFileName;
     target.caFile = trustedAuthorities();
+    target.userAgent = curlUserAgent;
     target.timeLimitMs = updateTransferTimeLimitMs;
     target.renameFile = renameForNextUpdate;
     HttpsSession_GlobalInit();

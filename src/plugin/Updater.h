@@ -88,6 +88,7 @@ struct UpdateTarget {
     std::string installedPath;  // the plugin file as installed
     std::string fileUrl;        // its download address; the digest is at fileUrl + ".sha256"
     std::string caFile;         // PEM file of the authorities trusted; empty: the system's
+    std::string userAgent;      // sent with both requests
     long timeLimitMs = 10000;
     long long maxBytes = kUpdateFileMaxBytes;
     // Moves a file; 0 on success (rename by default; tests put a failing one in).
