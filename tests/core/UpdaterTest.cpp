@@ -234,9 +234,10 @@ TEST_F(UpdateBinaryTest, AFailedOrUnmatchedDownloadTouchesNothing) {
 }
 
 TEST_F(UpdateBinaryTest, AStalledDownloadEndsAtItsTimeLimit) {
-    service_.setFileStallMs(6000);
+    service_.setFileStallMs(60000);
     target_.timeLimitMs = 2000;
     EXPECT_EQ(run(), 4);
+    service_.setFileStallMs(0);
     EXPECT_EQ(installed(), kOldPlugin);
     EXPECT_FALSE(exists(".latest"));
 }

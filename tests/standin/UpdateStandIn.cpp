@@ -101,7 +101,15 @@ bool UpdateService::answer(const SpeechServer::Request& r, SpeechServer::Reply* 
         if (fileStatus_ == 200) reply->announcedLength = announced_;
         stallMs = stallMs_;
     }
-    if (stallMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(stallMs));
+    // Stalls for stallMs, or until the stall is taken back (setFileStallMs(0)).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(stallMs);
+    while (std::chrono::steady_clock::now() < until) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (stallMs_ == 0) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     return true;
 }
 

@@ -31,7 +31,8 @@ public:
     void setDigest(Digest digest);
     // The Content-Length sent with the file (-1: its own length).
     void setFileAnnouncedLength(long long length);
-    // The file's answer waits this long before it is sent (0: at once).
+    // The file's answer waits this long before it is sent (0: at once; a stall under way
+    // ends).
     void setFileStallMs(int ms);
 
     // Lower-case hex SHA-256 of bytes.
