@@ -516,12 +516,13 @@ TEST_F(UpdaterTest, TheCompletionOkChangesTheSameItemsInDeveloperMode) {
         SCOPED_TRACE(item);
         const bool disabled = item.size() > 11 && item.compare(item.size() - 11, 11, " (disabled)") == 0;
         const std::string name = disabled ? item.substr(0, item.size() - 11) : item;
-        if (name == "Options" || name == "Documentation" || name == "Patreon Page")
+        if (name == "Options" || name == "Documentation" || name == "Patreon Page") {
             EXPECT_FALSE(disabled);
-        else if (name == "Developer Tools")
+        } else if (name == "Developer Tools") {
             EXPECT_EQ(item, devTools) << "left as it was";
-        else if (name != "?" && name.find("AutoFly") == std::string::npos)
+        } else if (name != "?" && name.find("AutoFly") == std::string::npos) {
             EXPECT_TRUE(disabled);
+        }
     }
     developerDEBUG = false;
     autoFlyOnStartFeatureEnabled = false;
