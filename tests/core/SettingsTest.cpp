@@ -580,6 +580,7 @@ const std::vector<FormatKey>& formatKeys() {
         {"Misc", "flightStatsIsActive", "false"},
         {"Misc", "vfrFlight", "false"},
         {"Misc", "informationsPosition", "800"},
+        {"Misc", "latestVersion", "0"},  // the version the user asked not to be told of again
         {"Positions", "osdFlightInfoLeft", nullptr},
         {"Positions", "osdFlightInfoTop", nullptr},
         {"Positions", "osdDebugInfoLeft", nullptr},
