@@ -548,7 +548,7 @@ const Setting kSettings[] = {
     boolRow(kMisc, "flightStatsIsActive", &flightStatsIsActive, false, false, kNeverRead),
     boolRow(kMisc, "vfrFlight", &pilotObj.vfrFlight, false, false, kInFlightObject),
     intRow(kMisc, "informationsPosition", &informationsPosition, 800, 0),
-    stringRow(kMisc, "latestVersion", &announcedLatestVersion, "0", kNeverWritten),
+    stringRow(kMisc, "latestVersion", &announcedLatestVersion, "0"),
     boolRow(kMisc, "updateCheck", &updateCheck, true, true, kNeverWritten),
 
     textRow(kSnapshots, "scrambleKey", flightStateScrambleKey, kFlightStateDefaultKey, kEmptySetsFirstRun),

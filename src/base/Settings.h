@@ -188,7 +188,8 @@ extern int switchCenterDefaultDistance;  // nm
 // flightStatsIsActive: the flight-information overlay is shown (written, never read back).
 extern bool flightStatsIsActive;
 extern int informationsPosition;
-// Read from [Misc] latestVersion ("0" at load); never written.
+// [Misc] latestVersion ("0" at load): the version the user asked not to be told of
+// again (plugin/Updater.h).
 extern std::string announcedLatestVersion;
 // [Misc] updateCheck; read, never written, consulted by nothing.
 extern bool updateCheck;

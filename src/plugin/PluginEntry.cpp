@@ -133,6 +133,9 @@ const XPLMFlightLoop_f kLlmDownloadStatusLoop = VORLANE_GUARDED_OR(LlmDownloadSt
 const XPLMFlightLoop_f kTrafficAutotestLoop = VORLANE_GUARDED_OR(TrafficAutotestFlightLoop, 1.0f);
 // The ground checks are registered (and not yet unregistered by a stop).
 bool groundChecksRegistered = false;
+// The other flight loops of start-up are registered (and not yet unregistered by a stop).
+bool otherLoopsRegistered = false;
+bool trafficAutotestRegistered = false;
 // The weather-changes loop, made with the main tick's (null until start-up makes them).
 XPLMFlightLoopID weatherChangesLoop = nullptr;
 
@@ -252,6 +255,7 @@ int startPlugin(char* outName, char* outSig, char* outDesc) {
     XPLMRegisterFlightLoopCallback(kLlmQueueLoop, -1.0f, nullptr);
     XPLMRegisterFlightLoopCallback(kLlmDownloadStatusLoop, -1.0f, nullptr);
     XPLMRegisterFlightLoopCallback(kBackgroundResultsLoop, -1.0f, nullptr);
+    otherLoopsRegistered = true;
 
     atcComm.Init();
     if (gEnableTrafficProviderSupport) {
@@ -259,7 +263,10 @@ int startPlugin(char* outName, char* outSig, char* outDesc) {
         VFT_Init();
         Clearance_Init();
     }
-    if (developerDEBUG) XPLMRegisterFlightLoopCallback(kTrafficAutotestLoop, 1.0f, nullptr);
+    if (developerDEBUG) {
+        XPLMRegisterFlightLoopCallback(kTrafficAutotestLoop, 1.0f, nullptr);
+        trafficAutotestRegistered = true;
+    }
     startMainTick();
     // The welcome shown above stays in front of the windows made after it, so the user's
     // first click on it is taken rather than only raising it.
@@ -276,9 +283,18 @@ void stopPlugin() {
     Clearance_Shutdown();
     LLM_Shutdown();
 
-    // The other flight loops go with the plugin when the simulator unloads it.
+    // Every flight loop goes here: the plugin may be stopped while the simulator keeps it
+    // loaded (after an installed update), and nothing of it may run on what the stop let go.
     if (groundChecksRegistered) XPLMUnregisterFlightLoopCallback(kGroundChecksLoop, nullptr);
     groundChecksRegistered = false;
+    if (otherLoopsRegistered) {
+        for (XPLMFlightLoop_f loop : {kConflictingPluginCheckLoop, kTeleportWatchLoop, kLlmQueueLoop,
+                                      kLlmDownloadStatusLoop, kBackgroundResultsLoop})
+            XPLMUnregisterFlightLoopCallback(loop, nullptr);
+    }
+    otherLoopsRegistered = false;
+    if (trafficAutotestRegistered) XPLMUnregisterFlightLoopCallback(kTrafficAutotestLoop, nullptr);
+    trafficAutotestRegistered = false;
     if (mainTickLoop) XPLMDestroyFlightLoop(mainTickLoop);
     mainTickLoop = nullptr;
     if (weatherChangesLoop) XPLMDestroyFlightLoop(weatherChangesLoop);

@@ -16,6 +16,7 @@
 #include "enroute/WeatherDeviation.h"
 #include "flightplan/FlightPlanWindows.h"
 #include "plugin/FirstFrame.h"
+#include "plugin/Updater.h"
 #include "radio/ATCPipeline.h"
 #include "radio/LlmService.h"
 #include "radio/RadioLog.h"
@@ -165,6 +166,7 @@ void closeWindows() {
     DialogMgr_InvalidateRwyCache();
     MUI_DestroyWindow(&muiJumpToWaypointWin);
     MUI_DestroyWindow(&muiUpdateWin);
+    updateIsOpen = 0;  // the notice is gone: a later check may offer again
     MUI_DestroyWindow(&muiWarningWin);
     MUI_DestroyWindow(&muiAzureWarningWin);
     warningIsOpen = 0;

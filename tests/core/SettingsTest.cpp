@@ -584,6 +584,7 @@ const std::vector<FormatKey>& formatKeys() {
         {"Misc", "informationsPosition", "800"},
         {"Flight Snapshots", "scrambleKey", "vorlane.snapshot"},
         {"Flight Snapshots", "scrambleCounter", "46534C56"},
+        {"Misc", "latestVersion", "0"},  // the version the user asked not to be told of again
         {"Positions", "osdFlightInfoLeft", nullptr},
         {"Positions", "osdFlightInfoTop", nullptr},
         {"Positions", "osdDebugInfoLeft", nullptr},

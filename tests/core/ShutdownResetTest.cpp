@@ -236,15 +236,14 @@ TEST_F(ShutdownResetTest, StopReleasesEachThingOnceAndAReloadRegistersEachOnce) 
 
     XPluginStop();
     for (const char* c : kCommands) EXPECT_EQ(xpsim::commandHandlerCount(c), 0) << c;
-    EXPECT_EQ(xpsim::flightLoopCount(me), loops - 4)
-        << "only the ground checks and the automated flight's loop are unregistered, the main tick's and the "
-           "weather changes' loops destroyed";
+    EXPECT_EQ(xpsim::flightLoopCount(me), 0)
+        << "every loop goes at stop: the simulator may keep a stopped plugin loaded (after an update)";
     EXPECT_EQ(window, nullptr);
     EXPECT_NE(testsupport::readFile(settingsPath()).find("[General]"), std::string::npos)
         << "the settings are written at stop";
 
     XPluginStop();  // a second stop finds nothing left to release
-    EXPECT_EQ(xpsim::flightLoopCount(me), loops - 4);
+    EXPECT_EQ(xpsim::flightLoopCount(me), 0);
     started_ = false;
 
     // The simulator unloads the plugin and loads it again.
