@@ -45,6 +45,7 @@
 #include "windows/RadioBox.h"
 #include "windows/RunwayDialogs.h"
 #include "windows/WindowPositions.h"
+#include "ui/MuiWindow.h"
 
 #include "XPLMProcessing.h"
 
@@ -315,6 +316,7 @@ void MyDrawWindowCallback(XPLMWindowID inWindowID, void*) {
 }
 
 float MainTickFlightLoop(float, float, int, void*) {
+    MUI_ServiceHiddenWindows();
     MainTick_Frame();
     return -1.0f;
 }

@@ -560,18 +560,7 @@ void keepOnScreen(MUI_Window* w, int* L, int* T, int* R, int* B) {
 void MUI_DrawCB(XPLMWindowID windowId, void* refcon) {
     MUI_Window* w = static_cast<MUI_Window*>(refcon);
     if (!w) return;
-    if (w->windowId && !XPLMGetWindowIsVisible(windowId)) {
-        if (w->blockClose && w->isOpen) {
-            LogDebug(kTag, "'%s' may not be closed: shown again", w->title);
-            XPLMSetWindowIsVisible(windowId, 1);
-            return;
-        }
-        LogDebug(kTag, "'%s' was closed: destroyed", w->title);
-        const MUI_CloseFn onClose = w->onClose;
-        MUI_DestroyWindow(w);
-        if (onClose) onClose(w);
-        return;
-    }
+    if (MUI_ServiceHiddenWindow(w)) return;
     if (!w->isOpen) return;
     if (w->onFrame) {
         w->onFrame(w);

@@ -12,6 +12,7 @@
 #include "XPLMProcessing.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -61,6 +62,10 @@ int rowsForRecalc(const MUI_Window& w) {
 
 int heightFor(const MUI_Window& w, int rows) { return rows * w.rowHeight + w.padTop + w.padBottom; }
 
+// Every record with a simulator window, so that a window its close box hid is found
+// although the simulator no longer calls its draw callback.
+std::vector<MUI_Window*> shownWindows;
+
 }  // namespace
 
 void MUI_SetFocusHooks(const MuiFocusHooks& hooks) { focusHooks = hooks; }
@@ -90,6 +95,8 @@ void MUI_ClampTopLeft(int* left, int* top, int w, int h, const MUI_Bounds& ui, i
 
 void MUI_ShowWindow(MUI_Window* window) {
     if (!window) return;
+    if (std::find(shownWindows.begin(), shownWindows.end(), window) == shownWindows.end())
+        shownWindows.push_back(window);
     MUI_InitHandoffGlyph();
     window->pulseStart = XPLMGetElapsedTime();
     MUI_TellWindowFocused();
@@ -167,6 +174,7 @@ void MUI_DestroyWindow(MUI_Window* window) {
         XPLMDestroyWindow(window->windowId);
         window->windowId = nullptr;
     }
+    shownWindows.erase(std::remove(shownWindows.begin(), shownWindows.end(), window), shownWindows.end());
     window->focusIndex = -1;
     if (window->isOpen == 1) {
         window->isOpen = 0;
@@ -193,4 +201,26 @@ void MUI_ReclampWindow(MUI_Window* window) {
     window->savedTop = top;
     window->useSaved = 1;
     LogDebug(kTag, "reclamp '%s' from (%d, %d) to (%d, %d)", window->title, l, t, left, top);
+}
+
+bool MUI_ServiceHiddenWindow(MUI_Window* window) {
+    if (!window || !window->windowId || XPLMGetWindowIsVisible(window->windowId)) return false;
+    if (window->blockClose && window->isOpen) {
+        LogDebug(kTag, "'%s' may not be closed: shown again", window->title);
+        XPLMSetWindowIsVisible(window->windowId, 1);
+        return true;
+    }
+    LogDebug(kTag, "'%s' was closed: destroyed", window->title);
+    const MUI_CloseFn onClose = window->onClose;
+    MUI_DestroyWindow(window);
+    if (onClose) onClose(window);
+    return true;
+}
+
+void MUI_ServiceHiddenWindows() {
+    // A close callback may open, rebuild or destroy other windows: walk a copy and skip
+    // records released meanwhile.
+    const std::vector<MUI_Window*> windows = shownWindows;
+    for (MUI_Window* w : windows)
+        if (std::find(shownWindows.begin(), shownWindows.end(), w) != shownWindows.end()) MUI_ServiceHiddenWindow(w);
 }

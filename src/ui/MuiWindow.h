@@ -183,6 +183,12 @@ void MUI_RequestClose(MUI_Window* window);
 void MUI_DestroyWindow(MUI_Window* window);
 // Moves an open window back inside the UI bounds and remembers the new position.
 void MUI_ReclampWindow(MUI_Window* window);
+// The user's close box hides a window, and the simulator draws no hidden window: every
+// frame the plugin looks at each window it shows. A hidden one is shown again when it may
+// not be closed (blockClose); otherwise it is destroyed and its onClose runs once.
+// MUI_ServiceHiddenWindow does it for one record and says whether it found it hidden.
+bool MUI_ServiceHiddenWindow(MUI_Window* window);
+void MUI_ServiceHiddenWindows();
 
 // ---- simulator callbacks (refcon = the MUI_Window), registered by MUI_ShowWindow -------
 

@@ -12,6 +12,7 @@
 #include "ui/MuiPlacement.h"
 #include "ui/Theme.h"
 #include "windows/InfoWindows.h"
+#include "windows/OptionsWindow.h"
 #include "windows/RunwayDialogs.h"
 
 #include <cstdio>
@@ -140,6 +141,48 @@ TEST_F(InfoWindowsTest, TheWelcomeShowsOnceAtStartUpAndTheMenuItemTogglesIt) {
     xpsim::runFrame();
     EXPECT_EQ(warningIsOpen, 0) << "not shown at the second start\n" << kept;
     EXPECT_EQ(testsupport::drawnLabel(kWelcomeRows[1]), nullptr);
+}
+
+// The user's close box hides a window, and the simulator draws no hidden window: the
+// plugin still finds it closed on its next frame, so its flag is cleared and the menu
+// opens it again at once. A window that may not be closed comes back instead.
+TEST_F(InfoWindowsTest, AWindowClosedByItsCloseBoxIsFoundClosedThoughTheSimulatorNoLongerDrawsIt) {
+    startPlugin("[General]\npluginAutostart=true\n[Misc]\nwelcomeMessage_v3=false\n");
+    xpsim::runFrame();
+    struct Case {
+        const char* menuItem;
+        MUI_Window* window;
+        const int* openFlag;
+    };
+    for (const Case& c : {Case{"?", &muiWarningWin, &warningIsOpen}, Case{"Options", &muiOptionsWin, &optionsWinIsOpen}}) {
+        SCOPED_TRACE(c.menuItem);
+        pick(c.menuItem);
+        xpsim::runFrame();
+        ASSERT_TRUE(c.window->isOpen);
+        ASSERT_EQ(*c.openFlag, 1);
+        XPLMSetWindowIsVisible(c.window->windowId, 0);  // the close box
+        xpsim::runFrames(2);
+        EXPECT_FALSE(c.window->isOpen);
+        EXPECT_EQ(c.window->windowId, nullptr);
+        EXPECT_EQ(*c.openFlag, 0);
+        pick(c.menuItem);
+        xpsim::runFrame();
+        EXPECT_EQ(*c.openFlag, 1) << "one pick of the menu opens it again";
+        EXPECT_TRUE(c.window->isOpen && XPLMGetWindowIsVisible(c.window->windowId));
+        MUI_DestroyWindow(c.window);
+        *const_cast<int*>(c.openFlag) = 0;
+    }
+
+    MUI_Window kept;
+    MUI_InitWindow(&kept, "Kept", 300, MUI_LAYOUT_SINGLE);
+    MUI_AddLabel(&kept, "Stays", 0, nullptr);
+    kept.blockClose = 1;
+    MUI_ShowWindow(&kept);
+    XPLMSetWindowIsVisible(kept.windowId, 0);
+    xpsim::runFrame();
+    EXPECT_TRUE(kept.isOpen);
+    EXPECT_EQ(XPLMGetWindowIsVisible(kept.windowId), 1) << "shown again";
+    MUI_DestroyWindow(&kept);
 }
 
 TEST_F(InfoWindowsTest, TheAzureKeyDialogStoresKeyAndRegionTogetherOnlyWhenAllFourChecksPass) {

@@ -614,9 +614,9 @@ TEST_F(OptionsWindowTest, AMonitorThatMovesTheWindowsWaitsForConfirmationOrGoesB
         }
         EXPECT_NE(testsupport::drawnLabel("Reverting in 10 seconds..."), nullptr);
         if (c.answer && std::string(c.answer) == "close box") {
-            // What the toolkit does when the user closes the window with its close box.
-            MUI_DestroyWindow(&muiMonitorConfirmWin);
-            muiMonitorConfirmWin.onClose(&muiMonitorConfirmWin);
+            // The user's close box hides the window; the plugin's next frame finds it.
+            XPLMSetWindowIsVisible(muiMonitorConfirmWin.windowId, 0);
+            xpsim::runFrame();
         } else if (c.answer) {
             ASSERT_TRUE(testsupport::clickLabel(c.answer));
         } else {

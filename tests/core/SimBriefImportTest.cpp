@@ -640,10 +640,9 @@ TEST_F(SimBriefImportTest, AReplyForAFormClosedMeanwhileIsDropped) {
     const Case cases[] = {
         {"close box",
          [] {
-             // The close box hides the window; its next draw releases it.
-             const XPLMWindowID id = muiFileFlightPlanWin.windowId;
-             XPLMSetWindowIsVisible(id, 0);
-             MUI_DrawCB(id, &muiFileFlightPlanWin);
+             // The close box hides the window; the plugin's next frame releases it.
+             XPLMSetWindowIsVisible(muiFileFlightPlanWin.windowId, 0);
+             xpsim::runFrame();
          }},
         {"flight reset", [] { System_ResetPlugin(); }},
     };

@@ -312,13 +312,12 @@ protected:
         ASSERT_TRUE(Updater_WaitIdle(kWaitMs));
         xpsim::runFrames(2);
     }
-    // The close box hides the window; the toolkit's draw of the hidden window releases it
+    // The close box hides the window; the plugin's next frame finds it hidden, releases it
     // and runs its close reaction.
     static void closeBox(MUI_Window& w) {
         XPLMWindowID id = w.windowId;
         ASSERT_NE(id, nullptr);
         XPLMSetWindowIsVisible(id, 0);
-        MUI_DrawCB(id, &w);
         xpsim::runFrames(2);
     }
     static std::vector<std::string> drawnIn(const MUI_Window& w) {
