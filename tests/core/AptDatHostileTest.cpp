@@ -283,7 +283,9 @@ TEST_F(AptDatHostileTest, RowsAmongThoseCutAreReadWhereverTheyFall) {
     ASSERT_GT(other, 100);
     EXPECT_EQ(m.puntiTaxi.size(), static_cast<std::size_t>(nodes));
     EXPECT_EQ(static_cast<long>(m.parkings.size()), parkings);
-    if (!m.parkings.empty()) EXPECT_EQ(m.parkings.back().name, "P" + std::to_string(parkings));
+    if (!m.parkings.empty()) {
+        EXPECT_EQ(m.parkings.back().name, "P" + std::to_string(parkings));
+    }
     EXPECT_EQ(m.towerFrequency, 121900.0);
     EXPECT_TRUE(logged("taxi network cut: " + std::to_string(droppedNodes) + " of its nodes and " +
                        std::to_string(droppedEdges) + " of its edges left out"));
