@@ -639,7 +639,14 @@ int Parser::readAptDat(const std::string& ident, const std::string& path, long o
                     lineOffset, kLineBufferSize - 1);
 
         // A scenery pack's oversized taxi network costs the read its lines, not their rows.
-        if (state == Search::Inside && aptdat::SkipRowPastNetworkBounds(st.taxi, line)) continue;
+        // The rows after it that the bounds leave out as well (a pack's network runs on for
+        // hundreds of thousands of them) are passed over where they lie, without a copy.
+        if (state == Search::Inside && aptdat::SkipRowPastNetworkBounds(st.taxi, line)) {
+            source.skipLines(kLineBufferSize, [&st](const char* row, std::size_t length) {
+                return aptdat::SkipRowPastNetworkBounds(st.taxi, row, length);
+            });
+            continue;
+        }
         splitRow(line, row);
         if (row.tokens.empty()) {
             if (state == Search::Inside) dispatch(*this, st, row, magVar);

@@ -25,6 +25,31 @@ public:
     // error number on a read error.
     int next(char* buffer, std::size_t capacity, bool* cut);
 
+    // Passes over whole lines, from the next one on, while skip(characters, length) says
+    // so of them (length: the line's characters before its run of CR and LF). Only lines
+    // that next() would hand out uncut into a buffer of `capacity` bytes, and that lie in
+    // the part of the file already read together with their line end and the character
+    // after it, are looked at; the first other line is left to next(), which reads it as
+    // it always does. The number of lines passed over.
+    template <typename Skip>
+    long skipLines(std::size_t capacity, Skip skip) {
+        long skipped = 0;
+        const char* const block = block_.get();
+        while (pos_ < len_) {
+            const std::size_t end = lineEnd();
+            if (end == len_) break;  // the line may go on in the next block
+            const std::size_t length = end - pos_;
+            if (length >= capacity) break;
+            std::size_t after = end;
+            while (after < len_ && (block[after] == '\r' || block[after] == '\n')) ++after;
+            if (after == len_) break;  // so may its run of line ends
+            if (!skip(block + pos_, length)) break;
+            pos_ = after;
+            ++skipped;
+        }
+        return skipped;
+    }
+
 private:
     // Refills the block; false at end of file or on an error (error_ set).
     bool fill();

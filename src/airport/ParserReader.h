@@ -172,6 +172,8 @@ void ReadTaxiRow(Parser& model, TaxiState& taxi, const Row& row);
 // its first characters: counted as left out, so that the read does not split it. False
 // for every other line, which is read as usual.
 bool SkipRowPastNetworkBounds(TaxiState& taxi, const char* line);
+// The same for a row given by its characters (length of them, the line end left out).
+bool SkipRowPastNetworkBounds(TaxiState& taxi, const char* row, std::size_t length);
 // Closing step: the 1200 network with its junction links and centre-line supplement,
 // or the fallback network of the linear features' nodes.
 void BuildTaxiNetwork(Parser& model, TaxiState& taxi);

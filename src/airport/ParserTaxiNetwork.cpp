@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -688,9 +689,13 @@ void CommitPavementFeature(TaxiState& taxi) {
 }
 
 bool SkipRowPastNetworkBounds(TaxiState& taxi, const char* line) {
+    return SkipRowPastNetworkBounds(taxi, line, strnlen(line, 5));
+}
+
+bool SkipRowPastNetworkBounds(TaxiState& taxi, const char* line, std::size_t length) {
     // An open contour is closed by the next row that is not one of its nodes: such a row
     // goes the usual way.
-    if (!taxi.networkPresent || taxi.contourOpen) return false;
+    if (!taxi.networkPresent || taxi.contourOpen || length < 5) return false;
     if (line[0] != '1' || line[1] != '2' || line[2] != '0' || (line[4] != ' ' && line[4] != '\t')) return false;
     if (line[3] == '1' && static_cast<long>(taxi.networkNodes.size()) >= kMaxNetworkNodes) {
         ++taxi.droppedNetworkNodes;

@@ -296,8 +296,6 @@ private:
     };
     TaxiContext far_;
     std::unique_ptr<EdgeCoster> coster_;
-    std::vector<float> ownCost_;  // each edge's cost with no target near
-    std::vector<int> from_;       // each edge's from-node
     // The band of latitude a midpoint lies in (clamped to the last band).
     std::size_t BandOf(double lat) const {
         const double at = (lat - lowLat_) / bandDeg_;
@@ -312,6 +310,7 @@ private:
     std::vector<int> bandFirst_;  // band b's midpoints are byBand_[bandFirst_[b] .. bandFirst_[b + 1])
     std::vector<int> byBand_;     // places in mids_
     std::vector<int> patched_;    // the edges near the last target
+    std::vector<float> ownOfPatched_;  // their costs with no target near
 };
 int NearestTaxiNode(const Parser& airport, double lat, double lon, bool avoidRunway, bool useHeading, float heading);
 std::vector<TaxiNodeCandidate> CollectNodeCandidates(const Parser& airport, const TaxiGraph& graph, bool avoidRunway,

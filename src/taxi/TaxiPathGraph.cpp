@@ -284,52 +284,49 @@ TaxiGraph BuildWith(const Parser& airport, bool reverse, const EdgeCoster& coste
 
     const auto inRange = [n](int i) { return i >= 0 && i < n; };
     const NodeIds ids(airport.nodeIdToIndex);
-    // Calls add(from, to) for every edge the network lists, in one order every time.
-    const auto listEdges = [&](auto add) {
+    // Each node's edges in one order every time: first those the network's edge list
+    // gives it, in the list's order; then its links to the nodes before and after it in
+    // the same group, its neighbours and (with reverse) the nodes it is reached from.
+    // The edge list's part is sorted by from-node (a stable counting sort: the list is
+    // read twice, counted and then placed); the rest is read where the nodes hold it.
+    const auto listNetwork = [&](auto add) {
         for (const Parser::taxiRouteEdge& e : airport.taxiEdges) {
             const int f = ids.IndexOf(e.fromId), t = ids.IndexOf(e.toId);
             if (!inRange(f) || !inRange(t) || f == t) continue;
             add(f, t);
             if (e.twoWay || reverse) add(t, f);
         }
-        for (int i = 0; i < n; ++i) {
-            if (i + 1 < n && nodes[i + 1].group == nodes[i].group) {
-                add(i, i + 1);
-                add(i + 1, i);
-            }
-            for (int k : nodes[i].neighbours)
-                if (inRange(k) && k != i) add(i, k);
-            if (reverse)
-                for (int k : nodes[i].incoming)
-                    if (inRange(k) && k != i) add(i, k);
-        }
     };
-
-    // Edges by from-node, each node's in the order listed (a stable counting sort: the
-    // edges are listed twice, counted and then placed, rather than held in a list of
-    // their own). A later edge for a pair already linked is dropped: it has the same cost
-    // (the cost depends only on the pair), so no search could ever relax through it;
-    // costs are worked out for the edges kept.
     std::vector<int> start(static_cast<std::size_t>(n) + 1, 0);
-    listEdges([&](int from, int) { ++start[static_cast<std::size_t>(from) + 1]; });
+    listNetwork([&](int from, int) { ++start[static_cast<std::size_t>(from) + 1]; });
     for (int i = 0; i < n; ++i) start[i + 1] += start[i];
-    std::vector<int> sorted(static_cast<std::size_t>(start[n]));
+    std::vector<int> listed(static_cast<std::size_t>(start[n]));
     std::vector<int> fill(start.begin(), start.end() - 1);
-    listEdges([&](int from, int to) { sorted[static_cast<std::size_t>(fill[from]++)] = to; });
+    listNetwork([&](int from, int to) { listed[static_cast<std::size_t>(fill[from]++)] = to; });
 
+    // A later edge for a pair already linked is dropped: it has the same cost (the cost
+    // depends only on the pair), so no search could ever relax through it; costs are
+    // worked out for the edges kept.
     TaxiGraph graph;
     graph.first.assign(static_cast<std::size_t>(n) + 1, 0);
-    graph.edges.reserve(sorted.size());
+    graph.edges.reserve(RawEdgeBound(airport, reverse));
     std::vector<int> seenFrom(static_cast<std::size_t>(n), -1);
     for (int i = 0; i < n; ++i) {
         graph.first[i] = static_cast<int>(graph.edges.size());
-        for (int k = start[i]; k < start[i + 1]; ++k) {
-            const int to = sorted[static_cast<std::size_t>(k)];
-            if (seenFrom[to] == i) continue;
+        const auto take = [&](int to) {
+            if (seenFrom[to] == i) return;
             seenFrom[to] = i;
             onEdge(static_cast<int>(graph.edges.size()), i, to);
             graph.edges.push_back({to, coster.Cost(i, to)});
-        }
+        };
+        for (int k = start[i]; k < start[i + 1]; ++k) take(listed[static_cast<std::size_t>(k)]);
+        if (i > 0 && nodes[i - 1].group == nodes[i].group) take(i - 1);
+        if (i + 1 < n && nodes[i + 1].group == nodes[i].group) take(i + 1);
+        for (int k : nodes[i].neighbours)
+            if (inRange(k) && k != i) take(k);
+        if (reverse)
+            for (int k : nodes[i].incoming)
+                if (inRange(k) && k != i) take(k);
     }
     graph.first[n] = static_cast<int>(graph.edges.size());
     return graph;
@@ -361,11 +358,8 @@ void TargetEdges::Build(const Parser& airport, const TaxiContext& ctx, TaxiGraph
     far_.targetLat = far_.targetLon = std::numeric_limits<double>::quiet_NaN();
     coster_.reset(new EdgeCoster(airport, &far_));
     const auto& nodes = airport.puntiTaxi;
-    from_.clear();
     mids_.clear();
-    const std::size_t bound = RawEdgeBound(airport, ctx.allowOneWayReverse);
-    from_.reserve(bound);
-    mids_.reserve(bound);
+    mids_.reserve(RawEdgeBound(airport, ctx.allowOneWayReverse));
     refLat_ = refLon_ = 0.0;
     for (const Parser::linePoint& node : nodes)
         if (std::isfinite(node.lat) && std::isfinite(node.lon)) {
@@ -375,7 +369,6 @@ void TargetEdges::Build(const Parser& airport, const TaxiContext& ctx, TaxiGraph
         }
     double low = 0.0, high = 0.0;
     graph = BuildWith(airport, ctx.allowOneWayReverse, *coster_, [&](int k, int from, int to) {
-        from_.push_back(from);
         const double mLat = (nodes[from].lat + nodes[to].lat) / 2.0;
         const double mLon = (nodes[from].lon + nodes[to].lon) / 2.0;
         if (!std::isfinite(mLat) || !std::isfinite(mLon)) return;
@@ -383,8 +376,6 @@ void TargetEdges::Build(const Parser& airport, const TaxiContext& ctx, TaxiGraph
         if (mids_.empty() || mLat > high) high = mLat;
         mids_.push_back({static_cast<float>(mLat - refLat_), static_cast<float>(mLon - refLon_), k});
     });
-    ownCost_.resize(graph.edges.size());
-    for (std::size_t k = 0; k < graph.edges.size(); ++k) ownCost_[k] = graph.edges[k].cost;
     // The midpoints in bands of latitude, each as tall as the target's window (taller when
     // the network spans so much that there would be more than a million bands).
     lowLat_ = low;
@@ -398,6 +389,7 @@ void TargetEdges::Build(const Parser& airport, const TaxiContext& ctx, TaxiGraph
     for (std::size_t i = 0; i < mids_.size(); ++i)
         byBand_[static_cast<std::size_t>(fill[BandOf(refLat_ + mids_[i].lat)]++)] = static_cast<int>(i);
     patched_.clear();
+    ownOfPatched_.clear();
 }
 
 bool TargetEdges::Retarget(const TaxiContext& ctx, TaxiGraph& graph, std::vector<int>* changed) {
@@ -410,8 +402,9 @@ bool TargetEdges::Retarget(const TaxiContext& ctx, TaxiGraph& graph, std::vector
         changed->push_back(k);
     };
     // The edges near the last target take their own costs again.
-    for (int k : patched_) set(k, ownCost_[static_cast<std::size_t>(k)]);
+    for (std::size_t i = 0; i < patched_.size(); ++i) set(patched_[i], ownOfPatched_[i]);
     patched_.clear();
+    ownOfPatched_.clear();
     if (!std::isfinite(ctx.targetLat) || !std::isfinite(ctx.targetLon)) return !changed->empty();
     const double latWindow = kTargetWindowMetres / geom::kMetresPerDegree;
     const double cosTarget = geo::CosDeg(ctx.targetLat);
@@ -425,9 +418,14 @@ bool TargetEdges::Retarget(const TaxiContext& ctx, TaxiGraph& graph, std::vector
         for (int i = bandFirst_[first]; i < bandFirst_[last + 1]; ++i) {
             const Mid& m = mids_[static_cast<std::size_t>(byBand_[static_cast<std::size_t>(i)])];
             if (!(std::fabs(m.lat - targetLat) <= latWindow && std::fabs(m.lon - targetLon) <= lonWindow)) continue;
+            // Every patched edge has its own cost here (those of the last target are set
+            // back above), and its from-node is the one whose run of edges holds it.
+            const TaxiEdge& e = graph.edges[static_cast<std::size_t>(m.edge)];
+            const auto run = std::upper_bound(graph.first.begin(), graph.first.end(), m.edge);
+            const int from = static_cast<int>(run - graph.first.begin()) - 1;
             patched_.push_back(m.edge);
-            set(m.edge, coster_->Cost(from_[static_cast<std::size_t>(m.edge)],
-                                      graph.edges[static_cast<std::size_t>(m.edge)].to));
+            ownOfPatched_.push_back(e.cost);
+            set(m.edge, coster_->Cost(from, e.to));
         }
     }
     coster_->SetTarget(far_.targetLat, far_.targetLon);

@@ -235,6 +235,62 @@ TEST_F(AptDatHostileTest, AnOversizedNetworkIsCutWhereItIsRead) {
 }
 
 // Points on the globe but kilometres apart are linked without a node every 60 m.
+// Past the bounds, the network's rows are passed over in bulk: whatever their line ends
+// (LF, CRLF, CR, runs of them) and wherever they fall against the reader's blocks, every
+// left-out row is counted once and every other row among them is read as usual.
+TEST_F(AptDatHostileTest, RowsAmongThoseCutAreReadWhereverTheyFall) {
+    const long nodes = aptdat::kMaxNetworkNodes, edges = aptdat::kMaxNetworkEdges;
+    std::mt19937 random(70);
+    const char* const ends[] = {"\n", "\r\n", "\r", "\r\n\r\n", "\n\n\n"};
+    const auto end = [&]() { return std::string(ends[random() % 5]); };
+    std::string rows = kHeader + "1200\n";
+    char row[96];
+    for (long i = 0; i < nodes; ++i) {
+        std::snprintf(row, sizeof row, "1201 %.7f -122.0000000 both %ld n", 47.0 + i * 0.0001, i + 1);
+        rows += row + end();
+    }
+    long droppedNodes = 0, droppedEdges = 0, parkings = 0, other = 0;
+    // Among the left-out rows: parkings, rows of other codes that begin alike, a row too
+    // long for the line buffer and node rows split by tabs.
+    const auto among = [&](int kind) {
+        if (random() % 300 == 0) {
+            rows += "1300 47.0 -122.0 90.0 gate jets P" + std::to_string(++parkings) + end();
+        } else if (random() % 500 == 0) {
+            rows += (random() % 2 ? "12010 47.0 -122.0" : "1201") + end();
+            ++other;
+        } else if (random() % 2000 == 0) {
+            rows += "1201 47.0 -122.0 both 9 " + std::string(3000, 'x') + end();
+            ++droppedNodes;
+        } else if (kind == 1) {
+            rows += (random() % 10 ? "1201 " : "1201\t") + std::string("47.1 -122.1 both 7 n") + end();
+            ++droppedNodes;
+        } else {
+            rows += "1202 1 2 twoway taxiway A" + end();
+            ++droppedEdges;
+        }
+    };
+    for (long i = 0; i < 60000; ++i) among(1);
+    for (long i = 1; i < nodes; ++i) {
+        std::snprintf(row, sizeof row, "1202 %ld %ld twoway taxiway A", i, i + 1);
+        rows += row + end();
+    }
+    for (long i = nodes - 1; i < edges; ++i) rows += "1202 1 2 twoway taxiway A" + end();
+    for (long i = 0; i < 60000; ++i) among(2);
+    rows += "54 12190\n1 100 1 0 OTHR Other Field\n54 13000\n";
+
+    const Parser m = readRows(rows);
+    ASSERT_GT(parkings, 100);
+    ASSERT_GT(other, 100);
+    EXPECT_EQ(m.puntiTaxi.size(), static_cast<std::size_t>(nodes));
+    EXPECT_EQ(static_cast<long>(m.parkings.size()), parkings);
+    if (!m.parkings.empty()) {
+        EXPECT_EQ(m.parkings.back().name, "P" + std::to_string(parkings));
+    }
+    EXPECT_EQ(m.towerFrequency, 121900.0);
+    EXPECT_TRUE(logged("taxi network cut: " + std::to_string(droppedNodes) + " of its nodes and " +
+                       std::to_string(droppedEdges) + " of its edges left out"));
+}
+
 TEST_F(AptDatHostileTest, CentreLinePointsFarApartAreNotSubdivided) {
     const Parser m = readRows(kHeader +
                               "120 Taxi_Centerline for A\n"
