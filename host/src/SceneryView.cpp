@@ -30,6 +30,10 @@ constexpr double kTurnM = 12.0;        // at a sharp turn the next light is this
 constexpr double kSameLightM = 0.5;    // a light this near one reached is that one
 constexpr size_t kReachedKept = 16;    // reached lights remembered
 constexpr double kStopAfterS = 600.0;  // follow-lights without "within"
+// Past a gap in the row (a row that begins some way off, as where a route starts away from
+// the stand), the pilot taxis on toward the lights seen in front of the nose.
+constexpr double kInFrontDeg = 30.0;
+constexpr double kSeenAheadM = 150.0;
 
 bool shown(const InstanceInfo& i) { return i.altM > kHiddenBelowM; }
 
@@ -125,6 +129,7 @@ FollowResult followLights(double knots, double maxSeconds, const std::function<v
         // at a sharp turn, where none is ahead, the nearest one close by.
         double best = -1, bestEast = 0, bestNorth = 0;
         double near = -1, nearEast = 0, nearNorth = 0;
+        double seen = -1, seenEast = 0, seenNorth = 0;
         for (const InstanceInfo& i : listInstances()) {
             if (!shown(i)) continue;
             double east = 0, north = 0;
@@ -134,7 +139,16 @@ FollowResult followLights(double knots, double maxSeconds, const std::function<v
                 rememberReached(i.lat, i.lon);
                 continue;
             }
-            if (d > kRowGapM || wasReached(i.lat, i.lon)) continue;
+            if (d > kSeenAheadM || wasReached(i.lat, i.lon)) continue;
+            if (d > kRowGapM) {
+                const double off = std::remainder(std::atan2(east, north) / kDegToRad - heading, 360.0);
+                if (std::fabs(off) <= kInFrontDeg && (seen < 0 || d < seen)) {
+                    seen = d;
+                    seenEast = east;
+                    seenNorth = north;
+                }
+                continue;
+            }
             if (d <= kTurnM && (near < 0 || d < near)) {
                 near = d;
                 nearEast = east;
@@ -152,6 +166,11 @@ FollowResult followLights(double knots, double maxSeconds, const std::function<v
             best = near;
             bestEast = nearEast;
             bestNorth = nearNorth;
+        }
+        if (best < 0 && seen >= 0) {
+            best = seen;
+            bestEast = seenEast;
+            bestNorth = seenNorth;
         }
         if (best < 0) {
             result.rowEnded = true;

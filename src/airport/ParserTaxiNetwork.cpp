@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string_view>
 #include <utility>
 
@@ -527,6 +528,122 @@ void buildRouteNetwork(Parser& model, TaxiState& taxi) {
     addCentrelineSupplement(model, taxi, grid);
 }
 
+// A painted line that ends on another line (a taxiway line meeting a lead-in partway
+// along it, say) has no node of its own where it meets it: its end is joined to the line
+// at the foot of the perpendicular, a new node that splits that piece of the line. Over
+// the world's airports with painted lines alone, the distance from a line's end to the
+// nearest piece of another line (foot inside the piece) peaks sharply below half a metre
+// and past one metre stays at the flat level of lines that merely pass close by, so an end
+// within kEndOnLineMetres is taken as meant to join.
+constexpr double kEndOnLineMetres = 1.0;
+// Pieces of line are bucketed in cells this large (about 55 m north-south), sampled along
+// each piece at half a cell, so that a point within the tolerance of a piece lies in one of
+// the 3 x 3 cells around a cell the piece was put in.
+constexpr double kPieceCell = 0.0005;
+
+struct EndJoin {
+    int end;       // the line's end node
+    int piece;     // the first node of the piece it ends on (the piece runs to piece + 1)
+    double along;  // where the foot lies on the piece, 0 to 1 from its first node
+};
+
+// Joins the ends of the painted lines (the first and last node of each feature) that lie
+// on a piece of another line and have no junction yet; the feet are added after the
+// feature nodes, each in a group of its own. Returns the number of ends joined.
+int joinLineEnds(Parser& model) {
+    Nodes& nodes = model.puntiTaxi;
+    const int n = static_cast<int>(nodes.size());
+    auto sameLine = [&](int i, int j) { return nodes[i].group == nodes[j].group; };
+    auto isEnd = [&](int i) { return i == 0 || i == n - 1 || !sameLine(i - 1, i) || !sameLine(i, i + 1); };
+
+    std::map<long long, std::vector<int>> pieces;  // cell key -> first node of each piece
+    auto key = [](double lat, double lon) {
+        return cellNumber(lon, kPieceCell) + cellNumber(lat, kPieceCell) * kCellRow;
+    };
+    for (int i = 0; i + 1 < n; ++i) {
+        if (!sameLine(i, i + 1)) continue;
+        const Parser::linePoint& a = nodes[i];
+        const Parser::linePoint& b = nodes[i + 1];
+        const double span = chebyshev(a, b.lat, b.lon);
+        // A piece longer than a few kilometres is a mistyped position: never joined onto.
+        if (!(span < 0.05)) continue;
+        const int steps = static_cast<int>(std::ceil(span / (kPieceCell / 2.0)));
+        long long last = 0;
+        for (int k = 0; k <= steps; ++k) {
+            const double t = steps == 0 ? 0.0 : static_cast<double>(k) / steps;
+            const long long c = key(a.lat + (b.lat - a.lat) * t, a.lon + (b.lon - a.lon) * t);
+            if (k > 0 && c == last) continue;
+            std::vector<int>& in = pieces[c];
+            if (in.empty() || in.back() != i) in.push_back(i);
+            last = c;
+        }
+    }
+
+    std::vector<EndJoin> joins;
+    for (int e = 0; e < n; ++e) {
+        if (!isEnd(e)) continue;
+        const Parser::linePoint& end = nodes[e];
+        const bool joined = std::any_of(end.neighbours.begin(), end.neighbours.end(),
+                                        [&](int m) { return nodes[m].group != end.group; });
+        if (joined) continue;
+        const double east = geo::kMetresPerDegreeRounded * std::cos(end.lat * geo::kDegToRad);
+        const double north = geo::kMetresPerDegreeRounded;
+        double best = kEndOnLineMetres;
+        EndJoin found{e, -1, 0.0};
+        const long long cx = cellNumber(end.lon, kPieceCell), cy = cellNumber(end.lat, kPieceCell);
+        for (long long dy = -1; dy <= 1; ++dy)
+            for (long long dx = -1; dx <= 1; ++dx) {
+                const auto at = pieces.find(cx + dx + (cy + dy) * kCellRow);
+                if (at == pieces.end()) continue;
+                for (const int i : at->second) {
+                    if (nodes[i].group == end.group) continue;
+                    const double ax = (nodes[i].lon - end.lon) * east, ay = (nodes[i].lat - end.lat) * north;
+                    const double bx = (nodes[i + 1].lon - end.lon) * east, by = (nodes[i + 1].lat - end.lat) * north;
+                    const double vx = bx - ax, vy = by - ay;
+                    const double length2 = vx * vx + vy * vy;
+                    if (!(length2 > 1e-6)) continue;
+                    const double t = -(ax * vx + ay * vy) / length2;
+                    if (!(t > 0.0 && t < 1.0)) continue;  // ends at a node: the junctions' case
+                    const double d = std::hypot(ax + vx * t, ay + vy * t);
+                    if (d < best || (d == best && found.piece >= 0 && i < found.piece)) {
+                        best = d;
+                        found = {e, i, t};
+                    }
+                }
+            }
+        if (found.piece >= 0) joins.push_back(found);
+    }
+
+    // The feet on one piece are chained along it in order, from its first node to its last.
+    std::stable_sort(joins.begin(), joins.end(), [](const EndJoin& x, const EndJoin& y) {
+        return x.piece != y.piece ? x.piece < y.piece : x.along < y.along;
+    });
+    int group = model.gruppoTaxi;
+    for (std::size_t k = 0; k < joins.size(); ++k) {
+        const EndJoin& j = joins[k];
+        const Parser::linePoint& a = nodes[static_cast<std::size_t>(j.piece)];
+        const Parser::linePoint& b = nodes[static_cast<std::size_t>(j.piece) + 1];
+        Parser::linePoint foot;
+        foot.indexInFeature = a.indexInFeature;
+        foot.index = static_cast<int>(nodes.size());
+        foot.group = ++group;  // never the group of the node before it
+        foot.value = 0.0f;
+        foot.name = a.name;
+        foot.lat = a.lat + (b.lat - a.lat) * j.along;
+        foot.lon = a.lon + (b.lon - a.lon) * j.along;
+        foot.lineType = a.lineType;
+        foot.isRunway = false;
+        const bool firstOnPiece = k == 0 || joins[k - 1].piece != j.piece;
+        const int before = firstOnPiece ? j.piece : foot.index - 1;
+        nodes.push_back(std::move(foot));
+        linkBoth(nodes, before, static_cast<int>(nodes.size()) - 1);
+        linkBoth(nodes, static_cast<int>(nodes.size()) - 1, j.end);
+        const bool lastOnPiece = k + 1 == joins.size() || joins[k + 1].piece != j.piece;
+        if (lastOnPiece) linkBoth(nodes, static_cast<int>(nodes.size()) - 1, j.piece + 1);
+    }
+    return static_cast<int>(joins.size());
+}
+
 // The network of the linear features' own nodes: each feature's nodes chained in order,
 // and nodes of different features that nearly coincide joined.
 void buildFallbackNetwork(Parser& model, TaxiState& taxi) {
@@ -648,6 +765,8 @@ void buildFallbackNetwork(Parser& model, TaxiState& taxi) {
         for (int k = firstLater[static_cast<std::size_t>(i)]; k < firstLater[static_cast<std::size_t>(i) + 1]; ++k)
             linkBoth(nodes, i, static_cast<int>(later[static_cast<std::size_t>(k)] & 0xFFFFFFFFu));
     LogRaw("Vorlane:Parser — junction links: %d (spatial hash)\n", static_cast<int>(later.size()));
+    const int ends = joinLineEnds(model);
+    LogRaw("Vorlane:Parser — line ends joined onto lines: %d\n", ends);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "airport/AptDatIndex.h"
 #include "atc/GroundExchange.h"
@@ -270,7 +271,21 @@ void AssignArrivalParking(pilot* f) {
         LogDebug(kTag, "arrival airport '%s' has no parking positions: none assigned", f->arrICAO.c_str());
         return;
     }
-    const Parser::parking& chosen = parkings[static_cast<std::size_t>(std::rand()) % parkings.size()];
+    // The draw is made among the positions a route from the aircraft can reach, so that
+    // ground never sends it to a stand its lights cannot lead to; among all of them when
+    // none can be told reachable.
+    const std::vector<bool> reachable =
+        ArrivalParkingsReachable(f->arrivalAirport, f->RunwayArrival.name, f->lat, f->lon, f->heading);
+    std::vector<std::size_t> eligible;
+    for (std::size_t i = 0; i < reachable.size(); ++i)
+        if (reachable[i]) eligible.push_back(i);
+    if (eligible.empty()) {
+        if (!reachable.empty())
+            LogInfo(kTag, "no parking position of '%s' is reachable on its taxi network: one is drawn among all",
+                    f->arrICAO.c_str());
+        for (std::size_t i = 0; i < parkings.size(); ++i) eligible.push_back(i);
+    }
+    const Parser::parking& chosen = parkings[eligible[static_cast<std::size_t>(std::rand()) % eligible.size()]];
     ArrivalGround_TakeParking(f, chosen);
     LogDebug(kTag, "parking '%s' assigned", f->finalParkingName.c_str());
 }

@@ -554,6 +554,68 @@ void TracciaTaxiPathToParking(pilot* flight) {
     flight->taxiPoints.clear();
 }
 
+std::vector<bool> ArrivalParkingsReachable(const Parser& airport, const char* runway, double lat, double lon,
+                                           float heading) {
+    std::vector<bool> reachable;
+    if (airport.puntiTaxi.empty() || airport.parkings.empty()) return reachable;
+    const detail::TaxiGraph graph = detail::BuildTaxiGraph(airport, nullptr);
+    const int n = graph.nodeCount();
+    // The network's parts: one labelling of every node, the edges taken both ways.
+    std::vector<int> part(static_cast<std::size_t>(n), -1);
+    std::vector<std::vector<int>> back(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        for (int e = graph.first[i]; e < graph.first[i + 1]; ++e) back[graph.edges[e].to].push_back(i);
+    std::vector<int> open;
+    for (int seed = 0, parts = 0; seed < n; ++seed) {
+        if (part[seed] >= 0) continue;
+        part[seed] = parts;
+        open.assign(1, seed);
+        while (!open.empty()) {
+            const int u = open.back();
+            open.pop_back();
+            auto reach = [&](int v) {
+                if (v >= 0 && v < n && part[v] < 0) {
+                    part[v] = parts;
+                    open.push_back(v);
+                }
+            };
+            for (int e = graph.first[u]; e < graph.first[u + 1]; ++e) reach(graph.edges[e].to);
+            for (const int v : back[u]) reach(v);
+        }
+        ++parts;
+    }
+    // The parts the aircraft joins: near it on the ground, else along its landing runway.
+    std::set<int> joined;
+    for (const auto& s : detail::CollectStartsNear(airport, graph, lat, lon, heading, 300.0f, 48))
+        if (s.node >= 0 && s.node < n) joined.insert(part[s.node]);
+    const detail::TaxiRunwayRef rw = detail::FindAssignedRunway(airport, runway);
+    if (joined.empty() && rw.found) {
+        for (int i = 0; i < n; ++i) {
+            if (!graph.hasEdges(i)) continue;
+            float along = 0.0f, cross = 0.0f;
+            detail::RunwayFrame(rw, airport.puntiTaxi[i].lat, airport.puntiTaxi[i].lon, &along, &cross);
+            if (along >= -120.0f && along <= rw.lengthM + 350.0f && std::fabs(cross) <= 70.0f) joined.insert(part[i]);
+        }
+    }
+    if (joined.empty()) return reachable;
+    // A parking's route ends at one of the nodes near it that the arrival search takes.
+    reachable.assign(airport.parkings.size(), false);
+    for (std::size_t k = 0; k < airport.parkings.size(); ++k) {
+        const Parser::parking& p = airport.parkings[k];
+        for (const auto& g :
+             detail::CollectNodeCandidates(airport, graph, true, false, false, p.lat, p.lon, 0.0f, 128)) {
+            if (g.node < 0 || g.node >= n) continue;
+            const auto& node = airport.puntiTaxi[static_cast<std::size_t>(g.node)];
+            if (!(geo::FlatMetresF(node.lat, node.lon, p.lat, p.lon) <= 130.0f)) continue;
+            if (joined.count(part[g.node]) != 0) {
+                reachable[k] = true;
+                break;
+            }
+        }
+    }
+    return reachable;
+}
+
 bool BuildRunwayExitRoute(pilot* flight) {
     const Parser& airport = RoutingModel(flight);
     if (airport.puntiTaxi.empty()) return false;

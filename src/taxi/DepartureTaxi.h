@@ -53,6 +53,13 @@ void BuildSharedTaxiTraffic(const pilot* flight, std::vector<VK::TaxiPath::TaxiT
 // The arrival route to the assigned (or nearest) parking position; the taxi points are empty
 // when no route of at least two points was found.
 void TracciaTaxiPathToParking(pilot* flight);
+// Which of the airport's parking positions (by their place in its list) an arrival route
+// could reach: one whose nearest taxi nodes lie in a part of the network that the aircraft
+// joins (nodes near it on the ground; in the air, nodes on or beside the runway it lands
+// on). Empty when nothing can be told (no network, or nothing of it near the aircraft or
+// the runway).
+std::vector<bool> ArrivalParkingsReachable(const Parser& airport, const char* runway, double lat, double lon,
+                                           float heading);
 // The route off the landing runway: true when the taxi points hold at least two points.
 bool TracciaTaxiPathToRunwayExit(pilot* flight);
 bool BuildRunwayExitRoute(pilot* flight);

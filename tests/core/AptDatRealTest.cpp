@@ -78,9 +78,10 @@ TEST_F(AptDatRealTest, AirportsReadAsTheirRowsHold) {
          95,
          124,
          95},
-        // KRNT: no taxi route network: 446 nodes of its linear features; its 14 stands are
+        // KRNT: no taxi route network: 446 nodes of its linear features and 14 where a line
+        // ends partway along another; its 14 stands are
         // row-15 ramp starts alone ("Main Test Ramp", "West Ramp (GA) 1"), none a gate.
-        {samplePath(), "KRNT", {"16", "34"}, 124700, 121600, 0, 125900, 0, 126950, 14, 0, 21, 0, 0, 0, 0, 446},
+        {samplePath(), "KRNT", {"16", "34"}, 124700, 121600, 0, 125900, 0, 126950, 14, 0, 21, 0, 0, 0, 0, 460},
         // KPDX: runways and frequencies only.
         {samplePath(),
          "KPDX",
@@ -284,7 +285,8 @@ TEST_F(AptDatRealTest, SampleAirportsReadToTheRecordedModels) {
     } cases[] = {
         {samplePath(), "KSEA", 0x493a1e1d819e48b9ULL},  // taxi route network and centre-line supplement
         {samplePath(), "KBFI", 0xc9f72f33ea52f8b6ULL},
-        {samplePath(), "KRNT", 0x61a53a549443e853ULL},  // fallback network; ramp starts alone
+        // fallback network (with the feet of lines ending on others); ramp starts alone
+        {samplePath(), "KRNT", 0xbae9a8202f5ca624ULL},
         {samplePath(), "KPDX", 0x1f70694b270435efULL},
         {fixturePath("LZIB.dat"), "LZIB", 0x055629fe8008fcfeULL},
         {samplePath(), "KXXX", 0xf66e22563d67bbf7ULL},  // not in the file

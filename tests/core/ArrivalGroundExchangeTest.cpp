@@ -278,6 +278,65 @@ TEST_F(ArrivalGroundExchangeTest, AssignmentKeepsAnEarlierChoiceAndOtherwiseDraw
     EXPECT_TRUE(logHas("arrival airport 'XNONE' is not in the airport index"));
 }
 
+// The parking drawn is one a route can reach from the aircraft. The airport's painted lines
+// make two parts: a taxiway beside runway 16/34 out to Ramp A, and a line far to the east
+// with three stands no route from the runway reaches. Whatever the draw, ground gets Ramp A:
+// on the ground beside the taxiway, and on final before landing (the runway's part). With
+// the aircraft joining neither part (nothing near it, another runway), the draw is among all.
+TEST_F(ArrivalGroundExchangeTest, AssignmentDrawsAmongTheParkingsARouteReaches) {
+    const std::string dir = testsupport::makeTempDir("arrival-reach");
+    const std::string apt = aptfixture::writeApt(
+        dir,
+        "1 100 1 0 XTWO Two Parts\n"
+        "100 30.00 1 0 0.25 0 0 0 16 47.51000000 -122.20000000 0 0 1 0 0 0 34 47.49000000 -122.20000000 0 0 1 0 0 "
+        "0\n"
+        "120 Taxiway A\n"
+        "111 47.49500000 -122.19920000 1\n"
+        "111 47.50000000 -122.19920000 1\n"
+        "111 47.50500000 -122.19920000 1\n"
+        "120 Ramp lead-in\n"
+        "111 47.50000000 -122.19915000 1\n"
+        "115 47.50000000 -122.19700000 1\n"
+        "120 East line\n"
+        "111 47.50000000 -122.19000000 1\n"
+        "115 47.50000000 -122.18800000 1\n"
+        "1300 47.50040000 -122.18950000 90.00 misc props Ramp B1\n"
+        "1300 47.50000000 -122.19670000 90.00 misc props Ramp A\n"
+        "1300 47.50040000 -122.18900000 90.00 misc props Ramp B2\n"
+        "1300 47.50040000 -122.18850000 90.00 misc props Ramp B3\n");
+    VK::AptDatIndex::IndexSingle(apt, IcaoMap);
+    struct Case {
+        const char* name;
+        float lat, lon, heading;
+        const char* runway;
+        bool onlyRampA;
+    };
+    const Case cases[] = {
+        {"on the ground beside the taxiway", 47.5003f, -122.1992f, 0.0f, "16", true},
+        {"on final for 16", 47.5500f, -122.2000f, 180.0f, "16", true},
+        {"far from both parts, another runway", 47.6000f, -122.3000f, 180.0f, "09", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::set<std::string> given;
+        for (unsigned seed = 1; seed <= 24; ++seed) {
+            pilotObj.SetData(c.lat, c.lon, kCallsign);
+            pilotObj.heading = c.heading;
+            pilotObj.onGround = c.lat == 47.5003f ? 1 : 0;
+            pilotObj.arrICAO = "XTWO";
+            CopyText(pilotObj.RunwayArrival.name, sizeof pilotObj.RunwayArrival.name, c.runway);
+            pilotObj.finalParkingName.clear();
+            std::srand(seed);
+            AssignArrivalParking(&pilotObj);
+            given.insert(pilotObj.finalParkingName);
+        }
+        if (c.onlyRampA)
+            EXPECT_EQ(given, std::set<std::string>{"ramp a"});
+        else
+            EXPECT_GT(given.size(), 1u);
+    }
+}
+
 // The crossings at the route's start (route index 2 or less) of the runway landed on (16R,
 // under either end's name) are its own exit: dropped, and the first one left becomes
 // current. Another runway met as early, the parallel just beyond the exit, is a crossing

@@ -5,6 +5,7 @@
 // instruction and the readback light the guide, and the aircraft following the lights
 // stops where they end, at the taxi network's end by the gate.
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "StartedPlugin.h"
 #include "base/FixedText.h"
 #include "base/GeoConstants.h"
+#include "base/TickState.h"
 #include "radio/ATCPipeline.h"
 #include "taxi/TaxiRoute.h"
 #include "windows/ParkingMap.h"
@@ -128,6 +130,78 @@ TEST_F(ArrivalParkingHostTest, PickAGateOnTheMapAndFollowTheLightsThere) {
     };
     EXPECT_LT(metres(r.lat, r.lon, end.lat, end.lon), 15.0) << "stopped at " << r.lat << ", " << r.lon;
     EXPECT_LT(metres(end.lat, end.lon, gate.lat, gate.lon), 150.0) << "the route's end serves gate A5";
+}
+
+// Landed at Renton on 34 and rolling south on the west parallel taxiway, the pilot calls
+// ground without picking a stand: ground draws one, and it is one the lights lead to (across
+// 34 once cleared, where the stand lies east of it). Renton's stands are older ramp starts
+// and its taxiways painted lines alone; West Ramp lies 129 m from any painted line, out of
+// any route's reach, and so are the assembly hangars.
+class RentonGroundHostTest : public StartedPluginTest {
+protected:
+    void SetUp() override {
+        StartedPluginTest::SetUp();
+        startPlugin("[General]\npluginAutostart=false\n[Radio Log]\nradioLogAutoHide=false\n", true);
+        namespace fs = std::filesystem;
+        for (const char* name : {"taxi_guide_light.obj", "taxi_guide_light_bright.obj"})
+            fs::copy_file(fs::path(VORLANE_SOURCE_DIR) / "data/plugin" / name,
+                          fs::path(root_) / "Resources/plugins/Vorlane" / name, fs::copy_options::overwrite_existing);
+        xpsim::placeAircraft(47.49600, -122.21740, 175.0, 0.0, true);
+        std::string error;
+        ASSERT_TRUE(xpsim::setDatarefValues("sim/aircraft/view/acf_tailnum", {'N', '7', '3', '8', 'V', 'L'}, &error));
+        ASSERT_TRUE(xpsim::setDatarefValues("sim/cockpit2/radios/actuators/com1_frequency_hz_833", {121600}, &error));
+        xpsim::runSeconds(2.0);
+    }
+    static bool runUntil(const std::function<bool()>& done, double seconds) {
+        for (double t = 0.0; t < seconds; t += 0.25) {
+            if (done()) return true;
+            xpsim::runSeconds(0.25);
+        }
+        return done();
+    }
+    static bool clickWhenDrawn(const std::string& text, double seconds = 30.0) {
+        return runUntil([&] { return click(text); }, seconds);
+    }
+};
+
+TEST_F(RentonGroundHostTest, GroundsOwnStandIsOneTheLightsLeadTo) {
+    pilot& f = pilotObj;
+    ASSERT_EQ(f.departureAirport.parkings.size(), 14u) << "Renton read at the first frame";
+    f.isFPFiled = isFPFiled = 1;
+    f.arrICAO = "KRNT";
+    f.arrFullName = "Renton Muni";
+    f.arrivalAirport = f.departureAirport;
+    CopyText(f.RunwayArrival.name, sizeof f.RunwayArrival.name, "34");
+    f.flightPhase = FlightPhase::Landing;
+    f.HandoffTorreComunicato = true;
+    f.landedNotified = true;
+    f.targetRunwayVacated = 1;
+    arrivalParkingMapDone = 0;  // no stand chosen yet on this arrival
+    xpsim::runFrame();
+    // A draw that falls on Assembly Hanger 2, out of every route's reach, among all fourteen
+    // stands.
+    std::srand(5);
+    ASSERT_TRUE(clickWhenDrawn("Ground initial call"));
+    ASSERT_TRUE(runUntil([&] { return !f.finalParkingName.empty(); }, 5.0));
+    const std::string stand = f.finalParkingName;
+    const double standLat = f.RunwayParking.lat, standLon = f.RunwayParking.lon;
+    EXPECT_NE(stand, "assembly hanger 2");
+    ASSERT_TRUE(clickWhenDrawn("Readback", 60.0)) << stand;
+    ASSERT_TRUE(runUntil([&] { return f.isTaxiingApproved == 1; }, 30.0));
+    ASSERT_GE(f.taxiPoints.size(), 2u) << "a route to " << stand;
+    xpsim::runSeconds(1.0);
+    xpsim::FollowResult r = xpsim::followLights(10.0, 600.0, [] { xpsim::runFrame(); });
+    ASSERT_TRUE(r.rowEnded);
+    if (!f.runwayCrossings.empty()) {
+        ASSERT_TRUE(clickWhenDrawn("Request cross runway 34", 30.0)) << stand;
+        ASSERT_TRUE(clickWhenDrawn("Readback", 60.0)) << stand;
+        xpsim::runSeconds(5.0);
+        r = xpsim::followLights(10.0, 600.0, [] { xpsim::runFrame(); });
+        ASSERT_TRUE(r.rowEnded);
+    }
+    const double north = (r.lat - standLat) * geo::kMetresPerDegreeRounded;
+    const double east = (r.lon - standLon) * geo::kMetresPerDegreeRounded * std::cos(standLat * geo::kDegToRad);
+    EXPECT_LT(std::hypot(north, east), 15.0) << "stopped at " << r.lat << ", " << r.lon << " for " << stand;
 }
 
 }  // namespace

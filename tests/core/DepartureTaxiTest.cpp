@@ -506,6 +506,47 @@ TEST_F(DepartureTaxiTest, AnArrivalRouteStartsWhereTheAircraftStandsOnAPaintedLi
     }
 }
 
+// At Renton the painted lines of the Operations and Refuel stands end partway along the
+// lines they join, at no node of those: joined there, the arrival route from the west
+// parallel (vacated 34, rolling south) leads to each stand. The stands that no painted line
+// reaches (West Ramp lies 129 m from the nearest, a short line of its own) are told apart,
+// so that ground never assigns them.
+TEST_F(DepartureTaxiTest, RentonStandsOnLinesEndingPartwayAlongOthersAreReached) {
+    loadSample("KRNT");
+    std::snprintf(pilotObj.RunwayArrival.name, sizeof pilotObj.RunwayArrival.name, "34");
+    pilotObj.lat = 47.49952779 + 0.27 * (47.48643741 - 47.49952779);
+    pilotObj.lon = -122.21793314 + 0.27 * (-122.21596116 + 122.21793314);
+    pilotObj.heading = 185.0f;
+    const auto& parkings = pilotObj.departureAirport.parkings;
+    const std::vector<bool> reachable =
+        ArrivalParkingsReachable(pilotObj.departureAirport, "34", pilotObj.lat, pilotObj.lon, pilotObj.heading);
+    ASSERT_EQ(reachable.size(), parkings.size());
+    for (const char* name : {"Operations (GA)", "Refuel (GA)"}) {
+        SCOPED_TRACE(name);
+        const Parser::parking* stand = nullptr;
+        for (std::size_t i = 0; i < parkings.size(); ++i)
+            if (parkings[i].name == name) {
+                stand = &parkings[i];
+                EXPECT_TRUE(reachable[i]);
+            }
+        ASSERT_NE(stand, nullptr);
+        pilotObj.RunwayParking.lat = stand->lat;
+        pilotObj.RunwayParking.lon = stand->lon;
+        pilotObj.RunwayParking.heading = stand->heading;
+        std::snprintf(pilotObj.RunwayParking.name, sizeof pilotObj.RunwayParking.name, "%.4s", name);
+        TracciaTaxiPathToParking(&pilotObj);
+        const auto& pts = pilotObj.taxiPoints;
+        ASSERT_GE(pts.size(), 3u);
+        EXPECT_LT(TaxiDistanceNm(pts.front().lat, pts.front().lon, pilotObj.lat, pilotObj.lon) * 1852.0, 5.0);
+        EXPECT_LT(TaxiDistanceNm(pts.back().lat, pts.back().lon, stand->lat, stand->lon) * 1852.0, 1.0);
+    }
+    for (std::size_t i = 0; i < parkings.size(); ++i) {
+        if (parkings[i].name == "West Ramp" || parkings[i].name == "SE GA Ramp") {
+            EXPECT_EQ(reachable[i], parkings[i].name == "SE GA Ramp") << parkings[i].name;
+        }
+    }
+}
+
 // The monitor along the route from A1 to 16R: the aircraft that rolls up to the 16L bar is
 // held there; one that rolls onto 16C without clearance and without having stopped gets
 // ground's call once, and only when it moves faster than 2 m/s.
@@ -845,9 +886,10 @@ TEST_F(DepartureTaxiTest, DepartureRoutesStayAsRecorded) {
     };
     const Case cases[] = {
         {"KSEA", true, 8, 0x36c74672204af75aULL, 54},
-        // Their stands are older ramp starts (row 15) alone, every one a parking.
-        {"LEBL", false, 4, 0x5ed6a379c2b7ea7bULL, 30},
-        {"KORD", false, 4, 0x9699d1bd3d15f7b1ULL, 56},
+        // Their stands are older ramp starts (row 15) alone, every one a parking. Recorded
+        // again once painted lines that end partway along others were joined there.
+        {"LEBL", false, 4, 0xae8bcb0c6078d95aULL, 30},
+        {"KORD", false, 4, 0x13e23949c6a7e663ULL, 56},
     };
     const realtaxi::Excerpt& cut = realtaxi::excerpt(VORLANE_SOURCE_DIR);
     for (const Case& k : cases) {

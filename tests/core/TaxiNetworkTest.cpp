@@ -233,4 +233,95 @@ TEST_F(TaxiNetworkTest, FallbackJunctionsJoinEveryNearPairOnce) {
     }
 }
 
+// The number of parts of the fallback network (nodes joined by their neighbour lists).
+int networkParts(const Parser& m) {
+    const int n = static_cast<int>(m.puntiTaxi.size());
+    std::vector<int> part(static_cast<std::size_t>(n), -1);
+    int parts = 0;
+    for (int seed = 0; seed < n; ++seed) {
+        if (part[seed] >= 0) continue;
+        std::vector<int> open = {seed};
+        part[seed] = parts;
+        while (!open.empty()) {
+            const int u = open.back();
+            open.pop_back();
+            for (const int v : m.puntiTaxi[u].neighbours)
+                if (part[v] < 0) {
+                    part[v] = parts;
+                    open.push_back(v);
+                }
+        }
+        ++parts;
+    }
+    return parts;
+}
+
+// A painted line that ends on another one partway along it (no node of the other line
+// there) is joined to it at the foot of the perpendicular, a node that splits that piece of
+// the other line; an end a metre or more off the line, or beyond the other line's end, stays
+// apart. Line A runs 150 m east-west; line B comes down from the north and ends on it (or
+// near it) 75 m along.
+TEST_F(TaxiNetworkTest, FallbackLineEndingOnAnotherLineJoinsItThere) {
+    struct Case {
+        const char* name;
+        double endLat, endLon;  // where line B ends
+        bool joined;
+    };
+    const double metre = 1.0 / 111000.0;  // of latitude
+    const Case cases[] = {
+        {"on the line", 47.0, -122.0010, true},
+        {"half a metre short", 47.0 + 0.5 * metre, -122.0010, true},
+        {"half a metre past", 47.0 - 0.5 * metre, -122.0010, true},
+        {"three metres short", 47.0 + 3.0 * metre, -122.0010, false},
+        {"beyond the line's end", 47.0, -122.0030, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char rowsB[160];
+        std::snprintf(rowsB, sizeof rowsB, "120 B\n111 47.0010 %.7f 1\n115 %.9f %.7f 1\n", c.endLon, c.endLat,
+                      c.endLon);
+        const Parser m =
+            readRows(kHeader + "120 Linear Feature A\n111 47.0000 -122.0000 1\n115 47.0000 -122.0020 1\n" + rowsB);
+        EXPECT_EQ(networkParts(m), c.joined ? 1 : 2);
+        EXPECT_TRUE(logged(c.joined ? "Vorlane:Parser — line ends joined onto lines: 1"
+                                    : "Vorlane:Parser — line ends joined onto lines: 0"));
+        if (!c.joined) {
+            EXPECT_EQ(m.puntiTaxi.size(), 4u);
+            continue;
+        }
+        ASSERT_EQ(m.puntiTaxi.size(), 5u);
+        const auto& foot = m.puntiTaxi[4];
+        EXPECT_NEAR(foot.lat, 47.0, 1e-9);
+        EXPECT_NEAR(foot.lon, -122.0010, 1e-7);
+        EXPECT_EQ(foot.name, "A");
+        EXPECT_EQ(foot.index, 4);
+        // A group of its own: never taken as the next node along line B.
+        EXPECT_NE(foot.group, m.puntiTaxi[3].group);
+        std::vector<int> got = foot.neighbours;
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, (std::vector<int>{0, 1, 3}));
+        EXPECT_TRUE(has(m.puntiTaxi[3].neighbours, 4));
+        EXPECT_TRUE(has(m.puntiTaxi[0].neighbours, 4) && has(m.puntiTaxi[1].neighbours, 4));
+    }
+}
+
+// Two lines ending on the same piece of a line: their feet are chained along it in order
+// from its first node, so that the way between them runs along the line.
+TEST_F(TaxiNetworkTest, FallbackFeetOnOnePieceAreChainedInOrder) {
+    const Parser m = readRows(kHeader +
+                              "120 Linear Feature A\n111 47.0000 -122.0000 1\n115 47.0000 -122.0030 1\n"
+                              "120 B\n111 47.0010 -122.0020 1\n115 47.0000 -122.0020 1\n"
+                              "120 C\n111 47.0010 -122.0010 1\n115 47.0000 -122.0010 1\n");
+    ASSERT_EQ(m.puntiTaxi.size(), 8u);
+    EXPECT_EQ(networkParts(m), 1);
+    // The feet: first C's (nearer A's first node), then B's.
+    EXPECT_NEAR(m.puntiTaxi[6].lon, -122.0010, 1e-7);
+    EXPECT_NEAR(m.puntiTaxi[7].lon, -122.0020, 1e-7);
+    std::vector<int> first = m.puntiTaxi[6].neighbours, second = m.puntiTaxi[7].neighbours;
+    std::sort(first.begin(), first.end());
+    std::sort(second.begin(), second.end());
+    EXPECT_EQ(first, (std::vector<int>{0, 5, 7}));
+    EXPECT_EQ(second, (std::vector<int>{1, 3, 6}));
+}
+
 }  // namespace

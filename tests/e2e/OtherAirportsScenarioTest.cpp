@@ -373,6 +373,29 @@ seconds 120
     expectParkedByTheLights(f, "gate 10", 41.72606099, -71.43453010);
 }
 
+// Out of Quonset State from GA Ramp 1: the route begins on the taxi network 67 m from the
+// stand, where a row of lights leads off the ramp and turns sharply south-east; once the
+// aircraft faces the route's first light, 48 m on, the row from the ramp goes out and the
+// route's lights ahead lead on, by W and A, to the bar of 05, where the aircraft following
+// them stops.
+TEST(OtherAirportsScenario, QuonsetFromARampStandAlongTheLightsToTheBar) {
+    const std::string root = simWithWorldAirports("quonset", {"KOQU", "KPVD"});
+    if (root.empty()) GTEST_SKIP() << "no shared apt.dat";
+    const Flight f = fly("quonset",
+                         hop("KOQU", "KPVD", "41.59238624 -71.41234256 53.57", "134500",
+                             R"scn(click-text "^Request taxi$" within 30
+expect speech "^Via .*november seven tree eight victor lima" within 120
+seconds 5
+follow-lights 15 within 300
+)scn"),
+                         kHop, root);
+    ASSERT_EQ(f.process.exitCode, 0) << f.process.output << "\n" << joined(f);
+    ASSERT_EQ(f.stops.size(), 1u) << f.process.output;
+    // Taxiway A's node at the hold line of 05.
+    EXPECT_LT(metresBetween(f.stops[0].first, f.stops[0].second, 41.59310312, -71.40969537), 10.0)
+        << "stopped at " << f.stops[0].first << ", " << f.stops[0].second;
+}
+
 // Chuhuiv to Kharkiv (Osnova), a VFR hop over 14 nm in Ukraine, every frequency as the
 // world's apt.dat gives it (Approach is the second of Kharkiv's two radar rows, the first
 // being the tower's). Down on 07 and onto the parallel taxiway N between two of its nodes

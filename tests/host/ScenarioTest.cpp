@@ -294,7 +294,8 @@ TEST_F(ScenarioTest, FlyFmsUntilAShownTextStopsOnTheWayLevelAndFailsWhenNeverSho
 }
 
 // A pilot following a row of lights: north along it, round a right-angle turn, and stopped at
-// its last shown light; a hidden light and one beyond a 60 m gap are not part of the row.
+// its last shown light; a hidden light and one beyond a 60 m gap off to the side (45 degrees
+// off the nose) are not part of the row.
 TEST_F(ScenarioTest, FollowLightsTaxisAlongTheRowToItsEnd) {
     testsupport::writeFile(xpsim::simRoot(), "light.obj", "I\n800\nOBJ\n");
     xpsim::placeAircraft(0.0, 10.0, 0.0, 0.0, true);
@@ -315,7 +316,7 @@ TEST_F(ScenarioTest, FollowLightsTaxisAlongTheRowToItsEnd) {
     for (int i = 0; i < 5; ++i) light(0, 5);   // then 25 m east, round a right angle
     const double endNorth = north, endEast = east;
     light(0, 5, false);  // hidden
-    light(0, 60);        // beyond the gap
+    light(45, 45);       // beyond the gap, off to the side
 
     std::string error;
     ASSERT_TRUE(run("follow-lights 10 within 60\n", &error)) << error;
@@ -340,6 +341,56 @@ TEST_F(ScenarioTest, FollowLightsTaxisAlongTheRowToItsEnd) {
     xpsim::placeAircraft(0.0, 10.0, 0.0, 0.0, true);
     EXPECT_FALSE(run("follow-lights 10 within 2\n", &error));
     EXPECT_EQ(error.rfind("t.scn:1: still following the lights after 2", 0), 0u) << error;
+}
+
+// A row that begins some way off: the pilot taxis toward the lights seen in front of the
+// nose (within 30 degrees, up to 150 m) and on along them; nothing in front of the nose
+// beyond the row's 40 m gap, and the row has ended.
+TEST_F(ScenarioTest, FollowLightsTaxisOnToARowSeenAheadPastAGap) {
+    testsupport::writeFile(xpsim::simRoot(), "light.obj", "I\n800\nOBJ\n");
+    XPLMObjectRef obj = XPLMLoadObject("light.obj");
+    ASSERT_NE(obj, nullptr);
+    const char* none[] = {nullptr};
+    std::vector<XPLMInstanceRef> made;
+    auto light = [&](double north, double east) {
+        double x = 0, y = 0, z = 0;
+        XPLMWorldToLocal(north / 111320.0, 10.0 + east / 111320.0, 0.05, &x, &y, &z);
+        XPLMDrawInfo_t d{
+            sizeof(XPLMDrawInfo_t), static_cast<float>(x), static_cast<float>(y), static_cast<float>(z), 0, 0, 0};
+        made.push_back(XPLMCreateInstance(obj, none));
+        XPLMInstanceSetPosition(made.back(), &d, nullptr);
+    };
+    struct Case {
+        const char* name;
+        double gapM, offDeg;  // where the row begins from the aircraft (facing north)
+        bool followed;
+    };
+    const Case cases[] = {
+        {"48 m ahead, 20 degrees off the nose", 48.0, 20.0, true},
+        {"120 m dead ahead", 120.0, 0.0, true},
+        {"48 m ahead, 60 degrees off the nose", 48.0, 60.0, false},
+        {"200 m dead ahead", 200.0, 0.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (XPLMInstanceRef i : made) XPLMDestroyInstance(i);
+        made.clear();
+        const double h = c.offDeg * 3.14159265358979 / 180.0;
+        const double startNorth = c.gapM * std::cos(h), startEast = c.gapM * std::sin(h);
+        xpsim::placeAircraft(0.0, 10.0, 0.0, 0.0, true);
+        for (int i = 0; i < 6; ++i) light(startNorth + 5.0 * i, startEast);  // 25 m on north
+        std::string error;
+        ASSERT_TRUE(run("follow-lights 10 within 120\n", &error)) << error;
+        const double north = get("sim/flightmodel/position/latitude") * 111320.0;
+        const double east = (get("sim/flightmodel/position/longitude") - 10.0) * 111320.0;
+        if (c.followed) {
+            EXPECT_NEAR(north, startNorth + 25.0, 1.0);
+            EXPECT_NEAR(east, startEast, 1.0);
+        } else {
+            EXPECT_NEAR(std::hypot(north, east), 0.0, 1e-6);
+        }
+    }
+    for (XPLMInstanceRef i : made) XPLMDestroyInstance(i);
 }
 
 // The wheel turned over a window: one event a notch, each one notch up or down, at the
