@@ -557,7 +557,7 @@ void keepOnScreen(MUI_Window* w, int* L, int* T, int* R, int* B) {
 
 }  // namespace
 
-void MUI_DrawCB(XPLMWindowID windowId, void* refcon) {
+void MUI_DrawCB(XPLMWindowID, void* refcon) {
     MUI_Window* w = static_cast<MUI_Window*>(refcon);
     if (!w) return;
     if (MUI_ServiceHiddenWindow(w)) return;
