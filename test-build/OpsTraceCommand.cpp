@@ -24,7 +24,8 @@ float opsTraceLoop(float, float, int, void*) {
     const AutoFlyOperationalPhase phase =
         AutoFlyProvider_DeriveOperationalPhase(snapshot, pilotObj.onGround == 1, pilotObj.alt);
     AutoFlyOperationalState copy = pilotObj.autoFlyOps;
-    const AutoFlyOpsAction action = AutoFlyOperationalProcedure_Step(&copy, phase, snapshot, false, 0.0f, 0.0f, nullptr);
+    const AutoFlyOpsAction action =
+        AutoFlyOperationalProcedure_Step(&copy, phase, snapshot, false, 0.0f, 0.0f, nullptr);
     char line[128];
     std::snprintf(line, sizeof line, "OPS_TRACE phase=%s action=%s", AutoFlyOperationalPhase_Name(phase),
                   AutoFlyOpsAction_Name(action));

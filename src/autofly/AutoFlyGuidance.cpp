@@ -316,7 +316,8 @@ bool AutoFly_BuildLandingRolloutOrVacateTarget(const AutoFlyOperationalRunway& r
 
     VacateNodeChoice c = AutoFly_ChooseVacateNode(rwy, nodes, count, along, cross, 95.0);
     if (!c.found) c = AutoFly_ChooseVacateNode(rwy, nodes, count, along, cross, 45.0);
-    const double ownSide = cross < 0.0 ? -1.0 : 1.0;
+    // The aircraft's side of the centreline; on it (within a centimetre) the right.
+    const double ownSide = cross * 1852.0 < -0.01 ? -1.0 : 1.0;
 
     if (!c.found) {
         runwayPoint(rwy.lat, rwy.lon, rwy.heading, along + 0.08, ownSide * kMinOffsetNm, &target->targetLat,
@@ -451,8 +452,7 @@ bool AutoFly_BuildGuidanceTarget(const AutoFlyOperationalTargetInputs& in, AutoF
                 return true;
             }
             return AutoFly_BuildLandingRolloutOrVacateTarget(in.landingRunway, in.landingNodes, in.landingNodeCount,
-                                                             in.vacate, target,
-                                                             result ? &result->landing : nullptr);
+                                                             in.vacate, target, result ? &result->landing : nullptr);
         default:
             return false;
     }
@@ -479,8 +479,8 @@ bool AutoFly_BuildPointGuidanceTarget(const AutoFlyOperationalAircraftPose& pose
     return AutoFly_BuildGuidanceTarget(in, target, nullptr);
 }
 
-bool AutoFly_BuildGenericGuidanceTarget(const AutoFlyOperationalAircraftPose& pose,
-                                        AutoFlyOperationalTargetPhase phase, double lat, double lon, float altitudeFt,
+bool AutoFly_BuildGenericGuidanceTarget(const AutoFlyOperationalAircraftPose& pose, AutoFlyOperationalTargetPhase phase,
+                                        double lat, double lon, float altitudeFt,
                                         const AutoFlyOperationalRunway* runway, AutoFlyTarget* target,
                                         AutoFlyOperationalTargetResult* result) {
     AutoFlyOperationalTargetInputs in;
@@ -534,9 +534,9 @@ bool AutoFly_BuildApproachGuidanceTarget(const AutoFlyOperationalAircraftPose& p
 }
 
 bool AutoFly_BuildLandingGuidanceTarget(const AutoFlyOperationalAircraftPose& pose,
-                                        const AutoFlyOperationalRunway& runway,
-                                        const AutoFlyOperationalTaxiNode* nodes, int32_t count, bool vacate,
-                                        AutoFlyTarget* target, AutoFlyOperationalTargetResult* result) {
+                                        const AutoFlyOperationalRunway& runway, const AutoFlyOperationalTaxiNode* nodes,
+                                        int32_t count, bool vacate, AutoFlyTarget* target,
+                                        AutoFlyOperationalTargetResult* result) {
     AutoFlyOperationalTargetInputs in;
     AutoFlyOperationalTargetInputs_Begin(&in, 8, pose);
     in.targetAltFt = pose.altitudeFt;

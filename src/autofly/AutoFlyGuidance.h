@@ -35,9 +35,9 @@ struct AutoFlyTaxiRailInputs {
     float heading = 0.0f;
     float speedKt = 0.0f;
     double endLat = 0.0, endLon = 0.0;
-    bool useEndPoint = false;   // the end is (endLat, endLon) rather than the last point
-    bool handOverRail = false;  // the target gets the rail for the integrator to follow
-    bool stopAtEnd = false;     // hold once within the end radius
+    bool useEndPoint = false;          // the end is (endLat, endLon) rather than the last point
+    bool handOverRail = false;         // the target gets the rail for the integrator to follow
+    bool stopAtEnd = false;            // hold once within the end radius
     float captureRadiusM = 0.0f;       // zero or below: 7
     float pointReachedRadiusM = 0.0f;  // zero or below: 5
     float lookAheadM = 0.0f;           // zero or below: 15
@@ -115,8 +115,8 @@ bool AutoFly_BuildHoldGuidanceTarget(const AutoFlyOperationalAircraftPose& pose,
                                      AutoFlyTarget* target);
 bool AutoFly_BuildPointGuidanceTarget(const AutoFlyOperationalAircraftPose& pose, AutoFlyOperationalTargetPhase phase,
                                       double lat, double lon, float altitudeFt, AutoFlyTarget* target);
-bool AutoFly_BuildGenericGuidanceTarget(const AutoFlyOperationalAircraftPose& pose,
-                                        AutoFlyOperationalTargetPhase phase, double lat, double lon, float altitudeFt,
+bool AutoFly_BuildGenericGuidanceTarget(const AutoFlyOperationalAircraftPose& pose, AutoFlyOperationalTargetPhase phase,
+                                        double lat, double lon, float altitudeFt,
                                         const AutoFlyOperationalRunway* runway, AutoFlyTarget* target,
                                         AutoFlyOperationalTargetResult* result);
 bool AutoFly_BuildTaxiRailGuidanceTarget(const AutoFlyOperationalAircraftPose& pose,
@@ -131,9 +131,9 @@ bool AutoFly_BuildApproachGuidanceTarget(const AutoFlyOperationalAircraftPose& p
                                          int32_t altitudeCapFt, bool valid, bool established, AutoFlyTarget* target,
                                          AutoFlyOperationalTargetResult* result);
 bool AutoFly_BuildLandingGuidanceTarget(const AutoFlyOperationalAircraftPose& pose,
-                                        const AutoFlyOperationalRunway& runway,
-                                        const AutoFlyOperationalTaxiNode* nodes, int32_t count, bool vacate,
-                                        AutoFlyTarget* target, AutoFlyOperationalTargetResult* result);
+                                        const AutoFlyOperationalRunway& runway, const AutoFlyOperationalTaxiNode* nodes,
+                                        int32_t count, bool vacate, AutoFlyTarget* target,
+                                        AutoFlyOperationalTargetResult* result);
 
 // The phase builders the dispatcher uses.
 bool AutoFly_BuildTaxiRailTarget(const AutoFlyTaxiRailInputs& rail, AutoFlyTarget* target,

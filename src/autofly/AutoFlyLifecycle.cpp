@@ -8,20 +8,34 @@ using Action = AutoFlyOpsAction;
 
 const char* AutoFlyOperationalPhase_Name(AutoFlyOperationalPhase phase) {
     switch (phase) {
-        case Phase::PREFLIGHT: return "PREFLIGHT";
-        case Phase::CLEARANCE_RECEIVED: return "CLEARANCE_RECEIVED";
-        case Phase::TAXI_OUT: return "TAXI_OUT";
-        case Phase::HOLDING_POINT: return "HOLDING_POINT";
-        case Phase::RUNWAY_CROSSING: return "RUNWAY_CROSSING";
-        case Phase::LINEUP: return "LINEUP";
-        case Phase::TAKEOFF_ROLL: return "TAKEOFF_ROLL";
-        case Phase::CLIMB: return "CLIMB";
-        case Phase::CRUISE: return "CRUISE";
-        case Phase::DESCENT: return "DESCENT";
-        case Phase::APPROACH: return "APPROACH";
-        case Phase::LANDED: return "LANDED";
-        case Phase::TAXI_IN: return "TAXI_IN";
-        case Phase::PARKED: return "PARKED";
+        case Phase::PREFLIGHT:
+            return "PREFLIGHT";
+        case Phase::CLEARANCE_RECEIVED:
+            return "CLEARANCE_RECEIVED";
+        case Phase::TAXI_OUT:
+            return "TAXI_OUT";
+        case Phase::HOLDING_POINT:
+            return "HOLDING_POINT";
+        case Phase::RUNWAY_CROSSING:
+            return "RUNWAY_CROSSING";
+        case Phase::LINEUP:
+            return "LINEUP";
+        case Phase::TAKEOFF_ROLL:
+            return "TAKEOFF_ROLL";
+        case Phase::CLIMB:
+            return "CLIMB";
+        case Phase::CRUISE:
+            return "CRUISE";
+        case Phase::DESCENT:
+            return "DESCENT";
+        case Phase::APPROACH:
+            return "APPROACH";
+        case Phase::LANDED:
+            return "LANDED";
+        case Phase::TAXI_IN:
+            return "TAXI_IN";
+        case Phase::PARKED:
+            return "PARKED";
     }
     return "UNKNOWN";
 }
@@ -296,18 +310,30 @@ AutoFlyOpsAction AutoFlyOperationalProcedure_Tick(AutoFlyOperationalState* state
 
 const char* AutoFlyOpsAction_Name(AutoFlyOpsAction action) {
     switch (action) {
-        case Action::NONE: return "NONE";
-        case Action::REQUEST_IFR_CLEARANCE: return "REQUEST_IFR_CLEARANCE";
-        case Action::REQUEST_TAXI: return "REQUEST_TAXI";
-        case Action::REQUEST_TAKEOFF: return "REQUEST_TAKEOFF";
-        case Action::APPROACH_INITIAL_CALL: return "APPROACH_INITIAL_CALL";
-        case Action::CLEARED_TO_LAND: return "CLEARED_TO_LAND";
-        case Action::REPORT_RUNWAY_VACATED: return "REPORT_RUNWAY_VACATED";
-        case Action::GROUND_INITIAL_CALL: return "GROUND_INITIAL_CALL";
-        case Action::TAXI_TO_PARKING: return "TAXI_TO_PARKING";
-        case Action::REQUEST_RUNWAY_CROSSING: return "REQUEST_RUNWAY_CROSSING";
-        case Action::CLEARED_RUNWAY_CROSSING: return "CLEARED_RUNWAY_CROSSING";
-        case Action::REPORT_RUNWAY_CROSSING_VACATED: return "REPORT_RUNWAY_CROSSING_VACATED";
+        case Action::NONE:
+            return "NONE";
+        case Action::REQUEST_IFR_CLEARANCE:
+            return "REQUEST_IFR_CLEARANCE";
+        case Action::REQUEST_TAXI:
+            return "REQUEST_TAXI";
+        case Action::REQUEST_TAKEOFF:
+            return "REQUEST_TAKEOFF";
+        case Action::APPROACH_INITIAL_CALL:
+            return "APPROACH_INITIAL_CALL";
+        case Action::CLEARED_TO_LAND:
+            return "CLEARED_TO_LAND";
+        case Action::REPORT_RUNWAY_VACATED:
+            return "REPORT_RUNWAY_VACATED";
+        case Action::GROUND_INITIAL_CALL:
+            return "GROUND_INITIAL_CALL";
+        case Action::TAXI_TO_PARKING:
+            return "TAXI_TO_PARKING";
+        case Action::REQUEST_RUNWAY_CROSSING:
+            return "REQUEST_RUNWAY_CROSSING";
+        case Action::CLEARED_RUNWAY_CROSSING:
+            return "CLEARED_RUNWAY_CROSSING";
+        case Action::REPORT_RUNWAY_CROSSING_VACATED:
+            return "REPORT_RUNWAY_CROSSING_VACATED";
     }
     return "UNKNOWN";
 }
@@ -320,12 +346,16 @@ const char* AutoFlyOpsAction_ControllerName(AutoFlyOpsAction action) {
         case Action::TAXI_TO_PARKING:
         case Action::REQUEST_RUNWAY_CROSSING:
         case Action::CLEARED_RUNWAY_CROSSING:
-        case Action::REPORT_RUNWAY_CROSSING_VACATED: return "GROUND";
+        case Action::REPORT_RUNWAY_CROSSING_VACATED:
+            return "GROUND";
         case Action::REQUEST_TAKEOFF:
         case Action::CLEARED_TO_LAND:
-        case Action::REPORT_RUNWAY_VACATED: return "TOWER";
-        case Action::APPROACH_INITIAL_CALL: return "APPROACH";
-        default: return "ATC";
+        case Action::REPORT_RUNWAY_VACATED:
+            return "TOWER";
+        case Action::APPROACH_INITIAL_CALL:
+            return "APPROACH";
+        default:
+            return "ATC";
     }
 }
 
@@ -348,24 +378,30 @@ void AutoFlyOpsAction_FormatRadioLine(AutoFlyOpsAction action, const AutoFlyOper
     const char* arrRwy = orText(c.arrivalRunway, "-");
     const char* crossRwy = orText(c.crossingRunway, "-");
     switch (action) {
-        case Action::NONE: std::snprintf(buffer, size, "%s", "NONE"); break;
+        case Action::NONE:
+            std::snprintf(buffer, size, "%s", "NONE");
+            break;
         case Action::REQUEST_IFR_CLEARANCE:
-            std::snprintf(buffer, size, "PILOT %s: %s, request IFR clearance to %s as filed; %s, cleared to %s as filed",
-                          cs, orText(c.deliveryName, "DELIVERY"), dest, cs, dest);
+            std::snprintf(buffer, size,
+                          "PILOT %s: %s, request IFR clearance to %s as filed; %s, cleared to %s as filed", cs,
+                          orText(c.deliveryName, "DELIVERY"), dest, cs, dest);
             break;
         case Action::REQUEST_TAXI:
             std::snprintf(buffer, size, "PILOT %s: %s, request taxi runway %s; %s, taxi runway %s via %s", cs, ground,
                           depRwy, cs, depRwy, orText(c.departureTaxiRoute, "assigned taxi route"));
             break;
         case Action::REQUEST_TAKEOFF:
-            std::snprintf(buffer, size, "PILOT %s: %s, ready for departure runway %s; %s, cleared for takeoff runway %s",
-                          cs, orText(c.towerName, "TOWER"), depRwy, cs, depRwy);
+            std::snprintf(buffer, size,
+                          "PILOT %s: %s, ready for departure runway %s; %s, cleared for takeoff runway %s", cs,
+                          orText(c.towerName, "TOWER"), depRwy, cs, depRwy);
             break;
         case Action::APPROACH_INITIAL_CALL:
             std::snprintf(buffer, size, "PILOT %s: %s, inbound for runway %s; %s, continue approach runway %s", cs,
                           orText(c.approachName, "APPROACH"), arrRwy, cs, arrRwy);
             break;
-        case Action::CLEARED_TO_LAND: std::snprintf(buffer, size, "%s, cleared to land runway %s", cs, arrRwy); break;
+        case Action::CLEARED_TO_LAND:
+            std::snprintf(buffer, size, "%s, cleared to land runway %s", cs, arrRwy);
+            break;
         case Action::REPORT_RUNWAY_VACATED:
             std::snprintf(buffer, size, "PILOT %s: %s, runway %s vacated", cs, orText(c.arrivalTowerName, "TOWER"),
                           arrRwy);
@@ -382,8 +418,9 @@ void AutoFlyOpsAction_FormatRadioLine(AutoFlyOpsAction action, const AutoFlyOper
             std::snprintf(buffer, size, "PILOT %s: %s, request cross runway %s", cs, crossCtl, crossRwy);
             break;
         case Action::CLEARED_RUNWAY_CROSSING:
-            std::snprintf(buffer, size, "%s, cross runway %s, report vacated; PILOT %s: crossing runway %s, will report vacated",
-                          cs, crossRwy, cs, crossRwy);
+            std::snprintf(buffer, size,
+                          "%s, cross runway %s, report vacated; PILOT %s: crossing runway %s, will report vacated", cs,
+                          crossRwy, cs, crossRwy);
             break;
         case Action::REPORT_RUNWAY_CROSSING_VACATED:
             std::snprintf(buffer, size, "PILOT %s: %s, runway %s vacated", cs, crossCtl, crossRwy);
@@ -417,9 +454,13 @@ AutoFlyLifecycleGuidanceFacts AutoFlyLifecycle_BuildGuidanceFacts(AutoFlyOperati
         case Phase::PREFLIGHT:
         case Phase::CLEARANCE_RECEIVED:
         case Phase::HOLDING_POINT:
-        case Phase::RUNWAY_CROSSING: f.stayOnGround = true; break;
+        case Phase::RUNWAY_CROSSING:
+            f.stayOnGround = true;
+            break;
         case Phase::TAXI_OUT:
-        case Phase::TAXI_IN: f.stayOnGround = false; break;
+        case Phase::TAXI_IN:
+            f.stayOnGround = false;
+            break;
         default:
             f.stayOnGround = s.onGround && !s.clearedForTakeoff && !s.lineUpAndWait &&
                              ((s.atHoldingPoint && !s.taxiToParkingApproved) || (s.parked && !s.taxiApproved) ||
@@ -480,8 +521,7 @@ AutoFlyLifecycleGuidanceChoice AutoFlyLifecycle_ChooseGuidance(const AutoFlyLife
 
 // ---- target by mode ----------------------------------------------------------------------------
 
-void AutoFlyLifecycleTargetInputs_Begin(AutoFlyLifecycleTargetInputs* in,
-                                        const AutoFlyLifecycleGuidanceChoice& choice,
+void AutoFlyLifecycleTargetInputs_Begin(AutoFlyLifecycleTargetInputs* in, const AutoFlyLifecycleGuidanceChoice& choice,
                                         const AutoFlyOperationalAircraftPose& pose) {
     if (!in) return;
     *in = AutoFlyLifecycleTargetInputs{};
@@ -538,7 +578,8 @@ bool AutoFlyLifecycle_BuildGuidanceTarget(const AutoFlyLifecycleTargetInputs& in
             return AutoFly_BuildGenericGuidanceTarget(in.pose, c.targetPhase, in.pointLat, in.pointLon,
                                                       in.genericAltitudeFt, hasLanding ? &in.landingRunway : nullptr,
                                                       target, result);
-        default: break;
+        default:
+            break;
     }
     return AutoFly_BuildHoldGuidanceTarget(in.pose, in.holdAltitudeFt, target);
 }
@@ -558,8 +599,10 @@ AutoFlyLifecycleAdvance AutoFlyLifecycle_AdvancePhase(const AutoFlyLifecycleAdva
             if (f.departureKnown && f.ifrClearanceReceived) to(Phase::CLEARANCE_RECEIVED);
             break;
         case Phase::CLEARANCE_RECEIVED:
-            if (f.departureKnown && f.taxiApproved) to(Phase::TAXI_OUT);
-            else if (!f.departureKnown) to(Phase::PREFLIGHT);
+            if (f.departureKnown && f.taxiApproved)
+                to(Phase::TAXI_OUT);
+            else if (!f.departureKnown)
+                to(Phase::PREFLIGHT);
             break;
         case Phase::TAXI_OUT:
             if (f.atHoldingPoint && noCrossingCleared)
@@ -596,12 +639,14 @@ AutoFlyLifecycleAdvance AutoFlyLifecycle_AdvancePhase(const AutoFlyLifecycleAdva
             if (f.runwayVacated) to(Phase::TAXI_IN);
             break;
         case Phase::TAXI_IN:
-            if (f.parked && noCrossingCleared && f.holdingShortOfCrossing) to(Phase::RUNWAY_CROSSING);
+            if (f.parked && noCrossingCleared && f.holdingShortOfCrossing)
+                to(Phase::RUNWAY_CROSSING);
             else if ((f.parked && noCrossingCleared && !f.holdingShortOfCrossing) ||
                      (!f.parked && !f.arrivalKnown && f.procedureEnabled))
                 to(Phase::PARKED);
             break;
-        case Phase::PARKED: break;
+        case Phase::PARKED:
+            break;
     }
     return r;
 }

@@ -126,16 +126,16 @@ AutoFlyOpsAction AutoFlyOperationalProcedure_Tick(AutoFlyOperationalState* state
 
 // The strings of one radio line; a null or empty one takes its default.
 struct AutoFlyOperationalEventContext {
-    const char* callsign = nullptr;          // "TRAFFIC"
-    const char* departureAirport = nullptr;  // carried, not used by the lines
-    const char* arrivalAirport = nullptr;    // the destination, "-"
-    const char* clearanceLimit = nullptr;    // replaces the destination when set
-    const char* deliveryName = nullptr;      // "DELIVERY"
-    const char* groundName = nullptr;        // "GROUND"
-    const char* towerName = nullptr;         // "TOWER"
-    const char* arrivalGroundName = nullptr;  // "GROUND"
-    const char* arrivalTowerName = nullptr;   // "TOWER"
-    const char* approachName = nullptr;       // "APPROACH"
+    const char* callsign = nullptr;                // "TRAFFIC"
+    const char* departureAirport = nullptr;        // carried, not used by the lines
+    const char* arrivalAirport = nullptr;          // the destination, "-"
+    const char* clearanceLimit = nullptr;          // replaces the destination when set
+    const char* deliveryName = nullptr;            // "DELIVERY"
+    const char* groundName = nullptr;              // "GROUND"
+    const char* towerName = nullptr;               // "TOWER"
+    const char* arrivalGroundName = nullptr;       // "GROUND"
+    const char* arrivalTowerName = nullptr;        // "TOWER"
+    const char* approachName = nullptr;            // "APPROACH"
     const char* crossingControllerName = nullptr;  // the ground name
     const char* departureRunway = nullptr;         // "-"
     const char* arrivalRunway = nullptr;           // "-"
@@ -190,8 +190,8 @@ struct AutoFlyLifecycleOverride {
 
 // One pair per fact, in the facts' order.
 struct AutoFlyLifecycleGuidanceOverrides {
-    AutoFlyLifecycleOverride forcedHold, parked, rollout, vacate, taxiIn, taxiOut, landedOnGround, lineUp,
-        takeoffRoll, stayOnGround, approach, airborne;
+    AutoFlyLifecycleOverride forcedHold, parked, rollout, vacate, taxiIn, taxiOut, landedOnGround, lineUp, takeoffRoll,
+        stayOnGround, approach, airborne;
 };
 void AutoFlyLifecycleGuidanceOverrides_Init(AutoFlyLifecycleGuidanceOverrides* overrides);
 AutoFlyLifecycleOverride AutoFlyLifecycle_Override(bool value);

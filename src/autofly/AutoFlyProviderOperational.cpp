@@ -23,11 +23,16 @@ AutoFlyOperationalPhase seedPhase() {
             if (pilotObj.isOnHoldingPoint == 1) return P::HOLDING_POINT;
             if (pilotObj.isTaxiingApproved == 1) return P::TAXI_OUT;
             return P::CLEARANCE_RECEIVED;
-        case FlightPhase::Airborne: return P::CLIMB;
-        case FlightPhase::Enroute: return P::CRUISE;
-        case FlightPhase::Approach: return P::APPROACH;
-        case FlightPhase::Landing: return pilotObj.landedNotified ? P::LANDED : P::APPROACH;
-        case FlightPhase::Arrival: return pilotObj.serviceTerminated ? P::PARKED : P::TAXI_IN;
+        case FlightPhase::Airborne:
+            return P::CLIMB;
+        case FlightPhase::Enroute:
+            return P::CRUISE;
+        case FlightPhase::Approach:
+            return P::APPROACH;
+        case FlightPhase::Landing:
+            return pilotObj.landedNotified ? P::LANDED : P::APPROACH;
+        case FlightPhase::Arrival:
+            return pilotObj.serviceTerminated ? P::PARKED : P::TAXI_IN;
     }
     return P::PREFLIGHT;
 }
@@ -110,7 +115,8 @@ AutoFlyOperationalPhase AutoFlyProvider_DeriveOperationalPhase(const AutoFlyOper
     for (int pass = 0; pass < 3; ++pass) {
         AutoFlyLifecycleAdvanceFacts f;
         f.phase = phase;
-        f.resumePhase = fp < FlightPhase::Landing ? AutoFlyOperationalPhase::TAXI_OUT : AutoFlyOperationalPhase::TAXI_IN;
+        f.resumePhase =
+            fp < FlightPhase::Landing ? AutoFlyOperationalPhase::TAXI_OUT : AutoFlyOperationalPhase::TAXI_IN;
         f.departureKnown = s.departureKnown;
         f.arrivalKnown = s.arrivalKnown;
         f.ifrClearanceReceived = s.ifrClearanceReceived;
