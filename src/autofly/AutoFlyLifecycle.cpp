@@ -549,9 +549,13 @@ bool AutoFlyLifecycle_BuildGuidanceTarget(const AutoFlyLifecycleTargetInputs& in
                 target->targetAltFt = in.railAndPointAltitudeFt;
                 return true;
             }
-            if (in.hasPoint)
-                return AutoFly_BuildPointGuidanceTarget(in.pose, c.targetPhase, in.pointLat, in.pointLon,
-                                                        in.railAndPointAltitudeFt, target);
+            // A taxi target stays at the present altitude in the builder; the point's
+            // altitude is the one asked for.
+            if (in.hasPoint && AutoFly_BuildPointGuidanceTarget(in.pose, c.targetPhase, in.pointLat, in.pointLon,
+                                                                in.railAndPointAltitudeFt, target)) {
+                target->targetAltFt = in.railAndPointAltitudeFt;
+                return true;
+            }
             break;
         case Mode::LINEUP:
         case Mode::TAKEOFF_ROLL:
