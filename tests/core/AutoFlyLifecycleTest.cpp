@@ -5,7 +5,10 @@
 // target built for each guidance mode, and a whole gate-to-gate timeline fed through them.
 #include <gtest/gtest.h>
 
+#include "FreshFlight.h"
 #include "autofly/AutoFlyLifecycle.h"
+#include "autofly/AutoFlyProviderOperational.h"
+#include "base/Pilot.h"
 #include "base/AircraftProfile.h"
 
 #include <cmath>
@@ -984,4 +987,219 @@ TEST(AutoFlyLifecycleTimeline, GateToGateGivesThePhasesCallsAndATargetForEveryMo
                                       static_cast<int>(M::AIRBORNE),
                                       static_cast<int>(M::CRUISE)};
     EXPECT_EQ(modes, expectedModes);
+}
+
+// ---- read from the flight object --------------------------------------------------------------
+
+namespace {
+
+class AutoFlyLifecycleBridge : public FreshFlightTest {};
+
+void departureRunway(pilot& p) {
+    std::snprintf(p.RunwayDeparture.name, sizeof p.RunwayDeparture.name, "31");
+    p.RunwayDeparture.lat = static_cast<float>(kThrLat);
+    p.RunwayDeparture.lon = static_cast<float>(kThrLon);
+    p.RunwayDeparture.heading = kRwyHeading;
+}
+
+}  // namespace
+
+TEST_F(AutoFlyLifecycleBridge, TheSnapshotReadsTheFlightObject) {
+    const struct {
+        const char* what;
+        void (*set)(pilot&);
+        const char* facts;
+    } rows[] = {
+        {"at the gate", [](pilot& p) { p.onGround = 1; }, "gnd"},
+        {"a departure airport and runway",
+         [](pilot& p) {
+             p.onGround = 1;
+             p.depICAO = "LZIB";
+             departureRunway(p);
+         },
+         "gnd plan dep"},
+        {"clearance asked", [](pilot& p) { p.isIFRRequested = 1; }, "ifrReq"},
+        {"taxi approved before the clearance", [](pilot& p) { p.isTaxiingApproved = 1; }, ""},
+        {"cleared and taxiing",
+         [](pilot& p) {
+             p.isIFRCleared = 1;
+             p.isTaxiingApproved = 1;
+         },
+         "ifrReq ifrRcv taxiReq taxiOk"},
+        {"holding point, line up and wait",
+         [](pilot& p) {
+             p.isOnHoldingPoint = 1;
+             p.lineUpAndWaitActive = true;
+         },
+         "holdPt toReq luaw"},
+        {"cleared for takeoff", [](pilot& p) { p.clearedToTakeOff = 1; }, "toReq toClr"},
+        {"airborne",
+         [](pilot& p) {
+             p.flightPhase = FlightPhase::Airborne;
+             p.isOnHoldingPoint = 1;
+         },
+         "air holdPt taxiReq taxiOk toReq toClr"},
+        {"en route, handed to the tower",
+         [](pilot& p) {
+             p.flightPhase = FlightPhase::Enroute;
+             p.HandoffTorreComunicato = true;
+             p.clearedToLand = 1;
+         },
+         "air taxiReq taxiOk toReq toClr apCall ctl"},
+        {"approach", [](pilot& p) { p.flightPhase = FlightPhase::Approach; },
+         "air apprPh taxiReq taxiOk toReq toClr apCall"},
+        {"landed, left the holding-point flag",
+         [](pilot& p) {
+             p.flightPhase = FlightPhase::Landing;
+             p.onGround = 1;
+             p.landedNotified = true;
+             p.clearedToLand = 1;
+             p.isOnHoldingPoint = 1;
+         },
+         "gnd apprPh landPh landed taxiReq taxiOk toReq toClr apCall ctl"},
+        {"arrival, cleared to the parking",
+         [](pilot& p) {
+             p.flightPhase = FlightPhase::Arrival;
+             p.onGround = 1;
+             p.serviceTerminated = true;
+             p.RunwayParking.id = 1;
+             p.RunwayParking.lat = 48.17f;
+             p.RunwayParking.lon = 17.21f;
+             p.targetRunwayVacated = 1;
+             p.isTaxiingApproved = 1;
+         },
+         "gnd arr landed vacated parked taxiReq taxiOk toReq toClr apCall ctl vacRep gndCall parkOk"},
+        {"arrival, parking not yet read back",
+         [](pilot& p) {
+             p.flightPhase = FlightPhase::Arrival;
+             p.onGround = 1;
+             p.serviceTerminated = true;
+             p.finalParkingName = "A4";
+         },
+         "gnd arr landed taxiReq taxiOk toReq toClr apCall ctl"},
+    };
+    for (const auto& row : rows) {
+        testsupport::resetFlight();
+        pilotObj.currentCrossingIndex = -1;
+        row.set(pilotObj);
+        AutoFlyOperationalSnapshot s;
+        s.parked = s.crossingCleared = true;  // stale: the fill starts from a clear record
+        AutoFlyProvider_FillOperationalSnapshot(&s);
+        EXPECT_EQ(trueFacts(s), words(row.facts)) << row.what;
+    }
+}
+
+TEST_F(AutoFlyLifecycleBridge, CrossingFactsComeFromTheCurrentCrossingOnly) {
+    pilot::runwayCrossing c;
+    c.name = "04";
+    const struct {
+        const char* what;
+        int index;
+        FlightPhase phase;
+        bool holdShort, dialog, cleared, vacated, reported;
+        const char* facts;
+    } rows[] = {
+        {"short, asked", 0, FlightPhase::Departure, true, true, false, false, false, "short xReq"},
+        {"short, cleared", 0, FlightPhase::Departure, true, false, true, false, false, "short xReq xClr"},
+        {"across and reported", 0, FlightPhase::Departure, true, false, true, true, true, "xVacated xReq xClr xVacRep"},
+        {"short on the way in", 0, FlightPhase::Arrival, true, false, false, false, false, "arr landed"},
+        {"index past the list", 3, FlightPhase::Departure, true, true, true, true, true, ""},
+        {"no crossing", -1, FlightPhase::Departure, true, true, true, true, true, ""},
+    };
+    for (const auto& row : rows) {
+        testsupport::resetFlight();
+        pilotObj.flightPhase = row.phase;
+        c.holdShortReached = row.holdShort;
+        c.dialogShown = row.dialog;
+        c.crossingCleared = row.cleared;
+        c.runwayVacated = row.vacated;
+        c.vacatedReported = row.reported;
+        pilotObj.runwayCrossings = {c};
+        pilotObj.currentCrossingIndex = row.index;
+        pilotObj.finalParkingName = row.phase == FlightPhase::Arrival ? "A4" : "";
+        AutoFlyOperationalSnapshot s;
+        AutoFlyProvider_FillOperationalSnapshot(&s);
+        std::set<std::string> got = trueFacts(s);
+        for (const char* phaseFact : {"air", "taxiReq", "taxiOk", "toReq", "toClr", "apCall", "ctl"})
+            got.erase(phaseFact);  // from the phase, not the crossing
+        EXPECT_EQ(got, words(row.facts)) << row.what;
+    }
+    testsupport::resetFlight();
+    pilotObj.speed = 10.0f;  // m/s
+    AutoFlyOperationalSnapshot s;
+    AutoFlyProvider_FillOperationalSnapshot(&s);
+    EXPECT_NEAR(s.groundSpeedKt, 19.4384f, 1e-3f);
+}
+
+// The phase: seeded from the flight phase and the clearances, then advanced by the rules.
+TEST_F(AutoFlyLifecycleBridge, TheDerivedPhaseFollowsTheFlightObject) {
+    const struct {
+        const char* what;
+        void (*set)(pilot&);
+        bool onGround;
+        P phase;
+    } rows[] = {
+        {"at the gate", [](pilot& p) { departureRunway(p); }, true, P::PREFLIGHT},
+        {"cleared", [](pilot& p) { departureRunway(p), p.isIFRCleared = 1; }, true, P::CLEARANCE_RECEIVED},
+        {"cleared without a departure runway", [](pilot& p) { p.isIFRCleared = 1; }, true, P::PREFLIGHT},
+        {"taxiing", [](pilot& p) { departureRunway(p), p.isIFRCleared = p.isTaxiingApproved = 1; }, true, P::TAXI_OUT},
+        {"at the holding point",
+         [](pilot& p) { departureRunway(p), p.isIFRCleared = p.isTaxiingApproved = p.isOnHoldingPoint = 1; }, true,
+         P::HOLDING_POINT},
+        {"cleared for takeoff, not yet lined up",
+         [](pilot& p) {
+             departureRunway(p);
+             p.isIFRCleared = p.isTaxiingApproved = p.isOnHoldingPoint = p.clearedToTakeOff = 1;
+             pointFrom(-120.0, 90.0, &p.lat, &p.lon);
+             p.heading = kRwyHeading - 90.0f;
+         },
+         true, P::HOLDING_POINT},
+        {"cleared for takeoff, lined up",
+         [](pilot& p) {
+             departureRunway(p);
+             p.isIFRCleared = p.isTaxiingApproved = p.isOnHoldingPoint = p.clearedToTakeOff = 1;
+             pointFrom(60.0, 1.0, &p.lat, &p.lon);
+             p.heading = kRwyHeading;
+         },
+         true, P::LINEUP},
+        {"line up and wait", [](pilot& p) { departureRunway(p), p.isIFRCleared = 1, p.lineUpAndWaitActive = true; },
+         true, P::LINEUP},
+        {"airborne", [](pilot& p) { p.flightPhase = FlightPhase::Airborne; }, false, P::CLIMB},
+        {"en route", [](pilot& p) { p.flightPhase = FlightPhase::Enroute; }, false, P::CRUISE},
+        {"approach", [](pilot& p) { p.flightPhase = FlightPhase::Approach; }, false, P::APPROACH},
+        {"landing in the air", [](pilot& p) { p.flightPhase = FlightPhase::Landing, p.clearedToLand = 1; }, false,
+         P::APPROACH},
+        {"touched down before the landing report",
+         [](pilot& p) { p.flightPhase = FlightPhase::Landing, p.clearedToLand = 1; }, true, P::LANDED},
+        {"landed", [](pilot& p) { p.flightPhase = FlightPhase::Landing, p.landedNotified = true; }, true, P::LANDED},
+        {"landed and vacated",
+         [](pilot& p) {
+             p.flightPhase = FlightPhase::Landing, p.landedNotified = true, p.targetRunwayVacated = 1;
+             p.finalParkingName = "A4";
+         },
+         true, P::TAXI_IN},
+        {"arrival with a parking", [](pilot& p) { p.flightPhase = FlightPhase::Arrival, p.finalParkingName = "A4"; },
+         true, P::TAXI_IN},
+        {"arrival with nowhere to park", [](pilot& p) { p.flightPhase = FlightPhase::Arrival; }, true, P::PARKED},
+        {"parking read back",
+         [](pilot& p) {
+             p.flightPhase = FlightPhase::Arrival, p.finalParkingName = "A4", p.serviceTerminated = true;
+             p.RunwayParking.id = 1;
+         },
+         true, P::PARKED},
+    };
+    for (const auto& row : rows) {
+        testsupport::resetFlight();
+        pilotObj.currentCrossingIndex = -1;
+        pilotObj.category = 1;
+        row.set(pilotObj);
+        pilotObj.onGround = row.onGround ? 1 : 0;
+        AutoFlyOperationalSnapshot s;
+        AutoFlyProvider_FillOperationalSnapshot(&s);
+        EXPECT_EQ(AutoFlyProvider_DeriveOperationalPhase(s, row.onGround, 440.0f), row.phase)
+            << row.what << ": got "
+            << AutoFlyOperationalPhase_Name(AutoFlyProvider_DeriveOperationalPhase(s, row.onGround, 440.0f));
+    }
+    // Nothing of the flight changes by asking.
+    EXPECT_FALSE(AutoFlyProvider_LineupTargetReady(440.0f)) << "no departure runway";
 }
