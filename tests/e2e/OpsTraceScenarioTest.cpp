@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,7 +24,12 @@ std::string tracedDeparture() {
     demo.insert(at + found.size(), "command Vorlane/test/ops_trace\n");
     const size_t center = demo.find("# Tower hands the flight to the Center");
     if (center == std::string::npos) return "";
-    return demo.substr(0, center) + "seconds 3\n";
+    // Without the demo's pictures, which would land in the directory the test runs in.
+    std::string out;
+    std::istringstream in(demo.substr(0, center));
+    for (std::string l; std::getline(in, l);)
+        if (l.rfind("screenshot ", 0) != 0 && l.rfind("top-view ", 0) != 0) out += l + "\n";
+    return out + "seconds 3\n";
 }
 
 }  // namespace
