@@ -1,6 +1,9 @@
 #include "autofly/AutoFlyProviderOperational.h"
 
+#include "autofly/AutoFlyTaxiRail.h"
 #include "base/Pilot.h"
+
+#include "XPLMProcessing.h"
 
 namespace {
 
@@ -93,6 +96,9 @@ bool AutoFlyProvider_LineupTargetReady(float altitudeFt) {
     in.takeoffRunway = AutoFlyOperationalRunway_Make(p.RunwayDeparture.name, p.RunwayDeparture.lat,
                                                      p.RunwayDeparture.lon, p.RunwayDeparture.heading, altitudeFt);
     in.category = p.category;
+    const double* entry = nullptr;
+    in.entryRailCount = AutoFlyProvider_LineupEntryRail(p.RunwayDeparture.name, XPLMGetElapsedTime(), &entry);
+    in.entryRail = entry;
     double buffer[16] = {};
     in.lineupBuffer = buffer;
     AutoFlyTarget scratch;

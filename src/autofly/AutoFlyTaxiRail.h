@@ -17,3 +17,18 @@ struct AutoFlyGuideProjection {
 // segment on a tie), or its only point. Returns whether something was found; result may be
 // null.
 bool AutoFlyProvider_ProjectOnTaxiGuide(AutoFlyGuideProjection* result, double lat, double lon);
+
+// The rail index (the guide point the aircraft heads for) and the parking-reached latch go
+// back to 0 and clear; with log, "TAXI_RESET" is written. The line-up entry rail is kept.
+void AutoFlyRail_ResetTaxiState(bool log);
+int AutoFlyProvider_TaxiRailIndex();
+
+// Captures the line-up entry rail: up to 7 guide points ahead of the aircraft within
+// 0.35 nm (at least 2 m apart), ending on the take-off runway entry's intersection when one
+// lies within 0.45 nm. Nothing without a departure runway or with nothing to store.
+void AutoFlyRail_CaptureLineupEntryRail(const char* reason);
+// The captured entry rail for departureRunway when it is less than 600 s old at now
+// (simulator seconds): its point count (at most 7) and points; 0 otherwise.
+int AutoFlyProvider_LineupEntryRail(const char* departureRunway, float now, const double** points);
+// Forgets the entry rail (once the flight has left the departure).
+void AutoFlyProvider_DiscardLineupEntryRail();

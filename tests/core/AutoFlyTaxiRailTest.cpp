@@ -2,9 +2,12 @@
 // small synthetic guide near Bratislava (48.16 N), where a longitude slip of the cosine shows.
 #include <gtest/gtest.h>
 
+#include "FreshFlight.h"
 #include "autofly/AutoFlyTaxiRail.h"
 #include "base/Pilot.h"
 #include "taxi/TaxiRoute.h"
+
+#include "XPLMProcessing.h"
 
 #include <cfloat>
 #include <cmath>
@@ -86,4 +89,102 @@ TEST_F(AutoFlyTaxiRail, ProjectionOntoTheGuide) {
     EXPECT_TRUE(AutoFlyProvider_ProjectOnTaxiGuide(nullptr, kLat0, kLon0)) << "no result record: the answer alone";
     taxiGuide.clear();
     EXPECT_FALSE(AutoFlyProvider_ProjectOnTaxiGuide(nullptr, kLat0, kLon0));
+}
+
+namespace {
+
+class AutoFlyTaxiRailCapture : public FreshFlightTest {
+protected:
+    void SetUp() override {
+        FreshFlightTest::SetUp();
+        AutoFlyProvider_DiscardLineupEntryRail();
+        taxiGuide.clear();
+        std::snprintf(pilotObj.RunwayDeparture.name, sizeof pilotObj.RunwayDeparture.name, "09");
+        const pilot::linePoint here = at(0.0, 0.0);
+        pilotObj.lat = here.lat;
+        pilotObj.lon = here.lon;
+        pilotObj.currentCrossingIndex = -1;
+    }
+    void TearDown() override {
+        AutoFlyProvider_DiscardLineupEntryRail();
+        taxiGuide.clear();
+        FreshFlightTest::TearDown();
+    }
+    // A take-off runway entry whose runway intersection lies east/north metres away.
+    void entryAt(double east, double north) {
+        pilot::runwayCrossing c;
+        c.name = "09";
+        c.isTakeoffRunwayEntry = true;
+        const pilot::linePoint p = at(east, north);
+        c.isectLat = p.lat;
+        c.isectLon = p.lon;
+        pilotObj.runwayCrossings.push_back(c);
+    }
+};
+
+double metresBetween(const double* a, const pilot::linePoint& b) {
+    const double dN = (b.lat - a[0]) * 111120.0, dE = (b.lon - a[1]) * 111120.0 * kCos;
+    return std::sqrt(dN * dN + dE * dE);
+}
+
+}  // namespace
+
+// The entry point replaces the first base point within 2 m of it and ends the rail there;
+// with none that close it takes the slot after the base (at most slot 5).
+TEST_F(AutoFlyTaxiRailCapture, TheEntryPointEndsTheRail) {
+    // Guide points 20 m apart heading east from the aircraft, which stands on the first: the
+    // base rail starts at the next.
+    for (int i = 0; i < 12; ++i) taxiGuide.push_back(at(20.0 * i, 0.0));
+    const struct {
+        const char* what;
+        double entryEast, entryNorth;
+        int count;
+        int entrySlot;
+    } rows[] = {
+        {"1.5 m from the third base point", 60.0, 1.5, 3, 2},
+        {"near none of seven base points", 70.0, 30.0, 6, 5},
+        {"too far away (beyond 0.45 nm): the base alone", 900.0, 0.0, 7, -1},
+    };
+    for (const auto& row : rows) {
+        pilotObj.runwayCrossings.clear();
+        entryAt(row.entryEast, row.entryNorth);
+        AutoFlyRail_CaptureLineupEntryRail("takeoff-clearance");
+        const double* pts = nullptr;
+        const int n = AutoFlyProvider_LineupEntryRail("09", XPLMGetElapsedTime(), &pts);
+        EXPECT_EQ(n, row.count) << row.what;
+        ASSERT_NE(pts, nullptr);
+        if (row.entrySlot >= 0) {
+            EXPECT_LT(metresBetween(&pts[2 * row.entrySlot], at(row.entryEast, row.entryNorth)), 0.01) << row.what;
+        }
+        EXPECT_LT(metresBetween(&pts[0], at(20.0, 0.0)), 0.01) << row.what << ": from the guide point ahead on";
+    }
+}
+
+// Used only for the runway it was captured for and for 600 s; no departure runway, or
+// nothing to store, captures nothing.
+TEST_F(AutoFlyTaxiRailCapture, TheEntryRailIsForItsRunwayAndTenMinutes) {
+    for (int i = 0; i < 5; ++i) taxiGuide.push_back(at(20.0 * i, 0.0));
+    AutoFlyRail_CaptureLineupEntryRail("line-up-wait-readback");
+    const float t0 = XPLMGetElapsedTime();
+    const double* pts = nullptr;
+    EXPECT_EQ(AutoFlyProvider_LineupEntryRail("09", t0 + 599.0f, &pts), 4);
+    EXPECT_EQ(AutoFlyProvider_LineupEntryRail("27", t0, &pts), 0) << "after a runway change";
+    EXPECT_EQ(pts, nullptr);
+    EXPECT_EQ(AutoFlyProvider_LineupEntryRail("09", t0 + 601.0f, &pts), 0) << "too old";
+    EXPECT_EQ(AutoFlyProvider_LineupEntryRail(nullptr, t0, &pts), 0);
+
+    // Without a departure runway the rail captured before stays as it was.
+    pilotObj.RunwayDeparture.name[0] = '\0';
+    taxiGuide.push_back(at(100.0, 0.0));
+    AutoFlyRail_CaptureLineupEntryRail("takeoff-readback");
+    EXPECT_EQ(AutoFlyProvider_LineupEntryRail("09", t0, &pts), 4);
+    // Nothing to store: an empty guide and no entry in reach.
+    std::snprintf(pilotObj.RunwayDeparture.name, sizeof pilotObj.RunwayDeparture.name, "27");
+    taxiGuide.clear();
+    entryAt(5000.0, 0.0);
+    AutoFlyRail_CaptureLineupEntryRail("takeoff-readback");
+    EXPECT_EQ(AutoFlyProvider_LineupEntryRail("27", t0, &pts), 0);
+    EXPECT_EQ(AutoFlyProvider_LineupEntryRail("09", t0, &pts), 4);
+    AutoFlyProvider_DiscardLineupEntryRail();
+    EXPECT_EQ(AutoFlyProvider_LineupEntryRail("09", t0, &pts), 0);
 }
