@@ -38,6 +38,8 @@ struct Registered {
 // in any order.
 Registered commands[kMaxTestCommands] = {};
 int commandCount = 0;
+void (*stops[kMaxTestStops])() = {};
+int stopCount = 0;
 
 struct Switches {
     std::string text;
@@ -135,6 +137,7 @@ void startTestBuild() {
 }
 
 void stopTestBuild() {
+    for (int i = 0; i < stopCount; ++i) stops[i]();
     for (int i = 0; i < commandCount; ++i) {
         Registered& r = commands[i];
         if (r.ref) XPLMUnregisterCommandHandler(r.ref, kGuardedHandler, 1, reinterpret_cast<void*>(intptr_t{i}));
@@ -164,5 +167,11 @@ namespace {
 bool TestCommands_Add(const TestCommand& command) {
     if (commandCount >= kMaxTestCommands || !command.name || !command.action) return false;
     commands[commandCount++] = Registered{command, nullptr, false};
+    return true;
+}
+
+bool TestCommands_AddStop(void (*stop)()) {
+    if (stopCount >= kMaxTestStops || !stop) return false;
+    stops[stopCount++] = stop;
     return true;
 }

@@ -20,6 +20,12 @@ bool TestCommands_Add(const TestCommand& command);
 
 constexpr int kMaxTestCommands = 32;
 
+// Adds a function the test build's stop runs (in XPluginStop), for a test-build file that
+// registered something with the simulator; false when kMaxTestStops are already added.
+bool TestCommands_AddStop(void (*stop)());
+
+constexpr int kMaxTestStops = 8;
+
 #define VORLANE_TEST_COMMAND(ident, name, description, action)   \
     [[maybe_unused]] static const bool ident##TestCommandAdded = \
         TestCommands_Add(TestCommand{name, description, action})

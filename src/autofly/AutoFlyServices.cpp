@@ -2,6 +2,8 @@
 // provider are not built yet: the automated flight never skips a taxi leg.
 #include "autofly/AutoFlyServices.h"
 
+#include "autofly/AutoFlyTaxiRail.h"
+
 void ChecklistDialog_Init() {}
 
 void VFT_Init() {}
@@ -17,9 +19,9 @@ bool AutoFlyServices_ConsumeRecentTaxiSkipReposition(double, double, float, doub
 
 bool AutoFlyServices_UserSkipAheadOrFix(pilot*) { return false; }
 
-void AutoFlyServices_ResetTaxiState(bool) {}
+void AutoFlyServices_ResetTaxiState(bool log) { AutoFlyRail_ResetTaxiState(log); }
 
-void AutoFlyServices_CaptureLineupEntryRail(const char*) {}
+void AutoFlyServices_CaptureLineupEntryRail(const char* reason) { AutoFlyRail_CaptureLineupEntryRail(reason); }
 
 int AutoFlyServices_IntentSlots(VFTIntentSlot*, int) { return 0; }
 
