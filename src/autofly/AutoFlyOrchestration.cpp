@@ -64,6 +64,14 @@ float relocateLoop(float, float, int, void*) { return 2.0f; }
 float filePlanLoop(float, float, int, void*) { return 2.0f; }
 float restartLoop(float, float, int, void*) { return 5.0f; }
 
+// Each guarded wrapper is a function of its own: kept once, so the stop lets go of the
+// very functions the start registered.
+const XPLMFlightLoop_f kPickDepartureLoop = VORLANE_GUARDED_OR(pickDepartureLoop, 2.0f);
+const XPLMFlightLoop_f kRelocateLoop = VORLANE_GUARDED_OR(relocateLoop, 2.0f);
+const XPLMFlightLoop_f kFilePlanLoop = VORLANE_GUARDED_OR(filePlanLoop, 2.0f);
+const XPLMFlightLoop_f kRestartLoop = VORLANE_GUARDED_OR(restartLoop, 5.0f);
+bool loopsRegistered = false;
+
 }  // namespace
 
 void AutoFlyOrchestration_Init(bool randomFlightOnStart) {
@@ -81,8 +89,19 @@ void AutoFlyOrchestration_Init(bool randomFlightOnStart) {
     AutoFly_Init(holdUpdate, holdTick, nullptr, nullptr);
     autoFlyOrchestration.setupActive = randomFlightOnStart;
     autoFlyOrchestration.restartAfterLanding = randomFlightOnStart;
-    XPLMRegisterFlightLoopCallback(VORLANE_GUARDED_OR(pickDepartureLoop, 2.0f), 8.0f, nullptr);
-    XPLMRegisterFlightLoopCallback(VORLANE_GUARDED_OR(relocateLoop, 2.0f), 15.0f, nullptr);
-    XPLMRegisterFlightLoopCallback(VORLANE_GUARDED_OR(filePlanLoop, 2.0f), 18.0f, nullptr);
-    XPLMRegisterFlightLoopCallback(VORLANE_GUARDED_OR(restartLoop, 5.0f), 120.0f, nullptr);
+    if (loopsRegistered) return;
+    XPLMRegisterFlightLoopCallback(kPickDepartureLoop, 8.0f, nullptr);
+    XPLMRegisterFlightLoopCallback(kRelocateLoop, 15.0f, nullptr);
+    XPLMRegisterFlightLoopCallback(kFilePlanLoop, 18.0f, nullptr);
+    XPLMRegisterFlightLoopCallback(kRestartLoop, 120.0f, nullptr);
+    loopsRegistered = true;
+}
+
+void AutoFlyOrchestration_Shutdown() {
+    if (!loopsRegistered) return;
+    XPLMUnregisterFlightLoopCallback(kPickDepartureLoop, nullptr);
+    XPLMUnregisterFlightLoopCallback(kRelocateLoop, nullptr);
+    XPLMUnregisterFlightLoopCallback(kFilePlanLoop, nullptr);
+    XPLMUnregisterFlightLoopCallback(kRestartLoop, nullptr);
+    loopsRegistered = false;
 }

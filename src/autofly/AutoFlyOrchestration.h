@@ -23,3 +23,5 @@ extern AutoFlyOrchestrationState autoFlyOrchestration;
 
 // Called once by XPluginStart.
 void AutoFlyOrchestration_Init(bool randomFlightOnStart);
+// Called by XPluginStop: lets the four loops go (a second call does nothing).
+void AutoFlyOrchestration_Shutdown();

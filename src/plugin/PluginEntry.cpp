@@ -2,6 +2,7 @@
 #include "airport/AptDatIndex.h"
 #include "atc/ATCFlowState.h"
 #include "atc/TeleportWatch.h"
+#include "autofly/AutoFlyOrchestration.h"
 #include "autofly/AutoFlyServices.h"
 #include "base/BackgroundJobs.h"
 #include "base/DataRefs.h"
@@ -279,6 +280,7 @@ int startPlugin(char* outName, char* outSig, char* outDesc) {
 void stopPlugin() {
     static constexpr const char* kTag = "XPluginStop";
     AutoFly_Shutdown();
+    AutoFlyOrchestration_Shutdown();
     VFT_Shutdown();
     Clearance_Shutdown();
     LLM_Shutdown();
