@@ -4,8 +4,6 @@
 
 void AutoFlyOrchestration_Init(bool) {}
 
-void ChecklistDialog_Init() {}
-
 void VFT_Init() {}
 
 void Clearance_Init() {}

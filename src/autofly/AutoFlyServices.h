@@ -8,7 +8,6 @@
 class pilot;
 
 void AutoFlyOrchestration_Init(bool randomFlightOnStart);
-void ChecklistDialog_Init();
 void VFT_Init();
 void Clearance_Init();
 

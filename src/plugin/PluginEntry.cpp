@@ -3,6 +3,7 @@
 #include "atc/ATCFlowState.h"
 #include "atc/TeleportWatch.h"
 #include "autofly/AutoFlyServices.h"
+#include "autofly/ChecklistDialog.h"
 #include "base/BackgroundJobs.h"
 #include "base/DataRefs.h"
 #include "base/DeveloperMode.h"
@@ -297,6 +298,7 @@ void stopPlugin() {
     NavDisplay_HideFmsOverlay();
     CrossingDebug_Destroy();
     TaxiVizDebug_Destroy();
+    ChecklistDialog_Shutdown();
     ParkingMap_Destroy();
     WeatherDeviation_Stop(&pilotObj);
     atcComm.Destroy();
