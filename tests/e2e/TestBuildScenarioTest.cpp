@@ -67,3 +67,14 @@ TEST(TestBuildScenario, TheShippedPluginIgnoresTheSwitches) {
     EXPECT_TRUE(has(dev.result.output, "no command 'Vorlane/autofly_toggle'")) << dev.result.output;
     EXPECT_FALSE(std::filesystem::exists(dev.root + "/Vorlane.autopilot.log"));
 }
+
+// With every switch set, the shipped plugin has no "Developer Tools" menu item and never
+// shows the pilot checklist.
+TEST(TestBuildScenario, TheShippedPluginHasNoDeveloperWindows) {
+    const ScenarioRun run = runScenario("shipdevwin", VORLANE_XPL, "developer,autoFlyOnStart",
+                                        "expect no-text \"PILOT CHECKLIST\" within 4\n"
+                                        "menu Vorlane \"Developer Tools\"\n");
+    EXPECT_NE(run.result.exitCode, 0);
+    EXPECT_TRUE(has(run.result.output, "no menu item 'Developer Tools'")) << run.result.output;
+    EXPECT_FALSE(has(run.result.output, "PILOT CHECKLIST")) << run.result.output;
+}
