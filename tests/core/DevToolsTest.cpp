@@ -61,9 +61,11 @@ protected:
         return false;
     }
 
-    // Opens the window as the menu does and clicks a button by its label.
+    // Opens the window as the menu does (or brings it forward over the windows its buttons
+    // opened, as the developer does) and clicks a button by its label.
     void press(const std::string& label) {
         if (!muiDevToolsWin.isOpen) CreateDevToolsDialog();
+        XPLMBringWindowToFront(muiDevToolsWin.windowId);
         xpsim::runFrame();
         hudOSD.message[0] = '\0';
         ASSERT_TRUE(click(label)) << label;
