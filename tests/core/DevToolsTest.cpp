@@ -118,8 +118,8 @@ TEST_F(DevToolsTest, ButtonsThatNeedAnAirportOnlyExplainWithoutOne) {
 }
 
 // The buttons that need nothing of the flight: the HUD outline styles, the flight-plan
-// index, the forced descent and its log line, the button left without an action, and the
-// developer taxi windows.
+// index, the forced descent and its log line, the storm ahead, the nav display, the button
+// left without an action, and the developer taxi windows.
 TEST_F(DevToolsTest, ButtonsActWhateverTheFlight) {
     struct Outline {
         const char* label;
@@ -157,6 +157,14 @@ TEST_F(DevToolsTest, ButtonsActWhateverTheFlight) {
     EXPECT_EQ(expedite, 10);
     EXPECT_EQ(flash(), "Vorlane:Forced ILS descent: 3000ft above airport (elev 433ft)");
     EXPECT_TRUE(logged("Force ILS Descent: approachAlt=3000 elev=433 alt=12000 dist=41.2nm"));
+
+    press("Storm ahead 20 NM");
+    EXPECT_EQ(flash(), "Vorlane:Storm ahead 20 NM armed");
+
+    press("Open Nav Display");
+    EXPECT_TRUE(NavDisplay_IsVisible());
+    press("Open Nav Display");
+    EXPECT_FALSE(NavDisplay_IsVisible());
 
     press("Replay Radio Log Tip");
     EXPECT_EQ(flash(), "");
