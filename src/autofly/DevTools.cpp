@@ -105,10 +105,14 @@ void toggleFmsPath() {
         return;
     }
     NavDisplay_ShowFmsOverlay();
-    if (NavDisplay_IsFmsOverlayActive())
+    // The overlay opens even over an FMS without a positioned entry; such an overlay would
+    // show nothing, so it is closed again and the developer told why.
+    if (NavDisplay_IsFmsOverlayActive() && !NavDisplay_FmsOverlayPoints().empty()) {
         FlashOSD("FMS path overlay active", 2);
-    else
-        FlashOSD(kFmsEmpty, 3);
+        return;
+    }
+    NavDisplay_HideFmsOverlay();
+    FlashOSD(kFmsEmpty, 3);
 }
 
 void showFmsWaypoints() {

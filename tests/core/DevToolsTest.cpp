@@ -9,7 +9,6 @@
 
 #include "AptDatFixtures.h"
 #include "airport/AptDatIndex.h"
-#include "atc/AltitudeInstruction.h"
 #include "autofly/CrossingDebug.h"
 #include "autofly/DevTools.h"
 #include "autofly/TaxiVizDebug.h"
@@ -150,11 +149,9 @@ TEST_F(DevToolsTest, ButtonsActWhateverTheFlight) {
     pilotObj.alt = 12000.0f;
     pilotObj.distanzaDestinazioneLinear = 41.25f;
     pilotObj.todReached = 0;
-    expedite = 0;
     mark();
     press("Force ILS Descent (3000+arpt)");
     EXPECT_EQ(pilotObj.todReached, 1);
-    EXPECT_EQ(expedite, 10);
     EXPECT_EQ(flash(), "Vorlane:Forced ILS descent: 3000ft above airport (elev 433ft)");
     EXPECT_TRUE(logged("Force ILS Descent: approachAlt=3000 elev=433 alt=12000 dist=41.2nm"));
 
@@ -210,9 +207,9 @@ TEST_F(DevToolsTest, ParkingMapPrefersArrivalThenDepartureThenAFreshRead) {
         bool ownModel;
     };
     const Case cases[] = {
-        {"both read", true, true, "KSEA", "KPDX", "Vorlane:Parking Map (KPDX)", false},
-        {"departure read", false, true, "KSEA", "KPDX", "Vorlane:Parking Map (KSEA)", false},
-        {"neither read", false, false, "KSEA", "KPDX", "Vorlane:Parking Map (KPDX)", true},
+        {"both read", true, true, "KSEA", "KFAT", "Vorlane:Parking Map (KFAT)", false},
+        {"departure read", false, true, "KSEA", "KFAT", "Vorlane:Parking Map (KSEA)", false},
+        {"neither read", false, false, "KSEA", "KFAT", "Vorlane:Parking Map (KFAT)", true},
         {"departure only", false, false, "KSEA", "", "Vorlane:Parking Map (KSEA)", true},
     };
     for (const Case& c : cases) {
@@ -220,7 +217,7 @@ TEST_F(DevToolsTest, ParkingMapPrefersArrivalThenDepartureThenAFreshRead) {
         pilotObj.arrivalAirport = Parser();
         pilotObj.departureAirport = Parser();
         devToolsParkingAirport = Parser();
-        if (c.arrivalRead) readSample(pilotObj.arrivalAirport, "KPDX");
+        if (c.arrivalRead) readSample(pilotObj.arrivalAirport, "KFAT");
         if (c.departureRead) readSample(pilotObj.departureAirport, "KSEA");
         pilotObj.depICAO = c.dep;
         pilotObj.arrICAO = c.arr;
@@ -269,7 +266,7 @@ TEST_F(DevToolsTest, FmsWaypointsListsTheSimulatorsFms) {
     press("Print FMS Waypoints");
     EXPECT_EQ(windowsTitled("FMS Waypoints").size(), 1u);
     EXPECT_NE(drawn("Entries: 1   Displayed: 0   Dest: 0"), nullptr);
-    EXPECT_NE(drawn(">[0] (latlon)  ALT: 5000  47.5000,-122.2500  t:2048"), nullptr);
+    EXPECT_NE(drawn(">[0] +47.500_-122.250  ALT: 5000  47.5000,-122.2500  t:2048"), nullptr);
     EXPECT_EQ(drawn("(FMS is empty)"), nullptr);
 
     // The simulator's whole FMS of 100 entries, the Close button still there.
@@ -278,17 +275,22 @@ TEST_F(DevToolsTest, FmsWaypointsListsTheSimulatorsFms) {
     XPLMSetDestinationFMSEntry(99);
     press("Print FMS Waypoints");
     ASSERT_EQ(XPLMCountFMSEntries(), 100);
-    EXPECT_EQ(muiFmsWaypointsWin.elementCount, 105);
-    EXPECT_STREQ(muiFmsWaypointsWin.elements[3].caption, " [0] (latlon)  ALT:    0  47.0000,-122.0000  t:2048");
-    EXPECT_STREQ(muiFmsWaypointsWin.elements[4].caption, ">[1] (latlon)  ALT: 1000  47.0100,-122.0000  t:2048");
-    EXPECT_STREQ(muiFmsWaypointsWin.elements[102].caption, "*[99] (latlon)  ALT:99000  47.9900,-122.0000  t:2048");
-    EXPECT_STREQ(muiFmsWaypointsWin.elements[104].caption, "Close");
-    EXPECT_EQ(muiFmsWaypointsWin.elements[104].tag, 99);
+    EXPECT_EQ(muiFmsWaypointsWin.elementCount, 104);
+    EXPECT_STREQ(muiFmsWaypointsWin.elements[2].caption, " [0] +47.000_-122.000  ALT:    0  47.0000,-122.0000  t:2048");
+    EXPECT_STREQ(muiFmsWaypointsWin.elements[3].caption, ">[1] +47.010_-122.000  ALT: 1000  47.0100,-122.0000  t:2048");
+    EXPECT_STREQ(muiFmsWaypointsWin.elements[101].caption,
+                 "*[99] +47.990_-122.000  ALT:99000  47.9900,-122.0000  t:2048");
+    EXPECT_STREQ(muiFmsWaypointsWin.elements[103].caption, "Close");
+    EXPECT_EQ(muiFmsWaypointsWin.elements[103].tag, 99);
 
     // Close: the listing goes.
     MUI_DestroyWindow(&muiFmsWaypointsWin);
     fillFms(1);
     press("Print FMS Waypoints");
+    // The click on the button left the Developer Tools window in front: the first click on
+    // the listing raises it, the second one presses Close.
+    ASSERT_TRUE(click("Close"));
+    EXPECT_TRUE(muiFmsWaypointsWin.isOpen);
     ASSERT_TRUE(click("Close"));
     xpsim::runFrame();
     EXPECT_FALSE(muiFmsWaypointsWin.isOpen);

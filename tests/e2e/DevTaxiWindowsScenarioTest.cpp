@@ -168,6 +168,8 @@ menu Vorlane "Developer Tools"
 expect text "^Show Parking Map$" within 1
 click-text "^Print FMS Waypoints$"
 expect text "^Entries: [0-9]+   Displayed: -?[0-9]+   Dest: -?[0-9]+$" within 1
+# The listing opened behind the window whose button was clicked: a first click raises it.
+click-text "^Close$"
 click-text "^Close$"
 expect no-text "^Entries: " within 1
 click-text "^Traffic Taxi Map$"
