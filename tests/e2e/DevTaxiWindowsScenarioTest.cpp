@@ -168,13 +168,16 @@ menu Vorlane "Developer Tools"
 expect text "^Show Parking Map$" within 1
 click-text "^Print FMS Waypoints$"
 expect text "^Entries: [0-9]+   Displayed: -?[0-9]+   Dest: -?[0-9]+$" within 1
-# The listing opened behind the window whose button was clicked: a first click raises it.
+# The listing opened behind the window whose button was clicked: a click on its edge
+# raises it.
+click-beside-text 2 2 "^Entries: "
 click-text "^Close$"
-click-text "^Close$"
+frames 2
 expect no-text "^Entries: " within 1
 click-text "^Traffic Taxi Map$"
 expect text "^currentCrossingIndex: -1$" within 1
 command Vorlane/test/traffic_taxi_map
+frames 2
 expect no-text "^currentCrossingIndex: " within 1
 click-text "^Taxi Visualizer$"
 expect text "^Taxi Network Visualizer$" within 1
