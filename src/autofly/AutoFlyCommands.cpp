@@ -1,6 +1,7 @@
 #include "autofly/AutoFlyCommands.h"
 
 #include "autofly/AutoFlyCore.h"
+#include "autofly/ChecklistDialog.h"
 #include "base/AircraftProfile.h"
 #include "base/AutoFlyLink.h"
 #include "base/AutoFlyLog.h"
@@ -9,8 +10,6 @@
 #include "display/Overlay.h"
 
 #include <cstdio>
-
-void ChecklistDialog_Reset() {}
 
 void AutoFly_CommandToggle() {
     if (!AutoFly_IsActive() && headlessRandomPlanOnly) {

@@ -10,5 +10,3 @@ void AutoFly_CommandToggle();
 float AutoFly_NextSpeedMultiplier(float current);
 // Sets the next multiplier with its flash and log line.
 void AutoFly_CommandSpeedCycle();
-// The pilot checklist starts again (the checklist window is not built yet).
-void ChecklistDialog_Reset();

@@ -4,8 +4,6 @@
 
 #include "autofly/AutoFlyTaxiRail.h"
 
-void ChecklistDialog_Init() {}
-
 void VFT_Init() {}
 
 void Clearance_Init() {}

@@ -10,7 +10,6 @@
 
 class pilot;
 
-void ChecklistDialog_Init();
 void VFT_Init();
 void Clearance_Init();
 

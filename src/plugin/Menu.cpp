@@ -1,6 +1,7 @@
 #include "plugin/Menu.h"
 
 #include "autofly/AutoFlyServices.h"
+#include "autofly/DevTools.h"
 #include "base/DeveloperMode.h"
 #include "base/EntryGuard.h"
 #include "base/Log.h"

@@ -4,6 +4,8 @@
 #include "atc/TeleportWatch.h"
 #include "autofly/AutoFlyOrchestration.h"
 #include "autofly/AutoFlyServices.h"
+#include "autofly/ChecklistDialog.h"
+#include "autofly/DevTools.h"
 #include "base/BackgroundJobs.h"
 #include "base/DataRefs.h"
 #include "base/DeveloperMode.h"
@@ -28,6 +30,7 @@
 #include "plugin/PublishedDatarefs.h"
 #include "plugin/Reset.h"
 #include "plugin/StartExtension.h"
+#include "plugin/Updater.h"
 #include "radio/LlmService.h"
 #include "radio/Speech.h"
 #include "snapshots/FlightStateRestore.h"
@@ -268,6 +271,8 @@ int startPlugin(char* outName, char* outSig, char* outDesc) {
         XPLMRegisterFlightLoopCallback(kTrafficAutotestLoop, 1.0f, nullptr);
         trafficAutotestRegistered = true;
     }
+    WindowPositions_AddReplaced(&muiUpdateFase2Win);
+    WindowPositions_AddReplaced(&muiFmsWaypointsWin);
     startMainTick();
     // The welcome shown above stays in front of the windows made after it, so the user's
     // first click on it is taken rather than only raising it.
@@ -319,6 +324,7 @@ void stopPlugin() {
     NavDisplay_HideFmsOverlay();
     CrossingDebug_Destroy();
     TaxiVizDebug_Destroy();
+    ChecklistDialog_Shutdown();
     ParkingMap_Destroy();
     WeatherDeviation_Stop(&pilotObj);
     atcComm.Destroy();

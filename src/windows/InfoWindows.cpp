@@ -247,5 +247,3 @@ MUI_Window muiUpdateWin;
 MUI_Window muiDevToolsWin;
 MUI_Window muiLiveTrafficWin;
 MUI_Window muiAllFrequenciesWin;
-
-void CreateDevToolsDialog() {}

@@ -54,5 +54,3 @@ extern MUI_Window muiDevToolsWin;
 extern MUI_Window muiLiveTrafficWin;
 extern MUI_Window muiAllFrequenciesWin;
 
-// Opens the "Developer Tools" window (developer mode).
-void CreateDevToolsDialog();

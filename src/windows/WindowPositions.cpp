@@ -1,6 +1,8 @@
 #include "windows/WindowPositions.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "base/CheckedNumbers.h"
 #include "base/DeveloperMode.h"
@@ -33,6 +35,10 @@ void MUI_SnapshotAllPositions() {
     }
 }
 
+namespace {
+std::vector<MUI_Window*> replacedFromAbove;
+}  // namespace
+
 void RepositionAllOpenMUIWindows() {
     if (developerDEBUG) LogRaw("Vorlane:RepositionAllOpenMUIWindows uiMonitorIndex=%d\n", uiMonitorIndex);
     MUI_Window* const windows[] = {
@@ -42,6 +48,12 @@ void RepositionAllOpenMUIWindows() {
         &muiDepRunwayWin, &muiArrRunwayWin,      &muiSimbriefIDWin,   &muiAzureKeyWin,       &muiLoadingWin,
     };
     for (MUI_Window* w : windows) MUI_ReclampWindow(w);
+    for (MUI_Window* w : replacedFromAbove) MUI_ReclampWindow(w);
+}
+
+void WindowPositions_AddReplaced(MUI_Window* window) {
+    if (window && std::find(replacedFromAbove.begin(), replacedFromAbove.end(), window) == replacedFromAbove.end())
+        replacedFromAbove.push_back(window);
 }
 
 void MUI_ProcessDeferredClose() {

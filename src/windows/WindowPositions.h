@@ -35,3 +35,6 @@ void MUI_ProcessDeferredClose();
 // Moves each open dialog window back inside the current UI bounds (a closed one keeps its
 // remembered place until it opens).
 void RepositionAllOpenMUIWindows();
+// A window owned by a folder above this one joins the re-placement list (start-up adds the
+// update completion window and the developer "FMS Waypoints" window); added once.
+void WindowPositions_AddReplaced(MUI_Window* window);

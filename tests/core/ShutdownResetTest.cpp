@@ -5,6 +5,7 @@
 
 #include "atc/ATCFlowState.h"
 #include "atc/GroundApprovals.h"
+#include "autofly/ChecklistDialog.h"
 #include "base/FilingState.h"
 #include "base/FirstFrameState.h"
 #include "base/FixedText.h"
@@ -229,16 +230,25 @@ TEST_F(ShutdownResetTest, StopReleasesEachThingOnceAndAReloadRegistersEachOnce) 
     const int me = xpsim::inProcessPluginId();
     for (const char* c : kCommands) EXPECT_EQ(xpsim::commandHandlerCount(c), 1) << c;
     const int loops = xpsim::flightLoopCount(me);
-    EXPECT_EQ(loops, 13) << "conflict check, ground checks, teleport watch, the two language-model loops, the "
-                            "workers' results, the weather changes, the main tick, the automated flight's loop and "
-                            "the random flight's four";
+    EXPECT_EQ(loops, 14) << "conflict check, ground checks, teleport watch, the two language-model loops, the "
+                            "workers' results, the pilot checklist, the weather changes, the main tick, the automated "
+                            "flight's loop and the random flight's four";
     ASSERT_NE(window, nullptr);
+    int l = 0, t = 0, r = 0, b = 0;
+    ASSERT_TRUE(ChecklistDialog_Window(&l, &t, &r, &b));
+    const auto checklistWindowExists = [&] {
+        for (const xpsim::WindowInfo& w : xpsim::listWindows())
+            if (w.left == l && w.top == t && w.right == r && w.bottom == b) return true;
+        return false;
+    };
+    ASSERT_TRUE(checklistWindowExists());
 
     XPluginStop();
     for (const char* c : kCommands) EXPECT_EQ(xpsim::commandHandlerCount(c), 0) << c;
     EXPECT_EQ(xpsim::flightLoopCount(me), 0)
         << "every loop goes at stop: the simulator may keep a stopped plugin loaded (after an update)";
     EXPECT_EQ(window, nullptr);
+    EXPECT_FALSE(checklistWindowExists()) << "the checklist's window goes with the plugin";
     EXPECT_NE(testsupport::readFile(settingsPath()).find("[General]"), std::string::npos)
         << "the settings are written at stop";
 

@@ -156,3 +156,32 @@ expect no-text "^(Traffic Taxi Map|Taxi Network Visualizer)$" within 1
     ASSERT_EQ(r.result.exitCode, 0) << r.result.output;
     EXPECT_NE(r.log.find("traffic_taxi_map: the developer windows need developer mode"), std::string::npos) << r.log;
 }
+
+// The Developer Tools window from the plugins menu, its buttons clicked by their drawn
+// labels: the FMS listing, and the two developer taxi windows. The pilot checklist stays
+// off screen from start-up on while AutoFly is off.
+TEST(DevTaxiWindowsScenario, DeveloperToolsMenuOpensTheWindowAndItsButtonsAct) {
+    const ScenarioRun r = runScenario("devtools", "developer", R"scn(place 47.44221033 -122.30213657 45.4
+expect no-text "PILOT CHECKLIST" within 3
+expect log found 'KSEA' within 1
+menu Vorlane "Developer Tools"
+expect text "^Show Parking Map$" within 1
+click-text "^Print FMS Waypoints$"
+expect text "^Entries: [0-9]+   Displayed: -?[0-9]+   Dest: -?[0-9]+$" within 1
+# The listing opened behind the window whose button was clicked: a click on its edge
+# raises it.
+click-beside-text 2 2 "^Entries: "
+click-text "^Close$"
+frames 2
+expect no-text "^Entries: " within 1
+click-text "^Traffic Taxi Map$"
+expect text "^currentCrossingIndex: -1$" within 1
+command Vorlane/test/traffic_taxi_map
+frames 2
+expect no-text "^currentCrossingIndex: " within 1
+click-text "^Taxi Visualizer$"
+expect text "^Taxi Network Visualizer$" within 1
+expect no-text "PILOT CHECKLIST" within 1
+)scn");
+    ASSERT_EQ(r.result.exitCode, 0) << r.result.output;
+}

@@ -118,4 +118,13 @@ TEST(TestBuildScenario, TheTestApproachCrossesTheThresholdOnTheCentreline) {
     EXPECT_TRUE(has(autopilotLog, "APPROACH_TEST along=-7.")) << "it started 8 nm out";
     for (const char* miss : {"miss=TOO_HIGH", "miss=PAST_RUNWAY", "miss=OFF_AXIS"})
         EXPECT_FALSE(has(autopilotLog, miss)) << miss;
+// With every switch set, the shipped plugin has no "Developer Tools" menu item and never
+// shows the pilot checklist.
+TEST(TestBuildScenario, TheShippedPluginHasNoDeveloperWindows) {
+    const ScenarioRun run = runScenario("shipdevwin", VORLANE_XPL, "developer,autoFlyOnStart",
+                                        "expect no-text \"PILOT CHECKLIST\" within 4\n"
+                                        "menu Vorlane \"Developer Tools\"\n");
+    EXPECT_NE(run.result.exitCode, 0);
+    EXPECT_TRUE(has(run.result.output, "no menu item 'Developer Tools'")) << run.result.output;
+    EXPECT_FALSE(has(run.result.output, "PILOT CHECKLIST")) << run.result.output;
 }
