@@ -7,6 +7,8 @@
 
 #include "base/Config.h"
 
+struct MUI_Window;
+
 // [Positions] values as last read (0 at load): the flight-information and developer
 // overlays' positions, and the frequency and dialog positions, which are only stored and
 // written back.

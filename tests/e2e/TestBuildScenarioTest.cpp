@@ -118,6 +118,8 @@ TEST(TestBuildScenario, TheTestApproachCrossesTheThresholdOnTheCentreline) {
     EXPECT_TRUE(has(autopilotLog, "APPROACH_TEST along=-7.")) << "it started 8 nm out";
     for (const char* miss : {"miss=TOO_HIGH", "miss=PAST_RUNWAY", "miss=OFF_AXIS"})
         EXPECT_FALSE(has(autopilotLog, miss)) << miss;
+}
+
 // With every switch set, the shipped plugin has no "Developer Tools" menu item and never
 // shows the pilot checklist.
 TEST(TestBuildScenario, TheShippedPluginHasNoDeveloperWindows) {
