@@ -58,6 +58,10 @@ struct Core {
     void* userData = nullptr;
     XPLMDataRef published = nullptr;
     bool loopRegistered = false;
+    // AutoFly holds the user's plane path, forces and joystick overrides (set them to 1 and
+    // has not released them yet). The other elements of the plane-path override belong to
+    // the AI aircraft, which other plugins take over through them.
+    bool overridesHeld = false;
     Refs refs;
     GroundFilter ground;
     XPLMProbeRef probe = nullptr;
@@ -129,6 +133,7 @@ double flatNm(double lat1, double lon1, double lat2, double lon2) {
 }
 
 void setOverrides(int value) {
+    core().overridesHeld = value != 0;
     const Refs& r = core().refs;
     if (r.overridePlanepath) {
         int first = value;
@@ -257,12 +262,9 @@ void AutoFly_Shutdown() {
     Core& c = core();
     c.active = false;
     c.groundReseed = true;
-    if (c.refs.overridePlanepath) {
-        int zeros[20] = {};
-        XPLMSetDatavi(c.refs.overridePlanepath, zeros, 0, 20);
-    }
-    writeI(c.refs.overrideForces, 0);
-    writeI(c.refs.overrideJoystick, 0);
+    // Only what AutoFly holds is released: the AI aircraft's plane paths, and overrides
+    // another plugin set while AutoFly was off, stay as their owners left them.
+    if (c.overridesHeld) setOverrides(0);
     if (c.published) XPLMUnregisterDataAccessor(c.published);
     c.published = nullptr;
     if (c.loopRegistered) XPLMUnregisterFlightLoopCallback(kLoop, nullptr);
