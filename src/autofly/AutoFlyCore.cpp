@@ -6,6 +6,7 @@
 // theta and phi; "q" is written alongside in the order X-Plane's note on positioning
 // aircraft gives (the scalar part, then the roll, pitch and heading parts).
 #include "autofly/AutoFlyCore.h"
+#include "autofly/AutoFlyAngles.h"
 
 #include "base/AutoFlyLog.h"
 #include "base/EntryGuard.h"
@@ -117,13 +118,6 @@ XPLMDataRef yAglRef() {
 bool simPaused() {
     const XPLMDataRef p = pausedRef();
     return p && XPLMGetDatai(p) != 0;
-}
-
-float wrap360(float h) {
-    if (!std::isfinite(h)) return 0.0f;
-    h = std::fmod(h, 360.0f);
-    if (h < 0.0f) h += 360.0f;
-    return h >= 360.0f ? 0.0f : h;
 }
 
 double flatNm(double lat1, double lon1, double lat2, double lon2) {
@@ -309,7 +303,7 @@ void AutoFly_SetUseOverride(bool useOverride) { core().useOverride = useOverride
 
 void AutoFly_SetHeading(float heading) {
     Core& c = core();
-    heading = wrap360(heading);
+    heading = AutoFly_Wrap360(heading);
     c.groundReseed = true;
     c.state.heading = heading;
     c.state.smoothedHeading = heading;
@@ -319,7 +313,7 @@ void AutoFly_SetHeading(float heading) {
 
 void AutoFly_ForcePose(double lat, double lon, float altitudeFt, float heading) {
     Core& c = core();
-    heading = wrap360(heading);
+    heading = AutoFly_Wrap360(heading);
     double x, y, z;
     XPLMWorldToLocal(lat, lon, altitudeFt * kFtToM, &x, &y, &z);
     writeLocal(x, y, z);
