@@ -1,4 +1,5 @@
 #include "autofly/AutoFlyApproach.h"
+#include "autofly/AutoFlyAngles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,13 +27,6 @@ double heightOf(const ApproachInputs& in) {
 }
 
 double groundSpeedOf(const ApproachInputs& in) { return in.groundSpeedKt < 40.0f ? 80.0 : in.groundSpeedKt; }
-
-float normDiff(float d) {
-    if (!std::isfinite(d)) return 0.0f;
-    while (d > 180.0f) d -= 360.0f;
-    while (d <= -180.0f) d += 360.0f;
-    return d;
-}
 
 // The point at (along, cross) nm from the threshold along the final course.
 void pointAt(const ApproachInputs& in, double alongNm, double crossNm, double* lat, double* lon) {
@@ -240,7 +234,7 @@ ApproachMissCheck AutoFly_CheckMissedApproach(const ApproachInputs& in) {
     const double height = heightOf(in);
     r.alongNm = along;
     r.crossTrackM = crossTrack;
-    r.headingError = normDiff(in.heading - in.finalCourse);
+    r.headingError = AutoFly_HeadingDiff(in.heading - in.finalCourse);
     r.heightFt = static_cast<float>(height);
     const double distance = along < 0.0 ? -along : 0.0;
     const double slope = in.glideAngle > 0.1f ? slopeFtPerNm(in.glideAngle) : 318.4359436035156;

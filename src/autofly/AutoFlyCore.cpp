@@ -6,6 +6,7 @@
 // theta and phi; "q" is written alongside in the order X-Plane's note on positioning
 // aircraft gives (the scalar part, then the roll, pitch and heading parts).
 #include "autofly/AutoFlyCore.h"
+#include "autofly/AutoFlyAngles.h"
 
 #include "base/AutoFlyLog.h"
 #include "base/EntryGuard.h"
@@ -58,6 +59,10 @@ struct Core {
     void* userData = nullptr;
     XPLMDataRef published = nullptr;
     bool loopRegistered = false;
+    // AutoFly holds the user's plane path, forces and joystick overrides (set them to 1 and
+    // has not released them yet). The other elements of the plane-path override belong to
+    // the AI aircraft, which other plugins take over through them.
+    bool overridesHeld = false;
     Refs refs;
     GroundFilter ground;
     XPLMProbeRef probe = nullptr;
@@ -115,13 +120,6 @@ bool simPaused() {
     return p && XPLMGetDatai(p) != 0;
 }
 
-float wrap360(float h) {
-    if (!std::isfinite(h)) return 0.0f;
-    h = std::fmod(h, 360.0f);
-    if (h < 0.0f) h += 360.0f;
-    return h >= 360.0f ? 0.0f : h;
-}
-
 double flatNm(double lat1, double lon1, double lat2, double lon2) {
     const double dLat = lat2 - lat1;
     const double dLon = (lon2 - lon1) * std::cos(lat1 * kDegToRad);
@@ -129,6 +127,7 @@ double flatNm(double lat1, double lon1, double lat2, double lon2) {
 }
 
 void setOverrides(int value) {
+    core().overridesHeld = value != 0;
     const Refs& r = core().refs;
     if (r.overridePlanepath) {
         int first = value;
@@ -257,12 +256,9 @@ void AutoFly_Shutdown() {
     Core& c = core();
     c.active = false;
     c.groundReseed = true;
-    if (c.refs.overridePlanepath) {
-        int zeros[20] = {};
-        XPLMSetDatavi(c.refs.overridePlanepath, zeros, 0, 20);
-    }
-    writeI(c.refs.overrideForces, 0);
-    writeI(c.refs.overrideJoystick, 0);
+    // Only what AutoFly holds is released: the AI aircraft's plane paths, and overrides
+    // another plugin set while AutoFly was off, stay as their owners left them.
+    if (c.overridesHeld) setOverrides(0);
     if (c.published) XPLMUnregisterDataAccessor(c.published);
     c.published = nullptr;
     if (c.loopRegistered) XPLMUnregisterFlightLoopCallback(kLoop, nullptr);
@@ -307,7 +303,7 @@ void AutoFly_SetUseOverride(bool useOverride) { core().useOverride = useOverride
 
 void AutoFly_SetHeading(float heading) {
     Core& c = core();
-    heading = wrap360(heading);
+    heading = AutoFly_Wrap360(heading);
     c.groundReseed = true;
     c.state.heading = heading;
     c.state.smoothedHeading = heading;
@@ -317,7 +313,7 @@ void AutoFly_SetHeading(float heading) {
 
 void AutoFly_ForcePose(double lat, double lon, float altitudeFt, float heading) {
     Core& c = core();
-    heading = wrap360(heading);
+    heading = AutoFly_Wrap360(heading);
     double x, y, z;
     XPLMWorldToLocal(lat, lon, altitudeFt * kFtToM, &x, &y, &z);
     writeLocal(x, y, z);

@@ -1,4 +1,5 @@
 #include "autofly/AutoFlyLineup.h"
+#include "autofly/AutoFlyAngles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,13 +9,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegToRad = kPi / 180.0;
 constexpr double kMetresPerDeg = 60.0 * 1852.0;
-
-float normDiff(float d) {
-    if (!std::isfinite(d)) return 0.0f;
-    while (d > 180.0f) d -= 360.0f;
-    while (d <= -180.0f) d += 360.0f;
-    return d;
-}
 
 double flatMetres(double lat1, double lon1, double lat2, double lon2) {
     const double dLat = lat2 - lat1, dLon = (lon2 - lon1) * std::cos(lat1 * kDegToRad);
@@ -60,7 +54,7 @@ bool AutoFly_BuildLineupTarget(const LineupInputs& in, AutoFlyTarget* target, Li
     double alongM = 0.0, crossM = 0.0;
     f.toFrame(in.lat, in.lon, &alongM, &crossM);
     const double crossTrack = std::fabs(crossM);
-    const float headingError = normDiff(in.heading - in.runwayHeading);
+    const float headingError = AutoFly_HeadingDiff(in.heading - in.runwayHeading);
     const double tol = toleranceOf(in.category);
     out.along = alongM / kMetresPerDeg;
     out.crossTrackM = crossTrack;

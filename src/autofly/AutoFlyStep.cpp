@@ -2,6 +2,7 @@
 // altitude come from the target (the simulator's present values); heading, speeds, attitude,
 // the stop ramp and the rail progress are carried in the state.
 #include "autofly/AutoFlyCore.h"
+#include "autofly/AutoFlyAngles.h"
 
 #include "base/AutoFlyLog.h"
 
@@ -17,21 +18,6 @@ constexpr float kKtToMps = 0.5144f;
 
 float speedMultiplier = 1.0f;
 
-// A heading difference into (-180, 180].
-float normDiff(float d) {
-    if (!std::isfinite(d)) return 0.0f;
-    while (d > 180.0f) d -= 360.0f;
-    while (d <= -180.0f) d += 360.0f;
-    return d;
-}
-
-float wrap360(float h) {
-    if (!std::isfinite(h)) return 0.0f;
-    while (h >= 360.0f) h -= 360.0f;
-    while (h < 0.0f) h += 360.0f;
-    return h;
-}
-
 double flatNm(double lat1, double lon1, double lat2, double lon2) {
     const double dLat = lat2 - lat1;
     const double dLon = (lon2 - lon1) * std::cos(lat1 * kDegToRad);
@@ -40,7 +26,7 @@ double flatNm(double lat1, double lon1, double lat2, double lon2) {
 
 float bearingDeg(double lat1, double lon1, double lat2, double lon2) {
     const double b = std::atan2((lon2 - lon1) * std::cos(lat1 * kDegToRad), lat2 - lat1) / kDegToRad;
-    return wrap360(static_cast<float>(b));
+    return AutoFly_Wrap360(static_cast<float>(b));
 }
 
 float clampf(float v, float lo, float hi) { return std::max(lo, std::min(hi, v)); }
@@ -206,8 +192,8 @@ AutoFlyStepResult AutoFly_StepFor(AutoFlyState* st, const AutoFlyTarget& t, floa
             atTarget = true;
             v = 0.0f;
         } else if (dist > 0.002) {
-            const float err =
-                std::fabs(normDiff(bearingDeg(t.presentLat, t.presentLon, t.targetLat, t.targetLon) - st->heading));
+            const float err = std::fabs(
+                AutoFly_HeadingDiff(bearingDeg(t.presentLat, t.presentLon, t.targetLat, t.targetLon) - st->heading));
             if (err > 15.0f) {
                 const float f = err - 15.0f > 60.0f ? 0.25f : 1.0f - (err - 15.0f) / 60.0f * 0.75f;
                 v = std::max(v * f, usableRail ? 5.0f : 4.0f);
@@ -257,10 +243,10 @@ AutoFlyStepResult AutoFly_StepFor(AutoFlyState* st, const AutoFlyTarget& t, floa
 
     // 6. Smoothed heading.
     {
-        float d = normDiff(command - st->smoothedHeading);
+        float d = AutoFly_HeadingDiff(command - st->smoothedHeading);
         const float k = airborneLate ? 1.8f : 4.0f;
         if (k * dt < 1.0f) d *= k * dt;
-        st->smoothedHeading = wrap360(st->smoothedHeading + d);
+        st->smoothedHeading = AutoFly_Wrap360(st->smoothedHeading + d);
     }
 
     // 7. Turn-rate limit.
@@ -277,8 +263,8 @@ AutoFlyStepResult AutoFly_StepFor(AutoFlyState* st, const AutoFlyTarget& t, floa
     const float maxStep = turnRate * dt;
 
     // 8. Heading.
-    float applied = clampf(normDiff(st->smoothedHeading - st->heading), -maxStep, maxStep);
-    st->heading = wrap360(st->heading + applied);
+    float applied = clampf(AutoFly_HeadingDiff(st->smoothedHeading - st->heading), -maxStep, maxStep);
+    st->heading = AutoFly_Wrap360(st->heading + applied);
 
     // 9. Position along the heading.
     double lat = t.presentLat, lon = t.presentLon;
@@ -304,7 +290,8 @@ AutoFlyStepResult AutoFly_StepFor(AutoFlyState* st, const AutoFlyTarget& t, floa
             rail.walk(&s, &f, std::min(0.45 * v + 8.0, 18.0));
             double aLat, aLon;
             rail.pointAt(s, f, &aLat, &aLon);
-            const float err = std::fabs(normDiff(bearingDeg(t.presentLat, t.presentLon, aLat, aLon) - st->heading));
+            const float err =
+                std::fabs(AutoFly_HeadingDiff(bearingDeg(t.presentLat, t.presentLon, aLat, aLon) - st->heading));
             if (err > 12.0f) {
                 const float f2 = err - 12.0f;
                 v = f2 > 60.0f ? v * 0.45f : v * std::max(1.0f - f2 / 60.0f * 0.8f, 0.45f);
@@ -320,14 +307,14 @@ AutoFlyStepResult AutoFly_StepFor(AutoFlyState* st, const AutoFlyTarget& t, floa
             rail.walk(&s, &f, std::min(0.45 * v + 8.0, 18.0));
             double aLat, aLon;
             rail.pointAt(s, f, &aLat, &aLon);
-            float d = normDiff(bearingDeg(t.presentLat, t.presentLon, aLat, aLon) - st->smoothedHeading);
+            float d = AutoFly_HeadingDiff(bearingDeg(t.presentLat, t.presentLon, aLat, aLon) - st->smoothedHeading);
             if (std::fabs(d) < 0.25f) d = 0.0f;
             const float gain = std::fabs(d) > 12.0f ? 7.0f : std::fabs(d) > 4.0f ? 4.0f : 2.0f;
-            st->smoothedHeading = wrap360(st->smoothedHeading + (gain * dt >= 1.0f ? d : d * gain * dt));
-            float turn = normDiff(st->smoothedHeading - st->heading);
+            st->smoothedHeading = AutoFly_Wrap360(st->smoothedHeading + (gain * dt >= 1.0f ? d : d * gain * dt));
+            float turn = AutoFly_HeadingDiff(st->smoothedHeading - st->heading);
             if (std::fabs(turn) < 0.15f) turn = 0.0f;
             turn = clampf(turn, -maxStep, maxStep);
-            st->heading = wrap360(st->heading + turn);
+            st->heading = AutoFly_Wrap360(st->heading + turn);
             applied += turn;
         }
         // Position: the advanced distance along the new heading.

@@ -1,4 +1,5 @@
 #include "autofly/AutoFlyTraffic.h"
+#include "autofly/AutoFlyAngles.h"
 
 #include <cmath>
 #include <cstring>
@@ -8,13 +9,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegToRad = kPi / 180.0;
 constexpr double kMetresPerDeg = 60.0 * 1852.0;
-
-float normDiff(float d) {
-    if (!std::isfinite(d)) return 0.0f;
-    while (d > 180.0f) d -= 360.0f;
-    while (d <= -180.0f) d += 360.0f;
-    return d;
-}
 
 bool sameCallsign(const PilotSnapshot& a, const PilotSnapshot& b) {
     return std::strncmp(a.callsign, b.callsign, sizeof a.callsign) == 0;
@@ -56,7 +50,7 @@ struct Relative {
 
 Relative relative(const PilotSnapshot& own, const PilotSnapshot& o) {
     Relative r;
-    r.dh = normDiff(o.heading - own.heading);
+    r.dh = AutoFly_HeadingDiff(o.heading - own.heading);
     const double h = own.heading * kDegToRad;
     const double dLat = o.lat - own.lat;
     const double dLon = (o.lon - own.lon) * std::cos(own.lat * kDegToRad);

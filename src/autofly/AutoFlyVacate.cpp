@@ -1,4 +1,5 @@
 #include "autofly/AutoFlyVacate.h"
+#include "autofly/AutoFlyAngles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,13 +11,6 @@ constexpr double kDegToRad = kPi / 180.0;
 
 // A cosine kept away from 0, with its sign.
 double guarded(double c) { return std::fabs(c) < 1e-6 ? std::copysign(1e-6, c) : c; }
-
-float normDiff(float d) {
-    if (!std::isfinite(d)) return 0.0f;
-    while (d > 180.0f) d -= 360.0f;
-    while (d <= -180.0f) d += 360.0f;
-    return d;
-}
 
 }  // namespace
 
@@ -63,7 +57,7 @@ VacateNodeChoice AutoFly_ChooseVacateNode(const AutoFlyOperationalRunway& runway
             if (gain < -0.015 || (gain < 0.02 && closer) || std::fabs(nextCross - cross) < 1e-5) continue;
             const double bearing =
                 std::atan2((nodes[i + 1].lon - n.lon) * cosLat, nodes[i + 1].lat - n.lat) / kDegToRad;
-            turn = std::fabs(normDiff(static_cast<float>(bearing) - runway.heading));
+            turn = std::fabs(AutoFly_HeadingDiff(static_cast<float>(bearing) - runway.heading));
             preferred = turn <= 85.0 && !closer;
         }
 

@@ -94,7 +94,10 @@ void Telemetry_Status(const char* agent, const char* format, ...) {
     if (!developerDEBUG) return;
     const float now = XPLMGetElapsedTime();
     const char* who = orUnknown(agent);
-    if (statusSeen && std::strncmp(lastStatusAgent, who, 64) == 0 && now - lastStatusTime < 1.0f) return;
+    // A clock behind the last line's (the simulator's clock started again) throttles nothing.
+    if (statusSeen && std::strncmp(lastStatusAgent, who, 64) == 0 && now >= lastStatusTime &&
+        now - lastStatusTime < 1.0f)
+        return;
     statusSeen = true;
     lastStatusTime = now;
     std::snprintf(lastStatusAgent, sizeof lastStatusAgent, "%s", who);

@@ -576,3 +576,42 @@ TEST_F(AutoFlyCoreTest, OnlyATakeoffRollWithoutARailLeavesTheGround) {
         AutoFly_Shutdown();
     }
 }
+
+// The plugin's stop releases only the overrides AutoFly holds: the AI aircraft another
+// plugin took over (their plane-path elements) and a joystick override another plugin set
+// stay as they were, whether AutoFly was never switched on, was switched off, or is on.
+TEST_F(AutoFlyCoreTest, StoppingReleasesOnlyTheOverridesAutoFlyHolds) {
+    const auto values = [](const char* name) {
+        std::vector<double> v;
+        xpsim::getDatarefValues(name, &v, nullptr);
+        return v;
+    };
+    for (const int toggles : {0, 1, 2}) {
+        SCOPED_TRACE(toggles);
+        xpsim::setTerrainFlat(100.0);
+        xpsim::placeAircraft(kLat, kLon, 0.0, 100.0, true);
+        std::vector<double> others(20, 0.0);
+        others[3] = others[7] = 1.0;  // two AI aircraft flown by another plugin
+        ASSERT_TRUE(xpsim::setDatarefValues("sim/operation/override/override_planepath", others, nullptr));
+        script = Script{};
+        script.lat = kLat;
+        script.lon = kLon;
+        AutoFly_SetUseOverride(true);
+        AutoFly_Init(scriptedUpdate, scriptedTick, nullptr, nullptr);
+        for (int i = 0; i < toggles; ++i) AutoFly_Toggle();
+        xpsim::runFrames(2);
+        // Set by another plugin after AutoFly's last toggle.
+        if (toggles != 1) {
+            ASSERT_TRUE(xpsim::setDatarefValues("sim/operation/override/override_joystick", {1.0}, nullptr));
+        }
+        AutoFly_Shutdown();
+        const std::vector<double> path = values("sim/operation/override/override_planepath");
+        ASSERT_EQ(path.size(), 20u);
+        EXPECT_EQ(path[0], 0.0) << "the user's aircraft is handed back";
+        EXPECT_EQ(path[3], 1.0);
+        EXPECT_EQ(path[7], 1.0);
+        EXPECT_EQ(dref("sim/operation/override/override_joystick"), toggles == 1 ? 0.0 : 1.0);
+        ASSERT_TRUE(xpsim::setDatarefValues("sim/operation/override/override_joystick", {0.0}, nullptr));
+        if (dref("sim/time/paused") != 0.0) xpsim::commandOnce("sim/operation/pause_toggle");
+    }
+}

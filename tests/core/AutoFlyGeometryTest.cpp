@@ -556,3 +556,51 @@ TEST_F(AutoFlyGeometryHostTest, TheVacateNodeOnRealTaxiNetworksIsAnExitAheadOnTh
         }
     }
 }
+
+// A wild heading (far beyond any turn, as another plugin's traffic or a broken scenery file
+// may give one) is read as the heading it names: every computation returns, and what it
+// gives back lies in range. Taking 360 from 1e30 leaves 1e30, so a step-by-step wrap would
+// never end.
+TEST(AutoFlyGeometry, AWildHeadingIsBroughtIntoRangeAtOnce) {
+    for (const float wild : {1e30f, -3e38f, 7.2e9f + 100.0f}) {
+        SCOPED_TRACE(wild);
+        ApproachInputs approach = inputsAt(kKsea16R, 3.0, 0.0, 1000.0f);
+        approach.heading = wild;
+        const ApproachMissCheck miss = AutoFly_CheckMissedApproach(approach);
+        EXPECT_GT(miss.headingError, -180.0f);
+        EXPECT_LE(miss.headingError, 180.0f);
+
+        LineupInputs lineup = lineupAt(kKsea16R, 20.0, 0.0, 0.0f);
+        lineup.heading = wild;
+        AutoFlyTarget target;
+        LineupOutputs out;
+        double buffer[16];
+        ASSERT_TRUE(AutoFly_BuildLineupTarget(lineup, &target, &out, buffer));
+        EXPECT_GT(out.headingError, -180.0f);
+        EXPECT_LE(out.headingError, 180.0f);
+
+        AutoFlyState state;
+        AutoFlyState_Init(&state, kKsea16R.lat, kKsea16R.lon, 0.0f, 0.0f);
+        state.heading = state.smoothedHeading = wild;
+        AutoFlyTarget ground;
+        ground.presentLat = kKsea16R.lat;
+        ground.presentLon = kKsea16R.lon;
+        ground.targetLat = kKsea16R.lat + 0.01;
+        ground.targetLon = kKsea16R.lon;
+        ground.onGround = true;
+        const AutoFlyStepResult step = AutoFly_StepFor(&state, ground, 0.02f);
+        EXPECT_GE(step.heading, 0.0f);
+        EXPECT_LT(step.heading, 360.0f);
+
+        const PilotSnapshot own = snapshot("OWN", 10.0f, 12.0f);
+        PilotSnapshot other = placed(own, "LEAD", 100.0, 5.0, 12.0f, 8.0f);
+        other.heading = wild;
+        EXPECT_GE(TrafficContext_Compute(own, &other, 1).reason, 0);
+
+        const AutoFlyOperationalRunway rwy =
+            AutoFlyOperationalRunway_Make("16R", kKsea16R.lat, kKsea16R.lon, wild, kKsea16R.elevationFt);
+        const AutoFlyOperationalTaxiNode nodes[] = {nodeAt(kKsea16R, 0.75, 0.05, "a", 0),
+                                                    nodeAt(kKsea16R, 0.8, 0.06, "b", 1)};
+        EXPECT_LT(AutoFly_ChooseVacateNode(rwy, nodes, 2, 0.5, 0.003, 45.0).aheadNm, 1e9);
+    }
+}

@@ -7,14 +7,12 @@
 // state; the traffic's predicted paths, and the straight line where a path runs 8 nm or
 // more; the dashes' phase along a path and the distance labels.
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "AptDatFixtures.h"
-#include "PngFile.h"
 #include "RealTaxiAirports.h"
+#include "WindowGoldens.h"
 #include "autofly/CrossingDebug.h"
 #include "base/FixedText.h"
 #include "taxi/DepartureTaxi.h"
@@ -24,8 +22,6 @@
 #include "XPLMDisplay.h"
 
 namespace {
-
-const std::string kGoldenDir = std::string(VORLANE_SOURCE_DIR) + "/tests/fixtures/golden/";
 
 void setValues(const char* name, const std::vector<double>& values) {
     std::string error;
@@ -81,41 +77,7 @@ protected:
         xpsim::runFrame();
         ASSERT_TRUE(CrossingDebug_IsVisible());
     }
-    // Every string the window drew in the last frame: text, position and colour.
-    static std::string drawnInWindow() {
-        const xpsim::WindowInfo w = mapWindow();
-        std::ostringstream out;
-        for (const xpsim::DrawnText& t : xpsim::drawnText()) {
-            if (t.window != w.id) continue;
-            char colour[64];
-            std::snprintf(colour, sizeof colour, "%.2f %.2f %.2f", static_cast<double>(t.rgb[0]),
-                          static_cast<double>(t.rgb[1]), static_cast<double>(t.rgb[2]));
-            out << t.x << ' ' << t.y << " (" << colour << ") " << t.text << '\n';
-        }
-        return out.str();
-    }
-    static void expectGoldenText(const std::string& name, const std::string& got) {
-        const std::string path = kGoldenDir + name + ".txt";
-        if (std::getenv("VORLANE_UPDATE_GOLDEN")) {
-            std::ofstream(path) << got;
-            return;
-        }
-        std::ifstream in(path);
-        ASSERT_TRUE(in.good()) << path;
-        std::stringstream want;
-        want << in.rdbuf();
-        EXPECT_EQ(got, want.str()) << name;
-    }
-    static void expectGoldenImage(const std::string& name) {
-        const std::string golden = kGoldenDir + name + ".png";
-        const std::string shot = xpsim::simRoot() + name + ".png";
-        std::string error;
-        ASSERT_TRUE(xpsim::saveScreenshot(shot, &error)) << error;
-        testsupport::RgbImage got;
-        ASSERT_TRUE(testsupport::readPng(shot, &got));
-        if (testsupport::updateGoldenIfAsked(golden, got)) return;
-        testsupport::expectMatchesGolden(golden, got);
-    }
+    static std::string drawnInWindow() { return testsupport::drawnInWindow(mapWindow().id); }
 
     const Parser::runway& end(const char* name) {
         for (const auto& r : pilotObj.departureAirport.runways)
@@ -315,8 +277,8 @@ TEST_F(CrossingDebugTest, SeattleTaxiWithOneCrossingClearedMatchesTheGoldens) {
     CDBG_Target own;
     ASSERT_TRUE(CrossingDebug_OwnTarget(&own));
     EXPECT_STREQ(own.kind, "VAC CL");
-    expectGoldenText("traffic_taxi_map_ksea", drawnInWindow());
-    expectGoldenImage("traffic_taxi_map_ksea");
+    testsupport::expectGoldenText("traffic_taxi_map_ksea", drawnInWindow());
+    testsupport::expectGoldenScreenshot("traffic_taxi_map_ksea");
 }
 
 // Three aircraft on the ground and two in the air in the host's TCAS arrays: the ground
@@ -368,8 +330,8 @@ TEST_F(CrossingDebugTest, SeattleTrafficFromTheTcasArraysMatchesTheGoldens) {
         EXPECT_LT(w.distanceNm, 8.0);
     }
     EXPECT_EQ(ways[1].label.find("s"), std::string::npos) << "standing still: no seconds";
-    expectGoldenText("traffic_taxi_map_ksea_traffic", drawnInWindow());
-    expectGoldenImage("traffic_taxi_map_ksea_traffic");
+    testsupport::expectGoldenText("traffic_taxi_map_ksea_traffic", drawnInWindow());
+    testsupport::expectGoldenScreenshot("traffic_taxi_map_ksea_traffic");
 }
 
 // ---- the aircraft's own target -----------------------------------------------------------

@@ -7,13 +7,11 @@
 // without taxi data, an arrival it cannot read or a route it cannot find.
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "AptDatFixtures.h"
-#include "PngFile.h"
+#include "WindowGoldens.h"
 #include "airport/AptDatIndex.h"
 #include "airport/RunwaySelection.h"
 #include "autofly/TaxiVizDebug.h"
@@ -25,8 +23,6 @@
 #include "XPLMDisplay.h"
 
 namespace {
-
-const std::string kGoldenDir = std::string(VORLANE_SOURCE_DIR) + "/tests/fixtures/golden/";
 
 class TaxiVizDebugTest : public AptDatTestBase {
 protected:
@@ -74,38 +70,9 @@ protected:
         xpsim::runFrame();
     }
 
-    static std::string drawnInWindow() {
-        const xpsim::WindowInfo w = vizWindow();
-        std::ostringstream out;
-        for (const xpsim::DrawnText& t : xpsim::drawnText()) {
-            if (t.window != w.id) continue;
-            char colour[64];
-            std::snprintf(colour, sizeof colour, "%.2f %.2f %.2f", static_cast<double>(t.rgb[0]),
-                          static_cast<double>(t.rgb[1]), static_cast<double>(t.rgb[2]));
-            out << t.x << ' ' << t.y << " (" << colour << ") " << t.text << '\n';
-        }
-        return out.str();
-    }
     static void expectGoldens(const std::string& name) {
-        const std::string text = drawnInWindow();
-        const std::string textPath = kGoldenDir + name + ".txt";
-        const std::string golden = kGoldenDir + name + ".png";
-        const std::string shot = xpsim::simRoot() + name + ".png";
-        std::string error;
-        ASSERT_TRUE(xpsim::saveScreenshot(shot, &error)) << error;
-        testsupport::RgbImage got;
-        ASSERT_TRUE(testsupport::readPng(shot, &got));
-        if (std::getenv("VORLANE_UPDATE_GOLDEN")) {
-            std::ofstream(textPath) << text;
-            testsupport::updateGoldenIfAsked(golden, got);
-            return;
-        }
-        std::ifstream in(textPath);
-        ASSERT_TRUE(in.good()) << textPath;
-        std::stringstream want;
-        want << in.rdbuf();
-        EXPECT_EQ(text, want.str()) << name;
-        testsupport::expectMatchesGolden(golden, got);
+        testsupport::expectGoldenText(name, testsupport::drawnInWindow(vizWindow().id));
+        testsupport::expectGoldenScreenshot(name);
     }
 
     // Bratislava from the fixture as the departure airport, the aircraft at Stand 9.
