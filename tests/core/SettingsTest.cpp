@@ -582,9 +582,9 @@ const std::vector<FormatKey>& formatKeys() {
         {"Misc", "flightStatsIsActive", "false"},
         {"Misc", "vfrFlight", "false"},
         {"Misc", "informationsPosition", "800"},
+        {"Misc", "latestVersion", "0"},  // the version the user asked not to be told of again
         {"Flight Snapshots", "scrambleKey", "vorlane.snapshot"},
         {"Flight Snapshots", "scrambleCounter", "46534C56"},
-        {"Misc", "latestVersion", "0"},  // the version the user asked not to be told of again
         {"Positions", "osdFlightInfoLeft", nullptr},
         {"Positions", "osdFlightInfoTop", nullptr},
         {"Positions", "osdDebugInfoLeft", nullptr},
