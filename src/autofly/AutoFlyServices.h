@@ -7,12 +7,12 @@
 #include "autofly/AutoFlyCore.h"
 #include "autofly/AutoFlyOrchestration.h"
 #include "base/AutoFlyLink.h"
+#include "traffic/ClearanceChannel.h"
+#include "traffic/TrafficProviderReaders.h"
 
 class pilot;
 
 void ChecklistDialog_Init();
-void VFT_Init();
-void Clearance_Init();
 
 // The answers behind base/AutoFlyLink.h's functions, in its hooks' order.
 bool AutoFlyServices_IsActive();
@@ -24,8 +24,6 @@ void AutoFlyServices_CaptureLineupEntryRail(const char* reason);
 int AutoFlyServices_IntentSlots(VFTIntentSlot* slots, int capacity);
 void AutoFlyServices_ProviderTick();
 
-void VFT_Shutdown();
-void Clearance_Shutdown();
 // The developer windows "Traffic Taxi Map" and "Taxi Network Visualizer".
 void CrossingDebug_Destroy();
 void TaxiVizDebug_Destroy();
