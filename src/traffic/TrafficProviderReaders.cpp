@@ -299,8 +299,8 @@ int VFT_LookupSlotByCallsign(const char* callsign) {
 }
 
 const char* VFT_TaxiStateName(int taxiState) {
-    static const char* const names[] = {"none",         "parked",       "taxi-out", "hold-short",  "crossing",
-                                        "line-up",      "takeoff-roll", "taxi-in",  "landing-roll"};
+    static const char* const names[] = {"none",    "parked",       "taxi-out", "hold-short",  "crossing",
+                                        "line-up", "takeoff-roll", "taxi-in",  "landing-roll"};
     return taxiState >= 0 && taxiState <= 8 ? names[taxiState] : "none";
 }
 

@@ -64,12 +64,18 @@ void apply(const std::string& text) {
         std::string verb;
         in >> verb;
         if (verb.empty() || verb[0] == '#') continue;
-        if (verb == "intent-version") in >> pub.intentVersion;
-        else if (verb == "intent-seq") in >> pub.intentSeq;
-        else if (verb == "signature") std::getline(in >> std::ws, pub.signature);
-        else if (verb == "capability-version") in >> pub.capVersion;
-        else if (verb == "capability-seq") in >> pub.capSeq;
-        else if (verb == "reservations-seq") in >> pub.resSeq;
+        if (verb == "intent-version")
+            in >> pub.intentVersion;
+        else if (verb == "intent-seq")
+            in >> pub.intentSeq;
+        else if (verb == "signature")
+            std::getline(in >> std::ws, pub.signature);
+        else if (verb == "capability-version")
+            in >> pub.capVersion;
+        else if (verb == "capability-seq")
+            in >> pub.capSeq;
+        else if (verb == "reservations-seq")
+            in >> pub.resSeq;
         else if (verb == "reservation") {
             std::string rest;
             std::getline(in >> std::ws, rest);
@@ -130,21 +136,21 @@ int getReservations(void*, void* out, int offset, int max) {
 // The accessor's callbacks in the SDK's order: int, float, double, int array, float array,
 // data, each read then write.
 void shareInt(const char* name, int* value) {
-    refs[refCount++] = XPLMRegisterDataAccessor(name, xplmType_Int, 0, getInt, nullptr, nullptr, nullptr, nullptr,
-                                                nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, value,
-                                                nullptr);
+    refs[refCount++] =
+        XPLMRegisterDataAccessor(name, xplmType_Int, 0, getInt, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr, nullptr, value, nullptr);
 }
 
 void shareInts(const char* name, int* values) {
-    refs[refCount++] = XPLMRegisterDataAccessor(name, xplmType_IntArray, 0, nullptr, nullptr, nullptr, nullptr,
-                                                nullptr, nullptr, getInts, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                values, nullptr);
+    refs[refCount++] =
+        XPLMRegisterDataAccessor(name, xplmType_IntArray, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 getInts, nullptr, nullptr, nullptr, nullptr, nullptr, values, nullptr);
 }
 
 void shareBytes(const char* name, XPLMGetDatab_f get) {
-    refs[refCount++] = XPLMRegisterDataAccessor(name, xplmType_Data, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                nullptr, nullptr, nullptr, nullptr, nullptr, get, nullptr, nullptr,
-                                                nullptr);
+    refs[refCount++] =
+        XPLMRegisterDataAccessor(name, xplmType_Data, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, get, nullptr, nullptr, nullptr);
 }
 
 }  // namespace
