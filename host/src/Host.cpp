@@ -281,6 +281,7 @@ bool start(const Options& opts, std::string* error) {
     graphicsReset();
     sceneryReset();
     weatherReset();
+    trafficReset();
     weatherRadarReset();
     navigationReset();
     // The aircraft's magnetic variation comes from the navigation database.
@@ -381,6 +382,7 @@ void runFrame() {
     }
     processingRunPhase(0, static_cast<float>(dt));
     aircraftStep(dt);
+    trafficStep(dt);
     weatherRadarFrame();
     processingRunPhase(1, static_cast<float>(dt));
     commandsFrame();
