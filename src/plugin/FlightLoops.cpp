@@ -161,6 +161,10 @@ double flatMetres(double lat1, double lon1, double lat2, double lon2) {
 float TrafficAutotestFlightLoop(float, float, int, void*) {
     if (!developerDEBUG || !autoFlyOnStart) return 1.0f;
     const float now = XPLMGetElapsedTime();
+    if (autotestLastTime >= 0.0f && now < autotestLastTime) {  // the clock went back: start afresh
+        autotestLastTime = -1.0f;
+        for (AutotestTarget& t : autotestTargets) t = AutotestTarget{};
+    }
     const float dt = autotestLastTime < 0.0f ? 0.0f : now - autotestLastTime;
     if (autotestLastTime >= 0.0f && dt < 0.9f) return 1.0f;  // at most once a second
     autotestLastTime = now;

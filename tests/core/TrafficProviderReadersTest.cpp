@@ -12,6 +12,7 @@
 #include "base/AutoFlyLink.h"
 #include "traffic/ClearanceChannel.h"
 #include "traffic/TrafficProviderReaders.h"
+#include "xpsim/Scenario.h"
 
 namespace {
 
@@ -232,4 +233,39 @@ TEST_F(TrafficProviderTest, ClearanceBackChannelStaysDisabledAndItsCounterWraps)
     Clearance_Shutdown();
     EXPECT_FALSE(Clearance_View().enabled);
     EXPECT_EQ(Clearance_View().sequence, 0);
+}
+
+// The traffic self-test, once a second: a target moving at its speed passes, one that
+// jumps 11 km is named; each run writes a summary with the provider's slots beside the
+// simulator's targets. Without the AutoFly start switch it writes nothing.
+TEST_F(TrafficProviderTest, SelfTestNamesATargetThatJumpsAndSummarisesEachSecond) {
+    startProvider("intent-seq 1\nslot 4 1 ASA12 0 0 0 - 0 0\nslot 9 1 GONE1 0 0 0 - 0 0\n");
+    developerDEBUG = true;
+    const auto scenario = [](const std::string& text) {
+        xpsim::Scenario s;
+        std::string error;
+        ASSERT_TRUE(xpsim::parseScenarioText(text, "t.scn", &s, &error)) << error;
+        ASSERT_TRUE(xpsim::runScenario(s, &error)) << error;
+    };
+    const auto lines = [](const char* text) {
+        int n = 0;
+        for (const std::string& l : xpsim::logLines()) n += l.find(text) != std::string::npos;
+        return n;
+    };
+    scenario("traffic 4 ASA12 47 -122 3000 0 250\nseconds 1\n");
+    TrafficAutotestFlightLoop(1.0f, 1.0f, 1, nullptr);
+    EXPECT_EQ(lines("AUTOTEST_TFC_SUMMARY"), 0) << "written without the AutoFly start switch";
+
+    autoFlyOnStart = true;
+    TrafficAutotestFlightLoop(1.0f, 1.0f, 1, nullptr);
+    scenario("seconds 1\n");
+    TrafficAutotestFlightLoop(1.0f, 1.0f, 2, nullptr);
+    EXPECT_EQ(lines("AUTOTEST_WARN_TFC_JUMP"), 0) << "250 kt for a second is no jump";
+    EXPECT_TRUE(logHas("AUTOTEST_TFC_SUMMARY tcas=1 provider=2 providerWithoutTarget=1 jumps=0"));
+
+    scenario("traffic 4 ASA12 47.1 -122 3000 0 250\nseconds 1\n");
+    TrafficAutotestFlightLoop(1.0f, 1.0f, 3, nullptr);
+    EXPECT_TRUE(logHas("AUTOTEST_WARN_TFC_JUMP slot=4 cs=ASA12"));
+    EXPECT_TRUE(logHas("jumps=1"));
+    autoFlyOnStart = false;
 }
