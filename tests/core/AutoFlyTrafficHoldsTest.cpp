@@ -101,7 +101,9 @@ TEST(AutoFlyTrafficHolds, RunwayTrafficStopsTheAircraft) {
         ASSERT_EQ(
             AutoFlyTraffic_RunwayScan({c.target}, holding, rwy09, c.cleared, kTrafficReasonHoldShortTraffic, &out),
             c.stop);
-        if (c.stop) EXPECT_EQ(out.reason, kTrafficReasonHoldShortTraffic);
+        if (c.stop) {
+            EXPECT_EQ(out.reason, kTrafficReasonHoldShortTraffic);
+        }
     }
     AutoFlyTrafficOutcome out;
     ASSERT_TRUE(AutoFlyTraffic_RunwayScan({at("RWY", 20, 926, 30, 90, true)}, holding, rwy09, false,
