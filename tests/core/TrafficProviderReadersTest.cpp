@@ -10,6 +10,8 @@
 
 #include "FreshFlight.h"
 #include "base/AutoFlyLink.h"
+#include "display/FlightInformation.h"
+#include "display/Overlay.h"
 #include "traffic/ClearanceChannel.h"
 #include "traffic/TrafficProviderReaders.h"
 #include "xpsim/Scenario.h"
@@ -268,4 +270,34 @@ TEST_F(TrafficProviderTest, SelfTestNamesATargetThatJumpsAndSummarisesEachSecond
     EXPECT_TRUE(logHas("AUTOTEST_WARN_TFC_JUMP slot=4 cs=ASA12"));
     EXPECT_TRUE(logHas("jumps=1"));
     autoFlyOnStart = false;
+}
+
+// The developer panel lists at most 8 intent slots and 10 reservations under counts that
+// say how many there are.
+TEST_F(TrafficProviderTest, DeveloperPanelListsWhatItsArraysHoldUnderTheWholeCounts) {
+    std::string script = "intent-seq 1\nreservations-seq 1\n";
+    for (int s = 1; s <= 9; ++s)
+        script += "slot " + std::to_string(s) + " 1 TFC" + std::to_string(s) + " 3 2 1 16L 1 10\n";
+    for (int r = 1; r <= 11; ++r)
+        script += "reservation RES" + std::to_string(r) + "|RWY16L|behind|eta=1..2|at=3|hdg=163|0|0\n";
+    startProvider(script);
+    developerDEBUG = true;
+    DebugPanel_Prepare();
+    DebugPanel_StateGroups(&pilotObj);
+    const auto items = [](const char* name) {
+        std::vector<std::string> out;
+        for (int i = 0; i < debugInfoOSD.sectionCount; ++i)
+            if (std::strcmp(debugInfoOSD.sections[i].name, name) == 0)
+                for (int k = 0; k < debugInfoOSD.sections[i].itemCount; ++k)
+                    out.push_back(debugInfoOSD.sections[i].items[k].text);
+        return out;
+    };
+    const std::vector<std::string> intents = items("Traffic Intent");
+    ASSERT_EQ(intents.size(), 9u);
+    EXPECT_EQ(intents[0], "active intent slots: 9");
+    EXPECT_EQ(intents[1], "s01 TFC1       ctrl=1 phase=3 taxi=taxi-out rwy=dep/16L caps=a");
+    const std::vector<std::string> reservations = items("Traffic Reservations");
+    ASSERT_EQ(reservations.size(), 11u);
+    EXPECT_EQ(reservations[0], "active reservations: 11");
+    EXPECT_EQ(reservations[10], "RES10      RWY16L           eta 1.0..2.0 at 3.0 hdg 163 behind");
 }
