@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "Internal.h"
+#include "xpsim/Host.h"
 
 namespace xpsim {
 
@@ -32,10 +34,15 @@ void publish(int slot) {
     const Target& t = targets[slot];
     // A distinct mode S id for each slot while active (the reader needs one to see it).
     simSetd("sim/cockpit2/tcas/targets/modeS_id", t.active ? 0xA00000 + slot : 0.0, slot);
-    for (int i = 0; i < 8; ++i)
-        simSetd("sim/cockpit2/tcas/targets/flight_id",
-                t.active && i < static_cast<int>(t.callsign.size()) ? static_cast<unsigned char>(t.callsign[i]) : 0.0,
-                slot * 8 + i);
+    // The flight ids are one byte array: the whole array is read and written back.
+    std::vector<double> ids;
+    getDatarefValues("sim/cockpit2/tcas/targets/flight_id", &ids, nullptr);
+    if (ids.size() >= static_cast<std::size_t>(slot * 8 + 8)) {
+        for (int i = 0; i < 8; ++i)
+            ids[static_cast<std::size_t>(slot * 8 + i)] =
+                t.active && i < static_cast<int>(t.callsign.size()) ? static_cast<unsigned char>(t.callsign[i]) : 0.0;
+        setDatarefValues("sim/cockpit2/tcas/targets/flight_id", ids, nullptr);
+    }
     double eleM = t.altFt * kFtToM;
     if (t.active && t.ground) {
         double terrain = 0.0;

@@ -198,6 +198,24 @@ float prefixedNumber(const char* field, const char* prefix) {
     return std::strtof(field + n, nullptr);
 }
 
+// "eta=FROM..TO": each number read on its own side of the "..", so a whole number before
+// the dots ("eta=3..7") is not taken for "3." with the dots left unmatched. A missing prefix
+// or number reads as 0.
+void parseEta(const char* field, float* from, float* to) {
+    *from = *to = 0.0f;
+    if (std::strncmp(field, "eta=", 4) != 0) return;
+    const char* numbers = field + 4;
+    const char* dots = std::strstr(numbers, "..");
+    if (!dots) {
+        *from = std::strtof(numbers, nullptr);
+        return;
+    }
+    char first[96] = {};
+    std::memcpy(first, numbers, std::min(static_cast<std::size_t>(dots - numbers), sizeof first - 1));
+    *from = std::strtof(first, nullptr);
+    *to = std::strtof(dots + 2, nullptr);
+}
+
 bool isSeparator(char c) { return c == '|' || c == '\n'; }
 
 }  // namespace
@@ -237,7 +255,7 @@ int VFT_ParseReservations(const char* text, VFTReservation* out, int capacity) {
         copyText(r.callsign, take(0, sizeof r.callsign - 1), sizeof r.callsign - 1);
         copyText(r.name, take(1, sizeof r.name - 1), sizeof r.name - 1);
         copyText(r.text, take(2, sizeof r.text - 1), sizeof r.text - 1);
-        if (std::sscanf(take(3, sizeof field - 1), "eta=%f..%f", &r.etaFrom, &r.etaTo) != 2) r.etaFrom = r.etaTo = 0;
+        parseEta(take(3, sizeof field - 1), &r.etaFrom, &r.etaTo);
         r.at = prefixedNumber(take(4, sizeof field - 1), "at=");
         r.hdg = prefixedNumber(take(5, sizeof field - 1), "hdg=");
         r.value7 = std::strtod(take(6, sizeof field - 1), nullptr);

@@ -163,6 +163,7 @@ TEST(TrafficProviderFormat, ReservationLines) {
         {"a doubled separator leaving 7 fields skips the line", "AB1||TEXT|eta=1..2|at=3|hdg=4|5|6\n", 0, "", "", 0, 0,
          0, 0, 0, 0},
         {"without prefixes and with bad numbers: 0", "X|Y|Z|1..2|3|4|abc|9x\n", 1, "X", "Z", 0, 0, 0, 0, 0.0, 9.0},
+        {"whole numbers either side of the dots", "A|B|C|eta=3..7|at=1|hdg=2|3|4\n", 1, "A", "C", 3, 7, 1, 2, 3, 4},
         {"callsign cut to 11", "ABCDEFGHIJKLMNOP|N|T|eta=1..2|at=1|hdg=2|3|4", 1, "ABCDEFGHIJK", "T", 1, 2, 1, 2, 3, 4},
     };
     for (const Case& c : cases) {
@@ -282,6 +283,7 @@ TEST_F(TrafficProviderTest, DeveloperPanelListsWhatItsArraysHoldUnderTheWholeCou
         script += "reservation RES" + std::to_string(r) + "|RWY16L|behind|eta=1..2|at=3|hdg=163|0|0\n";
     startProvider(script);
     developerDEBUG = true;
+    flightStatsIsActive = true;  // the panel shown
     DebugPanel_Prepare();
     DebugPanel_StateGroups(&pilotObj);
     const auto items = [](const char* name) {
