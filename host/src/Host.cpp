@@ -286,6 +286,7 @@ bool start(const Options& opts, std::string* error) {
     graphicsReset();
     sceneryReset();
     weatherReset();
+    trafficReset();
     weatherRadarReset();
     navigationReset();
     // The aircraft's magnetic variation comes from the navigation database.
@@ -397,6 +398,7 @@ void runFrame() {
     }
     processingRunPhase(0, static_cast<float>(dt));
     aircraftStep(dt);
+    trafficStep(dt);
     weatherRadarFrame();
     processingRunPhase(1, static_cast<float>(dt));
     commandsFrame();

@@ -236,6 +236,14 @@ bool airportElevationNear(double lat, double lon, double* elevM);
 // Terrain height (m MSL) under a point; false when the probe would miss.
 bool terrainHeightAt(double lat, double lon, double* heightM);
 
+// The simulator's own traffic in the TCAS target arrays (Traffic.cpp): a target placed in
+// slot 1..63 moves straight on each frame; on the ground it keeps to the terrain.
+bool trafficPlace(int slot, const std::string& callsign, double lat, double lon, double altFt, double hdg,
+                  double knots, bool ground, std::string* error);
+bool trafficClear(int slot, std::string* error);
+void trafficStep(double dt);
+void trafficReset();
+
 // Local coordinates: an east/up/south plane tangent to the earth at a reference point on
 // sea level (sea level falls away below it with the square of the distance), which moves
 // to stay near the aircraft (localOriginNear re-centres it when the point is far away).

@@ -150,6 +150,8 @@ const std::map<std::string, VerbRule>& verbRules() {
         {"fly-fms", {1, 3, 0, 2}},
         {"terrain-peak", {4, 4, 0, 4}},
         {"storm", {3, 4, 0, 4}},
+        {"traffic", {7, 8, 2, 7}},
+        {"traffic-clear", {1, 1, 0, 1}},
         {"radar-output", {1, 1, 0, 0}},
         {"answer-readbacks", {1, 1, 0, 0}},
         {"land", {3, 3, 0, 3}},
@@ -679,6 +681,15 @@ struct Runner {
             const FollowResult r = followLights(num(0), a.size() > 1 ? num(1) : 0.0, [this]() { frame(); });
             if (!r.rowEnded)
                 return fail(s, "still following the lights after " + std::to_string(r.seconds) + " s", error);
+        } else if (s.verb == "traffic") {
+            if (a.size() > 7 && a[7] != "ground") return fail(s, "traffic: the last word may only be 'ground'", error);
+            std::string why;
+            if (!trafficPlace(static_cast<int>(num(0)), a[1], num(2), num(3), num(4), num(5), num(6), a.size() > 7,
+                              &why))
+                return fail(s, why, error);
+        } else if (s.verb == "traffic-clear") {
+            std::string why;
+            if (!trafficClear(static_cast<int>(num(0)), &why)) return fail(s, why, error);
         } else if (s.verb == "storm") {
             if (!addStorm(num(0), num(1), num(2), a.size() > 3 ? num(3) : 1.0, &err)) return fail(s, err, error);
         } else if (s.verb == "radar-output") {

@@ -26,6 +26,8 @@
 #include "radio/ATCPipeline.h"
 #include "radio/DialogueState.h"
 #include "radio/PlayOut.h"
+#include "traffic/ClearanceChannel.h"
+#include "traffic/TrafficProviderReaders.h"
 
 int16_t expedite = 0;
 bool requestedFLChange = false;
@@ -94,6 +96,8 @@ void queueInstruction(pilot* f, messaggio& m, int target) {
     CopyText(m.src, sizeof m.src, kTag);
     f->lastAnnouncedTargetAlt = target;
     pipeline.enqueue(m);
+    const int slot = VFT_LookupSlotByCallsign(f->nomeVolo);
+    if (slot >= 0) Clearance_PublishAltitude(slot, static_cast<float>(target), 0.0f, 0);
 }
 
 // No active fix: a radar-contact call with the cleared (or planned) level.

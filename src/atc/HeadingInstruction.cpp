@@ -17,6 +17,8 @@
 #include "radio/ATCPipeline.h"
 #include "radio/PlayOut.h"
 #include "radio/RadioState.h"
+#include "traffic/ClearanceChannel.h"
+#include "traffic/TrafficProviderReaders.h"
 
 int lastHeadingVariant = -1;
 
@@ -106,6 +108,13 @@ void CallVectoring(pilot* f, float heading, short) {
     msg.onProcessed = CenterDefaultReadback;
     msg.onSayAgain = CenterDefaultReadbackSayAgain;
     std::snprintf(msg.src, sizeof msg.src, "%s", "CallVectoring");
+    const int slot = VFT_LookupSlotByCallsign(f->nomeVolo);
+    if (slot >= 0) {
+        const int turn = f->turnDirectionText == "left" ? 1 : f->turnDirectionText == "right" ? 2 : 0;
+        Clearance_PublishHeading(slot, static_cast<float>(h), turn, 0);
+        if (e && !e->name.empty())
+            Clearance_PublishDiscrete(slot, nullptr, nullptr, -1, -1, -1, -1, e->name.c_str(), e->lat, e->lon);
+    }
     pipeline.enqueue(msg);
     f->lastCenterExchangeTime = XPLMGetElapsedTime();
 }

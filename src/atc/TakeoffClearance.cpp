@@ -14,6 +14,8 @@
 #include "radio/Speech.h"
 #include "taxi/TaxiArrows.h"
 #include "taxi/TaxiRoute.h"
+#include "traffic/ClearanceChannel.h"
+#include "traffic/TrafficProviderReaders.h"
 
 using namespace runwayradio;
 
@@ -99,6 +101,13 @@ void readyCall(pilot* f, bool setB, const char* source, const char* railReason) 
 }
 
 // The pilot's say-again; the tower decides and words its answer anew once it has played.
+// Tells the traffic provider's back-channel of a hold, line-up or take-off clearance on the
+// departure runway, when the provider knows the own callsign.
+void publishRunwayClearance(const pilot* f) {
+    const int slot = VFT_LookupSlotByCallsign(f->nomeVolo);
+    if (slot >= 0) Clearance_PublishDiscrete(slot, f->departureRunway, nullptr, -1, -1, -1, -1, nullptr, 0.0f, 0.0f);
+}
+
 void askAgain(pilot* f, const char* source) {
     messaggio m = Message(kReadyCallId, "", kTower, true);
     FormatPilotSayAgain(m, f->nomeVolo);
@@ -141,6 +150,7 @@ void Takeoff_RequestTakeOffResponse(pilot* f) {
     messaggio m = HeldMessage(kTrafficHoldId, text, readback, kTower, Takeoff_HoldForTrafficReadback,
                               Takeoff_RequestTakeOffSayAgain);
     m.busy = TalkSeconds(m.text, 3 + std::rand() % 3);
+    publishRunwayClearance(f);
     pipeline.dispatch(f, m, "Takeoff_RequestTakeOffResponse");
     f->isRadioBusy = 0;
 }
@@ -186,6 +196,7 @@ void Takeoff_IssueTakeoffClearance(pilot* f) {
     messaggio m = HeldMessage(kClearanceId, text, nullptr, kTower, Takeoff_RequestTakeOffReadback,
                               Takeoff_RequestTakeOffSayAgain);
     m.busy = TalkSeconds(m.text, 2);
+    publishRunwayClearance(f);
     pipeline.dispatch(f, m, "Takeoff_IssueTakeoffClearance");
 }
 
@@ -239,6 +250,7 @@ void Takeoff_LineUpAndWaitReadback(pilot* f) {
     dropTaxiGuidance(f);
     AutoFlyProvider_ResetTaxiState(false);
     dropCrossings(f);
+    publishRunwayClearance(f);
     f->isRadioBusy = 0;
 }
 

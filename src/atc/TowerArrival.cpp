@@ -22,6 +22,8 @@
 #include "radio/Frequencies.h"
 #include "radio/PlayOut.h"
 #include "radio/Speech.h"
+#include "traffic/ClearanceChannel.h"
+#include "traffic/TrafficProviderReaders.h"
 
 using namespace runwayradio;
 
@@ -187,6 +189,8 @@ void ComunicaClearedToLand(pilot* f) {
     m.confirm = true;
     m.onProcessed = ComunicaClearedToLandReadback;
     m.onSayAgain = ComunicaClearedToLandSayAgain;
+    const int slot = VFT_LookupSlotByCallsign(f->nomeVolo);
+    if (slot >= 0) Clearance_PublishDiscrete(slot, rwy, nullptr, -1, -1, -1, -1, nullptr, 0.0f, 0.0f);
     pipeline.dispatch(f, m, "ComunicaClearedToLand");
     AssignArrivalParking(f);
 }

@@ -1,12 +1,8 @@
-// The answers of the automated flight and the traffic-provider readers. The readers and the
-// provider are not built yet: the automated flight never skips a taxi leg.
+// The answers of the automated flight and the traffic-provider readers. The provider is not
+// built yet: the automated flight never skips a taxi leg.
 #include "autofly/AutoFlyServices.h"
 
 #include "autofly/AutoFlyTaxiRail.h"
-
-void VFT_Init() {}
-
-void Clearance_Init() {}
 
 bool AutoFlyServices_IsActive() { return AutoFlyCore_IsActive(); }
 
@@ -21,12 +17,10 @@ void AutoFlyServices_ResetTaxiState(bool log) { AutoFlyRail_ResetTaxiState(log);
 
 void AutoFlyServices_CaptureLineupEntryRail(const char* reason) { AutoFlyRail_CaptureLineupEntryRail(reason); }
 
-int AutoFlyServices_IntentSlots(VFTIntentSlot*, int) { return 0; }
+int AutoFlyServices_IntentSlots(VFTIntentSlot* slots, int capacity) {
+    return TrafficProvider_IntentSlots(slots, capacity);
+}
 
-void AutoFlyServices_ProviderTick() {}
-
-void VFT_Shutdown() {}
-
-void Clearance_Shutdown() {}
+void AutoFlyServices_ProviderTick() { TrafficProvider_Tick(); }
 
 void AutoFlyOrchestration_TriggerRandomFlight() {}

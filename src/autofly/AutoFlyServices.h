@@ -7,11 +7,11 @@
 #include "autofly/AutoFlyCore.h"
 #include "autofly/AutoFlyOrchestration.h"
 #include "base/AutoFlyLink.h"
+#include "traffic/ClearanceChannel.h"
+#include "traffic/TrafficProviderReaders.h"
 
 class pilot;
 
-void VFT_Init();
-void Clearance_Init();
 
 // The answers behind base/AutoFlyLink.h's functions, in its hooks' order.
 bool AutoFlyServices_IsActive();
@@ -23,8 +23,6 @@ void AutoFlyServices_CaptureLineupEntryRail(const char* reason);
 int AutoFlyServices_IntentSlots(VFTIntentSlot* slots, int capacity);
 void AutoFlyServices_ProviderTick();
 
-void VFT_Shutdown();
-void Clearance_Shutdown();
 // The developer windows "Traffic Taxi Map" and "Taxi Network Visualizer".
 void CrossingDebug_Destroy();
 void TaxiVizDebug_Destroy();

@@ -15,7 +15,8 @@ extern bool headlessRandomPlanOnly;
 
 // What an outside traffic provider says one aircraft intends.
 struct VFTIntentSlot {
-    char callsign[16] = {};
+    char callsign[16] = {};  // at most 11 characters
+    int phase = 0;           // the provider's phase code
     int taxiState = 0;   // 5 line-up, 6 take-off roll
     int runwayRole = 0;  // 1 departure
     char runway[8] = {};
@@ -51,8 +52,8 @@ void AutoFlyProvider_ResetTaxiState(bool log);
 // Captures the guide points from the aircraft to the runway entry for the automated
 // line-up (reason is only logged).
 void AutoFlyProvider_CaptureLineupEntryRail(const char* reason);
-// Copies up to capacity active intent slots into slots and returns how many; 0 while
-// traffic-provider support is off.
+// Copies up to capacity active intent slots into slots and returns how many are active,
+// which may be more than capacity (callers clamp); 0 while traffic-provider support is off.
 int VFT_GetIntentSlots(VFTIntentSlot* slots, int capacity);
 // Lets the traffic provider refresh its caches; nothing while its support is off.
 void VFT_Tick();

@@ -23,6 +23,7 @@
 #include "taxi/TaxiArrows.h"
 #include "taxi/TaxiRoute.h"
 #include "traffic/LiveTraffic.h"
+#include "traffic/TrafficProviderReaders.h"
 #include "ui/MuiWindow.h"
 #include "ui/Theme.h"
 #include "ui/WarningWindow.h"
@@ -221,8 +222,27 @@ void flowsSpeechAndTaxi(pilot* f) {
     }
     StampaDebug("Taxi", format("isTaxiingApproved: %i", f->isTaxiingApproved));
     // The outside traffic provider's intents and reservations: none while its support is off.
-    StampaDebug("Traffic Intent", "active intent slots: 0");
-    StampaDebug("Traffic Reservations", "active reservations: 0");
+    // The counts may exceed the arrays: only what the arrays hold is listed.
+    VFTIntentSlot slots[8];
+    const int slotCount = VFT_GetIntentSlots(slots, 8);
+    StampaDebug("Traffic Intent", format("active intent slots: %d", slotCount));
+    for (int k = 0; k < std::clamp(slotCount, 0, 8); ++k) {
+        const VFTIntentSlot& s = slots[k];
+        StampaDebug("Traffic Intent", format("s%02d %-10s ctrl=%d phase=%d taxi=%s rwy=%s/%s caps=%x", s.slot,
+                                             s.callsign[0] ? s.callsign : "-", s.controllable, s.phase,
+                                             VFT_TaxiStateName(s.taxiState), VFT_RunwayRoleName(s.runwayRole),
+                                             s.runway[0] ? s.runway : "-", static_cast<unsigned>(s.capabilities)));
+    }
+    VFTReservation reservations[10];
+    const int reservationCount = VFT_GetReservations(reservations, 10);
+    StampaDebug("Traffic Reservations", format("active reservations: %d", reservationCount));
+    for (int k = 0; k < std::clamp(reservationCount, 0, 10); ++k) {
+        const VFTReservation& r = reservations[k];
+        StampaDebug("Traffic Reservations",
+                    format("%-10s %-16s eta %.1f..%.1f at %.1f hdg %.0f %s", r.callsign, r.name,
+                           static_cast<double>(r.etaFrom), static_cast<double>(r.etaTo), static_cast<double>(r.at),
+                           static_cast<double>(r.hdg), r.text));
+    }
 }
 
 void arrivalHeadingMisc(pilot* f, float now) {

@@ -570,3 +570,43 @@ TEST_F(ScenarioTest, KeyWithControlHeldCarriesTheControlFlag) {
     EXPECT_NE(error.find("unknown key 'ctrl+nothing'"), std::string::npos) << error;
     XPLMDestroyWindow(window);
 }
+
+// traffic: a target in the TCAS arrays (its flight id, a mode S id, its position) moving
+// straight on at its speed; on the ground at the terrain's height; traffic-clear empties
+// the slot; a slot outside 1..63 or a bad last word is refused.
+TEST_F(ScenarioTest, TrafficTargetsMoveStraightOnInTheTcasArraysUntilCleared) {
+    std::string error;
+    // 120 kt due north for 30 s is 1 nm = 1852 m.
+    ASSERT_TRUE(
+        run("traffic 5 ASA12 47 -122 3000 0 120\ntraffic 2 DAL7 47 -122.01 0 90 0 ground\nseconds 30\n", &error))
+        << error;
+    std::vector<double> lat, id, flight, ele, count;
+    xpsim::getDatarefValues("sim/cockpit2/tcas/targets/position/lat", &lat, nullptr);
+    xpsim::getDatarefValues("sim/cockpit2/tcas/targets/modeS_id", &id, nullptr);
+    xpsim::getDatarefValues("sim/cockpit2/tcas/targets/flight_id", &flight, nullptr);
+    xpsim::getDatarefValues("sim/cockpit2/tcas/targets/position/ele", &ele, nullptr);
+    xpsim::getDatarefValues("sim/cockpit2/tcas/indicators/tcas_num_acf", &count, nullptr);
+    ASSERT_EQ(lat.size(), 64u);
+    EXPECT_NEAR((lat[5] - 47.0) * 111120.0, 1852.0, 10.0);
+    EXPECT_NEAR(ele[5], 3000 * 0.3048, 0.5);
+    EXPECT_DOUBLE_EQ(lat[2], 47.0);  // standing still
+    EXPECT_NE(id[5], 0);
+    EXPECT_NE(id[2], id[5]);
+    EXPECT_EQ(id[0], 0);
+    EXPECT_EQ(std::string({static_cast<char>(flight[40]), static_cast<char>(flight[41]), static_cast<char>(flight[42]),
+                           static_cast<char>(flight[43]), static_cast<char>(flight[44])}),
+              "ASA12");
+    EXPECT_EQ(count[0], 6);
+
+    ASSERT_TRUE(run("traffic-clear 5\n", &error)) << error;
+    xpsim::getDatarefValues("sim/cockpit2/tcas/targets/modeS_id", &id, nullptr);
+    xpsim::getDatarefValues("sim/cockpit2/tcas/indicators/tcas_num_acf", &count, nullptr);
+    EXPECT_EQ(id[5], 0);
+    EXPECT_EQ(count[0], 3);
+
+    for (const char* bad : {"traffic 0 OWN 47 -122 0 0 0\n", "traffic 64 X 47 -122 0 0 0\n",
+                            "traffic 3 X 47 -122 0 0 0 airborne\n", "traffic-clear 0\n"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(run(bad, &error));
+    }
+}

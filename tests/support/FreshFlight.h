@@ -40,6 +40,7 @@
 #include "taxi/TaxiRoute.h"
 #include "atc/ATCFlowState.h"
 #include "traffic/LiveTraffic.h"
+#include "traffic/TrafficProviderReaders.h"
 #include "windows/FileFlightPlanForm.h"
 #include "windows/FrequencySelector.h"
 #include "windows/HandoffFocus.h"
@@ -85,6 +86,7 @@ inline void resetFlight() {
     // the airline map unread, so each host is looked at afresh.
     gEnableTrafficProviderSupport = false;
     TrafficReader_Reset();
+    VFT_Init();  // the traffic provider's caches and handles as at load
     AirlineTelephony_Reset();
 }
 
