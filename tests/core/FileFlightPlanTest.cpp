@@ -386,7 +386,8 @@ TEST_F(FileFlightPlanTest, DismissedWarningsLeaveNoHiddenWindowBehind) {
     };
     validForm();
     const auto before = pluginWindows();
-    ASSERT_EQ(before.second, 2) << "only the two overlay panels, hidden until their commands show them";
+    ASSERT_EQ(before.second, 3) << "only the two overlay panels, hidden until their commands show them, and the "
+                                   "pilot checklist, hidden until AutoFly flies";
     for (const char* level : {"0", "700", "high"}) {
         SCOPED_TRACE(level);
         setField(fileFlightPlanFields.flightLevel, level);

@@ -182,6 +182,8 @@ expect no-text "^currentCrossingIndex: " within 1
 click-text "^Taxi Visualizer$"
 expect text "^Taxi Network Visualizer$" within 1
 expect no-text "PILOT CHECKLIST" within 1
+command Vorlane/autofly_toggle
+expect text "PILOT CHECKLIST" within 0.5
 )scn");
     ASSERT_EQ(r.result.exitCode, 0) << r.result.output;
 }
