@@ -1,5 +1,6 @@
 #include "autofly/AutoFlyProviderOperational.h"
 
+#include "autofly/AutoFlyTaxiRailStep.h"
 #include "base/Pilot.h"
 
 namespace {
@@ -95,6 +96,7 @@ bool AutoFlyProvider_LineupTargetReady(float altitudeFt) {
     in.category = p.category;
     double buffer[16] = {};
     in.lineupBuffer = buffer;
+    AutoFlyProvider_LineupEntryRail(p.RunwayDeparture.name, &in.entryRail, &in.entryRailCount);
     AutoFlyTarget scratch;
     AutoFlyOperationalTargetResult result;
     if (!AutoFlyLifecycle_BuildGuidanceTarget(in, &scratch, &result)) return false;

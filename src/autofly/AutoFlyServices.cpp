@@ -2,6 +2,8 @@
 // provider are not built yet: the automated flight never skips a taxi leg.
 #include "autofly/AutoFlyServices.h"
 
+#include "autofly/AutoFlyProvider.h"
+
 void ChecklistDialog_Init() {}
 
 void VFT_Init() {}
@@ -17,7 +19,7 @@ bool AutoFlyServices_ConsumeRecentTaxiSkipReposition(double, double, float, doub
 
 bool AutoFlyServices_UserSkipAheadOrFix(pilot*) { return false; }
 
-void AutoFlyServices_ResetTaxiState(bool) {}
+void AutoFlyServices_ResetTaxiState(bool) { AutoFlyProvider_ResetLineupSpeedGuard(); }
 
 void AutoFlyServices_CaptureLineupEntryRail(const char*) {}
 
