@@ -248,7 +248,7 @@ void startOnRunway(bool onGround) {
 
 // ---- step 5: the heartbeat ---------------------------------------------------------------
 
-void heartbeat(const AutoFlyTarget& t, float now) {
+void heartbeat(float now) {
     if (!developerDEBUG || now - state.lastHeartbeat < 2.0f) return;
     state.lastHeartbeat = now;
     const pilot& p = pilotObj;
@@ -260,7 +260,6 @@ void heartbeat(const AutoFlyTarget& t, float now) {
                   static_cast<int>(p.flightPhase), p.onGround, p.alt, 0.0, p.heading, p.actualFlightPlanIndex,
                   static_cast<int>(p.FlightPlan.size()), fix ? fix->name.c_str() : "<none>", fix ? fix->order : -1, dNm,
                   p.clearedFL, p.altezzaDiscesaFeet);
-    (void)t;
     PrintDebug("AutoFlyHB", line);
 }
 
@@ -329,8 +328,8 @@ bool holdAtCrossing(AutoFlyTarget* t) {
         Telemetry_Event(kAgent, "HOLDING_POINT_REACHED", "from takeoff-runway hold rwy=%s ci=%d", c->name.c_str(),
                         p.currentCrossingIndex);
         const double ground = p.departureAirport.groundFrequency, tower = p.departureAirport.towerFrequency;
-        const bool onGroundFreq = ground == 0.0 || p.actualFrequency == ground;
-        const bool onTowerFreq = tower != 0.0 && p.actualFrequency == tower;
+        const bool onGroundFreq = ground == 0.0 || std::fabs(p.actualFrequency - ground) < 0.001;
+        const bool onTowerFreq = tower != 0.0 && std::fabs(p.actualFrequency - tower) < 0.001;
         if (p.isIFRCleared && p.isRadioBusy == 0 && onGroundFreq && !onTowerFreq) HandOverTower(&p);
     }
     return false;
@@ -586,7 +585,7 @@ void AutoFlyProvider_Update(AutoFlyTarget* t, void*) {
     t->takeoffCleared = p.clearedToTakeOff == 1;
 
     const float now = XPLMGetElapsedTime();
-    heartbeat(*t, now);
+    heartbeat(now);
 
     if (holdAtCrossing(t)) {
         finish(t);
