@@ -365,28 +365,15 @@ Choice choose(const GroundDecision& g, float altFt) {
     AutoFlyProvider_FillOperationalSnapshot(&snapshot);
     r.phase = AutoFlyProvider_DeriveOperationalPhase(snapshot, g.onGround, altFt);
 
-    const FlightPhase fp = p.flightPhase;
-    const bool ground = g.onGround;
-    const int op = static_cast<int>(r.phase);
-    AutoFlyLifecycleGuidanceOverrides o;
-    AutoFlyLifecycleGuidanceOverrides_Init(&o);
-    o.parked = AutoFlyLifecycle_Override(AutoFlyProvider_TaxiParkingReached() && r.arrivalTaxi);
-    o.rollout =
-        AutoFlyLifecycle_Override(ground && fp > FlightPhase::Approach && p.clearedToLand == 1 && !p.landedNotified);
-    o.vacate = AutoFlyLifecycle_Override(landingWithoutGuide);
-    o.taxiIn = AutoFlyLifecycle_Override(exitGuide || (r.arrivalTaxi && p.isTaxiingApproved == 1));
-    bool taxiOut = false;
-    if (ground && p.clearedToTakeOff != 1 && !p.lineUpAndWaitActive && p.isTaxiingApproved == 1)
-        taxiOut = p.isOnHoldingPoint ? r.crossingOpen : true;
-    o.taxiOut = AutoFlyLifecycle_Override(taxiOut);
-    o.landedOnGround = AutoFlyLifecycle_Override(ground && fp > FlightPhase::Approach);
-    o.lineUp = AutoFlyLifecycle_Override(ground && (op == 5 || p.lineUpAndWaitActive));
-    o.takeoffRoll = AutoFlyLifecycle_Override(ground && op == 6);
-    o.stayOnGround = AutoFlyLifecycle_Override(ground && op < 5);
-    o.approach = AutoFlyLifecycle_Override(!ground && (fp == FlightPhase::Landing || fp == FlightPhase::Arrival) &&
-                                           !p.landedNotified && p.targetRunwayVacated != 1 && p.cicloMissed == 0);
-    o.airborne = AutoFlyLifecycle_Override(!ground);
-
+    AutoFlyProviderOverrideInputs oi;
+    oi.onGround = g.onGround;
+    oi.arrivalTaxi = r.arrivalTaxi;
+    oi.exitGuide = exitGuide;
+    oi.landingWithoutGuide = landingWithoutGuide;
+    oi.parkingReached = AutoFlyProvider_TaxiParkingReached();
+    oi.crossingOpen = r.crossingOpen;
+    oi.phase = r.phase;
+    const AutoFlyLifecycleGuidanceOverrides o = AutoFlyProvider_GuidanceOverrides(oi);
     r.facts = AutoFlyLifecycle_BuildGuidanceFacts(r.phase, snapshot, &o);
     r.choice = AutoFlyLifecycle_ChooseGuidance(r.facts);
     return r;
@@ -506,6 +493,32 @@ void finish(AutoFlyTarget* t) {
 }
 
 }  // namespace
+
+AutoFlyLifecycleGuidanceOverrides AutoFlyProvider_GuidanceOverrides(const AutoFlyProviderOverrideInputs& in) {
+    const pilot& p = pilotObj;
+    const FlightPhase fp = p.flightPhase;
+    const bool ground = in.onGround;
+    const int op = static_cast<int>(in.phase);
+    AutoFlyLifecycleGuidanceOverrides o;
+    AutoFlyLifecycleGuidanceOverrides_Init(&o);
+    o.parked = AutoFlyLifecycle_Override(in.parkingReached && in.arrivalTaxi);
+    o.rollout =
+        AutoFlyLifecycle_Override(ground && fp > FlightPhase::Approach && p.clearedToLand == 1 && !p.landedNotified);
+    o.vacate = AutoFlyLifecycle_Override(in.landingWithoutGuide);
+    o.taxiIn = AutoFlyLifecycle_Override(in.exitGuide || (in.arrivalTaxi && p.isTaxiingApproved == 1));
+    bool taxiOut = false;
+    if (ground && p.clearedToTakeOff != 1 && !p.lineUpAndWaitActive && p.isTaxiingApproved == 1)
+        taxiOut = p.isOnHoldingPoint ? in.crossingOpen : true;
+    o.taxiOut = AutoFlyLifecycle_Override(taxiOut);
+    o.landedOnGround = AutoFlyLifecycle_Override(ground && fp > FlightPhase::Approach);
+    o.lineUp = AutoFlyLifecycle_Override(ground && (op == 5 || p.lineUpAndWaitActive));
+    o.takeoffRoll = AutoFlyLifecycle_Override(ground && op == 6);
+    o.stayOnGround = AutoFlyLifecycle_Override(ground && op < 5);
+    o.approach = AutoFlyLifecycle_Override(!ground && (fp == FlightPhase::Landing || fp == FlightPhase::Arrival) &&
+                                           !p.landedNotified && p.targetRunwayVacated != 1 && p.cicloMissed == 0);
+    o.airborne = AutoFlyLifecycle_Override(!ground);
+    return o;
+}
 
 float AutoFlyProvider_DistanceNm(double lat1, double lon1, double lat2, double lon2) {
     const double meanLat = (lat1 + lat2) * 0.5 * kPi / 180.0;

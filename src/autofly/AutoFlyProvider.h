@@ -5,6 +5,7 @@
 #pragma once
 
 #include "autofly/AutoFlyCore.h"
+#include "autofly/AutoFlyLifecycle.h"
 
 // Fills the target for this frame; userData is not used.
 void AutoFlyProvider_Update(AutoFlyTarget* target, void* userData);
@@ -17,6 +18,20 @@ void AutoFlyProvider_BuildPointTarget(AutoFlyTarget* target, double lat, double 
 void AutoFlyProvider_CapTargetSpeed(AutoFlyTarget* target, float knots);
 // Flat-earth distance in nautical miles (longitude scaled by the cosine of the mean latitude).
 float AutoFlyProvider_DistanceNm(double lat1, double lon1, double lat2, double lon2);
+
+// What the guidance overrides are decided from, beside the flight object.
+struct AutoFlyProviderOverrideInputs {
+    bool onGround = false;             // the frame's ground decision
+    bool arrivalTaxi = false;          // the arrival lock, or a runway-exit guide
+    bool exitGuide = false;            // a runway-exit guide is active
+    bool landingWithoutGuide = false;  // landed, cleared, not vacated, no exit guide
+    bool parkingReached = false;       // the inbound rail reached its end
+    bool crossingOpen = false;         // the current crossing may be crossed now
+    AutoFlyOperationalPhase phase = AutoFlyOperationalPhase::PREFLIGHT;
+};
+// Every fact but the forced hold overridden: on the ground from the clearances and the phase,
+// in the air only the approach and airborne facts may hold.
+AutoFlyLifecycleGuidanceOverrides AutoFlyProvider_GuidanceOverrides(const AutoFlyProviderOverrideInputs& inputs);
 
 // Forgets the line-up speed guard (not armed, not released); part of the taxi state reset.
 void AutoFlyProvider_ResetLineupSpeedGuard();

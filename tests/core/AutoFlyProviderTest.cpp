@@ -340,3 +340,124 @@ TEST_F(AutoFlyProviderTest, TheCategoryFollowsTheMassAndNoMassIsMedium) {
         EXPECT_EQ(pilotObj.category, c.category < 0 ? 1 : c.category);
     }
 }
+
+// At the take-off runway entry the holding point is reached once the aircraft stands at the
+// hold point of an entry that needs no clearance: the flags are set, the line is written, and
+// from the ground frequency (radio quiet, IFR clearance in hand) the aircraft is handed to
+// tower. An entry away from the threshold waits there for its clearance.
+TEST_F(AutoFlyProviderTest, AtTheTakeoffRunwayEntryTheHoldingPointIsReachedAndTowerTakesOver) {
+    constexpr double kGround = 121.9, kTower = 118.3;
+    struct Case {
+        const char* name;
+        double holdAheadM;    // hold point ahead of the aircraft
+        double entryAlongNm;  // where the entry meets the runway, from the threshold
+        double tuned;
+        int radioBusy;
+        bool reached, handedOver;
+    };
+    const Case cases[] = {
+        {"at the threshold's hold point", 1.0, 0.0, kGround, 0, true, true},
+        {"already on tower", 1.0, 0.0, kTower, 0, true, false},
+        {"radio busy", 1.0, 0.0, kGround, 1, true, false},
+        {"still 40 m short", 40.0, 0.0, kGround, 0, false, false},
+        {"entry half a mile down the runway", 1.0, 0.5, kGround, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::resetFlight();
+        AutoFlyProvider_ResetForTest();
+        filedDeparture();
+        pilot& p = pilotObj;
+        p.departureAirport.groundFrequency = kGround;
+        p.departureAirport.towerFrequency = kTower;
+        p.actualFrequency = c.tuned;
+        p.isRadioBusy = c.radioBusy;
+        p.isIFRCleared = p.isTaxiingApproved = 1;
+        double lat, lon;
+        onRunway(-60.0, -80.0, &lat, &lon);
+        place(lat, lon, 40.0f, 0.5f);
+        pilot::runwayCrossing x;
+        x.name = "31";
+        x.isTakeoffRunwayEntry = true;
+        x.holdShortReached = true;
+        x.holdShortLat = lat + c.holdAheadM / kMetresPerDeg;
+        x.holdShortLon = lon;
+        onRunway(c.entryAlongNm * 1852.0, 0.0, &x.isectLat, &x.isectLon);
+        x.centerLat = static_cast<float>(kThrLat);
+        x.centerLon = static_cast<float>(kThrLon);
+        x.runwayHeading = kRwyHeading;
+        p.runwayCrossings.push_back(x);
+        p.currentCrossingIndex = 0;
+        frame();
+        frame();
+        EXPECT_EQ(p.isOnHoldingPoint, c.reached ? 1 : 0);
+        EXPECT_EQ(logCount("HOLDING_POINT_REACHED from takeoff-runway hold rwy=31 ci=0"), c.reached ? 1 : 0);
+        EXPECT_EQ(p.nextFrequencyName == "TOWER", c.handedOver) << p.nextFrequencyName;
+    }
+}
+
+// The guidance overrides against the rule table: on the ground from the clearances and the
+// phase, in the air only approach and airborne. Every fact but the forced hold is overridden.
+TEST_F(AutoFlyProviderTest, TheGuidanceOverridesFollowTheGroundAndAirRules) {
+    using P = AutoFlyOperationalPhase;
+    struct Case {
+        const char* name;
+        FlightPhase fp;
+        bool onGround;
+        int taxi, holding, cto;
+        bool lineUpWait, clearedToLand, landed, crossingOpen, arrivalTaxi, exitGuide, parkingReached;
+        P phase;
+        // parked rollout vacate taxiIn taxiOut landedOnGround lineUp takeoffRoll stayOnGround approach airborne
+        const char* want;
+    };
+    const Case cases[] = {
+        {"taxiing out", FlightPhase::Departure, true, 1, 0, 0, false, false, false, false, false, false, false,
+         P::TAXI_OUT, "00001000100"},
+        {"at the holding point, crossing shut", FlightPhase::Departure, true, 1, 1, 0, false, false, false, false,
+         false, false, false, P::HOLDING_POINT, "00000000100"},
+        {"at the holding point, crossing open", FlightPhase::Departure, true, 1, 1, 0, false, false, false, true, false,
+         false, false, P::HOLDING_POINT, "00001000100"},
+        {"line up and wait", FlightPhase::Departure, true, 1, 1, 0, true, false, false, false, false, false, false,
+         P::LINEUP, "00000010000"},
+        {"rolling", FlightPhase::Departure, true, 1, 1, 1, false, false, false, false, false, false, false,
+         P::TAKEOFF_ROLL, "00000001000"},
+        {"climbing", FlightPhase::Airborne, false, 1, 1, 1, false, false, false, false, false, false, false, P::CLIMB,
+         "00000000001"},
+        {"on final, cleared", FlightPhase::Landing, false, 0, 0, 0, false, true, false, false, false, false, false,
+         P::APPROACH, "00000000011"},
+        {"rolling out", FlightPhase::Landing, true, 0, 0, 0, false, true, false, false, false, false, false,
+         P::APPROACH, "01000100000"},
+        {"taxiing in, at the gate", FlightPhase::Arrival, true, 1, 0, 0, false, true, true, false, true, false, true,
+         P::TAXI_IN, "10011100000"},
+        {"exit guide without taxi clearance", FlightPhase::Landing, true, 0, 0, 0, false, true, true, false, true, true,
+         false, P::LANDED, "00010100000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::resetFlight();
+        pilot& p = pilotObj;
+        p.flightPhase = c.fp;
+        p.isTaxiingApproved = c.taxi;
+        p.isOnHoldingPoint = c.holding;
+        p.clearedToTakeOff = c.cto;
+        p.lineUpAndWaitActive = c.lineUpWait;
+        p.clearedToLand = c.clearedToLand ? 1 : 0;
+        p.landedNotified = c.landed;
+        AutoFlyProviderOverrideInputs in;
+        in.onGround = c.onGround;
+        in.arrivalTaxi = c.arrivalTaxi;
+        in.exitGuide = c.exitGuide;
+        in.parkingReached = c.parkingReached;
+        in.crossingOpen = c.crossingOpen;
+        in.phase = c.phase;
+        const AutoFlyLifecycleGuidanceOverrides o = AutoFlyProvider_GuidanceOverrides(in);
+        EXPECT_FALSE(o.forcedHold.set);
+        std::string got;
+        for (const AutoFlyLifecycleOverride& f : {o.parked, o.rollout, o.vacate, o.taxiIn, o.taxiOut, o.landedOnGround,
+                                                  o.lineUp, o.takeoffRoll, o.stayOnGround, o.approach, o.airborne}) {
+            EXPECT_TRUE(f.set);
+            got += f.value ? '1' : '0';
+        }
+        EXPECT_EQ(got, c.want);
+    }
+}
