@@ -423,13 +423,11 @@ void takeoffTarget(AutoFlyTarget* t, const Choice& c, float now) {
     AutoFlyProvider_LineupEntryRail(rw.name, &in.entryRail, &in.entryRailCount);
     in.takeoffTargetAltitudeFt = t->targetAltFt;
     const bool onGround = t->onGround;
-    const float speedBefore = t->targetSpeedKt;
     AutoFlyOperationalTargetResult result;
     if (!AutoFlyLifecycle_BuildGuidanceTarget(in, t, &result)) {
         holdTarget(t);
         return;
     }
-    if (t->targetSpeedKt <= 0.0f) t->targetSpeedKt = speedBefore;
     const LineupOutputs& lo = result.lineup;
     const bool rolling = lo.rolling, ready = lo.aligned;
 
