@@ -33,6 +33,7 @@ protected:
         DataRefs_FindRemaining(12000);
         AutoFlyProvider_ResetForTest();
         AutoFly_SetSpeed(1.0f);
+        developerDEBUG = true;  // the provider's lines are developer telemetry
         dir_ = testsupport::makeTempDir("afprov");
         AutoFly_SetLogEnabled(true);
         AutoFly_SetLogFile(dir_.c_str(), "af.log");
@@ -299,7 +300,7 @@ TEST_F(AutoFlyProviderTest, TheLineupSpeedGuardHoldsFifteenKnotsUntilTheRollIsUn
     EXPECT_TRUE(t.onGround);
     EXPECT_LE(t.targetSpeedKt, 15.0f);
     EXPECT_GT(t.targetSpeedKt, 0.0f);
-    EXPECT_EQ(logCount("LINEUP_SPEED_GUARD armed"), 1) << log();
+    EXPECT_EQ(logCount("EVENT=LINEUP_SPEED_GUARD] [agent=USER] armed"), 1) << log();
     EXPECT_EQ(logCount("TAKEOFF_TRACE"), 1);
 
     onRunway(380.0, 0.0, &lat, &lon);  // 80 m on: still guarded
@@ -311,15 +312,15 @@ TEST_F(AutoFlyProviderTest, TheLineupSpeedGuardHoldsFifteenKnotsUntilTheRollIsUn
     place(lat, lon, kRwyHeading, 30.0f);
     t = frame();
     EXPECT_TRUE(t.targetSpeedKt <= 0.0f || t.targetSpeedKt > 15.0f) << t.targetSpeedKt;
-    EXPECT_EQ(logCount("LINEUP_SPEED_GUARD released"), 1) << log();
-    EXPECT_EQ(logCount("LINEUP_PHASE A(line-up)→B(rolling)"), 1) << log();
+    EXPECT_EQ(logCount("EVENT=LINEUP_SPEED_GUARD] [agent=USER] released"), 1) << log();
+    EXPECT_EQ(logCount("EVENT=LINEUP_PHASE] [agent=USER] A(line-up)→B(rolling)"), 1) << log();
     t = frame();
     EXPECT_EQ(logCount("LINEUP_SPEED_GUARD"), 2) << "armed and released once";
 
     // A fresh line-up after the guard was forgotten arms it again.
     AutoFlyProvider_ResetLineupSpeedGuard();
     frame();
-    EXPECT_EQ(logCount("LINEUP_SPEED_GUARD armed"), 2);
+    EXPECT_EQ(logCount("EVENT=LINEUP_SPEED_GUARD] [agent=USER] armed"), 2);
 }
 
 // The category follows the aircraft's mass; a mass at or below zero gives MEDIUM.
@@ -328,7 +329,7 @@ TEST_F(AutoFlyProviderTest, TheCategoryFollowsTheMassAndNoMassIsMedium) {
         float massKg;
         int category;
     };
-    const Case cases[] = {{3000.0f, 0}, {60000.0f, 1}, {200000.0f, 3}, {0.0f, -1}, {-5.0f, -1}};
+    const Case cases[] = {{3000.0f, 0}, {20000.0f, 1}, {60000.0f, 2}, {200000.0f, 3}, {0.0f, -1}, {-5.0f, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.massKg);
         testsupport::resetFlight();
@@ -388,10 +389,12 @@ TEST_F(AutoFlyProviderTest, AtTheTakeoffRunwayEntryTheHoldingPointIsReachedAndTo
         x.runwayHeading = kRwyHeading;
         p.runwayCrossings.push_back(x);
         p.currentCrossingIndex = 0;
+        const std::string line = "EVENT=HOLDING_POINT_REACHED] [agent=USER] from takeoff-runway hold rwy=31 ci=0";
+        const int before = logCount(line);
         frame();
         frame();
         EXPECT_EQ(p.isOnHoldingPoint, c.reached ? 1 : 0);
-        EXPECT_EQ(logCount("HOLDING_POINT_REACHED from takeoff-runway hold rwy=31 ci=0"), c.reached ? 1 : 0);
+        EXPECT_EQ(logCount(line) - before, c.reached ? 1 : 0);
         EXPECT_EQ(p.nextFrequencyName == "TOWER", c.handedOver) << p.nextFrequencyName;
     }
 }
