@@ -3,6 +3,7 @@
 #include "atc/TowerHandoff.h"
 #include "autofly/AutoFlyLifecycle.h"
 #include "autofly/AutoFlyProviderOperational.h"
+#include "autofly/AutoFlyTaxiRail.h"
 #include "autofly/AutoFlyTaxiRailStep.h"
 #include "autofly/AutoFlyVacate.h"
 #include "base/AircraftProfile.h"
@@ -420,7 +421,7 @@ void takeoffTarget(AutoFlyTarget* t, const Choice& c, float now) {
     in.takeoffRunway = AutoFlyOperationalRunway_Make(rw.name, rw.lat, rw.lon, rw.heading, t->presentAltFt);
     in.category = p.category;
     in.lineupBuffer = state.lineupBuffer;
-    AutoFlyProvider_LineupEntryRail(rw.name, &in.entryRail, &in.entryRailCount);
+    in.entryRailCount = AutoFlyProvider_LineupEntryRail(rw.name, now, &in.entryRail);
     in.takeoffTargetAltitudeFt = t->targetAltFt;
     const bool onGround = t->onGround;
     AutoFlyOperationalTargetResult result;

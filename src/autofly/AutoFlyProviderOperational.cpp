@@ -1,7 +1,9 @@
 #include "autofly/AutoFlyProviderOperational.h"
 
-#include "autofly/AutoFlyTaxiRailStep.h"
+#include "autofly/AutoFlyTaxiRail.h"
 #include "base/Pilot.h"
+
+#include "XPLMProcessing.h"
 
 namespace {
 
@@ -94,9 +96,11 @@ bool AutoFlyProvider_LineupTargetReady(float altitudeFt) {
     in.takeoffRunway = AutoFlyOperationalRunway_Make(p.RunwayDeparture.name, p.RunwayDeparture.lat,
                                                      p.RunwayDeparture.lon, p.RunwayDeparture.heading, altitudeFt);
     in.category = p.category;
+    const double* entry = nullptr;
+    in.entryRailCount = AutoFlyProvider_LineupEntryRail(p.RunwayDeparture.name, XPLMGetElapsedTime(), &entry);
+    in.entryRail = entry;
     double buffer[16] = {};
     in.lineupBuffer = buffer;
-    AutoFlyProvider_LineupEntryRail(p.RunwayDeparture.name, &in.entryRail, &in.entryRailCount);
     AutoFlyTarget scratch;
     AutoFlyOperationalTargetResult result;
     if (!AutoFlyLifecycle_BuildGuidanceTarget(in, &scratch, &result)) return false;

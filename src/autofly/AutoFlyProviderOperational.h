@@ -12,5 +12,6 @@ void AutoFlyProvider_FillOperationalSnapshot(AutoFlyOperationalSnapshot* snapsho
 AutoFlyOperationalPhase AutoFlyProvider_DeriveOperationalPhase(const AutoFlyOperationalSnapshot& snapshot,
                                                                bool onGround, float altitudeFt);
 // Whether a line-up target toward the departure runway, built for the aircraft at the given
-// altitude, reports the aircraft aligned; false without a departure runway.
+// altitude (and the captured entry rail for that runway, when fresh), reports the aircraft
+// aligned; false without a departure runway.
 bool AutoFlyProvider_LineupTargetReady(float altitudeFt);

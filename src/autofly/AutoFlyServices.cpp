@@ -3,6 +3,7 @@
 #include "autofly/AutoFlyServices.h"
 
 #include "autofly/AutoFlyProvider.h"
+#include "autofly/AutoFlyTaxiRail.h"
 
 void ChecklistDialog_Init() {}
 
@@ -19,9 +20,12 @@ bool AutoFlyServices_ConsumeRecentTaxiSkipReposition(double, double, float, doub
 
 bool AutoFlyServices_UserSkipAheadOrFix(pilot*) { return false; }
 
-void AutoFlyServices_ResetTaxiState(bool) { AutoFlyProvider_ResetLineupSpeedGuard(); }
+void AutoFlyServices_ResetTaxiState(bool log) {
+    AutoFlyRail_ResetTaxiState(log);
+    AutoFlyProvider_ResetLineupSpeedGuard();
+}
 
-void AutoFlyServices_CaptureLineupEntryRail(const char*) {}
+void AutoFlyServices_CaptureLineupEntryRail(const char* reason) { AutoFlyRail_CaptureLineupEntryRail(reason); }
 
 int AutoFlyServices_IntentSlots(VFTIntentSlot*, int) { return 0; }
 

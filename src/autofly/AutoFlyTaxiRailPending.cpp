@@ -1,16 +1,7 @@
-// Until the taxi rail is built the provider has no rail to follow: a taxi mode holds where
-// it stands with its warning, and no line-up entry rail is ever captured.
+// Until the rail step is built the provider has no rail target: a taxi mode holds where it
+// stands with its warning, and the parking is never reached.
 #include "autofly/AutoFlyTaxiRailStep.h"
 
 bool AutoFlyProvider_TaxiRailStep(AutoFlyTarget*, const AutoFlyLifecycleGuidanceChoice&, bool, bool) { return false; }
 
-int AutoFlyProvider_TaxiRailIndex() { return 0; }
-
 bool AutoFlyProvider_TaxiParkingReached() { return false; }
-
-void AutoFlyProvider_LineupEntryRail(const char*, const double** points, int32_t* count) {
-    if (points) *points = nullptr;
-    if (count) *count = 0;
-}
-
-void AutoFlyProvider_DiscardLineupEntryRail() {}

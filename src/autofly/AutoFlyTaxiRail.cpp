@@ -1,0 +1,175 @@
+#include "autofly/AutoFlyTaxiRail.h"
+
+#include "autofly/AutoFlyLineup.h"
+#include "base/AutoFlyLog.h"
+#include "base/Pilot.h"
+#include "taxi/TaxiRoute.h"
+
+#include "XPLMProcessing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
+constexpr double kMetresPerDegree = 60.0 * 1852.0;
+
+int railIndex = 0;
+bool parkingReached = false;
+
+struct EntryRail {
+    int count = 0;
+    double points[16] = {};
+    char runway[8] = {};
+    float time = -1000.0f;
+};
+EntryRail entryRail;
+
+double flatMetres(double lat1, double lon1, double lat2, double lon2) {
+    const double c = std::cos((lat1 + lat2) * 0.5 * kDegToRad);
+    const double dLat = lat2 - lat1, dLon = (lon2 - lon1) * c;
+    return std::sqrt(dLat * dLat + dLon * dLon) * kMetresPerDegree;
+}
+
+}  // namespace
+
+bool AutoFlyProvider_ProjectOnTaxiGuide(AutoFlyGuideProjection* result, double lat, double lon) {
+    AutoFlyGuideProjection r;
+    r.lat = lat;
+    r.lon = lon;
+    const auto& g = taxiGuide;
+    const int count = static_cast<int>(g.size());
+    const double c = std::cos(lat * kDegToRad);
+    if (count == 1) {
+        r.found = true;
+        r.lat = g[0].lat;
+        r.lon = g[0].lon;
+        const double dLat = g[0].lat - lat, dLon = (g[0].lon - lon) * c;
+        r.distanceM = std::sqrt(dLat * dLat + dLon * dLon) * kMetresPerDegree;
+    } else if (count >= 2) {
+        double best = DBL_MAX;
+        for (int j = 0; j + 1 < count; ++j) {
+            const double dLat = g[j + 1].lat - g[j].lat, dLon = g[j + 1].lon - g[j].lon;
+            const double len2 = dLat * dLat + c * c * dLon * dLon;
+            if (len2 < 1e-18) continue;
+            const double t = std::clamp(((lat - g[j].lat) * dLat + c * c * (lon - g[j].lon) * dLon) / len2, 0.0, 1.0);
+            const double pLat = g[j].lat + t * dLat, pLon = g[j].lon + t * dLon;
+            const double eLat = pLat - lat, eLon = (pLon - lon) * c;
+            const double d2 = eLat * eLat + eLon * eLon;
+            if (d2 < best) {  // strictly: the earlier segment wins a tie
+                best = d2;
+                r.found = true;
+                r.segmentIndex = j;
+                r.fraction = t;
+                r.lat = pLat;
+                r.lon = pLon;
+            }
+        }
+        if (r.found) {
+            r.nextIndex = std::clamp(r.segmentIndex + 1 + (r.fraction > 0.85 ? 1 : 0), 0, count - 1);
+            r.distanceM = std::sqrt(best) * kMetresPerDegree;
+        }
+    }
+    if (result) *result = r;
+    return r.found;
+}
+
+void AutoFlyRail_ResetTaxiState(bool log) {
+    railIndex = 0;
+    parkingReached = false;
+    if (log) Telemetry_Event("USER", "TAXI_RESET", "idx reset; guide rejoin armed for rebuilt graph path");
+}
+
+int AutoFlyProvider_TaxiRailIndex() { return railIndex; }
+
+void AutoFlyRail_CaptureLineupEntryRail(const char* reason) {
+    const pilot& p = pilotObj;
+    if (p.RunwayDeparture.name[0] == '\0') return;
+    const auto& g = taxiGuide;
+    if (g.empty() && p.runwayCrossings.empty()) return;
+    const int count = static_cast<int>(g.size());
+
+    double base[16] = {};
+    int baseCount = 0, start = 0;
+    AutoFlyGuideProjection proj;
+    if (count > 0) {
+        AutoFlyProvider_ProjectOnTaxiGuide(&proj, p.lat, p.lon);
+        start = proj.found && proj.distanceM <= 35.0 ? proj.nextIndex : railIndex;
+        start = std::clamp(start, 0, count - 1);
+        std::vector<double> pairs;
+        pairs.reserve(static_cast<size_t>(count) * 2);
+        for (const auto& pt : g) {
+            pairs.push_back(pt.lat);
+            pairs.push_back(pt.lon);
+        }
+        baseCount = AutoFly_BuildLineupEntryRail(p.lat, p.lon, pairs.data(), count, start, 0.35, 2.0, base);
+    }
+
+    // The take-off runway entry: the current crossing when it is one, else the nearest.
+    const pilot::runwayCrossing* entry = nullptr;
+    double entryDist = -1.0;
+    const double rangeM = 0.45 * 1852.0;
+    auto usable = [&](const pilot::runwayCrossing& c, double* d) {
+        if (!c.isTakeoffRunwayEntry || (c.isectLat == 0.0 && c.isectLon == 0.0)) return false;
+        *d = flatMetres(p.lat, p.lon, c.isectLat, c.isectLon);
+        return *d <= rangeM;
+    };
+    const int ci = p.currentCrossingIndex;
+    double d = 0.0;
+    if (ci >= 0 && ci < static_cast<int>(p.runwayCrossings.size()) &&
+        usable(p.runwayCrossings[static_cast<size_t>(ci)], &d)) {
+        entry = &p.runwayCrossings[static_cast<size_t>(ci)];
+        entryDist = d;
+    } else {
+        for (const auto& c : p.runwayCrossings) {
+            if (usable(c, &d) && (!entry || d < entryDist)) {
+                entry = &c;
+                entryDist = d;
+            }
+        }
+    }
+
+    int stored = baseCount;
+    if (!entry) {
+        if (baseCount == 0) return;
+    } else {
+        int slot = -1;
+        for (int k = 1; k <= 6 && k < baseCount; ++k) {
+            if (flatMetres(base[2 * k], base[2 * k + 1], entry->isectLat, entry->isectLon) <= 2.0) {
+                slot = k;
+                break;
+            }
+        }
+        if (slot < 0) slot = baseCount == 0 ? 0 : std::min(baseCount, 5);
+        base[2 * slot] = entry->isectLat;
+        base[2 * slot + 1] = entry->isectLon;
+        stored = slot + 1;
+    }
+    std::memcpy(entryRail.points, base, sizeof base);
+    entryRail.count = stored;
+    std::memset(entryRail.runway, 0, sizeof entryRail.runway);
+    const size_t nameLength = strnlen(p.RunwayDeparture.name, sizeof p.RunwayDeparture.name);
+    std::memcpy(entryRail.runway, p.RunwayDeparture.name, std::min(nameLength, sizeof entryRail.runway - 1));
+    entryRail.time = XPLMGetElapsedTime();
+    Telemetry_Event("USER", "LINEUP_ENTRY_CAPTURE",
+                    "count=%d base=%d startIdx=%d/%d rwy=%s reason=%s projValid=%d projDist=%.1fm taxiIdx=%d entry=%d "
+                    "entryRwy=%s entryDist=%.1fm",
+                    stored, baseCount, start, count > 0 ? count - 1 : -1, entryRail.runway,
+                    reason && *reason ? reason : "-", proj.found ? 1 : 0, proj.found ? proj.distanceM : -1.0, railIndex,
+                    entry ? 1 : 0, entry ? entry->name.c_str() : "-", entry ? entryDist : -1.0);
+}
+
+int AutoFlyProvider_LineupEntryRail(const char* departureRunway, float now, const double** points) {
+    if (points) *points = nullptr;
+    if (entryRail.count <= 0 || !departureRunway || std::strncmp(entryRail.runway, departureRunway, 7) != 0 ||
+        !(now - entryRail.time < 600.0f))
+        return 0;
+    if (points) *points = entryRail.points;
+    return std::min(entryRail.count, 7);
+}
+
+void AutoFlyProvider_DiscardLineupEntryRail() { entryRail = EntryRail{}; }
