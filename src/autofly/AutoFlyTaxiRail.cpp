@@ -1,8 +1,10 @@
 #include "autofly/AutoFlyTaxiRail.h"
 
 #include "autofly/AutoFlyLineup.h"
+#include "autofly/AutoFlyTaxiRailStep.h"
 #include "base/AutoFlyLog.h"
 #include "base/Pilot.h"
+#include "taxi/TaxiArrows.h"
 #include "taxi/TaxiRoute.h"
 
 #include "XPLMProcessing.h"
@@ -20,6 +22,21 @@ constexpr double kMetresPerDegree = 60.0 * 1852.0;
 
 int railIndex = 0;
 bool parkingReached = false;
+
+// The guide (point count and first point) the rail index belongs to.
+struct GuideIdentity {
+    long count = 0;
+    double lat = 0.0, lon = 0.0;
+};
+GuideIdentity guideId;
+
+// The rail points handed to the target builder, and the guide and crossing fact they were
+// built from.
+std::vector<double> railPoints;
+GuideIdentity pointsId;
+bool pointsCrossingOpen = false;
+
+constexpr float kKnotsPerMs = 1.943844f;
 
 struct EntryRail {
     int count = 0;
@@ -81,6 +98,10 @@ bool AutoFlyProvider_ProjectOnTaxiGuide(AutoFlyGuideProjection* result, double l
 void AutoFlyRail_ResetTaxiState(bool log) {
     railIndex = 0;
     parkingReached = false;
+    railPoints.clear();
+    guideId = GuideIdentity{};
+    pointsId = GuideIdentity{};
+    pointsCrossingOpen = false;
     if (log) Telemetry_Event("USER", "TAXI_RESET", "idx reset; guide rejoin armed for rebuilt graph path");
 }
 
@@ -173,3 +194,138 @@ int AutoFlyProvider_LineupEntryRail(const char* departureRunway, float now, cons
 }
 
 void AutoFlyProvider_DiscardLineupEntryRail() { entryRail = EntryRail{}; }
+
+namespace {
+
+// The guide changed under the rail (another count or first point): start again at its first
+// point.
+void rebaseOnGuideChange() {
+    const auto& g = taxiGuide;
+    const long count = static_cast<long>(g.size());
+    if (count == guideId.count && std::fabs(g[0].lat - guideId.lat) <= 1e-7 &&
+        std::fabs(g[0].lon - guideId.lon) <= 1e-7)
+        return;
+    if (railIndex != 0 || guideId.count != 0)
+        Telemetry_Event("USER", "TAXI_REBUILD", "shared rail size %ld\u2192%ld, idx reset %d\u21920, first=(%.5f,%.5f)",
+                        guideId.count, count, railIndex, g[0].lat, g[0].lon);
+    railIndex = 0;
+    guideId.count = count;
+    guideId.lat = g[0].lat;
+    guideId.lon = g[0].lon;
+    parkingReached = false;
+}
+
+void rebuildRailPoints(bool crossingOpen) {
+    const auto& g = taxiGuide;
+    const long count = static_cast<long>(g.size());
+    if (count == pointsId.count && std::fabs(g[0].lat - pointsId.lat) <= 1e-9 &&
+        std::fabs(g[0].lon - pointsId.lon) <= 1e-9 && crossingOpen == pointsCrossingOpen)
+        return;
+    railPoints.clear();
+    railPoints.reserve(static_cast<size_t>(count) * 2);
+    for (const auto& pt : g) {
+        railPoints.push_back(pt.lat);
+        railPoints.push_back(pt.lon);
+    }
+    pointsId.count = count;
+    pointsId.lat = g[0].lat;
+    pointsId.lon = g[0].lon;
+    pointsCrossingOpen = crossingOpen;
+}
+
+// The first guide index at or after from where a runway crossing must still be held short
+// of: neither cleared nor (with vacatedPasses) vacated; last when none.
+int nextUnclearedCrossing(int from, int last, bool vacatedPasses) {
+    int stop = last;
+    for (const auto& c : pilotObj.runwayCrossings) {
+        if (c.crossingCleared || (vacatedPasses && c.runwayVacated)) continue;
+        if (c.guideIndex < 0 || c.guideIndex > last) continue;  // not placed on this guide
+        if (c.guideIndex >= from && c.guideIndex < stop) stop = c.guideIndex;
+    }
+    return stop;
+}
+
+// Moves the rail index forward to where the aircraft really is, when it is close to the guide
+// and not beyond the next crossing it must stop at.
+void synchronise(const AutoFlyGuideProjection& proj, bool arrivalTaxi) {
+    if (railIndex <= 0 || !proj.found || !(proj.distanceM < 8.0) || proj.nextIndex <= railIndex) return;
+    const int last = static_cast<int>(taxiGuide.size()) - 1;
+    const int stop = nextUnclearedCrossing(railIndex, last, true);
+    const bool trusted = proj.distanceM < 2.0 && stop >= proj.nextIndex;
+    const int jump = proj.nextIndex - railIndex;
+    if (!trusted && jump > (arrivalTaxi ? 4 : 8)) {
+        Telemetry_Event("USER", "TAXI_RAIL_SYNC_REJECT",
+                        "idx %d\u2192%d/%d jump=%d projSeg=%d t=%.2f dist=%.1fm cap=%d pos=(%.5f,%.5f)", railIndex,
+                        proj.nextIndex, last, jump, proj.segmentIndex, proj.fraction, proj.distanceM, stop, proj.lat,
+                        proj.lon);
+        return;
+    }
+    Telemetry_Event("USER", "TAXI_RAIL_SYNC",
+                    "idx %d\u2192%d/%d jump=%d projSeg=%d t=%.2f dist=%.1fm cap=%d trusted=%d pos=(%.5f,%.5f)",
+                    railIndex, proj.nextIndex, last, jump, proj.segmentIndex, proj.fraction, proj.distanceM, stop,
+                    trusted ? 1 : 0, proj.lat, proj.lon);
+    railIndex = proj.nextIndex;
+}
+
+}  // namespace
+
+bool AutoFlyProvider_TaxiRailStep(AutoFlyTarget* target, const AutoFlyLifecycleGuidanceChoice& choice, bool arrivalTaxi,
+                                  bool crossingOpen) {
+    if (!target || taxiGuide.empty()) return false;
+    rebaseOnGuideChange();
+    rebuildRailPoints(crossingOpen);
+
+    const double lat = target->presentLat, lon = target->presentLon;
+    AutoFlyGuideProjection proj;
+    AutoFlyProvider_ProjectOnTaxiGuide(&proj, lat, lon);
+    synchronise(proj, arrivalTaxi);
+
+    const int count = static_cast<int>(taxiGuide.size());
+    const int last = count - 1;
+    const float speedKt = pilotObj.speed * kKnotsPerMs;
+    AutoFlyLifecycleTargetInputs in;
+    AutoFlyLifecycleTargetInputs_Begin(
+        &in, choice,
+        AutoFlyOperationalPose_Make(lat, lon, target->presentAltFt, target->presentHeading, speedKt, true));
+    in.hasTaxiRail = true;
+    in.rail = AutoFlyTaxiRailInputs_MakeStandard(railPoints.data(), count, railIndex, proj.found ? proj.lat : lat,
+                                                 proj.found ? proj.lon : lon, target->presentHeading, speedKt,
+                                                 taxiGuide[static_cast<size_t>(last)].lat,
+                                                 taxiGuide[static_cast<size_t>(last)].lon, choice.taxiIn);
+    AutoFlyOperationalTargetResult result;
+    if (!AutoFlyLifecycle_BuildGuidanceTarget(in, target, &result)) return false;
+
+    const int before = railIndex;
+    railIndex = result.rail.railIndex;
+    if (railIndex != before)
+        Telemetry_Event("USER", "TAXI_ADVANCE", "shared idx %d\u2192%d/%d next=(%.5f,%.5f) rail=%d guideDist=%.1fm",
+                        before, railIndex, last, target->targetLat, target->targetLon, result.rail.railAttached ? 1 : 0,
+                        result.rail.distanceToRailM);
+
+    // The parking is reached once the aircraft holds within the end radius of the last point
+    // (the rail index reaches the last point a whole segment before that).
+    if (choice.taxiIn && result.rail.holdingAtEnd) {
+        if (!parkingReached) {
+            const std::string& parking = pilotObj.finalParkingName;
+            Telemetry_Event("USER", "PARKING_REACHED", "hold at parking=%s dist=%.1fm idx=%d/%d",
+                            parking.empty() ? "-" : parking.c_str(), result.rail.distanceToEndM, railIndex, last);
+            Telemetry_Event("USER", "TAXI_GUIDE_CLEAR", "parking reached; clearing taxi guide size=%d", count);
+        }
+        parkingReached = true;
+        taxiGuide.clear();
+        TaxiArrows_Cleanup();
+        railIndex = 0;
+        railPoints.clear();
+        guideId = GuideIdentity{};
+        pointsId = GuideIdentity{};
+        pointsCrossingOpen = false;
+        AutoFlyLifecycleGuidanceChoice hold;
+        hold.mode = AutoFlyLifecycleGuidanceMode::HOLD;
+        AutoFlyLifecycleTargetInputs_Begin(
+            &in, hold, AutoFlyOperationalPose_Make(lat, lon, target->presentAltFt, target->presentHeading, 0.0f, true));
+        AutoFlyLifecycle_BuildGuidanceTarget(in, target, nullptr);
+    }
+    return true;
+}
+
+bool AutoFlyProvider_TaxiParkingReached() { return parkingReached; }
