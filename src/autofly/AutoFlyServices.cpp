@@ -13,9 +13,9 @@ void Clearance_Init() {}
 
 bool AutoFlyServices_IsActive() { return AutoFlyCore_IsActive(); }
 
-bool AutoFlyServices_ConsumeRecentTaxiSkipReposition(double, double, float, double, const char** reason) {
-    if (reason) *reason = nullptr;
-    return false;
+bool AutoFlyServices_ConsumeRecentTaxiSkipReposition(double lat, double lon, float maxAgeS, double maxDistM,
+                                                     const char** reason) {
+    return AutoFlyRail_ConsumeRecentTaxiSkipReposition(lat, lon, maxAgeS, maxDistM, reason);
 }
 
 bool AutoFlyServices_UserSkipAheadOrFix(pilot*) { return false; }

@@ -4,6 +4,7 @@
 #include "autofly/AutoFlyTaxiRailStep.h"
 #include "base/AutoFlyLog.h"
 #include "base/Pilot.h"
+#include "base/TickState.h"
 #include "taxi/TaxiArrows.h"
 #include "taxi/TaxiRoute.h"
 
@@ -37,6 +38,14 @@ GuideIdentity pointsId;
 bool pointsCrossingOpen = false;
 
 constexpr float kKnotsPerMs = 1.943844f;
+
+// The last taxi skip, so the position-jump watcher can tell it from a teleport.
+struct SkipRecord {
+    float time = -1000.0f;
+    double lat = 0.0, lon = 0.0;
+    char source[16] = "UNKNOWN";
+};
+SkipRecord skipRecord;
 
 struct EntryRail {
     int count = 0;
@@ -329,3 +338,139 @@ bool AutoFlyProvider_TaxiRailStep(AutoFlyTarget* target, const AutoFlyLifecycleG
 }
 
 bool AutoFlyProvider_TaxiParkingReached() { return parkingReached; }
+
+// ---- the taxi skip -----------------------------------------------------------------------
+
+namespace {
+
+// Flat distance in nautical miles, the longitude scaled at the first point's latitude.
+double flatNm(double lat1, double lon1, double lat2, double lon2) {
+    const double c = std::cos(lat1 * kDegToRad);
+    const double dLat = lat2 - lat1, dLon = (lon2 - lon1) * c;
+    return std::sqrt(dLat * dLat + dLon * dLon) * 60.0;
+}
+
+// Bearing from (lat1, lon1) to (lat2, lon2) in degrees 0 .. 360; false when the points meet.
+bool bearing(double lat1, double lon1, double lat2, double lon2, float* out) {
+    const double dLat = lat2 - lat1, dLon = lon2 - lon1;
+    if (std::fabs(dLat) < 1e-9 && std::fabs(dLon) < 1e-9) return false;
+    double b = std::atan2(std::cos(lat1 * kDegToRad) * dLon, dLat) / kDegToRad;
+    if (b < 0.0) b += 360.0;
+    *out = static_cast<float>(b);
+    return true;
+}
+
+}  // namespace
+
+bool AutoFlyProvider_SkipTaxiAhead(double distanceNm, const char* source, double* newLat, double* newLon,
+                                   float* newHeading, int* oldIndex, int* newIndex, int* guideCount,
+                                   double* advancedNm) {
+    const char* label = source && *source ? source : "UNKNOWN";
+    pilot& p = pilotObj;
+    const auto& g = taxiGuide;
+    const int count = static_cast<int>(g.size());
+    if (!(distanceNm > 0.0) || simulatorPause || p.onGround != 1 || count < 2 || p.isOnHoldingPoint == 1) return false;
+    if (p.flightPhase <= FlightPhase::Approach && (p.clearedToTakeOff == 1 || p.isTaxiingApproved != 1)) return false;
+
+    const int ci = p.currentCrossingIndex;
+    if (ci >= 0 && ci < static_cast<int>(p.runwayCrossings.size())) {
+        const auto& c = p.runwayCrossings[static_cast<size_t>(ci)];
+        if (c.holdShortReached && !c.runwayVacated) {
+            Telemetry_Warn("USER", "TAXI_SKIP_BLOCKED",
+                           "source=%s reason=active-crossing ci=%d rwy=%s hs=%d clr=%d ent=%d vac=%d vacR=%d "
+                           "pos=(%.5f,%.5f) idx=%d guide=%d",
+                           label, ci, c.name.c_str(), c.holdShortReached ? 1 : 0, c.crossingCleared ? 1 : 0,
+                           c.enteredRunway ? 1 : 0, c.runwayVacated ? 1 : 0, c.vacatedReported ? 1 : 0, p.lat, p.lon,
+                           railIndex, count);
+            return false;
+        }
+    }
+
+    AutoFlyGuideProjection proj;
+    if (!AutoFlyProvider_ProjectOnTaxiGuide(&proj, p.lat, p.lon)) return false;
+    const int last = count - 1;
+    const int e = std::max(proj.nextIndex, railIndex);
+    const int searchFrom = std::max(e - 1, 0);
+    int stop = last;
+    for (const auto& c : p.runwayCrossings) {
+        if (c.crossingCleared || c.guideIndex < searchFrom || c.guideIndex >= last) continue;
+        stop = std::min(stop, c.guideIndex);
+    }
+    if (stop <= 0 || stop < std::max(e, 1)) return false;
+
+    // Walk along the guide from the projected point, never past the stop.
+    double curLat = proj.lat, curLon = proj.lon;
+    double remaining = distanceNm, advanced = 0.0;
+    int i = std::max(e, 1);
+    double segLat = curLat, segLon = curLon;  // the start of the last walked segment
+    double posLat = curLat, posLon = curLon;
+    for (;;) {
+        const auto& pt = g[static_cast<size_t>(i)];
+        const double len = flatNm(curLat, curLon, pt.lat, pt.lon);
+        segLat = curLat;
+        segLon = curLon;
+        if (i == stop || remaining <= len) {
+            if (i != stop && len > 1e-6) {
+                const double f = remaining / len;
+                posLat = curLat + (pt.lat - curLat) * f;
+                posLon = curLon + (pt.lon - curLon) * f;
+                advanced += remaining;
+            } else {
+                posLat = pt.lat;
+                posLon = pt.lon;
+                advanced += len;
+            }
+            break;
+        }
+        remaining -= len;
+        advanced += len;
+        curLat = pt.lat;
+        curLon = pt.lon;
+        ++i;
+    }
+
+    float heading = p.heading;
+    const auto& end = g[static_cast<size_t>(i)];
+    if (flatNm(segLat, segLon, posLat, posLon) < 1e-4 && i < last) {
+        const auto& next = g[static_cast<size_t>(i + 1)];
+        bearing(posLat, posLon, next.lat, next.lon, &heading);
+    } else {
+        bearing(segLat, segLon, end.lat, end.lon, &heading);
+    }
+
+    const int before = railIndex;
+    railIndex = i;
+    if (newLat) *newLat = posLat;
+    if (newLon) *newLon = posLon;
+    if (newHeading) *newHeading = heading;
+    if (oldIndex) *oldIndex = before;
+    if (newIndex) *newIndex = i;
+    if (guideCount) *guideCount = count;
+    if (advancedNm) *advancedNm = advanced;
+    Telemetry_Event("USER", "TAXI_SKIP_AHEAD",
+                    "source=%s idx %d\u2192%d/%d advance=%.3fnm cap=%d cur=(%.5f,%.5f) pos=(%.5f,%.5f) alt=%.0fft "
+                    "hdg=%.0f ci=%d",
+                    label, before, i, last, advanced, stop, p.lat, p.lon, posLat, posLon, p.alt, heading, ci);
+    skipRecord.time = XPLMGetElapsedTime();
+    skipRecord.lat = posLat;
+    skipRecord.lon = posLon;
+    std::snprintf(skipRecord.source, sizeof skipRecord.source, "%s", label);
+    return true;
+}
+
+bool AutoFlyRail_ConsumeRecentTaxiSkipReposition(double lat, double lon, float maxAgeS, double maxDistM,
+                                                 const char** source) {
+    if (source) *source = "";
+    const SkipRecord skip = skipRecord;
+    skipRecord.time = -1000.0f;  // a skip explains one jump at most
+    if (skip.time <= -1000.0f || XPLMGetElapsedTime() - skip.time > maxAgeS) return false;
+    const double dN = (lat - skip.lat) * kMetresPerDegree;
+    const double dE = (lon - skip.lon) * kMetresPerDegree * std::cos(lat * kDegToRad);
+    if (!(std::sqrt(dN * dN + dE * dE) <= maxDistM)) return false;
+    if (source) {
+        static char lastSource[16];
+        std::memcpy(lastSource, skip.source, sizeof lastSource);
+        *source = lastSource;
+    }
+    return true;
+}
