@@ -18,7 +18,7 @@ bool AutoFlyServices_ConsumeRecentTaxiSkipReposition(double lat, double lon, flo
     return AutoFlyRail_ConsumeRecentTaxiSkipReposition(lat, lon, maxAgeS, maxDistM, reason);
 }
 
-bool AutoFlyServices_UserSkipAheadOrFix(pilot*) { return false; }
+bool AutoFlyServices_UserSkipAheadOrFix(pilot* flight) { return AutoFlyCommands_UserSkipAheadOrFix(flight); }
 
 void AutoFlyServices_ResetTaxiState(bool log) {
     AutoFlyRail_ResetTaxiState(log);
