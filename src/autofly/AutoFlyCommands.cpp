@@ -2,6 +2,7 @@
 
 #include "autofly/AutoFlyCore.h"
 #include "autofly/ChecklistDialog.h"
+#include "autofly/AutoFlyTaxiRail.h"
 #include "base/AircraftProfile.h"
 #include "base/AutoFlyLink.h"
 #include "base/AutoFlyLog.h"
@@ -9,6 +10,11 @@
 #include "base/Pilot.h"
 #include "display/Overlay.h"
 
+#include "XPLMDataAccess.h"
+#include "XPLMGraphics.h"
+#include "XPLMScenery.h"
+
+#include <cmath>
 #include <cstdio>
 
 void AutoFly_CommandToggle() {
@@ -49,4 +55,111 @@ void AutoFly_CommandSpeedCycle() {
     std::snprintf(text, sizeof text, "AUTOFLY SPEED %.1fx", static_cast<double>(after));
     OSD_HUD_FlashColor(&hudOSD, text, 2.0f, 0.4f, 1.0f, 0.4f, false, true, 0);
     AutoFly_Log("SPEED_MULT %.1fx\xE2\x86\x92%.1fx (user)", static_cast<double>(before), static_cast<double>(after));
+}
+
+namespace {
+
+constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
+constexpr double kFeetPerMetre = 3.28084;
+
+void flash(const char* text, float r, float g, float b) {
+    OSD_HUD_FlashColor(&hudOSD, text, 3.0f, r, g, b, false, true, 0);
+}
+
+// Bearing from the first point to the second, east scaled by the cosine of latitude, 0 .. 360.
+float bearingTo(double lat1, double lon1, double lat2, double lon2) {
+    double b = std::atan2((lon2 - lon1) * std::cos(lat1 * kDegToRad), lat2 - lat1) / kDegToRad;
+    if (b < 0.0) b += 360.0;
+    return static_cast<float>(b);
+}
+
+// The terrain's elevation (metres) below a point, probed from 10,000 m above it; false when
+// the probe finds no terrain there.
+bool terrainElevationM(double lat, double lon, double* elevationM) {
+    double x, y, z;
+    XPLMWorldToLocal(lat, lon, 0.0, &x, &y, &z);
+    XPLMProbeRef probe = XPLMCreateProbe(xplm_ProbeY);
+    XPLMProbeInfo_t info;
+    info.structSize = sizeof info;
+    const XPLMProbeResult hit = XPLMProbeTerrainXYZ(probe, static_cast<float>(x), static_cast<float>(y + 10000.0),
+                                                    static_cast<float>(z), &info);
+    XPLMDestroyProbe(probe);
+    if (hit != xplm_ProbeHitTerrain) return false;
+    double la, lo;
+    XPLMLocalToWorld(info.locationX, info.locationY, info.locationZ, &la, &lo, elevationM);
+    return std::isfinite(*elevationM);
+}
+
+}  // namespace
+
+void AutoFly_PlaceAircraft(double lat, double lon, float altitudeFt, float heading, bool onGround) {
+    pilot& p = pilotObj;
+    if (onGround) {
+        // On the ground: the terrain below plus the present height above it when that looks
+        // like standing on the gear, else 1.2 m.
+        double elevationM = 0.0;
+        if (terrainElevationM(lat, lon, &elevationM)) {
+            XPLMDataRef aglRef = XPLMFindDataRef("sim/flightmodel/position/y_agl");
+            const float agl = aglRef ? XPLMGetDataf(aglRef) : 0.0f;
+            const double height = agl >= 0.25f && agl <= 12.0f ? agl : 1.2;
+            altitudeFt = static_cast<float>((elevationM + height) * kFeetPerMetre);
+        } else {
+            LogInfo("AutoFly", "placement: no terrain below (%.5f,%.5f); keeping %.0f ft", lat, lon,
+                    static_cast<double>(altitudeFt));
+        }
+    }
+    // Latitude, longitude and elevation are read-only in the simulator: the pose is written
+    // through the local coordinates and the heading.
+    AutoFly_SetHeading(heading);
+    AutoFly_ForcePose(lat, lon, altitudeFt, heading);
+    p.heading = heading;
+    p.lat = lat;
+    p.lon = lon;
+    p.alt = altitudeFt;
+}
+
+bool AutoFlyCommands_UserSkipAheadOrFix(pilot* f) {
+    if (!f) return false;
+    if (f->onGround == 1) {
+        double lat = 0.0, lon = 0.0, advanced = 0.0;
+        float heading = f->heading;
+        int newIndex = 0, count = 0;
+        char text[96];
+        if (!AutoFlyProvider_SkipTaxiAhead(0.1, "USER", &lat, &lon, &heading, nullptr, &newIndex, &count, &advanced)) {
+            flash("TAXI SKIP: no active safe taxi segment", 1.0f, 0.7f, 0.4f);
+            return true;
+        }
+        AutoFly_PlaceAircraft(lat, lon, f->alt, heading, true);
+        std::snprintf(text, sizeof text, "TAXI SKIP %.2fnm idx %d/%d", advanced, newIndex, count > 0 ? count - 1 : 0);
+        flash(text, 0.4f, 1.0f, 0.4f);
+        return true;
+    }
+    return false;
+}
+
+void AutoFly_CommandTeleportNextFix() {
+    pilot& p = pilotObj;
+    if (AutoFly_UserSkipAheadOrFix(&p)) return;
+    const int n = static_cast<int>(p.FlightPlan.size());
+    const int i = p.actualFlightPlanIndex;
+    if (i < 0 || i >= n) {
+        flash("TELEPORT: no FP fix (idx out of range)", 1.0f, 0.7f, 0.4f);
+        return;
+    }
+    const pilot::flightPlanLoc& fix = p.FlightPlan[static_cast<size_t>(i)];
+    float heading = p.heading;
+    const char* aim = "(none)";
+    if (i + 1 < n) {
+        const pilot::flightPlanLoc& next = p.FlightPlan[static_cast<size_t>(i + 1)];
+        heading = bearingTo(fix.lat, fix.lon, next.lat, next.lon);
+        aim = next.name.c_str();
+    } else if (p.RunwayArrival.lat != 0.0f || p.RunwayArrival.lon != 0.0f) {
+        heading = bearingTo(fix.lat, fix.lon, p.RunwayArrival.lat, p.RunwayArrival.lon);
+        aim = p.RunwayArrival.name;
+    }
+    AutoFly_PlaceAircraft(fix.lat, fix.lon, p.alt, heading, false);
+    char text[128];
+    std::snprintf(text, sizeof text, "TELEPORT %.31s hdg %.0f -> %.31s", fix.name.c_str(), static_cast<double>(heading),
+                  aim);
+    flash(text, 0.4f, 1.0f, 0.4f);
 }

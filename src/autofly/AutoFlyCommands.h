@@ -10,3 +10,14 @@ void AutoFly_CommandToggle();
 float AutoFly_NextSpeedMultiplier(float current);
 // Sets the next multiplier with its flash and log line.
 void AutoFly_CommandSpeedCycle();
+class pilot;
+// Places the aircraft (through the local coordinates: latitude, longitude and elevation are
+// read-only in the simulator) at the position, altitude (feet) and heading; on the ground at
+// the terrain below plus its present height above it (0.25 to 12 m, else 1.2 m).
+void AutoFly_PlaceAircraft(double lat, double lon, float altitudeFt, float heading, bool onGround);
+// The user's skip: on the ground 0.1 nm further along the taxi guide, never past an uncleared
+// runway crossing, with its flash. True when it handled the request.
+bool AutoFlyCommands_UserSkipAheadOrFix(pilot* flight);
+// The skip commands: the user's skip, else onto the active flight-plan fix heading for the
+// next one (or the arrival runway after the last).
+void AutoFly_CommandTeleportNextFix();

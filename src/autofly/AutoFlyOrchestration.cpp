@@ -1,6 +1,7 @@
 #include "autofly/AutoFlyOrchestration.h"
 
 #include "autofly/AutoFlyCore.h"
+#include "autofly/AutoFlyProvider.h"
 #include "base/AutoFlyLog.h"
 #include "base/DeveloperMode.h"
 #include "base/EntryGuard.h"
@@ -8,7 +9,6 @@
 #include "base/PluginState.h"
 #include "base/Settings.h"
 
-#include "XPLMDataAccess.h"
 #include "XPLMProcessing.h"
 #include "XPLMUtilities.h"
 
@@ -18,43 +18,7 @@ AutoFlyOrchestrationState autoFlyOrchestration;
 
 namespace {
 
-// The target provider until the real one is built: the aircraft holds where it stands, on
-// the ground or in the air, at its present heading and altitude.
-struct HoldRefs {
-    bool looked = false;
-    XPLMDataRef lat = nullptr, lon = nullptr, elevation = nullptr, psi = nullptr, onGround = nullptr, yAgl = nullptr;
-};
-
-HoldRefs holdRefsFound;
-
-HoldRefs& holdRefs() {
-    HoldRefs& r = holdRefsFound;
-    if (!r.looked) {
-        r.lat = XPLMFindDataRef("sim/flightmodel/position/latitude");
-        r.lon = XPLMFindDataRef("sim/flightmodel/position/longitude");
-        r.elevation = XPLMFindDataRef("sim/flightmodel/position/elevation");
-        r.psi = XPLMFindDataRef("sim/flightmodel/position/psi");
-        r.onGround = XPLMFindDataRef("sim/flightmodel/failures/onground_any");
-        r.yAgl = XPLMFindDataRef("sim/flightmodel/position/y_agl");
-        r.looked = true;
-    }
-    return r;
-}
-
-void holdUpdate(AutoFlyTarget* target, void*) {
-    const HoldRefs& r = holdRefs();
-    target->presentLat = target->targetLat = r.lat ? XPLMGetDatad(r.lat) : 0.0;
-    target->presentLon = target->targetLon = r.lon ? XPLMGetDatad(r.lon) : 0.0;
-    target->presentAltFt = target->targetAltFt =
-        r.elevation ? static_cast<float>(XPLMGetDatad(r.elevation) / 0.3048) : 0.0f;
-    target->presentHeading = target->targetHeading = r.psi ? XPLMGetDataf(r.psi) : 0.0f;
-    // On the ground when the simulator says so, or while the reference point stands within
-    // the ground offsets' band above the terrain (AutoFly lifts it by the aircraft's offset).
-    target->onGround = (r.onGround && XPLMGetDatai(r.onGround) != 0) || (r.yAgl && XPLMGetDataf(r.yAgl) <= 12.0f);
-    target->flightPhase = static_cast<int>(pilotObj.flightPhase);
-    AutoFly_ApplyKinematicsForCategory(target, pilotObj.category);
-}
-
+// The robot user is not built yet: nothing presses the radio for the automated pilot.
 void holdTick(void*) {}
 
 // The four loops of the random flight: their steps are not built yet, so each returns at
@@ -85,8 +49,7 @@ void AutoFlyOrchestration_Init(bool randomFlightOnStart) {
         AutoFly_SetLogFile(root, name);
     }
     AutoFly_SetUseOverride(true);
-    holdRefsFound = HoldRefs{};
-    AutoFly_Init(holdUpdate, holdTick, nullptr, nullptr);
+    AutoFly_Init(AutoFlyProvider_Update, holdTick, nullptr, nullptr);
     autoFlyOrchestration.setupActive = randomFlightOnStart;
     autoFlyOrchestration.restartAfterLanding = randomFlightOnStart;
     if (loopsRegistered) return;

@@ -2,18 +2,22 @@
 // built yet: the automated flight never skips a taxi leg.
 #include "autofly/AutoFlyServices.h"
 
+#include "autofly/AutoFlyProvider.h"
 #include "autofly/AutoFlyTaxiRail.h"
 
 bool AutoFlyServices_IsActive() { return AutoFlyCore_IsActive(); }
 
-bool AutoFlyServices_ConsumeRecentTaxiSkipReposition(double, double, float, double, const char** reason) {
-    if (reason) *reason = nullptr;
-    return false;
+bool AutoFlyServices_ConsumeRecentTaxiSkipReposition(double lat, double lon, float maxAgeS, double maxDistM,
+                                                     const char** reason) {
+    return AutoFlyRail_ConsumeRecentTaxiSkipReposition(lat, lon, maxAgeS, maxDistM, reason);
 }
 
-bool AutoFlyServices_UserSkipAheadOrFix(pilot*) { return false; }
+bool AutoFlyServices_UserSkipAheadOrFix(pilot* flight) { return AutoFlyCommands_UserSkipAheadOrFix(flight); }
 
-void AutoFlyServices_ResetTaxiState(bool log) { AutoFlyRail_ResetTaxiState(log); }
+void AutoFlyServices_ResetTaxiState(bool log) {
+    AutoFlyRail_ResetTaxiState(log);
+    AutoFlyProvider_ResetLineupSpeedGuard();
+}
 
 void AutoFlyServices_CaptureLineupEntryRail(const char* reason) { AutoFlyRail_CaptureLineupEntryRail(reason); }
 

@@ -1,8 +1,11 @@
 #include "autofly/AutoFlyTaxiRail.h"
 
 #include "autofly/AutoFlyLineup.h"
+#include "autofly/AutoFlyTaxiRailStep.h"
 #include "base/AutoFlyLog.h"
 #include "base/Pilot.h"
+#include "base/TickState.h"
+#include "taxi/TaxiArrows.h"
 #include "taxi/TaxiRoute.h"
 
 #include "XPLMProcessing.h"
@@ -20,6 +23,29 @@ constexpr double kMetresPerDegree = 60.0 * 1852.0;
 
 int railIndex = 0;
 bool parkingReached = false;
+
+// The guide (point count and first point) the rail index belongs to.
+struct GuideIdentity {
+    long count = 0;
+    double lat = 0.0, lon = 0.0;
+};
+GuideIdentity guideId;
+
+// The rail points handed to the target builder, and the guide and crossing fact they were
+// built from.
+std::vector<double> railPoints;
+GuideIdentity pointsId;
+bool pointsCrossingOpen = false;
+
+constexpr float kKnotsPerMs = 1.943844f;
+
+// The last taxi skip, so the position-jump watcher can tell it from a teleport.
+struct SkipRecord {
+    float time = -1000.0f;
+    double lat = 0.0, lon = 0.0;
+    char source[16] = "UNKNOWN";
+};
+SkipRecord skipRecord;
 
 struct EntryRail {
     int count = 0;
@@ -81,6 +107,10 @@ bool AutoFlyProvider_ProjectOnTaxiGuide(AutoFlyGuideProjection* result, double l
 void AutoFlyRail_ResetTaxiState(bool log) {
     railIndex = 0;
     parkingReached = false;
+    railPoints.clear();
+    guideId = GuideIdentity{};
+    pointsId = GuideIdentity{};
+    pointsCrossingOpen = false;
     if (log) Telemetry_Event("USER", "TAXI_RESET", "idx reset; guide rejoin armed for rebuilt graph path");
 }
 
@@ -173,3 +203,274 @@ int AutoFlyProvider_LineupEntryRail(const char* departureRunway, float now, cons
 }
 
 void AutoFlyProvider_DiscardLineupEntryRail() { entryRail = EntryRail{}; }
+
+namespace {
+
+// The guide changed under the rail (another count or first point): start again at its first
+// point.
+void rebaseOnGuideChange() {
+    const auto& g = taxiGuide;
+    const long count = static_cast<long>(g.size());
+    if (count == guideId.count && std::fabs(g[0].lat - guideId.lat) <= 1e-7 &&
+        std::fabs(g[0].lon - guideId.lon) <= 1e-7)
+        return;
+    if (railIndex != 0 || guideId.count != 0)
+        Telemetry_Event("USER", "TAXI_REBUILD", "shared rail size %ld\u2192%ld, idx reset %d\u21920, first=(%.5f,%.5f)",
+                        guideId.count, count, railIndex, g[0].lat, g[0].lon);
+    railIndex = 0;
+    guideId.count = count;
+    guideId.lat = g[0].lat;
+    guideId.lon = g[0].lon;
+    parkingReached = false;
+}
+
+void rebuildRailPoints(bool crossingOpen) {
+    const auto& g = taxiGuide;
+    const long count = static_cast<long>(g.size());
+    if (count == pointsId.count && std::fabs(g[0].lat - pointsId.lat) <= 1e-9 &&
+        std::fabs(g[0].lon - pointsId.lon) <= 1e-9 && crossingOpen == pointsCrossingOpen)
+        return;
+    railPoints.clear();
+    railPoints.reserve(static_cast<size_t>(count) * 2);
+    for (const auto& pt : g) {
+        railPoints.push_back(pt.lat);
+        railPoints.push_back(pt.lon);
+    }
+    pointsId.count = count;
+    pointsId.lat = g[0].lat;
+    pointsId.lon = g[0].lon;
+    pointsCrossingOpen = crossingOpen;
+}
+
+// The first guide index at or after from where a runway crossing must still be held short
+// of: neither cleared nor (with vacatedPasses) vacated; last when none.
+int nextUnclearedCrossing(int from, int last, bool vacatedPasses) {
+    int stop = last;
+    for (const auto& c : pilotObj.runwayCrossings) {
+        if (c.crossingCleared || (vacatedPasses && c.runwayVacated)) continue;
+        if (c.guideIndex < 0 || c.guideIndex > last) continue;  // not placed on this guide
+        if (c.guideIndex >= from && c.guideIndex < stop) stop = c.guideIndex;
+    }
+    return stop;
+}
+
+// Moves the rail index forward to where the aircraft really is, when it is close to the guide
+// and not beyond the next crossing it must stop at.
+void synchronise(const AutoFlyGuideProjection& proj, bool arrivalTaxi) {
+    if (railIndex <= 0 || !proj.found || !(proj.distanceM < 8.0) || proj.nextIndex <= railIndex) return;
+    const int last = static_cast<int>(taxiGuide.size()) - 1;
+    const int stop = nextUnclearedCrossing(railIndex, last, true);
+    const bool trusted = proj.distanceM < 2.0 && stop >= proj.nextIndex;
+    const int jump = proj.nextIndex - railIndex;
+    if (!trusted && jump > (arrivalTaxi ? 4 : 8)) {
+        Telemetry_Event("USER", "TAXI_RAIL_SYNC_REJECT",
+                        "idx %d\u2192%d/%d jump=%d projSeg=%d t=%.2f dist=%.1fm cap=%d pos=(%.5f,%.5f)", railIndex,
+                        proj.nextIndex, last, jump, proj.segmentIndex, proj.fraction, proj.distanceM, stop, proj.lat,
+                        proj.lon);
+        return;
+    }
+    Telemetry_Event("USER", "TAXI_RAIL_SYNC",
+                    "idx %d\u2192%d/%d jump=%d projSeg=%d t=%.2f dist=%.1fm cap=%d trusted=%d pos=(%.5f,%.5f)",
+                    railIndex, proj.nextIndex, last, jump, proj.segmentIndex, proj.fraction, proj.distanceM, stop,
+                    trusted ? 1 : 0, proj.lat, proj.lon);
+    railIndex = proj.nextIndex;
+}
+
+}  // namespace
+
+bool AutoFlyProvider_TaxiRailStep(AutoFlyTarget* target, const AutoFlyLifecycleGuidanceChoice& choice, bool arrivalTaxi,
+                                  bool crossingOpen) {
+    if (!target || taxiGuide.empty()) return false;
+    rebaseOnGuideChange();
+    rebuildRailPoints(crossingOpen);
+
+    const double lat = target->presentLat, lon = target->presentLon;
+    AutoFlyGuideProjection proj;
+    AutoFlyProvider_ProjectOnTaxiGuide(&proj, lat, lon);
+    synchronise(proj, arrivalTaxi);
+
+    const int count = static_cast<int>(taxiGuide.size());
+    const int last = count - 1;
+    const float speedKt = pilotObj.speed * kKnotsPerMs;
+    AutoFlyLifecycleTargetInputs in;
+    AutoFlyLifecycleTargetInputs_Begin(
+        &in, choice,
+        AutoFlyOperationalPose_Make(lat, lon, target->presentAltFt, target->presentHeading, speedKt, true));
+    in.hasTaxiRail = true;
+    in.rail = AutoFlyTaxiRailInputs_MakeStandard(railPoints.data(), count, railIndex, proj.found ? proj.lat : lat,
+                                                 proj.found ? proj.lon : lon, target->presentHeading, speedKt,
+                                                 taxiGuide[static_cast<size_t>(last)].lat,
+                                                 taxiGuide[static_cast<size_t>(last)].lon, choice.taxiIn);
+    AutoFlyOperationalTargetResult result;
+    if (!AutoFlyLifecycle_BuildGuidanceTarget(in, target, &result)) return false;
+
+    const int before = railIndex;
+    railIndex = result.rail.railIndex;
+    if (railIndex != before)
+        Telemetry_Event("USER", "TAXI_ADVANCE", "shared idx %d\u2192%d/%d next=(%.5f,%.5f) rail=%d guideDist=%.1fm",
+                        before, railIndex, last, target->targetLat, target->targetLon, result.rail.railAttached ? 1 : 0,
+                        result.rail.distanceToRailM);
+
+    // The parking is reached once the aircraft holds within the end radius of the last point
+    // (the rail index reaches the last point a whole segment before that).
+    if (choice.taxiIn && result.rail.holdingAtEnd) {
+        if (!parkingReached) {
+            const std::string& parking = pilotObj.finalParkingName;
+            Telemetry_Event("USER", "PARKING_REACHED", "hold at parking=%s dist=%.1fm idx=%d/%d",
+                            parking.empty() ? "-" : parking.c_str(), result.rail.distanceToEndM, railIndex, last);
+            Telemetry_Event("USER", "TAXI_GUIDE_CLEAR", "parking reached; clearing taxi guide size=%d", count);
+        }
+        parkingReached = true;
+        taxiGuide.clear();
+        TaxiArrows_Cleanup();
+        railIndex = 0;
+        railPoints.clear();
+        guideId = GuideIdentity{};
+        pointsId = GuideIdentity{};
+        pointsCrossingOpen = false;
+        AutoFlyLifecycleGuidanceChoice hold;
+        hold.mode = AutoFlyLifecycleGuidanceMode::HOLD;
+        AutoFlyLifecycleTargetInputs_Begin(
+            &in, hold, AutoFlyOperationalPose_Make(lat, lon, target->presentAltFt, target->presentHeading, 0.0f, true));
+        AutoFlyLifecycle_BuildGuidanceTarget(in, target, nullptr);
+    }
+    return true;
+}
+
+bool AutoFlyProvider_TaxiParkingReached() { return parkingReached; }
+
+// ---- the taxi skip -----------------------------------------------------------------------
+
+namespace {
+
+// Flat distance in nautical miles, the longitude scaled at the first point's latitude.
+double flatNm(double lat1, double lon1, double lat2, double lon2) {
+    const double c = std::cos(lat1 * kDegToRad);
+    const double dLat = lat2 - lat1, dLon = (lon2 - lon1) * c;
+    return std::sqrt(dLat * dLat + dLon * dLon) * 60.0;
+}
+
+// Bearing from (lat1, lon1) to (lat2, lon2) in degrees 0 .. 360; false when the points meet.
+bool bearing(double lat1, double lon1, double lat2, double lon2, float* out) {
+    const double dLat = lat2 - lat1, dLon = lon2 - lon1;
+    if (std::fabs(dLat) < 1e-9 && std::fabs(dLon) < 1e-9) return false;
+    double b = std::atan2(std::cos(lat1 * kDegToRad) * dLon, dLat) / kDegToRad;
+    if (b < 0.0) b += 360.0;
+    *out = static_cast<float>(b);
+    return true;
+}
+
+}  // namespace
+
+bool AutoFlyProvider_SkipTaxiAhead(double distanceNm, const char* source, double* newLat, double* newLon,
+                                   float* newHeading, int* oldIndex, int* newIndex, int* guideCount,
+                                   double* advancedNm) {
+    const char* label = source && *source ? source : "UNKNOWN";
+    pilot& p = pilotObj;
+    const auto& g = taxiGuide;
+    const int count = static_cast<int>(g.size());
+    if (!(distanceNm > 0.0) || simulatorPause || p.onGround != 1 || count < 2 || p.isOnHoldingPoint == 1) return false;
+    if (p.flightPhase <= FlightPhase::Approach && (p.clearedToTakeOff == 1 || p.isTaxiingApproved != 1)) return false;
+
+    const int ci = p.currentCrossingIndex;
+    if (ci >= 0 && ci < static_cast<int>(p.runwayCrossings.size())) {
+        const auto& c = p.runwayCrossings[static_cast<size_t>(ci)];
+        if (c.holdShortReached && !c.runwayVacated) {
+            Telemetry_Warn("USER", "TAXI_SKIP_BLOCKED",
+                           "source=%s reason=active-crossing ci=%d rwy=%s hs=%d clr=%d ent=%d vac=%d vacR=%d "
+                           "pos=(%.5f,%.5f) idx=%d guide=%d",
+                           label, ci, c.name.c_str(), c.holdShortReached ? 1 : 0, c.crossingCleared ? 1 : 0,
+                           c.enteredRunway ? 1 : 0, c.runwayVacated ? 1 : 0, c.vacatedReported ? 1 : 0, p.lat, p.lon,
+                           railIndex, count);
+            return false;
+        }
+    }
+
+    AutoFlyGuideProjection proj;
+    if (!AutoFlyProvider_ProjectOnTaxiGuide(&proj, p.lat, p.lon)) return false;
+    const int last = count - 1;
+    const int e = std::max(proj.nextIndex, railIndex);
+    const int searchFrom = std::max(e - 1, 0);
+    int stop = last;
+    for (const auto& c : p.runwayCrossings) {
+        if (c.crossingCleared || c.guideIndex < searchFrom || c.guideIndex >= last) continue;
+        stop = std::min(stop, c.guideIndex);
+    }
+    if (stop <= 0 || stop < std::max(e, 1)) return false;
+
+    // Walk along the guide from the projected point, never past the stop.
+    double curLat = proj.lat, curLon = proj.lon;
+    double remaining = distanceNm, advanced = 0.0;
+    int i = std::max(e, 1);
+    double segLat = curLat, segLon = curLon;  // the start of the last walked segment
+    double posLat = curLat, posLon = curLon;
+    for (;;) {
+        const auto& pt = g[static_cast<size_t>(i)];
+        const double len = flatNm(curLat, curLon, pt.lat, pt.lon);
+        segLat = curLat;
+        segLon = curLon;
+        if (i == stop || remaining <= len) {
+            if (i != stop && len > 1e-6) {
+                const double f = remaining / len;
+                posLat = curLat + (pt.lat - curLat) * f;
+                posLon = curLon + (pt.lon - curLon) * f;
+                advanced += remaining;
+            } else {
+                posLat = pt.lat;
+                posLon = pt.lon;
+                advanced += len;
+            }
+            break;
+        }
+        remaining -= len;
+        advanced += len;
+        curLat = pt.lat;
+        curLon = pt.lon;
+        ++i;
+    }
+
+    float heading = p.heading;
+    const auto& end = g[static_cast<size_t>(i)];
+    if (flatNm(segLat, segLon, posLat, posLon) < 1e-4 && i < last) {
+        const auto& next = g[static_cast<size_t>(i + 1)];
+        bearing(posLat, posLon, next.lat, next.lon, &heading);
+    } else {
+        bearing(segLat, segLon, end.lat, end.lon, &heading);
+    }
+
+    const int before = railIndex;
+    railIndex = i;
+    if (newLat) *newLat = posLat;
+    if (newLon) *newLon = posLon;
+    if (newHeading) *newHeading = heading;
+    if (oldIndex) *oldIndex = before;
+    if (newIndex) *newIndex = i;
+    if (guideCount) *guideCount = count;
+    if (advancedNm) *advancedNm = advanced;
+    Telemetry_Event("USER", "TAXI_SKIP_AHEAD",
+                    "source=%s idx %d\u2192%d/%d advance=%.3fnm cap=%d cur=(%.5f,%.5f) pos=(%.5f,%.5f) alt=%.0fft "
+                    "hdg=%.0f ci=%d",
+                    label, before, i, last, advanced, stop, p.lat, p.lon, posLat, posLon, p.alt, heading, ci);
+    skipRecord.time = XPLMGetElapsedTime();
+    skipRecord.lat = posLat;
+    skipRecord.lon = posLon;
+    std::snprintf(skipRecord.source, sizeof skipRecord.source, "%s", label);
+    return true;
+}
+
+bool AutoFlyRail_ConsumeRecentTaxiSkipReposition(double lat, double lon, float maxAgeS, double maxDistM,
+                                                 const char** source) {
+    if (source) *source = "";
+    const SkipRecord skip = skipRecord;
+    skipRecord.time = -1000.0f;  // a skip explains one jump at most
+    if (skip.time <= -1000.0f || XPLMGetElapsedTime() - skip.time > maxAgeS) return false;
+    const double dN = (lat - skip.lat) * kMetresPerDegree;
+    const double dE = (lon - skip.lon) * kMetresPerDegree * std::cos(lat * kDegToRad);
+    if (!(std::sqrt(dN * dN + dE * dE) <= maxDistM)) return false;
+    if (source) {
+        static char lastSource[16];
+        std::memcpy(lastSource, skip.source, sizeof lastSource);
+        *source = lastSource;
+    }
+    return true;
+}

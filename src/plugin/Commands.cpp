@@ -145,10 +145,6 @@ void toggleNavDisplay() {
     NavDisplay_Toggle();
 }
 
-// The skip and teleport commands exist only in developer mode; their actions are not
-// built yet.
-void autoFlyNothing() {}
-
 int customCommandInformationsToggleHandler(XPLMCommandRef, XPLMCommandPhase phase, void*) {
     static bool begun = false;
     return onPress(begun, phase, toggleInformations);
@@ -191,7 +187,7 @@ int customCommandAutoFlySpeedCycleHandler(XPLMCommandRef, XPLMCommandPhase phase
 }
 int customCommandAutoFlyTeleportNextFixHandler(XPLMCommandRef, XPLMCommandPhase phase, void*) {
     static bool begun = false;
-    return onPress(begun, phase, autoFlyNothing);
+    return onPress(begun, phase, AutoFly_CommandTeleportNextFix);
 }
 int customCommandDefaultActionHandler(XPLMCommandRef, XPLMCommandPhase phase, void*) {
     static bool begun = false;

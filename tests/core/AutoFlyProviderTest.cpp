@@ -1,0 +1,466 @@
+// The automated flight's target provider on the ground: the pause mirror, the start on the
+// departure runway, the ground lock before the take-off clearance, the approach to a hold
+// point and the line-up speed guard, each through the provider's frame as the flight loop
+// calls it, with the simulator's datarefs.
+#include "FreshFlight.h"
+
+#include "autofly/AutoFlyCore.h"
+#include "autofly/AutoFlyProvider.h"
+#include "base/AutoFlyLog.h"
+#include "base/DataRefs.h"
+#include "base/Pilot.h"
+#include "base/TickState.h"
+#include "taxi/TaxiRoute.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// A runway threshold and its heading; the aircraft is placed relative to it.
+constexpr double kThrLat = 48.1600, kThrLon = 17.2200;
+constexpr float kRwyHeading = 310.0f;
+constexpr double kMetresPerDeg = 1852.0 * 60.0;
+
+class AutoFlyProviderTest : public FreshFlightTest {
+protected:
+    void SetUp() override {
+        FreshFlightTest::SetUp();
+        xpsim::setTerrainFlat(130.0);
+        DataRefs_FindAttitude();
+        DataRefs_FindRemaining(12000);
+        AutoFlyProvider_ResetForTest();
+        AutoFly_SetSpeed(1.0f);
+        developerDEBUG = true;  // the provider's lines are developer telemetry
+        dir_ = testsupport::makeTempDir("afprov");
+        AutoFly_SetLogEnabled(true);
+        AutoFly_SetLogFile(dir_.c_str(), "af.log");
+    }
+    void TearDown() override {
+        AutoFly_SetSpeed(1.0f);
+        AutoFly_SetLogEnabled(false);
+        AutoFly_SetLogFile(nullptr, nullptr);
+        AutoFlyProvider_ResetForTest();
+        FreshFlightTest::TearDown();
+    }
+
+    // A point `alongM` down the runway and `rightM` to its right.
+    static void onRunway(double alongM, double rightM, double* lat, double* lon) {
+        const double h = kRwyHeading * kPi / 180.0;
+        const double north = alongM * std::cos(h) - rightM * std::sin(h);
+        const double east = alongM * std::sin(h) + rightM * std::cos(h);
+        *lat = kThrLat + north / kMetresPerDeg;
+        *lon = kThrLon + east / (kMetresPerDeg * std::cos(kThrLat * kPi / 180.0));
+    }
+
+    // The aircraft on the ground at (lat, lon), in the simulator and in the flight object.
+    static void place(double lat, double lon, float heading, float speedMs, bool onGround = true) {
+        xpsim::placeAircraft(lat, lon, heading, 130.0, onGround);
+        xpsim::runFrames(1);
+        pilotObj.lat = lat;
+        pilotObj.lon = lon;
+        pilotObj.heading = heading;
+        pilotObj.speed = speedMs;
+        pilotObj.onGround = onGround ? 1 : 0;
+        pilotObj.alt = 130.0f * 3.28084f;
+    }
+
+    // A departure at the gate of this runway with a filed plan.
+    static void filedDeparture() {
+        pilot& p = pilotObj;
+        std::strcpy(p.RunwayDeparture.name, "31");
+        p.RunwayDeparture.lat = static_cast<float>(kThrLat);
+        p.RunwayDeparture.lon = static_cast<float>(kThrLon);
+        p.RunwayDeparture.heading = kRwyHeading;
+        p.RunwayDeparture.heightft = 427.0f;
+        p.RunwayDeparture.thresholdMeters = 2900.0f;
+        p.isFPFiled = 1;
+        p.AddToFlightPlan(48.5f, 16.5f, "NIT", 2, 0, 0, 0, 0, 0, 0);
+        p.aircraftMassKg = 60000.0f;
+    }
+
+    static AutoFlyTarget frame() {
+        AutoFlyTarget t;
+        AutoFlyProvider_Update(&t, nullptr);
+        return t;
+    }
+
+    int logCount(const std::string& part) const {
+        const std::string text = testsupport::readFile(dir_ + "/af.log");
+        int n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+        return n;
+    }
+    std::string log() const { return testsupport::readFile(dir_ + "/af.log"); }
+
+    std::string dir_;
+};
+
+}  // namespace
+
+// On the departure runway, aligned either way or standing still, with a filed plan and no
+// taxi guide, the engagement skips the taxi: the five flags are set and the line is written
+// once. Off the runway, across it while moving, or with a guide, nothing changes.
+TEST_F(AutoFlyProviderTest, EngagedOnTheDepartureRunwayTheTaxiIsSkippedOnce) {
+    struct Case {
+        const char* name;
+        double alongM, rightM;
+        float heading, speedMs;
+        bool guide;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"on the centreline, aligned", 300.0, 0.0, kRwyHeading, 0.0f, false, true},
+        {"facing the reciprocal, 60 m off", 1500.0, 60.0, 130.0f, 5.0f, false, true},
+        {"across the runway, standing still", 800.0, -20.0, 40.0f, 0.5f, false, true},
+        {"across the runway, rolling", 800.0, -20.0, 40.0f, 6.0f, false, false},
+        {"beside the runway, 100 m off", 800.0, 100.0, kRwyHeading, 0.0f, false, false},
+        {"short of the threshold by 0.3 nm", -560.0, 0.0, kRwyHeading, 0.0f, false, false},
+        {"with a taxi guide", 300.0, 0.0, kRwyHeading, 0.0f, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::resetFlight();
+        AutoFlyProvider_ResetForTest();
+        filedDeparture();
+        double lat, lon;
+        onRunway(c.alongM, c.rightM, &lat, &lon);
+        place(lat, lon, c.heading, c.speedMs);
+        if (c.guide) {
+            pilot::linePoint a;
+            a.lat = lat;
+            a.lon = lon;
+            taxiGuide.push_back(a);
+            taxiGuide.push_back(a);
+        }
+        const int before = logCount("RUNWAY_START_HOLD");
+        frame();
+        frame();
+        const pilot& p = pilotObj;
+        EXPECT_EQ(p.startedOnRunway, c.starts);
+        for (int flag : {p.isPBApproved, p.isEngStartApproved, p.isTaxiingApproved, p.isOnHoldingPoint})
+            EXPECT_EQ(flag, c.starts ? 1 : 0);
+        EXPECT_EQ(logCount("RUNWAY_START_HOLD") - before, c.starts ? 1 : 0);
+    }
+    EXPECT_NE(log().find("AutoFly engaged from runway 31: taxi skipped, waiting for tower takeoff clearance"),
+              std::string::npos);
+}
+
+// Paused, the provider mirrors the present position and altitude and changes no flag of the
+// flight, even where an unpaused frame would start on the runway and force the ground.
+TEST_F(AutoFlyProviderTest, WhilePausedTheTargetIsThePresentPoseAndNoFlagChanges) {
+    filedDeparture();
+    double lat, lon;
+    onRunway(300.0, 0.0, &lat, &lon);
+    place(lat, lon, kRwyHeading, 0.0f);
+    pilotObj.onGround = 0;  // the simulator's ground flag would force it under the lock
+    xpsim::commandOnce("sim/operation/pause_toggle");
+    xpsim::runFrames(1);
+    const AutoFlyTarget t = frame();
+    EXPECT_DOUBLE_EQ(t.targetLat, t.presentLat);
+    EXPECT_DOUBLE_EQ(t.targetLon, t.presentLon);
+    EXPECT_NEAR(t.presentLat, lat, 1e-7);
+    EXPECT_FLOAT_EQ(t.targetAltFt, t.presentAltFt);
+    EXPECT_NEAR(t.presentAltFt, 130.0 * 3.28084, 20.0);
+    EXPECT_EQ(t.targetHeading, kRwyHeading);
+    EXPECT_FALSE(pilotObj.startedOnRunway);
+    EXPECT_EQ(pilotObj.isTaxiingApproved, 0);
+    EXPECT_EQ(pilotObj.onGround, 0);
+    EXPECT_EQ(pilotObj.category, 0) << "the category is not even derived";
+    EXPECT_EQ(logCount("RUNWAY_START_HOLD") + logCount("PRECLEARANCE_GROUND_LOCK"), 0);
+    xpsim::commandOnce("sim/operation/pause_toggle");
+    xpsim::runFrames(1);
+    frame();
+    EXPECT_TRUE(pilotObj.startedOnRunway) << "the same frame unpaused starts on the runway";
+}
+
+// Touching the ground in the departure before the take-off clearance forces the flight's
+// ground flag and logs once per episode; the clearance or a line-up-and-wait lifts the lock.
+TEST_F(AutoFlyProviderTest, BeforeTheTakeoffClearanceTheSimulatorsGroundFlagLocksTheFlightOnTheGround) {
+    struct Case {
+        const char* name;
+        int cleared;
+        bool lineUpWait;
+        bool forced;
+    };
+    const Case cases[] = {
+        {"no clearance", 0, false, true},
+        {"cleared for take-off", 1, false, false},
+        {"line up and wait", 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::resetFlight();
+        AutoFlyProvider_ResetForTest();
+        filedDeparture();
+        double lat, lon;
+        onRunway(-2000.0, 400.0, &lat, &lon);  // on the apron, off the runway
+        place(lat, lon, 0.0f, 0.0f);
+        pilotObj.onGround = 0;
+        pilotObj.clearedToTakeOff = c.cleared;
+        pilotObj.lineUpAndWaitActive = c.lineUpWait;
+        const int before = logCount("PRECLEARANCE_GROUND_LOCK");
+        for (int i = 0; i < 3; ++i) {
+            const AutoFlyTarget t = frame();
+            EXPECT_EQ(t.onGround, c.forced);
+        }
+        EXPECT_EQ(pilotObj.onGround, c.forced ? 1 : 0);
+        EXPECT_EQ(logCount("PRECLEARANCE_GROUND_LOCK") - before, c.forced ? 1 : 0);
+    }
+}
+
+// Toward an uncleared crossing's hold point the speed steps down with the distance (and is
+// divided by the speed multiplier); within 0.0012 nm the aircraft holds where it stands.
+TEST_F(AutoFlyProviderTest, TowardAHoldPointTheSpeedStepsDownAndTheAircraftHoldsAtIt) {
+    struct Case {
+        double distanceM;
+        float multiplier;
+        float speedKt;
+        bool holds;
+    };
+    const Case cases[] = {
+        {120.0, 1.0f, 12.0f, false}, {50.0, 1.0f, 9.0f, false}, {30.0, 1.0f, 6.0f, false},
+        {20.0, 1.0f, 4.0f, false},   {10.0, 1.0f, 2.5f, false}, {4.0, 1.0f, 1.2f, false},
+        {2.0, 1.0f, 1.2f, true},     {50.0, 2.0f, 4.5f, false}, {50.0, 0.05f, 9.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.distanceM << " m at x" << c.multiplier);
+        testsupport::resetFlight();
+        AutoFlyProvider_ResetForTest();
+        filedDeparture();
+        AutoFly_SetSpeed(c.multiplier);
+        if (c.multiplier < 0.1f) {
+            // The multiplier refuses nothing above 0; a tiny one stays, and is not divided by.
+            ASSERT_LT(AutoFly_GetSpeed(), 0.1f);
+        }
+        double lat, lon;
+        onRunway(-2000.0, 400.0, &lat, &lon);
+        place(lat, lon, 0.0f, 3.0f);
+        pilot& p = pilotObj;
+        p.isIFRCleared = p.isTaxiingApproved = p.isPBApproved = p.isEngStartApproved = 1;
+        pilot::runwayCrossing x;
+        x.name = "04";
+        x.holdShortReached = true;
+        x.holdShortLat = lat + c.distanceM / kMetresPerDeg;
+        x.holdShortLon = lon;
+        p.runwayCrossings.push_back(x);
+        p.currentCrossingIndex = 0;
+        const AutoFlyTarget t = frame();
+        EXPECT_NEAR(t.targetSpeedKt, c.speedKt, 1e-3);
+        if (c.holds) {
+            EXPECT_DOUBLE_EQ(t.targetLat, t.presentLat);
+            EXPECT_DOUBLE_EQ(t.targetLon, t.presentLon);
+        } else {
+            EXPECT_NEAR(t.targetLat, x.holdShortLat, 1e-9);
+            EXPECT_NEAR(t.targetLon, x.holdShortLon, 1e-9);
+        }
+        EXPECT_TRUE(t.onGround);
+        EXPECT_EQ(t.railPointCount, 0);
+    }
+}
+
+// A cleared crossing no longer holds the aircraft; an index past the crossings counts as none.
+TEST_F(AutoFlyProviderTest, AClearedCrossingOrAnIndexPastTheListHoldsNothing) {
+    for (int variant = 0; variant < 2; ++variant) {
+        SCOPED_TRACE(variant == 0 ? "cleared" : "index past the list");
+        testsupport::resetFlight();
+        AutoFlyProvider_ResetForTest();
+        filedDeparture();
+        double lat, lon;
+        onRunway(-2000.0, 400.0, &lat, &lon);
+        place(lat, lon, 0.0f, 3.0f);
+        pilot& p = pilotObj;
+        p.isIFRCleared = p.isTaxiingApproved = 1;
+        pilot::runwayCrossing x;
+        x.holdShortReached = true;
+        x.crossingCleared = variant == 0;
+        x.holdShortLat = lat + 50.0 / kMetresPerDeg;
+        x.holdShortLon = lon;
+        p.runwayCrossings.push_back(x);
+        p.currentCrossingIndex = variant == 0 ? 0 : 1;
+        const AutoFlyTarget t = frame();
+        EXPECT_NE(t.targetSpeedKt, 9.0f) << "no hold-point cap";
+        EXPECT_NE(t.targetLat, x.holdShortLat);
+    }
+}
+
+// Lining up, the speed is held to 15 kt until the aircraft rolls 120 m past where the guard
+// was armed; the release logs the change to the rolling phase. Leaving the ground forgets it.
+TEST_F(AutoFlyProviderTest, TheLineupSpeedGuardHoldsFifteenKnotsUntilTheRollIsUnderWay) {
+    filedDeparture();
+    pilot& p = pilotObj;
+    p.isIFRCleared = p.isTaxiingApproved = p.isPBApproved = p.isEngStartApproved = p.isOnHoldingPoint = 1;
+    p.clearedToTakeOff = 1;
+    double lat, lon;
+    onRunway(300.0, 0.0, &lat, &lon);
+    place(lat, lon, kRwyHeading, 2.0f);
+    AutoFlyTarget t = frame();
+    EXPECT_TRUE(t.onGround);
+    EXPECT_LE(t.targetSpeedKt, 15.0f);
+    EXPECT_GT(t.targetSpeedKt, 0.0f);
+    EXPECT_EQ(logCount("EVENT=LINEUP_SPEED_GUARD] [agent=USER] armed"), 1) << log();
+    EXPECT_EQ(logCount("TAKEOFF_TRACE"), 1);
+
+    onRunway(380.0, 0.0, &lat, &lon);  // 80 m on: still guarded
+    place(lat, lon, kRwyHeading, 20.0f);
+    t = frame();
+    EXPECT_LE(t.targetSpeedKt, 15.0f);
+
+    onRunway(450.0, 0.0, &lat, &lon);  // 150 m on: released
+    place(lat, lon, kRwyHeading, 30.0f);
+    t = frame();
+    EXPECT_TRUE(t.targetSpeedKt <= 0.0f || t.targetSpeedKt > 15.0f) << t.targetSpeedKt;
+    EXPECT_EQ(logCount("EVENT=LINEUP_SPEED_GUARD] [agent=USER] released"), 1) << log();
+    EXPECT_EQ(logCount("EVENT=LINEUP_PHASE] [agent=USER] A(line-up)→B(rolling)"), 1) << log();
+    t = frame();
+    EXPECT_EQ(logCount("LINEUP_SPEED_GUARD"), 2) << "armed and released once";
+
+    // A fresh line-up after the guard was forgotten arms it again.
+    AutoFlyProvider_ResetLineupSpeedGuard();
+    frame();
+    EXPECT_EQ(logCount("EVENT=LINEUP_SPEED_GUARD] [agent=USER] armed"), 2);
+}
+
+// The category follows the aircraft's mass; a mass at or below zero gives MEDIUM.
+TEST_F(AutoFlyProviderTest, TheCategoryFollowsTheMassAndNoMassIsMedium) {
+    struct Case {
+        float massKg;
+        int category;
+    };
+    const Case cases[] = {{3000.0f, 0}, {20000.0f, 1}, {60000.0f, 2}, {200000.0f, 3}, {0.0f, -1}, {-5.0f, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.massKg);
+        testsupport::resetFlight();
+        filedDeparture();
+        pilotObj.aircraftMassKg = c.massKg;
+        xpsim::setDatarefValues("sim/flightmodel/weight/m_total", {0.0}, nullptr);
+        place(kThrLat - 0.02, kThrLon, 0.0f, 0.0f);
+        frame();
+        EXPECT_EQ(pilotObj.category, c.category < 0 ? 1 : c.category);
+    }
+}
+
+// At the take-off runway entry the holding point is reached once the aircraft stands at the
+// hold point of an entry that needs no clearance: the flags are set, the line is written, and
+// from the ground frequency (radio quiet, IFR clearance in hand) the aircraft is handed to
+// tower. An entry away from the threshold waits there for its clearance.
+TEST_F(AutoFlyProviderTest, AtTheTakeoffRunwayEntryTheHoldingPointIsReachedAndTowerTakesOver) {
+    constexpr double kGround = 121.9, kTower = 118.3;
+    struct Case {
+        const char* name;
+        double holdAheadM;    // hold point ahead of the aircraft
+        double entryAlongNm;  // where the entry meets the runway, from the threshold
+        double tuned;
+        int radioBusy;
+        bool reached, handedOver;
+    };
+    const Case cases[] = {
+        {"at the threshold's hold point", 1.0, 0.0, kGround, 0, true, true},
+        {"already on tower", 1.0, 0.0, kTower, 0, true, false},
+        {"radio busy", 1.0, 0.0, kGround, 1, true, false},
+        {"still 40 m short", 40.0, 0.0, kGround, 0, false, false},
+        {"entry half a mile down the runway", 1.0, 0.5, kGround, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::resetFlight();
+        AutoFlyProvider_ResetForTest();
+        filedDeparture();
+        pilot& p = pilotObj;
+        p.departureAirport.groundFrequency = kGround;
+        p.departureAirport.towerFrequency = kTower;
+        p.actualFrequency = c.tuned;
+        p.isRadioBusy = c.radioBusy;
+        p.isIFRCleared = p.isTaxiingApproved = 1;
+        double lat, lon;
+        onRunway(-60.0, -80.0, &lat, &lon);
+        place(lat, lon, 40.0f, 0.5f);
+        pilot::runwayCrossing x;
+        x.name = "31";
+        x.isTakeoffRunwayEntry = true;
+        x.holdShortReached = true;
+        x.holdShortLat = lat + c.holdAheadM / kMetresPerDeg;
+        x.holdShortLon = lon;
+        onRunway(c.entryAlongNm * 1852.0, 0.0, &x.isectLat, &x.isectLon);
+        x.centerLat = static_cast<float>(kThrLat);
+        x.centerLon = static_cast<float>(kThrLon);
+        x.runwayHeading = kRwyHeading;
+        p.runwayCrossings.push_back(x);
+        p.currentCrossingIndex = 0;
+        const std::string line = "EVENT=HOLDING_POINT_REACHED] [agent=USER] from takeoff-runway hold rwy=31 ci=0";
+        const int before = logCount(line);
+        frame();
+        frame();
+        EXPECT_EQ(p.isOnHoldingPoint, c.reached ? 1 : 0);
+        EXPECT_EQ(logCount(line) - before, c.reached ? 1 : 0);
+        EXPECT_EQ(p.nextFrequencyName == "TOWER", c.handedOver) << p.nextFrequencyName;
+    }
+}
+
+// The guidance overrides against the rule table: on the ground from the clearances and the
+// phase, in the air only approach and airborne. Every fact but the forced hold is overridden.
+TEST_F(AutoFlyProviderTest, TheGuidanceOverridesFollowTheGroundAndAirRules) {
+    using P = AutoFlyOperationalPhase;
+    struct Case {
+        const char* name;
+        FlightPhase fp;
+        bool onGround;
+        int taxi, holding, cto;
+        bool lineUpWait, clearedToLand, landed, crossingOpen, arrivalTaxi, exitGuide, parkingReached;
+        P phase;
+        // parked rollout vacate taxiIn taxiOut landedOnGround lineUp takeoffRoll stayOnGround approach airborne
+        const char* want;
+    };
+    const Case cases[] = {
+        {"taxiing out", FlightPhase::Departure, true, 1, 0, 0, false, false, false, false, false, false, false,
+         P::TAXI_OUT, "00001000100"},
+        {"at the holding point, crossing shut", FlightPhase::Departure, true, 1, 1, 0, false, false, false, false,
+         false, false, false, P::HOLDING_POINT, "00000000100"},
+        {"at the holding point, crossing open", FlightPhase::Departure, true, 1, 1, 0, false, false, false, true, false,
+         false, false, P::HOLDING_POINT, "00001000100"},
+        {"line up and wait", FlightPhase::Departure, true, 1, 1, 0, true, false, false, false, false, false, false,
+         P::LINEUP, "00000010000"},
+        {"rolling", FlightPhase::Departure, true, 1, 1, 1, false, false, false, false, false, false, false,
+         P::TAKEOFF_ROLL, "00000001000"},
+        {"climbing", FlightPhase::Airborne, false, 1, 1, 1, false, false, false, false, false, false, false, P::CLIMB,
+         "00000000001"},
+        {"on final, cleared", FlightPhase::Landing, false, 0, 0, 0, false, true, false, false, false, false, false,
+         P::APPROACH, "00000000011"},
+        {"rolling out", FlightPhase::Landing, true, 0, 0, 0, false, true, false, false, false, false, false,
+         P::APPROACH, "01000100000"},
+        {"taxiing in, at the gate", FlightPhase::Arrival, true, 1, 0, 0, false, true, true, false, true, false, true,
+         P::TAXI_IN, "10011100000"},
+        {"exit guide without taxi clearance", FlightPhase::Landing, true, 0, 0, 0, false, true, true, false, true, true,
+         false, P::LANDED, "00010100000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::resetFlight();
+        pilot& p = pilotObj;
+        p.flightPhase = c.fp;
+        p.isTaxiingApproved = c.taxi;
+        p.isOnHoldingPoint = c.holding;
+        p.clearedToTakeOff = c.cto;
+        p.lineUpAndWaitActive = c.lineUpWait;
+        p.clearedToLand = c.clearedToLand ? 1 : 0;
+        p.landedNotified = c.landed;
+        AutoFlyProviderOverrideInputs in;
+        in.onGround = c.onGround;
+        in.arrivalTaxi = c.arrivalTaxi;
+        in.exitGuide = c.exitGuide;
+        in.parkingReached = c.parkingReached;
+        in.crossingOpen = c.crossingOpen;
+        in.phase = c.phase;
+        const AutoFlyLifecycleGuidanceOverrides o = AutoFlyProvider_GuidanceOverrides(in);
+        EXPECT_FALSE(o.forcedHold.set);
+        std::string got;
+        for (const AutoFlyLifecycleOverride& f : {o.parked, o.rollout, o.vacate, o.taxiIn, o.taxiOut, o.landedOnGround,
+                                                  o.lineUp, o.takeoffRoll, o.stayOnGround, o.approach, o.airborne}) {
+            EXPECT_TRUE(f.set);
+            got += f.value ? '1' : '0';
+        }
+        EXPECT_EQ(got, c.want);
+    }
+}

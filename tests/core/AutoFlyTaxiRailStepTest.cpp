@@ -1,0 +1,180 @@
+// The automated flight's taxi rail step, run in the provider's taxi modes: the guide identity
+// and its rebuild, the synchronisation of the rail index with where the aircraft really is
+// (up to the next runway crossing it must stop at), the advance and the parking at the end
+// of the inbound rail. On a synthetic guide near Bratislava, points 20 m apart heading east.
+#include <gtest/gtest.h>
+
+#include "FreshFlight.h"
+#include "autofly/AutoFlyCore.h"
+#include "autofly/AutoFlyTaxiRail.h"
+#include "autofly/AutoFlyTaxiRailStep.h"
+#include "base/AutoFlyLog.h"
+#include "base/DeveloperMode.h"
+#include "base/Pilot.h"
+#include "taxi/TaxiRoute.h"
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+constexpr double kLat0 = 48.16, kLon0 = 17.21;
+const double kCos = std::cos(kLat0 * 3.14159265358979323846 / 180.0);
+
+pilot::linePoint at(double eastM, double northM) {
+    pilot::linePoint p;
+    p.lat = kLat0 + northM / 111120.0;
+    p.lon = kLon0 + eastM / 111120.0 / kCos;
+    return p;
+}
+
+class AutoFlyTaxiRailStep : public FreshFlightTest {
+protected:
+    void SetUp() override {
+        FreshFlightTest::SetUp();
+        AutoFlyRail_ResetTaxiState(false);
+        developerDEBUG = true;  // the rail's lines are developer telemetry
+        dir_ = testsupport::makeTempDir("afrail");
+        AutoFly_SetLogEnabled(true);
+        AutoFly_SetLogFile(dir_.c_str(), "af.log");
+        guide(20, 0.0);
+    }
+    void TearDown() override {
+        AutoFly_SetLogEnabled(false);
+        AutoFly_SetLogFile(nullptr, nullptr);
+        AutoFlyRail_ResetTaxiState(false);
+        taxiGuide.clear();
+        FreshFlightTest::TearDown();
+    }
+
+    static void guide(int points, double northM) {
+        taxiGuide.clear();
+        for (int i = 0; i < points; ++i) taxiGuide.push_back(at(20.0 * i, northM));
+    }
+    static AutoFlyLifecycleGuidanceChoice taxiChoice(bool in) {
+        AutoFlyLifecycleGuidanceChoice c;
+        c.mode = in ? AutoFlyLifecycleGuidanceMode::TAXI_IN : AutoFlyLifecycleGuidanceMode::TAXI_OUT;
+        c.targetPhase = in ? 9 : 1;
+        c.taxiIn = in;
+        return c;
+    }
+    // One rail step with the aircraft standing east/north metres from the origin, facing east.
+    static bool step(double eastM, double northM, bool arrival = false, AutoFlyTarget* out = nullptr) {
+        AutoFlyTarget t;
+        const pilot::linePoint p = at(eastM, northM);
+        t.presentLat = p.lat;
+        t.presentLon = p.lon;
+        t.presentHeading = 90.0f;
+        t.onGround = true;
+        const bool ok = AutoFlyProvider_TaxiRailStep(&t, taxiChoice(arrival), arrival, false);
+        if (out) *out = t;
+        return ok;
+    }
+    static void crossingAt(int guideIndex, bool cleared) {
+        pilot::runwayCrossing c;
+        c.name = "13";
+        c.guideIndex = guideIndex;
+        c.crossingCleared = cleared;
+        pilotObj.runwayCrossings.push_back(c);
+    }
+    int logCount(const std::string& part) const {
+        const std::string text = testsupport::readFile(dir_ + "/af.log");
+        int n = 0;
+        for (size_t i = text.find(part); i != std::string::npos; i = text.find(part, i + 1)) ++n;
+        return n;
+    }
+
+    std::string dir_;
+};
+
+}  // namespace
+
+// Standing on the first point passes it; a guide with another first point re-bases the rail
+// at 0 with one "TAXI_REBUILD"; the same guide again (or a first identity) writes none.
+TEST_F(AutoFlyTaxiRailStep, ANewGuideRebasesTheRail) {
+    ASSERT_TRUE(step(0.0, 0.0));
+    EXPECT_EQ(AutoFlyProvider_TaxiRailIndex(), 1);
+    EXPECT_EQ(logCount("TAXI_REBUILD"), 0) << "the first guide is no rebuild";
+    EXPECT_EQ(logCount("TAXI_ADVANCE"), 1);
+
+    ASSERT_TRUE(step(1.0, 0.0));  // the same guide: the index stays where it got to
+    EXPECT_EQ(AutoFlyProvider_TaxiRailIndex(), 1);
+    EXPECT_EQ(logCount("TAXI_REBUILD"), 0);
+
+    guide(20, 300.0);  // the same count, another first point
+    ASSERT_TRUE(step(100.0, 100.0));
+    EXPECT_EQ(AutoFlyProvider_TaxiRailIndex(), 0);
+    EXPECT_EQ(logCount("TAXI_REBUILD"), 1);
+    EXPECT_EQ(logCount("shared rail size 20\u219220, idx reset 1\u21920"), 1);
+
+    guide(12, 300.0);  // the same first point, fewer points
+    ASSERT_TRUE(step(100.0, 100.0));
+    EXPECT_EQ(logCount("TAXI_REBUILD"), 2) << "another count re-bases as well";
+    EXPECT_EQ(AutoFlyProvider_TaxiRailIndex(), 0);
+}
+
+// The rail index follows the aircraft forward when it is close to the guide: trusted within
+// 2 m up to the next crossing it must stop at, otherwise only for small jumps (8, or 4 when
+// taxiing in).
+TEST_F(AutoFlyTaxiRailStep, SynchronisationTrustsOnlyCloseJumpsBeforeTheNextCrossing) {
+    const struct {
+        const char* what;
+        double east, north;
+        bool arrival;
+        int crossing;  // guide index of a runway crossing, -1 none
+        bool cleared;
+        int index;  // the rail index after the step
+        int synced, rejected;
+    } rows[] = {
+        {"1 m off, 5 points ahead", 110.0, 1.0, false, -1, false, 6, 1, 0},
+        {"5 m off, 12 points ahead", 250.0, 5.0, false, -1, false, 1, 0, 1},
+        {"5 m off, 5 points ahead (untrusted, small)", 110.0, 5.0, false, -1, false, 6, 1, 0},
+        {"1 m off past an uncleared crossing, taxiing in", 110.0, 1.0, true, 4, false, 1, 0, 1},
+        {"1 m off past a cleared crossing, taxiing in", 110.0, 1.0, true, 4, true, 6, 1, 0},
+        {"9 m off: no synchronisation", 110.0, 9.0, false, -1, false, 1, 0, 0},
+    };
+    for (const auto& row : rows) {
+        AutoFlyRail_ResetTaxiState(false);
+        pilotObj.runwayCrossings.clear();
+        if (row.crossing >= 0) crossingAt(row.crossing, row.cleared);
+        ASSERT_TRUE(step(0.0, 0.0, row.arrival)) << row.what;  // on the first point: index 1
+        ASSERT_EQ(AutoFlyProvider_TaxiRailIndex(), 1) << row.what;
+        const int synced = logCount("TAXI_RAIL_SYNC]"), rejected = logCount("TAXI_RAIL_SYNC_REJECT]");
+        ASSERT_TRUE(step(row.east, row.north, row.arrival)) << row.what;
+        EXPECT_EQ(AutoFlyProvider_TaxiRailIndex(), row.index) << row.what;
+        EXPECT_EQ(logCount("TAXI_RAIL_SYNC]") - synced, row.synced) << row.what;
+        EXPECT_EQ(logCount("TAXI_RAIL_SYNC_REJECT]") - rejected, row.rejected) << row.what;
+    }
+    EXPECT_EQ(logCount("trusted=1"), 2);
+}
+
+// At the end of the inbound rail the parking is reached: the guide is cleared, the target
+// holds where the aircraft stands and the lines come once. Outbound, the end is no parking.
+TEST_F(AutoFlyTaxiRailStep, TheEndOfTheInboundRailIsTheParking) {
+    guide(2, 0.0);
+    AutoFlyTarget t;
+    ASSERT_TRUE(step(0.0, 0.0, false, &t));
+    EXPECT_FALSE(AutoFlyProvider_TaxiParkingReached());
+    EXPECT_EQ(taxiGuide.size(), 2u);
+    EXPECT_NEAR(t.targetLat, at(20.0, 0.0).lat, 1e-7) << "outbound: steer to the last point";
+
+    AutoFlyRail_ResetTaxiState(false);
+    pilotObj.finalParkingName = "A 12";
+    ASSERT_TRUE(step(0.0, 0.0, true, &t));
+    EXPECT_EQ(AutoFlyProvider_TaxiRailIndex(), 1);
+    EXPECT_FALSE(AutoFlyProvider_TaxiParkingReached()) << "the last point is still 20 m ahead";
+    EXPECT_NEAR(t.targetLat, at(20.0, 0.0).lat, 1e-7);
+    ASSERT_TRUE(step(17.0, 0.0, true, &t));
+    EXPECT_TRUE(AutoFlyProvider_TaxiParkingReached());
+    EXPECT_TRUE(taxiGuide.empty());
+    EXPECT_EQ(AutoFlyProvider_TaxiRailIndex(), 0);
+    EXPECT_NEAR(t.targetLat, at(17.0, 0.0).lat, 1e-9) << "holds where it stands";
+    EXPECT_NEAR(t.targetLon, at(17.0, 0.0).lon, 1e-9);
+    EXPECT_EQ(t.railPointCount, 0);
+    EXPECT_EQ(logCount("PARKING_REACHED] [agent=USER] hold at parking=A 12 dist=3.0m"), 1);
+    EXPECT_EQ(logCount("TAXI_GUIDE_CLEAR"), 1);
+
+    // No guide left: no rail target (the provider holds), nothing logged again.
+    EXPECT_FALSE(step(17.0, 0.0, true));
+    EXPECT_EQ(logCount("PARKING_REACHED"), 1);
+}
