@@ -869,19 +869,30 @@ TEST_F(RadioBoxTest, SkipFixIsOfferedToTheAutomatedFlightThenSkipsTheFix) {
     showSkipFix = 1;
     clearanceAwaitingReadback();
     EXPECT_TRUE(outputDialogues.back().hasSkipFixButton);
+    // On the ground the skip is the automated flight's taxi skip: with no taxi guide it is
+    // refused with its flash, and the flight plan's fix is not skipped.
     ASSERT_TRUE(click("Skip fix"));
-    EXPECT_EQ(pilotObj.switchToNextPoint, 1);
-    EXPECT_TRUE(pilotObj.switchToNextPointFromUser);
-    EXPECT_EQ(pilotObj.isRadioBusy, 0);
+    xpsim::runFrame();
+    bool refused = false;
+    for (const xpsim::DrawnText& t : xpsim::drawnText())
+        refused = refused || t.text.rfind("TAXI SKIP: no active safe taxi segment", 0) == 0;
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(pilotObj.switchToNextPoint, 0);
     EXPECT_EQ(readbackWinIsOpen, 0);
 
-    pilotObj.switchToNextPoint = 0;
+    // In the air with no flight-plan fix to skip to, the automated flight declines it and the
+    // navigation check skips the fix itself.
+    pilotObj.onGround = 0;
+    xpsim::placeAircraft(47.0, -122.0, 5000.0, 90.0, false);
+    pilotObj.FlightPlan.clear();
     showSkipFix = 1;
     CreateReadbackDialogModern();
     ASSERT_EQ(muiReadbackWin.elementCount, 5);
     EXPECT_EQ(muiReadbackWin.elements[4].tag, 303);
     ReadbackModernAction(&muiReadbackWin, 303);
     EXPECT_EQ(pilotObj.switchToNextPoint, 1);
+    EXPECT_TRUE(pilotObj.switchToNextPointFromUser);
+    EXPECT_EQ(pilotObj.isRadioBusy, 0);
     EXPECT_EQ(readbackWinIsOpen, 0);
 }
 
