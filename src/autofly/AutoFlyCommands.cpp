@@ -11,10 +11,12 @@
 
 #include "XPLMDataAccess.h"
 #include "XPLMGraphics.h"
+#include "XPLMProcessing.h"
 #include "XPLMScenery.h"
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 void ChecklistDialog_Reset() {}
 
@@ -91,6 +93,29 @@ bool terrainElevationM(double lat, double lon, double* elevationM) {
     return std::isfinite(*elevationM);
 }
 
+// A series of skip presses of one kind: a press within 2 s of the previous one and within 5 s
+// of the series' first lengthens the skip by 1.1 + 0.05 n (n presses after the first).
+struct SkipSeries {
+    char kind[4] = {};
+    float first = -1000.0f, last = -1000.0f;
+    int presses = 0;
+};
+SkipSeries skipSeries;
+
+double skipFactor(const char* kind) {
+    const float now = XPLMGetElapsedTime();
+    SkipSeries& s = skipSeries;
+    if (std::strcmp(s.kind, kind) == 0 && now - s.last <= 2.0f && now - s.first <= 5.0f) {
+        ++s.presses;
+        s.last = now;
+        return 1.1 + 0.05 * s.presses;
+    }
+    std::snprintf(s.kind, sizeof s.kind, "%s", kind);
+    s.first = s.last = now;
+    s.presses = 0;
+    return 1.0;
+}
+
 }  // namespace
 
 void AutoFly_PlaceAircraft(double lat, double lon, float altitudeFt, float heading, bool onGround) {
@@ -135,12 +160,36 @@ bool AutoFlyCommands_UserSkipAheadOrFix(pilot* f) {
         flash(text, 0.4f, 1.0f, 0.4f);
         return true;
     }
-    return false;
+    // In the air on a leg up to the STAR: 10 nm toward the active fix, or onto it when nearer.
+    const int n = static_cast<int>(f->FlightPlan.size());
+    const int i = f->actualFlightPlanIndex;
+    if (i < 0 || i >= n || f->FlightPlan[static_cast<size_t>(i)].order > 3) return false;
+    const pilot::flightPlanLoc& fix = f->FlightPlan[static_cast<size_t>(i)];
+    const double skipNm = 10.0 * skipFactor("FP");
+    const double c = std::cos(f->lat * kDegToRad);
+    const double dLat = fix.lat - f->lat, dLon = (fix.lon - f->lon) * c;
+    const double toFixNm = std::sqrt(dLat * dLat + dLon * dLon) * 60.0;
+    char text[128];
+    if (toFixNm <= skipNm) {
+        AutoFly_CommandFixTeleport(f);
+        return true;
+    }
+    const double k = skipNm / toFixNm;
+    const double lat = f->lat + dLat * k, lon = f->lon + (fix.lon - f->lon) * k;
+    const float heading = bearingTo(lat, lon, fix.lat, fix.lon);
+    AutoFly_PlaceAircraft(lat, lon, f->alt, heading, false);
+    std::snprintf(text, sizeof text, "FIX SKIP %.1fnm to %.31s", skipNm, fix.name.c_str());
+    flash(text, 0.4f, 1.0f, 0.4f);
+    return true;
 }
 
 void AutoFly_CommandTeleportNextFix() {
-    pilot& p = pilotObj;
-    if (AutoFly_UserSkipAheadOrFix(&p)) return;
+    if (AutoFly_UserSkipAheadOrFix(&pilotObj)) return;
+    AutoFly_CommandFixTeleport(&pilotObj);
+}
+
+void AutoFly_CommandFixTeleport(pilot* f) {
+    pilot& p = *f;
     const int n = static_cast<int>(p.FlightPlan.size());
     const int i = p.actualFlightPlanIndex;
     if (i < 0 || i >= n) {
