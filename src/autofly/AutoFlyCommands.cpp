@@ -213,3 +213,38 @@ void AutoFly_CommandFixTeleport(pilot* f) {
                   aim);
     flash(text, 0.4f, 1.0f, 0.4f);
 }
+
+bool AutoFly_AutoSkipAheadOrFix(pilot* f) {
+    if (!f || f->onGround == 1 || f->flightPhase != FlightPhase::Enroute) return false;
+    const int n = static_cast<int>(f->FlightPlan.size());
+    const int i = f->actualFlightPlanIndex;
+    const pilot::flightPlanLoc* fix = i >= 0 && i < n ? &f->FlightPlan[static_cast<size_t>(i)] : nullptr;
+    // The altitude the flight should be settled at: the descent target, else the cleared
+    // level, else the active fix's level, else the planned one.
+    double target = 0.0;
+    if (f->altezzaDiscesaFeet > 0)
+        target = f->altezzaDiscesaFeet;
+    else if (f->clearedFL > 0)
+        target = f->clearedFL * 100.0;
+    else if (fix && fix->fl > 0)
+        target = fix->fl * 100.0;
+    else
+        target = f->plannedFL * 100.0;
+    if (std::fabs(f->alt - target) > 500.0) {
+        AutoFly_Log("AUTO_FP_SKIP blocked altitude not settled cur=%.0fft target=%.0fft phase=%d idx=%d",
+                    static_cast<double>(f->alt), target, static_cast<int>(f->flightPhase), i);
+        return false;
+    }
+    if (!fix || fix->order > 3) return false;
+    const double c = std::cos(f->lat * kDegToRad);
+    const double dLat = fix->lat - f->lat, dLon = fix->lon - f->lon;
+    const double toFixNm = std::sqrt(dLat * dLat + dLon * c * dLon * c) * 60.0;
+    if (toFixNm < 15.0) return false;
+    const double k = 5.0 / toFixNm;
+    const double lat = f->lat + dLat * k, lon = f->lon + dLon * k;
+    const float heading = bearingTo(lat, lon, fix->lat, fix->lon);
+    AutoFly_PlaceAircraft(lat, lon, f->alt, heading, false);
+    AutoFly_Log("AUTO_FP_SKIP 5.0nm to %s (%.1fnm left) hdg=%.0f", fix->name.c_str(), toFixNm - 5.0,
+                static_cast<double>(heading));
+    return true;
+}

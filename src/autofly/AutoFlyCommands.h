@@ -22,6 +22,10 @@ void AutoFly_PlaceAircraft(double lat, double lon, float altitudeFt, float headi
 // when nearer (presses within 2 s of the last and 5 s of the first lengthen it by
 // 1.1 + 0.05 n); each with its flash. True when it handled the request.
 bool AutoFlyCommands_UserSkipAheadOrFix(pilot* flight);
+// The automated flight's own skip: en route in the air, once the altitude is within 500 ft of
+// its target (logged when not), 5 nm toward the active fix when that is a leg up to the STAR
+// at least 15 nm away. True when it moved the aircraft.
+bool AutoFly_AutoSkipAheadOrFix(pilot* flight);
 // The skip commands: the user's skip, else onto the active flight-plan fix heading for the
 // next one (or the arrival runway after the last).
 void AutoFly_CommandTeleportNextFix();

@@ -1,13 +1,16 @@
 // The user's skip in the air: 10 nm toward the active flight-plan fix on a leg up to the
-// STAR, longer for quick repeated presses, onto the fix itself when it is nearer.
+// STAR, longer for quick repeated presses, onto the fix itself when it is nearer; and the
+// automated flight's own 5 nm skip once its altitude is settled.
 #include <gtest/gtest.h>
 
 #include "FreshFlight.h"
 #include "autofly/AutoFlyCommands.h"
+#include "base/AutoFlyLog.h"
 #include "base/Pilot.h"
 #include "xpsim/Host.h"
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -70,4 +73,46 @@ TEST_F(AutoFlySkipCommand, ANearerFixIsReachedAndAimsAtTheNext) {
     EXPECT_FALSE(AutoFly_UserSkipAheadOrFix(&pilotObj));
     pilotObj.actualFlightPlanIndex = 7;
     EXPECT_FALSE(AutoFly_UserSkipAheadOrFix(&pilotObj));
+}
+
+// The automated flight's own skip waits until the altitude is settled, and skips only 5 nm
+// toward a fix at least 15 nm away on a leg up to the STAR.
+TEST_F(AutoFlySkipCommand, TheAutomaticSkipWaitsForASettledAltitude) {
+    const std::string dir = testsupport::makeTempDir("afautoskip");
+    AutoFly_SetLogEnabled(true);
+    AutoFly_SetLogFile(dir.c_str(), "af.log");
+    pilot& p = pilotObj;
+    p.flightPhase = FlightPhase::Enroute;
+    p.clearedFL = 140;
+    const struct {
+        const char* what;
+        float alt;
+        double fromNorthNm;  // the fix is 30 nm north of the origin
+        int order;
+        bool skipped;
+    } rows[] = {
+        {"600 ft below the cleared level", 13400.0f, 0.0, 2, false},
+        {"within 500 ft", 13600.0f, 0.0, 2, true},
+        {"the fix 14 nm away", 14000.0f, 16.0, 2, false},
+        {"an approach leg", 14000.0f, 0.0, 4, false},
+    };
+    for (const auto& row : rows) {
+        p.alt = row.alt;
+        p.lat = kLat0 + row.fromNorthNm / 60.0;
+        p.lon = kLon0;
+        p.FlightPlan[0].order = row.order;
+        const double before = northNm();
+        EXPECT_EQ(AutoFly_AutoSkipAheadOrFix(&p), row.skipped) << row.what;
+        EXPECT_NEAR(northNm() - before, row.skipped ? 5.0 : 0.0, 0.01) << row.what;
+    }
+    const std::string log = testsupport::readFile(dir + "/af.log");
+    EXPECT_NE(log.find("AUTO_FP_SKIP blocked altitude not settled cur=13400ft target=14000ft phase=2 idx=0"),
+              std::string::npos)
+        << log;
+    p.onGround = 1;
+    p.alt = 14000.0f;
+    p.lat = kLat0;
+    EXPECT_FALSE(AutoFly_AutoSkipAheadOrFix(&p)) << "on the ground";
+    AutoFly_SetLogEnabled(false);
+    AutoFly_SetLogFile(nullptr, nullptr);
 }
