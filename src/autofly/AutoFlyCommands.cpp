@@ -12,10 +12,12 @@
 
 #include "XPLMDataAccess.h"
 #include "XPLMGraphics.h"
+#include "XPLMProcessing.h"
 #include "XPLMScenery.h"
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 void AutoFly_CommandToggle() {
     if (!AutoFly_IsActive() && headlessRandomPlanOnly) {
@@ -90,6 +92,29 @@ bool terrainElevationM(double lat, double lon, double* elevationM) {
     return std::isfinite(*elevationM);
 }
 
+// A series of skip presses of one kind: a press within 2 s of the previous one and within 5 s
+// of the series' first lengthens the skip by 1.1 + 0.05 n (n presses after the first).
+struct SkipSeries {
+    char kind[4] = {};
+    float first = -1000.0f, last = -1000.0f;
+    int presses = 0;
+};
+SkipSeries skipSeries;
+
+double skipFactor(const char* kind) {
+    const float now = XPLMGetElapsedTime();
+    SkipSeries& s = skipSeries;
+    if (std::strcmp(s.kind, kind) == 0 && now - s.last <= 2.0f && now - s.first <= 5.0f) {
+        ++s.presses;
+        s.last = now;
+        return 1.1 + 0.05 * s.presses;
+    }
+    std::snprintf(s.kind, sizeof s.kind, "%s", kind);
+    s.first = s.last = now;
+    s.presses = 0;
+    return 1.0;
+}
+
 }  // namespace
 
 void AutoFly_PlaceAircraft(double lat, double lon, float altitudeFt, float heading, bool onGround) {
@@ -134,12 +159,36 @@ bool AutoFlyCommands_UserSkipAheadOrFix(pilot* f) {
         flash(text, 0.4f, 1.0f, 0.4f);
         return true;
     }
-    return false;
+    // In the air on a leg up to the STAR: 10 nm toward the active fix, or onto it when nearer.
+    const int n = static_cast<int>(f->FlightPlan.size());
+    const int i = f->actualFlightPlanIndex;
+    if (i < 0 || i >= n || f->FlightPlan[static_cast<size_t>(i)].order > 3) return false;
+    const pilot::flightPlanLoc& fix = f->FlightPlan[static_cast<size_t>(i)];
+    const double skipNm = 10.0 * skipFactor("FP");
+    const double c = std::cos(f->lat * kDegToRad);
+    const double dLat = fix.lat - f->lat, dLon = (fix.lon - f->lon) * c;
+    const double toFixNm = std::sqrt(dLat * dLat + dLon * dLon) * 60.0;
+    char text[128];
+    if (toFixNm <= skipNm) {
+        AutoFly_CommandFixTeleport(f);
+        return true;
+    }
+    const double k = skipNm / toFixNm;
+    const double lat = f->lat + dLat * k, lon = f->lon + (fix.lon - f->lon) * k;
+    const float heading = bearingTo(lat, lon, fix.lat, fix.lon);
+    AutoFly_PlaceAircraft(lat, lon, f->alt, heading, false);
+    std::snprintf(text, sizeof text, "FIX SKIP %.1fnm to %.31s", skipNm, fix.name.c_str());
+    flash(text, 0.4f, 1.0f, 0.4f);
+    return true;
 }
 
 void AutoFly_CommandTeleportNextFix() {
-    pilot& p = pilotObj;
-    if (AutoFly_UserSkipAheadOrFix(&p)) return;
+    if (AutoFly_UserSkipAheadOrFix(&pilotObj)) return;
+    AutoFly_CommandFixTeleport(&pilotObj);
+}
+
+void AutoFly_CommandFixTeleport(pilot* f) {
+    pilot& p = *f;
     const int n = static_cast<int>(p.FlightPlan.size());
     const int i = p.actualFlightPlanIndex;
     if (i < 0 || i >= n) {
@@ -162,4 +211,39 @@ void AutoFly_CommandTeleportNextFix() {
     std::snprintf(text, sizeof text, "TELEPORT %.31s hdg %.0f -> %.31s", fix.name.c_str(), static_cast<double>(heading),
                   aim);
     flash(text, 0.4f, 1.0f, 0.4f);
+}
+
+bool AutoFly_AutoSkipAheadOrFix(pilot* f) {
+    if (!f || f->onGround == 1 || f->flightPhase != FlightPhase::Enroute) return false;
+    const int n = static_cast<int>(f->FlightPlan.size());
+    const int i = f->actualFlightPlanIndex;
+    const pilot::flightPlanLoc* fix = i >= 0 && i < n ? &f->FlightPlan[static_cast<size_t>(i)] : nullptr;
+    // The altitude the flight should be settled at: the descent target, else the cleared
+    // level, else the active fix's level, else the planned one.
+    double target = 0.0;
+    if (f->altezzaDiscesaFeet > 0)
+        target = f->altezzaDiscesaFeet;
+    else if (f->clearedFL > 0)
+        target = f->clearedFL * 100.0;
+    else if (fix && fix->fl > 0)
+        target = fix->fl * 100.0;
+    else
+        target = f->plannedFL * 100.0;
+    if (std::fabs(f->alt - target) > 500.0) {
+        AutoFly_Log("AUTO_FP_SKIP blocked altitude not settled cur=%.0fft target=%.0fft phase=%d idx=%d",
+                    static_cast<double>(f->alt), target, static_cast<int>(f->flightPhase), i);
+        return false;
+    }
+    if (!fix || fix->order > 3) return false;
+    const double c = std::cos(f->lat * kDegToRad);
+    const double dLat = fix->lat - f->lat, dLon = fix->lon - f->lon;
+    const double toFixNm = std::sqrt(dLat * dLat + dLon * c * dLon * c) * 60.0;
+    if (toFixNm < 15.0) return false;
+    const double k = 5.0 / toFixNm;
+    const double lat = f->lat + dLat * k, lon = f->lon + dLon * k;
+    const float heading = bearingTo(lat, lon, fix->lat, fix->lon);
+    AutoFly_PlaceAircraft(lat, lon, f->alt, heading, false);
+    AutoFly_Log("AUTO_FP_SKIP 5.0nm to %s (%.1fnm left) hdg=%.0f", fix->name.c_str(), toFixNm - 5.0,
+                static_cast<double>(heading));
+    return true;
 }

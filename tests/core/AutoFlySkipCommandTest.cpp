@@ -1,0 +1,118 @@
+// The user's skip in the air: 10 nm toward the active flight-plan fix on a leg up to the
+// STAR, longer for quick repeated presses, onto the fix itself when it is nearer; and the
+// automated flight's own 5 nm skip once its altitude is settled.
+#include <gtest/gtest.h>
+
+#include "FreshFlight.h"
+#include "autofly/AutoFlyCommands.h"
+#include "base/AutoFlyLog.h"
+#include "base/Pilot.h"
+#include "xpsim/Host.h"
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+constexpr double kLat0 = 48.0, kLon0 = 17.0;
+
+class AutoFlySkipCommand : public FreshFlightTest {
+protected:
+    void SetUp() override {
+        FreshFlightTest::SetUp();
+        pilot& p = pilotObj;
+        p.onGround = 0;
+        p.lat = kLat0;
+        p.lon = kLon0;
+        p.alt = 12000.0f;
+        p.heading = 0.0f;
+        p.AddToFlightPlan(48.5f, 17.0f, "NORTH", 2, 0, 0, 0, 0, 0, 0);  // 30 nm north
+        p.AddToFlightPlan(48.5f, 18.0f, "EAST", 3, 0, 0, 0, 0, 0, 0);
+        p.actualFlightPlanIndex = 0;
+    }
+    static double northNm() { return (pilotObj.lat - kLat0) * 60.0; }
+};
+
+}  // namespace
+
+TEST_F(AutoFlySkipCommand, SkipsTowardTheActiveFixLongerForQuickPresses) {
+    const struct {
+        const char* what;
+        double secondsBefore;  // simulator seconds since the previous press
+        double advanceNm;
+    } rows[] = {
+        {"first press", 10.0, 10.0},
+        {"within 2 s: 1.15", 1.0, 11.5},
+        {"again within 2 s and 5 s of the first: 1.2", 1.5, 12.0},
+        {"3 s later: a new series", 3.0, 10.0},
+        {"1.9 s later", 1.9, 11.5},
+        {"1.9 s later again", 1.9, 12.0},
+        {"1.9 s later but 5.7 s after the series' first: a new series", 1.9, 10.0},
+    };
+    pilotObj.FlightPlan[0].lat = 49.5f;  // 90 nm north: every press stops short of it
+    for (const auto& row : rows) {
+        xpsim::runSeconds(row.secondsBefore);
+        const double before = northNm();
+        ASSERT_TRUE(AutoFly_UserSkipAheadOrFix(&pilotObj)) << row.what;
+        EXPECT_NEAR(northNm() - before, row.advanceNm, 0.01) << row.what;
+        EXPECT_NEAR(pilotObj.lon, kLon0, 1e-9) << row.what;
+        EXPECT_NEAR(pilotObj.heading, 0.0f, 0.01f) << row.what;
+        EXPECT_NEAR(pilotObj.alt, 12000.0f, 0.5f) << row.what << ": at the present altitude";
+    }
+}
+
+TEST_F(AutoFlySkipCommand, ANearerFixIsReachedAndAimsAtTheNext) {
+    pilotObj.lat = 48.5 - 4.0 / 60.0;  // 4 nm short of NORTH
+    ASSERT_TRUE(AutoFly_UserSkipAheadOrFix(&pilotObj));
+    EXPECT_NEAR(pilotObj.lat, 48.5, 1e-6);
+    EXPECT_NEAR(pilotObj.lon, 17.0, 1e-6);
+    EXPECT_NEAR(pilotObj.heading, 90.0f, 1.0f) << "heading for EAST";
+
+    // Past the STAR (a final leg) the skip is not this one's; with no plan fix it is refused.
+    pilotObj.FlightPlan[0].order = 5;
+    EXPECT_FALSE(AutoFly_UserSkipAheadOrFix(&pilotObj));
+    pilotObj.actualFlightPlanIndex = 7;
+    EXPECT_FALSE(AutoFly_UserSkipAheadOrFix(&pilotObj));
+}
+
+// The automated flight's own skip waits until the altitude is settled, and skips only 5 nm
+// toward a fix at least 15 nm away on a leg up to the STAR.
+TEST_F(AutoFlySkipCommand, TheAutomaticSkipWaitsForASettledAltitude) {
+    const std::string dir = testsupport::makeTempDir("afautoskip");
+    AutoFly_SetLogEnabled(true);
+    AutoFly_SetLogFile(dir.c_str(), "af.log");
+    pilot& p = pilotObj;
+    p.flightPhase = FlightPhase::Enroute;
+    p.clearedFL = 140;
+    const struct {
+        const char* what;
+        float alt;
+        double fromNorthNm;  // the fix is 30 nm north of the origin
+        int order;
+        bool skipped;
+    } rows[] = {
+        {"600 ft below the cleared level", 13400.0f, 0.0, 2, false},
+        {"within 500 ft", 13600.0f, 0.0, 2, true},
+        {"the fix 14 nm away", 14000.0f, 16.0, 2, false},
+        {"an approach leg", 14000.0f, 0.0, 4, false},
+    };
+    for (const auto& row : rows) {
+        p.alt = row.alt;
+        p.lat = kLat0 + row.fromNorthNm / 60.0;
+        p.lon = kLon0;
+        p.FlightPlan[0].order = row.order;
+        const double before = northNm();
+        EXPECT_EQ(AutoFly_AutoSkipAheadOrFix(&p), row.skipped) << row.what;
+        EXPECT_NEAR(northNm() - before, row.skipped ? 5.0 : 0.0, 0.01) << row.what;
+    }
+    const std::string log = testsupport::readFile(dir + "/af.log");
+    EXPECT_NE(log.find("AUTO_FP_SKIP blocked altitude not settled cur=13400ft target=14000ft phase=2 idx=0"),
+              std::string::npos)
+        << log;
+    p.onGround = 1;
+    p.alt = 14000.0f;
+    p.lat = kLat0;
+    EXPECT_FALSE(AutoFly_AutoSkipAheadOrFix(&p)) << "on the ground";
+    AutoFly_SetLogEnabled(false);
+    AutoFly_SetLogFile(nullptr, nullptr);
+}
