@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FreshFlight.h"
+#include "WindowGoldens.h"
 #include "autofly/ChecklistDialog.h"
 #include "base/AutoFlyLink.h"
 #include "base/DeveloperMode.h"
@@ -241,6 +242,19 @@ TEST_F(ChecklistDialogTest, ChecksFollowTheFlight) {
     ChecklistDialog_Reset();
     EXPECT_TRUE(passedRows().empty());
     EXPECT_EQ(ChecklistDialog_Row(25).note, "");
+}
+
+// The panel at the gate with the automated flight engaged, against its reviewed goldens.
+TEST_F(ChecklistDialogTest, ThePanelAtTheGateMatchesItsReviewedGoldens) {
+    ChecklistDialog_Init();
+    autoFlyOn = true;
+    ASSERT_GT(secondsUntilShown(true), 0.0);
+    xpsim::runFrame();
+    const xpsim::WindowInfo w = panel();
+    ASSERT_NE(w.id, nullptr);
+    testsupport::expectGoldenText("pilot_checklist_gate", testsupport::drawnInWindow(w.id));
+    testsupport::expectGoldenScreenshot("pilot_checklist_gate");
+    autoFlyOn = false;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AptDatFixtures.h"
+#include "WindowGoldens.h"
 #include "airport/AptDatIndex.h"
 #include "autofly/CrossingDebug.h"
 #include "autofly/DevTools.h"
@@ -314,6 +315,15 @@ TEST_F(DevToolsTest, OpeningTwiceLeavesOneWindowWhereItWas) {
     EXPECT_EQ(now[0].top, first.top - 50);
     EXPECT_EQ(now[0].right - now[0].left, 300);
     EXPECT_NE(drawn("Shadow + Outline"), nullptr);
+}
+
+// The window as the developer meets it from the menu, against its reviewed goldens.
+TEST_F(DevToolsTest, TheWindowMatchesItsReviewedGoldens) {
+    muiDevToolsWin.useSaved = 0;  // where it first opens, whatever an earlier test moved it to
+    CreateDevToolsDialog();
+    xpsim::runFrames(2);
+    testsupport::expectGoldenText("dev_tools_window", testsupport::drawnInWindow(muiDevToolsWin.windowId));
+    testsupport::expectGoldenScreenshot("dev_tools_window");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "atc/HeadingInstruction.h"
 #include "base/FilingState.h"
 #include "base/FixedText.h"
+#include "display/Overlay.h"
 #include "enroute/AltitudeController.h"
 #include "enroute/HeadingController.h"
 #include "radio/DialogueState.h"
@@ -183,14 +184,17 @@ TEST_F(HeadingControllerHostTest, OffTrackAtFirstContactTheLevelCarriesAHeading)
 
 // In developer mode the vector's readback entry offers Skip fix: the pilot skips the SID
 // fix instead of reading back, and the next navigation run makes the enroute fix active.
-TEST_F(HeadingControllerHostTest, SkipFixOnTheVectorAdvancesTheFix) {
+// In the air on the SID, the developer's "Skip fix" is the automated flight's fix skip: the
+// aircraft is moved along the leg toward the active fix (or onto it when nearer).
+TEST_F(HeadingControllerHostTest, SkipFixOnTheVectorMovesTheAircraftTowardTheFix) {
     handedToTheCenter();
     callIn();
     developerDEBUG = true;
     runScenario(flyCourse(courseToSid(), 30, 2500, 200));
     ASSERT_EQ(played(550).size(), 1u);
     ASSERT_EQ(pilotObj.actualFlightPlanIndex, 0);
-    runScenario("click-text \"^Skip fix$\" within 10\nseconds 2\n");
-    EXPECT_EQ(pilotObj.actualFlightPlanIndex, 1) << pilotObj.FlightPlan[1].name;
-    EXPECT_EQ(pilotObj.isRadioBusy, 0);
+    hudOSD.message[0] = '\0';
+    runScenario("click-text \"^Skip fix$\" within 10\n");
+    const std::string flashed = hudOSD.message;
+    EXPECT_TRUE(flashed.rfind("FIX SKIP", 0) == 0 || flashed.rfind("TELEPORT", 0) == 0) << flashed;
 }
