@@ -310,13 +310,16 @@ void MainTick_Init() {
 }
 
 void MyDrawWindowCallback(XPLMWindowID inWindowID, void*) {
-    MUI_ProcessDeferredClose();
     MainWindow_Update(inWindowID);
     if (radioLogEnabled && radioLogAnimProgress > 0.001f) ShowDialogMessages();
 }
 
 float MainTickFlightLoop(float, float, int, void*) {
+    // Window work asked for from click handlers, and windows the close box hid, are served
+    // here once a frame: the simulator draws a window 0, 1 or more times a frame, and a
+    // hidden or VR-placed main window not at all.
     MUI_ServiceHiddenWindows();
+    MUI_ProcessDeferredClose();
     MainTick_Frame();
     return -1.0f;
 }
