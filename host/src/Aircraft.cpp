@@ -8,9 +8,10 @@
 // The position is the aircraft's reference point, as in X-Plane: at rest on its gear it
 // sits sim/aircraft/gear/acf_h_eqlbm metres above the terrain, and y_agl (the reference
 // point's height above the terrain) reads that much, not 0. Everything that puts the
-// aircraft on the ground puts the reference point there; the gear touches the ground
-// (onground_any/_all) while the reference point is within that height plus the gear's
-// travel below full extension (kGearTravelM) of the terrain, or lower.
+// aircraft on the ground puts the reference point there. The gear touches the ground
+// (onground_any/_all) while the reference point is no higher above the terrain than that
+// height plus the gear's travel to full extension (kGearTravelM), a plugin holding the
+// plane path included.
 //
 // Magnetic variation follows the aircraft: it is the slaved variation of the VOR nearest to
 // it in the navigation database (0 with no VOR), with X-Plane's sign: magnetic heading =
