@@ -74,6 +74,7 @@ void unpause() {
 void rerollDeparture() {
     st().pickedIcao.clear();
     st().relocateDeferCount = 0;
+    st().awaitingReadback = false;
     st().departurePicked = false;
     st().relocated = false;
 }
@@ -261,6 +262,24 @@ float AutoFlyOrchestration_PickDepartureLoop(float, float, int, void*) {
 
 // ---- step 1: a parking ------------------------------------------------------------------
 
+namespace {
+
+// The position the simulator holds a frame after the placement, against the parking's.
+void readBackPlacement(const Parser::parking& park) {
+    if (!AircrafLatRef || !AircrafLonRef) return;
+    const double lat = XPLMGetDatad(AircrafLatRef), lon = XPLMGetDatad(AircrafLonRef);
+    const double altFt = acfHightRef ? XPLMGetDatad(acfHightRef) * kFeetPerMetre : 0.0;
+    const double aglFt = acfAGLRef ? XPLMGetDataf(acfAGLRef) * kFeetPerMetre : 0.0;
+    LogDebug(kTag, "post-teleport readback: pos=(%.6f,%.6f) target=(%.6f,%.6f) alt=%.0fft AGL=%.1fft", lat, lon,
+             static_cast<double>(park.lat), static_cast<double>(park.lon), altFt, aglFt);
+    Telemetry_Event(kAgent, "AUTOSTART_RELOCATE_DONE",
+                    "parking='%s' target=(%.6f,%.6f) hdg=%.0f readback=(%.6f,%.6f) alt=%.0fft AGL=%.1fft",
+                    park.name.c_str(), static_cast<double>(park.lat), static_cast<double>(park.lon),
+                    static_cast<double>(park.heading), lat, lon, altFt, aglFt);
+}
+
+}  // namespace
+
 AutoFlyParkingFilter AutoFlyOrchestration_FilterParkings(const std::vector<Parser::parking>& parkings, double centreLat,
                                                          double centreLon) {
     AutoFlyParkingFilter result;
@@ -285,6 +304,12 @@ AutoFlyParkingFilter AutoFlyOrchestration_FilterParkings(const std::vector<Parse
 float AutoFlyOrchestration_RelocateLoop(float, float, int, void*) {
     AutoFlyOrchestrationState& s = st();
     if (!randomFlightGenerationEnabled || !s.setupActive || !s.departurePicked || s.relocated) return 2.0f;
+    if (s.awaitingReadback) {
+        readBackPlacement(s.placedParking);
+        s.awaitingReadback = false;
+        s.relocated = true;
+        return 2.0f;
+    }
     pilot& f = pilotObj;
     const std::vector<Parser::parking>& parkings = f.departureAirport.parkings;
     const int total = static_cast<int>(parkings.size());
@@ -302,7 +327,7 @@ float AutoFlyOrchestration_RelocateLoop(float, float, int, void*) {
     }
 
     LogDebug(kTag, "ENTER: depAirport.ICAO=%s parkings=%d acfPos=(%.6f,%.6f) depRwy=(%.6f,%.6f,hdr=%.0f)",
-             f.depICAO.c_str(), total, static_cast<double>(f.lat), static_cast<double>(f.lon),
+             actualAptICAO, total, static_cast<double>(f.lat), static_cast<double>(f.lon),
              static_cast<double>(f.RunwayDeparture.lat), static_cast<double>(f.RunwayDeparture.lon),
              static_cast<double>(f.RunwayDeparture.heading));
     const double centreLat = f.RunwayDeparture.lat != 0.0f ? f.RunwayDeparture.lat : f.lat;
@@ -337,22 +362,15 @@ float AutoFlyOrchestration_RelocateLoop(float, float, int, void*) {
              elevationM);
     // Latitude, longitude and elevation are read-only in the simulator: the pose goes in
     // through the local coordinates, at rest on the parking, without a reload of the flight.
-    XPLMDataRef groundSpeed = XPLMFindDataRef("sim/flightmodel/position/groundspeed");
-    if (groundSpeed && XPLMCanWriteDataRef(groundSpeed)) XPLMSetDataf(groundSpeed, 0.0f);
+    for (const char* velocity : {"sim/flightmodel/position/local_vx", "sim/flightmodel/position/local_vy",
+                                 "sim/flightmodel/position/local_vz"}) {
+        XPLMDataRef ref = XPLMFindDataRef(velocity);
+        if (ref && XPLMCanWriteDataRef(ref)) XPLMSetDataf(ref, 0.0f);
+    }
     AutoFly_PlaceAircraft(park.lat, park.lon, static_cast<float>(elevationM * kFeetPerMetre), park.heading, false);
 
-    if (AircrafLatRef && AircrafLonRef) {
-        const double lat = XPLMGetDatad(AircrafLatRef), lon = XPLMGetDatad(AircrafLonRef);
-        const double altFt = acfHightRef ? XPLMGetDatad(acfHightRef) * kFeetPerMetre : 0.0;
-        const double aglFt = acfAGLRef ? XPLMGetDataf(acfAGLRef) * kFeetPerMetre : 0.0;
-        LogDebug(kTag, "post-teleport readback: pos=(%.6f,%.6f) target=(%.6f,%.6f) alt=%.0fft AGL=%.1fft", lat, lon,
-                 static_cast<double>(park.lat), static_cast<double>(park.lon), altFt, aglFt);
-        Telemetry_Event(kAgent, "AUTOSTART_RELOCATE_DONE",
-                        "parking='%s' target=(%.6f,%.6f) hdg=%.0f readback=(%.6f,%.6f) alt=%.0fft AGL=%.1fft",
-                        park.name.c_str(), static_cast<double>(park.lat), static_cast<double>(park.lon),
-                        static_cast<double>(park.heading), lat, lon, altFt, aglFt);
-    }
-    s.relocated = true;
+    s.placedParking = park;
+    s.awaitingReadback = true;
     return 2.0f;
 }
 

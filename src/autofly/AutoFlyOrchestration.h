@@ -18,6 +18,11 @@ struct AutoFlyOrchestrationState {
     bool planFiled = false;
     std::string pickedIcao;
     int relocateDeferCount = 0;
+    // Step 1 has placed the aircraft on placedParking and reads the position back on its
+    // next call: the simulator works latitude and longitude out of the local coordinates
+    // in its next frame.
+    bool awaitingReadback = false;
+    Parser::parking placedParking;
     float atRestSince = 0.0f;  // simulator time first seen landed and stopped; 0 = not at rest
     std::vector<std::string> airportPool;
     int airportPoolMask = -1;

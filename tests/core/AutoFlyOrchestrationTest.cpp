@@ -3,6 +3,7 @@
 // still for a minute after landing. Each step is called here as its loop calls it.
 #include "StartedPlugin.h"
 
+#include "airport/NavDataFixCache.h"
 #include "autofly/AutoFlyCore.h"
 #include "autofly/AutoFlyOrchestration.h"
 #include "base/AutoFlyLink.h"
@@ -33,7 +34,12 @@ class AutoFlyOrchestrationTest : public StartedPluginTest {
 protected:
     void SetUp() override {
         StartedPluginTest::SetUp();
-        startPlugin("[General]\npluginAutostart=false\n", true);
+        // Paine Field as well: the one field within a VFR plan's reach of Seattle's.
+        startPlugin("[General]\npluginAutostart=false\n", true, 12, 30.0, [this](xpsim::Options&) {
+            testsupport::writeFile(
+                root_ + "/Custom Scenery/KPAE/Earth nav data", "apt.dat",
+                testsupport::readFile(std::string(VORLANE_SOURCE_DIR) + "/tests/fixtures/apt/KPAE.dat"));
+        });
         randomFlightGenerationEnabled = true;
         developerDEBUG = true;  // the steps' log lines
         for (bool* r :
@@ -41,6 +47,8 @@ protected:
             *r = false;
         autoFlyOrchestration = AutoFlyOrchestrationState{};
         xpsim::placeAircraft(kStandLat, kStandLon, 45.0, 0.0, true);
+        std::string error;
+        ASSERT_TRUE(xpsim::setDatarefValues("sim/aircraft/view/acf_tailnum", {'N', '7', '3', '8', 'V', 'L'}, &error));
         xpsim::runSeconds(2.0);  // the first frame reads Seattle-Tacoma
     }
     void TearDown() override {
@@ -235,9 +243,11 @@ TEST_F(AutoFlyOrchestrationTest, RelocatesOntoAParkingOfThePickedAirportOnTheGro
     pilotObj.category = -1;
     const int placedBefore = logCount("aircraft placed at");
     EXPECT_EQ(AutoFlyOrchestration_RelocateLoop(0, 0, 0, nullptr), 2.0f);
+    EXPECT_FALSE(autoFlyOrchestration.relocated) << "read back on the next call";
+    xpsim::runFrames(2);
+    EXPECT_EQ(AutoFlyOrchestration_RelocateLoop(0, 0, 0, nullptr), 2.0f);
     ASSERT_TRUE(autoFlyOrchestration.relocated);
     EXPECT_EQ(logCount("aircraft placed at"), placedBefore) << "no new flight loaded";
-    xpsim::runFrames(2);
     const double lat = dref("sim/flightmodel/position/latitude"), lon = dref("sim/flightmodel/position/longitude");
     bool atAParking = false;
     for (const Parser::parking& p : pilotObj.departureAirport.parkings)
@@ -245,7 +255,7 @@ TEST_F(AutoFlyOrchestrationTest, RelocatesOntoAParkingOfThePickedAirportOnTheGro
     EXPECT_TRUE(atAParking) << lat << "," << lon;
     EXPECT_NEAR(dref("sim/flightmodel/position/y_agl"), 1.0, 0.2) << "on the terrain, not in the air";
     EXPECT_GE(pilotObj.category, 0);
-    EXPECT_TRUE(logHas("post-teleport readback: pos=("));
+    EXPECT_TRUE(logHas("post-teleport readback: pos=(" + std::to_string(lat).substr(0, 7))) << "the new position";
 }
 
 // Each way the relocation cannot go ahead counts toward the 16 in a row after which the
@@ -253,7 +263,7 @@ TEST_F(AutoFlyOrchestrationTest, RelocatesOntoAParkingOfThePickedAirportOnTheGro
 // is one of them.
 TEST_F(AutoFlyOrchestrationTest, SixteenDeferralsInARowGiveUpTheAirport) {
     pilot& f = pilotObj;
-    const float lat = f.lat, lon = f.lon;
+    const double lat = f.lat, lon = f.lon;
     const pilot::runwayInfo runway = f.RunwayDeparture;
     const std::vector<Parser::parking> parkings = f.departureAirport.parkings;
     auto restore = [&] {
@@ -311,6 +321,9 @@ TEST_F(AutoFlyOrchestrationTest, AFailedFilingRerollsAndAFiledOneEndsTheSetUp) {
     EXPECT_TRUE(s.setupActive);
 
     pilotObj.isFPFiled = isFPFiled = 0;
+    // This installation's navigation fixes read, so the armed filing runs at its third frame.
+    NavDataFixCache_Forget();
+    EnsureNavDataCacheLoaded();
     relocatingAtSeattle();
     s.relocated = true;
     EXPECT_TRUE(AutoFlyOrchestration_SetupPending());
@@ -320,7 +333,7 @@ TEST_F(AutoFlyOrchestrationTest, AFailedFilingRerollsAndAFiledOneEndsTheSetUp) {
     EXPECT_TRUE(pilotObj.vfrFlight);
     EXPECT_TRUE(headlessRandomPlanOnly) << "plan only: no runway dialogs, no clearance request";
     EXPECT_TRUE(AutoFlyOrchestration_SetupPending()) << "until the armed plan is in";
-    for (int i = 0; i < 60 && isFPFiled == 0; ++i) xpsim::runFrames(1);
+    xpsim::runFrames(5);
     EXPECT_EQ(isFPFiled, 1);
     EXPECT_FALSE(AutoFlyOrchestration_SetupPending());
 }

@@ -25,6 +25,9 @@ RandomRun runRandom(const std::string& tag, const char* plugin, const std::strin
     const std::string folder = run.root + "/Resources/plugins/Vorlane";
     testsupport::writeFile(folder, "settings.ini", kSettings);
     testsupport::writeFile(folder + "/regions", "europe.dat", "# Seattle's fields\nKSEA\nkbfi\n");
+    // Paine Field: the one field within a VFR plan's reach of Seattle's.
+    testsupport::writeFile(run.root + "/Custom Scenery/KPAE/Earth nav data", "apt.dat",
+                           testsupport::readFile(std::string(VORLANE_SOURCE_DIR) + "/tests/fixtures/apt/KPAE.dat"));
     const std::string scn = testsupport::writeFile(testsupport::makeTempDir(tag + "scn"), "s.scn", scenario);
     testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", "developer,randomFlights,autoFlyOnStart,seed=7");
     run.result = testsupport::runProcess({XPSIM_EXE, "--no-raster", "--sim-root", run.root, "--plugin", plugin,
@@ -36,6 +39,7 @@ RandomRun runRandom(const std::string& tag, const char* plugin, const std::strin
 
 // The aircraft starts at Fresno, far from both fields of the region file.
 const std::string kStartAtFresno =
+    "set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76\n"
     "place 36.77620 -119.71810 290\n"
     "expect log found 'KFAT' within 2\n";
 
@@ -57,13 +61,22 @@ TEST(RandomFlightScenario, PicksADepartureParksOnItFilesAPlanAndEngagesAutoFly) 
             "within 12\n"
             "expect log \"found '(KSEA|KBFI)'\" within 10\n"
             "expect file Vorlane.autopilot.log \"AUTOSTART_RELOCATE_DONE\\] \\[agent=USER\\] parking='[^']+' "
-            "target=\\(47\\.[0-9]+,-122\\.[0-9]+\\) .* AGL=[0-3]\\.[0-9]ft\" within 20\n"
+            "target=\\(47\\.[0-9]+,-122\\.[0-9]+\\) .* readback=\\(47\\.[0-9]+,-122\\.[0-9]+\\) alt=[0-9]+ft "
+            "AGL=[0-9]\\.[0-9]ft\" within 20\n"
             "expect file Vorlane.autopilot.log \"AUTOSTART_FP_FILED\\] \\[agent=USER\\] icao=(KSEA|KBFI) vfr=1\" "
             "within 10\n"
             "expect file Vorlane.autopilot.log \"^ON \\(mult=1\\.0x\" within 10\n");
     EXPECT_EQ(run.result.exitCode, 0) << run.result.output;
     const std::string picked = pickedIcao(run.autopilot);
     ASSERT_FALSE(picked.empty()) << run.autopilot;
+    // The simulator holds the aircraft on the parking, a few feet above the terrain.
+    std::smatch m;
+    static const std::regex relocated(
+        R"(AUTOSTART_RELOCATE_DONE\] .* target=\(([-0-9.]+),([-0-9.]+)\) hdg=[0-9]+ readback=\(([-0-9.]+),([-0-9.]+)\) .*AGL=([0-9.]+)ft)");
+    ASSERT_TRUE(std::regex_search(run.autopilot, m, relocated)) << run.autopilot;
+    EXPECT_NEAR(std::stod(m[3]), std::stod(m[1]), 1e-5);
+    EXPECT_NEAR(std::stod(m[4]), std::stod(m[2]), 1e-5);
+    EXPECT_LT(std::stod(m[5]), 10.0);
     // AutoFly waits for the random plan: it comes on after the filing, once.
     EXPECT_LT(at(run.autopilot, "AUTOSTART_FP_FILED"), at(run.autopilot, "\nON (mult="));
     EXPECT_EQ(at(run.autopilot, "AUTOSTART_FP_FAIL"), std::string::npos) << run.autopilot;
