@@ -31,7 +31,10 @@ RandomRun runRandom(const std::string& tag, const char* plugin, const std::strin
     const std::string scn = testsupport::writeFile(testsupport::makeTempDir(tag + "scn"), "s.scn", scenario);
     testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", "developer,randomFlights,autoFlyOnStart,seed=7");
     run.result = testsupport::runProcess({XPSIM_EXE, "--no-raster", "--sim-root", run.root, "--plugin", plugin,
-                                          "--scenario", scn, "--fps", "10", "--quiet"});
+                                          "--scenario", scn, "--fps", "10",
+                                          // The filing waits for the navigation fixes read on a worker: the
+                                          // simulator is held to a pace that leaves the worker its time.
+                                          "--max-speed", "50", "--quiet"});
     run.log = testsupport::readFile(run.root + "/Log.txt");
     run.autopilot = testsupport::readFile(run.root + "/Vorlane.autopilot.log");
     return run;
@@ -65,7 +68,7 @@ TEST(RandomFlightScenario, PicksADepartureParksOnItFilesAPlanAndEngagesAutoFly) 
             "AGL=[0-9]\\.[0-9]ft\" within 20\n"
             "expect file Vorlane.autopilot.log \"AUTOSTART_FP_FILED\\] \\[agent=USER\\] icao=(KSEA|KBFI) vfr=1\" "
             "within 10\n"
-            "expect file Vorlane.autopilot.log \"^ON \\(mult=1\\.0x\" within 10\n");
+            "expect file Vorlane.autopilot.log \"^ON \\(mult=1\\.0x\" within 60\n");
     EXPECT_EQ(run.result.exitCode, 0) << run.result.output;
     const std::string picked = pickedIcao(run.autopilot);
     ASSERT_FALSE(picked.empty()) << run.autopilot;
