@@ -338,10 +338,11 @@ TEST_F(AutoFlyOrchestrationTest, AFailedFilingRerollsAndAFiledOneEndsTheSetUp) {
     EXPECT_FALSE(AutoFlyOrchestration_SetupPending());
 }
 
-// Landed, on the ground and slower than 1 kt for 60 s: one restart per landing; rolling
-// faster starts the count again.
+// Landed, on the ground and slower than 1 kt for 60 s: one restart per landing, after which
+// step 0 draws the next departure; rolling faster starts the count again.
 TEST_F(AutoFlyOrchestrationTest, RestartsOnceSixtySecondsAfterComingToRestFromALanding) {
     AutoFlyOrchestrationState& s = autoFlyOrchestration;
+    writeRegion("europe", "KBFI\n");
     s.restartAfterLanding = true;
     pilotObj.landedNotified = true;
     auto watch = [&](double seconds) {
@@ -365,8 +366,14 @@ TEST_F(AutoFlyOrchestrationTest, RestartsOnceSixtySecondsAfterComingToRestFromAL
     EXPECT_TRUE(s.setupActive) << "restarted";
     EXPECT_EQ(s.atRestSince, 0.0f);
     EXPECT_FALSE(pilotObj.landedNotified);
-    s.setupActive = false;
+    xpsim::runSeconds(2.5);
+    EXPECT_EQ(s.pickedIcao, "KBFI") << "the next departure drawn by step 0's own loop";
+    // Back on the ground at rest, and no set-up running: no second restart without a landing.
+    s = AutoFlyOrchestrationState{};
+    s.restartAfterLanding = true;
+    xpsim::placeAircraft(kStandLat, kStandLon, 45.0, 0.0, true);
     for (int i = 0; i < 15; ++i) watch(5.0);
+    EXPECT_EQ(pilotObj.onGround, 1);
     EXPECT_FALSE(s.setupActive) << "once per landing";
 }
 
