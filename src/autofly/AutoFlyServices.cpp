@@ -26,5 +26,3 @@ int AutoFlyServices_IntentSlots(VFTIntentSlot* slots, int capacity) {
 }
 
 void AutoFlyServices_ProviderTick() { TrafficProvider_Tick(); }
-
-void AutoFlyOrchestration_TriggerRandomFlight() {}

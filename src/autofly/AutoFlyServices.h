@@ -26,5 +26,3 @@ void AutoFlyServices_ProviderTick();
 // The developer windows "Traffic Taxi Map" and "Taxi Network Visualizer".
 void CrossingDebug_Destroy();
 void TaxiVizDebug_Destroy();
-// Plans and starts a random flight.
-void AutoFlyOrchestration_TriggerRandomFlight();

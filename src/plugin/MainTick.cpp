@@ -18,6 +18,7 @@
 #include "atc/RunwayCrossingTracking.h"
 #include "atc/UnauthorizedMoves.h"
 #include "autofly/AutoFlyCommands.h"
+#include "autofly/AutoFlyOrchestration.h"
 #include "base/Altimeter.h"
 #include "base/AutoFlyLink.h"
 #include "base/CheckedNumbers.h"
@@ -128,10 +129,13 @@ float detectGround(pilot& f) {
 // The automated flight engaged by itself after start-up (developer mode, with its feature
 // switch and setting on): once, at least 10 s after start and while AutoFly is off, a plan
 // is filed where none is (the flight object's saved one, else a random one from the
-// departure airport) and AutoFly switched on.
+// departure airport) and AutoFly switched on; while a random flight is being prepared, once
+// its plan is in.
 void engageAutoFlyOnStart(pilot& f) {
     if (autoFlyEngagedOnStart || !developerDEBUG || !autoFlyOnStartFeatureEnabled || !autoFlyOnStart) return;
     if (XPLMGetElapsedTime() < autoFlyOnStartEarliest || AutoFly_IsActive()) return;
+    // A random flight being prepared files its own plan: the engagement waits for it.
+    if (AutoFlyOrchestration_SetupPending()) return;
     autoFlyEngagedOnStart = true;
     if (!isFPFiled) {
         const bool saved = !f.FlightPlan.empty();

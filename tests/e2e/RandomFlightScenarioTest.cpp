@@ -1,0 +1,103 @@
+// Random flights in the xpsim program: the test build with random-flight generation on and
+// a region file of Seattle's two fields draws a departure, moves the aircraft from Fresno
+// onto one of its parkings, files a plan and engages AutoFly on it; the same seed draws the
+// same airport; the shipped plugin given the same settings and files does none of it.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+
+#include <filesystem>
+#include <regex>
+
+namespace {
+
+constexpr const char* kSettings = "[General]\npluginAutostart=false\nrandomFlightOnStart=true\nautoFlyOnStart=true\n";
+
+struct RandomRun {
+    std::string root;
+    testsupport::ProcessResult result;
+    std::string log, autopilot;
+};
+
+RandomRun runRandom(const std::string& tag, const char* plugin, const std::string& scenario) {
+    RandomRun run;
+    run.root = testsupport::copySampleSim(tag);
+    const std::string folder = run.root + "/Resources/plugins/Vorlane";
+    testsupport::writeFile(folder, "settings.ini", kSettings);
+    testsupport::writeFile(folder + "/regions", "europe.dat", "# Seattle's fields\nKSEA\nkbfi\n");
+    // Paine Field: the one field within a VFR plan's reach of Seattle's.
+    testsupport::writeFile(run.root + "/Custom Scenery/KPAE/Earth nav data", "apt.dat",
+                           testsupport::readFile(std::string(VORLANE_SOURCE_DIR) + "/tests/fixtures/apt/KPAE.dat"));
+    const std::string scn = testsupport::writeFile(testsupport::makeTempDir(tag + "scn"), "s.scn", scenario);
+    testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", "developer,randomFlights,autoFlyOnStart,seed=7");
+    run.result = testsupport::runProcess({XPSIM_EXE, "--no-raster", "--sim-root", run.root, "--plugin", plugin,
+                                          "--scenario", scn, "--fps", "10",
+                                          // The filing waits for the navigation fixes read on a worker: the
+                                          // simulator is held to a pace that leaves the worker its time.
+                                          "--max-speed", "50", "--quiet"});
+    run.log = testsupport::readFile(run.root + "/Log.txt");
+    run.autopilot = testsupport::readFile(run.root + "/Vorlane.autopilot.log");
+    return run;
+}
+
+// The aircraft starts at Fresno, far from both fields of the region file.
+const std::string kStartAtFresno =
+    "set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76\n"
+    "place 36.77620 -119.71810 290\n"
+    "expect log found 'KFAT' within 2\n";
+
+std::string pickedIcao(const std::string& autopilot) {
+    std::smatch m;
+    static const std::regex picked(R"(\[EVENT=AUTOSTART_DEP_PICKED\] \[agent=USER\] icao=(K[A-Z]+) )");
+    return std::regex_search(autopilot, m, picked) ? m[1].str() : "";
+}
+
+size_t at(const std::string& text, const std::string& part) { return text.find(part); }
+
+}  // namespace
+
+TEST(RandomFlightScenario, PicksADepartureParksOnItFilesAPlanAndEngagesAutoFly) {
+    const RandomRun run = runRandom(
+        "rnd7", VORLANE_TEST_XPL,
+        kStartAtFresno +
+            "expect file Vorlane.autopilot.log \"AUTOSTART_DEP_PICKED\\] \\[agent=USER\\] icao=(KSEA|KBFI) pos=\" "
+            "within 12\n"
+            "expect log \"found '(KSEA|KBFI)'\" within 10\n"
+            "expect file Vorlane.autopilot.log \"AUTOSTART_RELOCATE_DONE\\] \\[agent=USER\\] parking='[^']+' "
+            "target=\\(47\\.[0-9]+,-122\\.[0-9]+\\) .* readback=\\(47\\.[0-9]+,-122\\.[0-9]+\\) alt=[0-9]+ft "
+            "AGL=[0-9]\\.[0-9]ft\" within 20\n"
+            "expect file Vorlane.autopilot.log \"AUTOSTART_FP_FILED\\] \\[agent=USER\\] icao=(KSEA|KBFI) vfr=1\" "
+            "within 10\n"
+            "expect file Vorlane.autopilot.log \"^ON \\(mult=1\\.0x\" within 60\n");
+    EXPECT_EQ(run.result.exitCode, 0) << run.result.output;
+    const std::string picked = pickedIcao(run.autopilot);
+    ASSERT_FALSE(picked.empty()) << run.autopilot;
+    // The simulator holds the aircraft on the parking, a few feet above the terrain.
+    std::smatch m;
+    static const std::regex relocated(
+        R"(AUTOSTART_RELOCATE_DONE\] .* target=\(([-0-9.]+),([-0-9.]+)\) hdg=[0-9]+ readback=\(([-0-9.]+),([-0-9.]+)\) .*AGL=([0-9.]+)ft)");
+    ASSERT_TRUE(std::regex_search(run.autopilot, m, relocated)) << run.autopilot;
+    EXPECT_NEAR(std::stod(m[3]), std::stod(m[1]), 1e-5);
+    EXPECT_NEAR(std::stod(m[4]), std::stod(m[2]), 1e-5);
+    EXPECT_LT(std::stod(m[5]), 10.0);
+    // AutoFly waits for the random plan: it comes on after the filing, once.
+    EXPECT_LT(at(run.autopilot, "AUTOSTART_FP_FILED"), at(run.autopilot, "\nON (mult="));
+    EXPECT_EQ(at(run.autopilot, "AUTOSTART_FP_FAIL"), std::string::npos) << run.autopilot;
+    EXPECT_NE(at(run.log, "random plan ready: " + picked + " \xE2\x86\x92 "), std::string::npos) << run.log;
+    EXPECT_NE(at(run.log, "airport region 'europe' loaded: 2 ICAO from "), std::string::npos) << run.log;
+
+    // The same seed draws the same departure.
+    const RandomRun again =
+        runRandom("rnd7b", VORLANE_TEST_XPL,
+                  kStartAtFresno + "expect file Vorlane.autopilot.log \"AUTOSTART_DEP_PICKED\" within 12\n");
+    EXPECT_EQ(again.result.exitCode, 0) << again.result.output;
+    EXPECT_EQ(pickedIcao(again.autopilot), picked);
+}
+
+TEST(RandomFlightScenario, TheShippedPluginLeavesTheAircraftWhereItIs) {
+    const RandomRun run = runRandom("rndship", VORLANE_XPL, kStartAtFresno + "seconds 25\n");
+    EXPECT_EQ(run.result.exitCode, 0) << run.result.output;
+    EXPECT_FALSE(std::filesystem::exists(run.root + "/Vorlane.autopilot.log"));
+    EXPECT_EQ(at(run.log, "aircraft placed at 47."), std::string::npos) << run.log;
+    EXPECT_EQ(at(run.log, "region"), std::string::npos) << run.log;
+}
