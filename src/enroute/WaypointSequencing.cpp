@@ -362,7 +362,11 @@ void jumpAhead(pilot* f, FixView& v, float now) {
         const float d = distanceTo(f, p.lat, p.lon).distance;
         if (nearest < 0 || d < nearestDist) nearest = k, nearestDist = d;
     }
-    if (nearest <= v.index) return;
+    // Moved past the active fix, the aircraft is nearer to a later fix than to it; a later
+    // fix farther away than the active one behind means the aircraft turned away from the
+    // route (a take-off from a runway pointing away from the first fix), not that it was
+    // moved ahead.
+    if (nearest <= v.index || !(nearestDist < v.dist)) return;
     LogInfo(kTag,
             "Jump-ahead: current WP %s is %.0fnm behind (hdg diff %.0f°), closest future WP %s is %.0fnm ahead — "
             "skipping %d fix(es)",

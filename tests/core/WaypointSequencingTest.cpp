@@ -85,11 +85,13 @@ void addFix(const char* name, double northNm, double eastNm, int order) {
     pilotObj.AddToFlightPlan(static_cast<float>(lat), static_cast<float>(lon), name, order, 512, 100, 0, 0, 0, 0);
 }
 
-// The cause of the last advance, from its log line.
-std::string lastCause() {
+// The cause of the last advance, from its log line (from the log's line `from` on).
+std::string lastCause(size_t from = 0) {
     static const std::regex cause("Waypoint switch cause: (.*)\\. Old navigation point");
     std::string found;
-    for (const std::string& line : xpsim::logLines()) {
+    const std::vector<std::string> lines = xpsim::logLines();
+    for (size_t i = from; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
         std::smatch m;
         if (std::regex_search(line, m, cause)) found = m[1];
     }
@@ -238,14 +240,39 @@ TEST_F(SequencingTest, SyntheticTracksPassTheActiveFixAsTheRulesSay) {
     }
 }
 
-TEST_F(SequencingTest, SlewAheadJumpsToTheNearestLaterFix) {
+// A slew past the active fix jumps to the later fix nearest to the aircraft; a climb-out
+// away from the active fix does not: taking off from a runway that points away from the
+// route (the first fix 90 nm behind, the next 270 nm on), the first fix stays active and
+// the aircraft turns back to it.
+TEST_F(SequencingTest, SlewAheadJumpsToTheNearestLaterFixButATurnAwayDoesNot) {
+    struct Case {
+        const char* name;
+        double fixNorth[5];  // FIX, B, C, D, END; 0 0 for a plan of fewer fixes
+        double north, east;  // where the aircraft flies from, on a northerly heading
+        double seconds;      // how long it flies on
+        int index;           // the active index afterwards
+        const char* cause;   // "" for no advance
+    };
+    const Case cases[] = {
+        // Slewed 21 nm north, past B: FIX is 21 nm behind, C 1 nm ahead.
+        {"slewed past B", {0, 10, 20, 30, 40}, 21, 0.5, 0.2, 2, "jump-ahead (teleport/slew)"},
+        // Climbing out northward from a runway 2 nm north of the base point; the route goes
+        // south: FIX 92 nm behind, END 276 nm behind it.
+        {"climb-out away from the route", {-90, -274, 0, 0, 0}, 2, 0, 30, 0, ""},
+    };
     const char* const names[] = {"FIX", "B", "C", "D", "END"};
-    for (int i = 0; i < 5; ++i) addFix(names[i], 10.0 * i, 0, 2);
-    pilotObj.actualFlightPlanIndex = 0;
-    // Slewed 21 nm north, past B, flying on: FIX is 21 nm behind, C 1 nm ahead.
-    fly(21, 0.5, 0, 240, 0.2);
-    EXPECT_EQ(pilotObj.actualFlightPlanIndex, 2);
-    EXPECT_EQ(lastCause(), "jump-ahead (teleport/slew)");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::resetFlight();
+        SetUp();
+        pilotObj.FlightPlan.clear();
+        for (int i = 0; i < 5 && (i < 2 || c.fixNorth[i] != 0); ++i) addFix(names[i], c.fixNorth[i], 0, 2);
+        pilotObj.actualFlightPlanIndex = 0;
+        const size_t logged = xpsim::logLines().size();
+        fly(c.north, c.east, 0, 240, c.seconds);
+        EXPECT_EQ(pilotObj.actualFlightPlanIndex, c.index);
+        EXPECT_EQ(lastCause(logged), c.cause);
+    }
 }
 
 TEST_F(SequencingTest, DirectToCooldownHoldsTheFixAndItsPendingSwitch) {

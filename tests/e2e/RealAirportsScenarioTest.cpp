@@ -1,0 +1,317 @@
+// Flights from real airports, in a simulator root that scripts/real-sim-root builds at test
+// time from the world's data beside the repository (../shared/data/xplane-format): the
+// plugin indexes the airports and reads the navigation data there, a plan typed into the
+// form is filed and cleared, and the taxi clearance lights a route the pilot follows to
+// the departure runway's holding point. Skipped when the world's data is missing.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kWorld = std::string(VORLANE_SOURCE_DIR) + "/../shared/data/xplane-format";
+const std::string kScript = std::string(VORLANE_SOURCE_DIR) + "/scripts/real-sim-root";
+const std::string kGlobalXp12 = "/Global Scenery/Global Airports/Earth nav data/apt.dat";
+const std::string kGlobalXp11 = "/Resources/default scenery/default apt dat/Earth nav data/apt.dat";
+const std::string kNavdata = "/Resources/plugins/Vorlane/navdata/";
+
+bool haveWorld() { return std::filesystem::exists(kWorld + "/apt.dat.gz"); }
+
+testsupport::ProcessResult realSimRoot(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {kScript};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return testsupport::runProcess(argv);
+}
+
+std::vector<std::vector<std::string>> rows(const std::string& path) {
+    std::vector<std::vector<std::string>> out;
+    std::istringstream in(testsupport::readFile(path));
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) w.push_back(word);
+        if (!w.empty()) out.push_back(w);
+    }
+    return out;
+}
+
+// The flow's phases from the "Transition:" lines, the first one's source included.
+std::string phases(const std::string& log) {
+    std::string out;
+    static const std::regex line("Vorlane \\[ATCFlow\\] Transition: ([A-Z_]+) -> ([A-Z_]+)");
+    for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it)
+        out += (out.empty() ? (*it)[1].str() + " " : " ") + (*it)[2].str();
+    return out;
+}
+
+}  // namespace
+
+// Bad arguments end with a line saying what is wrong and leave nothing behind: an ident is
+// four letters (never a path), an airport the world's apt.dat lacks is named, and a folder
+// that already holds something is never written into.
+TEST(RealSimRoot, BadArgumentsAreRefusedWithALineSayingWhy) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const std::string work = testsupport::makeTempDir("realroot-bad");
+    const std::string full = work + "/full";
+    testsupport::writeFile(full, "keep.txt", "mine\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;  // the folder given, checked afterwards
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"LZI", "--out", work + "/a"}, work + "/a", "not an ICAO airport ident: 'LZI'"},
+        {{"LZIB", "../../etc", "--out", work + "/b"}, work + "/b", "not an ICAO airport ident: '../../etc'"},
+        {{"L0WW", "--out", work + "/c"}, work + "/c", "not an ICAO airport ident: 'L0WW'"},
+        {{"LZIB", "ZZZQ", "--out", work + "/d"}, work + "/d", "no airport ZZZQ in the apt.dat"},
+        {{"LZIB", "--out", full}, full, "exists and is not an empty folder"},
+        {{"LZIB", "--out", work + "/e", "--data", work + "/nowhere"}, work + "/e", "no world data folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        const testsupport::ProcessResult run = realSimRoot(c.args);
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_EQ(run.output.rfind("real-sim-root: ", 0), 0u) << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Traceback"), std::string::npos) << run.output;
+        if (c.out == full) {
+            EXPECT_EQ(testsupport::readFile(full + "/keep.txt"), "mine\n");
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(full), {}), 1);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(c.out)) << "left behind: " << c.out;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(VORLANE_SOURCE_DIR "/../etc")) << "an ident was taken as a path";
+}
+
+// Puerto Montt, Balmaceda and Punta Arenas (270 and 430 nm legs): the airports whole in both
+// simulator layouts; the navigation data of the way between them, also where it lies far
+// from both ends of a leg (the fixes MANTI and PANOD, 186 nm and more from either end of
+// the second), and no airway segment whose point the plugin's files lack; the localizer
+// rows that the plugin's approaches are built from, in the plugin's layout, and none from
+// far away.
+TEST(RealSimRoot, TheAirportsAndTheWayBetweenThemInEveryLayout) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const std::string root = testsupport::makeTempDir("realroot-files") + "/root";
+    const testsupport::ProcessResult run = realSimRoot({"SCTE", "SCBA", "SCCI", "--out", root});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.find("airway segments without"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(root + "\n"), std::string::npos) << run.output;
+
+    const std::string apt = testsupport::readFile(root + kGlobalXp12);
+    EXPECT_EQ(apt, testsupport::readFile(root + kGlobalXp11));
+    EXPECT_EQ(apt.rfind("I\n1000 Version", 0), 0u) << apt.substr(0, 200);
+    EXPECT_EQ(apt.substr(apt.size() - 4), "\n99\n");
+    std::vector<std::string> airports;
+    std::map<std::string, int> taxiNodes;
+    std::string current;
+    for (const auto& w : rows(root + kGlobalXp12)) {
+        if ((w[0] == "1" || w[0] == "16" || w[0] == "17") && w.size() >= 5) airports.push_back(current = w[4]);
+        if (w[0] == "1201") ++taxiNodes[current];
+    }
+    EXPECT_EQ(airports, (std::vector<std::string>{"SCTE", "SCBA", "SCCI"}));
+    // Each record whole, to its last taxi node (the counts of the world's file).
+    EXPECT_EQ(taxiNodes["SCTE"], 46);
+    EXPECT_EQ(taxiNodes["SCBA"], 12);
+
+    // Points by ident in the plugin's files: fixes (ident, region) and navaids.
+    std::set<std::pair<std::string, std::string>> points;
+    for (const auto& w : rows(root + kNavdata + "earth_fix.dat"))
+        if (w.size() >= 5) points.insert({w[2], w[4]});
+    std::map<std::string, std::vector<std::string>> ils;
+    for (const auto& w : rows(root + kNavdata + "earth_nav.dat")) {
+        if ((w[0] == "2" || w[0] == "3") && w.size() >= 10) points.insert({w[7], w[9]});
+        if (w[0] == "4" && w.size() >= 11) ils[w[8]].push_back(w[10]);
+    }
+    for (const char* ident : {"MON", "TEN", "BAL", "MANTI", "PANOD"})
+        EXPECT_TRUE(std::any_of(points.begin(), points.end(), [&](const auto& p) { return p.first == ident; }))
+            << ident;
+    int segments = 0;
+    for (const auto& w : rows(root + kNavdata + "earth_awy.dat")) {
+        if (w.size() != 11 || w[0] == "1100") continue;  // not a segment: the version line
+        ++segments;
+        EXPECT_TRUE(points.count({w[0], w[1]})) << w[0] << " " << w[1];
+        EXPECT_TRUE(points.count({w[3], w[4]})) << w[3] << " " << w[4];
+    }
+    EXPECT_GT(segments, 50);
+    // The ILS of Puerto Montt and Punta Arenas by their runways, where the plugin's ILS
+    // table reads them; Frankfurt's is not in a root for Chile.
+    EXPECT_EQ(ils["SCTE"], (std::vector<std::string>{"35"}));
+    EXPECT_EQ(ils["SCCI"], (std::vector<std::string>{"25"}));
+    EXPECT_EQ(ils.count("EDDF"), 0u);
+}
+
+namespace {
+
+// A departure from a real airport's stand: the plan typed into the form with its route
+// generated along the airways there, the IFR clearance, start-up and push-back, the taxi
+// clearance read back and its lights followed to where they end.
+struct Departure {
+    std::vector<std::string> airports;  // the root's airports, the departure first
+    std::string xp;                     // the simulator's layout: "11" or "12"
+    std::string stand;                  // place LAT LON HDG
+    std::string com1;                   // kHz of the facility the clearance is asked of
+    std::string level;                  // the cruise level typed
+};
+
+std::string departureScenario(const Departure& d) {
+    const std::string& from = d.airports[0];
+    const std::string& to = d.airports[1];
+    return "place " + d.stand +
+           "\nset sim/flightmodel/engine/ENGN_running 0,0\n"
+           "set sim/cockpit2/radios/actuators/com1_frequency_hz_833 " +
+           d.com1 +
+           "\nset sim/aircraft/view/acf_tailnum 78,55,51,56,86,76\n"
+           "expect log found '" +
+           from +
+           "' within 1\n"
+           // The navigation data's versions are read: no warning that SID and STAR will
+           // not work, which the plugin flashes 5 s after start without them.
+           "expect no-text \"navdata not found\" within 8\n"
+           "click-text \"^File flight plan$\" within 10\nframes 2\n"
+           "click-text \"^" +
+           from + "$\"\nkey TAB\nkey ctrl+a\ntype " + to + "\nkey TAB\nkey TAB\nkey TAB\nkey ctrl+a\ntype " + d.level +
+           "\nkey TAB\nkey ctrl+a\ntype DAL\nkey TAB\nkey ctrl+a\ntype 1234\n"
+           "click-text \"^Generate Random Flight Plan$\"\n"
+           "expect text \"Generated [0-9]+ fix\\(es\\) via airways: " +
+           from + " -> " + to +
+           "\" within 30\n"
+           "click-text \"^Manual runway selection$\"\n"
+           "click-text \"^Insert Flightplan$\"\n"
+           "answer-readbacks on\n"
+           "click-text \"^Request IFR Clearance$\" within 10\n"
+           "expect speech \"[Rr]eadback correct\" within 120\nseconds 3\n"
+           "click-text \"^Request engine startup\" within 30\n"
+           "expect speech \"^Startup approved.*Delta one two tree four\" within 60\nseconds 2\n"
+           "set sim/flightmodel/engine/ENGN_running 1,1\nspeed -3\nseconds 20\nspeed 0\nseconds 3\n"
+           "click-text \"^Request taxi$\" within 30\n"
+           "expect speech \"^Taxi to holding point runway .*Delta one two tree four\" within 90\nseconds 3\n"
+           "follow-lights 20 within 600\n";
+}
+
+// "zero four" -> "04", "tree five left" -> "35L".
+std::string designator(const std::string& spoken) {
+    static const std::map<std::string, std::string> words = {
+        {"zero", "0"}, {"one", "1"},   {"two", "2"},   {"tree", "3"},  {"four", "4"}, {"five", "5"},  {"fife", "5"},
+        {"six", "6"},  {"seven", "7"}, {"eight", "8"}, {"niner", "9"}, {"left", "L"}, {"right", "R"}, {"center", "C"}};
+    std::string out;
+    std::istringstream in(spoken);
+    for (std::string w; in >> w;)
+        if (words.count(w)) out += words.at(w);
+    return out;
+}
+
+struct RunwayEnd {
+    double lat = 0, lon = 0;            // the threshold
+    double otherLat = 0, otherLon = 0;  // the opposite end
+};
+
+// The land runway ends of `ident` in an apt.dat, by designator.
+std::map<std::string, RunwayEnd> runwayEnds(const std::string& aptDat, const std::string& ident) {
+    std::map<std::string, RunwayEnd> out;
+    std::string current;
+    for (const auto& w : rows(aptDat)) {
+        if ((w[0] == "1" || w[0] == "16" || w[0] == "17") && w.size() >= 5) current = w[4];
+        if (current != ident || w[0] != "100" || w.size() < 20) continue;
+        const double aLat = std::stod(w[9]), aLon = std::stod(w[10]), bLat = std::stod(w[18]), bLon = std::stod(w[19]);
+        out[w[8]] = {aLat, aLon, bLat, bLon};
+        out[w[17]] = {bLat, bLon, aLat, aLon};
+    }
+    return out;
+}
+
+}  // namespace
+
+// Bratislava (X-Plane 12 layout) and Puerto Montt (X-Plane 11 layout, southern and western
+// hemispheres): the plugin indexes the departure and the destination, reads the navigation
+// data's versions and generates a route along the real airways; the plan is cleared, and
+// the taxi clearance lights a route from the stand to the holding point of the runway
+// cleared, which is one of the airport's own, where the pilot following the lights stops:
+// beside that runway, off its centreline, on its departure half.
+TEST(RealAirportsScenario, FromARealStandThePlanIsClearedAndTheLightsLeadToTheRunwayCleared) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const Departure departures[] = {
+        {{"LZIB", "LOWW"}, "12", "48.17011030 17.20221904 313.41", "118300", "90"},     // Stand 5
+        {{"SCTE", "SCBA"}, "11", "-41.43340026 -73.09846180 260.19", "121900", "190"},  // Terminal 3
+    };
+    for (const Departure& d : departures) {
+        SCOPED_TRACE(d.airports[0] + " -> " + d.airports[1] + ", X-Plane " + d.xp);
+        const std::string work = testsupport::makeTempDir("realdep-" + d.airports[0]);
+        const std::string root = work + "/root";
+        std::vector<std::string> args = d.airports;
+        args.insert(args.end(), {"--out", root});
+        const testsupport::ProcessResult built = realSimRoot(args);
+        ASSERT_EQ(built.exitCode, 0) << built.output;
+        testsupport::writeFile(root + "/Resources/plugins/Vorlane", "settings.ini",
+                               "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n");
+        const std::string scenario = testsupport::writeFile(work, "departure.scn", departureScenario(d));
+        const testsupport::ProcessResult run = testsupport::runProcess(
+            {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster", "--sim-root", root,
+             "--plugin", VORLANE_XPL, "--scenario", scenario, "--fps", "10", "--xp", d.xp, "--verbose"});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const std::string log = testsupport::readFile(root + "/Log.txt");
+
+        // Both airports indexed from the layout's global apt.dat.
+        const std::string global = root + (d.xp == "11" ? kGlobalXp11 : kGlobalXp12);
+        EXPECT_NE(run.output.find(d.airports[0] + " found in " + global), std::string::npos);
+        EXPECT_NE(log.find("Arrival airport found: " + d.airports[1]), std::string::npos);
+        EXPECT_NE(phases(log).find("IDLE PREFLIGHT CLEARANCE_ISSUED GROUND_READY ENGINE_STARTUP TAXI_READY TAXIING"),
+                  std::string::npos)
+            << phases(log);
+
+        // The generated route's fixes are points of the plugin's navigation data.
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(
+            log, m,
+            std::regex("Flight Plan filed: \\(" + d.airports[0] + "\\) ([A-Z0-9 ]+) \\(" + d.airports[1] + "\\)")))
+            << log.substr(0, 6000);
+        std::set<std::string> idents;
+        for (const auto& w : rows(root + kNavdata + "earth_fix.dat"))
+            if (w.size() >= 3) idents.insert(w[2]);
+        for (const auto& w : rows(root + kNavdata + "earth_nav.dat"))
+            if (w.size() >= 8) idents.insert(w[7]);
+        std::istringstream route(m[1].str());
+        int fixes = 0;
+        for (std::string fix; route >> fix; ++fixes) EXPECT_TRUE(idents.count(fix)) << fix;
+        EXPECT_GT(fixes, 0) << m[1];
+
+        // The runway of the taxi clearance is the departure's own and the one cleared.
+        ASSERT_TRUE(
+            std::regex_search(run.output, m, std::regex("\\] Taxi to holding point runway ([a-z ]+?) +(via|\\.)")))
+            << run.output;
+        const std::string runway = designator(m[1]);
+        EXPECT_TRUE(std::regex_search(run.output, std::regex("cleared to .*[Rr]unway " + m[1].str()))) << runway << "\n"
+                                                                                                       << run.output;
+        const std::map<std::string, RunwayEnd> ends = runwayEnds(global, d.airports[0]);
+        ASSERT_TRUE(ends.count(runway)) << runway;
+        const RunwayEnd& end = ends.at(runway);
+
+        // Where the lights ended: beside that runway, on its departure half.
+        ASSERT_TRUE(
+            std::regex_search(run.output, m,
+                              std::regex("follow-lights: stopped where the row of lights ends after ([0-9.]+) m in "
+                                         "[0-9.]+ s at (-?[0-9.]+) (-?[0-9.]+)")))
+            << run.output;
+        EXPECT_GT(std::stod(m[1]), 300.0) << "the lights lead from the stand";
+        const double lat = std::stod(m[2]), lon = std::stod(m[3]);
+        const double cosLat = std::cos(end.lat * M_PI / 180.0);
+        const double runN = (end.otherLat - end.lat) * 111195.0, runE = (end.otherLon - end.lon) * 111195.0 * cosLat;
+        const double length = std::hypot(runN, runE);
+        const double n = (lat - end.lat) * 111195.0, e = (lon - end.lon) * 111195.0 * cosLat;
+        const double along = (n * runN + e * runE) / length, across = std::fabs(n * runE - e * runN) / length;
+        EXPECT_GT(across, 30.0) << "stopped on the runway";
+        EXPECT_LT(across, 200.0) << "stopped away from runway " << runway;
+        EXPECT_GT(along, -200.0) << runway;
+        EXPECT_LT(along, length / 2) << "stopped by the far half of runway " << runway;
+    }
+}
