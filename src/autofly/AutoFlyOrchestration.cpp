@@ -30,6 +30,7 @@
 #include "XPLMProcessing.h"
 #include "XPLMUtilities.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -355,11 +356,12 @@ float AutoFlyOrchestration_RelocateLoop(float, float, int, void*) {
     }
     s.relocateDeferCount = 0;
     f.category = aircraftCategory();
-    const double elevationM = terrainFt / kFeetPerMetre + kParkingOffsetM;
+    // The aircraft's position is its reference point, which rests on the gear above the ground.
+    const double offsetM = std::max(kParkingOffsetM, static_cast<double>(DataRefs_ReadGearRestHeight()));
+    const double elevationM = terrainFt / kFeetPerMetre + offsetM;
     LogDebug(kTag, "terrain probe at (%.6f,%.6f) = %.1fft cat=%s weight=%.0fkg offset=%.2fm → teleport elevation=%.2fm",
              static_cast<double>(park.lat), static_cast<double>(park.lon), static_cast<double>(terrainFt),
-             DescentController_CategoryName(f.category), static_cast<double>(f.aircraftMassKg), kParkingOffsetM,
-             elevationM);
+             DescentController_CategoryName(f.category), static_cast<double>(f.aircraftMassKg), offsetM, elevationM);
     // Latitude, longitude and elevation are read-only in the simulator: the pose goes in
     // through the local coordinates, at rest on the parking, without a reload of the flight.
     for (const char* velocity : {"sim/flightmodel/position/local_vx", "sim/flightmodel/position/local_vy",

@@ -253,7 +253,10 @@ TEST_F(AutoFlyOrchestrationTest, RelocatesOntoAParkingOfThePickedAirportOnTheGro
     for (const Parser::parking& p : pilotObj.departureAirport.parkings)
         atAParking = atAParking || (std::fabs(p.lat - lat) < 1e-5 && std::fabs(p.lon - lon) < 1e-5);
     EXPECT_TRUE(atAParking) << lat << "," << lon;
-    EXPECT_NEAR(dref("sim/flightmodel/position/y_agl"), 1.0, 0.2) << "on the terrain, not in the air";
+    // The reference point at its resting height over the ground: the gear on the ground,
+    // neither sunk into it nor lifted above it.
+    EXPECT_NEAR(dref("sim/flightmodel/position/y_agl"), dref("sim/aircraft/gear/acf_h_eqlbm"), 0.2);
+    EXPECT_EQ(dref("sim/flightmodel/failures/onground_any"), 1.0);
     EXPECT_GE(pilotObj.category, 0);
     EXPECT_TRUE(logHas("post-teleport readback: pos=(" + std::to_string(lat).substr(0, 7))) << "the new position";
 }
