@@ -34,7 +34,7 @@ std::string arrivalScenario(const std::string& steps, const std::string& route =
     std::string demo = testsupport::readFile(kDemo);
     if (!replaceOnce(demo, "click-text \"^Manual runway selection$\"\n", "") ||
         !replaceOnce(demo, "type \"SUMMA HELNS BTG\"", "type \"" + route + "\"") ||
-        !replaceOnce(demo, "click-text \"^Request IFR Clearance$\" within 10", "click-text \"^Confirm$\" within 600"))
+        !replaceOnce(demo, "click-text \"^Request IFR Clearance$\" within 600", "click-text \"^Confirm$\" within 600"))
         return "";
     return demo + steps;
 }

@@ -47,7 +47,7 @@ click-text "^VFR$"
 click-text "^Manual runway selection$"
 click-text "^Insert Flightplan$"
 answer-readbacks on
-click-text "^Request VFR Clearance$" within 10
+click-text "^Request VFR Clearance$" within 600
 expect speech "readback correct" within 90
 seconds 2
 

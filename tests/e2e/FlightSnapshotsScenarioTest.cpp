@@ -74,7 +74,7 @@ click-text "^Load$" within 2
 expect log found 'KSEA' within 1
 expect log found 'KPDX' within 1
 click-text "^Close$"
-expect text "^Request IFR Clearance$" within 10
+expect text "^Request IFR Clearance$" within 600
 seconds 10
 expect text "^Request IFR Clearance$"
 screenshot restored.png

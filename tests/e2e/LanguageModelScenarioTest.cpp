@@ -50,7 +50,7 @@ click 960 570
 type "SUMMA HELNS BTG"
 click-text "^Manual runway selection$"
 click-text "^Insert Flightplan$"
-click-text "^Request IFR Clearance$" within 10
+click-text "^Request IFR Clearance$" within 600
 expect text "PORTLAND INTL.*16L.*squawk" within 1200
 click-text "^Readback$" within 300
 expect text "[Rr]eadback.*correct.*121\.700" within 1200

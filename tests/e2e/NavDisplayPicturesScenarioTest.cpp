@@ -129,7 +129,7 @@ TEST(NavDisplayPicturesScenario, TheArrivalRunwayPreviewAtPortland) {
     ASSERT_TRUE(
         replaceOnce(demo, "click-text \"^Manual runway selection$\"\n", "") &&
         replaceOnce(demo, "type \"SUMMA HELNS BTG\"", "type \"SUMMA HELNS KRATR\"") &&
-        replaceOnce(demo, "click-text \"^Request IFR Clearance$\" within 10", "click-text \"^Confirm$\" within 600"))
+        replaceOnce(demo, "click-text \"^Request IFR Clearance$\" within 600", "click-text \"^Confirm$\" within 600"))
         << "the demo no longer files the way this test changes";
     const std::string scenario = demo + R"scn(
 answer-readbacks on

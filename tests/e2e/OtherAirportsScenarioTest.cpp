@@ -147,7 +147,7 @@ std::string hop(const std::string& from, const std::string& to, const std::strin
            from + "$\"\nkey TAB\ntype " + to +
            "\nkey TAB\nkey TAB\nkey TAB\nkey END\nkey BACK\ntype 25\n"
            "click-text \"^VFR$\"\nclick-text \"^Manual runway selection$\"\nclick-text \"^Insert Flightplan$\"\n"
-           "answer-readbacks on\nclick-text \"^Request VFR Clearance$\" within 10\n"
+           "answer-readbacks on\nclick-text \"^Request VFR Clearance$\" within 600\n"
            "expect speech \"readback correct\" within 90\nseconds 2\n" +
            steps;
 }

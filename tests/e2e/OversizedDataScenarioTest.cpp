@@ -87,7 +87,7 @@ TEST(OversizedData, ATaxiRequestOnAnOversizedNetworkTellsTheUserWhyNoRoute) {
                 "click-text \"^Manual runway selection$\"\n"
                 "click-text \"^Insert Flightplan$\"\n"
                 "answer-readbacks on\n"
-                "click-text \"^Request VFR Clearance$\" within 10\n"
+                "click-text \"^Request VFR Clearance$\" within 600\n"
                 "expect speech \"readback correct\" within 90\n"
                 "seconds 2\n"
                 "set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121700\n"

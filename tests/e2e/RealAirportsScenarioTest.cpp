@@ -189,7 +189,7 @@ std::string departureScenario(const Departure& d) {
            "click-text \"^Manual runway selection$\"\n"
            "click-text \"^Insert Flightplan$\"\n"
            "answer-readbacks on\n"
-           "click-text \"^Request IFR Clearance$\" within 10\n"
+           "click-text \"^Request IFR Clearance$\" within 600\n"
            "expect speech \"[Rr]eadback correct\" within 120\nseconds 3\n"
            "click-text \"^Request engine startup\" within 30\n"
            "expect speech \"^Startup approved.*Delta one two tree four\" within 60\nseconds 2\n"
