@@ -2,6 +2,7 @@
 
 #include "atc/TowerHandoff.h"
 #include "autofly/AutoFlyLifecycle.h"
+#include "autofly/AutoFlyProviderAir.h"
 #include "autofly/AutoFlyProviderOperational.h"
 #include "autofly/AutoFlyTaxiRail.h"
 #include "autofly/AutoFlyTaxiRailStep.h"
@@ -472,20 +473,6 @@ void takeoffTarget(AutoFlyTarget* t, const Choice& c, float now) {
     }
 }
 
-// The airborne half (approach, en-route target, landing) is not the ground provider's: in
-// the air the target keeps the last frame's point and altitude.
-void airborneTarget(AutoFlyTarget* t) {
-    if (state.lastValid && !state.last.onGround) {
-        t->targetLat = state.last.targetLat;
-        t->targetLon = state.last.targetLon;
-        t->targetAltFt = state.last.targetAltFt;
-    } else if (state.lastValid) {
-        t->targetLat = state.last.targetLat;
-        t->targetLon = state.last.targetLon;
-        t->targetAltFt = state.last.targetAltFt > t->presentAltFt ? state.last.targetAltFt : t->presentAltFt;
-    }
-}
-
 void finish(AutoFlyTarget* t) {
     state.last = *t;
     state.lastValid = true;
@@ -555,7 +542,10 @@ bool AutoFlyProvider_LastTarget(AutoFlyTarget* out) {
     return state.lastValid;
 }
 
-void AutoFlyProvider_ResetForTest() { state = ProviderState{}; }
+void AutoFlyProvider_ResetForTest() {
+    state = ProviderState{};
+    AutoFlyProviderAir_ResetForTest();
+}
 
 void AutoFlyProvider_Update(AutoFlyTarget* t, void*) {
     if (!t) return;
@@ -599,6 +589,12 @@ void AutoFlyProvider_Update(AutoFlyTarget* t, void*) {
     const float now = XPLMGetElapsedTime();
     heartbeat(now);
 
+    AutoFlyProviderAirFrame air;
+    air.onGround = g.onGround;
+    air.preClearanceLock = g.preClearanceLock;
+    air.now = now;
+    AutoFlyProviderAir_TargetAltitude(t, air);
+
     if (holdAtCrossing(t)) {
         finish(t);
         return;
@@ -620,10 +616,10 @@ void AutoFlyProvider_Update(AutoFlyTarget* t, void*) {
                 holdTarget(t);
                 break;
             }
-            airborneTarget(t);
+            AutoFlyProviderAir_EnRouteTarget(t, c.choice);
             break;
         default:
-            airborneTarget(t);
+            AutoFlyProviderAir_EnRouteTarget(t, c.choice);
             break;
     }
     finish(t);
