@@ -114,8 +114,10 @@ AutoFlyOperationalPhase AutoFlyProvider_DeriveOperationalPhase(const AutoFlyOper
     const pilot::runwayCrossing* c = currentCrossing();
     const bool holdingShort = c && c->holdShortReached && !c->runwayVacated;
     const bool clearedNotVacated = c && c->crossingCleared && !c->runwayVacated;
-    // Asked once: the answer depends on the flight object alone, not on the phase.
-    const bool lineupReady = s.clearedForTakeoff && AutoFlyProvider_LineupTargetReady(altitudeFt);
+    // Asked once: the answer depends on the flight object alone, not on the phase. A cleared
+    // aircraft lines up from wherever it holds (it cannot be lined up before it moves onto the
+    // runway); the line-up target's readiness gates the roll.
+    const bool rollReady = s.clearedForTakeoff && AutoFlyProvider_LineupTargetReady(altitudeFt);
 
     AutoFlyOperationalPhase phase = seedPhase();
     for (int pass = 0; pass < 3; ++pass) {
@@ -134,7 +136,8 @@ AutoFlyOperationalPhase AutoFlyProvider_DeriveOperationalPhase(const AutoFlyOper
         f.crossingClearedWhileHoldingShort = holdingShort && clearedNotVacated;
         f.crossingPresent = c != nullptr;
         f.procedureEnabled = true;
-        f.clearedForTakeoff = lineupReady;
+        f.clearedForTakeoff = s.clearedForTakeoff;
+        f.takeoffRollReady = rollReady;
         f.airborne = !onGround || fp > FlightPhase::Departure;
         f.pastClimb = fp > FlightPhase::Airborne;
         f.approachFlightPhaseReached = f.approachFlightPhaseReached2 = fp != FlightPhase::Enroute;
