@@ -2,6 +2,7 @@
 
 #include "autofly/AutoFlyApproach.h"
 #include "autofly/AutoFlyCore.h"
+#include "autofly/AutoFlyProviderOperational.h"
 #include "autofly/ChecklistDialog.h"
 #include "autofly/AutoFlyTaxiRail.h"
 #include "base/AircraftProfile.h"
@@ -130,7 +131,7 @@ void ilsSkip(pilot* f) {
     in.lat = f->lat;
     in.lon = f->lon;
     in.altitudeFt = f->alt;
-    in.heading = f->heading;
+    in.heading = AutoFlyProvider_TrueHeading();
     in.groundSpeedKt = f->speed * 1.94384f;
     in.thresholdLat = rwy.lat;
     in.thresholdLon = rwy.lon;
@@ -179,7 +180,7 @@ void AutoFly_PlaceAircraft(double lat, double lon, float altitudeFt, float headi
     // through the local coordinates and the heading.
     AutoFly_SetHeading(heading);
     AutoFly_ForcePose(lat, lon, altitudeFt, heading);
-    p.heading = heading;
+    p.heading = heading + p.magneticVariation;  // the flight object keeps the magnetic heading
     p.lat = lat;
     p.lon = lon;
     p.alt = altitudeFt;
@@ -189,7 +190,7 @@ bool AutoFlyCommands_UserSkipAheadOrFix(pilot* f) {
     if (!f) return false;
     if (f->onGround == 1) {
         double lat = 0.0, lon = 0.0, advanced = 0.0;
-        float heading = f->heading;
+        float heading = AutoFlyProvider_TrueHeading();
         int newIndex = 0, count = 0;
         char text[96];
         if (!AutoFlyProvider_SkipTaxiAhead(0.1, "USER", &lat, &lon, &heading, nullptr, &newIndex, &count, &advanced)) {
@@ -245,7 +246,7 @@ void AutoFly_CommandFixTeleport(pilot* f) {
         return;
     }
     const pilot::flightPlanLoc& fix = p.FlightPlan[static_cast<size_t>(i)];
-    float heading = p.heading;
+    float heading = AutoFlyProvider_TrueHeading();
     const char* aim = "(none)";
     if (i + 1 < n) {
         const pilot::flightPlanLoc& next = p.FlightPlan[static_cast<size_t>(i + 1)];

@@ -5,6 +5,8 @@
 
 #include "XPLMProcessing.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr float kKnotsPerMs = 1.94384f;
@@ -41,6 +43,12 @@ AutoFlyOperationalPhase seedPhase() {
 }
 
 }  // namespace
+
+float AutoFlyProvider_TrueHeading() {
+    float h = std::fmod(pilotObj.heading - pilotObj.magneticVariation, 360.0f);
+    if (h < 0.0f) h += 360.0f;
+    return std::isfinite(h) ? h : 0.0f;
+}
 
 void AutoFlyProvider_FillOperationalSnapshot(AutoFlyOperationalSnapshot* s) {
     if (!s) return;
@@ -89,8 +97,8 @@ bool AutoFlyProvider_LineupTargetReady(float altitudeFt) {
     AutoFlyLifecycleGuidanceChoice choice;
     choice.mode = AutoFlyLifecycleGuidanceMode::LINEUP;
     choice.targetPhase = 2;
-    const AutoFlyOperationalAircraftPose pose =
-        AutoFlyOperationalPose_Make(p.lat, p.lon, altitudeFt, p.heading, p.speed * kKnotsPerMs, true);
+    const AutoFlyOperationalAircraftPose pose = AutoFlyOperationalPose_Make(
+        p.lat, p.lon, altitudeFt, AutoFlyProvider_TrueHeading(), p.speed * kKnotsPerMs, true);
     AutoFlyLifecycleTargetInputs in;
     AutoFlyLifecycleTargetInputs_Begin(&in, choice, pose);
     in.takeoffRunway = AutoFlyOperationalRunway_Make(p.RunwayDeparture.name, p.RunwayDeparture.lat,

@@ -467,8 +467,8 @@ TEST_F(AutoFlyProviderTest, TheGuidanceOverridesFollowTheGroundAndAirRules) {
 }
 
 // At the holding point a take-off clearance lines the aircraft up from wherever it holds, off
-// the centreline too; the roll waits until it is lined up. Line-up-and-wait lines it up
-// without the roll; without either it holds.
+// the centreline too; the roll waits until it is lined up (its true heading along the
+// runway's). Line-up-and-wait lines it up without the roll; without either it holds.
 TEST_F(AutoFlyProviderTest, AClearedAircraftLinesUpFromTheHoldingPointAndRollsOnceLinedUp) {
     using P = AutoFlyOperationalPhase;
     const struct {
@@ -489,6 +489,10 @@ TEST_F(AutoFlyProviderTest, AClearedAircraftLinesUpFromTheHoldingPointAndRollsOn
         {"lined up, line up and wait, then cleared", 150.0, 0.0, kRwyHeading, true, true, P::TAKEOFF_ROLL, true,
          true},
     };
+    // The flight object keeps the magnetic heading; the runway's is true. East of the
+    // reference meridian (variation -16 degrees here) an aligned aircraft reads 16 degrees
+    // less on its compass.
+    constexpr float kVariation = -16.0f;
     filedDeparture();
     for (const auto& row : rows) {
         pilot& p = pilotObj;
@@ -498,6 +502,8 @@ TEST_F(AutoFlyProviderTest, AClearedAircraftLinesUpFromTheHoldingPointAndRollsOn
         double lat, lon;
         onRunway(row.alongM, row.rightM, &lat, &lon);
         place(lat, lon, row.heading, 0.0f);
+        p.magneticVariation = kVariation;
+        p.heading = row.heading + kVariation;
         AutoFlyOperationalSnapshot s;
         AutoFlyProvider_FillOperationalSnapshot(&s);
         EXPECT_EQ(AutoFlyProvider_DeriveOperationalPhase(s, true, p.alt), row.phase) << row.what;
