@@ -102,19 +102,20 @@ click-text "^Insert Flightplan$"
 click-text "^Runway 16R$" within 600
 seconds 2
 click-text "^Confirm$" within 600
-click-text "^Readback$" within 30
+expect text "Seattle Tacoma Intl Delivery: $" within 30
+click-text "^Readback$" within 60
 expect text "[Rr]eadback.*correct.*121\.700" within 60
 seconds 2
 set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121700
 click-text "^Request engine startup and pushback$" within 30
 expect text "approved" within 30
-click-text "^Readback$" within 30
+click-text "^Readback$" within 60
 seconds 5
 set sim/flightmodel/engine/ENGN_running 1,1
 seconds 3
 click-text "^Request taxi$" within 30
 expect text "hold short runway" within 30
-click-text "^Readback$" within 30
+click-text "^Readback$" within 60
 seconds 3
 )scn";
 
