@@ -16,7 +16,7 @@ namespace {
 
 const std::string kScenario = std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/autofly-taxi.scn";
 
-struct Run {
+struct TaxiRun {
     std::string root;
     testsupport::ProcessResult process;
     std::string log, autopilot;
@@ -24,8 +24,8 @@ struct Run {
 
 // Runs the scenario text in a copy of the sample sim (`root` when given) with the test build
 // in developer mode.
-Run run(const std::string& tag, const std::string& scenario, std::string root = "") {
-    Run r;
+TaxiRun fly(const std::string& tag, const std::string& scenario, std::string root = "") {
+    TaxiRun r;
     r.root = root.empty() ? testsupport::copySampleSim(tag) : root;
     testsupport::writeFile(r.root + "/Resources/plugins/Vorlane", "settings.ini",
                            "[General]\npluginAutostart=true\nwelcomeMessage_v3=false\n");
@@ -128,7 +128,7 @@ TEST(AutoFlyTaxiScenario, FromTheGateAlongTheGuideToTheClimbOut) {
     ASSERT_FALSE(scenario.empty());
     for (const char* verb : {"\nfollow-lights", "\ntaxi-to", "\nfly-to", "\nspeed", "\nland"})
         ASSERT_EQ(scenario.find(verb), std::string::npos) << "the scenario moves the aircraft itself: " << verb;
-    const Run r = run("aftaxi", scenario);
+    const TaxiRun r = fly("aftaxi", scenario);
     ASSERT_EQ(r.process.exitCode, 0) << r.process.output << r.autopilot.substr(0, 20000);
     EXPECT_GT(count(r.autopilot, "EVENT=TAXI_ADVANCE]"), 3);
     EXPECT_EQ(count(r.autopilot, "TAXI_SHARED_TARGET_MISSING"), 0) << r.autopilot.substr(0, 20000);
@@ -173,7 +173,7 @@ seconds 3
 expect log "isOnHoldingPoint 0→1" within 600
 expect log "PIPELINE dispatch msg=[0-9]+ src=HandOverTower" within 60
 )scn";
-    const Run r = run("aftaxi16r", scenario);
+    const TaxiRun r = fly("aftaxi16r", scenario);
     ASSERT_EQ(r.process.exitCode, 0) << r.process.output << r.autopilot.substr(0, 20000);
     const std::vector<Pose> p = poses(r.log);
     ASSERT_EQ(p.size(), 4u);
@@ -194,7 +194,7 @@ TEST(AutoFlyTaxiScenario, SkipsStopAtTheUnclearedCrossingAndTheNextIsRefused) {
         "expect text \"^TAXI SKIP: no active safe taxi segment\" within 1\n"
         "seconds 2\n"
         "command Vorlane/test/log_aircraft\n";
-    const Run r = run("afskip16r", scenario);
+    const TaxiRun r = fly("afskip16r", scenario);
     ASSERT_EQ(r.process.exitCode, 0) << r.process.output << r.autopilot.substr(0, 20000);
     // The last skip that moved ended on its cap: the crossing's guide point.
     static const std::regex skip(
@@ -224,7 +224,7 @@ TEST(AutoFlyTaxiScenario, EngagedOnTheRunwayAtBratislavaItWaitsForTheTakeoffClea
                            testsupport::readFile(fixtures + "LOAR.dat"));
     // 600 m down 31 on its centreline (beyond the holding point round its threshold), heading
     // down the runway, the wind along it.
-    const Run r = run("aflzib", R"scn(place 48.16103038 17.22674287 314 133
+    const TaxiRun r = fly("aflzib", R"scn(place 48.16103038 17.22674287 314 133
 set sim/weather/aircraft/wind_now_direction_degt 314
 set sim/weather/wind_direction_degt 314
 set sim/cockpit2/gauges/indicators/wind_speed_kts 12
@@ -262,7 +262,7 @@ click-text "^(Request takeoff|Report ready for takeoff)$" within 30
 expect text "cleared for takeoff" within 60
 expect file Vorlane.autopilot.log "LINEUP_PHASE\] \[agent=USER\] A\(line-up\)→B\(rolling\)" within 120
 )scn",
-                      root);
+                          root);
     ASSERT_EQ(r.process.exitCode, 0) << r.process.output << r.autopilot.substr(0, 20000);
     EXPECT_EQ(count(r.autopilot, "RUNWAY_START_HOLD"), 1);
     const std::vector<Pose> p = poses(r.log);
