@@ -239,6 +239,10 @@ double aircraftRestingHeightM();
 
 // Terrain height (m MSL) under a point; false when the probe would miss.
 bool terrainHeightAt(double lat, double lon, double* heightM);
+// Whether the ground is the airports terrain (setTerrainAirports), on which the scenery's
+// airports already lie at their elevations; any other terrain set, or a reset, ends it.
+bool terrainFollowsAirports();
+void airportTerrainReset();
 
 // The simulator's own traffic in the TCAS target arrays (Traffic.cpp): a target placed in
 // slot 1..63 moves straight on each frame; on the ground it keeps to the terrain.

@@ -52,7 +52,7 @@ LandingResult landAircraft(double lat, double lon, double headingTrue, const std
     LandingResult result;
     const double start = simTime();
     double fieldM = 0.0;
-    if (airportElevationNear(lat, lon, &fieldM)) {
+    if (!terrainFollowsAirports() && airportElevationNear(lat, lon, &fieldM)) {
         setTerrainFlat(fieldM);
     } else if (!terrainHeightAt(lat, lon, &fieldM)) {
         result.error = "land: no ground under the touchdown point";

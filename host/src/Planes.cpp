@@ -35,7 +35,7 @@ void place(double lat, double lon, double hdg, double elevM, bool onGround, doub
     // The scenery there is loaded with the move: the flat ground lies at the elevation of
     // an airport within 10 km, as the scenario's place verb has it.
     double fieldM = 0.0;
-    if (airportElevationNear(lat, lon, &fieldM)) setTerrainFlat(fieldM);
+    if (!terrainFollowsAirports() && airportElevationNear(lat, lon, &fieldM)) setTerrainFlat(fieldM);
     placeAircraft(lat, lon, hdg, elevM, onGround);
     setGroundSpeedKnots(speedMps * kKnotsPerMps);
     if (onGround)

@@ -149,6 +149,7 @@ const std::map<std::string, VerbRule>& verbRules() {
         {"draw-calls", {1, 1, 0, 0}},
         {"fly-fms", {1, 3, 0, 2}},
         {"terrain-peak", {4, 4, 0, 4}},
+        {"terrain", {1, 1, 0, 0}},
         {"storm", {3, 4, 0, 4}},
         {"traffic", {7, 8, 2, 7}},
         {"traffic-clear", {1, 1, 0, 1}},
@@ -572,12 +573,16 @@ struct Runner {
                 return fail(s, "terrain-peak needs a latitude and longitude", error);
             if (!(num(3) > 0)) return fail(s, "terrain-peak needs a radius above 0 nm", error);
             addTerrainPeak(num(0), num(1), num(2) * 0.3048, num(3) * 1852.0);
+        } else if (s.verb == "terrain") {
+            if (a[0] != "airports") return fail(s, "terrain knows one kind: airports", error);
+            setTerrainAirports();
         } else if (s.verb == "place") {
             // The ground of the flat world is raised to the given elevation, or to the
             // elevation of an airport within 10 km.
             const double hdg = a.size() > 2 ? num(2) : 0.0;
             double elev = 0.0;
-            if (a.size() > 3 || airportElevationNear(num(0), num(1), &elev))
+            // On the airports terrain the airport's ground is there already.
+            if (a.size() > 3 || (!terrainFollowsAirports() && airportElevationNear(num(0), num(1), &elev)))
                 setTerrainFlat(a.size() > 3 ? num(3) : elev);
             placeAircraft(num(0), num(1), hdg, a.size() > 3 ? num(3) : elev, true);
             loadFlight();

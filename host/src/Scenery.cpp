@@ -193,12 +193,14 @@ bool hasObjHeader(const std::string& fullPath, std::string* why) {
 // --- terrain --------------------------------------------------------------------
 
 void setTerrainFlat(double elevationM) {
+    airportTerrainReset();
     st().terrain = SceneryState::Terrain::Flat;
     st().flatElevation = elevationM;
     st().heightField = nullptr;
 }
 
 void setTerrainHeightField(std::function<double(double lat, double lon)> heightM) {
+    airportTerrainReset();
     if (!heightM) {
         setTerrainFlat(0.0);
         return;
@@ -288,6 +290,7 @@ void sceneryReset() {
     s.heightField = nullptr;
     s.peaks.clear();
     s.miss = false;
+    airportTerrainReset();
     s.originLat = 0.0;
     s.originLon = 0.0;
 }

@@ -2,6 +2,7 @@
 
 #include "atc/TowerHandoff.h"
 #include "autofly/AutoFlyLifecycle.h"
+#include "autofly/AutoFlyProviderAir.h"
 #include "autofly/AutoFlyProviderLanding.h"
 #include "autofly/AutoFlyProviderOperational.h"
 #include "autofly/AutoFlyTaxiRail.h"
@@ -472,20 +473,6 @@ void takeoffTarget(AutoFlyTarget* t, const Choice& c, float now) {
     }
 }
 
-// The airborne half (approach, en-route target, landing) is not the ground provider's: in
-// the air the target keeps the last frame's point and altitude.
-void airborneTarget(AutoFlyTarget* t) {
-    if (state.lastValid && !state.last.onGround) {
-        t->targetLat = state.last.targetLat;
-        t->targetLon = state.last.targetLon;
-        t->targetAltFt = state.last.targetAltFt;
-    } else if (state.lastValid) {
-        t->targetLat = state.last.targetLat;
-        t->targetLon = state.last.targetLon;
-        t->targetAltFt = state.last.targetAltFt > t->presentAltFt ? state.last.targetAltFt : t->presentAltFt;
-    }
-}
-
 void finish(AutoFlyTarget* t) {
     state.last = *t;
     state.lastValid = true;
@@ -557,6 +544,7 @@ bool AutoFlyProvider_LastTarget(AutoFlyTarget* out) {
 
 void AutoFlyProvider_ResetForTest() {
     state = ProviderState{};
+    AutoFlyProviderAir_ResetForTest();
     AutoFlyProviderLanding_ResetForTest();
 }
 
@@ -602,6 +590,12 @@ void AutoFlyProvider_Update(AutoFlyTarget* t, void*) {
     const float now = XPLMGetElapsedTime();
     heartbeat(now);
 
+    AutoFlyProviderAirFrame air;
+    air.onGround = g.onGround;
+    air.preClearanceLock = g.preClearanceLock;
+    air.now = now;
+    AutoFlyProviderAir_TargetAltitude(t, air);
+
     if (holdAtCrossing(t)) {
         finish(t);
         return;
@@ -635,7 +629,7 @@ void AutoFlyProvider_Update(AutoFlyTarget* t, void*) {
                 finish(t);
                 return;
             }
-            airborneTarget(t);
+            AutoFlyProviderAir_EnRouteTarget(t, c.choice);
             break;
     }
     finish(t);

@@ -500,6 +500,7 @@ public:
     double terrainMaxAheadFt = 0.0;
     double terrainSafeAltitudeFt = 0.0;
     bool terrainIsMountainous = false;
+    bool terrainClampActive = false;  // the automated flight holds its target above the terrain ahead
     double windComponentKt = 0.0;
     double effectiveDescentRate = 0.0;
     double distRemainingNm = 0.0;

@@ -274,6 +274,10 @@ void arriveAircraftAt(double lat, double lon);
 void setTerrainFlat(double elevationM);
 void setTerrainHeightField(std::function<double(double lat, double lon)> heightM);
 void setTerrainMiss(bool miss);
+// The ground made from the navigation database's airports: each flat at its field elevation
+// within 5 nm of its reference point, blending linearly between the nearest airport and the
+// next nearest beyond (scenario verb "terrain airports"); setting another terrain ends it.
+void setTerrainAirports();
 // A cone standing on the terrain above: its summit elevationM (metres MSL) at lat/lon, its
 // slope reaching the ground radiusM away. Probes see it as terrain, with the slope's
 // normal; peaks stay until the host stops, whatever ground is set under them.

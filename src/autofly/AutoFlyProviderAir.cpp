@@ -1,0 +1,422 @@
+#include "autofly/AutoFlyProviderAir.h"
+
+#include "airport/RouteGeometry.h"
+#include "atc/TowerArrival.h"
+#include "autofly/AutoFlyApproach.h"
+#include "autofly/AutoFlyProvider.h"
+#include "base/AircraftProfile.h"
+#include "base/AutoFlyLog.h"
+#include "base/Pilot.h"
+#include "base/Settings.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr double kFeetPerMetre = 3.28084;
+constexpr float kKnotsPerMs = 1.94384f;
+constexpr double kPi = 3.14159265358979323846;
+constexpr const char* kAgent = "USER";
+
+// The terrain seen ahead by the last scan, reused while the aircraft stays near where it was
+// made, on the same leg and in the same phase, for a second.
+struct TerrainScan {
+    bool valid = false;
+    float time = 0.0f;
+    int fixIndex = -1;
+    int phase = -1;
+    double originLat = 0.0, originLon = 0.0;
+    float maxTerrainFt = 0.0f;
+    float safeFt = 0.0f;
+    float marginFt = 0.0f;
+    float lengthNm = 0.0f;
+    int samples = 0;
+    char label[40] = {};
+};
+
+struct AirState {
+    bool monitorArmed = true;  // the final-approach monitor may go around
+    float lastLoggedAltFt = 0.0f;
+    TerrainScan scan;
+    bool clampActive = false;
+    int lastClampLevelFt = 0;
+    float lastClampWarn = -1000.0f;
+    bool turnCutLogged = false;
+    bool turnCutArmed = false;
+    int turnCutIndex = -1;
+};
+
+AirState air;
+
+const pilot::flightPlanLoc* activeFix() {
+    const pilot& p = pilotObj;
+    const int i = p.actualFlightPlanIndex;
+    if (i < 0 || i >= static_cast<int>(p.FlightPlan.size())) return nullptr;
+    return &p.FlightPlan[static_cast<size_t>(i)];
+}
+
+// A runway slot is known by its name or its position; its elevation may be anything, sea
+// level and below included.
+bool runwayKnown(const pilot::runwayInfo& r) { return r.name[0] != '\0' || r.lat != 0.0f || r.lon != 0.0f; }
+
+float groundSpeedKt() { return pilotObj.speed * kKnotsPerMs; }
+float heightAboveGroundFt() { return static_cast<float>(pilotObj.agl * kFeetPerMetre); }
+
+AutoFlyOperationalRunway arrivalRunway() {
+    const pilot::runwayInfo& r = pilotObj.RunwayArrival;
+    return AutoFlyOperationalRunway_Make(r.name, r.lat, r.lon, r.heading, r.heightft);
+}
+
+// ---- the final approach and the automatic missed approach -------------------------------
+
+// The go-around: the runway elevation + 1500 ft when that is above the aircraft + 1500 ft,
+// else the aircraft + 1500 ft; the descent target instead when it is higher.
+float goAroundAltitudeFt(float presentFt) {
+    const pilot& p = pilotObj;
+    const float runwayFt = p.RunwayArrival.heightft;
+    float alt = presentFt + 1500.0f;
+    if (runwayFt > -1000.0f && runwayFt + 1500.0f > alt) alt = runwayFt + 1500.0f;
+    if (p.altezzaDiscesaFeet > 0 && static_cast<float>(p.altezzaDiscesaFeet) > alt)
+        alt = static_cast<float>(p.altezzaDiscesaFeet);
+    return alt;
+}
+
+void goAround(AutoFlyTarget* t, const ApproachMissCheck& check) {
+    pilot& p = pilotObj;
+    Telemetry_Warn(kAgent, "MISSED_APPROACH_AUTO",
+                   "[%s] rwy=%s alongRwy=%+.3fnm perp=%.1fm AGL=%.1fft hdgDiff=%+.0f clearedToLand=%d",
+                   AutoFly_MissedApproachReasonName(check.reason), p.RunwayArrival.name, check.alongNm,
+                   check.crossTrackM, heightAboveGroundFt(), check.headingError, p.clearedToLand);
+    Tower_MissedApproach(&p);
+    p.clearedToLand = 0;
+    p.flightPhase = FlightPhase::Airborne;
+    p.cicloMissed = 1;
+    air.monitorArmed = false;
+    t->flightPhase = static_cast<int32_t>(FlightPhase::Airborne);
+    t->targetAltFt = goAroundAltitudeFt(t->presentAltFt);
+    if (t->climbRateFpm < 1500.0f) t->climbRateFpm = 1500.0f;
+}
+
+// True when the approach set the target altitude (source given), which the altitude sources
+// and the terrain clamp then leave alone.
+bool finalApproach(AutoFlyTarget* t, const AutoFlyProviderAirFrame& f, const char** source) {
+    pilot& p = pilotObj;
+    const pilot::flightPlanLoc* fix = activeFix();
+    const pilot::runwayInfo& rw = p.RunwayArrival;
+    const bool landingOrArrival = p.flightPhase == FlightPhase::Landing || p.flightPhase == FlightPhase::Arrival;
+    auto armUnlessMissed = [&]() {
+        if (p.cicloMissed == 0) air.monitorArmed = true;
+        return false;
+    };
+    if (!fix || fix->order <= 4 || !runwayKnown(rw) || !landingOrArrival) return armUnlessMissed();
+
+    const bool landingInAir =
+        p.flightPhase == FlightPhase::Landing && p.onGround != 1 && !p.landedNotified && p.targetRunwayVacated != 1;
+    if (p.cicloMissed != 0) {
+        // A new landing clearance after a go-around: the monitor watches this approach.
+        if (!landingInAir || p.clearedToLand != 1) return false;
+        p.destroyMissedApproach = false;
+        p.cicloMissed = 0;
+        p.autoFlyLandingCaptured = false;
+        air.monitorArmed = true;
+        Telemetry_Event(kAgent, "MISSED_REARM", "cleared-to-land rearmed final monitor rwy=%s idx=%d order=%d phase=%d",
+                        rw.name, p.actualFlightPlanIndex, fix->order, static_cast<int>(FlightPhase::Landing));
+    }
+    if (p.targetAirportTowerInitialCallDone != 1 && p.clearedToLand != 1) return armUnlessMissed();
+
+    const bool towerTuned = p.actualFrequencyName == "TOWER";
+    if (landingInAir && towerTuned && p.clearedToLand == 1) {
+        ApproachInputs a;
+        a.valid = true;
+        a.lat = t->presentLat;
+        a.lon = t->presentLon;
+        a.altitudeFt = t->presentAltFt;
+        a.heightFt = heightAboveGroundFt();
+        a.heading = p.heading;
+        a.groundSpeedKt = groundSpeedKt();
+        a.thresholdLat = rw.lat;
+        a.thresholdLon = rw.lon;
+        a.finalCourse = rw.heading;
+        a.thresholdElevationFt = rw.heightft;
+        a.category = p.category;
+        a.altitudeCapFt = p.altezzaDiscesaFeet;
+        const ApproachMissCheck check = AutoFly_CheckMissedApproach(a);
+        if (check.missed && air.monitorArmed && !p.autoFlyLandingCaptured) {
+            goAround(t, check);
+            *source = "MISSED-goaround";
+            return true;
+        }
+    }
+
+    AutoFlyLifecycleGuidanceChoice choice;
+    choice.mode = AutoFlyLifecycleGuidanceMode::APPROACH;
+    choice.targetPhase = 7;
+    AutoFlyLifecycleTargetInputs in;
+    AutoFlyLifecycleTargetInputs_Begin(&in, choice,
+                                       AutoFlyOperationalPose_Make(t->presentLat, t->presentLon, t->presentAltFt,
+                                                                   t->presentHeading, groundSpeedKt(), f.onGround));
+    in.landingRunway = arrivalRunway();
+    in.category = p.category;
+    in.approachValid = true;
+    in.approachEstablished = p.flightPhase > FlightPhase::Approach;
+    in.approachAltitudeCapFt = p.altezzaDiscesaFeet;
+    const bool takeoffCleared = t->takeoffCleared;
+    AutoFlyLifecycle_BuildGuidanceTarget(in, t, nullptr);
+    t->takeoffCleared = takeoffCleared;
+    *source = "FINAL-gs";
+    return true;
+}
+
+// ---- the target altitude -----------------------------------------------------------------
+
+float targetAltitudeFt(const AutoFlyTarget& t, const AutoFlyProviderAirFrame& f, const char** source) {
+    const pilot& p = pilotObj;
+    const FlightPhase fp = p.flightPhase;
+    if (f.preClearanceLock) {
+        *source = "ground-hold";
+        return t.presentAltFt;
+    }
+    if (f.onGround && fp == FlightPhase::Departure && (p.clearedToTakeOff == 1 || p.lineUpAndWaitActive)) {
+        *source = "takeoff-lineup";
+        return t.presentAltFt;
+    }
+    if (p.altezzaDiscesaFeet >= 1) {
+        *source = "ATC-descent";
+        return static_cast<float>(p.altezzaDiscesaFeet);
+    }
+    if (p.clearedFL > 0) {
+        *source = "clearedFL";
+        return p.clearedFL * 100.0f;
+    }
+    if (p.plannedFL > 0 && (fp == FlightPhase::Airborne || fp == FlightPhase::Enroute ||
+                            (fp == FlightPhase::Departure && p.clearedToTakeOff == 1))) {
+        *source = "plannedFL";
+        return p.plannedFL * 100.0f;
+    }
+    *source = "curAlt-fallback";
+    return t.presentAltFt;
+}
+
+void logTargetAltitude(const AutoFlyTarget& t, const char* source) {
+    if (std::fabs(t.targetAltFt - air.lastLoggedAltFt) <= 50.0f) return;
+    const pilot& p = pilotObj;
+    const pilot::flightPlanLoc* fix = activeFix();
+    Telemetry_Event(kAgent, "TARGET_ALT", "%.0f→%.0fft src=%s phase=%d idx=%d(%s,o=%d) cur=%.0fft", air.lastLoggedAltFt,
+                    t.targetAltFt, source, static_cast<int>(p.flightPhase), p.actualFlightPlanIndex,
+                    fix ? fix->name.c_str() : "<none>", fix ? fix->order : -1, t.presentAltFt);
+    air.lastLoggedAltFt = t.targetAltFt;
+}
+
+// ---- the terrain clamp -------------------------------------------------------------------
+
+// The point distNm from (lat, lon) along a flat-earth direction (dNorth, dEast in degrees of
+// arc, not both 0).
+void alongLine(double lat, double lon, double dNorth, double dEast, double distNm, double* outLat, double* outLon) {
+    const double len = std::sqrt(dNorth * dNorth + dEast * dEast);
+    const double deg = distNm / 60.0;
+    const double c = std::cos(lat * kPi / 180.0);
+    *outLat = lat + dNorth / len * deg;
+    *outLon = lon + (c > 1e-9 ? dEast / len * deg / c : 0.0);
+}
+
+void scanTerrain(const AutoFlyTarget& t, TerrainScan* s) {
+    const pilot& p = pilotObj;
+    *s = TerrainScan{};
+    const double lat = t.presentLat, lon = t.presentLon;
+    const double c = std::cos(lat * kPi / 180.0);
+    const double h = p.heading * kPi / 180.0;
+    const double aheadLat = lat + 8.0 / 60.0 * std::cos(h);
+    const double aheadLon = lon + (c > 1e-9 ? 8.0 / 60.0 * std::sin(h) / c : 0.0);
+
+    double targetLat = aheadLat, targetLon = aheadLon;
+    const char* label = "<ahead>";
+    const pilot::flightPlanLoc* fix = activeFix();
+    if (fix) {
+        targetLat = fix->lat;
+        targetLon = fix->lon;
+        label = fix->name.c_str();
+    } else if (p.RunwayArrival.lat != 0.0f || p.RunwayArrival.lon != 0.0f) {
+        targetLat = p.RunwayArrival.lat;
+        targetLon = p.RunwayArrival.lon;
+        label = "arrival-rwy";
+    }
+    float dist = AutoFlyProvider_DistanceNm(lat, lon, targetLat, targetLon);
+    float length;
+    if (dist < 0.5f) {
+        targetLat = aheadLat;
+        targetLon = aheadLon;
+        label = "<heading>";
+        length = 8.0f;
+    } else {
+        length = dist < 4.0f ? 4.0f : dist > 12.0f ? 12.0f : dist;
+    }
+    std::snprintf(s->label, sizeof s->label, "%s", label);
+
+    const double dNorth = targetLat - lat;
+    const double dEast = (targetLon - lon) * c;
+    float highest = t.presentAltFt - heightAboveGroundFt();
+    if (highest < 0.0f) highest = 0.0f;
+    int samples = 0;
+    for (int i = 1;; ++i) {
+        const float d = 0.5f * static_cast<float>(i);
+        if (d > length + 0.01f) break;
+        double sLat, sLon;
+        alongLine(lat, lon, dNorth, dEast, d, &sLat, &sLon);
+        const float ground = CalcolaGroundElevation(static_cast<float>(sLat), static_cast<float>(sLon));
+        if (ground > highest) highest = ground;
+        ++samples;
+    }
+
+    const AircraftCategoryProfile* prof = DescentController_GetProfile(p.category);
+    const bool mountainous = highest > prof->mountainThresholdFt;
+    double margin = mountainous ? prof->terrainMarginMountainFt : prof->terrainMarginFlatFt;
+    if (prof->obstacleClearanceFt > margin) margin = prof->obstacleClearanceFt;
+    s->valid = true;
+    s->originLat = lat;
+    s->originLon = lon;
+    s->fixIndex = p.actualFlightPlanIndex;
+    s->phase = static_cast<int>(p.flightPhase);
+    s->maxTerrainFt = highest;
+    s->marginFt = static_cast<float>(margin);
+    s->safeFt = highest + s->marginFt;
+    s->lengthNm = length;
+    s->samples = samples;
+}
+
+// The level that clears the safe altitude: up to whole hundreds, then up to 500 ft.
+int clampLevelFt(float safeFt) {
+    const int hundreds = (static_cast<int>(std::ceil(safeFt)) + 99) / 100 * 100;
+    return (hundreds + 499) / 500 * 500;
+}
+
+// True when the clamp raised the target.
+bool terrainClamp(AutoFlyTarget* t, float now) {
+    pilot& p = pilotObj;
+    TerrainScan& s = air.scan;
+    const bool reuse = s.valid && now - s.time <= 1.0f && now >= s.time && s.fixIndex == p.actualFlightPlanIndex &&
+                       s.phase == static_cast<int>(p.flightPhase) &&
+                       AutoFlyProvider_DistanceNm(t->presentLat, t->presentLon, s.originLat, s.originLon) <= 0.5f;
+    if (!reuse) {
+        scanTerrain(*t, &s);
+        s.time = now;
+    }
+
+    const float target = t->targetAltFt;
+    const bool clamp = s.safeFt > target + 50.0f;
+    p.terrainMaxAheadFt = s.maxTerrainFt;
+    p.terrainSafeAltitudeFt = s.safeFt;
+    p.terrainIsMountainous = s.maxTerrainFt > DescentController_GetProfile(p.category)->mountainThresholdFt;
+    p.terrainClampActive = clamp;
+
+    if (!clamp) {
+        if (air.clampActive)
+            Telemetry_Event(kAgent, "TERRAIN_CLEAR", "target=%.0fft safe=%.0fft maxTerrain=%.0fft fix=%s", target,
+                            s.safeFt, s.maxTerrainFt, s.label);
+        air.clampActive = false;
+        return false;
+    }
+
+    const int level = clampLevelFt(s.safeFt);
+    t->targetAltFt = static_cast<float>(level);
+    const AircraftCategoryProfile* prof = DescentController_GetProfile(p.category);
+    if (t->climbRateFpm < prof->maxClimbRateFpm) t->climbRateFpm = static_cast<float>(prof->maxClimbRateFpm);
+    const float aglFt = heightAboveGroundFt();
+    if (0.75f * s.marginFt > aglFt && t->climbRateFpm < 2500.0f) t->climbRateFpm = 2500.0f;
+    float cap = p.category == LIGHT ? 130.0f : 180.0f;
+    const float multiplier = AutoFly_GetSpeed();
+    if (multiplier >= 0.1f) cap /= multiplier;
+    if (cap < 35.0f) cap = 35.0f;
+    if (t->climbCruiseSpeedCapKt <= 0.0f || t->climbCruiseSpeedCapKt > cap) t->climbCruiseSpeedCapKt = cap;
+
+    if (!air.clampActive || level != air.lastClampLevelFt || now - air.lastClampWarn >= 10.0f ||
+        now < air.lastClampWarn) {
+        Telemetry_Warn(kAgent, "TERRAIN_CLAMP",
+                       "target %.0f→%.0fft safe=%.0fft maxTerrain=%.0fft margin=%.0fft agl=%.0fft scan=%.1fnm "
+                       "samples=%d fix=%s atcFL=%d planFL=%d",
+                       target, t->targetAltFt, s.safeFt, s.maxTerrainFt, s.marginFt, aglFt, s.lengthNm, s.samples,
+                       s.label, p.clearedFL, p.plannedFL);
+        air.lastClampWarn = now;
+    }
+    air.clampActive = true;
+    air.lastClampLevelFt = level;
+    return true;
+}
+
+}  // namespace
+
+void AutoFlyProviderAir_TargetAltitude(AutoFlyTarget* t, const AutoFlyProviderAirFrame& f) {
+    if (!t) return;
+    const pilot& p = pilotObj;
+    const char* source = "";
+    if (!finalApproach(t, f, &source)) {
+        t->targetAltFt = targetAltitudeFt(*t, f, &source);
+        const bool airborneLeg = p.flightPhase == FlightPhase::Airborne || p.flightPhase == FlightPhase::Enroute;
+        if (checkGroundElevation && !t->onGround && p.clearedToLand != 1 && airborneLeg && terrainClamp(t, f.now))
+            source = "terrain-safe";
+    }
+    logTargetAltitude(*t, source);
+}
+
+void AutoFlyProviderAir_EnRouteTarget(AutoFlyTarget* t, const AutoFlyLifecycleGuidanceChoice& lifecycleChoice) {
+    if (!t) return;
+    const pilot& p = pilotObj;
+    const pilot::flightPlanLoc* fix = activeFix();
+    const pilot::runwayInfo& rw = p.RunwayArrival;
+    double lat = t->presentLat, lon = t->presentLon;
+    if (fix) {
+        lat = fix->lat;
+        lon = fix->lon;
+    } else if (rw.lat != 0.0f || rw.lon != 0.0f) {
+        lat = rw.lat;
+        lon = rw.lon;
+    } else if (p.LatDestino != 0.0f || p.LonDestino != 0.0f) {
+        lat = p.LatDestino;
+        lon = p.LonDestino;
+    }
+
+    // The turn cut: near a fly-by corner the next entry is steered for already.
+    const AircraftCategoryProfile* prof = DescentController_GetProfile(p.category);
+    const float leadOff = static_cast<float>(prof->turnLeadOffNm);
+    const int idx = p.actualFlightPlanIndex;
+    const bool hasNext = fix && idx + 1 < static_cast<int>(p.FlightPlan.size());
+    const pilot::flightPlanLoc* next = hasNext ? &p.FlightPlan[static_cast<size_t>(idx + 1)] : nullptr;
+    const float dist = fix ? AutoFlyProvider_DistanceNm(t->presentLat, t->presentLon, fix->lat, fix->lon) : -1.0f;
+    bool armed = false;
+    if (leadOff > 0.0f && next && fix->order == 4 && dist < leadOff) {
+        lat = next->lat;
+        lon = next->lon;
+        armed = true;
+    }
+    if (!air.turnCutLogged || armed != air.turnCutArmed || idx != air.turnCutIndex) {
+        Telemetry_Event(kAgent, "TURN_CUT", "%s idx=%d cur=%s next=%s dist=%.2fnm leadoff=%.2fnm cat=%s",
+                        armed ? "ARMED" : "off", idx, fix ? fix->name.c_str() : "<none>",
+                        next ? next->name.c_str() : "<end>", dist, leadOff, DescentController_CategoryName(p.category));
+        air.turnCutLogged = true;
+        air.turnCutArmed = armed;
+        air.turnCutIndex = idx;
+    }
+
+    AutoFlyLifecycleGuidanceChoice choice = lifecycleChoice;
+    if (choice.mode == AutoFlyLifecycleGuidanceMode::APPROACH) {
+        choice.mode = AutoFlyLifecycleGuidanceMode::DESCENT;
+        choice.targetPhase = 6;
+    }
+    AutoFlyLifecycleTargetInputs in;
+    AutoFlyLifecycleTargetInputs_Begin(&in, choice,
+                                       AutoFlyOperationalPose_Make(t->presentLat, t->presentLon, t->presentAltFt,
+                                                                   t->presentHeading, groundSpeedKt(), false));
+    in.landingRunway = arrivalRunway();
+    in.category = p.category;
+    in.genericAltitudeFt = t->targetAltFt;
+    in.pointLat = lat;
+    in.pointLon = lon;
+    const bool takeoffCleared = t->takeoffCleared;
+    AutoFlyLifecycle_BuildGuidanceTarget(in, t, nullptr);
+    t->takeoffCleared = takeoffCleared;
+}
+
+bool AutoFlyProviderAir_FinalMonitorArmed() { return air.monitorArmed; }
+
+void AutoFlyProviderAir_ResetForTest() { air = AirState{}; }

@@ -1,0 +1,603 @@
+// The automated flight's target provider in the air: where the target altitude comes from,
+// the terrain clamp with its scan ahead and the scan's cache, the automatic missed approach on
+// a final that is no longer landable and its re-arm after a new landing clearance, and the
+// en-route point, each through the provider's frame as the flight loop calls it, with the
+// simulator's datarefs and terrain probes.
+#include "FreshFlight.h"
+
+#include "autofly/AutoFlyCore.h"
+#include "autofly/AutoFlyProvider.h"
+#include "autofly/AutoFlyProviderAir.h"
+#include "base/AutoFlyLog.h"
+#include "base/DataRefs.h"
+#include "base/Pilot.h"
+#include "base/Settings.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kFt = 3.28084;
+constexpr double kLat = 46.50, kLon = 8.00;  // somewhere over the Alps
+constexpr float kLightKg = 1000.0f, kMediumKg = 20000.0f;
+
+// A point distNm from (lat, lon) on a true course.
+void offset(double lat, double lon, double courseDeg, double distNm, double* outLat, double* outLon) {
+    const double c = courseDeg * kPi / 180.0;
+    *outLat = lat + distNm / 60.0 * std::cos(c);
+    *outLon = lon + distNm / 60.0 * std::sin(c) / std::cos(lat * kPi / 180.0);
+}
+
+class AutoFlyProviderAirTest : public FreshFlightTest {
+protected:
+    void SetUp() override {
+        FreshFlightTest::SetUp();
+        xpsim::setTerrainFlat(0.0);
+        DataRefs_FindAttitude();
+        DataRefs_FindRemaining(12000);
+        AutoFlyProvider_ResetForTest();
+        AutoFly_SetSpeed(1.0f);
+        developerDEBUG = true;
+        checkGroundElevation = true;
+        dir_ = testsupport::makeTempDir("afair");
+        AutoFly_SetLogEnabled(true);
+        AutoFly_SetLogFile(dir_.c_str(), "af.log");
+    }
+    void TearDown() override {
+        AutoFly_SetSpeed(1.0f);
+        AutoFly_SetLogEnabled(false);
+        AutoFly_SetLogFile(nullptr, nullptr);
+        AutoFlyProvider_ResetForTest();
+        FreshFlightTest::TearDown();
+    }
+
+    // A fresh flight and provider for one case of a table; the log is read from here on.
+    void freshCase() {
+        testsupport::resetFlight();
+        AutoFlyProvider_ResetForTest();
+        mark_ = testsupport::readFile(dir_ + "/af.log").size();
+    }
+
+    // The aircraft in the air at altFt over ground groundFt high, in the simulator and in the
+    // flight object, in the en-route phase.
+    static void airborne(double lat, double lon, float heading, float altFt, float groundFt, float massKg) {
+        xpsim::setTerrainFlat(groundFt / kFt);
+        xpsim::placeAircraft(lat, lon, heading, altFt / kFt, false);
+        xpsim::runFrames(1);
+        pilot& p = pilotObj;
+        p.lat = lat;
+        p.lon = lon;
+        p.heading = heading;
+        p.speed = 120.0f;
+        p.onGround = 0;
+        p.alt = altFt;
+        p.agl = static_cast<float>((altFt - groundFt) / kFt);
+        p.aircraftMassKg = massKg;
+        p.flightPhase = FlightPhase::Enroute;
+        p.isFPFiled = p.isIFRCleared = 1;
+        p.clearedToTakeOff = 1;
+    }
+
+    static void addFix(const char* name, double lat, double lon, int order) {
+        pilotObj.AddToFlightPlan(static_cast<float>(lat), static_cast<float>(lon), name, order, 0, 0, 0, 0, 0, 0);
+    }
+
+    static AutoFlyTarget frame() {
+        AutoFlyTarget t;
+        AutoFlyProvider_Update(&t, nullptr);
+        return t;
+    }
+
+    int logCount(const std::string& part) const {
+        const std::string text = log();
+        int n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+        return n;
+    }
+    // The log written since the case began.
+    std::string log() const {
+        const std::string text = testsupport::readFile(dir_ + "/af.log");
+        return mark_ < text.size() ? text.substr(mark_) : std::string();
+    }
+    // The text of the last log line holding part; empty for none.
+    std::string lastLine(const std::string& part) const {
+        const std::string text = log();
+        const size_t at = text.rfind(part);
+        if (at == std::string::npos) return "";
+        const size_t begin = text.rfind('\n', at);
+        const size_t end = text.find('\n', at);
+        return text.substr(begin == std::string::npos ? 0 : begin + 1,
+                           end == std::string::npos ? std::string::npos : end - begin - 1);
+    }
+
+    std::string dir_;
+    size_t mark_ = 0;
+};
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+// ---- the target altitude ------------------------------------------------------------------
+
+// The first source that applies gives the target and names it in the log: the ground hold
+// before the take-off clearance, the take-off, ATC's descent target, the cleared level, the
+// planned level once airborne (or cleared for take-off), else where the aircraft is; without
+// the simulator's elevation dataref the flight object's altitude counts.
+TEST_F(AutoFlyProviderAirTest, TheTargetAltitudeComesFromTheFirstSourceThatApplies) {
+    struct Case {
+        const char* name;
+        FlightPhase phase;
+        bool onGround;
+        int cleared;  // take-off clearance
+        int descent, clearedFL, plannedFL;
+        bool noElevationDataref;
+        float altFt;
+        const char* source;
+    };
+    const Case cases[] = {
+        {"on the ground before the take-off clearance", FlightPhase::Departure, true, 0, 0, 120, 210, false, 3000.0f,
+         "ground-hold"},
+        {"on the ground cleared for take-off", FlightPhase::Departure, true, 1, 0, 120, 210, false, 3000.0f,
+         "takeoff-lineup"},
+        {"ATC's descent target first", FlightPhase::Enroute, false, 1, 7000, 120, 210, false, 7000.0f, "ATC-descent"},
+        {"then the cleared level", FlightPhase::Enroute, false, 1, 0, 120, 210, false, 12000.0f, "clearedFL"},
+        {"then the planned level en route", FlightPhase::Airborne, false, 1, 0, 0, 210, false, 21000.0f, "plannedFL"},
+        {"the planned level in the departure once cleared", FlightPhase::Departure, false, 1, 0, 0, 210, false,
+         21000.0f, "plannedFL"},
+        {"not in the approach phase", FlightPhase::Approach, false, 1, 0, 0, 210, false, 3000.0f, "curAlt-fallback"},
+        {"without the elevation dataref: the flight object's", FlightPhase::Approach, false, 1, 0, 0, 0, true, 3300.0f,
+         "curAlt-fallback"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshCase();
+        airborne(kLat, kLon, 90.0f, 3000.0f, 0.0f, kMediumKg);
+        pilot& p = pilotObj;
+        if (c.onGround) {
+            xpsim::setTerrainFlat(3000.0 / kFt);
+            xpsim::placeAircraft(kLat, kLon, 90.0, 3000.0 / kFt, true);
+            xpsim::runFrames(1);
+            p.onGround = 1;
+            p.agl = 0.0f;
+        }
+        p.flightPhase = c.phase;
+        p.clearedToTakeOff = c.cleared;
+        p.altezzaDiscesaFeet = c.descent;
+        p.clearedFL = c.clearedFL;
+        p.plannedFL = c.plannedFL;
+        addFix("FIX", kLat, kLon + 0.5, 2);
+        p.actualFlightPlanIndex = 0;
+        const XPLMDataRef elevation = acfHightRef;
+        if (c.noElevationDataref) {
+            acfHightRef = nullptr;
+            p.alt = 3300.0f;
+        }
+        const AutoFlyTarget t = frame();
+        acfHightRef = elevation;
+        // On the ground the aircraft stands where the simulator puts its wheels.
+        const float want = c.onGround ? t.presentAltFt : c.altFt;
+        const std::string line = lastLine("TARGET_ALT");
+        char part[64];
+        std::snprintf(part, sizeof part, "0→%.0fft src=%s ", want, c.source);
+        EXPECT_TRUE(has(line, part)) << line << "\nwanted " << part;
+        if (!c.onGround) {
+            EXPECT_NEAR(t.targetAltFt, c.altFt, 1.0f);
+        }
+    }
+}
+
+// ---- the terrain clamp ---------------------------------------------------------------------
+
+// Terrain ahead whose safe altitude (highest terrain + the category's margin, at least its
+// obstacle offset) lies more than 50 ft above the target raises the target to that altitude
+// rounded up to 100 ft and then to 500 ft, climbing at least at the category's terrain climb
+// rate (2,500 fpm when the ground is closer than three quarters of the margin) and slower;
+// within 50 ft nothing changes. Not in the approach, cleared to land, or with the setting off.
+TEST_F(AutoFlyProviderAirTest, TerrainAheadAboveTheTargetRaisesItToAClearLevel) {
+    struct Case {
+        const char* name;
+        float massKg;
+        float groundFt;
+        FlightPhase phase;
+        int clearedToLand;
+        bool setting;
+        float targetFt;
+        float safeFt;  // 0: no scan expected
+        float climbFpm;
+        float speedCapKt;
+    };
+    const Case cases[] = {
+        // LIGHT: above 3,000 ft the margin is 1,500 ft; 5,710 + 1,500 = 7,210 -> 7,500.
+        {"light, safe 7,210 ft over 5,000 ft", kLightKg, 5710.0f, FlightPhase::Enroute, 0, true, 7500.0f, 7210.0f,
+         2500.0f, 110.0f},
+        {"light, safe 5,040 ft: within 50 ft", kLightKg, 3540.0f, FlightPhase::Enroute, 0, true, 5000.0f, 5040.0f,
+         700.0f, 110.0f},
+        // MEDIUM: flat ground's 1,500 ft margin is raised to the 2,000 ft obstacle offset.
+        {"medium, flat ground at 3,900 ft", kMediumKg, 3900.0f, FlightPhase::Airborne, 0, true, 6000.0f, 5900.0f,
+         2800.0f, 180.0f},
+        {"in the approach phase", kLightKg, 5710.0f, FlightPhase::Approach, 0, true, 5000.0f, 0.0f, 700.0f, 110.0f},
+        {"cleared to land", kLightKg, 5710.0f, FlightPhase::Enroute, 1, true, 5000.0f, 0.0f, 700.0f, 110.0f},
+        {"with the setting off", kLightKg, 5710.0f, FlightPhase::Enroute, 0, false, 5000.0f, 0.0f, 700.0f, 110.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshCase();
+        checkGroundElevation = c.setting;
+        airborne(kLat, kLon, 90.0f, c.groundFt + 290.0f, c.groundFt, c.massKg);
+        pilot& p = pilotObj;
+        p.flightPhase = c.phase;
+        p.clearedToLand = c.clearedToLand;
+        p.clearedFL = 50;
+        addFix("ALPS", kLat, kLon + 0.15, 2);  // 6 nm east
+        p.actualFlightPlanIndex = 0;
+        const AutoFlyTarget t = frame();
+        EXPECT_NEAR(t.targetAltFt, c.targetFt, 1.0f);
+        EXPECT_NEAR(t.climbRateFpm, c.climbFpm, 1.0f);
+        EXPECT_NEAR(t.climbCruiseSpeedCapKt, c.speedCapKt, 0.5f);
+        const bool clamped = c.targetFt > 5000.0f;
+        EXPECT_EQ(p.terrainClampActive, clamped);
+        EXPECT_EQ(logCount("TERRAIN_CLAMP"), clamped ? 1 : 0);
+        if (c.safeFt > 0.0f) {
+            EXPECT_NEAR(p.terrainSafeAltitudeFt, c.safeFt, 1.0);
+        }
+        if (clamped) {
+            const std::string line = lastLine("TERRAIN_CLAMP");
+            char want[64];
+            std::snprintf(want, sizeof want, "target 5000→%.0fft safe=%.0fft", c.targetFt, c.safeFt);
+            EXPECT_TRUE(has(line, want)) << line;
+            EXPECT_TRUE(has(lastLine("TARGET_ALT"), "src=terrain-safe")) << lastLine("TARGET_ALT");
+        }
+    }
+}
+
+// The scan runs from the aircraft toward the active fix (else the arrival runway, else 8 nm
+// along the heading) over the distance held to 4..12 nm, a sample every 0.5 nm; a target
+// closer than 0.5 nm is no direction, and the scan runs 8 nm along the heading instead. A peak
+// 2 nm north shows which way each scan looked.
+TEST_F(AutoFlyProviderAirTest, TheScanLooksTowardTheFixOrAlongTheHeadingWhenTheFixIsTooClose) {
+    struct Case {
+        const char* name;
+        double fixCourse, fixNm;  // fixNm 0: no fix
+        bool runway;              // an arrival runway 6 nm north, without a fix
+        const char* scan;         // the clamp line's scan, samples and label; null: no clamp
+    };
+    const Case cases[] = {
+        {"a fix 6 nm north", 0.0, 6.0, false, "scan=6.0nm samples=12 fix=PEAKY "},
+        {"a fix 3 nm north: 4 nm at least", 0.0, 3.0, false, "scan=4.0nm samples=8 fix=PEAKY "},
+        {"a fix 30 nm north: 12 nm at most", 0.0, 30.0, false, "scan=12.0nm samples=24 fix=PEAKY "},
+        {"a fix 0.3 nm east: along the heading", 90.0, 0.3, false, "scan=8.0nm samples=16 fix=<heading> "},
+        {"no fix, the arrival runway", 0.0, 0.0, true, "scan=6.0nm samples=12 fix=arrival-rwy "},
+        {"no fix, no runway: ahead", 0.0, 0.0, false, "scan=8.0nm samples=16 fix=<ahead> "},
+        {"a fix 6 nm east: the peak is not on the way", 90.0, 6.0, false, nullptr},
+    };
+    double peakLat, peakLon;
+    offset(kLat, kLon, 0.0, 2.0, &peakLat, &peakLon);
+    xpsim::addTerrainPeak(peakLat, peakLon, 5710.0 / kFt, 1852.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshCase();
+        airborne(kLat, kLon, 0.0f, 5000.0f, 0.0f, kLightKg);
+        pilot& p = pilotObj;
+        p.clearedFL = 50;
+        if (c.fixNm > 0.0) {
+            double lat, lon;
+            offset(kLat, kLon, c.fixCourse, c.fixNm, &lat, &lon);
+            addFix("PEAKY", lat, lon, 2);
+            p.actualFlightPlanIndex = 0;
+        }
+        if (c.runway) {
+            double lat, lon;
+            offset(kLat, kLon, 0.0, 6.0, &lat, &lon);
+            std::strcpy(p.RunwayArrival.name, "36");
+            p.RunwayArrival.lat = static_cast<float>(lat);
+            p.RunwayArrival.lon = static_cast<float>(lon);
+        }
+        const AutoFlyTarget t = frame();
+        if (!c.scan) {
+            EXPECT_EQ(logCount("TERRAIN_CLAMP"), 0);
+            EXPECT_FLOAT_EQ(t.targetAltFt, 5000.0f);
+            continue;
+        }
+        const std::string line = lastLine("TERRAIN_CLAMP");
+        EXPECT_TRUE(has(line, c.scan)) << line;
+        EXPECT_TRUE(has(line, "maxTerrain=57")) << line;
+        EXPECT_FLOAT_EQ(t.targetAltFt, 7500.0f);
+    }
+}
+
+// A scan is reused for a second while the aircraft stays within 0.5 nm of where it was made,
+// on the same fix and in the same phase; moving on, time passing, a new fix or a new phase
+// scans again. Probes are counted where the terrain is asked for, away from the aircraft.
+TEST_F(AutoFlyProviderAirTest, TheScanIsReusedForASecondNearWhereItWasMade) {
+    airborne(kLat, kLon, 90.0f, 8000.0f, 0.0f, kMediumKg);
+    pilot& p = pilotObj;
+    p.clearedFL = 80;
+    addFix("EAST1", kLat, kLon + 0.15, 2);
+    addFix("EAST2", kLat, kLon + 0.30, 2);
+    p.actualFlightPlanIndex = 0;
+
+    double acLat = kLat, acLon = kLon;
+    long farProbes = 0;
+    xpsim::setTerrainHeightField([&](double lat, double lon) {
+        if (AutoFlyProvider_DistanceNm(lat, lon, acLat, acLon) > 0.4f) ++farProbes;
+        return 0.0;
+    });
+    auto moveTo = [&](double eastNm) {
+        offset(kLat, kLon, 90.0, eastNm, &acLat, &acLon);
+        xpsim::placeAircraft(acLat, acLon, 90.0, 8000.0 / kFt, false);
+        p.lat = acLat;
+        p.lon = acLon;
+    };
+    auto scanned = [&]() {
+        farProbes = 0;
+        frame();
+        return farProbes > 0;
+    };
+
+    EXPECT_TRUE(scanned()) << "the first frame scans";
+    EXPECT_FALSE(scanned()) << "the next frame, in the same place";
+    moveTo(0.3);
+    EXPECT_FALSE(scanned()) << "0.3 nm on";
+    xpsim::runFrames(10);  // a third of a second
+    EXPECT_FALSE(scanned()) << "0.3 nm on, a third of a second later";
+    moveTo(0.6);
+    EXPECT_TRUE(scanned()) << "0.6 nm from where the scan was made";
+    xpsim::runFrames(40);  // more than a second
+    EXPECT_TRUE(scanned()) << "more than a second later";
+    EXPECT_FALSE(scanned());
+    p.actualFlightPlanIndex = 1;
+    EXPECT_TRUE(scanned()) << "a new active fix";
+    p.flightPhase = FlightPhase::Airborne;
+    EXPECT_TRUE(scanned()) << "a new phase";
+    EXPECT_FALSE(scanned());
+}
+
+// Past the terrain the clamp lets go: the target falls back to its source and the end of the
+// clamp is logged once; the clamp line is repeated only when its level changes or after 10 s.
+TEST_F(AutoFlyProviderAirTest, TheClampIsLoggedOnChangeAndItsEndOnce) {
+    airborne(kLat, kLon, 90.0f, 6000.0f, 5710.0f, kLightKg);
+    pilot& p = pilotObj;
+    p.clearedFL = 50;
+    addFix("ALPS", kLat, kLon + 0.15, 2);
+    p.actualFlightPlanIndex = 0;
+    EXPECT_FLOAT_EQ(frame().targetAltFt, 7500.0f);
+    for (int i = 0; i < 3; ++i) {
+        xpsim::runFrames(40);
+        frame();
+    }
+    EXPECT_EQ(logCount("TERRAIN_CLAMP"), 1) << "the same level, within 10 s";
+    xpsim::runFrames(300);
+    frame();
+    EXPECT_EQ(logCount("TERRAIN_CLAMP"), 2) << "10 s on";
+
+    xpsim::setTerrainFlat(0.0);
+    p.agl = static_cast<float>(6000.0 / kFt);
+    xpsim::runFrames(40);
+    const AutoFlyTarget past = frame();
+    EXPECT_FLOAT_EQ(past.targetAltFt, 5000.0f);
+    EXPECT_FALSE(p.terrainClampActive);
+    xpsim::runFrames(40);
+    frame();
+    EXPECT_EQ(logCount("TERRAIN_CLEAR"), 1);
+    EXPECT_TRUE(has(lastLine("TERRAIN_CLEAR"), "target=5000ft safe=1500ft maxTerrain=0ft fix=ALPS"))
+        << lastLine("TERRAIN_CLEAR");
+}
+
+// ---- the final approach and the automatic missed approach ----------------------------------
+
+namespace {
+
+struct Runway {
+    const char* name;
+    double lat, lon;
+    float heading, elevationFt;
+};
+
+// The aircraft on the final of a runway, alongNm past its threshold (negative: before),
+// rightM off its centre line, heightFt above it, cleared to land and on the tower frequency.
+void onFinal(const Runway& r, double alongNm, double rightM, float heightFt, float massKg) {
+    double lat, lon;
+    offset(r.lat, r.lon, r.heading, alongNm, &lat, &lon);
+    offset(lat, lon, r.heading + 90.0, rightM / 1852.0, &lat, &lon);
+    xpsim::setTerrainFlat(r.elevationFt / kFt);
+    xpsim::placeAircraft(lat, lon, r.heading, (r.elevationFt + heightFt) / kFt, false);
+    xpsim::runFrames(1);
+    pilot& p = pilotObj;
+    p.lat = lat;
+    p.lon = lon;
+    p.heading = r.heading;
+    p.speed = 70.0f;
+    p.onGround = 0;
+    p.alt = r.elevationFt + heightFt;
+    p.agl = static_cast<float>(heightFt / kFt);
+    p.aircraftMassKg = massKg;
+    p.flightPhase = FlightPhase::Landing;
+    p.isFPFiled = p.isIFRCleared = 1;
+    std::strcpy(p.RunwayArrival.name, r.name);
+    p.RunwayArrival.lat = static_cast<float>(r.lat);
+    p.RunwayArrival.lon = static_cast<float>(r.lon);
+    p.RunwayArrival.heading = r.heading;
+    p.RunwayArrival.heightft = r.elevationFt;
+    p.FlightPlan.clear();
+    p.AddToFlightPlan(static_cast<float>(r.lat), static_cast<float>(r.lon), r.name, 5, 0, 0, 0, 0, 0, 0);
+    p.actualFlightPlanIndex = 0;
+    p.targetAirportTowerInitialCallDone = 1;
+    p.clearedToLand = 1;
+    p.actualFrequencyName = "TOWER";
+}
+
+// Bratislava's 31, taken at 400 ft; Schiphol's 36L at its own -11 ft, and at sea level.
+const Runway kHigh = {"31", 48.1600, 17.2200, 310.0f, 400.0f};
+const Runway kSchiphol = {"36L", 52.328458, 4.708905, 3.2f, -11.0f};
+const Runway kSeaLevel = {"36L", 52.328458, 4.708905, 3.2f, 0.0f};
+
+}  // namespace
+
+// 200 ft above the runway over its threshold the approach cannot be landed: the aircraft goes
+// around by itself. The pilot's call goes out, the landing clearance is dropped, the flight is
+// airborne again in a missed-approach cycle, and the target climbs at least 1,500 fpm to the
+// runway + 1,500 ft or the aircraft + 1,500 ft, whichever is higher, or to the descent target
+// (an IFR flight's is the missed-approach altitude the tower commits) when that is higher. A
+// runway at or below sea level is as much a runway as any.
+TEST_F(AutoFlyProviderAirTest, AnUnlandableFinalGoesAroundByItself) {
+    struct Case {
+        const char* name;
+        const Runway* runway;
+        bool vfr;
+        int descentFt;
+        float targetFt;
+    };
+    const Case cases[] = {
+        {"runway 400 ft, aircraft 600 ft", &kHigh, true, 0, 2100.0f},
+        {"a descent target above the go-around", &kHigh, true, 3000, 3000.0f},
+        {"IFR: the tower's missed-approach altitude", &kHigh, false, 0, 0.0f},
+        {"Schiphol at -11 ft", &kSchiphol, true, 0, 1689.0f},
+        {"a runway at sea level", &kSeaLevel, true, 0, 1700.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshCase();
+        onFinal(*c.runway, 0.1, 0.0, 200.0f, kLightKg);
+        pilot& p = pilotObj;
+        p.vfrFlight = c.vfr;
+        p.altezzaDiscesaFeet = c.descentFt;
+        const AutoFlyTarget t = frame();
+        EXPECT_EQ(logCount("MISSED_APPROACH_AUTO"), 1);
+        EXPECT_TRUE(has(lastLine("MISSED_APPROACH_AUTO"), std::string("[TOO_HIGH] rwy=") + c.runway->name))
+            << lastLine("MISSED_APPROACH_AUTO");
+        EXPECT_EQ(p.flightPhase, FlightPhase::Airborne);
+        EXPECT_EQ(p.cicloMissed, 1);
+        EXPECT_EQ(p.clearedToLand, 0);
+        EXPECT_TRUE(p.destroyMissedApproach) << "the tower's missed-approach exchange began";
+        if (c.targetFt > 0.0f) {
+            EXPECT_NEAR(t.targetAltFt, c.targetFt, 1.0f);
+        } else {
+            EXPECT_GT(p.altezzaDiscesaFeet, 2100);
+            EXPECT_FLOAT_EQ(t.targetAltFt, static_cast<float>(p.altezzaDiscesaFeet));
+        }
+        EXPECT_GE(t.climbRateFpm, 1500.0f);
+        EXPECT_FALSE(AutoFlyProviderAir_FinalMonitorArmed());
+        EXPECT_TRUE(has(lastLine("TARGET_ALT"), "src=MISSED-goaround")) << lastLine("TARGET_ALT");
+    }
+}
+
+// A landable final is flown on the glide path and left alone: on the centre line 3 nm out at
+// 1,000 ft; and the check waits for the landing clearance and the tower frequency.
+TEST_F(AutoFlyProviderAirTest, ALandableFinalOrOneNotYetClearedIsFlownWithoutAGoAround) {
+    struct Case {
+        const char* name;
+        double alongNm, rightM;
+        float heightFt;
+        int cleared;
+        const char* frequency;
+    };
+    const Case cases[] = {
+        {"3 nm out, a little above the glide path", -3.0, 0.0, 1000.0f, 1, "TOWER"},
+        {"over the threshold, not cleared", 0.1, 0.0, 200.0f, 0, "TOWER"},
+        {"over the threshold, still on approach", 0.1, 0.0, 200.0f, 1, "APPROACH"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshCase();
+        onFinal(kHigh, c.alongNm, c.rightM, c.heightFt, kLightKg);
+        pilot& p = pilotObj;
+        p.vfrFlight = true;
+        p.clearedToLand = c.cleared;
+        p.actualFrequencyName = c.frequency;
+        const AutoFlyTarget t = frame();
+        EXPECT_EQ(logCount("MISSED_APPROACH_AUTO"), 0);
+        EXPECT_EQ(p.flightPhase, FlightPhase::Landing);
+        EXPECT_EQ(p.cicloMissed, 0);
+        EXPECT_LT(t.targetAltFt, kHigh.elevationFt + c.heightFt) << "on the way down";
+        EXPECT_TRUE(has(lastLine("TARGET_ALT"), "src=FINAL-gs")) << lastLine("TARGET_ALT");
+    }
+}
+
+// After a go-around the monitor stays off until a new landing clearance on the final re-arms
+// it; then the next unlandable final goes around again.
+TEST_F(AutoFlyProviderAirTest, ANewLandingClearanceRearmsTheMonitor) {
+    onFinal(kHigh, 0.1, 0.0, 200.0f, kLightKg);
+    pilot& p = pilotObj;
+    p.vfrFlight = true;
+    frame();
+    ASSERT_EQ(p.cicloMissed, 1);
+
+    // Back on final in the landing phase, not yet cleared: nothing is armed.
+    onFinal(kHigh, -2.0, 0.0, 640.0f, kLightKg);
+    p.clearedToLand = 0;
+    frame();
+    EXPECT_EQ(logCount("MISSED_REARM"), 0);
+    EXPECT_EQ(p.cicloMissed, 1);
+    EXPECT_FALSE(AutoFlyProviderAir_FinalMonitorArmed());
+
+    p.clearedToLand = 1;
+    frame();
+    EXPECT_EQ(logCount("MISSED_REARM"), 1);
+    EXPECT_TRUE(has(lastLine("MISSED_REARM"), "cleared-to-land rearmed final monitor rwy=31 idx=0 order=5 phase=4"))
+        << lastLine("MISSED_REARM");
+    EXPECT_EQ(p.cicloMissed, 0);
+    EXPECT_FALSE(p.destroyMissedApproach);
+    EXPECT_TRUE(AutoFlyProviderAir_FinalMonitorArmed());
+
+    onFinal(kHigh, 0.1, 0.0, 200.0f, kLightKg);
+    frame();
+    EXPECT_EQ(logCount("MISSED_APPROACH_AUTO"), 2) << "the second approach goes around as well";
+}
+
+// ---- the en-route point --------------------------------------------------------------------
+
+// In the air the target is the active fix, else the arrival runway, else the destination, at
+// the target altitude; a fix change is logged once by the turn-cut line (the shipped
+// categories lead no turn).
+TEST_F(AutoFlyProviderAirTest, InTheAirTheTargetIsTheActiveFixElseTheRunwayElseTheDestination) {
+    struct Case {
+        const char* name;
+        bool fix, runway, destination;
+        double lat, lon;
+    };
+    const Case cases[] = {
+        {"the active fix", true, true, true, 46.6, 8.1},
+        {"the arrival runway", false, true, true, 46.7, 8.2},
+        {"the destination", false, false, true, 46.8, 8.3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshCase();
+        airborne(kLat, kLon, 0.0f, 9000.0f, 0.0f, kMediumKg);
+        pilot& p = pilotObj;
+        p.clearedFL = 90;
+        if (c.fix) {
+            addFix("ONE", 46.6, 8.1, 2);
+            addFix("TWO", 46.65, 8.15, 4);
+            p.actualFlightPlanIndex = 0;
+        }
+        if (c.runway) {
+            std::strcpy(p.RunwayArrival.name, "28");
+            p.RunwayArrival.lat = 46.7f;
+            p.RunwayArrival.lon = 8.2f;
+        }
+        if (c.destination) {
+            p.LatDestino = 46.8f;
+            p.LonDestino = 8.3f;
+        }
+        AutoFlyTarget t = frame();
+        EXPECT_NEAR(t.targetLat, c.lat, 1e-5);
+        EXPECT_NEAR(t.targetLon, c.lon, 1e-5);
+        EXPECT_FLOAT_EQ(t.targetAltFt, 9000.0f);
+        EXPECT_FALSE(t.onGround);
+        t = frame();
+        EXPECT_EQ(logCount("TURN_CUT"), 1);
+        if (c.fix) {
+            EXPECT_TRUE(has(lastLine("TURN_CUT"), "off idx=0 cur=ONE next=TWO")) << lastLine("TURN_CUT");
+            p.actualFlightPlanIndex = 1;
+            t = frame();
+            EXPECT_NEAR(t.targetLat, 46.65, 1e-5);
+            EXPECT_EQ(logCount("TURN_CUT"), 2);
+            EXPECT_TRUE(has(lastLine("TURN_CUT"), "off idx=1 cur=TWO next=<end>")) << lastLine("TURN_CUT");
+        }
+    }
+}
