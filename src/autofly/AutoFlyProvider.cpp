@@ -3,6 +3,7 @@
 #include "atc/TowerHandoff.h"
 #include "autofly/AutoFlyLifecycle.h"
 #include "autofly/AutoFlyProviderAir.h"
+#include "autofly/AutoFlyProviderLanding.h"
 #include "autofly/AutoFlyProviderOperational.h"
 #include "autofly/AutoFlyTaxiRail.h"
 #include "autofly/AutoFlyTaxiRailStep.h"
@@ -347,7 +348,7 @@ struct Choice {
     bool crossingOpen = false;
 };
 
-Choice choose(const GroundDecision& g, float altFt) {
+Choice choose(const GroundDecision& g, float altFt, float now) {
     pilot& p = pilotObj;
     Choice r;
     const pilot::runwayCrossing* c = currentCrossing();
@@ -356,8 +357,7 @@ Choice choose(const GroundDecision& g, float altFt) {
             c->crossingCleared && !c->runwayVacated && !c->vacatedReported &&
             (!c->isTakeoffRunwayEntry || c->trafficHold || TaxiPathfinding_TakeoffRunwayEntryNeedsClearance(&p, *c));
     }
-    // The runway-exit guide after landing is the landing half's; without it none is active.
-    const bool exitGuide = false;
+    const bool exitGuide = AutoFlyProvider_RunwayExitGuide(g.onGround, now);
     const bool landingWithoutGuide =
         g.onGround && (p.flightPhase == FlightPhase::Landing || p.flightPhase == FlightPhase::Arrival) &&
         p.clearedToLand == 1 && p.landedNotified && p.targetRunwayVacated == 0 && !exitGuide;
@@ -545,6 +545,7 @@ bool AutoFlyProvider_LastTarget(AutoFlyTarget* out) {
 void AutoFlyProvider_ResetForTest() {
     state = ProviderState{};
     AutoFlyProviderAir_ResetForTest();
+    AutoFlyProviderLanding_ResetForTest();
 }
 
 void AutoFlyProvider_Update(AutoFlyTarget* t, void*) {
@@ -600,7 +601,7 @@ void AutoFlyProvider_Update(AutoFlyTarget* t, void*) {
         return;
     }
 
-    const Choice c = choose(g, present.altFt);
+    const Choice c = choose(g, present.altFt, now);
     using Mode = AutoFlyLifecycleGuidanceMode;
     switch (c.choice.mode) {
         case Mode::TAXI_OUT:
@@ -611,14 +612,23 @@ void AutoFlyProvider_Update(AutoFlyTarget* t, void*) {
         case Mode::TAKEOFF_ROLL:
             takeoffTarget(t, c, now);
             break;
+        case Mode::LANDING_ROLLOUT:
+        case Mode::LANDING_VACATE:
+            AutoFlyProvider_BuildLandingRolloutTarget(t, c.choice.mode == Mode::LANDING_VACATE);
+            break;
         case Mode::HOLD:
             if (c.facts.parked || c.facts.landedOnGround || c.facts.stayOnGround) {
                 holdTarget(t);
                 break;
             }
-            AutoFlyProviderAir_EnRouteTarget(t, c.choice);
-            break;
+            [[fallthrough]];
         default:
+            // The final landing ends the frame: no traffic step follows it.
+            if (AutoFlyProvider_FinalLandingDue(t->onGround)) {
+                AutoFlyProvider_FinalLanding(t, c.choice, now);
+                finish(t);
+                return;
+            }
             AutoFlyProviderAir_EnRouteTarget(t, c.choice);
             break;
     }
