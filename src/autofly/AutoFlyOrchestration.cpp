@@ -2,6 +2,7 @@
 
 #include "autofly/AutoFlyCore.h"
 #include "autofly/AutoFlyProvider.h"
+#include "autofly/AutoFlyRobotUser.h"
 #include "base/AutoFlyLog.h"
 #include "base/DeveloperMode.h"
 #include "base/EntryGuard.h"
@@ -17,9 +18,6 @@
 AutoFlyOrchestrationState autoFlyOrchestration;
 
 namespace {
-
-// The robot user is not built yet: nothing presses the radio for the automated pilot.
-void holdTick(void*) {}
 
 // The four loops of the random flight: their steps are not built yet, so each returns at
 // once with its usual interval.
@@ -49,7 +47,7 @@ void AutoFlyOrchestration_Init(bool randomFlightOnStart) {
         AutoFly_SetLogFile(root, name);
     }
     AutoFly_SetUseOverride(true);
-    AutoFly_Init(AutoFlyProvider_Update, holdTick, nullptr, nullptr);
+    AutoFly_Init(AutoFlyProvider_Update, AutoFlyProvider_Tick, nullptr, nullptr);
     autoFlyOrchestration.setupActive = randomFlightOnStart;
     autoFlyOrchestration.restartAfterLanding = randomFlightOnStart;
     if (loopsRegistered) return;
