@@ -604,12 +604,13 @@ bool somethingToPress(DialogIntent intent) {
     return p.frequenzaCenter != 0.0 && !sameFrequency(p.frequenzaCenter, actualFrequency);
 }
 
-void defaultAction(float now) {
+// False when the call ends without the level-off banner.
+bool defaultAction(float now) {
     pilot& p = pilotObj;
     if (!robot.handoff) robot.handoff = XPLMFindCommand("Vorlane/handoff");
     if (!robot.handoff) {
         Telemetry_Warn(kAgent, "HANDOFF_SKIP", "customCommandDefaultAction is NULL");
-        return;
+        return false;
     }
     const DialogIntent before = DialogReconciler_CurrentIntent();
     NextAction next;
@@ -618,12 +619,12 @@ void defaultAction(float now) {
                         ActionResolver_TypeName(next.type), next.label, next.reason, DialogIntentName(before),
                         DialogIntentName(DialogReconciler_CurrentIntent()));
         ++robot.actionsFired;
-        return;
+        return false;
     }
     if (muiFileFlightPlanWin.isOpen) {
         if (isFPFiled == 1 || p.isFPFiled == 1) {
             clearTracker();
-            return;
+            return false;
         }
         if (now - robot.lastFileFpLine >= 10.0f) {
             robot.lastFileFpLine = now;
@@ -643,13 +644,13 @@ void defaultAction(float now) {
                     Telemetry_Warn(kAgent, "HANDOFF_SKIP",
                                    "default action is Report missed approach; AutoFly leaves it for the user");
                 }
-                return;
+                return false;
             }
         }
     }
     if (!somethingToPress(before)) {
         clearTracker();
-        return;
+        return false;
     }
     XPLMCommandOnce(robot.handoff);
     const DialogIntent after = DialogReconciler_CurrentIntent();
@@ -672,6 +673,7 @@ void defaultAction(float now) {
         robot.trackedSince = after == DialogIntent::None ? 0.0f : now;
         robot.lastStuckLine = 0.0f;
     }
+    return true;
 }
 
 // ---- step 17: the level-off banner ----------------------------------------------------------------
@@ -765,8 +767,7 @@ bool actionChecks(float now) {
     }
 
     if (!taxiingAllows(DialogReconciler_CurrentIntent())) return false;
-    defaultAction(now);
-    return true;
+    return defaultAction(now);
 }
 
 }  // namespace

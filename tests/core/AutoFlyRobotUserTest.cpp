@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "FreshFlight.h"
+#include "atc/DialogReconciler.h"
 #include "autofly/AutoFlyCore.h"
 #include "autofly/AutoFlyLifecycle.h"
 #include "autofly/AutoFlyProvider.h"
@@ -425,4 +426,22 @@ TEST_F(AutoFlyRobotUser, TheHoldPointIsTheNearestKnownStop) {
     EXPECT_NEAR(d, 100.0f, 0.05f);
     far.guideIndex = 0;
     EXPECT_TRUE(AutoFlyProvider_CrossingHoldDistance(far, &d));
+}
+
+// A dialog the presses do not move is reported as stuck once it has persisted 30 s, and again
+// every 30 s, while the presses go on every 1.2 s.
+TEST_F(AutoFlyRobotUser, ADialogThePressesDoNotMoveIsReportedEveryThirtySeconds) {
+    tune(kDelivery);
+    DialogReconciler_Tick();
+    ASSERT_EQ(DialogReconciler_CurrentIntent(), DialogIntent::DeliveryClearance);
+    dialogIsOpen = 0;  // the press finds nothing to act on: the dialog stays as it is
+    tickFor(29.0);
+    EXPECT_EQ(count("HANDOFF_STUCK"), 0);
+    EXPECT_GE(count("HANDOFF_FIRED"), 23) << "presses go on every 1.2 s";
+    tickFor(2.5);
+    EXPECT_EQ(count("[WARN=HANDOFF_STUCK] [agent=USER] dlg=DeliveryClearance persisted=3"), 1) << log();
+    tickFor(25.0);
+    EXPECT_EQ(count("HANDOFF_STUCK"), 1) << "not again within 30 s";
+    tickFor(7.0);
+    EXPECT_EQ(count("HANDOFF_STUCK"), 2);
 }
