@@ -147,8 +147,8 @@ GroundDecision decideGround(float altFt) {
         reallyAirborne = true;
     else if ((departure && cleared) || !slotIsKnown)
         reallyAirborne = false;
-    else
-        reallyAirborne = altFt > rwyElev + 8.0f;
+    else  // the gear's altitude: the present altitude is the reference point's, above it
+        reallyAirborne = altFt - DataRefs_ReadGearRestHeight() * kFeetPerMetre > rwyElev + 8.0f;
 
     GroundDecision g;
     g.preClearanceLock = departure && !cleared && !lineUpWait;

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -324,6 +325,46 @@ TEST_F(AutoFlyProviderTest, TheLineupSpeedGuardHoldsFifteenKnotsUntilTheRollIsUn
 }
 
 // The category follows the aircraft's mass; a mass at or below zero gives MEDIUM.
+// Back on the runway before the landing is captured, an aircraft standing on its gear is on
+// the ground: its altitude is its reference point's, which rests 3 m (10 ft) above the
+// runway, more than the 8 ft the gear may be above it; the gear 2 m up is in the air.
+TEST_F(AutoFlyProviderTest, OnTheRunwayTheGearsHeightDecidesTheGround) {
+    struct Case {
+        const char* name;
+        double aboveRestM;  // the reference point above its resting height
+        bool onGround;
+    };
+    const Case cases[] = {
+        {"standing on the gear", 0.0, true},
+        {"the struts extending", 0.4, true},
+        {"the gear 2 m up", 2.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::resetFlight();
+        AutoFlyProvider_ResetForTest();
+        filedDeparture();
+        pilot& p = pilotObj;
+        p.RunwayArrival = p.RunwayDeparture;
+        p.flightPhase = FlightPhase::Landing;
+        double lat, lon;
+        onRunway(800.0, 0.0, &lat, &lon);
+        place(lat, lon, kRwyHeading, 30.0f);
+        ASSERT_TRUE(xpsim::setDatarefValues("sim/operation/override/override_planepath", {1.0}, nullptr));
+        const double restM = 130.0 + DataRefs_ReadGearRestHeight();
+        ASSERT_TRUE(xpsim::setDatarefValues("sim/flightmodel/position/elevation", {restM + c.aboveRestM}, nullptr));
+        xpsim::runFrames(1);
+        p.agl = DataRefs_ReadGearHeightAboveGround();  // as the main tick reads it
+        p.alt = static_cast<float>((restM + c.aboveRestM) * 3.28084);
+        std::vector<double> contact;
+        xpsim::getDatarefValues("sim/flightmodel/failures/onground_any", &contact, nullptr);
+        p.onGround = !contact.empty() && contact[0] == 1.0 ? 1 : 0;
+        const AutoFlyTarget t = frame();
+        EXPECT_EQ(t.onGround, c.onGround);
+        EXPECT_EQ(p.onGround, c.onGround ? 1 : 0);
+    }
+}
+
 TEST_F(AutoFlyProviderTest, TheCategoryFollowsTheMassAndNoMassIsMedium) {
     struct Case {
         float massKg;
