@@ -826,11 +826,10 @@ void AutoFlyProvider_Tick(void*) {
     OSD_HUD_FlashColor(&hudOSD, banner, 0.4f, 1.0f, 0.55f, 0.0f, true, true, 60);
 
     const float altFt = presentAltitudeFt();
-    float aglFt = p.agl * static_cast<float>(kFeetPerMetre);
-    if (acfAGLRef) {
-        const float agl = DataRefs_ReadFloat(acfAGLRef);
-        if (std::isfinite(agl)) aglFt = agl * static_cast<float>(kFeetPerMetre);
-    }
+    // The gear's height above the ground (0 standing on the wheels), not the reference point's.
+    float aglM = DataRefs_ReadGearHeightAboveGround(p.agl);
+    if (!std::isfinite(aglM)) aglM = p.agl;
+    const float aglFt = aglM * static_cast<float>(kFeetPerMetre);
     AutoFlyTarget last;
     const bool lastValid = AutoFlyProvider_LastTarget(&last);
 

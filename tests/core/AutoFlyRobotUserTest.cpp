@@ -15,6 +15,7 @@
 #include "autofly/AutoFlyTaxiRail.h"
 #include "autofly/AutoFlyTaxiRailStep.h"
 #include "base/AutoFlyLog.h"
+#include "base/DataRefs.h"
 #include "base/DeveloperMode.h"
 #include "base/Pilot.h"
 #include "base/TickState.h"
@@ -444,4 +445,31 @@ TEST_F(AutoFlyRobotUser, ADialogThePressesDoNotMoveIsReportedEveryThirtySeconds)
     EXPECT_EQ(count("HANDOFF_STUCK"), 1) << "not again within 30 s";
     tickFor(7.0);
     EXPECT_EQ(count("HANDOFF_STUCK"), 2);
+}
+
+// Taxiing before the take-off clearance, the aircraft counts as airborne by its gear's height
+// above the ground, not by its reference point's, which stands a few metres up at rest.
+TEST_F(AutoFlyRobotUser, TheGroundAirborneWarningGoesByTheGearsHeight) {
+    xpsim::setTerrainFlat(130.0);
+    DataRefs_FindAttitude();
+    DataRefs_FindRemaining(12000);
+    pilotObj.speed = 5.0f;  // about 10 kt
+    const struct {
+        const char* what;
+        double gearAboveGroundM;
+        bool warned;
+    } rows[] = {{"resting on its wheels", 0.0, false}, {"its gear 3 m up", 3.0, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        xpsim::placeAircraft(kLat0, kLon0, 90.0, 130.0, true);
+        if (row.gearAboveGroundM > 0.0) {
+            xpsim::runFrames(1);
+            xpsim::placeAircraft(kLat0, kLon0, 90.0, 130.0 + DataRefs_ReadGearRestHeight() + row.gearAboveGroundM,
+                                 false);
+        }
+        const int before = count("GROUND_TAXI_AIRBORNE");
+        tickFor(6.0, 0.5);
+        EXPECT_EQ(count("GROUND_TAXI_AIRBORNE") > before, row.warned) << log();
+    }
+    EXPECT_NE(log().find("GROUND_TAXI_AIRBORNE] [agent=USER] agl=9.8ft"), std::string::npos) << log();
 }
