@@ -6,6 +6,7 @@
 #include "autofly/AutoFlyCommands.h"
 #include "autofly/AutoFlyCore.h"
 #include "autofly/AutoFlyProvider.h"
+#include "autofly/AutoFlyRobotUser.h"
 #include "base/AircraftProfile.h"
 #include "base/AutoFlyLink.h"
 #include "base/AutoFlyLog.h"
@@ -57,9 +58,6 @@ constexpr int kMaxDeferrals = 15;  // the 16th in a row gives up the airport
 constexpr float kAtRestSeconds = 60.0f;
 
 const char* const kRegionNames[] = {"europe", "northAmerica", "southAmerica", "africa", "asia", "oceania"};
-
-// The robot user is not built yet: nothing presses the radio for the automated pilot.
-void holdTick(void*) {}
 
 AutoFlyOrchestrationState& st() { return autoFlyOrchestration; }
 
@@ -127,7 +125,7 @@ void AutoFlyOrchestration_Init(bool randomFlightOnStart) {
         AutoFly_SetLogFile(root, name);
     }
     AutoFly_SetUseOverride(true);
-    AutoFly_Init(AutoFlyProvider_Update, holdTick, nullptr, nullptr);
+    AutoFly_Init(AutoFlyProvider_Update, AutoFlyProvider_Tick, nullptr, nullptr);
     autoFlyOrchestration.setupActive = randomFlightOnStart;
     autoFlyOrchestration.restartAfterLanding = randomFlightOnStart;
     if (randomFlightOnStart && !headlessRandomPlanOnly) {

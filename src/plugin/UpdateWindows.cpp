@@ -13,7 +13,6 @@ PLUGIN_API void XPluginStop(void);
 
 int updateIsOpen = 0;
 int updateFase2IsOpen = 0;
-MUI_Window muiUpdateFase2Win;
 
 namespace {
 

@@ -244,6 +244,7 @@ void HideLoadingDialog() {
 }
 
 MUI_Window muiUpdateWin;
+MUI_Window muiUpdateFase2Win;
 MUI_Window muiDevToolsWin;
 MUI_Window muiLiveTrafficWin;
 MUI_Window muiAllFrequenciesWin;

@@ -50,6 +50,8 @@ void HideLoadingDialog();
 
 // The update notice and the developer, live-traffic and all-frequencies windows.
 extern MUI_Window muiUpdateWin;
+// The update completion window (built by plugin/UpdateWindows.cpp).
+extern MUI_Window muiUpdateFase2Win;
 extern MUI_Window muiDevToolsWin;
 extern MUI_Window muiLiveTrafficWin;
 extern MUI_Window muiAllFrequenciesWin;

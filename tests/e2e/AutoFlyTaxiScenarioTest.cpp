@@ -153,22 +153,23 @@ TEST(AutoFlyTaxiScenario, FromTheGateAlongTheGuideToTheClimbOut) {
 // then crosses.
 TEST(AutoFlyTaxiScenario, To16RItHoldsAtEachBarAndCrossesOnceCleared) {
     std::string scenario = kTo16R;
+    // AutoFly's robot user asks for each crossing at the bar (within 5 m of it, the last metres
+    // still rolled), reads the clearance back and reports the runway vacated; the aircraft is
+    // looked at from 4 s after the request until the clearance can have come.
     scenario += R"scn(command Vorlane/autofly_toggle
-click-text "^Request cross runway 16L$" within 600
-seconds 20
+expect file Vorlane.autopilot.log "directAction=RequestCross rwy=16L" within 600
+seconds 4
 command Vorlane/test/log_aircraft
-seconds 20
+seconds 5
 command Vorlane/test/log_aircraft
-click-text "^Readback$" within 60
-click-text "^Report runway 16L vacated$" within 300
+expect file Vorlane.autopilot.log "directAction=ReportVacated rwy=16L" within 300
 seconds 3
-click-text "^Request cross runway 16C$" within 600
-seconds 20
+expect file Vorlane.autopilot.log "directAction=RequestCross rwy=16C" within 600
+seconds 4
 command Vorlane/test/log_aircraft
-seconds 20
+seconds 5
 command Vorlane/test/log_aircraft
-click-text "^Readback$" within 60
-click-text "^Report runway 16C vacated$" within 300
+expect file Vorlane.autopilot.log "directAction=ReportVacated rwy=16C" within 300
 seconds 3
 expect log "isOnHoldingPoint 0→1" within 600
 expect log "PIPELINE dispatch msg=[0-9]+ src=HandOverTower" within 60
@@ -214,7 +215,8 @@ TEST(AutoFlyTaxiScenario, SkipsStopAtTheUnclearedCrossingAndTheNextIsRefused) {
 
 // Engaged on runway 31 at Bratislava (LZIB, from the committed excerpt of the world's
 // apt.dat) with a filed VFR plan to Altlichtenwarth: the taxi is skipped, the aircraft waits
-// on the runway for the take-off clearance and, once cleared, rolls.
+// on the runway while AutoFly's robot user gets the clearance and, once cleared for take-off,
+// rolls.
 TEST(AutoFlyTaxiScenario, EngagedOnTheRunwayAtBratislavaItWaitsForTheTakeoffClearance) {
     const std::string root = testsupport::copySampleSim("aflzib");
     const std::string fixtures = std::string(VORLANE_SOURCE_DIR) + "/tests/fixtures/apt/";
@@ -250,16 +252,11 @@ click-text "^Insert Flightplan$"
 seconds 3
 command Vorlane/autofly_toggle
 expect file Vorlane.autopilot.log "RUNWAY_START_HOLD\] \[agent=USER\] AutoFly engaged from runway 31: taxi skipped, waiting for tower takeoff clearance" within 5
-seconds 10
-command Vorlane/test/log_aircraft
-seconds 30
-command Vorlane/test/log_aircraft
-answer-readbacks on
-click-text "^Request VFR Clearance$" within 10
-expect text "[Rr]eadback.*correct" within 90
 seconds 3
-click-text "^(Request takeoff|Report ready for takeoff)$" within 30
-expect text "cleared for takeoff" within 60
+command Vorlane/test/log_aircraft
+expect text "[Rr]eadback.*correct" within 120
+command Vorlane/test/log_aircraft
+expect text "cleared for takeoff" within 120
 expect file Vorlane.autopilot.log "LINEUP_PHASE\] \[agent=USER\] A\(line-up\)→B\(rolling\)" within 120
 )scn",
                           root);
