@@ -3,6 +3,7 @@
 #include "atc/TowerHandoff.h"
 #include "autofly/AutoFlyLifecycle.h"
 #include "autofly/AutoFlyProviderOperational.h"
+#include "autofly/AutoFlyProviderTraffic.h"
 #include "autofly/AutoFlyTaxiRail.h"
 #include "autofly/AutoFlyTaxiRailStep.h"
 #include "autofly/AutoFlyVacate.h"
@@ -626,5 +627,6 @@ void AutoFlyProvider_Update(AutoFlyTarget* t, void*) {
             airborneTarget(t);
             break;
     }
+    AutoFlyProvider_ApplyTraffic(t, g.onGround);
     finish(t);
 }
