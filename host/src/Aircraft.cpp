@@ -5,6 +5,14 @@
 // latitude/longitude/elevation. Each frame the host notices which of the two was written
 // since the last frame and derives the other from it.
 //
+// The position is the aircraft's reference point, as in X-Plane: at rest on its gear it
+// sits sim/aircraft/gear/acf_h_eqlbm metres above the terrain, and y_agl (the reference
+// point's height above the terrain) reads that much, not 0. Everything that puts the
+// aircraft on the ground puts the reference point there. The gear touches the ground
+// (onground_any/_all) while the reference point is no higher above the terrain than that
+// height plus the gear's travel to full extension (kGearTravelM), a plugin holding the
+// plane path included.
+//
 // Magnetic variation follows the aircraft: it is the slaved variation of the VOR nearest to
 // it in the navigation database (0 with no VOR), with X-Plane's sign: magnetic heading =
 // true heading + sim/flightmodel/position/magnetic_variation, so an east variation reads
@@ -23,6 +31,9 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kEarthRadiusM = 6378137.0;
 constexpr double kFpmToMps = 0.00508;
+// How far the reference point may rise above its resting height with the wheels still on
+// the ground: the struts extend and the tyres unload before the gear leaves it.
+constexpr double kGearTravelM = 0.5;
 
 struct Written {
     double lat = 0, lon = 0, elev = 0;
@@ -119,7 +130,7 @@ void updateDerived(double groundHeight, bool groundKnown) {
     const double gs = simGetd("sim/flightmodel/position/groundspeed");
     const double vs = simGetd("sim/flightmodel/position/vh_ind_fpm") * kFpmToMps;
     const double agl = groundKnown ? elev - groundHeight : elev;
-    const bool onGround = agl < 0.5;
+    const bool onGround = agl <= aircraftRestingHeightM() + kGearTravelM;
     simSetd("sim/flightmodel/position/y_agl", agl);
     simSetd("sim/flightmodel/failures/onground_any", onGround ? 1 : 0);
     simSetd("sim/flightmodel/failures/onground_all", onGround ? 1 : 0);
@@ -145,14 +156,20 @@ void advanceClocks(double dt) {
 
 }  // namespace
 
+double aircraftRestingHeightM() {
+    const double h = simGetd("sim/aircraft/gear/acf_h_eqlbm");
+    return std::isfinite(h) && h > 0.0 ? h : 0.0;
+}
+
 void aircraftReset() {
     written() = Written{};
     variationPoint() = VariationPoint{};
     reversing() = false;
     simSetd("sim/flightmodel/position/groundspeed", 0);
-    storePosition(0, 0, 0);
+    // The flight starts with the aircraft resting on its gear.
     double ground = 0;
     const bool known = terrainHeightAt(0, 0, &ground);
+    storePosition(0, 0, (known ? ground : 0.0) + aircraftRestingHeightM());
     updateDerived(ground, known);
 }
 
@@ -172,7 +189,8 @@ void aircraftStep(double dt) {
     }
     double ground = 0;
     const bool known = terrainHeightAt(lat, lon, &ground);
-    if (known && elev < ground) elev = ground;  // the wheels stay on the terrain
+    // The gear holds the reference point up; it does not hold an overridden aircraft.
+    if (known && elev < ground + aircraftRestingHeightM()) elev = ground + aircraftRestingHeightM();
     if (!overridden) storePosition(lat, lon, elev);
     updateDerived(ground, known);
 }
@@ -192,7 +210,7 @@ void placeAircraft(double lat, double lon, double headingTrue, double elevationM
     const bool known = terrainHeightAt(lat, lon, &ground);
     double elev = elevationM;
     if (onGround) {
-        elev = known ? ground : elevationM;
+        elev = (known ? ground : elevationM) + aircraftRestingHeightM();
         simSetd("sim/flightmodel/position/vh_ind_fpm", 0);
     }
     simSetd("sim/flightmodel/position/psi", wrap360(headingTrue));
@@ -226,7 +244,7 @@ void arriveAircraftAt(double lat, double lon) {
     double ground = 0;
     const bool known = terrainHeightAt(lat, lon, &ground);
     double elev = simGetd("sim/flightmodel/position/elevation");
-    if (known && elev < ground) elev = ground;
+    if (known && elev < ground + aircraftRestingHeightM()) elev = ground + aircraftRestingHeightM();
     storePosition(lat, lon, elev);
     updateDerived(ground, known);
 }

@@ -233,6 +233,10 @@ void groundOffset(double lat, double lon, double courseDeg, double distM, double
 // when it lies within 10 km of it.
 bool airportElevationNear(double lat, double lon, double* elevM);
 
+// The height (m) of the aircraft's reference point above the terrain when it rests on its
+// gear: sim/aircraft/gear/acf_h_eqlbm.
+double aircraftRestingHeightM();
+
 // Terrain height (m MSL) under a point; false when the probe would miss.
 bool terrainHeightAt(double lat, double lon, double* heightM);
 

@@ -13,7 +13,7 @@
 //
 // The ground under the runway is the flat ground at the elevation of the airport near the
 // touchdown point, as `place` sets it, so the touchdown happens at that airport's field
-// elevation.
+// elevation: the wheels on it, the reference point its resting height above it.
 #include "Internal.h"
 
 #include <algorithm>
@@ -59,6 +59,9 @@ LandingResult landAircraft(double lat, double lon, double headingTrue, const std
         return result;
     }
     const double fieldFt = fieldM * kFeetPerMetre;
+    // The path brings the wheels to the runway: the reference point (the position) meets
+    // it at its resting height above the ground.
+    const double touchdownFt = (fieldM + aircraftRestingHeightM()) * kFeetPerMetre;
     const double mps = kApproachKnots * kKnotsToMps;
     const double tanPath = std::tan(deg2rad(kGlidePathDeg));
 
@@ -95,7 +98,7 @@ LandingResult landAircraft(double lat, double lon, double headingTrue, const std
         // Steer toward the target; then the vertical speed that follows the path.
         steerAircraftToward(targetLat, targetLon, elevationFt(), kApproachKnots, 0.0);
         const double leftAfterStep = std::max(0.0, toTarget - step) + (joining ? kJoinDistanceM : 0.0);
-        const double pathFt = fieldFt + leftAfterStep * tanPath * kFeetPerMetre;
+        const double pathFt = touchdownFt + leftAfterStep * tanPath * kFeetPerMetre;
         const double dtMin = frameSeconds() / 60.0;
         double fpm = dtMin > 0 ? (pathFt - elevationFt()) / dtMin : 0.0;
         fpm = std::clamp(fpm, -kMaxDescentFpm, 0.0);
@@ -103,7 +106,7 @@ LandingResult landAircraft(double lat, double lon, double headingTrue, const std
         frame();
     }
 
-    const double heightFt = elevationFt() - fieldFt;
+    const double heightFt = elevationFt() - touchdownFt;
     if (heightFt > kTouchdownTooHighFt) {
         char what[160];
         std::snprintf(what, sizeof what, "land: %.0f ft above the runway at the touchdown point", heightFt);

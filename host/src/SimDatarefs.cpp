@@ -67,6 +67,9 @@ const std::vector<SimDatarefSpec>& simDatarefCatalog() {
         {"sim/flightmodel/failures/onground_all", I, RO, 1, 1, true, true},
         {"sim/flightmodel/engine/ENGN_running", IA, RW, 16, 0, true, true},
         {"sim/flightmodel/weight/m_total", F, RO, 1, 60000, true, true},
+        // the height of the reference point above the ground at rest on the gear, metres: a
+        // 60-tonne twin-jet airliner's (an aircraft file's value, writable as in X-Plane)
+        {"sim/aircraft/gear/acf_h_eqlbm", F, RW, 1, 3.0, true, true},
         {"sim/flightmodel/controls/flaprqst", F, RW, 1, 0, true, true},
         {"sim/cockpit2/gauges/indicators/wind_speed_kts", F, RO, 1, 0, true, true},
         {"sim/cockpit2/gauges/indicators/wind_heading_deg_mag", F, RO, 1, 0, true, true},

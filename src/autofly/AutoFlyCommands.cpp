@@ -1,6 +1,8 @@
 #include "autofly/AutoFlyCommands.h"
 
+#include "autofly/AutoFlyApproach.h"
 #include "autofly/AutoFlyCore.h"
+#include "autofly/AutoFlyProviderOperational.h"
 #include "autofly/ChecklistDialog.h"
 #include "autofly/AutoFlyTaxiRail.h"
 #include "base/AircraftProfile.h"
@@ -15,6 +17,7 @@
 #include "XPLMProcessing.h"
 #include "XPLMScenery.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -115,6 +118,46 @@ double skipFactor(const char* kind) {
     return 1.0;
 }
 
+// The user's skip on a final or ILS leg: 1 nm (longer for quick repeated presses) further down
+// the final toward the arrival runway, stopping 0.12 nm before the threshold, onto the glide
+// path there (never higher than the aircraft is now). A refusal moves nothing.
+constexpr double kIlsSkipNm = 1.0;
+constexpr double kIlsSkipMinToThresholdNm = 0.12;
+
+void ilsSkip(pilot* f) {
+    const pilot::runwayInfo& rwy = f->RunwayArrival;
+    ApproachInputs in;
+    in.valid = true;
+    in.lat = f->lat;
+    in.lon = f->lon;
+    in.altitudeFt = f->alt;
+    in.heading = AutoFlyProvider_TrueHeading();
+    in.groundSpeedKt = f->speed * 1.94384f;
+    in.thresholdLat = rwy.lat;
+    in.thresholdLon = rwy.lon;
+    in.thresholdElevationFt = rwy.heightft;
+    in.finalCourse = rwy.heading;
+    in.category = f->category;
+    const double skipNm = kIlsSkipNm * skipFactor("ILS");
+    const ApproachSkipPose pose = AutoFly_ComputeApproachSkipPose(in, skipNm, kIlsSkipMinToThresholdNm);
+    if (!pose.ok) {
+        const char* why = pose.insideMinimum  ? "ILS SKIP: close to threshold"
+                          : pose.skipTooShort ? "ILS SKIP: no room before threshold"
+                                              : "ILS SKIP: unavailable";
+        flash(why, 1.0f, 0.7f, 0.4f);
+        AutoFly_Log("ILS_SKIP refused (%s) rwy=%s along=%+.2fnm", why + 10, rwy.name, pose.presentAlongNm);
+        return;
+    }
+    const float altitudeFt = std::min(pose.altitudeFt, f->alt);
+    AutoFly_PlaceAircraft(pose.lat, pose.lon, altitudeFt, pose.heading, false);
+    char text[96];
+    std::snprintf(text, sizeof text, "ILS SKIP %.2fnm, %.2fnm to runway", pose.movedNm, pose.remainingNm);
+    flash(text, 0.4f, 1.0f, 0.4f);
+    AutoFly_Log("ILS_SKIP %.2fnm rwy=%s along=%+.2f->%+.2fnm perp=%.0f->%.0fm alt=%.0fft", pose.movedNm, rwy.name,
+                pose.presentAlongNm, pose.newAlongNm, pose.presentCrossTrackM, pose.newCrossTrackM,
+                static_cast<double>(altitudeFt));
+}
+
 }  // namespace
 
 void AutoFly_PlaceAircraft(double lat, double lon, float altitudeFt, float heading, bool onGround) {
@@ -137,7 +180,7 @@ void AutoFly_PlaceAircraft(double lat, double lon, float altitudeFt, float headi
     // through the local coordinates and the heading.
     AutoFly_SetHeading(heading);
     AutoFly_ForcePose(lat, lon, altitudeFt, heading);
-    p.heading = heading;
+    p.heading = heading + p.magneticVariation;  // the flight object keeps the magnetic heading
     p.lat = lat;
     p.lon = lon;
     p.alt = altitudeFt;
@@ -147,7 +190,7 @@ bool AutoFlyCommands_UserSkipAheadOrFix(pilot* f) {
     if (!f) return false;
     if (f->onGround == 1) {
         double lat = 0.0, lon = 0.0, advanced = 0.0;
-        float heading = f->heading;
+        float heading = AutoFlyProvider_TrueHeading();
         int newIndex = 0, count = 0;
         char text[96];
         if (!AutoFlyProvider_SkipTaxiAhead(0.1, "USER", &lat, &lon, &heading, nullptr, &newIndex, &count, &advanced)) {
@@ -159,10 +202,17 @@ bool AutoFlyCommands_UserSkipAheadOrFix(pilot* f) {
         flash(text, 0.4f, 1.0f, 0.4f);
         return true;
     }
-    // In the air on a leg up to the STAR: 10 nm toward the active fix, or onto it when nearer.
     const int n = static_cast<int>(f->FlightPlan.size());
     const int i = f->actualFlightPlanIndex;
-    if (i < 0 || i >= n || f->FlightPlan[static_cast<size_t>(i)].order > 3) return false;
+    if (i < 0 || i >= n) return false;
+    const int order = f->FlightPlan[static_cast<size_t>(i)].order;
+    // On a final or ILS leg toward a known arrival runway: down the final.
+    if ((order == 5 || order == 6) && (f->RunwayArrival.lat != 0.0f || f->RunwayArrival.lon != 0.0f)) {
+        ilsSkip(f);
+        return true;
+    }
+    // In the air on a leg up to the STAR: 10 nm toward the active fix, or onto it when nearer.
+    if (order > 3) return false;
     const pilot::flightPlanLoc& fix = f->FlightPlan[static_cast<size_t>(i)];
     const double skipNm = 10.0 * skipFactor("FP");
     const double c = std::cos(f->lat * kDegToRad);
@@ -196,7 +246,7 @@ void AutoFly_CommandFixTeleport(pilot* f) {
         return;
     }
     const pilot::flightPlanLoc& fix = p.FlightPlan[static_cast<size_t>(i)];
-    float heading = p.heading;
+    float heading = AutoFlyProvider_TrueHeading();
     const char* aim = "(none)";
     if (i + 1 < n) {
         const pilot::flightPlanLoc& next = p.FlightPlan[static_cast<size_t>(i + 1)];

@@ -148,8 +148,8 @@ GroundDecision decideGround(float altFt) {
         reallyAirborne = true;
     else if ((departure && cleared) || !slotIsKnown)
         reallyAirborne = false;
-    else
-        reallyAirborne = altFt > rwyElev + 8.0f;
+    else  // the gear's altitude: the present altitude is the reference point's, above it
+        reallyAirborne = altFt - DataRefs_ReadGearRestHeight() * kFeetPerMetre > rwyElev + 8.0f;
 
     GroundDecision g;
     g.preClearanceLock = departure && !cleared && !lineUpWait;
@@ -223,7 +223,7 @@ bool standsOnDepartureRunway() {
         lengthNm = r.thresholdMeters / kMetresPerNm;
     if (crossM > 80.0 || alongNm < -0.2 || alongNm > lengthNm + 0.35) return false;
     auto within55 = [&](double course) {
-        double d = std::fmod(std::fabs(p.heading - course), 360.0);
+        double d = std::fmod(std::fabs(AutoFlyProvider_TrueHeading() - course), 360.0);
         if (d > 180.0) d = 360.0 - d;
         return d <= 55.0;
     };
@@ -565,7 +565,7 @@ void AutoFlyProvider_Update(AutoFlyTarget* t, void*) {
     t->presentLat = present.lat;
     t->presentLon = present.lon;
     t->presentAltFt = present.altFt;
-    t->presentHeading = p.heading;
+    t->presentHeading = AutoFlyProvider_TrueHeading();
     t->targetHeading = p.RunwayDeparture.heading;
     t->takeoffCleared = p.clearedToTakeOff == 1;
     t->flightPhase = static_cast<int>(p.flightPhase);

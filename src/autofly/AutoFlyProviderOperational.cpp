@@ -5,6 +5,8 @@
 
 #include "XPLMProcessing.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr float kKnotsPerMs = 1.94384f;
@@ -41,6 +43,12 @@ AutoFlyOperationalPhase seedPhase() {
 }
 
 }  // namespace
+
+float AutoFlyProvider_TrueHeading() {
+    float h = std::fmod(pilotObj.heading - pilotObj.magneticVariation, 360.0f);
+    if (h < 0.0f) h += 360.0f;
+    return std::isfinite(h) ? h : 0.0f;
+}
 
 void AutoFlyProvider_FillOperationalSnapshot(AutoFlyOperationalSnapshot* s) {
     if (!s) return;
@@ -89,8 +97,8 @@ bool AutoFlyProvider_LineupTargetReady(float altitudeFt) {
     AutoFlyLifecycleGuidanceChoice choice;
     choice.mode = AutoFlyLifecycleGuidanceMode::LINEUP;
     choice.targetPhase = 2;
-    const AutoFlyOperationalAircraftPose pose =
-        AutoFlyOperationalPose_Make(p.lat, p.lon, altitudeFt, p.heading, p.speed * kKnotsPerMs, true);
+    const AutoFlyOperationalAircraftPose pose = AutoFlyOperationalPose_Make(
+        p.lat, p.lon, altitudeFt, AutoFlyProvider_TrueHeading(), p.speed * kKnotsPerMs, true);
     AutoFlyLifecycleTargetInputs in;
     AutoFlyLifecycleTargetInputs_Begin(&in, choice, pose);
     in.takeoffRunway = AutoFlyOperationalRunway_Make(p.RunwayDeparture.name, p.RunwayDeparture.lat,
@@ -114,8 +122,10 @@ AutoFlyOperationalPhase AutoFlyProvider_DeriveOperationalPhase(const AutoFlyOper
     const pilot::runwayCrossing* c = currentCrossing();
     const bool holdingShort = c && c->holdShortReached && !c->runwayVacated;
     const bool clearedNotVacated = c && c->crossingCleared && !c->runwayVacated;
-    // Asked once: the answer depends on the flight object alone, not on the phase.
-    const bool lineupReady = s.clearedForTakeoff && AutoFlyProvider_LineupTargetReady(altitudeFt);
+    // Asked once: the answer depends on the flight object alone, not on the phase. A cleared
+    // aircraft lines up from wherever it holds (it cannot be lined up before it moves onto the
+    // runway); the line-up target's readiness gates the roll.
+    const bool rollReady = s.clearedForTakeoff && AutoFlyProvider_LineupTargetReady(altitudeFt);
 
     AutoFlyOperationalPhase phase = seedPhase();
     for (int pass = 0; pass < 3; ++pass) {
@@ -134,7 +144,8 @@ AutoFlyOperationalPhase AutoFlyProvider_DeriveOperationalPhase(const AutoFlyOper
         f.crossingClearedWhileHoldingShort = holdingShort && clearedNotVacated;
         f.crossingPresent = c != nullptr;
         f.procedureEnabled = true;
-        f.clearedForTakeoff = lineupReady;
+        f.clearedForTakeoff = s.clearedForTakeoff;
+        f.takeoffRollReady = rollReady;
         f.airborne = !onGround || fp > FlightPhase::Departure;
         f.pastClimb = fp > FlightPhase::Airborne;
         f.approachFlightPhaseReached = f.approachFlightPhaseReached2 = fp != FlightPhase::Enroute;

@@ -5,6 +5,8 @@
 
 #include "autofly/AutoFlyLifecycle.h"
 
+// The aircraft's true heading: the flight object keeps the magnetic one.
+float AutoFlyProvider_TrueHeading();
 // Clears the snapshot and fills it from the flight object.
 void AutoFlyProvider_FillOperationalSnapshot(AutoFlyOperationalSnapshot* snapshot);
 // The operational phase of the flight: seeded from the flight phase and clearances, then

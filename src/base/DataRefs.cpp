@@ -15,6 +15,7 @@ XPLMDataRef simulatorPauseDataRef = nullptr;
 XPLMDataRef vrEnabledRef = nullptr;
 XPLMDataRef overRidePlanePathRef = nullptr;
 XPLMDataRef acfAGLRef = nullptr, acfHightRef = nullptr;
+XPLMDataRef acfGearRestHeightRef = nullptr;
 XPLMDataRef altTempErrRef = nullptr;
 XPLMDataRef acfSpeedRef = nullptr, acfVerticalSpeedRef = nullptr;
 XPLMDataRef acfEngineStartedRef = nullptr;
@@ -75,6 +76,9 @@ const DataRefRow kDataRefs[] = {
     {&overRidePlanePathRef, "sim/operation/override/override_planepath", "sim/operation/override/override_planepath",
      kRequired, Step::Remaining},
     {&acfAGLRef, "sim/flightmodel/position/y_agl", "sim/flightmodel/position/y_agl", kRequired, Step::Remaining},
+    // The aircraft file's height of the reference point above the ground at rest on the gear.
+    {&acfGearRestHeightRef, "sim/aircraft/gear/acf_h_eqlbm", "sim/aircraft/gear/acf_h_eqlbm", kRequired,
+     Step::Remaining},
     {&acfHightRef, "sim/flightmodel/position/elevation", "sim/flightmodel/position/elevation", kRequired,
      Step::Remaining},
     // X-Plane 12 only: before it the altimeter's temperature error is not published.
@@ -150,6 +154,15 @@ void DataRefs_FindRemaining(int xplaneVersion) {
 }
 
 void DataRefs_FindAircraft(int xplaneVersion) { findStep(Step::Aircraft, xplaneVersion); }
+
+float DataRefs_ReadGearRestHeight() {
+    const float resting = DataRefs_ReadFloat(acfGearRestHeightRef);
+    return std::isfinite(resting) && resting > 0.0f ? resting : 0.0f;
+}
+
+float DataRefs_ReadGearHeightAboveGround(float fallback) {
+    return acfAGLRef ? XPLMGetDataf(acfAGLRef) - DataRefs_ReadGearRestHeight() : fallback;
+}
 
 int DataRefs_ReadInt(XPLMDataRef ref, int fallback) { return ref ? XPLMGetDatai(ref) : fallback; }
 

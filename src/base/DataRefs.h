@@ -19,7 +19,12 @@ extern XPLMDataRef isOnGroundDataRef;
 extern XPLMDataRef simulatorPauseDataRef;  // "sim/time/paused"
 extern XPLMDataRef vrEnabledRef;           // "sim/graphics/VR/enabled": the user is in VR
 extern XPLMDataRef overRidePlanePathRef;
+// "sim/flightmodel/position/y_agl" is the height of the aircraft's reference point above
+// the ground, which at rest on the gear reads "sim/aircraft/gear/acf_h_eqlbm" (a few metres
+// for an airliner), not 0: the plugin's height above ground is the gear's, the difference.
 extern XPLMDataRef acfAGLRef, acfHightRef;
+extern XPLMDataRef acfGearRestHeightRef;  // "sim/aircraft/gear/acf_h_eqlbm"
+
 extern XPLMDataRef altTempErrRef;
 extern XPLMDataRef acfSpeedRef, acfVerticalSpeedRef;
 extern XPLMDataRef acfEngineStartedRef;
@@ -46,6 +51,13 @@ void DataRefs_FindAircraft(int xplaneVersion);
 int DataRefs_ReadInt(XPLMDataRef ref, int fallback = 0);
 float DataRefs_ReadFloat(XPLMDataRef ref, float fallback = 0.0f);
 double DataRefs_ReadDouble(XPLMDataRef ref, double fallback = 0.0);
+// The height (m) of the aircraft's reference point above the ground at rest on its gear;
+// 0 when not published or not a positive number.
+float DataRefs_ReadGearRestHeight();
+// The height of the gear above the ground (m): y_agl less the reference point's resting
+// height, 0 when the aircraft stands on its wheels; y_agl itself when the resting height is
+// not published (named in the log at start-up); fallback without y_agl.
+float DataRefs_ReadGearHeightAboveGround(float fallback = 0.0f);
 // The first element of an int array dataref (fallback when ref is null).
 int DataRefs_ReadFirstInt(XPLMDataRef ref, int fallback = 0);
 

@@ -209,7 +209,7 @@ public:
     float alt = 0.0f;
     float temperatureErrorMeters = 0.0f;
     int tdDistance = 0;       // top-of-descent distance
-    float agl = 0.0f;         // as the simulator gives it
+    float agl = 0.0f;         // m, the gear's height above the ground (0 standing on it)
     std::string pianoDiVolo;  // route text of the filed plan
 
     // 4. Runway slots. Departure and arrival by airport (SetMatchingRunway); parking by taxi.

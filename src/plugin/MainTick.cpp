@@ -256,7 +256,7 @@ void readAltitudeAndRadio(pilot& f) {
     }
     f.alt = alt;
 
-    f.agl = finiteOr(DataRefs_ReadFloat(acfAGLRef), f.agl);
+    f.agl = finiteOr(DataRefs_ReadGearHeightAboveGround(f.agl), f.agl);
     // A second frequency the airport lists for a facility reaches that facility.
     actualFrequency = TunedFacilityFrequency(static_cast<double>(DataRefs_ReadInt(actualFrequencyRef)));
     f.actualFrequency = actualFrequency;

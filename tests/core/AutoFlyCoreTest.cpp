@@ -17,6 +17,7 @@
 #include "XPLMScenery.h"
 #include "XPLMUtilities.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <sstream>
@@ -391,6 +392,7 @@ struct Script {
     double rail[4] = {};
     double lat = 0.0, lon = 0.0;
     float altFt = 0.0f, speedKt = 10.0f;
+    int category = MEDIUM;
     int ticks = 0;
 };
 Script script;
@@ -411,7 +413,7 @@ void scriptedUpdate(AutoFlyTarget* t, void*) {
     t->onGround = !script.air;
     t->flightPhase = script.air ? 2 : 0;
     t->targetSpeedKt = script.speedKt;
-    AutoFly_ApplyKinematicsForCategory(t, MEDIUM);
+    AutoFly_ApplyKinematicsForCategory(t, script.category);
     if (script.takeoff) {
         t->takeoffCleared = true;
         t->targetHeading = 0.0f;
@@ -515,14 +517,59 @@ TEST_F(AutoFlyCoreTest, NothingMovesWhileThePauseLasts) {
     EXPECT_LT(movedNm, 150.0 / 3600.0 * 0.1) << "one frame's way, not ten seconds'";
 }
 
+// Taxiing and holding, AutoFly keeps the aircraft where it stood on its gear (its reference
+// point acf_h_eqlbm above the terrain, as the simulator placed it), and never lower than
+// its category's ground offset: the simulator sees the gear on the ground all the while,
+// as X-Plane does (its gear touches until the reference point is more than half a metre
+// above its resting height).
+TEST_F(AutoFlyCoreTest, AnAircraftHeldOnTheGroundReadsOnTheGroundInTheSimulator) {
+    struct Case {
+        const char* name;
+        double restingM;  // the aircraft's acf_h_eqlbm
+        int category;
+    };
+    const Case cases[] = {
+        {"an airliner", 3.0, HEAVY},
+        {"a light aircraft", 1.2, LIGHT},
+        {"a regional jet below its category's offset", 1.2, MEDIUM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(xpsim::setDatarefValues("sim/aircraft/gear/acf_h_eqlbm", {c.restingM}, nullptr));
+        xpsim::setTerrainFlat(100.0);
+        xpsim::placeAircraft(kLat, kLon, 0.0, 100.0, true);
+        script = Script{};
+        script.lat = kLat + 0.02 * kNmDeg;
+        script.lon = kLon;
+        script.category = c.category;
+        AutoFly_Init(scriptedUpdate, scriptedTick, nullptr, nullptr);
+        AutoFly_Toggle();
+        const double held = std::max(c.restingM, static_cast<double>(AutoFly_GroundVisualOffsetM(c.category)));
+        const double start = xpsim::simTime();
+        while (xpsim::simTime() < start + 25.0) {  // to the point 37 m ahead, and holding there
+            xpsim::runFrames(1);
+            ASSERT_EQ(dref("sim/flightmodel/failures/onground_any"), 1.0) << "at " << xpsim::simTime() - start << " s";
+            // The simulator shows AutoFly's first write on the frame after it.
+            if (xpsim::simTime() - start > 0.1) {
+                ASSERT_NEAR(dref("sim/flightmodel/position/y_agl"), held, 0.01)
+                    << "at " << xpsim::simTime() - start << " s";
+            }
+        }
+        EXPECT_NEAR(AutoFly_State().speedKt, 0.0f, 1e-3f) << "stopped at the point";
+        AutoFly_Shutdown();
+    }
+}
+
 // Up the slope of a terrain peak the aircraft keeps its ground offset above the terrain
-// (smoothed within a few centimetres); after a forced pose the next ground frame snaps to
-// the terrain without smoothing.
+// (smoothed within a few centimetres): the height it stood at on its gear, above the
+// category's offset; after a forced pose the next ground frame snaps to the terrain without
+// smoothing.
 TEST_F(AutoFlyCoreTest, OnASlopeTheGroundHeightFollowsTheTerrainAndSnapsAfterAForcedPose) {
     xpsim::setTerrainFlat(100.0);
     xpsim::addTerrainPeak(kLat + 0.006, kLon, 160.0, 1852.0);
     xpsim::placeAircraft(kLat, kLon, 0.0, 100.0, true);
-    const double offset = AutoFly_GroundVisualOffsetM(MEDIUM);
+    const double offset = dref("sim/aircraft/gear/acf_h_eqlbm");
+    ASSERT_GT(offset, AutoFly_GroundVisualOffsetM(MEDIUM));
     script = Script{};
     script.lat = kLat + 0.3 * kNmDeg;
     script.lon = kLon;

@@ -1153,7 +1153,7 @@ TEST_F(AutoFlyLifecycleBridge, TheDerivedPhaseFollowsTheFlightObject) {
              pointFrom(-120.0, 90.0, &p.lat, &p.lon);
              p.heading = kRwyHeading - 90.0f;
          },
-         true, P::HOLDING_POINT},
+         true, P::LINEUP},
         {"cleared for takeoff, lined up",
          [](pilot& p) {
              departureRunway(p);
@@ -1161,7 +1161,7 @@ TEST_F(AutoFlyLifecycleBridge, TheDerivedPhaseFollowsTheFlightObject) {
              pointFrom(60.0, 1.0, &p.lat, &p.lon);
              p.heading = kRwyHeading;
          },
-         true, P::LINEUP},
+         true, P::TAKEOFF_ROLL},
         {"line up and wait", [](pilot& p) { departureRunway(p), p.isIFRCleared = 1, p.lineUpAndWaitActive = true; },
          true, P::LINEUP},
         {"airborne", [](pilot& p) { p.flightPhase = FlightPhase::Airborne; }, false, P::CLIMB},

@@ -6,6 +6,7 @@
 
 #include "autofly/AutoFlyCore.h"
 #include "autofly/AutoFlyProvider.h"
+#include "autofly/AutoFlyProviderOperational.h"
 #include "base/AutoFlyLog.h"
 #include "base/DataRefs.h"
 #include "base/Pilot.h"
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -324,6 +326,46 @@ TEST_F(AutoFlyProviderTest, TheLineupSpeedGuardHoldsFifteenKnotsUntilTheRollIsUn
 }
 
 // The category follows the aircraft's mass; a mass at or below zero gives MEDIUM.
+// Back on the runway before the landing is captured, an aircraft standing on its gear is on
+// the ground: its altitude is its reference point's, which rests 3 m (10 ft) above the
+// runway, more than the 8 ft the gear may be above it; the gear 2 m up is in the air.
+TEST_F(AutoFlyProviderTest, OnTheRunwayTheGearsHeightDecidesTheGround) {
+    struct Case {
+        const char* name;
+        double aboveRestM;  // the reference point above its resting height
+        bool onGround;
+    };
+    const Case cases[] = {
+        {"standing on the gear", 0.0, true},
+        {"the struts extending", 0.4, true},
+        {"the gear 2 m up", 2.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::resetFlight();
+        AutoFlyProvider_ResetForTest();
+        filedDeparture();
+        pilot& p = pilotObj;
+        p.RunwayArrival = p.RunwayDeparture;
+        p.flightPhase = FlightPhase::Landing;
+        double lat, lon;
+        onRunway(800.0, 0.0, &lat, &lon);
+        place(lat, lon, kRwyHeading, 30.0f);
+        ASSERT_TRUE(xpsim::setDatarefValues("sim/operation/override/override_planepath", {1.0}, nullptr));
+        const double restM = 130.0 + DataRefs_ReadGearRestHeight();
+        ASSERT_TRUE(xpsim::setDatarefValues("sim/flightmodel/position/elevation", {restM + c.aboveRestM}, nullptr));
+        xpsim::runFrames(1);
+        p.agl = DataRefs_ReadGearHeightAboveGround();  // as the main tick reads it
+        p.alt = static_cast<float>((restM + c.aboveRestM) * 3.28084);
+        std::vector<double> contact;
+        xpsim::getDatarefValues("sim/flightmodel/failures/onground_any", &contact, nullptr);
+        p.onGround = !contact.empty() && contact[0] == 1.0 ? 1 : 0;
+        const AutoFlyTarget t = frame();
+        EXPECT_EQ(t.onGround, c.onGround);
+        EXPECT_EQ(p.onGround, c.onGround ? 1 : 0);
+    }
+}
+
 TEST_F(AutoFlyProviderTest, TheCategoryFollowsTheMassAndNoMassIsMedium) {
     struct Case {
         float massKg;
@@ -462,5 +504,56 @@ TEST_F(AutoFlyProviderTest, TheGuidanceOverridesFollowTheGroundAndAirRules) {
             got += f.value ? '1' : '0';
         }
         EXPECT_EQ(got, c.want);
+    }
+}
+
+// At the holding point a take-off clearance lines the aircraft up from wherever it holds, off
+// the centreline too; the roll waits until it is lined up (its true heading along the
+// runway's). Line-up-and-wait lines it up without the roll; without either it holds.
+TEST_F(AutoFlyProviderTest, AClearedAircraftLinesUpFromTheHoldingPointAndRollsOnceLinedUp) {
+    using P = AutoFlyOperationalPhase;
+    const struct {
+        const char* what;
+        double alongM, rightM;
+        float heading;
+        bool cleared, lineUpAndWait;
+        P phase;
+        bool moves, rolls;
+    } rows[] = {
+        {"holding short 60 m right of the centreline, cleared", 150.0, 60.0, kRwyHeading - 90.0f, true, false,
+         P::LINEUP, true, false},
+        {"holding short, not cleared", 150.0, 60.0, kRwyHeading - 90.0f, false, false, P::HOLDING_POINT, false,
+         false},
+        {"holding short, line up and wait", 150.0, 60.0, kRwyHeading - 90.0f, false, true, P::LINEUP, true, false},
+        {"lined up on the centreline, cleared", 150.0, 0.0, kRwyHeading, true, false, P::TAKEOFF_ROLL, true, true},
+        {"lined up, line up and wait", 150.0, 0.0, kRwyHeading, false, true, P::LINEUP, false, false},
+        {"lined up, line up and wait, then cleared", 150.0, 0.0, kRwyHeading, true, true, P::TAKEOFF_ROLL, true,
+         true},
+    };
+    // The flight object keeps the magnetic heading; the runway's is true. East of the
+    // reference meridian (variation -16 degrees here) an aligned aircraft reads 16 degrees
+    // less on its compass.
+    constexpr float kVariation = -16.0f;
+    filedDeparture();
+    for (const auto& row : rows) {
+        pilot& p = pilotObj;
+        p.isIFRCleared = p.isTaxiingApproved = p.isPBApproved = p.isEngStartApproved = p.isOnHoldingPoint = 1;
+        p.clearedToTakeOff = row.cleared ? 1 : 0;
+        p.lineUpAndWaitActive = row.lineUpAndWait;
+        double lat, lon;
+        onRunway(row.alongM, row.rightM, &lat, &lon);
+        place(lat, lon, row.heading, 0.0f);
+        p.magneticVariation = kVariation;
+        p.heading = row.heading + kVariation;
+        AutoFlyOperationalSnapshot s;
+        AutoFlyProvider_FillOperationalSnapshot(&s);
+        EXPECT_EQ(AutoFlyProvider_DeriveOperationalPhase(s, true, p.alt), row.phase) << row.what;
+
+        const AutoFlyTarget t = frame();
+        const double toTargetM = std::hypot(t.targetLat - lat, (t.targetLon - lon) * std::cos(lat * kPi / 180.0)) *
+                                 kMetresPerDeg;
+        EXPECT_EQ(toTargetM > 5.0 || t.railPointCount > 0, row.moves) << row.what << ": " << toTargetM << " m";
+        EXPECT_EQ(t.takeoffCleared, row.rolls) << row.what;
+        EXPECT_TRUE(t.onGround) << row.what;
     }
 }

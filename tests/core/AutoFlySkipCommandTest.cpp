@@ -10,6 +10,7 @@
 #include "xpsim/Host.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -115,4 +116,70 @@ TEST_F(AutoFlySkipCommand, TheAutomaticSkipWaitsForASettledAltitude) {
     EXPECT_FALSE(AutoFly_AutoSkipAheadOrFix(&p)) << "on the ground";
     AutoFly_SetLogEnabled(false);
     AutoFly_SetLogFile(nullptr, nullptr);
+}
+
+// On a final leg toward a known arrival runway the skip moves the aircraft 1 nm down the final
+// onto the glide path (3 degrees: 318 ft a nm above the threshold) and toward the course,
+// stopping 0.12 nm short of the threshold; too close it is refused and nothing moves.
+TEST_F(AutoFlySkipCommand, OnTheFinalLegTheIlsSkipPlacesTheAircraftOnTheGlidePath) {
+    pilot& p = pilotObj;
+    constexpr float kThresholdFt = 500.0f;
+    constexpr double kFeetPerNm = 318.44;
+    pilot::runwayInfo& rwy = p.RunwayArrival;
+    std::snprintf(rwy.name, sizeof rwy.name, "36");
+    rwy.lat = static_cast<float>(kLat0 + 5.0 / 60.0);  // 5 nm north, landing north
+    rwy.lon = static_cast<float>(kLon0);
+    rwy.heightft = kThresholdFt;
+    rwy.heading = 0.0f;
+    p.FlightPlan[0].order = 5;
+    p.flightPhase = FlightPhase::Landing;
+    p.speed = 140.0f / 1.94384f;
+    const auto toThresholdNm = [&] { return (rwy.lat - p.lat) * 60.0; };
+    const struct {
+        const char* what;
+        double fromThresholdNm;  // before the press
+        double secondsBefore;
+        double movedNm;
+        const char* flash;
+    } rows[] = {
+        {"5 nm out on the glide path", 5.0, 10.0, 1.0, "ILS SKIP 1.00nm, 4.00nm to runway"},
+        {"pressed again within 2 s: 1.15 nm", 4.0, 1.0, 1.15, "ILS SKIP 1.15nm, 2.85nm to runway"},
+        {"a skip never passes 0.12 nm before the threshold", 0.5, 10.0, 0.38, "ILS SKIP 0.38nm, 0.12nm to runway"},
+        {"already inside 0.12 nm", 0.1, 10.0, 0.0, "ILS SKIP: close to threshold"},
+        {"less than 0.02 nm of room", 0.13, 10.0, 0.0, "ILS SKIP: no room before threshold"},
+    };
+    for (const auto& row : rows) {
+        xpsim::runSeconds(row.secondsBefore);
+        p.onGround = 0;
+        p.lat = rwy.lat - row.fromThresholdNm / 60.0;
+        p.lon = kLon0 + 0.2 / 60.0 / std::cos(kLat0 * 3.14159265358979 / 180.0);  // 0.2 nm right of the course
+        p.heading = 355.0f;
+        p.alt = static_cast<float>(kThresholdFt + kFeetPerNm * row.fromThresholdNm);
+        const float altBefore = p.alt;
+        const double lonBefore = p.lon;
+        hudOSD.message[0] = '\0';
+        ASSERT_TRUE(AutoFly_UserSkipAheadOrFix(&p)) << row.what;
+        EXPECT_STREQ(hudOSD.message, row.flash) << row.what;
+        EXPECT_NEAR(row.fromThresholdNm - toThresholdNm(), row.movedNm, 0.005) << row.what;
+        if (row.movedNm == 0.0) {
+            EXPECT_EQ(p.alt, altBefore) << row.what;
+            EXPECT_EQ(p.lon, lonBefore) << row.what;
+            continue;
+        }
+        // Within a dot (0.35 degrees) of the 3-degree glide slope seen from the threshold.
+        const double angle = std::atan((p.alt - kThresholdFt) / (toThresholdNm() * 6076.12)) * 180.0 / 3.14159265358979;
+        EXPECT_NEAR(angle, 3.0, 0.35) << row.what << ": on the glide path at " << p.alt << " ft";
+        EXPECT_LT(p.alt, altBefore) << row.what;
+        EXPECT_LT(std::fabs(p.lon - kLon0), std::fabs(lonBefore - kLon0)) << row.what << ": closer to the course";
+        EXPECT_NEAR(p.heading, 355.0f, 0.01f) << row.what;
+    }
+
+    // Far below the glide path the skip never climbs the aircraft toward it.
+    xpsim::runSeconds(10.0);
+    p.lat = rwy.lat - 6.0 / 60.0;
+    p.alt = 1200.0f;
+    ASSERT_TRUE(AutoFly_UserSkipAheadOrFix(&p));
+    EXPECT_NEAR(toThresholdNm(), 5.0, 0.005);
+    EXPECT_LE(p.alt, 1200.0f);
+    EXPECT_GT(p.alt, kThresholdFt + 300.0f);
 }

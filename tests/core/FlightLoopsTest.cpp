@@ -5,6 +5,7 @@
 
 #include "atc/TeleportWatch.h"
 #include "base/AirportModel.h"
+#include "base/DataRefs.h"
 #include "base/FilingState.h"
 #include "base/FirstFrameState.h"
 #include "base/Pilot.h"
@@ -13,8 +14,11 @@
 #include "plugin/FlightLoops.h"
 #include "taxi/TaxiRoute.h"
 
+#include "XPLMDataAccess.h"
+
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 PLUGIN_API int XPluginStart(char*, char*, char*);
 PLUGIN_API void XPluginStop(void);
@@ -287,6 +291,48 @@ TEST_F(FlightLoopsHostTest, OnlyTheFirstOfTheMakersEarlierPluginsIsDisabled) {
         }
         EXPECT_EQ(conflictingPluginDetected, c.plain || c.sixtyFour ? 1 : 0);
     }
+}
+
+// X-Plane's y_agl is the height of the aircraft's reference point, which on the gear rests
+// sim/aircraft/gear/acf_h_eqlbm above the ground (3 m here): the flight's height above
+// ground is the gear's, so every "a few feet above the ground" test keeps its meaning. A
+// take-off roll with the plane path held by another party (the last branch of the ground
+// detection) is on the ground while the gear touches it within 5 ft.
+TEST_F(FlightLoopsHostTest, TheFlightsHeightAboveGroundIsTheGears) {
+    startPlugin();
+    xpsim::placeAircraft(47.4930, -122.2150, 340, 0, true);
+    xpsim::runFrames(2);
+    ASSERT_NEAR(XPLMGetDataf(XPLMFindDataRef("sim/flightmodel/position/y_agl")), 3.0f, 1e-3f);
+    EXPECT_NEAR(pilotObj.agl, 0.0f, 1e-3f) << "standing on its wheels";
+
+    XPLMDataRef path = XPLMFindDataRef("sim/operation/override/override_planepath");
+    XPLMSetDatavi(path, std::vector<int>{1}.data(), 0, 1);
+    XPLMDataRef localY = XPLMFindDataRef("sim/flightmodel/position/local_y");
+    const double resting = XPLMGetDatad(localY);
+    struct Case {
+        double liftM;
+        float agl;
+        int onGround;
+    };
+    const Case cases[] = {{0.0, 0.0f, 1}, {0.3, 0.3f, 1}, {2.0, 2.0f, 0}, {-0.5, -0.5f, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.liftM);
+        pilotObj.flightPhase = FlightPhase::Departure;
+        pilotObj.clearedToTakeOff = 1;
+        pilotObj.lineUpAndWaitActive = false;
+        XPLMSetDatad(localY, resting + c.liftM);
+        xpsim::runFrames(2);  // the ground detection reads the height of the frame before
+        EXPECT_NEAR(pilotObj.agl, c.agl, 1e-3f);
+        EXPECT_EQ(pilotObj.onGround, c.onGround);
+    }
+
+    // A simulator without the resting height: the reference point's height, as given.
+    XPLMSetDatad(localY, resting);
+    const XPLMDataRef restingHeight = acfGearRestHeightRef;
+    acfGearRestHeightRef = nullptr;
+    xpsim::runFrame();
+    EXPECT_NEAR(pilotObj.agl, 3.0f, 1e-3f);
+    acfGearRestHeightRef = restingHeight;
 }
 
 TEST_F(FlightLoopsHostTest, MainTickReadsTheFlightState) {

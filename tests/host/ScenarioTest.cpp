@@ -143,13 +143,13 @@ TEST_F(ScenarioTest, AircraftMovesAlongItsHeadingAndFollowsPluginWrites) {
     ASSERT_TRUE(run("place 0 10 90 100\nspeed 120\nseconds 60\n", &error)) << error;
     EXPECT_NEAR(get("sim/flightmodel/position/latitude"), 0.0, 1e-6);
     EXPECT_NEAR(get("sim/flightmodel/position/longitude"), 10.0 + 3704.0 / 111319.49, 2e-4);
-    EXPECT_NEAR(get("sim/flightmodel/position/elevation"), 100.0, 1e-6);
+    EXPECT_NEAR(get("sim/flightmodel/position/elevation"), 103.0, 1e-6) << "resting on its gear";
     EXPECT_EQ(get("sim/flightmodel/failures/onground_any"), 1);
     EXPECT_NEAR(get("sim/flightmodel/position/groundspeed"), 61.73, 0.01);
 
     // Climbing: off the ground, height above it grows.
     ASSERT_TRUE(run("set sim/flightmodel/position/vh_ind_fpm 1000\nseconds 30\n", &error)) << error;
-    EXPECT_NEAR(get("sim/flightmodel/position/y_agl"), 152.4, 1.0);
+    EXPECT_NEAR(get("sim/flightmodel/position/y_agl"), 3.0 + 152.4, 1.0);
     EXPECT_EQ(get("sim/flightmodel/failures/onground_any"), 0);
 
     // With the flight path overridden, a plugin's local_x/z writes move the aircraft.
@@ -166,6 +166,62 @@ TEST_F(ScenarioTest, AircraftMovesAlongItsHeadingAndFollowsPluginWrites) {
     const double frozen = XPLMGetDatad(lat);
     xpsim::runSeconds(5);
     EXPECT_DOUBLE_EQ(XPLMGetDatad(lat), frozen) << "the host does not move an overridden aircraft";
+}
+
+// As in X-Plane the position is the aircraft's reference point, which rests on the gear
+// sim/aircraft/gear/acf_h_eqlbm above the terrain: y_agl reads that height on the ground,
+// and the gear touches the ground (onground_any/_all) until the reference point has risen
+// half a metre above it. Every way onto the ground ends at that height.
+TEST_F(ScenarioTest, TheAircraftRestsOnItsGearAtItsEquilibriumHeight) {
+    std::string error;
+    const double rest = get("sim/aircraft/gear/acf_h_eqlbm");
+    ASSERT_NEAR(rest, 3.0, 1e-6) << "a 60-tonne twin-jet's";
+    EXPECT_NEAR(get("sim/flightmodel/position/y_agl"), rest, 1e-6) << "the flight starts resting on the gear";
+
+    struct Case {
+        const char* name;
+        const char* script;  // ends with the aircraft on the ground at 100 m
+    };
+    const Case cases[] = {
+        {"placed", "place 0 10 90 100\n"},
+        {"come down from the air",
+         "place 0 10 0 100\nfly-to 0.01 10 400 120\nset sim/flightmodel/position/vh_ind_fpm -1000\nseconds 30\n"},
+        {"taxied", "place 0 10 90 100\ntaxi-to 0 10.001 10\n"},
+        {"landed", "place 0.05 9.75 90 100\nfly-to 0.05 9.8 3000 200\nland 0 10 90\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(run(c.script, &error)) << error;
+        EXPECT_NEAR(get("sim/flightmodel/position/elevation"), 100.0 + rest, 0.01);
+        EXPECT_NEAR(get("sim/flightmodel/position/y_agl"), rest, 0.01);
+        EXPECT_EQ(get("sim/flightmodel/failures/onground_any"), 1);
+        EXPECT_EQ(get("sim/flightmodel/failures/onground_all"), 1);
+        ASSERT_TRUE(run("set sim/flightmodel/position/vh_ind_fpm 0\nspeed 0\n", &error)) << error;
+    }
+
+    // Lifted by a plugin that holds the plane path: the gear leaves the ground once the
+    // struts are fully out, and pushed into the ground it still touches it.
+    XPLMSetDatavi(XPLMFindDataRef("sim/operation/override/override_planepath"), std::vector<int>{1}.data(), 0, 1);
+    XPLMDataRef ly = XPLMFindDataRef("sim/flightmodel/position/local_y");
+    const double resting = XPLMGetDatad(ly);
+    struct Lift {
+        double metres;
+        int onGround;
+    };
+    for (const Lift l : {Lift{0.3, 1}, Lift{2.0, 0}, Lift{-1.0, 1}, Lift{0.0, 1}}) {
+        SCOPED_TRACE(l.metres);
+        XPLMSetDatad(ly, resting + l.metres);
+        xpsim::runFrame();
+        EXPECT_NEAR(get("sim/flightmodel/position/y_agl"), rest + l.metres, 0.01);
+        EXPECT_EQ(get("sim/flightmodel/failures/onground_any"), l.onGround);
+        EXPECT_EQ(get("sim/flightmodel/failures/onground_all"), l.onGround);
+    }
+
+    // Another aircraft: its own resting height from the next time it is put on the ground.
+    XPLMSetDatavi(XPLMFindDataRef("sim/operation/override/override_planepath"), std::vector<int>{0}.data(), 0, 1);
+    ASSERT_TRUE(run("set sim/aircraft/gear/acf_h_eqlbm 1.2\nplace 0 10 90 100\nframes 2\n", &error)) << error;
+    EXPECT_NEAR(get("sim/flightmodel/position/y_agl"), 1.2, 1e-6);
+    EXPECT_EQ(get("sim/flightmodel/failures/onground_any"), 1);
 }
 
 // fly-to: from the runway into the air, a straight line to the point, at a rate a
@@ -208,11 +264,12 @@ TEST_F(ScenarioTest, LandJoinsTheFinalTouchesDownAtThePointAndTaxiToStops) {
     ASSERT_TRUE(run("place 0.05 9.75 90 30\nfly-to 0.05 9.8 3000 200\n", &error)) << error;
     ASSERT_EQ(get("sim/flightmodel/failures/onground_any"), 0);
     ASSERT_TRUE(run("land 0 10 90\n", &error)) << error;
-    // On the 3-degree path 5 nm out: 1,592 ft above the field (98 ft).
-    EXPECT_TRUE(logHas("land: joined the final 5 nm out, heading 90, at 16")) << "on the path at the join";
+    // On the 3-degree path 5 nm out: the wheels 1,592 ft above the field (98 ft), the
+    // reference point its resting height (3 m, 10 ft) above them.
+    EXPECT_TRUE(logHas("land: joined the final 5 nm out, heading 90, at 170")) << "on the path at the join";
     EXPECT_TRUE(logHas("land: touched down at 0.000000 10.000000, heading 90"));
     EXPECT_EQ(get("sim/flightmodel/failures/onground_any"), 1);
-    EXPECT_NEAR(get("sim/flightmodel/position/elevation"), 30.0, 0.01) << "on the ground of the field";
+    EXPECT_NEAR(get("sim/flightmodel/position/elevation"), 33.0, 0.01) << "on its gear on the field";
     EXPECT_NEAR(get("sim/flightmodel/position/psi"), 90.0, 1e-6);
     EXPECT_NEAR(get("sim/flightmodel/position/groundspeed"), 20 * 0.514444, 0.01) << "rolling at taxi speed";
     EXPECT_NEAR(get("sim/flightmodel/position/latitude"), 0.0, 1e-6) << "rolled out on the centre line";

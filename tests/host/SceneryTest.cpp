@@ -545,8 +545,9 @@ TEST_F(PlanesTest, PlaceUserAtAirportPutsTheAircraftOnItsGround) {
     XPLMPlaceUserAtAirport("KSEA");
     EXPECT_NEAR(pos("latitude"), 47.45, 0.02);
     EXPECT_NEAR(pos("longitude"), -122.31, 0.02);
-    EXPECT_NEAR(pos("elevation"), 433.0 / 3.28084, 0.01)
-        << "on the terrain, loaded with the move at the field's elevation";
+    EXPECT_NEAR(pos("elevation"), 433.0 / 3.28084 + 3.0, 0.01)
+        << "on its gear on the terrain, loaded with the move at the field's elevation";
+    EXPECT_NEAR(pos("y_agl"), 3.0, 0.01) << "the reference point at its resting height";
     EXPECT_NEAR(pos("psi"), 0.0, 1e-6);
     EXPECT_NEAR(pos("groundspeed"), 0.0, 1e-6);
 

@@ -247,8 +247,9 @@ bool getDatarefValues(const std::string& name, std::vector<double>* values, std:
 // Every name plugins passed to XPLMFindDataRef since start(), found or not, sorted.
 std::vector<std::string> datarefNamesAsked();
 
-// The user's aircraft. placeAircraft() with onGround puts the wheels on the terrain
-// (elevationM is then the terrain height there when the probe misses).
+// The user's aircraft. placeAircraft() with onGround puts the wheels on the terrain, so
+// the position (the aircraft's reference point) lies sim/aircraft/gear/acf_h_eqlbm above
+// it (elevationM is then the terrain height there when the probe misses).
 void placeAircraft(double lat, double lon, double headingTrue, double elevationM, bool onGround);
 void setGroundSpeedKnots(double knots);
 // The simulator moves the origin of the local frame when the aircraft has gone more than
