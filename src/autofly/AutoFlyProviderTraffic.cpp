@@ -1,6 +1,7 @@
 #include "autofly/AutoFlyProviderTraffic.h"
 
 #include "autofly/AutoFlyProvider.h"
+#include "autofly/AutoFlyProviderOperational.h"
 #include "autofly/AutoFlyTraffic.h"
 #include "autofly/AutoFlyTrafficHolds.h"
 #include "base/AutoFlyLog.h"
@@ -85,7 +86,7 @@ AutoFlyTrafficOwn ownOf(const AutoFlyTarget& t) {
     o.lat = t.presentLat;
     o.lon = t.presentLon;
     o.altitudeFt = t.presentAltFt;
-    o.heading = p.heading;
+    o.heading = AutoFlyProvider_TrueHeading();  // the flight object keeps the magnetic one
     o.groundSpeedKt = p.speed * kKnotsPerMs;
     return o;
 }
@@ -250,7 +251,7 @@ PilotSnapshot ownSnapshot(const AutoFlyTarget& t, bool onGround) {
     s.lat = t.presentLat;
     s.lon = t.presentLon;
     s.altitudeFt = t.presentAltFt;
-    s.heading = p.heading;
+    s.heading = AutoFlyProvider_TrueHeading();
     s.speedKt = p.speed * kKnotsPerMs;
     s.onGround = onGround;
     if (onGround)

@@ -167,30 +167,36 @@ protected:
 // Taxiing north on the guide at 10 kt, a target on the ground ahead. It is turning off at
 // 50 degrees, which keeps the traffic context's leader rule (same direction only) out of
 // the way: what is seen is the synthetic context alone. A leader at 10 kt 0.05 nm ahead caps
-// the speed at 6 kt; 30 m ahead it stops the aircraft; beside the guide it is no leader;
-// with traffic-provider support off nothing is read and nothing holds.
+// the speed at 6 kt, whatever the magnetic variation (ahead is along the true heading); 30 m
+// ahead it stops the aircraft; beside the guide it is no leader; with traffic-provider
+// support off nothing is read and nothing holds.
 TEST_F(AutoFlyProviderTrafficTest, ALeaderOnTheTaxiGuideSlowsThenStopsTheAircraft) {
     struct Case {
         const char* what;
         double northM, eastM;
         bool support;
+        float variation;   // the magnetic variation: the flight object's heading is magnetic
         const char* line;  // the context line written, or null for none
         bool stop;
         float capKt;  // 0: none
     };
     const Case cases[] = {
-        {"10 kt, 0.05 nm ahead", 92.6, 0.0, true,
+        {"10 kt, 0.05 nm ahead", 92.6, 0.0, true, 0.0f,
          "reason=TAXI_LEADER rwy=- leader=LDR1 distNm=0.05 speedCap=6kt stop=0", false, 6.0f},
-        {"30 m ahead", 30.0, 0.0, true, "reason=TAXI_LEADER rwy=- leader=LDR1 distNm=0.02 speedCap=0kt stop=1", true,
-         0.0f},
-        {"20 m beside the guide", 92.6, 20.0, true, nullptr, false, 0.0f},
-        {"0.05 nm ahead, support off", 92.6, 0.0, false, nullptr, false, 0.0f},
+        {"30 m ahead", 30.0, 0.0, true, 0.0f, "reason=TAXI_LEADER rwy=- leader=LDR1 distNm=0.02 speedCap=0kt stop=1",
+         true, 0.0f},
+        {"20 m beside the guide", 92.6, 20.0, true, 0.0f, nullptr, false, 0.0f},
+        {"10 kt, 0.05 nm ahead, 16 degrees of variation", 92.6, 0.0, true, -16.0f,
+         "reason=TAXI_LEADER rwy=- leader=LDR1 distNm=0.05 speedCap=6kt stop=0", false, 6.0f},
+        {"0.05 nm ahead, support off", 92.6, 0.0, false, 0.0f, nullptr, false, 0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         freshCase();
         gEnableTrafficProviderSupport = c.support;
         taxiing();
+        pilotObj.magneticVariation = c.variation;
+        pilotObj.heading = std::fmod(360.0f + c.variation, 360.0f);  // true north
         const AutoFlyTarget free = frame();
         ASSERT_FALSE(heldHere(free)) << "without traffic the aircraft taxies on";
         ASSERT_GT(free.targetSpeedKt <= 0.0f ? 12.0f : free.targetSpeedKt, 6.5f);
