@@ -1,13 +1,15 @@
 // The traffic provider's readers: a refresh whose sequence numbers did not change (the
-// test provider plugin publishing 63 slots; targets 0.5 µs or less), and the parse of 96
-// reservation lines (50 µs or less).
+// test provider plugin publishing 63 slots, read from the plugin's flight loop; target
+// 0.5 µs or less), and the parse of 96 reservation lines (50 µs or less).
 #include <benchmark/benchmark.h>
 
 #include "xpsim/Host.h"
 
+#include "XPLMProcessing.h"
 #include "base/AutoFlyLink.h"
 #include "traffic/TrafficProviderReaders.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +27,21 @@ std::string reservationsText() {
 }
 
 #ifdef XPSIM_TEST_PLUGIN_DIR
+// The refreshes run where the plugin runs them, inside one of its flight loops: a dataref
+// read made from outside every plugin callback is a call of the host into the provider
+// plugin that the host times on its own (clock and thread CPU time read before and after),
+// which is the host's cost, not the readers'. Each frame runs a batch; the time reported is
+// the batch's wall time divided by its size.
+constexpr int kRefreshBatch = 1000;
+double batchSeconds = 0.0;
+
+float refreshBatch(float, float, int, void*) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRefreshBatch; ++i) TrafficProvider_Tick();
+    batchSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return -1.0f;
+}
+
 void BM_TrafficProviderUnchangedRefresh(benchmark::State& state) {
     const std::string root = std::filesystem::temp_directory_path().string() + "/vorlane-bench-provider/";
     std::filesystem::create_directories(root);
@@ -46,12 +63,18 @@ void BM_TrafficProviderUnchangedRefresh(benchmark::State& state) {
     gEnableTrafficProviderSupport = true;
     VFT_Init();
     if (TrafficProvider_IntentSlots(nullptr, 0) != 63) state.SkipWithError("not 63 slots");
-    for (auto _ : state) TrafficProvider_Tick();
+    XPLMRegisterFlightLoopCallback(refreshBatch, -1.0f, nullptr);
+    for (auto _ : state) {
+        xpsim::runFrame();
+        state.SetIterationTime(batchSeconds / kRefreshBatch);
+    }
+    XPLMUnregisterFlightLoopCallback(refreshBatch, nullptr);
+    state.counters["target_us"] = 0.5;
     VFT_Init();
     gEnableTrafficProviderSupport = savedSupport;
     xpsim::stop();
 }
-BENCHMARK(BM_TrafficProviderUnchangedRefresh)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TrafficProviderUnchangedRefresh)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
 #endif
 
 void BM_TrafficProviderParse96Reservations(benchmark::State& state) {

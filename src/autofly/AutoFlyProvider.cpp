@@ -5,6 +5,7 @@
 #include "autofly/AutoFlyProviderAir.h"
 #include "autofly/AutoFlyProviderLanding.h"
 #include "autofly/AutoFlyProviderOperational.h"
+#include "autofly/AutoFlyProviderTraffic.h"
 #include "autofly/AutoFlyTaxiRail.h"
 #include "autofly/AutoFlyTaxiRailStep.h"
 #include "autofly/AutoFlyVacate.h"
@@ -632,5 +633,6 @@ void AutoFlyProvider_Update(AutoFlyTarget* t, void*) {
             AutoFlyProviderAir_EnRouteTarget(t, c.choice);
             break;
     }
+    AutoFlyProvider_ApplyTraffic(t, g.onGround);
     finish(t);
 }
