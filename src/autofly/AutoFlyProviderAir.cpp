@@ -291,6 +291,23 @@ int clampLevelFt(float safeFt) {
     return (hundreds + 499) / 500 * 500;
 }
 
+// The climb and speed of an aircraft below the safe altitude: at least the category's climb
+// rate, 2,500 fpm when close to the ground, the climb speed held down. Returns the height
+// above ground in feet.
+float climbOverTerrain(AutoFlyTarget* t, const TerrainScan& s) {
+    const pilot& p = pilotObj;
+    const AircraftCategoryProfile* prof = DescentController_GetProfile(p.category);
+    if (t->climbRateFpm < prof->maxClimbRateFpm) t->climbRateFpm = static_cast<float>(prof->maxClimbRateFpm);
+    const float aglFt = heightAboveGroundFt();
+    if (0.75f * s.marginFt > aglFt && t->climbRateFpm < 2500.0f) t->climbRateFpm = 2500.0f;
+    float cap = p.category == LIGHT ? 130.0f : 180.0f;
+    const float multiplier = AutoFly_GetSpeed();
+    if (multiplier >= 0.1f) cap /= multiplier;
+    if (cap < 35.0f) cap = 35.0f;
+    if (t->climbCruiseSpeedCapKt <= 0.0f || t->climbCruiseSpeedCapKt > cap) t->climbCruiseSpeedCapKt = cap;
+    return aglFt;
+}
+
 // True when the clamp raised the target.
 bool terrainClamp(AutoFlyTarget* t, float now) {
     pilot& p = pilotObj;
@@ -315,20 +332,16 @@ bool terrainClamp(AutoFlyTarget* t, float now) {
             Telemetry_Event(kAgent, "TERRAIN_CLEAR", "target=%.0fft safe=%.0fft maxTerrain=%.0fft fix=%s", target,
                             s.safeFt, s.maxTerrainFt, s.label);
         air.clampActive = false;
+        // A level at or above the safe one (ATC may clear to it) ends the clamp, not the
+        // climb over the terrain: while the aircraft is still below the safe altitude it
+        // climbs as steeply as under the clamp.
+        if (t->presentAltFt < s.safeFt && t->targetAltFt > t->presentAltFt) climbOverTerrain(t, s);
         return false;
     }
 
     const int level = clampLevelFt(s.safeFt);
     t->targetAltFt = static_cast<float>(level);
-    const AircraftCategoryProfile* prof = DescentController_GetProfile(p.category);
-    if (t->climbRateFpm < prof->maxClimbRateFpm) t->climbRateFpm = static_cast<float>(prof->maxClimbRateFpm);
-    const float aglFt = heightAboveGroundFt();
-    if (0.75f * s.marginFt > aglFt && t->climbRateFpm < 2500.0f) t->climbRateFpm = 2500.0f;
-    float cap = p.category == LIGHT ? 130.0f : 180.0f;
-    const float multiplier = AutoFly_GetSpeed();
-    if (multiplier >= 0.1f) cap /= multiplier;
-    if (cap < 35.0f) cap = 35.0f;
-    if (t->climbCruiseSpeedCapKt <= 0.0f || t->climbCruiseSpeedCapKt > cap) t->climbCruiseSpeedCapKt = cap;
+    const float aglFt = climbOverTerrain(t, s);
 
     if (!air.clampActive || level != air.lastClampLevelFt || now - air.lastClampWarn >= 10.0f ||
         now < air.lastClampWarn) {

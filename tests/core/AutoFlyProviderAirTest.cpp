@@ -196,7 +196,7 @@ TEST_F(AutoFlyProviderAirTest, TheTargetAltitudeComesFromTheFirstSourceThatAppli
 // obstacle offset) lies more than 50 ft above the target raises the target to that altitude
 // rounded up to 100 ft and then to 500 ft, climbing at least at the category's terrain climb
 // rate (2,500 fpm when the ground is closer than three quarters of the margin) and slower;
-// within 50 ft nothing changes. Not in the approach, cleared to land, or with the setting off.
+// within 50 ft the level stands. Not in the approach, cleared to land, or with the setting off.
 TEST_F(AutoFlyProviderAirTest, TerrainAheadAboveTheTargetRaisesItToAClearLevel) {
     struct Case {
         const char* name;
@@ -214,8 +214,10 @@ TEST_F(AutoFlyProviderAirTest, TerrainAheadAboveTheTargetRaisesItToAClearLevel) 
         // LIGHT: above 3,000 ft the margin is 1,500 ft; 5,710 + 1,500 = 7,210 -> 7,500.
         {"light, safe 7,210 ft over 5,000 ft", kLightKg, 5710.0f, FlightPhase::Enroute, 0, true, 7500.0f, 7210.0f,
          2500.0f, 110.0f},
+        // Within 50 ft the level stands, but the aircraft, still below the safe altitude,
+        // climbs to it as steeply as under the clamp.
         {"light, safe 5,040 ft: within 50 ft", kLightKg, 3540.0f, FlightPhase::Enroute, 0, true, 5000.0f, 5040.0f,
-         700.0f, 110.0f},
+         2500.0f, 110.0f},
         // MEDIUM: flat ground's 1,500 ft margin is raised to the 2,000 ft obstacle offset.
         {"medium, flat ground at 3,900 ft", kMediumKg, 3900.0f, FlightPhase::Airborne, 0, true, 6000.0f, 5900.0f,
          2800.0f, 180.0f},

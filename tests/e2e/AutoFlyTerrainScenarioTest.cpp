@@ -37,6 +37,7 @@ std::string climbOverThePeak() {
            "expect file Vorlane.autopilot.log \"TURN_CUT.*cur=BLAKO\" within 300\n"
            "command Vorlane/test/log_aircraft\n"
            "expect file Vorlane.autopilot.log \"TERRAIN_CLEAR\" within 300\n"
+           "seconds 60\n"
            "command Vorlane/test/log_aircraft\n";
 }
 
@@ -63,8 +64,11 @@ TEST(AutoFlyTerrainScenario, OverAPeakAboveTheClearedLevelAutoFlyClimbsAndLetsGo
     ASSERT_NE(clamp, std::string::npos) << af;
     ASSERT_NE(passed, std::string::npos) << af;
     ASSERT_NE(clear, std::string::npos) << af;
+    // The clamp ends once the peak is behind, or earlier when the Center clears the flight
+    // to a level above the safe one (the Center's levels respect the terrain ahead); either
+    // way the aircraft goes on climbing over the peak.
     EXPECT_LT(clamp, passed);
-    EXPECT_LT(passed, clear);
+    EXPECT_LT(clamp, clear);
     EXPECT_NE(af.find("src=terrain-safe", clamp), std::string::npos);
 
     // Over LACRE the aircraft flew above the summit; at the end it is on its way east.

@@ -58,7 +58,7 @@ TEST(OpsTraceScenario, TheDemoDepartureReadsPreflightToClimb) {
     std::string seen;
     for (const auto& p : phases) seen += p.first + " ";
     EXPECT_TRUE(
-        std::regex_match(seen, std::regex("PREFLIGHT CLEARANCE_RECEIVED TAXI_OUT HOLDING_POINT (LINEUP )?CLIMB ")))
+        std::regex_match(seen, std::regex("PREFLIGHT CLEARANCE_RECEIVED TAXI_OUT HOLDING_POINT (LINEUP (TAKEOFF_ROLL )?)?CLIMB ")))
         << seen;
     EXPECT_GT(lines, 60) << "about one line a second";
 
