@@ -9,6 +9,7 @@
 #include "atc/ATCFlowState.h"
 #include "base/AircraftProfile.h"
 #include "base/GeoUtils.h"
+#include "base/Log.h"
 #include "enroute/NavigationCheck.h"
 #include "enroute/WaypointSequencing.h"
 #include "radio/ATCPipeline.h"
@@ -584,12 +585,17 @@ TEST_F(SequencingTest, AStarSpeedLimitIsGivenWhileTheTowerHandOffIsHeld) {
 // the roll-out; its developer line is written at the throttled rate, not once per pass.
 TEST_F(SequencingTest, TheTowerHandOffCheckLineIsThrottledCloseIn) {
     pilot& f = pilotObj;
-    f.flightPhase = FlightPhase::Landed;
+    f.flightPhase = FlightPhase::Arrival;
     f.onGround = 1;
     f.HandoffTorreComunicato = true;
     f.clearedToLand = 1;
+    f.arrivalState = 2;  // the arrival is built
     f.alt = 500.0f;
     addFix("END", 1, 0, 5);
+    double lat, lon;
+    at(1, 0, &lat, &lon);
+    f.LatDestino = lat;
+    f.LonDestino = lon;
     f.actualFlightPlanIndex = 0;
     const std::size_t from = xpsim::logLines().size();
     const double seconds = 60.0;
