@@ -605,5 +605,6 @@ TEST_F(SequencingTest, TheTowerHandOffCheckLineIsThrottledCloseIn) {
     for (std::size_t i = from; i < lines.size(); ++i)
         if (lines[i].find("TowerHandoff check") != std::string::npos) ++checks;
     EXPECT_GE(checks, 1);
-    EXPECT_LE(checks, 2 * static_cast<int>(seconds / kLogThrottleSeconds) + 2) << "of " << seconds / kStep << " passes";
+    EXPECT_LE(checks, 2 * static_cast<int>(seconds / kLogThrottleSeconds) + 2)
+        << "in " << seconds << " s of passes every " << kStep << " s";
 }
