@@ -599,14 +599,23 @@ bool towerHandoffForLanding(pilot* f, bool indexValid, float now) {
                                    tunedTo(f->frequenzaObiettivoHandoffOnly, arrTower) && !NaviCheck_AnyDialogOpen() &&
                                    readbackWinIsOpen == 0 && f->isRadioBusy == 0);
     const bool instrument = (f->RunwayArrival.landingType == 4 || f->RunwayArrival.landingType == 5) && !f->vfrFlight;
-    if (std::fabs(route - state.lastLoggedRouteDistance) > 3.0f || route < maxNm + 5.0f) {
-        state.lastLoggedRouteDistance = route;
-        LogDebug(kTag,
-                 "TowerHandoff check: distRoute=%.1f distThr=%.1f max=%.1f last=%d near=%d avail=%d instrument=%d "
-                 "handoff=%d landingInfo=%d",
-                 static_cast<double>(route), static_cast<double>(threshold), static_cast<double>(maxNm), last ? 1 : 0,
-                 near ? 1 : 0, available ? 1 : 0, instrument ? 1 : 0, f->HandoffTorreComunicato ? 1 : 0,
-                 f->informazioniDiAtterraggioComunicate);
+    // Logged at each 3 nm of the route, and close in (where the check runs on every frame,
+    // on through the landing and the taxi-in) at the throttled rate.
+    const bool logMove = std::fabs(route - state.lastLoggedRouteDistance) > 3.0f;
+    if (Log_DeveloperMode() && (logMove || route < maxNm + 5.0f)) {
+        char checkText[256];
+        std::snprintf(checkText, sizeof checkText,
+                      "TowerHandoff check: distRoute=%.1f distThr=%.1f max=%.1f last=%d near=%d avail=%d instrument=%d "
+                      "handoff=%d landingInfo=%d",
+                      static_cast<double>(route), static_cast<double>(threshold), static_cast<double>(maxNm),
+                      last ? 1 : 0, near ? 1 : 0, available ? 1 : 0, instrument ? 1 : 0,
+                      f->HandoffTorreComunicato ? 1 : 0, f->informazioniDiAtterraggioComunicate);
+        if (logMove) {
+            state.lastLoggedRouteDistance = route;
+            LogDebug(kTag, "%s", checkText);
+        } else {
+            LogDebugThrottled("towerHandoffCheck", kTag, "%s", checkText);
+        }
     }
     if (!available || !last || !near || f->HandoffTorreComunicato || f->informazioniDiAtterraggioComunicate != 1)
         return false;

@@ -9,6 +9,7 @@
 #include "atc/ATCFlowState.h"
 #include "base/AircraftProfile.h"
 #include "base/GeoUtils.h"
+#include "base/Log.h"
 #include "enroute/NavigationCheck.h"
 #include "enroute/WaypointSequencing.h"
 #include "radio/ATCPipeline.h"
@@ -578,4 +579,32 @@ TEST_F(SequencingTest, AStarSpeedLimitIsGivenWhileTheTowerHandOffIsHeld) {
         fly(0, 0, 0, 250, 2.0);
         EXPECT_EQ(called, c.called ? 210 : 0);
     }
+}
+
+// Close in, the hand-off check runs on every sequencing pass, on through the landing and
+// the roll-out; its developer line is written at the throttled rate, not once per pass.
+TEST_F(SequencingTest, TheTowerHandOffCheckLineIsThrottledCloseIn) {
+    pilot& f = pilotObj;
+    f.flightPhase = FlightPhase::Arrival;
+    f.onGround = 1;
+    f.HandoffTorreComunicato = true;
+    f.clearedToLand = 1;
+    f.arrivalState = 2;  // the arrival is built
+    f.alt = 500.0f;
+    addFix("END", 1, 0, 5);
+    double lat, lon;
+    at(1, 0, &lat, &lon);
+    f.LatDestino = lat;
+    f.LonDestino = lon;
+    f.actualFlightPlanIndex = 0;
+    const std::size_t from = xpsim::logLines().size();
+    const double seconds = 60.0;
+    fly(0, 0, 0, 0, seconds);
+    int checks = 0;
+    const std::vector<std::string> lines = xpsim::logLines();
+    for (std::size_t i = from; i < lines.size(); ++i)
+        if (lines[i].find("TowerHandoff check") != std::string::npos) ++checks;
+    EXPECT_GE(checks, 1);
+    EXPECT_LE(checks, 2 * static_cast<int>(seconds / kLogThrottleSeconds) + 2)
+        << "in " << seconds << " s of passes every " << kStep << " s";
 }

@@ -182,10 +182,13 @@ std::string departureScenario(const Departure& d) {
            "click-text \"^" +
            from + "$\"\nkey TAB\nkey ctrl+a\ntype " + to + "\nkey TAB\nkey TAB\nkey TAB\nkey ctrl+a\ntype " + d.level +
            "\nkey TAB\nkey ctrl+a\ntype DAL\nkey TAB\nkey ctrl+a\ntype 1234\n"
+           // The airway graph and, at the filing, the fix cache are read on workers, whose
+           // time is the wall clock's while xpsim runs frames as fast as they go: what waits
+           // on them is given many simulated seconds.
            "click-text \"^Generate Random Flight Plan$\"\n"
            "expect text \"Generated [0-9]+ fix\\(es\\) via airways: " +
            from + " -> " + to +
-           "\" within 30\n"
+           "\" within 600\n"
            "click-text \"^Manual runway selection$\"\n"
            "click-text \"^Insert Flightplan$\"\n"
            "answer-readbacks on\n"
