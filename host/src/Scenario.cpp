@@ -733,15 +733,26 @@ struct Runner {
         } else if (s.verb == "expect log" || s.verb == "expect speech") {
             return expectLines(s, s.verb == "expect speech", error);
         } else if (s.verb == "expect file") {
-            // A line of the file under the sim root matches (the file read afresh each frame).
+            // A line of the file under the sim root matches. Each frame reads on from the end
+            // of the last whole line already searched (from the start again should the file
+            // have shrunk), so a long wait on a growing log costs each line once.
             const std::regex re(a[1]);
             const std::string path = simRoot() + a[0];
+            std::streamoff searched = 0;
             const auto matches = [&]() {
-                std::ifstream in(path);
+                std::ifstream in(path, std::ios::binary);
+                if (!in) return false;
+                in.seekg(0, std::ios::end);
+                const std::streamoff size = in.tellg();
+                if (size < searched) searched = 0;
+                in.seekg(searched);
                 std::string line;
-                while (std::getline(in, line))
+                while (std::getline(in, line)) {
+                    if (in.eof()) break;  // a line still being written: searched again once whole
+                    searched += static_cast<std::streamoff>(line.size()) + 1;
                     if (std::regex_search(line, re)) return true;
-                return false;
+                }
+                return !line.empty() && in.eof() && std::regex_search(line, re);
             };
             if (!waitFor(a.size() > 2 ? num(2) : 0.0, matches))
                 return fail(
