@@ -58,6 +58,7 @@ protected:
         AutoFlyRobotUser_ResetForTest();
         AutoFlyProvider_ResetForTest();
         AutoFlyRail_ResetTaxiState(false);
+        DialogReconciler_Reset();  // no intent left over from another test's flight
         dir_ = testsupport::makeTempDir("afrobot");
         AutoFly_SetLogEnabled(true);
         AutoFly_SetLogFile(dir_.c_str(), "af.log");
