@@ -14,6 +14,7 @@
 #include "base/Settings.h"
 #include "xpsim/Host.h"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -42,6 +43,8 @@ protected:
         });
         randomFlightGenerationEnabled = true;
         developerDEBUG = true;  // the steps' log lines
+        savedRegions_ = {regionEurope, regionNorthAmerica, regionSouthAmerica, regionAfrica, regionAsia, regionOceania};
+        savedPlanOnly_ = headlessRandomPlanOnly;
         for (bool* r :
              {&regionEurope, &regionNorthAmerica, &regionSouthAmerica, &regionAfrica, &regionAsia, &regionOceania})
             *r = false;
@@ -54,8 +57,16 @@ protected:
     void TearDown() override {
         randomFlightGenerationEnabled = false;
         autoFlyOrchestration = AutoFlyOrchestrationState{};
+        // The reset between flights turns plan-only filing on; the next test's flight is the
+        // user's own again, with the regions it started with.
+        headlessRandomPlanOnly = savedPlanOnly_;
+        bool* regions[] = {&regionEurope, &regionNorthAmerica, &regionSouthAmerica,
+                           &regionAfrica, &regionAsia,         &regionOceania};
+        for (std::size_t i = 0; i < savedRegions_.size(); ++i) *regions[i] = savedRegions_[i];
         StartedPluginTest::TearDown();
     }
+    std::array<bool, 6> savedRegions_{};
+    bool savedPlanOnly_ = false;
     void writeRegion(const char* region, const std::string& text) {
         testsupport::writeFile(root_ + kSettingsDir + "/regions", std::string(region) + ".dat", text);
     }
