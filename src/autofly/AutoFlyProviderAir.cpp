@@ -37,7 +37,8 @@ struct TerrainScan {
 };
 
 struct AirState {
-    bool monitorArmed = true;  // the final-approach monitor may go around
+    bool monitorArmed = true;    // the final-approach monitor may go around
+    bool awaitingRearm = false;  // gone around; the next landing clearance arms the monitor again
     float lastLoggedAltFt = 0.0f;
     TerrainScan scan;
     bool clampActive = false;
@@ -94,9 +95,34 @@ void goAround(AutoFlyTarget* t, const ApproachMissCheck& check) {
     p.flightPhase = FlightPhase::Airborne;
     p.cicloMissed = 1;
     air.monitorArmed = false;
+    air.awaitingRearm = true;
     t->flightPhase = static_cast<int32_t>(FlightPhase::Airborne);
     t->targetAltFt = goAroundAltitudeFt(t->presentAltFt);
     if (t->climbRateFpm < 1500.0f) t->climbRateFpm = 1500.0f;
+}
+
+// The automatic missed-approach check on the present pose; true when it went around.
+bool wentAround(AutoFlyTarget* t) {
+    pilot& p = pilotObj;
+    const pilot::runwayInfo& rw = p.RunwayArrival;
+    ApproachInputs a;
+    a.valid = true;
+    a.lat = t->presentLat;
+    a.lon = t->presentLon;
+    a.altitudeFt = t->presentAltFt;
+    a.heightFt = heightAboveGroundFt();
+    a.heading = p.heading;
+    a.groundSpeedKt = groundSpeedKt();
+    a.thresholdLat = rw.lat;
+    a.thresholdLon = rw.lon;
+    a.finalCourse = rw.heading;
+    a.thresholdElevationFt = rw.heightft;
+    a.category = p.category;
+    a.altitudeCapFt = p.altezzaDiscesaFeet;
+    const ApproachMissCheck check = AutoFly_CheckMissedApproach(a);
+    if (!check.missed || !air.monitorArmed || p.autoFlyLandingCaptured) return false;
+    goAround(t, check);
+    return true;
 }
 
 // True when the approach set the target altitude (source given), which the altitude sources
@@ -106,48 +132,46 @@ bool finalApproach(AutoFlyTarget* t, const AutoFlyProviderAirFrame& f, const cha
     const pilot::flightPlanLoc* fix = activeFix();
     const pilot::runwayInfo& rw = p.RunwayArrival;
     const bool landingOrArrival = p.flightPhase == FlightPhase::Landing || p.flightPhase == FlightPhase::Arrival;
-    auto armUnlessMissed = [&]() {
-        if (p.cicloMissed == 0) air.monitorArmed = true;
-        return false;
-    };
-    if (!fix || fix->order <= 4 || !runwayKnown(rw) || !landingOrArrival) return armUnlessMissed();
-
     const bool landingInAir =
         p.flightPhase == FlightPhase::Landing && p.onGround != 1 && !p.landedNotified && p.targetRunwayVacated != 1;
-    if (p.cicloMissed != 0) {
-        // A new landing clearance after a go-around: the monitor watches this approach.
-        if (!landingInAir || p.clearedToLand != 1) return false;
+    const bool towerTuned = p.actualFrequencyName == "TOWER";
+    auto armUnlessMissed = [&]() {
+        if (p.cicloMissed == 0 && !air.awaitingRearm) air.monitorArmed = true;
+        return false;
+    };
+    // A new landing clearance after a go-around: the monitor watches this approach. The
+    // tower's readback of the clearance may already have ended the missed-approach cycle.
+    auto rearmOnNewClearance = [&](int order) {
+        if (!landingInAir || p.clearedToLand != 1 || (p.cicloMissed == 0 && !air.awaitingRearm)) return;
         p.destroyMissedApproach = false;
         p.cicloMissed = 0;
         p.autoFlyLandingCaptured = false;
         air.monitorArmed = true;
+        air.awaitingRearm = false;
         Telemetry_Event(kAgent, "MISSED_REARM", "cleared-to-land rearmed final monitor rwy=%s idx=%d order=%d phase=%d",
-                        rw.name, p.actualFlightPlanIndex, fix->order, static_cast<int>(FlightPhase::Landing));
+                        rw.name, p.actualFlightPlanIndex, order, static_cast<int>(FlightPhase::Landing));
+    };
+    if (!fix || fix->order <= 4 || !runwayKnown(rw) || !landingOrArrival) {
+        // Cleared to land while the plan's active entry is still short of the final (the
+        // aircraft was flown off the plan's approach, e.g. straight to the runway): the final
+        // landing takes it down all the same, so the monitor watches that approach too.
+        if (runwayKnown(rw) && landingInAir && towerTuned && p.clearedToLand == 1) {
+            rearmOnNewClearance(fix ? fix->order : -1);
+            if (wentAround(t)) {
+                *source = "MISSED-goaround";
+                return true;
+            }
+        }
+        return armUnlessMissed();
     }
+
+    rearmOnNewClearance(fix->order);
+    if (p.cicloMissed != 0) return false;
     if (p.targetAirportTowerInitialCallDone != 1 && p.clearedToLand != 1) return armUnlessMissed();
 
-    const bool towerTuned = p.actualFrequencyName == "TOWER";
-    if (landingInAir && towerTuned && p.clearedToLand == 1) {
-        ApproachInputs a;
-        a.valid = true;
-        a.lat = t->presentLat;
-        a.lon = t->presentLon;
-        a.altitudeFt = t->presentAltFt;
-        a.heightFt = heightAboveGroundFt();
-        a.heading = p.heading;
-        a.groundSpeedKt = groundSpeedKt();
-        a.thresholdLat = rw.lat;
-        a.thresholdLon = rw.lon;
-        a.finalCourse = rw.heading;
-        a.thresholdElevationFt = rw.heightft;
-        a.category = p.category;
-        a.altitudeCapFt = p.altezzaDiscesaFeet;
-        const ApproachMissCheck check = AutoFly_CheckMissedApproach(a);
-        if (check.missed && air.monitorArmed && !p.autoFlyLandingCaptured) {
-            goAround(t, check);
-            *source = "MISSED-goaround";
-            return true;
-        }
+    if (landingInAir && towerTuned && p.clearedToLand == 1 && wentAround(t)) {
+        *source = "MISSED-goaround";
+        return true;
     }
 
     AutoFlyLifecycleGuidanceChoice choice;

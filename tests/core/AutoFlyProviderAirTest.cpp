@@ -8,6 +8,7 @@
 #include "autofly/AutoFlyCore.h"
 #include "autofly/AutoFlyProvider.h"
 #include "autofly/AutoFlyProviderAir.h"
+#include "atc/TowerArrival.h"
 #include "base/AutoFlyLog.h"
 #include "base/DataRefs.h"
 #include "base/Pilot.h"
@@ -548,6 +549,83 @@ TEST_F(AutoFlyProviderAirTest, ANewLandingClearanceRearmsTheMonitor) {
     onFinal(kHigh, 0.1, 0.0, 200.0f, kLightKg);
     frame();
     EXPECT_EQ(logCount("MISSED_APPROACH_AUTO"), 2) << "the second approach goes around as well";
+}
+
+// The tower's readback of the new landing clearance ends the missed-approach cycle itself:
+// the monitor is armed again all the same, by that clearance and not before (climbing out,
+// gone around, it stays off), and the next unlandable final goes around again.
+TEST_F(AutoFlyProviderAirTest, TheTowersNewClearanceRearmsTheMonitorThoughItsReadbackEndedTheCycle) {
+    onFinal(kHigh, 0.1, 0.0, 200.0f, kLightKg);
+    pilot& p = pilotObj;
+    p.vfrFlight = true;
+    frame();
+    ASSERT_EQ(p.cicloMissed, 1);
+
+    // Climbing out, the cycle ended by Approach's new clearance: still off.
+    p.cicloMissed = 0;
+    frame();
+    EXPECT_FALSE(AutoFlyProviderAir_FinalMonitorArmed());
+
+    onFinal(kHigh, -2.0, 0.0, 640.0f, kLightKg);
+    p.clearedToLand = 0;
+    p.cicloMissed = 1;
+    ComunicaClearedToLandReadback(&p);
+    ASSERT_EQ(p.clearedToLand, 1);
+    ASSERT_EQ(p.cicloMissed, 0);
+    frame();
+    EXPECT_EQ(logCount("MISSED_REARM"), 1);
+    EXPECT_TRUE(AutoFlyProviderAir_FinalMonitorArmed());
+    frame();
+    EXPECT_EQ(logCount("MISSED_REARM"), 1) << "once";
+
+    onFinal(kHigh, 0.1, 0.0, 200.0f, kLightKg);
+    frame();
+    EXPECT_EQ(logCount("MISSED_APPROACH_AUTO"), 2);
+}
+
+// Cleared to land beside the runway's far half, 0.5 nm off its centre line at 960 ft, the
+// approach cannot be landed: the aircraft goes around whether the plan's active entry is the
+// final or still an approach fix far behind (flown off the plan, straight to the runway: the
+// final landing takes it down all the same). Without the landing clearance it flies on.
+TEST_F(AutoFlyProviderAirTest, AbeamTheRunwayWhenClearedTheApproachGoesAroundWhereverThePlanStands) {
+    struct Case {
+        const char* name;
+        int order;  // of the plan's active entry
+        int cleared;
+        int goArounds;
+    };
+    const Case cases[] = {
+        {"the final active", 5, 1, 1},
+        {"an approach fix 20 nm behind still active", 4, 1, 1},
+        {"an approach fix active, not cleared", 4, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshCase();
+        onFinal(kHigh, 1.5, -926.0, 960.0f, kLightKg);
+        pilot& p = pilotObj;
+        p.vfrFlight = true;
+        p.clearedToLand = c.cleared;
+        if (c.order != 5) {
+            double lat, lon;
+            offset(kHigh.lat, kHigh.lon, kHigh.heading + 180.0, 20.0, &lat, &lon);
+            p.FlightPlan.clear();
+            addFix("APPR", lat, lon, c.order);
+            p.actualFlightPlanIndex = 0;
+        }
+        const AutoFlyTarget t = frame();
+        EXPECT_EQ(logCount("MISSED_APPROACH_AUTO"), c.goArounds);
+        if (c.goArounds == 0) {
+            EXPECT_EQ(p.flightPhase, FlightPhase::Landing);
+            continue;
+        }
+        EXPECT_TRUE(has(lastLine("MISSED_APPROACH_AUTO"), "[PAST_RUNWAY] rwy=31")) << lastLine("MISSED_APPROACH_AUTO");
+        EXPECT_EQ(p.flightPhase, FlightPhase::Airborne);
+        EXPECT_EQ(p.cicloMissed, 1);
+        EXPECT_EQ(p.clearedToLand, 0);
+        EXPECT_GE(t.targetAltFt, kHigh.elevationFt + 960.0f + 1500.0f);
+        EXPECT_GE(t.climbRateFpm, 1500.0f);
+    }
 }
 
 // ---- the en-route point --------------------------------------------------------------------
