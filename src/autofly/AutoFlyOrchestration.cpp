@@ -111,6 +111,7 @@ const XPLMFlightLoop_f kRelocateLoop = VORLANE_GUARDED_OR(AutoFlyOrchestration_R
 const XPLMFlightLoop_f kFilePlanLoop = VORLANE_GUARDED_OR(AutoFlyOrchestration_FilePlanLoop, 2.0f);
 const XPLMFlightLoop_f kRestartLoop = VORLANE_GUARDED_OR(AutoFlyOrchestration_RestartLoop, 5.0f);
 bool loopsRegistered = false;
+int flightsRestarted = 0;  // resets for a new random flight since load
 
 }  // namespace
 
@@ -155,6 +156,8 @@ bool AutoFlyOrchestration_SetupPending() {
     // The plan's Insert is armed by step 1.5 and commits on a later frame.
     return s.setupActive || (s.planFiled && isFPFiled == 0 && pilotObj.isFPFiled == 0);
 }
+
+int AutoFlyOrchestration_FlightsRestarted() { return flightsRestarted; }
 
 void AutoFlyOrchestration_TriggerRandomFlight() {
     if (!randomFlightGenerationEnabled) return;
@@ -511,5 +514,6 @@ void AutoFlyOrchestration_ResetForNewFlight() {
         PrintInfo("AutoFlyOrchestration", "headlessRandomPlanOnly -> true (random flight requested)");
     }
     unpause();
+    ++flightsRestarted;
     AutoFly_Log("RESET_FOR_NEW_FLIGHT done — Step 0 will pick a fresh airport");
 }

@@ -40,6 +40,10 @@ void AutoFlyOrchestration_TriggerRandomFlight();
 // Whether a random flight is being prepared (its plan not filed yet): the AutoFly start-up
 // step waits for the plan.
 bool AutoFlyOrchestration_SetupPending();
+// How many times the orchestration has started a random flight afresh since load (the
+// restart after landing and the menu item): the AutoFly start-up step engages each of them
+// once its plan is in.
+int AutoFlyOrchestration_FlightsRestarted();
 
 // ---- the pieces, for the tests -------------------------------------------------------
 

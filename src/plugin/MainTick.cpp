@@ -72,8 +72,9 @@ int lastFlightStatsIsActive = -1;
 int lastPlannedFL = -999;
 int lastDialogStateCode = -1;
 bool firstFrameWithStatsLogged = false;
-// The AutoFly-on-start step: engaged once per run, not before this simulator time.
-bool autoFlyEngagedOnStart = false;
+// The AutoFly-on-start step: engaged once per flight the orchestration starts (by its count
+// of restarts, -1 before the first engagement), not before this simulator time.
+int autoFlyEngagedForFlight = -1;
 float autoFlyOnStartEarliest = 0.0f;
 
 // Runs a periodic step when more than `period` seconds passed since it last ran.
@@ -130,13 +131,16 @@ float detectGround(pilot& f) {
 // switch and setting on): once, at least 10 s after start and while AutoFly is off, a plan
 // is filed where none is (the flight object's saved one, else a random one from the
 // departure airport) and AutoFly switched on; while a random flight is being prepared, once
-// its plan is in.
+// its plan is in. Each random flight the orchestration starts afresh (its reset switched
+// AutoFly off) is engaged again the same way, once.
 void engageAutoFlyOnStart(pilot& f) {
-    if (autoFlyEngagedOnStart || !developerDEBUG || !autoFlyOnStartFeatureEnabled || !autoFlyOnStart) return;
+    if (!developerDEBUG || !autoFlyOnStartFeatureEnabled || !autoFlyOnStart) return;
+    const int flight = AutoFlyOrchestration_FlightsRestarted();
+    if (autoFlyEngagedForFlight == flight) return;
     if (XPLMGetElapsedTime() < autoFlyOnStartEarliest || AutoFly_IsActive()) return;
     // A random flight being prepared files its own plan: the engagement waits for it.
     if (AutoFlyOrchestration_SetupPending()) return;
-    autoFlyEngagedOnStart = true;
+    autoFlyEngagedForFlight = flight;
     if (!isFPFiled) {
         const bool saved = !f.FlightPlan.empty();
         const bool filed = saved ? AutoFly_FileSavedPlan(false) : AutoFly_FileRandomPlan(f.depICAO.c_str(), false);
@@ -309,7 +313,7 @@ void MainTick_Init() {
     lastPlannedFL = -999;
     lastDialogStateCode = -1;
     firstFrameWithStatsLogged = false;
-    autoFlyEngagedOnStart = false;
+    autoFlyEngagedForFlight = -1;
     autoFlyOnStartEarliest = XPLMGetElapsedTime() + 10.0f;
 }
 

@@ -4,8 +4,11 @@
 #include "StartedPlugin.h"
 
 #include "autofly/AutoFlyCore.h"
+#include "autofly/AutoFlyOrchestration.h"
 #include "base/AutoFlyLink.h"
 #include "base/DeveloperMode.h"
+#include "base/FilingState.h"
+#include "base/Pilot.h"
 #include "base/Settings.h"
 
 namespace {
@@ -15,6 +18,8 @@ protected:
     void TearDown() override {
         autoFlyOnStartFeatureEnabled = false;
         randomFlightGenerationEnabled = false;
+        autoFlyOrchestration = AutoFlyOrchestrationState{};
+        headlessRandomPlanOnly = false;
         AutoFly_SetSpeed(1.0f);
         StartedPluginTest::TearDown();
     }
@@ -50,6 +55,37 @@ TEST_F(AutoFlyStartTest, TheEngagementOnStartWaitsTenSecondsNeedsEachSwitchAndCo
         }
         stopPlugin();
     }
+}
+
+// Random flights one after another: the reset that starts the next one switches AutoFly
+// off, and the start-up step engages it again once that flight's plan is in, once a flight.
+TEST_F(AutoFlyStartTest, EachRandomFlightStartedAfreshIsEngagedOnceItsPlanIsIn) {
+    startPlugin("[General]\npluginAutostart=false\n");
+    developerDEBUG = autoFlyOnStartFeatureEnabled = autoFlyOnStart = true;
+    randomFlightGenerationEnabled = true;
+    AutoFlyOrchestrationState& s = autoFlyOrchestration;
+    auto planIn = [&] {
+        s.setupActive = false;
+        s.planFiled = true;
+        isFPFiled = pilotObj.isFPFiled = 1;
+    };
+    planIn();
+    xpsim::runSeconds(11.0);
+    ASSERT_TRUE(AutoFly_IsActive()) << "the first flight";
+    for (int flight = 2; flight <= 3; ++flight) {
+        AutoFlyOrchestration_ResetForNewFlight();  // as the restart after landing does
+        EXPECT_FALSE(AutoFly_IsActive()) << flight;
+        xpsim::runSeconds(4.0);
+        // No region file: step 0 finds no departure, the flight stays in preparation.
+        EXPECT_FALSE(AutoFly_IsActive()) << flight << ": waits for its plan";
+        planIn();
+        xpsim::runSeconds(1.0);
+        EXPECT_TRUE(AutoFly_IsActive()) << flight << ": engaged on its plan";
+        if (AutoFly_IsActive()) AutoFly_Toggle();
+        xpsim::runSeconds(12.0);
+        EXPECT_FALSE(AutoFly_IsActive()) << flight << ": once a flight";
+    }
+    stopPlugin();
 }
 
 // In developer mode the toggle command switches AutoFly on and off (the simulator paused

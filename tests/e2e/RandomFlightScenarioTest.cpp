@@ -1,7 +1,8 @@
 // Random flights in the xpsim program: the test build with random-flight generation on and
 // a region file of Seattle's two fields draws a departure, moves the aircraft from Fresno
-// onto one of its parkings, files a plan and engages AutoFly on it; the same seed draws the
-// same airport; the shipped plugin given the same settings and files does none of it.
+// onto one of its parkings, files a plan and engages AutoFly on it, which with its robot user
+// flies the plan to the landing clearance at Paine Field; the same seed draws the same
+// airport; the shipped plugin given the same settings and files does none of it.
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -11,7 +12,9 @@
 
 namespace {
 
-constexpr const char* kSettings = "[General]\npluginAutostart=false\nrandomFlightOnStart=true\nautoFlyOnStart=true\n";
+// The robot user leaves the transponder alone: the squawk check is off.
+constexpr const char* kSettings =
+    "[General]\npluginAutostart=false\nrandomFlightOnStart=true\nautoFlyOnStart=true\n[Radio]\ncheckSquawkCode=false\n";
 
 struct RandomRun {
     std::string root;
@@ -42,6 +45,7 @@ RandomRun runRandom(const std::string& tag, const char* plugin, const std::strin
 
 // The aircraft starts at Fresno, far from both fields of the region file.
 const std::string kStartAtFresno =
+    "terrain airports\n"
     "set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76\n"
     "place 36.77620 -119.71810 290\n"
     "expect log found 'KFAT' within 2\n";
@@ -68,7 +72,11 @@ TEST(RandomFlightScenario, PicksADepartureParksOnItFilesAPlanAndEngagesAutoFly) 
             "AGL=[0-9]\\.[0-9]ft\" within 20\n"
             "expect file Vorlane.autopilot.log \"AUTOSTART_FP_FILED\\] \\[agent=USER\\] icao=(KSEA|KBFI) vfr=1\" "
             "within 10\n"
-            "expect file Vorlane.autopilot.log \"^ON \\(mult=1\\.0x\" within 60\n");
+            "expect file Vorlane.autopilot.log \"^ON \\(mult=1\\.0x\" within 60\n"
+            // AutoFly and its robot user fly the plan: delivery to tower, then cleared to land
+            // at Paine Field.
+            "expect file Vorlane.autopilot.log \"EVENT=IFR_CLEARED\\] \\[agent=USER\\] .* arr=KPAE\" within 300\n"
+            "expect file Vorlane.autopilot.log \"EVENT=CLEARED_TO_LAND\\] \\[agent=USER\\] rwy=16R \" within 2400\n");
     EXPECT_EQ(run.result.exitCode, 0) << run.result.output;
     const std::string picked = pickedIcao(run.autopilot);
     ASSERT_FALSE(picked.empty()) << run.autopilot;
