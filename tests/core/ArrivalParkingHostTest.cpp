@@ -61,6 +61,7 @@ protected:
         f.HandoffTorreComunicato = true;
         f.landedNotified = true;
         f.targetRunwayVacated = 1;
+        arrivalParkingMapDone = 0;  // no parking chosen yet on this arrival
     }
     static bool runUntil(const std::function<bool()>& done, double seconds) {
         for (double t = 0.0; t < seconds; t += 0.25) {
@@ -151,6 +152,10 @@ protected:
         ASSERT_TRUE(xpsim::setDatarefValues("sim/aircraft/view/acf_tailnum", {'N', '7', '3', '8', 'V', 'L'}, &error));
         ASSERT_TRUE(xpsim::setDatarefValues("sim/cockpit2/radios/actuators/com1_frequency_hz_833", {121600}, &error));
         xpsim::runSeconds(2.0);
+    }
+    void TearDown() override {
+        ParkingMap_Destroy();  // the next test's arrival opens a map of its own
+        StartedPluginTest::TearDown();
     }
     static bool runUntil(const std::function<bool()>& done, double seconds) {
         for (double t = 0.0; t < seconds; t += 0.25) {
