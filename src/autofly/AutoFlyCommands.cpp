@@ -107,7 +107,8 @@ SkipSeries skipSeries;
 double skipFactor(const char* kind) {
     const float now = XPLMGetElapsedTime();
     SkipSeries& s = skipSeries;
-    if (std::strcmp(s.kind, kind) == 0 && now - s.last <= 2.0f && now - s.first <= 5.0f) {
+    // A clock that went back (a new session) starts a new series.
+    if (std::strcmp(s.kind, kind) == 0 && now >= s.last && now - s.last <= 2.0f && now - s.first <= 5.0f) {
         ++s.presses;
         s.last = now;
         return 1.1 + 0.05 * s.presses;
