@@ -139,9 +139,13 @@ void updateDerived(double groundHeight, bool groundKnown) {
     simSetd("sim/flightmodel/position/hpath", gs > 0 ? track : psi);
     const double magvar = simGetd("sim/flightmodel/position/magnetic_variation");
     simSetd("sim/flightmodel/position/mag_psi", wrap360(psi + magvar));
-    simSetd("sim/flightmodel/position/local_vx", gs * std::sin(deg2rad(track)));
-    simSetd("sim/flightmodel/position/local_vz", -gs * std::cos(deg2rad(track)));
-    simSetd("sim/flightmodel/position/local_vy", vs);
+    // The velocities are the flight model's; while a plugin holds the plane path the flight
+    // model is off and they keep what that plugin writes.
+    if (simGetd("sim/operation/override/override_planepath", 0) == 0) {
+        simSetd("sim/flightmodel/position/local_vx", gs * std::sin(deg2rad(track)));
+        simSetd("sim/flightmodel/position/local_vz", -gs * std::cos(deg2rad(track)));
+        simSetd("sim/flightmodel/position/local_vy", vs);
+    }
     simSetd("sim/flightmodel/position/vh_ind", vs);
     simSetd("sim/flightmodel/misc/machno", simGetd("sim/flightmodel/position/true_airspeed") / 340.29);
 }

@@ -18,6 +18,7 @@ XPLMDataRef acfAGLRef = nullptr, acfHightRef = nullptr;
 XPLMDataRef acfGearRestHeightRef = nullptr;
 XPLMDataRef altTempErrRef = nullptr;
 XPLMDataRef acfSpeedRef = nullptr, acfVerticalSpeedRef = nullptr;
+XPLMDataRef acfLocalVxRef = nullptr, acfLocalVzRef = nullptr;
 XPLMDataRef acfEngineStartedRef = nullptr;
 XPLMDataRef tunedAutopilotAlt = nullptr;
 XPLMDataRef oraSimulata = nullptr;
@@ -84,6 +85,12 @@ const DataRefRow kDataRefs[] = {
     // X-Plane 12 only: before it the altimeter's temperature error is not published.
     {&altTempErrRef, nullptr, "sim/weather/aircraft/altimeter_temperature_error", kRequired, Step::Remaining},
     {&acfSpeedRef, "sim/flightmodel/position/groundspeed", "sim/flightmodel/position/groundspeed", kRequired,
+     Step::Remaining},
+    // The velocity in the local frame: the aircraft's speed over the ground while a plugin
+    // holds the plane path (the flight model, which updates groundspeed, is off then).
+    {&acfLocalVxRef, "sim/flightmodel/position/local_vx", "sim/flightmodel/position/local_vx", kRequired,
+     Step::Remaining},
+    {&acfLocalVzRef, "sim/flightmodel/position/local_vz", "sim/flightmodel/position/local_vz", kRequired,
      Step::Remaining},
     {&acfVerticalSpeedRef, "sim/flightmodel/position/vh_ind_fpm", "sim/flightmodel/position/vh_ind_fpm", kRequired,
      Step::Remaining},
@@ -162,6 +169,12 @@ float DataRefs_ReadGearRestHeight() {
 
 float DataRefs_ReadGearHeightAboveGround(float fallback) {
     return acfAGLRef ? XPLMGetDataf(acfAGLRef) - DataRefs_ReadGearRestHeight() : fallback;
+}
+
+float DataRefs_ReadGroundSpeed(float fallback) {
+    if (DataRefs_ReadFirstInt(overRidePlanePathRef) == 1 && acfLocalVxRef && acfLocalVzRef)
+        return std::hypot(XPLMGetDataf(acfLocalVxRef), XPLMGetDataf(acfLocalVzRef));
+    return DataRefs_ReadFloat(acfSpeedRef, fallback);
 }
 
 int DataRefs_ReadInt(XPLMDataRef ref, int fallback) { return ref ? XPLMGetDatai(ref) : fallback; }

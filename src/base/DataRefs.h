@@ -27,6 +27,7 @@ extern XPLMDataRef acfGearRestHeightRef;  // "sim/aircraft/gear/acf_h_eqlbm"
 
 extern XPLMDataRef altTempErrRef;
 extern XPLMDataRef acfSpeedRef, acfVerticalSpeedRef;
+extern XPLMDataRef acfLocalVxRef, acfLocalVzRef;  // "sim/flightmodel/position/local_vx", "_vz"
 extern XPLMDataRef acfEngineStartedRef;
 extern XPLMDataRef tunedAutopilotAlt;
 extern XPLMDataRef oraSimulata;
@@ -58,6 +59,10 @@ float DataRefs_ReadGearRestHeight();
 // height, 0 when the aircraft stands on its wheels; y_agl itself when the resting height is
 // not published (named in the log at start-up); fallback without y_agl.
 float DataRefs_ReadGearHeightAboveGround(float fallback = 0.0f);
+// The speed over the ground (m/s): sim/flightmodel/position/groundspeed, or, while a plugin
+// holds the plane path (the flight model is off and leaves groundspeed as it was), the
+// horizontal speed of the local velocity that plugin writes.
+float DataRefs_ReadGroundSpeed(float fallback);
 // The first element of an int array dataref (fallback when ref is null).
 int DataRefs_ReadFirstInt(XPLMDataRef ref, int fallback = 0);
 

@@ -296,7 +296,7 @@ void readPositionAndCachedValues(pilot& f) {
                         ? finiteOr(foldOnce(DataRefs_ReadFloat(groundTrackRef) + f.magneticVariation), f.groundTrack)
                         : f.heading;
 
-    f.speed = finiteOr(DataRefs_ReadFloat(acfSpeedRef, f.speed), f.speed);
+    f.speed = finiteOr(DataRefs_ReadGroundSpeed(f.speed), f.speed);
     f.vSpeed = finiteOr(DataRefs_ReadFloat(acfVerticalSpeedRef, f.vSpeed), f.vSpeed);
     f.kias = finiteOr(DataRefs_ReadFloat(indicatedAirspeedUserAcfRef, f.kias), f.kias);
     simulatorPause = DataRefs_ReadInt(simulatorPauseDataRef, simulatorPause);

@@ -16,11 +16,6 @@ namespace {
 // threshold and then 1.3 nm past it: a leg parallel to the runway, flown by the user.
 constexpr const char* kBesideFinal = "fly-to 45.540809 -122.506439 1500 170 within 600\n";
 constexpr const char* kAbeam = "fly-to 45.583772 -122.616756 1000 150 within 300\n";
-// The user's own speed is zeroed as AutoFly takes over: once AutoFly moves the aircraft the
-// simulator publishes no ground speed of its own, and the plugin's landing detection reads
-// it (the gate-to-gate AutoFly flight starts from rest and keeps 0 throughout).
-constexpr const char* kHandOver = "speed 0\n";
-
 std::string goAroundScenario() {
     std::string demo = testsupport::readFile(std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/demo.scn");
     const std::string route = "type \"SUMMA HELNS BTG\"";
@@ -62,7 +57,7 @@ expect text "^Delta 1234, .*continue" within 40
            kAbeam + R"scn(
 expect text "cleared to land" within 120
 seconds 5
-)scn" + kHandOver +
+)scn" +
            R"scn(command Vorlane/autofly_toggle
 expect file Vorlane.autopilot.log "MISSED_APPROACH_AUTO" within 60
 expect text "Delta 1234,? (going around|missed approach)" within 30

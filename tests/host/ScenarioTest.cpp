@@ -216,6 +216,14 @@ TEST_F(ScenarioTest, TheAircraftRestsOnItsGearAtItsEquilibriumHeight) {
         EXPECT_EQ(get("sim/flightmodel/failures/onground_any"), l.onGround);
         EXPECT_EQ(get("sim/flightmodel/failures/onground_all"), l.onGround);
     }
+    // The flight model is off: the velocity the plugin writes stays, and the ground speed the
+    // flight model last computed is left as it was.
+    XPLMDataRef vx = XPLMFindDataRef("sim/flightmodel/position/local_vx");
+    const double groundSpeed = get("sim/flightmodel/position/groundspeed");
+    XPLMSetDataf(vx, 42.0f);
+    xpsim::runFrame();
+    EXPECT_FLOAT_EQ(XPLMGetDataf(vx), 42.0f);
+    EXPECT_EQ(get("sim/flightmodel/position/groundspeed"), groundSpeed);
 
     // Another aircraft: its own resting height from the next time it is put on the ground.
     XPLMSetDatavi(XPLMFindDataRef("sim/operation/override/override_planepath"), std::vector<int>{0}.data(), 0, 1);
