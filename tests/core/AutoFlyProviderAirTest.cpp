@@ -3,13 +3,13 @@
 // a final that is no longer landable and its re-arm after a new landing clearance, and the
 // en-route point, each through the provider's frame as the flight loop calls it, with the
 // simulator's datarefs and terrain probes.
+#include "AutoFlyLogFile.h"
 #include "FreshFlight.h"
 
 #include "autofly/AutoFlyCore.h"
 #include "autofly/AutoFlyProvider.h"
 #include "autofly/AutoFlyProviderAir.h"
 #include "atc/TowerArrival.h"
-#include "base/AutoFlyLog.h"
 #include "base/DataRefs.h"
 #include "base/Pilot.h"
 #include "base/Settings.h"
@@ -43,14 +43,11 @@ protected:
         AutoFly_SetSpeed(1.0f);
         developerDEBUG = true;
         checkGroundElevation = true;
-        dir_ = testsupport::makeTempDir("afair");
-        AutoFly_SetLogEnabled(true);
-        AutoFly_SetLogFile(dir_.c_str(), "af.log");
+        afLog_.open("afair");
     }
     void TearDown() override {
         AutoFly_SetSpeed(1.0f);
-        AutoFly_SetLogEnabled(false);
-        AutoFly_SetLogFile(nullptr, nullptr);
+        afLog_.close();
         AutoFlyProvider_ResetForTest();
         FreshFlightTest::TearDown();
     }
@@ -59,7 +56,7 @@ protected:
     void freshCase() {
         testsupport::resetFlight();
         AutoFlyProvider_ResetForTest();
-        mark_ = testsupport::readFile(dir_ + "/af.log").size();
+        afLog_.mark();
     }
 
     // The aircraft in the air at altFt over ground groundFt high, in the simulator and in the
@@ -92,17 +89,9 @@ protected:
         return t;
     }
 
-    int logCount(const std::string& part) const {
-        const std::string text = log();
-        int n = 0;
-        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-        return n;
-    }
+    int logCount(const std::string& part) const { return afLog_.count(part); }
     // The log written since the case began.
-    std::string log() const {
-        const std::string text = testsupport::readFile(dir_ + "/af.log");
-        return mark_ < text.size() ? text.substr(mark_) : std::string();
-    }
+    std::string log() const { return afLog_.text(); }
     // The text of the last log line holding part; empty for none.
     std::string lastLine(const std::string& part) const {
         const std::string text = log();
@@ -114,8 +103,7 @@ protected:
                            end == std::string::npos ? std::string::npos : end - begin - 1);
     }
 
-    std::string dir_;
-    size_t mark_ = 0;
+    testsupport::AutoFlyLogFile afLog_;
 };
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

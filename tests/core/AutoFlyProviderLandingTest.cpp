@@ -4,12 +4,12 @@
 // the turn off the runway toward a taxi node (or off its side without one), and the
 // temporary runway-exit guide once the landing is reported, retried every 2 s when no route
 // can be found.
+#include "AutoFlyLogFile.h"
 #include "FreshFlight.h"
 #include "RealTaxiAirports.h"
 
 #include "autofly/AutoFlyCore.h"
 #include "autofly/AutoFlyProvider.h"
-#include "base/AutoFlyLog.h"
 #include "base/DataRefs.h"
 #include "base/FixedText.h"
 #include "base/Pilot.h"
@@ -44,14 +44,11 @@ protected:
         AutoFlyProvider_ResetForTest();
         AutoFly_SetSpeed(1.0f);
         developerDEBUG = true;  // the provider's lines are developer telemetry
-        dir_ = testsupport::makeTempDir("aflanding");
-        AutoFly_SetLogEnabled(true);
-        AutoFly_SetLogFile(dir_.c_str(), "af.log");
+        afLog_.open("aflanding");
     }
     void TearDown() override {
         AutoFly_SetSpeed(1.0f);
-        AutoFly_SetLogEnabled(false);
-        AutoFly_SetLogFile(nullptr, nullptr);
+        afLog_.close();
         AutoFlyProvider_ResetForTest();
         taxiGuide.clear();
         FreshFlightTest::TearDown();
@@ -121,17 +118,9 @@ protected:
     }
 
     // The lines counted and shown start here: each case of a table starts a new stretch.
-    void markLog() { mark_ = testsupport::readFile(dir_ + "/af.log").size(); }
-    int logCount(const std::string& part) const {
-        const std::string text = log();
-        int n = 0;
-        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-        return n;
-    }
-    std::string log() const {
-        const std::string text = testsupport::readFile(dir_ + "/af.log");
-        return mark_ < text.size() ? text.substr(mark_) : std::string();
-    }
+    void markLog() { afLog_.mark(); }
+    int logCount(const std::string& part) const { return afLog_.count(part); }
+    std::string log() const { return afLog_.text(); }
 
     static int simLogCount(const std::string& part) {
         int n = 0;
@@ -139,8 +128,7 @@ protected:
         return n;
     }
 
-    std::string dir_;
-    size_t mark_ = 0;
+    testsupport::AutoFlyLogFile afLog_;
 };
 
 double metresBetween(double lat1, double lon1, double lat2, double lon2) {

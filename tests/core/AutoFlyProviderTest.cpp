@@ -2,12 +2,12 @@
 // departure runway, the ground lock before the take-off clearance, the approach to a hold
 // point and the line-up speed guard, each through the provider's frame as the flight loop
 // calls it, with the simulator's datarefs.
+#include "AutoFlyLogFile.h"
 #include "FreshFlight.h"
 
 #include "autofly/AutoFlyCore.h"
 #include "autofly/AutoFlyProvider.h"
 #include "autofly/AutoFlyProviderOperational.h"
-#include "base/AutoFlyLog.h"
 #include "base/DataRefs.h"
 #include "base/Pilot.h"
 #include "base/TickState.h"
@@ -36,14 +36,11 @@ protected:
         AutoFlyProvider_ResetForTest();
         AutoFly_SetSpeed(1.0f);
         developerDEBUG = true;  // the provider's lines are developer telemetry
-        dir_ = testsupport::makeTempDir("afprov");
-        AutoFly_SetLogEnabled(true);
-        AutoFly_SetLogFile(dir_.c_str(), "af.log");
+        afLog_.open("afprov");
     }
     void TearDown() override {
         AutoFly_SetSpeed(1.0f);
-        AutoFly_SetLogEnabled(false);
-        AutoFly_SetLogFile(nullptr, nullptr);
+        afLog_.close();
         AutoFlyProvider_ResetForTest();
         FreshFlightTest::TearDown();
     }
@@ -89,15 +86,10 @@ protected:
         return t;
     }
 
-    int logCount(const std::string& part) const {
-        const std::string text = testsupport::readFile(dir_ + "/af.log");
-        int n = 0;
-        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-        return n;
-    }
-    std::string log() const { return testsupport::readFile(dir_ + "/af.log"); }
+    int logCount(const std::string& part) const { return afLog_.count(part); }
+    std::string log() const { return afLog_.text(); }
 
-    std::string dir_;
+    testsupport::AutoFlyLogFile afLog_;
 };
 
 }  // namespace

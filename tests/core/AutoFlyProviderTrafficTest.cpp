@@ -2,13 +2,13 @@
 // calls it, with TCAS targets placed in the simulator: a taxi leader on the guide, traffic
 // on a runway held short of or taken off from, spacing on final, an airborne alert, and the
 // traffic context's hold, cap and bypasses on the runway. Near Bratislava, runway 31.
+#include "AutoFlyLogFile.h"
 #include "FreshFlight.h"
 
 #include "autofly/AutoFlyCore.h"
 #include "autofly/AutoFlyProvider.h"
 #include "autofly/AutoFlyProviderTraffic.h"
 #include "base/AutoFlyLink.h"
-#include "base/AutoFlyLog.h"
 #include "base/DataRefs.h"
 #include "base/DeveloperMode.h"
 #include "base/Pilot.h"
@@ -58,9 +58,7 @@ protected:
         DataRefs_FindAttitude();
         DataRefs_FindRemaining(12000);
         AutoFly_SetSpeed(1.0f);
-        dir_ = testsupport::makeTempDir("aftfc");
-        AutoFly_SetLogEnabled(true);
-        AutoFly_SetLogFile(dir_.c_str(), "af.log");
+        afLog_.open("aftfc");
         freshCase();
     }
     // The flight as at load with runway 31 to depart from, the provider's state with it,
@@ -81,8 +79,7 @@ protected:
     }
     void TearDown() override {
         AutoFly_SetSpeed(1.0f);
-        AutoFly_SetLogEnabled(false);
-        AutoFly_SetLogFile(nullptr, nullptr);
+        afLog_.close();
         AutoFlyProvider_ResetForTest();
         AutoFlyProvider_ResetTrafficForTest();
         FreshFlightTest::TearDown();
@@ -146,20 +143,11 @@ protected:
     }
 
     // Occurrences in the log written since the last mark().
-    int logCount(const std::string& part) const {
-        const std::string text = log();
-        int n = 0;
-        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-        return n;
-    }
-    std::string log() const {
-        const std::string text = testsupport::readFile(dir_ + "/af.log");
-        return mark_ < text.size() ? text.substr(mark_) : std::string();
-    }
-    void mark() { mark_ = testsupport::readFile(dir_ + "/af.log").size(); }
+    int logCount(const std::string& part) const { return afLog_.count(part); }
+    std::string log() const { return afLog_.text(); }
+    void mark() { afLog_.mark(); }
 
-    std::string dir_;
-    size_t mark_ = 0;
+    testsupport::AutoFlyLogFile afLog_;
 };
 
 }  // namespace

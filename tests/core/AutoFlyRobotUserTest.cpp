@@ -6,6 +6,7 @@
 // withdrawn take-off clearance resets. Near Bratislava, on a synthetic taxi guide.
 #include <gtest/gtest.h>
 
+#include "AutoFlyLogFile.h"
 #include "FreshFlight.h"
 #include "atc/DialogReconciler.h"
 #include "autofly/AutoFlyCore.h"
@@ -14,7 +15,6 @@
 #include "autofly/AutoFlyRobotUser.h"
 #include "autofly/AutoFlyTaxiRail.h"
 #include "autofly/AutoFlyTaxiRailStep.h"
-#include "base/AutoFlyLog.h"
 #include "base/DataRefs.h"
 #include "base/DeveloperMode.h"
 #include "base/Pilot.h"
@@ -59,9 +59,7 @@ protected:
         AutoFlyProvider_ResetForTest();
         AutoFlyRail_ResetTaxiState(false);
         DialogReconciler_Reset();  // no intent left over from another test's flight
-        dir_ = testsupport::makeTempDir("afrobot");
-        AutoFly_SetLogEnabled(true);
-        AutoFly_SetLogFile(dir_.c_str(), "af.log");
+        afLog_.open("afrobot");
         pilot& p = pilotObj;
         std::strcpy(p.nomeVolo, "OKX123");
         p.depICAO = "LZIB";
@@ -76,8 +74,7 @@ protected:
         for (int i = 0; i < 20; ++i) taxiGuide.push_back(at(20.0 * i));
     }
     void TearDown() override {
-        AutoFly_SetLogEnabled(false);
-        AutoFly_SetLogFile(nullptr, nullptr);
+        afLog_.close();
         AutoFlyRobotUser_ResetForTest();
         AutoFlyRail_ResetTaxiState(false);
         Commands_UnregisterAll();
@@ -117,15 +114,10 @@ protected:
         p.isIFRCleared = 1;
         return p.runwayCrossings.back();
     }
-    std::string log() const { return testsupport::readFile(dir_ + "/af.log"); }
-    int count(const std::string& part) const {
-        const std::string text = log();
-        int n = 0;
-        for (size_t i = text.find(part); i != std::string::npos; i = text.find(part, i + 1)) ++n;
-        return n;
-    }
+    std::string log() const { return afLog_.text(); }
+    int count(const std::string& part) const { return afLog_.count(part); }
 
-    std::string dir_;
+    testsupport::AutoFlyLogFile afLog_;
 };
 
 messaggio heldInstruction() {

@@ -4,11 +4,11 @@
 // of the inbound rail. On a synthetic guide near Bratislava, points 20 m apart heading east.
 #include <gtest/gtest.h>
 
+#include "AutoFlyLogFile.h"
 #include "FreshFlight.h"
 #include "autofly/AutoFlyCore.h"
 #include "autofly/AutoFlyTaxiRail.h"
 #include "autofly/AutoFlyTaxiRailStep.h"
-#include "base/AutoFlyLog.h"
 #include "base/DeveloperMode.h"
 #include "base/Pilot.h"
 #include "taxi/TaxiRoute.h"
@@ -34,14 +34,11 @@ protected:
         FreshFlightTest::SetUp();
         AutoFlyRail_ResetTaxiState(false);
         developerDEBUG = true;  // the rail's lines are developer telemetry
-        dir_ = testsupport::makeTempDir("afrail");
-        AutoFly_SetLogEnabled(true);
-        AutoFly_SetLogFile(dir_.c_str(), "af.log");
+        afLog_.open("afrail");
         guide(20, 0.0);
     }
     void TearDown() override {
-        AutoFly_SetLogEnabled(false);
-        AutoFly_SetLogFile(nullptr, nullptr);
+        afLog_.close();
         AutoFlyRail_ResetTaxiState(false);
         taxiGuide.clear();
         FreshFlightTest::TearDown();
@@ -77,14 +74,9 @@ protected:
         c.crossingCleared = cleared;
         pilotObj.runwayCrossings.push_back(c);
     }
-    int logCount(const std::string& part) const {
-        const std::string text = testsupport::readFile(dir_ + "/af.log");
-        int n = 0;
-        for (size_t i = text.find(part); i != std::string::npos; i = text.find(part, i + 1)) ++n;
-        return n;
-    }
+    int logCount(const std::string& part) const { return afLog_.count(part); }
 
-    std::string dir_;
+    testsupport::AutoFlyLogFile afLog_;
 };
 
 }  // namespace

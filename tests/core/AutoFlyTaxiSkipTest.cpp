@@ -4,10 +4,10 @@
 // east.
 #include <gtest/gtest.h>
 
+#include "AutoFlyLogFile.h"
 #include "FreshFlight.h"
 #include "atc/TeleportWatch.h"
 #include "autofly/AutoFlyTaxiRail.h"
-#include "base/AutoFlyLog.h"
 #include "base/DeveloperMode.h"
 #include "base/Pilot.h"
 #include "base/TickState.h"
@@ -38,9 +38,7 @@ protected:
         AutoFlyRail_ResetTaxiState(false);
         AutoFlyRail_ConsumeRecentTaxiSkipReposition(0.0, 0.0, 0.0f, 0.0, nullptr);  // forget any skip
         developerDEBUG = true;
-        dir_ = testsupport::makeTempDir("afskip");
-        AutoFly_SetLogEnabled(true);
-        AutoFly_SetLogFile(dir_.c_str(), "af.log");
+        afLog_.open("afskip");
         taxiGuide.clear();
         for (int i = 0; i < 20; ++i) taxiGuide.push_back(at(20.0 * i, 0.0));
         pilot& p = pilotObj;
@@ -55,8 +53,7 @@ protected:
         simulatorPause = 0;
     }
     void TearDown() override {
-        AutoFly_SetLogEnabled(false);
-        AutoFly_SetLogFile(nullptr, nullptr);
+        afLog_.close();
         AutoFlyRail_ResetTaxiState(false);
         taxiGuide.clear();
         simulatorPause = 0;
@@ -74,14 +71,9 @@ protected:
         c.crossingCleared = cleared;
         pilotObj.runwayCrossings.push_back(c);
     }
-    int logCount(const std::string& part) const {
-        const std::string text = testsupport::readFile(dir_ + "/af.log");
-        int n = 0;
-        for (size_t i = text.find(part); i != std::string::npos; i = text.find(part, i + 1)) ++n;
-        return n;
-    }
+    int logCount(const std::string& part) const { return afLog_.count(part); }
 
-    std::string dir_;
+    testsupport::AutoFlyLogFile afLog_;
 };
 
 }  // namespace

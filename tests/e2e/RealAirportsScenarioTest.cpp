@@ -57,13 +57,17 @@ std::string phases(const std::string& log) {
 }  // namespace
 
 // Bad arguments end with a line saying what is wrong and leave nothing behind: an ident is
-// four letters (never a path), an airport the world's apt.dat lacks is named, and a folder
-// that already holds something is never written into.
+// four letters (never a path), an airport the world's apt.dat lacks is named, a folder
+// that already holds something is never written into, and world data that cannot be read
+// leaves no half-built root.
 TEST(RealSimRoot, BadArgumentsAreRefusedWithALineSayingWhy) {
     if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
     const std::string work = testsupport::makeTempDir("realroot-bad");
     const std::string full = work + "/full";
     testsupport::writeFile(full, "keep.txt", "mine\n");
+    // World data that cannot be read: an apt.dat.gz that is no gzip file.
+    const std::string broken = work + "/broken";
+    testsupport::writeFile(broken, "apt.dat.gz", "no gzip here\n");
     struct Case {
         std::vector<std::string> args;
         std::string out;  // the folder given, checked afterwards
@@ -76,6 +80,7 @@ TEST(RealSimRoot, BadArgumentsAreRefusedWithALineSayingWhy) {
         {{"LZIB", "ZZZQ", "--out", work + "/d"}, work + "/d", "no airport ZZZQ in the apt.dat"},
         {{"LZIB", "--out", full}, full, "exists and is not an empty folder"},
         {{"LZIB", "--out", work + "/e", "--data", work + "/nowhere"}, work + "/e", "no world data folder"},
+        {{"LZIB", "--out", work + "/f", "--data", broken}, work + "/f", "cannot build the root"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
