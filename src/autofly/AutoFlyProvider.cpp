@@ -385,7 +385,7 @@ Choice choose(const GroundDecision& g, float altFt, float now) {
 // ---- step 11: the target by guidance mode ------------------------------------------------
 
 void taxiTarget(AutoFlyTarget* t, const Choice& c, float now) {
-    if (!taxiGuide.empty() && AutoFlyProvider_TaxiRailStep(t, c.choice, c.arrivalTaxi, c.crossingOpen)) return;
+    if (!taxiGuide.empty() && AutoFlyProvider_TaxiRailStep(t, c.choice, c.arrivalTaxi)) return;
     holdTarget(t);
     if (now - state.lastMissingWarn >= 5.0f) {
         state.lastMissingWarn = now;
