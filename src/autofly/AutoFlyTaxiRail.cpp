@@ -1,6 +1,7 @@
 #include "autofly/AutoFlyTaxiRail.h"
 
 #include "autofly/AutoFlyLineup.h"
+#include "autofly/AutoFlyProviderOperational.h"
 #include "autofly/AutoFlyTaxiRailStep.h"
 #include "base/AutoFlyLog.h"
 #include "base/Pilot.h"
@@ -416,7 +417,7 @@ bool AutoFlyProvider_SkipTaxiAhead(double distanceNm, const char* source, double
         ++i;
     }
 
-    float heading = p.heading;
+    float heading = AutoFlyProvider_TrueHeading();  // the caller places with a true heading
     const auto& end = g[static_cast<size_t>(i)];
     if (flatNm(segLat, segLon, posLat, posLon) < 1e-4 && i < last) {
         const auto& next = g[static_cast<size_t>(i + 1)];
