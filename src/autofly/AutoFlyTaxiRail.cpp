@@ -4,6 +4,7 @@
 #include "autofly/AutoFlyProviderOperational.h"
 #include "autofly/AutoFlyTaxiRailStep.h"
 #include "base/AutoFlyLog.h"
+#include "base/FlatEarth.h"
 #include "base/Pilot.h"
 #include "base/TickState.h"
 #include "taxi/TaxiArrows.h"
@@ -333,18 +334,13 @@ namespace {
 
 // Flat distance in nautical miles, the longitude scaled at the first point's latitude.
 double flatNm(double lat1, double lon1, double lat2, double lon2) {
-    const double c = std::cos(lat1 * kDegToRad);
-    const double dLat = lat2 - lat1, dLon = (lon2 - lon1) * c;
-    return std::sqrt(dLat * dLat + dLon * dLon) * 60.0;
+    return geo::FlatDistanceNm(lat1, lon1, lat2, lon2, lat1);
 }
 
 // Bearing from (lat1, lon1) to (lat2, lon2) in degrees 0 .. 360; false when the points meet.
 bool bearing(double lat1, double lon1, double lat2, double lon2, float* out) {
-    const double dLat = lat2 - lat1, dLon = lon2 - lon1;
-    if (std::fabs(dLat) < 1e-9 && std::fabs(dLon) < 1e-9) return false;
-    double b = std::atan2(std::cos(lat1 * kDegToRad) * dLon, dLat) / kDegToRad;
-    if (b < 0.0) b += 360.0;
-    *out = static_cast<float>(b);
+    if (std::fabs(lat2 - lat1) < 1e-9 && std::fabs(lon2 - lon1) < 1e-9) return false;
+    *out = geo::FlatBearingF(lat1, lon1, lat2, lon2);
     return true;
 }
 
