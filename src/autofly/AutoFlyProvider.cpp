@@ -1,5 +1,6 @@
 #include "autofly/AutoFlyProvider.h"
 
+#include "airport/RouteGeometry.h"
 #include "atc/TowerHandoff.h"
 #include "autofly/AutoFlyLifecycle.h"
 #include "autofly/AutoFlyProviderAir.h"
@@ -94,12 +95,7 @@ bool readPaused() {
     return simulatorPause != 0;
 }
 
-const pilot::flightPlanLoc* activeFix() {
-    const pilot& p = pilotObj;
-    const int i = p.actualFlightPlanIndex;
-    if (i < 0 || i >= static_cast<int>(p.FlightPlan.size())) return nullptr;
-    return &p.FlightPlan[static_cast<size_t>(i)];
-}
+const pilot::flightPlanLoc* activeFix() { return ActiveFixValid(&pilotObj) ? &ActiveFix(&pilotObj) : nullptr; }
 
 pilot::runwayCrossing* currentCrossing() {
     pilot& p = pilotObj;

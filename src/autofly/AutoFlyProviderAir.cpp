@@ -51,12 +51,7 @@ struct AirState {
 
 AirState air;
 
-const pilot::flightPlanLoc* activeFix() {
-    const pilot& p = pilotObj;
-    const int i = p.actualFlightPlanIndex;
-    if (i < 0 || i >= static_cast<int>(p.FlightPlan.size())) return nullptr;
-    return &p.FlightPlan[static_cast<size_t>(i)];
-}
+const pilot::flightPlanLoc* activeFix() { return ActiveFixValid(&pilotObj) ? &ActiveFix(&pilotObj) : nullptr; }
 
 // A runway slot is known by its name or its position; its elevation may be anything, sea
 // level and below included.
