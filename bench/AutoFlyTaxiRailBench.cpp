@@ -50,7 +50,7 @@ void BM_AutoFlyTaxiRailStep(benchmark::State& state) {
         t.presentLon = kLon + 0.000005;
         t.presentHeading = 180.0f;
         t.onGround = true;
-        benchmark::DoNotOptimize(AutoFlyProvider_TaxiRailStep(&t, choice, false, false));
+        benchmark::DoNotOptimize(AutoFlyProvider_TaxiRailStep(&t, choice, false));
     }
     state.counters["target_us"] = 30.0;
     taxiGuide.clear();

@@ -1,5 +1,6 @@
 #include "autofly/AutoFlyCommands.h"
 
+#include "airport/RouteGeometry.h"
 #include "autofly/AutoFlyApproach.h"
 #include "autofly/AutoFlyCore.h"
 #include "autofly/AutoFlyProviderOperational.h"
@@ -8,14 +9,13 @@
 #include "base/AircraftProfile.h"
 #include "base/AutoFlyLink.h"
 #include "base/AutoFlyLog.h"
+#include "base/DataRefs.h"
+#include "base/FlatEarth.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
 #include "display/Overlay.h"
 
-#include "XPLMDataAccess.h"
-#include "XPLMGraphics.h"
 #include "XPLMProcessing.h"
-#include "XPLMScenery.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,30 +69,6 @@ constexpr double kFeetPerMetre = 3.28084;
 
 void flash(const char* text, float r, float g, float b) {
     OSD_HUD_FlashColor(&hudOSD, text, 3.0f, r, g, b, false, true, 0);
-}
-
-// Bearing from the first point to the second, east scaled by the cosine of latitude, 0 .. 360.
-float bearingTo(double lat1, double lon1, double lat2, double lon2) {
-    double b = std::atan2((lon2 - lon1) * std::cos(lat1 * kDegToRad), lat2 - lat1) / kDegToRad;
-    if (b < 0.0) b += 360.0;
-    return static_cast<float>(b);
-}
-
-// The terrain's elevation (metres) below a point, probed from 10,000 m above it; false when
-// the probe finds no terrain there.
-bool terrainElevationM(double lat, double lon, double* elevationM) {
-    double x, y, z;
-    XPLMWorldToLocal(lat, lon, 0.0, &x, &y, &z);
-    XPLMProbeRef probe = XPLMCreateProbe(xplm_ProbeY);
-    XPLMProbeInfo_t info;
-    info.structSize = sizeof info;
-    const XPLMProbeResult hit = XPLMProbeTerrainXYZ(probe, static_cast<float>(x), static_cast<float>(y + 10000.0),
-                                                    static_cast<float>(z), &info);
-    XPLMDestroyProbe(probe);
-    if (hit != xplm_ProbeHitTerrain) return false;
-    double la, lo;
-    XPLMLocalToWorld(info.locationX, info.locationY, info.locationZ, &la, &lo, elevationM);
-    return std::isfinite(*elevationM);
 }
 
 // A series of skip presses of one kind: a press within 2 s of the previous one and within 5 s
@@ -166,12 +142,12 @@ void AutoFly_PlaceAircraft(double lat, double lon, float altitudeFt, float headi
     if (onGround) {
         // On the ground: the terrain below plus the present height above it when that looks
         // like standing on the gear, else 1.2 m.
-        double elevationM = 0.0;
-        if (terrainElevationM(lat, lon, &elevationM)) {
-            XPLMDataRef aglRef = XPLMFindDataRef("sim/flightmodel/position/y_agl");
-            const float agl = aglRef ? XPLMGetDataf(aglRef) : 0.0f;
+        float elevationFt = 0.0f;
+        if (CalcolaGroundElevationHit(static_cast<float>(lat), static_cast<float>(lon), &elevationFt) &&
+            std::isfinite(elevationFt)) {
+            const float agl = DataRefs_ReadFloat(acfAGLRef, 0.0f);
             const double height = agl >= 0.25f && agl <= 12.0f ? agl : 1.2;
-            altitudeFt = static_cast<float>((elevationM + height) * kFeetPerMetre);
+            altitudeFt = static_cast<float>(elevationFt + height * kFeetPerMetre);
         } else {
             LogInfo("AutoFly", "placement: no terrain below (%.5f,%.5f); keeping %.0f ft", lat, lon,
                     static_cast<double>(altitudeFt));
@@ -226,7 +202,7 @@ bool AutoFlyCommands_UserSkipAheadOrFix(pilot* f) {
     }
     const double k = skipNm / toFixNm;
     const double lat = f->lat + dLat * k, lon = f->lon + (fix.lon - f->lon) * k;
-    const float heading = bearingTo(lat, lon, fix.lat, fix.lon);
+    const float heading = geo::FlatBearingF(lat, lon, fix.lat, fix.lon);
     AutoFly_PlaceAircraft(lat, lon, f->alt, heading, false);
     std::snprintf(text, sizeof text, "FIX SKIP %.1fnm to %.31s", skipNm, fix.name.c_str());
     flash(text, 0.4f, 1.0f, 0.4f);
@@ -251,10 +227,10 @@ void AutoFly_CommandFixTeleport(pilot* f) {
     const char* aim = "(none)";
     if (i + 1 < n) {
         const pilot::flightPlanLoc& next = p.FlightPlan[static_cast<size_t>(i + 1)];
-        heading = bearingTo(fix.lat, fix.lon, next.lat, next.lon);
+        heading = geo::FlatBearingF(fix.lat, fix.lon, next.lat, next.lon);
         aim = next.name.c_str();
     } else if (p.RunwayArrival.lat != 0.0f || p.RunwayArrival.lon != 0.0f) {
-        heading = bearingTo(fix.lat, fix.lon, p.RunwayArrival.lat, p.RunwayArrival.lon);
+        heading = geo::FlatBearingF(fix.lat, fix.lon, p.RunwayArrival.lat, p.RunwayArrival.lon);
         aim = p.RunwayArrival.name;
     }
     AutoFly_PlaceAircraft(fix.lat, fix.lon, p.alt, heading, false);
@@ -292,7 +268,7 @@ bool AutoFly_AutoSkipAheadOrFix(pilot* f) {
     if (toFixNm < 15.0) return false;
     const double k = 5.0 / toFixNm;
     const double lat = f->lat + dLat * k, lon = f->lon + dLon * k;
-    const float heading = bearingTo(lat, lon, fix->lat, fix->lon);
+    const float heading = geo::FlatBearingF(lat, lon, fix->lat, fix->lon);
     AutoFly_PlaceAircraft(lat, lon, f->alt, heading, false);
     AutoFly_Log("AUTO_FP_SKIP 5.0nm to %s (%.1fnm left) hdg=%.0f", fix->name.c_str(), toFixNm - 5.0,
                 static_cast<double>(heading));

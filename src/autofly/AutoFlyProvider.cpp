@@ -1,5 +1,6 @@
 #include "autofly/AutoFlyProvider.h"
 
+#include "airport/RouteGeometry.h"
 #include "atc/TowerHandoff.h"
 #include "autofly/AutoFlyLifecycle.h"
 #include "autofly/AutoFlyProviderAir.h"
@@ -94,12 +95,7 @@ bool readPaused() {
     return simulatorPause != 0;
 }
 
-const pilot::flightPlanLoc* activeFix() {
-    const pilot& p = pilotObj;
-    const int i = p.actualFlightPlanIndex;
-    if (i < 0 || i >= static_cast<int>(p.FlightPlan.size())) return nullptr;
-    return &p.FlightPlan[static_cast<size_t>(i)];
-}
+const pilot::flightPlanLoc* activeFix() { return ActiveFixValid(&pilotObj) ? &ActiveFix(&pilotObj) : nullptr; }
 
 pilot::runwayCrossing* currentCrossing() {
     pilot& p = pilotObj;
@@ -385,7 +381,7 @@ Choice choose(const GroundDecision& g, float altFt, float now) {
 // ---- step 11: the target by guidance mode ------------------------------------------------
 
 void taxiTarget(AutoFlyTarget* t, const Choice& c, float now) {
-    if (!taxiGuide.empty() && AutoFlyProvider_TaxiRailStep(t, c.choice, c.arrivalTaxi, c.crossingOpen)) return;
+    if (!taxiGuide.empty() && AutoFlyProvider_TaxiRailStep(t, c.choice, c.arrivalTaxi)) return;
     holdTarget(t);
     if (now - state.lastMissingWarn >= 5.0f) {
         state.lastMissingWarn = now;

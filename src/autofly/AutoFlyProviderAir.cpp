@@ -51,12 +51,7 @@ struct AirState {
 
 AirState air;
 
-const pilot::flightPlanLoc* activeFix() {
-    const pilot& p = pilotObj;
-    const int i = p.actualFlightPlanIndex;
-    if (i < 0 || i >= static_cast<int>(p.FlightPlan.size())) return nullptr;
-    return &p.FlightPlan[static_cast<size_t>(i)];
-}
+const pilot::flightPlanLoc* activeFix() { return ActiveFixValid(&pilotObj) ? &ActiveFix(&pilotObj) : nullptr; }
 
 // A runway slot is known by its name or its position; its elevation may be anything, sea
 // level and below included.
@@ -111,7 +106,7 @@ bool wentAround(AutoFlyTarget* t) {
     a.lon = t->presentLon;
     a.altitudeFt = t->presentAltFt;
     a.heightFt = heightAboveGroundFt();
-    a.heading = p.heading;
+    a.heading = t->presentHeading;  // true, as the final course
     a.groundSpeedKt = groundSpeedKt();
     a.thresholdLat = rw.lat;
     a.thresholdLon = rw.lon;
@@ -250,7 +245,7 @@ void scanTerrain(const AutoFlyTarget& t, TerrainScan* s) {
     *s = TerrainScan{};
     const double lat = t.presentLat, lon = t.presentLon;
     const double c = std::cos(lat * kPi / 180.0);
-    const double h = p.heading * kPi / 180.0;
+    const double h = t.presentHeading * kPi / 180.0;  // true: the flight object keeps the magnetic one
     const double aheadLat = lat + 8.0 / 60.0 * std::cos(h);
     const double aheadLon = lon + (c > 1e-9 ? 8.0 / 60.0 * std::sin(h) / c : 0.0);
 

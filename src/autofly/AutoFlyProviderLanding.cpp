@@ -1,5 +1,6 @@
 #include "autofly/AutoFlyProviderLanding.h"
 
+#include "airport/RouteGeometry.h"
 #include "autofly/AutoFlyProvider.h"
 #include "autofly/AutoFlyServices.h"
 #include "autofly/AutoFlyTaxiRail.h"
@@ -76,17 +77,6 @@ void listArrivalNodes() {
         n.name = src.name.c_str();
         n.sequence = -1;
     }
-}
-
-const char* activeFixOrderText(int* order) {
-    const pilot& p = pilotObj;
-    const int i = p.actualFlightPlanIndex;
-    if (i < 0 || i >= static_cast<int>(p.FlightPlan.size())) {
-        *order = -1;
-        return "<none>";
-    }
-    *order = p.FlightPlan[static_cast<size_t>(i)].order;
-    return p.FlightPlan[static_cast<size_t>(i)].name.c_str();
 }
 
 }  // namespace
@@ -261,8 +251,7 @@ void AutoFlyProvider_FinalLanding(AutoFlyTarget* t, const AutoFlyLifecycleGuidan
 
     if (!landing.runwayLockLogged) {
         landing.runwayLockLogged = true;
-        int order = -1;
-        activeFixOrderText(&order);
+        const int order = ActiveFixValid(&p) ? ActiveFix(&p).order : -1;
         Telemetry_Event(kAgent, "RUNWAY_LOCK", "engaged order=%d ilsCaptured=%d aheadNm=%.1f rwy=%s hdg=%.0f°", order,
                         captured ? 1 : 0, aheadNm, rw.name, rw.heading);
     }

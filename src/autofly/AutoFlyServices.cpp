@@ -1,5 +1,5 @@
-// The answers of the automated flight and the traffic-provider readers. The provider is not
-// built yet: the automated flight never skips a taxi leg.
+// The answers of the automated flight (its taxi skip, skip command, taxi reset and line-up
+// entry rail) and of the traffic-provider readers.
 #include "autofly/AutoFlyServices.h"
 
 #include "autofly/AutoFlyProvider.h"

@@ -12,7 +12,6 @@
 
 class pilot;
 
-
 // The answers behind base/AutoFlyLink.h's functions, in its hooks' order.
 bool AutoFlyServices_IsActive();
 bool AutoFlyServices_ConsumeRecentTaxiSkipReposition(double lat, double lon, float maxAgeS, double maxDistM,

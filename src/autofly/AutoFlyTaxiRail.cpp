@@ -1,8 +1,10 @@
 #include "autofly/AutoFlyTaxiRail.h"
 
 #include "autofly/AutoFlyLineup.h"
+#include "autofly/AutoFlyProviderOperational.h"
 #include "autofly/AutoFlyTaxiRailStep.h"
 #include "base/AutoFlyLog.h"
+#include "base/FlatEarth.h"
 #include "base/Pilot.h"
 #include "base/TickState.h"
 #include "taxi/TaxiArrows.h"
@@ -31,11 +33,9 @@ struct GuideIdentity {
 };
 GuideIdentity guideId;
 
-// The rail points handed to the target builder, and the guide and crossing fact they were
-// built from.
+// The rail points handed to the target builder: the guide's points, copied each step (the
+// storage is kept, so a step allocates nothing once the guide has been seen).
 std::vector<double> railPoints;
-GuideIdentity pointsId;
-bool pointsCrossingOpen = false;
 
 constexpr float kKnotsPerMs = 1.943844f;
 
@@ -109,8 +109,6 @@ void AutoFlyRail_ResetTaxiState(bool log) {
     parkingReached = false;
     railPoints.clear();
     guideId = GuideIdentity{};
-    pointsId = GuideIdentity{};
-    pointsCrossingOpen = false;
     if (log) Telemetry_Event("USER", "TAXI_RESET", "idx reset; guide rejoin armed for rebuilt graph path");
 }
 
@@ -224,22 +222,15 @@ void rebaseOnGuideChange() {
     parkingReached = false;
 }
 
-void rebuildRailPoints(bool crossingOpen) {
-    const auto& g = taxiGuide;
-    const long count = static_cast<long>(g.size());
-    if (count == pointsId.count && std::fabs(g[0].lat - pointsId.lat) <= 1e-9 &&
-        std::fabs(g[0].lon - pointsId.lon) <= 1e-9 && crossingOpen == pointsCrossingOpen)
-        return;
-    railPoints.clear();
-    railPoints.reserve(static_cast<size_t>(count) * 2);
-    for (const auto& pt : g) {
-        railPoints.push_back(pt.lat);
-        railPoints.push_back(pt.lon);
+// The guide's points as the target builder reads them. Copied every step: a guide rebuilt
+// with the same count and first point (another route from the same place) must not leave
+// the rail on the old one's points, and the copy costs no more than comparing would.
+void copyRailPoints() {
+    railPoints.resize(taxiGuide.size() * 2);
+    for (size_t i = 0; i < taxiGuide.size(); ++i) {
+        railPoints[2 * i] = taxiGuide[i].lat;
+        railPoints[2 * i + 1] = taxiGuide[i].lon;
     }
-    pointsId.count = count;
-    pointsId.lat = g[0].lat;
-    pointsId.lon = g[0].lon;
-    pointsCrossingOpen = crossingOpen;
 }
 
 // The first guide index at or after from where a runway crossing must still be held short
@@ -278,11 +269,11 @@ void synchronise(const AutoFlyGuideProjection& proj, bool arrivalTaxi) {
 
 }  // namespace
 
-bool AutoFlyProvider_TaxiRailStep(AutoFlyTarget* target, const AutoFlyLifecycleGuidanceChoice& choice, bool arrivalTaxi,
-                                  bool crossingOpen) {
+bool AutoFlyProvider_TaxiRailStep(AutoFlyTarget* target, const AutoFlyLifecycleGuidanceChoice& choice,
+                                  bool arrivalTaxi) {
     if (!target || taxiGuide.empty()) return false;
     rebaseOnGuideChange();
-    rebuildRailPoints(crossingOpen);
+    copyRailPoints();
 
     const double lat = target->presentLat, lon = target->presentLon;
     AutoFlyGuideProjection proj;
@@ -326,8 +317,6 @@ bool AutoFlyProvider_TaxiRailStep(AutoFlyTarget* target, const AutoFlyLifecycleG
         railIndex = 0;
         railPoints.clear();
         guideId = GuideIdentity{};
-        pointsId = GuideIdentity{};
-        pointsCrossingOpen = false;
         AutoFlyLifecycleGuidanceChoice hold;
         hold.mode = AutoFlyLifecycleGuidanceMode::HOLD;
         AutoFlyLifecycleTargetInputs_Begin(
@@ -345,18 +334,13 @@ namespace {
 
 // Flat distance in nautical miles, the longitude scaled at the first point's latitude.
 double flatNm(double lat1, double lon1, double lat2, double lon2) {
-    const double c = std::cos(lat1 * kDegToRad);
-    const double dLat = lat2 - lat1, dLon = (lon2 - lon1) * c;
-    return std::sqrt(dLat * dLat + dLon * dLon) * 60.0;
+    return geo::FlatDistanceNm(lat1, lon1, lat2, lon2, lat1);
 }
 
 // Bearing from (lat1, lon1) to (lat2, lon2) in degrees 0 .. 360; false when the points meet.
 bool bearing(double lat1, double lon1, double lat2, double lon2, float* out) {
-    const double dLat = lat2 - lat1, dLon = lon2 - lon1;
-    if (std::fabs(dLat) < 1e-9 && std::fabs(dLon) < 1e-9) return false;
-    double b = std::atan2(std::cos(lat1 * kDegToRad) * dLon, dLat) / kDegToRad;
-    if (b < 0.0) b += 360.0;
-    *out = static_cast<float>(b);
+    if (std::fabs(lat2 - lat1) < 1e-9 && std::fabs(lon2 - lon1) < 1e-9) return false;
+    *out = geo::FlatBearingF(lat1, lon1, lat2, lon2);
     return true;
 }
 
@@ -429,7 +413,7 @@ bool AutoFlyProvider_SkipTaxiAhead(double distanceNm, const char* source, double
         ++i;
     }
 
-    float heading = p.heading;
+    float heading = AutoFlyProvider_TrueHeading();  // the caller places with a true heading
     const auto& end = g[static_cast<size_t>(i)];
     if (flatNm(segLat, segLon, posLat, posLon) < 1e-4 && i < last) {
         const auto& next = g[static_cast<size_t>(i + 1)];

@@ -6,7 +6,7 @@
 
 // The rail step of the taxi modes (rebuild, synchronisation, rail target, advance, parking
 // reached). False when no rail target could be built; the provider then holds.
-bool AutoFlyProvider_TaxiRailStep(AutoFlyTarget* target, const AutoFlyLifecycleGuidanceChoice& choice, bool arrivalTaxi,
-                                  bool crossingOpen);
+bool AutoFlyProvider_TaxiRailStep(AutoFlyTarget* target, const AutoFlyLifecycleGuidanceChoice& choice,
+                                  bool arrivalTaxi);
 // Whether the inbound rail has reached its end (the parking).
 bool AutoFlyProvider_TaxiParkingReached();

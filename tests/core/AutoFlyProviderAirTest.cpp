@@ -300,6 +300,44 @@ TEST_F(AutoFlyProviderAirTest, TheScanLooksTowardTheFixOrAlongTheHeadingWhenTheF
     }
 }
 
+// The flight object keeps the magnetic heading; the scan along the heading looks along the
+// true one. Where the variation is large (40 degrees here), a peak 2 nm dead ahead lies
+// 1.3 nm off the magnetic line, beyond its own 1 nm foot.
+TEST_F(AutoFlyProviderAirTest, TheScanAlongTheHeadingLooksAlongTheTrueHeading) {
+    struct Case {
+        const char* name;
+        bool closeFix;  // a fix 0.3 nm east, too close to give a direction
+        const char* scan;
+    };
+    const Case cases[] = {
+        {"no fix, no runway: ahead", false, "scan=8.0nm samples=16 fix=<ahead> "},
+        {"a fix too close: along the heading", true, "scan=8.0nm samples=16 fix=<heading> "},
+    };
+    double peakLat, peakLon;
+    offset(kLat, kLon, 0.0, 2.0, &peakLat, &peakLon);
+    xpsim::addTerrainPeak(peakLat, peakLon, 5710.0 / kFt, 1852.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshCase();
+        airborne(kLat, kLon, 0.0f, 5000.0f, 0.0f, kLightKg);
+        pilot& p = pilotObj;
+        p.magneticVariation = 40.0f;
+        p.heading = 40.0f;  // true north
+        p.clearedFL = 50;
+        if (c.closeFix) {
+            double lat, lon;
+            offset(kLat, kLon, 90.0, 0.3, &lat, &lon);
+            addFix("NEAR", lat, lon, 2);
+            p.actualFlightPlanIndex = 0;
+        }
+        const AutoFlyTarget t = frame();
+        const std::string line = lastLine("TERRAIN_CLAMP");
+        EXPECT_TRUE(has(line, c.scan)) << line;
+        EXPECT_TRUE(has(line, "maxTerrain=57")) << line;
+        EXPECT_FLOAT_EQ(t.targetAltFt, 7500.0f);
+    }
+}
+
 // A scan is reused for a second while the aircraft stays within 0.5 nm of where it was made,
 // on the same fix and in the same phase; moving on, time passing, a new fix or a new phase
 // scans again. Probes are counted where the terrain is asked for, away from the aircraft.
@@ -506,6 +544,19 @@ TEST_F(AutoFlyProviderAirTest, ALandableFinalOrOneNotYetClearedIsFlownWithoutAGo
         EXPECT_LT(t.targetAltFt, kHigh.elevationFt + c.heightFt) << "on the way down";
         EXPECT_TRUE(has(lastLine("TARGET_ALT"), "src=FINAL-gs")) << lastLine("TARGET_ALT");
     }
+}
+
+// The go-around's line measures the aircraft's true heading against the final course: an
+// aircraft aligned with the final reads no heading difference, whatever its compass says.
+TEST_F(AutoFlyProviderAirTest, TheGoAroundMeasuresTheTrueHeadingAgainstTheFinal) {
+    onFinal(kHigh, 0.1, 0.0, 200.0f, kLightKg);
+    pilot& p = pilotObj;
+    p.vfrFlight = true;
+    p.magneticVariation = -16.0f;
+    p.heading = kHigh.heading - 16.0f;  // aligned with the final
+    frame();
+    ASSERT_EQ(logCount("MISSED_APPROACH_AUTO"), 1);
+    EXPECT_TRUE(has(lastLine("MISSED_APPROACH_AUTO"), "hdgDiff=+0 ")) << lastLine("MISSED_APPROACH_AUTO");
 }
 
 // After a go-around the monitor stays off until a new landing clearance on the final re-arms

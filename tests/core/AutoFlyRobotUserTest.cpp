@@ -353,7 +353,7 @@ TEST_F(AutoFlyRobotUser, AWithdrawnTakeoffClearanceRestartsTheRail) {
     t.presentLon = kLon0;
     t.presentHeading = 90.0f;
     t.onGround = true;
-    ASSERT_TRUE(AutoFlyProvider_TaxiRailStep(&t, taxiOut, false, false));
+    ASSERT_TRUE(AutoFlyProvider_TaxiRailStep(&t, taxiOut, false));
     ASSERT_GT(AutoFlyProvider_TaxiRailIndex(), 0);
 
     p.clearedToTakeOff = 1;

@@ -63,7 +63,7 @@ protected:
         t.presentLon = p.lon;
         t.presentHeading = 90.0f;
         t.onGround = true;
-        const bool ok = AutoFlyProvider_TaxiRailStep(&t, taxiChoice(arrival), arrival, false);
+        const bool ok = AutoFlyProvider_TaxiRailStep(&t, taxiChoice(arrival), arrival);
         if (out) *out = t;
         return ok;
     }
@@ -103,6 +103,28 @@ TEST_F(AutoFlyTaxiRailStep, ANewGuideRebasesTheRail) {
     ASSERT_TRUE(step(100.0, 100.0));
     EXPECT_EQ(logCount("TAXI_REBUILD"), 2) << "another count re-bases as well";
     EXPECT_EQ(AutoFlyProvider_TaxiRailIndex(), 0);
+}
+
+// A guide rebuilt with the same count from the same first point (another route out of the
+// same place) keeps the rail index, but the rail is the new guide's: the target and the rail
+// points handed on follow the new route, not the old one.
+TEST_F(AutoFlyTaxiRailStep, AGuideRebuiltFromTheSamePointIsFollowed) {
+    AutoFlyTarget t;
+    ASSERT_TRUE(step(0.0, 0.0, false, &t));
+    ASSERT_EQ(AutoFlyProvider_TaxiRailIndex(), 1);
+    EXPECT_GT(t.targetLon, kLon0 + 10.0 / 111120.0 / kCos) << "the first guide heads east";
+
+    taxiGuide.clear();  // 20 points heading north from the same first point
+    for (int i = 0; i < 20; ++i) taxiGuide.push_back(at(0.0, 20.0 * i));
+    ASSERT_TRUE(step(0.0, 1.0, false, &t));
+    EXPECT_EQ(logCount("TAXI_REBUILD"), 0) << "the same identity: no re-base";
+    ASSERT_EQ(t.railPointCount, 20);
+    ASSERT_NE(t.railPoints, nullptr);
+    EXPECT_DOUBLE_EQ(t.railPoints[2], taxiGuide[1].lat);
+    EXPECT_DOUBLE_EQ(t.railPoints[3], taxiGuide[1].lon);
+    EXPECT_DOUBLE_EQ(t.railPoints[38], taxiGuide[19].lat);
+    EXPECT_GT(t.targetLat, kLat0 + 10.0 / 111120.0) << "steers north along the new guide";
+    EXPECT_NEAR(t.targetLon, kLon0, 3.0 / 111120.0 / kCos) << "not east along the old one";
 }
 
 // The rail index follows the aircraft forward when it is close to the guide: trusted within

@@ -128,6 +128,23 @@ TEST_F(AutoFlyTaxiSkip, MovesAlongTheGuideUpToTheNextUnclearedCrossing) {
     EXPECT_EQ(logCount("source=UNKNOWN"), 1);
 }
 
+// Standing on the guide's last point the skip has no segment to take a heading from: the
+// aircraft keeps its own, given as the true heading the placement takes (the flight object
+// keeps the magnetic one).
+TEST_F(AutoFlyTaxiSkip, OnTheLastPointTheSkipKeepsTheTrueHeading) {
+    pilot& p = pilotObj;
+    p.magneticVariation = 12.0f;
+    p.heading = 57.0f;
+    standAt(380.0);
+    double lat = 0.0, lon = 0.0;
+    float heading = -1.0f;
+    int after = -1;
+    ASSERT_TRUE(AutoFlyProvider_SkipTaxiAhead(0.1, "USER", &lat, &lon, &heading, nullptr, &after, nullptr, nullptr));
+    EXPECT_EQ(after, 19);
+    EXPECT_NEAR(eastOf(lon), 380.0, 0.05);
+    EXPECT_NEAR(heading, 45.0f, 0.01f);
+}
+
 // A skip that is not possible changes nothing; only holding short of a crossing is logged.
 TEST_F(AutoFlyTaxiSkip, RefusedSkipsChangeNothing) {
     const struct {
