@@ -426,6 +426,7 @@ void AutoFlyOrchestration_ResetForNewFlight() {
     f.FlightPlanBackup.clear();
     f.isFPFiled = isFPFiled = 0;
     f.isIFRCleared = 0;
+    f.isIFRRequested = 0;  // else the next flight's clearance is never offered
     f.isPBApproved = isPBApproved = 0;
     f.isEngStartApproved = isEngStartApproved = 0;
     f.isTaxiingApproved = isTaxiingApproved = 0;
@@ -433,6 +434,7 @@ void AutoFlyOrchestration_ResetForNewFlight() {
     f.clearedToLand = 0;
     f.isOnHoldingPoint = 0;
     f.landedNotified = false;
+    f.serviceTerminated = false;  // else the next arrival never calls ground
     f.destroyMissedApproach = false;
     f.targetRunwayVacated = 0;
     f.startedOnRunway = false;
