@@ -91,19 +91,6 @@ void deferRelocation(int nullIsland, int parkings, const char* why) {
     }
 }
 
-int aircraftCategory() {
-    pilot& f = pilotObj;
-    float mass = f.aircraftMassKg;
-    if (!(mass > 0.0f) && aircraftWeight) {
-        const float read = XPLMGetDataf(aircraftWeight);
-        if (read > 0.0f) {
-            f.aircraftMassKg = read;
-            mass = read;
-        }
-    }
-    return mass > 0.0f ? DescentController_ClassifyAircraft(mass) : MEDIUM;
-}
-
 // Each guarded wrapper is a function of its own: kept once, so the stop lets go of the
 // very functions the start registered.
 const XPLMFlightLoop_f kPickDepartureLoop = VORLANE_GUARDED_OR(AutoFlyOrchestration_PickDepartureLoop, 2.0f);
@@ -356,7 +343,7 @@ float AutoFlyOrchestration_RelocateLoop(float, float, int, void*) {
         return 2.0f;
     }
     s.relocateDeferCount = 0;
-    f.category = aircraftCategory();
+    f.category = AutoFlyProvider_AircraftCategory();
     // The aircraft's position is its reference point, which rests on the gear above the ground.
     const double offsetM = std::max(kParkingOffsetM, static_cast<double>(DataRefs_ReadGearRestHeight()));
     const double elevationM = terrainFt / kFeetPerMetre + offsetM;
@@ -439,6 +426,7 @@ void AutoFlyOrchestration_ResetForNewFlight() {
     f.FlightPlanBackup.clear();
     f.isFPFiled = isFPFiled = 0;
     f.isIFRCleared = 0;
+    f.isIFRRequested = 0;  // else the next flight's clearance is never offered
     f.isPBApproved = isPBApproved = 0;
     f.isEngStartApproved = isEngStartApproved = 0;
     f.isTaxiingApproved = isTaxiingApproved = 0;
@@ -446,6 +434,7 @@ void AutoFlyOrchestration_ResetForNewFlight() {
     f.clearedToLand = 0;
     f.isOnHoldingPoint = 0;
     f.landedNotified = false;
+    f.serviceTerminated = false;  // else the next arrival never calls ground
     f.destroyMissedApproach = false;
     f.targetRunwayVacated = 0;
     f.startedOnRunway = false;

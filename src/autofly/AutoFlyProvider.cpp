@@ -534,6 +534,8 @@ void AutoFlyProvider_BuildPointTarget(AutoFlyTarget* t, double lat, double lon, 
 
 void AutoFlyProvider_ResetLineupSpeedGuard() { state.guard = SpeedGuard{}; }
 
+int AutoFlyProvider_AircraftCategory() { return deriveCategory(); }
+
 bool AutoFlyProvider_LastTarget(AutoFlyTarget* out) {
     if (out && state.lastValid) *out = state.last;
     return state.lastValid;

@@ -36,6 +36,10 @@ AutoFlyLifecycleGuidanceOverrides AutoFlyProvider_GuidanceOverrides(const AutoFl
 // Forgets the line-up speed guard (not armed, not released); part of the taxi state reset.
 void AutoFlyProvider_ResetLineupSpeedGuard();
 
+// The aircraft's category (an AircraftCategory) by its mass, the flight object's or else the
+// simulator's (kept in the flight object); medium while neither is known.
+int AutoFlyProvider_AircraftCategory();
+
 // The last target produced, and whether there is one.
 bool AutoFlyProvider_LastTarget(AutoFlyTarget* out);
 

@@ -10,6 +10,7 @@
 #include "base/AutoFlyLink.h"
 #include "base/AutoFlyLog.h"
 #include "base/DataRefs.h"
+#include "base/FlatEarth.h"
 #include "base/FilingState.h"
 #include "base/FirstFrameState.h"
 #include "base/Log.h"
@@ -119,10 +120,9 @@ const char* freqName() { return pilotObj.actualFrequencyName.c_str(); }
 
 bool sameFrequency(double a, double b) { return std::fabs(a - b) < 0.5; }
 
+// Metres (60 x 1852 a degree), the east offset scaled by the cosine of the mean latitude.
 double distanceM(double lat1, double lon1, double lat2, double lon2) {
-    const double north = (lat2 - lat1) * kMetresPerDegree;
-    const double east = (lon2 - lon1) * kMetresPerDegree * std::cos((lat1 + lat2) / 2.0 * kDegToRad);
-    return std::sqrt(north * north + east * east);
+    return geo::FlatDistanceScaled(lat1, lon1, lat2, lon2, geo::CosMeanLat(lat1, lat2), kMetresPerDegree);
 }
 
 pilot::runwayCrossing* crossingAt(int index) {

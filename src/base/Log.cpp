@@ -152,8 +152,23 @@ void LogDebug(const char* tag, const char* format, ...) {
     PrintDebug(tag, text);
 }
 
+// On the main thread, outside a capture: true, counting the call, when the key's line is
+// held back by the throttle now (then its text need not even be formatted).
+static bool throttleHolds(const char* key) {
+    if (currentCapture) return false;
+    auto& table = throttleTable();
+    const auto it = table.find(orEmpty(key));
+    if (it == table.end()) return false;
+    const double now = XPLMGetElapsedTime();
+    ThrottleEntry& entry = it->second;
+    if (now - entry.lastPrint >= kLogThrottleSeconds) return false;
+    entry.lastSeen = now;
+    ++entry.count;
+    return true;
+}
+
 void PrintDebugThrottled(const char* key, const char* tag, const char* text) {
-    if (!developerOn()) return;
+    if (!developerOn() || throttleHolds(key)) return;
     if (currentCapture) {  // the throttle is the main thread's: decided at the replay
         LogCapture::Line line;
         line.throttled = true;
@@ -173,10 +188,6 @@ void PrintDebugThrottled(const char* key, const char* tag, const char* text) {
     }
     ThrottleEntry& entry = it->second;
     entry.lastSeen = now;
-    if (now - entry.lastPrint < kLogThrottleSeconds) {
-        ++entry.count;
-        return;
-    }
     if (entry.count > 0)
         writeLevelLine("---- %s ---- DEVDEBUG ----: (repeated %d times) %s", orEmpty(tag), entry.count, orEmpty(text));
     entry.count = 0;
@@ -185,7 +196,7 @@ void PrintDebugThrottled(const char* key, const char* tag, const char* text) {
 }
 
 void LogDebugThrottled(const char* key, const char* tag, const char* format, ...) {
-    if (!developerOn()) return;
+    if (!developerOn() || throttleHolds(key)) return;
     VORLANE_FORMAT_VARARGS(text);
     PrintDebugThrottled(key, tag, text);
 }

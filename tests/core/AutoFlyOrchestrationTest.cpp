@@ -4,6 +4,7 @@
 #include "StartedPlugin.h"
 
 #include "airport/NavDataFixCache.h"
+#include "atc/PilotRequests.h"
 #include "autofly/AutoFlyCore.h"
 #include "autofly/AutoFlyOrchestration.h"
 #include "base/AutoFlyLink.h"
@@ -431,6 +432,23 @@ TEST_F(AutoFlyOrchestrationTest, TheResetClearsTheFlightUnpausesAndStartsOver) {
     EXPECT_TRUE(s.setupActive && s.restartAfterLanding);
     EXPECT_FALSE(s.departurePicked || s.relocated || s.planFiled);
     EXPECT_TRUE(s.pickedIcao.empty());
+}
+
+// What the last flight's radio exchange latched does not hold the next one back: with its
+// clearance still marked requested, the next flight would never be offered its own; with
+// its service still terminated, the next arrival would never call ground off the runway.
+TEST_F(AutoFlyOrchestrationTest, TheResetLeavesTheNextFlightsExchangeOpen) {
+    pilot& f = pilotObj;
+    f.isIFRRequested = f.isIFRCleared = 1;
+    f.serviceTerminated = true;
+
+    AutoFlyOrchestration_ResetForNewFlight();
+    EXPECT_EQ(f.isIFRRequested, 0) << "the next clearance can be requested";
+    // The next flight, landed and off its runway after the tower's hand-off.
+    f.HandoffTorreComunicato = true;
+    f.onGround = 1;
+    f.targetRunwayVacated = 1;
+    EXPECT_TRUE(PilotRequests_ArrivalGroundContext(f)) << "the ground call is due";
 }
 
 // The menu's "Generate random flight" starts over only with random-flight generation on.

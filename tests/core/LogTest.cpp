@@ -183,6 +183,26 @@ TEST_F(LogTest, ThrottledDebugWritesOncePerKeyEveryTenSimSeconds) {
     EXPECT_EQ(written(), Lines{normal + "t32"});
 }
 
+// The printf form goes through the same window and count as the text form: the calls it
+// holds back (whose text it does not format) are counted in the next line written.
+TEST_F(LogTest, ThrottledPrintfFormCountsTheCallsItHoldsBack) {
+    developerDEBUG = true;
+    const std::string normal = "---- Tag ---- DEVDEBUG ----: ";
+    const char* key = "throttle-printf-key";
+
+    LogDebugThrottled(key, "Tag", "n=%d", 0);
+    EXPECT_EQ(written(), Lines{normal + "n=0"});
+    xpsim::runSeconds(2.0);
+    LogDebugThrottled(key, "Tag", "n=%d", 2);
+    PrintDebugThrottled(key, "Tag", "text form");
+    LogDebugThrottled(key, "Tag", "n=%d", 3);
+    EXPECT_EQ(written(), Lines{});
+
+    xpsim::runSeconds(9.0);  // 11 s
+    LogDebugThrottled(key, "Tag", "n=%d", 11);
+    EXPECT_EQ(written(), (Lines{normal + "(repeated 3 times) n=11", normal + "n=11"}));
+}
+
 TEST_F(LogTest, DebugSectionLinesReadThePauseDataref) {
     const XPLMDataRef saved = simulatorPauseDataRef;
     simulatorPauseDataRef = XPLMFindDataRef("sim/time/paused");
