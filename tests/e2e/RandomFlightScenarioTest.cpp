@@ -76,7 +76,14 @@ TEST(RandomFlightScenario, PicksADepartureParksOnItFilesAPlanAndEngagesAutoFly) 
             // AutoFly and its robot user fly the plan: delivery to tower, then cleared to land
             // at Paine Field.
             "expect file Vorlane.autopilot.log \"EVENT=IFR_CLEARED\\] \\[agent=USER\\] .* arr=KPAE\" within 300\n"
-            "expect file Vorlane.autopilot.log \"EVENT=CLEARED_TO_LAND\\] \\[agent=USER\\] rwy=16R \" within 2400\n");
+            "expect file Vorlane.autopilot.log \"EVENT=CLEARED_TO_LAND\\] \\[agent=USER\\] rwy=16R \" within 2400\n"
+            // It lands, comes to rest, and a minute later the next random flight begins.
+            "expect file Vorlane.autopilot.log \"EVENT=TOUCHDOWN\\] \\[agent=USER\\] rwy=16R \" within 900\n"
+            "expect file Vorlane.autopilot.log \"EVENT=LANDED\\] \\[agent=USER\\] rwy=16R \" within 120\n"
+            "expect file Vorlane.autopilot.log \"EVENT=FLIGHT_AT_REST\\]\" within 1200\n"
+            "expect file Vorlane.autopilot.log \"EVENT=FLIGHT_RESTART\\] \\[agent=USER\\] landed\\+at-rest=6[0-9]s "
+            "dep=K[A-Z]+ arr=KPAE\" within 120\n"
+            "seconds 120\n");
     EXPECT_EQ(run.result.exitCode, 0) << run.result.output;
     const std::string picked = pickedIcao(run.autopilot);
     ASSERT_FALSE(picked.empty()) << run.autopilot;
@@ -93,6 +100,15 @@ TEST(RandomFlightScenario, PicksADepartureParksOnItFilesAPlanAndEngagesAutoFly) 
     EXPECT_EQ(at(run.autopilot, "AUTOSTART_FP_FAIL"), std::string::npos) << run.autopilot;
     EXPECT_NE(at(run.log, "random plan ready: " + picked + " \xE2\x86\x92 "), std::string::npos) << run.log;
     EXPECT_NE(at(run.log, "airport region 'europe' loaded: 2 ICAO from "), std::string::npos) << run.log;
+    // After the restart the next flight is prepared afresh and AutoFly engaged on it again.
+    size_t after = at(run.autopilot, "[EVENT=FLIGHT_RESTART]");
+    ASSERT_NE(after, std::string::npos) << run.autopilot;
+    for (const char* step : {"RESET_FOR_NEW_FLIGHT done", "[EVENT=AUTOSTART_DEP_PICKED]",
+                             "[EVENT=AUTOSTART_RELOCATE_DONE]", "[EVENT=AUTOSTART_FP_FILED]", "\nON (mult="}) {
+        after = run.autopilot.find(step, after);
+        ASSERT_NE(after, std::string::npos) << step << "\n"
+                                            << run.autopilot.substr(at(run.autopilot, "[EVENT=FLIGHT_RESTART]"));
+    }
 
     // The same seed draws the same departure.
     const RandomRun again =
