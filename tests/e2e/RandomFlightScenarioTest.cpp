@@ -1,8 +1,9 @@
 // Random flights in the xpsim program: the test build with random-flight generation on and
 // a region file of Seattle's two fields draws a departure, moves the aircraft from Fresno
 // onto one of its parkings, files a plan and engages AutoFly on it, which with its robot user
-// flies the plan to the landing clearance at Paine Field; the same seed draws the same
-// airport; the shipped plugin given the same settings and files does none of it.
+// flies the plan to a landing at Paine Field; a minute at rest there, the next random flight
+// is drawn, parked, filed and engaged; the same seed draws the same airport; the shipped
+// plugin given the same settings and files does none of it.
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
