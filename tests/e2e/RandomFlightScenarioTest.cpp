@@ -111,12 +111,20 @@ TEST(RandomFlightScenario, PicksADepartureParksOnItFilesAPlanAndEngagesAutoFly) 
                                             << run.autopilot.substr(at(run.autopilot, "[EVENT=FLIGHT_RESTART]"));
     }
 
-    // The same seed draws the same departure.
-    const RandomRun again =
-        runRandom("rnd7b", VORLANE_TEST_XPL,
-                  kStartAtFresno + "expect file Vorlane.autopilot.log \"AUTOSTART_DEP_PICKED\" within 12\n");
+    // The same seed draws the same departure, whatever the aircraft. A light one given the
+    // same parking is cleared to the short runway, whose route passes beside the parking: it
+    // joins the guide part-way and taxies along it to its end.
+    const std::string lightTaxiOut =
+        "expect file Vorlane.autopilot.log \"AUTOSTART_DEP_PICKED\" within 12\n"
+        "expect file Vorlane.autopilot.log \"TAXI_RAIL_SYNC\\] \\[agent=USER\\] idx 0\u2192[0-9]+/69 .* trusted=1\" "
+        "within 300\n"
+        "expect file Vorlane.autopilot.log \"TAXI_ADVANCE\\] \\[agent=USER\\] shared idx 68\u219269/69 \" within 120\n";
+    const RandomRun again = runRandom("rnd7b", VORLANE_TEST_XPL,
+                                      "set sim/flightmodel/weight/m_total 1100\n" + kStartAtFresno + lightTaxiOut);
     EXPECT_EQ(again.result.exitCode, 0) << again.result.output;
     EXPECT_EQ(pickedIcao(again.autopilot), picked);
+    EXPECT_NE(at(again.autopilot, "TAXI_APPROVED] [agent=USER] phase=0 rwy=13L "), std::string::npos)
+        << again.autopilot;
 }
 
 TEST(RandomFlightScenario, TheShippedPluginLeavesTheAircraftWhereItIs) {
