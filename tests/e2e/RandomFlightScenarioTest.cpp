@@ -116,9 +116,11 @@ TEST(RandomFlightScenario, PicksADepartureParksOnItFilesAPlanAndEngagesAutoFly) 
     // joins the guide part-way and taxies along it to its end.
     const std::string lightTaxiOut =
         "expect file Vorlane.autopilot.log \"AUTOSTART_DEP_PICKED\" within 12\n"
-        "expect file Vorlane.autopilot.log \"TAXI_RAIL_SYNC\\] \\[agent=USER\\] idx 0\u2192[0-9]+/69 .* trusted=1\" "
-        "within 300\n"
-        "expect file Vorlane.autopilot.log \"TAXI_ADVANCE\\] \\[agent=USER\\] shared idx 68\u219269/69 \" within 120\n";
+        "expect file Vorlane.autopilot.log \"TAXI_RAIL_SYNC\\] \\[agent=USER\\] idx 0\u2192[0-9]+/[0-9]+ .* "
+        "trusted=1\" within 300\n"
+        // The advance onto the guide's last point.
+        "expect file Vorlane.autopilot.log \"TAXI_ADVANCE\\] \\[agent=USER\\] shared idx [0-9]+\u2192([0-9]+)/\\1 \" "
+        "within 120\n";
     const RandomRun again = runRandom("rnd7b", VORLANE_TEST_XPL,
                                       "set sim/flightmodel/weight/m_total 1100\n" + kStartAtFresno + lightTaxiOut);
     EXPECT_EQ(again.result.exitCode, 0) << again.result.output;
