@@ -128,6 +128,7 @@ TEST_F(HandoffTest, AtTheDepartureRunwaysHoldingPointTheTowerStaysTuned) {
         entry.isectLat = pilotObj.RunwayDeparture.lat - c.entryNorthNm / 60.0;
         entry.isectLon = pilotObj.RunwayDeparture.lon;
         pilotObj.currentCrossingIndex = 0;
+        pilotObj.isIFRCleared = 1;
         const int retunesBefore = logCount("Handoff: retuning Ground for active runway crossing request");
         press();
         EXPECT_EQ(com1(), c.groundRetuned ? ground_ : tower_);
