@@ -14,6 +14,7 @@
 #include "radio/RadioLog.h"
 #include "radio/RadioState.h"
 #include "radio/RadioWindows.h"
+#include "taxi/TaxiRoute.h"
 #include "ui/MuiWindow.h"
 #include "windows/FrequencySelector.h"
 #include "windows/HandoffFocus.h"
@@ -111,6 +112,9 @@ bool retuneGroundForCrossing(pilot& f) {
     if (i < 0 || i >= static_cast<int>(f.runwayCrossings.size())) return false;
     const pilot::runwayCrossing& c = f.runwayCrossings[static_cast<size_t>(i)];
     if (!c.holdShortReached || c.crossingCleared || c.runwayVacated) return false;
+    // The departure runway's own holding point: the tower, which the ground hands the
+    // flight to there, clears the entry. Only an entry reported ready is asked of the ground.
+    if (c.isTakeoffRunwayEntry && !TaxiPathfinding_TakeoffRunwayEntryNeedsClearance(&f, c)) return false;
     const double ground = f.departureAirport.groundFrequency;
     const double com1 = readCom1();
     if (ground <= 0.0 || com1 == ground) return false;

@@ -99,6 +99,44 @@ TEST_F(HandoffTest, HoldingShortOfACrossingTunesGroundFirstAndNothingElse) {
     EXPECT_EQ(pilotObj.frequenzaObiettivoHandoffOnly, tower_);
 }
 
+// Holding short of the departure runway itself, the tower the ground handed the flight to
+// clears the entry: a press there keeps the tower (retuning the ground would make the
+// ground hand the flight over again, press after press). An entry the pilot must report
+// ready for before it (an intersection well down the runway) is still asked of the ground.
+TEST_F(HandoffTest, AtTheDepartureRunwaysHoldingPointTheTowerStaysTuned) {
+    struct Case {
+        const char* name;
+        double entryNorthNm;  // the entry's intersection from the runway's threshold
+        bool groundRetuned;
+    };
+    const Case cases[] = {
+        {"the holding point at the threshold", 0.0, false},
+        {"an intersection 0.3 nm down the runway", 0.3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settle();
+        setCom1(tower_);
+        xpsim::runFrame();
+        std::strcpy(pilotObj.RunwayDeparture.name, "16C");
+        pilotObj.RunwayDeparture.lat = 47.46379f;
+        pilotObj.RunwayDeparture.lon = -122.30775f;
+        pilotObj.runwayCrossings.assign(1, pilot::runwayCrossing{});
+        pilot::runwayCrossing& entry = pilotObj.runwayCrossings[0];
+        entry.isTakeoffRunwayEntry = true;
+        entry.holdShortReached = true;
+        entry.isectLat = pilotObj.RunwayDeparture.lat - c.entryNorthNm / 60.0;
+        entry.isectLon = pilotObj.RunwayDeparture.lon;
+        pilotObj.currentCrossingIndex = 0;
+        pilotObj.isIFRCleared = 1;
+        const int retunesBefore = logCount("Handoff: retuning Ground for active runway crossing request");
+        press();
+        EXPECT_EQ(com1(), c.groundRetuned ? ground_ : tower_);
+        EXPECT_EQ(logCount("Handoff: retuning Ground for active runway crossing request") - retunesBefore,
+                  c.groundRetuned ? 1 : 0);
+    }
+}
+
 TEST_F(HandoffTest, DialogsArePressedOnTheirHighlightedChoice) {
     // The departure runway dialog is only ever confirmed, whatever is highlighted.
     settle();

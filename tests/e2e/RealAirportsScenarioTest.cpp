@@ -7,6 +7,8 @@
 
 #include "TestSupport.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -322,4 +324,90 @@ TEST(RealAirportsScenario, FromARealStandThePlanIsClearedAndTheLightsLeadToTheRu
         EXPECT_GT(along, -200.0) << runway;
         EXPECT_LT(along, length / 2) << "stopped by the far half of runway " << runway;
     }
+}
+
+namespace {
+
+// The parking stands of `ident` in an apt.dat (rows 15 and 1300), by their names in lower
+// case as ATC speaks them.
+std::map<std::string, std::pair<double, double>> stands(const std::string& aptDat, const std::string& ident) {
+    std::map<std::string, std::pair<double, double>> out;
+    std::string current;
+    std::istringstream in(testsupport::readFile(aptDat));
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) w.push_back(word);
+        if (w.empty()) continue;
+        if ((w[0] == "1" || w[0] == "16" || w[0] == "17") && w.size() >= 5) current = w[4];
+        if (current != ident) continue;
+        const size_t nameFrom = w[0] == "15" ? 4 : w[0] == "1300" ? 6 : 0;
+        if (nameFrom == 0 || w.size() <= nameFrom) continue;
+        std::string name;
+        for (size_t i = nameFrom; i < w.size(); ++i) name += (name.empty() ? "" : " ") + w[i];
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        out[name] = {std::stod(w[1]), std::stod(w[2])};
+    }
+    return out;
+}
+
+}  // namespace
+
+// Puerto Montt to Balmaceda gate to gate (data/scenarios/autofly-scte-scba.scn, X-Plane 11
+// layout, a 9,000-ft peak on the way): the plan typed into the form at a cold stand, AutoFly
+// and its robot user do the rest. The milestones come in order, no fault line is written,
+// the flow runs from IDLE to LANDED, the landing is on the runway cleared, and the aircraft
+// stops at the parking ATC named. At the departure runway's holding point the hand-off key
+// keeps the tower it was handed to; after the touchdown the aircraft rolls on its gear.
+TEST(RealAirportsScenario, AWholeFlightFromPuertoMonttToBalmacedaStopsAtItsParking) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const std::string work = testsupport::makeTempDir("realflight-scte");
+    const std::string root = work + "/root";
+    const testsupport::ProcessResult built = realSimRoot({"SCTE", "SCBA", "--out", root});
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    testsupport::writeFile(
+        root + "/Resources/plugins/Vorlane", "settings.ini",
+        "[General]\npluginAutostart=true\n[Misc]\nwelcomeMessage_v3=false\n[Radio]\ncheckSquawkCode=false\n");
+    testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", "developer");
+    const testsupport::ProcessResult run = testsupport::runProcess(
+        {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin",
+         VORLANE_TEST_XPL, "--scenario", std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/autofly-scte-scba.scn",
+         "--fps", "10", "--xp", "11", "--quiet"});
+    const std::string af = testsupport::readFile(root + "/Vorlane.autopilot.log");
+    const std::string log = testsupport::readFile(root + "/Log.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.output << "\n--- autopilot log (end) ---\n"
+                               << af.substr(af.size() > 20000 ? af.size() - 20000 : 0);
+
+    size_t at = 0;
+    for (const char* event :
+         {"IFR_CLEARED", "TAXI_APPROVED", "TAKEOFF_CLEARANCE", "AIRBORNE", "CLEARED_FL", "CENTER_HANDOFF",
+          "CLEARED_TO_LAND", "TOUCHDOWN", "LANDED", "RUNWAY_VACATED", "PARKING_REACHED"}) {
+        const size_t found = af.find(std::string("[EVENT=") + event + "] ", at);
+        ASSERT_NE(found, std::string::npos) << event << " after the events before it";
+        at = found;
+    }
+    for (const char* fault : {"HANDOFF_STUCK", "TAXI_SHARED_TARGET_MISSING", "GROUND_TAXI_AIRBORNE", "TOUCHDOWN_MISSED",
+                              "TAXI_RAIL_SYNC_REJECT", "MISSED_APPROACH_AUTO", "WARNING_AUTODISMISS"})
+        EXPECT_EQ(af.find(fault), std::string::npos) << fault;
+    EXPECT_NE(phases(log).find("IDLE PREFLIGHT CLEARANCE_ISSUED"), std::string::npos) << phases(log);
+    EXPECT_NE(phases(log).find("TAXIING HOLDING_POINT TAKEOFF_CLEARED DEPARTURE ENROUTE"), std::string::npos)
+        << phases(log);
+    EXPECT_NE(phases(log).find("APPROACH ARRIVAL_TOWER LANDED"), std::string::npos) << phases(log);
+    EXPECT_EQ(log.find("LandingRunway ----: landed on"), std::string::npos) << "no other runway than the cleared one";
+    EXPECT_EQ(log.find("src=handleReadbackTimeout"), std::string::npos) << "no readback timed out";
+
+    // Stopped at the parking ATC named, one of Balmaceda's stands.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(
+        af, m, std::regex("EVENT=PARKING_REACHED\\] \\[agent=USER\\] hold at parking=([^\\n]+?) dist=")));
+    const auto named = stands(root + kGlobalXp11, "SCBA");
+    ASSERT_TRUE(named.count(m[1].str())) << m[1];
+    const auto [standLat, standLon] = named.at(m[1].str());
+    const size_t report = log.rfind("Test build: aircraft paused=");
+    ASSERT_NE(report, std::string::npos);
+    const std::string line = log.substr(report, log.find('\n', report) - report);
+    ASSERT_TRUE(std::regex_search(line, m, std::regex("lat=([-0-9.]+) lon=([-0-9.]+)"))) << line;
+    const double north = (std::stod(m[1]) - standLat) * 111195.0;
+    const double east = (std::stod(m[2]) - standLon) * 111195.0 * std::cos(standLat * M_PI / 180.0);
+    EXPECT_LT(std::hypot(north, east), 15.0) << line;
 }
