@@ -41,7 +41,10 @@ FlightRun fly(const Flight& f) {
         "expect no-text \"^Readback$|Warning|^Confirm|^Request|^Cancel$\"\n"
         "command Vorlane/test/log_aircraft\n";
     const std::string scn = testsupport::writeFile(testsupport::makeTempDir("afwhole-scn"), "s.scn", scenario);
-    testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", "developer");
+    // A fixed seed: the same radio wordings, parking and arrival procedure every run (with some
+    // seeds the arrival runway dialog's procedure for KSEA sends the 6 nm hop round by Olympia
+    // and the Cascades for an hour).
+    testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", "developer,seed=3");
     r.process = testsupport::runProcess({XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin", VORLANE_TEST_XPL,
                                          "--scenario", scn, "--fps", "10", "--verbose"});
     r.autopilot = testsupport::readFile(root + "/Vorlane.autopilot.log");
@@ -143,6 +146,13 @@ TEST_P(AutoFlyWholeFlight, FromAColdGateToTheParkingWithNobodyAtTheControls) {
         ASSERT_NE(found, std::string::npos) << e << " after the milestones before it\n" << transcript(r);
         at = found;
     }
+
+    // The taxi-in crosses the parallel runway: the robot user asks at its bar and reports it
+    // vacated.
+    const size_t vacated = af.find("[EVENT=RUNWAY_VACATED]");
+    const size_t cross = af.find("directAction=RequestCross rwy=", vacated);
+    EXPECT_NE(cross, std::string::npos) << "a crossing on the way in";
+    EXPECT_NE(af.find("directAction=ReportVacated rwy=", cross), std::string::npos);
 
     // None of the faults' traces. The touchdown watch warns "BEFORE_THR" on every frame below
     // 30 ft short of the threshold, which the last 0.12 nm of a 3-degree path aimed at it is:
