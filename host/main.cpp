@@ -45,7 +45,8 @@ const char* const kUsage =
     "             simulator's thread's CPU time, with its kind, window, frame, sim time and\n"
     "             the Log.txt lines written before and during it.\n"
     "--frame-times FILE: write one line a frame to FILE: the plugins' callbacks in it, their\n"
-    "             wall and CPU time added up, the longest one and the Log.txt lines they wrote.\n"
+    "             wall and CPU time added up and the host's time inside their SDK calls, the\n"
+    "             longest one and the Log.txt lines they wrote.\n"
     "--no-raster: draw callbacks and their GL calls run, but no pixel is drawn; a screenshot\n"
     "             draws its frame again in full.\n"
     "--vary-draws SEED: each shown window's draw callback runs 0, 1 or 2 times a frame (X-Plane\n"
@@ -104,7 +105,7 @@ public:
     bool open(const std::string& path) {
         out_.open(path, std::ios::out | std::ios::trunc);
         if (!out_) return false;
-        out_ << "# frame\tsim_s\twall_ms\tcpu_ms\tcalls\tlongest_ms\tlog_from\tlog_to\tlongest_call\n";
+        out_ << "# frame\tsim_s\twall_ms\tcpu_ms\thost_ms\tcalls\tlongest_ms\tlog_from\tlog_to\tlongest_call\n";
         return true;
     }
     void add(const xpsim::PluginCallTiming& t) {
@@ -117,6 +118,7 @@ public:
         ++calls_;
         wallMs_ += t.milliseconds;
         cpuMs_ += t.cpuMilliseconds;
+        hostMs_ += t.hostMilliseconds;
         logTo_ = t.logLinesAfter;
         if (t.milliseconds >= longestMs_) {
             longestMs_ = t.milliseconds;
@@ -126,18 +128,18 @@ public:
     void flush() {
         if (calls_ == 0) return;
         char line[160];
-        std::snprintf(line, sizeof line, "%ld\t%.3f\t%.4f\t%.4f\t%d\t%.4f\t%zu\t%zu\t", frame_, simTime_, wallMs_,
-                      cpuMs_, calls_, longestMs_, logFrom_, logTo_);
+        std::snprintf(line, sizeof line, "%ld\t%.3f\t%.4f\t%.4f\t%.4f\t%d\t%.4f\t%zu\t%zu\t", frame_, simTime_, wallMs_,
+                      cpuMs_, hostMs_, calls_, longestMs_, logFrom_, logTo_);
         out_ << line << longest_ << '\n';
         calls_ = 0;
-        wallMs_ = cpuMs_ = longestMs_ = 0.0;
+        wallMs_ = cpuMs_ = hostMs_ = longestMs_ = 0.0;
         longest_.clear();
     }
 
 private:
     std::ofstream out_;
     long frame_ = 0;
-    double simTime_ = 0.0, wallMs_ = 0.0, cpuMs_ = 0.0, longestMs_ = 0.0;
+    double simTime_ = 0.0, wallMs_ = 0.0, cpuMs_ = 0.0, hostMs_ = 0.0, longestMs_ = 0.0;
     int calls_ = 0;
     size_t logFrom_ = 0, logTo_ = 0;
     std::string longest_;
@@ -254,6 +256,9 @@ int main(int argc, char** argv) {
             xpsim::stop();
             return 2;
         }
+        // The host's own time inside the SDK calls the callbacks make is timed too, so that
+        // what a callback costs can be told from what the simulated X-Plane costs it.
+        xpsim::setHostCallTiming(true);
         xpsim::setPluginCallObserver([&frameTimes](const xpsim::PluginCallTiming& t, void*) { frameTimes.add(t); });
     }
 
@@ -310,6 +315,7 @@ int main(int argc, char** argv) {
     }
     if (!frameTimesPath.empty()) {
         xpsim::setPluginCallObserver(nullptr);
+        xpsim::setHostCallTiming(false);
         frameTimes.flush();
     }
     const long ran = xpsim::frameNumber();

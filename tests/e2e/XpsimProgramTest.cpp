@@ -321,7 +321,7 @@ TEST(XpsimProgram, FrameTimesRecordEachFrameAndTheLogLinesItsCallbacksWrote) {
     std::istringstream in(testsupport::readFile(dir + "/frames.tsv"));
     std::string line;
     ASSERT_TRUE(std::getline(in, line));
-    EXPECT_EQ(line.rfind("# frame\tsim_s\twall_ms\tcpu_ms\tcalls", 0), 0u) << line;
+    EXPECT_EQ(line.rfind("# frame\tsim_s\twall_ms\tcpu_ms\thost_ms\tcalls", 0), 0u) << line;
     long previous = -1;
     size_t logTo = 0;
     int frames = 0;
@@ -329,15 +329,17 @@ TEST(XpsimProgram, FrameTimesRecordEachFrameAndTheLogLinesItsCallbacksWrote) {
     for (; std::getline(in, line); ++frames) {
         std::istringstream w(line);
         long frame = 0;
-        double sim = 0, wall = 0, cpu = 0, longest = 0;
+        double sim = 0, wall = 0, cpu = 0, host = 0, longest = 0;
         int calls = 0;
         size_t from = 0, to = 0;
         std::string call;
-        ASSERT_TRUE(w >> frame >> sim >> wall >> cpu >> calls >> longest >> from >> to) << line;
+        ASSERT_TRUE(w >> frame >> sim >> wall >> cpu >> host >> calls >> longest >> from >> to) << line;
         std::getline(w >> std::ws, call);
         EXPECT_EQ(frame, previous + 1) << "one line a frame, in order: " << line;
         EXPECT_GT(calls, 0);
         EXPECT_GE(wall, longest);
+        EXPECT_GE(host, 0.0);
+        EXPECT_LE(host, wall) << "the host's part of the callbacks' time";
         EXPECT_FALSE(call.empty()) << line;
         EXPECT_GE(from, logTo) << "the frames' log lines follow each other";
         EXPECT_LE(from, to);
