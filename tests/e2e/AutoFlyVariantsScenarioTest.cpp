@@ -116,7 +116,7 @@ void expectFlight(const Flight& f, const std::vector<std::string>& milestones, b
         EXPECT_GT(std::stod((*i)[2]), -0.2) << i->str();
         EXPECT_LT(std::stod((*i)[3]), 30.0) << i->str();
     }
-    EXPECT_EQ(f.log.find("readback time-out"), std::string::npos);
+    EXPECT_EQ(f.log.find("src=handleReadbackTimeout"), std::string::npos) << "a readback reminder was spoken";
     EXPECT_EQ(f.log.find("LandingRunway ----: landed on"), std::string::npos) << "no other runway than the cleared one";
 
     // Landed on the runway the tower cleared.
@@ -154,13 +154,14 @@ TEST(AutoFlyVariantsScenario, ASnapshotSavedInCruiseIsLoadedAndTheFlightCarriedO
     expectFlight(f, {"IFR_CLEARED", "TAXI_APPROVED", "TAKEOFF_CLEARANCE", "AIRBORNE", "CLEARED_FL", "CENTER_HANDOFF",
                      "CLEARED_TO_LAND", "TOUCHDOWN", "LANDED", "RUNWAY_VACATED", "PARKING_REACHED"});
     // Loaded where it was saved: the first two reports, at the save and after the load.
-    static const std::regex report("Test build: aircraft paused=([01]) lat=([-0-9.]+) lon=([-0-9.]+)");
+    static const std::regex report("Test build: aircraft paused=([01]) lat=([-0-9.]+) lon=([-0-9.]+) elev=([-0-9.]+)");
     std::vector<std::smatch> r;
     for (std::sregex_iterator i(f.log.begin(), f.log.end(), report), end; i != end; ++i) r.push_back(*i);
     ASSERT_EQ(r.size(), 4u);
     EXPECT_LT(std::hypot(std::stod(r[0][2]) - std::stod(r[1][2]), std::stod(r[0][3]) - std::stod(r[1][3])) * 60.0, 0.1)
         << "nm from where it was saved";
     EXPECT_EQ(r[1][1], "1") << "the load leaves the simulator paused";
+    EXPECT_GT(std::stod(r[0][4]), 18000.0 * 0.3048) << "saved in cruise at flight level 190";
     // One AutoFly off by the load's reset, on again by the user.
     EXPECT_NE(f.log.find("Reset: disengaging AutoFly"), std::string::npos);
 }
