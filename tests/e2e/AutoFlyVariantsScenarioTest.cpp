@@ -37,10 +37,11 @@ struct Flight {
     std::string log, autopilot;
 };
 
-// Flies the scenario file in `root` with the test build in developer mode: the plugin starts
-// by itself, no welcome, the transponder code is not checked (as on a first run; the robot
-// user never sets it).
-Flight fly(const std::string& tag, const std::string& scenarioFile, const std::string& root) {
+// Flies the scenario file in `root` with the test build in developer mode, its random
+// choices (wordings, the order of the calls) drawn from `seed`: the plugin starts by itself,
+// no welcome, the transponder code is not checked (as on a first run; the robot user never
+// sets it).
+Flight fly(const std::string& tag, const std::string& scenarioFile, const std::string& root, unsigned seed = 1) {
     Flight f;
     f.root = root;
     testsupport::writeFile(
@@ -49,7 +50,7 @@ Flight fly(const std::string& tag, const std::string& scenarioFile, const std::s
     const std::string scenario = testsupport::readFile(kScenarios + scenarioFile);
     EXPECT_FALSE(scenario.empty()) << scenarioFile;
     const std::string scn = testsupport::writeFile(testsupport::makeTempDir(tag + "-scn"), "s.scn", scenario);
-    testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", "developer");
+    testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", "developer,seed=" + std::to_string(seed));
     f.process = testsupport::runProcess(
         {XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin", VORLANE_TEST_XPL, "--scenario", scn, "--fps", "10"});
     f.log = testsupport::readFile(root + "/Log.txt");
