@@ -165,6 +165,9 @@ TEST_F(AutoFlyProviderLandingTest, TheTouchdownIsTakenOnTheRunwayOrInTheFlareAnd
         {"300 m past, 70 m off", &kLzib31, 300.0, 70.0, 7.0f, 20.0f, false, nullptr, "OFF_AXIS"},
         {"400 m past, 50 ft up", &kLzib31, 400.0, 0.0, 50.0f, 60.0f, false, nullptr, "TOO_HIGH"},
         {"300 m short, 20 ft up", &kLzib31, -300.0, 0.0, 20.0f, 25.0f, false, nullptr, "BEFORE_THR"},
+        // The 3-degree path ends at the threshold: 220 m before it a landing on the path is
+        // 38 ft above the runway, below 30 ft above the ground, and no miss.
+        {"220 m short on the glide path, 29 ft up", &kLzib31, -220.0, 0.0, 29.0f, 39.0f, false, nullptr, nullptr},
         {"5 nm out, 5 ft up", &kLzib31, -9260.0, 0.0, 5.0f, 5.0f, false, nullptr, "BEFORE_THR"},
         {"Schiphol 18R at -11 ft, 200 m past, 7 ft up", &kEham18R, 200.0, 5.0, 7.0f, 20.0f, false, "rwySurface",
          nullptr},
