@@ -25,6 +25,11 @@ constexpr const char* kAgent = "USER";
 // 4.8 nm before it.
 constexpr double kFlareFromDeg = -0.08;
 constexpr double kCaptureCrossM = 30.0;
+// Before the threshold a landing counts as low (a near miss) only this far below the 3-degree
+// path that ends at the threshold: on the path it is below 30 ft above the ground for its
+// last 0.1 nm, as it should be.
+constexpr float kPathFtPerNm = 318.4f;
+constexpr float kBelowPathFt = 15.0f;
 constexpr float kExitRetrySeconds = 2.0f;
 
 struct LandingState {
@@ -239,7 +244,8 @@ void AutoFlyProvider_FinalLanding(AutoFlyTarget* t, const AutoFlyLifecycleGuidan
             kind = "OFF_AXIS";
         else if (pastThreshold && crossM < 60.0 && aglFt >= 30.0f)
             kind = "TOO_HIGH";
-        else if (!pastThreshold && aglFt < 30.0f)
+        else if (!pastThreshold && aglFt < 30.0f &&
+                 (!captured || aboveRunwayFt < kPathFtPerNm * static_cast<float>(aheadNm) - kBelowPathFt))
             kind = "BEFORE_THR";
         if (kind && developerDEBUG && now - landing.lastMissWarn >= 1.0f) {
             landing.lastMissWarn = now;
