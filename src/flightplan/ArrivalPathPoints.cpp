@@ -34,7 +34,6 @@ constexpr int kMaxPushOuts = 6;
 // Traffic pattern.
 constexpr float kEntryLegNm = 1.5f;  // pattern entry ahead of the downwind point
 constexpr float kEntryAngleDeg = 45.0f;
-constexpr float kBaseBackNm = 1.0f;  // base and final short of the threshold
 
 float wrap360(float deg) {
     while (deg < 0.0f) deg += 360.0f;
@@ -156,8 +155,12 @@ void ComputeVfrTrafficPattern(pilot* flight, float thrLat, float thrLon, float r
     placePoint(abeam, "", 0, thrLat, thrLon, left, offset);
     placePoint(downwind, "Downwind", 4, abeam.lat, abeam.lon, heading, leg);
     placePoint(entry, "Pattern Entry", 4, downwind.lat, downwind.lon, wrap360(heading - kEntryAngleDeg), kEntryLegNm);
-    placePoint(final, "Final", 5, thrLat, thrLon, back, kBaseBackNm);
-    placePoint(base, "Base", 4, final.lat, final.lon, left, offset);
+    // The final is as long as the downwind runs past the threshold, and the base leg joins it at
+    // 45 degrees: the final approach begins at the base turn, and a final joined square on, a mile
+    // out, is one no aircraft of the larger categories can turn onto at its approach speed.
+    placePoint(final, "Final", 5, thrLat, thrLon, back, leg);
+    placePoint(base, "Base", 4, thrLat, thrLon, back, leg + offset);
+    placePoint(base, "Base", 4, base.lat, base.lon, left, offset);
 }
 
 void BuildVfrTrafficPattern(pilot* flight, std::vector<flightPlanLoc>& approachList,

@@ -167,12 +167,15 @@ TEST_F(ArrivalGeometryTest, LeftHandPatternOfRunwayHeading90) {
         EXPECT_EQ(entry.name, "Pattern Entry");
         EXPECT_NEAR(entry.lat, downwind.lat + 1.5 * std::cos(45.0 * 0.0174533) / 60.0, eps);
         EXPECT_NEAR(entry.lon, downwind.lon + 1.5 * std::sin(45.0 * 0.0174533) / lonNm, eps);
+        // The final is as long as the downwind runs past the threshold, and the base leg
+        // joins it at 45 degrees, so the approach that begins at the base turn can be flown:
+        // square on to a mile-long final is more than the larger categories can turn.
         EXPECT_EQ(base.name, "Base");
         EXPECT_NEAR(base.lat, 47.0 + offset / 60.0, eps);
-        EXPECT_NEAR(base.lon, -122.0 - 1.0 / lonNm, eps);
+        EXPECT_NEAR(base.lon, -122.0 - (leg + offset) / lonNm, eps);
         EXPECT_EQ(final.name, "Final");
         EXPECT_NEAR(final.lat, 47.0, eps);
-        EXPECT_NEAR(final.lon, -122.0 - 1.0 / lonNm, eps);
+        EXPECT_NEAR(final.lon, -122.0 - leg / lonNm, eps);
         EXPECT_EQ(entry.order, 4);
         EXPECT_EQ(downwind.order, 4);
         EXPECT_EQ(base.order, 4);
