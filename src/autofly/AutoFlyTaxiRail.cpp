@@ -246,9 +246,13 @@ int nextUnclearedCrossing(int from, int last, bool vacatedPasses) {
 }
 
 // Moves the rail index forward to where the aircraft really is, when it is close to the guide
-// and not beyond the next crossing it must stop at.
+// and not beyond the next crossing it must stop at. From index 0 as well once the aircraft is
+// past the guide's first segment: one that meets its guide part-way (a parking beside the
+// middle of its route) would otherwise be steered back towards the first point while
+// following the rail forward. On the first segment the target builder passes the point.
 void synchronise(const AutoFlyGuideProjection& proj, bool arrivalTaxi) {
-    if (railIndex <= 0 || !proj.found || !(proj.distanceM < 8.0) || proj.nextIndex <= railIndex) return;
+    if (railIndex < 0 || (railIndex == 0 && proj.nextIndex <= 1)) return;
+    if (!proj.found || !(proj.distanceM < 8.0) || proj.nextIndex <= railIndex) return;
     const int last = static_cast<int>(taxiGuide.size()) - 1;
     const int stop = nextUnclearedCrossing(railIndex, last, true);
     const bool trusted = proj.distanceM < 2.0 && stop >= proj.nextIndex;

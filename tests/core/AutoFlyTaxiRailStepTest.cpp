@@ -162,6 +162,23 @@ TEST_F(AutoFlyTaxiRailStep, SynchronisationTrustsOnlyCloseJumpsBeforeTheNextCros
     EXPECT_EQ(logCount("trusted=1"), 2);
 }
 
+// A parking beside the middle of its route: the aircraft meets the guide part-way with the
+// rail index still at 0. Close to the guide the index follows it there, and the target lies
+// ahead along the guide, not back towards its first point (which the integrator, following
+// the rail forward from the aircraft, never reaches: the aircraft crawled round in circles).
+TEST_F(AutoFlyTaxiRailStep, AnAircraftJoiningTheGuidePartWayIsSynchronisedFromIndexZero) {
+    AutoFlyTarget t;
+    ASSERT_TRUE(step(110.0, 1.0, false, &t));
+    EXPECT_EQ(AutoFlyProvider_TaxiRailIndex(), 6);
+    EXPECT_EQ(logCount("TAXI_RAIL_SYNC] [agent=USER] idx 0\u21926/19 jump=6"), 1);
+    EXPECT_GT(t.targetLon, at(110.0, 0.0).lon) << "the target lies ahead, east along the guide";
+
+    // Far from the guide nothing is synchronised: the aircraft first drives to the guide.
+    AutoFlyRail_ResetTaxiState(false);
+    ASSERT_TRUE(step(110.0, 30.0, false, &t));
+    EXPECT_EQ(AutoFlyProvider_TaxiRailIndex(), 0);
+}
+
 // At the end of the inbound rail the parking is reached: the guide is cleared, the target
 // holds where the aircraft stands and the lines come once. Outbound, the end is no parking.
 TEST_F(AutoFlyTaxiRailStep, TheEndOfTheInboundRailIsTheParking) {
