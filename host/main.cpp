@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -20,7 +21,7 @@ namespace {
 const char* const kUsage =
     "usage: xpsim [--sim-root DIR] [--plugin PATH]... [--scripted-plugin SIGNATURE]... [--xp 11|12]\n"
     "             [--frames N | --seconds S] [--fps F] [--max-speed X] [--slow-callback-ms MS]\n"
-    "             [--slow-cpu-ms MS] [--scenario FILE] [--dataref NAME]...\n"
+    "             [--slow-cpu-ms MS] [--frame-times FILE] [--scenario FILE] [--dataref NAME]...\n"
     "             [--monitors L,T,R,B[;L,T,R,B...]] [--windowed] [--main-menu] [--shuffle-listings]\n"
     "             [--mac-paths] [--no-raster] [--vary-draws SEED] [--ui-scale X]\n"
     "             [--screenshot FILE.png] [--quiet] [--verbose]\n"
@@ -43,6 +44,9 @@ const char* const kUsage =
     "--slow-cpu-ms MS: at exit, also list every callback that used more than MS of the\n"
     "             simulator's thread's CPU time, with its kind, window, frame, sim time and\n"
     "             the Log.txt lines written before and during it.\n"
+    "--frame-times FILE: write one line a frame to FILE: the plugins' callbacks in it, their\n"
+    "             wall and CPU time added up and the host's time inside their SDK calls, the\n"
+    "             longest one and the Log.txt lines they wrote.\n"
     "--no-raster: draw callbacks and their GL calls run, but no pixel is drawn; a screenshot\n"
     "             draws its frame again in full.\n"
     "--vary-draws SEED: each shown window's draw callback runs 0, 1 or 2 times a frame (X-Plane\n"
@@ -93,13 +97,61 @@ bool parseNumber(const char* text, double* out) {
     return end != text && *end == '\0';
 }
 
+// --frame-times: the plugins' callbacks added up frame by frame, one line a frame, written
+// when the next frame's first callback returns (and the last at exit). It only measures:
+// the simulator runs as without it.
+class FrameTimes {
+public:
+    bool open(const std::string& path) {
+        out_.open(path, std::ios::out | std::ios::trunc);
+        if (!out_) return false;
+        out_ << "# frame\tsim_s\twall_ms\tcpu_ms\thost_ms\tcalls\tlongest_ms\tlog_from\tlog_to\tlongest_call\n";
+        return true;
+    }
+    void add(const xpsim::PluginCallTiming& t) {
+        if (calls_ > 0 && t.frame != frame_) flush();
+        if (calls_ == 0) {
+            frame_ = t.frame;
+            simTime_ = t.simTime;
+            logFrom_ = t.logLinesBefore;
+        }
+        ++calls_;
+        wallMs_ += t.milliseconds;
+        cpuMs_ += t.cpuMilliseconds;
+        hostMs_ += t.hostMilliseconds;
+        logTo_ = t.logLinesAfter;
+        if (t.milliseconds >= longestMs_) {
+            longestMs_ = t.milliseconds;
+            longest_ = t.what + (t.window.empty() ? "" : " of '" + t.window + "'");
+        }
+    }
+    void flush() {
+        if (calls_ == 0) return;
+        char line[160];
+        std::snprintf(line, sizeof line, "%ld\t%.3f\t%.4f\t%.4f\t%.4f\t%d\t%.4f\t%zu\t%zu\t", frame_, simTime_, wallMs_,
+                      cpuMs_, hostMs_, calls_, longestMs_, logFrom_, logTo_);
+        out_ << line << longest_ << '\n';
+        calls_ = 0;
+        wallMs_ = cpuMs_ = hostMs_ = longestMs_ = 0.0;
+        longest_.clear();
+    }
+
+private:
+    std::ofstream out_;
+    long frame_ = 0;
+    double simTime_ = 0.0, wallMs_ = 0.0, cpuMs_ = 0.0, hostMs_ = 0.0, longestMs_ = 0.0;
+    int calls_ = 0;
+    size_t logFrom_ = 0, logTo_ = 0;
+    std::string longest_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     xpsim::Options options;
     options.simRoot = ".";
     std::vector<std::string> plugins, scripted, datarefs;
-    std::string scenarioPath, screenshotPath;
+    std::string scenarioPath, screenshotPath, frameTimesPath;
     long frames = -1;
     double seconds = -1;
     bool quiet = false;
@@ -133,7 +185,7 @@ int main(int argc, char** argv) {
                    arg == "--frames" || arg == "--seconds" || arg == "--fps" || arg == "--scenario" ||
                    arg == "--dataref" || arg == "--monitors" || arg == "--screenshot" || arg == "--max-speed" ||
                    arg == "--slow-callback-ms" || arg == "--slow-cpu-ms" || arg == "--vary-draws" ||
-                   arg == "--ui-scale") {
+                   arg == "--ui-scale" || arg == "--frame-times") {
             const char* v = value(arg.c_str());
             if (!v) return usageError(arg + " needs a value");
             if (arg == "--sim-root")
@@ -148,6 +200,8 @@ int main(int argc, char** argv) {
                 datarefs.push_back(v);
             else if (arg == "--screenshot")
                 screenshotPath = v;
+            else if (arg == "--frame-times")
+                frameTimesPath = v;
             else if (arg == "--monitors") {
                 if (!parseMonitors(v, &options.monitors))
                     return usageError("bad --monitors value '" + std::string(v) + "'");
@@ -170,7 +224,7 @@ int main(int argc, char** argv) {
                         return usageError("--vary-draws needs a whole number from 0, not '" + std::string(v) + "'");
                     options.varyDrawCalls = true;
                     options.drawCallSeed = static_cast<unsigned>(number);
-                } else if (arg == "--ui-scale") {
+                } else if (arg == "--ui-scale" || arg == "--frame-times") {
                     if (!(number >= 1.0 && number <= 4.0))
                         return usageError("--ui-scale needs a scale from 1 to 4, not '" + std::string(v) + "'");
                     options.uiScale = number;
@@ -193,6 +247,19 @@ int main(int argc, char** argv) {
     if (!xpsim::start(options, &error)) {
         std::fprintf(stderr, "xpsim: %s\n", error.c_str());
         return 2;
+    }
+
+    FrameTimes frameTimes;
+    if (!frameTimesPath.empty()) {
+        if (!frameTimes.open(frameTimesPath)) {
+            std::fprintf(stderr, "xpsim: cannot write %s\n", frameTimesPath.c_str());
+            xpsim::stop();
+            return 2;
+        }
+        // The host's own time inside the SDK calls the callbacks make is timed too, so that
+        // what a callback costs can be told from what the simulated X-Plane costs it.
+        xpsim::setHostCallTiming(true);
+        xpsim::setPluginCallObserver([&frameTimes](const xpsim::PluginCallTiming& t, void*) { frameTimes.add(t); });
     }
 
     std::signal(SIGSEGV, onCrash);
@@ -245,6 +312,11 @@ int main(int argc, char** argv) {
             const int t = static_cast<int>(line.time);
             std::printf("[%02d:%02d:%02d] %s\n", t / 3600, t / 60 % 60, t % 60, line.text.c_str());
         }
+    }
+    if (!frameTimesPath.empty()) {
+        xpsim::setPluginCallObserver(nullptr);
+        xpsim::setHostCallTiming(false);
+        frameTimes.flush();
     }
     const long ran = xpsim::frameNumber();
     const double simulated = xpsim::simTime();

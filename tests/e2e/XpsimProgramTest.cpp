@@ -7,6 +7,7 @@
 #include <csignal>
 #include <set>
 #include <sstream>
+#include <vector>
 
 using testsupport::runProcess;
 
@@ -300,4 +301,60 @@ TEST(XpsimProgram, MainMenuWindowedXPlane11LoadsTheFlightWhenPlaced) {
     const size_t menu = log.find("at the main menu"), placed = log.find("aircraft placed at 47.44");
     ASSERT_NE(menu, std::string::npos) << log;
     EXPECT_GT(log.find("flight load: sending"), placed) << "nothing loads before the aircraft is placed";
+}
+
+// --frame-times: a line a frame with the plugin's callbacks added up and the Log.txt lines
+// they wrote, so that a line is found in the frame that wrote it (here the plugin's reset,
+// at the flight's loading and when picked from its menu after 30 frames); a file that cannot
+// be written is refused before anything runs.
+TEST(XpsimProgram, FrameTimesRecordEachFrameAndTheLogLinesItsCallbacksWrote) {
+    const std::string dir = testsupport::makeTempDir("frame-times");
+    testsupport::ScopedEnv developer("VORLANE_TEST_SWITCHES", "developer");  // the reset's log lines
+    const XpsimRun run = runXpsim({"--plugin", VORLANE_TEST_XPL, "--frame-times", dir + "/frames.tsv", "--scenario",
+                                   scenario("frames 30\nmenu Vorlane \"Reset plugin\"\nframes 30\n")});
+    ASSERT_EQ(run.result.exitCode, 0) << run.result.output;
+    std::vector<std::string> log;
+    {
+        std::istringstream in(run.log());
+        for (std::string l; std::getline(in, l);) log.push_back(l);
+    }
+    std::istringstream in(testsupport::readFile(dir + "/frames.tsv"));
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_EQ(line.rfind("# frame\tsim_s\twall_ms\tcpu_ms\thost_ms\tcalls", 0), 0u) << line;
+    long previous = -1;
+    size_t logTo = 0;
+    int frames = 0;
+    std::vector<long> resetFrames;
+    for (; std::getline(in, line); ++frames) {
+        std::istringstream w(line);
+        long frame = 0;
+        double sim = 0, wall = 0, cpu = 0, host = 0, longest = 0;
+        int calls = 0;
+        size_t from = 0, to = 0;
+        std::string call;
+        ASSERT_TRUE(w >> frame >> sim >> wall >> cpu >> host >> calls >> longest >> from >> to) << line;
+        std::getline(w >> std::ws, call);
+        EXPECT_EQ(frame, previous + 1) << "one line a frame, in order: " << line;
+        EXPECT_GT(calls, 0);
+        EXPECT_GE(wall, longest);
+        EXPECT_GE(host, 0.0);
+        EXPECT_LE(host, wall) << "the host's part of the callbacks' time";
+        EXPECT_FALSE(call.empty()) << line;
+        EXPECT_GE(from, logTo) << "the frames' log lines follow each other";
+        EXPECT_LE(from, to);
+        for (size_t i = from; i < to && i < log.size(); ++i)
+            if (log[i].find("System_ResetPlugin ----: plugin reset invoked...") != std::string::npos)
+                resetFrames.push_back(frame);
+        previous = frame;
+        logTo = to;
+    }
+    EXPECT_GE(frames, 60);
+    ASSERT_EQ(resetFrames.size(), 2u);
+    EXPECT_LT(resetFrames[0], 5);
+    EXPECT_GE(resetFrames[1], 30);
+
+    const XpsimRun refused = runXpsim({"--plugin", VORLANE_XPL, "--frame-times", dir, "--frames", "5"});
+    EXPECT_EQ(refused.result.exitCode, 2) << refused.result.output;
+    EXPECT_NE(refused.result.output.find("xpsim: cannot write " + dir), std::string::npos) << refused.result.output;
 }
