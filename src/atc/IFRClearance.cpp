@@ -587,6 +587,8 @@ void FlightPlanning_RequestIFRClearanceReadbackCorrectSquawkIncorrect(pilot* f) 
         std::snprintf(text, sizeof text, "%s, readback correct. Contact ground on #%s# for startup. squawk #%i#",
                       f->nomeVolo, printFrequenciesDecimals(gnd).c_str(), f->squawk);
         f->nextFrequencyName = "GROUND";
+        // Sent to ground as with a correct code: the hand-off key tunes it.
+        f->frequenzaObiettivoHandoffOnly = gnd;
     } else {
         std::snprintf(text, sizeof text, "%s, readback correct. Report ready for startup. squawk #%i#", f->nomeVolo,
                       f->squawk);

@@ -476,7 +476,7 @@ TEST_F(IFRClearanceTest, ConfirmationsOnTheGroundSendThePilotOnAndGrantTheCleara
         {"at a holding point on tower", 2345, 1, 119900, " for departure", "TOWER", 0},
         {"at a holding point on ground", 2345, 1, 121700, "Contact tower on #119.900# for departure", "TOWER", 119900},
         {"wrong code at the gate on delivery", 7000, 0, 128000,
-         "N738VL, readback correct. Contact ground on #121.700# for startup. squawk #2345#", "GROUND", 0},
+         "N738VL, readback correct. Contact ground on #121.700# for startup. squawk #2345#", "GROUND", 121700},
         {"wrong code on ground", 7000, 0, 121700, "N738VL, readback correct. Report ready for startup. squawk #2345#",
          "TOWER", 0},
         {"wrong code at a holding point on tower", 7000, 1, 119900,
