@@ -1,5 +1,6 @@
 // The airports terrain: a world whose ground is made from the navigation database's airports.
-// Each airport lies flat at its field elevation within 5 nm of its reference point; beyond,
+// Each airport (heliports aside: a helipad's elevation is often a roof's) lies flat at its
+// field elevation within 5 nm of its reference point; beyond,
 // the ground blends linearly, by the distances past those 5 nm, from the nearest airport's
 // elevation toward the next nearest one's. A flight that lands elsewhere than it took off
 // meets the destination's field elevation there.
@@ -95,6 +96,7 @@ void setTerrainAirports() {
             float lat = 0, lon = 0, height = 0;
             XPLMGetNavAidInfo(ref, nullptr, &lat, &lon, &height, nullptr, nullptr, nullptr, nullptr, nullptr);
             if (!std::isfinite(lat) || !std::isfinite(lon) || !std::isfinite(height)) continue;
+            if (navAidIsHeliport(ref)) continue;  // a rooftop pad's elevation is no ground
             g.cells[cellKey(rowOf(lat), colOf(lon))].push_back(Field{lat, lon, height});
         }
     }

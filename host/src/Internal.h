@@ -242,6 +242,9 @@ bool terrainHeightAt(double lat, double lon, double* heightM);
 // Whether the ground is the airports terrain (setTerrainAirports), on which the scenery's
 // airports already lie at their elevations; any other terrain set, or a reset, ends it.
 bool terrainFollowsAirports();
+// Whether an airport of the navigation database was read from a heliport's header (apt.dat
+// row 17): its elevation is its helipad's, on a roof as often as on the ground.
+bool navAidIsHeliport(int ref);
 void airportTerrainReset();
 
 // The simulator's own traffic in the TCAS target arrays (Traffic.cpp): a target placed in

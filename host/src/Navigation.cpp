@@ -93,6 +93,7 @@ struct NavAid {
     double ux = 0, uy = 0, uz = 0;  // unit vector of the position, for nearest searches
     char id[kMaxIdChars + 1] = {};
     std::string name;
+    bool heliport = false;  // an airport read from a heliport header (apt.dat row 17)
 };
 
 struct FmsEntry {
@@ -544,6 +545,7 @@ private:
         if (code == 1 || code == 16 || code == 17) {
             finish();
             header(row, lineNumber);
+            block_.airport.heliport = code == 17;
             return;
         }
         if (!block_.open) return;
@@ -805,6 +807,10 @@ void navigationLoad(const std::string& simRoot) {
     }
     hostLogf("navigation: database holds %zu airports, %zu navaids and %zu fixes", airports.list.size(), navaids.size(),
              fixes.size());
+}
+
+bool navAidIsHeliport(int ref) {
+    return validRef(ref) && nav().aids[static_cast<size_t>(ref)].heliport;
 }
 
 }  // namespace xpsim

@@ -106,7 +106,9 @@ float AutoFly_ComputeApproachTargetAltitudeFt(const ApproachInputs& in, double x
         } else if (deviation < -120.0) {
             const double w = clampd((-120.0 - deviation) / 700.0, 0.0, 1.0);
             const double a2 = clampd(0.9 * a, std::min(gamma, minAngle), gamma);
-            nominal = slopeFtPerNm(gamma + (a2 - gamma) * w) * x + in.thresholdElevationFt;
+            // Shallower, but never below the aircraft: it holds its height until it meets the
+            // path (a path through 0.9 of its own angle would take it lower every frame).
+            nominal = std::max(slopeFtPerNm(gamma + (a2 - gamma) * w) * x + in.thresholdElevationFt, alt);
         }
     }
     double target = std::max(td, nominal);
@@ -163,7 +165,9 @@ bool AutoFly_ApplyApproachTarget(const ApproachInputs& in, AutoFlyTarget* target
     if (!in.valid || !target) return false;
     double along = 0.0, cross = 0.0;
     const bool placed = Approach_AlongCrossNm(in, &along, &cross);
-    const double distance = placed && along < 0.0 ? -along : 0.0;
+    // The glide path's distance is the distance to the threshold, as a glide slope's angle
+    // is: along the final alone, a base leg miles out would count as short final.
+    const double distance = placed && along < 0.0 ? std::hypot(along, cross) : 0.0;
     const double targetAlt = AutoFly_ComputeApproachTargetAltitudeFt(in, distance);
     const double td = touchdownFt(in);
     const double alt = in.altitudeFt;

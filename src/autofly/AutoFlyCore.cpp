@@ -38,8 +38,8 @@ struct Refs {
     XPLMDataRef groundspeed = nullptr, q = nullptr;
     XPLMDataRef overridePlanepath = nullptr, overrideForces = nullptr, overrideJoystick = nullptr;
     // Made on first use.
-    XPLMDataRef paused = nullptr, yAgl = nullptr;
-    bool pausedLooked = false, yAglLooked = false;
+    XPLMDataRef paused = nullptr, yAgl = nullptr, restingHeight = nullptr;
+    bool pausedLooked = false, yAglLooked = false, restingHeightLooked = false;
 };
 
 // The ground-height filter of the on-ground frames.
@@ -115,6 +115,18 @@ XPLMDataRef yAglRef() {
     return r.yAgl;
 }
 
+// The aircraft's reference point above the ground when it rests on its gear (metres); 0 when
+// the aircraft does not say.
+double restingHeightM() {
+    Refs& r = core().refs;
+    if (!r.restingHeightLooked) {
+        r.restingHeight = find("sim/aircraft/gear/acf_h_eqlbm");
+        r.restingHeightLooked = true;
+    }
+    const double h = readF(r.restingHeight);
+    return std::isfinite(h) && h > 0.0 ? h : 0.0;
+}
+
 bool simPaused() {
     const XPLMDataRef p = pausedRef();
     return p && XPLMGetDatai(p) != 0;
@@ -185,6 +197,11 @@ void applyGroundHeight(double x, double z, const AutoFlyTarget& target, bool mov
                 anchored = true;
             }
         }
+        // On the ground the aircraft rests on its gear: a height measured while the gear is
+        // still above the ground (a landing is taken with it up to 6 ft high) counts only
+        // down to the resting height, or the aircraft would roll on with its gear in the air.
+        const double resting = restingHeightM();
+        if (resting > 0.0 && candidate > resting) candidate = resting;
         g.offset = inBand(candidate) ? std::fmax(base, candidate) : base;
         g.offsetKnown = true;
         AutoFly_Log("GROUND_OFFSET offset=%.2fm readback=%.2f ground=%.2f yagl=%.2f requested=%.2f anchor=%d", g.offset,

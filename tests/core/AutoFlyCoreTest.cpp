@@ -592,6 +592,54 @@ TEST_F(AutoFlyCoreTest, OnASlopeTheGroundHeightFollowsTheTerrainAndSnapsAfterAFo
     EXPECT_NEAR(dref("sim/flightmodel/position/elevation") - terrainUnderAircraft(), offset, 0.02);
 }
 
+// A landing is taken on the ground a few feet above the runway (the flare is caught with the
+// gear up to 6 ft high), or the aircraft is put down a little above the terrain: on the next
+// ground frames it settles onto its gear, and the simulator sees the gear on the ground, for
+// the ground flow that follows (the vacate report, the taxi in).
+TEST_F(AutoFlyCoreTest, PutOnTheGroundAboveItsGearTheAircraftSettlesOntoIt) {
+    struct Case {
+        const char* name;
+        bool fromTheAir;  // descends from 60 m and is then held on the ground; else a forced pose
+    };
+    const Case cases[] = {{"touching down from a descent", true}, {"a pose put down above the terrain", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        xpsim::setTerrainFlat(100.0);
+        const double resting = dref("sim/aircraft/gear/acf_h_eqlbm");
+        ASSERT_GT(resting, AutoFly_GroundVisualOffsetM(MEDIUM));
+        const double aboveGearM = 1.7;  // the gear 5.6 ft above the ground
+        const float downFt = static_cast<float>((100.0 + resting + aboveGearM) / 0.3048);
+        script = Script{};
+        script.lat = kLat + 1.0 * kNmDeg;
+        script.lon = kLon;
+        if (c.fromTheAir) {
+            // Engaged in the air far above (where it was engaged says nothing of the ground
+            // here), then down to the flare's height.
+            xpsim::placeAircraft(kLat, kLon, 0.0, 160.0, false);
+            script.air = true;
+            script.altFt = downFt;
+            script.speedKt = 120.0f;
+            AutoFly_Init(scriptedUpdate, scriptedTick, nullptr, nullptr);
+            AutoFly_Toggle();
+            xpsim::runFrames(2);
+            xpsim::placeAircraft(kLat, kLon, 0.0, 100.0 + resting + aboveGearM, false);
+            xpsim::runFrames(1);
+            ASSERT_NEAR(dref("sim/flightmodel/position/y_agl"), resting + aboveGearM, 0.3) << "at the flare";
+        } else {
+            xpsim::placeAircraft(kLat, kLon, 0.0, 100.0, true);
+            AutoFly_Init(scriptedUpdate, scriptedTick, nullptr, nullptr);
+            AutoFly_Toggle();
+            AutoFly_ForcePose(kLat, kLon, downFt, 0.0f);
+        }
+        script.air = false;
+        script.speedKt = 10.0f;
+        xpsim::runSeconds(3.0);
+        EXPECT_NEAR(dref("sim/flightmodel/position/y_agl"), resting, 0.01) << "on its gear";
+        EXPECT_EQ(dref("sim/flightmodel/failures/onground_any"), 1.0);
+        AutoFly_Shutdown();
+    }
+}
+
 // A takeoff roll without a rail rotates past the rotation speed and climbs; one that is
 // handed a rail stays on the ground whatever its speed.
 TEST_F(AutoFlyCoreTest, OnlyATakeoffRollWithoutARailLeavesTheGround) {

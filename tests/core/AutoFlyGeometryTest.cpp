@@ -184,6 +184,52 @@ TEST(AutoFlyGeometry, BelowOneHundredTwentyFeetOrShortOfTheThresholdTheTargetFla
     EXPECT_FALSE(AutoFly_ApplyApproachTarget(inputsAt(kLzib31, -2.0, 0.0, 640.0f), nullptr));
 }
 
+// An aircraft below the glide path holds its height until it meets the path: the path for a
+// low aircraft never passes below it, so it is not taken lower still, frame after frame,
+// toward the runway's height miles out.
+TEST(AutoFlyGeometry, BelowThePathTheAircraftIsNeverTakenLower) {
+    struct Case {
+        double along;
+        float heightFt;
+    };
+    const Case cases[] = {{-17.0, 2980.0f}, {-10.0, 1200.0f}, {-5.0, 600.0f}, {-3.0, 700.0f}};
+    for (const bool established : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.along) + " nm, " + std::to_string(c.heightFt) + " ft, established " +
+                         std::to_string(established));
+            ApproachInputs in = inputsAt(kKsea16R, c.along, 0.0, c.heightFt);
+            in.established = established;
+            ASSERT_LT(in.altitudeFt, kKsea16R.elevationFt + 318.4359 * -c.along - 120.0) << "below the path";
+            EXPECT_GE(AutoFly_ComputeApproachTargetAltitudeFt(in, -c.along), in.altitudeFt - 0.5f);
+        }
+    }
+}
+
+// Far off the final's axis (a base leg miles out, abeam the runway) the glide path counts the
+// distance to the threshold, as a glide slope's angle does: the aircraft is never taken down
+// toward the runway's height miles from it, nor into the flare abeam the threshold.
+TEST(AutoFlyGeometry, OffTheFinalsAxisTheGlidePathCountsTheDistanceToTheThreshold) {
+    struct Case {
+        const char* name;
+        double along, crossNm;
+        float heightFt;
+    };
+    const Case cases[] = {
+        {"a base leg 8 nm out, 1 nm before the threshold", -1.0, 8.0, 3000.0f},
+        {"abeam the threshold 3 nm out", -0.2, -3.0, 1000.0f},
+        {"a wide intercept 6 nm out", -4.0, 4.5, 2000.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double toThresholdNm = std::hypot(c.along, c.crossNm);
+        AutoFlyTarget t;
+        ASSERT_TRUE(AutoFly_ApplyApproachTarget(inputsAt(kKsea16R, c.along, c.crossNm, c.heightFt), &t));
+        EXPECT_NE(t.flightPhase, 4) << "no flare away from the threshold";
+        EXPECT_GE(t.targetAltFt, kKsea16R.elevationFt + 0.9 * 318.4359 * toThresholdNm)
+            << "not below the path for " << toThresholdNm << " nm";
+    }
+}
+
 TEST(AutoFlyGeometry, TheSkipPoseStopsAtTheMinimumAndRefusesInsideIt) {
     const ApproachInputs in = inputsAt(kScte17, -1.0, 0.05, 320.0f);
     const ApproachSkipPose stop = AutoFly_ComputeApproachSkipPose(in, 5.0, 0.12);

@@ -1,6 +1,6 @@
 // The airports terrain on the sample scenery's navigation data (KSEA 433 ft, KBFI 20 ft,
-// KRNT 32 ft, KPDX 30 ft, KFAT 335 ft): each airport flat at its elevation within 5 nm, the
-// ground between blending without a step, kept by the scenario's place, ended by other ground.
+// KRNT 32 ft, KPDX 30 ft, KFAT 335 ft; the heliport WA54 on a roof makes none): each airport flat at its elevation
+// within 5 nm, the ground between blending without a step, kept by the scenario's place, ended by other ground.
 #include "HostFixture.h"
 #include "xpsim/Scenario.h"
 
@@ -75,6 +75,9 @@ TEST_F(AirportTerrainTest, EachAirportLiesFlatAtItsElevationAndTheGroundBetweenB
         {"4.5 nm south of KSEA", seaLat - 4.5 / 60.0, seaLon, 433.0},
         {"KPDX's reference point", pdxLat, pdxLon, 30.0},
         {"4.5 nm north of KPDX", pdxLat + 4.5 / 60.0, pdxLon, 30.0},
+        // A heliport makes no ground: WA54's pad is on a downtown roof at 716 ft, 2.3 nm from
+        // KBFI's 13R final 2 nm out, which lies at KBFI's 20 ft.
+        {"KBFI's 13R final 2 nm out", 47.5683, -122.3349, 20.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,206 @@
+// Whole flights gate to gate with nobody at the controls: data/scenarios/autofly-ksea-kbfi.scn
+// and autofly-kbfi-ksea.scn with the test build in developer mode. The user, at a cold gate,
+// types the plan into the form, engages AutoFly and sets its speed, and starts the engines
+// when ground approves the start-up; AutoFly's robot user works the radio (the runway dialogs
+// included) and AutoFly taxies, flies, lands and taxies in across the parallel runway to the
+// parking ground gave. The robot user leaves the transponder alone: the squawk check is off.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+
+#include <cmath>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Flight {
+    const char* name;
+    const char* scenario;  // in data/scenarios
+    const char* arrival;   // ICAO
+    const char* aptDat;    // the arrival's apt.dat in the sample scenery
+};
+
+struct FlightRun {
+    testsupport::ProcessResult process;
+    std::string autopilot, log;
+    std::vector<std::string> said, transitions;
+};
+
+FlightRun fly(const Flight& f) {
+    FlightRun r;
+    const std::string root = testsupport::copySampleSim(std::string("afwhole-") + f.arrival);
+    testsupport::writeFile(root + "/Resources/plugins/Vorlane", "settings.ini",
+                           "[General]\npluginAutostart=true\n[Misc]\nwelcomeMessage_v3=false\n"
+                           "[Radio]\ncheckSquawkCode=false\n");
+    // At the end: no dialog, no readback, no warning left open; where the aircraft stands.
+    const std::string scenario =
+        testsupport::readFile(std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/" + f.scenario) +
+        "expect no-text \"^Readback$|Warning|^Confirm|^Request|^Cancel$\"\n"
+        "command Vorlane/test/log_aircraft\n";
+    const std::string scn = testsupport::writeFile(testsupport::makeTempDir("afwhole-scn"), "s.scn", scenario);
+    testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", "developer");
+    r.process = testsupport::runProcess({XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin", VORLANE_TEST_XPL,
+                                         "--scenario", scn, "--fps", "10", "--verbose"});
+    r.autopilot = testsupport::readFile(root + "/Vorlane.autopilot.log");
+    r.log = testsupport::readFile(root + "/Log.txt");
+    std::istringstream in(r.process.output);
+    static const std::regex speech("^\\[speech +[0-9.]+\\] (.*)$");
+    static const std::regex transition("Vorlane \\[ATCFlow\\] Transition: [A-Z_]+ -> ([A-Z_]+)");
+    std::smatch m;
+    for (std::string l; std::getline(in, l);) {
+        if (std::regex_match(l, m, speech))
+            r.said.push_back(m[1]);
+        else if (std::regex_search(l, m, transition))
+            r.transitions.push_back(m[1]);
+    }
+    return r;
+}
+
+std::string transcript(const FlightRun& r) {
+    std::string out = "--- radio transcript ---\n";
+    for (const std::string& s : r.said) out += "  " + s + "\n";
+    return out;
+}
+
+// The text after `key` up to the next space (or `until`) on the line of the first `event`
+// found from `from`; empty when there is none.
+std::string field(const std::string& text, const std::string& event, const std::string& key, size_t from = 0,
+                  const std::string& until = " ") {
+    const size_t at = text.find(event, from);
+    if (at == std::string::npos) return "";
+    const size_t line = text.find('\n', at);
+    const size_t k = text.find(key, at);
+    if (k == std::string::npos || k > line) return "";
+    const size_t start = k + key.size();
+    return text.substr(start, std::min(text.find(until, start), line) - start);
+}
+
+// The apt.dat position of the arrival's parking whose spoken name (the first '_' and '-'
+// made spaces, lower case) is `spoken`; false when none.
+bool parkingPosition(const Flight& f, const std::string& spoken, double* lat, double* lon) {
+    std::istringstream in(testsupport::readFile(std::string(VORLANE_SAMPLE_SIM) + "/" + f.aptDat));
+    bool inAirport = false;
+    for (std::string l; std::getline(in, l);) {
+        std::istringstream row(l);
+        std::string code;
+        row >> code;
+        if (code == "1" || code == "16" || code == "17") {
+            std::string elev, tower, deprecated, icao;
+            row >> elev >> tower >> deprecated >> icao;
+            inAirport = icao == f.arrival;
+            continue;
+        }
+        if (!inAirport || code != "1300") continue;
+        double la, lo, hdg;
+        std::string kind, types, name;
+        row >> la >> lo >> hdg >> kind >> types;
+        std::getline(row, name);
+        name.erase(0, name.find_first_not_of(' '));
+        name.erase(name.find_last_not_of(" \r") + 1);
+        for (char c : {'_', '-'})
+            if (name.find(c) != std::string::npos) name[name.find(c)] = ' ';
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (name == spoken) {
+            *lat = la;
+            *lon = lo;
+            return true;
+        }
+    }
+    return false;
+}
+
+double metres(double lat1, double lon1, double lat2, double lon2) {
+    const double k = 111120.0;
+    return std::hypot((lat2 - lat1) * k, (lon2 - lon1) * k * std::cos(lat1 * 3.14159265358979323846 / 180.0));
+}
+
+class AutoFlyWholeFlight : public testing::TestWithParam<Flight> {};
+
+}  // namespace
+
+TEST_P(AutoFlyWholeFlight, FromAColdGateToTheParkingWithNobodyAtTheControls) {
+    const Flight& f = GetParam();
+    const FlightRun r = fly(f);
+    const std::string& af = r.autopilot;
+    ASSERT_EQ(r.process.exitCode, 0) << r.process.output.substr(
+                                            r.process.output.size() > 4000 ? r.process.output.size() - 4000 : 0)
+                                     << transcript(r);
+
+    // The milestones in the order a flight brings them; a Center's level only where a Center
+    // is worked (a 6 nm hop may go from the departure to the approach controller).
+    const bool centerWorked = af.find("(CENTER) | tgt=") != std::string::npos;
+    std::vector<std::string> milestones = {"IFR_CLEARED", "TAXI_APPROVED", "TAKEOFF_CLEARANCE", "AIRBORNE"};
+    if (centerWorked) milestones.push_back("CLEARED_FL");
+    for (const char* e :
+         {"CENTER_HANDOFF", "CLEARED_TO_LAND", "TOUCHDOWN", "LANDED", "RUNWAY_VACATED", "PARKING_REACHED"})
+        milestones.push_back(e);
+    size_t at = 0;
+    for (const std::string& e : milestones) {
+        const size_t found = af.find("[EVENT=" + e + "] [agent=USER]", at);
+        ASSERT_NE(found, std::string::npos) << e << " after the milestones before it\n" << transcript(r);
+        at = found;
+    }
+
+    // None of the faults' traces. The touchdown watch warns "BEFORE_THR" on every frame below
+    // 30 ft short of the threshold, which the last 0.12 nm of a 3-degree path aimed at it is:
+    // only one farther out (a landing short) counts.
+    for (const char* fault : {"HANDOFF_STUCK", "TAXI_SHARED_TARGET_MISSING", "GROUND_TAXI_AIRBORNE",
+                              "TAXI_RAIL_SYNC_REJECT", "MISSED_APPROACH_AUTO", "WARNING_AUTODISMISS"})
+        EXPECT_EQ(af.find(fault), std::string::npos) << fault << "\n" << transcript(r);
+    for (size_t miss = af.find("TOUCHDOWN_MISSED]"); miss != std::string::npos;
+         miss = af.find("TOUCHDOWN_MISSED]", miss + 1)) {
+        const std::string line = af.substr(miss, af.find('\n', miss) - miss);
+        const std::string along = field(af, "TOUCHDOWN_MISSED]", "alongRwy=", miss, "nm");
+        EXPECT_NE(line.find("[BEFORE_THR]"), std::string::npos) << line;
+        EXPECT_GT(std::stod(along.empty() ? "-9" : along), -0.15) << line;
+    }
+    // One take-off and one touchdown: the aircraft never met the ground in between.
+    EXPECT_EQ(af.find("[EVENT=AIRBORNE]", af.find("[EVENT=AIRBORNE]") + 1), std::string::npos);
+    EXPECT_EQ(af.find("[EVENT=TOUCHDOWN]", af.find("[EVENT=TOUCHDOWN]") + 1), std::string::npos);
+
+    // The flow from IDLE through LANDED, in order.
+    std::string seen = "IDLE";
+    for (const std::string& t : r.transitions) seen += " " + t;
+    EXPECT_TRUE(std::regex_search(seen, std::regex("^IDLE PREFLIGHT CLEARANCE_ISSUED GROUND_READY ENGINE_STARTUP "
+                                                   "TAXI_READY TAXIING HOLDING_POINT TAKEOFF_CLEARED( DEPARTURE)? "
+                                                   "ENROUTE APPROACH ARRIVAL_TOWER LANDED\\b")))
+        << seen;
+
+    // Landed on the runway the tower cleared, which the plugin saw vacated.
+    const std::string cleared = field(af, "[EVENT=CLEARED_TO_LAND]", "rwy=");
+    ASSERT_FALSE(cleared.empty());
+    EXPECT_EQ(field(af, "[EVENT=TOUCHDOWN]", "rwy="), cleared);
+    EXPECT_EQ(field(af, "[EVENT=LANDED]", "rwy="), cleared);
+    EXPECT_EQ(r.log.find("LandingRunway ----: landed on"), std::string::npos) << "no other runway than " << cleared;
+    EXPECT_NE(r.log.find("runway " + cleared + " vacated"), std::string::npos);
+
+    // No readback timed out, nothing was said twice as a reminder.
+    EXPECT_EQ(r.log.find("src=handleReadbackTimeout"), std::string::npos);
+    static const std::regex reminder(
+        "please confirm|acknowledge my last|how do you read|read back my last|acknowledge receipt|confirm my last|"
+        "did you copy|still with me|say again");
+    for (const std::string& s : r.said) EXPECT_FALSE(std::regex_search(s, reminder)) << s;
+
+    // Stopped at the parking ground gave (finalParkingName), at its apt.dat position.
+    const std::string parking = field(af, "[EVENT=PARKING_REACHED]", "parking=", 0, " dist=");
+    ASSERT_FALSE(parking.empty());
+    double pLat = 0, pLon = 0;
+    ASSERT_TRUE(parkingPosition(f, parking, &pLat, &pLon)) << "'" << parking << "' is one of " << f.arrival << "'s";
+    const size_t report = r.log.rfind("Test build: aircraft paused=");
+    ASSERT_NE(report, std::string::npos);
+    const std::string line = r.log.substr(report, r.log.find('\n', report) - report);
+    static const std::regex pos("lat=([-0-9.]+) lon=([-0-9.]+)");
+    std::smatch end;
+    ASSERT_TRUE(std::regex_search(line, end, pos)) << line;
+    EXPECT_LT(metres(std::stod(end[1]), std::stod(end[2]), pLat, pLon), 25.0) << parking << ": " << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleScenery, AutoFlyWholeFlight,
+                         testing::Values(Flight{"SeattleTacomaToBoeingField", "autofly-ksea-kbfi.scn", "KBFI",
+                                                "Custom Scenery/KBFI Sample Pack/Earth nav data/apt.dat"},
+                                         Flight{"BoeingFieldToSeattleTacoma", "autofly-kbfi-ksea.scn", "KSEA",
+                                                "Global Scenery/Global Airports/Earth nav data/apt.dat"}),
+                         [](const testing::TestParamInfo<Flight>& info) { return std::string(info.param.name); });
