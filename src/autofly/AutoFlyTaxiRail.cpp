@@ -250,6 +250,8 @@ int nextUnclearedCrossing(int from, int last, bool vacatedPasses) {
 // past the guide's first segment: one that meets its guide part-way (a parking beside the
 // middle of its route) would otherwise be steered back towards the first point while
 // following the rail forward. On the first segment the target builder passes the point.
+// Joining from index 0 passes no point the aircraft has followed, so a long way in is no
+// suspect jump: it waits, silently, until the aircraft is close enough to be trusted.
 void synchronise(const AutoFlyGuideProjection& proj, bool arrivalTaxi) {
     if (railIndex < 0 || (railIndex == 0 && proj.nextIndex <= 1)) return;
     if (!proj.found || !(proj.distanceM < 8.0) || proj.nextIndex <= railIndex) return;
@@ -258,6 +260,7 @@ void synchronise(const AutoFlyGuideProjection& proj, bool arrivalTaxi) {
     const bool trusted = proj.distanceM < 2.0 && stop >= proj.nextIndex;
     const int jump = proj.nextIndex - railIndex;
     if (!trusted && jump > (arrivalTaxi ? 4 : 8)) {
+        if (railIndex == 0) return;
         Telemetry_Event("USER", "TAXI_RAIL_SYNC_REJECT",
                         "idx %d\u2192%d/%d jump=%d projSeg=%d t=%.2f dist=%.1fm cap=%d pos=(%.5f,%.5f)", railIndex,
                         proj.nextIndex, last, jump, proj.segmentIndex, proj.fraction, proj.distanceM, stop, proj.lat,

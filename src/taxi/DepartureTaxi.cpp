@@ -61,6 +61,32 @@ bool InBarWindow(double along, double perp) {
     return along <= kBarOnRunwayPastEndM || aside >= kBesideRunwayM;
 }
 
+// A hold line with another runway's centre line between it and the departure runway's (the
+// far-side line of a close parallel) holds short of that runway: an aircraft stopped there
+// still has the other runway to cross and is at no holding point of the departure runway.
+// A runway whose two ends lie on the departure runway's centre line is that runway itself.
+constexpr double kOnCentreLineM = 5.0;
+bool BeyondAnotherRunway(const TaxiRunwayFrame& f, const Parser& airport, double along, double perp) {
+    const auto& ends = airport.runways;
+    for (std::size_t i = 0; i + 1 < ends.size(); i += 2) {
+        double a0, p0, a1, p1;
+        FrameOf(f, ends[i].lat, ends[i].lon, &a0, &p0);
+        FrameOf(f, ends[i + 1].lat, ends[i + 1].lon, &a1, &p1);
+        if (std::fabs(p0) < kOnCentreLineM && std::fabs(p1) < kOnCentreLineM) continue;
+        if (!(std::fabs(a1 - a0) > 1.0)) continue;  // square across the departure runway
+        const double t = (along - a0) / (a1 - a0);
+        if (t < 0.0 || t > 1.0) continue;
+        const double p = p0 + t * (p1 - p0);
+        if (p * perp > 0.0 && std::fabs(p) < std::fabs(perp)) return true;
+    }
+    return false;
+}
+
+// A painted hold line that is a holding point of the departure runway's end.
+bool DepartureBar(const TaxiRunwayFrame& f, const Parser& airport, double along, double perp) {
+    return InBarWindow(along, perp) && !BeyondAnotherRunway(f, airport, along, perp);
+}
+
 const Parser& RoutingModel(const pilot* flight) {
     return flight->arrivalAirport.runways.empty() ? flight->departureAirport : flight->arrivalAirport;
 }
@@ -265,7 +291,7 @@ bool LocalDepartureRoute(pilot* flight, TaxiSearchReuse& request) {
     for (const auto& bar : airport.holdShortPoints) {
         double along, perp;
         FrameOf(frame, bar.lat, bar.lon, &along, &perp);
-        if (!InBarWindow(along, perp)) continue;
+        if (!DepartureBar(frame, airport, along, perp)) continue;
         int node = -1;
         double nodeDist = 0.0;
         for (int i = 0; i < n; ++i) {
@@ -394,7 +420,7 @@ std::vector<DepartureTaxiCandidate> DepartureTaxi_HoldShortCandidates(const pilo
     for (const auto& bar : flight->departureAirport.holdShortPoints) {
         double along, perp;
         FrameOf(frame, bar.lat, bar.lon, &along, &perp);
-        if (!InBarWindow(along, perp)) continue;
+        if (!DepartureBar(frame, flight->departureAirport, along, perp)) continue;
         const double north = bar.lat - frame.lat, east = (bar.lon - frame.lon) * frame.cosLat;
         bars.push_back(
             {std::sqrt(north * north + east * east) * kMetresPerDegree + 0.15 * std::fabs(perp), {bar.lat, bar.lon}});

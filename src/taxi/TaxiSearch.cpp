@@ -170,13 +170,26 @@ std::vector<CheckedRunway> Dijkstra_CheckedRunways(const Parser& airport, const 
 
 namespace {
 
+// A node this near a runway's centre line (nm) stands on it: the runway's own node where a
+// crossing taxiway meets it. Which side of the line such a node falls on is only the
+// rounding of the end's threshold, and each end rounds its own way: a route through it
+// could pay the crossing on its edge in (from one end) and again on its edge out (from the
+// other). It counts on the same side from both ends, so the runway is crossed once.
+constexpr double kOnCentreLineNm = 2.0 / 1852.0;
+double SidedPerp(const CheckedRunway& r, double perp) {
+    if (std::fabs(perp) * 60.0 > kOnCentreLineNm) return perp;
+    // Left of an end heading 0 to 180 degrees is right of the other end's.
+    const bool eastward = r.sinHeading > 1e-9 || (!(r.sinHeading < -1e-9) && r.cosHeading > 0.0);
+    return eastward ? 1e-12 : -1e-12;
+}
+
 // Whether the edge f -> t crosses the body of the checked runway end r (the crossing
 // penalty's test); cosF is the cosine of f's latitude.
 bool CrossesRunwayBody(const CheckedRunway& r, const Parser::linePoint& f, const Parser::linePoint& t, double cosF) {
     const double northF = f.lat - r.lat, eastF = (f.lon - r.lon) * cosF;
     const double northT = t.lat - r.lat, eastT = (t.lon - r.lon) * cosF;
-    const double perpF = r.sinHeading * northF - r.cosHeading * eastF;
-    const double perpT = r.sinHeading * northT - r.cosHeading * eastT;
+    const double perpF = SidedPerp(r, r.sinHeading * northF - r.cosHeading * eastF);
+    const double perpT = SidedPerp(r, r.sinHeading * northT - r.cosHeading * eastT);
     if (!(perpF * perpT < 0.0)) return false;
     if (!(std::fabs(perpF) * 60.0 <= 0.065 || std::fabs(perpT) * 60.0 <= 0.065)) return false;
     const double alongF = (r.cosHeading * northF + r.sinHeading * eastF) * 60.0;

@@ -179,6 +179,36 @@ TEST_F(AutoFlyTaxiRailStep, AnAircraftJoiningTheGuidePartWayIsSynchronisedFromIn
     EXPECT_EQ(AutoFlyProvider_TaxiRailIndex(), 0);
 }
 
+// Joining the guide from index 0 passes no point the aircraft has followed: a long way in
+// (more than 8 points out, 4 in) is no rejected jump. Still a few metres off, the aircraft is
+// left to close in without a line; once within 2 m the join is trusted and taken.
+TEST_F(AutoFlyTaxiRailStep, AFarJoinFromIndexZeroWaitsWithoutRejectUntilTrusted) {
+    const struct {
+        const char* what;
+        double east, offM;
+        bool arrival;
+        int index;  // the projection's next index
+    } rows[] = {
+        {"taxiing out, 12 points in, 5 m off", 230.0, 5.0, false, 12},
+        {"taxiing out, 12 points in, 2.5 m off", 230.0, 2.5, false, 12},
+        {"taxiing in, 6 points in, 3 m off", 110.0, 3.0, true, 6},
+    };
+    for (const auto& row : rows) {
+        AutoFlyRail_ResetTaxiState(false);
+        const int synced = logCount("TAXI_RAIL_SYNC]");
+        ASSERT_TRUE(step(row.east, row.offM, row.arrival)) << row.what;
+        ASSERT_TRUE(step(row.east + 1.0, row.offM * 0.8, row.arrival)) << row.what;
+        EXPECT_EQ(AutoFlyProvider_TaxiRailIndex(), 0) << row.what;
+        EXPECT_EQ(logCount("TAXI_RAIL_SYNC]"), synced) << row.what;
+
+        ASSERT_TRUE(step(row.east + 2.0, 1.0, row.arrival)) << row.what;
+        EXPECT_EQ(AutoFlyProvider_TaxiRailIndex(), row.index) << row.what;
+        EXPECT_EQ(logCount("TAXI_RAIL_SYNC]"), synced + 1) << row.what;
+    }
+    EXPECT_EQ(logCount("trusted=1"), 3);
+    EXPECT_EQ(logCount("TAXI_RAIL_SYNC_REJECT"), 0);
+}
+
 // At the end of the inbound rail the parking is reached: the guide is cleared, the target
 // holds where the aircraft stands and the lines come once. Outbound, the end is no parking.
 TEST_F(AutoFlyTaxiRailStep, TheEndOfTheInboundRailIsTheParking) {

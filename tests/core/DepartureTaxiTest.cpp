@@ -287,6 +287,78 @@ TEST_F(DepartureTaxiTest, BarsOfTheRunwayEndAreTargetCandidates) {
     }
 }
 
+// A close parallel runway: a bar with the other runway's centre line between it and the
+// departure runway's holds short of that runway, not of the departure runway, however near
+// its end (the same runway end at 10N 10E heading east; the parallel 115 m north of it).
+TEST_F(DepartureTaxiTest, ABarBeyondAParallelRunwayIsNoCandidate) {
+    auto& slot = pilotObj.RunwayDeparture;
+    slot.id = 9;
+    slot.lat = 10.0f;
+    slot.lon = 10.0f;
+    slot.heading = 90.0f;
+    const double cosLat = std::cos(10.0 * M_PI / 180.0);
+    const auto at = [&](double along, double perp) {
+        Parser::runway r;
+        r.lat = static_cast<float>(slot.lat + perp / 111000.0);
+        r.lon = static_cast<float>(slot.lon + along / (111000.0 * cosLat));
+        return r;
+    };
+    Parser::runway west = at(-300.0, 115.0), east = at(2500.0, 115.0);
+    std::snprintf(west.name, sizeof west.name, "09L");
+    std::snprintf(east.name, sizeof east.name, "27R");
+    west.heading = 90.0f;
+    east.heading = 270.0f;
+    struct Case {
+        double along, perp;
+        bool candidate;
+    };
+    const Case cases[] = {
+        {0.0, 190.0, false},    // beyond the parallel: its far-side line
+        {0.0, 40.0, true},      // between the two runways
+        {0.0, -190.0, true},    // on the other side, nothing between
+        {-20.0, 150.0, false},  // beyond it, before the end
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.along) + " along, " + std::to_string(k.perp) + " aside");
+        pilotObj.departureAirport.runways = {west, east};
+        Parser::holdShortPoint bar;
+        bar.lat = slot.lat + k.perp / 111000.0;
+        bar.lon = slot.lon + k.along / (111000.0 * cosLat);
+        pilotObj.departureAirport.holdShortPoints = {bar};
+        EXPECT_EQ(DepartureTaxi_HoldShortCandidates(&pilotObj).size(), k.candidate ? 2u : 1u);
+    }
+}
+
+// Boeing Field's 13L lies 115 m east of 13R. From the heavy ramp west of both, the route to
+// 13L crosses 13R and ends at the bar short of 13L, within the holding-point radius of its
+// end, where the aircraft is at its holding point; not at 13R's west bar, which lies 190 m
+// from 13L's centre line, with 13R still to cross and no holding point reached.
+TEST_F(DepartureTaxiTest, TheRouteToTheNearParallelCrossesTheFarOneToItsHoldingPoint) {
+    loadSample("KBFI");
+    departFrom("Boieing Ramp Heavy 1", "13L");
+    pilotObj.taxiPoints.clear();
+    pilotObj.runwayCrossings.clear();
+    TracciaTaxiPath(&pilotObj);
+    const auto& pts = pilotObj.taxiPoints;
+    ASSERT_GE(pts.size(), 2u);
+    guideFromRoute();
+    DetectRunwayCrossings(&pilotObj);
+    EXPECT_EQ(crossingNames(), std::vector<std::string>{"13R"});
+    const Parser::runway& r = end("13L");
+    EXPECT_LT(TaxiDistanceNm(pts.back().lat, pts.back().lon, r.lat, r.lon), 0.05);
+    EXPECT_LT(nearestBarNm(pts.back().lat, pts.back().lon), 0.01);
+    EXPECT_LT(pts.size(), 10u) << "straight across, not round by another crossing";
+
+    pilotObj.lat = pts.back().lat;
+    pilotObj.lon = pts.back().lon;
+    pilotObj.flightPhase = FlightPhase::Departure;
+    pilotObj.engineRunning = 1;
+    pilotObj.speed = 0.0f;
+    pilotObj.sidSelezionata = true;
+    CheckIsOnHoldingPoint(&pilotObj);
+    EXPECT_EQ(pilotObj.isOnHoldingPoint, 1);
+}
+
 // A stand on a part of the network that does not lead to the departure runway: the local
 // search starts at the node nearest the aircraft that does, when it lies at most 300 m away.
 // At SCPC the nearest such node is 287 m from hangar stand 5 and 418 m from apron stand 1;

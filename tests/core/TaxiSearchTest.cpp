@@ -181,6 +181,38 @@ TEST_F(TaxiSearchTest, SmartAvoidsACrossingWhenTheDetourIsShortEnough) {
     EXPECT_EQ(CROSSING_PENALTY, 38);
 }
 
+// A taxiway across runway 09/27 through the runway's own node on its centre line. Each end's
+// threshold has its own rounding: here 27's lies 0.5 m north of 09's line. A node between
+// the two lines lies left of both ends, so the edge in crossed 09's line and the edge out
+// 27's: the route paid the crossing twice with both ends checked, and a search told to avoid
+// the runway took a route crossing it once elsewhere, however long. Across the runway, the
+// penalty is paid once wherever the node lies.
+TEST_F(TaxiSearchTest, ACrossingThroughARunwayNodeIsPaidOnce) {
+    for (const double nodeNorth : {0.25, 0.0, -0.25, 0.75, 1.5}) {
+        SCOPED_TRACE(nodeNorth);
+        Model m;
+        m.runway("09", 0, 0, "27", 1000, 0);
+        m.m.runways[0].lat = static_cast<float>(latOf(0.0));
+        m.m.runways[1].lat = static_cast<float>(latOf(0.5));
+        const int south = m.node(500, -60, "A");
+        const int on = m.node(500, nodeNorth, "A", true);
+        const int north = m.node(500, 60, "A");
+        m.chain({south, on, north});
+        airport() = m.m;
+        CROSSING_PENALTY = 1000;
+        const std::vector<CheckedRunway> checked = Dijkstra_CheckedRunways(airport(), "09", nullptr);
+        ASSERT_EQ(checked.size(), 2u);
+        const int paid = Dijkstra_EdgeCost(&pilotObj, checked, south, on) +
+                         Dijkstra_EdgeCost(&pilotObj, checked, on, north) -
+                         Dijkstra_PathCost(airport(), {south, on, north});
+        EXPECT_EQ(paid, 1000);
+        const int back = Dijkstra_EdgeCost(&pilotObj, checked, north, on) +
+                         Dijkstra_EdgeCost(&pilotObj, checked, on, south) -
+                         Dijkstra_PathCost(airport(), {north, on, south});
+        EXPECT_EQ(back, 1000);
+    }
+}
+
 // Runway 09/27, 1,000 m along north 0: the runways a node path crosses twice. A crossing goes
 // from one side to the other, beyond the half-width (26 m) on both, meeting the centre line
 // within the runway or 55 m beyond an end.

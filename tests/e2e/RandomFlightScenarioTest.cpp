@@ -112,15 +112,16 @@ TEST(RandomFlightScenario, PicksADepartureParksOnItFilesAPlanAndEngagesAutoFly) 
     }
 
     // The same seed draws the same departure, whatever the aircraft. A light one given the
-    // same parking is cleared to the short runway, whose route passes beside the parking: it
-    // joins the guide part-way and taxies along it to its end.
+    // same parking is cleared to the short runway 13L, whose route passes beside the parking:
+    // it joins the guide part-way, crosses the parallel 13R, comes to 13L's holding point and
+    // is cleared for take-off there.
     const std::string lightTaxiOut =
         "expect file Vorlane.autopilot.log \"AUTOSTART_DEP_PICKED\" within 12\n"
         "expect file Vorlane.autopilot.log \"TAXI_RAIL_SYNC\\] \\[agent=USER\\] idx 0\u2192[0-9]+/[0-9]+ .* "
         "trusted=1\" within 300\n"
-        // The advance onto the guide's last point.
-        "expect file Vorlane.autopilot.log \"TAXI_ADVANCE\\] \\[agent=USER\\] shared idx [0-9]+\u2192([0-9]+)/\\1 \" "
-        "within 120\n";
+        "expect file Vorlane.autopilot.log \"directAction=RequestCross rwy=13R \" within 120\n"
+        "expect file Vorlane.autopilot.log \"EVENT=TAKEOFF_CLEARANCE\\] \\[agent=USER\\] rwy=13L \" within 300\n"
+        "expect file Vorlane.autopilot.log \"EVENT=AIRBORNE\\]\" within 120\n";
     const RandomRun again = runRandom("rnd7b", VORLANE_TEST_XPL,
                                       "set sim/flightmodel/weight/m_total 1100\n" + kStartAtFresno + lightTaxiOut);
     EXPECT_EQ(again.result.exitCode, 0) << again.result.output;
