@@ -13,6 +13,7 @@
 #include "XPLMUtilities.h"
 #include "airport/NavDataFixCache.h"
 #include "base/FilingState.h"
+#include "base/GeoUtils.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
 #include "base/TextUtils.h"
@@ -225,23 +226,108 @@ void readLine(const std::string& line, const RunwayTest& runwayTest, const std::
     }
 }
 
-// The random pick among the procedures found. A pick already settled stays while route-
-// matching procedures exist and it still points into the list.
-void choose(const ProcedureSearch& search) {
+// A text without its blanks, for comparing fix idents written with padding.
+std::string withoutBlanks(const std::string& text) {
+    std::string out;
+    for (const char c : text)
+        if (c != ' ') out.push_back(c);
+    return out;
+}
+
+// Which STARs suit the flight. One whose entry (its first placed fix) lies farther from the
+// destination than the flight's origin takes the flight past the destination and back (a
+// 6 nm hop sent round a STAR that begins 70 nm away over the mountains); it suits only when
+// the route already ends on one of its fixes. When no STAR begins within the origin's
+// distance, the one that begins nearest the destination suits: the shortest way round that
+// still leaves room to descend and be sequenced onto the final. The origin is the departure
+// runway (a generated route may begin at a fix beside the destination), else the plan's first
+// entry, else the aircraft. Where the origin or the destination has no position every STAR suits, and so does a STAR
+// without a placed fix. Empty when all suit.
+std::vector<bool> starsThatSuit(pilot* flight) {
+    const std::vector<pilot::sid>& stars = flight->stars;
+    double originLat = flight->RunwayDeparture.lat, originLon = flight->RunwayDeparture.lon;
+    if (originLat == 0.0 && originLon == 0.0 && !flight->FlightPlan.empty()) {
+        originLat = flight->FlightPlan.front().lat;
+        originLon = flight->FlightPlan.front().lon;
+    }
+    if (originLat == 0.0 && originLon == 0.0) {
+        originLat = flight->lat;
+        originLon = flight->lon;
+    }
+    double destLat = flight->LatDestino, destLon = flight->LonDestino;
+    if (destLat == 0.0 && destLon == 0.0) {
+        destLat = flight->RunwayArrival.lat;
+        destLon = flight->RunwayArrival.lon;
+    }
+    if ((originLat == 0.0 && originLon == 0.0) || (destLat == 0.0 && destLon == 0.0)) return {};
+
+    distanceToCoord d;
+    CalcolaDistanzaCoordinataMini(originLat, originLon, destLat, destLon, &d, flight);
+    const double originNm = d.distance;
+    const std::string routeEnd =
+        flight->FlightPlan.empty() ? std::string() : withoutBlanks(flight->FlightPlan.back().name);
+
+    std::vector<bool> suits(stars.size(), true);
+    std::vector<double> entryNm(stars.size(), -1.0);  // -1: no placed fix, or the route joins it
+    bool all = true, any = false;
+    for (std::size_t i = 0; i < stars.size(); ++i) {
+        const pilot::sidFix* entry = nullptr;
+        bool joinsRoute = false;
+        for (const pilot::sidFix& fix : flight->starFixes) {
+            if (fix.procIndex != static_cast<int>(i)) continue;
+            if (!routeEnd.empty() && withoutBlanks(fix.procText3) == routeEnd) joinsRoute = true;
+            if (!entry && (fix.lat != 0.0 || fix.lon != 0.0)) entry = &fix;
+        }
+        if (!entry || joinsRoute) {
+            any = true;
+            continue;
+        }
+        CalcolaDistanzaCoordinataMini(entry->lat, entry->lon, destLat, destLon, &d, flight);
+        entryNm[i] = d.distance;
+        if (d.distance > originNm) {
+            suits[i] = false;
+            all = false;
+            LogDebug("searchSTAR11", "STAR %s begins at %s, %.0f nm from %s, farther than the origin (%.0f nm)",
+                     stars[i].name.c_str(), entry->procText3.c_str(), static_cast<double>(d.distance),
+                     flight->arrICAO.c_str(), originNm);
+        } else {
+            any = true;
+        }
+    }
+    if (all) return {};
+    if (!any) {
+        std::size_t nearest = 0;
+        for (std::size_t i = 1; i < stars.size(); ++i)
+            if (entryNm[i] < entryNm[nearest]) nearest = i;
+        suits[nearest] = true;
+        LogInfo("searchSTAR11", "every STAR of %s begins farther out than the origin (%.0f nm); %s begins nearest",
+                flight->arrICAO.c_str(), originNm, stars[nearest].name.c_str());
+    }
+    return suits;
+}
+
+// The random pick among the procedures found (among the STARs that suit the flight). A pick
+// already settled stays while route-matching procedures exist and it still points into the
+// list and suits.
+void choose(const ProcedureSearch& search, const std::vector<bool>& suits = {}) {
     const int count = *search.count;
     const std::vector<pilot::sid>& procedures = *search.procedures;
     if (count > 0 && search.manualChoose == 0) {
+        auto usable = [&](int i) { return suits.empty() || suits[static_cast<std::size_t>(i)]; };
         bool anyRouteMatch = false;
-        for (const pilot::sid& p : procedures) anyRouteMatch = anyRouteMatch || p.routeMatch;
-        const bool stale = *search.selected < 0 || *search.selected >= count;
+        for (int i = 0; i < count; ++i)
+            anyRouteMatch = anyRouteMatch || (usable(i) && procedures[static_cast<std::size_t>(i)].routeMatch);
+        const bool stale = *search.selected < 0 || *search.selected >= count || !usable(*search.selected);
         if (anyRouteMatch) {
             if (!*search.settled || stale) {
                 int r = std::rand() % count;
-                while (!procedures[static_cast<std::size_t>(r)].routeMatch) r = std::rand() % count;
+                while (!procedures[static_cast<std::size_t>(r)].routeMatch || !usable(r)) r = std::rand() % count;
                 *search.selected = static_cast<int16_t>(r);
             }
         } else {
-            *search.selected = static_cast<int16_t>(std::rand() % count);
+            int r = std::rand() % count;
+            while (!usable(r)) r = std::rand() % count;
+            *search.selected = static_cast<int16_t>(r);
         }
     } else if (*search.selected < 0 || *search.selected >= count) {
         *search.selected = 0;  // no list, or the user picks: the index stays inside it
@@ -319,7 +405,7 @@ void search(const std::string& airport, const char* runway, pilot* flight, const
         EnsureNavDataCacheLoaded();
         for (pilot::sidFix& fix : *s.fixes) LocateProcedureFix(fix, *s.placeNear, fix.procText4);
     }
-    choose(s);
+    choose(s, s.star ? starsThatSuit(flight) : std::vector<bool>());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the runway test, the restrictions, the pick, the refused airport idents, and the fix
 // cache that places the fixes.
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ void resetProcedures() {
     pilotObj.depICAO = "KSEA";
     pilotObj.arrICAO = "KSEA";
     manualChooseSID = manualChooseSTAR = 0;
+    pilotObj.LatDestino = pilotObj.LonDestino = 0.0f;
+    pilotObj.RunwayDeparture.lat = pilotObj.RunwayDeparture.lon = 0.0f;
 }
 
 std::vector<std::string> names(const std::vector<pilot::sid>& list) {
@@ -155,6 +158,65 @@ TEST_F(CifpSearchTest, SeattleStarsWithTheirRestrictions) {
     EXPECT_EQ(pilotObj.starFixes[4].restT, '-');
     EXPECT_TRUE(pilotObj.starSelezionata);
     EXPECT_TRUE(pilotObj.sids.empty()) << "the STAR search leaves the SIDs alone";
+}
+
+// Seattle-Tacoma's STARs begin at HAWKZ (41 nm south-west), GLASR (51 nm north-east) and
+// CHINS (67 nm south-east). A flight from nearer than a STAR's entry flies past the airport
+// and back round it (Boeing Field, 5 nm away, round CHINS5 over the Cascades for an hour), so
+// the pick keeps to the STARs that begin no farther out than the flight comes from, or that
+// the route already leads into; with none, to the one that begins nearest.
+TEST_F(CifpSearchTest, TheStarPickKeepsToStarsThatBeginNoFartherThanTheOrigin) {
+    struct Case {
+        const char* from;
+        float lat, lon;               // the plan's first entry, or the departure runway
+        const char* routeEnd;         // a last enroute entry, or none
+        std::set<std::string> picks;  // every STAR drawn over 40 seeds
+    };
+    const Case cases[] = {
+        {"Boeing Field", 47.5300f, -122.3019f, nullptr, {"HAWKZ4"}},
+        {"Boeing Field, route into CHINS", 47.5300f, -122.3019f, "CHINS", {"CHINS5"}},
+        {"45 nm south", 46.6990f, -122.3090f, nullptr, {"HAWKZ4"}},
+        {"60 nm south", 46.4490f, -122.3090f, nullptr, {"HAWKZ4", "GLASR3"}},
+        {"Portland", 45.5887f, -122.5975f, nullptr, {"HAWKZ4", "CHINS5", "GLASR3"}},
+        {"the departure runway at Portland, a route from Seattle's VOR",
+         45.5887f,
+         -122.5975f,
+         nullptr,
+         {"HAWKZ4", "CHINS5", "GLASR3"}},
+    };
+    pilotObj.LatDestino = 47.4490f;
+    pilotObj.LonDestino = -122.3090f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        pilotObj.FlightPlan.clear();
+        const bool runway = std::string(c.from).find("runway") != std::string::npos;
+        pilotObj.RunwayDeparture.lat = runway ? c.lat : 0.0f;
+        pilotObj.RunwayDeparture.lon = runway ? c.lon : 0.0f;
+        if (runway)
+            pilotObj.AddToFlightPlan(47.4353f, -122.3097f, "SEA", 2, 3, 0, 0, 0, 0, 0);
+        else
+            pilotObj.AddToFlightPlan(c.lat, c.lon, "ORIG", 0, 1, 0, 0, 0, 0, 0);
+        if (c.routeEnd) pilotObj.AddToFlightPlan(46.811506f, -120.952158f, c.routeEnd, 2, 512, 0, 0, 0, 0, 0);
+        std::set<std::string> picks;
+        for (unsigned seed = 1; seed <= 40; ++seed) {
+            std::srand(seed);
+            pilotObj.starSelezionata = false;
+            searchSTAR11("KSEA", "16C", &pilotObj, false);
+            ASSERT_EQ(pilotObj.numeroDiStarTrovate, 3) << "every STAR stays listed for the dialog";
+            EXPECT_TRUE(pilotObj.starSelezionata);
+            ASSERT_GE(pilotObj.selectedSTAR, 0);
+            picks.insert(pilotObj.stars[static_cast<std::size_t>(pilotObj.selectedSTAR)].name);
+        }
+        EXPECT_EQ(picks, c.picks);
+    }
+    // Chosen by hand: the user's pick stays whatever the distances.
+    manualChooseSTAR = 1;
+    pilotObj.FlightPlan.clear();
+    pilotObj.AddToFlightPlan(47.5300f, -122.3019f, "KBFI", 0, 1, 0, 0, 0, 0, 0);
+    pilotObj.selectedSTAR = 1;
+    searchSTAR11("KSEA", "16C", &pilotObj, false);
+    EXPECT_EQ(pilotObj.selectedSTAR, 1);
+    pilotObj.LatDestino = pilotObj.LonDestino = 0.0f;
 }
 
 TEST_F(CifpSearchTest, TheRunwayTestReadsTheTransition) {

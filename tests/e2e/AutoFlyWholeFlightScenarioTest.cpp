@@ -21,6 +21,9 @@ struct Flight {
     const char* scenario;  // in data/scenarios
     const char* arrival;   // ICAO
     const char* aptDat;    // the arrival's apt.dat in the sample scenery
+    const char* seed = "3";
+    const char* wind = "";  // scenario lines set after the aircraft is placed
+    bool crossesIn = true;  // the taxi-in crosses the parallel runway
 };
 
 struct FlightRun {
@@ -36,15 +39,17 @@ FlightRun fly(const Flight& f) {
                            "[General]\npluginAutostart=true\n[Misc]\nwelcomeMessage_v3=false\n"
                            "[Radio]\ncheckSquawkCode=false\n");
     // At the end: no dialog, no readback, no warning left open; where the aircraft stands.
-    const std::string scenario =
-        testsupport::readFile(std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/" + f.scenario) +
-        "expect no-text \"^Readback$|Warning|^Confirm|^Request|^Cancel$\"\n"
-        "command Vorlane/test/log_aircraft\n";
+    std::string flight = testsupport::readFile(std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/" + f.scenario);
+    const size_t placed = flight.find("\nplace ");
+    if (placed != std::string::npos) flight.insert(flight.find('\n', placed + 1) + 1, f.wind);
+    const std::string scenario = flight +
+                                 "expect no-text \"^Readback$|Warning|^Confirm|^Request|^Cancel$\"\n"
+                                 "command Vorlane/test/log_aircraft\n";
     const std::string scn = testsupport::writeFile(testsupport::makeTempDir("afwhole-scn"), "s.scn", scenario);
     // A fixed seed: the same radio wordings, parking and arrival procedure every run (with some
     // seeds the arrival runway dialog's procedure for KSEA sends the 6 nm hop round by Olympia
     // and the Cascades for an hour).
-    testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", "developer,seed=3");
+    testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", std::string("developer,seed=") + f.seed);
     r.process = testsupport::runProcess({XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin", VORLANE_TEST_XPL,
                                          "--scenario", scn, "--fps", "10", "--verbose"});
     r.autopilot = testsupport::readFile(root + "/Vorlane.autopilot.log");
@@ -149,10 +154,12 @@ TEST_P(AutoFlyWholeFlight, FromAColdGateToTheParkingWithNobodyAtTheControls) {
 
     // The taxi-in crosses the parallel runway: the robot user asks at its bar and reports it
     // vacated.
-    const size_t vacated = af.find("[EVENT=RUNWAY_VACATED]");
-    const size_t cross = af.find("directAction=RequestCross rwy=", vacated);
-    EXPECT_NE(cross, std::string::npos) << "a crossing on the way in";
-    EXPECT_NE(af.find("directAction=ReportVacated rwy=", cross), std::string::npos);
+    if (f.crossesIn) {
+        const size_t vacated = af.find("[EVENT=RUNWAY_VACATED]");
+        const size_t cross = af.find("directAction=RequestCross rwy=", vacated);
+        EXPECT_NE(cross, std::string::npos) << "a crossing on the way in";
+        EXPECT_NE(af.find("directAction=ReportVacated rwy=", cross), std::string::npos);
+    }
 
     // None of the faults' traces. The touchdown watch warns "BEFORE_THR" on every frame below
     // 30 ft short of the threshold, which the last 0.12 nm of a 3-degree path aimed at it is:
@@ -212,5 +219,14 @@ INSTANTIATE_TEST_SUITE_P(SampleScenery, AutoFlyWholeFlight,
                          testing::Values(Flight{"SeattleTacomaToBoeingField", "autofly-ksea-kbfi.scn", "KBFI",
                                                 "Custom Scenery/KBFI Sample Pack/Earth nav data/apt.dat"},
                                          Flight{"BoeingFieldToSeattleTacoma", "autofly-kbfi-ksea.scn", "KSEA",
-                                                "Global Scenery/Global Airports/Earth nav data/apt.dat"}),
+                                                "Global Scenery/Global Airports/Earth nav data/apt.dat"},
+                                         // North-west wind: Boeing Field's 31L, met from Seattle-Tacoma's
+                                         // 34R climb a few miles out heading away from its final (this
+                                         // seed's arrival); the taxi-in stays west of the short runway.
+                                         Flight{"SeattleTacomaToBoeingFieldInANorthWestWind", "autofly-ksea-kbfi.scn",
+                                                "KBFI", "Custom Scenery/KBFI Sample Pack/Earth nav data/apt.dat", "1",
+                                                "set sim/weather/aircraft/wind_now_direction_degt 320\n"
+                                                "set sim/weather/wind_direction_degt 320\n"
+                                                "set sim/cockpit2/gauges/indicators/wind_speed_kts 10\n",
+                                                false}),
                          [](const testing::TestParamInfo<Flight>& info) { return std::string(info.param.name); });
