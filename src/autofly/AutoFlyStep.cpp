@@ -31,6 +31,27 @@ float bearingDeg(double lat1, double lon1, double lat2, double lon2) {
 
 float clampf(float v, float lo, float hi) { return std::max(lo, std::min(hi, v)); }
 
+// The highest turn rate on the ground, in degrees per second: 45 with the speed multiplier.
+constexpr float kMaxMultipliedTurnRate = 45.0f;
+// A turn is planned on this share of the tightest one, leaving room for the lag of the
+// smoothed heading.
+constexpr double kTurnMargin = 0.9;
+
+// Curvature (1/m) of the arc that leaves along the heading and ends on a point errDeg off
+// the heading, distM away.
+double arcCurvature(float errDeg, double distM) {
+    return distM > 0.0 ? 2.0 * std::sin(std::fabs(errDeg) * kDegToRad) / distM : 0.0;
+}
+
+// True when a point errDeg off the heading and distM away lies inside the circle the
+// aircraft turns at turnRateDegS while moving at speedKt: no forward turn ends on it, and
+// turning toward it at the limit only circles it for ever.
+bool insideTurningCircle(float errDeg, double distM, float speedKt, float turnRateDegS) {
+    const double mps = speedKt * kKtToMps;
+    if (!(mps > 0.0) || !(turnRateDegS > 0.0f) || !(distM > 0.0)) return false;
+    return arcCurvature(errDeg, distM) > kTurnMargin * turnRateDegS * kDegToRad / mps;
+}
+
 // A rail of n latitude/longitude pairs; positions along it are (segment, fraction).
 struct Rail {
     const double* p;
@@ -185,6 +206,37 @@ AutoFlyStepResult AutoFly_StepFor(AutoFlyState* st, const AutoFlyTarget& t, floa
         v = std::min(v, s * std::min(mult, 2.0f));
     }
 
+    // The turn-rate limit in degrees per second at a speed (step 7).
+    const auto turnRateAt = [&](float speed) {
+        float rate;
+        if (!og) {
+            rate = 3.0f;
+        } else {
+            const float byRadius = t.minTurnRadiusM > 0.0f ? 29.47f / t.minTurnRadiusM * speed : 1.4735f * speed;
+            const float factor = speed < 1.0f   ? 0.0f
+                                 : speed < 3.0f ? (speed - 1.0f) * 0.5f
+                                                : std::max(0.0f, 1.0f - (speed - 3.0f) / 12.0f);
+            const float byTaxi = (t.taxiTurnRateDegS > 0.0f ? t.taxiTurnRateDegS : 3.0f) * factor;
+            rate = std::max(byRadius, byTaxi);
+        }
+        if (mult > 1.0f && !airborneLate) rate = std::min(rate * mult, kMaxMultipliedTurnRate);
+        return rate;
+    };
+
+    // The rail's identity against the stored one (step 10). Once the progress stands at the
+    // rail's end and the target point is that end, there is nothing left to follow: without
+    // take-off clearance the aircraft drives to the point as without a rail (steered and
+    // pulled toward a point that no longer moves on, it would circle it).
+    bool railEnded = false;
+    if (og && usableRail) {
+        const Rail rail{t.railPoints, t.railPointCount};
+        railIdentity(st, t, rail);
+        const int last = rail.n - 1;
+        railEnded = !tc && st->railSegment >= last - 1 && st->railFraction >= 1.0 &&
+                    flatNm(t.targetLat, t.targetLon, rail.lat(last), rail.lon(last)) * kMetresPerNm < 0.5;
+    }
+    const bool pointDrive = og && !tc && (!usableRail || railEnded);  // steered by the target point alone
+
     // 3. On the ground without clearance: stop at the point, slow down for a turn.
     bool atTarget = false;
     if (og && !tc) {
@@ -197,6 +249,16 @@ AutoFlyStepResult AutoFly_StepFor(AutoFlyState* st, const AutoFlyTarget& t, floa
             if (err > 15.0f) {
                 const float f = err - 15.0f > 60.0f ? 0.25f : 1.0f - (err - 15.0f) / 60.0f * 0.75f;
                 v = std::max(v * f, usableRail ? 5.0f : 4.0f);
+            }
+            // Sped up by the multiplier, the turn rate stops at its ceiling: no faster than
+            // the ceiling still turns onto the point.
+            if (pointDrive && mult > 1.0f) {
+                const double need = arcCurvature(err, dist * kMetresPerNm);
+                if (need > 0.0) {
+                    const float arcKt =
+                        static_cast<float>(kTurnMargin * kMaxMultipliedTurnRate * kDegToRad / need / kKtToMps);
+                    v = std::min(v, std::max(arcKt, usableRail ? 5.0f : 4.0f));
+                }
             }
         }
     }
@@ -240,6 +302,11 @@ AutoFlyStepResult AutoFly_StepFor(AutoFlyState* st, const AutoFlyTarget& t, floa
         command = st->heading;
     else
         command = bearingDeg(t.presentLat, t.presentLon, t.targetLat, t.targetLon);
+    // A point on the ground inside the turning circle: straight on until it lies outside it,
+    // then the turn ends on it.
+    if (pointDrive && dist >= 0.001 &&
+        insideTurningCircle(AutoFly_HeadingDiff(command - st->heading), dist * kMetresPerNm, v, turnRateAt(v)))
+        command = st->heading;
 
     // 6. Smoothed heading.
     {
@@ -250,16 +317,7 @@ AutoFlyStepResult AutoFly_StepFor(AutoFlyState* st, const AutoFlyTarget& t, floa
     }
 
     // 7. Turn-rate limit.
-    float turnRate;
-    if (!og) {
-        turnRate = 3.0f;
-    } else {
-        const float byRadius = t.minTurnRadiusM > 0.0f ? 29.47f / t.minTurnRadiusM * v : 1.4735f * v;
-        const float factor = v < 1.0f ? 0.0f : v < 3.0f ? (v - 1.0f) * 0.5f : std::max(0.0f, 1.0f - (v - 3.0f) / 12.0f);
-        const float byTaxi = (t.taxiTurnRateDegS > 0.0f ? t.taxiTurnRateDegS : 3.0f) * factor;
-        turnRate = std::max(byRadius, byTaxi);
-    }
-    if (mult > 1.0f && !airborneLate) turnRate = std::min(turnRate * mult, 45.0f);
+    const float turnRate = turnRateAt(v);
     const float maxStep = turnRate * dt;
 
     // 8. Heading.
@@ -278,10 +336,9 @@ AutoFlyStepResult AutoFly_StepFor(AutoFlyState* st, const AutoFlyTarget& t, floa
         }
     }
 
-    // 10. Rail following.
-    if (og && usableRail) {
+    // 10. Rail following (the rail's identity was settled above).
+    if (og && usableRail && !railEnded) {
         const Rail rail{t.railPoints, t.railPointCount};
-        railIdentity(st, t, rail);
         const bool atStart = flatNm(t.presentLat, t.presentLon, rail.lat(0), rail.lon(0)) <= 0.002;
         // Look ahead for a turn and slow down for it.
         {
@@ -346,7 +403,7 @@ AutoFlyStepResult AutoFly_StepFor(AutoFlyState* st, const AutoFlyTarget& t, floa
                 lon = pLon;
             }
         }
-    } else {
+    } else if (!usableRail || !og) {
         st->railIdPoints = nullptr;
         st->railIdCount = 0;
         st->railIdFirstLat = st->railIdFirstLon = 0.0;

@@ -7,6 +7,7 @@
 
 #include "autofly/AutoFlyCommands.h"
 #include "autofly/AutoFlyCore.h"
+#include "autofly/AutoFlyGuidance.h"
 #include "base/AircraftProfile.h"
 #include "base/AutoFlyLog.h"
 #include "base/DeveloperMode.h"
@@ -224,6 +225,67 @@ TEST_F(AutoFlyCoreTest, ATurnOnTheGroundSlowsTheTaxiDownToAFloor) {
             AutoFly_StepFor(&s, t, 0.1f);
         }
         EXPECT_NEAR(s.speedKt, c.want, 1e-3f) << c.name;
+    }
+}
+
+// A point that lies inside the aircraft's turning circle (abeam and close, or the end of a
+// taxi rail overrun at speed) is still reached: the aircraft runs on until it can turn onto
+// the point, and stops there, instead of circling it for ever. The taxi is flown frame by
+// frame as the flight loop moves the aircraft (holding it within 0.0002 nm of the point),
+// at the frame rates and speed multipliers a user picks; on a rail the target is the one the
+// provider's rail builder gives each frame (a departure rail: no stop at its end).
+TEST_F(AutoFlyCoreTest, APointInsideTheTurningCircleIsReachedNotCircled) {
+    struct Case {
+        const char* name;
+        int category;
+        float mult, dt;
+        double endEastM, endNorthM;  // the point, from the aircraft facing north
+        bool rail;                   // a rail due north 80 m, then on to the point
+    };
+    const Case cases[] = {
+        {"LIGHT, a point 15 m abeam, 1x", LIGHT, 1.0f, 0.05f, 15.0, 0.0, false},
+        {"MEDIUM, a point 10 m abeam, 2x", MEDIUM, 2.0f, 0.1f, 10.0, 0.0, false},
+        {"SUPER, a point 30 m to the right and 10 m back, 1.5x", SUPER, 1.5f, 0.1f, 30.0, -10.0, false},
+        {"MEDIUM, the end of a straight rail, 2x", MEDIUM, 2.0f, 0.1f, 0.0, 90.0, true},
+        {"LIGHT, the end of a straight rail, 5x", LIGHT, 5.0f, 0.1f, 0.0, 100.0, true},
+        {"HEAVY, a rail ending 10 m round a right angle, 1x", HEAVY, 1.0f, 0.05f, 10.0, 80.0, true},
+    };
+    const double c = std::cos(kLat * 3.14159265358979323846 / 180.0);
+    const auto latOf = [](double northM) { return kLat + northM / 111120.0; };
+    const auto lonOf = [c](double eastM) { return kLon + eastM / 111120.0 / c; };
+    for (const Case& k : cases) {
+        AutoFly_SetSpeed(k.mult);
+        const double endLat = latOf(k.endNorthM), endLon = lonOf(k.endEastM);
+        const double rail[] = {kLat, kLon, latOf(40.0), kLon, latOf(80.0), kLon, endLat, endLon};
+        AutoFlyState s = stateAt(0.0f, 0.0f);
+        double lat = kLat, lon = kLon;
+        int railIndex = 0;
+        double reachedAt = -1.0;
+        for (double time = 0.0; time < 300.0 && reachedAt < 0.0; time += k.dt) {
+            AutoFlyTarget t = groundTarget(0.0, 0.0);
+            t.presentLat = lat;
+            t.presentLon = lon;
+            t.targetLat = endLat;
+            t.targetLon = endLon;
+            AutoFly_ApplyKinematicsForCategory(&t, k.category);
+            if (k.rail) {
+                AutoFlyTaxiRailResult railResult;
+                const AutoFlyTaxiRailInputs in = AutoFlyTaxiRailInputs_MakeStandard(
+                    rail, 4, railIndex, lat, lon, s.heading, s.speedKt, endLat, endLon, false);
+                ASSERT_TRUE(AutoFly_BuildTaxiRailTarget(in, &t, &railResult)) << k.name;
+                railIndex = railResult.railIndex;
+            }
+            const double toTarget = std::hypot(t.targetLat - lat, (t.targetLon - lon) * c) * 60.0;
+            const AutoFlyStepResult r = AutoFly_StepFor(&s, t, k.dt);
+            if (toTarget >= 0.0002) {  // the flight loop holds the aircraft closer than that
+                lat = r.lat;
+                lon = r.lon;
+            }
+            const double toEnd = std::hypot(endLat - lat, (endLon - lon) * c) * 60.0;
+            if (toEnd < 0.0002 || (toEnd < 0.0005 && s.speedKt < 0.05f)) reachedAt = time;
+        }
+        EXPECT_GE(reachedAt, 0.0) << k.name << ": still " << std::hypot(endLat - lat, (endLon - lon) * c) * 111120.0
+                                  << " m from the point at " << s.speedKt << " kt";
     }
 }
 
