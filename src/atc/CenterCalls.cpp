@@ -116,7 +116,9 @@ void CenterInitialCall(pilot* f) {
             direction = 1;
     }
 
-    const std::string cur = Utils_FeetsOrFL(current);
+    // Level within the tolerance of a target: the pilot reports the level it was cleared to,
+    // not the altitude it passes on the last few hundred feet to it.
+    const std::string cur = Utils_FeetsOrFL(direction == 0 && target > 0 ? target : current);
     const std::string tgt = Utils_FeetsOrFL(target);
     const char* center = f->nomeFreqCenter;
     const char* cs = f->nomeVolo;

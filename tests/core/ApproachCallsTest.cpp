@@ -223,6 +223,40 @@ TEST_F(ApproachCallsTest, InitialCallAtTheAnnouncedLevelGetsRadarContactOnly) {
     EXPECT_EQ(pilotObj.flightPhase, FlightPhase::Approach);
 }
 
+// An initial call within the category's tolerance of the target reports level at the
+// cleared level, not at the altitude passed on the way down to it.
+TEST_F(ApproachCallsTest, LevelInitialCallNamesTheClearedLevel) {
+    allowNonStandardPhraseology = true;  // every variant may be drawn
+    pilotObj.actualFrequency = kApproach;
+    pilotObj.category = MEDIUM;
+    pilotObj.AddToFlightPlan(45.6f, -122.6f, "KRATR", 3, 0, 120, 0, 0, 0, 0);
+    struct Case {
+        int transitionFL;
+        float alt;
+        int clearedFL;
+        const char* reported;
+        const char* notReported;
+    };
+    const Case cases[] = {
+        {50, 12230.0f, 120, "flight level #120#", "#122#"},
+        {180, 12230.0f, 120, "12000 feet", "12200 feet"},
+        {180, 8450.0f, 80, "8000 feet", "8500 feet"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reported);
+        transLevelFLDep = transLevelFLArr = c.transitionFL;
+        pilotObj.alt = c.alt;
+        pilotObj.clearedFL = c.clearedFL;
+        for (int draw = 0; draw < 12; ++draw) {
+            pipeline.clear();
+            ApproachInitialCall(&pilotObj);
+            const std::string text = takeOnly().text;
+            EXPECT_NE(text.find(c.reported), std::string::npos) << text;
+            EXPECT_EQ(text.find(c.notReported), std::string::npos) << text;
+        }
+    }
+}
+
 // Each speed instruction asked again repeats the speed first given: the reduce speed too
 // (not a fixed 250 kt), the minimum speed 210 kt when none was given yet.
 TEST_F(ApproachCallsTest, SpeedSayAgainRepeatsTheSpeedGiven) {

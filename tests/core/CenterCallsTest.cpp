@@ -247,6 +247,47 @@ TEST_F(CenterExchangeTest, InitialCallReportsTheAltitudeToTheNearestHundredFeet)
     }
 }
 
+// Within the category's tolerance of its target the aircraft calls in level, and the level it
+// names is the one it was cleared to, not its altitude on the way there (a pilot descending
+// to FL120 and passing 12,200 ft does not report "maintaining flight level 122"). With no
+// target (past the end of the plan) it names its own altitude.
+TEST_F(CenterExchangeTest, LevelInitialCallNamesTheClearedLevel) {
+    struct Case {
+        const char* name;
+        int transitionFL;
+        float alt;
+        int clearedFL;
+        bool pastPlan;
+        const char* reported;
+        const char* notReported;
+    };
+    const Case cases[] = {
+        {"descending, 230 ft above FL120", 50, 12230.0f, 120, false, "flight level #120#", "#122#"},
+        {"descending, 230 ft above 12000 ft", 180, 12230.0f, 120, false, "12000 feet", "12200 feet"},
+        {"climbing, 420 ft below FL200", 180, 19580.0f, 200, false, "flight level #200#", "#196#"},
+        {"350 ft above 6000 ft", 180, 6350.0f, 60, false, "6000 feet", "6400 feet"},
+        {"past the plan", 50, 12230.0f, 120, true, "flight level #122#", "#120#"},
+    };
+    pilotObj.category = MEDIUM;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        transLevelFLDep = transLevelFLArr = c.transitionFL;
+        pilotObj.FlightPlan.clear();
+        pilotObj.AddToFlightPlan(47.0f, -122.0f, "ALPHA", 2, 512, c.clearedFL, 0, 0, 0, 0);
+        pilotObj.actualFlightPlanIndex = c.pastPlan ? 1 : 0;
+        pilotObj.alt = c.alt;
+        pilotObj.clearedFL = c.clearedFL;
+        for (int draw = 0; draw < 12; ++draw) {
+            pipeline.clear();
+            CenterInitialCall(&pilotObj);
+            ASSERT_EQ(pipeline.size(), 1);
+            const std::string text = pipeline.peekNext().text;
+            EXPECT_NE(text.find(c.reported), std::string::npos) << text;
+            EXPECT_EQ(text.find(c.notReported), std::string::npos) << text;
+        }
+    }
+}
+
 // The pilot's say-again of a Center instruction is answered with that same instruction,
 // not with whatever heading happens to be current.
 TEST_F(CenterExchangeTest, GenericSayAgainRepeatsTheInstructionAskedAbout) {

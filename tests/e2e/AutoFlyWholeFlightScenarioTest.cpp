@@ -201,6 +201,11 @@ TEST_P(AutoFlyWholeFlight, FromAColdGateToTheParkingWithNobodyAtTheControls) {
         "did you copy|still with me|say again");
     for (const std::string& s : r.said) EXPECT_FALSE(std::regex_search(s, reminder)) << s;
 
+    // Every level of these 3000-ft hops lies below the 18,000-ft transition altitude the user
+    // typed into the form: each is said in feet, none as a flight level.
+    static const std::regex flightLevel("flight level", std::regex::icase);
+    for (const std::string& s : r.said) EXPECT_FALSE(std::regex_search(s, flightLevel)) << s;
+
     // Stopped at the parking ground gave (finalParkingName), at its apt.dat position.
     const std::string parking = field(af, "[EVENT=PARKING_REACHED]", "parking=", 0, " dist=");
     ASSERT_FALSE(parking.empty());
