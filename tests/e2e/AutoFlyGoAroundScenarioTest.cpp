@@ -3,7 +3,11 @@
 // flown by the user on the simulator's FMS to Portland, the ILS and the tower's landing
 // clearance for 28L taken on a leg beside the runway, then AutoFly engaged abeam its far
 // half, too far along to land. AutoFly goes around by itself, the tower hears it, the flight
-// is cleared again and AutoFly lands on the second approach.
+// is cleared again and AutoFly lands on the second approach and vacates the runway; ground
+// answers the call. Portland has no taxiways or parkings in the sample scenery (nor in the
+// world's data): ground names none and AutoFly has no taxi route to follow.
+// autofly-ksea-kbfi-goaround.scn (AutoFlyWholeFlightScenarioTest) flies a go-around on to the
+// parking at Boeing Field.
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -65,8 +69,18 @@ expect text "^Delta 1234, go around" within 60
 expect file Vorlane.autopilot.log "MISSED_REARM" within 1800
 expect file Vorlane.autopilot.log "EVENT=TOUCHDOWN\] \[agent=USER\] rwy=" within 1200
 expect log "Transition: [A-Z_]+ -> LANDED" within 300
+expect file Vorlane.autopilot.log "EVENT=RUNWAY_VACATED\] \[agent=USER\] rwy=" within 600
+expect file Vorlane.autopilot.log "ctrl=GROUND action=TAXI_TO_PARKING" within 120
 seconds 5
 )scn";
+}
+
+// The word after `key` on its first line from `from`; empty when there is none.
+std::string field(const std::string& text, const std::string& key, size_t from) {
+    const size_t at = text.find(key, from);
+    if (at == std::string::npos) return "";
+    const size_t start = at + key.size();
+    return text.substr(start, text.find_first_of(" \n", start) - start);
 }
 
 }  // namespace
@@ -102,6 +116,8 @@ TEST(AutoFlyGoAroundScenario, EngagedAbeamTheRunwayAutoFlyGoesAroundAndLandsOnTh
     const size_t nameAt = down + touchdownLine.size();
     EXPECT_EQ(af.substr(nameAt, af.find(' ', nameAt) - nameAt), "28L");
     EXPECT_NE(af.find("captured=1 src=", down), std::string::npos);
+    // Off the runway it landed on, after the one go-around.
+    EXPECT_EQ(field(af, "[EVENT=RUNWAY_VACATED] [agent=USER] rwy=", down), "28L");
 
     // (The scenario saw the pilot's go-around call and the tower's answer.) The plugin saw the
     // landing, on the cleared runway.

@@ -4,6 +4,10 @@
 // when ground approves the start-up; AutoFly's robot user works the radio (the runway dialogs
 // included) and AutoFly taxies, flies, lands and taxies in across the parallel runway to the
 // parking ground gave. The robot user leaves the transponder alone: the squawk check is off.
+// autofly-ksea-kbfi-traffic.scn flies the first among traffic at Seattle-Tacoma: behind a
+// target waiting on the taxi guide, and with one standing on the departure runway;
+// autofly-ksea-kbfi-goaround.scn with a go-around at Boeing Field: AutoFly engaged again
+// abeam the far end of the runway it was cleared to land on.
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -22,8 +26,10 @@ struct Flight {
     const char* arrival;   // ICAO
     const char* aptDat;    // the arrival's apt.dat in the sample scenery
     const char* seed = "3";
-    const char* wind = "";  // scenario lines set after the aircraft is placed
-    bool crossesIn = true;  // the taxi-in crosses the parallel runway
+    const char* wind = "";          // scenario lines set after the aircraft is placed
+    bool crossesIn = true;          // the taxi-in crosses the parallel runway
+    bool departureTraffic = false;  // LEAD1 on KSEA's taxiway B, RWY16L on 16L (see the scenario)
+    bool goAround = false;          // AutoFly engaged abeam the runway, too far along to land
 };
 
 struct FlightRun {
@@ -125,6 +131,19 @@ double metres(double lat1, double lon1, double lat2, double lon2) {
     return std::hypot((lat2 - lat1) * k, (lon2 - lon1) * k * std::cos(lat1 * 3.14159265358979323846 / 180.0));
 }
 
+struct Pose {
+    double lat, lon;
+};
+
+// Every position the scenario logged with Vorlane/test/log_aircraft, in order.
+std::vector<Pose> poses(const std::string& log) {
+    static const std::regex line("Test build: aircraft paused=[01] lat=([-0-9.]+) lon=([-0-9.]+)");
+    std::vector<Pose> out;
+    for (std::sregex_iterator i(log.begin(), log.end(), line), end; i != end; ++i)
+        out.push_back({std::stod((*i)[1]), std::stod((*i)[2])});
+    return out;
+}
+
 class AutoFlyWholeFlight : public testing::TestWithParam<Flight> {};
 
 }  // namespace
@@ -165,8 +184,21 @@ TEST_P(AutoFlyWholeFlight, FromAColdGateToTheParkingWithNobodyAtTheControls) {
     // 30 ft short of the threshold, which the last 0.12 nm of a 3-degree path aimed at it is:
     // only one farther out (a landing short) counts.
     for (const char* fault : {"HANDOFF_STUCK", "TAXI_SHARED_TARGET_MISSING", "GROUND_TAXI_AIRBORNE",
-                              "TAXI_RAIL_SYNC_REJECT", "MISSED_APPROACH_AUTO", "WARNING_AUTODISMISS"})
+                              "TAXI_RAIL_SYNC_REJECT", "WARNING_AUTODISMISS"})
         EXPECT_EQ(af.find(fault), std::string::npos) << fault << "\n" << transcript(r);
+    // The go-around: one, past the runway, before the touchdown; the tower's new clearance
+    // armed the final's monitor again. Without it: none.
+    const size_t around = af.find("MISSED_APPROACH_AUTO");
+    if (f.goAround) {
+        ASSERT_NE(around, std::string::npos) << transcript(r);
+        EXPECT_NE(af.find("[PAST_RUNWAY] rwy=", around), std::string::npos) << af.substr(around, 200);
+        EXPECT_EQ(af.find("MISSED_APPROACH_AUTO", around + 1), std::string::npos) << "gone around once";
+        const size_t rearm = af.find("[EVENT=MISSED_REARM]", around);
+        ASSERT_NE(rearm, std::string::npos);
+        EXPECT_LT(af.find("[EVENT=CLEARED_TO_LAND]", rearm), af.find("[EVENT=TOUCHDOWN]"));
+    } else {
+        EXPECT_EQ(around, std::string::npos) << af.substr(around == std::string::npos ? 0 : around, 200);
+    }
     for (size_t miss = af.find("TOUCHDOWN_MISSED]"); miss != std::string::npos;
          miss = af.find("TOUCHDOWN_MISSED]", miss + 1)) {
         const std::string line = af.substr(miss, af.find('\n', miss) - miss);
@@ -178,12 +210,15 @@ TEST_P(AutoFlyWholeFlight, FromAColdGateToTheParkingWithNobodyAtTheControls) {
     EXPECT_EQ(af.find("[EVENT=AIRBORNE]", af.find("[EVENT=AIRBORNE]") + 1), std::string::npos);
     EXPECT_EQ(af.find("[EVENT=TOUCHDOWN]", af.find("[EVENT=TOUCHDOWN]") + 1), std::string::npos);
 
-    // The flow from IDLE through LANDED, in order.
+    // The flow from IDLE through LANDED, in order; a go-around goes back to DEPARTURE and is
+    // handed to the tower again.
     std::string seen = "IDLE";
     for (const std::string& t : r.transitions) seen += " " + t;
-    EXPECT_TRUE(std::regex_search(seen, std::regex("^IDLE PREFLIGHT CLEARANCE_ISSUED GROUND_READY ENGINE_STARTUP "
-                                                   "TAXI_READY TAXIING HOLDING_POINT TAKEOFF_CLEARED( DEPARTURE)? "
-                                                   "ENROUTE APPROACH ARRIVAL_TOWER LANDED\\b")))
+    EXPECT_TRUE(std::regex_search(seen, std::regex(std::string("^IDLE PREFLIGHT CLEARANCE_ISSUED GROUND_READY "
+                                                               "ENGINE_STARTUP TAXI_READY TAXIING HOLDING_POINT "
+                                                               "TAKEOFF_CLEARED( DEPARTURE)? ENROUTE APPROACH "
+                                                               "ARRIVAL_TOWER ") +
+                                                   (f.goAround ? "DEPARTURE ARRIVAL_TOWER " : "") + "LANDED\\b")))
         << seen;
 
     // Landed on the runway the tower cleared, which the plugin saw vacated.
@@ -218,20 +253,49 @@ TEST_P(AutoFlyWholeFlight, FromAColdGateToTheParkingWithNobodyAtTheControls) {
     std::smatch end;
     ASSERT_TRUE(std::regex_search(line, end, pos)) << line;
     EXPECT_LT(metres(std::stod(end[1]), std::stod(end[2]), pLat, pLon), 25.0) << parking << ": " << line;
+
+    if (!f.departureTraffic) return;
+    // Behind the leader waiting on the guide (taxiway B, running north): capped at 3 kt, then
+    // standing for 20 s less than 35 m short of it and on its line; on again once it has gone.
+    const size_t leader = af.find("TFC_CONTEXT] [agent=USER] reason=TAXI_LEADER rwy=- leader=LEAD1 distNm=0.1");
+    ASSERT_NE(leader, std::string::npos) << "slowed behind LEAD1";
+    EXPECT_NE(af.find("speedCap=3kt", leader), std::string::npos);
+    const std::vector<Pose> p = poses(r.log);
+    ASSERT_EQ(p.size(), 6u) << "two positions behind the leader, two at the runway, two at the parking";
+    const Pose lead{47.44420, -122.30632};
+    EXPECT_LT(metres(p[0].lat, p[0].lon, p[1].lat, p[1].lon), 0.5) << "standing behind the leader";
+    EXPECT_GT((lead.lat - p[0].lat) * 111120.0, 20.0);
+    EXPECT_LT((lead.lat - p[0].lat) * 111120.0, 35.0);
+    EXPECT_LT(metres(p[0].lat, lead.lon, p[0].lat, p[0].lon), 10.0) << "on the leader's line";
+    // Cleared for take-off with RWY16L standing 0.5 nm down 16L: held for it, standing for
+    // 20 s short of it, and airborne only once it had gone.
+    const size_t held = af.find("TFC_CONTEXT] [agent=USER] reason=TAKEOFF_QUEUE rwy=16L leader=RWY16L");
+    const size_t heldShort = af.find("TFC_CONTEXT] [agent=USER] reason=HOLD_SHORT_TFC rwy=16L leader=RWY16L");
+    const size_t hold = std::min(held, heldShort);
+    ASSERT_NE(hold, std::string::npos) << "held for the runway's traffic";
+    EXPECT_LT(af.find("[EVENT=TAKEOFF_CLEARANCE]"), hold);
+    EXPECT_LT(hold, af.find("[EVENT=AIRBORNE]"));
+    EXPECT_LT(metres(p[2].lat, p[2].lon, p[3].lat, p[3].lon), 0.5) << "standing while 16L was occupied";
+    EXPECT_GT(p[2].lat, 47.45546) << "short of where the runway's traffic stood";
 }
 
-INSTANTIATE_TEST_SUITE_P(SampleScenery, AutoFlyWholeFlight,
-                         testing::Values(Flight{"SeattleTacomaToBoeingField", "autofly-ksea-kbfi.scn", "KBFI",
-                                                "Custom Scenery/KBFI Sample Pack/Earth nav data/apt.dat"},
-                                         Flight{"BoeingFieldToSeattleTacoma", "autofly-kbfi-ksea.scn", "KSEA",
-                                                "Global Scenery/Global Airports/Earth nav data/apt.dat"},
-                                         // North-west wind: Boeing Field's 31L, met from Seattle-Tacoma's
-                                         // 34R climb a few miles out heading away from its final (this
-                                         // seed's arrival); the taxi-in stays west of the short runway.
-                                         Flight{"SeattleTacomaToBoeingFieldInANorthWestWind", "autofly-ksea-kbfi.scn",
-                                                "KBFI", "Custom Scenery/KBFI Sample Pack/Earth nav data/apt.dat", "1",
-                                                "set sim/weather/aircraft/wind_now_direction_degt 320\n"
-                                                "set sim/weather/wind_direction_degt 320\n"
-                                                "set sim/cockpit2/gauges/indicators/wind_speed_kts 10\n",
-                                                false}),
-                         [](const testing::TestParamInfo<Flight>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    SampleScenery, AutoFlyWholeFlight,
+    testing::Values(Flight{"SeattleTacomaToBoeingField", "autofly-ksea-kbfi.scn", "KBFI",
+                           "Custom Scenery/KBFI Sample Pack/Earth nav data/apt.dat"},
+                    Flight{"BoeingFieldToSeattleTacoma", "autofly-kbfi-ksea.scn", "KSEA",
+                           "Global Scenery/Global Airports/Earth nav data/apt.dat"},
+                    // North-west wind: Boeing Field's 31L, met from Seattle-Tacoma's 34R climb a few
+                    // miles out heading away from its final (this seed's arrival); the taxi-in stays
+                    // west of the short runway.
+                    Flight{"SeattleTacomaToBoeingFieldInANorthWestWind", "autofly-ksea-kbfi.scn", "KBFI",
+                           "Custom Scenery/KBFI Sample Pack/Earth nav data/apt.dat", "1",
+                           "set sim/weather/aircraft/wind_now_direction_degt 320\n"
+                           "set sim/weather/wind_direction_degt 320\n"
+                           "set sim/cockpit2/gauges/indicators/wind_speed_kts 10\n",
+                           false},
+                    Flight{"SeattleTacomaToBoeingFieldAmongTraffic", "autofly-ksea-kbfi-traffic.scn", "KBFI",
+                           "Custom Scenery/KBFI Sample Pack/Earth nav data/apt.dat", "3", "", true, true},
+                    Flight{"SeattleTacomaToBoeingFieldWithAGoAround", "autofly-ksea-kbfi-goaround.scn", "KBFI",
+                           "Custom Scenery/KBFI Sample Pack/Earth nav data/apt.dat", "3", "", true, false, true}),
+    [](const testing::TestParamInfo<Flight>& info) { return std::string(info.param.name); });
