@@ -345,6 +345,28 @@ FixView viewFix(pilot* f) {
     return v;
 }
 
+// Whether the aircraft lies beyond the active fix along the leg that leads to it: from the
+// fix before it, or for the first fix from the departure runway. Without a known leg start
+// the aircraft counts as past it.
+bool pastActiveFix(const pilot* f, int index) {
+    const auto& plan = f->FlightPlan;
+    const pilot::flightPlanLoc& act = plan[static_cast<std::size_t>(index)];
+    double fromLat = 0.0, fromLon = 0.0;
+    if (index > 0 && hasPosition(plan[static_cast<std::size_t>(index) - 1])) {
+        fromLat = plan[static_cast<std::size_t>(index) - 1].lat;
+        fromLon = plan[static_cast<std::size_t>(index) - 1].lon;
+    } else if (index == 0 && !(f->RunwayDeparture.lat == 0.0f && f->RunwayDeparture.lon == 0.0f)) {
+        fromLat = f->RunwayDeparture.lat;
+        fromLon = f->RunwayDeparture.lon;
+    } else {
+        return true;
+    }
+    const double cosLat = std::cos(static_cast<double>(act.lat) * geo::kDegToRad);
+    const double legNorth = act.lat - fromLat, legEast = (act.lon - fromLon) * cosLat;
+    const double ownNorth = f->lat - act.lat, ownEast = (f->lon - act.lon) * cosLat;
+    return legNorth * ownNorth + legEast * ownEast > 0.0;
+}
+
 void jumpAhead(pilot* f, FixView& v, float now) {
     const auto& plan = f->FlightPlan;
     const int size = static_cast<int>(plan.size());
@@ -367,6 +389,10 @@ void jumpAhead(pilot* f, FixView& v, float now) {
     // route (a take-off from a runway pointing away from the first fix), not that it was
     // moved ahead.
     if (nearest <= v.index || !(nearestDist < v.dist)) return;
+    // Nor when the aircraft has not gone past the active fix on the leg that leads to it
+    // (from the fix before it, or for the first fix from the departure runway): a round trip
+    // climbing out toward its first fix is near the plan's last fix, its own runway.
+    if (!pastActiveFix(f, v.index)) return;
     LogInfo(kTag,
             "Jump-ahead: current WP %s is %.0fnm behind (hdg diff %.0f°), closest future WP %s is %.0fnm ahead — "
             "skipping %d fix(es)",

@@ -253,13 +253,21 @@ TEST_F(SequencingTest, SlewAheadJumpsToTheNearestLaterFixButATurnAwayDoesNot) {
         double seconds;      // how long it flies on
         int index;           // the active index afterwards
         const char* cause;   // "" for no advance
+        bool departure;      // whether the departure runway is known ...
+        double depNorth;     // ... and how far north of the base point it lies
     };
     const Case cases[] = {
         // Slewed 21 nm north, past B: FIX is 21 nm behind, C 1 nm ahead.
-        {"slewed past B", {0, 10, 20, 30, 40}, 21, 0.5, 0.2, 2, "jump-ahead (teleport/slew)"},
+        {"slewed past B", {0, 10, 20, 30, 40}, 21, 0.5, 0.2, 2, "jump-ahead (teleport/slew)", false, 0},
+        // The same from a known runway 10 nm south of FIX: past FIX on its leg.
+        {"slewed past B from a runway", {0, 10, 20, 30, 40}, 21, 0.5, 0.2, 2, "jump-ahead (teleport/slew)", true, -10},
         // Climbing out northward from a runway 2 nm north of the base point; the route goes
         // south: FIX 92 nm behind, END 276 nm behind it.
-        {"climb-out away from the route", {-90, -274, 0, 0, 0}, 2, 0, 30, 0, ""},
+        {"climb-out away from the route", {-90, -274, 0, 0, 0}, 2, 0, 30, 0, "", false, 0},
+        // A round trip: the first fix 34 nm south, the plan ends on the runway the aircraft
+        // climbs out northward from. FIX is behind, the home runway (END) 1 nm away, but
+        // the aircraft has not yet flown its first leg.
+        {"round trip climbing out away from its first fix", {-34, 1, 0, 0, 0}, 0, 0, 30, 0, "", true, 0},
     };
     const char* const names[] = {"FIX", "B", "C", "D", "END"};
     for (const Case& c : cases) {
@@ -269,6 +277,14 @@ TEST_F(SequencingTest, SlewAheadJumpsToTheNearestLaterFixButATurnAwayDoesNot) {
         pilotObj.FlightPlan.clear();
         for (int i = 0; i < 5 && (i < 2 || c.fixNorth[i] != 0); ++i) addFix(names[i], c.fixNorth[i], 0, 2);
         pilotObj.actualFlightPlanIndex = 0;
+        if (c.departure) {
+            double lat, lon;
+            at(c.depNorth, 0, &lat, &lon);
+            pilotObj.RunwayDeparture.lat = static_cast<float>(lat);
+            pilotObj.RunwayDeparture.lon = static_cast<float>(lon);
+        } else {
+            pilotObj.RunwayDeparture.lat = pilotObj.RunwayDeparture.lon = 0.0f;
+        }
         const size_t logged = xpsim::logLines().size();
         fly(c.north, c.east, 0, 240, c.seconds);
         EXPECT_EQ(pilotObj.actualFlightPlanIndex, c.index);
