@@ -109,10 +109,13 @@ void CenterInitialCall(pilot* f) {
             target = f->clearedFL * 100;
         else
             target = f->FlightPlan[static_cast<size_t>(f->actualFlightPlanIndex)].fl * 100;
+        // A fix with no level (a runway's entry) and no clearance give no target: the call
+        // reports the aircraft level where it is, never "descending to 0 feet".
+        if (target < 1) target = 0;
         const float tolerance = static_cast<float>(DescentController_GetProfile(f->category)->altitudeToleranceFt);
-        if (f->alt + tolerance < static_cast<float>(target))
+        if (target > 0 && f->alt + tolerance < static_cast<float>(target))
             direction = -1;
-        else if (f->alt - tolerance > static_cast<float>(target))
+        else if (target > 0 && f->alt - tolerance > static_cast<float>(target))
             direction = 1;
     }
 

@@ -257,6 +257,26 @@ TEST_F(ApproachCallsTest, LevelInitialCallNamesTheClearedLevel) {
     }
 }
 
+// A plan entry without a level (the runway) and no level cleared: the call names where the
+// aircraft is, as a level call, never a descent "to 0 feet".
+TEST_F(ApproachCallsTest, WithNoLevelToGoToTheCallReportsTheAircraftLevel) {
+    allowNonStandardPhraseology = true;  // every variant may be drawn
+    pilotObj.actualFrequency = kApproach;
+    pilotObj.category = MEDIUM;
+    pilotObj.AddToFlightPlan(52.3f, 4.7f, "RW18R", 3, 0, 0, 0, 0, 0, 0);
+    transLevelFLDep = transLevelFLArr = 30;
+    pilotObj.alt = 6020.0f;
+    pilotObj.clearedFL = 0;
+    for (int draw = 0; draw < 12; ++draw) {
+        pipeline.clear();
+        ApproachInitialCall(&pilotObj);
+        const std::string text = takeOnly().text;
+        EXPECT_NE(text.find("flight level #60#"), std::string::npos) << text;
+        EXPECT_EQ(text.find(" 0 feet"), std::string::npos) << text;
+        EXPECT_EQ(text.find(" for "), std::string::npos) << text;
+    }
+}
+
 // Each speed instruction asked again repeats the speed first given: the reduce speed too
 // (not a fixed 250 kt), the minimum speed 210 kt when none was given yet.
 TEST_F(ApproachCallsTest, SpeedSayAgainRepeatsTheSpeedGiven) {
