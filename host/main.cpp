@@ -224,7 +224,7 @@ int main(int argc, char** argv) {
                         return usageError("--vary-draws needs a whole number from 0, not '" + std::string(v) + "'");
                     options.varyDrawCalls = true;
                     options.drawCallSeed = static_cast<unsigned>(number);
-                } else if (arg == "--ui-scale" || arg == "--frame-times") {
+                } else if (arg == "--ui-scale") {
                     if (!(number >= 1.0 && number <= 4.0))
                         return usageError("--ui-scale needs a scale from 1 to 4, not '" + std::string(v) + "'");
                     options.uiScale = number;
