@@ -226,14 +226,6 @@ void readLine(const std::string& line, const RunwayTest& runwayTest, const std::
     }
 }
 
-// A text without its blanks, for comparing fix idents written with padding.
-std::string withoutBlanks(const std::string& text) {
-    std::string out;
-    for (const char c : text)
-        if (c != ' ') out.push_back(c);
-    return out;
-}
-
 // Which STARs suit the flight. One whose entry (its first placed fix) lies farther from the
 // destination than the flight's origin takes the flight past the destination and back (a
 // 6 nm hop sent round a STAR that begins 70 nm away over the mountains); it suits only when
@@ -241,8 +233,8 @@ std::string withoutBlanks(const std::string& text) {
 // distance, the one that begins nearest the destination suits: the shortest way round that
 // still leaves room to descend and be sequenced onto the final. The origin is the departure
 // runway (a generated route may begin at a fix beside the destination), else the plan's first
-// entry, else the aircraft. Where the origin or the destination has no position every STAR suits, and so does a STAR
-// without a placed fix. Empty when all suit.
+// entry, else the aircraft. Where the origin or the destination has no position every STAR
+// suits, and so does a STAR without a placed fix. Empty when all suit.
 std::vector<bool> starsThatSuit(pilot* flight) {
     const std::vector<pilot::sid>& stars = flight->stars;
     double originLat = flight->RunwayDeparture.lat, originLon = flight->RunwayDeparture.lon;
@@ -264,8 +256,7 @@ std::vector<bool> starsThatSuit(pilot* flight) {
     distanceToCoord d;
     CalcolaDistanzaCoordinataMini(originLat, originLon, destLat, destLon, &d, flight);
     const double originNm = d.distance;
-    const std::string routeEnd =
-        flight->FlightPlan.empty() ? std::string() : withoutBlanks(flight->FlightPlan.back().name);
+    const std::string routeEnd = flight->FlightPlan.empty() ? std::string() : trimmed(flight->FlightPlan.back().name);
 
     std::vector<bool> suits(stars.size(), true);
     std::vector<double> entryNm(stars.size(), -1.0);  // -1: no placed fix, or the route joins it
@@ -275,7 +266,7 @@ std::vector<bool> starsThatSuit(pilot* flight) {
         bool joinsRoute = false;
         for (const pilot::sidFix& fix : flight->starFixes) {
             if (fix.procIndex != static_cast<int>(i)) continue;
-            if (!routeEnd.empty() && withoutBlanks(fix.procText3) == routeEnd) joinsRoute = true;
+            if (!routeEnd.empty() && trimmed(fix.procText3) == routeEnd) joinsRoute = true;
             if (!entry && (fix.lat != 0.0 || fix.lon != 0.0)) entry = &fix;
         }
         if (!entry || joinsRoute) {

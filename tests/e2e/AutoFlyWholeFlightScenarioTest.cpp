@@ -26,7 +26,6 @@ struct Flight {
     const char* arrival;   // ICAO
     const char* aptDat;    // the arrival's apt.dat in the sample scenery
     const char* seed = "3";
-    const char* wind = "";          // scenario lines set after the aircraft is placed
     bool crossesIn = true;          // the taxi-in crosses the parallel runway
     bool departureTraffic = false;  // LEAD1 on KSEA's taxiway B, RWY16L on 16L (see the scenario)
     bool goAround = false;          // AutoFly engaged abeam the runway, too far along to land
@@ -45,9 +44,7 @@ FlightRun fly(const Flight& f) {
                            "[General]\npluginAutostart=true\n[Misc]\nwelcomeMessage_v3=false\n"
                            "[Radio]\ncheckSquawkCode=false\n");
     // At the end: no dialog, no readback, no warning left open; where the aircraft stands.
-    std::string flight = testsupport::readFile(std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/" + f.scenario);
-    const size_t placed = flight.find("\nplace ");
-    if (placed != std::string::npos) flight.insert(flight.find('\n', placed + 1) + 1, f.wind);
+    const std::string flight = testsupport::readFile(std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/" + f.scenario);
     const std::string scenario = flight +
                                  "expect no-text \"^Readback$|Warning|^Confirm|^Request|^Cancel$\"\n"
                                  "command Vorlane/test/log_aircraft\n";
@@ -286,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Flight{"BoeingFieldToSeattleTacoma", "autofly-kbfi-ksea.scn", "KSEA",
                            "Global Scenery/Global Airports/Earth nav data/apt.dat"},
                     Flight{"SeattleTacomaToBoeingFieldAmongTraffic", "autofly-ksea-kbfi-traffic.scn", "KBFI",
-                           "Custom Scenery/KBFI Sample Pack/Earth nav data/apt.dat", "3", "", true, true},
+                           "Custom Scenery/KBFI Sample Pack/Earth nav data/apt.dat", "3", true, true},
                     Flight{"SeattleTacomaToBoeingFieldWithAGoAround", "autofly-ksea-kbfi-goaround.scn", "KBFI",
-                           "Custom Scenery/KBFI Sample Pack/Earth nav data/apt.dat", "3", "", true, false, true}),
+                           "Custom Scenery/KBFI Sample Pack/Earth nav data/apt.dat", "3", true, false, true}),
     [](const testing::TestParamInfo<Flight>& info) { return std::string(info.param.name); });
