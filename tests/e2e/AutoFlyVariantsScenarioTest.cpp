@@ -11,8 +11,8 @@
 //    the world's data (scripts/real-sim-root; skipped without it): landed on 18R, off the
 //    runway and taxied to its stand (data/scenarios/autofly-eham-air-start.scn);
 //  - a start on runway 31 at Bratislava (LZIB, the world's data), the taxi skipped, flown
-//    to Altlichtenwarth (LOAR) and landed there (data/scenarios/autofly-lzib-runway.scn; the
-//    way off the strip and the taxi to a ramp do not follow yet).
+//    to Budapest (LHBP), landed, off the runway and taxied to a parking on the network built
+//    from the airport's painted lines (data/scenarios/autofly-lzib-runway.scn).
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -174,9 +174,10 @@ TEST(AutoFlyVariantsScenario, AnAirStartOnTheApproachToSchipholLandsBelowSeaLeve
     EXPECT_NE(f.autopilot.find("[EVENT=TOUCHDOWN] [agent=USER] rwy=18R "), std::string::npos);
 }
 
-TEST(AutoFlyVariantsScenario, EngagedOnTheRunwayAtBratislavaItFliesToALandingAtAltlichtenwarth) {
+TEST(AutoFlyVariantsScenario, EngagedOnTheRunwayAtBratislavaItFliesToBudapestAndTaxiesToAParking) {
     if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
-    const Flight f = fly("aflzib", "autofly-lzib-runway.scn", realRoot("aflzib", {"LZIB", "LOAR"}));
-    expectFlight(f, {"IFR_CLEARED", "TAKEOFF_CLEARANCE", "AIRBORNE", "CLEARED_TO_LAND", "TOUCHDOWN", "LANDED"}, false);
+    const Flight f = fly("aflzib", "autofly-lzib-runway.scn", realRoot("aflzib", {"LZIB", "LHBP"}));
+    expectFlight(f, {"IFR_CLEARED", "TAKEOFF_CLEARANCE", "AIRBORNE", "CLEARED_TO_LAND", "TOUCHDOWN", "LANDED",
+                     "RUNWAY_VACATED", "PARKING_REACHED"});
     EXPECT_EQ(count(f.autopilot, "RUNWAY_START_HOLD]"), 1);
 }
