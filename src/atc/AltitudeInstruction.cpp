@@ -174,7 +174,14 @@ int chooseTarget(pilot* f, int fixIndex, int altFt) {
             if (v > 0) return v;
         return 0;
     };
-    if (f->todReached == 1) return first({D, CL, F, P});
+    if (f->todReached == 1) {
+        // Past the top of descent the plan's own levels are no longer climbed to: with neither
+        // a descent target nor a cleared level (a plan filed close to the destination) the
+        // aircraft keeps the level it holds.
+        const int target = first({D, CL, F, P});
+        if (D <= 0 && CL <= 0 && target > altFt && altFt > 0) return altFt / 100 * 100;
+        return target;
+    }
     if (f->todReached != 0) return first({F, CL, P});
     if (CL <= 0) return first({F, P});
     if (f->nuovaAltitudineAnnunciata) {

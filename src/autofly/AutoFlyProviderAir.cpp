@@ -209,8 +209,12 @@ float targetAltitudeFt(const AutoFlyTarget& t, const AutoFlyProviderAirFrame& f,
         *source = "clearedFL";
         return p.clearedFL * 100.0f;
     }
-    if (p.plannedFL > 0 && (fp == FlightPhase::Airborne || fp == FlightPhase::Enroute ||
-                            (fp == FlightPhase::Departure && p.clearedToTakeOff == 1))) {
+    // Past the top of descent the planned level is no longer one to climb to: a plan filed
+    // close to the destination, with no level from ATC, holds the aircraft where it is.
+    const bool climbPastDescent = p.todReached == 1 && p.plannedFL * 100.0f > t.presentAltFt;
+    if (p.plannedFL > 0 && !climbPastDescent &&
+        (fp == FlightPhase::Airborne || fp == FlightPhase::Enroute ||
+         (fp == FlightPhase::Departure && p.clearedToTakeOff == 1))) {
         *source = "plannedFL";
         return p.plannedFL * 100.0f;
     }

@@ -198,6 +198,23 @@ TEST_F(AltitudeInstructionTest, WordingTargetAndFacilityForEachSituation) {
          },
          "^N1, descend (to|and maintain|now to) 5000 feet$", "^descending to 5000 feet, N1\\.$", 525,
          FrequencyFilterType::APPROACH, 50, 0},
+        {"past the top of descent, no descent target nor cleared level: a route level above is no climb",
+         [] {
+             enroute(2720);
+             pilotObj.flightPhase = FlightPhase::Airborne;
+             pilotObj.plannedFL = 60;
+             pilotObj.todReached = 1;
+             fix("SPL", 2, 60);
+         },
+         "^N1, maintain 2700 feet$", "^maintaining 2700 feet, N1\\.$", 520, FrequencyFilterType::CENTER, 27, 0},
+        {"past the top of descent a route level below still takes the aircraft down",
+         [] {
+             enroute(9000);
+             pilotObj.todReached = 1;
+             fix("KILO", 3, 70);
+         },
+         "^N1, descend (to|and maintain|now to) flight level #70#$", "^descending to flight level #70#, N1\\.$", 520,
+         FrequencyFilterType::CENTER, 70, 0},
         {"no fix left, below the cleared level: radar contact, climb",
          [] {
              enroute(5000);

@@ -115,7 +115,9 @@ bool has(const std::string& text, const std::string& part) { return text.find(pa
 // The first source that applies gives the target and names it in the log: the ground hold
 // before the take-off clearance, the take-off, ATC's descent target, the cleared level, the
 // planned level once airborne (or cleared for take-off), else where the aircraft is; without
-// the simulator's elevation dataref the flight object's altitude counts.
+// the simulator's elevation dataref the flight object's altitude counts. Past the top of
+// descent the planned level is no longer climbed to: an aircraft whose plan was filed close
+// to its destination, with no level from ATC, holds where it is instead of climbing to cruise.
 TEST_F(AutoFlyProviderAirTest, TheTargetAltitudeComesFromTheFirstSourceThatApplies) {
     struct Case {
         const char* name;
@@ -126,6 +128,7 @@ TEST_F(AutoFlyProviderAirTest, TheTargetAltitudeComesFromTheFirstSourceThatAppli
         bool noElevationDataref;
         float altFt;
         const char* source;
+        int todReached = 0;
     };
     const Case cases[] = {
         {"on the ground before the take-off clearance", FlightPhase::Departure, true, 0, 0, 120, 210, false, 3000.0f,
@@ -140,6 +143,12 @@ TEST_F(AutoFlyProviderAirTest, TheTargetAltitudeComesFromTheFirstSourceThatAppli
         {"not in the approach phase", FlightPhase::Approach, false, 1, 0, 0, 210, false, 3000.0f, "curAlt-fallback"},
         {"without the elevation dataref: the flight object's", FlightPhase::Approach, false, 1, 0, 0, 0, true, 3300.0f,
          "curAlt-fallback"},
+        {"past the top of descent the planned level above is not climbed to", FlightPhase::Airborne, false, 1, 0, 0,
+         210, false, 3000.0f, "curAlt-fallback", 1},
+        {"past the top of descent en route too", FlightPhase::Enroute, false, 1, 0, 0, 60, false, 3000.0f,
+         "curAlt-fallback", 1},
+        {"past the top of descent a cleared level still stands", FlightPhase::Enroute, false, 1, 0, 60, 210, false,
+         6000.0f, "clearedFL", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,6 +167,7 @@ TEST_F(AutoFlyProviderAirTest, TheTargetAltitudeComesFromTheFirstSourceThatAppli
         p.altezzaDiscesaFeet = c.descent;
         p.clearedFL = c.clearedFL;
         p.plannedFL = c.plannedFL;
+        p.todReached = c.todReached;
         addFix("FIX", kLat, kLon + 0.5, 2);
         p.actualFlightPlanIndex = 0;
         const XPLMDataRef elevation = acfHightRef;
