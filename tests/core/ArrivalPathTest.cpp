@@ -380,16 +380,25 @@ TEST_F(ArrivalBuilderTest, ARebuildPastTheRoutesLastFixGoesOnFromTheAircraft) {
         float entryBearing;     // of ENTRY from the threshold, 60 nm out
         float aircraftBearing;  // of the aircraft from the threshold
         float aircraftNm;
+        float aircraftHeading;
         bool flyingEarlierArrival;  // the active entry was an arrival entry of an earlier build
         std::vector<std::string> plan;
         const char* active;
     };
     const Case cases[] = {
-        {"before the fix: flies to it", 270.0f, 270.0f, 70.0f, false, {"ENTRY/2", "ILS/5", "Runway 09/6"}, "ENTRY"},
+        {"before the fix: flies to it",
+         270.0f,
+         270.0f,
+         70.0f,
+         90.0f,
+         false,
+         {"ENTRY/2", "ILS/5", "Runway 09/6"},
+         "ENTRY"},
         {"20 nm past it: on to the final point",
          270.0f,
          270.0f,
          40.0f,
+         90.0f,
          false,
          {"ENTRY/2", "ILS/5", "Runway 09/6"},
          "ILS"},
@@ -397,13 +406,25 @@ TEST_F(ArrivalBuilderTest, ARebuildPastTheRoutesLastFixGoesOnFromTheAircraft) {
          270.0f,
          270.0f,
          8.0f,
+         90.0f,
          false,
          {"ENTRY/2", "Runway 09/6"},
          "Runway 09"},
+        // Straight to the runway from here would turn it round inside the final, onto the
+        // centre line too close in to settle on it.
+        {"8 nm out past it on the centre line, heading away: out to the final point first",
+         270.0f,
+         270.0f,
+         8.0f,
+         250.0f,
+         false,
+         {"ENTRY/2", "ILS/5", "Runway 09/6"},
+         "ILS"},
         {"abeam and past it: the turn-in point is placed from the aircraft",
          0.0f,
          0.0f,
          30.0f,
+         90.0f,
          false,
          {"ENTRY/2", "Approximation/4", "ILS/5", "Runway 09/6"},
          "Approximation"},
@@ -411,6 +432,7 @@ TEST_F(ArrivalBuilderTest, ARebuildPastTheRoutesLastFixGoesOnFromTheAircraft) {
          0.0f,
          0.0f,
          70.0f,
+         90.0f,
          true,
          {"ENTRY/2", "Approximation/4", "ILS/5", "Runway 09/6"},
          "Approximation"},
@@ -429,6 +451,7 @@ TEST_F(ArrivalBuilderTest, ARebuildPastTheRoutesLastFixGoesOnFromTheAircraft) {
         const LatLon at = pointFrom(kThreshold, c.aircraftBearing, c.aircraftNm);
         pilotObj.lat = at.lat;
         pilotObj.lon = at.lon;
+        pilotObj.heading = c.aircraftHeading;
         BuildArrivalPath(&pilotObj, true);
 
         EXPECT_EQ(planNames(), c.plan);
