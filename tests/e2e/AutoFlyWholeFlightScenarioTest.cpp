@@ -282,6 +282,15 @@ INSTANTIATE_TEST_SUITE_P(
                            "Custom Scenery/KBFI Sample Pack/Earth nav data/apt.dat"},
                     Flight{"BoeingFieldToSeattleTacoma", "autofly-kbfi-ksea.scn", "KSEA",
                            "Global Scenery/Global Airports/Earth nav data/apt.dat"},
+                    // North-west wind: Boeing Field's 31L, met from Seattle-Tacoma's 34R climb a few
+                    // miles out heading away from its final (this seed's arrival); the taxi-in stays
+                    // west of the short runway.
+                    Flight{"SeattleTacomaToBoeingFieldInANorthWestWind", "autofly-ksea-kbfi.scn", "KBFI",
+                           "Custom Scenery/KBFI Sample Pack/Earth nav data/apt.dat", "1",
+                           "set sim/weather/aircraft/wind_now_direction_degt 320\n"
+                           "set sim/weather/wind_direction_degt 320\n"
+                           "set sim/cockpit2/gauges/indicators/wind_speed_kts 10\n",
+                           false},
                     Flight{"SeattleTacomaToBoeingFieldAmongTraffic", "autofly-ksea-kbfi-traffic.scn", "KBFI",
                            "Custom Scenery/KBFI Sample Pack/Earth nav data/apt.dat", "3", true, true},
                     Flight{"SeattleTacomaToBoeingFieldWithAGoAround", "autofly-ksea-kbfi-goaround.scn", "KBFI",
