@@ -742,9 +742,10 @@ TEST_F(SampleArrivalTest, ImmediateArrivalFromThePresentPosition) {
 
 // The emergency's immediate arrival lands on the runway end that faces the aircraft (the
 // longer of parallels, one with an ILS first) and flies straight in where the geometry
-// allows; a go-around from the same place keeps its runway and turns in through an
-// approximation point. Portland's ends: 10R/28L (ILS both, the longest), 10L/28R (ILS both),
-// 03/21 (a localizer on 21); the arrival was planned on 28L.
+// allows (close in, only heading along the final); a go-around from the same place keeps
+// its runway and turns in through an approximation point. Portland's ends: 10R/28L (ILS
+// both, the longest), 10L/28R (ILS both), 03/21 (a localizer on 21); the arrival was
+// planned on 28L.
 TEST_F(SampleArrivalTest, AnEmergencyLandsOnTheRunwayEndItsArrivalFaces) {
     struct Case {
         const char* what;
@@ -753,9 +754,29 @@ TEST_F(SampleArrivalTest, AnEmergencyLandsOnTheRunwayEndItsArrivalFaces) {
         const char* runway;
         std::vector<std::string> plan;
         int landingType;
+        float heading = 0.0f;  // of the aircraft; it matters only close in
     };
     const Case cases[] = {
         {"from the west: 10R straight in", 45.60, -123.40, true, "10R", {"ILS/5", "Runway 10R/6"}, 4},
+        // 5 nm out on the extended centre line of 28L (true course 298).
+        {"close in from the east, heading along the final: straight to the runway",
+         45.5414,
+         -122.4787,
+         true,
+         "28L",
+         {"Runway 28L/6"},
+         4,
+         298.0f},
+        // Straight to the runway it would turn round inside the final, too close in to settle
+        // on the centre line: out to the final point first, even in an emergency.
+        {"close in from the east, heading away: out to the final point first",
+         45.5414,
+         -122.4787,
+         true,
+         "28L",
+         {"ILS/5", "Runway 28L/6"},
+         4,
+         118.0f},
         {"from the east: 28L straight in, the longer of the 28s",
          45.55,
          -121.80,
@@ -782,6 +803,7 @@ TEST_F(SampleArrivalTest, AnEmergencyLandsOnTheRunwayEndItsArrivalFaces) {
         ASSERT_STREQ(pilotObj.RunwayArrival.name, "28L");
         pilotObj.lat = c.lat;
         pilotObj.lon = c.lon;
+        pilotObj.heading = c.heading;
         pilotObj.alt = 9000.0f;
 
         BuildImmediateArrivalPath(&pilotObj, "test", true, c.emergency, c.emergency);
