@@ -344,8 +344,12 @@ struct Decision {
 
 // turnBack: the aircraft is the entry point of an arrival that must turn it round onto the
 // final (a go-around), so an approximation point is forced whatever the geometry.
+// aircraftHeading: given when the entry point is the aircraft itself. It goes straight to the
+// runway only when it also flies along the final: an aircraft a few miles out on the final's
+// side but heading away would otherwise turn round inside the final and meet the centreline
+// too close in to settle on it.
 Decision decide(const pilot* f, const AircraftCategoryProfile* p, float dist, float bEntry, float crs, double entryLat,
-                double entryLon, bool turnBack) {
+                double entryLon, bool turnBack, const float* aircraftHeading) {
     Decision d;
     const float deltaHdg = GetHeadingDifference(bEntry, crs);
     const bool behind = entryBehindThreshold(f, crs, entryLat, entryLon);
@@ -380,6 +384,12 @@ Decision decide(const pilot* f, const AircraftCategoryProfile* p, float dist, fl
         create(false, "default");
     }
     d.saltaTutto = dist < p->straightInDistNm && deltaHdg < p->straightInMaxHdgDeg;
+    if (d.saltaTutto && aircraftHeading && GetHeadingDifference(*aircraftHeading, crs) >= p->straightInMaxHdgDeg) {
+        d.saltaTutto = false;
+        LogDebug(kTag, "not straight in: the aircraft heads %.0f, %.0f degrees off the final course %.0f",
+                 static_cast<double>(*aircraftHeading),
+                 static_cast<double>(GetHeadingDifference(*aircraftHeading, crs)), static_cast<double>(crs));
+    }
     if (!skipApprox && !d.forced && dist < p->skipApxDistNm && deltaHdg < kNearAlignDeg) d.saltaApprox = true;
     d.creaPathApprox = GetHeadingDifference(bEntry, f->RunwayArrival.heading) >= kPatternAngleDeg && !skipApprox;
     LogDebug(kTag,
@@ -458,7 +468,10 @@ void buildArrival(pilot* f, bool fromDialog, bool straightIn) {
     // 12. What the approach needs.
     const AircraftCategoryProfile* profile = DescentController_GetProfile(f->category);
     const bool turnBack = f->FlightPlan.empty() && !straightIn;
-    const Decision d = decide(f, profile, entry.distance, entry.bearing, crs, entryLat, entryLon, turnBack);
+    const float aircraftHeading = f->heading;
+    const bool entryIsAircraft = fromAircraft || f->FlightPlan.empty();
+    const Decision d = decide(f, profile, entry.distance, entry.bearing, crs, entryLat, entryLon, turnBack,
+                              entryIsAircraft ? &aircraftHeading : nullptr);
     if (d.saltaTutto && !f->FlightPlan.empty() && !fromAircraft) f->FlightPlan.back().order = kLegFinal;
 
     // 13-17. The built points and ILSPath.geojson.

@@ -289,7 +289,11 @@ void ATCPipeline::onSayAgain() {
     if (!waitingConfirm_) return;
     waitingConfirm_ = false;
     trace("onSayAgain msg=%d src=%s", held_.id, sourceOf(held_));
+    const size_t older = queue_.size();
     if (held_.onSayAgain) held_.onSayAgain(&pilotObj);
+    // The exchange goes on as after a readback: the pilot's "say again" (and the repeat its
+    // handler queues) plays before a call that came in while the message was held.
+    if (queue_.size() > older) std::rotate(queue_.begin(), queue_.begin() + static_cast<long>(older), queue_.end());
 }
 
 void ATCPipeline::handleReadbackTimeout() {

@@ -1,6 +1,6 @@
 // The message queue: which message is due, what dispatch fills in, the order after a
-// readback, the reminder after a time-out, the facility fall-back and the radio monitor.
-// Also the flow state's log lines.
+// readback or a say again, the reminder after a time-out, the facility fall-back and the
+// radio monitor. Also the flow state's log lines.
 #include "HostFixture.h"
 
 #include "atc/ATCFlowState.h"
@@ -157,7 +157,7 @@ TEST_F(PipelineTest, ReadbackCopiesTheWholeTextAndItsMessagesJumpTheQueue) {
     EXPECT_EQ(calls.size(), 1u);
 }
 
-TEST_F(PipelineTest, SayAgainRunsItsHandlerOnlyWhileWaiting) {
+TEST_F(PipelineTest, SayAgainRunsItsHandlerOnlyWhileWaitingAndItsMessagesJumpTheQueue) {
     messaggio held = makeMessage("Cleared to land", 700);
     held.confirm = true;
     held.onSayAgain = [](pilot*) { calls.push_back("sayagain"); };
@@ -168,6 +168,20 @@ TEST_F(PipelineTest, SayAgainRunsItsHandlerOnlyWhileWaiting) {
     EXPECT_EQ(calls, std::vector<std::string>{"sayagain"});
     EXPECT_FALSE(pipeline.isWaitingForConfirm());
     EXPECT_TRUE(pipeline.isEmpty()) << "the held message is not queued again by the pipeline";
+
+    // A vector that came in while the clearance was held waits behind the pilot's "say
+    // again" and the repeat its handler queues, as it does behind a readback.
+    held.onSayAgain = [](pilot* p) {
+        messaggio ask = makeMessage("Say again", 3001);
+        messaggio repeat = makeMessage("Cleared to land again", 700);
+        pipeline.dispatch(p, ask, "sayagain");
+        pipeline.dispatch(p, repeat, "sayagain");
+    };
+    pipeline.enterWaitingState(held);
+    pipeline.enqueue(makeMessage("Fly heading 160", 550));
+    pipeline.onSayAgain();
+    EXPECT_EQ(queuedTexts(), (std::vector<std::string>{"Say again", "Cleared to land again", "Fly heading 160"}));
+    pipeline.clear();
 
     messaggio sayAgain = kEmptyMessage;
     FormatPilotSayAgain(sayAgain, "N738VL");

@@ -380,16 +380,25 @@ TEST_F(ArrivalBuilderTest, ARebuildPastTheRoutesLastFixGoesOnFromTheAircraft) {
         float entryBearing;     // of ENTRY from the threshold, 60 nm out
         float aircraftBearing;  // of the aircraft from the threshold
         float aircraftNm;
+        float aircraftHeading;
         bool flyingEarlierArrival;  // the active entry was an arrival entry of an earlier build
         std::vector<std::string> plan;
         const char* active;
     };
     const Case cases[] = {
-        {"before the fix: flies to it", 270.0f, 270.0f, 70.0f, false, {"ENTRY/2", "ILS/5", "Runway 09/6"}, "ENTRY"},
+        {"before the fix: flies to it",
+         270.0f,
+         270.0f,
+         70.0f,
+         90.0f,
+         false,
+         {"ENTRY/2", "ILS/5", "Runway 09/6"},
+         "ENTRY"},
         {"20 nm past it: on to the final point",
          270.0f,
          270.0f,
          40.0f,
+         90.0f,
          false,
          {"ENTRY/2", "ILS/5", "Runway 09/6"},
          "ILS"},
@@ -397,13 +406,25 @@ TEST_F(ArrivalBuilderTest, ARebuildPastTheRoutesLastFixGoesOnFromTheAircraft) {
          270.0f,
          270.0f,
          8.0f,
+         90.0f,
          false,
          {"ENTRY/2", "Runway 09/6"},
          "Runway 09"},
+        // Straight to the runway from here would turn it round inside the final, onto the
+        // centre line too close in to settle on it.
+        {"8 nm out past it on the centre line, heading away: out to the final point first",
+         270.0f,
+         270.0f,
+         8.0f,
+         250.0f,
+         false,
+         {"ENTRY/2", "ILS/5", "Runway 09/6"},
+         "ILS"},
         {"abeam and past it: the turn-in point is placed from the aircraft",
          0.0f,
          0.0f,
          30.0f,
+         90.0f,
          false,
          {"ENTRY/2", "Approximation/4", "ILS/5", "Runway 09/6"},
          "Approximation"},
@@ -411,6 +432,7 @@ TEST_F(ArrivalBuilderTest, ARebuildPastTheRoutesLastFixGoesOnFromTheAircraft) {
          0.0f,
          0.0f,
          70.0f,
+         90.0f,
          true,
          {"ENTRY/2", "Approximation/4", "ILS/5", "Runway 09/6"},
          "Approximation"},
@@ -429,6 +451,7 @@ TEST_F(ArrivalBuilderTest, ARebuildPastTheRoutesLastFixGoesOnFromTheAircraft) {
         const LatLon at = pointFrom(kThreshold, c.aircraftBearing, c.aircraftNm);
         pilotObj.lat = at.lat;
         pilotObj.lon = at.lon;
+        pilotObj.heading = c.aircraftHeading;
         BuildArrivalPath(&pilotObj, true);
 
         EXPECT_EQ(planNames(), c.plan);
@@ -719,9 +742,10 @@ TEST_F(SampleArrivalTest, ImmediateArrivalFromThePresentPosition) {
 
 // The emergency's immediate arrival lands on the runway end that faces the aircraft (the
 // longer of parallels, one with an ILS first) and flies straight in where the geometry
-// allows; a go-around from the same place keeps its runway and turns in through an
-// approximation point. Portland's ends: 10R/28L (ILS both, the longest), 10L/28R (ILS both),
-// 03/21 (a localizer on 21); the arrival was planned on 28L.
+// allows (close in, only heading along the final); a go-around from the same place keeps
+// its runway and turns in through an approximation point. Portland's ends: 10R/28L (ILS
+// both, the longest), 10L/28R (ILS both), 03/21 (a localizer on 21); the arrival was
+// planned on 28L.
 TEST_F(SampleArrivalTest, AnEmergencyLandsOnTheRunwayEndItsArrivalFaces) {
     struct Case {
         const char* what;
@@ -730,9 +754,29 @@ TEST_F(SampleArrivalTest, AnEmergencyLandsOnTheRunwayEndItsArrivalFaces) {
         const char* runway;
         std::vector<std::string> plan;
         int landingType;
+        float heading = 0.0f;  // of the aircraft; it matters only close in
     };
     const Case cases[] = {
         {"from the west: 10R straight in", 45.60, -123.40, true, "10R", {"ILS/5", "Runway 10R/6"}, 4},
+        // 5 nm out on the extended centre line of 28L (true course 298).
+        {"close in from the east, heading along the final: straight to the runway",
+         45.5414,
+         -122.4787,
+         true,
+         "28L",
+         {"Runway 28L/6"},
+         4,
+         298.0f},
+        // Straight to the runway it would turn round inside the final, too close in to settle
+        // on the centre line: out to the final point first, even in an emergency.
+        {"close in from the east, heading away: out to the final point first",
+         45.5414,
+         -122.4787,
+         true,
+         "28L",
+         {"ILS/5", "Runway 28L/6"},
+         4,
+         118.0f},
         {"from the east: 28L straight in, the longer of the 28s",
          45.55,
          -121.80,
@@ -759,6 +803,7 @@ TEST_F(SampleArrivalTest, AnEmergencyLandsOnTheRunwayEndItsArrivalFaces) {
         ASSERT_STREQ(pilotObj.RunwayArrival.name, "28L");
         pilotObj.lat = c.lat;
         pilotObj.lon = c.lon;
+        pilotObj.heading = c.heading;
         pilotObj.alt = 9000.0f;
 
         BuildImmediateArrivalPath(&pilotObj, "test", true, c.emergency, c.emergency);

@@ -26,6 +26,7 @@ struct Flight {
     const char* arrival;   // ICAO
     const char* aptDat;    // the arrival's apt.dat in the sample scenery
     const char* seed = "3";
+    const char* wind = "";          // scenario lines set after the aircraft is placed
     bool crossesIn = true;          // the taxi-in crosses the parallel runway
     bool departureTraffic = false;  // LEAD1 on KSEA's taxiway B, RWY16L on 16L (see the scenario)
     bool goAround = false;          // AutoFly engaged abeam the runway, too far along to land
@@ -44,7 +45,9 @@ FlightRun fly(const Flight& f) {
                            "[General]\npluginAutostart=true\n[Misc]\nwelcomeMessage_v3=false\n"
                            "[Radio]\ncheckSquawkCode=false\n");
     // At the end: no dialog, no readback, no warning left open; where the aircraft stands.
-    const std::string flight = testsupport::readFile(std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/" + f.scenario);
+    std::string flight = testsupport::readFile(std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/" + f.scenario);
+    const size_t placed = flight.find("\nplace ");
+    if (placed != std::string::npos) flight.insert(flight.find('\n', placed + 1) + 1, f.wind);
     const std::string scenario = flight +
                                  "expect no-text \"^Readback$|Warning|^Confirm|^Request|^Cancel$\"\n"
                                  "command Vorlane/test/log_aircraft\n";
@@ -282,8 +285,17 @@ INSTANTIATE_TEST_SUITE_P(
                            "Custom Scenery/KBFI Sample Pack/Earth nav data/apt.dat"},
                     Flight{"BoeingFieldToSeattleTacoma", "autofly-kbfi-ksea.scn", "KSEA",
                            "Global Scenery/Global Airports/Earth nav data/apt.dat"},
+                    // North-west wind: Boeing Field's 31L, met from Seattle-Tacoma's 34R climb a few
+                    // miles out heading away from its final (this seed's arrival); the taxi-in stays
+                    // west of the short runway.
+                    Flight{"SeattleTacomaToBoeingFieldInANorthWestWind", "autofly-ksea-kbfi.scn", "KBFI",
+                           "Custom Scenery/KBFI Sample Pack/Earth nav data/apt.dat", "1",
+                           "set sim/weather/aircraft/wind_now_direction_degt 320\n"
+                           "set sim/weather/wind_direction_degt 320\n"
+                           "set sim/cockpit2/gauges/indicators/wind_speed_kts 10\n",
+                           false},
                     Flight{"SeattleTacomaToBoeingFieldAmongTraffic", "autofly-ksea-kbfi-traffic.scn", "KBFI",
-                           "Custom Scenery/KBFI Sample Pack/Earth nav data/apt.dat", "3", true, true},
+                           "Custom Scenery/KBFI Sample Pack/Earth nav data/apt.dat", "3", "", true, true},
                     Flight{"SeattleTacomaToBoeingFieldWithAGoAround", "autofly-ksea-kbfi-goaround.scn", "KBFI",
-                           "Custom Scenery/KBFI Sample Pack/Earth nav data/apt.dat", "3", true, false, true}),
+                           "Custom Scenery/KBFI Sample Pack/Earth nav data/apt.dat", "3", "", true, false, true}),
     [](const testing::TestParamInfo<Flight>& info) { return std::string(info.param.name); });
