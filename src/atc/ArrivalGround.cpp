@@ -244,7 +244,9 @@ void redrawUnreachableParking(pilot* f) {
     const std::string before = f->finalParkingName;
     ArrivalGround_TakeParking(f, parkings[eligible[static_cast<std::size_t>(std::rand()) % eligible.size()]]);
     drawnParking = f->finalParkingName;
-    LogInfo(kTag, "parking '%s' is reached by no route from where the aircraft left the runway: '%s' given instead",
+    LogInfo(kTag,
+            "parking '%s' is reached by no route from where the aircraft left the runway: parking '%s' assigned "
+            "instead",
             before.c_str(), f->finalParkingName.c_str());
 }
 
