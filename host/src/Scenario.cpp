@@ -138,6 +138,7 @@ const std::map<std::string, VerbRule>& verbRules() {
         {"expect text", {1, 2, 1, 2}},
         {"expect no-text", {1, 2, 1, 2}},
         {"expect file", {2, 3, 2, 3}},
+        {"expect file-next", {2, 3, 2, 3}},
         {"expect apart", {1, 2, 1, 2}},
         {"expect inside", {1, 2, 1, 2}},
         {"type", {1, 1, 0, 0}},
@@ -236,14 +237,14 @@ bool dropWithinWord(std::vector<std::string>* args, size_t leading) {
     std::vector<std::string> args;
     for (size_t i = first; i < words.size(); ++i) args.push_back(words[i]);
     const bool patternVerb = step->verb.rfind("expect ", 0) == 0 || step->verb == "click-text";
-    if (step->verb == "expect file") {
+    if (step->verb == "expect file" || step->verb == "expect file-next") {
         // PATH REGEX [within S]: PATH relative to the sim root, inside it.
         if (args.empty() || args[0].empty() || args[0][0] == '/' || args[0].find("..") != std::string::npos) {
-            *error = "'expect file' needs a path inside the sim root";
+            *error = "'" + step->verb + "' needs a path inside the sim root";
             return false;
         }
         std::string pattern, timeout;
-        if (!takePattern(args, 1, "'expect file'", &pattern, &timeout, error)) return false;
+        if (!takePattern(args, 1, "'" + step->verb + "'", &pattern, &timeout, error)) return false;
         args = {args[0], pattern};
         if (!timeout.empty()) args.push_back(timeout);
     } else if (patternVerb) {
@@ -353,6 +354,8 @@ struct Runner {
     std::vector<Ramp> ramps;
     size_t logCursor = 0;
     size_t speechCursor = 0;
+    // Per file under the sim root: where the line an expect file or file-next matched last ends.
+    std::map<std::string, std::streamoff> fileCursor;
     bool answerReadbacks = false;
     bool followLevels = false;
     // The labels the pilot clicks in turn whenever they come (answer-in-turn), the next first,
@@ -732,13 +735,15 @@ struct Runner {
             }
         } else if (s.verb == "expect log" || s.verb == "expect speech") {
             return expectLines(s, s.verb == "expect speech", error);
-        } else if (s.verb == "expect file") {
-            // A line of the file under the sim root matches. Each frame reads on from the end
-            // of the last whole line already searched (from the start again should the file
-            // have shrunk), so a long wait on a growing log costs each line once.
+        } else if (s.verb == "expect file" || s.verb == "expect file-next") {
+            // A line of the file under the sim root matches (file-next: a line after the one
+            // the last expect on that file matched). Each frame reads on from the end of the
+            // last whole line already searched (from the start again should the file have
+            // shrunk), so a long wait on a growing log costs each line once.
             const std::regex re(a[1]);
             const std::string path = simRoot() + a[0];
-            std::streamoff searched = 0;
+            std::streamoff& cursor = fileCursor[path];
+            std::streamoff searched = s.verb == "expect file-next" ? cursor : 0;
             const auto matches = [&]() {
                 std::ifstream in(path, std::ios::binary);
                 if (!in) return false;
@@ -750,9 +755,16 @@ struct Runner {
                 while (std::getline(in, line)) {
                     if (in.eof()) break;  // a line still being written: searched again once whole
                     searched += static_cast<std::streamoff>(line.size()) + 1;
-                    if (std::regex_search(line, re)) return true;
+                    if (std::regex_search(line, re)) {
+                        cursor = searched;
+                        return true;
+                    }
                 }
-                return !line.empty() && in.eof() && std::regex_search(line, re);
+                if (!line.empty() && in.eof() && std::regex_search(line, re)) {
+                    cursor = searched + static_cast<std::streamoff>(line.size());
+                    return true;
+                }
+                return false;
             };
             if (!waitFor(a.size() > 2 ? num(2) : 0.0, matches))
                 return fail(

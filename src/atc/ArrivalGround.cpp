@@ -36,6 +36,10 @@ constexpr int kStaleTowerIds[] = {770, 780, 790};
 // runway itself.
 constexpr int kRunwayExitRouteIndex = 2;
 
+// The spoken name of the parking AssignArrivalParking drew last (a parking the user chose
+// is never drawn again).
+std::string drawnParking;
+
 void purgeStaleTowerMessages(const pilot* f) {
     if (!f->HandoffTorreComunicato) return;
     const int removed = pipeline.purgeByMessageIds(kStaleTowerIds, static_cast<int>(std::size(kStaleTowerIds)));
@@ -218,10 +222,41 @@ void Ground_InitialCall(pilot* f) {
     SendGroundMessage(f, m, "Ground_InitialCall");
 }
 
+namespace {
+
+// The draw at the landing clearance is made from the air, where the parts of the network
+// along the runway all count as joined; off the runway the aircraft stands on one of them.
+// A drawn parking that no route from here reaches is given up for one a route reaches, so
+// that ground never sends the aircraft where its lights cannot lead.
+void redrawUnreachableParking(pilot* f) {
+    if (f->finalParkingName.empty() || f->finalParkingName != drawnParking) return;
+    const auto& parkings = f->arrivalAirport.parkings;
+    const std::vector<bool> reachable =
+        ArrivalParkingsReachable(f->arrivalAirport, f->RunwayArrival.name, f->lat, f->lon, f->heading);
+    if (reachable.size() != parkings.size()) return;
+    std::vector<std::size_t> eligible;
+    for (std::size_t i = 0; i < parkings.size(); ++i) {
+        if (!reachable[i]) continue;
+        if (parkings[i].lat == f->RunwayParking.lat && parkings[i].lon == f->RunwayParking.lon) return;
+        eligible.push_back(i);
+    }
+    if (eligible.empty()) return;
+    const std::string before = f->finalParkingName;
+    ArrivalGround_TakeParking(f, parkings[eligible[static_cast<std::size_t>(std::rand()) % eligible.size()]]);
+    drawnParking = f->finalParkingName;
+    LogInfo(kTag,
+            "parking '%s' is reached by no route from where the aircraft left the runway: parking '%s' assigned "
+            "instead",
+            before.c_str(), f->finalParkingName.c_str());
+}
+
+}  // namespace
+
 void GroundInitialCallResponse(pilot* f) {
     if (f == nullptr) return;
     f->frequenzaObiettivoHandoffOnly = 0.0;
     purgeStaleTowerMessages(f);
+    redrawUnreachableParking(f);
     f->finalParkingName = lowerCase(f->finalParkingName);
     const int variant = f->finalParkingName.empty() ? DrawPhraseVariant(2, 3) : DrawPhraseVariant(3, 5);
     GroundMessage m;
@@ -287,5 +322,6 @@ void AssignArrivalParking(pilot* f) {
     }
     const Parser::parking& chosen = parkings[eligible[static_cast<std::size_t>(std::rand()) % eligible.size()]];
     ArrivalGround_TakeParking(f, chosen);
+    drawnParking = f->finalParkingName;
     LogDebug(kTag, "parking '%s' assigned", f->finalParkingName.c_str());
 }

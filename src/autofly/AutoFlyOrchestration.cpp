@@ -270,9 +270,22 @@ void readBackPlacement(const Parser::parking& park) {
 }  // namespace
 
 AutoFlyParkingFilter AutoFlyOrchestration_FilterParkings(const std::vector<Parser::parking>& parkings, double centreLat,
-                                                         double centreLon) {
+                                                         double centreLon,
+                                                         const std::vector<Parser::linePoint>* network) {
     AutoFlyParkingFilter result;
     const double lonScale = std::cos(centreLat * kPi / 180.0);
+    // As far from the nearest taxi node as a departure route may begin (the local route's
+    // start gap): from farther no route leads away and the flight would never taxi.
+    constexpr double kNetworkGapM = 300.0;
+    const auto nearNetwork = [&](const Parser::parking& p) {
+        if (network == nullptr || network->empty()) return true;
+        for (const Parser::linePoint& n : *network) {
+            const double north = (n.lat - p.lat) * 111120.0, east = (n.lon - p.lon) * 111120.0 * lonScale;
+            if (north * north + east * east <= kNetworkGapM * kNetworkGapM) return true;
+        }
+        return false;
+    };
+    std::vector<int> offNetwork;
     for (size_t i = 0; i < parkings.size(); ++i) {
         const Parser::parking& p = parkings[i];
         if (p.lat == 0.0f && p.lon == 0.0f) {
@@ -285,8 +298,12 @@ AutoFlyParkingFilter AutoFlyOrchestration_FilterParkings(const std::vector<Parse
             ++result.farRejects;
             continue;
         }
-        result.kept.push_back(static_cast<int>(i));
+        (nearNetwork(p) ? result.kept : offNetwork).push_back(static_cast<int>(i));
     }
+    if (result.kept.empty())
+        result.kept.swap(offNetwork);
+    else
+        result.offNetworkRejects = static_cast<int>(offNetwork.size());
     return result;
 }
 
@@ -322,10 +339,11 @@ float AutoFlyOrchestration_RelocateLoop(float, float, int, void*) {
     const double centreLat = f.RunwayDeparture.lat != 0.0f ? f.RunwayDeparture.lat : f.lat;
     const double centreLon = f.RunwayDeparture.lon != 0.0f ? f.RunwayDeparture.lon : f.lon;
     LogDebug(kTag, "filter centre=(%.6f,%.6f) threshold=5nm (dL²+(dM·cos lat)²<=0.0069)", centreLat, centreLon);
-    const AutoFlyParkingFilter filter = AutoFlyOrchestration_FilterParkings(parkings, centreLat, centreLon);
+    const AutoFlyParkingFilter filter =
+        AutoFlyOrchestration_FilterParkings(parkings, centreLat, centreLon, &f.departureAirport.puntiTaxi);
     const int valid = static_cast<int>(filter.kept.size());
-    LogDebug(kTag, "filter result: %d valid / %d total (reject zero-coord=%d far=%d)", valid, total, filter.zeroRejects,
-             filter.farRejects);
+    LogDebug(kTag, "filter result: %d valid / %d total (reject zero-coord=%d far=%d off-network=%d)", valid, total,
+             filter.zeroRejects, filter.farRejects, filter.offNetworkRejects);
     if (valid == 0) {
         LogDebug(kTag, "no valid parkings after filter (apt.dat may still be loading)");
         deferRelocation(0, total, " no parking near the runway");

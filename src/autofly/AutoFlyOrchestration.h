@@ -58,14 +58,18 @@ bool AutoFlyOrchestration_RegionLine(const std::string& line, std::string* ident
 int AutoFlyOrchestration_LoadRegionFile(const char* region);
 
 // The parkings within 5 nm of the centre (the longitude difference scaled by the cosine of
-// the centre's latitude); a parking at 0,0 is rejected as having no position.
+// the centre's latitude); a parking at 0,0 is rejected as having no position. Given the
+// airport's taxi nodes, a parking farther than a departure route may start from every node
+// (300 m) is left out too, unless that would leave none.
 struct AutoFlyParkingFilter {
     std::vector<int> kept;  // indices into the parking list
     int zeroRejects = 0;
     int farRejects = 0;
+    int offNetworkRejects = 0;
 };
 AutoFlyParkingFilter AutoFlyOrchestration_FilterParkings(const std::vector<Parser::parking>& parkings, double centreLat,
-                                                         double centreLon);
+                                                         double centreLon,
+                                                         const std::vector<Parser::linePoint>* network = nullptr);
 
 // The four flight loops (each returns its next interval) and the reset between flights.
 float AutoFlyOrchestration_PickDepartureLoop(float, float, int, void*);

@@ -18,6 +18,7 @@
 #include "base/FixedText.h"
 #include "radio/ATCPipeline.h"
 #include "radio/PlayOut.h"
+#include "taxi/TaxiRecords.h"
 #include "taxi/TaxiRoute.h"
 
 namespace {
@@ -335,6 +336,45 @@ TEST_F(ArrivalGroundExchangeTest, AssignmentDrawsAmongTheParkingsARouteReaches) 
         else
             EXPECT_GT(given.size(), 1u);
     }
+}
+
+// The parking drawn at the landing clearance, the aircraft still on final, is checked again
+// when ground answers from where the aircraft left the runway: at Paine Field (its network
+// built from the painted lines, in parts the runway separates) a parking reached only
+// across 16R, or along lines that join none the aircraft is on, is given up for one the
+// route leads to, so the instruction's parking is where the lights go.
+TEST_F(ArrivalGroundExchangeTest, AParkingDrawnOnFinalIsDrawnAgainWhenNoRouteLeadsThereFromTheExit) {
+    VK::AptDatIndex::IndexSingle(aptfixture::fixturePath("KPAE-whole.dat"), IcaoMap);
+    int redrawn = 0;
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        SCOPED_TRACE(seed);
+        pipeline.clear();
+        pilotObj.SetData(47.9725f, -122.2834f, kCallsign);  // 3 nm out on final for 16R
+        pilotObj.heading = 182.0f;
+        pilotObj.onGround = 0;
+        pilotObj.arrICAO = "KPAE";
+        pilotObj.HandoffTorreComunicato = true;
+        CopyText(pilotObj.RunwayArrival.name, sizeof pilotObj.RunwayArrival.name, "16R");
+        pilotObj.finalParkingName.clear();
+        std::srand(seed);
+        AssignArrivalParking(&pilotObj);
+        const std::string drawn = pilotObj.finalParkingName;
+        ASSERT_FALSE(drawn.empty());
+        // Off the runway to the east, where the landings leave it.
+        pilotObj.lat = 47.90796;
+        pilotObj.lon = -122.28469;
+        pilotObj.heading = 123.0f;
+        pilotObj.onGround = 1;
+        GroundInitialCallResponse(&pilotObj);
+        ASSERT_GE(pilotObj.taxiPoints.size(), 2u) << "no route to " << pilotObj.finalParkingName;
+        const auto& end = pilotObj.taxiPoints.back();
+        EXPECT_LT(TaxiDistanceNm(end.lat, end.lon, pilotObj.RunwayParking.lat, pilotObj.RunwayParking.lon) * 1852.0,
+                  30.0);
+        ASSERT_EQ(queued().size(), 1u);
+        EXPECT_NE(std::string(queued()[0].text).find(pilotObj.finalParkingName), std::string::npos) << queued()[0].text;
+        if (pilotObj.finalParkingName != drawn) ++redrawn;
+    }
+    EXPECT_GT(redrawn, 0) << "a draw on final fell on a parking the exit does not lead to";
 }
 
 // The crossings at the route's start (route index 2 or less) of the runway landed on (16R,

@@ -15,6 +15,7 @@
 #include "base/Settings.h"
 #include "xpsim/Host.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -271,6 +272,45 @@ TEST_F(AutoFlyOrchestrationTest, RelocatesOntoAParkingOfThePickedAirportOnTheGro
     EXPECT_EQ(dref("sim/flightmodel/failures/onground_any"), 1.0);
     EXPECT_GE(pilotObj.category, 0);
     EXPECT_TRUE(logHas("post-teleport readback: pos=(" + std::to_string(lat).substr(0, 7))) << "the new position";
+}
+
+// A parking the taxi network does not come near (as Boeing Field's north-east tie-downs,
+// 450 m from its network) is no place to start a random flight: no departure route can
+// begin there and the flight would never taxi. Step 1 draws among those near the network.
+TEST_F(AutoFlyOrchestrationTest, RelocatesOnlyOntoAParkingTheTaxiNetworkComesNear) {
+    pilot& f = pilotObj;
+    const std::vector<Parser::parking> parkings = f.departureAirport.parkings;
+    ASSERT_FALSE(parkings.empty());
+    ASSERT_FALSE(f.departureAirport.puntiTaxi.empty());
+    Parser::parking remote = parkings.front();
+    remote.name = "Remote tiedown";
+    remote.lat = 47.4490f;  // west of the field, 1.5 nm beyond 16R/34L
+    remote.lon = -122.3450f;
+    double nearestM = 1e9;
+    for (const auto& n : f.departureAirport.puntiTaxi)
+        nearestM = std::min(nearestM, std::hypot((n.lat - remote.lat) * 111120.0,
+                                                 (n.lon - remote.lon) * 111120.0 * std::cos(remote.lat * M_PI / 180)));
+    ASSERT_GT(nearestM, 400.0) << "the fixture's parking lies off the network";
+    f.departureAirport.parkings = {remote, parkings.front()};
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        std::srand(seed);
+        relocatingAtSeattle();
+        AutoFlyOrchestration_RelocateLoop(0, 0, 0, nullptr);
+        xpsim::runFrames(2);
+        AutoFlyOrchestration_RelocateLoop(0, 0, 0, nullptr);
+        ASSERT_TRUE(autoFlyOrchestration.relocated) << "seed " << seed;
+        EXPECT_NEAR(dref("sim/flightmodel/position/longitude"), parkings.front().lon, 1e-5) << "seed " << seed;
+    }
+    EXPECT_TRUE(logHas("off-network=1")) << "the parking left out is counted";
+    // With none near the network the draw is among all of them, as before.
+    f.departureAirport.parkings = {remote};
+    relocatingAtSeattle();
+    AutoFlyOrchestration_RelocateLoop(0, 0, 0, nullptr);
+    xpsim::runFrames(2);
+    AutoFlyOrchestration_RelocateLoop(0, 0, 0, nullptr);
+    ASSERT_TRUE(autoFlyOrchestration.relocated);
+    EXPECT_NEAR(dref("sim/flightmodel/position/longitude"), remote.lon, 1e-5);
+    f.departureAirport.parkings = parkings;
 }
 
 // Each way the relocation cannot go ahead counts toward the 16 in a row after which the

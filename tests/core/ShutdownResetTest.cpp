@@ -4,6 +4,7 @@
 #include "StartedPlugin.h"
 
 #include "atc/ATCFlowState.h"
+#include "atc/ArrivalGround.h"
 #include "atc/GroundApprovals.h"
 #include "autofly/ChecklistDialog.h"
 #include "base/FilingState.h"
@@ -69,6 +70,10 @@ protected:
         MUI_ShowWindow(&muiDepRunwayWin);
         muiDepRunwayWin.blockClose = 1;
         FinestraFrequenzeAperta = 1;
+        // Parked at the stand ground gave at the end of the flight.
+        pilotObj.finalParkingName = "gate a1";
+        pilotObj.RunwayParking.lat = static_cast<float>(kKseaLat);
+        pilotObj.RunwayParking.lon = static_cast<float>(kKseaLon);
     }
 
     static void tune(double khz) {
@@ -120,6 +125,14 @@ protected:
         EXPECT_EQ(muiDepRunwayWin.isOpen, 0) << "closed although the user may not close it";
         EXPECT_EQ(muiDepRunwayWin.windowId, nullptr);
         EXPECT_EQ(FinestraFrequenzeAperta, 0);
+        // The next landing gets a parking of its own airport, not the last flight's name
+        // with no position behind it.
+        EXPECT_EQ(pilotObj.finalParkingName, "");
+        pilotObj.arrICAO = "KSEA";
+        AssignArrivalParking(&pilotObj);
+        EXPECT_NE(pilotObj.finalParkingName, "");
+        EXPECT_NE(pilotObj.RunwayParking.lat, 0.0f);
+        EXPECT_NE(pilotObj.RunwayParking.lon, 0.0f);
     }
 };
 

@@ -10,6 +10,9 @@
 //  - an air start on the approach to Amsterdam Schiphol (EHAM, 11 ft below sea level), from
 //    the world's data (scripts/real-sim-root; skipped without it): landed on 18R, off the
 //    runway and taxied to its stand (data/scenarios/autofly-eham-air-start.scn);
+//  - two random flights chained from a region file of Seattle's fields (KSEA, KBFI), each
+//    flown to Paine Field and taxied to a parking on the network built from its painted
+//    lines (data/scenarios/autofly-random-chain.scn; the world's data);
 //  - a start on runway 31 at Bratislava (LZIB, the world's data), the taxi skipped, flown
 //    to Budapest (LHBP), landed, off the runway and taxied to a parking on the network built
 //    from the airport's painted lines (data/scenarios/autofly-lzib-runway.scn).
@@ -41,16 +44,18 @@ struct Flight {
 // choices (wordings, the order of the calls) drawn from `seed`: the plugin starts by itself,
 // no welcome, the transponder code is not checked (as on a first run; the robot user never
 // sets it).
-Flight fly(const std::string& tag, const std::string& scenarioFile, const std::string& root, unsigned seed = 1) {
+// `general` adds settings of the [General] section, `switches` switches of the test build.
+Flight fly(const std::string& tag, const std::string& scenarioFile, const std::string& root, unsigned seed = 1,
+           const std::string& general = "", const std::string& switches = "") {
     Flight f;
     f.root = root;
     testsupport::writeFile(
         root + "/Resources/plugins/Vorlane", "settings.ini",
-        "[General]\npluginAutostart=true\nwelcomeMessage_v3=false\n[Radio]\ncheckSquawkCode=false\n");
+        "[General]\npluginAutostart=true\n" + general + "welcomeMessage_v3=false\n[Radio]\ncheckSquawkCode=false\n");
     const std::string scenario = testsupport::readFile(kScenarios + scenarioFile);
     EXPECT_FALSE(scenario.empty()) << scenarioFile;
     const std::string scn = testsupport::writeFile(testsupport::makeTempDir(tag + "-scn"), "s.scn", scenario);
-    testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", "developer,seed=" + std::to_string(seed));
+    testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", "developer," + switches + "seed=" + std::to_string(seed));
     f.process = testsupport::runProcess(
         {XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin", VORLANE_TEST_XPL, "--scenario", scn, "--fps", "10"});
     f.log = testsupport::readFile(root + "/Log.txt");
@@ -131,9 +136,11 @@ void expectFlight(const Flight& f, const std::vector<std::string>& milestones, b
     if (!toParking) return;
     EXPECT_NE(f.log.find("runway " + cleared + " vacated"), std::string::npos);
 
-    // Stopped at the parking ground gave.
-    ASSERT_TRUE(std::regex_search(f.log, m, std::regex("parking '([^']+)' assigned")));
-    const std::string parking = m[1];
+    // Stopped at the parking ground gave (the last one assigned).
+    static const std::regex assigned("parking '([^']+)' assigned");
+    std::string parking;
+    for (std::sregex_iterator i(f.log.begin(), f.log.end(), assigned), end; i != end; ++i) parking = (*i)[1];
+    ASSERT_FALSE(parking.empty()) << "no parking assigned";
     EXPECT_NE(f.autopilot.find("[EVENT=PARKING_REACHED] [agent=USER] hold at parking=" + parking + " "),
               std::string::npos)
         << parking;
@@ -172,6 +179,32 @@ TEST(AutoFlyVariantsScenario, AnAirStartOnTheApproachToSchipholLandsBelowSeaLeve
     const Flight f = fly("afeham", "autofly-eham-air-start.scn", realRoot("afeham", {"EHAM", "EBBR"}));
     expectFlight(f, {"CLEARED_TO_LAND", "TOUCHDOWN", "LANDED", "RUNWAY_VACATED", "PARKING_REACHED"});
     EXPECT_NE(f.autopilot.find("[EVENT=TOUCHDOWN] [agent=USER] rwy=18R "), std::string::npos);
+}
+
+TEST(AutoFlyVariantsScenario, TwoRandomFlightsChainedFromARegionFileEachStopAtAPaineFieldParking) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const std::string root = realRoot("afchain", {"KSEA", "KBFI", "KPAE"});
+    testsupport::writeFile(root + "/Resources/plugins/Vorlane/regions", "europe.dat",
+                           "# Seattle's fields\nKSEA\nKBFI\n");
+    const Flight both = fly("afchain", "autofly-random-chain.scn", root, 1,
+                            "randomFlightOnStart=true\nautoFlyOnStart=true\n", "randomFlights,autoFlyOnStart,");
+    ASSERT_EQ(both.process.exitCode, 0) << tail(both.process.output, 6000) << tail(both.autopilot);
+    // Each flight on its own: the AutoFly log from its restart on, the simulator's log from
+    // the reset that begins it.
+    const size_t restart = both.autopilot.find("[EVENT=FLIGHT_RESTART]");
+    const size_t reset = both.log.find("headlessRandomPlanOnly -> true (random flight requested)");
+    ASSERT_NE(restart, std::string::npos);
+    ASSERT_NE(reset, std::string::npos);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "first flight" : "second flight");
+        Flight f = both;
+        f.autopilot = i == 0 ? both.autopilot.substr(0, restart) : both.autopilot.substr(restart);
+        f.log = i == 0 ? both.log.substr(0, reset) : both.log.substr(reset);
+        expectFlight(f, {"IFR_CLEARED", "TAXI_APPROVED", "TAKEOFF_CLEARANCE", "AIRBORNE", "CLEARED_TO_LAND",
+                         "TOUCHDOWN", "LANDED", "RUNWAY_VACATED", "PARKING_REACHED"});
+        EXPECT_NE(f.autopilot.find("[EVENT=IFR_CLEARED] [agent=USER] "), std::string::npos);
+        EXPECT_NE(f.autopilot.find(" arr=KPAE"), std::string::npos);
+    }
 }
 
 TEST(AutoFlyVariantsScenario, EngagedOnTheRunwayAtBratislavaItFliesToBudapestAndTaxiesToAParking) {

@@ -33,7 +33,7 @@ RandomRun runRandom(const std::string& tag, const char* plugin, const std::strin
     testsupport::writeFile(run.root + "/Custom Scenery/KPAE/Earth nav data", "apt.dat",
                            testsupport::readFile(std::string(VORLANE_SOURCE_DIR) + "/tests/fixtures/apt/KPAE.dat"));
     const std::string scn = testsupport::writeFile(testsupport::makeTempDir(tag + "scn"), "s.scn", scenario);
-    testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", "developer,randomFlights,autoFlyOnStart,seed=7");
+    testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", "developer,randomFlights,autoFlyOnStart,seed=5");
     run.result = testsupport::runProcess({XPSIM_EXE, "--no-raster", "--sim-root", run.root, "--plugin", plugin,
                                           "--scenario", scn, "--fps", "10",
                                           // The filing waits for the navigation fixes read on a worker: the

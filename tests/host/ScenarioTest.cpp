@@ -51,6 +51,7 @@ TEST_F(ScenarioTest, MalformedLinesAreRejectedWithTheirLine) {
         {"expect file ../Log.txt x\n", "t.scn:1: 'expect file' needs a path inside the sim root"},
         {"expect file Log.txt\n", "t.scn:1: 'expect file' needs a pattern"},
         {"expect file Log.txt x within soon\n", "t.scn:1: 'within' needs a number of seconds"},
+        {"expect file-next ../Log.txt x\n", "t.scn:1: 'expect file-next' needs a path inside the sim root"},
         {"expect weather fine\n", "t.scn:1: unknown verb 'expect weather'"},
         {"menu \"Vorlane\n", "t.scn:1: unterminated quote"},
         {"type\n", "t.scn:1: 'type' takes 1 arguments, not 0"},
@@ -118,6 +119,15 @@ TEST_F(ScenarioTest, ExpectFileMatchesALineOfAFileUnderTheSimRoot) {
     EXPECT_FALSE(run("expect file logs/none.log x within 1", &error));
     EXPECT_NEAR(xpsim::simTime() - before, 1.0, 0.05) << "waited the whole time-out";
     EXPECT_NE(error.find("(no such file)"), std::string::npos) << error;
+
+    // file-next: a line after the one the last expect on that file matched.
+    testsupport::writeFile(xpsim::simRoot() + "logs", "b.log", "PARKED gate 1\nRESTART\nPARKED gate 2\n");
+    EXPECT_TRUE(run("expect file-next logs/b.log ^PARKED gate 1$", &error)) << "from the start at first: " << error;
+    EXPECT_TRUE(run("expect file logs/b.log ^PARKED\nexpect file-next logs/b.log ^PARKED gate 2$", &error)) << error;
+    EXPECT_FALSE(
+        run("expect file logs/b.log ^PARKED\nexpect file-next logs/b.log ^PARKED\nexpect file-next logs/b.log ^PARKED",
+            &error));
+    EXPECT_NE(error.find("t.scn:3:"), std::string::npos) << error;
 }
 
 TEST_F(ScenarioTest, RampsRunInTheBackgroundAndSetWritesArrays) {
