@@ -3,6 +3,7 @@
 
 #include "base/FirstFrameState.h"
 #include "ui/MuiWindow.h"
+#include "windows/FileFlightPlanForm.h"
 
 #include <cstring>
 
@@ -190,6 +191,34 @@ TEST_F(HandoffTest, DialogsArePressedOnTheirHighlightedChoice) {
     frequencyBusyUntil = 0.0f;
     press();
     EXPECT_TRUE(logHas("Vorlane Handoff - Request IFR clearance"));
+}
+
+// While the form files its plan (Insert pressed, "Filing Flight Plan . . ." filling), the
+// Insert button is no default: the key must leave the form alone, above all not press its
+// first button, "Generate Random Flight Plan", which would put an airway route in place of
+// the one typed. With nothing pending the key presses Insert.
+TEST_F(HandoffTest, WhileTheFormFilesItsPlanTheKeyLeavesTheRouteAsTyped) {
+    settle();
+    CreateFileFlightPlanModern();
+    ASSERT_TRUE(muiFileFlightPlanWin.isOpen);
+    const FileFlightPlanFields& form = fileFlightPlanFields;
+    MUI_SetTextFieldValue(&muiFileFlightPlanWin, form.arrival, "KBFI");
+    MUI_SetTextFieldValue(&muiFileFlightPlanWin, form.route, "");
+    FileFlightPlanModernActionCallback(&muiFileFlightPlanWin, form.insert, kFormTagInsert);
+    ASSERT_EQ(fileFlightPlanInsertPending, 1);
+    press();
+    EXPECT_STREQ(MUI_GetTextFieldValue(&muiFileFlightPlanWin, form.route), "");
+    EXPECT_FALSE(logHas("FileFlightPlanModernActionCallback tag=161"));
+    EXPECT_FALSE(logHas("Vorlane Handoff - Generate Random Flight Plan"));
+
+    settle();
+    FileFlightPlan_ResetInsertButton();
+    ASSERT_EQ(fileFlightPlanInsertPending, 0);
+    press();
+    EXPECT_EQ(fileFlightPlanInsertPending, 1) << "the key presses Insert, the form's default";
+    EXPECT_TRUE(logHas("Vorlane Handoff - Insert Flightplan"));
+    FileFlightPlan_ResetInsertButton();
+    MUI_DestroyWindow(&muiFileFlightPlanWin);
 }
 
 TEST_F(HandoffTest, WithoutADialogTheGroundFallbackAndThePendingHandoffTune) {
