@@ -16,6 +16,7 @@
 #include "radio/RadioWindows.h"
 #include "taxi/TaxiRoute.h"
 #include "ui/MuiWindow.h"
+#include "windows/FileFlightPlanForm.h"
 #include "windows/FrequencySelector.h"
 #include "windows/HandoffFocus.h"
 #include "windows/RadioBox.h"
@@ -263,7 +264,11 @@ WalkResult walkDialogs(pilot& f) {
     if (pressReadbackPrompt(f)) return WalkResult::ReadbackAnswered;
     if (pressActionEntry()) return WalkResult::Pressed;
     if (pressWindowDefault(muiJumpToWaypointWin, "", 0, kAnyTag)) return WalkResult::Pressed;
-    if (f.isFPFiled != 1 && pressWindowDefault(muiFileFlightPlanWin, "", 0, kAnyTag)) return WalkResult::Pressed;
+    // While its filing runs the form has no default (Insert gave up the mark): its first
+    // button would be pressed, "Generate Random Flight Plan", rewriting the route being filed.
+    if (f.isFPFiled != 1 && fileFlightPlanInsertPending == 0 &&
+        pressWindowDefault(muiFileFlightPlanWin, "", 0, kAnyTag))
+        return WalkResult::Pressed;
     return WalkResult::None;
 }
 
