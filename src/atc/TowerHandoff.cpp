@@ -14,6 +14,7 @@
 #include "base/AircraftProfile.h"
 #include "base/GeoUtils.h"
 #include "base/Log.h"
+#include "flightplan/FlightPlanList.h"
 #include "radio/Frequencies.h"
 
 using namespace runwayradio;
@@ -204,6 +205,14 @@ void HandOverTowerForLanding(pilot* f) {
     const bool turn = error > kTurnAboveDeg;
     const bool descent = f->finalDescentTargetFeet > 0;
     const std::string level = descent ? Utils_FeetsOrFL(f->finalDescentTargetFeet) : std::string();
+    // The final approach altitude is descended to from above; an aircraft already below it is
+    // told to climb to it, or, within the category's tolerance, to maintain it.
+    const char* verb = "descend to ";
+    if (descent && f->alt < static_cast<float>(f->finalDescentTargetFeet)) {
+        const int tolerance = DescentController_GetProfile(f->category)->altitudeToleranceFt;
+        verb = isClimbOrDescend(static_cast<int>(f->alt), f->finalDescentTargetFeet, 0, tolerance) < 0 ? "climb to "
+                                                                                                       : "maintain ";
+    }
     const bool onTower = tunedTo(f->actualFrequency, arr.towerFrequency);
     if (onTower) {
         f->frequenzaObiettivoHandoffOnly = 0.0;
@@ -217,7 +226,7 @@ void HandOverTowerForLanding(pilot* f) {
     // "[descend to X, ][turn D heading H. ]cleared T runway R approach", the readback
     // starting with a capital.
     std::string lead;
-    if (descent) lead = "descend to " + level + (turn ? ", " : ". ");
+    if (descent) lead = verb + level + (turn ? ", " : ". ");
     if (turn) lead += "turn " + std::string(dir) + " heading #" + hdg + "#. ";
     std::string cleared = std::string("cleared ") + approachType + " runway *" + rwy + "* approach";
     if (!lead.empty()) cleared[0] = 'C';

@@ -260,9 +260,13 @@ bool arrivalReadWithoutRunway(pilot* flight, const std::string& icao) {
     return model.airportFound == 1 && model.runways.empty();
 }
 
-// With no destination position yet, the arrival airport closes the plan.
-void appendDestination(pilot* flight) {
-    if (flight->LatDestino != 0.0f || flight->LonDestino != 0.0f || flight->arrICAO.empty()) return;
+// With no destination position yet, the arrival airport closes the plan. A plan filed in the
+// air closes with it too: the position the in-flight set-up takes from the airport's first
+// runway is no plan entry, and without one the plan ends at its last fix, so nothing would
+// make the landing runway active and the arrival be built before the tower's landing hand-off.
+void appendDestination(pilot* flight, bool filedInFlight) {
+    if (flight->arrICAO.empty()) return;
+    if (!filedInFlight && (flight->LatDestino != 0.0f || flight->LonDestino != 0.0f)) return;
     const NavAirport arrival = findAirport(flight->arrICAO);
     if (!arrival.found || (arrival.lat == 0.0f && arrival.lon == 0.0f)) return;
     flight->AddToFlightPlan(arrival.lat, arrival.lon, "Runway " + flight->arrICAO, kLegFinal, 0, 0, 0, 0, 0, 0);
@@ -391,7 +395,7 @@ void FileFlightPlan_ExecuteInsert() {
             automaticDeparture(flight);
     }
 
-    appendDestination(flight);
+    appendDestination(flight, !onGround);
     if (enableFmcProgramming && !flight->FlightPlan.empty()) ProgramFMS(flight);
 }
 

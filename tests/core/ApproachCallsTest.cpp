@@ -360,31 +360,47 @@ protected:
 TEST_F(LandingHandoffTest, ClearanceByTowerDescentAndTurn) {
     struct Case {
         bool onTower, descent, turn;
+        float altFt;
         const char* text;
         const char* readback;
     };
     const Case cases[] = {
-        {false, false, false, "N1, cleared visual runway *28L* approach. Contact tower on #118.700# when established",
+        {false, false, false, 3000,
+         "N1, cleared visual runway *28L* approach. Contact tower on #118.700# when established",
          "Cleared visual runway *28L* approach. Contact tower on #118.700#, N1."},
-        {false, false, true,
+        {false, false, true, 3000,
          "N1, turn left heading #270#. Cleared visual runway *28L* approach. Contact tower on #118.700# when "
          "established",
          "Turn left heading #270#. Cleared visual runway *28L* approach. Contact tower on #118.700#, N1."},
-        {false, true, false,
+        {false, true, false, 5000,
          "N1, descend to 3000 feet. Cleared visual runway *28L* approach. Contact tower on #118.700# when established",
          "Descend to 3000 feet. Cleared visual runway *28L* approach. Contact tower on #118.700#, N1."},
-        {false, true, true,
+        {false, true, true, 5000,
          "N1, descend to 3000 feet, turn left heading #270#. Cleared visual runway *28L* approach. Contact tower on "
          "#118.700# when established",
          "Descend to 3000 feet, turn left heading #270#. Cleared visual runway *28L* approach. Contact tower on "
          "#118.700#, N1."},
-        {true, false, false, "N1, cleared visual runway *28L* approach", "Cleared visual runway *28L* approach, N1."},
-        {true, false, true, "N1, turn left heading #270#. Cleared visual runway *28L* approach",
+        {true, false, false, 3000, "N1, cleared visual runway *28L* approach",
+         "Cleared visual runway *28L* approach, N1."},
+        {true, false, true, 3000, "N1, turn left heading #270#. Cleared visual runway *28L* approach",
          "Turn left heading #270#. Cleared visual runway *28L* approach, N1."},
-        {true, true, false, "N1, descend to 3000 feet. Cleared visual runway *28L* approach",
+        {true, true, false, 5000, "N1, descend to 3000 feet. Cleared visual runway *28L* approach",
          "Descend to 3000 feet. Cleared visual runway *28L* approach, N1."},
-        {true, true, true, "N1, descend to 3000 feet, turn left heading #270#. Cleared visual runway *28L* approach",
+        {true, true, true, 5000,
+         "N1, descend to 3000 feet, turn left heading #270#. Cleared visual runway *28L* approach",
          "Descend to 3000 feet, turn left heading #270#. Cleared visual runway *28L* approach, N1."},
+        // An aircraft below the final approach altitude is never told to descend to it: it
+        // climbs to it, or maintains it within the category's tolerance (600 ft, MEDIUM).
+        {false, true, false, 2000,
+         "N1, climb to 3000 feet. Cleared visual runway *28L* approach. Contact tower on #118.700# when established",
+         "Climb to 3000 feet. Cleared visual runway *28L* approach. Contact tower on #118.700#, N1."},
+        {true, true, true, 2000,
+         "N1, climb to 3000 feet, turn left heading #270#. Cleared visual runway *28L* approach",
+         "Climb to 3000 feet, turn left heading #270#. Cleared visual runway *28L* approach, N1."},
+        {true, true, false, 2700, "N1, maintain 3000 feet. Cleared visual runway *28L* approach",
+         "Maintain 3000 feet. Cleared visual runway *28L* approach, N1."},
+        {true, true, false, 3100, "N1, descend to 3000 feet. Cleared visual runway *28L* approach",
+         "Descend to 3000 feet. Cleared visual runway *28L* approach, N1."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -394,6 +410,8 @@ TEST_F(LandingHandoffTest, ClearanceByTowerDescentAndTurn) {
         pilotObj.frequenzaObiettivoHandoffOnly = c.onTower ? kTower : 0.0;
         pilotObj.nextFrequencyName = c.onTower ? "TOWER" : "";
         pilotObj.finalDescentTargetFeet = c.descent ? 3000 : 0;
+        pilotObj.alt = c.altFt;
+        pilotObj.category = MEDIUM;
         pilotObj.heading = c.turn ? 300.0f : 270.5f;
         HandOverTowerForLanding(&pilotObj);
         messaggio m = takeOnly();
@@ -490,6 +508,7 @@ TEST_F(LandingHandoffTest, FinalDescentCheckAgainstObstacles) {
     };
     pilotObj.RunwayArrival.heightft = 500;
     pilotObj.heading = 270.0f;
+    pilotObj.alt = 6000.0f;  // coming down from above the final approach altitude
     pilotObj.actualFrequency = kApproach;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -543,10 +543,12 @@ TEST_F(FileFlightPlanTest, CommitWays) {
             EXPECT_TRUE(pilotObj.starSelezionata);
             EXPECT_FALSE(pilotObj.arrivalAirport.runways.empty()) << "the arrival airport is read";
             EXPECT_NEAR(pilotObj.LatDestino, 45.59, 0.05) << "the destination is its first runway";
-            EXPECT_EQ(planNames(kLegFinal), std::vector<std::string>{}) << "no destination entry is needed";
-        } else {
-            EXPECT_EQ(planNames(kLegFinal), std::vector<std::string>{"Runway KPDX"});
         }
+        // Filed on the ground or in the air, the plan ends at the destination: its final entry
+        // is what has the arrival built once the route's fixes are flown.
+        EXPECT_EQ(planNames(kLegFinal), std::vector<std::string>{"Runway KPDX"});
+        ASSERT_FALSE(pilotObj.FlightPlan.empty());
+        EXPECT_EQ(pilotObj.FlightPlan.back().name, "Runway KPDX");
         planOnlyInsert = false;
     }
     headlessRandomPlanOnly = false;

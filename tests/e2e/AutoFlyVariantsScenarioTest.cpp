@@ -13,6 +13,9 @@
 //  - two random flights chained from a region file of Seattle's fields (KSEA, KBFI), each
 //    flown to Paine Field and taxied to a parking on the network built from its painted
 //    lines (data/scenarios/autofly-random-chain.scn; the world's data);
+//  - the same approach with the plan filed in the air (Insert pressed as the aircraft took
+//    off): flown past its fix onto the arrival built then, landed on 18R and taxied to its
+//    stand (data/scenarios/autofly-eham-filed-in-flight.scn);
 //  - a start on runway 31 at Bratislava (LZIB, the world's data), the taxi skipped, flown
 //    to Budapest (LHBP), landed, off the runway and taxied to a parking on the network built
 //    from the airport's painted lines (data/scenarios/autofly-lzib-runway.scn).
@@ -205,6 +208,20 @@ TEST(AutoFlyVariantsScenario, TwoRandomFlightsChainedFromARegionFileEachStopAtAP
         EXPECT_NE(f.autopilot.find("[EVENT=IFR_CLEARED] [agent=USER] "), std::string::npos);
         EXPECT_NE(f.autopilot.find(" arr=KPAE"), std::string::npos);
     }
+}
+
+// A plan filed in the air ends at the destination as one filed on the ground does: once its
+// last fix is flown the arrival is built and the landing cleared on it. Without that entry the
+// aircraft was handed to the tower off its last fix and held there, never cleared to land.
+TEST(AutoFlyVariantsScenario, APlanFiledInTheAirOnTheApproachToSchipholIsFlownToAStand) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const Flight f = fly("afehamair", "autofly-eham-filed-in-flight.scn", realRoot("afehamair", {"EHAM", "EBBR"}));
+    expectFlight(f, {"CLEARED_TO_LAND", "TOUCHDOWN", "LANDED", "RUNWAY_VACATED", "PARKING_REACHED"});
+    EXPECT_NE(f.log.find("In-flight FP filing: departure runway set"), std::string::npos) << "filed in the air";
+    const size_t built = f.log.find("Last-fix safety: forcing BuildArrivalPath");
+    ASSERT_NE(built, std::string::npos) << "the arrival built once the plan's fix was flown";
+    EXPECT_LT(built, f.log.find("src=HandOverTowerForLanding")) << "before the tower's landing hand-off";
+    EXPECT_NE(f.autopilot.find("[EVENT=TOUCHDOWN] [agent=USER] rwy=18R "), std::string::npos);
 }
 
 TEST(AutoFlyVariantsScenario, EngagedOnTheRunwayAtBratislavaItFliesToBudapestAndTaxiesToAParking) {
