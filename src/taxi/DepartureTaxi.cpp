@@ -33,6 +33,51 @@ constexpr double kMaxStartGapM = 300.0;
 constexpr double kStandSnapM = 3.0;
 constexpr double kStandLeadInM = 25.0;
 
+// A spur: the route runs out to a node and turns back by at least this much (degrees), the
+// shorter of its two legs there lying within this distance (metres) of the longer one. The
+// network joins a lit centre line to the nearest network node, which can lie at the far end
+// of a lead-in line the centre line crosses; the route then goes out to that end and back,
+// and an aircraft following the guide cuts across the fold.
+constexpr double kSpurTurnDeg = 150.0;
+constexpr double kSpurReturnM = 12.0;
+
+// Drops the node at the tip of every spur of the route, so it goes straight on from the leg
+// before to the point it came back to. The first and last points stay, and so do the added
+// hold-short and turn-pad points.
+template <typename Route, typename At>
+void DropSpurs(Route& route, At at) {
+    std::size_t k = 1;
+    while (k + 1 < route.size()) {
+        const auto& a = at(route[k - 1]);
+        const auto& b = at(route[k]);
+        const auto& c = at(route[k + 1]);
+        const double cosLat = geo::CosDeg(b.lat);
+        const geo::FlatOffset in = geo::FlatOffsetScaled(a.lat, a.lon, b.lat, b.lon, cosLat, kMetresPerDegree);
+        const geo::FlatOffset out = geo::FlatOffsetScaled(b.lat, b.lon, c.lat, c.lon, cosLat, kMetresPerDegree);
+        const double inLen = geo::FlatLength(in), outLen = geo::FlatLength(out);
+        bool spur = false;
+        if (inLen > 0.5 && outLen > 0.5 && b.name != "HOLD_SHORT" && b.name != "TURNPAD") {
+            const double turnCos = (in.north * out.north + in.east * out.east) / (inLen * outLen);
+            // Seen from the tip, the shorter leg runs back along the longer one: how far the
+            // shorter leg's other end lies from the longer leg.
+            const geo::FlatOffset toA{-in.north, -in.east};
+            const geo::FlatOffset& longer = inLen >= outLen ? toA : out;
+            const geo::FlatOffset& shorter = inLen >= outLen ? out : toA;
+            const double longLen = std::max(inLen, outLen);
+            const double f =
+                std::clamp((shorter.north * longer.north + shorter.east * longer.east) / (longLen * longLen), 0.0, 1.0);
+            const double offLeg = std::hypot(shorter.north - f * longer.north, shorter.east - f * longer.east);
+            spur = turnCos <= std::cos(kSpurTurnDeg * geo::kDegToRad) && offLeg <= kSpurReturnM;
+        }
+        if (!spur) {
+            ++k;
+            continue;
+        }
+        route.erase(route.begin() + static_cast<std::ptrdiff_t>(k));
+        if (k > 1) --k;  // the point before may now be a spur's tip
+    }
+}
+
 // Along and perp in metres of a position from the departure runway end (perp positive to
 // the left of the runway direction).
 void FrameOf(const TaxiRunwayFrame& f, double lat, double lon, double* along, double* perp) {
@@ -207,6 +252,7 @@ bool SharedDepartureRoute(pilot* flight, TaxiSearchReuse& searches, bool* gaveUp
     }
 
     SharedTaxi_CopyRouteToPilot(best, airport, flight);
+    DropSpurs(flight->taxiPoints, [](const pilot::linePoint& p) -> const pilot::linePoint& { return p; });
     if (!(bestTarget.lat == 0.0 && bestTarget.lon == 0.0)) {
         auto& pts = flight->taxiPoints;
         if (pts.empty() || TaxiDistanceNm(pts.back().lat, pts.back().lon, bestTarget.lat, bestTarget.lon) > 0.003) {
@@ -321,6 +367,8 @@ bool LocalDepartureRoute(pilot* flight, TaxiSearchReuse& request) {
     }
 
     if (searches.WorkLimitReached()) return true;
+    const auto node = [&nodes](int i) -> const Parser::linePoint& { return nodes[i]; };
+    DropSpurs(bestPath, node);
     int fallbackNode = -1;  // rwyNode of the runway-node fallback
     if (bestPath.empty()) {
         if (developerDEBUG) LogRaw("Vorlane:Dijkstra — no hold short bar path found, fallback to runway nodes\n");
@@ -350,6 +398,7 @@ bool LocalDepartureRoute(pilot* flight, TaxiSearchReuse& request) {
         }
         if (searches.WorkLimitReached()) return true;
         if (bestPath.empty()) return false;
+        DropSpurs(bestPath, node);
         fallbackNode = bestPath.back();
         if (developerDEBUG) LogRaw("Vorlane:Dijkstra — target runway node %d\n", fallbackNode);
         bestPath = DepartureTaxi_ExtendIntoTurnpad(flight, frame, bestPath, fallbackNode);

@@ -15,6 +15,7 @@
 #include "TaxiModel.h"
 #include "XPLMDataAccess.h"
 #include "atc/UnauthorizedMoveExchanges.h"
+#include "autofly/AutoFlyTaxiRail.h"
 #include "base/DataRefs.h"
 #include "base/FixedText.h"
 #include "base/TickState.h"
@@ -87,6 +88,28 @@ protected:
     }
 };
 
+// How many guide points ahead of where it stands the automated flight's rail would place an
+// aircraft that is a few metres off the guide beside one of its points, at most over the
+// guide (the rail rejects a jump of more than 8 there).
+int FarthestSideStepAhead(double offsetM) {
+    int farthest = 0;
+    for (std::size_t k = 0; k + 1 < taxiGuide.size(); ++k) {
+        const pilot::linePoint& p = taxiGuide[k];
+        const pilot::linePoint& q = taxiGuide[k + 1];
+        const double cosLat = std::cos(p.lat * M_PI / 180.0);
+        const double n = q.lat - p.lat, e = (q.lon - p.lon) * cosLat, len = std::hypot(n, e);
+        if (!(len > 0.0)) continue;
+        for (double side : {-offsetM, offsetM}) {
+            const double off = side / 111120.0;  // degrees of arc, square to the guide
+            AutoFlyGuideProjection at;
+            if (!AutoFlyProvider_ProjectOnTaxiGuide(&at, p.lat - e / len * off, p.lon + n / len * off / cosLat))
+                continue;
+            if (at.distanceM < 8.0) farthest = std::max(farthest, at.nextIndex - static_cast<int>(k));
+        }
+    }
+    return farthest;
+}
+
 // Departures at Seattle-Tacoma from gate A1 (east of the three parallels): to the near
 // runway's bars with no crossing; to the far one across 16L and 16C in that order, each held
 // at a bar on the near side of its runway. Every route ends at a bar of its runway's end,
@@ -142,6 +165,39 @@ TEST_F(DepartureTaxiTest, SeattleDeparturesEndShortOfTheRunwayWithEveryCrossing)
             lastGuide = c.guideIndex;
             EXPECT_FALSE(TaxiPathfinding_TakeoffRunwayEntryReportsReady(&pilotObj, c));
         }
+    }
+}
+
+// At Seattle-Tacoma the lit centre line of the taxiway north of gate D5 crosses the gate's
+// lead-in line and joins the network at the lead-in's far end, 30 m beyond. A departure from
+// D5 ran out to that end and back: an aircraft cutting across the fold stood 2-3 m off the
+// guide beside a point ten further on, and the automated flight's rail refused to follow it.
+// No departure from a Seattle or Boeing Field stand runs out to a node and back, so no
+// aircraft a few metres off its guide is taken for one far ahead along it.
+TEST_F(DepartureTaxiTest, DepartureRoutesNeverRunOutToANodeAndBack) {
+    loadSample("KSEA");
+    departFrom("D5", "16L");
+    pilotObj.taxiPoints.clear();
+    TracciaTaxiPath(&pilotObj);
+    ASSERT_GE(pilotObj.taxiPoints.size(), 2u);
+    for (const auto& p : pilotObj.taxiPoints)
+        EXPECT_GT(TaxiDistanceNm(p.lat, p.lon, 47.447414, -122.300056), 0.003) << "the lead-in line's far end";
+
+    for (const char* airport : {"KSEA", "KBFI"}) {
+        pilotObj.departureAirport = Parser();
+        loadSample(airport);
+        const std::vector<Parser::parking> stands = pilotObj.departureAirport.parkings;
+        for (const auto& stand : stands)
+            for (const auto& end : pilotObj.departureAirport.runways) {
+                SCOPED_TRACE(std::string(airport) + " " + stand.name + " to " + end.name);
+                departFrom(stand.name, end.name);
+                pilotObj.taxiPoints.clear();
+                taxiGuide.clear();
+                TracciaTaxiPath(&pilotObj);
+                if (pilotObj.taxiPoints.size() < 2) continue;
+                TracciaTaxiGuide(&pilotObj);
+                EXPECT_LE(FarthestSideStepAhead(3.0), 8);
+            }
     }
 }
 
@@ -957,11 +1013,12 @@ TEST_F(DepartureTaxiTest, DepartureRoutesStayAsRecorded) {
         int routes;
     };
     const Case cases[] = {
-        {"KSEA", true, 8, 0x36c74672204af75aULL, 54},
+        // All three recorded again once routes stopped running out to a node and back.
+        {"KSEA", true, 8, 0x1f0295164ec87da6ULL, 54},
         // Their stands are older ramp starts (row 15) alone, every one a parking. Recorded
         // again once painted lines that end partway along others were joined there.
-        {"LEBL", false, 4, 0xae8bcb0c6078d95aULL, 30},
-        {"KORD", false, 4, 0x13e23949c6a7e663ULL, 56},
+        {"LEBL", false, 4, 0xbf480705346d0cecULL, 30},
+        {"KORD", false, 4, 0x0d0e951fa8e57b76ULL, 56},
     };
     const realtaxi::Excerpt& cut = realtaxi::excerpt(VORLANE_SOURCE_DIR);
     for (const Case& k : cases) {
