@@ -3,6 +3,7 @@
 // of the tower's stale vacate messages, the parking assignment (an earlier choice kept),
 // the crossings at the route's start dropped, and the arrival route at Seattle-Tacoma (a
 // reachable gate lit, an unreachable one instructed without lights).
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <regex>
@@ -372,7 +373,29 @@ TEST_F(ArrivalGroundExchangeTest, AParkingDrawnOnFinalIsDrawnAgainWhenNoRouteLea
                   30.0);
         ASSERT_EQ(queued().size(), 1u);
         EXPECT_NE(std::string(queued()[0].text).find(pilotObj.finalParkingName), std::string::npos) << queued()[0].text;
-        if (pilotObj.finalParkingName != drawn) ++redrawn;
+        if (pilotObj.finalParkingName == drawn) continue;
+        ++redrawn;
+        // The same draw on final, and then the user picks that very parking on the map: it
+        // is the user's choice now, kept although no route leads there.
+        pipeline.clear();
+        pilotObj.lat = 47.9725;
+        pilotObj.lon = -122.2834;
+        pilotObj.onGround = 0;
+        pilotObj.finalParkingName.clear();
+        std::srand(seed);
+        AssignArrivalParking(&pilotObj);
+        ASSERT_EQ(pilotObj.finalParkingName, drawn);
+        const auto& parkings = pilotObj.arrivalAirport.parkings;
+        const auto chosen = std::find_if(parkings.begin(), parkings.end(), [&](const Parser::parking& p) {
+            return ArrivalParkingSpokenName(p.name) == drawn;
+        });
+        ASSERT_NE(chosen, parkings.end());
+        ArrivalGround_TakeParking(&pilotObj, *chosen);
+        pilotObj.lat = 47.90796;
+        pilotObj.lon = -122.28469;
+        pilotObj.onGround = 1;
+        GroundInitialCallResponse(&pilotObj);
+        EXPECT_EQ(pilotObj.finalParkingName, drawn) << "the user's own choice is never drawn again";
     }
     EXPECT_GT(redrawn, 0) << "a draw on final fell on a parking the exit does not lead to";
 }

@@ -211,9 +211,9 @@ TEST_F(HandoffTest, WhileTheFormFilesItsPlanTheKeyLeavesTheRouteAsTyped) {
     EXPECT_FALSE(logHas("FileFlightPlanModernActionCallback tag=161"));
     EXPECT_FALSE(logHas("Vorlane Handoff - Generate Random Flight Plan"));
 
-    settle();
-    FileFlightPlan_ResetInsertButton();
+    FileFlightPlan_ResetInsertButton();  // before any frame could run the filing
     ASSERT_EQ(fileFlightPlanInsertPending, 0);
+    settle();
     press();
     EXPECT_EQ(fileFlightPlanInsertPending, 1) << "the key presses Insert, the form's default";
     EXPECT_TRUE(logHas("Vorlane Handoff - Insert Flightplan"));
