@@ -131,6 +131,7 @@ std::string ComposeGroundArrivalReadback(const pilot* f) {
 }
 
 void ArrivalGround_TakeParking(pilot* f, const Parser::parking& parking) {
+    drawnParking.clear();  // a parking taken here is the user's unless a draw says otherwise
     f->finalParkingName = ArrivalParkingSpokenName(parking.name);
     std::snprintf(f->RunwayParking.name, sizeof f->RunwayParking.name, "%.4s", parking.name.c_str());
     f->RunwayParking.lat = parking.lat;
