@@ -15,8 +15,6 @@ double clampd(double v, double lo, double hi) { return std::max(lo, std::min(hi,
 
 double angleOr(float a, double fallback) { return a > 0.1f ? a : fallback; }
 
-double slopeFtPerNm(double angleDeg) { return kFtPerNmPerTan * std::tan(angleDeg * kDegToRad); }
-
 double touchdownFt(const ApproachInputs& in) {
     return in.thresholdElevationFt + AutoFly_GroundVisualOffsetFt(in.category);
 }
@@ -37,6 +35,8 @@ void pointAt(const ApproachInputs& in, double alongNm, double crossNm, double* l
 }
 
 }  // namespace
+
+double AutoFly_GlidePathFtPerNm(double angleDeg) { return kFtPerNmPerTan * std::tan(angleDeg * kDegToRad); }
 
 bool Approach_AlongCrossNm(const ApproachInputs& in, double* alongNm, double* crossNm) {
     if (in.thresholdLat == 0.0 && in.thresholdLon == 0.0) return false;
@@ -95,20 +95,20 @@ float AutoFly_ComputeApproachTargetAltitudeFt(const ApproachInputs& in, double x
     const double maxAngle = angleOr(in.maxGlideAngle, 5.5);
     const double td = touchdownFt(in);
     const double alt = in.altitudeFt;
-    double nominal = slopeFtPerNm(gamma) * x + in.thresholdElevationFt;
+    double nominal = AutoFly_GlidePathFtPerNm(gamma) * x + in.thresholdElevationFt;
     if (x > 0.2) {
         const double a = std::atan(std::max(alt - td, 0.0) / (kFtPerNmPerTan * x)) / kDegToRad;
         const double deviation = alt - nominal;
         if (deviation > 120.0) {
             const double w = clampd((deviation - 120.0) / 900.0, 0.0, 1.0);
             const double a2 = clampd(0.95 * a, gamma, std::max(gamma, maxAngle));
-            nominal = slopeFtPerNm(gamma + (a2 - gamma) * w) * x + in.thresholdElevationFt;
+            nominal = AutoFly_GlidePathFtPerNm(gamma + (a2 - gamma) * w) * x + in.thresholdElevationFt;
         } else if (deviation < -120.0) {
             const double w = clampd((-120.0 - deviation) / 700.0, 0.0, 1.0);
             const double a2 = clampd(0.9 * a, std::min(gamma, minAngle), gamma);
             // Shallower, but never below the aircraft: it holds its height until it meets the
             // path (a path through 0.9 of its own angle would take it lower every frame).
-            nominal = std::max(slopeFtPerNm(gamma + (a2 - gamma) * w) * x + in.thresholdElevationFt, alt);
+            nominal = std::max(AutoFly_GlidePathFtPerNm(gamma + (a2 - gamma) * w) * x + in.thresholdElevationFt, alt);
         }
     }
     double target = std::max(td, nominal);
@@ -241,7 +241,7 @@ ApproachMissCheck AutoFly_CheckMissedApproach(const ApproachInputs& in) {
     r.headingError = AutoFly_HeadingDiff(in.heading - in.finalCourse);
     r.heightFt = static_cast<float>(height);
     const double distance = along < 0.0 ? -along : 0.0;
-    const double slope = in.glideAngle > 0.1f ? slopeFtPerNm(in.glideAngle) : 318.4359436035156;
+    const double slope = in.glideAngle > 0.1f ? AutoFly_GlidePathFtPerNm(in.glideAngle) : 318.4359436035156;
     const double above = in.altitudeFt - (slope * distance + in.thresholdElevationFt);
     const double minutes = distance / (groundSpeedOf(in) / 60.0);
     const double needed = distance > 0.01 && minutes > 0.02 ? above / minutes : 9999.0;

@@ -72,6 +72,8 @@ struct ApproachSkipPose {
 bool Approach_AlongCrossNm(const ApproachInputs& in, double* alongNm, double* crossNm);
 // The cross-track offset (nm, with the sign of cross) of an aim point lookAheadNm further along.
 double Approach_InterceptOffsetNm(double crossNm, double alongNm, double lookAheadNm);
+// Height a glide path of angleDeg gains per nm from the threshold (feet): 318.4 at 3 degrees.
+double AutoFly_GlidePathFtPerNm(double angleDeg);
 // The glide-path target altitude distanceNm from the threshold: a high aircraft gets a steeper
 // and a low one a shallower path, blended in over 900 ft and 700 ft.
 float AutoFly_ComputeApproachTargetAltitudeFt(const ApproachInputs& in, double distanceNm);

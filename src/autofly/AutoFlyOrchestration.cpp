@@ -15,6 +15,7 @@
 #include "base/EntryGuard.h"
 #include "base/FilingState.h"
 #include "base/FirstFrameState.h"
+#include "base/FlatEarth.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
 #include "base/PluginState.h"
@@ -22,6 +23,7 @@
 #include "base/TickState.h"
 #include "enroute/DescentController.h"
 #include "enroute/WaypointSequencing.h"
+#include "taxi/DepartureTaxi.h"
 #include "taxi/TaxiRoute.h"
 #include "windows/HeadlessFiling.h"
 
@@ -274,15 +276,14 @@ AutoFlyParkingFilter AutoFlyOrchestration_FilterParkings(const std::vector<Parse
                                                          const std::vector<Parser::linePoint>* network) {
     AutoFlyParkingFilter result;
     const double lonScale = std::cos(centreLat * kPi / 180.0);
-    // As far from the nearest taxi node as a departure route may begin (the local route's
-    // start gap): from farther no route leads away and the flight would never taxi.
-    constexpr double kNetworkGapM = 300.0;
+    // As far from the nearest taxi node as a departure route may begin: from farther no
+    // route leads away and the flight would never taxi.
     const auto nearNetwork = [&](const Parser::parking& p) {
         if (network == nullptr || network->empty()) return true;
-        for (const Parser::linePoint& n : *network) {
-            const double north = (n.lat - p.lat) * 111120.0, east = (n.lon - p.lon) * 111120.0 * lonScale;
-            if (north * north + east * east <= kNetworkGapM * kNetworkGapM) return true;
-        }
+        for (const Parser::linePoint& n : *network)
+            if (geo::FlatDistanceScaled(p.lat, p.lon, n.lat, n.lon, lonScale, geo::kMetresPerDegreeEquator) <=
+                kDepartureMaxStartGapM)
+                return true;
         return false;
     };
     std::vector<int> offNetwork;

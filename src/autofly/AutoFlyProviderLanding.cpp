@@ -1,6 +1,7 @@
 #include "autofly/AutoFlyProviderLanding.h"
 
 #include "airport/RouteGeometry.h"
+#include "autofly/AutoFlyApproach.h"
 #include "autofly/AutoFlyProvider.h"
 #include "autofly/AutoFlyServices.h"
 #include "autofly/AutoFlyTaxiRail.h"
@@ -28,7 +29,7 @@ constexpr double kCaptureCrossM = 30.0;
 // Before the threshold a landing counts as low (a near miss) only this far below the 3-degree
 // path that ends at the threshold: on the path it is below 30 ft above the ground for its
 // last 0.1 nm, as it should be.
-constexpr float kPathFtPerNm = 318.4f;
+constexpr double kPathDeg = 3.0;
 constexpr float kBelowPathFt = 15.0f;
 constexpr float kExitRetrySeconds = 2.0f;
 
@@ -245,7 +246,7 @@ void AutoFlyProvider_FinalLanding(AutoFlyTarget* t, const AutoFlyLifecycleGuidan
         else if (pastThreshold && crossM < 60.0 && aglFt >= 30.0f)
             kind = "TOO_HIGH";
         else if (!pastThreshold && aglFt < 30.0f &&
-                 (!captured || aboveRunwayFt < kPathFtPerNm * static_cast<float>(aheadNm) - kBelowPathFt))
+                 (!captured || aboveRunwayFt < AutoFly_GlidePathFtPerNm(kPathDeg) * aheadNm - kBelowPathFt))
             kind = "BEFORE_THR";
         if (kind && developerDEBUG && now - landing.lastMissWarn >= 1.0f) {
             landing.lastMissWarn = now;

@@ -468,6 +468,7 @@ void buildArrival(pilot* f, bool fromDialog, bool straightIn) {
     // 12. What the approach needs.
     const AircraftCategoryProfile* profile = DescentController_GetProfile(f->category);
     const bool turnBack = f->FlightPlan.empty() && !straightIn;
+    // The flight's heading, in the frame of the bearing beside it (both carry the variation).
     const float aircraftHeading = f->heading;
     const bool entryIsAircraft = fromAircraft || f->FlightPlan.empty();
     const Decision d = decide(f, profile, entry.distance, entry.bearing, crs, entryLat, entryLon, turnBack,

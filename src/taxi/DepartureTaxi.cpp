@@ -27,7 +27,6 @@ constexpr double kMetresPerDegree = kMetresPerDegreeRounded;
 // nearest node that leads to the runway can be on a part of the network far across the
 // airport from a stand whose own part does not connect, and the route would begin with a
 // straight leg across aprons and grass.
-constexpr double kMaxStartGapM = 300.0;
 // An arrival's last taxi node this near the stand is the stand; farther, the route goes on
 // into the stand along its lead-in, at most this long (metres).
 constexpr double kStandSnapM = 3.0;
@@ -321,7 +320,7 @@ bool LocalDepartureRoute(pilot* flight, TaxiSearchReuse& request) {
     }
     const double startGapM = geo::FlatDistanceScaled(flight->lat, flight->lon, nodes[bestStart].lat,
                                                      nodes[bestStart].lon, geo::CosDeg(flight->lat), kMetresPerDegree);
-    if (!(startGapM <= kMaxStartGapM)) {
+    if (!(startGapM <= kDepartureMaxStartGapM)) {
         if (developerDEBUG)
             LogRaw("Vorlane:Dijkstra pathfinding — nearest connected start node %d is %.0fm from the aircraft\n",
                    bestStart, startGapM);

@@ -7,6 +7,10 @@
 #include "taxi/TaxiPath.h"
 #include "taxi/TaxiSearch.h"
 
+// The farthest the aircraft may stand from the taxi network for a departure route to begin
+// (metres, to the nearest connected node).
+constexpr double kDepartureMaxStartGapM = 300.0;
+
 struct DepartureTaxiCandidate {
     double lat = 0.0;
     double lon = 0.0;
