@@ -5,6 +5,7 @@
 // target standing on 16L is gone, then lined up and climbing away.
 #include <gtest/gtest.h>
 
+#include "LoggedPoses.h"
 #include "TestSupport.h"
 
 #include <cmath>
@@ -14,17 +15,7 @@
 
 namespace {
 
-struct Pose {
-    double lat, lon;
-};
-
-std::vector<Pose> poses(const std::string& log) {
-    static const std::regex line("Test build: aircraft paused=[01] lat=([-0-9.]+) lon=([-0-9.]+)");
-    std::vector<Pose> out;
-    for (std::sregex_iterator i(log.begin(), log.end(), line), end; i != end; ++i)
-        out.push_back({std::stod((*i)[1]), std::stod((*i)[2])});
-    return out;
-}
+using testsupport::Pose;
 
 // Metres north (first) and east of b from a.
 double north(const Pose& a, const Pose& b) { return (b.lat - a.lat) * 111120.0; }
@@ -49,7 +40,7 @@ TEST(AutoFlyTaxiTrafficScenario, ItStopsBehindTheLeaderAndTheTakeoffWaitsForTheR
     const std::string log = testsupport::readFile(root + "/Log.txt");
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
-    const std::vector<Pose> p = poses(log);
+    const std::vector<Pose> p = testsupport::loggedPoses(log);
     ASSERT_EQ(p.size(), 6u) << log;
     // Stopped behind the leader (waiting at 47.44420, -122.30632, the guide running north):
     // standing for 20 s, less than 35 m short of it and on its line.

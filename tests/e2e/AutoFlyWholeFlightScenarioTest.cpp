@@ -10,6 +10,7 @@
 // abeam the far end of the runway it was cleared to land on.
 #include <gtest/gtest.h>
 
+#include "LoggedPoses.h"
 #include "TestSupport.h"
 
 #include <cmath>
@@ -131,18 +132,7 @@ double metres(double lat1, double lon1, double lat2, double lon2) {
     return std::hypot((lat2 - lat1) * k, (lon2 - lon1) * k * std::cos(lat1 * 3.14159265358979323846 / 180.0));
 }
 
-struct Pose {
-    double lat, lon;
-};
-
-// Every position the scenario logged with Vorlane/test/log_aircraft, in order.
-std::vector<Pose> poses(const std::string& log) {
-    static const std::regex line("Test build: aircraft paused=[01] lat=([-0-9.]+) lon=([-0-9.]+)");
-    std::vector<Pose> out;
-    for (std::sregex_iterator i(log.begin(), log.end(), line), end; i != end; ++i)
-        out.push_back({std::stod((*i)[1]), std::stod((*i)[2])});
-    return out;
-}
+using testsupport::Pose;
 
 class AutoFlyWholeFlight : public testing::TestWithParam<Flight> {};
 
@@ -260,7 +250,7 @@ TEST_P(AutoFlyWholeFlight, FromAColdGateToTheParkingWithNobodyAtTheControls) {
     const size_t leader = af.find("TFC_CONTEXT] [agent=USER] reason=TAXI_LEADER rwy=- leader=LEAD1 distNm=0.1");
     ASSERT_NE(leader, std::string::npos) << "slowed behind LEAD1";
     EXPECT_NE(af.find("speedCap=3kt", leader), std::string::npos);
-    const std::vector<Pose> p = poses(r.log);
+    const std::vector<Pose> p = testsupport::loggedPoses(r.log);
     ASSERT_EQ(p.size(), 6u) << "two positions behind the leader, two at the runway, two at the parking";
     const Pose lead{47.44420, -122.30632};
     EXPECT_LT(metres(p[0].lat, p[0].lon, p[1].lat, p[1].lon), 0.5) << "standing behind the leader";
