@@ -423,7 +423,9 @@ TEST_F(NavigationCheckHostTest, ClimbOutOnTheTowerPublishesTowerAndHandsOffToThe
         xpsim::runSeconds(0.5);
         EXPECT_EQ(Data3, 3) << feet;
         // The hand-off 1010 is queued, or already played and held for the readback.
-        if (pipeline.peekNext().id == 1010 || pipeline.currentMessage().id == 1010) handoffLinesAt = feet;
+        // (The held copy outlives its wait, so only a message still waiting counts as held.)
+        if (pipeline.peekNext().id == 1010 || (pipeline.isWaitingForConfirm() && pipeline.currentMessage().id == 1010))
+            handoffLinesAt = feet;
     }
     ASSERT_GT(handoffLinesAt, 0) << "the hand-off to the centre was never reached";
     EXPECT_GT(handoffLinesAt, 433 + 200);
