@@ -178,3 +178,52 @@ TEST(LanguageModelScenario, AnAnswerThatAddsInstructionsLeavesTheControllersOwnW
     EXPECT_EQ(notes, static_cast<size_t>(asked)) << "one line for each answer not used";
     server.stop();
 }
+
+// The model answers the clearance with its initial and expected levels swapped, every word
+// and number kept: the user reads and hears the controller's clearance, flight level 80
+// expected at BLAKO (the SID's restriction) and not given as the level to climb to now, one
+// log line says why the wording was not used, and the readback of the real clearance is
+// accepted.
+TEST(LanguageModelScenario, AnAnswerWithTheLevelsSwappedLeavesTheControllersOwnWords) {
+    auto gemini = std::make_shared<standin::GeminiState>();
+    gemini->rewrite = standin::swappedLevels;
+    standin::SpeechServer server;
+    server.setRoute(standin::geminiRoute(gemini));
+    std::string error;
+    ASSERT_TRUE(server.start(testsupport::makeTempDir("gemini-e2e-levels"), &error)) << error;
+
+    std::string scenario = kScenario;
+    const std::string shown = "expect text \"PORTLAND INTL.*16L.*squawk\" within 1200\n";
+    const size_t at = scenario.find(shown);
+    ASSERT_NE(at, std::string::npos);
+    scenario.insert(at + shown.size(),
+                    "expect text \"[Ee]xpect flight level 80 at BLAKO\" within 5\n"
+                    "expect no-text \"flight level 80[,.] [Ee]xpect\" within 5\n");
+    const ClearanceRun run = fly("gemini-levels", server, gemini->key, scenario);
+    ASSERT_EQ(run.process.exitCode, 0) << run.process.output;
+
+    // The model's answer was the clearance with flight level 80 as the level to climb to.
+    std::vector<std::string> answered;
+    for (const auto& r : server.requests()) {
+        if (r.path != standin::kGeminiPath) continue;
+        const std::string t = standin::requestTemplate(r.body);
+        if (t.find("xpect flight level #80# at #BLAKO#") != std::string::npos)
+            answered.push_back(standin::swappedLevels(t));
+    }
+    ASSERT_FALSE(answered.empty()) << joined(run.said);
+    EXPECT_TRUE(std::regex_search(answered.front(), std::regex("flight level #80#[,.] [Ee]xpect"))) << answered.front();
+
+    // The controller's clearance as spoken (its digits spelled): 80 still the level to expect.
+    bool clearance = false;
+    for (const std::string& s : run.said) {
+        if (s.rfind("Delta", 0) != 0 || s.find("cleared to PORTLAND") == std::string::npos) continue;
+        clearance = true;
+        EXPECT_TRUE(
+            std::regex_search(s, std::regex("[Ee]xpect flight level eight zero +at bravo lima alfa kilo oscar")))
+            << s;
+        EXPECT_FALSE(std::regex_search(s, std::regex("flight level eight zero *[,.] *[Ee]xpect"))) << s;
+    }
+    EXPECT_TRUE(clearance) << joined(run.said);
+    EXPECT_NE(run.process.output.find("wording was not used (instruction"), std::string::npos) << run.process.output;
+    server.stop();
+}
