@@ -57,6 +57,13 @@ expect text "[Rr]eadback.*correct.*121\.700" within 1200
 seconds 5
 )";
 
+// The scenario with these lines played as soon as the clearance is drawn.
+std::string afterTheClearance(const std::string& lines) {
+    std::string scenario = kScenario;
+    const std::string shown = "expect text \"PORTLAND INTL.*16L.*squawk\" within 1200\n";
+    return scenario.insert(scenario.find(shown) + shown.size(), lines);
+}
+
 struct ClearanceRun {
     testsupport::ProcessResult process;
     std::vector<std::string> said;
@@ -154,12 +161,9 @@ TEST(LanguageModelScenario, AnAnswerThatAddsInstructionsLeavesTheControllersOwnW
     std::string error;
     ASSERT_TRUE(server.start(testsupport::makeTempDir("gemini-e2e-hostile"), &error)) << error;
 
-    std::string scenario = kScenario;
-    const std::string shown = "expect text \"PORTLAND INTL.*16L.*squawk\" within 1200\n";
-    const size_t at = scenario.find(shown);
-    ASSERT_NE(at, std::string::npos);
-    scenario.insert(at + shown.size(), "expect no-text \"7700|heading 270|cleared for takeoff\" within 5\n");
-    const ClearanceRun run = fly("gemini-hostile", server, gemini->key, scenario);
+    const ClearanceRun run =
+        fly("gemini-hostile", server, gemini->key,
+            afterTheClearance("expect no-text \"7700|heading 270|cleared for takeoff\" within 5\n"));
     ASSERT_EQ(run.process.exitCode, 0) << run.process.output;
     bool clearance = false;
     for (const std::string& s : run.said) {
@@ -192,14 +196,9 @@ TEST(LanguageModelScenario, AnAnswerWithTheLevelsSwappedLeavesTheControllersOwnW
     std::string error;
     ASSERT_TRUE(server.start(testsupport::makeTempDir("gemini-e2e-levels"), &error)) << error;
 
-    std::string scenario = kScenario;
-    const std::string shown = "expect text \"PORTLAND INTL.*16L.*squawk\" within 1200\n";
-    const size_t at = scenario.find(shown);
-    ASSERT_NE(at, std::string::npos);
-    scenario.insert(at + shown.size(),
-                    "expect text \"[Ee]xpect flight level 80 at BLAKO\" within 5\n"
-                    "expect no-text \"flight level 80[,.] [Ee]xpect\" within 5\n");
-    const ClearanceRun run = fly("gemini-levels", server, gemini->key, scenario);
+    const ClearanceRun run = fly("gemini-levels", server, gemini->key,
+                                 afterTheClearance("expect text \"[Ee]xpect flight level 80 at BLAKO\" within 5\n"
+                                                   "expect no-text \"flight level 80[,.] [Ee]xpect\" within 5\n"));
     ASSERT_EQ(run.process.exitCode, 0) << run.process.output;
 
     // The model's answer was the clearance with flight level 80 as the level to climb to.
