@@ -279,8 +279,15 @@ void Ground_InitialCallReadback(pilot* f) {
     messaggio m = kEmptyMessage;
     m.isPilot = true;
     CopyText(m.text, sizeof m.text, ComposeGroundArrivalReadback(f).c_str());
-    m.frequencyFilter =
-        f->arrivalAirport.groundFrequency != 0.0 ? FrequencyFilterType::GROUND : FrequencyFilterType::TOWER;
+    // Without a ground frequency it is the tower's taxi instruction that is read back, on the
+    // tower's frequency; by a pilot who never called the tower, on whatever frequency its
+    // call reached him (it was sent to all of them).
+    if (f->arrivalAirport.groundFrequency != 0.0)
+        m.frequencyFilter = FrequencyFilterType::GROUND;
+    else if (f->targetAirportTowerInitialCallDone == 1)
+        m.frequencyFilter = FrequencyFilterType::TOWER;
+    else
+        m.frequencyFilter = FrequencyFilterType::ALL;
     f->serviceTerminated = true;
     pipeline.dispatch(f, m, "Ground_InitialCallReadback");
     f->RunwayParking.id = 1;
