@@ -77,13 +77,19 @@ const char* FreqFilterShortName(FrequencyFilterType filter) {
 }
 
 FrequencyFilterType FoldFrequencyFilter(FrequencyFilterType wanted) {
-    const Parser& dep = pilotObj.departureAirport;
+    // The airport whose controllers work the flight on the ground: the destination once its
+    // tower has the flight or it has landed there, so that at a destination without a ground
+    // frequency its tower answers the taxi-in.
+    const pilot& f = pilotObj;
+    const bool atDestination = (f.HandoffTorreComunicato || f.flightPhase >= FlightPhase::Landing) &&
+                               f.arrivalAirport.airportFound == 1;
+    const Parser& airport = atDestination ? f.arrivalAirport : f.departureAirport;
     if (wanted == FrequencyFilterType::DELIVERY) {
-        if (dep.deliveryFrequency != 0.0) return FrequencyFilterType::DELIVERY;
-        return dep.groundFrequency != 0.0 ? FrequencyFilterType::GROUND : FrequencyFilterType::TOWER;
+        if (airport.deliveryFrequency != 0.0) return FrequencyFilterType::DELIVERY;
+        return airport.groundFrequency != 0.0 ? FrequencyFilterType::GROUND : FrequencyFilterType::TOWER;
     }
     if (wanted == FrequencyFilterType::GROUND)
-        return dep.groundFrequency != 0.0 ? FrequencyFilterType::GROUND : FrequencyFilterType::TOWER;
+        return airport.groundFrequency != 0.0 ? FrequencyFilterType::GROUND : FrequencyFilterType::TOWER;
     return wanted;
 }
 

@@ -40,6 +40,8 @@ protected:
         pilotObj.HandoffTorreComunicato = true;
         pilotObj.flightPhase = FlightPhase::Landing;
         pilotObj.onGround = 1;
+        pilotObj.arrivalAirport.airportFound = 1;
+        pilotObj.arrivalAirport.groundFrequency = 121700.0;  // Seattle's ground takes the call
     }
     void TearDown() override {
         pipeline.clear();
