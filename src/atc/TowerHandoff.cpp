@@ -71,6 +71,8 @@ constexpr double kGlidePathFtPerNm = 318.4;
 constexpr double kGlidePathMarginFt = 1000.0;
 // Within this of the final approach altitude the aircraft counts as down at it.
 constexpr double kAtFinalAltitudeFt = 500.0;
+// A fix this far or less off the aircraft's heading lies ahead of it.
+constexpr float kAheadWithinDeg = 90.0f;
 
 bool instrumentApproach(const pilot* f) {
     return (f->RunwayArrival.landingType == 4 || f->RunwayArrival.landingType == 5) && !f->vfrFlight;
@@ -103,6 +105,16 @@ bool Approach_WithinGlidePathReach(const pilot* f) {
     }
     if (distanceNm < 0.0) distanceNm = 0.0;
     return height <= distanceNm * kGlidePathFtPerNm + kGlidePathMarginFt;
+}
+
+bool Approach_HeldAfterGoAround(const pilot* f) {
+    if (!f || f->cicloMissed == 0) return false;
+    const int index = f->actualFlightPlanIndex;
+    if (index < 0 || index >= static_cast<int>(f->FlightPlan.size())) return true;
+    const pilot::flightPlanLoc& fix = f->FlightPlan[static_cast<std::size_t>(index)];
+    if (fix.order < kLegFinal) return true;
+    const float bearing = TrueBearing(f->lat, f->lon, fix.lat, fix.lon);
+    return GetHeadingDifference(TrueHeadingOf(f), bearing) >= kAheadWithinDeg;
 }
 
 namespace {

@@ -707,5 +707,11 @@ void DescentController_Update(pilot* f) {
         setReason("Tower handoff armed: Approach owns final instrument descent retry");
         return;
     }
+    // Gone around, the aircraft climbs out to the missed-approach altitude: no descent until
+    // it is back on a final it can fly.
+    if (Approach_HeldAfterGoAround(f)) {
+        setReason("Go-around: no descent until back on a final");
+        return;
+    }
     decide(f, p, elevation, approachHeight, now);
 }
