@@ -79,10 +79,12 @@ constexpr float kArrivalLoadIFR = 90.0f, kArrivalLoadVFR = 50.0f;
 constexpr float kHoldingPointMaxSpeed = 20.0f;  // m/s
 constexpr float kMassReadInterval = 10.0f;
 constexpr float kFeetPerMetre = 3.28084f;
+constexpr float kElsewhereLookSeconds = 10.0f;
 
 float lastRun = -1.0f;
 float lastReminder = 0.0f;
 float landingWaitStart = 0.0f;
+float lastElsewhereLook = -100.0f;  // when a landing away from the arrival airport was last looked for
 float lastMassRead = -1.0f;
 bool frequenzaLibera = false;
 NavigationCheckScreens screens;
@@ -157,11 +159,14 @@ bool atDestination(const pilot* f) {
 // aircraft rolls on its arrival runway. The landing then goes on as one that field's tower
 // was never told of: the tower's word (its ground and frequency, or the way to a parking),
 // heard on whatever is tuned, and the taxi-in there. False when the aircraft stands at no
-// airport of the index (an off-field landing) or at the arrival airport itself.
-bool landedAtAnotherField(pilot* f) {
+// airport of the index (an off-field landing: looked at again every kElsewhereLookSeconds)
+// or at the arrival airport itself.
+bool landedAtAnotherField(pilot* f, float now) {
     if (f->onGround != 1 || f->landedNotified || f->orarioDiDecollo <= 0.0f || !phasePast(f, FlightPhase::Departure) ||
         f->speed * kMetresPerSecondToKnots >= kLandedBelowKnots || atDestination(f))
         return false;
+    if (now >= lastElsewhereLook && now - lastElsewhereLook < kElsewhereLookSeconds) return false;
+    lastElsewhereLook = now;
     const XPLMNavRef ref =
         VK::AirportGround::FindDepartureAirport(static_cast<float>(f->lat), static_cast<float>(f->lon));
     if (ref == XPLM_NAV_NOT_FOUND) return false;
@@ -190,6 +195,7 @@ bool landedAtAnotherField(pilot* f) {
     f->distanzaDestinazioneLinear = 0.0f;
     f->arrivalAirport = std::move(field);
     f->preferedArrRwyID = 0;
+    f->todReached = 1;  // arrived, wherever the descent stood
 
     // The runway rolled on: the end whose centre line and direction suit the aircraft best.
     f->RunwayArrival = pilot::runwayInfo();
@@ -227,7 +233,7 @@ bool landedAtAnotherField(pilot* f) {
 }
 
 void landingDetection(pilot* f, float now) {
-    landedAtAnotherField(f);
+    landedAtAnotherField(f, now);
     const bool waiting =
         f->onGround == 1 && atDestination(f) && f->todReached == 1 && !f->landedNotified && f->orarioDiDecollo > 0.0f;
     if (!waiting) {
@@ -325,6 +331,7 @@ void NaviCheck_Reset() {
     lastRun = -1.0f;
     lastReminder = 0.0f;
     landingWaitStart = 0.0f;
+    lastElsewhereLook = -100.0f;
     lastMassRead = -1.0f;
     WaypointSequencing_Reset();
 }

@@ -54,6 +54,7 @@ struct ProcedureSearch {
     int16_t* selected = nullptr;
     bool* settled = nullptr;
     int manualChoose = 0;
+    bool listAll = false;                               // STARs: kept listed even when none suits
     const std::string* placeNear = nullptr;             // airport the fixes are placed around
     std::unordered_set<std::string>* listed = nullptr;  // names in procedures, for the duplicate test
     bool* full = nullptr;                               // a procedure was left out at kMaxProcedures
@@ -390,9 +391,9 @@ void search(const std::string& airport, const char* runway, pilot* flight, const
         for (pilot::sidFix& fix : *s.fixes) LocateProcedureFix(fix, *s.placeNear, fix.procText4);
     }
     const std::vector<bool> suits = s.star ? starsThatSuit(flight) : std::vector<bool>();
-    if (s.manualChoose == 0 && !suits.empty() && std::find(suits.begin(), suits.end(), true) == suits.end()) {
-        // The automatic pick takes none of them: the arrival is flown without a STAR. (The
-        // user who picks one in the Arrival Runway dialog still finds them all listed.)
+    if (s.manualChoose == 0 && !s.listAll && !suits.empty() &&
+        std::find(suits.begin(), suits.end(), true) == suits.end()) {
+        // The automatic pick takes none of them: the arrival is flown without a STAR.
         s.procedures->clear();
         s.fixes->clear();
         *s.count = 0;
@@ -431,7 +432,9 @@ void searchSID11(std::string airport, const char* runway, pilot* flight, bool fr
     search(airport, runway, flight, s);
 }
 
-void searchSTAR11(std::string airport, const char* runway, pilot* flight, bool) {
+void searchSTAR11(std::string airport, const char* runway, pilot* flight, bool listAll) {
     if (!flight) return;
-    search(airport, runway, flight, procedureSearch(flight, true));
+    ProcedureSearch s = procedureSearch(flight, true);
+    s.listAll = listAll;
+    search(airport, runway, flight, s);
 }

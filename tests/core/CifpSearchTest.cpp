@@ -216,11 +216,13 @@ TEST_F(CifpSearchTest, TheStarPickKeepsToStarsThatBeginNoFartherThanTheOrigin) {
         }
         EXPECT_EQ(picks, c.picks);
     }
-    // Chosen by hand: every STAR stays listed for the dialog and the user's pick stays,
-    // whatever the distances.
-    manualChooseSTAR = 1;
+    // Listed for the Arrival Runway dialog (and a snapshot's STAR found again by name): every
+    // STAR stays. Chosen by hand: the user's pick stays too, whatever the distances.
     pilotObj.FlightPlan.clear();
     pilotObj.AddToFlightPlan(47.5300f, -122.3019f, "KBFI", 0, 1, 0, 0, 0, 0, 0);
+    searchSTAR11("KSEA", "16C", &pilotObj, true);
+    EXPECT_EQ(pilotObj.numeroDiStarTrovate, 3);
+    manualChooseSTAR = 1;
     pilotObj.selectedSTAR = 1;
     searchSTAR11("KSEA", "16C", &pilotObj, false);
     EXPECT_EQ(pilotObj.numeroDiStarTrovate, 3);
