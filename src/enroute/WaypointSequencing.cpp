@@ -659,8 +659,9 @@ bool towerHandoffForLanding(pilot* f, bool indexValid, float now) {
         return false;
     }
     // Cleared for the approach only where a normal descent still makes the glide path: higher
-    // up, the descent controller brings the aircraft down first.
-    if (!Approach_WithinGlidePathReach(f)) {
+    // up, the descent controller brings the aircraft down first. After a go-around the
+    // clearance brings the descent itself (the descent controller waits for it).
+    if (f->cicloMissed == 0 && !Approach_WithinGlidePathReach(f)) {
         LogDebugThrottled("towerHandoffHigh", kTag,
                           "Tower handoff held: %.0fft too high for the glide path %.1fnm from the threshold",
                           static_cast<double>(f->alt), static_cast<double>(threshold > 0.0f ? threshold : route));
