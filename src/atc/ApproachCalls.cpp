@@ -43,9 +43,14 @@ FrequencyFilterType approachOrCenter(const pilot* f) {
     return CenterCalls_ArrivalHasOwnApproach(f) ? FrequencyFilterType::APPROACH : FrequencyFilterType::CENTER;
 }
 
-// The landing information's facility: the own approach when tuned or handed to it; from
-// the Approach phase on the arrival facility; the Center en route; any frequency before.
+// The landing information's facility: the tower when the flight has been handed to the
+// arrival tower and is on its frequency (a runway changed on final: the tower is the one
+// controller the pilot still hears); the own approach when tuned or handed to it; from the
+// Approach phase on the arrival facility; the Center en route; any frequency before.
 FrequencyFilterType landingInfoFacility(const pilot* f) {
+    const double tower = f->arrivalAirport.towerFrequency;
+    if (f->HandoffTorreComunicato && tower > 0.0 && std::fabs(f->actualFrequency - tower) < 0.5)
+        return FrequencyFilterType::TOWER;
     if (CenterCalls_OnArrivalApproach(f)) return FrequencyFilterType::APPROACH;
     if (phaseAtLeast(f, FlightPhase::Approach)) return approachOrCenter(f);
     if (f->flightPhase == FlightPhase::Enroute) return FrequencyFilterType::CENTER;

@@ -235,9 +235,19 @@ void CenterInitialCallFlightLevelChange(pilot* f) {
 
 // ---- generic readback and say-again ------------------------------------------------------
 
+namespace {
+// Where the instruction held for the readback was heard: an instruction the arrival tower
+// gave (the landing information after a runway change on final) is answered on the tower,
+// any other on the arrival facility.
+FrequencyFilterType heldInstructionFacility(const pilot* f) {
+    return pipeline.currentMessage().frequencyFilter == FrequencyFilterType::TOWER ? FrequencyFilterType::TOWER
+                                                                                   : CenterCalls_ArrivalFacility(f);
+}
+}  // namespace
+
 void CenterDefaultReadback(pilot* f) {
     if (!f) return;
-    messaggio m = pilotMessage(0, CenterCalls_ArrivalFacility(f));
+    messaggio m = pilotMessage(0, heldInstructionFacility(f));
     FormatMessageText(m, "%s", response);
     pipeline.dispatch(f, m, "CenterDefaultReadback");
     f->isRadioBusy = 0;
@@ -249,7 +259,7 @@ void CenterDefaultReadbackSayAgain(pilot* f) {
     // The instruction asked about is the one held for the readback: keep it to repeat.
     const messaggio& held = pipeline.currentMessage();
     askedAbout() = IsEmptyMessage(held) ? kEmptyMessage : held;
-    sendSayAgain(f, 540, CenterCalls_ArrivalFacility(f), CenterDefaultRepeat, "CenterDefaultReadbackSayAgain");
+    sendSayAgain(f, 540, heldInstructionFacility(f), CenterDefaultRepeat, "CenterDefaultReadbackSayAgain");
 }
 
 void CenterDefaultRepeat(pilot* f) {

@@ -395,7 +395,10 @@ int Tower_MissedApproachAltitude(pilot* f, int obstacleFt) {
         terrainSafe = roundUp(static_cast<int>(f->terrainSafeAltitudeFt), 500);
     }
     const float runwayFt = f->RunwayArrival.heightft >= 1.0f ? f->RunwayArrival.heightft : f->arrAirportHeightFt;
-    const int base = (static_cast<int>(runwayFt) + 7999) / 1000 * 1000;
+    // 7,000 ft above the runway rounded up to a whole thousand, or the flight's own cruise
+    // level when that is lower (a short hop is sent around no higher than it flew).
+    int base = (static_cast<int>(runwayFt) + 7999) / 1000 * 1000;
+    if (f->plannedFL > 0 && f->plannedFL * 100 < base) base = f->plannedFL * 100;
     const int current = roundUp(static_cast<int>(f->alt), 500);
     int altitude = base;
     if (current > altitude) altitude = current;

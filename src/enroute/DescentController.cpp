@@ -707,5 +707,12 @@ void DescentController_Update(pilot* f) {
         setReason("Tower handoff armed: Approach owns final instrument descent retry");
         return;
     }
+    // Gone around, the aircraft climbs out to the missed-approach altitude on the tower's
+    // frequency: no descent from here until the approach is given again, which brings the
+    // descent with it once the aircraft is back on a final it can fly.
+    if (f->cicloMissed != 0) {
+        setReason("Go-around: the descent comes with the approach clearance");
+        return;
+    }
     decide(f, p, elevation, approachHeight, now);
 }

@@ -90,6 +90,9 @@ void Plan_ApplyRestrictionLevel(pilot* flight) {
         else if (e.restT == '-')
             level = std::max(floor, level - step);
     }
+    // A flight is never planned above its own cruise level (a short hop below a procedure's
+    // restriction): it flies the procedure as high as it goes.
+    if (flight->plannedFL > 0 && level > flight->plannedFL) level = flight->plannedFL;
     e.fl = level;
     e.flSrc = kLevelFromRestriction;
 }

@@ -36,6 +36,9 @@ constexpr float kInputMessageSeconds = 3.0f;
 constexpr float kHighlightSeconds = 2.0f;
 constexpr double kMinRadiusNm = 20.0;
 constexpr double kMaxRadiusNm = 80.0;
+// An airway route longer than this many times the distance between the airports is no
+// route for them.
+constexpr double kLongestDetour = 2.0;
 constexpr int kProbes = 80;
 constexpr double kProbePi = 3.14159;
 
@@ -207,10 +210,18 @@ void GenerateFlightPlan_Execute() {
         flash("No airway fixes near airports — cannot generate route", kMessageSeconds);
         return;
     }
-    const std::string route = DijkstraAirway(depLat, depLon, arrLat, arrLon, entry, exit);
+    std::string route = DijkstraAirway(depLat, depLon, arrLat, arrLon, entry, exit);
     if (route.empty()) {
         flash("No airway route found between airports", kMessageSeconds);
         return;
+    }
+    // A hop shorter than the airways' way round (the airports closer together than the
+    // fixes about them: a 6 nm hop sent out to fixes 20 nm away and back) goes direct.
+    const double flown = AirwayGraph_FindRoute(depLat, depLon, arrLat, arrLon, entry, exit).lengthNm;
+    if (flown > kLongestDetour * d) {
+        LogInfo(kTag, "GenFP: the airway route %s -> %s flies %.0fnm for %.0fnm: direct instead", dep.c_str(),
+                arr.c_str(), flown, d);
+        route.clear();
     }
     setField(f.route, route.c_str());
     char text[256];
