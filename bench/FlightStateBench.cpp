@@ -229,17 +229,23 @@ void startPluginWithSlot() {
 // The frame a restore lands in: its slot read, checked and applied.
 void BM_FlightStateRestoreAtSeattle(benchmark::State& state) {
     startPluginWithSlot();
-    double worst = 0.0;
+    // The session's first restore also loads the navigation data's fix cache for the
+    // procedure search, once for the session: counted apart.
+    double first = -1.0, worst = 0.0;
     for (auto _ : state) {
         FlightState_Restore(0);
         xpsim::runFrame();  // a new frame's share for the slot's read
         const double t0 = cpuMs();
         FlightState_ProcessPendingRestore();
         const double ms = cpuMs() - t0;
-        worst = std::max(worst, ms);
+        if (first < 0.0)
+            first = ms;
+        else
+            worst = std::max(worst, ms);
         state.SetIterationTime(ms / 1000.0);
     }
-    state.counters["worst_frame_cpu_ms"] = worst;
+    state.counters["first_frame_cpu_ms"] = first;
+    state.counters["worst_later_frame_cpu_ms"] = worst;
     state.counters["plan"] = static_cast<double>(pilotObj.FlightPlan.size());
     state.counters["radio_lines"] = static_cast<double>(outputDialogues.size());
     XPluginStop();

@@ -155,6 +155,7 @@ Writer& writer() {
 
 bool FileReplacement::begin(const std::string& path, Links links, std::string& errorOut) {
     abandon();
+    flushed_ = false;
     target_ = path;
     if (links == Links::WriteThrough && !resolveLinks(path, target_, errorOut)) return false;
     temporary_ = target_ + ".tmp-XXXXXX";
@@ -174,7 +175,7 @@ bool FileReplacement::begin(const std::string& path, Links links, std::string& e
 }
 
 bool FileReplacement::write(const char* data, std::size_t size, std::string& errorOut) {
-    if (fd_ < 0) {
+    if (fd_ < 0 || flushed_) {
         errorOut = "write: no temporary file";
         return false;
     }
@@ -192,10 +193,10 @@ bool FileReplacement::write(const char* data, std::size_t size, std::string& err
     return true;
 }
 
-bool FileReplacement::commit(std::string& errorOut, std::string& folderErrorOut, const std::string& moveAsideTo) {
-    folderErrorOut.clear();
+bool FileReplacement::flush(std::string& errorOut) {
+    if (flushed_) return true;
     if (fd_ < 0) {
-        errorOut = "replace: no temporary file";
+        errorOut = "flush: no temporary file";
         return false;
     }
     if (::fsync(fd_) != 0) {
@@ -210,6 +211,13 @@ bool FileReplacement::commit(std::string& errorOut, std::string& folderErrorOut,
         abandon();
         return false;
     }
+    flushed_ = true;
+    return true;
+}
+
+bool FileReplacement::commit(std::string& errorOut, std::string& folderErrorOut, const std::string& moveAsideTo) {
+    folderErrorOut.clear();
+    if (!flush(errorOut)) return false;
     if (!moveAsideTo.empty()) {
         struct stat st;
         if (::lstat(moveAsideTo.c_str(), &st) == 0) {
@@ -230,6 +238,7 @@ bool FileReplacement::commit(std::string& errorOut, std::string& folderErrorOut,
         return false;
     }
     temporary_.clear();
+    flushed_ = false;
     syncFolder(folderOf(target_), folderErrorOut);
     return true;
 }
@@ -237,6 +246,7 @@ bool FileReplacement::commit(std::string& errorOut, std::string& folderErrorOut,
 void FileReplacement::abandon() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    flushed_ = false;
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
     temporary_.clear();
 }

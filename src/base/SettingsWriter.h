@@ -50,15 +50,18 @@ public:
 
     bool begin(const std::string& path, Links links, std::string& errorOut);
     bool write(const char* data, std::size_t size, std::string& errorOut);
+    // Flushes the temporary file to disk and closes it (commit does it when not done yet).
+    bool flush(std::string& errorOut);
     // Before the rename, moveAsideTo (when not empty) gets the file the rename replaces,
     // renamed there (it must not exist yet): the old file kept under that name.
     bool commit(std::string& errorOut, std::string& folderErrorOut, const std::string& moveAsideTo = std::string());
     void abandon();
-    bool open() const { return fd_ >= 0; }
+    bool open() const { return fd_ >= 0 || flushed_; }
     // The file the commit replaces.
     const std::string& target() const { return target_; }
 
 private:
     int fd_ = -1;
+    bool flushed_ = false;
     std::string target_, temporary_;
 };

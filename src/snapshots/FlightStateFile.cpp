@@ -30,6 +30,12 @@ constexpr const char kCommentStart[] = "; FlightState checkpoints";
 constexpr std::size_t kLineHeadBytes = 2 * kFlightStateMaxTextBytes + 64;
 // The bytes read at a time.
 constexpr std::size_t kChunkBytes = 64 * 1024;
+// The size of the pieces a slot's text is kept in.
+constexpr std::size_t kPieceBytes = 64 * 1024;
+// What flushing the new file, and renaming it, each count for in a step's budget.
+constexpr std::size_t kCommitBytes = 64 * 1024;
+// A file from this size on is flushed and renamed in steps of their own.
+constexpr uint64_t kLargeFileBytes = 1024 * 1024;
 
 bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
@@ -157,6 +163,15 @@ void FlightState_ScrambleAt(char* data, std::size_t size, uint64_t offset, const
         for (uint64_t l = 0; l < kLanes; ++l) {
             const uint64_t at = (first + l) * 8;
             if (at >= end) break;
+            if (at >= offset && at + 8 <= end) {
+                // A whole block: its eight keystream bytes at once.
+                unsigned char* c = reinterpret_cast<unsigned char*>(data + (at - offset));
+                for (int j = 0; j < 4; ++j) {
+                    c[j] ^= static_cast<unsigned char>(v0[l] >> (8 * j));
+                    c[4 + j] ^= static_cast<unsigned char>(v1[l] >> (8 * j));
+                }
+                continue;
+            }
             for (uint64_t j = 0; j < 8; ++j) {
                 const uint64_t pos = at + j;
                 if (pos < offset) continue;
@@ -221,6 +236,7 @@ bool FlightStateReader::step(std::size_t& budget) {
             state_ = FlightStateFileState::Unreadable;
             rows_.clear();
             slots_.clear();
+            currentText_ = nullptr;
             ini_.clear();
             slotFound_ = false;
             phase_ = Phase::Done;
@@ -264,7 +280,24 @@ bool FlightStateReader::decoded() const {
     return state_ != FlightStateFileState::Read || !sawText_ || sawComment_ || sawMarker_;
 }
 
-bool FlightStateReader::keepsText() const { return keep_ == Keep::All && current_ >= 0; }
+// Keep::All: the bytes go to the slot's last piece, a new piece once it would pass its size.
+void FlightStateReader::keepText(const char* data, std::size_t size) {
+    if (!currentText_) return;
+    if (currentText_->empty() || currentText_->back().size() + size > kPieceBytes) {
+        currentText_->emplace_back();
+        currentText_->back().reserve(std::max(size, kPieceBytes));
+    }
+    currentText_->back().append(data, size);
+}
+
+FlightStateSlots FlightStateReader::slots() const {
+    FlightStateSlots joined;
+    for (const auto& slot : slots_) {
+        std::string& text = joined[slot.first];
+        for (const std::string& piece : slot.second) text += piece;
+    }
+    return joined;
+}
 
 void FlightStateReader::feed(const char* data, std::size_t size) {
     if (size > 0) sawText_ = true;
@@ -295,7 +328,7 @@ void FlightStateReader::addToLine(const char* data, std::size_t size) {
     }
     if (marker_ || current_ < 0 || size == 0) return;
     slotBytes_ += size;
-    if (keepsText()) slots_[current_].append(data, size);
+    keepText(data, size);
 }
 
 void FlightStateReader::decideLine() {
@@ -304,7 +337,7 @@ void FlightStateReader::decideLine() {
     if (firstLine_ && head_.compare(0, sizeof kCommentStart - 1, kCommentStart) == 0) sawComment_ = true;
     if (marker_ || current_ < 0) return;
     slotBytes_ += head_.size();
-    if (keepsText()) slots_[current_] += head_;
+    keepText(head_.data(), head_.size());
 }
 
 void FlightStateReader::endLine() {
@@ -314,7 +347,7 @@ void FlightStateReader::endLine() {
         startSlot(markerSlot_);
     } else if (current_ >= 0) {
         ++slotBytes_;
-        if (keepsText()) slots_[current_] += '\n';
+        keepText("\n", 1);
         const bool wanted = keep_ == Keep::Slot && current_ == wanted_;
         if (wanted && slotBytes_ > kFlightStateMaxSlotBytes && !slotTooLarge_) {
             slotTooLarge_ = true;
@@ -336,9 +369,13 @@ void FlightStateReader::startSlot(int slot) {
     current_ = slot;
     section_.clear();
     slotBytes_ = 0;
+    currentText_ = nullptr;
     if (slot < 0) return;
     rows_[slot] = FlightStateRow();
-    if (keep_ == Keep::All) slots_[slot].clear();
+    if (keep_ == Keep::All) {
+        currentText_ = &slots_[slot];
+        currentText_->clear();
+    }
     if (keep_ == Keep::Slot && slot == wanted_) {
         slotFound_ = true;
         slotTooLarge_ = false;
@@ -354,7 +391,7 @@ FlightStateSlots FlightState_ReadSlotsChecked(FlightStateFileState& state) {
     if (state == FlightStateFileState::Unreadable)
         LogError(kTag, "%s cannot be read (%s); it is left as it is", FlightState_FilePath().c_str(),
                  reader.why().c_str());
-    return std::move(reader.slots());
+    return reader.slots();
 }
 
 FlightStateSlots FlightState_ReadSlots() {
@@ -372,11 +409,12 @@ bool FlightState_SlotExists(int slot) {
 
 // ---- writing ----------------------------------------------------------------------------
 
-// The file text of the slots, handed out piece by piece: the comment line, then for each
-// slot with a text its marker line, the text and a line feed when the text lacks one.
+// The file text of the slots, handed out bit by bit: the comment line, then for each slot
+// with a text its marker line, the text and a line feed when the text lacks one. Each piece
+// of a slot's text is let go once handed out.
 class FlightStateTextStream {
 public:
-    FlightStateTextStream(const FlightStateSlots& slots, int64_t generatedAt)
+    FlightStateTextStream(FlightStateSlotPieces& slots, int64_t generatedAt)
         : slots_(slots), slot_(slots.begin()),
           comment_("; FlightState checkpoints \xE2\x80\x94 generated " + std::to_string(generatedAt) + "\n") {}
 
@@ -384,13 +422,13 @@ public:
     std::size_t read(char* out, std::size_t room) {
         std::size_t filled = 0;
         while (filled < room) {
-            const std::string* piece = current();
-            if (!piece) break;
-            const std::size_t n = std::min(room - filled, piece->size() - offset_);
-            std::memcpy(out + filled, piece->data() + offset_, n);
+            const std::string* bit = current();
+            if (!bit) break;
+            const std::size_t n = std::min(room - filled, bit->size() - offset_);
+            std::memcpy(out + filled, bit->data() + offset_, n);
             filled += n;
             offset_ += n;
-            if (offset_ == piece->size()) advance();
+            if (offset_ == bit->size()) advance();
         }
         return filled;
     }
@@ -398,18 +436,28 @@ public:
 private:
     enum Part { Comment, Marker, Text, LineFeed, End };
 
-    // The piece the stream stands in, skipping slots without a text; null at the end.
+    // Whether the slot has a text, and whether that text ends its last line.
+    static bool hasText(const FlightStateTextPieces& pieces, bool* endsLine) {
+        for (auto it = pieces.rbegin(); it != pieces.rend(); ++it)
+            if (!it->empty()) {
+                *endsLine = it->back() == '\n';
+                return true;
+            }
+        return false;
+    }
+
+    // What the stream stands in, skipping slots without a text; null at the end.
     const std::string* current() {
         for (;;) {
             switch (part_) {
                 case Comment:
                     return &comment_;
-                case Marker:
+                case Marker: {
                     if (slot_ == slots_.end()) {
                         part_ = End;
                         continue;
                     }
-                    if (slot_->second.empty()) {
+                    if (!hasText(slot_->second, &endsLine_)) {
                         ++slot_;
                         continue;
                     }
@@ -419,10 +467,15 @@ private:
                         marker_ = text;
                     }
                     return &marker_;
+                }
                 case Text:
-                    return &slot_->second;
+                    if (piece_ >= slot_->second.size()) {
+                        part_ = LineFeed;
+                        continue;
+                    }
+                    return &slot_->second[piece_];
                 case LineFeed:
-                    if (slot_->second.back() == '\n') {
+                    if (endsLine_) {
                         advance();
                         continue;
                     }
@@ -435,34 +488,55 @@ private:
 
     void advance() {
         offset_ = 0;
-        if (part_ == LineFeed) {
-            ++slot_;
-            marker_.clear();
-            part_ = Marker;
-        } else {
-            part_ = static_cast<Part>(part_ + 1);
+        switch (part_) {
+            case Comment:
+                part_ = Marker;
+                break;
+            case Marker:
+                part_ = Text;
+                piece_ = 0;
+                break;
+            case Text:
+                std::string().swap(slot_->second[piece_]);  // written: let it go
+                ++piece_;
+                break;
+            case LineFeed:
+                ++slot_;
+                marker_.clear();
+                part_ = Marker;
+                break;
+            case End:
+                break;
         }
     }
 
     static const std::string kLineFeed;
-    const FlightStateSlots& slots_;
-    FlightStateSlots::const_iterator slot_;
+    FlightStateSlotPieces& slots_;
+    FlightStateSlotPieces::iterator slot_;
     std::string comment_, marker_;
     Part part_ = Comment;
-    std::size_t offset_ = 0;
+    std::size_t piece_ = 0, offset_ = 0;
+    bool endsLine_ = true;
 };
 
 const std::string FlightStateTextStream::kLineFeed = "\n";
 
+static FlightStateSlotPieces piecesOf(const FlightStateSlots& slots) {
+    FlightStateSlotPieces pieces;
+    for (const auto& slot : slots) pieces[slot.first].push_back(slot.second);
+    return pieces;
+}
+
 std::string FlightState_FileText(const FlightStateSlots& slots, int64_t generatedAt) {
-    FlightStateTextStream stream(slots, generatedAt);
+    FlightStateSlotPieces pieces = piecesOf(slots);
+    FlightStateTextStream stream(pieces, generatedAt);
     std::string text;
     char buffer[kChunkBytes];
     for (std::size_t n; (n = stream.read(buffer, sizeof buffer)) > 0;) text.append(buffer, n);
     return text;
 }
 
-FlightStateWriter::FlightStateWriter(FlightStateSlots slots, int64_t generatedAt, std::string keepOldAs)
+FlightStateWriter::FlightStateWriter(FlightStateSlotPieces slots, int64_t generatedAt, std::string keepOldAs)
     : slots_(std::move(slots)), generatedAt_(generatedAt), keepOldAs_(std::move(keepOldAs)) {}
 
 FlightStateWriter::~FlightStateWriter() = default;
@@ -495,11 +569,11 @@ bool FlightStateWriter::step(std::size_t& budget) {
         }
     }
     char buffer[kChunkBytes];
-    while (budget > 0) {
+    while (budget > 0 && !textWritten_) {
         const std::size_t n = text_->read(buffer, std::min(budget, sizeof buffer));
         if (n == 0) {
-            finish();
-            return true;
+            textWritten_ = true;
+            break;
         }
         budget -= n;
         std::string error;
@@ -515,7 +589,24 @@ bool FlightStateWriter::step(std::size_t& budget) {
             return true;
         }
     }
-    return false;
+    // The flush, then the rename, each counting as kCommitBytes of the budget: with less
+    // left, they wait for the next step; after a large file's flush the rename (which lets
+    // the old file's blocks go) waits for a step of its own.
+    if (!textWritten_ || budget < kCommitBytes) return false;
+    budget -= kCommitBytes;
+    if (!flushed_) {
+        flushed_ = true;
+        if (!file_.flush(error_)) {
+            LogError(kTag, "%s not written (%s); the old file is kept", FlightState_FilePath().c_str(),
+                     error_.c_str());
+            finished_ = true;
+            return true;
+        }
+        if (bodyOffset_ >= kLargeFileBytes || budget < kCommitBytes) return false;
+        budget -= kCommitBytes;
+    }
+    finish();
+    return true;
 }
 
 void FlightStateWriter::finish() {
@@ -536,7 +627,7 @@ void FlightStateWriter::finish() {
 }
 
 bool FlightState_WriteSlots(const FlightStateSlots& slots, std::string* errorOut) {
-    FlightStateWriter writer(slots, static_cast<int64_t>(std::time(nullptr)));
+    FlightStateWriter writer(piecesOf(slots), static_cast<int64_t>(std::time(nullptr)));
     std::size_t budget = static_cast<std::size_t>(-1);
     while (!writer.step(budget)) {
     }
@@ -633,28 +724,41 @@ void FlightState_WriteText(std::ostream& out, const char* key, const std::string
     writeLine(out, key, FlightState_OneLine(value).c_str());
 }
 
-int FlightState_GetInt(const FlightStateIni& ini, const char* section, const char* key, int fallback) {
-    const std::string* v = findValue(ini, section, key);
-    if (!v) return fallback;
-    const long long n = std::strtoll(v->c_str(), nullptr, 10);
+const std::string* FlightState_Find(const FlightStateIni& ini, const char* section, const char* key) {
+    return findValue(ini, section, key);
+}
+
+int FlightState_IntOf(const std::string& value) {
+    const long long n = std::strtoll(value.c_str(), nullptr, 10);
     if (n > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
     if (n < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
     return static_cast<int>(n);
 }
 
-float FlightState_GetFloat(const FlightStateIni& ini, const char* section, const char* key, float fallback) {
-    const std::string* v = findValue(ini, section, key);
-    if (!v) return fallback;
-    const double d = std::strtod(v->c_str(), nullptr);
+float FlightState_FloatOf(const std::string& value, float fallback) {
+    const double d = std::strtod(value.c_str(), nullptr);
     if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) return fallback;
     return static_cast<float>(d);
 }
 
+double FlightState_DoubleOf(const std::string& value) {
+    const double d = std::strtod(value.c_str(), nullptr);
+    return std::isfinite(d) ? d : 0.0;
+}
+
+int FlightState_GetInt(const FlightStateIni& ini, const char* section, const char* key, int fallback) {
+    const std::string* v = findValue(ini, section, key);
+    return v ? FlightState_IntOf(*v) : fallback;
+}
+
+float FlightState_GetFloat(const FlightStateIni& ini, const char* section, const char* key, float fallback) {
+    const std::string* v = findValue(ini, section, key);
+    return v ? FlightState_FloatOf(*v, fallback) : fallback;
+}
+
 double FlightState_GetDouble(const FlightStateIni& ini, const char* section, const char* key) {
     const std::string* v = findValue(ini, section, key);
-    if (!v) return 0.0;
-    const double d = std::strtod(v->c_str(), nullptr);
-    return std::isfinite(d) ? d : 0.0;
+    return v ? FlightState_DoubleOf(*v) : 0.0;
 }
 
 bool FlightState_GetBool(const FlightStateIni& ini, const char* section, const char* key, bool fallback) {

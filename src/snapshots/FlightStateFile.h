@@ -23,12 +23,18 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "base/SettingsWriter.h"
 
 // Slot number to slot text; may hold numbers outside 0..9 from a hand-edited file, which
 // are carried along on every rewrite and never offered to the user.
 using FlightStateSlots = std::map<int, std::string>;
+// The same with each slot's text held in pieces, so that reading a large file never grows
+// one string by copying all of it again (nor touches more new memory than a piece), and
+// writing it lets each piece go once written.
+using FlightStateTextPieces = std::vector<std::string>;
+using FlightStateSlotPieces = std::map<int, FlightStateTextPieces>;
 // Section name to key to value: one parsed slot text. Lines before the first section
 // header belong to the section with the empty name.
 using FlightStateIni = std::map<std::string, std::map<std::string, std::string>>;
@@ -114,8 +120,9 @@ public:
     // The row of every slot in the file (any number, 0..9 or not; a slot present with an
     // empty text too).
     const FlightStateRows& rows() const { return rows_; }
-    // Keep::All: every slot's text.
-    FlightStateSlots& slots() { return slots_; }
+    // Keep::All: every slot's text, in pieces, and joined.
+    FlightStateSlotPieces& slotPieces() { return slots_; }
+    FlightStateSlots slots() const;
     // Keep::Slot: whether the file holds the slot, whether it was larger than
     // kFlightStateMaxSlotBytes (then nothing of it is kept), and its parsed text.
     bool slotFound() const { return slotFound_; }
@@ -130,7 +137,7 @@ private:
     void decideLine();
     void endLine();
     void startSlot(int slot);
-    bool keepsText() const;
+    void keepText(const char* data, std::size_t size);
 
     Keep keep_;
     int wanted_;
@@ -151,7 +158,8 @@ private:
     std::string section_;
     uint64_t slotBytes_ = 0;
     FlightStateRows rows_;
-    FlightStateSlots slots_;
+    FlightStateSlotPieces slots_;
+    FlightStateTextPieces* currentText_ = nullptr;  // Keep::All: the text of the slot being read
     bool slotFound_ = false, slotTooLarge_ = false;
     FlightStateIni ini_;
 };
@@ -159,14 +167,15 @@ private:
 class FlightStateTextStream;
 
 // Writes the file in steps: the header, then the file text of the slots scrambled, into a
-// temporary file that the last step renames over the file (replacing a symbolic link in
-// its place, never writing through it). In developer mode the plain text also goes to
-// flightstate.debug.dat. Each step costs in proportion to its budget.
+// temporary file that a last step of its own flushes and renames over the file (replacing
+// a symbolic link in its place, never writing through it). In developer mode the plain
+// text also goes to flightstate.debug.dat. Each step costs in proportion to its budget; a
+// piece of text is let go once written.
 class FlightStateWriter {
 public:
     // keepOldAs: when not empty, the file in place is renamed there (in the same folder)
     // before the new one takes its place.
-    FlightStateWriter(FlightStateSlots slots, int64_t generatedAt, std::string keepOldAs = std::string());
+    FlightStateWriter(FlightStateSlotPieces slots, int64_t generatedAt, std::string keepOldAs = std::string());
     ~FlightStateWriter();
     FlightStateWriter(const FlightStateWriter&) = delete;
     FlightStateWriter& operator=(const FlightStateWriter&) = delete;
@@ -176,16 +185,15 @@ public:
     // False, with the failing step in error(), when the old file was kept.
     bool written() const { return written_; }
     const std::string& error() const { return error_; }
-    const FlightStateSlots& slots() const { return slots_; }
 
 private:
     bool begin();
     void finish();
 
-    FlightStateSlots slots_;
+    FlightStateSlotPieces slots_;
     int64_t generatedAt_;
     std::string keepOldAs_;
-    bool started_ = false, finished_ = false, written_ = false;
+    bool started_ = false, textWritten_ = false, flushed_ = false, finished_ = false, written_ = false;
     std::string error_;
     FileReplacement file_, plain_;
     FlightStateKey key_{};
@@ -235,6 +243,13 @@ void FlightState_WriteDouble(std::ostream& out, const char* key, double value); 
 void FlightState_WriteText(std::ostream& out, const char* key, const std::string& value);
 // The text with every control character (below 0x20, and 0x7F) replaced by a blank.
 std::string FlightState_OneLine(const std::string& text);
+
+// The value of a key, null when the section or the key is missing.
+const std::string* FlightState_Find(const FlightStateIni& ini, const char* section, const char* key);
+// A value's text as each kind of number, as the readers below take it.
+int FlightState_IntOf(const std::string& value);
+float FlightState_FloatOf(const std::string& value, float fallback);
+double FlightState_DoubleOf(const std::string& value);
 
 // Value readers; a missing section or key gives the default.
 // The decimal integer the value starts with (leading blanks skipped, 0 without digits,

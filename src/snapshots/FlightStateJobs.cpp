@@ -64,7 +64,7 @@ struct Job {
                 result.ini = std::move(reader->slotIni());
                 break;
             case Kind::Write: {
-                FlightStateSlots slots = std::move(reader->slots());
+                FlightStateSlotPieces slots = std::move(reader->slotPieces());
                 if (!reader->decoded()) {
                     // Written under another key, or damaged: its slots cannot be had, and
                     // the new file must not take its place unseen.
@@ -72,14 +72,16 @@ struct Job {
                     slots.clear();
                     result.rows.clear();
                 }
-                slots[slot] = std::move(text);
+                FlightStateTextPieces pieces;
+                pieces.push_back(std::move(text));
+                slots[slot] = std::move(pieces);
                 result.rows[slot] = row;
                 writer = std::make_unique<FlightStateWriter>(std::move(slots), static_cast<int64_t>(now),
                                                              result.keptAs);
                 break;
             }
             case Kind::Remove: {
-                FlightStateSlots slots = std::move(reader->slots());
+                FlightStateSlotPieces slots = std::move(reader->slotPieces());
                 result.removed = slots.erase(slot) > 0;
                 if (!result.removed) break;
                 result.rows.erase(slot);

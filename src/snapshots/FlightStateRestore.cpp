@@ -58,6 +58,15 @@ struct TeleportLoad {
 };
 TeleportLoad teleportLoad;
 
+// A slot read for a restore, applied at the start of the frame after its read ended: the
+// read's work and the restore's never share a frame.
+struct ReadSlot {
+    bool ready = false;
+    int slot = -1;
+    FlightStateJobResult result;
+};
+ReadSlot readSlot;
+
 void stopEngines() {
     if (!acfEngineStartedRef) return;
     const int zeros[kEngineCount] = {};
@@ -83,38 +92,37 @@ constexpr double kFastestMetresPerSecond = 1000.0;
 std::string* outOfRange = nullptr;
 
 const std::string* valueOf(const Ini& ini, const char* section, const char* key) {
-    const auto s = ini.find(section);
-    if (s == ini.end()) return nullptr;
-    const auto k = s->second.find(key);
-    return k == s->second.end() ? nullptr : &k->second;
+    return FlightState_Find(ini, section, key);
 }
 
-void check(const Ini& ini, const char* section, const char* key, double value, double low, double high) {
+void check(const char* section, const char* key, const std::string& text, double value, double low, double high) {
     if (!outOfRange || !outOfRange->empty() || (std::isfinite(value) && value >= low && value <= high)) return;
-    const std::string* text = valueOf(ini, section, key);
-    *outOfRange = std::string(section) + " " + key + "=" + (text ? text->substr(0, 24) : std::string());
+    *outOfRange = std::string(section) + " " + key + "=" + text.substr(0, 24);
 }
 
 int getInt(const Ini& ini, const char* section, const char* key, int fallback = 0, double low = -kAnyNumber,
            double high = kAnyNumber) {
-    const int v = FlightState_GetInt(ini, section, key, fallback);
-    if (valueOf(ini, section, key)) check(ini, section, key, v, low, high);
+    const std::string* text = valueOf(ini, section, key);
+    if (!text) return fallback;
+    const int v = FlightState_IntOf(*text);
+    check(section, key, *text, v, low, high);
     return v;
 }
-// The number as the value writes it, before a float or double could hide what it is.
-void checkNumber(const Ini& ini, const char* section, const char* key, double low, double high) {
-    const std::string* text = valueOf(ini, section, key);
-    if (text) check(ini, section, key, std::strtod(text->c_str(), nullptr), low, high);
-}
+// A float or a double is checked as the value writes it, before the conversion could hide
+// what it is.
 float getFloat(const Ini& ini, const char* section, const char* key, float fallback = 0.0f, double low = -kAnyNumber,
                double high = kAnyNumber) {
-    checkNumber(ini, section, key, low, high);
-    return FlightState_GetFloat(ini, section, key, fallback);
+    const std::string* text = valueOf(ini, section, key);
+    if (!text) return fallback;
+    check(section, key, *text, std::strtod(text->c_str(), nullptr), low, high);
+    return FlightState_FloatOf(*text, fallback);
 }
 double getDouble(const Ini& ini, const char* section, const char* key, double low = -kAnyNumber,
                  double high = kAnyNumber) {
-    checkNumber(ini, section, key, low, high);
-    return FlightState_GetDouble(ini, section, key);
+    const std::string* text = valueOf(ini, section, key);
+    if (!text) return 0.0;
+    check(section, key, *text, std::strtod(text->c_str(), nullptr), low, high);
+    return FlightState_DoubleOf(*text);
 }
 float getAngle(const Ini& ini, const char* section, const char* key) {
     return getFloat(ini, section, key, 0.0f, -kAnyAngle, kAnyAngle);
@@ -714,6 +722,7 @@ void FlightState_ForgetRestore() {
     pendingRestoreSlot = -1;
     flightStateRestoreInProgress = false;
     teleportLoad = TeleportLoad();
+    readSlot = ReadSlot();
     FlightState_DropFileWork();
 }
 
@@ -801,14 +810,20 @@ bool FlightState_TakeLoadMessage(int message) {
 }
 
 void FlightState_ProcessPendingRestore() {
-    FlightState_RunFileWork();
     endLoadWindowWhenDue();
+    if (readSlot.ready) {
+        ReadSlot read = std::move(readSlot);
+        readSlot = ReadSlot();
+        if (slotAccepted(read.result)) applyRestore(read.slot, read.result.ini);
+        return;  // the file's work waits for the next frame
+    }
+    FlightState_RunFileWork();
     if (pendingRestoreSlot < 0) return;
     const int slot = pendingRestoreSlot;
     pendingRestoreSlot = -1;
-    // The slot is read (over frames when the file is large), checked, then applied at the
-    // start of the frame its read ends in.
     FlightState_ReadSlotLater(slot, [slot](FlightStateJobResult& r) {
-        if (slotAccepted(r)) applyRestore(slot, r.ini);
+        readSlot.ready = true;
+        readSlot.slot = slot;
+        readSlot.result = std::move(r);
     });
 }

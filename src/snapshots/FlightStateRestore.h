@@ -2,7 +2,7 @@
 //
 // The window only arms a slot (FlightState_Restore); the main tick's first step of the next
 // frame reads it (over frames when the file is large) and applies it at the start of the
-// frame the read ends in (FlightState_ProcessPendingRestore), within that one call: the
+// frame after the read ends (FlightState_ProcessPendingRestore), within that one call: the
 // slot is checked before anything changes (its values in their ranges, its departure
 // airport in the scenery), then the plugin is reset, both airports are read again, every
 // saved section is loaded (the weather deviation under way with them), the SID and STAR are
@@ -46,11 +46,12 @@ void FlightState_SetMenuHook(void (*refresh)());
 // read: at once for a small file).
 void FlightState_Restore(int slot);
 
-// Once a frame, first thing, from the main tick: the frame's work on the snapshot file
-// (FlightState_RunFileWork), then the restore armed earlier: its slot read (over frames
-// when the file is large), checked (a slot with a value out of its range, or whose
-// departure airport the scenery lacks, is refused with a message before anything
-// changes) and applied.
+// Once a frame, first thing, from the main tick: a slot whose read ended on an earlier
+// frame is checked (a slot with a value out of its range, or whose departure airport the
+// scenery lacks, is refused with a message before anything changes) and applied, and the
+// frame does nothing more here; otherwise the frame's work on the snapshot file
+// (FlightState_RunFileWork) and the read of the slot armed earlier (over frames when the
+// file is large) are started.
 void FlightState_ProcessPendingRestore();
 
 // Whether a load message of the simulator (XPLM_MSG_PLANE_LOADED for the user's plane,

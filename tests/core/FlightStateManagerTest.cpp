@@ -110,7 +110,7 @@ TEST_F(FlightStateManagerTest, SaveLoadAndClearThroughTheWindow) {
     FlightState_ManagerAction(&muiFlightSnapshotsWin, 0, kSnapshotLoadTag + 0);
     EXPECT_EQ(flash(), "Vorlane:Restoring state on next frame...");
     EXPECT_EQ(pendingRestoreSlot, 0);
-    xpsim::runFrames(1);
+    xpsim::runFrames(2);  // the slot read, then applied
     EXPECT_EQ(flash().rfind("Vorlane:State restored: ", 0), 0u) << flash();
     EXPECT_EQ(muiFlightSnapshotsWin.isOpen, 1) << "the window stays open across a Load";
 
@@ -169,6 +169,7 @@ TEST_F(FlightStateManagerTest, RowsShowNamesAndSummariesCutToFifty) {
     EXPECT_EQ(FlightState_SlotName(-1), "");
 
     clickTag(kSnapshotLoadTag + 3);
+    xpsim::runFrame();  // the slot read, then checked
     EXPECT_EQ(flash(), "Vorlane:Save file missing departure ICAO") << "the slot in the file was armed";
 }
 
@@ -338,7 +339,7 @@ TEST_F(FlightStateManagerTest, ALoadPutsTheAircraftBackAtItsTrueHeadingAndElevat
         xpsim::runFrames(5);
         openFromMenu();
         clickTag(kSnapshotLoadTag + 0);
-        xpsim::runFrame();
+        xpsim::runFrame();  // read in the click's frame, applied in this one
         ASSERT_EQ(flash().rfind("Vorlane:State restored: ", 0), 0u) << flash();
         EXPECT_NEAR(value("sim/flightmodel/position/latitude"), c.lat, 1e-4);
         EXPECT_NEAR(value("sim/flightmodel/position/psi"), c.headingTrue, 1.0);

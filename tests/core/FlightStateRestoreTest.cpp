@@ -94,10 +94,11 @@ protected:
     static void writeSlots(const FlightStateSlots& slots) { ASSERT_TRUE(FlightState_WriteSlots(slots)); }
     static std::string flash() { return hudOSD.message; }
 
-    // Arms the slot as the window's Load does and runs the next frame.
+    // Arms the slot as the window's Load does, then runs the frame that reads it and the one
+    // that applies it.
     static void load(int slot) {
         FlightState_Restore(slot);
-        xpsim::runFrame();
+        xpsim::runFrames(2);
     }
 
     // A flight the failed restores must leave as it is.
@@ -141,7 +142,7 @@ TEST_F(FlightStateRestoreTest, ASlotThatFailsItsChecksLeavesTheFlightUntouched) 
         FlightState_Restore(4);
         EXPECT_EQ(flash(), "Vorlane:Restoring state on next frame...");
         if (c.text.empty()) FlightState_ClearSlot(4);
-        xpsim::runFrame();
+        xpsim::runFrames(2);
         EXPECT_EQ(flash(), c.flash);
         expectTheRunningFlight();
     }
@@ -162,7 +163,7 @@ TEST_F(FlightStateRestoreTest, TheLastSlotArmedIsRestored) {
     atcFlow.Transition(ATCPhase::TAXIING);
     FlightState_Restore(3);
     FlightState_Restore(5);
-    xpsim::runFrame();
+    xpsim::runFrames(2);
     EXPECT_EQ(flash(),
               "Vorlane:State restored: KSEA \xE2\x86\x92 KPDX \xC2\xB7 FL120 Departure \xC2\xB7 03 Mar 14:05 (slot 5)");
     EXPECT_EQ(pilotObj.depICAO, "KSEA");
@@ -411,7 +412,9 @@ TEST_F(FlightStateRestoreTest, HugeCountsReadOnlyTheEntriesThere) {
     EXPECT_EQ(pilotObj.FlightPlan.size(), 3u);
     EXPECT_EQ(pilotObj.FlightPlanBackup.size(), kFlightStateMaxPlanEntries);
     EXPECT_EQ(pilotObj.FlightPlanBackup.back().name, "B499");
-    EXPECT_EQ(outputDialogues.size(), 5u);
+    std::size_t restoredLines = 0;  // the reconciler's entry may follow them
+    for (const DialogueEntry& e : outputDialogues) restoredLines += e.isActionEntry ? 0 : 1;
+    EXPECT_EQ(restoredLines, 5u);
     EXPECT_EQ(pilotObj.FlightPlan[0].restT, 'B');
 }
 
