@@ -33,6 +33,7 @@
 #include "plugin/Updater.h"
 #include "radio/LlmService.h"
 #include "radio/Speech.h"
+#include "snapshots/FlightStateJobs.h"
 #include "snapshots/FlightStateRestore.h"
 #include "taxi/TaxiArrows.h"
 #include "traffic/LiveTraffic.h"
@@ -284,6 +285,8 @@ int startPlugin(char* outName, char* outSig, char* outDesc) {
 // that failed part-way) finds the handles already let go and releases nothing again.
 void stopPlugin() {
     static constexpr const char* kTag = "XPluginStop";
+    // A snapshot being saved is written whole before anything goes.
+    FlightState_FinishFileWork();
     AutoFly_Shutdown();
     AutoFlyOrchestration_Shutdown();
     VFT_Shutdown();
@@ -386,12 +389,14 @@ PLUGIN_API int XPluginEnable(void) {
 }
 
 PLUGIN_API void XPluginDisable(void) {
-    // A settings write still under way finishes before the plugin sleeps. A disabled
+    // A settings write, or a snapshot save, still under way finishes before the plugin
+    // sleeps. A disabled
     // plugin's flight loops do not run, so nothing would take the workers' results: they
     // stop, and start again with the next request after XPluginEnable.
     GuardedCall("XPluginDisable", [] {
         BackgroundJobs_StopAll();
         Settings_FinishWrites();
+        FlightState_FinishFileWork();
     });
 }
 

@@ -382,6 +382,9 @@ struct DrawnText {
     }
 };
 const std::vector<DrawnText>& drawnText();
+// The bytes the plugins have handed XPLMMeasureString so far (it only grows): what the
+// text they measure costs them, for tests of how that cost grows with a text's length.
+unsigned long long measuredBytes();
 
 // No rasterisation (from Options::noRaster at start(); this changes it while running):
 // every draw callback still runs with the OpenGL context current, and every GL and
