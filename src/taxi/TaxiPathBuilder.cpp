@@ -142,7 +142,15 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
     }
 
     std::vector<TaxiNodeCandidate> starts;
-    const bool startsOnRunway = ctx.mode == PARKING && alongRunway && c <= 42.0f;
+    // An arrival starts on the landing runway (from its exits ahead) while the aircraft is
+    // on its pavement: within half its width of the centre line where the width is known.
+    // One that stands beside a narrow runway, off it, starts where it stands.
+    float onRunwayM = 42.0f;
+    if (rw.found && rw.endIndex >= 0 && rw.endIndex < static_cast<int>(airport.runways.size())) {
+        const float width = airport.runways[static_cast<std::size_t>(rw.endIndex)].width;
+        if (width > 0.0f) onRunwayM = std::min(onRunwayM, width / 2.0f);
+    }
+    const bool startsOnRunway = ctx.mode == PARKING && alongRunway && c <= onRunwayM;
     // An arrival off the runway starts where the aircraft stands on the network: at a node
     // near it, ahead of it where one serves. From every node, the pairs' scores alone may
     // pick a start hundreds of metres away whose straight leg from the aircraft costs less

@@ -400,11 +400,16 @@ TEST_F(ArrivalGroundExchangeTest, AParkingDrawnOnFinalIsDrawnAgainWhenNoRouteLea
     EXPECT_GT(redrawn, 0) << "a draw on final fell on a parking the exit does not lead to";
 }
 
-// The crossings at the route's start (route index 2 or less) of the runway landed on (16R,
-// under either end's name) are its own exit: dropped, and the first one left becomes
-// current. Another runway met as early, the parallel just beyond the exit, is a crossing
-// all the same.
-TEST_F(ArrivalGroundExchangeTest, CrossingsAtTheRouteStartAreDropped) {
+// With the aircraft still on the runway it landed on (16R), the crossings at the route's
+// start (route index 2 or less) of that runway (under either end's name) are its own exit:
+// dropped, and the first one left becomes current. Another runway met as early, the
+// parallel just beyond the exit, is a crossing all the same. Once the aircraft stands off
+// the runway (beside it, past its far end), every crossing stays: the route crosses back.
+TEST_F(ArrivalGroundExchangeTest, CrossingsAtTheRouteStartAreDroppedOnlyWhileOnTheRunway) {
+    CopyText(pilotObj.RunwayArrival.name, "16R");
+    pilotObj.RunwayArrival.lat = 47.46382f;
+    pilotObj.RunwayArrival.lon = -122.31795f;
+    pilotObj.RunwayArrival.heading = 180.0f;
     struct Case {
         std::vector<std::pair<std::string, int>> crossings;  // runway, route index
         int currentBefore;
@@ -430,12 +435,27 @@ TEST_F(ArrivalGroundExchangeTest, CrossingsAtTheRouteStartAreDropped) {
             crossing.routeIndex = index;
             pilotObj.runwayCrossings.push_back(crossing);
         }
+        const std::vector<pilot::runwayCrossing> before = pilotObj.runwayCrossings;
+        // On the runway, 600 m down its centre line.
+        pilotObj.lat = 47.46382 - 600.0 / 111195.0;
+        pilotObj.lon = -122.31795;
         pilotObj.currentCrossingIndex = c.currentBefore;
         ArrivalGround_DropRunwayExitCrossings(&pilotObj);
         std::vector<int> left;
         for (const auto& crossing : pilotObj.runwayCrossings) left.push_back(crossing.routeIndex);
         EXPECT_EQ(left, c.left);
         EXPECT_EQ(pilotObj.currentCrossingIndex, c.currentAfter);
+        // Off it: 60 m beside the centre line, then 0.5 nm before its threshold.
+        for (const auto& [lat, lon] : {std::pair{47.46382 - 600.0 / 111195.0, -122.31795 + 60.0 / 75000.0},
+                                       std::pair{47.46382 + 0.5 / 60.0, -122.31795}}) {
+            pilotObj.lat = lat;
+            pilotObj.lon = lon;
+            pilotObj.runwayCrossings = before;
+            pilotObj.currentCrossingIndex = c.currentBefore;
+            ArrivalGround_DropRunwayExitCrossings(&pilotObj);
+            EXPECT_EQ(pilotObj.runwayCrossings.size(), c.crossings.size());
+            EXPECT_EQ(pilotObj.currentCrossingIndex, c.currentBefore);
+        }
     }
 }
 
