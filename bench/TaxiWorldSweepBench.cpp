@@ -17,8 +17,9 @@
 //     from where the aircraft stands) that runs more than 5 m over ground no pavement or
 //     paved runway of the scenery covers (a stand that itself stands off the pavement is
 //     counted apart);
-//   - departure lead-ins: the route's first point more than 30 m from the aircraft and
-//     more than 45 degrees off its nose, where the lights begin;
+//   - departure lead-ins: from the stand pushed back 30 m, a row of lights that begins more
+//     than 40 m from the aircraft, 30 degrees or more off its nose, with no lead-in lit from
+//     the nose onto it;
 //   - exits never vacated: a runway exit none of whose points lies far enough from the
 //     runway for the landing-runway watch to call it vacated, for a light aircraft.
 // Each case is printed with its airport, runway and stand; the counts are the benchmark's
@@ -30,6 +31,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -48,6 +50,7 @@
 #include "base/GeoConstants.h"
 #include "base/Pilot.h"
 #include "taxi/DepartureTaxi.h"
+#include "taxi/TaxiArrows.h"
 #include "taxi/TaxiPath.h"
 #include "taxi/TaxiRoute.h"
 #include "windows/ParkingMap.h"
@@ -475,8 +478,10 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
         for (const Parser::runway& end : model.runways) {
             resetRoute(f.get());
             realtaxi::departOn(end, f.get());
-            f->lat = s.lat;
-            f->lon = s.lon;
+            // Pushed back 30 m, nose still along the stand's heading.
+            const double back = ArrivalStandHeadingIsReal(s.heading) ? 30.0 : 0.0;
+            f->lat = s.lat - back * std::cos(s.heading * kPi / 180.0) / kM;
+            f->lon = s.lon - back * std::sin(s.heading * kPi / 180.0) / (kM * std::cos(s.lat * kPi / 180.0));
             f->heading = s.heading;
             f->parteDaGate = 1;
             f->clearedToTakeOff = 0;
@@ -510,13 +515,27 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
                 ++total->unpavedLegs;
                 cases->say("unpaved-departure", where + ": " + what);
             }
-            const auto& first = f->taxiPoints.front();
-            const double gap = metres(s.lat, s.lon, first.lat, first.lon);
-            const double off = turnDeg(bearing(s.lat, s.lon, first.lat, first.lon), s.heading);
-            if (gap > 30.0 && off > 45.0) {
+            // Where the lights begin: the guide point nearest the aircraft up to the first bar,
+            // and whether the lead-in from the nose onto it is out at the start of the guidance
+            // (TaxiArrows_ConnectorOut). A row that begins more than 40 m away, 30 degrees or
+            // more off the nose, with no lead-in, is one the pilot does not see.
+            const int n = static_cast<int>(taxiGuide.size());
+            const int bar = f->runwayCrossings.empty() ? -1 : f->runwayCrossings.front().guideIndex;
+            const int limit = bar > 0 && bar < n ? bar : n - 1;
+            int near = 0;
+            for (int k = 1; k <= limit; ++k)
+                if (metres(f->lat, f->lon, taxiGuide[k].lat, taxiGuide[k].lon) <
+                    metres(f->lat, f->lon, taxiGuide[near].lat, taxiGuide[near].lon))
+                    near = k;
+            const double gap = metres(f->lat, f->lon, taxiGuide[near].lat, taxiGuide[near].lon);
+            const double off =
+                turnDeg(bearing(f->lat, f->lon, taxiGuide[near].lat, taxiGuide[near].lon), f->heading);
+            const bool leadIn = !TaxiArrows_ConnectorOut(off, gap, n - near, false);
+            if (!leadIn && gap > 40.0 && off >= 30.0) {
                 ++total->leadIns;
                 char text[96];
-                std::snprintf(text, sizeof text, ": first point %.0f m away, %.0f deg off the nose", gap, off);
+                std::snprintf(text, sizeof text, ": row begins %.0f m away, %.0f deg off the nose, no lead-in", gap,
+                              off);
                 cases->say("lead-in", where + text);
             }
         }
@@ -556,20 +575,33 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
             for (const Exit& x : exits)
                 if (x.end == e && metres(x.lat, x.lon, last.lat, last.lon) < 20.0) seen = true;
             if (seen) continue;
-            // Would a light aircraft stopped at any point of this exit be called off the runway?
+            // Would a light aircraft that stops beside the runway, at the exit or at a taxi node
+            // off the runway within 200 m of where the exit leaves the network's runway side,
+            // be called off the runway anywhere?
+            std::vector<std::pair<double, double>> stops;
+            for (const auto& p : pts) stops.emplace_back(p.lat, p.lon);
+            double exitAlong, exitCross;
+            frame(end, last.lat, last.lon, &exitAlong, &exitCross);
+            for (const auto& node : model.puntiTaxi) {
+                if (node.isRunway || (node.neighbours.empty() && node.incoming.empty())) continue;
+                double along, cross;
+                frame(end, node.lat, node.lon, &along, &cross);
+                if (cross * exitCross > 0.0 && metres(node.lat, node.lon, last.lat, last.lon) <= 200.0)
+                    stops.emplace_back(node.lat, node.lon);
+            }
             bool vacated = false;
-            for (const auto& p : pts) {
+            for (const auto& [stopLat, stopLon] : stops) {
                 std::unique_ptr<pilot> w(new pilot);
                 w->arrivalAirport = model;
                 w->RunwayArrival = f->RunwayArrival;
-                w->category = LIGHT;
+                w->aircraftMassKg = 1100.0f;  // a light aircraft
                 w->clearedToLand = 1;
                 w->onGround = 1;
                 w->landedNotified = true;
                 w->actualLandingRunwayDetected = true;
                 w->towerVacateMessageSent = true;
-                w->lat = p.lat;
-                w->lon = p.lon;
+                w->lat = stopLat;
+                w->lon = stopLon;
                 LandingRunway_Watch(w.get());
                 if (w->targetRunwayVacated == 1) {
                     vacated = true;
@@ -587,6 +619,33 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
                 cases->say("exit-never-vacated", text);
             }
         }
+    }
+
+    // A runway end whose exit route finds no exit (a network that does not reach the runway,
+    // as at a field whose apron alone has taxi routes): the pilot rolls off to the connected
+    // node nearest the runway beside it, within 200 m of its centre line.
+    for (int e = 0; e < static_cast<int>(model.runways.size()); ++e) {
+        bool any = false;
+        for (const Exit& x : exits) any = any || x.end == e;
+        if (any) continue;
+        const Parser::runway& end = model.runways[e];
+        const Parser::runway& other = model.runways[e ^ 1];
+        const double length = metres(end.lat, end.lon, other.lat, other.lon);
+        const double half = std::max(13.0, end.width / 2.0);
+        int best = -1;
+        double bestCross = 0.0;
+        for (std::size_t i = 0; i < model.puntiTaxi.size(); ++i) {
+            const auto& node = model.puntiTaxi[i];
+            if (node.isRunway || (node.neighbours.empty() && node.incoming.empty())) continue;
+            double along, cross;
+            frame(end, node.lat, node.lon, &along, &cross);
+            if (along < 0.0 || along > length || std::fabs(cross) <= half || std::fabs(cross) > 200.0) continue;
+            if (best < 0 || std::fabs(cross) < bestCross) best = static_cast<int>(i), bestCross = std::fabs(cross);
+        }
+        if (best < 0) continue;
+        const auto& node = model.puntiTaxi[static_cast<std::size_t>(best)];
+        exits.push_back({e, node.lat, node.lon, end.heading, true});
+        ++total->exits;
     }
 
     // Arrivals: every exit to every stand.
@@ -609,7 +668,13 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
             f->departureRunway[0] = '\0';
             ArrivalGround_TakeParking(f.get(), s);
             ArrivalGround_BuildRoute(f.get());
-            if (f->taxiPoints.size() < 2) continue;
+            if (f->taxiPoints.size() < 2) {
+                char text[160];
+                std::snprintf(text, sizeof text, "%s from %s exit at %.6f %.6f to stand '%s'", tag.c_str(), end.name,
+                              x.lat, x.lon, s.name.c_str());
+                cases->say("no-arrival-route", text);
+                continue;
+            }
             ++total->arrivals;
             const auto& lastPoint = f->taxiPoints.back();
             if (metres(lastPoint.lat, lastPoint.lon, s.lat, s.lon) < 3.0 && taxiGuide.size() >= 3) lit[k] = true;
@@ -646,14 +711,16 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
         if (pv.any() && !pv.paved(s.lat, s.lon)) ++total->standsOffPavement;
         if (lit[k]) continue;
         ++total->standsWithoutLights;
-        // Ground draws among the stands a route can reach from the landing runway; the map
-        // offers what it draws.
+        // Ground draws among the stands it offers an aircraft of any category landing on any
+        // runway; the map offers those it lets the user pick.
         bool offered = false;
-        for (const Parser::runway& end : model.runways) {
-            const std::vector<bool> reach = ArrivalParkingsReachable(model, end.name, end.lat, end.lon, end.heading);
-            if (k < reach.size() && reach[k]) offered = true;
-        }
-        if (k < map.parkings.size()) offered = true;  // the map offers every stand it draws
+        for (const Parser::runway& end : model.runways)
+            for (int category = LIGHT; category <= SUPER; ++category) {
+                const std::vector<bool> given =
+                    ArrivalParkingsOffered(model, end.name, end.lat, end.lon, end.heading, category);
+                if (k < given.size() && given[k]) offered = true;
+            }
+        if (k < map.parkings.size() && map.parkings[k].offered) offered = true;
         if (offered) ++total->offeredWithoutLights;
         cases->say(offered ? "offered-without-lights" : "stand-without-lights",
                    tag + " stand '" + s.name + "'");

@@ -529,6 +529,7 @@ struct ReadState {
     aptdat::FlowState flow;
     aptdat::TaxiState& taxi;
     int parkings = 0;
+    bool lastRowKeptParking = false;  // the row before was a row 1300 kept as a parking
     std::vector<Parser::parking> legacyStarts;  // every row 15, whatever its name, in file order
 };
 
@@ -543,12 +544,23 @@ void dispatch(Parser& model, ReadState& st, const Row& row, float magVar) {
     } else if (code == 100) {
         readRunway(model, row, magVar);
     } else if (code == 15 || code == 1300) {
-        if (readParking(model, row, st.parkings, st.legacyStarts)) ++st.parkings;
+        const bool kept = readParking(model, row, st.parkings, st.legacyStarts);
+        if (kept) ++st.parkings;
+        st.lastRowKeptParking = kept && code == 1300;
+        return;
+    } else if (code == 1301) {
+        // The size letter of the parking of the row before (the row says nothing else the
+        // plugin uses: the operation type and the airlines).
+        if (st.lastRowKeptParking && row.size() >= 2 && !model.parkings.empty()) {
+            const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(row[1][0])));
+            if (row[1].size() == 1 && letter >= 'A' && letter <= 'F') model.parkings.back().sizeClass = letter;
+        }
     } else if ((code >= 110 && code <= 116) || code == 120 || (code >= 1200 && code <= 1202)) {
         aptdat::ReadTaxiRow(model, st.taxi, row);
     } else if (code == 1000 || code == 1001 || code == 1100 || code == 1110) {
         aptdat::ReadFlowRow(model, st.flow, row);
     }
+    st.lastRowKeptParking = false;
 }
 
 void printShortHeader(const Row& row, const char* line) {

@@ -14,6 +14,7 @@
 #include "airport/AptDatIndex.h"
 #include "atc/GroundExchange.h"
 #include "atc/TaxiClearance.h"
+#include "base/AircraftProfile.h"
 #include "base/AutoFlyLink.h"
 #include "base/FixedText.h"
 #include "base/FlatEarth.h"
@@ -264,12 +265,11 @@ namespace {
 void redrawUnreachableParking(pilot* f) {
     if (f->finalParkingName.empty() || f->finalParkingName != drawnParking) return;
     const auto& parkings = f->arrivalAirport.parkings;
-    const std::vector<bool> reachable =
-        ArrivalParkingsReachable(f->arrivalAirport, f->RunwayArrival.name, f->lat, f->lon, f->heading);
-    if (reachable.size() != parkings.size()) return;
+    const std::vector<bool> offered = ArrivalParkingsOffered(f->arrivalAirport, f->RunwayArrival.name, f->lat, f->lon,
+                                                             f->heading, ArrivalAircraftCategory(f));
     std::vector<std::size_t> eligible;
     for (std::size_t i = 0; i < parkings.size(); ++i) {
-        if (!reachable[i]) continue;
+        if (!offered[i]) continue;
         if (parkings[i].lat == f->RunwayParking.lat && parkings[i].lon == f->RunwayParking.lon) return;
         eligible.push_back(i);
     }
@@ -339,22 +339,25 @@ void AssignArrivalParking(pilot* f) {
         LogDebug(kTag, "arrival airport '%s' has no parking positions: none assigned", f->arrICAO.c_str());
         return;
     }
-    // The draw is made among the positions a route from the aircraft can reach, so that
-    // ground never sends it to a stand its lights cannot lead to; among all of them when
-    // none can be told reachable.
-    const std::vector<bool> reachable =
-        ArrivalParkingsReachable(f->arrivalAirport, f->RunwayArrival.name, f->lat, f->lon, f->heading);
+    // The draw is made among the positions that take the aircraft (its types and size) and
+    // that a route from the aircraft can reach with its lights, so that ground never sends
+    // a jet to a helipad, nor any aircraft to a stand its lights cannot lead to.
+    const int category = ArrivalAircraftCategory(f);
+    const std::vector<bool> offered =
+        ArrivalParkingsOffered(f->arrivalAirport, f->RunwayArrival.name, f->lat, f->lon, f->heading, category);
     std::vector<std::size_t> eligible;
-    for (std::size_t i = 0; i < reachable.size(); ++i)
-        if (reachable[i]) eligible.push_back(i);
+    for (std::size_t i = 0; i < offered.size(); ++i)
+        if (offered[i]) eligible.push_back(i);
     if (eligible.empty()) {
-        if (!reachable.empty())
-            LogInfo(kTag, "no parking position of '%s' is reachable on its taxi network: one is drawn among all",
-                    f->arrICAO.c_str());
-        for (std::size_t i = 0; i < parkings.size(); ++i) eligible.push_back(i);
+        LogInfo(kTag,
+                "no parking position of '%s' takes a %s aircraft where the taxi lights reach: none assigned "
+                "(%zu positions)",
+                f->arrICAO.c_str(), DescentController_CategoryName(category), parkings.size());
+        return;
     }
     const Parser::parking& chosen = parkings[eligible[static_cast<std::size_t>(std::rand()) % eligible.size()]];
     ArrivalGround_TakeParking(f, chosen);
     drawnParking = f->finalParkingName;
-    LogDebug(kTag, "parking '%s' assigned", f->finalParkingName.c_str());
+    LogDebug(kTag, "parking '%s' assigned (drawn among %zu of %zu positions that take a %s aircraft)",
+             f->finalParkingName.c_str(), eligible.size(), parkings.size(), DescentController_CategoryName(category));
 }

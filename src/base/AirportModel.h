@@ -68,6 +68,7 @@ public:
         int index = 0;  // position in parkings
         std::string name;
         std::string aircraftTypes;  // row 1300 type list as written; empty for a row 15
+        char sizeClass = 0;         // ICAO size letter 'A'..'F' of its row 1301; 0 when none
         bool legacy = false;        // read from a row 15
         int isGate = 0;
         float lat = 0.0f;

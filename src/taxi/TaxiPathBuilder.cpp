@@ -194,17 +194,18 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
                                    }),
                     goals.end());
         if (ctx.targetHeadingValid) {
+            // The stand is entered along its axis from either end: behind it along its heading,
+            // or from in front (a ramp start set facing its taxiway). A node off that axis,
+            // abeam the stand, costs the more the farther off it lies.
             for (TaxiNodeCandidate& g : goals) {
                 const auto& node = nodes[g.node];
                 const float d = geo::FlatMetresF(node.lat, node.lon, ctx.targetLat, ctx.targetLon);
                 if (!(d > 1.0f)) continue;
                 const float dev = std::fabs(geom::Normalise(
                     geo::FlatBearingF(node.lat, node.lon, ctx.targetLat, ctx.targetLon) - ctx.targetHeadingDeg));
-                g.cost += 2.0f * dev;
-                if (dev > 120.0f && d > 8.0f)
-                    g.cost += 1200.0f;
-                else if (dev > 75.0f && d > 8.0f)
-                    g.cost += 300.0f;
+                const float offAxis = std::min(dev, 180.0f - dev);
+                g.cost += 2.0f * offAxis;
+                if (offAxis > 75.0f && d > 8.0f) g.cost += 300.0f;
             }
             std::stable_sort(goals.begin(), goals.end(),
                              [](const TaxiNodeCandidate& x, const TaxiNodeCandidate& y) { return x.cost < y.cost; });
