@@ -13,10 +13,11 @@
 //     stand), and of those the ones ground or the parking map still offers;
 //   - hairpins: a route that turns back by more than 120 degrees at a point, both legs
 //     longer than 2 m;
-//   - unpaved legs: a leg the route adds off the network (into the stand, onto the network
-//     from where the aircraft stands) that runs more than 5 m over ground no pavement or
-//     paved runway of the scenery covers (a stand that itself stands off the pavement is
-//     counted apart);
+//   - unpaved legs: the leg from the route's last taxi node into the stand that runs more
+//     than 5 m over ground no pavement or paved runway of the scenery covers (a stand that
+//     itself stands off the pavement is counted apart; those where no taxi node within 130 m
+//     has a paved straight leg into the stand apart again), and, apart, the legs onto the
+//     network from where the aircraft stands;
 //   - departure lead-ins: from the stand pushed back 30 m, a row of lights that begins more
 //     than 40 m from the aircraft, 30 degrees or more off its nose, with no lead-in lit from
 //     the nose onto it;
@@ -252,7 +253,7 @@ struct Counts {
     int departureRunwayCrossed = 0;  // departures crossing their own runway on the way
     int standsWithoutLights = 0, offeredWithoutLights = 0;
     int hairpins = 0, hairpinsIntoStand = 0;
-    int unpavedLegs = 0, standsOffPavement = 0;
+    int unpavedLegs = 0, unpavedUnavoidable = 0, unpavedStartLegs = 0, standsOffPavement = 0;
     int leadIns = 0;
     int exits = 0, exitsNeverVacated = 0;
 };
@@ -404,28 +405,43 @@ int hairpinsOf(const std::vector<pilot::linePoint>& path, int* intoStand, std::s
 
 // Legs with an added end (the stand leg, the join, the hold-short point) that run more than
 // 5 m off the pavement, away from a stand that stands off it itself.
+// The longest run (metres) of a straight leg over ground no pavement covers, the 5 m round
+// the stand (or the aircraft's start) left out.
+double unpavedRunM(const Pavement& pv, double aLat, double aLon, double bLat, double bLon, double standLat,
+                   double standLon) {
+    const double len = metres(aLat, aLon, bLat, bLon);
+    const int steps = std::max(1, static_cast<int>(len / 1.0));
+    double run = 0.0, worst = 0.0;
+    for (int s = 0; s <= steps; ++s) {
+        const double t = static_cast<double>(s) / steps;
+        const double lat = aLat + t * (bLat - aLat), lon = aLon + t * (bLon - aLon);
+        const bool nearStand = metres(lat, lon, standLat, standLon) < 5.0;
+        if (!nearStand && !pv.paved(lat, lon)) {
+            run += len / steps;
+            worst = std::max(worst, run);
+        } else {
+            run = 0.0;
+        }
+    }
+    return worst;
+}
+
+// Legs with an added end that run more than 5 m off the pavement: those into the stand (from
+// the route's last taxi node on) with intoStand, else the others (from where the aircraft
+// starts onto the network, the hold-short point).
 int unpavedOf(const Pavement& pv, const std::vector<pilot::linePoint>& path, double standLat, double standLon,
-              std::string* what) {
+              bool intoStand, std::string* what) {
     if (!pv.any()) return 0;
+    std::size_t lastNode = 0;
+    for (std::size_t k = 0; k < path.size(); ++k)
+        if (!added(path[k])) lastNode = k;
     int n = 0;
     for (std::size_t k = 1; k < path.size(); ++k) {
         const auto& a = path[k - 1];
         const auto& b = path[k];
         if (!added(a) && !added(b)) continue;
-        const double len = metres(a.lat, a.lon, b.lat, b.lon);
-        const int steps = std::max(1, static_cast<int>(len / 1.0));
-        double run = 0.0, worst = 0.0;
-        for (int s = 0; s <= steps; ++s) {
-            const double t = static_cast<double>(s) / steps;
-            const double lat = a.lat + t * (b.lat - a.lat), lon = a.lon + t * (b.lon - a.lon);
-            const bool nearStand = metres(lat, lon, standLat, standLon) < 5.0;
-            if (!nearStand && !pv.paved(lat, lon)) {
-                run += len / steps;
-                worst = std::max(worst, run);
-            } else {
-                run = 0.0;
-            }
-        }
+        if ((k > lastNode) != intoStand) continue;
+        const double worst = unpavedRunM(pv, a.lat, a.lon, b.lat, b.lon, standLat, standLon);
         if (worst > 5.0) {
             ++n;
             char text[160];
@@ -511,9 +527,10 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
                 cases->say("hairpin-departure", where + ": " + what);
             }
             what.clear();
-            if (standPaved && unpavedOf(pv, path, s.lat, s.lon, &what) > 0) {
-                ++total->unpavedLegs;
-                cases->say("unpaved-departure", where + ": " + what);
+            if (standPaved && (!pv.any() || pv.paved(f->lat, f->lon)) &&
+                unpavedOf(pv, path, f->lat, f->lon, false, &what) > 0) {
+                ++total->unpavedStartLegs;
+                cases->say("unpaved-start-departure", where + ": " + what);
             }
             // Where the lights begin: the guide point nearest the aircraft up to the first bar,
             // and whether the lead-in from the nose onto it is out at the start of the guidance
@@ -695,10 +712,25 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
                 cases->say(into > 0 ? "hairpin-into-stand" : "hairpin-arrival", where + ": " + what);
             }
             what.clear();
+            if (pv.any() && pv.paved(f->lat, f->lon) && unpavedOf(pv, path, f->lat, f->lon, false, &what) > 0) {
+                ++total->unpavedStartLegs;
+                cases->say("unpaved-start-arrival", where + ": " + what);
+            }
+            what.clear();
             if (!pv.any() || pv.paved(s.lat, s.lon)) {
-                if (unpavedOf(pv, path, s.lat, s.lon, &what) > 0) {
+                if (unpavedOf(pv, path, s.lat, s.lon, true, &what) > 0) {
+                    // Could the route have left the network at a node whose straight leg into the
+                    // stand stays on the pavement?
+                    bool paved = false;
+                    for (const auto& node : model.puntiTaxi) {
+                        if (paved || node.isRunway || (node.neighbours.empty() && node.incoming.empty())) continue;
+                        if (metres(node.lat, node.lon, s.lat, s.lon) <= 130.0 &&
+                            unpavedRunM(pv, node.lat, node.lon, s.lat, s.lon, s.lat, s.lon) <= 5.0)
+                            paved = true;
+                    }
                     ++total->unpavedLegs;
-                    cases->say("unpaved-arrival", where + ": " + what);
+                    if (!paved) ++total->unpavedUnavoidable;
+                    cases->say(paved ? "unpaved-arrival" : "unpaved-no-paved-leg", where + ": " + what);
                 }
             }
         }
@@ -757,6 +789,8 @@ void TaxiWorldSweep(benchmark::State& state) {
     state.counters["hairpins"] = total.hairpins;
     state.counters["hairpinsIntoStand"] = total.hairpinsIntoStand;
     state.counters["unpavedLegs"] = total.unpavedLegs;
+    state.counters["unpavedNoPavedLeg"] = total.unpavedUnavoidable;
+    state.counters["unpavedStartLegs"] = total.unpavedStartLegs;
     state.counters["standsOffPavement"] = total.standsOffPavement;
     state.counters["leadIns"] = total.leadIns;
     state.counters["exits"] = total.exits;

@@ -481,6 +481,11 @@ void readRunway(Parser& model, const Row& row, float magVar) {
 
     model.runways.push_back(ends[0]);
     model.runways.push_back(ends[1]);
+    // A hard runway is paved from end to end over its width (its shoulders left out).
+    if (aptdat::HardSurface(Parser::ParseInt(row[2]))) {
+        Parser::pavedArea strip = aptdat::RunwayStrip(lat1, lon1, lat2, lon2, width);
+        if (!strip.rings.empty()) model.pavedAreas.push_back(std::move(strip));
+    }
     if (Log_DeveloperMode()) {
         for (const Parser::runway& end : ends)
             DevLog("Runway found: '%i' '%s' lat'%f' lon'%f' heading %.2f", end.number, end.name, end.lat, end.lon,
@@ -537,6 +542,7 @@ void dispatch(Parser& model, ReadState& st, const Row& row, float magVar) {
     const int code = row.code;
     if (st.taxi.contourOpen && (code < 110 || code > 116)) {
         aptdat::CommitPavementFeature(st.taxi);
+        aptdat::ClosePavedArea(st.taxi);
         st.taxi.contourOpen = false;
     }
     if ((code >= 50 && code <= 56) || (code >= 1050 && code <= 1056)) {
@@ -593,6 +599,7 @@ int Parser::readAptDat(const std::string& ident, const std::string& path, long o
     holdShortPoints.clear();
     linearFeatures.clear();
     pavementEdges.clear();
+    pavedAreas.clear();
     airportFound = 0;
     gruppoTaxi = -1;
     lastFeatureNode = -1;
@@ -745,6 +752,7 @@ int Parser::readAptDat(const std::string& ident, const std::string& path, long o
         WriteLogLine(text);
     }
     aptdat::CommitPavementFeature(st.taxi);
+    aptdat::ClosePavedArea(st.taxi);
     aptdat::BuildTaxiNetwork(*this, st.taxi);
     WriteLogLine("-------------------------- Parser ended!!! --------------------------");
     return airportFound;

@@ -116,6 +116,13 @@ public:
         std::vector<DebugLinearNode> nodes;
     };
 
+    // A paved area of the scenery: a pavement of a hard surface (row 110 with its rings) or
+    // a hard runway's strip, each ring a closed list of points (curves laid out as chords).
+    struct pavedArea {
+        std::vector<std::vector<DebugLinearNode>> rings;  // the outline first, then its holes
+        double minLat = 0.0, maxLat = 0.0, minLon = 0.0, maxLon = 0.0;  // of the outline
+    };
+
     // Empties the model and reads one airport from an apt.dat file: `ident` is the
     // identifier the airport index keys (a header identifier or a 1302 icao_code alias),
     // `offset` the byte offset of the airport's header row in `path` (the index entry).
@@ -181,6 +188,7 @@ public:
     std::vector<holdShortPoint> holdShortPoints;
     std::vector<DebugLinearFeature> linearFeatures;
     std::vector<DebugLinearFeature> pavementEdges;
+    std::vector<pavedArea> pavedAreas;  // asphalt, concrete and the like; empty when none is given
 
     int airportFound = 0;  // 1 when the last read found the airport's header row
 

@@ -37,6 +37,9 @@ constexpr float kStandReachM = 130.0f;
 // The sharpest turn the lead-in into a stand may make (degrees): more would fold the route
 // back on itself.
 constexpr double kStandTurnMaxDeg = 120.0;
+// The stand's own few metres, which may lie on the grass beside the apron, are left out of
+// a pavement test of the leg into it.
+constexpr double kStandSkipM = 5.0;
 
 // A spur: the route runs out to a node and turns back by at least this much (degrees), the
 // shorter of its two legs there lying within this distance (metres) of the longer one. The
@@ -453,8 +456,32 @@ double TurnAt(double aLat, double aLon, double bLat, double bLon, double cLat, d
 // The lead-in point lies no farther out than half the way to the network, so the leg
 // never runs past the last node; a lead-in that would turn the route back by more than
 // kStandTurnMaxDeg is left out, and the route goes straight into the stand.
-void AddStandLeg(pilot* flight, double lat, double lon, float heading, const std::string& name) {
+void AddStandLeg(pilot* flight, const Parser& airport, double lat, double lon, float heading,
+                 const std::string& name) {
     auto& pts = flight->taxiPoints;
+    // A route that runs on past the stand and would turn back into it leaves the network
+    // abeam the stand instead: on the last leg that passes it, where the stand lies square
+    // to the leg (on the taxiway's pavement), the legs beyond dropped.
+    while (pts.size() >= 2) {
+        const pilot::linePoint& a = pts[pts.size() - 2];
+        const pilot::linePoint& b = pts.back();
+        if (!(TurnAt(a.lat, a.lon, b.lat, b.lon, lat, lon) > kStandTurnMaxDeg)) break;
+        const double cosLat = geo::CosDeg(lat);
+        const geo::FlatOffset leg = geo::FlatOffsetScaled(a.lat, a.lon, b.lat, b.lon, cosLat, kMetresPerDegree);
+        const geo::FlatOffset to = geo::FlatOffsetScaled(a.lat, a.lon, lat, lon, cosLat, kMetresPerDegree);
+        const double len2 = leg.north * leg.north + leg.east * leg.east;
+        const double t = len2 > 0.0 ? (to.north * leg.north + to.east * leg.east) / len2 : 0.0;
+        if (t > 0.0 && t < 1.0) {
+            pilot::linePoint abeam = b;
+            abeam.index = -1;
+            abeam.id = 0;
+            abeam.lat = a.lat + t * (b.lat - a.lat);
+            abeam.lon = a.lon + t * (b.lon - a.lon);
+            pts.back() = std::move(abeam);
+            break;
+        }
+        pts.pop_back();
+    }
     const pilot::linePoint last = pts.back();
     const double cosLat = geo::CosDeg(lat);
     const double gap = geo::FlatDistanceScaled(last.lat, last.lon, lat, lon, cosLat, kMetresPerDegree);
@@ -476,6 +503,11 @@ void AddStandLeg(pilot* flight, double lat, double lon, float heading, const std
             const pilot::linePoint& before = pts[pts.size() - 2];
             smooth = TurnAt(before.lat, before.lon, last.lat, last.lon, inLat, inLon) <= kStandTurnMaxDeg;
         }
+        // A lead-in that would leave the pavement where the straight way in keeps to it is left
+        // out too.
+        if (smooth && TaxiPavementGapM(airport, last.lat, last.lon, inLat, inLon, 0.0) > kOffPavementM &&
+            !(TaxiPavementGapM(airport, last.lat, last.lon, lat, lon, kStandSkipM) > kOffPavementM))
+            smooth = false;
         if (smooth) flight->AddTaxiPoint(0, -1, 0.0f, label, last.group, inLat, inLon);
     }
     flight->AddTaxiPoint(0, -1, 0.0f, label, last.group, lat, lon);
@@ -649,7 +681,7 @@ void TracciaTaxiPathToParking(pilot* flight) {
             SharedTaxi_CopyRouteToPilot(r, airport, flight);
             if (r.joinsEdge && !flight->taxiPoints.empty()) AddJoinPoint(flight, r.joinLat, r.joinLon);
             // An aircraft already at the taxi node nearest its stand still has the leg into it.
-            if (!flight->taxiPoints.empty()) AddStandLeg(flight, lat, lon, heading, name);
+            if (!flight->taxiPoints.empty()) AddStandLeg(flight, airport, lat, lon, heading, name);
             SharedTaxi_LogTaxiPoints("arrival", flight);
             if (developerDEBUG)
                 LogRaw("Vorlane:SharedTaxi arrival SUCCESS — taxiPoints=%d route='%s' parking='%s'\n",

@@ -130,6 +130,16 @@ constexpr long long kGraphPasses = 3;
 // route of an earlier call in it (its points may hold a partial route nobody may use).
 bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result);
 
+// Whether the point lies on one of the airport's paved areas (Parser::pavedAreas).
+bool TaxiPavementCovers(const Parser& airport, double lat, double lon);
+// The longest stretch in metres of the straight leg over ground no paved area covers, its
+// last skipEndM metres left out (a stand may stand on the grass beside the apron); 0 when
+// the scenery gives the airport no pavement.
+double TaxiPavementGapM(const Parser& airport, double fromLat, double fromLon, double toLat, double toLon,
+                        double skipEndM);
+// A leg that runs more than this (metres) off the pavement leaves it.
+constexpr double kOffPavementM = 5.0;
+
 namespace detail {
 struct SharedSearches;
 class WorkBudget;

@@ -33,6 +33,10 @@ const char* kErrStartFar = "no taxi node near the aircraft leads to the parking"
 // local search, a route that would begin farther away begins where no light can lead the
 // pilot, and none is given.
 constexpr float kArrivalStartReachM = 300.0f;
+// An arrival's last node whose straight leg into the stand leaves the pavement costs this
+// much more (about 600 m of taxiing); the stand's own few metres are left out of the test.
+constexpr float kOffPavementCost = 600.0f;
+constexpr double kStandSkipM = 5.0;
 
 bool Fail(TaxiPathResult& result, const char* text) {
     result.ok = false;
@@ -207,9 +211,20 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
                 g.cost += 2.0f * offAxis;
                 if (offAxis > 75.0f && d > 8.0f) g.cost += 300.0f;
             }
-            std::stable_sort(goals.begin(), goals.end(),
-                             [](const TaxiNodeCandidate& x, const TaxiNodeCandidate& y) { return x.cost < y.cost; });
         }
+        // Where the scenery gives the pavement and the stand stands on it, a node whose
+        // straight leg into the stand crosses grass or a road is left for one whose leg stays
+        // on the pavement.
+        if (!airport.pavedAreas.empty() && TaxiPavementCovers(airport, ctx.targetLat, ctx.targetLon)) {
+            for (TaxiNodeCandidate& g : goals) {
+                const auto& node = nodes[g.node];
+                if (TaxiPavementGapM(airport, node.lat, node.lon, ctx.targetLat, ctx.targetLon, kStandSkipM) >
+                    kOffPavementM)
+                    g.cost += kOffPavementCost;
+            }
+        }
+        std::stable_sort(goals.begin(), goals.end(),
+                         [](const TaxiNodeCandidate& x, const TaxiNodeCandidate& y) { return x.cost < y.cost; });
     }
 
     if (starts.empty()) {
