@@ -529,10 +529,12 @@ void TaxiArrows_Update(pilot* f) {
 
     // The bar of the next crossing not yet cleared: the row ends there, and neither the
     // placement nor the progress along the guide passes it (a route that doubles back
-    // beyond the bar passes close by).
+    // beyond the bar passes close by). A bar at the guide's first point (the aircraft stands
+    // at the hold-short line as the route begins, off the runway it landed on) ends the row
+    // right there.
     const int bar = TaxiArrows_RowEndGuideIndex(f);
     const int barInWalk = (bar - base) * dir;
-    const bool barOnGuide = bar > 0 && bar < n && barInWalk >= 0;
+    const bool barOnGuide = bar >= 0 && bar < n && barInWalk >= 0;
     const int walkLimit = barOnGuide ? barInWalk : n;
 
     if (!placementValid)

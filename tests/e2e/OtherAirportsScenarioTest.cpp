@@ -534,12 +534,15 @@ seconds 120
                          kHop, root);
     ASSERT_EQ(f.process.exitCode, 0) << f.process.output << "\n" << joined(f);
     EXPECT_NE(f.process.output.find("-> LANDED"), std::string::npos) << joined(f);
-    // Held at 05's bar on the east side (its centre line there at about -71.4254), then at
-    // the bar of 16, then by the gate.
-    ASSERT_EQ(f.stops.size(), 3u) << f.process.output;
+    // Held at 05's bar on the east side (its centre line there at about -71.4254), where
+    // the aircraft stands as the route begins: the row ends at once. Then at the bar of 16
+    // (held there until that crossing too is cleared), then by the gate.
+    ASSERT_EQ(f.stops.size(), 4u) << f.process.output;
     EXPECT_GT(f.stops[0].second, -71.4250) << "stopped short of 05, east of it";
-    EXPECT_GE(find(f, "cross runway (zero|0) ?fife"), 0) << joined(f);
-    EXPECT_LT(metresBetween(f.stops[2].first, f.stops[2].second, 41.72713852, -71.43452661), 15.0)
-        << "stopped at " << f.stops[2].first << ", " << f.stops[2].second;
+    EXPECT_LT(f.stops[1].second, -71.4270) << "across 05, held short of 16";
+    EXPECT_GE(find(f, ", cross runway zero fi[vf]e "), 0) << joined(f);
+    EXPECT_EQ(find(f, "not authorized to cross"), -1) << joined(f);
+    EXPECT_LT(metresBetween(f.stops[3].first, f.stops[3].second, 41.72713852, -71.43452661), 15.0)
+        << "stopped at " << f.stops[3].first << ", " << f.stops[3].second;
     expectNoReminder(f);
 }
