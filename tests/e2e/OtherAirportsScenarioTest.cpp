@@ -27,6 +27,7 @@ struct Flight {
     testsupport::ProcessResult process;
     std::vector<std::pair<double, std::string>> said;  // sim time and what the simulator's voice said
     std::vector<std::pair<double, double>> stops;      // where each follow-lights ended, in order
+    std::vector<double> stopHeadings;                  // and the aircraft's heading there
 };
 
 const char* const kAutomaticParking = "";
@@ -48,14 +49,16 @@ Flight fly(const std::string& tag, const std::string& scenario, const std::strin
     static const std::regex speech("^\\[speech +([0-9.]+)\\] (.*)$");
     static const std::regex stopped(
         "follow-lights: stopped where the row of lights ends after [0-9.]+ m in [0-9.]+ s "
-        "at (-?[0-9.]+) (-?[0-9.]+)");
+        "at (-?[0-9.]+) (-?[0-9.]+) heading (-?[0-9.]+)");
     std::istringstream in(f.process.output);
     std::smatch m;
     for (std::string l; std::getline(in, l);) {
         if (std::regex_match(l, m, speech))
             f.said.emplace_back(std::stod(m[1]), m[2]);
-        else if (std::regex_search(l, m, stopped))
+        else if (std::regex_search(l, m, stopped)) {
             f.stops.emplace_back(std::stod(m[1]), std::stod(m[2]));
+            f.stopHeadings.push_back(std::stod(m[3]));
+        }
     }
     return f;
 }
@@ -544,5 +547,8 @@ seconds 120
     EXPECT_EQ(find(f, "not authorized to cross"), -1) << joined(f);
     EXPECT_LT(metresBetween(f.stops[3].first, f.stops[3].second, 41.72713852, -71.43452661), 15.0)
         << "stopped at " << f.stops[3].first << ", " << f.stops[3].second;
+    // The gate (heading 160) is entered along its axis, not by a turn back into it.
+    const double off = std::fmod(std::fabs(f.stopHeadings[3] - 160.35) + 360.0, 180.0);
+    EXPECT_LT(std::min(off, 180.0 - off), 30.0) << "heading " << f.stopHeadings[3] << " at the gate";
     expectNoReminder(f);
 }
