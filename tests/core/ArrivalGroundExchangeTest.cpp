@@ -567,8 +567,9 @@ TEST_F(ArrivalGroundExchangeTest, ReadbackApprovesTheArrivalTaxi) {
 // pavement on the way in: at Seattle-Tacoma the route to B1 ran past it and folded back by
 // 167 degrees, and the one to the GA ramp's Weyerhauser 2 crossed 47 m of grass; at
 // Altlichtenwarth (LOAR) and at Boeing Field a stand whose heading is given as 0 (none)
-// was entered by a 180-degree turn. The stands themselves stand on the pavement the
-// scenery draws.
+// was entered by a 180-degree turn. The stands at Seattle-Tacoma and Boeing Field stand on
+// the pavement the scenery draws; those of the grass strip at Altlichtenwarth do not, and
+// the way into them is held to no pavement.
 TEST_F(ArrivalGroundExchangeTest, TheWayIntoARealStandNeitherTurnsBackNorLeavesThePavement) {
     const realtaxi::Excerpt& cut = realtaxi::excerpt(VORLANE_SOURCE_DIR);
     if (cut.path.empty()) GTEST_SKIP() << "no shared apt.dat";
@@ -576,12 +577,13 @@ TEST_F(ArrivalGroundExchangeTest, TheWayIntoARealStandNeitherTurnsBackNorLeavesT
         const char* airport;
         const char* runway;
         const char* stand;
+        bool paved;  // the stand stands on the scenery's pavement
     };
     const Case cases[] = {
-        {"KSEA", "16L", "B1"},
-        {"KSEA", "16L", "GA Ramp (Weyerhauser 2)"},
-        {"LOAR", "04", "Ramp 3"},
-        {"KBFI", "13L", "MediVac"},
+        {"KSEA", "16L", "B1", true},
+        {"KSEA", "16L", "GA Ramp (Weyerhauser 2)", true},
+        {"LOAR", "04", "Ramp 3", false},
+        {"KBFI", "13L", "MediVac", true},
     };
     const auto turn = [](const pilot::linePoint& a, const pilot::linePoint& b, const pilot::linePoint& c) {
         const double cosLat = geo::CosDeg(b.lat);
@@ -594,11 +596,10 @@ TEST_F(ArrivalGroundExchangeTest, TheWayIntoARealStandNeitherTurnsBackNorLeavesT
         SCOPED_TRACE(std::string(c.airport) + " " + c.runway + " to " + c.stand);
         Parser m;
         ASSERT_TRUE(realtaxi::read(cut, c.airport, &m));
-        ASSERT_FALSE(m.pavedAreas.empty());
         const auto stand = std::find_if(m.parkings.begin(), m.parkings.end(),
                                         [&](const Parser::parking& p) { return p.name == c.stand; });
         ASSERT_NE(stand, m.parkings.end());
-        EXPECT_TRUE(VK::TaxiPath::TaxiPavementCovers(m, stand->lat, stand->lon));
+        EXPECT_EQ(VK::TaxiPath::TaxiPavementCovers(m, stand->lat, stand->lon), c.paved);
         int endIndex = -1;
         for (std::size_t i = 0; i < m.runways.size(); ++i)
             if (std::strcmp(m.runways[i].name, c.runway) == 0) endIndex = static_cast<int>(i);
@@ -637,7 +638,7 @@ TEST_F(ArrivalGroundExchangeTest, TheWayIntoARealStandNeitherTurnsBackNorLeavesT
                 if (path[k].index >= 0) lastNode = k;
             for (std::size_t k = std::max<std::size_t>(lastNode, 1); k + 1 < path.size(); ++k)
                 EXPECT_LE(turn(path[k - 1], path[k], path[k + 1]), 120.0) << "at point " << k << " of " << path.size();
-            for (std::size_t k = lastNode; k + 1 < path.size(); ++k)
+            for (std::size_t k = lastNode; c.paved && k + 1 < path.size(); ++k)
                 EXPECT_LE(VK::TaxiPath::TaxiPavementGapM(m, path[k].lat, path[k].lon, path[k + 1].lat, path[k + 1].lon,
                                                          5.0),
                           5.0)
