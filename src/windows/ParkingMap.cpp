@@ -426,8 +426,8 @@ void drawBottomLine(int L, int R, int B) {
     text(L + 24, B + 26, "gate", 0.5f, 0.5f, 0.5f);
     dot(static_cast<float>(L + 67), static_cast<float>(B + 30), 3.0f, 0.25f, 0.55f, 0.8f, 0.7f);
     text(L + 75, B + 26, "ramp/other", 0.5f, 0.5f, 0.5f);
-    dot(static_cast<float>(L + 150), static_cast<float>(B + 30), 2.5f, 0.45f, 0.45f, 0.45f, 0.6f);
-    text(L + 158, B + 26, "not for this aircraft", 0.5f, 0.5f, 0.5f);
+    dot(static_cast<float>(L + 168), static_cast<float>(B + 30), 2.5f, 0.45f, 0.45f, 0.45f, 0.6f);
+    text(L + 176, B + 26, "not for this aircraft", 0.5f, 0.5f, 0.5f);
 }
 
 void drawMap(XPLMWindowID window, void*) {
