@@ -255,6 +255,16 @@ void readFeatureRow(Parser& model, TaxiState& taxi, const Row& row) {
     taxi.centrelineLit = false;
 }
 
+// The paved area's bounds: those of its outline, the ring given.
+void BoundPavedArea(const std::vector<Parser::DebugLinearNode>& outline, Parser::pavedArea* area) {
+    area->minLat = area->maxLat = outline[0].lat;
+    area->minLon = area->maxLon = outline[0].lon;
+    for (const auto& p : outline) {
+        area->minLat = std::min(area->minLat, p.lat), area->maxLat = std::max(area->maxLat, p.lat);
+        area->minLon = std::min(area->minLon, p.lon), area->maxLon = std::max(area->maxLon, p.lon);
+    }
+}
+
 // The paved ring under way, its curves laid out as chords (eight a curve), added to the
 // open paved area: its first ring is the outline, the others holes.
 void closePavedRing(TaxiState& taxi) {
@@ -276,14 +286,7 @@ void closePavedRing(TaxiState& taxi) {
             }
         }
         Parser::pavedArea& area = taxi.pavedArea;
-        if (area.rings.empty()) {
-            area.minLat = area.maxLat = points[0].lat;
-            area.minLon = area.maxLon = points[0].lon;
-            for (const auto& p : points) {
-                area.minLat = std::min(area.minLat, p.lat), area.maxLat = std::max(area.maxLat, p.lat);
-                area.minLon = std::min(area.minLon, p.lon), area.maxLon = std::max(area.maxLon, p.lon);
-            }
-        }
+        if (area.rings.empty()) BoundPavedArea(points, &area);
         area.rings.push_back(std::move(points));
     }
     ring.clear();
@@ -868,12 +871,7 @@ Parser::pavedArea RunwayStrip(double lat1, double lon1, double lat2, double lon2
     const double dLon = north / length * widthM / 2.0 / (111320.0 * cosLat);
     std::vector<Parser::DebugLinearNode> ring = {
         {lat1 + dLat, lon1 + dLon}, {lat2 + dLat, lon2 + dLon}, {lat2 - dLat, lon2 - dLon}, {lat1 - dLat, lon1 - dLon}};
-    area.minLat = area.maxLat = ring[0].lat;
-    area.minLon = area.maxLon = ring[0].lon;
-    for (const auto& p : ring) {
-        area.minLat = std::min(area.minLat, p.lat), area.maxLat = std::max(area.maxLat, p.lat);
-        area.minLon = std::min(area.minLon, p.lon), area.maxLon = std::max(area.maxLon, p.lon);
-    }
+    BoundPavedArea(ring, &area);
     area.rings.push_back(std::move(ring));
     return area;
 }
