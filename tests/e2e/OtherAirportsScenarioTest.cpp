@@ -543,7 +543,7 @@ seconds 120
     ASSERT_EQ(f.stops.size(), 4u) << f.process.output;
     EXPECT_GT(f.stops[0].second, -71.4250) << "stopped short of 05, east of it";
     EXPECT_LT(f.stops[1].second, -71.4270) << "across 05, held short of 16";
-    EXPECT_GE(find(f, ", cross runway zero fi[vf]e "), 0) << joined(f);
+    EXPECT_GE(find(f, "[Cc]ross runway zero fi[vf]e .*report vacated"), 0) << joined(f);
     EXPECT_EQ(find(f, "not authorized to cross"), -1) << joined(f);
     EXPECT_LT(metresBetween(f.stops[3].first, f.stops[3].second, 41.72713852, -71.43452661), 15.0)
         << "stopped at " << f.stops[3].first << ", " << f.stops[3].second;
