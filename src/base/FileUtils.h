@@ -17,7 +17,7 @@ std::string ottieniVersioneAiracFile(std::string path);
 #include <cstdio>
 
 // Largest files the plugin reads (a file past its cap is refused before a byte is read).
-constexpr long long kSettingsFileMaxBytes = 4LL << 20;  // settings.ini, voices.ini
+constexpr long long kSettingsFileMaxBytes = 64LL << 20;  // settings.ini, voices.ini (read as a stream)
 constexpr long long kTableFileMaxBytes = 4LL << 20;     // acc.dat, ICAOCodes.dat (a few hundred kB)
 constexpr long long kNavFileMaxBytes = 512LL << 20;     // earth_nav.dat, earth_fix.dat, earth_awy.dat
 constexpr long long kAptDatMaxBytes = 4LL << 30;        // a scenery pack's apt.dat
