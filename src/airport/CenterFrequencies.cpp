@@ -1,5 +1,6 @@
 #include "airport/CenterFrequencies.h"
 
+#include "base/FileUtils.h"
 #include "base/FilingState.h"
 #include "base/FirstFrameState.h"
 #include "base/FixedText.h"
@@ -112,9 +113,10 @@ bool Radio_LookupCenterFrequency(const char* code, pilot* flight, double& freque
         return false;
     }
     const std::string path = PluginFolderFilePath("acc.dat");
-    FILE* file = std::fopen(path.c_str(), "rb");
+    std::string why;
+    FILE* file = OpenRegularFile(path, kTableFileMaxBytes, &why);
     if (!file) {
-        LogInfo(kTag, "ACC lookup: ERROR: cannot open %s", path.c_str());
+        LogInfo(kTag, "ACC lookup: ERROR: cannot open %s (%s)", path.c_str(), why.c_str());
         return false;
     }
     LogDebug(kTag, "ACC lookup: reading acc.dat for airport %s", code);

@@ -3,6 +3,7 @@
 // for the header, the frequency, runway and parking rows and the closing steps; the flow
 // rows are in ParserFlows.cpp, the pavement, linear-feature and taxi network rows in
 // ParserTaxiNetwork.cpp.
+#include "base/FileUtils.h"
 #include "base/AirportModel.h"
 #include "base/FixedText.h"
 #include "base/GeoConstants.h"
@@ -625,7 +626,7 @@ int Parser::readAptDat(const std::string& ident, const std::string& path, long o
     lastFeatureNode = -1;
     lastNodeIndex = -1;
 
-    FILE* file = std::fopen(path.c_str(), "rb");
+    FILE* file = OpenRegularFile(path, kAptDatMaxBytes);
     if (file == nullptr) {
         const std::string text = "Error opening file: " + path;
         PrintInfoLoca2(aptdat::kTag, text.c_str());

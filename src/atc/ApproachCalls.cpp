@@ -11,6 +11,7 @@
 #include "atc/ATCFlowState.h"
 #include "atc/AltitudeInstruction.h"
 #include "atc/CenterCalls.h"
+#include "base/CheckedNumbers.h"
 #include "base/AircraftProfile.h"
 #include "base/Altimeter.h"
 #include "base/DataRefs.h"
@@ -278,7 +279,7 @@ void ApproachInitialCall(pilot* f) {
     f->cicloMissed = 0;
 
     // To the nearest hundred feet: an aircraft level a hair below its level reports that level.
-    const int current = static_cast<int>(std::lround(f->alt / 100.0f)) * 100;
+    const int current = CheckedRound(f->alt / 100.0f) * 100;
     int target = 0;
     int direction = 0;  // -1 climbing, 1 descending, 0 level
     if (f->actualFlightPlanIndex >= 0 && f->actualFlightPlanIndex < static_cast<int>(f->FlightPlan.size())) {

@@ -14,6 +14,7 @@
 #include "atc/ApproachCalls.h"
 #include "atc/ApproachHandoff.h"
 #include "atc/HeadingInstruction.h"
+#include "base/CheckedNumbers.h"
 #include "base/AircraftProfile.h"
 #include "base/Altimeter.h"
 #include "base/DataRefs.h"
@@ -99,7 +100,7 @@ void CenterInitialCall(pilot* f) {
     f->destroyMissedApproach = false;
 
     // To the nearest hundred feet: an aircraft level a hair below its level reports that level.
-    const int current = static_cast<int>(std::lround(f->alt / 100.0f)) * 100;
+    const int current = CheckedRound(f->alt / 100.0f) * 100;
     int target = 0;
     int direction = 0;  // -1 climbing, 1 descending, 0 level
     if (f->actualFlightPlanIndex >= 0 && f->actualFlightPlanIndex < static_cast<int>(f->FlightPlan.size())) {

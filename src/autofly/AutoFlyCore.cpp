@@ -387,6 +387,20 @@ float AutoFly_FlightLoop(float, float, int, void*) {
     AutoFlyTarget target;
     target.flightPhase = 2;
     c.update(&target, c.userData);
+    // A pose that is no number (a broken dataref, a hostile aircraft file) cannot be flown:
+    // AutoFly stops, says why, and writes nothing from it.
+    if (!std::isfinite(target.presentLat) || !std::isfinite(target.presentLon) ||
+        !std::isfinite(target.presentAltFt) || !std::isfinite(target.presentHeading) ||
+        !std::isfinite(target.targetLat) || !std::isfinite(target.targetLon) || !std::isfinite(target.targetAltFt)) {
+        LogError("AutoFly",
+                 "AutoFly stopped: the aircraft's pose or its target is not a number (position %f, %f at %f ft, "
+                 "heading %f; target %f, %f at %f ft)",
+                 target.presentLat, target.presentLon, static_cast<double>(target.presentAltFt),
+                 static_cast<double>(target.presentHeading), target.targetLat, target.targetLon,
+                 static_cast<double>(target.targetAltFt));
+        AutoFly_Toggle();
+        return -1.0f;
+    }
     if (!c.useOverride) {
         if (c.tick) c.tick(c.userData);
         return -1.0f;

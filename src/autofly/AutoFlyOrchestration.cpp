@@ -7,6 +7,7 @@
 #include "autofly/AutoFlyCore.h"
 #include "autofly/AutoFlyProvider.h"
 #include "autofly/AutoFlyRobotUser.h"
+#include "base/FileUtils.h"
 #include "base/AircraftProfile.h"
 #include "base/AutoFlyLink.h"
 #include "base/AutoFlyLog.h"
@@ -39,6 +40,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 AutoFlyOrchestrationState autoFlyOrchestration;
 
@@ -177,15 +179,21 @@ bool AutoFlyOrchestration_RegionLine(const std::string& line, std::string* ident
     return true;
 }
 
+// A region file lists a region's airport idents, a few hundred kilobytes at most.
+constexpr long long kRegionFileMaxBytes = 1LL << 20;
+
 int AutoFlyOrchestration_LoadRegionFile(const char* region) {
     char root[2048] = "";
     XPLMGetSystemPath(root);
     const std::string sep = XPLMGetDirectorySeparator();
     const std::string path = std::string(root) + "Resources" + sep + "plugins" + sep + kPluginProduct + sep +
                              "regions" + sep + region + ".dat";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        LogDebug(kTag, "airport region file MISSING: %s — skipping", path.c_str());
+    std::string inText;
+    std::string why;
+    const bool inOpened = ReadRegularFile(path, kRegionFileMaxBytes, &inText, &why);  // a regular file only, capped
+    std::istringstream in(std::move(inText));
+    if (!inOpened) {
+        LogDebug(kTag, "airport region file MISSING: %s — skipping (%s)", path.c_str(), why.c_str());
         return 0;
     }
     int taken = 0;

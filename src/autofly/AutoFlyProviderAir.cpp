@@ -4,11 +4,13 @@
 #include "atc/TowerArrival.h"
 #include "autofly/AutoFlyApproach.h"
 #include "autofly/AutoFlyProvider.h"
+#include "base/CheckedNumbers.h"
 #include "base/AircraftProfile.h"
 #include "base/AutoFlyLog.h"
 #include "base/Pilot.h"
 #include "base/Settings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -310,7 +312,7 @@ void scanTerrain(const AutoFlyTarget& t, TerrainScan* s) {
 
 // The level that clears the safe altitude: up to whole hundreds, then up to 500 ft.
 int clampLevelFt(float safeFt) {
-    const int hundreds = (static_cast<int>(std::ceil(safeFt)) + 99) / 100 * 100;
+    const int hundreds = (CheckedInt(std::ceil(std::min(safeFt, 1.0e6f))) + 99) / 100 * 100;
     return (hundreds + 499) / 500 * 500;
 }
 

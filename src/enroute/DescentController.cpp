@@ -16,6 +16,7 @@
 #include "atc/AltitudeInstruction.h"
 #include "atc/CenterCalls.h"
 #include "atc/TowerHandoff.h"
+#include "base/CheckedNumbers.h"
 #include "base/AircraftProfile.h"
 #include "base/FixedText.h"
 #include "base/GeoConstants.h"
@@ -426,7 +427,7 @@ void setDescentTarget(pilot* f, int levelAboveAirportFt, bool announce, bool las
         const auto& plan = f->FlightPlan;
         // To the nearest hundred feet: an aircraft level at a floor (a hair below it) is at it,
         // not under it.
-        const int altFt = static_cast<int>(std::lround(f->alt / 100.0f)) * 100;
+        const int altFt = CheckedRound(f->alt / 100.0f) * 100;
         for (size_t k = static_cast<size_t>(std::max(f->actualFlightPlanIndex, 0)); k < plan.size(); ++k) {
             const pilot::flightPlanLoc& fix = plan[k];
             if (fix.order < 3 || fix.rest < 1) continue;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,7 @@
 
 #include "airport/NavDataFixCache.h"
 #include "base/BackgroundJobs.h"
+#include "base/FileUtils.h"
 #include "base/Log.h"
 
 AirwayGraphData airwayGraph;
@@ -62,14 +65,15 @@ Tokens split(char* line) {
 // in the file's place is not read.
 bool readWholeFile(const std::string& path, std::string& text, bool* cut) {
     *cut = false;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    struct stat st {};
-    if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-        LogError(kTag, "%s is not a file; not read", path.c_str());
-        std::fclose(f);
+    // Opened without waiting: a FIFO there is refused, never waited on.
+    std::string why;
+    FILE* f = OpenRegularFile(path, LLONG_MAX, &why);
+    if (!f) {
+        if (errno != ENOENT) LogError(kTag, "%s is not a file; not read (%s)", path.c_str(), why.c_str());
         return false;
     }
+    struct stat st {};
+    ::fstat(::fileno(f), &st);
     if (st.st_size > 0) text.reserve(static_cast<std::size_t>(std::min<long long>(st.st_size, kMaxFileBytes)));
     char chunk[1 << 16];
     std::size_t n;

@@ -16,6 +16,7 @@
 #include "airport/RouteGeometry.h"
 #include "airport/RunwaySelection.h"
 #include "base/AircraftProfile.h"
+#include "base/FileUtils.h"
 #include "base/FilingState.h"
 #include "base/GeoUtils.h"
 #include "base/Log.h"
@@ -87,12 +88,13 @@ std::string jsonText(const std::string& text) {
 // exportGeoJSON; the file is created or emptied on every build either way).
 class IlsPathFile {
 public:
-    IlsPathFile() : out_(GeoJSON_FilePath("ILSPath.geojson", ""), std::ios::binary | std::ios::trunc) {
+    IlsPathFile() : out_(CreateFileNoFollow(GeoJSON_FilePath("ILSPath.geojson", ""))) {
         if (!out_) LogError(kTag, "ILSPath.geojson cannot be written");
-        if (active()) out_ << "{\"type\":\"FeatureCollection\",\"name\":\"ILSPath\",\"features\":[\n";
+        if (active()) std::fputs("{\"type\":\"FeatureCollection\",\"name\":\"ILSPath\",\"features\":[\n", out_);
     }
     ~IlsPathFile() {
-        if (active()) out_ << "\n]}\n";
+        if (active()) std::fputs("\n]}\n", out_);
+        if (out_) std::fclose(out_);
     }
     IlsPathFile(const IlsPathFile&) = delete;
     IlsPathFile& operator=(const IlsPathFile&) = delete;
@@ -101,14 +103,15 @@ public:
         if (!active()) return;
         char coordinates[96];
         std::snprintf(coordinates, sizeof coordinates, "[%.7f,%.7f]", lon, lat);
-        if (count_++ > 0) out_ << ",\n";
-        out_ << "{\"type\":\"Feature\",\"properties\":{\"name\":\"" << jsonText(name)
-             << "\"},\"geometry\":{\"type\":\"Point\",\"coordinates\":" << coordinates << "}}";
+        const std::string feature = std::string(count_++ > 0 ? ",\n" : "") +
+                                    "{\"type\":\"Feature\",\"properties\":{\"name\":\"" + jsonText(name) +
+                                    "\"},\"geometry\":{\"type\":\"Point\",\"coordinates\":" + coordinates + "}}";
+        std::fputs(feature.c_str(), out_);
     }
 
 private:
-    bool active() { return exportGeoJSON && static_cast<bool>(out_); }
-    std::ofstream out_;
+    bool active() { return exportGeoJSON && out_ != nullptr; }
+    std::FILE* out_;
     int count_ = 0;
 };
 

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -456,6 +457,7 @@ struct Script {
     float altFt = 0.0f, speedKt = 10.0f;
     int category = MEDIUM;
     int ticks = 0;
+    std::function<void(AutoFlyTarget*)> spoil;  // changes the target after it is built
 };
 Script script;
 
@@ -488,6 +490,11 @@ void scriptedUpdate(AutoFlyTarget* t, void*) {
 }
 
 void scriptedTick(void*) { ++script.ticks; }
+
+void spoiledUpdate(AutoFlyTarget* t, void* user) {
+    scriptedUpdate(t, user);
+    if (script.spoil) script.spoil(t);
+}
 
 // The terrain's height under the aircraft, as a probe sees it.
 double terrainUnderAircraft() {
@@ -548,6 +555,44 @@ TEST_F(AutoFlyCoreTest, TheSimulatorFollowsTheLocalCoordinatesToAPointOnTheGroun
     AutoFly_Toggle();  // off again while paused: stays paused
     EXPECT_EQ(dref("sim/time/paused"), 1.0);
     EXPECT_FALSE(logHas("read-only dataref"));
+}
+
+// A pose that is not a number, from the simulator or in the target: AutoFly stops with a
+// log line that says so, and the aircraft stays where it was.
+TEST_F(AutoFlyCoreTest, APoseThatIsNotANumberStopsAutoFlyWithALogLine) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<std::pair<const char*, std::function<void(AutoFlyTarget*)>>> cases = {
+        {"latitude", [nan](AutoFlyTarget* t) { t->presentLat = nan; }},
+        {"heading", [](AutoFlyTarget* t) { t->presentHeading = std::numeric_limits<float>::quiet_NaN(); }},
+        {"altitude", [](AutoFlyTarget* t) { t->presentAltFt = std::numeric_limits<float>::infinity(); }},
+        {"target", [nan](AutoFlyTarget* t) { t->targetLon = nan; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        xpsim::setTerrainFlat(100.0);
+        xpsim::placeAircraft(kLat, kLon, 0.0, 100.0, true);
+        script = Script{};
+        script.lat = kLat + 0.02 * kNmDeg;
+        script.lon = kLon;
+        AutoFly_SetUseOverride(true);
+        AutoFly_Init(spoiledUpdate, scriptedTick, nullptr, nullptr);
+        AutoFly_Toggle();
+        xpsim::runSeconds(1.0);
+        ASSERT_TRUE(AutoFly_IsActive());
+        const std::size_t mark = xpsim::logLines().size();
+        script.spoil = c.second;
+        xpsim::runFrames(2);
+        EXPECT_FALSE(AutoFly_IsActive());
+        bool told = false;
+        for (std::size_t i = mark; i < xpsim::logLines().size(); ++i)
+            told = told || xpsim::logLines()[i].find("AutoFly stopped: the aircraft's pose or its target is not a "
+                                                     "number") != std::string::npos;
+        EXPECT_TRUE(told);
+        EXPECT_TRUE(std::isfinite(dref("sim/flightmodel/position/latitude")));
+        if (AutoFly_IsActive()) AutoFly_Toggle();
+        if (dref("sim/time/paused") == 1.0) xpsim::commandOnce("sim/operation/pause_toggle");
+        AutoFly_Shutdown();
+    }
 }
 
 // While the simulator is paused nothing moves and the vertical speed is 0; the first frame

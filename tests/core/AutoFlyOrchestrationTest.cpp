@@ -125,6 +125,16 @@ TEST_F(AutoFlyOrchestrationTest, RegionFileLinesGiveUpperCaseIdentsAndSkipCommen
     EXPECT_EQ(autoFlyOrchestration.airportPool, want);
     EXPECT_EQ(AutoFlyOrchestration_LoadRegionFile("oceania"), 0);
     EXPECT_TRUE(logHas("airport region file MISSING:")) << "a missing file is named in the log";
+
+    // A file far larger than any region's list is refused before it is read, so it cannot
+    // hold the frame for seconds; the pool keeps what it had.
+    std::string huge;
+    for (int i = 0; i < 300000; ++i) huge += "KSEA\n";
+    writeRegion("africa", huge);
+    const std::size_t before = autoFlyOrchestration.airportPool.size();
+    EXPECT_EQ(AutoFlyOrchestration_LoadRegionFile("africa"), 0);
+    EXPECT_EQ(autoFlyOrchestration.airportPool.size(), before);
+    EXPECT_TRUE(logHas("larger than 1048576 bytes"));
 }
 
 // The pool follows the region switches: none on reads Europe; a change empties and rebuilds
