@@ -6,6 +6,7 @@
 #include "base/LineReader.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
+#include "base/Random.h"
 #include "base/Settings.h"
 
 #include "XPLMNavigation.h"
@@ -199,7 +200,7 @@ void Radio_settaFrequenzaCenter(pilot* flight) {
         return;
     }
     if (flight->frequenzaCenter == 0.0 && !flight->frequenzaCenterIsfake) {
-        flight->frequenzaCenter = 118050.0 + 100.0 * (std::rand() % 180);
+        flight->frequenzaCenter = 118050.0 + 100.0 * (Random_Draw() % 180);
         CopyText(flight->nomeFreqCenter, sizeof flight->nomeFreqCenter, "Center");
         flight->frequenzaCenterIsfake = true;
         LogDebug(kTag, "ACC lookup: generated fake center %.0f", flight->frequenzaCenter);

@@ -16,6 +16,7 @@
 #include "base/FixedText.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
+#include "base/Random.h"
 #include "radio/ATCPipeline.h"
 #include "radio/Speech.h"
 #include "taxi/DepartureTaxi.h"
@@ -243,7 +244,7 @@ void redrawUnreachableParking(pilot* f) {
     }
     if (eligible.empty()) return;
     const std::string before = f->finalParkingName;
-    ArrivalGround_TakeParking(f, parkings[eligible[static_cast<std::size_t>(std::rand()) % eligible.size()]]);
+    ArrivalGround_TakeParking(f, parkings[eligible[static_cast<std::size_t>(Random_Draw()) % eligible.size()]]);
     drawnParking = f->finalParkingName;
     LogInfo(kTag,
             "parking '%s' is reached by no route from where the aircraft left the runway: parking '%s' assigned "
@@ -321,7 +322,7 @@ void AssignArrivalParking(pilot* f) {
                     f->arrICAO.c_str());
         for (std::size_t i = 0; i < parkings.size(); ++i) eligible.push_back(i);
     }
-    const Parser::parking& chosen = parkings[eligible[static_cast<std::size_t>(std::rand()) % eligible.size()]];
+    const Parser::parking& chosen = parkings[eligible[static_cast<std::size_t>(Random_Draw()) % eligible.size()]];
     ArrivalGround_TakeParking(f, chosen);
     drawnParking = f->finalParkingName;
     LogDebug(kTag, "parking '%s' assigned", f->finalParkingName.c_str());
