@@ -18,6 +18,7 @@
 #include "base/DeveloperMode.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
+#include "base/Random.h"
 #include "base/Settings.h"
 #include "base/TextUtils.h"
 #include "radio/ATCPipeline.h"
@@ -35,7 +36,9 @@ constexpr int kDefaultReduceKt = 250, kDefaultMinKt = 210;
 
 float now() { return XPLMGetElapsedTime(); }
 
-int draw(int standard, int nonStandard) { return std::rand() % (allowNonStandardPhraseology ? nonStandard : standard); }
+int draw(int standard, int nonStandard) {
+    return Random_Draw() % (allowNonStandardPhraseology ? nonStandard : standard);
+}
 
 bool phaseAtLeast(const pilot* f, FlightPhase p) { return static_cast<int>(f->flightPhase) >= static_cast<int>(p); }
 
@@ -153,7 +156,7 @@ void ComunicaInformazioniAtterraggioEmergenza(pilot* f) {
     const int squawk = f->squawk;
     const std::string star = selectedStar(f);
     messaggio m = message(kLandingInfoId, false, landingInfoFacility(f));
-    const int r = std::rand() % 3;
+    const int r = Random_Draw() % 3;
     if (star.empty()) {
         if (r == 0)
             FormatMessageText(m, "%s, MAYDAY acknowledged, squawk #%i#, cleared to %s, runway *%s*", cs, squawk,
@@ -355,7 +358,7 @@ void ApproachInitialCall(pilot* f) {
                 break;
         }
     }
-    m.busy = isSpeechActivated ? static_cast<int>(std::strlen(m.text)) / 7 : 3 + std::rand() % 10;
+    m.busy = isSpeechActivated ? static_cast<int>(std::strlen(m.text)) / 7 : 3 + Random_Draw() % 10;
     m.onProcessed = ApproachInitialCallResponse;
     pipeline.dispatch(f, m, "ApproachInitialCall");
 }

@@ -21,6 +21,7 @@
 #include "base/GeoConstants.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
+#include "base/Random.h"
 #include "radio/ATCPipeline.h"
 #include "radio/Speech.h"
 #include "taxi/DepartureTaxi.h"
@@ -279,7 +280,7 @@ void redrawUnreachableParking(pilot* f) {
     }
     if (eligible.empty()) return;
     const std::string before = f->finalParkingName;
-    ArrivalGround_TakeParking(f, parkings[eligible[static_cast<std::size_t>(std::rand()) % eligible.size()]]);
+    ArrivalGround_TakeParking(f, parkings[eligible[static_cast<std::size_t>(Random_Draw()) % eligible.size()]]);
     drawnParking = f->finalParkingName;
     LogInfo(kTag,
             "parking '%s' is reached by no route from where the aircraft left the runway: parking '%s' assigned "
@@ -366,7 +367,7 @@ void AssignArrivalParking(pilot* f) {
                 f->arrICAO.c_str(), DescentController_CategoryName(category), parkings.size());
         return;
     }
-    const Parser::parking& chosen = parkings[eligible[static_cast<std::size_t>(std::rand()) % eligible.size()]];
+    const Parser::parking& chosen = parkings[eligible[static_cast<std::size_t>(Random_Draw()) % eligible.size()]];
     ArrivalGround_TakeParking(f, chosen);
     drawnParking = f->finalParkingName;
     LogDebug(kTag, "parking '%s' assigned (drawn among %zu of %zu positions that take a %s aircraft)",

@@ -20,6 +20,7 @@
 #include "base/DataRefs.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
+#include "base/Random.h"
 #include "base/Settings.h"
 #include "base/TextUtils.h"
 #include "flightplan/ArrivalPath.h"
@@ -35,7 +36,7 @@ float now() { return XPLMGetElapsedTime(); }
 
 // Talk time of a pilot transmission.
 int talkTime(const messaggio& m) {
-    return isSpeechActivated ? static_cast<int>(std::strlen(m.text)) / 7 : 3 + std::rand() % 10;
+    return isSpeechActivated ? static_cast<int>(std::strlen(m.text)) / 7 : 3 + Random_Draw() % 10;
 }
 
 messaggio pilotMessage(int id, FrequencyFilterType facility) {
@@ -129,7 +130,7 @@ void CenterInitialCall(pilot* f) {
     const char* moving = direction < 0 ? "climbing to" : "descending to";
     const std::string dayTime = Utils_GetDayTime(DataRefs_ReadFloat(oraSimulata));
     messaggio m = pilotMessage(510, FrequencyFilterType::CENTER);
-    const int r = std::rand() % (allowNonStandardPhraseology ? 6 : 4);
+    const int r = Random_Draw() % (allowNonStandardPhraseology ? 6 : 4);
     if (direction != 0) {
         switch (r) {
             case 0:
@@ -219,7 +220,7 @@ void CenterInitialCallFlightLevelChange(pilot* f) {
     if (!f) return;
     const std::string level = Utils_FeetsOrFL(f->plannedFL * 100);
     messaggio m = pilotMessage(510, FrequencyFilterType::CENTER);
-    switch (std::rand() % 3) {
+    switch (Random_Draw() % 3) {
         case 0:
             FormatMessageText(m, "%s, request cruise altitude change to %s, %s", f->nomeFreqCenter, level.c_str(),
                               f->nomeVolo);
@@ -313,7 +314,7 @@ void HandOverCenter(pilot* f) {
     messaggio m = kEmptyMessage;
     m.id = 1010;
     m.frequencyFilter = FrequencyFilterType::ALL;
-    const int r = std::rand() % (allowNonStandardPhraseology ? 5 : 3);
+    const int r = Random_Draw() % (allowNonStandardPhraseology ? 5 : 3);
     FormatMessageText(m, kForms[r], cs, altimeter.c_str(), center, freq.c_str());
     std::snprintf(m.response, sizeof m.response, "%s. Contact %s on #%s#, %s.", altimeter.c_str(), center, freq.c_str(),
                   cs);

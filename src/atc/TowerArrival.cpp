@@ -14,6 +14,7 @@
 #include "base/GeoUtils.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
+#include "base/Random.h"
 #include "base/Settings.h"
 #include "base/TextUtils.h"
 #include "base/TickState.h"
@@ -139,7 +140,7 @@ void ComunicaClearedToLand(pilot* f) {
     if (!f) return;
     const char* cs = f->nomeVolo;
     const char* rwy = f->RunwayArrival.name;
-    const std::string greeting = std::rand() % 4 == 0 ? "good " + dayTime() + ", " : std::string();
+    const std::string greeting = Random_Draw() % 4 == 0 ? "good " + dayTime() + ", " : std::string();
     const char* g = greeting.c_str();
     const int dir = cachedWindHeading;
     const int kt = cachedWindSpeed;
@@ -269,7 +270,7 @@ void Tower_RunwayVacated(pilot* f) {
         return;
     }
 
-    const int r = std::rand() % 4;
+    const int r = Random_Draw() % 4;
     const char* airport = f->arrFullName.c_str();
     if (ground) {
         const char* g = gnd.c_str();

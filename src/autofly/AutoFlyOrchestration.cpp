@@ -20,6 +20,7 @@
 #include "base/Log.h"
 #include "base/Pilot.h"
 #include "base/PluginState.h"
+#include "base/Random.h"
 #include "base/Settings.h"
 #include "base/TickState.h"
 #include "enroute/DescentController.h"
@@ -232,7 +233,7 @@ float AutoFlyOrchestration_PickDepartureLoop(float, float, int, void*) {
     }
 
     for (int draw = 0; draw < kMaxDraws; ++draw) {
-        const std::string& icao = s.airportPool[static_cast<size_t>(std::rand()) % s.airportPool.size()];
+        const std::string& icao = s.airportPool[static_cast<size_t>(Random_Draw()) % s.airportPool.size()];
         const XPLMNavRef ref = XPLMFindNavAid(nullptr, icao.c_str(), nullptr, nullptr, nullptr, xplm_Nav_Airport);
         if (ref == XPLM_NAV_NOT_FOUND) continue;
         float lat = 0.0f, lon = 0.0f, heightM = 0.0f;
@@ -359,7 +360,7 @@ float AutoFlyOrchestration_RelocateLoop(float, float, int, void*) {
         return 2.0f;
     }
 
-    const int index = filter.kept[static_cast<size_t>(std::rand()) % filter.kept.size()];
+    const int index = filter.kept[static_cast<size_t>(Random_Draw()) % filter.kept.size()];
     const Parser::parking& park = parkings[static_cast<size_t>(index)];
     LogDebug(kTag, "relocate → parking #%d '%s' (%.6f,%.6f) hdg=%.0f  [%d valid of %d]", index, park.name.c_str(),
              static_cast<double>(park.lat), static_cast<double>(park.lon), static_cast<double>(park.heading), valid,

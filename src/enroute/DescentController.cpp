@@ -23,6 +23,7 @@
 #include "base/GeoUtils.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
+#include "base/Random.h"
 #include "base/Settings.h"
 #include "base/TickState.h"
 #include "enroute/AltitudeController.h"
@@ -321,7 +322,7 @@ void progressiveDescent(pilot* f, const AircraftCategoryProfile* p, int elevatio
     }
     const int countLow = (low + step - 1) / step;
     const int countHigh = std::max(highEnd / step, countLow);
-    const int stepDown = (countLow + std::rand() % (countHigh - countLow + 1)) * step;
+    const int stepDown = (countLow + Random_Draw() % (countHigh - countLow + 1)) * step;
 
     int target = rq;
     if (stepDown < toLose) {

@@ -21,6 +21,7 @@
 #include "base/Log.h"
 #include "base/NavAidLookup.h"
 #include "base/Pilot.h"
+#include "base/Random.h"
 #include "base/Settings.h"
 #include "base/TextUtils.h"
 #include "enroute/HeadingController.h"
@@ -91,7 +92,7 @@ constexpr float kSpeedCallInterval = 180.0f;
 constexpr int kOrderEnroute = 2, kOrderStar = 3, kOrderApproach = 4, kOrderFinal = 5, kOrderRunway = 6;
 constexpr int kArrivalBuilt = 2;  // pilot::arrivalState
 
-int defaultRandom(int n) { return n > 0 ? std::rand() % n : 0; }
+int defaultRandom(int n) { return n > 0 ? Random_Draw() % n : 0; }
 
 WaypointSequencingCalls defaults() {
     WaypointSequencingCalls c;

@@ -17,6 +17,7 @@
 #include "base/GeoUtils.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
+#include "base/Random.h"
 #include "base/TextUtils.h"
 #include "flightplan/FlightPlanBackup.h"
 #include "ui/WarningWindow.h"
@@ -305,13 +306,13 @@ void choose(const ProcedureSearch& search, const std::vector<bool>& suits = {}) 
         const bool stale = *search.selected < 0 || *search.selected >= count || !usable(*search.selected);
         if (anyRouteMatch) {
             if (!*search.settled || stale) {
-                int r = std::rand() % count;
-                while (!procedures[static_cast<std::size_t>(r)].routeMatch || !usable(r)) r = std::rand() % count;
+                int r = Random_Draw() % count;
+                while (!procedures[static_cast<std::size_t>(r)].routeMatch || !usable(r)) r = Random_Draw() % count;
                 *search.selected = static_cast<int16_t>(r);
             }
         } else {
-            int r = std::rand() % count;
-            while (!usable(r)) r = std::rand() % count;
+            int r = Random_Draw() % count;
+            while (!usable(r)) r = Random_Draw() % count;
             *search.selected = static_cast<int16_t>(r);
         }
     } else if (*search.selected < 0 || *search.selected >= count) {

@@ -16,6 +16,7 @@
 #include "base/Log.h"
 #include "base/Pilot.h"
 #include "base/PluginState.h"
+#include "base/Random.h"
 #include "base/Settings.h"
 #include "display/NavDisplay.h"
 #include "display/NavDisplayPreview.h"
@@ -173,7 +174,7 @@ int startPlugin(char* outName, char* outSig, char* outDesc) {
     // gives colon-separated paths that the C file calls cannot open.
     if (XPLMHasFeature("XPLM_USE_NATIVE_PATHS")) XPLMEnableFeature("XPLM_USE_NATIVE_PATHS", 1);
     ConnectHooks();
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    Random_Seed(static_cast<unsigned>(std::time(nullptr)));
     StartExtension_RunStart();
 
     if (!developerDEBUG) gEnableTrafficProviderSupport = false;

@@ -4,6 +4,7 @@
 #include "base/FixedText.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
+#include "base/Random.h"
 #include "base/Settings.h"
 #include "base/TickState.h"
 #include "radio/LlmService.h"
@@ -313,7 +314,7 @@ void ATCPipeline::handleReadbackTimeout() {
         "%s, did you copy?",       "%s, still with me?",
     };
     messaggio reminder = kEmptyMessage;
-    const int draw = std::rand() % (allowNonStandardPhraseology ? 8 : 5);
+    const int draw = Random_Draw() % (allowNonStandardPhraseology ? 8 : 5);
     std::snprintf(reminder.text, sizeof reminder.text, kReminders[draw], pilotObj.nomeVolo);
     reminder.frequencyFilter = FrequencyFilterType::ALL;
     reminder.speak = 1;
@@ -393,7 +394,7 @@ void FormatPilotSayAgain(messaggio& message, const char* callsign) {
         "Say again, %s",    "Say again last transmission, %s", "Repeat last, %s", "Missed that, say again, %s",
         "Say again for %s",
     };
-    const int draw = std::rand() % (allowNonStandardPhraseology ? 5 : 3);
+    const int draw = Random_Draw() % (allowNonStandardPhraseology ? 5 : 3);
     std::snprintf(message.text, sizeof message.text, kPhrases[draw], callsign ? callsign : "");
 }
 

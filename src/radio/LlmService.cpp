@@ -8,6 +8,7 @@
 #include "base/HostVersions.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
+#include "base/Random.h"
 #include "base/Settings.h"
 #include "base/TickState.h"
 #include "radio/ATCPipeline.h"
@@ -21,7 +22,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <random>
 
 bool LLM_LocalBackendAvailable() { return false; }
 
@@ -43,6 +43,7 @@ constexpr std::size_t kMaxQueuedRequests = 256;
 struct LLMRequest {
     LLMContext context;
     int32_t backend;
+    int32_t variant;  // the prompt variant 1-4, drawn when the request is made
     uint32_t canary;
 };
 
@@ -140,18 +141,12 @@ float readFloat(XPLMDataRef ref) { return ref ? XPLMGetDataf(ref) : 0.0f; }
 
 // ---- the worker's side -------------------------------------------------------------------
 
-// The prompt variant 1-4, from the worker's own random source.
-int drawVariant() {
-    thread_local std::mt19937 random{std::random_device{}()};
-    return 1 + static_cast<int>(random() % 4);
-}
-
 // Runs on the worker: the model's phrase, checked, or the template when the check fails.
 // A phrase that fails the check leaves its reason in *rejected.
 std::string workerPhrase(const LLMRequest& request, const GeminiSetup& setup, const std::atomic<bool>& stop,
                          std::vector<std::string>* log, std::string* rejected) {
     const LLMContext& c = request.context;
-    const int variant = drawVariant();
+    const int variant = request.variant;
     char line[256];
     std::snprintf(line, sizeof line, "Vorlane:LLM: Worker: processing request type='%s' backend=%d variant=%d",
                   c.messageType, request.backend, variant);
@@ -367,6 +362,8 @@ void LLM_RequestPhrase(const LLMContext& context, LLMCallback callback, void* us
     LLMRequest request;
     request.context = context;
     request.backend = llmBackend;
+    // On the main thread, from the plugin's one generator: a seeded run makes the same requests.
+    request.variant = 1 + Random_Draw() % 4;
     request.canary = kRequestCanary;
     GeminiSetup setup = GeminiSetup_Now();
     inFlight.push_back({id, callback, user});

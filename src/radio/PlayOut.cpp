@@ -4,6 +4,7 @@
 #include "base/DeveloperMode.h"
 #include "base/FixedText.h"
 #include "base/Pilot.h"
+#include "base/Random.h"
 #include "base/Settings.h"
 #include "base/TickState.h"
 #include "flightplan/FlightPlanWindows.h"
@@ -70,7 +71,7 @@ void startSpeechWindow(const messaggio& m, float now, int animationStyles) {
     if (m.isPilot) {
         atcIsResponding = true;
         pilotSpeechEndTime = frequencyBusyUntil;
-        selectedAnimIndex = std::rand() % animationStyles;
+        selectedAnimIndex = Random_Draw() % animationStyles;
     } else {
         atcIsResponding = false;
     }

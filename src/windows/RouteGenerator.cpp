@@ -16,6 +16,7 @@
 #include "base/DataRefs.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
+#include "base/Random.h"
 #include "flightplan/AirwayGraph.h"
 #include "flightplan/FlightPlanWindows.h"
 #include "ui/MuiWindow.h"
@@ -288,10 +289,10 @@ int FPGen_GuessTransLevelFL(const char* icao) {
 }
 
 int FPGen_CruiseLevel(bool ifr, float distanceNm) {
-    if (!ifr) return (2000 + 500 * (std::rand() % 13)) / 100;
-    if (distanceNm <= 200.0f) return 180 + 10 * (std::rand() % 8);
-    if (distanceNm <= 400.0f) return 240 + 10 * (std::rand() % 10);
-    return 300 + 10 * (std::rand() % 12);
+    if (!ifr) return (2000 + 500 * (Random_Draw() % 13)) / 100;
+    if (distanceNm <= 200.0f) return 180 + 10 * (Random_Draw() % 8);
+    if (distanceNm <= 400.0f) return 240 + 10 * (Random_Draw() % 10);
+    return 300 + 10 * (Random_Draw() % 12);
 }
 
 namespace {
@@ -353,8 +354,8 @@ FPGenResult FPGen_RandomDestination(const char* depIcao, float depLat, float dep
     const int category = userCategory();
     std::vector<Candidate> candidates;
     for (int probe = 0; probe < kProbes; ++probe) {
-        const double bearing = (std::rand() % 360) * kProbePi / 180.0;
-        const double distance = minNm + std::rand() % (maxNm - minNm + 1);
+        const double bearing = (Random_Draw() % 360) * kProbePi / 180.0;
+        const double distance = minNm + Random_Draw() % (maxNm - minNm + 1);
         float lat = static_cast<float>(depLat + (distance / 60.0) * std::cos(bearing));
         float lon = static_cast<float>(depLon + (distance / 60.0) * std::sin(bearing) / cosLat);
         const XPLMNavRef ref = XPLMFindNavAid(nullptr, nullptr, &lat, &lon, nullptr, xplm_Nav_Airport);
@@ -379,7 +380,7 @@ FPGenResult FPGen_RandomDestination(const char* depIcao, float depLat, float dep
         candidates.push_back(c);
     }
     if (candidates.empty()) return result;
-    const Candidate& chosen = candidates[static_cast<std::size_t>(std::rand()) % candidates.size()];
+    const Candidate& chosen = candidates[static_cast<std::size_t>(Random_Draw()) % candidates.size()];
     std::snprintf(result.icao, sizeof result.icao, "%s", chosen.icao);
     result.lat = chosen.lat;
     result.lon = chosen.lon;

@@ -22,6 +22,7 @@
 #include "base/FixedText.h"
 #include "base/FlatEarth.h"
 #include "base/GeoConstants.h"
+#include "base/Random.h"
 #include "radio/ATCPipeline.h"
 #include "radio/PlayOut.h"
 #include "taxi/DepartureTaxi.h"
@@ -167,7 +168,7 @@ TEST_F(ArrivalGroundExchangeTest, InstructionAndReadbackForEachKindOfParking) {
             pilotObj.finalParkingName.clear();
             if (c.aptDatName) ArrivalGround_TakeParking(&pilotObj, parkingNamed(c.aptDatName));
             pipeline.clear();
-            std::srand(seed);
+            Random_Seed(seed);
             GroundInitialCallResponse(&pilotObj);
             const std::vector<messaggio> q = queued();
             ASSERT_EQ(q.size(), 1u);
@@ -337,7 +338,7 @@ TEST_F(ArrivalGroundExchangeTest, AssignmentDrawsAmongTheParkingsARouteReaches) 
             pilotObj.arrICAO = "XTWO";
             CopyText(pilotObj.RunwayArrival.name, sizeof pilotObj.RunwayArrival.name, c.runway);
             pilotObj.finalParkingName.clear();
-            std::srand(seed);
+            Random_Seed(seed);
             AssignArrivalParking(&pilotObj);
             given.insert(pilotObj.finalParkingName);
         }
@@ -366,7 +367,7 @@ TEST_F(ArrivalGroundExchangeTest, AParkingDrawnOnFinalIsDrawnAgainWhenNoRouteLea
         pilotObj.HandoffTorreComunicato = true;
         CopyText(pilotObj.RunwayArrival.name, sizeof pilotObj.RunwayArrival.name, "16R");
         pilotObj.finalParkingName.clear();
-        std::srand(seed);
+        Random_Seed(seed);
         AssignArrivalParking(&pilotObj);
         const std::string drawn = pilotObj.finalParkingName;
         ASSERT_FALSE(drawn.empty());
@@ -391,7 +392,7 @@ TEST_F(ArrivalGroundExchangeTest, AParkingDrawnOnFinalIsDrawnAgainWhenNoRouteLea
         pilotObj.lon = -122.2834;
         pilotObj.onGround = 0;
         pilotObj.finalParkingName.clear();
-        std::srand(seed);
+        Random_Seed(seed);
         AssignArrivalParking(&pilotObj);
         ASSERT_EQ(pilotObj.finalParkingName, drawn);
         const auto& parkings = pilotObj.arrivalAirport.parkings;

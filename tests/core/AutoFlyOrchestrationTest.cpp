@@ -12,6 +12,7 @@
 #include "base/FilingState.h"
 #include "base/FirstFrameState.h"
 #include "base/Pilot.h"
+#include "base/Random.h"
 #include "base/Settings.h"
 #include "xpsim/Host.h"
 
@@ -181,7 +182,7 @@ TEST_F(AutoFlyOrchestrationTest, UnknownOrMismatchedIdentsAreDrawnAgain) {
         {{"ZZZZ"}, "", "Step 0: could not resolve any EU airport — retry in 2s"},
         {{"ZZZZ", "KSE", "KBFI"}, "KBFI", "Step 0 random EU dep: KBFI"},
     };
-    std::srand(7);
+    Random_Seed(7);
     for (const auto& row : rows) {
         s = AutoFlyOrchestrationState{};
         s.airportPool = row.pool;
@@ -208,7 +209,7 @@ TEST_F(AutoFlyOrchestrationTest, TheFirstTeleportGoesAboveTheFieldNotBelowIt) {
 TEST_F(AutoFlyOrchestrationTest, TheSeedFixesTheDraws) {
     writeRegion("europe", "KSEA\nKBFI\nKPDX\nKFAT\nKRNT\n");
     auto draws = [this](unsigned seed) {
-        std::srand(seed);
+        Random_Seed(seed);
         std::string picked;
         for (int i = 0; i < 4; ++i) {
             pickAgain();
@@ -303,7 +304,7 @@ TEST_F(AutoFlyOrchestrationTest, RelocatesOnlyOntoAParkingTheTaxiNetworkComesNea
     ASSERT_GT(nearestM, 400.0) << "the fixture's parking lies off the network";
     f.departureAirport.parkings = {remote, parkings.front()};
     for (unsigned seed = 1; seed <= 8; ++seed) {
-        std::srand(seed);
+        Random_Seed(seed);
         relocatingAtSeattle();
         AutoFlyOrchestration_RelocateLoop(0, 0, 0, nullptr);
         xpsim::runFrames(2);

@@ -11,6 +11,7 @@
 #include "airport/NavDataFixCache.h"
 #include "base/DeveloperMode.h"
 #include "base/Pilot.h"
+#include "base/Random.h"
 #include "base/Settings.h"
 #include "flightplan/CifpSearch.h"
 #include "windows/RunwayDialogs.h"
@@ -200,7 +201,7 @@ TEST_F(CifpSearchTest, TheStarPickKeepsToStarsThatBeginNoFartherThanTheOrigin) {
         if (c.routeEnd) pilotObj.AddToFlightPlan(46.811506f, -120.952158f, c.routeEnd, 2, 512, 0, 0, 0, 0, 0);
         std::set<std::string> picks;
         for (unsigned seed = 1; seed <= 40; ++seed) {
-            std::srand(seed);
+            Random_Seed(seed);
             pilotObj.starSelezionata = false;
             searchSTAR11("KSEA", "16C", &pilotObj, false);
             EXPECT_TRUE(pilotObj.starSelezionata);
@@ -318,7 +319,7 @@ TEST_F(CifpSearchTest, RestrictionFieldsAsWritten) {
 TEST_F(CifpSearchTest, ThePickPrefersTheFiledRouteAndStaysInsideTheList) {
     pilotObj.AddToFlightPlan(46.617858f, -121.988322f, "SUMMA", 2, 512, 0, 0, 0, 0, 0);
     for (unsigned seed = 1; seed <= 20; ++seed) {
-        std::srand(seed);
+        Random_Seed(seed);
         pilotObj.sidSelezionata = false;
         searchSID11("KSEA", "16L", &pilotObj, true);
         ASSERT_EQ(pilotObj.sids[static_cast<std::size_t>(pilotObj.selectedSID)].name, "SUMMA2");

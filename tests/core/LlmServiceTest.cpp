@@ -12,6 +12,7 @@
 #include "base/BackgroundJobs.h"
 #include "base/FixedText.h"
 #include "base/Pilot.h"
+#include "base/Random.h"
 #include "base/Settings.h"
 #include "base/TickState.h"
 #include "radio/ATCPipeline.h"
@@ -30,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -562,6 +564,26 @@ TEST_F(LlmServiceTest, AcceptedRejectedAndFailedAnswersInTheRadioLog) {
               std::string::npos);
     EXPECT_NE(last.body.find("\\\"messageType\\\":\\\"TAXI_CLEARANCE\\\""), std::string::npos);
     for (const std::string& l : xpsim::logLines()) EXPECT_EQ(l.find(gemini_->key), std::string::npos) << l;
+}
+
+// The prompt variant of each request is drawn from the plugin's seeded generator when the
+// message is sent: the same seed asks the model the same questions in the same order.
+TEST_F(LlmServiceTest, ThePromptVariantsRepeatWithTheSeed) {
+    gemini_->answer("N738VL, via alfa, taxi to runway *16L*");
+    auto round = [&] {
+        Random_Seed(7);
+        std::vector<size_t> bodies;  // each request's body, hashed (a body is pages long)
+        for (int i = 0; i < 8; ++i) {
+            resetRadio();
+            sendTaxi();
+            EXPECT_TRUE(LLM_WaitIdle(kWaitMs));
+            bodies.push_back(std::hash<std::string>{}(server_.requests().back().body));
+        }
+        return bodies;
+    };
+    const std::vector<size_t> first = round();
+    EXPECT_EQ(round(), first);
+    EXPECT_GT(std::set<size_t>(first.begin(), first.end()).size(), 1u) << "the variants change the request";
 }
 
 TEST_F(LlmServiceTest, WithoutAKeyOrABackendNothingIsAsked) {

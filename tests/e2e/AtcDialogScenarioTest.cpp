@@ -1,10 +1,11 @@
-// The ATC Dialog in flight, run by the xpsim program with the real plugin on the sample
-// scenery: the demo's departure (data/scenarios/demo.scn) climbing on the Center, then the
-// pilot opens "ATC dialog" from the Plugins menu and asks for another level, jumps to a
-// later fix and declares an emergency to the suggested airport, asking the controller to
-// say the clearance again several times; on a second run the pilot
-// first tries an emergency to a heliport, then cancels IFR. Every button is clicked by its
-// drawn label and every text typed as a user types it.
+// The ATC Dialog in flight, run by the xpsim program with the plugin's test build on the
+// sample scenery, its random generator seeded so that each run draws the same: the demo's
+// departure (data/scenarios/demo.scn) climbing on the Center, then the pilot opens "ATC
+// dialog" from the Plugins menu and asks for another level, jumps to a later fix and declares
+// an emergency to the suggested airport, asking the controller to say the clearance again
+// several times; on a second run the pilot first tries an emergency to a heliport, then
+// cancels IFR. Every button is clicked by its drawn label and every text typed as a user
+// types it.
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -19,7 +20,10 @@ namespace {
 
 const std::string kDemo = std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/demo.scn";
 
-testsupport::ProcessResult fly(const std::string& tag, const std::string& steps) {
+// The test build with its random generator seeded: the same phrases, the same emergency
+// call and the same answers every run.
+testsupport::ProcessResult fly(const std::string& tag, const std::string& steps, unsigned seed) {
+    const testsupport::ScopedEnv switches("VORLANE_TEST_SWITCHES", "seed=" + std::to_string(seed));
     const std::string simRoot = testsupport::copySampleSim(tag);
     const std::string work = testsupport::makeTempDir(tag + "-work");
     testsupport::writeFile(simRoot + "/Resources/plugins/Vorlane", "settings.ini",
@@ -29,7 +33,7 @@ testsupport::ProcessResult fly(const std::string& tag, const std::string& steps)
     const std::string scenario =
         testsupport::writeFile(work, tag + ".scn", testsupport::readFile(kDemo) + settle + steps);
     return testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster",
-                                    "--sim-root", simRoot, "--plugin", VORLANE_XPL, "--scenario", scenario,
+                                    "--sim-root", simRoot, "--plugin", VORLANE_TEST_XPL, "--scenario", scenario,
                                     "--verbose"});
 }
 
@@ -80,6 +84,10 @@ std::string sayAgainTimes(int n) {
 
 }  // namespace
 
+// A seed whose draws make the pilot's call a PAN-PAN: the one call with a single right
+// answer, so a wrong answer to any of the seven clearances fails the test.
+constexpr unsigned kPanPanSeed = 5;
+
 TEST(AtcDialogScenario, LevelChangeJumpAndEmergencyFromTheDialog) {
     const testsupport::ProcessResult run = fly("atcdialog-emergency", R"scn(
 # The level field holds the filed level; the pilot types 350 over it.
@@ -120,7 +128,8 @@ expect speech "squawk seven seven zero zero" within 30
 click-text "^Readback$" within 30
 expect speech "(7700 on the box|squawking seven seven zero zero ?), cleared to Seattle Tacoma Intl" within 30
 seconds 5
-)scn");
+)scn",
+                                               kPanPanSeed);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::vector<std::string> said = spoken(run.output);
     const int request = find(said, "request .*flight level tree (fife|five) zero");
@@ -142,6 +151,8 @@ seconds 5
     for (const Kind& k : kinds)
         if (std::regex_search(said[static_cast<size_t>(call)], std::regex(k.call))) kind = &k;
     ASSERT_NE(kind, nullptr) << said[static_cast<size_t>(call)];
+    EXPECT_STREQ(kind->call, "^PAN[- ]PAN")
+        << "seed " << kPanPanSeed << " no longer draws the PAN-PAN call: " << said[static_cast<size_t>(call)];
     int clearances = 0, clearance = call;
     for (int at = call + 1;
          (at = find(said, "squawk seven seven zero zero ?\\. .*Seattle Tacoma Intl.*runway", at)) >= 0;
@@ -193,9 +204,10 @@ seconds 10
                            "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n"
                            "[Runway & SID/STAR Selection]\nmanualRunwaySelection=true\n");
     const std::string file = testsupport::writeFile(work, "atcdialog-level.scn", scenario);
+    const testsupport::ScopedEnv switches("VORLANE_TEST_SWITCHES", "seed=1");
     const testsupport::ProcessResult run =
         testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster",
-                                 "--sim-root", simRoot, "--plugin", VORLANE_XPL, "--scenario", file, "--verbose"});
+                                 "--sim-root", simRoot, "--plugin", VORLANE_TEST_XPL, "--scenario", file, "--verbose"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::vector<std::string> said = spoken(run.output);
     const int request = find(said, "request .*flight level two tree zero");
@@ -234,7 +246,8 @@ expect speech "^IFR cancelled, Delta one two tree four" within 60
 answer-readbacks off
 seconds 3
 menu Vorlane "Start plugin"
-)scn");
+)scn",
+                                               1);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::vector<std::string> said = spoken(run.output);
     EXPECT_EQ(find(said, "MAYDAY|PAN[- ]PAN|declaring emergency"), -1) << joined(said);
