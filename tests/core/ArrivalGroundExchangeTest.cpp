@@ -533,12 +533,21 @@ TEST_F(ArrivalGroundExchangeTest, ARunwayJustBeyondTheExitIsStillACrossing) {
 }
 
 // The readback approves the arrival taxi and ends the service; it goes on ground, or on the
-// tower where the arrival airport has no ground frequency.
+// tower where the arrival airport has no ground frequency, or, by a pilot who never called
+// that tower, on whatever frequency the taxi instruction reached him.
 TEST_F(ArrivalGroundExchangeTest, ReadbackApprovesTheArrivalTaxi) {
-    for (const double ground : {121700.0, 0.0}) {
-        SCOPED_TRACE(ground);
+    struct Case {
+        double ground;
+        int towerCalled;
+        FrequencyFilterType heardOn;
+    };
+    for (const Case& c : {Case{121700.0, 1, FrequencyFilterType::GROUND},
+                          Case{0.0, 1, FrequencyFilterType::TOWER},
+                          Case{0.0, 0, FrequencyFilterType::ALL}}) {
+        SCOPED_TRACE(testing::Message() << c.ground << " tower called " << c.towerCalled);
         pipeline.clear();
-        pilotObj.arrivalAirport.groundFrequency = ground;
+        pilotObj.arrivalAirport.groundFrequency = c.ground;
+        pilotObj.targetAirportTowerInitialCallDone = c.towerCalled;
         pilotObj.arrivalAirport.towerFrequency = 119900.0;
         pilotObj.isRadioBusy = 1;
         pilotObj.isOnHoldingPoint = 1;
@@ -552,7 +561,7 @@ TEST_F(ArrivalGroundExchangeTest, ReadbackApprovesTheArrivalTaxi) {
         ASSERT_EQ(q.size(), 1u);
         EXPECT_STREQ(q[0].text, "taxi to gate b 12, N738VL");
         EXPECT_TRUE(q[0].isPilot);
-        EXPECT_EQ(q[0].frequencyFilter, ground != 0.0 ? FrequencyFilterType::GROUND : FrequencyFilterType::TOWER);
+        EXPECT_EQ(q[0].frequencyFilter, c.heardOn);
         EXPECT_TRUE(pilotObj.serviceTerminated);
         EXPECT_EQ(pilotObj.RunwayParking.id, 1);
         EXPECT_EQ(pilotObj.isOnHoldingPoint, 0);

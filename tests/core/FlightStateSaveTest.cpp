@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "XPLMProcessing.h"
+#include "base/DataRefs.h"
 #include "base/FilingState.h"
 #include "base/PluginState.h"
 #include "base/Settings.h"
@@ -255,6 +256,7 @@ TEST_F(FlightStateSaveTest, EverySectionAndKeyIsWrittenInOrderWithItsFormat) {
     outputDialogues = {line("12:00 ATC: climb flight level 240")};
     // The simulator's elevation (metres above mean sea level), beside the altitude the
     // plugin flies by; a deviation around weather under way.
+    DataRefs_FindRemaining(12000);
     xpsim::placeAircraft(41.8, 12.2, 0.0, 10668.25, false);
     p.weatherDeviation.advisoryGiven = p.weatherDeviation.deviating = true;
     p.weatherDeviation.wxFixIndex = 1;
