@@ -379,6 +379,7 @@ TEST_F(LlmServiceTest, TheContextCarriesTheFlightsFactsAndTheWeather) {
     std::strcpy(pilotObj.departureRunway, "    ");
     pilotObj.plannedFL = 240;
     pilotObj.squawk = 4621;
+    pilotObj.sids.clear();  // the fixture keeps the flight from test to test
     pilotObj.AddSid("BANGR9", "BANGR9", 47.0f, -122.0f, true);
     pilotObj.numeroDiSidTrovate = 1;
     pilotObj.selectedSID = 0;
@@ -425,6 +426,7 @@ TEST_F(LlmServiceTest, EveryClearanceAndTaxiPhrasingKeepsItsValuesBound) {
     CopyText(pilotObj.nomeVolo, sizeof pilotObj.nomeVolo, "N738VL");
     pilotObj.arrFullName = "PORTLAND INTL";
     CopyText(pilotObj.departureRunway, sizeof pilotObj.departureRunway, "16L");
+    pilotObj.sids.clear();  // the fixture keeps the flight from test to test
     pilotObj.AddSid("SUMMA2", "SUMMA2", 47.0f, -122.0f, true);
     pilotObj.numeroDiSidTrovate = 1;
     pilotObj.selectedSID = 0;
