@@ -1,4 +1,5 @@
 #include "autofly/CrossingDebug.h"
+#include "ui/MuiWindow.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -681,6 +682,7 @@ void drawMap(int L, int T, int R, int B) {
 // ---- callbacks ----------------------------------------------------------------------------
 
 void drawWindow(XPLMWindowID w, void*) {
+    MUI_RaiseIfAsked(w);
     if (!visible) return;
     lastWays.clear();
     lastRouteSearches = 0;
@@ -1031,6 +1033,7 @@ void CrossingDebug_Toggle() {
     params.layer = xplm_WindowLayerFloatingWindows;
     params.handleRightClickFunc = VORLANE_GUARDED(handleRightClick);
     window = XPLMCreateWindowEx(&params);
+    MUI_RaiseOnFirstDraw(window);
     if (!window) return;
     XPLMSetWindowTitle(window, "Traffic Taxi Map");
     XPLMSetWindowResizingLimits(window, 900, 650, 2600, 1600);

@@ -1,4 +1,5 @@
 #include "autofly/TaxiVizDebug.h"
+#include "ui/MuiWindow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -519,6 +520,7 @@ void drawMap(int L, int T, int R, int B) {
 }
 
 void drawWindow(XPLMWindowID w, void*) {
+    MUI_RaiseIfAsked(w);
     if (!drawing) return;
     autoRepeat();
     int L = 0, T = 0, R = 0, B = 0;
@@ -648,6 +650,7 @@ bool create() {
     params.layer = xplm_WindowLayerFloatingWindows;
     params.handleRightClickFunc = VORLANE_GUARDED(handleRightClick);
     window = XPLMCreateWindowEx(&params);
+    MUI_RaiseOnFirstDraw(window);
     if (!window) return false;
     XPLMSetWindowTitle(window, "Taxi Network Visualizer");
     XPLMSetWindowResizingLimits(window, 600, 400, 2400, 1600);

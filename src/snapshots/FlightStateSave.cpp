@@ -290,7 +290,7 @@ std::string FlightState_Summary(std::time_t now) {
         when[0] = '\0';
 
     char summary[128];
-    std::snprintf(summary, sizeof summary, "%s \xC2\xB7 FL%d %s \xC2\xB7 %s", route, p.plannedFL / 100,
+    std::snprintf(summary, sizeof summary, "%s \xC2\xB7 FL%d %s \xC2\xB7 %s", route, p.plannedFL,
                   FlightState_PhaseName(static_cast<int>(p.flightPhase)), when);
     return summary;
 }
@@ -394,7 +394,7 @@ void FlightState_Save(int slot, const char* customName) {
     }
     const pilot& p = pilotObj;
     std::snprintf(message, sizeof message, "State saved to slot %d (%s \xE2\x86\x92 %s FL%d %s)", slot,
-                  p.depICAO.c_str(), p.arrICAO.c_str(), p.plannedFL / 100,
+                  p.depICAO.c_str(), p.arrICAO.c_str(), p.plannedFL,
                   FlightState_PhaseName(static_cast<int>(p.flightPhase)));
     PrintDebug(kTag, message);
     FlashOSD(message, 5.0f);

@@ -1,4 +1,5 @@
 #include "windows/ParkingMap.h"
+#include "ui/MuiWindow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -424,6 +425,7 @@ void drawBottomLine(int L, int R, int B) {
 }
 
 void drawMap(XPLMWindowID window, void*) {
+    MUI_RaiseIfAsked(window);
     if (!parkingMapHasAirport) return;
     int L = 0, T = 0, R = 0, B = 0;
     XPLMGetWindowGeometry(window, &L, &T, &R, &B);
@@ -779,6 +781,7 @@ void ParkingMap_Show(const Parser& airport) {
     params.layer = xplm_WindowLayerFloatingWindows;
     params.handleRightClickFunc = VORLANE_GUARDED(rightClickMap);
     parkingMapWindow = XPLMCreateWindowEx(&params);
+    MUI_RaiseOnFirstDraw(parkingMapWindow);
     XPLMSetWindowPositioningMode(parkingMapWindow, xplm_WindowPositionFree, -1);
     XPLMSetWindowResizingLimits(parkingMapWindow, 500, 400, 2000, 1400);
     XPLMSetWindowTitle(parkingMapWindow, "Select Parking");

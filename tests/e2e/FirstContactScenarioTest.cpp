@@ -1,0 +1,230 @@
+// The plugin as a new user first meets it, run by the xpsim program with the real plugin on
+// the sample scenery at Seattle-Tacoma gate A1, on a 1280 x 720 desktop (a 1920 x 1080
+// screen at 150 %): the welcome of the first start outlives the simulator's start-up loads
+// and is marked seen only once the user closes it; every window of the plugin fits the
+// screen with each of its controls answering a click; a window opened by a click comes to
+// the front; a refused Apply stores nothing.
+#include <gtest/gtest.h>
+
+#include "PngFile.h"
+#include "TestSupport.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::vector<std::string> kSmallScreen = {"--monitors", "0,720,1280,0", "--ui-scale", "1.5"};
+
+testsupport::ProcessResult runXpsim(const std::string& work, const std::string& simRoot, const char* plugin,
+                                    const std::string& scenario, const std::vector<std::string>& extra = {}) {
+    const std::string scn = testsupport::writeFile(work, "s.scn", scenario);
+    std::vector<std::string> args = {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    for (const std::string& a :
+         std::vector<std::string>{"--sim-root", simRoot, "--plugin", plugin, "--scenario", scn})
+        args.push_back(a);
+    return testsupport::runProcess(args);
+}
+
+}  // namespace
+
+// No settings file: the welcome opens at start, stays through the simulator's start-up loads
+// and a later flight load, shows whole on the small screen once its rows are scrolled to
+// "Ready!", and is marked seen only when "Ready!" closes it; the next start leaves it closed.
+TEST(FirstContactScenario, TheFirstStartsWelcomeStaysUntilTheUserClosesIt) {
+    const std::string simRoot = testsupport::copySampleSim("firstwelcome");
+    const std::string work = testsupport::makeTempDir("firstwelcome-work");
+    const std::string settings = simRoot + "/Resources/plugins/Vorlane/settings.ini";
+    std::filesystem::remove(settings);
+    const testsupport::ProcessResult run = runXpsim(work, simRoot, VORLANE_XPL, R"scn(
+expect log "sending XPLM_MSG_SCENERY_LOADED" within 5
+seconds 10
+expect text "^Welcome to Vorlane 1\.0\.2-alpha - build 1858$"
+expect file Resources/plugins/Vorlane/settings.ini "^welcomeMessage_v3=true$" within 2
+place 47.44221 -122.30214 45
+expect log found 'KSEA' within 5
+seconds 10
+expect inside "^Welcome to Vorlane"
+screenshot welcome-top.png
+wheel 640 300 -40
+expect inside "^Ready!$"
+expect apart ".+"
+screenshot welcome-bottom.png
+click-text "^Ready!$"
+frames 2
+expect no-text "^Welcome to Vorlane" within 1
+expect file Resources/plugins/Vorlane/settings.ini "^welcomeMessage_v3=false$" within 2
+)scn",
+                                                    kSmallScreen);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    const testsupport::ProcessResult again =
+        runXpsim(work, simRoot, VORLANE_XPL, "seconds 12\nexpect no-text \"^Welcome to Vorlane\" within 1\n");
+    EXPECT_EQ(again.exitCode, 0) << again.output;
+}
+
+// A refused Apply leaves the settings as they were, in memory and in the file, also after
+// the warning's "Ok" (whose close writes the settings); Options scrolls to its buttons on the
+// small screen. The Azure key dialog opened by Apply, and the region warning opened by its
+// "Save", each come to the front: one click on "Ok" closes the warning. The dialog's text
+// stays inside it.
+TEST(FirstContactScenario, ARefusedApplyStoresNothingAndWindowsOpenInFront) {
+    const std::string simRoot = testsupport::copySampleSim("firstoptions");
+    const std::string work = testsupport::makeTempDir("firstoptions-work");
+    const std::string settingsDir = simRoot + "/Resources/plugins/Vorlane";
+    testsupport::writeFile(settingsDir, "settings.ini",
+                           "[General]\npluginAutostart=true\nexportGeoJSON=false\n[Misc]\nwelcomeMessage_v3=false\n"
+                           "[Radio]\nazureTtsOn=false\nazureKey=\n");
+    const testsupport::ProcessResult run = runXpsim(work, simRoot, VORLANE_XPL, R"scn(
+frames 5
+menu Vorlane "Options"
+expect text "^Export GeoJSON files$" within 1
+expect inside "^(General|Text-to-Speech|SimBrief)$"
+screenshot options-top.png
+click-text "^Export GeoJSON files$"
+click-text "^100$"
+key ctrl+a
+type "301"
+wheel 640 300 -40
+expect inside "^(Apply|Save and Close)$"
+screenshot options-bottom.png
+click-text "^Apply$"
+expect text "^OSD text scale must be between 50 and 300 \(got 301\)$" within 1
+click-text "^Ok$"
+frames 2
+expect no-text "^OSD text scale must be" within 1
+expect file Resources/plugins/Vorlane/settings.ini "^exportGeoJSON=false$" within 2
+wheel 640 300 40
+click-text "^301$"
+key ctrl+a
+type "100"
+click-text "^Export GeoJSON files$"
+click-text "^Enable Azure TTS$"
+wheel 640 300 -40
+click-text "^Apply$"
+expect text "^Subscription Key \(alphanumeric\):$" within 1
+expect inside "^(Enter your Azure|Both are on|the Azure portal)"
+screenshot azure-key.png
+click-beside-text 40 -25 "^Subscription Key \(alphanumeric\):$"
+type "abc123"
+click-beside-text 40 -25 "^Region \(e\.g\. westeurope, eastus\):$"
+type "WestEurope"
+click-text "^Save$"
+expect text "^The region you entered is not a valid Azure Speech region\.$" within 1
+click-text "^Ok$"
+frames 2
+expect no-text "^The region you entered" within 1
+)scn",
+                                                    kSmallScreen);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string settings = testsupport::readFile(settingsDir + "/settings.ini");
+    EXPECT_NE(settings.find("exportGeoJSON=false"), std::string::npos) << settings;
+}
+
+namespace {
+
+// One window of the plugin: the scenario lines that open it from where the user finds it,
+// a regular expression its text matches, the controls clicked in it (each must reach one
+// of its elements: the toolkit's developer log line names the window), and the lines that
+// close it.
+struct Opened {
+    const char* screenshot;
+    const char* open;
+    const char* shows;
+    const char* title;  // a toolkit window's title; null for the plugin's other windows
+    std::vector<const char*> controls;
+    const char* close;
+};
+
+std::string quoted(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+// Every window of the plugin (the developer ones through the test build's developer
+// switch), opened in turn on the 1280 x 720 desktop: each one's text shows whole on the
+// screen with nothing drawn over other text, and each control named answers a click. The
+// screenshots are kept for review.
+TEST(FirstContactScenario, EveryWindowFitsASmallScreenAndEachControlAnswers) {
+    const std::string simRoot = testsupport::copySampleSim("firstwindows");
+    const std::string work = testsupport::makeTempDir("firstwindows-work");
+    testsupport::writeFile(simRoot + "/Resources/plugins/Vorlane", "settings.ini",
+                           "[General]\npluginAutostart=true\n[Misc]\nwelcomeMessage_v3=false\n"
+                           "[On-screen Display]\nosdTextScalePercent=150\n");
+    const std::vector<Opened> windows = {
+        {"welcome", "menu Vorlane \"?\"", "^Welcome to Vorlane", "Vorlane Welcome", {"^Ready!$"}, ""},
+        {"options",
+         "menu Vorlane \"Options\"",
+         "^Dialog Generation and A\\.I\\.$",
+         "Options",
+         {"^Autostart on X-Plane startup$", "^Europe$", "^Export GeoJSON files$", "^Read ATC messages \\(TTS\\)$",
+          "^Vorlane$", "^Allow non-standard phraseology$", "^Enabled$", "^Precise heading$", "^Altimeter in QNH$",
+          "^Draw taxi guide on ground$", "^AutoFly enroute automatic skips$", "^Auto / Primary$",
+          "^OSD flash messages$", "^Drop Shadow$", "^Theme: Yellow$", "^Use sim time for timestamps$"},
+         "wheel 640 300 -40\nexpect inside \"^Save and Close$\"\nclick-text \"^Save and Close$\"\nframes 2"},
+        {"snapshots",
+         "menu Vorlane \"Flight Snapshots\"",
+         "^1: <empty>$",
+         "Flight Snapshots",
+         {"^Name \\(optional\\):$", "^Load$"},
+         "wheel 640 300 -40\nexpect inside \"^10: <empty>$\"\nexpect inside \"^Close$\"\nclick-text \"^Close$\""},
+        {"devtools",
+         "menu Vorlane \"Developer Tools\"",
+         "^Change Departure Runway$",
+         "Developer Tools",
+         {"^Reset Flight Plan Index$", "^Replay Radio Log Tip$", "^Drop Shadow$"},
+         ""},
+        {"fms-waypoints", "click-text \"^Print FMS Waypoints$\"", "^\\(FMS is empty\\)$", "FMS Waypoints", {"^Close$"},
+         ""},
+        {"traffic-taxi-map", "click-text \"^Traffic Taxi Map$\"", "Traffic Taxi Map|Crossing", nullptr, {},
+         "click-text \"^Traffic Taxi Map$\""},
+        {"taxi-visualizer", "click-text \"^Taxi Visualizer$\"", "Taxi", nullptr, {}, "click-text \"^Taxi Visualizer$\""},
+        {"parking-map", "click-text \"^Show Parking Map$\"", "Parking|KSEA", nullptr, {}, ""},
+        {"nav-display", "click-text \"^Open Nav Display$\"", "Route|Waypoints", nullptr, {},
+         "command Vorlane/nav_display"},
+        {"atc-dialog", "menu Vorlane \"ATC dialog\"", "ATC", "ATC Dialog", {}, "menu Vorlane \"ATC dialog\""},
+        {"file-flight-plan",
+         "click-text \"^File flight plan$\" within 10",
+         "^Insert Flightplan$",
+         "File Flight Plan",
+         {"^KSEA$", "^Insert Flightplan$"},
+         "expect text \"^Flight level must be 1 to 610 \\(e\\.g\\. 350 for FL350\\)$\" within 2\nclick-text \"^Ok$\""},
+    };
+    std::string scenario =
+        "place 47.44221033 -122.30213657 45.4\n"
+        "set sim/cockpit2/radios/actuators/com1_frequency_hz_833 128000\n"
+        "expect log found 'KSEA' within 1\n"
+        "seconds 3\n";
+    for (const Opened& w : windows) {
+        scenario += w.open + std::string("\n");
+        scenario += "expect text " + quoted(w.shows) + " within 5\n";
+        scenario += "frames 2\n";
+        scenario += "expect inside \".+\"\n";
+        scenario += "expect apart \".+\"\n";
+        scenario += "screenshot " + std::string(w.screenshot) + ".png\n";
+        for (const char* control : w.controls) {
+            scenario += "click-text " + quoted(control) + "\n";
+            if (w.title) scenario += "expect log " + quoted(std::string("click in '") + w.title + "' takes") + "\n";
+            scenario += "frames 1\n";
+        }
+        if (w.close[0]) scenario += w.close + std::string("\n");
+        scenario += "frames 2\n";
+    }
+    testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", "developer");
+    const testsupport::ProcessResult run = runXpsim(work, simRoot, VORLANE_TEST_XPL, scenario, kSmallScreen);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    for (const Opened& w : windows) {
+        testsupport::RgbImage screen;
+        ASSERT_TRUE(testsupport::readPng(work + "/" + w.screenshot + ".png", &screen)) << w.screenshot;
+        EXPECT_EQ(screen.width, 1920);
+        EXPECT_EQ(screen.height, 1080);
+    }
+}
