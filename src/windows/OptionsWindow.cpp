@@ -520,7 +520,7 @@ void CreateOptionsWinModern() {
     }
     w->col0FieldX = 290;
     w->col1X = 430;
-    w->col1FieldX = 700;
+    w->col1FieldX = 720;
     w->col2X = 900;
     w->col2FieldX = 1100;
     opt = OptionIndices();

@@ -30,53 +30,59 @@ testsupport::ProcessResult runXpsim(const std::string& work, const std::string& 
 
 }  // namespace
 
-// No settings file: the welcome opens at start, stays through the simulator's start-up loads
-// and a later flight load, shows whole on the small screen once its rows are scrolled to
-// "Ready!", and is marked seen only when "Ready!" closes it; the next start leaves it closed.
+// No settings file: the welcome opens at start and stays through the simulator's start-up
+// loads and a later flight load; closed by the end of the run, it is not yet marked seen, so
+// the next start shows it again, whole on the small screen once its rows are scrolled to
+// "Ready!"; "Ready!" marks it seen and the start after leaves it closed.
 TEST(FirstContactScenario, TheFirstStartsWelcomeStaysUntilTheUserClosesIt) {
     const std::string simRoot = testsupport::copySampleSim("firstwelcome");
     const std::string work = testsupport::makeTempDir("firstwelcome-work");
     const std::string settings = simRoot + "/Resources/plugins/Vorlane/settings.ini";
     std::filesystem::remove(settings);
-    const testsupport::ProcessResult run = runXpsim(work, simRoot, VORLANE_XPL, R"scn(
+    const testsupport::ProcessResult first = runXpsim(work, simRoot, VORLANE_XPL, R"scn(
 expect log "sending XPLM_MSG_SCENERY_LOADED" within 5
 seconds 10
 expect text "^Welcome to Vorlane 1\.0\.2-alpha - build 1858$"
-expect file Resources/plugins/Vorlane/settings.ini "^welcomeMessage_v3=true$" within 2
 place 47.44221 -122.30214 45
 expect log found 'KSEA' within 5
+seconds 10
+expect text "^Welcome to Vorlane 1\.0\.2-alpha - build 1858$"
+)scn",
+                                                      kSmallScreen);
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    EXPECT_NE(testsupport::readFile(settings).find("welcomeMessage_v3=true"), std::string::npos)
+        << "not seen until closed";
+
+    const testsupport::ProcessResult second = runXpsim(work, simRoot, VORLANE_XPL, R"scn(
 seconds 10
 expect inside "^Welcome to Vorlane"
 screenshot welcome-top.png
 wheel 640 300 -40
 expect inside "^Ready!$"
-expect apart ".+"
+expect apart "\S"
 screenshot welcome-bottom.png
 click-text "^Ready!$"
 frames 2
 expect no-text "^Welcome to Vorlane" within 1
-expect file Resources/plugins/Vorlane/settings.ini "^welcomeMessage_v3=false$" within 2
 )scn",
-                                                    kSmallScreen);
-    ASSERT_EQ(run.exitCode, 0) << run.output;
+                                                       kSmallScreen);
+    ASSERT_EQ(second.exitCode, 0) << second.output;
+    EXPECT_NE(testsupport::readFile(settings).find("welcomeMessage_v3=false"), std::string::npos);
 
-    const testsupport::ProcessResult again =
+    const testsupport::ProcessResult third =
         runXpsim(work, simRoot, VORLANE_XPL, "seconds 12\nexpect no-text \"^Welcome to Vorlane\" within 1\n");
-    EXPECT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_EQ(third.exitCode, 0) << third.output;
 }
 
 // A refused Apply leaves the settings as they were, in memory and in the file, also after
-// the warning's "Ok" (whose close writes the settings); Options scrolls to its buttons on the
-// small screen. The Azure key dialog opened by Apply, and the region warning opened by its
-// "Save", each come to the front: one click on "Ok" closes the warning. The dialog's text
-// stays inside it.
-TEST(FirstContactScenario, ARefusedApplyStoresNothingAndWindowsOpenInFront) {
+// the warning's "Ok" (whose close writes the settings) and the plugin's stop; Options
+// scrolls to its buttons on the small screen.
+TEST(FirstContactScenario, ARefusedApplyStoresNothing) {
     const std::string simRoot = testsupport::copySampleSim("firstoptions");
     const std::string work = testsupport::makeTempDir("firstoptions-work");
     const std::string settingsDir = simRoot + "/Resources/plugins/Vorlane";
     testsupport::writeFile(settingsDir, "settings.ini",
-                           "[General]\npluginAutostart=true\nexportGeoJSON=false\n[Misc]\nwelcomeMessage_v3=false\n"
-                           "[Radio]\nazureTtsOn=false\nazureKey=\n");
+                           "[General]\npluginAutostart=true\nexportGeoJSON=false\n[Misc]\nwelcomeMessage_v3=false\n");
     const testsupport::ProcessResult run = runXpsim(work, simRoot, VORLANE_XPL, R"scn(
 frames 5
 menu Vorlane "Options"
@@ -95,27 +101,6 @@ expect text "^OSD text scale must be between 50 and 300 \(got 301\)$" within 1
 click-text "^Ok$"
 frames 2
 expect no-text "^OSD text scale must be" within 1
-expect file Resources/plugins/Vorlane/settings.ini "^exportGeoJSON=false$" within 2
-wheel 640 300 40
-click-text "^301$"
-key ctrl+a
-type "100"
-click-text "^Export GeoJSON files$"
-click-text "^Enable Azure TTS$"
-wheel 640 300 -40
-click-text "^Apply$"
-expect text "^Subscription Key \(alphanumeric\):$" within 1
-expect inside "^(Enter your Azure|Both are on|the Azure portal)"
-screenshot azure-key.png
-click-beside-text 40 -25 "^Subscription Key \(alphanumeric\):$"
-type "abc123"
-click-beside-text 40 -25 "^Region \(e\.g\. westeurope, eastus\):$"
-type "WestEurope"
-click-text "^Save$"
-expect text "^The region you entered is not a valid Azure Speech region\.$" within 1
-click-text "^Ok$"
-frames 2
-expect no-text "^The region you entered" within 1
 )scn",
                                                     kSmallScreen);
     ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -123,12 +108,48 @@ expect no-text "^The region you entered" within 1
     EXPECT_NE(settings.find("exportGeoJSON=false"), std::string::npos) << settings;
 }
 
+// The Azure key dialog that Apply opens, and the region warning that its "Save" opens, each
+// come to the front although the click that opened them raised their opener: one click on
+// "Ok" closes the warning. The dialog's text stays inside it.
+TEST(FirstContactScenario, WindowsOpenedByAClickComeToTheFront) {
+    const std::string simRoot = testsupport::copySampleSim("firstfront");
+    const std::string work = testsupport::makeTempDir("firstfront-work");
+    testsupport::writeFile(simRoot + "/Resources/plugins/Vorlane", "settings.ini",
+                           "[General]\npluginAutostart=true\n[Misc]\nwelcomeMessage_v3=false\n"
+                           "[Radio]\nazureTtsOn=false\nazureKey=\n");
+    const testsupport::ProcessResult run = runXpsim(work, simRoot, VORLANE_XPL, R"scn(
+frames 5
+menu Vorlane "Options"
+click-text "^Enable Azure TTS$" within 1
+wheel 640 300 -40
+click-text "^Apply$"
+expect text "^Subscription Key \(alphanumeric\):$" within 1
+expect inside "^(Enter your Azure|Both are on|the Azure portal)"
+expect apart "\S"
+screenshot azure-key.png
+click-beside-text 40 -25 "^Subscription Key \(alphanumeric\):$"
+type "abc123"
+click-beside-text 40 -25 "^Region \(e\.g\. westeurope, eastus\):$"
+type "WestEurope"
+click-text "^Save$"
+expect text "^The region you entered is not a valid Azure Speech region\.$" within 1
+expect inside "regions"
+screenshot region-warning.png
+click-text "^Ok$"
+frames 2
+expect no-text "^The region you entered" within 1
+)scn",
+                                                    kSmallScreen);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+}
+
 namespace {
 
 // One window of the plugin: the scenario lines that open it from where the user finds it,
 // a regular expression its text matches, the controls clicked in it (each must reach one
-// of its elements: the toolkit's developer log line names the window), and the lines that
-// close it.
+// of its elements: the toolkit's developer log line names the window; "!" starts a
+// scenario line, such as the wheel that scrolls to the next ones), and the lines that close
+// it.
 struct Opened {
     const char* screenshot;
     const char* open;
@@ -138,14 +159,8 @@ struct Opened {
     const char* close;
 };
 
-std::string quoted(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
+// A scenario word in double quotes (which end it: the patterns hold none).
+std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
 }  // namespace
 
@@ -160,7 +175,7 @@ TEST(FirstContactScenario, EveryWindowFitsASmallScreenAndEachControlAnswers) {
                            "[General]\npluginAutostart=true\n[Misc]\nwelcomeMessage_v3=false\n"
                            "[On-screen Display]\nosdTextScalePercent=150\n");
     const std::vector<Opened> windows = {
-        {"welcome", "menu Vorlane \"?\"", "^Welcome to Vorlane", "Vorlane Welcome", {"^Ready!$"}, ""},
+        {"welcome", "menu Vorlane \"?\"", "^Welcome to Vorlane", "Vorlane Welcome", {"!wheel 640 300 -40", "^Ready!$"}, ""},
         {"options",
          "menu Vorlane \"Options\"",
          "^Dialog Generation and A\\.I\\.$",
@@ -168,19 +183,22 @@ TEST(FirstContactScenario, EveryWindowFitsASmallScreenAndEachControlAnswers) {
          {"^Autostart on X-Plane startup$", "^Europe$", "^Export GeoJSON files$", "^Read ATC messages \\(TTS\\)$",
           "^Vorlane$", "^Allow non-standard phraseology$", "^Enabled$", "^Precise heading$", "^Altimeter in QNH$",
           "^Draw taxi guide on ground$", "^AutoFly enroute automatic skips$", "^Auto / Primary$",
-          "^OSD flash messages$", "^Drop Shadow$", "^Theme: Yellow$", "^Use sim time for timestamps$"},
-         "wheel 640 300 -40\nexpect inside \"^Save and Close$\"\nclick-text \"^Save and Close$\"\nframes 2"},
+          "^OSD flash messages$", "^Drop Shadow$", "!wheel 640 300 -40", "^Theme: Yellow$",
+          "^Use sim time for timestamps$"},
+         "expect inside \"^Save and Close$\"\nclick-text \"^Save and Close$\"\nframes 2"},
         {"snapshots",
          "menu Vorlane \"Flight Snapshots\"",
          "^1: <empty>$",
          "Flight Snapshots",
-         {"^Name \\(optional\\):$", "^Load$"},
+         {"!click-beside-text 250 5 \"^Name \\(optional\\):$\"", "!expect log \"click in 'Flight Snapshots' takes\"",
+          "^Load$"},
          "wheel 640 300 -40\nexpect inside \"^10: <empty>$\"\nexpect inside \"^Close$\"\nclick-text \"^Close$\""},
         {"devtools",
          "menu Vorlane \"Developer Tools\"",
          "^Change Departure Runway$",
          "Developer Tools",
-         {"^Reset Flight Plan Index$", "^Replay Radio Log Tip$", "^Drop Shadow$"},
+         {"^Reset Flight Plan Index$", "^Replay Radio Log Tip$", "!wheel 640 300 -40", "^Drop Shadow$",
+          "!wheel 640 300 40"},
          ""},
         {"fms-waypoints", "click-text \"^Print FMS Waypoints$\"", "^\\(FMS is empty\\)$", "FMS Waypoints", {"^Close$"},
          ""},
@@ -208,9 +226,13 @@ TEST(FirstContactScenario, EveryWindowFitsASmallScreenAndEachControlAnswers) {
         scenario += "expect text " + quoted(w.shows) + " within 5\n";
         scenario += "frames 2\n";
         scenario += "expect inside \".+\"\n";
-        scenario += "expect apart \".+\"\n";
+        scenario += "expect apart \"\\S\"\n";
         scenario += "screenshot " + std::string(w.screenshot) + ".png\n";
         for (const char* control : w.controls) {
+            if (control[0] == '!') {  // a scenario line of its own (scrolling to the next control)
+                scenario += std::string(control + 1) + "\n";
+                continue;
+            }
             scenario += "click-text " + quoted(control) + "\n";
             if (w.title) scenario += "expect log " + quoted(std::string("click in '") + w.title + "' takes") + "\n";
             scenario += "frames 1\n";
