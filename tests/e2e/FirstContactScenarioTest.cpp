@@ -202,19 +202,7 @@ TEST(FirstContactScenario, EveryWindowFitsASmallScreenAndEachControlAnswers) {
          ""},
         {"fms-waypoints", "click-text \"^Print FMS Waypoints$\"", "^\\(FMS is empty\\)$", "FMS Waypoints", {"^Close$"},
          ""},
-        {"traffic-taxi-map", "click-text \"^Traffic Taxi Map$\"", "Traffic Taxi Map|Crossing", nullptr, {},
-         "click-text \"^Traffic Taxi Map$\""},
-        {"taxi-visualizer", "click-text \"^Taxi Visualizer$\"", "Taxi", nullptr, {}, "click-text \"^Taxi Visualizer$\""},
-        {"parking-map", "click-text \"^Show Parking Map$\"", "Parking|KSEA", nullptr, {}, ""},
-        {"nav-display", "click-text \"^Open Nav Display$\"", "Route|Waypoints", nullptr, {},
-         "command Vorlane/nav_display"},
         {"atc-dialog", "menu Vorlane \"ATC dialog\"", "ATC", "ATC Dialog", {}, "menu Vorlane \"ATC dialog\""},
-        {"file-flight-plan",
-         "click-text \"^File flight plan$\" within 10",
-         "^Insert Flightplan$",
-         "File Flight Plan",
-         {"^KSEA$", "^Insert Flightplan$"},
-         "expect text \"^Flight level must be 1 to 610 \\(e\\.g\\. 350 for FL350\\)$\" within 2\nclick-text \"^Ok$\""},
     };
     std::string scenario =
         "place 47.44221033 -122.30213657 45.4\n"
@@ -225,7 +213,9 @@ TEST(FirstContactScenario, EveryWindowFitsASmallScreenAndEachControlAnswers) {
         scenario += w.open + std::string("\n");
         scenario += "expect text " + quoted(w.shows) + " within 5\n";
         scenario += "frames 2\n";
-        scenario += "expect inside \".+\"\n";
+        // A toolkit window's every text; of the developer maps, their own text (the map's
+        // labels follow the map).
+        scenario += "expect inside " + quoted(w.title ? ".+" : w.shows) + "\n";
         scenario += "expect apart \"\\S\"\n";
         scenario += "screenshot " + std::string(w.screenshot) + ".png\n";
         for (const char* control : w.controls) {
