@@ -12,6 +12,7 @@
 
 #include "XPLMDataAccess.h"
 #include "XPLMDisplay.h"
+#include "XPLMGraphics.h"
 #include "XPLMProcessing.h"
 #include "base/EntryGuard.h"
 #include "base/FixedText.h"
@@ -127,6 +128,12 @@ Px project(double lat, double lon) {
     const double s = zoom * baseScale;
     return {static_cast<int>(centreX + (lon - viewLon) * lonFactor * s),
             static_cast<int>(centreY + (lat - viewLat) * s)};
+}
+
+// The width of a text as the windows draw it.
+int textWidth(const std::string& text) {
+    return text.empty() ? 0
+                        : static_cast<int>(XPLMMeasureString(xplmFont_Basic, text.c_str(), static_cast<int>(text.size())));
 }
 
 void label(int ax, int ay, const char* text, const Rgba& colour) {
@@ -304,9 +311,14 @@ void drawRunways(const Parser& model) {
                      kRunwayYellow);
     }
     devmap::LineWidth(1.0f);
+    // A runway end's name beside it, when it lies inside the map (an end far off the view
+    // would put its name off the window, over the rest of the screen).
     for (const Parser::runway& end : model.runways) {
         const Px a = project(end.lat, end.lon);
-        devmap::Text(a.x + 10, a.y + 5, "RWY " + cut(end.name, 15), kRunwayYellow);
+        const std::string name = "RWY " + cut(end.name, 15);
+        const int x = a.x + 10, y = a.y + 5;
+        if (x < mapLeft || x + textWidth(name) > mapRight || y < mapBottom || y + 12 > mapTop) continue;
+        devmap::Text(x, y, name, kRunwayYellow);
     }
 }
 
@@ -664,18 +676,25 @@ void drawMap(int L, int T, int R, int B) {
     drawTraffic(model, shown);
     drawOwnAircraft(hasTarget, own);
 
+    // The legend along the map's foot, each entry after the one before with a gap; one that
+    // would reach the traffic count at the right starts a row above.
     const int ly = B + 20;
-    devmap::Text(L + 342, ly, "yellow runway", kRunwayYellow);
-    devmap::Text(L + 457, ly, "red taxi graph/path", kGuideRed);
-    devmap::Text(L + 602, ly, "guide distance", kCyan);
-    devmap::Text(L + 702, ly, "VAC CL distance", kOrange);
-    devmap::Text(L + 847, ly, "NEXT", kGreen);
-    devmap::Text(L + 902, ly, "TCAS/virtual", kBlue);
-    devmap::Text(
-        R - 182, ly,
-        format("shown traffic: %d / TCAS: %d", static_cast<int>(shown.size()), static_cast<int>(traffic.size())),
-        kGrey);
-    devmap::Text(R - 84, T - 44, format("zoom %.1fx", zoom), kGrey);
+    const std::string count =
+        format("shown traffic: %d / TCAS: %d", static_cast<int>(shown.size()), static_cast<int>(traffic.size()));
+    const int countX = R - 16 - textWidth(count);
+    const std::pair<const char*, Rgba> legend[] = {{"yellow runway", kRunwayYellow}, {"red taxi graph/path", kGuideRed},
+                                                   {"guide distance", kCyan},        {"VAC CL distance", kOrange},
+                                                   {"NEXT", kGreen},                 {"TCAS/virtual", kBlue}};
+    int lx = L + 342, row = ly;
+    for (const auto& [text, colour] : legend) {
+        const int w = textWidth(text);
+        if (lx > L + 342 && lx + w > countX - 16) lx = L + 342, row += 16;
+        devmap::Text(lx, row, text, colour);
+        lx += w + 20;
+    }
+    devmap::Text(countX, ly, count, kGrey);
+    const std::string zoomText = format("zoom %.1fx", zoom);
+    devmap::Text(R - 16 - textWidth(zoomText), T - 44, zoomText, kGrey);
     devmap::Smoothing(false);
 }
 

@@ -3,12 +3,15 @@
 // screen at 150 %): the welcome of the first start outlives the simulator's start-up loads
 // and is marked seen only once the user closes it; every window of the plugin fits the
 // screen with each of its controls answering a click; a window opened by a click comes to
-// the front; a refused Apply stores nothing.
+// the front; a refused Apply stores nothing; the filing form's refusals say what it takes;
+// the live-traffic list pages.
 #include <gtest/gtest.h>
 
 #include "PngFile.h"
 #include "TestSupport.h"
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -239,4 +242,108 @@ TEST(FirstContactScenario, EveryWindowFitsASmallScreenAndEachControlAnswers) {
         EXPECT_EQ(screen.width, 1920);
         EXPECT_EQ(screen.height, 1080);
     }
+}
+
+// Each refusal of the File Flight Plan form, met one after the other in the same filled
+// form (Seattle-Tacoma to Portland at 120), names what the field accepts; after each "Ok"
+// the field is put right again and the next one is spoiled.
+TEST(FirstContactScenario, EachRefusalOfTheFilingFormNamesWhatItAccepts) {
+    const std::string simRoot = testsupport::copySampleSim("firstrefusals");
+    const std::string work = testsupport::makeTempDir("firstrefusals-work");
+    testsupport::writeFile(simRoot + "/Resources/plugins/Vorlane", "settings.ini",
+                           "[General]\npluginAutostart=true\n[Misc]\nwelcomeMessage_v3=false\n");
+    struct Refusal {
+        const char* field;  // the field's value as it stands, which the click finds
+        const char* typed;  // the spoiled value
+        const char* says;   // the warning
+    };
+    const Refusal refusals[] = {
+        {"^120$", "700", "^Flight level must be 1 to 610 \\(e\\.g\\. 350 for FL350\\)$"},
+        {"^120$", "0", "^Flight level must be 1 to 610"},
+        {"^KPDX$", "KP", "^Invalid arrival airport: an ICAO code of 3 to 7 letters or digits \\(e\\.g\\. KPDX\\)$"},
+        {"^KSEA$", "SEATTLE1", "^Invalid departure airport: an ICAO code of 3 to 7 letters or digits"},
+        {"^KPDX$", "ZZZZ", "^Arrival airport ZZZZ not found: the arrival must be an airport of the simulator's scenery$"},
+        {"^SUMMA HELNS BTG$", "KSEA SUMMA HELNS",
+         "^The route must not name the departure or arrival airport: only the fixes and airways between$"},
+    };
+    std::string scenario = R"scn(place 47.44221033 -122.30213657 45.4
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 128000
+set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76
+expect log found 'KSEA' within 1
+seconds 3
+click-text "^File flight plan$" within 10
+frames 2
+click-text "^KSEA$"
+key TAB
+key ctrl+a
+type KPDX
+key TAB
+key TAB
+key TAB
+key ctrl+a
+type 120
+click-beside-text 50 -25 "^Flight Plan Waypoints$"
+key ctrl+a
+type "SUMMA HELNS BTG"
+frames 1
+)scn";
+    for (const Refusal& r : refusals) {
+        const std::string was = std::string(r.field).substr(1, std::strlen(r.field) - 2);
+        scenario += "click-text " + quoted(r.field) + "\nkey ctrl+a\ntype " + quoted(r.typed) + "\nframes 1\n";
+        scenario += "click-text \"^Insert Flightplan$\"\n";
+        scenario += "expect text " + quoted(r.says) + " within 5\n";
+        scenario += "click-text \"^Ok$\"\nframes 2\n";
+        scenario += "click-text " + quoted("^" + std::string(r.typed) + "$") + "\nkey ctrl+a\ntype " + quoted(was) + "\nframes 1\n";
+    }
+    const testsupport::ProcessResult run = runXpsim(work, simRoot, VORLANE_XPL, scenario);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(testsupport::readFile(simRoot + "/Log.txt").find("Flight Plan filed"), std::string::npos);
+}
+
+// Forty-five flights of the traffic provider (the developer build reads them): the live-
+// traffic list shows them twenty a page on the small screen, whose rows scroll to its page,
+// Refresh and Close buttons; "Next page" walks to the last five and "Close" closes it.
+TEST(FirstContactScenario, TheLiveTrafficListPagesInsideTheScreen) {
+    const std::string simRoot = testsupport::copySampleSim("firsttraffic");
+    const std::string work = testsupport::makeTempDir("firsttraffic-work");
+    testsupport::writeFile(simRoot + "/Resources/plugins/Vorlane", "settings.ini",
+                           "[General]\npluginAutostart=true\n[Misc]\nwelcomeMessage_v3=false\n");
+    std::string scenario =
+        "place 47.44221033 -122.30213657 45.4\n"
+        "expect log found 'KSEA' within 1\n";
+    for (int slot = 1; slot <= 45; ++slot) {
+        char line[128];
+        std::snprintf(line, sizeof line, "traffic %d TST%02d %.4f -122.3 %d 90 250\n", slot, slot, 47.0 + slot * 0.02,
+                      10000 + slot * 100);
+        scenario += line;
+    }
+    scenario += R"scn(seconds 2
+command Vorlane/debug_informations_toggle
+click-text "Show all 45 flights$" within 2
+expect text "^45 flights tracked$" within 1
+expect text "^Flights 1-20 of 45 \(page 1 of 3\)$"
+expect no-text "^TST21  "
+expect apart "\S"
+screenshot traffic-page1.png
+wheel 640 300 -100
+expect text "^TST20  "
+expect inside "^(Previous page|Next page|Refresh|Close)$"
+screenshot traffic-page1-end.png
+click-text "^Next page$"
+expect text "^Flights 21-40 of 45 \(page 2 of 3\)$" within 2
+wheel 640 300 -100
+click-text "^Next page$"
+expect text "^Flights 41-45 of 45 \(page 3 of 3\)$" within 2
+expect text "^TST45  "
+wheel 640 300 -100
+expect inside "^(Previous page|Next page|Refresh|Close)$"
+expect apart "\S"
+screenshot traffic-page3.png
+click-text "^Close$"
+frames 2
+expect no-text "^Flights .* of 45" within 1
+)scn";
+    testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", "developer");
+    const testsupport::ProcessResult run = runXpsim(work, simRoot, VORLANE_TEST_XPL, scenario, kSmallScreen);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
 }

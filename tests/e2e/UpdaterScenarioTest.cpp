@@ -2,7 +2,8 @@
 // sim root's plugin folder, pointed at the stand-in update server on 127.0.0.1 (its
 // certificate verified against the stand-in's own authority) that offers 1.0.10. The test
 // build's command asks for a check, the notice shows the offer, "Update" replaces the
-// installed file with the served one and keeps the previous one as the backup. With a
+// installed file with the served one and keeps the previous one as the backup; the Options
+// window opened after the update's "Ok" has stopped the plugin still closes. With a
 // wrong digest beside the file the installed file stays as it was and the failure shows.
 #include <gtest/gtest.h>
 
@@ -61,7 +62,12 @@ TEST(UpdaterScenario, UpdateReplacesTheInstalledPluginAndKeepsTheBackup) {
     const UpdateRun run = runUpdate("update-ok", standin::UpdateService::Digest::Correct,
                                     "expect text \"^New version installed successfully!$\" within 20\n"
                                     "click-text \"^Ok$\"\n"
-                                    "frames 10\n");
+                                    "frames 10\n"
+                                    // The plugin stopped, its Options window still closes.
+                                    "menu Vorlane \"Options\"\n"
+                                    "click-text \"^Save and Close$\" within 2\n"
+                                    "frames 3\n"
+                                    "expect no-text \"^Save and Close$\" within 1\n");
     ASSERT_EQ(run.result.exitCode, 0) << run.result.output;
     EXPECT_EQ(run.installed, "the plugin file of 1.0.10");
     EXPECT_TRUE(run.backup == run.pluginBefore) << "the previous plugin is the backup";
