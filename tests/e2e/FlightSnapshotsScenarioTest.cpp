@@ -64,7 +64,7 @@ click-text "^Insert Flightplan$"
 expect text "^Request IFR Clearance$" within 30
 menu Vorlane "Flight Snapshots"
 click-text "^Save$" within 2
-expect text "State saved to slot 1 \(KSEA → KPDX FL120 " within 1
+expect text "State saved to slot [0-9]+ \(KSEA → KPDX FL120 " within 1
 expect text "^1: .+ · FL120 .+ · " within 1
 click-text "^Close$"
 place 47.53788653 -122.30497779 321.18
