@@ -2,6 +2,7 @@
 #include "ui/MuiWindow.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cmath>
 #include <cstdio>
@@ -313,11 +314,19 @@ void drawRunways(const Parser& model) {
     devmap::LineWidth(1.0f);
     // A runway end's name beside it, when it lies inside the map (an end far off the view
     // would put its name off the window, over the rest of the screen).
+    // One that would cover a name already drawn (parallel runways close together on a
+    // small map) is left out.
+    std::vector<std::array<int, 4>> drawn;
     for (const Parser::runway& end : model.runways) {
         const Px a = project(end.lat, end.lon);
         const std::string name = "RWY " + cut(end.name, 15);
-        const int x = a.x + 10, y = a.y + 5;
-        if (x < mapLeft || x + textWidth(name) > mapRight || y < mapBottom || y + 12 > mapTop) continue;
+        const int x = a.x + 10, y = a.y + 5, right = x + textWidth(name);
+        if (x < mapLeft || right > mapRight || y < mapBottom || y + 12 > mapTop) continue;
+        const auto covers = [&](const std::array<int, 4>& r) {
+            return x < r[2] + 4 && r[0] < right + 4 && y < r[3] + 2 && r[1] < y + 14;
+        };
+        if (std::any_of(drawn.begin(), drawn.end(), covers)) continue;
+        drawn.push_back({x, y, right, y + 12});
         devmap::Text(x, y, name, kRunwayYellow);
     }
 }
@@ -524,12 +533,15 @@ void drawTraffic(const Parser* model, const std::vector<const LiveFlight*>& show
     for (const LiveFlight* f : shown) {
         const Px at = project(f->lat, f->lon);
         const Rgba colour = f->onGround ? kBlue : kGrey;
-        devmap::HeadingArrow(static_cast<float>(at.x), static_cast<float>(at.y), 14.0f, f->heading, colour);
-        devmap::Text(at.x + 12, at.y + 5,
-                     cut(format("%s %s %.0fkt", f->callsign.c_str(), f->onGround ? "GND" : "AIR",
-                                static_cast<double>(f->groundSpeedKt)),
-                         63),
-                     colour);
+        // A flight off the map (one in the air miles away) is listed in the count, not
+        // drawn: its arrow and name would land outside the window, over the screen.
+        const std::string name = cut(format("%s %s %.0fkt", f->callsign.c_str(), f->onGround ? "GND" : "AIR",
+                                            static_cast<double>(f->groundSpeedKt)),
+                                     63);
+        if (at.x >= mapLeft && at.x + 12 + textWidth(name) <= mapRight && at.y >= mapBottom && at.y + 17 <= mapTop) {
+            devmap::HeadingArrow(static_cast<float>(at.x), static_cast<float>(at.y), 14.0f, f->heading, colour);
+            devmap::Text(at.x + 12, at.y + 5, name, colour);
+        }
         if (next >= ground.size() || ground[next].flight != f) continue;
         const CDBG_Target& target = ground[next++].target;
         const Px t = project(target.lat, target.lon);

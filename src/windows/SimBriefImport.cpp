@@ -24,7 +24,7 @@ MUI_Window muiSimbriefIDWin;
 namespace {
 
 constexpr const char* kTag = "SimBrief";
-constexpr int kPromptWidth = 380;
+constexpr int kPromptWidth = 460;  // its longest line and the margins
 constexpr int kPromptTagFetch = 1;
 constexpr int kPromptTagCancel = 2;
 constexpr float kHighlightSeconds = 3.0f;

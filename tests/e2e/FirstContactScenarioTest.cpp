@@ -148,16 +148,18 @@ expect no-text "^The region you entered" within 1
 
 namespace {
 
-// One window of the plugin: the scenario lines that open it from where the user finds it,
-// a regular expression its text matches, the controls clicked in it (each must reach one
-// of its elements: the toolkit's developer log line names the window; "!" starts a
-// scenario line, such as the wheel that scrolls to the next ones), and the lines that close
-// it.
+// One window of the plugin: the scenario lines that open it from where the user finds it
+// (none: the window before opened it), a regular expression its text matches, the
+// controls clicked in it (each must reach one of its elements: the toolkit's developer log
+// line names the window; "!" starts a scenario line, such as the wheel that scrolls to the
+// next ones or the typing into a field), and the lines that close it.
 struct Opened {
     const char* screenshot;
     const char* open;
     const char* shows;
-    const char* title;  // a toolkit window's title; null for the plugin's other windows
+    const char* title;   // a toolkit window's title; null for the plugin's other windows
+    const char* inside;  // what must show whole ("" for every text on the screen)
+    const char* apart;   // what must not lie over other text ("" for every text)
     std::vector<const char*> controls;
     const char* close;
 };
@@ -165,64 +167,25 @@ struct Opened {
 // A scenario word in double quotes (which end it: the patterns hold none).
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
-}  // namespace
-
-// Every window of the plugin (the developer ones through the test build's developer
-// switch), opened in turn on the 1280 x 720 desktop: each one's text shows whole on the
-// screen with nothing drawn over other text, and each control named answers a click. The
-// screenshots are kept for review.
-TEST(FirstContactScenario, EveryWindowFitsASmallScreenAndEachControlAnswers) {
-    const std::string simRoot = testsupport::copySampleSim("firstwindows");
-    const std::string work = testsupport::makeTempDir("firstwindows-work");
-    testsupport::writeFile(simRoot + "/Resources/plugins/Vorlane", "settings.ini",
-                           "[General]\npluginAutostart=true\n[Misc]\nwelcomeMessage_v3=false\n"
-                           "[On-screen Display]\nosdTextScalePercent=150\n");
-    const std::vector<Opened> windows = {
-        {"welcome", "menu Vorlane \"?\"", "^Welcome to Vorlane", "Vorlane Welcome", {"!wheel 640 300 -40", "^Ready!$"}, ""},
-        {"options",
-         "menu Vorlane \"Options\"",
-         "^Dialog Generation and A\\.I\\.$",
-         "Options",
-         {"^Autostart on X-Plane startup$", "^Europe$", "^Export GeoJSON files$", "^Read ATC messages \\(TTS\\)$",
-          "^Vorlane$", "^Allow non-standard phraseology$", "^Enabled$", "^Precise heading$", "^Altimeter in QNH$",
-          "^Draw taxi guide on ground$", "^AutoFly enroute automatic skips$", "^Auto / Primary$",
-          "^OSD flash messages$", "^Drop Shadow$", "!wheel 640 300 -40", "^Theme: Yellow$",
-          "^Use sim time for timestamps$"},
-         "expect inside \"^Save and Close$\"\nclick-text \"^Save and Close$\"\nframes 2"},
-        {"snapshots",
-         "menu Vorlane \"Flight Snapshots\"",
-         "^1: <empty>$",
-         "Flight Snapshots",
-         {"!click-beside-text 250 5 \"^Name \\(optional\\):$\"", "!expect log \"click in 'Flight Snapshots' takes\"",
-          "^Load$"},
-         "wheel 640 300 -40\nexpect inside \"^10: <empty>$\"\nexpect inside \"^Close$\"\nclick-text \"^Close$\""},
-        {"devtools",
-         "menu Vorlane \"Developer Tools\"",
-         "^Change Departure Runway$",
-         "Developer Tools",
-         {"^Reset Flight Plan Index$", "^Replay Radio Log Tip$", "!wheel 640 300 -40", "^Drop Shadow$",
-          "!wheel 640 300 40"},
-         ""},
-        {"fms-waypoints", "click-text \"^Print FMS Waypoints$\"", "^\\(FMS is empty\\)$", "FMS Waypoints", {"^Close$"},
-         ""},
-        {"atc-dialog", "menu Vorlane \"ATC dialog\"", "ATC", "ATC Dialog", {}, "menu Vorlane \"ATC dialog\""},
-    };
-    std::string scenario =
-        "place 47.44221033 -122.30213657 45.4\n"
-        "set sim/cockpit2/radios/actuators/com1_frequency_hz_833 128000\n"
-        "expect log found 'KSEA' within 1\n"
-        "seconds 3\n";
+// The windows opened in turn after the scenario's first lines, on the desktop given, with
+// the developer switch of the test build: each one's text shows whole on the screen with
+// nothing drawn over other text, each control named answers a click; the screenshots,
+// kept for review, are of the desktop in pixels.
+void openEachWindow(const std::string& name, const std::string& settings, const std::string& first,
+                    const std::vector<Opened>& windows, const std::vector<std::string>& desktop, int pixelsWide) {
+    const std::string simRoot = testsupport::copySampleSim(name);
+    const std::string work = testsupport::makeTempDir(name + "-work");
+    testsupport::writeFile(simRoot + "/Resources/plugins/Vorlane", "settings.ini", settings);
+    std::string scenario = first;
     for (const Opened& w : windows) {
-        scenario += w.open + std::string("\n");
+        if (w.open[0]) scenario += w.open + std::string("\n");
         scenario += "expect text " + quoted(w.shows) + " within 5\n";
         scenario += "frames 2\n";
-        // A toolkit window's every text; of the developer maps, their own text (the map's
-        // labels follow the map).
-        scenario += "expect inside " + quoted(w.title ? ".+" : w.shows) + "\n";
-        scenario += "expect apart \"\\S\"\n";
+        scenario += "expect inside " + quoted(w.inside[0] ? w.inside : ".+") + "\n";
+        scenario += "expect apart " + quoted(w.apart[0] ? w.apart : "\\S") + "\n";
         scenario += "screenshot " + std::string(w.screenshot) + ".png\n";
         for (const char* control : w.controls) {
-            if (control[0] == '!') {  // a scenario line of its own (scrolling to the next control)
+            if (control[0] == '!') {  // a scenario line of its own
                 scenario += std::string(control + 1) + "\n";
                 continue;
             }
@@ -234,14 +197,108 @@ TEST(FirstContactScenario, EveryWindowFitsASmallScreenAndEachControlAnswers) {
         scenario += "frames 2\n";
     }
     testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", "developer");
-    const testsupport::ProcessResult run = runXpsim(work, simRoot, VORLANE_TEST_XPL, scenario, kSmallScreen);
+    const testsupport::ProcessResult run = runXpsim(work, simRoot, VORLANE_TEST_XPL, scenario, desktop);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     for (const Opened& w : windows) {
         testsupport::RgbImage screen;
         ASSERT_TRUE(testsupport::readPng(work + "/" + w.screenshot + ".png", &screen)) << w.screenshot;
-        EXPECT_EQ(screen.width, 1920);
+        EXPECT_EQ(screen.width, pixelsWide);
         EXPECT_EQ(screen.height, 1080);
     }
+}
+
+const char* const kAtGate =
+    "place 47.44221033 -122.30213657 45.4\n"
+    "set sim/cockpit2/radios/actuators/com1_frequency_hz_833 128000\n"
+    "set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76\n"
+    "expect log found 'KSEA' within 1\n"
+    "seconds 3\n";
+
+const char* const kSettings150 =
+    "[General]\npluginAutostart=true\n[Misc]\nwelcomeMessage_v3=false\n"
+    "[On-screen Display]\nosdTextScalePercent=150\n[Radio]\nazureTtsOn=false\nazureKey=\n";
+
+// The Options window's "Enable Azure TTS" and "Apply", from the top of its rows and to
+// their foot.
+const char* const kAzureApply =
+    "wheel 640 300 40\nclick-text \"^Enable Azure TTS$\"\nwheel 640 300 -40\nclick-text \"^Apply$\"";
+
+}  // namespace
+
+// Every window of the plugin (the developer ones through the test build's developer
+// switch), opened in turn on the 1280 x 720 desktop with the OSD text at 150 %: the ones
+// at the gate with no flight plan, then those of a flight being filed, then the monitor
+// confirmation on a desktop of two such screens.
+TEST(FirstContactScenario, EveryWindowFitsASmallScreenAndEachControlAnswers) {
+    const std::string azureOffAndOn = std::string(kAzureApply) + "\nframes 2\n" + kAzureApply;
+    // The developer maps' own texts, kept apart; the labels on a map follow its features.
+    const char* const kTaxiMapPanel =
+        "^(currentCrossingIndex|effectiveIdx|dialogIsOpen|readbackWinIsOpen|isRadioBusy|No pending|Traffic Taxi "
+        "Map|zoom|shown traffic|yellow runway|red taxi|guide distance|VAC CL|NEXT$|TCAS/virtual)";
+    const char* const kVisualizerPanel =
+        "^(Taxi Network Visualizer|Zoom|Departure|Arrival|Nodes|Dep:|File a flight plan|Cross penalty|RWY edge "
+        "cost|Detour|Reset|click|lower|2-pass|2-way|1-way|node$|rwy node|parking$|Dijkstra|aircraft$|Scroll)";
+    const std::vector<Opened> atTheGate = {
+        {"welcome", "menu Vorlane \"?\"", "^Welcome to Vorlane", "Vorlane Welcome", "", "",
+         {"!wheel 640 300 -40", "^Ready!$"}, ""},
+        {"options", "menu Vorlane \"Options\"", "^Dialog Generation and A\\.I\\.$", "Options", "", "",
+         {"^Autostart on X-Plane startup$", "^Europe$", "^Export GeoJSON files$", "^Read ATC messages \\(TTS\\)$",
+          "^Vorlane$", "^Allow non-standard phraseology$", "^Enabled$", "^Enabled$", "^Precise heading$",
+          "^Altimeter in QNH$", "^Draw taxi guide on ground$", "^AutoFly enroute automatic skips$",
+          "^Auto / Primary$", "^OSD flash messages$", "^Drop Shadow$", "!wheel 640 300 -40", "^Theme: Yellow$",
+          "^Use sim time for timestamps$"},
+         ""},
+        // Options stays open for the windows its Apply opens.
+        {"azure-key", kAzureApply, "^Subscription Key \\(alphanumeric\\):$", "Vorlane - Azure TTS Setup", "", "",
+         {"!click-beside-text 40 -25 \"^Subscription Key \\(alphanumeric\\):$\"", "!type \"abc123\"",
+          "!click-beside-text 40 -25 \"^Region \\(e\\.g\\. westeurope, eastus\\):$\"", "!type \"WestEurope\"",
+          "^Save$"},
+         ""},
+        {"region-warning", "", "^The region you entered is not a valid Azure Speech region\\.$",
+         "Vorlane - Invalid Azure Region", "", "", {"^Ok$"},
+         "click-beside-text 40 -25 \"^Region \\(e\\.g\\. westeurope, eastus\\):$\"\nkey ctrl+a\ntype \"westeurope\"\n"
+         "click-text \"^Save$\""},
+        // Azure off, then on again with its key stored: the disclaimer.
+        {"azure-disclaimer", azureOffAndOn.c_str(), "^Azure TTS is not a freeware service",
+         "DISCLAIMER Azure integration !!!", "", "", {"^Understood$"}, ""},
+        {"warning", "click-text \"^150$\"\nkey ctrl+a\ntype \"301\"\nclick-text \"^Apply$\"",
+         "^OSD text scale must be between 50 and 300 \\(got 301\\)$", "Vorlane - Warning", "", "", {"^Ok$"},
+         "click-text \"^301$\"\nkey ctrl+a\ntype \"150\"\nclick-text \"^Save and Close$\""},
+        {"snapshots", "menu Vorlane \"Flight Snapshots\"", "^1: <empty>$", "Flight Snapshots", "", "",
+         {"!click-beside-text 250 5 \"^Name \\(optional\\):$\"", "!expect log \"click in 'Flight Snapshots' takes\"",
+          "^Load$"},
+         "wheel 640 300 -40\nexpect inside \"^10: <empty>$\"\nexpect inside \"^Close$\"\nclick-text \"^Close$\""},
+        {"debug-information", "command Vorlane/debug_informations_toggle", "Show flight details$", nullptr, "", "",
+         {}, ""},
+        {"live-traffic", "click-text \"Show flight details$\"", "^2 flights tracked$",
+         "Live Traffic \xE2\x80\x94 All Flights", "", "", {"^Refresh$", "!expect text \"^2 flights tracked$\" within 2"},
+         "click-text \"^Close$\"\ncommand Vorlane/debug_informations_toggle"},
+        {"flight-information", "command Vorlane/flight_informations_toggle", ".", nullptr, "", "", {},
+         "command Vorlane/flight_informations_toggle"},
+        {"devtools", "menu Vorlane \"Developer Tools\"", "^Change Departure Runway$", "Developer Tools", "", "",
+         {"^Reset Flight Plan Index$", "^Replay Radio Log Tip$", "!wheel 640 300 -40", "^Drop Shadow$",
+          "!wheel 640 300 40"},
+         ""},
+        {"fms-waypoints", "click-text \"^Print FMS Waypoints$\"", "^\\(FMS is empty\\)$", "FMS Waypoints", "", "",
+         {"^Close$"}, ""},
+        {"traffic-taxi-map", "click-text \"^Traffic Taxi Map$\"", "^currentCrossingIndex: -1$", nullptr, "",
+         kTaxiMapPanel, {}, "command Vorlane/test/traffic_taxi_map"},
+        {"taxi-visualizer", "click-text \"^Taxi Visualizer$\"", "^Taxi Network Visualizer$", nullptr, "",
+         kVisualizerPanel, {"^Reset$"}, "command Vorlane/test/taxi_visualizer"},
+        {"nav-display", "click-text \"^Open Nav Display$\"", "^No flight plan filed$", nullptr, "",
+         "^(Departure|Route|Arrival|Route debug|No flight plan filed)$",
+         {"^Route$", "^Arrival$", "^Departure$"}, "command Vorlane/nav_display"},
+        {"atc-dialog", "menu Vorlane \"ATC dialog\"", "ATC", "ATC Dialog", "", "", {}, "menu Vorlane \"ATC dialog\""},
+        // The automated flight without a plan opens the filing form beside its checklist
+        // (its notice slides in from beyond the screen's edge); the wheel scrolls the
+        // checklist to its last rows.
+        {"pilot-checklist", "command Vorlane/autofly_toggle", "PILOT CHECKLIST", nullptr, "^(?!AUTOFLY ON)", "", {},
+         "wheel 1200 300 -30\nexpect inside \"^Flight complete \"\nexpect inside \"\\[(AP|REAL)\\]\""},
+    };
+    openEachWindow("windows-gate", kSettings150,
+                   std::string(kAtGate) + "traffic 1 TST01 47.5 -122.3 10000 90 250\n"
+                                          "traffic 2 TST02 47.6 -122.3 11000 90 250\n",
+                   atTheGate, kSmallScreen, 1920);
 }
 
 // Each refusal of the File Flight Plan form, met one after the other in the same filled
