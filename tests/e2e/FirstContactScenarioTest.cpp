@@ -299,6 +299,41 @@ TEST(FirstContactScenario, EveryWindowFitsASmallScreenAndEachControlAnswers) {
                    std::string(kAtGate) + "traffic 1 TST01 47.5 -122.3 10000 90 250\n"
                                           "traffic 2 TST02 47.6 -122.3 11000 90 250\n",
                    atTheGate, kSmallScreen, 1920);
+
+    // Seattle-Tacoma to Portland filed through the form (its SimBrief prompt first), the
+    // runway chosen, the clearance read back; then the developer's runway and parking
+    // choices. The departure runway dialog draws its preview beside it, the parking map its
+    // labels on the map.
+    const std::vector<Opened> filing = {
+        {"file-flight-plan", "click-text \"^File flight plan$\" within 10", "^Insert Flightplan$", "File Flight Plan",
+         "", "", {"^VFR$", "^IFR$", "^Manual runway selection$", "^Manual runway selection$"}, ""},
+        {"simbrief-prompt", "click-text \"^Fetch Flight plan from SimBrief$\"", "^SimBrief Pilot ID not configured\\.$",
+         "Vorlane - SimBrief", "", "", {"^Cancel$"}, ""},
+        {"departure-runway",
+         "click-text \"^KSEA$\"\nkey TAB\nkey ctrl+a\ntype KPDX\nkey TAB\nkey TAB\nkey TAB\nkey ctrl+a\ntype 120\n"
+         "click-beside-text 50 -25 \"^Flight Plan Waypoints$\"\nkey ctrl+a\ntype \"SUMMA HELNS BTG\"\nframes 1\n"
+         "click-text \"^Insert Flightplan$\"",
+         "^Runway 16L$", "Departure Runway",
+         "^(Runway|Automatic|Don't use SID|Choose SID|On Screen Preview|SID$|Searching|Confirm|Cancel)", "",
+         {"^Runway 16L$", "!frames 3", "!expect inside \"^(Runway|Confirm|Cancel)\"", "^Confirm$"}, ""},
+        {"readback", "expect text \"^Readback$\" within 60", "^Readback$", nullptr, "", "", {"^Readback$"}, ""},
+        {"choose-runway", "menu Vorlane \"Developer Tools\"\nclick-text \"^Change Departure Runway$\" within 2",
+         "^Available Runways$", "Choose runway", "", "", {"^Runway 16L$"}, ""},
+        {"parking-map", "click-text \"^Show Parking Map$\"", "^Click a parking spot to select$", nullptr,
+         "^(?!Vorlane:)", "^(Select Parking|Confirm|Cancel|gate|ramp/other|Click a parking|Scroll=zoom)",
+         {"^Cancel$"}, ""},
+    };
+    openEachWindow("windows-filing", kSettings150, kAtGate, filing, kSmallScreen, 1920);
+
+    // Two such screens: a window monitor chosen in Options asks "Confirm UI Monitor".
+    const std::vector<Opened> twoScreens = {
+        {"confirm-ui-monitor",
+         "menu Vorlane \"Options\"\nclick-text \"^Monitor 1  \\[xplmIdx=1\\]  1280x720$\" within 1",
+         "^Keep this UI monitor selection\\?$", "Confirm UI Monitor", "", "", {"^Revert$"},
+         "wheel 640 300 -40\nclick-text \"^Save and Close$\""},
+    };
+    openEachWindow("windows-monitors", kSettings150, kAtGate, twoScreens,
+                   {"--monitors", "0,720,1280,0;1280,720,2560,0", "--ui-scale", "1.5"}, 3840);
 }
 
 // Each refusal of the File Flight Plan form, met one after the other in the same filled
