@@ -45,13 +45,17 @@ frames 3
 command Vorlane/test/check_updates
 expect text "^1\.0\.10:$" within 20
 expect text "^Better taxi routes\.$"
+expect inside ".+"
+expect apart "\S"
 click-text "^Update$"
 )scn" + expectAfter);
 
     testsupport::ScopedEnv base("VORLANE_UPDATE_BASE_URL", server.baseUrl());
     testsupport::ScopedEnv ca("VORLANE_UPDATE_CA_FILE", server.caFile());
-    run.result = testsupport::runProcess({XPSIM_EXE, "--no-raster", "--sim-root", simRoot, "--plugin", installed,
-                                          "--scenario", scenario, "--fps", "20", "--max-speed", "2"});
+    // On a laptop's screen (1920 x 1080 at 150 %): the notices show whole.
+    run.result = testsupport::runProcess({XPSIM_EXE, "--no-raster", "--monitors", "0,720,1280,0", "--ui-scale", "1.5",
+                                          "--sim-root", simRoot, "--plugin", installed, "--scenario", scenario,
+                                          "--fps", "20", "--max-speed", "2"});
     server.stop();
     run.installed = testsupport::readFile(installed);
     run.backup = testsupport::readFile(installed + ".backup");
@@ -61,11 +65,15 @@ click-text "^Update$"
 TEST(UpdaterScenario, UpdateReplacesTheInstalledPluginAndKeepsTheBackup) {
     const UpdateRun run = runUpdate("update-ok", standin::UpdateService::Digest::Correct,
                                     "expect text \"^New version installed successfully!$\" within 20\n"
+                                    "expect inside \".+\"\n"
+                                    "expect apart \"\\S\"\n"
                                     "click-text \"^Ok$\"\n"
                                     "frames 10\n"
                                     // The plugin stopped, its Options window still closes.
                                     "menu Vorlane \"Options\"\n"
-                                    "click-text \"^Save and Close$\" within 2\n"
+                                    "expect text \"^Autostart on X-Plane startup$\" within 2\n"
+                                    "wheel 640 300 -40\n"
+                                    "click-text \"^Save and Close$\"\n"
                                     "frames 3\n"
                                     "expect no-text \"^Save and Close$\" within 1\n");
     ASSERT_EQ(run.result.exitCode, 0) << run.result.output;
