@@ -133,8 +133,9 @@ Px project(double lat, double lon) {
 
 // The width of a text as the windows draw it.
 int textWidth(const std::string& text) {
-    return text.empty() ? 0
-                        : static_cast<int>(XPLMMeasureString(xplmFont_Basic, text.c_str(), static_cast<int>(text.size())));
+    return text.empty()
+               ? 0
+               : static_cast<int>(XPLMMeasureString(xplmFont_Basic, text.c_str(), static_cast<int>(text.size())));
 }
 
 void label(int ax, int ay, const char* text, const Rgba& colour) {
@@ -694,9 +695,12 @@ void drawMap(int L, int T, int R, int B) {
     const std::string count =
         format("shown traffic: %d / TCAS: %d", static_cast<int>(shown.size()), static_cast<int>(traffic.size()));
     const int countX = R - 16 - textWidth(count);
-    const std::pair<const char*, Rgba> legend[] = {{"yellow runway", kRunwayYellow}, {"red taxi graph/path", kGuideRed},
-                                                   {"guide distance", kCyan},        {"VAC CL distance", kOrange},
-                                                   {"NEXT", kGreen},                 {"TCAS/virtual", kBlue}};
+    const std::pair<const char*, Rgba> legend[] = {{"yellow runway", kRunwayYellow},
+                                                   {"red taxi graph/path", kGuideRed},
+                                                   {"guide distance", kCyan},
+                                                   {"VAC CL distance", kOrange},
+                                                   {"NEXT", kGreen},
+                                                   {"TCAS/virtual", kBlue}};
     int lx = L + 342, row = ly;
     for (const auto& [text, colour] : legend) {
         const int w = textWidth(text);

@@ -207,8 +207,9 @@ void drawRect(const Rect& r, const Rgba& fill, const Rgba& outline) {
 
 // The width of a text as the window draws it.
 int textWidth(const std::string& text) {
-    return text.empty() ? 0
-                        : static_cast<int>(XPLMMeasureString(xplmFont_Basic, text.c_str(), static_cast<int>(text.size())));
+    return text.empty()
+               ? 0
+               : static_cast<int>(XPLMMeasureString(xplmFont_Basic, text.c_str(), static_cast<int>(text.size())));
 }
 
 enum class ButtonState { Disabled, Normal, Selected };
@@ -527,8 +528,10 @@ void drawMap(int L, int T, int R, int B) {
 
     // The legend along the map's foot, each entry after the one before with a gap.
     const std::pair<Rgba, const char*> legend[] = {
-        {kTwoWay, "2-way edge"}, {Rgba{1.0f, 0.6f, 0.1f, 1.0f}, "1-way edge"}, {kNode, "node"},
-        {kRunwayNode, "rwy node"}, {kParking, "parking"}, {kRoute, "Dijkstra path"}, {kStart, "aircraft"},
+        {kTwoWay, "2-way edge"}, {Rgba{1.0f, 0.6f, 0.1f, 1.0f}, "1-way edge"},
+        {kNode, "node"},         {kRunwayNode, "rwy node"},
+        {kParking, "parking"},   {kRoute, "Dijkstra path"},
+        {kStart, "aircraft"},
     };
     int x = L + 16;
     for (const auto& [colour, label] : legend) {

@@ -90,7 +90,8 @@ std::string Filing_Check(const FilingFields& fields, FilingValues& values) {
         return "Transition altitudes must be 1000 ft or more (departure and arrival, e.g. 18000)";
 
     values.depICAO = trimmedUpper(fields.departure);
-    if (!Filing_IsAirportIdent(values.depICAO)) return "Invalid departure airport: an ICAO code of 3 to 7 letters or digits (e.g. KSEA)";
+    if (!Filing_IsAirportIdent(values.depICAO))
+        return "Invalid departure airport: an ICAO code of 3 to 7 letters or digits (e.g. KSEA)";
 
     values.airline = callsignPart(fields.airline, kAirlineMax, false);
     values.flightNumber = callsignPart(fields.flightNumber, kFlightNumberMax, true);
@@ -111,7 +112,8 @@ std::string Filing_Check(const FilingFields& fields, FilingValues& values) {
         return "Flight number missing: the aircraft has no tail number to use in its place";
 
     values.arrICAO = trimmedUpper(fields.arrival);
-    if (!Filing_IsAirportIdent(values.arrICAO)) return "Invalid arrival airport: an ICAO code of 3 to 7 letters or digits (e.g. KPDX)";
+    if (!Filing_IsAirportIdent(values.arrICAO))
+        return "Invalid arrival airport: an ICAO code of 3 to 7 letters or digits (e.g. KPDX)";
 
     const double level = std::strtod(fields.flightLevel.c_str(), nullptr);
     if (!(level >= 1.0 && level < kHighestFL + 1)) return "Flight level must be 1 to 610 (e.g. 350 for FL350)";

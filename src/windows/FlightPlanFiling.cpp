@@ -291,12 +291,14 @@ void FileFlightPlan_ExecuteInsert() {
     if (!arrival.found) {
         formLog("Arrival airport not found to set runway height: %s.", v.arrICAO.c_str());
         if (!warningIsOpen) formLog("Arrival airport not found: %s.", v.arrICAO.c_str());
-        refuse("Arrival airport " + v.arrICAO + " not found: the arrival must be an airport of the simulator's scenery");
+        refuse("Arrival airport " + v.arrICAO +
+               " not found: the arrival must be an airport of the simulator's scenery");
         return;
     }
     const NavAirport departure = findAirport(v.depICAO);
     if (!departure.found) {
-        refuse("Departure airport " + v.depICAO + " not found: the departure must be an airport of the simulator's scenery");
+        refuse("Departure airport " + v.depICAO +
+               " not found: the departure must be an airport of the simulator's scenery");
         return;
     }
     std::string lowerName = departure.name;

@@ -332,7 +332,8 @@ std::string SimBrief_Summary(const SimBriefPlan& plan) {
     // A plan without its destination, route or cruise level was not fetched whole: the
     // notice says what the form still lacks.
     const std::string missing = SimBrief_Missing(plan);
-    std::string s = missing.empty() ? "SimBrief fetched: " : "SimBrief plan incomplete (" + missing + "), check the form: ";
+    std::string s =
+        missing.empty() ? "SimBrief fetched: " : "SimBrief plan incomplete (" + missing + "), check the form: ";
     if (!plan.airline.empty()) s += plan.airline + plan.flightNumber;
     if (!plan.departure.empty() && !plan.arrival.empty()) s += " | " + plan.departure + " -> " + plan.arrival;
     s += " | FL" + std::to_string(plan.cruiseFL);

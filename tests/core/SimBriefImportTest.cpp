@@ -105,13 +105,16 @@ TEST(SimBriefPlan, CruiseLevelTransitionAltitudesAndTheNotice) {
         {reply("DAL", "1234", "35000", "SUMMA BTG"), 350,
          "SimBrief fetched: DAL1234 | KSEA -> KPDX | FL350 | TA 18000/18000ft | SUMMA BTG"},
         {reply("DAL", "1234", "", "SUMMA BTG"), 320,  // missing
-         "SimBrief plan incomplete (no cruise level, FL320 put in), check the form: DAL1234 | KSEA -> KPDX | FL320 | TA 18000/18000ft | SUMMA BTG"},
+         "SimBrief plan incomplete (no cruise level, FL320 put in), check the form: DAL1234 | KSEA -> KPDX | FL320 | "
+         "TA 18000/18000ft | SUMMA BTG"},
         {reply("DAL", "1234", "99", "SUMMA BTG"), 320,
-         "SimBrief plan incomplete (no cruise level, FL320 put in), check the form: DAL1234 | KSEA -> KPDX | FL320 | TA 18000/18000ft | SUMMA BTG"},
+         "SimBrief plan incomplete (no cruise level, FL320 put in), check the form: DAL1234 | KSEA -> KPDX | FL320 | "
+         "TA 18000/18000ft | SUMMA BTG"},
         {reply("DAL", "1234", "100", "SUMMA BTG"), 1,
          "SimBrief fetched: DAL1234 | KSEA -> KPDX | FL1 | TA 18000/18000ft | SUMMA BTG"},
         {reply("DAL", "1234", "-.-", "SUMMA BTG"), 320,  // unreadable
-         "SimBrief plan incomplete (no cruise level, FL320 put in), check the form: DAL1234 | KSEA -> KPDX | FL320 | TA 18000/18000ft | SUMMA BTG"},
+         "SimBrief plan incomplete (no cruise level, FL320 put in), check the form: DAL1234 | KSEA -> KPDX | FL320 | "
+         "TA 18000/18000ft | SUMMA BTG"},
         {reply("DAL", "1234", "99999999999999999999", ""), 21474836,  // held inside an int
          "SimBrief plan incomplete (no route), check the form: DAL1234 | KSEA -> KPDX | FL21474836 | TA "
          "18000/18000ft"},
@@ -481,7 +484,8 @@ TEST_F(SimBriefImportTest, EachKindOfFailureIsNamedAndFillsNothing) {
          1},
         {"JSON without a plan with 200", 200, "{\"fetch\":{\"status\":\"Success\"}}", nullptr,
          "Vorlane:SimBrief reply is not a flight plan", 1},
-        {"gateway page", 502, fixture("not-json.html"), nullptr, "Vorlane:SimBrief is unavailable right now (HTTP 502), try again later", 1},
+        {"gateway page", 502, fixture("not-json.html"), nullptr,
+         "Vorlane:SimBrief is unavailable right now (HTTP 502), try again later", 1},
         {"status with control characters", 500, "{\"status\":\"Down\nfor\x1b[2Jmaintenance\"}", nullptr,
          "Vorlane:Down for [2Jmaintenance", 1},
         {"status with JSON escapes", 500,
@@ -523,9 +527,10 @@ TEST_F(SimBriefImportTest, AReplyWithoutTheAirportMarkersFillsWhatTheWholeBodyGi
     EXPECT_EQ(field(f.transitionDep), "5000");
     EXPECT_EQ(field(f.transitionArr), "6000");
     EXPECT_FALSE(highlighted(f.transitionDep));
-    EXPECT_EQ(notices,
-              (std::vector<std::string>{kFetching, "Vorlane:SimBrief plan incomplete (no destination), check the form: DAL1234 | FL350 | "
-                                        "SUMMA HELNS BTG"}));
+    EXPECT_EQ(notices, (std::vector<std::string>{
+                           kFetching,
+                           "Vorlane:SimBrief plan incomplete (no destination), check the form: DAL1234 | FL350 | "
+                           "SUMMA HELNS BTG"}));
 }
 
 // Without a pilot ID the button asks for one: an ID with a letter or none is refused and

@@ -25,8 +25,7 @@ testsupport::ProcessResult runXpsim(const std::string& work, const std::string& 
     const std::string scn = testsupport::writeFile(work, "s.scn", scenario);
     std::vector<std::string> args = {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster"};
     args.insert(args.end(), extra.begin(), extra.end());
-    for (const std::string& a :
-         std::vector<std::string>{"--sim-root", simRoot, "--plugin", plugin, "--scenario", scn})
+    for (const std::string& a : std::vector<std::string>{"--sim-root", simRoot, "--plugin", plugin, "--scenario", scn})
         args.push_back(a);
     return testsupport::runProcess(args);
 }
@@ -214,6 +213,11 @@ const char* const kAtGate =
     "expect log found 'KSEA' within 1\n"
     "seconds 3\n";
 
+// The open filing form filled for Portland at 120 by the route SUMMA HELNS BTG.
+const char* const kFormFilled =
+    "click-text \"^KSEA$\"\nkey TAB\nkey ctrl+a\ntype KPDX\nkey TAB\nkey TAB\nkey TAB\nkey ctrl+a\ntype 120\n"
+    "click-beside-text 50 -25 \"^Flight Plan Waypoints$\"\nkey ctrl+a\ntype \"SUMMA HELNS BTG\"\nframes 1\n";
+
 const char* const kSettings150 =
     "[General]\npluginAutostart=true\n[Misc]\nwelcomeMessage_v3=false\n"
     "[On-screen Display]\nosdTextScalePercent=150\n[Radio]\nazureTtsOn=false\nazureKey=\n";
@@ -239,89 +243,203 @@ TEST(FirstContactScenario, EveryWindowFitsASmallScreenAndEachControlAnswers) {
         "^(Taxi Network Visualizer|Zoom|Departure|Arrival|Nodes|Dep:|File a flight plan|Cross penalty|RWY edge "
         "cost|Detour|Reset|click|lower|2-pass|2-way|1-way|node$|rwy node|parking$|Dijkstra|aircraft$|Scroll)";
     const std::vector<Opened> atTheGate = {
-        {"welcome", "menu Vorlane \"?\"", "^Welcome to Vorlane", "Vorlane Welcome", "", "",
-         {"!wheel 640 300 -40", "^Ready!$"}, ""},
-        {"options", "menu Vorlane \"Options\"", "^Dialog Generation and A\\.I\\.$", "Options", "", "",
+        {"welcome",
+         "menu Vorlane \"?\"",
+         "^Welcome to Vorlane",
+         "Vorlane Welcome",
+         "",
+         "",
+         {"!wheel 640 300 -40", "^Ready!$"},
+         ""},
+        {"options",
+         "menu Vorlane \"Options\"",
+         "^Dialog Generation and A\\.I\\.$",
+         "Options",
+         "",
+         "",
          {"^Autostart on X-Plane startup$", "^Europe$", "^Export GeoJSON files$", "^Read ATC messages \\(TTS\\)$",
           "^Vorlane$", "^Allow non-standard phraseology$", "^Enabled$", "^Enabled$", "^Precise heading$",
-          "^Altimeter in QNH$", "^Draw taxi guide on ground$", "^AutoFly enroute automatic skips$",
-          "^Auto / Primary$", "^OSD flash messages$", "^Drop Shadow$", "!wheel 640 300 -40", "^Theme: Yellow$",
+          "^Altimeter in QNH$", "^Draw taxi guide on ground$", "^AutoFly enroute automatic skips$", "^Auto / Primary$",
+          "^OSD flash messages$", "^Drop Shadow$", "!wheel 640 300 -40", "^Theme: Yellow$",
           "^Use sim time for timestamps$"},
          ""},
         // Options stays open for the windows its Apply opens.
-        {"azure-key", kAzureApply, "^Subscription Key \\(alphanumeric\\):$", "Vorlane - Azure TTS Setup", "", "",
+        {"azure-key",
+         kAzureApply,
+         "^Subscription Key \\(alphanumeric\\):$",
+         "Vorlane - Azure TTS Setup",
+         "",
+         "",
          {"!click-beside-text 40 -25 \"^Subscription Key \\(alphanumeric\\):$\"", "!type \"abc123\"",
           "!click-beside-text 40 -25 \"^Region \\(e\\.g\\. westeurope, eastus\\):$\"", "!type \"WestEurope\"",
           "^Save$"},
          ""},
-        {"region-warning", "", "^The region you entered is not a valid Azure Speech region\\.$",
-         "Vorlane - Invalid Azure Region", "", "", {"^Ok$"},
+        {"region-warning",
+         "",
+         "^The region you entered is not a valid Azure Speech region\\.$",
+         "Vorlane - Invalid Azure Region",
+         "",
+         "",
+         {"^Ok$"},
          "click-beside-text 40 -25 \"^Region \\(e\\.g\\. westeurope, eastus\\):$\"\nkey ctrl+a\ntype \"westeurope\"\n"
          "click-text \"^Save$\""},
         // Azure off, then on again with its key stored: the disclaimer.
-        {"azure-disclaimer", azureOffAndOn.c_str(), "^Azure TTS is not a freeware service",
-         "DISCLAIMER Azure integration !!!", "", "", {"^Understood$"}, ""},
-        {"warning", "click-text \"^150$\"\nkey ctrl+a\ntype \"301\"\nclick-text \"^Apply$\"",
-         "^OSD text scale must be between 50 and 300 \\(got 301\\)$", "Vorlane - Warning", "", "", {"^Ok$"},
+        {"azure-disclaimer",
+         azureOffAndOn.c_str(),
+         "^Azure TTS is not a freeware service",
+         "DISCLAIMER Azure integration !!!",
+         "",
+         "",
+         {"^Understood$"},
+         ""},
+        {"warning",
+         "click-text \"^150$\"\nkey ctrl+a\ntype \"301\"\nclick-text \"^Apply$\"",
+         "^OSD text scale must be between 50 and 300 \\(got 301\\)$",
+         "Vorlane - Warning",
+         "",
+         "",
+         {"^Ok$"},
          "click-text \"^301$\"\nkey ctrl+a\ntype \"150\"\nclick-text \"^Save and Close$\""},
-        {"snapshots", "menu Vorlane \"Flight Snapshots\"", "^1: <empty>$", "Flight Snapshots", "", "",
+        {"snapshots",
+         "menu Vorlane \"Flight Snapshots\"",
+         "^1: <empty>$",
+         "Flight Snapshots",
+         "",
+         "",
          {"!click-beside-text 250 5 \"^Name \\(optional\\):$\"", "!expect log \"click in 'Flight Snapshots' takes\"",
           "^Load$"},
          "wheel 640 300 -40\nexpect inside \"^10: <empty>$\"\nexpect inside \"^Close$\"\nclick-text \"^Close$\""},
-        {"debug-information", "command Vorlane/debug_informations_toggle", "Show flight details$", nullptr, "", "",
-         {}, ""},
-        {"live-traffic", "click-text \"Show flight details$\"", "^2 flights tracked$",
-         "Live Traffic \xE2\x80\x94 All Flights", "", "", {"^Refresh$", "!expect text \"^2 flights tracked$\" within 2"},
+        {"debug-information",
+         "command Vorlane/debug_informations_toggle",
+         "Show flight details$",
+         nullptr,
+         "",
+         "",
+         {},
+         ""},
+        {"live-traffic",
+         "click-text \"Show flight details$\"",
+         "^2 flights tracked$",
+         "Live Traffic \xE2\x80\x94 All Flights",
+         "",
+         "",
+         {"^Refresh$", "!expect text \"^2 flights tracked$\" within 2"},
          "click-text \"^Close$\"\ncommand Vorlane/debug_informations_toggle"},
-        {"flight-information", "command Vorlane/flight_informations_toggle", ".", nullptr, "", "", {},
+        {"flight-information",
+         "command Vorlane/flight_informations_toggle",
+         ".",
+         nullptr,
+         "",
+         "",
+         {},
          "command Vorlane/flight_informations_toggle"},
-        {"devtools", "menu Vorlane \"Developer Tools\"", "^Change Departure Runway$", "Developer Tools", "", "",
+        {"devtools",
+         "menu Vorlane \"Developer Tools\"",
+         "^Change Departure Runway$",
+         "Developer Tools",
+         "",
+         "",
          {"^Reset Flight Plan Index$", "^Replay Radio Log Tip$", "!wheel 640 300 -40", "^Drop Shadow$",
           "!wheel 640 300 40"},
          ""},
-        {"fms-waypoints", "click-text \"^Print FMS Waypoints$\"", "^\\(FMS is empty\\)$", "FMS Waypoints", "", "",
-         {"^Close$"}, ""},
-        {"traffic-taxi-map", "click-text \"^Traffic Taxi Map$\"", "^currentCrossingIndex: -1$", nullptr, "",
-         kTaxiMapPanel, {}, "command Vorlane/test/traffic_taxi_map"},
-        {"taxi-visualizer", "click-text \"^Taxi Visualizer$\"", "^Taxi Network Visualizer$", nullptr, "",
-         kVisualizerPanel, {"^Reset$"}, "command Vorlane/test/taxi_visualizer"},
-        {"nav-display", "click-text \"^Open Nav Display$\"", "^No flight plan filed$", nullptr, "",
+        {"fms-waypoints",
+         "click-text \"^Print FMS Waypoints$\"",
+         "^\\(FMS is empty\\)$",
+         "FMS Waypoints",
+         "",
+         "",
+         {"^Close$"},
+         ""},
+        {"traffic-taxi-map",
+         "click-text \"^Traffic Taxi Map$\"",
+         "^currentCrossingIndex: -1$",
+         nullptr,
+         "",
+         kTaxiMapPanel,
+         {},
+         "command Vorlane/test/traffic_taxi_map"},
+        {"taxi-visualizer",
+         "click-text \"^Taxi Visualizer$\"",
+         "^Taxi Network Visualizer$",
+         nullptr,
+         "",
+         kVisualizerPanel,
+         {"^Reset$"},
+         "command Vorlane/test/taxi_visualizer"},
+        {"nav-display",
+         "click-text \"^Open Nav Display$\"",
+         "^No flight plan filed$",
+         nullptr,
+         "",
          "^(Departure|Route|Arrival|Route debug|No flight plan filed)$",
-         {"^Route$", "^Arrival$", "^Departure$"}, "command Vorlane/nav_display"},
+         {"^Route$", "^Arrival$", "^Departure$"},
+         "command Vorlane/nav_display"},
         {"atc-dialog", "menu Vorlane \"ATC dialog\"", "ATC", "ATC Dialog", "", "", {}, "menu Vorlane \"ATC dialog\""},
         // The automated flight without a plan opens the filing form beside its checklist
         // (its notice slides in from beyond the screen's edge); the wheel scrolls the
         // checklist to its last rows.
-        {"pilot-checklist", "command Vorlane/autofly_toggle", "PILOT CHECKLIST", nullptr, "^(?!AUTOFLY ON)", "", {},
+        {"pilot-checklist",
+         "command Vorlane/autofly_toggle",
+         "PILOT CHECKLIST",
+         nullptr,
+         "^(?!AUTOFLY ON)",
+         "",
+         {},
          "wheel 1200 300 -30\nexpect inside \"^Flight complete \"\nexpect inside \"\\[(AP|REAL)\\]\""},
     };
     openEachWindow("windows-gate", kSettings150,
-                   std::string(kAtGate) + "traffic 1 TST01 47.5 -122.3 10000 90 250\n"
-                                          "traffic 2 TST02 47.6 -122.3 11000 90 250\n",
+                   std::string(kAtGate) +
+                       "traffic 1 TST01 47.5 -122.3 10000 90 250\n"
+                       "traffic 2 TST02 47.6 -122.3 11000 90 250\n",
                    atTheGate, kSmallScreen, 1920);
 
     // Seattle-Tacoma to Portland filed through the form (its SimBrief prompt first), the
     // runway chosen, the clearance read back; then the developer's runway and parking
     // choices. The departure runway dialog draws its preview beside it, the parking map its
     // labels on the map.
+    const std::string fileIt = std::string(kFormFilled) + "click-text \"^Insert Flightplan$\"";
     const std::vector<Opened> filing = {
-        {"file-flight-plan", "click-text \"^File flight plan$\" within 10", "^Insert Flightplan$", "File Flight Plan",
-         "", "", {"^VFR$", "^IFR$", "^Manual runway selection$", "^Manual runway selection$"}, ""},
-        {"simbrief-prompt", "click-text \"^Fetch Flight plan from SimBrief$\"", "^SimBrief Pilot ID not configured\\.$",
-         "Vorlane - SimBrief", "", "", {"^Cancel$"}, ""},
+        {"file-flight-plan",
+         "click-text \"^File flight plan$\" within 10",
+         "^Insert Flightplan$",
+         "File Flight Plan",
+         "",
+         "",
+         {"^VFR$", "^IFR$", "^Manual runway selection$", "^Manual runway selection$"},
+         ""},
+        {"simbrief-prompt",
+         "click-text \"^Fetch Flight plan from SimBrief$\"",
+         "^SimBrief Pilot ID not configured\\.$",
+         "Vorlane - SimBrief",
+         "",
+         "",
+         {"^Cancel$"},
+         ""},
         {"departure-runway",
-         "click-text \"^KSEA$\"\nkey TAB\nkey ctrl+a\ntype KPDX\nkey TAB\nkey TAB\nkey TAB\nkey ctrl+a\ntype 120\n"
-         "click-beside-text 50 -25 \"^Flight Plan Waypoints$\"\nkey ctrl+a\ntype \"SUMMA HELNS BTG\"\nframes 1\n"
-         "click-text \"^Insert Flightplan$\"",
-         "^Runway 16L$", "Departure Runway",
-         "^(Runway|Automatic|Don't use SID|Choose SID|On Screen Preview|SID$|Searching|Confirm|Cancel)", "",
-         {"^Runway 16L$", "!frames 3", "!expect inside \"^(Runway|Confirm|Cancel)\"", "^Confirm$"}, ""},
+         fileIt.c_str(),
+         "^Runway 16L$",
+         "Departure Runway",
+         "^(Runway|Automatic|Don't use SID|Choose SID|On Screen Preview|SID$|Searching|Confirm|Cancel)",
+         "",
+         {"^Runway 16L$", "!frames 3", "!expect inside \"^(Runway|Confirm|Cancel)\"", "^Confirm$"},
+         ""},
         {"readback", "expect text \"^Readback$\" within 60", "^Readback$", nullptr, "", "", {"^Readback$"}, ""},
-        {"choose-runway", "menu Vorlane \"Developer Tools\"\nclick-text \"^Change Departure Runway$\" within 2",
-         "^Available Runways$", "Choose runway", "", "", {"^Runway 16L$"}, ""},
-        {"parking-map", "click-text \"^Show Parking Map$\"", "^Click a parking spot to select$", nullptr,
-         "^(?!Vorlane:)", "^(Select Parking|Confirm|Cancel|gate|ramp/other|Click a parking|Scroll=zoom)",
-         {"^Cancel$"}, ""},
+        {"choose-runway",
+         "menu Vorlane \"Developer Tools\"\nclick-text \"^Change Departure Runway$\" within 2",
+         "^Available Runways$",
+         "Choose runway",
+         "",
+         "",
+         {"^Runway 16L$"},
+         ""},
+        {"parking-map",
+         "click-text \"^Show Parking Map$\"",
+         "^Click a parking spot to select$",
+         nullptr,
+         "^(?!Vorlane:)",
+         "^(Select Parking|Confirm|Cancel|gate|ramp/other|Click a parking|Scroll=zoom)",
+         {"^Cancel$"},
+         ""},
     };
     openEachWindow("windows-filing", kSettings150, kAtGate, filing, kSmallScreen, 1920);
 
@@ -329,7 +447,11 @@ TEST(FirstContactScenario, EveryWindowFitsASmallScreenAndEachControlAnswers) {
     const std::vector<Opened> twoScreens = {
         {"confirm-ui-monitor",
          "menu Vorlane \"Options\"\nclick-text \"^Monitor 1  \\[xplmIdx=1\\]  1280x720$\" within 1",
-         "^Keep this UI monitor selection\\?$", "Confirm UI Monitor", "", "", {"^Revert$"},
+         "^Keep this UI monitor selection\\?$",
+         "Confirm UI Monitor",
+         "",
+         "",
+         {"^Revert$"},
          "wheel 640 300 -40\nclick-text \"^Save and Close$\""},
     };
     openEachWindow("windows-monitors", kSettings150, kAtGate, twoScreens,
@@ -354,38 +476,21 @@ TEST(FirstContactScenario, EachRefusalOfTheFilingFormNamesWhatItAccepts) {
         {"^120$", "0", "^Flight level must be 1 to 610"},
         {"^KPDX$", "KP", "^Invalid arrival airport: an ICAO code of 3 to 7 letters or digits \\(e\\.g\\. KPDX\\)$"},
         {"^KSEA$", "SEATTLE1", "^Invalid departure airport: an ICAO code of 3 to 7 letters or digits"},
-        {"^KPDX$", "ZZZZ", "^Arrival airport ZZZZ not found: the arrival must be an airport of the simulator's scenery$"},
+        {"^KPDX$", "ZZZZ",
+         "^Arrival airport ZZZZ not found: the arrival must be an airport of the simulator's scenery$"},
         {"^SUMMA HELNS BTG$", "KSEA SUMMA HELNS",
          "^The route must not name the departure or arrival airport: only the fixes and airways between$"},
     };
-    std::string scenario = R"scn(place 47.44221033 -122.30213657 45.4
-set sim/cockpit2/radios/actuators/com1_frequency_hz_833 128000
-set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76
-expect log found 'KSEA' within 1
-seconds 3
-click-text "^File flight plan$" within 10
-frames 2
-click-text "^KSEA$"
-key TAB
-key ctrl+a
-type KPDX
-key TAB
-key TAB
-key TAB
-key ctrl+a
-type 120
-click-beside-text 50 -25 "^Flight Plan Waypoints$"
-key ctrl+a
-type "SUMMA HELNS BTG"
-frames 1
-)scn";
+    std::string scenario =
+        std::string(kAtGate) + "click-text \"^File flight plan$\" within 10\nframes 2\n" + kFormFilled;
     for (const Refusal& r : refusals) {
         const std::string was = std::string(r.field).substr(1, std::strlen(r.field) - 2);
         scenario += "click-text " + quoted(r.field) + "\nkey ctrl+a\ntype " + quoted(r.typed) + "\nframes 1\n";
         scenario += "click-text \"^Insert Flightplan$\"\n";
         scenario += "expect text " + quoted(r.says) + " within 5\n";
         scenario += "click-text \"^Ok$\"\nframes 2\n";
-        scenario += "click-text " + quoted("^" + std::string(r.typed) + "$") + "\nkey ctrl+a\ntype " + quoted(was) + "\nframes 1\n";
+        scenario += "click-text " + quoted("^" + std::string(r.typed) + "$") + "\nkey ctrl+a\ntype " + quoted(was) +
+                    "\nframes 1\n";
     }
     const testsupport::ProcessResult run = runXpsim(work, simRoot, VORLANE_XPL, scenario);
     ASSERT_EQ(run.exitCode, 0) << run.output;

@@ -54,8 +54,8 @@ click-text "^Update$"
     testsupport::ScopedEnv ca("VORLANE_UPDATE_CA_FILE", server.caFile());
     // On a laptop's screen (1920 x 1080 at 150 %): the notices show whole.
     run.result = testsupport::runProcess({XPSIM_EXE, "--no-raster", "--monitors", "0,720,1280,0", "--ui-scale", "1.5",
-                                          "--sim-root", simRoot, "--plugin", installed, "--scenario", scenario,
-                                          "--fps", "20", "--max-speed", "2"});
+                                          "--sim-root", simRoot, "--plugin", installed, "--scenario", scenario, "--fps",
+                                          "20", "--max-speed", "2"});
     server.stop();
     run.installed = testsupport::readFile(installed);
     run.backup = testsupport::readFile(installed + ".backup");
