@@ -69,6 +69,11 @@ struct Core {
     float lastSurfaceLog = -1000.0f;
     float lastPosLog = 0.0f;
     AutoFlyState state;
+    // A placement the simulator has not published yet: its latitude, longitude and elevation
+    // follow the local coordinates only when its flight model runs, after this loop.
+    bool placed = false;
+    double placedLat = 0.0, placedLon = 0.0;
+    float placedAltFt = 0.0f;
 };
 
 Core& core() {
@@ -200,9 +205,12 @@ void applyGroundHeight(double x, double z, const AutoFlyTarget& target, bool mov
         // On the ground the aircraft rests on its gear: a height measured while the gear is
         // still above the ground (a landing is taken with it up to 6 ft high) counts only
         // down to the resting height, or the aircraft would roll on with its gear in the air.
+        // Nor does the category's offset lift it above that height: the heaviest category's
+        // would hold a jumbo's gear off the ground.
         const double resting = restingHeightM();
         if (resting > 0.0 && candidate > resting) candidate = resting;
         g.offset = inBand(candidate) ? std::fmax(base, candidate) : base;
+        if (resting > 0.0 && g.offset > resting) g.offset = resting;
         g.offsetKnown = true;
         AutoFly_Log("GROUND_OFFSET offset=%.2fm readback=%.2f ground=%.2f yagl=%.2f requested=%.2f anchor=%d", g.offset,
                     localY, hit, yAgl, static_cast<double>(target.groundVisualOffsetM), anchored ? 1 : 0);
@@ -290,6 +298,7 @@ void AutoFly_Toggle() {
     const Refs& r = c.refs;
     c.lastPosLog = 0.0f;
     c.groundReseed = true;
+    c.placed = false;  // switched on, AutoFly starts from what the simulator shows
     c.active = !c.active;
     if (c.active) {
         const float heading = readF(r.psi ? r.psi : find("sim/flightmodel/position/psi"));
@@ -351,6 +360,10 @@ void AutoFly_ForcePose(double lat, double lon, float altitudeFt, float heading) 
     s.railSegment = 0;
     s.railFraction = 0.0;
     c.groundReseed = true;
+    c.placed = c.active;  // switched off, the simulator follows the local coordinates itself
+    c.placedLat = lat;
+    c.placedLon = lon;
+    c.placedAltFt = altitudeFt;
     writeF(c.refs.psi, heading);
     AutoFly_Log("ForcePose pos=(%.6f,%.6f) alt=%.0fft hdg=%.1f", lat, lon, static_cast<double>(altitudeFt),
                 static_cast<double>(heading));
@@ -370,6 +383,15 @@ void AutoFly_AttitudeQuaternion(float heading, float pitch, float roll, float q[
 
 const AutoFlyState& AutoFly_State() { return core().state; }
 
+bool AutoFly_PlacedPose(double* lat, double* lon, float* altitudeFt) {
+    const Core& c = core();
+    if (!c.placed) return false;
+    if (lat) *lat = c.placedLat;
+    if (lon) *lon = c.placedLon;
+    if (altitudeFt) *altitudeFt = c.placedAltFt;
+    return true;
+}
+
 float AutoFly_FlightLoop(float, float, int, void*) {
     Core& c = core();
     if (!c.active || !c.update) return -1.0f;
@@ -387,6 +409,14 @@ float AutoFly_FlightLoop(float, float, int, void*) {
     AutoFlyTarget target;
     target.flightPhase = 2;
     c.update(&target, c.userData);
+    // The aircraft flies on from where it was placed, not from where the simulator still
+    // shows it; from the next frame on the simulator shows the pose written below.
+    if (c.placed) {
+        target.presentLat = c.placedLat;
+        target.presentLon = c.placedLon;
+        target.presentAltFt = c.placedAltFt;
+        c.placed = false;
+    }
     // A pose that is no number (a broken dataref, a hostile aircraft file) cannot be flown:
     // AutoFly stops, says why, and writes nothing from it.
     if (!std::isfinite(target.presentLat) || !std::isfinite(target.presentLon) ||

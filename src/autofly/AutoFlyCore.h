@@ -130,6 +130,9 @@ void AutoFly_SetUseOverride(bool useOverride);
 void AutoFly_SetHeading(float heading);
 // Places the aircraft at the position, altitude (feet) and heading.
 void AutoFly_ForcePose(double lat, double lon, float altitudeFt, float heading);
+// The pose last placed while the simulator does not show it yet (until AutoFly's next step):
+// the present position to fly from. False when there is none.
+bool AutoFly_PlacedPose(double* lat, double* lon, float* altitudeFt);
 // The every-frame flight loop (registered by AutoFly_Init); always -1.
 float AutoFly_FlightLoop(float sinceLastCall, float sinceLastLoop, int counter, void* refcon);
 // The attitude quaternion written to "q" with psi, theta and phi, in the order of X-Plane's

@@ -426,7 +426,8 @@ float AutoFlyOrchestration_RestartLoop(float, float, int, void*) {
     AutoFlyOrchestrationState& s = st();
     if (!randomFlightGenerationEnabled || !s.restartAfterLanding) return 5.0f;
     const pilot& f = pilotObj;
-    const bool atRest = f.landedNotified && f.onGround == 1 && f.speed * 1.94384f <= 1.0f;
+    // At rest once the taxi in is over: a stop on the way (a crossing, traffic) is none.
+    const bool atRest = f.landedNotified && f.onGround == 1 && f.speed * 1.94384f <= 1.0f && taxiGuide.empty();
     if (!atRest) {
         s.atRestSince = 0.0f;
         return 5.0f;

@@ -452,6 +452,7 @@ struct Script {
     bool air = false;
     bool takeoff = false;
     float railFromKt = 0.0f;  // with takeoff: a rail ahead from this speed on (0: never)
+    bool taxiRail = false;    // on the ground without takeoff: the rail followed from the start
     double rail[4] = {};
     double lat = 0.0, lon = 0.0;
     float altFt = 0.0f, speedKt = 10.0f;
@@ -478,6 +479,10 @@ void scriptedUpdate(AutoFlyTarget* t, void*) {
     t->flightPhase = script.air ? 2 : 0;
     t->targetSpeedKt = script.speedKt;
     AutoFly_ApplyKinematicsForCategory(t, script.category);
+    if (script.taxiRail && !script.air && !script.takeoff) {
+        t->railPoints = script.rail;
+        t->railPointCount = 2;
+    }
     if (script.takeoff) {
         t->takeoffCleared = true;
         t->targetHeading = 0.0f;
@@ -625,8 +630,9 @@ TEST_F(AutoFlyCoreTest, NothingMovesWhileThePauseLasts) {
 }
 
 // Taxiing and holding, AutoFly keeps the aircraft where it stood on its gear (its reference
-// point acf_h_eqlbm above the terrain, as the simulator placed it), and never lower than
-// its category's ground offset: the simulator sees the gear on the ground all the while,
+// point acf_h_eqlbm above the terrain, as the simulator placed it), whatever its category's
+// ground offset (the heaviest one's lies above a jumbo's resting height): the simulator sees
+// the gear on the ground all the while,
 // as X-Plane does (its gear touches until the reference point is more than half a metre
 // above its resting height).
 TEST_F(AutoFlyCoreTest, AnAircraftHeldOnTheGroundReadsOnTheGroundInTheSimulator) {
@@ -638,7 +644,8 @@ TEST_F(AutoFlyCoreTest, AnAircraftHeldOnTheGroundReadsOnTheGroundInTheSimulator)
     const Case cases[] = {
         {"an airliner", 3.0, HEAVY},
         {"a light aircraft", 1.2, LIGHT},
-        {"a regional jet below its category's offset", 1.2, MEDIUM},
+        {"a regional jet resting below its category's offset", 1.2, MEDIUM},
+        {"a jumbo resting below the heaviest category's offset", 3.0, SUPER},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -651,7 +658,7 @@ TEST_F(AutoFlyCoreTest, AnAircraftHeldOnTheGroundReadsOnTheGroundInTheSimulator)
         script.category = c.category;
         AutoFly_Init(scriptedUpdate, scriptedTick, nullptr, nullptr);
         AutoFly_Toggle();
-        const double held = std::max(c.restingM, static_cast<double>(AutoFly_GroundVisualOffsetM(c.category)));
+        const double held = c.restingM;
         const double start = xpsim::simTime();
         while (xpsim::simTime() < start + 25.0) {  // to the point 37 m ahead, and holding there
             xpsim::runFrames(1);
@@ -697,6 +704,48 @@ TEST_F(AutoFlyCoreTest, OnASlopeTheGroundHeightFollowsTheTerrainAndSnapsAfterAFo
     AutoFly_ForcePose(upLat, kLon, 500.0f, 0.0f);  // well above: the next frame finds the ground
     xpsim::runFrames(1);
     EXPECT_NEAR(dref("sim/flightmodel/position/elevation") - terrainUnderAircraft(), offset, 0.02);
+}
+
+// A placement while AutoFly flies (the developer's skip) holds: the aircraft goes on from
+// where it was placed, in the air and taxiing on a rail, although the simulator still shows
+// the old latitude and longitude when AutoFly's next frame begins.
+TEST_F(AutoFlyCoreTest, APlacementWhileEngagedIsWhereTheAircraftGoesOnFrom) {
+    const struct {
+        const char* what;
+        bool air;
+        double placedNorthNm;  // along the way to the target, which lies north
+    } rows[] = {
+        {"in the air", true, 3.0},
+        {"taxiing on a rail", false, 0.1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        xpsim::setTerrainFlat(100.0);
+        xpsim::placeAircraft(kLat, kLon, 0.0, row.air ? 1500.0 : 100.0, !row.air);
+        script = Script{};
+        script.air = row.air;
+        script.lat = kLat + (row.air ? 10.0 : 0.3) * kNmDeg;
+        script.lon = kLon;
+        script.altFt = 1500.0f / 0.3048f;
+        script.speedKt = row.air ? 150.0f : 10.0f;
+        script.taxiRail = !row.air;
+        script.rail[0] = kLat;
+        script.rail[1] = kLon;
+        script.rail[2] = script.lat;
+        script.rail[3] = kLon;
+        AutoFly_Init(scriptedUpdate, scriptedTick, nullptr, nullptr);
+        AutoFly_Toggle();
+        xpsim::runSeconds(2.0);
+        const double placedLat = kLat + row.placedNorthNm * kNmDeg;
+        const float altFt = static_cast<float>(dref("sim/flightmodel/position/elevation") / 0.3048);
+        AutoFly_PlaceAircraft(placedLat, kLon, altFt, 0.0f, !row.air);
+        xpsim::runSeconds(2.0);
+        const double northNm = (dref("sim/flightmodel/position/latitude") - kLat) * 60.0;
+        EXPECT_GT(northNm, row.placedNorthNm) << "on from the placement";
+        EXPECT_LT(northNm, row.placedNorthNm + (row.air ? 0.2 : 0.02)) << "two seconds' way past it";
+        EXPECT_NEAR(dref("sim/flightmodel/position/longitude"), kLon, 1e-6);
+        AutoFly_Shutdown();
+    }
 }
 
 // A landing is taken on the ground a few feet above the runway (the flare is caught with the

@@ -14,6 +14,7 @@
 #include "base/Pilot.h"
 #include "base/Random.h"
 #include "base/Settings.h"
+#include "taxi/TaxiRoute.h"
 #include "xpsim/Host.h"
 
 #include <algorithm>
@@ -404,8 +405,9 @@ TEST_F(AutoFlyOrchestrationTest, AFailedFilingRerollsAndAFiledOneEndsTheSetUp) {
     EXPECT_FALSE(AutoFlyOrchestration_SetupPending());
 }
 
-// Landed, on the ground and slower than 1 kt for 60 s: one restart per landing, after which
-// step 0 draws the next departure; rolling faster starts the count again.
+// Landed, on the ground and slower than 1 kt for 60 s with the taxi in over: one restart per
+// landing, after which step 0 draws the next departure; rolling faster, or a stop on the way
+// in (the taxi guide still ahead), starts the count again.
 TEST_F(AutoFlyOrchestrationTest, RestartsOnceSixtySecondsAfterComingToRestFromALanding) {
     AutoFlyOrchestrationState& s = autoFlyOrchestration;
     writeRegion("europe", "KBFI\n");
@@ -415,8 +417,13 @@ TEST_F(AutoFlyOrchestrationTest, RestartsOnceSixtySecondsAfterComingToRestFromAL
         xpsim::runSeconds(seconds);
         AutoFlyOrchestration_RestartLoop(0, 0, 0, nullptr);
     };
-    watch(0.1);
+    taxiGuide.assign(2, pilot::linePoint{});  // stopped on the way in
+    for (int i = 0; i < 15; ++i) watch(5.0);
     ASSERT_EQ(pilotObj.onGround, 1);
+    EXPECT_EQ(s.atRestSince, 0.0f) << "stopped 75 s while taxiing in";
+    EXPECT_FALSE(s.setupActive);
+    taxiGuide.clear();  // at the stand
+    watch(0.1);
     EXPECT_GT(s.atRestSince, 0.0f);
     watch(40.0);
     xpsim::setGroundSpeedKnots(3.0);
