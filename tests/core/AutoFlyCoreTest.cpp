@@ -838,3 +838,47 @@ TEST_F(AutoFlyCoreTest, TheOverridesGoBackToWhatTheyWereBefore) {
         if (dref("sim/time/paused") != 0.0) xpsim::commandOnce("sim/operation/pause_toggle");
     }
 }
+
+// X-Plane does not promise that y_agl and onground_any follow an aircraft whose plane path a
+// plugin holds (xpsim's frozenGroundUnderOverride keeps them still): AutoFly's own height
+// above the terrain tells the gear on the runway during the roll and well above it once
+// rotated, whether or not the simulator's datarefs follow.
+TEST_F(AutoFlyCoreTest, TheGearHeightComesFromAutoFlysOwnProbeWhateverTheDatarefsDo) {
+    for (const bool frozen : {false, true}) {
+        SCOPED_TRACE(frozen ? "frozen datarefs" : "datarefs follow");
+        xpsim::stop();
+        xpsim::Options o;
+        o.simRoot = testsupport::makeTempDir("frozen");
+        o.frozenGroundUnderOverride = frozen;
+        std::string error;
+        ASSERT_TRUE(xpsim::start(o, &error)) << error;
+        xpsim::setTerrainFlat(100.0);
+        xpsim::placeAircraft(kLat, kLon, 0.0, 100.0, true);
+        xpsim::runFrame();
+        script = Script{};
+        script.takeoff = true;
+        script.lat = kLat + 3.0 * kNmDeg;
+        script.lon = kLon;
+        script.altFt = 100.0f / 0.3048f + 3000.0f;
+        script.speedKt = 160.0f;
+        AutoFly_SetSpeed(2.0f);
+        AutoFly_SetUseOverride(true);
+        AutoFly_Init(scriptedUpdate, scriptedTick, nullptr, nullptr);
+        float gear = -1.0f;
+        EXPECT_FALSE(AutoFly_OwnGearHeightM(&gear)) << "off: no height of its own";
+        AutoFly_Toggle();
+        xpsim::runFrames(5);
+        ASSERT_TRUE(AutoFly_OwnGearHeightM(&gear));
+        EXPECT_LE(gear, kAutoFlyGearContactM) << "rolling on the runway";
+        xpsim::runSeconds(40.0);
+        ASSERT_TRUE(AutoFly_OwnGearHeightM(&gear));
+        const double above = dref("sim/flightmodel/position/elevation") - terrainUnderAircraft();
+        EXPECT_GT(gear, 50.0f) << "rotated and climbing";
+        EXPECT_NEAR(gear, above - dref("sim/aircraft/gear/acf_h_eqlbm"), 1.0);
+        EXPECT_EQ(dref("sim/flightmodel/failures/onground_any"), frozen ? 1.0 : 0.0);
+        EXPECT_EQ(dref("sim/flightmodel/position/y_agl") < 10.0, frozen);
+        AutoFly_Shutdown();
+        EXPECT_FALSE(AutoFly_OwnGearHeightM(&gear));
+        if (dref("sim/time/paused") != 0.0) xpsim::commandOnce("sim/operation/pause_toggle");
+    }
+}
