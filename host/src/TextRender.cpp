@@ -450,6 +450,7 @@ using namespace xpsim;
 void XPLMDrawString(float* inColorRGB, int inXOffset, int inYOffset, const char* inChar, int* inWordWrapWidth,
                     XPLMFontID inFontID) {
     XPSIM_MAIN_THREAD_ONLY(XPLMDrawString);
+    if (!drawingAllowed("XPLMDrawString")) return;
     if (!inChar) {
         hostLogf("XPLMDrawString: no string given");
         return;

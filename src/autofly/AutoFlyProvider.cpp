@@ -159,7 +159,11 @@ GroundDecision decideGround(float altFt) {
         p.autoFlyLandingCaptured = false;
     const bool touchdownLock =
         p.autoFlyLandingCaptured && p.clearedToLand == 1 && p.targetRunwayVacated == 0 && p.cicloMissed == 0;
-    const bool rawGround = isOnGroundDataRef && XPLMGetDatai(isOnGroundDataRef) == 1;
+    // Under AutoFly's own overrides the simulator's ground flag need not follow the aircraft:
+    // the gear's height AutoFly itself measured decides.
+    float ownGearM = 0.0f;
+    const bool rawGround = AutoFly_OwnGearHeightM(&ownGearM) ? ownGearM <= kAutoFlyGearContactM
+                                                             : isOnGroundDataRef && XPLMGetDatai(isOnGroundDataRef) == 1;
 
     g.onGround = (p.onGround == 1 && (!reallyAirborne || g.preClearanceLock)) || (rawGround && g.preClearanceLock) ||
                  g.arrivalLock || touchdownLock;

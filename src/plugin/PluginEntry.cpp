@@ -392,6 +392,8 @@ PLUGIN_API void XPluginDisable(void) {
     // plugin's flight loops do not run, so nothing would take the workers' results: they
     // stop, and start again with the next request after XPluginEnable.
     GuardedCall("XPluginDisable", [] {
+        // The aircraft must not stay frozen under overrides nobody writes any more.
+        AutoFly_OnPluginDisabled();
         BackgroundJobs_StopAll();
         Settings_FinishWrites();
         FlightState_FinishFileWork();

@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+PLUGIN_API void XPluginDisable(void);
+
 namespace {
 
 constexpr double kLat = 47.45, kLon = -122.30;
@@ -863,6 +865,114 @@ TEST_F(AutoFlyCoreTest, StoppingReleasesOnlyTheOverridesAutoFlyHolds) {
         EXPECT_EQ(path[7], 1.0);
         EXPECT_EQ(dref("sim/operation/override/override_joystick"), toggles == 1 ? 0.0 : 1.0);
         ASSERT_TRUE(xpsim::setDatarefValues("sim/operation/override/override_joystick", {0.0}, nullptr));
+        if (dref("sim/time/paused") != 0.0) xpsim::commandOnce("sim/operation/pause_toggle");
+    }
+}
+
+// AutoFly takes the user's plane path, forces and joystick while it flies and gives each back
+// what it had before, whether it is switched off, the plugin is disabled while it flies (its
+// flight loop then no longer runs: a plane path left overridden would freeze the aircraft)
+// or the plugin stops.
+TEST_F(AutoFlyCoreTest, TheOverridesGoBackToWhatTheyWereBefore) {
+    enum class End { SwitchOff, Disable, Stop };
+    const struct {
+        End end;
+        double planepath, forces, joystick;
+    } cases[] = {{End::SwitchOff, 0, 0, 0}, {End::SwitchOff, 0, 1, 1}, {End::Disable, 0, 0, 0},
+                 {End::Disable, 1, 0, 1},   {End::Stop, 0, 1, 0},      {End::Stop, 0, 0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "end " << static_cast<int>(c.end) << " before " << c.planepath << c.forces
+                                        << c.joystick);
+        xpsim::setTerrainFlat(100.0);
+        xpsim::placeAircraft(kLat, kLon, 0.0, 100.0, true);
+        std::vector<double> path(20, 0.0);
+        path[0] = c.planepath;
+        path[5] = 1.0;  // an AI aircraft another plugin flies
+        ASSERT_TRUE(xpsim::setDatarefValues("sim/operation/override/override_planepath", path, nullptr));
+        ASSERT_TRUE(xpsim::setDatarefValues("sim/operation/override/override_forces", {c.forces}, nullptr));
+        ASSERT_TRUE(xpsim::setDatarefValues("sim/operation/override/override_joystick", {c.joystick}, nullptr));
+        script = Script{};
+        script.lat = kLat + 0.01;
+        script.lon = kLon;
+        script.speedKt = 10.0f;
+        AutoFly_SetUseOverride(true);
+        AutoFly_Init(scriptedUpdate, scriptedTick, nullptr, nullptr);
+        AutoFly_Toggle();
+        xpsim::runFrames(3);
+        EXPECT_EQ(dref("sim/operation/override/override_planepath"), 1.0);
+        EXPECT_EQ(dref("sim/operation/override/override_forces"), 1.0);
+        EXPECT_EQ(dref("sim/operation/override/override_joystick"), 1.0);
+        switch (c.end) {
+            case End::SwitchOff: AutoFly_Toggle(); break;
+            case End::Disable: XPluginDisable(); break;
+            case End::Stop: AutoFly_Shutdown(); break;
+        }
+        EXPECT_FALSE(AutoFlyCore_IsActive());
+        std::vector<double> after;
+        xpsim::getDatarefValues("sim/operation/override/override_planepath", &after, nullptr);
+        ASSERT_EQ(after.size(), 20u);
+        EXPECT_EQ(after[0], c.planepath);
+        EXPECT_EQ(after[5], 1.0);
+        EXPECT_EQ(dref("sim/operation/override/override_forces"), c.forces);
+        EXPECT_EQ(dref("sim/operation/override/override_joystick"), c.joystick);
+        // Handed back, the aircraft moves under the simulator's flight model again.
+        if (c.planepath == 0.0) {
+            if (dref("sim/time/paused") != 0.0) xpsim::commandOnce("sim/operation/pause_toggle");
+            ASSERT_TRUE(xpsim::setDatarefValues("sim/flightmodel/position/groundspeed", {20.0}, nullptr));
+            const double lat = dref("sim/flightmodel/position/latitude");
+            xpsim::runFrames(10);
+            EXPECT_NE(dref("sim/flightmodel/position/latitude"), lat);
+            ASSERT_TRUE(xpsim::setDatarefValues("sim/flightmodel/position/groundspeed", {0.0}, nullptr));
+        }
+        AutoFly_Shutdown();
+        ASSERT_TRUE(xpsim::setDatarefValues("sim/operation/override/override_planepath", std::vector<double>(20, 0.0),
+                                            nullptr));
+        ASSERT_TRUE(xpsim::setDatarefValues("sim/operation/override/override_forces", {0.0}, nullptr));
+        ASSERT_TRUE(xpsim::setDatarefValues("sim/operation/override/override_joystick", {0.0}, nullptr));
+        if (dref("sim/time/paused") != 0.0) xpsim::commandOnce("sim/operation/pause_toggle");
+    }
+}
+
+// X-Plane does not promise that y_agl and onground_any follow an aircraft whose plane path a
+// plugin holds (xpsim's frozenGroundUnderOverride keeps them still): AutoFly's own height
+// above the terrain tells the gear on the runway during the roll and well above it once
+// rotated, whether or not the simulator's datarefs follow.
+TEST_F(AutoFlyCoreTest, TheGearHeightComesFromAutoFlysOwnProbeWhateverTheDatarefsDo) {
+    for (const bool frozen : {false, true}) {
+        SCOPED_TRACE(frozen ? "frozen datarefs" : "datarefs follow");
+        xpsim::stop();
+        xpsim::Options o;
+        o.simRoot = testsupport::makeTempDir("frozen");
+        o.frozenGroundUnderOverride = frozen;
+        std::string error;
+        ASSERT_TRUE(xpsim::start(o, &error)) << error;
+        xpsim::setTerrainFlat(100.0);
+        xpsim::placeAircraft(kLat, kLon, 0.0, 100.0, true);
+        xpsim::runFrame();
+        script = Script{};
+        script.takeoff = true;
+        script.lat = kLat + 3.0 * kNmDeg;
+        script.lon = kLon;
+        script.altFt = 100.0f / 0.3048f + 3000.0f;
+        script.speedKt = 160.0f;
+        AutoFly_SetSpeed(2.0f);
+        AutoFly_SetUseOverride(true);
+        AutoFly_Init(scriptedUpdate, scriptedTick, nullptr, nullptr);
+        float gear = -1.0f;
+        EXPECT_FALSE(AutoFly_OwnGearHeightM(&gear)) << "off: no height of its own";
+        AutoFly_Toggle();
+        xpsim::runFrames(5);
+        ASSERT_TRUE(AutoFly_OwnGearHeightM(&gear));
+        EXPECT_LE(gear, kAutoFlyGearContactM) << "rolling on the runway";
+        xpsim::runSeconds(40.0);
+        ASSERT_TRUE(AutoFly_OwnGearHeightM(&gear));
+        const double above = dref("sim/flightmodel/position/elevation") - terrainUnderAircraft();
+        EXPECT_GT(gear, 50.0f) << "rotated and climbing";
+        EXPECT_NEAR(gear, above - dref("sim/aircraft/gear/acf_h_eqlbm"), 1.0);
+        EXPECT_EQ(dref("sim/flightmodel/failures/onground_any"), frozen ? 1.0 : 0.0);
+        EXPECT_EQ(dref("sim/flightmodel/position/y_agl") < 10.0, frozen);
+        AutoFly_Shutdown();
+        EXPECT_FALSE(AutoFly_OwnGearHeightM(&gear));
         if (dref("sim/time/paused") != 0.0) xpsim::commandOnce("sim/operation/pause_toggle");
     }
 }
