@@ -36,9 +36,9 @@ constexpr int AirwayGraph_kMaxSegments = 400000;
 // AirwayGraph_kSearchWork (some 3 ms of CPU), and AirwayGraph_kSearchWorkPerNm for each
 // nm between the start and the destination. A real route between airports 600 nm apart
 // needs up to some 2,000, one of 2,500 nm up to some 9,000, and the longest real pairs
-// (6,400 nm) more than 30,000.
+// (3,200 to 6,400 nm) up to some 12 a nm (70,500 for one of 5,900 nm).
 constexpr long long AirwayGraph_kSearchWork = 30000;
-constexpr double AirwayGraph_kSearchWorkPerNm = 12.0;
+constexpr double AirwayGraph_kSearchWorkPerNm = 20.0;
 long long AirwayGraph_SearchWorkBound(double distanceNm);
 
 // Great-circle distance in nautical miles (haversine on a sphere of 3440.065 nm).
