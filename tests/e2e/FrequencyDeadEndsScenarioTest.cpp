@@ -22,6 +22,11 @@
 
 namespace {
 
+// The end of a run's output, where the scenario says why it stopped.
+std::string tail(const std::string& output) {
+    return output.size() > 6000 ? output.substr(output.size() - 6000) : output;
+}
+
 const std::string kWorld = std::string(VORLANE_SOURCE_DIR) + "/../shared/data/xplane-format";
 
 bool haveWorld() { return std::filesystem::exists(kWorld + "/apt.dat.gz"); }
@@ -129,7 +134,7 @@ TEST(FrequencyDeadEndsScenario, AtLisbonAUserIsClearedOnTheTowersFrequencyAndDep
                              "fly-to 38.7800 -9.1360 50 70 within 120\n"
                              "fly-to 38.8300 -9.1000 3000 150 within 300\n"
                              "seconds 10\n");
-    ASSERT_EQ(f.process.exitCode, 0) << f.process.output.substr(0, 4000) << "\n" << transcript(f);
+    ASSERT_EQ(f.process.exitCode, 0) << tail(f.process.output) << "\n" << transcript(f);
     expectInOrder(f, {"^Lisboa [Dd]elivery, .*request VFR clearance", "[Cc]ontact ground on one two one decimal seven",
                       "^Lisboa Ground, .*request startup", "[Ss]tartup (is )?approved",
                       "^november seven tree eight victor lima , (switch to|contact) tower on one one eight decimal niner",
@@ -162,7 +167,7 @@ TEST(FrequencyDeadEndsScenario, TheStartUpIsAnsweredWhereDeliveryToldThePilotToC
                                  filedAndCleared(c.airports[0], c.airports[1]) +
                                  "click-text \"^Request engine startup\" within 30\n"
                                  "expect speech \"[Ss]tartup (is )?approved\" within 60\nseconds 2\n");
-        ASSERT_EQ(f.process.exitCode, 0) << f.process.output.substr(0, 4000) << "\n" << transcript(f);
+        ASSERT_EQ(f.process.exitCode, 0) << tail(f.process.output) << "\n" << transcript(f);
         expectInOrder(f, {"[Rr]eport ready for startup|[Cc]ontact me again", "^" + c.called + ", .*request startup",
                           "[Ss]tartup (is )?approved"});
     }
@@ -182,7 +187,7 @@ TEST(FrequencyDeadEndsScenario, TheRobotUserDepartsFromLisbonOnTheFrequencyDeliv
         {XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin", VORLANE_TEST_XPL, "--scenario",
          std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/autofly-lppt-runway.scn", "--fps", "10"});
     const std::string autopilot = testsupport::readFile(root + "/Vorlane.autopilot.log");
-    ASSERT_EQ(run.exitCode, 0) << run.output.substr(0, 4000) << "\n--- autopilot log ---\n"
+    ASSERT_EQ(run.exitCode, 0) << tail(run.output) << "\n--- autopilot log ---\n"
                                << autopilot.substr(0, 20000);
     size_t at = 0;
     for (const char* event : {"[EVENT=IFR_CLEARED]", "[EVENT=TAKEOFF_CLEARANCE]", "[EVENT=AIRBORNE]"}) {
@@ -227,7 +232,7 @@ TEST(FrequencyDeadEndsScenario, WithoutGroundAPilotWhoNeverCalledTheTowerReadsBa
                              "expect speech \"^november seven tree eight victor lima , .*taxi to\" within 120\n"
                              "expect speech \"^[Tt]axi to .*november seven tree eight victor lima\" within 120\n"
                              "seconds 5\n");
-    ASSERT_EQ(f.process.exitCode, 0) << f.process.output.substr(0, 4000) << "\n" << transcript(f);
+    ASSERT_EQ(f.process.exitCode, 0) << tail(f.process.output) << "\n" << transcript(f);
     expectInOrder(f, {"approach on one tree four decimal niner tree", "[Tt]ower on one one eight decimal tree",
                       "^november seven tree eight victor lima , .*taxi to", "^[Tt]axi to .*november seven"});
     EXPECT_EQ(transcript(f).find("Stefanik Tower, "), std::string::npos) << "the tower was never called";
