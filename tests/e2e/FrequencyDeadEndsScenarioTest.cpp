@@ -126,7 +126,7 @@ TEST(FrequencyDeadEndsScenario, AtLisbonAUserIsClearedOnTheTowersFrequencyAndDep
                              "click-text \"^Request taxi$\" within 30\n"
                              "expect speech \"holding point\" within 90\n"
                              "taxi-to 38.76550 -9.14300 12\n"
-                             "expect speech \"^november seven tree eight victor lima , (switch to|contact) tower\" within 60\n"
+                             "expect speech \"^november seven tree eight victor lima , ((switch to|contact) tower|tower now) on\" within 60\n"
                              "seconds 5\n"
                              "set sim/cockpit2/radios/actuators/com1_frequency_hz_833 118950\n"
                              "click-text \"^(Request takeoff|Report ready for takeoff)$\" within 30\n"
@@ -137,7 +137,7 @@ TEST(FrequencyDeadEndsScenario, AtLisbonAUserIsClearedOnTheTowersFrequencyAndDep
     ASSERT_EQ(f.process.exitCode, 0) << tail(f.process.output) << "\n" << transcript(f);
     expectInOrder(f, {"^Lisboa [Dd]elivery, .*request VFR clearance", "[Cc]ontact ground on one two one decimal seven",
                       "^Lisboa Ground, .*request startup", "[Ss]tartup (is )?approved",
-                      "^november seven tree eight victor lima , (switch to|contact) tower on one one eight decimal niner",
+                      "^november seven tree eight victor lima , ((switch to|contact) tower|tower now) on one one eight decimal niner",
                       "^Lisboa Tower, .*ready for departure",
                       "cleared for takeoff"});
     EXPECT_NE(f.phases.find("TAXIING HOLDING_POINT TAKEOFF_CLEARED DEPARTURE"), std::string::npos) << f.phases;
