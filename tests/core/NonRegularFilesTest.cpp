@@ -27,22 +27,22 @@
 
 namespace {
 
-enum class Special { Fifo, LinkToDevZero, Oversized };
+enum class Unreadable { Fifo, LinkToDevZero, Oversized };
 
-class SpecialFilesTest : public HostTest {
+class NonRegularFilesTest : public HostTest {
 protected:
-    // Puts the special thing at path (its folders made first).
-    static void place(const std::string& path, Special kind) {
+    // Puts the unreadable thing at path (its folders made first).
+    static void place(const std::string& path, Unreadable kind) {
         ASSERT_EQ(std::system(("mkdir -p '" + path.substr(0, path.find_last_of('/')) + "'").c_str()), 0);
         ::unlink(path.c_str());
         switch (kind) {
-            case Special::Fifo:
+            case Unreadable::Fifo:
                 ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
                 break;
-            case Special::LinkToDevZero:
+            case Unreadable::LinkToDevZero:
                 ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0) << path;
                 break;
-            case Special::Oversized:
+            case Unreadable::Oversized:
                 ASSERT_EQ(::truncate((testsupport::writeFile(path.substr(0, path.find_last_of('/')),
                                                              path.substr(path.find_last_of('/') + 1), "x")
                                           .c_str()),
@@ -53,55 +53,55 @@ protected:
     }
 };
 
-TEST_F(SpecialFilesTest, EveryReaderRefusesAFifoOrAnEndlessFileAtOnce) {
+TEST_F(NonRegularFilesTest, EveryReaderRefusesAFifoOrAnEndlessFileAtOnce) {
     const std::string navdata = PluginFolderFilePath("navdata/");
     struct Case {
         const char* name;
         std::string path;
-        Special kind;
+        Unreadable kind;
         std::function<void(const std::string&)> read;
     };
     pilot flight;
     std::map<std::string, VK::AptDatIndex::Entry> index;
     const std::vector<Case> cases = {
-        {"settings.ini to /dev/zero", PluginFolderFilePath("settings.ini"), Special::LinkToDevZero,
+        {"settings.ini to /dev/zero", PluginFolderFilePath("settings.ini"), Unreadable::LinkToDevZero,
          [](const std::string&) { readSettings(); }},
-        {"settings.ini a FIFO", PluginFolderFilePath("settings.ini"), Special::Fifo,
+        {"settings.ini a FIFO", PluginFolderFilePath("settings.ini"), Unreadable::Fifo,
          [](const std::string&) { readSettings(); }},
-        {"voices.ini to /dev/zero", PluginFolderFilePath("voices.ini"), Special::LinkToDevZero,
+        {"voices.ini to /dev/zero", PluginFolderFilePath("voices.ini"), Unreadable::LinkToDevZero,
          [](const std::string&) { readVoices(); }},
-        {"voices.ini a FIFO", PluginFolderFilePath("voices.ini"), Special::Fifo,
+        {"voices.ini a FIFO", PluginFolderFilePath("voices.ini"), Unreadable::Fifo,
          [](const std::string&) { readVoices(); }},
-        {"acc.dat to /dev/zero", PluginFolderFilePath("acc.dat"), Special::LinkToDevZero,
+        {"acc.dat to /dev/zero", PluginFolderFilePath("acc.dat"), Unreadable::LinkToDevZero,
          [&flight](const std::string&) {
              double khz = 0;
              char name[64] = "";
              EXPECT_FALSE(Radio_LookupCenterFrequency("KSEA", &flight, khz, name, sizeof name));
          }},
-        {"ICAOCodes.dat a FIFO", PluginFolderFilePath("ICAOCodes.dat"), Special::Fifo,
+        {"ICAOCodes.dat a FIFO", PluginFolderFilePath("ICAOCodes.dat"), Unreadable::Fifo,
          [](const std::string&) {
              char code[] = "BAW";
              Utils_nomeLinea(code);
          }},
-        {"ICAOCodes.dat to /dev/zero", PluginFolderFilePath("ICAOCodes.dat"), Special::LinkToDevZero,
+        {"ICAOCodes.dat to /dev/zero", PluginFolderFilePath("ICAOCodes.dat"), Unreadable::LinkToDevZero,
          [](const std::string&) {
              char code[] = "BAW";
              Utils_nomeLinea(code);
          }},
-        {"ICAOCodes.dat past its cap", PluginFolderFilePath("ICAOCodes.dat"), Special::Oversized,
+        {"ICAOCodes.dat past its cap", PluginFolderFilePath("ICAOCodes.dat"), Unreadable::Oversized,
          [](const std::string&) {
              char code[] = "BAW";
              Utils_nomeLinea(code);
          }},
-        {"earth_nav.dat a FIFO, its cycle", navdata + "earth_nav.dat", Special::Fifo,
+        {"earth_nav.dat a FIFO, its cycle", navdata + "earth_nav.dat", Unreadable::Fifo,
          [](const std::string& path) { EXPECT_EQ(ottieniVersioneAiracFile(path), ""); }},
-        {"earth_nav.dat a FIFO, its ILS", navdata + "earth_nav.dat", Special::Fifo,
+        {"earth_nav.dat a FIFO, its ILS", navdata + "earth_nav.dat", Unreadable::Fifo,
          [](const std::string& path) { parseSingleNavDat(path); }},
-        {"earth_awy.dat a FIFO", navdata + "earth_awy.dat", Special::Fifo,
+        {"earth_awy.dat a FIFO", navdata + "earth_awy.dat", Unreadable::Fifo,
          [&navdata](const std::string&) { LoadAirwayGraphFrom(navdata); }},
-        {"a pack's apt.dat a FIFO", PluginFolderFilePath("pack/apt.dat"), Special::Fifo,
+        {"a pack's apt.dat a FIFO", PluginFolderFilePath("pack/apt.dat"), Unreadable::Fifo,
          [&index](const std::string& path) { VK::AptDatIndex::IndexSingle(path, index); }},
-        {"a pack's apt.dat past its cap", PluginFolderFilePath("pack/apt.dat"), Special::Oversized,
+        {"a pack's apt.dat past its cap", PluginFolderFilePath("pack/apt.dat"), Unreadable::Oversized,
          [&index](const std::string& path) { VK::AptDatIndex::IndexSingle(path, index); }},
     };
     for (const Case& c : cases) {
@@ -114,10 +114,10 @@ TEST_F(SpecialFilesTest, EveryReaderRefusesAFifoOrAnEndlessFileAtOnce) {
     EXPECT_TRUE(logHas("exists but cannot be read: not a regular file"));
 }
 
-TEST_F(SpecialFilesTest, OpenRegularFileTellsWhatStandsThere) {
+TEST_F(NonRegularFilesTest, OpenRegularFileTellsWhatStandsThere) {
     const std::string dir = testsupport::makeTempDir("regular");
     const std::string file = testsupport::writeFile(dir, "file", "12345");
-    place(dir + "/fifo", Special::Fifo);
+    place(dir + "/fifo", Unreadable::Fifo);
     ASSERT_EQ(::symlink(file.c_str(), (dir + "/link").c_str()), 0);
     const struct {
         std::string path;
@@ -147,7 +147,7 @@ TEST_F(SpecialFilesTest, OpenRegularFileTellsWhatStandsThere) {
 
 // The files the plugin writes beside its own: a link planted at the name is replaced by a
 // file, and the file the link pointed at keeps its bytes.
-TEST_F(SpecialFilesTest, WrittenFilesNeverFollowALink) {
+TEST_F(NonRegularFilesTest, WrittenFilesNeverFollowALink) {
     const std::string dir = testsupport::makeTempDir("written");
     const std::string victim = testsupport::writeFile(testsupport::makeTempDir("victim"), "victim", "mine\n");
     const std::string path = dir + "/autofly.log";
