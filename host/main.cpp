@@ -25,7 +25,7 @@ const char* const kUsage =
     "             [--slow-cpu-ms MS] [--frame-times FILE] [--scenario FILE] [--dataref NAME]...\n"
     "             [--monitors L,T,R,B[;L,T,R,B...]] [--windowed] [--main-menu] [--shuffle-listings]\n"
     "             [--mac-paths] [--frozen-ground] [--no-raster] [--vary-draws SEED] [--ui-scale X]\n"
-    "             [--screenshot FILE.png] [--quiet] [--verbose]\n"
+    "             [--own-cpu] [--screenshot FILE.png] [--quiet] [--verbose]\n"
     "\n"
     "Loads each plugin into a simulated X-Plane whose root folder is DIR (default: the\n"
     "current folder), runs the scenario, then N frames or S seconds (300 frames when\n"
@@ -48,6 +48,11 @@ const char* const kUsage =
     "--slow-cpu-ms MS: at exit, also list every callback that used more than MS of the\n"
     "             simulator's thread's CPU time, with its kind, window, frame, sim time and\n"
     "             the Log.txt lines written before and during it.\n"
+    "--own-cpu: time the host's work inside each callback (its SDK calls and the GL calls,\n"
+    "             whose rendering the graphics driver and card do in X-Plane) apart from the\n"
+    "             plugin's own, in the thread's CPU time; at exit, also print the most of the\n"
+    "             plugin's own CPU time one callback used, and judge --slow-cpu-ms by it. Mesa's\n"
+    "             shader cache is off, so each run compiles the same shaders.\n"
     "--frame-times FILE: write one line a frame to FILE: the plugins' callbacks in it, their\n"
     "             wall and CPU time added up and the host's time inside their SDK calls, the\n"
     "             longest one and the Log.txt lines they wrote.\n"
@@ -161,6 +166,7 @@ int main(int argc, char** argv) {
     long frames = -1;
     double seconds = -1;
     bool quiet = false;
+    bool ownCpu = false;
 
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -189,6 +195,8 @@ int main(int argc, char** argv) {
             options.frozenGroundUnderOverride = true;
         } else if (arg == "--no-raster") {
             options.noRaster = true;
+        } else if (arg == "--own-cpu") {
+            ownCpu = true;
         } else if (arg == "--sim-root" || arg == "--plugin" || arg == "--scripted-plugin" || arg == "--xp" ||
                    arg == "--xplm" || arg == "--frames" || arg == "--seconds" || arg == "--fps" || arg == "--scenario" ||
                    arg == "--dataref" || arg == "--monitors" || arg == "--screenshot" || arg == "--max-speed" ||
@@ -254,11 +262,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "xpsim: %s\n", error.c_str());
         return 2;
     }
+    // A run that measures the plugin's own CPU compiles Mesa's shaders afresh every time,
+    // whatever an earlier run left in the cache (their compiling counts as the host's).
+    if (ownCpu) setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
     if (!xpsim::start(options, &error)) {
         std::fprintf(stderr, "xpsim: %s\n", error.c_str());
         return 2;
     }
 
+    if (ownCpu) xpsim::setHostCallTiming(true);
     FrameTimes frameTimes;
     if (!frameTimesPath.empty()) {
         if (!frameTimes.open(frameTimesPath)) {
@@ -325,7 +337,7 @@ int main(int argc, char** argv) {
     }
     if (!frameTimesPath.empty()) {
         xpsim::setPluginCallObserver(nullptr);
-        xpsim::setHostCallTiming(false);
+        if (!ownCpu) xpsim::setHostCallTiming(false);
         frameTimes.flush();
     }
     const long ran = xpsim::frameNumber();
@@ -343,6 +355,14 @@ int main(int argc, char** argv) {
         if (!mostCpu.what.empty())
             std::printf("xpsim: most CPU time in one plugin callback: %.1f ms (%s, frame %ld at %.1f s)\n",
                         mostCpu.cpuMilliseconds, mostCpu.what.c_str(), mostCpu.frame, mostCpu.simTime);
+        const xpsim::PluginCallTiming mostOwn = xpsim::longestPluginCallbackByOwnCpu();
+        if (ownCpu && !mostOwn.what.empty())
+            std::printf(
+                "xpsim: most of the plugin's own CPU time in one callback: %.1f ms (CPU %.1f ms, the host's calls "
+                "%.1f ms; %s%s%s%s, frame %ld at %.1f s)\n",
+                mostOwn.ownCpuMilliseconds, mostOwn.cpuMilliseconds, mostOwn.hostMilliseconds, mostOwn.what.c_str(),
+                mostOwn.window.empty() ? "" : " of '", mostOwn.window.c_str(), mostOwn.window.empty() ? "" : "'",
+                mostOwn.frame, mostOwn.simTime);
         const std::vector<xpsim::PluginCallTiming> slow = xpsim::slowPluginCallbacks();
         if (options.slowCallbackMs > 0) {
             const long overInCpu = std::count_if(slow.begin(), slow.end(), [&](const xpsim::PluginCallTiming& t) {
@@ -360,11 +380,13 @@ int main(int argc, char** argv) {
             const std::vector<xpsim::PluginCallTiming> heavy = xpsim::cpuHeavyPluginCallbacks();
             const std::vector<std::string>& lines = xpsim::logLines();
             const auto lineAt = [&](size_t count) { return count == 0 ? std::string() : lines[count - 1]; };
-            std::printf("xpsim: %zu plugin callback%s used more than %g ms of CPU\n", heavy.size(),
-                        heavy.size() == 1 ? "" : "s", options.slowCpuMs);
+            std::printf("xpsim: %zu plugin callback%s used more than %g ms of %s\n", heavy.size(),
+                        heavy.size() == 1 ? "" : "s", options.slowCpuMs, ownCpu ? "their own CPU" : "CPU");
             for (const xpsim::PluginCallTiming& t : heavy) {
-                std::printf("xpsim:   CPU %.1f ms, %.1f ms (%s%s%s%s, frame %ld at %.1f s, Log.txt lines %zu-%zu)\n",
-                            t.cpuMilliseconds, t.milliseconds, t.what.c_str(), t.window.empty() ? "" : " of '",
+                if (ownCpu) std::printf("xpsim:   own CPU %.1f ms of", t.ownCpuMilliseconds);
+                std::printf("%s CPU %.1f ms, %.1f ms (%s%s%s%s, frame %ld at %.1f s, Log.txt lines %zu-%zu)\n",
+                            ownCpu ? "" : "xpsim:  ", t.cpuMilliseconds, t.milliseconds, t.what.c_str(),
+                            t.window.empty() ? "" : " of '",
                             t.window.c_str(), t.window.empty() ? "" : "'", t.frame, t.simTime, t.logLinesBefore,
                             t.logLinesAfter);
                 const size_t before = std::min(t.logLinesBefore, lines.size());

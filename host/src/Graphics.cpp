@@ -412,10 +412,13 @@ bool saveScreenshot(const std::string& pngPath, std::string* error) {
             "rasterisation is off: a frame under way has no pixels to read (take the screenshot between frames)");
     if (!g.bufferShowsLastFrame && !midFrame) {
         // Draw the last frame again, this time for keeps (with rasterisation, whatever the mode).
+        // Not a frame of the simulator's: its callbacks are left out of the timings.
         g.renderFrame = true;
+        hostCallClock.untimed = true;
         graphicsBeginFrame();
         displayDrawFrame(false);  // every shown window once, for its pixels
         graphicsEndFrame();
+        hostCallClock.untimed = false;
         g.renderFrame = false;
         if (graphicsHaveContext()) applyRasterMode();
     }

@@ -89,17 +89,25 @@ struct RefusedCall<R(Args...)> {
     static R result() { return R(); }
 };
 
-// The time the host spends in SDK calls a plugin's callback makes, for a benchmark that
-// tells the plugin's own work from the host's (setHostCallTiming). Off, a call costs one
-// test; on, two reads of the steady clock. A call the host makes into a plugin from inside
-// an SDK call (a plugin's dataref, command handler or message) counts as the plugin's.
+// CPU time the calling thread has used, in milliseconds.
+double threadCpuMs();
+
+// The CPU time the simulator's thread spends in the host's own code while a plugin's
+// callback runs (the SDK calls it makes, and the GL calls: X-Plane's driver and graphics
+// card do that work, here Mesa's software renderer does it on the same thread), for a
+// benchmark or a run that tells the plugin's own work from the host's (setHostCallTiming).
+// Off, a call costs one test; on, two reads of the thread's CPU clock. A call the host
+// makes into a plugin from inside an SDK call (a plugin's dataref, command handler or
+// message) counts as the plugin's.
 struct HostCallClock {
-    bool on = false;                              // a benchmark asked for it
-    bool inCall = false;                          // inside a timed callback (PluginCall)
-    int depth = 0;                                // SDK calls open in the plugin code running now
-    std::chrono::steady_clock::time_point since;  // when the outermost of them began
-    double ms = 0.0;                              // host time in the current callback
-    long calls = 0;                               // SDK calls in the current callback (outermost)
+    bool on = false;        // a benchmark or the xpsim program asked for it
+    bool inCall = false;    // inside a timed callback (PluginCall)
+    bool untimed = false;   // a screenshot's redraw runs: its callbacks are not timed at all
+    int depth = 0;          // SDK and GL calls open in the plugin code running now
+    double sinceCpuMs = 0;  // the thread's CPU time when the outermost of them began
+    double ms = 0.0;        // host CPU time in the current callback
+    long calls = 0;         // SDK and GL calls in the current callback (outermost)
+    double readMs = 0.0;    // what one read of the clock costs (setHostCallTiming)
 };
 extern HostCallClock hostCallClock;
 
@@ -111,13 +119,12 @@ public:
         active_ = true;
         if (c.depth++ > 0) return;
         ++c.calls;
-        c.since = std::chrono::steady_clock::now();
+        c.sinceCpuMs = threadCpuMs();
     }
     ~HostCallTimer() {
         if (!active_) return;
         HostCallClock& c = hostCallClock;
-        if (--c.depth == 0)
-            c.ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - c.since).count();
+        if (--c.depth == 0) c.ms += threadCpuMs() - c.sinceCpuMs;
     }
     HostCallTimer(const HostCallTimer&) = delete;
     HostCallTimer& operator=(const HostCallTimer&) = delete;

@@ -46,6 +46,7 @@ struct Registry {
     std::map<std::pair<int, std::string>, bool> features;  // enabled per plugin
     PluginCallTiming longestCallback;                      // every call but the four below
     PluginCallTiming longestCallbackCpu;                   // the same calls, by CPU time
+    PluginCallTiming longestCallbackOwnCpu;                // the same calls, by the plugin's own CPU time
     PluginCallTiming longestLifecycle;                     // XPluginStart, XPluginEnable, XPluginDisable, XPluginStop
     std::vector<PluginCallTiming> slow;                    // callbacks over Options::slowCallbackMs
     std::vector<PluginCallTiming> cpuHeavy;                // callbacks over Options::slowCpuMs of CPU
@@ -127,7 +128,7 @@ PluginCall::PluginCall(int pluginId, const char* what) : savedPlugin_(reg().curr
     reg().current = pluginId;
     reg().currentWhat = what;
     HostCallClock& c = hostCallClock;
-    if (what && !savedWhat_) {
+    if (what && !savedWhat_ && !c.untimed) {
         timed_ = true;
         c.inCall = true;
         c.depth = 0;
@@ -138,7 +139,7 @@ PluginCall::PluginCall(int pluginId, const char* what) : savedPlugin_(reg().curr
         startedLogLines_ = logLines().size();
     } else if (c.depth > 0) {
         // Plugin code run from inside an SDK call: the host's clock stops until it returns.
-        c.ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - c.since).count();
+        c.ms += threadCpuMs() - c.sinceCpuMs;
         savedHostDepth_ = c.depth;
         c.depth = 0;
     }
@@ -152,6 +153,9 @@ PluginCall::~PluginCall() {
         const double cpuMs = threadCpuMs() - startedCpuMs_;
         const double hostMs = c.on ? c.ms : 0.0;
         const long sdkCalls = c.on ? c.calls : 0;
+        // The plugin's own CPU: the whole less the host's, and less the half of each timed
+        // call's two clock reads that falls outside what it times.
+        const double ownCpuMs = c.on ? std::max(0.0, cpuMs - hostMs - static_cast<double>(sdkCalls) * c.readMs) : cpuMs;
         c.inCall = false;
         c.depth = 0;
         Registry& r = reg();
@@ -160,9 +164,11 @@ PluginCall::~PluginCall() {
         const double slowMs = options().slowCallbackMs;
         const bool slow = !lifecycle && slowMs > 0.0 && ms > slowMs && r.slow.size() < kSlowCallbacksKept;
         const bool mostCpu = !lifecycle && cpuMs > r.longestCallbackCpu.cpuMilliseconds;
+        const bool mostOwnCpu = !lifecycle && ownCpuMs > r.longestCallbackOwnCpu.ownCpuMilliseconds;
         const double heavyCpuMs = options().slowCpuMs;
-        const bool cpuHeavy =
-            !lifecycle && heavyCpuMs > 0.0 && cpuMs > heavyCpuMs && r.cpuHeavy.size() < kSlowCallbacksKept;
+        // With the host's calls timed, a callback is heavy by the plugin's own CPU.
+        const bool cpuHeavy = !lifecycle && heavyCpuMs > 0.0 && (c.on ? ownCpuMs : cpuMs) > heavyCpuMs &&
+                              r.cpuHeavy.size() < kSlowCallbacksKept;
         void* const window = displayWindowBeingDrawn();
         const auto timing = [&] {
             PluginCallTiming t;
@@ -173,6 +179,7 @@ PluginCall::~PluginCall() {
             t.cpuMilliseconds = cpuMs;
             t.hostMilliseconds = hostMs;
             t.sdkCalls = sdkCalls;
+            t.ownCpuMilliseconds = ownCpuMs;
             t.flightLoop = processingLoopBeingRun();
             t.window = displayWindowTitle(window);
             t.logLinesBefore = startedLogLines_;
@@ -184,16 +191,17 @@ PluginCall::~PluginCall() {
             const auto observer = r.observer;
             observer(timing(), window);
         }
-        if (ms > longest.milliseconds || slow || mostCpu || cpuHeavy) {
+        if (ms > longest.milliseconds || slow || mostCpu || mostOwnCpu || cpuHeavy) {
             const PluginCallTiming t = timing();
             if (ms > longest.milliseconds) longest = t;
             if (slow) r.slow.push_back(t);
             if (mostCpu) r.longestCallbackCpu = t;
+            if (mostOwnCpu) r.longestCallbackOwnCpu = t;
             if (cpuHeavy) r.cpuHeavy.push_back(t);
         }
     } else if (savedHostDepth_ > 0) {
         c.depth = savedHostDepth_;
-        c.since = std::chrono::steady_clock::now();
+        c.sinceCpuMs = threadCpuMs();
     }
     reg().current = savedPlugin_;
     reg().currentWhat = savedWhat_;
@@ -201,6 +209,7 @@ PluginCall::~PluginCall() {
 
 PluginCallTiming longestPluginCallback() { return reg().longestCallback; }
 PluginCallTiming longestPluginCallbackByCpu() { return reg().longestCallbackCpu; }
+PluginCallTiming longestPluginCallbackByOwnCpu() { return reg().longestCallbackOwnCpu; }
 PluginCallTiming longestPluginLifecycleCall() { return reg().longestLifecycle; }
 std::vector<PluginCallTiming> slowPluginCallbacks() { return reg().slow; }
 std::vector<PluginCallTiming> cpuHeavyPluginCallbacks() { return reg().cpuHeavy; }
@@ -211,14 +220,16 @@ void setPluginCallObserver(std::function<void(const PluginCallTiming&, void*)> o
 double setHostCallTiming(bool on) {
     HostCallClock& c = hostCallClock;
     c.on = on;
+    c.readMs = 0.0;
     if (!on) return 0.0;
     // What one read of the clock costs: the part of the timing a callback pays outside
-    // the SDK calls it times.
+    // the calls it times.
     constexpr int kReads = 4000;
-    const auto first = std::chrono::steady_clock::now();
-    auto last = first;
-    for (int i = 0; i < kReads; ++i) last = std::chrono::steady_clock::now();
-    return std::chrono::duration<double, std::milli>(last - first).count() / kReads;
+    const double first = threadCpuMs();
+    double last = first;
+    for (int i = 0; i < kReads; ++i) last = threadCpuMs();
+    c.readMs = (last - first) / kReads;
+    return c.readMs;
 }
 
 int currentPlugin() { return reg().current; }
@@ -248,6 +259,7 @@ void pluginsReset() {
     r.currentWhat = nullptr;
     r.longestCallback = PluginCallTiming();
     r.longestCallbackCpu = PluginCallTiming();
+    r.longestCallbackOwnCpu = PluginCallTiming();
     r.longestLifecycle = PluginCallTiming();
     r.slow.clear();
     r.cpuHeavy.clear();

@@ -42,6 +42,7 @@ struct Options {
     double slowCallbackMs = 0.0;
     // Callbacks (the start and stop calls aside) that used more than this many milliseconds
     // of the simulator's thread's CPU time are kept for cpuHeavyPluginCallbacks(); 0 keeps none.
+    // With setHostCallTiming on, the plugin's own CPU time is what counts.
     double slowCpuMs = 0.0;
     // No rasterisation: see setNoRaster().
     bool noRaster = false;
@@ -144,11 +145,14 @@ struct PluginCallTiming {
     long frame = 0;
     double simTime = 0.0;
     double cpuMilliseconds = 0.0;  // the simulator's thread's CPU time in the call
-    // With setHostCallTiming on: the time the host spent inside the SDK calls the callback
-    // made (steady clock; plugin code the host runs from inside them, such as a dataref
+    // With setHostCallTiming on: the CPU time the host spent inside the SDK and GL calls the
+    // callback made (plugin code the host runs from inside them, such as a dataref
     // accessor, excluded), and how many it made (the outermost ones). 0 when off.
     double hostMilliseconds = 0.0;
     long sdkCalls = 0;
+    // The plugin's own CPU time in the call: with setHostCallTiming on, cpuMilliseconds less
+    // the host's and what timing its calls cost; off, cpuMilliseconds.
+    double ownCpuMilliseconds = 0.0;
     // The flight loop run, as XPLMCreateFlightLoop gave its id (an XPLMFlightLoopID); null
     // for any other callback and for a loop registered with XPLMRegisterFlightLoopCallback.
     void* flightLoop = nullptr;
@@ -164,22 +168,27 @@ PluginCallTiming longestPluginCallback();
 // thread: on a loaded machine wall times count waits for a processor, CPU time does not
 // (nor does it count a call blocked on a network or disk, which the wall time shows).
 PluginCallTiming longestPluginCallbackByCpu();
+// The same by the plugin's own CPU time (PluginCallTiming::ownCpuMilliseconds): what the
+// plugin costs X-Plane's main thread, Mesa's rendering and the host's SDK work left out.
+PluginCallTiming longestPluginCallbackByOwnCpu();
 PluginCallTiming longestPluginLifecycleCall();
 // The callbacks longer than Options::slowCallbackMs, in the order they were made (the
 // first 1000).
 std::vector<PluginCallTiming> slowPluginCallbacks();
-// The callbacks that used more than Options::slowCpuMs of CPU time, in the order they were
-// made (the first 1000): a wait does not put a callback here, work on the frame's thread does.
+// The callbacks that used more than Options::slowCpuMs of CPU time (of the plugin's own, with
+// setHostCallTiming on), in the order they were made (the first 1000): a wait does not put a
+// callback here, work on the frame's thread does.
 std::vector<PluginCallTiming> cpuHeavyPluginCallbacks();
 // Every callback (the lifecycle calls aside) as it returns, timed as above, with the window
 // whose draw callback it was (null for any other callback): for a benchmark that adds up a
 // plugin's work frame by frame. An empty function stops the reports; start() forgets it.
 void setPluginCallObserver(std::function<void(const PluginCallTiming& call, void* window)> observer);
-// Times the SDK calls made inside each callback (PluginCallTiming::hostMilliseconds), so a
-// benchmark can tell the plugin's own CPU from the host's; off by default, and start()
-// turns it off. Each timed call reads the clock twice, about one read of which the
-// callback pays outside the SDK call: turning it on returns what one read costs, in
-// milliseconds, to take off per SDK call (sdkCalls).
+// Times the SDK and GL calls made inside each callback (PluginCallTiming::hostMilliseconds,
+// in the thread's CPU time), so a benchmark can tell the plugin's own CPU from the host's;
+// off by default, and start() turns it off. Each timed call reads the clock twice, about
+// one read of which the callback pays outside the call: turning it on returns what one
+// read costs, in milliseconds, to take off per call (sdkCalls); ownCpuMilliseconds has it
+// taken off already.
 double setHostCallTiming(bool on);
 
 // Input, in global boxels.
