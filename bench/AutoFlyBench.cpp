@@ -219,14 +219,13 @@ void BM_AutoFlyFlightLoop(benchmark::State& state) {
     }
     const double allocsPerFrame = loopAllocs - probeAllocs;
 
-    double clockReadMs = xpsim::setHostCallTiming(true);
+    xpsim::setHostCallTiming(true);
     double ownMs = 0.0, hostMs = 0.0;
     long calls = 0;
     xpsim::setPluginCallObserver([&](const xpsim::PluginCallTiming& call, void*) {
         if (call.what.find("flight loop") == std::string::npos) return;
         hostMs += call.hostMilliseconds;
-        ownMs += std::max(
-            0.0, call.cpuMilliseconds - call.hostMilliseconds - static_cast<double>(call.sdkCalls) * clockReadMs);
+        ownMs += call.ownCpuMilliseconds;
         ++calls;
     });
     for (auto _ : state) xpsim::runFrame();

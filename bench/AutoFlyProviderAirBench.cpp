@@ -62,7 +62,7 @@ void BM_AutoFlyProviderAirFrame(benchmark::State& state) {
     AutoFly_Toggle();
     xpsim::runFrames(10);
 
-    const double clockReadMs = xpsim::setHostCallTiming(true);
+    xpsim::setHostCallTiming(true);
     double ownMs = 0.0;
     long calls = 0, scans = 0, maxProbes = 0;
     long farBefore = farCalls;
@@ -75,8 +75,7 @@ void BM_AutoFlyProviderAirFrame(benchmark::State& state) {
             maxProbes = std::max(maxProbes, probes);
             return;
         }
-        ownMs += std::max(
-            0.0, call.cpuMilliseconds - call.hostMilliseconds - static_cast<double>(call.sdkCalls) * clockReadMs);
+        ownMs += call.ownCpuMilliseconds;
         ++calls;
     });
     const double start = xpsim::simTime();

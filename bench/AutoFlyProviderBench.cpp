@@ -63,13 +63,12 @@ void BM_AutoFlyProviderGroundFrame(benchmark::State& state) {
     AutoFly_Toggle();
     xpsim::runFrames(10);
 
-    const double clockReadMs = xpsim::setHostCallTiming(true);
+    xpsim::setHostCallTiming(true);
     double ownMs = 0.0;
     long calls = 0;
     xpsim::setPluginCallObserver([&](const xpsim::PluginCallTiming& call, void*) {
         if (call.what.find("flight loop") == std::string::npos) return;
-        ownMs += std::max(
-            0.0, call.cpuMilliseconds - call.hostMilliseconds - static_cast<double>(call.sdkCalls) * clockReadMs);
+        ownMs += call.ownCpuMilliseconds;
         ++calls;
     });
     for (auto _ : state) xpsim::runFrame();

@@ -6,10 +6,9 @@
 // so the software rasteriser's work is not counted as the plugin's.
 // Beside the frame's time, the draw callback itself (with the main tick: its flight loop and
 // the main window's draw callback) is timed by the host through its call observer: "draw_cpu_us" is its CPU per frame,
-// the whole; "draw_host_us" the host's share, the time inside the SDK calls it makes (the strings drawn and measured,
-// the graphics state, the dataref reads; xpsim::setHostCallTiming); "draw_own_us" the plugin's own CPU, the whole less
-// the host's share and less the clock reads that timing adds per SDK call
-// ("sdk_calls" per frame). GL calls count as the callback's own.
+// the whole; "draw_host_us" the host's share, the CPU time inside the SDK and GL calls it makes (the strings drawn and
+// measured, the graphics state, the dataref reads, Mesa's work; xpsim::setHostCallTiming); "draw_own_us" the plugin's
+// own CPU, the whole less the host's share and less the clock reads that timing adds per call ("sdk_calls" per frame).
 #include <benchmark/benchmark.h>
 
 #include "xpsim/Host.h"
@@ -53,7 +52,6 @@ void startSampleAtGate(double knots, bool autostart = false) {
 struct DrawTimes {
     const XPLMWindowID* drawn = nullptr;     // the window whose draw callback is timed
     const XPLMFlightLoopID* loop = nullptr;  // the flight loop timed with it, if any
-    double clockReadMs = 0.0;
     double cpuMs = 0.0, hostMs = 0.0, ownMs = 0.0, worstOwnMs = 0.0, worstCpuMs = 0.0;
     long sdkCalls = 0;
 };
@@ -62,13 +60,12 @@ void timeDrawCallback(DrawTimes& t, const XPLMWindowID* drawn, const XPLMFlightL
     t = DrawTimes();
     t.drawn = drawn;
     t.loop = loop;
-    t.clockReadMs = xpsim::setHostCallTiming(true);
+    xpsim::setHostCallTiming(true);
     xpsim::setPluginCallObserver([&t](const xpsim::PluginCallTiming& call, void* window) {
         const bool drawnWindow = window && window == *t.drawn;
         const bool timedLoop = t.loop && call.flightLoop && call.flightLoop == *t.loop;
         if (!drawnWindow && !timedLoop) return;
-        const double own = std::max(
-            0.0, call.cpuMilliseconds - call.hostMilliseconds - static_cast<double>(call.sdkCalls) * t.clockReadMs);
+        const double own = call.ownCpuMilliseconds;
         t.cpuMs += call.cpuMilliseconds;
         t.hostMs += call.hostMilliseconds;
         t.ownMs += own;

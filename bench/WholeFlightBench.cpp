@@ -8,8 +8,8 @@
 // its worst frame (CPU and wall time), every callback's mean CPU per frame, and the heap in use after each flight (the
 // process's: the plugin's and the host's, whose log keeps every line). Every callback that held its frame longer than
 // 16 ms is printed with the window it drew and the log's last lines then, which say where the flight was. A callback's
-// time includes the host's work inside the SDK calls it makes (in xpsim: a font face loaded on its first use, a shader
-// compiled for a new GL state, every string drawn and measured); the host times those calls (xpsim::setHostCallTiming),
+// time includes the host's work inside the SDK and GL calls it makes (in xpsim: a font face loaded on its first use, a
+// shader compiled for a new GL state, every string drawn and measured); the host times those calls (setHostCallTiming),
 // and the main tick's own CPU is its CPU less them (less, too, the clock reads the timing adds per SDK call): the mean
 // and worst frame are given both ways, "main_tick_*" the whole, "main_tick_own_*" the plugin's own. The timing itself
 // adds about two clock reads per SDK call to the whole. Run: vorlane_bench --benchmark_filter=WholeFlight
@@ -60,7 +60,6 @@ std::string windowName(void* id) {
 }
 
 struct FlightTimes {
-    double clockReadMs = 0.0;  // what the host's timing of one SDK call costs the callback
     double tickCpuMs = 0.0;    // main tick, summed
     double tickOwnMs = 0.0;    // main tick less the host's SDK calls, summed
     double allCpuMs = 0.0;     // every callback, summed
@@ -79,12 +78,6 @@ std::string flightText(const std::string& path) {
     while (std::getline(in, line))
         if (line.rfind("screenshot ", 0) != 0) kept << line << "\n";
     return kept.str();
-}
-
-// A callback's CPU less the host's time in its SDK calls and the timing's own cost.
-double ownMs(const xpsim::PluginCallTiming& call, double clockReadMs) {
-    return std::max(0.0,
-                    call.cpuMilliseconds - call.hostMilliseconds - static_cast<double>(call.sdkCalls) * clockReadMs);
 }
 
 std::string startSampleAtGate() {
@@ -146,12 +139,12 @@ void BM_WholeFlight(benchmark::State& state) {
             [](int from, int message, void* param) { XPluginReceiveMessage(from, message, param); });
 
         FlightTimes t;
-        t.clockReadMs = xpsim::setHostCallTiming(true);
+        xpsim::setHostCallTiming(true);
         xpsim::setPluginCallObserver([&t](const xpsim::PluginCallTiming& call, void* drawnWindow) {
             const auto& lines = xpsim::logLines();
             t.allCpuMs += call.cpuMilliseconds;
             if ((drawnWindow && drawnWindow == window) || (call.flightLoop && call.flightLoop == mainTickLoop)) {
-                const double own = ownMs(call, t.clockReadMs);
+                const double own = call.ownCpuMilliseconds;
                 t.tickCpuMs += call.cpuMilliseconds;
                 t.tickOwnMs += own;
                 if (own > t.worstOwnMs) {

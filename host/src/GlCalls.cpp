@@ -5,7 +5,9 @@
 // plugin's own CPU. The programs that link the host export these definitions, so a
 // dlopen'ed plugin's gl* symbols resolve to them first; each forwards to the next
 // definition in the process (Mesa's) under a HostCallTimer. Calls made per vertex
-// (glVertex*) are left to Mesa directly: timing them would cost more than they do.
+// (glVertex*) are left to Mesa directly: timing them would cost more than they do. The
+// definitions are weak: a test or benchmark program that counts a GL call with its own
+// definition keeps it (and that call goes untimed).
 #include "Internal.h"
 
 #include <GL/gl.h>
@@ -22,7 +24,7 @@ F nextDefinition(const char* name) {
 
 // A void GL call: its name, its parameter list and its arguments.
 #define XPSIM_TIMED_GL(name, params, args)                                            \
-    extern "C" void name params {                                                       \
+    extern "C" __attribute__((weak)) void name params {                                 \
         using Fn = void(*) params;                                                      \
         static const Fn next = nextDefinition<Fn>(#name);                               \
         const ::xpsim::HostCallTimer timer;                                             \
@@ -56,7 +58,7 @@ XPSIM_TIMED_GL(glPopMatrix, (void), ())
 XPSIM_TIMED_GL(glScalef, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))
 XPSIM_TIMED_GL(glTranslatef, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))
 
-extern "C" const GLubyte* glGetString(GLenum name) {
+extern "C" __attribute__((weak)) const GLubyte* glGetString(GLenum name) {
     using Fn = const GLubyte* (*)(GLenum);
     static const Fn next = nextDefinition<Fn>("glGetString");
     const ::xpsim::HostCallTimer timer;

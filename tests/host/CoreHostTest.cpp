@@ -10,6 +10,7 @@
 #include "XPLMProcessing.h"
 #include "XPLMUtilities.h"
 
+#include <GL/gl.h>
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -581,6 +582,66 @@ TEST_F(CoreHostTest, CpuHeavyCallbacksNameTheirWindowAndLogLines) {
     EXPECT_EQ(lines[t.logLinesAfter - 1], "test: computing the picture");
     EXPECT_NE(lines[t.logLinesBefore - 1], "test: computing the picture") << "written during the call, not before";
     EXPECT_GE(xpsim::longestPluginCallback().milliseconds, 40.0) << "the wait still counts in wall time";
+}
+
+namespace {
+
+int glReadsPerDraw = 0;       // GL state reads a draw makes
+double ownSpinMs = 0.0;       // plugin work a draw does
+double redrawSpinMs = 0.0;    // plugin work a draw does while a screenshot is taken
+bool takingScreenshot = false;
+
+void drawWithGlCalls(XPLMWindowID, void*) {
+    GLint viewport[4] = {};
+    for (int i = 0; i < glReadsPerDraw; ++i) glGetIntegerv(GL_VIEWPORT, viewport);
+    spin(takingScreenshot ? redrawSpinMs : ownSpinMs);
+}
+
+}  // namespace
+
+// With the host's calls timed, a callback's GL calls count as the host's work (Mesa's here,
+// the graphics driver's in X-Plane) and the rest as the plugin's own; a screenshot's redraw
+// of the last frame is not a frame of the simulator's and is not timed at all.
+TEST_F(CoreHostTest, OwnCpuLeavesOutTheGlCallsAndScreenshotRedraws) {
+    XPLMCreateWindow_t params{};
+    params.structSize = sizeof params;
+    params.left = 10;
+    params.top = 60;
+    params.right = 200;
+    params.bottom = 10;
+    params.visible = 1;
+    params.drawWindowFunc = drawWithGlCalls;
+    params.layer = xplm_WindowLayerFlightOverlay;
+    XPLMWindowID w = XPLMCreateWindowEx(&params);
+    glReadsPerDraw = 2000;
+    ownSpinMs = 8.0;
+    redrawSpinMs = 40.0;
+    takingScreenshot = false;
+    std::vector<xpsim::PluginCallTiming> draws;
+    xpsim::setHostCallTiming(true);
+    xpsim::setPluginCallObserver([&draws](const xpsim::PluginCallTiming& call, void* window) {
+        if (window) draws.push_back(call);
+    });
+    xpsim::runFrames(2);
+    takingScreenshot = true;
+    std::string error;
+    const bool saved = xpsim::saveScreenshot(testsupport::makeTempDir("own-cpu") + "/shot.png", &error);
+    takingScreenshot = false;
+    xpsim::setPluginCallObserver({});
+    xpsim::setHostCallTiming(false);
+    XPLMDestroyWindow(w);
+    ASSERT_TRUE(saved) << error;
+
+    ASSERT_EQ(draws.size(), 2u) << "the two frames' draws, not the screenshot's redraw";
+    for (const xpsim::PluginCallTiming& t : draws) {
+        EXPECT_EQ(t.sdkCalls, glReadsPerDraw) << "each GL call is one of the host's";
+        EXPECT_GT(t.hostMilliseconds, 0.0);
+        EXPECT_GE(t.ownCpuMilliseconds, 0.9 * ownSpinMs) << "the spin is the plugin's own";
+        EXPECT_LE(t.ownCpuMilliseconds, t.cpuMilliseconds - t.hostMilliseconds);
+    }
+    EXPECT_LT(xpsim::longestPluginCallbackByCpu().cpuMilliseconds, redrawSpinMs)
+        << "the redraw's work is in no timing";
+    EXPECT_LT(xpsim::longestPluginCallbackByOwnCpu().ownCpuMilliseconds, redrawSpinMs);
 }
 
 // The heap in use counts every live block, the large ones malloc maps on their own too, and
