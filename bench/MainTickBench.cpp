@@ -6,7 +6,7 @@
 // so the software rasteriser's work is not counted as the plugin's.
 // Beside the frame's time, the draw callback itself (with the main tick: its flight loop and
 // the main window's draw callback) is timed by the host through its call observer: "draw_cpu_us" is its CPU per frame,
-// the whole; "draw_host_us" the host's share, the CPU time inside the SDK and GL calls it makes (the strings drawn and
+// the whole; "draw_host_us" the host's share, the time inside the SDK and GL calls it makes (the strings drawn and
 // measured, the graphics state, the dataref reads, Mesa's work; xpsim::setHostCallTiming); "draw_own_us" the plugin's
 // own CPU, the whole less the host's share and less the clock reads that timing adds per call ("sdk_calls" per frame).
 #include <benchmark/benchmark.h>

@@ -50,7 +50,7 @@ const char* const kUsage =
     "             the Log.txt lines written before and during it.\n"
     "--own-cpu: time the host's work inside each callback (its SDK calls and the GL calls,\n"
     "             whose rendering the graphics driver and card do in X-Plane) apart from the\n"
-    "             plugin's own, in the thread's CPU time; at exit, also print the most of the\n"
+    "             plugin's own CPU time; at exit, also print the most of the\n"
     "             plugin's own CPU time one callback used, and judge --slow-cpu-ms by it. Mesa's\n"
     "             shader cache is off, so each run compiles the same shaders.\n"
     "--frame-times FILE: write one line a frame to FILE: the plugins' callbacks in it, their\n"

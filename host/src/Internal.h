@@ -92,11 +92,14 @@ struct RefusedCall<R(Args...)> {
 // CPU time the calling thread has used, in milliseconds.
 double threadCpuMs();
 
-// The CPU time the simulator's thread spends in the host's own code while a plugin's
+// The time the simulator's thread spends in the host's own code while a plugin's
 // callback runs (the SDK calls it makes, and the GL calls: X-Plane's driver and graphics
 // card do that work, here Mesa's software renderer does it on the same thread), for a
 // benchmark or a run that tells the plugin's own work from the host's (setHostCallTiming).
-// Off, a call costs one test; on, two reads of the thread's CPU clock. A call the host
+// Off, a call costs one test; on, two reads of the steady clock (the thread's CPU clock is a
+// system call, which would cost more than most of the calls it times; the calls are short,
+// so their wall time is their CPU time unless the thread lost its processor during one,
+// which then counts as the host's, never as the plugin's). A call the host
 // makes into a plugin from inside an SDK call (a plugin's dataref, command handler or
 // message) counts as the plugin's.
 struct HostCallClock {
@@ -104,8 +107,8 @@ struct HostCallClock {
     bool inCall = false;    // inside a timed callback (PluginCall)
     bool untimed = false;   // a screenshot's redraw runs: its callbacks are not timed at all
     int depth = 0;          // SDK and GL calls open in the plugin code running now
-    double sinceCpuMs = 0;  // the thread's CPU time when the outermost of them began
-    double ms = 0.0;        // host CPU time in the current callback
+    std::chrono::steady_clock::time_point since;  // when the outermost of them began
+    double ms = 0.0;        // host time in the current callback
     long calls = 0;         // SDK and GL calls in the current callback (outermost)
     double readMs = 0.0;    // what one read of the clock costs (setHostCallTiming)
 };
@@ -119,12 +122,13 @@ public:
         active_ = true;
         if (c.depth++ > 0) return;
         ++c.calls;
-        c.sinceCpuMs = threadCpuMs();
+        c.since = std::chrono::steady_clock::now();
     }
     ~HostCallTimer() {
         if (!active_) return;
         HostCallClock& c = hostCallClock;
-        if (--c.depth == 0) c.ms += threadCpuMs() - c.sinceCpuMs;
+        if (--c.depth == 0)
+            c.ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - c.since).count();
     }
     HostCallTimer(const HostCallTimer&) = delete;
     HostCallTimer& operator=(const HostCallTimer&) = delete;

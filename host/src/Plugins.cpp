@@ -139,7 +139,7 @@ PluginCall::PluginCall(int pluginId, const char* what) : savedPlugin_(reg().curr
         startedLogLines_ = logLines().size();
     } else if (c.depth > 0) {
         // Plugin code run from inside an SDK call: the host's clock stops until it returns.
-        c.ms += threadCpuMs() - c.sinceCpuMs;
+        c.ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - c.since).count();
         savedHostDepth_ = c.depth;
         c.depth = 0;
     }
@@ -201,7 +201,7 @@ PluginCall::~PluginCall() {
         }
     } else if (savedHostDepth_ > 0) {
         c.depth = savedHostDepth_;
-        c.sinceCpuMs = threadCpuMs();
+        c.since = std::chrono::steady_clock::now();
     }
     reg().current = savedPlugin_;
     reg().currentWhat = savedWhat_;
@@ -225,10 +225,10 @@ double setHostCallTiming(bool on) {
     // What one read of the clock costs: the part of the timing a callback pays outside
     // the calls it times.
     constexpr int kReads = 4000;
-    const double first = threadCpuMs();
-    double last = first;
-    for (int i = 0; i < kReads; ++i) last = threadCpuMs();
-    c.readMs = (last - first) / kReads;
+    const auto first = std::chrono::steady_clock::now();
+    auto last = first;
+    for (int i = 0; i < kReads; ++i) last = std::chrono::steady_clock::now();
+    c.readMs = std::chrono::duration<double, std::milli>(last - first).count() / kReads;
     return c.readMs;
 }
 

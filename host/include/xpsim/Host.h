@@ -145,7 +145,7 @@ struct PluginCallTiming {
     long frame = 0;
     double simTime = 0.0;
     double cpuMilliseconds = 0.0;  // the simulator's thread's CPU time in the call
-    // With setHostCallTiming on: the CPU time the host spent inside the SDK and GL calls the
+    // With setHostCallTiming on: the time the host spent inside the SDK and GL calls the
     // callback made (plugin code the host runs from inside them, such as a dataref
     // accessor, excluded), and how many it made (the outermost ones). 0 when off.
     double hostMilliseconds = 0.0;
@@ -184,7 +184,7 @@ std::vector<PluginCallTiming> cpuHeavyPluginCallbacks();
 // plugin's work frame by frame. An empty function stops the reports; start() forgets it.
 void setPluginCallObserver(std::function<void(const PluginCallTiming& call, void* window)> observer);
 // Times the SDK and GL calls made inside each callback (PluginCallTiming::hostMilliseconds,
-// in the thread's CPU time), so a benchmark can tell the plugin's own CPU from the host's;
+// on the steady clock), so a benchmark can tell the plugin's own CPU from the host's;
 // off by default, and start() turns it off. Each timed call reads the clock twice, about
 // one read of which the callback pays outside the call: turning it on returns what one
 // read costs, in milliseconds, to take off per call (sdkCalls); ownCpuMilliseconds has it
