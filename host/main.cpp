@@ -50,8 +50,9 @@ const char* const kUsage =
     "             the Log.txt lines written before and during it.\n"
     "--own-cpu: time the host's work inside each callback (its SDK calls and the GL calls,\n"
     "             whose rendering the graphics driver and card do in X-Plane) apart from the\n"
-    "             plugin's own CPU time; at exit, also print the most of the\n"
-    "             plugin's own CPU time one callback used, and judge --slow-cpu-ms by it. Mesa's\n"
+    "             plugin's own CPU time; at exit, also print the longest callback less the\n"
+    "             host's calls and the most of the plugin's own CPU time one callback used,\n"
+    "             and judge --slow-cpu-ms by it. Mesa's\n"
     "             shader cache is off, so each run compiles the same shaders.\n"
     "--frame-times FILE: write one line a frame to FILE: the plugins' callbacks in it, their\n"
     "             wall and CPU time added up and the host's time inside their SDK calls, the\n"
@@ -355,6 +356,13 @@ int main(int argc, char** argv) {
         if (!mostCpu.what.empty())
             std::printf("xpsim: most CPU time in one plugin callback: %.1f ms (%s, frame %ld at %.1f s)\n",
                         mostCpu.cpuMilliseconds, mostCpu.what.c_str(), mostCpu.frame, mostCpu.simTime);
+        const xpsim::PluginCallTiming lessHost = xpsim::longestPluginCallbackLessHost();
+        if (ownCpu && !lessHost.what.empty())
+            std::printf(
+                "xpsim: longest plugin callback, the host's calls left out: %.1f ms (%.1f ms, the host's calls %.1f ms; "
+                "%s, frame %ld at %.1f s)\n",
+                lessHost.milliseconds - lessHost.hostMilliseconds, lessHost.milliseconds, lessHost.hostMilliseconds,
+                lessHost.what.c_str(), lessHost.frame, lessHost.simTime);
         const xpsim::PluginCallTiming mostOwn = xpsim::longestPluginCallbackByOwnCpu();
         if (ownCpu && !mostOwn.what.empty())
             std::printf(

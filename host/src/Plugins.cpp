@@ -47,6 +47,7 @@ struct Registry {
     PluginCallTiming longestCallback;                      // every call but the four below
     PluginCallTiming longestCallbackCpu;                   // the same calls, by CPU time
     PluginCallTiming longestCallbackOwnCpu;                // the same calls, by the plugin's own CPU time
+    PluginCallTiming longestCallbackLessHost;              // the same calls, by wall time less the host's calls
     PluginCallTiming longestLifecycle;                     // XPluginStart, XPluginEnable, XPluginDisable, XPluginStop
     std::vector<PluginCallTiming> slow;                    // callbacks over Options::slowCallbackMs
     std::vector<PluginCallTiming> cpuHeavy;                // callbacks over Options::slowCpuMs of CPU
@@ -165,6 +166,9 @@ PluginCall::~PluginCall() {
         const bool slow = !lifecycle && slowMs > 0.0 && ms > slowMs && r.slow.size() < kSlowCallbacksKept;
         const bool mostCpu = !lifecycle && cpuMs > r.longestCallbackCpu.cpuMilliseconds;
         const bool mostOwnCpu = !lifecycle && ownCpuMs > r.longestCallbackOwnCpu.ownCpuMilliseconds;
+        const PluginCallTiming& lessHost = r.longestCallbackLessHost;
+        const bool longestLessHost =
+            !lifecycle && c.on && ms - hostMs > lessHost.milliseconds - lessHost.hostMilliseconds;
         const double heavyCpuMs = options().slowCpuMs;
         // With the host's calls timed, a callback is heavy by the plugin's own CPU.
         const bool cpuHeavy = !lifecycle && heavyCpuMs > 0.0 && (c.on ? ownCpuMs : cpuMs) > heavyCpuMs &&
@@ -191,12 +195,13 @@ PluginCall::~PluginCall() {
             const auto observer = r.observer;
             observer(timing(), window);
         }
-        if (ms > longest.milliseconds || slow || mostCpu || mostOwnCpu || cpuHeavy) {
+        if (ms > longest.milliseconds || slow || mostCpu || mostOwnCpu || longestLessHost || cpuHeavy) {
             const PluginCallTiming t = timing();
             if (ms > longest.milliseconds) longest = t;
             if (slow) r.slow.push_back(t);
             if (mostCpu) r.longestCallbackCpu = t;
             if (mostOwnCpu) r.longestCallbackOwnCpu = t;
+            if (longestLessHost) r.longestCallbackLessHost = t;
             if (cpuHeavy) r.cpuHeavy.push_back(t);
         }
     } else if (savedHostDepth_ > 0) {
@@ -210,6 +215,7 @@ PluginCall::~PluginCall() {
 PluginCallTiming longestPluginCallback() { return reg().longestCallback; }
 PluginCallTiming longestPluginCallbackByCpu() { return reg().longestCallbackCpu; }
 PluginCallTiming longestPluginCallbackByOwnCpu() { return reg().longestCallbackOwnCpu; }
+PluginCallTiming longestPluginCallbackLessHost() { return reg().longestCallbackLessHost; }
 PluginCallTiming longestPluginLifecycleCall() { return reg().longestLifecycle; }
 std::vector<PluginCallTiming> slowPluginCallbacks() { return reg().slow; }
 std::vector<PluginCallTiming> cpuHeavyPluginCallbacks() { return reg().cpuHeavy; }
@@ -260,6 +266,7 @@ void pluginsReset() {
     r.longestCallback = PluginCallTiming();
     r.longestCallbackCpu = PluginCallTiming();
     r.longestCallbackOwnCpu = PluginCallTiming();
+    r.longestCallbackLessHost = PluginCallTiming();
     r.longestLifecycle = PluginCallTiming();
     r.slow.clear();
     r.cpuHeavy.clear();

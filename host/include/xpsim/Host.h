@@ -171,6 +171,10 @@ PluginCallTiming longestPluginCallbackByCpu();
 // The same by the plugin's own CPU time (PluginCallTiming::ownCpuMilliseconds): what the
 // plugin costs X-Plane's main thread, Mesa's rendering and the host's SDK work left out.
 PluginCallTiming longestPluginCallbackByOwnCpu();
+// With setHostCallTiming on, the callback that held its frame longest less the time inside
+// the host's calls (milliseconds - hostMilliseconds): a plugin's own wait, on a network or
+// a disk, is in it; Mesa compiling a shader on a window's first draw is not.
+PluginCallTiming longestPluginCallbackLessHost();
 PluginCallTiming longestPluginLifecycleCall();
 // The callbacks longer than Options::slowCallbackMs, in the order they were made (the
 // first 1000).
