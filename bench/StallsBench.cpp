@@ -1,8 +1,9 @@
 // One-off costs on the simulator's thread: opening the File Flight Plan form, a settings
 // save, the first frames of the session's first flight (the departure airport read), and
-// the flight-load frame at the large airports LEBL, KORD and EGLL when VORLANE_BENCH_APT_DAT
-// names an uncompressed global apt.dat (limits: 10 ms of CPU the first time, 5 ms again).
-// Run: vorlane_bench --benchmark_filter='Open|Save|FirstFlight|FlightLoad'
+// the flight-load frame at the large airports LEBL, KORD and EGLL, in a simulator root that
+// scripts/real-sim-root cuts from the world's data (../shared/data/xplane-format beside the
+// repository, or VORLANE_BENCH_WORLD), as the whole flights there read it (limits: 10 ms
+// of the plugin's own CPU the first time, 5 ms again).'
 #include <benchmark/benchmark.h>
 
 #include "xpsim/Host.h"
@@ -133,61 +134,77 @@ void BM_FirstFlightFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstFlightFrames)->Iterations(20)->Unit(benchmark::kMillisecond);
 
-// One airport's rows from a global apt.dat, from its header to the next airport's, with the
-// position of its first runway end and its elevation in metres; empty when it is not there.
-struct AirportExcerpt {
-    std::string rows;
+// Where an airport's first runway end is, and its elevation in metres, read from a global
+// apt.dat; false when the airport or its runway is not there.
+struct RunwayStart {
     double lat = 0.0, lon = 0.0, elevationM = 0.0;
 };
-AirportExcerpt excerpt(const std::string& path, const std::string& ident) {
-    AirportExcerpt out;
+bool firstRunwayEnd(const std::string& path, const std::string& ident, RunwayStart* out) {
     std::ifstream in(path, std::ios::binary);
-    bool inside = false, placed = false;
+    bool inside = false;
     for (std::string line; std::getline(in, line);) {
         std::istringstream fields(line);
         std::vector<std::string> t;
         for (std::string f; fields >> f && t.size() < 11;) t.push_back(f);
         const bool header = t.size() >= 5 && (t[0] == "1" || t[0] == "16" || t[0] == "17");
         if (header) {
-            if (inside && t[4] != ident) break;
+            if (inside && t[4] != ident) return false;
             if (t[4] == ident) {
                 inside = true;
-                out.elevationM = std::atof(t[1].c_str()) * 0.3048;
+                out->elevationM = std::atof(t[1].c_str()) * 0.3048;
             }
         }
-        if (!inside) continue;
-        out.rows += line + "\n";
-        if (!placed && t.size() >= 11 && t[0] == "100") {
-            out.lat = std::atof(t[9].c_str());
-            out.lon = std::atof(t[10].c_str());
-            placed = true;
+        if (inside && t.size() >= 11 && t[0] == "100") {
+            out->lat = std::atof(t[9].c_str());
+            out->lon = std::atof(t[10].c_str());
+            return true;
         }
     }
-    if (!placed) out.rows.clear();
-    return out;
+    return false;
+}
+
+// The simulator root a whole flight from the airport flies in, cut once per run of the
+// benchmarks; empty, with the reason, when it cannot be.
+std::string realSimRoot(const std::string& ident, std::string* why) {
+    const char* world = std::getenv("VORLANE_BENCH_WORLD");
+    const std::string data = world ? world : std::string(VORLANE_SOURCE_DIR) + "/../shared/data/xplane-format";
+    if (!std::filesystem::is_directory(data)) {
+        *why = "no world data at " + data + " (VORLANE_BENCH_WORLD names it)";
+        return "";
+    }
+    const std::string root = std::filesystem::temp_directory_path().string() + "/vorlane-bench-root-" + ident;
+    if (std::filesystem::exists(root + "/Global Scenery/Global Airports/Earth nav data/apt.dat")) return root;
+    std::filesystem::remove_all(root);
+    const std::string command = std::string("'") + VORLANE_SOURCE_DIR + "/scripts/real-sim-root' " + ident +
+                                " --out '" + root + "' --data '" + data + "' >/dev/null";
+    if (std::system(command.c_str()) != 0) {
+        *why = "scripts/real-sim-root " + ident + " failed";
+        return "";
+    }
+    return root;
 }
 
 // The flight-load frame at a large airport: the aircraft placed on its first runway end in
-// the sample scenery with the airport as a custom scenery pack, the plugin started, then
-// "Reset plugin" picked again and again. Each flight's figure is the most CPU the plugin's
-// callbacks used in one of its first frames (the one that reads the departure airport, the
-// first frame's draw callbacks with it when it is the session's first); "first_ms" is the
-// first flight of a started plugin (fresh host and plugin each iteration; the process's
-// very first one is "first_in_process_ms"), "repeat_ms" the flights after a reset. Medians,
-// with the worst beside them.
+// the root a whole flight from there flies in, the plugin started, then "Reset plugin"
+// picked again and again. Each flight's figure is the most of the plugin's own CPU (the
+// host's SDK and GL calls left out) its callbacks used in one of its first frames (the one
+// that reads the departure airport, the first frame's draw callbacks with it when it is the
+// session's first); "first_ms" is the first flight of a started plugin (fresh host and
+// plugin each iteration; the process's very first one is "first_in_process_ms"),
+// "repeat_ms" the flights after a reset. Medians, with the worst beside them.
 void BM_FlightLoadFrame(benchmark::State& state, const char* ident) {
-    const char* aptDat = std::getenv("VORLANE_BENCH_APT_DAT");
-    if (aptDat == nullptr) {
-        state.SkipWithError("VORLANE_BENCH_APT_DAT not set");
+    std::string error;
+    const std::string cut = realSimRoot(ident, &error);
+    if (cut.empty()) {
+        state.SkipWithError(error.c_str());
         return;
     }
-    const AirportExcerpt airport = excerpt(aptDat, ident);
-    if (airport.rows.empty()) {
-        state.SkipWithError((std::string(ident) + " has no runway in " + aptDat).c_str());
+    RunwayStart start;
+    if (!firstRunwayEnd(cut + "/Global Scenery/Global Airports/Earth nav data/apt.dat", ident, &start)) {
+        state.SkipWithError((std::string(ident) + " has no runway in its root").c_str());
         return;
     }
     xpsim::Scenario reset;
-    std::string error;
     if (!xpsim::parseScenarioText("menu Vorlane \"Reset plugin\"\n", "reset", &reset, &error)) {
         state.SkipWithError(error.c_str());
         return;
@@ -195,29 +212,27 @@ void BM_FlightLoadFrame(benchmark::State& state, const char* ident) {
     constexpr int kRepeats = 5;
     constexpr int kFramesAfterLoad = 4;
     std::vector<double> first, repeat;
-    double worst = 0.0;  // the most CPU of one frame watched
+    double worst = 0.0;  // the most of the plugin's own CPU of one frame watched
     for (auto _ : state) {
         state.PauseTiming();
         const std::string root = std::filesystem::temp_directory_path().string() + "/vorlane-bench-flight-load";
         std::filesystem::remove_all(root);
-        std::filesystem::copy(VORLANE_SAMPLE_SIM, root, std::filesystem::copy_options::recursive);
+        std::filesystem::copy(cut, root, std::filesystem::copy_options::recursive);
         std::ofstream(root + "/Resources/plugins/Vorlane/settings.ini") << "[General]\npluginAutostart=true\n";
-        const std::string pack = root + "/Custom Scenery/Bench " + ident + "/Earth nav data";
-        std::filesystem::create_directories(pack);
-        std::ofstream(pack + "/apt.dat") << "I\n1000 Version - benchmark excerpt\n\n" << airport.rows << "\n99\n";
         xpsim::Options o;
         o.simRoot = root;
         if (!xpsim::start(o, &error)) std::abort();
-        xpsim::placeAircraft(airport.lat, airport.lon, 0.0, airport.elevationM, true);
+        xpsim::placeAircraft(start.lat, start.lon, 0.0, start.elevationM, true);
         state.ResumeTiming();
         long frame = -1;
         double frameCpu = 0.0;
+        xpsim::setHostCallTiming(true);
         xpsim::setPluginCallObserver([&](const xpsim::PluginCallTiming& call, void*) {
             if (call.frame != frame) {
                 frame = call.frame;
                 frameCpu = 0.0;
             }
-            frameCpu += call.cpuMilliseconds;
+            frameCpu += call.ownCpuMilliseconds;
             worst = std::max(worst, frameCpu);
         });
         startPlugin();
@@ -234,6 +249,7 @@ void BM_FlightLoadFrame(benchmark::State& state, const char* ident) {
             repeat.push_back(worst);
         }
         xpsim::setPluginCallObserver({});
+        xpsim::setHostCallTiming(false);
         state.PauseTiming();
         stopPlugin();
         state.ResumeTiming();
@@ -249,7 +265,7 @@ void BM_FlightLoadFrame(benchmark::State& state, const char* ident) {
     state.counters["repeat_worst_ms"] = repeat.back();
     std::printf(
         "flight-load frame %s: first %.2f ms (process's first %.2f, worst %.2f), again %.2f ms (worst %.2f) "
-        "of CPU; limits 10 and 5\n",
+        "of the plugin's own CPU; limits 10 and 5\n",
         ident, first[first.size() / 2], firstInProcess, first.back(), repeat[repeat.size() / 2], repeat.back());
 }
 BENCHMARK_CAPTURE(BM_FlightLoadFrame, LEBL, "LEBL")->Iterations(7)->Unit(benchmark::kMillisecond);
