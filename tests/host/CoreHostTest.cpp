@@ -456,6 +456,20 @@ TEST_F(CoreHostTest, MostCpuTimeNamesTheCallbackThatComputed) {
 
 namespace {
 
+// A shown window of the flight overlay layer, drawn by draw.
+XPLMWindowID overlayWindow(XPLMDrawWindow_f draw) {
+    XPLMCreateWindow_t params{};
+    params.structSize = sizeof params;
+    params.left = 10;
+    params.top = 60;
+    params.right = 200;
+    params.bottom = 10;
+    params.visible = 1;
+    params.drawWindowFunc = draw;
+    params.layer = xplm_WindowLayerFlightOverlay;
+    return XPLMCreateWindowEx(&params);
+}
+
 void drawNothing(XPLMWindowID, void*) {}
 float loopEveryFrame(float, float, int, void*) { return -1.0f; }
 
@@ -464,16 +478,7 @@ float loopEveryFrame(float, float, int, void*) { return -1.0f; }
 // The call observer sees each top-level callback once as it returns, in its frame, with the
 // window for a draw callback and none for a flight loop; a cleared observer sees nothing.
 TEST_F(CoreHostTest, CallObserverSeesEachCallbackWithItsWindow) {
-    XPLMCreateWindow_t params{};
-    params.structSize = sizeof params;
-    params.left = 10;
-    params.top = 60;
-    params.right = 200;
-    params.bottom = 10;
-    params.visible = 1;
-    params.drawWindowFunc = drawNothing;
-    params.layer = xplm_WindowLayerFlightOverlay;
-    XPLMWindowID w = XPLMCreateWindowEx(&params);
+    XPLMWindowID w = overlayWindow(drawNothing);
     XPLMRegisterFlightLoopCallback(loopEveryFrame, -1.0f, nullptr);
     struct Seen {
         std::string what;
@@ -549,16 +554,7 @@ TEST_F(CoreHostTest, CpuHeavyCallbacksNameTheirWindowAndLogLines) {
     std::string error;
     ASSERT_TRUE(xpsim::start(o, &error)) << error;
     heavyDraws = heavyLoops = 0;
-    XPLMCreateWindow_t params{};
-    params.structSize = sizeof params;
-    params.left = 10;
-    params.top = 60;
-    params.right = 200;
-    params.bottom = 10;
-    params.visible = 1;
-    params.drawWindowFunc = drawThenCompute;
-    params.layer = xplm_WindowLayerFlightOverlay;
-    XPLMWindowID w = XPLMCreateWindowEx(&params);
+    XPLMWindowID w = overlayWindow(drawThenCompute);
     XPLMSetWindowTitle(w, "Busy map");
     XPLMRegisterFlightLoopCallback(waitThenComputeLittle, -1.0f, nullptr);
     XPLMDebugString("test: before the frames\n");
@@ -603,16 +599,7 @@ void drawWithGlCalls(XPLMWindowID, void*) {
 // the graphics driver's in X-Plane) and the rest as the plugin's own; a screenshot's redraw
 // of the last frame is not a frame of the simulator's and is not timed at all.
 TEST_F(CoreHostTest, OwnCpuLeavesOutTheGlCallsAndScreenshotRedraws) {
-    XPLMCreateWindow_t params{};
-    params.structSize = sizeof params;
-    params.left = 10;
-    params.top = 60;
-    params.right = 200;
-    params.bottom = 10;
-    params.visible = 1;
-    params.drawWindowFunc = drawWithGlCalls;
-    params.layer = xplm_WindowLayerFlightOverlay;
-    XPLMWindowID w = XPLMCreateWindowEx(&params);
+    XPLMWindowID w = overlayWindow(drawWithGlCalls);
     glReadsPerDraw = 2000;
     ownSpinMs = 8.0;
     redrawSpinMs = 40.0;
