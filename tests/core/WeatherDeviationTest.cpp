@@ -1,6 +1,7 @@
 // The weather deviation under the simulated host (X-Plane 12.3, SDK 4.2): the severity of
 // the simulator's weather, the look-ahead along the flight plan with xpsim's storm cells,
 // the advisory and the pilot's choice, the weather waypoint, and the end of a deviation.
+#include "FmsIdents.h"
 #include "FreshFlight.h"
 
 #include "XPLMNavigation.h"
@@ -535,15 +536,7 @@ TEST_F(WeatherDeviationTest, TheWeatherWaypointIsAnFmsEntryUntilTheResume) {
         {"the cell on the leg flown", {ahead(50), ahead(120)}, ahead(30), 0, 1},
         {"the cell on a later leg", {ahead(20), ahead(40), at(40, 60)}, at(40, 20), 2, 1},
     };
-    const auto idents = [] {
-        std::vector<std::string> out;
-        for (int i = 0; i < XPLMCountFMSEntries(); ++i) {
-            char id[256] = {};
-            XPLMGetFMSEntryInfo(i, nullptr, id, nullptr, nullptr, nullptr, nullptr);
-            out.push_back(id);
-        }
-        return out;
-    };
+    const auto idents = testsupport::fmsIdents;
     enableFmcProgramming = true;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
