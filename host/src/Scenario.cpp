@@ -358,6 +358,14 @@ struct Runner {
     std::map<std::string, std::streamoff> fileCursor;
     bool answerReadbacks = false;
     bool followLevels = false;
+    // The storms the scenario set: each frame the aircraft's distance from their centres, and
+    // a Log.txt line whenever it flies into one ("xpsim: the aircraft flew into the storm at
+    // LAT LON, radius R nm"), so that a test can tell a track beside a cell from one through it.
+    struct WatchedStorm {
+        double lat, lon, radiusNm;
+        bool inside;
+    };
+    std::vector<WatchedStorm> storms;
     // The labels the pilot clicks in turn whenever they come (answer-in-turn), the next first,
     // each pattern compiled once.
     std::vector<std::regex> inTurn;
@@ -379,8 +387,24 @@ struct Runner {
         }
     }
 
+    void watchStorms() {
+        if (storms.empty()) return;
+        const double lat = simGetd("sim/flightmodel/position/latitude");
+        const double lon = simGetd("sim/flightmodel/position/longitude");
+        for (WatchedStorm& w : storms) {
+            const double north = (lat - w.lat) * 60.0;
+            const double east = (lon - w.lon) * 60.0 * std::cos(w.lat * 3.14159265358979323846 / 180.0);
+            const bool inside = std::hypot(north, east) < w.radiusNm;
+            if (inside && !w.inside)
+                hostLogf("the aircraft flew into the storm at %.4f %.4f, radius %.1f nm (aircraft at %.4f %.4f)", w.lat,
+                         w.lon, w.radiusNm, lat, lon);
+            w.inside = inside;
+        }
+    }
+
     void frame() {
         runFrame();
+        watchStorms();
         applyRamps();
         // The pilot who reads every instruction back: a click on the drawn Readback label
         // once a frame shows it.
@@ -700,6 +724,7 @@ struct Runner {
             if (!trafficClear(static_cast<int>(num(0)), &why)) return fail(s, why, error);
         } else if (s.verb == "storm") {
             if (!addStorm(num(0), num(1), num(2), a.size() > 3 ? num(3) : 1.0, &err)) return fail(s, err, error);
+            storms.push_back({num(0), num(1), num(2), false});
         } else if (s.verb == "radar-output") {
             if (a[0] != "plugin" && a[0] != "display") return fail(s, "radar-output needs plugin or display", error);
             weatherRadarSetPluginOutput(a[0] == "plugin");

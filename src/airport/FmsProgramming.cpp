@@ -44,7 +44,63 @@ SetDirectToFn directToCall() {
     return reinterpret_cast<SetDirectToFn>(XPLMFindSymbol("XPLMSetDirectToFMSFlightPlanEntry"));
 }
 
+// The FMS holds at most this many entries.
+constexpr int kMaxFmsEntries = 100;
+
+// Copies FMS entry `from` into entry `to`: a navaid entry as its navaid, a latitude/longitude
+// entry as its position. The simulator may not have looked up a navaid entry's reference yet
+// (for about a second after it was written): then the navaid is found by its ident, type and
+// position, and the entry is copied as a position only when that fails.
+void copyEntry(int from, int to) {
+    XPLMNavType type = xplm_Nav_Unknown;
+    XPLMNavRef ref = XPLM_NAV_NOT_FOUND;
+    char id[256] = {};
+    int alt = 0;
+    float lat = 0.0f, lon = 0.0f;
+    XPLMGetFMSEntryInfo(from, &type, id, &ref, &alt, &lat, &lon);
+    if (type != xplm_Nav_LatLon && ref == XPLM_NAV_NOT_FOUND && (type & kFmsNavaidTypes) && id[0])
+        ref = findNavaid(id, lat, lon, type);
+    if (type != xplm_Nav_LatLon && ref != XPLM_NAV_NOT_FOUND)
+        XPLMSetFMSEntryInfo(to, ref, alt);
+    else
+        XPLMSetFMSEntryLatLon(to, lat, lon, alt);
+}
+
 }  // namespace
+
+int FmsFindEntryAt(float lat, float lon) {
+    const int count = XPLMCountFMSEntries();
+    for (int i = 0; i < count; ++i)
+        if (fmsEntryAt(i, lat, lon)) return i;
+    return -1;
+}
+
+bool FmsInsertLatLon(int entry, float lat, float lon, int altitudeFt) {
+    const int count = XPLMCountFMSEntries();
+    if (entry < 0 || entry > count || count >= kMaxFmsEntries) return false;
+    const int destination = XPLMGetDestinationFMSEntry();
+    const int displayed = XPLMGetDisplayedFMSEntry();
+    for (int i = count - 1; i >= entry; --i) copyEntry(i, i + 1);
+    XPLMSetFMSEntryLatLon(entry, lat, lon, altitudeFt);
+    // The entries the FMS flew to and showed moved one place on with their content.
+    if (destination >= entry) XPLMSetDestinationFMSEntry(destination + 1);
+    if (displayed >= entry) XPLMSetDisplayedFMSEntry(displayed + 1);
+    LogDebug(kTag, "Inserted FMS entry %i at %f, %f", entry, static_cast<double>(lat), static_cast<double>(lon));
+    return true;
+}
+
+bool FmsRemoveEntry(int entry) {
+    const int count = XPLMCountFMSEntries();
+    if (entry < 0 || entry >= count) return false;
+    const int destination = XPLMGetDestinationFMSEntry();
+    const int displayed = XPLMGetDisplayedFMSEntry();
+    for (int i = entry + 1; i < count; ++i) copyEntry(i, i - 1);
+    XPLMClearFMSEntry(count - 1);
+    if (destination > entry) XPLMSetDestinationFMSEntry(destination - 1);
+    if (displayed > entry) XPLMSetDisplayedFMSEntry(displayed - 1);
+    LogDebug(kTag, "Removed FMS entry %i", entry);
+    return true;
+}
 
 void FmsDirectTo(const pilot* flight, int entry) {
     if (!flight) return;

@@ -16,11 +16,21 @@ class pilot;
 void ProgramFMS(pilot* flight);
 
 // The FMS entry that holds the plan entry at `planIndex`: entry planIndex + 1 as ProgramFMS
-// writes the plan, unless the plan has entries since added that the FMS does not hold (the
-// weather deviation's waypoint) or the FMS was changed in the simulator: then the FMS entry
+// writes the plan, unless the plan has entries since added that the FMS does not hold or
+// the FMS was changed in the simulator: then the FMS entry
 // at that plan entry's position nearest to planIndex + 1. planIndex + 1 when no entry is at
 // that position, or the index is outside the plan.
 int FmsEntryForPlanIndex(const pilot* flight, int planIndex);
+
+// The first FMS entry at this position (as FmsEntryForPlanIndex compares), -1 for none.
+int FmsFindEntryAt(float lat, float lon);
+// Inserts a latitude/longitude entry at `entry` (0..count), the entries from there moving
+// one place on; the destination and displayed entries keep pointing at the entries they
+// pointed at. False, changing nothing, for an index outside that range or a full FMS.
+bool FmsInsertLatLon(int entry, float lat, float lon, int altitudeFt);
+// Removes FMS entry `entry`, the entries after it moving one place back; the destination
+// and displayed entries keep pointing at theirs. False for an index outside the FMS.
+bool FmsRemoveEntry(int entry);
 
 // A direct-to: the simulator's FMS flies from where the aircraft is straight to FMS entry
 // `entry`, which it also shows. XPLMSetDestinationFMSEntry alone would have it track the

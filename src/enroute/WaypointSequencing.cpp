@@ -438,8 +438,8 @@ void passingTheFix(pilot* f, const FixView& v, bool cooldown, float now) {
     const double reach = WaypointSequencing_ReachNm(f->category);
     const double lateral = WaypointSequencing_LateralNm(f->category);
     char status[160];
-    // A weather waypoint is passed once the aircraft is done with it, however it flew: the
-    // simulator's FMS does not hold it, so an aircraft on the FMS plan never comes near it.
+    // A weather waypoint is passed once the aircraft is done with it, however it flew: an
+    // aircraft beside the cell need not come near the waypoint itself.
     if (f->switchToNextPoint == 0 && WeatherDeviation_WaypointCleared(f)) {
         std::snprintf(status, sizeof status, "Passing %s (clear of weather, %.1fnm)", act.name.c_str(),
                       static_cast<double>(v.dist));

@@ -369,6 +369,14 @@ void WeatherDeviation_OnResumeReadback(pilot* f) {
     s.resumed = true;
     s.quietUntil = now() + kQuietAfterAdvisory;
     if (validIndex(f, f->actualFlightPlanIndex)) f->FlightPlan[f->actualFlightPlanIndex].forced = false;
+    // The weather waypoint leaves the simulator's FMS, which flies on as the pilot read back:
+    // direct to the fix now active, not back onto the filed leg that runs through the cell.
+    if (enableFmcProgramming) {
+        const int entry =
+            FmsFindEntryAt(static_cast<float>(s.deviationPointLat), static_cast<float>(s.deviationPointLon));
+        if (entry >= 0 && FmsRemoveEntry(entry) && validIndex(f, f->actualFlightPlanIndex))
+            FmsDirectTo(f, FmsEntryForPlanIndex(f, f->actualFlightPlanIndex));
+    }
     post("Resumed own navigation");
 }
 
@@ -745,13 +753,18 @@ bool WeatherDeviation_InjectWxFix(pilot* f) {
     }
     calcolaDistanzaRimanente(f);
 
-    // The simulator's FMS keeps its own plan, without the weather waypoint: with the waypoint
-    // active it flies on to the fix behind the cell; with the waypoint further on, its
-    // destination stays the active fix.
-    if (enableFmcProgramming && index == active) {
+    // The simulator's FMS flies the entries of its own plan, not a destination set apart
+    // from them: the waypoint goes into it as an entry before the fix behind the cell, so
+    // that the leg it flies turns off beside the cell. With the waypoint active the FMS flies
+    // to it; with the waypoint further on, its destination stays the active fix.
+    if (enableFmcProgramming) {
         const int entry = FmsEntryForPlanIndex(f, index + 1);
-        XPLMSetDestinationFMSEntry(entry);
-        XPLMSetDisplayedFMSEntry(entry);
+        if (!FmsInsertLatLon(entry, wp.lat, wp.lon, 0))
+            LogInfo(kTag, "weather waypoint %s not written into the FMS (entry %i)", name, entry);
+        else if (index == active) {
+            XPLMSetDestinationFMSEntry(entry);
+            XPLMSetDisplayedFMSEntry(entry);
+        }
     }
     char text[96];
     std::snprintf(text, sizeof text, "Weather deviation %s to %s", s.wxFixName, s.rejoinFixName);

@@ -4,6 +4,7 @@
 // it was; the commit ways; the form's own buttons and close box; the Departure Runway
 // dialog reached through the form; a pasted route; the warning window kept open; the saved
 // plan across a reset; a take-off without clearance after filing at the gate.
+#include "FmsIdents.h"
 #include "FormInput.h"
 #include "StartedPlugin.h"
 
@@ -53,16 +54,6 @@ std::vector<std::string> planNames(int order) {
     std::vector<std::string> out;
     for (const pilot::flightPlanLoc& e : pilotObj.FlightPlan)
         if (e.order == order) out.push_back(e.name);
-    return out;
-}
-
-std::vector<std::string> fmsIds() {
-    std::vector<std::string> out;
-    for (int i = 0; i < XPLMCountFMSEntries(); ++i) {
-        char id[256] = {};
-        XPLMGetFMSEntryInfo(i, nullptr, id, nullptr, nullptr, nullptr, nullptr);
-        out.push_back(id);
-    }
     return out;
 }
 
@@ -201,7 +192,7 @@ protected:
         EXPECT_EQ(pilotObj.sids[static_cast<std::size_t>(pilotObj.selectedSID)].name, "SUMMA2");
         EXPECT_TRUE(pilotObj.sidFiled);
         EXPECT_EQ(planNames(kLegSid), (std::vector<std::string>{"LACRE", "BLAKO"}));
-        const std::vector<std::string> fms = fmsIds();
+        const std::vector<std::string> fms = testsupport::fmsIdents();
         EXPECT_TRUE(contains(fms, "LACRE") && contains(fms, "BLAKO")) << "the FMS holds the SID";
 
         const std::string clearance = clearanceText();

@@ -210,4 +210,43 @@ TEST_F(FlightPlanListsTest, FmsWithoutAPlanOrWithoutTheSetting) {
     EXPECT_EQ(fms[1].id, "KPDX");
 }
 
+// A position entry inserted into the programmed FMS moves the entries after it one place on,
+// each still its navaid with its altitude, and the FMS goes on flying to and showing the
+// entry it flew to; removing it puts everything back. A full FMS takes none.
+TEST_F(FlightPlanListsTest, AnEntryInsertedIntoTheFmsAndRemovedAgainKeepsTheRest) {
+    enableFmcProgramming = true;
+    pilotObj.depICAO = "KSEA";
+    pilotObj.arrICAO = "KPDX";
+    pilotObj.AddToFlightPlan(47.43536f, -122.30961f, "SEA", 2, xplm_Nav_VOR, 240, 0, 0, 0, 0);
+    pilotObj.AddToFlightPlan(47.405611f, -122.197519f, "LACRE", 2, xplm_Nav_Fix, 100, 0, 0, 0, 0);
+    pilotObj.AddToFlightPlan(45.59369f, -122.60628f, "PDX", 2, xplm_Nav_VOR, 80, 0, 0, 0, 0);
+    pilotObj.actualFlightPlanIndex = 1;  // flying to LACRE, FMS entry 2
+    ProgramFMS(&pilotObj);
+    const auto ids = [] {
+        std::vector<std::string> out;
+        for (const FmsEntry& e : fmsContent()) out.push_back(e.id + "@" + std::to_string(e.altitude));
+        return out;
+    };
+    const std::vector<std::string> programmed = ids();
+    ASSERT_EQ(programmed.size(), 5u);
+
+    ASSERT_TRUE(FmsInsertLatLon(2, 47.0f, -122.5f, 0));
+    EXPECT_EQ(ids(), (std::vector<std::string>{"KSEA@0", "SEA@24000", "+47.000_-122.500@0", "LACRE@10000",
+                                               "PDX@8000", "KPDX@0"}));
+    EXPECT_EQ(XPLMGetDestinationFMSEntry(), 3) << "still LACRE";
+    EXPECT_EQ(XPLMGetDisplayedFMSEntry(), 3);
+    EXPECT_EQ(FmsFindEntryAt(47.0f, -122.5f), 2);
+
+    ASSERT_TRUE(FmsRemoveEntry(FmsFindEntryAt(47.0f, -122.5f)));
+    EXPECT_EQ(ids(), programmed);
+    EXPECT_EQ(XPLMGetDestinationFMSEntry(), 2);
+    EXPECT_EQ(XPLMGetDisplayedFMSEntry(), 2);
+    EXPECT_EQ(FmsFindEntryAt(47.0f, -122.5f), -1);
+
+    for (int i = XPLMCountFMSEntries(); i < 100; ++i) XPLMSetFMSEntryLatLon(i, 46.0f, -122.0f, 0);
+    EXPECT_FALSE(FmsInsertLatLon(2, 47.0f, -122.5f, 0)) << "the FMS holds 100 entries";
+    EXPECT_FALSE(FmsRemoveEntry(100));
+    EXPECT_EQ(XPLMCountFMSEntries(), 100);
+}
+
 }  // namespace

@@ -1,8 +1,11 @@
 // The weather deviation under the simulated host (X-Plane 12.3, SDK 4.2): the severity of
 // the simulator's weather, the look-ahead along the flight plan with xpsim's storm cells,
 // the advisory and the pilot's choice, the weather waypoint, and the end of a deviation.
+#include "FmsIdents.h"
 #include "FreshFlight.h"
 
+#include "XPLMNavigation.h"
+#include "airport/FmsProgramming.h"
 #include "airport/RouteGeometry.h"
 #include "base/HostVersions.h"
 #include "enroute/WeatherDeviation.h"
@@ -516,6 +519,73 @@ TEST_F(WeatherDeviationTest, ACellOnALaterLegPutsTheWaypointBesideIt) {
     SetFlightPlanIndex(&pilotObj, 2, "passed");
     EXPECT_TRUE(pipeline.isEmpty());
     EXPECT_TRUE(s.deviating);
+}
+
+// The weather waypoint is an entry of the simulator's FMS plan, before the fix behind the
+// cell, since the FMS flies its entries and nothing else: flown to at once when the cell is
+// on the leg flown, after the fixes before it otherwise. The resume readback takes it out
+// again: the FMS holds the plan as programmed and flies to the fix behind the cell.
+TEST_F(WeatherDeviationTest, TheWeatherWaypointIsAnFmsEntryUntilTheResume) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<double, double>> fixes;
+        std::pair<double, double> cell;
+        int wxPlanIndex;
+        int destinationWithWaypoint;  // the FMS entry flown to once the waypoint is in
+    } cases[] = {
+        {"the cell on the leg flown", {ahead(50), ahead(120)}, ahead(30), 0, 1},
+        {"the cell on a later leg", {ahead(20), ahead(40), at(40, 60)}, at(40, 20), 2, 1},
+    };
+    const auto idents = testsupport::fmsIdents;
+    enableFmcProgramming = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::resetFlight();
+        pipeline.clear();
+        enableFmcProgramming = true;
+        cruise(c.fixes);
+        pilotObj.depICAO = "KDEP";  // neither airport is in the navigation data: no airport entries
+        pilotObj.arrICAO = "KARR";
+        ProgramFMS(&pilotObj);
+        const std::vector<std::string> programmed = idents();
+        ASSERT_EQ(programmed.size(), c.fixes.size() + 1);
+        storm(c.cell.first, c.cell.second, 3.0);
+        lookAhead();
+        play();  // the advisory
+        WeatherDeviation_HandleDeviationRequest(&pilotObj);
+        play();  // the request
+        play();  // the approval, read back
+        const WeatherDeviationState& s = pilotObj.weatherDeviation;
+        ASSERT_TRUE(s.deviating);
+        ASSERT_EQ(s.wxFixIndex, c.wxPlanIndex);
+
+        const int wxEntry = c.wxPlanIndex + 1;
+        ASSERT_EQ(XPLMCountFMSEntries(), static_cast<int>(programmed.size()) + 1);
+        XPLMNavType type = xplm_Nav_Unknown;
+        float lat = 0.0f, lon = 0.0f;
+        XPLMGetFMSEntryInfo(wxEntry, &type, nullptr, nullptr, nullptr, &lat, &lon);
+        EXPECT_EQ(type, xplm_Nav_LatLon);
+        EXPECT_NEAR(lat, s.deviationPointLat, 1e-4);
+        EXPECT_NEAR(lon, s.deviationPointLon, 1e-4);
+        std::vector<std::string> withWaypoint = idents();
+        withWaypoint.erase(withWaypoint.begin() + wxEntry);
+        EXPECT_EQ(withWaypoint, programmed) << "the other entries as programmed";
+        EXPECT_EQ(XPLMGetDestinationFMSEntry(), c.destinationWithWaypoint);
+        EXPECT_EQ(XPLMGetDisplayedFMSEntry(), c.destinationWithWaypoint);
+
+        // Past the waypoint the plan and the FMS move on to the fix behind the cell, and the
+        // resume call's readback takes the waypoint out of the FMS.
+        pipeline.clear();
+        const int rejoin = c.wxPlanIndex + 1;
+        SetFlightPlanIndex(&pilotObj, rejoin, "passed");
+        XPLMSetDestinationFMSEntry(rejoin + 1);
+        ASSERT_TRUE(s.resumeQueued);
+        play();  // the resume call, read back
+        EXPECT_TRUE(s.resumed);
+        EXPECT_EQ(idents(), programmed);
+        EXPECT_EQ(XPLMGetDestinationFMSEntry(), rejoin) << "the fix behind the cell";
+        EXPECT_EQ(XPLMGetDisplayedFMSEntry(), rejoin);
+    }
 }
 
 // The aircraft is done with the weather waypoint once out of the cell and past the cell or

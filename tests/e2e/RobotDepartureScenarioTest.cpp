@@ -4,20 +4,46 @@
 // Center's first level while AutoFly taxis, takes off and climbs. The transponder is not
 // checked (the "check squawk code" setting off): setting the code the clearance gives is the
 // user's, and with it wrong delivery's answer leaves the change to ground to the user.
+//
+// X-Plane does not promise that y_agl and the ground flags follow an aircraft whose plane
+// path a plugin holds: the departure is flown with those datarefs following the aircraft and
+// with xpsim keeping them where they stood when AutoFly took the plane path at the gate. The
+// take-off is seen either way, from AutoFly's own height above the terrain.
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
 
+#include <ostream>
 #include <string>
+#include <vector>
 
-TEST(RobotDepartureScenario, TheRobotUserWorksTheRadioFromTheGateToTheCenter) {
-    const std::string root = testsupport::copySampleSim("robotdep");
+namespace {
+
+struct GroundDatarefs {
+    const char* name;
+    bool frozen;  // xpsim --frozen-ground
+    friend void PrintTo(const GroundDatarefs& g, std::ostream* out) { *out << g.name; }
+};
+
+class RobotDepartureScenario : public ::testing::TestWithParam<GroundDatarefs> {};
+
+INSTANTIATE_TEST_SUITE_P(GroundDatarefs, RobotDepartureScenario,
+                         ::testing::Values(GroundDatarefs{"Following", false}, GroundDatarefs{"Frozen", true}),
+                         [](const ::testing::TestParamInfo<GroundDatarefs>& info) { return info.param.name; });
+
+}  // namespace
+
+TEST_P(RobotDepartureScenario, TheRobotUserWorksTheRadioFromTheGateToTheCenter) {
+    const std::string root = testsupport::copySampleSim(GetParam().frozen ? "robotdep-frozen" : "robotdep");
     testsupport::writeFile(root + "/Resources/plugins/Vorlane", "settings.ini",
                            "[General]\npluginAutostart=true\n[Radio]\ncheckSquawkCode=false\n");
     testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", "developer");
-    const testsupport::ProcessResult run = testsupport::runProcess(
-        {XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin", VORLANE_TEST_XPL, "--scenario",
-         std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/robot-departure.scn", "--fps", "10", "--quiet"});
+    std::vector<std::string> command = {XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin", VORLANE_TEST_XPL,
+                                        "--scenario",
+                                        std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/robot-departure.scn",
+                                        "--fps", "10", "--quiet"};
+    if (GetParam().frozen) command.insert(command.begin() + 1, "--frozen-ground");
+    const testsupport::ProcessResult run = testsupport::runProcess(command);
     const std::string autopilot = testsupport::readFile(root + "/Vorlane.autopilot.log");
     ASSERT_EQ(run.exitCode, 0) << run.output << "\n--- autopilot log ---\n" << autopilot.substr(0, 20000);
 

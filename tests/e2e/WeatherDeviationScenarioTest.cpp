@@ -40,7 +40,9 @@ storm 46.795 -122.008 5
 
 // The same departure filed on to Fresno along the Victor airways' navaids, on the second
 // Seattle Center sector with the autopilot flying the FMS plan (every instruction read
-// back), a thunderstorm 20 nm past UBG on the leg UBG-EUG, then the steps given.
+// back), a thunderstorm 20 nm past UBG on the leg UBG-EUG, then the steps given. Its radius
+// is 8 nm, the size ATC takes a cell to have when it places the weather waypoint (the
+// simulator's weather tells no cell's size).
 std::string fresnoStormScenario(const std::string& steps) {
     std::string demo = stormScenario("");
     const auto replace = [&demo](const std::string& from, const std::string& to) {
@@ -52,7 +54,7 @@ std::string fresnoStormScenario(const std::string& steps) {
     if (!replace("type KPDX", "type KFAT") ||
         !replace("type \"SUMMA HELNS BTG\"", "type \"SUMMA HELNS BTG UBG EUG OED FJS RBL SAC LIN\"") ||
         !replace("PORTLAND INTL.*16L.*squawk", "[Ff][Rr][Ee][Ss][Nn][Oo].*squawk") ||
-        !replace("storm 46.795 -122.008 5", "storm 45.0231 -123.0437 10"))
+        !replace("storm 46.795 -122.008 5", "storm 45.0231 -123.0437 8"))
         return "";
     return demo + R"scn(answer-readbacks on
 fly-fms 420 until "Seattle Center.* on 124\.200" within 1800
@@ -65,6 +67,7 @@ click-text "^Seattle Center initial call$" within 30
 struct StormRun {
     testsupport::ProcessResult process;
     std::vector<std::string> said;  // what the simulator's voice said, in order
+    std::string log;                // the simulator's Log.txt
 };
 
 StormRun fly(const std::string& tag, const std::string& scenario, const std::string& xp = "12") {
@@ -77,12 +80,20 @@ StormRun fly(const std::string& tag, const std::string& scenario, const std::str
     run.process = testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster",
                                            "--sim-root", simRoot, "--plugin", VORLANE_XPL, "--scenario", file, "--xp",
                                            xp, "--fps", "30", "--verbose"});
+    run.log = testsupport::readFile(simRoot + "/Log.txt");
     std::istringstream in(run.process.output);
     static const std::regex line("^\\[speech +[0-9.]+\\] (.*)$");
     std::smatch m;
     for (std::string l; std::getline(in, l);)
         if (std::regex_match(l, m, line)) run.said.push_back(m[1]);
     return run;
+}
+
+// Whether the simulator's FMS flew a leg to the weather waypoint's entry (a position entry).
+bool flewALegToTheWeatherWaypoint(const StormRun& run) {
+    static const std::regex leg(
+        "FMS: flying the leg from entry [0-9]+ \\([^)]*\\) to entry [0-9]+ \\([-+][0-9.]+_[-+][0-9.]+\\)");
+    return std::regex_search(run.log, leg);
 }
 
 int count(const std::vector<std::string>& said, const char* pattern) {
@@ -127,8 +138,8 @@ seconds 5
 }
 
 // After the approval the pilot flies on with the autopilot on the simulator's FMS, which
-// never holds the weather waypoint: once the aircraft is past it, heading for the fix behind
-// the cell, the plan moves on to that fix and the Center says to resume own navigation,
+// holds the weather waypoint before the fix behind the cell: once the aircraft is past
+// the waypoint the plan moves on to that fix and the Center says to resume own navigation,
 // which the pilot reads back.
 TEST(WeatherDeviationScenario, PastTheWeatherWaypointTheCenterSaysResumeOwnNavigation) {
     const std::string scenario = stormScenario(R"scn(
@@ -192,11 +203,12 @@ expect log "FMS: flying the leg from entry [0-9]+ \([-+][0-9]+\.[0-9]+_[-+][0-9]
 }
 
 // The storm lies on a leg after the one flown: the waypoint goes beside the cell, so the
-// pilot is to expect the fix behind it (EUG), not the fix flown to. The pilot leaves LNAV
-// on, so the aircraft flies the FMS plan through the cell and never near the waypoint; once
-// it is through, the plan moves on and the Center says to resume own navigation, while the
-// FMS still flies to EUG. Nothing sends the aircraft back to the waypoint afterwards, up to
-// the hand-off to Oakland Center.
+// pilot is to expect the fix behind it (EUG), not the fix flown to. The waypoint is an entry
+// of the simulator's FMS plan, before EUG: the autopilot flying the plan turns off to it and
+// passes beside the cell, never inside its radius; past the waypoint the plan moves on and
+// the Center says to resume own navigation; on the readback the waypoint leaves the FMS,
+// which flies direct to EUG. Nothing sends the aircraft back to the waypoint afterwards, up
+// to the hand-off to Oakland Center.
 TEST(WeatherDeviationScenario, AStormOnALaterLegEndsWithResumeOwnNavigationOnceThrough) {
     const std::string scenario = fresnoStormScenario(R"scn(
 fly-fms 420 until "Delta 1234, (heavy precipitation ahead|weather returns ahead|significant weather ahead)" within 1800
@@ -231,4 +243,10 @@ fly-fms 420 until "Oakland Center.* on 125\.450" within 2400
     EXPECT_EQ(count(after, "resume own navigation.*echo uniform golf|echo uniform golf.*resume own navigation"), 2)
         << joined(after);
     EXPECT_EQ(count(after, "whiskey x ray"), 0) << joined(after);
+    // The track: a leg to the weather waypoint, never into the cell.
+    EXPECT_TRUE(flewALegToTheWeatherWaypoint(run)) << "the FMS never flew to the weather waypoint";
+    const size_t into = run.log.find("flew into the storm");
+    EXPECT_EQ(into, std::string::npos) << run.log.substr(into == std::string::npos ? 0 : into, 200);
+    EXPECT_TRUE(std::regex_search(run.log, std::regex("FMS: direct to entry [0-9]+ \\(EUG\\)")))
+        << "the resume readback sends the FMS direct to EUG";
 }
