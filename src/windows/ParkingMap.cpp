@@ -302,18 +302,9 @@ void drawTaxiNetwork() {
 bool headsetPointerKnown = false;
 int headsetPointerX = 0, headsetPointerY = 0;
 
-void updateHover() {
-    int mx = 0, my = 0;
+// The parking nearest the point (mx, my) within the hover radius, with its preview path.
+void hoverAt(int mx, int my, bool pointerOverMap) {
     hoveredIdx = -1;
-    bool pointerOverMap = true;
-    if (VrWindows_InVr(parkingMapWindow)) {
-        pointerOverMap = headsetPointerKnown;
-        mx = headsetPointerX;
-        my = headsetPointerY;
-    } else {
-        headsetPointerKnown = false;
-        XPLMGetMouseLocationGlobal(&mx, &my);
-    }
     long best = kHoverRadiusSquared;
     const auto& parkings = parkingMapModel.parkings;
     for (std::size_t i = 0; pointerOverMap && i < parkings.size(); ++i) {
@@ -331,6 +322,18 @@ void updateHover() {
         parkingMapHoverPath = parkingMapSelectedPath;
     else
         parkingMapHoverPath.clear();
+}
+
+// The hover where the pointer stands now.
+void updateHover() {
+    if (VrWindows_InVr(parkingMapWindow)) {
+        hoverAt(headsetPointerX, headsetPointerY, headsetPointerKnown);
+        return;
+    }
+    headsetPointerKnown = false;
+    int mx = 0, my = 0;
+    XPLMGetMouseLocationGlobal(&mx, &my);
+    hoverAt(mx, my, true);
 }
 
 void drawParkings() {
@@ -496,9 +499,11 @@ int mouseMap(XPLMWindowID window, int x, int y, XPLMMouseStatus status, void*) {
         headsetPointerKnown = true;
         headsetPointerX = x;
         headsetPointerY = y;
-        if (parkingMapValid) updateHover();
     }
     if (status == xplm_MouseDown) {
+        // The parking under the click itself: the pointer may have come there since the
+        // map was last drawn (the simulator draws a window 0, 1 or more times a frame).
+        if (parkingMapValid) hoverAt(x, y, true);
         if (selectedIdx >= 0 && parkingMapConfirmRect.contains(x, y)) {
             LogDebug(kMouseTag, "Confirm clicked, selectedIdx=%d", selectedIdx);
             parkingMapConfirmed = true;
