@@ -333,6 +333,17 @@ TEST(FirstContactScenario, EveryWindowFitsASmallScreenAndEachControlAnswers) {
          "",
          {},
          "command Vorlane/flight_informations_toggle"},
+        // The frequency selector's band above the radio box: a frequency tunes COM1, "X"
+        // closes it.
+        {"frequency-selector",
+         "menu Vorlane \"Frequencies selector\"",
+         "^Frequencies Seattle Tacoma Intl:$",
+         nullptr,
+         "",
+         "",
+         {"^Ground 121\\.700$", "!expect log \"OnFreqChanged: [0-9.]+ -> 121\\.700\" within 2", "^X$",
+          "!expect no-text \"^Frequencies \" within 2"},
+         ""},
         {"devtools",
          "menu Vorlane \"Developer Tools\"",
          "^Change Departure Runway$",
