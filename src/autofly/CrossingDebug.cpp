@@ -738,7 +738,6 @@ void drawWindow(XPLMWindowID w, void*) {
 }
 
 int handleClick(XPLMWindowID, int, int, XPLMMouseStatus status, void*) {
-    const MUI_UserClick userClick;  // what the click opens comes to the front
     int x = 0, y = 0;
     XPLMGetMouseLocationGlobal(&x, &y);
     if (status == xplm_MouseDown) {

@@ -619,7 +619,6 @@ void mouseDrag(XPLMWindowID w, int x, int y) {
 }
 
 int handleClick(XPLMWindowID w, int x, int y, XPLMMouseStatus status, void*) {
-    const MUI_UserClick userClick;  // what the click opens comes to the front
     if (status == xplm_MouseDown)
         mouseDown(x, y);
     else if (status == xplm_MouseDrag)

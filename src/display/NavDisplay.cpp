@@ -373,7 +373,6 @@ void NavDisplay_SavePosition(FILE* file) {
 
 // x and y are global boxels, as for every window made with XPLMCreateWindowEx.
 int NavDisplay_MouseCB(XPLMWindowID window, int x, int y, XPLMMouseStatus status, void*) {
-    const MUI_UserClick userClick;  // what the click opens comes to the front
     if (hiddenBySimulator(window)) return 0;
     int left = 0, top = 0, right = 0, bottom = 0;
     XPLMGetWindowGeometry(window, &left, &top, &right, &bottom);

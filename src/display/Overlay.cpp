@@ -8,7 +8,6 @@
 #include "radio/RadioBoxMetrics.h"
 #include "ui/HudText.h"
 #include "ui/Monitors.h"
-#include "ui/MuiWindow.h"
 #include "ui/Theme.h"
 
 #include "XPLMGraphics.h"
@@ -104,7 +103,6 @@ void drawLine(float x1, float y1, float x2, float y2, const float rgb[3], float 
 void panelDrawCallback(XPLMWindowID, void* refcon) { OSD_DrawPanel(static_cast<OSD_Overlay*>(refcon)); }
 
 int panelClickCallback(XPLMWindowID, int x, int y, XPLMMouseStatus status, void* refcon) {
-    const MUI_UserClick userClick;  // what the click opens comes to the front
     return OSD_HandlePanelMouse(static_cast<OSD_Overlay*>(refcon), x, y, status);
 }
 

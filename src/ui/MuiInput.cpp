@@ -201,7 +201,6 @@ void editKey(MUI_Window& w, MUI_Element& e, char key, XPLMKeyFlags flags, unsign
 }  // namespace
 
 int MUI_HandleClick(XPLMWindowID windowId, int x, int y, XPLMMouseStatus mouseStatus, void* refcon) {
-    const MUI_UserClick userClick;  // what the click opens comes to the front
     MUI_Window* w = static_cast<MUI_Window*>(refcon);
     if (!w || mouseStatus != xplm_MouseDown || !w->isOpen) return 1;
     const bool keyOnDialog = MUI_HandoffKeyOnWindow();

@@ -138,7 +138,7 @@ void MUI_ShowWindow(MUI_Window* window) {
     const MUI_Bounds ui = MUI_UIBounds();
     window->scrollOffset = 0;
     window->height = fittedHeight(window, heightFor(*window, rowsForShow(*window)), ui);
-    window->raisePending = MUI_HandlingUserClick() ? 1 : 0;
+    window->raisePending = 1;
     int left, top;
     if (window->useSaved == 1 && window->savedLeft != 0) {
         left = window->savedLeft;
@@ -178,20 +178,14 @@ void MUI_ShowWindow(MUI_Window* window) {
 }
 
 namespace {
-// Click handlers of the plugin's windows running now (one, or none).
-int userClicks = 0;
 // Windows to raise on their first draw; a window destroyed undrawn leaves its slot until
 // it is overwritten, and raising is harmless for a window that reuses its id.
 XPLMWindowID raiseAsked[8] = {};
 int raiseNext = 0;
 }  // namespace
 
-MUI_UserClick::MUI_UserClick() { ++userClicks; }
-MUI_UserClick::~MUI_UserClick() { --userClicks; }
-bool MUI_HandlingUserClick() { return userClicks > 0; }
-
 void MUI_RaiseOnFirstDraw(XPLMWindowID window) {
-    if (!window || !MUI_HandlingUserClick()) return;
+    if (!window) return;
     raiseAsked[raiseNext] = window;
     raiseNext = (raiseNext + 1) % 8;
 }

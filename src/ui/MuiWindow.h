@@ -183,26 +183,14 @@ int MUI_FindDefaultButton(MUI_Window* window, int tagMin, int tagMax);
 
 // Computes the height, places the window inside the UI bounds, creates the simulator
 // window and marks the record open. A window taller than the bounds allow is made as tall
-// as they allow and scrolls (the wheel, or a click on its scroll bar). A window opened by
-// a user's click (see MUI_UserClick) comes to the front on its first drawn frame: the
-// simulator raises the clicked window once its click handler returns, which would
-// otherwise leave the new one behind its opener. A window the plugin opens by itself is
-// not raised: it opens in front, and must not take the front later from a window the
-// user has clicked since.
+// as they allow and scrolls (the wheel, or a click on its scroll bar). The window comes to
+// the front on its first drawn frame: the simulator raises a clicked window once its click
+// handler returns, which would otherwise leave a window opened by a click behind its
+// opener.
 void MUI_ShowWindow(MUI_Window* window);
-// Held by the click handler of each of the plugin's windows that opens other windows, for
-// the time the handler runs: what it opens comes to the front.
-class MUI_UserClick {
-public:
-    MUI_UserClick();
-    ~MUI_UserClick();
-    MUI_UserClick(const MUI_UserClick&) = delete;
-    MUI_UserClick& operator=(const MUI_UserClick&) = delete;
-};
-bool MUI_HandlingUserClick();
-// The same rule for the plugin's own (non-toolkit) windows: MUI_RaiseOnFirstDraw after
-// creating one (it does nothing outside a user's click), MUI_RaiseIfAsked first thing in
-// its draw callback brings it to the front once.
+// The same rule for the plugin's own (non-toolkit) windows that a toolkit window's click
+// opens: MUI_RaiseOnFirstDraw after creating one, MUI_RaiseIfAsked first thing in its draw
+// callback brings it to the front once.
 void MUI_RaiseOnFirstDraw(XPLMWindowID window);
 void MUI_RaiseIfAsked(XPLMWindowID window);
 // Recomputes the height of an open window, keeping its top-left corner.

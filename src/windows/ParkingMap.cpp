@@ -495,7 +495,6 @@ void drawMap(XPLMWindowID window, void*) {
 }
 
 int mouseMap(XPLMWindowID window, int x, int y, XPLMMouseStatus status, void*) {
-    const MUI_UserClick userClick;  // what the click opens comes to the front
     if (status == xplm_MouseDown && VrWindows_InVr(window)) {
         headsetPointerKnown = true;
         headsetPointerX = x;

@@ -13,7 +13,6 @@
 #include "radio/RadioLog.h"
 #include "radio/RadioState.h"
 #include "ui/HudText.h"
-#include "ui/MuiWindow.h"
 #include "ui/Theme.h"
 #include "windows/FrequencySelector.h"
 #include "windows/HandoffFocus.h"
@@ -588,7 +587,6 @@ void RadioLog_Draw() {
 }
 
 int MyHandleMouseClickCallback(XPLMWindowID window, int x, int y, XPLMMouseStatus status, void*) {
-    const MUI_UserClick userClick;  // what the click opens comes to the front
     switch (status) {
         case xplm_MouseDown:
             return mouseDown(x, y);

@@ -591,39 +591,6 @@ TEST_F(MuiWindowTest, ClicksPressButtonsToggleBoxesAndPlaceTheCaret) {
     EXPECT_EQ(actions.calls.size(), 3u);
 }
 
-// A window a click on another opens comes to the front on its first frame, although the
-// simulator raised the clicked one after the click; a window the plugin opens by itself
-// does not take the front from a window the user clicked before its first frame (the
-// simulator may draw a window no frame at all).
-namespace {
-void openOther(MUI_Window*, int, int tag) {
-    if (tag == 3) MUI_ShowWindow(&other);
-}
-}  // namespace
-
-TEST_F(MuiWindowTest, OnlyAWindowAClickOpenedTakesTheFrontOnItsFirstFrame) {
-    buildEveryKind();
-    dialog.onAction = openOther;
-    MUI_AddLabel(&other, "opened", 0, nullptr);
-    MUI_ShowWindow(&dialog);
-    xpsim::runFrame();
-    const MUI_Element& file = dialog.elements[kFile];
-
-    clickElement(file);
-    ASSERT_TRUE(other.isOpen);
-    xpsim::runFrame();
-    EXPECT_TRUE(XPLMIsWindowInFront(other.windowId)) << "opened by the click";
-
-    MUI_DestroyWindow(&other);
-    MUI_ShowWindow(&other);  // by the plugin itself, in front until...
-    XPLMSetWindowGeometry(other.windowId, 0, 100, 100, 0);
-    clickElement(dialog.elements[kCallsign]);  // ...the user clicks the dialog
-    ASSERT_TRUE(XPLMIsWindowInFront(dialog.windowId));
-    xpsim::runFrame();
-    EXPECT_TRUE(XPLMIsWindowInFront(dialog.windowId)) << "the window the user clicked keeps the front";
-    EXPECT_FALSE(XPLMIsWindowInFront(other.windowId));
-}
-
 TEST_F(MuiWindowTest, PointerAndWheelReachTheWindow) {
     buildEveryKind();
     MUI_ShowWindow(&dialog);
