@@ -1,5 +1,6 @@
 #include "autofly/ChecklistDialog.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -88,6 +89,7 @@ ChecklistRow rows[kChecklistRows] = {
 
 XPLMWindowID window = nullptr;
 bool loopRegistered = false;
+int firstRow = 0;  // the first row drawn
 
 // The datarefs the checks read; looked up again while the engines' is missing.
 XPLMDataRef engineRunningRef = nullptr;  // int[8 or more]
@@ -166,8 +168,12 @@ void drawWindow(XPLMWindowID id, void*) {
 
     drawText(1.0f, 1.0f, 1.0f, l + 8, t - 18,
              "\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80 PILOT CHECKLIST \xE2\x94\x80\xE2\x94\x80\xE2\x94\x80 (auto)");
+    // The rows from the first scrolled to, as many as the window holds.
+    const int holds = std::max(1, (t - 34 - (b + 7) - 1) / 12 + 1);
+    firstRow = std::clamp(firstRow, 0, std::max(0, kChecklistRows - holds));
     int y = t - 34;
-    for (const ChecklistRow& row : rows) {
+    for (int i = firstRow; i < kChecklistRows; ++i) {
+        const ChecklistRow& row = rows[i];
         if (y <= b + 7) break;
         char line[220];
         std::snprintf(line, sizeof line, "%-34s %s  %s", row.label, row.autopilot ? "[AP]  " : "[REAL]",
@@ -187,7 +193,12 @@ void drawWindow(XPLMWindowID id, void*) {
 }
 
 int consumeClick(XPLMWindowID, int, int, XPLMMouseStatus, void*) { return 1; }
-int consumeWheel(XPLMWindowID, int, int, int, int, void*) { return 1; }
+// The wheel scrolls the rows a window lower than the list shows (a small screen), three a
+// notch.
+int scrollRows(XPLMWindowID, int, int, int, int clicks, void*) {
+    firstRow -= 3 * clicks;
+    return 1;
+}
 void ignoreKey(XPLMWindowID, char, XPLMKeyFlags, char, void*, int) {}
 XPLMCursorStatus defaultCursor(XPLMWindowID, int, int, void*) { return xplm_CursorDefault; }
 
@@ -201,8 +212,9 @@ void ChecklistDialog_Init() {
     params.structSize = sizeof params;
     params.left = br - 500;
     params.right = br - 20;
+    // 700 high, or down to 10 above the foot of a lower screen (its rows then scroll).
     params.top = bt - 100;
-    params.bottom = bt - 800;
+    params.bottom = std::max(bt - 800, bb + 10);
     // Hidden until the loop finds the automated flight on: a run without it never shows
     // the panel.
     params.visible = 0;
@@ -210,7 +222,7 @@ void ChecklistDialog_Init() {
     params.handleMouseClickFunc = VORLANE_GUARDED_OR(consumeClick, 1);
     params.handleKeyFunc = VORLANE_GUARDED(ignoreKey);
     params.handleCursorFunc = VORLANE_GUARDED_OR(defaultCursor, xplm_CursorDefault);
-    params.handleMouseWheelFunc = VORLANE_GUARDED_OR(consumeWheel, 1);
+    params.handleMouseWheelFunc = VORLANE_GUARDED_OR(scrollRows, 1);
     params.handleRightClickFunc = VORLANE_GUARDED_OR(consumeClick, 1);
     params.refcon = nullptr;
     params.decorateAsFloatingWindow = xplm_WindowDecorationRoundRectangle;

@@ -16,7 +16,8 @@ struct ChecklistRow {
 };
 
 // At plugin start: creates the window hidden (480 x 700, 20 px from the right and 100 px
-// below the top of the screen) and registers its loop, first called after 2 s and then
+// below the top of the screen; on a screen too low for that, down to 10 px above its foot,
+// the wheel scrolling the rows) and registers its loop, first called after 2 s and then
 // every 0.5 s, which shows and updates the window while the automated flight is on and
 // hides it otherwise.
 void ChecklistDialog_Init();

@@ -1,6 +1,8 @@
 #include "autofly/CrossingDebug.h"
+#include "ui/MuiWindow.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +13,7 @@
 
 #include "XPLMDataAccess.h"
 #include "XPLMDisplay.h"
+#include "XPLMGraphics.h"
 #include "XPLMProcessing.h"
 #include "base/CheckedNumbers.h"
 #include "base/EntryGuard.h"
@@ -127,6 +130,13 @@ Px project(double lat, double lon) {
     const double s = zoom * baseScale;
     return {CheckedScreenCoordinate(centreX + (lon - viewLon) * lonFactor * s),
             CheckedScreenCoordinate(centreY + (lat - viewLat) * s)};
+}
+
+// The width of a text as the windows draw it.
+int textWidth(const std::string& text) {
+    return text.empty()
+               ? 0
+               : static_cast<int>(XPLMMeasureString(xplmFont_Basic, text.c_str(), static_cast<int>(text.size())));
 }
 
 void label(int ax, int ay, const char* text, const Rgba& colour) {
@@ -304,9 +314,22 @@ void drawRunways(const Parser& model) {
                      kRunwayYellow);
     }
     devmap::LineWidth(1.0f);
+    // A runway end's name beside it, when it lies inside the map (an end far off the view
+    // would put its name off the window, over the rest of the screen).
+    // One that would cover a name already drawn (parallel runways close together on a
+    // small map) is left out.
+    std::vector<std::array<int, 4>> drawn;
     for (const Parser::runway& end : model.runways) {
         const Px a = project(end.lat, end.lon);
-        devmap::Text(a.x + 10, a.y + 5, "RWY " + cut(end.name, 15), kRunwayYellow);
+        const std::string name = "RWY " + cut(end.name, 15);
+        const int x = a.x + 10, y = a.y + 5, right = x + textWidth(name);
+        if (x < mapLeft || right > mapRight || y < mapBottom || y + 12 > mapTop) continue;
+        const auto covers = [&](const std::array<int, 4>& r) {
+            return x < r[2] + 4 && r[0] < right + 4 && y < r[3] + 2 && r[1] < y + 14;
+        };
+        if (std::any_of(drawn.begin(), drawn.end(), covers)) continue;
+        drawn.push_back({x, y, right, y + 12});
+        devmap::Text(x, y, name, kRunwayYellow);
     }
 }
 
@@ -512,12 +535,15 @@ void drawTraffic(const Parser* model, const std::vector<const LiveFlight*>& show
     for (const LiveFlight* f : shown) {
         const Px at = project(f->lat, f->lon);
         const Rgba colour = f->onGround ? kBlue : kGrey;
-        devmap::HeadingArrow(static_cast<float>(at.x), static_cast<float>(at.y), 14.0f, f->heading, colour);
-        devmap::Text(at.x + 12, at.y + 5,
-                     cut(format("%s %s %.0fkt", f->callsign.c_str(), f->onGround ? "GND" : "AIR",
-                                static_cast<double>(f->groundSpeedKt)),
-                         63),
-                     colour);
+        // A flight off the map (one in the air miles away) is listed in the count, not
+        // drawn: its arrow and name would land outside the window, over the screen.
+        const std::string name = cut(format("%s %s %.0fkt", f->callsign.c_str(), f->onGround ? "GND" : "AIR",
+                                            static_cast<double>(f->groundSpeedKt)),
+                                     63);
+        if (at.x >= mapLeft && at.x + 12 + textWidth(name) <= mapRight && at.y >= mapBottom && at.y + 17 <= mapTop) {
+            devmap::HeadingArrow(static_cast<float>(at.x), static_cast<float>(at.y), 14.0f, f->heading, colour);
+            devmap::Text(at.x + 12, at.y + 5, name, colour);
+        }
         if (next >= ground.size() || ground[next].flight != f) continue;
         const CDBG_Target& target = ground[next++].target;
         const Px t = project(target.lat, target.lon);
@@ -664,24 +690,35 @@ void drawMap(int L, int T, int R, int B) {
     drawTraffic(model, shown);
     drawOwnAircraft(hasTarget, own);
 
+    // The legend along the map's foot, each entry after the one before with a gap; one that
+    // would reach the traffic count at the right starts a row above.
     const int ly = B + 20;
-    devmap::Text(L + 342, ly, "yellow runway", kRunwayYellow);
-    devmap::Text(L + 457, ly, "red taxi graph/path", kGuideRed);
-    devmap::Text(L + 602, ly, "guide distance", kCyan);
-    devmap::Text(L + 702, ly, "VAC CL distance", kOrange);
-    devmap::Text(L + 847, ly, "NEXT", kGreen);
-    devmap::Text(L + 902, ly, "TCAS/virtual", kBlue);
-    devmap::Text(
-        R - 182, ly,
-        format("shown traffic: %d / TCAS: %d", static_cast<int>(shown.size()), static_cast<int>(traffic.size())),
-        kGrey);
-    devmap::Text(R - 84, T - 44, format("zoom %.1fx", zoom), kGrey);
+    const std::string count =
+        format("shown traffic: %d / TCAS: %d", static_cast<int>(shown.size()), static_cast<int>(traffic.size()));
+    const int countX = R - 16 - textWidth(count);
+    const std::pair<const char*, Rgba> legend[] = {{"yellow runway", kRunwayYellow},
+                                                   {"red taxi graph/path", kGuideRed},
+                                                   {"guide distance", kCyan},
+                                                   {"VAC CL distance", kOrange},
+                                                   {"NEXT", kGreen},
+                                                   {"TCAS/virtual", kBlue}};
+    int lx = L + 342, row = ly;
+    for (const auto& [text, colour] : legend) {
+        const int w = textWidth(text);
+        if (lx > L + 342 && lx + w > countX - 16) lx = L + 342, row += 16;
+        devmap::Text(lx, row, text, colour);
+        lx += w + 20;
+    }
+    devmap::Text(countX, ly, count, kGrey);
+    const std::string zoomText = format("zoom %.1fx", zoom);
+    devmap::Text(R - 16 - textWidth(zoomText), T - 44, zoomText, kGrey);
     devmap::Smoothing(false);
 }
 
 // ---- callbacks ----------------------------------------------------------------------------
 
 void drawWindow(XPLMWindowID w, void*) {
+    MUI_RaiseIfAsked(w);
     if (!visible) return;
     lastWays.clear();
     lastRouteSearches = 0;
@@ -1032,6 +1069,7 @@ void CrossingDebug_Toggle() {
     params.layer = xplm_WindowLayerFloatingWindows;
     params.handleRightClickFunc = VORLANE_GUARDED(handleRightClick);
     window = XPLMCreateWindowEx(&params);
+    MUI_RaiseOnFirstDraw(window);
     if (!window) return;
     XPLMSetWindowTitle(window, "Traffic Taxi Map");
     XPLMSetWindowResizingLimits(window, 900, 650, 2600, 1600);

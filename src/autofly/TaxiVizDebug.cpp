@@ -1,14 +1,17 @@
 #include "autofly/TaxiVizDebug.h"
+#include "ui/MuiWindow.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "XPLMDataAccess.h"
 #include "XPLMDisplay.h"
+#include "XPLMGraphics.h"
 #include "XPLMProcessing.h"
 #include "airport/AptDatIndex.h"
 #include "airport/RunwaySelection.h"
@@ -203,6 +206,13 @@ void drawRect(const Rect& r, const Rgba& fill, const Rgba& outline) {
                 static_cast<float>(r.top), fill, outline);
 }
 
+// The width of a text as the window draws it.
+int textWidth(const std::string& text) {
+    return text.empty()
+               ? 0
+               : static_cast<int>(XPLMMeasureString(xplmFont_Basic, text.c_str(), static_cast<int>(text.size())));
+}
+
 enum class ButtonState { Disabled, Normal, Selected };
 
 void viewButton(const Rect& r, ButtonState state, bool modelHasNodes, const std::string& label, int textX, int textY) {
@@ -222,8 +232,14 @@ void drawHeader(int L, int T, int R) {
     devmap::Text(L + 12, T - 18, "Taxi Network Visualizer", kWhite);
     devmap::Text(R - 90, T - 18, format("Zoom: %.1fx", static_cast<double>(zoom)), kGrey);
     const pilot& p = pilotObj;
-    departureButton = {L + 12, T - 42, L + 132, T - 20};
-    arrivalButton = {L + 140, T - 42, L + 260, T - 20};
+    // Each view button as wide as its label needs (120 at least), the arrival one after
+    // the departure one, the counts after both.
+    const std::string depLabel = cut("Departure (" + p.depICAO + ")", 31);
+    const std::string arrLabel = cut("Arrival (" + p.arrICAO + ")", 31);
+    const int depRight = L + 12 + std::max(120, textWidth(depLabel) + 12);
+    const int arrRight = depRight + 8 + std::max(120, textWidth(arrLabel) + 12);
+    departureButton = {L + 12, T - 42, depRight, T - 20};
+    arrivalButton = {depRight + 8, T - 42, arrRight, T - 20};
     const bool depNodes = !p.departureAirport.puntiTaxi.empty();
     const bool arrNodes = !p.arrivalAirport.puntiTaxi.empty();
     const ButtonState dep = !depNodes       ? ButtonState::Disabled
@@ -232,11 +248,11 @@ void drawHeader(int L, int T, int R) {
     const ButtonState arr = !arrNodes && !arrivalKnown() ? ButtonState::Disabled
                             : viewMode == 1              ? ButtonState::Selected
                                                          : ButtonState::Normal;
-    viewButton(departureButton, dep, depNodes, "Departure (" + p.depICAO + ")", L + 18, T - 37);
-    viewButton(arrivalButton, arr, arrNodes, "Arrival (" + p.arrICAO + ")", L + 146, T - 37);
+    viewButton(departureButton, dep, depNodes, depLabel, L + 18, T - 37);
+    viewButton(arrivalButton, arr, arrNodes, arrLabel, depRight + 14, T - 37);
     const Parser& m = shownModel();
     if (!m.puntiTaxi.empty())
-        devmap::Text(L + 290, T - 37,
+        devmap::Text(std::max(L + 290, arrRight + 30), T - 37,
                      format("Nodes: %d  Edges: (graph)  Runways: %d  Parkings: %d  TaxiGuide: %d pts",
                             static_cast<int>(m.puntiTaxi.size()), static_cast<int>(m.runways.size()),
                             static_cast<int>(m.parkings.size()), static_cast<int>(taxiGuide.size())),
@@ -251,16 +267,19 @@ void drawRunwayRow(int L, int T) {
     }
     const Parser& m = shownModel();
     if (m.puntiTaxi.empty()) return;
-    devmap::Text(L + 12, T - 65, viewMode == 0 ? "Dep:" : "Arr:", kGrey);
+    const char* const side = viewMode == 0 ? "Dep:" : "Arr:";
+    devmap::Text(L + 12, T - 65, side, kGrey);
+    // The runway buttons after the side's name.
+    const int first = std::max(L + 42, L + 12 + textWidth(side) + 8);
     const int n = std::min(static_cast<int>(m.runways.size()), kMaxRunwayButtons);
     for (int i = 0; i < n; ++i) {
-        const Rect r{L + 42 + 74 * i, T - 68, L + 112 + 74 * i, T - 50};
+        const Rect r{first + 74 * i, T - 68, first + 70 + 74 * i, T - 50};
         runwayButtons[i] = r;
         drawRect(r, kButtonFill, buttonOutline());
         devmap::Text(r.left + 4, T - 65, std::string("RWY ") + m.runways[static_cast<std::size_t>(i)].name, kWhite);
     }
     runwayButtonCount = n;
-    if (resultText[0]) devmap::Text(L + 50 + 74 * n, T - 65, resultText, kYellow);
+    if (resultText[0]) devmap::Text(first + 8 + 74 * n, T - 65, resultText, kYellow);
 }
 
 void tunerButton(int button, int left, int bottom, int width) {
@@ -272,33 +291,40 @@ void tunerButton(int button, int left, int bottom, int width) {
 }
 
 void drawTuner(int L, int T) {
+    // The three rows' buttons in one column after the widest name, so that no name runs
+    // under its row's "-".
+    const char* const names[3] = {"Cross penalty:", "RWY edge cost:", "Detour/cross ratio:"};
+    int widest = 0;
+    for (const char* name : names) widest = std::max(widest, textWidth(name));
+    const int x = std::max(L + 104, L + 12 + widest + 8);
+
     int bottom = T - 94;
-    devmap::Text(L + 12, bottom + 3, "Cross penalty:", kGrey);
-    tunerButton(kPenaltyDown, L + 104, bottom, 22);
-    devmap::Text(L + 134, bottom + 3, format("%d", CROSSING_PENALTY), kYellow);
-    tunerButton(kPenaltyUp, L + 168, bottom, 22);
-    devmap::Text(L + 202, bottom + 3,
+    devmap::Text(L + 12, bottom + 3, names[0], kGrey);
+    tunerButton(kPenaltyDown, x, bottom, 22);
+    devmap::Text(x + 30, bottom + 3, format("%d", CROSSING_PENALTY), kYellow);
+    tunerButton(kPenaltyUp, x + 64, bottom, 22);
+    devmap::Text(x + 98, bottom + 3,
                  lastRunway < 0 ? "click a runway button first, then tune +/- to recalc live"
                                 : format("click +/- to retune %s path auto-recalcs for last selected runway", kEmDash),
                  kDim);
 
     bottom = T - 116;
-    devmap::Text(L + 12, bottom + 3, "RWY edge cost:", kWhite);
-    tunerButton(kEdgeDown, L + 122, bottom, 22);
-    devmap::Text(L + 152, bottom + 3, format("%d", RWY_EDGE_COST), kYellow);
-    tunerButton(kEdgeUp, L + 186, bottom, 22);
-    devmap::Text(L + 220, bottom + 3,
+    devmap::Text(L + 12, bottom + 3, names[1], kWhite);
+    tunerButton(kEdgeDown, x, bottom, 22);
+    devmap::Text(x + 30, bottom + 3, format("%d", RWY_EDGE_COST), kYellow);
+    tunerButton(kEdgeUp, x + 64, bottom, 22);
+    devmap::Text(x + 98, bottom + 3,
                  "lower = crossings cheaper (may taxi on rwy centerline); higher = avoid rwy surface", kDim);
 
     bottom = T - 138;
-    devmap::Text(L + 12, bottom + 3, "Detour/cross ratio:", kWhite);
-    tunerButton(kRatioDown, L + 152, bottom, 22);
-    devmap::Text(L + 182, bottom + 3, format("%.1fx", DETOUR_RATIO_THRESHOLD_X10 / 10.0), kYellow);
-    tunerButton(kRatioUp, L + 222, bottom, 22);
-    resetButton = {L + 256, bottom, L + 306, bottom + 18};
+    devmap::Text(L + 12, bottom + 3, names[2], kWhite);
+    tunerButton(kRatioDown, x, bottom, 22);
+    devmap::Text(x + 30, bottom + 3, format("%.1fx", DETOUR_RATIO_THRESHOLD_X10 / 10.0), kYellow);
+    tunerButton(kRatioUp, x + 70, bottom, 22);
+    resetButton = {x + 104, bottom, x + 154, bottom + 18};
     drawRect(resetButton, Rgba{0.18f, 0.10f, 0.10f, 0.9f}, Rgba{0.85f, 0.4f, 0.3f, 0.9f});
-    devmap::Text(L + 262, bottom + 3, "Reset", kWhite);
-    devmap::Text(L + 318, bottom + 3, "2-pass: prefer crossing if detour > Nx crossing length. 2.0x = sensible default",
+    devmap::Text(x + 110, bottom + 3, "Reset", kWhite);
+    devmap::Text(x + 166, bottom + 3, "2-pass: prefer crossing if detour > Nx crossing length. 2.0x = sensible default",
                  kDim);
 }
 
@@ -501,25 +527,24 @@ void drawMap(int L, int T, int R, int B) {
     }
     devmap::Smoothing(false);
 
-    const struct {
-        int x;
-        Rgba colour;
-        const char* label;
-        int labelX;
-    } legend[] = {
-        {16, kTwoWay, "2-way edge", 24}, {102, Rgba{1.0f, 0.6f, 0.1f, 1.0f}, "1-way edge", 110},
-        {192, kNode, "node", 200},       {242, kRunwayNode, "rwy node", 250},
-        {322, kParking, "parking", 330}, {392, kRoute, "Dijkstra path", 400},
-        {472, kStart, "aircraft", 480},
+    // The legend along the map's foot, each entry after the one before with a gap.
+    const std::pair<Rgba, const char*> legend[] = {
+        {kTwoWay, "2-way edge"}, {Rgba{1.0f, 0.6f, 0.1f, 1.0f}, "1-way edge"},
+        {kNode, "node"},         {kRunwayNode, "rwy node"},
+        {kParking, "parking"},   {kRoute, "Dijkstra path"},
+        {kStart, "aircraft"},
     };
-    for (const auto& l : legend) {
-        devmap::Square(static_cast<float>(L + l.x), static_cast<float>(B + 16), 3.0f, l.colour);
-        devmap::Text(L + l.labelX, B + 12, l.label, kGrey);
+    int x = L + 16;
+    for (const auto& [colour, label] : legend) {
+        devmap::Square(static_cast<float>(x), static_cast<float>(B + 16), 3.0f, colour);
+        devmap::Text(x + 8, B + 12, label, kGrey);
+        x += 8 + textWidth(label) + 16;
     }
-    devmap::Text(L + 542, B + 12, "Scroll=zoom  Drag=pan", kGrey);
+    devmap::Text(x + 4, B + 12, "Scroll=zoom  Drag=pan", kGrey);
 }
 
 void drawWindow(XPLMWindowID w, void*) {
+    MUI_RaiseIfAsked(w);
     if (!drawing) return;
     autoRepeat();
     int L = 0, T = 0, R = 0, B = 0;
@@ -626,18 +651,21 @@ void rememberPosition() {
 bool create() {
     int l = 0, t = 0, r = 0, b = 0;
     MUI_GetUIBounds(&l, &t, &r, &b);
-    int left = (l + r) / 2 - kWidth / 2, top = (t + b) / 2 + kHeight / 2;
+    // As large as the screen holds, up to its full size, below the top margin (the
+    // title bar) and inside the edges; the map takes what room is left.
+    const int width = std::max(600, std::min(kWidth, r - l - 20));
+    const int height = std::max(400, std::min(kHeight, t - b - 50));
+    int left = (l + r) / 2 - width / 2, top = (t + b) / 2 + height / 2;
     if (hasRememberedPosition) left = rememberedLeft, top = rememberedTop;
-    left = std::min(left, r - 1210);
-    left = std::max(left, l + 10);
+    left = std::max(std::min(left, r - 10 - width), l + 10);
     top = std::min(top, t - 40);
-    if (top - kHeight < b + 10) top = b + 810;
+    if (top - height < b + 10) top = std::min(t - 40, b + 10 + height);
     XPLMCreateWindow_t params{};
     params.structSize = sizeof params;
     params.left = left;
     params.top = top;
-    params.right = left + kWidth;
-    params.bottom = top - kHeight;
+    params.right = left + width;
+    params.bottom = top - height;
     params.visible = 1;
     params.drawWindowFunc = VORLANE_GUARDED(drawWindow);
     params.handleMouseClickFunc = VORLANE_GUARDED(handleClick);
@@ -649,6 +677,7 @@ bool create() {
     params.layer = xplm_WindowLayerFloatingWindows;
     params.handleRightClickFunc = VORLANE_GUARDED(handleRightClick);
     window = XPLMCreateWindowEx(&params);
+    MUI_RaiseOnFirstDraw(window);
     if (!window) return false;
     XPLMSetWindowTitle(window, "Taxi Network Visualizer");
     XPLMSetWindowResizingLimits(window, 600, 400, 2400, 1600);

@@ -3,6 +3,7 @@
 // phase, the mouse (map drag, tabs, "direct to" on a list row), the wheel (list scroll,
 // zoom about the pointer), the cursor, and the banners other areas post.
 #include "display/NavDisplay.h"
+#include "ui/MuiWindow.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -263,6 +264,7 @@ void NavDisplay_Create() {
     params.layer = xplm_WindowLayerFloatingWindows;
     params.handleRightClickFunc = VORLANE_GUARDED(NavDisplay_RightClickCB);
     navDisplayWindow = XPLMCreateWindowEx(&params);
+    MUI_RaiseOnFirstDraw(navDisplayWindow);
     if (!navDisplayWindow) {
         PrintDebug(kTag, "ERROR: XPLMCreateWindowEx returned NULL!");
         return;

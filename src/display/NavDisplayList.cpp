@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "XPLMDisplay.h"
+#include "ui/MuiWindow.h"
 #include "XPLMGraphics.h"
 #include "XPLMProcessing.h"
 #include "base/DeveloperMode.h"
@@ -356,6 +357,7 @@ void drawList(const Geometry& g, const pilot& f) {
 }  // namespace
 
 void NavDisplay_DrawCB(XPLMWindowID window, void*) {
+    MUI_RaiseIfAsked(window);
     if (!XPLMGetWindowIsVisible(window)) {
         if (navDisplayVisible && developerDEBUG)
             PrintDebug(kTag, "window flagged visible but XPLM reports hidden \xE2\x80\x94 syncing off");

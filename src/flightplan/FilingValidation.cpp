@@ -87,10 +87,11 @@ std::string Filing_Check(const FilingFields& fields, FilingValues& values) {
     values.transLevelFLDep = wholeNumber(fields.transitionDepFt) / 100;
     values.transLevelFLArr = wholeNumber(fields.transitionArrFt) / 100;
     if (values.transLevelFLDep < kLowestTransitionFL || wholeNumber(fields.transitionArrFt) < kLowestTransitionFt)
-        return "transition levels incorrect";
+        return "Transition altitudes must be 1000 ft or more (departure and arrival, e.g. 18000)";
 
     values.depICAO = trimmedUpper(fields.departure);
-    if (!Filing_IsAirportIdent(values.depICAO)) return "Invalid departure airport";
+    if (!Filing_IsAirportIdent(values.depICAO))
+        return "Invalid departure airport: an ICAO code of 3 to 7 letters or digits (e.g. KSEA)";
 
     values.airline = callsignPart(fields.airline, kAirlineMax, false);
     values.flightNumber = callsignPart(fields.flightNumber, kFlightNumberMax, true);
@@ -111,10 +112,11 @@ std::string Filing_Check(const FilingFields& fields, FilingValues& values) {
         return "Flight number missing: the aircraft has no tail number to use in its place";
 
     values.arrICAO = trimmedUpper(fields.arrival);
-    if (!Filing_IsAirportIdent(values.arrICAO)) return "Invalid arrival airport";
+    if (!Filing_IsAirportIdent(values.arrICAO))
+        return "Invalid arrival airport: an ICAO code of 3 to 7 letters or digits (e.g. KPDX)";
 
     const double level = std::strtod(fields.flightLevel.c_str(), nullptr);
-    if (!(level >= 1.0 && level < kHighestFL + 1)) return "flight level incorrect";
+    if (!(level >= 1.0 && level < kHighestFL + 1)) return "Flight level must be 1 to 610 (e.g. 350 for FL350)";
     values.plannedFL = static_cast<int>(level);
 
     values.route = cleanRoute(fields.route);
@@ -123,7 +125,7 @@ std::string Filing_Check(const FilingFields& fields, FilingValues& values) {
     while (words >> word) {
         const std::string ident = Filing_Ident(word);
         if (ident == values.depICAO || ident == values.arrICAO)
-            return "Departure and arrival airports should not be filed in flight plan";
+            return "The route must not name the departure or arrival airport: only the fixes and airways between";
     }
     return "";
 }

@@ -144,6 +144,7 @@ void System_MenuPrincipaleCallback(void*, void* itemRef) {
             break;
         case 9:
             if (warningIsOpen) {
+                if (WelcomeDialog_IsShown()) welcomeMessage_v3 = false;  // written by the close
                 MUI_RequestClose(&muiWarningWin);
                 warningIsOpen = 0;
             } else {

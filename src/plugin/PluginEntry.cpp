@@ -233,12 +233,9 @@ int startPlugin(char* outName, char* outSig, char* outDesc) {
     if (pluginAutostart && pluginEnabled == 0) {
         pluginEnabled = 1;
         Menu_ApplyEnabledStates();
-        if (welcomeMessage_v3) {
-            CreateWelcomeDialog();
-            // Cleared only once the welcome window is really on screen, so a start that
-            // could not show it shows it next time.
-            if (warningIsOpen) welcomeMessage_v3 = false;
-        }
+        // Marked seen only when the user closes it (Ready! or its close box), so a
+        // start that ends before it was read shows it again next time.
+        if (welcomeMessage_v3) CreateWelcomeDialog();
         LogDebug(kStartTag, "XPlane version: %i %i, HostID: %i", fDV_XPlaneVersion, XPLMVersion, HostID);
         writeSettings();
     }

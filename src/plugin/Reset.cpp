@@ -170,9 +170,10 @@ void closeWindows() {
     MUI_DestroyWindow(&muiJumpToWaypointWin);
     MUI_DestroyWindow(&muiUpdateWin);
     updateIsOpen = 0;  // the notice is gone: a later check may offer again
-    MUI_DestroyWindow(&muiWarningWin);
+    const bool welcome = WelcomeDialog_IsShown();
+    if (!welcome) MUI_DestroyWindow(&muiWarningWin);
     MUI_DestroyWindow(&muiAzureWarningWin);
-    warningIsOpen = 0;
+    warningIsOpen = welcome ? 1 : 0;
     MUI_DestroyWindow(&muiAtcDialogWin);
     azureReturnCode = 0;
     AtcDialogIsOpen = 0;

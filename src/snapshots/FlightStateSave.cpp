@@ -326,7 +326,7 @@ std::string FlightState_Summary(std::time_t now) {
         when[0] = '\0';
 
     char summary[128];
-    std::snprintf(summary, sizeof summary, "%s \xC2\xB7 FL%d %s \xC2\xB7 %s", route, p.plannedFL / 100,
+    std::snprintf(summary, sizeof summary, "%s \xC2\xB7 FL%d %s \xC2\xB7 %s", route, p.plannedFL,
                   FlightState_PhaseName(static_cast<int>(p.flightPhase)), when);
     return summary;
 }
@@ -416,7 +416,7 @@ void FlightState_Save(int slot, const char* customName, FlightStateJobDone then)
     const pilot& p = pilotObj;
     char saved[256];
     std::snprintf(saved, sizeof saved, "State saved to slot %d (%s \xE2\x86\x92 %s FL%d %s)", slot, p.depICAO.c_str(),
-                  p.arrICAO.c_str(), p.plannedFL / 100, FlightState_PhaseName(static_cast<int>(p.flightPhase)));
+                  p.arrICAO.c_str(), p.plannedFL, FlightState_PhaseName(static_cast<int>(p.flightPhase)));
     // The message is the flight's as it was saved, shown when the file is written.
     const std::string savedMessage = saved;
     FlightState_WriteSlotLater(

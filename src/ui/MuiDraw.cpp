@@ -446,41 +446,73 @@ Place placeElement(const MUI_Window& w, int index, float cursors[3], int* cursor
     return p;
 }
 
-void layoutAndDraw(MUI_Window* w, float L, float R, float T, const Frame& f) {
+// The bottom of a text area placed at p, as drawTextArea draws it.
+float textAreaBottom(const MUI_Element& e, const Place& p, const Frame& f) {
+    const float top = e.caption[0] != '\0' ? p.baseline - 3 : p.row + 3;
+    return top - (kTextAreaLines * f.charH + 14);
+}
+
+// Whether an element placed at p lies inside a scrolled window's rows: its row below the
+// top margin and its lowest edge above the window's bottom.
+bool insideScrolledRows(const MUI_Window& w, const MUI_Element& e, const Place& p, float T, float B, const Frame& f) {
+    const float lowest = e.kind == MUI_TEXTAREA ? textAreaBottom(e, p, f) : p.row - w.rowHeight;
+    return p.row <= T - w.padTop + 0.5f && lowest >= B + 2;
+}
+
+void layoutAndDraw(MUI_Window* w, float L, float R, float T, float B, const Frame& f) {
+    const bool scrolled = w->contentHeight > T - B;
     float cursors[3];
-    cursors[0] = cursors[1] = cursors[2] = T - w->padTop;
+    cursors[0] = cursors[1] = cursors[2] = T - w->padTop + (scrolled ? w->scrollOffset : 0);
     for (int i = 0; i < w->elementCount; ++i) {
         MUI_Element& e = w->elements[i];
         if (!e.visible) continue;
         int c = 0;
         const Place p = placeElement(*w, i, cursors, &c, L, R, f);
         const bool hovered = hoveredLastFrame(e, f);
-        switch (e.kind) {
-            case MUI_LABEL:
-                drawLabel(e, p, f);
-                break;
-            case MUI_SEPARATOR:
-                drawSeparator(e, p, f);
-                break;
-            case MUI_CHECKBOX:
-                drawCheckbox(e, p, hovered, f);
-                break;
-            case MUI_BUTTON:
-                drawButton(*w, i, e, p, hovered, f);
-                break;
-            case MUI_TEXTFIELD:
-                drawTextField(*w, i, e, p, hovered, f);
-                break;
-            case MUI_TEXTAREA:
-                cursors[c] = drawTextArea(e, p, hovered, f);
-                break;
-            default:  // spacer
-                setRect(e, 0, 0, 0, 0);
-                break;
+        if (scrolled && !insideScrolledRows(*w, e, p, T, B, f)) {
+            // Scrolled out of the window: not drawn, not hit, its rows still counted.
+            setRect(e, 0, 0, 0, 0);
+            if (e.kind == MUI_TEXTAREA) cursors[c] = textAreaBottom(e, p, f) - 4;
+        } else {
+            switch (e.kind) {
+                case MUI_LABEL:
+                    drawLabel(e, p, f);
+                    break;
+                case MUI_SEPARATOR:
+                    drawSeparator(e, p, f);
+                    break;
+                case MUI_CHECKBOX:
+                    drawCheckbox(e, p, hovered, f);
+                    break;
+                case MUI_BUTTON:
+                    drawButton(*w, i, e, p, hovered, f);
+                    break;
+                case MUI_TEXTFIELD:
+                    drawTextField(*w, i, e, p, hovered, f);
+                    break;
+                case MUI_TEXTAREA:
+                    cursors[c] = drawTextArea(e, p, hovered, f);
+                    break;
+                default:  // spacer
+                    setRect(e, 0, 0, 0, 0);
+                    break;
+            }
         }
         const MUI_Element* next = i + 1 < w->elementCount ? &w->elements[i + 1] : nullptr;
         if (!(next && next->visible && (next->isInline || next->gridCol > 0))) cursors[c] -= w->rowHeight;
     }
+}
+
+// The scroll bar of a window whose rows scroll: a track along its right edge and a thumb
+// standing for the rows shown.
+void drawScrollBar(const MUI_Window& w, float L, float R, float T, float B, const Frame& f) {
+    MUI_ScrollBar bar;
+    if (!MUI_GetScrollBar(w, static_cast<int>(L), static_cast<int>(T), static_cast<int>(R), static_cast<int>(B), &bar))
+        return;
+    fill(static_cast<float>(bar.left), static_cast<float>(bar.bottom), static_cast<float>(bar.right),
+         static_cast<float>(bar.top), Rgba{0.3f, 0.3f, 0.35f, 0.5f});
+    fill(static_cast<float>(bar.left), static_cast<float>(bar.thumbBottom), static_cast<float>(bar.right),
+         static_cast<float>(bar.thumbTop), rgba(f.accent, 0.8f));
 }
 
 // ---- tooltips and pulse ------------------------------------------------------------------
@@ -567,6 +599,10 @@ void MUI_DrawCB(XPLMWindowID, void* refcon) {
         if (!w->isOpen) return;
     }
     if (!w->windowId) return;
+    if (w->raisePending) {
+        w->raisePending = 0;
+        XPLMBringWindowToFront(w->windowId);
+    }
 
     int L = 0, T = 0, R = 0, B = 0;
     XPLMGetWindowGeometry(w->windowId, &L, &T, &R, &B);
@@ -582,7 +618,9 @@ void MUI_DrawCB(XPLMWindowID, void* refcon) {
     f.px = static_cast<float>(w->mouseX);
     f.py = static_cast<float>(w->mouseY);
 
-    layoutAndDraw(w, static_cast<float>(L), static_cast<float>(R), static_cast<float>(T), f);
+    w->scrollOffset = std::clamp(w->scrollOffset, 0, std::max(0, w->contentHeight - (T - B)));
+    layoutAndDraw(w, static_cast<float>(L), static_cast<float>(R), static_cast<float>(T), static_cast<float>(B), f);
+    drawScrollBar(*w, static_cast<float>(L), static_cast<float>(R), static_cast<float>(T), static_cast<float>(B), f);
     drawTooltips(w, f);
     drawPulse(*w, f);
 }

@@ -8,6 +8,7 @@
 #include "ui/MuiWindow.h"
 
 #include "ui/Clipboard.h"
+#include "base/Log.h"
 
 #include "XPLMGraphics.h"
 #include "XPLMProcessing.h"
@@ -206,10 +207,22 @@ int MUI_HandleClick(XPLMWindowID windowId, int x, int y, XPLMMouseStatus mouseSt
     MUI_TellWindowFocused();
     if (!keyOnDialog) w->pulseStart = XPLMGetElapsedTime();
     // The first click on a window behind others only raises it.
-    if (XPLMIsWindowInFront(windowId))
-        MUI_ClickElements(windowId, x, y, w);
-    else
+    if (!XPLMIsWindowInFront(windowId)) {
         XPLMBringWindowToFront(windowId);
+        return 1;
+    }
+    // A click on the scroll bar's track pages the rows up or down.
+    int l = 0, t = 0, r = 0, b = 0;
+    XPLMGetWindowGeometry(windowId, &l, &t, &r, &b);
+    MUI_ScrollBar bar;
+    if (MUI_GetScrollBar(*w, l, t, r, b, &bar) && x >= bar.left - 3 && x <= bar.right + 3 && y >= bar.bottom &&
+        y <= bar.top) {
+        const int page = std::max(w->rowHeight, (t - b) - 2 * w->rowHeight);
+        if (y > bar.thumbTop) MUI_ScrollBy(w, -page);
+        if (y < bar.thumbBottom) MUI_ScrollBy(w, page);
+        return 1;
+    }
+    MUI_ClickElements(windowId, x, y, w);
     return 1;
 }
 
@@ -220,6 +233,8 @@ void MUI_ClickElements(XPLMWindowID windowId, int x, int y, MUI_Window* w) {
     for (int i = 0; i < w->elementCount; ++i) {
         MUI_Element& e = w->elements[i];
         if (!e.visible || !e.enabled || !contains(e, x, y)) continue;
+        if (e.kind == MUI_BUTTON || e.kind == MUI_CHECKBOX || isTextElement(e))
+            LogDebug("MUI", "click in '%s' takes element %d (kind %d, tag %d)", w->title, i, e.kind, e.tag);
         if (e.kind == MUI_BUTTON) {
             if (w->onAction) w->onAction(w, i, e.tag);
             break;
@@ -258,8 +273,14 @@ XPLMCursorStatus MUI_HandleCursor(XPLMWindowID, int x, int y, void* refcon) {
 
 int MUI_HandleWheel(XPLMWindowID, int x, int y, int, int clicks, void* refcon) {
     MUI_Window* w = static_cast<MUI_Window*>(refcon);
-    if (!w || !w->onWheel) return 0;
-    return w->onWheel(w, x, y, clicks);
+    if (!w) return 0;
+    if (w->onWheel && w->onWheel(w, x, y, clicks)) return 1;
+    // A window whose rows do not all show scrolls them: one notch up shows the rows above.
+    int l = 0, t = 0, r = 0, b = 0;
+    if (w->windowId) XPLMGetWindowGeometry(w->windowId, &l, &t, &r, &b);
+    if (w->contentHeight <= t - b) return 0;
+    MUI_ScrollBy(w, -clicks * 2 * w->rowHeight);
+    return 1;
 }
 
 int MUI_HandleRightClick(XPLMWindowID, int, int, XPLMMouseStatus, void*) { return 1; }

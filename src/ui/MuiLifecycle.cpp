@@ -62,6 +62,17 @@ int rowsForRecalc(const MUI_Window& w) {
 
 int heightFor(const MUI_Window& w, int rows) { return rows * w.rowHeight + w.padTop + w.padBottom; }
 
+// The window's height for content of the given height: all of it when the UI bounds hold
+// it between the placement margins, else as much as they hold (its rows then scroll).
+int fittedHeight(MUI_Window* w, int contentHeight, const MUI_Bounds& ui) {
+    w->contentHeight = contentHeight;
+    const int room = (ui.top - kShowTopMargin) - (ui.bottom + kEdgeMargin);
+    const int least = w->padTop + w->padBottom + 2 * w->rowHeight;
+    const int height = contentHeight > room ? std::max(room, least) : contentHeight;
+    w->scrollOffset = std::clamp(w->scrollOffset, 0, std::max(0, contentHeight - height));
+    return height;
+}
+
 // Every record with a simulator window, so that a window its close box hid is found
 // although the simulator no longer calls its draw callback.
 std::vector<MUI_Window*> shownWindows;
@@ -93,6 +104,29 @@ void MUI_ClampTopLeft(int* left, int* top, int w, int h, const MUI_Bounds& ui, i
     if (*top - h < ui.bottom + kEdgeMargin) *top = std::min(ui.top - topMargin, ui.bottom + kEdgeMargin + h);
 }
 
+bool MUI_GetScrollBar(const MUI_Window& w, int, int T, int R, int B, MUI_ScrollBar* bar) {
+    const int height = T - B;
+    if (w.contentHeight <= height || height <= 0) return false;
+    bar->right = R - 3;
+    bar->left = R - 9;
+    bar->top = T - 4;
+    bar->bottom = B + 4;
+    const int track = bar->top - bar->bottom;
+    const int thumb = std::max(12, track * height / w.contentHeight);
+    const int travel = w.contentHeight - height;
+    const int offset = std::clamp(w.scrollOffset, 0, travel);
+    bar->thumbTop = bar->top - (track - thumb) * offset / travel;
+    bar->thumbBottom = bar->thumbTop - thumb;
+    return true;
+}
+
+void MUI_ScrollBy(MUI_Window* w, int boxels) {
+    if (!w || !w->windowId) return;
+    int l = 0, t = 0, r = 0, b = 0;
+    XPLMGetWindowGeometry(w->windowId, &l, &t, &r, &b);
+    w->scrollOffset = std::clamp(w->scrollOffset + boxels, 0, std::max(0, w->contentHeight - (t - b)));
+}
+
 void MUI_ShowWindow(MUI_Window* window) {
     if (!window) return;
     if (std::find(shownWindows.begin(), shownWindows.end(), window) == shownWindows.end())
@@ -101,8 +135,10 @@ void MUI_ShowWindow(MUI_Window* window) {
     window->pulseStart = XPLMGetElapsedTime();
     MUI_TellWindowFocused();
 
-    window->height = heightFor(*window, rowsForShow(*window));
     const MUI_Bounds ui = MUI_UIBounds();
+    window->scrollOffset = 0;
+    window->height = fittedHeight(window, heightFor(*window, rowsForShow(*window)), ui);
+    window->raisePending = 1;
     int left, top;
     if (window->useSaved == 1 && window->savedLeft != 0) {
         left = window->savedLeft;
@@ -141,9 +177,30 @@ void MUI_ShowWindow(MUI_Window* window) {
     window->isOpen = 1;
 }
 
+namespace {
+// Windows to raise on their first draw; a window destroyed undrawn leaves its slot until
+// it is overwritten, and raising is harmless for a window that reuses its id.
+XPLMWindowID raiseAsked[8] = {};
+int raiseNext = 0;
+}  // namespace
+
+void MUI_RaiseOnFirstDraw(XPLMWindowID window) {
+    if (!window) return;
+    raiseAsked[raiseNext] = window;
+    raiseNext = (raiseNext + 1) % 8;
+}
+
+void MUI_RaiseIfAsked(XPLMWindowID window) {
+    for (XPLMWindowID& w : raiseAsked)
+        if (w && w == window) {
+            w = nullptr;
+            XPLMBringWindowToFront(window);
+        }
+}
+
 void MUI_RecalcHeight(MUI_Window* window) {
     if (!window || !window->windowId) return;
-    window->height = heightFor(*window, rowsForRecalc(*window));
+    window->height = fittedHeight(window, heightFor(*window, rowsForRecalc(*window)), MUI_UIBounds());
     int left = 0, top = 0;
     XPLMGetWindowGeometry(window->windowId, &left, &top, nullptr, nullptr);
     VrWindows_SetGeometry(window->windowId, left, top, left + window->width, top - window->height);

@@ -1,6 +1,7 @@
 // Building and changing toolkit windows: the window record's defaults and the element API.
 #include "ui/MuiWindow.h"
 
+#include "XPLMGraphics.h"
 #include "XPLMProcessing.h"
 #include "base/Log.h"
 
@@ -125,6 +126,36 @@ void MUI_InitWindow(MUI_Window* window, const char* title, int width, MUI_Layout
     window->focusIndex = -1;
     window->pointerIndex = -1;
     window->statusLabelIndex = -1;
+}
+
+int MUI_AddWrappedLabel(MUI_Window* window, const char* text, int column, const float* rgb) {
+    if (!window) return -1;
+    const std::string all = text ? text : "";
+    const float room = static_cast<float>(window->width - window->padLeft - window->padRight);
+    auto wide = [](const std::string& s) {
+        return s.empty() ? 0.0f : XPLMMeasureString(xplmFont_Proportional, s.c_str(), static_cast<int>(s.size()));
+    };
+    int first = -1;
+    std::string line;
+    std::size_t at = 0;
+    auto flush = [&]() {
+        const int index = MUI_AddLabel(window, line.c_str(), column, rgb);
+        if (first < 0) first = index;
+        line.clear();
+    };
+    while (at < all.size()) {
+        std::size_t end = all.find(' ', at);
+        if (end == std::string::npos) end = all.size();
+        const std::string word = all.substr(at, end - at);
+        const std::string longer = line.empty() ? word : line + " " + word;
+        if (!line.empty() && wide(longer) > room)
+            flush(), line = word;
+        else
+            line = longer;
+        at = end + 1;
+    }
+    if (!line.empty() || first < 0) flush();
+    return first;
 }
 
 int MUI_AddLabel(MUI_Window* window, const char* text, int column, const float* rgb) {

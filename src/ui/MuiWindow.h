@@ -107,6 +107,13 @@ struct MUI_Window {
     int savedLeft, savedTop;  // remembered top-left corner
     int useSaved;
     float pulseStart;  // elapsed time at which the default button's pulse started
+    // A window taller than the UI bounds opens as tall as they allow and its rows scroll:
+    // contentHeight is the height all rows need, scrollOffset how far they are scrolled up
+    // (0..contentHeight - the window's height). Rows outside the window are neither drawn
+    // nor hit.
+    int contentHeight;
+    int scrollOffset;
+    int raisePending;  // shown since its last frame: brought to the front on its next one
     int storeUsed;     // bytes of the text store given out since MUI_InitWindow
     int storeFullLogged;
     char store[kMuiStoreSize];  // last: MUI_InitWindow leaves its bytes as they are
@@ -124,6 +131,10 @@ int MUI_AddTextField(MUI_Window* window, const char* caption, const char* initia
 int MUI_AddTextArea(MUI_Window* window, const char* caption, const char* text, int tag, int column);
 int MUI_AddSeparator(MUI_Window* window, const char* caption, int column);
 int MUI_AddSpacer(MUI_Window* window, int column);
+// A text as labels no wider than a single-column window's room between its margins: broken
+// at blanks (a word wider than the room alone on its line). Returns the first label's
+// index, -1 when none could be added. The window's width and margins are set before.
+int MUI_AddWrappedLabel(MUI_Window* window, const char* text, int column, const float* rgb);
 
 // ---- changing one element (an index outside the window is ignored) ----------------------
 
@@ -171,8 +182,17 @@ int MUI_FindDefaultButton(MUI_Window* window, int tagMin, int tagMax);
 // ---- lifecycle ------------------------------------------------------------------------
 
 // Computes the height, places the window inside the UI bounds, creates the simulator
-// window and marks the record open.
+// window and marks the record open. A window taller than the bounds allow is made as tall
+// as they allow and scrolls (the wheel, or a click on its scroll bar). The window comes to
+// the front on its first drawn frame: the simulator raises a clicked window once its click
+// handler returns, which would otherwise leave a window opened by a click behind its
+// opener.
 void MUI_ShowWindow(MUI_Window* window);
+// The same rule for the plugin's own (non-toolkit) windows that a toolkit window's click
+// opens: MUI_RaiseOnFirstDraw after creating one, MUI_RaiseIfAsked first thing in its draw
+// callback brings it to the front once.
+void MUI_RaiseOnFirstDraw(XPLMWindowID window);
+void MUI_RaiseIfAsked(XPLMWindowID window);
 // Recomputes the height of an open window, keeping its top-left corner.
 void MUI_RecalcHeight(MUI_Window* window);
 // Closes the window as its own buttons do: releases it at once (MUI_DestroyWindow),

@@ -291,25 +291,27 @@ void FileFlightPlan_ExecuteInsert() {
     if (!arrival.found) {
         formLog("Arrival airport not found to set runway height: %s.", v.arrICAO.c_str());
         if (!warningIsOpen) formLog("Arrival airport not found: %s.", v.arrICAO.c_str());
-        refuse("Arrival airport not found");
+        refuse("Arrival airport " + v.arrICAO +
+               " not found: the arrival must be an airport of the simulator's scenery");
         return;
     }
     const NavAirport departure = findAirport(v.depICAO);
     if (!departure.found) {
-        refuse("Departure airport not found");
+        refuse("Departure airport " + v.depICAO +
+               " not found: the departure must be an airport of the simulator's scenery");
         return;
     }
     std::string lowerName = departure.name;
     std::transform(lowerName.begin(), lowerName.end(), lowerName.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (lowerName.find("[h]") != std::string::npos) {
-        refuse("Departure ICAO is an heliport");
+        refuse("Departure " + v.depICAO + " is a heliport: the departure must be an airport with a runway");
         return;
     }
     if (arrivalReadWithoutRunway(flight, v.arrICAO)) {
         // An airport read without a runway: none to clear the landing on or to vacate.
         formLog("Arrival airport %s has no runway.", v.arrICAO.c_str());
-        refuse("Arrival airport has no runway");
+        refuse("Arrival airport " + v.arrICAO + " has no runway: the arrival must be an airport with a runway");
         return;
     }
 
@@ -321,7 +323,7 @@ void FileFlightPlan_ExecuteInsert() {
     if (flight->departureAirport.airportFound == 1 && flight->departureAirport.runways.empty()) {
         // An airport read without a runway: none to give in the clearance or to taxi to.
         formLog("Departure airport %s has no runway.", v.depICAO.c_str());
-        refuse("Departure airport has no runway");
+        refuse("Departure airport " + v.depICAO + " has no runway: the departure must be an airport with a runway");
         return;
     }
     CopyText(IcaoFlightName, v.airline);

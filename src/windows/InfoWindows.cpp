@@ -62,13 +62,24 @@ bool isAsciiAlphanumeric(const char* text) {
 
 void copyText(char* to, std::size_t size, const char* from) { std::snprintf(to, size, "%s", from ? from : ""); }
 
+// The user has seen the welcome once he closes it: it is not shown at the next start.
+void markWelcomeSeen() {
+    if (!welcomeMessage_v3) return;
+    welcomeMessage_v3 = false;
+    writeSettings();
+}
+
 void welcomeAction(MUI_Window* window, int, int tag) {
     if (tag != kCloseTag) return;
+    welcomeMessage_v3 = false;  // written by the close below
     MUI_RequestClose(window);
     warningIsOpen = 0;
 }
 
-void welcomeClosed(MUI_Window*) { warningIsOpen = 0; }
+void welcomeClosed(MUI_Window*) {
+    warningIsOpen = 0;
+    markWelcomeSeen();
+}
 
 void azureWarningAction(MUI_Window* window, int, int tag) {
     if (tag != kUnderstoodTag) return;
@@ -85,6 +96,8 @@ void bringToFront(MUI_Window& w) {
 }
 
 }  // namespace
+
+bool WelcomeDialog_IsShown() { return muiWarningWin.isOpen && muiWarningWin.onAction == welcomeAction; }
 
 void CreateWelcomeDialog() {
     if (warningIsOpen == 1 && muiWarningWin.isOpen) MUI_DestroyWindow(&muiWarningWin);
@@ -138,8 +151,9 @@ void CreateAzureKeyDialog() {
     MUI_Window* w = &muiAzureKeyWin;
     if (w->isOpen) MUI_DestroyWindow(w);
     MUI_InitWindow(w, "Vorlane - Azure TTS Setup", kAzureKeyWidth, MUI_LAYOUT_SINGLE);
-    MUI_AddLabel(w, "Enter your Azure Speech subscription key and region.", 0, nullptr);
-    MUI_AddLabel(w, "Both are on the Keys and Endpoint page of your Speech resource in the Azure portal.", 0, nullptr);
+    MUI_AddWrappedLabel(w, "Enter your Azure Speech subscription key and region.", 0, nullptr);
+    MUI_AddWrappedLabel(w, "Both are on the Keys and Endpoint page of your Speech resource in the Azure portal.", 0,
+                        nullptr);
     MUI_AddSpacer(w, 0);
     MUI_AddLabel(w, "Subscription Key (alphanumeric):", 0, nullptr);
     azureKeyFieldIndex = MUI_AddTextField(w, "", azureKey, 0, 0, 1);
@@ -220,7 +234,7 @@ void CreateAzureWarningModern(const char* title, const char* line1, const char* 
     w->onAction = azureWarningAction;
     for (const char* line : {line1, line2, line3, line4, line5, line6, line7, line8, line9, line10, line11, line12,
                              line13, line14, line15})
-        if (line && line[0]) MUI_AddLabel(w, line, 0, nullptr);
+        if (line && line[0]) MUI_AddWrappedLabel(w, line, 0, nullptr);
     MUI_AddSpacer(w, 0);
     MUI_AddSeparator(w, "", 0);
     MUI_AddButton(w, "Understood", kUnderstoodTag, 0);

@@ -13,6 +13,10 @@ extern MUI_Window muiFrequencySelectorWin;
 // Opens the welcome window in the shared warning window (replacing a warning shown there)
 // and sets warningIsOpen; "Ready!" or the close box closes it and clears the flag.
 void CreateWelcomeDialog();
+// Whether the shared warning window shows the welcome (not a warning). The flight's reset
+// keeps the welcome: the simulator's own start-up load would otherwise close it before the
+// user has read it.
+bool WelcomeDialog_IsShown();
 
 // The Azure speech key dialog: the subscription key (masked) and the region. "Save" checks
 // both and stores them together, or flashes what is wrong (an unknown region opens the

@@ -1,5 +1,6 @@
 #include "windows/LiveTrafficWindow.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -15,6 +16,12 @@ namespace {
 
 constexpr int kTagRefresh = 1;
 constexpr int kTagClose = 2;
+constexpr int kTagPrevious = 3;
+constexpr int kTagNext = 4;
+// Flights a page lists: four rows each, so the page, its buttons and the window's element
+// room (kMuiMaxElements) all hold them; longer lists are paged.
+constexpr int kFlightsPerPage = 20;
+int page = 0;
 
 const char* categoryName(int c) {
     static const char* const names[] = {"GROUND",   "TAXIING", "DEPARTING", "ENROUTE", "DESCENDING",
@@ -53,9 +60,22 @@ void CreateLiveTrafficDialog() {
     char text[512];
     std::snprintf(text, sizeof text, "%d flights tracked", static_cast<int>(flights.size()));
     MUI_AddSeparator(w, text, 0);
-    int shown = 0;
+    int named = 0;
+    for (const LiveFlight& t : flights)
+        if (!t.callsign.empty()) ++named;
+    const int pages = std::max(1, (named + kFlightsPerPage - 1) / kFlightsPerPage);
+    page = std::clamp(page, 0, pages - 1);
+    const int first = page * kFlightsPerPage, last = std::min(named, first + kFlightsPerPage);
+    if (pages > 1) {
+        std::snprintf(text, sizeof text, "Flights %d-%d of %d (page %d of %d)", first + 1, last, named, page + 1,
+                      pages);
+        MUI_AddLabel(w, text, 0, nullptr);
+    }
+    int shown = 0, index = 0;
     for (const LiveFlight& t : flights) {
         if (t.callsign.empty()) continue;
+        const int at = index++;
+        if (at < first || at >= last) continue;
         ++shown;
         int c = static_cast<int>(ClassifyTraffic(t, refLat, refLon));
         if (c > 8) c = 8;
@@ -68,10 +88,18 @@ void CreateLiveTrafficDialog() {
         MUI_AddLabel(w, text, 0, nullptr);
         std::snprintf(text, sizeof text, "  pos: %.4f / %.4f", t.lat, t.lon);
         MUI_AddLabel(w, text, 0, nullptr);
-        if (shown < static_cast<int>(flights.size())) MUI_AddSpacer(w, 0);
+        if (at + 1 < last || (at + 1 == last && last == named && shown < static_cast<int>(flights.size())))
+            MUI_AddSpacer(w, 0);
     }
     if (shown == 0) MUI_AddLabel(w, "No flights with valid callsigns", 0, nullptr);
     MUI_AddSpacer(w, 0);
+    if (pages > 1) {
+        const int previous = MUI_AddButton(w, "Previous page", kTagPrevious, 0);
+        const int next = MUI_AddButton(w, "Next page", kTagNext, 0);
+        MUI_SetElementInline(w, next);
+        MUI_SetElementEnabled(w, previous, page > 0);
+        MUI_SetElementEnabled(w, next, page + 1 < pages);
+    }
     MUI_AddButton(w, "Refresh", kTagRefresh, 0);
     MUI_AddButton(w, "Close", kTagClose, 0);
     w->onAction = LiveTrafficDialogActionCallback;
@@ -79,7 +107,9 @@ void CreateLiveTrafficDialog() {
 }
 
 void LiveTrafficDialogActionCallback(MUI_Window* window, int, int tag) {
-    if (tag == kTagRefresh) {
+    if (tag == kTagRefresh || tag == kTagPrevious || tag == kTagNext) {
+        if (tag == kTagPrevious) --page;
+        if (tag == kTagNext) ++page;
         liveTrafficRefreshRequested = 1;
         MUI_RequestClose(window);
     } else if (tag == kTagClose) {

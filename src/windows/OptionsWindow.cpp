@@ -36,7 +36,9 @@ MUI_Window muiMonitorConfirmWin;
 
 namespace {
 
-constexpr int kWidth = 1430;
+// Narrow enough for a 1280-boxel screen (a 1920 x 1080 one at 150 %) with its margins; a
+// screen too low for all its rows scrolls them.
+constexpr int kWidth = 1250;
 constexpr float kGreen[3] = {0.4f, 1.0f, 0.4f};
 constexpr float kRed[3] = {1.0f, 0.3f, 0.3f};
 
@@ -44,19 +46,6 @@ constexpr float kConfirmSeconds = 10.0f;
 constexpr int kTagKeep = 270;
 constexpr int kTagRevert = 271;
 int confirmCountdownIndex = -1;
-bool confirmRaise = false;
-
-// A window opened by a click in the Options window would stay behind it, since the
-// simulator raises the clicked window once its click handler returns, and the user's first
-// click on it would only raise it: it comes to the front on its first frame instead.
-void raiseOnFirstFrame(MUI_Window* w) {
-    w->onFrame = nullptr;
-    if (w->windowId) XPLMBringWindowToFront(w->windowId);
-}
-
-void raiseWhenShown(MUI_Window* w) {
-    if (w->isOpen && w->windowId && !w->onFrame) w->onFrame = raiseOnFirstFrame;
-}
 
 constexpr const char* kThemeNames[4] = {"Yellow", "Blue", "Green", "Cyan"};
 constexpr const char* kOutlineNames[5] = {"None", "Outline", "Drop Shadow", "Thick Outline", "Shadow + Outline"};
@@ -296,7 +285,6 @@ bool readNumber(MUI_Window* w, int index, const char* name, int low, int high, i
     }
     if (!message[0]) return true;
     CreateWarningWinControl(0, 0, 0, 0, "Vorlane - Warning", message);
-    raiseWhenShown(&muiWarningWin);
     return false;
 }
 
@@ -330,12 +318,15 @@ void setStatus(const char* text, const float rgb[3]) {
     if (rgb) MUI_SetElementColor(&muiOptionsWin, muiOpt_llmStatus, rgb[0], rgb[1], rgb[2]);
 }
 
-void aiTest() {
+void aiTest(MUI_Window* w) {
     if (llmBackend == 0) {
         FlashOSD("AI is disabled. Enable it first.", 3.0f);
         return;
     }
-    if (llmBackend == 1 && geminiApiKey[0] == '\0') {
+    // The key tested is the one in the field, applied or not: the user tests a key before
+    // keeping it. The stored key is put back once the request has taken its copy.
+    const std::string typedKey = fieldText(w, opt.geminiApiKey);
+    if (llmBackend == 1 && typedKey.empty()) {
         FlashOSD("Enter your Gemini API key first.", 3.0f);
         return;
     }
@@ -369,7 +360,11 @@ void aiTest() {
              "Austrian @501@, #LOWW# delivery, cleared to #EGLL# via #LANUX1A# departure, runway *29*, climb "
              "flight level #350#, squawk #4521#, QNH #1013#, 'wind' 280 degrees 12 knots");
     setStatus("Testing...", themeAccent);
+    char storedKey[sizeof geminiApiKey];
+    copyText(storedKey, sizeof storedKey, geminiApiKey);
+    if (llmBackend == 1) copyText(geminiApiKey, sizeof geminiApiKey, typedKey.c_str());
     LLM_RequestPhrase(c, OptionsAITest_OnResult, nullptr);
+    copyText(geminiApiKey, sizeof geminiApiKey, storedKey);
     FlashOSD("Testing AI ATC...", 2.0f);
 }
 
@@ -409,15 +404,9 @@ void monitorChoice(MUI_Window* w, int tag) {
             "Vorlane:Monitor radio: AFTER Apply \u2014 uiMonitorIndex=%d, changed=%d, newBounds=[%d,%d,%d,%d], "
             "sameBounds=%d\n",
             uiMonitorIndex, uiMonitorIndex != previous ? 1 : 0, after[0], after[1], after[2], after[3], same ? 1 : 0);
-    if (same) {
-        repositionPending = 0;
-        return;
-    }
-    if (uiMonitorIndex == previous) return;
-    if (developerDEBUG)
-        LogRaw("Vorlane:Monitor radio: opening ConfirmDialog (revert target=%d)\n",
-               confirmPrev >= -1 ? confirmPrev : previous);
-    CreateMonitorConfirmDialog(previous);
+    // Nothing moves: no window is re-placed. A change that moves them was put to the
+    // user's confirmation by Apply.
+    if (same) repositionPending = 0;
 }
 
 }  // namespace
@@ -427,7 +416,6 @@ void CreateMonitorConfirmDialog(int previousIndex) {
     MUI_Window* w = &muiMonitorConfirmWin;
     if (w->isOpen) MUI_DestroyWindow(w);
     confirmOpen = 1;
-    confirmRaise = true;
     const float now = XPLMGetElapsedTime();
     confirmDeadline = now + kConfirmSeconds;
     constexpr int kConfirmWidth = 460;
@@ -453,11 +441,11 @@ void CreateMonitorConfirmDialog(int previousIndex) {
 }
 
 void MonitorConfirmDialog_OnFrame(MUI_Window*) {
-    if (confirmRaise) {
-        confirmRaise = false;
-        if (muiMonitorConfirmWin.windowId) XPLMBringWindowToFront(muiMonitorConfirmWin.windowId);
-    }
     if (!confirmOpen) return;
+    // It stays in front until answered: a click on another window (Options among them)
+    // raises that window, and the question would go unseen behind it.
+    if (muiMonitorConfirmWin.windowId && !XPLMIsWindowInFront(muiMonitorConfirmWin.windowId))
+        XPLMBringWindowToFront(muiMonitorConfirmWin.windowId);
     const float left = confirmDeadline - XPLMGetElapsedTime();
     if (left <= 0.0f) {
         if (developerDEBUG) LogRaw("Vorlane:ConfirmDialog timeout \u2014 auto-revert\n");
@@ -531,17 +519,31 @@ void CreateOptionsWinModern() {
         w->useSaved = 1;
     }
     w->col0FieldX = 290;
-    w->col1X = 490;
-    w->col1FieldX = 770;
-    w->col2X = 970;
-    w->col2FieldX = 1250;
+    w->col1X = 430;
+    w->col1FieldX = 720;
+    w->col2X = 900;
+    w->col2FieldX = 1100;
     opt = OptionIndices();
     addColumnZero(w);
     addColumnOne(w);
     addColumnTwo(w);
     w->onAction = OptionsWinModernActionCallback;
     w->onClose = OptionsWinModernCloseCallback;
+    // Its own frame serves "Save and Close" too: after an installed update has stopped the
+    // plugin the main tick no longer runs, and the window must still close.
+    w->onFrame = [](MUI_Window*) { Options_ServeCloseRequest(); };
     MUI_ShowWindow(w);
+}
+
+void Options_ServeCloseRequest() {
+    if (!optionsCloseRequested) return;
+    // Served once: a request whose window was closed meanwhile must not close the window
+    // the user opens next.
+    optionsCloseRequested = 0;
+    if (optionsWinIsOpen && muiOptionsWin.isOpen) {
+        MUI_DestroyWindow(&muiOptionsWin);
+        optionsWinIsOpen = 0;
+    }
 }
 
 void OptionsWinModernCloseCallback(MUI_Window*) { optionsWinIsOpen = 0; }
@@ -579,13 +581,32 @@ void OptionsWinModernActionCallback(MUI_Window* w, int, int tag) {
     } else if (tag >= 290 && tag <= 298) {
         monitorChoice(w, tag);
     } else if (tag == kTagAiTest) {
-        aiTest();
+        aiTest(w);
     } else if (tag >= kTagModelFirst && tag < kTagModelFirst + kLlmModelCount) {
         modelButton(w, tag - kTagModelFirst);
     }
 }
 
+// The numbers and the SimBrief pilot ID, checked before any setting changes: a refusal
+// shows its warning and leaves every setting as it was.
+struct CheckedFields {
+    int osdTextScalePercent = 0, radioLogMaxLines = 0, radioLogAutoHideTimeout = 0;
+};
+
+bool checkFields(MUI_Window* w, CheckedFields* out) {
+    if (!readNumber(w, opt.osdTextScalePercent, "OSD text scale", 50, 300, &out->osdTextScalePercent)) return false;
+    for (const char* p = fieldText(w, opt.simbriefPilotID); *p; ++p)
+        if (*p < '0' || *p > '9') {
+            CreateWarningWinControl(0, 0, 0, 0, "Vorlane - Warning", "SimBrief Pilot ID must be numeric.");
+            return false;
+        }
+    if (!readNumber(w, opt.radioLogMaxLines, "Max visible lines", 1, 8, &out->radioLogMaxLines)) return false;
+    return readNumber(w, opt.radioLogAutoHideTimeout, "Auto-hide timeout", 0, 999, &out->radioLogAutoHideTimeout);
+}
+
 bool OptionsWinModernApply(MUI_Window* w) {
+    CheckedFields fields;
+    if (!checkFields(w, &fields)) return false;
     pluginAutostart = checked(w, opt.pluginAutostart);
     randomFlightOnStart = randomFlightGenerationEnabled && checked(w, opt.randomFlightOnStart);
     bool* regions[6] = {&regionEurope, &regionNorthAmerica, &regionSouthAmerica,
@@ -615,7 +636,6 @@ bool OptionsWinModernApply(MUI_Window* w) {
     if (!azureWasOn && azureTtsOn) {
         if (azureKey[0] == '\0') {
             CreateAzureKeyDialog();
-            raiseWhenShown(&muiAzureKeyWin);
         } else {
             CreateWarningAzureWarningWinControl(
                 0, 0, 0, 0, "DISCLAIMER Azure integration !!!",
@@ -625,7 +645,6 @@ bool OptionsWinModernApply(MUI_Window* w) {
                 "Please note that you need to have a valid key obtained from Microsoft Azure Portal.",
                 "You need to specify an Azure Region and Key in the plugin configuration file, please refer to the "
                 "documentation.");
-            raiseWhenShown(&muiAzureWarningWin);
         }
     }
 
@@ -649,25 +668,11 @@ bool OptionsWinModernApply(MUI_Window* w) {
     for (int i = 0; i < 5; ++i)
         if (checked(w, opt.hudOutline[i])) hudOutlineMode = i;
 
-    int value = 0;
-    if (!readNumber(w, opt.osdTextScalePercent, "OSD text scale", 50, 300, &value)) return false;
-    osdTextScalePercent = value;
-
-    const char* pilotId = fieldText(w, opt.simbriefPilotID);
-    for (const char* p = pilotId; *p; ++p)
-        if (*p < '0' || *p > '9') {
-            CreateWarningWinControl(0, 0, 0, 0, "Vorlane - Warning", "SimBrief Pilot ID must be numeric.");
-            raiseWhenShown(&muiWarningWin);
-            return false;
-        }
-    copyText(simbriefPilotID, sizeof simbriefPilotID, pilotId);
-
+    osdTextScalePercent = fields.osdTextScalePercent;
+    copyText(simbriefPilotID, sizeof simbriefPilotID, fieldText(w, opt.simbriefPilotID));
     flightInfoOSD.textScale = static_cast<float>(osdTextScalePercent) / 100.0f;
-
-    if (!readNumber(w, opt.radioLogMaxLines, "Max visible lines", 1, 8, &value)) return false;
-    radioLogMaxLines = value;
-    if (!readNumber(w, opt.radioLogAutoHideTimeout, "Auto-hide timeout", 0, 999, &value)) return false;
-    radioLogAutoHideTimeout = value;
+    radioLogMaxLines = fields.radioLogMaxLines;
+    radioLogAutoHideTimeout = fields.radioLogAutoHideTimeout;
 
     animationEnabled = checked(w, opt.animationEnabled);
     repositionPending = 1;
@@ -690,9 +695,21 @@ bool OptionsWinModernApply(MUI_Window* w) {
             break;
         }
     }
+    int boundsBefore[4], boundsAfter[4];
+    uiBounds(boundsBefore);
     uiMonitorIndex = choice;
     if (developerDEBUG) LogRaw("Vorlane:Apply: uiMonitorIndex set to %d\n", uiMonitorIndex);
     writeSettings();
+    // Every change of the windows' monitor waits for the user's confirmation, whichever
+    // button applied it: one made by Apply or Save and Close after a monitor click whose
+    // own Apply was refused included.
+    uiBounds(boundsAfter);
+    if (uiMonitorIndex != before && std::memcmp(boundsBefore, boundsAfter, sizeof boundsBefore) != 0) {
+        if (developerDEBUG)
+            LogRaw("Vorlane:Monitor radio: opening ConfirmDialog (revert target=%d)\n",
+                   confirmPrev >= -1 ? confirmPrev : before);
+        CreateMonitorConfirmDialog(before);
+    }
     return true;
 }
 

@@ -43,9 +43,13 @@ void OptionsWinModernActionCallback(MUI_Window* window, int elementIndex, int ta
 void OptionsWinModernCloseCallback(MUI_Window* window);
 
 // Reads every control back, checks the numeric fields and stores the settings, writing
-// settings.ini. False, after a warning naming the field, when a field is refused: nothing
-// is written (the fields before it keep their new values in memory).
+// settings.ini. False, after a warning naming the field, when a field is refused: the
+// fields are checked before any setting changes, so no setting changes and nothing is
+// written.
 bool OptionsWinModernApply(MUI_Window* window);
+// Closes the Options window when "Save and Close" asked for it (once per request); run on
+// the frame after the click by the window's own frame and by the main tick.
+void Options_ServeCloseRequest();
 
 // The language-model test's answer (null: failed), and the radio message it speaks.
 void OptionsAITest_OnResult(const char* phrase, void* user);

@@ -1,4 +1,5 @@
 #include "windows/ParkingMap.h"
+#include "ui/MuiWindow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -301,18 +302,9 @@ void drawTaxiNetwork() {
 bool headsetPointerKnown = false;
 int headsetPointerX = 0, headsetPointerY = 0;
 
-void updateHover() {
-    int mx = 0, my = 0;
+// The parking nearest the point (mx, my) within the hover radius, with its preview path.
+void hoverAt(int mx, int my, bool pointerOverMap) {
     hoveredIdx = -1;
-    bool pointerOverMap = true;
-    if (VrWindows_InVr(parkingMapWindow)) {
-        pointerOverMap = headsetPointerKnown;
-        mx = headsetPointerX;
-        my = headsetPointerY;
-    } else {
-        headsetPointerKnown = false;
-        XPLMGetMouseLocationGlobal(&mx, &my);
-    }
     long best = kHoverRadiusSquared;
     const auto& parkings = parkingMapModel.parkings;
     for (std::size_t i = 0; pointerOverMap && i < parkings.size(); ++i) {
@@ -330,6 +322,18 @@ void updateHover() {
         parkingMapHoverPath = parkingMapSelectedPath;
     else
         parkingMapHoverPath.clear();
+}
+
+// The hover where the pointer stands now.
+void updateHover() {
+    if (VrWindows_InVr(parkingMapWindow)) {
+        hoverAt(headsetPointerX, headsetPointerY, headsetPointerKnown);
+        return;
+    }
+    headsetPointerKnown = false;
+    int mx = 0, my = 0;
+    XPLMGetMouseLocationGlobal(&mx, &my);
+    hoverAt(mx, my, true);
 }
 
 void drawParkings() {
@@ -425,6 +429,7 @@ void drawBottomLine(int L, int R, int B) {
 }
 
 void drawMap(XPLMWindowID window, void*) {
+    MUI_RaiseIfAsked(window);
     if (!parkingMapHasAirport) return;
     int L = 0, T = 0, R = 0, B = 0;
     XPLMGetWindowGeometry(window, &L, &T, &R, &B);
@@ -494,9 +499,11 @@ int mouseMap(XPLMWindowID window, int x, int y, XPLMMouseStatus status, void*) {
         headsetPointerKnown = true;
         headsetPointerX = x;
         headsetPointerY = y;
-        if (parkingMapValid) updateHover();
     }
     if (status == xplm_MouseDown) {
+        // The parking under the click itself: the pointer may have come there since the
+        // map was last drawn (the simulator draws a window 0, 1 or more times a frame).
+        if (parkingMapValid) hoverAt(x, y, true);
         if (selectedIdx >= 0 && parkingMapConfirmRect.contains(x, y)) {
             LogDebug(kMouseTag, "Confirm clicked, selectedIdx=%d", selectedIdx);
             parkingMapConfirmed = true;
@@ -752,23 +759,27 @@ void ParkingMap_Show(const Parser& airport) {
 
     int l = 0, t = 0, r = 0, b = 0;
     MUI_GetUIBounds(&l, &t, &r, &b);
-    int left = (l + r) / 2 - kWidth / 2;
-    int top = (t + b) / 2 + kHeight / 2;
+    // As large as the screen holds, up to its full size, below the top margin (the
+    // title bar) and inside the edges; the map takes the room left by its header.
+    const int width = std::max(500, std::min(kWidth, r - l - 20));
+    const int height = std::max(400, std::min(kHeight, t - b - 50));
+    int left = (l + r) / 2 - width / 2;
+    int top = (t + b) / 2 + height / 2;
     if (parkingMapHasSavedPos) {
         left = parkingMapSavedLeft;
         top = parkingMapSavedTop;
     }
-    if (left + kWidth - 1 >= r - 10) left = r - kWidth - 10;
+    if (left + width - 1 >= r - 10) left = r - width - 10;
     if (left <= l + 9) left = l + 10;
     if (top >= t - 39) top = t - 40;
-    if (top - (kHeight - 1) <= b + 10) top = b + kHeight + 10;
+    if (top - (height - 1) <= b + 10) top = std::min(t - 40, b + height + 10);
 
     XPLMCreateWindow_t params{};
     params.structSize = sizeof params;
     params.left = left;
     params.top = top;
-    params.right = left + kWidth;
-    params.bottom = top - kHeight;
+    params.right = left + width;
+    params.bottom = top - height;
     params.visible = 1;
     params.drawWindowFunc = VORLANE_GUARDED(drawMap);
     params.handleMouseClickFunc = VORLANE_GUARDED(mouseMap);
@@ -780,6 +791,7 @@ void ParkingMap_Show(const Parser& airport) {
     params.layer = xplm_WindowLayerFloatingWindows;
     params.handleRightClickFunc = VORLANE_GUARDED(rightClickMap);
     parkingMapWindow = XPLMCreateWindowEx(&params);
+    MUI_RaiseOnFirstDraw(parkingMapWindow);
     XPLMSetWindowPositioningMode(parkingMapWindow, xplm_WindowPositionFree, -1);
     XPLMSetWindowResizingLimits(parkingMapWindow, 500, 400, 2000, 1400);
     XPLMSetWindowTitle(parkingMapWindow, "Select Parking");

@@ -24,7 +24,7 @@ MUI_Window muiSimbriefIDWin;
 namespace {
 
 constexpr const char* kTag = "SimBrief";
-constexpr int kPromptWidth = 380;
+constexpr int kPromptWidth = 460;  // its longest line and the margins
 constexpr int kPromptTagFetch = 1;
 constexpr int kPromptTagCancel = 2;
 constexpr float kHighlightSeconds = 3.0f;
@@ -318,8 +318,22 @@ std::vector<std::string> SimBrief_RouteItemsNotFiled(const std::string& route) {
     return out;
 }
 
+std::string SimBrief_Missing(const SimBriefPlan& plan) {
+    std::string missing;
+    auto add = [&](const char* what) { missing += (missing.empty() ? "" : ", ") + std::string(what); };
+    if (plan.arrival.empty()) add("no destination");
+    if (plan.route.empty()) add("no route");
+    if (wholeNumber(plan.initialAltitude) < kLowestAltitudeForLevel)
+        add(("no cruise level, FL" + std::to_string(kDefaultCruiseFL) + " put in").c_str());
+    return missing;
+}
+
 std::string SimBrief_Summary(const SimBriefPlan& plan) {
-    std::string s = "SimBrief fetched: ";
+    // A plan without its destination, route or cruise level was not fetched whole: the
+    // notice says what the form still lacks.
+    const std::string missing = SimBrief_Missing(plan);
+    std::string s =
+        missing.empty() ? "SimBrief fetched: " : "SimBrief plan incomplete (" + missing + "), check the form: ";
     if (!plan.airline.empty()) s += plan.airline + plan.flightNumber;
     if (!plan.departure.empty() && !plan.arrival.empty()) s += " | " + plan.departure + " -> " + plan.arrival;
     s += " | FL" + std::to_string(plan.cruiseFL);
@@ -347,7 +361,26 @@ std::string SimBrief_Summary(const SimBriefPlan& plan) {
 std::string SimBrief_ErrorNotice(const std::string& body, long httpStatus) {
     const std::string status = SimBrief_PrintableText(SimBrief_ScanEscapedString(body, "status"), kNoticeMax);
     if (!status.empty()) return status;
-    return "SimBrief error (HTTP " + std::to_string(httpStatus) + ")";
+    // No status text (a gateway's or server's HTML page): the HTTP status in words.
+    const std::string code = "(HTTP " + std::to_string(httpStatus) + ")";
+    switch (httpStatus) {
+        case 401:
+        case 403:
+            return "SimBrief refused the request " + code + ": check the pilot ID in Options";
+        case 404:
+            return "SimBrief: the plan service was not found " + code + ", try again later";
+        case 429:
+            return "SimBrief: too many requests " + code + ", wait a minute and fetch again";
+        case 502:
+        case 503:
+        case 504:
+            return "SimBrief is unavailable right now " + code + ", try again later";
+        default:
+            break;
+    }
+    if (httpStatus >= 500 && httpStatus < 600) return "SimBrief failed on its side " + code + ", try again later";
+    if (httpStatus >= 400 && httpStatus < 500) return "SimBrief refused the request " + code;
+    return "SimBrief answered without a flight plan " + code;
 }
 
 std::string SimBrief_FailureNotice(const HttpsReply& reply, const std::string& body, const std::string& pilotId) {

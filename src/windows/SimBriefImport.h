@@ -89,10 +89,15 @@ struct SimBriefPlan {
     bool found = false;
 };
 SimBriefPlan SimBrief_ExtractPlan(const std::string& body);
-// "SimBrief fetched: ..." for a plan, ending in " | not filed: ..." with the route items
-// the filing drops.
+// What a plan lacks of the destination, the route and the cruise level, in words
+// ("no destination, no route"); "" for a whole plan.
+std::string SimBrief_Missing(const SimBriefPlan& plan);
+// "SimBrief fetched: ..." for a whole plan ("SimBrief plan incomplete (what it lacks),
+// check the form: ..." for one without its destination, route or cruise level), ending in
+// " | not filed: ..." with the route items the filing drops.
 std::string SimBrief_Summary(const SimBriefPlan& plan);
-// The notice of a failed request: the service's "status" text, or "SimBrief error (HTTP n)".
+// The notice of a failed request: the service's "status" text, or the HTTP status in
+// words with its number ("SimBrief is unavailable right now (HTTP 503), try again later").
 std::string SimBrief_ErrorNotice(const std::string& body, long httpStatus);
 // What went wrong with a fetch, in words for the notice: a time-out, no connection, a
 // refused certificate, a reply too large or cut off, an unknown pilot ID, a reply that is

@@ -57,15 +57,7 @@ void WindowPositions_AddReplaced(MUI_Window* window) {
 }
 
 void MUI_ProcessDeferredClose() {
-    if (optionsCloseRequested) {
-        // Served once: a request whose window was closed meanwhile must not close the
-        // window the user opens next.
-        optionsCloseRequested = 0;
-        if (optionsWinIsOpen && muiOptionsWin.isOpen) {
-            MUI_DestroyWindow(&muiOptionsWin);
-            optionsWinIsOpen = 0;
-        }
-    }
+    Options_ServeCloseRequest();
     if (liveTrafficRefreshRequested) {
         liveTrafficRefreshRequested = 0;
         CreateLiveTrafficDialog();

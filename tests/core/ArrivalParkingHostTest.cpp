@@ -98,7 +98,7 @@ TEST_F(ArrivalParkingHostTest, PickAGateOnTheMapAndFollowTheLightsThere) {
     ASSERT_EQ(ParkingMap_HoveredIndex(), a5);
     ASSERT_GE(ParkingMap_HoverPath().size(), 3u) << "the preview from the aircraft to the gate";
 
-    ASSERT_TRUE(click("A5"));
+    ASSERT_TRUE(xpsim::click(x, y)) << "on the gate's dot";
     xpsim::runFrame();
     ASSERT_TRUE(click("Confirm"));
     ASSERT_TRUE(runUntil([] { return pilotObj.finalParkingName == "a5"; }, 3.0));

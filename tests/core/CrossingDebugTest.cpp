@@ -319,7 +319,7 @@ TEST_F(CrossingDebugTest, SeattleTrafficFromTheTcasArraysMatchesTheGoldens) {
     xpsim::runFrame();
     EXPECT_EQ(CrossingDebug_LastRouteSearches(), 2);
     EXPECT_NE(drawn("shown traffic: 4 / TCAS: 5"), nullptr);
-    EXPECT_NE(drawn("SWA44 AIR 156kt"), nullptr);
+    EXPECT_EQ(drawn("SWA44 AIR 156kt"), nullptr) << "3 nm north: counted, but off the map and the screen";
     EXPECT_EQ(drawn("AAL55 AIR 233kt"), nullptr) << "airborne beyond 8 nm";
     const std::vector<CDBG_TrafficWay>& ways = CrossingDebug_LastTrafficWays();
     ASSERT_EQ(ways.size(), 3u) << "one for each aircraft on the ground";

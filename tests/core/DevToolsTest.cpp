@@ -288,10 +288,12 @@ TEST_F(DevToolsTest, FmsWaypointsListsTheSimulatorsFms) {
     MUI_DestroyWindow(&muiFmsWaypointsWin);
     fillFms(1);
     press("Print FMS Waypoints");
-    // The click on the button left the Developer Tools window in front: the first click on
-    // the listing raises it, the second one presses Close.
-    ASSERT_TRUE(click("Close"));
-    EXPECT_TRUE(muiFmsWaypointsWin.isOpen);
+    // The click on the button raised the Developer Tools window, but the listing comes to
+    // the front on its first frame; its rows scroll down to Close, and one click presses it.
+    const xpsim::DrawnText* title = testsupport::drawnLabel("FMS Waypoints");
+    ASSERT_NE(title, nullptr);
+    ASSERT_TRUE(xpsim::wheel(title->x + 40, title->y - 200, 0, -100));
+    xpsim::runFrame();
     ASSERT_TRUE(click("Close"));
     xpsim::runFrame();
     EXPECT_FALSE(muiFmsWaypointsWin.isOpen);

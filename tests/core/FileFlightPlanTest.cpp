@@ -272,23 +272,34 @@ TEST_F(FileFlightPlanTest, RefusedInputsShowTheirWarningAndLeaveTheFlightAsItWas
         const char* warning;  // "" = files
     };
     const Case cases[] = {
-        {"unknown arrival", &FileFlightPlanFields::arrival, "ZZZZ", "Arrival airport not found"},
-        {"unknown departure", &FileFlightPlanFields::departure, "KZZZ", "Departure airport not found"},
-        {"path-like departure", &FileFlightPlanFields::departure, "../KSEA", "Invalid departure airport"},
-        {"path-like arrival", &FileFlightPlanFields::arrival, "KPDX/..", "Invalid arrival airport"},
-        {"ident with a blank", &FileFlightPlanFields::departure, "KS EA", "Invalid departure airport"},
-        {"flight level 0", &FileFlightPlanFields::flightLevel, "0", "flight level incorrect"},
-        {"flight level 700", &FileFlightPlanFields::flightLevel, "700", "flight level incorrect"},
-        {"flight level 611", &FileFlightPlanFields::flightLevel, "611", "flight level incorrect"},
-        {"negative flight level", &FileFlightPlanFields::flightLevel, "-350", "flight level incorrect"},
-        {"flight level as text", &FileFlightPlanFields::flightLevel, "high", "flight level incorrect"},
-        {"transition level 999 ft", &FileFlightPlanFields::transitionDep, "999", "transition levels incorrect"},
+        {"unknown arrival", &FileFlightPlanFields::arrival, "ZZZZ",
+         "Arrival airport ZZZZ not found: the arrival must be an airport of the simulator's scenery"},
+        {"unknown departure", &FileFlightPlanFields::departure, "KZZZ",
+         "Departure airport KZZZ not found: the departure must be an airport of the simulator's scenery"},
+        {"path-like departure", &FileFlightPlanFields::departure, "../KSEA",
+         "Invalid departure airport: an ICAO code of 3 to 7 letters or digits (e.g. KSEA)"},
+        {"path-like arrival", &FileFlightPlanFields::arrival, "KPDX/..",
+         "Invalid arrival airport: an ICAO code of 3 to 7 letters or digits (e.g. KPDX)"},
+        {"ident with a blank", &FileFlightPlanFields::departure, "KS EA",
+         "Invalid departure airport: an ICAO code of 3 to 7 letters or digits (e.g. KSEA)"},
+        {"flight level 0", &FileFlightPlanFields::flightLevel, "0",
+         "Flight level must be 1 to 610 (e.g. 350 for FL350)"},
+        {"flight level 700", &FileFlightPlanFields::flightLevel, "700",
+         "Flight level must be 1 to 610 (e.g. 350 for FL350)"},
+        {"flight level 611", &FileFlightPlanFields::flightLevel, "611",
+         "Flight level must be 1 to 610 (e.g. 350 for FL350)"},
+        {"negative flight level", &FileFlightPlanFields::flightLevel, "-350",
+         "Flight level must be 1 to 610 (e.g. 350 for FL350)"},
+        {"flight level as text", &FileFlightPlanFields::flightLevel, "high",
+         "Flight level must be 1 to 610 (e.g. 350 for FL350)"},
+        {"transition level 999 ft", &FileFlightPlanFields::transitionDep, "999",
+         "Transition altitudes must be 1000 ft or more (departure and arrival, e.g. 18000)"},
         {"four-letter airline", &FileFlightPlanFields::airline, "ASAX",
          "Invalid airline code 'ASAX'. ICAO codes are exactly 3 letters (e.g. DLH, RYR, VLG)"},
         {"arrival in the route", &FileFlightPlanFields::route, "SUMMA KPDX",
-         "Departure and arrival airports should not be filed in flight plan"},
+         "The route must not name the departure or arrival airport: only the fixes and airways between"},
         {"departure fix in the route", &FileFlightPlanFields::route, "KSEA.SUMMA",
-         "Departure and arrival airports should not be filed in flight plan"},
+         "The route must not name the departure or arrival airport: only the fixes and airways between"},
         // Accepted: an airport ident inside a fix name, and an empty route.
         {"airport ident inside a fix name", &FileFlightPlanFields::route, "SUMMA KPDXW", ""},
         {"empty route", &FileFlightPlanFields::route, "", ""},
@@ -327,7 +338,7 @@ TEST_F(FileFlightPlanTest, ADepartureAirportWithoutRunwaysIsRefused) {
     ASSERT_TRUE(click("Insert Flightplan"));
     xpsim::runFrames(3);
     EXPECT_EQ(fileFlightPlanInsertAborted, 1);
-    EXPECT_EQ(warningShown(), "Departure airport has no runway");
+    EXPECT_EQ(warningShown(), "Departure airport KSEA has no runway: the departure must be an airport with a runway");
     EXPECT_EQ(isFPFiled, 0);
     EXPECT_TRUE(pilotObj.FlightPlan.empty());
 }
@@ -355,7 +366,7 @@ TEST_F(FileFlightPlanTest, AnArrivalAirportWithoutRunwaysIsRefused) {
         ASSERT_TRUE(click("Insert Flightplan"));
         xpsim::runFrames(3);
         EXPECT_EQ(fileFlightPlanInsertAborted, 1);
-        EXPECT_EQ(warningShown(), "Arrival airport has no runway");
+        EXPECT_EQ(warningShown(), "Arrival airport KPDX has no runway: the arrival must be an airport with a runway");
         EXPECT_EQ(isFPFiled, 0);
         EXPECT_TRUE(pilotObj.FlightPlan.empty());
         dismissWarning();
@@ -384,7 +395,7 @@ TEST_F(FileFlightPlanTest, DismissedWarningsLeaveNoHiddenWindowBehind) {
         setField(fileFlightPlanFields.flightLevel, level);
         ASSERT_TRUE(click("Insert Flightplan"));
         xpsim::runFrames(3);
-        ASSERT_EQ(warningShown(), "flight level incorrect");
+        ASSERT_EQ(warningShown(), "Flight level must be 1 to 610 (e.g. 350 for FL350)");
         EXPECT_EQ(pluginWindows().first, before.first + 1) << "the warning is one window more";
         dismissWarning();
         EXPECT_EQ(pluginWindows(), before) << "the Ok leaves the windows as they were before the warning";
@@ -396,7 +407,7 @@ TEST_F(FileFlightPlanTest, ARefusedInsertCanBeCorrectedAndPressedAgain) {
     setField(fileFlightPlanFields.flightLevel, "0");
     ASSERT_TRUE(click("Insert Flightplan"));
     xpsim::runFrames(3);
-    ASSERT_EQ(warningShown(), "flight level incorrect");
+    ASSERT_EQ(warningShown(), "Flight level must be 1 to 610 (e.g. 350 for FL350)");
     // The user leaves the warning open and presses Insert again after each change: the
     // window always names the refusal at hand, never an old one.
     struct Step {
@@ -408,10 +419,11 @@ TEST_F(FileFlightPlanTest, ARefusedInsertCanBeCorrectedAndPressedAgain) {
     };
     const Step steps[] = {
         {&FileFlightPlanFields::flightLevel, "350", &FileFlightPlanFields::transitionDep, "500",
-         "transition levels incorrect"},
+         "Transition altitudes must be 1000 ft or more (departure and arrival, e.g. 18000)"},
         {&FileFlightPlanFields::transitionDep, "18000", &FileFlightPlanFields::arrival, "ZZZZ",
-         "Arrival airport not found"},
-        {&FileFlightPlanFields::arrival, "KPDX", &FileFlightPlanFields::flightLevel, "700", "flight level incorrect"},
+         "Arrival airport ZZZZ not found: the arrival must be an airport of the simulator's scenery"},
+        {&FileFlightPlanFields::arrival, "KPDX", &FileFlightPlanFields::flightLevel, "700",
+         "Flight level must be 1 to 610 (e.g. 350 for FL350)"},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.warning);

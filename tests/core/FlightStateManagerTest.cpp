@@ -87,7 +87,7 @@ TEST_F(FlightStateManagerTest, SaveLoadAndClearThroughTheWindow) {
 
     pilotObj.depICAO = "KSEA";
     pilotObj.arrICAO = "KPDX";
-    pilotObj.plannedFL = 12000;
+    pilotObj.plannedFL = 120;  // as the form files it: the flight level
     typeName("Morning test");
     clickTag(kSnapshotSaveTag + 0);
     EXPECT_NE(drawn("1: Morning test"), nullptr);

@@ -226,7 +226,7 @@ TEST_F(FlightStateSaveTest, EverySectionAndKeyIsWrittenInOrderWithItsFormat) {
     p.lon = -12.2388888;
     p.alt = 35012.5f;
     p.onGround = 0;
-    p.plannedFL = 35000;
+    p.plannedFL = 350;  // a flight level, as filed
     p.clearedFL = 24000;
     p.pianoDiVolo = "TAQ UL50 ELB";
     p.vfrFlight = true;
@@ -300,7 +300,7 @@ TEST_F(FlightStateSaveTest, EverySectionAndKeyIsWrittenInOrderWithItsFormat) {
         {"Position", "alt", "35012.500000"},
         {"Position", "onGround", "0"},
         {"Position", "elevationMeters", "10668.2500000000"},
-        {"FlightData", "plannedFL", "35000"},
+        {"FlightData", "plannedFL", "350"},
         {"FlightData", "distanzaDestinazioneTotale", "-1"},
         {"FlightData", "pianoDiVolo", "TAQ UL50 ELB"},
         {"FlightData", "vfrFlight", "true"},
@@ -379,7 +379,7 @@ TEST_F(FlightStateSaveTest, TheSummaryFallsBackAsItsRouteAndPhaseAllow) {
         {"", "", "AZA204", 4, "AZA204 \xC2\xB7 FL350 Landing \xC2\xB7 03 Mar 14:05"},
         {"", "", "", 7, "Snapshot \xC2\xB7 FL350 ? \xC2\xB7 03 Mar 14:05"},
     };
-    pilotObj.plannedFL = 35099;
+    pilotObj.plannedFL = 350;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.summary);
         pilotObj.depICAO = c.dep;
@@ -428,7 +428,7 @@ TEST_F(FlightStateSaveTest, ASaveReplacesItsSlotAndKeepsTheOthers) {
     ASSERT_TRUE(FlightState_WriteSlots({{3, "keep=3\n"}, {12, "hand=12\n"}, {1, "old=1\n"}}));
     pilotObj.depICAO = "KSEA";
     pilotObj.arrICAO = "KPDX";
-    pilotObj.plannedFL = 12000;
+    pilotObj.plannedFL = 120;
     FlightState_Save(1, "");
     FlightStateSlots slots = FlightState_ReadSlots();
     EXPECT_EQ(slots[3], "keep=3\n");

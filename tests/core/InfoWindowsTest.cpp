@@ -109,12 +109,14 @@ TEST_F(InfoWindowsTest, TheWelcomeShowsOnceAtStartUpAndTheMenuItemTogglesIt) {
     EXPECT_EQ(left, ui.left + (ui.right - ui.left - 560) / 2);
     EXPECT_EQ(right - left, 560);
     EXPECT_EQ(top, ui.top - (ui.top - ui.bottom) / 4);
-    // Shown once: the next start does not show it again.
-    EXPECT_NE(settingsText().find("welcomeMessage_v3=false"), std::string::npos) << settingsText();
+    // Marked seen only once the user closes it: "Ready!" writes it, and the next start does
+    // not show it again.
+    EXPECT_EQ(settingsText().find("welcomeMessage_v3=false"), std::string::npos) << settingsText();
 
     ASSERT_TRUE(testsupport::clickLabel("Ready!"));
     EXPECT_EQ(warningIsOpen, 0);
     EXPECT_FALSE(muiWarningWin.isOpen);
+    EXPECT_NE(settingsText().find("welcomeMessage_v3=false"), std::string::npos) << settingsText();
     xpsim::runFrame();
     EXPECT_EQ(testsupport::drawnLabel(kWelcomeRows[1]), nullptr);
 

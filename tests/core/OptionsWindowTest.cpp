@@ -274,7 +274,7 @@ TEST_F(OptionsWindowTest, TheWindowHoldsEverySettingInOrderForEachMonitorLayout)
         openOptions();
         const std::vector<Row> want = expected(c.rows, c.developer);
         EXPECT_EQ(describe(built(muiOptionsWin)), describe(want));
-        EXPECT_EQ(muiOptionsWin.width, 1430);
+        EXPECT_EQ(muiOptionsWin.width, 1250);
         EXPECT_EQ(muiOptionsWin.layout, MUI_LAYOUT_GRID3);
         EXPECT_EQ(monCount, static_cast<int>(c.rows.size()));
         EXPECT_EQ(muiOptionsWin.elements[muiOpt_uiMonitorAuto].checked != 0, c.autoChecked);

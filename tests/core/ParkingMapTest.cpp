@@ -205,6 +205,30 @@ TEST_F(ParkingMapTest, ClickThenConfirmHandsTheIndexOverOnceAndCancelDropsIt) {
     EXPECT_EQ(ParkingMap_GetSelectedIndex(), -1);
 }
 
+// The simulator may draw the map no frame between the pointer's arrival and the click: the
+// click takes the parking under it, not the one the last drawn frame hovered.
+TEST_F(ParkingMapTest, AClickTakesTheParkingUnderItWithoutAFrameDrawnThere) {
+    struct Case {
+        const char* lastDrawn;
+        int hoveredBefore, clicked;
+    };
+    const Case cases[] = {{"pointer off the parkings", -1, kB}, {"pointer on the other parking", kB, kA}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lastDrawn);
+        show();
+        int ax = 0, ay = 0, bx = 0, by = 0;
+        screen(kA, airport_, &ax, &ay);
+        screen(kB, airport_, &bx, &by);
+        hoverAt(c.hoveredBefore == kB ? bx : ax + 80, c.hoveredBefore == kB ? by : ay - 80);
+        ASSERT_EQ(ParkingMap_HoveredIndex(), c.hoveredBefore);
+        ASSERT_TRUE(xpsim::click(c.clicked == kA ? ax + 3 : bx + 3, c.clicked == kA ? ay + 3 : by + 3));
+        EXPECT_EQ(ParkingMap_SelectedIndex(), c.clicked);
+        xpsim::runFrame();
+        ASSERT_NE(drawn(c.clicked == kA ? "Selected: A  (gate)" : "Selected: B  (ramp)"), nullptr);
+        ASSERT_TRUE(click("Cancel"));
+    }
+}
+
 // The wheel zooms by 1.15 and 0.87 within 0.5..20; a drag on empty map pans it with the
 // pointer.
 TEST_F(ParkingMapTest, WheelZoomsWithinItsLimitsAndDragPans) {

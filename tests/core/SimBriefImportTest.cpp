@@ -105,15 +105,19 @@ TEST(SimBriefPlan, CruiseLevelTransitionAltitudesAndTheNotice) {
         {reply("DAL", "1234", "35000", "SUMMA BTG"), 350,
          "SimBrief fetched: DAL1234 | KSEA -> KPDX | FL350 | TA 18000/18000ft | SUMMA BTG"},
         {reply("DAL", "1234", "", "SUMMA BTG"), 320,  // missing
-         "SimBrief fetched: DAL1234 | KSEA -> KPDX | FL320 | TA 18000/18000ft | SUMMA BTG"},
+         "SimBrief plan incomplete (no cruise level, FL320 put in), check the form: DAL1234 | KSEA -> KPDX | FL320 | "
+         "TA 18000/18000ft | SUMMA BTG"},
         {reply("DAL", "1234", "99", "SUMMA BTG"), 320,
-         "SimBrief fetched: DAL1234 | KSEA -> KPDX | FL320 | TA 18000/18000ft | SUMMA BTG"},
+         "SimBrief plan incomplete (no cruise level, FL320 put in), check the form: DAL1234 | KSEA -> KPDX | FL320 | "
+         "TA 18000/18000ft | SUMMA BTG"},
         {reply("DAL", "1234", "100", "SUMMA BTG"), 1,
          "SimBrief fetched: DAL1234 | KSEA -> KPDX | FL1 | TA 18000/18000ft | SUMMA BTG"},
         {reply("DAL", "1234", "-.-", "SUMMA BTG"), 320,  // unreadable
-         "SimBrief fetched: DAL1234 | KSEA -> KPDX | FL320 | TA 18000/18000ft | SUMMA BTG"},
+         "SimBrief plan incomplete (no cruise level, FL320 put in), check the form: DAL1234 | KSEA -> KPDX | FL320 | "
+         "TA 18000/18000ft | SUMMA BTG"},
         {reply("DAL", "1234", "99999999999999999999", ""), 21474836,  // held inside an int
-         "SimBrief fetched: DAL1234 | KSEA -> KPDX | FL21474836 | TA 18000/18000ft"},
+         "SimBrief plan incomplete (no route), check the form: DAL1234 | KSEA -> KPDX | FL21474836 | TA "
+         "18000/18000ft"},
         {reply("DAL", "", "35000", route50), 350,
          "SimBrief fetched: DAL | KSEA -> KPDX | FL350 | TA 18000/18000ft | " + route50},
         {reply("", "1234", "35000", route51), 350,
@@ -183,7 +187,17 @@ TEST(SimBriefPlan, ControlCharactersAndLongTextsAreCleanedAndCut) {
     EXPECT_EQ(SimBrief_ErrorNotice(body, 400), "Bad ID ");
     EXPECT_EQ(SimBrief_ErrorNotice("{\"status\":\"" + std::string(400, 'x') + "\"}", 400).size(), 247u)
         << "cut to what the notice shows";
-    EXPECT_EQ(SimBrief_ErrorNotice("{}", 502), "SimBrief error (HTTP 502)");
+    // Without a status text the HTTP status is put in words.
+    const std::pair<long, const char*> statuses[] = {
+        {502, "SimBrief is unavailable right now (HTTP 502), try again later"},
+        {503, "SimBrief is unavailable right now (HTTP 503), try again later"},
+        {500, "SimBrief failed on its side (HTTP 500), try again later"},
+        {403, "SimBrief refused the request (HTTP 403): check the pilot ID in Options"},
+        {429, "SimBrief: too many requests (HTTP 429), wait a minute and fetch again"},
+        {418, "SimBrief refused the request (HTTP 418)"},
+        {302, "SimBrief answered without a flight plan (HTTP 302)"},
+    };
+    for (const auto& [status, notice] : statuses) EXPECT_EQ(SimBrief_ErrorNotice("<html>x</html>", status), notice);
     EXPECT_EQ(SimBrief_ScanString(std::string("{\"route\":\"") + std::string(5000, 'A') + "\"}", "route").size(),
               5000u);
     EXPECT_EQ(SimBrief_ExtractPlan(std::string("{\"route\":\"") + std::string(5000, 'A') + "\"}").route.size(),
@@ -470,7 +484,8 @@ TEST_F(SimBriefImportTest, EachKindOfFailureIsNamedAndFillsNothing) {
          1},
         {"JSON without a plan with 200", 200, "{\"fetch\":{\"status\":\"Success\"}}", nullptr,
          "Vorlane:SimBrief reply is not a flight plan", 1},
-        {"gateway page", 502, fixture("not-json.html"), nullptr, "Vorlane:SimBrief error (HTTP 502)", 1},
+        {"gateway page", 502, fixture("not-json.html"), nullptr,
+         "Vorlane:SimBrief is unavailable right now (HTTP 502), try again later", 1},
         {"status with control characters", 500, "{\"status\":\"Down\nfor\x1b[2Jmaintenance\"}", nullptr,
          "Vorlane:Down for [2Jmaintenance", 1},
         {"status with JSON escapes", 500,
@@ -512,8 +527,10 @@ TEST_F(SimBriefImportTest, AReplyWithoutTheAirportMarkersFillsWhatTheWholeBodyGi
     EXPECT_EQ(field(f.transitionDep), "5000");
     EXPECT_EQ(field(f.transitionArr), "6000");
     EXPECT_FALSE(highlighted(f.transitionDep));
-    EXPECT_EQ(notices,
-              (std::vector<std::string>{kFetching, "Vorlane:SimBrief fetched: DAL1234 | FL350 | SUMMA HELNS BTG"}));
+    EXPECT_EQ(notices, (std::vector<std::string>{
+                           kFetching,
+                           "Vorlane:SimBrief plan incomplete (no destination), check the form: DAL1234 | FL350 | "
+                           "SUMMA HELNS BTG"}));
 }
 
 // Without a pilot ID the button asks for one: an ID with a letter or none is refused and

@@ -145,10 +145,11 @@ TEST_F(StartupTest, AutostartStartsThePluginAndShowsTheWelcomeOnce) {
     EXPECT_EQ(pluginEnabled, 1);
     const std::string written = settingsFile();
     EXPECT_EQ(written.rfind("; Vorlane Settings\n", 0), 0u) << written;
-    // The welcome window is on screen, so the next start does not show it again.
+    // The welcome window is on screen; until the user closes it, the next start shows it
+    // again.
     EXPECT_EQ(warningIsOpen, 1);
     EXPECT_TRUE(muiWarningWin.isOpen);
-    EXPECT_NE(written.find("welcomeMessage_v3=false"), std::string::npos) << written;
+    EXPECT_NE(written.find("welcomeMessage_v3=true"), std::string::npos) << written;
     const std::vector<std::string> menu = xpsim::describeMenus();
     const std::vector<std::string> expected = {
         "Vorlane >",    "  Start plugin (disabled)", "  Stop plugin",      "  Reset plugin",

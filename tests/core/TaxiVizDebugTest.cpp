@@ -54,14 +54,22 @@ protected:
         ASSERT_TRUE(click(label)) << label;
         xpsim::runFrame();
     }
-    // The tuner's buttons by their place in the window (their signs are drawn alike).
+    // The tuner's buttons by the sign or word drawn on them in their row (the signs are
+    // drawn alike in every row): the row's first "-", its "+", its "Reset".
     enum Button { PenaltyDown, PenaltyUp, EdgeDown, EdgeUp, RatioDown, RatioUp, Reset };
     static void buttonPoint(Button b, int* x, int* y) {
         const xpsim::WindowInfo w = vizWindow();
-        static const int offsets[][2] = {{104, 94},  {168, 94},  {122, 116}, {186, 116},
-                                         {152, 138}, {222, 138}, {256, 138}};
-        *x = w.left + offsets[b][0] + 10;
-        *y = w.top - offsets[b][1] + 9;
+        static const int rowBelowTop[] = {94, 94, 116, 116, 138, 138, 138};
+        const char* const caption = b == Reset ? "Reset" : b % 2 == 0 ? "-" : "+";
+        const int baseline = w.top - rowBelowTop[b] + 3;
+        *x = *y = 0;
+        for (const xpsim::DrawnText& t : xpsim::drawnText())
+            if (t.window == w.id && t.y == baseline && t.text == caption) {
+                *x = t.x + 2;
+                *y = baseline + 6;
+                return;
+            }
+        ADD_FAILURE() << "no \"" << caption << "\" drawn in the tuner's row";
     }
     static void press(Button b) {
         int x = 0, y = 0;

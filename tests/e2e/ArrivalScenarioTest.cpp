@@ -92,11 +92,11 @@ set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121700
 answer-readbacks off
 expect text "Click a parking spot to select" within 30
 
-# The pointer over gate A5 previews its path; its label and Confirm pick it.
+# The pointer over gate A5 previews its path; a click on its dot and Confirm pick it.
 mouse-move 1043 435
 frames 3
 screenshot parking-map.png
-click-text "^A5$"
+click 1043 435
 expect text "^Selected: A5  \(gate\)$" within 30
 click-text "^Confirm$"
 click-text "^Ground initial call$" within 30

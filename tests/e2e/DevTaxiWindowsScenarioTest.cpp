@@ -136,7 +136,7 @@ click-text "^RWY 16L$"
 expect text "^DEP 16L: path=[0-9]+ guide=[0-9]+ cross=[0-9]+$" within 1
 expect log "Vorlane:TaxiVizDebug: recalc for departure runway 16L \(idx=" within 1
 expect text "^START$"
-click-beside-text 166 5 "^Cross penalty:$"
+click-beside-text 235 5 "^Cross penalty:$"
 expect text "^39$" within 1
 expect log "Vorlane:TaxiViz tuner click CROSSING_PENALTY\+ .* CROSSING_PENALTY=39 RWY_EDGE_COST=50 DETOUR_RATIO=1\.6x" within 1
 )scn");

@@ -35,7 +35,8 @@ expect no-text "^1: <empty>$" within 1
 )";
 
 // KSEA gate A1 to Portland filed through the form, saved, the aircraft moved to Boeing
-// Field (whose airport the reset reads) with COM1 on its tower; "Load" brings the flight
+// Field (whose airport the reset reads) with COM1 on its tower (the row and the notices
+// give the level as filed, FL120); "Load" brings the flight
 // back to the gate and to clearance delivery, where the radio box offers the clearance
 // request, and still does 10 s later. The restore reads both airports again; a reset after
 // it reads the airport nearest the aircraft: Seattle-Tacoma, where it stands again.
@@ -63,6 +64,8 @@ click-text "^Insert Flightplan$"
 expect text "^Request IFR Clearance$" within 30
 menu Vorlane "Flight Snapshots"
 click-text "^Save$" within 2
+expect text "State saved to slot [0-9]+ \(KSEA → KPDX FL120 " within 1
+expect text "^1: .+ · FL120 .+ · " within 1
 click-text "^Close$"
 place 47.53788653 -122.30497779 321.18
 expect log found 'KBFI' within 1
@@ -71,6 +74,7 @@ seconds 3
 expect no-text "^Request IFR Clearance$"
 menu Vorlane "Flight Snapshots"
 click-text "^Load$" within 2
+expect text "State restored: .+ · FL120 " within 1
 expect log found 'KSEA' within 1
 expect log found 'KPDX' within 1
 click-text "^Close$"

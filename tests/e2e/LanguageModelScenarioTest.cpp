@@ -226,3 +226,30 @@ TEST(LanguageModelScenario, AnAnswerWithTheLevelsSwappedLeavesTheControllersOwnW
     EXPECT_NE(run.process.output.find("wording was not used (instruction"), std::string::npos) << run.process.output;
     server.stop();
 }
+
+// "Test AI ATC" in Options tests the key typed in its field, not yet applied, in place of
+// the stored one (a stale key the service refuses): the test passes and the one request
+// carries the typed key.
+TEST(LanguageModelScenario, TestAiAtcTriesTheKeyTypedInOptions) {
+    auto gemini = std::make_shared<standin::GeminiState>();
+    gemini->answer("Delta 1234, radio check loud and clear");
+    standin::SpeechServer server;
+    server.setRoute(standin::geminiRoute(gemini));
+    std::string error;
+    ASSERT_TRUE(server.start(testsupport::makeTempDir("gemini-e2e-options"), &error)) << error;
+
+    const ClearanceRun run = fly("gemini-options", server, "stale-key", R"scn(frames 5
+menu Vorlane "Options"
+click-beside-text 80 5 "^API Key$" within 1
+key ctrl+a
+type "gemini-standin-key"
+click-text "^Test AI ATC$"
+expect text "^Test OK$" within 600
+)scn");
+    ASSERT_EQ(run.process.exitCode, 0) << run.process.output;
+    std::vector<std::string> keys;
+    for (const auto& r : server.requests())
+        if (r.path == standin::kGeminiPath) keys.push_back(r.headers.at("x-goog-api-key"));
+    EXPECT_EQ(keys, std::vector<std::string>{gemini->key});
+    server.stop();
+}

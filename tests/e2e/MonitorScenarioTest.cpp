@@ -78,3 +78,42 @@ TEST(MonitorScenario, AChosenMonitorIsKeptOrGoesBackAfterTenSeconds) {
     ASSERT_EQ(second.exitCode, 0) << second.output;
     EXPECT_EQ(settingValue(testsupport::readFile(settingsDir + "/settings.ini"), "uiMonitorIndex"), 1);
 }
+
+// Every change of the UI monitor goes through "Confirm UI Monitor", and it stays in front
+// until answered: a monitor row clicked while the OSD text scale is refused changes
+// nothing, and the Apply that then stores the choice asks for the confirmation; a click on
+// the Options window meanwhile leaves it in front, so "Keep" is reached and kept.
+TEST(MonitorScenario, EveryMonitorChangeIsConfirmedInFront) {
+    const std::string simRoot = testsupport::copySampleSim("monitor-confirm");
+    const std::string work = testsupport::makeTempDir("monitor-confirm-work");
+    const std::string settingsDir = simRoot + "/Resources/plugins/Vorlane";
+    testsupport::writeFile(settingsDir, "settings.ini",
+                           "[General]\npluginAutostart=true\nuiMonitorIndex=-1\n[Misc]\nwelcomeMessage_v3=false\n");
+    const std::string scn = testsupport::writeFile(work, "confirm.scn", R"scn(frames 5
+menu Vorlane "Options"
+click-text "^100$" within 1
+key ctrl+a
+type "301"
+click-text "^Monitor 1  \[xplmIdx=1\]  1920x1080$"
+expect text "^OSD text scale must be between 50 and 300 \(got 301\)$" within 1
+expect no-text "^Keep this UI monitor selection\?$"
+click-text "^Ok$"
+frames 2
+click-text "^301$"
+key ctrl+a
+type "100"
+click-text "^Apply$"
+expect text "^Keep this UI monitor selection\?$" within 1
+click-text "^Autostart on X-Plane startup$"
+frames 2
+click-text "^Keep$"
+seconds 12
+expect no-text "^Keep this UI monitor selection\?$"
+)scn");
+    const testsupport::ProcessResult run =
+        testsupport::runProcess({XPSIM_EXE, "--no-raster", "--monitors", "0,1080,1920,0;1920,1080,3840,0", "--sim-root",
+                                 simRoot, "--plugin", VORLANE_XPL, "--scenario", scn, "--quiet"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(settingValue(testsupport::readFile(settingsDir + "/settings.ini"), "uiMonitorIndex"), 1)
+        << "kept, not gone back unseen";
+}

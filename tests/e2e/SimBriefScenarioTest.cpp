@@ -64,8 +64,9 @@ expect log "Cruise altitude: 210\." within 1
                                                "/api/xml.fetcher.php?userid=123456&json=1"}));
 }
 
-// The failures a user meets, one click each in the same form: a page that is no flight plan
-// and an ID the service does not know are named in words and fill nothing; the plan that
+// The failures a user meets, one click each in the same form: a page that is no flight plan,
+// a gateway's error page and an ID the service does not know are named in words and fill
+// nothing; a plan without its destination and route never reads "fetched"; the plan that
 // comes after fills the form, and its notice names the airway and the DCT that the filing
 // drops. The same service laying its JSON out for reading (line breaks, indents, a blank
 // after each colon) fills every field as well; a flight number of several words that it
@@ -83,6 +84,15 @@ TEST(SimBriefScenario, FailuresAreNamedInWordsAndDroppedRouteItemsAreNamed) {
         testsupport::readFile(std::string(VORLANE_SOURCE_DIR) + "/tests/fixtures/simbrief/status-error.json");
     simbrief.queueReply(400, unknown);  // as username=
     simbrief.queueReply(400, unknown);  // and as userid=
+    simbrief.queueReply(
+        503, testsupport::readFile(std::string(VORLANE_SOURCE_DIR) + "/tests/fixtures/simbrief/not-json.html"));
+    std::string partial =
+        testsupport::readFile(std::string(VORLANE_SOURCE_DIR) + "/tests/fixtures/simbrief/ksea-kpdx.json");
+    // No route and no destination part: the plan's other values still fill the form.
+    for (const auto& [gone, instead] : {std::pair<std::string, std::string>{"\"route\":\"SUMMA HELNS BTG\"", "\"route\":\"\""},
+                                        {"\"destination\"", "\"landing\""}})
+        partial.replace(partial.find(gone), gone.size(), instead);
+    simbrief.queueReply(200, partial);
     std::string plan =
         testsupport::readFile(std::string(VORLANE_SOURCE_DIR) + "/tests/fixtures/simbrief/ksea-kpdx.json");
     const std::string route = "\"route\":\"SUMMA HELNS BTG\"";
@@ -112,6 +122,11 @@ click-text "^Fetch Flight plan from SimBrief$"
 expect text "SimBrief: unknown pilot ID 123456 \(Error: Unknown UserID\)" within 20
 expect no-text "^KPDX$"
 click-text "^Fetch Flight plan from SimBrief$"
+expect text "SimBrief is unavailable right now \(HTTP 503\), try again later" within 20
+click-text "^Fetch Flight plan from SimBrief$"
+expect text "SimBrief plan incomplete \(no destination, no route\), check the form: DAL1234 \| FL210" within 20
+expect no-text "SimBrief fetched"
+click-text "^Fetch Flight plan from SimBrief$"
 expect text "not filed: V23 DCT" within 20
 expect text "^SUMMA V23 HELNS DCT BTG$"
 expect text "^KPDX$"
@@ -132,6 +147,6 @@ expect text "Invalid flight number '1234 SAY FL10'" within 5
     unsetenv("VORLANE_SIMBRIEF_CA_FILE");
     server.stop();
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(server.requests().size(), 5u) << "one request, two for the refused ID, one, one";
+    EXPECT_EQ(server.requests().size(), 7u) << "one request, two for the refused ID, then one each";
     EXPECT_EQ(testsupport::readFile(simRoot + "/Log.txt").find("Flight Plan filed"), std::string::npos);
 }

@@ -2,7 +2,8 @@
 // sim root's plugin folder, pointed at the stand-in update server on 127.0.0.1 (its
 // certificate verified against the stand-in's own authority) that offers 1.0.10. The test
 // build's command asks for a check, the notice shows the offer, "Update" replaces the
-// installed file with the served one and keeps the previous one as the backup. With a
+// installed file with the served one and keeps the previous one as the backup; the Options
+// window opened after the update's "Ok" has stopped the plugin still closes. With a
 // wrong digest beside the file the installed file stays as it was and the failure shows.
 #include <gtest/gtest.h>
 
@@ -44,13 +45,17 @@ frames 3
 command Vorlane/test/check_updates
 expect text "^1\.0\.10:$" within 20
 expect text "^Better taxi routes\.$"
+expect inside ".+"
+expect apart "\S"
 click-text "^Update$"
 )scn" + expectAfter);
 
     testsupport::ScopedEnv base("VORLANE_UPDATE_BASE_URL", server.baseUrl());
     testsupport::ScopedEnv ca("VORLANE_UPDATE_CA_FILE", server.caFile());
-    run.result = testsupport::runProcess({XPSIM_EXE, "--no-raster", "--sim-root", simRoot, "--plugin", installed,
-                                          "--scenario", scenario, "--fps", "20", "--max-speed", "2"});
+    // On a laptop's screen (1920 x 1080 at 150 %): the notices show whole.
+    run.result = testsupport::runProcess({XPSIM_EXE, "--no-raster", "--monitors", "0,720,1280,0", "--ui-scale", "1.5",
+                                          "--sim-root", simRoot, "--plugin", installed, "--scenario", scenario, "--fps",
+                                          "20", "--max-speed", "2"});
     server.stop();
     run.installed = testsupport::readFile(installed);
     run.backup = testsupport::readFile(installed + ".backup");
@@ -60,8 +65,17 @@ click-text "^Update$"
 TEST(UpdaterScenario, UpdateReplacesTheInstalledPluginAndKeepsTheBackup) {
     const UpdateRun run = runUpdate("update-ok", standin::UpdateService::Digest::Correct,
                                     "expect text \"^New version installed successfully!$\" within 20\n"
+                                    "expect inside \".+\"\n"
+                                    "expect apart \"\\S\"\n"
                                     "click-text \"^Ok$\"\n"
-                                    "frames 10\n");
+                                    "frames 10\n"
+                                    // The plugin stopped, its Options window still closes.
+                                    "menu Vorlane \"Options\"\n"
+                                    "expect text \"^Autostart on X-Plane startup$\" within 2\n"
+                                    "wheel 640 300 -40\n"
+                                    "click-text \"^Save and Close$\"\n"
+                                    "frames 3\n"
+                                    "expect no-text \"^Save and Close$\" within 1\n");
     ASSERT_EQ(run.result.exitCode, 0) << run.result.output;
     EXPECT_EQ(run.installed, "the plugin file of 1.0.10");
     EXPECT_TRUE(run.backup == run.pluginBefore) << "the previous plugin is the backup";

@@ -39,11 +39,11 @@ TEST(XpsimProgram, LoadsVorlaneAndRuns300Frames) {
     const std::string log = run.log();
     EXPECT_NE(log.find("Vorlane v1.0.2-alpha+build.0"), std::string::npos) << log;
     EXPECT_NE(log.find("A plugin for emulate ATC functions"), std::string::npos) << log;
-    // A first run starts the plugin by itself, shows the welcome window once and writes its
-    // settings, so the next start shows it no more.
+    // A first run starts the plugin by itself, shows the welcome window and writes its
+    // settings; nobody closed the welcome, so the next start shows it again.
     const std::string settings = testsupport::readFile(run.root + "/Resources/plugins/Vorlane/settings.ini");
     EXPECT_EQ(settings.rfind("; Vorlane Settings\n", 0), 0u) << settings;
-    EXPECT_NE(settings.find("welcomeMessage_v3=false"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("welcomeMessage_v3=true"), std::string::npos) << settings;
 }
 
 TEST(XpsimProgram, PluginExportsOnlyTheEntryPointsAndLeavesTheSimulatorUndefined) {
