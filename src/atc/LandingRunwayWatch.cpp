@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "airport/RouteGeometry.h"
+#include "atc/ArrivalGround.h"
 #include "atc/TowerArrival.h"
 #include "base/FlatEarth.h"
 #include "base/GeoConstants.h"
@@ -262,6 +263,10 @@ void LandingRunway_Watch(pilot* f) {
                 f->handOffTo = "ground";
                 f->nextFrequencyName = "GROUND";
                 f->frequenzaObiettivoHandoffOnly = f->arrivalAirport.groundFrequency;
+            } else if (f->isTaxiingApproved == 1 && f->flightPhase == FlightPhase::Arrival) {
+                // Without ground the tower's taxi instruction was read back on the roll-out:
+                // the way to the parking is laid from where the aircraft left the runway.
+                ArrivalGround_BuildRoute(f);
             }
         }
     }

@@ -609,7 +609,9 @@ void TracciaTaxiPathToParking(pilot* flight) {
         if (BuildTaxiPath(ctx, r) && !r.points.empty()) {
             SharedTaxi_CopyRouteToPilot(r, airport, flight);
             if (r.joinsEdge && !flight->taxiPoints.empty()) AddJoinPoint(flight, r.joinLat, r.joinLon);
-            if (flight->taxiPoints.size() > 1) AddStandLeg(flight, lat, lon, heading, name);
+            // One node is a route too where the aircraft stands nearer the parking's node than
+            // any other (a small field's apron): the stand leg leads on from it.
+            if (!flight->taxiPoints.empty()) AddStandLeg(flight, lat, lon, heading, name);
             SharedTaxi_LogTaxiPoints("arrival", flight);
             if (developerDEBUG)
                 LogRaw("Vorlane:SharedTaxi arrival SUCCESS — taxiPoints=%d route='%s' parking='%s'\n",

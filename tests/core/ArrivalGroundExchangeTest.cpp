@@ -14,6 +14,7 @@
 
 #include "AptDatFixtures.h"
 #include "FreshFlight.h"
+#include "RealTaxiAirports.h"
 #include "airport/AptDatIndex.h"
 #include "atc/ArrivalGround.h"
 #include "base/FixedText.h"
@@ -503,6 +504,31 @@ TEST_F(ArrivalGroundExchangeTest, ARunwayJustBeyondTheExitIsStillACrossing) {
     EXPECT_LE(pilotObj.runwayCrossings[0].routeIndex, 2) << "met at the route's start";
     EXPECT_GE(pilotObj.runwayCrossings[0].guideIndex, 0);
     EXPECT_EQ(pilotObj.currentCrossingIndex, 0);
+}
+
+// Altlichtenwarth (LOAR), a grass strip whose network is ten nodes: an aircraft that rolled
+// off the end of 04 stands nearer the apron's node than any other, and the route to Ramp 4
+// is that one node; the lights lead on from it to the stand, as from a longer route.
+TEST_F(ArrivalGroundExchangeTest, ARouteOfOneNodeLeadsOnToTheStand) {
+    const realtaxi::Excerpt& cut = realtaxi::excerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "no shared apt.dat";
+    ASSERT_TRUE(realtaxi::read(cut, "LOAR", &pilotObj.arrivalAirport));
+    pilotObj.arrivalAirport.groundFrequency = 0.0;
+    pilotObj.lat = 48.66842;
+    pilotObj.lon = 16.82701;
+    pilotObj.heading = 24.0f;
+    CopyText(pilotObj.RunwayArrival.name, sizeof pilotObj.RunwayArrival.name, "04");
+    const Parser::parking* ramp4 = nullptr;
+    for (const auto& p : pilotObj.arrivalAirport.parkings)
+        if (p.name == "Ramp 4") ramp4 = &p;
+    ASSERT_NE(ramp4, nullptr);
+    const Parser::parking stand = *ramp4;
+    ArrivalGround_TakeParking(&pilotObj, stand);
+    ArrivalGround_BuildRoute(&pilotObj);
+    ASSERT_GE(pilotObj.taxiPoints.size(), 2u);
+    EXPECT_NEAR(pilotObj.taxiPoints.back().lat, stand.lat, 1e-6);
+    EXPECT_NEAR(pilotObj.taxiPoints.back().lon, stand.lon, 1e-6);
+    EXPECT_GE(taxiGuide.size(), 2u);
 }
 
 // The readback approves the arrival taxi and ends the service; it goes on ground, or on the

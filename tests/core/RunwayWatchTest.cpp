@@ -10,6 +10,7 @@
 
 #include "AptDatFixtures.h"
 #include "RealTaxiAirports.h"
+#include "atc/ArrivalGround.h"
 #include "atc/LandingRunwayWatch.h"
 #include "atc/RunwayCrossingTracking.h"
 #include "atc/UnauthorizedMoveExchanges.h"
@@ -261,6 +262,65 @@ TEST_F(RunwayWatchTest, LeavingTheLandingRunwayArmsTheHandOffToGround) {
     EXPECT_EQ(pilotObj.handOffTo, "ground");
     EXPECT_EQ(pilotObj.nextFrequencyName, "GROUND");
     EXPECT_DOUBLE_EQ(pilotObj.frequenzaObiettivoHandoffOnly, kKseaGround);
+}
+
+// At a field without a ground frequency the tower gives the taxi to the parking on the
+// roll-out, and its readback approves the taxi with no route laid: the way to the parking
+// (gate A5, off 16C onto the taxiway east of it) is laid once the aircraft leaves the runway,
+// whether the readback came before that or after. With ground, leaving lays nothing: ground
+// lays the route when it gives its instruction.
+TEST_F(RunwayWatchTest, WithoutGroundTheTowersTaxiInstructionIsLaidFromWhereTheRunwayIsLeft) {
+    Parser noGround = ksea_;
+    noGround.groundFrequency = 0.0;
+    const Parser::parking* a5 = nullptr;
+    for (const Parser::parking& p : noGround.parkings)
+        if (p.name == "A5") a5 = &p;
+    ASSERT_NE(a5, nullptr);
+    const Parser::parking gate = *a5;
+    struct Case {
+        const char* name;
+        double ground;
+        bool readBackOnTheRunway;
+        bool laid;
+    };
+    for (const Case& c : {Case{"read back on the roll-out", 0.0, true, true},
+                          Case{"read back once off the runway", 0.0, false, true},
+                          Case{"with a ground frequency", kKseaGround, true, false}}) {
+        SCOPED_TRACE(c.name);
+        resetFlight();
+        noGround.groundFrequency = c.ground;
+        clearToLand(noGround, k16C);
+        flyLanding(ksea_.runways[k16C], 2.0);
+        ASSERT_EQ(pilotObj.targetRunwayVacated, 0);
+        pilotObj.isTaxiingApproved = 0;
+        pilotObj.flightPhase = FlightPhase::Landing;
+        ArrivalGround_TakeParking(&pilotObj, gate);
+        if (c.readBackOnTheRunway) {
+            Ground_InitialCallReadback(&pilotObj);
+            EXPECT_TRUE(pilotObj.taxiPoints.empty()) << "still on the runway";
+        }
+        pilotObj.lat = 47.45365165;
+        pilotObj.lon = -122.30899719;
+        pilotObj.heading = 60.0f;
+        LandingRunway_Watch(&pilotObj);
+        ASSERT_EQ(pilotObj.targetRunwayVacated, 1);
+        if (!c.readBackOnTheRunway) Ground_InitialCallReadback(&pilotObj);
+        EXPECT_EQ(pilotObj.isTaxiingApproved, 1);
+        if (!c.laid) {
+            EXPECT_TRUE(pilotObj.taxiPoints.empty());
+            continue;
+        }
+        ASSERT_GE(pilotObj.taxiPoints.size(), 2u);
+        const auto& end = pilotObj.taxiPoints.back();
+        const double north = (end.lat - gate.lat) * 111195.0;
+        const double east = (end.lon - gate.lon) * 111195.0 * std::cos(gate.lat * kPi / 180.0);
+        EXPECT_LT(std::hypot(north, east), 25.0) << "the route ends at A5";
+        const auto& start = pilotObj.taxiPoints.front();
+        EXPECT_LT(std::hypot((start.lat - 47.45365165) * 111195.0,
+                             (start.lon + 122.30899719) * 111195.0 * std::cos(47.45 * kPi / 180.0)),
+                  300.0)
+            << "the route starts where the aircraft stands";
+    }
 }
 
 // Off the runway means past the hold-short line painted beside it near the aircraft: at
