@@ -215,6 +215,9 @@ void ComunicaClearedToLandReadback(pilot* f) {
     f->clearedToLand = 1;
     f->cicloMissed = 0;
     f->destroyMissedApproach = false;
+    // The exchange ends with the readback: the radio is the pilot's again (a missed approach
+    // may be reported at once).
+    f->isRadioBusy = 0;
 }
 
 void ComunicaClearedToLandSayAgain(pilot* f) {
@@ -465,11 +468,14 @@ void Tower_MissedApproachResponse(pilot* f) {
     const std::string hdgText = FormatHeading(hdg, 3);
     const std::string altitude = Utils_FeetsOrFL(f->altezzaDiscesaFeet);
     const char* cs = f->nomeVolo;
-    const char* turn = f->turnDirectionText.c_str();
+    // On the heading flown already the aircraft is told to fly it, not to turn onto it.
+    const std::string turnOrFly = Heading_IsTurn(f->heading, static_cast<float>(hdg))
+                                      ? "turn " + f->turnDirectionText + " heading"
+                                      : "fly heading";
     messaggio m = towerMessage(kGoAroundId, false);
     switch (Draw(2, 3)) {
         case 0:
-            FormatMessageText(m, "%s, go around, turn %s heading #%s#, climb and maintain %s", cs, turn,
+            FormatMessageText(m, "%s, go around, %s #%s#, climb and maintain %s", cs, turnOrFly.c_str(),
                               hdgText.c_str(), altitude.c_str());
             break;
         case 1:
@@ -480,7 +486,7 @@ void Tower_MissedApproachResponse(pilot* f) {
             FormatMessageText(m, "%s, go around now, heading #%s#, climb %s", cs, hdgText.c_str(), altitude.c_str());
             break;
     }
-    std::snprintf(m.response, sizeof m.response, "Going around, turn %s heading #%s#, climb and maintain %s, %s", turn,
+    std::snprintf(m.response, sizeof m.response, "Going around, %s #%s#, climb and maintain %s, %s", turnOrFly.c_str(),
                   hdgText.c_str(), altitude.c_str(), cs);
     m.confirm = true;
     m.onProcessed = Tower_MissedApproachReadback;

@@ -707,5 +707,9 @@ void DescentController_Update(pilot* f) {
         setReason("Tower handoff armed: Approach owns final instrument descent retry");
         return;
     }
+    if (f->ifrCancelled) {
+        setReason("IFR cancelled: the pilot descends on his own");
+        return;
+    }
     decide(f, p, elevation, approachHeight, now);
 }

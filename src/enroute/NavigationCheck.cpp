@@ -356,9 +356,11 @@ bool NaviCheck_FrequencyHandoffs(pilot* f) {
         return true;
     }
 
+    // A flight that cancelled IFR is handed to no further Center sector: it stays with the
+    // controller it is tuned to until the arrival's frequencies.
     if (now - static_cast<float>(f->cicloFrequenzaCenter) > kSectorChangeInterval &&
         (f->flightPhase == FlightPhase::Airborne || f->flightPhase == FlightPhase::Enroute) &&
-        !f->HandoffTorreComunicato && frequenzaLibera) {
+        !f->HandoffTorreComunicato && !f->ifrCancelled && frequenzaLibera) {
         Radio_settaFrequenzaCenter(f);
         if (f->centerCandidateFreq != 0.0 && f->centerCandidateConfirmCount > 1) {
             f->frequenzaCenter = f->centerCandidateFreq;

@@ -278,7 +278,9 @@ seconds 10
 // 8000 ft (the field's 30 ft + 7000 rounded up to a whole thousand, above the flat ground's
 // margin and the present altitude), and on the rebuilt arrival Approach's clearance for the
 // ILS 28L and then the landing clearance come again. Once right after the tower's "continue
-// approach", well out; once cleared to land, 0.8 nm short of the threshold: no
+// approach", well out; once cleared to land, 0.8 nm short of the threshold, the report made
+// as soon as the clearance is read back, the go-around flown on the heading the aircraft
+// holds ("fly heading", never a turn onto it): no
 // landing clearance may come while the aircraft climbs out over the runway, only once it
 // has flown the missed approach and is lined up on the new approach.
 TEST(ApproachLandingScenario, AMissedApproachOnFinalGoesAroundAndTheRebuiltArrivalIsClearedAgain) {
@@ -297,15 +299,19 @@ TEST(ApproachLandingScenario, AMissedApproachOnFinalGoesAroundAndTheRebuiltArriv
         {"short final, cleared to land",
          "fly-to 45.540033 -122.480076 2000 180 within 600\n"
          "fly-to 45.574037 -122.567291 700 140 within 300\n"
-         "expect text \"cleared to land\" within 30\n",
+         "expect text \"cleared to land\" within 30\n"
+         "expect speech \"^(Runway two eight left +, cleared to land|Cleared to land runway|Landing runway)\" "
+         "within 30\n",
          "fly-to 45.585593 -122.660915 2500 160 within 300\n"
          "expect text \"[Cc]leared ILS runway 28L approach, Delta 1234\" within 600\n",
          true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Once the landing clearance is read back the radio is the pilot's: the missed approach
+        // is reported at once.
         const std::string scenario = approachScenario(std::string(c.toTheGoAround) + R"scn(
-click-text "^Report missed approach$" within 30
+click-text "^Report missed approach$" within 10
 expect text "^Delta 1234, go around" within 60
 )scn" + c.goingAround + "seconds 5\n" + kLand28L + R"scn(
 expect text "vacate runway 28L, contact ground on 121\.900" within 60
@@ -323,7 +329,7 @@ seconds 10
             "^(PORTLAND INTL Tower, Delta one two tree four +going around|PORTLAND INTL Tower, Delta one two tree "
             "four +, missed approach|Tower, Delta one two tree four +going around)");
         all.push_back("^Delta one two tree four , go around.*heading .*climb (and maintain )?" + altitude);
-        const std::string goAroundReadback = "^Going around, turn (left|right) heading .*, climb and maintain " +
+        const std::string goAroundReadback = "^Going around, (turn (left|right)|fly) heading .*, climb and maintain " +
                                              altitude + " ?, Delta one two tree four";
         all.push_back(goAroundReadback);
         // 610 again, heard on the tower: no hand-off in it.
@@ -337,6 +343,11 @@ seconds 10
                                        << joined(run.said);
         EXPECT_EQ(count(run.said, "^Delta one two tree four , .*[Cc]leared ILS runway two eight left"), 2)
             << joined(run.said);
+        // Sent around on the final, on the heading it flies: told to fly it, not to turn onto it.
+        if (c.clearedBefore) {
+            EXPECT_EQ(count(run.said, "^(Delta one two tree four , go around|Going around), turn"), 0)
+                << joined(run.said);
+        }
         // One clearance and its readback for each approach flown to the runway, and none
         // between the go-around and Approach's new clearance.
         EXPECT_EQ(count(run.said, "[Cc]leared to land"), c.clearedBefore ? 4 : 2) << joined(run.said);
