@@ -325,6 +325,9 @@ bool NaviCheck_FrequencyHandoffs(pilot* f) {
         if (!withinApproachDistance(f)) {
             LogInfo(kTag, "In-flight FP filing detected → triggering Center initial call");
             moveTo(f, FlightPhase::Airborne, ATCPhase::DEPARTURE);
+            // Cleared as the flight filed in the air always is: the Center's initial call
+            // follows its hand-off.
+            treatAsCleared(f, now);
             HandOverCenter(f);
             return true;
         }
@@ -450,13 +453,15 @@ void NaviCheck_CheckNavigation(pilot* f) {
     if (!navDebugText.empty()) StampaDebug("Nav", navDebugText.c_str());
     NaviCheck_Setup(f);
     LiveTraffic_AmbientDispatch(f);
-    if (NaviCheck_FrequencyHandoffs(f) || isFPFiled != 1) return;
-    fastUnauthorizedTakeoff(f, now);
-    if (f->LatDestino != 0.0f && f->LonDestino != 0.0f) {
+    // The distance to the destination before the hand-offs: a plan just filed in the air is
+    // taken as near or far by where the aircraft is now.
+    if (isFPFiled == 1 && f->LatDestino != 0.0f && f->LonDestino != 0.0f) {
         distanceToCoord d;
         CalcolaDistanzaCoordinata(f->lat, f->lon, f->LatDestino, f->LonDestino, &d, calculateWCA ? 1 : 0, f);
         f->distanzaDestinazioneLinear = d.distance;
     }
+    if (NaviCheck_FrequencyHandoffs(f) || isFPFiled != 1) return;
+    fastUnauthorizedTakeoff(f, now);
     landingDetection(f, now);
     if (NaviCheck_ApproachSequence(f)) return;
     DescentController_Update(f);

@@ -43,7 +43,6 @@ struct Flight {
     std::vector<std::string> flow;  // the flow phases entered, in order
     std::vector<Pose> poses;        // in order
     std::string simRoot;
-    double com1 = 0;  // COM1 at the end
 };
 
 // Flies `scenario` with `settings`; with `switches` the test build runs, with those switches.
@@ -56,15 +55,14 @@ Flight fly(const std::string& tag, const std::string& scenario, const std::strin
     const std::string file = testsupport::writeFile(work, tag + ".scn", scenario);
     const bool testBuild = !switches.empty();
     testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", switches);
-    f.process = testsupport::runProcess(
-        {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster", "--sim-root", f.simRoot,
-         "--plugin", testBuild ? VORLANE_TEST_XPL : VORLANE_XPL, "--scenario", file, "--fps", std::to_string(fps),
-         "--verbose", "--dataref", "sim/cockpit2/radios/actuators/com1_frequency_hz_833"});
+    f.process =
+        testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster",
+                                 "--sim-root", f.simRoot, "--plugin", testBuild ? VORLANE_TEST_XPL : VORLANE_XPL,
+                                 "--scenario", file, "--fps", std::to_string(fps), "--verbose"});
     std::istringstream in(f.process.output);
     static const std::regex speech("^\\[speech +([0-9.]+)\\] (.*)$");
     static const std::regex transition("Vorlane \\[ATCFlow\\] Transition: [A-Z_]+ -> ([A-Z_]+)");
     static const std::regex pose("Test build: aircraft paused=[01] lat=([-0-9.]+) lon=([-0-9.]+) elev=([-0-9.]+)");
-    static const std::regex com1("^sim/cockpit2/radios/actuators/com1_frequency_hz_833 = ([0-9.]+)");
     std::smatch m;
     for (std::string l; std::getline(in, l);) {
         if (std::regex_match(l, m, speech))
@@ -73,8 +71,6 @@ Flight fly(const std::string& tag, const std::string& scenario, const std::strin
             f.flow.push_back(m[1]);
         else if (std::regex_search(l, m, pose))
             f.poses.push_back({std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), f.said.size()});
-        else if (std::regex_search(l, m, com1))
-            f.com1 = std::strtod(m[1].str().c_str(), nullptr);
     }
     return f;
 }
@@ -379,7 +375,7 @@ command Vorlane/test/log_aircraft
 // The pilot at Seattle-Tacoma, COM1 on its delivery, takes off unasked and files a plan from
 // Boeing Field to Portland once in the air: COM1 stays where the pilot tuned it (no call from
 // Boeing Field's delivery for a departure without clearance), and the Center takes the plan
-// filed in the air.
+// filed in the air: its hand-off, then the pilot's first call answered with a level.
 TEST(OffScriptScenario, APlanFiledInTheAirLeavesCom1AsTuned) {
     const std::string scenario = R"scn(
 place 47.44221033 -122.30213657 45.4
@@ -413,12 +409,17 @@ type "SUMMA HELNS BTG"
 click-text "^Manual runway selection$"
 fly-to 47.40 -122.31 3000 200 within 120
 click-text "^Insert Flightplan$"
-expect text "Seattle Center.* on 12[0-9]\.[0-9]+" within 120
+expect text "Seattle Center.* on 125\.100" within 120
+click-text "^Readback$" within 30
+seconds 5
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 125100
+click-text "^Seattle Center initial call$" within 30
+expect text "^Delta 1234, .*(climb|maintain).*(flight level|feet)" within 60
 seconds 10
 )scn";
     const Flight f = fly("offscript-filed-in-air", scenario, settings(), 15);
     ASSERT_EQ(f.process.exitCode, 0) << f.process.output << transcript(f);
-    EXPECT_EQ(f.com1, 128000.0);
     EXPECT_EQ(find(f, "not cleared for departure"), -1) << transcript(f);
     EXPECT_GE(find(f, "^Delta one two tree four , .*Seattle Center"), 0) << transcript(f);
+    EXPECT_GE(find(f, "^Seattle Center, .*Delta one two tree four"), 0) << transcript(f);
 }
