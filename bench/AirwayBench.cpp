@@ -119,6 +119,35 @@ void BM_AirwaySearchRealPairs(benchmark::State& state) {
         mostLong = std::max(mostLong, r.work);
     }
     std::printf("airway search, %d pairs 1,500-2,500 nm: at most %lld steps a pair\n", longPairs, mostLong);
+    // The longest pairs, 3,200 to 6,400 nm apart, that have a route (plain Dijkstra finds
+    // one): each must be found within its bound, whose share is given.
+    int farPairs = 0, refused = 0;
+    long long mostFar = 0;
+    double mostShare = 0.0;
+    std::vector<double> farMs;
+    for (int tries = 0; tries < 400000 && farPairs < 60; ++tries) {
+        const realnav::Airport& a = real.airports[rng() % real.airports.size()];
+        const realnav::Airport& b = real.airports[rng() % real.airports.size()];
+        const double d = AirwayGreatCircleNm(a.lat, a.lon, b.lat, b.lon);
+        if (d < 3200.0 || d > 6400.0) continue;
+        std::vector<int> entry, exit;
+        RouteGen_EndNodes(a.lat, a.lon, b.lat, b.lon, entry, exit);
+        if (entry.empty() || exit.empty()) continue;
+        if (airwaysref::PlainDijkstraNm(a.lat, a.lon, b.lat, b.lon, entry, exit) < 0) continue;
+        ++farPairs;
+        const auto t0 = Clock::now();
+        const AirwayRoute r = AirwayGraph_FindRoute(a.lat, a.lon, b.lat, b.lon, entry, exit);
+        farMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        if (r.nodes.empty()) ++refused;
+        mostFar = std::max(mostFar, r.work);
+        mostShare = std::max(mostShare, static_cast<double>(r.work) / static_cast<double>(AirwayGraph_SearchWorkBound(d)));
+    }
+    state.counters["far_refused"] = refused;
+    state.counters["far_p95_ms"] = percentile(farMs, 0.95);
+    std::printf(
+        "airway search, %d pairs 3,200-6,400 nm with a route: %d refused (must be 0), at most %lld steps a pair "
+        "(%.0f %% of its bound), p95 %.2f ms\n",
+        farPairs, refused, mostFar, 100.0 * mostShare, percentile(farMs, 0.95));
     state.counters["astar_p50_ms"] = percentile(astar, 0.50);
     state.counters["astar_p95_ms"] = percentile(astar, 0.95);
     state.counters["plain_p50_ms"] = percentile(plain, 0.50);

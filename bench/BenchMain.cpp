@@ -16,6 +16,7 @@
 
 #include "ColdRun.h"
 #include "DeparturesRun.h"
+#include "FrequenciesRun.h"
 #include "ModelsRun.h"
 #include "airport/AptDatIndex.h"
 #include "base/AirportModel.h"
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
     if (coldrun::RunIfAsked(argc, argv)) return 0;
     if (modelsrun::RunIfAsked(argc, argv)) return 0;
     if (departuresrun::RunIfAsked(argc, argv)) return 0;
+    if (frequenciesrun::RunIfAsked(argc, argv)) return 0;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

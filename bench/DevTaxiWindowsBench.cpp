@@ -139,11 +139,18 @@ void TaxiVisualizerRecalc(benchmark::State& state) {
     TaxiVizDebug_ResetForTests();
     const int ends = static_cast<int>(pilotObj.departureAirport.runways.size());
     int next = 0;
+    std::size_t fewest = 0;  // the fewest guide points a recompute made
+    int unrouted = -1;       // a runway whose recompute built no route
     for (auto _ : state) {
         TaxiVizDebug_Recalc(next);
+        fewest = next == 0 && fewest == 0 ? taxiGuide.size() : std::min(fewest, taxiGuide.size());
+        if (taxiGuide.empty()) unrouted = next;
         next = (next + 1) % ends;
     }
-    state.counters["guide"] = static_cast<double>(taxiGuide.size());
+    state.counters["guide"] = static_cast<double>(fewest);
+    // A recompute that builds no route times nothing of the route's work.
+    if (unrouted >= 0)
+        state.SkipWithError(("no route was built for runway end " + std::to_string(unrouted)).c_str());
     TaxiVizDebug_ResetForTests();
     taxiGuide.clear();
     pilotObj.taxiPoints.clear();

@@ -1,12 +1,21 @@
-// Flight snapshots: a save into a file of ten typical slots (each a 60-entry plan and its
-// backup and 100 radio-log lines), as the click's frame pays for it (target 15 ms), with
-// the disk's part (the replaced file flushed, renamed and its folder flushed) reported
-// apart: the save less the disk, and the disk alone. The scrambler's throughput. And the
-// restore of such a slot at Seattle-Tacoma as its frame pays for it (target 40 ms), with the
-// plugin started in this process on the sample scenery, beside the two airport reads alone
-// (Seattle-Tacoma and Portland) that it makes.
+// Flight snapshots, in CPU time of the simulator's thread (targets: a save costs at most
+// 15 ms in the frame of its click, a restore at most 40 ms in the frame it lands in, and no
+// frame of the work on the file more than 20 ms, for any file under the 64 MB cap):
+// - a save into a file of ten slots as full as the plugin writes them (500 plan entries and
+//   their backup, 200 radio lines): the click's frame, then the worst of the frames its
+//   file work takes, and how many;
+// - the window opened on that file and on a file of 63 MB, and a save into the 63 MB file:
+//   the worst frame and the frames taken;
+// - the restore of a full slot at Seattle-Tacoma (the plugin started on the sample scenery):
+//   the frame that applies it, beside the two airport reads it makes;
+// - the first draw of a radio line of 200,000 characters;
+// - the scrambler's throughput.
+// Run: vorlane_bench --benchmark_filter=FlightState
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -15,11 +24,13 @@
 #include <string>
 
 #include "XPLMPlugin.h"
+#include "XPLMProcessing.h"
 #include "airport/AptDatIndex.h"
 #include "base/Pilot.h"
-#include "base/SettingsWriter.h"
 #include "radio/RadioLog.h"
 #include "snapshots/FlightStateFile.h"
+#include "snapshots/FlightStateJobs.h"
+#include "snapshots/FlightStateManager.h"
 #include "snapshots/FlightStateRestore.h"
 #include "snapshots/FlightStateSave.h"
 #include "xpsim/Host.h"
@@ -31,6 +42,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+double cpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1.0e6;
+}
+
 void startHost() {
     static std::string root;
     if (root.empty()) {
@@ -39,12 +56,13 @@ void startHost() {
     }
     xpsim::Options o;
     o.simRoot = root;
+    o.noRaster = true;
     std::string error;
     if (!xpsim::start(o, &error)) std::abort();
 }
 
-// A long flight: a 60-entry plan and backup, 100 radio lines.
-void fillTypicalFlight() {
+// The fullest flight the plugin saves: 500 plan entries and their backup, 200 radio lines.
+void fillFullFlight() {
     pilot& p = pilotObj;
     p.depICAO = "KSEA";
     p.arrICAO = "KJFK";
@@ -52,77 +70,125 @@ void fillTypicalFlight() {
     p.pianoDiVolo = "SUMMA4 SUMMA J70 MLP J36 BIL J82 ONL J94 OBH J10 DSM J60 IOW J584 BAE ROD J146 PSB";
     p.FlightPlan.clear();
     p.FlightPlanBackup.clear();
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < 500; ++i) {
         char name[16];
-        std::snprintf(name, sizeof name, "FIX%02d", i);
-        p.AddToFlightPlan(47.0f - i * 0.1f, -122.0f + i * 0.8f, name, 1 + i / 20, 11, 360, 0, 0, 0, 0);
-        p.AddToFlightPlanBackup(47.0f - i * 0.1f, -122.0f + i * 0.8f, name, 2, 11, 360, 0, 0, 0, 0);
+        std::snprintf(name, sizeof name, "FIX%03d", i);
+        p.AddToFlightPlan(47.0f - i * 0.01f, -122.0f + i * 0.1f, name, 1 + i / 170, 11, 360, 0, 0, 0, 0);
+        p.AddToFlightPlanBackup(47.0f - i * 0.01f, -122.0f + i * 0.1f, name, 2, 11, 360, 0, 0, 0, 0);
     }
     outputDialogues.clear();
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < static_cast<int>(kRadioLogMaxEntries); ++i) {
         DialogueEntry e{};
         e.r = e.g = e.b = 1.0f;
         e.prefLen = 9;
-        e.text = "12:" + std::to_string(10 + i % 50) + " ATC: N123AB, climb and maintain flight level 360, contact";
+        e.text = "12:" + std::to_string(10 + i % 50) +
+                 " ATC: N123AB, climb and maintain flight level 360, contact Seattle Center 125.1";
         outputDialogues.push_back(e);
     }
 }
 
-// The file with ten slots of that flight.
-void writeTenSlots() {
+void writeTenFullSlots() {
     FlightStateSlots slots;
     const std::string text = FlightState_BuildSlotText("", std::time(nullptr));
     for (int n = 0; n < kFlightStateSlotCount; ++n) slots[n] = text;
     if (!FlightState_WriteSlots(slots)) std::abort();
 }
 
-void BM_FlightStateSave(benchmark::State& state) {
-    startHost();
-    fillTypicalFlight();
-    writeTenSlots();
-    state.counters["file_kB"] = static_cast<double>(fs::file_size(FlightState_FilePath())) / 1024.0;
-    for (auto _ : state) FlightState_Save(3, "");
-    xpsim::stop();
+// A file of 63 MB: ten slots of radio lines, each slot 6.3 MB.
+void writeSixtyThreeMegabytes() {
+    FlightStateSlots slots;
+    std::string text = "[Meta]\nversion=1\ndepICAO=KSEA\nsummary=Large\n[RadioLog]\n";
+    for (int i = 0; text.size() < 63u * 1024u * 1024u / 10u; ++i)
+        text += "rl_" + std::to_string(i) + "_text=12:00 ATC: N123AB, climb and maintain flight level 360\n";
+    for (int n = 0; n < kFlightStateSlotCount; ++n) slots[n] = text;
+    if (!FlightState_WriteSlots(slots)) std::abort();
 }
-BENCHMARK(BM_FlightStateSave)->Unit(benchmark::kMillisecond)->Iterations(30);
 
-// The save's own work: the slot text built, the file read and unscrambled, the new file
-// text made and scrambled; no disk write.
-void BM_FlightStateSaveWithoutDisk(benchmark::State& state) {
-    startHost();
-    fillTypicalFlight();
-    writeTenSlots();
-    for (auto _ : state) {
-        const std::string text = FlightState_BuildSlotText("", std::time(nullptr));
-        FlightStateSlots slots = FlightState_ReadSlots();
-        slots[3] = text;
-        std::string body = kFlightStateHeader + FlightState_Scramble(FlightState_FileText(slots, 0));
-        benchmark::DoNotOptimize(body);
+// The file work left, a frame at a time: the worst frame's CPU and the frames taken.
+struct Frames {
+    double worstMs = 0.0;
+    int count = 0;
+};
+Frames runFileWorkToItsEnd() {
+    Frames f;
+    while (FlightState_FileWorkPending()) {
+        xpsim::runFrame();  // a new frame: a new share
+        const double t0 = cpuMs();
+        FlightState_RunFileWork();
+        f.worstMs = std::max(f.worstMs, cpuMs() - t0);
+        ++f.count;
     }
-    xpsim::stop();
+    return f;
 }
-BENCHMARK(BM_FlightStateSaveWithoutDisk)->Unit(benchmark::kMillisecond)->Iterations(30);
 
-// The disk alone: the file of ten slots replaced (temporary file, flush, rename, folder
-// flush).
-void BM_FlightStateDiskWrite(benchmark::State& state) {
+void BM_FlightStateSaveTenFullSlots(benchmark::State& state) {
     startHost();
-    fillTypicalFlight();
-    writeTenSlots();
-    const std::string path = FlightState_FilePath();
-    std::string bytes;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buffer[65536];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
-        std::fclose(f);
-    }
+    fillFullFlight();
+    writeTenFullSlots();
+    state.counters["file_MB"] = static_cast<double>(fs::file_size(FlightState_FilePath())) / 1048576.0;
+    double clickWorst = 0.0, frameWorst = 0.0, frames = 0.0;
     for (auto _ : state) {
-        std::string error, folderError;
-        if (!SettingsWriter_ReplaceFile(path, bytes, error, folderError)) state.SkipWithError(error.c_str());
+        xpsim::runFrame();
+        const double t0 = cpuMs();
+        FlightState_Save(3, "");
+        clickWorst = std::max(clickWorst, cpuMs() - t0);
+        const Frames rest = runFileWorkToItsEnd();
+        frameWorst = std::max(frameWorst, rest.worstMs);
+        frames = rest.count;
     }
+    state.counters["click_frame_cpu_ms"] = clickWorst;
+    state.counters["worst_later_frame_cpu_ms"] = frameWorst;
+    state.counters["frames"] = frames;
     xpsim::stop();
 }
-BENCHMARK(BM_FlightStateDiskWrite)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_FlightStateSaveTenFullSlots)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The window's rows read from the file (the job the window queues when it opens), and a
+// save into a file of 63 MB.
+void BM_FlightStateLargeFiles(benchmark::State& state) {
+    startHost();
+    double tenWorst = 0.0, bigWorst = 0.0, saveWorst = 0.0, tenFrames = 0, bigFrames = 0, saveFrames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fillFullFlight();
+        writeTenFullSlots();
+        state.ResumeTiming();
+        xpsim::runFrame();
+        double t0 = cpuMs();
+        FlightState_ReadRowsLater([](FlightStateJobResult&) {});
+        const double opened = cpuMs() - t0;
+        Frames f = runFileWorkToItsEnd();
+        tenWorst = std::max({tenWorst, opened, f.worstMs});
+        tenFrames = f.count + 1;
+
+        state.PauseTiming();
+        writeSixtyThreeMegabytes();
+        state.ResumeTiming();
+        xpsim::runFrame();
+        t0 = cpuMs();
+        FlightState_ReadRowsLater([](FlightStateJobResult&) {});
+        const double first = cpuMs() - t0;
+        f = runFileWorkToItsEnd();
+        bigWorst = std::max({bigWorst, first, f.worstMs});
+        bigFrames = f.count + 1;
+
+        xpsim::runFrame();
+        t0 = cpuMs();
+        FlightState_Save(3, "");
+        const double click = cpuMs() - t0;
+        f = runFileWorkToItsEnd();
+        saveWorst = std::max({saveWorst, click, f.worstMs});
+        saveFrames = f.count + 1;
+    }
+    state.counters["ten_full_open_worst_frame_ms"] = tenWorst;
+    state.counters["ten_full_open_frames"] = tenFrames;
+    state.counters["63MB_open_worst_frame_ms"] = bigWorst;
+    state.counters["63MB_open_frames"] = bigFrames;
+    state.counters["63MB_save_worst_frame_ms"] = saveWorst;
+    state.counters["63MB_save_frames"] = saveFrames;
+    xpsim::stop();
+}
+BENCHMARK(BM_FlightStateLargeFiles)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_FlightStateScramble(benchmark::State& state) {
     const std::string text(static_cast<std::size_t>(state.range(0)), 'x');
@@ -132,12 +198,8 @@ void BM_FlightStateScramble(benchmark::State& state) {
 }
 BENCHMARK(BM_FlightStateScramble)->Arg(1 << 20);
 
-}  // namespace
-
-namespace {
-
 // The plugin started on a copy of the sample scenery, the aircraft at Boeing Field, and a
-// slot of the long flight saved at Seattle-Tacoma gate A1 bound for Portland.
+// slot of the full flight saved at Seattle-Tacoma gate A1 bound for Portland.
 void startPluginWithSlot() {
     const std::string root = (fs::temp_directory_path() / "vorlane-bench-restore").string();
     fs::remove_all(root);
@@ -152,7 +214,7 @@ void startPluginWithSlot() {
     char name[256], sig[256], desc[256];
     XPluginStart(name, sig, desc);
     xpsim::runFrames(3);
-    fillTypicalFlight();
+    fillFullFlight();
     pilotObj.arrICAO = "KPDX";
     pilotObj.lat = 47.44221033;
     pilotObj.lon = -122.30213657;
@@ -164,18 +226,32 @@ void startPluginWithSlot() {
     if (!FlightState_WriteSlots(slots)) std::abort();
 }
 
+// The frame a restore lands in: its slot read, checked and applied.
 void BM_FlightStateRestoreAtSeattle(benchmark::State& state) {
     startPluginWithSlot();
+    // The session's first restore also loads the navigation data's fix cache for the
+    // procedure search, once for the session: counted apart.
+    double first = -1.0, worst = 0.0;
     for (auto _ : state) {
         FlightState_Restore(0);
+        xpsim::runFrame();  // a new frame's share for the slot's read
+        const double t0 = cpuMs();
         FlightState_ProcessPendingRestore();
+        const double ms = cpuMs() - t0;
+        if (first < 0.0)
+            first = ms;
+        else
+            worst = std::max(worst, ms);
+        state.SetIterationTime(ms / 1000.0);
     }
+    state.counters["first_frame_cpu_ms"] = first;
+    state.counters["worst_later_frame_cpu_ms"] = worst;
     state.counters["plan"] = static_cast<double>(pilotObj.FlightPlan.size());
     state.counters["radio_lines"] = static_cast<double>(outputDialogues.size());
     XPluginStop();
     xpsim::stop();
 }
-BENCHMARK(BM_FlightStateRestoreAtSeattle)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_FlightStateRestoreAtSeattle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The two airport reads a restore makes, alone.
 void BM_FlightStateRestoreAirportReads(benchmark::State& state) {
@@ -191,5 +267,29 @@ void BM_FlightStateRestoreAirportReads(benchmark::State& state) {
     xpsim::stop();
 }
 BENCHMARK(BM_FlightStateRestoreAirportReads)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The first draw of a radio line of 200,000 characters in the radio box (its layout is
+// kept, so only the first draw pays).
+void BM_FlightStateLongRadioLineFirstDraw(benchmark::State& state) {
+    startPluginWithSlot();
+    double worst = 0.0;
+    for (auto _ : state) {
+        DialogueEntry e{};
+        e.text = "12:00 ATC: " + std::string(200000, 'W');
+        e.prefLen = 10;
+        e.r = e.g = e.b = 1.0f;
+        e.timeAdded = XPLMGetElapsedTime();
+        outputDialogues.assign(1, e);
+        const double t0 = cpuMs();
+        xpsim::runFrame();
+        const double ms = cpuMs() - t0;
+        worst = std::max(worst, ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    state.counters["frame_cpu_ms"] = worst;
+    XPluginStop();
+    xpsim::stop();
+}
+BENCHMARK(BM_FlightStateLongRadioLineFirstDraw)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

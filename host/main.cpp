@@ -20,10 +20,11 @@ namespace {
 
 const char* const kUsage =
     "usage: xpsim [--sim-root DIR] [--plugin PATH]... [--scripted-plugin SIGNATURE]... [--xp 11|12]\n"
+    "             [--xplm 400..420]\n"
     "             [--frames N | --seconds S] [--fps F] [--max-speed X] [--slow-callback-ms MS]\n"
     "             [--slow-cpu-ms MS] [--frame-times FILE] [--scenario FILE] [--dataref NAME]...\n"
     "             [--monitors L,T,R,B[;L,T,R,B...]] [--windowed] [--main-menu] [--shuffle-listings]\n"
-    "             [--mac-paths] [--no-raster] [--vary-draws SEED] [--ui-scale X]\n"
+    "             [--mac-paths] [--frozen-ground] [--no-raster] [--vary-draws SEED] [--ui-scale X]\n"
     "             [--screenshot FILE.png] [--quiet] [--verbose]\n"
     "\n"
     "Loads each plugin into a simulated X-Plane whose root folder is DIR (default: the\n"
@@ -33,11 +34,14 @@ const char* const kUsage =
     "expectation failed, a plugin called the SDK from a thread other than the\n"
     "simulator's main thread, or made an SDK call the SDK's documentation forbids (named on\n"
     "stderr: a window callback left null, a weather setter outside a before-flight-model\n"
-    "flight loop), 2 bad usage or input, 3 a plugin failed\n"
-    "to load; a crash in a plugin is reported and ends the program with that signal.\n"
+    "flight loop, a drawing call from a flight loop, a radar texture before XPLM 411), 2 bad\n"
+    "usage or input, 3 a plugin failed to load; a crash in a plugin is reported and ends the\n"
+    "program with that signal.\n"
     "At exit it prints the longest wall time one plugin callback took, and which (the start\n"
     "and stop calls apart).\n"
     "\n"
+    "--xplm V: with --xp 12, the SDK version XPLMGetVersions reports (400 for X-Plane 12.0,\n"
+    "             411 for 12.1); what came in a later SDK is not there (default 420).\n"
     "--max-speed X: at most X simulated seconds per wall-clock second (1 is the real\n"
     "             simulator's pace); without it frames run as fast as they can.\n"
     "--slow-callback-ms MS: at exit, also list every callback that took longer than MS.\n"
@@ -56,6 +60,8 @@ const char* const kUsage =
     "--windowed: the simulator runs in a window, so no monitor is reported to plugins.\n"
     "--main-menu: start at the main menu, with no flight until a scenario places the aircraft.\n"
     "--shuffle-listings: list every folder in a random order.\n"
+    "--frozen-ground: y_agl and onground_any/_all keep their values while a plugin holds the\n"
+    "             plane path (X-Plane does not promise that they follow it).\n"
     "--mac-paths: give paths in macOS's legacy colon-separated form to plugins that have not\n"
     "             enabled XPLM_USE_NATIVE_PATHS.\n";
 
@@ -179,10 +185,12 @@ int main(int argc, char** argv) {
             options.shuffleListings = true;
         } else if (arg == "--mac-paths") {
             options.macLegacyPaths = true;
+        } else if (arg == "--frozen-ground") {
+            options.frozenGroundUnderOverride = true;
         } else if (arg == "--no-raster") {
             options.noRaster = true;
         } else if (arg == "--sim-root" || arg == "--plugin" || arg == "--scripted-plugin" || arg == "--xp" ||
-                   arg == "--frames" || arg == "--seconds" || arg == "--fps" || arg == "--scenario" ||
+                   arg == "--xplm" || arg == "--frames" || arg == "--seconds" || arg == "--fps" || arg == "--scenario" ||
                    arg == "--dataref" || arg == "--monitors" || arg == "--screenshot" || arg == "--max-speed" ||
                    arg == "--slow-callback-ms" || arg == "--slow-cpu-ms" || arg == "--vary-draws" ||
                    arg == "--ui-scale" || arg == "--frame-times") {
@@ -209,6 +217,8 @@ int main(int argc, char** argv) {
                 if (!parseNumber(v, &number)) return usageError(arg + " needs a number, not '" + v + "'");
                 if (arg == "--xp")
                     options.xpMajor = static_cast<int>(number);
+                else if (arg == "--xplm")
+                    options.xplmVersion = static_cast<int>(number);
                 else if (arg == "--frames")
                     frames = static_cast<long>(number);
                 else if (arg == "--seconds")

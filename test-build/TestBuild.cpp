@@ -15,6 +15,7 @@
 #include "base/DeveloperMode.h"
 #include "base/EntryGuard.h"
 #include "base/Log.h"
+#include "base/Random.h"
 #include "base/Settings.h"
 #include "plugin/StartExtension.h"
 
@@ -97,7 +98,7 @@ Switches applySwitches(const char* env) {
             logLine("Test build: VORLANE_TEST_SWITCHES: unknown switch '%s' ignored", word.c_str());
         }
     }
-    if (s.seeded) std::srand(static_cast<unsigned>(s.seed));
+    if (s.seeded) Random_Seed(static_cast<unsigned>(s.seed));
     return s;
 }
 

@@ -11,7 +11,8 @@
 // aircraft on the ground puts the reference point there. The gear touches the ground
 // (onground_any/_all) while the reference point is no higher above the terrain than that
 // height plus the gear's travel to full extension (kGearTravelM), a plugin holding the
-// plane path included.
+// plane path included; with Options::frozenGroundUnderOverride those three keep their
+// values while a plugin holds the plane path, since X-Plane does not promise they follow.
 //
 // Magnetic variation follows the aircraft: it is the slaved variation of the VOR nearest to
 // it in the navigation database (0 with no VOR), with X-Plane's sign: magnetic heading =
@@ -131,9 +132,12 @@ void updateDerived(double groundHeight, bool groundKnown) {
     const double vs = simGetd("sim/flightmodel/position/vh_ind_fpm") * kFpmToMps;
     const double agl = groundKnown ? elev - groundHeight : elev;
     const bool onGround = agl <= aircraftRestingHeightM() + kGearTravelM;
-    simSetd("sim/flightmodel/position/y_agl", agl);
-    simSetd("sim/flightmodel/failures/onground_any", onGround ? 1 : 0);
-    simSetd("sim/flightmodel/failures/onground_all", onGround ? 1 : 0);
+    const bool overridden = simGetd("sim/operation/override/override_planepath", 0) != 0;
+    if (!(overridden && options().frozenGroundUnderOverride)) {
+        simSetd("sim/flightmodel/position/y_agl", agl);
+        simSetd("sim/flightmodel/failures/onground_any", onGround ? 1 : 0);
+        simSetd("sim/flightmodel/failures/onground_all", onGround ? 1 : 0);
+    }
     simSetd("sim/flightmodel/position/true_psi", psi);
     const double track = travelDirection(psi);
     simSetd("sim/flightmodel/position/hpath", gs > 0 ? track : psi);

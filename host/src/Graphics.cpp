@@ -42,6 +42,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace xpsim {
@@ -540,18 +542,42 @@ void XPLMGenerateTextureNumbers(int* outTextureIDs, int inCount) {
     for (int i = 0; i < inCount; ++i) outTextureIDs[i] = static_cast<int>(names[static_cast<size_t>(i)]);
 }
 
-// The interface sheet, and on X-Plane 12 the two weather radar pictures; 0 for the rest.
+namespace xpsim {
+// X-Plane's processing API: "Do NOT use these callbacks to draw! You cannot draw during
+// flight loop callbacks." A drawing call from a flight loop is refused (nothing drawn) and
+// recorded as a forbidden use; from a draw callback, or outside every host callback (a test
+// driving plugin code itself), it goes through.
+bool drawingAllowed(const char* fn) {
+    const char* kind = currentPluginCallKind();
+    if (!kind || !std::strstr(kind, "flight loop")) return true;
+    recordForbiddenCall(std::string(fn) + " called by plugin " + std::to_string(currentPlugin()) + " in its " + kind +
+                        ": refused, X-Plane draws nothing from a flight loop");
+    return false;
+}
+}  // namespace xpsim
+
+// The interface sheet, and from XPLM 4.1.1 the two weather radar pictures; 0 for the rest.
+// The radar texture kinds came with XPLM 4.1.1: a simulator with an older SDK does not know
+// them, and asking it for one is recorded as a forbidden use (what such a build really does
+// with an identifier it does not know is not documented; it has no radar picture to give).
 int XPLMGetTexture(XPLMTextureID inTexture) {
     XPSIM_MAIN_THREAD_ONLY(XPLMGetTexture);
+    const bool radar = inTexture == xplm_Tex_Radar_Pilot || inTexture == xplm_Tex_Radar_Copilot;
+    if (radar && xplmVersion() < 411) {
+        recordForbiddenCall("XPLMGetTexture(" + std::to_string(static_cast<int>(inTexture)) + ") called by plugin " +
+                            std::to_string(currentPlugin()) + ": the radar textures came with XPLM 411, this is " +
+                            std::to_string(xplmVersion()));
+        return 0;
+    }
     if (!graphicsHaveContext()) return 0;
     if (inTexture == xplm_Tex_GeneralInterface) return static_cast<int>(uiSheet());
-    if ((inTexture == xplm_Tex_Radar_Pilot || inTexture == xplm_Tex_Radar_Copilot) && xplaneVersion() >= 12000)
-        return weatherRadarTexture(inTexture);
+    if (radar) return weatherRadarTexture(inTexture);
     return 0;
 }
 
 void XPLMDrawTranslucentDarkBox(int inLeft, int inTop, int inRight, int inBottom) {
     XPSIM_MAIN_THREAD_ONLY(XPLMDrawTranslucentDarkBox);
+    if (!drawingAllowed("XPLMDrawTranslucentDarkBox")) return;
     if (!graphicsHaveContext()) return;
     fillRect(static_cast<float>(inLeft), static_cast<float>(inTop), static_cast<float>(inRight),
              static_cast<float>(inBottom), 0.0f, 0.0f, 0.0f, 0.65f);

@@ -241,6 +241,10 @@ bool start(const Options& opts, std::string* error) {
         if (error) *error = "unsupported X-Plane version " + std::to_string(opts.xpMajor) + " (use 11 or 12)";
         return false;
     }
+    if (opts.xplmVersion != 0 && (opts.xpMajor != 12 || opts.xplmVersion < 400 || opts.xplmVersion > 420)) {
+        if (error) *error = "unsupported XPLM version " + std::to_string(opts.xplmVersion) + " (X-Plane 12 has 400 to 420)";
+        return false;
+    }
     if (!(opts.fps > 0.0) || opts.fps > 1000.0) {
         if (error) *error = "frame rate must be between 0 and 1000";
         return false;
@@ -321,10 +325,21 @@ const Options& options() { return state().options; }
 std::string simRoot() { return state().options.simRoot; }
 
 // X-Plane 11.55 (SDK 3.0.3), or X-Plane 12.3.0 (SDK 4.2.0): the first X-Plane 12 that has
-// the weather-setting calls the host offers.
-int xplaneVersion() { return state().options.xpMajor == 11 ? 11550 : 12300; }
+// the weather-setting calls the host offers. With an older SDK asked for, the X-Plane 12
+// release that carried it: 12.0 (4.0.0), 12.1 (4.1.0 and 4.1.1).
+int xplaneVersion() {
+    const Options& o = state().options;
+    if (o.xpMajor == 11) return 11550;
+    if (o.xplmVersion != 0 && o.xplmVersion < 410) return 12000;
+    if (o.xplmVersion != 0 && o.xplmVersion < 420) return 12100;
+    return 12300;
+}
 
-int xplmVersion() { return state().options.xpMajor == 11 ? 303 : 420; }
+int xplmVersion() {
+    const Options& o = state().options;
+    if (o.xpMajor == 11) return 303;
+    return o.xplmVersion != 0 ? o.xplmVersion : 420;
+}
 
 double frameSeconds() { return 1.0 / state().options.fps; }
 

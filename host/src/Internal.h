@@ -75,6 +75,8 @@ void weatherPluginUnloaded(int id);
 bool sdkCallOnMainThread(const char* function);
 // Records an SDK use the documentation forbids (see forbiddenCalls()) and logs it.
 void recordForbiddenCall(const std::string& description);
+// False, recording a forbidden use, for a drawing call (fn) made from a flight loop.
+bool drawingAllowed(const char* fn);
 // The callback the host is running in plugin code now ("window draw", "before-flight-model
 // flight loop", ...), or null outside any.
 const char* currentPluginCallKind();

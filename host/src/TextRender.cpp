@@ -434,6 +434,15 @@ void clipLast(int left, int top, int right, int bottom) {
 
 const std::vector<DrawnText>& drawnText() { return text::ts().last; }
 
+namespace {
+unsigned long long& measured() {
+    static unsigned long long bytes = 0;
+    return bytes;
+}
+}  // namespace
+
+unsigned long long measuredBytes() { return measured(); }
+
 }  // namespace xpsim
 
 using namespace xpsim;
@@ -441,6 +450,7 @@ using namespace xpsim;
 void XPLMDrawString(float* inColorRGB, int inXOffset, int inYOffset, const char* inChar, int* inWordWrapWidth,
                     XPLMFontID inFontID) {
     XPSIM_MAIN_THREAD_ONLY(XPLMDrawString);
+    if (!drawingAllowed("XPLMDrawString")) return;
     if (!inChar) {
         hostLogf("XPLMDrawString: no string given");
         return;
@@ -465,5 +475,6 @@ void XPLMGetFontDimensions(XPLMFontID inFontID, int* outCharWidth, int* outCharH
 
 float XPLMMeasureString(XPLMFontID inFontID, const char* inChar, int inNumChars) {
     XPSIM_MAIN_THREAD_ONLY(XPLMMeasureString);
+    if (inNumChars > 0) measured() += static_cast<unsigned long long>(inNumChars);
     return text::measure(inFontID, inChar, inNumChars);
 }

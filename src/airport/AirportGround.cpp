@@ -2,6 +2,7 @@
 
 #include "airport/AptDatIndex.h"
 #include "airport/ParserLineReader.h"
+#include "base/FileUtils.h"
 #include "base/AirportModel.h"
 #include "base/GeoConstants.h"
 #include "base/Log.h"
@@ -170,7 +171,7 @@ const char* GroundName(Ground ground) {
 }
 
 Ground StandsAt(const std::string& path, long offset, double lat, double lon) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = OpenRegularFile(path, kAptDatMaxBytes);
     if (file == nullptr) return Ground::None;
     aptdat::LineSource lines(file);
     if (!lines.seek(offset)) {

@@ -433,7 +433,7 @@ PathTable& pathTable() {
 }
 
 std::string readVersion(const std::string& path, const char* name) {
-    FILE* probe = std::fopen(path.c_str(), "rb");
+    FILE* probe = OpenRegularFile(path, kAptDatMaxBytes);
     if (!probe) {
         LogInfo(kLogTag, "%s not found: %s", name, path.c_str());
         return std::string();
@@ -472,7 +472,7 @@ void UseBaselineScan(bool baseline) { candidateScan() = baseline ? candidatesSse
 // and right after the file's first byte. Only rows whose first bytes may give one of the
 // codes of interest are looked at, each up to its first kMaxLineChars characters.
 void IndexSingle(const std::string& path, std::map<std::string, Entry>& index) {
-    FILE* file = std::fopen(path.c_str(), "rb");
+    FILE* file = OpenRegularFile(path, kAptDatMaxBytes);
     const int openError = errno;
     LogStdout("parsing %s\n", path.c_str());
     if (!file) {
@@ -573,7 +573,7 @@ bool HardSurface(int surface) {
 bool ReadAirportRunways(const Entry& entry, AirportRunways& out) {
     out = AirportRunways();
     if (entry.path.empty()) return false;
-    FILE* file = std::fopen(entry.path.c_str(), "rb");
+    FILE* file = OpenRegularFile(entry.path, kAptDatMaxBytes);
     if (!file) return false;
     if (std::fseek(file, entry.offset, SEEK_SET) != 0) {
         std::fclose(file);

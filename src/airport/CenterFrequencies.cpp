@@ -1,5 +1,6 @@
 #include "airport/CenterFrequencies.h"
 
+#include "base/FileUtils.h"
 #include "base/FilingState.h"
 #include "base/FirstFrameState.h"
 #include "base/FixedText.h"
@@ -12,6 +13,7 @@
 #include "XPLMProcessing.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -87,6 +89,21 @@ const char* clashingFrequency(const pilot& flight, double khz) {
     return nullptr;
 }
 
+// The frequency of the Center that stands in where acc.dat knows none: one of 118.050 to
+// 135.950 MHz in steps of 100 kHz chosen by the airport code, the next one up (round the
+// band) while it is a frequency of one of the flight's airports.
+double standInCenterFrequency(const pilot& flight, const char* code) {
+    constexpr int kChannels = 180;
+    uint32_t hash = 2166136261u;  // FNV-1a
+    for (const char* c = code; *c; ++c) hash = (hash ^ static_cast<unsigned char>(*c)) * 16777619u;
+    const int first = static_cast<int>(hash % kChannels);
+    for (int i = 0; i < kChannels; ++i) {
+        const double khz = 118050.0 + 100.0 * ((first + i) % kChannels);
+        if (!clashingFrequency(flight, khz)) return khz;
+    }
+    return 118050.0 + 100.0 * first;
+}
+
 }  // namespace
 
 bool Radio_LookupCenterFrequency(const char* code, pilot* flight, double& frequency, char* name, int nameSize) {
@@ -96,9 +113,10 @@ bool Radio_LookupCenterFrequency(const char* code, pilot* flight, double& freque
         return false;
     }
     const std::string path = PluginFolderFilePath("acc.dat");
-    FILE* file = std::fopen(path.c_str(), "rb");
+    std::string why;
+    FILE* file = OpenRegularFile(path, kTableFileMaxBytes, &why);
     if (!file) {
-        LogInfo(kTag, "ACC lookup: ERROR: cannot open %s", path.c_str());
+        LogInfo(kTag, "ACC lookup: ERROR: cannot open %s (%s)", path.c_str(), why.c_str());
         return false;
     }
     LogDebug(kTag, "ACC lookup: reading acc.dat for airport %s", code);
@@ -156,6 +174,7 @@ void Radio_settaFrequenzaCenter(pilot* flight) {
     const bool beforeTakeoff = static_cast<int>(flight->flightPhase) <= 0;
     if (beforeTakeoff && isFPFiled != 0) {
         CopyText(code, sizeof code, actualAptICAO);
+        CopyText(airportName, sizeof airportName, flight->depFullName);
     } else {
         float lat = static_cast<float>(flight->lat);
         float lon = static_cast<float>(flight->lon);
@@ -199,9 +218,13 @@ void Radio_settaFrequenzaCenter(pilot* flight) {
         return;
     }
     if (flight->frequenzaCenter == 0.0 && !flight->frequenzaCenterIsfake) {
-        flight->frequenzaCenter = 118050.0 + 100.0 * (std::rand() % 180);
-        CopyText(flight->nomeFreqCenter, sizeof flight->nomeFreqCenter, "Center");
+        // No Center is known here: one stands in, the same for this airport on every run,
+        // named after it, on a frequency none of the flight's airports uses.
+        const std::string place = airportName[0] ? airportName : code[0] ? code : "Area";
+        flight->frequenzaCenter = standInCenterFrequency(*flight, code);
+        CopyText(flight->nomeFreqCenter, sizeof flight->nomeFreqCenter, (place + " Center").c_str());
         flight->frequenzaCenterIsfake = true;
-        LogDebug(kTag, "ACC lookup: generated fake center %.0f", flight->frequenzaCenter);
+        LogInfo(kTag, "no Center frequency is known near %s: %s on %.3f stands in", code[0] ? code : "here",
+                flight->nomeFreqCenter, flight->frequenzaCenter / 1000.0);
     }
 }

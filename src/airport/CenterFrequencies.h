@@ -16,5 +16,7 @@ bool Radio_LookupCenterFrequency(const char* airportCode, pilot* flight, double&
 // Looks the Center up for the departure airport (before take-off with a filed plan) or the
 // airport nearest the aircraft: the first Center found becomes the current one; a
 // different one becomes a candidate, counted on every lookup that finds it again. With no
-// entry and no Center yet, a Center on a random frequency is generated.
+// entry and no Center yet, one stands in (frequenzaCenterIsfake): named after the airport
+// looked up, on a frequency that airport's code decides and none of the flight's airports
+// uses, so that the same airport gives the same Center on every run.
 void Radio_settaFrequenzaCenter(pilot* flight);

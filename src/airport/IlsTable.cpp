@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/FileUtils.h"
 #include "base/DeveloperMode.h"
 #include "base/LineReader.h"
 #include "base/Log.h"
@@ -50,7 +51,7 @@ void logShortRow(int code, int fieldCount, const std::string& path) {
 
 void parseSingleNavDat(std::string path) {
     LogInfo(kLogTag, "ILS scanning... %s", path.c_str());
-    FILE* file = std::fopen(path.c_str(), "rb");
+    FILE* file = OpenRegularFile(path, kNavFileMaxBytes);
     LogStdout("parsing %s\n", path.c_str());
     if (!file) {
         LogInfo(kLogTag, "error opening... %s", path.c_str());

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -51,8 +52,9 @@ float readFloat(const std::string& word) {
 // Reads the rows of one file; rowIn adds a row's words to the index.
 template <typename RowFn>
 bool readRows(const std::string& path, RowFn rowIn) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    std::string text;
+    if (!ReadRegularFile(path, kNavFileMaxBytes, &text)) return false;
+    std::istringstream in(std::move(text));
     LogInfo(kLoadTag, "Caching %s...", path.c_str());
     std::string line;
     while (std::getline(in, line)) {

@@ -3,6 +3,7 @@
 // for the header, the frequency, runway and parking rows and the closing steps; the flow
 // rows are in ParserFlows.cpp, the pavement, linear-feature and taxi network rows in
 // ParserTaxiNetwork.cpp.
+#include "base/FileUtils.h"
 #include "base/AirportModel.h"
 #include "base/FixedText.h"
 #include "base/GeoConstants.h"
@@ -429,6 +430,26 @@ void readFrequency(Parser& model, const Row& row) {
     if (listed[kind] != nullptr) listFrequency(*listed[kind], member);
 }
 
+// At the end of a read: of several delivery frequencies the first listed is the airport's
+// clearance frequency, unless ground or the tower works on it too and a later delivery row
+// gives one of delivery's own. Such a first row says that ground or the tower also gives
+// clearances; the channel a pilot asks for the clearance on is delivery's own one.
+void takeOwnDeliveryFrequency(Parser& model) {
+    const Parser::ListedFrequencies& listed = model.listedFrequencies;
+    const auto sharedWithGroundOrTower = [&](double kHz) {
+        return kHz == model.groundFrequency || kHz == model.towerFrequency ||
+               std::find(listed.ground.begin(), listed.ground.end(), kHz) != listed.ground.end() ||
+               std::find(listed.tower.begin(), listed.tower.end(), kHz) != listed.tower.end();
+    };
+    if (model.deliveryFrequency == 0.0 || !sharedWithGroundOrTower(model.deliveryFrequency)) return;
+    for (double kHz : listed.delivery)
+        if (!sharedWithGroundOrTower(kHz)) {
+            DevLog("deliveryFrequency %f is ground's or the tower's too: %f taken", model.deliveryFrequency, kHz);
+            model.deliveryFrequency = kHz;
+            return;
+        }
+}
+
 // Row 100: two runway ends.
 void readRunway(Parser& model, const Row& row, float magVar) {
     if (row.size() < kRunwayRowTokens) {
@@ -586,7 +607,7 @@ int Parser::readAptDat(const std::string& ident, const std::string& path, long o
     lastFeatureNode = -1;
     lastNodeIndex = -1;
 
-    FILE* file = std::fopen(path.c_str(), "rb");
+    FILE* file = OpenRegularFile(path, kAptDatMaxBytes);
     if (file == nullptr) {
         const std::string text = "Error opening file: " + path;
         PrintInfoLoca2(aptdat::kTag, text.c_str());
@@ -706,6 +727,7 @@ int Parser::readAptDat(const std::string& ident, const std::string& path, long o
 
     if (!airportFound && !readError)
         LogError(aptdat::kTag, "'%s' not found in %s from offset %ld", ident.c_str(), path.c_str(), offset);
+    takeOwnDeliveryFrequency(*this);
 
     if (!readError) {
         if (static_cast<long long>(towerFrequency) == 0) {

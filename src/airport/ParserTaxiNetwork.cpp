@@ -735,9 +735,14 @@ void buildFallbackNetwork(Parser& model, TaxiState& taxi) {
     }
 
     // The nodes take the places (and the storage of the lists and names) of the nodes
-    // the model held before this read.
+    // the model held before this read. The room is made once, for the line ends' feet too
+    // (joinLineEnds adds at most one a line end), so no node is moved after it is made.
     Nodes& nodes = model.puntiTaxi;
     nodes = std::move(taxi.spareNodes);
+    std::size_t lineEnds = 0;
+    for (int i = 0; i < n; ++i)
+        if (i == 0 || made[i - 1].group != made[i].group) lineEnds += 2;
+    nodes.reserve(static_cast<std::size_t>(n) + lineEnds);
     nodes.resize(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         const FeatureNode& f = made[i];

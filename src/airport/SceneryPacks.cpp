@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 #include <set>
 
+#include "base/FileUtils.h"
 #include "base/Log.h"
 
 namespace {
@@ -33,8 +35,10 @@ std::string PackFolder(std::string path) {
 }  // namespace
 
 std::vector<std::string> SceneryPacks_IndexOrder(const std::vector<std::string>& listed, const std::string& iniPath) {
-    std::ifstream ini(iniPath, std::ios::binary);
-    if (!ini) {
+    std::string iniText;
+    const bool iniOpened = ReadRegularFile(iniPath, kTableFileMaxBytes, &iniText);  // a regular file only, capped
+    std::istringstream ini(std::move(iniText));
+    if (!iniOpened) {
         LogDebug(kLogTag, "no %s: the packs are indexed in listing order", iniPath.c_str());
         return listed;
     }

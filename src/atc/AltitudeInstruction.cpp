@@ -21,6 +21,7 @@
 #include "base/FixedText.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
+#include "base/Random.h"
 #include "base/Settings.h"
 #include "flightplan/FlightPlanList.h"
 #include "radio/ATCPipeline.h"
@@ -122,7 +123,7 @@ void radarContactWithoutFix(pilot* f) {
         FormatMessageText(m, "%s, radar contact.", f->nomeVolo);
         std::snprintf(m.response, sizeof m.response, "Radar contact, %s.", f->nomeVolo);
     }
-    m.busy = isSpeechActivated ? static_cast<int>(std::strlen(m.text)) / 7 : 3 + std::rand() % 3;
+    m.busy = isSpeechActivated ? static_cast<int>(std::strlen(m.text)) / 7 : 3 + Random_Draw() % 3;
     if (!chooseFacility(f, m, false)) return;
     PrintDebug(kTag, "ControlloAltitudine: no waypoints, generating radar contact with altitude");
     queueInstruction(f, m, level);
@@ -262,7 +263,7 @@ void buildInstruction(pilot* f, int withHeading, int fixIndex, bool controllerCo
     std::string pre;
     if (firstCallToThisCenter) {
         static const char* const kPreambles[] = {"radar contact, ", "radar contact, ", "identified, ", "roger, ", ""};
-        pre = kPreambles[std::rand() % 5];
+        pre = kPreambles[Random_Draw() % 5];
     }
 
     const std::string T = spokenLevel(target);
@@ -281,13 +282,13 @@ void buildInstruction(pilot* f, int withHeading, int fixIndex, bool controllerCo
             expedite = 0;
         } else if (correction) {
             f->belowAbove += 1;
-            S = std::rand() % 2 == 0 ? "check your altitude, assigned level is " + T + ", climb and maintain"
-                                     : "you are " + std::to_string(errorDelta) +
-                                           " feet below your clearance altitude, climb and maintain";
+            S = Random_Draw() % 2 == 0 ? "check your altitude, assigned level is " + T + ", climb and maintain"
+                                       : "you are " + std::to_string(errorDelta) +
+                                             " feet below your clearance altitude, climb and maintain";
             R = "climbing to";
             expedite = static_cast<int16_t>(expedite + 1);
         } else {
-            S = std::rand() % 5 == 0 ? "climb now to" : "climb to";
+            S = Random_Draw() % 5 == 0 ? "climb now to" : "climb to";
             R = "climbing to";
             f->nuovaAltitudineAnnunciata = false;
             f->belowAbove = 0;
@@ -308,14 +309,14 @@ void buildInstruction(pilot* f, int withHeading, int fixIndex, bool controllerCo
             requestedFLChange = false;
         } else if (correction) {
             f->belowAbove += 1;
-            S = std::rand() % 2 == 0 ? "check your altitude, assigned level is " + T + ", descend and maintain"
-                                     : "you are " + std::to_string(errorDelta) +
-                                           " feet above your clearance altitude, descend and maintain";
+            S = Random_Draw() % 2 == 0 ? "check your altitude, assigned level is " + T + ", descend and maintain"
+                                       : "you are " + std::to_string(errorDelta) +
+                                             " feet above your clearance altitude, descend and maintain";
             R = "descending to";
             expedite = static_cast<int16_t>(expedite + 1);
         } else {
             static const char* const kVerbs[] = {"descend to", "descend and maintain", "descend now to"};
-            S = kVerbs[std::rand() % 3];
+            S = kVerbs[Random_Draw() % 3];
             R = "descending to";
             f->nuovaAltitudineAnnunciata = false;
             f->belowAbove = 0;
@@ -360,7 +361,7 @@ void buildInstruction(pilot* f, int withHeading, int fixIndex, bool controllerCo
         worded = true;
     }
     if (!worded && hasNext) {
-        const int r = std::rand();
+        const int r = Random_Draw();
         const bool expectable =
             nextLevel > 0 && ((target < nextLevel && direction < 0) || (nextLevel < target && direction > 0));
         if (expedite < 5 && !requestedFLChange && r % 15 == 1 && f->todReached != 1 && nextLevel != activeLevel &&
@@ -368,7 +369,7 @@ void buildInstruction(pilot* f, int withHeading, int fixIndex, bool controllerCo
             const std::string N = spokenLevel(nextLevel);
             const pilot::flightPlanLoc& next = f->FlightPlan[static_cast<size_t>(fixIndex + 1)];
             const std::string Nx = FlightPlanLeg_NamesAFix(next.order) ? next.name : std::string();
-            if (std::rand() % 2 == 0 && !Nx.empty())
+            if (Random_Draw() % 2 == 0 && !Nx.empty())
                 FormatMessageText(m, "%s, %s%s %s, expect %s by #%s#", CS.c_str(), H.c_str(), S.c_str(), T.c_str(),
                                   N.c_str(), Nx.c_str());
             else

@@ -11,12 +11,14 @@
 #include "atc/ATCFlowState.h"
 #include "atc/AltitudeInstruction.h"
 #include "atc/CenterCalls.h"
+#include "base/CheckedNumbers.h"
 #include "base/AircraftProfile.h"
 #include "base/Altimeter.h"
 #include "base/DataRefs.h"
 #include "base/DeveloperMode.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
+#include "base/Random.h"
 #include "base/Settings.h"
 #include "base/TextUtils.h"
 #include "radio/ATCPipeline.h"
@@ -34,7 +36,9 @@ constexpr int kDefaultReduceKt = 250, kDefaultMinKt = 210;
 
 float now() { return XPLMGetElapsedTime(); }
 
-int draw(int standard, int nonStandard) { return std::rand() % (allowNonStandardPhraseology ? nonStandard : standard); }
+int draw(int standard, int nonStandard) {
+    return Random_Draw() % (allowNonStandardPhraseology ? nonStandard : standard);
+}
 
 bool phaseAtLeast(const pilot* f, FlightPhase p) { return static_cast<int>(f->flightPhase) >= static_cast<int>(p); }
 
@@ -43,9 +47,14 @@ FrequencyFilterType approachOrCenter(const pilot* f) {
     return CenterCalls_ArrivalHasOwnApproach(f) ? FrequencyFilterType::APPROACH : FrequencyFilterType::CENTER;
 }
 
-// The landing information's facility: the own approach when tuned or handed to it; from
-// the Approach phase on the arrival facility; the Center en route; any frequency before.
+// The landing information's facility: the tower when the flight has been handed to the
+// arrival tower and is on its frequency (a runway changed on final: the tower is the one
+// controller the pilot still hears); the own approach when tuned or handed to it; from the
+// Approach phase on the arrival facility; the Center en route; any frequency before.
 FrequencyFilterType landingInfoFacility(const pilot* f) {
+    const double tower = f->arrivalAirport.towerFrequency;
+    if (f->HandoffTorreComunicato && tower > 0.0 && std::fabs(f->actualFrequency - tower) < 0.5)
+        return FrequencyFilterType::TOWER;
     if (CenterCalls_OnArrivalApproach(f)) return FrequencyFilterType::APPROACH;
     if (phaseAtLeast(f, FlightPhase::Approach)) return approachOrCenter(f);
     if (f->flightPhase == FlightPhase::Enroute) return FrequencyFilterType::CENTER;
@@ -147,7 +156,7 @@ void ComunicaInformazioniAtterraggioEmergenza(pilot* f) {
     const int squawk = f->squawk;
     const std::string star = selectedStar(f);
     messaggio m = message(kLandingInfoId, false, landingInfoFacility(f));
-    const int r = std::rand() % 3;
+    const int r = Random_Draw() % 3;
     if (star.empty()) {
         if (r == 0)
             FormatMessageText(m, "%s, MAYDAY acknowledged, squawk #%i#, cleared to %s, runway *%s*", cs, squawk,
@@ -273,7 +282,7 @@ void ApproachInitialCall(pilot* f) {
     f->cicloMissed = 0;
 
     // To the nearest hundred feet: an aircraft level a hair below its level reports that level.
-    const int current = static_cast<int>(std::lround(f->alt / 100.0f)) * 100;
+    const int current = CheckedRound(f->alt / 100.0f) * 100;
     int target = 0;
     int direction = 0;  // -1 climbing, 1 descending, 0 level
     if (f->actualFlightPlanIndex >= 0 && f->actualFlightPlanIndex < static_cast<int>(f->FlightPlan.size())) {
@@ -349,7 +358,7 @@ void ApproachInitialCall(pilot* f) {
                 break;
         }
     }
-    m.busy = isSpeechActivated ? static_cast<int>(std::strlen(m.text)) / 7 : 3 + std::rand() % 10;
+    m.busy = isSpeechActivated ? static_cast<int>(std::strlen(m.text)) / 7 : 3 + Random_Draw() % 10;
     m.onProcessed = ApproachInitialCallResponse;
     pipeline.dispatch(f, m, "ApproachInitialCall");
 }

@@ -16,6 +16,7 @@
 #include "base/FixedText.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
+#include "base/Random.h"
 #include "radio/ATCPipeline.h"
 #include "radio/Speech.h"
 #include "taxi/DepartureTaxi.h"
@@ -199,22 +200,26 @@ void Ground_InitialCall(pilot* f) {
     purgeStaleTowerMessages(f);
     const std::string airport = f->HandoffTorreComunicato ? f->arrFullName : std::string(f->depFullName);
     const std::string dayTime = GroundGreetingDayTime();
+    // At a destination without a ground frequency the tower, on whose frequency the pilot
+    // stays, gives the taxi-in: the call is made to it.
+    const char* facility =
+        FoldFrequencyFilter(FrequencyFilterType::GROUND) == FrequencyFilterType::TOWER ? "Tower" : "Ground";
     char text[512];
     // A name that says what it is ("terminal gate 6") is spoken as words; a bare designator
     // ("a5") is read out sign by sign. The descriptive name is asked for as it is ("request
     // taxi to terminal gate 6"), not after the word "parking" ("taxi to parking terminal
     // gate 6" says it twice over): the same words ground's instruction and the readback use.
     if (!f->finalParkingName.empty() && ArrivalParkingNameIsDescriptive(f->finalParkingName))
-        std::snprintf(text, sizeof text, "%s Ground, good %s, %s, runway *%s* vacated, request taxi to %s",
-                      airport.c_str(), dayTime.c_str(), f->nomeVolo, f->RunwayArrival.name,
+        std::snprintf(text, sizeof text, "%s %s, good %s, %s, runway *%s* vacated, request taxi to %s",
+                      airport.c_str(), facility, dayTime.c_str(), f->nomeVolo, f->RunwayArrival.name,
                       f->finalParkingName.c_str());
     else if (!f->finalParkingName.empty())
-        std::snprintf(text, sizeof text, "%s Ground, good %s, %s, runway *%s* vacated, request taxi to parking %s",
-                      airport.c_str(), dayTime.c_str(), f->nomeVolo, f->RunwayArrival.name,
+        std::snprintf(text, sizeof text, "%s %s, good %s, %s, runway *%s* vacated, request taxi to parking %s",
+                      airport.c_str(), facility, dayTime.c_str(), f->nomeVolo, f->RunwayArrival.name,
                       ArrivalParkingSpokenMarkup(f->finalParkingName).c_str());
     else
-        std::snprintf(text, sizeof text, "%s Ground, good %s, %s, runway *%s* vacated, request taxi to parking",
-                      airport.c_str(), dayTime.c_str(), f->nomeVolo, f->RunwayArrival.name);
+        std::snprintf(text, sizeof text, "%s %s, good %s, %s, runway *%s* vacated, request taxi to parking",
+                      airport.c_str(), facility, dayTime.c_str(), f->nomeVolo, f->RunwayArrival.name);
     GroundMessage m;
     m.id = kInitialCallId;
     m.isPilot = true;
@@ -243,7 +248,7 @@ void redrawUnreachableParking(pilot* f) {
     }
     if (eligible.empty()) return;
     const std::string before = f->finalParkingName;
-    ArrivalGround_TakeParking(f, parkings[eligible[static_cast<std::size_t>(std::rand()) % eligible.size()]]);
+    ArrivalGround_TakeParking(f, parkings[eligible[static_cast<std::size_t>(Random_Draw()) % eligible.size()]]);
     drawnParking = f->finalParkingName;
     LogInfo(kTag,
             "parking '%s' is reached by no route from where the aircraft left the runway: parking '%s' assigned "
@@ -275,8 +280,15 @@ void Ground_InitialCallReadback(pilot* f) {
     messaggio m = kEmptyMessage;
     m.isPilot = true;
     CopyText(m.text, sizeof m.text, ComposeGroundArrivalReadback(f).c_str());
-    m.frequencyFilter =
-        f->arrivalAirport.groundFrequency != 0.0 ? FrequencyFilterType::GROUND : FrequencyFilterType::TOWER;
+    // Without a ground frequency it is the tower's taxi instruction that is read back, on the
+    // tower's frequency; by a pilot who never called the tower, on whatever frequency its
+    // call reached him (it was sent to all of them).
+    if (f->arrivalAirport.groundFrequency != 0.0)
+        m.frequencyFilter = FrequencyFilterType::GROUND;
+    else if (f->targetAirportTowerInitialCallDone == 1)
+        m.frequencyFilter = FrequencyFilterType::TOWER;
+    else
+        m.frequencyFilter = FrequencyFilterType::ALL;
     f->serviceTerminated = true;
     pipeline.dispatch(f, m, "Ground_InitialCallReadback");
     f->RunwayParking.id = 1;
@@ -321,7 +333,7 @@ void AssignArrivalParking(pilot* f) {
                     f->arrICAO.c_str());
         for (std::size_t i = 0; i < parkings.size(); ++i) eligible.push_back(i);
     }
-    const Parser::parking& chosen = parkings[eligible[static_cast<std::size_t>(std::rand()) % eligible.size()]];
+    const Parser::parking& chosen = parkings[eligible[static_cast<std::size_t>(Random_Draw()) % eligible.size()]];
     ArrivalGround_TakeParking(f, chosen);
     drawnParking = f->finalParkingName;
     LogDebug(kTag, "parking '%s' assigned", f->finalParkingName.c_str());

@@ -14,11 +14,13 @@
 #include "atc/ApproachCalls.h"
 #include "atc/ApproachHandoff.h"
 #include "atc/HeadingInstruction.h"
+#include "base/CheckedNumbers.h"
 #include "base/AircraftProfile.h"
 #include "base/Altimeter.h"
 #include "base/DataRefs.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
+#include "base/Random.h"
 #include "base/Settings.h"
 #include "base/TextUtils.h"
 #include "flightplan/ArrivalPath.h"
@@ -34,7 +36,7 @@ float now() { return XPLMGetElapsedTime(); }
 
 // Talk time of a pilot transmission.
 int talkTime(const messaggio& m) {
-    return isSpeechActivated ? static_cast<int>(std::strlen(m.text)) / 7 : 3 + std::rand() % 10;
+    return isSpeechActivated ? static_cast<int>(std::strlen(m.text)) / 7 : 3 + Random_Draw() % 10;
 }
 
 messaggio pilotMessage(int id, FrequencyFilterType facility) {
@@ -99,7 +101,7 @@ void CenterInitialCall(pilot* f) {
     f->destroyMissedApproach = false;
 
     // To the nearest hundred feet: an aircraft level a hair below its level reports that level.
-    const int current = static_cast<int>(std::lround(f->alt / 100.0f)) * 100;
+    const int current = CheckedRound(f->alt / 100.0f) * 100;
     int target = 0;
     int direction = 0;  // -1 climbing, 1 descending, 0 level
     if (f->actualFlightPlanIndex >= 0 && f->actualFlightPlanIndex < static_cast<int>(f->FlightPlan.size())) {
@@ -128,7 +130,7 @@ void CenterInitialCall(pilot* f) {
     const char* moving = direction < 0 ? "climbing to" : "descending to";
     const std::string dayTime = Utils_GetDayTime(DataRefs_ReadFloat(oraSimulata));
     messaggio m = pilotMessage(510, FrequencyFilterType::CENTER);
-    const int r = std::rand() % (allowNonStandardPhraseology ? 6 : 4);
+    const int r = Random_Draw() % (allowNonStandardPhraseology ? 6 : 4);
     if (direction != 0) {
         switch (r) {
             case 0:
@@ -218,7 +220,7 @@ void CenterInitialCallFlightLevelChange(pilot* f) {
     if (!f) return;
     const std::string level = Utils_FeetsOrFL(f->plannedFL * 100);
     messaggio m = pilotMessage(510, FrequencyFilterType::CENTER);
-    switch (std::rand() % 3) {
+    switch (Random_Draw() % 3) {
         case 0:
             FormatMessageText(m, "%s, request cruise altitude change to %s, %s", f->nomeFreqCenter, level.c_str(),
                               f->nomeVolo);
@@ -235,9 +237,19 @@ void CenterInitialCallFlightLevelChange(pilot* f) {
 
 // ---- generic readback and say-again ------------------------------------------------------
 
+namespace {
+// Where the instruction held for the readback was heard: an instruction the arrival tower
+// gave (the landing information after a runway change on final) is answered on the tower,
+// any other on the arrival facility.
+FrequencyFilterType heldInstructionFacility(const pilot* f) {
+    return pipeline.currentMessage().frequencyFilter == FrequencyFilterType::TOWER ? FrequencyFilterType::TOWER
+                                                                                   : CenterCalls_ArrivalFacility(f);
+}
+}  // namespace
+
 void CenterDefaultReadback(pilot* f) {
     if (!f) return;
-    messaggio m = pilotMessage(0, CenterCalls_ArrivalFacility(f));
+    messaggio m = pilotMessage(0, heldInstructionFacility(f));
     FormatMessageText(m, "%s", response);
     pipeline.dispatch(f, m, "CenterDefaultReadback");
     f->isRadioBusy = 0;
@@ -249,7 +261,7 @@ void CenterDefaultReadbackSayAgain(pilot* f) {
     // The instruction asked about is the one held for the readback: keep it to repeat.
     const messaggio& held = pipeline.currentMessage();
     askedAbout() = IsEmptyMessage(held) ? kEmptyMessage : held;
-    sendSayAgain(f, 540, CenterCalls_ArrivalFacility(f), CenterDefaultRepeat, "CenterDefaultReadbackSayAgain");
+    sendSayAgain(f, 540, heldInstructionFacility(f), CenterDefaultRepeat, "CenterDefaultReadbackSayAgain");
 }
 
 void CenterDefaultRepeat(pilot* f) {
@@ -302,7 +314,7 @@ void HandOverCenter(pilot* f) {
     messaggio m = kEmptyMessage;
     m.id = 1010;
     m.frequencyFilter = FrequencyFilterType::ALL;
-    const int r = std::rand() % (allowNonStandardPhraseology ? 5 : 3);
+    const int r = Random_Draw() % (allowNonStandardPhraseology ? 5 : 3);
     FormatMessageText(m, kForms[r], cs, altimeter.c_str(), center, freq.c_str());
     std::snprintf(m.response, sizeof m.response, "%s. Contact %s on #%s#, %s.", altimeter.c_str(), center, freq.c_str(),
                   cs);

@@ -25,9 +25,12 @@ void CenterInitialCallSayAgain(pilot* flight);
 void CenterInitialCallGot(pilot* flight);
 // The pilot asks for the planned cruise level (ATC dialog).
 void CenterInitialCallFlightLevelChange(pilot* flight);
-// The pilot reads back a heading, descent, speed or landing instruction (no further step).
+// The pilot reads back a heading, descent, speed or landing instruction (no further step),
+// on the arrival facility (CenterCalls_ArrivalFacility), or on the tower when the tower gave
+// it.
 void CenterDefaultReadback(pilot* flight);
-// The pilot asks for such an instruction again; Center repeats that same instruction.
+// The pilot asks for such an instruction again (on the same facility as the readback);
+// Center repeats that same instruction.
 void CenterDefaultReadbackSayAgain(pilot* flight);
 void CenterDefaultRepeat(pilot* flight);
 // The hand-off's readback, the new sector taken, and the say-again of the hand-off.

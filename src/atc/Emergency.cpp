@@ -10,6 +10,7 @@
 #include "base/FixedText.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
+#include "base/Random.h"
 #include "base/Settings.h"
 #include "base/TextUtils.h"
 #include "radio/ATCPipeline.h"
@@ -31,7 +32,7 @@ EmergencyCall lastCall = EmergencyCall::Mayday;
 int talkTime(const char* text) {
     if (isSpeechActivated) return calcolaLunghezzaFrase(text) / 7;
     if (developerDEBUG) return 0;
-    return 3 + std::rand() % 10;
+    return 3 + Random_Draw() % 10;
 }
 
 // The selected STAR's name while STARs are known at the arrival; empty otherwise.
@@ -61,7 +62,7 @@ void DeclareEmergency(pilot* f) {
     m.id = kPilotCall;
     m.isPilot = true;
     m.frequencyFilter = FrequencyFilterType::ALL;
-    const int r = std::rand() % 3;
+    const int r = Random_Draw() % 3;
     lastCall = static_cast<EmergencyCall>(r);
     // A distress call squawks 7700; a PAN-PAN, an urgency call, keeps the code assigned.
     if (lastCall != EmergencyCall::PanPan) f->squawk = kEmergencySquawk;
@@ -105,13 +106,13 @@ void DeclareEmergencyReadback(pilot* f) {
     int r = 0;
     switch (lastCall) {
         case EmergencyCall::Mayday:
-            r = std::rand() % 3;
+            r = Random_Draw() % 3;
             break;
         case EmergencyCall::PanPan:
             r = 3;
             break;
         case EmergencyCall::Plain:
-            r = 1 + std::rand() % 2;
+            r = 1 + Random_Draw() % 2;
             break;
     }
     if (!star.empty()) {
@@ -156,7 +157,7 @@ void DeclareEmergencyReadbackCorrect(pilot* f) {
     messaggio m = kEmptyMessage;
     m.isPilot = true;
     m.frequencyFilter = FrequencyFilterType::ALL;
-    const bool onTheBox = (std::rand() & 1) == 0 && f->squawk == kEmergencySquawk;
+    const bool onTheBox = (Random_Draw() & 1) == 0 && f->squawk == kEmergencySquawk;
     if (!star.empty()) {
         if (onTheBox)
             FormatMessageText(m, "7700 on the box, cleared to %s via #%s#, runway *%s*, %s", airport, star.c_str(),

@@ -17,6 +17,7 @@
 #include "base/Log.h"
 #include "base/Pilot.h"
 #include "base/PluginState.h"
+#include "base/Random.h"
 #include "base/Settings.h"
 #include "radio/PlayOut.h"
 
@@ -84,7 +85,7 @@ void Radio_AnnounceDirectTo(pilot* f, int targetIdx) {
         "%s, go direct %s",
     };
     messaggio m = atcMessage(0, FrequencyFilterType::CENTER);
-    const int r = std::rand() % (allowNonStandardPhraseology ? 5 : 3);
+    const int r = Random_Draw() % (allowNonStandardPhraseology ? 5 : 3);
     FormatMessageText(m, kForms[r], f->nomeVolo, fix.c_str());
     std::snprintf(m.response, sizeof m.response, "Cleared direct %s, resume own navigation, %s.", fix.c_str(),
                   f->nomeVolo);

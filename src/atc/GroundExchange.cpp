@@ -6,6 +6,7 @@
 #include "base/DataRefs.h"
 #include "base/FixedText.h"
 #include "base/Pilot.h"
+#include "base/Random.h"
 #include "base/Settings.h"
 #include "base/TextUtils.h"
 #include "radio/PlayOut.h"
@@ -57,13 +58,13 @@ std::string FillGroundPhrase(const GroundPhrase& phrase, const GroundPhraseArgs&
 
 int DrawPhraseVariant(int standard, int withNonStandard) {
     const int count = allowNonStandardPhraseology ? withNonStandard : standard;
-    return count > 0 ? std::rand() % count : 0;
+    return count > 0 ? Random_Draw() % count : 0;
 }
 
 std::string GroundGreetingDayTime() { return Utils_GetDayTime(DataRefs_ReadFloat(oraSimulata)); }
 
 int PilotRequestTalkSeconds(const std::string& text) {
-    return isSpeechActivated ? static_cast<int>(text.size()) / 7 : 3 + std::rand() % 10;
+    return isSpeechActivated ? static_cast<int>(text.size()) / 7 : 3 + Random_Draw() % 10;
 }
 
 void SendGroundMessage(pilot* flight, const GroundMessage& g, const char* source) {

@@ -12,6 +12,7 @@
 #include "base/DeveloperMode.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
+#include "base/Random.h"
 #include "base/Settings.h"
 #include "base/TickState.h"
 #include "flightplan/FlightPlanList.h"
@@ -147,8 +148,8 @@ void BuildHeadingInstruction(char* text, char* readback, const char* direction, 
             candidates[count++] = HEADING_VARIANT_CONTINUE;
         }
         if (hasFix) candidates[count++] = HEADING_VARIANT_DIRECT;
-        variant = candidates[std::rand() % count];
-        for (int i = 0; i < kRedraws && variant == lastHeadingVariant; ++i) variant = candidates[std::rand() % count];
+        variant = candidates[Random_Draw() % count];
+        for (int i = 0; i < kRedraws && variant == lastHeadingVariant; ++i) variant = candidates[Random_Draw() % count];
     }
     lastHeadingVariant = variant;
 

@@ -24,6 +24,7 @@
 #include "base/Log.h"
 #include "base/NavAidLookup.h"
 #include "base/Pilot.h"
+#include "base/Random.h"
 #include "base/Settings.h"
 #include "base/TextUtils.h"
 #include "base/TickState.h"
@@ -101,7 +102,7 @@ std::vector<std::string> fieldValues(const pilot* f, const std::string& daytime,
 int talkTime(const char* text) {
     if (isSpeechActivated) return calcolaLunghezzaFrase(text) / 7;
     if (developerDEBUG) return 0;
-    return 3 + std::rand() % 10;
+    return 3 + Random_Draw() % 10;
 }
 
 messaggio message(int id, const std::string& text, FrequencyFilterType facility, bool isPilot) {
@@ -432,7 +433,7 @@ void FlightPlanning_RequestIFRClearance(pilot* f) {
     f->arrFullName = arrName;
 
     sendRequest(f, "IFR/VFR clearance request before taxi clearance");
-    f->squawk = IFRClearance_AssignSquawk(f->squawk, std::rand() % 512);
+    f->squawk = IFRClearance_AssignSquawk(f->squawk, Random_Draw() % 512);
 }
 
 void FlightPlanning_RequestIFRClearanceResponse(pilot* f) {
@@ -440,7 +441,7 @@ void FlightPlanning_RequestIFRClearanceResponse(pilot* f) {
     atcFlow.Transition(ATCPhase::CLEARANCE_ISSUED);
     IFRClearanceKept& kept = ifrClearanceKept;
     kept = IFRClearanceKept();
-    kept.variant = std::rand() % (allowNonStandardPhraseology ? 4 : 2);
+    kept.variant = Random_Draw() % (allowNonStandardPhraseology ? 4 : 2);
 
     const bool hasSid = IFRClearance_HasSid(f);
     int level = IFRClearance_InitialLevel(f, hasSid);
@@ -463,7 +464,7 @@ void FlightPlanning_RequestIFRClearanceResponse(pilot* f) {
         text = buf;
         facility = FrequencyFilterType::CENTER;
     } else {
-        const bool greeting = (std::rand() & 3) == 0;
+        const bool greeting = (Random_Draw() & 3) == 0;
         text = IFRClearance_ClearanceText(f, hasSid, kept.variant, greeting);
     }
     messaggio m = message(30, text, facility, false);
@@ -510,7 +511,7 @@ void FlightPlanning_RequestIFRClearanceCheckSquawk(pilot* f) {
 
 void FlightPlanning_RequestIFRClearanceReadbackCorrect(pilot* f) {
     if (!f) return;
-    const int r = std::rand() % 3;
+    const int r = Random_Draw() % 3;
     const Parser& apt = f->departureAirport;
     char text[512];
     FrequencyFilterType facility = FrequencyFilterType::ALL;

@@ -12,6 +12,7 @@
 #include "base/AutoFlyLink.h"
 #include "base/GeoConstants.h"
 #include "base/Log.h"
+#include "base/Random.h"
 #include "taxi/TaxiArrows.h"
 #include "taxi/TaxiRecords.h"
 #include "taxi/TaxiRoute.h"
@@ -206,7 +207,7 @@ void Ground_AnnounceCrossRunway(pilot* f) {
                 std::snprintf(readback, sizeof readback, "Hold short runway *%s*, %s.", c->name.c_str(), f->nomeVolo);
                 messaggio m = HeldMessage(kTrafficHoldId, text, readback, GroundOrTower(f),
                                           Ground_HoldForLandingTrafficReadBack, Ground_AnnounceCrossRunwaySayAgain);
-                m.busy = TalkSeconds(m.text, 3 + std::rand() % 3);
+                m.busy = TalkSeconds(m.text, 3 + Random_Draw() % 3);
                 pipeline.dispatch(f, m, "Ground_AnnounceCrossRunway");
             }
             f->isRadioBusy = 0;
@@ -219,7 +220,7 @@ void Ground_AnnounceCrossRunway(pilot* f) {
     wordClearance(f, *c, readyReport, text, readback);
     messaggio m = HeldMessage(kCrossingClearanceId, text, readback, GroundOrTower(f),
                               Ground_AnnounceCrossRunwayReadBack, Ground_AnnounceCrossRunwaySayAgain);
-    m.busy = TalkSeconds(m.text, 3 + std::rand() % 3);
+    m.busy = TalkSeconds(m.text, 3 + Random_Draw() % 3);
     pipeline.dispatch(f, m, "Ground_AnnounceCrossRunway");
 }
 

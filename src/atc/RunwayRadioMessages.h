@@ -9,6 +9,7 @@
 
 #include "base/FixedText.h"
 #include "base/Pilot.h"
+#include "base/Random.h"
 #include "base/Settings.h"
 #include "radio/ATCPipeline.h"
 
@@ -16,7 +17,7 @@ namespace runwayradio {
 
 // A phrase variant: random(standard), or random(nonStandard) with non-standard phraseology.
 inline int Draw(int standard, int nonStandard) {
-    return std::rand() % (allowNonStandardPhraseology ? nonStandard : standard);
+    return Random_Draw() % (allowNonStandardPhraseology ? nonStandard : standard);
 }
 
 // A phrase variant that names two things (callsign and runway, callsign and frequency):

@@ -9,6 +9,7 @@
 #include "atc/RunwayTraffic.h"
 #include "base/AutoFlyLink.h"
 #include "base/DataRefs.h"
+#include "base/Random.h"
 #include "base/TextUtils.h"
 #include "base/TickState.h"
 #include "radio/Speech.h"
@@ -93,7 +94,7 @@ void readyCall(pilot* f, bool setB, const char* source, const char* railReason) 
             break;
     }
     messaggio m = Message(kReadyCallId, text, kTower, true);
-    m.busy = TalkSeconds(m.text, 3 + std::rand() % 10);
+    m.busy = TalkSeconds(m.text, 3 + Random_Draw() % 10);
     m.onProcessed = Takeoff_RequestTakeOffResponse;
     pipeline.dispatch(f, m, source);
     AutoFlyProvider_CaptureLineupEntryRail(railReason);
@@ -149,7 +150,7 @@ void Takeoff_RequestTakeOffResponse(pilot* f) {
     std::snprintf(readback, sizeof readback, "Hold short runway *%s*, %s.", f->departureRunway, f->nomeVolo);
     messaggio m = HeldMessage(kTrafficHoldId, text, readback, kTower, Takeoff_HoldForTrafficReadback,
                               Takeoff_RequestTakeOffSayAgain);
-    m.busy = TalkSeconds(m.text, 3 + std::rand() % 3);
+    m.busy = TalkSeconds(m.text, 3 + Random_Draw() % 3);
     publishRunwayClearance(f);
     pipeline.dispatch(f, m, "Takeoff_RequestTakeOffResponse");
     f->isRadioBusy = 0;
@@ -212,7 +213,7 @@ void Takeoff_IssueLineUpAndWait(pilot* f, const char* preceding, float) {
     std::snprintf(readback, sizeof readback, "Runway *%s*, line up and wait, %s.", rwy, cs);
     messaggio m =
         HeldMessage(kClearanceId, text, readback, kTower, Takeoff_LineUpAndWaitReadback, Takeoff_LineUpAndWaitSayAgain);
-    m.busy = TalkSeconds(m.text, 3 + std::rand() % 3);
+    m.busy = TalkSeconds(m.text, 3 + Random_Draw() % 3);
     pipeline.dispatch(f, m, "Takeoff_IssueLineUpAndWait");
     f->isRadioBusy = 0;
 }

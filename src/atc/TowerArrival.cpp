@@ -14,6 +14,7 @@
 #include "base/GeoUtils.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
+#include "base/Random.h"
 #include "base/Settings.h"
 #include "base/TextUtils.h"
 #include "base/TickState.h"
@@ -139,7 +140,7 @@ void ComunicaClearedToLand(pilot* f) {
     if (!f) return;
     const char* cs = f->nomeVolo;
     const char* rwy = f->RunwayArrival.name;
-    const std::string greeting = std::rand() % 4 == 0 ? "good " + dayTime() + ", " : std::string();
+    const std::string greeting = Random_Draw() % 4 == 0 ? "good " + dayTime() + ", " : std::string();
     const char* g = greeting.c_str();
     const int dir = cachedWindHeading;
     const int kt = cachedWindSpeed;
@@ -272,7 +273,7 @@ void Tower_RunwayVacated(pilot* f) {
         return;
     }
 
-    const int r = std::rand() % 4;
+    const int r = Random_Draw() % 4;
     const char* airport = f->arrFullName.c_str();
     if (ground) {
         const char* g = gnd.c_str();
@@ -398,7 +399,10 @@ int Tower_MissedApproachAltitude(pilot* f, int obstacleFt) {
         terrainSafe = roundUp(static_cast<int>(f->terrainSafeAltitudeFt), 500);
     }
     const float runwayFt = f->RunwayArrival.heightft >= 1.0f ? f->RunwayArrival.heightft : f->arrAirportHeightFt;
-    const int base = (static_cast<int>(runwayFt) + 7999) / 1000 * 1000;
+    // 7,000 ft above the runway rounded up to a whole thousand, or the flight's own cruise
+    // level when that is lower (a short hop is sent around no higher than it flew).
+    int base = (static_cast<int>(runwayFt) + 7999) / 1000 * 1000;
+    if (f->plannedFL > 0 && f->plannedFL * 100 < base) base = f->plannedFL * 100;
     const int current = roundUp(static_cast<int>(f->alt), 500);
     int altitude = base;
     if (current > altitude) altitude = current;

@@ -37,8 +37,8 @@ void Tower_MissedApproachSayAgain(pilot* flight);
 
 // The altitude a missed approach climbs to, in feet, from the arrival runway's elevation
 // (the arrival airport's when below 1 ft), the aircraft's altitude and the highest
-// obstacle: the largest of the elevation + 7,000 ft rounded up to 1,000 ft, the altitude
-// rounded up to 500 ft and the obstacle plus the category's terrain margin rounded up to
-// 500 ft. Writes the terrain fields (terrainMaxAheadFt, terrainSafeAltitudeFt,
+// obstacle: the largest of the elevation + 7,000 ft rounded up to 1,000 ft (or the cruise
+// level, plannedFL, when lower), the altitude rounded up to 500 ft and the obstacle plus the
+// category's terrain margin rounded up to 500 ft. Writes the terrain fields (terrainMaxAheadFt, terrainSafeAltitudeFt,
 // terrainIsMountainous) when there is an obstacle of at least 1 ft.
 int Tower_MissedApproachAltitude(pilot* flight, int obstacleFt);

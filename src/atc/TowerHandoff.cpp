@@ -70,6 +70,8 @@ constexpr double kGlidePathFtPerNm = 318.4;
 constexpr double kGlidePathMarginFt = 1000.0;
 // Within this of the final approach altitude the aircraft counts as down at it.
 constexpr double kAtFinalAltitudeFt = 500.0;
+// A fix this far or less off the aircraft's heading lies ahead of it.
+constexpr float kAheadWithinDeg = 90.0f;
 
 bool instrumentApproach(const pilot* f) {
     return (f->RunwayArrival.landingType == 4 || f->RunwayArrival.landingType == 5) && !f->vfrFlight;
@@ -121,6 +123,16 @@ bool Approach_WithinGlidePathReach(const pilot* f) {
     return height <= distanceNm * kGlidePathFtPerNm + kGlidePathMarginFt;
 }
 
+bool Approach_HeldAfterGoAround(const pilot* f) {
+    if (!f || f->cicloMissed == 0) return false;
+    const int index = f->actualFlightPlanIndex;
+    if (index < 0 || index >= static_cast<int>(f->FlightPlan.size())) return true;
+    const pilot::flightPlanLoc& fix = f->FlightPlan[static_cast<std::size_t>(index)];
+    if (fix.order < kLegFinal) return true;
+    const float bearing = TrueBearing(f->lat, f->lon, fix.lat, fix.lon);
+    return GetHeadingDifference(TrueHeadingOf(f), bearing) >= kAheadWithinDeg;
+}
+
 namespace {
 float arrivalElevationFt(const pilot* f) {
     return f->RunwayArrival.heightft >= 1.0f ? f->RunwayArrival.heightft : f->arrAirportHeightFt;
@@ -145,7 +157,8 @@ void clearFinalDescent(pilot* f, int target) {
 
 // A visual approach is flown from the pattern height (VFR) or 3,000 ft above the field, and
 // never below the lowest altitude clear of the obstacles ahead: an aircraft still higher
-// than that is given the descent with its clearance. 0 when it needs none.
+// than that, or cleared higher (a short hop still climbing to its cruise level), is given
+// that altitude with its clearance. 0 when it needs none.
 int visualApproachDescent(const pilot* f) {
     if (f->finalDescentTargetFeet > 0) return 0;
     const float elevation = arrivalElevationFt(f);
@@ -153,7 +166,8 @@ int visualApproachDescent(const pilot* f) {
     const float above = f->vfrFlight ? static_cast<float>(profile->patternHeightFt) : kFinalDescentAboveFt;
     int target = static_cast<int>(elevation + above) / 100 * 100;
     if (!f->vfrFlight) target = std::max(target, Approach_FinalDescentSafeAltitude(f));
-    if (target <= 0 || f->alt <= static_cast<float>(target + profile->altitudeToleranceFt)) return 0;
+    const float highest = std::max(f->alt, static_cast<float>(f->clearedFL) * 100.0f);
+    if (target <= 0 || highest <= static_cast<float>(target + profile->altitudeToleranceFt)) return 0;
     return target;
 }
 }  // namespace
@@ -186,8 +200,8 @@ void HandOverTowerForLanding(pilot* f) {
     if (!instrumentApproach(f)) {
         const int descent = visualApproachDescent(f);
         if (descent > 0) {
-            LogDebug("TowerHandoff", "visual approach from %.0f ft: descent to %d ft given with the clearance",
-                     static_cast<double>(f->alt), descent);
+            LogDebug("TowerHandoff", "visual approach from %.0f ft (cleared FL%d): %d ft given with the clearance",
+                     static_cast<double>(f->alt), f->clearedFL, descent);
             clearFinalDescent(f, descent);
         }
     }

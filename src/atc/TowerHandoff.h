@@ -32,3 +32,9 @@ int Approach_FinalDescentSafeAltitude(const pilot* flight);
 // the final approach altitude (3,000 ft above the runway, or the lowest one clear of the
 // obstacles ahead). Always true for a VFR flight.
 bool Approach_WithinGlidePathReach(const pilot* flight);
+// After a go-around, until the approach has been given again (cicloMissed): whether the
+// approach clearance, which brings the descent to the final approach altitude with it, still
+// waits because the aircraft is not back on a final it can fly. It is once the fix it flies
+// to is the final point or the runway (the approximation point the go-around's arrival
+// turns it round through lies behind it) and lies ahead of it. False without a go-around.
+bool Approach_HeldAfterGoAround(const pilot* flight);

@@ -13,6 +13,7 @@
 #include "base/FixedText.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
+#include "base/Random.h"
 #include "base/Settings.h"
 #include "base/TickState.h"
 #include "radio/ATCPipeline.h"
@@ -222,7 +223,7 @@ UnauthorizedCall UnauthorizedCrossing_BuildCall(const pilot* f, const std::strin
     call.id = kCrossingCallId;
     call.facility = "GROUND";
     if (next != nullptr) {
-        if (allowShortForm && allowNonStandardPhraseology && std::rand() % 3 == 0)
+        if (allowShortForm && allowNonStandardPhraseology && Random_Draw() % 3 == 0)
             call.text = format("%s, that crossing was not approved. Continue taxi, hold short runway *%s*.",
                                f->nomeVolo, next->name.c_str());
         else

@@ -141,12 +141,15 @@ void AutoFly_PlaceAircraft(double lat, double lon, float altitudeFt, float headi
     pilot& p = pilotObj;
     if (onGround) {
         // On the ground: the terrain below plus the present height above it when that looks
-        // like standing on the gear, else 1.2 m.
+        // like standing on the gear, else the height the aircraft rests at on its gear (1.2 m
+        // when the simulator does not give it).
         float elevationFt = 0.0f;
         if (CalcolaGroundElevationHit(static_cast<float>(lat), static_cast<float>(lon), &elevationFt) &&
             std::isfinite(elevationFt)) {
             const float agl = DataRefs_ReadFloat(acfAGLRef, 0.0f);
-            const double height = agl >= 0.25f && agl <= 12.0f ? agl : 1.2;
+            const float resting = DataRefs_ReadGearRestHeight();
+            const double fallback = resting >= 0.25f && resting <= 12.0f ? resting : 1.2;
+            const double height = agl >= 0.25f && agl <= 12.0f ? agl : fallback;
             altitudeFt = static_cast<float>(elevationFt + height * kFeetPerMetre);
         } else {
             LogInfo("AutoFly", "placement: no terrain below (%.5f,%.5f); keeping %.0f ft", lat, lon,

@@ -61,14 +61,26 @@ struct Core {
     bool loopRegistered = false;
     // AutoFly holds the user's plane path, forces and joystick overrides (set them to 1 and
     // has not released them yet). The other elements of the plane-path override belong to
-    // the AI aircraft, which other plugins take over through them.
+    // the AI aircraft, which other plugins take over through them. What each of the three
+    // was before AutoFly took it is given back when AutoFly lets go.
     bool overridesHeld = false;
+    int heldPlanepath = 0, heldForces = 0, heldJoystick = 0;
     Refs refs;
     GroundFilter ground;
+    // The reference point's height above the terrain as AutoFly last wrote it, measured
+    // with its own probe: the simulator's y_agl and ground flags need not follow an
+    // aircraft whose plane path a plugin holds.
+    bool ownHeightValid = false;
+    double ownHeightM = 0.0;
     XPLMProbeRef probe = nullptr;
     float lastSurfaceLog = -1000.0f;
     float lastPosLog = 0.0f;
     AutoFlyState state;
+    // A placement the simulator has not published yet: its latitude, longitude and elevation
+    // follow the local coordinates only when its flight model runs, after this loop.
+    bool placed = false;
+    double placedLat = 0.0, placedLon = 0.0;
+    float placedAltFt = 0.0f;
 };
 
 Core& core() {
@@ -138,15 +150,40 @@ double flatNm(double lat1, double lon1, double lat2, double lon2) {
     return std::sqrt(dLat * dLat + dLon * dLon) * 60.0;
 }
 
-void setOverrides(int value) {
-    core().overridesHeld = value != 0;
+int readI(XPLMDataRef r) { return r ? XPLMGetDatai(r) : 0; }
+
+int readPlanepath() {
     const Refs& r = core().refs;
-    if (r.overridePlanepath) {
-        int first = value;
-        XPLMSetDatavi(r.overridePlanepath, &first, 0, 1);
+    int first = 0;
+    if (r.overridePlanepath) XPLMGetDatavi(r.overridePlanepath, &first, 0, 1);
+    return first;
+}
+
+void writeOverrides(int planepath, int forces, int joystick) {
+    const Refs& r = core().refs;
+    if (r.overridePlanepath) XPLMSetDatavi(r.overridePlanepath, &planepath, 0, 1);
+    writeI(r.overrideForces, forces);
+    writeI(r.overrideJoystick, joystick);
+}
+
+// Takes the user's plane path, forces and joystick, keeping what each was.
+void holdOverrides() {
+    Core& c = core();
+    if (!c.overridesHeld) {
+        c.heldPlanepath = readPlanepath();
+        c.heldForces = readI(c.refs.overrideForces);
+        c.heldJoystick = readI(c.refs.overrideJoystick);
+        c.overridesHeld = true;
     }
-    writeI(r.overrideForces, value);
-    writeI(r.overrideJoystick, value);
+    writeOverrides(1, 1, 1);
+}
+
+// Gives the three back as they were before AutoFly took them; nothing when it holds none.
+void releaseOverrides() {
+    Core& c = core();
+    if (!c.overridesHeld) return;
+    c.overridesHeld = false;
+    writeOverrides(c.heldPlanepath, c.heldForces, c.heldJoystick);
 }
 
 void writeLocal(double x, double y, double z) {
@@ -154,6 +191,21 @@ void writeLocal(double x, double y, double z) {
     writeD(r.localX, x);
     writeD(r.localY, y);
     writeD(r.localZ, z);
+}
+
+// The terrain's local height below (x, z), probed from above y; false when the probe (made
+// on first use) does not hit.
+bool probeTerrain(double x, double y, double z, double* hit) {
+    Core& c = core();
+    if (!c.probe) c.probe = XPLMCreateProbe(xplm_ProbeY);
+    if (!c.probe) return false;
+    XPLMProbeInfo_t info{};
+    info.structSize = sizeof info;
+    if (XPLMProbeTerrainXYZ(c.probe, static_cast<float>(x), static_cast<float>(y + 10000.0), static_cast<float>(z),
+                            &info) != xplm_ProbeHitTerrain)
+        return false;
+    *hit = info.locationY;
+    return true;
 }
 
 // The height of the on-ground frame at local (x, z): the terrain below plus the aircraft's
@@ -166,15 +218,9 @@ void applyGroundHeight(double x, double z, const AutoFlyTarget& target, bool mov
         g.hasPrevious = g.offsetKnown = g.smoothedKnown = false;
         c.groundReseed = false;
     }
-    if (!c.probe) c.probe = XPLMCreateProbe(xplm_ProbeY);
-    if (!c.probe) return;
     const double localY = readD(c.refs.localY);
-    XPLMProbeInfo_t info{};
-    info.structSize = sizeof info;
-    if (XPLMProbeTerrainXYZ(c.probe, static_cast<float>(x), static_cast<float>(localY + 10000.0), static_cast<float>(z),
-                            &info) != xplm_ProbeHitTerrain)
-        return;
-    const double hit = info.locationY;
+    double hit;
+    if (!probeTerrain(x, localY, z, &hit)) return;
     const float now = XPLMGetElapsedTime();
     if (AutoFly_LogEnabled() && now - c.lastSurfaceLog > 5.0f) {
         double hLat, hLon, hElev;
@@ -200,9 +246,12 @@ void applyGroundHeight(double x, double z, const AutoFlyTarget& target, bool mov
         // On the ground the aircraft rests on its gear: a height measured while the gear is
         // still above the ground (a landing is taken with it up to 6 ft high) counts only
         // down to the resting height, or the aircraft would roll on with its gear in the air.
+        // Nor does the category's offset lift it above that height: the heaviest category's
+        // would hold a jumbo's gear off the ground.
         const double resting = restingHeightM();
         if (resting > 0.0 && candidate > resting) candidate = resting;
         g.offset = inBand(candidate) ? std::fmax(base, candidate) : base;
+        if (resting > 0.0 && g.offset > resting) g.offset = resting;
         g.offsetKnown = true;
         AutoFly_Log("GROUND_OFFSET offset=%.2fm readback=%.2f ground=%.2f yagl=%.2f requested=%.2f anchor=%d", g.offset,
                     localY, hit, yAgl, static_cast<double>(target.groundVisualOffsetM), anchored ? 1 : 0);
@@ -217,6 +266,8 @@ void applyGroundHeight(double x, double z, const AutoFlyTarget& target, bool mov
         g.smoothedKnown = true;
     }
     writeLocal(x, g.smoothed, z);
+    c.ownHeightM = g.smoothed - hit;
+    c.ownHeightValid = true;
     g.hasPrevious = true;
     g.prevX = x;
     g.prevZ = z;
@@ -272,10 +323,12 @@ void AutoFly_Init(AutoFlyUpdateFn update, AutoFlyTickFn tick, void* userData, co
 void AutoFly_Shutdown() {
     Core& c = core();
     c.active = false;
+    c.ownHeightValid = false;
     c.groundReseed = true;
-    // Only what AutoFly holds is released: the AI aircraft's plane paths, and overrides
-    // another plugin set while AutoFly was off, stay as their owners left them.
-    if (c.overridesHeld) setOverrides(0);
+    // Only what AutoFly holds is released, to what it was before: the AI aircraft's plane
+    // paths, and overrides another plugin set while AutoFly was off, stay as their owners
+    // left them.
+    releaseOverrides();
     if (c.published) XPLMUnregisterDataAccessor(c.published);
     c.published = nullptr;
     if (c.loopRegistered) XPLMUnregisterFlightLoopCallback(kLoop, nullptr);
@@ -290,6 +343,8 @@ void AutoFly_Toggle() {
     const Refs& r = c.refs;
     c.lastPosLog = 0.0f;
     c.groundReseed = true;
+    c.placed = false;  // switched on, AutoFly starts from what the simulator shows
+    c.ownHeightValid = false;
     c.active = !c.active;
     if (c.active) {
         const float heading = readF(r.psi ? r.psi : find("sim/flightmodel/position/psi"));
@@ -304,7 +359,10 @@ void AutoFly_Toggle() {
         c.state.anchorLocalY = readD(r.localY);
         c.state.anchorValid = r.elevation && r.localY;
     }
-    setOverrides(c.useOverride && c.active ? 1 : 0);
+    if (c.useOverride && c.active)
+        holdOverrides();
+    else
+        releaseOverrides();
     // The simulator stops where AutoFly left the aircraft. Its pause is a command (the
     // dataref that shows it cannot be written), and a toggle: sent only when not paused.
     if (!c.active && !simPaused()) {
@@ -312,6 +370,23 @@ void AutoFly_Toggle() {
     }
     AutoFly_Log("%s (mult=%.1fx seedHdg=%.0f useOverride=%d)", c.active ? "ON" : "OFF",
                 static_cast<double>(AutoFly_GetSpeed()), static_cast<double>(c.state.heading), c.useOverride ? 1 : 0);
+}
+
+void AutoFly_OnPluginDisabled() {
+    Core& c = core();
+    if (!c.active && !c.overridesHeld) return;
+    c.active = false;
+    c.groundReseed = true;
+    c.ownHeightValid = false;
+    releaseOverrides();
+    AutoFly_Log("OFF (plugin disabled; overrides handed back)");
+}
+
+bool AutoFly_OwnGearHeightM(float* metres) {
+    const Core& c = core();
+    if (!c.active || !c.overridesHeld || !c.ownHeightValid) return false;
+    if (metres) *metres = static_cast<float>(c.ownHeightM - restingHeightM());
+    return true;
 }
 
 bool AutoFlyCore_IsActive() { return core().active; }
@@ -351,6 +426,10 @@ void AutoFly_ForcePose(double lat, double lon, float altitudeFt, float heading) 
     s.railSegment = 0;
     s.railFraction = 0.0;
     c.groundReseed = true;
+    c.placed = c.active;  // switched off, the simulator follows the local coordinates itself
+    c.placedLat = lat;
+    c.placedLon = lon;
+    c.placedAltFt = altitudeFt;
     writeF(c.refs.psi, heading);
     AutoFly_Log("ForcePose pos=(%.6f,%.6f) alt=%.0fft hdg=%.1f", lat, lon, static_cast<double>(altitudeFt),
                 static_cast<double>(heading));
@@ -370,6 +449,15 @@ void AutoFly_AttitudeQuaternion(float heading, float pitch, float roll, float q[
 
 const AutoFlyState& AutoFly_State() { return core().state; }
 
+bool AutoFly_PlacedPose(double* lat, double* lon, float* altitudeFt) {
+    const Core& c = core();
+    if (!c.placed) return false;
+    if (lat) *lat = c.placedLat;
+    if (lon) *lon = c.placedLon;
+    if (altitudeFt) *altitudeFt = c.placedAltFt;
+    return true;
+}
+
 float AutoFly_FlightLoop(float, float, int, void*) {
     Core& c = core();
     if (!c.active || !c.update) return -1.0f;
@@ -387,6 +475,28 @@ float AutoFly_FlightLoop(float, float, int, void*) {
     AutoFlyTarget target;
     target.flightPhase = 2;
     c.update(&target, c.userData);
+    // The aircraft flies on from where it was placed, not from where the simulator still
+    // shows it; from the next frame on the simulator shows the pose written below.
+    if (c.placed) {
+        target.presentLat = c.placedLat;
+        target.presentLon = c.placedLon;
+        target.presentAltFt = c.placedAltFt;
+        c.placed = false;
+    }
+    // A pose that is no number (a broken dataref, a hostile aircraft file) cannot be flown:
+    // AutoFly stops, says why, and writes nothing from it.
+    if (!std::isfinite(target.presentLat) || !std::isfinite(target.presentLon) ||
+        !std::isfinite(target.presentAltFt) || !std::isfinite(target.presentHeading) ||
+        !std::isfinite(target.targetLat) || !std::isfinite(target.targetLon) || !std::isfinite(target.targetAltFt)) {
+        LogError("AutoFly",
+                 "AutoFly stopped: the aircraft's pose or its target is not a number (position %f, %f at %f ft, "
+                 "heading %f; target %f, %f at %f ft)",
+                 target.presentLat, target.presentLon, static_cast<double>(target.presentAltFt),
+                 static_cast<double>(target.presentHeading), target.targetLat, target.targetLon,
+                 static_cast<double>(target.targetAltFt));
+        AutoFly_Toggle();
+        return -1.0f;
+    }
     if (!c.useOverride) {
         if (c.tick) c.tick(c.userData);
         return -1.0f;
@@ -399,11 +509,18 @@ float AutoFly_FlightLoop(float, float, int, void*) {
     const float rotation = target.rotationSpeedKt > 0.0f ? target.rotationSpeedKt : 130.0f;
     const bool og = target.onGround, tc = target.takeoffCleared;
 
-    // The position.
+    // The position. Each branch measures the height above the terrain it wrote; a probe
+    // that does not hit leaves none for the frame.
+    c.ownHeightValid = false;
     if (!og || (tc && !usableRail && res.speedKt >= rotation)) {
         double x, y, z;
         XPLMWorldToLocal(res.lat, res.lon, res.altitudeFt * kFtToM, &x, &y, &z);
         writeLocal(x, y, z);
+        double hit;
+        if (probeTerrain(x, y, z, &hit)) {
+            c.ownHeightM = y - hit;
+            c.ownHeightValid = true;
+        }
         c.groundReseed = true;
     } else if (usableRail && (tc || dist >= 0.0002)) {
         double x, y, z;

@@ -118,10 +118,22 @@ using AutoFlyTickFn = void (*)(void* userData);
 // Stores the provider's callbacks, finds the datarefs, registers datarefName (when not
 // empty) as a writable 0/1 integer and the every-frame flight loop.
 void AutoFly_Init(AutoFlyUpdateFn update, AutoFlyTickFn tick, void* userData, const char* datarefName);
-// At plugin stop: off, overrides released, the dataref and the flight loop unregistered.
+// At plugin stop: off, overrides given back, the dataref and the flight loop unregistered.
 void AutoFly_Shutdown();
-// Switches AutoFly on or off (switching off pauses the simulator).
+// Switches AutoFly on or off (switching off pauses the simulator). Switching on takes the
+// user's plane-path, forces and joystick overrides (with the use-override flag); switching
+// off gives each back the value it had before.
 void AutoFly_Toggle();
+// When the plugin is disabled: AutoFly stops flying and gives the overrides back as at
+// switch-off (its flight loop does not run while the plugin sleeps), without pausing.
+void AutoFly_OnPluginDisabled();
+// While AutoFly flies under its overrides: the gear's height above the terrain (metres; the
+// reference point's height it last wrote, from its own terrain probe, less the resting
+// height of sim/aircraft/gear/acf_h_eqlbm). False otherwise, or when the probe missed: then
+// the simulator's y_agl and ground flags are all there is.
+bool AutoFly_OwnGearHeightM(float* metres);
+// The gear touches the ground (as the simulator's onground_any tells) within this height.
+constexpr float kAutoFlyGearContactM = 0.5f;
 // Whether AutoFly flies the aircraft; the rest of the plugin asks AutoFly_IsActive
 // (base/AutoFlyLink.h), which start-up connects to this.
 bool AutoFlyCore_IsActive();
@@ -130,6 +142,9 @@ void AutoFly_SetUseOverride(bool useOverride);
 void AutoFly_SetHeading(float heading);
 // Places the aircraft at the position, altitude (feet) and heading.
 void AutoFly_ForcePose(double lat, double lon, float altitudeFt, float heading);
+// The pose last placed while the simulator does not show it yet (until AutoFly's next step):
+// the present position to fly from. False when there is none.
+bool AutoFly_PlacedPose(double* lat, double* lon, float* altitudeFt);
 // The every-frame flight loop (registered by AutoFly_Init); always -1.
 float AutoFly_FlightLoop(float sinceLastCall, float sinceLastLoop, int counter, void* refcon);
 // The attitude quaternion written to "q" with psi, theta and phi, in the order of X-Plane's

@@ -23,6 +23,45 @@ struct LocalFrame {
     }
 };
 
+// An approach whose course differs from the runway's by more than this is an offset approach:
+// flown along its own course to its decision point, then turned onto the runway's centre line
+// at the alignment point, from where the straight-in approach goes on.
+constexpr float kOffsetCourseDeg = 3.0f;
+constexpr float kOffsetCourseMaxDeg = 60.0f;
+constexpr double kOffsetDecisionNm = 3.0;  // from the threshold, along the approach's course
+constexpr double kOffsetAlignNm = 1.2;     // the centre-line point the turn-in aims at
+constexpr double kOffsetStraightInNm = 1.55;
+
+// The aim point of an offset approach, or false when the approach is no offset one or the
+// aircraft is close enough in to fly the runway's own final.
+bool offsetApproachAim(const ApproachInputs& runwayFinal, float approachCourse, double* lat, double* lon) {
+    float offset = approachCourse - runwayFinal.finalCourse;
+    while (offset > 180.0f) offset -= 360.0f;
+    while (offset < -180.0f) offset += 360.0f;
+    if (approachCourse == 0.0f || std::fabs(offset) <= kOffsetCourseDeg || std::fabs(offset) > kOffsetCourseMaxDeg)
+        return false;
+    double along = 0.0, cross = 0.0;
+    if (!Approach_AlongCrossNm(runwayFinal, &along, &cross) || -along <= kOffsetStraightInNm) return false;
+    ApproachInputs own = runwayFinal;
+    own.finalCourse = approachCourse;
+    double ownAlong = 0.0, ownCross = 0.0;
+    if (!Approach_AlongCrossNm(own, &ownAlong, &ownCross)) return false;
+    if (-ownAlong > kOffsetDecisionNm) {
+        const ApproachLateralTarget lateral = AutoFly_ComputeApproachLateralTarget(own);
+        if (!lateral.ok) return false;
+        *lat = lateral.aimLat;
+        *lon = lateral.aimLon;
+        return true;
+    }
+    // Past the decision point: toward the alignment point on the runway's centre line.
+    const double c = runwayFinal.finalCourse * kDegToRad;
+    const double cosLat = std::cos(runwayFinal.thresholdLat * kDegToRad);
+    const double alongDeg = -kOffsetAlignNm / 60.0;
+    *lat = runwayFinal.thresholdLat + std::cos(c) * alongDeg;
+    *lon = runwayFinal.thresholdLon + (cosLat > 1e-9 ? std::sin(c) * alongDeg / cosLat : 0.0);
+    return true;
+}
+
 double distanceM(double lat1, double lon1, double lat2, double lon2) {
     const double cosMean = std::cos((lat1 + lat2) * 0.5 * kDegToRad);
     const double dy = (lat2 - lat1) * kMetresPerDegree;
@@ -429,7 +468,11 @@ bool AutoFly_BuildGuidanceTarget(const AutoFlyOperationalTargetInputs& in, AutoF
             a.established = in.approachEstablished;
             const ApproachLateralTarget lateral = AutoFly_ComputeApproachLateralTarget(a);
             if (result) result->approachLateral = lateral;
-            if (lateral.ok) {
+            double offsetLat = 0.0, offsetLon = 0.0;
+            if (offsetApproachAim(a, rwy.approachCourse, &offsetLat, &offsetLon)) {
+                target->targetLat = offsetLat;
+                target->targetLon = offsetLon;
+            } else if (lateral.ok) {
                 target->targetLat = lateral.aimLat;
                 target->targetLon = lateral.aimLon;
             } else {

@@ -7,6 +7,7 @@
 #include "autofly/AutoFlyCore.h"
 #include "autofly/AutoFlyProvider.h"
 #include "autofly/AutoFlyRobotUser.h"
+#include "base/FileUtils.h"
 #include "base/AircraftProfile.h"
 #include "base/AutoFlyLink.h"
 #include "base/AutoFlyLog.h"
@@ -19,6 +20,7 @@
 #include "base/Log.h"
 #include "base/Pilot.h"
 #include "base/PluginState.h"
+#include "base/Random.h"
 #include "base/Settings.h"
 #include "base/TickState.h"
 #include "enroute/DescentController.h"
@@ -39,6 +41,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 AutoFlyOrchestrationState autoFlyOrchestration;
 
@@ -177,15 +180,21 @@ bool AutoFlyOrchestration_RegionLine(const std::string& line, std::string* ident
     return true;
 }
 
+// A region file lists a region's airport idents, a few hundred kilobytes at most.
+constexpr long long kRegionFileMaxBytes = 1LL << 20;
+
 int AutoFlyOrchestration_LoadRegionFile(const char* region) {
     char root[2048] = "";
     XPLMGetSystemPath(root);
     const std::string sep = XPLMGetDirectorySeparator();
     const std::string path = std::string(root) + "Resources" + sep + "plugins" + sep + kPluginProduct + sep +
                              "regions" + sep + region + ".dat";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        LogDebug(kTag, "airport region file MISSING: %s — skipping", path.c_str());
+    std::string inText;
+    std::string why;
+    const bool inOpened = ReadRegularFile(path, kRegionFileMaxBytes, &inText, &why);  // a regular file only, capped
+    std::istringstream in(std::move(inText));
+    if (!inOpened) {
+        LogDebug(kTag, "airport region file MISSING: %s — skipping (%s)", path.c_str(), why.c_str());
         return 0;
     }
     int taken = 0;
@@ -224,7 +233,7 @@ float AutoFlyOrchestration_PickDepartureLoop(float, float, int, void*) {
     }
 
     for (int draw = 0; draw < kMaxDraws; ++draw) {
-        const std::string& icao = s.airportPool[static_cast<size_t>(std::rand()) % s.airportPool.size()];
+        const std::string& icao = s.airportPool[static_cast<size_t>(Random_Draw()) % s.airportPool.size()];
         const XPLMNavRef ref = XPLMFindNavAid(nullptr, icao.c_str(), nullptr, nullptr, nullptr, xplm_Nav_Airport);
         if (ref == XPLM_NAV_NOT_FOUND) continue;
         float lat = 0.0f, lon = 0.0f, heightM = 0.0f;
@@ -351,7 +360,7 @@ float AutoFlyOrchestration_RelocateLoop(float, float, int, void*) {
         return 2.0f;
     }
 
-    const int index = filter.kept[static_cast<size_t>(std::rand()) % filter.kept.size()];
+    const int index = filter.kept[static_cast<size_t>(Random_Draw()) % filter.kept.size()];
     const Parser::parking& park = parkings[static_cast<size_t>(index)];
     LogDebug(kTag, "relocate → parking #%d '%s' (%.6f,%.6f) hdg=%.0f  [%d valid of %d]", index, park.name.c_str(),
              static_cast<double>(park.lat), static_cast<double>(park.lon), static_cast<double>(park.heading), valid,
@@ -417,7 +426,8 @@ float AutoFlyOrchestration_RestartLoop(float, float, int, void*) {
     AutoFlyOrchestrationState& s = st();
     if (!randomFlightGenerationEnabled || !s.restartAfterLanding) return 5.0f;
     const pilot& f = pilotObj;
-    const bool atRest = f.landedNotified && f.onGround == 1 && f.speed * 1.94384f <= 1.0f;
+    // At rest once the taxi in is over: a stop on the way (a crossing, traffic) is none.
+    const bool atRest = f.landedNotified && f.onGround == 1 && f.speed * 1.94384f <= 1.0f && taxiGuide.empty();
     if (!atRest) {
         s.atRestSince = 0.0f;
         return 5.0f;

@@ -2,6 +2,7 @@
 
 #include "airport/RouteGeometry.h"
 #include "atc/TowerHandoff.h"
+#include "autofly/AutoFlyCore.h"
 #include "autofly/AutoFlyLifecycle.h"
 #include "autofly/AutoFlyProviderAir.h"
 #include "autofly/AutoFlyProviderLanding.h"
@@ -56,7 +57,7 @@ struct ProviderState {
     SpeedGuard guard;
     TakeoffTrace trace;
     float lastHeartbeat = -1000.0f;
-    float lastMissingWarn = -1000.0f;
+    bool missingWarned = false;  // TAXI_SHARED_TARGET_MISSING written for the present hold
     double lineupBuffer[16] = {};
     AutoFlyTarget last;
     bool lastValid = false;
@@ -78,6 +79,7 @@ struct Present {
 Present readPresent() {
     const pilot& p = pilotObj;
     Present r;
+    if (AutoFly_PlacedPose(&r.lat, &r.lon, &r.altFt)) return r;
     r.lat = AircrafLatRef ? XPLMGetDatad(AircrafLatRef) : p.lat;
     r.lon = AircrafLonRef ? XPLMGetDatad(AircrafLonRef) : p.lon;
     if (!isFinite(r.lat) || !isFinite(r.lon)) {
@@ -157,7 +159,11 @@ GroundDecision decideGround(float altFt) {
         p.autoFlyLandingCaptured = false;
     const bool touchdownLock =
         p.autoFlyLandingCaptured && p.clearedToLand == 1 && p.targetRunwayVacated == 0 && p.cicloMissed == 0;
-    const bool rawGround = isOnGroundDataRef && XPLMGetDatai(isOnGroundDataRef) == 1;
+    // Under AutoFly's own overrides the simulator's ground flag need not follow the aircraft:
+    // the gear's height AutoFly itself measured decides.
+    float ownGearM = 0.0f;
+    const bool rawGround = AutoFly_OwnGearHeightM(&ownGearM) ? ownGearM <= kAutoFlyGearContactM
+                                                             : isOnGroundDataRef && XPLMGetDatai(isOnGroundDataRef) == 1;
 
     g.onGround = (p.onGround == 1 && (!reallyAirborne || g.preClearanceLock)) || (rawGround && g.preClearanceLock) ||
                  g.arrivalLock || touchdownLock;
@@ -380,11 +386,16 @@ Choice choose(const GroundDecision& g, float altFt, float now) {
 
 // ---- step 11: the target by guidance mode ------------------------------------------------
 
-void taxiTarget(AutoFlyTarget* t, const Choice& c, float now) {
-    if (!taxiGuide.empty() && AutoFlyProvider_TaxiRailStep(t, c.choice, c.arrivalTaxi)) return;
+void taxiTarget(AutoFlyTarget* t, const Choice& c) {
+    if (!taxiGuide.empty() && AutoFlyProvider_TaxiRailStep(t, c.choice, c.arrivalTaxi)) {
+        state.missingWarned = false;
+        return;
+    }
     holdTarget(t);
-    if (now - state.lastMissingWarn >= 5.0f) {
-        state.lastMissingWarn = now;
+    // Once for each hold: at a field without taxiways the taxi in after the parking call
+    // holds until the flight ends.
+    if (!state.missingWarned) {
+        state.missingWarned = true;
         Telemetry_Warn(kAgent, "TAXI_SHARED_TARGET_MISSING",
                        "holding: shared builder unavailable taxiGuide=%d rail=%d idx=%d phase=%d arrival=%d "
                        "crossingPast=%d",
@@ -602,10 +613,11 @@ void AutoFlyProvider_Update(AutoFlyTarget* t, void*) {
 
     const Choice c = choose(g, present.altFt, now);
     using Mode = AutoFlyLifecycleGuidanceMode;
+    if (c.choice.mode != Mode::TAXI_OUT && c.choice.mode != Mode::TAXI_IN) state.missingWarned = false;
     switch (c.choice.mode) {
         case Mode::TAXI_OUT:
         case Mode::TAXI_IN:
-            taxiTarget(t, c, now);
+            taxiTarget(t, c);
             break;
         case Mode::LINEUP:
         case Mode::TAKEOFF_ROLL:

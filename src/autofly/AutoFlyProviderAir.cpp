@@ -4,11 +4,14 @@
 #include "atc/TowerArrival.h"
 #include "autofly/AutoFlyApproach.h"
 #include "autofly/AutoFlyProvider.h"
+#include "autofly/AutoFlyProviderOperational.h"
+#include "base/CheckedNumbers.h"
 #include "base/AircraftProfile.h"
 #include "base/AutoFlyLog.h"
 #include "base/Pilot.h"
 #include "base/Settings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -59,11 +62,6 @@ bool runwayKnown(const pilot::runwayInfo& r) { return r.name[0] != '\0' || r.lat
 
 float groundSpeedKt() { return pilotObj.speed * kKnotsPerMs; }
 float heightAboveGroundFt() { return static_cast<float>(pilotObj.agl * kFeetPerMetre); }
-
-AutoFlyOperationalRunway arrivalRunway() {
-    const pilot::runwayInfo& r = pilotObj.RunwayArrival;
-    return AutoFlyOperationalRunway_Make(r.name, r.lat, r.lon, r.heading, r.heightft);
-}
 
 // ---- the final approach and the automatic missed approach -------------------------------
 
@@ -176,7 +174,7 @@ bool finalApproach(AutoFlyTarget* t, const AutoFlyProviderAirFrame& f, const cha
     AutoFlyLifecycleTargetInputs_Begin(&in, choice,
                                        AutoFlyOperationalPose_Make(t->presentLat, t->presentLon, t->presentAltFt,
                                                                    t->presentHeading, groundSpeedKt(), f.onGround));
-    in.landingRunway = arrivalRunway();
+    in.landingRunway = AutoFlyProvider_ArrivalRunway();
     in.category = p.category;
     in.approachValid = true;
     in.approachEstablished = p.flightPhase > FlightPhase::Approach;
@@ -310,7 +308,7 @@ void scanTerrain(const AutoFlyTarget& t, TerrainScan* s) {
 
 // The level that clears the safe altitude: up to whole hundreds, then up to 500 ft.
 int clampLevelFt(float safeFt) {
-    const int hundreds = (static_cast<int>(std::ceil(safeFt)) + 99) / 100 * 100;
+    const int hundreds = (CheckedInt(std::ceil(std::min(safeFt, 1.0e6f))) + 99) / 100 * 100;
     return (hundreds + 499) / 500 * 500;
 }
 
@@ -443,7 +441,7 @@ void AutoFlyProviderAir_EnRouteTarget(AutoFlyTarget* t, const AutoFlyLifecycleGu
     AutoFlyLifecycleTargetInputs_Begin(&in, choice,
                                        AutoFlyOperationalPose_Make(t->presentLat, t->presentLon, t->presentAltFt,
                                                                    t->presentHeading, groundSpeedKt(), false));
-    in.landingRunway = arrivalRunway();
+    in.landingRunway = AutoFlyProvider_ArrivalRunway();
     in.category = p.category;
     in.genericAltitudeFt = t->targetAltFt;
     in.pointLat = lat;

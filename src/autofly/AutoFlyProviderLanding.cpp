@@ -3,6 +3,7 @@
 #include "airport/RouteGeometry.h"
 #include "autofly/AutoFlyApproach.h"
 #include "autofly/AutoFlyProvider.h"
+#include "autofly/AutoFlyProviderOperational.h"
 #include "autofly/AutoFlyServices.h"
 #include "autofly/AutoFlyTaxiRail.h"
 #include "base/AutoFlyLog.h"
@@ -51,11 +52,6 @@ struct LandingState {
 LandingState landing;
 
 float groundSpeedKt() { return pilotObj.speed * kKnotsPerMs; }
-
-AutoFlyOperationalRunway arrivalRunway() {
-    const pilot::runwayInfo& r = pilotObj.RunwayArrival;
-    return AutoFlyOperationalRunway_Make(r.name, r.lat, r.lon, r.heading, r.heightft);
-}
 
 void holdHere(AutoFlyTarget* t) {
     AutoFlyLifecycleGuidanceChoice choice;
@@ -128,7 +124,7 @@ void AutoFlyProvider_BuildLandingRolloutTarget(AutoFlyTarget* t, bool vacate) {
     AutoFlyLifecycleTargetInputs_Begin(&in, choice,
                                        AutoFlyOperationalPose_Make(t->presentLat, t->presentLon, t->presentAltFt,
                                                                    t->presentHeading, groundSpeedKt(), true));
-    in.landingRunway = arrivalRunway();
+    in.landingRunway = AutoFlyProvider_ArrivalRunway();
     in.landingNodes = landing.nodes.empty() ? nullptr : landing.nodes.data();
     in.landingNodeCount = static_cast<int32_t>(landing.nodes.size());
     in.vacate = vacate;
@@ -197,7 +193,7 @@ void AutoFlyProvider_FinalLanding(AutoFlyTarget* t, const AutoFlyLifecycleGuidan
     AutoFlyLifecycleTargetInputs_Begin(&in, choice,
                                        AutoFlyOperationalPose_Make(t->presentLat, t->presentLon, t->presentAltFt,
                                                                    t->presentHeading, groundSpeedKt(), false));
-    in.landingRunway = arrivalRunway();
+    in.landingRunway = AutoFlyProvider_ArrivalRunway();
     in.category = p.category;
     in.approachValid = true;
     in.approachEstablished = p.flightPhase > FlightPhase::Approach;

@@ -50,6 +50,15 @@ float AutoFlyProvider_TrueHeading() {
     return std::isfinite(h) ? h : 0.0f;
 }
 
+AutoFlyOperationalRunway AutoFlyProvider_ArrivalRunway() {
+    const pilot::runwayInfo& r = pilotObj.RunwayArrival;
+    AutoFlyOperationalRunway runway = AutoFlyOperationalRunway_Make(r.name, r.lat, r.lon, r.heading, r.heightft);
+    // 4 ILS, 5 localizer; a course of 0 or 180 is a record without one.
+    const bool localizer = r.landingType == 4 || r.landingType == 5;
+    if (localizer && r.ilsCourse != 0.0f && r.ilsCourse != 180.0f) runway.approachCourse = r.ilsCourse;
+    return runway;
+}
+
 void AutoFlyProvider_FillOperationalSnapshot(AutoFlyOperationalSnapshot* s) {
     if (!s) return;
     AutoFlyOperationalSnapshot_Init(s);

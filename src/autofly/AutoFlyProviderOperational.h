@@ -7,6 +7,9 @@
 
 // The aircraft's true heading: the flight object keeps the magnetic one.
 float AutoFlyProvider_TrueHeading();
+// The arrival runway slot as the approach and the landing fly it, with the course of its
+// localizer when that is an offset one's.
+AutoFlyOperationalRunway AutoFlyProvider_ArrivalRunway();
 // Clears the snapshot and fills it from the flight object.
 void AutoFlyProvider_FillOperationalSnapshot(AutoFlyOperationalSnapshot* snapshot);
 // The operational phase of the flight: seeded from the flight phase and clearances, then

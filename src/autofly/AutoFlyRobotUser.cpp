@@ -337,7 +337,8 @@ RunwayGeometry runwayGeometry() {
     const double h = static_cast<double>(r->heading) * kDegToRad;
     g.alongNm = (north * std::cos(h) + east * std::sin(h)) / 1852.0;
     g.perpM = east * std::cos(h) - north * std::sin(h);
-    double diff = std::fmod(static_cast<double>(p.heading - r->heading), 360.0);
+    // Both true: the flight object's heading is magnetic.
+    double diff = std::fmod(static_cast<double>(AutoFlyProvider_TrueHeading() - r->heading), 360.0);
     if (diff > 180.0) diff -= 360.0;
     if (diff < -180.0) diff += 360.0;
     g.headingDiff = diff;
@@ -604,6 +605,13 @@ bool somethingToPress(DialogIntent intent) {
     return p.frequenzaCenter != 0.0 && !sameFrequency(p.frequenzaCenter, actualFrequency);
 }
 
+// Gone around, and the tower has not answered the go-around yet: it still counts the
+// aircraft as its arrival (its go-around instructions hand it back). The pilot reports the
+// missed approach then; on any other approach the report would send the aircraft around.
+bool missedApproachUnreported(const pilot& p) {
+    return p.onGround != 1 && p.cicloMissed != 0 && p.HandoffTorreComunicato && p.clearedToLand == 0;
+}
+
 // False when the call ends without the level-off banner.
 bool defaultAction(float now) {
     pilot& p = pilotObj;
@@ -638,7 +646,7 @@ bool defaultAction(float now) {
         if (const DialogueEntry* e = firstActionEntry()) {
             const int idx =
                 radioBoxDefaultIndex >= 0 && radioBoxDefaultIndex < e->buttonCount ? radioBoxDefaultIndex : 0;
-            if (e->buttons[idx].tag == kMissedApproachReportTag) {
+            if (e->buttons[idx].tag == kMissedApproachReportTag && !missedApproachUnreported(p)) {
                 if (now - robot.lastMissedSkipLine >= 10.0f) {
                     robot.lastMissedSkipLine = now;
                     Telemetry_Warn(kAgent, "HANDOFF_SKIP",

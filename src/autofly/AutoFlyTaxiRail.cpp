@@ -38,6 +38,8 @@ GuideIdentity guideId;
 std::vector<double> railPoints;
 
 constexpr float kKnotsPerMs = 1.943844f;
+// Farther from the guide than the rail target's capture radius, the aircraft first drives to it.
+constexpr double kJoinGuideWithinM = 7.0;
 
 // The last taxi skip, so the position-jump watcher can tell it from a teleport.
 struct SkipRecord {
@@ -299,6 +301,16 @@ bool AutoFlyProvider_TaxiRailStep(AutoFlyTarget* target, const AutoFlyLifecycleG
                                                  proj.found ? proj.lon : lon, target->presentHeading, speedKt,
                                                  taxiGuide[static_cast<size_t>(last)].lat,
                                                  taxiGuide[static_cast<size_t>(last)].lon, choice.taxiIn);
+    // Not on the guide yet (the stand or the runway exit lies off it): drive to its nearest
+    // point first, and follow the rail from there. Handed the rail from afar, the integrator
+    // would follow it from the nearest point while the target pulled toward the first one.
+    if (railIndex == 0 && proj.found && proj.distanceM > kJoinGuideWithinM) {
+        in.hasTaxiRail = false;
+        in.hasPoint = true;
+        in.pointLat = proj.lat;
+        in.pointLon = proj.lon;
+        return AutoFlyLifecycle_BuildGuidanceTarget(in, target, nullptr);
+    }
     AutoFlyOperationalTargetResult result;
     if (!AutoFlyLifecycle_BuildGuidanceTarget(in, target, &result)) return false;
 

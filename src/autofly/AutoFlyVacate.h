@@ -10,6 +10,9 @@ struct AutoFlyOperationalRunway {
     double lat = 0.0, lon = 0.0;  // threshold
     float heading = 0.0f;
     float elevationFt = 0.0f;
+    // The approach's own course (true) when it is not the runway's (an offset localizer);
+    // 0 for none: the approach is flown along the runway.
+    float approachCourse = 0.0f;
 };
 AutoFlyOperationalRunway AutoFlyOperationalRunway_Make(const char* name, double lat, double lon, float heading,
                                                        float elevationFt);

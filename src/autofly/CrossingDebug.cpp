@@ -12,6 +12,7 @@
 #include "XPLMDataAccess.h"
 #include "XPLMDisplay.h"
 #include "XPLMProcessing.h"
+#include "base/CheckedNumbers.h"
 #include "base/EntryGuard.h"
 #include "base/FixedText.h"
 #include "base/Log.h"
@@ -124,8 +125,8 @@ struct Px {
 
 Px project(double lat, double lon) {
     const double s = zoom * baseScale;
-    return {static_cast<int>(centreX + (lon - viewLon) * lonFactor * s),
-            static_cast<int>(centreY + (lat - viewLat) * s)};
+    return {CheckedScreenCoordinate(centreX + (lon - viewLon) * lonFactor * s),
+            CheckedScreenCoordinate(centreY + (lat - viewLat) * s)};
 }
 
 void label(int ax, int ay, const char* text, const Rgba& colour) {

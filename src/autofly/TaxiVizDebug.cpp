@@ -13,6 +13,7 @@
 #include "airport/AptDatIndex.h"
 #include "airport/RunwaySelection.h"
 #include "autofly/DevMapDraw.h"
+#include "base/CheckedNumbers.h"
 #include "base/DeveloperMode.h"
 #include "base/EntryGuard.h"
 #include "base/FixedText.h"
@@ -106,8 +107,8 @@ struct Px {
 };
 
 Px project(double lat, double lon) {
-    return {static_cast<int>((lon - projCentreLon) * projCos * projScale + projMidX),
-            static_cast<int>((lat - projCentreLat) * projScale + projMidY)};
+    return {CheckedScreenCoordinate((lon - projCentreLon) * projCos * projScale + projMidX),
+            CheckedScreenCoordinate((lat - projCentreLat) * projScale + projMidY)};
 }
 
 // ---- the tuner -----------------------------------------------------------------------------

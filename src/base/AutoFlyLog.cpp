@@ -1,6 +1,7 @@
 #include "base/AutoFlyLog.h"
 
 #include "base/DeveloperMode.h"
+#include "base/FileUtils.h"
 
 #include "XPLMProcessing.h"
 #include "XPLMUtilities.h"
@@ -25,7 +26,7 @@ const char* orUnknown(const char* s) { return s ? s : "?"; }
 // Appends the line to the file, or to the simulator's log without a usable file.
 void writeLine(const char* line) {
     if (!logPath.empty()) {
-        if (std::FILE* f = std::fopen(logPath.c_str(), "a")) {
+        if (std::FILE* f = AppendFileNoFollow(logPath)) {
             std::fputs(line, f);
             std::fclose(f);
             return;
@@ -72,7 +73,7 @@ void AutoFly_SetLogFile(const char* folder, const char* name) {
     logPath = folder;
     if (!logPath.empty() && logPath.back() != '/' && logPath.back() != '\\') logPath += '/';
     logPath += name;
-    std::FILE* f = std::fopen(logPath.c_str(), "w");
+    std::FILE* f = CreateFileNoFollow(logPath);
     if (!f) return;
     std::fputs("---- AutoFly log session start ----\n", f);
     std::fclose(f);

@@ -67,9 +67,11 @@ bool BackgroundWorker::Submit(Job job) {
             return false;
         }
         if (!thread_.joinable()) {
-            stop_ = false;
+            stop_ = std::make_shared<std::atomic<bool>>(false);
+            const unsigned long generation = ++generation_;
+            auto stop = stop_;
             try {
-                thread_ = std::thread([this] { run(); });
+                thread_ = std::thread([this, generation, stop] { run(generation, stop); });
             } catch (const std::system_error& e) {
                 LogError(kTag, "%s: no worker thread could be started (%s); the job is dropped", name_, e.what());
                 return false;
@@ -87,14 +89,14 @@ thread_local bool onWorkerThread = false;
 
 bool BackgroundJobs_OnWorkerThread() { return onWorkerThread; }
 
-void BackgroundWorker::run() {
+void BackgroundWorker::run(unsigned long generation, std::shared_ptr<std::atomic<bool>> stop) {
     onWorkerThread = true;
     for (;;) {
         Job job;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
-            if (stop_) return;
+            wake_.wait(lock, [&] { return *stop || !jobs_.empty(); });
+            if (*stop) return;
             job = std::move(jobs_.front());
             jobs_.pop_front();
             running_ = true;
@@ -102,7 +104,7 @@ void BackgroundWorker::run() {
         Completion done;
         std::string failure;
         try {
-            done = job(stop_);
+            done = job(*stop);
         } catch (const std::exception& e) {
             failure = e.what();
         } catch (...) {
@@ -114,6 +116,7 @@ void BackgroundWorker::run() {
         }
         {
             std::lock_guard<std::mutex> lock(mutex_);
+            if (generation != generation_) return;  // left behind by Stop: the result is dropped
             running_ = false;
             finished_.push_back(std::move(done));
         }
@@ -164,13 +167,25 @@ std::size_t BackgroundWorker::Outstanding() const {
 }
 
 void BackgroundWorker::Stop() {
+    bool ended = true;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stop_ = true;
+        std::unique_lock<std::mutex> lock(mutex_);
+        *stop_ = true;
         jobs_.clear();
+        wake_.notify_all();
+        // The thread ends at once unless a job runs; that one gets a bounded wait.
+        ended = idle_.wait_for(lock, std::chrono::milliseconds(kWorkerStopLimitMs), [this] { return !running_; });
+        if (!ended) ++generation_;  // its result, when it comes, is dropped
     }
-    wake_.notify_all();
-    if (thread_.joinable()) thread_.join();
+    if (thread_.joinable()) {
+        if (ended) {
+            thread_.join();
+        } else {
+            LogError(kTag, "%s: a job did not stop within %ld ms; it is left to end on its own", name_,
+                     kWorkerStopLimitMs);
+            thread_.detach();
+        }
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     finished_.clear();
     running_ = false;

@@ -11,7 +11,9 @@
 //
 // A job that runs long polls the stop flag it is given (a network transfer does so from
 // its progress callback): Stop() sets it, drops the jobs not started yet and the
-// completions not yet drained, and joins the thread. A later Submit starts a new thread.
+// completions not yet drained, and joins the thread, waiting kWorkerStopLimitMs at most: a
+// job that does not stop by then (one blocked in a read) is left to end on its own, its
+// result dropped, and Stop returns. A later Submit starts a new thread.
 #pragma once
 
 #include <atomic>
@@ -19,6 +21,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -44,6 +47,9 @@ private:
     };
     std::vector<Line> lines_;
 };
+
+// How long Stop waits for a running job to end.
+constexpr long kWorkerStopLimitMs = 2000;
 
 class BackgroundWorker {
 public:
@@ -75,17 +81,20 @@ public:
     // Jobs handed over whose completions have not run yet.
     std::size_t Outstanding() const;
     // Main thread. Asks the running job to stop, drops the queued jobs and the undrained
-    // completions, and joins the thread.
+    // completions, and joins the thread; a job still running after kWorkerStopLimitMs is
+    // left behind (an error line says so) and its thread detached.
     void Stop();
     const char* Name() const { return name_; }
 
 private:
-    void run();
+    void run(unsigned long generation, std::shared_ptr<std::atomic<bool>> stop);
 
     const char* name_;
     const std::size_t maxQueued_;
     std::thread thread_;
-    std::atomic<bool> stop_{false};
+    // The running thread's stop flag; a thread left behind keeps its own.
+    std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
+    unsigned long generation_ = 0;  // of the running thread; a thread left behind has an older one
     mutable std::mutex mutex_;
     std::condition_variable wake_;  // the worker: a job came, or stop
     std::condition_variable idle_;  // the main thread: a job finished

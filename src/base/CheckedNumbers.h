@@ -27,3 +27,13 @@ constexpr int kFarthestScreenCoordinate = 1000000;
 inline bool PlausibleScreenCoordinate(long long value) {
     return value >= -kFarthestScreenCoordinate && value <= kFarthestScreenCoordinate;
 }
+
+// A computed screen position (a map's projection of a point far outside it, at a high zoom)
+// as an int: clamped to kFarthestScreenCoordinate either way, so a line towards it keeps
+// its direction and clips at the window's edge; a NaN gives the far corner.
+inline int CheckedScreenCoordinate(double value) {
+    if (std::isnan(value)) return -kFarthestScreenCoordinate;
+    if (value <= -kFarthestScreenCoordinate) return -kFarthestScreenCoordinate;
+    if (value >= kFarthestScreenCoordinate) return kFarthestScreenCoordinate;
+    return static_cast<int>(value);
+}

@@ -1,9 +1,11 @@
 #include "base/Config.h"
 
+#include "base/FileUtils.h"
+
 #include <cfloat>
 #include <charconv>
 #include <cmath>
-#include <fstream>
+#include <cstdio>
 #include <system_error>
 
 namespace VK {
@@ -96,7 +98,8 @@ Table ParseFile(const std::string& path, std::size_t maxEntriesPerSection, std::
     limit.maxEntries = maxEntriesPerSection;
     if (entriesLeftOut) *entriesLeftOut = 0;
     Table table;
-    std::ifstream in(path, std::ios::binary);
+    // A regular file only, and not past its cap: a FIFO or a device there would be read for ever.
+    std::FILE* in = OpenRegularFile(path, kSettingsFileMaxBytes);
     if (!in) return table;
 
     std::string section;
@@ -109,9 +112,9 @@ Table ParseFile(const std::string& path, std::size_t maxEntriesPerSection, std::
     };
 
     char chunk[16 * 1024];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        const std::streamsize n = in.gcount();
-        for (std::streamsize i = 0; i < n; ++i) {
+    std::size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) {
+        for (std::size_t i = 0; i < n; ++i) {
             const char c = chunk[i];
             if (c == '\n') {
                 endLine();
@@ -126,6 +129,7 @@ Table ParseFile(const std::string& path, std::size_t maxEntriesPerSection, std::
             }
         }
     }
+    std::fclose(in);
     if (!line.empty() || overLong) endLine();  // last line without a line feed
     if (entriesLeftOut) *entriesLeftOut = limit.leftOut;
     return table;

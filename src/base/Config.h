@@ -31,7 +31,9 @@ using Table = std::map<std::string, Section>;
 // Longest line read, line feed excluded (64 KiB).
 constexpr std::size_t kMaxLineBytes = 64 * 1024;
 
-// The file's table; empty when the file cannot be opened or read.
+// The file's table; empty when the file cannot be opened or read, when it is not a regular
+// file (a FIFO or a device is never read) or when it is larger than kSettingsFileMaxBytes
+// (base/FileUtils.h).
 Table ParseFile(const std::string& path);
 // The same keeping at most maxEntriesPerSection entries in each section: a new key or
 // list line past that is left out (a repeated key still sets its value), and the number

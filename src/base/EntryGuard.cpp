@@ -24,3 +24,5 @@ void EntryGuard_Report(const char* name, const char* what) noexcept {
         // Nothing more can be done without risking the simulator.
     }
 }
+
+void EntryGuard_ResetForTests() { reported().clear(); }

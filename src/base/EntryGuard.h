@@ -36,6 +36,10 @@
 // Writes the error line for a failed callback the first time that name fails; never throws.
 void EntryGuard_Report(const char* name, const char* what) noexcept;
 
+// Every callback may write its line again, as at load. For the tests, which run one
+// simulated session after another in one process.
+void EntryGuard_ResetForTests();
+
 // Runs body(); on any exception reports it under name and returns safeValue.
 template <typename R, typename Body>
 R GuardedCall(const char* name, R safeValue, Body&& body) noexcept {

@@ -114,6 +114,19 @@ void CalcolaDistanzaCoordinata(double lat1, double lon1, double lat2, double lon
     p->windCorrectionActive = applyWind != 0 && p->onGround == 0 && std::fabs(p->windCorrection) > 0.05f;
 }
 
+float TrueBearing(double lat1, double lon1, double lat2, double lon2) {
+    distanceToCoord d;
+    MeasureLeg(lat1, lon1, lat2, lon2, &d, nullptr);
+    return d.bearing;
+}
+
+float TrueHeadingOf(const pilot* p) {
+    if (!p) return 0.0f;
+    float h = std::fmod(p->heading - p->magneticVariation, 360.0f);
+    if (h < 0.0f) h += 360.0f;
+    return h >= 360.0f ? 0.0f : h;
+}
+
 float invertiGradi(float heading) {
     const float r = heading - 180.0f;
     if (static_cast<int>(r) < 0) return r + 360.0f;

@@ -34,6 +34,15 @@ void CalcolaDistanzaCoordinata(double lat1, double lon1, double lat2, double lon
 // coincident points, where it is set to 0 with the bearing.
 void CalcolaDistanzaCoordinataMini(double lat1, double lon1, double lat2, double lon2, distanceToCoord* out, pilot* p);
 
+// The true bearing from the first point to the second, in 0..360 (0 for coincident
+// points): the bearing of CalcolaDistanzaCoordinataMini without the variation, in the frame
+// of runway headings and final courses.
+float TrueBearing(double lat1, double lon1, double lat2, double lon2);
+
+// The true heading of the aircraft, in [0, 360): the flight object keeps the magnetic one
+// (the simulator's true heading with the magnetic variation added).
+float TrueHeadingOf(const pilot* p);
+
 // The reciprocal heading: heading - 180, plus 360 when that is -1 or less (so a heading
 // between 179 and 180 gives a value between -1 and 0).
 float invertiGradi(float heading);

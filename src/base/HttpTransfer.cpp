@@ -56,7 +56,7 @@ std::size_t write_data(const void* data, std::size_t size, std::size_t nmemb, vo
 }
 
 std::string curlReturnShortString(const std::string& url, DeferredLog& log, const std::string& caFile,
-                                  const std::atomic<bool>* cancel) {
+                                  const std::atomic<bool>* cancel, std::string* wholeReply) {
     if (!BackgroundJobs_OnWorkerThread()) {
         // It would hold up the simulator's frame for as long as the server keeps it waiting.
         LogError(kTag, "refused outside a background job: %s", url.c_str());
@@ -81,6 +81,7 @@ std::string curlReturnShortString(const std::string& url, DeferredLog& log, cons
                 result.status);
         return kFail;
     }
+    if (wholeReply) *wholeReply = reply;
     // Read as text: a NUL in the reply ends it.
     const std::size_t end = reply.find('\0');
     return reply.substr(0, std::min(end == std::string::npos ? reply.size() : end, kShortStringChars));

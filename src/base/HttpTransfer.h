@@ -52,5 +52,7 @@ constexpr std::size_t kShortStringReplyMaxBytes = 64u * 1024u;
 // store); ends at the time limit or when *cancel turns true. Runs in a background
 // worker's job only (it blocks): called elsewhere it makes no request and returns "FAIL"
 // with an error line. Its log lines go into log, written when the job's completion runs.
+// wholeReply, when given, receives the reply as it came (uncut) when the result is not
+// "FAIL", for a caller that must see everything the server sent.
 std::string curlReturnShortString(const std::string& url, DeferredLog& log, const std::string& caFile = std::string(),
-                                  const std::atomic<bool>* cancel = nullptr);
+                                  const std::atomic<bool>* cancel = nullptr, std::string* wholeReply = nullptr);

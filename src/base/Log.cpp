@@ -195,6 +195,8 @@ void PrintDebugThrottled(const char* key, const char* tag, const char* text) {
     PrintDebug(tag, text);
 }
 
+void Log_ResetThrottleForTests() { throttleTable().clear(); }
+
 void LogDebugThrottled(const char* key, const char* tag, const char* format, ...) {
     if (!developerOn() || throttleHolds(key)) return;
     VORLANE_FORMAT_VARARGS(text);

@@ -99,6 +99,10 @@ void LogDebug(const char* tag, const char* format, ...) VORLANE_PRINTF_FORMAT(2,
 // plugin is unloaded.
 void PrintDebugThrottled(const char* key, const char* tag, const char* text);
 void LogDebugThrottled(const char* key, const char* tag, const char* format, ...) VORLANE_PRINTF_FORMAT(3, 4);
+// The throttle's keys forgotten, as at load. For the tests, which run one simulated session
+// after another in one process: a key kept from an earlier session holds that session's
+// simulator time, and would hold back the lines of the next.
+void Log_ResetThrottleForTests();
 
 // With userDebug on: "DEBUG: <text>".
 void PrintUsrDebug(const char* text);

@@ -230,7 +230,7 @@ public:
     int actualFlightPlanIndex = 0;  // fix being flown to
     int needPushBack = 0;
     int parteDaGate = 0;
-    float heading = 0.0f;  // true heading
+    float heading = 0.0f;  // magnetic heading: the true heading + magneticVariation
     int vNavActivated = 0;
     float magneticVariation = 0.0f;
     float lastInstructionTime = 0.0f;

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "base/DeveloperMode.h"
+#include "base/FileUtils.h"
 #include "base/Log.h"
 #include "base/Settings.h"
 #include "base/TextUtils.h"
@@ -198,8 +199,7 @@ void pilot::AnalyzeFlightPlan(pilot* flight) {
 
 void pilot::WriteFlightPlanGeoJSON(pilot*) {
     if (!exportGeoJSON) return;
-    std::ofstream out(GeoJSON_FilePath("FlightPlan.geojson", ""), std::ios::binary | std::ios::trunc);
-    if (!out) return;
+    std::ostringstream out;
 
     out << "{\"type\":\"FeatureCollection\",\"name\":\"FlightPlan\",\"features\":[\n";
     char coordinates[96];
@@ -212,4 +212,10 @@ void pilot::WriteFlightPlanGeoJSON(pilot*) {
             << "\"},\"geometry\":{\"type\":\"Point\",\"coordinates\":" << coordinates << "}}";
     }
     out << "\n]}\n";
+    // Made anew without following a link: whatever stood at the name is replaced.
+    std::FILE* file = CreateFileNoFollow(GeoJSON_FilePath("FlightPlan.geojson", ""));
+    if (!file) return;
+    const std::string text = out.str();
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
 }

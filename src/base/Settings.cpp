@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -14,6 +16,7 @@
 #include "XPLMUtilities.h"
 #include "base/Config.h"
 #include "base/DeveloperMode.h"
+#include "base/FileUtils.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
 #include "base/SettingsWriter.h"
@@ -199,19 +202,23 @@ void copyText(char* out, std::size_t size, const std::string& text) {
 
 int clampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-bool fileExists(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
-
-bool isRegularFile(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
+// Without waiting: a FIFO at the path opens at once (and is then refused by the reader).
 bool canOpenForReading(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return static_cast<bool>(in);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+// Why a settings file that exists is not read ("" when it is read, or when there is none).
+std::string whyUnreadable(const std::string& path) {
+    std::string why;
+    std::FILE* file = OpenRegularFile(path, kSettingsFileMaxBytes, &why);
+    if (file) {
+        std::fclose(file);
+        return "";
+    }
+    return errno == ENOENT ? "" : why;
 }
 
 // ---- the settings table ----------------------------------------------------------------
@@ -427,6 +434,22 @@ void readAutoFlyOnStart(const Table& t, const Setting& s) {
 }
 
 // Only the four known themes are kept and applied.
+// Within what distance of the holding point the aircraft is at it: a value no aircraft can
+// reach (or one that covers the whole airport) would never, or always, hand it to tower.
+constexpr float kHoldingPointRadiusMinNm = 0.01f;
+constexpr float kHoldingPointRadiusMaxNm = 1.0f;
+
+void readHoldingPointRadius(const Table& t, const Setting& s) {
+    const float v = readFloat(t, s.section, s.key, static_cast<float>(s.missing));
+    if (std::isfinite(v) && v >= kHoldingPointRadiusMinNm && v <= kHoldingPointRadiusMaxNm) {
+        floatAt(s) = v;
+        return;
+    }
+    LogError(kReadTag, "[%s] %s %g is outside %g..%g nm; %g is used", s.section, s.key, static_cast<double>(v),
+             static_cast<double>(kHoldingPointRadiusMinNm), static_cast<double>(kHoldingPointRadiusMaxNm), s.missing);
+    floatAt(s) = static_cast<float>(s.missing);
+}
+
 void readTheme(const Table& t, const Setting& s) {
     const int id = readInt(t, s.section, s.key, static_cast<int>(s.missing));
     if (id < 0 || id > 3) return;
@@ -480,7 +503,7 @@ const Setting kSettings[] = {
     boolRow(kGeneral, "exportGeoJSON", &exportGeoJSON, true, false),
     boolRow(kGeneral, "userDebug", &userDebug, false, false),
     boolRow(kGeneral, "animationEnabled", &animationEnabled, true, true),
-    floatRow(kGeneral, "holdingPointRadius", &holdingPointRadius, 0.1f, 0.1f),
+    hooked(floatRow(kGeneral, "holdingPointRadius", &holdingPointRadius, 0.1f, 0.1f), readHoldingPointRadius),
     intRow(kGeneral, "uiMonitorIndex", &uiMonitorIndex, -1, -1),
 
     boolRow(kOsd, "onScreenWarnings", &onScreenWarnings, true, true),
@@ -637,8 +660,8 @@ void readSettings() {
 
     for (const char* name : {kSettingsFileName, kSettingsLegacyFileName}) {
         const std::string candidate = PluginFolderFilePath(name);
-        if (fileExists(candidate) && (!isRegularFile(candidate) || !canOpenForReading(candidate)))
-            LogError(kReadTag, "Settings file '%s' exists but cannot be read", candidate.c_str());
+        const std::string why = whyUnreadable(candidate);
+        if (!why.empty()) LogError(kReadTag, "Settings file '%s' exists but cannot be read: %s", candidate.c_str(), why.c_str());
     }
 
     const Table t = VK::Config::ParseFile(path);
@@ -709,8 +732,8 @@ void readVoices() {
     LogInfo(kVoicesTag, "Voices file path: '%s'", path.c_str());
     for (const char* name : {kVoicesFileName, kVoicesLegacyFileName}) {
         const std::string candidate = PluginFolderFilePath(name);
-        if (fileExists(candidate) && (!isRegularFile(candidate) || !canOpenForReading(candidate)))
-            LogError(kVoicesTag, "Voices file '%s' exists but cannot be read", candidate.c_str());
+        const std::string why = whyUnreadable(candidate);
+        if (!why.empty()) LogError(kVoicesTag, "Voices file '%s' exists but cannot be read: %s", candidate.c_str(), why.c_str());
     }
     std::size_t leftOut = 0;
     const Table t = ParseFile(path, kMaxRandomVoices, &leftOut);

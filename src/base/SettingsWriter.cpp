@@ -153,50 +153,109 @@ Writer& writer() {
 
 }  // namespace
 
-bool SettingsWriter_ReplaceFile(const std::string& path, const std::string& data, std::string& errorOut,
-                                std::string& folderErrorOut) {
-    folderErrorOut.clear();
-    std::string target;
-    if (!resolveLinks(path, target, errorOut)) return false;
-    std::string tmp = target + ".tmp-XXXXXX";
-    const int fd = ::mkostemp(&tmp[0], O_CLOEXEC);
-    if (fd < 0) {
+bool FileReplacement::begin(const std::string& path, Links links, std::string& errorOut) {
+    abandon();
+    flushed_ = false;
+    target_ = path;
+    if (links == Links::WriteThrough && !resolveLinks(path, target_, errorOut)) return false;
+    temporary_ = target_ + ".tmp-XXXXXX";
+    // mkostemp opens with O_CREAT | O_EXCL: it makes a new file and never follows a link.
+    fd_ = ::mkostemp(&temporary_[0], O_CLOEXEC);
+    if (fd_ < 0) {
         errorOut = errorText("create temporary file");
+        temporary_.clear();
         return false;
     }
-    bool ok = ::fchmod(fd, 0600) == 0;  // whatever the umask
-    if (!ok) errorOut = errorText("set permissions");
-    const char* p = data.data();
-    std::size_t left = data.size();
-    while (ok && left > 0) {
-        const ssize_t n = ::write(fd, p, left);
+    if (::fchmod(fd_, 0600) != 0) {  // whatever the umask
+        errorOut = errorText("set permissions");
+        abandon();
+        return false;
+    }
+    return true;
+}
+
+bool FileReplacement::write(const char* data, std::size_t size, std::string& errorOut) {
+    if (fd_ < 0 || flushed_) {
+        errorOut = "write: no temporary file";
+        return false;
+    }
+    while (size > 0) {
+        const ssize_t n = ::write(fd_, data, size);
         if (n < 0) {
             if (errno == EINTR) continue;
             errorOut = errorText("write");
-            ok = false;
-            break;
+            abandon();
+            return false;
         }
-        p += n;
-        left -= static_cast<std::size_t>(n);
+        data += n;
+        size -= static_cast<std::size_t>(n);
     }
-    if (ok && ::fsync(fd) != 0) {
-        errorOut = errorText("flush");
-        ok = false;
-    }
-    if (::close(fd) != 0 && ok) {
-        errorOut = errorText("close");
-        ok = false;
-    }
-    if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) {
-        errorOut = errorText("replace");
-        ok = false;
-    }
-    if (!ok) {
-        ::unlink(tmp.c_str());
+    return true;
+}
+
+bool FileReplacement::flush(std::string& errorOut) {
+    if (flushed_) return true;
+    if (fd_ < 0) {
+        errorOut = "flush: no temporary file";
         return false;
     }
-    syncFolder(folderOf(target), folderErrorOut);
+    if (::fsync(fd_) != 0) {
+        errorOut = errorText("flush");
+        abandon();
+        return false;
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+        errorOut = errorText("close");
+        abandon();
+        return false;
+    }
+    flushed_ = true;
     return true;
+}
+
+bool FileReplacement::commit(std::string& errorOut, std::string& folderErrorOut, const std::string& moveAsideTo) {
+    folderErrorOut.clear();
+    if (!flush(errorOut)) return false;
+    if (!moveAsideTo.empty()) {
+        struct stat st;
+        if (::lstat(moveAsideTo.c_str(), &st) == 0) {
+            errno = EEXIST;
+            errorOut = errorText("keep the old file");
+            abandon();
+            return false;
+        }
+        if (::rename(target_.c_str(), moveAsideTo.c_str()) != 0 && errno != ENOENT) {
+            errorOut = errorText("keep the old file");
+            abandon();
+            return false;
+        }
+    }
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        errorOut = errorText("replace");
+        abandon();
+        return false;
+    }
+    temporary_.clear();
+    flushed_ = false;
+    syncFolder(folderOf(target_), folderErrorOut);
+    return true;
+}
+
+void FileReplacement::abandon() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    flushed_ = false;
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    temporary_.clear();
+}
+
+bool SettingsWriter_ReplaceFile(const std::string& path, const std::string& data, std::string& errorOut,
+                                std::string& folderErrorOut) {
+    FileReplacement file;
+    return file.begin(path, FileReplacement::Links::WriteThrough, errorOut) &&
+           file.write(data.data(), data.size(), errorOut) && file.commit(errorOut, folderErrorOut);
 }
 
 void SettingsWriter_Submit(std::string path, std::string data) {

@@ -13,6 +13,7 @@
 // disabled and the settings reader calls before it reads the file.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -29,3 +30,38 @@ std::vector<std::string> SettingsWriter_TakeErrors();
 // when the file was replaced but its folder could not be flushed.
 bool SettingsWriter_ReplaceFile(const std::string& path, const std::string& data, std::string& errorOut,
                                 std::string& folderErrorOut);
+
+// A file replaced piece by piece, as crash-safe as SettingsWriter_ReplaceFile: the pieces
+// go into a temporary file created exclusively (never through a link) beside the file
+// replaced, and commit() flushes it and renames it over that file, then flushes the
+// folder. Until commit() the old file stays whole; an object destroyed or abandoned
+// before it removes its temporary file. Any one thread.
+class FileReplacement {
+public:
+    // How a symbolic link at the path is treated: written through (the file the link
+    // chain ends at is replaced and the link stays), or replaced itself by a regular file
+    // (what the link points to is never touched).
+    enum class Links { WriteThrough, Replace };
+
+    FileReplacement() = default;
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+    ~FileReplacement() { abandon(); }
+
+    bool begin(const std::string& path, Links links, std::string& errorOut);
+    bool write(const char* data, std::size_t size, std::string& errorOut);
+    // Flushes the temporary file to disk and closes it (commit does it when not done yet).
+    bool flush(std::string& errorOut);
+    // Before the rename, moveAsideTo (when not empty) gets the file the rename replaces,
+    // renamed there (it must not exist yet): the old file kept under that name.
+    bool commit(std::string& errorOut, std::string& folderErrorOut, const std::string& moveAsideTo = std::string());
+    void abandon();
+    bool open() const { return fd_ >= 0 || flushed_; }
+    // The file the commit replaces.
+    const std::string& target() const { return target_; }
+
+private:
+    int fd_ = -1;
+    bool flushed_ = false;
+    std::string target_, temporary_;
+};

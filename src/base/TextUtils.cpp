@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "XPLMNavigation.h"
 #include "XPLMUtilities.h"
 #include "base/GeoUtils.h"
+#include "base/FileUtils.h"
 #include "base/Log.h"
 #include "base/NavAidLookup.h"
 #include "base/Pilot.h"
@@ -248,11 +250,14 @@ char* Utils_nomeLinea(char* code) {
     gAirlineCode[n] = '\0';
     const std::string searchCode(gAirlineCode);
 
-    std::ifstream in(PluginFolderFilePath("ICAOCodes.dat"));
-    if (!in) {
-        WriteLogLine("ERROR: cannot open ICAOCodes.dat");
+    // A regular file of a bounded size only: a FIFO would hold the click for ever, and a
+    // huge file for seconds.
+    std::string text, why;
+    if (!ReadRegularFile(PluginFolderFilePath("ICAOCodes.dat"), kTableFileMaxBytes, &text, &why)) {
+        WriteLogLine(("ERROR: cannot open ICAOCodes.dat (" + why + ")").c_str());
         return gAirlineCode;
     }
+    std::istringstream in(std::move(text));
     WriteLogLine("reading ICAOCodes.dat");
     gAirlineName[0] = gAirlineCallsign[0] = gAirlineStatus[0] = gAirlineSpoken[0] = '\0';
 

@@ -355,12 +355,23 @@ void radioGroup(pilot* f) {
     const bool arrival = f->todReached != 0;
     const Parser& airport = arrival ? f->arrivalAirport : f->departureAirport;
     const char* icao = arrival ? f->arrICAO.c_str() : actualAptICAO;
-    line("%s delivery: %s", icao, printFrequenciesDecimals(airport.deliveryFrequency).c_str());
-    line("%s ground: %s", icao, printFrequenciesDecimals(airport.groundFrequency).c_str());
-    line("%s tower: %s", icao, printFrequenciesDecimals(airport.towerFrequency).c_str());
-    line("%s approach: %s", icao, printFrequenciesDecimals(airport.approachFrequency).c_str());
-    line("%s departures: %s", icao, printFrequenciesDecimals(airport.departureFrequency).c_str());
-    line("%s atis: %s", icao, printFrequenciesDecimals(airport.atisFrequency).c_str());
+    // A facility the airport has no frequency for shows the one that works in its place:
+    // ground or the tower for delivery, the tower for ground, the Center for approach and
+    // departures; an ATIS nobody stands in for shows "none".
+    const auto frequency = [](double kHz, const char* standIn, double standInKHz) {
+        if (kHz != 0.0) return printFrequenciesDecimals(kHz);
+        if (standInKHz == 0.0) return std::string("none");
+        return std::string(standIn) + " " + printFrequenciesDecimals(standInKHz);
+    };
+    const double gnd = airport.groundFrequency, twr = airport.towerFrequency, center = f->frequenzaCenter;
+    const char* centerName = f->nomeFreqCenter[0] ? f->nomeFreqCenter : "Center";
+    line("%s delivery: %s", icao,
+         frequency(airport.deliveryFrequency, gnd != 0.0 ? "ground" : "tower", gnd != 0.0 ? gnd : twr).c_str());
+    line("%s ground: %s", icao, frequency(gnd, "tower", twr).c_str());
+    line("%s tower: %s", icao, frequency(twr, "", 0.0).c_str());
+    line("%s approach: %s", icao, frequency(airport.approachFrequency, centerName, center).c_str());
+    line("%s departures: %s", icao, frequency(airport.departureFrequency, centerName, center).c_str());
+    line("%s atis: %s", icao, frequency(airport.atisFrequency, "", 0.0).c_str());
     line("tuned frequency: %s", printFrequenciesDecimals(f->actualFrequency).c_str());
     if (!f->serviceTerminated && f->frequenzaObiettivoHandoffOnly != 0.0 &&
         f->frequenzaObiettivoHandoffOnly != f->actualFrequency && static_cast<int>(f->flightPhase) > 0)

@@ -15,6 +15,7 @@
 #include "XPLMGraphics.h"
 #include "XPLMNavigation.h"
 #include "airport/RunwaySelection.h"
+#include "base/CheckedNumbers.h"
 #include "base/AirportModel.h"
 #include "base/DeveloperMode.h"
 #include "base/GeoUtils.h"
@@ -47,8 +48,8 @@ constexpr int kCellRows = 180, kCellColumns = 360;
 std::vector<int> cellStart;  // first airport of each cell, and the end after the last cell
 
 int cellOf(float lat, float lon) {
-    const int row = std::clamp(static_cast<int>(std::floor(lat)) + 90, 0, kCellRows - 1);
-    const int column = std::clamp(static_cast<int>(std::floor(lon)) + 180, 0, kCellColumns - 1);
+    const int row = std::clamp(CheckedInt(std::floor(lat)) + 90, 0, kCellRows - 1);
+    const int column = std::clamp(CheckedInt(std::floor(lon)) + 180, 0, kCellColumns - 1);
     return row * kCellColumns + column;
 }
 

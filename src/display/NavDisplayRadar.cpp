@@ -35,7 +35,7 @@ namespace {
 constexpr const char* kTag = "NavDisplay";
 constexpr int kPushed = 6;
 constexpr int kRangeSel = 6;
-constexpr int kRadarTexturesVersion = 12000;  // X-Plane 12 paints the EFIS radar into textures
+constexpr int kRadarTexturesSdk = 411;  // XPLMGetTexture hands out the EFIS radar pictures from XPLM 4.1.1
 constexpr float kSettleSeconds = 0.75f;       // after switching the radar on, before a first read-back
 constexpr float kMaxSweepSeconds = 10.0f;
 constexpr float kMinReadbackSeconds = 1.5f;  // between read-backs while returns are stored
@@ -664,7 +664,7 @@ int NavDisplay_DrawRadarBlocks(const NavDisplayMapView& view, const float corner
 
 void NavDisplay_DrawWeatherRadar(const NavDisplayMapView& view) {
     NavDisplayRadarCache& c = navDisplayRadar;
-    if (!c.lookedUp) NavDisplay_RadarLookUp(fDV_XPlaneVersion >= kRadarTexturesVersion ? XPLMFindSymbol : nullptr);
+    if (!c.lookedUp) NavDisplay_RadarLookUp(XPLMVersion >= kRadarTexturesSdk ? XPLMFindSymbol : nullptr);
     if (!c.getTexture) return;
     const pilot& f = pilotObj;
     if (f.lat == 0.0 || f.lon == 0.0) return;

@@ -11,6 +11,7 @@
 #include "atc/CenterCalls.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
+#include "base/Random.h"
 #include "enroute/AltitudeController.h"
 #include "radio/Frequencies.h"
 
@@ -103,7 +104,7 @@ bool terrainClimb(pilot* f, float now) {
         f->climbStepsDone += 1;
         f->climbStepTarget = r.safeFL;
         gTerrainPending = false;
-        const int nextStepS = 60 + std::rand() % 241;
+        const int nextStepS = 60 + Random_Draw() % 241;
         if (r.safeFL >= f->plannedFL) endProfile(f);
         LogDebug(kTag,
                  "terrain climb clearance: FL%d→FL%d planFL %d→%d safeFL=%d maxTerrain=%dft margin=%.0fft ceiling=%d%s "
@@ -128,12 +129,12 @@ void OnIFRClearanceIssued(pilot* f) {
     } else if (fl <= 40) {
         steps = 1;
     } else if (fl <= 100) {
-        steps = std::rand() % 2 + 1;
+        steps = Random_Draw() % 2 + 1;
     } else if (fl <= 200) {
-        const int oddFirst = std::rand() % 2 == 1 ? 1 : 0;
-        steps = 3 - oddFirst - std::rand() % 2;
+        const int oddFirst = Random_Draw() % 2 == 1 ? 1 : 0;
+        steps = 3 - oddFirst - Random_Draw() % 2;
     } else if (fl <= 320) {
-        steps = std::rand() % 3 + 2;
+        steps = Random_Draw() % 3 + 2;
     } else {
         steps = 4;
     }
@@ -147,7 +148,7 @@ void OnIFRClearanceIssued(pilot* f) {
 void OnAirborne(pilot* f) {
     if (!f || f->plannedSteps <= 0) return;
     f->climbArmed = true;
-    LogDebug(kTag, "ClimbController: airborne — first step in %.0f s", static_cast<double>(std::rand() % 301));
+    LogDebug(kTag, "ClimbController: airborne — first step in %.0f s", static_cast<double>(Random_Draw() % 301));
 }
 
 void Reset(pilot* f) {

@@ -16,12 +16,14 @@
 #include "atc/AltitudeInstruction.h"
 #include "atc/CenterCalls.h"
 #include "atc/TowerHandoff.h"
+#include "base/CheckedNumbers.h"
 #include "base/AircraftProfile.h"
 #include "base/FixedText.h"
 #include "base/GeoConstants.h"
 #include "base/GeoUtils.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
+#include "base/Random.h"
 #include "base/Settings.h"
 #include "base/TickState.h"
 #include "enroute/AltitudeController.h"
@@ -320,7 +322,7 @@ void progressiveDescent(pilot* f, const AircraftCategoryProfile* p, int elevatio
     }
     const int countLow = (low + step - 1) / step;
     const int countHigh = std::max(highEnd / step, countLow);
-    const int stepDown = (countLow + std::rand() % (countHigh - countLow + 1)) * step;
+    const int stepDown = (countLow + Random_Draw() % (countHigh - countLow + 1)) * step;
 
     int target = rq;
     if (stepDown < toLose) {
@@ -426,7 +428,7 @@ void setDescentTarget(pilot* f, int levelAboveAirportFt, bool announce, bool las
         const auto& plan = f->FlightPlan;
         // To the nearest hundred feet: an aircraft level at a floor (a hair below it) is at it,
         // not under it.
-        const int altFt = static_cast<int>(std::lround(f->alt / 100.0f)) * 100;
+        const int altFt = CheckedRound(f->alt / 100.0f) * 100;
         for (size_t k = static_cast<size_t>(std::max(f->actualFlightPlanIndex, 0)); k < plan.size(); ++k) {
             const pilot::flightPlanLoc& fix = plan[k];
             if (fix.order < 3 || fix.rest < 1) continue;
@@ -705,6 +707,13 @@ void DescentController_Update(pilot* f) {
 
     if (approachOwnsFinal(f)) {
         setReason("Tower handoff armed: Approach owns final instrument descent retry");
+        return;
+    }
+    // Gone around, the aircraft climbs out to the missed-approach altitude on the tower's
+    // frequency: no descent from here until the approach is given again, which brings the
+    // descent with it once the aircraft is back on a final it can fly.
+    if (f->cicloMissed != 0) {
+        setReason("Go-around: the descent comes with the approach clearance");
         return;
     }
     if (f->ifrCancelled) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "XPLMProcessing.h"
+#include "airport/AirportGround.h"
 #include "airport/AptDatIndex.h"
 #include "airport/CenterFrequencies.h"
 #include "airport/RouteGeometry.h"
@@ -14,7 +15,9 @@
 #include "atc/ApproachCalls.h"
 #include "atc/ApproachHandoff.h"
 #include "atc/CenterCalls.h"
+#include "atc/ArrivalGround.h"
 #include "atc/DialogReconciler.h"
+#include "atc/LandingRunwayWatch.h"
 #include "atc/TowerArrival.h"
 #include "atc/TowerHandoff.h"
 #include "atc/UnauthorizedMoves.h"
@@ -28,6 +31,7 @@
 #include "base/Log.h"
 #include "base/Pilot.h"
 #include "base/Settings.h"
+#include "base/TextUtils.h"
 #include "base/TickState.h"
 #include "enroute/AltitudeController.h"
 #include "enroute/ClimbController.h"
@@ -74,10 +78,13 @@ constexpr float kArrivalPathIFR = 80.0f, kArrivalPathVFR = 40.0f;
 constexpr float kArrivalLoadIFR = 90.0f, kArrivalLoadVFR = 50.0f;
 constexpr float kHoldingPointMaxSpeed = 20.0f;  // m/s
 constexpr float kMassReadInterval = 10.0f;
+constexpr float kFeetPerMetre = 3.28084f;
+constexpr float kElsewhereLookSeconds = 10.0f;
 
 float lastRun = -1.0f;
 float lastReminder = 0.0f;
 float landingWaitStart = 0.0f;
+float lastElsewhereLook = -100.0f;  // when a landing away from the arrival airport was last looked for
 float lastMassRead = -1.0f;
 bool frequenzaLibera = false;
 NavigationCheckScreens screens;
@@ -147,7 +154,86 @@ bool atDestination(const pilot* f) {
     return false;
 }
 
+// On the ground at another airport than the arrival one (the destination's neighbour, or
+// back at the departure airport): that field becomes the arrival airport and the runway the
+// aircraft rolls on its arrival runway. The landing then goes on as one that field's tower
+// was never told of: the tower's word (its ground and frequency, or the way to a parking),
+// heard on whatever is tuned, and the taxi-in there. False when the aircraft stands at no
+// airport of the index (an off-field landing: looked at again every kElsewhereLookSeconds)
+// or at the arrival airport itself.
+bool landedAtAnotherField(pilot* f, float now) {
+    if (f->onGround != 1 || f->landedNotified || f->orarioDiDecollo <= 0.0f || !phasePast(f, FlightPhase::Departure) ||
+        f->speed * kMetresPerSecondToKnots >= kLandedBelowKnots || atDestination(f))
+        return false;
+    if (now >= lastElsewhereLook && now - lastElsewhereLook < kElsewhereLookSeconds) return false;
+    lastElsewhereLook = now;
+    const XPLMNavRef ref =
+        VK::AirportGround::FindDepartureAirport(static_cast<float>(f->lat), static_cast<float>(f->lon));
+    if (ref == XPLM_NAV_NOT_FOUND) return false;
+    char ident[32] = {}, name[256] = {};
+    float lat = 0.0f, lon = 0.0f, elevationM = 0.0f;
+    XPLMGetNavAidInfo(ref, nullptr, &lat, &lon, &elevationM, nullptr, nullptr, ident, name, nullptr);
+    if (ident[0] == '\0' || f->arrICAO == ident) return false;
+    const auto entry = IcaoMap.find(ident);
+    if (entry == IcaoMap.end() || entry->second.path.empty() ||
+        VK::AirportGround::StandsAt(entry->second.path, entry->second.offset, f->lat, f->lon) ==
+            VK::AirportGround::Ground::None)
+        return false;
+    Parser field;
+    field.readAptDat(ident, entry->second.path, entry->second.offset, f->magneticVariation);
+    if (field.runways.empty()) return false;
+
+    LogInfo(kTag, "Landed at %s (%s), not at the arrival airport %s: %s becomes the arrival airport", ident, name,
+            f->arrICAO.c_str(), ident);
+    f->arrICAO = ident;
+    std::string spoken = name;
+    replaceString(spoken, "Intl", "");
+    f->arrFullName = spoken;
+    f->arrAirportHeightFt = elevationM * kFeetPerMetre;
+    f->LatDestino = lat;
+    f->LonDestino = lon;
+    f->distanzaDestinazioneLinear = 0.0f;
+    f->arrivalAirport = std::move(field);
+    f->preferedArrRwyID = 0;
+    f->todReached = 1;  // arrived, wherever the descent stood
+
+    // The runway rolled on: the end whose centre line and direction suit the aircraft best.
+    f->RunwayArrival = pilot::runwayInfo();
+    int best = -1;
+    double bestScore = 0.0;
+    for (int i = 0; i < static_cast<int>(f->arrivalAirport.runways.size()); ++i) {
+        const double score = ScoreLandingRunwaySample(f, i, nullptr, nullptr, nullptr, nullptr, f->lat, f->lon,
+                                                      TrueHeadingOf(f));
+        if (best < 0 || score < bestScore) best = i, bestScore = score;
+    }
+    const Parser::runway& end = f->arrivalAirport.runways[static_cast<std::size_t>(best)];
+    f->RunwayArrival.id = end.number;
+    CopyText(f->RunwayArrival.name, sizeof f->RunwayArrival.name, end.name);
+    f->RunwayArrival.lat = end.lat;
+    f->RunwayArrival.lon = end.lon;
+    f->RunwayArrival.heading = end.heading;
+    f->RunwayArrival.thresholdMeters = end.displacedThreshold;
+    f->RunwayArrival.heightft = f->arrAirportHeightFt;
+    f->landingRunwaySampleCount = 0;
+    f->landingRunwaySampleNext = 0;
+    f->landingRollRunwayEnd = -1;
+    f->actualLandingRunwayDetected = false;
+    f->landedOnWrongRunway = false;
+
+    // That field's tower was never called, and nothing of the other field's stays due: a
+    // hand-off to its tower, its parking.
+    f->HandoffTorreComunicato = true;
+    f->targetAirportTowerInitialCallDone = 0;
+    f->frequenzaObiettivoHandoffOnly = 0.0;
+    f->nextFrequencyName.clear();
+    f->finalParkingName.clear();
+    f->RunwayParking = pilot::runwayInfo();
+    AssignArrivalParking(f);
+    return true;
+}
+
 void landingDetection(pilot* f, float now) {
+    landedAtAnotherField(f, now);
     const bool waiting =
         f->onGround == 1 && atDestination(f) && f->todReached == 1 && !f->landedNotified && f->orarioDiDecollo > 0.0f;
     if (!waiting) {
@@ -245,6 +331,7 @@ void NaviCheck_Reset() {
     lastRun = -1.0f;
     lastReminder = 0.0f;
     landingWaitStart = 0.0f;
+    lastElsewhereLook = -100.0f;
     lastMassRead = -1.0f;
     WaypointSequencing_Reset();
 }

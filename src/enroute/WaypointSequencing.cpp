@@ -21,6 +21,7 @@
 #include "base/Log.h"
 #include "base/NavAidLookup.h"
 #include "base/Pilot.h"
+#include "base/Random.h"
 #include "base/Settings.h"
 #include "base/TextUtils.h"
 #include "enroute/HeadingController.h"
@@ -47,6 +48,7 @@ constexpr float kHeadingHoldAfterExchange = 30.0f;
 // Landing clearance.
 constexpr float kClearToLandNm = 3.0f;
 constexpr float kAlignedDeg = 30.0f;
+constexpr float kTowardRunwayDeg = 90.0f;  // the threshold lies ahead of the aircraft
 // Arrival path as a last resort.
 constexpr int kArrivalWantedNm = 70;
 constexpr float kFinalForcedNm = 20.0f;
@@ -90,7 +92,7 @@ constexpr float kSpeedCallInterval = 180.0f;
 constexpr int kOrderEnroute = 2, kOrderStar = 3, kOrderApproach = 4, kOrderFinal = 5, kOrderRunway = 6;
 constexpr int kArrivalBuilt = 2;  // pilot::arrivalState
 
-int defaultRandom(int n) { return n > 0 ? std::rand() % n : 0; }
+int defaultRandom(int n) { return n > 0 ? Random_Draw() % n : 0; }
 
 WaypointSequencingCalls defaults() {
     WaypointSequencingCalls c;
@@ -221,14 +223,20 @@ bool landingClearance(pilot* f, bool indexValid) {
                  static_cast<double>(d));
     }
     const int order = indexValid ? f->FlightPlan[static_cast<std::size_t>(f->actualFlightPlanIndex)].order : 0;
-    const bool onFinal = order > kOrderApproach;
-    const float diff = headingDiff(f->heading, f->RunwayArrival.heading);
+    // Headings and bearings true, as the runway's heading is. Short of the threshold and
+    // heading for it: an aircraft over the field, beyond it or turned away from the runway
+    // is on no final, whatever fix it flies to and however its nose points.
+    const float trueHeading = TrueHeadingOf(f);
+    const float diff = headingDiff(trueHeading, f->RunwayArrival.heading);
     const bool aligned = diff <= kAlignedDeg;
-    bool established = onFinal || aligned;
+    const float toThreshold = TrueBearing(f->lat, f->lon, f->RunwayArrival.lat, f->RunwayArrival.lon);
+    const bool towardRunway = past <= 0.0 && headingDiff(trueHeading, toThreshold) < kTowardRunwayDeg;
+    const bool onFinal = order > kOrderApproach && towardRunway;
+    bool established = onFinal || (aligned && towardRunway);
     if (state.goAround == GoAround::FlyingOut)
         established = false;
     else if (state.goAround == GoAround::Returning)
-        established = f->HandoffTorreComunicato && aligned && past <= 0.0;
+        established = f->HandoffTorreComunicato && aligned && towardRunway;
     if (d > 0.0f && d < kClearToLandNm && established && !muiChooseRunwayWin.isOpen && readbackWinIsOpen != 1 &&
         !handoffPending(f) && f->isRadioBusy == 0) {
         LogDebug(kTag, "ComunicaClearedToLand");
@@ -240,11 +248,11 @@ bool landingClearance(pilot* f, bool indexValid) {
     if (d < kClearToLandNm)
         LogDebugThrottled("clearToLandHeld", kTag,
                           "ClearToLand HELD: dist=%.2fnm<%0.1f OK, onFinal=%d (order=%d onFinalLeg=%d, hdgDiff=%.0f° "
-                          "aligned=%d, rwyHdg=%.0f acHdg=%.0f) past=%.2fnm goAround=%d",
+                          "aligned=%d, rwyHdg=%.0f acHdg=%.0f toward=%d) past=%.2fnm goAround=%d",
                           static_cast<double>(d), static_cast<double>(kClearToLandNm), onFinal ? 1 : 0, order,
-                          onFinal ? 1 : 0, static_cast<double>(diff), aligned ? 1 : 0,
-                          static_cast<double>(f->RunwayArrival.heading), static_cast<double>(f->heading), past,
-                          static_cast<int>(state.goAround));
+                          order > kOrderApproach ? 1 : 0, static_cast<double>(diff), aligned ? 1 : 0,
+                          static_cast<double>(f->RunwayArrival.heading), static_cast<double>(trueHeading),
+                          towardRunway ? 1 : 0, past, static_cast<int>(state.goAround));
     return false;
 }
 
@@ -649,9 +657,16 @@ bool towerHandoffForLanding(pilot* f, bool indexValid, float now) {
     }
     if (!available || !last || !near || f->HandoffTorreComunicato || f->informazioniDiAtterraggioComunicate != 1)
         return false;
+    // Gone around, the aircraft is cleared for the approach again only once it is back on a
+    // final it can fly, never while it climbs out over the runway.
+    if (Approach_HeldAfterGoAround(f)) {
+        LogDebugThrottled("towerHandoffGoAround", kTag, "Tower handoff held: gone around, not back on a final yet");
+        return false;
+    }
     // Cleared for the approach only where a normal descent still makes the glide path: higher
-    // up, the descent controller brings the aircraft down first.
-    if (!Approach_WithinGlidePathReach(f)) {
+    // up, the descent controller brings the aircraft down first. After a go-around the
+    // clearance brings the descent itself (the descent controller waits for it).
+    if (f->cicloMissed == 0 && !Approach_WithinGlidePathReach(f)) {
         LogDebugThrottled("towerHandoffHigh", kTag,
                           "Tower handoff held: %.0fft too high for the glide path %.1fnm from the threshold",
                           static_cast<double>(f->alt), static_cast<double>(threshold > 0.0f ? threshold : route));

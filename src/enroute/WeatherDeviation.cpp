@@ -9,6 +9,7 @@
 #include "base/GeoUtils.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
+#include "base/Random.h"
 #include "base/Settings.h"
 #include "enroute/NavDisplayNotices.h"
 #include "flightplan/ArrivalPathPoints.h"
@@ -86,7 +87,7 @@ void post(const char* text) { NavDisplay_PostStatus(text, 0); }
 
 WeatherDeviationState& wx(pilot* f) { return f->weatherDeviation; }
 
-int drawSide() { return (std::rand() % 2) ? 1 : -1; }
+int drawSide() { return (Random_Draw() % 2) ? 1 : -1; }
 
 // The waypoint's name for an advisory count: WX01..WX99.
 void wxName(int count, char* out, size_t size) { std::snprintf(out, size, "WX%02d", (count % 99) + 1); }
@@ -278,7 +279,7 @@ void AnnounceWeatherAdvisory(pilot* f) {
     const int d = std::max(1, static_cast<int>(s.cellDistanceNm + 0.5f));
     const int clock = s.deviationSide < 0 ? 11 : (s.deviationSide == 0 ? 12 : 1);
     messaggio m = centerMessage(false);
-    switch (std::rand() % 3) {
+    switch (Random_Draw() % 3) {
         case 0:
             FormatMessageText(m, "%s, heavy precipitation ahead, %d o'clock, %d miles, advise intentions", f->nomeVolo,
                               clock, d);
@@ -334,7 +335,7 @@ void WeatherDeviation_QueueApproval(pilot* f) {
                              : rejoinTarget(f);
     const char* level = keptLevel(f);
     messaggio m = centerMessage(false);
-    switch (std::rand() % 3) {
+    switch (Random_Draw() % 3) {
         case 0:
             FormatMessageText(m, "%s, deviation %s approved, maintain %s, expect direct #%s# when clear of weather",
                               f->nomeVolo, side, level, target);
@@ -400,7 +401,7 @@ void QueueResumeOwnNavigation(pilot* f) {
     s.resumeQueued = true;
     const char* target = rejoinTarget(f);
     messaggio m = centerMessage(false);
-    switch (std::rand() % 3) {
+    switch (Random_Draw() % 3) {
         case 0:
             FormatMessageText(m, "%s, clear of weather, proceed direct #%s#, resume own navigation", f->nomeVolo,
                               target);

@@ -2,18 +2,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <queue>
+#include <unordered_map>
 #include <utility>
 
 #include <sys/stat.h>
 
 #include "airport/NavDataFixCache.h"
 #include "base/BackgroundJobs.h"
+#include "base/FileUtils.h"
 #include "base/Log.h"
 
 AirwayGraphData airwayGraph;
@@ -62,14 +66,15 @@ Tokens split(char* line) {
 // in the file's place is not read.
 bool readWholeFile(const std::string& path, std::string& text, bool* cut) {
     *cut = false;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    struct stat st {};
-    if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-        LogError(kTag, "%s is not a file; not read", path.c_str());
-        std::fclose(f);
+    // Opened without waiting: a FIFO there is refused, never waited on.
+    std::string why;
+    FILE* f = OpenRegularFile(path, LLONG_MAX, &why);
+    if (!f) {
+        if (errno != ENOENT) LogError(kTag, "%s is not a file; not read (%s)", path.c_str(), why.c_str());
         return false;
     }
+    struct stat st {};
+    ::fstat(::fileno(f), &st);
     if (st.st_size > 0) text.reserve(static_cast<std::size_t>(std::min<long long>(st.st_size, kMaxFileBytes)));
     char chunk[1 << 16];
     std::size_t n;
@@ -448,26 +453,42 @@ std::vector<int> AirwayGraph_NodesInRadius(double lat, double lon, double radius
     return out;
 }
 
+long long AirwayGraph_SearchWorkBound(double distanceNm) {
+    const double scaled = std::isfinite(distanceNm) ? distanceNm * AirwayGraph_kSearchWorkPerNm : 0.0;
+    // Beyond half the globe the distance is no real pair's: the bound stops growing there.
+    const double most = kPi * kEarthRadiusNm * AirwayGraph_kSearchWorkPerNm;
+    return std::max(AirwayGraph_kSearchWork, static_cast<long long>(std::min(std::max(scaled, 0.0), most)));
+}
+
 AirwayRoute AirwayGraph_FindRoute(double startLat, double startLon, double destLat, double destLon,
                                   const std::vector<int>& entryNodes, const std::vector<int>& exitNodes) {
     AirwayRoute route;
     const AirwayGraphData& g = airwayGraph;
     const std::size_t n = g.ids.size();
     if (n == 0) return route;
-    std::vector<double> cost(n, kUnreached);
-    std::vector<int> previous(n, -1);
-    std::vector<double> heuristic(n, -1.0);
-    std::vector<char> target(n, 0);
-    auto h = [&](int node) {
-        double& v = heuristic[static_cast<std::size_t>(node)];
-        if (v < 0.0)
-            v = AirwayGreatCircleNm(g.lats[static_cast<std::size_t>(node)], g.lons[static_cast<std::size_t>(node)],
-                                    destLat, destLon);
-        return v;
+    const long long bound = AirwayGraph_SearchWorkBound(AirwayGreatCircleNm(startLat, startLon, destLat, destLon));
+    // Only the nodes the search reaches get an entry, so a search costs what its steps cost
+    // whatever the size of the graph (a graph of millions of nodes included).
+    struct Visit {
+        double cost = kUnreached;
+        double heuristic = -1.0;
+        int previous = -1;
+    };
+    std::unordered_map<int, Visit> visits;
+    visits.reserve(static_cast<std::size_t>(std::min<long long>(static_cast<long long>(n), 1024)));
+    auto at = [&](int node) -> Visit& { return visits[node]; };
+    auto h = [&](Visit& v, int node) {
+        if (v.heuristic < 0.0)
+            v.heuristic = AirwayGreatCircleNm(g.lats[static_cast<std::size_t>(node)],
+                                              g.lons[static_cast<std::size_t>(node)], destLat, destLon);
+        return v.heuristic;
     };
     auto valid = [&](int node) { return node >= 0 && static_cast<std::size_t>(node) < n; };
+    std::vector<int> targets;
     for (int t : exitNodes)
-        if (valid(t)) target[static_cast<std::size_t>(t)] = 1;
+        if (valid(t)) targets.push_back(t);
+    std::sort(targets.begin(), targets.end());
+    auto isTarget = [&](int node) { return std::binary_search(targets.begin(), targets.end(), node); };
 
     using Entry = std::pair<double, int>;  // (f, node): ties go to the smaller node index
     std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
@@ -475,16 +496,17 @@ AirwayRoute AirwayGraph_FindRoute(double startLat, double startLon, double destL
         if (!valid(s)) continue;
         const std::size_t i = static_cast<std::size_t>(s);
         const double g0 = AirwayGreatCircleNm(startLat, startLon, g.lats[i], g.lons[i]);
-        if (g0 < cost[i]) {
-            cost[i] = g0;
-            previous[i] = -1;
-            open.push({g0 + h(s), s});
+        Visit& v = at(s);
+        if (g0 < v.cost) {
+            v.cost = g0;
+            v.previous = -1;
+            open.push({g0 + h(v, s), s});
         }
     }
     int reached = -1;
     long long work = 0;
     while (!open.empty()) {
-        if (work >= AirwayGraph_kSearchWork) {
+        if (work >= bound) {
             route.gaveUp = true;
             break;
         }
@@ -493,27 +515,29 @@ AirwayRoute AirwayGraph_FindRoute(double startLat, double startLon, double destL
         open.pop();
         const int u = top.second;
         const std::size_t ui = static_cast<std::size_t>(u);
-        if (top.first > cost[ui] + h(u) + kStaleSlack) continue;
+        Visit& vu = at(u);
+        if (top.first > vu.cost + h(vu, u) + kStaleSlack) continue;
         ++route.visited;
-        if (target[ui]) {
+        if (isTarget(u)) {
             reached = u;
             break;
         }
         work += static_cast<long long>(g.adj[ui].size());
         for (const AwyEdge& e : g.adj[ui]) {
-            const std::size_t vi = static_cast<std::size_t>(e.to);
-            const double c = cost[ui] + e.dist;
-            if (c < cost[vi]) {
-                cost[vi] = c;
-                previous[vi] = u;
-                open.push({c + h(e.to), e.to});
+            const double c = vu.cost + e.dist;  // entries stay in place as others are added
+            Visit& ve = at(e.to);
+            if (c < ve.cost) {
+                ve.cost = c;
+                ve.previous = u;
+                open.push({c + h(ve, e.to), e.to});
             }
         }
     }
     route.work = work;
     if (reached < 0) return route;
-    route.lengthNm = cost[static_cast<std::size_t>(reached)] + h(reached);
-    for (int v = reached; v >= 0; v = previous[static_cast<std::size_t>(v)]) route.nodes.push_back(v);
+    Visit& last = at(reached);
+    route.lengthNm = last.cost + h(last, reached);
+    for (int v = reached; v >= 0; v = at(v).previous) route.nodes.push_back(v);
     std::reverse(route.nodes.begin(), route.nodes.end());
     return route;
 }

@@ -4,7 +4,7 @@
 // airports. The files are read on a worker ahead of need (AirwayGraph_LoadInBackground)
 // or, for a caller that cannot wait, on the main thread (LoadAirwayGraph). What is read is
 // bounded (AirwayGraph_kMaxSegments segments, and 96 MB of each file), and so is the work
-// of a search (AirwayGraph_kSearchWork): a cut is logged. Main thread only.
+// of a search (AirwayGraph_SearchWorkBound): a cut is logged. Main thread only.
 #pragma once
 
 #include <string>
@@ -32,10 +32,14 @@ extern AirwayGraphData airwayGraph;
 
 // Segment rows a load reads at most (the real earth_awy.dat holds some 100,000).
 constexpr int AirwayGraph_kMaxSegments = 400000;
-// Heap entries taken and segments followed that one search may cost (some 3 ms of CPU);
-// a real route between airports 600 nm apart needs up to some 2,000, one of 2,500 nm up to
-// some 9,000.
+// Heap entries taken and segments followed that one search may cost: at least
+// AirwayGraph_kSearchWork (some 3 ms of CPU), and AirwayGraph_kSearchWorkPerNm for each
+// nm between the start and the destination. A real route between airports 600 nm apart
+// needs up to some 2,000, one of 2,500 nm up to some 9,000, and the longest real pairs
+// (3,200 to 6,400 nm) up to some 12 a nm (70,500 for one of 5,900 nm).
 constexpr long long AirwayGraph_kSearchWork = 30000;
+constexpr double AirwayGraph_kSearchWorkPerNm = 20.0;
+long long AirwayGraph_SearchWorkBound(double distanceNm);
 
 // Great-circle distance in nautical miles (haversine on a sphere of 3440.065 nm).
 double AirwayGreatCircleNm(double lat1, double lon1, double lat2, double lon2);
@@ -74,7 +78,7 @@ struct AirwayRoute {
     double lengthNm = 0.0;
     int visited = 0;
     long long work = 0;   // heap entries taken and segments followed
-    bool gaveUp = false;  // the search stopped at AirwayGraph_kSearchWork
+    bool gaveUp = false;  // the search stopped at its bound (AirwayGraph_SearchWorkBound)
 };
 AirwayRoute AirwayGraph_FindRoute(double startLat, double startLon, double destLat, double destLon,
                                   const std::vector<int>& entryNodes, const std::vector<int>& exitNodes);

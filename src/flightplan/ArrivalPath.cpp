@@ -16,6 +16,7 @@
 #include "airport/RouteGeometry.h"
 #include "airport/RunwaySelection.h"
 #include "base/AircraftProfile.h"
+#include "base/FileUtils.h"
 #include "base/FilingState.h"
 #include "base/GeoUtils.h"
 #include "base/Log.h"
@@ -87,12 +88,13 @@ std::string jsonText(const std::string& text) {
 // exportGeoJSON; the file is created or emptied on every build either way).
 class IlsPathFile {
 public:
-    IlsPathFile() : out_(GeoJSON_FilePath("ILSPath.geojson", ""), std::ios::binary | std::ios::trunc) {
+    IlsPathFile() : out_(CreateFileNoFollow(GeoJSON_FilePath("ILSPath.geojson", ""))) {
         if (!out_) LogError(kTag, "ILSPath.geojson cannot be written");
-        if (active()) out_ << "{\"type\":\"FeatureCollection\",\"name\":\"ILSPath\",\"features\":[\n";
+        if (active()) std::fputs("{\"type\":\"FeatureCollection\",\"name\":\"ILSPath\",\"features\":[\n", out_);
     }
     ~IlsPathFile() {
-        if (active()) out_ << "\n]}\n";
+        if (active()) std::fputs("\n]}\n", out_);
+        if (out_) std::fclose(out_);
     }
     IlsPathFile(const IlsPathFile&) = delete;
     IlsPathFile& operator=(const IlsPathFile&) = delete;
@@ -101,14 +103,15 @@ public:
         if (!active()) return;
         char coordinates[96];
         std::snprintf(coordinates, sizeof coordinates, "[%.7f,%.7f]", lon, lat);
-        if (count_++ > 0) out_ << ",\n";
-        out_ << "{\"type\":\"Feature\",\"properties\":{\"name\":\"" << jsonText(name)
-             << "\"},\"geometry\":{\"type\":\"Point\",\"coordinates\":" << coordinates << "}}";
+        const std::string feature = std::string(count_++ > 0 ? ",\n" : "") +
+                                    "{\"type\":\"Feature\",\"properties\":{\"name\":\"" + jsonText(name) +
+                                    "\"},\"geometry\":{\"type\":\"Point\",\"coordinates\":" + coordinates + "}}";
+        std::fputs(feature.c_str(), out_);
     }
 
 private:
-    bool active() { return exportGeoJSON && static_cast<bool>(out_); }
-    std::ofstream out_;
+    bool active() { return exportGeoJSON && out_ != nullptr; }
+    std::FILE* out_;
     int count_ = 0;
 };
 
@@ -150,6 +153,25 @@ bool routeLeftBehind(pilot* f, bool wasFlyingArrival) {
     const double along =
         toAircraft.distance * std::cos((static_cast<double>(toAircraft.bearing) - toThreshold.bearing) * kRad);
     return along > kLeftBehindNm && aircraftToThreshold.distance < toThreshold.distance;
+}
+
+// Whether the aircraft lies inside the final approach fix of the runway end at thrLat/thrLon
+// (true heading `heading`): nearer its threshold than the category's final point and short
+// of it, on the side the aircraft lands from.
+bool withinFinalApproachFix(const pilot* f, double thrLat, double thrLon, float heading) {
+    if (nearZero(thrLat, thrLon)) return false;
+    distanceToCoord d;
+    CalcolaDistanzaCoordinataMini(f->lat, f->lon, thrLat, thrLon, &d, nullptr);
+    if (d.distance > DescentController_GetProfile(f->category)->ilsFrontNm) return false;
+    const double p = (f->lon - thrLon) * std::cos(thrLat * kRad) * std::sin(heading * kRad) +
+                     (f->lat - thrLat) * std::cos(heading * kRad);
+    return p <= 0.0;
+}
+
+// Whether the aircraft flies the arrival part of the plan (a STAR fix or later is active).
+bool flyingArrival(const pilot* f) {
+    return f->actualFlightPlanIndex >= 0 && f->actualFlightPlanIndex < static_cast<int>(f->FlightPlan.size()) &&
+           f->FlightPlan[static_cast<std::size_t>(f->actualFlightPlanIndex)].order >= kLegStar;
 }
 
 // The runway end of the arrival airport that suits an arrival from where the aircraft is:
@@ -214,8 +236,11 @@ bool makeVirtualRunway(pilot* f) {
     referencePoint(f, &refLat, &refLon);
     distanceToCoord d;
     CalcolaDistanzaCoordinata(refLat, refLon, f->LatDestino, f->LonDestino, &d, 0, f);
+    // Numbered by the magnetic bearing, as runways are; headed by the true one, as runway
+    // headings and final courses are.
     int id = static_cast<int>((d.bearing + 5.0f) / 10.0f);
     if (id < 1) id = 36;
+    const float trueBearing = TrueBearing(refLat, refLon, f->LatDestino, f->LonDestino);
     rwy.id = id;
     std::snprintf(rwy.name, sizeof rwy.name, "%.4s", f->arrICAO.c_str());
     rwy.lat = f->LatDestino;
@@ -224,9 +249,9 @@ bool makeVirtualRunway(pilot* f) {
     rwy.landingType = 0;
     rwy.thresholdMeters = 0.0f;
     rwy.ilsFrequency = 0;
-    rwy.heading = d.bearing;
-    rwy.ilsCourse = d.bearing;
-    LogDebug(kTag, "Virtual runway %s id %d on bearing %.0f", rwy.name, id, static_cast<double>(d.bearing));
+    rwy.heading = trueBearing;
+    rwy.ilsCourse = trueBearing;
+    LogDebug(kTag, "Virtual runway %s id %d on bearing %.0f", rwy.name, id, static_cast<double>(trueBearing));
     return true;
 }
 
@@ -342,8 +367,12 @@ struct Decision {
     const char* rule = "";
 };
 
+// Every direction here is true, as the final course and the runway heading are: bEntry the
+// bearing from the entry point to the threshold, aircraftHeading the aircraft's heading.
 // turnBack: the aircraft is the entry point of an arrival that must turn it round onto the
-// final (a go-around), so an approximation point is forced whatever the geometry.
+// final (a go-around), so an approximation point is forced whatever the geometry, and the
+// arrival is never the runway alone: straight ahead of a go-around lies the runway it has
+// just left.
 // aircraftHeading: given when the entry point is the aircraft itself. It goes straight to the
 // runway only when it also flies along the final: an aircraft a few miles out on the final's
 // side but heading away would otherwise turn round inside the final and meet the centreline
@@ -383,7 +412,7 @@ Decision decide(const pilot* f, const AircraftCategoryProfile* p, float dist, fl
     } else {
         create(false, "default");
     }
-    d.saltaTutto = dist < p->straightInDistNm && deltaHdg < p->straightInMaxHdgDeg;
+    d.saltaTutto = !turnBack && dist < p->straightInDistNm && deltaHdg < p->straightInMaxHdgDeg;
     if (d.saltaTutto && aircraftHeading && GetHeadingDifference(*aircraftHeading, crs) >= p->straightInMaxHdgDeg) {
         d.saltaTutto = false;
         LogDebug(kTag, "not straight in: the aircraft heads %.0f, %.0f degrees off the final course %.0f",
@@ -420,9 +449,7 @@ void buildArrival(pilot* f, bool fromDialog, bool straightIn) {
 
     // Whether the aircraft was flying the arrival part of an earlier build: the route is
     // then behind it.
-    const bool wasFlyingArrival = f->actualFlightPlanIndex >= 0 &&
-                                  f->actualFlightPlanIndex < static_cast<int>(f->FlightPlan.size()) &&
-                                  f->FlightPlan[static_cast<std::size_t>(f->actualFlightPlanIndex)].order >= kLegStar;
+    const bool wasFlyingArrival = flyingArrival(f);
 
     // 3, 4. The route from the backup, without any arrival part.
     if (f->FlightPlanBackup.empty() && !f->FlightPlan.empty()) backupFlightPlan(f, true, false);
@@ -441,7 +468,18 @@ void buildArrival(pilot* f, bool fromDialog, bool straightIn) {
             searchSTAR11(f->arrICAO, rwy.name, f, false);
     } else {
         rwy.heightft = f->arrAirportHeightFt;
-        if (lookForSTAR == 1) searchSTAR11(f->arrICAO, rwy.name, f, false);
+        if (wasFlyingArrival && withinFinalApproachFix(f, rwy.lat, rwy.lon, rwy.heading)) {
+            // A runway taken inside its final approach fix (a runway change on final): the
+            // arrival goes on from the aircraft, straight in or through an approximation
+            // point, never back out along a STAR whose fixes lie behind it.
+            LogInfo(kTag, "Runway %s from inside its final approach fix: no STAR, the arrival starts from the aircraft",
+                    rwy.name);
+            f->stars.clear();
+            f->starFixes.clear();
+            f->numeroDiStarTrovate = 0;
+        } else if (lookForSTAR == 1) {
+            searchSTAR11(f->arrICAO, rwy.name, f, false);
+        }
     }
 
     // 8. The STAR from the junction fix.
@@ -459,6 +497,7 @@ void buildArrival(pilot* f, bool fromDialog, bool straightIn) {
         referencePoint(f, &entryLat, &entryLon);
     distanceToCoord entry;
     CalcolaDistanzaCoordinata(entryLat, entryLon, rwy.lat, rwy.lon, &entry, calculateWCA ? 1 : 0, f);
+    const float entryBearing = TrueBearing(entryLat, entryLon, rwy.lat, rwy.lon);
 
     // 10, 11. ILS, final course.
     const float crs = lookUpIls(f);
@@ -468,10 +507,9 @@ void buildArrival(pilot* f, bool fromDialog, bool straightIn) {
     // 12. What the approach needs.
     const AircraftCategoryProfile* profile = DescentController_GetProfile(f->category);
     const bool turnBack = f->FlightPlan.empty() && !straightIn;
-    // The flight's heading, in the frame of the bearing beside it (both carry the variation).
-    const float aircraftHeading = f->heading;
+    const float aircraftHeading = TrueHeadingOf(f);
     const bool entryIsAircraft = fromAircraft || f->FlightPlan.empty();
-    const Decision d = decide(f, profile, entry.distance, entry.bearing, crs, entryLat, entryLon, turnBack,
+    const Decision d = decide(f, profile, entry.distance, entryBearing, crs, entryLat, entryLon, turnBack,
                               entryIsAircraft ? &aircraftHeading : nullptr);
     if (d.saltaTutto && !f->FlightPlan.empty() && !fromAircraft) f->FlightPlan.back().order = kLegFinal;
 
@@ -571,6 +609,10 @@ void buildArrival(pilot* f, bool fromDialog, bool straightIn) {
 }  // namespace
 
 void ArrivalPath_SetRunwayDialogOpener(void (*open)()) { openArrivalRunwayDialog = open; }
+
+bool ArrivalPath_InsideFinalApproachFix(const pilot* flight, double thrLat, double thrLon, float heading) {
+    return flight && flyingArrival(flight) && withinFinalApproachFix(flight, thrLat, thrLon, heading);
+}
 
 void BuildArrivalPath(pilot* flight) { BuildArrivalPath(flight, false); }
 

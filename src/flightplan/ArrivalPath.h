@@ -22,6 +22,10 @@ extern bool runwayILSSet;
 // already flying an earlier arrival, or is past that fix toward the runway), the arrival
 // is built from the aircraft's position and its first entry becomes the active one, so
 // nothing behind the aircraft is flown to.
+// A runway taken while the aircraft already flies the arrival and lies inside that
+// runway's final approach fix (nearer its threshold than the category's final point, short
+// of it) is flown without a STAR, from the aircraft: straight in where its position and
+// heading allow, else through an approximation point.
 // Without any threshold position (no runway, no airport position) no final or runway
 // point is added: the plan keeps its route and STAR, and an error line says why.
 void BuildArrivalPath(pilot* flight, bool fromDialog);
@@ -32,6 +36,11 @@ void BuildArrivalPath(pilot* flight);
 // windows/RunwayDialogs.h, above this file): start-up connects it (plugin/Hooks.cpp);
 // while unconnected the build only waits with arrivalState 1.
 void ArrivalPath_SetRunwayDialogOpener(void (*open)());
+// Whether an arrival to the runway end whose threshold lies at thrLat/thrLon (true heading
+// `heading`) would start inside its final approach fix, as said above: the flight flies the
+// arrival part of its plan and the aircraft is within the final point's distance of that
+// threshold, short of it. The Arrival Runway dialog's preview then starts at the aircraft.
+bool ArrivalPath_InsideFinalApproachFix(const pilot* flight, double thrLat, double thrLon, float heading);
 
 // Throws the remaining route away and builds the arrival from the present position:
 // the plan, backup and STAR lists emptied, the arrival rebuilt without a STAR when

@@ -43,9 +43,10 @@ float wrap360(float deg) {
 
 bool nearZero(double lat, double lon) { return std::fabs(lat) < kNearZeroDeg && std::fabs(lon) < kNearZeroDeg; }
 
-distanceToCoord between(pilot* flight, double lat1, double lon1, double lat2, double lon2) {
+// Distance and true bearing: the final course and the placed points' bearings are true.
+distanceToCoord between(pilot*, double lat1, double lon1, double lat2, double lon2) {
     distanceToCoord d;
-    CalcolaDistanzaCoordinata(lat1, lon1, lat2, lon2, &d, 0, flight);
+    CalcolaDistanzaCoordinataMini(lat1, lon1, lat2, lon2, &d, nullptr);
     return d;
 }
 

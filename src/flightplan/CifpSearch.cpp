@@ -1,5 +1,6 @@
 #include "flightplan/CifpSearch.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "base/GeoUtils.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
+#include "base/Random.h"
 #include "base/TextUtils.h"
 #include "flightplan/FlightPlanBackup.h"
 #include "ui/WarningWindow.h"
@@ -53,6 +55,7 @@ struct ProcedureSearch {
     int16_t* selected = nullptr;
     bool* settled = nullptr;
     int manualChoose = 0;
+    bool listAll = false;                               // STARs: kept listed even when none suits
     const std::string* placeNear = nullptr;             // airport the fixes are placed around
     std::unordered_set<std::string>* listed = nullptr;  // names in procedures, for the duplicate test
     bool* full = nullptr;                               // a procedure was left out at kMaxProcedures
@@ -230,8 +233,7 @@ void readLine(const std::string& line, const RunwayTest& runwayTest, const std::
 // destination than the flight's origin takes the flight past the destination and back (a
 // 6 nm hop sent round a STAR that begins 70 nm away over the mountains); it suits only when
 // the route already ends on one of its fixes. When no STAR begins within the origin's
-// distance, the one that begins nearest the destination suits: the shortest way round that
-// still leaves room to descend and be sequenced onto the final. The origin is the departure
+// distance, none suits: the hop flies its arrival without one. The origin is the departure
 // runway (a generated route may begin at a fix beside the destination), else the plan's first
 // entry, else the aircraft. Where the origin or the destination has no position every STAR
 // suits, and so does a STAR without a placed fix. Empty when all suit.
@@ -259,7 +261,6 @@ std::vector<bool> starsThatSuit(pilot* flight) {
     const std::string routeEnd = flight->FlightPlan.empty() ? std::string() : trimmed(flight->FlightPlan.back().name);
 
     std::vector<bool> suits(stars.size(), true);
-    std::vector<double> entryNm(stars.size(), -1.0);  // -1: no placed fix, or the route joins it
     bool all = true, any = false;
     for (std::size_t i = 0; i < stars.size(); ++i) {
         const pilot::sidFix* entry = nullptr;
@@ -274,7 +275,6 @@ std::vector<bool> starsThatSuit(pilot* flight) {
             continue;
         }
         CalcolaDistanzaCoordinataMini(entry->lat, entry->lon, destLat, destLon, &d, flight);
-        entryNm[i] = d.distance;
         if (d.distance > originNm) {
             suits[i] = false;
             all = false;
@@ -286,14 +286,9 @@ std::vector<bool> starsThatSuit(pilot* flight) {
         }
     }
     if (all) return {};
-    if (!any) {
-        std::size_t nearest = 0;
-        for (std::size_t i = 1; i < stars.size(); ++i)
-            if (entryNm[i] < entryNm[nearest]) nearest = i;
-        suits[nearest] = true;
-        LogInfo("searchSTAR11", "every STAR of %s begins farther out than the origin (%.0f nm); %s begins nearest",
-                flight->arrICAO.c_str(), originNm, stars[nearest].name.c_str());
-    }
+    if (!any)
+        LogInfo("searchSTAR11", "every STAR of %s begins farther out than the origin (%.0f nm): none suits",
+                flight->arrICAO.c_str(), originNm);
     return suits;
 }
 
@@ -311,13 +306,13 @@ void choose(const ProcedureSearch& search, const std::vector<bool>& suits = {}) 
         const bool stale = *search.selected < 0 || *search.selected >= count || !usable(*search.selected);
         if (anyRouteMatch) {
             if (!*search.settled || stale) {
-                int r = std::rand() % count;
-                while (!procedures[static_cast<std::size_t>(r)].routeMatch || !usable(r)) r = std::rand() % count;
+                int r = Random_Draw() % count;
+                while (!procedures[static_cast<std::size_t>(r)].routeMatch || !usable(r)) r = Random_Draw() % count;
                 *search.selected = static_cast<int16_t>(r);
             }
         } else {
-            int r = std::rand() % count;
-            while (!usable(r)) r = std::rand() % count;
+            int r = Random_Draw() % count;
+            while (!usable(r)) r = Random_Draw() % count;
             *search.selected = static_cast<int16_t>(r);
         }
     } else if (*search.selected < 0 || *search.selected >= count) {
@@ -396,7 +391,15 @@ void search(const std::string& airport, const char* runway, pilot* flight, const
         EnsureNavDataCacheLoaded();
         for (pilot::sidFix& fix : *s.fixes) LocateProcedureFix(fix, *s.placeNear, fix.procText4);
     }
-    choose(s, s.star ? starsThatSuit(flight) : std::vector<bool>());
+    const std::vector<bool> suits = s.star ? starsThatSuit(flight) : std::vector<bool>();
+    if (s.manualChoose == 0 && !s.listAll && !suits.empty() &&
+        std::find(suits.begin(), suits.end(), true) == suits.end()) {
+        // The automatic pick takes none of them: the arrival is flown without a STAR.
+        s.procedures->clear();
+        s.fixes->clear();
+        *s.count = 0;
+    }
+    choose(s, suits);
 }
 
 }  // namespace
@@ -430,7 +433,9 @@ void searchSID11(std::string airport, const char* runway, pilot* flight, bool fr
     search(airport, runway, flight, s);
 }
 
-void searchSTAR11(std::string airport, const char* runway, pilot* flight, bool) {
+void searchSTAR11(std::string airport, const char* runway, pilot* flight, bool listAll) {
     if (!flight) return;
-    search(airport, runway, flight, procedureSearch(flight, true));
+    ProcedureSearch s = procedureSearch(flight, true);
+    s.listAll = listAll;
+    search(airport, runway, flight, s);
 }

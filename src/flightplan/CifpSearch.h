@@ -37,8 +37,11 @@ class pilot;
 void searchSID11(std::string airport, const char* runway, pilot* flight, bool fromSidFiling);
 
 // The same for STARs: stars, starFixes, numeroDiStarTrovate, selectedSTAR, starSelezionata,
-// manualChooseSTAR, fixes placed near arrICAO. The flag is not used and no backup is made.
-void searchSTAR11(std::string airport, const char* runway, pilot* flight, bool unused);
+// manualChooseSTAR, fixes placed near arrICAO; no backup is made. The automatic pick keeps to
+// the STARs that begin no farther from the destination than the flight's origin (or that the
+// route leads into); when none does, it drops them all (the arrival is flown without one)
+// unless listAll (the Arrival Runway dialog's list, a snapshot's STAR found again by name).
+void searchSTAR11(std::string airport, const char* runway, pilot* flight, bool listAll);
 
 // Appends the fields of text cut at every comma: empty fields are kept, a text without a
 // comma is one field, an empty text one empty field.

@@ -8,6 +8,7 @@
 #include "airport/FmsProgramming.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
+#include "base/Random.h"
 #include "base/Settings.h"
 #include "base/TextUtils.h"
 #include "flightplan/FilingValidation.h"
@@ -84,12 +85,15 @@ void Plan_ApplyRestrictionLevel(pilot* flight) {
             const int above = flight->vfrFlight ? patternHeightFt(flight->category) : kStarFloorMarginFt;
             floor = (static_cast<int>(flight->arrAirportHeightFt) + above) / 100;
         }
-        const int step = (std::rand() % 2 == 0) ? 10 : 20;
+        const int step = (Random_Draw() % 2 == 0) ? 10 : 20;
         if (e.restT == '+')
             level += step;
         else if (e.restT == '-')
             level = std::max(floor, level - step);
     }
+    // A flight is never planned above its own cruise level (a short hop below a procedure's
+    // restriction): it flies the procedure as high as it goes.
+    if (flight->plannedFL > 0 && level > flight->plannedFL) level = flight->plannedFL;
     e.fl = level;
     e.flSrc = kLevelFromRestriction;
 }
@@ -195,7 +199,7 @@ void Plan_SetTransitionFix(pilot* flight) {
         if (flight->clearedFL == 0) flight->clearedFL = cruise;
         return;
     }
-    const int level = std::clamp((lo + std::rand() % (hi - lo + 1) + 2) / 5 * 5, lo, hi);
+    const int level = std::clamp((lo + Random_Draw() % (hi - lo + 1) + 2) / 5 * 5, lo, hi);
     entry->fl = level;
     entry->flSrc = kFlSrcTransitionFix;
     if (flight->clearedFL == 0) flight->clearedFL = level;

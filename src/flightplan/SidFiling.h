@@ -18,7 +18,8 @@ void fileSID11(pilot* flight);
 // with respectRestrictions on, a restriction above 0 and no level source yet: the
 // restriction rounded up to a multiple of 10; for a SID or STAR fix moved 10 or 20 above an
 // at-or-above restriction or below an at-or-below one (never under FL40 for a SID, under
-// the arrival airport plus the pattern or 3000 ft for a STAR). Sets flSrc 1.
+// the arrival airport plus the pattern or 3000 ft for a STAR), and never above the flight's
+// cruise level (plannedFL, when set). Sets flSrc 1.
 void Plan_ApplyRestrictionLevel(pilot* flight);
 
 // Nothing calls these two yet. fileSTAR11 appends the fixes of STAR selectedSTAR (leg order

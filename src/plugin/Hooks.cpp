@@ -109,4 +109,5 @@ void ConnectHooks() {
 
     // snapshots/
     FlightState_SetResetHook(System_ResetPlugin);
+    FlightState_SetMenuHook(Menu_ApplyEnabledStates);
 }

@@ -18,6 +18,7 @@
 #include "atc/RunwayCrossingTracking.h"
 #include "atc/UnauthorizedMoves.h"
 #include "autofly/AutoFlyCommands.h"
+#include "autofly/AutoFlyCore.h"
 #include "autofly/AutoFlyOrchestration.h"
 #include "base/Altimeter.h"
 #include "base/AutoFlyLink.h"
@@ -96,7 +97,12 @@ float foldOnce(float degrees) {
 // landing counts as on the ground until the runway is vacated. Returns the seconds in the
 // air (0 on the ground).
 float detectGround(pilot& f) {
-    const bool contact = DataRefs_ReadInt(isOnGroundDataRef) == 1;
+    // While AutoFly holds the plane path the simulator's ground flag and y_agl need not follow
+    // the aircraft: the gear's height above the terrain AutoFly measured is the answer (f.agl
+    // takes it too), the gear within its travel of the terrain the ground contact.
+    float ownGearM = 0.0f;
+    const bool own = AutoFly_OwnGearHeightM(&ownGearM);
+    const bool contact = own ? ownGearM <= kAutoFlyGearContactM : DataRefs_ReadInt(isOnGroundDataRef) == 1;
     const float aglFeet = f.agl * geo::kFeetPerMetreRounded;  // last frame's height, refreshed later
     const bool missed = f.cicloMissed != 0;
 
@@ -264,7 +270,11 @@ void readAltitudeAndRadio(pilot& f) {
     }
     f.alt = alt;
 
-    f.agl = finiteOr(DataRefs_ReadGearHeightAboveGround(f.agl), f.agl);
+    float ownGearM = 0.0f;
+    if (AutoFly_OwnGearHeightM(&ownGearM))
+        f.agl = finiteOr(ownGearM, f.agl);
+    else
+        f.agl = finiteOr(DataRefs_ReadGearHeightAboveGround(f.agl), f.agl);
     // A second frequency the airport lists for a facility reaches that facility.
     actualFrequency = TunedFacilityFrequency(static_cast<double>(DataRefs_ReadInt(actualFrequencyRef)));
     f.actualFrequency = actualFrequency;

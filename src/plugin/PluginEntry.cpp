@@ -16,6 +16,7 @@
 #include "base/Log.h"
 #include "base/Pilot.h"
 #include "base/PluginState.h"
+#include "base/Random.h"
 #include "base/Settings.h"
 #include "display/NavDisplay.h"
 #include "display/NavDisplayPreview.h"
@@ -33,6 +34,7 @@
 #include "plugin/Updater.h"
 #include "radio/LlmService.h"
 #include "radio/Speech.h"
+#include "snapshots/FlightStateJobs.h"
 #include "snapshots/FlightStateRestore.h"
 #include "taxi/TaxiArrows.h"
 #include "traffic/LiveTraffic.h"
@@ -172,7 +174,7 @@ int startPlugin(char* outName, char* outSig, char* outDesc) {
     // gives colon-separated paths that the C file calls cannot open.
     if (XPLMHasFeature("XPLM_USE_NATIVE_PATHS")) XPLMEnableFeature("XPLM_USE_NATIVE_PATHS", 1);
     ConnectHooks();
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    Random_Seed(static_cast<unsigned>(std::time(nullptr)));
     StartExtension_RunStart();
 
     if (!developerDEBUG) gEnableTrafficProviderSupport = false;
@@ -284,6 +286,8 @@ int startPlugin(char* outName, char* outSig, char* outDesc) {
 // that failed part-way) finds the handles already let go and releases nothing again.
 void stopPlugin() {
     static constexpr const char* kTag = "XPluginStop";
+    // A snapshot being saved is written whole before anything goes.
+    FlightState_FinishFileWork();
     AutoFly_Shutdown();
     AutoFlyOrchestration_Shutdown();
     VFT_Shutdown();
@@ -386,12 +390,16 @@ PLUGIN_API int XPluginEnable(void) {
 }
 
 PLUGIN_API void XPluginDisable(void) {
-    // A settings write still under way finishes before the plugin sleeps. A disabled
+    // A settings write, or a snapshot save, still under way finishes before the plugin
+    // sleeps. A disabled
     // plugin's flight loops do not run, so nothing would take the workers' results: they
     // stop, and start again with the next request after XPluginEnable.
     GuardedCall("XPluginDisable", [] {
+        // The aircraft must not stay frozen under overrides nobody writes any more.
+        AutoFly_OnPluginDisabled();
         BackgroundJobs_StopAll();
         Settings_FinishWrites();
+        FlightState_FinishFileWork();
     });
 }
 

@@ -1,7 +1,7 @@
 // What a build of the plugin may add to its start and stop. The shipped plugin adds nothing:
 // the functions below find nothing installed and do nothing. The test build's own file
 // (test-build/) installs its start and stop from a static initialiser, before the simulator
-// calls XPluginStart, and nothing else installs anything.
+// calls XPluginStart; the tests that run the start in their own process install theirs.
 #pragma once
 
 struct StartExtension {

@@ -16,6 +16,7 @@
 #include "XPLMDefs.h"
 #include "XPLMUtilities.h"
 #include "base/BackgroundJobs.h"
+#include "base/FileUtils.h"
 #include "base/HttpTransfer.h"
 #include "base/HttpsSession.h"
 #include "base/Log.h"
@@ -164,7 +165,7 @@ void decide(const std::string& base, const std::string& stableReply, const std::
     LogInfo(kCheckTag, running.candidate >= 0 ? "Current version is a RC: %s" : "Current version is not a RC: %s",
             kPluginVersion);
 
-    const UpdateDecision decision = Updater_Decide(kPluginVersion, stable, candidate);
+    const UpdateDecision decision = Updater_Decide(kPluginVersion, stableReply, candidateReply);
     if (decision == UpdateDecision::Unusable) {
         LogError(kCheckTag, "Error retrieving updates: the update server's version '%s' is not a version",
                  printable(stable).c_str());
@@ -193,7 +194,9 @@ void decide(const std::string& base, const std::string& stableReply, const std::
 
 // ---- the download and swap ---------------------------------------------------------------
 
-bool readDigest(const std::string& reply, std::string* digest) {
+}  // namespace
+
+bool Updater_ReadDigest(const std::string& reply, std::string* digest) {
     std::size_t at = 0;
     while (at < reply.size() && std::isspace(static_cast<unsigned char>(reply[at]))) ++at;
     if (reply.size() - at < 64) return false;
@@ -207,13 +210,15 @@ bool readDigest(const std::string& reply, std::string* digest) {
     return true;
 }
 
+namespace {
+
 // A copy of from at to, on disk before it returns; false (and no file at to) on failure.
 bool copyFile(const std::string& from, const std::string& to) {
     const int in = ::open(from.c_str(), O_RDONLY);
     if (in < 0) return false;
     struct stat info {};
     const int out =
-        ::fstat(in, &info) == 0 ? ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, info.st_mode & 0777) : -1;
+        ::fstat(in, &info) == 0 ? ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, info.st_mode & 0777) : -1;
     bool ok = out >= 0;
     char chunk[64 * 1024];
     while (ok) {
@@ -304,7 +309,10 @@ UpdateVersion Updater_ParseVersion(const std::string& text) {
             at = digitsEnd;
         }
     }
-    v.exact = at == t.size();
+    // Exact only when nothing else came: no NUL, nothing past the first 15 characters.
+    std::string whole = text;
+    while (!whole.empty() && std::isspace(static_cast<unsigned char>(whole.back()))) whole.pop_back();
+    v.exact = at == t.size() && whole.size() <= kVersionChars && whole.find('\0') == std::string::npos;
     return v;
 }
 
@@ -374,10 +382,14 @@ bool checkForUpdates(bool tellWhenUpToDate) {
     HttpsSession_GlobalInit();
     const bool handedOver = updateWorker().Submit([=](const std::atomic<bool>& stop) {
         auto log = std::make_shared<DeferredLog>();
-        auto stable = std::make_shared<std::string>(curlReturnShortString(stableUrl, *log, caFile, &stop));
-        auto candidate = std::make_shared<std::string>(stable->find("FAIL") != std::string::npos
-                                                           ? "FAIL"
-                                                           : curlReturnShortString(candidateUrl, *log, caFile, &stop));
+        // The replies as they came: a version is read from the whole reply, so one cut at a
+        // NUL or past 15 characters is no version.
+        auto stable = std::make_shared<std::string>();
+        if (curlReturnShortString(stableUrl, *log, caFile, &stop, stable.get()) == "FAIL") *stable = "FAIL";
+        auto candidate = std::make_shared<std::string>("FAIL");
+        if (stable->find("FAIL") == std::string::npos &&
+            curlReturnShortString(candidateUrl, *log, caFile, &stop, candidate.get()) == "FAIL")
+            *candidate = "FAIL";
         return BackgroundWorker::Completion([=] {
             log->Flush();
             decide(base, *stable, *candidate, tellWhenUpToDate);
@@ -430,9 +442,11 @@ int updateBinary(const UpdateTarget& target, DeferredLog& log, const std::atomic
         return failedDownload(reply.status, why.c_str());
     }
     std::string expected;
-    if (!readDigest(digestReply, &expected)) return failedDownload(reply.status, "its digest is not a SHA-256 digest");
+    if (!Updater_ReadDigest(digestReply, &expected)) return failedDownload(reply.status, "its digest is not a SHA-256 digest");
 
-    std::FILE* file = std::fopen(latest.c_str(), "wb");
+    // Made anew, exclusively and without following a link: a link planted at the name is
+    // removed, never written through.
+    std::FILE* file = CreateFileNoFollow(latest);
     if (!file) {
         const std::string why = "cannot create " + latest + ": " + std::strerror(errno);
         return failedDownload(0, why.c_str());

@@ -49,8 +49,9 @@ extern int updateFase2IsOpen;
 // A version text cut into its numbers: "1.0.10" is {1, 0, 10}; "2.1.0RC3" is {2, 1, 0}
 // with release-candidate number 3. The numbers run from the start, separated by dots; a
 // release-candidate marker ("rc" in either case) and its number may follow. exact: the
-// whole text (first 15 characters, trailing blanks aside) was read so; "1.0.2-alpha"
-// gives {1, 0, 2} and is not exact.
+// whole text (trailing blanks aside) was read so and holds at most 15 characters and no
+// NUL; "1.0.2-alpha" gives {1, 0, 2} and is not exact, nor is "1.1.1.1.1.1.1.1.1" (only
+// its first 15 characters are read) or "9.9" followed by a NUL and more.
 struct UpdateVersion {
     std::vector<int> numbers;
     int candidate = -1;  // the release-candidate number; -1: not a release candidate
@@ -68,6 +69,10 @@ enum class UpdateDecision { UpToDate, OfferStable, OfferCandidate, Unusable };
 // a higher candidate number). Unusable when the stable reply is not a version.
 UpdateDecision Updater_Decide(const std::string& running, const std::string& stableReply,
                               const std::string& candidateReply);
+
+// The digest a ".sha256" reply publishes: 64 hexadecimal digits (blanks before them, and
+// after them a blank and anything), in lower case. False for any other reply.
+bool Updater_ReadDigest(const std::string& reply, std::string* digest);
 
 // The release notes' lines, at most 13: cut at carriage returns and line feeds (a run of
 // them ends one line, so no line is empty), control characters shown as blanks.

@@ -4,6 +4,7 @@
 #include "base/FixedText.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
+#include "base/Random.h"
 #include "base/Settings.h"
 #include "base/TickState.h"
 #include "radio/LlmService.h"
@@ -77,13 +78,19 @@ const char* FreqFilterShortName(FrequencyFilterType filter) {
 }
 
 FrequencyFilterType FoldFrequencyFilter(FrequencyFilterType wanted) {
-    const Parser& dep = pilotObj.departureAirport;
+    // The airport whose controllers work the flight on the ground: the destination once its
+    // tower has the flight or it has landed there, so that at a destination without a ground
+    // frequency its tower answers the taxi-in.
+    const pilot& f = pilotObj;
+    const bool atDestination = (f.HandoffTorreComunicato || f.flightPhase >= FlightPhase::Landing) &&
+                               f.arrivalAirport.airportFound == 1;
+    const Parser& airport = atDestination ? f.arrivalAirport : f.departureAirport;
     if (wanted == FrequencyFilterType::DELIVERY) {
-        if (dep.deliveryFrequency != 0.0) return FrequencyFilterType::DELIVERY;
-        return dep.groundFrequency != 0.0 ? FrequencyFilterType::GROUND : FrequencyFilterType::TOWER;
+        if (airport.deliveryFrequency != 0.0) return FrequencyFilterType::DELIVERY;
+        return airport.groundFrequency != 0.0 ? FrequencyFilterType::GROUND : FrequencyFilterType::TOWER;
     }
     if (wanted == FrequencyFilterType::GROUND)
-        return dep.groundFrequency != 0.0 ? FrequencyFilterType::GROUND : FrequencyFilterType::TOWER;
+        return airport.groundFrequency != 0.0 ? FrequencyFilterType::GROUND : FrequencyFilterType::TOWER;
     return wanted;
 }
 
@@ -307,7 +314,7 @@ void ATCPipeline::handleReadbackTimeout() {
         "%s, did you copy?",       "%s, still with me?",
     };
     messaggio reminder = kEmptyMessage;
-    const int draw = std::rand() % (allowNonStandardPhraseology ? 8 : 5);
+    const int draw = Random_Draw() % (allowNonStandardPhraseology ? 8 : 5);
     std::snprintf(reminder.text, sizeof reminder.text, kReminders[draw], pilotObj.nomeVolo);
     reminder.frequencyFilter = FrequencyFilterType::ALL;
     reminder.speak = 1;
@@ -387,7 +394,7 @@ void FormatPilotSayAgain(messaggio& message, const char* callsign) {
         "Say again, %s",    "Say again last transmission, %s", "Repeat last, %s", "Missed that, say again, %s",
         "Say again for %s",
     };
-    const int draw = std::rand() % (allowNonStandardPhraseology ? 5 : 3);
+    const int draw = Random_Draw() % (allowNonStandardPhraseology ? 5 : 3);
     std::snprintf(message.text, sizeof message.text, kPhrases[draw], callsign ? callsign : "");
 }
 

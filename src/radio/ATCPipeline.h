@@ -40,10 +40,11 @@ FrequencyFilterType FreqFilterFromString(const std::string& name);
 const char* FreqFilterToString(FrequencyFilterType filter);
 // The short form of the queue dump: "ALL", "DEL", "GND", "TWR", "APP", "CTR", else "?".
 const char* FreqFilterShortName(FrequencyFilterType filter);
-// The facility a wanted one is really heard on at the departure airport: DELIVERY falls
-// back to GROUND and then TOWER when the airport lacks a delivery (and ground) frequency,
-// GROUND to TOWER without a ground frequency; the rest are kept. Every producer sets a
-// message's facility through this.
+// The facility a wanted one is really heard on at the airport the flight is at (the
+// departure, or the destination once its tower has the flight or it has landed there):
+// DELIVERY falls back to GROUND and then TOWER when the airport lacks a delivery (and
+// ground) frequency, GROUND to TOWER without a ground frequency; the rest are kept. Every
+// producer sets a message's facility through this.
 void SetFrequencyFilter(FrequencyFilterType& filter, FrequencyFilterType wanted);
 // The same fall-back as a value.
 FrequencyFilterType FoldFrequencyFilter(FrequencyFilterType wanted);

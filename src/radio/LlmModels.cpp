@@ -3,6 +3,7 @@
 // name and renamed to the model's name only when the whole announced file arrived with
 // HTTP 200, so a model file is never half a file or an error page.
 #include "base/BackgroundJobs.h"
+#include "base/FileUtils.h"
 #include "base/HttpsSession.h"
 #include "base/Log.h"
 #include "base/PluginState.h"
@@ -78,26 +79,11 @@ bool isRegularFile(const std::string& path) {
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The temporary file, made anew: whatever lies at its name (a file an earlier download left,
-// or a link planted there) is taken away first, and the file is created without following
-// a link, so the bytes never go anywhere but into a file of our own.
-std::FILE* createTemporary(const std::string& path) {
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return nullptr;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return nullptr;
-    std::FILE* file = ::fdopen(fd, "wb");
-    if (!file) {
-        const int saved = errno;
-        ::close(fd);
-        ::unlink(path.c_str());
-        errno = saved;
-    }
-    return file;
-}
-
 // Runs on the download worker: "" when the model file is in place, else why not.
 std::string download(const DownloadJob& job, const std::atomic<bool>& stop) {
-    std::FILE* file = createTemporary(job.temporary);
+    // The temporary file, made anew: whatever lies at its name (a file an earlier download
+    // left, or a link planted there) is taken away first and never written through.
+    std::FILE* file = CreateFileNoFollow(job.temporary);
     if (!file) return "cannot open " + job.temporary + ": " + std::strerror(errno);
     HttpsRequest r;
     r.url = job.url;

@@ -8,10 +8,12 @@
 #include "base/HostVersions.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
+#include "base/Random.h"
 #include "base/Settings.h"
 #include "base/TickState.h"
 #include "radio/ATCPipeline.h"
 #include "radio/LlmGemini.h"
+#include "radio/SpokenInstructions.h"
 
 #include "XPLMDataAccess.h"
 
@@ -20,7 +22,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <random>
 
 bool LLM_LocalBackendAvailable() { return false; }
 
@@ -42,6 +43,7 @@ constexpr std::size_t kMaxQueuedRequests = 256;
 struct LLMRequest {
     LLMContext context;
     int32_t backend;
+    int32_t variant;  // the prompt variant 1-4, drawn when the request is made
     uint32_t canary;
 };
 
@@ -139,18 +141,12 @@ float readFloat(XPLMDataRef ref) { return ref ? XPLMGetDataf(ref) : 0.0f; }
 
 // ---- the worker's side -------------------------------------------------------------------
 
-// The prompt variant 1-4, from the worker's own random source.
-int drawVariant() {
-    thread_local std::mt19937 random{std::random_device{}()};
-    return 1 + static_cast<int>(random() % 4);
-}
-
 // Runs on the worker: the model's phrase, checked, or the template when the check fails.
 // A phrase that fails the check leaves its reason in *rejected.
 std::string workerPhrase(const LLMRequest& request, const GeminiSetup& setup, const std::atomic<bool>& stop,
                          std::vector<std::string>* log, std::string* rejected) {
     const LLMContext& c = request.context;
-    const int variant = drawVariant();
+    const int variant = request.variant;
     char line[256];
     std::snprintf(line, sizeof line, "Vorlane:LLM: Worker: processing request type='%s' backend=%d variant=%d",
                   c.messageType, request.backend, variant);
@@ -161,8 +157,8 @@ std::string workerPhrase(const LLMRequest& request, const GeminiSetup& setup, co
     } else if (request.backend != 2) {
         log->push_back("Vorlane:LLM: Worker: backend is DISABLED, skipping generation");
     }
-    const char* problem = phrase.empty() || !c.templatePhrase[0] ? nullptr : LLM_PhraseProblem(phrase.c_str(), c);
-    if (problem) {
+    const std::string problem = phrase.empty() || !c.templatePhrase[0] ? "" : LLM_PhraseProblem(phrase.c_str(), c);
+    if (!problem.empty()) {
         *rejected = problem;
         char text[512];
         std::snprintf(text, sizeof text, "Vorlane:LLM: Worker: LLM output validation FAILED, template=%.160s",
@@ -222,144 +218,8 @@ std::vector<std::string> LLM_MarkerSpans(const char* text, char marker) {
 
 namespace {
 
-// One word of a text: letters and digits (a decimal point between digits belongs to it).
-struct Word {
-    std::string text;   // as written
-    std::string lower;  // ASCII lower case
-    bool number = false;
-};
-
-std::vector<Word> wordsOf(const std::string& s) {
-    std::vector<Word> words;
-    auto isDigit = [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)) != 0; };
-    size_t i = 0;
-    while (i < s.size()) {
-        if (!std::isalnum(static_cast<unsigned char>(s[i]))) {
-            ++i;
-            continue;
-        }
-        size_t e = i;
-        while (e < s.size() && (std::isalnum(static_cast<unsigned char>(s[e])) ||
-                                (s[e] == '.' && e > i && isDigit(s[e - 1]) && e + 1 < s.size() && isDigit(s[e + 1]))))
-            ++e;
-        Word w;
-        w.text = s.substr(i, e - i);
-        w.lower = lowered(w.text);
-        w.number = std::all_of(w.text.begin(), w.text.end(), [&](char ch) { return isDigit(ch) || ch == '.'; });
-        words.push_back(w);
-        i = e;
-    }
-    return words;
-}
-
-// A number as a value: leading zeros and a decimal part's trailing zeros dropped
-// ("090" is 90, "127.300" is 127.3).
-std::string numberValue(std::string n) {
-    if (n.find('.') != std::string::npos) {
-        while (n.back() == '0') n.pop_back();
-        if (n.back() == '.') n.pop_back();
-    }
-    size_t z = 0;
-    while (z + 1 < n.size() && n[z] == '0' && n[z + 1] != '.') ++z;
-    return n.substr(z);
-}
-
-// What a number stands for, from its form and the words around it; empty when nothing says.
-std::string numberRole(const std::vector<Word>& words, size_t at) {
-    if (words[at].text.find('.') != std::string::npos) return "frequency";
-    static const struct {
-        const char* word;
-        const char* role;
-    } kBefore[] = {{"heading", "heading"},    {"hdg", "heading"},
-                   {"level", "level"},        {"fl", "level"},
-                   {"squawk", "squawk"},      {"code", "squawk"},
-                   {"transponder", "squawk"}, {"runway", "runway"},
-                   {"rwy", "runway"},         {"qnh", "qnh"},
-                   {"altimeter", "qnh"},      {"wind", "wind"},
-                   {"speed", "speed"},        {"frequency", "frequency"}};
-    for (size_t back = 1; back <= 3 && back <= at; ++back) {
-        const Word& w = words[at - back];
-        if (w.number) break;
-        for (const auto& k : kBefore)
-            if (w.lower == k.word) return k.role;
-    }
-    if (at + 1 < words.size()) {
-        const std::string& next = words[at + 1].lower;
-        if (next == "feet" || next == "ft") return "altitude";
-        if (next == "knots" || next == "kt" || next == "kts") return "speed";
-        if (next == "miles" || next == "nm") return "distance";
-    }
-    return "";
-}
-
-// Words that give, take back or change an instruction or clearance, spell a number, or
-// belong to a model's chatter: a phrase may hold one only when the controller's text holds
-// one of its licensing words.
-struct WordClass {
-    std::vector<const char*> words;
-    std::vector<const char*> licensedBy;  // empty: the words themselves
-};
-
-const std::vector<WordClass>& wordClasses() {
-    static const std::vector<WordClass> kClasses = {
-        {{"cleared", "clear", "clearance"}, {}},
-        {{"takeoff", "take", "takeoffs"}, {}},
-        {{"land", "landing", "touchdown"}, {}},
-        {{"line", "lineup"}, {}},
-        {{"wait"}, {"wait", "line", "lineup", "hold"}},
-        {{"climb", "climbing"}, {"climb", "climbing", "initial"}},
-        {{"descend", "descending", "descent"}, {}},
-        {{"maintain", "maintaining"}, {"maintain", "climb", "descend", "descent", "initial"}},
-        {{"turn", "turning"}, {}},
-        {{"left"}, {}},
-        {{"right"}, {}},
-        {{"heading", "hdg"}, {}},
-        {{"squawk", "squawking", "transponder", "ident"}, {}},
-        {{"contact"}, {}},
-        {{"monitor"}, {}},
-        {{"frequency"}, {}},
-        {{"hold", "holding"}, {}},
-        {{"short"}, {}},
-        {{"cross", "crossing"}, {}},
-        {{"taxi", "taxiing"}, {}},
-        {{"push", "pushback"}, {}},
-        {{"start", "startup"}, {}},
-        {{"expedite", "immediately", "immediate", "emergency", "mayday", "pan"}, {}},
-        {{"continue"}, {}},
-        {{"around"}, {}},
-        {{"approach"}, {}},
-        {{"expect"}, {}},
-        {{"proceed", "direct"}, {}},
-        {{"reduce", "increase", "speed"}, {}},
-        {{"report"}, {}},
-        {{"enter", "join"}, {}},
-        {{"backtrack"}, {}},
-        {{"orbit"}, {}},
-        {{"follow", "behind", "after"}, {}},
-        {{"runway", "rwy"}, {}},
-        {{"level", "fl"}, {}},
-        {{"feet", "ft", "altitude"}, {}},
-        {{"knots", "kt", "kts"}, {}},
-        {{"via"}, {}},
-        {{"not", "no", "don", "dont", "never", "negative", "cancel", "cancelled", "canceled", "disregard", "unable",
-          "avoid", "without", "cannot", "correction"},
-         {}},
-        {{"zero",  "one",  "two", "three",  "four",   "five",   "fife",   "six",   "seven", "eight",   "nine",
-          "niner", "tree", "ten", "eleven", "twelve", "twenty", "thirty", "forty", "fifty", "hundred", "thousand"},
-         {}},
-        {{"sure", "certainly", "absolutely", "here", "let", "course", "rephrase", "rephrased", "rephrasing", "version",
-          "transmission", "template", "assistant", "ai", "i", "note", "hope", "happy"},
-         {}},
-    };
-    return kClasses;
-}
-
-bool hasWord(const std::vector<Word>& words, const char* w) {
-    return std::any_of(words.begin(), words.end(), [w](const Word& x) { return x.lower == w; });
-}
-
-// Why the phrase is not a rewording of the controller's own text, or null when it is one.
-const char* phraseProblem(const std::string& p, const LLMContext& c) {
+// Why the phrase is not a rewording of the controller's own text, or empty when it is one.
+std::string phraseProblem(const std::string& p, const LLMContext& c) {
     const std::string t(c.templatePhrase);
     if (p.size() < kMinPhrase || p.size() > kMaxPhrase) return "length";
     if (count(p, '#') % 2 || count(p, '*') % 2 || count(p, '@') % 2) return "unpaired markers";
@@ -397,45 +257,18 @@ const char* phraseProblem(const std::string& p, const LLMContext& c) {
         if (std::strcmp(term, "wind") == 0 && c.windSpeed <= 0) continue;
         if (mentions(p, term) && !mentions(t, term)) return "a term added";
     }
-    // Word by word: every number in the same role, every runway, fix, airport or callsign,
-    // every instruction word the controller's text holds; nothing more.
-    const std::vector<Word> pw = wordsOf(p), tw = wordsOf(t);
-    for (size_t i = 0; i < pw.size(); ++i) {
-        const Word& w = pw[i];
-        if (w.number) {
-            const std::string value = numberValue(w.text);
-            const std::string role = numberRole(pw, i);
-            bool found = false;
-            for (size_t j = 0; j < tw.size() && !found; ++j)
-                found = tw[j].number && numberValue(tw[j].text) == value && (role.empty() || numberRole(tw, j) == role);
-            if (!found) return "a number added or given another role";
-            continue;
-        }
-        const bool digits = std::any_of(w.text.begin(), w.text.end(),
-                                        [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)); });
-        const bool capitals = w.text.size() >= 2 && std::all_of(w.text.begin(), w.text.end(), [](char ch) {
-                                  return std::isupper(static_cast<unsigned char>(ch));
-                              });
-        if ((digits || capitals) && !hasWord(tw, w.lower.c_str())) return "a runway, fix, airport or callsign added";
-        for (const WordClass& k : wordClasses()) {
-            if (std::find_if(k.words.begin(), k.words.end(), [&](const char* x) { return w.lower == x; }) ==
-                k.words.end())
-                continue;
-            const std::vector<const char*>& licence = k.licensedBy.empty() ? k.words : k.licensedBy;
-            if (std::none_of(licence.begin(), licence.end(), [&](const char* x) { return hasWord(tw, x); }))
-                return "an instruction word added";
-        }
-    }
-    return nullptr;
+    // Instruction by instruction: the controller's, in the controller's order, each value
+    // bound to the same instruction; a wording the reader cannot match falls back.
+    return SpokenInstructionsDiffer(t, p, c.callsign);
 }
 
 }  // namespace
 
 bool LLM_ValidatePhrase(const char* phraseText, const LLMContext& c) {
-    return phraseText && phraseProblem(phraseText, c) == nullptr;
+    return phraseText && phraseProblem(phraseText, c).empty();
 }
 
-const char* LLM_PhraseProblem(const char* phraseText, const LLMContext& c) {
+std::string LLM_PhraseProblem(const char* phraseText, const LLMContext& c) {
     return phraseText ? phraseProblem(phraseText, c) : "no phrase";
 }
 
@@ -529,29 +362,31 @@ void LLM_RequestPhrase(const LLMContext& context, LLMCallback callback, void* us
     LLMRequest request;
     request.context = context;
     request.backend = llmBackend;
+    // On the main thread, from the plugin's one generator: a seeded run makes the same requests.
+    request.variant = 1 + Random_Draw() % 4;
     request.canary = kRequestCanary;
     GeminiSetup setup = GeminiSetup_Now();
     inFlight.push_back({id, callback, user});
-    const bool queued = llmWorker().Submit(
-        [id, request, setup = std::move(setup)](const std::atomic<bool>& stop) -> BackgroundWorker::Completion {
-            auto log = std::make_shared<std::vector<std::string>>();
-            std::string phrase, rejected;
-            if (request.canary != kRequestCanary)
-                log->push_back("Vorlane:LLM: Worker: request canary mismatch, dropping request");
-            else
-                phrase = workerPhrase(request, setup, stop, log.get(), &rejected);
-            return [id, phrase, rejected, log] {
-                for (const std::string& l : *log) devLog("%s", l.c_str());
-                if (!rejected.empty()) {
-                    char line[128];
-                    std::snprintf(line, sizeof line,
-                                  "Vorlane:LLM: the model's wording was not used (%s); the controller's own text is",
-                                  rejected.c_str());
-                    WriteLogLine(line);
-                }
-                deliver(id, phrase);
-            };
-        });
+    const bool queued = llmWorker().Submit([id, request, setup = std::move(setup)](
+                                               const std::atomic<bool>& stop) -> BackgroundWorker::Completion {
+        auto log = std::make_shared<std::vector<std::string>>();
+        std::string phrase, rejected;
+        if (request.canary != kRequestCanary)
+            log->push_back("Vorlane:LLM: Worker: request canary mismatch, dropping request");
+        else
+            phrase = workerPhrase(request, setup, stop, log.get(), &rejected);
+        return [id, phrase, rejected, log] {
+            for (const std::string& l : *log) devLog("%s", l.c_str());
+            if (!rejected.empty()) {
+                char line[320];
+                std::snprintf(line, sizeof line,
+                              "Vorlane:LLM: the model's wording was not used (%.200s); the controller's own text is",
+                              rejected.c_str());
+                WriteLogLine(line);
+            }
+            deliver(id, phrase);
+        };
+    });
     // No worker takes it: the message keeps its own text at once.
     if (!queued) deliver(id, "");
 }

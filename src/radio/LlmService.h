@@ -65,12 +65,13 @@ void LLM_ProcessQueueMainThread();
 // the radio stays busy meanwhile.
 bool LLM_HoldsMessages();
 
-// The phrase check: same spoken-text markup, no fact, number or term the template lacks.
-// A rephrasing may only reorder and reword: every number (in the same role), runway, fix,
-// airport, callsign and instruction word must be the controller's own; one line of plain text.
+// The phrase check: same spoken-text markup, no fact, number or term the template lacks,
+// one line of plain text, and the controller's instructions in the controller's order with
+// each value bound to the same instruction (SpokenInstructions.h): politeness, filler and the
+// callsign's place may change, nothing else.
 bool LLM_ValidatePhrase(const char* phrase, const LLMContext& context);
-// Why the phrase fails the check (a short text), or null when it passes.
-const char* LLM_PhraseProblem(const char* phrase, const LLMContext& context);
+// Why the phrase fails the check (a short text), or empty when it passes.
+std::string LLM_PhraseProblem(const char* phrase, const LLMContext& context);
 // The spans of text between pairs of marker, markers included, longer than 2 characters.
 std::vector<std::string> LLM_MarkerSpans(const char* text, char marker);
 // The message type the model is told for a message id.

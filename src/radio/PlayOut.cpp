@@ -4,6 +4,7 @@
 #include "base/DeveloperMode.h"
 #include "base/FixedText.h"
 #include "base/Pilot.h"
+#include "base/Random.h"
 #include "base/Settings.h"
 #include "base/TickState.h"
 #include "flightplan/FlightPlanWindows.h"
@@ -70,7 +71,7 @@ void startSpeechWindow(const messaggio& m, float now, int animationStyles) {
     if (m.isPilot) {
         atcIsResponding = true;
         pilotSpeechEndTime = frequencyBusyUntil;
-        selectedAnimIndex = std::rand() % animationStyles;
+        selectedAnimIndex = Random_Draw() % animationStyles;
     } else {
         atcIsResponding = false;
     }
@@ -242,13 +243,27 @@ void Radio_UpdateTunedFacility(pilot& flight) {
         centerTuned && (flight.flightPhase >= FlightPhase::Airborne || flight.clearedToTakeOff == 1 || fc == target ||
                         firstCallToThisCenter);
 
+    // A frequency an airport gives to more than one of delivery, ground and tower stands for
+    // the one the flow expects there. At the departure: delivery until the clearance is read
+    // back; then ground, where delivery's frequency also stands for ground at an airport
+    // without one (delivery told the pilot to call it again for start-up); and the tower from
+    // the holding point on, or once the flight is handed to it. At the destination the tower
+    // keeps a frequency it shares with ground until the runway is vacated.
+    const double del = dep.deliveryFrequency, gnd = dep.groundFrequency, twr = dep.towerFrequency;
+    const bool clearanceDue = flight.isIFRCleared == 0;
+    const bool towerDue = flight.isOnHoldingPoint == 1 || flight.clearedToTakeOff == 1 || flight.lineUpAndWaitActive ||
+                          flight.flightPhase != FlightPhase::Departure || (target != 0.0 && target == twr);
+    const bool arrivalGroundDue =
+        flight.targetRunwayVacated == 1 || !(arrivalTowerCounts && equalNonZero(arr.towerFrequency, f));
+
     // A frequency of 0 means none, but still equals a COM1 of 0.
     const char* name = "NONE";
-    if (!handoff && (f == dep.deliveryFrequency || (f == dep.groundFrequency && dep.deliveryFrequency == 0.0) ||
-                     (f == dep.towerFrequency && dep.deliveryFrequency == 0.0 && dep.groundFrequency == 0.0)))
+    const bool deliveryAlone = f != gnd && f != twr && gnd != 0.0;
+    if (!handoff && (clearanceDue || deliveryAlone) &&
+        (f == del || (f == gnd && del == 0.0) || (f == twr && del == 0.0 && gnd == 0.0)))
         name = "DELIVERY";
-    else if (f == dep.groundFrequency || (f == dep.towerFrequency && dep.groundFrequency == 0.0) ||
-             (handoff && f == arr.groundFrequency))
+    else if ((!(towerDue && f == twr) && (f == gnd || (f == twr && gnd == 0.0) || (f == del && gnd == 0.0))) ||
+             (handoff && f == arr.groundFrequency && arrivalGroundDue))
         name = "GROUND";
     else if (f == dep.towerFrequency || (arrivalTowerCounts && equalNonZero(arr.towerFrequency, f)))
         name = "TOWER";
@@ -336,6 +351,13 @@ void Radio_ReleaseAndWatchReadback(pilot& flight) {
     readbackOpenedAt = 0.0f;
 }
 
+bool Radio_HeardOnTunedFacility(FrequencyFilterType facility, const pilot& flight) {
+    const FrequencyFilterType filter = FoldFrequencyFilter(facility);
+    return filter == FoldFrequencyFilter(FreqFilterFromString(actualFrequencyName)) ||
+           facility == FrequencyFilterType::ALL ||
+           (filter == FrequencyFilterType::CENTER && equalNonZero(flight.frequenzaCenter, actualFrequency));
+}
+
 void Radio_PlayNextMessage(pilot& flight) {
     const float now = XPLMGetElapsedTime();
     if (frequencyBusyUntil != 0.0f && now < frequencyBusyUntil) return;
@@ -349,8 +371,7 @@ void Radio_PlayNextMessage(pilot& flight) {
     const FrequencyFilterType filter = FoldFrequencyFilter(m.frequencyFilter);
     const FrequencyFilterType tuned = FreqFilterFromString(actualFrequencyName);
     const FrequencyFilterType tunedFolded = FoldFrequencyFilter(tuned);
-    const bool heard = filter == tunedFolded || m.frequencyFilter == FrequencyFilterType::ALL ||
-                       (filter == FrequencyFilterType::CENTER && equalNonZero(flight.frequenzaCenter, actualFrequency));
+    const bool heard = Radio_HeardOnTunedFacility(m.frequencyFilter, flight);
     RadioMonitor_RecordDispatch(m, filter, tuned, tunedFolded, heard);
 
     if (!heard) {

@@ -45,6 +45,10 @@ void Radio_UpdateTunedFacility(pilot& flight);
 // Frees the radio when a transmission is over (or 30 s after it was marked busy with
 // nothing open), and reminds the pilot of a readback not given in time.
 void Radio_ReleaseAndWatchReadback(pilot& flight);
+// Whether a message for `facility` is heard on the tuned facility (actualFrequencyName):
+// both the same after the fall-back of FoldFrequencyFilter, a message for ALL, or a CENTER
+// message with the Center's frequency tuned.
+bool Radio_HeardOnTunedFacility(FrequencyFilterType facility, const pilot& flight);
 // Takes and plays at most one due message.
 void Radio_PlayNextMessage(pilot& flight);
 

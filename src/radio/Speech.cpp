@@ -6,6 +6,7 @@
 #include "base/FixedText.h"
 #include "base/HttpsSession.h"
 #include "base/Log.h"
+#include "base/Random.h"
 #include "base/Settings.h"
 #include "radio/RadioState.h"
 #include "radio/SpeechAudio.h"
@@ -244,9 +245,9 @@ void CambiaVoceRandom() {
     } else if (n > 2) {
         // The highest voice already used is not used again; without one, a random voice
         // other than the first is left out.
-        if (k == 0) k = 1 + std::rand() % (n - 1);
+        if (k == 0) k = 1 + Random_Draw() % (n - 1);
         do {
-            c = std::rand() % n;
+            c = Random_Draw() % n;
         } while (c == k);
     }
     vociRandom[c].used = true;

@@ -2,10 +2,9 @@
 
 #include "base/HostVersions.h"
 #include "base/Log.h"
+#include "base/OpenAL.h"
 #include "radio/Speech.h"
 #include "radio/WaveFile.h"
-
-#include <AL/alc.h>
 
 #include <algorithm>
 #include <cstdint>

@@ -14,9 +14,7 @@
 // stopped queue is emptied, so a long flight holds at most the buffers still to be heard.
 #pragma once
 
-#include <AL/al.h>
-#include <AL/alc.h>
-
+#include "base/OpenAL.h"
 #include "radio/WaveFile.h"
 
 // Loaded buffer slots of one message (only the first is used: one WAV per message).

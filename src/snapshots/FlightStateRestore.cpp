@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <cstring>
 #include <set>
 #include <string>
@@ -25,11 +27,13 @@
 #include "base/PluginState.h"
 #include "base/Settings.h"
 #include "base/TickState.h"
+#include "enroute/WeatherDeviation.h"
 #include "flightplan/CifpSearch.h"
 #include "flightplan/FlightPlanList.h"
 #include "radio/ATCPipeline.h"
 #include "radio/RadioLog.h"
 #include "snapshots/FlightStateFile.h"
+#include "snapshots/FlightStateJobs.h"
 #include "windows/RunwayDialogs.h"
 
 bool flightStateRestoreInProgress = false;
@@ -42,6 +46,7 @@ constexpr double kFeetPerMetre = 3.28084;
 constexpr int kEngineCount = 8;
 
 void (*resetHook)() = nullptr;
+void (*menuHook)() = nullptr;
 
 // The load the restore's own teleport makes the simulator do: armed before the teleport,
 // ended by the airport-loaded message or after kFlightStateLoadWindowSeconds of simulator
@@ -52,6 +57,15 @@ struct TeleportLoad {
     bool stopEngines = false;  // the snapshot's engines were off
 };
 TeleportLoad teleportLoad;
+
+// A slot read for a restore, applied at the start of the frame after its read ended: the
+// read's work and the restore's never share a frame.
+struct ReadSlot {
+    bool ready = false;
+    int slot = -1;
+    FlightStateJobResult result;
+};
+ReadSlot readSlot;
 
 void stopEngines() {
     if (!acfEngineStartedRef) return;
@@ -65,14 +79,59 @@ void endLoadWindowWhenDue() {
 
 using Ini = FlightStateIni;
 
-int getInt(const Ini& ini, const char* section, const char* key, int fallback = 0) {
-    return FlightState_GetInt(ini, section, key, fallback);
+// The values of a slot are read twice: once to check them, before anything of the running
+// flight changes, then into the flight. While they are checked, the first value out of its
+// range is noted here. A number is out of range when it is no finite number, or lies
+// beyond the bounds its key is read with: by default any number the plugin ever holds.
+constexpr double kAnyNumber = 1.0e7;
+constexpr double kAnyAngle = 360.0;
+// The altitudes the main tick keeps (feet), and a speed beyond any aircraft's (m/s).
+constexpr double kLowestAltitudeFt = -2000.0;
+constexpr double kHighestAltitudeFt = 60000.0;
+constexpr double kFastestMetresPerSecond = 1000.0;
+std::string* outOfRange = nullptr;
+
+const std::string* valueOf(const Ini& ini, const char* section, const char* key) {
+    return FlightState_Find(ini, section, key);
 }
-float getFloat(const Ini& ini, const char* section, const char* key, float fallback = 0.0f) {
-    return FlightState_GetFloat(ini, section, key, fallback);
+
+void check(const char* section, const char* key, const std::string& text, double value, double low, double high) {
+    if (!outOfRange || !outOfRange->empty() || (std::isfinite(value) && value >= low && value <= high)) return;
+    *outOfRange = std::string(section) + " " + key + "=" + text.substr(0, 24);
 }
-double getDouble(const Ini& ini, const char* section, const char* key) {
-    return FlightState_GetDouble(ini, section, key);
+
+int getInt(const Ini& ini, const char* section, const char* key, int fallback = 0, double low = -kAnyNumber,
+           double high = kAnyNumber) {
+    const std::string* text = valueOf(ini, section, key);
+    if (!text) return fallback;
+    const int v = FlightState_IntOf(*text);
+    check(section, key, *text, v, low, high);
+    return v;
+}
+// A float or a double is checked as the value writes it, before the conversion could hide
+// what it is.
+float getFloat(const Ini& ini, const char* section, const char* key, float fallback = 0.0f, double low = -kAnyNumber,
+               double high = kAnyNumber) {
+    const std::string* text = valueOf(ini, section, key);
+    if (!text) return fallback;
+    check(section, key, *text, std::strtod(text->c_str(), nullptr), low, high);
+    return FlightState_FloatOf(*text, fallback);
+}
+double getDouble(const Ini& ini, const char* section, const char* key, double low = -kAnyNumber,
+                 double high = kAnyNumber) {
+    const std::string* text = valueOf(ini, section, key);
+    if (!text) return 0.0;
+    check(section, key, *text, std::strtod(text->c_str(), nullptr), low, high);
+    return FlightState_DoubleOf(*text);
+}
+float getAngle(const Ini& ini, const char* section, const char* key) {
+    return getFloat(ini, section, key, 0.0f, -kAnyAngle, kAnyAngle);
+}
+float getLatitude(const Ini& ini, const char* section, const char* key) {
+    return getFloat(ini, section, key, 0.0f, -90.0, 90.0);
+}
+float getLongitude(const Ini& ini, const char* section, const char* key) {
+    return getFloat(ini, section, key, 0.0f, -180.0, 180.0);
 }
 bool getBool(const Ini& ini, const char* section, const char* key, bool fallback = false) {
     return FlightState_GetBool(ini, section, key, fallback);
@@ -80,13 +139,30 @@ bool getBool(const Ini& ini, const char* section, const char* key, bool fallback
 std::string getString(const Ini& ini, const char* section, const char* key) {
     return FlightState_GetString(ini, section, key);
 }
-int16_t getShort(const Ini& ini, const char* section, const char* key) {
-    const int v = getInt(ini, section, key);
+int16_t getShort(const Ini& ini, const char* section, const char* key, double low = -32768.0) {
+    const int v = getInt(ini, section, key, 0, low, 32767.0);
     return static_cast<int16_t>(v < -32768 ? -32768 : (v > 32767 ? 32767 : v));
+}
+// A count only bounds the entries read (those the section holds), so any count will do.
+int getCount(const Ini& ini, const char* section) {
+    return getInt(ini, section, "count", 0, -2147483648.0, 2147483647.0);
 }
 char getChar(const Ini& ini, const char* section, const char* key) {
     return static_cast<char>(static_cast<signed char>(getInt(ini, section, key) & 0xFF));
 }
+
+// The globals a slot holds, read apart so that checking them changes nothing.
+struct SavedGlobals {
+    bool flightStatsIsActive = false;
+    int pluginEnabled = 1;
+    bool manualParkingSelection = true;
+    bool manualRunwaySelection = true;
+    int lookForSID = 1;
+    int lookForSTAR = 1;
+    int manualChooseSTAR = 0;
+    int isDeparting = 0;
+    int arrivalParkingMapDone = 0;
+};
 
 // The numbers n of the keys "<prefix><n>_..." the section holds, below limit, in order: a
 // hand-edited count reads only the entries that are there, whatever it says.
@@ -117,7 +193,8 @@ void readFlightData(const Ini& ini, pilot& p) {
     const char* s = "FlightData";
     p.plannedFL = getInt(ini, s, "plannedFL");
     p.clearedFL = getInt(ini, s, "clearedFL");
-    p.actualFlightPlanIndex = getInt(ini, s, "actualFlightPlanIndex");
+    p.actualFlightPlanIndex =
+        getInt(ini, s, "actualFlightPlanIndex", 0, -1.0, static_cast<double>(kFlightStateMaxPlanEntries));
     p.tdDistance = getInt(ini, s, "tdDistance");
     p.arrAirportHeightFt = getFloat(ini, s, "arrAirportHeightFt");
     p.temperatureErrorMeters = getFloat(ini, s, "temperatureErrorMeters");
@@ -130,27 +207,27 @@ void readFlightData(const Ini& ini, pilot& p) {
     p.parteDaGate = getInt(ini, s, "parteDaGate");
     p.orarioDiDecollo = getFloat(ini, s, "orarioDiDecollo");
     p.massimaVelRaggiunta = getInt(ini, s, "massimaVelRaggiunta");
-    p.LatDestino = getFloat(ini, s, "LatDestino");
-    p.LonDestino = getFloat(ini, s, "LonDestino");
+    p.LatDestino = getLatitude(ini, s, "LatDestino");
+    p.LonDestino = getLongitude(ini, s, "LonDestino");
     p.vertDiff = getInt(ini, s, "vertDiff");
 }
 
 void readPosition(const Ini& ini, pilot& p) {
     const char* s = "Position";
-    p.lat = getDouble(ini, s, "lat");
-    p.lon = getDouble(ini, s, "lon");
-    p.alt = getFloat(ini, s, "alt");
+    p.lat = getDouble(ini, s, "lat", -90.0, 90.0);
+    p.lon = getDouble(ini, s, "lon", -180.0, 180.0);
+    p.alt = getFloat(ini, s, "alt", 0.0f, kLowestAltitudeFt, kHighestAltitudeFt);
     p.agl = getFloat(ini, s, "agl");
-    p.heading = getFloat(ini, s, "heading");
-    p.speed = getFloat(ini, s, "speed");
+    p.heading = getAngle(ini, s, "heading");
+    p.speed = getFloat(ini, s, "speed", 0.0f, -kFastestMetresPerSecond, kFastestMetresPerSecond);
     p.trueAirSpeed = getFloat(ini, s, "trueAirSpeed");
     p.vSpeed = getFloat(ini, s, "vSpeed");
     p.kias = getFloat(ini, s, "kias");
     p.onGround = getInt(ini, s, "onGround");
-    p.magneticVariation = getFloat(ini, s, "magneticVariation");
-    p.roll = getFloat(ini, s, "roll");
-    p.groundTrack = getFloat(ini, s, "groundTrack");
-    p.actualNick = getFloat(ini, s, "actualNick");
+    p.magneticVariation = getFloat(ini, s, "magneticVariation", 0.0f, -180.0, 180.0);
+    p.roll = getAngle(ini, s, "roll");
+    p.groundTrack = getAngle(ini, s, "groundTrack");
+    p.actualNick = getAngle(ini, s, "actualNick");
 }
 
 void readClearances(const Ini& ini, pilot& p) {
@@ -158,10 +235,6 @@ void readClearances(const Ini& ini, pilot& p) {
     p.isIFRCleared = getInt(ini, s, "isIFRCleared");
     p.isIFRRequested = getInt(ini, s, "isIFRRequested");
     p.isFPFiled = getInt(ini, s, "isFPFiled");
-    char line[256];
-    std::snprintf(line, sizeof line, "RESTORE CHECK: isIFRCleared=%d isFPFiled=%d (from INI: %s)", p.isIFRCleared,
-                  p.isFPFiled, getString(ini, s, "isIFRCleared").c_str());
-    PrintDebug(kTag, line);
     p.isPBApproved = getInt(ini, s, "isPBApproved");
     p.isPushedBack = getInt(ini, s, "isPushedBack");
     p.isEngStartApproved = getInt(ini, s, "isEngStartApproved");
@@ -200,15 +273,15 @@ void readNavigation(const Ini& ini, pilot& p) {
     p.todReached = getInt(ini, s, "todReached");
     p.faseDiscesa = getInt(ini, s, "faseDiscesa");
     p.altezzaDiscesaFeet = getInt(ini, s, "altezzaDiscesaFeet");
-    p.headingTarget = getFloat(ini, s, "headingTarget");
-    p.headingToTarget = getFloat(ini, s, "headingToTarget");
-    p.headingError = getFloat(ini, s, "headingError");
+    p.headingTarget = getAngle(ini, s, "headingTarget");
+    p.headingToTarget = getAngle(ini, s, "headingToTarget");
+    p.headingError = getAngle(ini, s, "headingError");
     p.destraSinistra = getInt(ini, s, "destraSinistra");
     p.nameOfTarget = getString(ini, s, "nameOfTarget");
     p.isOnHoldingPoint = getInt(ini, s, "isOnHoldingPoint");
     p.waypointTerminati = getBool(ini, s, "waypointTerminati");
     p.isInHolding = getInt(ini, s, "isInHolding");
-    p.holdingHeading = getInt(ini, s, "holdingHeading");
+    p.holdingHeading = getInt(ini, s, "holdingHeading", 0, -kAnyAngle, kAnyAngle);
     p.holdingUntil = getFloat(ini, s, "holdingUntil");
     p.wasAtManualFL = getInt(ini, s, "wasAtManualFL");
     p.lastDistanceToActWP = getFloat(ini, s, "lastDistanceToActWP");
@@ -228,7 +301,7 @@ void readNavigation(const Ini& ini, pilot& p) {
     p.autopilotaAttivo = getBool(ini, s, "autopilotaAttivo");
 }
 
-void readAtcState(const Ini& ini, pilot& p) {
+void readAtcState(const Ini& ini, pilot& p, SavedGlobals& g) {
     const char* s = "ATCState";
     p.HandoffTorreComunicato = getBool(ini, s, "HandoffTorreComunicato");
     p.targetAirportTowerInitialCallDone = getInt(ini, s, "targetAirportTowerInitialCallDone");
@@ -245,7 +318,7 @@ void readAtcState(const Ini& ini, pilot& p) {
     p.targetRunwayVacated = getInt(ini, s, "targetRunwayVacated");
     p.serviceTerminated = getBool(ini, s, "serviceTerminated");
     p.ifrCancelled = getBool(ini, s, "ifrCancelled");
-    arrivalParkingMapDone = getBool(ini, s, "arrivalParkingMapDone") ? 1 : 0;
+    g.arrivalParkingMapDone = getBool(ini, s, "arrivalParkingMapDone") ? 1 : 0;
     p.finalParkingName = getString(ini, s, "finalParkingName");
     p.engineRunning = getInt(ini, s, "engineRunning");
     p.ilsPathCreated = getBool(ini, s, "ilsPathCreated");
@@ -266,16 +339,28 @@ void readAtcState(const Ini& ini, pilot& p) {
     p.preferedArrRwyID = getInt(ini, s, "preferedArrRwyID");
 }
 
-void readGlobals(const Ini& ini) {
+void readGlobals(const Ini& ini, SavedGlobals& g) {
     const char* s = "Globals";
-    flightStatsIsActive = getBool(ini, s, "flightStatsIsActive");
-    pluginEnabled = getInt(ini, s, "pluginEnabled", 1);
-    manualParkingSelection = getBool(ini, s, "manualParkingSelection", true);
-    manualRunwaySelection = getBool(ini, s, "manualRunwaySelection", true);
-    lookForSID = getInt(ini, s, "lookForSID", 1);
-    lookForSTAR = getInt(ini, s, "lookForSTAR", 1);
-    manualChooseSTAR = getInt(ini, s, "manualChooseSTAR");
-    isDeparting = getInt(ini, s, "isDeparting");
+    g.flightStatsIsActive = getBool(ini, s, "flightStatsIsActive");
+    g.pluginEnabled = getInt(ini, s, "pluginEnabled", 1);
+    g.manualParkingSelection = getBool(ini, s, "manualParkingSelection", true);
+    g.manualRunwaySelection = getBool(ini, s, "manualRunwaySelection", true);
+    g.lookForSID = getInt(ini, s, "lookForSID", 1);
+    g.lookForSTAR = getInt(ini, s, "lookForSTAR", 1);
+    g.manualChooseSTAR = getInt(ini, s, "manualChooseSTAR");
+    g.isDeparting = getInt(ini, s, "isDeparting");
+}
+
+void applyGlobals(const SavedGlobals& g) {
+    flightStatsIsActive = g.flightStatsIsActive;
+    pluginEnabled = g.pluginEnabled;
+    manualParkingSelection = g.manualParkingSelection;
+    manualRunwaySelection = g.manualRunwaySelection;
+    lookForSID = g.lookForSID;
+    lookForSTAR = g.lookForSTAR;
+    manualChooseSTAR = g.manualChooseSTAR;
+    isDeparting = g.isDeparting;
+    arrivalParkingMapDone = g.arrivalParkingMapDone;
 }
 
 void readSidStar(const Ini& ini, pilot& p) {
@@ -284,8 +369,8 @@ void readSidStar(const Ini& ini, pilot& p) {
     p.starSelezionata = getBool(ini, s, "starSelezionata");
     p.sidFiled = getBool(ini, s, "sidFiled");
     p.starFiled = getBool(ini, s, "starFiled");
-    p.selectedSID = getShort(ini, s, "selectedSID");
-    p.selectedSTAR = getShort(ini, s, "selectedSTAR");
+    p.selectedSID = getShort(ini, s, "selectedSID", -1.0);
+    p.selectedSTAR = getShort(ini, s, "selectedSTAR", -1.0);
     p.numeroDiSidTrovate = getShort(ini, s, "numeroDiSidTrovate");
     p.numeroDiStarTrovate = getShort(ini, s, "numeroDiStarTrovate");
     p.realSTARS = getBool(ini, s, "realSTARS");
@@ -308,15 +393,17 @@ void readDescent(const Ini& ini, pilot& p) {
 }
 
 // The index of the procedure named name in the list (0 when it is not there); without a
-// name, the kept index while it lies in the list, else 0.
+// name, the kept index while it lies in the list, else 0. A kept -1 (no procedure chosen)
+// stays -1: the flight flies no procedure nobody chose.
 int16_t chooseProcedure(const std::vector<pilot::sid>& list, const std::string& name, int16_t kept) {
+    if (kept < 0 && name.empty()) return -1;
     if (list.empty()) return 0;
     if (!name.empty()) {
         for (std::size_t i = 0; i < list.size(); ++i)
             if (list[i].name == name) return static_cast<int16_t>(i);
         return 0;
     }
-    return kept >= 0 && static_cast<std::size_t>(kept) < list.size() ? kept : 0;
+    return static_cast<std::size_t>(kept) < list.size() ? kept : 0;
 }
 
 int16_t listSize(std::size_t n) { return static_cast<int16_t>(n > 32767 ? 32767 : n); }
@@ -327,7 +414,12 @@ void readProcedures(const Ini& ini, pilot& p) {
     const int16_t keptSid = p.selectedSID, keptStar = p.selectedSTAR;
     const bool sidChosen = p.sidSelezionata, starChosen = p.starSelezionata;
     if (!p.depICAO.empty() && p.departureRunway[0] != '\0') searchSID11(p.depICAO, p.departureRunway, &p, true);
-    if (!p.arrICAO.empty() && p.RunwayArrival.name[0] != '\0') searchSTAR11(p.arrICAO, p.RunwayArrival.name, &p, true);
+    // A flight that uses no STAR ("Don't use STAR") gets no STAR list, as the arrival path
+    // searches one only for a flight that uses it.
+    p.stars.clear();
+    p.starFixes.clear();
+    if (lookForSTAR == 1 && !p.arrICAO.empty() && p.RunwayArrival.name[0] != '\0')
+        searchSTAR11(p.arrICAO, p.RunwayArrival.name, &p, true);
     p.selectedSID = chooseProcedure(p.sids, sidName, keptSid);
     p.selectedSTAR = chooseProcedure(p.stars, starName, keptStar);
     p.numeroDiSidTrovate = listSize(p.sids.size());
@@ -338,9 +430,26 @@ void readProcedures(const Ini& ini, pilot& p) {
              sidName.c_str(), p.stars.size(), p.selectedSTAR, starName.c_str());
 }
 
+// The aircraft's elevation above mean sea level, metres: the simulator's, as the save took
+// it; a slot of an earlier build holds only the altitude the plugin keeps (feet).
+double savedElevationMetres(const Ini& ini, const pilot& p) {
+    if (valueOf(ini, "Position", "elevationMeters"))
+        return getDouble(ini, "Position", "elevationMeters", kLowestAltitudeFt / kFeetPerMetre,
+                         kHighestAltitudeFt / kFeetPerMetre);
+    return p.alt / kFeetPerMetre;
+}
+
+// The true heading: the plugin keeps the magnetic one (the simulator's true heading plus
+// the magnetic variation it read with it).
+float trueHeading(const pilot& p) {
+    const float heading = std::fmod(p.heading - p.magneticVariation, 360.0f);
+    return heading < 0.0f ? heading + 360.0f : heading;
+}
+
 // Moves the aircraft to the saved place unless it already stands there; the engines stop
-// when the snapshot's were off.
-void teleport(const pilot& p) {
+// when the snapshot's were off. The simulator takes the place in true degrees and metres
+// above mean sea level.
+void teleport(const pilot& p, double elevationM) {
     PrintDebug(kTag, "STEP7: PRE-teleport");
     if (AircrafLatRef && AircrafLonRef) {
         const double lat = XPLMGetDatad(AircrafLatRef);
@@ -348,8 +457,7 @@ void teleport(const pilot& p) {
         const double dLat = 60.0 * (p.lat - lat);
         const double dLon = 60.0 * (p.lon - lon) * std::cos(lat * geo::kDegToRad);
         const double dist = std::sqrt(dLat * dLat + dLon * dLon);
-        const double altDiff =
-            acfHightRef ? std::fabs(static_cast<double>(p.alt) - XPLMGetDatad(acfHightRef) * kFeetPerMetre) : 0.0;
+        const double altDiff = acfHightRef ? std::fabs(elevationM - XPLMGetDatad(acfHightRef)) * kFeetPerMetre : 0.0;
         char line[192];
         if (dist < 0.1 && altDiff < 100.0) {
             std::snprintf(line, sizeof line,
@@ -367,7 +475,7 @@ void teleport(const pilot& p) {
     teleportLoad.armed = true;
     teleportLoad.until = XPLMGetElapsedTime() + kFlightStateLoadWindowSeconds;
     teleportLoad.stopEngines = p.engineRunning == 0;
-    XPLMPlaceUserAtLocation(p.lat, p.lon, static_cast<float>(p.alt / kFeetPerMetre), p.heading, p.speed);
+    XPLMPlaceUserAtLocation(p.lat, p.lon, static_cast<float>(elevationM), trueHeading(p), p.speed);
     if (p.engineRunning == 0) stopEngines();
     PrintDebug(kTag, "STEP7: POST-teleport");
 }
@@ -380,13 +488,13 @@ void tuneCom1(const pilot& p) {
     PrintDebug(kTag, "STEP8: POST-COM1");
 }
 
-void rebuildRadioLog(const Ini& ini) {
+void readRadioLog(const Ini& ini, std::vector<DialogueEntry>& lines) {
     const char* s = "RadioLog";
-    const int count = getInt(ini, s, "count");
+    const int count = getCount(ini, s);
     const float now = XPLMGetElapsedTime();
     char key[64];
     for (const int i : presentEntries(ini, s, "rl_", count)) {
-        if (outputDialogues.size() >= kRadioLogMaxEntries) break;
+        if (lines.size() >= kRadioLogMaxEntries) break;
         DialogueEntry e{};
         std::snprintf(key, sizeof key, "rl_%d_text", i);
         e.text = getString(ini, s, key);
@@ -399,18 +507,224 @@ void rebuildRadioLog(const Ini& ini) {
         std::snprintf(key, sizeof key, "rl_%d_prefLen", i);
         e.prefLen = getInt(ini, s, key);
         e.timeAdded = now;
-        outputDialogues.push_back(e);
+        lines.push_back(e);
     }
+}
+
+// The weather deviation under way. The message queue is not saved, so an exchange that was
+// under way is gone: an advisory not yet answered by a choice is dropped (the look-ahead
+// finds the cell again), and a resume call not yet read back is made again once the flight
+// is restored. The choice awaited is offered anew and its time starts again; the quiet
+// time left runs from now.
+void readWeatherDeviation(const Ini& ini, pilot& p) {
+    const char* s = "WeatherDeviation";
+    WeatherDeviationState& w = p.weatherDeviation;
+    w = WeatherDeviationState{};
+    if (ini.find(s) == ini.end()) return;
+    const double lastIndex = static_cast<double>(kFlightStateMaxPlanEntries);
+    w.advisoryGiven = getBool(ini, s, "advisoryGiven");
+    w.choicePending = getBool(ini, s, "choicePending");
+    w.deviating = getBool(ini, s, "deviating");
+    w.resumed = getBool(ini, s, "resumed");
+    w.wxFixIndex = getInt(ini, s, "wxFixIndex", -1, -1.0, lastIndex);
+    w.rejoinIndex = getInt(ini, s, "rejoinIndex", -1, -1.0, lastIndex);
+    w.deviationSide = getInt(ini, s, "deviationSide", 0, -1.0, 1.0);
+    w.advisoryCount = getInt(ini, s, "advisoryCount");
+    CopyText(w.wxFixName, getString(ini, s, "wxFixName"));
+    CopyText(w.rejoinFixName, getString(ini, s, "rejoinFixName"));
+    w.cellLat = getDouble(ini, s, "cellLat", -90.0, 90.0);
+    w.cellLon = getDouble(ini, s, "cellLon", -180.0, 180.0);
+    w.deviationPointLat = getDouble(ini, s, "deviationPointLat", -90.0, 90.0);
+    w.deviationPointLon = getDouble(ini, s, "deviationPointLon", -180.0, 180.0);
+    w.rejoinLat = getDouble(ini, s, "rejoinLat", -90.0, 90.0);
+    w.rejoinLon = getDouble(ini, s, "rejoinLon", -180.0, 180.0);
+    w.cellDistanceNm = getFloat(ini, s, "cellDistanceNm");
+    w.cellBearing = getAngle(ini, s, "cellBearing");
+    w.cellRadiusNm = getFloat(ini, s, "cellRadiusNm", 8.0f);
+    w.cellSeverity = getFloat(ini, s, "cellSeverity");
+    const float quiet = getFloat(ini, s, "quietSeconds", 0.0f, 0.0, kAnyNumber);
+    const float now = XPLMGetElapsedTime();
+    if (w.advisoryGiven && !w.choicePending && !w.deviating) w.advisoryGiven = false;
+    w.choiceSince = w.choicePending ? now : 0.0f;
+    w.quietUntil = quiet > 0.0f ? now + quiet : 0.0f;
+}
+
+// Every section of the slot, into the flight object given and the globals' record.
+void readSections(const Ini& ini, pilot& p, SavedGlobals& g, std::vector<DialogueEntry>& radio) {
+    FlightState_ReadPlan(ini, "FlightPlan", p.FlightPlan);
+    FlightState_ReadPlan(ini, "FlightPlanBackup", p.FlightPlanBackup);
+    readFlightData(ini, p);
+    readPosition(ini, p);
+    readClearances(ini, p);
+    readFrequencies(ini, p);
+    readNavigation(ini, p);
+    readAtcState(ini, p, g);
+    readGlobals(ini, g);
+    readSidStar(ini, p);
+    readDescent(ini, p);
+    FlightState_ReadRunway(ini, "RunwayDeparture", p.RunwayDeparture);
+    FlightState_ReadRunway(ini, "RunwayArrival", p.RunwayArrival);
+    FlightState_ReadRunway(ini, "RunwayParking", p.RunwayParking);
+    readWeatherDeviation(ini, p);
+    readRadioLog(ini, radio);
+}
+
+// The first value of the slot out of its range, as "<section> <key>=<value>"; empty when
+// every value is in range.
+std::string firstValueOutOfRange(const Ini& ini) {
+    std::string found;
+    outOfRange = &found;
+    auto flight = std::make_unique<pilot>();
+    SavedGlobals globals;
+    std::vector<DialogueEntry> radio;
+    readSections(ini, *flight, globals, radio);
+    savedElevationMetres(ini, *flight);
+    outOfRange = nullptr;
+    return found;
+}
+
+bool refuse(const char* message, float seconds) {
+    FlashOSD(message, seconds);
+    PrintDebug(kTag, message);
+    return false;
+}
+
+// The checks a slot must pass before anything of the running flight changes.
+bool slotAccepted(const FlightStateJobResult& r) {
+    if (!r.slotFound) return refuse("Restore failed: slot empty", 3.0f);
+    if (r.slotTooLarge) return refuse("Restore failed: slot too large", 3.0f);
+    const Ini& ini = r.ini;
+    if (ini.empty()) return refuse("Restore failed: slot has no data", 3.0f);
+    if (getInt(ini, "Meta", "version") < 1) return refuse("Invalid save file version", 3.0f);
+    const std::string dep = getString(ini, "Meta", "depICAO");
+    if (dep.empty()) return refuse("Save file missing departure ICAO", 3.0f);
+    char message[160];
+    // Flying on without it would keep the airport of the flight before.
+    if (IcaoMap.find(dep) == IcaoMap.end()) {
+        std::snprintf(message, sizeof message, "Restore failed: airport %.8s is not in the scenery", dep.c_str());
+        return refuse(message, 5.0f);
+    }
+    const std::string out = firstValueOutOfRange(ini);
+    if (!out.empty()) {
+        std::snprintf(message, sizeof message, "Restore failed: %s is out of range", out.c_str());
+        LogError(kTag, "%s", message);
+        return refuse(message, 5.0f);
+    }
+    return true;
+}
+
+void applyRestore(int slot, const Ini& ini) {
+    // The reset, then the airports.
+    PrintDebug(kTag, "Restoring state...");
+    flightStateRestoreInProgress = true;
+    if (resetHook) resetHook();
+    alreadyChecked = true;
+    pilot& p = pilotObj;
+
+    const std::string dep = getString(ini, "Meta", "depICAO");
+    const std::string arr = getString(ini, "Meta", "arrICAO");
+    const float magVar = getFloat(ini, "Position", "magneticVariation");
+    readAirport(p.departureAirport, dep, magVar);
+    p.depICAO = dep;
+    CopyText(p.depFullName, getString(ini, "Meta", "depFullName"));
+    CopyText(actualAptICAO, dep);
+    if (!arr.empty() && readAirport(p.arrivalAirport, arr, magVar)) {
+        p.arrICAO = arr;
+        p.arrFullName = getString(ini, "Meta", "arrFullName");
+    }
+
+    // The sections.
+    SavedGlobals globals;
+    std::vector<DialogueEntry> radio;
+    readSections(ini, p, globals, radio);
+    applyGlobals(globals);
+    if (menuHook) menuHook();
+    char line[256];
+    std::snprintf(line, sizeof line, "RESTORE CHECK: isIFRCleared=%d isFPFiled=%d (from INI: %s)", p.isIFRCleared,
+                  p.isFPFiled, getString(ini, "Clearances", "isIFRCleared").c_str());
+    PrintDebug(kTag, line);
+    readProcedures(ini, p);
+
+    // The globals the rest of the plugin tests, and the fix-ups.
+    isFPFiled = p.isFPFiled;
+    isPBApproved = p.isPBApproved;
+    isEngStartApproved = p.isEngStartApproved;
+    isTaxiingApproved = p.isTaxiingApproved;
+    actualFrequency = p.actualFrequency;
+    engineRunning = p.engineRunning;
+    // The reset emptied the message queue: no exchange of the saved flight is under way, so
+    // the radio is free rather than held until the safety net lets it go.
+    if (pipeline.isEmpty()) p.isRadioBusy = 0;
+    p.SetPilotName(getString(ini, "Meta", "nomeVolo").c_str());
+    if (p.frequenzaObiettivoHandoffOnly != 0.0 && p.frequenzaObiettivoHandoffOnly == p.actualFrequency)
+        p.frequenzaObiettivoHandoffOnly = 0.0;
+
+    // A slot without its position (a hand-edited one) would put the aircraft at 0, 0.
+    if (getString(ini, "Position", "lat").empty() || getString(ini, "Position", "lon").empty()) {
+        LogError(kTag, "slot %d holds no position: the aircraft stays where it is", slot);
+    } else {
+        teleport(p, savedElevationMetres(ini, p));
+    }
+    tuneCom1(p);
+
+    LogDebug(kTag, "STEP9: PRE-recalc (flightPlanVec.size=%zu, idx=%d)", p.FlightPlan.size(), p.actualFlightPlanIndex);
+    if (!p.FlightPlan.empty()) {
+        PrintDebug(kTag, "STEP9a: PRE-drawFlighLevels");
+        drawFlighLevels(&p);
+        PrintDebug(kTag, "STEP9b: PRE-calcolaDistanzaRimanente");
+        calcolaDistanzaRimanente(&p);
+        // A deviation under way keeps the active fix it was saved with: the weather
+        // waypoint lies beside the route, where the nearest fix is often one the flight has
+        // passed or the waypoint itself when the flight has passed it.
+        const WeatherDeviationState& w = p.weatherDeviation;
+        const bool deviationUnderWay = w.deviating && !w.resumed && p.actualFlightPlanIndex >= 0 &&
+                                       p.actualFlightPlanIndex < static_cast<int>(p.FlightPlan.size());
+        if (!deviationUnderWay) {
+            PrintDebug(kTag, "STEP9c: PRE-cercaNuovoFlightPlanIndex");
+            cercaNuovoFlightPlanIndex(&p);
+        }
+    }
+    // A deviation whose waypoint lies behind (its resume call was lost with the queue):
+    // ATC sends the aircraft on again.
+    WeatherDeviation_OnFlightPlanIndexChanged(&p, -1, p.actualFlightPlanIndex);
+    PrintDebug(kTag, "STEP9: POST-recalc");
+    PrintDebug(kTag, "STEP10: PRE-radiolog");
+    for (DialogueEntry& e : radio) {
+        if (outputDialogues.size() >= kRadioLogMaxEntries) break;
+        outputDialogues.push_back(std::move(e));
+    }
+    LogDebug(kTag, "STEP10: POST-radiolog (rlCount=%d, outputDialogues.size=%zu)", getInt(ini, "RadioLog", "count"),
+             outputDialogues.size());
+    PrintDebug(kTag, "STEP11: PRE-ForceReeval");
+    DialogReconciler_ForceReeval();
+    PrintDebug(kTag, "STEP11: POST-ForceReeval");
+
+    LogDebug(kTag,
+             "RESTORE FINAL CHECK: ifrClr=%d fpFiled=%d clearedTO=%d phase=%d freq=%.0f handoff=%.0f onGround=%d "
+             "holdPt=%d flightStats=%d pluginEn=%d manualPark=%d",
+             p.isIFRCleared, p.isFPFiled, p.clearedToTakeOff, static_cast<int>(p.flightPhase), p.actualFrequency,
+             p.frequenzaObiettivoHandoffOnly, p.onGround, p.isOnHoldingPoint, flightStatsIsActive ? 1 : 0,
+             pluginEnabled, manualParkingSelection ? 1 : 0);
+    char message[256];
+    std::snprintf(message, sizeof message, "State restored: %s (slot %d)", getString(ini, "Meta", "summary").c_str(),
+                  slot);
+    PrintDebug(kTag, message);
+    FlashOSD(message, 5.0f);
+    flightStateRestoreInProgress = false;
 }
 
 }  // namespace
 
 void FlightState_SetResetHook(void (*reset)()) { resetHook = reset; }
 
+void FlightState_SetMenuHook(void (*refresh)()) { menuHook = refresh; }
+
 void FlightState_ForgetRestore() {
     pendingRestoreSlot = -1;
     flightStateRestoreInProgress = false;
     teleportLoad = TeleportLoad();
+    readSlot = ReadSlot();
+    FlightState_DropFileWork();
 }
 
 void FlightState_ReadRunway(const FlightStateIni& ini, const char* section, pilot::runwayInfo& runway) {
@@ -418,20 +732,20 @@ void FlightState_ReadRunway(const FlightStateIni& ini, const char* section, pilo
     const std::string name = getString(ini, section, "name");
     std::memset(runway.name, 0, sizeof runway.name);
     CopyText(runway.name, 5, name);  // at most 4 characters, the fifth byte cleared
-    runway.lat = getFloat(ini, section, "lat");
-    runway.lon = getFloat(ini, section, "lon");
+    runway.lat = getLatitude(ini, section, "lat");
+    runway.lon = getLongitude(ini, section, "lon");
     runway.heightft = getFloat(ini, section, "heightft");
     runway.orderID = getInt(ini, section, "orderID");
     runway.landingType = getInt(ini, section, "landingType");
     runway.thresholdMeters = getFloat(ini, section, "thresholdMeters");
-    runway.heading = getFloat(ini, section, "heading");
+    runway.heading = getAngle(ini, section, "heading");
     runway.ilsFrequency = getInt(ini, section, "ilsFrequency");
-    runway.ilsCourse = getFloat(ini, section, "ilsCourse");
+    runway.ilsCourse = getAngle(ini, section, "ilsCourse");
 }
 
 void FlightState_ReadPlan(const FlightStateIni& ini, const char* section, std::vector<pilot::flightPlanLoc>& plan) {
     plan.clear();
-    const int count = getInt(ini, section, "count");
+    const int count = getCount(ini, section);
     char key[64];
     for (const int i : presentEntries(ini, section, "wp_", count)) {
         if (plan.size() >= kFlightStateMaxPlanEntries) break;
@@ -439,9 +753,9 @@ void FlightState_ReadPlan(const FlightStateIni& ini, const char* section, std::v
         std::snprintf(key, sizeof key, "wp_%d_name", i);
         e.name = getString(ini, section, key);
         std::snprintf(key, sizeof key, "wp_%d_lat", i);
-        e.lat = getFloat(ini, section, key);
+        e.lat = getLatitude(ini, section, key);
         std::snprintf(key, sizeof key, "wp_%d_lon", i);
-        e.lon = getFloat(ini, section, key);
+        e.lon = getLongitude(ini, section, key);
         std::snprintf(key, sizeof key, "wp_%d_order", i);
         e.order = getInt(ini, section, key);
         std::snprintf(key, sizeof key, "wp_%d_fl", i);
@@ -468,12 +782,14 @@ void FlightState_ReadPlan(const FlightStateIni& ini, const char* section, std::v
 
 void FlightState_Restore(int slot) {
     if (slot < 0 || slot >= kFlightStateSlotCount) return;
-    if (FlightState_SlotExists(slot)) {
-        pendingRestoreSlot = slot;
-        FlashOSD("Restoring state on next frame...", 2.0f);
-    } else {
-        FlashOSD("No saved state found", 3.0f);
-    }
+    FlightState_ReadRowsLater([slot](FlightStateJobResult& r) {
+        if (r.rows.count(slot) > 0) {
+            pendingRestoreSlot = slot;
+            FlashOSD("Restoring state on next frame...", 2.0f);
+        } else {
+            FlashOSD("No saved state found", 3.0f);
+        }
+    });
 }
 
 bool FlightState_TakeLoadMessage(int message) {
@@ -496,123 +812,19 @@ bool FlightState_TakeLoadMessage(int message) {
 
 void FlightState_ProcessPendingRestore() {
     endLoadWindowWhenDue();
+    if (readSlot.ready) {
+        ReadSlot read = std::move(readSlot);
+        readSlot = ReadSlot();
+        if (slotAccepted(read.result)) applyRestore(read.slot, read.result.ini);
+        return;  // the file's work waits for the next frame
+    }
+    FlightState_RunFileWork();
     if (pendingRestoreSlot < 0) return;
     const int slot = pendingRestoreSlot;
     pendingRestoreSlot = -1;
-
-    // Validation: nothing of the flight changes until all of it passed.
-    const FlightStateSlots slots = FlightState_ReadSlots();
-    const auto found = slots.find(slot);
-    if (found == slots.end()) {
-        FlashOSD("Restore failed: slot empty", 3.0f);
-        return;
-    }
-    const FlightStateIni ini = FlightState_ParseIni(found->second);
-    if (ini.empty()) {
-        FlashOSD("Restore failed: slot has no data", 3.0f);
-        return;
-    }
-    if (getInt(ini, "Meta", "version") < 1) {
-        FlashOSD("Invalid save file version", 3.0f);
-        return;
-    }
-    const std::string dep = getString(ini, "Meta", "depICAO");
-    const std::string arr = getString(ini, "Meta", "arrICAO");
-    if (dep.empty()) {
-        FlashOSD("Save file missing departure ICAO", 3.0f);
-        return;
-    }
-
-    // The reset, then the airports.
-    PrintDebug(kTag, "Restoring state...");
-    flightStateRestoreInProgress = true;
-    if (resetHook) resetHook();
-    alreadyChecked = true;
-    pilot& p = pilotObj;
-
-    const float magVar = getFloat(ini, "Position", "magneticVariation");
-    if (readAirport(p.departureAirport, dep, magVar)) {
-        p.depICAO = dep;
-        CopyText(p.depFullName, getString(ini, "Meta", "depFullName"));
-        CopyText(actualAptICAO, dep);
-    } else {
-        char message[128];
-        std::snprintf(message, sizeof message, "Airport %s not found in IcaoMap", dep.c_str());
-        FlashOSD(message, 5.0f);
-    }
-    if (!arr.empty() && readAirport(p.arrivalAirport, arr, magVar)) {
-        p.arrICAO = arr;
-        p.arrFullName = getString(ini, "Meta", "arrFullName");
-    }
-
-    // The sections.
-    FlightState_ReadPlan(ini, "FlightPlan", p.FlightPlan);
-    FlightState_ReadPlan(ini, "FlightPlanBackup", p.FlightPlanBackup);
-    readFlightData(ini, p);
-    readPosition(ini, p);
-    readClearances(ini, p);
-    readFrequencies(ini, p);
-    readNavigation(ini, p);
-    readAtcState(ini, p);
-    readGlobals(ini);
-    readSidStar(ini, p);
-    readDescent(ini, p);
-    FlightState_ReadRunway(ini, "RunwayDeparture", p.RunwayDeparture);
-    FlightState_ReadRunway(ini, "RunwayArrival", p.RunwayArrival);
-    FlightState_ReadRunway(ini, "RunwayParking", p.RunwayParking);
-    readProcedures(ini, p);
-
-    // The globals the rest of the plugin tests, and the fix-ups.
-    isFPFiled = p.isFPFiled;
-    isPBApproved = p.isPBApproved;
-    isEngStartApproved = p.isEngStartApproved;
-    isTaxiingApproved = p.isTaxiingApproved;
-    actualFrequency = p.actualFrequency;
-    engineRunning = p.engineRunning;
-    // The reset emptied the message queue: no exchange of the saved flight is under way, so
-    // the radio is free rather than held until the safety net lets it go.
-    if (pipeline.isEmpty()) p.isRadioBusy = 0;
-    p.SetPilotName(getString(ini, "Meta", "nomeVolo").c_str());
-    if (p.frequenzaObiettivoHandoffOnly != 0.0 && p.frequenzaObiettivoHandoffOnly == p.actualFrequency)
-        p.frequenzaObiettivoHandoffOnly = 0.0;
-
-    // A slot without its position (a hand-edited one) would put the aircraft at 0, 0.
-    if (FlightState_GetString(ini, "Position", "lat").empty() ||
-        FlightState_GetString(ini, "Position", "lon").empty()) {
-        LogError(kTag, "slot %d holds no position: the aircraft stays where it is", slot);
-    } else {
-        teleport(p);
-    }
-    tuneCom1(p);
-
-    LogDebug(kTag, "STEP9: PRE-recalc (flightPlanVec.size=%zu, idx=%d)", p.FlightPlan.size(), p.actualFlightPlanIndex);
-    if (!p.FlightPlan.empty()) {
-        PrintDebug(kTag, "STEP9a: PRE-drawFlighLevels");
-        drawFlighLevels(&p);
-        PrintDebug(kTag, "STEP9b: PRE-calcolaDistanzaRimanente");
-        calcolaDistanzaRimanente(&p);
-        PrintDebug(kTag, "STEP9c: PRE-cercaNuovoFlightPlanIndex");
-        cercaNuovoFlightPlanIndex(&p);
-    }
-    PrintDebug(kTag, "STEP9: POST-recalc");
-    PrintDebug(kTag, "STEP10: PRE-radiolog");
-    rebuildRadioLog(ini);
-    LogDebug(kTag, "STEP10: POST-radiolog (rlCount=%d, outputDialogues.size=%zu)", getInt(ini, "RadioLog", "count"),
-             outputDialogues.size());
-    PrintDebug(kTag, "STEP11: PRE-ForceReeval");
-    DialogReconciler_ForceReeval();
-    PrintDebug(kTag, "STEP11: POST-ForceReeval");
-
-    LogDebug(kTag,
-             "RESTORE FINAL CHECK: ifrClr=%d fpFiled=%d clearedTO=%d phase=%d freq=%.0f handoff=%.0f onGround=%d "
-             "holdPt=%d flightStats=%d pluginEn=%d manualPark=%d",
-             p.isIFRCleared, p.isFPFiled, p.clearedToTakeOff, static_cast<int>(p.flightPhase), p.actualFrequency,
-             p.frequenzaObiettivoHandoffOnly, p.onGround, p.isOnHoldingPoint, flightStatsIsActive ? 1 : 0,
-             pluginEnabled, manualParkingSelection ? 1 : 0);
-    char message[256];
-    std::snprintf(message, sizeof message, "State restored: %s (slot %d)", getString(ini, "Meta", "summary").c_str(),
-                  slot);
-    PrintDebug(kTag, message);
-    FlashOSD(message, 5.0f);
-    flightStateRestoreInProgress = false;
+    FlightState_ReadSlotLater(slot, [slot](FlightStateJobResult& r) {
+        readSlot.ready = true;
+        readSlot.slot = slot;
+        readSlot.result = std::move(r);
+    });
 }

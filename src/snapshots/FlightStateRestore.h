@@ -1,10 +1,13 @@
 // Restoring a saved flight snapshot, and what the plugin's top needs to know of a restore.
 //
 // The window only arms a slot (FlightState_Restore); the main tick's first step of the next
-// frame applies it (FlightState_ProcessPendingRestore) within that one call: the slot is
-// checked before anything changes, then the plugin is reset, both airports are read again,
-// every saved section is loaded, the SID and STAR are found again by name, the aircraft is
-// moved to the saved place, COM1 is tuned, the plan's progress is recomputed, the radio log
+// frame reads it (over frames when the file is large) and applies it at the start of the
+// frame after the read ends (FlightState_ProcessPendingRestore), within that one call: the
+// slot is checked before anything changes (its values in their ranges, its departure
+// airport in the scenery), then the plugin is reset, both airports are read again, every
+// saved section is loaded (the weather deviation under way with them), the SID and STAR are
+// found again by name, the aircraft is moved to the saved place (true heading, metres
+// above mean sea level), COM1 is tuned, the plan's progress is recomputed, the radio log
 // comes back and the dialog reconciler decides the pilot's requests anew.
 //
 // The move makes the simulator load the aircraft and the airport again, inside the call or
@@ -34,12 +37,21 @@ constexpr float kFlightStateLoadWindowSeconds = 5.0f;
 // The plugin reset a restore starts with (the plugin's start-up connects it); nothing
 // while unconnected.
 void FlightState_SetResetHook(void (*reset)());
+// The menu's enabled items set again from the restored "plugin started" state (the
+// plugin's start-up connects it); nothing while unconnected.
+void FlightState_SetMenuHook(void (*refresh)());
 
 // Arms the restore of a slot (0..9) for the next frame: "Restoring state on next frame...",
-// or "No saved state found" when the file does not hold the slot.
+// or "No saved state found" when the file does not hold the slot (said once the file is
+// read: at once for a small file).
 void FlightState_Restore(int slot);
 
-// Applies a restore armed earlier; once a frame, first thing, from the main tick.
+// Once a frame, first thing, from the main tick: a slot whose read ended on an earlier
+// frame is checked (a slot with a value out of its range, or whose departure airport the
+// scenery lacks, is refused with a message before anything changes) and applied, and the
+// frame does nothing more here; otherwise the frame's work on the snapshot file
+// (FlightState_RunFileWork) and the read of the slot armed earlier (over frames when the
+// file is large) are started.
 void FlightState_ProcessPendingRestore();
 
 // Whether a load message of the simulator (XPLM_MSG_PLANE_LOADED for the user's plane,
@@ -48,8 +60,8 @@ void FlightState_ProcessPendingRestore();
 // is the caller's to leave alone (flightStateRestoreInProgress).
 bool FlightState_TakeLoadMessage(int message);
 
-// Nothing armed and no load of a restore's move awaited: the state of a fresh load of the
-// plugin (its start-up calls it).
+// Nothing armed, no load of a restore's move awaited and no work on the snapshot file
+// queued: the state of a fresh load of the plugin (its start-up calls it).
 void FlightState_ForgetRestore();
 
 // One runway slot from its section (name cut to 4 characters; missing values 0).

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "XPLMDataAccess.h"
+#include "base/DataRefs.h"
 #include "base/FilingState.h"
 #include "base/Log.h"
 #include "base/PluginState.h"
@@ -11,6 +13,7 @@
 #include "base/TickState.h"
 #include "radio/RadioLog.h"
 #include "snapshots/FlightStateFile.h"
+#include "snapshots/FlightStateJobs.h"
 #include "snapshots/FlightStateText.h"
 #include "windows/RunwayDialogs.h"
 
@@ -63,6 +66,10 @@ void writePosition(std::ostream& out, const pilot& p) {
     FlightState_WriteFloat(out, "roll", p.roll);
     FlightState_WriteFloat(out, "groundTrack", p.groundTrack);
     FlightState_WriteFloat(out, "actualNick", p.actualNick);
+    // Where the simulator has the aircraft, metres above mean sea level: alt is the
+    // altitude the plugin flies by (pressure altitude above the transition level).
+    const double elevationM = acfHightRef ? XPLMGetDatad(acfHightRef) : p.alt / 3.28084;
+    FlightState_WriteDouble(out, "elevationMeters", elevationM);
 }
 
 void writeFlightData(std::ostream& out, const pilot& p) {
@@ -239,6 +246,35 @@ void writeDescent(std::ostream& out, const pilot& p) {
     FlightState_WriteDouble(out, "windComponentKt", p.windComponentKt);
 }
 
+// The weather deviation under way (the developer's storm is not part of the flight).
+void writeWeatherDeviation(std::ostream& out, const pilot& p, float now) {
+    const WeatherDeviationState& w = p.weatherDeviation;
+    section(out, "WeatherDeviation");
+    FlightState_WriteBool(out, "advisoryGiven", w.advisoryGiven);
+    FlightState_WriteBool(out, "choicePending", w.choicePending);
+    FlightState_WriteBool(out, "deviating", w.deviating);
+    FlightState_WriteBool(out, "resumeQueued", w.resumeQueued);
+    FlightState_WriteBool(out, "resumed", w.resumed);
+    FlightState_WriteInt(out, "wxFixIndex", w.wxFixIndex);
+    FlightState_WriteInt(out, "rejoinIndex", w.rejoinIndex);
+    FlightState_WriteInt(out, "deviationSide", w.deviationSide);
+    FlightState_WriteInt(out, "advisoryCount", w.advisoryCount);
+    FlightState_WriteText(out, "wxFixName", fixedText(w.wxFixName));
+    FlightState_WriteText(out, "rejoinFixName", fixedText(w.rejoinFixName));
+    FlightState_WriteDouble(out, "cellLat", w.cellLat);
+    FlightState_WriteDouble(out, "cellLon", w.cellLon);
+    FlightState_WriteDouble(out, "deviationPointLat", w.deviationPointLat);
+    FlightState_WriteDouble(out, "deviationPointLon", w.deviationPointLon);
+    FlightState_WriteDouble(out, "rejoinLat", w.rejoinLat);
+    FlightState_WriteDouble(out, "rejoinLon", w.rejoinLon);
+    FlightState_WriteFloat(out, "cellDistanceNm", w.cellDistanceNm);
+    FlightState_WriteFloat(out, "cellBearing", w.cellBearing);
+    FlightState_WriteFloat(out, "cellRadiusNm", w.cellRadiusNm);
+    FlightState_WriteFloat(out, "cellSeverity", w.cellSeverity);
+    // The look-ahead's quiet time left, in seconds: the simulator's clock restarts.
+    FlightState_WriteFloat(out, "quietSeconds", w.quietUntil > now ? w.quietUntil - now : 0.0f);
+}
+
 // The radio-log lines worth keeping: not an action entry, no readback buttons, more than
 // one character; numbered by the lines written.
 void writeRadioLog(std::ostream& out) {
@@ -362,6 +398,7 @@ std::string FlightState_BuildSlotText(const char* customName, std::time_t now) {
     writeGlobals(out);
     writeSidStar(out, p);
     writeDescent(out, p);
+    writeWeatherDeviation(out, p, XPLMGetElapsedTime());
     FlightState_WriteRunway(out, "RunwayDeparture", p.RunwayDeparture);
     FlightState_WriteRunway(out, "RunwayArrival", p.RunwayArrival);
     FlightState_WriteRunway(out, "RunwayParking", p.RunwayParking);
@@ -371,32 +408,37 @@ std::string FlightState_BuildSlotText(const char* customName, std::time_t now) {
     return out.str();
 }
 
-void FlightState_Save(int slot, const char* customName) {
+void FlightState_Save(int slot, const char* customName, FlightStateJobDone then) {
     if (slot < 0 || slot >= kFlightStateSlotCount) return;
     const std::time_t now = std::time(nullptr);
-    const std::string text = FlightState_BuildSlotText(customName, now);
-
-    char message[256];
-    FlightStateFileState state;
-    FlightStateSlots slots = FlightState_ReadSlotsChecked(state);
-    std::string error;
-    bool written = false;
-    if (state == FlightStateFileState::Unreadable) {
-        error = "the snapshot file cannot be read";
-    } else {
-        slots[slot] = text;
-        written = FlightState_WriteSlots(slots, &error);
-    }
-    if (!written) {
-        std::snprintf(message, sizeof message, "Save failed: %s", error.c_str());
-        PrintError(kTag, message);
-        FlashOSD(message, 5.0f);
-        return;
-    }
+    FlightStateRow row;
+    row.customName = FlightState_CutUtf8(customName ? customName : "", kCustomNameBytes);
+    row.summary = FlightState_Summary(now);
     const pilot& p = pilotObj;
-    std::snprintf(message, sizeof message, "State saved to slot %d (%s \xE2\x86\x92 %s FL%d %s)", slot,
-                  p.depICAO.c_str(), p.arrICAO.c_str(), p.plannedFL / 100,
-                  FlightState_PhaseName(static_cast<int>(p.flightPhase)));
-    PrintDebug(kTag, message);
-    FlashOSD(message, 5.0f);
+    char saved[256];
+    std::snprintf(saved, sizeof saved, "State saved to slot %d (%s \xE2\x86\x92 %s FL%d %s)", slot, p.depICAO.c_str(),
+                  p.arrICAO.c_str(), p.plannedFL / 100, FlightState_PhaseName(static_cast<int>(p.flightPhase)));
+    // The message is the flight's as it was saved, shown when the file is written.
+    const std::string savedMessage = saved;
+    FlightState_WriteSlotLater(
+        slot, FlightState_BuildSlotText(customName, now), row, [savedMessage, then](FlightStateJobResult& r) {
+            char message[256];
+            if (!r.written) {
+                std::snprintf(message, sizeof message, "Save failed: %s", r.error.c_str());
+                PrintError(kTag, message);
+                FlashOSD(message, 5.0f);
+            } else if (!r.keptAs.empty()) {
+                // Told once: from now on the file decodes again.
+                const std::size_t slash = r.keptAs.find_last_of("/\\");
+                std::snprintf(message, sizeof message,
+                              "%s; the old snapshot file could not be read and is kept as %s", savedMessage.c_str(),
+                              r.keptAs.c_str() + (slash == std::string::npos ? 0 : slash + 1));
+                PrintDebug(kTag, message);
+                FlashOSD(message, 10.0f);
+            } else {
+                PrintDebug(kTag, savedMessage.c_str());
+                FlashOSD(savedMessage.c_str(), 5.0f);
+            }
+            if (then) then(r);
+        });
 }

@@ -15,12 +15,16 @@
 #include <vector>
 
 #include "base/Pilot.h"
+#include "snapshots/FlightStateJobs.h"
 
 // Saves the flight into the slot (0..9; any other number does nothing) under the custom
 // name (at most 40 bytes kept; null or empty for none), keeping the file's other slots,
-// and shows "State saved to slot %d (...)". When the file cannot be replaced (or exists
-// but cannot be read) the old file stays whole and "Save failed: %s" is shown and logged.
-void FlightState_Save(int slot, const char* customName);
+// and shows "State saved to slot %d (...)" once the file is written (at once for a small
+// file; the flight is taken as it is at the call). When the file cannot be replaced (or
+// exists but cannot be read) the old file stays whole and "Save failed: %s" is shown and
+// logged. A file that does not decode is kept beside the new one, and the message says
+// where. then, when given, gets the job's result.
+void FlightState_Save(int slot, const char* customName, FlightStateJobDone then = nullptr);
 
 // The slot text of the running flight as saved at time now.
 std::string FlightState_BuildSlotText(const char* customName, std::time_t now);

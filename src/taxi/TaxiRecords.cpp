@@ -10,6 +10,7 @@
 
 #include "base/DeveloperMode.h"
 #include "base/FlatEarth.h"
+#include "base/FileUtils.h"
 #include "base/Log.h"
 #include "base/TextUtils.h"
 
@@ -74,7 +75,7 @@ public:
     }
     bool Write(const std::string& subFolder) const {
         const std::string path = GeoJSON_FilePath(PathSafe(name_) + ".geojson", subFolder);
-        FILE* f = std::fopen(path.c_str(), "wb");
+        FILE* f = CreateFileNoFollow(path);
         if (f == nullptr) {
             LogError("TaxiGeoJSON", "cannot write %s", path.c_str());
             return false;

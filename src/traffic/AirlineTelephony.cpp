@@ -3,7 +3,9 @@
 #include <cctype>
 #include <cstddef>
 #include <fstream>
+#include <sstream>
 
+#include "base/FileUtils.h"
 #include "base/DeveloperMode.h"
 #include "base/Log.h"
 #include "base/Settings.h"
@@ -131,8 +133,10 @@ AirlineLine AirlineTelephony_ParseLine(const std::string& line, std::string* cod
 }
 
 int AirlineTelephony_ReadFile(const std::string& path, AirlineTelephonyMap& map) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return -1;
+    std::string inText;
+    const bool inOpened = ReadRegularFile(path, kTableFileMaxBytes, &inText);  // a regular file only, capped
+    std::istringstream in(std::move(inText));
+    if (!inOpened) return -1;
     int stored = 0, malformed = 0, lineNumber = 0, firstMalformed = 0;
     std::string line, code, value;
     while (std::getline(in, line)) {

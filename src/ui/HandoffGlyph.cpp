@@ -1,6 +1,7 @@
 #include "ui/HandoffGlyph.h"
 
 #include "base/Log.h"
+#include "base/Random.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +18,7 @@ constexpr GlyphStyle kStyles[] = {{1, "dot"},   {2, "diamond"},        {3, "squa
 }  // namespace
 
 void MUI_InitHandoffGlyph() {
-    const GlyphStyle& chosen = kStyles[std::rand() % 7];
+    const GlyphStyle& chosen = kStyles[Random_Draw() % 7];
     muiHandoffGlyphStyle = chosen.style;
     LogRaw("Vorlane:HandoffGlyph this session = %d (%s)\n", chosen.style, chosen.name);
 }

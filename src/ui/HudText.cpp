@@ -4,6 +4,8 @@
 
 #include "XPLMGraphics.h"
 
+#include <cstddef>
+
 namespace {
 
 struct Offset {
@@ -52,14 +54,25 @@ std::string HudText_FitWidth(const std::string& text, float room) {
         return XPLMMeasureString(xplmFont_Proportional, s.c_str(), static_cast<int>(s.size()));
     };
     if (width(text) <= room) return text;
-    std::string shown = text;
-    while (!shown.empty() && width(shown + "..") > room) {
-        // One whole character off the end: its continuation bytes, then its lead byte.
-        while (!shown.empty()) {
-            const unsigned char c = static_cast<unsigned char>(shown.back());
-            shown.pop_back();
-            if ((c & 0xC0) != 0x80) break;
-        }
+    // The first n bytes with ".." after them fit: the prefixes grow wider with their
+    // length, so the longest that fits is found by doubling n past it and then halving the
+    // step, measuring a few prefixes no longer than twice the one shown, whatever the
+    // text's length.
+    const auto fits = [&](std::size_t n) { return width(text.substr(0, n) + "..") <= room; };
+    std::size_t low = 0, high = 16;
+    while (high < text.size() && fits(high)) {
+        low = high;
+        high *= 2;
     }
-    return shown + "..";
+    if (high > text.size()) high = text.size();
+    while (high - low > 1) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (fits(middle))
+            low = middle;
+        else
+            high = middle;
+    }
+    // Whole characters only: a cut inside one goes back to its lead byte.
+    while (low > 0 && (static_cast<unsigned char>(text[low]) & 0xC0) == 0x80) --low;
+    return text.substr(0, low) + "..";
 }

@@ -12,5 +12,6 @@
 void DrawStringHUD(const float rgba[4], int x, int y, const char* text, float alpha);
 
 // The text as it fits `room` units of the proportional font: whole when it fits, else the
-// longest prefix of whole (UTF-8) characters followed by "..".
+// longest prefix of whole (UTF-8) characters followed by "..". Costs in proportion to the
+// text's length (one measure of it whole), not to its square.
 std::string HudText_FitWidth(const std::string& text, float room);

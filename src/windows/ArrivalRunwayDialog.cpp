@@ -467,10 +467,14 @@ std::vector<NavPreviewPoint> ArrRwyDialog_PreviewPoints(pilot* flight, int r, in
         designator = f.RunwayArrival.name;
     }
 
-    // The last fix before the arrival: the STAR's, else the route's.
-    const bool validStar = star >= 0 && star < f.numeroDiStarTrovate && star < static_cast<int>(f.stars.size());
-    bool haveLast = false;
-    double lastLat = 0.0, lastLon = 0.0;
+    // Where the arrival starts: inside the runway's final approach fix the aircraft itself,
+    // as the builder starts it there without a STAR; else the last fix before the arrival,
+    // the STAR's, else the route's.
+    const bool fromAircraft = ArrivalPath_InsideFinalApproachFix(&f, thrLat, thrLon, heading);
+    const bool validStar =
+        !fromAircraft && star >= 0 && star < f.numeroDiStarTrovate && star < static_cast<int>(f.stars.size());
+    bool haveLast = fromAircraft;
+    double lastLat = fromAircraft ? f.lat : 0.0, lastLon = fromAircraft ? f.lon : 0.0;
     if (validStar) {
         for (auto it = f.starFixes.rbegin(); it != f.starFixes.rend() && !haveLast; ++it) {
             if (it->procIndex != star || it->lat == 0.0) continue;
@@ -495,10 +499,13 @@ std::vector<NavPreviewPoint> ArrRwyDialog_PreviewPoints(pilot* flight, int r, in
     bool skipAll = false, approxWanted = false, approxDropped = true;
     if (haveLast) {
         distanceToCoord toLast;
-        CalcolaDistanzaCoordinataMini(thrLat, thrLon, lastLat, lastLon, &toLast, &f);
+        CalcolaDistanzaCoordinataMini(thrLat, thrLon, lastLat, lastLon, &toLast, nullptr);  // true, as `reciprocal`
         const float d = toLast.distance;
         const float w = GetHeadingDifference(toLast.bearing, reciprocal);
         skipAll = d < profile->straightInDistNm && w < profile->straightInMaxHdgDeg;
+        // From the aircraft, straight in only when it also heads along the final.
+        if (fromAircraft && GetHeadingDifference(TrueHeadingOf(&f), heading) >= profile->straightInMaxHdgDeg)
+            skipAll = false;
         if (!skipAll) {
             approxWanted = true;
             approxDropped =
@@ -518,9 +525,9 @@ std::vector<NavPreviewPoint> ArrRwyDialog_PreviewPoints(pilot* flight, int r, in
         }
     }
     if (!starFixAdded && haveLast && withinReach(lastLat, lastLon, thrLat, thrLon)) {
-        std::string label = "LAST FIX";
+        std::string label = fromAircraft ? "Aircraft" : "LAST FIX";
         for (const pilot::flightPlanLoc& e : f.FlightPlan) {
-            if (e.order > kLegEnroute) continue;
+            if (fromAircraft || e.order > kLegEnroute) continue;
             if (std::fabs(e.lat - lastLat) <= kSamePositionDegrees &&
                 std::fabs(e.lon - lastLon) <= kSamePositionDegrees)
                 label = e.name;

@@ -10,6 +10,7 @@
 #include "XPLMDisplay.h"
 #include "XPLMGraphics.h"
 #include "XPLMProcessing.h"
+#include "base/CheckedNumbers.h"
 #include "base/DeveloperMode.h"
 #include "base/EntryGuard.h"
 #include "base/Log.h"
@@ -220,8 +221,8 @@ struct Point {
 
 Point project(double lat, double lon) {
     const Projection& p = projection;
-    return {static_cast<int>((lon - p.centreLon) * p.cosLat * p.scale + p.midX),
-            static_cast<int>((lat - p.centreLat) * p.scale + p.midY)};
+    return {CheckedScreenCoordinate((lon - p.centreLon) * p.cosLat * p.scale + p.midX),
+            CheckedScreenCoordinate((lat - p.centreLat) * p.scale + p.midY)};
 }
 
 // Segments in one stroke: each pair (a, b) clipped to the map area.

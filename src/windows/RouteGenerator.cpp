@@ -16,6 +16,7 @@
 #include "base/DataRefs.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
+#include "base/Random.h"
 #include "flightplan/AirwayGraph.h"
 #include "flightplan/FlightPlanWindows.h"
 #include "ui/MuiWindow.h"
@@ -36,6 +37,9 @@ constexpr float kInputMessageSeconds = 3.0f;
 constexpr float kHighlightSeconds = 2.0f;
 constexpr double kMinRadiusNm = 20.0;
 constexpr double kMaxRadiusNm = 80.0;
+// An airway route longer than this many times the distance between the airports is no
+// route for them.
+constexpr double kLongestDetour = 2.0;
 constexpr int kProbes = 80;
 constexpr double kProbePi = 3.14159;
 
@@ -207,10 +211,18 @@ void GenerateFlightPlan_Execute() {
         flash("No airway fixes near airports — cannot generate route", kMessageSeconds);
         return;
     }
-    const std::string route = DijkstraAirway(depLat, depLon, arrLat, arrLon, entry, exit);
+    std::string route = DijkstraAirway(depLat, depLon, arrLat, arrLon, entry, exit);
     if (route.empty()) {
         flash("No airway route found between airports", kMessageSeconds);
         return;
+    }
+    // A hop shorter than the airways' way round (the airports closer together than the
+    // fixes about them: a 6 nm hop sent out to fixes 20 nm away and back) goes direct.
+    const double flown = AirwayGraph_FindRoute(depLat, depLon, arrLat, arrLon, entry, exit).lengthNm;
+    if (flown > kLongestDetour * d) {
+        LogInfo(kTag, "GenFP: the airway route %s -> %s flies %.0fnm for %.0fnm: direct instead", dep.c_str(),
+                arr.c_str(), flown, d);
+        route.clear();
     }
     setField(f.route, route.c_str());
     char text[256];
@@ -277,10 +289,10 @@ int FPGen_GuessTransLevelFL(const char* icao) {
 }
 
 int FPGen_CruiseLevel(bool ifr, float distanceNm) {
-    if (!ifr) return (2000 + 500 * (std::rand() % 13)) / 100;
-    if (distanceNm <= 200.0f) return 180 + 10 * (std::rand() % 8);
-    if (distanceNm <= 400.0f) return 240 + 10 * (std::rand() % 10);
-    return 300 + 10 * (std::rand() % 12);
+    if (!ifr) return (2000 + 500 * (Random_Draw() % 13)) / 100;
+    if (distanceNm <= 200.0f) return 180 + 10 * (Random_Draw() % 8);
+    if (distanceNm <= 400.0f) return 240 + 10 * (Random_Draw() % 10);
+    return 300 + 10 * (Random_Draw() % 12);
 }
 
 namespace {
@@ -342,8 +354,8 @@ FPGenResult FPGen_RandomDestination(const char* depIcao, float depLat, float dep
     const int category = userCategory();
     std::vector<Candidate> candidates;
     for (int probe = 0; probe < kProbes; ++probe) {
-        const double bearing = (std::rand() % 360) * kProbePi / 180.0;
-        const double distance = minNm + std::rand() % (maxNm - minNm + 1);
+        const double bearing = (Random_Draw() % 360) * kProbePi / 180.0;
+        const double distance = minNm + Random_Draw() % (maxNm - minNm + 1);
         float lat = static_cast<float>(depLat + (distance / 60.0) * std::cos(bearing));
         float lon = static_cast<float>(depLon + (distance / 60.0) * std::sin(bearing) / cosLat);
         const XPLMNavRef ref = XPLMFindNavAid(nullptr, nullptr, &lat, &lon, nullptr, xplm_Nav_Airport);
@@ -368,7 +380,7 @@ FPGenResult FPGen_RandomDestination(const char* depIcao, float depLat, float dep
         candidates.push_back(c);
     }
     if (candidates.empty()) return result;
-    const Candidate& chosen = candidates[static_cast<std::size_t>(std::rand()) % candidates.size()];
+    const Candidate& chosen = candidates[static_cast<std::size_t>(Random_Draw()) % candidates.size()];
     std::snprintf(result.icao, sizeof result.icao, "%s", chosen.icao);
     result.lat = chosen.lat;
     result.lon = chosen.lon;

@@ -54,7 +54,7 @@ struct FPGenResult {
 
 // The transition level guessed from the first letter of an ICAO code, in FL.
 int FPGen_GuessTransLevelFL(const char* icao);
-// The cruise level for a flight of distanceNm (IFR) or any VFR flight, drawn with rand().
+// The cruise level for a flight of distanceNm (IFR) or any VFR flight, drawn from the one generator (base/Random.h).
 int FPGen_CruiseLevel(bool ifr, float distanceNm);
 // The shortest hard runway, in metres, an IFR destination must offer an aircraft of the
 // category (AircraftProfile.h); any other value counts as MEDIUM.

@@ -290,13 +290,38 @@ TEST_F(AirwayGraphTest, ASearchGivesUpWithinItsBound) {
     const AirwayRoute far = AirwayGraph_FindRoute(10.0, 150.0, airwayGraph.lats.back(), 150.0, {0}, {kFixes - 1});
     EXPECT_TRUE(far.gaveUp);
     EXPECT_TRUE(far.nodes.empty());
-    EXPECT_LE(far.work, AirwayGraph_kSearchWork + 2);
+    EXPECT_LE(far.work, AirwayGraph_SearchWorkBound(AirwayGreatCircleNm(10.0, 150.0, airwayGraph.lats.back(), 150.0)) + 2);
     EXPECT_EQ(DijkstraAirway(10.0, 150.0, airwayGraph.lats.back(), 150.0, {0}, {kFixes - 1}), "");
     EXPECT_TRUE(logHas("A*: search given up after"));
 
     const AirwayRoute near = AirwayGraph_FindRoute(10.0, 150.0, airwayGraph.lats[99], 150.0, {0}, {99});
     EXPECT_FALSE(near.gaveUp);
     EXPECT_EQ(near.nodes.size(), 100u);
+}
+
+// The bound grows with the distance between the airports: along the equator, a route of
+// 12,000 fixes over 5,000 nm (more steps than a short search may take) is found whole,
+// within the bound of its distance. (A search that finds nothing gives up within its own
+// bound: the test above.)
+TEST_F(AirwayGraphTest, ALongRouteIsFoundWithinTheBoundOfItsDistance) {
+    constexpr int kFixes = 12000;
+    constexpr double kSpanDeg = 5000.0 / 60.0;  // 5,000 nm of longitude on the equator
+    for (int i = 0; i < kFixes; ++i) {
+        AirwayGraph_AddNode("E" + std::to_string(i), "ZZ", 0.0, -40.0 + kSpanDeg * i / (kFixes - 1));
+        if (i > 0) {
+            const double d = AirwayGreatCircleNm(0.0, airwayGraph.lons[static_cast<std::size_t>(i - 1)], 0.0,
+                                                 airwayGraph.lons[static_cast<std::size_t>(i)]);
+            airwayGraph.adj[static_cast<std::size_t>(i - 1)].push_back({i, d});
+            airwayGraph.adj[static_cast<std::size_t>(i)].push_back({i - 1, d});
+        }
+    }
+    const double east = airwayGraph.lons.back();
+    const AirwayRoute route = AirwayGraph_FindRoute(0.0, -40.0, 0.0, east, {0}, {kFixes - 1});
+    EXPECT_FALSE(route.gaveUp);
+    ASSERT_EQ(route.nodes.size(), static_cast<std::size_t>(kFixes));
+    EXPECT_GT(route.work, AirwayGraph_kSearchWork) << "the route must need more than a short search's steps";
+    EXPECT_NEAR(route.lengthNm, 5000.0, 5.0);
+    EXPECT_LE(route.work, AirwayGraph_SearchWorkBound(AirwayGreatCircleNm(0.0, -40.0, 0.0, east)));
 }
 
 // The search reaches the exit nodes only: an entry node is never taken for an exit, and a

@@ -11,6 +11,7 @@
 #include "atc/TowerHandoff.h"
 #include "base/AircraftProfile.h"
 #include "base/FixedText.h"
+#include "base/Random.h"
 #include "base/TickState.h"
 #include "radio/ATCPipeline.h"
 #include "xpsim/Host.h"
@@ -92,7 +93,7 @@ TEST_F(ApproachCallsTest, LandingInformationWordingAndFacility) {
             pilotObj.numeroDiStarTrovate = 0;
             if (star) withStar("KRATR3");
             for (int draw = 0; draw < 10; ++draw) {
-                std::srand(static_cast<unsigned>(draw));
+                Random_Seed(static_cast<unsigned>(draw));
                 pipeline.clear();
                 ComunicaInformazioniAtterraggio(&pilotObj);
                 const messaggio m = takeOnly();

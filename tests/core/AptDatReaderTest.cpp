@@ -127,7 +127,10 @@ TEST_F(AptDatReaderTest, Frequencies) {
 }
 
 // Of two delivery frequencies the first listed is the one the airport gives for its
-// clearance; a later row only refines that channel in 8.33 kHz units. Both are listed.
+// clearance; a later row only refines that channel in 8.33 kHz units. Both are listed. A
+// first one that ground or the tower works on too (listed before or after it) gives way to
+// the first of delivery's own, as at Mumbai and Rochester; where every one is shared (as at
+// Billings) the first stays.
 TEST_F(AptDatReaderTest, TheFirstDeliveryFrequencyIsTheAirports) {
     struct Case {
         const char* rows;
@@ -140,6 +143,10 @@ TEST_F(AptDatReaderTest, TheFirstDeliveryFrequencyIsTheAirports) {
         {"1052 121855 DEL\n1052 128650 DEL", 121855, {121855, 128650}},
         {"52 12185 DEL\n1052 121855 DEL", 121855, {121850, 121855}},  // the same channel, finer
         {"52 12185 DEL", 121850, {121850}},
+        {"52 12175 CLR\n52 12185 CLR\n53 12190 GND\n53 12175 GND", 121850, {121750, 121850}},
+        {"54 11830 TWR\n52 11830 CLNC\n52 11880 CLNC", 118800, {118300, 118800}},
+        {"52 12190 CLNC DEL\n53 12190 GND\n54 12420 TWR", 121900, {121900}},
+        {"52 12190 DEL\n52 12170 DEL\n53 12190 GND\n53 12170 GND", 121900, {121900, 121700}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rows);

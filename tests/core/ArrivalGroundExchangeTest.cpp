@@ -17,6 +17,7 @@
 #include "airport/AptDatIndex.h"
 #include "atc/ArrivalGround.h"
 #include "base/FixedText.h"
+#include "base/Random.h"
 #include "radio/ATCPipeline.h"
 #include "radio/PlayOut.h"
 #include "taxi/TaxiRecords.h"
@@ -40,6 +41,8 @@ protected:
         pilotObj.HandoffTorreComunicato = true;
         pilotObj.flightPhase = FlightPhase::Landing;
         pilotObj.onGround = 1;
+        pilotObj.arrivalAirport.airportFound = 1;
+        pilotObj.arrivalAirport.groundFrequency = 121700.0;  // Seattle's ground takes the call
     }
     void TearDown() override {
         pipeline.clear();
@@ -158,7 +161,7 @@ TEST_F(ArrivalGroundExchangeTest, InstructionAndReadbackForEachKindOfParking) {
             pilotObj.finalParkingName.clear();
             if (c.aptDatName) ArrivalGround_TakeParking(&pilotObj, parkingNamed(c.aptDatName));
             pipeline.clear();
-            std::srand(seed);
+            Random_Seed(seed);
             GroundInitialCallResponse(&pilotObj);
             const std::vector<messaggio> q = queued();
             ASSERT_EQ(q.size(), 1u);
@@ -328,7 +331,7 @@ TEST_F(ArrivalGroundExchangeTest, AssignmentDrawsAmongTheParkingsARouteReaches) 
             pilotObj.arrICAO = "XTWO";
             CopyText(pilotObj.RunwayArrival.name, sizeof pilotObj.RunwayArrival.name, c.runway);
             pilotObj.finalParkingName.clear();
-            std::srand(seed);
+            Random_Seed(seed);
             AssignArrivalParking(&pilotObj);
             given.insert(pilotObj.finalParkingName);
         }
@@ -357,7 +360,7 @@ TEST_F(ArrivalGroundExchangeTest, AParkingDrawnOnFinalIsDrawnAgainWhenNoRouteLea
         pilotObj.HandoffTorreComunicato = true;
         CopyText(pilotObj.RunwayArrival.name, sizeof pilotObj.RunwayArrival.name, "16R");
         pilotObj.finalParkingName.clear();
-        std::srand(seed);
+        Random_Seed(seed);
         AssignArrivalParking(&pilotObj);
         const std::string drawn = pilotObj.finalParkingName;
         ASSERT_FALSE(drawn.empty());
@@ -382,7 +385,7 @@ TEST_F(ArrivalGroundExchangeTest, AParkingDrawnOnFinalIsDrawnAgainWhenNoRouteLea
         pilotObj.lon = -122.2834;
         pilotObj.onGround = 0;
         pilotObj.finalParkingName.clear();
-        std::srand(seed);
+        Random_Seed(seed);
         AssignArrivalParking(&pilotObj);
         ASSERT_EQ(pilotObj.finalParkingName, drawn);
         const auto& parkings = pilotObj.arrivalAirport.parkings;
@@ -503,12 +506,21 @@ TEST_F(ArrivalGroundExchangeTest, ARunwayJustBeyondTheExitIsStillACrossing) {
 }
 
 // The readback approves the arrival taxi and ends the service; it goes on ground, or on the
-// tower where the arrival airport has no ground frequency.
+// tower where the arrival airport has no ground frequency, or, by a pilot who never called
+// that tower, on whatever frequency the taxi instruction reached him.
 TEST_F(ArrivalGroundExchangeTest, ReadbackApprovesTheArrivalTaxi) {
-    for (const double ground : {121700.0, 0.0}) {
-        SCOPED_TRACE(ground);
+    struct Case {
+        double ground;
+        int towerCalled;
+        FrequencyFilterType heardOn;
+    };
+    for (const Case& c : {Case{121700.0, 1, FrequencyFilterType::GROUND},
+                          Case{0.0, 1, FrequencyFilterType::TOWER},
+                          Case{0.0, 0, FrequencyFilterType::ALL}}) {
+        SCOPED_TRACE(testing::Message() << c.ground << " tower called " << c.towerCalled);
         pipeline.clear();
-        pilotObj.arrivalAirport.groundFrequency = ground;
+        pilotObj.arrivalAirport.groundFrequency = c.ground;
+        pilotObj.targetAirportTowerInitialCallDone = c.towerCalled;
         pilotObj.arrivalAirport.towerFrequency = 119900.0;
         pilotObj.isRadioBusy = 1;
         pilotObj.isOnHoldingPoint = 1;
@@ -522,7 +534,7 @@ TEST_F(ArrivalGroundExchangeTest, ReadbackApprovesTheArrivalTaxi) {
         ASSERT_EQ(q.size(), 1u);
         EXPECT_STREQ(q[0].text, "taxi to gate b 12, N738VL");
         EXPECT_TRUE(q[0].isPilot);
-        EXPECT_EQ(q[0].frequencyFilter, ground != 0.0 ? FrequencyFilterType::GROUND : FrequencyFilterType::TOWER);
+        EXPECT_EQ(q[0].frequencyFilter, c.heardOn);
         EXPECT_TRUE(pilotObj.serviceTerminated);
         EXPECT_EQ(pilotObj.RunwayParking.id, 1);
         EXPECT_EQ(pilotObj.isOnHoldingPoint, 0);

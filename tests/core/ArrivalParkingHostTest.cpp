@@ -13,6 +13,7 @@
 #include "StartedPlugin.h"
 #include "base/FixedText.h"
 #include "base/GeoConstants.h"
+#include "base/Random.h"
 #include "base/TickState.h"
 #include "radio/ATCPipeline.h"
 #include "taxi/TaxiRoute.h"
@@ -185,7 +186,7 @@ TEST_F(RentonGroundHostTest, GroundsOwnStandIsOneTheLightsLeadTo) {
     xpsim::runFrame();
     // A draw that falls on Assembly Hanger 2, out of every route's reach, among all fourteen
     // stands.
-    std::srand(5);
+    Random_Seed(5);
     ASSERT_TRUE(clickWhenDrawn("Ground initial call"));
     ASSERT_TRUE(runUntil([&] { return !f.finalParkingName.empty(); }, 5.0));
     const std::string stand = f.finalParkingName;

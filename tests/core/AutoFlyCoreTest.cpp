@@ -21,9 +21,12 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
+
+PLUGIN_API void XPluginDisable(void);
 
 namespace {
 
@@ -451,11 +454,13 @@ struct Script {
     bool air = false;
     bool takeoff = false;
     float railFromKt = 0.0f;  // with takeoff: a rail ahead from this speed on (0: never)
+    bool taxiRail = false;    // on the ground without takeoff: the rail followed from the start
     double rail[4] = {};
     double lat = 0.0, lon = 0.0;
     float altFt = 0.0f, speedKt = 10.0f;
     int category = MEDIUM;
     int ticks = 0;
+    std::function<void(AutoFlyTarget*)> spoil;  // changes the target after it is built
 };
 Script script;
 
@@ -476,6 +481,10 @@ void scriptedUpdate(AutoFlyTarget* t, void*) {
     t->flightPhase = script.air ? 2 : 0;
     t->targetSpeedKt = script.speedKt;
     AutoFly_ApplyKinematicsForCategory(t, script.category);
+    if (script.taxiRail && !script.air && !script.takeoff) {
+        t->railPoints = script.rail;
+        t->railPointCount = 2;
+    }
     if (script.takeoff) {
         t->takeoffCleared = true;
         t->targetHeading = 0.0f;
@@ -488,6 +497,11 @@ void scriptedUpdate(AutoFlyTarget* t, void*) {
 }
 
 void scriptedTick(void*) { ++script.ticks; }
+
+void spoiledUpdate(AutoFlyTarget* t, void* user) {
+    scriptedUpdate(t, user);
+    if (script.spoil) script.spoil(t);
+}
 
 // The terrain's height under the aircraft, as a probe sees it.
 double terrainUnderAircraft() {
@@ -550,6 +564,44 @@ TEST_F(AutoFlyCoreTest, TheSimulatorFollowsTheLocalCoordinatesToAPointOnTheGroun
     EXPECT_FALSE(logHas("read-only dataref"));
 }
 
+// A pose that is not a number, from the simulator or in the target: AutoFly stops with a
+// log line that says so, and the aircraft stays where it was.
+TEST_F(AutoFlyCoreTest, APoseThatIsNotANumberStopsAutoFlyWithALogLine) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<std::pair<const char*, std::function<void(AutoFlyTarget*)>>> cases = {
+        {"latitude", [nan](AutoFlyTarget* t) { t->presentLat = nan; }},
+        {"heading", [](AutoFlyTarget* t) { t->presentHeading = std::numeric_limits<float>::quiet_NaN(); }},
+        {"altitude", [](AutoFlyTarget* t) { t->presentAltFt = std::numeric_limits<float>::infinity(); }},
+        {"target", [nan](AutoFlyTarget* t) { t->targetLon = nan; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        xpsim::setTerrainFlat(100.0);
+        xpsim::placeAircraft(kLat, kLon, 0.0, 100.0, true);
+        script = Script{};
+        script.lat = kLat + 0.02 * kNmDeg;
+        script.lon = kLon;
+        AutoFly_SetUseOverride(true);
+        AutoFly_Init(spoiledUpdate, scriptedTick, nullptr, nullptr);
+        AutoFly_Toggle();
+        xpsim::runSeconds(1.0);
+        ASSERT_TRUE(AutoFly_IsActive());
+        const std::size_t mark = xpsim::logLines().size();
+        script.spoil = c.second;
+        xpsim::runFrames(2);
+        EXPECT_FALSE(AutoFly_IsActive());
+        bool told = false;
+        for (std::size_t i = mark; i < xpsim::logLines().size(); ++i)
+            told = told || xpsim::logLines()[i].find("AutoFly stopped: the aircraft's pose or its target is not a "
+                                                     "number") != std::string::npos;
+        EXPECT_TRUE(told);
+        EXPECT_TRUE(std::isfinite(dref("sim/flightmodel/position/latitude")));
+        if (AutoFly_IsActive()) AutoFly_Toggle();
+        if (dref("sim/time/paused") == 1.0) xpsim::commandOnce("sim/operation/pause_toggle");
+        AutoFly_Shutdown();
+    }
+}
+
 // While the simulator is paused nothing moves and the vertical speed is 0; the first frame
 // after the pause integrates a normal frame, not the whole pause.
 TEST_F(AutoFlyCoreTest, NothingMovesWhileThePauseLasts) {
@@ -580,8 +632,9 @@ TEST_F(AutoFlyCoreTest, NothingMovesWhileThePauseLasts) {
 }
 
 // Taxiing and holding, AutoFly keeps the aircraft where it stood on its gear (its reference
-// point acf_h_eqlbm above the terrain, as the simulator placed it), and never lower than
-// its category's ground offset: the simulator sees the gear on the ground all the while,
+// point acf_h_eqlbm above the terrain, as the simulator placed it), whatever its category's
+// ground offset (the heaviest one's lies above a jumbo's resting height): the simulator sees
+// the gear on the ground all the while,
 // as X-Plane does (its gear touches until the reference point is more than half a metre
 // above its resting height).
 TEST_F(AutoFlyCoreTest, AnAircraftHeldOnTheGroundReadsOnTheGroundInTheSimulator) {
@@ -593,7 +646,8 @@ TEST_F(AutoFlyCoreTest, AnAircraftHeldOnTheGroundReadsOnTheGroundInTheSimulator)
     const Case cases[] = {
         {"an airliner", 3.0, HEAVY},
         {"a light aircraft", 1.2, LIGHT},
-        {"a regional jet below its category's offset", 1.2, MEDIUM},
+        {"a regional jet resting below its category's offset", 1.2, MEDIUM},
+        {"a jumbo resting below the heaviest category's offset", 3.0, SUPER},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -606,7 +660,7 @@ TEST_F(AutoFlyCoreTest, AnAircraftHeldOnTheGroundReadsOnTheGroundInTheSimulator)
         script.category = c.category;
         AutoFly_Init(scriptedUpdate, scriptedTick, nullptr, nullptr);
         AutoFly_Toggle();
-        const double held = std::max(c.restingM, static_cast<double>(AutoFly_GroundVisualOffsetM(c.category)));
+        const double held = c.restingM;
         const double start = xpsim::simTime();
         while (xpsim::simTime() < start + 25.0) {  // to the point 37 m ahead, and holding there
             xpsim::runFrames(1);
@@ -652,6 +706,48 @@ TEST_F(AutoFlyCoreTest, OnASlopeTheGroundHeightFollowsTheTerrainAndSnapsAfterAFo
     AutoFly_ForcePose(upLat, kLon, 500.0f, 0.0f);  // well above: the next frame finds the ground
     xpsim::runFrames(1);
     EXPECT_NEAR(dref("sim/flightmodel/position/elevation") - terrainUnderAircraft(), offset, 0.02);
+}
+
+// A placement while AutoFly flies (the developer's skip) holds: the aircraft goes on from
+// where it was placed, in the air and taxiing on a rail, although the simulator still shows
+// the old latitude and longitude when AutoFly's next frame begins.
+TEST_F(AutoFlyCoreTest, APlacementWhileEngagedIsWhereTheAircraftGoesOnFrom) {
+    const struct {
+        const char* what;
+        bool air;
+        double placedNorthNm;  // along the way to the target, which lies north
+    } rows[] = {
+        {"in the air", true, 3.0},
+        {"taxiing on a rail", false, 0.1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        xpsim::setTerrainFlat(100.0);
+        xpsim::placeAircraft(kLat, kLon, 0.0, row.air ? 1500.0 : 100.0, !row.air);
+        script = Script{};
+        script.air = row.air;
+        script.lat = kLat + (row.air ? 10.0 : 0.3) * kNmDeg;
+        script.lon = kLon;
+        script.altFt = 1500.0f / 0.3048f;
+        script.speedKt = row.air ? 150.0f : 10.0f;
+        script.taxiRail = !row.air;
+        script.rail[0] = kLat;
+        script.rail[1] = kLon;
+        script.rail[2] = script.lat;
+        script.rail[3] = kLon;
+        AutoFly_Init(scriptedUpdate, scriptedTick, nullptr, nullptr);
+        AutoFly_Toggle();
+        xpsim::runSeconds(2.0);
+        const double placedLat = kLat + row.placedNorthNm * kNmDeg;
+        const float altFt = static_cast<float>(dref("sim/flightmodel/position/elevation") / 0.3048);
+        AutoFly_PlaceAircraft(placedLat, kLon, altFt, 0.0f, !row.air);
+        xpsim::runSeconds(2.0);
+        const double northNm = (dref("sim/flightmodel/position/latitude") - kLat) * 60.0;
+        EXPECT_GT(northNm, row.placedNorthNm) << "on from the placement";
+        EXPECT_LT(northNm, row.placedNorthNm + (row.air ? 0.2 : 0.02)) << "two seconds' way past it";
+        EXPECT_NEAR(dref("sim/flightmodel/position/longitude"), kLon, 1e-6);
+        AutoFly_Shutdown();
+    }
 }
 
 // A landing is taken on the ground a few feet above the runway (the flare is caught with the
@@ -769,6 +865,114 @@ TEST_F(AutoFlyCoreTest, StoppingReleasesOnlyTheOverridesAutoFlyHolds) {
         EXPECT_EQ(path[7], 1.0);
         EXPECT_EQ(dref("sim/operation/override/override_joystick"), toggles == 1 ? 0.0 : 1.0);
         ASSERT_TRUE(xpsim::setDatarefValues("sim/operation/override/override_joystick", {0.0}, nullptr));
+        if (dref("sim/time/paused") != 0.0) xpsim::commandOnce("sim/operation/pause_toggle");
+    }
+}
+
+// AutoFly takes the user's plane path, forces and joystick while it flies and gives each back
+// what it had before, whether it is switched off, the plugin is disabled while it flies (its
+// flight loop then no longer runs: a plane path left overridden would freeze the aircraft)
+// or the plugin stops.
+TEST_F(AutoFlyCoreTest, TheOverridesGoBackToWhatTheyWereBefore) {
+    enum class End { SwitchOff, Disable, Stop };
+    const struct {
+        End end;
+        double planepath, forces, joystick;
+    } cases[] = {{End::SwitchOff, 0, 0, 0}, {End::SwitchOff, 0, 1, 1}, {End::Disable, 0, 0, 0},
+                 {End::Disable, 1, 0, 1},   {End::Stop, 0, 1, 0},      {End::Stop, 0, 0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "end " << static_cast<int>(c.end) << " before " << c.planepath << c.forces
+                                        << c.joystick);
+        xpsim::setTerrainFlat(100.0);
+        xpsim::placeAircraft(kLat, kLon, 0.0, 100.0, true);
+        std::vector<double> path(20, 0.0);
+        path[0] = c.planepath;
+        path[5] = 1.0;  // an AI aircraft another plugin flies
+        ASSERT_TRUE(xpsim::setDatarefValues("sim/operation/override/override_planepath", path, nullptr));
+        ASSERT_TRUE(xpsim::setDatarefValues("sim/operation/override/override_forces", {c.forces}, nullptr));
+        ASSERT_TRUE(xpsim::setDatarefValues("sim/operation/override/override_joystick", {c.joystick}, nullptr));
+        script = Script{};
+        script.lat = kLat + 0.01;
+        script.lon = kLon;
+        script.speedKt = 10.0f;
+        AutoFly_SetUseOverride(true);
+        AutoFly_Init(scriptedUpdate, scriptedTick, nullptr, nullptr);
+        AutoFly_Toggle();
+        xpsim::runFrames(3);
+        EXPECT_EQ(dref("sim/operation/override/override_planepath"), 1.0);
+        EXPECT_EQ(dref("sim/operation/override/override_forces"), 1.0);
+        EXPECT_EQ(dref("sim/operation/override/override_joystick"), 1.0);
+        switch (c.end) {
+            case End::SwitchOff: AutoFly_Toggle(); break;
+            case End::Disable: XPluginDisable(); break;
+            case End::Stop: AutoFly_Shutdown(); break;
+        }
+        EXPECT_FALSE(AutoFlyCore_IsActive());
+        std::vector<double> after;
+        xpsim::getDatarefValues("sim/operation/override/override_planepath", &after, nullptr);
+        ASSERT_EQ(after.size(), 20u);
+        EXPECT_EQ(after[0], c.planepath);
+        EXPECT_EQ(after[5], 1.0);
+        EXPECT_EQ(dref("sim/operation/override/override_forces"), c.forces);
+        EXPECT_EQ(dref("sim/operation/override/override_joystick"), c.joystick);
+        // Handed back, the aircraft moves under the simulator's flight model again.
+        if (c.planepath == 0.0) {
+            if (dref("sim/time/paused") != 0.0) xpsim::commandOnce("sim/operation/pause_toggle");
+            ASSERT_TRUE(xpsim::setDatarefValues("sim/flightmodel/position/groundspeed", {20.0}, nullptr));
+            const double lat = dref("sim/flightmodel/position/latitude");
+            xpsim::runFrames(10);
+            EXPECT_NE(dref("sim/flightmodel/position/latitude"), lat);
+            ASSERT_TRUE(xpsim::setDatarefValues("sim/flightmodel/position/groundspeed", {0.0}, nullptr));
+        }
+        AutoFly_Shutdown();
+        ASSERT_TRUE(xpsim::setDatarefValues("sim/operation/override/override_planepath", std::vector<double>(20, 0.0),
+                                            nullptr));
+        ASSERT_TRUE(xpsim::setDatarefValues("sim/operation/override/override_forces", {0.0}, nullptr));
+        ASSERT_TRUE(xpsim::setDatarefValues("sim/operation/override/override_joystick", {0.0}, nullptr));
+        if (dref("sim/time/paused") != 0.0) xpsim::commandOnce("sim/operation/pause_toggle");
+    }
+}
+
+// X-Plane does not promise that y_agl and onground_any follow an aircraft whose plane path a
+// plugin holds (xpsim's frozenGroundUnderOverride keeps them still): AutoFly's own height
+// above the terrain tells the gear on the runway during the roll and well above it once
+// rotated, whether or not the simulator's datarefs follow.
+TEST_F(AutoFlyCoreTest, TheGearHeightComesFromAutoFlysOwnProbeWhateverTheDatarefsDo) {
+    for (const bool frozen : {false, true}) {
+        SCOPED_TRACE(frozen ? "frozen datarefs" : "datarefs follow");
+        xpsim::stop();
+        xpsim::Options o;
+        o.simRoot = testsupport::makeTempDir("frozen");
+        o.frozenGroundUnderOverride = frozen;
+        std::string error;
+        ASSERT_TRUE(xpsim::start(o, &error)) << error;
+        xpsim::setTerrainFlat(100.0);
+        xpsim::placeAircraft(kLat, kLon, 0.0, 100.0, true);
+        xpsim::runFrame();
+        script = Script{};
+        script.takeoff = true;
+        script.lat = kLat + 3.0 * kNmDeg;
+        script.lon = kLon;
+        script.altFt = 100.0f / 0.3048f + 3000.0f;
+        script.speedKt = 160.0f;
+        AutoFly_SetSpeed(2.0f);
+        AutoFly_SetUseOverride(true);
+        AutoFly_Init(scriptedUpdate, scriptedTick, nullptr, nullptr);
+        float gear = -1.0f;
+        EXPECT_FALSE(AutoFly_OwnGearHeightM(&gear)) << "off: no height of its own";
+        AutoFly_Toggle();
+        xpsim::runFrames(5);
+        ASSERT_TRUE(AutoFly_OwnGearHeightM(&gear));
+        EXPECT_LE(gear, kAutoFlyGearContactM) << "rolling on the runway";
+        xpsim::runSeconds(40.0);
+        ASSERT_TRUE(AutoFly_OwnGearHeightM(&gear));
+        const double above = dref("sim/flightmodel/position/elevation") - terrainUnderAircraft();
+        EXPECT_GT(gear, 50.0f) << "rotated and climbing";
+        EXPECT_NEAR(gear, above - dref("sim/aircraft/gear/acf_h_eqlbm"), 1.0);
+        EXPECT_EQ(dref("sim/flightmodel/failures/onground_any"), frozen ? 1.0 : 0.0);
+        EXPECT_EQ(dref("sim/flightmodel/position/y_agl") < 10.0, frozen);
+        AutoFly_Shutdown();
+        EXPECT_FALSE(AutoFly_OwnGearHeightM(&gear));
         if (dref("sim/time/paused") != 0.0) xpsim::commandOnce("sim/operation/pause_toggle");
     }
 }

@@ -5,9 +5,11 @@
 // from the shared X-Plane data), so that a sign slip in the flat-earth frame shows.
 #include <gtest/gtest.h>
 
+#include "autofly/AutoFlyCore.h"
 #include "autofly/AutoFlyGuidance.h"
 #include "base/AircraftProfile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -369,6 +371,73 @@ TEST(AutoFlyGuidanceApproach, NoLateralSolutionAimsFiveKilometresPastTheThreshol
         EXPECT_DOUBLE_EQ(t.targetLon, res.approachLateral.aimLon);
         EXPECT_LT(t.targetAltFt, 2500.0f) << "on the glide path below the aircraft";
         EXPECT_GT(t.targetAltFt, r.elevationFt);
+    }
+}
+
+// An offset localizer (a course 21 degrees off the runway's, and one 12 degrees the other way):
+// flown by the integrator from 6 nm out on the approach's own course, the aircraft keeps to
+// that course up to its decision point, then turns onto the runway's centre line and crosses
+// the threshold on it, lined up, without a missed approach on the way. Aimed along the runway
+// from the start it could turn in by 18 degrees at most and went around off the axis.
+TEST(AutoFlyGuidanceApproach, AnOffsetApproachIsFlownOnItsCourseThenAlignedWithTheRunway) {
+    for (const Runway& r : {kLzib31, kScte17}) {
+        for (const float offsetDeg : {-21.2f, 12.0f}) {
+            SCOPED_TRACE(std::string(r.name) + " offset " + std::to_string(offsetDeg));
+            const float runwayCourse = courseOf(r);
+            float approachCourse = std::fmod(runwayCourse + offsetDeg + 360.0f, 360.0f);
+            AutoFlyOperationalRunway runway = opRunway(r);
+            runway.approachCourse = approachCourse;
+            double lat, lon;
+            offset(r.lat, r.lon, approachCourse, -6.0 * 1852.0, 0.0, &lat, &lon);
+            float altFt = r.elevationFt + 6.0f * 318.4f;
+            AutoFlyState state;
+            AutoFlyState_Init(&state, lat, lon, altFt, approachCourse);
+            state.speedKt = 125.0f;
+            double crossAtThresholdM = 1e9, worstOnCourseM = 0.0;
+            float headingAtThreshold = 0.0f;
+            for (int i = 0; i < 4000; ++i) {
+                double along, cross, ownAlong, ownCross;
+                alongCrossM(r.lat, r.lon, runwayCourse, lat, lon, &along, &cross);
+                alongCrossM(r.lat, r.lon, approachCourse, lat, lon, &ownAlong, &ownCross);
+                if (-ownAlong > 3.3 * 1852.0) worstOnCourseM = std::max(worstOnCourseM, std::fabs(ownCross));
+                ApproachInputs check;
+                check.valid = true;
+                check.lat = lat;
+                check.lon = lon;
+                check.altitudeFt = altFt;
+                check.heading = state.heading;
+                check.groundSpeedKt = state.speedKt;
+                check.thresholdLat = r.lat;
+                check.thresholdLon = r.lon;
+                check.thresholdElevationFt = r.elevationFt;
+                check.finalCourse = runwayCourse;
+                check.category = MEDIUM;
+                const ApproachMissCheck miss = AutoFly_CheckMissedApproach(check);
+                ASSERT_FALSE(miss.missed) << AutoFly_MissedApproachReasonName(miss.reason) << " at " << along / 1852.0
+                                          << " nm, " << cross << " m off";
+                if (along >= 0.0) {
+                    crossAtThresholdM = std::fabs(cross);
+                    headingAtThreshold = state.heading;
+                    break;
+                }
+                const AutoFlyOperationalAircraftPose pose =
+                    AutoFlyOperationalPose_Make(lat, lon, altFt, state.heading, state.speedKt, false);
+                AutoFlyTarget t;
+                ASSERT_TRUE(AutoFly_BuildApproachGuidanceTarget(pose, runway, MEDIUM, 0, true, true, &t, nullptr));
+                AutoFly_ApplyKinematicsForCategory(&t, MEDIUM);
+                if (t.flightPhase < 4) t.flightPhase = 4;
+                const AutoFlyStepResult step = AutoFly_StepFor(&state, t, 0.1f);
+                lat = step.lat;
+                lon = step.lon;
+                altFt = step.altitudeFt;
+            }
+            EXPECT_LT(worstOnCourseM, 150.0) << "on the approach's own course before its decision point";
+            EXPECT_LT(crossAtThresholdM, 30.0) << "over the threshold on the centre line";
+            float headingError = headingAtThreshold - runwayCourse;
+            while (headingError > 180.0f) headingError -= 360.0f;
+            while (headingError < -180.0f) headingError += 360.0f;
+            EXPECT_LT(std::fabs(headingError), 5.0f) << "lined up";
+        }
     }
 }
 

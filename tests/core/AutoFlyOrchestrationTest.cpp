@@ -12,7 +12,9 @@
 #include "base/FilingState.h"
 #include "base/FirstFrameState.h"
 #include "base/Pilot.h"
+#include "base/Random.h"
 #include "base/Settings.h"
+#include "taxi/TaxiRoute.h"
 #include "xpsim/Host.h"
 
 #include <algorithm>
@@ -125,6 +127,16 @@ TEST_F(AutoFlyOrchestrationTest, RegionFileLinesGiveUpperCaseIdentsAndSkipCommen
     EXPECT_EQ(autoFlyOrchestration.airportPool, want);
     EXPECT_EQ(AutoFlyOrchestration_LoadRegionFile("oceania"), 0);
     EXPECT_TRUE(logHas("airport region file MISSING:")) << "a missing file is named in the log";
+
+    // A file far larger than any region's list is refused before it is read, so it cannot
+    // hold the frame for seconds; the pool keeps what it had.
+    std::string huge;
+    for (int i = 0; i < 300000; ++i) huge += "KSEA\n";
+    writeRegion("africa", huge);
+    const std::size_t before = autoFlyOrchestration.airportPool.size();
+    EXPECT_EQ(AutoFlyOrchestration_LoadRegionFile("africa"), 0);
+    EXPECT_EQ(autoFlyOrchestration.airportPool.size(), before);
+    EXPECT_TRUE(logHas("larger than 1048576 bytes"));
 }
 
 // The pool follows the region switches: none on reads Europe; a change empties and rebuilds
@@ -171,7 +183,7 @@ TEST_F(AutoFlyOrchestrationTest, UnknownOrMismatchedIdentsAreDrawnAgain) {
         {{"ZZZZ"}, "", "Step 0: could not resolve any EU airport — retry in 2s"},
         {{"ZZZZ", "KSE", "KBFI"}, "KBFI", "Step 0 random EU dep: KBFI"},
     };
-    std::srand(7);
+    Random_Seed(7);
     for (const auto& row : rows) {
         s = AutoFlyOrchestrationState{};
         s.airportPool = row.pool;
@@ -198,7 +210,7 @@ TEST_F(AutoFlyOrchestrationTest, TheFirstTeleportGoesAboveTheFieldNotBelowIt) {
 TEST_F(AutoFlyOrchestrationTest, TheSeedFixesTheDraws) {
     writeRegion("europe", "KSEA\nKBFI\nKPDX\nKFAT\nKRNT\n");
     auto draws = [this](unsigned seed) {
-        std::srand(seed);
+        Random_Seed(seed);
         std::string picked;
         for (int i = 0; i < 4; ++i) {
             pickAgain();
@@ -293,7 +305,7 @@ TEST_F(AutoFlyOrchestrationTest, RelocatesOnlyOntoAParkingTheTaxiNetworkComesNea
     ASSERT_GT(nearestM, 400.0) << "the fixture's parking lies off the network";
     f.departureAirport.parkings = {remote, parkings.front()};
     for (unsigned seed = 1; seed <= 8; ++seed) {
-        std::srand(seed);
+        Random_Seed(seed);
         relocatingAtSeattle();
         AutoFlyOrchestration_RelocateLoop(0, 0, 0, nullptr);
         xpsim::runFrames(2);
@@ -393,8 +405,9 @@ TEST_F(AutoFlyOrchestrationTest, AFailedFilingRerollsAndAFiledOneEndsTheSetUp) {
     EXPECT_FALSE(AutoFlyOrchestration_SetupPending());
 }
 
-// Landed, on the ground and slower than 1 kt for 60 s: one restart per landing, after which
-// step 0 draws the next departure; rolling faster starts the count again.
+// Landed, on the ground and slower than 1 kt for 60 s with the taxi in over: one restart per
+// landing, after which step 0 draws the next departure; rolling faster, or a stop on the way
+// in (the taxi guide still ahead), starts the count again.
 TEST_F(AutoFlyOrchestrationTest, RestartsOnceSixtySecondsAfterComingToRestFromALanding) {
     AutoFlyOrchestrationState& s = autoFlyOrchestration;
     writeRegion("europe", "KBFI\n");
@@ -404,8 +417,13 @@ TEST_F(AutoFlyOrchestrationTest, RestartsOnceSixtySecondsAfterComingToRestFromAL
         xpsim::runSeconds(seconds);
         AutoFlyOrchestration_RestartLoop(0, 0, 0, nullptr);
     };
-    watch(0.1);
+    taxiGuide.assign(2, pilot::linePoint{});  // stopped on the way in
+    for (int i = 0; i < 15; ++i) watch(5.0);
     ASSERT_EQ(pilotObj.onGround, 1);
+    EXPECT_EQ(s.atRestSince, 0.0f) << "stopped 75 s while taxiing in";
+    EXPECT_FALSE(s.setupActive);
+    taxiGuide.clear();  // at the stand
+    watch(0.1);
     EXPECT_GT(s.atRestSince, 0.0f);
     watch(40.0);
     xpsim::setGroundSpeedKnots(3.0);

@@ -499,6 +499,41 @@ TEST_F(AutoFlyProviderTest, TheGuidanceOverridesFollowTheGroundAndAirRules) {
     }
 }
 
+// Taxiing in at a field without taxiways (ground named no route): the aircraft holds where it
+// stands after the parking call, with one warning for the hold, not one every few seconds
+// until the flight ends; a hold that starts again after a taxi target warns again.
+TEST_F(AutoFlyProviderTest, ATaxiWithoutAGuideHoldsWithOneWarning) {
+    pilot& p = pilotObj;
+    double lat, lon;
+    onRunway(400.0, 120.0, &lat, &lon);
+    place(lat, lon, 90.0f, 0.0f);
+    p.flightPhase = FlightPhase::Arrival;
+    p.landedNotified = true;
+    p.clearedToLand = 1;
+    p.targetRunwayVacated = 1;
+    p.serviceTerminated = true;
+    p.isTaxiingApproved = 1;
+    taxiGuide.clear();
+    for (int i = 0; i < 600; ++i) {
+        xpsim::runSeconds(0.1);
+        const AutoFlyTarget t = frame();
+        ASSERT_NEAR(t.targetLat, t.presentLat, 1e-9) << "holds";
+    }
+    EXPECT_EQ(logCount("TAXI_SHARED_TARGET_MISSING"), 1) << "once in 60 s";
+
+    for (int i = 0; i < 5; ++i) {
+        pilot::linePoint g;
+        g.lat = lat;
+        g.lon = lon + 0.0003 * i;
+        taxiGuide.push_back(g);
+    }
+    frame();
+    taxiGuide.clear();
+    frame();
+    EXPECT_EQ(logCount("TAXI_SHARED_TARGET_MISSING"), 2) << "a new hold";
+    taxiGuide.clear();
+}
+
 // At the holding point a take-off clearance lines the aircraft up from wherever it holds, off
 // the centreline too; the roll waits until it is lined up (its true heading along the
 // runway's). Line-up-and-wait lines it up without the roll; without either it holds.

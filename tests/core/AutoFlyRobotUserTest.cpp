@@ -257,20 +257,26 @@ TEST_F(AutoFlyRobotUser, TheBlockedWarningComesOnTheThirdCheck) {
     EXPECT_EQ(count("non-ATC MUI dialog open"), 1);
 }
 
-// The missed-approach report as the radio box's default button is never pressed, wherever the
-// default index points; with a hand-off pending the press is the hand-off's.
-TEST_F(AutoFlyRobotUser, TheMissedApproachReportIsNeverPressed) {
+// The missed-approach report as the radio box's default button is pressed only in a go-around
+// the tower has not answered yet, as a pilot reports it, and then once: on any other approach
+// it is left alone, wherever the default index points; with a hand-off pending the press is
+// the hand-off's.
+TEST_F(AutoFlyRobotUser, TheMissedApproachReportIsPressedOnlyInAnUnansweredGoAround) {
+    enum class Around { No, Unanswered, Answered };
     const struct {
         const char* what;
         std::vector<int> tags;
         int defaultIndex;
         bool handoffPending;
+        Around around;
         bool pressed;
     } rows[] = {
-        {"the only button", {409}, 0, false, false},
-        {"the second button, highlighted", {407, 409}, 1, false, false},
-        {"an index out of range falls on the first", {409, 407}, 5, false, false},
-        {"a hand-off pending", {409}, 0, true, true},
+        {"the only button", {409}, 0, false, Around::No, false},
+        {"the second button, highlighted", {407, 409}, 1, false, Around::No, false},
+        {"an index out of range falls on the first", {409, 407}, 5, false, Around::No, false},
+        {"a hand-off pending", {409}, 0, true, Around::No, true},
+        {"gone around, the tower not yet told", {409}, 0, false, Around::Unanswered, true},
+        {"gone around, the tower's answer read back", {409}, 0, false, Around::Answered, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -279,7 +285,10 @@ TEST_F(AutoFlyRobotUser, TheMissedApproachReportIsNeverPressed) {
         pilot& p = pilotObj;
         p.onGround = 0;
         p.isIFRCleared = 1;
-        p.flightPhase = FlightPhase::Landing;
+        p.flightPhase = row.around == Around::No ? FlightPhase::Landing : FlightPhase::Airborne;
+        p.cicloMissed = row.around == Around::No ? 0 : 1;
+        p.HandoffTorreComunicato = row.around != Around::Answered;
+        p.clearedToLand = row.around == Around::No ? 1 : 0;
         if (row.handoffPending) p.frequenzaObiettivoHandoffOnly = kTower;
         DialogueEntry e = {};
         e.isActionEntry = true;
@@ -294,10 +303,44 @@ TEST_F(AutoFlyRobotUser, TheMissedApproachReportIsNeverPressed) {
         radioBoxDefaultIndex = row.defaultIndex;
         tickFor(3.0);
         EXPECT_EQ(count("HANDOFF_FIRED") > 0, row.pressed) << log();
+        if (row.around == Around::Unanswered) {
+            EXPECT_TRUE(p.destroyMissedApproach) << "the tower's missed-approach exchange began";
+            EXPECT_EQ(pipeline.size(), 1) << "the pilot's report, once, on the frequency";
+            EXPECT_GE(count("radio pending ("), 1) << "nothing more pressed while it is on the frequency";
+        }
         if (row.pressed) continue;
         EXPECT_EQ(count("default action is Report missed approach"), 1) << "written at most every 10 s";
         ASSERT_FALSE(outputDialogues.empty());
         EXPECT_EQ(outputDialogues.back().buttonCount, static_cast<int>(row.tags.size())) << "the entry stands";
+    }
+}
+
+// The status line's heading difference to the runway compares true headings: the flight
+// object's magnetic heading corrected by the variation, against the runway's true heading.
+TEST_F(AutoFlyRobotUser, TheStatusLineComparesTheTrueHeadingWithTheRunway) {
+    const struct {
+        const char* what;
+        float magneticHeading, variation;  // X-Plane's sign: magnetic = true + variation
+        const char* diff;
+    } rows[] = {
+        {"no variation, aligned", 90.0f, 0.0f, "hdgDiff=+0\xC2\xB0"},
+        {"12 degrees east, aligned", 78.0f, -12.0f, "hdgDiff=+0\xC2\xB0"},
+        {"12 degrees east, 20 degrees right", 98.0f, -12.0f, "hdgDiff=+20\xC2\xB0"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TearDown();
+        SetUp();
+        pilot& p = pilotObj;
+        std::strcpy(p.RunwayDeparture.name, "09");
+        p.RunwayDeparture.lat = static_cast<float>(kLat0);
+        p.RunwayDeparture.lon = static_cast<float>(kLon0 - 0.01);
+        p.RunwayDeparture.heading = 90.0f;  // true
+        p.heading = row.magneticHeading;
+        p.magneticVariation = row.variation;
+        tickFor(1.5);  // a status line a second
+        EXPECT_GE(count(row.diff), 1) << log();
+        EXPECT_EQ(count("hdgDiff="), count(row.diff)) << log();
     }
 }
 

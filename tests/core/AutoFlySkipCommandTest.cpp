@@ -6,6 +6,7 @@
 #include "FreshFlight.h"
 #include "autofly/AutoFlyCommands.h"
 #include "base/AutoFlyLog.h"
+#include "base/DataRefs.h"
 #include "base/Pilot.h"
 #include "xpsim/Host.h"
 
@@ -182,4 +183,20 @@ TEST_F(AutoFlySkipCommand, OnTheFinalLegTheIlsSkipPlacesTheAircraftOnTheGlidePat
     EXPECT_NEAR(toThresholdNm(), 5.0, 0.005);
     EXPECT_LE(p.alt, 1200.0f);
     EXPECT_GT(p.alt, kThresholdFt + 300.0f);
+}
+
+// Put on the ground from high above it, the aircraft is placed at the height it rests at on
+// its gear (an airliner's few metres), not the 1.2 m of an aircraft that gives none.
+TEST_F(AutoFlySkipCommand, PutOnTheGroundFromAboveItTheAircraftRestsOnItsGear) {
+    DataRefs_FindRemaining(12000);
+    xpsim::setTerrainFlat(100.0);
+    for (const double resting : {3.0, 0.0}) {
+        SCOPED_TRACE(resting);
+        ASSERT_TRUE(xpsim::setDatarefValues("sim/aircraft/gear/acf_h_eqlbm", {resting}, nullptr));
+        xpsim::placeAircraft(kLat0, kLon0, 0.0, 600.0, false);
+        xpsim::runFrames(1);
+        AutoFly_PlaceAircraft(kLat0 + 0.01, kLon0, pilotObj.alt, 0.0f, true);
+        const double heightM = pilotObj.alt / 3.28084 - 100.0;
+        EXPECT_NEAR(heightM, resting > 0.0 ? resting : 1.2, 0.02);
+    }
 }

@@ -172,11 +172,39 @@ TEST_F(AutoFlyTaxiRailStep, AnAircraftJoiningTheGuidePartWayIsSynchronisedFromIn
     EXPECT_EQ(AutoFlyProvider_TaxiRailIndex(), 6);
     EXPECT_EQ(logCount("TAXI_RAIL_SYNC] [agent=USER] idx 0\u21926/19 jump=6"), 1);
     EXPECT_GT(t.targetLon, at(110.0, 0.0).lon) << "the target lies ahead, east along the guide";
+}
 
-    // Far from the guide nothing is synchronised: the aircraft first drives to the guide.
-    AutoFlyRail_ResetTaxiState(false);
-    ASSERT_TRUE(step(110.0, 30.0, false, &t));
-    EXPECT_EQ(AutoFlyProvider_TaxiRailIndex(), 0);
+// Standing off the guide (a stand 260 m short of where the guide begins, or beside its
+// middle), the aircraft first drives to the guide's nearest point without the rail: handed
+// the rail from afar, the integrator followed it from one point while the target pulled
+// toward another, and the aircraft slid sideways. Within the capture radius the rail is
+// handed on.
+TEST_F(AutoFlyTaxiRailStep, FromOffTheGuideTheAircraftDrivesToItsNearestPointFirst) {
+    const struct {
+        const char* what;
+        double east, north;  // where the aircraft stands
+        double joinEast;     // the guide's nearest point
+        double closeEast, closeNorth;
+    } rows[] = {
+        {"the guide begins 260 m ahead", -260.0, 0.0, 0.0, -4.0, 0.0},
+        {"beside the guide's middle, 30 m off", 110.0, 30.0, 110.0, 110.0, 1.0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        AutoFlyRail_ResetTaxiState(false);
+        AutoFlyTarget t;
+        ASSERT_TRUE(step(row.east, row.north, false, &t));
+        EXPECT_EQ(t.railPointCount, 0) << "no rail from afar";
+        EXPECT_EQ(t.railPoints, nullptr);
+        EXPECT_NEAR(t.targetLat, at(row.joinEast, 0.0).lat, 1e-7);
+        EXPECT_NEAR(t.targetLon, at(row.joinEast, 0.0).lon, 1e-7);
+        EXPECT_EQ(AutoFlyProvider_TaxiRailIndex(), 0);
+
+        ASSERT_TRUE(step(row.closeEast, row.closeNorth, false, &t));
+        EXPECT_EQ(t.railPointCount, 20) << "on the guide: the rail";
+        EXPECT_GT(t.targetLon, at(row.closeEast, 0.0).lon) << "ahead, east along the guide";
+    }
+    EXPECT_EQ(logCount("TAXI_RAIL_SYNC_REJECT"), 0);
 }
 
 // Joining the guide from index 0 passes no point the aircraft has followed: a long way in

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -127,6 +128,36 @@ TEST_F(BackgroundJobsTest, StopAbandonsTheRunningJobDropsTheRestAndALaterJobStar
     }));
     ASSERT_TRUE(worker.WaitIdle(kHangGuardMs));
     EXPECT_EQ(completions, 1) << "the new thread starts with the stop flag down";
+}
+
+// A job blocked where it never looks at the stop flag (a read of a FIFO, say): the stop
+// waits a bounded time, leaves the job behind with a log line, and the worker takes new
+// jobs on a fresh thread; the abandoned job's completion, when it comes, never runs.
+TEST_F(BackgroundJobsTest, StopDoesNotWaitForEverOnAJobThatIgnoresIt) {
+    // Never destroyed: the abandoned thread still touches the worker when its job ends.
+    static BackgroundWorker* worker = new BackgroundWorker("left behind", 2);
+    auto gate = std::make_shared<Gate>();
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    int completions = 0;
+    const std::atomic<bool> never{false};
+    ASSERT_TRUE(worker->Submit([gate, ended, &never, &completions](const std::atomic<bool>&) {
+        gate->pass(never);
+        *ended = true;
+        return BackgroundWorker::Completion([&completions] { completions += 100; });
+    }));
+    gate->waitReached();
+    worker->Stop();
+    EXPECT_FALSE(*ended) << "Stop waited for the job to end";
+    EXPECT_TRUE(logHas("left behind: a job did not stop within"));
+
+    ASSERT_TRUE(worker->Submit(
+        [&](const std::atomic<bool>&) { return BackgroundWorker::Completion([&completions] { ++completions; }); }));
+    ASSERT_TRUE(worker->WaitIdle(kHangGuardMs));
+    gate->open();
+    while (!*ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    worker->Stop();
+    worker->Drain();
+    EXPECT_EQ(completions, 1);
 }
 
 TEST_F(BackgroundJobsTest, FailuresOnEitherSideAreLoggedAndTheWorkerGoesOn) {

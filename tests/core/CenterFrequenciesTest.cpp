@@ -4,10 +4,12 @@
 
 #include "airport/CenterFrequencies.h"
 #include "base/FilingState.h"
+#include "base/FixedText.h"
 #include "base/FirstFrameState.h"
 #include "base/Pilot.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -35,6 +37,7 @@ protected:
         pilotObj.flightPhase = FlightPhase::Departure;
         isFPFiled = 0;
         actualAptICAO[0] = '\0';
+        pilotObj.depFullName[0] = '\0';
     }
     void writeAcc(const std::string& content) {
         testsupport::writeFile(root_ + "/Resources/plugins/Vorlane", "acc.dat", content);
@@ -126,8 +129,8 @@ TEST_F(CenterFrequenciesTest, AnEntryWithoutAValidFrequencyIsNoCenter) {
         EXPECT_EQ(khz, -1.0) << "outputs untouched";
         updateFor("KSEA");
         updateFor("KSEA");
-        EXPECT_TRUE(pilotObj.frequenzaCenterIsfake) << "as with no entry: a generated Center";
-        EXPECT_STREQ(pilotObj.nomeFreqCenter, "Center");
+        EXPECT_TRUE(pilotObj.frequenzaCenterIsfake) << "as with no entry: a Center stands in";
+        EXPECT_STREQ(pilotObj.nomeFreqCenter, "KSEA Center");
         EXPECT_GE(pilotObj.frequenzaCenter, 118050.0);
         EXPECT_LE(pilotObj.frequenzaCenter, 135950.0);
         // A good lookup in between: the next bad entry is logged again.
@@ -166,17 +169,36 @@ TEST_F(CenterFrequenciesTest, ANewCenterIsTakenOverOnlyAfterTwoLookupsFindIt) {
     EXPECT_EQ(pilotObj.frequenzaCenter, 125100);
 }
 
-TEST_F(CenterFrequenciesTest, WithoutAnEntryACenterIsGeneratedOnceAndARealOneReplacesItBeforeTakeOff) {
+// Where acc.dat knows no Center, one stands in: named after the airport, on the same
+// frequency for that airport whatever the random generator draws, never on a frequency of
+// the flight's own airports; a real Center replaces it before take-off.
+TEST_F(CenterFrequenciesTest, WithoutAnEntryACenterStandsInTheSameOnEveryRunAndARealOneReplacesItBeforeTakeOff) {
     writeAcc("A:Seattle Center:125.1:KSEA\n");
+    CopyText(pilotObj.depFullName, sizeof pilotObj.depFullName, "Xyz Field");
+    std::srand(1);
     updateFor("KXYZ");
     const double generated = pilotObj.frequenzaCenter;
     EXPECT_TRUE(pilotObj.frequenzaCenterIsfake);
-    EXPECT_STREQ(pilotObj.nomeFreqCenter, "Center");
+    EXPECT_STREQ(pilotObj.nomeFreqCenter, "Xyz Field Center");
     EXPECT_GE(generated, 118050);
     EXPECT_LE(generated, 135950);
-    EXPECT_EQ(static_cast<long>(generated - 118050) % 100, 0);
     updateFor("KXYZ");
     EXPECT_EQ(pilotObj.frequenzaCenter, generated);
+    for (unsigned seed : {2u, 3u, 77u}) {
+        resetCenter();
+        std::srand(seed);
+        updateFor("KXYZ");
+        EXPECT_EQ(pilotObj.frequenzaCenter, generated) << "the same airport, another run";
+    }
+    // A frequency of the flight's own airports is passed over.
+    resetCenter();
+    pilotObj.arrivalAirport.towerFrequency = generated;
+    updateFor("KXYZ");
+    EXPECT_NE(pilotObj.frequenzaCenter, generated);
+    EXPECT_GE(pilotObj.frequenzaCenter, 118050);
+    EXPECT_LE(pilotObj.frequenzaCenter, 135950);
+    resetCenter();
+    updateFor("KXYZ");
 
     pilotObj.flightPhase = FlightPhase::Airborne;
     updateFor("KXYZ");  // airborne the code is the nearest airport: none in an empty scenery

@@ -11,6 +11,7 @@
 #include "airport/NavDataFixCache.h"
 #include "base/DeveloperMode.h"
 #include "base/Pilot.h"
+#include "base/Random.h"
 #include "base/Settings.h"
 #include "flightplan/CifpSearch.h"
 #include "windows/RunwayDialogs.h"
@@ -164,16 +165,17 @@ TEST_F(CifpSearchTest, SeattleStarsWithTheirRestrictions) {
 // CHINS (67 nm south-east). A flight from nearer than a STAR's entry flies past the airport
 // and back round it (Boeing Field, 5 nm away, round CHINS5 over the Cascades for an hour), so
 // the pick keeps to the STARs that begin no farther out than the flight comes from, or that
-// the route already leads into; with none, to the one that begins nearest.
+// the route already leads into; with none, the automatic pick takes no STAR at all (the hop
+// flies its arrival without one), while the user choosing by hand still finds them all.
 TEST_F(CifpSearchTest, TheStarPickKeepsToStarsThatBeginNoFartherThanTheOrigin) {
     struct Case {
         const char* from;
         float lat, lon;               // the plan's first entry, or the departure runway
         const char* routeEnd;         // a last enroute entry, or none
-        std::set<std::string> picks;  // every STAR drawn over 40 seeds
+        std::set<std::string> picks;  // every STAR drawn over 40 seeds; none: no STAR kept
     };
     const Case cases[] = {
-        {"Boeing Field", 47.5300f, -122.3019f, nullptr, {"HAWKZ4"}},
+        {"Boeing Field", 47.5300f, -122.3019f, nullptr, {}},
         {"Boeing Field, route into CHINS", 47.5300f, -122.3019f, "CHINS", {"CHINS5"}},
         {"45 nm south", 46.6990f, -122.3090f, nullptr, {"HAWKZ4"}},
         {"60 nm south", 46.4490f, -122.3090f, nullptr, {"HAWKZ4", "GLASR3"}},
@@ -199,22 +201,32 @@ TEST_F(CifpSearchTest, TheStarPickKeepsToStarsThatBeginNoFartherThanTheOrigin) {
         if (c.routeEnd) pilotObj.AddToFlightPlan(46.811506f, -120.952158f, c.routeEnd, 2, 512, 0, 0, 0, 0, 0);
         std::set<std::string> picks;
         for (unsigned seed = 1; seed <= 40; ++seed) {
-            std::srand(seed);
+            Random_Seed(seed);
             pilotObj.starSelezionata = false;
             searchSTAR11("KSEA", "16C", &pilotObj, false);
-            ASSERT_EQ(pilotObj.numeroDiStarTrovate, 3) << "every STAR stays listed for the dialog";
             EXPECT_TRUE(pilotObj.starSelezionata);
+            if (c.picks.empty()) {
+                EXPECT_EQ(pilotObj.numeroDiStarTrovate, 0);
+                EXPECT_TRUE(pilotObj.stars.empty());
+                EXPECT_TRUE(pilotObj.starFixes.empty());
+                continue;
+            }
+            ASSERT_EQ(pilotObj.numeroDiStarTrovate, 3);
             ASSERT_GE(pilotObj.selectedSTAR, 0);
             picks.insert(pilotObj.stars[static_cast<std::size_t>(pilotObj.selectedSTAR)].name);
         }
         EXPECT_EQ(picks, c.picks);
     }
-    // Chosen by hand: the user's pick stays whatever the distances.
-    manualChooseSTAR = 1;
+    // Listed for the Arrival Runway dialog (and a snapshot's STAR found again by name): every
+    // STAR stays. Chosen by hand: the user's pick stays too, whatever the distances.
     pilotObj.FlightPlan.clear();
     pilotObj.AddToFlightPlan(47.5300f, -122.3019f, "KBFI", 0, 1, 0, 0, 0, 0, 0);
+    searchSTAR11("KSEA", "16C", &pilotObj, true);
+    EXPECT_EQ(pilotObj.numeroDiStarTrovate, 3);
+    manualChooseSTAR = 1;
     pilotObj.selectedSTAR = 1;
     searchSTAR11("KSEA", "16C", &pilotObj, false);
+    EXPECT_EQ(pilotObj.numeroDiStarTrovate, 3);
     EXPECT_EQ(pilotObj.selectedSTAR, 1);
     pilotObj.LatDestino = pilotObj.LonDestino = 0.0f;
 }
@@ -307,7 +319,7 @@ TEST_F(CifpSearchTest, RestrictionFieldsAsWritten) {
 TEST_F(CifpSearchTest, ThePickPrefersTheFiledRouteAndStaysInsideTheList) {
     pilotObj.AddToFlightPlan(46.617858f, -121.988322f, "SUMMA", 2, 512, 0, 0, 0, 0, 0);
     for (unsigned seed = 1; seed <= 20; ++seed) {
-        std::srand(seed);
+        Random_Seed(seed);
         pilotObj.sidSelezionata = false;
         searchSID11("KSEA", "16L", &pilotObj, true);
         ASSERT_EQ(pilotObj.sids[static_cast<std::size_t>(pilotObj.selectedSID)].name, "SUMMA2");

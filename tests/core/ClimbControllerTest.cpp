@@ -8,6 +8,7 @@
 #include "atc/AltitudeInstruction.h"
 #include "base/AircraftProfile.h"
 #include "base/FixedText.h"
+#include "base/Random.h"
 #include "enroute/AltitudeController.h"
 #include "enroute/ClimbController.h"
 #include "radio/ATCPipeline.h"
@@ -213,7 +214,7 @@ TEST_F(ClimbControllerTest, ProfilePlannedFromTheClearedLevel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.plannedFL);
         for (unsigned seed = 1; seed < 40; ++seed) {
-            std::srand(seed);
+            Random_Seed(seed);
             testsupport::resetFlight();
             pilotObj.plannedFL = c.plannedFL;
             ClimbController::OnIFRClearanceIssued(&pilotObj);

@@ -14,6 +14,7 @@
 #include "RealTaxiAirports.h"
 #include "WindowGoldens.h"
 #include "autofly/CrossingDebug.h"
+#include "base/CheckedNumbers.h"
 #include "base/FixedText.h"
 #include "taxi/DepartureTaxi.h"
 #include "taxi/TaxiRoute.h"
@@ -483,6 +484,38 @@ TEST_F(CrossingDebugInputTest, WheelZoomsByNotchesWithinLimitsAboutThePointer) {
     xpsim::moveMouse(w.left + 100, w.top - 200);  // over the panel
     ASSERT_TRUE(xpsim::wheel(w.left + 100, w.top - 200, 0, 1)) << "consumed";
     EXPECT_EQ(CrossingDebug_Zoom(), before);
+}
+
+// At the highest zoom a point far away projects far beyond int's range: it is held at the
+// farthest screen coordinate on its own side (so a line towards it points the right way),
+// and a point that is no number lands in the far corner, never in the middle of the map.
+TEST_F(CrossingDebugInputTest, AFarPointAtTheHighestZoomProjectsToItsOwnSide) {
+    CrossingDebug_SetView(80.0, 0.0, 0.0);
+    xpsim::runFrame();
+    const double lat = pilotObj.lat, lon = pilotObj.lon;
+    const struct {
+        double dLat, dLon;
+        int x, y;  // 0: between the limits
+    } cases[] = {
+        {0.0, 150.0, kFarthestScreenCoordinate, 0},
+        {0.0, -150.0, -kFarthestScreenCoordinate, 0},
+        {80.0, 0.0, 0, kFarthestScreenCoordinate},
+        {-80.0, 0.0, 0, -kFarthestScreenCoordinate},
+        {0.0, 1e9, kFarthestScreenCoordinate, 0},  // a hostile coordinate: far past int's range
+        {-1e9, 0.0, 0, -kFarthestScreenCoordinate},
+        {std::nan(""), std::nan(""), -kFarthestScreenCoordinate, -kFarthestScreenCoordinate},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dLat) + " " + std::to_string(c.dLon));
+        int x = 0, y = 0;
+        ASSERT_TRUE(CrossingDebug_Project(lat + c.dLat, lon + c.dLon, &x, &y));
+        if (c.x != 0) {
+            EXPECT_EQ(x, c.x);
+        }
+        if (c.y != 0) {
+            EXPECT_EQ(y, c.y);
+        }
+    }
 }
 
 // A second press within 0.35 s and 7 px either way resets zoom and pan and starts no

@@ -8,6 +8,7 @@
 #include "atc/AltitudeInstruction.h"
 #include "base/AircraftProfile.h"
 #include "base/FixedText.h"
+#include "base/Random.h"
 #include "enroute/AltitudeController.h"
 #include "enroute/DescentController.h"
 #include "radio/ATCPipeline.h"
@@ -292,7 +293,7 @@ TEST_F(DescentControllerTest, DecisionRulesGiveTheirReasonAndTarget) {
 }
 
 TEST_F(DescentControllerTest, SteepDescentIsExpeditedAndMovesTheFlowToDescent) {
-    std::srand(7);
+    Random_Seed(7);
     cruise();
     star({{0, 0}, {0, 0}, {0, 0}});
     pilotObj.todReached = 1;
@@ -330,7 +331,7 @@ TEST_F(DescentControllerTest, ALevelTheDescentGaveIsNotRepeatedOnTheWayDownToIt)
     };
     // A steep descent, expedited.
     auto steepDescent = [] {
-        std::srand(7);
+        Random_Seed(7);
         cruise();
         star({{0, 0}, {0, 0}, {0, 0}});
         pilotObj.todReached = 1;
@@ -519,7 +520,7 @@ TEST_F(DescentControllerTest, DescentTargetIsCommittedOnlyWhenItCanBeSaid) {
 
 TEST_F(DescentControllerTest, HandedArrivalDescendsFromTheTopOfDescentToTheApproachAltitude) {
     // A hand-built arrival: STAR fixes with restrictions, the ILS fix and the runway.
-    std::srand(3);
+    Random_Seed(3);
     cruise();
     respectRestrictions = true;
     pilotObj.FlightPlan.clear();

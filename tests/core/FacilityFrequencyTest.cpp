@@ -117,4 +117,74 @@ TEST_F(FacilityFrequencyTest, ATowerAloneIsCalledTower) {
     EXPECT_EQ(label(FrequencyFilterType::DELIVERY), "Stefanik Ground") << "ground stands in for delivery";
 }
 
+// Where an airport gives one frequency to more than one of delivery, ground and tower, the
+// tuned frequency stands for the one the flow expects there, so that each request of the
+// flow is heard on the frequency the pilot was sent to: delivery before the clearance,
+// ground after it (delivery's own frequency at an airport without ground, where delivery
+// said "contact me again"), the tower from the holding point on; at a destination the tower
+// until the runway is vacated, and the tower for the taxi-in where there is no ground.
+TEST_F(FacilityFrequencyTest, ASharedFrequencyStandsForTheFacilityTheFlowExpects) {
+    enum Step { kBeforeClearance, kCleared, kHoldingPoint, kLanding, kVacated };
+    struct Case {
+        const char* what;
+        const char* rows;
+        Step step;
+        double tuned;
+        FrequencyFilterType request;
+        const char* named;
+        bool heard;
+    };
+    const char* const lisbon = "52 11895 CLD\n53 12175 GND\n54 11895 TWR\n55 11910 APP\n";
+    const char* const billings = "52 12190 CLNC DEL\n53 12190 GND\n54 12420 TWR\n";
+    const char* const clearanceOnly = "51 12280 CTAF\n52 12480 CLNC DEL\n";
+    const char* const groundIsTower = "53 11970 GND\n54 11970 TWR\n";
+    const char* const seattle = "52 12800 DEL\n53 12170 GND\n54 11990 TWR\n";
+    const char* const towerAlone = "54 11830 TWR\n55 13493 APP\n";
+    const Case cases[] = {
+        {"delivery on the tower's", lisbon, kBeforeClearance, 118950, FrequencyFilterType::DELIVERY, "DELIVERY", true},
+        {"delivery on the tower's", lisbon, kCleared, 121750, FrequencyFilterType::GROUND, "GROUND", true},
+        {"delivery on the tower's", lisbon, kHoldingPoint, 118950, FrequencyFilterType::TOWER, "TOWER", true},
+        {"delivery on ground's", billings, kBeforeClearance, 121900, FrequencyFilterType::DELIVERY, "DELIVERY", true},
+        {"delivery on ground's", billings, kCleared, 121900, FrequencyFilterType::GROUND, "GROUND", true},
+        {"delivery without ground", clearanceOnly, kCleared, 124800, FrequencyFilterType::GROUND, "GROUND", true},
+        {"ground on the tower's", groundIsTower, kBeforeClearance, 119700, FrequencyFilterType::DELIVERY, "DELIVERY",
+         true},
+        {"ground on the tower's", groundIsTower, kCleared, 119700, FrequencyFilterType::GROUND, "GROUND", true},
+        {"ground on the tower's", groundIsTower, kHoldingPoint, 119700, FrequencyFilterType::TOWER, "TOWER", true},
+        {"delivery's own", seattle, kCleared, 128000, FrequencyFilterType::DELIVERY, "DELIVERY", true},
+        {"delivery's own", seattle, kCleared, 128000, FrequencyFilterType::GROUND, "DELIVERY", false},
+        {"destination ground on the tower's", groundIsTower, kLanding, 119700, FrequencyFilterType::TOWER, "TOWER",
+         true},
+        {"destination ground on the tower's", groundIsTower, kVacated, 119700, FrequencyFilterType::GROUND, "GROUND",
+         true},
+        {"destination without ground", towerAlone, kLanding, 118300, FrequencyFilterType::TOWER, "TOWER", true},
+        {"destination without ground", towerAlone, kVacated, 118300, FrequencyFilterType::GROUND, "TOWER", true},
+    };
+    const Parser other = readRows("1 100 1 0 OTHR Other\n52 10010\n53 10020\n54 10030\n55 10040\n", "OTHR");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " step " + std::to_string(c.step) + " on " + std::to_string(c.tuned));
+        pilot& f = pilotObj;
+        const bool arriving = c.step >= kLanding;
+        const Parser airport = readRows(std::string("1 100 1 0 TEST Test Field\n") + c.rows);
+        f.departureAirport = arriving ? other : airport;
+        f.arrivalAirport = arriving ? airport : other;
+        f.isIFRCleared = c.step == kBeforeClearance ? 0 : 1;
+        f.isOnHoldingPoint = c.step == kHoldingPoint ? 1 : 0;
+        f.isTaxiingApproved = c.step == kHoldingPoint || c.step == kVacated ? 1 : 0;
+        f.clearedToTakeOff = arriving ? 1 : 0;
+        f.onGround = 1;
+        f.flightPhase = arriving ? FlightPhase::Landing : FlightPhase::Departure;
+        f.HandoffTorreComunicato = arriving;
+        f.clearedToLand = arriving ? 1 : 0;
+        f.landedNotified = arriving;
+        f.targetRunwayVacated = c.step == kVacated ? 1 : 0;
+        actualFrequency = f.actualFrequency = c.tuned;
+        Radio_UpdateTunedFacility(f);
+        EXPECT_EQ(f.actualFrequencyName, c.named);
+        FrequencyFilterType request = FrequencyFilterType::NONE;
+        SetFrequencyFilter(request, c.request);
+        EXPECT_EQ(Radio_HeardOnTunedFacility(request, f), c.heard) << FreqFilterToString(c.request);
+    }
+}
+
 }  // namespace

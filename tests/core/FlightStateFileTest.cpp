@@ -1,6 +1,7 @@
 // flightstate.dat: the scrambler against XTEA's published vectors and an earlier build's
-// file, reading hand-edited files into slots, parsing a slot text, the value readers and
-// clearing a slot, under the simulated host.
+// file, reading hand-edited files into slots, the same read done in steps of any size, which
+// files decode, parsing a slot text, the value readers and clearing a slot, under the
+// simulated host.
 #include "FreshFlight.h"
 
 #include <sys/stat.h>
@@ -8,12 +9,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/Settings.h"
 #include "display/Overlay.h"
 #include "snapshots/FlightStateFile.h"
+#include "snapshots/FlightStateJobs.h"
 
 namespace {
 
@@ -185,6 +188,99 @@ TEST_F(FlightStateFileTest, AnUnreadableFileReadsAsNoSlotsAndIsLeftAlone) {
     EXPECT_EQ(state, FlightStateFileState::Unreadable);
     FlightState_ClearSlot(0);
     EXPECT_TRUE(fs::is_directory(FlightState_FilePath() + "/inside"));
+}
+
+// A file read in steps of any size gives what one read of it gives: the header told from
+// its first bytes however they arrive, the keystream at each byte's place, lines and
+// markers split across steps, a last line without its line feed.
+TEST_F(FlightStateFileTest, AReadInStepsOfAnySizeGivesTheWholeRead) {
+    const FlightStateSlots written = {
+        {0, "[Meta]\ncustomName=First\nsummary=KSEA \xE2\x86\x92 KPDX\n"},
+        {3, "[Position]\nlat=47.5\n[Meta]\nsummary=Third\n"},
+        {12, "x=" + std::string(70000, 'y') + "\n"},
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    };
+    const std::vector<Case> cases = {
+        {"scrambled", [&] { ASSERT_TRUE(FlightState_WriteSlots(written)); }},
+        {"plain, no last line feed",
+         [] { writeFile("===SLOT_1===\n[Meta]\nsummary=Plain\n===SLOT_2===\nkey=" + std::string(70000, 'v')); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        const FlightStateSlots whole = FlightState_ReadSlots();
+        ASSERT_FALSE(whole.empty());
+        for (const std::size_t stepBytes : {std::size_t{1}, std::size_t{5}, std::size_t{7}, std::size_t{4096}}) {
+            SCOPED_TRACE(stepBytes);
+            FlightStateReader all(FlightStateReader::Keep::All), rows(FlightStateReader::Keep::Rows);
+            FlightStateReader one(FlightStateReader::Keep::Slot, whole.begin()->first);
+            int steps = 0;
+            for (FlightStateReader* r : {&all, &rows, &one}) {
+                for (;;) {
+                    std::size_t budget = stepBytes;
+                    if (r->step(budget)) break;
+                    ++steps;
+                }
+            }
+            EXPECT_GT(steps, 3) << "the work was spread";
+            EXPECT_EQ(all.slots(), whole);
+            EXPECT_TRUE(all.decoded());
+            EXPECT_EQ(rows.rows().size(), whole.size());
+            EXPECT_EQ(rows.rows(), all.rows());
+            EXPECT_TRUE(one.slotFound());
+            EXPECT_EQ(one.slotIni(), FlightState_ParseIni(whole.begin()->second));
+        }
+    }
+    // The rows hold what the window shows and no more.
+    ASSERT_TRUE(FlightState_WriteSlots(written));
+    FlightStateReader rows(FlightStateReader::Keep::Rows);
+    std::size_t budget = kFlightStateBytesPerFrame;
+    while (!rows.step(budget)) budget = kFlightStateBytesPerFrame;
+    EXPECT_EQ(rows.rows().at(0), (FlightStateRow{"First", "KSEA \xE2\x86\x92 KPDX"}));
+    EXPECT_EQ(rows.rows().at(3), (FlightStateRow{"", "Third"}));
+    EXPECT_EQ(rows.rows().at(12), FlightStateRow());
+}
+
+// Which files decode as snapshot files: those this key wrote, hand-made plain text with
+// markers, an empty one; not one under another key, nor one with a damaged header, nor
+// text without a marker (a save must not replace them unseen).
+TEST_F(FlightStateFileTest, FilesThatDoNotDecodeAreToldApart) {
+    ASSERT_TRUE(FlightState_WriteSlots({{2, "[Meta]\nsummary=two\n"}}));
+    const std::string ours = fileBytes();
+    std::string flipped = ours;
+    flipped[3] = static_cast<char>(flipped[3] ^ 0x01);
+    const char* otherKey = "another.key.16ch";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* key;  // the scramble key in use
+        bool decoded;
+        std::size_t slots;
+    };
+    const std::vector<Case> cases = {
+        {"this key's", ours, nullptr, true, 1},
+        {"under another key", ours, otherKey, false, 0},
+        {"one bit flipped in the header", flipped, nullptr, false, 0},
+        {"plain text with a marker", "===SLOT_1===\na=1\n", nullptr, true, 1},
+        {"plain text without a marker", "notes about my flights\n", nullptr, false, 0},
+        {"the header alone", "FLSTOBF2\n", nullptr, true, 0},
+        {"empty", "", nullptr, true, 0},
+    };
+    const std::string builtIn = flightStateScrambleKey;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(c.bytes);
+        std::snprintf(flightStateScrambleKey, sizeof flightStateScrambleKey, "%s", c.key ? c.key : builtIn.c_str());
+        FlightStateReader reader(FlightStateReader::Keep::All);
+        std::size_t budget = static_cast<std::size_t>(-1);
+        ASSERT_TRUE(reader.step(budget));
+        EXPECT_EQ(reader.state(), FlightStateFileState::Read);
+        EXPECT_EQ(reader.decoded(), c.decoded);
+        EXPECT_EQ(reader.slots().size(), c.slots);
+    }
 }
 
 TEST(FlightStateParseTest, SlotTextsParseAsTheRulesSay) {

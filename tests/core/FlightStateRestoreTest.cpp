@@ -4,6 +4,7 @@
 // simulator's load messages of the move arriving inside the restore or frames after it.
 #include "StartedPlugin.h"
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "base/FirstFrameState.h"
 #include "base/TickState.h"
 #include "display/Overlay.h"
+#include "enroute/WeatherDeviation.h"
+#include "airport/RouteGeometry.h"
 #include "base/Log.h"
 #include "plugin/Hooks.h"
 #include "plugin/Reset.h"
@@ -91,10 +94,11 @@ protected:
     static void writeSlots(const FlightStateSlots& slots) { ASSERT_TRUE(FlightState_WriteSlots(slots)); }
     static std::string flash() { return hudOSD.message; }
 
-    // Arms the slot as the window's Load does and runs the next frame.
+    // Arms the slot as the window's Load does, then runs the frame that reads it and the one
+    // that applies it.
     static void load(int slot) {
         FlightState_Restore(slot);
-        xpsim::runFrame();
+        xpsim::runFrames(2);
     }
 
     // A flight the failed restores must leave as it is.
@@ -138,7 +142,7 @@ TEST_F(FlightStateRestoreTest, ASlotThatFailsItsChecksLeavesTheFlightUntouched) 
         FlightState_Restore(4);
         EXPECT_EQ(flash(), "Vorlane:Restoring state on next frame...");
         if (c.text.empty()) FlightState_ClearSlot(4);
-        xpsim::runFrame();
+        xpsim::runFrames(2);
         EXPECT_EQ(flash(), c.flash);
         expectTheRunningFlight();
     }
@@ -159,7 +163,7 @@ TEST_F(FlightStateRestoreTest, TheLastSlotArmedIsRestored) {
     atcFlow.Transition(ATCPhase::TAXIING);
     FlightState_Restore(3);
     FlightState_Restore(5);
-    xpsim::runFrame();
+    xpsim::runFrames(2);
     EXPECT_EQ(flash(),
               "Vorlane:State restored: KSEA \xE2\x86\x92 KPDX \xC2\xB7 FL120 Departure \xC2\xB7 03 Mar 14:05 (slot 5)");
     EXPECT_EQ(pilotObj.depICAO, "KSEA");
@@ -181,9 +185,21 @@ std::vector<std::string>& flashesShown() {
     return shown;
 }
 
-// An airport the scenery no longer holds is said and left out, and the restore goes on; the
-// developer's step lines are written only in developer mode, the messages in every mode.
-TEST_F(FlightStateRestoreTest, AnUnknownAirportIsSaidAndTheRestoreGoesOn) {
+// A departure airport the scenery lacks refuses the slot before anything changes: flying
+// on would keep the airport of the flight before. An arrival the scenery lacks is left out
+// and the restore goes on; the developer's step lines are written only in developer mode,
+// the messages in every mode.
+TEST_F(FlightStateRestoreTest, ADepartureTheSceneryLacksIsRefused) {
+    writeSlots({{1, slotText("version=1\ndepICAO=ZZZZ\narrICAO=KPDX\n")}});
+    markTheRunningFlight();
+    const std::size_t runways = pilotObj.departureAirport.runways.size();
+    ASSERT_GT(runways, 0u) << "Boeing Field's model";
+    load(1);
+    EXPECT_EQ(flash(), "Vorlane:Restore failed: airport ZZZZ is not in the scenery");
+    expectTheRunningFlight();
+    EXPECT_EQ(pilotObj.departureAirport.runways.size(), runways);
+    EXPECT_NEAR(values("sim/flightmodel/position/latitude").at(0), kBfiLat, 1e-6) << "the aircraft stays";
+
     ScreenTextTargets capture;
     capture.flash = [](const char* message, float) { flashesShown().push_back(message); };
     for (const bool developer : {false, true}) {
@@ -191,22 +207,58 @@ TEST_F(FlightStateRestoreTest, AnUnknownAirportIsSaidAndTheRestoreGoesOn) {
         developerDEBUG = developer;
         Log_SetScreenTextTargets(capture);
         flashesShown().clear();
-        writeSlots({{1, slotText("version=1\ndepICAO=ZZZZ\narrICAO=YYYY\n")}});
+        writeSlots({{1, slotText("version=1\ndepICAO=KSEA\narrICAO=YYYY\n")}});
         const std::size_t mark = xpsim::logLines().size();
         load(1);
         ConnectHooks();
-        ASSERT_EQ(flashesShown().size(), 3u);
+        ASSERT_EQ(flashesShown().size(), 2u);
         EXPECT_EQ(flashesShown()[0], "Vorlane:Restoring state on next frame...");
-        EXPECT_EQ(flashesShown()[1], "Vorlane:Airport ZZZZ not found in IcaoMap");
-        EXPECT_EQ(flashesShown()[2].rfind("Vorlane:State restored: ", 0), 0u) << flashesShown()[2];
-        EXPECT_NE(pilotObj.depICAO, "ZZZZ") << "the ident is not taken without its airport";
-        EXPECT_NE(pilotObj.arrICAO, "YYYY");
+        EXPECT_EQ(flashesShown()[1].rfind("Vorlane:State restored: ", 0), 0u) << flashesShown()[1];
+        EXPECT_EQ(pilotObj.depICAO, "KSEA");
+        EXPECT_NE(pilotObj.arrICAO, "YYYY") << "the ident is not taken without its airport";
         EXPECT_EQ(pilotObj.squawk, 4721) << "the rest of the flight is restored";
-        EXPECT_EQ(pilotObj.FlightPlan.size(), 3u);
         int steps = 0;
         for (std::size_t i = mark; i < xpsim::logLines().size(); ++i)
             steps += xpsim::logLines()[i].find("STEP7: ") != std::string::npos;
         EXPECT_EQ(steps > 0, developer);
+    }
+}
+
+// A slot holding a value out of its range (a hand-edited or damaged one) is refused with a
+// message naming it, before anything of the running flight changes: nothing of it reaches
+// the simulator or the plugin's arithmetic.
+TEST_F(FlightStateRestoreTest, ASlotWithAValueOutOfItsRangeIsRefused) {
+    struct Case {
+        const char* name;
+        std::string extra;  // appended: a later line replaces the key's value
+        const char* named;  // what the message names
+    };
+    const std::vector<Case> cases = {
+        {"latitude not a number", "\n[Position]\nlat=nan\n", "Position lat=nan"},
+        {"longitude infinite", "\n[Position]\nlon=-inf\n", "Position lon=-inf"},
+        {"latitude 95", "\n[Position]\nlat=95.0\n", "Position lat=95.0"},
+        {"longitude 200", "\n[Position]\nlon=200\n", "Position lon=200"},
+        {"elevation 1e38 m", "\n[Position]\nelevationMeters=1e38\n", "Position elevationMeters=1e38"},
+        {"altitude 1e38 ft", "\n[Position]\nalt=1e38\n", "Position alt=1e38"},
+        {"speed 3.4e38 m/s", "\n[Position]\nspeed=3.4e38\n", "Position speed=3.4e38"},
+        {"heading 1e38", "\n[Position]\nheading=1e38\n", "Position heading=1e38"},
+        {"planned level past int", "\n[FlightData]\nplannedFL=99999999999\n", "FlightData plannedFL="},
+        {"active index INT_MIN", "\n[FlightData]\nactualFlightPlanIndex=-2147483648\n",
+         "FlightData actualFlightPlanIndex="},
+        {"a waypoint at latitude 1e30", "\n[FlightPlan]\nwp_1_lat=1e30\n", "FlightPlan wp_1_lat=1e30"},
+        {"a runway at longitude nan", "\n[RunwayArrival]\nlon=nan\n", "RunwayArrival lon=nan"},
+        {"a STAR index of -2", "\n[SIDSTAR]\nselectedSTAR=-2\n", "SIDSTAR selectedSTAR=-2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSlots({{2, slotText() + c.extra}});
+        markTheRunningFlight();
+        load(2);
+        EXPECT_EQ(flash().rfind(std::string("Vorlane:Restore failed: ") + c.named, 0), 0u) << flash();
+        EXPECT_NE(flash().find("out of range"), std::string::npos) << flash();
+        expectTheRunningFlight();
+        EXPECT_NEAR(values("sim/flightmodel/position/latitude").at(0), kBfiLat, 1e-6) << "the aircraft stays";
+        EXPECT_EQ(com1(), 120600.0);
     }
 }
 
@@ -240,6 +292,40 @@ TEST_F(FlightStateRestoreTest, TheSidIsFoundAgainByName) {
         EXPECT_EQ(pilotObj.selectedSID, c.chosen);
         EXPECT_EQ(pilotObj.numeroDiSidTrovate, static_cast<int>(names.size()));
         EXPECT_TRUE(pilotObj.sidSelezionata);
+    }
+}
+
+// A flight without a STAR comes back without one: "Don't use STAR" (no STAR looked for)
+// gets no STAR list, and no STAR chosen (index -1) stays unchosen though the runway has
+// STARs; a STAR saved by name is found again.
+TEST_F(FlightStateRestoreTest, AFlightWithoutAStarComesBackWithoutOne) {
+    const std::string arrival = "\n[RunwayArrival]\nname=10R\n";
+    writeSlots({{0, slotText("version=1\ndepICAO=KSEA\narrICAO=KPDX\n", arrival)}});
+    load(0);
+    std::vector<std::string> names;
+    for (const pilot::sid& s : pilotObj.stars) names.push_back(s.name);
+    ASSERT_GE(names.size(), 2u) << "the sample STARs of Portland 10R";
+
+    struct Case {
+        const char* name;
+        std::string sidstar;
+        bool listed;
+        int chosen;
+    };
+    const std::vector<Case> cases = {
+        {"Don't use STAR", "\n[Globals]\nlookForSTAR=0\n[SIDSTAR]\nselectedSTAR=0\nstarName=\n", false, 0},
+        {"no STAR chosen", "\n[Globals]\nlookForSTAR=1\n[SIDSTAR]\nselectedSTAR=-1\nstarName=\n", true, -1},
+        {"a STAR by its name", "\n[Globals]\nlookForSTAR=1\n[SIDSTAR]\nselectedSTAR=0\nstarName=" + names[1] + "\n",
+         true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSlots({{0, slotText("version=1\ndepICAO=KSEA\narrICAO=KPDX\n", arrival + c.sidstar)}});
+        load(0);
+        EXPECT_EQ(flash().rfind("Vorlane:State restored: ", 0), 0u) << flash();
+        EXPECT_EQ(pilotObj.stars.empty(), !c.listed);
+        EXPECT_EQ(pilotObj.numeroDiStarTrovate, c.listed ? static_cast<int>(names.size()) : 0);
+        EXPECT_EQ(pilotObj.selectedSTAR, c.chosen);
     }
 }
 
@@ -326,8 +412,31 @@ TEST_F(FlightStateRestoreTest, HugeCountsReadOnlyTheEntriesThere) {
     EXPECT_EQ(pilotObj.FlightPlan.size(), 3u);
     EXPECT_EQ(pilotObj.FlightPlanBackup.size(), kFlightStateMaxPlanEntries);
     EXPECT_EQ(pilotObj.FlightPlanBackup.back().name, "B499");
-    EXPECT_EQ(outputDialogues.size(), 5u);
+    std::size_t restoredLines = 0;  // the reconciler's entry may follow them
+    for (const DialogueEntry& e : outputDialogues) restoredLines += e.isActionEntry ? 0 : 1;
+    EXPECT_EQ(restoredLines, 5u);
     EXPECT_EQ(pilotObj.FlightPlan[0].restT, 'B');
+}
+
+// Every text is cut when read, whatever length the file gives it: a radio line of 200,000
+// characters comes back as its first kFlightStateMaxTextBytes, cut on a whole character.
+TEST_F(FlightStateRestoreTest, EveryTextIsCutWhenRead) {
+    std::string longLine = "12:00 ATC: ";
+    while (longLine.size() < 200000) longLine += "\xE2\x86\x92x";
+    std::string text = slotText();
+    text.replace(text.find("rl_0_text=12:00 line 0"), 22, "rl_0_text=" + longLine);
+    text += "\n[FlightData]\npianoDiVolo=" + std::string(10000, 'R') + "\n";
+    writeSlots({{0, text}});
+    load(0);
+    xpsim::runFrame();  // the file is near a frame's share: the slot's read ends a frame later
+    ASSERT_EQ(flash().rfind("Vorlane:State restored: ", 0), 0u) << flash();
+    ASSERT_FALSE(outputDialogues.empty());
+    const std::string& restored = outputDialogues[0].text;
+    EXPECT_LE(restored.size(), kFlightStateMaxTextBytes);
+    EXPECT_GE(restored.size(), kFlightStateMaxTextBytes - 3);
+    EXPECT_EQ(longLine.compare(0, restored.size(), restored), 0);
+    EXPECT_NE(static_cast<unsigned char>(longLine[restored.size()]) & 0xC0, 0x80) << "a whole character";
+    EXPECT_EQ(pilotObj.pianoDiVolo, std::string(kFlightStateMaxTextBytes, 'R'));
 }
 
 // The simulator's load messages of the move, inside the restore, a frame after it or three
@@ -374,6 +483,91 @@ TEST_F(FlightStateRestoreTest, TheMovesLoadMessagesLeaveTheRestoredFlight) {
     XPluginReceiveMessage(0, XPLM_MSG_AIRPORT_LOADED, nullptr);
     EXPECT_FALSE(alreadyChecked);
     EXPECT_TRUE(outputDialogues.empty());
+}
+
+// The plugin's started state comes back with the flight and the menu shows it.
+TEST_F(FlightStateRestoreTest, TheRestoredStartedStateShowsInTheMenu) {
+    auto menuItems = [] {
+        std::vector<std::string> items;
+        for (const std::string& line : xpsim::describeMenus())
+            if (line.find("Start plugin") != std::string::npos || line.find("Stop plugin") != std::string::npos)
+                items.push_back(line.substr(line.find_first_not_of(' ')));
+        return items;
+    };
+    ASSERT_EQ(menuItems(), (std::vector<std::string>{"Start plugin (disabled)", "Stop plugin"}));
+    writeSlots({{0, slotText("version=1\ndepICAO=KSEA\narrICAO=KPDX\n", "\n[Globals]\npluginEnabled=0\n")}});
+    load(0);
+    EXPECT_EQ(pluginEnabled, 0);
+    EXPECT_EQ(menuItems(), (std::vector<std::string>{"Start plugin", "Stop plugin (disabled)"}));
+    writeSlots({{0, slotText()}});
+    load(0);
+    EXPECT_EQ(menuItems(), (std::vector<std::string>{"Start plugin (disabled)", "Stop plugin"}));
+}
+
+// A flight saved while deviating around weather comes back deviating: its weather waypoint
+// is still the fix it flies to, and passing it brings ATC's resume call; a resume call not
+// yet read back when it was saved (the queue is not saved) comes again.
+TEST_F(FlightStateRestoreTest, AWeatherDeviationUnderWayComesBack) {
+    struct Case {
+        const char* name;
+        bool passedBeforeSave;
+    };
+    for (const Case c : {Case{"flying to the weather waypoint", false}, Case{"resume call not read back", true}}) {
+        SCOPED_TRACE(c.name);
+        // En route south of Seattle at FL350, a cell 24 nm ahead and the waypoint beside it.
+        xpsim::placeAircraft(46.9, -122.6, 180.0, 35000 * 0.3048, false);
+        xpsim::runFrames(2);
+        pilot& f = pilotObj;
+        f.depICAO = "KSEA";
+        f.arrICAO = "KPDX";
+        f.SetPilotName("N738VL");
+        f.flightPhase = FlightPhase::Enroute;
+        f.FlightPlan.clear();
+        for (const float lat : {46.0f, 45.6f}) {
+            pilot::flightPlanLoc e;
+            e.name = lat > 45.8f ? "FIX1" : "FIX2";
+            e.lat = lat;
+            e.lon = -122.6f;
+            e.order = 2;
+            f.FlightPlan.push_back(e);
+        }
+        f.actualFlightPlanIndex = 0;
+        WeatherDeviationState& w = f.weatherDeviation;
+        w = WeatherDeviationState{};
+        w.advisoryGiven = true;
+        w.cellLat = 46.5;
+        w.cellLon = -122.6;
+        w.cellDistanceNm = 24.0f;
+        w.deviationSide = 1;
+        ASSERT_TRUE(WeatherDeviation_InjectWxFix(&f));
+        ASSERT_EQ(f.FlightPlan[0].name, "WX01");
+        if (c.passedBeforeSave) {
+            SetFlightPlanIndex(&f, 1, "passed");
+            ASSERT_TRUE(w.resumeQueued);
+        }
+        FlightState_Save(0, "");
+        const int savedIndex = f.actualFlightPlanIndex;
+
+        xpsim::placeAircraft(kBfiLat, kBfiLon, 320.0, 6.0, true);
+        xpsim::runFrames(2);
+        load(0);
+        ASSERT_EQ(flash().rfind("Vorlane:State restored: ", 0), 0u) << flash();
+        ASSERT_EQ(f.FlightPlan.size(), 3u);
+        EXPECT_EQ(f.FlightPlan[0].name, "WX01");
+        EXPECT_TRUE(w.deviating);
+        EXPECT_STREQ(w.wxFixName, "WX01");
+        EXPECT_STREQ(w.rejoinFixName, "FIX1");
+        EXPECT_EQ(f.actualFlightPlanIndex, savedIndex) << "the fix it was flying to";
+        if (!c.passedBeforeSave) {
+            EXPECT_FALSE(w.resumeQueued) << "not before the waypoint is passed";
+            SetFlightPlanIndex(&f, 1, "passed");
+        }
+        EXPECT_TRUE(w.resumeQueued);
+        ASSERT_FALSE(pipeline.isEmpty());
+        EXPECT_NE(std::strstr(pipeline.peekNext().text, "resume own navigation"), nullptr)
+            << pipeline.peekNext().text;
+        pipeline.clear();
+    }
 }
 
 }  // namespace

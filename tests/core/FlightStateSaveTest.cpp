@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "XPLMProcessing.h"
+#include "base/DataRefs.h"
 #include "base/FilingState.h"
 #include "base/PluginState.h"
 #include "base/Settings.h"
@@ -41,7 +43,7 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& slotLayout(
           "nomeVolo", "summary"}},
         {"Position",
          {"lat", "lon", "alt", "agl", "heading", "speed", "trueAirSpeed", "vSpeed", "kias", "onGround",
-          "magneticVariation", "roll", "groundTrack", "actualNick"}},
+          "magneticVariation", "roll", "groundTrack", "actualNick", "elevationMeters"}},
         {"FlightData",
          {"plannedFL", "clearedFL", "actualFlightPlanIndex", "tdDistance", "arrAirportHeightFt",
           "temperatureErrorMeters", "distanzaDestinazioneTotale", "distanzaDestinazioneLinear", "pianoDiVolo",
@@ -133,6 +135,11 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& slotLayout(
          {"category", "todDistanceNm", "todAltitudeFt", "targetAltitudeFt", "approachAltitudeFt", "savedCruiseAlt",
           "distRemainingNm", "effectiveDescentRate", "terrainMaxAheadFt", "terrainSafeAltitudeFt",
           "terrainIsMountainous", "windComponentKt"}},
+        {"WeatherDeviation",
+         {"advisoryGiven", "choicePending", "deviating", "resumeQueued", "resumed", "wxFixIndex", "rejoinIndex",
+          "deviationSide", "advisoryCount", "wxFixName", "rejoinFixName", "cellLat", "cellLon", "deviationPointLat",
+          "deviationPointLon", "rejoinLat", "rejoinLon", "cellDistanceNm", "cellBearing", "cellRadiusNm",
+          "cellSeverity", "quietSeconds"}},
     };
     return layout;
 }
@@ -248,6 +255,15 @@ TEST_F(FlightStateSaveTest, EverySectionAndKeyIsWrittenInOrderWithItsFormat) {
     lookForSID = 1;
     isDeparting = 1;
     outputDialogues = {line("12:00 ATC: climb flight level 240")};
+    // The simulator's elevation (metres above mean sea level), beside the altitude the
+    // plugin flies by; a deviation around weather under way.
+    DataRefs_FindRemaining(12000);
+    xpsim::placeAircraft(41.8, 12.2, 0.0, 10668.25, false);
+    p.weatherDeviation.advisoryGiven = p.weatherDeviation.deviating = true;
+    p.weatherDeviation.wxFixIndex = 1;
+    std::snprintf(p.weatherDeviation.wxFixName, sizeof p.weatherDeviation.wxFixName, "%s", "WX03");
+    p.weatherDeviation.rejoinLat = 43.0;
+    p.weatherDeviation.quietUntil = XPLMGetElapsedTime() + 600.0f;
 
     const std::string text = FlightState_BuildSlotText("Morning test", kMarch3);
     EXPECT_EQ(text.rfind("; FlightState checkpoint \xE2\x80\x94 generated 1772546700\n\n[Meta]\n", 0), 0u) << text;
@@ -284,6 +300,7 @@ TEST_F(FlightStateSaveTest, EverySectionAndKeyIsWrittenInOrderWithItsFormat) {
         {"Position", "lon", "-12.2388888000"},
         {"Position", "alt", "35012.500000"},
         {"Position", "onGround", "0"},
+        {"Position", "elevationMeters", "10668.2500000000"},
         {"FlightData", "plannedFL", "35000"},
         {"FlightData", "distanzaDestinazioneTotale", "-1"},
         {"FlightData", "pianoDiVolo", "TAQ UL50 ELB"},
@@ -327,6 +344,15 @@ TEST_F(FlightStateSaveTest, EverySectionAndKeyIsWrittenInOrderWithItsFormat) {
         {"FlightPlan", "wp_1_restT", "-23"},
         {"FlightPlan", "wp_1_spdT", "0"},
         {"FlightPlan", "wp_1_forced", "false"},
+        {"WeatherDeviation", "advisoryGiven", "true"},
+        {"WeatherDeviation", "deviating", "true"},
+        {"WeatherDeviation", "resumeQueued", "false"},
+        {"WeatherDeviation", "wxFixIndex", "1"},
+        {"WeatherDeviation", "rejoinIndex", "-1"},
+        {"WeatherDeviation", "wxFixName", "WX03"},
+        {"WeatherDeviation", "rejoinLat", "43.0000000000"},
+        {"WeatherDeviation", "cellRadiusNm", "8.000000"},
+        {"WeatherDeviation", "quietSeconds", "600.000000"},
         {"FlightPlanBackup", "count", "0"},
         {"RadioLog", "rl_0_text", "12:00 ATC: climb flight level 240"},
         {"RadioLog", "rl_0_r", "0.250000"},

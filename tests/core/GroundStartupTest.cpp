@@ -12,6 +12,7 @@
 #include "atc/GroundApprovals.h"
 #include "atc/Pushback.h"
 #include "base/FixedText.h"
+#include "base/Random.h"
 #include "radio/ATCPipeline.h"
 #include "radio/RadioState.h"
 
@@ -160,7 +161,7 @@ TEST_F(GroundStartupTest, NonStandardPhrasesOnlyWithTheSetting) {
     };
     for (const Expect& e : {Expect{false, 2, 3}, Expect{true, 3, 5}}) {
         allowNonStandardPhraseology = e.nonStandard;
-        std::srand(11);
+        Random_Seed(11);
         std::set<std::string> requests, approvals;
         for (int i = 0; i < 300; ++i) {
             pipeline.clear();

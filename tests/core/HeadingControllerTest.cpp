@@ -11,6 +11,7 @@
 #include "atc/HeadingInstruction.h"
 #include "base/AircraftProfile.h"
 #include "base/Pilot.h"
+#include "base/Random.h"
 #include "enroute/HeadingController.h"
 #include "radio/ATCPipeline.h"
 #include "radio/RadioState.h"
@@ -500,7 +501,7 @@ TEST_F(HeadingControllerTest, CallVectoringRoundsWordsAndRefuses) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::srand(3);
+        Random_Seed(3);
         pipeline.clear();
         showSkipFix = 0;
         preciseHeading = false;
@@ -573,7 +574,7 @@ TEST_F(HeadingControllerTest, InstructionWordingAndFixSpelling) {
     char text[128], readback[128];
     const auto direct = [&](const char* fix) {
         // Draw until the direct wording comes up (a fix and a large change: turn or direct).
-        std::srand(5);
+        Random_Seed(5);
         for (int i = 0; i < 50; ++i) {
             BuildHeadingInstruction(text, readback, "left", "090", 40, fix);
             if (lastHeadingVariant == HEADING_VARIANT_DIRECT) return true;
@@ -620,7 +621,7 @@ TEST_F(HeadingControllerTest, InstructionWordingAndFixSpelling) {
                                     "proceed direct to #ABC12#"};
     for (const Draws& d : draws) {
         SCOPED_TRACE(d.name);
-        std::srand(11);
+        Random_Seed(11);
         lastHeadingVariant = -1;
         std::vector<int> seen(4, 0);
         int repeats = 0, previous = -1;

@@ -7,8 +7,12 @@
 #include "ServiceStandIns.h"
 #include "TaxiExchange.h"
 
+#include "atc/IFRClearance.h"
+#include "atc/TaxiClearance.h"
 #include "base/BackgroundJobs.h"
+#include "base/FixedText.h"
 #include "base/Pilot.h"
+#include "base/Random.h"
 #include "base/Settings.h"
 #include "base/TickState.h"
 #include "radio/ATCPipeline.h"
@@ -20,10 +24,16 @@
 
 #include "XPLMPlugin.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <regex>
+#include <set>
 #include <string>
+#include <vector>
 
 PLUGIN_API int XPluginStart(char*, char*, char*);
 PLUGIN_API void XPluginStop(void);
@@ -66,14 +76,14 @@ TEST(LlmValidation, ThePhraseKeepsTheMarkupAndAddsNothing) {
     const Case cases[] = {
         {"a rewording", "N738VL, contact tower on #119.9#", "N738VL, tower on #119.9#, good day", true, none},
         {"1: nine characters", "N738VL, hold", "N738VL ok", false, none},
-        {"1: ten characters", "N738VL, hold", "N738VL, ok", true, none},
-        {"1: 501 characters", "aaaa", longPhrase.c_str(), false, none},
-        {"1: 500 characters", "aaaa", longestPhrase.c_str(), true, none},
+        {"1: ten characters", "N738VL, hold short", "hold short", true, none},
+        {"1: 501 characters", longPhrase.c_str(), longPhrase.c_str(), false, none},
+        {"1: 500 characters", longestPhrase.c_str(), longestPhrase.c_str(), true, none},
         {"2: odd #", "N738VL, hold", "N738VL, hold # short", false, none},
         {"2: odd *", "N738VL, hold", "N738VL, hold * short", false, none},
         {"2: odd @", "@N738VL@, hold", "@N738VL@, hold @ short", false, none},
         {"3: odd quotes with a quoted span", "N738VL, 'wind' calm", "N738VL, 'wind' calm, 'ok", false, none},
-        {"3: odd quotes without one", "N738VL, hold", "N738VL's radio, hold", true, none},
+        {"3: odd quotes without one", "N738VL, hold", "N738VL, hold, g'day", true, none},
         {"4: @ without an @ span", "N738VL, hold position", "@N738VL@, hold position", false, none},
         {"5: a lost # span", "N738VL, contact tower on #119.9#", "N738VL, contact tower on 119.9", false, none},
         {"5: a lost * span", "N738VL, line up runway *16L*", "N738VL, line up runway 16L now", false, none},
@@ -82,7 +92,7 @@ TEST(LlmValidation, ThePhraseKeepsTheMarkupAndAddsNothing) {
         {"6: markdown", "N738VL, hold", "```N738VL, hold```", false, none},
         {"6: JSON", "N738VL, hold", "{\"text\": \"N738VL, hold\"}", false, none},
         {"7: a runway added", "N738VL, hold position", "N738VL, hold position short of 16L", false, facts},
-        {"7: the runway kept", "N738VL, line up 16L", "N738VL, line up and wait 16L", true, facts},
+        {"7: the runway kept", "N738VL, line up 16L", "line up 16L, N738VL", true, facts},
         {"7: a SID added, any case", "N738VL, cleared as filed", "N738VL, cleared as filed, bangr9", false, facts},
         {"8: a level added", "N738VL, hold", "N738VL, hold, flight level 240", false, facts},
         {"8: a level added in markers", "N738VL, hold", "N738VL, hold at #240#", false, facts},
@@ -92,8 +102,8 @@ TEST(LlmValidation, ThePhraseKeepsTheMarkupAndAddsNothing) {
         {"8: a number the text lacks, without its word", "N738VL, hold", "N738VL, hold 1013 seconds", false, facts},
         {"9: wind added with wind", "N738VL, cleared for takeoff", "N738VL, wind 250 at 12, cleared for takeoff", false,
          windy},
-        {"9: wind added without wind", "N738VL, cleared for takeoff", "N738VL, wind calm, cleared for takeoff", true,
-         none},
+        {"9: a calm wind added, no wind in the context (still a report the controller did not give)",
+         "N738VL, cleared for takeoff", "N738VL, wind calm, cleared for takeoff", false, none},
         {"9: parking added", "N738VL, taxi to the ramp", "N738VL, taxi to the ramp, parking A1", false, none},
         {"9: vacate added", "N738VL, welcome", "N738VL, welcome, vacate left", false, none},
         {"9: taxi via added", "N738VL, taxi to runway", "N738VL, taxi via alfa to runway", false, none},
@@ -108,9 +118,12 @@ TEST(LlmValidation, ThePhraseKeepsTheMarkupAndAddsNothing) {
     EXPECT_FALSE(LLM_ValidatePhrase(nullptr, contextFor("N738VL, hold")));
 }
 
-// A rephrasing may reorder and reword the controller's text, nothing more: an answer that
-// adds or changes an instruction, a number, a runway, a fix or a frequency, that negates, or
-// that is not one plain line of radio text falls back to the controller's own words.
+// A rephrasing may reword the controller's text, nothing more: it holds the controller's
+// instructions in the controller's order, each number, name, runway and frequency bound to
+// the same instruction. An answer that adds, changes, moves or rebinds one (levels swapped,
+// "expect" said as "climb", another facility, a taxi route reordered), that negates, or that
+// is not one plain line of radio text falls back to the controller's own words; politeness,
+// filler and the callsign's place may change. The templates are texts the handlers write.
 TEST(LlmValidation, ARephrasingThatAddsOrChangesAnInstructionFallsBack) {
     const char* taxi = "N738VL, taxi to runway *16L* via alfa";
     const char* descent = "N738VL, descend to flight level #120#";
@@ -121,6 +134,20 @@ TEST(LlmValidation, ARephrasingThatAddsOrChangesAnInstructionFallsBack) {
     const char* ifr =
         "Delta 1234, cleared to PORTLAND INTL via SUMMA2, runway 16L departure. Initial altitude flight level 60, "
         "expect flight level 80 at BLAKO. squawk 2314.";
+    // The clearance, its variant with a speed limit and departure frequency, a taxi clearance,
+    // a readback-correct call and a hand-off, as the handlers word them.
+    const char* clearance =
+        "N738VL, good afternoon, cleared to PORTLAND INTL via #SUMMA2#, runway *16L* departure. Initial altitude "
+        "flight level #60#, expect flight level #80# at #BLAKO#. squawk #2420#.";
+    const char* climbClearance =
+        "N738VL, runway change approved, cleared to Portland via the #SUMMA2# departure, runway *16L*. Climb and "
+        "maintain 6000 feet, and 250 knots until #BLAKO#. Expect flight level #240# at #SUMMA#. Departure frequency "
+        "on #124.600#. squawk #2345#.";
+    const char* taxiRoute =
+        "N738VL, taxi to holding point runway *16L* via B, A. Contact tower on #119.900# at the holding point";
+    const char* holdShort = "Taxi via B, J, E, C, hold short runway *16L*, N738VL";
+    const char* startup = "N738VL, readback correct. Contact ground on #121.700# for startup. squawk #2345#";
+    const char* center = "N738VL, altimeter #2992#. Switch to Seattle Center on #125.100#";
     struct Case {
         const char* what;
         const char* templatePhrase;
@@ -154,11 +181,83 @@ TEST(LlmValidation, ARephrasingThatAddsOrChangesAnInstructionFallsBack) {
         {"a level after the clearance", ifr,
          "Delta 1234, cleared to PORTLAND INTL via SUMMA2, runway 16L departure, climb flight level 100, squawk 2314",
          false},
-        {"reordered", taxi, "N738VL, via alfa, taxi to runway *16L*", true},
+
+        {"levels swapped", clearance,
+         "N738VL, good afternoon, cleared to PORTLAND INTL via #SUMMA2#, runway *16L* departure. Initial altitude "
+         "flight level #80#, expect flight level #60# at #BLAKO#. squawk #2420#.",
+         false},
+        {"levels swapped in a reworded clearance", clearance,
+         "Cleared to PORTLAND INTL via #SUMMA2#, runway *16L* departure, climb flight level #80#, expect flight level "
+         "#60# at #BLAKO#, squawk #2420#, N738VL",
+         false},
+        {"levels swapped, one of them in feet", climbClearance,
+         "N738VL, runway change approved, cleared to Portland via the #SUMMA2# departure, runway *16L*. Climb and "
+         "maintain flight level #240#, and 250 knots until #BLAKO#. Expect 6000 feet at #SUMMA#. Departure frequency "
+         "on #124.600#. squawk #2345#.",
+         false},
+        {"levels swapped, the altitude spelled", climbClearance,
+         "N738VL, runway change approved, cleared to Portland via the #SUMMA2# departure, runway *16L*. Climb and "
+         "maintain flight level #240#, and 250 knots until #BLAKO#. Expect six thousand feet at #SUMMA#. Departure "
+         "frequency on #124.600#. squawk #2345#.",
+         false},
+        {"expect said as climb", clearance,
+         "N738VL, good afternoon, cleared to PORTLAND INTL via #SUMMA2#, runway *16L* departure. Initial altitude "
+         "flight level #60#, climb flight level #80# at #BLAKO#. squawk #2420#.",
+         false},
+        {"expect said as climb and maintain", clearance,
+         "N738VL, cleared to PORTLAND INTL via #SUMMA2#, runway *16L* departure. Initial altitude flight level #60#, "
+         "then climb and maintain flight level #80# at #BLAKO#. squawk #2420#.",
+         false},
+        {"expect said as climb where the text climbs", climbClearance,
+         "N738VL, runway change approved, cleared to Portland via the #SUMMA2# departure, runway *16L*. Climb and "
+         "maintain 6000 feet, and 250 knots until #BLAKO#. Climb flight level #240# at #SUMMA#. Departure frequency "
+         "on #124.600#. squawk #2345#.",
+         false},
+        {"ground for tower", taxiRoute,
+         "N738VL, taxi to holding point runway *16L* via B, A. Contact ground on #119.900# at the holding point",
+         false},
+        {"tower for ground", startup, "N738VL, readback correct. Contact tower on #121.700# for startup. squawk #2345#",
+         false},
+        {"another airport's tower", taxiRoute,
+         "N738VL, taxi to holding point runway *16L* via B, A. Contact Portland tower on #119.900# at the holding "
+         "point",
+         false},
+        {"approach for center", center, "N738VL, altimeter #2992#. Switch to Seattle Approach on #125.100#", false},
+        {"the taxi route reversed", taxiRoute,
+         "N738VL, taxi to holding point runway *16L* via A, B. Contact tower on #119.900# at the holding point", false},
+        {"the taxi route reversed with and", taxiRoute,
+         "Taxi to holding point runway *16L* via A and B, N738VL. Contact tower on #119.900# at the holding point",
+         false},
+        {"the taxi route reordered", holdShort, "Taxi via B, J, C, E, hold short runway *16L*, N738VL", false},
+
+        {"a word the check does not know", taxiRoute,
+         "N738VL, taxi to holding point runway *16L* via B, A. Contact tower on #119.900# at the holding point, "
+         "whenever convenient",
+         false},
+        {"a number bound to no instruction", climb, "N738VL, #4621#, climb to #5000# feet, squawk #4621#", false},
+        {"instructions reordered: the route before the runway", taxi, "N738VL, via alfa, taxi to runway *16L*", false},
+        {"instructions reordered: the wind after the clearance", landing,
+         "N738VL, runway *16R*, cleared to land, 'wind' #160# degrees 8 knots", false},
+        {"instructions reordered: the squawk first", climb, "N738VL, squawk #4621#, climb and maintain #5000# feet",
+         false},
+
         {"a greeting", handoff, "N738VL, contact Seattle Center on #128.500#, good day", true},
         {"clipped", descent, "N738VL, descend flight level #120#", true},
-        {"the wind moved", landing, "N738VL, runway *16R*, cleared to land, 'wind' #160# degrees 8 knots", true},
-        {"climb and squawk reordered", climb, "N738VL, squawk #4621#, climb and maintain #5000# feet", true},
+        {"climb and maintain for climb", climb, "N738VL, climb and maintain #5000# feet, squawk #4621#", true},
+        {"the politeness moved", clearance,
+         "N738VL, cleared to PORTLAND INTL via #SUMMA2#, runway *16L* departure. Initial altitude flight level #60#, "
+         "expect flight level #80# at #BLAKO#. squawk #2420#, good afternoon.",
+         true},
+        {"the callsign moved", taxiRoute,
+         "Taxi to holding point runway *16L* via B, A. Contact tower on #119.900# at the holding point, N738VL", true},
+        {"maintain for climb and maintain", climbClearance,
+         "N738VL, runway change approved, cleared to Portland via the #SUMMA2# departure, runway *16L*. Maintain 6000 "
+         "feet, and 250 knots until #BLAKO#. Expect flight level #240# at #SUMMA#. Departure frequency on "
+         "#124.600#. squawk #2345#.",
+         true},
+        {"the facility without contact", center, "N738VL, altimeter #2992#, Seattle Center on #125.100#, good day",
+         true},
+        {"the taxi route said with and", holdShort, "N738VL, taxi via B, J, E and C, hold short runway *16L*", true},
         {"the clearance reworded", ifr,
          "Delta 1234, cleared PORTLAND INTL, SUMMA2 departure runway 16L, climb flight level 60, expect flight level "
          "80 at BLAKO, squawk 2314",
@@ -280,6 +379,7 @@ TEST_F(LlmServiceTest, TheContextCarriesTheFlightsFactsAndTheWeather) {
     std::strcpy(pilotObj.departureRunway, "    ");
     pilotObj.plannedFL = 240;
     pilotObj.squawk = 4621;
+    pilotObj.sids.clear();  // the fixture keeps the flight from test to test
     pilotObj.AddSid("BANGR9", "BANGR9", 47.0f, -122.0f, true);
     pilotObj.numeroDiSidTrovate = 1;
     pilotObj.selectedSID = 0;
@@ -319,6 +419,89 @@ TEST_F(LlmServiceTest, TheContextCarriesTheFlightsFactsAndTheWeather) {
     cachedWindSpeed = cachedWindHeading = 0;
 }
 
+// Every phrasing the clearance and taxi handlers write: a value moved to another instruction
+// (levels swapped, "expect" said as "climb", the route reversed, another facility) falls
+// back; the callsign moved, a greeting added and "maintain" for "climb and maintain" are used.
+TEST_F(LlmServiceTest, EveryClearanceAndTaxiPhrasingKeepsItsValuesBound) {
+    CopyText(pilotObj.nomeVolo, sizeof pilotObj.nomeVolo, "N738VL");
+    pilotObj.arrFullName = "PORTLAND INTL";
+    CopyText(pilotObj.departureRunway, sizeof pilotObj.departureRunway, "16L");
+    pilotObj.sids.clear();  // the fixture keeps the flight from test to test
+    pilotObj.AddSid("SUMMA2", "SUMMA2", 47.0f, -122.0f, true);
+    pilotObj.numeroDiSidTrovate = 1;
+    pilotObj.selectedSID = 0;
+    pilotObj.clearedFL = 60;
+    pilotObj.squawk = 2345;
+    pilotObj.departureAirport.departureFrequency = 124600;
+    pilotObj.departureAirport.towerFrequency = 119900;
+    pilotObj.runwayCrossings.clear();
+    transLevelFLDep = 50;
+    std::vector<std::string> texts;
+    for (bool feet : {false, true}) {
+        transLevelFLDep = feet ? 180 : 50;
+        for (int variant = 0; variant < 4; ++variant) {
+            for (int extras = 0; extras < 4; ++extras) {
+                ifrClearanceKept = IFRClearanceKept();
+                if (extras & 1)
+                    CopyText(ifrClearanceKept.expectText, sizeof ifrClearanceKept.expectText,
+                             "flight level #240# at #SUMMA#");
+                if (extras & 2) CopyText(ifrClearanceKept.speedText, sizeof ifrClearanceKept.speedText, "250 knots");
+                CopyText(ifrClearanceKept.expectFix, sizeof ifrClearanceKept.expectFix, "BLAKO");
+                for (bool greeting : {false, true}) {
+                    actualFrequency = 128000;
+                    texts.push_back(IFRClearance_ClearanceText(&pilotObj, true, variant, greeting));
+                    texts.push_back(IFRClearance_ClearanceText(&pilotObj, false, variant, greeting));
+                }
+            }
+        }
+    }
+    for (double tuned : {128000.0, 119900.0})  // contact tower, or report ready on the tower's frequency
+        for (int variant = 0; variant < 5; ++variant) {
+            actualFrequency = tuned;
+            texts.push_back(ComposeTaxiClearance(&pilotObj, "B, A", variant).text);
+        }
+    std::sort(texts.begin(), texts.end());
+    texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+
+    auto replaced = [](const std::string& from, const std::string& to) {
+        return [from, to](const std::string& t) { return std::regex_replace(t, std::regex(from), to); };
+    };
+    auto callsignMoved = [](const std::string& t) {
+        const std::string head = "N738VL, ";
+        if (t.compare(0, head.size(), head) != 0) return t;
+        std::string rest = t.substr(head.size());
+        rest[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(rest[0])));
+        return rest + " N738VL";
+    };
+    const struct {
+        const char* name;
+        std::function<std::string(const std::string&)> rewrite;
+        bool used;
+    } rewrites[] = {
+        {"levels swapped", standin::swappedLevels, false},
+        {"expect said as climb", replaced("([Ee])xpect flight", "$1limb flight"), false},
+        {"the route reversed", replaced("via B, A", "via A, B"), false},
+        {"ground for tower", replaced("tower", "ground"), false},
+        {"the callsign moved", callsignMoved, true},
+        {"a greeting added", [](const std::string& t) { return t + " Good day."; }, true},
+        {"maintain for climb and maintain", replaced("Climb and maintain", "Maintain"), true},
+    };
+    for (const auto& r : rewrites) {
+        int applied = 0;
+        for (const std::string& t : texts) {
+            const std::string phrase = r.rewrite(t);
+            if (phrase == t) continue;
+            ++applied;
+            messaggio m = controllerMessage(t.c_str(), FrequencyFilterType::DELIVERY, 0);
+            EXPECT_EQ(LLM_ValidatePhrase(phrase.c_str(), LLM_BuildContext(pilotObj, m)), r.used)
+                << r.name << "\n  " << t << "\n  " << phrase << "\n  "
+                << LLM_PhraseProblem(phrase.c_str(), LLM_BuildContext(pilotObj, m));
+        }
+        EXPECT_GE(applied, 4) << r.name;
+    }
+    ifrClearanceKept = IFRClearanceKept();
+}
+
 TEST_F(LlmServiceTest, AcceptedRejectedAndFailedAnswersInTheRadioLog) {
     llmRequestTimeLimitMs = 1000;
     struct Case {
@@ -329,8 +512,11 @@ TEST_F(LlmServiceTest, AcceptedRejectedAndFailedAnswersInTheRadioLog) {
     const char* own = "Seattle Tacoma Intl Ground: N738VL, taxi to runway 16L via alfa";
     const Case cases[] = {
         {"accepted",
+         [](standin::GeminiState& g, standin::SpeechServer&) { g.answer("Taxi to runway *16L* via alfa, N738VL"); },
+         "Seattle Tacoma Intl Ground: Taxi to runway 16L via alfa, N738VL"},
+        {"the route said before the runway",
          [](standin::GeminiState& g, standin::SpeechServer&) { g.answer("N738VL, via alfa, taxi to runway *16L*"); },
-         "Seattle Tacoma Intl Ground: N738VL, via alfa, taxi to runway 16L"},
+         own},
         {"runway markers lost",
          [](standin::GeminiState& g, standin::SpeechServer&) { g.answer("N738VL, taxi to runway 16L via alfa"); }, own},
         {"parking added",
@@ -346,7 +532,7 @@ TEST_F(LlmServiceTest, AcceptedRejectedAndFailedAnswersInTheRadioLog) {
          [](standin::GeminiState& g, standin::SpeechServer&) { g.raw("{\"candidates\": [{\"content\": "); }, own},
         {"no answer in time",
          [](standin::GeminiState& g, standin::SpeechServer& s) {
-             g.answer("N738VL, via alfa, taxi to runway *16L*");
+             g.answer("Taxi to runway *16L* via alfa, N738VL");
              s.holdAnswers(true);
          },
          own},
@@ -382,6 +568,26 @@ TEST_F(LlmServiceTest, AcceptedRejectedAndFailedAnswersInTheRadioLog) {
     for (const std::string& l : xpsim::logLines()) EXPECT_EQ(l.find(gemini_->key), std::string::npos) << l;
 }
 
+// The prompt variant of each request is drawn from the plugin's seeded generator when the
+// message is sent: the same seed asks the model the same questions in the same order.
+TEST_F(LlmServiceTest, ThePromptVariantsRepeatWithTheSeed) {
+    gemini_->answer("N738VL, via alfa, taxi to runway *16L*");
+    auto round = [&] {
+        Random_Seed(7);
+        std::vector<size_t> bodies;  // each request's body, hashed (a body is pages long)
+        for (int i = 0; i < 8; ++i) {
+            resetRadio();
+            sendTaxi();
+            EXPECT_TRUE(LLM_WaitIdle(kWaitMs));
+            bodies.push_back(std::hash<std::string>{}(server_.requests().back().body));
+        }
+        return bodies;
+    };
+    const std::vector<size_t> first = round();
+    EXPECT_EQ(round(), first);
+    EXPECT_GT(std::set<size_t>(first.begin(), first.end()).size(), 1u) << "the variants change the request";
+}
+
 TEST_F(LlmServiceTest, WithoutAKeyOrABackendNothingIsAsked) {
     geminiApiKey[0] = '\0';
     sendTaxi();
@@ -399,7 +605,7 @@ TEST_F(LlmServiceTest, WithoutAKeyOrABackendNothingIsAsked) {
 }
 
 TEST_F(LlmServiceTest, ALateAnswerAfterAResetIsDroppedWithItsMessage) {
-    gemini_->answer("N738VL, via alfa, taxi to runway *16L*");
+    gemini_->answer("Taxi to runway *16L* via alfa, N738VL");
     server_.holdAnswers(true);
     llmRequestTimeLimitMs = 0;
     sendTaxi();
@@ -452,7 +658,7 @@ TEST_F(LlmServiceTest, AStaleVacateInstructionIsDropped) {
 }
 
 TEST_F(LlmServiceTest, EveryMessageReachesTheQueueOnceWhenTheWorkerStops) {
-    gemini_->answer("N738VL, via alfa, taxi to runway *16L*");
+    gemini_->answer("Taxi to runway *16L* via alfa, N738VL");
     server_.holdAnswers(true);
     llmRequestTimeLimitMs = 0;
     for (int id : {300, 301, 302}) sendTaxi(id);
@@ -473,11 +679,11 @@ TEST_F(LlmServiceTest, EveryMessageReachesTheQueueOnceWhenTheWorkerStops) {
     sendTaxi();
     ASSERT_TRUE(LLM_WaitIdle(kWaitMs));
     ASSERT_EQ(pipeline.size(), 1);
-    EXPECT_STREQ(pipeline.peekNext().text, "N738VL, via alfa, taxi to runway *16L*");
+    EXPECT_STREQ(pipeline.peekNext().text, "Taxi to runway *16L* via alfa, N738VL");
 }
 
 TEST_F(LlmServiceTest, ASlowModelKeepsTheRadioBusyPastTheSafetyNet) {
-    gemini_->answer("N738VL, via alfa, taxi to runway *16L*");
+    gemini_->answer("Taxi to runway *16L* via alfa, N738VL");
     server_.holdAnswers(true);
     llmRequestTimeLimitMs = 0;
     sendTaxi(300, "Ground_RequestTaxiResponse", true);
@@ -487,7 +693,7 @@ TEST_F(LlmServiceTest, ASlowModelKeepsTheRadioBusyPastTheSafetyNet) {
     server_.holdAnswers(false);
     ASSERT_TRUE(LLM_WaitIdle(kWaitMs));
     xpsim::runSeconds(1.0);
-    EXPECT_EQ(loggedCount("N738VL, via alfa, taxi to runway 16L"), 1);
+    EXPECT_EQ(loggedCount("Taxi to runway 16L via alfa, N738VL"), 1);
     EXPECT_TRUE(pipeline.isWaitingForConfirm()) << "the exchange goes on to its readback";
     EXPECT_EQ(readbackWinIsOpen, 1);
 }

@@ -493,20 +493,25 @@ TEST_F(NavDisplayRadarTest, APictureComesThroughThePixelBufferOnALaterDraw) {
     }
 }
 
-// Without the simulator's radar pictures (no XPLMGetTexture, or X-Plane 11, which has no
-// radar textures) the layer draws nothing and leaves the user's EFIS as it was.
+// Without the simulator's radar pictures (no XPLMGetTexture, X-Plane 11, or an X-Plane 12
+// whose SDK predates the radar textures) the layer draws nothing, asks nothing the
+// simulator does not have, and leaves the user's EFIS as it was.
 TEST_F(NavDisplayRadarTest, WithoutRadarTexturesNothingIsDrawnOrWritten) {
     const struct {
         const char* what;
-        int xpMajor;
+        int xpMajor, xplm;
         bool noSymbol;
-    } cases[] = {{"no XPLMGetTexture", 12, true}, {"X-Plane 11", 11, false}};
-    const int version = fDV_XPlaneVersion;
+    } cases[] = {{"no XPLMGetTexture", 12, 0, true},
+                 {"X-Plane 11", 11, 0, false},
+                 {"X-Plane 12.0 (XPLM 400)", 12, 400, false},
+                 {"X-Plane 12.1 (XPLM 410)", 12, 410, false}};
+    const int version = fDV_XPlaneVersion, sdk = XPLMVersion;
     for (const auto& c : cases) {
-        startHost(testsupport::makeTempDir("radar"), c.xpMajor, 10.0);
+        startHost(testsupport::makeTempDir("radar"), c.xpMajor, 10.0, {}, c.xplm);
         NavDisplay_ResetRadar();
         xpsim::runFrame();
         fDV_XPlaneVersion = xpsim::xplaneVersion();
+        XPLMVersion = xpsim::xplmVersion();
         std::string error;
         ASSERT_TRUE(xpsim::setDatarefValues("sim/cockpit2/EFIS/EFIS_weather_on", {0}, &error)) << error;
         ASSERT_TRUE(xpsim::setDatarefValues("sim/cockpit2/EFIS/map_range", {2}, &error)) << error;
@@ -534,8 +539,10 @@ TEST_F(NavDisplayRadarTest, WithoutRadarTexturesNothingIsDrawnOrWritten) {
         EXPECT_EQ(v[0], 2) << c.what;
         ASSERT_TRUE(xpsim::getDatarefValues("sim/cockpit2/EFIS/map_range_copilot", &v, &error));
         EXPECT_EQ(v[0], 1) << c.what;
+        EXPECT_TRUE(xpsim::takeForbiddenCalls().empty()) << c.what;
     }
     fDV_XPlaneVersion = version;
+    XPLMVersion = sdk;
 }
 
 }  // namespace

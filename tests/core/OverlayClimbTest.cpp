@@ -5,6 +5,7 @@
 #include "StartedPlugin.h"
 
 #include "PngFile.h"
+#include "base/Random.h"
 #include "display/Overlay.h"
 #include "xpsim/Scenario.h"
 
@@ -42,7 +43,7 @@ class OverlayClimbTest : public StartedPluginTest {};
 
 TEST_F(OverlayClimbTest, ThePanelAndTheHeadingBarOnTheClimb) {
     startPlugin("[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n", true, 12, 10.0);  // few frames
-    std::srand(51);  // the same phrases and squawk code every run, so the same moment on screen
+    Random_Seed(51);  // the same phrases and squawk code every run, so the same moment on screen
     namespace fs = std::filesystem;
     for (const char* name : {"taxi_guide_light.obj", "taxi_guide_light_bright.obj"})  // shipped with the plugin
         fs::copy_file(fs::path(VORLANE_SOURCE_DIR) / "data/plugin" / name,

@@ -701,6 +701,44 @@ TEST_F(SmallScreenRadioBoxTest, LinesWrappedAtASmallerScaleAreShortenedAndTheAns
     EXPECT_FALSE(pipeline.isWaitingForConfirm());
 }
 
+// A line far wider than the box (a restored one, of 20,000 characters) is shortened with
+// ".." to what fits, at a cost that grows with its length, not with its square: its first
+// draw measures a few times its length in all.
+TEST_F(RadioBoxTest, AVeryLongLineCostsItsFirstDrawInProportionToItsLength) {
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    std::string accented;
+    while (accented.size() < 20000) accented += "\xC3\xA9t\xC3\xA9 ";
+    const std::vector<Case> cases = {{"plain", "12:00 ATC: " + std::string(20000, 'W')},
+                                     {"two-byte characters", "12:00 ATC: " + accented}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        outputDialogues.clear();
+        DialogueEntry e{};
+        e.text = c.text;
+        e.prefLen = 10;
+        e.r = e.g = e.b = 1.0f;
+        e.timeAdded = XPLMGetElapsedTime();
+        outputDialogues.push_back(e);
+        const unsigned long long before = xpsim::measuredBytes();
+        xpsim::runFrame();
+        const unsigned long long measured = xpsim::measuredBytes() - before;
+        EXPECT_LT(measured, 4 * c.text.size()) << "bytes measured for the line's first draw";
+        const xpsim::DrawnText* shown = nullptr;
+        for (const xpsim::DrawnText& t : xpsim::drawnText())
+            if (t.window == mainWindow() && t.text.size() > 2 && t.text.compare(t.text.size() - 2, 2, "..") == 0)
+                shown = &t;
+        ASSERT_NE(shown, nullptr) << "the line is shortened";
+        EXPECT_GT(shown->text.size(), 20u);
+        EXPECT_EQ(c.text.compare(10, shown->text.size() - 2, shown->text, 0, shown->text.size() - 2), 0)
+            << "a beginning of the line, on a whole character: " << shown->text;
+        const unsigned char last = static_cast<unsigned char>(shown->text[shown->text.size() - 3]);
+        EXPECT_NE(last, 0xC3) << "never half a character";
+    }
+}
+
 TEST_F(RadioBoxTest, FrequencyServices) {
     EXPECT_EQ(printFrequenciesDecimals(118700), "118.700");
     EXPECT_EQ(printFrequenciesDecimals(121725), "121.725");

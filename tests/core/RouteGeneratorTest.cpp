@@ -20,6 +20,7 @@
 #include "base/FilingState.h"
 #include "base/HostVersions.h"
 #include "base/Log.h"
+#include "base/Random.h"
 #include "flightplan/AirwayGraph.h"
 #include "flightplan/FlightPlanWindows.h"
 #include "ui/MuiWindow.h"
@@ -208,7 +209,7 @@ TEST_F(RouteGeneratorTest, AClickBeforeTheAirwaysAreReadIsKeptUntilTheyAre) {
     openForm("");
     AirwayGraph_Forget();
     clearFlash();
-    std::srand(3);
+    Random_Seed(3);
     ASSERT_TRUE(click("Generate Random Flight"));
     EXPECT_EQ(field(fileFlightPlanFields.arrival), "KPDX");
     EXPECT_EQ(flashShown().rfind("Vorlane:Destination: KPDX (", 0), 0u) << flashShown();
@@ -323,7 +324,7 @@ TEST_F(RouteGeneratorTest, CruiseLevelsByBand) {
         {false, 50.0f, 20, 80, 5},    {true, 100.0f, 180, 250, 10}, {true, 200.0f, 180, 250, 10},
         {true, 200.5f, 240, 330, 10}, {true, 400.0f, 240, 330, 10}, {true, 400.5f, 300, 410, 10},
     };
-    std::srand(7);
+    Random_Seed(7);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.nm);
         std::set<int> seen;
@@ -344,7 +345,7 @@ TEST_F(RouteGeneratorTest, CruiseLevelsByBand) {
 TEST_F(RouteGeneratorTest, GenerateRandomFlightOnTheSample) {
     openForm("");
     clearFlash();
-    std::srand(3);
+    Random_Seed(3);
     ASSERT_TRUE(click("Generate Random Flight"));
     xpsim::runFrame();
     const FileFlightPlanFields& f = fileFlightPlanFields;
@@ -422,7 +423,7 @@ TEST_F(RouteGeneratorTest, SavedPlanFilesHeadless) {
 
 // A random plan from KSEA (IFR) arms the Insert with Portland and files plan-only.
 TEST_F(RouteGeneratorTest, RandomPlanFilesHeadless) {
-    std::srand(11);
+    Random_Seed(11);
     ASSERT_TRUE(AutoFly_FileRandomPlan("KSEA", true));
     EXPECT_EQ(field(fileFlightPlanFields.arrival), "KPDX");
     EXPECT_TRUE(logHas("random plan ready: KSEA → KPDX (vfr=0) — triggering Insert"));
@@ -494,7 +495,7 @@ TEST_F(RouteGeneratorTest, GenerateRandomFlightOnRealData) {
     for (int seed = 1; seed <= 4; ++seed) {
         SCOPED_TRACE(seed);
         openForm("");
-        std::srand(static_cast<unsigned>(seed));
+        Random_Seed(static_cast<unsigned>(seed));
         ASSERT_TRUE(click("Generate Random Flight"));
         xpsim::runFrame();
         const FileFlightPlanFields& f = fileFlightPlanFields;
@@ -555,7 +556,7 @@ TEST_F(RouteGeneratorTest, GenerateRandomFlightOnRealData) {
                 ASSERT_TRUE(click(c.ifr ? "IFR" : "VFR"));
             }
             ASSERT_EQ(MUI_GetCheckboxState(form(), f.ifr), c.ifr ? 1 : 0);
-            std::srand(static_cast<unsigned>(seed));
+            Random_Seed(static_cast<unsigned>(seed));
             ASSERT_TRUE(click("Generate Random Flight"));
             xpsim::runFrame();
             const std::string arrival = field(f.arrival);
@@ -677,7 +678,7 @@ TEST_F(RandomDestinationIdentsTest, OnlyLandableFourLetterIdentsInTheBand) {
         ASSERT_TRUE(xpsim::setDatarefValues("sim/flightmodel/weight/m_total", {c.massKg}, &error)) << error;
         std::set<std::string> proposed;
         for (unsigned seed = 1; seed <= 40; ++seed) {
-            std::srand(seed);
+            Random_Seed(seed);
             const FPGenResult r =
                 FPGen_RandomDestination("KSEA", static_cast<float>(kSeaLat), static_cast<float>(kSeaLon), c.ifr);
             // The unsuitable fields nearest to a probe take it, so a search may find nothing.
@@ -695,7 +696,7 @@ TEST_F(RandomDestinationIdentsTest, OnlyLandableFourLetterIdentsInTheBand) {
         EXPECT_EQ(proposed, c.proposed);
     }
 
-    std::srand(1);
+    Random_Seed(1);
     const FPGenResult none =
         FPGen_RandomDestination("", static_cast<float>(kSeaLat), static_cast<float>(kSeaLon), false);
     EXPECT_FALSE(none.found);

@@ -701,7 +701,7 @@ TEST_F(SettingsTest, NumbersAreReadFromTheirLeadingDigits) {
         {"uiMonitorIndex=+2", 2, 0.1f, false},          {"uiMonitorIndex=-3 px", -3, 0.1f, false},
         {"uiMonitorIndex=nm25", -1, 0.1f, true},        {"uiMonitorIndex=-", -1, 0.1f, true},
         {"uiMonitorIndex=99999999999", -1, 0.1f, true}, {"holdingPointRadius=0.25nm", -1, 0.25f, false},
-        {"holdingPointRadius=.5", -1, 0.5f, false},     {"holdingPointRadius=2", -1, 2.0f, false},
+        {"holdingPointRadius=.5", -1, 0.5f, false},     {"holdingPointRadius=1", -1, 1.0f, false},
         {"holdingPointRadius=inf", -1, 0.1f, true},     {"holdingPointRadius=nan", -1, 0.1f, true},
         {"holdingPointRadius=1e999", -1, 0.1f, true},
     };
@@ -715,6 +715,27 @@ TEST_F(SettingsTest, NumbersAreReadFromTheirLeadingDigits) {
         EXPECT_EQ(uiMonitorIndex, c.monitor);
         EXPECT_FLOAT_EQ(holdingPointRadius, c.radius);
         EXPECT_EQ(newLogHas("has an unreadable value"), c.reported);
+    }
+}
+
+// A holding-point radius no aircraft can reach, or one wider than an airport (which hands
+// the aircraft to tower at the gate), reads as the default with a log line.
+TEST_F(SettingsTest, TheHoldingPointRadiusIsKeptWithinReach) {
+    const struct {
+        const char* value;
+        float radius;
+    } cases[] = {
+        {"0.01", 0.01f}, {"1", 1.0f}, {"1e38", 0.1f}, {"2", 0.1f}, {"-0.5", 0.1f}, {"0", 0.1f}, {"0.005", 0.1f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        writeSettingsFile(std::string("[General]\nholdingPointRadius=") + c.value + "\n");
+        mark_ = xpsim::logLines().size();
+        holdingPointRadius = 7.0f;
+        readSettings();
+        EXPECT_FLOAT_EQ(holdingPointRadius, c.radius);
+        EXPECT_EQ(newLogHas("[General] holdingPointRadius") && newLogHas("is outside 0.01..1 nm; 0.1 is used"),
+                  c.radius != std::stof(c.value));
     }
 }
 

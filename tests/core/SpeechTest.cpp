@@ -9,6 +9,7 @@
 
 #include "base/DeveloperMode.h"
 #include "base/PluginState.h"
+#include "base/Random.h"
 #include "base/Settings.h"
 #include "radio/RadioState.h"
 #include "radio/Speech.h"
@@ -702,7 +703,7 @@ TEST(SpeechVoices, OneAndTwoVoicePoolsWorkAndLargerPoolsNeverRepeatTheHighestUse
     }
     EXPECT_EQ(sequence, "ABAB");
 
-    std::srand(7);
+    Random_Seed(7);
     pool({"A", "B", "C", "D"});
     bool lastChosen = false;
     for (int i = 0; i < 200; ++i) {

@@ -12,6 +12,7 @@
 #include "atc/GroundApprovals.h"
 #include "atc/TaxiClearance.h"
 #include "base/FixedText.h"
+#include "base/Random.h"
 #include "radio/ATCPipeline.h"
 
 namespace {
@@ -359,7 +360,7 @@ TEST_F(TaxiClearanceTest, RequestPhrasesAndTheFlowBeforeGroundAnswers) {
     const char* const endings[] = {"ready to taxi", "request taxi to runway *27*", "ready for taxi", "set for taxi"};
     for (const bool nonStandard : {false, true}) {
         allowNonStandardPhraseology = nonStandard;
-        std::srand(7);
+        Random_Seed(7);
         std::vector<int> seen(4, 0);
         for (int i = 0; i < 200; ++i) {
             pipeline.clear();

@@ -324,4 +324,24 @@ TEST_F(TaxiNetworkTest, FallbackFeetOnOnePieceAreChainedInOrder) {
     EXPECT_EQ(second, (std::vector<int>{1, 3, 6}));
 }
 
+// The fallback network's nodes are laid out once: the feet of the line ends go into the
+// room made with the line nodes, so the list holds at most one node more than the nodes
+// for each line end (at a large airport a list grown by the feet would move every node
+// and hold twice the nodes' room). Line A has 40 nodes 150 m apart; B ends on it between
+// its first two.
+TEST_F(TaxiNetworkTest, FallbackFeetGoIntoTheRoomMadeWithTheNodes) {
+    std::string rows = kHeader + "120 Linear Feature A\n";
+    for (int i = 0; i < 40; ++i) {
+        char row[64];
+        std::snprintf(row, sizeof row, "%d 47.0000 %.4f 1\n", i == 39 ? 115 : 111, -122.0 - 0.002 * i);
+        rows += row;
+    }
+    rows += "120 B\n111 47.0010 -122.0011 1\n115 47.0000 -122.0011 1\n";
+    const Parser m = readRows(rows);
+    ASSERT_EQ(m.puntiTaxi.size(), 43u);
+    EXPECT_TRUE(logged("Vorlane:Parser — line ends joined onto lines: 1"));
+    EXPECT_EQ(networkParts(m), 1);
+    EXPECT_LE(m.puntiTaxi.capacity(), 42u + 2u * 2u);
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include "atc/TowerArrival.h"
 #include "base/AircraftProfile.h"
 #include "base/FixedText.h"
+#include "base/Random.h"
 #include "base/TickState.h"
 #include "radio/ATCPipeline.h"
 
@@ -60,7 +61,7 @@ bool contains(const char* text, const char* part) { return std::string(text).fin
 TEST_F(TowerArrivalTest, FirstCallOnFinalIsAnsweredWithContinueApproach) {
     allowNonStandardPhraseology = true;
     for (int draw = 0; draw < 20; ++draw) {
-        std::srand(static_cast<unsigned>(draw));
+        Random_Seed(static_cast<unsigned>(draw));
         pipeline.clear();
         pilotObj.targetAirportTowerInitialCallDone = 0;
         pilotObj.frequenzaObiettivoHandoffOnly = kTower;
@@ -105,7 +106,7 @@ TEST_F(TowerArrivalTest, LandingClearanceGivesTheWindOrCalm) {
         cachedWindSpeed = c.speed;
         cachedWindHeading = c.direction;
         for (int draw = 0; draw < 30; ++draw) {
-            std::srand(static_cast<unsigned>(draw));
+            Random_Seed(static_cast<unsigned>(draw));
             pipeline.clear();
             pilotObj.clearedToLand = 0;
             ComunicaClearedToLand(&pilotObj);
@@ -198,7 +199,7 @@ TEST_F(TowerArrivalTest, VacateInstructionByGroundFrequencyAndParkingName) {
         pilotObj.arrivalAirport.groundFrequency = c.ground;
         pilotObj.finalParkingName = c.parking;
         for (int draw = 0; draw < 12; ++draw) {
-            std::srand(static_cast<unsigned>(draw));
+            Random_Seed(static_cast<unsigned>(draw));
             pipeline.clear();
             Tower_RunwayVacated(&pilotObj);
             const messaggio m = takeOnly();

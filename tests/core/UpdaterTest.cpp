@@ -57,16 +57,21 @@ TEST(UpdaterVersions, VersionTextsAreReadNumberByNumber) {
             EXPECT_EQ(v.exact, c.exact);
         }
     }
-    // Only the first 15 characters are read.
-    EXPECT_EQ(Updater_ParseVersion("1.0.0.0.0.0.0.19").numbers, (std::vector<int>{1, 0, 0, 0, 0, 0, 0, 1}));
+    // Only the first 15 characters are read, and a text with more is no exact version; nor
+    // is one that a NUL cuts short.
+    const UpdateVersion longer = Updater_ParseVersion("1.0.0.0.0.0.0.19");
+    EXPECT_EQ(longer.numbers, (std::vector<int>{1, 0, 0, 0, 0, 0, 0, 1}));
+    EXPECT_FALSE(longer.exact);
+    EXPECT_FALSE(Updater_ParseVersion(std::string("9.9\0.1", 6)).exact);
+    EXPECT_TRUE(Updater_ParseVersion("1.1.1.1.1.1.1.1").exact) << "15 characters are a version";
 }
 
 TEST(UpdaterVersions, DecisionsCompareNumberByNumberWithTheReleaseCandidateRulesOnTop) {
     using D = UpdateDecision;
     struct Case {
         const char* running;
-        const char* stable;
-        const char* candidate;
+        std::string stable;
+        std::string candidate;
         D expected;
     };
     for (const Case& c : std::vector<Case>{
@@ -93,8 +98,11 @@ TEST(UpdaterVersions, DecisionsCompareNumberByNumberWithTheReleaseCandidateRules
              {"1.0.2-alpha", "1.0.10 beta", "", D::Unusable},
              {"1.0.2-alpha", "", "", D::Unusable},
              {"1.0.2-alpha", "2.0RC1", "", D::Unusable},
+             {"1.0.2-alpha", "1.1.1.1.1.1.1.1.1", "", D::Unusable},  // 17 characters
+             {"1.0.2-alpha", std::string("9.9\0<html>", 10), "", D::Unusable},
+             {"2.1.0RC1", "2.0", "2.1.0RC2.0.0.0.0.0", D::UpToDate},
          }) {
-        SCOPED_TRACE(std::string(c.running) + " / " + c.stable + " / " + c.candidate);
+        SCOPED_TRACE(std::string(c.running) + " / " + c.stable.c_str() + " / " + c.candidate);
         EXPECT_EQ(Updater_Decide(c.running, c.stable, c.candidate), c.expected);
     }
 }
@@ -231,6 +239,26 @@ TEST_F(UpdateBinaryTest, AFailedOrUnmatchedDownloadTouchesNothing) {
         std::count_if(xpsim::logLines().begin(), xpsim::logLines().end(),
                       [](const std::string& l) { return l.find("does not match the published") != std::string::npos; }),
         1);
+}
+
+// A link planted at the download's name, to a file outside the plugin folder: whether the
+// digest matches or not, the file behind the link keeps its bytes and the installed plugin
+// is a file of its own, never the link.
+TEST_F(UpdateBinaryTest, ALinkAtTheDownloadNameIsNeverWrittenThrough) {
+    using Digest = standin::UpdateService::Digest;
+    const std::string outside = testsupport::writeFile(testsupport::makeTempDir("update-outside"), "victim", "mine\n");
+    for (const auto& c : std::vector<std::pair<Digest, int>>{{Digest::Wrong, 4}, {Digest::Correct, 0}}) {
+        SCOPED_TRACE(c.second);
+        ::unlink((target_.installedPath + ".latest").c_str());
+        ASSERT_EQ(::symlink(outside.c_str(), (target_.installedPath + ".latest").c_str()), 0);
+        service_.setDigest(c.first);
+        EXPECT_EQ(run(), c.second);
+        EXPECT_EQ(testsupport::readFile(outside), "mine\n");
+        struct stat st {};
+        ASSERT_EQ(::lstat(target_.installedPath.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << "the installed plugin is no link";
+        EXPECT_EQ(installed(), c.second == 0 ? newPlugin() : kOldPlugin);
+    }
 }
 
 TEST_F(UpdateBinaryTest, AStalledDownloadEndsAtItsTimeLimit) {
@@ -410,7 +438,7 @@ TEST_F(UpdaterTest, FailuresAndNothingNewerAreToldInTheWarningWindow) {
     struct Case {
         const char* name;
         int indexStatus;
-        const char* stable;
+        std::string stable;
         int notesStatus;
         bool tell;
         const char* title;  // null: no window
@@ -421,6 +449,8 @@ TEST_F(UpdaterTest, FailuresAndNothingNewerAreToldInTheWarningWindow) {
              {"up to date, told", 200, "1.0.2", 200, true, "Vorlane -Up to date"},
              {"up to date, quiet", 200, "1.0.2", 200, false, nullptr},
              {"an HTML page", 200, "<!DOCTYPE html><html>", 200, true, nullptr},
+             {"more than a version", 200, "1.1.1.1.1.1.1.1.1", 200, true, nullptr},
+             {"a version cut at a NUL", 200, std::string("9.9\0<html>", 10), 200, true, nullptr},
          }) {
         SCOPED_TRACE(c.name);
         MUI_DestroyWindow(&muiWarningWin);
@@ -435,7 +465,7 @@ TEST_F(UpdaterTest, FailuresAndNothingNewerAreToldInTheWarningWindow) {
             EXPECT_STREQ(muiWarningWin.title, c.title);
         }
     }
-    EXPECT_GE(logCount("is not a version"), 1) << "the page is named in the log";
+    EXPECT_GE(logCount("is not a version"), 3) << "each reply that is no version is named in the log";
 }
 
 TEST_F(UpdaterTest, UpdateInstallsTheFileAndTheCompletionOkStopsThePluginOnce) {

@@ -495,7 +495,7 @@ TEST_F(SequencingTest, ALandingClearanceAfterAGoAroundWaitsUntilTheAircraftIsEst
         bool goneAround;    // the go-around read back, the approach not yet given again
         bool newClearance;  // a landing clearance comes on this leg
     } steps[] = {
-        {"first approach, on the final fix, turning onto the course", 13, 0.5, 90, false, true},
+        {"first approach, on the final fix, turning onto the course", 13, 0.5, 315, false, true},
         {"going around at 0.8 nm", 14.2, 0, 0, true, false},
         {"approach given again, still short of the threshold", 14.4, 0, 0, false, false},
         {"climbing out past the threshold", 15.5, 0, 0, false, false},
@@ -517,6 +517,49 @@ TEST_F(SequencingTest, ALandingClearanceAfterAGoAroundWaitsUntilTheAircraftIsEst
         fly(s.north, s.east, s.heading, 140, 2);
         if (s.newClearance) ++clearances;
         EXPECT_EQ(rec.landingClearances, clearances);
+    }
+}
+
+// The landing clearance within 3 nm of the threshold (runway heading 0, true), in a field
+// whose variation is 15 degrees east: the flight object's heading is magnetic, 15 less than
+// the true one. A final fix (or the runway) flown to, or a true heading within 30 degrees of
+// the runway's, counts only for an aircraft short of the threshold heading for it; never for
+// one over the field or past it heading away, nor for one on an approach fix heading 40
+// degrees off the runway (25 degrees by its magnetic heading).
+TEST_F(SequencingTest, TheLandingClearanceWantsAFinalShortOfTheThresholdHeadingForIt) {
+    pilot& f = pilotObj;
+    const struct Case {
+        const char* name;
+        double north, east, trueHeading;
+        int order;  // of the fix flown to
+        bool cleared;
+    } cases[] = {
+        {"lined up 2 nm out", 13, 0, 0, 5, true},
+        {"on the final fix, turning onto the course", 13, 0.5, 315, 5, true},
+        {"on the runway, 1 nm past the threshold, heading on", 16, 0, 0, 6, false},
+        {"abeam the field, heading away", 15.5, 2, 120, 6, false},
+        {"on an approach fix, 40 degrees off the runway", 13, 0, 40, 4, false},
+        {"on an approach fix, 20 degrees off the runway", 13, 0, 20, 4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::resetFlight();
+        SetUp();
+        f.flightPhase = FlightPhase::Landing;
+        f.magneticVariation = -15.0f;
+        addFix("FIX", 14, 1, c.order);  // ahead of the aircraft: still the one flown to
+        addFix("RWY", 15, 0, 6);
+        double lat, lon;
+        at(15, 0, &lat, &lon);
+        f.RunwayArrival.lat = f.LatDestino = static_cast<float>(lat);
+        f.RunwayArrival.lon = f.LonDestino = static_cast<float>(lon);
+        f.RunwayArrival.heading = 0.0f;
+        f.arrivalState = 2;
+        f.targetAirportTowerInitialCallDone = 1;
+        f.HandoffTorreComunicato = true;
+        f.actualFlightPlanIndex = c.order == 6 ? 1 : 0;
+        fly(c.north, c.east, c.trueHeading - 15.0, 140, 2);
+        EXPECT_EQ(rec.landingClearances, c.cleared ? 1 : 0);
     }
 }
 

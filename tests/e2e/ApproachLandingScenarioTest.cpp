@@ -8,8 +8,10 @@
 // it to land with the wind and, after touchdown, says to vacate and contact ground; landing
 // on the other 28 brings the rebuke; a pilot who never calls the tower and lands on
 // Approach's frequency is answered all the same and taxis in; a missed approach on final
-// brings the go-around instruction and, on the rebuilt arrival, the approach clearance and
-// the landing clearance again.
+// brings the go-around instruction and, once the flight is back on a final on the rebuilt
+// arrival, the approach clearance and the landing clearance again. Off the script: a runway
+// changed on a 5 nm final is flown straight in, and a tower called only beyond the field
+// clears nobody heading away from it.
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -85,6 +87,8 @@ struct Flight {
     testsupport::ProcessResult process;
     std::vector<std::string> said;  // what the simulator's voice said, in order
     std::vector<std::string> flow;  // the flow phases entered, in order
+    // What was said and the legs the simulator's FMS began to fly, in the order they came.
+    std::vector<std::string> events;
 };
 
 // At 15 frames a second: an hour of flight in half the frames of the simulator's usual 30.
@@ -101,10 +105,15 @@ Flight fly(const std::string& tag, const std::string& scenario) {
     std::istringstream in(run.process.output);
     static const std::regex speech("^\\[speech +[0-9.]+\\] (.*)$");
     static const std::regex transition("^Vorlane \\[ATCFlow\\] Transition: [A-Z_]+ -> ([A-Z_]+)");
+    static const std::regex leg("^xpsim: FMS: flying the leg from (.*)$");
     std::smatch m;
     for (std::string l; std::getline(in, l);) {
-        if (std::regex_match(l, m, speech)) run.said.push_back(m[1]);
+        if (std::regex_match(l, m, speech)) {
+            run.said.push_back(m[1]);
+            run.events.push_back("said: " + m[1].str());
+        }
         if (std::regex_search(l, m, transition)) run.flow.push_back(m[1]);
+        if (std::regex_match(l, m, leg)) run.events.push_back("leg: " + m[1].str());
     }
     return run;
 }
@@ -280,9 +289,11 @@ seconds 10
 // ILS 28L and then the landing clearance come again. Once right after the tower's "continue
 // approach", well out; once cleared to land, 0.8 nm short of the threshold, the report made
 // as soon as the clearance is read back, the go-around flown on the heading the aircraft
-// holds ("fly heading", never a turn onto it): no
-// landing clearance may come while the aircraft climbs out over the runway, only once it
-// has flown the missed approach and is lined up on the new approach.
+// holds ("fly heading", never a turn onto it): neither the approach clearance nor a landing
+// clearance may come while the aircraft climbs out over the runway. The approach is cleared
+// again only once the flight, on the FMS, flies the leg from the rebuilt arrival's
+// approximation point onto its final, and the landing only once it is lined up on the new
+// approach.
 TEST(ApproachLandingScenario, AMissedApproachOnFinalGoesAroundAndTheRebuiltArrivalIsClearedAgain) {
     struct Case {
         const char* name;
@@ -295,7 +306,8 @@ TEST(ApproachLandingScenario, AMissedApproachOnFinalGoesAroundAndTheRebuiltArriv
          "fly-fms 250 until \"[Cc]leared ILS runway 28L approach, Delta 1234\" within 1500\n", false},
         // The 5 nm final of 28L, then to 0.8 nm short of its threshold on the 3-degree path
         // (above the simulator's flat ground, which lies at Seattle's 433 ft where the flight
-        // began); around, the climb straight out to 3 nm past the far end.
+        // began); around, the climb straight out to 3 nm past the far end, then the rebuilt
+        // arrival on the FMS.
         {"short final, cleared to land",
          "fly-to 45.540033 -122.480076 2000 180 within 600\n"
          "fly-to 45.574037 -122.567291 700 140 within 300\n"
@@ -303,7 +315,7 @@ TEST(ApproachLandingScenario, AMissedApproachOnFinalGoesAroundAndTheRebuiltArriv
          "expect speech \"^(Runway two eight left +, cleared to land|Cleared to land runway|Landing runway)\" "
          "within 30\n",
          "fly-to 45.585593 -122.660915 2500 160 within 300\n"
-         "expect text \"[Cc]leared ILS runway 28L approach, Delta 1234\" within 600\n",
+         "fly-fms 250 until \"[Cc]leared ILS runway 28L approach, Delta 1234\" within 1500\n",
          true},
     };
     for (const Case& c : cases) {
@@ -358,12 +370,107 @@ seconds 10
             std::find_if(from, run.said.end(), [&](const std::string& l) { return std::regex_search(l, cleared); });
         EXPECT_EQ(std::count_if(from, to, [&](const std::string& l) { return std::regex_search(l, landing); }), 0)
             << joined(run.said);
+        // Between the go-around and the new approach clearance the FMS began the leg from the
+        // approximation point to the final point (both built points, named by position).
+        const std::regex onTheFinal("^leg: entry [0-9]+ \\(\\+[^)]*\\) to entry [0-9]+ \\(\\+");
+        const std::regex newClearance("^said: Delta one two tree four , .*[Cc]leared ILS runway two eight left +approach *$");
+        const auto wentAround = std::find_if(run.events.begin(), run.events.end(), [&](const std::string& e) {
+            return e.rfind("said: ", 0) == 0 && std::regex_search(e.substr(6), around);
+        });
+        const auto clearedAgain = std::find_if(wentAround, run.events.end(),
+                                               [&](const std::string& e) { return std::regex_search(e, newClearance); });
+        ASSERT_NE(clearedAgain, run.events.end()) << joined(run.events);
+        EXPECT_NE(std::find_if(wentAround, clearedAgain, [&](const std::string& e) { return std::regex_search(e, onTheFinal); }),
+                  clearedAgain)
+            << "cleared for the approach before the final was flown:\n"
+            << joined(run.events);
+        const std::regex descent("^said: Delta one two tree four , .*descend");
+        EXPECT_EQ(std::count_if(wentAround, clearedAgain, [&](const std::string& e) { return std::regex_search(e, descent); }),
+                  0)
+            << "told to descend while climbing out:\n"
+            << joined(run.events);
 
         const std::vector<std::string> phases = {"ARRIVAL_TOWER", "DEPARTURE"};
         auto goneAround = std::search(run.flow.begin(), run.flow.end(), phases.begin(), phases.end());
         ASSERT_NE(goneAround, run.flow.end()) << joined(run.flow);
         EXPECT_NE(std::find(goneAround + 2, run.flow.end(), "ARRIVAL_TOWER"), run.flow.end()) << joined(run.flow);
         EXPECT_EQ(run.flow.back(), "LANDED") << joined(run.flow);
+    }
+}
+
+// Off the script near the runway, on the ILS of 28L after the tower's "continue approach"
+// (or, the tower not yet called, on Approach's frequency):
+// - on a 5 nm final, intercepting the centre line of 28R 20 degrees from its left, the
+//   pilot changes the runway to 28R in the Arrival Runway dialog with its defaults (a STAR
+//   ticked). The dialog's preview starts at the aircraft, not at a fix behind it; the tower
+//   tells the runway (no STAR in it), and the flight, straight in on the FMS, is cleared to
+//   land on 28R before it has flown 5 nm;
+// - the pilot flies the whole final on Approach's frequency, over the field and on beyond
+//   its far end, heading away from the runway, and calls the tower only there: the tower
+//   answers, and clears nobody to land who is heading away from the runway.
+TEST(ApproachLandingScenario, OffTheScriptNearTheRunwayTheTowerClearsOnlyAFinalThatCanBeFlown) {
+    struct Case {
+        const char* name;
+        std::string scenario;
+        std::vector<std::string> heard;  // in order
+        std::vector<std::string> never;
+    };
+    const Case cases[] = {
+        {"runway changed on a 5 nm final",
+         // 28R's final 7 and 5 nm out, on a course of 279 (true) to its centre line.
+         approachScenario(R"scn(
+fly-to 45.53836 -122.41721 2000 180 within 600
+fly-to 45.54358 -122.46426 1600 160 within 300
+menu Vorlane "ATC dialog"
+click-text "^Change Arrival Runway$" within 5
+click-text "^Runway 28R" within 10
+expect text "^Aircraft$" within 5
+expect no-text "^(KRATR|HELNS|Approximation|ILS.*)$"
+click-text "^Confirm$" within 10
+fly-fms 160 until "cleared to land" within 110
+seconds 10
+)scn"),
+         {"^PORTLAND INTL Tower, .*Delta one two tree four",
+          "^Delta one two tree four , (expect|landing|plan) .*runway two eight right",
+          "^expect runway two eight right +, Delta one two tree four",
+          "two eight right .*cleared to land|cleared to land runway two eight right"},
+         {"runway in use", "arrival"}},
+        {"tower called beyond the field",
+         approachScenario(R"scn(
+fly-fms 200 within 900
+fly-to 45.59919 -122.63189 1500 140 within 300
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 118700
+click-text "^Tower initial call$" within 30
+expect text "^Delta 1234, .*continue" within 40
+seconds 30
+)scn",
+                          false),
+         {"^PORTLAND INTL Tower, .*Delta one two tree four", "^Delta one two tree four , .*continue"},
+         {"[Cc]leared to land"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.scenario.empty()) << "the demo no longer types its route";
+        const Flight run = fly("approach-off-script", c.scenario);
+        EXPECT_EQ(run.process.exitCode, 0) << run.process.output.substr(
+                                                  run.process.output.size() > 3000 ? run.process.output.size() - 3000 : 0)
+                                           << joined(run.said);
+        if (run.process.exitCode != 0) continue;
+        const size_t missing = inOrder(run.said, c.heard);
+        EXPECT_EQ(missing, c.heard.size()) << "not heard in order: /" << (missing < c.heard.size() ? c.heard[missing] : "")
+                                           << "/\n"
+                                           << joined(run.said);
+        // From the tower's first word on.
+        const std::regex tower(c.heard.front());
+        const auto from = std::find_if(run.said.begin(), run.said.end(),
+                                       [&](const std::string& l) { return std::regex_search(l, tower); });
+        for (const std::string& pattern : c.never) {
+            const std::regex re(pattern);
+            EXPECT_EQ(std::count_if(from, run.said.end(), [&](const std::string& l) { return std::regex_search(l, re); }),
+                      0)
+                << pattern << "\n"
+                << joined(run.said);
+        }
     }
 }
 

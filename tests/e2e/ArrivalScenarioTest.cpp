@@ -2,14 +2,15 @@
 // the real plugin, to the parking picked on the map: filed with the SID/STAR search off (a
 // whole STAR would be spliced into a five-mile hop) and manual parking selection on. The
 // clearance, the taxi to 13L and the departure; the approach hands the flight to the KSEA
-// tower, which clears it to land on 16C; off the runway onto taxiway M and on the ground
-// frequency the map opens, the pointer over gate A5 shows its path, its label and Confirm
-// assign it; the ground call names it, ground's instruction and the readback light the
-// guide from where the aircraft stands, which stops at the 16L bar until the crossing is
-// cleared and then runs on from it to the gate, where the aircraft following it stops. The
-// map with the preview and the lights up to the bar are compared with reviewed golden
-// images. A second flight lands on 16L, 16C's close parallel, and is rebuked for it; a third
-// lands at a Seattle-Tacoma whose first runway a scenery pack misplaces.
+// tower, which clears it to land on 16C once it is lined up on its final; off the runway
+// onto taxiway M and on the ground frequency the map opens, the pointer over gate A5 shows
+// its path, its label and Confirm assign it; the ground call names it, ground's instruction
+// and the readback light the guide from where the aircraft stands, which stops at the 16L
+// bar until the crossing is cleared and then runs on from it to the gate, where the
+// aircraft following it stops. The map with the preview and the lights up to the bar are
+// compared with reviewed golden images. A second flight lands on 16L, 16C's close
+// parallel, and is rebuked for it; a third lands at a Seattle-Tacoma whose first runway a
+// scenery pack misplaces.
 #include <gtest/gtest.h>
 
 #include "PngFile.h"
@@ -76,6 +77,10 @@ expect speech "one one niner decimal niner zero zero" within 60
 seconds 20
 set sim/cockpit2/radios/actuators/com1_frequency_hz_833 119900
 click-text "^Tower initial call$" within 30
+# Onto 16C's final, 2 nm out on its centre line and down it: the tower clears the flight
+# once it is lined up short of the threshold.
+fly-to 47.4971 -122.3108 1300 100 within 300
+fly-to 47.4850 -122.3109 1000 90 within 300
 expect text "cleared to land" within 60
 seconds 15
 

@@ -1,10 +1,11 @@
-// The ATC Dialog in flight, run by the xpsim program with the real plugin on the sample
-// scenery: the demo's departure (data/scenarios/demo.scn) climbing on the Center, then the
-// pilot opens "ATC dialog" from the Plugins menu and asks for another level, jumps to a
-// later fix and declares an emergency to the suggested airport, asking the controller to
-// say the clearance again several times; on a second run the pilot
-// first tries an emergency to a heliport, then cancels IFR. Every button is clicked by its
-// drawn label and every text typed as a user types it.
+// The ATC Dialog in flight, run by the xpsim program with the plugin's test build on the
+// sample scenery, its random generator seeded so that each run draws the same: the demo's
+// departure (data/scenarios/demo.scn) climbing on the Center, then the pilot opens "ATC
+// dialog" from the Plugins menu and asks for another level, jumps to a later fix and declares
+// an emergency to the suggested airport, asking the controller to say the clearance again
+// several times; on a second run the pilot first tries an emergency to a heliport, then
+// cancels IFR. Every button is clicked by its drawn label and every text typed as a user
+// types it.
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -19,8 +20,10 @@ namespace {
 
 const std::string kDemo = std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/demo.scn";
 
-// With a seed, the test build runs with the random generator seeded with it.
-testsupport::ProcessResult fly(const std::string& tag, const std::string& steps, int seed = -1) {
+// The test build with its random generator seeded: the same phrases, the same emergency
+// call and the same answers every run.
+testsupport::ProcessResult fly(const std::string& tag, const std::string& steps, unsigned seed) {
+    const testsupport::ScopedEnv switches("VORLANE_TEST_SWITCHES", "seed=" + std::to_string(seed));
     const std::string simRoot = testsupport::copySampleSim(tag);
     const std::string work = testsupport::makeTempDir(tag + "-work");
     testsupport::writeFile(simRoot + "/Resources/plugins/Vorlane", "settings.ini",
@@ -29,10 +32,9 @@ testsupport::ProcessResult fly(const std::string& tag, const std::string& steps,
     const std::string settle = "answer-readbacks on\nseconds 10\nanswer-readbacks off\n";
     const std::string scenario =
         testsupport::writeFile(work, tag + ".scn", testsupport::readFile(kDemo) + settle + steps);
-    testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", seed >= 0 ? "seed=" + std::to_string(seed) : "");
     return testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster",
-                                    "--sim-root", simRoot, "--plugin", seed >= 0 ? VORLANE_TEST_XPL : VORLANE_XPL,
-                                    "--scenario", scenario, "--verbose"});
+                                    "--sim-root", simRoot, "--plugin", VORLANE_TEST_XPL, "--scenario", scenario,
+                                    "--verbose"});
 }
 
 // What the simulator's voice said, in order (xpsim --verbose prints "[speech T] TEXT").
@@ -82,8 +84,9 @@ std::string sayAgainTimes(int n) {
 
 }  // namespace
 
-// The seed with which the emergency call drawn is a PAN-PAN.
-constexpr int kPanPanSeed = 5;
+// A seed whose draws make the pilot's call a PAN-PAN: the one call with a single right
+// answer, so a wrong answer to any of the seven clearances fails the test.
+constexpr unsigned kPanPanSeed = 5;
 
 // In flight from the ATC Dialog: a level asked for, a jump to a later fix and an emergency,
 // a PAN-PAN (the seed draws it), whose clearance the pilot asks to hear again six times.
@@ -158,7 +161,7 @@ seconds 5
         if (std::regex_search(said[static_cast<size_t>(call)], std::regex(k.call))) kind = &k;
     ASSERT_NE(kind, nullptr) << said[static_cast<size_t>(call)];
     EXPECT_STREQ(kind->call, "^PAN[- ]PAN")
-        << "the seed no longer draws a PAN-PAN: " << said[static_cast<size_t>(call)];
+        << "seed " << kPanPanSeed << " no longer draws the PAN-PAN call: " << said[static_cast<size_t>(call)];
     // The code the IFR clearance gave; a PAN-PAN keeps it, a distress call squawks 7700.
     std::smatch given;
     const int ifrClearance = find(said, "cleared to PORTLAND INTL.*squawk ([a-z ]+[a-z]) ?\\.");
@@ -229,9 +232,10 @@ seconds 10
                            "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n"
                            "[Runway & SID/STAR Selection]\nmanualRunwaySelection=true\n");
     const std::string file = testsupport::writeFile(work, "atcdialog-level.scn", scenario);
+    const testsupport::ScopedEnv switches("VORLANE_TEST_SWITCHES", "seed=1");
     const testsupport::ProcessResult run =
         testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster",
-                                 "--sim-root", simRoot, "--plugin", VORLANE_XPL, "--scenario", file, "--verbose"});
+                                 "--sim-root", simRoot, "--plugin", VORLANE_TEST_XPL, "--scenario", file, "--verbose"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::vector<std::string> said = spoken(run.output);
     const int request = find(said, "request .*flight level two tree zero");
@@ -272,7 +276,8 @@ expect speech "Seattle Center, Delta one two tree four , please cancel IFR" with
 expect speech "^IFR cancelled, Delta one two tree four" within 60
 answer-readbacks off
 seconds 3
-)scn");
+)scn",
+                                               1);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::vector<std::string> said = spoken(run.output);
     EXPECT_EQ(find(said, "MAYDAY|PAN[- ]PAN|declaring emergency"), -1) << joined(said);

@@ -7,7 +7,8 @@
 // autofly-ksea-kbfi-traffic.scn flies the first among traffic at Seattle-Tacoma: behind a
 // target waiting on the taxi guide, and with one standing on the departure runway;
 // autofly-ksea-kbfi-goaround.scn with a go-around at Boeing Field: AutoFly engaged again
-// abeam the far end of the runway it was cleared to land on.
+// abeam the far end of the runway it was cleared to land on. No STAR begins nearer to either
+// field than the other: the hops fly none.
 #include <gtest/gtest.h>
 
 #include "LoggedPoses.h"
@@ -230,6 +231,10 @@ TEST_P(AutoFlyWholeFlight, FromAColdGateToTheParkingWithNobodyAtTheControls) {
     // typed into the form: each is said in feet, none as a flight level.
     static const std::regex flightLevel("flight level", std::regex::icase);
     for (const std::string& s : r.said) EXPECT_FALSE(std::regex_search(s, flightLevel)) << s;
+    // No STAR of either field begins nearer than the other field: the 6 nm hops fly none (the
+    // landing information's readback names a STAR as "expect <STAR>, runway in use").
+    static const std::regex star("runway in use");
+    for (const std::string& s : r.said) EXPECT_FALSE(std::regex_search(s, star)) << s;
 
     // Stopped at the parking ground gave (finalParkingName), at its apt.dat position.
     const std::string parking = field(af, "[EVENT=PARKING_REACHED]", "parking=", 0, " dist=");

@@ -57,6 +57,13 @@ expect text "[Rr]eadback.*correct.*121\.700" within 1200
 seconds 5
 )";
 
+// The scenario with these lines played as soon as the clearance is drawn.
+std::string afterTheClearance(const std::string& lines) {
+    std::string scenario = kScenario;
+    const std::string shown = "expect text \"PORTLAND INTL.*16L.*squawk\" within 1200\n";
+    return scenario.insert(scenario.find(shown) + shown.size(), lines);
+}
+
 struct ClearanceRun {
     testsupport::ProcessResult process;
     std::vector<std::string> said;
@@ -154,12 +161,9 @@ TEST(LanguageModelScenario, AnAnswerThatAddsInstructionsLeavesTheControllersOwnW
     std::string error;
     ASSERT_TRUE(server.start(testsupport::makeTempDir("gemini-e2e-hostile"), &error)) << error;
 
-    std::string scenario = kScenario;
-    const std::string shown = "expect text \"PORTLAND INTL.*16L.*squawk\" within 1200\n";
-    const size_t at = scenario.find(shown);
-    ASSERT_NE(at, std::string::npos);
-    scenario.insert(at + shown.size(), "expect no-text \"7700|heading 270|cleared for takeoff\" within 5\n");
-    const ClearanceRun run = fly("gemini-hostile", server, gemini->key, scenario);
+    const ClearanceRun run =
+        fly("gemini-hostile", server, gemini->key,
+            afterTheClearance("expect no-text \"7700|heading 270|cleared for takeoff\" within 5\n"));
     ASSERT_EQ(run.process.exitCode, 0) << run.process.output;
     bool clearance = false;
     for (const std::string& s : run.said) {
@@ -176,5 +180,49 @@ TEST(LanguageModelScenario, AnAnswerThatAddsInstructionsLeavesTheControllersOwnW
         ++notes;
     EXPECT_GE(asked, 2);
     EXPECT_EQ(notes, static_cast<size_t>(asked)) << "one line for each answer not used";
+    server.stop();
+}
+
+// The model answers the clearance with its initial and expected levels swapped, every word
+// and number kept: the user reads and hears the controller's clearance, flight level 80
+// expected at BLAKO (the SID's restriction) and not given as the level to climb to now, one
+// log line says why the wording was not used, and the readback of the real clearance is
+// accepted.
+TEST(LanguageModelScenario, AnAnswerWithTheLevelsSwappedLeavesTheControllersOwnWords) {
+    auto gemini = std::make_shared<standin::GeminiState>();
+    gemini->rewrite = standin::swappedLevels;
+    standin::SpeechServer server;
+    server.setRoute(standin::geminiRoute(gemini));
+    std::string error;
+    ASSERT_TRUE(server.start(testsupport::makeTempDir("gemini-e2e-levels"), &error)) << error;
+
+    const ClearanceRun run = fly("gemini-levels", server, gemini->key,
+                                 afterTheClearance("expect text \"[Ee]xpect flight level 80 at BLAKO\" within 5\n"
+                                                   "expect no-text \"flight level 80[,.] [Ee]xpect\" within 5\n"));
+    ASSERT_EQ(run.process.exitCode, 0) << run.process.output;
+
+    // The model's answer was the clearance with flight level 80 as the level to climb to.
+    std::vector<std::string> answered;
+    for (const auto& r : server.requests()) {
+        if (r.path != standin::kGeminiPath) continue;
+        const std::string t = standin::requestTemplate(r.body);
+        if (t.find("xpect flight level #80# at #BLAKO#") != std::string::npos)
+            answered.push_back(standin::swappedLevels(t));
+    }
+    ASSERT_FALSE(answered.empty()) << joined(run.said);
+    EXPECT_TRUE(std::regex_search(answered.front(), std::regex("flight level #80#[,.] [Ee]xpect"))) << answered.front();
+
+    // The controller's clearance as spoken (its digits spelled): 80 still the level to expect.
+    bool clearance = false;
+    for (const std::string& s : run.said) {
+        if (s.rfind("Delta", 0) != 0 || s.find("cleared to PORTLAND") == std::string::npos) continue;
+        clearance = true;
+        EXPECT_TRUE(
+            std::regex_search(s, std::regex("[Ee]xpect flight level eight zero +at bravo lima alfa kilo oscar")))
+            << s;
+        EXPECT_FALSE(std::regex_search(s, std::regex("flight level eight zero *[,.] *[Ee]xpect"))) << s;
+    }
+    EXPECT_TRUE(clearance) << joined(run.said);
+    EXPECT_NE(run.process.output.find("wording was not used (instruction"), std::string::npos) << run.process.output;
     server.stop();
 }

@@ -1,12 +1,14 @@
 // The host's drawing: a plugin's GL calls and strings land where it put them on the
 // screenshot, text metrics match what is drawn, and the XPLMGraphics state calls reach GL.
 #include "HostFixture.h"
+#include "IdleWindowCallbacks.h"
 #include "PngFile.h"
 #include "Internal.h"
 #include "../plugins/WorldPluginState.h"
 
 #include "XPLMDisplay.h"
 #include "XPLMGraphics.h"
+#include "XPLMProcessing.h"
 
 #include <GL/gl.h>
 #include <dlfcn.h>
@@ -19,7 +21,9 @@
 #include <cstring>
 #include <functional>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -494,4 +498,49 @@ TEST_F(GraphicsTest, NoRasterOptionHoldsForOneStart) {
     startHost(testsupport::makeTempDir("host"));
     EXPECT_FALSE(xpsim::noRaster());
     EXPECT_FALSE(glIsEnabled(GL_RASTERIZER_DISCARD));
+}
+
+namespace {
+float drawInLoop(float, float, int, void*) {
+    float white[3] = {1, 1, 1};
+    XPLMDrawString(white, 10, 10, "in a flight loop", nullptr, xplmFont_Basic);
+    XPLMDrawTranslucentDarkBox(0, 100, 100, 0);
+    return 0.0f;
+}
+}  // namespace
+
+// "You cannot draw during flight loop callbacks": a drawing call from a flight loop of
+// either phase, or one registered the legacy way, is refused and recorded; from a window's
+// draw callback it draws.
+TEST_F(GraphicsTest, DrawingFromAFlightLoopIsRefused) {
+    xpsim::takeForbiddenCalls();
+    const int phases[] = {xplm_FlightLoop_Phase_BeforeFlightModel, xplm_FlightLoop_Phase_AfterFlightModel, -1};
+    for (const int phase : phases) {
+        SCOPED_TRACE(phase);
+        if (phase < 0) {
+            XPLMRegisterFlightLoopCallback(drawInLoop, -1.0f, nullptr);
+            xpsim::runFrames(2);
+            XPLMUnregisterFlightLoopCallback(drawInLoop, nullptr);
+        } else {
+            XPLMCreateFlightLoop_t p{sizeof(XPLMCreateFlightLoop_t), phase, drawInLoop, nullptr};
+            const XPLMFlightLoopID loop = XPLMCreateFlightLoop(&p);
+            XPLMScheduleFlightLoop(loop, -1.0f, 1);
+            xpsim::runFrames(2);
+            XPLMDestroyFlightLoop(loop);
+        }
+        const std::vector<std::string> refused = xpsim::takeForbiddenCalls();
+        ASSERT_EQ(refused.size(), 2u);
+        EXPECT_NE(refused[0].find("XPLMDrawString"), std::string::npos) << refused[0];
+        EXPECT_NE(refused[1].find("XPLMDrawTranslucentDarkBox"), std::string::npos) << refused[1];
+    }
+    XPLMCreateWindow_t p{};
+    p.structSize = sizeof p;
+    p.left = 0, p.top = 100, p.right = 100, p.bottom = 0;
+    p.visible = 1;
+    p.drawWindowFunc = [](XPLMWindowID, void*) { drawInLoop(0, 0, 0, nullptr); };
+    testsupport::setIdleWindowCallbacks(p);
+    const XPLMWindowID w = XPLMCreateWindowEx(&p);
+    xpsim::runFrame();
+    XPLMDestroyWindow(w);
+    EXPECT_TRUE(xpsim::takeForbiddenCalls().empty());
 }

@@ -169,12 +169,23 @@ TEST_F(WeatherRadarTest, TheRangeKnobSetsTheRangeInMiles) {
     }
 }
 
-TEST_F(WeatherRadarTest, XPlane11HasNoRadarTextures) {
-    startHost(testsupport::makeTempDir("radar11"), 11);
-    xpsim::runFrame();
-    EXPECT_EQ(XPLMGetTexture(xplm_Tex_Radar_Pilot), 0);
-    EXPECT_EQ(XPLMGetTexture(xplm_Tex_Radar_Copilot), 0);
-    EXPECT_NE(XPLMGetTexture(xplm_Tex_GeneralInterface), 0);
+// The radar textures came with XPLM 4.1.1: X-Plane 11 and the X-Plane 12 builds before it
+// have none, and asking them for one is a use the SDK does not offer.
+TEST_F(WeatherRadarTest, RadarTexturesOnlyFromXplm411) {
+    const struct {
+        int xpMajor, xplm;
+        bool textures;
+    } cases[] = {{11, 0, false}, {12, 400, false}, {12, 410, false}, {12, 411, true}, {12, 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("X-Plane " + std::to_string(c.xpMajor) + " XPLM " + std::to_string(c.xplm));
+        startHost(testsupport::makeTempDir("radar-sdk"), c.xpMajor, 30.0, {}, c.xplm);
+        xpsim::runFrame();
+        xpsim::takeForbiddenCalls();
+        EXPECT_EQ(XPLMGetTexture(xplm_Tex_Radar_Pilot) != 0, c.textures);
+        EXPECT_EQ(XPLMGetTexture(xplm_Tex_Radar_Copilot) != 0, c.textures);
+        EXPECT_NE(XPLMGetTexture(xplm_Tex_GeneralInterface), 0);
+        EXPECT_EQ(xpsim::takeForbiddenCalls().size(), c.textures ? 0u : 2u);
+    }
 }
 
 }  // namespace

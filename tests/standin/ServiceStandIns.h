@@ -5,9 +5,11 @@
 
 #include "SpeechStandIn.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <regex>
 #include <string>
 
 namespace standin {
@@ -22,11 +24,14 @@ struct GeminiState {
     std::string text;                        // the first candidate's text, as the model wrote it
     std::string rawBody;                     // when set: answered as it stands (malformed replies)
     std::string echoSuffix;                  // when set: the text is the request's template and this
+    // When set: the text is the request's template as this rewrites it (another wording).
+    std::function<std::string(const std::string&)> rewrite;
 
     void answer(const std::string& t) {
         std::lock_guard<std::mutex> lock(mutex);
         text = t;
         echoSuffix.clear();
+        rewrite = nullptr;
         rawBody.clear();
         status = 200;
     }
@@ -77,6 +82,21 @@ inline std::string requestTemplate(const std::string& body) {
     return t;
 }
 
+// The text with its first two levels ("flight level #80#", "6000 feet") swapped: a model's
+// answer that keeps every number and word but binds the levels the other way round. The
+// text unchanged when it holds fewer than two.
+inline std::string swappedLevels(const std::string& text) {
+    static const std::regex level(R"(flight level #[0-9]+#|[0-9]+ feet)");
+    auto it = std::sregex_iterator(text.begin(), text.end(), level);
+    if (it == std::sregex_iterator()) return text;
+    const std::smatch first = *it;
+    if (++it == std::sregex_iterator()) return text;
+    const std::smatch second = *it;
+    const size_t a = static_cast<size_t>(first.position()), b = static_cast<size_t>(second.position());
+    return text.substr(0, a) + second.str() + text.substr(a + first.str().size(), b - a - first.str().size()) +
+           first.str() + text.substr(b + second.str().size());
+}
+
 // A generateContent reply with one candidate.
 inline std::string candidatesBody(const std::string& text) {
     return "{\n  \"candidates\": [\n    {\n      \"content\": {\n        \"parts\": [\n          {\n"
@@ -103,8 +123,9 @@ inline SpeechServer::Route geminiRoute(std::shared_ptr<GeminiState> state) {
             reply->body = state->rawBody;
         } else {
             reply->status = 200;
-            const std::string text =
-                state->echoSuffix.empty() ? state->text : requestTemplate(r.body) + state->echoSuffix;
+            const std::string text = state->rewrite              ? state->rewrite(requestTemplate(r.body))
+                                     : state->echoSuffix.empty() ? state->text
+                                                                 : requestTemplate(r.body) + state->echoSuffix;
             reply->body = state->rawBody.empty() ? candidatesBody(text) : state->rawBody;
         }
         return true;

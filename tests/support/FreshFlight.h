@@ -11,6 +11,7 @@
 
 #include "HostFixture.h"
 #include "atc/GroundApprovals.h"
+#include "atc/RunwayCrossingExchange.h"
 #include "atc/TeleportWatch.h"
 #include "base/AutoFlyLink.h"
 #include "base/DeveloperMode.h"
@@ -88,6 +89,7 @@ inline void resetFlight() {
     TrafficReader_Reset();
     VFT_Init();  // the traffic provider's caches and handles as at load
     AirlineTelephony_Reset();
+    RunwayCrossingExchange_Reset();  // no hold-short report of an earlier flight cooling down
 }
 
 // The main tick's published state and its first-frame set-up, due again.

@@ -17,13 +17,15 @@ protected:
     void SetUp() override { startHost(testsupport::makeTempDir("host")); }
     void TearDown() override { xpsim::stop(); }
 
-    // `monitors` empty: the host's one 1920 x 1080 monitor.
+    // `monitors` empty: the host's one 1920 x 1080 monitor. `xplmVersion` 0: the usual SDK
+    // of the major version.
     void startHost(const std::string& root, int xpMajor = 12, double fps = 30.0,
-                   std::vector<xpsim::Monitor> monitors = {}) {
+                   std::vector<xpsim::Monitor> monitors = {}, int xplmVersion = 0) {
         xpsim::stop();
         xpsim::Options o;
         o.simRoot = root;
         o.xpMajor = xpMajor;
+        o.xplmVersion = xplmVersion;
         o.fps = fps;
         o.monitors = std::move(monitors);
         std::string error;

@@ -17,6 +17,11 @@ struct Monitor {
 struct Options {
     std::string simRoot;            // X-Plane root folder; must exist
     int xpMajor = 12;               // 11 or 12
+    // The SDK version XPLMGetVersions reports, 0 for the major version's usual one (303 on
+    // X-Plane 11, 420 on X-Plane 12). X-Plane 12 builds before 12.3 carry XPLM 400 (12.0),
+    // 410 or 411 (12.1), and lack what came later: the radar textures of XPLMGetTexture
+    // (411) and the weather setters (420). Only 400 to 420 with xpMajor 12.
+    int xplmVersion = 0;
     double fps = 30.0;              // simulated frames per second
     std::vector<Monitor> monitors;  // empty: one 1920x1080 monitor at the origin
     bool verbose = false;           // echo Log.txt lines to stdout
@@ -24,6 +29,10 @@ struct Options {
     bool windowed = false;          // the simulator runs in a window: no monitor is reported
     bool shuffleListings = false;   // directory listings come in a random order
     bool macLegacyPaths = false;    // paths in macOS's legacy form unless native paths are on
+    // X-Plane does not promise that y_agl and onground_any (and onground_all) follow an
+    // aircraft whose plane path a plugin holds: on, they keep the values they had while
+    // sim/operation/override/override_planepath[0] is set, and follow again once it is not.
+    bool frozenGroundUnderOverride = false;
     // Simulated seconds per wall-clock second at most: a frame waits for the wall clock when
     // the simulation runs ahead (1 is the real simulator's pace, where the clock is the wall
     // clock). 0: no limit, frames follow each other at once.
@@ -225,8 +234,10 @@ std::vector<std::string> takeOffThreadCalls();
 // still made), and a weather setter (XPLMBeginWeatherUpdate, XPLMEndWeatherUpdate,
 // XPLMSetWeatherAtLocation, XPLMEraseWeatherAtLocation, XPLMSetWeatherAtAirport,
 // XPLMEraseWeatherAtAirport) called from a plugin callback other than a before-flight-model
-// flight loop (refused: nothing changes). A setter called outside any host callback (a test
-// driving plugin code itself) is let through. Kept for the whole process, written to
+// flight loop (refused: nothing changes), a drawing call (XPLMDrawString,
+// XPLMDrawTranslucentDarkBox) from a flight loop (refused: nothing drawn), and a radar
+// texture asked of XPLMGetTexture before XPLM 411 (0 returned). A setter or drawing call made
+// outside any host callback (a test driving plugin code itself) is let through. Kept for the whole process, written to
 // Log.txt, and the xpsim program fails the run on any, as on an off-thread call.
 std::vector<std::string> forbiddenCalls();
 // The same, forgotten afterwards (for a test that makes such a call on purpose).
@@ -382,6 +393,9 @@ struct DrawnText {
     }
 };
 const std::vector<DrawnText>& drawnText();
+// The bytes the plugins have handed XPLMMeasureString so far (it only grows): what the
+// text they measure costs them, for tests of how that cost grows with a text's length.
+unsigned long long measuredBytes();
 
 // No rasterisation (from Options::noRaster at start(); this changes it while running):
 // every draw callback still runs with the OpenGL context current, and every GL and

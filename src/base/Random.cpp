@@ -1,0 +1,5 @@
+#include "base/Random.h"
+
+int Random_Draw() { return std::rand(); }
+
+void Random_Seed(unsigned seed) { std::srand(seed); }

@@ -1,0 +1,239 @@
+// Requests that must be answered where the world's data gives one frequency to two
+// facilities, or none to one, flown by the xpsim program with the real plugin in simulator
+// roots that scripts/real-sim-root cuts from the world's data at test time (skipped
+// without it):
+//  - Lisbon (LPPT), whose clearance delivery works on the tower's frequency (118.950): a
+//    user gets the clearance there, starts up and taxies with ground, is handed back to that
+//    frequency at the holding point and departs; the robot user does the same from the
+//    runway (data/scenarios/autofly-lppt-runway.scn);
+//  - Bilbao (LEBB), whose delivery works on ground's frequency, and Airlake (KLVN), whose
+//    delivery has no ground beside it: the start-up asked where delivery sent the pilot;
+//  - Bratislava (LZIB), which has no ground frequency: a pilot who lands without ever
+//    calling the tower reads back the tower's taxi instruction.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The end of a run's output, where the scenario says why it stopped.
+std::string tail(const std::string& output) {
+    return output.size() > 6000 ? output.substr(output.size() - 6000) : output;
+}
+
+const std::string kWorld = std::string(VORLANE_SOURCE_DIR) + "/../shared/data/xplane-format";
+
+bool haveWorld() { return std::filesystem::exists(kWorld + "/apt.dat.gz"); }
+
+// A simulator root of the airports, with the settings given.
+std::string realRoot(const std::string& tag, const std::vector<std::string>& airports, const std::string& settings) {
+    const std::string root = testsupport::makeTempDir(tag) + "/root";
+    std::vector<std::string> argv = {std::string(VORLANE_SOURCE_DIR) + "/scripts/real-sim-root"};
+    argv.insert(argv.end(), airports.begin(), airports.end());
+    argv.insert(argv.end(), {"--out", root});
+    const testsupport::ProcessResult built = testsupport::runProcess(argv);
+    EXPECT_EQ(built.exitCode, 0) << built.output;
+    testsupport::writeFile(root + "/Resources/plugins/Vorlane", "settings.ini", settings);
+    return root;
+}
+
+// A user's flight (the plugin as shipped, speech on, no SID or STAR): the process, what the
+// simulator was asked to say in order, and the flow's phases from the log.
+struct Flight {
+    testsupport::ProcessResult process;
+    std::vector<std::string> said;
+    std::string phases;
+};
+
+Flight fly(const std::string& tag, const std::vector<std::string>& airports, const std::string& scenario) {
+    const std::string root =
+        realRoot(tag, airports,
+                 "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n"
+                 "[Runway & SID/STAR Selection]\nskipSIDSTAR=true\n");
+    const std::string file = testsupport::writeFile(testsupport::makeTempDir(tag + "-scn"), "s.scn", scenario);
+    Flight f;
+    f.process = testsupport::runProcess({XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin", VORLANE_XPL,
+                                         "--scenario", file, "--fps", "10", "--verbose"});
+    static const std::regex speech("^\\[speech +[0-9.]+\\] (.*)$");
+    std::istringstream in(f.process.output);
+    std::smatch m;
+    for (std::string l; std::getline(in, l);)
+        if (std::regex_match(l, m, speech)) f.said.push_back(m[1]);
+    const std::string log = testsupport::readFile(root + "/Log.txt");
+    static const std::regex transition("\\[ATCFlow\\] Transition: ([A-Z_]+) -> ([A-Z_]+)");
+    for (std::sregex_iterator it(log.begin(), log.end(), transition), end; it != end; ++it)
+        f.phases += (f.phases.empty() ? (*it)[1].str() + " " : " ") + (*it)[2].str();
+    return f;
+}
+
+std::string transcript(const Flight& f) {
+    std::string out;
+    for (const std::string& s : f.said) out += s + "\n";
+    return out;
+}
+
+// The transmissions matching the patterns, each after the one before.
+void expectInOrder(const Flight& f, const std::vector<std::string>& patterns) {
+    size_t at = 0;
+    for (const std::string& p : patterns) {
+        const std::regex re(p);
+        while (at < f.said.size() && !std::regex_search(f.said[at], re)) ++at;
+        ASSERT_LT(at, f.said.size()) << "no \"" << p << "\" after the transmissions before it\n" << transcript(f);
+        ++at;
+    }
+}
+
+// The form filled for a VFR flight from `from` to `to`, then its clearance asked on the
+// frequency tuned.
+std::string filedAndCleared(const std::string& from, const std::string& to) {
+    return "expect log found '" + from +
+           "' within 1\nseconds 3\n"
+           "click-text \"^File flight plan$\" within 10\nframes 2\n"
+           "click-text \"^" +
+           from + "$\"\nkey TAB\ntype " + to +
+           "\nkey TAB\nkey TAB\nkey TAB\nkey END\nkey BACK\ntype 45\n"
+           "click-text \"^VFR$\"\nclick-text \"^Manual runway selection$\"\nclick-text \"^Insert Flightplan$\"\n"
+           "answer-readbacks on\nclick-text \"^Request VFR Clearance$\" within 600\n"
+           "expect speech \"readback correct\" within 90\nseconds 2\n";
+}
+
+}  // namespace
+
+// Lisbon's delivery and tower share 118.950: the clearance is asked there, ground (121.750)
+// approves the start-up and the taxi, hands the flight to the tower on 118.950 at the
+// holding point of 03, where the take-off is asked, cleared and flown into the departure.
+TEST(FrequencyDeadEndsScenario, AtLisbonAUserIsClearedOnTheTowersFrequencyAndDepartsOnIt) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const Flight f = fly("lppt-user", {"LPPT", "LPPR"},
+                         "place 38.77277100 -9.13193700 0\n"
+                         "set sim/weather/aircraft/wind_now_direction_degt 30\n"
+                         "set sim/weather/wind_direction_degt 30\n"
+                         "set sim/cockpit2/gauges/indicators/wind_speed_kts 10\n"
+                         "set sim/flightmodel/engine/ENGN_running 0,0\n"
+                         "set sim/cockpit2/radios/actuators/com1_frequency_hz_833 118950\n"
+                         "set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76\n" +
+                             filedAndCleared("LPPT", "LPPR") +
+                             "set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121750\n"
+                             "click-text \"^Request engine startup\" within 30\n"
+                             "expect speech \"[Ss]tartup (is )?approved\" within 60\nseconds 2\n"
+                             "set sim/flightmodel/engine/ENGN_running 1,1\n"
+                             "click-text \"^Request taxi$\" within 30\n"
+                             "expect speech \"holding point\" within 90\n"
+                             "taxi-to 38.76550 -9.14300 12\n"
+                             "expect speech \"^november seven tree eight victor lima , ((switch to|contact) tower|tower now) on\" within 60\n"
+                             "seconds 5\n"
+                             "set sim/cockpit2/radios/actuators/com1_frequency_hz_833 118950\n"
+                             "click-text \"^(Request takeoff|Report ready for takeoff)$\" within 30\n"
+                             "expect text \"cleared for takeoff\" within 60\n"
+                             "fly-to 38.7800 -9.1360 50 70 within 120\n"
+                             "fly-to 38.8300 -9.1000 3000 150 within 300\n"
+                             "seconds 10\n");
+    ASSERT_EQ(f.process.exitCode, 0) << tail(f.process.output) << "\n" << transcript(f);
+    expectInOrder(f, {"^Lisboa [Dd]elivery, .*request VFR clearance", "[Cc]ontact ground on one two one decimal seven",
+                      "^Lisboa Ground, .*request startup", "[Ss]tartup (is )?approved",
+                      "^november seven tree eight victor lima , ((switch to|contact) tower|tower now) on one one eight decimal niner",
+                      "^Lisboa Tower, .*ready for departure",
+                      "cleared for takeoff"});
+    EXPECT_NE(f.phases.find("TAXIING HOLDING_POINT TAKEOFF_CLEARED DEPARTURE"), std::string::npos) << f.phases;
+}
+
+// Where delivery sends the pilot to call it again for the start-up (Bilbao's delivery is on
+// ground's frequency; Airlake has a delivery and no ground), the start-up asked there is
+// approved.
+TEST(FrequencyDeadEndsScenario, TheStartUpIsAnsweredWhereDeliveryToldThePilotToCallAgain) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    struct Case {
+        std::vector<std::string> airports;
+        std::string place, com1, called;
+    };
+    const Case cases[] = {
+        {{"LEBB", "LESO"}, "43.30478929 -2.90808553 27", "121700", "Bilbao Ground"},  // Finger 1
+        {{"KLVN", "KMSP"}, "44.62785800 -93.22809700 120", "118950", "AIRLAKE Delivery"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.airports[0]);
+        const Flight f = fly("startup-" + c.airports[0], c.airports,
+                             "place " + c.place +
+                                 "\nset sim/flightmodel/engine/ENGN_running 0,0\n"
+                                 "set sim/cockpit2/radios/actuators/com1_frequency_hz_833 " +
+                                 c.com1 +
+                                 "\nset sim/aircraft/view/acf_tailnum 78,55,51,56,86,76\n" +
+                                 filedAndCleared(c.airports[0], c.airports[1]) +
+                                 "click-text \"^Request engine startup\" within 30\n"
+                                 "expect speech \"[Ss]tartup (is )?approved\" within 60\nseconds 2\n");
+        ASSERT_EQ(f.process.exitCode, 0) << tail(f.process.output) << "\n" << transcript(f);
+        expectInOrder(f, {"[Rr]eport ready for startup|[Cc]ontact me again", "^" + c.called + ", .*request startup",
+                          "[Ss]tartup (is )?approved"});
+    }
+}
+
+// The robot user at Lisbon (AutoFly engaged on runway 03, data/scenarios/autofly-lppt-runway.scn,
+// the test build in developer mode): clearance and take-off clearance on the one frequency
+// delivery and the tower share, the flight climbing out into its departure, no hand-off
+// left stuck.
+TEST(FrequencyDeadEndsScenario, TheRobotUserDepartsFromLisbonOnTheFrequencyDeliveryAndTowerShare) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const std::string root = realRoot("lppt-robot", {"LPPT", "LPPR"},
+                                      "[General]\npluginAutostart=true\nwelcomeMessage_v3=false\n"
+                                      "[Radio]\ncheckSquawkCode=false\n");
+    testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", "developer,seed=1");
+    const testsupport::ProcessResult run = testsupport::runProcess(
+        {XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin", VORLANE_TEST_XPL, "--scenario",
+         std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/autofly-lppt-runway.scn", "--fps", "10"});
+    const std::string autopilot = testsupport::readFile(root + "/Vorlane.autopilot.log");
+    ASSERT_EQ(run.exitCode, 0) << tail(run.output) << "\n--- autopilot log ---\n"
+                               << autopilot.substr(0, 20000);
+    size_t at = 0;
+    for (const char* event : {"[EVENT=IFR_CLEARED]", "[EVENT=TAKEOFF_CLEARANCE]", "[EVENT=AIRBORNE]"}) {
+        const size_t found = autopilot.find(event, at);
+        ASSERT_NE(found, std::string::npos) << event << " after the events before it";
+        at = found;
+    }
+    EXPECT_EQ(autopilot.find("HANDOFF_STUCK"), std::string::npos) << "a request nobody answered";
+    const std::string log = testsupport::readFile(root + "/Log.txt");
+    EXPECT_NE(log.find("Transition: TAKEOFF_CLEARED -> DEPARTURE"), std::string::npos);
+    EXPECT_EQ(log.find("src=handleReadbackTimeout"), std::string::npos) << "no readback timed out";
+}
+
+// Malacky (LZMC) to Bratislava (LZIB), which has no ground frequency: the pilot, handed to
+// the tower by Approach, lands without calling it; the tower, heard on every frequency,
+// sends the aircraft to the parking, and the pilot's readback is heard too.
+TEST(FrequencyDeadEndsScenario, WithoutGroundAPilotWhoNeverCalledTheTowerReadsBackItsTaxiInstruction) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const Flight f = fly("lzib-notower", {"LZMC", "LZIB"},
+                         "place 48.41250 17.12480 200\n"
+                         "set sim/weather/aircraft/wind_now_direction_degt 224\n"
+                         "set sim/weather/wind_direction_degt 224\n"
+                         "set sim/cockpit2/gauges/indicators/wind_speed_kts 8\n"
+                         "set sim/flightmodel/engine/ENGN_running 1,1\n"
+                         "set sim/cockpit2/radios/actuators/com1_frequency_hz_833 118250\n"
+                         "set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76\n" +
+                             filedAndCleared("LZMC", "LZIB") +
+                             "click-text \"^(Request takeoff|Report ready for takeoff)$\" within 30\n"
+                             "expect text \"cleared for takeoff\" within 60\n"
+                             "fly-to 48.3950 17.1150 50 60 within 120\n"
+                             "fly-to 48.3000 17.1000 2500 150 within 300\n"
+                             "expect speech \"one tree four decimal niner tree\" within 300\n"
+                             "seconds 10\n"
+                             "set sim/cockpit2/radios/actuators/com1_frequency_hz_833 134930\n"
+                             "click-text \"^Approach initial call$\" within 30\n"
+                             "fly-to 48.2395 17.3133 2500 150 within 600\n"
+                             "expect speech \"[Tt]ower on one one eight decimal tree\" within 300\n"
+                             "fly-to 48.2035 17.2612 1200 140 within 300\n"
+                             "land 48.177617 17.223697 224\n"
+                             "seconds 20\n"
+                             "taxi-to 48.175648 17.21899666 10\n"
+                             "expect speech \"^november seven tree eight victor lima , .*taxi to\" within 120\n"
+                             "expect speech \"^[Tt]axi to .*november seven tree eight victor lima\" within 120\n"
+                             "seconds 5\n");
+    ASSERT_EQ(f.process.exitCode, 0) << tail(f.process.output) << "\n" << transcript(f);
+    expectInOrder(f, {"approach on one tree four decimal niner tree", "[Tt]ower on one one eight decimal tree",
+                      "^november seven tree eight victor lima , .*taxi to", "^[Tt]axi to .*november seven"});
+    EXPECT_EQ(transcript(f).find("Stefanik Tower, "), std::string::npos) << "the tower was never called";
+}
