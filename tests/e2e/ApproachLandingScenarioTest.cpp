@@ -355,10 +355,13 @@ seconds 10
                                        << joined(run.said);
         EXPECT_EQ(count(run.said, "^Delta one two tree four , .*[Cc]leared ILS runway two eight left"), 2)
             << joined(run.said);
-        // Sent around on the final, on the heading it flies: told to fly it, not to turn onto it.
+        // Sent around on the final, on the heading it flies: told to fly it, not to turn onto it,
+        // and that is the runway's (28L's 299 degrees true, 280 magnetic at Portland), never the
+        // way to the rebuilt arrival's first point behind the aircraft.
         if (c.clearedBefore) {
             EXPECT_EQ(count(run.said, "^(Delta one two tree four , go around|Going around), turn"), 0)
                 << joined(run.said);
+            EXPECT_EQ(count(run.said, "^Going around, fly heading two eight zero "), 1) << joined(run.said);
         }
         // One clearance and its readback for each approach flown to the runway, and none
         // between the go-around and Approach's new clearance.
