@@ -14,6 +14,7 @@
 // clears nobody heading away from it.
 #include <gtest/gtest.h>
 
+#include "Portland28L.h"
 #include "TestSupport.h"
 
 #include <algorithm>
@@ -28,9 +29,9 @@ const std::string kDemo = std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/dem
 
 // Touch-down points 600 m and 350 m past the thresholds of 28L and 28R (true heading 299),
 // and points 150 m off each runway's right side about where the roll-out ends.
-const char* const kLand28L = "land 45.58313669 -122.5906307 299.12\n";
+using testsupport::kExit28L;
+using testsupport::kLand28L;
 const char* const kLand28R = "land 45.58568053 -122.57221325 299.13\n";
-const char* const kExit28L = "taxi-to 45.5917455 -122.6087558 15\n";
 const char* const kExit28R = "taxi-to 45.5942893 -122.5903392 15\n";
 // Abeam kExit28L, 57 m right of 28L's centre line: clear of the 45.72 m runway by a
 // fuselage's length, short of where a generic 65 m would count it vacated (Portland's
@@ -492,15 +493,7 @@ seconds 20
 set sim/cockpit2/radios/actuators/com1_frequency_hz_833 118700
 click-text "^Tower initial call$" within 30
 expect text "PORTLAND INTL Tower: $" within 40
-)scn") + kLand28L + R"scn(
-expect text "vacate runway 28L, contact ground on 121\.900" within 60
-seconds 10
-)scn" + kExit28L + R"scn(
-seconds 5
-set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121900
-expect text "^Delta 1234, taxi to parking( of your choice)?$" within 60
-seconds 10
-)scn");
+)scn") + testsupport::kLandAndTaxiIn28L);
     ASSERT_FALSE(scenario.empty()) << "the demo no longer types its route";
     const Flight run = fly("approach-cancel-ifr", scenario);
     ASSERT_EQ(run.process.exitCode, 0) << run.process.output;

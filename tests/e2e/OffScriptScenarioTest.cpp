@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "PlannedRoute.h"
+#include "Portland28L.h"
 #include "TestSupport.h"
 
 #include <algorithm>
@@ -115,9 +116,6 @@ const char* const kInstruction =
 
 // ---- IFR cancelled in the air ------------------------------------------------------------
 
-const char* const kLand28L = "land 45.58313669 -122.5906307 299.12\n";
-const char* const kExit28L = "taxi-to 45.5917455 -122.6087558 15\n";
-
 // The demo (data/scenarios/demo.scn) with the route through KRATR, a westerly wind, every
 // instruction read back.
 std::string demo(const std::string& route) {
@@ -159,15 +157,7 @@ expect speech "^(Runway two eight left +, cleared to land|Cleared to land runway
 point-beside-text 0 0 "^Report missed approach$" within 8
 )scn";
 
-const std::string kLandAndTaxiIn = std::string(kLand28L) + R"scn(
-expect text "vacate runway 28L, contact ground on 121\.900" within 60
-seconds 10
-)scn" + kExit28L + R"scn(
-seconds 5
-set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121900
-expect text "^Delta 1234, taxi to parking( of your choice)?$" within 60
-seconds 10
-)scn";
+const std::string& kLandAndTaxiIn = testsupport::kLandAndTaxiIn28L;
 
 }  // namespace
 
