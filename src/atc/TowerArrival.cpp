@@ -474,9 +474,10 @@ void Tower_MissedApproachResponse(pilot* f) {
     const std::string altitude = Utils_FeetsOrFL(f->altezzaDiscesaFeet);
     const char* cs = f->nomeVolo;
     // On the heading flown already the aircraft is told to fly it, not to turn onto it.
-    const std::string turnOrFly = Heading_IsTurn(f->heading, static_cast<float>(hdg))
-                                      ? "turn " + GetLeftRightDirectionStringa(f->heading, static_cast<float>(hdg)) + " heading"
-                                      : "fly heading";
+    const std::string turnOrFly =
+        Heading_IsTurn(f->heading, static_cast<float>(hdg))
+            ? "turn " + GetLeftRightDirectionStringa(f->heading, static_cast<float>(hdg)) + " heading"
+            : "fly heading";
     messaggio m = towerMessage(kGoAroundId, false);
     switch (Draw(2, 3)) {
         case 0:
