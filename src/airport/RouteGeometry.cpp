@@ -210,6 +210,10 @@ float GetHeadingDifference(float a, float b) {
     return d > 180.0f ? 360.0f - d : d;
 }
 
+bool Heading_IsTurn(float flown, float instructed) {
+    return GetHeadingDifference(flown, instructed) > kHeadingTurnAboveDeg;
+}
+
 namespace {
 
 // 1 left, 2 right, and which rule decided it.
@@ -247,7 +251,11 @@ std::string GetLeftRightDirectionStringa(float heading, float target) {
 char* Utils_FeetsOrFL(int altitude) {
     gAltitudeTextSelector = 1 - gAltitudeTextSelector;
     char* text = gAltitudeText[gAltitudeTextSelector];
-    const int transitionLevel = pilotObj.todReached == 1 ? transLevelFLArr : transLevelFLDep;
+    // The arrival's transition level from the top of descent, and wherever the flight is on
+    // its arrival (a STAR fix or a point of the approach active, order 3 on): before the top
+    // of descent too, or again after a missed approach.
+    const bool arrival = pilotObj.todReached == 1 || (ActiveFixValid(&pilotObj) && ActiveFix(&pilotObj).order >= 3);
+    const int transitionLevel = arrival ? transLevelFLArr : transLevelFLDep;
     if (altitude / 100 < transitionLevel) {
         std::snprintf(text, kAltitudeTextSize, "%i feet", altitude);
     } else {

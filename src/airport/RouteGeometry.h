@@ -48,15 +48,22 @@ int CalcolaAltezzaOstacoliPercorso(pilot* flight, float step);
 // Difference of two headings in [0, 180] for inputs in [0, 360).
 float GetHeadingDifference(float a, float b);
 
+// An instructed heading is a turn only when it differs from the heading flown by more than
+// this: at or within it the aircraft is told to fly the heading, never to turn onto the one
+// it holds.
+constexpr float kHeadingTurnAboveDeg = 2.5f;
+bool Heading_IsTurn(float flown, float instructed);
+
 // The side to turn from heading to target: 1 left, 2 right. An opposite or equal target
 // turns left for a heading below 180 and right from 180 on.
 int GetLeftRightDirection(float heading, float target);
 // The same decision as a word: "left" or "right".
 std::string GetLeftRightDirectionStringa(float heading, float target);
 
-// The spoken altitude: "<altitude> feet" below the transition level (arrival level after
-// top of descent, departure level before), "flight level #<altitude / 100>#" at or above
-// it. Returns one of two alternating buffers: two consecutive results may be used together.
+// The spoken altitude: "<altitude> feet" below the transition level (the arrival's after
+// the top of descent or with an arrival entry, order 3 on, active; the departure's before),
+// "flight level #<altitude / 100>#" at or above it. Returns one of two alternating buffers:
+// two consecutive results may be used together.
 char* Utils_FeetsOrFL(int altitude);
 
 // value as decimal text padded on the left with '0' to width characters; never cut.

@@ -147,9 +147,10 @@ std::string headingPart(pilot* f, bool* requested) {
         f->turnDirectionText = GetLeftRightDirectionStringa(f->heading, static_cast<float>(heading));
     }
     const int delta = static_cast<int>(std::fabs(f->heading - static_cast<float>(heading)));
-    const std::string fix = insidePlan(f, f->actualFlightPlanIndex)
-                                ? f->FlightPlan[static_cast<size_t>(f->actualFlightPlanIndex)].name
-                                : "";
+    // Only a fix of the navigation data is named; a point the arrival is built of is not.
+    const bool named = insidePlan(f, f->actualFlightPlanIndex) &&
+                       FlightPlanLeg_NamesAFix(f->FlightPlan[static_cast<size_t>(f->actualFlightPlanIndex)].order);
+    const std::string fix = named ? f->FlightPlan[static_cast<size_t>(f->actualFlightPlanIndex)].name : "";
     char text[128] = {}, readback[128] = {};
     BuildHeadingInstruction(text, readback, f->turnDirectionText.c_str(), FormatHeading(heading, 3).c_str(), delta,
                             fix.c_str());
@@ -348,8 +349,10 @@ void buildInstruction(pilot* f, int withHeading, int fixIndex, bool controllerCo
         }
         worded = true;
     }
-    if (!worded && direction > 0 && (!hasNext || nextLevel == activeLevel) && activeLevel / 100 < transLevelFLArr &&
-        f->alt > static_cast<float>(transLevelFLArr * 100)) {
+    // A correction of a deviation keeps its own words: the transition level goes with a
+    // descent given, not with the aircraft told back to it.
+    if (!worded && direction > 0 && !correctionWording && (!hasNext || nextLevel == activeLevel) &&
+        activeLevel / 100 < transLevelFLArr && f->alt > static_cast<float>(transLevelFLArr * 100)) {
         const std::string altimeter = printAltimeter(true);
         FormatMessageText(m, "%s, descend to %s, %s, transition level #%i#", CS.c_str(), T.c_str(), altimeter.c_str(),
                           transLevelFLArr);
@@ -364,7 +367,8 @@ void buildInstruction(pilot* f, int withHeading, int fixIndex, bool controllerCo
         if (expedite < 5 && !requestedFLChange && r % 15 == 1 && f->todReached != 1 && nextLevel != activeLevel &&
             expectable) {
             const std::string N = spokenLevel(nextLevel);
-            const std::string& Nx = f->FlightPlan[static_cast<size_t>(fixIndex + 1)].name;
+            const pilot::flightPlanLoc& next = f->FlightPlan[static_cast<size_t>(fixIndex + 1)];
+            const std::string Nx = FlightPlanLeg_NamesAFix(next.order) ? next.name : std::string();
             if (Random_Draw() % 2 == 0 && !Nx.empty())
                 FormatMessageText(m, "%s, %s%s %s, expect %s by #%s#", CS.c_str(), H.c_str(), S.c_str(), T.c_str(),
                                   N.c_str(), Nx.c_str());

@@ -374,7 +374,8 @@ void ApproachInitialCallResponse(pilot* f) {
     else if (index >= 0 && index < static_cast<int>(f->FlightPlan.size()) &&
              f->FlightPlan[static_cast<std::size_t>(index)].fl > 0)
         target = f->FlightPlan[static_cast<std::size_t>(index)].fl * 100;
-    if (target == 0 || target != f->lastAnnouncedTargetAlt) {
+    // A flight that cancelled IFR is given no level or heading: radar contact only.
+    if (!f->ifrCancelled && (target == 0 || target != f->lastAnnouncedTargetAlt)) {
         ControlloAltitudine(f, f->autopilotaAttivo ? 0 : 1);
         return;
     }

@@ -20,6 +20,8 @@ namespace {
 
 constexpr const char* kTag = "Emergency";
 constexpr int kPilotCall = 3001, kClearance = 3002;
+// The transponder code of a distress call.
+constexpr int kEmergencySquawk = 7700;
 
 // The kind of call the pilot made, in the order of the call's wordings; the controller
 // answers that call.
@@ -62,6 +64,8 @@ void DeclareEmergency(pilot* f) {
     m.frequencyFilter = FrequencyFilterType::ALL;
     const int r = Random_Draw() % 3;
     lastCall = static_cast<EmergencyCall>(r);
+    // A distress call squawks 7700; a PAN-PAN, an urgency call, keeps the code assigned.
+    if (lastCall != EmergencyCall::PanPan) f->squawk = kEmergencySquawk;
     FormatMessageText(m, kCalls[r], facility, f->nomeVolo, f->arrFullName.c_str());
     m.busy = talkTime(m.text);
     m.confirm = true;
@@ -146,10 +150,14 @@ void DeclareEmergencyReadbackCorrect(pilot* f) {
     const std::string star = selectedStar(f);
     const char* cs = f->nomeVolo;
     const char* airport = f->arrFullName.c_str();
+    // A call queued while the clearance was held (a heading) still has to be heard: the radio
+    // is released only when nothing waits behind this readback; otherwise the main tick
+    // releases it once the queue has played out.
+    const bool queuedBehind = pipeline.hasBlockingNonAmbientPending();
     messaggio m = kEmptyMessage;
     m.isPilot = true;
     m.frequencyFilter = FrequencyFilterType::ALL;
-    const bool onTheBox = (Random_Draw() & 1) == 0;
+    const bool onTheBox = (Random_Draw() & 1) == 0 && f->squawk == kEmergencySquawk;
     if (!star.empty()) {
         if (onTheBox)
             FormatMessageText(m, "7700 on the box, cleared to %s via #%s#, runway *%s*, %s", airport, star.c_str(),
@@ -165,7 +173,7 @@ void DeclareEmergencyReadbackCorrect(pilot* f) {
                               runway.c_str(), cs);
     }
     pipeline.dispatch(f, m, "DeclareEmergencyReadbackCorrect");
-    f->isRadioBusy = 0;
+    if (!queuedBehind) f->isRadioBusy = 0;
 }
 
 void DeclareEmergencySayAgain(pilot* f) {

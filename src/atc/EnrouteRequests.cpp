@@ -136,6 +136,22 @@ void Radio_AnnounceDirectToRepeat(pilot* f) {
 
 FrequencyFilterType CancelIFR_Facility(const pilot* f) { return CenterCalls_ArrivalFacility(f); }
 
+void CancelIFR_ContinueVisual(pilot* f) {
+    if (!f) return;
+    f->vfrFlight = true;
+    f->ifrCancelled = true;
+    // An ILS runway is a visual one for a VFR flight, as the arrival builder makes it.
+    if (f->RunwayArrival.landingType == 4) f->RunwayArrival.landingType = 0;
+    // Cancelled before the first call to the Center: the flight is en route all the same, with
+    // no Center to call and no hand-off to it pending.
+    if (static_cast<int>(f->flightPhase) < static_cast<int>(FlightPhase::Enroute)) {
+        if (f->frequenzaCenter != 0.0 && f->frequenzaObiettivoHandoffOnly == f->frequenzaCenter)
+            f->frequenzaObiettivoHandoffOnly = 0.0;
+        f->flightPhase = FlightPhase::Enroute;
+        atcFlow.Transition(ATCPhase::ENROUTE);
+    }
+}
+
 bool CancelIFR_OnArrival(const pilot* f) {
     return f->onGround == 0 && (cancelFacility == FrequencyFilterType::APPROACH ||
                                 static_cast<int>(f->flightPhase) >= static_cast<int>(FlightPhase::Approach));
@@ -166,14 +182,16 @@ void Radio_CancelIFRResponse(pilot* f) {
 
 void Radio_CancelIFRReadback(pilot* f) {
     if (!f) return;
-    if (CancelIFR_OnArrival(f)) {
-        // Cancelled on the arrival: the flight goes on to land under visual rules, and still
-        // needs the tower and then ground at the destination. The arrival (its plan up to the
-        // runway, the phase, the flow) stays, with the tower hand-off of a VFR arrival, and the
-        // plugin keeps running (its frequency selector is how the pilot tunes them).
-        LogInfo(kTag, "%s cancelled on the arrival: continuing as a VFR arrival to %s", flightRules(f),
-                f->arrICAO.c_str());
-        f->vfrFlight = true;
+    const bool ifrInTheAir = !f->vfrFlight && f->onGround == 0;
+    if (ifrInTheAir || CancelIFR_OnArrival(f)) {
+        // IFR cancelled in the air, or cancelled on the arrival: the flight goes on to land
+        // under visual rules, and still needs the tower and then ground at the destination.
+        // The plan up to the runway, the phase and the flow stay, with the arrival of a VFR
+        // flight, and the plugin keeps running (its frequency selector is how the pilot tunes
+        // them). No controller gives it levels, headings or shortcuts from now on; IFR again
+        // would take a new clearance.
+        LogInfo(kTag, "%s cancelled in the air: continuing as a VFR flight to %s", flightRules(f), f->arrICAO.c_str());
+        if (ifrInTheAir) CancelIFR_ContinueVisual(f);
         messaggio m = pilotMessage(kCancelReadback, cancelFacility);
         FormatMessageText(m, "%s", response);
         pipeline.dispatch(f, m, "Radio_CancelIFRReadback");

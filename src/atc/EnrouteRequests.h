@@ -26,10 +26,10 @@ void Radio_AnnounceDirectToSayAgain(pilot* flight);
 void Radio_AnnounceDirectToRepeat(pilot* flight);
 
 // The pilot asks to cancel the flight plan (ATC Dialog): request 1080, confirmation 1090,
-// readback 1100, on the controller tuned (named in the request). Before the arrival the
-// readback ends the flight's ATC service and stops the plugin; on the arrival (in the air,
-// on the arrival's Approach or from the Approach phase on) the flight goes on as a VFR
-// arrival with its tower and ground calls to come.
+// readback 1100, on the controller tuned (named in the request). IFR cancelled in the air,
+// and a VFR plan cancelled on the arrival (in the air, on the arrival's Approach or from the
+// Approach phase on), go on as a VFR arrival with its tower and ground calls to come; a VFR
+// plan cancelled before the arrival ends the flight's ATC service and stops the plugin.
 void Radio_CancelIFR(pilot* flight);
 void Radio_CancelIFRResponse(pilot* flight);
 void Radio_CancelIFRReadback(pilot* flight);
@@ -41,6 +41,10 @@ void Radio_CancelIFRStopPlugin(pilot* flight);
 FrequencyFilterType CancelIFR_Facility(const pilot* flight);
 // Whether the cancel exchange under way belongs to the arrival (see Radio_CancelIFR).
 bool CancelIFR_OnArrival(const pilot* flight);
+// An IFR flight cancelled in the air goes on as a VFR flight to the end (ifrCancelled): its
+// ILS runway becomes a visual one, and a flight that had not yet called the Center is en
+// route without one.
+void CancelIFR_ContinueVisual(pilot* flight);
 
 // The controller's reminder to set the assigned transponder code (id 2000).
 void AnnounceSquawkIncorrect(pilot* flight);

@@ -15,6 +15,7 @@
 #include "base/Random.h"
 #include "base/Settings.h"
 #include "base/TickState.h"
+#include "flightplan/FlightPlanList.h"
 #include "radio/ATCPipeline.h"
 #include "radio/PlayOut.h"
 #include "radio/RadioState.h"
@@ -64,6 +65,12 @@ void CallVectoring(pilot* f, float heading, short) {
                           f->frequenzaObiettivoHandoffOnly, freqName, nextName, static_cast<int>(f->flightPhase));
         return;
     }
+    // No heading for an aircraft on the ground (a landing roll), nor for one that cancelled IFR.
+    if (f->onGround != 0 || f->ifrCancelled) {
+        LogDebugThrottled("call_vectoring_visual_guard", "CallVectoring",
+                          "CallVectoring SKIP: onGround=%d ifrCancelled=%d", f->onGround, f->ifrCancelled ? 1 : 0);
+        return;
+    }
     if (!onCenter && !onApproach) {
         LogDebugThrottled(
             "call_vectoring_freq_guard", "CallVectoring",
@@ -90,8 +97,10 @@ void CallVectoring(pilot* f, float heading, short) {
     const int deltaDeg = static_cast<int>(GetHeadingDifference(f->heading, static_cast<float>(h)));
     const std::string headingText = FormatHeading(h, 3);
     char instruction[kInstructionSize] = {}, readback[kInstructionSize] = {};
+    // Only a fix of the navigation data is named (proceed direct); a point the arrival is
+    // built of is flown to by heading.
     BuildHeadingInstruction(instruction, readback, f->turnDirectionText.c_str(), headingText.c_str(), deltaDeg,
-                            e ? e->name.c_str() : nullptr);
+                            e && FlightPlanLeg_NamesAFix(e->order) ? e->name.c_str() : nullptr);
 
     messaggio msg = kEmptyMessage;
     // "for <fix>" names where a heading leads on a SID leg; a direct-to names its fix already.
@@ -132,7 +141,8 @@ void BuildHeadingInstruction(char* text, char* readback, const char* direction, 
     if (!hasFix && deltaDeg > kTurnOnlyAboveDeg) {
         variant = HEADING_VARIANT_TURN;
     } else {
-        candidates[count++] = HEADING_VARIANT_TURN;
+        // A heading the aircraft flies already is no turn.
+        if (static_cast<float>(deltaDeg) > kHeadingTurnAboveDeg) candidates[count++] = HEADING_VARIANT_TURN;
         if (!hasFix || deltaDeg <= kTurnOnlyAboveDeg) {
             candidates[count++] = HEADING_VARIANT_FLY;
             candidates[count++] = HEADING_VARIANT_CONTINUE;

@@ -23,6 +23,7 @@ extern int lastHeadingVariant;
 void CallVectoring(pilot* flight, float heading, short flags);
 // The instruction into text and the expected readback into readback (128 bytes each).
 // direction "left" or "right", headingText three digits, deltaDeg the whole degrees between
-// the aircraft's heading and the new one, fixName the active fix or null.
+// the aircraft's heading and the new one (within kHeadingTurnAboveDeg no turn is worded),
+// fixName the active fix when it may be named (FlightPlanLeg_NamesAFix), else null.
 void BuildHeadingInstruction(char* text, char* readback, const char* direction, const char* headingText, int deltaDeg,
                              const char* fixName);

@@ -1,5 +1,6 @@
 #include "atc/TowerArrival.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -216,6 +217,9 @@ void ComunicaClearedToLandReadback(pilot* f) {
     f->clearedToLand = 1;
     f->cicloMissed = 0;
     f->destroyMissedApproach = false;
+    // The exchange ends with the readback: the radio is the pilot's again (a missed approach
+    // may be reported at once).
+    f->isRadioBusy = 0;
 }
 
 void ComunicaClearedToLandSayAgain(pilot* f) {
@@ -453,27 +457,31 @@ void Tower_MissedApproach(pilot* f) {
 
 void Tower_MissedApproachResponse(pilot* f) {
     if (!f) return;
+    // The missed approach is flown straight out along the runway: its heading (true in the
+    // runway slot, spoken magnetic), or the present heading when no arrival runway is known.
+    // The rebuilt arrival's first fix may lie behind the aircraft; it is flown to later.
     float heading = f->heading;
-    const int index = f->actualFlightPlanIndex;
-    if (index >= 0 && index < static_cast<int>(f->FlightPlan.size())) {
-        const pilot::flightPlanLoc& fix = f->FlightPlan[static_cast<std::size_t>(index)];
-        distanceToCoord d;
-        CalcolaDistanzaCoordinata(f->lat, f->lon, fix.lat, fix.lon, &d, calculateWCA ? 1 : 0, f);
-        heading = calculateWCA ? d.correctedHeading : d.bearing;
-    }
-    int hdg = static_cast<int>(heading);
-    if (!preciseHeading) {
-        hdg = (hdg + 2) / 5 * 5;
-        f->turnDirectionText = GetLeftRightDirectionStringa(f->heading, static_cast<float>(hdg));
-    }
+    const pilot::runwayInfo& rwy = f->RunwayArrival;
+    if (rwy.name[0] != '\0' || rwy.lat != 0.0f || rwy.lon != 0.0f) heading = rwy.heading + f->magneticVariation;
+    heading = std::fmod(heading, 360.0f);
+    if (heading < 0.0f) heading += 360.0f;
+    int hdg = static_cast<int>(std::lround(heading));
+    if (!preciseHeading) hdg = (hdg + 2) / 5 * 5;
+    if (hdg > 360) hdg -= 360;
+    if (hdg == 0) hdg = 360;
+    if (!preciseHeading) f->turnDirectionText = GetLeftRightDirectionStringa(f->heading, static_cast<float>(hdg));
     const std::string hdgText = FormatHeading(hdg, 3);
     const std::string altitude = Utils_FeetsOrFL(f->altezzaDiscesaFeet);
     const char* cs = f->nomeVolo;
-    const char* turn = f->turnDirectionText.c_str();
+    // On the heading flown already the aircraft is told to fly it, not to turn onto it.
+    const std::string turnOrFly =
+        Heading_IsTurn(f->heading, static_cast<float>(hdg))
+            ? "turn " + GetLeftRightDirectionStringa(f->heading, static_cast<float>(hdg)) + " heading"
+            : "fly heading";
     messaggio m = towerMessage(kGoAroundId, false);
     switch (Draw(2, 3)) {
         case 0:
-            FormatMessageText(m, "%s, go around, turn %s heading #%s#, climb and maintain %s", cs, turn,
+            FormatMessageText(m, "%s, go around, %s #%s#, climb and maintain %s", cs, turnOrFly.c_str(),
                               hdgText.c_str(), altitude.c_str());
             break;
         case 1:
@@ -484,7 +492,7 @@ void Tower_MissedApproachResponse(pilot* f) {
             FormatMessageText(m, "%s, go around now, heading #%s#, climb %s", cs, hdgText.c_str(), altitude.c_str());
             break;
     }
-    std::snprintf(m.response, sizeof m.response, "Going around, turn %s heading #%s#, climb and maintain %s, %s", turn,
+    std::snprintf(m.response, sizeof m.response, "Going around, %s #%s#, climb and maintain %s, %s", turnOrFly.c_str(),
                   hdgText.c_str(), altitude.c_str(), cs);
     m.confirm = true;
     m.onProcessed = Tower_MissedApproachReadback;

@@ -64,7 +64,6 @@ constexpr int kLandingHandoffId = 610;
 constexpr int kLandingSayAgainId = 600;
 constexpr double kDefaultTowerKHz = 126850.0;
 constexpr float kFinalDescentAboveFt = 3000.0f;
-constexpr float kTurnAboveDeg = 2.5f;
 // A 3-degree path climbs 318 ft a nautical mile (6,076 ft x tan 3 degrees); the approach
 // clearance allows the aircraft this much above it.
 constexpr double kGlidePathFtPerNm = 318.4;
@@ -79,6 +78,27 @@ bool instrumentApproach(const pilot* f) {
 }
 bool tunedTo(double tuned, double frequency) { return frequency > 0.0 && std::fabs(tuned - frequency) < 0.5; }
 int roundUpToHundreds(int feet) { return feet <= 0 ? feet / 100 * 100 : (feet + 99) / 100 * 100; }
+
+// The nautical miles the aircraft will fly to the arrival threshold: to the active plan
+// entry, along the entries after it, and from the last of them to the threshold (straight
+// there when no entry lies ahead). Entries without a position are passed over.
+double routeToThresholdNm(const pilot* f) {
+    double lat = f->lat, lon = f->lon, total = 0.0;
+    auto leg = [&](double toLat, double toLon) {
+        distanceToCoord d;
+        CalcolaDistanzaCoordinata(lat, lon, toLat, toLon, &d, 0, nullptr);
+        total += d.distance;
+        lat = toLat;
+        lon = toLon;
+    };
+    const int size = static_cast<int>(f->FlightPlan.size());
+    for (int i = std::max(f->actualFlightPlanIndex, 0); i < size; ++i) {
+        const pilot::flightPlanLoc& e = f->FlightPlan[static_cast<std::size_t>(i)];
+        if (e.lat != 0.0f || e.lon != 0.0f) leg(e.lat, e.lon);
+    }
+    leg(f->RunwayArrival.lat, f->RunwayArrival.lon);
+    return total;
+}
 }  // namespace
 
 int Approach_FinalDescentSafeAltitude(const pilot* f) {
@@ -98,11 +118,7 @@ bool Approach_WithinGlidePathReach(const pilot* f) {
                  static_cast<double>(Approach_FinalDescentSafeAltitude(f)) - static_cast<double>(elevation));
     if (height <= lowest + kAtFinalAltitudeFt) return true;
     double distanceNm = f->distanzaDestinazioneTotale;
-    if (f->RunwayArrival.lat != 0.0f || f->RunwayArrival.lon != 0.0f) {
-        distanceToCoord d;
-        CalcolaDistanzaCoordinata(f->lat, f->lon, f->RunwayArrival.lat, f->RunwayArrival.lon, &d, 0, nullptr);
-        distanceNm = d.distance;
-    }
+    if (f->RunwayArrival.lat != 0.0f || f->RunwayArrival.lon != 0.0f) distanceNm = routeToThresholdNm(f);
     if (distanceNm < 0.0) distanceNm = 0.0;
     return height <= distanceNm * kGlidePathFtPerNm + kGlidePathMarginFt;
 }
@@ -209,14 +225,13 @@ void HandOverTowerForLanding(pilot* f) {
     distanceToCoord d;
     CalcolaDistanzaCoordinata(f->lat, f->lon, toLat, toLon, &d, calculateWCA ? 1 : 0, f);
     const float finalHeading = calculateWCA ? d.correctedHeading : d.bearing;
-    const float error = GetHeadingDifference(f->heading, finalHeading);
     int heading = static_cast<int>(finalHeading);
     if (!preciseHeading) {
         heading = (heading + 2) / 5 * 5;
         f->turnDirectionText = GetLeftRightDirectionStringa(f->heading, static_cast<float>(heading));
     }
     const std::string hdg = FormatHeading(heading, 3);
-    const bool turn = error > kTurnAboveDeg;
+    const bool turn = Heading_IsTurn(f->heading, finalHeading);
     const bool descent = f->finalDescentTargetFeet > 0;
     const std::string level = descent ? Utils_FeetsOrFL(f->finalDescentTargetFeet) : std::string();
     // The final approach altitude is descended to from above; an aircraft already below it is

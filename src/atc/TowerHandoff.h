@@ -26,8 +26,9 @@ void HandOverTowerForLandingSayAgain(pilot* flight);
 int Approach_FinalDescentSafeAltitude(const pilot* flight);
 // Whether the approach clearance may be given from where the aircraft is: an IFR flight is
 // cleared only when a normal descent still makes the glide path, that is no higher above the
-// arrival runway than a 3-degree path from its distance to the threshold (straight, or along
-// the route when the threshold is not known) plus 1,000 ft, or already down within 500 ft of
+// arrival runway than a 3-degree path from the distance it will fly to the threshold (along
+// the rest of the plan, then to the threshold; the route's remaining distance when the
+// threshold is not known) plus 1,000 ft, or already down within 500 ft of
 // the final approach altitude (3,000 ft above the runway, or the lowest one clear of the
 // obstacles ahead). Always true for a VFR flight.
 bool Approach_WithinGlidePathReach(const pilot* flight);

@@ -464,6 +464,7 @@ void AutoFlyOrchestration_ResetForNewFlight() {
     f.isOnHoldingPoint = 0;
     f.landedNotified = false;
     f.serviceTerminated = false;  // else the next arrival never calls ground
+    f.ifrCancelled = false;
     f.destroyMissedApproach = false;
     f.targetRunwayVacated = 0;
     f.startedOnRunway = false;

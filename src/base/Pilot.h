@@ -272,6 +272,10 @@ public:
     // 10. Dialogue flags. Written by atc.
     bool vfrFlight = false;
     bool serviceTerminated = false;
+    // The pilot cancelled IFR in the air: the flight goes on under visual rules to the end,
+    // with no controller's altitude, heading or direct-to and no Center sector hand-off; only
+    // the arrival's frequencies as a VFR arrival has them (Approach, tower, ground).
+    bool ifrCancelled = false;
     bool primoHeadingAnnunciato = false;
     bool annuncioVirata = false;
     bool ilsPathCreated = false;

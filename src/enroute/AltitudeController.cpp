@@ -135,7 +135,8 @@ const AutoFlyAltitudeMonitorProfile* AltitudeController_GetProfile(int phase) {
 }
 
 void AltitudeController_Update(pilot* f) {
-    if (!f || phaseNumber(f) < 1 || f->clearedToLand == 1 || f->onGround == 1) return;
+    // A flight that cancelled IFR holds no cleared level to be kept to.
+    if (!f || phaseNumber(f) < 1 || f->clearedToLand == 1 || f->onGround == 1 || f->ifrCancelled) return;
     const float now = XPLMGetElapsedTime();
     const int order = activeLegOrder(f);
     f->altMonitorPhase = AltitudeController_ClassifyPhase(order);

@@ -174,7 +174,8 @@ void Tick(pilot* f) {
     const int order = fixExists ? plan[static_cast<std::size_t>(active)].order : -1;
     const int phase = static_cast<int>(f->flightPhase);
 
-    if (f->todReached == 1 || (fixExists && order >= 3) || phase >= 3 || f->clearedToLand == 1) {
+    // A flight that cancelled IFR climbs on its own: its profile ends.
+    if (f->todReached == 1 || (fixExists && order >= 3) || phase >= 3 || f->clearedToLand == 1 || f->ifrCancelled) {
         if (f->climbArmed || f->plannedSteps > 0)
             LogDebug(kTag,
                      "ClimbController: disarmed after climb profile — phase=%d order=%d tod=%d clearedToLand=%d "

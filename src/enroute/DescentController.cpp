@@ -716,5 +716,9 @@ void DescentController_Update(pilot* f) {
         setReason("Go-around: the descent comes with the approach clearance");
         return;
     }
+    if (f->ifrCancelled) {
+        setReason("IFR cancelled: the pilot descends on his own");
+        return;
+    }
     decide(f, p, elevation, approachHeight, now);
 }

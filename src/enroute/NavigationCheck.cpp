@@ -412,6 +412,9 @@ bool NaviCheck_FrequencyHandoffs(pilot* f) {
         if (!withinApproachDistance(f)) {
             LogInfo(kTag, "In-flight FP filing detected → triggering Center initial call");
             moveTo(f, FlightPhase::Airborne, ATCPhase::DEPARTURE);
+            // Cleared as the flight filed in the air always is: the Center's initial call
+            // follows its hand-off.
+            treatAsCleared(f, now);
             HandOverCenter(f);
             return true;
         }
@@ -443,9 +446,11 @@ bool NaviCheck_FrequencyHandoffs(pilot* f) {
         return true;
     }
 
+    // A flight that cancelled IFR is handed to no further Center sector: it stays with the
+    // controller it is tuned to until the arrival's frequencies.
     if (now - static_cast<float>(f->cicloFrequenzaCenter) > kSectorChangeInterval &&
         (f->flightPhase == FlightPhase::Airborne || f->flightPhase == FlightPhase::Enroute) &&
-        !f->HandoffTorreComunicato && frequenzaLibera) {
+        !f->HandoffTorreComunicato && !f->ifrCancelled && frequenzaLibera) {
         Radio_settaFrequenzaCenter(f);
         if (f->centerCandidateFreq != 0.0 && f->centerCandidateConfirmCount > 1) {
             f->frequenzaCenter = f->centerCandidateFreq;
@@ -535,13 +540,15 @@ void NaviCheck_CheckNavigation(pilot* f) {
     if (!navDebugText.empty()) StampaDebug("Nav", navDebugText.c_str());
     NaviCheck_Setup(f);
     LiveTraffic_AmbientDispatch(f);
-    if (NaviCheck_FrequencyHandoffs(f) || isFPFiled != 1) return;
-    fastUnauthorizedTakeoff(f, now);
-    if (f->LatDestino != 0.0f && f->LonDestino != 0.0f) {
+    // The distance to the destination before the hand-offs: a plan just filed in the air is
+    // taken as near or far by where the aircraft is now.
+    if (isFPFiled == 1 && f->LatDestino != 0.0f && f->LonDestino != 0.0f) {
         distanceToCoord d;
         CalcolaDistanzaCoordinata(f->lat, f->lon, f->LatDestino, f->LonDestino, &d, calculateWCA ? 1 : 0, f);
         f->distanzaDestinazioneLinear = d.distance;
     }
+    if (NaviCheck_FrequencyHandoffs(f) || isFPFiled != 1) return;
+    fastUnauthorizedTakeoff(f, now);
     landingDetection(f, now);
     if (NaviCheck_ApproachSequence(f)) return;
     DescentController_Update(f);

@@ -528,6 +528,8 @@ void passingTheFix(pilot* f, const FixView& v, bool cooldown, float now) {
 void offerDirectTo(pilot* f, int active) {
     const auto& plan = f->FlightPlan;
     if (f->flightPhase != FlightPhase::Enroute || plan[static_cast<std::size_t>(active)].order != kOrderEnroute) return;
+    // No shortcut for a flight that cancelled IFR: it navigates on its own.
+    if (f->ifrCancelled) return;
     if (!pipeline.isEmpty() || pipeline.isWaitingForConfirm()) return;
     // No shortcut during a weather deviation: it would lead past the weather waypoint, back
     // through the cell.
@@ -621,8 +623,10 @@ bool advance(pilot* f, const FixView& v, float now) {
 bool towerHandoffForLanding(pilot* f, bool indexValid, float now) {
     const auto& plan = f->FlightPlan;
     const float maxNm = f->vfrFlight ? kTowerHandoffVFR : kTowerHandoffIFR;
+    // A flight that cancelled IFR finds its own way: the tower takes it by its distance to the
+    // runway, whichever fix of the plan it has left behind or cut.
     const bool last = plan.empty() || !indexValid || f->actualFlightPlanIndex == static_cast<int>(plan.size()) - 1 ||
-                      plan[static_cast<std::size_t>(f->actualFlightPlanIndex)].order > kOrderStar;
+                      plan[static_cast<std::size_t>(f->actualFlightPlanIndex)].order > kOrderStar || f->ifrCancelled;
     const float threshold =
         runwayKnown(f->RunwayArrival) ? distanceTo(f, f->RunwayArrival.lat, f->RunwayArrival.lon).distance : -1.0f;
     const float route = static_cast<float>(f->distanzaDestinazioneTotale);

@@ -227,3 +227,5 @@ int isClimbOrDescend(int currentFt, int targetFt, int, int toleranceFt) {
     if (currentFt - toleranceFt > targetFt) return 1;
     return 0;
 }
+
+bool FlightPlanLeg_NamesAFix(int order) { return order >= kLegSid && order <= kLegStar; }

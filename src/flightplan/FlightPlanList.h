@@ -17,6 +17,12 @@ enum FlightPlanLeg {
     kLegRunway = 6,    // arrival runway point
 };
 
+// Whether an entry of this leg order is a fix of the navigation data a controller may name
+// to the pilot: a SID, enroute or STAR fix. The points the arrival is built of (approximation,
+// VFR pattern corners, the final or ILS point, the runway) carry names of the plugin's own
+// and are never spoken as fixes.
+bool FlightPlanLeg_NamesAFix(int order);
+
 // Level-source codes (pilot::flightPlanLoc::flSrc).
 enum FlightLevelSource {
     kFlSrcUnset = 0,

@@ -109,6 +109,7 @@ void clearFlight(pilot& f) {
     f.massimaVelRaggiunta = 0;
     f.pianoDiVolo.clear();
     f.serviceTerminated = false;
+    f.ifrCancelled = false;
     // The parking ground gave the last flight: pilot::SetData clears its slot, and with the
     // name kept the next arrival would be given none of its own.
     f.finalParkingName.clear();

@@ -317,6 +317,7 @@ void readAtcState(const Ini& ini, pilot& p, SavedGlobals& g) {
     p.towerVacateMessageSent = getBool(ini, s, "towerVacateMessageSent");
     p.targetRunwayVacated = getInt(ini, s, "targetRunwayVacated");
     p.serviceTerminated = getBool(ini, s, "serviceTerminated");
+    p.ifrCancelled = getBool(ini, s, "ifrCancelled");
     g.arrivalParkingMapDone = getBool(ini, s, "arrivalParkingMapDone") ? 1 : 0;
     p.finalParkingName = getString(ini, s, "finalParkingName");
     p.engineRunning = getInt(ini, s, "engineRunning");

@@ -181,6 +181,7 @@ void writeAtcState(std::ostream& out, const pilot& p) {
     FlightState_WriteBool(out, "towerVacateMessageSent", p.towerVacateMessageSent);
     FlightState_WriteInt(out, "targetRunwayVacated", p.targetRunwayVacated);
     FlightState_WriteBool(out, "serviceTerminated", p.serviceTerminated);
+    FlightState_WriteBool(out, "ifrCancelled", p.ifrCancelled);
     FlightState_WriteBool(out, "arrivalParkingMapDone", arrivalParkingMapDone != 0);
     FlightState_WriteText(out, "finalParkingName", p.finalParkingName);
     FlightState_WriteInt(out, "engineRunning", p.engineRunning);

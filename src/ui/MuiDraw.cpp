@@ -589,6 +589,22 @@ void keepOnScreen(MUI_Window* w, int* L, int* T, int* R, int* B) {
 
 }  // namespace
 
+int MUI_WidestCaptionWidth(const MUI_Window* w) {
+    if (!w) return 0;
+    int charH = 0;
+    XPLMGetFontDimensions(xplmFont_Proportional, nullptr, &charH, nullptr);
+    float widest = 0.0f;
+    for (int i = 0; i < w->elementCount; ++i) {
+        const MUI_Element& e = w->elements[i];
+        if (!e.visible || e.isInline || e.gridCol != 0 || i == w->statusLabelIndex) continue;
+        if (e.kind != MUI_LABEL && e.kind != MUI_CHECKBOX) continue;
+        // A check box's caption stands right of its box (drawCheckbox).
+        const float box = e.kind == MUI_CHECKBOX ? static_cast<float>(charH + 8) : 0.0f;
+        widest = std::max(widest, box + width(e.caption));
+    }
+    return static_cast<int>(std::ceil(widest)) + w->padLeft + w->padRight;
+}
+
 void MUI_DrawCB(XPLMWindowID, void* refcon) {
     MUI_Window* w = static_cast<MUI_Window*>(refcon);
     if (!w) return;

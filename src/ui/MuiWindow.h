@@ -210,6 +210,11 @@ void MUI_ReclampWindow(MUI_Window* window);
 bool MUI_ServiceHiddenWindow(MUI_Window* window);
 void MUI_ServiceHiddenWindows();
 
+// The width in boxels a single-column window needs for its widest visible label or check box
+// caption on a row of its own (its paddings and the check box included); the label that
+// shows the hovered element's tooltip (statusLabelIndex) is left out.
+int MUI_WidestCaptionWidth(const MUI_Window* window);
+
 // ---- simulator callbacks (refcon = the MUI_Window), registered by MUI_ShowWindow -------
 
 void MUI_DrawCB(XPLMWindowID windowId, void* refcon);

@@ -215,7 +215,6 @@ void declareEmergency() {
         LogInfo(kTag, "Emergency: landing airport unchanged %s", dest.c_str());
 
     f.isRadioBusy = 1;
-    f.squawk = 7700;
     BuildImmediateArrivalPath(&f, "Emergency declared — rebuild FP", true, true, true);
     f.isRadioBusy = 1;
     DeclareEmergency(&f);

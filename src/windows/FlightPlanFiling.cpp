@@ -103,7 +103,7 @@ FilingFields readForm() {
 }
 
 // The new departure airport: its model read from the airport index, its name from the
-// navigation database, and COM1 moved to the same facility there.
+// navigation database, and on the ground COM1 moved to the same facility there.
 void changeDeparture(pilot* flight, const std::string& code, const NavAirport& airport) {
     LogInfo(kTag, "Departure airport changed from %s to %s", actualAptICAO, code.c_str());
     CopyText(actualAptICAO, code);
@@ -125,6 +125,9 @@ void changeDeparture(pilot* flight, const std::string& code, const NavAirport& a
     else
         LogDebug(kTag, "Can't update ICAO airport name for %s", code.c_str());
 
+    // In the air the departure airport's facilities are behind the aircraft: COM1 stays with
+    // the controller it is tuned to.
+    if (flight->onGround == 0) return;
     const Parser& apt = flight->departureAirport;
     double frequency = 0.0;
     if (actualFrequencyName.find("DELIVERY") != std::string::npos)

@@ -26,6 +26,7 @@ void RwyDialog_SetChooseLabel(MUI_Window* window, int element, bool enabled, boo
     if (enabled) {
         MUI_SetLabel(window, element, name);
         MUI_SetElementEnabled(window, element, 1);
+        RwyDialog_FitWindow(window);
         return;
     }
     char caption[96];
@@ -37,6 +38,8 @@ void RwyDialog_SetChooseLabel(MUI_Window* window, int element, bool enabled, boo
         std::snprintf(caption, sizeof caption, "%s (unavailable)", name);
     MUI_SetLabel(window, element, caption);
     MUI_SetElementEnabled(window, element, 0);
+    // The window follows the caption's length (the longest of them runs past 280 boxels).
+    RwyDialog_FitWindow(window);
 }
 
 void RwyDialog_ShowProcedureRows(MUI_Window* window, int separator, int automaticRow, const int* rows, int count,
@@ -50,7 +53,9 @@ void RwyDialog_ShowProcedureRows(MUI_Window* window, int separator, int automati
 
 void RwyDialog_FitWindow(MUI_Window* window) {
     if (!window || !window->windowId || !window->isOpen) return;
-    const int width = std::max(280, 2 * (65 * std::max(window->gridColumns, 1) + window->padLeft));
+    // Wide enough for the procedure columns, and for the longest caption on its row.
+    const int width =
+        std::max({280, 2 * (65 * std::max(window->gridColumns, 1) + window->padLeft), MUI_WidestCaptionWidth(window)});
     window->width = width;
     int rows = 0;
     for (int i = 0; i < window->elementCount; ++i) {

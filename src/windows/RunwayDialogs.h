@@ -44,13 +44,15 @@ struct RwyDialogProcedureSection {
 extern float previewZoom;
 
 // Caption and enabled state of "Choose SID" (isSID) or "Choose STAR": the plain name when
-// enabled, otherwise disabled with the reason (no runway picked, "Don't use" checked).
+// enabled, otherwise disabled with the reason (no runway picked, "Don't use" checked); an
+// open window is fitted to it.
 void RwyDialog_SetChooseLabel(MUI_Window* window, int element, bool enabled, bool isSID, bool noRunway, bool noUse);
 // Shows (or hides) the separator, the automatic row and the first count procedure rows;
 // hiding goes back to one column. Fits the window.
 void RwyDialog_ShowProcedureRows(MUI_Window* window, int separator, int automaticRow, const int* rows, int count,
                                  bool show);
-// Fits an open window to its visible rows and its procedure columns, inside the UI bounds.
+// Fits an open window to its visible rows, its procedure columns and its longest caption,
+// inside the UI bounds.
 void RwyDialog_FitWindow(MUI_Window* window);
 // Fills the procedure rows from a search result: up to 32 rows in up to four columns,
 // favourites highlighted, those restricted above the cruise level greyed with a tooltip; a
@@ -141,7 +143,7 @@ extern bool arrRwyPendingSearch;  // a STAR search waits for the navigation run
 // SIDs by hand) and the arrival runway's STARs.
 extern bool pendingSIDSearch;
 extern bool pendingSTARSearch;
-extern int arrRwyRunwayCount;     // runway rows built (at most 16)
+extern int arrRwyRunwayCount;  // runway rows built (at most 16)
 extern RwyDialogProcedureSection arrRwySection;
 
 // The airport whose runway ends the dialog lists (read into tmpParser at opening), and

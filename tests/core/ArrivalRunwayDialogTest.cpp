@@ -1,9 +1,9 @@
 // The Arrival Runway dialog under the simulated host, on a Seattle-Portland flight with the
 // sample scenery and CIFP files: the runway rows with their ILS, every row's action on the
-// selection and the "Choose STAR" row, the STAR search left to the navigation run and its
-// cache, Confirm (twice), the close box that does not close it, the reset, an arrival
-// airport the index lacks, the preview's decision per aircraft category, the wheel and a
-// reviewed screenshot. Then the Choose runway window through its opener.
+// selection and the "Choose STAR" row (each caption drawn inside the dialog), the STAR search left to the navigation
+// run and its cache, Confirm (twice), the close box that does not close it, the reset, an arrival airport the index
+// lacks, the preview's decision per aircraft category, the wheel and a reviewed screenshot. Then the Choose runway
+// window through its opener.
 #include "PngFile.h"
 #include "StartedPlugin.h"
 
@@ -223,6 +223,16 @@ TEST_F(ArrivalRunwayDialogTest, EachRowsActionOnTheSelectionAndTheChooseStarRow)
             EXPECT_EQ(byTag(kArrRwyTagFirstRunway + i).checked, i == s.selectedRwy ? 1 : 0) << i;
         EXPECT_EQ(byTag(kArrRwyTagAutomatic).checked, s.selectedRwy < 0 ? 1 : 0);
         EXPECT_EQ(byTag(kArrRwyTagConfirm).enabled, 1);
+        // Every row's caption, the longest "Choose STAR" one too, is drawn inside the window.
+        xpsim::runFrames(2);
+        for (const xpsim::DrawnText& t : xpsim::drawnText()) {
+            if (t.window != dlg().windowId || !t.clipped) continue;
+            bool row = false;
+            for (int i = 0; i < dlg().elementCount; ++i)
+                if (byIndex(i).visible && t.text == byIndex(i).caption) row = true;
+            if (!row) continue;
+            EXPECT_LE(t.x + t.width, t.clipRight) << t.text << " runs past the dialog's right edge";
+        }
     }
 }
 

@@ -253,8 +253,9 @@ TEST_F(AtcDialogTest, ChangeFlightLevelAcceptsOneTo510AndWarnsOtherwise) {
 }
 
 // The emergency to a typed airport: the arrival becomes it (name, elevation, runways read
-// into the arrival model, the departure model kept), squawk 7700, the plan rebuilt from the
-// present position to its runway, and the pilot's MAYDAY call goes out.
+// into the arrival model, the departure model kept), the plan rebuilt from the present
+// position to its runway, and the pilot's emergency call goes out: squawking 7700 for a
+// distress call, keeping the assigned code for a PAN-PAN.
 TEST_F(AtcDialogTest, EmergencyDivertsToTheTypedAirportAndCallsIt) {
     airborneEnroute();
     const size_t indexed = IcaoMap.size();
@@ -265,10 +266,10 @@ TEST_F(AtcDialogTest, EmergencyDivertsToTheTypedAirportAndCallsIt) {
     EXPECT_EQ(std::string(MUI_GetTextFieldValue(&muiAtcDialogWin, emergencyField())), "KSEA")
         << "the suggestion is the nearest airport";
     MUI_SetTextFieldValue(&muiAtcDialogWin, emergencyField(), "kbfi-");
+    pilotObj.squawk = 4521;
     click("Declare emergency");
     const pilot& f = pilotObj;
     EXPECT_TRUE(f.emergencyDeclared);
-    EXPECT_EQ(f.squawk, 7700);
     EXPECT_EQ(f.arrICAO, "KBFI");
     EXPECT_EQ(f.arrFullName, "Boeing Field King Co Intl");
     EXPECT_NEAR(f.arrAirportHeightFt, 20.0f, 1.0f);
@@ -285,6 +286,7 @@ TEST_F(AtcDialogTest, EmergencyDivertsToTheTypedAirportAndCallsIt) {
     EXPECT_EQ(call.id, 3001);
     EXPECT_NE(std::strstr(call.text, "Boeing Field King Co Intl"), nullptr) << call.text;
     EXPECT_NE(std::strstr(call.text, "Seattle Center, N1, "), nullptr) << call.text;
+    EXPECT_EQ(f.squawk, std::strncmp(call.text, "PAN-PAN", 7) == 0 ? 4521 : 7700) << call.text;
 
     // Reopened: the emergency is declared, every request disabled.
     openDialog();

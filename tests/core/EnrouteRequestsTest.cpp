@@ -94,10 +94,12 @@ TEST_F(ExchangeTest, DirectToSayAgainRepeatsTheInstructionForTheSameEntry) {
 
 // The cancel goes on the controller tuned, named in the request: the Center before the
 // Approach phase, then the arrival's own approach when it has one (or when the pilot is
-// tuned to it); the whole exchange stays on that facility. Before the arrival the readback
-// ends the ATC service and stops the plugin; on the arrival the flight goes on as a VFR
-// arrival: plan, phase and flow kept, the plugin running, tower and ground still to come.
-TEST_F(ExchangeTest, CancelIfrStaysOnTheFacilityOfTheRequestAndEndsTheServiceOnlyBeforeTheArrival) {
+// tuned to it); the whole exchange stays on that facility. IFR cancelled in the air, en
+// route or on the arrival, goes on VFR to the end: plan kept, the plugin running, tower and
+// ground still to come, its ILS runway a visual one, and a flight that had not called the
+// Center yet en route without it. A VFR plan cancelled before the arrival ends the ATC
+// service and stops the plugin; cancelled on the arrival it goes on.
+TEST_F(ExchangeTest, CancelIfrStaysOnTheFacilityOfTheRequestAndGoesOnVisually) {
     struct Case {
         FlightPhase phase;
         double approach;  // the arrival's approach frequency (0: none)
@@ -105,18 +107,29 @@ TEST_F(ExchangeTest, CancelIfrStaysOnTheFacilityOfTheRequestAndEndsTheServiceOnl
         bool vfr;
         FrequencyFilterType facility;
         const char* caller;
-        bool arrival;  // the flight goes on to land
+        bool goesOn;             // the flight goes on to land
+        FlightPhase phaseAfter;  // when it goes on
+        ATCPhase flowAfter;
     };
     const Case cases[] = {
-        {FlightPhase::Airborne, 0, false, false, FrequencyFilterType::CENTER, "Seattle Center", false},
-        {FlightPhase::Enroute, 124350, false, false, FrequencyFilterType::CENTER, "Seattle Center", false},
-        {FlightPhase::Enroute, 124350, true, false, FrequencyFilterType::APPROACH, "PORTLAND INTL approach", true},
-        {FlightPhase::Approach, 124350, false, false, FrequencyFilterType::APPROACH, "PORTLAND INTL approach", true},
-        {FlightPhase::Approach, 0, false, true, FrequencyFilterType::CENTER, "Seattle Center", true},
-        {FlightPhase::Landing, 124350, true, true, FrequencyFilterType::APPROACH, "PORTLAND INTL approach", true},
+        {FlightPhase::Airborne, 0, false, false, FrequencyFilterType::CENTER, "Seattle Center", true,
+         FlightPhase::Enroute, ATCPhase::ENROUTE},
+        {FlightPhase::Enroute, 124350, false, false, FrequencyFilterType::CENTER, "Seattle Center", true,
+         FlightPhase::Enroute, ATCPhase::APPROACH},
+        {FlightPhase::Enroute, 124350, true, false, FrequencyFilterType::APPROACH, "PORTLAND INTL approach", true,
+         FlightPhase::Enroute, ATCPhase::APPROACH},
+        {FlightPhase::Approach, 124350, false, false, FrequencyFilterType::APPROACH, "PORTLAND INTL approach", true,
+         FlightPhase::Approach, ATCPhase::APPROACH},
+        {FlightPhase::Enroute, 0, false, true, FrequencyFilterType::CENTER, "Seattle Center", false,
+         FlightPhase::Departure, ATCPhase::IDLE},
+        {FlightPhase::Approach, 0, false, true, FrequencyFilterType::CENTER, "Seattle Center", true,
+         FlightPhase::Approach, ATCPhase::APPROACH},
+        {FlightPhase::Landing, 124350, true, true, FrequencyFilterType::APPROACH, "PORTLAND INTL approach", true,
+         FlightPhase::Landing, ATCPhase::APPROACH},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.caller) + " phase " + std::to_string(static_cast<int>(c.phase)));
+        SCOPED_TRACE(std::string(c.caller) + " phase " + std::to_string(static_cast<int>(c.phase)) +
+                     (c.vfr ? " VFR" : " IFR"));
         pilotObj.flightPhase = c.phase;
         pilotObj.onGround = 0;
         pilotObj.arrFullName = "PORTLAND INTL";
@@ -125,6 +138,8 @@ TEST_F(ExchangeTest, CancelIfrStaysOnTheFacilityOfTheRequestAndEndsTheServiceOnl
         pilotObj.actualFrequency = c.tunedToApproach ? c.approach : 0.0;
         pilotObj.frequenzaObiettivoHandoffOnly = 0.0;
         pilotObj.vfrFlight = c.vfr;
+        pilotObj.ifrCancelled = false;
+        pilotObj.RunwayArrival.landingType = 4;
         pilotObj.serviceTerminated = false;
         const char* rules = c.vfr ? "VFR" : "IFR";
         pilotObj.FlightPlan.clear();
@@ -164,14 +179,16 @@ TEST_F(ExchangeTest, CancelIfrStaysOnTheFacilityOfTheRequestAndEndsTheServiceOnl
         EXPECT_TRUE(readback.isPilot);
         EXPECT_EQ(readback.frequencyFilter, c.facility);
         EXPECT_STREQ(readback.text, confirmation.response);
-        if (c.arrival) {
-            EXPECT_EQ(pilotObj.FlightPlan.size(), 2u) << "the arrival to the runway stays";
+        if (c.goesOn) {
+            EXPECT_EQ(pilotObj.FlightPlan.size(), 2u) << "the plan to the runway stays";
             EXPECT_EQ(pilotObj.actualFlightPlanIndex, 1);
             EXPECT_EQ(pilotObj.clearedToLand, 1);
-            EXPECT_EQ(pilotObj.flightPhase, c.phase);
-            EXPECT_EQ(atcFlow.phase, ATCPhase::APPROACH);
+            EXPECT_EQ(pilotObj.flightPhase, c.phaseAfter);
+            EXPECT_EQ(atcFlow.phase, c.flowAfter);
             EXPECT_FALSE(pilotObj.serviceTerminated) << "the ground call after landing";
             EXPECT_TRUE(pilotObj.vfrFlight) << "the rest is flown under visual rules";
+            EXPECT_EQ(pilotObj.ifrCancelled, !c.vfr) << "no controller's level, heading or shortcut after IFR";
+            EXPECT_EQ(pilotObj.RunwayArrival.landingType, c.vfr ? 4 : 0) << "an ILS runway is a visual one";
             if (readback.onProcessed) readback.onProcessed(&pilotObj);
             EXPECT_EQ(pluginEnabled, 1);
             continue;
@@ -182,8 +199,8 @@ TEST_F(ExchangeTest, CancelIfrStaysOnTheFacilityOfTheRequestAndEndsTheServiceOnl
         EXPECT_TRUE(pilotObj.serviceTerminated);
         EXPECT_EQ(pilotObj.actualFlightPlanIndex, 0);
         EXPECT_EQ(pilotObj.clearedToLand, 0);
-        EXPECT_EQ(pilotObj.flightPhase, FlightPhase::Departure);
-        EXPECT_EQ(atcFlow.phase, ATCPhase::IDLE);
+        EXPECT_EQ(pilotObj.flightPhase, c.phaseAfter);
+        EXPECT_EQ(atcFlow.phase, c.flowAfter);
         EXPECT_EQ(pluginEnabled, 1) << "the plugin stops once the readback is heard";
         readback.onProcessed(&pilotObj);
         EXPECT_EQ(pluginEnabled, 0);

@@ -105,6 +105,7 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& slotLayout(
           "towerVacateMessageSent",
           "targetRunwayVacated",
           "serviceTerminated",
+          "ifrCancelled",
           "arrivalParkingMapDone",
           "finalParkingName",
           "engineRunning",

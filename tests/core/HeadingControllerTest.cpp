@@ -613,6 +613,9 @@ TEST_F(HeadingControllerTest, InstructionWordingAndFixSpelling) {
          5,
          {HEADING_VARIANT_TURN, HEADING_VARIANT_FLY, HEADING_VARIANT_CONTINUE, HEADING_VARIANT_DIRECT}},
         {"a fix, 30 degrees", "ABC12", 30, {HEADING_VARIANT_TURN, HEADING_VARIANT_DIRECT}},
+        // The heading the aircraft flies already (within 2.5 degrees) is never a turn.
+        {"no fix, 2 degrees", nullptr, 2, {HEADING_VARIANT_FLY, HEADING_VARIANT_CONTINUE}},
+        {"a fix, 0 degrees", "ABC12", 0, {HEADING_VARIANT_FLY, HEADING_VARIANT_CONTINUE, HEADING_VARIANT_DIRECT}},
     };
     const char* const expected[] = {"turn left heading #090#", "fly heading #090#", "continue heading #090#",
                                     "proceed direct to #ABC12#"};

@@ -226,13 +226,16 @@ TEST_F(NavigationCheckTest, RunsAtMostEveryFifthOfASecondAndClampsThePlanIndex) 
     EXPECT_EQ(pilotObj.actualFlightPlanIndex, -1);
 }
 
+// A plan filed in the air near the destination goes on en route without the Center; far from
+// it the Center is called (Airborne, its hand-off to come). Either way the flight filed in
+// the air is cleared, so the Center's initial call follows its hand-off.
 TEST_F(NavigationCheckTest, PlanFiledInTheAirSkipsTheCentreNearTheDestination) {
     struct Case {
         float distNm;
         FlightPhase phase;
         int cleared;
     };
-    for (const Case& c : std::vector<Case>{{30.0f, FlightPhase::Enroute, 1}, {100.0f, FlightPhase::Airborne, 0}}) {
+    for (const Case& c : std::vector<Case>{{30.0f, FlightPhase::Enroute, 1}, {100.0f, FlightPhase::Airborne, 1}}) {
         testsupport::resetFlight();
         NaviCheck_Reset();
         // Near the destination the arrival waits for the Arrival Runway dialog, which

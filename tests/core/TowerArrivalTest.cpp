@@ -15,6 +15,7 @@
 #include "base/TickState.h"
 #include "radio/ATCPipeline.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <regex>
@@ -344,19 +345,35 @@ TEST_F(TowerArrivalTest, MissedApproachPurgesTheLandingCallsAndClimbsTheFlight) 
     EXPECT_TRUE(call.isPilot);
     EXPECT_TRUE(std::regex_search(call.text, std::regex("Tower, (N1 going around|N1, missed approach)"))) << call.text;
 
-    // The heading to the active plan fix, rounded to 5 degrees, with the turn toward it.
+    // Straight out along the runway: its heading (true in the slot) made magnetic, rounded to 5
+    // degrees, with the turn toward it, or "fly heading" on the heading flown; never the way to
+    // the active plan fix behind the aircraft (270).
     pilotObj.FlightPlan.clear();
-    pilotObj.AddToFlightPlan(45.60f, -122.50f, "EAST", 4, 0, 80, 0, 0, 0, 0);
+    pilotObj.AddToFlightPlan(45.60f, -122.90f, "WEST", 4, 0, 80, 0, 0, 0, 0);
     pilotObj.actualFlightPlanIndex = 0;
-    pilotObj.magneticVariation = 0.0f;
+    std::snprintf(pilotObj.RunwayArrival.name, sizeof pilotObj.RunwayArrival.name, "10");
+    pilotObj.RunwayArrival.lat = 45.60f;
+    pilotObj.RunwayArrival.lon = -122.68f;
     ASSERT_EQ(call.onProcessed, &Tower_MissedApproachResponse);
-    call.onProcessed(&pilotObj);
-    messaggio instruction = takeOnly();
-    EXPECT_EQ(instruction.id, 920);
-    EXPECT_TRUE(instruction.confirm);
-    EXPECT_TRUE(std::regex_search(instruction.text, std::regex("^N1, go around.*heading #090#, climb.* 8000 feet$")))
-        << instruction.text;
-    EXPECT_STREQ(instruction.response, "Going around, turn left heading #090#, climb and maintain 8000 feet, N1");
+    struct Case {
+        float trueHeading, variation;
+        const char *heading, *response;
+    };
+    messaggio instruction = kEmptyMessage;
+    for (const Case& c :
+         {Case{110.0f, -22.0f, "090", "Going around, turn left heading #090#, climb and maintain 8000 feet, N1"},
+          Case{98.0f, 0.0f, "100", "Going around, fly heading #100#, climb and maintain 8000 feet, N1"}}) {
+        pilotObj.RunwayArrival.heading = c.trueHeading;
+        pilotObj.magneticVariation = c.variation;
+        call.onProcessed(&pilotObj);
+        instruction = takeOnly();
+        EXPECT_EQ(instruction.id, 920);
+        EXPECT_TRUE(instruction.confirm);
+        EXPECT_TRUE(std::regex_search(instruction.text, std::regex(std::string("^N1, go around.*heading #") +
+                                                                   c.heading + "#, climb.* 8000 feet$")))
+            << instruction.text;
+        EXPECT_STREQ(instruction.response, c.response);
+    }
 
     CopyText(response, sizeof response, instruction.response);
     pilotObj.todReached = 1;

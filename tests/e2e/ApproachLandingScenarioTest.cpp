@@ -14,6 +14,7 @@
 // clears nobody heading away from it.
 #include <gtest/gtest.h>
 
+#include "Portland28L.h"
 #include "TestSupport.h"
 
 #include <algorithm>
@@ -28,9 +29,9 @@ const std::string kDemo = std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/dem
 
 // Touch-down points 600 m and 350 m past the thresholds of 28L and 28R (true heading 299),
 // and points 150 m off each runway's right side about where the roll-out ends.
-const char* const kLand28L = "land 45.58313669 -122.5906307 299.12\n";
+using testsupport::kExit28L;
+using testsupport::kLand28L;
 const char* const kLand28R = "land 45.58568053 -122.57221325 299.13\n";
-const char* const kExit28L = "taxi-to 45.5917455 -122.6087558 15\n";
 const char* const kExit28R = "taxi-to 45.5942893 -122.5903392 15\n";
 // Abeam kExit28L, 57 m right of 28L's centre line: clear of the 45.72 m runway by a
 // fuselage's length, short of where a generic 65 m would count it vacated (Portland's
@@ -287,11 +288,13 @@ seconds 10
 // 8000 ft (the field's 30 ft + 7000 rounded up to a whole thousand, above the flat ground's
 // margin and the present altitude), and on the rebuilt arrival Approach's clearance for the
 // ILS 28L and then the landing clearance come again. Once right after the tower's "continue
-// approach", well out; once cleared to land, 0.8 nm short of the threshold: neither the
-// approach clearance nor a landing clearance may come while the aircraft climbs out over
-// the runway. The approach is cleared again only once the flight, on the FMS, flies the leg
-// from the rebuilt arrival's approximation point onto its final, and the landing only once
-// it is lined up on the new approach.
+// approach", well out; once cleared to land, 0.8 nm short of the threshold, the report made
+// as soon as the clearance is read back, the go-around flown on the heading the aircraft
+// holds ("fly heading", never a turn onto it): neither the approach clearance nor a landing
+// clearance may come while the aircraft climbs out over the runway. The approach is cleared
+// again only once the flight, on the FMS, flies the leg from the rebuilt arrival's
+// approximation point onto its final, and the landing only once it is lined up on the new
+// approach.
 TEST(ApproachLandingScenario, AMissedApproachOnFinalGoesAroundAndTheRebuiltArrivalIsClearedAgain) {
     struct Case {
         const char* name;
@@ -309,15 +312,19 @@ TEST(ApproachLandingScenario, AMissedApproachOnFinalGoesAroundAndTheRebuiltArriv
         {"short final, cleared to land",
          "fly-to 45.540033 -122.480076 2000 180 within 600\n"
          "fly-to 45.574037 -122.567291 700 140 within 300\n"
-         "expect text \"cleared to land\" within 30\n",
+         "expect text \"cleared to land\" within 30\n"
+         "expect speech \"^(Runway two eight left +, cleared to land|Cleared to land runway|Landing runway)\" "
+         "within 30\n",
          "fly-to 45.585593 -122.660915 2500 160 within 300\n"
          "fly-fms 250 until \"[Cc]leared ILS runway 28L approach, Delta 1234\" within 1500\n",
          true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Once the landing clearance is read back the radio is the pilot's: the missed approach
+        // is reported at once.
         const std::string scenario = approachScenario(std::string(c.toTheGoAround) + R"scn(
-click-text "^Report missed approach$" within 30
+click-text "^Report missed approach$" within 10
 expect text "^Delta 1234, go around" within 60
 )scn" + c.goingAround + "seconds 5\n" + kLand28L + R"scn(
 expect text "vacate runway 28L, contact ground on 121\.900" within 60
@@ -335,7 +342,7 @@ seconds 10
             "^(PORTLAND INTL Tower, Delta one two tree four +going around|PORTLAND INTL Tower, Delta one two tree "
             "four +, missed approach|Tower, Delta one two tree four +going around)");
         all.push_back("^Delta one two tree four , go around.*heading .*climb (and maintain )?" + altitude);
-        const std::string goAroundReadback = "^Going around, turn (left|right) heading .*, climb and maintain " +
+        const std::string goAroundReadback = "^Going around, (turn (left|right)|fly) heading .*, climb and maintain " +
                                              altitude + " ?, Delta one two tree four";
         all.push_back(goAroundReadback);
         // 610 again, heard on the tower: no hand-off in it.
@@ -349,6 +356,14 @@ seconds 10
                                        << joined(run.said);
         EXPECT_EQ(count(run.said, "^Delta one two tree four , .*[Cc]leared ILS runway two eight left"), 2)
             << joined(run.said);
+        // Sent around on the final, on the heading it flies: told to fly it, not to turn onto it,
+        // and that is the runway's (28L's 299 degrees true, 280 magnetic at Portland), never the
+        // way to the rebuilt arrival's first point behind the aircraft.
+        if (c.clearedBefore) {
+            EXPECT_EQ(count(run.said, "^(Delta one two tree four , go around|Going around), turn"), 0)
+                << joined(run.said);
+            EXPECT_EQ(count(run.said, "^Going around, fly heading two eight zero "), 1) << joined(run.said);
+        }
         // One clearance and its readback for each approach flown to the runway, and none
         // between the go-around and Approach's new clearance.
         EXPECT_EQ(count(run.said, "[Cc]leared to land"), c.clearedBefore ? 4 : 2) << joined(run.said);
@@ -478,15 +493,7 @@ seconds 20
 set sim/cockpit2/radios/actuators/com1_frequency_hz_833 118700
 click-text "^Tower initial call$" within 30
 expect text "PORTLAND INTL Tower: $" within 40
-)scn") + kLand28L + R"scn(
-expect text "vacate runway 28L, contact ground on 121\.900" within 60
-seconds 10
-)scn" + kExit28L + R"scn(
-seconds 5
-set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121900
-expect text "^Delta 1234, taxi to parking( of your choice)?$" within 60
-seconds 10
-)scn");
+)scn") + testsupport::kLandAndTaxiIn28L);
     ASSERT_FALSE(scenario.empty()) << "the demo no longer types its route";
     const Flight run = fly("approach-cancel-ifr", scenario);
     ASSERT_EQ(run.process.exitCode, 0) << run.process.output;

@@ -2,10 +2,11 @@
 // by the xpsim program with the real plugin on the sample scenery, as the user flies it up to
 // the Approach initial call (the autopilot on the FMS plan, every instruction read back), and
 // then on in two ways: the pilot who dials every level ATC gives is cleared for the ILS 29R
-// only where a normal descent still makes the glide path; the pilot who reads the descents
-// back but leaves FL190 dialled is told to descend.
+// only where a normal descent along the route still makes the glide path; the pilot who
+// reads the descents back but leaves FL190 dialled is told to descend.
 #include <gtest/gtest.h>
 
+#include "PlannedRoute.h"
 #include "TestSupport.h"
 
 #include <cmath>
@@ -27,6 +28,7 @@ struct Flight {
     testsupport::ProcessResult process;
     std::vector<std::pair<double, std::string>> said;  // sim time and what the simulator's voice said
     double lat = 0, lon = 0, elevationM = 0;           // where the aircraft was at the end
+    std::string simRoot;
 };
 
 // fresno.scn up to the Approach initial call (without the line `follow-levels on` when
@@ -46,11 +48,12 @@ Flight fly(const std::string& tag, const std::string& scenario) {
     const std::string root = testsupport::copySampleSim(tag);
     const std::string work = testsupport::makeTempDir(tag + "-work");
     testsupport::writeFile(root + "/Resources/plugins/Vorlane", "settings.ini",
-                           "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n"
+                           "[General]\npluginAutostart=true\nexportGeoJSON=true\n[Radio]\nisSpeechActivated=true\n"
                            "[Runway & SID/STAR Selection]\nmanualRunwaySelection=true\n"
                            "manualParkingSelection=true\n");
     const std::string file = testsupport::writeFile(work, tag + ".scn", scenario);
     Flight f;
+    f.simRoot = root;
     f.process = testsupport::runProcess({"/bin/sh",
                                          "-c",
                                          "cd \"$0\" && exec \"$@\"",
@@ -101,19 +104,13 @@ int find(const Flight& f, const std::string& pattern, int from = 0) {
     return -1;
 }
 
-double nmBetween(double lat1, double lon1, double lat2, double lon2) {
-    const double north = (lat1 - lat2) * 60.0;
-    const double east = (lon1 - lon2) * 60.0 * std::cos((lat1 + lat2) / 2.0 * 3.14159265358979 / 180.0);
-    return std::hypot(north, east);
-}
-
 }  // namespace
 
 // The arrival's levels take the aircraft down to 5,000 ft by OCAVI, 7.6 nm east of the
-// runway, from where the route turns south to SANGO on the final 10 nm out. Approach's
-// clearance for the ILS comes once the aircraft is no higher above the runway than a
-// 3-degree path from where it is (318 ft a mile) and a margin: not over OCAVI at 5,800 ft
-// above the runway, but on the way to SANGO, after a descent to 4,000 ft, with miles to go.
+// runway, from where the route turns south to SANGO on the final 10 nm out: some 16 miles
+// still to fly. Approach's clearance for the ILS comes once the aircraft is no higher above
+// the runway than a 3-degree path along the route it will fly (318 ft a mile) and a margin,
+// after the descents that bring it there, with miles to go.
 TEST(ArrivalDescentScenario, TheApproachClearanceComesWhereANormalDescentMakesTheGlidePath) {
     const std::string scenario =
         arrival(true, "fly-fms 200 until \"[Cc]leared ILS runway 29R +approach\" within 1800\n");
@@ -123,17 +120,17 @@ TEST(ArrivalDescentScenario, TheApproachClearanceComesWhereANormalDescentMakesTh
 
     const int clearance = find(f, "^Delta one two tree four , .*[Cc]leared ILS runway two niner right");
     ASSERT_GE(clearance, 0) << joined(f);
-    const int descent =
-        find(f, "^Delta one two tree four , (expedite )?descen[dt]( and maintain| now to| to) 4000 feet");
+    const int descent = find(f, "^Delta one two tree four , (expedite )?descen[dt]( and maintain| now to| to) ");
     EXPECT_GE(descent, 0) << "descended before the clearance:\n" << joined(f);
     EXPECT_LT(descent, clearance) << joined(f);
 
-    // Where the pilot took over on seeing the clearance drawn.
-    const double distanceNm = nmBetween(f.lat, f.lon, kThresholdLat, kThresholdLon);
+    // Where the pilot took over on seeing the clearance drawn: the miles it still had to fly.
+    const double routeNm = testsupport::routeLeftNm(testsupport::plannedRoute(f.simRoot), "LIN", f.lat, f.lon,
+                                                    kThresholdLat, kThresholdLon);
     const double heightFt = f.elevationM * 3.28084 - kFieldFt;
-    EXPECT_GT(distanceNm, 6.0) << "the clearance well before the last miles";
-    EXPECT_LE(heightFt, distanceNm * 318.4 + 1500.0)
-        << "cleared " << heightFt << " ft above the runway " << distanceNm << " nm out\n"
+    EXPECT_GT(routeNm, 6.0) << "the clearance well before the last miles";
+    EXPECT_LE(heightFt, routeNm * 318.4 + 1500.0)
+        << "cleared " << heightFt << " ft above the runway " << routeNm << " route-nm out\n"
         << joined(f);
 }
 

@@ -78,7 +78,7 @@ std::string sayAgainTimes(int n) {
         steps +=
             "click-text \"^Say again$\" within 30\nexpect speech \"^(Say again|Repeat last)\" within 30\n"
             "click-text \"^Readback$\" within 30\n"
-            "expect speech \"squawk seven seven zero zero\" within 30\n";
+            "expect speech \"squawk [a-z ]+ \\. .*Seattle Tacoma Intl\" within 30\n";
     return steps;
 }
 
@@ -88,6 +88,12 @@ std::string sayAgainTimes(int n) {
 // answer, so a wrong answer to any of the seven clearances fails the test.
 constexpr unsigned kPanPanSeed = 5;
 
+// In flight from the ATC Dialog: a level asked for, a jump to a later fix and an emergency,
+// a PAN-PAN (the seed draws it), whose clearance the pilot asks to hear again six times.
+// The controller answers the call made, and repeats the code the aircraft squawks: a PAN-PAN
+// keeps the code it was given, only a distress call squawks 7700. A heading the controller
+// gave while the clearance was held is heard once the pilot has read the clearance back,
+// before Approach takes the flight.
 TEST(AtcDialogScenario, LevelChangeJumpAndEmergencyFromTheDialog) {
     const testsupport::ProcessResult run = fly("atcdialog-emergency", R"scn(
 # The level field holds the filed level; the pilot types 350 over it.
@@ -123,10 +129,13 @@ expect text "^KSEA$" within 5
 click-text "^Declare emergency$"
 expect speech "declaring emergency|technical problem" within 30
 click-text "^Readback$" within 30
-expect speech "squawk seven seven zero zero" within 30
+expect speech "squawk [a-z ]+ \. .*Seattle Tacoma Intl" within 30
 )scn" + sayAgainTimes(6) + R"scn(
 click-text "^Readback$" within 30
-expect speech "(7700 on the box|squawking seven seven zero zero ?), cleared to Seattle Tacoma Intl" within 30
+expect speech "(7700 on the box|squawking [a-z ]+), cleared to Seattle Tacoma Intl" within 30
+# Then on with the Seattle-Tacoma approach, every instruction read back.
+answer-readbacks on
+expect speech "approach on one two zero decimal one zero zero" within 120
 seconds 5
 )scn",
                                                kPanPanSeed);
@@ -153,17 +162,36 @@ seconds 5
     ASSERT_NE(kind, nullptr) << said[static_cast<size_t>(call)];
     EXPECT_STREQ(kind->call, "^PAN[- ]PAN")
         << "seed " << kPanPanSeed << " no longer draws the PAN-PAN call: " << said[static_cast<size_t>(call)];
+    // The code the IFR clearance gave; a PAN-PAN keeps it, a distress call squawks 7700.
+    std::smatch given;
+    const int ifrClearance = find(said, "cleared to PORTLAND INTL.*squawk ([a-z ]+[a-z]) ?\\.");
+    ASSERT_GE(ifrClearance, 0) << joined(said);
+    std::regex_search(said[static_cast<size_t>(ifrClearance)], given, std::regex("squawk ([a-z ]+[a-z]) ?\\."));
+    const std::string code = std::string(kind->call) == "^PAN[- ]PAN" ? given[1].str() : "seven seven zero zero";
     int clearances = 0, clearance = call;
-    for (int at = call + 1;
-         (at = find(said, "squawk seven seven zero zero ?\\. .*Seattle Tacoma Intl.*runway", at)) >= 0;
+    for (int at = call + 1; (at = find(said, "squawk [a-z ]+ \\. .*Seattle Tacoma Intl.*runway", at)) >= 0;
          clearance = at++) {
         ++clearances;
         EXPECT_TRUE(std::regex_search(said[static_cast<size_t>(at)], std::regex(kind->answer)))
             << said[static_cast<size_t>(call)] << "\n answered: " << said[static_cast<size_t>(at)];
+        EXPECT_NE(said[static_cast<size_t>(at)].find("squawk " + code + " ."), std::string::npos)
+            << said[static_cast<size_t>(at)];
     }
     EXPECT_EQ(clearances, 7) << joined(said);
     const int readback = find(said, "cleared to Seattle Tacoma Intl, runway .*Delta one two tree four", clearance + 1);
-    EXPECT_EQ(readback, clearance + 1) << joined(said);
+    ASSERT_EQ(readback, clearance + 1) << joined(said);
+    const bool distress = code == "seven seven zero zero";
+    EXPECT_TRUE(std::regex_search(said[static_cast<size_t>(readback)],
+                                  std::regex(distress ? "^(7700 on the box|Roger, squawking seven seven zero zero)"
+                                                      : "^Roger, squawking " + code)))
+        << said[static_cast<size_t>(readback)];
+
+    // The heading given while the clearance was held, then Approach.
+    const int approach = find(said, "approach on one two zero decimal one zero zero", readback + 1);
+    ASSERT_GE(approach, 0) << joined(said);
+    const int heading =
+        find(said, "^Delta one two tree four , ((turn|fly|continue).* heading|proceed direct)", readback + 1);
+    EXPECT_TRUE(heading > readback && heading < approach) << joined(said);
 }
 
 // The Fresno flight (data/scenarios/fresno.scn) climbed to its filed FL190, the autopilot
@@ -219,7 +247,10 @@ seconds 10
         << said[static_cast<size_t>(approval)];
 }
 
-TEST(AtcDialogScenario, HeliportEmergencyOnlyWarnsAndCancelIfrStopsThePlugin) {
+// An emergency to a heliport is refused with a warning and declares nothing; then IFR is
+// cancelled en route: the flight goes on, under visual rules (the flow stays with the
+// arrival to come, never back to IDLE).
+TEST(AtcDialogScenario, HeliportEmergencyOnlyWarnsAndCancelIfrKeepsTheFlightGoing) {
     const testsupport::ProcessResult run = fly("atcdialog-cancel", R"scn(
 menu Vorlane "ATC dialog"
 click-text "^KSEA$" within 5
@@ -245,7 +276,6 @@ expect speech "Seattle Center, Delta one two tree four , please cancel IFR" with
 expect speech "^IFR cancelled, Delta one two tree four" within 60
 answer-readbacks off
 seconds 3
-menu Vorlane "Start plugin"
 )scn",
                                                1);
     ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -256,13 +286,12 @@ menu Vorlane "Start plugin"
     const int confirmation = find(said, "^Delta one two tree four , IFR cancelled", request + 1);
     ASSERT_GE(confirmation, 0) << joined(said);
     EXPECT_GE(find(said, "^IFR cancelled, Delta one two tree four", confirmation + 1), 0) << joined(said);
-    // The readback left the flow IDLE (the departure watchdog may take the airborne
-    // flight on afterwards: the plugin is stopped, not the simulator).
+    // The flight goes on: the flow never goes back to IDLE.
     const std::vector<std::string> flow = phases(run.output);
     std::string seen;
     for (const std::string& p : flow) seen += p + " ";
     const auto enroute = std::find(flow.begin(), flow.end(), "ENROUTE");
     ASSERT_NE(enroute, flow.end()) << seen;
-    EXPECT_NE(std::find(enroute, flow.end(), "IDLE"), flow.end()) << seen;
+    EXPECT_EQ(std::find(enroute, flow.end(), "IDLE"), flow.end()) << seen;
     EXPECT_NE(run.output.find("WA54 ([H] 1001 Fourth Avenue Plaza) is a heliport"), std::string::npos);
 }

@@ -210,17 +210,22 @@ TEST(AutoFlyVariantsScenario, TwoRandomFlightsChainedFromARegionFileEachStopAtAP
     }
 }
 
-// A plan filed in the air ends at the destination as one filed on the ground does: once its
-// last fix is flown the arrival is built and the landing cleared on it. Without that entry the
+// A plan filed in the air ends at the destination as one filed on the ground does: the arrival
+// is built before the tower's landing hand-off and the landing cleared on it. Without that the
 // aircraft was handed to the tower off its last fix and held there, never cleared to land.
+// COM1 stays on the frequency the pilot tuned: no departure airport answers the filing with a
+// call for a departure without clearance.
 TEST(AutoFlyVariantsScenario, APlanFiledInTheAirOnTheApproachToSchipholIsFlownToAStand) {
     if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
     const Flight f = fly("afehamair", "autofly-eham-filed-in-flight.scn", realRoot("afehamair", {"EHAM", "EBBR"}));
     expectFlight(f, {"CLEARED_TO_LAND", "TOUCHDOWN", "LANDED", "RUNWAY_VACATED", "PARKING_REACHED"});
     EXPECT_NE(f.log.find("In-flight FP filing: departure runway set"), std::string::npos) << "filed in the air";
-    const size_t built = f.log.find("Last-fix safety: forcing BuildArrivalPath");
-    ASSERT_NE(built, std::string::npos) << "the arrival built once the plan's fix was flown";
-    EXPECT_LT(built, f.log.find("src=HandOverTowerForLanding")) << "before the tower's landing hand-off";
+    std::smatch built;
+    ASSERT_TRUE(std::regex_search(f.log, built, std::regex("Flight plan status for .* Runway 18R")))
+        << "the arrival built";
+    EXPECT_LT(static_cast<size_t>(built.position(0)), f.log.find("src=HandOverTowerForLanding"))
+        << "before the tower's landing hand-off";
+    EXPECT_EQ(f.log.find("not cleared for departure"), std::string::npos);
     EXPECT_NE(f.autopilot.find("[EVENT=TOUCHDOWN] [agent=USER] rwy=18R "), std::string::npos);
 }
 

@@ -276,8 +276,9 @@ TEST_P(AutoFlyWholeFlight, FromAColdGateToTheParkingWithNobodyAtTheControls) {
 
 INSTANTIATE_TEST_SUITE_P(
     SampleScenery, AutoFlyWholeFlight,
+    // Seed 4 at Boeing Field: ground's parking lies across the parallel runway.
     testing::Values(Flight{"SeattleTacomaToBoeingField", "autofly-ksea-kbfi.scn", "KBFI",
-                           "Custom Scenery/KBFI Sample Pack/Earth nav data/apt.dat"},
+                           "Custom Scenery/KBFI Sample Pack/Earth nav data/apt.dat", "4"},
                     Flight{"BoeingFieldToSeattleTacoma", "autofly-kbfi-ksea.scn", "KSEA",
                            "Global Scenery/Global Airports/Earth nav data/apt.dat"},
                     // North-west wind: Boeing Field's 31L, met from Seattle-Tacoma's 34R climb a few
@@ -290,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
                            "set sim/cockpit2/gauges/indicators/wind_speed_kts 10\n",
                            false},
                     Flight{"SeattleTacomaToBoeingFieldAmongTraffic", "autofly-ksea-kbfi-traffic.scn", "KBFI",
-                           "Custom Scenery/KBFI Sample Pack/Earth nav data/apt.dat", "3", "", true, true},
+                           "Custom Scenery/KBFI Sample Pack/Earth nav data/apt.dat", "4", "", true, true},
                     Flight{"SeattleTacomaToBoeingFieldWithAGoAround", "autofly-ksea-kbfi-goaround.scn", "KBFI",
-                           "Custom Scenery/KBFI Sample Pack/Earth nav data/apt.dat", "3", "", true, false, true}),
+                           "Custom Scenery/KBFI Sample Pack/Earth nav data/apt.dat", "4", "", true, false, true}),
     [](const testing::TestParamInfo<Flight>& info) { return std::string(info.param.name); });

@@ -241,10 +241,11 @@ TEST(GateToGateScenario, SeattleToAFresnoGateThroughEveryPhaseInVr) {
             {"center", "Fresno Air Terminal approach on one tree two decimal two zero zero"},
             {"pilot", "^Fresno Air Terminal approach, .*Delta one two tree four"},
             {"approach", "descend"},
-            // SANGO's speed limit, to a pilot still at 250 kt on the STAR.
+            // Cleared for the approach on the STAR once the 3-degree path along the route ahead
+            // is in reach, then SANGO's speed limit, to a pilot still at 250 kt before it.
+            {"approach", "[Cc]leared ILS runway two niner right.*one one eight decimal two zero zero"},
             {"approach", "210 knots"},
             {"pilot", "^Speed 210 knots, Delta one two tree four"},
-            {"approach", "[Cc]leared ILS runway two niner right.*one one eight decimal two zero zero"},
             {"pilot", "^Fresno Air Terminal Tower, .*Delta one two tree four"},
             {"tower*", "cleared to land runway two niner right|two niner right .*cleared to land"},
             {"tower", "vacate runway two niner right.*one two one decimal seven zero zero"},

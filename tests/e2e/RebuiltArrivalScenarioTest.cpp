@@ -148,7 +148,7 @@ TEST(RebuiltArrivalScenario, AMaydayFiftyMilesOutLandsStraightInOnTheRunwayEndIt
 menu Vorlane "ATC dialog"
 expect text "^KFAT$" within 5
 click-text "^Declare emergency$"
-expect speech "seven seven zero zero" within 60
+expect speech "squawk [a-z ]+ \. .*Fresno Air Terminal" within 60
 seconds 20
 fly-fms 420 until "approach (on )?132\.200" within 900
 seconds 10
@@ -167,7 +167,7 @@ seconds 10
 
     const int call = said(f, "(MAYDAY|PAN[- ]PAN|declaring emergency).*landing at Fresno Air Terminal");
     ASSERT_GE(call, 0) << transcript(f);
-    const int clearance = said(f, "seven seven zero zero .*Fresno Air Terminal.*runway one one left", call + 1);
+    const int clearance = said(f, "squawk [a-z ]+ \\. .*Fresno Air Terminal.*runway one one left", call + 1);
     EXPECT_GE(clearance, 0) << "the emergency clearance names 11L: " << transcript(f);
     const int landing = said(f, "cleared to land", call + 1);
     ASSERT_GE(landing, 0) << transcript(f);
@@ -176,6 +176,8 @@ seconds 10
     EXPECT_TRUE(std::regex_search(f.events[static_cast<size_t>(landing)].text, std::regex("one one left")))
         << f.events[static_cast<size_t>(landing)].text;
 
-    // Straight in: the final point and the runway, no approximation point to turn at.
+    // Straight in: the final point and the runway, no approximation point to turn at. The
+    // vectors on the way there name no point the plugin built (the final point "ILS").
     EXPECT_EQ(planNames(f), (std::vector<std::string>{"ILS", "Runway 11L"})) << transcript(f);
+    EXPECT_LT(said(f, "india lima sierra"), 0) << transcript(f);
 }
