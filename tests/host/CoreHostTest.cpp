@@ -600,7 +600,9 @@ void drawWithGlCalls(XPLMWindowID, void*) {
 // of the last frame is not a frame of the simulator's and is not timed at all.
 TEST_F(CoreHostTest, OwnCpuLeavesOutTheGlCallsAndScreenshotRedraws) {
     XPLMWindowID w = overlayWindow(drawWithGlCalls);
-    glReadsPerDraw = 2000;
+    // Few enough GL calls that the thread is rarely preempted inside one: the host's share is
+    // timed on the steady clock, so a wait for a processor there would count as the host's.
+    glReadsPerDraw = 100;
     ownSpinMs = 8.0;
     redrawSpinMs = 40.0;
     takingScreenshot = false;
