@@ -450,8 +450,10 @@ void takeOwnDeliveryFrequency(Parser& model) {
         }
 }
 
-// Row 100: two runway ends.
-void readRunway(Parser& model, const Row& row, float magVar) {
+// Row 100: two runway ends. A row whose thresholds are not both places on the globe (a
+// number out of range reads as NaN) is left out whole: such an end could never be flown to,
+// and its other end would have no direction. The first such row of a read is logged.
+void readRunway(Parser& model, const Row& row, float magVar, int& refused) {
     if (row.size() < kRunwayRowTokens) {
         SkipLog("aptdat runway row", "runway row with %zu of %d fields skipped", row.size(), kRunwayRowTokens);
         return;
@@ -471,6 +473,20 @@ void readRunway(Parser& model, const Row& row, float magVar) {
         end.lon = Parser::ParseFloat(row[base + 2]);
         end.displacedThreshold = Parser::ParseFloat(row[base + 3]);
         if (end.displacedThreshold == 0.0f) end.displacedThreshold = Parser::ParseFloat(row[base + 4]);
+    }
+    const auto onTheGlobe = [](const Parser::runway& end) {
+        return std::isfinite(end.lat) && std::isfinite(end.lon) && std::fabs(end.lat) <= 90.0f &&
+               std::fabs(end.lon) <= 180.0f;
+    };
+    if (!onTheGlobe(ends[0]) || !onTheGlobe(ends[1])) {
+        if (refused++ == 0)
+            LogError(aptdat::kTag, "runway %s/%s at %.*s %.*s, %.*s %.*s is not on the globe: left out", ends[0].name,
+                     ends[1].name, static_cast<int>(row[9].size()), row[9].data(), static_cast<int>(row[10].size()),
+                     row[10].data(), static_cast<int>(row[18].size()), row[18].data(), static_cast<int>(row[19].size()),
+                     row[19].data());
+        else
+            SkipLog("aptdat runway position", "runway %s/%s (off the globe) skipped", ends[0].name, ends[1].name);
+        return;
     }
 
     const double lat1 = ends[0].lat, lon1 = ends[0].lon, lat2 = ends[1].lat, lon2 = ends[1].lon;
@@ -550,6 +566,7 @@ struct ReadState {
     aptdat::FlowState flow;
     aptdat::TaxiState& taxi;
     int parkings = 0;
+    int refusedRunways = 0;                     // rows 100 left out for a threshold off the globe
     std::vector<Parser::parking> legacyStarts;  // every row 15, whatever its name, in file order
 };
 
@@ -562,7 +579,7 @@ void dispatch(Parser& model, ReadState& st, const Row& row, float magVar) {
     if ((code >= 50 && code <= 56) || (code >= 1050 && code <= 1056)) {
         readFrequency(model, row);
     } else if (code == 100) {
-        readRunway(model, row, magVar);
+        readRunway(model, row, magVar, st.refusedRunways);
     } else if (code == 15 || code == 1300) {
         if (readParking(model, row, st.parkings, st.legacyStarts)) ++st.parkings;
     } else if ((code >= 110 && code <= 116) || code == 120 || (code >= 1200 && code <= 1202)) {

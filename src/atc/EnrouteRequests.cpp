@@ -1,5 +1,6 @@
 #include "atc/EnrouteRequests.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,6 +61,16 @@ const char* flightRules(const pilot* f) { return f->vfrFlight ? "VFR" : "IFR"; }
 // ---- direct-to ---------------------------------------------------------------------------
 
 std::string DirectTo_FixText(const std::string& name) {
+    // A runway's plan entry is said as the runway; the destination's entry ("Runway " and the
+    // airport's ident, with no runway known) as the airport, never as a runway.
+    static const std::string kRunwayEntry = "Runway ";
+    if (name.compare(0, kRunwayEntry.size(), kRunwayEntry) == 0 && name.size() > kRunwayEntry.size()) {
+        const std::string rest = name.substr(kRunwayEntry.size());
+        if (std::isdigit(static_cast<unsigned char>(rest[0])) && rest.size() <= 3 &&
+            rest.find_first_not_of("0123456789LCR") == std::string::npos)
+            return "runway *" + rest + "*";
+        return DirectTo_FixText(rest);
+    }
     std::string fix = name.substr(0, kMaxFixText);
     bool plain = !fix.empty();
     for (char c : fix)

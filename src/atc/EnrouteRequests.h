@@ -16,7 +16,8 @@ extern int directToPendingIndex;
 void Radio_AnnounceDirectTo(pilot* flight, int targetIndex);
 
 // The fix as a direct-to names it: spelled (between '#') when the name holds only digits
-// and capital letters, else as written; at most 95 characters.
+// and capital letters, else as written; at most 95 characters. A runway's entry ("Runway
+// 10R") is said as the runway, the destination's ("Runway KPDX") as the airport.
 std::string DirectTo_FixText(const std::string& name);
 // The pilot's readback: the shortcut becomes the active plan entry (and the FMS
 // destination with FMS programming on).

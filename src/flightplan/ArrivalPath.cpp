@@ -242,7 +242,9 @@ bool makeVirtualRunway(pilot* f) {
     if (id < 1) id = 36;
     const float trueBearing = TrueBearing(refLat, refLon, f->LatDestino, f->LonDestino);
     rwy.id = id;
-    std::snprintf(rwy.name, sizeof rwy.name, "%.4s", f->arrICAO.c_str());
+    // Named by its number as a runway is: the airport's ident is no runway, and the phrases
+    // would spell it out as one.
+    std::snprintf(rwy.name, sizeof rwy.name, "%02d", std::clamp(id, 1, 36));
     rwy.lat = f->LatDestino;
     rwy.lon = f->LonDestino;
     rwy.orderID = 0;
@@ -308,15 +310,18 @@ int spliceStar(pilot* f) {
     return added;
 }
 
-// Step 10: the ILS or localizer record of the runway; returns the final course.
-float lookUpIls(pilot* f) {
+// Step 10: the ILS or localizer record of the runway; returns the final course. A virtual
+// runway has none, whatever the airport's records are named.
+float lookUpIls(pilot* f, bool virtualRunway) {
     pilot::runwayInfo& rwy = f->RunwayArrival;
     rwy.landingType = 0;
     const ILSDat* found = nullptr;
-    for (const ILSDat& ils : ILSMap[f->arrICAO].ils) {
-        if ((ils.type == kIlsType || ils.type == kLocalizerType) && ils.runway == rwy.name) {
-            found = &ils;
-            break;
+    if (!virtualRunway) {
+        for (const ILSDat& ils : ILSMap[f->arrICAO].ils) {
+            if ((ils.type == kIlsType || ils.type == kLocalizerType) && ils.runway == rwy.name) {
+                found = &ils;
+                break;
+            }
         }
     }
     const char* starName = "NONE";
@@ -463,9 +468,10 @@ void buildArrival(pilot* f, bool fromDialog, bool straightIn) {
     readArrivalAirport(f);
     SetMatchingRunway(f, 0);
     pilot::runwayInfo& rwy = f->RunwayArrival;
+    bool virtualRunway = false;
     if (rwy.name[0] == '\0' || (rwy.lat == 0.0f && rwy.lon == 0.0f)) {
-        if (!makeVirtualRunway(f) && lookForSTAR == 1 && rwy.name[0] != '\0')
-            searchSTAR11(f->arrICAO, rwy.name, f, false);
+        virtualRunway = makeVirtualRunway(f);
+        if (!virtualRunway && lookForSTAR == 1 && rwy.name[0] != '\0') searchSTAR11(f->arrICAO, rwy.name, f, false);
     } else {
         rwy.heightft = f->arrAirportHeightFt;
         if (wasFlyingArrival && withinFinalApproachFix(f, rwy.lat, rwy.lon, rwy.heading)) {
@@ -500,7 +506,7 @@ void buildArrival(pilot* f, bool fromDialog, bool straightIn) {
     const float entryBearing = TrueBearing(entryLat, entryLon, rwy.lat, rwy.lon);
 
     // 10, 11. ILS, final course.
-    const float crs = lookUpIls(f);
+    const float crs = lookUpIls(f, virtualRunway);
     if (f->vfrFlight && rwy.landingType == kIlsType) rwy.landingType = 0;
     const float reciprocal = wrap360(crs - 180.0f);
 

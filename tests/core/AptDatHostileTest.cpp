@@ -345,6 +345,28 @@ TEST_F(AptDatHostileTest, AThresholdTooSmallForAFloatReadsAsZero) {
     EXPECT_NEAR(m.runways[0].heading, 83.7, 0.5);
 }
 
+// Runway rows whose thresholds are no place on the globe are left out whole, with one log
+// line for the read however many there are; the airport's good runway is read as usual.
+TEST_F(AptDatHostileTest, RunwaysOffTheGlobeAreLeftOutWithOneLogLine) {
+    const auto leftOutLines = [] {
+        std::size_t n = 0;
+        for (const std::string& line : xpsim::logLines())
+            if (line.find("is not on the globe: left out") != std::string::npos) ++n;
+        return n;
+    };
+    const std::size_t before = leftOutLines();
+    const Parser m = readRows(kHeader +
+                              "100 45 1 0 0.25 1 3 0 18 1e40 -122.0 0 0 3 2 1 0 36 47.0 -122.0 0 0 3 2 1 0\n"
+                              "100 45 1 0 0.25 1 3 0 09 47.0 -122.0 0 0 3 2 1 0 27 47.0 -121.96 0 0 3 2 1 0\n"
+                              "100 45 1 0 0.25 1 3 0 04 47.0 -122.0 0 0 3 2 1 0 22 -4e38 -121.99 0 0 3 2 1 0\n"
+                              "100 45 1 0 0.25 1 3 0 13 95.0 -122.0 0 0 3 2 1 0 31 47.0 -181.0 0 0 3 2 1 0\n");
+    ASSERT_EQ(m.runways.size(), 2u);
+    EXPECT_STREQ(m.runways[0].name, "09");
+    EXPECT_STREQ(m.runways[1].name, "27");
+    EXPECT_TRUE(logged("runway 18/36 at 1e40 -122.0, 47.0 -122.0 is not on the globe: left out"));
+    EXPECT_EQ(leftOutLines() - before, 1u);
+}
+
 // A line that begins with a NUL byte is one bad row: the rows after it are read, and an
 // alias below it is still found.
 TEST_F(AptDatHostileTest, RowStartingWithNulIsSkipped) {

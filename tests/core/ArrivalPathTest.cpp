@@ -3,16 +3,19 @@
 // Seattle-Portland sample (STAR splice, the real 28L localizer, ILSPath.geojson, the FMS),
 // a VFR arrival to Boeing Field and the immediate arrival of an emergency or go-around.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "AptDatFixtures.h"
 #include "FreshFlight.h"
 #include "XPLMNavigation.h"
 #include "airport/AptDatIndex.h"
 #include "airport/IlsTable.h"
 #include "airport/NavDataFixCache.h"
 #include "airport/RouteGeometry.h"
+#include "atc/TowerArrival.h"
 #include "base/AircraftProfile.h"
 #include "base/GeoUtils.h"
 #include "base/HostVersions.h"
@@ -20,6 +23,7 @@
 #include "flightplan/ArrivalPathPoints.h"
 #include "flightplan/CifpSearch.h"
 #include "flightplan/FlightPlanList.h"
+#include "radio/ATCPipeline.h"
 
 namespace {
 
@@ -362,11 +366,70 @@ TEST_F(ArrivalBuilderTest, VirtualRunwayFacesTheArrival) {
         BuildArrivalPath(&pilotObj, true);
 
         EXPECT_EQ(pilotObj.RunwayArrival.id, c.id);
-        EXPECT_STREQ(pilotObj.RunwayArrival.name, "XNOW");
+        EXPECT_EQ(std::atoi(pilotObj.RunwayArrival.name), c.id) << "named by its number, never by the airport";
         EXPECT_NEAR(pilotObj.RunwayArrival.heading, c.bearing, 0.2);
         ASSERT_FALSE(pilotObj.FlightPlan.empty());
-        EXPECT_EQ(pilotObj.FlightPlan.back().name, "Runway XNOW");
+        EXPECT_EQ(pilotObj.FlightPlan.back().name, std::string("Runway ") + pilotObj.RunwayArrival.name);
         EXPECT_FLOAT_EQ(pilotObj.FlightPlan.back().lat, static_cast<float>(kThreshold.lat));
+    }
+}
+
+// An arrival airport read from an apt.dat whose runway rows put a threshold off the globe
+// (a number too large for a float reads as NaN): that runway is never the one landed on,
+// nor spoken; with no other runway the arrival flies to a virtual runway named by its
+// number, and the landing clearance never spells the airport's ident as a runway.
+TEST_F(ArrivalBuilderTest, ARunwayOffTheGlobeIsNeverLandedOnNorSpoken) {
+    const std::string good = "100 45 1 0 0.25 1 3 0 09 47.0 -122.0 0 0 3 2 1 0 27 47.0 -121.96 0 0 3 2 1 0";
+    struct Case {
+        const char* what;
+        std::string rows;
+        const char* runways;  // the ends that may be chosen, "" for a virtual runway
+    };
+    const Case cases[] = {
+        {"one end at 1e40 beside a good runway",
+         good + "\n100 45 1 0 0.25 1 3 0 18 1e40 -121.98 0 0 3 2 1 0 36 46.98 -121.98 0 0 3 2 1 0", "09 27"},
+        {"the other end NaN (too large for a float) beside a good runway",
+         "100 45 1 0 0.25 1 3 0 18 47.02 -121.98 0 0 3 2 1 0 36 4e38 -121.98 0 0 3 2 1 0\n" + good, "09 27"},
+        {"the only runway with a longitude beyond the date line",
+         "100 45 1 0 0.25 1 3 0 18 47.02 -121.98 0 0 3 2 1 0 36 46.98 -1e40 0 0 3 2 1 0", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::resetFlight();
+        pipeline.clear();
+        pilotObj.magneticVariation = 0.0f;
+        pilotObj.category = 1;
+        pilotObj.SetPilotName("N1");
+        pilotObj.arrICAO = "TEST";
+        pilotObj.LatDestino = static_cast<float>(kThreshold.lat);
+        pilotObj.LonDestino = static_cast<float>(kThreshold.lon);
+        const std::string path =
+            aptfixture::writeApt(testsupport::makeTempDir("offglobe-rwy"), "1 100 1 0 TEST Test Field\n" + c.rows);
+        IcaoMap["TEST"] = {path, aptfixture::headerOffset(path, "TEST")};
+        routeEndingAt(0.0f, 30.0f);  // from the north: 18 would suit best
+        BuildArrivalPath(&pilotObj, true);
+        IcaoMap.erase("TEST");
+
+        const std::string chosen = pilotObj.RunwayArrival.name;
+        ASSERT_FALSE(chosen.empty());
+        EXPECT_TRUE(std::isfinite(pilotObj.RunwayArrival.lat) && std::isfinite(pilotObj.RunwayArrival.lon));
+        EXPECT_LE(std::fabs(pilotObj.RunwayArrival.lat), 90.0f);
+        if (c.runways[0] != '\0') {
+            EXPECT_NE(std::string(c.runways).find(chosen), std::string::npos) << chosen;
+            EXPECT_GT(pilotObj.RunwayArrival.orderID, 0);
+        } else {
+            // At the airport, numbered by the bearing it is flown on (180, from the north).
+            EXPECT_EQ(pilotObj.RunwayArrival.orderID, 0) << "a virtual runway";
+            EXPECT_EQ(pilotObj.RunwayArrival.lat, pilotObj.LatDestino);
+            EXPECT_EQ(chosen, "18");
+        }
+
+        ComunicaClearedToLand(&pilotObj);
+        ASSERT_GE(pipeline.size(), 1);
+        const std::string said = pipeline.dequeueNext().text;
+        EXPECT_NE(said.find("*" + chosen + "*"), std::string::npos) << said;
+        EXPECT_EQ(said.find("TEST"), std::string::npos) << said;
+        pipeline.clear();
     }
 }
 

@@ -51,8 +51,18 @@ protected:
 
 TEST_F(ExchangeTest, DirectToSpellsOnlyNamesOfCapitalsAndDigits) {
     const std::pair<const char*, const char*> cases[] = {
-        {"ABC12", "#ABC12#"}, {"SUMMA", "#SUMMA#"}, {"RW27 L", "RW27 L"},
-        {"Abc12", "Abc12"},   {"KRATR.", "KRATR."}, {"", ""},
+        {"ABC12", "#ABC12#"},
+        {"SUMMA", "#SUMMA#"},
+        {"RW27 L", "RW27 L"},
+        {"Abc12", "Abc12"},
+        {"KRATR.", "KRATR."},
+        {"", ""},
+        // A runway's entry and the destination's: the airport is never said as a runway.
+        {"Runway 10R", "runway *10R*"},
+        {"Runway 9", "runway *9*"},
+        {"Runway KPDX", "#KPDX#"},
+        {"Runway XNOWHERE1", "#XNOWHERE1#"},
+        {"Runway ", "Runway "},
     };
     for (const auto& c : cases) EXPECT_EQ(DirectTo_FixText(c.first), c.second) << c.first;
 
