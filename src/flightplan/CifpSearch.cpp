@@ -108,6 +108,15 @@ bool nextLine(std::istream& in, std::string& line, bool& failed) {
 
 std::string cut(const std::string& s, std::size_t chars) { return s.size() > chars ? s.substr(0, chars) : s; }
 
+// The procedure a record names (its third field); empty when it has none.
+std::string procedureOf(const std::string& line) {
+    const std::size_t first = line.find(',');
+    const std::size_t second = first == std::string::npos ? first : line.find(',', first + 1);
+    if (second == std::string::npos) return std::string();
+    const std::size_t third = line.find(',', second + 1);
+    return line.substr(second + 1, third == std::string::npos ? third : third - second - 1);
+}
+
 std::string trimmed(const std::string& s) {
     const std::size_t b = s.find_first_not_of(" \r");
     if (b == std::string::npos) return std::string();
@@ -377,6 +386,9 @@ void search(const std::string& airport, const char* runway, pilot* flight, const
             continue;
         }
         if (recordType(line) != s.lineFilter) continue;  // never by the word anywhere: fixes named SIDAK, ASTAR exist
+        // Once the list is full, a record of a procedure not listed adds nothing: it is passed
+        // over unsplit (a file may hold tens of thousands of them).
+        if (full && listed.count(cut(procedureOf(line), kProcedureNameChars)) == 0) continue;
         readLine(line, runwayTest, routePrefix, flight, reading);
     }
     if (failed) LogError(tag, "%s could not be read to its end; the procedures read before are kept", path.c_str());

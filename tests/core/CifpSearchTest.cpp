@@ -376,12 +376,15 @@ TEST_F(CifpSearchTest, HostileFilesStayBounded) {
     developerDEBUG = true;
     std::string many;
     for (int i = 0; i < 40000; ++i) many += leg("SID", "S" + std::to_string(i), "RW16L", "SUMMA");
+    // A leg of the last SID listed, after the list is full, is still read.
+    many += leg("SID", "S999", "RW16L", "LACRE");
     writeCifp("TSTM", many);
     searchSID11("TSTM", "16L", &pilotObj, true);
     EXPECT_EQ(pilotObj.numeroDiSidTrovate, 1000);
     ASSERT_EQ(pilotObj.sids.size(), 1000u);
     EXPECT_EQ(pilotObj.sids.back().name, "S999");
-    EXPECT_EQ(pilotObj.sidFixes.size(), 1000u);
+    EXPECT_EQ(pilotObj.sidFixes.size(), 1001u);
+    EXPECT_EQ(fixesOf(pilotObj.sidFixes, 999), (std::vector<std::string>{"SUMMA", "LACRE"}));
     EXPECT_GE(pilotObj.selectedSID, 0);
     EXPECT_LT(pilotObj.selectedSID, 1000);
     EXPECT_TRUE(pilotObj.sidSelezionata);
