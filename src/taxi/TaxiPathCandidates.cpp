@@ -127,6 +127,9 @@ private:
 // costs some 2,700 in the turn rule); a node behind the aircraft costs up to 45 more than
 // one ahead of it.
 constexpr float kOffNetworkWeight = 20.0f;
+// Half the band of a runway whose width the scenery does not give (metres): the crossing
+// detection's 0.014 nm.
+constexpr double kRunwayBandM = 26.0;
 constexpr float kHeadingWeight = 0.25f;
 
 int NearestTaxiNode(const Parser& airport, double lat, double lon, bool avoidRunway, bool useHeading, float heading) {
@@ -161,6 +164,32 @@ std::vector<TaxiNodeCandidate> CollectNodeCandidates(const Parser& airport, cons
     return list;
 }
 
+bool LegMeetsRunway(const Parser& airport, double fromLat, double fromLon, double toLat, double toLon) {
+    const auto& ends = airport.runways;
+    for (std::size_t k = 0; k + 1 < ends.size(); k += 2) {
+        const Parser::runway& a = ends[k];
+        const Parser::runway& b = ends[k + 1];
+        const double length = geo::FlatMetresF(a.lat, a.lon, b.lat, b.lon);
+        if (!(length > 1.0)) continue;
+        const double half = a.width > 0.0f ? a.width / 2.0 : kRunwayBandM;
+        // Metres north and east of end a, its centre line towards end b.
+        const double cosLat = geo::CosDeg(a.lat);
+        const auto east = [&](double lo) { return (lo - a.lon) * cosLat * geom::kMetresPerDegree; };
+        const auto north = [&](double la) { return (la - a.lat) * geom::kMetresPerDegree; };
+        const double ux = east(b.lon) / length, uy = north(b.lat) / length;
+        const double x0 = east(fromLon), y0 = north(fromLat), x1 = east(toLon), y1 = north(toLat);
+        const double c0 = x0 * uy - y0 * ux, c1 = x1 * uy - y1 * ux;
+        const double a0 = x0 * ux + y0 * uy, a1 = x1 * ux + y1 * uy;
+        const auto between = [&](double along) { return along >= 0.0 && along <= length; };
+        if (std::fabs(c0) <= half && between(a0)) continue;  // the leg starts on this runway
+        if (std::fabs(c1) <= half && between(a1)) return true;
+        if (!(c0 * c1 < 0.0)) continue;
+        const double t = c0 / (c0 - c1);
+        if (between(a0 + t * (a1 - a0))) return true;
+    }
+    return false;
+}
+
 std::vector<TaxiNodeCandidate> CollectStartsNear(const Parser& airport, const TaxiGraph& graph, double lat, double lon,
                                                  float heading, float maxMetres, int maxCount) {
     const int n = std::min(static_cast<int>(airport.puntiTaxi.size()), graph.nodeCount());
@@ -177,6 +206,7 @@ std::vector<TaxiNodeCandidate> CollectStartsNear(const Parser& airport, const Ta
         if (!usable(i)) continue;
         const float d = geo::FlatMetresF(lat, lon, node.lat, node.lon, cosLat);
         if (!(d <= maxMetres)) continue;
+        if (LegMeetsRunway(airport, lat, lon, node.lat, node.lon)) continue;
         const float dev = std::fabs(geom::Normalise(geo::FlatBearingF(lat, lon, node.lat, node.lon, cosLat) - heading));
         TaxiNodeCandidate c;
         c.node = i;
@@ -203,6 +233,9 @@ std::vector<TaxiNodeCandidate> CollectStartsNear(const Parser& airport, const Ta
             const double fx = ax + t * ex, fy = ay + t * ey;
             const double across = std::hypot(fx, fy);
             if (!(across <= maxMetres)) continue;
+            const double footLat = lat + fy / geom::kMetresPerDegree;
+            const double footLon = lon + fx / (cosLat * geom::kMetresPerDegree);
+            if (LegMeetsRunway(airport, lat, lon, footLat, footLon)) continue;
             const double on = (1.0 - t) * std::sqrt(len2);
             const float dev =
                 std::fabs(geom::Normalise(static_cast<float>(std::atan2(ex, ey) / geo::kDegToRad) - heading));
@@ -210,8 +243,8 @@ std::vector<TaxiNodeCandidate> CollectStartsNear(const Parser& airport, const Ta
             c.node = j;
             c.cost = kOffNetworkWeight * static_cast<float>(across) + static_cast<float>(on) + kHeadingWeight * dev;
             c.joinsEdge = true;
-            c.joinLat = lat + fy / geom::kMetresPerDegree;
-            c.joinLon = lon + fx / (cosLat * geom::kMetresPerDegree);
+            c.joinLat = footLat;
+            c.joinLon = footLon;
             offer(c);
         }
     }
