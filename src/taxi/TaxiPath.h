@@ -333,11 +333,15 @@ std::vector<TaxiNodeCandidate> CollectNodeCandidates(const Parser& airport, cons
 // The nodes an arrival off the runway may start from, cheapest first: with edges, no runway
 // node, within maxMetres of the aircraft; the straight leg to each costs twenty times its
 // length, and a node behind the aircraft up to 45 more; at most maxCount. A node is also
-// reached along an edge off no runway that passes within maxMetres of the aircraft: twenty
+// reached along an edge towards it, from a node off every runway or from a runway's node
+// (an exit off it), that passes within maxMetres of the aircraft: twenty
 // times the way across to the edge, then along it, and up to 45 more when that runs against
 // the aircraft's heading (the candidate then joins the edge there). A node or join point
 // whose straight leg from the aircraft meets a runway (LegMeetsRunway) is none: the aircraft
-// cannot get there without crossing or entering that runway.
+// cannot get there without crossing or entering that runway; where an edge's nearest point
+// is such, the edge is joined farther along towards j, where the leg first stays clear (an
+// aircraft that left the runway beside the line that leads off it joins that line off the
+// runway, not on it).
 std::vector<TaxiNodeCandidate> CollectStartsNear(const Parser& airport, const TaxiGraph& graph, double lat, double lon,
                                                  float heading, float maxMetres, int maxCount);
 std::vector<TaxiNodeCandidate> CollectHoldShortGoals(const Parser& airport, const TaxiGraph& graph,

@@ -131,6 +131,9 @@ constexpr float kOffNetworkWeight = 20.0f;
 // detection's 0.014 nm.
 constexpr double kRunwayBandM = 26.0;
 constexpr float kHeadingWeight = 0.25f;
+// Along an edge whose nearest point to the aircraft lies on a runway, the join point moves
+// on towards the edge's far node in steps of this (metres) until it lies clear.
+constexpr double kJoinStepM = 5.0;
 
 int NearestTaxiNode(const Parser& airport, double lat, double lon, bool avoidRunway, bool useHeading, float heading) {
     const NodeScorer scoreOf(lat, lon, avoidRunway, useHeading, heading);
@@ -215,9 +218,11 @@ std::vector<TaxiNodeCandidate> CollectStartsNear(const Parser& airport, const Ta
     }
     // Along the edges: the aircraft joins edge i-j at the foot of its perpendicular (metres
     // east and north of the aircraft) and taxis on to j. The foot at either end is that
-    // node's own straight leg, already offered.
+    // node's own straight leg, already offered. An exit off a runway (i on it, j off it) is
+    // joined too where its foot lies clear of the runway: an aircraft that vacated along a
+    // long exit stands on it, past the runway's edge and short of the taxiway it leads to.
     for (int i = 0; i < n; ++i) {
-        if (!usable(i)) continue;
+        if (!graph.hasEdges(i)) continue;
         const Parser::linePoint& a = airport.puntiTaxi[i];
         const double ax = (a.lon - lon) * cosLat * geom::kMetresPerDegree, ay = (a.lat - lat) * geom::kMetresPerDegree;
         for (int k = graph.first[i]; k < graph.first[i + 1]; ++k) {
@@ -228,14 +233,24 @@ std::vector<TaxiNodeCandidate> CollectStartsNear(const Parser& airport, const Ta
                          by = (b.lat - lat) * geom::kMetresPerDegree;
             const double ex = bx - ax, ey = by - ay, len2 = ex * ex + ey * ey;
             if (!(len2 > 1.0)) continue;
-            const double t = -(ax * ex + ay * ey) / len2;
+            double t = -(ax * ex + ay * ey) / len2;
+            const auto footLatAt = [&](double u) { return lat + (ay + u * ey) / geom::kMetresPerDegree; };
+            const auto footLonAt = [&](double u) { return lon + (ax + u * ex) / (cosLat * geom::kMetresPerDegree); };
+            if (LegMeetsRunway(airport, lat, lon, footLatAt(std::clamp(t, 0.0, 1.0)),
+                               footLonAt(std::clamp(t, 0.0, 1.0)))) {
+                // The foot lies on a runway, or the way to it crosses one (the edge leaves the
+                // runway behind the aircraft): the edge is joined farther along, where the
+                // way there stays clear of every runway.
+                const double step = kJoinStepM / std::sqrt(len2);
+                for (t = std::max(t, 0.0) + step; t < 1.0; t += step)
+                    if (!LegMeetsRunway(airport, lat, lon, footLatAt(t), footLonAt(t))) break;
+            }
             if (!(t > 0.0 && t < 1.0)) continue;
             const double fx = ax + t * ex, fy = ay + t * ey;
             const double across = std::hypot(fx, fy);
             if (!(across <= maxMetres)) continue;
-            const double footLat = lat + fy / geom::kMetresPerDegree;
-            const double footLon = lon + fx / (cosLat * geom::kMetresPerDegree);
-            if (LegMeetsRunway(airport, lat, lon, footLat, footLon)) continue;
+            const double footLat = footLatAt(t);
+            const double footLon = footLonAt(t);
             const double on = (1.0 - t) * std::sqrt(len2);
             const float dev =
                 std::fabs(geom::Normalise(static_cast<float>(std::atan2(ex, ey) / geo::kDegToRad) - heading));
