@@ -75,6 +75,39 @@ TEST(TaxiPath, ArrivalFromTheLandingRollLeavesByTheFirstExitAheadToTheParking) {
     EXPECT_STREQ(r.crossings[0].runway, "09");
 }
 
+// A network drawn from painted lines: the line that leads off runway 09 (60 m wide) starts
+// on its centre line, with no node marked as the runway's, and runs out at a shallow angle to
+// taxiway A 85 m north. The aircraft left the runway across the grass and stopped 58 m north
+// of the centre line, short of where the line leaves. Its route joins the line where the way
+// there stays clear of the runway: never back onto the runway, where no clearance was given.
+TEST(TaxiPath, AnArrivalBesideTheRunwayJoinsTheLineLeadingOffItClearOfTheRunway) {
+    Model f;
+    f.runway("09", 0, 0, "27", 2000, 0);
+    f.m.runways[0].width = f.m.runways[1].width = 60.0f;
+    const int onCentre = f.node(900, 0, "");
+    const int leadOff = f.node(1000, 0, "");
+    const int taxiway = f.node(1350, 85, "A");
+    f.chain({onCentre, leadOff, taxiway, f.node(1600, 85, "A")});
+    f.apron(1600, 235, "Apron 1", taxiway + 1);
+    TaxiContext c = trip(f.m, PARKING, 960, 58, 80.0f, "09", "G1");
+    c.targetLat = latOf(265);
+    c.targetLon = lonOf(1600);
+    c.targetHeadingDeg = 0.0f;
+    c.targetHeadingValid = true;
+    TaxiPathResult r;
+    ASSERT_TRUE(BuildTaxiPath(c, r)) << r.error;
+    ASSERT_TRUE(r.joinsEdge);
+    const std::vector<int> nodes = nodesOf(r);
+    const auto first = std::find_if(nodes.begin(), nodes.end(), [](int n) { return n >= 0; });
+    ASSERT_NE(first, nodes.end());
+    EXPECT_EQ(*first, taxiway) << "on along the line, not back to where it leaves the runway";
+    const double joinNorth = (r.joinLat - taximodel::kLat0) * 111320.0;
+    EXPECT_GT(joinNorth, 30.0) << "joined clear of the runway";
+    EXPECT_LT(joinNorth, 40.0) << "where the line first lies clear of it";
+    for (const auto& p : r.points) EXPECT_GT((p.lat - taximodel::kLat0) * 111320.0, 30.0) << p.name;
+    EXPECT_TRUE(r.crossings.empty());
+}
+
 TEST(TaxiPath, RunwayExitLeavesTheRunwayUntilClearOfIt) {
     const Field f;
     TaxiPathResult r;
