@@ -25,6 +25,16 @@ TaxiContext trip(const Parser& m, int mode, double east, double north, float hea
     return realtaxi::trip(m, mode, latOf(north), lonOf(east), heading, runway, label);
 }
 
+// An arrival on 09 from a position to stand G1, which faces north, at (standEast, standNorth).
+TaxiContext toStand(const Parser& m, double east, double north, float heading, double standEast, double standNorth) {
+    TaxiContext c = trip(m, PARKING, east, north, heading, "09", "G1");
+    c.targetLat = latOf(standNorth);
+    c.targetLon = lonOf(standEast);
+    c.targetHeadingDeg = 0.0f;
+    c.targetHeadingValid = true;
+    return c;
+}
+
 std::vector<int> nodesOf(const TaxiPathResult& r) {
     std::vector<int> nodes;
     for (const auto& p : r.points) nodes.push_back(p.node);
@@ -53,11 +63,7 @@ TEST(TaxiPath, DepartureEndsAtTheHoldShortLineWithoutTouchingARunway) {
 
 TEST(TaxiPath, ArrivalFromTheLandingRollLeavesByTheFirstExitAheadToTheParking) {
     const Field f;
-    TaxiContext c = trip(f.m, PARKING, 300, 0, 90.0f, "09", "G1");
-    c.targetLat = latOf(330);
-    c.targetLon = lonOf(1000);
-    c.targetHeadingDeg = 0.0f;
-    c.targetHeadingValid = true;
+    const TaxiContext c = toStand(f.m, 300, 0, 90.0f, 1000, 330);
     TaxiPathResult r;
     ASSERT_TRUE(BuildTaxiPath(c, r)) << r.error;
     // The aircraft, the exit's runway node, the connector B2, along A, the apron, the parking.
@@ -89,11 +95,7 @@ TEST(TaxiPath, AnArrivalBesideTheRunwayJoinsTheLineLeadingOffItClearOfTheRunway)
     const int taxiway = f.node(1350, 85, "A");
     f.chain({onCentre, leadOff, taxiway, f.node(1600, 85, "A")});
     f.apron(1600, 235, "Apron 1", taxiway + 1);
-    TaxiContext c = trip(f.m, PARKING, 960, 58, 80.0f, "09", "G1");
-    c.targetLat = latOf(265);
-    c.targetLon = lonOf(1600);
-    c.targetHeadingDeg = 0.0f;
-    c.targetHeadingValid = true;
+    const TaxiContext c = toStand(f.m, 960, 58, 80.0f, 1600, 265);
     TaxiPathResult r;
     ASSERT_TRUE(BuildTaxiPath(c, r)) << r.error;
     ASSERT_TRUE(r.joinsEdge);

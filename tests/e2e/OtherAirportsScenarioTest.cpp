@@ -337,15 +337,10 @@ seconds 30
     EXPECT_EQ(find(f, "check your altitude|feet (below|above) your clearance altitude"), -1) << joined(f);
 }
 
-// Quonset State to Providence (T. F. Green), a VFR hop over 8 nm of the world's data, with
-// every frequency as its apt.dat gives it. Down on 05 and off it onto taxiway B, the lights
-// lead to the bar of 16 on taxiway M; across once cleared, then on to Gate 10.
-TEST(OtherAirportsScenario, QuonsetToAProvidenceGateAlongTheLights) {
-    const std::string root = simWithWorldAirports("providence", {"KOQU", "KPVD"});
-    if (root.empty()) GTEST_SKIP() << "no shared apt.dat";
-    const Flight f = fly("providence",
-                         hop("KOQU", "KPVD", "41.58949308 -71.40624606 60", "134500",
-                             R"scn(set sim/cockpit2/radios/actuators/com1_frequency_hz_833 126350
+namespace {
+
+// Quonset State to Providence up to the landing on 05, rolled out to 20 kt by taxiway B.
+const char* const kToProvidence05 = R"scn(set sim/cockpit2/radios/actuators/com1_frequency_hz_833 126350
 click-text "^(Request takeoff|Report ready for takeoff)$" within 30
 expect text "cleared for takeoff" within 60
 fly-to 41.6050 -71.4150 50 60 within 120
@@ -363,7 +358,19 @@ fly-to 41.67146 -71.47036 1000 140 within 300
 expect text "cleared to land" within 300
 land 41.71498 -71.43399 32
 expect text "121\.900" within 60
-taxi-to 41.72713546 -71.42546407 15
+)scn";
+
+}  // namespace
+
+// Quonset State to Providence (T. F. Green), a VFR hop over 8 nm of the world's data, with
+// every frequency as its apt.dat gives it. Down on 05 and off it onto taxiway B, the lights
+// lead to the bar of 16 on taxiway M; across once cleared, then on to Gate 10.
+TEST(OtherAirportsScenario, QuonsetToAProvidenceGateAlongTheLights) {
+    const std::string root = simWithWorldAirports("providence", {"KOQU", "KPVD"});
+    if (root.empty()) GTEST_SKIP() << "no shared apt.dat";
+    const Flight f = fly("providence",
+                         hop("KOQU", "KPVD", "41.58949308 -71.40624606 60", "134500",
+                             std::string(kToProvidence05) + R"scn(taxi-to 41.72713546 -71.42546407 15
 seconds 5
 answer-readbacks off
 set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121900
@@ -468,31 +475,6 @@ seconds 120
     ASSERT_EQ(f.process.exitCode, 0) << f.process.output << "\n" << joined(f);
     expectParkedByTheLights(f, "apron m1", 49.92192383, 36.28850248);
 }
-
-namespace {
-
-// Quonset State to Providence up to the landing on 05, rolled out to 20 kt by taxiway B.
-const char* const kToProvidence05 = R"scn(set sim/cockpit2/radios/actuators/com1_frequency_hz_833 126350
-click-text "^(Request takeoff|Report ready for takeoff)$" within 30
-expect text "cleared for takeoff" within 60
-fly-to 41.6050 -71.4150 50 60 within 120
-fly-to 41.6300 -71.4500 3000 150 within 300
-expect speech "one tree five decimal four" within 120
-seconds 10
-set sim/cockpit2/radios/actuators/com1_frequency_hz_833 135400
-click-text "^Approach initial call$" within 30
-fly-to 41.6432 -71.4940 3000 150 within 300
-expect speech "120\.700|one two zero decimal seven" within 300
-seconds 10
-set sim/cockpit2/radios/actuators/com1_frequency_hz_833 120700
-click-text "^Tower initial call$" within 30
-fly-to 41.67146 -71.47036 1000 140 within 300
-expect text "cleared to land" within 300
-land 41.71498 -71.43399 32
-expect text "121\.900" within 60
-)scn";
-
-}  // namespace
 
 // Down on Providence's 05 and off it to the east, onto taxiway B's end 82 m beside it: the
 // gates lie across the runway just landed on. The map offers the gates a 60-tonne jet takes
