@@ -52,6 +52,23 @@ bool GiveUp(TaxiPathResult& result) {
     return Fail(result, kErrWorkLimit);
 }
 
+// True when the join point lies on the path's first leg, between its two nodes (within a
+// metre of it): the path's first node is then the far end of the very edge joined, reached
+// only to be left back the way the aircraft came.
+bool JoinLiesOnFirstLeg(const Parser& airport, const std::vector<int>& path, double joinLat, double joinLon) {
+    if (path.size() < 2 || !ValidNode(airport, path[0]) || !ValidNode(airport, path[1])) return false;
+    const auto& a = airport.puntiTaxi[static_cast<std::size_t>(path[0])];
+    const auto& b = airport.puntiTaxi[static_cast<std::size_t>(path[1])];
+    const double cosLat = geo::CosDeg(joinLat);
+    const double ax = (a.lon - joinLon) * cosLat * geom::kMetresPerDegree, ay = (a.lat - joinLat) * geom::kMetresPerDegree;
+    const double ex = (b.lon - a.lon) * cosLat * geom::kMetresPerDegree, ey = (b.lat - a.lat) * geom::kMetresPerDegree;
+    const double len2 = ex * ex + ey * ey;
+    if (!(len2 > 1.0)) return false;
+    const double t = -(ax * ex + ay * ey) / len2;
+    if (!(t > 0.0 && t < 1.0)) return false;
+    return std::hypot(ax + t * ex, ay + t * ey) <= 1.0;
+}
+
 // The exits ahead of an aircraft at along a: first from max(180, a + 60), then from
 // max(120, a + 25).
 std::vector<TaxiNodeCandidate> ExitsAhead(const Parser& airport, const TaxiGraph& graph, const TaxiRunwayRef& rw,
@@ -256,6 +273,14 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
         }
         if (budget->Reached()) return GiveUp(result);
     }
+
+    // An arrival that joins the edge it stands on and whose path leaves the far node back
+    // along that same edge would taxi on to that node and turn back over the way it came
+    // (the turn rule sees no bend at a path's first node): it turns round where it joins
+    // instead, and taxis the edge the other way.
+    if (arrivalOffRunway && start.joinsEdge && choice.path.size() >= 2 &&
+        JoinLiesOnFirstLeg(airport, choice.path, start.joinLat, start.joinLon))
+        choice.path.erase(choice.path.begin());
 
     BuildRailPoints(ctx, choice.path, result, start);
     if (ctx.mode == PARKING && result.rail.size() >= 2) {

@@ -110,6 +110,30 @@ TEST(TaxiPath, AnArrivalBesideTheRunwayJoinsTheLineLeadingOffItClearOfTheRunway)
     EXPECT_TRUE(r.crossings.empty());
 }
 
+// Taxiway A runs north-south through N1 and ends at N2, 50 m south of it; the stand lies
+// north, beyond N0 and its apron. The aircraft rolled south past N1 and stopped 10 m short
+// of N2, facing it. Its route turns round where it stands and taxis back north along A: it
+// never runs on to N2 first and folds back over its own track, a route that lies twice
+// over the same metres and that the aircraft cannot follow point by point.
+TEST(TaxiPath, AnArrivalFacingAwayFromItsWayTurnsWhereItStandsNotAtTheNodeAhead) {
+    Model f;
+    f.runway("09", 0, 0, "27", 2000, 0);
+    const int n0 = f.node(1000, 300, "A");
+    const int n1 = f.node(1000, 200, "A");
+    const int n2 = f.node(1000, 150, "A");
+    f.chain({n2, n1, n0});
+    f.apron(1000, 400, "Apron 1", n0);
+    const TaxiContext c = toStand(f.m, 1000, 160, 180.0f, 1000, 430);
+    TaxiPathResult r;
+    ASSERT_TRUE(BuildTaxiPath(c, r)) << r.error;
+    const std::vector<int> nodes = nodesOf(r);
+    const auto first = std::find_if(nodes.begin(), nodes.end(), [](int n) { return n >= 0; });
+    ASSERT_NE(first, nodes.end());
+    EXPECT_EQ(*first, n1) << "back along A from where the aircraft stands";
+    EXPECT_EQ(std::count(nodes.begin(), nodes.end(), n2), 0);
+    for (const auto& p : r.points) EXPECT_GT((p.lat - taximodel::kLat0) * 111320.0, 159.0) << p.name;
+}
+
 TEST(TaxiPath, RunwayExitLeavesTheRunwayUntilClearOfIt) {
     const Field f;
     TaxiPathResult r;
