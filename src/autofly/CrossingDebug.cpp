@@ -1044,22 +1044,13 @@ void CrossingDebug_Toggle() {
     }
     int l = 0, t = 0, r = 0, b = 0;
     MUI_GetUIBounds(&l, &t, &r, &b);
-    XPLMCreateWindow_t params{};
-    params.structSize = sizeof params;
-    CrossingDebug_PlaceWindow(l, t, r, b, hasRememberedPosition, rememberedLeft, rememberedTop, &params.left,
-                              &params.top, &params.right, &params.bottom);
-    params.visible = 1;
-    params.drawWindowFunc = VORLANE_GUARDED(drawWindow);
-    params.handleMouseClickFunc = VORLANE_GUARDED(handleClick);
-    params.handleKeyFunc = VORLANE_GUARDED(handleKey);
-    params.handleCursorFunc = VORLANE_GUARDED(handleCursor);
-    params.handleMouseWheelFunc = VORLANE_GUARDED(handleWheel);
-    params.refcon = nullptr;
-    params.decorateAsFloatingWindow = xplm_WindowDecorationRoundRectangle;
-    params.layer = xplm_WindowLayerFloatingWindows;
-    params.handleRightClickFunc = VORLANE_GUARDED(handleRightClick);
-    window = XPLMCreateWindowEx(&params);
-    MUI_RaiseOnFirstDraw(window);
+    int left = 0, top = 0, right = 0, bottom = 0;
+    CrossingDebug_PlaceWindow(l, t, r, b, hasRememberedPosition, rememberedLeft, rememberedTop, &left, &top, &right,
+                              &bottom);
+    window = MUI_CreatePlainWindow(
+        left, top, right, bottom,
+        {VORLANE_GUARDED(drawWindow), VORLANE_GUARDED(handleClick), VORLANE_GUARDED(handleKey),
+         VORLANE_GUARDED(handleCursor), VORLANE_GUARDED(handleWheel), VORLANE_GUARDED(handleRightClick)});
     if (!window) return;
     XPLMSetWindowTitle(window, "Traffic Taxi Map");
     XPLMSetWindowResizingLimits(window, 900, 650, 2600, 1600);

@@ -651,24 +651,10 @@ bool create() {
     left = std::max(std::min(left, r - 10 - width), l + 10);
     top = std::min(top, t - 40);
     if (top - height < b + 10) top = std::min(t - 40, b + 10 + height);
-    XPLMCreateWindow_t params{};
-    params.structSize = sizeof params;
-    params.left = left;
-    params.top = top;
-    params.right = left + width;
-    params.bottom = top - height;
-    params.visible = 1;
-    params.drawWindowFunc = VORLANE_GUARDED(drawWindow);
-    params.handleMouseClickFunc = VORLANE_GUARDED(handleClick);
-    params.handleKeyFunc = VORLANE_GUARDED(handleKey);
-    params.handleCursorFunc = VORLANE_GUARDED(handleCursor);
-    params.handleMouseWheelFunc = VORLANE_GUARDED(handleWheel);
-    params.refcon = nullptr;
-    params.decorateAsFloatingWindow = xplm_WindowDecorationRoundRectangle;
-    params.layer = xplm_WindowLayerFloatingWindows;
-    params.handleRightClickFunc = VORLANE_GUARDED(handleRightClick);
-    window = XPLMCreateWindowEx(&params);
-    MUI_RaiseOnFirstDraw(window);
+    window = MUI_CreatePlainWindow(
+        left, top, left + width, top - height,
+        {VORLANE_GUARDED(drawWindow), VORLANE_GUARDED(handleClick), VORLANE_GUARDED(handleKey),
+         VORLANE_GUARDED(handleCursor), VORLANE_GUARDED(handleWheel), VORLANE_GUARDED(handleRightClick)});
     if (!window) return false;
     XPLMSetWindowTitle(window, "Taxi Network Visualizer");
     XPLMSetWindowResizingLimits(window, 600, 400, 2400, 1600);

@@ -193,6 +193,18 @@ void MUI_ShowWindow(MUI_Window* window);
 // callback brings it to the front once.
 void MUI_RaiseOnFirstDraw(XPLMWindowID window);
 void MUI_RaiseIfAsked(XPLMWindowID window);
+// Creates one of those windows: visible, a floating window with the rounded-rectangle
+// decoration, no refcon, raised on its first draw (MUI_RaiseOnFirstDraw). The callbacks are
+// passed as the caller wraps them (VORLANE_GUARDED). Null when the simulator makes none.
+struct MUI_PlainWindowCallbacks {
+    XPLMDrawWindow_f draw;
+    XPLMHandleMouseClick_f click;
+    XPLMHandleKey_f key;
+    XPLMHandleCursor_f cursor;
+    XPLMHandleMouseWheel_f wheel;
+    XPLMHandleMouseClick_f rightClick;
+};
+XPLMWindowID MUI_CreatePlainWindow(int left, int top, int right, int bottom, const MUI_PlainWindowCallbacks& callbacks);
 // Recomputes the height of an open window, keeping its top-left corner.
 void MUI_RecalcHeight(MUI_Window* window);
 // Closes the window as its own buttons do: releases it at once (MUI_DestroyWindow),
