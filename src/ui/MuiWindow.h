@@ -124,6 +124,9 @@ struct MUI_Window {
 // window already holds kMuiMaxElements. A null text counts as "".
 
 void MUI_InitWindow(MUI_Window* window, const char* title, int width, MUI_LayoutMode layout);
+// Where MUI_ShowWindow puts a window built anew: its remembered top-left corner when it had
+// one (savedValid 1; the values read before MUI_InitWindow cleared them), else the default.
+void MUI_PlaceSavedOr(MUI_Window* window, int savedValid, int savedLeft, int savedTop, int defaultLeft, int defaultTop);
 int MUI_AddLabel(MUI_Window* window, const char* text, int column, const float* rgb);
 int MUI_AddButton(MUI_Window* window, const char* caption, int tag, int column);
 int MUI_AddCheckbox(MUI_Window* window, const char* caption, int checked, int tag, int column);

@@ -170,15 +170,8 @@ bool withinReach(double lat, double lon, double thrLat, double thrLon) {
 
 // The remembered place when there is one, else left of the UI's middle.
 void placeWindow(int savedLeft, int savedTop, int savedValid) {
-    if (savedValid == 1) {
-        win->savedLeft = savedLeft;
-        win->savedTop = savedTop;
-    } else {
-        const MUI_Bounds ui = MUI_UIBounds();
-        win->savedLeft = ui.left + 30;
-        win->savedTop = ui.top - (ui.top - ui.bottom) / 2 + 200;
-    }
-    win->useSaved = 1;
+    const MUI_Bounds ui = MUI_UIBounds();
+    MUI_PlaceSavedOr(win, savedValid, savedLeft, savedTop, ui.left + 30, ui.top - (ui.top - ui.bottom) / 2 + 200);
 }
 
 }  // namespace
