@@ -281,31 +281,10 @@ void ApproachInitialCall(pilot* f) {
     f->destroyMissedApproach = false;
     f->cicloMissed = 0;
 
-    // To the nearest hundred feet: an aircraft level a hair below its level reports that level.
-    const int current = CheckedRound(f->alt / 100.0f) * 100;
-    int target = 0;
-    int direction = 0;  // -1 climbing, 1 descending, 0 level
-    if (f->actualFlightPlanIndex >= 0 && f->actualFlightPlanIndex < static_cast<int>(f->FlightPlan.size())) {
-        if (f->todReached == 1 && f->altezzaDiscesaFeet >= 1)
-            target = f->altezzaDiscesaFeet;
-        else if (f->clearedFL >= 1)
-            target = f->clearedFL * 100;
-        else
-            target = f->FlightPlan[static_cast<std::size_t>(f->actualFlightPlanIndex)].fl * 100;
-        // A fix with no level (a runway's entry) and no clearance give no target: the call
-        // reports the aircraft level where it is, never "descending to 0 feet".
-        if (target < 1) target = 0;
-        const float tolerance = static_cast<float>(DescentController_GetProfile(f->category)->altitudeToleranceFt);
-        if (target > 0 && f->alt + tolerance < static_cast<float>(target))
-            direction = -1;
-        else if (target > 0 && f->alt - tolerance > static_cast<float>(target))
-            direction = 1;
-    }
-
-    // Level within the tolerance of a target: the pilot reports the level it was cleared to,
-    // not the altitude it passes on the last few hundred feet to it.
-    const std::string cur = Utils_FeetsOrFL(direction == 0 && target > 0 ? target : current);
-    const std::string tgt = Utils_FeetsOrFL(target);
+    const InitialCallLevels levels = InitialCall_Levels(f);
+    const int direction = levels.direction;
+    const std::string& cur = levels.passing;
+    const std::string& tgt = levels.target;
     const char* apt = f->arrFullName.c_str();
     const char* cs = f->nomeVolo;
     const char* moving = direction < 0 ? "climbing to" : "descending to";

@@ -93,13 +93,7 @@ FrequencyFilterType CenterCalls_ArrivalFacility(const pilot* f) {
 
 // ---- initial call ----------------------------------------------------------------------
 
-void CenterInitialCall(pilot* f) {
-    if (!f) return;
-    atcFlow.Transition(ATCPhase::DEPARTURE);
-    CambiaVoceRandom();
-    f->cicloMissed = 0;
-    f->destroyMissedApproach = false;
-
+InitialCallLevels InitialCall_Levels(const pilot* f) {
     // To the nearest hundred feet: an aircraft level a hair below its level reports that level.
     const int current = CheckedRound(f->alt / 100.0f) * 100;
     int target = 0;
@@ -123,8 +117,24 @@ void CenterInitialCall(pilot* f) {
 
     // Level within the tolerance of a target: the pilot reports the level it was cleared to,
     // not the altitude it passes on the last few hundred feet to it.
-    const std::string cur = Utils_FeetsOrFL(direction == 0 && target > 0 ? target : current);
-    const std::string tgt = Utils_FeetsOrFL(target);
+    InitialCallLevels levels;
+    levels.passing = Utils_FeetsOrFL(direction == 0 && target > 0 ? target : current);
+    levels.target = Utils_FeetsOrFL(target);
+    levels.direction = direction;
+    return levels;
+}
+
+void CenterInitialCall(pilot* f) {
+    if (!f) return;
+    atcFlow.Transition(ATCPhase::DEPARTURE);
+    CambiaVoceRandom();
+    f->cicloMissed = 0;
+    f->destroyMissedApproach = false;
+
+    const InitialCallLevels levels = InitialCall_Levels(f);
+    const int direction = levels.direction;
+    const std::string& cur = levels.passing;
+    const std::string& tgt = levels.target;
     const char* center = f->nomeFreqCenter;
     const char* cs = f->nomeVolo;
     const char* moving = direction < 0 ? "climbing to" : "descending to";

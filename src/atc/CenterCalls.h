@@ -4,9 +4,22 @@
 // from the departure tower or one Center sector to the next. Main thread only.
 #pragma once
 
+#include <string>
+
 #include "radio/ATCPipeline.h"
 
 class pilot;
+
+// The levels a pilot's initial call to Center or Approach reports: the level passed (to the
+// nearest hundred feet; the target itself when level within the profile's tolerance of it),
+// the target (the descent level past the top of descent, else the cleared level, else the
+// active fix's; 0 when none) and the direction (-1 climbing, 1 descending, 0 level).
+struct InitialCallLevels {
+    std::string passing;
+    std::string target;
+    int direction = 0;
+};
+InitialCallLevels InitialCall_Levels(const pilot* flight);
 
 // The pilot's first call to the Center sector (the radio box's 411).
 void CenterInitialCall(pilot* flight);

@@ -1,7 +1,6 @@
 #include "autofly/ChecklistDialog.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -15,6 +14,7 @@
 #include "base/Log.h"
 #include "base/OpenGL.h"
 #include "base/Pilot.h"
+#include "base/TextUtils.h"
 
 namespace {
 
@@ -100,16 +100,6 @@ XPLMDataRef groundSpeedRef = nullptr;    // float, m/s
 
 float checklistLoop(float, float, int, void*) { return ChecklistDialog_Update(); }
 const XPLMFlightLoop_f kLoop = VORLANE_GUARDED_OR(checklistLoop, kIntervalS);
-
-std::string format(const char* fmt, ...) VORLANE_PRINTF_FORMAT(1, 2);
-std::string format(const char* fmt, ...) {
-    char buffer[256];
-    va_list args;
-    va_start(args, fmt);
-    std::vsnprintf(buffer, sizeof buffer, fmt, args);
-    va_end(args);
-    return buffer;
-}
 
 // The first row whose label contains `search` passes with `note`; a row passing for the
 // first time since the last reset is logged.
@@ -279,8 +269,8 @@ void ChecklistDialog_Evaluate() {
     if (p.isTaxiingApproved == 1) pass("Taxi clearance", "isTaxiingApproved=1");
     if (airborneOrLater) {
         if (p.onGround == 0)
-            pass("Airborne", format("alt=%.0fft AGL=%.0f", static_cast<double>(p.alt), p.agl * kFeetPerMetre));
-        if (landingOrLater) pass("Approach phase", format("phase=%d", phase));
+            pass("Airborne", Utils_Format("alt=%.0fft AGL=%.0f", static_cast<double>(p.alt), p.agl * kFeetPerMetre));
+        if (landingOrLater) pass("Approach phase", Utils_Format("phase=%d", phase));
     }
     if (gearDeployRef) {
         float gear[10] = {};
@@ -288,7 +278,7 @@ void ChecklistDialog_Evaluate() {
         if (gear[0] < 0.05f && airborneOrLater && p.onGround == 0) pass("Gear UP", "gear retracted");
         if (gear[0] > 0.95f && landingOrLater) pass("Gear DOWN", "gear extended");
     }
-    if (p.clearedToLand == 1) pass("Cleared to land", format("rwy=%s", p.RunwayArrival.name));
+    if (p.clearedToLand == 1) pass("Cleared to land", Utils_Format("rwy=%s", p.RunwayArrival.name));
     if (p.landedNotified) pass("Touchdown", "landedNotified=true");
     if (p.targetRunwayVacated == 1) pass("Runway vacated", "targetRunwayVacated=1");
     if (p.onGround == 1 && p.landedNotified && (!groundSpeedRef || XPLMGetDataf(groundSpeedRef) < 0.5f))

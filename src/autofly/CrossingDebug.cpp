@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdarg>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +19,7 @@
 #include "base/FixedText.h"
 #include "base/Log.h"
 #include "base/OpenGL.h"
+#include "base/TextUtils.h"
 #include "radio/RadioState.h"
 #include "taxi/TaxiPath.h"
 #include "taxi/TaxiRoute.h"
@@ -110,16 +110,6 @@ bool modelEmpty(const Parser& m) { return m.puntiTaxi.empty() && m.holdShortPoin
 
 std::string cut(const std::string& s, std::size_t n) { return s.size() > n ? s.substr(0, n) : s; }
 
-std::string format(const char* fmt, ...) VORLANE_PRINTF_FORMAT(1, 2);
-std::string format(const char* fmt, ...) {
-    char buffer[256];
-    va_list args;
-    va_start(args, fmt);
-    std::vsnprintf(buffer, sizeof buffer, fmt, args);
-    va_end(args);
-    return buffer;
-}
-
 // ---- drawing in the last projection ----------------------------------------------------
 
 struct Px {
@@ -208,12 +198,12 @@ void drawDashedLine(int x0, int y0, int x1, int y1, const char* text, const Rgba
 void drawPanel(int L, int T, int B) {
     const pilot& p = pilotObj;
     const int effective = CrossingDebug_EffectiveIndex(p);
-    devmap::Text(L + 12, T - 32, format("currentCrossingIndex: %d", p.currentCrossingIndex), kWhite);
-    devmap::Text(L + 12, T - 48, format("effectiveIdx: %d", effective), kCyan);
-    devmap::Text(L + 12, T - 64, format("dialogIsOpen: %d", dialogIsOpen), dialogIsOpen ? kYellow : kGrey);
-    devmap::Text(L + 12, T - 80, format("readbackWinIsOpen: %d", readbackWinIsOpen),
+    devmap::Text(L + 12, T - 32, Utils_Format("currentCrossingIndex: %d", p.currentCrossingIndex), kWhite);
+    devmap::Text(L + 12, T - 48, Utils_Format("effectiveIdx: %d", effective), kCyan);
+    devmap::Text(L + 12, T - 64, Utils_Format("dialogIsOpen: %d", dialogIsOpen), dialogIsOpen ? kYellow : kGrey);
+    devmap::Text(L + 12, T - 80, Utils_Format("readbackWinIsOpen: %d", readbackWinIsOpen),
                  readbackWinIsOpen ? kYellow : kGrey);
-    devmap::Text(L + 12, T - 96, format("isRadioBusy: %d", p.isRadioBusy), kGrey);
+    devmap::Text(L + 12, T - 96, Utils_Format("isRadioBusy: %d", p.isRadioBusy), kGrey);
 
     if (p.runwayCrossings.empty()) {
         devmap::Text(L + 12, T - 118, "No pending crossings", kGrey);
@@ -225,10 +215,10 @@ void drawPanel(int L, int T, int B) {
         const int index = static_cast<int>(i);
         Rgba status;
         const char* word = CrossingDebug_StatusWord(c, index, effective, &status);
-        devmap::Text(
-            L + 12, y,
-            format("[%d] %s  %s%s", index, c.name.c_str(), word, index == p.currentCrossingIndex ? " <<< CUR" : ""),
-            status);
+        devmap::Text(L + 12, y,
+                     Utils_Format("[%d] %s  %s%s", index, c.name.c_str(), word,
+                                  index == p.currentCrossingIndex ? " <<< CUR" : ""),
+                     status);
         devmap::Line(static_cast<float>(L + 12), static_cast<float>(y - 2), static_cast<float>(L + 318),
                      static_cast<float>(y - 2), withAlpha(status, 0.3f));
         const struct {
@@ -243,7 +233,7 @@ void drawPanel(int L, int T, int B) {
         };
         int line = y - 16;
         for (const auto& f : flags) {
-            devmap::Text(L + 20, line, format("%s: %d", f.name, f.set ? 1 : 0), f.set ? f.colour : kWhite);
+            devmap::Text(L + 20, line, Utils_Format("%s: %d", f.name, f.set ? 1 : 0), f.set ? f.colour : kWhite);
             line -= 16;
         }
         const double toBar = flatNm(p.lat, p.lon, c.holdShortLat, c.holdShortLon, p.lat);
@@ -252,9 +242,9 @@ void drawPanel(int L, int T, int B) {
         const double east = (p.lon - c.centerLon) * 60.0 * cosDeg(p.lat);
         const double h = c.runwayHeading;
         const double perp = north * sinDeg(h) - east * cosDeg(h);
-        devmap::Text(L + 20, y - 128, format("distToHS: %.4f nm", toBar), kCyan);
-        devmap::Text(L + 20, y - 144, format("distToIsect: %.4f nm", toIsect), kOrange);
-        devmap::Text(L + 20, y - 160, format("perpCL: %.4f sign:%d", perp, c.entrySign), kOrange);
+        devmap::Text(L + 20, y - 128, Utils_Format("distToHS: %.4f nm", toBar), kCyan);
+        devmap::Text(L + 20, y - 144, Utils_Format("distToIsect: %.4f nm", toIsect), kOrange);
+        devmap::Text(L + 20, y - 160, Utils_Format("perpCL: %.4f sign:%d", perp, c.entrySign), kOrange);
         y -= 182;
         if (y <= B + 11) break;
     }
@@ -537,8 +527,8 @@ void drawTraffic(const Parser* model, const std::vector<const LiveFlight*>& show
         const Rgba colour = f->onGround ? kBlue : kGrey;
         // A flight off the map (one in the air miles away) is listed in the count, not
         // drawn: its arrow and name would land outside the window, over the screen.
-        const std::string name = cut(format("%s %s %.0fkt", f->callsign.c_str(), f->onGround ? "GND" : "AIR",
-                                            static_cast<double>(f->groundSpeedKt)),
+        const std::string name = cut(Utils_Format("%s %s %.0fkt", f->callsign.c_str(), f->onGround ? "GND" : "AIR",
+                                                  static_cast<double>(f->groundSpeedKt)),
                                      63);
         if (at.x >= mapLeft && at.x + 12 + textWidth(name) <= mapRight && at.y >= mapBottom && at.y + 17 <= mapTop) {
             devmap::HeadingArrow(static_cast<float>(at.x), static_cast<float>(at.y), 14.0f, f->heading, colour);
@@ -580,7 +570,7 @@ void drawOwnAircraft(bool hasTarget, const CDBG_Target& target) {
     devmap::LineWidth(1.0f);
     devmap::HeadingArrow(x, y, 14.0f, heading, kBrightGreen);
     const double knots = static_cast<double>(p.speed) * kKnotsPerMs;
-    devmap::Text(at.x + 16, at.y + 6, format("AC (%.0fkt)", knots), kBrightGreen);
+    devmap::Text(at.x + 16, at.y + 6, Utils_Format("AC (%.0fkt)", knots), kBrightGreen);
     if (!hasTarget) return;
 
     const Px t = project(target.lat, target.lon);
@@ -694,7 +684,7 @@ void drawMap(int L, int T, int R, int B) {
     // would reach the traffic count at the right starts a row above.
     const int ly = B + 20;
     const std::string count =
-        format("shown traffic: %d / TCAS: %d", static_cast<int>(shown.size()), static_cast<int>(traffic.size()));
+        Utils_Format("shown traffic: %d / TCAS: %d", static_cast<int>(shown.size()), static_cast<int>(traffic.size()));
     const int countX = R - 16 - textWidth(count);
     const std::pair<const char*, Rgba> legend[] = {{"yellow runway", kRunwayYellow},
                                                    {"red taxi graph/path", kGuideRed},
@@ -710,7 +700,7 @@ void drawMap(int L, int T, int R, int B) {
         lx += w + 20;
     }
     devmap::Text(countX, ly, count, kGrey);
-    const std::string zoomText = format("zoom %.1fx", zoom);
+    const std::string zoomText = Utils_Format("zoom %.1fx", zoom);
     devmap::Text(R - 16 - textWidth(zoomText), T - 44, zoomText, kGrey);
     devmap::Smoothing(false);
 }
@@ -973,9 +963,9 @@ void CrossingDebug_AppendMapPoint(std::vector<CDBG_MapPoint>& points, double lat
 }
 
 std::string CrossingDebug_DashLabel(const char* label, double distanceNm, double speedKt) {
-    std::string text = speedKt > 1.0 ? format("%s %.4f nm %ds", label, distanceNm,
-                                              static_cast<int>(distanceNm / speedKt * 3600.0 + 0.5))
-                                     : format("%s %.4f nm", label, distanceNm);
+    std::string text = speedKt > 1.0 ? Utils_Format("%s %.4f nm %ds", label, distanceNm,
+                                                    static_cast<int>(distanceNm / speedKt * 3600.0 + 0.5))
+                                     : Utils_Format("%s %.4f nm", label, distanceNm);
     return cut(text, 79);
 }
 
@@ -1054,22 +1044,13 @@ void CrossingDebug_Toggle() {
     }
     int l = 0, t = 0, r = 0, b = 0;
     MUI_GetUIBounds(&l, &t, &r, &b);
-    XPLMCreateWindow_t params{};
-    params.structSize = sizeof params;
-    CrossingDebug_PlaceWindow(l, t, r, b, hasRememberedPosition, rememberedLeft, rememberedTop, &params.left,
-                              &params.top, &params.right, &params.bottom);
-    params.visible = 1;
-    params.drawWindowFunc = VORLANE_GUARDED(drawWindow);
-    params.handleMouseClickFunc = VORLANE_GUARDED(handleClick);
-    params.handleKeyFunc = VORLANE_GUARDED(handleKey);
-    params.handleCursorFunc = VORLANE_GUARDED(handleCursor);
-    params.handleMouseWheelFunc = VORLANE_GUARDED(handleWheel);
-    params.refcon = nullptr;
-    params.decorateAsFloatingWindow = xplm_WindowDecorationRoundRectangle;
-    params.layer = xplm_WindowLayerFloatingWindows;
-    params.handleRightClickFunc = VORLANE_GUARDED(handleRightClick);
-    window = XPLMCreateWindowEx(&params);
-    MUI_RaiseOnFirstDraw(window);
+    int left = 0, top = 0, right = 0, bottom = 0;
+    CrossingDebug_PlaceWindow(l, t, r, b, hasRememberedPosition, rememberedLeft, rememberedTop, &left, &top, &right,
+                              &bottom);
+    window = MUI_CreatePlainWindow(
+        left, top, right, bottom,
+        {VORLANE_GUARDED(drawWindow), VORLANE_GUARDED(handleClick), VORLANE_GUARDED(handleKey),
+         VORLANE_GUARDED(handleCursor), VORLANE_GUARDED(handleWheel), VORLANE_GUARDED(handleRightClick)});
     if (!window) return;
     XPLMSetWindowTitle(window, "Traffic Taxi Map");
     XPLMSetWindowResizingLimits(window, 900, 650, 2600, 1600);

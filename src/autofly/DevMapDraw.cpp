@@ -6,6 +6,7 @@
 #include "XPLMGraphics.h"
 
 #include "base/OpenGL.h"
+#include "ui/MuiShapes.h"
 
 namespace devmap {
 
@@ -76,13 +77,7 @@ void SquareOutline(float x, float y, float halfSize, const Rgba& c) {
 
 void Box(float left, float bottom, float right, float top, const Rgba& fill, const Rgba& outline) {
     Quad(left, bottom, right, top, fill);
-    Colour(outline);
-    glBegin(GL_LINE_LOOP);
-    glVertex2f(left, bottom);
-    glVertex2f(right, bottom);
-    glVertex2f(right, top);
-    glVertex2f(left, top);
-    glEnd();
+    MUI_OutlineRect(left, bottom, right, top, outline.r, outline.g, outline.b, outline.a);
 }
 
 void Disc(float x, float y, float radius, int steps, const Rgba& c) {

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -23,6 +22,7 @@
 #include "base/Log.h"
 #include "base/OpenGL.h"
 #include "base/Pilot.h"
+#include "base/TextUtils.h"
 #include "taxi/DepartureTaxi.h"
 #include "taxi/TaxiArrows.h"
 #include "taxi/TaxiRoute.h"
@@ -88,16 +88,6 @@ XPLMDataRef headingRef = nullptr;
 bool projectionValid = false;
 double projCentreLat = 0.0, projCentreLon = 0.0, projCos = 1.0, projScale = 1.0, projMidX = 0.0, projMidY = 0.0;
 TaxiVizEdgeCounts lastEdges;
-
-std::string format(const char* fmt, ...) VORLANE_PRINTF_FORMAT(1, 2);
-std::string format(const char* fmt, ...) {
-    char buffer[256];
-    va_list args;
-    va_start(args, fmt);
-    std::vsnprintf(buffer, sizeof buffer, fmt, args);
-    va_end(args);
-    return buffer;
-}
 
 std::string cut(const std::string& s, std::size_t n) { return s.size() > n ? s.substr(0, n) : s; }
 
@@ -230,7 +220,7 @@ void viewButton(const Rect& r, ButtonState state, bool modelHasNodes, const std:
 
 void drawHeader(int L, int T, int R) {
     devmap::Text(L + 12, T - 18, "Taxi Network Visualizer", kWhite);
-    devmap::Text(R - 90, T - 18, format("Zoom: %.1fx", static_cast<double>(zoom)), kGrey);
+    devmap::Text(R - 90, T - 18, Utils_Format("Zoom: %.1fx", static_cast<double>(zoom)), kGrey);
     const pilot& p = pilotObj;
     // Each view button as wide as its label needs (120 at least), the arrival one after
     // the departure one, the counts after both.
@@ -253,9 +243,9 @@ void drawHeader(int L, int T, int R) {
     const Parser& m = shownModel();
     if (!m.puntiTaxi.empty())
         devmap::Text(std::max(L + 290, arrRight + 30), T - 37,
-                     format("Nodes: %d  Edges: (graph)  Runways: %d  Parkings: %d  TaxiGuide: %d pts",
-                            static_cast<int>(m.puntiTaxi.size()), static_cast<int>(m.runways.size()),
-                            static_cast<int>(m.parkings.size()), static_cast<int>(taxiGuide.size())),
+                     Utils_Format("Nodes: %d  Edges: (graph)  Runways: %d  Parkings: %d  TaxiGuide: %d pts",
+                                  static_cast<int>(m.puntiTaxi.size()), static_cast<int>(m.runways.size()),
+                                  static_cast<int>(m.parkings.size()), static_cast<int>(taxiGuide.size())),
                      kGrey);
 }
 
@@ -301,17 +291,18 @@ void drawTuner(int L, int T) {
     int bottom = T - 94;
     devmap::Text(L + 12, bottom + 3, names[0], kGrey);
     tunerButton(kPenaltyDown, x, bottom, 22);
-    devmap::Text(x + 30, bottom + 3, format("%d", CROSSING_PENALTY), kYellow);
+    devmap::Text(x + 30, bottom + 3, Utils_Format("%d", CROSSING_PENALTY), kYellow);
     tunerButton(kPenaltyUp, x + 64, bottom, 22);
     devmap::Text(x + 98, bottom + 3,
-                 lastRunway < 0 ? "click a runway button first, then tune +/- to recalc live"
-                                : format("click +/- to retune %s path auto-recalcs for last selected runway", kEmDash),
+                 lastRunway < 0
+                     ? "click a runway button first, then tune +/- to recalc live"
+                     : Utils_Format("click +/- to retune %s path auto-recalcs for last selected runway", kEmDash),
                  kDim);
 
     bottom = T - 116;
     devmap::Text(L + 12, bottom + 3, names[1], kWhite);
     tunerButton(kEdgeDown, x, bottom, 22);
-    devmap::Text(x + 30, bottom + 3, format("%d", RWY_EDGE_COST), kYellow);
+    devmap::Text(x + 30, bottom + 3, Utils_Format("%d", RWY_EDGE_COST), kYellow);
     tunerButton(kEdgeUp, x + 64, bottom, 22);
     devmap::Text(x + 98, bottom + 3,
                  "lower = crossings cheaper (may taxi on rwy centerline); higher = avoid rwy surface", kDim);
@@ -319,7 +310,7 @@ void drawTuner(int L, int T) {
     bottom = T - 138;
     devmap::Text(L + 12, bottom + 3, names[2], kWhite);
     tunerButton(kRatioDown, x, bottom, 22);
-    devmap::Text(x + 30, bottom + 3, format("%.1fx", DETOUR_RATIO_THRESHOLD_X10 / 10.0), kYellow);
+    devmap::Text(x + 30, bottom + 3, Utils_Format("%.1fx", DETOUR_RATIO_THRESHOLD_X10 / 10.0), kYellow);
     tunerButton(kRatioUp, x + 70, bottom, 22);
     resetButton = {x + 104, bottom, x + 154, bottom + 18};
     drawRect(resetButton, Rgba{0.18f, 0.10f, 0.10f, 0.9f}, Rgba{0.85f, 0.4f, 0.3f, 0.9f});
@@ -660,24 +651,10 @@ bool create() {
     left = std::max(std::min(left, r - 10 - width), l + 10);
     top = std::min(top, t - 40);
     if (top - height < b + 10) top = std::min(t - 40, b + 10 + height);
-    XPLMCreateWindow_t params{};
-    params.structSize = sizeof params;
-    params.left = left;
-    params.top = top;
-    params.right = left + width;
-    params.bottom = top - height;
-    params.visible = 1;
-    params.drawWindowFunc = VORLANE_GUARDED(drawWindow);
-    params.handleMouseClickFunc = VORLANE_GUARDED(handleClick);
-    params.handleKeyFunc = VORLANE_GUARDED(handleKey);
-    params.handleCursorFunc = VORLANE_GUARDED(handleCursor);
-    params.handleMouseWheelFunc = VORLANE_GUARDED(handleWheel);
-    params.refcon = nullptr;
-    params.decorateAsFloatingWindow = xplm_WindowDecorationRoundRectangle;
-    params.layer = xplm_WindowLayerFloatingWindows;
-    params.handleRightClickFunc = VORLANE_GUARDED(handleRightClick);
-    window = XPLMCreateWindowEx(&params);
-    MUI_RaiseOnFirstDraw(window);
+    window = MUI_CreatePlainWindow(
+        left, top, left + width, top - height,
+        {VORLANE_GUARDED(drawWindow), VORLANE_GUARDED(handleClick), VORLANE_GUARDED(handleKey),
+         VORLANE_GUARDED(handleCursor), VORLANE_GUARDED(handleWheel), VORLANE_GUARDED(handleRightClick)});
     if (!window) return false;
     XPLMSetWindowTitle(window, "Taxi Network Visualizer");
     XPLMSetWindowResizingLimits(window, 600, 400, 2400, 1600);
@@ -732,7 +709,8 @@ void TaxiVizDebug_Recalc(int i) {
             TracciaTaxiGuide(&p);
             DetectRunwayCrossings(&p);
         }
-        summary = format("DEP %s: path=%d guide=%d cross=%d", p.departureRunway, static_cast<int>(p.taxiPoints.size()),
+        summary =
+            Utils_Format("DEP %s: path=%d guide=%d cross=%d", p.departureRunway, static_cast<int>(p.taxiPoints.size()),
                          static_cast<int>(taxiGuide.size()), static_cast<int>(p.runwayCrossings.size()));
     } else {
         p.preferedArrRwyID = i + 1;
@@ -774,9 +752,9 @@ void TaxiVizDebug_Recalc(int i) {
         p.lat = savedLat;
         p.lon = savedLon;
         if (parkingFilled) p.RunwayParking = savedParking;
-        summary =
-            format("ARR %s: path=%d guide=%d cross=%d", p.RunwayArrival.name, static_cast<int>(p.taxiPoints.size()),
-                   static_cast<int>(taxiGuide.size()), static_cast<int>(p.runwayCrossings.size()));
+        summary = Utils_Format("ARR %s: path=%d guide=%d cross=%d", p.RunwayArrival.name,
+                               static_cast<int>(p.taxiPoints.size()), static_cast<int>(taxiGuide.size()),
+                               static_cast<int>(p.runwayCrossings.size()));
     }
     std::snprintf(resultText, sizeof resultText, "%s", summary.c_str());
     if (developerDEBUG) LogRaw("Vorlane:TaxiVizDebug: result %s %s\n", kEmDash, resultText);

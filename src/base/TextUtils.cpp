@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cctype>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -160,6 +161,15 @@ void EnsureFolder(const std::string& path) {
 }  // namespace
 
 int calcolaLunghezzaFrase(const char* text) { return text ? static_cast<int>(std::strlen(text)) : 0; }
+
+std::string Utils_Format(const char* format, ...) {
+    char buffer[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return buffer;
+}
 
 bool replaceString(std::string& s, const std::string& from, const std::string& to) {
     if (from.empty()) return false;

@@ -8,11 +8,15 @@
 #include <string>
 
 #include "base/FileUtils.h"
+#include "base/Log.h"
 
 class pilot;
 
 // Length of a terminated string; 0 for an empty one or a null pointer.
 int calcolaLunghezzaFrase(const char* text);
+
+// printf into a string of at most 255 characters (a longer result is cut).
+std::string Utils_Format(const char* format, ...) VORLANE_PRINTF_FORMAT(1, 2);
 
 // Replaces the first occurrence of from in s by to. False, s unchanged, when from does
 // not occur (or is empty).

@@ -332,14 +332,8 @@ void DebugPanel_UserAndTraffic(pilot* f) {
     std::vector<LiveFlight> flights;
     LiveTraffic_GetFlights(flights);
     dev(format("flights: %d", static_cast<int>(flights.size())));
-    double refLat = f->lat, refLon = f->lon;
-    if (!f->arrivalAirport.runways.empty()) {
-        refLat = f->arrivalAirport.runways[0].lat;
-        refLon = f->arrivalAirport.runways[0].lon;
-    } else if (!f->departureAirport.runways.empty()) {
-        refLat = f->departureAirport.runways[0].lat;
-        refLon = f->departureAirport.runways[0].lon;
-    }
+    double refLat = 0.0, refLon = 0.0;
+    LiveTraffic_ClassificationReference(*f, &refLat, &refLon);
     int rows = 0;
     for (const LiveFlight& t : flights) {
         if (rows >= kMaxTrafficRows) break;

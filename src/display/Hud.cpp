@@ -7,6 +7,7 @@
 #include "radio/RadioState.h"
 #include "ui/HudText.h"
 #include "ui/Monitors.h"
+#include "ui/MuiShapes.h"
 #include "ui/Theme.h"
 #include "ui/VrWindows.h"
 
@@ -64,17 +65,6 @@ void fillBox(float l, float b, float r, float t, const float rgb[3], float alpha
     shapeState();
     glColor4f(rgb[0], rgb[1], rgb[2], alpha);
     glBegin(GL_QUADS);
-    glVertex2f(l, b);
-    glVertex2f(r, b);
-    glVertex2f(r, t);
-    glVertex2f(l, t);
-    glEnd();
-}
-
-void outlineBox(float l, float b, float r, float t, const float rgb[3], float alpha) {
-    shapeState();
-    glColor4f(rgb[0], rgb[1], rgb[2], alpha);
-    glBegin(GL_LINE_LOOP);
     glVertex2f(l, b);
     glVertex2f(r, b);
     glVertex2f(r, t);
@@ -170,7 +160,9 @@ void drawHeadingBar(OSD_HUD* hud, int left, int c, float now) {
     static const float kGrey[3] = {0.7f, 0.7f, 0.7f};
     const float top = static_cast<float>(c - 4), bottom = static_cast<float>(c - 14);
     fillBox(static_cast<float>(x0), bottom, static_cast<float>(x0 + 170), top, kFill, 0.9f);
-    outlineBox(static_cast<float>(x0), bottom, static_cast<float>(x0 + 170), top, kFrame, 0.4f);
+    shapeState();
+    MUI_OutlineRect(static_cast<float>(x0), bottom, static_cast<float>(x0 + 170), top, kFrame[0], kFrame[1], kFrame[2],
+                    0.4f);
     const int cx = x0 + kBarHalfWidth, cy = c - 9;
     fillBox(static_cast<float>(cx - 1), static_cast<float>(c - 12), static_cast<float>(cx + 1),
             static_cast<float>(c - 6), kWhite, 0.6f);

@@ -247,24 +247,11 @@ void NavDisplay_Create() {
     if (top > t - kTopMargin) top = t - kTopMargin;
     if (top - (height - 1) <= floor) top = floor + height;
 
-    XPLMCreateWindow_t params{};
-    params.structSize = sizeof params;
-    params.left = left;
-    params.top = top;
-    params.right = left + width;
-    params.bottom = top - height;
-    params.visible = 1;
-    params.drawWindowFunc = VORLANE_GUARDED(NavDisplay_DrawCB);
-    params.handleMouseClickFunc = VORLANE_GUARDED(NavDisplay_MouseCB);
-    params.handleKeyFunc = VORLANE_GUARDED(NavDisplay_KeyCB);
-    params.handleCursorFunc = VORLANE_GUARDED(NavDisplay_CursorCB);
-    params.handleMouseWheelFunc = VORLANE_GUARDED(NavDisplay_WheelCB);
-    params.refcon = nullptr;
-    params.decorateAsFloatingWindow = xplm_WindowDecorationRoundRectangle;
-    params.layer = xplm_WindowLayerFloatingWindows;
-    params.handleRightClickFunc = VORLANE_GUARDED(NavDisplay_RightClickCB);
-    navDisplayWindow = XPLMCreateWindowEx(&params);
-    MUI_RaiseOnFirstDraw(navDisplayWindow);
+    navDisplayWindow =
+        MUI_CreatePlainWindow(left, top, left + width, top - height,
+                              {VORLANE_GUARDED(NavDisplay_DrawCB), VORLANE_GUARDED(NavDisplay_MouseCB),
+                               VORLANE_GUARDED(NavDisplay_KeyCB), VORLANE_GUARDED(NavDisplay_CursorCB),
+                               VORLANE_GUARDED(NavDisplay_WheelCB), VORLANE_GUARDED(NavDisplay_RightClickCB)});
     if (!navDisplayWindow) {
         PrintDebug(kTag, "ERROR: XPLMCreateWindowEx returned NULL!");
         return;

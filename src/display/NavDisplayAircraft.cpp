@@ -234,14 +234,8 @@ void NavDisplay_DrawLiveTraffic(const NavDisplayMapView& v) {
     if (developerDEBUG) slotCount = std::min(VFT_GetIntentSlots(slots, kMaxIntentSlots), kMaxIntentSlots);
 
     const pilot& f = pilotObj;
-    double refLat = f.lat, refLon = f.lon;
-    if (!f.arrivalAirport.runways.empty()) {
-        refLat = f.arrivalAirport.runways[0].lat;
-        refLon = f.arrivalAirport.runways[0].lon;
-    } else if (!f.departureAirport.runways.empty()) {
-        refLat = f.departureAirport.runways[0].lat;
-        refLon = f.departureAirport.runways[0].lon;
-    }
+    double refLat = 0.0, refLon = 0.0;
+    LiveTraffic_ClassificationReference(f, &refLat, &refLon);
 
     struct Shown {
         double distanceNm;

@@ -12,6 +12,7 @@
 #include "base/AutoFlyLink.h"
 #include "base/DeveloperMode.h"
 #include "base/Log.h"
+#include "base/Pilot.h"
 #include "base/Settings.h"
 
 namespace {
@@ -290,6 +291,18 @@ void LiveTraffic_GetFlights(std::vector<LiveFlight>& flights) {
 void LiveTraffic_SetEnabled(bool enabled) { liveTrafficEnabled = enabled; }
 
 void LiveTraffic_AmbientDispatch(pilot*) { VFT_Tick(); }
+
+void LiveTraffic_ClassificationReference(const pilot& f, double* lat, double* lon) {
+    *lat = f.lat;
+    *lon = f.lon;
+    if (!f.arrivalAirport.runways.empty()) {
+        *lat = f.arrivalAirport.runways[0].lat;
+        *lon = f.arrivalAirport.runways[0].lon;
+    } else if (!f.departureAirport.runways.empty()) {
+        *lat = f.departureAirport.runways[0].lat;
+        *lon = f.departureAirport.runways[0].lon;
+    }
+}
 
 TrafficCategory ClassifyTraffic(const LiveFlight& f, double userLat, double userLon) {
     if (f.onGround) {

@@ -80,3 +80,6 @@ void LiveTraffic_AmbientDispatch(pilot* flight);
 //     above 10000 ft; else UNKNOWN.
 // Distances are great-circle (haversine, earth radius 3440.065 nm).
 TrafficCategory ClassifyTraffic(const LiveFlight& flight, double userLat, double userLon);
+// The position the traffic lists classify targets from: the first runway end of the
+// arrival airport, else of the departure airport, else the aircraft.
+void LiveTraffic_ClassificationReference(const pilot& flight, double* lat, double* lon);

@@ -6,6 +6,7 @@
 // strings are built in fixed buffers, so drawing allocates nothing.
 #include "ui/MuiPlacement.h"
 #include "ui/MuiWindow.h"
+#include "ui/MuiShapes.h"
 
 #include "base/Log.h"
 #include "ui/Theme.h"
@@ -23,6 +24,17 @@
 
 int muiFrameCounter = 0;
 float muiLastRowY = 0.0f;
+
+void MUI_OutlineRect(float left, float bottom, float right, float top, float red, float green, float blue,
+                     float alpha) {
+    glColor4f(red, green, blue, alpha);
+    glBegin(GL_LINE_LOOP);
+    glVertex2f(left, bottom);
+    glVertex2f(right, bottom);
+    glVertex2f(right, top);
+    glVertex2f(left, top);
+    glEnd();
+}
 
 namespace {
 
@@ -75,13 +87,7 @@ void fill(float l, float b, float r, float t, const Rgba& c) { quad(l, b, r, t, 
 
 void outline(float l, float b, float r, float t, const Rgba& c) {
     shapeState();
-    glColor4f(c.r, c.g, c.b, c.a);
-    glBegin(GL_LINE_LOOP);
-    glVertex2f(l, b);
-    glVertex2f(r, b);
-    glVertex2f(r, t);
-    glVertex2f(l, t);
-    glEnd();
+    MUI_OutlineRect(l, b, r, t, c.r, c.g, c.b, c.a);
 }
 
 void line(float x0, float y0, float x1, float y1, const Rgba& c) {

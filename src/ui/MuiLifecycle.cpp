@@ -190,6 +190,29 @@ void MUI_RaiseOnFirstDraw(XPLMWindowID window) {
     raiseNext = (raiseNext + 1) % 8;
 }
 
+XPLMWindowID MUI_CreatePlainWindow(int left, int top, int right, int bottom,
+                                   const MUI_PlainWindowCallbacks& callbacks) {
+    XPLMCreateWindow_t params{};
+    params.structSize = sizeof params;
+    params.left = left;
+    params.top = top;
+    params.right = right;
+    params.bottom = bottom;
+    params.visible = 1;
+    params.drawWindowFunc = callbacks.draw;
+    params.handleMouseClickFunc = callbacks.click;
+    params.handleKeyFunc = callbacks.key;
+    params.handleCursorFunc = callbacks.cursor;
+    params.handleMouseWheelFunc = callbacks.wheel;
+    params.refcon = nullptr;
+    params.decorateAsFloatingWindow = xplm_WindowDecorationRoundRectangle;
+    params.layer = xplm_WindowLayerFloatingWindows;
+    params.handleRightClickFunc = callbacks.rightClick;
+    const XPLMWindowID window = XPLMCreateWindowEx(&params);
+    MUI_RaiseOnFirstDraw(window);
+    return window;
+}
+
 void MUI_RaiseIfAsked(XPLMWindowID window) {
     for (XPLMWindowID& w : raiseAsked)
         if (w && w == window) {

@@ -128,6 +128,14 @@ void MUI_InitWindow(MUI_Window* window, const char* title, int width, MUI_Layout
     window->statusLabelIndex = -1;
 }
 
+void MUI_PlaceSavedOr(MUI_Window* window, int savedValid, int savedLeft, int savedTop, int defaultLeft,
+                      int defaultTop) {
+    const bool saved = savedValid == 1;
+    window->savedLeft = saved ? savedLeft : defaultLeft;
+    window->savedTop = saved ? savedTop : defaultTop;
+    window->useSaved = 1;
+}
+
 int MUI_AddWrappedLabel(MUI_Window* window, const char* text, int column, const float* rgb) {
     if (!window) return -1;
     const std::string all = text ? text : "";

@@ -124,6 +124,9 @@ struct MUI_Window {
 // window already holds kMuiMaxElements. A null text counts as "".
 
 void MUI_InitWindow(MUI_Window* window, const char* title, int width, MUI_LayoutMode layout);
+// Where MUI_ShowWindow puts a window built anew: its remembered top-left corner when it had
+// one (savedValid 1; the values read before MUI_InitWindow cleared them), else the default.
+void MUI_PlaceSavedOr(MUI_Window* window, int savedValid, int savedLeft, int savedTop, int defaultLeft, int defaultTop);
 int MUI_AddLabel(MUI_Window* window, const char* text, int column, const float* rgb);
 int MUI_AddButton(MUI_Window* window, const char* caption, int tag, int column);
 int MUI_AddCheckbox(MUI_Window* window, const char* caption, int checked, int tag, int column);
@@ -193,6 +196,18 @@ void MUI_ShowWindow(MUI_Window* window);
 // callback brings it to the front once.
 void MUI_RaiseOnFirstDraw(XPLMWindowID window);
 void MUI_RaiseIfAsked(XPLMWindowID window);
+// Creates one of those windows: visible, a floating window with the rounded-rectangle
+// decoration, no refcon, raised on its first draw (MUI_RaiseOnFirstDraw). The callbacks are
+// passed as the caller wraps them (VORLANE_GUARDED). Null when the simulator makes none.
+struct MUI_PlainWindowCallbacks {
+    XPLMDrawWindow_f draw;
+    XPLMHandleMouseClick_f click;
+    XPLMHandleKey_f key;
+    XPLMHandleCursor_f cursor;
+    XPLMHandleMouseWheel_f wheel;
+    XPLMHandleMouseClick_f rightClick;
+};
+XPLMWindowID MUI_CreatePlainWindow(int left, int top, int right, int bottom, const MUI_PlainWindowCallbacks& callbacks);
 // Recomputes the height of an open window, keeping its top-left corner.
 void MUI_RecalcHeight(MUI_Window* window);
 // Closes the window as its own buttons do: releases it at once (MUI_DestroyWindow),

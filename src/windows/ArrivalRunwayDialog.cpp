@@ -121,18 +121,10 @@ void hideStarSection() {
 }
 
 void requestSearch() {
-    win->gridColumns = 1;
     arrRwySelectedSTAR = -1;
     arrRwyPendingSearch = true;
     arrRwyCachedRwyIdx = -2;
-    MUI_SetLabel(win, arrRwySection.separator, "STAR");
-    MUI_SetElementVisible(win, arrRwySection.separator, 1);
-    MUI_SetLabel(win, arrRwySection.status, "Searching STAR...");
-    MUI_SetElementHighlighted(win, arrRwySection.status, 1);
-    MUI_SetElementVisible(win, arrRwySection.status, 1);
-    MUI_SetElementVisible(win, arrRwySection.automatic, 0);
-    for (int row : arrRwySection.rows) MUI_SetElementVisible(win, row, 0);
-    RwyDialog_FitWindow(win);
+    RwyDialog_ShowSearching(win, arrRwySection, false);
 }
 
 void showCachedStars(int r, bool afterRunwayClick) {
@@ -141,34 +133,18 @@ void showCachedStars(int r, bool afterRunwayClick) {
     char text[96];
     if (total <= 0) {
         arrRwyExpandSTAR = false;
-        MUI_SetCheckboxState(win, arrRwySection.choose, 0);
-        MUI_SetElementEnabled(win, arrRwySection.choose, 0);
-        MUI_SetElementEnabled(win, arrRwySection.dontUse, 0);
-        MUI_SetElementVisible(win, arrRwySection.choose, 1);
-        MUI_SetElementVisible(win, arrRwySection.dontUse, 1);
         if (designator[0] == '\0')
             std::snprintf(text, sizeof text, "No STAR available");
         else
             std::snprintf(text, sizeof text, "No STAR available for Runway %s", designator);
-        MUI_SetLabel(win, arrRwySection.status, text);
-        MUI_SetElementHighlighted(win, arrRwySection.status, 1);
-        MUI_SetElementVisible(win, arrRwySection.status, 1);
-        RwyDialog_ShowProcedureRows(win, arrRwySection.separator, arrRwySection.automatic, arrRwySection.rows, 0,
-                                    false);
+        RwyDialog_ShowNone(win, arrRwySection, text);
         return;
     }
-    const int n = std::min(total, kRwyDialogProcedureRows);
-    const int columns = total > kRwyDialogProcedureRows ? 4 : std::min(total, 4);
     if (afterRunwayClick) {
         MUI_SetElementEnabled(win, arrRwySection.choose, 1);
         MUI_SetElementEnabled(win, arrRwySection.dontUse, 1);
     }
-    MUI_SetElementVisible(win, arrRwySection.status, 0);
-    char separator[64];
-    std::snprintf(separator, sizeof separator, "STARs for Runway %s", designator);
-    MUI_SetLabel(win, arrRwySection.separator, separator);
-    win->gridColumns = columns;
-    RwyDialog_ShowProcedureRows(win, arrRwySection.separator, arrRwySection.automatic, arrRwySection.rows, n, true);
+    RwyDialog_ShowFound(win, arrRwySection, false, designator, std::min(total, kRwyDialogProcedureRows));
 }
 
 void resetSelection() {
@@ -177,13 +153,6 @@ void resetSelection() {
     arrRwyExpandSTAR = false;
     arrRwyNoSTAR = false;
     arrRwySelectedSTAR = -1;
-}
-
-int hoveredTag(int first, int last) {
-    const int i = win->pointerIndex;
-    if (i < 0 || i >= win->elementCount) return -1;
-    const MUI_Element& e = win->elements[i];
-    return e.kind == MUI_CHECKBOX && e.tag >= first && e.tag <= last ? e.tag : -1;
 }
 
 NavPreviewPoint previewPoint(double lat, double lon, const std::string& label, int kind) {
@@ -201,15 +170,8 @@ bool withinReach(double lat, double lon, double thrLat, double thrLon) {
 
 // The remembered place when there is one, else left of the UI's middle.
 void placeWindow(int savedLeft, int savedTop, int savedValid) {
-    if (savedValid == 1) {
-        win->savedLeft = savedLeft;
-        win->savedTop = savedTop;
-    } else {
-        const MUI_Bounds ui = MUI_UIBounds();
-        win->savedLeft = ui.left + 30;
-        win->savedTop = ui.top - (ui.top - ui.bottom) / 2 + 200;
-    }
-    win->useSaved = 1;
+    const MUI_Bounds ui = MUI_UIBounds();
+    MUI_PlaceSavedOr(win, savedValid, savedLeft, savedTop, ui.left + 30, ui.top - (ui.top - ui.bottom) / 2 + 200);
 }
 
 }  // namespace
@@ -261,17 +223,7 @@ void CreateArrivalRunwayDialog() {
     rows.preview = MUI_AddCheckbox(win, "On Screen Preview", previewSIDSTAR ? 1 : 0, kArrRwyTagPreview, 0);
     rows.approximation =
         MUI_AddCheckbox(win, "Place approximation fixes", skipApprox ? 0 : 1, kArrRwyTagApproximation, 0);
-    arrRwySection.separator = MUI_AddSeparator(win, "STARs for Runway", 0);
-    MUI_SetElementVisible(win, arrRwySection.separator, 0);
-    arrRwySection.status = MUI_AddLabel(win, "Ricerca STAR in corso...", 0, nullptr);
-    MUI_SetElementVisible(win, arrRwySection.status, 0);
-    MUI_SetElementHighlighted(win, arrRwySection.status, 1);
-    arrRwySection.automatic = MUI_AddCheckbox(win, "Automatic STAR", 1, kArrRwyTagAutomaticSTAR, 0);
-    MUI_SetElementVisible(win, arrRwySection.automatic, 0);
-    for (int k = 0; k < kRwyDialogProcedureRows; ++k) {
-        arrRwySection.rows[k] = MUI_AddCheckbox(win, "---", 0, kArrRwyTagFirstSTAR + k, 0);
-        MUI_SetElementVisible(win, arrRwySection.rows[k], 0);
-    }
+    RwyDialog_AddProcedureRows(win, arrRwySection, false, kArrRwyTagAutomaticSTAR, kArrRwyTagFirstSTAR);
     rows.tooltip = MUI_AddLabel(win, " ", 0, nullptr);
     win->statusLabelIndex = rows.tooltip;
     MUI_AddSpacer(win, 0);
@@ -316,14 +268,7 @@ void ArrRwyDialog_Action(MUI_Window* window, int tag) {
                 requestSearch();
         }
     } else if (tag == kArrRwyTagChooseSTAR) {
-        arrRwyExpandSTAR = !arrRwyExpandSTAR;
-        MUI_SetCheckboxState(win, arrRwySection.choose, arrRwyExpandSTAR ? 1 : 0);
-        if (arrRwyExpandSTAR && arrRwyNoSTAR) {
-            arrRwyNoSTAR = false;
-            MUI_SetCheckboxState(win, arrRwySection.dontUse, 0);
-        }
-        MUI_SetElementHighlighted(win, arrRwySection.choose, 0);
-        MUI_SetElementHighlighted(win, arrRwySection.dontUse, 0);
+        RwyDialog_ToggleChoice(win, arrRwySection, &arrRwyExpandSTAR, &arrRwyNoSTAR);
         if (!arrRwyExpandSTAR) {
             NavDisplay_HidePreview();
             arrRwyPendingSearch = false;
@@ -341,14 +286,10 @@ void ArrRwyDialog_Action(MUI_Window* window, int tag) {
         }
     } else if (tag == kArrRwyTagAutomaticSTAR) {
         arrRwySelectedSTAR = -1;
-        MUI_SetCheckboxState(win, arrRwySection.automatic, 1);
-        for (int row : arrRwySection.rows) MUI_SetCheckboxState(win, row, 0);
+        RwyDialog_CheckProcedure(win, arrRwySection, -1);
     } else if (tag >= kArrRwyTagFirstSTAR && tag < kArrRwyTagFirstSTAR + kRwyDialogProcedureRows) {
-        const int k = tag - kArrRwyTagFirstSTAR;
-        arrRwySelectedSTAR = k;
-        MUI_SetCheckboxState(win, arrRwySection.automatic, 0);
-        for (int i = 0; i < kRwyDialogProcedureRows; ++i)
-            MUI_SetCheckboxState(win, arrRwySection.rows[i], i == k ? 1 : 0);
+        arrRwySelectedSTAR = tag - kArrRwyTagFirstSTAR;
+        RwyDialog_CheckProcedure(win, arrRwySection, arrRwySelectedSTAR);
     } else if (tag == kArrRwyTagPreview) {
         previewSIDSTAR = MUI_GetCheckboxState(win, rows.preview) != 0;
         if (!previewSIDSTAR) NavDisplay_HidePreview();
@@ -572,37 +513,24 @@ void ArrRwyPreview(MUI_Window* window) {
         return;
     }
     int r = arrRwySelectedRwy;
-    const int hoveredRunway = hoveredTag(kArrRwyTagFirstRunway, kArrRwyTagFirstRunway + kMaxRunwayRows - 1);
+    const int hoveredRunway =
+        RwyDialog_HoveredTag(win, kArrRwyTagFirstRunway, kArrRwyTagFirstRunway + kMaxRunwayRows - 1);
     if (hoveredRunway >= 0 && hoveredRunway - kArrRwyTagFirstRunway < arrRwyRunwayCount)
         r = hoveredRunway - kArrRwyTagFirstRunway;
     if (!builtRow(r)) r = -1;
 
-    int star = -1;
-    const int hoveredStar =
-        arrRwyExpandSTAR ? hoveredTag(kArrRwyTagFirstSTAR, kArrRwyTagFirstSTAR + kRwyDialogProcedureRows - 1) : -1;
-    if (hoveredStar >= 0)
-        star = hoveredStar - kArrRwyTagFirstSTAR;
-    else if (arrRwySelectedSTAR >= 0)
-        star = arrRwySelectedSTAR;
+    const int star = RwyDialog_PreviewedProcedure(win, arrRwyExpandSTAR, kArrRwyTagFirstSTAR, arrRwySelectedSTAR);
 
     const std::vector<NavPreviewPoint> points = ArrRwyDialog_PreviewPoints(&pilotObj, r, star);
     if (points.empty()) {
         NavDisplay_HidePreview();
         return;
     }
-    NavDisplay_ShowPreview(points);
-
-    int dialogRight = 0;
-    XPLMGetWindowGeometry(win->windowId, nullptr, nullptr, &dialogRight, nullptr);
-    const MUI_Bounds ui = MUI_UIBounds();
-    const int left = dialogRight + 10, right = ui.right - 20, top = ui.top - 20, bottom = ui.bottom + 20;
-    if (right - left > 200 && top - bottom > 200)
-        NavDisplay_DrawPreviewOverlay(left, top, right, bottom, nullptr, previewZoom);
+    RwyDialog_ShowPreview(win, points);
 }
 
 bool ArrRwyDialog_OnWheel(MUI_Window*, int, int, int clicks) {
     if (!previewSIDSTAR || arrRwySelectedRwy < 0) return false;
-    previewZoom *= clicks < 1 ? 0.87f : 1.15f;
-    previewZoom = std::clamp(previewZoom, 0.3f, 10.0f);
+    RwyDialog_ZoomPreview(clicks);
     return true;
 }

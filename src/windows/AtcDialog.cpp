@@ -270,16 +270,9 @@ void CreateAtcDialogModern() {
     AtcDialogIsOpen = 1;
 
     MUI_InitWindow(w, "ATC Dialog", kDialogWidth, MUI_LAYOUT_SINGLE);
-    if (savedValid) {
-        w->savedLeft = savedLeft;
-        w->savedTop = savedTop;
-    } else {
-        int left = 0, top = 0, right = 0, bottom = 0;
-        MUI_GetUIBounds(&left, &top, &right, &bottom);
-        w->savedLeft = left + 400;
-        w->savedTop = bottom + 400;
-    }
-    w->useSaved = 1;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    MUI_GetUIBounds(&left, &top, &right, &bottom);
+    MUI_PlaceSavedOr(w, savedValid, savedLeft, savedTop, left + 400, bottom + 400);
 
     dialog.levelField = dialog.emergencyField = -1;
     w->onAction = dialogAction;

@@ -108,15 +108,8 @@ void CreateChooseRunwayModern(pilot*, int target) {
     if (win->isOpen) MUI_DestroyWindow(win);
     chooseRunwayTarget = target;
     MUI_InitWindow(win, "Choose runway", 300, MUI_LAYOUT_SINGLE);
-    if (savedValid == 1) {
-        win->savedLeft = savedLeft;
-        win->savedTop = savedTop;
-    } else {
-        const MUI_Bounds ui = MUI_UIBounds();
-        win->savedLeft = ui.left + 30;
-        win->savedTop = ui.bottom + 500;
-    }
-    win->useSaved = 1;
+    const MUI_Bounds ui = MUI_UIBounds();
+    MUI_PlaceSavedOr(win, savedValid, savedLeft, savedTop, ui.left + 30, ui.bottom + 500);
     win->onAction = ChooseRunwayModernAction;
     win->onClose = ChooseRunway_OnClose;
     MUI_AddSeparator(win, "Runway Selection", 0);

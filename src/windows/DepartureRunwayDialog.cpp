@@ -103,42 +103,21 @@ void hideSidSection() {
 void requestSearch(int r) {
     depRwySelectedSID = -1;
     CopyText(depRwyPendingRunway, designatorOf(r));
-    win->gridColumns = 1;
     depRwyPendingSearch = true;
     depRwyCachedRwyIdx = -2;
-    MUI_SetLabel(win, depRwySection.separator, "SID");
-    MUI_SetElementVisible(win, depRwySection.separator, 1);
-    MUI_SetLabel(win, depRwySection.status, "Searching SID...");
-    MUI_SetElementHighlighted(win, depRwySection.status, 1);
-    MUI_SetElementVisible(win, depRwySection.status, 1);
-    MUI_SetElementVisible(win, depRwySection.automatic, 0);
-    for (int row : depRwySection.rows) MUI_SetElementVisible(win, row, 0);
-    RwyDialog_FitWindow(win);
+    RwyDialog_ShowSearching(win, depRwySection, true);
 }
 
 void showCachedSids(int r) {
     const int total = pilotObj.numeroDiSidTrovate;
-    const int n = std::min(total, kRwyDialogProcedureRows);
-    char text[64];
     if (total > 0) {
-        MUI_SetElementVisible(win, depRwySection.status, 0);
-        std::snprintf(text, sizeof text, "SIDs for Runway %s", designatorOf(r));
-        MUI_SetLabel(win, depRwySection.separator, text);
-        win->gridColumns = std::min(n, 4);
-        RwyDialog_ShowProcedureRows(win, depRwySection.separator, depRwySection.automatic, depRwySection.rows, n, true);
+        RwyDialog_ShowFound(win, depRwySection, true, designatorOf(r), std::min(total, kRwyDialogProcedureRows));
         return;
     }
     depRwyExpandSID = false;
-    MUI_SetCheckboxState(win, depRwySection.choose, 0);
-    MUI_SetElementEnabled(win, depRwySection.choose, 0);
-    MUI_SetElementEnabled(win, depRwySection.dontUse, 0);
-    MUI_SetElementVisible(win, depRwySection.choose, 1);
-    MUI_SetElementVisible(win, depRwySection.dontUse, 1);
+    char text[64];
     std::snprintf(text, sizeof text, "No SID available for Runway %s", designatorOf(r));
-    MUI_SetLabel(win, depRwySection.status, text);
-    MUI_SetElementHighlighted(win, depRwySection.status, 1);
-    MUI_SetElementVisible(win, depRwySection.status, 1);
-    RwyDialog_ShowProcedureRows(win, depRwySection.separator, depRwySection.automatic, depRwySection.rows, 0, false);
+    RwyDialog_ShowNone(win, depRwySection, text);
 }
 
 void closeWindow() {
@@ -313,13 +292,6 @@ NavPreviewPoint previewPoint(float lat, float lon, const std::string& label, int
     return p;
 }
 
-int hoveredTag(int first, int last) {
-    const int i = win->pointerIndex;
-    if (i < 0 || i >= win->elementCount) return -1;
-    const MUI_Element& e = win->elements[i];
-    return e.kind == MUI_CHECKBOX && e.tag >= first && e.tag <= last ? e.tag : -1;
-}
-
 void updatePreview(pilot& f) {
     if (!previewSIDSTAR) {
         NavDisplay_HidePreview();
@@ -327,7 +299,8 @@ void updatePreview(pilot& f) {
     }
     std::vector<NavPreviewPoint> points;
     int r = -1;
-    const int hoveredRunway = hoveredTag(kDepRwyTagFirstRunway, kDepRwyTagFirstRunway + kMaxRunwayRows - 1);
+    const int hoveredRunway =
+        RwyDialog_HoveredTag(win, kDepRwyTagFirstRunway, kDepRwyTagFirstRunway + kMaxRunwayRows - 1);
     if (hoveredRunway >= 0 && validRunwayRow(hoveredRunway - kDepRwyTagFirstRunway))
         r = hoveredRunway - kDepRwyTagFirstRunway;
     else if (validRunwayRow(depRwySelectedRwy))
@@ -352,13 +325,7 @@ void updatePreview(pilot& f) {
         return;
     }
 
-    int sid = -1;
-    const int hoveredSid =
-        depRwyExpandSID ? hoveredTag(kDepRwyTagFirstSID, kDepRwyTagFirstSID + kRwyDialogProcedureRows - 1) : -1;
-    if (hoveredSid >= 0)
-        sid = hoveredSid - kDepRwyTagFirstSID;
-    else if (depRwySelectedSID >= 0)
-        sid = depRwySelectedSID;
+    const int sid = RwyDialog_PreviewedProcedure(win, depRwyExpandSID, kDepRwyTagFirstSID, depRwySelectedSID);
     if (sid >= 0 && sid < f.numeroDiSidTrovate) {
         const double lat0 = points.front().latitude, lon0 = points.front().longitude;
         for (const pilot::sidFix& fix : f.sidFixes) {
@@ -368,14 +335,7 @@ void updatePreview(pilot& f) {
             points.push_back(previewPoint(static_cast<float>(fix.lat), static_cast<float>(fix.lon), fix.procText3, 1));
         }
     }
-    NavDisplay_ShowPreview(points);
-
-    int dialogRight = 0;
-    XPLMGetWindowGeometry(win->windowId, nullptr, nullptr, &dialogRight, nullptr);
-    const MUI_Bounds ui = MUI_UIBounds();
-    const int left = dialogRight + 10, right = ui.right - 20, top = ui.top - 20, bottom = ui.bottom + 20;
-    if (right - left > 200 && top - bottom > 200)
-        NavDisplay_DrawPreviewOverlay(left, top, right, bottom, nullptr, previewZoom);
+    RwyDialog_ShowPreview(win, points);
 }
 
 // Step 6 of the opening: the remembered place when it lies well inside the UI bounds.
@@ -447,17 +407,7 @@ void CreateDepartureRunwayDialog() {
     RwyDialog_SetChooseLabel(win, depRwySection.choose, depRwySelectedRwy >= 0 && !depRwyNoSID, true,
                              depRwySelectedRwy < 0, depRwyNoSID);
     rows.preview = MUI_AddCheckbox(win, "On Screen Preview", previewSIDSTAR ? 1 : 0, kDepRwyTagPreview, 0);
-    depRwySection.separator = MUI_AddSeparator(win, "SIDs for Runway", 0);
-    MUI_SetElementVisible(win, depRwySection.separator, 0);
-    depRwySection.status = MUI_AddLabel(win, "Ricerca SID in corso...", 0, nullptr);
-    MUI_SetElementVisible(win, depRwySection.status, 0);
-    MUI_SetElementHighlighted(win, depRwySection.status, 1);
-    depRwySection.automatic = MUI_AddCheckbox(win, "Automatic SID", 1, kDepRwyTagAutomaticSID, 0);
-    MUI_SetElementVisible(win, depRwySection.automatic, 0);
-    for (int k = 0; k < kRwyDialogProcedureRows; ++k) {
-        depRwySection.rows[k] = MUI_AddCheckbox(win, "---", 0, kDepRwyTagFirstSID + k, 0);
-        MUI_SetElementVisible(win, depRwySection.rows[k], 0);
-    }
+    RwyDialog_AddProcedureRows(win, depRwySection, true, kDepRwyTagAutomaticSID, kDepRwyTagFirstSID);
     rows.tooltip = MUI_AddLabel(win, " ", 0, nullptr);
     win->statusLabelIndex = rows.tooltip;
     MUI_AddSpacer(win, 0);
@@ -513,14 +463,7 @@ void DepRwyDialog_Action(MUI_Window* window, int tag) {
             requestSearch(r);
         }
     } else if (tag == kDepRwyTagChooseSID) {
-        depRwyExpandSID = !depRwyExpandSID;
-        MUI_SetCheckboxState(win, depRwySection.choose, depRwyExpandSID ? 1 : 0);
-        if (depRwyExpandSID && depRwyNoSID) {
-            depRwyNoSID = false;
-            MUI_SetCheckboxState(win, depRwySection.dontUse, 0);
-        }
-        MUI_SetElementHighlighted(win, depRwySection.choose, 0);
-        MUI_SetElementHighlighted(win, depRwySection.dontUse, 0);
+        RwyDialog_ToggleChoice(win, depRwySection, &depRwyExpandSID, &depRwyNoSID);
         if (!depRwyExpandSID) {
             hideSidSection();
         } else {
@@ -532,14 +475,10 @@ void DepRwyDialog_Action(MUI_Window* window, int tag) {
         }
     } else if (tag == kDepRwyTagAutomaticSID) {
         depRwySelectedSID = -1;
-        MUI_SetCheckboxState(win, depRwySection.automatic, 1);
-        for (int row : depRwySection.rows) MUI_SetCheckboxState(win, row, 0);
+        RwyDialog_CheckProcedure(win, depRwySection, -1);
     } else if (tag >= kDepRwyTagFirstSID && tag < kDepRwyTagFirstSID + kRwyDialogProcedureRows) {
-        const int k = tag - kDepRwyTagFirstSID;
-        depRwySelectedSID = k;
-        MUI_SetCheckboxState(win, depRwySection.automatic, 0);
-        for (int i = 0; i < kRwyDialogProcedureRows; ++i)
-            MUI_SetCheckboxState(win, depRwySection.rows[i], i == k ? 1 : 0);
+        depRwySelectedSID = tag - kDepRwyTagFirstSID;
+        RwyDialog_CheckProcedure(win, depRwySection, depRwySelectedSID);
     } else if (tag == kDepRwyTagPreview) {
         previewSIDSTAR = MUI_GetCheckboxState(win, rows.preview) != 0;
         if (!previewSIDSTAR) NavDisplay_HidePreview();
@@ -637,7 +576,6 @@ void DepRwyPreview(MUI_Window* window) {
 
 bool DepRwyDialog_OnWheel(MUI_Window*, int, int, int clicks) {
     if (!previewSIDSTAR) return false;
-    previewZoom *= clicks < 1 ? 0.87f : 1.15f;
-    previewZoom = std::clamp(previewZoom, 0.3f, 10.0f);
+    RwyDialog_ZoomPreview(clicks);
     return true;
 }

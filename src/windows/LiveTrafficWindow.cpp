@@ -48,14 +48,8 @@ void CreateLiveTrafficDialog() {
     std::vector<LiveFlight> flights;
     LiveTraffic_GetFlights(flights);
     const pilot& f = pilotObj;
-    double refLat = f.lat, refLon = f.lon;
-    if (!f.arrivalAirport.runways.empty()) {
-        refLat = f.arrivalAirport.runways[0].lat;
-        refLon = f.arrivalAirport.runways[0].lon;
-    } else if (!f.departureAirport.runways.empty()) {
-        refLat = f.departureAirport.runways[0].lat;
-        refLon = f.departureAirport.runways[0].lon;
-    }
+    double refLat = 0.0, refLon = 0.0;
+    LiveTraffic_ClassificationReference(f, &refLat, &refLon);
 
     char text[512];
     std::snprintf(text, sizeof text, "%d flights tracked", static_cast<int>(flights.size()));

@@ -789,24 +789,10 @@ void ParkingMap_Show(const Parser& airport) {
     if (top >= t - 39) top = t - 40;
     if (top - (height - 1) <= b + 10) top = std::min(t - 40, b + height + 10);
 
-    XPLMCreateWindow_t params{};
-    params.structSize = sizeof params;
-    params.left = left;
-    params.top = top;
-    params.right = left + width;
-    params.bottom = top - height;
-    params.visible = 1;
-    params.drawWindowFunc = VORLANE_GUARDED(drawMap);
-    params.handleMouseClickFunc = VORLANE_GUARDED(mouseMap);
-    params.handleKeyFunc = VORLANE_GUARDED(keyMap);
-    params.handleCursorFunc = VORLANE_GUARDED(cursorMap);
-    params.handleMouseWheelFunc = VORLANE_GUARDED(wheelMap);
-    params.refcon = nullptr;
-    params.decorateAsFloatingWindow = xplm_WindowDecorationRoundRectangle;
-    params.layer = xplm_WindowLayerFloatingWindows;
-    params.handleRightClickFunc = VORLANE_GUARDED(rightClickMap);
-    parkingMapWindow = XPLMCreateWindowEx(&params);
-    MUI_RaiseOnFirstDraw(parkingMapWindow);
+    parkingMapWindow =
+        MUI_CreatePlainWindow(left, top, left + width, top - height,
+                              {VORLANE_GUARDED(drawMap), VORLANE_GUARDED(mouseMap), VORLANE_GUARDED(keyMap),
+                               VORLANE_GUARDED(cursorMap), VORLANE_GUARDED(wheelMap), VORLANE_GUARDED(rightClickMap)});
     XPLMSetWindowPositioningMode(parkingMapWindow, xplm_WindowPositionFree, -1);
     XPLMSetWindowResizingLimits(parkingMapWindow, 500, 400, 2000, 1400);
     XPLMSetWindowTitle(parkingMapWindow, "Select Parking");

@@ -57,16 +57,9 @@ void CreateReadbackDialogModern() {
     readbackOpenedAt = XPLMGetElapsedTime();
 
     MUI_InitWindow(w, "Readback", 300, MUI_LAYOUT_SINGLE);
-    if (savedValid) {
-        w->savedLeft = savedLeft;
-        w->savedTop = savedTop;
-    } else {
-        int left = 0, top = 0, right = 0, bottom = 0;
-        MUI_GetUIBounds(&left, &top, &right, &bottom);
-        w->savedLeft = left + 30;
-        w->savedTop = bottom + 400;
-    }
-    w->useSaved = 1;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    MUI_GetUIBounds(&left, &top, &right, &bottom);
+    MUI_PlaceSavedOr(w, savedValid, savedLeft, savedTop, left + 30, bottom + 400);
     w->onAction = onAction;
     w->onClose = onClose;
     w->onFrame = onFrame;

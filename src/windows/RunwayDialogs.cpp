@@ -88,3 +88,96 @@ void RwyDialog_FitWindow(MUI_Window* window) {
     XPLMSetWindowResizingLimits(window->windowId, width, 100, width, height + 200);
     VrWindows_SetGeometry(window->windowId, left, top, right, bottom);
 }
+
+void RwyDialog_AddProcedureRows(MUI_Window* window, RwyDialogProcedureSection& section, bool isSID, int automaticTag,
+                                int firstTag) {
+    section.separator = MUI_AddSeparator(window, isSID ? "SIDs for Runway" : "STARs for Runway", 0);
+    MUI_SetElementVisible(window, section.separator, 0);
+    section.status = MUI_AddLabel(window, isSID ? "Ricerca SID in corso..." : "Ricerca STAR in corso...", 0, nullptr);
+    MUI_SetElementVisible(window, section.status, 0);
+    MUI_SetElementHighlighted(window, section.status, 1);
+    section.automatic = MUI_AddCheckbox(window, isSID ? "Automatic SID" : "Automatic STAR", 1, automaticTag, 0);
+    MUI_SetElementVisible(window, section.automatic, 0);
+    for (int k = 0; k < kRwyDialogProcedureRows; ++k) {
+        section.rows[k] = MUI_AddCheckbox(window, "---", 0, firstTag + k, 0);
+        MUI_SetElementVisible(window, section.rows[k], 0);
+    }
+}
+
+void RwyDialog_ShowSearching(MUI_Window* window, const RwyDialogProcedureSection& section, bool isSID) {
+    window->gridColumns = 1;
+    MUI_SetLabel(window, section.separator, isSID ? "SID" : "STAR");
+    MUI_SetElementVisible(window, section.separator, 1);
+    MUI_SetLabel(window, section.status, isSID ? "Searching SID..." : "Searching STAR...");
+    MUI_SetElementHighlighted(window, section.status, 1);
+    MUI_SetElementVisible(window, section.status, 1);
+    MUI_SetElementVisible(window, section.automatic, 0);
+    for (int row : section.rows) MUI_SetElementVisible(window, row, 0);
+    RwyDialog_FitWindow(window);
+}
+
+void RwyDialog_ShowFound(MUI_Window* window, const RwyDialogProcedureSection& section, bool isSID,
+                         const char* designator, int count) {
+    MUI_SetElementVisible(window, section.status, 0);
+    char text[64];
+    std::snprintf(text, sizeof text, "%s for Runway %s", isSID ? "SIDs" : "STARs", designator);
+    MUI_SetLabel(window, section.separator, text);
+    window->gridColumns = std::min(count, 4);
+    RwyDialog_ShowProcedureRows(window, section.separator, section.automatic, section.rows, count, true);
+}
+
+void RwyDialog_ShowNone(MUI_Window* window, const RwyDialogProcedureSection& section, const char* text) {
+    MUI_SetCheckboxState(window, section.choose, 0);
+    MUI_SetElementEnabled(window, section.choose, 0);
+    MUI_SetElementEnabled(window, section.dontUse, 0);
+    MUI_SetElementVisible(window, section.choose, 1);
+    MUI_SetElementVisible(window, section.dontUse, 1);
+    MUI_SetLabel(window, section.status, text);
+    MUI_SetElementHighlighted(window, section.status, 1);
+    MUI_SetElementVisible(window, section.status, 1);
+    RwyDialog_ShowProcedureRows(window, section.separator, section.automatic, section.rows, 0, false);
+}
+
+void RwyDialog_ToggleChoice(MUI_Window* window, const RwyDialogProcedureSection& section, bool* expand, bool* noUse) {
+    *expand = !*expand;
+    MUI_SetCheckboxState(window, section.choose, *expand ? 1 : 0);
+    if (*expand && *noUse) {
+        *noUse = false;
+        MUI_SetCheckboxState(window, section.dontUse, 0);
+    }
+    MUI_SetElementHighlighted(window, section.choose, 0);
+    MUI_SetElementHighlighted(window, section.dontUse, 0);
+}
+
+void RwyDialog_CheckProcedure(MUI_Window* window, const RwyDialogProcedureSection& section, int k) {
+    MUI_SetCheckboxState(window, section.automatic, k < 0 ? 1 : 0);
+    for (int i = 0; i < kRwyDialogProcedureRows; ++i) MUI_SetCheckboxState(window, section.rows[i], i == k ? 1 : 0);
+}
+
+int RwyDialog_HoveredTag(const MUI_Window* window, int first, int last) {
+    const int i = window->pointerIndex;
+    if (i < 0 || i >= window->elementCount) return -1;
+    const MUI_Element& e = window->elements[i];
+    return e.kind == MUI_CHECKBOX && e.tag >= first && e.tag <= last ? e.tag : -1;
+}
+
+int RwyDialog_PreviewedProcedure(const MUI_Window* window, bool expanded, int firstTag, int selected) {
+    const int hovered = expanded ? RwyDialog_HoveredTag(window, firstTag, firstTag + kRwyDialogProcedureRows - 1) : -1;
+    if (hovered >= 0) return hovered - firstTag;
+    return selected >= 0 ? selected : -1;
+}
+
+void RwyDialog_ShowPreview(MUI_Window* window, const std::vector<NavPreviewPoint>& points) {
+    NavDisplay_ShowPreview(points);
+    int dialogRight = 0;
+    XPLMGetWindowGeometry(window->windowId, nullptr, nullptr, &dialogRight, nullptr);
+    const MUI_Bounds ui = MUI_UIBounds();
+    const int left = dialogRight + 10, right = ui.right - 20, top = ui.top - 20, bottom = ui.bottom + 20;
+    if (right - left > 200 && top - bottom > 200)
+        NavDisplay_DrawPreviewOverlay(left, top, right, bottom, nullptr, previewZoom);
+}
+
+void RwyDialog_ZoomPreview(int clicks) {
+    previewZoom *= clicks < 1 ? 0.87f : 1.15f;
+    previewZoom = std::clamp(previewZoom, 0.3f, 10.0f);
+}

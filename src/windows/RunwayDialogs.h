@@ -63,6 +63,36 @@ void RwyDialog_FillProcedureRows(MUI_Window* window, const RwyDialogProcedureSec
                                  const std::vector<pilot::sidFix>& fixes, int count, bool* expand, bool dontUse,
                                  int* selected, int plannedFL);
 
+// Adds the procedure list's rows, all hidden: the separator, the search status, the
+// automatic row (automaticTag) and the procedure rows (firstTag + k).
+void RwyDialog_AddProcedureRows(MUI_Window* window, RwyDialogProcedureSection& section, bool isSID, int automaticTag,
+                                int firstTag);
+// The list while a search runs: one column, the "SID" or "STAR" separator and the
+// highlighted "Searching SID..." (or STAR) status, no rows.
+void RwyDialog_ShowSearching(MUI_Window* window, const RwyDialogProcedureSection& section, bool isSID);
+// The list of the first count procedures found for the runway (count > 0): "SIDs for
+// Runway %s" (or STARs), up to four columns, the status hidden.
+void RwyDialog_ShowFound(MUI_Window* window, const RwyDialogProcedureSection& section, bool isSID,
+                         const char* designator, int count);
+// The runway has no procedure: the choice and "Don't use" disabled (the choice unchecked),
+// the highlighted status text, the list hidden.
+void RwyDialog_ShowNone(MUI_Window* window, const RwyDialogProcedureSection& section, const char* text);
+// A click on the choice ("Choose SID" or STAR): flips *expand, which clears *noUse, and
+// takes the highlight off both rows.
+void RwyDialog_ToggleChoice(MUI_Window* window, const RwyDialogProcedureSection& section, bool* expand, bool* noUse);
+// Checks procedure row k alone, or the automatic row alone (k < 0).
+void RwyDialog_CheckProcedure(MUI_Window* window, const RwyDialogProcedureSection& section, int k);
+// The tag of the checkbox under the pointer when it lies in [first, last], else -1.
+int RwyDialog_HoveredTag(const MUI_Window* window, int first, int last);
+// The procedure the preview shows: the row under the pointer while the list is expanded
+// (its tags from firstTag), else the selected one (-1 none).
+int RwyDialog_PreviewedProcedure(const MUI_Window* window, bool expanded, int firstTag, int selected);
+// Shows the points on the nav display and draws them beside the dialog, where the UI leaves
+// more than 200 boxels each way right of it.
+void RwyDialog_ShowPreview(MUI_Window* window, const std::vector<NavPreviewPoint>& points);
+// One wheel step on the preview: zooms in (clicks >= 1) or out, within 0.3 to 10.
+void RwyDialog_ZoomPreview(int clicks);
+
 // ---- the Departure Runway dialog ----------------------------------------------------------
 
 // Action tags of its rows.
