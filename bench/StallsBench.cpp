@@ -6,6 +6,7 @@
 // of the plugin's own CPU the first time, 5 ms again).'
 #include <benchmark/benchmark.h>
 
+#include "RealSimRoot.h"
 #include "xpsim/Host.h"
 #include "xpsim/Scenario.h"
 
@@ -163,27 +164,6 @@ bool firstRunwayEnd(const std::string& path, const std::string& ident, RunwaySta
     return false;
 }
 
-// The simulator root a whole flight from the airport flies in, cut once per run of the
-// benchmarks; empty, with the reason, when it cannot be.
-std::string realSimRoot(const std::string& ident, std::string* why) {
-    const char* world = std::getenv("VORLANE_BENCH_WORLD");
-    const std::string data = world ? world : std::string(VORLANE_SOURCE_DIR) + "/../shared/data/xplane-format";
-    if (!std::filesystem::is_directory(data)) {
-        *why = "no world data at " + data + " (VORLANE_BENCH_WORLD names it)";
-        return "";
-    }
-    const std::string root = std::filesystem::temp_directory_path().string() + "/vorlane-bench-root-" + ident;
-    if (std::filesystem::exists(root + "/Global Scenery/Global Airports/Earth nav data/apt.dat")) return root;
-    std::filesystem::remove_all(root);
-    const std::string command = std::string("'") + VORLANE_SOURCE_DIR + "/scripts/real-sim-root' " + ident +
-                                " --out '" + root + "' --data '" + data + "' >/dev/null";
-    if (std::system(command.c_str()) != 0) {
-        *why = "scripts/real-sim-root " + ident + " failed";
-        return "";
-    }
-    return root;
-}
-
 // The flight-load frame at a large airport: the aircraft placed on its first runway end in
 // the root a whole flight from there flies in, the plugin started, then "Reset plugin"
 // picked again and again. Each flight's figure is the most of the plugin's own CPU (the
@@ -194,13 +174,13 @@ std::string realSimRoot(const std::string& ident, std::string* why) {
 // "repeat_ms" the flights after a reset. Medians, with the worst beside them.
 void BM_FlightLoadFrame(benchmark::State& state, const char* ident) {
     std::string error;
-    const std::string cut = realSimRoot(ident, &error);
+    const std::string cut = benchroot::realSimRoot(ident, &error);
     if (cut.empty()) {
         state.SkipWithError(error.c_str());
         return;
     }
     RunwayStart start;
-    if (!firstRunwayEnd(cut + "/Global Scenery/Global Airports/Earth nav data/apt.dat", ident, &start)) {
+    if (!firstRunwayEnd(benchroot::globalAptDat(cut), ident, &start)) {
         state.SkipWithError((std::string(ident) + " has no runway in its root").c_str());
         return;
     }

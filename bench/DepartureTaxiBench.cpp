@@ -1,0 +1,145 @@
+// The departure taxi route (TracciaTaxiPath: the shared builder towards each hold-short
+// target, then the local search when that finds nothing usable) at the largest real
+// airports, read as a flight reads its departure airport: from the simulator root that
+// scripts/real-sim-root cuts from the world's data (skipped without it), through the
+// airport index and Parser::readAptDat. From stands spread over the airport's parkings to
+// every runway end, as the runway choice fills the departure slot. Limit: 30 ms of CPU
+// (every thread of the process) for every call. The route checksum stays the same when a
+// change only makes the routes faster to find.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "RealSimRoot.h"
+#include "airport/AptDatIndex.h"
+#include "base/AirportModel.h"
+#include "base/FixedText.h"
+#include "base/Pilot.h"
+#include "taxi/TaxiRoute.h"
+#include "xpsim/Host.h"
+
+namespace {
+
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const std::size_t k = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+    return v[std::min(k, v.size() - 1)];
+}
+
+// The stands the departures start from: at most `count`, spread over the parkings in
+// their order; taxi nodes instead at an airport without parkings.
+std::vector<Parser::parking> SpreadStands(const Parser& m, std::size_t count) {
+    std::vector<Parser::parking> all = m.parkings;
+    if (all.empty())
+        for (std::size_t i = 0; i < m.puntiTaxi.size(); i += 50) {
+            Parser::parking p;
+            p.lat = static_cast<float>(m.puntiTaxi[i].lat);
+            p.lon = static_cast<float>(m.puntiTaxi[i].lon);
+            all.push_back(p);
+        }
+    std::vector<Parser::parking> spread;
+    const std::size_t stride = std::max<std::size_t>(1, all.size() / count);
+    for (std::size_t i = 0; i < all.size() && spread.size() < count; i += stride) spread.push_back(all[i]);
+    return spread;
+}
+
+void BM_DepartureTaxi_RealAirport(benchmark::State& state, const char* ident) {
+    std::string why;
+    const std::string root = benchroot::realSimRoot(ident, &why);
+    if (root.empty()) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    xpsim::Options o;
+    o.simRoot = root;
+    if (!xpsim::start(o, &why)) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    std::map<std::string, VK::AptDatIndex::Entry> index;
+    VK::AptDatIndex::IndexSingle(benchroot::globalAptDat(root), index);
+    const auto entry = index.find(ident);
+    pilot& flight = pilotObj;
+    flight.departureAirport = Parser();
+    flight.arrivalAirport = Parser();
+    if (entry == index.end() ||
+        flight.departureAirport.readAptDat(ident, entry->second.path, entry->second.offset, 0.0f) != 1) {
+        state.SkipWithError("airport not in its root");
+        xpsim::stop();
+        return;
+    }
+    const Parser& m = flight.departureAirport;
+    const std::vector<Parser::parking> stands = SpreadStands(m, 12);
+    std::vector<double> cpu, wall;
+    std::uint64_t checksum = 1469598103934665603ull;  // FNV-1a over every route's points
+    int routed = 0;
+    for (auto _ : state) {
+        cpu.clear();
+        wall.clear();
+        routed = 0;
+        checksum = 1469598103934665603ull;
+        for (const Parser::parking& stand : stands)
+            for (const Parser::runway& end : m.runways) {
+                flight.lat = stand.lat;
+                flight.lon = stand.lon;
+                flight.heading = stand.heading;
+                flight.parteDaGate = 1;
+                auto& slot = flight.RunwayDeparture;
+                slot.id = end.number;
+                CopyText(slot.name, end.name);
+                slot.lat = end.lat;
+                slot.lon = end.lon;
+                slot.thresholdMeters = end.displacedThreshold;
+                slot.heading = end.heading;
+                CopyText(flight.departureRunway, end.name);
+                flight.taxiPoints.clear();
+                const double cpu0 = ProcessCpuMs();
+                const auto t0 = std::chrono::steady_clock::now();
+                TracciaTaxiPath(&flight);
+                wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+                cpu.push_back(ProcessCpuMs() - cpu0);
+                if (flight.taxiPoints.size() >= 2) ++routed;
+                for (const auto& p : flight.taxiPoints) {
+                    const std::int64_t v[2] = {static_cast<std::int64_t>(p.lat * 1e7),
+                                               static_cast<std::int64_t>(p.lon * 1e7)};
+                    for (std::int64_t x : v) checksum = (checksum ^ static_cast<std::uint64_t>(x)) * 1099511628211ull;
+                }
+                checksum = (checksum ^ 0xffu) * 1099511628211ull;
+            }
+    }
+    const double p50 = Percentile(cpu, 0.5), p95 = Percentile(cpu, 0.95), max = Percentile(cpu, 1.0);
+    state.counters["cpu_p50_ms"] = p50;
+    state.counters["cpu_p95_ms"] = p95;
+    state.counters["cpu_max_ms"] = max;
+    state.counters["wall_p95_ms"] = Percentile(wall, 0.95);
+    std::printf(
+        "TracciaTaxiPath %s (%zu nodes, %zu runway ends, %zu stands): %zu calls, %d routed, CPU (all threads) p50 "
+        "%.2f ms, p95 %.2f ms, max %.2f ms; limit 30 ms; route checksum %016llx\n",
+        ident, m.puntiTaxi.size(), m.runways.size(), stands.size(), cpu.size(), routed, p50, p95, max,
+        static_cast<unsigned long long>(checksum));
+    flight.departureAirport = Parser();
+    flight.taxiPoints.clear();
+    xpsim::stop();
+}
+BENCHMARK_CAPTURE(BM_DepartureTaxi_RealAirport, LEBL, "LEBL")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DepartureTaxi_RealAirport, MMUN, "MMUN")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DepartureTaxi_RealAirport, KMIA, "KMIA")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DepartureTaxi_RealAirport, KORD, "KORD")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DepartureTaxi_RealAirport, KDFW, "KDFW")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DepartureTaxi_RealAirport, EHAM, "EHAM")->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
