@@ -190,9 +190,9 @@ FollowResult followLights(double knots, double maxSeconds, const std::function<v
     result.seconds = simTime() - start;
     result.lat = simGetd("sim/flightmodel/position/latitude");
     result.lon = simGetd("sim/flightmodel/position/longitude");
-    hostLogf("follow-lights: %s after %.1f m in %.1f s at %.6f %.6f",
+    hostLogf("follow-lights: %s after %.1f m in %.1f s at %.6f %.6f heading %.0f",
              result.rowEnded ? "stopped where the row of lights ends" : "still following the lights", result.metres,
-             result.seconds, result.lat, result.lon);
+             result.seconds, result.lat, result.lon, simGetd("sim/flightmodel/position/psi"));
     return result;
 }
 

@@ -502,6 +502,11 @@ void readRunway(Parser& model, const Row& row, float magVar) {
 
     model.runways.push_back(ends[0]);
     model.runways.push_back(ends[1]);
+    // A hard runway is paved from end to end over its width (its shoulders left out).
+    if (aptdat::HardSurface(Parser::ParseInt(row[2]))) {
+        Parser::pavedArea strip = aptdat::RunwayStrip(lat1, lon1, lat2, lon2, width);
+        if (!strip.rings.empty()) model.pavedAreas.push_back(std::move(strip));
+    }
     if (Log_DeveloperMode()) {
         for (const Parser::runway& end : ends)
             DevLog("Runway found: '%i' '%s' lat'%f' lon'%f' heading %.2f", end.number, end.name, end.lat, end.lon,
@@ -550,6 +555,7 @@ struct ReadState {
     aptdat::FlowState flow;
     aptdat::TaxiState& taxi;
     int parkings = 0;
+    bool lastRowKeptParking = false;  // the row before was a row 1300 kept as a parking
     std::vector<Parser::parking> legacyStarts;  // every row 15, whatever its name, in file order
 };
 
@@ -557,6 +563,7 @@ void dispatch(Parser& model, ReadState& st, const Row& row, float magVar) {
     const int code = row.code;
     if (st.taxi.contourOpen && (code < 110 || code > 116)) {
         aptdat::CommitPavementFeature(st.taxi);
+        aptdat::ClosePavedArea(st.taxi);
         st.taxi.contourOpen = false;
     }
     if ((code >= 50 && code <= 56) || (code >= 1050 && code <= 1056)) {
@@ -564,12 +571,23 @@ void dispatch(Parser& model, ReadState& st, const Row& row, float magVar) {
     } else if (code == 100) {
         readRunway(model, row, magVar);
     } else if (code == 15 || code == 1300) {
-        if (readParking(model, row, st.parkings, st.legacyStarts)) ++st.parkings;
+        const bool kept = readParking(model, row, st.parkings, st.legacyStarts);
+        if (kept) ++st.parkings;
+        st.lastRowKeptParking = kept && code == 1300;
+        return;
+    } else if (code == 1301) {
+        // The size letter of the parking of the row before (the row says nothing else the
+        // plugin uses: the operation type and the airlines).
+        if (st.lastRowKeptParking && row.size() >= 2 && !model.parkings.empty()) {
+            const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(row[1][0])));
+            if (row[1].size() == 1 && letter >= 'A' && letter <= 'F') model.parkings.back().sizeClass = letter;
+        }
     } else if ((code >= 110 && code <= 116) || code == 120 || (code >= 1200 && code <= 1202)) {
         aptdat::ReadTaxiRow(model, st.taxi, row);
     } else if (code == 1000 || code == 1001 || code == 1100 || code == 1110) {
         aptdat::ReadFlowRow(model, st.flow, row);
     }
+    st.lastRowKeptParking = false;
 }
 
 void printShortHeader(const Row& row, const char* line) {
@@ -602,6 +620,7 @@ int Parser::readAptDat(const std::string& ident, const std::string& path, long o
     holdShortPoints.clear();
     linearFeatures.clear();
     pavementEdges.clear();
+    pavedAreas.clear();
     airportFound = 0;
     gruppoTaxi = -1;
     lastFeatureNode = -1;
@@ -755,6 +774,7 @@ int Parser::readAptDat(const std::string& ident, const std::string& path, long o
         WriteLogLine(text);
     }
     aptdat::CommitPavementFeature(st.taxi);
+    aptdat::ClosePavedArea(st.taxi);
     aptdat::BuildTaxiNetwork(*this, st.taxi);
     WriteLogLine("-------------------------- Parser ended!!! --------------------------");
     return airportFound;

@@ -110,6 +110,17 @@ struct TaxiState : Parser::ReaderLists {
     bool contourOpen = false;
     int contourType = 0;
     std::vector<Parser::DebugLinearNode> contourNodes;
+    // The open contour's paved area (a pavement of a hard surface): the rings closed so far
+    // and the nodes of the one under way, each with its curve's control point.
+    struct PavedNode {
+        double lat = 0.0, lon = 0.0;
+        bool curve = false;
+        double controlLat = 0.0, controlLon = 0.0;
+    };
+    bool contourPaved = false;
+    Parser::pavedArea pavedArea;
+    std::vector<PavedNode> pavedRing;
+    std::vector<Parser::pavedArea> pavedAreas;
 
     bool featureOpen = false;
     int featureType = 0;
@@ -167,6 +178,13 @@ void ReadFlowRow(Parser& model, FlowState& flow, const Row& row);
 // Pavement contours, linear features, hold-short points and the taxi network rows
 // (110 to 116, 120, 1200 to 1202).
 void CommitPavementFeature(TaxiState& taxi);
+// Ends the open contour: its paved area, with the rings closed, joins the read's areas.
+void ClosePavedArea(TaxiState& taxi);
+// Whether a surface code (rows 100 and 110) is a hard one: asphalt, concrete and their
+// X-Plane 12 shades, or the transparent surface drawn over photo scenery's pavement.
+bool HardSurface(int code);
+// A hard runway's strip (its two ends and width) as a paved area.
+Parser::pavedArea RunwayStrip(double lat1, double lon1, double lat2, double lon2, double widthM);
 void ReadTaxiRow(Parser& model, TaxiState& taxi, const Row& row);
 // A taxi network row (1201 or 1202) that the network's bounds already leave out, told by
 // its first characters: counted as left out, so that the read does not split it. False

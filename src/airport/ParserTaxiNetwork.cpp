@@ -255,6 +255,43 @@ void readFeatureRow(Parser& model, TaxiState& taxi, const Row& row) {
     taxi.centrelineLit = false;
 }
 
+// The paved area's bounds: those of its outline, the ring given.
+void BoundPavedArea(const std::vector<Parser::DebugLinearNode>& outline, Parser::pavedArea* area) {
+    area->minLat = area->maxLat = outline[0].lat;
+    area->minLon = area->maxLon = outline[0].lon;
+    for (const auto& p : outline) {
+        area->minLat = std::min(area->minLat, p.lat), area->maxLat = std::max(area->maxLat, p.lat);
+        area->minLon = std::min(area->minLon, p.lon), area->maxLon = std::max(area->maxLon, p.lon);
+    }
+}
+
+// The paved ring under way, its curves laid out as chords (eight a curve), added to the
+// open paved area: its first ring is the outline, the others holes.
+void closePavedRing(TaxiState& taxi) {
+    auto& ring = taxi.pavedRing;
+    if (ring.size() >= 3) {
+        std::vector<Parser::DebugLinearNode> points;
+        for (std::size_t i = 0; i < ring.size(); ++i) {
+            const TaxiState::PavedNode& a = ring[i];
+            const TaxiState::PavedNode& b = ring[(i + 1) % ring.size()];
+            // a's control point leaves a; b's, mirrored through b, enters b.
+            const double c1Lat = a.curve ? a.controlLat : a.lat, c1Lon = a.curve ? a.controlLon : a.lon;
+            const double c2Lat = b.curve ? 2.0 * b.lat - b.controlLat : b.lat;
+            const double c2Lon = b.curve ? 2.0 * b.lon - b.controlLon : b.lon;
+            const int steps = a.curve || b.curve ? 8 : 1;
+            for (int k = 0; k < steps; ++k) {
+                const double t = static_cast<double>(k) / steps, u = 1.0 - t;
+                points.push_back({u * u * u * a.lat + 3 * u * u * t * c1Lat + 3 * u * t * t * c2Lat + t * t * t * b.lat,
+                                  u * u * u * a.lon + 3 * u * u * t * c1Lon + 3 * u * t * t * c2Lon + t * t * t * b.lon});
+            }
+        }
+        Parser::pavedArea& area = taxi.pavedArea;
+        if (area.rings.empty()) BoundPavedArea(points, &area);
+        area.rings.push_back(std::move(points));
+    }
+    ring.clear();
+}
+
 // Rows 111 to 116: a node of the open pavement contour and/or of the open linear feature.
 void readNodeRow(Parser& model, TaxiState& taxi, const Row& row) {
     const int code = row.code;
@@ -286,7 +323,21 @@ void readNodeRow(Parser& model, TaxiState& taxi, const Row& row) {
     if (taxi.contourOpen) {
         taxi.contourType = std::max(taxi.contourType, lighting);
         if (placed) taxi.contourNodes.push_back({lat, lon});
-        if (code >= 113) CommitPavementFeature(taxi);  // end of a ring; another may follow
+        if (taxi.contourPaved && placed) {
+            TaxiState::PavedNode node;
+            node.lat = lat;
+            node.lon = lon;
+            if ((code == 112 || code == 114 || code == 116) && row.size() >= 5) {
+                node.controlLat = Parser::ParseDouble(row[3]);
+                node.controlLon = Parser::ParseDouble(row[4]);
+                node.curve = onTheGlobe(node.controlLat, node.controlLon);
+            }
+            taxi.pavedRing.push_back(node);
+        }
+        if (code >= 113) {  // end of a ring; another may follow
+            CommitPavementFeature(taxi);
+            closePavedRing(taxi);
+        }
     }
     if (!taxi.featureOpen) return;
 
@@ -781,6 +832,10 @@ void TaxiState::reset() {
     contourType = featureType = 0;
     featureStart = 0;
     contourNodes.clear();
+    contourPaved = false;
+    pavedArea = Parser::pavedArea();
+    pavedRing.clear();
+    pavedAreas.clear();
     points.clear();
     features.clear();
     featureNames.clear();
@@ -799,6 +854,31 @@ void TaxiState::reset() {
     fallbackNodes.reserve(1 << 13);
     near.reserve(1 << 16);
     // The other working lists of the network builds are set up where they are used.
+}
+
+bool HardSurface(int code) { return code == 1 || code == 2 || code == 15 || (code >= 20 && code <= 38) || (code >= 50 && code <= 57); }
+
+void ClosePavedArea(TaxiState& taxi) {
+    closePavedRing(taxi);
+    if (taxi.contourPaved && !taxi.pavedArea.rings.empty()) taxi.pavedAreas.push_back(std::move(taxi.pavedArea));
+    taxi.pavedArea = Parser::pavedArea();
+    taxi.contourPaved = false;
+}
+
+Parser::pavedArea RunwayStrip(double lat1, double lon1, double lat2, double lon2, double widthM) {
+    Parser::pavedArea area;
+    const double cosLat = std::cos((lat1 + lat2) / 2.0 * 3.14159265358979323846 / 180.0);
+    const double north = (lat2 - lat1) * 111320.0, east = (lon2 - lon1) * 111320.0 * cosLat;
+    const double length = std::hypot(north, east);
+    if (!(length > 0.0) || !(widthM > 0.0) || !(cosLat > 1e-6)) return area;
+    // Half the width square to the centre line, in degrees.
+    const double dLat = -east / length * widthM / 2.0 / 111320.0;
+    const double dLon = north / length * widthM / 2.0 / (111320.0 * cosLat);
+    std::vector<Parser::DebugLinearNode> ring = {
+        {lat1 + dLat, lon1 + dLon}, {lat2 + dLat, lon2 + dLon}, {lat2 - dLat, lon2 - dLon}, {lat1 - dLat, lon1 - dLon}};
+    BoundPavedArea(ring, &area);
+    area.rings.push_back(std::move(ring));
+    return area;
 }
 
 void CommitPavementFeature(TaxiState& taxi) {
@@ -836,7 +916,9 @@ void ReadTaxiRow(Parser& model, TaxiState& taxi, const Row& row) {
     switch (row.code) {
         case 110:
             CommitPavementFeature(taxi);
+            ClosePavedArea(taxi);
             taxi.contourOpen = true;
+            taxi.contourPaved = row.size() >= 2 && HardSurface(Parser::ParseInt(row[1]));
             break;
         case 111:
         case 112:
@@ -864,6 +946,9 @@ void ReadTaxiRow(Parser& model, TaxiState& taxi, const Row& row) {
 }
 
 void BuildTaxiNetwork(Parser& model, TaxiState& taxi) {
+    // The pavements, with either network (the runways' strips went in as they were read).
+    for (Parser::pavedArea& area : taxi.pavedAreas) model.pavedAreas.push_back(std::move(area));
+    taxi.pavedAreas.clear();
     const bool network = taxi.networkPresent && !taxi.networkNodes.empty();
     if (network && (taxi.droppedNetworkNodes > 0 || taxi.droppedNetworkEdges > 0))
         LogError(kTag,

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -12,8 +14,11 @@
 #include "airport/AptDatIndex.h"
 #include "atc/GroundExchange.h"
 #include "atc/TaxiClearance.h"
+#include "base/AircraftProfile.h"
 #include "base/AutoFlyLink.h"
 #include "base/FixedText.h"
+#include "base/FlatEarth.h"
+#include "base/GeoConstants.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
 #include "base/Random.h"
@@ -34,8 +39,11 @@ constexpr int kSayAgainId = 800;
 constexpr int kStaleTowerIds[] = {770, 780, 790};
 
 // A crossing whose segment starts this near the route's start is the exit off the landing
-// runway itself.
+// runway itself, while the aircraft is still on that runway.
 constexpr int kRunwayExitRouteIndex = 2;
+// Without the runway's width, the band either side of its centre line that the crossing
+// detection takes for the runway (nm).
+constexpr double kRunwayBandNm = 0.014;
 
 // The spoken name of the parking AssignArrivalParking drew last (a parking the user chose
 // is never drawn again).
@@ -140,8 +148,33 @@ void ArrivalGround_TakeParking(pilot* f, const Parser::parking& parking) {
     f->RunwayParking.heading = parking.heading;
 }
 
+bool ArrivalGround_OnLandingRunway(const pilot* f) {
+    const pilot::runwayInfo& slot = f->RunwayArrival;
+    if (slot.lat == 0.0f && slot.lon == 0.0f) return false;
+    float width = 0.0f;
+    double lengthNm = 0.0;
+    const auto& ends = f->arrivalAirport.runways;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        if (std::strcmp(ends[i].name, slot.name) != 0) continue;
+        width = ends[i].width;
+        const std::size_t other = i ^ 1u;
+        if (other < ends.size() && ReciprocalRunwayDesignator(ends[i].name) == ends[other].name)
+            lengthNm = geo::FlatDistanceNm(ends[i].lat, ends[i].lon, ends[other].lat, ends[other].lon, ends[i].lat);
+        break;
+    }
+    const geo::FlatOffset o = geo::FlatOffsetWrapped(slot.lat, slot.lon, f->lat, f->lon, geo::kNmPerDegree);
+    const double h = slot.heading * geo::kDegToRad;
+    const double along = std::cos(h) * o.north + std::sin(h) * o.east;
+    if (along < 0.0 || (lengthNm > 0.0 && along > lengthNm)) return false;
+    const double band = width > 0.0f ? width / 2.0 / 1852.0 : kRunwayBandNm;
+    return std::fabs(geo::FlatSignedPerp(o, slot.heading)) <= band;
+}
+
 void ArrivalGround_DropRunwayExitCrossings(pilot* f) {
     auto& list = f->runwayCrossings;
+    // An aircraft that has left the runway it landed on stands beside it: a route that meets
+    // that runway again crosses it, and the crossing is held short of and cleared like any.
+    if (!ArrivalGround_OnLandingRunway(f)) return;
     // Only the runway landed on is being left: another runway met this early (the parallel
     // beyond a runway exit) is a crossing that needs its clearance like any other.
     const std::string landed = f->RunwayArrival.name;
@@ -237,12 +270,11 @@ namespace {
 void redrawUnreachableParking(pilot* f) {
     if (f->finalParkingName.empty() || f->finalParkingName != drawnParking) return;
     const auto& parkings = f->arrivalAirport.parkings;
-    const std::vector<bool> reachable =
-        ArrivalParkingsReachable(f->arrivalAirport, f->RunwayArrival.name, f->lat, f->lon, f->heading);
-    if (reachable.size() != parkings.size()) return;
+    const std::vector<bool> offered = ArrivalParkingsOffered(f->arrivalAirport, f->RunwayArrival.name, f->lat, f->lon,
+                                                             f->heading, ArrivalAircraftCategory(f));
     std::vector<std::size_t> eligible;
     for (std::size_t i = 0; i < parkings.size(); ++i) {
-        if (!reachable[i]) continue;
+        if (!offered[i]) continue;
         if (parkings[i].lat == f->RunwayParking.lat && parkings[i].lon == f->RunwayParking.lon) return;
         eligible.push_back(i);
     }
@@ -323,22 +355,25 @@ void AssignArrivalParking(pilot* f) {
         LogDebug(kTag, "arrival airport '%s' has no parking positions: none assigned", f->arrICAO.c_str());
         return;
     }
-    // The draw is made among the positions a route from the aircraft can reach, so that
-    // ground never sends it to a stand its lights cannot lead to; among all of them when
-    // none can be told reachable.
-    const std::vector<bool> reachable =
-        ArrivalParkingsReachable(f->arrivalAirport, f->RunwayArrival.name, f->lat, f->lon, f->heading);
+    // The draw is made among the positions that take the aircraft (its types and size) and
+    // that a route from the aircraft can reach with its lights, so that ground never sends
+    // a jet to a helipad, nor any aircraft to a stand its lights cannot lead to.
+    const int category = ArrivalAircraftCategory(f);
+    const std::vector<bool> offered =
+        ArrivalParkingsOffered(f->arrivalAirport, f->RunwayArrival.name, f->lat, f->lon, f->heading, category);
     std::vector<std::size_t> eligible;
-    for (std::size_t i = 0; i < reachable.size(); ++i)
-        if (reachable[i]) eligible.push_back(i);
+    for (std::size_t i = 0; i < offered.size(); ++i)
+        if (offered[i]) eligible.push_back(i);
     if (eligible.empty()) {
-        if (!reachable.empty())
-            LogInfo(kTag, "no parking position of '%s' is reachable on its taxi network: one is drawn among all",
-                    f->arrICAO.c_str());
-        for (std::size_t i = 0; i < parkings.size(); ++i) eligible.push_back(i);
+        LogInfo(kTag,
+                "no parking position of '%s' takes a %s aircraft where the taxi lights reach: none assigned "
+                "(%zu positions)",
+                f->arrICAO.c_str(), DescentController_CategoryName(category), parkings.size());
+        return;
     }
     const Parser::parking& chosen = parkings[eligible[static_cast<std::size_t>(Random_Draw()) % eligible.size()]];
     ArrivalGround_TakeParking(f, chosen);
     drawnParking = f->finalParkingName;
-    LogDebug(kTag, "parking '%s' assigned", f->finalParkingName.c_str());
+    LogDebug(kTag, "parking '%s' assigned (drawn among %zu of %zu positions that take a %s aircraft)",
+             f->finalParkingName.c_str(), eligible.size(), parkings.size(), DescentController_CategoryName(category));
 }

@@ -47,9 +47,16 @@ std::string ComposeGroundArrivalReadback(const pilot* flight);
 void ArrivalGround_TakeParking(pilot* flight, const Parser::parking& parking);
 // The arrival route from the aircraft to the parking, its guide line (drawn) and the runway
 // crossings on the way, detected against the arrival airport; a crossing at the route's
-// start (the exit off the landing runway) is left out.
+// start made while the aircraft is still on the runway it landed on (the exit off it) is
+// left out.
 void ArrivalGround_BuildRoute(pilot* flight);
-// Drops the crossings of the runway landed on whose segment starts at route index 2 or less
-// (the exit from that runway itself); another runway met that early is kept. When any
-// went, the first one left becomes current (-1: none).
+// While the aircraft still stands on the runway it landed on, drops the crossings of that
+// runway whose segment starts at route index 2 or less (the exit from the runway itself);
+// another runway met that early is kept, and so is every crossing once the aircraft stands
+// off the runway (a route back over it crosses it). When any went, the first one left
+// becomes current (-1: none).
 void ArrivalGround_DropRunwayExitCrossings(pilot* flight);
+// True when the aircraft stands on the runway it landed on (the arrival slot's): past its
+// threshold (and short of its far end, when the arrival airport has it), within half its
+// width of the centre line (0.014 nm when the width is unknown).
+bool ArrivalGround_OnLandingRunway(const pilot* flight);

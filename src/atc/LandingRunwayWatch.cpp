@@ -9,12 +9,14 @@
 #include "airport/RouteGeometry.h"
 #include "atc/ArrivalGround.h"
 #include "atc/TowerArrival.h"
+#include "base/AircraftProfile.h"
 #include "base/FlatEarth.h"
 #include "base/GeoConstants.h"
 #include "base/Log.h"
 #include "base/PeriodicStep.h"
 #include "base/Pilot.h"
 #include "base/TickState.h"
+#include "taxi/DepartureTaxi.h"
 
 namespace {
 
@@ -28,6 +30,7 @@ constexpr double kClearedRunwayMargin = 0.65;  // score margin that keeps the cl
 constexpr double kWelcomeRangeNm = 2.0;
 constexpr double kLandingVacatedNm = 0.035;
 constexpr double kClearOfEdgeNm = 30.0 / 1852.0;     // beyond the runway's edge once vacated
+constexpr double kLightClearOfEdgeNm = 10.0 / 1852.0;  // the same for a light aircraft
 constexpr double kHoldLineAlongNm = 150.0 / 1852.0;  // a hold-short line this near along the runway counts
 constexpr double kHoldLineMinNm = 15.0 / 1852.0;     // nearer the centre line than this is on the runway
 constexpr double kHoldLineMaxNm = 120.0 / 1852.0;    // farther out, a line belongs to something else
@@ -184,7 +187,9 @@ void detectLandingRunway(pilot* f) {
 // airport paints a hold-short line beside the runway near the aircraft, on its side, the
 // aircraft has left once past that line: at some airports the lines stand some 50 m out,
 // and a pilot stops just past them. Elsewhere, with the runway's width known, a fuselage's
-// length clear of its edge. Never farther out than kLandingVacatedNm.
+// length clear of its edge: 30 m, or 10 m for a light aircraft, which on a grass strip
+// 25 m wide stops at a taxi node 27 m from the centre line. Never farther out than
+// kLandingVacatedNm.
 double vacatedDistanceNm(const pilot* f, double along, double perp) {
     const int end = runwayEndNamed(f, f->RunwayArrival.name);
     const float width = end >= 0 ? f->arrivalAirport.runways[static_cast<std::size_t>(end)].width : 0.0f;
@@ -206,7 +211,8 @@ double vacatedDistanceNm(const pilot* f, double along, double perp) {
         }
     }
     if (nearest >= 0.0) return std::min(kLandingVacatedNm, line);
-    if (halfWidth > 0.0) return std::min(kLandingVacatedNm, halfWidth + kClearOfEdgeNm);
+    const double clear = ArrivalAircraftCategory(f) == LIGHT ? kLightClearOfEdgeNm : kClearOfEdgeNm;
+    if (halfWidth > 0.0) return std::min(kLandingVacatedNm, halfWidth + clear);
     return kLandingVacatedNm;
 }
 

@@ -82,6 +82,8 @@ double RouteKey(const pilot* flight, const Crossing& c) {
 
 // Two meetings with one runway closer than this (about 185 m) are the same meeting.
 constexpr double kSameMeetingNm = 0.1;
+// Half the band of a runway (nm): a route within it of the centre line is on the runway.
+constexpr double kRunwayBandNm = 0.014;
 
 void MapHoldShortBars(pilot* flight) {
     const auto& pts = flight->taxiPoints;
@@ -166,7 +168,10 @@ void DetectRunwayCrossings(pilot* flight) {
             } else if (hi < -0.27 || lo > 3.24) {
                 continue;
             }
-            const bool entry = std::fabs(pa.perp) > 0.014 && std::fabs(pb.perp) <= 0.014;
+            // The runway's band: 0.014 nm either side of its centre line, or its own half width
+            // where it is narrower (a 9 m strip is entered 5 m from its centre line).
+            const double band = end.width > 0.0f ? std::min(kRunwayBandNm, end.width / 2.0 / 1852.0) : kRunwayBandNm;
+            const bool entry = std::fabs(pa.perp) > band && std::fabs(pb.perp) <= band;
             if (!entry && pa.perp * pb.perp > 0.0) continue;
 
             std::string name = end.name;
@@ -176,7 +181,7 @@ void DetectRunwayCrossings(pilot* flight) {
             // runs along the runway after entering it); the same segment seen through the
             // runway's other end is the same meeting. A later, separate meeting with the
             // same runway is a crossing of its own.
-            if (std::fabs(pa.perp) <= 0.014 && pa.along >= -0.27 && (length <= 0.0 || pa.along <= length + 0.0054))
+            if (std::fabs(pa.perp) <= band && pa.along >= -0.27 && (length <= 0.0 || pa.along <= length + 0.0054))
                 continue;
             bool seen = false;
             for (const Crossing& c : list)

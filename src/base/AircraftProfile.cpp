@@ -55,11 +55,11 @@ double AircraftCategory_MinimumRunwayMetres(int category) {
     }
 }
 
-bool AircraftCategory_AdmittedBy(int category, const char* aircraftTypes) {
-    if (static_cast<unsigned>(category) >= 4u || aircraftTypes == nullptr) return true;
-    // The words of each category, any one of which admits it.
-    static const char* const kWords[4][2] = {
-        {"PROPS", "TURBOPROPS"}, {"TURBOPROPS", "JETS"}, {"JETS", nullptr}, {"HEAVY", nullptr}};
+namespace {
+
+// Whether a type list holds ALL or one of the words (null entries are none); an empty list
+// holds every word.
+bool ListHolds(const char* aircraftTypes, const char* const* words, int count) {
     bool anyWord = false;
     std::string word;
     for (const char* p = aircraftTypes;; ++p) {
@@ -70,11 +70,33 @@ bool AircraftCategory_AdmittedBy(int category, const char* aircraftTypes) {
         if (!word.empty()) {
             anyWord = true;
             if (word == "ALL") return true;
-            for (const char* wanted : kWords[category])
-                if (wanted != nullptr && word == wanted) return true;
+            for (int i = 0; i < count; ++i)
+                if (words[i] != nullptr && word == words[i]) return true;
             word.clear();
         }
         if (*p == '\0') break;
     }
     return !anyWord;
+}
+
+}  // namespace
+
+bool AircraftCategory_AdmittedBy(int category, const char* aircraftTypes) {
+    if (static_cast<unsigned>(category) >= 4u || aircraftTypes == nullptr) return true;
+    // The words of each category, any one of which admits it.
+    static const char* const kWords[4][2] = {
+        {"PROPS", "TURBOPROPS"}, {"TURBOPROPS", "JETS"}, {"JETS", nullptr}, {"HEAVY", nullptr}};
+    return ListHolds(aircraftTypes, kWords[category], 2);
+}
+
+bool AircraftCategory_FitsParking(int category, const char* aircraftTypes, char sizeClass) {
+    if (static_cast<unsigned>(category) >= 4u) return true;
+    // A stand for heavy jets takes a smaller jet as well; a runway-use rule for them does not
+    // (AircraftCategory_AdmittedBy).
+    static const char* const kWords[4][2] = {
+        {"PROPS", "TURBOPROPS"}, {"TURBOPROPS", "JETS"}, {"JETS", "HEAVY"}, {"HEAVY", nullptr}};
+    static const char kSmallest[4] = {'A', 'B', 'C', 'E'};
+    if (aircraftTypes != nullptr && !ListHolds(aircraftTypes, kWords[category], 2)) return false;
+    const char size = static_cast<char>(std::toupper(static_cast<unsigned char>(sizeClass)));
+    return !(size >= 'A' && size <= 'F') || size >= kSmallest[category];
 }

@@ -62,3 +62,10 @@ double AircraftCategory_MinimumRunwayMetres(int category);
 // turboprops or jets, HEAVY as jets, SUPER as heavy. An empty list admits every aircraft,
 // and so does a category outside 0..3 (unknown).
 bool AircraftCategory_AdmittedBy(int category, const char* aircraftTypes);
+// Whether a parking position takes an aircraft of the category: its type list (row 1300)
+// names one of the category's types ("all" names every one): LIGHT props or turboprops,
+// MEDIUM turboprops or jets, HEAVY jets or heavy jets, SUPER heavy jets; and its ICAO size
+// letter (row 1301, 'A' to 'F'; 0 when the scenery gives none) is at least the category's:
+// A (LIGHT), B (MEDIUM), C (HEAVY), E (SUPER). An empty type list (a row 15 ramp start) and
+// a missing size take every aircraft, and so does a category outside 0..3 (unknown).
+bool AircraftCategory_FitsParking(int category, const char* aircraftTypes, char sizeClass);

@@ -68,6 +68,7 @@ public:
         int index = 0;  // position in parkings
         std::string name;
         std::string aircraftTypes;  // row 1300 type list as written; empty for a row 15
+        char sizeClass = 0;         // ICAO size letter 'A'..'F' of its row 1301; 0 when none
         bool legacy = false;        // read from a row 15
         int isGate = 0;
         float lat = 0.0f;
@@ -113,6 +114,13 @@ public:
         int type = 0;  // largest lighting code on its nodes, 0 for none
         std::string name;
         std::vector<DebugLinearNode> nodes;
+    };
+
+    // A paved area of the scenery: a pavement of a hard surface (row 110 with its rings) or
+    // a hard runway's strip, each ring a closed list of points (curves laid out as chords).
+    struct pavedArea {
+        std::vector<std::vector<DebugLinearNode>> rings;  // the outline first, then its holes
+        double minLat = 0.0, maxLat = 0.0, minLon = 0.0, maxLon = 0.0;  // of the outline
     };
 
     // Empties the model and reads one airport from an apt.dat file: `ident` is the
@@ -180,6 +188,7 @@ public:
     std::vector<holdShortPoint> holdShortPoints;
     std::vector<DebugLinearFeature> linearFeatures;
     std::vector<DebugLinearFeature> pavementEdges;
+    std::vector<pavedArea> pavedAreas;  // asphalt, concrete and the like; empty when none is given
 
     int airportFound = 0;  // 1 when the last read found the airport's header row
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "airport/RouteGeometry.h"
+#include "base/AircraftProfile.h"
 #include "base/DeveloperMode.h"
 #include "base/FixedText.h"
 #include "base/FlatEarth.h"
@@ -31,6 +32,14 @@ constexpr double kMetresPerDegree = kMetresPerDegreeRounded;
 // into the stand along its lead-in, at most this long (metres).
 constexpr double kStandSnapM = 3.0;
 constexpr double kStandLeadInM = 25.0;
+// The farthest an arrival route's last taxi node may lie from its stand (metres).
+constexpr float kStandReachM = 130.0f;
+// The sharpest turn the lead-in into a stand may make (degrees): more would fold the route
+// back on itself.
+constexpr double kStandTurnMaxDeg = 120.0;
+// The stand's own few metres, which may lie on the grass beside the apron, are left out of
+// a pavement test of the leg into it.
+constexpr double kStandSkipM = 5.0;
 
 // A spur: the route runs out to a node and turns back by at least this much (degrees), the
 // shorter of its two legs there lying within this distance (metres) of the longer one. The
@@ -430,25 +439,76 @@ void AddJoinPoint(pilot* flight, double lat, double lon) {
     pts.insert(pts.begin(), std::move(join));
 }
 
+// The turn in degrees (0..180) from the leg a-b onto the leg b-c.
+double TurnAt(double aLat, double aLon, double bLat, double bLon, double cLat, double cLon) {
+    const double cosLat = geo::CosDeg(bLat);
+    double d = std::fabs(geo::FlatBearing(aLat, aLon, bLat, bLon, cosLat) - geo::FlatBearing(bLat, bLon, cLat, cLon, cosLat));
+    d = std::fmod(d, 360.0);
+    return d > 180.0 ? 360.0 - d : d;
+}
+
 // The last leg of an arrival route, from the taxi network into the stand: the route ends
-// on the parking position itself, reached along the parking's heading from a lead-in point
-// behind it (as a pilot follows the stand's lead-in line), not at the last taxi node, which
-// may lie a hundred metres short of it.
-void AddStandLeg(pilot* flight, double lat, double lon, float heading, const std::string& name) {
+// on the parking position itself, not at the last taxi node, which may lie a hundred
+// metres short of it. A stand with a real heading is entered along its axis, from a
+// lead-in point on the side of the stand the route comes from: behind it, where the
+// aircraft enters nose first along the heading (a stand's lead-in line), or in front of it
+// (a ramp start set facing its taxiway), where it enters from the side the stand faces.
+// The lead-in point lies no farther out than half the way to the network, so the leg
+// never runs past the last node; a lead-in that would turn the route back by more than
+// kStandTurnMaxDeg is left out, and the route goes straight into the stand.
+void AddStandLeg(pilot* flight, const Parser& airport, double lat, double lon, float heading,
+                 const std::string& name) {
     auto& pts = flight->taxiPoints;
+    // A route that runs on past the stand and would turn back into it leaves the network
+    // abeam the stand instead: on the last leg that passes it, where the stand lies square
+    // to the leg (on the taxiway's pavement), the legs beyond dropped.
+    while (pts.size() >= 2) {
+        const pilot::linePoint& a = pts[pts.size() - 2];
+        const pilot::linePoint& b = pts.back();
+        if (!(TurnAt(a.lat, a.lon, b.lat, b.lon, lat, lon) > kStandTurnMaxDeg)) break;
+        const double cosLat = geo::CosDeg(lat);
+        const geo::FlatOffset leg = geo::FlatOffsetScaled(a.lat, a.lon, b.lat, b.lon, cosLat, kMetresPerDegree);
+        const geo::FlatOffset to = geo::FlatOffsetScaled(a.lat, a.lon, lat, lon, cosLat, kMetresPerDegree);
+        const double len2 = leg.north * leg.north + leg.east * leg.east;
+        const double t = len2 > 0.0 ? (to.north * leg.north + to.east * leg.east) / len2 : 0.0;
+        if (t > 0.0 && t < 1.0) {
+            pilot::linePoint abeam = b;
+            abeam.index = -1;
+            abeam.id = 0;
+            abeam.lat = a.lat + t * (b.lat - a.lat);
+            abeam.lon = a.lon + t * (b.lon - a.lon);
+            pts.back() = std::move(abeam);
+            break;
+        }
+        pts.pop_back();
+    }
     const pilot::linePoint last = pts.back();
     const double cosLat = geo::CosDeg(lat);
     const double gap = geo::FlatDistanceScaled(last.lat, last.lon, lat, lon, cosLat, kMetresPerDegree);
     if (!(gap > kStandSnapM)) return;
     const char* label = name.empty() ? "parking" : name.c_str();
-    if (heading >= 0.0f && heading < 360.0f && gap > 2.0 * kStandSnapM) {
-        // The lead-in point lies behind the stand along its heading, no farther back than
-        // half the way to the network, so the leg never runs past the last node.
-        const double back = std::min(kStandLeadInM, gap / 2.0);
+    if (ArrivalStandHeadingIsReal(heading) && gap > 2.0 * kStandSnapM) {
+        // Behind the stand (the last node lies more than 90 degrees off its heading as seen
+        // from it) the lead-in point lies back along the heading; in front, ahead along it.
+        const double toLast = geo::FlatBearing(lat, lon, last.lat, last.lon, cosLat);
+        double off = std::fmod(std::fabs(toLast - heading), 360.0);
+        if (off > 180.0) off = 360.0 - off;
+        const double side = off > 90.0 ? -1.0 : 1.0;
+        const double out = std::min(kStandLeadInM, gap / 2.0);
         const double h = heading * geo::kDegToRad;
-        const double inLat = lat - std::cos(h) * back / kMetresPerDegree;
-        const double inLon = lon - std::sin(h) * back / (kMetresPerDegree * cosLat);
-        flight->AddTaxiPoint(0, -1, 0.0f, label, last.group, inLat, inLon);
+        const double inLat = lat + side * std::cos(h) * out / kMetresPerDegree;
+        const double inLon = lon + side * std::sin(h) * out / (kMetresPerDegree * cosLat);
+        bool smooth = TurnAt(last.lat, last.lon, inLat, inLon, lat, lon) <= kStandTurnMaxDeg;
+        if (smooth && pts.size() >= 2) {
+            const pilot::linePoint& before = pts[pts.size() - 2];
+            smooth = TurnAt(before.lat, before.lon, last.lat, last.lon, inLat, inLon) <= kStandTurnMaxDeg;
+        }
+        // A lead-in that would leave the pavement where the straight way in keeps to it is left
+        // out too.
+        if (smooth && TaxiPavementGapM(airport, last.lat, last.lon, inLat, inLon, 0.0) > kOffPavementM &&
+            !(TaxiPavementGapM(airport, last.lat, last.lon, lat, lon, kStandSkipM) > kOffPavementM))
+            smooth = false;
+        if (smooth) flight->AddTaxiPoint(0, -1, 0.0f, label, last.group, inLat, inLon);
     }
     flight->AddTaxiPoint(0, -1, 0.0f, label, last.group, lat, lon);
 }
@@ -584,14 +644,25 @@ void TracciaTaxiPathToParking(pilot* flight) {
         float heading = flight->RunwayParking.heading;
         std::string name = flight->RunwayParking.name;
         if (lat == 0.0 && lon == 0.0) {
+            // Without an assigned parking, the nearest one ground would give this aircraft.
+            const std::vector<bool> offered = ArrivalParkingsOffered(airport, flight->RunwayArrival.name, flight->lat,
+                                                                     flight->lon, flight->heading,
+                                                                     ArrivalAircraftCategory(flight));
             const Parser::parking* nearest = nullptr;
             double best = 0.0;
-            for (const auto& p : airport.parkings) {
+            for (std::size_t k = 0; k < airport.parkings.size(); ++k) {
+                const Parser::parking& p = airport.parkings[k];
+                if (!offered[k]) continue;
                 const double d = geo::FlatDistanceNm(flight->lat, flight->lon, p.lat, p.lon, flight->lat);
                 if (nearest == nullptr || d < best) {
                     nearest = &p;
                     best = d;
                 }
+            }
+            if (nearest == nullptr) {
+                if (developerDEBUG) LogRaw("Vorlane:SharedTaxi arrival — no parking takes the aircraft\n");
+                flight->taxiPoints.clear();
+                return;
             }
             lat = nearest->lat;
             lon = nearest->lon;
@@ -604,14 +675,14 @@ void TracciaTaxiPathToParking(pilot* flight) {
         ctx.targetLat = lat;
         ctx.targetLon = lon;
         ctx.targetHeadingDeg = heading;
-        ctx.targetHeadingValid = heading >= 0.0f && heading < 360.0f;
+        ctx.targetHeadingValid = ArrivalStandHeadingIsReal(heading);
         TaxiPathResult r;
         if (BuildTaxiPath(ctx, r) && !r.points.empty()) {
             SharedTaxi_CopyRouteToPilot(r, airport, flight);
             if (r.joinsEdge && !flight->taxiPoints.empty()) AddJoinPoint(flight, r.joinLat, r.joinLon);
             // One node is a route too where the aircraft stands nearer the parking's node than
             // any other (a small field's apron): the stand leg leads on from it.
-            if (!flight->taxiPoints.empty()) AddStandLeg(flight, lat, lon, heading, name);
+            if (!flight->taxiPoints.empty()) AddStandLeg(flight, airport, lat, lon, heading, name);
             SharedTaxi_LogTaxiPoints("arrival", flight);
             if (developerDEBUG)
                 LogRaw("Vorlane:SharedTaxi arrival SUCCESS — taxiPoints=%d route='%s' parking='%s'\n",
@@ -682,7 +753,7 @@ std::vector<bool> ArrivalParkingsReachable(const Parser& airport, const char* ru
              detail::CollectNodeCandidates(airport, graph, true, false, false, p.lat, p.lon, 0.0f, 128)) {
             if (g.node < 0 || g.node >= n) continue;
             const auto& node = airport.puntiTaxi[static_cast<std::size_t>(g.node)];
-            if (!(geo::FlatMetresF(node.lat, node.lon, p.lat, p.lon) <= 130.0f)) continue;
+            if (!(geo::FlatMetresF(node.lat, node.lon, p.lat, p.lon) <= kStandReachM)) continue;
             if (joined.count(part[g.node]) != 0) {
                 reachable[k] = true;
                 break;
@@ -690,6 +761,43 @@ std::vector<bool> ArrivalParkingsReachable(const Parser& airport, const char* ru
         }
     }
     return reachable;
+}
+
+std::vector<bool> ArrivalParkingsOffered(const Parser& airport, const char* runway, double lat, double lon,
+                                         float heading, int category) {
+    const std::size_t count = airport.parkings.size();
+    std::vector<bool> offered(count, false);
+    for (std::size_t k = 0; k < count; ++k)
+        offered[k] = AircraftCategory_FitsParking(category, airport.parkings[k].aircraftTypes.c_str(),
+                                                  airport.parkings[k].sizeClass);
+    if (airport.puntiTaxi.empty()) return offered;
+    // A stand whose nearest connected node lies beyond a route's last reach gets no lights.
+    const detail::TaxiGraph graph = detail::BuildTaxiGraph(airport, nullptr);
+    const int n = std::min(graph.nodeCount(), static_cast<int>(airport.puntiTaxi.size()));
+    for (std::size_t k = 0; k < count; ++k) {
+        if (!offered[k]) continue;
+        const Parser::parking& p = airport.parkings[k];
+        bool lit = false;
+        for (int i = 0; i < n && !lit; ++i)
+            lit = graph.hasEdges(i) &&
+                  geo::FlatMetresF(airport.puntiTaxi[i].lat, airport.puntiTaxi[i].lon, p.lat, p.lon) <= kStandReachM;
+        offered[k] = lit;
+    }
+    // Where no offered stand can be told reachable (nothing of the network near the
+    // aircraft or its runway, or none of them on its part), reachability decides nothing.
+    const std::vector<bool> reachable = ArrivalParkingsReachable(airport, runway, lat, lon, heading);
+    bool any = false;
+    for (std::size_t k = 0; k < reachable.size() && k < count; ++k) any = any || (offered[k] && reachable[k]);
+    if (any)
+        for (std::size_t k = 0; k < count; ++k) offered[k] = offered[k] && reachable[k];
+    return offered;
+}
+
+bool ArrivalStandHeadingIsReal(float heading) { return heading > 0.0f && heading < 360.0f; }
+
+int ArrivalAircraftCategory(const pilot* flight) {
+    if (flight == nullptr || !(flight->aircraftMassKg > 0.0f)) return -1;
+    return DescentController_ClassifyAircraft(flight->aircraftMassKg);
 }
 
 bool BuildRunwayExitRoute(pilot* flight) {

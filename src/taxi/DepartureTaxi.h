@@ -54,8 +54,9 @@ void DepartureTaxi_AddSyntheticTurnpad(const TaxiRunwayFrame& frame, const std::
 // traffic reader gives nothing, as with traffic-provider support off).
 void BuildSharedTaxiTraffic(const pilot* flight, std::vector<VK::TaxiPath::TaxiTrafficAircraft>& traffic);
 
-// The arrival route to the assigned (or nearest) parking position; the taxi points are empty
-// when no route of at least two points was found.
+// The arrival route to the assigned parking position, or without one to the nearest that
+// ground would give the aircraft (ArrivalParkingsOffered); the taxi points are empty when no
+// route of at least two points was found.
 void TracciaTaxiPathToParking(pilot* flight);
 // Which of the airport's parking positions (by their place in its list) an arrival route
 // could reach: one whose nearest taxi nodes lie in a part of the network that the aircraft
@@ -64,6 +65,23 @@ void TracciaTaxiPathToParking(pilot* flight);
 // the runway).
 std::vector<bool> ArrivalParkingsReachable(const Parser& airport, const char* runway, double lat, double lon,
                                            float heading);
+// The parkings (by their place in the airport's list) ground may give an arriving aircraft
+// of the category and the parking map offers it: those whose types and size take the
+// category (AircraftCategory_FitsParking), that an arrival route's lights can reach (at an
+// airport with a taxi network, a connected taxi node within 130 m: a route ends no farther
+// from the stand; beyond, it would run straight over whatever lies between) and, where
+// that can be told, that a route from the aircraft reaches (ArrivalParkingsReachable).
+// Always one entry per parking.
+std::vector<bool> ArrivalParkingsOffered(const Parser& airport, const char* runway, double lat, double lon,
+                                         float heading, int category);
+// The flight's aircraft category for its parking and its runway exit, by the aircraft's
+// mass (the navigation check reads it every 10 s); -1 (unknown: every stand takes it) before
+// the mass is read.
+int ArrivalAircraftCategory(const pilot* flight);
+// Whether a parking's heading says which way it faces: within (0, 360). Exactly 0 is the
+// value a scenery editor leaves on a stand no one turned (a twelfth of the world's stands,
+// five times as many as face due south), so it says nothing.
+bool ArrivalStandHeadingIsReal(float heading);
 // The route off the landing runway: true when the taxi points hold at least two points.
 bool TracciaTaxiPathToRunwayExit(pilot* flight);
 bool BuildRunwayExitRoute(pilot* flight);

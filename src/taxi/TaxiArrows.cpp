@@ -36,6 +36,15 @@ constexpr double kLeftGuide = 5e-6;                // squared degrees (about 250
 constexpr float kResetInterval = 1.0f;             // seconds between two resets for leaving the guide
 constexpr double kAheadMetres = 15.0;              // the connector starts this far ahead of the aircraft
 constexpr double kConnectorSpacingDeg = 0.000045;  // about 5 m between connector lights
+// Degrees off the nose: the connector goes out below kConnectorOffDeg and, once out, comes
+// back from kConnectorBackDeg. A new row begins with it not yet out, so that a row whose first
+// light lies 30 to 50 degrees off the nose, some way off (the aircraft just pushed back from
+// its stand), has its lead-in from the start.
+constexpr double kConnectorOffDeg = 30.0;
+constexpr double kConnectorBackDeg = 50.0;
+constexpr double kConnectorNearM = 20.0;  // within this of the row's first light, none
+constexpr int kConnectorLastLights = 10;  // none for the row's last lights ...
+constexpr double kConnectorFarM = 40.0;   // ... unless they lie this far off
 constexpr float kChaseStep = 1.0f / 19.0f;         // seconds a running-light step lasts
 
 const char* const kLightFile = "taxi_guide_light.obj";
@@ -66,7 +75,7 @@ int nearestGuideIndex = -1;
 int firstVisibleLight = 0;
 int chaseIndex = -1;
 float chaseTime = 0.0f;
-bool connectorHidden = true;
+bool connectorHidden = false;  // the connector went out on the last frame
 float lastPlacementReset = -1.0e9f;  // kept through clean-up
 
 XPLMDrawInfo_t HiddenPosition() {
@@ -103,7 +112,7 @@ void ResetPlacement() {
     nearestGuideIndex = -1;
     placementValid = false;
     firstVisibleLight = 0;
-    connectorHidden = true;
+    connectorHidden = false;
 }
 
 double Fold360(double deg) {
@@ -312,7 +321,7 @@ struct GeoVec {
 
 // The connector row: lights on a curve from just ahead of the aircraft onto guide point
 // target. Returns how many were placed into connectorDrawInfo (0 when hidden).
-int PlaceConnector(const pilot* f, int target, int dir, bool noConnector) {
+int PlaceConnector(const pilot* f, int target, int dir, int lightsLeft) {
     const double cosLat = std::max(geo::CosDeg(f->lat), 1e-6);
     // The geometry needs the true heading; the flight's heading carries the variation.
     const double headingDeg = Fold360(f->heading - f->magneticVariation);
@@ -325,7 +334,7 @@ int PlaceConnector(const pilot* f, int target, int dir, bool noConnector) {
     double delta = std::fabs(Fold360(geo::FlatBearing(f->lat, f->lon, tp.lat, tp.lon, cosLat) - headingDeg));
     if (delta > 180.0) delta = 360.0 - delta;
     const double toTargetM = std::hypot(t.north, t.east) * geo::kMetresPerDegreeNm;
-    const bool hide = toTargetM < 20.0 || noConnector || delta < (connectorHidden ? 50.0 : 30.0);
+    const bool hide = TaxiArrows_ConnectorOut(delta, toTargetM, lightsLeft, connectorHidden);
     connectorHidden = hide;
     if (hide) return 0;
 
@@ -442,6 +451,12 @@ std::string TaxiArrows_PluginFolder(const std::string& pluginFilePath, const std
     return folder;
 }
 
+bool TaxiArrows_ConnectorOut(double offNoseDeg, double toRowM, int lightsLeft, bool wasOut) {
+    if (toRowM < kConnectorNearM) return true;
+    if (lightsLeft < kConnectorLastLights && toRowM < kConnectorFarM) return true;
+    return offNoseDeg < (wasOut ? kConnectorBackDeg : kConnectorOffDeg);
+}
+
 void TaxiArrows_InvalidateCache() {
     placementValid = false;
     firstVisibleLight = 0;
@@ -514,10 +529,12 @@ void TaxiArrows_Update(pilot* f) {
 
     // The bar of the next crossing not yet cleared: the row ends there, and neither the
     // placement nor the progress along the guide passes it (a route that doubles back
-    // beyond the bar passes close by).
+    // beyond the bar passes close by). A bar at the guide's first point (the aircraft stands
+    // at the hold-short line as the route begins, off the runway it landed on) ends the row
+    // right there.
     const int bar = TaxiArrows_RowEndGuideIndex(f);
     const int barInWalk = (bar - base) * dir;
-    const bool barOnGuide = bar > 0 && bar < n && barInWalk >= 0;
+    const bool barOnGuide = bar >= 0 && bar < n && barInWalk >= 0;
     const int walkLimit = barOnGuide ? barInWalk : n;
 
     if (!placementValid)
@@ -550,9 +567,9 @@ void TaxiArrows_Update(pilot* f) {
                                       : std::min(found, nearestGuideIndex);
     if (barAhead && (nearestGuideIndex - base) * dir > barInWalk) nearestGuideIndex = bar;
     int lightIndex = std::max(0, (nearestGuideIndex - base) * dir);
-    bool noConnector = true;
+    int lightsLeft = 0;  // past the row's end: none left, the connector stays out nearby
     if (lightIndex < lights) {
-        noConnector = lights - lightIndex < 10;
+        lightsLeft = lights - lightIndex;
     } else {
         lightIndex = lights - 1;
     }
@@ -562,7 +579,7 @@ void TaxiArrows_Update(pilot* f) {
 
     const int target = firstVisibleLight < lights ? std::clamp(base + dir * firstVisibleLight, 0, n - 1)
                                                   : std::clamp(nearestGuideIndex, 0, n - 1);
-    const int connectors = lights > 0 ? PlaceConnector(f, target, dir, noConnector) : 0;
+    const int connectors = lights > 0 ? PlaceConnector(f, target, dir, lightsLeft) : 0;
 
     const XPLMDrawInfo_t hidden = HiddenPosition();
     const std::size_t slots = taxiLightInstances.size();

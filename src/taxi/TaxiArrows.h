@@ -17,6 +17,15 @@ void TaxiArrows_InvalidateCache();
 // uncleared one never opens the way across the second); -1 when the row runs to the end.
 int TaxiArrows_RowEndGuideIndex(const pilot* flight);
 
+// Whether the connector (the lead-in from the aircraft's nose onto the row) is out this
+// frame, for the row's first light offNoseDeg off the nose and toRowM metres away, with
+// lightsLeft lights of the row from it on: out within 20 m of that light; out for the last
+// ten lights of a row, unless the row still lies 40 m off or more (a short route that
+// begins some way from the stand); out when the light lies less than 30 degrees off the
+// nose, or, once it went out (wasOut), less than 50, so that it does not flicker. A new
+// row (a new route, the aircraft back on the guide) starts with it not out.
+bool TaxiArrows_ConnectorOut(double offNoseDeg, double toRowM, int lightsLeft, bool wasOut);
+
 // 1 while the guide lights are shown (the taxi_guide_toggle command flips it).
 extern int drawTaxiGuide;
 // Destroys every light and its objects and releases the terrain probe.

@@ -130,6 +130,16 @@ constexpr long long kGraphPasses = 3;
 // route of an earlier call in it (its points may hold a partial route nobody may use).
 bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result);
 
+// Whether the point lies on one of the airport's paved areas (Parser::pavedAreas).
+bool TaxiPavementCovers(const Parser& airport, double lat, double lon);
+// The longest stretch in metres of the straight leg over ground no paved area covers, its
+// last skipEndM metres left out (a stand may stand on the grass beside the apron); 0 when
+// the scenery gives the airport no pavement.
+double TaxiPavementGapM(const Parser& airport, double fromLat, double fromLon, double toLat, double toLon,
+                        double skipEndM);
+// A leg that runs more than this (metres) off the pavement leaves it.
+constexpr double kOffPavementM = 5.0;
+
 namespace detail {
 struct SharedSearches;
 class WorkBudget;
@@ -264,6 +274,10 @@ void RunwayFrame(const TaxiRunwayRef& rw, double lat, double lon, float* along, 
 // Length of runway end i (the distance to its other end), fallback when it has none.
 float RunwayExtentM(const Parser& airport, int endIndex, float fallback);
 TaxiRunwayRef FindAssignedRunway(const Parser& airport, const char* runway);
+// True when the straight leg meets one of the airport's runways (each runway row's two
+// ends) that it does not start on: crosses its centre line between its ends, or ends on its
+// pavement (within half its width of the centre line; 26 m when the width is unknown).
+bool LegMeetsRunway(const Parser& airport, double fromLat, double fromLon, double toLat, double toLon);
 TaxiGraph BuildTaxiGraph(const Parser& airport, const TaxiContext* ctx);
 // The work of building the graph of a network (see kGraphPasses), counted before it is built.
 long long GraphWork(const Parser& airport, bool reverse);
@@ -319,9 +333,15 @@ std::vector<TaxiNodeCandidate> CollectNodeCandidates(const Parser& airport, cons
 // The nodes an arrival off the runway may start from, cheapest first: with edges, no runway
 // node, within maxMetres of the aircraft; the straight leg to each costs twenty times its
 // length, and a node behind the aircraft up to 45 more; at most maxCount. A node is also
-// reached along an edge off no runway that passes within maxMetres of the aircraft: twenty
+// reached along an edge towards it, from a node off every runway or from a runway's node
+// (an exit off it), that passes within maxMetres of the aircraft: twenty
 // times the way across to the edge, then along it, and up to 45 more when that runs against
-// the aircraft's heading (the candidate then joins the edge there).
+// the aircraft's heading (the candidate then joins the edge there). A node or join point
+// whose straight leg from the aircraft meets a runway (LegMeetsRunway) is none: the aircraft
+// cannot get there without crossing or entering that runway; where an edge's nearest point
+// is such, the edge is joined farther along towards j, where the leg first stays clear (an
+// aircraft that left the runway beside the line that leads off it joins that line off the
+// runway, not on it).
 std::vector<TaxiNodeCandidate> CollectStartsNear(const Parser& airport, const TaxiGraph& graph, double lat, double lon,
                                                  float heading, float maxMetres, int maxCount);
 std::vector<TaxiNodeCandidate> CollectHoldShortGoals(const Parser& airport, const TaxiGraph& graph,

@@ -33,6 +33,10 @@ const char* kErrStartFar = "no taxi node near the aircraft leads to the parking"
 // local search, a route that would begin farther away begins where no light can lead the
 // pilot, and none is given.
 constexpr float kArrivalStartReachM = 300.0f;
+// An arrival's last node whose straight leg into the stand leaves the pavement costs this
+// much more (about 600 m of taxiing); the stand's own few metres are left out of the test.
+constexpr float kOffPavementCost = 600.0f;
+constexpr double kStandSkipM = 5.0;
 
 bool Fail(TaxiPathResult& result, const char* text) {
     result.ok = false;
@@ -46,6 +50,23 @@ bool GiveUp(TaxiPathResult& result) {
     result.points.clear();
     result.rail.clear();
     return Fail(result, kErrWorkLimit);
+}
+
+// True when the join point lies on the path's first leg, between its two nodes (within a
+// metre of it): the path's first node is then the far end of the very edge joined, reached
+// only to be left back the way the aircraft came.
+bool JoinLiesOnFirstLeg(const Parser& airport, const std::vector<int>& path, double joinLat, double joinLon) {
+    if (path.size() < 2 || !ValidNode(airport, path[0]) || !ValidNode(airport, path[1])) return false;
+    const auto& a = airport.puntiTaxi[static_cast<std::size_t>(path[0])];
+    const auto& b = airport.puntiTaxi[static_cast<std::size_t>(path[1])];
+    const double cosLat = geo::CosDeg(joinLat);
+    const double ax = (a.lon - joinLon) * cosLat * geom::kMetresPerDegree, ay = (a.lat - joinLat) * geom::kMetresPerDegree;
+    const double ex = (b.lon - a.lon) * cosLat * geom::kMetresPerDegree, ey = (b.lat - a.lat) * geom::kMetresPerDegree;
+    const double len2 = ex * ex + ey * ey;
+    if (!(len2 > 1.0)) return false;
+    const double t = -(ax * ex + ay * ey) / len2;
+    if (!(t > 0.0 && t < 1.0)) return false;
+    return std::hypot(ax + t * ex, ay + t * ey) <= 1.0;
 }
 
 // The exits ahead of an aircraft at along a: first from max(180, a + 60), then from
@@ -142,7 +163,15 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
     }
 
     std::vector<TaxiNodeCandidate> starts;
-    const bool startsOnRunway = ctx.mode == PARKING && alongRunway && c <= 42.0f;
+    // An arrival starts on the landing runway (from its exits ahead) while the aircraft is
+    // on its pavement: within half its width of the centre line where the width is known.
+    // One that stands beside a narrow runway, off it, starts where it stands.
+    float onRunwayM = 42.0f;
+    if (rw.found && rw.endIndex >= 0 && rw.endIndex < static_cast<int>(airport.runways.size())) {
+        const float width = airport.runways[static_cast<std::size_t>(rw.endIndex)].width;
+        if (width > 0.0f) onRunwayM = std::min(onRunwayM, width / 2.0f);
+    }
+    const bool startsOnRunway = ctx.mode == PARKING && alongRunway && c <= onRunwayM;
     // An arrival off the runway starts where the aircraft stands on the network: at a node
     // near it, ahead of it where one serves. From every node, the pairs' scores alone may
     // pick a start hundreds of metres away whose straight leg from the aircraft costs less
@@ -186,21 +215,33 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
                                    }),
                     goals.end());
         if (ctx.targetHeadingValid) {
+            // The stand is entered along its axis from either end: behind it along its heading,
+            // or from in front (a ramp start set facing its taxiway). A node off that axis,
+            // abeam the stand, costs the more the farther off it lies.
             for (TaxiNodeCandidate& g : goals) {
                 const auto& node = nodes[g.node];
                 const float d = geo::FlatMetresF(node.lat, node.lon, ctx.targetLat, ctx.targetLon);
                 if (!(d > 1.0f)) continue;
                 const float dev = std::fabs(geom::Normalise(
                     geo::FlatBearingF(node.lat, node.lon, ctx.targetLat, ctx.targetLon) - ctx.targetHeadingDeg));
-                g.cost += 2.0f * dev;
-                if (dev > 120.0f && d > 8.0f)
-                    g.cost += 1200.0f;
-                else if (dev > 75.0f && d > 8.0f)
-                    g.cost += 300.0f;
+                const float offAxis = std::min(dev, 180.0f - dev);
+                g.cost += 2.0f * offAxis;
+                if (offAxis > 75.0f && d > 8.0f) g.cost += 300.0f;
             }
-            std::stable_sort(goals.begin(), goals.end(),
-                             [](const TaxiNodeCandidate& x, const TaxiNodeCandidate& y) { return x.cost < y.cost; });
         }
+        // Where the scenery gives the pavement and the stand stands on it, a node whose
+        // straight leg into the stand crosses grass or a road is left for one whose leg stays
+        // on the pavement.
+        if (!airport.pavedAreas.empty() && TaxiPavementCovers(airport, ctx.targetLat, ctx.targetLon)) {
+            for (TaxiNodeCandidate& g : goals) {
+                const auto& node = nodes[g.node];
+                if (TaxiPavementGapM(airport, node.lat, node.lon, ctx.targetLat, ctx.targetLon, kStandSkipM) >
+                    kOffPavementM)
+                    g.cost += kOffPavementCost;
+            }
+        }
+        std::stable_sort(goals.begin(), goals.end(),
+                         [](const TaxiNodeCandidate& x, const TaxiNodeCandidate& y) { return x.cost < y.cost; });
     }
 
     if (starts.empty()) {
@@ -232,6 +273,14 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
         }
         if (budget->Reached()) return GiveUp(result);
     }
+
+    // An arrival that joins the edge it stands on and whose path leaves the far node back
+    // along that same edge would taxi on to that node and turn back over the way it came
+    // (the turn rule sees no bend at a path's first node): it turns round where it joins
+    // instead, and taxis the edge the other way.
+    if (arrivalOffRunway && start.joinsEdge && choice.path.size() >= 2 &&
+        JoinLiesOnFirstLeg(airport, choice.path, start.joinLat, start.joinLon))
+        choice.path.erase(choice.path.begin());
 
     BuildRailPoints(ctx, choice.path, result, start);
     if (ctx.mode == PARKING && result.rail.size() >= 2) {

@@ -127,7 +127,13 @@ private:
 // costs some 2,700 in the turn rule); a node behind the aircraft costs up to 45 more than
 // one ahead of it.
 constexpr float kOffNetworkWeight = 20.0f;
+// Half the band of a runway whose width the scenery does not give (metres): the crossing
+// detection's 0.014 nm.
+constexpr double kRunwayBandM = 26.0;
 constexpr float kHeadingWeight = 0.25f;
+// Along an edge whose nearest point to the aircraft lies on a runway, the join point moves
+// on towards the edge's far node in steps of this (metres) until it lies clear.
+constexpr double kJoinStepM = 5.0;
 
 int NearestTaxiNode(const Parser& airport, double lat, double lon, bool avoidRunway, bool useHeading, float heading) {
     const NodeScorer scoreOf(lat, lon, avoidRunway, useHeading, heading);
@@ -161,6 +167,32 @@ std::vector<TaxiNodeCandidate> CollectNodeCandidates(const Parser& airport, cons
     return list;
 }
 
+bool LegMeetsRunway(const Parser& airport, double fromLat, double fromLon, double toLat, double toLon) {
+    const auto& ends = airport.runways;
+    for (std::size_t k = 0; k + 1 < ends.size(); k += 2) {
+        const Parser::runway& a = ends[k];
+        const Parser::runway& b = ends[k + 1];
+        const double length = geo::FlatMetresF(a.lat, a.lon, b.lat, b.lon);
+        if (!(length > 1.0)) continue;
+        const double half = a.width > 0.0f ? a.width / 2.0 : kRunwayBandM;
+        // Metres north and east of end a, its centre line towards end b.
+        const double cosLat = geo::CosDeg(a.lat);
+        const auto east = [&](double lo) { return (lo - a.lon) * cosLat * geom::kMetresPerDegree; };
+        const auto north = [&](double la) { return (la - a.lat) * geom::kMetresPerDegree; };
+        const double ux = east(b.lon) / length, uy = north(b.lat) / length;
+        const double x0 = east(fromLon), y0 = north(fromLat), x1 = east(toLon), y1 = north(toLat);
+        const double c0 = x0 * uy - y0 * ux, c1 = x1 * uy - y1 * ux;
+        const double a0 = x0 * ux + y0 * uy, a1 = x1 * ux + y1 * uy;
+        const auto between = [&](double along) { return along >= 0.0 && along <= length; };
+        if (std::fabs(c0) <= half && between(a0)) continue;  // the leg starts on this runway
+        if (std::fabs(c1) <= half && between(a1)) return true;
+        if (!(c0 * c1 < 0.0)) continue;
+        const double t = c0 / (c0 - c1);
+        if (between(a0 + t * (a1 - a0))) return true;
+    }
+    return false;
+}
+
 std::vector<TaxiNodeCandidate> CollectStartsNear(const Parser& airport, const TaxiGraph& graph, double lat, double lon,
                                                  float heading, float maxMetres, int maxCount) {
     const int n = std::min(static_cast<int>(airport.puntiTaxi.size()), graph.nodeCount());
@@ -177,6 +209,7 @@ std::vector<TaxiNodeCandidate> CollectStartsNear(const Parser& airport, const Ta
         if (!usable(i)) continue;
         const float d = geo::FlatMetresF(lat, lon, node.lat, node.lon, cosLat);
         if (!(d <= maxMetres)) continue;
+        if (LegMeetsRunway(airport, lat, lon, node.lat, node.lon)) continue;
         const float dev = std::fabs(geom::Normalise(geo::FlatBearingF(lat, lon, node.lat, node.lon, cosLat) - heading));
         TaxiNodeCandidate c;
         c.node = i;
@@ -185,9 +218,11 @@ std::vector<TaxiNodeCandidate> CollectStartsNear(const Parser& airport, const Ta
     }
     // Along the edges: the aircraft joins edge i-j at the foot of its perpendicular (metres
     // east and north of the aircraft) and taxis on to j. The foot at either end is that
-    // node's own straight leg, already offered.
+    // node's own straight leg, already offered. An exit off a runway (i on it, j off it) is
+    // joined too where its foot lies clear of the runway: an aircraft that vacated along a
+    // long exit stands on it, past the runway's edge and short of the taxiway it leads to.
     for (int i = 0; i < n; ++i) {
-        if (!usable(i)) continue;
+        if (!graph.hasEdges(i)) continue;
         const Parser::linePoint& a = airport.puntiTaxi[i];
         const double ax = (a.lon - lon) * cosLat * geom::kMetresPerDegree, ay = (a.lat - lat) * geom::kMetresPerDegree;
         for (int k = graph.first[i]; k < graph.first[i + 1]; ++k) {
@@ -198,11 +233,24 @@ std::vector<TaxiNodeCandidate> CollectStartsNear(const Parser& airport, const Ta
                          by = (b.lat - lat) * geom::kMetresPerDegree;
             const double ex = bx - ax, ey = by - ay, len2 = ex * ex + ey * ey;
             if (!(len2 > 1.0)) continue;
-            const double t = -(ax * ex + ay * ey) / len2;
+            double t = -(ax * ex + ay * ey) / len2;
+            const auto footLatAt = [&](double u) { return lat + (ay + u * ey) / geom::kMetresPerDegree; };
+            const auto footLonAt = [&](double u) { return lon + (ax + u * ex) / (cosLat * geom::kMetresPerDegree); };
+            if (LegMeetsRunway(airport, lat, lon, footLatAt(std::clamp(t, 0.0, 1.0)),
+                               footLonAt(std::clamp(t, 0.0, 1.0)))) {
+                // The foot lies on a runway, or the way to it crosses one (the edge leaves the
+                // runway behind the aircraft): the edge is joined farther along, where the
+                // way there stays clear of every runway.
+                const double step = kJoinStepM / std::sqrt(len2);
+                for (t = std::max(t, 0.0) + step; t < 1.0; t += step)
+                    if (!LegMeetsRunway(airport, lat, lon, footLatAt(t), footLonAt(t))) break;
+            }
             if (!(t > 0.0 && t < 1.0)) continue;
             const double fx = ax + t * ex, fy = ay + t * ey;
             const double across = std::hypot(fx, fy);
             if (!(across <= maxMetres)) continue;
+            const double footLat = footLatAt(t);
+            const double footLon = footLonAt(t);
             const double on = (1.0 - t) * std::sqrt(len2);
             const float dev =
                 std::fabs(geom::Normalise(static_cast<float>(std::atan2(ex, ey) / geo::kDegToRad) - heading));
@@ -210,8 +258,8 @@ std::vector<TaxiNodeCandidate> CollectStartsNear(const Parser& airport, const Ta
             c.node = j;
             c.cost = kOffNetworkWeight * static_cast<float>(across) + static_cast<float>(on) + kHeadingWeight * dev;
             c.joinsEdge = true;
-            c.joinLat = lat + fy / geom::kMetresPerDegree;
-            c.joinLon = lon + fx / (cosLat * geom::kMetresPerDegree);
+            c.joinLat = footLat;
+            c.joinLon = footLon;
             offer(c);
         }
     }

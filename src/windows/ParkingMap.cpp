@@ -16,6 +16,7 @@
 #include "base/EntryGuard.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
+#include "taxi/DepartureTaxi.h"
 #include "ui/Monitors.h"
 #include "ui/Theme.h"
 #include "ui/VrWindows.h"
@@ -308,6 +309,7 @@ void hoverAt(int mx, int my, bool pointerOverMap) {
     long best = kHoverRadiusSquared;
     const auto& parkings = parkingMapModel.parkings;
     for (std::size_t i = 0; pointerOverMap && i < parkings.size(); ++i) {
+        if (!parkings[i].offered) continue;
         const Point p = project(parkings[i].lat, parkings[i].lon);
         if (!projection.area.contains(p.x, p.y)) continue;
         const long dx = p.x - mx, dy = p.y - my;
@@ -354,6 +356,9 @@ void drawParkings() {
             dot(x, y, 5.0f, 0.2f, 0.9f, 1.0f, 1.0f);
             tick(p, pk.heading, 12.0f, 0.2f, 0.9f, 1.0f);
             text(p.x + 8, p.y - 3, pk.name, 0.2f, 0.9f, 1.0f);
+        } else if (!pk.offered) {
+            // Not for this aircraft, or beyond the lights' reach: a dim mark, no name.
+            dot(x, y, 2.5f, 0.45f, 0.45f, 0.45f, 0.6f);
         } else {
             if (pk.gate)
                 dot(x, y, 3.5f, 0.4f, 0.85f, 1.0f, 0.9f);
@@ -426,6 +431,8 @@ void drawBottomLine(int L, int R, int B) {
     text(L + 24, B + 26, "gate", 0.5f, 0.5f, 0.5f);
     dot(static_cast<float>(L + 67), static_cast<float>(B + 30), 3.0f, 0.25f, 0.55f, 0.8f, 0.7f);
     text(L + 75, B + 26, "ramp/other", 0.5f, 0.5f, 0.5f);
+    dot(static_cast<float>(L + 168), static_cast<float>(B + 30), 2.5f, 0.45f, 0.45f, 0.45f, 0.6f);
+    text(L + 176, B + 26, "not for this aircraft", 0.5f, 0.5f, 0.5f);
 }
 
 void drawMap(XPLMWindowID window, void*) {
@@ -577,7 +584,15 @@ void rememberPosition() {
 ParkingMapModel ParkingMap_ModelOf(const Parser& airport) {
     ParkingMapModel m;
     for (const auto& r : airport.runways) m.runwayEnds.push_back({r.name, r.lat, r.lon, r.heading});
-    for (const auto& p : airport.parkings) m.parkings.push_back({p.name, p.isGate == 1, p.lat, p.lon, p.heading});
+    // Offered: a stand that takes the flight's aircraft and that the taxi lights reach from
+    // where it stands (the stands ground may give it).
+    const std::vector<bool> offered = ArrivalParkingsOffered(airport, pilotObj.RunwayArrival.name, pilotObj.lat,
+                                                             pilotObj.lon, pilotObj.heading,
+                                                             ArrivalAircraftCategory(&pilotObj));
+    for (std::size_t k = 0; k < airport.parkings.size(); ++k) {
+        const auto& p = airport.parkings[k];
+        m.parkings.push_back({p.name, p.isGate == 1, p.lat, p.lon, p.heading, k < offered.size() && offered[k]});
+    }
     const int n = static_cast<int>(airport.puntiTaxi.size());
     m.nodes.reserve(airport.puntiTaxi.size());
     const auto inRange = [n](int j) { return j >= 0 && j < n; };

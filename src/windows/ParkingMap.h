@@ -3,7 +3,9 @@
 // previews a taxi path to it (a breadth-first search over the taxi network, only a
 // picture: the real arrival route is built by the ground exchange); a click selects it,
 // "Confirm" hands the choice to the main tick, "Cancel" drops it and puts the radio box's
-// request buttons back. The wheel zooms, a drag pans.
+// request buttons back. The wheel zooms, a drag pans. A parking that does not take the
+// flight's aircraft, or that the taxi lights cannot reach, is drawn dim and cannot be
+// picked: the map offers what ground may give.
 //
 // The map keeps its own copy of what it draws, taken when it opens, and never the airport
 // model itself: the model may be read again or replaced while the map is up. The main
@@ -35,6 +37,9 @@ struct ParkingMapModel {
         bool gate = false;
         double lat = 0.0, lon = 0.0;
         float heading = 0.0f;
+        // The map offers it (it can be hovered and picked): it takes the flight's aircraft and
+        // the taxi lights reach it (ArrivalParkingsOffered). Others are drawn dim, unnamed.
+        bool offered = true;
     };
     struct Node {
         int group = 0;
@@ -54,6 +59,8 @@ struct ParkingMapModel {
     double minLat = 0.0, maxLat = 0.0, minLon = 0.0, maxLon = 0.0;
 };
 
+// The flight's aircraft (pilotObj: position, landing runway, category) decides which
+// parkings are offered.
 ParkingMapModel ParkingMap_ModelOf(const Parser& airport);
 
 // The preview path from the aircraft to parking `parking`: the taxi nodes from the start

@@ -4,7 +4,9 @@
 // the crossings at the route's start dropped, and the arrival route at Seattle-Tacoma (a
 // reachable gate lit, an unreachable one instructed without lights).
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <regex>
 #include <set>
@@ -18,9 +20,13 @@
 #include "airport/AptDatIndex.h"
 #include "atc/ArrivalGround.h"
 #include "base/FixedText.h"
+#include "base/FlatEarth.h"
+#include "base/GeoConstants.h"
 #include "base/Random.h"
 #include "radio/ATCPipeline.h"
 #include "radio/PlayOut.h"
+#include "taxi/DepartureTaxi.h"
+#include "taxi/TaxiPath.h"
 #include "taxi/TaxiRecords.h"
 #include "taxi/TaxiRoute.h"
 
@@ -404,11 +410,16 @@ TEST_F(ArrivalGroundExchangeTest, AParkingDrawnOnFinalIsDrawnAgainWhenNoRouteLea
     EXPECT_GT(redrawn, 0) << "a draw on final fell on a parking the exit does not lead to";
 }
 
-// The crossings at the route's start (route index 2 or less) of the runway landed on (16R,
-// under either end's name) are its own exit: dropped, and the first one left becomes
-// current. Another runway met as early, the parallel just beyond the exit, is a crossing
-// all the same.
-TEST_F(ArrivalGroundExchangeTest, CrossingsAtTheRouteStartAreDropped) {
+// With the aircraft still on the runway it landed on (16R), the crossings at the route's
+// start (route index 2 or less) of that runway (under either end's name) are its own exit:
+// dropped, and the first one left becomes current. Another runway met as early, the
+// parallel just beyond the exit, is a crossing all the same. Once the aircraft stands off
+// the runway (beside it, past its far end), every crossing stays: the route crosses back.
+TEST_F(ArrivalGroundExchangeTest, CrossingsAtTheRouteStartAreDroppedOnlyWhileOnTheRunway) {
+    CopyText(pilotObj.RunwayArrival.name, "16R");
+    pilotObj.RunwayArrival.lat = 47.46382f;
+    pilotObj.RunwayArrival.lon = -122.31795f;
+    pilotObj.RunwayArrival.heading = 180.0f;
     struct Case {
         std::vector<std::pair<std::string, int>> crossings;  // runway, route index
         int currentBefore;
@@ -434,12 +445,27 @@ TEST_F(ArrivalGroundExchangeTest, CrossingsAtTheRouteStartAreDropped) {
             crossing.routeIndex = index;
             pilotObj.runwayCrossings.push_back(crossing);
         }
+        const std::vector<pilot::runwayCrossing> before = pilotObj.runwayCrossings;
+        // On the runway, 600 m down its centre line.
+        pilotObj.lat = 47.46382 - 600.0 / 111195.0;
+        pilotObj.lon = -122.31795;
         pilotObj.currentCrossingIndex = c.currentBefore;
         ArrivalGround_DropRunwayExitCrossings(&pilotObj);
         std::vector<int> left;
         for (const auto& crossing : pilotObj.runwayCrossings) left.push_back(crossing.routeIndex);
         EXPECT_EQ(left, c.left);
         EXPECT_EQ(pilotObj.currentCrossingIndex, c.currentAfter);
+        // Off it: 60 m beside the centre line, then 0.5 nm before its threshold.
+        for (const auto& [lat, lon] : {std::pair{47.46382 - 600.0 / 111195.0, -122.31795 + 60.0 / 75000.0},
+                                       std::pair{47.46382 + 0.5 / 60.0, -122.31795}}) {
+            pilotObj.lat = lat;
+            pilotObj.lon = lon;
+            pilotObj.runwayCrossings = before;
+            pilotObj.currentCrossingIndex = c.currentBefore;
+            ArrivalGround_DropRunwayExitCrossings(&pilotObj);
+            EXPECT_EQ(pilotObj.runwayCrossings.size(), c.crossings.size());
+            EXPECT_EQ(pilotObj.currentCrossingIndex, c.currentBefore);
+        }
     }
 }
 
@@ -572,3 +598,89 @@ TEST_F(ArrivalGroundExchangeTest, ReadbackApprovesTheArrivalTaxi) {
 }
 
 }  // namespace
+
+// Ground's route from each exit off a runway to a stand of a real airport (the world's data)
+// ends on the stand without turning back into it and without leaving the scenery's
+// pavement on the way in: at Seattle-Tacoma the route to B1 ran past it and folded back by
+// 167 degrees, and the one to the GA ramp's Weyerhauser 2 crossed 47 m of grass; at
+// Altlichtenwarth (LOAR) and at Boeing Field a stand whose heading is given as 0 (none)
+// was entered by a 180-degree turn. The stands at Seattle-Tacoma and Boeing Field stand on
+// the pavement the scenery draws; those of the grass strip at Altlichtenwarth do not, and
+// the way into them is held to no pavement.
+TEST_F(ArrivalGroundExchangeTest, TheWayIntoARealStandNeitherTurnsBackNorLeavesThePavement) {
+    const realtaxi::Excerpt& cut = realtaxi::excerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "no shared apt.dat";
+    struct Case {
+        const char* airport;
+        const char* runway;
+        const char* stand;
+        bool paved;  // the stand stands on the scenery's pavement
+    };
+    const Case cases[] = {
+        {"KSEA", "16L", "B1", true},
+        {"KSEA", "16L", "GA Ramp (Weyerhauser 2)", true},
+        {"LOAR", "04", "Ramp 3", false},
+        {"KBFI", "13L", "MediVac", true},
+    };
+    const auto turn = [](const pilot::linePoint& a, const pilot::linePoint& b, const pilot::linePoint& c) {
+        const double cosLat = geo::CosDeg(b.lat);
+        double d = std::fabs(geo::FlatBearing(a.lat, a.lon, b.lat, b.lon, cosLat) -
+                             geo::FlatBearing(b.lat, b.lon, c.lat, c.lon, cosLat));
+        d = std::fmod(d, 360.0);
+        return d > 180.0 ? 360.0 - d : d;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.airport) + " " + c.runway + " to " + c.stand);
+        Parser m;
+        ASSERT_TRUE(realtaxi::read(cut, c.airport, &m));
+        const auto stand = std::find_if(m.parkings.begin(), m.parkings.end(),
+                                        [&](const Parser::parking& p) { return p.name == c.stand; });
+        ASSERT_NE(stand, m.parkings.end());
+        EXPECT_EQ(VK::TaxiPath::TaxiPavementCovers(m, stand->lat, stand->lon), c.paved);
+        int endIndex = -1;
+        for (std::size_t i = 0; i < m.runways.size(); ++i)
+            if (std::strcmp(m.runways[i].name, c.runway) == 0) endIndex = static_cast<int>(i);
+        ASSERT_GE(endIndex, 0);
+        const Parser::runway& end = m.runways[static_cast<std::size_t>(endIndex)];
+        const Parser::runway& other = m.runways[static_cast<std::size_t>(endIndex ^ 1)];
+        const double length = geo::FlatMetresF(end.lat, end.lon, other.lat, other.lon);
+        int routes = 0;
+        // Rolled out 150 m past the threshold, then every 150 m: off by the exit ahead.
+        for (double along = 150.0; along < length - 60.0; along += 150.0) {
+            pilotObj.arrivalAirport = m;
+            pilotObj.departureAirport = Parser();
+            CopyText(pilotObj.RunwayArrival.name, end.name);
+            pilotObj.RunwayArrival.lat = end.lat;
+            pilotObj.RunwayArrival.lon = end.lon;
+            pilotObj.RunwayArrival.heading = end.heading;
+            realtaxi::onCentreLine(end, along, &pilotObj.lat, &pilotObj.lon);
+            pilotObj.heading = end.heading;
+            if (!TracciaTaxiPathToRunwayExit(&pilotObj) || pilotObj.taxiPoints.size() < 2) continue;
+            const pilot::linePoint exitEnd = pilotObj.taxiPoints.back();
+            const pilot::linePoint exitBefore = pilotObj.taxiPoints[pilotObj.taxiPoints.size() - 2];
+            pilotObj.lat = exitEnd.lat;
+            pilotObj.lon = exitEnd.lon;
+            pilotObj.heading = geo::FlatBearingF(exitBefore.lat, exitBefore.lon, exitEnd.lat, exitEnd.lon);
+            ArrivalGround_TakeParking(&pilotObj, *stand);
+            ArrivalGround_BuildRoute(&pilotObj);
+            std::vector<pilot::linePoint> path(1, exitEnd);
+            for (const auto& q : pilotObj.taxiPoints)
+                if (geo::FlatMetresF(path.back().lat, path.back().lon, q.lat, q.lon) > 0.5f) path.push_back(q);
+            ASSERT_GE(path.size(), 3u) << "from " << exitEnd.lat << " " << exitEnd.lon;
+            ++routes;
+            EXPECT_LT(geo::FlatMetresF(path.back().lat, path.back().lon, stand->lat, stand->lon), 1.0f);
+            // The last taxi node on, every leg into the stand: no fold back, no grass.
+            std::size_t lastNode = 0;
+            for (std::size_t k = 0; k < path.size(); ++k)
+                if (path[k].index >= 0) lastNode = k;
+            for (std::size_t k = std::max<std::size_t>(lastNode, 1); k + 1 < path.size(); ++k)
+                EXPECT_LE(turn(path[k - 1], path[k], path[k + 1]), 120.0) << "at point " << k << " of " << path.size();
+            for (std::size_t k = lastNode; c.paved && k + 1 < path.size(); ++k)
+                EXPECT_LE(VK::TaxiPath::TaxiPavementGapM(m, path[k].lat, path[k].lon, path[k + 1].lat, path[k + 1].lon,
+                                                         5.0),
+                          5.0)
+                    << "leg " << k << " of " << path.size();
+        }
+        EXPECT_GT(routes, 0);
+    }
+}

@@ -326,34 +326,53 @@ TEST_F(RunwayWatchTest, WithoutGroundTheTowersTaxiInstructionIsLaidFromWhereTheR
 // Off the runway means past the hold-short line painted beside it near the aircraft: at
 // Puerto Montt (SCTE) the line of 35's exit 1,808 m down stands 53 m left of the centre
 // line, where a pilot stops just past it. On the right, with no line painted near, a
-// fuselage's length (30 m) beyond the edge of the 45 m runway. Never farther out than 65 m:
-// Seattle-Tacoma paints its lines beside 16C 66 to 110 m out.
+// fuselage's length beyond the edge of the 45 m runway: 30 m, 10 m for a light aircraft.
+// Never farther out than 65 m: Seattle-Tacoma paints its lines beside 16C 66 to 110 m out.
+// On Altlichtenwarth's (LOAR) grass strip, 500 m long and 25 m wide with no line painted,
+// a light aircraft that stops at the taxi node 27 m beside it (where its taxiway leaves the
+// strip; every node lies within 40 m of it) has left it.
 TEST_F(RunwayWatchTest, TheRunwayIsLeftPastItsHoldShortLineOrClearOfItsEdge) {
     const realtaxi::Excerpt& cut = realtaxi::excerpt(VORLANE_SOURCE_DIR);
     if (cut.path.empty()) GTEST_SKIP() << "no shared apt.dat";
-    Parser scte;
+    Parser scte, loar;
     ASSERT_TRUE(realtaxi::read(cut, "SCTE", &scte));
-    int k35 = -1;
-    for (std::size_t i = 0; i < scte.runways.size(); ++i)
-        if (std::strcmp(scte.runways[i].name, "35") == 0) k35 = static_cast<int>(i);
+    ASSERT_TRUE(realtaxi::read(cut, "LOAR", &loar));
+    const auto endNamed = [](const Parser& m, const char* name) {
+        for (std::size_t i = 0; i < m.runways.size(); ++i)
+            if (std::strcmp(m.runways[i].name, name) == 0) return static_cast<int>(i);
+        return -1;
+    };
+    const int k35 = endNamed(scte, "35"), k04 = endNamed(loar, "04");
     ASSERT_GE(k35, 0);
+    ASSERT_GE(k04, 0);
+    constexpr float kJet = 60000.0f, kLight = 1100.0f;
     struct Case {
         const Parser* airport;
         int end;
         double alongM, sideM;  // the aircraft from the threshold; side positive to the right
+        float massKg;
         int vacated;
     };
     const Case cases[] = {
-        {&scte, k35, 1808.0, -50.0, 0},  // short of the line
-        {&scte, k35, 1808.0, -55.0, 1},  // just past it
-        {&scte, k35, 1808.0, 50.0, 0},   // no line on this side: short of edge plus 30 m
-        {&scte, k35, 1808.0, 54.0, 1},    {&ksea_, k16C, 1838.0, -64.0, 0},  // the line 68 m out: 65 m still counts
-        {&ksea_, k16C, 1838.0, -66.0, 1},
+        {&scte, k35, 1808.0, -50.0, kJet, 0},  // short of the line
+        {&scte, k35, 1808.0, -55.0, kJet, 1},  // just past it
+        {&scte, k35, 1808.0, -50.0, kLight, 0},
+        {&scte, k35, 1808.0, 50.0, kJet, 0},  // no line on this side: short of edge plus 30 m
+        {&scte, k35, 1808.0, 54.0, kJet, 1},
+        {&scte, k35, 1808.0, 30.0, kLight, 0},  // short of edge plus 10 m
+        {&scte, k35, 1808.0, 34.0, kLight, 1},
+        {&ksea_, k16C, 1838.0, -64.0, kJet, 0},  // the line 68 m out: 65 m still counts
+        {&ksea_, k16C, 1838.0, -66.0, kJet, 1},
+        {&loar, k04, 235.0, -27.0, kLight, 1},  // the taxi node beside the strip
+        {&loar, k04, 235.0, -27.0, kJet, 0},
+        {&loar, k04, 235.0, -20.0, kLight, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.alongM) + " m along, " + std::to_string(c.sideM) + " m aside");
+        SCOPED_TRACE(std::to_string(c.alongM) + " m along, " + std::to_string(c.sideM) + " m aside, " +
+                     std::to_string(c.massKg) + " kg");
         resetFlight();
         clearToLand(*c.airport, c.end);
+        pilotObj.aircraftMassKg = c.massKg;
         const Parser::runway& r = c.airport->runways[static_cast<std::size_t>(c.end)];
         const Point p = onRunway(r, c.alongM / 1852.0, c.sideM / 1852.0);
         pilotObj.lat = p.lat;

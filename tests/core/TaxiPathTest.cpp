@@ -25,6 +25,16 @@ TaxiContext trip(const Parser& m, int mode, double east, double north, float hea
     return realtaxi::trip(m, mode, latOf(north), lonOf(east), heading, runway, label);
 }
 
+// An arrival on 09 from a position to stand G1, which faces north, at (standEast, standNorth).
+TaxiContext toStand(const Parser& m, double east, double north, float heading, double standEast, double standNorth) {
+    TaxiContext c = trip(m, PARKING, east, north, heading, "09", "G1");
+    c.targetLat = latOf(standNorth);
+    c.targetLon = lonOf(standEast);
+    c.targetHeadingDeg = 0.0f;
+    c.targetHeadingValid = true;
+    return c;
+}
+
 std::vector<int> nodesOf(const TaxiPathResult& r) {
     std::vector<int> nodes;
     for (const auto& p : r.points) nodes.push_back(p.node);
@@ -53,11 +63,7 @@ TEST(TaxiPath, DepartureEndsAtTheHoldShortLineWithoutTouchingARunway) {
 
 TEST(TaxiPath, ArrivalFromTheLandingRollLeavesByTheFirstExitAheadToTheParking) {
     const Field f;
-    TaxiContext c = trip(f.m, PARKING, 300, 0, 90.0f, "09", "G1");
-    c.targetLat = latOf(330);
-    c.targetLon = lonOf(1000);
-    c.targetHeadingDeg = 0.0f;
-    c.targetHeadingValid = true;
+    const TaxiContext c = toStand(f.m, 300, 0, 90.0f, 1000, 330);
     TaxiPathResult r;
     ASSERT_TRUE(BuildTaxiPath(c, r)) << r.error;
     // The aircraft, the exit's runway node, the connector B2, along A, the apron, the parking.
@@ -73,6 +79,59 @@ TEST(TaxiPath, ArrivalFromTheLandingRollLeavesByTheFirstExitAheadToTheParking) {
     // The landing runway counts as crossed where the route meets its centre line.
     ASSERT_EQ(r.crossings.size(), 1u);
     EXPECT_STREQ(r.crossings[0].runway, "09");
+}
+
+// A network drawn from painted lines: the line that leads off runway 09 (60 m wide) starts
+// on its centre line, with no node marked as the runway's, and runs out at a shallow angle to
+// taxiway A 85 m north. The aircraft left the runway across the grass and stopped 58 m north
+// of the centre line, short of where the line leaves. Its route joins the line where the way
+// there stays clear of the runway: never back onto the runway, where no clearance was given.
+TEST(TaxiPath, AnArrivalBesideTheRunwayJoinsTheLineLeadingOffItClearOfTheRunway) {
+    Model f;
+    f.runway("09", 0, 0, "27", 2000, 0);
+    f.m.runways[0].width = f.m.runways[1].width = 60.0f;
+    const int onCentre = f.node(900, 0, "");
+    const int leadOff = f.node(1000, 0, "");
+    const int taxiway = f.node(1350, 85, "A");
+    f.chain({onCentre, leadOff, taxiway, f.node(1600, 85, "A")});
+    f.apron(1600, 235, "Apron 1", taxiway + 1);
+    const TaxiContext c = toStand(f.m, 960, 58, 80.0f, 1600, 265);
+    TaxiPathResult r;
+    ASSERT_TRUE(BuildTaxiPath(c, r)) << r.error;
+    ASSERT_TRUE(r.joinsEdge);
+    const std::vector<int> nodes = nodesOf(r);
+    const auto first = std::find_if(nodes.begin(), nodes.end(), [](int n) { return n >= 0; });
+    ASSERT_NE(first, nodes.end());
+    EXPECT_EQ(*first, taxiway) << "on along the line, not back to where it leaves the runway";
+    const double joinNorth = (r.joinLat - taximodel::kLat0) * 111320.0;
+    EXPECT_GT(joinNorth, 30.0) << "joined clear of the runway";
+    EXPECT_LT(joinNorth, 40.0) << "where the line first lies clear of it";
+    for (const auto& p : r.points) EXPECT_GT((p.lat - taximodel::kLat0) * 111320.0, 30.0) << p.name;
+    EXPECT_TRUE(r.crossings.empty());
+}
+
+// Taxiway A runs north-south through N1 and ends at N2, 50 m south of it; the stand lies
+// north, beyond N0 and its apron. The aircraft rolled south past N1 and stopped 10 m short
+// of N2, facing it. Its route turns round where it stands and taxis back north along A: it
+// never runs on to N2 first and folds back over its own track, a route that lies twice
+// over the same metres and that the aircraft cannot follow point by point.
+TEST(TaxiPath, AnArrivalFacingAwayFromItsWayTurnsWhereItStandsNotAtTheNodeAhead) {
+    Model f;
+    f.runway("09", 0, 0, "27", 2000, 0);
+    const int n0 = f.node(1000, 300, "A");
+    const int n1 = f.node(1000, 200, "A");
+    const int n2 = f.node(1000, 150, "A");
+    f.chain({n2, n1, n0});
+    f.apron(1000, 400, "Apron 1", n0);
+    const TaxiContext c = toStand(f.m, 1000, 160, 180.0f, 1000, 430);
+    TaxiPathResult r;
+    ASSERT_TRUE(BuildTaxiPath(c, r)) << r.error;
+    const std::vector<int> nodes = nodesOf(r);
+    const auto first = std::find_if(nodes.begin(), nodes.end(), [](int n) { return n >= 0; });
+    ASSERT_NE(first, nodes.end());
+    EXPECT_EQ(*first, n1) << "back along A from where the aircraft stands";
+    EXPECT_EQ(std::count(nodes.begin(), nodes.end(), n2), 0);
+    for (const auto& p : r.points) EXPECT_GT((p.lat - taximodel::kLat0) * 111320.0, 159.0) << p.name;
 }
 
 TEST(TaxiPath, RunwayExitLeavesTheRunwayUntilClearOfIt) {

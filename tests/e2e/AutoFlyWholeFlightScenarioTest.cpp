@@ -276,9 +276,10 @@ TEST_P(AutoFlyWholeFlight, FromAColdGateToTheParkingWithNobodyAtTheControls) {
 
 INSTANTIATE_TEST_SUITE_P(
     SampleScenery, AutoFlyWholeFlight,
-    // Seed 4 at Boeing Field: ground's parking lies across the parallel runway.
+    // Seed 9 draws Boeing Field's Airbourne Express Ramp, across 13R/31L, among the stands
+    // that take a jet.
     testing::Values(Flight{"SeattleTacomaToBoeingField", "autofly-ksea-kbfi.scn", "KBFI",
-                           "Custom Scenery/KBFI Sample Pack/Earth nav data/apt.dat", "4"},
+                           "Custom Scenery/KBFI Sample Pack/Earth nav data/apt.dat", "9"},
                     Flight{"BoeingFieldToSeattleTacoma", "autofly-kbfi-ksea.scn", "KSEA",
                            "Global Scenery/Global Airports/Earth nav data/apt.dat"},
                     // North-west wind: Boeing Field's 31L, met from Seattle-Tacoma's 34R climb a few
@@ -291,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
                            "set sim/cockpit2/gauges/indicators/wind_speed_kts 10\n",
                            false},
                     Flight{"SeattleTacomaToBoeingFieldAmongTraffic", "autofly-ksea-kbfi-traffic.scn", "KBFI",
-                           "Custom Scenery/KBFI Sample Pack/Earth nav data/apt.dat", "4", "", true, true},
+                           "Custom Scenery/KBFI Sample Pack/Earth nav data/apt.dat", "9", "", true, true},
                     Flight{"SeattleTacomaToBoeingFieldWithAGoAround", "autofly-ksea-kbfi-goaround.scn", "KBFI",
-                           "Custom Scenery/KBFI Sample Pack/Earth nav data/apt.dat", "4", "", true, false, true}),
+                           "Custom Scenery/KBFI Sample Pack/Earth nav data/apt.dat", "9", "", true, false, true}),
     [](const testing::TestParamInfo<Flight>& info) { return std::string(info.param.name); });

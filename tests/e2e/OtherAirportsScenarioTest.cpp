@@ -27,6 +27,7 @@ struct Flight {
     testsupport::ProcessResult process;
     std::vector<std::pair<double, std::string>> said;  // sim time and what the simulator's voice said
     std::vector<std::pair<double, double>> stops;      // where each follow-lights ended, in order
+    std::vector<double> stopHeadings;                  // and the aircraft's heading there
 };
 
 const char* const kAutomaticParking = "";
@@ -48,14 +49,16 @@ Flight fly(const std::string& tag, const std::string& scenario, const std::strin
     static const std::regex speech("^\\[speech +([0-9.]+)\\] (.*)$");
     static const std::regex stopped(
         "follow-lights: stopped where the row of lights ends after [0-9.]+ m in [0-9.]+ s "
-        "at (-?[0-9.]+) (-?[0-9.]+)");
+        "at (-?[0-9.]+) (-?[0-9.]+) heading (-?[0-9.]+)");
     std::istringstream in(f.process.output);
     std::smatch m;
     for (std::string l; std::getline(in, l);) {
         if (std::regex_match(l, m, speech))
             f.said.emplace_back(std::stod(m[1]), m[2]);
-        else if (std::regex_search(l, m, stopped))
+        else if (std::regex_search(l, m, stopped)) {
             f.stops.emplace_back(std::stod(m[1]), std::stod(m[2]));
+            f.stopHeadings.push_back(std::stod(m[3]));
+        }
     }
     return f;
 }
@@ -125,6 +128,20 @@ std::string simWithWorldAirports(const std::string& tag, const std::vector<std::
                                               packed, pack});
     EXPECT_EQ(cut.exitCode, 0) << cut.output;
     return root;
+}
+
+// A simulator root that scripts/real-sim-root cuts for `idents` from the world's data; empty
+// when the world's data is missing.
+std::string realSimRoot(const std::string& tag, const std::vector<std::string>& idents) {
+    const std::string world = std::string(VORLANE_SOURCE_DIR) + "/../shared/data/xplane-format/apt.dat.gz";
+    if (!std::ifstream(world).good()) return "";
+    const std::string root = testsupport::makeTempDir(tag) + "/root";
+    std::vector<std::string> argv = {std::string(VORLANE_SOURCE_DIR) + "/scripts/real-sim-root"};
+    argv.insert(argv.end(), idents.begin(), idents.end());
+    argv.insert(argv.end(), {"--out", root});
+    const testsupport::ProcessResult built = testsupport::runProcess(argv);
+    EXPECT_EQ(built.exitCode, 0) << built.output;
+    return built.exitCode == 0 ? root : "";
 }
 
 // The settings of a VFR hop: no SID or STAR, the parking picked on the map.
@@ -320,15 +337,10 @@ seconds 30
     EXPECT_EQ(find(f, "check your altitude|feet (below|above) your clearance altitude"), -1) << joined(f);
 }
 
-// Quonset State to Providence (T. F. Green), a VFR hop over 8 nm of the world's data, with
-// every frequency as its apt.dat gives it. Down on 05 and off it onto taxiway B, the lights
-// lead to the bar of 16 on taxiway M; across once cleared, then on to Gate 10.
-TEST(OtherAirportsScenario, QuonsetToAProvidenceGateAlongTheLights) {
-    const std::string root = simWithWorldAirports("providence", {"KOQU", "KPVD"});
-    if (root.empty()) GTEST_SKIP() << "no shared apt.dat";
-    const Flight f = fly("providence",
-                         hop("KOQU", "KPVD", "41.58949308 -71.40624606 60", "134500",
-                             R"scn(set sim/cockpit2/radios/actuators/com1_frequency_hz_833 126350
+namespace {
+
+// Quonset State to Providence up to the landing on 05, rolled out to 20 kt by taxiway B.
+const char* const kToProvidence05 = R"scn(set sim/cockpit2/radios/actuators/com1_frequency_hz_833 126350
 click-text "^(Request takeoff|Report ready for takeoff)$" within 30
 expect text "cleared for takeoff" within 60
 fly-to 41.6050 -71.4150 50 60 within 120
@@ -346,7 +358,19 @@ fly-to 41.67146 -71.47036 1000 140 within 300
 expect text "cleared to land" within 300
 land 41.71498 -71.43399 32
 expect text "121\.900" within 60
-taxi-to 41.72713546 -71.42546407 15
+)scn";
+
+}  // namespace
+
+// Quonset State to Providence (T. F. Green), a VFR hop over 8 nm of the world's data, with
+// every frequency as its apt.dat gives it. Down on 05 and off it onto taxiway B, the lights
+// lead to the bar of 16 on taxiway M; across once cleared, then on to Gate 10.
+TEST(OtherAirportsScenario, QuonsetToAProvidenceGateAlongTheLights) {
+    const std::string root = simWithWorldAirports("providence", {"KOQU", "KPVD"});
+    if (root.empty()) GTEST_SKIP() << "no shared apt.dat";
+    const Flight f = fly("providence",
+                         hop("KOQU", "KPVD", "41.58949308 -71.40624606 60", "134500",
+                             std::string(kToProvidence05) + R"scn(taxi-to 41.72713546 -71.42546407 15
 seconds 5
 answer-readbacks off
 set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121900
@@ -450,4 +474,63 @@ seconds 120
                          kHop, root);
     ASSERT_EQ(f.process.exitCode, 0) << f.process.output << "\n" << joined(f);
     expectParkedByTheLights(f, "apron m1", 49.92192383, 36.28850248);
+}
+
+// Down on Providence's 05 and off it to the east, onto taxiway B's end 82 m beside it: the
+// gates lie across the runway just landed on. The map offers the gates a 60-tonne jet takes
+// and the lights reach, not the props and helicopter positions nor the gates beyond the taxi
+// network's reach; the gate picked is reached across 05 as across any runway: the lights stop
+// at its bar, go on once the crossing is asked for and cleared, and lead on to the gate.
+TEST(OtherAirportsScenario, OffProvidence05ToItsFarSideTheWayToTheGateCrossesItWithAClearance) {
+    const std::string root = realSimRoot("pvd-across", {"KOQU", "KPVD"});
+    if (root.empty()) GTEST_SKIP() << "no world data";
+    const Flight f = fly("pvd-across",
+                         hop("KOQU", "KPVD", "41.58949308 -71.40624606 60", "134500",
+                             std::string(kToProvidence05) + R"scn(taxi-to 41.72563193 -71.42388123 15
+seconds 5
+answer-readbacks off
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121900
+expect text "Click a parking spot to select" within 30
+expect text "^Gate 15$" within 5
+expect no-text "^(Gate 9|North Ramp Helipad|North Ramp Parking|Gate 16|Gate 4|Gate 5)$" within 2
+point-beside-text -8 3 "^Gate 15$"
+frames 3
+click-beside-text -8 3 "^Gate 15$"
+expect text "^Selected: Gate 15" within 30
+click-text "^Confirm$"
+click-text "^Ground initial call$" within 30
+click-text "^Readback$" within 60
+seconds 5
+follow-lights 15 within 600
+click-text "^Request cross runway 05$" within 30
+click-text "^Readback$" within 60
+seconds 5
+follow-lights 15 within 600
+click-text "^Report runway 05 vacated$" within 30
+seconds 10
+follow-lights 15 within 600
+click-text "^Request (cross runway|runway entry) (16|34)$" within 30
+click-text "^Readback$" within 60
+seconds 5
+follow-lights 15 within 600
+click-text "^Report runway (16|34) vacated$" within 30
+seconds 120
+)scn"),
+                         kHop, root);
+    ASSERT_EQ(f.process.exitCode, 0) << f.process.output << "\n" << joined(f);
+    EXPECT_NE(f.process.output.find("-> LANDED"), std::string::npos) << joined(f);
+    // Held at 05's bar on the east side (its centre line there at about -71.4254), where
+    // the aircraft stands as the route begins: the row ends at once. Then at the bar of 16
+    // (held there until that crossing too is cleared), then by the gate.
+    ASSERT_EQ(f.stops.size(), 4u) << f.process.output;
+    EXPECT_GT(f.stops[0].second, -71.4250) << "stopped short of 05, east of it";
+    EXPECT_LT(f.stops[1].second, -71.4270) << "across 05, held short of 16";
+    EXPECT_GE(find(f, "[Cc]ross runway zero fi[vf]e .*report vacated"), 0) << joined(f);
+    EXPECT_EQ(find(f, "not authorized to cross"), -1) << joined(f);
+    EXPECT_LT(metresBetween(f.stops[3].first, f.stops[3].second, 41.72713852, -71.43452661), 15.0)
+        << "stopped at " << f.stops[3].first << ", " << f.stops[3].second;
+    // The gate (heading 160) is entered along its axis, not by a turn back into it.
+    const double off = std::fmod(std::fabs(f.stopHeadings[3] - 160.35) + 360.0, 180.0);
+    EXPECT_LT(std::min(off, 180.0 - off), 30.0) << "heading " << f.stopHeadings[3] << " at the gate";
+    expectNoReminder(f);
 }

@@ -1,0 +1,803 @@
+// A sweep over every airport of the world's data with a taxi route network (rows 1200-1202;
+// 54 in the shared 2013 apt.dat beside the repository), not a timing: with the plugin's own
+// code it builds
+//   - the departure route from every stand to every runway end (TracciaTaxiPath, its guide
+//     and its crossings, as the taxi readback builds them), and
+//   - the arrival route from every runway exit to every stand (the exits: where the
+//     runway-exit route takes an aircraft rolling out on each runway end; the route, guide
+//     and crossings as ground's taxi instruction builds them),
+// and counts what a pilot following the lights would meet that is wrong:
+//   - crossings: a route that meets a runway (crosses its centre line, or enters its strip,
+//     between its ends) where the route's crossings hold no crossing of that runway;
+//   - stands without lights: a stand that no arrival route reaches (its last point on the
+//     stand), and of those the ones ground or the parking map still offers;
+//   - hairpins: a route that turns back by more than 120 degrees at a point, both legs
+//     longer than 2 m;
+//   - unpaved legs: the leg from the route's last taxi node into the stand that runs more
+//     than 5 m over ground no pavement or paved runway of the scenery covers (a stand that
+//     itself stands off the pavement is counted apart; those where no taxi node within 130 m
+//     has a paved straight leg into the stand apart again), and, apart, the legs onto the
+//     network from where the aircraft stands;
+//   - departure lead-ins: from the stand pushed back 30 m, a row of lights that begins more
+//     than 40 m from the aircraft, 30 degrees or more off its nose, with no lead-in lit from
+//     the nose onto it;
+//   - exits never vacated: a runway exit none of whose points lies far enough from the
+//     runway for the landing-runway watch to call it vacated, for a light aircraft.
+// Each case is printed with its airport, runway and stand; the counts are the benchmark's
+// counters. Run it alone: vorlane_bench --benchmark_filter=TaxiWorldSweep (a few minutes).
+// Skipped without the shared data.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../tests/support/RealTaxiAirports.h"
+#include "atc/ArrivalGround.h"
+#include "atc/LandingRunwayWatch.h"
+#include "base/AircraftProfile.h"
+#include "base/AirportModel.h"
+#include "base/FixedText.h"
+#include "base/GeoConstants.h"
+#include "base/Pilot.h"
+#include "taxi/DepartureTaxi.h"
+#include "taxi/TaxiArrows.h"
+#include "taxi/TaxiPath.h"
+#include "taxi/TaxiRoute.h"
+#include "windows/ParkingMap.h"
+#include "xpsim/Host.h"
+
+namespace {
+
+const std::string kSourceDir = std::string(VORLANE_SAMPLE_SIM) + "/../..";
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kM = 111320.0;  // metres per degree of latitude
+
+void startHost() {
+    static std::string root;
+    if (root.empty()) {
+        root = std::filesystem::temp_directory_path().string() + "/vorlane-bench-sweep";
+        std::filesystem::create_directories(root);
+    }
+    xpsim::Options o;
+    o.simRoot = root;
+    std::string error;
+    if (!xpsim::start(o, &error)) std::abort();
+}
+
+// A local plane round a reference point, metres north and east.
+struct Plane {
+    double lat0, lon0, cosLat;
+    Plane(double lat, double lon) : lat0(lat), lon0(lon), cosLat(std::cos(lat * kPi / 180.0)) {}
+    void at(double lat, double lon, double* x, double* y) const {
+        *x = (lon - lon0) * kM * cosLat;
+        *y = (lat - lat0) * kM;
+    }
+};
+
+double metres(double lat1, double lon1, double lat2, double lon2) {
+    const double n = (lat2 - lat1) * kM, e = (lon2 - lon1) * kM * std::cos(lat1 * kPi / 180.0);
+    return std::hypot(n, e);
+}
+
+double bearing(double lat1, double lon1, double lat2, double lon2) {
+    const double b = std::atan2((lon2 - lon1) * std::cos(lat1 * kPi / 180.0), lat2 - lat1) * 180.0 / kPi;
+    return b < 0.0 ? b + 360.0 : b;
+}
+
+double turnDeg(double a, double b) {
+    double d = std::fmod(std::fabs(a - b), 360.0);
+    return d > 180.0 ? 360.0 - d : d;
+}
+
+// ---- The scenery's pavement: paved polygons (rows 110 with their rings) and paved runways.
+
+struct Ring {
+    std::vector<std::pair<double, double>> xy;  // metres in the airport's plane
+    double minX = 1e18, maxX = -1e18, minY = 1e18, maxY = -1e18;
+};
+struct Polygon {
+    std::vector<Ring> rings;  // the first the outline, the rest holes
+};
+
+bool pavedSurface(int s) { return s == 1 || s == 2 || s == 15 || (s >= 20 && s <= 38) || (s >= 50 && s <= 57); }
+
+struct Pavement {
+    Plane plane{0, 0};
+    std::vector<Polygon> polygons;
+    struct Strip {
+        double ax, ay, bx, by, halfWidth;
+    };
+    std::vector<Strip> runways;
+
+    static bool inRing(const Ring& r, double x, double y) {
+        if (x < r.minX || x > r.maxX || y < r.minY || y > r.maxY) return false;
+        bool in = false;
+        const auto& p = r.xy;
+        for (std::size_t i = 0, j = p.size() - 1; i < p.size(); j = i++)
+            if (((p[i].second > y) != (p[j].second > y)) &&
+                (x < (p[j].first - p[i].first) * (y - p[i].second) / (p[j].second - p[i].second) + p[i].first))
+                in = !in;
+        return in;
+    }
+    bool paved(double lat, double lon) const {
+        double x, y;
+        plane.at(lat, lon, &x, &y);
+        for (const Strip& s : runways) {
+            const double dx = s.bx - s.ax, dy = s.by - s.ay, len2 = dx * dx + dy * dy;
+            const double t = ((x - s.ax) * dx + (y - s.ay) * dy) / len2;
+            if (t < 0.0 || t > 1.0) continue;
+            if (std::hypot(x - (s.ax + t * dx), y - (s.ay + t * dy)) <= s.halfWidth) return true;
+        }
+        for (const Polygon& poly : polygons) {
+            if (poly.rings.empty() || !inRing(poly.rings[0], x, y)) continue;
+            bool hole = false;
+            for (std::size_t k = 1; k < poly.rings.size() && !hole; ++k) hole = inRing(poly.rings[k], x, y);
+            if (!hole) return true;
+        }
+        return false;
+    }
+    bool any() const { return !polygons.empty(); }
+};
+
+// The airport's rows from its header on, up to the next airport's.
+std::vector<std::vector<std::string>> airportRows(const std::string& path, long offset) {
+    std::vector<std::vector<std::string>> out;
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(offset);
+    std::string line;
+    bool first = true;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) w.push_back(word);
+        if (w.empty()) continue;
+        if (!first && (w[0] == "1" || w[0] == "16" || w[0] == "17" || w[0] == "99")) break;
+        first = false;
+        out.push_back(std::move(w));
+    }
+    return out;
+}
+
+Pavement readPavement(const std::vector<std::vector<std::string>>& rows, double lat0, double lon0) {
+    Pavement pv;
+    pv.plane = Plane(lat0, lon0);
+    // Nodes of the open pavement's current ring, each with its control point when it has one.
+    struct Node {
+        double lat, lon;
+        bool ctl;
+        double clat, clon;
+    };
+    std::vector<Node> ring;
+    bool open = false, paved = false;
+    Polygon current;
+    auto closeRing = [&]() {
+        if (ring.size() < 3) {
+            ring.clear();
+            return;
+        }
+        Ring r;
+        for (std::size_t i = 0; i < ring.size(); ++i) {
+            const Node& a = ring[i];
+            const Node& b = ring[(i + 1) % ring.size()];
+            // The bezier from a to b: a's own control point leaves a, b's mirrored one enters b.
+            const double p0x = a.lon, p0y = a.lat, p3x = b.lon, p3y = b.lat;
+            const double p1x = a.ctl ? a.clon : a.lon, p1y = a.ctl ? a.clat : a.lat;
+            const double p2x = b.ctl ? 2 * b.lon - b.clon : b.lon, p2y = b.ctl ? 2 * b.lat - b.clat : b.lat;
+            const int steps = (a.ctl || b.ctl) ? 8 : 1;
+            for (int k = 0; k < steps; ++k) {
+                const double t = static_cast<double>(k) / steps, u = 1 - t;
+                const double lon = u * u * u * p0x + 3 * u * u * t * p1x + 3 * u * t * t * p2x + t * t * t * p3x;
+                const double lat = u * u * u * p0y + 3 * u * u * t * p1y + 3 * u * t * t * p2y + t * t * t * p3y;
+                double x, y;
+                pv.plane.at(lat, lon, &x, &y);
+                r.xy.emplace_back(x, y);
+                r.minX = std::min(r.minX, x), r.maxX = std::max(r.maxX, x);
+                r.minY = std::min(r.minY, y), r.maxY = std::max(r.maxY, y);
+            }
+        }
+        current.rings.push_back(std::move(r));
+        ring.clear();
+    };
+    auto closePolygon = [&]() {
+        closeRing();
+        if (open && paved && !current.rings.empty()) pv.polygons.push_back(std::move(current));
+        current = Polygon();
+        open = false;
+    };
+    for (const auto& w : rows) {
+        const std::string& c = w[0];
+        if (c == "111" || c == "112" || c == "113" || c == "114" || c == "115" || c == "116") {
+            if (!open || w.size() < 3) continue;
+            Node n{std::atof(w[1].c_str()), std::atof(w[2].c_str()), false, 0, 0};
+            if ((c == "112" || c == "114" || c == "116") && w.size() >= 5) {
+                n.ctl = true;
+                n.clat = std::atof(w[3].c_str());
+                n.clon = std::atof(w[4].c_str());
+            }
+            ring.push_back(n);
+            if (c == "113" || c == "114") closeRing();
+            continue;
+        }
+        closePolygon();
+        if (c == "110" && w.size() >= 2) {
+            open = true;
+            paved = pavedSurface(std::atoi(w[1].c_str()));
+        } else if (c == "100" && w.size() >= 20 && pavedSurface(std::atoi(w[2].c_str()))) {
+            Pavement::Strip s;
+            pv.plane.at(std::atof(w[9].c_str()), std::atof(w[10].c_str()), &s.ax, &s.ay);
+            pv.plane.at(std::atof(w[18].c_str()), std::atof(w[19].c_str()), &s.bx, &s.by);
+            s.halfWidth = std::atof(w[1].c_str()) / 2.0;
+            pv.runways.push_back(s);
+        }
+    }
+    closePolygon();
+    return pv;
+}
+
+// ---- What the sweep counts.
+
+struct Counts {
+    int airports = 0, departures = 0, arrivals = 0, stands = 0;
+    int crossingWithout = 0;     // routes meeting a runway with no crossing of it there
+    int departureRunwayCrossed = 0;  // departures crossing their own runway on the way
+    int standsWithoutLights = 0, offeredWithoutLights = 0;
+    int hairpins = 0, hairpinsIntoStand = 0;
+    int unpavedLegs = 0, unpavedUnavoidable = 0, unpavedStartLegs = 0, standsOffPavement = 0;
+    int leadIns = 0;
+    int exits = 0, exitsNeverVacated = 0;
+};
+
+// Prints the first few cases of each kind at each airport, and counts them all by kind
+// and airport for the summary.
+struct Cases {
+    std::string airport;
+    std::map<std::string, std::map<std::string, int>> counted;  // kind -> airport -> cases
+    void say(const std::string& kind, const std::string& text) {
+        if (++counted[kind][airport] <= 3) std::printf("  %-22s %s\n", kind.c_str(), text.c_str());
+    }
+    void summary() const {
+        for (const auto& [kind, airports] : counted) {
+            int all = 0;
+            std::string list;
+            for (const auto& [apt, n] : airports) {
+                all += n;
+                list += " " + apt + ":" + std::to_string(n);
+            }
+            std::printf("%-22s %5d:%s\n", kind.c_str(), all, list.c_str());
+        }
+    }
+};
+
+struct Runway {
+    int a, b;  // the two ends in the model
+    double length;
+    float width;
+};
+
+std::vector<Runway> runwaysOf(const Parser& m) {
+    std::vector<Runway> out;
+    for (std::size_t i = 0; i + 1 < m.runways.size(); i += 2) {
+        const auto& a = m.runways[i];
+        const auto& b = m.runways[i + 1];
+        out.push_back({static_cast<int>(i), static_cast<int>(i + 1), metres(a.lat, a.lon, b.lat, b.lon), a.width});
+    }
+    return out;
+}
+
+// Along and cross (right positive) in metres of a point from runway end e.
+void frame(const Parser::runway& e, double lat, double lon, double* along, double* cross) {
+    const double n = (lat - e.lat) * kM, ea = (lon - e.lon) * kM * std::cos(e.lat * kPi / 180.0);
+    const double h = e.heading * kPi / 180.0;
+    *along = n * std::cos(h) + ea * std::sin(h);
+    *cross = ea * std::cos(h) - n * std::sin(h);
+}
+
+// The path a pilot drives: the aircraft, then the route's points.
+std::vector<pilot::linePoint> driven(const pilot& f) {
+    std::vector<pilot::linePoint> out;
+    pilot::linePoint start;
+    start.index = -1;
+    start.name = "AIRCRAFT";
+    start.lat = f.lat;
+    start.lon = f.lon;
+    out.push_back(start);
+    for (const auto& p : f.taxiPoints)
+        if (metres(out.back().lat, out.back().lon, p.lat, p.lon) > 0.01) out.push_back(p);
+    return out;
+}
+
+bool added(const pilot::linePoint& p) { return p.index < 0 || p.name == "HOLD_SHORT" || p.name == "AIRCRAFT"; }
+
+bool sameRunway(const std::string& a, const char* b) {
+    return a == b || a == VK::TaxiPath::detail::ReciprocalRunwayDesignator(b);
+}
+
+// Every meeting of the driven path with a runway that the crossings do not hold; the
+// departure runway (when given) is the route's own entry and not counted here.
+int meetingsWithout(const Parser& m, const pilot& f, const std::vector<pilot::linePoint>& path,
+                    const char* departureRunway, std::string* what, int* ownRunwayCrossed) {
+    int missing = 0;
+    for (const Runway& r : runwaysOf(m)) {
+        const auto& e = m.runways[r.a];
+        if (r.length < 1.0) continue;
+        const double half = std::max(5.0, r.width / 2.0);
+        const bool own = departureRunway != nullptr && (sameRunway(e.name, departureRunway) ||
+                                                        sameRunway(m.runways[r.b].name, departureRunway));
+        for (std::size_t i = 1; i < path.size(); ++i) {
+            double a0, c0, a1, c1;
+            frame(e, path[i - 1].lat, path[i - 1].lon, &a0, &c0);
+            frame(e, path[i].lat, path[i].lon, &a1, &c1);
+            // Where the leg meets the centre line, or enters the strip from outside it.
+            double t = -1.0;
+            if (c0 * c1 < 0.0)
+                t = c0 / (c0 - c1);
+            else if (std::fabs(c0) > half && std::fabs(c1) <= half)
+                t = 1.0;
+            if (t < 0.0) continue;
+            const double along = a0 + t * (a1 - a0);
+            if (along < 0.0 || along > r.length) continue;
+            const double lat = path[i - 1].lat + t * (path[i].lat - path[i - 1].lat);
+            const double lon = path[i - 1].lon + t * (path[i].lon - path[i - 1].lon);
+            if (own) {
+                // The departure's way onto its own runway ends the route; crossing it to go on is
+                // a crossing of its own.
+                if (c0 * c1 < 0.0 && i + 1 < path.size()) ++*ownRunwayCrossed;
+                continue;
+            }
+            // Held by a crossing of this runway met here, or met where the route came onto the
+            // runway it has stayed on since (a back-taxi along it to another exit).
+            std::size_t from = i - 1;
+            const auto onStrip = [&](const pilot::linePoint& p) {
+                double a, c;
+                frame(e, p.lat, p.lon, &a, &c);
+                return std::fabs(c) <= std::max(half, 0.014 * 1852.0) + 5.0;
+            };
+            while (from >= 1 && onStrip(path[from])) --from;
+            bool held = false;
+            for (const auto& c : f.runwayCrossings) {
+                if (!sameRunway(c.name, e.name) && !sameRunway(c.name, m.runways[r.b].name)) continue;
+                if (metres(c.isectLat, c.isectLon, lat, lon) < 185.0) held = true;
+                for (std::size_t k = from; k < i && !held; ++k)
+                    if (metres(c.isectLat, c.isectLon, path[k].lat, path[k].lon) < 185.0) held = true;
+            }
+            if (!held) {
+                ++missing;
+                char text[160];
+                std::snprintf(text, sizeof text, "runway %s/%s at route point %zu (%.6f %.6f)", e.name,
+                              m.runways[r.b].name, i, lat, lon);
+                if (what->empty()) *what = text;
+            }
+        }
+    }
+    return missing;
+}
+
+// Turns back of more than 120 degrees with both legs longer than 2 m; into counts those at
+// the route's added points into the stand.
+int hairpinsOf(const std::vector<pilot::linePoint>& path, int* intoStand, std::string* what) {
+    int n = 0;
+    for (std::size_t k = 1; k + 1 < path.size(); ++k) {
+        const auto& a = path[k - 1];
+        const auto& b = path[k];
+        const auto& c = path[k + 1];
+        if (metres(a.lat, a.lon, b.lat, b.lon) <= 2.0 || metres(b.lat, b.lon, c.lat, c.lon) <= 2.0) continue;
+        const double turn = turnDeg(bearing(a.lat, a.lon, b.lat, b.lon), bearing(b.lat, b.lon, c.lat, c.lon));
+        if (turn <= 120.0) continue;
+        ++n;
+        if (k + 3 >= path.size()) ++*intoStand;
+        char text[128];
+        std::snprintf(text, sizeof text, "%.0f deg at point %zu of %zu (%s)", turn, k, path.size(), b.name.c_str());
+        if (what->empty()) *what = text;
+    }
+    return n;
+}
+
+// Legs with an added end (the stand leg, the join, the hold-short point) that run more than
+// 5 m off the pavement, away from a stand that stands off it itself.
+// The longest run (metres) of a straight leg over ground no pavement covers, the 5 m round
+// the stand (or the aircraft's start) left out.
+double unpavedRunM(const Pavement& pv, double aLat, double aLon, double bLat, double bLon, double standLat,
+                   double standLon) {
+    const double len = metres(aLat, aLon, bLat, bLon);
+    const int steps = std::max(1, static_cast<int>(len / 1.0));
+    double run = 0.0, worst = 0.0;
+    for (int s = 0; s <= steps; ++s) {
+        const double t = static_cast<double>(s) / steps;
+        const double lat = aLat + t * (bLat - aLat), lon = aLon + t * (bLon - aLon);
+        const bool nearStand = metres(lat, lon, standLat, standLon) < 5.0;
+        if (!nearStand && !pv.paved(lat, lon)) {
+            run += len / steps;
+            worst = std::max(worst, run);
+        } else {
+            run = 0.0;
+        }
+    }
+    return worst;
+}
+
+// Legs with an added end that run more than 5 m off the pavement: those into the stand (from
+// the route's last taxi node on) with intoStand, else the others (from where the aircraft
+// starts onto the network, the hold-short point).
+int unpavedOf(const Pavement& pv, const std::vector<pilot::linePoint>& path, double standLat, double standLon,
+              bool intoStand, std::string* what) {
+    if (!pv.any()) return 0;
+    std::size_t lastNode = 0;
+    for (std::size_t k = 0; k < path.size(); ++k)
+        if (!added(path[k])) lastNode = k;
+    int n = 0;
+    for (std::size_t k = 1; k < path.size(); ++k) {
+        const auto& a = path[k - 1];
+        const auto& b = path[k];
+        if (!added(a) && !added(b)) continue;
+        if ((k > lastNode) != intoStand) continue;
+        const double worst = unpavedRunM(pv, a.lat, a.lon, b.lat, b.lon, standLat, standLon);
+        if (worst > 5.0) {
+            ++n;
+            char text[160];
+            std::snprintf(text, sizeof text, "%.0f m off the pavement on leg %zu (%s -> %s)", worst, k,
+                          a.name.c_str(), b.name.c_str());
+            if (what->empty()) *what = text;
+        }
+    }
+    return n;
+}
+
+// SWEEP_DUMP=TEXT prints the whole route of every case whose description holds TEXT.
+void dump(const std::string& where, const pilot& f) {
+    const char* want = std::getenv("SWEEP_DUMP");
+    if (want == nullptr || where.find(want) == std::string::npos) return;
+    std::printf("    route %s: %zu points, %zu crossings\n", where.c_str(), f.taxiPoints.size(),
+                f.runwayCrossings.size());
+    std::printf("      aircraft %.7f %.7f hdg %.0f\n", f.lat, f.lon, f.heading);
+    for (const auto& p : f.taxiPoints)
+        std::printf("      %5d %-12s %.7f %.7f\n", p.index, p.name.c_str(), p.lat, p.lon);
+    for (const auto& c : f.runwayCrossings)
+        std::printf("      crossing %s at %d (%.7f %.7f) takeoff=%d\n", c.name.c_str(), c.routeIndex, c.isectLat,
+                    c.isectLon, c.isTakeoffRunwayEntry ? 1 : 0);
+}
+
+void resetRoute(pilot* f) {
+    f->taxiPoints.clear();
+    f->runwayCrossings.clear();
+    f->currentCrossingIndex = -1;
+    taxiGuide.clear();
+}
+
+void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Counts* total, Cases* cases) {
+    Parser model;
+    if (model.readAptDat(apt.ident, cut.path, apt.offset, 0.0f) != 1 || model.puntiTaxi.empty()) return;
+    ++total->airports;
+    cases->airport = apt.ident;
+    const auto rows = airportRows(cut.path, apt.offset);
+    const Pavement pv = readPavement(rows, model.puntiTaxi[0].lat, model.puntiTaxi[0].lon);
+    std::unique_ptr<pilot> f(new pilot);
+    f->magneticVariation = 0.0f;
+    std::snprintf(f->nomeVolo, sizeof f->nomeVolo, "SWEEP1");
+    const std::string tag = apt.ident;
+    total->stands += static_cast<int>(model.parkings.size());
+
+    // Departures: every stand to every runway end.
+    f->departureAirport = model;
+    for (const Parser::parking& s : model.parkings) {
+        const bool standPaved = !pv.any() || pv.paved(s.lat, s.lon);
+        for (const Parser::runway& end : model.runways) {
+            resetRoute(f.get());
+            realtaxi::departOn(end, f.get());
+            // Pushed back 30 m, nose still along the stand's heading.
+            const double back = ArrivalStandHeadingIsReal(s.heading) ? 30.0 : 0.0;
+            f->lat = s.lat - back * std::cos(s.heading * kPi / 180.0) / kM;
+            f->lon = s.lon - back * std::sin(s.heading * kPi / 180.0) / (kM * std::cos(s.lat * kPi / 180.0));
+            f->heading = s.heading;
+            f->parteDaGate = 1;
+            f->clearedToTakeOff = 0;
+            f->HandoffTorreComunicato = false;
+            TracciaTaxiPath(f.get());
+            if (f->taxiPoints.size() < 2) continue;
+            TracciaTaxiGuide(f.get());
+            DetectRunwayCrossings(f.get());
+            ++total->departures;
+            const auto path = driven(*f);
+            const std::string where = tag + " stand '" + s.name + "' to " + end.name;
+            dump(where, *f);
+            std::string what;
+            int own = 0;
+            if (meetingsWithout(model, *f, path, end.name, &what, &own) > 0) {
+                ++total->crossingWithout;
+                cases->say("crossing-departure", where + ": " + what);
+            }
+            if (own > 0) {
+                ++total->departureRunwayCrossed;
+                cases->say("own-runway-crossed", where);
+            }
+            what.clear();
+            int into = 0;
+            if (hairpinsOf(path, &into, &what) > 0) {
+                ++total->hairpins;
+                cases->say("hairpin-departure", where + ": " + what);
+            }
+            what.clear();
+            if (standPaved && (!pv.any() || pv.paved(f->lat, f->lon)) &&
+                unpavedOf(pv, path, f->lat, f->lon, false, &what) > 0) {
+                ++total->unpavedStartLegs;
+                cases->say("unpaved-start-departure", where + ": " + what);
+            }
+            // Where the lights begin: the guide point nearest the aircraft up to the first bar,
+            // and whether the lead-in from the nose onto it is out at the start of the guidance
+            // (TaxiArrows_ConnectorOut). A row that begins more than 40 m away, 30 degrees or
+            // more off the nose, with no lead-in, is one the pilot does not see.
+            const int n = static_cast<int>(taxiGuide.size());
+            const int bar = f->runwayCrossings.empty() ? -1 : f->runwayCrossings.front().guideIndex;
+            const int limit = bar > 0 && bar < n ? bar : n - 1;
+            int near = 0;
+            for (int k = 1; k <= limit; ++k)
+                if (metres(f->lat, f->lon, taxiGuide[k].lat, taxiGuide[k].lon) <
+                    metres(f->lat, f->lon, taxiGuide[near].lat, taxiGuide[near].lon))
+                    near = k;
+            const double gap = metres(f->lat, f->lon, taxiGuide[near].lat, taxiGuide[near].lon);
+            const double off =
+                turnDeg(bearing(f->lat, f->lon, taxiGuide[near].lat, taxiGuide[near].lon), f->heading);
+            const bool leadIn = !TaxiArrows_ConnectorOut(off, gap, n - near, false);
+            if (!leadIn && gap > 40.0 && off >= 30.0) {
+                ++total->leadIns;
+                char text[96];
+                std::snprintf(text, sizeof text, ": row begins %.0f m away, %.0f deg off the nose, no lead-in", gap,
+                              off);
+                cases->say("lead-in", where + text);
+            }
+        }
+    }
+
+    // Runway exits: where the runway-exit route takes an aircraft rolling out on each end,
+    // from 150 m along every 150 m, each exit once.
+    struct Exit {
+        int end;
+        double lat, lon;
+        float heading;
+        bool vacated;
+    };
+    std::vector<Exit> exits;
+    f->departureAirport = Parser();
+    f->arrivalAirport = model;
+    for (int e = 0; e < static_cast<int>(model.runways.size()); ++e) {
+        const Parser::runway& end = model.runways[e];
+        const Parser::runway& other = model.runways[e ^ 1];
+        const double length = metres(end.lat, end.lon, other.lat, other.lon);
+        for (double along = 150.0; along < length - 60.0; along += 150.0) {
+            resetRoute(f.get());
+            double lat, lon;
+            realtaxi::onCentreLine(end, along, &lat, &lon);
+            f->lat = lat;
+            f->lon = lon;
+            f->heading = end.heading;
+            CopyText(f->RunwayArrival.name, end.name);
+            f->RunwayArrival.lat = end.lat;
+            f->RunwayArrival.lon = end.lon;
+            f->RunwayArrival.heading = end.heading;
+            if (!TracciaTaxiPathToRunwayExit(f.get()) || f->taxiPoints.size() < 2) continue;
+            const auto& pts = f->taxiPoints;
+            const auto& last = pts.back();
+            const auto& before = pts[pts.size() - 2];
+            bool seen = false;
+            for (const Exit& x : exits)
+                if (x.end == e && metres(x.lat, x.lon, last.lat, last.lon) < 20.0) seen = true;
+            if (seen) continue;
+            // Would a light aircraft that stops beside the runway, at the exit or at a taxi node
+            // off the runway within 200 m of where the exit leaves the network's runway side,
+            // be called off the runway anywhere?
+            std::vector<std::pair<double, double>> stops;
+            for (const auto& p : pts) stops.emplace_back(p.lat, p.lon);
+            double exitAlong, exitCross;
+            frame(end, last.lat, last.lon, &exitAlong, &exitCross);
+            for (const auto& node : model.puntiTaxi) {
+                if (node.isRunway || (node.neighbours.empty() && node.incoming.empty())) continue;
+                double along, cross;
+                frame(end, node.lat, node.lon, &along, &cross);
+                if (cross * exitCross > 0.0 && metres(node.lat, node.lon, last.lat, last.lon) <= 200.0)
+                    stops.emplace_back(node.lat, node.lon);
+            }
+            bool vacated = false;
+            for (const auto& [stopLat, stopLon] : stops) {
+                std::unique_ptr<pilot> w(new pilot);
+                w->arrivalAirport = model;
+                w->RunwayArrival = f->RunwayArrival;
+                w->aircraftMassKg = 1100.0f;  // a light aircraft
+                w->clearedToLand = 1;
+                w->onGround = 1;
+                w->landedNotified = true;
+                w->actualLandingRunwayDetected = true;
+                w->towerVacateMessageSent = true;
+                w->lat = stopLat;
+                w->lon = stopLon;
+                LandingRunway_Watch(w.get());
+                if (w->targetRunwayVacated == 1) {
+                    vacated = true;
+                    break;
+                }
+            }
+            exits.push_back({e, last.lat, last.lon,
+                             static_cast<float>(bearing(before.lat, before.lon, last.lat, last.lon)), vacated});
+            ++total->exits;
+            if (!vacated) {
+                ++total->exitsNeverVacated;
+                char text[128];
+                std::snprintf(text, sizeof text, "%s runway %s exit at %.6f %.6f", tag.c_str(), end.name, last.lat,
+                              last.lon);
+                cases->say("exit-never-vacated", text);
+            }
+        }
+    }
+
+    // A runway end whose exit route finds no exit (a network that does not reach the runway,
+    // as at a field whose apron alone has taxi routes): the pilot rolls off to the connected
+    // node nearest the runway beside it, within 200 m of its centre line.
+    for (int e = 0; e < static_cast<int>(model.runways.size()); ++e) {
+        bool any = false;
+        for (const Exit& x : exits) any = any || x.end == e;
+        if (any) continue;
+        const Parser::runway& end = model.runways[e];
+        const Parser::runway& other = model.runways[e ^ 1];
+        const double length = metres(end.lat, end.lon, other.lat, other.lon);
+        const double half = std::max(13.0, end.width / 2.0);
+        int best = -1;
+        double bestCross = 0.0;
+        for (std::size_t i = 0; i < model.puntiTaxi.size(); ++i) {
+            const auto& node = model.puntiTaxi[i];
+            if (node.isRunway || (node.neighbours.empty() && node.incoming.empty())) continue;
+            double along, cross;
+            frame(end, node.lat, node.lon, &along, &cross);
+            if (along < 0.0 || along > length || std::fabs(cross) <= half || std::fabs(cross) > 200.0) continue;
+            if (best < 0 || std::fabs(cross) < bestCross) best = static_cast<int>(i), bestCross = std::fabs(cross);
+        }
+        if (best < 0) continue;
+        const auto& node = model.puntiTaxi[static_cast<std::size_t>(best)];
+        exits.push_back({e, node.lat, node.lon, end.heading, true});
+        ++total->exits;
+    }
+
+    // Arrivals: every exit to every stand.
+    std::vector<bool> lit(model.parkings.size(), false);
+    for (const Exit& x : exits) {
+        const Parser::runway& end = model.runways[x.end];
+        for (std::size_t k = 0; k < model.parkings.size(); ++k) {
+            const Parser::parking& s = model.parkings[k];
+            resetRoute(f.get());
+            f->lat = x.lat;
+            f->lon = x.lon;
+            f->heading = x.heading;
+            CopyText(f->RunwayArrival.name, end.name);
+            f->RunwayArrival.lat = end.lat;
+            f->RunwayArrival.lon = end.lon;
+            f->RunwayArrival.heading = end.heading;
+            f->HandoffTorreComunicato = true;
+            f->targetRunwayVacated = 1;
+            f->clearedToTakeOff = 0;
+            f->departureRunway[0] = '\0';
+            ArrivalGround_TakeParking(f.get(), s);
+            ArrivalGround_BuildRoute(f.get());
+            if (f->taxiPoints.size() < 2) {
+                char text[160];
+                std::snprintf(text, sizeof text, "%s from %s exit at %.6f %.6f to stand '%s'", tag.c_str(), end.name,
+                              x.lat, x.lon, s.name.c_str());
+                cases->say("no-arrival-route", text);
+                continue;
+            }
+            ++total->arrivals;
+            const auto& lastPoint = f->taxiPoints.back();
+            if (metres(lastPoint.lat, lastPoint.lon, s.lat, s.lon) < 3.0 && taxiGuide.size() >= 3) lit[k] = true;
+            const auto path = driven(*f);
+            const std::string where = tag + " from " + end.name + " exit to stand '" + s.name + "'";
+            dump(where, *f);
+            std::string what;
+            int own = 0;
+            if (meetingsWithout(model, *f, path, nullptr, &what, &own) > 0) {
+                ++total->crossingWithout;
+                cases->say("crossing-arrival", where + ": " + what);
+            }
+            what.clear();
+            int into = 0;
+            if (hairpinsOf(path, &into, &what) > 0) {
+                ++total->hairpins;
+                total->hairpinsIntoStand += into > 0 ? 1 : 0;
+                cases->say(into > 0 ? "hairpin-into-stand" : "hairpin-arrival", where + ": " + what);
+            }
+            what.clear();
+            if (pv.any() && pv.paved(f->lat, f->lon) && unpavedOf(pv, path, f->lat, f->lon, false, &what) > 0) {
+                ++total->unpavedStartLegs;
+                cases->say("unpaved-start-arrival", where + ": " + what);
+            }
+            what.clear();
+            if (!pv.any() || pv.paved(s.lat, s.lon)) {
+                if (unpavedOf(pv, path, s.lat, s.lon, true, &what) > 0) {
+                    // Could the route have left the network at a node whose straight leg into the
+                    // stand stays on the pavement?
+                    bool paved = false;
+                    for (const auto& node : model.puntiTaxi) {
+                        if (paved || node.isRunway || (node.neighbours.empty() && node.incoming.empty())) continue;
+                        if (metres(node.lat, node.lon, s.lat, s.lon) <= 130.0 &&
+                            unpavedRunM(pv, node.lat, node.lon, s.lat, s.lon, s.lat, s.lon) <= 5.0)
+                            paved = true;
+                    }
+                    ++total->unpavedLegs;
+                    if (!paved) ++total->unpavedUnavoidable;
+                    cases->say(paved ? "unpaved-arrival" : "unpaved-no-paved-leg", where + ": " + what);
+                }
+            }
+        }
+    }
+
+    // Stands without lights, and whether ground or the map still offers them.
+    const ParkingMapModel map = ParkingMap_ModelOf(model);
+    for (std::size_t k = 0; k < model.parkings.size(); ++k) {
+        const Parser::parking& s = model.parkings[k];
+        if (pv.any() && !pv.paved(s.lat, s.lon)) ++total->standsOffPavement;
+        if (lit[k]) continue;
+        ++total->standsWithoutLights;
+        // Ground draws among the stands it offers an aircraft of any category landing on any
+        // runway; the map offers those it lets the user pick.
+        bool offered = false;
+        for (const Parser::runway& end : model.runways)
+            for (int category = LIGHT; category <= SUPER; ++category) {
+                const std::vector<bool> given =
+                    ArrivalParkingsOffered(model, end.name, end.lat, end.lon, end.heading, category);
+                if (k < given.size() && given[k]) offered = true;
+            }
+        if (k < map.parkings.size() && map.parkings[k].offered) offered = true;
+        if (offered) ++total->offeredWithoutLights;
+        cases->say(offered ? "offered-without-lights" : "stand-without-lights",
+                   tag + " stand '" + s.name + "'");
+    }
+    resetRoute(f.get());
+}
+
+void TaxiWorldSweep(benchmark::State& state) {
+    startHost();
+    const realtaxi::Excerpt& cut = realtaxi::excerpt(kSourceDir);
+    if (cut.path.empty()) {
+        state.SkipWithError("no shared apt.dat");
+        xpsim::stop();
+        return;
+    }
+    Counts total;
+    for (auto _ : state) {
+        total = Counts();
+        Cases cases;
+        // SWEEP_AIRPORT=ICAO sweeps that airport alone.
+        const char* only = std::getenv("SWEEP_AIRPORT");
+        for (const realtaxi::Airport& a : cut.airports)
+            if (a.network && (only == nullptr || a.ident == only)) sweepAirport(cut, a, &total, &cases);
+        cases.summary();
+    }
+    state.counters["airports"] = total.airports;
+    state.counters["stands"] = total.stands;
+    state.counters["departures"] = total.departures;
+    state.counters["arrivals"] = total.arrivals;
+    state.counters["crossingWithout"] = total.crossingWithout;
+    state.counters["ownRunwayCrossed"] = total.departureRunwayCrossed;
+    state.counters["standsWithoutLights"] = total.standsWithoutLights;
+    state.counters["offeredWithoutLights"] = total.offeredWithoutLights;
+    state.counters["hairpins"] = total.hairpins;
+    state.counters["hairpinsIntoStand"] = total.hairpinsIntoStand;
+    state.counters["unpavedLegs"] = total.unpavedLegs;
+    state.counters["unpavedNoPavedLeg"] = total.unpavedUnavoidable;
+    state.counters["unpavedStartLegs"] = total.unpavedStartLegs;
+    state.counters["standsOffPavement"] = total.standsOffPavement;
+    state.counters["leadIns"] = total.leadIns;
+    state.counters["exits"] = total.exits;
+    state.counters["exitsNeverVacated"] = total.exitsNeverVacated;
+    xpsim::stop();
+}
+
+}  // namespace
+
+BENCHMARK(TaxiWorldSweep)->Iterations(1)->Unit(benchmark::kSecond);
