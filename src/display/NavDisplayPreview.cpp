@@ -289,7 +289,7 @@ void drawMap(const NavPreviewLayout& layout) {
         const float h = static_cast<float>(m.halfSize);
         const float x = static_cast<float>(m.x), y = static_cast<float>(m.y);
         NavDisplay_FillRect(x - h, y - h, x + h, y + h, m.rgb[0], m.rgb[1], m.rgb[2], 1.0f);
-        drawLabel(m.labelRgb, m.x + 6, m.y - 4, m.label);
+        drawLabel(m.labelRgb, m.labelX, m.labelY, m.label);
     }
     for (const NavPreviewLayout::Runway& rw : layout.runways) {
         NavDisplay_SetShapeState();
@@ -382,6 +382,10 @@ NavPreviewLayout NavDisplay_LayoutPreview(int left, int top, int right, int bott
         m.x = x;
         m.y = y;
         m.label = p.label;
+        const int width = static_cast<int>(
+            XPLMMeasureString(xplmFont_Proportional, m.label.c_str(), static_cast<int>(m.label.size())));
+        m.labelX = x + 6 + width <= right ? x + 6 : x - 6 - width;
+        m.labelY = y - 4;
         markerStyle(p.kind, m);
         out.markers.push_back(m);
     }

@@ -41,6 +41,9 @@ struct NavPreviewLayout {
         float rgb[3] = {};
         float labelRgb[3] = {};
         std::string label;
+        // Where the label starts: right of the marker, or left of it when it would run past
+        // the rectangle's right edge there.
+        int labelX = 0, labelY = 0;
     };
     std::vector<Marker> markers;
 

@@ -4,6 +4,7 @@
 #include "FreshFlight.h"
 
 #include "atc/DialogReconciler.h"
+#include "atc/TowerArrival.h"
 #include "radio/ATCPipeline.h"
 #include "radio/DialogueState.h"
 #include "radio/RadioLog.h"
@@ -439,6 +440,36 @@ TEST_F(DialogReconcilerTest, ARebuildWithTheEntryStillOpenOffersTheClearanceNotS
         CreateDialogControlModern("");
         EXPECT_EQ(shownButtons(), (Buttons{{"Request IFR Clearance", 401}}));
     }
+}
+
+// On short final the tower's landing clearance, read back: once the pilot's readback has
+// gone out the radio is the pilot's again, and the entry offers the missed-approach report
+// at once (the radio held busy kept it away until the 30-second safety net freed it).
+TEST_F(DialogReconcilerTest, TheLandingClearanceReadBackLeavesTheMissedApproachReportAtHand) {
+    pilot& f = pilotObj;
+    airborne(f, FlightPhase::Landing);
+    f.HandoffTorreComunicato = true;
+    f.targetAirportTowerInitialCallDone = 1;
+    f.SetPilotName("N1");
+    std::snprintf(f.RunwayArrival.name, sizeof f.RunwayArrival.name, "28L");
+    tune(kArrTower);
+
+    ComunicaClearedToLand(&f);
+    ASSERT_EQ(pipeline.size(), 1);
+    pipeline.enterWaitingState(pipeline.dequeueNext());
+    EXPECT_TRUE(DialogReconciler_Blocked()) << "the clearance waits for its readback";
+    pipeline.onUserConfirm();  // the pilot's Readback
+    // The readback and what its completion sends, played in turn.
+    for (int played = 0; !pipeline.isEmpty(); ++played) {
+        ASSERT_LT(played, 5);
+        const messaggio m = pipeline.dequeueNext();
+        if (m.onProcessed) m.onProcessed(&f);
+    }
+    EXPECT_EQ(f.clearedToLand, 1);
+
+    EXPECT_FALSE(DialogReconciler_Blocked());
+    DialogReconciler_Tick();
+    EXPECT_EQ(shownButtons(), (Buttons{{"Report missed approach", 409}}));
 }
 
 TEST_F(DialogReconcilerTest, NoEntryWhileAReadbackIsPending) {

@@ -293,6 +293,25 @@ TEST(NavDisplayPreviewLayout, MarkersTooCloseOnScreenAreThinned) {
     }
 }
 
+// A marker's label stands right of it, or left of it where it would run past the
+// rectangle's right edge (the easternmost point of a path lies on that edge).
+TEST(NavDisplayPreviewLayout, ALabelAtTheRightEdgeStandsLeftOfItsMarker) {
+    const NavPreviewLayout l = layout(
+        {point(45.0f, 10.0f, "WEST", kPreviewRouteFix), point(45.0f, 10.5f, "ILS (no approx)", kPreviewFinalPoint)});
+    ASSERT_EQ(markerLabels(l), (std::vector<std::string>{"WEST", "ILS (no approx)"}));
+    for (const NavPreviewLayout::Marker& m : l.markers) {
+        SCOPED_TRACE(m.label);
+        const int width = static_cast<int>(
+            XPLMMeasureString(xplmFont_Proportional, m.label.c_str(), static_cast<int>(m.label.size())));
+        EXPECT_GT(width, 0);
+        EXPECT_GE(m.labelX, kLeft);
+        EXPECT_LE(m.labelX + width, kRight);
+        EXPECT_EQ(m.labelY, m.y - 4);
+    }
+    EXPECT_EQ(l.markers[0].labelX, l.markers[0].x + 6);
+    EXPECT_LT(l.markers[1].labelX, l.markers[1].x);
+}
+
 // ---- the developer FMS path overlay ---------------------------------------------------------
 
 class FmsOverlayTest : public StartedPluginTest {

@@ -231,8 +231,8 @@ const char* const kAzureApply =
 
 // Every window of the plugin (the developer ones through the test build's developer
 // switch), opened in turn on the 1280 x 720 desktop with the OSD text at 150 %: the ones
-// at the gate with no flight plan, then those of a flight being filed, then the monitor
-// confirmation on a desktop of two such screens.
+// at the gate with no flight plan, then those of a flight being filed, then those met in
+// flight, then the monitor confirmation on a desktop of two such screens.
 TEST(FirstContactScenario, EveryWindowFitsASmallScreenAndEachControlAnswers) {
     const std::string azureOffAndOn = std::string(kAzureApply) + "\nframes 2\n" + kAzureApply;
     // The developer maps' own texts, kept apart; the labels on a map follow its features.
@@ -453,6 +453,57 @@ TEST(FirstContactScenario, EveryWindowFitsASmallScreenAndEachControlAnswers) {
          ""},
     };
     openEachWindow("windows-filing", kSettings150, kAtGate, filing, kSmallScreen, 1920);
+
+    // In flight, where a user first meets them: the plan to Portland, filled in at the gate,
+    // filed once in the air (direct, no route); on the Center's frequency the first call
+    // brings the Arrival Runway dialog (its preview beside it), whose Confirm gives the
+    // landing information; with that read back (and the Center's climb), the ATC dialog's
+    // "Jump to waypoint".
+    const std::string inTheAir =
+        "place 47.44221033 -122.30213657 45.4\n"
+        "set sim/flightmodel/engine/ENGN_running 1,1\n"
+        "set sim/cockpit2/radios/actuators/com1_frequency_hz_833 128000\n"
+        "set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76\n"
+        "expect log found 'KSEA' within 1\n"
+        "seconds 3\n"
+        "click-text \"^File flight plan$\" within 10\nframes 2\n"
+        "click-text \"^KSEA$\"\nkey TAB\nkey ctrl+a\ntype KPDX\nkey TAB\nkey TAB\nkey TAB\nkey ctrl+a\ntype 120\n"
+        "fly-to 47.40 -122.31 3000 200 within 120\n"
+        "click-text \"^Insert Flightplan$\"\n"
+        "expect text \"Seattle Center on 125\\.100\" within 120\n"
+        "click-text \"^Readback$\" within 30\n"
+        "seconds 5\n"
+        "set sim/cockpit2/radios/actuators/com1_frequency_hz_833 125100\n";
+    const char* const kArrivalRunway28L = "^Runway 28L  \\(ILS 110\\.50 / 299°\\)$";
+    // The dialog's own rows; the preview's labels are drawn beside it.
+    const char* const kArrivalRows =
+        "^(Runway|Automatic|Don't use STAR|Choose STAR|On Screen Preview|Place approximation|STARs for|HHOOD5|KRATR3|"
+        "Searching|Select parking|Confirm)";
+    const std::string arrivalRowsInside = std::string("!expect inside ") + quoted(kArrivalRows);
+    const std::vector<Opened> inFlight = {
+        {"arrival-runway",
+         "click-text \"^Seattle Center initial call$\" within 30\nexpect text \"^Runway 28L  \" within 60",
+         kArrivalRunway28L,
+         "Arrival Runway",
+         kArrivalRows,
+         "",
+         // With a runway picked, its STARs listed and the preview drawn beside the dialog,
+         // the rows still show whole and no text lies over another.
+         {kArrivalRunway28L, "!expect text \"^KRATR3$\" within 5", "!frames 3", arrivalRowsInside.c_str(),
+          "!expect apart \"\\S\"", "!screenshot arrival-runway-stars.png", "^KRATR3$",
+          "^Select parking at destination$", "^Select parking at destination$", "^Confirm$"},
+         ""},
+        {"jump-to-waypoint",
+         "answer-readbacks on\nexpect text \"KRATR3\" within 60\nseconds 10\nanswer-readbacks off\n"
+         "menu Vorlane \"ATC dialog\"\nclick-text \"^Jump to waypoint$\" within 5",
+         "^Next waypoint:$",
+         "Jump to Waypoint",
+         "",
+         "",
+         {"^THEID$"},
+         "expect no-text \"^Next waypoint:$\" within 2"},
+    };
+    openEachWindow("windows-flight", kSettings150, inTheAir, inFlight, kSmallScreen, 1920);
 
     // Two such screens: a window monitor chosen in Options asks "Confirm UI Monitor".
     const std::vector<Opened> twoScreens = {
