@@ -330,9 +330,10 @@ void Ground_InitialCallReadback(pilot* f) {
     f->flightPhase = FlightPhase::Arrival;
     // Without a ground frequency the instruction read back may be the one the tower gave on
     // the roll-out, with no route laid: once off the runway it is laid from here; before,
-    // LandingRunway_Watch lays it when the runway is vacated.
+    // LandingRunway_Watch lays it when the runway is vacated. Otherwise the route is the one
+    // laid with the instruction, which the aircraft may already be rolling along: its rail
+    // stays where it got to.
     if (f->arrivalAirport.groundFrequency == 0.0 && f->targetRunwayVacated == 1) ArrivalGround_BuildRoute(f);
-    AutoFlyProvider_ResetTaxiState(true);
     f->isRadioBusy = 0;
 }
 

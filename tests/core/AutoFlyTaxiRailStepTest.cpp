@@ -6,11 +6,13 @@
 
 #include "AutoFlyLogFile.h"
 #include "FreshFlight.h"
+#include "atc/ArrivalGround.h"
 #include "autofly/AutoFlyCore.h"
 #include "autofly/AutoFlyTaxiRail.h"
 #include "autofly/AutoFlyTaxiRailStep.h"
 #include "base/DeveloperMode.h"
 #include "base/Pilot.h"
+#include "radio/ATCPipeline.h"
 #include "taxi/TaxiRoute.h"
 
 #include <cmath>
@@ -125,6 +127,27 @@ TEST_F(AutoFlyTaxiRailStep, AGuideRebuiltFromTheSamePointIsFollowed) {
     EXPECT_DOUBLE_EQ(t.railPoints[38], taxiGuide[19].lat);
     EXPECT_GT(t.targetLat, kLat0 + 10.0 / 111120.0) << "steers north along the new guide";
     EXPECT_NEAR(t.targetLon, kLon0, 3.0 / 111120.0 / kCos) << "not east along the old one";
+}
+
+// Ground lays the way in with its instruction, and the aircraft may roll along it before the
+// pilot reads it back. The readback changes no route, so it keeps the rail where it got to:
+// sent back to the first point, the rail would refuse the aircraft's real place as a suspect
+// jump and steer it round to where it had been (seen at Balmaceda).
+TEST_F(AutoFlyTaxiRailStep, TheReadbackOfTheWayInKeepsTheRailWhereTheAircraftIs) {
+    pilotObj.arrivalAirport.groundFrequency = 121900.0;
+    pilotObj.targetRunwayVacated = 1;
+    for (double east = 0.0; east <= 130.0; east += 5.0) ASSERT_TRUE(step(east, 0.0, true));
+    const int reached = AutoFlyProvider_TaxiRailIndex();
+    ASSERT_GE(reached, 6);
+
+    Ground_InitialCallReadback(&pilotObj);
+    pipeline.clear();
+    EXPECT_EQ(AutoFlyProvider_TaxiRailIndex(), reached);
+    EXPECT_EQ(logCount("TAXI_RESET"), 0);
+
+    ASSERT_TRUE(step(135.0, 0.0, true));
+    EXPECT_GE(AutoFlyProvider_TaxiRailIndex(), reached);
+    EXPECT_EQ(logCount("TAXI_RAIL_SYNC_REJECT"), 0);
 }
 
 // The rail index follows the aircraft forward when it is close to the guide: trusted within
