@@ -90,6 +90,13 @@ struct GridNode {
     int group;
 };
 
+// A point sampled along a piece of painted line; group is the piece's first node.
+struct PieceSample {
+    double lat;
+    double lon;
+    int group;
+};
+
 struct Grid {
     bool dense = false;
     long long minX = 0, minY = 0, width = 0, height = 0;
@@ -157,6 +164,7 @@ struct TaxiState : Parser::ReaderLists {
     std::vector<std::pair<int, int>> near;    // nearby pairs (i, j), i < j
     std::vector<int> firstLater;              // start of each node's run in later
     std::vector<std::uint64_t> later;         // each node's later partners, in scan order
+    std::vector<PieceSample> pieceSamples;    // the painted lines' pieces, for their ends' joins
 };
 
 // What one airport's taxi network may hold at most. The largest real networks hold some

@@ -601,13 +601,16 @@ struct EndJoin {
 // Joins the ends of the painted lines (the first and last node of each feature) that lie
 // on a piece of another line and have no junction yet; the feet are added after the
 // feature nodes, each in a group of its own. Returns the number of ends joined.
-int joinLineEnds(Parser& model) {
+int joinLineEnds(Parser& model, TaxiState& taxi) {
     Nodes& nodes = model.puntiTaxi;
     const int n = static_cast<int>(nodes.size());
     auto sameLine = [&](int i, int j) { return nodes[i].group == nodes[j].group; };
     auto isEnd = [&](int i) { return i == 0 || i == n - 1 || !sameLine(i - 1, i) || !sameLine(i, i + 1); };
 
-    std::map<long long, std::vector<int>> pieces;  // cell key -> first node of each piece
+    // The samples of the pieces, bucketed by cell: each sample's group is the first node
+    // of its piece, so a cell lists its pieces in node order, once each.
+    std::vector<PieceSample>& pieces = taxi.pieceSamples;
+    pieces.clear();
     auto key = [](double lat, double lon) {
         return cellNumber(lon, kPieceCell) + cellNumber(lat, kPieceCell) * kCellRow;
     };
@@ -622,13 +625,15 @@ int joinLineEnds(Parser& model) {
         long long last = 0;
         for (int k = 0; k <= steps; ++k) {
             const double t = steps == 0 ? 0.0 : static_cast<double>(k) / steps;
-            const long long c = key(a.lat + (b.lat - a.lat) * t, a.lon + (b.lon - a.lon) * t);
+            const double lat = a.lat + (b.lat - a.lat) * t, lon = a.lon + (b.lon - a.lon) * t;
+            const long long c = key(lat, lon);
             if (k > 0 && c == last) continue;
-            std::vector<int>& in = pieces[c];
-            if (in.empty() || in.back() != i) in.push_back(i);
+            pieces.push_back({lat, lon, i});
             last = c;
         }
     }
+    Grid& grid = taxi.grid;
+    makeGrid(pieces, kPieceCell, grid);
 
     std::vector<EndJoin> joins;
     for (int e = 0; e < n; ++e) {
@@ -642,26 +647,22 @@ int joinLineEnds(Parser& model) {
         double best = kEndOnLineMetres;
         EndJoin found{e, -1, 0.0};
         const long long cx = cellNumber(end.lon, kPieceCell), cy = cellNumber(end.lat, kPieceCell);
-        for (long long dy = -1; dy <= 1; ++dy)
-            for (long long dx = -1; dx <= 1; ++dx) {
-                const auto at = pieces.find(cx + dx + (cy + dy) * kCellRow);
-                if (at == pieces.end()) continue;
-                for (const int i : at->second) {
-                    if (nodes[i].group == end.group) continue;
-                    const double ax = (nodes[i].lon - end.lon) * east, ay = (nodes[i].lat - end.lat) * north;
-                    const double bx = (nodes[i + 1].lon - end.lon) * east, by = (nodes[i + 1].lat - end.lat) * north;
-                    const double vx = bx - ax, vy = by - ay;
-                    const double length2 = vx * vx + vy * vy;
-                    if (!(length2 > 1e-6)) continue;
-                    const double t = -(ax * vx + ay * vy) / length2;
-                    if (!(t > 0.0 && t < 1.0)) continue;  // ends at a node: the junctions' case
-                    const double d = std::hypot(ax + vx * t, ay + vy * t);
-                    if (d < best || (d == best && found.piece >= 0 && i < found.piece)) {
-                        best = d;
-                        found = {e, i, t};
-                    }
-                }
+        forNearbyCells(grid, cx, cy, [&](const GridNode& sample) {
+            const int i = sample.group;
+            if (nodes[i].group == end.group) return;
+            const double ax = (nodes[i].lon - end.lon) * east, ay = (nodes[i].lat - end.lat) * north;
+            const double bx = (nodes[i + 1].lon - end.lon) * east, by = (nodes[i + 1].lat - end.lat) * north;
+            const double vx = bx - ax, vy = by - ay;
+            const double length2 = vx * vx + vy * vy;
+            if (!(length2 > 1e-6)) return;
+            const double t = -(ax * vx + ay * vy) / length2;
+            if (!(t > 0.0 && t < 1.0)) return;  // ends at a node: the junctions' case
+            const double d = std::hypot(ax + vx * t, ay + vy * t);
+            if (d < best || (d == best && found.piece >= 0 && i < found.piece)) {
+                best = d;
+                found = {e, i, t};
             }
+        });
         if (found.piece >= 0) joins.push_back(found);
     }
 
@@ -821,7 +822,7 @@ void buildFallbackNetwork(Parser& model, TaxiState& taxi) {
         for (int k = firstLater[static_cast<std::size_t>(i)]; k < firstLater[static_cast<std::size_t>(i) + 1]; ++k)
             linkBoth(nodes, i, static_cast<int>(later[static_cast<std::size_t>(k)] & 0xFFFFFFFFu));
     LogRaw("Vorlane:Parser — junction links: %d (spatial hash)\n", static_cast<int>(later.size()));
-    const int ends = joinLineEnds(model);
+    const int ends = joinLineEnds(model, taxi);
     LogRaw("Vorlane:Parser — line ends joined onto lines: %d\n", ends);
 }
 
