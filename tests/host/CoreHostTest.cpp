@@ -628,9 +628,19 @@ TEST_F(CoreHostTest, OwnCpuLeavesOutTheGlCallsAndScreenshotRedraws) {
         EXPECT_GE(t.ownCpuMilliseconds, 0.9 * ownSpinMs) << "the spin is the plugin's own";
         EXPECT_LE(t.ownCpuMilliseconds, t.cpuMilliseconds - t.hostMilliseconds);
     }
-    EXPECT_LT(xpsim::longestPluginCallbackByCpu().cpuMilliseconds, redrawSpinMs)
-        << "the redraw's work is in no timing";
-    EXPECT_LT(xpsim::longestPluginCallbackByOwnCpu().ownCpuMilliseconds, redrawSpinMs);
+    // The longest calls on record are the frames' draws. Compared by identity, not against
+    // the redraw's 40 ms: in a virtual machine the thread's CPU clock also counts time the
+    // hypervisor took the processor away, which can land in any call.
+    const xpsim::PluginCallTiming byCpu = xpsim::longestPluginCallbackByCpu();
+    const xpsim::PluginCallTiming byOwnCpu = xpsim::longestPluginCallbackByOwnCpu();
+    const auto isAFramesDraw = [&draws](const xpsim::PluginCallTiming& t) {
+        return std::any_of(draws.begin(), draws.end(), [&t](const xpsim::PluginCallTiming& d) {
+            return d.frame == t.frame && d.cpuMilliseconds == t.cpuMilliseconds;
+        });
+    };
+    EXPECT_TRUE(isAFramesDraw(byCpu)) << "the redraw's work is in no timing: " << byCpu.what << ", "
+                                      << byCpu.cpuMilliseconds << " ms";
+    EXPECT_TRUE(isAFramesDraw(byOwnCpu)) << byOwnCpu.what << ", " << byOwnCpu.ownCpuMilliseconds << " ms";
 }
 
 // The heap in use counts every live block, the large ones malloc maps on their own too, and
