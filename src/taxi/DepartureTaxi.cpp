@@ -195,6 +195,48 @@ const char* RejectDeparture(const pilot* flight, const TaxiPathResult& r, double
     return nullptr;
 }
 
+// Whether a departure route, driven from the aircraft, crosses its own departure runway:
+// passes between its ends from one side of its pavement to the other, off it again within
+// 185 m along of where it came on (a route that runs on along the runway, to its end or a
+// turn pad beside it, enters it). Such a route reaches a holding point from the far side.
+// at(k, &lat, &lon) gives the k-th of count points driven, the aircraft's position first.
+constexpr float kRunwayBandM = 26.0f;
+constexpr float kCrossingAlongM = 185.0f;
+template <typename At>
+bool CrossesDepartureRunway(const Parser& airport, const char* runway, std::size_t count, At at) {
+    const detail::TaxiRunwayRef rw = detail::FindAssignedRunway(airport, runway);
+    if (!rw.found) return false;
+    const float width = airport.runways[static_cast<std::size_t>(rw.endIndex)].width;
+    const float band = width > 0.0f ? std::min(kRunwayBandM, width / 2.0f) : kRunwayBandM;
+    bool have = false;
+    float lastAlong = 0.0f, lastCross = 0.0f;
+    for (std::size_t k = 0; k < count; ++k) {
+        double lat = 0.0, lon = 0.0;
+        at(k, &lat, &lon);
+        float along = 0.0f, cross = 0.0f;
+        detail::RunwayFrame(rw, lat, lon, &along, &cross);
+        if (!(std::fabs(cross) > band)) continue;
+        if (have && lastCross * cross < 0.0f && std::fabs(along - lastAlong) <= kCrossingAlongM) {
+            const float meet = lastAlong + (along - lastAlong) * lastCross / (lastCross - cross);
+            if (meet >= 0.0f && meet <= rw.lengthM) return true;
+        }
+        have = true;
+        lastAlong = along;
+        lastCross = cross;
+    }
+    return false;
+}
+
+// The flight's taxi points, driven from where the aircraft stands.
+bool RouteCrossesDepartureRunway(const pilot* flight) {
+    const auto& pts = flight->taxiPoints;
+    return CrossesDepartureRunway(flight->departureAirport, flight->departureRunway, pts.size() + 1,
+                                  [&](std::size_t k, double* lat, double* lon) {
+                                      *lat = k == 0 ? flight->lat : pts[k - 1].lat;
+                                      *lon = k == 0 ? flight->lon : pts[k - 1].lon;
+                                  });
+}
+
 // Stage 1: the shared builder towards each candidate. True when the route is final;
 // gaveUp set when the searches gave up on the network's size (no route at all then).
 bool SharedDepartureRoute(pilot* flight, TaxiSearchReuse& searches, bool* gaveUp) {
@@ -208,6 +250,7 @@ bool SharedDepartureRoute(pilot* flight, TaxiSearchReuse& searches, bool* gaveUp
     TaxiPathResult best;
     DepartureTaxiCandidate bestTarget;
     int bestScore = 0;
+    bool bestCrosses = false;
     bool haveBest = false;
     // Every candidate's route starts from the aircraft: the searches from its start nodes
     // are carried on from one candidate to the next, within the request's one work limit.
@@ -244,10 +287,21 @@ bool SharedDepartureRoute(pilot* flight, TaxiSearchReuse& searches, bool* gaveUp
         int score = static_cast<int>(r.points.size());
         if (r.runwayIndex >= 0) score += 25;
         if (r.holdShortIndex >= 0) score -= 4;
-        if (!haveBest || score < bestScore) {
+        // A holding point on the near side of the runway comes before any on its far side,
+        // which the route reaches only across the runway it is about to take off from.
+        // The target counts as the route's last point: the hold-short point added there may lie
+        // a few tens of metres on from the route's last node, over the runway.
+        const std::size_t n = r.points.size();
+        const bool crosses = CrossesDepartureRunway(
+            airport, flight->departureRunway, n + 2, [&](std::size_t k, double* lat, double* lon) {
+                *lat = k == 0 ? flight->lat : k <= n ? r.points[k - 1].lat : c.lat;
+                *lon = k == 0 ? flight->lon : k <= n ? r.points[k - 1].lon : c.lon;
+            });
+        if (!haveBest || (crosses != bestCrosses ? !crosses : score < bestScore)) {
             best = std::move(r);
             bestTarget = c;
             bestScore = score;
+            bestCrosses = crosses;
             haveBest = true;
         }
     }
@@ -342,6 +396,7 @@ bool LocalDepartureRoute(pilot* flight, TaxiSearchReuse& request) {
     DijkstraSearches searches(&request.Budget());
     std::vector<int> bestPath;
     int bestCost = 0;
+    bool bestCrosses = false;
     for (const auto& bar : airport.holdShortPoints) {
         double along, perp;
         FrameOf(frame, bar.lat, bar.lon, &along, &perp);
@@ -368,9 +423,16 @@ bool LocalDepartureRoute(pilot* flight, TaxiSearchReuse& request) {
             FrameOf(frame, nodes[path[k]].lat, nodes[path[k]].lon, &a1, &p1);
             if (p0 * p1 < 0.0) cost += CROSSING_PENALTY;
         }
-        if (bestPath.empty() || cost < bestCost) {
+        // A bar on the near side of the runway comes before any reached across it.
+        const bool crosses = CrossesDepartureRunway(airport, flight->departureRunway, path.size() + 1,
+                                                    [&](std::size_t k, double* lat, double* lon) {
+                                                        *lat = k == 0 ? flight->lat : nodes[path[k - 1]].lat;
+                                                        *lon = k == 0 ? flight->lon : nodes[path[k - 1]].lon;
+                                                    });
+        if (bestPath.empty() || (crosses != bestCrosses ? !crosses : cost < bestCost)) {
             bestPath = std::move(path);
             bestCost = cost;
+            bestCrosses = crosses;
         }
     }
 
@@ -612,18 +674,24 @@ void TracciaTaxiPath(pilot* flight) {
     TaxiSearchReuse request;
     if (SharedDepartureRoute(flight, request, &gaveUp)) {
         const std::set<std::string> twice = Taxi_RunwaysCrossedTwice(flight->departureAirport, flight->taxiPoints);
-        if (twice.empty()) return;
-        // The shared route crosses a runway twice: the local search's route, when it has one
-        // that crosses every runway at most once.
+        const bool across = RouteCrossesDepartureRunway(flight);
+        if (twice.empty() && !across) return;
+        // The shared route crosses a runway twice, or the departure runway to a holding point
+        // on its far side: the local search's route, when it has one that crosses every runway
+        // at most once and reaches the departure runway from its near side (as far as the
+        // shared route did).
         const std::vector<pilot::linePoint> shared = flight->taxiPoints;
         flight->taxiPoints.clear();
         LocalDepartureRoute(flight, request);
-        const bool once = flight->taxiPoints.size() >= 2 &&
-                          Taxi_RunwaysCrossedTwice(flight->departureAirport, flight->taxiPoints).empty();
+        const bool better = flight->taxiPoints.size() >= 2 &&
+                            Taxi_RunwaysCrossedTwice(flight->departureAirport, flight->taxiPoints).empty() &&
+                            (!across || !RouteCrossesDepartureRunway(flight));
         if (developerDEBUG)
-            LogRaw("Vorlane:SharedTaxi departure crosses runway %s twice — %s\n", twice.begin()->c_str(),
-                   once ? "local route taken" : "no local route without, kept");
-        if (!once) flight->taxiPoints = shared;
+            LogRaw("Vorlane:SharedTaxi departure crosses %s%s — %s\n",
+                   twice.empty() ? "the departure runway " : "runway ",
+                   twice.empty() ? flight->departureRunway : (twice.begin()->c_str()),
+                   better ? "local route taken" : "no local route without, kept");
+        if (!better) flight->taxiPoints = shared;
         return;
     }
     // A network too large for the shared builder's searches is too large for the local one.

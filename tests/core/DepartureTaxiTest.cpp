@@ -536,6 +536,38 @@ TEST_F(DepartureTaxiTest, NoRouteCrossesARunwayTwiceWhereAnotherRouteDoesNot) {
     }
 }
 
+// Marathon (tests/fixtures/apt/KMTH.dat): runway 25's end has hold lines on both sides, the
+// stands south of it. From them the route holds short south of the runway, never across the
+// runway it is about to take off from: not by the shared builder, whose route to the north
+// bar ends at a node on the south side and adds its hold-short point over the runway, nor,
+// where that is its only route, by the local search, which takes the south bar instead.
+TEST_F(DepartureTaxiTest, ADepartureHoldsShortOnTheNearSideOfItsRunway) {
+    ASSERT_EQ(read(pilotObj.departureAirport, aptfixture::fixturePath("KMTH.dat"), "KMTH"), 1);
+    for (const char* stand : {"Hold Short Rwy25", "IN GA HNGR"}) {
+        SCOPED_TRACE(stand);
+        departFrom(stand, "25");
+        // Pushed back 30 m, the nose still along the stand's heading.
+        const double h = pilotObj.heading * M_PI / 180.0;
+        pilotObj.lat -= 30.0 * std::cos(h) / 111320.0;
+        pilotObj.lon -= 30.0 * std::sin(h) / (111320.0 * std::cos(pilotObj.lat * M_PI / 180.0));
+        pilotObj.taxiPoints.clear();
+        TracciaTaxiPath(&pilotObj);
+        ASSERT_GE(pilotObj.taxiPoints.size(), 2u);
+        guideFromRoute();
+        DetectRunwayCrossings(&pilotObj);
+        EXPECT_EQ(crossingNames(), std::vector<std::string>{});
+        const Parser::runway& r = end("25");
+        const auto side = [&](double lat, double lon) {
+            const double h = r.heading * M_PI / 180.0;
+            return (lat - r.lat) * std::sin(h) - (lon - r.lon) * std::cos(r.lat * M_PI / 180.0) * std::cos(h);
+        };
+        for (const auto& p : pilotObj.taxiPoints)
+            EXPECT_GT(side(p.lat, p.lon) * side(pilotObj.lat, pilotObj.lon), 0.0)
+                << p.name << " " << p.lat << " " << p.lon;
+        EXPECT_LT(nearestBarNm(pilotObj.taxiPoints.back().lat, pilotObj.taxiPoints.back().lon), 0.01);
+    }
+}
+
 // No runway end: no candidate, no runway node, no route; the points stay as the caller left them.
 TEST_F(DepartureTaxiTest, NoRunwayEndGivesNoRoute) {
     loadSample("KSEA");
@@ -869,6 +901,45 @@ TEST_F(CrossingGeometryTest, TakeoffEntryIsNamedAfterTheDepartureRunwayAndClassi
     }
 }
 
+// A route that crosses the departure runway near its threshold to a holding point beyond it
+// crosses it like any other runway: held short, cleared and reported vacated, never taken for
+// the line-up there that the take-off clearance covers. Well down the runway such a route is
+// cleared as an entry with a ready report, and one that comes onto the runway and runs along
+// it (to its end, or a turn pad beside it) enters it.
+TEST_F(CrossingGeometryTest, TheDepartureRunwayCrossedToItsFarSideIsACrossing) {
+    std::snprintf(pilotObj.departureRunway, sizeof pilotObj.departureRunway, "27R");
+    const auto& e = pilotObj.departureAirport.runways[1];
+    pilotObj.RunwayDeparture.lat = e.lat;
+    pilotObj.RunwayDeparture.lon = e.lon;
+    std::snprintf(pilotObj.RunwayDeparture.name, sizeof pilotObj.RunwayDeparture.name, "27R");
+    struct Case {
+        const char* what;
+        std::vector<std::pair<double, double>> points;
+        bool entry;
+        bool held;  // ground holds the aircraft short of it and clears it on
+    };
+    const Case cases[] = {
+        {"across, 0.03 nm in from the threshold", {{0.1, 0.97}, {0.0, 0.97}, {-0.05, 0.97}}, false, true},
+        {"across in one leg, 0.08 nm in", {{0.1, 0.92}, {-0.05, 0.92}}, false, true},
+        {"across mid-runway", {{0.1, 0.5}, {-0.05, 0.5}}, true, true},
+        {"onto it at the threshold, ending there", {{0.1, 0.99}, {0.0, 0.99}}, true, false},
+        {"onto it mid-runway, along it to a pad beyond its far side",
+         {{0.1, 0.5}, {0.0, 0.5}, {0.0, 0.98}, {-0.03, 0.99}},
+         true,
+         true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        route(k.points);
+        guideFromRoute();
+        DetectRunwayCrossings(&pilotObj);
+        ASSERT_EQ(crossingNames(), std::vector<std::string>{"27R"});
+        const pilot::runwayCrossing& c = pilotObj.runwayCrossings[0];
+        EXPECT_EQ(c.isTakeoffRunwayEntry, k.entry);
+        EXPECT_EQ(!c.isTakeoffRunwayEntry || TaxiPathfinding_TakeoffRunwayEntryNeedsClearance(&pilotObj, c), k.held);
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -1018,7 +1089,9 @@ TEST_F(DepartureTaxiTest, DepartureRoutesStayAsRecorded) {
         // Their stands are older ramp starts (row 15) alone, every one a parking. Recorded
         // again once painted lines that end partway along others were joined there.
         {"LEBL", false, 4, 0xbf480705346d0cecULL, 30},
-        {"KORD", false, 4, 0x0d0e951fa8e57b76ULL, 56},
+        // O'Hare recorded again once a route to 04L held short on the near side of the runway
+        // rather than crossing it to a bar on its far side.
+        {"KORD", false, 4, 0xea57e085844a0d0cULL, 56},
     };
     const realtaxi::Excerpt& cut = realtaxi::excerpt(VORLANE_SOURCE_DIR);
     for (const Case& k : cases) {
