@@ -544,34 +544,81 @@ void AddStandLeg(pilot* flight, const Parser& airport, double lat, double lon, f
         }
         pts.pop_back();
     }
-    const pilot::linePoint last = pts.back();
     const double cosLat = geo::CosDeg(lat);
-    const double gap = geo::FlatDistanceScaled(last.lat, last.lon, lat, lon, cosLat, kMetresPerDegree);
-    if (!(gap > kStandSnapM)) return;
-    const char* label = name.empty() ? "parking" : name.c_str();
-    if (ArrivalStandHeadingIsReal(heading) && gap > 2.0 * kStandSnapM) {
-        // Behind the stand (the last node lies more than 90 degrees off its heading as seen
-        // from it) the lead-in point lies back along the heading; in front, ahead along it.
-        const double toLast = geo::FlatBearing(lat, lon, last.lat, last.lon, cosLat);
-        double off = std::fmod(std::fabs(toLast - heading), 360.0);
-        if (off > 180.0) off = 360.0 - off;
-        const double side = off > 90.0 ? -1.0 : 1.0;
-        const double out = std::min(kStandLeadInM, gap / 2.0);
-        const double h = heading * geo::kDegToRad;
-        const double inLat = lat + side * std::cos(h) * out / kMetresPerDegree;
-        const double inLon = lon + side * std::sin(h) * out / (kMetresPerDegree * cosLat);
-        bool smooth = TurnAt(last.lat, last.lon, inLat, inLon, lat, lon) <= kStandTurnMaxDeg;
-        if (smooth && pts.size() >= 2) {
-            const pilot::linePoint& before = pts[pts.size() - 2];
-            smooth = TurnAt(before.lat, before.lon, last.lat, last.lon, inLat, inLon) <= kStandTurnMaxDeg;
+    const auto metresTo = [&](const pilot::linePoint& p) {
+        return geo::FlatDistanceScaled(p.lat, p.lon, lat, lon, cosLat, kMetresPerDegree);
+    };
+    const auto offPavement = [&](double aLat, double aLon, double bLat, double bLon, double skipEndM) {
+        return TaxiPavementGapM(airport, aLat, aLon, bLat, bLon, skipEndM) > kOffPavementM;
+    };
+    // The way in from route point k: along the stand's axis from a lead-in point on the side
+    // of the stand the route comes from (behind it, where the aircraft enters nose first
+    // along the heading, a stand's lead-in line; or in front of it, a ramp start set facing
+    // its taxiway, entered from the side it faces), no farther out than half the way to the
+    // point, so the leg never runs past it; else straight. A lead-in that would turn the
+    // route back by more than kStandTurnMaxDeg is left out, and so is one that would leave
+    // the pavement where the straight way in keeps to it.
+    struct WayIn {
+        bool leadIn = false;
+        double inLat = 0.0, inLon = 0.0;
+        bool paved = true;   // keeps to the pavement, the stand's own few metres aside
+        bool smooth = true;  // turns back by no more than kStandTurnMaxDeg at point k
+    };
+    const auto wayIn = [&](std::size_t k) {
+        const pilot::linePoint& from = pts[k];
+        const pilot::linePoint* before = k > 0 ? &pts[k - 1] : nullptr;
+        const double gap = metresTo(from);
+        const bool straightPaved = !offPavement(from.lat, from.lon, lat, lon, kStandSkipM);
+        WayIn w;
+        if (ArrivalStandHeadingIsReal(heading) && gap > 2.0 * kStandSnapM) {
+            // Behind the stand (the point lies more than 90 degrees off its heading as seen
+            // from it) the lead-in point lies back along the heading; in front, ahead along it.
+            const double toFrom = geo::FlatBearing(lat, lon, from.lat, from.lon, cosLat);
+            double off = std::fmod(std::fabs(toFrom - heading), 360.0);
+            if (off > 180.0) off = 360.0 - off;
+            const double side = off > 90.0 ? -1.0 : 1.0;
+            const double out = std::min(kStandLeadInM, gap / 2.0);
+            const double h = heading * geo::kDegToRad;
+            w.inLat = lat + side * std::cos(h) * out / kMetresPerDegree;
+            w.inLon = lon + side * std::sin(h) * out / (kMetresPerDegree * cosLat);
+            bool smooth = TurnAt(from.lat, from.lon, w.inLat, w.inLon, lat, lon) <= kStandTurnMaxDeg;
+            if (smooth && before != nullptr)
+                smooth = TurnAt(before->lat, before->lon, from.lat, from.lon, w.inLat, w.inLon) <= kStandTurnMaxDeg;
+            const bool paved = !offPavement(from.lat, from.lon, w.inLat, w.inLon, 0.0) &&
+                               !offPavement(w.inLat, w.inLon, lat, lon, kStandSkipM);
+            if (smooth && (paved || !straightPaved)) {
+                w.leadIn = true;
+                w.paved = paved;
+                return w;
+            }
         }
-        // A lead-in that would leave the pavement where the straight way in keeps to it is left
-        // out too.
-        if (smooth && TaxiPavementGapM(airport, last.lat, last.lon, inLat, inLon, 0.0) > kOffPavementM &&
-            !(TaxiPavementGapM(airport, last.lat, last.lon, lat, lon, kStandSkipM) > kOffPavementM))
-            smooth = false;
-        if (smooth) flight->AddTaxiPoint(0, -1, 0.0f, label, last.group, inLat, inLon);
+        w.paved = straightPaved;
+        w.smooth = before == nullptr ||
+                   !(TurnAt(before->lat, before->lon, from.lat, from.lon, lat, lon) > kStandTurnMaxDeg);
+        return w;
+    };
+    if (!(metresTo(pts.back()) > kStandSnapM)) return;
+    WayIn way = wayIn(pts.size() - 1);
+    // Where the way in from the route's end runs over grass or a road to a stand on the
+    // pavement, the route leaves the network at the last point before, within a route's reach
+    // of the stand, whose way in keeps to the pavement; the legs beyond are dropped.
+    if (!way.paved && TaxiPavementCovers(airport, lat, lon)) {
+        for (std::size_t k = pts.size() - 1; k-- > 0;) {
+            if (!(metresTo(pts[k]) <= kStandReachM)) continue;
+            if (!(metresTo(pts[k]) > kStandSnapM)) {
+                pts.resize(k + 1);
+                return;
+            }
+            const WayIn other = wayIn(k);
+            if (!other.paved || !other.smooth) continue;
+            pts.resize(k + 1);
+            way = other;
+            break;
+        }
     }
+    const pilot::linePoint last = pts.back();
+    const char* label = name.empty() ? "parking" : name.c_str();
+    if (way.leadIn) flight->AddTaxiPoint(0, -1, 0.0f, label, last.group, way.inLat, way.inLon);
     flight->AddTaxiPoint(0, -1, 0.0f, label, last.group, lat, lon);
 }
 

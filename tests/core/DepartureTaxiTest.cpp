@@ -616,6 +616,49 @@ TEST_F(DepartureTaxiTest, ArrivalAndRunwayExitRoutes) {
     EXPECT_FALSE(TracciaTaxiPathToRunwayExit(nullptr));
 }
 
+// Puerto Aysen (tests/fixtures/apt/SCPF.dat): from where an aircraft leaves runway 01 onto
+// taxiway A, the way into the ramp start "Start 3" keeps to the pavement: a lead-in along the
+// start's axis would run its last metres over grass, where the straight leg from taxiway A
+// keeps to the apron.
+TEST_F(DepartureTaxiTest, TheWayIntoAStandKeepsToThePavement) {
+    Parser& m = pilotObj.arrivalAirport;
+    ASSERT_EQ(read(m, aptfixture::fixturePath("SCPF.dat"), "SCPF"), 1);
+    ASSERT_FALSE(m.pavedAreas.empty());
+    const Parser::parking* stand = nullptr;
+    for (const auto& p : m.parkings)
+        if (p.name == "Start 3") stand = &p;
+    ASSERT_NE(stand, nullptr);
+    ASSERT_TRUE(VK::TaxiPath::TaxiPavementCovers(m, stand->lat, stand->lon));
+    struct Case {
+        double lat, lon;
+        float heading;
+    };
+    for (const Case k : {Case{-41.4539757, -72.9179381, 292.0f}, Case{-41.4523621, -72.9169692, 292.0f}}) {
+        SCOPED_TRACE(testing::Message() << k.lat << " " << k.lon);
+        pilotObj.lat = k.lat;
+        pilotObj.lon = k.lon;
+        pilotObj.heading = k.heading;
+        std::snprintf(pilotObj.RunwayArrival.name, sizeof pilotObj.RunwayArrival.name, "01");
+        pilotObj.RunwayParking.lat = stand->lat;
+        pilotObj.RunwayParking.lon = stand->lon;
+        pilotObj.RunwayParking.heading = stand->heading;
+        std::snprintf(pilotObj.RunwayParking.name, sizeof pilotObj.RunwayParking.name, "Star");
+        TracciaTaxiPathToParking(&pilotObj);
+        const auto& pts = pilotObj.taxiPoints;
+        ASSERT_GE(pts.size(), 2u);
+        EXPECT_LT(TaxiDistanceNm(pts.back().lat, pts.back().lon, stand->lat, stand->lon), 0.001);
+        // From the route's last taxi node on: the added legs into the stand, its own few
+        // metres (which may lie beside the apron) aside.
+        std::size_t lastNode = 0;
+        for (std::size_t i = 0; i < pts.size(); ++i)
+            if (pts[i].index >= 0) lastNode = i;
+        for (std::size_t i = lastNode + 1; i < pts.size(); ++i)
+            EXPECT_LE(VK::TaxiPath::TaxiPavementGapM(m, pts[i - 1].lat, pts[i - 1].lon, pts[i].lat, pts[i].lon, 5.0),
+                      VK::TaxiPath::kOffPavementM)
+                << "leg " << i << " of " << pts.size();
+    }
+}
+
 // Renton has no taxi route network, only painted lines, and its west parallel taxiway is one
 // straight painted segment 1.46 km long: an aircraft that vacated 34 onto it stands between
 // two nodes hundreds of metres away. Ground's route starts where the aircraft stands on
