@@ -22,8 +22,8 @@
 //   - unpaved legs: the leg from the route's last taxi node into the stand that runs more
 //     than 5 m over ground no pavement or paved runway of the scenery covers (a stand that
 //     itself stands off the pavement is counted apart; those where no taxi node within 130 m
-//     has a paved straight leg into the stand apart again), and, apart, the legs onto the
-//     network from where the aircraft stands;
+//     of the network part the route ends in has a paved straight leg into the stand apart
+//     again), and, apart, the legs onto the network from where the aircraft stands;
 //   - departure lead-ins: from the stand pushed back 30 m, a row of lights that begins more
 //     than 40 m from the aircraft, 30 degrees or more off its nose, with no lead-in lit from
 //     the nose onto it;
@@ -768,6 +768,31 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
         ++total->exits;
     }
 
+    // The network's parts as the route builder's graph joins its nodes, the edges taken both
+    // ways: a route ends in one part, and leaves the network only from a node of it.
+    const VK::TaxiPath::detail::TaxiGraph graph = VK::TaxiPath::detail::BuildTaxiGraph(model, nullptr);
+    std::vector<int> part(static_cast<std::size_t>(graph.nodeCount()), -1);
+    {
+        std::vector<std::vector<int>> both(part.size());
+        for (int i = 0; i < graph.nodeCount(); ++i)
+            for (int e = graph.first[i]; e < graph.first[i + 1]; ++e) {
+                both[i].push_back(graph.edges[e].to);
+                both[graph.edges[e].to].push_back(i);
+            }
+        for (int seed = 0, parts = 0; seed < graph.nodeCount(); ++seed) {
+            if (part[seed] >= 0) continue;
+            std::vector<int> open{seed};
+            part[seed] = parts;
+            while (!open.empty()) {
+                const int u = open.back();
+                open.pop_back();
+                for (int v : both[u])
+                    if (part[v] < 0) part[v] = parts, open.push_back(v);
+            }
+            ++parts;
+        }
+    }
+
     // Arrivals: every exit to every stand.
     std::vector<bool> lit(model.parkings.size(), false);
     for (const Exit& x : exits) {
@@ -821,11 +846,16 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
             what.clear();
             if (!pv.any() || pv.paved(s.lat, s.lon)) {
                 if (unpavedOf(pv, path, s.lat, s.lon, true, &what) > 0) {
-                    // Could the route have left the network at a node whose straight leg into the
-                    // stand stays on the pavement?
+                    // Could the route have left the network at a node of the part it ends in
+                    // whose straight leg into the stand stays on the pavement?
+                    int routePart = -1;
+                    for (const auto& p : f->taxiPoints)
+                        if (p.index >= 0 && p.index < static_cast<int>(part.size())) routePart = part[p.index];
                     bool paved = false;
-                    for (const auto& node : model.puntiTaxi) {
+                    for (std::size_t i = 0; i < model.puntiTaxi.size(); ++i) {
+                        const auto& node = model.puntiTaxi[i];
                         if (paved || node.isRunway || (node.neighbours.empty() && node.incoming.empty())) continue;
+                        if (routePart >= 0 && (i >= part.size() || part[i] != routePart)) continue;
                         if (metres(node.lat, node.lon, s.lat, s.lon) <= 130.0 &&
                             unpavedRunM(pv, node.lat, node.lon, s.lat, s.lon, s.lat, s.lon) <= 5.0)
                             paved = true;
