@@ -891,6 +891,14 @@ protected:
         r.heading = heading;
         return r;
     }
+    // The flight departs from 27R.
+    void departOn27R() {
+        std::snprintf(pilotObj.departureRunway, sizeof pilotObj.departureRunway, "27R");
+        const auto& e = pilotObj.departureAirport.runways[1];
+        pilotObj.RunwayDeparture.lat = e.lat;
+        pilotObj.RunwayDeparture.lon = e.lon;
+        std::snprintf(pilotObj.RunwayDeparture.name, sizeof pilotObj.RunwayDeparture.name, "27R");
+    }
     // Route points given in nm north and east of the 09L threshold.
     void route(const std::vector<std::pair<double, double>>& nmPoints) {
         pilotObj.taxiPoints.clear();
@@ -925,11 +933,7 @@ TEST_F(CrossingGeometryTest, EveryMeetingOfARunwayIsRecordedInRouteOrder) {
 // The departure runway's crossing is named after it from either end; an entry right at the
 // threshold holds short, one well down the runway reports ready.
 TEST_F(CrossingGeometryTest, TakeoffEntryIsNamedAfterTheDepartureRunwayAndClassified) {
-    std::snprintf(pilotObj.departureRunway, sizeof pilotObj.departureRunway, "27R");
-    const auto& e = pilotObj.departureAirport.runways[1];
-    pilotObj.RunwayDeparture.lat = e.lat;
-    pilotObj.RunwayDeparture.lon = e.lon;
-    std::snprintf(pilotObj.RunwayDeparture.name, sizeof pilotObj.RunwayDeparture.name, "27R");
+    departOn27R();
     struct Case {
         double eastNm;
         int cls;
@@ -950,11 +954,7 @@ TEST_F(CrossingGeometryTest, TakeoffEntryIsNamedAfterTheDepartureRunwayAndClassi
 // cleared as an entry with a ready report, and one that comes onto the runway and runs along
 // it (to its end, or a turn pad beside it) enters it.
 TEST_F(CrossingGeometryTest, TheDepartureRunwayCrossedToItsFarSideIsACrossing) {
-    std::snprintf(pilotObj.departureRunway, sizeof pilotObj.departureRunway, "27R");
-    const auto& e = pilotObj.departureAirport.runways[1];
-    pilotObj.RunwayDeparture.lat = e.lat;
-    pilotObj.RunwayDeparture.lon = e.lon;
-    std::snprintf(pilotObj.RunwayDeparture.name, sizeof pilotObj.RunwayDeparture.name, "27R");
+    departOn27R();
     struct Case {
         const char* what;
         std::vector<std::pair<double, double>> points;
