@@ -9,6 +9,12 @@
 // and counts what a pilot following the lights would meet that is wrong:
 //   - crossings: a route that meets a runway (crosses its centre line, or enters its strip,
 //     between its ends) where the route's crossings hold no crossing of that runway;
+//   - departures across their own runway: a departure route that passes between the ends of
+//     the runway it takes off from from one side of its pavement to the other (one that comes
+//     onto it and runs along it, to its end or a turn pad beside it, enters it), with no
+//     crossing ground clears there (ownRunwayCrossed); apart, those crossing it with such a
+//     crossing to a holding point on the far side (ownRunwayCrossedCleared), and of those the
+//     ones whose runway end has a holding point on the near side as well (ownRunwayCrossedNearBar);
 //   - stands without lights: a stand that no arrival route reaches (its last point on the
 //     stand), and of those the ones ground or the parking map still offers;
 //   - hairpins: a route that turns back by more than 120 degrees at a point, both legs
@@ -16,8 +22,8 @@
 //   - unpaved legs: the leg from the route's last taxi node into the stand that runs more
 //     than 5 m over ground no pavement or paved runway of the scenery covers (a stand that
 //     itself stands off the pavement is counted apart; those where no taxi node within 130 m
-//     has a paved straight leg into the stand apart again), and, apart, the legs onto the
-//     network from where the aircraft stands;
+//     of the network part the route ends in has a paved straight leg into the stand apart
+//     again), and, apart, the legs onto the network from where the aircraft stands;
 //   - departure lead-ins: from the stand pushed back 30 m, a row of lights that begins more
 //     than 40 m from the aircraft, 30 degrees or more off its nose, with no lead-in lit from
 //     the nose onto it;
@@ -249,8 +255,10 @@ Pavement readPavement(const std::vector<std::vector<std::string>>& rows, double 
 
 struct Counts {
     int airports = 0, departures = 0, arrivals = 0, stands = 0;
-    int crossingWithout = 0;     // routes meeting a runway with no crossing of it there
-    int departureRunwayCrossed = 0;  // departures crossing their own runway on the way
+    int crossingWithout = 0;                // routes meeting a runway with no crossing of it there
+    int departureRunwayCrossed = 0;         // departures crossing their own runway with no clearance
+    int departureRunwayCrossedCleared = 0;  // ... crossing it with a cleared crossing
+    int departureRunwayCrossedNearBar = 0;  // ... of those, with a holding point on the near side
     int standsWithoutLights = 0, offeredWithoutLights = 0;
     int hairpins = 0, hairpinsIntoStand = 0;
     int unpavedLegs = 0, unpavedUnavoidable = 0, unpavedStartLegs = 0, standsOffPavement = 0;
@@ -264,7 +272,9 @@ struct Cases {
     std::string airport;
     std::map<std::string, std::map<std::string, int>> counted;  // kind -> airport -> cases
     void say(const std::string& kind, const std::string& text) {
-        if (++counted[kind][airport] <= 3) std::printf("  %-22s %s\n", kind.c_str(), text.c_str());
+        // SWEEP_ALL prints every case.
+        if (++counted[kind][airport] <= 3 || std::getenv("SWEEP_ALL") != nullptr)
+            std::printf("  %-22s %s\n", kind.c_str(), text.c_str());
     }
     void summary() const {
         for (const auto& [kind, airports] : counted) {
@@ -326,14 +336,14 @@ bool sameRunway(const std::string& a, const char* b) {
 // Every meeting of the driven path with a runway that the crossings do not hold; the
 // departure runway (when given) is the route's own entry and not counted here.
 int meetingsWithout(const Parser& m, const pilot& f, const std::vector<pilot::linePoint>& path,
-                    const char* departureRunway, std::string* what, int* ownRunwayCrossed) {
+                    const char* departureRunway, std::string* what) {
     int missing = 0;
     for (const Runway& r : runwaysOf(m)) {
         const auto& e = m.runways[r.a];
         if (r.length < 1.0) continue;
         const double half = std::max(5.0, r.width / 2.0);
-        const bool own = departureRunway != nullptr && (sameRunway(e.name, departureRunway) ||
-                                                        sameRunway(m.runways[r.b].name, departureRunway));
+        const bool own = departureRunway != nullptr &&
+                         (sameRunway(e.name, departureRunway) || sameRunway(m.runways[r.b].name, departureRunway));
         for (std::size_t i = 1; i < path.size(); ++i) {
             double a0, c0, a1, c1;
             frame(e, path[i - 1].lat, path[i - 1].lon, &a0, &c0);
@@ -349,12 +359,8 @@ int meetingsWithout(const Parser& m, const pilot& f, const std::vector<pilot::li
             if (along < 0.0 || along > r.length) continue;
             const double lat = path[i - 1].lat + t * (path[i].lat - path[i - 1].lat);
             const double lon = path[i - 1].lon + t * (path[i].lon - path[i - 1].lon);
-            if (own) {
-                // The departure's way onto its own runway ends the route; crossing it to go on is
-                // a crossing of its own.
-                if (c0 * c1 < 0.0 && i + 1 < path.size()) ++*ownRunwayCrossed;
-                continue;
-            }
+            // The departure's own runway is judged by ownRunwayCrossings.
+            if (own) continue;
             // Held by a crossing of this runway met here, or met where the route came onto the
             // runway it has stayed on since (a back-taxi along it to another exit).
             std::size_t from = i - 1;
@@ -381,6 +387,82 @@ int meetingsWithout(const Parser& m, const pilot& f, const std::vector<pilot::li
         }
     }
     return missing;
+}
+
+// The departure's crossings of its own runway: the driven path passes from one side of the
+// runway's paved strip to the other between its ends. A route may enter the runway and run
+// along it (a back-track, a turn pad) and end on it or beside its end; its points on the
+// strip, a node of the runway a metre over the centre line among them, side with neither.
+// Each crossing is held when the route's crossings hold one of this runway there that ground
+// clears (an entry onto it away from its threshold is cleared as a crossing, "report ready
+// at the holding point"); withClearance counts those, and the rest are returned (an active
+// runway crossed with no clearance), the first described in what. farSide is set when the
+// route ends beside the runway on the other side from where it began.
+int ownRunwayCrossings(const Parser& m, pilot* f, const std::vector<pilot::linePoint>& path,
+                       const char* departureRunway, int* withClearance, bool* farSide, std::string* what) {
+    *withClearance = 0;
+    *farSide = false;
+    for (const Runway& r : runwaysOf(m)) {
+        const auto& e = m.runways[r.a];
+        if (r.length < 1.0 ||
+            !(sameRunway(e.name, departureRunway) || sameRunway(m.runways[r.b].name, departureRunway)))
+            continue;
+        const double half = std::max(5.0, r.width / 2.0);
+        int missing = 0;
+        int sideFrom = -1;  // the last point off the strip
+        double startSide = 0.0;
+        for (std::size_t i = 0; i < path.size(); ++i) {
+            double a, c;
+            frame(e, path[i].lat, path[i].lon, &a, &c);
+            if (std::fabs(c) <= half) continue;
+            if (startSide == 0.0) startSide = c;
+            if (sideFrom >= 0) {
+                double a0, c0;
+                frame(e, path[sideFrom].lat, path[sideFrom].lon, &a0, &c0);
+                if (c0 * c < 0.0) {
+                    // Where the stretch sideFrom..i meets the centre line.
+                    for (std::size_t k = static_cast<std::size_t>(sideFrom) + 1; k <= i; ++k) {
+                        double ap, cp, aq, cq;
+                        frame(e, path[k - 1].lat, path[k - 1].lon, &ap, &cp);
+                        frame(e, path[k].lat, path[k].lon, &aq, &cq);
+                        if (cp * c0 > 0.0 && cq * c0 > 0.0) continue;
+                        const double t = cp == cq ? 0.0 : std::clamp(cp / (cp - cq), 0.0, 1.0);
+                        const double along = ap + t * (aq - ap);
+                        if (along < 0.0 || along > r.length) break;
+                        const double lat = path[k - 1].lat + t * (path[k].lat - path[k - 1].lat);
+                        const double lon = path[k - 1].lon + t * (path[k].lon - path[k - 1].lon);
+                        // Held by a cleared crossing of the runway met here, or where the route
+                        // came onto the strip it has stayed on since (a back-track to a turn pad).
+                        bool cleared = false;
+                        for (const auto& x : f->runwayCrossings) {
+                            if (!(sameRunway(x.name, e.name) || sameRunway(x.name, m.runways[r.b].name)) ||
+                                !(!x.isTakeoffRunwayEntry || TaxiPathfinding_TakeoffRunwayEntryNeedsClearance(f, x)))
+                                continue;
+                            if (metres(x.isectLat, x.isectLon, lat, lon) < 185.0) cleared = true;
+                            for (std::size_t j = static_cast<std::size_t>(sideFrom); j <= i && !cleared; ++j)
+                                if (metres(x.isectLat, x.isectLon, path[j].lat, path[j].lon) < 185.0) cleared = true;
+                        }
+                        if (cleared) {
+                            ++*withClearance;
+                        } else {
+                            ++missing;
+                            char text[160];
+                            std::snprintf(text, sizeof text, "crosses it %.0f m along at route point %zu, no clearance",
+                                          along, k);
+                            if (what->empty()) *what = text;
+                        }
+                        break;
+                    }
+                }
+            }
+            sideFrom = static_cast<int>(i);
+        }
+        double a, c;
+        frame(e, path.back().lat, path.back().lon, &a, &c);
+        *farSide = std::fabs(c) > half && c * startSide < 0.0;
+        return missing;
+    }
+    return 0;
 }
 
 // Turns back of more than 120 degrees with both legs longer than 2 m; into counts those at
@@ -511,14 +593,35 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
             const std::string where = tag + " stand '" + s.name + "' to " + end.name;
             dump(where, *f);
             std::string what;
-            int own = 0;
-            if (meetingsWithout(model, *f, path, end.name, &what, &own) > 0) {
+            if (meetingsWithout(model, *f, path, end.name, &what) > 0) {
                 ++total->crossingWithout;
                 cases->say("crossing-departure", where + ": " + what);
             }
-            if (own > 0) {
+            what.clear();
+            int cleared = 0;
+            bool farSide = false;
+            if (ownRunwayCrossings(model, f.get(), path, end.name, &cleared, &farSide, &what) > 0) {
                 ++total->departureRunwayCrossed;
-                cases->say("own-runway-crossed", where);
+                cases->say("own-runway-crossed", where + ": " + what);
+            } else if (cleared > 0) {
+                // Is there a holding point of the runway end on the side the aircraft starts from?
+                bool nearBar = false;
+                const Parser::runway& a =
+                    model.runways[static_cast<std::size_t>(&end - model.runways.data()) & ~std::size_t{1}];
+                double along0, cross0;
+                frame(a, f->lat, f->lon, &along0, &cross0);
+                const auto targets = DepartureTaxi_HoldShortCandidates(f.get());
+                for (std::size_t k = 0; k + 1 < targets.size(); ++k) {
+                    double along, cross;
+                    frame(a, targets[k].lat, targets[k].lon, &along, &cross);
+                    if (cross * cross0 > 0.0 && std::fabs(cross) > std::max(5.0, a.width / 2.0)) nearBar = true;
+                }
+                ++total->departureRunwayCrossedCleared;
+                if (nearBar) ++total->departureRunwayCrossedNearBar;
+                cases->say(!farSide  ? "own-runway-cleared"
+                           : nearBar ? "own-runway-far-near-bar"
+                                     : "own-runway-far-side",
+                           where);
             }
             what.clear();
             int into = 0;
@@ -665,6 +768,31 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
         ++total->exits;
     }
 
+    // The network's parts as the route builder's graph joins its nodes, the edges taken both
+    // ways: a route ends in one part, and leaves the network only from a node of it.
+    const VK::TaxiPath::detail::TaxiGraph graph = VK::TaxiPath::detail::BuildTaxiGraph(model, nullptr);
+    std::vector<int> part(static_cast<std::size_t>(graph.nodeCount()), -1);
+    {
+        std::vector<std::vector<int>> both(part.size());
+        for (int i = 0; i < graph.nodeCount(); ++i)
+            for (int e = graph.first[i]; e < graph.first[i + 1]; ++e) {
+                both[i].push_back(graph.edges[e].to);
+                both[graph.edges[e].to].push_back(i);
+            }
+        for (int seed = 0, parts = 0; seed < graph.nodeCount(); ++seed) {
+            if (part[seed] >= 0) continue;
+            std::vector<int> open{seed};
+            part[seed] = parts;
+            while (!open.empty()) {
+                const int u = open.back();
+                open.pop_back();
+                for (int v : both[u])
+                    if (part[v] < 0) part[v] = parts, open.push_back(v);
+            }
+            ++parts;
+        }
+    }
+
     // Arrivals: every exit to every stand.
     std::vector<bool> lit(model.parkings.size(), false);
     for (const Exit& x : exits) {
@@ -699,8 +827,7 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
             const std::string where = tag + " from " + end.name + " exit to stand '" + s.name + "'";
             dump(where, *f);
             std::string what;
-            int own = 0;
-            if (meetingsWithout(model, *f, path, nullptr, &what, &own) > 0) {
+            if (meetingsWithout(model, *f, path, nullptr, &what) > 0) {
                 ++total->crossingWithout;
                 cases->say("crossing-arrival", where + ": " + what);
             }
@@ -719,11 +846,16 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
             what.clear();
             if (!pv.any() || pv.paved(s.lat, s.lon)) {
                 if (unpavedOf(pv, path, s.lat, s.lon, true, &what) > 0) {
-                    // Could the route have left the network at a node whose straight leg into the
-                    // stand stays on the pavement?
+                    // Could the route have left the network at a node of the part it ends in
+                    // whose straight leg into the stand stays on the pavement?
+                    int routePart = -1;
+                    for (const auto& p : f->taxiPoints)
+                        if (p.index >= 0 && p.index < static_cast<int>(part.size())) routePart = part[p.index];
                     bool paved = false;
-                    for (const auto& node : model.puntiTaxi) {
+                    for (std::size_t i = 0; i < model.puntiTaxi.size(); ++i) {
+                        const auto& node = model.puntiTaxi[i];
                         if (paved || node.isRunway || (node.neighbours.empty() && node.incoming.empty())) continue;
+                        if (routePart >= 0 && (i >= part.size() || part[i] != routePart)) continue;
                         if (metres(node.lat, node.lon, s.lat, s.lon) <= 130.0 &&
                             unpavedRunM(pv, node.lat, node.lon, s.lat, s.lon, s.lat, s.lon) <= 5.0)
                             paved = true;
@@ -784,6 +916,8 @@ void TaxiWorldSweep(benchmark::State& state) {
     state.counters["arrivals"] = total.arrivals;
     state.counters["crossingWithout"] = total.crossingWithout;
     state.counters["ownRunwayCrossed"] = total.departureRunwayCrossed;
+    state.counters["ownRunwayCrossedCleared"] = total.departureRunwayCrossedCleared;
+    state.counters["ownRunwayCrossedNearBar"] = total.departureRunwayCrossedNearBar;
     state.counters["standsWithoutLights"] = total.standsWithoutLights;
     state.counters["offeredWithoutLights"] = total.offeredWithoutLights;
     state.counters["hairpins"] = total.hairpins;

@@ -85,6 +85,26 @@ constexpr double kSameMeetingNm = 0.1;
 // Half the band of a runway (nm): a route within it of the centre line is on the runway.
 constexpr double kRunwayBandNm = 0.014;
 
+// A meeting with the departure runway near its threshold that the route goes on across (off
+// the runway's band on its other side within this far along it, nm, of where it came on)
+// reaches a holding point on the far side: it is a crossing, held short, cleared and
+// reported vacated like that of any other runway, not the entry onto the runway that the
+// take-off clearance covers. (An entry well down the runway is cleared anyway, with a ready
+// report at the holding point; a route that runs along the runway from where it came on, a
+// back-track to its end or a turn pad beside it, enters it.)
+constexpr double kCrossingAlongNm = 0.1;
+constexpr double kNearThresholdNm = 0.1;
+bool GoesOnAcross(const std::vector<pilot::linePoint>& pts, std::size_t from, const Parser::runway& end,
+                  const Offsets& before, double band, double cosRef) {
+    if (!(std::fabs(before.perp) > band)) return false;
+    for (std::size_t j = from; j < pts.size(); ++j) {
+        const Offsets o = OffsetsFrom(pts[j].lat, pts[j].lon, end.lat, end.lon, end.heading, cosRef);
+        if (!(std::fabs(o.perp) > band)) continue;
+        return o.perp * before.perp < 0.0 && std::fabs(o.along - before.along) <= kCrossingAlongNm;
+    }
+    return false;
+}
+
 void MapHoldShortBars(pilot* flight) {
     const auto& pts = flight->taxiPoints;
     const auto& bars = flight->departureAirport.holdShortPoints;
@@ -216,6 +236,11 @@ void DetectRunwayCrossings(pilot* flight) {
             c.isectLat = iLat;
             c.isectLon = iLon;
             c.isTakeoffRunwayEntry = IsTakeoff(flight, name);
+            if (c.isTakeoffRunwayEntry && flight->RunwayDeparture.name[0] != '\0' &&
+                geo::FlatDistanceNm(iLat, iLon, flight->RunwayDeparture.lat, flight->RunwayDeparture.lon, iLat) <=
+                    kNearThresholdNm &&
+                GoesOnAcross(pts, i, end, pa, band, cosRef))
+                c.isTakeoffRunwayEntry = false;
             list.push_back(c);
         }
     }

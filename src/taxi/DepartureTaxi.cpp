@@ -195,6 +195,48 @@ const char* RejectDeparture(const pilot* flight, const TaxiPathResult& r, double
     return nullptr;
 }
 
+// Whether a departure route, driven from the aircraft, crosses its own departure runway:
+// passes between its ends from one side of its pavement to the other, off it again within
+// 185 m along of where it came on (a route that runs on along the runway, to its end or a
+// turn pad beside it, enters it). Such a route reaches a holding point from the far side.
+// at(k, &lat, &lon) gives the k-th of count points driven, the aircraft's position first.
+constexpr float kRunwayBandM = 26.0f;
+constexpr float kCrossingAlongM = 185.0f;
+template <typename At>
+bool CrossesDepartureRunway(const Parser& airport, const char* runway, std::size_t count, At at) {
+    const detail::TaxiRunwayRef rw = detail::FindAssignedRunway(airport, runway);
+    if (!rw.found) return false;
+    const float width = airport.runways[static_cast<std::size_t>(rw.endIndex)].width;
+    const float band = width > 0.0f ? std::min(kRunwayBandM, width / 2.0f) : kRunwayBandM;
+    bool have = false;
+    float lastAlong = 0.0f, lastCross = 0.0f;
+    for (std::size_t k = 0; k < count; ++k) {
+        double lat = 0.0, lon = 0.0;
+        at(k, &lat, &lon);
+        float along = 0.0f, cross = 0.0f;
+        detail::RunwayFrame(rw, lat, lon, &along, &cross);
+        if (!(std::fabs(cross) > band)) continue;
+        if (have && lastCross * cross < 0.0f && std::fabs(along - lastAlong) <= kCrossingAlongM) {
+            const float meet = lastAlong + (along - lastAlong) * lastCross / (lastCross - cross);
+            if (meet >= 0.0f && meet <= rw.lengthM) return true;
+        }
+        have = true;
+        lastAlong = along;
+        lastCross = cross;
+    }
+    return false;
+}
+
+// The flight's taxi points, driven from where the aircraft stands.
+bool RouteCrossesDepartureRunway(const pilot* flight) {
+    const auto& pts = flight->taxiPoints;
+    return CrossesDepartureRunway(flight->departureAirport, flight->departureRunway, pts.size() + 1,
+                                  [&](std::size_t k, double* lat, double* lon) {
+                                      *lat = k == 0 ? flight->lat : pts[k - 1].lat;
+                                      *lon = k == 0 ? flight->lon : pts[k - 1].lon;
+                                  });
+}
+
 // Stage 1: the shared builder towards each candidate. True when the route is final;
 // gaveUp set when the searches gave up on the network's size (no route at all then).
 bool SharedDepartureRoute(pilot* flight, TaxiSearchReuse& searches, bool* gaveUp) {
@@ -208,6 +250,7 @@ bool SharedDepartureRoute(pilot* flight, TaxiSearchReuse& searches, bool* gaveUp
     TaxiPathResult best;
     DepartureTaxiCandidate bestTarget;
     int bestScore = 0;
+    bool bestCrosses = false;
     bool haveBest = false;
     // Every candidate's route starts from the aircraft: the searches from its start nodes
     // are carried on from one candidate to the next, within the request's one work limit.
@@ -244,10 +287,21 @@ bool SharedDepartureRoute(pilot* flight, TaxiSearchReuse& searches, bool* gaveUp
         int score = static_cast<int>(r.points.size());
         if (r.runwayIndex >= 0) score += 25;
         if (r.holdShortIndex >= 0) score -= 4;
-        if (!haveBest || score < bestScore) {
+        // A holding point on the near side of the runway comes before any on its far side,
+        // which the route reaches only across the runway it is about to take off from.
+        // The target counts as the route's last point: the hold-short point added there may lie
+        // a few tens of metres on from the route's last node, over the runway.
+        const std::size_t n = r.points.size();
+        const bool crosses = CrossesDepartureRunway(
+            airport, flight->departureRunway, n + 2, [&](std::size_t k, double* lat, double* lon) {
+                *lat = k == 0 ? flight->lat : k <= n ? r.points[k - 1].lat : c.lat;
+                *lon = k == 0 ? flight->lon : k <= n ? r.points[k - 1].lon : c.lon;
+            });
+        if (!haveBest || (crosses != bestCrosses ? !crosses : score < bestScore)) {
             best = std::move(r);
             bestTarget = c;
             bestScore = score;
+            bestCrosses = crosses;
             haveBest = true;
         }
     }
@@ -342,6 +396,7 @@ bool LocalDepartureRoute(pilot* flight, TaxiSearchReuse& request) {
     DijkstraSearches searches(&request.Budget());
     std::vector<int> bestPath;
     int bestCost = 0;
+    bool bestCrosses = false;
     for (const auto& bar : airport.holdShortPoints) {
         double along, perp;
         FrameOf(frame, bar.lat, bar.lon, &along, &perp);
@@ -368,9 +423,16 @@ bool LocalDepartureRoute(pilot* flight, TaxiSearchReuse& request) {
             FrameOf(frame, nodes[path[k]].lat, nodes[path[k]].lon, &a1, &p1);
             if (p0 * p1 < 0.0) cost += CROSSING_PENALTY;
         }
-        if (bestPath.empty() || cost < bestCost) {
+        // A bar on the near side of the runway comes before any reached across it.
+        const bool crosses = CrossesDepartureRunway(airport, flight->departureRunway, path.size() + 1,
+                                                    [&](std::size_t k, double* lat, double* lon) {
+                                                        *lat = k == 0 ? flight->lat : nodes[path[k - 1]].lat;
+                                                        *lon = k == 0 ? flight->lon : nodes[path[k - 1]].lon;
+                                                    });
+        if (bestPath.empty() || (crosses != bestCrosses ? !crosses : cost < bestCost)) {
             bestPath = std::move(path);
             bestCost = cost;
+            bestCrosses = crosses;
         }
     }
 
@@ -482,34 +544,81 @@ void AddStandLeg(pilot* flight, const Parser& airport, double lat, double lon, f
         }
         pts.pop_back();
     }
-    const pilot::linePoint last = pts.back();
     const double cosLat = geo::CosDeg(lat);
-    const double gap = geo::FlatDistanceScaled(last.lat, last.lon, lat, lon, cosLat, kMetresPerDegree);
-    if (!(gap > kStandSnapM)) return;
-    const char* label = name.empty() ? "parking" : name.c_str();
-    if (ArrivalStandHeadingIsReal(heading) && gap > 2.0 * kStandSnapM) {
-        // Behind the stand (the last node lies more than 90 degrees off its heading as seen
-        // from it) the lead-in point lies back along the heading; in front, ahead along it.
-        const double toLast = geo::FlatBearing(lat, lon, last.lat, last.lon, cosLat);
-        double off = std::fmod(std::fabs(toLast - heading), 360.0);
-        if (off > 180.0) off = 360.0 - off;
-        const double side = off > 90.0 ? -1.0 : 1.0;
-        const double out = std::min(kStandLeadInM, gap / 2.0);
-        const double h = heading * geo::kDegToRad;
-        const double inLat = lat + side * std::cos(h) * out / kMetresPerDegree;
-        const double inLon = lon + side * std::sin(h) * out / (kMetresPerDegree * cosLat);
-        bool smooth = TurnAt(last.lat, last.lon, inLat, inLon, lat, lon) <= kStandTurnMaxDeg;
-        if (smooth && pts.size() >= 2) {
-            const pilot::linePoint& before = pts[pts.size() - 2];
-            smooth = TurnAt(before.lat, before.lon, last.lat, last.lon, inLat, inLon) <= kStandTurnMaxDeg;
+    const auto metresTo = [&](const pilot::linePoint& p) {
+        return geo::FlatDistanceScaled(p.lat, p.lon, lat, lon, cosLat, kMetresPerDegree);
+    };
+    const auto offPavement = [&](double aLat, double aLon, double bLat, double bLon, double skipEndM) {
+        return TaxiPavementGapM(airport, aLat, aLon, bLat, bLon, skipEndM) > kOffPavementM;
+    };
+    // The way in from route point k: along the stand's axis from a lead-in point on the side
+    // of the stand the route comes from (behind it, where the aircraft enters nose first
+    // along the heading, a stand's lead-in line; or in front of it, a ramp start set facing
+    // its taxiway, entered from the side it faces), no farther out than half the way to the
+    // point, so the leg never runs past it; else straight. A lead-in that would turn the
+    // route back by more than kStandTurnMaxDeg is left out, and so is one that would leave
+    // the pavement where the straight way in keeps to it.
+    struct WayIn {
+        bool leadIn = false;
+        double inLat = 0.0, inLon = 0.0;
+        bool paved = true;   // keeps to the pavement, the stand's own few metres aside
+        bool smooth = true;  // turns back by no more than kStandTurnMaxDeg at point k
+    };
+    const auto wayIn = [&](std::size_t k) {
+        const pilot::linePoint& from = pts[k];
+        const pilot::linePoint* before = k > 0 ? &pts[k - 1] : nullptr;
+        const double gap = metresTo(from);
+        const bool straightPaved = !offPavement(from.lat, from.lon, lat, lon, kStandSkipM);
+        WayIn w;
+        if (ArrivalStandHeadingIsReal(heading) && gap > 2.0 * kStandSnapM) {
+            // Behind the stand (the point lies more than 90 degrees off its heading as seen
+            // from it) the lead-in point lies back along the heading; in front, ahead along it.
+            const double toFrom = geo::FlatBearing(lat, lon, from.lat, from.lon, cosLat);
+            double off = std::fmod(std::fabs(toFrom - heading), 360.0);
+            if (off > 180.0) off = 360.0 - off;
+            const double side = off > 90.0 ? -1.0 : 1.0;
+            const double out = std::min(kStandLeadInM, gap / 2.0);
+            const double h = heading * geo::kDegToRad;
+            w.inLat = lat + side * std::cos(h) * out / kMetresPerDegree;
+            w.inLon = lon + side * std::sin(h) * out / (kMetresPerDegree * cosLat);
+            bool smooth = TurnAt(from.lat, from.lon, w.inLat, w.inLon, lat, lon) <= kStandTurnMaxDeg;
+            if (smooth && before != nullptr)
+                smooth = TurnAt(before->lat, before->lon, from.lat, from.lon, w.inLat, w.inLon) <= kStandTurnMaxDeg;
+            const bool paved = !offPavement(from.lat, from.lon, w.inLat, w.inLon, 0.0) &&
+                               !offPavement(w.inLat, w.inLon, lat, lon, kStandSkipM);
+            if (smooth && (paved || !straightPaved)) {
+                w.leadIn = true;
+                w.paved = paved;
+                return w;
+            }
         }
-        // A lead-in that would leave the pavement where the straight way in keeps to it is left
-        // out too.
-        if (smooth && TaxiPavementGapM(airport, last.lat, last.lon, inLat, inLon, 0.0) > kOffPavementM &&
-            !(TaxiPavementGapM(airport, last.lat, last.lon, lat, lon, kStandSkipM) > kOffPavementM))
-            smooth = false;
-        if (smooth) flight->AddTaxiPoint(0, -1, 0.0f, label, last.group, inLat, inLon);
+        w.paved = straightPaved;
+        w.smooth = before == nullptr ||
+                   !(TurnAt(before->lat, before->lon, from.lat, from.lon, lat, lon) > kStandTurnMaxDeg);
+        return w;
+    };
+    if (!(metresTo(pts.back()) > kStandSnapM)) return;
+    WayIn way = wayIn(pts.size() - 1);
+    // Where the way in from the route's end runs over grass or a road to a stand on the
+    // pavement, the route leaves the network at the last point before, within a route's reach
+    // of the stand, whose way in keeps to the pavement; the legs beyond are dropped.
+    if (!way.paved && TaxiPavementCovers(airport, lat, lon)) {
+        for (std::size_t k = pts.size() - 1; k-- > 0;) {
+            if (!(metresTo(pts[k]) <= kStandReachM)) continue;
+            if (!(metresTo(pts[k]) > kStandSnapM)) {
+                pts.resize(k + 1);
+                return;
+            }
+            const WayIn other = wayIn(k);
+            if (!other.paved || !other.smooth) continue;
+            pts.resize(k + 1);
+            way = other;
+            break;
+        }
     }
+    const pilot::linePoint last = pts.back();
+    const char* label = name.empty() ? "parking" : name.c_str();
+    if (way.leadIn) flight->AddTaxiPoint(0, -1, 0.0f, label, last.group, way.inLat, way.inLon);
     flight->AddTaxiPoint(0, -1, 0.0f, label, last.group, lat, lon);
 }
 
@@ -612,18 +721,24 @@ void TracciaTaxiPath(pilot* flight) {
     TaxiSearchReuse request;
     if (SharedDepartureRoute(flight, request, &gaveUp)) {
         const std::set<std::string> twice = Taxi_RunwaysCrossedTwice(flight->departureAirport, flight->taxiPoints);
-        if (twice.empty()) return;
-        // The shared route crosses a runway twice: the local search's route, when it has one
-        // that crosses every runway at most once.
+        const bool across = RouteCrossesDepartureRunway(flight);
+        if (twice.empty() && !across) return;
+        // The shared route crosses a runway twice, or the departure runway to a holding point
+        // on its far side: the local search's route, when it has one that crosses every runway
+        // at most once and reaches the departure runway from its near side (as far as the
+        // shared route did).
         const std::vector<pilot::linePoint> shared = flight->taxiPoints;
         flight->taxiPoints.clear();
         LocalDepartureRoute(flight, request);
-        const bool once = flight->taxiPoints.size() >= 2 &&
-                          Taxi_RunwaysCrossedTwice(flight->departureAirport, flight->taxiPoints).empty();
+        const bool better = flight->taxiPoints.size() >= 2 &&
+                            Taxi_RunwaysCrossedTwice(flight->departureAirport, flight->taxiPoints).empty() &&
+                            (!across || !RouteCrossesDepartureRunway(flight));
         if (developerDEBUG)
-            LogRaw("Vorlane:SharedTaxi departure crosses runway %s twice — %s\n", twice.begin()->c_str(),
-                   once ? "local route taken" : "no local route without, kept");
-        if (!once) flight->taxiPoints = shared;
+            LogRaw("Vorlane:SharedTaxi departure crosses %s%s — %s\n",
+                   twice.empty() ? "the departure runway " : "runway ",
+                   twice.empty() ? flight->departureRunway : (twice.begin()->c_str()),
+                   better ? "local route taken" : "no local route without, kept");
+        if (!better) flight->taxiPoints = shared;
         return;
     }
     // A network too large for the shared builder's searches is too large for the local one.

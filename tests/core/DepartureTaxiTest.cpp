@@ -536,6 +536,38 @@ TEST_F(DepartureTaxiTest, NoRouteCrossesARunwayTwiceWhereAnotherRouteDoesNot) {
     }
 }
 
+// Marathon (tests/fixtures/apt/KMTH.dat): runway 25's end has hold lines on both sides, the
+// stands south of it. From them the route holds short south of the runway, never across the
+// runway it is about to take off from: not by the shared builder, whose route to the north
+// bar ends at a node on the south side and adds its hold-short point over the runway, nor,
+// where that is its only route, by the local search, which takes the south bar instead.
+TEST_F(DepartureTaxiTest, ADepartureHoldsShortOnTheNearSideOfItsRunway) {
+    ASSERT_EQ(read(pilotObj.departureAirport, aptfixture::fixturePath("KMTH.dat"), "KMTH"), 1);
+    for (const char* stand : {"Hold Short Rwy25", "IN GA HNGR"}) {
+        SCOPED_TRACE(stand);
+        departFrom(stand, "25");
+        // Pushed back 30 m, the nose still along the stand's heading.
+        const double h = pilotObj.heading * M_PI / 180.0;
+        pilotObj.lat -= 30.0 * std::cos(h) / 111320.0;
+        pilotObj.lon -= 30.0 * std::sin(h) / (111320.0 * std::cos(pilotObj.lat * M_PI / 180.0));
+        pilotObj.taxiPoints.clear();
+        TracciaTaxiPath(&pilotObj);
+        ASSERT_GE(pilotObj.taxiPoints.size(), 2u);
+        guideFromRoute();
+        DetectRunwayCrossings(&pilotObj);
+        EXPECT_EQ(crossingNames(), std::vector<std::string>{});
+        const Parser::runway& r = end("25");
+        const auto side = [&](double lat, double lon) {
+            const double h = r.heading * M_PI / 180.0;
+            return (lat - r.lat) * std::sin(h) - (lon - r.lon) * std::cos(r.lat * M_PI / 180.0) * std::cos(h);
+        };
+        for (const auto& p : pilotObj.taxiPoints)
+            EXPECT_GT(side(p.lat, p.lon) * side(pilotObj.lat, pilotObj.lon), 0.0)
+                << p.name << " " << p.lat << " " << p.lon;
+        EXPECT_LT(nearestBarNm(pilotObj.taxiPoints.back().lat, pilotObj.taxiPoints.back().lon), 0.01);
+    }
+}
+
 // No runway end: no candidate, no runway node, no route; the points stay as the caller left them.
 TEST_F(DepartureTaxiTest, NoRunwayEndGivesNoRoute) {
     loadSample("KSEA");
@@ -582,6 +614,49 @@ TEST_F(DepartureTaxiTest, ArrivalAndRunwayExitRoutes) {
     EXPECT_FALSE(TracciaTaxiPathToRunwayExit(&pilotObj));
     EXPECT_TRUE(pilotObj.taxiPoints.empty());
     EXPECT_FALSE(TracciaTaxiPathToRunwayExit(nullptr));
+}
+
+// Puerto Aysen (tests/fixtures/apt/SCPF.dat): from where an aircraft leaves runway 01 onto
+// taxiway A, the way into the ramp start "Start 3" keeps to the pavement: a lead-in along the
+// start's axis would run its last metres over grass, where the straight leg from taxiway A
+// keeps to the apron.
+TEST_F(DepartureTaxiTest, TheWayIntoAStandKeepsToThePavement) {
+    Parser& m = pilotObj.arrivalAirport;
+    ASSERT_EQ(read(m, aptfixture::fixturePath("SCPF.dat"), "SCPF"), 1);
+    ASSERT_FALSE(m.pavedAreas.empty());
+    const Parser::parking* stand = nullptr;
+    for (const auto& p : m.parkings)
+        if (p.name == "Start 3") stand = &p;
+    ASSERT_NE(stand, nullptr);
+    ASSERT_TRUE(VK::TaxiPath::TaxiPavementCovers(m, stand->lat, stand->lon));
+    struct Case {
+        double lat, lon;
+        float heading;
+    };
+    for (const Case k : {Case{-41.4539757, -72.9179381, 292.0f}, Case{-41.4523621, -72.9169692, 292.0f}}) {
+        SCOPED_TRACE(testing::Message() << k.lat << " " << k.lon);
+        pilotObj.lat = k.lat;
+        pilotObj.lon = k.lon;
+        pilotObj.heading = k.heading;
+        std::snprintf(pilotObj.RunwayArrival.name, sizeof pilotObj.RunwayArrival.name, "01");
+        pilotObj.RunwayParking.lat = stand->lat;
+        pilotObj.RunwayParking.lon = stand->lon;
+        pilotObj.RunwayParking.heading = stand->heading;
+        std::snprintf(pilotObj.RunwayParking.name, sizeof pilotObj.RunwayParking.name, "Star");
+        TracciaTaxiPathToParking(&pilotObj);
+        const auto& pts = pilotObj.taxiPoints;
+        ASSERT_GE(pts.size(), 2u);
+        EXPECT_LT(TaxiDistanceNm(pts.back().lat, pts.back().lon, stand->lat, stand->lon), 0.001);
+        // From the route's last taxi node on: the added legs into the stand, its own few
+        // metres (which may lie beside the apron) aside.
+        std::size_t lastNode = 0;
+        for (std::size_t i = 0; i < pts.size(); ++i)
+            if (pts[i].index >= 0) lastNode = i;
+        for (std::size_t i = lastNode + 1; i < pts.size(); ++i)
+            EXPECT_LE(VK::TaxiPath::TaxiPavementGapM(m, pts[i - 1].lat, pts[i - 1].lon, pts[i].lat, pts[i].lon, 5.0),
+                      VK::TaxiPath::kOffPavementM)
+                << "leg " << i << " of " << pts.size();
+    }
 }
 
 // Renton has no taxi route network, only painted lines, and its west parallel taxiway is one
@@ -816,6 +891,14 @@ protected:
         r.heading = heading;
         return r;
     }
+    // The flight departs from 27R.
+    void departOn27R() {
+        std::snprintf(pilotObj.departureRunway, sizeof pilotObj.departureRunway, "27R");
+        const auto& e = pilotObj.departureAirport.runways[1];
+        pilotObj.RunwayDeparture.lat = e.lat;
+        pilotObj.RunwayDeparture.lon = e.lon;
+        std::snprintf(pilotObj.RunwayDeparture.name, sizeof pilotObj.RunwayDeparture.name, "27R");
+    }
     // Route points given in nm north and east of the 09L threshold.
     void route(const std::vector<std::pair<double, double>>& nmPoints) {
         pilotObj.taxiPoints.clear();
@@ -850,11 +933,7 @@ TEST_F(CrossingGeometryTest, EveryMeetingOfARunwayIsRecordedInRouteOrder) {
 // The departure runway's crossing is named after it from either end; an entry right at the
 // threshold holds short, one well down the runway reports ready.
 TEST_F(CrossingGeometryTest, TakeoffEntryIsNamedAfterTheDepartureRunwayAndClassified) {
-    std::snprintf(pilotObj.departureRunway, sizeof pilotObj.departureRunway, "27R");
-    const auto& e = pilotObj.departureAirport.runways[1];
-    pilotObj.RunwayDeparture.lat = e.lat;
-    pilotObj.RunwayDeparture.lon = e.lon;
-    std::snprintf(pilotObj.RunwayDeparture.name, sizeof pilotObj.RunwayDeparture.name, "27R");
+    departOn27R();
     struct Case {
         double eastNm;
         int cls;
@@ -866,6 +945,41 @@ TEST_F(CrossingGeometryTest, TakeoffEntryIsNamedAfterTheDepartureRunwayAndClassi
         ASSERT_EQ(crossingNames(), std::vector<std::string>{"27R"});
         EXPECT_TRUE(pilotObj.runwayCrossings[0].isTakeoffRunwayEntry);
         EXPECT_EQ(TaxiPathfinding_ClassifyTakeoffRunwayEntry(&pilotObj, pilotObj.runwayCrossings[0]), k.cls);
+    }
+}
+
+// A route that crosses the departure runway near its threshold to a holding point beyond it
+// crosses it like any other runway: held short, cleared and reported vacated, never taken for
+// the line-up there that the take-off clearance covers. Well down the runway such a route is
+// cleared as an entry with a ready report, and one that comes onto the runway and runs along
+// it (to its end, or a turn pad beside it) enters it.
+TEST_F(CrossingGeometryTest, TheDepartureRunwayCrossedToItsFarSideIsACrossing) {
+    departOn27R();
+    struct Case {
+        const char* what;
+        std::vector<std::pair<double, double>> points;
+        bool entry;
+        bool held;  // ground holds the aircraft short of it and clears it on
+    };
+    const Case cases[] = {
+        {"across, 0.03 nm in from the threshold", {{0.1, 0.97}, {0.0, 0.97}, {-0.05, 0.97}}, false, true},
+        {"across in one leg, 0.08 nm in", {{0.1, 0.92}, {-0.05, 0.92}}, false, true},
+        {"across mid-runway", {{0.1, 0.5}, {-0.05, 0.5}}, true, true},
+        {"onto it at the threshold, ending there", {{0.1, 0.99}, {0.0, 0.99}}, true, false},
+        {"onto it mid-runway, along it to a pad beyond its far side",
+         {{0.1, 0.5}, {0.0, 0.5}, {0.0, 0.98}, {-0.03, 0.99}},
+         true,
+         true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        route(k.points);
+        guideFromRoute();
+        DetectRunwayCrossings(&pilotObj);
+        ASSERT_EQ(crossingNames(), std::vector<std::string>{"27R"});
+        const pilot::runwayCrossing& c = pilotObj.runwayCrossings[0];
+        EXPECT_EQ(c.isTakeoffRunwayEntry, k.entry);
+        EXPECT_EQ(!c.isTakeoffRunwayEntry || TaxiPathfinding_TakeoffRunwayEntryNeedsClearance(&pilotObj, c), k.held);
     }
 }
 
@@ -1018,7 +1132,9 @@ TEST_F(DepartureTaxiTest, DepartureRoutesStayAsRecorded) {
         // Their stands are older ramp starts (row 15) alone, every one a parking. Recorded
         // again once painted lines that end partway along others were joined there.
         {"LEBL", false, 4, 0xbf480705346d0cecULL, 30},
-        {"KORD", false, 4, 0x0d0e951fa8e57b76ULL, 56},
+        // O'Hare recorded again once a route to 04L held short on the near side of the runway
+        // rather than crossing it to a bar on its far side.
+        {"KORD", false, 4, 0xea57e085844a0d0cULL, 56},
     };
     const realtaxi::Excerpt& cut = realtaxi::excerpt(VORLANE_SOURCE_DIR);
     for (const Case& k : cases) {
