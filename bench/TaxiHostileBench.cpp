@@ -24,9 +24,11 @@
 #include "../tests/support/HostilePack.h"
 #include "../tests/support/HostileTaxiNetwork.h"
 #include "../tests/support/RealTaxiAirports.h"
+#include "airport/AptDatRead.h"
 #include "base/AirportModel.h"
 #include "base/FixedText.h"
 #include "base/Pilot.h"
+#include "plugin/FirstFrame.h"
 #include "taxi/DepartureTaxi.h"
 #include "taxi/TaxiRoute.h"
 #include "xpsim/Host.h"
@@ -236,12 +238,23 @@ void BM_ReadAptDat_HostilePack(benchmark::State& state) {
         peak = PeakMb() - before;
         nodes = m.puntiTaxi.size();
     }
+    // What the frame that loads the airport pays now: the read within its share of the
+    // file, which stops there and hands the whole read to a worker.
+    double frameMs = 0.0;
+    int frameRead = 0;
+    {
+        Parser m;
+        const auto start = CpuMs();
+        frameRead = AptDat_ReadWithin(m, "KSEA", path, 0, 0.0f, kFirstFrameReadBytes);
+        frameMs = Ms(start);
+    }
     state.counters["read_ms"] = ms;
+    state.counters["first_frame_ms"] = frameMs;
     state.counters["peak_added_mb"] = peak;
     std::printf(
-        "reading KSEA + 450 x 450 grid pack (%zu nodes kept): %.1f ms CPU, peak memory added %.0f MB "
-        "(limit: 50 ms of CPU)\n",
-        nodes, ms, peak);
+        "reading KSEA + 450 x 450 grid pack (%zu nodes kept): %.1f ms CPU whole (now on a worker), peak memory "
+        "added %.0f MB; the first frame's share %.1f ms CPU (%s) (limit: 50 ms of CPU)\n",
+        nodes, ms, peak, frameMs, frameRead == kAptDatReadStoppedAtLimit ? "stopped at its limit" : "read whole");
     std::remove(path.c_str());
     xpsim::stop();
 }

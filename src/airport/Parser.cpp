@@ -24,6 +24,7 @@
 #endif
 
 #include "XPLMUtilities.h"
+#include "airport/AptDatRead.h"
 #include "airport/ParserLineReader.h"
 #include "airport/ParserReader.h"
 #include "base/DeveloperMode.h"
@@ -614,7 +615,22 @@ void printShortHeader(const Row& row, const char* line) {
 
 }  // namespace
 
+namespace {
+// The limit of the read this thread makes now (AptDat_ReadWithin); 0: none.
+thread_local long long readLimitBytes = 0;
+}  // namespace
+
+int AptDat_ReadWithin(Parser& model, const std::string& ident, const std::string& path, long offset, float magVar,
+                      long long maxBytes) {
+    readLimitBytes = maxBytes;
+    const int found = model.readAptDat(ident, path, offset, magVar);
+    readLimitBytes = 0;
+    return found;
+}
+
 int Parser::readAptDat(const std::string& ident, const std::string& path, long offset, float magVar) {
+    const long long maxBytes = readLimitBytes;
+    readLimitBytes = 0;
     DevLog("Entering function");
     WriteLogLine("-------------------------- Parser started!!! --------------------------");
 
@@ -677,8 +693,18 @@ int Parser::readAptDat(const std::string& ident, const std::string& path, long o
 
     bool cut = false;
     bool firstLine = true;
+    // The bytes gone through, forward only (a rewind to an alias's header counts nothing).
+    long long bytesRead = 0;
+    long lastOffset = source.offset();
+    bool stoppedAtLimit = false;
     while (!readError) {
         const long lineOffset = source.offset();
+        if (lineOffset > lastOffset) bytesRead += lineOffset - lastOffset;
+        lastOffset = lineOffset;
+        if (maxBytes > 0 && bytesRead >= maxBytes) {
+            stoppedAtLimit = true;
+            break;
+        }
         const int result = source.next(line, kLineBufferSize, &cut);
         if (result < 0) {
             LogStdout("Error reading %s, %s %d\n", path.c_str(), std::strerror(-result), -result);
@@ -761,6 +787,11 @@ int Parser::readAptDat(const std::string& ident, const std::string& path, long o
         dispatch(*this, st, row, magVar);
     }
 
+    if (stoppedAtLimit) {
+        std::fclose(file);
+        DevLog("'%s': read stopped after %lld bytes (the caller's limit)", ident.c_str(), bytesRead);
+        return kAptDatReadStoppedAtLimit;
+    }
     if (!airportFound && !readError)
         LogError(aptdat::kTag, "'%s' not found in %s from offset %ld", ident.c_str(), path.c_str(), offset);
     takeOwnDeliveryFrequency(*this);
