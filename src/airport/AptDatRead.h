@@ -2,6 +2,7 @@
 // and hands a scenery pack's oversized one to a worker instead (plugin/FirstFrame.cpp).
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "base/AirportModel.h"
@@ -12,6 +13,7 @@ constexpr int kAptDatReadStoppedAtLimit = -1;
 // Reads the airport into model as Parser::readAptDat does, but stops once it has gone
 // through maxBytes of the file without reaching the airport's end (a rewind to an alias's
 // header counts nothing): then kAptDatReadStoppedAtLimit, and the model is a part read,
-// which the caller throws away. Otherwise readAptDat's value.
+// which the caller throws away. Otherwise readAptDat's value. maxBytes 0: no limit. stop
+// (when given): the read stops in the same way as soon as it turns true (a worker's stop).
 int AptDat_ReadWithin(Parser& model, const std::string& ident, const std::string& path, long offset, float magVar,
-                      long long maxBytes);
+                      long long maxBytes, const std::atomic<bool>* stop = nullptr);

@@ -9,6 +9,7 @@
 #include "base/GeoConstants.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -618,19 +619,24 @@ void printShortHeader(const Row& row, const char* line) {
 namespace {
 // The limit of the read this thread makes now (AptDat_ReadWithin); 0: none.
 thread_local long long readLimitBytes = 0;
+thread_local const std::atomic<bool>* readStop = nullptr;
 }  // namespace
 
 int AptDat_ReadWithin(Parser& model, const std::string& ident, const std::string& path, long offset, float magVar,
-                      long long maxBytes) {
+                      long long maxBytes, const std::atomic<bool>* stop) {
     readLimitBytes = maxBytes;
+    readStop = stop;
     const int found = model.readAptDat(ident, path, offset, magVar);
     readLimitBytes = 0;
+    readStop = nullptr;
     return found;
 }
 
 int Parser::readAptDat(const std::string& ident, const std::string& path, long offset, float magVar) {
     const long long maxBytes = readLimitBytes;
+    const std::atomic<bool>* stop = readStop;
     readLimitBytes = 0;
+    readStop = nullptr;
     DevLog("Entering function");
     WriteLogLine("-------------------------- Parser started!!! --------------------------");
 
@@ -701,7 +707,7 @@ int Parser::readAptDat(const std::string& ident, const std::string& path, long o
         const long lineOffset = source.offset();
         if (lineOffset > lastOffset) bytesRead += lineOffset - lastOffset;
         lastOffset = lineOffset;
-        if (maxBytes > 0 && bytesRead >= maxBytes) {
+        if ((maxBytes > 0 && bytesRead >= maxBytes) || (stop && stop->load(std::memory_order_relaxed))) {
             stoppedAtLimit = true;
             break;
         }
@@ -789,7 +795,7 @@ int Parser::readAptDat(const std::string& ident, const std::string& path, long o
 
     if (stoppedAtLimit) {
         std::fclose(file);
-        DevLog("'%s': read stopped after %lld bytes (the caller's limit)", ident.c_str(), bytesRead);
+        DevLog("'%s': read stopped after %lld bytes (the caller's limit, or its stop)", ident.c_str(), bytesRead);
         return kAptDatReadStoppedAtLimit;
     }
     if (!airportFound && !readError)

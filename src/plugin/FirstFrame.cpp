@@ -65,7 +65,10 @@ bool readOffTheFrame(const VK::AptDatIndex::Entry& entry, float magVar) {
         if (stop) return nullptr;
         {
             LogCapture::Scope scope(read->log);
-            read->model.readAptDat(ident, entry.path, entry.offset, magVar);
+            // The plugin's stop ends the read where it is: the stop never waits it out.
+            if (AptDat_ReadWithin(read->model, ident, entry.path, entry.offset, magVar, 0, &stop) ==
+                kAptDatReadStoppedAtLimit)
+                return nullptr;
         }
         return [read, generation] {
             if (generation != readGeneration || !readPending) return;  // a reset came since
@@ -148,9 +151,12 @@ void FirstFrameSetUp() {
         pilotObj.departureAirport = Parser();
         alreadyChecked = false;
         readPending = readOffTheFrame(entry, pilotObj.magneticVariation);
-        if (readPending)
-            LogInfo(kTag, "departure airport %s is larger than %lld bytes: read off the frame", actualAptICAO,
-                    firstFrameReadBytes);
+        if (readPending) {
+            char text[160];
+            std::snprintf(text, sizeof text, "departure airport %s is larger than %lld bytes: read off the frame",
+                          actualAptICAO, firstFrameReadBytes);
+            PrintInfoLoca2(kTag, text);
+        }
         return;
     }
     finishSetUp();

@@ -9,12 +9,13 @@
 // Binds COM1, names the flight after the tail number, resets the flight object at the
 // aircraft's position and reads the nearest airport as the departure airport. While a
 // flight load waits for its airport (flightLoadWaitFrames) it only counts the frame.
-// The airport is read in the frame up to firstFrameReadBytes of its file (far more than
-// any real airport holds); one larger than that is read whole on a worker of its own, the
+// The airport is read in the frame up to firstFrameReadBytes of its file (the largest real
+// airports hold some 600 KB); one larger than that is read whole on a worker of its own
+// (which the plugin's stop ends where it is), the
 // set-up (alreadyChecked) waiting meanwhile, and finished on the first frame after the
 // worker's result has been drained.
 void FirstFrameSetUp();
-constexpr long long kFirstFrameReadBytes = 4LL << 20;
+constexpr long long kFirstFrameReadBytes = 1LL << 20;
 // The limit the set-up reads in the frame: kFirstFrameReadBytes (tests lower it).
 extern long long firstFrameReadBytes;
 // Drops a read handed to the worker (every reset of the flight): its result, when it
