@@ -248,7 +248,8 @@ void BM_AirwayGraphLoadOffTheFrame(benchmark::State& state) {
     const double endNodes = threadCpuMs() - t0;
     t0 = threadCpuMs();
     AirwaySearch search(aLat, aLon, bLat, bLon, entry, exit);
-    bool done = search.Run(AirwayGraph_kSearchSliceWork);
+    const long long clickWork = RouteGen_ClickSearchWork(airwayGraph.ids.size());
+    bool done = clickWork > 0 && search.Run(clickWork);
     const double clickFrame = endNodes + threadCpuMs() - t0;
     double longestAfter = 0.0;
     int frames = 1;

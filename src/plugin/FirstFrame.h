@@ -15,7 +15,7 @@
 // set-up (alreadyChecked) waiting meanwhile, and finished on the first frame after the
 // worker's result has been drained.
 void FirstFrameSetUp();
-constexpr long long kFirstFrameReadBytes = 1LL << 20;
+constexpr long long kFirstFrameReadBytes = 768LL << 10;
 // The limit the set-up reads in the frame: kFirstFrameReadBytes (tests lower it).
 extern long long firstFrameReadBytes;
 // Drops a read handed to the worker (every reset of the flight): its result, when it

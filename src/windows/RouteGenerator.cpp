@@ -53,6 +53,8 @@ constexpr double kMaxRadiusNm = 80.0;
 // route for them.
 constexpr double kLongestDetour = 2.0;
 constexpr int kProbes = 80;
+// The nodes the end nodes' pass goes over in the time of one search step.
+constexpr long long kNodesPerSearchStep = 10;
 constexpr double kProbePi = 3.14159;
 
 MUI_Window* form() { return &muiFileFlightPlanWin; }
@@ -198,6 +200,10 @@ void RouteGen_EndNodes(double depLat, double depLon, double arrLat, double arrLo
         if (!isEntry[static_cast<std::size_t>(n)]) exit.push_back(n);
 }
 
+long long RouteGen_ClickSearchWork(std::size_t graphNodes) {
+    return routeGenSearchSliceWork - 2 * static_cast<long long>(graphNodes) / kNodesPerSearchStep;
+}
+
 void GenerateFlightPlan_Execute() {
     running.search.reset();  // a search still running was for the click before: dropped
     const FileFlightPlanFields& f = fileFlightPlanFields;
@@ -260,8 +266,9 @@ void GenerateFlightPlan_Execute() {
     running.arr = arr;
     running.distanceNm = d;
     running.destination = destinationNotice ? destinationNotice : "";
-    if (running.search->Run(generateFlightPlanAtOnce ? std::numeric_limits<long long>::max() / 2
-                                                     : routeGenSearchSliceWork)) {
+    const long long first = generateFlightPlanAtOnce ? std::numeric_limits<long long>::max() / 2
+                                                     : RouteGen_ClickSearchWork(airwayGraph.ids.size());
+    if (first > 0 && running.search->Run(first)) {
         finishSearch();
         return;
     }

@@ -4,6 +4,7 @@
 // the route.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ void RouteGen_EndNodes(double depLat, double depLon, double arrLat, double arrLo
 // needs more goes on in the frames after ("Searching the airways" on the screen), and a
 // later click drops it.
 void GenerateFlightPlan_Execute();
+// The search work left to the click's frame after the end nodes' pass over a graph of
+// graphNodes nodes (twice, some tenth of a search step a node); none when not above 0.
+long long RouteGen_ClickSearchWork(std::size_t graphNodes);
 // Each frame: the kept generation, once the airway graph is read, or the next slice of a
 // search running on (either dropped when the form was closed meanwhile).
 void RouteGen_CheckPending();
