@@ -46,8 +46,8 @@ TEST(OversizedData, AnOversizedTaxiNetworkIsCutWhereItIsRead) {
     writeGridPack(root, 150, 150);
     const auto result = run(root,
                             "place 47.44221033 -122.30213657 45.4\n"
-                            "expect log found 'KSEA' within 600\n"
-                            "expect log \"taxi network cut: 2[0-9]{3} of its nodes\" within 1\n"
+                            "expect log found 'KSEA' within 1\n"
+                            "expect log \"taxi network cut: 2[0-9]{3} of its nodes\" within 600\n"
                             "seconds 1\n");
     EXPECT_EQ(result.exitCode, 0) << result.output;
     const std::string log = testsupport::readFile(root + "/Log.txt");
@@ -71,7 +71,8 @@ TEST(OversizedData, ATaxiRequestOnAnOversizedNetworkTellsTheUserWhyNoRoute) {
                 "set sim/flightmodel/engine/ENGN_running 1,1\n"
                 "set sim/cockpit2/radios/actuators/com1_frequency_hz_833 128000\n"
                 "set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76\n"
-                "expect log found 'KSEA' within 600\n"
+                "expect log found 'KSEA' within 1\n"
+                "expect log \"taxi network cut\" within 600\n"
                 "seconds 3\n"
                 "click-text \"^File flight plan$\" within 10\n"
                 "frames 2\n"
