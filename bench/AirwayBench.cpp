@@ -224,6 +224,55 @@ void BM_AirwayGraphLoadOffTheFrame(benchmark::State& state) {
     state.counters["hostile_click_ms"] = hostile;
     std::printf("airway search along a 400,000-fix airway: %s after %lld steps, %.2f ms CPU (limit 5)\n",
                 far.gaveUp ? "given up" : "found", far.work, hostile);
+
+    // The same airway laid from Seattle to Portland, so that the generation's end nodes are
+    // hundreds of thousands of its fixes: the click's frame (end nodes and the first slice of
+    // the search) and the longest frame after it, beside the whole search the click once ran
+    // (twice: the route's text and its length).
+    AirwayGraph_Forget();
+    const double aLat = 47.449, aLon = -122.309, bLat = 45.589, bLon = -122.597;
+    for (int i = 0; i < kFixes; ++i) {
+        const double t = static_cast<double>(i) / (kFixes - 1);
+        AirwayGraph_AddNode("C" + std::to_string(i), "ZZ", aLat + t * (bLat - aLat), aLon + t * (bLon - aLon));
+        if (i > 0) {
+            const std::size_t j = static_cast<std::size_t>(i);
+            const double d = AirwayGreatCircleNm(airwayGraph.lats[j - 1], airwayGraph.lons[j - 1], airwayGraph.lats[j],
+                                                 airwayGraph.lons[j]);
+            airwayGraph.adj[j - 1].push_back({i, d});
+            airwayGraph.adj[j].push_back({i - 1, d});
+        }
+    }
+    std::vector<int> entry, exit;
+    t0 = threadCpuMs();
+    RouteGen_EndNodes(aLat, aLon, bLat, bLon, entry, exit);
+    const double endNodes = threadCpuMs() - t0;
+    t0 = threadCpuMs();
+    AirwaySearch search(aLat, aLon, bLat, bLon, entry, exit);
+    const long long clickWork = RouteGen_ClickSearchWork(airwayGraph.ids.size());
+    bool done = clickWork > 0 && search.Run(clickWork);
+    const double clickFrame = endNodes + threadCpuMs() - t0;
+    double longestAfter = 0.0;
+    int frames = 1;
+    while (!done) {
+        t0 = threadCpuMs();
+        done = search.Run(AirwayGraph_kSearchSliceWork);
+        longestAfter = std::max(longestAfter, threadCpuMs() - t0);
+        ++frames;
+    }
+    t0 = threadCpuMs();
+    benchmark::DoNotOptimize(DijkstraAirway(aLat, aLon, bLat, bLon, entry, exit));
+    benchmark::DoNotOptimize(AirwayGraph_FindRoute(aLat, aLon, bLat, bLon, entry, exit));
+    const double wholeTwice = endNodes + threadCpuMs() - t0;
+    state.counters["chain_click_frame_ms"] = clickFrame;
+    state.counters["chain_longest_later_frame_ms"] = longestAfter;
+    state.counters["chain_whole_click_ms"] = wholeTwice;
+    std::printf(
+        "generation along a 400,000-fix airway from KSEA to KPDX (%zu entry, %zu exit nodes): end nodes %.1f ms; "
+        "click's frame %.1f ms, longest frame after %.1f ms, %d frames (%s after %lld steps); the whole search in "
+        "the click, twice, %.1f ms (limit 50 a frame)\n",
+        entry.size(), exit.size(), endNodes, clickFrame, longestAfter, frames,
+        search.Route().gaveUp ? "given up" : (search.Route().nodes.empty() ? "none" : "found"), search.Route().work,
+        wholeTwice);
     AirwayGraph_Forget();
 }
 BENCHMARK(BM_AirwayGraphLoadOffTheFrame)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -24,9 +24,11 @@
 #include "../tests/support/HostilePack.h"
 #include "../tests/support/HostileTaxiNetwork.h"
 #include "../tests/support/RealTaxiAirports.h"
+#include "airport/AptDatRead.h"
 #include "base/AirportModel.h"
 #include "base/FixedText.h"
 #include "base/Pilot.h"
+#include "plugin/FirstFrame.h"
 #include "taxi/DepartureTaxi.h"
 #include "taxi/TaxiRoute.h"
 #include "xpsim/Host.h"
@@ -212,13 +214,15 @@ std::string WriteHostilePack(int side) {
     return path;
 }
 
-// Reading that pack: the frame that loads the airport.
+// Reading that pack (a grid of the side given): the frame that loads the airport, whole
+// as it once did, and its share now (the read stops there and goes on a worker).
 void BM_ReadAptDat_HostilePack(benchmark::State& state) {
     if (!StartHost()) {
         state.SkipWithError("host did not start");
         return;
     }
-    const std::string path = WriteHostilePack(450);
+    const int side = static_cast<int>(state.range(0));
+    const std::string path = WriteHostilePack(side);
     if (path.empty()) {
         state.SkipWithError("no sample KSEA network");
         xpsim::stop();
@@ -236,15 +240,26 @@ void BM_ReadAptDat_HostilePack(benchmark::State& state) {
         peak = PeakMb() - before;
         nodes = m.puntiTaxi.size();
     }
+    // What the frame that loads the airport pays now: the read within its share of the
+    // file, which stops there and hands the whole read to a worker.
+    double frameMs = 0.0;
+    int frameRead = 0;
+    {
+        Parser m;
+        const auto start = CpuMs();
+        frameRead = AptDat_ReadWithin(m, "KSEA", path, 0, 0.0f, kFirstFrameReadBytes);
+        frameMs = Ms(start);
+    }
     state.counters["read_ms"] = ms;
+    state.counters["first_frame_ms"] = frameMs;
     state.counters["peak_added_mb"] = peak;
     std::printf(
-        "reading KSEA + 450 x 450 grid pack (%zu nodes kept): %.1f ms CPU, peak memory added %.0f MB "
-        "(limit: 50 ms of CPU)\n",
-        nodes, ms, peak);
+        "reading KSEA + %d x %d grid pack (%zu nodes kept): %.1f ms CPU whole, peak memory added %.0f MB; the "
+        "first frame's share %.1f ms CPU (%s) (limit: 50 ms of CPU)\n",
+        side, side, nodes, ms, peak, frameMs, frameRead == kAptDatReadStoppedAtLimit ? "stopped at its limit" : "read whole");
     std::remove(path.c_str());
     xpsim::stop();
 }
-BENCHMARK(BM_ReadAptDat_HostilePack)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReadAptDat_HostilePack)->Arg(75)->Arg(100)->Arg(150)->Arg(450)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

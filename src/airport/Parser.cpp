@@ -9,6 +9,7 @@
 #include "base/GeoConstants.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -24,6 +25,7 @@
 #endif
 
 #include "XPLMUtilities.h"
+#include "airport/AptDatRead.h"
 #include "airport/ParserLineReader.h"
 #include "airport/ParserReader.h"
 #include "base/DeveloperMode.h"
@@ -614,7 +616,27 @@ void printShortHeader(const Row& row, const char* line) {
 
 }  // namespace
 
+namespace {
+// The limit of the read this thread makes now (AptDat_ReadWithin); 0: none.
+thread_local long long readLimitBytes = 0;
+thread_local const std::atomic<bool>* readStop = nullptr;
+}  // namespace
+
+int AptDat_ReadWithin(Parser& model, const std::string& ident, const std::string& path, long offset, float magVar,
+                      long long maxBytes, const std::atomic<bool>* stop) {
+    readLimitBytes = maxBytes;
+    readStop = stop;
+    const int found = model.readAptDat(ident, path, offset, magVar);
+    readLimitBytes = 0;
+    readStop = nullptr;
+    return found;
+}
+
 int Parser::readAptDat(const std::string& ident, const std::string& path, long offset, float magVar) {
+    const long long maxBytes = readLimitBytes;
+    const std::atomic<bool>* stop = readStop;
+    readLimitBytes = 0;
+    readStop = nullptr;
     DevLog("Entering function");
     WriteLogLine("-------------------------- Parser started!!! --------------------------");
 
@@ -677,8 +699,18 @@ int Parser::readAptDat(const std::string& ident, const std::string& path, long o
 
     bool cut = false;
     bool firstLine = true;
+    // The bytes gone through, forward only (a rewind to an alias's header counts nothing).
+    long long bytesRead = 0;
+    long lastOffset = source.offset();
+    bool stoppedAtLimit = false;
     while (!readError) {
         const long lineOffset = source.offset();
+        if (lineOffset > lastOffset) bytesRead += lineOffset - lastOffset;
+        lastOffset = lineOffset;
+        if ((maxBytes > 0 && bytesRead >= maxBytes) || (stop && stop->load(std::memory_order_relaxed))) {
+            stoppedAtLimit = true;
+            break;
+        }
         const int result = source.next(line, kLineBufferSize, &cut);
         if (result < 0) {
             LogStdout("Error reading %s, %s %d\n", path.c_str(), std::strerror(-result), -result);
@@ -761,6 +793,11 @@ int Parser::readAptDat(const std::string& ident, const std::string& path, long o
         dispatch(*this, st, row, magVar);
     }
 
+    if (stoppedAtLimit) {
+        std::fclose(file);
+        DevLog("'%s': read stopped after %lld bytes (the caller's limit, or its stop)", ident.c_str(), bytesRead);
+        return kAptDatReadStoppedAtLimit;
+    }
     if (!airportFound && !readError)
         LogError(aptdat::kTag, "'%s' not found in %s from offset %ld", ident.c_str(), path.c_str(), offset);
     takeOwnDeliveryFrequency(*this);

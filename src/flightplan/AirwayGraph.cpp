@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <queue>
 #include <unordered_map>
@@ -460,91 +461,118 @@ long long AirwayGraph_SearchWorkBound(double distanceNm) {
     return std::max(AirwayGraph_kSearchWork, static_cast<long long>(std::min(std::max(scaled, 0.0), most)));
 }
 
-AirwayRoute AirwayGraph_FindRoute(double startLat, double startLon, double destLat, double destLon,
-                                  const std::vector<int>& entryNodes, const std::vector<int>& exitNodes) {
-    AirwayRoute route;
+AirwaySearch::AirwaySearch(double startLat, double startLon, double destLat, double destLon,
+                           const std::vector<int>& entryNodes, const std::vector<int>& exitNodes)
+    : destLat_(destLat), destLon_(destLon), generation_(loadGeneration) {
     const AirwayGraphData& g = airwayGraph;
     const std::size_t n = g.ids.size();
-    if (n == 0) return route;
-    const long long bound = AirwayGraph_SearchWorkBound(AirwayGreatCircleNm(startLat, startLon, destLat, destLon));
+    if (n == 0) {
+        done_ = true;
+        return;
+    }
+    bound_ = AirwayGraph_SearchWorkBound(AirwayGreatCircleNm(startLat, startLon, destLat, destLon));
     // Only the nodes the search reaches get an entry, so a search costs what its steps cost
     // whatever the size of the graph (a graph of millions of nodes included).
-    struct Visit {
-        double cost = kUnreached;
-        double heuristic = -1.0;
-        int previous = -1;
-    };
-    std::unordered_map<int, Visit> visits;
-    visits.reserve(static_cast<std::size_t>(std::min<long long>(static_cast<long long>(n), 1024)));
-    auto at = [&](int node) -> Visit& { return visits[node]; };
-    auto h = [&](Visit& v, int node) {
-        if (v.heuristic < 0.0)
-            v.heuristic = AirwayGreatCircleNm(g.lats[static_cast<std::size_t>(node)],
-                                              g.lons[static_cast<std::size_t>(node)], destLat, destLon);
-        return v.heuristic;
-    };
+    visits_.reserve(static_cast<std::size_t>(std::min<long long>(static_cast<long long>(n), 1024)));
     auto valid = [&](int node) { return node >= 0 && static_cast<std::size_t>(node) < n; };
-    std::vector<int> targets;
+    target_.assign(n, 0);
     for (int t : exitNodes)
-        if (valid(t)) targets.push_back(t);
-    std::sort(targets.begin(), targets.end());
-    auto isTarget = [&](int node) { return std::binary_search(targets.begin(), targets.end(), node); };
+        if (valid(t)) target_[static_cast<std::size_t>(t)] = 1;
+    // The entry nodes go onto the heap in the first Runs, each one a step of the Run's work
+    // (not of the search's bound): a search may start from very many of them.
+    for (int s : entryNodes)
+        if (valid(s)) entries_.push_back(s);
+    startLat_ = startLat;
+    startLon_ = startLon;
+}
 
-    using Entry = std::pair<double, int>;  // (f, node): ties go to the smaller node index
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
-    for (int s : entryNodes) {
-        if (!valid(s)) continue;
+AirwaySearch::Visit& AirwaySearch::at(int node) {
+    return visits_.try_emplace(node, Visit{kUnreached, -1.0, -1}).first->second;
+}
+
+double AirwaySearch::h(Visit& v, int node) {
+    if (v.heuristic < 0.0)
+        v.heuristic = AirwayGreatCircleNm(airwayGraph.lats[static_cast<std::size_t>(node)],
+                                          airwayGraph.lons[static_cast<std::size_t>(node)], destLat_, destLon_);
+    return v.heuristic;
+}
+
+void AirwaySearch::finish(int reached) {
+    done_ = true;
+    if (reached < 0) return;
+    Visit& last = at(reached);
+    route_.lengthNm = last.cost + h(last, reached);
+    for (int v = reached; v >= 0; v = at(v).previous) route_.nodes.push_back(v);
+    std::reverse(route_.nodes.begin(), route_.nodes.end());
+}
+
+bool AirwaySearch::Run(long long work) {
+    if (done_) return true;
+    if (generation_ != loadGeneration) {  // its graph is gone
+        route_ = AirwayRoute();
+        done_ = true;
+        return true;
+    }
+    const AirwayGraphData& g = airwayGraph;
+    long long left = std::max(work, 1LL);
+    for (; nextEntry_ < entries_.size() && left > 0; ++nextEntry_, --left) {
+        const int s = entries_[nextEntry_];
         const std::size_t i = static_cast<std::size_t>(s);
-        const double g0 = AirwayGreatCircleNm(startLat, startLon, g.lats[i], g.lons[i]);
+        const double g0 = AirwayGreatCircleNm(startLat_, startLon_, g.lats[i], g.lons[i]);
         Visit& v = at(s);
         if (g0 < v.cost) {
             v.cost = g0;
             v.previous = -1;
-            open.push({g0 + h(v, s), s});
+            open_.push({g0 + h(v, s), s});
         }
     }
-    int reached = -1;
-    long long work = 0;
-    while (!open.empty()) {
-        if (work >= bound) {
-            route.gaveUp = true;
-            break;
+    if (nextEntry_ < entries_.size()) return false;
+    const long long until = route_.work + left;
+    while (route_.work < until) {
+        if (open_.empty()) {
+            finish(-1);
+            return true;
         }
-        ++work;
-        const Entry top = open.top();
-        open.pop();
+        if (route_.work >= bound_) {
+            route_.gaveUp = true;
+            finish(-1);
+            return true;
+        }
+        ++route_.work;
+        const Entry top = open_.top();
+        open_.pop();
         const int u = top.second;
         const std::size_t ui = static_cast<std::size_t>(u);
         Visit& vu = at(u);
         if (top.first > vu.cost + h(vu, u) + kStaleSlack) continue;
-        ++route.visited;
-        if (isTarget(u)) {
-            reached = u;
-            break;
+        ++route_.visited;
+        if (target_[ui]) {
+            finish(u);
+            return true;
         }
-        work += static_cast<long long>(g.adj[ui].size());
+        route_.work += static_cast<long long>(g.adj[ui].size());
+        const double cost = vu.cost;  // entries stay in place as others are added
         for (const AwyEdge& e : g.adj[ui]) {
-            const double c = vu.cost + e.dist;  // entries stay in place as others are added
+            const double c = cost + e.dist;
             Visit& ve = at(e.to);
             if (c < ve.cost) {
                 ve.cost = c;
                 ve.previous = u;
-                open.push({c + h(ve, e.to), e.to});
+                open_.push({c + h(ve, e.to), e.to});
             }
         }
     }
-    route.work = work;
-    if (reached < 0) return route;
-    Visit& last = at(reached);
-    route.lengthNm = last.cost + h(last, reached);
-    for (int v = reached; v >= 0; v = at(v).previous) route.nodes.push_back(v);
-    std::reverse(route.nodes.begin(), route.nodes.end());
-    return route;
+    return false;
 }
 
-std::string DijkstraAirway(double startLat, double startLon, double destLat, double destLon,
-                           const std::vector<int>& entryNodes, const std::vector<int>& exitNodes) {
-    const AirwayRoute r = AirwayGraph_FindRoute(startLat, startLon, destLat, destLon, entryNodes, exitNodes);
+AirwayRoute AirwayGraph_FindRoute(double startLat, double startLon, double destLat, double destLon,
+                                  const std::vector<int>& entryNodes, const std::vector<int>& exitNodes) {
+    AirwaySearch search(startLat, startLon, destLat, destLon, entryNodes, exitNodes);
+    search.Run(std::numeric_limits<long long>::max() / 2);
+    return search.Route();
+}
+
+std::string AirwayGraph_RouteText(const AirwayRoute& r) {
     if (r.gaveUp) LogError(kTag, "A*: search given up after %lld steps (the airway graph is no real one)", r.work);
     std::string text;
     for (int node : r.nodes) {
@@ -557,4 +585,9 @@ std::string DijkstraAirway(double startLat, double startLon, double destLat, dou
                  text.substr(0, kRouteLogMax).c_str());
     }
     return text;
+}
+
+std::string DijkstraAirway(double startLat, double startLon, double destLat, double destLon,
+                           const std::vector<int>& entryNodes, const std::vector<int>& exitNodes) {
+    return AirwayGraph_RouteText(AirwayGraph_FindRoute(startLat, startLon, destLat, destLon, entryNodes, exitNodes));
 }

@@ -7,8 +7,11 @@
 // of a search (AirwayGraph_SearchWorkBound): a cut is logged. Main thread only.
 #pragma once
 
+#include <functional>
+#include <queue>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // One directed airway segment: the node it leads to and its great-circle length.
@@ -82,6 +85,50 @@ struct AirwayRoute {
 };
 AirwayRoute AirwayGraph_FindRoute(double startLat, double startLon, double destLat, double destLon,
                                   const std::vector<int>& entryNodes, const std::vector<int>& exitNodes);
+
+// The same search, run in steps so that a long one can be spread over frames: each Run
+// takes up to the given work more (heap entries taken and segments followed, as the bound
+// counts them; a node's segments are never split) and says whether the search has ended.
+// Run to its end, it finds what AirwayGraph_FindRoute finds. A search whose graph was
+// forgotten meanwhile (AirwayGraph_Forget) ends with no route.
+class AirwaySearch {
+public:
+    AirwaySearch(double startLat, double startLon, double destLat, double destLon,
+                 const std::vector<int>& entryNodes, const std::vector<int>& exitNodes);
+    bool Run(long long work);
+    bool Done() const { return done_; }
+    // The route once Done (empty before).
+    const AirwayRoute& Route() const { return route_; }
+
+private:
+    struct Visit {
+        double cost;
+        double heuristic;
+        int previous;
+    };
+    using Entry = std::pair<double, int>;  // (f, node): ties go to the smaller node index
+    Visit& at(int node);
+    double h(Visit& v, int node);
+    void finish(int reached);
+
+    double startLat_ = 0.0, startLon_ = 0.0, destLat_, destLon_;
+    long long bound_ = 0;
+    unsigned generation_ = 0;
+    std::unordered_map<int, Visit> visits_;
+    std::vector<char> target_;  // by node: an exit node
+    std::vector<int> entries_;  // the entry nodes, put on the heap up to nextEntry_
+    std::size_t nextEntry_ = 0;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open_;
+    AirwayRoute route_;
+    bool done_ = false;
+};
+// A search's work one frame takes when the route generator spreads it (some 3 ms on the
+// real graph: a route between real airports nearly always ends within it).
+constexpr long long AirwayGraph_kSearchSliceWork = AirwayGraph_kSearchWork;
+
+// A route's node idents separated by single blanks, with the search's log lines (a give-up
+// as an error); empty when there is none.
+std::string AirwayGraph_RouteText(const AirwayRoute& route);
 // The same route as its node idents separated by single blanks; empty when none exists.
 std::string DijkstraAirway(double startLat, double startLon, double destLat, double destLon,
                            const std::vector<int>& entryNodes, const std::vector<int>& exitNodes);

@@ -3,26 +3,115 @@
 
 #include "airport/AirportGround.h"
 #include "airport/AptDatIndex.h"
+#include "airport/AptDatRead.h"
 #include "airport/CenterFrequencies.h"
 #include "airport/IlsTable.h"
+#include "base/BackgroundJobs.h"
 #include "base/DataRefs.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
 
 #include "XPLMNavigation.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
 
 namespace {
 constexpr const char* kTag = "FirstFrameSetUp";
+
+// The departure airport read off the frame: its worker, whether the set-up waits for it,
+// the generation that tells a read handed over before a reset from a later one, and the
+// model it read once its completion has run.
+BackgroundWorker& readWorker() {
+    static BackgroundWorker worker("departure airport", 1);
+    return worker;
 }
+struct OffFrameRead {
+    Parser model;
+    LogCapture log;
+};
+bool readPending = false;
+unsigned readGeneration = 0;
+std::shared_ptr<OffFrameRead> readLanded;
+std::function<void(const std::atomic<bool>&)> readHook;
+
+// What the set-up does once the departure airport is read.
+void finishSetUp() {
+    alreadyChecked = true;
+    auto ils = ILSMap.find(actualAptICAO);
+    const size_t count = ils == ILSMap.end() ? 0 : ils->second.ils.size();
+    LogDebug(kTag, "Airport has %i ILS/LOC runways!", static_cast<int>(count));
+    if (ils != ILSMap.end())
+        for (const ILSDat& d : ils->second.ils)
+            LogDebug(kTag, d.type == 4 ? "ILS runway: %s" : "LOC runway: %s", d.runway.c_str());
+
+    if (pilotObj.flightPhase == FlightPhase::Departure) Radio_settaFrequenzaCenter(&pilotObj);
+}
+
+// Hands the whole read to the worker; false when the worker took no job.
+bool readOffTheFrame(const VK::AptDatIndex::Entry& entry, float magVar) {
+    auto read = std::make_shared<OffFrameRead>();
+    const std::string ident = actualAptICAO;
+    const unsigned generation = readGeneration;
+    std::function<void(const std::atomic<bool>&)> hook = readHook;
+    return readWorker().Submit([read, ident, entry, magVar, generation,
+                                hook](const std::atomic<bool>& stop) -> BackgroundWorker::Completion {
+        if (hook) hook(stop);
+        if (stop) return nullptr;
+        {
+            LogCapture::Scope scope(read->log);
+            // The plugin's stop ends the read where it is: the stop never waits it out.
+            if (AptDat_ReadWithin(read->model, ident, entry.path, entry.offset, magVar, 0, &stop) ==
+                kAptDatReadStoppedAtLimit)
+                return nullptr;
+        }
+        return [read, generation] {
+            if (generation != readGeneration || !readPending) return;  // a reset came since
+            readLanded = read;
+        };
+    });
+}
+}  // namespace
+
+long long firstFrameReadBytes = kFirstFrameReadBytes;
+
+void FirstFrame_ForgetRead() {
+    ++readGeneration;
+    readPending = false;
+    readLanded.reset();
+}
+
+bool FirstFrame_ReadPending() { return readPending; }
+
+bool FirstFrame_WaitRead(long limitMs) { return readWorker().WaitFinished(limitMs); }
+
+void FirstFrame_SetReadHook(std::function<void(const std::atomic<bool>&)> hook) { readHook = std::move(hook); }
 
 void FirstFrameSetUp() {
     if (flightLoadWaitFrames > 0) {
         if (--flightLoadWaitFrames == 0) LogDebug(kTag, "no airport-loaded message after the plane: setting up");
         return;
     }
+    if (readPending) {
+        if (readLanded) {
+            const std::shared_ptr<OffFrameRead> read = std::move(readLanded);
+            readPending = false;
+            read->log.Replay();
+            pilotObj.departureAirport = std::move(read->model);
+            LogInfo(kTag, "departure airport %s read off the frame", actualAptICAO);
+            finishSetUp();
+        } else if (readWorker().Outstanding() == 0) {
+            readPending = false;  // the worker was stopped: its read is gone, the set-up starts over
+        }
+        return;
+    }
+    // A read a reset left behind still runs: the set-up waits for the worker to be free.
+    if (readWorker().Outstanding() > 0) return;
     alreadyChecked = true;
     actualFrequencyRef = XPLMFindDataRef("sim/cockpit2/radios/actuators/com1_frequency_hz_833");
 
@@ -53,14 +142,22 @@ void FirstFrameSetUp() {
     if (found != IcaoMap.end()) entry = found->second;
     LogDebug(kTag, "Airport to search in file ICAOfilePath/readOffset: %s / %ld. Mapsize: %zu", entry.path.c_str(),
              entry.offset, IcaoMap.size());
-    pilotObj.departureAirport.readAptDat(actualAptICAO, entry.path, entry.offset, pilotObj.magneticVariation);
-
-    auto ils = ILSMap.find(actualAptICAO);
-    const size_t count = ils == ILSMap.end() ? 0 : ils->second.ils.size();
-    LogDebug(kTag, "Airport has %i ILS/LOC runways!", static_cast<int>(count));
-    if (ils != ILSMap.end())
-        for (const ILSDat& d : ils->second.ils)
-            LogDebug(kTag, d.type == 4 ? "ILS runway: %s" : "LOC runway: %s", d.runway.c_str());
-
-    if (pilotObj.flightPhase == FlightPhase::Departure) Radio_settaFrequenzaCenter(&pilotObj);
+    // Every real airport is read here, within the frame's share; a scenery pack's airport
+    // larger than that (an oversized network, hundreds of thousands of rows) is read whole
+    // on the worker, and the set-up finishes on the frame after it has landed.
+    const int read = AptDat_ReadWithin(pilotObj.departureAirport, actualAptICAO, entry.path, entry.offset,
+                                       pilotObj.magneticVariation, firstFrameReadBytes);
+    if (read == kAptDatReadStoppedAtLimit) {
+        pilotObj.departureAirport = Parser();
+        alreadyChecked = false;
+        readPending = readOffTheFrame(entry, pilotObj.magneticVariation);
+        if (readPending) {
+            char text[160];
+            std::snprintf(text, sizeof text, "departure airport %s is larger than %lld bytes: read off the frame",
+                          actualAptICAO, firstFrameReadBytes);
+            PrintInfoLoca2(kTag, text);
+        }
+        return;
+    }
+    finishSetUp();
 }

@@ -124,6 +124,7 @@ void clearFlight(pilot& f) {
 void clearRadioGlobals() {
     alreadyChecked = false;
     flightLoadWaitFrames = 0;
+    FirstFrame_ForgetRead();
     engineRunning = 0;
     vociCustom = false;
     fileFlightPlanWinIsOpen = 0;

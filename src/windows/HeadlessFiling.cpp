@@ -62,9 +62,12 @@ void quietly(bool quiet, Body body) {
     // read here when no worker has read it yet.
     LoadAirwayGraph();
     const bool previous = generateFlightPlanQuiet;
+    const bool previousAtOnce = generateFlightPlanAtOnce;
     generateFlightPlanQuiet = quiet;
+    generateFlightPlanAtOnce = true;
     body();
     generateFlightPlanQuiet = previous;
+    generateFlightPlanAtOnce = previousAtOnce;
 }
 }  // namespace
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,12 +26,22 @@
 #include "windows/FileFlightPlanForm.h"
 
 bool generateFlightPlanQuiet = false;
+bool generateFlightPlanAtOnce = false;
+long long routeGenSearchSliceWork = AirwayGraph_kSearchSliceWork;
 
 namespace {
 // A generation asked for while the airway graph was still being read, and the random
 // flight's destination notice it came with (empty for none), shown again with its route.
 bool generationPending = false;
 std::string pendingDestination;
+// A generation whose airway search runs on over frames (a slice of its work each frame),
+// with what its route's field and notices need once it has ended.
+struct RunningSearch {
+    std::unique_ptr<AirwaySearch> search;
+    std::string dep, arr, destination;
+    double distanceNm = 0.0;
+};
+RunningSearch running;
 constexpr const char* kTag = "RouteGenerator";
 constexpr const char* kWarningTitle = "Vorlane - Warning";
 constexpr float kMessageSeconds = 5.0f;
@@ -41,6 +53,8 @@ constexpr double kMaxRadiusNm = 80.0;
 // route for them.
 constexpr double kLongestDetour = 2.0;
 constexpr int kProbes = 80;
+// The nodes the end nodes' pass goes over in the time of one search step.
+constexpr long long kNodesPerSearchStep = 10;
 constexpr double kProbePi = 3.14159;
 
 MUI_Window* form() { return &muiFileFlightPlanWin; }
@@ -89,6 +103,34 @@ int wordCount(const std::string& text) {
         inWord = !blank;
     }
     return n;
+}
+
+// The route of a search that has ended into the form's route field, with its notice.
+void finishSearch() {
+    const FileFlightPlanFields& f = fileFlightPlanFields;
+    const std::unique_ptr<AirwaySearch> search = std::move(running.search);
+    const std::string& dep = running.dep;
+    const std::string& arr = running.arr;
+    const double d = running.distanceNm;
+    const AirwayRoute& found = search->Route();
+    std::string route = AirwayGraph_RouteText(found);
+    if (route.empty()) {
+        flash("No airway route found between airports", kMessageSeconds);
+        return;
+    }
+    // A hop shorter than the airways' way round (the airports closer together than the
+    // fixes about them: a 6 nm hop sent out to fixes 20 nm away and back) goes direct.
+    if (found.lengthNm > kLongestDetour * d) {
+        LogInfo(kTag, "GenFP: the airway route %s -> %s flies %.0fnm for %.0fnm: direct instead", dep.c_str(),
+                arr.c_str(), found.lengthNm, d);
+        route.clear();
+    }
+    setField(f.route, route.c_str());
+    char text[256];
+    std::snprintf(text, sizeof text, "Generated %d fix(es) via airways: %s -> %s (%.0fnm)", wordCount(route),
+                  dep.c_str(), arr.c_str(), d);
+    flash(text, kMessageSeconds);
+    LogInfo(kTag, "%s", text);
 }
 }  // namespace
 
@@ -158,7 +200,12 @@ void RouteGen_EndNodes(double depLat, double depLon, double arrLat, double arrLo
         if (!isEntry[static_cast<std::size_t>(n)]) exit.push_back(n);
 }
 
+long long RouteGen_ClickSearchWork(std::size_t graphNodes) {
+    return routeGenSearchSliceWork - 2 * static_cast<long long>(graphNodes) / kNodesPerSearchStep;
+}
+
 void GenerateFlightPlan_Execute() {
+    running.search.reset();  // a search still running was for the click before: dropped
     const FileFlightPlanFields& f = fileFlightPlanFields;
     const std::string dep = RouteGen_FormCode(fieldText(f.departure));
     const std::string arr = RouteGen_FormCode(fieldText(f.arrival));
@@ -211,33 +258,54 @@ void GenerateFlightPlan_Execute() {
         flash("No airway fixes near airports — cannot generate route", kMessageSeconds);
         return;
     }
-    std::string route = DijkstraAirway(depLat, depLon, arrLat, arrLon, entry, exit);
-    if (route.empty()) {
-        flash("No airway route found between airports", kMessageSeconds);
+    // The search runs here as far as one frame's share of its work; a search that needs
+    // more (no real pair does) goes on in the frames after (RouteGen_CheckPending), the user
+    // told that the route follows. A filing without the user takes it whole at once.
+    running.search = std::make_unique<AirwaySearch>(depLat, depLon, arrLat, arrLon, entry, exit);
+    running.dep = dep;
+    running.arr = arr;
+    running.distanceNm = d;
+    running.destination = destinationNotice ? destinationNotice : "";
+    const long long first = generateFlightPlanAtOnce ? std::numeric_limits<long long>::max() / 2
+                                                     : RouteGen_ClickSearchWork(airwayGraph.ids.size());
+    if (first > 0 && running.search->Run(first)) {
+        finishSearch();
         return;
     }
-    // A hop shorter than the airways' way round (the airports closer together than the
-    // fixes about them: a 6 nm hop sent out to fixes 20 nm away and back) goes direct.
-    const double flown = AirwayGraph_FindRoute(depLat, depLon, arrLat, arrLon, entry, exit).lengthNm;
-    if (flown > kLongestDetour * d) {
-        LogInfo(kTag, "GenFP: the airway route %s -> %s flies %.0fnm for %.0fnm: direct instead", dep.c_str(),
-                arr.c_str(), flown, d);
-        route.clear();
-    }
-    setField(f.route, route.c_str());
-    char text[256];
-    std::snprintf(text, sizeof text, "Generated %d fix(es) via airways: %s -> %s (%.0fnm)", wordCount(route),
-                  dep.c_str(), arr.c_str(), d);
-    flash(text, kMessageSeconds);
-    LogInfo(kTag, "%s", text);
+    flash("Searching the airways — the route follows in a moment", kMessageSeconds);
+    LogInfo(kTag, "GenFP: the airway search %s -> %s goes on over the next frames", dep.c_str(), arr.c_str());
 }
 
-void RouteGen_CheckPending() {
-    if (!generationPending) return;
-    // A form closed meanwhile has no route field to fill: closed by its close box (hidden,
-    // its window released at its next draw) or released already.
+namespace {
+// A form closed meanwhile has no route field to fill: closed by its close box (hidden, its
+// window released at its next draw) or released already.
+bool formStillOpen() {
     const MUI_Window& form = muiFileFlightPlanWin;
-    if (!fileFlightPlanWinIsOpen || !form.isOpen || !form.windowId || !XPLMGetWindowIsVisible(form.windowId)) {
+    return fileFlightPlanWinIsOpen && form.isOpen && form.windowId && XPLMGetWindowIsVisible(form.windowId);
+}
+
+// The frame's share of a search running on.
+void continueSearch() {
+    if (!formStillOpen()) {
+        running.search.reset();
+        LogInfo(kTag, "GenFP: the form was closed; its airway search is dropped");
+        return;
+    }
+    if (!running.search->Run(routeGenSearchSliceWork)) return;
+    destinationNotice = running.destination.empty() ? nullptr : running.destination.c_str();
+    destinationShown = false;
+    finishSearch();
+    destinationNotice = nullptr;
+}
+}  // namespace
+
+void RouteGen_CheckPending() {
+    if (running.search) {
+        continueSearch();
+        return;
+    }
+    if (!generationPending) return;
+    if (!formStillOpen()) {
         generationPending = false;
         return;
     }
@@ -252,7 +320,13 @@ void RouteGen_CheckPending() {
     destinationNotice = nullptr;
 }
 
-bool RouteGen_GenerationPending() { return generationPending; }
+bool RouteGen_GenerationPending() { return generationPending || running.search != nullptr; }
+
+void RouteGen_Forget() {
+    generationPending = false;
+    pendingDestination.clear();
+    running = RunningSearch();
+}
 
 int FPGen_GuessTransLevelFL(const char* icao) {
     if (!icao || !*icao) return 60;

@@ -4,6 +4,7 @@
 // the route.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,12 @@
 // No warning window and no on-screen message from the generators while set (the
 // automated flight sets it around its calls).
 extern bool generateFlightPlanQuiet;
+// The airway search of a generation runs whole in the call while set (a filing without the
+// user, which takes the route at once); otherwise a long search goes on over the frames
+// after the click.
+extern bool generateFlightPlanAtOnce;
+// The search work one frame takes: AirwayGraph_kSearchSliceWork (tests lower it).
+extern long long routeGenSearchSliceWork;
 
 // The airport code a form field holds: the letters (upper-cased) and digits among its
 // first five characters.
@@ -33,12 +40,22 @@ void RouteGen_EndNodes(double depLat, double depLon, double arrLat, double arrLo
 
 // Button 161: the airway route between the form's airports into its route field. The
 // airway graph is read on a worker ahead of need; a click that comes before it is read is
-// kept ("Loading airway data" on the screen) and its route generated once it is.
+// kept ("Loading airway data" on the screen) and its route generated once it is. The
+// search takes at most routeGenSearchSliceWork of its work in one frame: one that
+// needs more goes on in the frames after ("Searching the airways" on the screen), and a
+// later click drops it.
 void GenerateFlightPlan_Execute();
-// Each frame: the kept generation, once the airway graph is read (dropped when the form
-// was closed meanwhile).
+// The search work left to the click's frame after the end nodes' pass over a graph of
+// graphNodes nodes (twice, some tenth of a search step a node); none when not above 0.
+long long RouteGen_ClickSearchWork(std::size_t graphNodes);
+// Each frame: the kept generation, once the airway graph is read, or the next slice of a
+// search running on (either dropped when the form was closed meanwhile).
 void RouteGen_CheckPending();
+// A generation waits for the airway graph or its search runs on.
 bool RouteGen_GenerationPending();
+// Drops a kept generation and a search running on (tests; the plugin drops them when the
+// form closes).
+void RouteGen_Forget();
 
 // The result of a random destination search; every field 0 when not found.
 struct FPGenResult {

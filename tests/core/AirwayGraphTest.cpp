@@ -230,11 +230,13 @@ TEST_F(AirwayGraphTest, SearchRadiusIsAThirdWithin20And80Nm) {
 
 // A* on random graphs (two-way and one-way segments, several entry and exit nodes) finds
 // routes as short as a plain Dijkstra's, joined from real segments, from an entry to an
-// exit node.
+// exit node. Run in steps of a little work each (as the route generator spreads a long
+// search over frames), it finds the same route, and no step goes past its work by more
+// than one node's segments.
 TEST_F(AirwayGraphTest, AStarMatchesPlainDijkstraOnRandomGraphs) {
     std::mt19937 rng(20131334);
     std::uniform_real_distribution<double> lat(40.0, 50.0), lon(-125.0, -110.0), unit(0.0, 1.0);
-    int routes = 0;
+    int routes = 0, spread = 0;
     for (int graph = 0; graph < 60; ++graph) {
         AirwayGraph_Forget();
         const int n = 30 + graph * 3;
@@ -260,6 +262,22 @@ TEST_F(AirwayGraphTest, AStarMatchesPlainDijkstraOnRandomGraphs) {
         const AirwayRoute route = AirwayGraph_FindRoute(sLat, sLon, dLat, dLon, entry, exit);
         const double plain = airwaysref::PlainDijkstraNm(sLat, sLon, dLat, dLon, entry, exit);
         SCOPED_TRACE(graph);
+        for (const long long step : {1LL, 3LL, 17LL}) {
+            AirwaySearch search(sLat, sLon, dLat, dLon, entry, exit);
+            std::size_t mostSegments = 0;
+            for (const auto& segments : airwayGraph.adj) mostSegments = std::max(mostSegments, segments.size());
+            int runs = 0;
+            long long before = 0;
+            while (!search.Run(step)) {
+                ASSERT_LT(++runs, 1000000);
+                ASSERT_FALSE(search.Done());
+                EXPECT_LE(search.Route().work - before, step + static_cast<long long>(mostSegments));
+                before = search.Route().work;
+            }
+            spread += runs > 1;
+            EXPECT_EQ(search.Route().nodes, route.nodes) << "steps of " << step;
+            EXPECT_EQ(search.Route().work, route.work) << "steps of " << step;
+        }
         if (plain < 0) {
             EXPECT_TRUE(route.nodes.empty());
             continue;
@@ -272,6 +290,7 @@ TEST_F(AirwayGraphTest, AStarMatchesPlainDijkstraOnRandomGraphs) {
         for (std::size_t i = 1; i < route.nodes.size(); ++i) EXPECT_TRUE(hasEdge(route.nodes[i - 1], route.nodes[i]));
     }
     EXPECT_GT(routes, 20) << "the graphs gave too few routes to compare";
+    EXPECT_GT(spread, 60) << "too few searches were spread over steps";
 }
 
 // A search's work is bounded whatever the graph: along an airway of 300,000 fixes (as no

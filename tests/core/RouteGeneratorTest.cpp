@@ -221,6 +221,59 @@ TEST_F(RouteGeneratorTest, AClickBeforeTheAirwaysAreReadIsKeptUntilTheyAre) {
     EXPECT_NE(flashShown().find("Generated "), std::string::npos) << flashShown();
 }
 
+// A search that needs more than one frame's share of its work goes on over the frames
+// after the click: the click's frame ends with the route field still empty and the user
+// told that the route follows; the route that lands is the one a whole search gives. A
+// later click drops the search still running, and so does a form closed meanwhile.
+TEST_F(RouteGeneratorTest, ALongAirwaySearchGoesOnOverTheFramesAfterTheClick) {
+    openForm("KPDX");
+    const int routeField = fileFlightPlanFields.route;
+    ASSERT_TRUE(click("Generate Random Flight Plan"));
+    xpsim::runFrame();
+    const std::string whole = field(routeField);
+    ASSERT_GE(words(whole).size(), 2u) << flashShown();
+
+    routeGenSearchSliceWork = 1;
+    auto startSpreadSearch = [&] {
+        setField(routeField, "");
+        clearFlash();
+        ASSERT_TRUE(click("Generate Random Flight Plan"));
+        xpsim::runFrame();
+        EXPECT_EQ(field(routeField), "") << "the click's frame ends before the search does";
+        EXPECT_TRUE(RouteGen_GenerationPending());
+        EXPECT_EQ(flashShown(), "Vorlane:Searching the airways — the route follows in a moment");
+    };
+    startSpreadSearch();
+    int frames = 0;
+    while (RouteGen_GenerationPending() && frames < 100000) {
+        xpsim::runFrame();
+        ++frames;
+    }
+    EXPECT_GT(frames, 3) << "the search ends over several frames";
+    EXPECT_FALSE(RouteGen_GenerationPending());
+    EXPECT_EQ(field(routeField), whole);
+    EXPECT_NE(flashShown().find("via airways: KSEA -> KPDX"), std::string::npos) << flashShown();
+
+    // A later click, for an arrival that is no airport: the search before it fills nothing.
+    startSpreadSearch();
+    setField(fileFlightPlanFields.arrival, "ZZZZ");
+    ASSERT_TRUE(click("Generate Random Flight Plan"));
+    xpsim::runFrame();
+    EXPECT_EQ(warningShown(), "Arrival airport not found");
+    closeWarning();
+    xpsim::runFrames(frames + 5);
+    EXPECT_FALSE(RouteGen_GenerationPending());
+    EXPECT_EQ(field(routeField), "");
+
+    // The form closed by its close box while the search runs.
+    setField(fileFlightPlanFields.arrival, "KPDX");
+    startSpreadSearch();
+    XPLMSetWindowIsVisible(form()->windowId, 0);
+    xpsim::runFrame();
+    EXPECT_FALSE(RouteGen_GenerationPending());
+    EXPECT_TRUE(logHas("GenFP: the form was closed; its airway search is dropped"));
+}
+
 // Every stop of the generator: its warning (none while quiet), the route left as it was.
 TEST_F(RouteGeneratorTest, GeneratorWarningsLeaveTheRouteAlone) {
     struct Case {

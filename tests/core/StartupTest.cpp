@@ -10,6 +10,7 @@
 #include "base/Settings.h"
 #include "base/TickState.h"
 #include "enroute/NavigationCheck.h"
+#include "plugin/FirstFrame.h"
 #include "plugin/Menu.h"
 #include "plugin/PublishedDatarefs.h"
 #include "plugin/Reset.h"
@@ -25,8 +26,12 @@
 #include "XPLMPlugin.h"
 #include "XPLMUtilities.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -332,6 +337,98 @@ TEST_F(StartupTest, FirstFrameReadsTheNearestAirportAsTheDeparture) {
     pilotObj.depFullName[0] = '\0';
     xpsim::runFrames(3);
     EXPECT_STREQ(pilotObj.depFullName, "");
+}
+
+// An airport larger than the frame's share of its file (a scenery pack's oversized taxi
+// network) is read whole on a worker: the first frame ends before the read does, the
+// set-up waiting meanwhile; the model that lands is the one a read in the frame gives, and
+// the set-up finishes with it. A reset meanwhile drops the read, which is then made again;
+// the plugin's stop does not wait the read out.
+TEST_F(StartupTest, AnAirportLargerThanTheFramesShareIsReadOffTheFrame) {
+    root_ = testsupport::copySampleSim("offframe");
+    testsupport::writeFile(root_ + kSettingsDir, "settings.ini", "[General]\npluginAutostart=true\n");
+    xpsim::Options o;
+    o.simRoot = root_;
+    std::string error;
+    xpsim::stop();
+    ASSERT_TRUE(xpsim::start(o, &error)) << error;
+    xpsim::placeAircraft(47.44221033, -122.30213657, 45.4, 0, true);
+    char name[256], sig[256], desc[256];
+    ASSERT_EQ(XPluginStart(name, sig, desc), 1);
+    started_ = true;
+    ASSERT_TRUE(IcaoMap.count("KSEA"));
+    Parser whole;
+    ASSERT_EQ(whole.readAptDat("KSEA", IcaoMap["KSEA"].path, IcaoMap["KSEA"].offset, 0.0f), 1);
+    ASSERT_FALSE(whole.puntiTaxi.empty());
+
+    // The worker's read waits for the test's word (or for the worker's stop).
+    std::mutex gate;
+    std::condition_variable opened;
+    bool open = false;
+    std::atomic<bool> sawStop{false};
+    FirstFrame_SetReadHook([&](const std::atomic<bool>& stop) {
+        std::unique_lock<std::mutex> lock(gate);
+        while (!open && !stop) opened.wait_for(lock, std::chrono::milliseconds(1));
+        if (stop) sawStop = true;
+    });
+    auto letRead = [&](bool go) {
+        std::lock_guard<std::mutex> lock(gate);
+        open = go;
+        opened.notify_all();
+    };
+    auto expectSetUpWith = [&](const Parser& model) {
+        EXPECT_TRUE(alreadyChecked);
+        EXPECT_FALSE(FirstFrame_ReadPending());
+        EXPECT_EQ(model.runways.size(), whole.runways.size());
+        EXPECT_EQ(model.parkings.size(), whole.parkings.size());
+        EXPECT_EQ(model.puntiTaxi.size(), whole.puntiTaxi.size());
+        EXPECT_EQ(model.taxiEdges.size(), whole.taxiEdges.size());
+        EXPECT_EQ(model.towerFrequency, whole.towerFrequency);
+    };
+    firstFrameReadBytes = 4096;  // the sample's KSEA is far larger
+    developerDEBUG = true;       // the set-up's lines
+
+    xpsim::runFrame();
+    EXPECT_STREQ(actualAptICAO, "KSEA");
+    EXPECT_TRUE(FirstFrame_ReadPending());
+    xpsim::runFrames(3);
+    EXPECT_FALSE(alreadyChecked) << "the set-up waits for the read";
+    EXPECT_TRUE(pilotObj.departureAirport.runways.empty());
+    EXPECT_TRUE(pilotObj.departureAirport.puntiTaxi.empty());
+    letRead(true);
+    ASSERT_TRUE(FirstFrame_WaitRead(60000));
+    xpsim::runFrame();
+    expectSetUpWith(pilotObj.departureAirport);
+    EXPECT_TRUE(logHas("departure airport KSEA is larger than 4096 bytes: read off the frame"));
+    EXPECT_TRUE(logHas("departure airport KSEA read off the frame"));
+
+    // A reset while the read is held: its result is not taken, and once the worker is free
+    // the set-up reads again.
+    letRead(false);
+    System_ResetPlugin();
+    xpsim::runFrame();
+    ASSERT_TRUE(FirstFrame_ReadPending());
+    System_ResetPlugin();
+    xpsim::runFrames(2);
+    EXPECT_FALSE(FirstFrame_ReadPending()) << "the set-up waits for the worker to be free";
+    EXPECT_FALSE(alreadyChecked);
+    EXPECT_TRUE(pilotObj.departureAirport.runways.empty());
+    letRead(true);
+    for (int i = 0; i < 4 && !alreadyChecked; ++i) {
+        ASSERT_TRUE(FirstFrame_WaitRead(60000));
+        xpsim::runFrame();
+    }
+    expectSetUpWith(pilotObj.departureAirport);
+
+    // The stop with a read held: the worker is told to stop and the stop returns.
+    letRead(false);
+    System_ResetPlugin();
+    xpsim::runFrame();
+    ASSERT_TRUE(FirstFrame_ReadPending());
+    XPluginStop();
+    started_ = false;
+    EXPECT_TRUE(sawStop);
+    EXPECT_TRUE(FirstFrame_WaitRead(0)) << "nothing is left running";
 }
 
 // The simulator loads a flight in steps, one message a frame: the user's plane, the airport

@@ -1,7 +1,7 @@
 // Data no real airport or navigation database holds, as a scenery pack or a navdata folder
 // may still bring it, run by the xpsim program with the real plugin: the taxi network of
-// Seattle-Tacoma with a grid of 22,500 taxiway nodes added is cut where it is read, at the
-// first frame; an earth_awy.dat of 450,000 segments is read only up to its bound, on a
+// Seattle-Tacoma with a grid of 22,500 taxiway nodes added is cut where it is read, off the
+// first frame on the set-up's worker; an earth_awy.dat of 450,000 segments is read only up to its bound, on a
 // worker started by the File Flight Plan form, and "Generate Random Flight Plan" still
 // fills the route from the airways read.
 #include <gtest/gtest.h>
@@ -47,12 +47,13 @@ TEST(OversizedData, AnOversizedTaxiNetworkIsCutWhereItIsRead) {
     const auto result = run(root,
                             "place 47.44221033 -122.30213657 45.4\n"
                             "expect log found 'KSEA' within 1\n"
-                            "expect log \"taxi network cut: 2[0-9]{3} of its nodes\" within 1\n"
+                            "expect log \"taxi network cut: 2[0-9]{3} of its nodes\" within 600\n"
                             "seconds 1\n");
     EXPECT_EQ(result.exitCode, 0) << result.output;
     const std::string log = testsupport::readFile(root + "/Log.txt");
     EXPECT_NE(log.find("File opened: " + root + "/Custom Scenery/KSEA Grid Pack"), std::string::npos);
     EXPECT_NE(log.find("1200 Taxi Route Network: 20000 nodes"), std::string::npos) << log.substr(0, 6000);
+    EXPECT_NE(log.find("read off the frame"), std::string::npos) << "a pack this large is read on the worker";
 }
 
 // A taxi request on the cut network, from the grid's far side, whose routes need more
@@ -71,6 +72,7 @@ TEST(OversizedData, ATaxiRequestOnAnOversizedNetworkTellsTheUserWhyNoRoute) {
                 "set sim/cockpit2/radios/actuators/com1_frequency_hz_833 128000\n"
                 "set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76\n"
                 "expect log found 'KSEA' within 1\n"
+                "expect log \"taxi network cut\" within 600\n"
                 "seconds 3\n"
                 "click-text \"^File flight plan$\" within 10\n"
                 "frames 2\n"

@@ -17,6 +17,7 @@
 #include "base/DeveloperMode.h"
 #include "base/FilingState.h"
 #include "base/FirstFrameState.h"
+#include "plugin/FirstFrame.h"
 #include "base/Pilot.h"
 #include "base/PluginState.h"
 #include "base/Settings.h"
@@ -103,6 +104,9 @@ inline void resetTick() {
     MainTick_Init();
     alreadyChecked = false;
     flightLoadWaitFrames = 0;
+    FirstFrame_ForgetRead();
+    FirstFrame_SetReadHook(nullptr);
+    firstFrameReadBytes = kFirstFrameReadBytes;
     actualFrequencyRef = nullptr;
     acfNameRef = nullptr;
     actualAptICAO[0] = '\0';
@@ -120,7 +124,10 @@ inline void resetSettings() {
 // The route generators as at load: no airway graph read yet, no retry waiting.
 inline void resetGenerators() {
     AirwayGraph_Forget();
+    RouteGen_Forget();
     generateFlightPlanQuiet = false;
+    generateFlightPlanAtOnce = false;
+    routeGenSearchSliceWork = AirwayGraph_kSearchSliceWork;
     randomPlanRetryDep[0] = '\0';
     randomPlanRetryAt = 0.0f;
     randomPlanRetryCount = 0;
