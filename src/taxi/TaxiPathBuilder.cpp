@@ -126,7 +126,7 @@ bool BuildRunwayExitRoute(const TaxiContext& ctx, const TaxiGraph& graph, const 
 }  // namespace
 
 bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan plan, SharedSearches* shared,
-                   WorkBudget* given) {
+                   WorkBudget* given, bool passesTaken) {
     result = TaxiPathResult();
     if (ctx.airport == nullptr) return Fail(result, kErrMissingAirport);
     const Parser& airport = *ctx.airport;
@@ -138,7 +138,7 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
     WorkBudget* budget = given ? given : &own;
     long long passes = kPassesPerCall * static_cast<long long>(airport.puntiTaxi.size());
     if (!shared) passes += GraphWork(airport, ctx.allowOneWayReverse);
-    if (!budget->Take(passes)) return GiveUp(result);
+    if (!passesTaken && !budget->Take(passes)) return GiveUp(result);
 
     TaxiGraph ownGraph;
     if (!shared) ownGraph = BuildTaxiGraph(airport, &ctx);
@@ -310,8 +310,77 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result) {
     return detail::BuildTaxiPath(ctx, result, detail::SearchPlan::PerStart, nullptr);
 }
 
+namespace {
+
+bool SameText(const char* a, const std::string& b) { return a == nullptr ? b.empty() : b == a; }
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The call asks what the earlier one asked.
+bool SameCall(const TaxiContext& a, const TaxiContext& b, const std::string& label, const std::string& runway,
+              const std::string& callsign, const std::vector<TaxiTrafficAircraft>& traffic) {
+    if (a.airport != b.airport || !SameBits(a.lat, b.lat) || !SameBits(a.lon, b.lon) ||
+        !SameBits(a.headingDeg, b.headingDeg) || !SameBits(a.targetLat, b.targetLat) ||
+        !SameBits(a.targetLon, b.targetLon) || !SameBits(a.targetHeadingDeg, b.targetHeadingDeg) ||
+        a.targetHeadingValid != b.targetHeadingValid || a.mode != b.mode ||
+        a.allowOneWayReverse != b.allowOneWayReverse || a.ownTcasSlot != b.ownTcasSlot)
+        return false;
+    if (!SameText(b.targetLabel, label) || !SameText(b.runway, runway) || !SameText(b.ownCallsign, callsign))
+        return false;
+    const std::size_t count = b.traffic == nullptr || b.trafficCount <= 0 ? 0 : static_cast<std::size_t>(b.trafficCount);
+    if (count != traffic.size()) return false;
+    for (std::size_t k = 0; k < count; ++k) {
+        const TaxiTrafficAircraft& x = traffic[k];
+        const TaxiTrafficAircraft& y = b.traffic[k];
+        if (std::memcmp(x.callsign, y.callsign, sizeof x.callsign) != 0 || x.tcasSlot != y.tcasSlot ||
+            !SameBits(x.lat, y.lat) || !SameBits(x.lon, y.lon) || !SameBits(x.headingDeg, y.headingDeg) ||
+            !SameBits(x.speedKt, y.speedKt) || x.valid != y.valid || x.ignore != y.ignore)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, TaxiSearchReuse& reuse) {
-    return detail::BuildTaxiPath(ctx, result, detail::SearchPlan::PerStart, reuse.searches_.get(), reuse.budget_.get());
+    const std::size_t call = reuse.calls_++;
+    if (call < reuse.done_.size()) {
+        const TaxiSearchReuse::Done& d = reuse.done_[call];
+        if (SameCall(d.ctx, ctx, d.label, d.runway, d.callsign, d.traffic)) {
+            result = d.result;
+            return d.ok;
+        }
+        reuse.done_.resize(call);
+    }
+    detail::WorkBudget& budget = *reuse.budget_;
+    // The call's passes over the network count towards the limit once, however many frames
+    // make them.
+    bool taken = false;
+    if (ctx.airport != nullptr && !ctx.airport->puntiTaxi.empty()) {
+        const long long passes = kPassesPerCall * static_cast<long long>(ctx.airport->puntiTaxi.size());
+        const bool counted = call < reuse.charged_;
+        if (counted ? budget.TakeFrame(passes) : budget.Take(passes)) {
+            taken = true;
+            if (!counted) reuse.charged_ = call + 1;
+        }
+    }
+    // Passes not taken: the call takes them again, fails alike and gives up.
+    const bool ok =
+        detail::BuildTaxiPath(ctx, result, detail::SearchPlan::PerStart, reuse.searches_.get(), &budget, taken);
+    // A call cut short by the frame's share is made again in the next frame.
+    if (!budget.FrameSpent() && reuse.done_.size() == call) {
+        TaxiSearchReuse::Done d;
+        d.ctx = ctx;
+        d.label = ctx.targetLabel ? ctx.targetLabel : "";
+        d.runway = ctx.runway ? ctx.runway : "";
+        d.callsign = ctx.ownCallsign ? ctx.ownCallsign : "";
+        if (ctx.traffic != nullptr && ctx.trafficCount > 0)
+            d.traffic.assign(ctx.traffic, ctx.traffic + ctx.trafficCount);
+        d.result = result;
+        d.ok = ok;
+        reuse.done_.push_back(std::move(d));
+    }
+    return ok;
 }
 
 }  // namespace TaxiPath
