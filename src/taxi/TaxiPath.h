@@ -153,9 +153,10 @@ class WorkBudget;
 // other searches may draw on too (Budget()).
 //
 // A request may be carried on over several frames (the budget's frame share): each frame
-// makes the request's calls again from the first (BeginRun). A call that ran to its end in
-// an earlier frame gives its result again at once, and the call a frame's share cut short
-// carries its searches on, its passes over the network counted towards the limit once.
+// makes the request's calls again from the first (BeginRun). A call runs whole once begun
+// (its work drawn on the frame's share, which it may overdraw), so that the request's work
+// is that of the calls made alone; a call that ran in an earlier frame gives its result
+// again at once, and a call met once the frame's share is spent waits for the next frame.
 class TaxiSearchReuse {
 public:
     explicit TaxiSearchReuse(long long workLimit = kWorkLimitNodes);
@@ -179,9 +180,8 @@ private:
     };
     std::unique_ptr<detail::SharedSearches> searches_;
     std::unique_ptr<detail::WorkBudget> budget_;
-    std::vector<Done> done_;   // by call, from the first
-    std::size_t calls_ = 0;    // calls made in this run
-    std::size_t charged_ = 0;  // calls whose passes the limit has counted
+    std::vector<Done> done_;  // by call, from the first
+    std::size_t calls_ = 0;   // calls made in this run
 };
 
 bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, TaxiSearchReuse& reuse);
@@ -235,9 +235,8 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
 // The same, carrying on the searches of earlier calls kept in shared (null for none).
 bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan plan, SharedSearches* shared);
 // The same within the given work budget (one of kWorkLimitNodes when null).
-// passesTaken: the call's passes over the network were taken from the budget already.
 bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan plan, SharedSearches* shared,
-                   WorkBudget* budget, bool passesTaken = false);
+                   WorkBudget* budget);
 
 // The work a route may still cost, in nodes (see kWorkLimitNodes). Searches take it in
 // small slices, so that threads sharing it rarely meet; a search stops when no slice is
@@ -258,10 +257,13 @@ public:
         reached_.store(true, std::memory_order_relaxed);
         return false;
     }
-    // Takes n nodes of this frame's share only: work done again in a later frame, already
-    // counted towards the limit.
+    // Takes n nodes of this frame's share (always there without a share, or while held).
     bool TakeFrame(long long n) {
         if (!framed_) return true;
+        if (frameHeld_) {
+            frameLeft_.fetch_sub(n, std::memory_order_relaxed);
+            return true;
+        }
         long long left = frameLeft_.load(std::memory_order_relaxed);
         while (left >= n)
             if (frameLeft_.compare_exchange_weak(left, left - n, std::memory_order_relaxed)) return true;
@@ -283,6 +285,13 @@ public:
         frameLeft_.store(nodes, std::memory_order_relaxed);
         frameSpent_.store(false, std::memory_order_relaxed);
     }
+    // While held, the work draws on this frame's share but is not stopped by it (a call that
+    // runs whole); released, a share overdrawn counts as spent. Not while the budget is in use.
+    void HoldFrame(bool held) {
+        frameHeld_ = held;
+        if (!held && framed_ && frameLeft_.load(std::memory_order_relaxed) < 0)
+            frameSpent_.store(true, std::memory_order_relaxed);
+    }
     // Nodes taken so far, at most the limit (searches may leave part of their last slice).
     long long Spent() const { return limit_ - left_.load(std::memory_order_relaxed); }
 
@@ -291,6 +300,7 @@ private:
     long long limit_;
     std::atomic<bool> reached_{false};
     bool framed_ = false;
+    bool frameHeld_ = false;
     std::atomic<long long> frameLeft_{0};
     std::atomic<bool> frameSpent_{false};
 };

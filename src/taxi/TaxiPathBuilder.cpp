@@ -126,7 +126,7 @@ bool BuildRunwayExitRoute(const TaxiContext& ctx, const TaxiGraph& graph, const 
 }  // namespace
 
 bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan plan, SharedSearches* shared,
-                   WorkBudget* given, bool passesTaken) {
+                   WorkBudget* given) {
     result = TaxiPathResult();
     if (ctx.airport == nullptr) return Fail(result, kErrMissingAirport);
     const Parser& airport = *ctx.airport;
@@ -138,7 +138,7 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
     WorkBudget* budget = given ? given : &own;
     long long passes = kPassesPerCall * static_cast<long long>(airport.puntiTaxi.size());
     if (!shared) passes += GraphWork(airport, ctx.allowOneWayReverse);
-    if (!passesTaken && !budget->Take(passes)) return GiveUp(result);
+    if (!budget->Take(passes)) return GiveUp(result);
 
     TaxiGraph ownGraph;
     if (!shared) ownGraph = BuildTaxiGraph(airport, &ctx);
@@ -353,22 +353,17 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, TaxiSearchReu
         reuse.done_.resize(call);
     }
     detail::WorkBudget& budget = *reuse.budget_;
-    // The call's passes over the network count towards the limit once, however many frames
-    // make them.
-    bool taken = false;
-    if (ctx.airport != nullptr && !ctx.airport->puntiTaxi.empty()) {
-        const long long passes = kPassesPerCall * static_cast<long long>(ctx.airport->puntiTaxi.size());
-        const bool counted = call < reuse.charged_;
-        if (counted ? budget.TakeFrame(passes) : budget.Take(passes)) {
-            taken = true;
-            if (!counted) reuse.charged_ = call + 1;
-        }
+    // The frame's share is spent: the call waits for the next frame.
+    if (budget.FrameSpent()) {
+        result = TaxiPathResult();
+        result.workLimitReached = true;
+        result.error = "taxi network search work limit reached";
+        return false;
     }
-    // Passes not taken: the call takes them again, fails alike and gives up.
-    const bool ok =
-        detail::BuildTaxiPath(ctx, result, detail::SearchPlan::PerStart, reuse.searches_.get(), &budget, taken);
-    // A call cut short by the frame's share is made again in the next frame.
-    if (!budget.FrameSpent() && reuse.done_.size() == call) {
+    budget.HoldFrame(true);
+    const bool ok = detail::BuildTaxiPath(ctx, result, detail::SearchPlan::PerStart, reuse.searches_.get(), &budget);
+    budget.HoldFrame(false);
+    if (reuse.done_.size() == call) {
         TaxiSearchReuse::Done d;
         d.ctx = ctx;
         d.label = ctx.targetLabel ? ctx.targetLabel : "";
