@@ -63,10 +63,12 @@ void BuildSharedTaxiTraffic(const pilot* flight, std::vector<VK::TaxiPath::TaxiT
 // call: its taxi points stay as they were. A request for other inputs drops it, and so
 // does a change of them seen by an advance.
 void DepartureTaxi_PrepareRoute(pilot* flight);
-// The work of one frame's advance, in nodes (see kWorkLimitNodes): some 15 ms of CPU.
+// The work one frame's advance may begin, in nodes (see kWorkLimitNodes): some 15 ms of CPU.
 constexpr long long kTaxiFrameWorkNodes = 80000;
-// One frame's advance of the prepared request, within frameShare nodes of work; true while
-// its searches still have work to do.
+// One frame's advance of the prepared request: no new call of the shared builder begins once
+// frameShare nodes of work are spent (at least what a call's passes over the network and its
+// graph take), though one begun runs whole; the local search stops there. True while its
+// searches still have work to do.
 bool DepartureTaxi_AdvancePrepared(pilot* flight, long long frameShare = kTaxiFrameWorkNodes);
 // Drops the prepared request (a new flight, the plugin stopped).
 void DepartureTaxi_DropPrepared();
