@@ -5,7 +5,9 @@
 // airport index and Parser::readAptDat. From stands spread over the airport's parkings to
 // every runway end, as the runway choice fills the departure slot. Limit: 30 ms of CPU
 // (every thread of the process) for every call. The route checksum stays the same when a
-// change only makes the routes faster to find.
+// change only makes the routes faster to find. Each route is also asked as the taxi
+// request asks it: prepared a frame's share at a time, then answered; the CPU of the
+// dearest frame and of the answer, and that route's checksum (the same).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include "base/AirportModel.h"
 #include "base/FixedText.h"
 #include "base/Pilot.h"
+#include "taxi/DepartureTaxi.h"
 #include "taxi/TaxiRoute.h"
 #include "xpsim/Host.h"
 
@@ -84,14 +87,24 @@ void BM_DepartureTaxi_RealAirport(benchmark::State& state, const char* ident) {
     }
     const Parser& m = flight.departureAirport;
     const std::vector<Parser::parking> stands = SpreadStands(m, 12);
-    std::vector<double> cpu, wall;
+    std::vector<double> cpu, wall, frameCpu, answerCpu;
     std::uint64_t checksum = 1469598103934665603ull;  // FNV-1a over every route's points
-    int routed = 0;
+    std::uint64_t preparedChecksum = checksum;
+    int routed = 0, mostFrames = 0;
+    const auto add = [](std::uint64_t& sum, const std::vector<pilot::linePoint>& points) {
+        for (const auto& p : points) {
+            const std::int64_t v[2] = {static_cast<std::int64_t>(p.lat * 1e7), static_cast<std::int64_t>(p.lon * 1e7)};
+            for (std::int64_t x : v) sum = (sum ^ static_cast<std::uint64_t>(x)) * 1099511628211ull;
+        }
+        sum = (sum ^ 0xffu) * 1099511628211ull;
+    };
     for (auto _ : state) {
         cpu.clear();
         wall.clear();
-        routed = 0;
-        checksum = 1469598103934665603ull;
+        frameCpu.clear();
+        answerCpu.clear();
+        routed = mostFrames = 0;
+        checksum = preparedChecksum = 1469598103934665603ull;
         for (const Parser::parking& stand : stands)
             for (const Parser::runway& end : m.runways) {
                 flight.lat = stand.lat;
@@ -113,12 +126,24 @@ void BM_DepartureTaxi_RealAirport(benchmark::State& state, const char* ident) {
                 wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
                 cpu.push_back(ProcessCpuMs() - cpu0);
                 if (flight.taxiPoints.size() >= 2) ++routed;
-                for (const auto& p : flight.taxiPoints) {
-                    const std::int64_t v[2] = {static_cast<std::int64_t>(p.lat * 1e7),
-                                               static_cast<std::int64_t>(p.lon * 1e7)};
-                    for (std::int64_t x : v) checksum = (checksum ^ static_cast<std::uint64_t>(x)) * 1099511628211ull;
+                add(checksum, flight.taxiPoints);
+
+                flight.taxiPoints.clear();
+                DepartureTaxi_PrepareRoute(&flight);
+                double dearest = 0.0;
+                int frames = 0;
+                for (bool more = true; more;) {
+                    const double f0 = ProcessCpuMs();
+                    more = DepartureTaxi_AdvancePrepared(&flight);
+                    dearest = std::max(dearest, ProcessCpuMs() - f0);
+                    ++frames;
                 }
-                checksum = (checksum ^ 0xffu) * 1099511628211ull;
+                frameCpu.push_back(dearest);
+                mostFrames = std::max(mostFrames, frames);
+                const double a0 = ProcessCpuMs();
+                TracciaTaxiPath(&flight);
+                answerCpu.push_back(ProcessCpuMs() - a0);
+                add(preparedChecksum, flight.taxiPoints);
             }
     }
     const double p50 = Percentile(cpu, 0.5), p95 = Percentile(cpu, 0.95), max = Percentile(cpu, 1.0);
@@ -131,6 +156,14 @@ void BM_DepartureTaxi_RealAirport(benchmark::State& state, const char* ident) {
         "%.2f ms, p95 %.2f ms, max %.2f ms; limit 30 ms; route checksum %016llx\n",
         ident, m.puntiTaxi.size(), m.runways.size(), stands.size(), cpu.size(), routed, p50, p95, max,
         static_cast<unsigned long long>(checksum));
+    state.counters["prepared_frame_max_ms"] = Percentile(frameCpu, 1.0);
+    state.counters["answer_p95_ms"] = Percentile(answerCpu, 0.95);
+    std::printf(
+        "  prepared over frames: dearest frame p95 %.2f ms, max %.2f ms (at most %d frames); answer p50 %.2f ms, "
+        "p95 %.2f ms, max %.2f ms; route checksum %016llx (%s)\n",
+        Percentile(frameCpu, 0.95), Percentile(frameCpu, 1.0), mostFrames, Percentile(answerCpu, 0.5),
+        Percentile(answerCpu, 0.95), Percentile(answerCpu, 1.0), static_cast<unsigned long long>(preparedChecksum),
+        preparedChecksum == checksum ? "the same" : "DIFFERENT");
     flight.departureAirport = Parser();
     flight.taxiPoints.clear();
     xpsim::stop();

@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
@@ -131,8 +132,10 @@ void BM_TaxiRoutes_HostileNetwork(benchmark::State& state, Shape shape) {
         return;
     }
     const Parser& m = pilotObj.departureAirport;
-    double departure = 0.0, arrival = 0.0, exitMs = 0.0, peak = 0.0;
+    double departure = 0.0, arrival = 0.0, exitMs = 0.0, peak = 0.0, preparedFrameMax = 0.0, answer = 0.0;
     std::size_t departurePoints = 0, arrivalPoints = 0;
+    int preparedFrames = 0;
+    bool preparedSame = false;
     for (auto _ : state) {
         ResetPeak();
         const double before = PeakMb();
@@ -142,6 +145,23 @@ void BM_TaxiRoutes_HostileNetwork(benchmark::State& state, Shape shape) {
         DetectRunwayCrossings(&pilotObj);
         departure = Ms(start);
         departurePoints = pilotObj.taxiPoints.size();
+
+        // The same request as the taxi request asks it: prepared a frame's share at a time
+        // while the pilot's call plays, then answered.
+        pilotObj.taxiPoints.clear();
+        DepartureTaxi_PrepareRoute(&pilotObj);
+        preparedFrames = 0;
+        preparedFrameMax = 0.0;
+        for (bool more = true; more; ++preparedFrames) {
+            start = CpuMs();
+            more = DepartureTaxi_AdvancePrepared(&pilotObj);
+            preparedFrameMax = std::max(preparedFrameMax, Ms(start));
+        }
+        start = CpuMs();
+        TracciaTaxiPath(&pilotObj);
+        DetectRunwayCrossings(&pilotObj);
+        answer = Ms(start);
+        preparedSame = pilotObj.taxiPoints.size() == departurePoints;
 
         // The arrival route to the first parking and the runway exit, on the same model.
         pilotObj.arrivalAirport = m;
@@ -173,6 +193,8 @@ void BM_TaxiRoutes_HostileNetwork(benchmark::State& state, Shape shape) {
         peak = PeakMb() - before;
     }
     state.counters["departure_ms"] = departure;
+    state.counters["prepared_frame_max_ms"] = preparedFrameMax;
+    state.counters["answer_ms"] = answer;
     state.counters["arrival_ms"] = arrival;
     state.counters["exit_ms"] = exitMs;
     state.counters["peak_added_mb"] = peak;
@@ -184,6 +206,8 @@ void BM_TaxiRoutes_HostileNetwork(benchmark::State& state, Shape shape) {
                                  (shape == Shape::Pack ? " grid pack, as read" : " grid, unread"))
                                     .c_str(),
         m.puntiTaxi.size(), departure, departurePoints, arrival, arrivalPoints, exitMs, peak);
+    std::printf("  departure prepared over %d frames: dearest frame %.1f ms CPU, answer %.1f ms CPU (%s points)\n",
+                preparedFrames, preparedFrameMax, answer, preparedSame ? "the same" : "OTHER");
     pilotObj.departureAirport = Parser();
     xpsim::stop();
 }

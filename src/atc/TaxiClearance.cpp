@@ -18,6 +18,7 @@
 #include "base/TickState.h"
 #include "radio/ATCPipeline.h"
 #include "radio/Frequencies.h"
+#include "taxi/DepartureTaxi.h"
 #include "taxi/TaxiArrows.h"
 #include "taxi/TaxiRoute.h"
 
@@ -337,6 +338,8 @@ void Ground_RequestTaxi(pilot* f) {
     atcFlow.Transition(ATCPhase::TAXI_READY);
     SendGroundRequest(f, kRequestId, kRequests[DrawPhraseVariant(3, 5)], Ground_RequestTaxiResponse,
                       "Ground_RequestTaxi");
+    // The answer's route is searched while the request plays.
+    DepartureTaxi_PrepareRoute(f);
 }
 
 void Ground_RequestTaxiResponse(pilot* f) {

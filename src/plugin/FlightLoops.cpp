@@ -12,6 +12,7 @@
 #include "enroute/WeatherDeviation.h"
 #include "radio/LlmService.h"
 #include "radio/Speech.h"
+#include "taxi/DepartureTaxi.h"
 #include "taxi/TaxiArrows.h"
 #include "taxi/TaxiRoute.h"
 #include "traffic/LiveTraffic.h"
@@ -103,6 +104,7 @@ float ConflictingPluginCheckFlightLoop(float, float, int, void*) {
 }
 
 float GroundChecksFlightLoop(float, float, int, void*) {
+    DepartureTaxi_AdvancePrepared(&pilotObj);
     TaxiArrows_Update(&pilotObj);
     CheckIsOnHoldShortRunway(&pilotObj);
     Ground_CheckLandingTrafficHoldResume(&pilotObj);

@@ -24,6 +24,7 @@
 #include "radio/RadioWindows.h"
 #include "radio/Speech.h"
 #include "snapshots/FlightStateRestore.h"
+#include "taxi/DepartureTaxi.h"
 #include "taxi/TaxiArrows.h"
 #include "taxi/TaxiRoute.h"
 #include "ui/MuiWindow.h"
@@ -149,6 +150,7 @@ void clearLists(pilot& f) {
     f.stars.clear();
     f.starFixes.clear();
     f.taxiPoints.clear();
+    DepartureTaxi_DropPrepared();
     TaxiArrows_Cleanup();
     taxiGuide.clear();
     f.FlightPlanBackup.clear();

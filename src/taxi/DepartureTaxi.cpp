@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -167,7 +169,11 @@ TaxiContext FlightContext(const pilot* flight, const Parser& airport, int mode, 
 // A route search gave up on the airport's network (more work than a route may take): said
 // in the log once per network, as every later route on it gives up the same way, and on
 // the screen for each request, so that the user knows why no route is shown.
+// Set while a prepared request is carried on ahead of its answer: the answer tells the user.
+bool preparing = false;
+
 void LogWorkLimitOnce(const Parser& airport, const char* route) {
+    if (preparing) return;
     FlashOSD("No taxi route: this airport's taxi network is too large to route on", 8.0f);
     static const Parser* loggedModel = nullptr;
     static std::size_t loggedNodes = 0;
@@ -340,9 +346,17 @@ std::vector<int> NodesNear(pilot* flight, double lat, double lon) {
     return found;
 }
 
+// The searches of one departure request: the shared builder's, carried on from one
+// candidate target to the next, and the local search's, all within one work limit. Kept
+// between frames for a request carried on ahead of its answer.
+struct DepartureWork {
+    TaxiSearchReuse searches;
+    DijkstraSearches local{&searches.Budget()};
+};
+
 // Stage 2: the local search to the cheapest hold-short bar, else to the runway node nearest
 // the runway end. True when it gave up on the request's work limit (no route then).
-bool LocalDepartureRoute(pilot* flight, TaxiSearchReuse& request) {
+bool LocalDepartureRoute(pilot* flight, DepartureWork& request) {
     Parser& airport = flight->departureAirport;
     auto& nodes = airport.puntiTaxi;
     const int n = static_cast<int>(nodes.size());
@@ -393,7 +407,7 @@ bool LocalDepartureRoute(pilot* flight, TaxiSearchReuse& request) {
     const TaxiRunwayFrame frame = TaxiRunwayFrame_FromSlot(slot);
     // Every search below starts at bestStart: each is carried on from one end to the next,
     // within what is left of the request's work limit.
-    DijkstraSearches searches(&request.Budget());
+    DijkstraSearches& searches = request.local;
     std::vector<int> bestPath;
     int bestCost = 0;
     bool bestCrosses = false;
@@ -703,13 +717,11 @@ void DepartureTaxi_Flood(pilot* flight, const std::vector<int>& sources, const s
     }
 }
 
-void TracciaTaxiPath(pilot* flight) {
-    if (flight == nullptr) return;
-    if (!std::isfinite(flight->lat) || !std::isfinite(flight->lon)) {
-        LogError("TracciaTaxiPath", "no departure taxi route from an aircraft position that is no number (%f, %f)",
-                 flight->lat, flight->lon);
-        return;
-    }
+namespace {
+
+// The departure route of one request into the flight's taxi points, made with the request's
+// searches (those of earlier frames carried on).
+void DepartureRequest(pilot* flight, DepartureWork& request) {
     if (developerDEBUG)
         LogRaw(
             "Vorlane:TracciaTaxiPath START — taxiPoints=%d depRwy=%s rwyLat=%.6f rwyLon=%.6f acLat=%.6f "
@@ -718,8 +730,8 @@ void TracciaTaxiPath(pilot* flight) {
             flight->RunwayDeparture.lon, flight->lat, flight->lon);
     bool gaveUp = false;
     // One work limit for the whole request: every candidate target and the local search.
-    TaxiSearchReuse request;
-    if (SharedDepartureRoute(flight, request, &gaveUp)) {
+    request.searches.BeginRun();
+    if (SharedDepartureRoute(flight, request.searches, &gaveUp)) {
         const std::set<std::string> twice = Taxi_RunwaysCrossedTwice(flight->departureAirport, flight->taxiPoints);
         const bool across = RouteCrossesDepartureRunway(flight);
         if (twice.empty() && !across) return;
@@ -747,6 +759,186 @@ void TracciaTaxiPath(pilot* flight) {
     if (LocalDepartureRoute(flight, request)) LogWorkLimitOnce(flight->departureAirport, "departure");
     if (developerDEBUG)
         LogRaw("Vorlane:TracciaTaxiPath END — taxiPoints=%d\n", static_cast<int>(flight->taxiPoints.size()));
+}
+
+// What a departure request is asked: the searches of a request prepared for other inputs
+// are of no use. The airport is told by a fingerprint of what the searches read, as the
+// same model may be read anew with another airport meanwhile.
+struct DepartureInputs {
+    const Parser* airport = nullptr;
+    std::uint64_t airportPrint = 0;
+    double lat = 0.0, lon = 0.0;
+    float heading = 0.0f;
+    int fromGate = 0;
+    pilot::runwayInfo slot;
+    std::string runway;
+    int crossingPenalty = 0, runwayEdgeCost = 0, detourRatio = 0;
+};
+
+// FNV-1a over the bytes of the values given.
+struct Fingerprint {
+    std::uint64_t h = 1469598103934665603ULL;
+    void Bytes(const void* p, std::size_t n) {
+        const unsigned char* b = static_cast<const unsigned char*>(p);
+        for (std::size_t k = 0; k < n; ++k) h = (h ^ b[k]) * 1099511628211ULL;
+    }
+    template <typename T>
+    void Value(const T& v) {
+        Bytes(&v, sizeof v);
+    }
+    void Text(const std::string& t) {
+        Value(t.size());
+        Bytes(t.data(), t.size());
+    }
+};
+
+std::uint64_t AirportPrint(const Parser& m) {
+    Fingerprint f;
+    f.Value(m.puntiTaxi.size());
+    for (const Parser::linePoint& n : m.puntiTaxi) {
+        f.Value(n.lat);
+        f.Value(n.lon);
+        f.Value(n.group);
+        f.Value(n.isRunway);
+        f.Value(n.lineType);
+        f.Text(n.name);
+        f.Value(n.neighbours.size());
+        if (!n.neighbours.empty()) f.Bytes(n.neighbours.data(), n.neighbours.size() * sizeof(int));
+        f.Value(n.incoming.size());
+        if (!n.incoming.empty()) f.Bytes(n.incoming.data(), n.incoming.size() * sizeof(int));
+    }
+    f.Value(m.taxiEdges.size());
+    for (const Parser::taxiRouteEdge& e : m.taxiEdges) {
+        f.Value(e.fromId);
+        f.Value(e.toId);
+        f.Value(e.twoWay);
+    }
+    f.Value(m.nodeIdToIndex.size());
+    f.Value(m.runways.size());
+    for (const Parser::runway& r : m.runways) f.Value(r);
+    f.Value(m.parkings.size());
+    for (const Parser::parking& p : m.parkings) {
+        f.Value(p.lat);
+        f.Value(p.lon);
+        f.Value(p.heading);
+        f.Text(p.name);
+    }
+    f.Value(m.holdShortPoints.size());
+    for (const Parser::holdShortPoint& h : m.holdShortPoints) f.Value(h);
+    return f.h;
+}
+
+DepartureInputs InputsOf(const pilot* flight) {
+    DepartureInputs in;
+    in.airport = &flight->departureAirport;
+    in.airportPrint = AirportPrint(flight->departureAirport);
+    in.lat = flight->lat;
+    in.lon = flight->lon;
+    in.heading = flight->heading;
+    in.fromGate = flight->parteDaGate;
+    in.slot = flight->RunwayDeparture;
+    in.runway = flight->departureRunway;
+    in.crossingPenalty = CROSSING_PENALTY;
+    in.runwayEdgeCost = RWY_EDGE_COST;
+    in.detourRatio = DETOUR_RATIO_THRESHOLD_X10;
+    return in;
+}
+
+bool SameInputs(const DepartureInputs& a, const DepartureInputs& b) {
+    const auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+    const pilot::runwayInfo &s = a.slot, &t = b.slot;
+    const bool sameSlot = s.id == t.id && std::strncmp(s.name, t.name, sizeof s.name) == 0 && same(s.lat, t.lat) &&
+                          same(s.lon, t.lon) && same(s.thresholdMeters, t.thresholdMeters) && same(s.heading, t.heading);
+    return a.airport == b.airport && a.airportPrint == b.airportPrint && same(a.lat, b.lat) && same(a.lon, b.lon) &&
+           same(a.heading, b.heading) && a.fromGate == b.fromGate && sameSlot && a.runway == b.runway &&
+           a.crossingPenalty == b.crossingPenalty && a.runwayEdgeCost == b.runwayEdgeCost &&
+           a.detourRatio == b.detourRatio;
+}
+
+// The request prepared ahead of its answer (none when work is null).
+struct PreparedDeparture {
+    std::unique_ptr<DepartureWork> work;
+    DepartureInputs inputs;
+    bool complete = false;  // its searches ran to their end
+    int idleFrames = 0;     // frames since it was complete
+};
+PreparedDeparture prepared;
+// The work the last TracciaTaxiPath call took itself.
+long long lastCallWork = 0;
+
+// A complete request not taken within this many frames is dropped (its searches' memory).
+constexpr int kPreparedKeepFrames = 3000;
+
+}  // namespace
+
+void TracciaTaxiPath(pilot* flight) {
+    if (flight == nullptr) return;
+    if (!std::isfinite(flight->lat) || !std::isfinite(flight->lon)) {
+        LogError("TracciaTaxiPath", "no departure taxi route from an aircraft position that is no number (%f, %f)",
+                 flight->lat, flight->lon);
+        return;
+    }
+    // A request prepared for these very inputs carries its searches on: this call pays only
+    // what is left of them.
+    std::unique_ptr<DepartureWork> work;
+    if (prepared.work && SameInputs(prepared.inputs, InputsOf(flight))) work = std::move(prepared.work);
+    DepartureTaxi_DropPrepared();
+    if (!work) work.reset(new DepartureWork);
+    detail::WorkBudget& budget = work->searches.Budget();
+    budget.SetFrameShare(-1);
+    const long long before = budget.Spent();
+    DepartureRequest(flight, *work);
+    lastCallWork = budget.Spent() - before;
+}
+
+long long DepartureTaxi_LastCallWork() { return lastCallWork; }
+long long DepartureTaxi_PreparedWork() { return prepared.work ? prepared.work->searches.Budget().Spent() : 0; }
+
+void DepartureTaxi_PrepareRoute(pilot* flight) {
+    DepartureTaxi_DropPrepared();
+    if (flight == nullptr || !std::isfinite(flight->lat) || !std::isfinite(flight->lon)) return;
+    if (flight->departureAirport.puntiTaxi.empty()) return;
+    prepared.work.reset(new DepartureWork);
+    prepared.inputs = InputsOf(flight);
+}
+
+bool DepartureTaxi_AdvancePrepared(pilot* flight, long long frameShare) {
+    if (!prepared.work || flight == nullptr) return false;
+    if (!SameInputs(prepared.inputs, InputsOf(flight))) {
+        DepartureTaxi_DropPrepared();
+        return false;
+    }
+    if (prepared.complete) {
+        if (++prepared.idleFrames > kPreparedKeepFrames) DepartureTaxi_DropPrepared();
+        return false;
+    }
+    DepartureWork& work = *prepared.work;
+    // A frame's share holds at least what no search can split: one call's passes over the
+    // network and the graph it builds, and a network's worth of search besides.
+    const Parser& airport = flight->departureAirport;
+    const long long least = (kPassesPerCall + 1) * static_cast<long long>(airport.puntiTaxi.size()) +
+                            detail::GraphWork(airport, false);
+    work.searches.Budget().SetFrameShare(std::max(frameShare, least));
+    // The run's route is of no use before its answer: the flight's taxi points stay as they
+    // were, whatever the run wrote, and the user is told nothing yet.
+    struct Keep {
+        pilot* flight;
+        std::vector<pilot::linePoint> points;
+        ~Keep() {
+            flight->taxiPoints = std::move(points);
+            preparing = false;
+        }
+    } keep{flight, flight->taxiPoints};
+    preparing = true;
+    DepartureRequest(flight, work);
+    prepared.complete = !work.searches.Budget().FrameSpent();
+    return !prepared.complete;
+}
+
+void DepartureTaxi_DropPrepared() {
+    prepared.work.reset();
+    prepared.complete = false;
+    prepared.idleFrames = 0;
 }
 
 void TracciaTaxiPathToParking(pilot* flight) {

@@ -54,6 +54,29 @@ void DepartureTaxi_AddSyntheticTurnpad(const TaxiRunwayFrame& frame, const std::
 // traffic reader gives nothing, as with traffic-provider support off).
 void BuildSharedTaxiTraffic(const pilot* flight, std::vector<VK::TaxiPath::TaxiTrafficAircraft>& traffic);
 
+// A departure route request known to come: the pilot's taxi request is on the radio, and
+// ground's answer words its clearance from the route. Its searches are carried on ahead, a
+// frame's share of work at a time (DepartureTaxi_AdvancePrepared, once a frame), so that
+// TracciaTaxiPath, asked for the same inputs (the aircraft's position and heading, the
+// departure runway, the airport's network, the search's tuning), pays only what is left of
+// them and gives the route it would give alone. Nothing of the flight changes before that
+// call: its taxi points stay as they were. A request for other inputs drops it, and so
+// does a change of them seen by an advance.
+void DepartureTaxi_PrepareRoute(pilot* flight);
+// The work one frame's advance may begin, in nodes (see kWorkLimitNodes): some 15 ms of CPU.
+constexpr long long kTaxiFrameWorkNodes = 80000;
+// One frame's advance of the prepared request: no new call of the shared builder begins once
+// frameShare nodes of work are spent (at least what a call's passes over the network and its
+// graph take), though one begun runs whole; the local search stops there. True while its
+// searches still have work to do.
+bool DepartureTaxi_AdvancePrepared(pilot* flight, long long frameShare = kTaxiFrameWorkNodes);
+// Drops the prepared request (a new flight, the plugin stopped).
+void DepartureTaxi_DropPrepared();
+// The work (nodes, counted towards kWorkLimitNodes) the prepared request has taken so far,
+// and the work the last TracciaTaxiPath call took itself.
+long long DepartureTaxi_PreparedWork();
+long long DepartureTaxi_LastCallWork();
+
 // The arrival route to the assigned parking position, or without one to the nearest that
 // ground would give the aircraft (ArrivalParkingsOffered); the taxi points are empty when no
 // route of at least two points was found.

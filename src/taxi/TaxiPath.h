@@ -151,6 +151,12 @@ class WorkBudget;
 // separate calls. The airport model must stay unchanged while the object is in use. The
 // calls share one work limit, kWorkLimitNodes for the whole request, which the request's
 // other searches may draw on too (Budget()).
+//
+// A request may be carried on over several frames (the budget's frame share): each frame
+// makes the request's calls again from the first (BeginRun). A call runs whole once begun
+// (its work drawn on the frame's share, which it may overdraw), so that the request's work
+// is that of the calls made alone; a call that ran in an earlier frame gives its result
+// again at once, and a call met once the frame's share is spent waits for the next frame.
 class TaxiSearchReuse {
 public:
     explicit TaxiSearchReuse(long long workLimit = kWorkLimitNodes);
@@ -158,11 +164,24 @@ public:
     TaxiSearchReuse(const TaxiSearchReuse&) = delete;
     TaxiSearchReuse& operator=(const TaxiSearchReuse&) = delete;
     detail::WorkBudget& Budget() { return *budget_; }
+    // The request's calls are made again from the first.
+    void BeginRun() { calls_ = 0; }
 
 private:
     friend bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, TaxiSearchReuse& reuse);
+    // A call that ran to its end: what it was asked (the context's texts and traffic
+    // copied) and its result.
+    struct Done {
+        TaxiContext ctx;
+        std::string label, runway, callsign;
+        std::vector<TaxiTrafficAircraft> traffic;
+        TaxiPathResult result;
+        bool ok = false;
+    };
     std::unique_ptr<detail::SharedSearches> searches_;
     std::unique_ptr<detail::WorkBudget> budget_;
+    std::vector<Done> done_;  // by call, from the first
+    std::size_t calls_ = 0;   // calls made in this run
 };
 
 bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, TaxiSearchReuse& reuse);
@@ -222,18 +241,57 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
 // The work a route may still cost, in nodes (see kWorkLimitNodes). Searches take it in
 // small slices, so that threads sharing it rarely meet; a search stops when no slice is
 // left, and the call then gives up.
+//
+// A request carried on over several frames also has a frame's share (SetFrameShare): once
+// that is spent the work stops as when the limit is reached, but only until the next
+// frame's share is set; what the request took counts towards its limit once.
 class WorkBudget {
 public:
     explicit WorkBudget(long long nodes = kWorkLimitNodes) : left_(nodes), limit_(nodes) {}
     // Takes n nodes; false (nothing taken, the budget spent from now on) when fewer are left.
     bool Take(long long n) {
+        if (!TakeFrame(n)) return false;
         long long left = left_.load(std::memory_order_relaxed);
         while (left >= n)
             if (left_.compare_exchange_weak(left, left - n, std::memory_order_relaxed)) return true;
         reached_.store(true, std::memory_order_relaxed);
         return false;
     }
-    bool Reached() const { return reached_.load(std::memory_order_relaxed); }
+    // Takes n nodes of this frame's share (always there without a share, or while held).
+    bool TakeFrame(long long n) {
+        if (!framed_) return true;
+        if (frameHeld_) {
+            frameLeft_.fetch_sub(n, std::memory_order_relaxed);
+            return true;
+        }
+        long long left = frameLeft_.load(std::memory_order_relaxed);
+        while (left >= n)
+            if (frameLeft_.compare_exchange_weak(left, left - n, std::memory_order_relaxed)) return true;
+        frameSpent_.store(true, std::memory_order_relaxed);
+        return false;
+    }
+    // The work stops: the limit is reached, or this frame's share is spent.
+    bool Reached() const {
+        return reached_.load(std::memory_order_relaxed) || frameSpent_.load(std::memory_order_relaxed);
+    }
+    // The limit itself is reached (the request gives up for good).
+    bool LimitReached() const { return reached_.load(std::memory_order_relaxed); }
+    // Only this frame's share is spent: the request goes on in the next frame.
+    bool FrameSpent() const { return frameSpent_.load(std::memory_order_relaxed) && !LimitReached(); }
+    // The next frame's share, in nodes; below zero for none (the work runs on to its limit).
+    // Not while the budget is in use.
+    void SetFrameShare(long long nodes) {
+        framed_ = nodes >= 0;
+        frameLeft_.store(nodes, std::memory_order_relaxed);
+        frameSpent_.store(false, std::memory_order_relaxed);
+    }
+    // While held, the work draws on this frame's share but is not stopped by it (a call that
+    // runs whole); released, a share overdrawn counts as spent. Not while the budget is in use.
+    void HoldFrame(bool held) {
+        frameHeld_ = held;
+        if (!held && framed_ && frameLeft_.load(std::memory_order_relaxed) < 0)
+            frameSpent_.store(true, std::memory_order_relaxed);
+    }
     // Nodes taken so far, at most the limit (searches may leave part of their last slice).
     long long Spent() const { return limit_ - left_.load(std::memory_order_relaxed); }
 
@@ -241,6 +299,10 @@ private:
     std::atomic<long long> left_;
     long long limit_;
     std::atomic<bool> reached_{false};
+    bool framed_ = false;
+    bool frameHeld_ = false;
+    std::atomic<long long> frameLeft_{0};
+    std::atomic<bool> frameSpent_{false};
 };
 
 // A search's share of a budget: slices of kSlice nodes taken as it settles nodes.

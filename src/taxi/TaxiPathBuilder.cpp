@@ -310,8 +310,72 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result) {
     return detail::BuildTaxiPath(ctx, result, detail::SearchPlan::PerStart, nullptr);
 }
 
+namespace {
+
+bool SameText(const char* a, const std::string& b) { return a == nullptr ? b.empty() : b == a; }
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The call asks what the earlier one asked.
+bool SameCall(const TaxiContext& a, const TaxiContext& b, const std::string& label, const std::string& runway,
+              const std::string& callsign, const std::vector<TaxiTrafficAircraft>& traffic) {
+    if (a.airport != b.airport || !SameBits(a.lat, b.lat) || !SameBits(a.lon, b.lon) ||
+        !SameBits(a.headingDeg, b.headingDeg) || !SameBits(a.targetLat, b.targetLat) ||
+        !SameBits(a.targetLon, b.targetLon) || !SameBits(a.targetHeadingDeg, b.targetHeadingDeg) ||
+        a.targetHeadingValid != b.targetHeadingValid || a.mode != b.mode ||
+        a.allowOneWayReverse != b.allowOneWayReverse || a.ownTcasSlot != b.ownTcasSlot)
+        return false;
+    if (!SameText(b.targetLabel, label) || !SameText(b.runway, runway) || !SameText(b.ownCallsign, callsign))
+        return false;
+    const std::size_t count = b.traffic == nullptr || b.trafficCount <= 0 ? 0 : static_cast<std::size_t>(b.trafficCount);
+    if (count != traffic.size()) return false;
+    for (std::size_t k = 0; k < count; ++k) {
+        const TaxiTrafficAircraft& x = traffic[k];
+        const TaxiTrafficAircraft& y = b.traffic[k];
+        if (std::memcmp(x.callsign, y.callsign, sizeof x.callsign) != 0 || x.tcasSlot != y.tcasSlot ||
+            !SameBits(x.lat, y.lat) || !SameBits(x.lon, y.lon) || !SameBits(x.headingDeg, y.headingDeg) ||
+            !SameBits(x.speedKt, y.speedKt) || x.valid != y.valid || x.ignore != y.ignore)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, TaxiSearchReuse& reuse) {
-    return detail::BuildTaxiPath(ctx, result, detail::SearchPlan::PerStart, reuse.searches_.get(), reuse.budget_.get());
+    const std::size_t call = reuse.calls_++;
+    if (call < reuse.done_.size()) {
+        const TaxiSearchReuse::Done& d = reuse.done_[call];
+        if (SameCall(d.ctx, ctx, d.label, d.runway, d.callsign, d.traffic)) {
+            result = d.result;
+            return d.ok;
+        }
+        reuse.done_.resize(call);
+    }
+    detail::WorkBudget& budget = *reuse.budget_;
+    // The frame's share is spent: the call waits for the next frame.
+    if (budget.FrameSpent()) {
+        result = TaxiPathResult();
+        result.workLimitReached = true;
+        result.error = "taxi network search work limit reached";
+        return false;
+    }
+    budget.HoldFrame(true);
+    const bool ok = detail::BuildTaxiPath(ctx, result, detail::SearchPlan::PerStart, reuse.searches_.get(), &budget);
+    budget.HoldFrame(false);
+    if (reuse.done_.size() == call) {
+        TaxiSearchReuse::Done d;
+        d.ctx = ctx;
+        d.label = ctx.targetLabel ? ctx.targetLabel : "";
+        d.runway = ctx.runway ? ctx.runway : "";
+        d.callsign = ctx.ownCallsign ? ctx.ownCallsign : "";
+        if (ctx.traffic != nullptr && ctx.trafficCount > 0)
+            d.traffic.assign(ctx.traffic, ctx.traffic + ctx.trafficCount);
+        d.result = result;
+        d.ok = ok;
+        reuse.done_.push_back(std::move(d));
+    }
+    return ok;
 }
 
 }  // namespace TaxiPath

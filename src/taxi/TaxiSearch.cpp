@@ -326,7 +326,7 @@ DijkstraSearches::Search& SearchFor(DijkstraSearches& kept, pilot* flight, int s
     DijkstraSearches::Search& s = kept.searches.back();
     const std::size_t n = airport.puntiTaxi.size();
     // Setting up a search passes over every node once.
-    kept.Budget().Take(static_cast<long long>(n));
+    s.setUpCounted = kept.Budget().Take(static_cast<long long>(n));
     s.start = start;
     s.designator = name;
     s.checkAll = avoid == nullptr;
@@ -348,6 +348,10 @@ void CarryOn(DijkstraSearches& kept, DijkstraSearches::Search& s, pilot* flight,
     VK::TaxiPath::detail::WorkSlice work(&kept.Budget());
     const auto& nodes = flight->departureAirport.puntiTaxi;
     const int n = static_cast<int>(nodes.size());
+    if (!s.setUpCounted) {
+        if (!kept.Budget().Take(static_cast<long long>(n))) return;
+        s.setUpCounted = true;
+    }
     const auto relax = [&](int u, int v) {
         const long long d = static_cast<long long>(s.dist[u]) + Dijkstra_EdgeCost(flight, s.checked, u, v);
         if (d < s.dist[v]) {

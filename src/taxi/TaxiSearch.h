@@ -88,6 +88,9 @@ struct DijkstraSearches {
         std::priority_queue<std::pair<int, int>, std::vector<std::pair<int, int>>, std::greater<std::pair<int, int>>>
             heap;
         int expandNext = -1;  // settled when the search stopped, its edges still to follow
+        // Its set-up's pass over the nodes is counted (when the work was out as it began, on
+        // its first carrying on).
+        bool setUpCounted = false;
         // The checked runway ends as bits of the edge table's masks (with the table).
         std::uint64_t checkedEnds = 0;
     };
