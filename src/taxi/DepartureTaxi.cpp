@@ -904,12 +904,14 @@ void DepartureTaxi_PrepareRoute(pilot* flight) {
 
 bool DepartureTaxi_AdvancePrepared(pilot* flight, long long frameShare) {
     if (!prepared.work || flight == nullptr) return false;
-    if (!SameInputs(prepared.inputs, InputsOf(flight))) {
-        DepartureTaxi_DropPrepared();
-        return false;
-    }
+    // A complete request only waits for its answer, which checks the inputs itself: the
+    // network's fingerprint is not taken again on every frame meanwhile.
     if (prepared.complete) {
         if (++prepared.idleFrames > kPreparedKeepFrames) DepartureTaxi_DropPrepared();
+        return false;
+    }
+    if (!SameInputs(prepared.inputs, InputsOf(flight))) {
+        DepartureTaxi_DropPrepared();
         return false;
     }
     DepartureWork& work = *prepared.work;

@@ -61,7 +61,7 @@ void BuildSharedTaxiTraffic(const pilot* flight, std::vector<VK::TaxiPath::TaxiT
 // departure runway, the airport's network, the search's tuning), pays only what is left of
 // them and gives the route it would give alone. Nothing of the flight changes before that
 // call: its taxi points stay as they were. A request for other inputs drops it, and so
-// does a change of them seen by an advance.
+// does a change of them seen by an advance while its searches still run.
 void DepartureTaxi_PrepareRoute(pilot* flight);
 // The work one frame's advance may begin, in nodes (see kWorkLimitNodes): some 15 ms of CPU.
 constexpr long long kTaxiFrameWorkNodes = 80000;
