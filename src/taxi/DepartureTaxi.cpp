@@ -385,9 +385,27 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request) {
         const double dl = nodes[i].lat - flight->lat, dg = nodes[i].lon - flight->lon;
         return dl * dl + dg * dg;
     };
+    // A node the aircraft reaches only over a runway (one on a runway beside it, or across
+    // one) is no start while another within the start's reach serves: the route would take
+    // the aircraft onto that runway before its first point, where no crossing is held or
+    // cleared.
+    const auto clear = [&](int i) {
+        return !detail::LegMeetsRunway(airport, flight->lat, flight->lon, nodes[i].lat, nodes[i].lon);
+    };
+    const double cosAircraft = geo::CosDeg(flight->lat);
+    const auto withinReach = [&](int i) {
+        return geo::FlatDistanceScaled(flight->lat, flight->lon, nodes[i].lat, nodes[i].lon, cosAircraft,
+                                       kMetresPerDegree) <= kDepartureMaxStartGapM;
+    };
     int bestStart = -1;
     for (int i : aircraftNodes)
-        if (reachable[i] && (bestStart < 0 || sq(i) < sq(bestStart))) bestStart = i;
+        if (reachable[i] && clear(i) && (bestStart < 0 || sq(i) < sq(bestStart))) bestStart = i;
+    if (bestStart < 0)
+        for (int i = 0; i < n; ++i)
+            if (reachable[i] && withinReach(i) && clear(i) && (bestStart < 0 || sq(i) < sq(bestStart))) bestStart = i;
+    if (bestStart < 0)
+        for (int i : aircraftNodes)
+            if (reachable[i] && (bestStart < 0 || sq(i) < sq(bestStart))) bestStart = i;
     if (bestStart < 0)
         for (int i = 0; i < n; ++i)
             if (reachable[i] && (bestStart < 0 || sq(i) < sq(bestStart))) bestStart = i;

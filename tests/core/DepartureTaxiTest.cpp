@@ -568,6 +568,63 @@ TEST_F(DepartureTaxiTest, ADepartureHoldsShortOnTheNearSideOfItsRunway) {
     }
 }
 
+// Friday Harbor (tests/fixtures/apt/KFHR.dat): the transient stands lie east of runway
+// 16/34, the taxiway to 34 west of it, and the one-way taxiway from the east ramp runs round
+// the runway's north end. An aircraft pushed back from 'Transient 1' towards the runway
+// stands nearest the runway's own node at the 16 threshold, whose taxiway leads straight off
+// to the west: a route begun there takes the aircraft onto the runway and across it before
+// the route's first point, where no crossing is ever held or cleared. The route starts where
+// the aircraft reaches the network without meeting a runway, and its every metre, driven
+// from the aircraft, keeps off it.
+TEST_F(DepartureTaxiTest, ADepartureNeverBeginsOnARunwayTheAircraftIsNotOn) {
+    ASSERT_EQ(read(pilotObj.departureAirport, aptfixture::fixturePath("KFHR.dat"), "KFHR"), 1);
+    const Parser::runway& r = end("16");
+    const Parser::runway& other = end("34");
+    const double cosLat = std::cos(r.lat * M_PI / 180.0);
+    const double ux = (other.lon - r.lon) * cosLat * 111320.0, uy = (other.lat - r.lat) * 111320.0;
+    const double length = std::hypot(ux, uy);
+    // Whether a point lies on the runway's pavement (within half its width of the centre
+    // line, between its ends).
+    const auto onRunway = [&](double lat, double lon) {
+        const double x = (lon - r.lon) * cosLat * 111320.0, y = (lat - r.lat) * 111320.0;
+        const double along = (x * ux + y * uy) / length, cross = (x * uy - y * ux) / length;
+        return std::fabs(cross) <= r.width / 2.0 && along >= 0.0 && along <= length;
+    };
+    for (const char* runway : {"34", "16"}) {
+        SCOPED_TRACE(runway);
+        departFrom("Transient 1", runway);
+        const double h = pilotObj.heading * M_PI / 180.0;
+        pilotObj.lat -= 45.0 * std::cos(h) / 111320.0;
+        pilotObj.lon -= 45.0 * std::sin(h) / (111320.0 * cosLat);
+        ASSERT_FALSE(onRunway(pilotObj.lat, pilotObj.lon));
+        pilotObj.taxiPoints.clear();
+        TracciaTaxiPath(&pilotObj);
+        ASSERT_GE(pilotObj.taxiPoints.size(), 2u);
+        guideFromRoute();
+        DetectRunwayCrossings(&pilotObj);
+        EXPECT_EQ(crossingNames(), std::vector<std::string>{});
+        // Every metre of the way, from the aircraft over each point of the route.
+        double fromLat = pilotObj.lat, fromLon = pilotObj.lon;
+        for (std::size_t i = 0; i < pilotObj.taxiPoints.size(); ++i) {
+            const auto& p = pilotObj.taxiPoints[i];
+            const double legM = TaxiDistanceNm(fromLat, fromLon, p.lat, p.lon) * 1852.0;
+            const int steps = std::max(1, static_cast<int>(legM));
+            for (int s = 1; s <= steps; ++s) {
+                const double t = static_cast<double>(s) / steps;
+                if (onRunway(fromLat + t * (p.lat - fromLat), fromLon + t * (p.lon - fromLon))) {
+                    ADD_FAILURE() << "the way to route point " << i << " (node " << p.index << ") runs onto 16/34";
+                    break;
+                }
+            }
+            fromLat = p.lat;
+            fromLon = p.lon;
+        }
+        const Parser::runway& dep = end(runway);
+        EXPECT_LT(TaxiDistanceNm(pilotObj.taxiPoints.back().lat, pilotObj.taxiPoints.back().lon, dep.lat, dep.lon),
+                  0.1);
+    }
+}
+
 // No runway end: no candidate, no runway node, no route; the points stay as the caller left them.
 TEST_F(DepartureTaxiTest, NoRunwayEndGivesNoRoute) {
     loadSample("KSEA");
