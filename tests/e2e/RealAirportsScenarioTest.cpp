@@ -411,3 +411,106 @@ TEST(RealAirportsScenario, AWholeFlightFromPuertoMonttToBalmacedaStopsAtItsParki
     const double east = (std::stod(m[2]) - standLon) * 111195.0 * std::cos(standLat * M_PI / 180.0);
     EXPECT_LT(std::hypot(north, east), 15.0) << line;
 }
+
+// Flying Cloud (X-Plane 12 layout): from the stand "FBO - Executive", south of both
+// parallels, to 28R, the far one, the route crosses 10R/28L at its threshold and then 28R
+// a hundred metres from its own threshold, to the holding point on 28R's north side. A user
+// who files the plan (delivery and ground share 121.700) and follows the lights is told to
+// hold short of 10R, is cleared across it, is told to hold short of 28R once 10R is
+// reported vacated, stops at 28R's bar, and crosses 28R only after its own crossing
+// clearance: the runway the flight is about to take off from is crossed as any other.
+TEST(RealAirportsScenario, AtFlyingCloudTheDepartureRunwayIsCrossedOnlyOnceGroundClearsIt) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const std::string work = testsupport::makeTempDir("realcross-kfcm");
+    const std::string root = work + "/root";
+    const testsupport::ProcessResult built = realSimRoot({"KFCM", "KSTP", "--out", root});
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    testsupport::writeFile(root + "/Resources/plugins/Vorlane", "settings.ini",
+                           "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n");
+    // The readbacks the pilot gives (the ground's instruction, then each crossing clearance)
+    // are waited for before the lights are followed: the lights lead on once they are given.
+    const std::string scenario = testsupport::writeFile(work, "kfcm.scn", R"scn(place 44.82487341 -93.45127169 219.61
+set sim/weather/aircraft/wind_now_direction_degt 280
+set sim/weather/wind_direction_degt 280
+set sim/cockpit2/gauges/indicators/wind_speed_kts 8
+set sim/flightmodel/engine/ENGN_running 0,0
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121700
+set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76
+expect log found 'KFCM' within 1
+seconds 3
+click-text "^File flight plan$" within 10
+frames 2
+click-text "^KFCM$"
+key TAB
+key ctrl+a
+type KSTP
+key TAB
+key TAB
+key TAB
+key ctrl+a
+type 50
+key TAB
+key ctrl+a
+type DAL
+key TAB
+key ctrl+a
+type 1234
+click-beside-text 50 -25 "^Flight Plan Waypoints$"
+key ctrl+a
+type "MSP"
+click-text "^Insert Flightplan$"
+click-text "^Runway 28R$" within 600
+seconds 2
+click-text "^Confirm$" within 600
+answer-readbacks on
+expect speech "[Rr]eadback correct" within 120
+seconds 2
+click-text "^Request engine startup" within 30
+expect speech "[Ss]tartup (is )?approved" within 60
+seconds 2
+set sim/flightmodel/engine/ENGN_running 1,1
+click-text "^Request taxi$" within 30
+expect speech "^(Via [^.]*, h|H)old short runway one zero right , Delta one two tree four \.$" within 90
+seconds 2
+follow-lights 20 within 600
+click-text "^Request cross runway (10R|28L)$" within 30
+expect speech "^Cross runway one zero right , (will [^,]*, )?Delta one two tree four \.$" within 60
+seconds 2
+follow-lights 20 within 600
+click-text "^Report runway (10R|28L) vacated$" within 30
+expect speech "continue taxi, hold short runway two eight right" within 60
+seconds 2
+click-text "^Request cross runway 28R$" within 30
+expect speech "^Cross runway two eight right , (will [^,]*, )?Delta one two tree four \.$" within 60
+seconds 2
+follow-lights 20 within 600
+)scn");
+    const testsupport::ProcessResult run = testsupport::runProcess(
+        {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin",
+         VORLANE_XPL, "--scenario", scenario, "--fps", "10", "--xp", "12", "--verbose"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    // Where each row of lights ended: at the bar of 10R, at the bar of 28R (after 10R), and
+    // at the holding point beyond 28R.
+    std::vector<std::pair<double, double>> stops;
+    static const std::regex stopped("follow-lights: stopped where the row of lights ends after [0-9.]+ m in [0-9.]+ s "
+                                    "at (-?[0-9.]+) (-?[0-9.]+)");
+    for (std::sregex_iterator it(run.output.begin(), run.output.end(), stopped), end; it != end; ++it)
+        stops.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
+    ASSERT_EQ(stops.size(), 3u) << run.output;
+    const std::map<std::string, RunwayEnd> ends = runwayEnds(root + kGlobalXp12, "KFCM");
+    ASSERT_TRUE(ends.count("28R") && ends.count("28L"));
+    // Metres north of the centre line of a runway whose end e faces west (28R, 28L).
+    const auto north = [](const RunwayEnd& e, const std::pair<double, double>& at) {
+        const double cosLat = std::cos(e.lat * M_PI / 180.0);
+        const double runN = (e.otherLat - e.lat) * 111195.0, runE = (e.otherLon - e.lon) * 111195.0 * cosLat;
+        const double n = (at.first - e.lat) * 111195.0, east = (at.second - e.lon) * 111195.0 * cosLat;
+        return (runN * east - runE * n) / std::hypot(runN, runE);
+    };
+    const RunwayEnd& r28R = ends.at("28R");
+    const RunwayEnd& r28L = ends.at("28L");
+    EXPECT_LT(north(r28L, stops[0]), -20.0) << "held short of 10R, south of it";
+    EXPECT_GT(north(r28L, stops[1]), 20.0) << "across 10R";
+    EXPECT_LT(north(r28R, stops[1]), -20.0) << "held short of 28R, south of it, until its crossing was cleared";
+    EXPECT_GT(north(r28R, stops[2]), 20.0) << "across 28R once cleared";
+}
