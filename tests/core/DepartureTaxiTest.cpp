@@ -61,6 +61,20 @@ protected:
             ASSERT_TRUE(found) << parking;
         }
     }
+    // Pushed back the metres given from where it stands, the nose still along its heading.
+    void pushBack(double metres) {
+        const double h = pilotObj.heading * M_PI / 180.0;
+        const double cosLat = std::cos(pilotObj.lat * M_PI / 180.0);
+        pilotObj.lat -= metres * std::cos(h) / 111320.0;
+        pilotObj.lon -= metres * std::sin(h) / (111320.0 * cosLat);
+    }
+    // The departure route from where the aircraft stands, its guide and its crossings.
+    void departureWithCrossings() {
+        pilotObj.taxiPoints.clear();
+        TracciaTaxiPath(&pilotObj);
+        guideFromRoute();
+        DetectRunwayCrossings(&pilotObj);
+    }
     // The route as guide line (the guide builder is not part of these tests).
     void guideFromRoute() {
         taxiGuide = pilotObj.taxiPoints;
@@ -70,10 +84,7 @@ protected:
     void routeWithCrossings(const std::string& parking, const std::string& runway) {
         loadSample("KSEA");
         departFrom(parking, runway);
-        pilotObj.taxiPoints.clear();
-        TracciaTaxiPath(&pilotObj);
-        guideFromRoute();
-        DetectRunwayCrossings(&pilotObj);
+        departureWithCrossings();
     }
     std::vector<std::string> crossingNames() const {
         std::vector<std::string> names;
@@ -546,15 +557,9 @@ TEST_F(DepartureTaxiTest, ADepartureHoldsShortOnTheNearSideOfItsRunway) {
     for (const char* stand : {"Hold Short Rwy25", "IN GA HNGR"}) {
         SCOPED_TRACE(stand);
         departFrom(stand, "25");
-        // Pushed back 30 m, the nose still along the stand's heading.
-        const double h = pilotObj.heading * M_PI / 180.0;
-        pilotObj.lat -= 30.0 * std::cos(h) / 111320.0;
-        pilotObj.lon -= 30.0 * std::sin(h) / (111320.0 * std::cos(pilotObj.lat * M_PI / 180.0));
-        pilotObj.taxiPoints.clear();
-        TracciaTaxiPath(&pilotObj);
+        pushBack(30.0);
+        departureWithCrossings();
         ASSERT_GE(pilotObj.taxiPoints.size(), 2u);
-        guideFromRoute();
-        DetectRunwayCrossings(&pilotObj);
         EXPECT_EQ(crossingNames(), std::vector<std::string>{});
         const Parser::runway& r = end("25");
         const auto side = [&](double lat, double lon) {
@@ -593,15 +598,10 @@ TEST_F(DepartureTaxiTest, ADepartureNeverBeginsOnARunwayTheAircraftIsNotOn) {
     for (const char* runway : {"34", "16"}) {
         SCOPED_TRACE(runway);
         departFrom("Transient 1", runway);
-        const double h = pilotObj.heading * M_PI / 180.0;
-        pilotObj.lat -= 45.0 * std::cos(h) / 111320.0;
-        pilotObj.lon -= 45.0 * std::sin(h) / (111320.0 * cosLat);
+        pushBack(45.0);
         ASSERT_FALSE(onRunway(pilotObj.lat, pilotObj.lon));
-        pilotObj.taxiPoints.clear();
-        TracciaTaxiPath(&pilotObj);
+        departureWithCrossings();
         ASSERT_GE(pilotObj.taxiPoints.size(), 2u);
-        guideFromRoute();
-        DetectRunwayCrossings(&pilotObj);
         EXPECT_EQ(crossingNames(), std::vector<std::string>{});
         // Every metre of the way, from the aircraft over each point of the route.
         double fromLat = pilotObj.lat, fromLon = pilotObj.lon;
