@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+namespace file_AutoFlyBench {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 std::atomic<long> allocations{0};
@@ -244,3 +246,5 @@ void BM_AutoFlyFlightLoop(benchmark::State& state) {
 BENCHMARK(BM_AutoFlyFlightLoop)->Arg(0)->Arg(1)->ArgName("air")->Iterations(3000);
 
 }  // namespace
+
+}  // namespace file_AutoFlyBench

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace file_RealAirportsScenarioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 const std::string kWorld = std::string(VORLANE_SOURCE_DIR) + "/../shared/data/xplane-format";
@@ -411,3 +413,5 @@ TEST(RealAirportsScenario, AWholeFlightFromPuertoMonttToBalmacedaStopsAtItsParki
     const double east = (std::stod(m[2]) - standLon) * 111195.0 * std::cos(standLat * M_PI / 180.0);
     EXPECT_LT(std::hypot(north, east), 15.0) << line;
 }
+
+}  // namespace file_RealAirportsScenarioTest
