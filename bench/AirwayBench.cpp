@@ -25,6 +25,8 @@
 #include "windows/RouteGenerator.h"
 #include "xpsim/Host.h"
 
+namespace file_AirwayBench {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -278,3 +280,5 @@ void BM_AirwayGraphLoadOffTheFrame(benchmark::State& state) {
 BENCHMARK(BM_AirwayGraphLoadOffTheFrame)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
+
+}  // namespace file_AirwayBench

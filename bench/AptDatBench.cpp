@@ -22,6 +22,8 @@
 #include "base/AirportModel.h"
 #include "xpsim/Host.h"
 
+namespace file_AptDatBench {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 // Byte offset of ident's header row, as the airport index would give it.
@@ -97,3 +99,5 @@ BENCHMARK_CAPTURE(BM_ReadAptDat_Env, KORD, "KORD")->Unit(benchmark::kMillisecond
 BENCHMARK_CAPTURE(BM_ReadAptDat_Env, MMUN, "MMUN")->Unit(benchmark::kMillisecond)->Iterations(50);
 
 }  // namespace
+
+}  // namespace file_AptDatBench

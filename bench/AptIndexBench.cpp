@@ -21,6 +21,8 @@
 #include "ColdRun.h"
 #include "airport/AptDatIndex.h"
 
+namespace file_AptIndexBench {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -146,3 +148,5 @@ void BM_AptIndexMemory(benchmark::State& state) {
 BENCHMARK(BM_AptIndexMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
+
+}  // namespace file_AptIndexBench

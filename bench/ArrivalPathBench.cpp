@@ -21,6 +21,8 @@
 #include <filesystem>
 #include <string>
 
+namespace file_ArrivalPathBench {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 void BM_BuildArrivalPathAtPortland(benchmark::State& state) {
@@ -67,3 +69,5 @@ void BM_BuildArrivalPathAtPortland(benchmark::State& state) {
 BENCHMARK(BM_BuildArrivalPathAtPortland)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace file_ArrivalPathBench

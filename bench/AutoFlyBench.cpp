@@ -28,21 +28,27 @@
 #include <string>
 #include <vector>
 
+namespace file_AutoFlyBench {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 std::atomic<long> allocations{0};
 
 }  // namespace
 
+}  // namespace file_AutoFlyBench
+
 // Counts every allocation of this benchmark program (the other benchmarks pay one relaxed
-// increment per allocation).
+// increment per allocation). The replaced operators are global, outside the file's namespace.
 void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
+    file_AutoFlyBench::allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace file_AutoFlyBench {
 
 namespace {
 
@@ -244,3 +250,5 @@ void BM_AutoFlyFlightLoop(benchmark::State& state) {
 BENCHMARK(BM_AutoFlyFlightLoop)->Arg(0)->Arg(1)->ArgName("air")->Iterations(3000);
 
 }  // namespace
+
+}  // namespace file_AutoFlyBench

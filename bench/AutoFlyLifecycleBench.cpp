@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace file_AutoFlyLifecycleBench {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kThrLat = 48.15727749, kThrLon = 17.23256243;
@@ -78,3 +80,5 @@ void BM_AutoFlyLifecycleFrameOnFinal(benchmark::State& state) {
 BENCHMARK(BM_AutoFlyLifecycleFrameOnFinal);
 
 }  // namespace
+
+}  // namespace file_AutoFlyLifecycleBench

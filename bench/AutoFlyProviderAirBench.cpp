@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace file_AutoFlyProviderAirBench {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kLat = 46.50, kLon = 8.00;
@@ -100,3 +102,5 @@ void BM_AutoFlyProviderAirFrame(benchmark::State& state) {
 BENCHMARK(BM_AutoFlyProviderAirFrame)->Iterations(3000);
 
 }  // namespace
+
+}  // namespace file_AutoFlyProviderAirBench

@@ -19,6 +19,8 @@
 #include <filesystem>
 #include <string>
 
+namespace file_AutoFlyProviderBench {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kLat = 47.44221, kLon = -122.30214;
@@ -84,3 +86,5 @@ void BM_AutoFlyProviderGroundFrame(benchmark::State& state) {
 BENCHMARK(BM_AutoFlyProviderGroundFrame)->Iterations(3000);
 
 }  // namespace
+
+}  // namespace file_AutoFlyProviderBench

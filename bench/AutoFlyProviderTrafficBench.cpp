@@ -20,6 +20,8 @@
 #include <filesystem>
 #include <string>
 
+namespace file_AutoFlyProviderTrafficBench {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kLat = 48.17, kLon = 17.21;
@@ -107,3 +109,5 @@ void BM_AutoFlySyntheticTrafficWith63Targets(benchmark::State& state) {
 BENCHMARK(BM_AutoFlySyntheticTrafficWith63Targets)->Arg(0)->Arg(1)->ArgName("air")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+}  // namespace file_AutoFlyProviderTrafficBench

@@ -21,6 +21,8 @@
 #include <filesystem>
 #include <string>
 
+namespace file_AutoFlyRobotUserBench {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kLat = 47.44221, kLon = -122.30214;
@@ -92,3 +94,5 @@ void BM_AutoFlyRobotUserTaxiFrame(benchmark::State& state) {
 BENCHMARK(BM_AutoFlyRobotUserTaxiFrame)->Iterations(3000);
 
 }  // namespace
+
+}  // namespace file_AutoFlyRobotUserBench

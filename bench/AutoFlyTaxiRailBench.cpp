@@ -9,6 +9,8 @@
 #include "base/Pilot.h"
 #include "taxi/TaxiRoute.h"
 
+namespace file_AutoFlyTaxiRailBench {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kLat = 47.44221, kLon = -122.30214;
@@ -59,3 +61,5 @@ void BM_AutoFlyTaxiRailStep(benchmark::State& state) {
 BENCHMARK(BM_AutoFlyTaxiRailStep)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+}  // namespace file_AutoFlyTaxiRailBench

@@ -28,6 +28,8 @@
 #include "taxi/TaxiRoute.h"
 #include "xpsim/Host.h"
 
+namespace file_DepartureTaxiBench {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 double ProcessCpuMs() {
@@ -176,3 +178,5 @@ BENCHMARK_CAPTURE(BM_DepartureTaxi_RealAirport, KDFW, "KDFW")->Iterations(1)->Un
 BENCHMARK_CAPTURE(BM_DepartureTaxi_RealAirport, EHAM, "EHAM")->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace file_DepartureTaxiBench

@@ -18,6 +18,8 @@
 #include <filesystem>
 #include <string>
 
+namespace file_DescentClimbBench {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr int kPlanEntries = 150;
@@ -91,3 +93,5 @@ void BM_DescentTerrainScanOneRun(benchmark::State& state) {
 BENCHMARK(BM_DescentTerrainScanOneRun)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+}  // namespace file_DescentClimbBench

@@ -26,6 +26,8 @@
 #include "traffic/LiveTraffic.h"
 #include "xpsim/Host.h"
 
+namespace file_DevTaxiWindowsBench {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 const std::string kSourceDir = std::string(VORLANE_SAMPLE_SIM) + "/../..";
@@ -186,3 +188,5 @@ void TaxiVisualizerFrameLebl(benchmark::State& state) {
 BENCHMARK(TrafficTaxiMapFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(TaxiVisualizerRecalc)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(TaxiVisualizerFrameLebl)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+}  // namespace file_DevTaxiWindowsBench

@@ -35,6 +35,8 @@
 #include "snapshots/FlightStateSave.h"
 #include "xpsim/Host.h"
 
+namespace file_FlightStateBench {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 PLUGIN_API int XPluginStart(char*, char*, char*);
 PLUGIN_API void XPluginStop(void);
 
@@ -293,3 +295,5 @@ void BM_FlightStateLongRadioLineFirstDraw(benchmark::State& state) {
 BENCHMARK(BM_FlightStateLongRadioLineFirstDraw)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
+
+}  // namespace file_FlightStateBench

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <string>
 
+namespace file_HostBench {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 void startSample() {
@@ -52,3 +54,5 @@ void BM_FindNearestVor(benchmark::State& state) {
 BENCHMARK(BM_FindNearestVor);
 
 }  // namespace
+
+}  // namespace file_HostBench

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace file_LiveTrafficBench {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 void setArray(const char* name, const std::vector<double>& values) {
@@ -74,3 +76,5 @@ void BM_TrafficReaderGetFlights63(benchmark::State& state) {
 BENCHMARK(BM_TrafficReaderGetFlights63)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+}  // namespace file_LiveTrafficBench

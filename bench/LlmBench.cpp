@@ -22,6 +22,8 @@
 #include <memory>
 #include <string>
 
+namespace file_LlmBench {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 // Requests kept outstanding at once, below the worker's queue limit.
@@ -106,3 +108,5 @@ BENCHMARK(BM_LlmPumpWhileTheModelAnswers)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 #endif
+
+}  // namespace file_LlmBench

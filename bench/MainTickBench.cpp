@@ -24,6 +24,8 @@
 #include <fstream>
 #include <string>
 
+namespace file_MainTickBench {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 PLUGIN_API int XPluginStart(char*, char*, char*);
 PLUGIN_API void XPluginStop(void);
 
@@ -151,3 +153,5 @@ void BM_FrameWithMainTickAndRadioText(benchmark::State& state) {
 BENCHMARK(BM_FrameWithMainTickAndRadioText)->Arg(0)->Arg(1)->ArgName("exchange")->Iterations(kFrames);
 
 }  // namespace
+
+}  // namespace file_MainTickBench

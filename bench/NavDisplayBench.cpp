@@ -48,6 +48,8 @@
 #include <dlfcn.h>
 #include <time.h>
 
+namespace file_NavDisplayBench {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 // The read-backs of the frame: every glGetTexImage and glReadPixels of this program passes
 // through here on its way to OpenGL.
 namespace {
@@ -469,3 +471,5 @@ void BM_NavDisplayMapLayers(benchmark::State& state) {
 BENCHMARK(BM_NavDisplayMapLayers)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+}  // namespace file_NavDisplayBench

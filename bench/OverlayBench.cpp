@@ -21,6 +21,8 @@
 #include <filesystem>
 #include <string>
 
+namespace file_OverlayBench {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 void startHost(const char* name) {
@@ -91,3 +93,5 @@ void BM_PanelLayout256Lines(benchmark::State& state) {
 BENCHMARK(BM_PanelLayout256Lines)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+}  // namespace file_OverlayBench

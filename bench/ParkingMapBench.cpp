@@ -18,6 +18,8 @@
 #include "windows/ParkingMap.h"
 #include "xpsim/Host.h"
 
+namespace file_ParkingMapBench {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -206,3 +208,5 @@ void BM_ParkingMapFrameCYYZ(benchmark::State& state) { MapFrame(state, "CYYZ"); 
 BENCHMARK(BM_ParkingMapFrameCYYZ)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace file_ParkingMapBench

@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <string>
 
+namespace file_SequencingBench {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr int kPlanEntries = 150;
@@ -64,3 +66,5 @@ void BM_SequencingRunOn150EntryPlan(benchmark::State& state) {
 BENCHMARK(BM_SequencingRunOn150EntryPlan)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+}  // namespace file_SequencingBench

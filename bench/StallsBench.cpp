@@ -31,6 +31,8 @@
 #define VORLANE_SETTINGS_WRITER 1
 #endif
 
+namespace file_StallsBench {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 PLUGIN_API int XPluginStart(char*, char*, char*);
 PLUGIN_API void XPluginStop(void);
 PLUGIN_API void XPluginReceiveMessage(XPLMPluginID, int, void*);
@@ -253,3 +255,5 @@ BENCHMARK_CAPTURE(BM_FlightLoadFrame, KORD, "KORD")->Iterations(7)->Unit(benchma
 BENCHMARK_CAPTURE(BM_FlightLoadFrame, EGLL, "EGLL")->Iterations(7)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace file_StallsBench

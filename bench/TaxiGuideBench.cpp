@@ -19,6 +19,8 @@
 #include "taxi/TaxiRoute.h"
 #include "xpsim/Host.h"
 
+namespace file_TaxiGuideBench {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kLat0 = 47.45;
@@ -129,3 +131,5 @@ void BM_TaxiGuideBuild1000Points(benchmark::State& state) {
 BENCHMARK(BM_TaxiGuideBuild1000Points)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+}  // namespace file_TaxiGuideBench

@@ -34,6 +34,8 @@
 #include "taxi/TaxiRoute.h"
 #include "xpsim/Host.h"
 
+namespace file_TaxiHostileBench {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 const std::string kSampleAptDat =
@@ -287,3 +289,5 @@ void BM_ReadAptDat_HostilePack(benchmark::State& state) {
 BENCHMARK(BM_ReadAptDat_HostilePack)->Arg(75)->Arg(100)->Arg(150)->Arg(450)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
+
+}  // namespace file_TaxiHostileBench

@@ -30,6 +30,8 @@
 #include "taxi/TaxiRoute.h"
 #include "xpsim/Host.h"
 
+namespace file_TaxiPathBench {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 using namespace VK::TaxiPath;
@@ -404,3 +406,5 @@ BENCHMARK_CAPTURE(BM_TracciaTaxiPath_Fallback, KORD, "KORD")->Unit(benchmark::kM
 BENCHMARK_CAPTURE(BM_TracciaTaxiPath_Fallback, LEBL, "LEBL")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
+
+}  // namespace file_TaxiPathBench

@@ -63,6 +63,8 @@
 #include "windows/ParkingMap.h"
 #include "xpsim/Host.h"
 
+namespace file_TaxiWorldSweepBench {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 const std::string kSourceDir = std::string(VORLANE_SAMPLE_SIM) + "/../..";
@@ -935,3 +937,5 @@ void TaxiWorldSweep(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(TaxiWorldSweep)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace file_TaxiWorldSweepBench

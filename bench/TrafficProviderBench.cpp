@@ -15,6 +15,8 @@
 #include <fstream>
 #include <string>
 
+namespace file_TrafficProviderBench {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 std::string reservationsText() {
@@ -89,3 +91,5 @@ void BM_TrafficProviderParse96Reservations(benchmark::State& state) {
 BENCHMARK(BM_TrafficProviderParse96Reservations)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+}  // namespace file_TrafficProviderBench

@@ -33,6 +33,8 @@
 
 #include <unistd.h>
 
+namespace file_WholeFlightBench {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 PLUGIN_API int XPluginStart(char*, char*, char*);
 PLUGIN_API void XPluginStop(void);
 PLUGIN_API void XPluginReceiveMessage(XPLMPluginID, int, void*);
@@ -220,3 +222,5 @@ void BM_WholeFlight(benchmark::State& state) {
 BENCHMARK(BM_WholeFlight)->Arg(3)->ArgName("flights")->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
+
+}  // namespace file_WholeFlightBench

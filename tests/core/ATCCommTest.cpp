@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace file_ATCCommTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 class ATCCommTest : public HostTest {
 protected:
     void SetUp() override {
@@ -95,3 +97,5 @@ TEST_F(ATCCommTest, AChoiceShowsAtMostFourAnswers) {
     EXPECT_EQ(logCount("Vorlane [ATCComm] Destroyed"), 1);
     EXPECT_FALSE(atcComm.initialised);
 }
+
+}  // namespace file_ATCCommTest

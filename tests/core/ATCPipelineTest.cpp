@@ -14,6 +14,8 @@
 #include <cstring>
 #include <string>
 
+namespace file_ATCPipelineTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 messaggio makeMessage(const char* text, int id = 0) {
@@ -343,3 +345,5 @@ TEST_F(FlowStateTest, EveryMoveIsLoggedAndLeavingTaxiClearsTheCrossing) {
 }
 
 }  // namespace
+
+}  // namespace file_ATCPipelineTest

@@ -6,6 +6,8 @@
 #include "TestSupport.h"
 #include "base/FileUtils.h"
 
+namespace file_AiracVersionTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 TEST(AiracVersion, SampleNavdataFiles) {
@@ -43,3 +45,5 @@ TEST(AiracVersion, HeaderLines) {
 }
 
 }  // namespace
+
+}  // namespace file_AiracVersionTest

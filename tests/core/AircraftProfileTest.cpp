@@ -4,6 +4,8 @@
 
 #include "base/AircraftProfile.h"
 
+namespace file_AircraftProfileTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 TEST(AircraftProfile, CategoryFromMassAtEachBoundary) {
     struct Case {
         float massKg;
@@ -59,3 +61,5 @@ TEST(AircraftProfile, RowsHoldTheirCategoryValues) {
         EXPECT_EQ(p->turnLeadOffNm, 0.0);
     }
 }
+
+}  // namespace file_AircraftProfileTest

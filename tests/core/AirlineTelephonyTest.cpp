@@ -7,6 +7,8 @@
 #include "TestSupport.h"
 #include "traffic/AirlineTelephony.h"
 
+namespace file_AirlineTelephonyTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 std::string airlineFile(const std::string& root) { return root + "/Resources/plugins/Vorlane/ICAOCodes.dat"; }
@@ -154,3 +156,5 @@ TEST_F(AirlineCallsignTest, SampleAirlineFile) {
     for (const Case& c : cases) EXPECT_EQ(FormatCallsignForTTS(c.callsign), c.spoken) << c.callsign;
     EXPECT_GT(AirlineTelephony_Load().size(), 800u);
 }
+
+}  // namespace file_AirlineTelephonyTest

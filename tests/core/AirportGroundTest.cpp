@@ -8,6 +8,8 @@
 #include "AptDatFixtures.h"
 #include "airport/AirportGround.h"
 
+namespace file_AirportGroundTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 using VK::AirportGround::Ground;
@@ -91,3 +93,5 @@ TEST_F(AirportGroundTest, BrokenRowsCountForNothing) {
 }
 
 }  // namespace
+
+}  // namespace file_AirportGroundTest

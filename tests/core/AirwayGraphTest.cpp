@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace file_AirwayGraphTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 bool hasEdge(int from, int to) {
@@ -491,3 +493,5 @@ TEST_F(AirwayGraphTest, ANodeNearBothAirportsIsOnlyAnEntry) {
     airwayGraph.adj[static_cast<std::size_t>(middle)].push_back({nearArr, 12.0});
     EXPECT_EQ(DijkstraAirway(depLat, lon, arrLat, lon, entry, exit), "MID ARR");
 }
+
+}  // namespace file_AirwayGraphTest

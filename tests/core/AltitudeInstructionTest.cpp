@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace file_AltitudeInstructionTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 class AltitudeInstructionTest : public FreshFlightTest {
@@ -594,3 +596,5 @@ TEST_F(AltitudeInstructionTest, ADescentClearedLowersTheArrivalLevelsAheadAboveI
     for (const auto& e : pilotObj.FlightPlan) levels += e.name + ":" + std::to_string(e.fl) + " ";
     EXPECT_EQ(levels, "PASSED:190 ENR:190 BEREN:90 CZQ:100 OCAVI:80 RWY:3 ");
 }
+
+}  // namespace file_AltitudeInstructionTest

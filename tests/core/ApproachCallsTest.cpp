@@ -20,6 +20,8 @@
 #include <regex>
 #include <string>
 
+namespace file_ApproachCallsTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kApproach = 124350, kTower = 118700, kCenter = 125100;
@@ -585,3 +587,5 @@ TEST_F(LandingHandoffTest, ApproachClearanceOnlyWithinReachOfTheGlidePath) {
         EXPECT_EQ(Approach_WithinGlidePathReach(&pilotObj), c.within);
     }
 }
+
+}  // namespace file_ApproachCallsTest

@@ -16,6 +16,8 @@
 #include "AptDatFixtures.h"
 #include "airport/ParserReader.h"
 
+namespace file_AptDatHostileTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 using aptfixture::headerOffset;
@@ -388,3 +390,5 @@ TEST_F(AptDatHostileTest, RowStartingWithNulIsSkipped) {
 }
 
 }  // namespace
+
+}  // namespace file_AptDatHostileTest

@@ -5,6 +5,8 @@
 
 #include "AptDatFixtures.h"
 
+namespace file_AptDatReaderTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 using aptfixture::headerOffset;
@@ -342,3 +344,5 @@ TEST_F(AptDatReaderTest, FieldsSplitWhereverTheyFallInTheLine) {
 }
 
 }  // namespace
+
+}  // namespace file_AptDatReaderTest

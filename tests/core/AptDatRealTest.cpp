@@ -10,6 +10,8 @@
 #include "AptDatFixtures.h"
 #include "AptModelDigest.h"
 
+namespace file_AptDatRealTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 using aptfixture::fixturePath;
@@ -303,3 +305,5 @@ TEST_F(AptDatRealTest, SampleAirportsReadToTheRecordedModels) {
 }
 
 }  // namespace
+
+}  // namespace file_AptDatRealTest

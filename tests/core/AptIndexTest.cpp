@@ -19,6 +19,8 @@
 #include "base/HostVersions.h"
 #include "base/LineReader.h"
 
+namespace file_AptIndexTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 using VK::AptDatIndex::Entry;
@@ -469,3 +471,5 @@ TEST_F(AptIndexStartup, NoCustomSceneryFolder) {
 }
 
 }  // namespace
+
+}  // namespace file_AptIndexTest

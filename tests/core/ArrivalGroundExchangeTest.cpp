@@ -30,6 +30,8 @@
 #include "taxi/TaxiRecords.h"
 #include "taxi/TaxiRoute.h"
 
+namespace file_ArrivalGroundExchangeTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr const char* kCallsign = "N738VL";
@@ -684,3 +686,5 @@ TEST_F(ArrivalGroundExchangeTest, TheWayIntoARealStandNeitherTurnsBackNorLeavesT
         EXPECT_GT(routes, 0);
     }
 }
+
+}  // namespace file_ArrivalGroundExchangeTest

@@ -19,6 +19,8 @@
 #include "taxi/TaxiRoute.h"
 #include "windows/ParkingMap.h"
 
+namespace file_ArrivalParkingHostTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 // On taxiway B, east of runway 16L, just off the runway after landing.
@@ -211,3 +213,5 @@ TEST_F(RentonGroundHostTest, GroundsOwnStandIsOneTheLightsLeadTo) {
 }
 
 }  // namespace
+
+}  // namespace file_ArrivalParkingHostTest

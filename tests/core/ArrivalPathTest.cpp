@@ -25,6 +25,8 @@
 #include "flightplan/FlightPlanList.h"
 #include "radio/ATCPipeline.h"
 
+namespace file_ArrivalPathTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 struct LatLon {
@@ -879,3 +881,5 @@ TEST_F(SampleArrivalTest, AnEmergencyLandsOnTheRunwayEndItsArrivalFaces) {
         EXPECT_STREQ(pilotObj.RunwayArrival.name, c.runway);
     }
 }
+
+}  // namespace file_ArrivalPathTest

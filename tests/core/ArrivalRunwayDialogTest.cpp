@@ -26,6 +26,8 @@
 #include "windows/RadioBoxActions.h"
 #include "windows/RunwayDialogs.h"
 
+namespace file_ArrivalRunwayDialogTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 // Portland runway ends in file order.
@@ -633,3 +635,5 @@ TEST_F(ArrivalRunwayDialogTest, ChooseRunwayAfterTheLandingInformationStartsFrom
 }
 
 }  // namespace
+
+}  // namespace file_ArrivalRunwayDialogTest

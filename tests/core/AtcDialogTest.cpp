@@ -25,6 +25,8 @@
 #include <cstring>
 #include <string>
 
+namespace file_AtcDialogTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kCenter = 125100;
@@ -420,3 +422,5 @@ TEST_F(AtcDialogTest, DirectToOfferEnRouteIsRepeatedOnSayAgainAndTakenOnReadback
     EXPECT_EQ(directToPendingIndex, -1);
     EXPECT_EQ(XPLMGetDestinationFMSEntry(), 3);
 }
+
+}  // namespace file_AtcDialogTest

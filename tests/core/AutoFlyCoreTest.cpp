@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+namespace file_AutoFlyCoreTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 PLUGIN_API void XPluginDisable(void);
 
 namespace {
@@ -976,3 +978,5 @@ TEST_F(AutoFlyCoreTest, TheGearHeightComesFromAutoFlysOwnProbeWhateverTheDataref
         if (dref("sim/time/paused") != 0.0) xpsim::commandOnce("sim/operation/pause_toggle");
     }
 }
+
+}  // namespace file_AutoFlyCoreTest

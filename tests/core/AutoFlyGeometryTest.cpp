@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace file_AutoFlyGeometryTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -650,3 +652,5 @@ TEST(AutoFlyGeometry, AWildHeadingIsBroughtIntoRangeAtOnce) {
         EXPECT_LT(AutoFly_ChooseVacateNode(rwy, nodes, 2, 0.5, 0.003, 45.0).aheadNm, 1e9);
     }
 }
+
+}  // namespace file_AutoFlyGeometryTest

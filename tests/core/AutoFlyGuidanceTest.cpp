@@ -14,6 +14,8 @@
 #include <cstring>
 #include <string>
 
+namespace file_AutoFlyGuidanceTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -472,3 +474,5 @@ TEST(AutoFlyGuidanceDispatch, EachPhaseFillsItsTargetAndUnknownPhasesAreRefused)
     ASSERT_TRUE(AutoFly_BuildPointGuidanceTarget(pose, 5, 48.3, 17.4, 9000.0f, &t));
     EXPECT_EQ(t.targetHeading, 12.0f);
 }
+
+}  // namespace file_AutoFlyGuidanceTest

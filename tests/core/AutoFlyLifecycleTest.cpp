@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace file_AutoFlyLifecycleTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 using P = AutoFlyOperationalPhase;
@@ -1203,3 +1205,5 @@ TEST_F(AutoFlyLifecycleBridge, TheDerivedPhaseFollowsTheFlightObject) {
     // Nothing of the flight changes by asking.
     EXPECT_FALSE(AutoFlyProvider_LineupTargetReady(440.0f)) << "no departure runway";
 }
+
+}  // namespace file_AutoFlyLifecycleTest

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace file_AutoFlyOrchestrationTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kStandLat = 47.44221, kStandLon = -122.30214;  // a Seattle-Tacoma stand
@@ -520,3 +522,5 @@ TEST_F(AutoFlyOrchestrationTest, TheTriggerStartsOverOnlyWithRandomFlightsOn) {
         EXPECT_EQ(pilotObj.depICAO.empty(), on);
     }
 }
+
+}  // namespace file_AutoFlyOrchestrationTest

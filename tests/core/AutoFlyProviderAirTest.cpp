@@ -18,6 +18,8 @@
 #include <cstring>
 #include <string>
 
+namespace file_AutoFlyProviderAirTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -730,3 +732,5 @@ TEST_F(AutoFlyProviderAirTest, InTheAirTheTargetIsTheActiveFixElseTheRunwayElseT
         }
     }
 }
+
+}  // namespace file_AutoFlyProviderAirTest

@@ -19,6 +19,8 @@
 #include <cstring>
 #include <string>
 
+namespace file_AutoFlyProviderLandingTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -392,3 +394,5 @@ TEST_F(AutoFlyProviderLandingTest, TheRunwayExitGuideIsBuiltOnceAndAFailedRouteR
             << log();
     }
 }
+
+}  // namespace file_AutoFlyProviderLandingTest

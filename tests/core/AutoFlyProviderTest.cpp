@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace file_AutoFlyProviderTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -584,3 +586,5 @@ TEST_F(AutoFlyProviderTest, AClearedAircraftLinesUpFromTheHoldingPointAndRollsOn
         EXPECT_TRUE(t.onGround) << row.what;
     }
 }
+
+}  // namespace file_AutoFlyProviderTest

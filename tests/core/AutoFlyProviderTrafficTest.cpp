@@ -21,6 +21,8 @@
 #include <cstring>
 #include <string>
 
+namespace file_AutoFlyProviderTrafficTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -427,3 +429,5 @@ TEST_F(AutoFlyProviderTrafficTest, LineUpAndWaitAndARunwayStartBypassTheHoldOnce
         scenario("traffic-clear 1\n");
     }
 }
+
+}  // namespace file_AutoFlyProviderTrafficTest

@@ -36,6 +36,8 @@
 #include <string>
 #include <vector>
 
+namespace file_AutoFlyRobotUserTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kLat0 = 48.16, kLon0 = 17.21;
@@ -509,3 +511,5 @@ TEST_F(AutoFlyRobotUser, TheGroundAirborneWarningGoesByTheGearsHeight) {
     }
     EXPECT_NE(log().find("GROUND_TAXI_AIRBORNE] [agent=USER] agl=9.8ft"), std::string::npos) << log();
 }
+
+}  // namespace file_AutoFlyRobotUserTest

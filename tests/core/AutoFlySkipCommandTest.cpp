@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <string>
 
+namespace file_AutoFlySkipCommandTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kLat0 = 48.0, kLon0 = 17.0;
@@ -200,3 +202,5 @@ TEST_F(AutoFlySkipCommand, PutOnTheGroundFromAboveItTheAircraftRestsOnItsGear) {
         EXPECT_NEAR(heightM, resting > 0.0 ? resting : 1.2, 0.02);
     }
 }
+
+}  // namespace file_AutoFlySkipCommandTest

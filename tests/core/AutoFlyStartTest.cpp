@@ -11,6 +11,8 @@
 #include "base/Pilot.h"
 #include "base/Settings.h"
 
+namespace file_AutoFlyStartTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 class AutoFlyStartTest : public StartedPluginTest {
@@ -119,3 +121,5 @@ TEST_F(AutoFlyStartTest, TheDeveloperCommandsToggleAndCycleTheSpeed) {
     ASSERT_EQ(paused.size(), 1u);
     EXPECT_EQ(paused[0], 1.0);
 }
+
+}  // namespace file_AutoFlyStartTest

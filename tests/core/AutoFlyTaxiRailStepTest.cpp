@@ -18,6 +18,8 @@
 #include <cmath>
 #include <string>
 
+namespace file_AutoFlyTaxiRailStepTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kLat0 = 48.16, kLon0 = 17.21;
@@ -290,3 +292,5 @@ TEST_F(AutoFlyTaxiRailStep, TheEndOfTheInboundRailIsTheParking) {
     EXPECT_FALSE(step(17.0, 0.0, true));
     EXPECT_EQ(logCount("PARKING_REACHED"), 1);
 }
+
+}  // namespace file_AutoFlyTaxiRailStepTest

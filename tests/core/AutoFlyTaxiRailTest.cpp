@@ -13,6 +13,8 @@
 #include <cmath>
 #include <vector>
 
+namespace file_AutoFlyTaxiRailTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kLat0 = 48.16, kLon0 = 17.21;
@@ -188,3 +190,5 @@ TEST_F(AutoFlyTaxiRailCapture, TheEntryRailIsForItsRunwayAndTenMinutes) {
     AutoFlyProvider_DiscardLineupEntryRail();
     EXPECT_EQ(AutoFlyProvider_LineupEntryRail("09", t0, &pts), 0);
 }
+
+}  // namespace file_AutoFlyTaxiRailTest

@@ -17,6 +17,8 @@
 #include <cmath>
 #include <string>
 
+namespace file_AutoFlyTaxiSkipTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kLat0 = 48.16, kLon0 = 17.21;
@@ -246,3 +248,5 @@ TEST_F(AutoFlyTaxiSkip, TheJumpWatcherExplainsOneJumpAfterASkip) {
     }
     SetUp();
 }
+
+}  // namespace file_AutoFlyTaxiSkipTest

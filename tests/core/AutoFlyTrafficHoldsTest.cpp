@@ -8,6 +8,8 @@
 
 #include "autofly/AutoFlyTrafficHolds.h"
 
+namespace file_AutoFlyTrafficHoldsTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kLat = 47.0, kLon = -122.0;
@@ -169,3 +171,5 @@ TEST(AutoFlyTrafficHolds, AirborneConflictWithin30sAnd2nm) {
         EXPECT_NEAR(t, 20.0, 0.2);
     }
 }
+
+}  // namespace file_AutoFlyTrafficHoldsTest

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+namespace file_BackgroundJobsTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr long kHangGuardMs = 60000;
@@ -198,3 +200,5 @@ TEST_F(BackgroundJobsTest, DeferredLogLinesAreWrittenInOrderWhenFlushedOnTheMain
 }
 
 }  // namespace
+
+}  // namespace file_BackgroundJobsTest

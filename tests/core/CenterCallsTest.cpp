@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace file_CenterCallsTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kRunwayLat = 47.4440, kRunwayLon = -122.3010;  // Seattle-Tacoma 16L, heading 160
@@ -498,3 +500,5 @@ TEST_F(CenterExchangeTest, HandOffSayAgainReissuesItAndTheReadbackTakesTheNewSec
     EXPECT_TRUE(firstCallToThisCenter);
     EXPECT_EQ(pilotObj.isRadioBusy, 0);
 }
+
+}  // namespace file_CenterCallsTest

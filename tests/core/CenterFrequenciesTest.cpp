@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace file_CenterFrequenciesTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 class CenterFrequenciesTest : public HostTest {
@@ -216,3 +218,5 @@ TEST_F(CenterFrequenciesTest, WithoutAnEntryACenterStandsInTheSameOnEveryRunAndA
 }
 
 }  // namespace
+
+}  // namespace file_CenterFrequenciesTest

@@ -17,6 +17,8 @@
 #include "XPLMDisplay.h"
 #include "XPLMGraphics.h"
 
+namespace file_ChecklistDialogTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 bool autoFlyOn = false;
@@ -258,3 +260,5 @@ TEST_F(ChecklistDialogTest, ThePanelAtTheGateMatchesItsReviewedGoldens) {
 }
 
 }  // namespace
+
+}  // namespace file_ChecklistDialogTest

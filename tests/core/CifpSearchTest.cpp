@@ -16,6 +16,8 @@
 #include "flightplan/CifpSearch.h"
 #include "windows/RunwayDialogs.h"
 
+namespace file_CifpSearchTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 void resetProcedures() {
@@ -485,3 +487,5 @@ TEST_F(FixCacheTest, FilesAreReadOncePerLoad) {
 }
 
 }  // namespace
+
+}  // namespace file_CifpSearchTest

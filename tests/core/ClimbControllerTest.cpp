@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace file_ClimbControllerTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kFeetPerMetre = 3.28084;
@@ -302,3 +304,5 @@ TEST_F(ClimbControllerTest, TerrainClimbWaitsForTheRadioThenGoesAtOnce) {
     ClimbController::Tick(&pilotObj);
     EXPECT_EQ(pilotObj.clearedFL, 50);
 }
+
+}  // namespace file_ClimbControllerTest

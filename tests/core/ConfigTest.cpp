@@ -9,6 +9,8 @@
 #include "TestSupport.h"
 #include "base/Config.h"
 
+namespace file_ConfigTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 namespace Cfg = VK::Config;
@@ -254,3 +256,5 @@ TEST_F(ConfigTest, WritersProduceLinesTheReaderReadsBack) {
 }
 
 }  // namespace
+
+}  // namespace file_ConfigTest

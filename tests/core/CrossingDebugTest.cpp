@@ -22,6 +22,8 @@
 
 #include "XPLMDisplay.h"
 
+namespace file_CrossingDebugTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 void setValues(const char* name, const std::vector<double>& values) {
@@ -714,3 +716,5 @@ TEST_F(CrossingDebugTest, APredictedPathOfEightMilesOrMoreIsDrawnStraight) {
 }
 
 }  // namespace
+
+}  // namespace file_CrossingDebugTest

@@ -22,6 +22,8 @@
 #include "windows/ActionResolver.h"
 #include "windows/RunwayDialogs.h"
 
+namespace file_DepartureRunwayDialogTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 // Seattle-Tacoma runway ends in file order.
@@ -676,3 +678,5 @@ TEST_F(DepartureRunwayDialogTest, DialogWithPreviewMatchesTheGoldenScreenshot) {
 }
 
 }  // namespace
+
+}  // namespace file_DepartureRunwayDialogTest

@@ -26,6 +26,8 @@
 #include "taxi/TaxiRoute.h"
 #include "taxi/TaxiSearch.h"
 
+namespace file_DepartureTaxiTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 class DepartureTaxiTest : public AptDatTestBase {
@@ -1243,3 +1245,5 @@ TEST_F(InjectedTrafficTest, TaxiTrafficIsTheGroundTrafficNearTheAircraft) {
     BuildSharedTaxiTraffic(&pilotObj, traffic);
     EXPECT_EQ(traffic.size(), 3u);
 }
+
+}  // namespace file_DepartureTaxiTest

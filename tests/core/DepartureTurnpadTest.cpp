@@ -10,6 +10,8 @@
 #include "taxi/DepartureTaxi.h"
 #include "taxi/TaxiRecords.h"
 
+namespace file_DepartureTurnpadTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 class DepartureTurnpadTest : public AptDatTestBase {
@@ -363,3 +365,5 @@ TEST_F(TurnpadNetworkTest, PaintedMarkingGivesSyntheticPadPoints) {
 }
 
 }  // namespace
+
+}  // namespace file_DepartureTurnpadTest

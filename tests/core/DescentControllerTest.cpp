@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+namespace file_DescentControllerTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kKnots = 1.0 / 1.9438444924406;  // m/s per knot
@@ -645,3 +647,5 @@ TEST_F(DescentControllerTest, NamesOfThePhases) {
     EXPECT_STREQ(DescentController_PhaseName(5), "UNKNOWN");
     EXPECT_STREQ(DescentController_PhaseName(-1), "UNKNOWN");
 }
+
+}  // namespace file_DescentControllerTest

@@ -20,6 +20,8 @@
 #include "XPLMDisplay.h"
 #include "XPLMNavigation.h"
 
+namespace file_DevToolsTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 const std::string kNoAirport = "Vorlane:No airport loaded \xE2\x80\x94 file a flight plan first";
@@ -329,3 +331,5 @@ TEST_F(DevToolsTest, TheWindowMatchesItsReviewedGoldens) {
 }
 
 }  // namespace
+
+}  // namespace file_DevToolsTest

@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+namespace file_DialogReconcilerTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kDelivery = 128000, kGround = 121700, kTower = 119900;
@@ -711,3 +713,5 @@ TEST_F(DialogReconcilerTest, PressesThatChangeState) {
         EXPECT_EQ(xpsim::logLines().size(), lines) << tag;
     }
 }
+
+}  // namespace file_DialogReconcilerTest

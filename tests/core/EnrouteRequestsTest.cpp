@@ -14,6 +14,8 @@
 #include <regex>
 #include <string>
 
+namespace file_EnrouteRequestsTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 class ExchangeTest : public FreshFlightTest {
@@ -406,3 +408,5 @@ TEST_F(ExchangeTest, TopOfDescentAndSquawkReminderAreWordedAsSpecified) {
     EXPECT_STREQ(reminder.text, "N1, squawk #4521# as instructed");
     EXPECT_STREQ(reminder.response, "squawk #4521#, N1.");
 }
+
+}  // namespace file_EnrouteRequestsTest

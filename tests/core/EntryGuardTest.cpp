@@ -16,6 +16,8 @@
 #include "XPLMProcessing.h"
 #include "XPLMUtilities.h"
 
+namespace file_EntryGuardTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 int drawCalls = 0;
@@ -163,3 +165,5 @@ TEST_F(EntryGuardTest, DatarefWritesRefuseNonFiniteValuesAndReadsTolerateNull) {
 }
 
 }  // namespace
+
+}  // namespace file_EntryGuardTest

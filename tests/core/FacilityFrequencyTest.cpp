@@ -14,6 +14,8 @@
 #include "radio/PlayOut.h"
 #include "radio/RadioState.h"
 
+namespace file_FacilityFrequencyTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 class FacilityFrequencyTest : public AptDatTestBase {
@@ -188,3 +190,5 @@ TEST_F(FacilityFrequencyTest, ASharedFrequencyStandsForTheFacilityTheFlowExpects
 }
 
 }  // namespace
+
+}  // namespace file_FacilityFrequencyTest

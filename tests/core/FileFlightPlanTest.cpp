@@ -29,6 +29,8 @@
 #include <utility>
 #include <vector>
 
+namespace file_FileFlightPlanTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 PLUGIN_API int XPluginEnable(void);
 PLUGIN_API void XPluginDisable(void);
 
@@ -863,3 +865,5 @@ TEST_F(FileFlightPlanTest, SimulatorMassOfA150TonneAircraftMakesTheCallsignHeavy
     FileFlightPlan_ExecuteInsert();
     EXPECT_STREQ(pilotObj.nomeVolo, "Delta @1234@ Heavy");
 }
+
+}  // namespace file_FileFlightPlanTest

@@ -6,6 +6,8 @@
 
 #include "flightplan/FilingValidation.h"
 
+namespace file_FilingValidationTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 FilingFields goodForm() {
@@ -120,3 +122,5 @@ TEST(FilingValidationTest, OnlyTrueRepeatsLeaveTheRoute) {
 }
 
 }  // namespace
+
+}  // namespace file_FilingValidationTest

@@ -26,6 +26,8 @@
 
 #include "XPLMProcessing.h"
 
+namespace file_FlightInformationTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kGateLat = 47.44221033, kGateLon = -122.30213657;  // KSEA gate A1
@@ -489,3 +491,5 @@ TEST_F(FlightInformationTest, TheDeveloperWindowsGroupTellsWhatIsOpenAboveThePan
     EXPECT_TRUE(has(text, "flightPlanWin: 0  atcDialog: 0  warning: 1")) << text;
     developerDEBUG = false;
 }
+
+}  // namespace file_FlightInformationTest

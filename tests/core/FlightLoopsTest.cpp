@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <vector>
 
+namespace file_FlightLoopsTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 PLUGIN_API int XPluginStart(char*, char*, char*);
 PLUGIN_API void XPluginStop(void);
 
@@ -399,3 +401,5 @@ TEST_F(FlightLoopsHostTest, MainTickReadsTheFlightState) {
 }
 
 }  // namespace
+
+}  // namespace file_FlightLoopsTest

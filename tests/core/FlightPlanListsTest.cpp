@@ -11,6 +11,8 @@
 #include "base/Pilot.h"
 #include "base/Settings.h"
 
+namespace file_FlightPlanListsTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 void clearPlan() {
@@ -250,3 +252,5 @@ TEST_F(FlightPlanListsTest, AnEntryInsertedIntoTheFmsAndRemovedAgainKeepsTheRest
 }
 
 }  // namespace
+
+}  // namespace file_FlightPlanListsTest

@@ -18,6 +18,8 @@
 #include "snapshots/FlightStateFile.h"
 #include "snapshots/FlightStateJobs.h"
 
+namespace file_FlightStateFileTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -368,3 +370,5 @@ TEST_F(FlightStateFileTest, ClearingRemovesOnlyASlotThatIsThere) {
 }
 
 }  // namespace
+
+}  // namespace file_FlightStateFileTest

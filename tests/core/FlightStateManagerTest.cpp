@@ -16,6 +16,8 @@
 
 #include "XPLMUtilities.h"
 
+namespace file_FlightStateManagerTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -349,3 +351,5 @@ TEST_F(FlightStateManagerTest, ALoadPutsTheAircraftBackAtItsTrueHeadingAndElevat
 }
 
 }  // namespace
+
+}  // namespace file_FlightStateManagerTest

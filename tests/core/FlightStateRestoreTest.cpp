@@ -25,6 +25,8 @@
 #include "snapshots/FlightStateRestore.h"
 #include "snapshots/FlightStateSave.h"
 
+namespace file_FlightStateRestoreTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -571,3 +573,5 @@ TEST_F(FlightStateRestoreTest, AWeatherDeviationUnderWayComesBack) {
 }
 
 }  // namespace
+
+}  // namespace file_FlightStateRestoreTest

@@ -31,6 +31,8 @@
 #include "snapshots/FlightStateSave.h"
 #include "windows/RunwayDialogs.h"
 
+namespace file_FlightStateSaveTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -526,3 +528,5 @@ TEST_F(FlightStateSaveTest, AFailedWriteKeepsTheOldFileAndSaysSo) {
 }
 
 }  // namespace
+
+}  // namespace file_FlightStateSaveTest

@@ -5,6 +5,8 @@
 
 #include "AptDatFixtures.h"
 
+namespace file_FlowRulesTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 class FlowRulesTest : public AptDatTestBase {};
@@ -121,3 +123,5 @@ TEST_F(FlowRulesTest, OverlongRuleFieldsAreCut) {
 }
 
 }  // namespace
+
+}  // namespace file_FlowRulesTest

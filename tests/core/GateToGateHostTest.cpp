@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace file_GateToGateHostTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 struct GateToGateFlight {
@@ -108,3 +110,5 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
+
+}  // namespace file_GateToGateHostTest

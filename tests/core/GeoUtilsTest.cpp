@@ -7,6 +7,8 @@
 #include "base/GeoUtils.h"
 #include "base/Pilot.h"
 
+namespace file_GeoUtilsTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 class GeoTest : public ::testing::Test {
@@ -138,3 +140,5 @@ TEST(GeoHeadingTest, HeadingInRangeTable) {
 }
 
 }  // namespace
+
+}  // namespace file_GeoUtilsTest

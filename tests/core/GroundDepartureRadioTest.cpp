@@ -11,6 +11,8 @@
 #include "radio/ATCPipeline.h"
 #include "taxi/TaxiRoute.h"
 
+namespace file_GroundDepartureRadioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kGateLat = 47.44221033, kGateLon = -122.30213657;  // KSEA gate A1
@@ -115,3 +117,5 @@ TEST_F(GroundDepartureRadioTest, StartupWithPushbackThenTaxiToTheHoldShort) {
 }
 
 }  // namespace
+
+}  // namespace file_GroundDepartureRadioTest

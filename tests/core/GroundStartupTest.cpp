@@ -18,6 +18,8 @@
 
 #include "XPLMProcessing.h"
 
+namespace file_GroundStartupTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 class GroundStartupTest : public FreshFlightTest {
@@ -180,3 +182,5 @@ TEST_F(GroundStartupTest, NonStandardPhrasesOnlyWithTheSetting) {
 }
 
 }  // namespace
+
+}  // namespace file_GroundStartupTest

@@ -17,6 +17,8 @@
 #include "taxi/TaxiRecords.h"
 #include "taxi/TaxiRoute.h"
 
+namespace file_GuideLightsHostTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 // Distance in metres from a point to the segment a-b (flat earth around the point).
@@ -294,3 +296,5 @@ TEST_F(BratislavaGuideLightsHostTest, FollowingTheLightsEndsAtThePaintedBarOfRun
 }
 
 }  // namespace
+
+}  // namespace file_GuideLightsHostTest

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+namespace file_HandoffTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr const char* kCom1 = "sim/cockpit2/radios/actuators/com1_frequency_hz_833";
@@ -344,3 +346,5 @@ TEST_F(HandoffTest, SwitchMovesTheHighlightOfTheDialogTheKeyActsOn) {
 }
 
 }  // namespace
+
+}  // namespace file_HandoffTest

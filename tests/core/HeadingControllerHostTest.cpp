@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace file_HeadingControllerHostTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kRunwayLat = 47.4440, kRunwayLon = -122.3010;  // Seattle-Tacoma 16L, heading 160
@@ -198,3 +200,5 @@ TEST_F(HeadingControllerHostTest, SkipFixOnTheVectorMovesTheAircraftTowardTheFix
     const std::string flashed = hudOSD.message;
     EXPECT_TRUE(flashed.rfind("FIX SKIP", 0) == 0 || flashed.rfind("TELEPORT", 0) == 0) << flashed;
 }
+
+}  // namespace file_HeadingControllerHostTest

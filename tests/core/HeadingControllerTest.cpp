@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+namespace file_HeadingControllerTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kBaseLat = 47.0, kBaseLon = -122.0;
@@ -676,3 +678,5 @@ TEST_F(HeadingControllerTest, PhaseTableAndProfiles) {
     EXPECT_EQ(HeadingController_GetProfile(static_cast<AutoFlyVectoringPhase>(-1)),
               HeadingController_GetProfile(AutoFlyVectoringPhase::HANDOFF));
 }
+
+}  // namespace file_HeadingControllerTest

@@ -13,6 +13,8 @@
 #include "taxi/TaxiRecords.h"
 #include "taxi/TaxiRoute.h"
 
+namespace file_HoldShortDriveTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr const char* kCom1 = "sim/cockpit2/radios/actuators/com1_frequency_hz_833";
@@ -164,3 +166,5 @@ TEST_F(HoldShortDriveTest, StopsAtTheBarAndAnUnclearedCrossingIsCalledOnceThenTh
 }
 
 }  // namespace
+
+}  // namespace file_HoldShortDriveTest

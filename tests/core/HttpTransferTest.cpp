@@ -21,6 +21,8 @@
 #include <string>
 #include <utility>
 
+namespace file_HttpTransferTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr long kWaitMs = 60000;  // only turns a hang into a failure
@@ -222,3 +224,5 @@ TEST_F(HttpTransferTest, AFileReplyOnAFullDiskEndsTheTransferWithAWriteError) {
 }
 
 }  // namespace
+
+}  // namespace file_HttpTransferTest

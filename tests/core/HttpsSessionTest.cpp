@@ -15,6 +15,8 @@
 #include <chrono>
 #include <thread>
 
+namespace file_HttpsSessionTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 class HttpsSessionTest : public ::testing::Test {
@@ -92,3 +94,5 @@ TEST_F(HttpsSessionTest, ACancelFlagEndsATransferThatWaitsOnTheServer) {
 }
 
 }  // namespace
+
+}  // namespace file_HttpsSessionTest

@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+namespace file_IFRClearanceExchangeTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kGateLat = 47.44221033, kGateLon = -122.30213657;  // KSEA gate A1
@@ -206,3 +208,5 @@ TEST_F(IFRClearanceExchangeTest, VrEnteredAfterTheRequestTheClearanceIsAnsweredA
     }
     EXPECT_TRUE(found);
 }
+
+}  // namespace file_IFRClearanceExchangeTest

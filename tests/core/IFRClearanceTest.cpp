@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace file_IFRClearanceTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kFeetPerMetre = 3.28084;
@@ -643,3 +645,5 @@ TEST_F(IFRClearanceTest, TheRequestGoesToTheFirstFacilityTheAirportHasOrToCenter
     }
     aircraftWeight = nullptr;
 }
+
+}  // namespace file_IFRClearanceTest

@@ -8,6 +8,8 @@
 #include "TestSupport.h"
 #include "airport/IlsTable.h"
 
+namespace file_IlsTableTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 const std::string kSampleNav = std::string(VORLANE_SAMPLE_SIM) + "/Resources/plugins/Vorlane/navdata/earth_nav.dat";
@@ -126,3 +128,5 @@ TEST(IlsTableRows, MissingOrForeignFileAddsNothing) {
 }
 
 }  // namespace
+
+}  // namespace file_IlsTableTest

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace file_InfoWindowsTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 class InfoWindowsTest : public StartedPluginTest {
@@ -331,3 +333,5 @@ TEST_F(InfoWindowsTest, TheLoadingWindowShowsItsLineUntilItsOwnerHidesIt) {
 }
 
 }  // namespace
+
+}  // namespace file_InfoWindowsTest

@@ -8,6 +8,8 @@
 #include "TestSupport.h"
 #include "base/LineReader.h"
 
+namespace file_LineReaderTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 struct ReadResult {
@@ -116,3 +118,5 @@ TEST_F(LineReaderTest, StreamErrorGivesANegativeResult) {
 }
 
 }  // namespace
+
+}  // namespace file_LineReaderTest

@@ -13,6 +13,8 @@
 #include "base/AutoFlyLink.h"
 #include "traffic/LiveTraffic.h"
 
+namespace file_LiveTrafficTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kLat = 47.0, kLon = -122.0;
@@ -343,3 +345,5 @@ TEST(ClassifyTraffic, NineClassesAtTheirBoundaries) {
         EXPECT_EQ(ClassifyTraffic(f, kLat, kLon), c.category) << c.what;
     }
 }
+
+}  // namespace file_LiveTrafficTest

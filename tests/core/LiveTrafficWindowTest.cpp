@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace file_LiveTrafficWindowTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kLat = 47.0, kLon = -122.0;
@@ -114,3 +116,5 @@ TEST_F(LiveTrafficWindowTest, TheListNamesEachFlightsPhaseAndRefreshRebuildsItIn
 }
 
 }  // namespace
+
+}  // namespace file_LiveTrafficWindowTest

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+namespace file_LlmGeminiTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 LLMContext clearanceContext() {
@@ -164,3 +166,5 @@ TEST(LlmGemini, JsonEscapingAndTheReplyText) {
     };
     for (const Case& c : cases) EXPECT_EQ(LLM_GeminiExtractText(c.body), c.text) << c.name;
 }
+
+}  // namespace file_LlmGeminiTest

@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+namespace file_LlmModelsTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr long kWaitMs = 60000;  // only turns a hang into a failure
@@ -200,3 +202,5 @@ TEST_F(LlmModelsTest, AFinishedDownloadKeepsTheUsersBackend) {
     muiOpt_llmStatus = -1;
     llmBackend = 0;
 }
+
+}  // namespace file_LlmModelsTest

@@ -35,6 +35,8 @@
 #include <string>
 #include <vector>
 
+namespace file_LlmServiceTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 PLUGIN_API int XPluginStart(char*, char*, char*);
 PLUGIN_API void XPluginStop(void);
 
@@ -697,3 +699,5 @@ TEST_F(LlmServiceTest, ASlowModelKeepsTheRadioBusyPastTheSafetyNet) {
     EXPECT_TRUE(pipeline.isWaitingForConfirm()) << "the exchange goes on to its readback";
     EXPECT_EQ(readbackWinIsOpen, 1);
 }
+
+}  // namespace file_LlmServiceTest

@@ -14,6 +14,8 @@
 #include "base/Settings.h"
 #include "base/TickState.h"
 
+namespace file_LogTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 // Length of "<identity> HH:MM:SS: " at the start of a log line, or 0 when the line does
@@ -290,3 +292,5 @@ TEST_F(LogTest, ACapturedJobsLinesWaitForTheReplayAndFollowTheSwitchesOfItsHandO
         xpsim::runSeconds(11.0);  // the throttle's window over for the next case
     }
 }
+
+}  // namespace file_LogTest

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+namespace file_MenuCommandsTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 class MenuCommandsTest : public StartedPluginTest {
@@ -316,3 +318,5 @@ TEST_F(MenuCommandsTest, AltimeterPhrasesOnBothVersions) {
 }
 
 }  // namespace
+
+}  // namespace file_MenuCommandsTest

@@ -14,6 +14,8 @@
 #include "base/FirstFrameState.h"
 #include "base/Pilot.h"
 
+namespace file_MissingFrequenciesHostTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 const std::string kWorld = std::string(VORLANE_SOURCE_DIR) + "/../shared/data/xplane-format";
@@ -74,3 +76,5 @@ TEST_F(MissingFrequenciesHostTest, ACenterStandsInTheSameOnEveryRunAndThePanelSa
 }
 
 }  // namespace
+
+}  // namespace file_MissingFrequenciesHostTest

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+namespace file_MuiModelTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 MUI_Window win;
@@ -193,3 +195,5 @@ TEST(MuiModel, FindDefaultButtonSkipsInvisibleButtonsAndExcludesTheUpperBound) {
     EXPECT_EQ(MUI_FindDefaultButton(&win, 300, 400), -1);
     EXPECT_EQ(MUI_FindDefaultButton(nullptr, 0, 10), -1);
 }
+
+}  // namespace file_MuiModelTest

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace file_MuiWindowTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 MUI_Window dialog;
@@ -788,3 +790,5 @@ TEST_F(MuiWindowTest, ScenarioFillsAFieldTheWayAUserDoes) {
     EXPECT_STREQ(MUI_GetTextFieldValue(&dialog, kDeparture), "EGLL / 27L");
     EXPECT_EQ(dialog.focusIndex, -1);
 }
+
+}  // namespace file_MuiWindowTest

@@ -24,6 +24,8 @@
 #include "display/NavDisplayState.h"
 #include "taxi/TaxiRoute.h"
 
+namespace file_NavDisplayHostTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 // The OpenGL calls this program makes, counted while `counting` is set on their way to
 // OpenGL: a plugin's glBegin/glEnd pairs and vertex arrays drawn, line widths set, and the
 // times texturing is switched on (XPLMSetGraphicsState and XPLMDrawString do it through
@@ -299,3 +301,5 @@ TEST_F(NavDisplayHostTest, AFrameDrawsItsShapesInAFewBatchesAndItsLabelsTogether
 }
 
 }  // namespace
+
+}  // namespace file_NavDisplayHostTest

@@ -30,6 +30,8 @@
 #include "ui/Theme.h"
 #include "windows/RunwayDialogs.h"
 
+namespace file_NavDisplayLayersTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 struct AirportRow {
@@ -672,3 +674,5 @@ TEST_F(NavDisplayLayersTest, NoticesGoAtThirtySecondsAndMoveDownUnderACountdown)
 }
 
 }  // namespace
+
+}  // namespace file_NavDisplayLayersTest

@@ -19,6 +19,8 @@
 #include "ui/Monitors.h"
 #include "ui/Theme.h"
 
+namespace file_NavDisplayPreviewTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 // A 1000 x 800 rectangle: the map area is 970 x 770 about (500, 400).
@@ -397,3 +399,5 @@ TEST_F(FmsOverlayTest, AnFmsWithoutPositionsDrawsNothing) {
 }
 
 }  // namespace
+
+}  // namespace file_NavDisplayPreviewTest

@@ -26,6 +26,8 @@
 #include "plugin/Reset.h"
 #include "xpsim/Scenario.h"
 
+namespace file_NavDisplayRadarHostTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 // Every texture read-back of this process, by the texture bound when it was made: the
 // simulator's GL entry point, counted on the way.
 namespace radarreads {
@@ -354,3 +356,5 @@ TEST_F(NavDisplayRadarHostTest, TheUsersEfisSettingsComeBackWhenTheLayerStops) {
 }
 
 }  // namespace
+
+}  // namespace file_NavDisplayRadarHostTest

@@ -24,6 +24,8 @@
 #include "display/NavDisplayState.h"
 #include "xpsim/Scenario.h"
 
+namespace file_NavDisplayRadarTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kLat = 47.0, kLon = -122.0;
@@ -546,3 +548,5 @@ TEST_F(NavDisplayRadarTest, WithoutRadarTexturesNothingIsDrawnOrWritten) {
 }
 
 }  // namespace
+
+}  // namespace file_NavDisplayRadarTest

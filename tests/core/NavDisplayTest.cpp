@@ -25,6 +25,8 @@
 #include "taxi/TaxiRoute.h"
 #include "ui/Theme.h"
 
+namespace file_NavDisplayTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 pilot::flightPlanLoc entry(const std::string& name, float lat, float lon, int order, int fl = 0) {
@@ -934,3 +936,5 @@ TEST_F(NavDisplayWindowTest, TheTaxiGuideShowsOnTheGroundInItsTabsOnly) {
 }
 
 }  // namespace
+
+}  // namespace file_NavDisplayTest

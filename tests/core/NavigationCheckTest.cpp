@@ -23,6 +23,8 @@
 #include "radio/ATCPipeline.h"
 #include "radio/RadioState.h"
 
+namespace file_NavigationCheckTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 PLUGIN_API int XPluginStart(char*, char*, char*);
 PLUGIN_API void XPluginStop(void);
 
@@ -437,3 +439,5 @@ TEST_F(NavigationCheckHostTest, ClimbOutOnTheTowerPublishesTowerAndHandsOffToThe
 }
 
 }  // namespace
+
+}  // namespace file_NavigationCheckTest

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+namespace file_NonRegularFilesTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 enum class Unreadable { Fifo, LinkToDevZero, Oversized };
@@ -168,3 +170,5 @@ TEST_F(NonRegularFilesTest, WrittenFilesNeverFollowALink) {
 }
 
 }  // namespace
+
+}  // namespace file_NonRegularFilesTest

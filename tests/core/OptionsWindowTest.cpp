@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace file_OptionsWindowTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr long kWaitMs = 60000;  // only turns a hang into a failure
@@ -655,3 +657,5 @@ TEST_F(OptionsWindowTest, AMonitorWithTheSameBoundsChangesTheIndexWithoutAConfir
 }
 
 }  // namespace
+
+}  // namespace file_OptionsWindowTest

@@ -16,6 +16,8 @@
 #include <sstream>
 #include <string>
 
+namespace file_OverlayClimbTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 using testsupport::RgbImage;
@@ -89,3 +91,5 @@ TEST_F(OverlayClimbTest, ThePanelAndTheHeadingBarOnTheClimb) {
     const int c = speed->y + 13;  // the pen above the bar: the speed's baseline is 13 below it
     expectGolden("hud_heading_bar_climb", crop(screen, 0, c + 2, 360, c - 30));
 }
+
+}  // namespace file_OverlayClimbTest

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace file_OverlayTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 class OverlayTest : public FreshFlightTest {
@@ -557,3 +559,5 @@ TEST_F(OverlayTest, TheHeadingBarColoursAndValue) {
     xpsim::runFrame();
     EXPECT_EQ(drawn("---"), nullptr);
 }
+
+}  // namespace file_OverlayTest

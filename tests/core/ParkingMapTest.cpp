@@ -17,6 +17,8 @@
 
 #include "XPLMDisplay.h"
 
+namespace file_ParkingMapTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 // A 0.01-degree square airport: runway ends at two corners fix the bounds; a taxi line
@@ -341,3 +343,5 @@ TEST_F(ParkingMapTest, SeattleMapWithAPreviewMatchesTheGoldenScreenshot) {
 }
 
 }  // namespace
+
+}  // namespace file_ParkingMapTest

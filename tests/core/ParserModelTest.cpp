@@ -3,6 +3,8 @@
 
 #include "base/AirportModel.h"
 
+namespace file_ParserModelTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 TEST(ParserModelTest, CopyIsDeepAndEmptyModelIsNeutral) {
@@ -37,3 +39,5 @@ TEST(ParserModelTest, CopyIsDeepAndEmptyModelIsNeutral) {
 }
 
 }  // namespace
+
+}  // namespace file_ParserModelTest

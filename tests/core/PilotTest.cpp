@@ -10,6 +10,8 @@
 #include "FreshFlight.h"
 #include "base/Pilot.h"
 
+namespace file_PilotTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 std::unique_ptr<pilot> makePilot() { return std::make_unique<pilot>(); }
@@ -303,3 +305,5 @@ TEST(PilotTest, FreshFlightRebuildsTheGlobalFlightObject) {
 }
 
 }  // namespace
+
+}  // namespace file_PilotTest

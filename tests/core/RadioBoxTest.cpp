@@ -38,6 +38,8 @@
 #include <string>
 #include <vector>
 
+namespace file_RadioBoxTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 PLUGIN_API int XPluginStart(char*, char*, char*);
 PLUGIN_API void XPluginStop(void);
 
@@ -1028,3 +1030,5 @@ TEST_F(RadioBoxTest, TuningDeliveryAtTheGateOffersTheFlightPlanAndAClickOpensThe
     xpsim::runFrame();
     EXPECT_EQ(drawn("File flight plan"), nullptr);
 }
+
+}  // namespace file_RadioBoxTest

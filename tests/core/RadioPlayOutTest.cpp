@@ -20,6 +20,8 @@
 #include <cstring>
 #include <string>
 
+namespace file_RadioPlayOutTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 PLUGIN_API int XPluginStart(char*, char*, char*);
 PLUGIN_API void XPluginStop(void);
 
@@ -274,3 +276,5 @@ TEST_F(RadioPlayOutTest, ThePhaseWatchdogWaitsForTheTowerHandOff) {
 }
 
 }  // namespace
+
+}  // namespace file_RadioPlayOutTest

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <string>
 
+namespace file_RadioTextTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 TEST(SpokenMarkup, DisplayAndSpeechTexts) {
@@ -348,3 +350,5 @@ TEST_F(RadioLogTest, ErasingActionEntriesKeepsTheReadbackHitRects) {
 }
 
 }  // namespace
+
+}  // namespace file_RadioTextTest

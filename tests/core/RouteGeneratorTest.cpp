@@ -39,6 +39,8 @@
 #include <utility>
 #include <vector>
 
+namespace file_RouteGeneratorTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kGateLat = 47.44221033, kGateLon = -122.30213657;  // KSEA gate A1
@@ -756,3 +758,5 @@ TEST_F(RandomDestinationIdentsTest, OnlyLandableFourLetterIdentsInTheBand) {
     EXPECT_EQ(none.icao[0], '\0');
     EXPECT_EQ(none.cruiseFL, 0);
 }
+
+}  // namespace file_RouteGeneratorTest

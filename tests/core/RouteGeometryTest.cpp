@@ -10,6 +10,8 @@
 #include "base/Pilot.h"
 #include "base/Settings.h"
 
+namespace file_RouteGeometryTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kFeetPerMetre = 1.0 / 0.3048;
@@ -283,3 +285,5 @@ TEST_F(RoutePlanTest, SetFlightPlanIndexChangesOnlyOnADifferentIndex) {
 }
 
 }  // namespace
+
+}  // namespace file_RouteGeometryTest

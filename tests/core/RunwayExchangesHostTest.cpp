@@ -22,6 +22,8 @@
 #include "taxi/TaxiRecords.h"
 #include "taxi/TaxiRoute.h"
 
+namespace file_RunwayExchangesHostTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kGateLat = 47.44221033, kGateLon = -122.30213657;  // KSEA gate A1
@@ -359,3 +361,5 @@ TEST_F(RunwayExchangesHostTest, TakeOffWithoutClearanceDrawsTheTowersCall) {
     EXPECT_EQ(f.frequenzaObiettivoHandoffOnly, 125100.0);
     EXPECT_EQ(atcFlow.phase, ATCPhase::DEPARTURE);
 }
+
+}  // namespace file_RunwayExchangesHostTest

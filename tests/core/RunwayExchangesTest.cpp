@@ -19,6 +19,8 @@
 #include "radio/ATCPipeline.h"
 #include "taxi/TaxiRoute.h"
 
+namespace file_RunwayExchangesTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 using namespace injected;
 
 namespace {
@@ -613,3 +615,5 @@ TEST_F(RunwayExchangesTest, UnauthorizedCrossingRepeatNamesTheCrossedRunway) {
         EXPECT_EQ(pilotObj.isRadioBusy, 0);
     }
 }
+
+}  // namespace file_RunwayExchangesTest

@@ -11,6 +11,8 @@
 #include "base/AircraftProfile.h"
 #include "base/AirportModel.h"
 
+namespace file_RunwayFlowTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 using VK::RunwayFlow::ActiveFlowSelection;
@@ -385,3 +387,5 @@ TEST(RunwayFlowTest, AircraftTypeListsAdmitCategoriesWordByWord) {
 }
 
 }  // namespace
+
+}  // namespace file_RunwayFlowTest

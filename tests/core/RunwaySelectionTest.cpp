@@ -16,6 +16,8 @@
 
 #include "XPLMDataAccess.h"
 
+namespace file_RunwaySelectionTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 Parser::runway end(const char* name, float heading, float lat = 47.0f, float lon = -122.0f) {
@@ -355,3 +357,5 @@ TEST_F(RunwaySelectionRealTest, WindTableAtBratislavaSeattleAndBoeingField) {
 }
 
 }  // namespace
+
+}  // namespace file_RunwaySelectionTest

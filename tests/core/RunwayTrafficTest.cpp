@@ -10,6 +10,8 @@
 #include "atc/RunwayCrossingExchange.h"
 #include "taxi/TaxiRoute.h"
 
+namespace file_RunwayTrafficTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 using namespace injected;
 using RunwayTrafficTest = InjectedTrafficTest;
 
@@ -288,3 +290,5 @@ TEST_F(RunwayTrafficTest, OwnOccupancyTimes) {
         EXPECT_NEAR(RunwayCrossing_OccupancySeconds(&pilotObj, x), c.seconds, 0.05);
     }
 }
+
+}  // namespace file_RunwayTrafficTest

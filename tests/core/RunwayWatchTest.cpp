@@ -25,6 +25,8 @@
 #include "taxi/TaxiArrows.h"
 #include "taxi/TaxiRoute.h"
 
+namespace file_RunwayWatchTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 PLUGIN_API int XPluginStart(char*, char*, char*);
 PLUGIN_API void XPluginStop(void);
 
@@ -782,3 +784,5 @@ TEST_F(RunwayWatchHostTest, ALandingOnTheSampleSceneryIsDetectedOnTheRunwayUsed)
 }
 
 }  // namespace
+
+}  // namespace file_RunwayWatchTest

@@ -27,6 +27,8 @@
 #include "windows/OptionsWindow.h"
 #include "windows/WindowPositions.h"
 
+namespace file_SettingsTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 // What the settings writer asked of the C library, and the failures to hand it.
@@ -1196,3 +1198,5 @@ TEST_F(SettingsTest, VoicesFollowTheSpeechEngine) {
 }
 
 }  // namespace
+
+}  // namespace file_SettingsTest

@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace file_ShutdownResetTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kKseaLat = 47.44221033, kKseaLon = -122.30213657;  // gate A1
@@ -285,3 +287,5 @@ TEST_F(ShutdownResetTest, StopReleasesEachThingOnceAndAReloadRegistersEachOnce) 
 }
 
 }  // namespace
+
+}  // namespace file_ShutdownResetTest

@@ -14,6 +14,8 @@
 #include "flightplan/SidFiling.h"
 #include "windows/RunwayDialogs.h"
 
+namespace file_SidFilingTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 // The fix of SUMMA2 taken out of the simulator's fix data, so the navaid search cannot
@@ -211,3 +213,5 @@ TEST_F(SidFilingTest, TransitionFixBetweenTheAirfieldAndTheCruise) {
 }
 
 }  // namespace
+
+}  // namespace file_SidFilingTest

@@ -35,6 +35,8 @@
 #include <thread>
 #include <vector>
 
+namespace file_SimBriefImportTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kGateLat = 47.44221033, kGateLon = -122.30213657;  // KSEA gate A1
@@ -722,3 +724,5 @@ TEST_F(SimBriefImportTest, StoppingTheWorkersDropsTheRequestInFlight) {
 }
 
 }  // namespace
+
+}  // namespace file_SimBriefImportTest

@@ -27,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+namespace file_SpeechPlayOutTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 PLUGIN_API int XPluginStart(char*, char*, char*);
 PLUGIN_API void XPluginStop(void);
 
@@ -216,3 +218,5 @@ TEST_F(SpeechPlayOutTest, StoppingThePluginAbandonsARequestTheServiceHolds) {
 }
 
 }  // namespace
+
+}  // namespace file_SpeechPlayOutTest

@@ -33,6 +33,8 @@
 #include <functional>
 #include <thread>
 
+namespace file_SpeechTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -725,3 +727,5 @@ TEST(SpeechVoices, OneAndTwoVoicePoolsWorkAndLargerPoolsNeverRepeatTheHighestUse
 }
 
 }  // namespace
+
+}  // namespace file_SpeechTest

@@ -36,6 +36,8 @@
 #include <regex>
 #include <set>
 
+namespace file_StartupTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 PLUGIN_API int XPluginStart(char*, char*, char*);
 PLUGIN_API void XPluginStop(void);
 PLUGIN_API void XPluginReceiveMessage(XPLMPluginID, int, void*);
@@ -566,3 +568,5 @@ TEST_F(StartupTest, MainTickCachesTheWindEveryTwoSecondsOnBothVersions) {
         started_ = false;
     }
 }
+
+}  // namespace file_StartupTest

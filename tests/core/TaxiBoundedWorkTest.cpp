@@ -19,6 +19,8 @@
 #include "taxi/TaxiPath.h"
 #include "taxi/TaxiRoute.h"
 
+namespace file_TaxiBoundedWorkTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 using namespace VK::TaxiPath;
@@ -325,3 +327,5 @@ TEST_F(TaxiWorkLimitFlightTest, RealNetworksStayFarBelowTheLimit) {
 }
 
 }  // namespace
+
+}  // namespace file_TaxiBoundedWorkTest

@@ -15,6 +15,8 @@
 #include "base/Random.h"
 #include "radio/ATCPipeline.h"
 
+namespace file_TaxiClearanceTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kAirportLat = 47.45, kAirportLon = -122.30;
@@ -387,3 +389,5 @@ TEST_F(TaxiClearanceTest, RequestPhrasesAndTheFlowBeforeGroundAnswers) {
 }
 
 }  // namespace
+
+}  // namespace file_TaxiClearanceTest

@@ -17,6 +17,8 @@
 #include "taxi/TaxiRoute.h"
 #include "xpsim/Host.h"
 
+namespace file_TaxiGuideTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kLat0 = 47.45;
@@ -523,3 +525,5 @@ TEST(TaxiArrowsPluginFolder, FolderOfThePluginFile) {
 }
 
 }  // namespace
+
+}  // namespace file_TaxiGuideTest

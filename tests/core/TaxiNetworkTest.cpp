@@ -9,6 +9,8 @@
 
 #include "AptDatFixtures.h"
 
+namespace file_TaxiNetworkTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 const std::string kHeader = "1 100 1 0 TEST Test Field\n";
@@ -345,3 +347,5 @@ TEST_F(TaxiNetworkTest, FallbackFeetGoIntoTheRoomMadeWithTheNodes) {
 }
 
 }  // namespace
+
+}  // namespace file_TaxiNetworkTest

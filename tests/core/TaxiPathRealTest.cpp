@@ -18,6 +18,8 @@
 #include "base/GeoConstants.h"
 #include "taxi/TaxiPath.h"
 
+namespace file_TaxiPathRealTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 using namespace VK::TaxiPath;
@@ -473,3 +475,5 @@ TEST_F(TaxiPathRealTest, AnArrivalRouteStartsWhereTheAircraftLeftTheRunway) {
     EXPECT_LE(away * 50, trips) << "at most one route in fifty starts beyond 60 m";
     EXPECT_LE(farthest, 300.0) << farthestTrip;
 }
+
+}  // namespace file_TaxiPathRealTest

@@ -11,6 +11,8 @@
 #include "TaxiModel.h"
 #include "taxi/TaxiPath.h"
 
+namespace file_TaxiPathTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 using namespace VK::TaxiPath;
@@ -542,3 +544,5 @@ TEST(TaxiPath, RailPointsNearTheFirstNodeAndTheParking) {
 }
 
 }  // namespace
+
+}  // namespace file_TaxiPathTest

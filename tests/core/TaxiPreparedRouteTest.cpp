@@ -17,6 +17,8 @@
 #include "taxi/TaxiPath.h"
 #include "taxi/TaxiRoute.h"
 
+namespace file_TaxiPreparedRouteTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 using namespace VK::TaxiPath;
@@ -219,3 +221,5 @@ TEST_F(TaxiPreparedRouteTest, TheAnswerTakesThePreparedRouteOnlyForTheSameInputs
 
 }  // namespace
 
+
+}  // namespace file_TaxiPreparedRouteTest

@@ -15,6 +15,8 @@
 #include "taxi/TaxiRecords.h"
 #include "taxi/TaxiSearch.h"
 
+namespace file_TaxiSearchTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 using taximodel::latOf;
@@ -402,3 +404,5 @@ TEST_F(TaxiSearchTest, NetworkGeoJSONOnlyInDeveloperModeWithItsNamesEscaped) {
 }
 
 }  // namespace
+
+}  // namespace file_TaxiSearchTest

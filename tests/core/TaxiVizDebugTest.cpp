@@ -22,6 +22,8 @@
 
 #include "XPLMDisplay.h"
 
+namespace file_TaxiVizDebugTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 class TaxiVizDebugTest : public AptDatTestBase {
@@ -420,3 +422,5 @@ TEST_F(TaxiVizDebugTest, ArrivalForAnUnpairedLastEndStartsAtItsOwnThreshold) {
 }
 
 }  // namespace
+
+}  // namespace file_TaxiVizDebugTest

@@ -11,6 +11,8 @@
 #include "base/Pilot.h"
 #include "base/TextUtils.h"
 
+namespace file_TextUtilsTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 TEST(TextHelpersTest, ReplaceStringFirstOccurrenceOnly) {
@@ -228,3 +230,5 @@ TEST(FixedTextTest, CopiesAreCutToTheSizeLessOneAndAlwaysTerminated) {
     EXPECT_TRUE(CopyText(field, std::string("a")));
     EXPECT_STREQ(field, "a") << "nothing of the longer text before is left";
 }
+
+}  // namespace file_TextUtilsTest

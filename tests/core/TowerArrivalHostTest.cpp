@@ -14,6 +14,8 @@
 #include <cstring>
 #include <string>
 
+namespace file_TowerArrivalHostTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 class TowerArrivalHostTest : public StartedPluginTest {
@@ -106,3 +108,5 @@ TEST_F(TowerArrivalHostTest, LandedOnTheOtherRunwayTheTowerNamesBoth) {
     EXPECT_TRUE(pilotObj.landedOnWrongRunway);
     EXPECT_EQ(atcFlow.phase, ATCPhase::LANDED);
 }
+
+}  // namespace file_TowerArrivalHostTest

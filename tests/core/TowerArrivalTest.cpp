@@ -21,6 +21,8 @@
 #include <regex>
 #include <string>
 
+namespace file_TowerArrivalTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kTower = 118700, kGround = 121900;
@@ -391,3 +393,5 @@ TEST_F(TowerArrivalTest, MissedApproachPurgesTheLandingCallsAndClimbsTheFlight) 
     EXPECT_EQ(pilotObj.todReached, 0) << "no arrival built";
     EXPECT_EQ(pilotObj.isRadioBusy, 0);
 }
+
+}  // namespace file_TowerArrivalTest

@@ -16,6 +16,8 @@
 #include "traffic/TrafficProviderReaders.h"
 #include "xpsim/Scenario.h"
 
+namespace file_TrafficProviderReadersTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 class TrafficProviderTest : public FreshFlightTest {
@@ -303,3 +305,5 @@ TEST_F(TrafficProviderTest, DeveloperPanelListsWhatItsArraysHoldUnderTheWholeCou
     EXPECT_EQ(reservations[0], "active reservations: 11");
     EXPECT_EQ(reservations[10], "RES10      RWY16L           eta 1.0..2.0 at 3.0 hdg 163 behind");
 }
+
+}  // namespace file_TrafficProviderReadersTest

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+namespace file_UpdaterTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr long kWaitMs = 60000;  // only turns a hang into a failure
@@ -558,3 +560,5 @@ TEST_F(UpdaterTest, TheCompletionOkChangesTheSameItemsInDeveloperMode) {
 }
 
 }  // namespace
+
+}  // namespace file_UpdaterTest

@@ -10,6 +10,8 @@
 
 #include <cstring>
 
+namespace file_WaveFileTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 std::string fixture(const std::string& name) {
@@ -188,3 +190,5 @@ TEST_F(WaveBufferTest, AFileBecomesAnOpenAlBufferOfItsFormat) {
 }
 
 }  // namespace
+
+}  // namespace file_WaveFileTest

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace file_WaypointSequencingHostTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 class WaypointSequencingHostTest : public StartedPluginTest {
@@ -204,3 +206,5 @@ TEST_F(WaypointSequencingHostTest, HandBuiltArrivalMovesTheFlowToApproachAndTheA
     EXPECT_EQ(logCount("Transition: ENROUTE -> APPROACH"), 1);
     EXPECT_EQ(logCount("Transition: APPROACH -> ARRIVAL_TOWER"), 1);
 }
+
+}  // namespace file_WaypointSequencingHostTest

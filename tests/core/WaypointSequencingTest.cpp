@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace file_WaypointSequencingTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kBaseLat = 10.0, kBaseLon = 10.0;
@@ -667,3 +669,5 @@ TEST_F(SequencingTest, TheTowerHandOffCheckLineIsThrottledCloseIn) {
     EXPECT_LE(checks, 2 * static_cast<int>(seconds / kLogThrottleSeconds) + 2)
         << "in " << seconds << " s of passes every " << kStep << " s";
 }
+
+}  // namespace file_WaypointSequencingTest

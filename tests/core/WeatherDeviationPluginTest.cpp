@@ -14,6 +14,8 @@
 
 #include <string>
 
+namespace file_WeatherDeviationPluginTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kCenter = 125100;
@@ -85,3 +87,5 @@ TEST_F(WeatherDeviationPluginTest, TheStormCellIsSetAndErasedFromTheWeatherFligh
     EXPECT_LT(severityAt(lat, lon), 0.01f) << "erased after the reset";
     EXPECT_TRUE(xpsim::forbiddenCalls().empty());
 }
+
+}  // namespace file_WeatherDeviationPluginTest

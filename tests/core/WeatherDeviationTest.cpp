@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace file_WeatherDeviationTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kLat = 45.0, kLon = -100.0;  // the aircraft, heading north
@@ -733,3 +735,5 @@ TEST_F(WeatherDeviationTest, ResetReturnsToIdle) {
 }
 
 }  // namespace
+
+}  // namespace file_WeatherDeviationTest

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+namespace file_WeatherRecordTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 static_assert(sizeof(XPLMWeatherInfo_t) == 424, "without XPLM420 the record ends at the cloud layers");
@@ -31,3 +33,5 @@ TEST_F(WeatherRecordTest, TheFirstVersionIsFilledAndNothingBeyondIt) {
 }
 
 }  // namespace
+
+}  // namespace file_WeatherRecordTest

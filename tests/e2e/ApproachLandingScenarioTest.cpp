@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace file_ApproachLandingScenarioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 const std::string kDemo = std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/demo.scn";
@@ -520,3 +522,5 @@ expect text "PORTLAND INTL Tower: $" within 40
     const std::vector<std::string> after(approach, run.flow.end());
     EXPECT_EQ(after, (std::vector<std::string>{"APPROACH", "ARRIVAL_TOWER", "LANDED"})) << joined(run.flow);
 }
+
+}  // namespace file_ApproachLandingScenarioTest

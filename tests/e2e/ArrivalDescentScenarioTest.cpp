@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace file_ArrivalDescentScenarioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 const std::string kFresno = std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/fresno.scn";
@@ -168,3 +170,5 @@ TEST(ArrivalDescentScenario, AnAircraftThatStaysAtCruiseAfterReadingBackADescent
     EXPECT_GT(f.elevationM * 3.28084, 18900.0) << "still at FL190";
     EXPECT_EQ(find(f, "[Cc]leared ILS"), -1) << joined(f);
 }
+
+}  // namespace file_ArrivalDescentScenarioTest

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace file_ArrivalRunwayScenarioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 const std::string kDemo = std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/demo.scn";
@@ -194,3 +196,5 @@ seconds 20
     EXPECT_LT(first("runway two eight left"), handoff) << "the landing information first: " << heard;
     EXPECT_GT(first("[Cc]leared ILS"), handoff) << "no approach clearance from the Center: " << heard;
 }
+
+}  // namespace file_ArrivalRunwayScenarioTest

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace file_ArrivalScenarioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 const char* const kScenario = R"(# KBFI to KSEA, VFR, to a gate picked on the parking map.
@@ -257,3 +259,5 @@ expect text "^N738VL, taxi to " within 60
                                  "--sim-root", root, "--plugin", VORLANE_XPL, "--scenario", scenario, "--verbose"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
 }
+
+}  // namespace file_ArrivalScenarioTest

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace file_AtcDialogScenarioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 const std::string kDemo = std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/demo.scn";
@@ -295,3 +297,5 @@ seconds 3
     EXPECT_EQ(std::find(enroute, flow.end(), "IDLE"), flow.end()) << seen;
     EXPECT_NE(run.output.find("WA54 ([H] 1001 Fourth Avenue Plaza) is a heliport"), std::string::npos);
 }
+
+}  // namespace file_AtcDialogScenarioTest

@@ -14,6 +14,8 @@
 
 #include <string>
 
+namespace file_AutoFlyGoAroundScenarioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 // Half a nautical mile left of 28L's centre line (the side away from 28R), 4 nm before its
@@ -124,3 +126,5 @@ TEST(AutoFlyGoAroundScenario, EngagedAbeamTheRunwayAutoFlyGoesAroundAndLandsOnTh
     EXPECT_NE(log.find("-> LANDED"), std::string::npos);
     EXPECT_EQ(log.find("LandingRunway ----: landed on"), std::string::npos) << "no other runway than the cleared one";
 }
+
+}  // namespace file_AutoFlyGoAroundScenarioTest

@@ -12,6 +12,8 @@
 #include <regex>
 #include <string>
 
+namespace file_AutoFlyPortlandScenarioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 // Portland's 28R from its threshold to the far end (10L), and its half width, on the
@@ -82,3 +84,5 @@ TEST(AutoFlyPortlandScenario, AutoFlyLandsOnTheClearedRunwayAndLeavesIt) {
     ASSERT_TRUE(std::regex_search(line, end, pos)) << line;
     EXPECT_GT(offRunwayCentreLineM(std::stod(end[1]), std::stod(end[2])), kHalfWidthM) << line;
 }
+
+}  // namespace file_AutoFlyPortlandScenarioTest

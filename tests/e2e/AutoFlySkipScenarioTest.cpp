@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+namespace file_AutoFlySkipScenarioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 // The demo up to the taxi clearance's readback, then the skip.
@@ -68,3 +70,5 @@ TEST(AutoFlySkipScenario, TheTaxiSkipMovesAlongTheGuideAndKeepsTheRoute) {
     const double dE = (std::stod(b[2]) - std::stod(a[2])) * 111120.0 * 0.675;
     EXPECT_NEAR(std::sqrt(dN * dN + dE * dE), 185.0, 30.0);
 }
+
+}  // namespace file_AutoFlySkipScenarioTest

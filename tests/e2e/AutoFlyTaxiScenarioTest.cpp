@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace file_AutoFlyTaxiScenarioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 const std::string kScenario = std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/autofly-taxi.scn";
@@ -266,3 +268,5 @@ expect file Vorlane.autopilot.log "LINEUP_PHASE\] \[agent=USER\] A\(line-up\)→
     ASSERT_EQ(p.size(), 2u);
     EXPECT_LT(metres(p[0], p[1]), 1.0) << "waiting on the runway";
 }
+
+}  // namespace file_AutoFlyTaxiScenarioTest

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace file_AutoFlyTaxiTrafficScenarioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 using testsupport::Pose;
@@ -54,3 +56,5 @@ TEST(AutoFlyTaxiTrafficScenario, ItStopsBehindTheLeaderAndTheTakeoffWaitsForTheR
     EXPECT_LT(metres(p[2], p[3]), 0.5);
     EXPECT_LT(p[5].lat, 47.4555) << "rolled past where the runway's traffic stood";
 }
+
+}  // namespace file_AutoFlyTaxiTrafficScenarioTest

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+namespace file_AutoFlyTerrainScenarioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 // A 6,000-ft peak 3 nm wide on LACRE, the SID's first fix, on the sample scenery's flat
@@ -81,3 +83,5 @@ TEST(AutoFlyTerrainScenario, OverAPeakAboveTheClearedLevelAutoFlyClimbsAndLetsGo
     EXPECT_GT(std::stod(over[3]) * 3.28084, 6000.0) << over[0];
     EXPECT_GT(std::stod(after[2]), kLacreLon) << after[0];
 }
+
+}  // namespace file_AutoFlyTerrainScenarioTest

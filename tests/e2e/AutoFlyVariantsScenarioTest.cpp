@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+namespace file_AutoFlyVariantsScenarioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 const std::string kScenarios = std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/";
@@ -236,3 +238,5 @@ TEST(AutoFlyVariantsScenario, EngagedOnTheRunwayAtBratislavaItFliesToBudapestAnd
                      "RUNWAY_VACATED", "PARKING_REACHED"});
     EXPECT_EQ(count(f.autopilot, "RUNWAY_START_HOLD]"), 1);
 }
+
+}  // namespace file_AutoFlyVariantsScenarioTest

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace file_AutoFlyWholeFlightScenarioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 struct Flight {
@@ -296,3 +298,5 @@ INSTANTIATE_TEST_SUITE_P(
                     Flight{"SeattleTacomaToBoeingFieldWithAGoAround", "autofly-ksea-kbfi-goaround.scn", "KBFI",
                            "Custom Scenery/KBFI Sample Pack/Earth nav data/apt.dat", "9", "", true, false, true}),
     [](const testing::TestParamInfo<Flight>& info) { return std::string(info.param.name); });
+
+}  // namespace file_AutoFlyWholeFlightScenarioTest

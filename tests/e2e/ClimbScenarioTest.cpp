@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace file_ClimbScenarioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 const std::string kDemo = std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/demo.scn";
@@ -165,3 +167,5 @@ answer-readbacks off
     EXPECT_EQ(levels.back(), 21000) << seen;
     EXPECT_EQ(std::count(levels.begin(), levels.end(), 21000), 1) << "one climb to FL210: " << seen;
 }
+
+}  // namespace file_ClimbScenarioTest

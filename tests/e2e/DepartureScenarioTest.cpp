@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace file_DepartureScenarioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 const std::string kScenario = std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/demo.scn";
@@ -481,3 +483,5 @@ expect text "cleared for takeoff" within 30
                                  "--sim-root", root, "--plugin", VORLANE_XPL, "--scenario", scenario, "--verbose"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
 }
+
+}  // namespace file_DepartureScenarioTest

@@ -12,6 +12,8 @@
 
 #include <string>
 
+namespace file_DevTaxiWindowsScenarioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 struct ScenarioRun {
@@ -187,3 +189,5 @@ expect text "PILOT CHECKLIST" within 0.5
 )scn");
     ASSERT_EQ(r.result.exitCode, 0) << r.result.output;
 }
+
+}  // namespace file_DevTaxiWindowsScenarioTest

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace file_FirstContactScenarioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 const std::vector<std::string> kSmallScreen = {"--monitors", "0,720,1280,0", "--ui-scale", "1.5"};
@@ -606,3 +608,5 @@ expect no-text "^Flights .* of 45" within 1
     const testsupport::ProcessResult run = runXpsim(work, simRoot, VORLANE_TEST_XPL, scenario, kSmallScreen);
     ASSERT_EQ(run.exitCode, 0) << run.output;
 }
+
+}  // namespace file_FirstContactScenarioTest

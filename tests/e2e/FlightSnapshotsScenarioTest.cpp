@@ -11,6 +11,8 @@
 
 #include <string>
 
+namespace file_FlightSnapshotsScenarioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 const char* const kScenario = R"(# At a Seattle-Tacoma stand.
@@ -148,3 +150,5 @@ TEST(FlightSnapshotsScenario, ALoadBringsTheFiledFlightBackToTheGate) {
     if (testsupport::updateGoldenIfAsked(golden, box)) return;
     testsupport::expectMatchesGolden(golden, box);
 }
+
+}  // namespace file_FlightSnapshotsScenarioTest

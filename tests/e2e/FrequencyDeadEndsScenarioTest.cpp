@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace file_FrequencyDeadEndsScenarioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 // The end of a run's output, where the scenario says why it stopped.
@@ -237,3 +239,5 @@ TEST(FrequencyDeadEndsScenario, WithoutGroundAPilotWhoNeverCalledTheTowerReadsBa
                       "^november seven tree eight victor lima , .*taxi to", "^[Tt]axi to .*november seven"});
     EXPECT_EQ(transcript(f).find("Stefanik Tower, "), std::string::npos) << "the tower was never called";
 }
+
+}  // namespace file_FrequencyDeadEndsScenarioTest

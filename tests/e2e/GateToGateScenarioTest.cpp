@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace file_GateToGateScenarioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 struct Flight {
@@ -365,3 +367,5 @@ TEST(GateToGateScenario, PortlandWithoutATaxiNetworkToASeattleGate) {
     };
     checkGateToGate("portland", portland);
 }
+
+}  // namespace file_GateToGateScenarioTest

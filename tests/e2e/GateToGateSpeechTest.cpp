@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace file_GateToGateSpeechTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 const std::string kFresno = std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/fresno.scn";
@@ -97,3 +99,5 @@ TEST(GateToGateSpeech, EveryMessageOfTheFlightIsHeardWholeAndInOrder) {
         from = static_cast<size_t>(at) + sound.size();
     }
 }
+
+}  // namespace file_GateToGateSpeechTest

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace file_LanguageModelScenarioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr const char* kSuffix = ", good day";
@@ -253,3 +255,5 @@ expect text "^Test OK$" within 600
     EXPECT_EQ(keys, std::vector<std::string>{gemini->key});
     server.stop();
 }
+
+}  // namespace file_LanguageModelScenarioTest

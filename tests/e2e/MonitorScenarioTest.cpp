@@ -9,6 +9,8 @@
 
 #include <string>
 
+namespace file_MonitorScenarioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 int settingValue(const std::string& settings, const std::string& key) {
@@ -117,3 +119,5 @@ expect no-text "^Keep this UI monitor selection\?$"
     EXPECT_EQ(settingValue(testsupport::readFile(settingsDir + "/settings.ini"), "uiMonitorIndex"), 1)
         << "kept, not gone back unseen";
 }
+
+}  // namespace file_MonitorScenarioTest

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <string>
 
+namespace file_NavDataFolderScenarioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 TEST(NavDataFolderScenario, AFolderInPlaceOfADataFileIsReadAsNoData) {
     const std::string simRoot = testsupport::copySampleSim("navdata-folders");
     const std::string navdata = simRoot + "/Resources/plugins/Vorlane/navdata/";
@@ -46,3 +48,5 @@ expect text "^No SID available for Runway 16L$" within 5
     EXPECT_NE(log.find("KSEA.dat is not a file; no procedures read"), std::string::npos);
     EXPECT_EQ(log.find("exception"), std::string::npos) << "no click ended in an exception";
 }
+
+}  // namespace file_NavDataFolderScenarioTest

@@ -19,6 +19,8 @@
 #include <sstream>
 #include <string>
 
+namespace file_NavDisplayPicturesScenarioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 const std::string kDemo = std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/demo.scn";
@@ -178,3 +180,5 @@ screenshot arrival-preview-zoomed.png
         compareWithGolden(shot.golden, preview);
     }
 }
+
+}  // namespace file_NavDisplayPicturesScenarioTest

@@ -15,6 +15,8 @@
 #include <sstream>
 #include <string>
 
+namespace file_NavDisplayRadarScenarioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 const std::string kDemo = std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/demo.scn";
@@ -130,3 +132,5 @@ TEST(NavDisplayRadarScenario, AStormAheadShowsOnTheMapWhereTheRadarSeesIt) {
 }
 
 }  // namespace
+
+}  // namespace file_NavDisplayRadarScenarioTest

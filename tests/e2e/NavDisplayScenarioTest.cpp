@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+namespace file_NavDisplayScenarioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 const std::string kDemo = std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/demo.scn";
@@ -120,3 +122,5 @@ TEST(NavDisplayScenario, ASetClickNearTheTopOfItsRowGoesDirectToThatRowsFix) {
 }
 
 }  // namespace
+
+}  // namespace file_NavDisplayScenarioTest

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace file_OffScriptScenarioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 const std::string kScenarios = std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/";
@@ -413,3 +415,5 @@ seconds 10
     EXPECT_GE(find(f, "^Delta one two tree four , .*Seattle Center"), 0) << transcript(f);
     EXPECT_GE(find(f, "^Seattle Center, .*Delta one two tree four"), 0) << transcript(f);
 }
+
+}  // namespace file_OffScriptScenarioTest

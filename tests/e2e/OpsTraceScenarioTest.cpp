@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+namespace file_OpsTraceScenarioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 // The demo up to the climb-out, with the trace switched on once the airport is read.
@@ -79,3 +81,5 @@ TEST(OpsTraceScenario, TheDemoDepartureReadsPreflightToClimb) {
         }
     }
 }
+
+}  // namespace file_OpsTraceScenarioTest

@@ -9,6 +9,8 @@
 
 #include <string>
 
+namespace file_OptionsScenarioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 // With VORLANE_UPDATE_GOLDEN set the image is written anew (review it before committing).
 TEST(OptionsScenario, ThemeClickRefusedScaleAndSaveAndClose) {
     const std::string simRoot = testsupport::copySampleSim("options");
@@ -66,3 +68,5 @@ TEST(OptionsScenario, ThemeClickRefusedScaleAndSaveAndClose) {
     if (testsupport::updateGoldenIfAsked(golden, got)) GTEST_SKIP() << "golden image written to " << golden;
     testsupport::expectMatchesGolden(golden, got);
 }
+
+}  // namespace file_OptionsScenarioTest

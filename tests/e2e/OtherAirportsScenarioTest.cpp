@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace file_OtherAirportsScenarioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 const std::string kPortland = std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/portland.scn";
@@ -534,3 +536,5 @@ seconds 120
     EXPECT_LT(std::min(off, 180.0 - off), 30.0) << "heading " << f.stopHeadings[3] << " at the gate";
     expectNoReminder(f);
 }
+
+}  // namespace file_OtherAirportsScenarioTest

@@ -14,6 +14,8 @@
 #include <fstream>
 #include <string>
 
+namespace file_OversizedDataScenarioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 const std::string kSampleAptDat = "/Global Scenery/Global Airports/Earth nav data/apt.dat";
@@ -139,3 +141,5 @@ TEST(OversizedData, AnOversizedAirwayFileIsCutAndTheRouteStillGenerates) {
     EXPECT_NE(log.find("earth_awy.dat: only the first 400000 segments read, 50"), std::string::npos)
         << log.substr(0, 6000);
 }
+
+}  // namespace file_OversizedDataScenarioTest

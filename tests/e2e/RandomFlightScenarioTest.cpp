@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <regex>
 
+namespace file_RandomFlightScenarioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 // The robot user leaves the transponder alone: the squawk check is off.
@@ -137,3 +139,5 @@ TEST(RandomFlightScenario, TheShippedPluginLeavesTheAircraftWhereItIs) {
     EXPECT_EQ(at(run.log, "aircraft placed at 47."), std::string::npos) << run.log;
     EXPECT_EQ(at(run.log, "region"), std::string::npos) << run.log;
 }
+
+}  // namespace file_RandomFlightScenarioTest

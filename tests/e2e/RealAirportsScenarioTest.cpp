@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace file_RealAirportsScenarioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 const std::string kWorld = std::string(VORLANE_SOURCE_DIR) + "/../shared/data/xplane-format";
@@ -514,3 +516,5 @@ follow-lights 20 within 600
     EXPECT_LT(north(r28R, stops[1]), -20.0) << "held short of 28R, south of it, until its crossing was cleared";
     EXPECT_GT(north(r28R, stops[2]), 20.0) << "across 28R once cleared";
 }
+
+}  // namespace file_RealAirportsScenarioTest

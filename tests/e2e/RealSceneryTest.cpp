@@ -10,6 +10,8 @@
 #include <map>
 #include <string>
 
+namespace file_RealSceneryTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 const std::string kRealAptDat = std::string(VORLANE_SOURCE_DIR) + "/../shared/data/xplane-format/apt.dat.gz";
@@ -135,3 +137,5 @@ TEST(RealScenery, RandomFlightsFromFrankfurtGoToAirportsAnAirlinerCanUse) {
         {XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin", VORLANE_XPL, "--scenario", scenario, "--quiet"});
     EXPECT_EQ(run.exitCode, 0) << run.output.substr(0, 4000);
 }
+
+}  // namespace file_RealSceneryTest

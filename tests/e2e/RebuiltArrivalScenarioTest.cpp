@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace file_RebuiltArrivalScenarioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 const std::string kFresno = std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/fresno.scn";
@@ -181,3 +183,5 @@ seconds 10
     EXPECT_EQ(planNames(f), (std::vector<std::string>{"ILS", "Runway 11L"})) << transcript(f);
     EXPECT_LT(said(f, "india lima sierra"), 0) << transcript(f);
 }
+
+}  // namespace file_RebuiltArrivalScenarioTest

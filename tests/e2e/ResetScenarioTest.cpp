@@ -5,6 +5,8 @@
 
 #include "TestSupport.h"
 
+namespace file_ResetScenarioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 TEST(ResetScenario, AirportLoadedAndMenuResetReadTheNewDepartureAirport) {
     const std::string root = testsupport::copySampleSim("reset");
     const std::string scn = testsupport::writeFile(testsupport::makeTempDir("resetscn"), "reset.scn",
@@ -37,3 +39,5 @@ TEST(ResetScenario, AReloadedPluginStartsAgainAndReadsTheAirport) {
     EXPECT_NE(log.find("xpsim: loaded plugin 3: Vorlane"), std::string::npos) << "loaded a second time";
     EXPECT_NE(log.find("xpsim: heap in use reloaded: "), std::string::npos);
 }
+
+}  // namespace file_ResetScenarioTest

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace file_RobotDepartureScenarioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 struct GroundDatarefs {
@@ -72,3 +74,5 @@ TEST_P(RobotDepartureScenario, TheRobotUserWorksTheRadioFromTheGateToTheCenter) 
     }
     EXPECT_EQ(log.find("src=handleReadbackTimeout"), std::string::npos) << "no readback timed out";
 }
+
+}  // namespace file_RobotDepartureScenarioTest

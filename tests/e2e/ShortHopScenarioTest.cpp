@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace file_ShortHopScenarioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 const std::string kDemo = std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/demo.scn";
@@ -259,3 +261,5 @@ expect no-text "^SUMMA HELNS$"
     EXPECT_EQ(run.process.exitCode, 0) << run.process.output.substr(
                                               run.process.output.size() > 3000 ? run.process.output.size() - 3000 : 0);
 }
+
+}  // namespace file_ShortHopScenarioTest

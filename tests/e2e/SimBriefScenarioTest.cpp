@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace file_SimBriefScenarioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 TEST(SimBriefScenario, OneClickFillsTheFormFromTheLatestPlanAndThePlanFiles) {
     const std::string work = testsupport::makeTempDir("simbrief-scenario");
     standin::SpeechServer server;
@@ -150,3 +152,5 @@ expect text "Invalid flight number '1234 SAY FL10'" within 5
     EXPECT_EQ(server.requests().size(), 7u) << "one request, two for the refused ID, then one each";
     EXPECT_EQ(testsupport::readFile(simRoot + "/Log.txt").find("Flight Plan filed"), std::string::npos);
 }
+
+}  // namespace file_SimBriefScenarioTest

@@ -14,6 +14,8 @@
 
 #include <string>
 
+namespace file_SmallScreenScenarioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 const char* const kScenario = R"scn(
@@ -114,3 +116,5 @@ TEST(SmallScreenScenario, PanelsAndNavDisplayFitA1280x720ScreenAndLeaveTheRadioB
 }
 
 }  // namespace
+
+}  // namespace file_SmallScreenScenarioTest

@@ -8,6 +8,8 @@
 
 #include <filesystem>
 
+namespace file_TestBuildScenarioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 struct ScenarioRun {
@@ -130,3 +132,5 @@ TEST(TestBuildScenario, TheShippedPluginHasNoDeveloperWindows) {
     EXPECT_TRUE(has(run.result.output, "no menu item 'Developer Tools'")) << run.result.output;
     EXPECT_FALSE(has(run.result.output, "PILOT CHECKLIST")) << run.result.output;
 }
+
+}  // namespace file_TestBuildScenarioTest

@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <string>
 
+namespace file_UpdaterScenarioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 struct UpdateRun {
@@ -90,3 +92,5 @@ TEST(UpdaterScenario, AWrongDigestLeavesTheInstalledPluginAsItWas) {
 }
 
 }  // namespace
+
+}  // namespace file_UpdaterScenarioTest

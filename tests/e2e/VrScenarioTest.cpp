@@ -12,6 +12,8 @@
 
 #include <string>
 
+namespace file_VrScenarioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 const char* const kScenario = R"scn(
@@ -61,3 +63,5 @@ TEST(VrScenario, EveryWindowTheFilingNeedsIsShownAndClickedInTheHeadset) {
 }
 
 }  // namespace
+
+}  // namespace file_VrScenarioTest

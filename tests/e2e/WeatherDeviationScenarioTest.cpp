@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace file_WeatherDeviationScenarioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 const std::string kDemo = std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/demo.scn";
@@ -250,3 +252,5 @@ fly-fms 420 until "Oakland Center.* on 125\.450" within 2400
     EXPECT_TRUE(std::regex_search(run.log, std::regex("FMS: direct to entry [0-9]+ \\(EUG\\)")))
         << "the resume readback sends the FMS direct to EUG";
 }
+
+}  // namespace file_WeatherDeviationScenarioTest

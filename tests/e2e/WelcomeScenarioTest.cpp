@@ -6,6 +6,8 @@
 #include "PngFile.h"
 #include "TestSupport.h"
 
+namespace file_WelcomeScenarioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr const char* kVersionLine = R"(^Welcome to Vorlane 1\.0\.2-alpha - build 1858$)";
@@ -68,3 +70,5 @@ TEST(WelcomeScenario, ShownOnceAtStartClosedByReadyAndOpenedAgainFromTheMenu) {
         {XPSIM_EXE, "--no-raster", "--sim-root", simRoot, "--plugin", VORLANE_XPL, "--scenario", again, "--quiet"});
     EXPECT_EQ(second.exitCode, 0) << second.output;
 }
+
+}  // namespace file_WelcomeScenarioTest

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <vector>
 
+namespace file_XpsimProgramTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 using testsupport::runProcess;
 
 namespace {
@@ -358,3 +360,5 @@ TEST(XpsimProgram, FrameTimesRecordEachFrameAndTheLogLinesItsCallbacksWrote) {
     EXPECT_EQ(refused.result.exitCode, 2) << refused.result.output;
     EXPECT_NE(refused.result.output.find("xpsim: cannot write " + dir), std::string::npos) << refused.result.output;
 }
+
+}  // namespace file_XpsimProgramTest

@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+namespace file_AirportTerrainTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kFt = 3.28084;
@@ -118,3 +120,5 @@ TEST_F(AirportTerrainTest, ThePlaceVerbKeepsItAndOtherGroundEndsIt) {
 
     run("terrain hills\n", false);
 }
+
+}  // namespace file_AirportTerrainTest

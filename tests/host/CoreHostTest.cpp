@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+namespace file_CoreHostTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 class CoreHostTest : public HostTest {
@@ -657,3 +659,5 @@ TEST_F(CoreHostTest, HeapInUseCountsLargeBlocks) {
     EXPECT_GE(held, before + kBlock);
     EXPECT_LT(after + kBlock / 2, held);
 }
+
+}  // namespace file_CoreHostTest

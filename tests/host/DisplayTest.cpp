@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace file_DisplayTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 // Mirrors the plugin's spec and event layouts.
@@ -944,3 +946,5 @@ TEST_F(DisplayVr, ScenarioVerb) {
 }
 
 }  // namespace
+
+}  // namespace file_DisplayTest

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace file_DrawCountTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 int draws = 0;
@@ -98,3 +100,5 @@ TEST_F(DrawCountTest, TheScreenShowsEachWindowsLastPicture) {
     EXPECT_EQ(countsOver(1), std::vector<int>({1}));
     EXPECT_EQ(labelsDrawn(), 1);
 }
+
+}  // namespace file_DrawCountTest

@@ -25,6 +25,8 @@
 #include <utility>
 #include <vector>
 
+namespace file_GraphicsTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 // A screenshot read back from disk, addressed in global boxels.
@@ -544,3 +546,5 @@ TEST_F(GraphicsTest, DrawingFromAFlightLoopIsRefused) {
     XPLMDestroyWindow(w);
     EXPECT_TRUE(xpsim::takeForbiddenCalls().empty());
 }
+
+}  // namespace file_GraphicsTest

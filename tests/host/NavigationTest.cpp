@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace file_NavigationTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 struct Info {
@@ -656,3 +658,5 @@ TEST_F(FmsTest, TheLegFromTheEntryBeforeIsFlownUnlessADirectToWasAsked) {
         EXPECT_NEAR(crossedAt, c.latAt1215W, 0.02);
     }
 }
+
+}  // namespace file_NavigationTest

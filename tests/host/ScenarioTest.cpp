@@ -15,6 +15,8 @@
 #include <cmath>
 #include <vector>
 
+namespace file_ScenarioTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 class ScenarioTest : public HostTest {
@@ -685,3 +687,5 @@ TEST_F(ScenarioTest, TrafficTargetsMoveStraightOnInTheTcasArraysUntilCleared) {
         EXPECT_FALSE(run(bad, &error));
     }
 }
+
+}  // namespace file_ScenarioTest

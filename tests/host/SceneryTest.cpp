@@ -15,6 +15,8 @@
 
 #include <cmath>
 
+namespace file_SceneryTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr char kMarker[] = "xpsim_test/marker.obj";
@@ -556,3 +558,5 @@ TEST_F(PlanesTest, PlaceUserAtAirportPutsTheAircraftOnItsGround) {
     EXPECT_NEAR(pos("latitude"), 47.45, 0.02);
     EXPECT_TRUE(logHas("XPLMPlaceUserAtAirport: unknown airport 'KSE'"));
 }
+
+}  // namespace file_SceneryTest

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace file_WeatherRadarTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr double kLat = 47.0, kLon = -122.0;
@@ -189,3 +191,5 @@ TEST_F(WeatherRadarTest, RadarTexturesOnlyFromXplm411) {
 }
 
 }  // namespace
+
+}  // namespace file_WeatherRadarTest

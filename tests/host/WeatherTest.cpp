@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace file_WeatherTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
 namespace {
 
 constexpr int kV1 = 424;
@@ -291,3 +293,5 @@ TEST_F(WeatherTest, SettersAreTakenOnlyInABeforeFlightModelFlightLoop) {
             EXPECT_NE(r.find(std::string(" in its ") + c.where + ": refused"), std::string::npos) << r;
     }
 }
+
+}  // namespace file_WeatherTest
