@@ -167,7 +167,10 @@ bool prepareAirports(const pilot* flight) {
             prepared.read.emplace_back(ident, nullptr);  // read by the filing itself
             return false;
         }
-        LogInfo(kTag, "airport %s is larger than %lld bytes: read off the frame", ident.c_str(), firstFrameReadBytes);
+        char text[160];
+        std::snprintf(text, sizeof text, "airport %s is larger than %lld bytes: read off the frame", ident.c_str(),
+                      firstFrameReadBytes);
+        PrintInfoLoca2(kTag, text);
         return false;
     }
     return true;
