@@ -1,11 +1,17 @@
-// An airport read from apt.dat within a limit: the frame that loads an airport reads it so,
-// and hands a scenery pack's oversized one to a worker instead (plugin/FirstFrame.cpp).
+// An airport read from apt.dat within a limit: a frame that loads an airport (the first
+// frame's set-up, the filing's departure and arrival) reads it so, and hands a scenery
+// pack's oversized one whole to the worker that reads airports off the frame instead
+// (plugin/FirstFrame.cpp, windows/FlightPlanFiling.cpp).
 #pragma once
 
 #include <atomic>
+#include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "base/AirportModel.h"
+#include "base/Log.h"
 
 // Parser::readAptDat's value when the read stopped at its limit.
 constexpr int kAptDatReadStoppedAtLimit = -1;
@@ -17,3 +23,27 @@ constexpr int kAptDatReadStoppedAtLimit = -1;
 // (when given): the read stops in the same way as soon as it turns true (a worker's stop).
 int AptDat_ReadWithin(Parser& model, const std::string& ident, const std::string& path, long offset, float magVar,
                       long long maxBytes, const std::atomic<bool>* stop = nullptr);
+
+// The share of an airport's file a frame reads (AptDat_ReadWithin's maxBytes): the largest
+// real airports hold some 600 KB; firstFrameReadBytes is kFirstFrameReadBytes (tests lower it).
+constexpr long long kFirstFrameReadBytes = 768LL << 10;
+extern long long firstFrameReadBytes;
+
+// An airport read whole off the frame, with the log lines its read wrote (replayed by the
+// frame that takes it).
+struct AptDatOffFrameRead {
+    Parser model;
+    LogCapture log;
+};
+// Hands the whole read of the airport to the worker that reads airports off the frame (one
+// read at a time, which the plugin's stop ends where it is); landed runs on the frame that
+// drains its result, never for a read the stop ended. False when the worker took no job.
+bool AptDat_ReadOffFrame(const std::string& ident, const std::string& path, long offset, float magVar,
+                         std::function<void(std::shared_ptr<AptDatOffFrameRead>)> landed);
+// Reads handed over whose results have not landed yet.
+std::size_t AptDat_OffFrameReads();
+// For tests and tools: waits until the worker has finished its reads (their results land at
+// the next drain) or limitMs have passed; true when it has.
+bool AptDat_WaitOffFrameReads(long limitMs);
+// For tests: called on the worker before each read, with the worker's stop flag.
+void AptDat_SetOffFrameReadHook(std::function<void(const std::atomic<bool>&)> hook);

@@ -36,6 +36,16 @@ constexpr std::size_t kRouteLogMax = 80;
 // reading all of it would only cost memory and, in the searches, time.
 constexpr long long kMaxFileBytes = 96LL << 20;
 
+// A position as a point on the unit sphere.
+struct UnitPoint {
+    double x, y, z;
+};
+UnitPoint unitPoint(double lat, double lon) {
+    const double rad = kPi / 180.0;
+    const double c = std::cos(lat * rad);
+    return {c * std::cos(lon * rad), c * std::sin(lon * rad), std::sin(lat * rad)};
+}
+
 struct LatLon {
     double lat = 0.0;
     double lon = 0.0;
@@ -263,6 +273,8 @@ int addNode(AirwayGraphData& g, const std::string& ident, const std::string& reg
     g.ids.push_back(ident);
     g.lats.push_back(lat);
     g.lons.push_back(lon);
+    const UnitPoint u = unitPoint(lat, lon);
+    g.unit.insert(g.unit.end(), {u.x, u.y, u.z});
     g.adj.emplace_back();
     return next;
 }
@@ -443,15 +455,64 @@ bool AirwayGraph_Loading() {
 
 bool AirwayGraph_WaitLoad(long limitMs) { return loadWorker().WaitFinished(limitMs); }
 
+namespace {
+// Whether a node lies within a radius of a centre, by its great circle. The squared chord
+// between the two unit points (4 sin^2 of half the angle, what the haversine measures)
+// gives the same answer for nearly every node at a few multiplications, and only a node
+// whose chord lies within a hair of the radius's has its great circle measured. A radius
+// below a mile, where the chord's rounding would come near that hair, or beyond a quarter
+// of the globe, is measured node by node.
+class WithinRadius {
+public:
+    WithinRadius(const AirwayGraphData& g, double lat, double lon, double radiusNm)
+        : g_(g), lat_(lat), lon_(lon), radiusNm_(radiusNm), band_(radiusNm / 60.0 + 0.5), centre_(unitPoint(lat, lon)) {
+        constexpr double kHair = 1e-9;
+        chords_ = std::isfinite(lat) && std::isfinite(lon) && radiusNm >= 1.0 &&
+                  radiusNm <= kPi / 2.0 * kEarthRadiusNm && g.unit.size() == 3 * g.ids.size();
+        const double half = std::sin(radiusNm / kEarthRadiusNm / 2.0);
+        inside_ = 4.0 * half * half * (1.0 - kHair);
+        outside_ = 4.0 * half * half * (1.0 + kHair);
+    }
+    bool operator()(std::size_t i) const {
+        if (std::fabs(g_.lats[i] - lat_) > band_) return false;
+        if (chords_) {
+            const double dx = g_.unit[3 * i] - centre_.x, dy = g_.unit[3 * i + 1] - centre_.y;
+            const double dz = g_.unit[3 * i + 2] - centre_.z;
+            const double c2 = dx * dx + dy * dy + dz * dz;
+            if (c2 < inside_) return true;
+            if (c2 > outside_) return false;
+        }
+        return AirwayGreatCircleNm(lat_, lon_, g_.lats[i], g_.lons[i]) <= radiusNm_;
+    }
+
+private:
+    const AirwayGraphData& g_;
+    double lat_, lon_, radiusNm_, band_;
+    UnitPoint centre_;
+    bool chords_ = false;
+    double inside_ = 0.0, outside_ = 0.0;
+};
+}  // namespace
+
 std::vector<int> AirwayGraph_NodesInRadius(double lat, double lon, double radiusNm) {
     std::vector<int> out;
-    const AirwayGraphData& g = airwayGraph;
-    const double band = radiusNm / 60.0 + 0.5;
-    for (std::size_t i = 0; i < g.ids.size(); ++i) {
-        if (std::fabs(g.lats[i] - lat) > band) continue;
-        if (AirwayGreatCircleNm(lat, lon, g.lats[i], g.lons[i]) <= radiusNm) out.push_back(static_cast<int>(i));
-    }
+    const WithinRadius within(airwayGraph, lat, lon, radiusNm);
+    for (std::size_t i = 0; i < airwayGraph.ids.size(); ++i)
+        if (within(i)) out.push_back(static_cast<int>(i));
     return out;
+}
+
+void AirwayGraph_NodesInRadii(double lat1, double lon1, double lat2, double lon2, double radiusNm,
+                              std::vector<int>& first, std::vector<int>& second) {
+    first.clear();
+    second.clear();
+    const WithinRadius within1(airwayGraph, lat1, lon1, radiusNm), within2(airwayGraph, lat2, lon2, radiusNm);
+    for (std::size_t i = 0; i < airwayGraph.ids.size(); ++i) {
+        if (within1(i))
+            first.push_back(static_cast<int>(i));
+        else if (within2(i))
+            second.push_back(static_cast<int>(i));
+    }
 }
 
 long long AirwayGraph_SearchWorkBound(double distanceNm) {

@@ -25,6 +25,9 @@ struct AirwayGraphData {
     std::vector<double> lats;      // degrees
     std::vector<double> lons;      // degrees
     std::vector<std::vector<AwyEdge>> adj;
+    // Each node's position as a point on the unit sphere (x, y, z), made as the node is
+    // added: the radius search measures a chord with it in place of a great circle's trig.
+    std::vector<double> unit;
     // "<ident>:<region>" -> node index.
     std::unordered_map<std::string, int> keyIndex;
     // Set by the first load attempt, whatever its outcome.
@@ -72,6 +75,10 @@ void AirwayGraph_Forget();
 int AirwayGraph_AddNode(const std::string& ident, const std::string& region, double lat, double lon);
 // The nodes within radiusNm of (lat, lon), in node order.
 std::vector<int> AirwayGraph_NodesInRadius(double lat, double lon, double radiusNm);
+// In one pass over the graph: into first the nodes within radiusNm of (lat1, lon1), into
+// second those within it of (lat2, lon2) that are not in first; both in node order.
+void AirwayGraph_NodesInRadii(double lat1, double lon1, double lat2, double lon2, double radiusNm,
+                              std::vector<int>& first, std::vector<int>& second);
 
 // A found airway route: its nodes from the entry to the exit node, the length flown from
 // the start position through them to the destination position, and the nodes taken from

@@ -24,21 +24,12 @@
 namespace {
 constexpr const char* kTag = "FirstFrameSetUp";
 
-// The departure airport read off the frame: its worker, whether the set-up waits for it,
-// the generation that tells a read handed over before a reset from a later one, and the
-// model it read once its completion has run.
-BackgroundWorker& readWorker() {
-    static BackgroundWorker worker("departure airport", 1);
-    return worker;
-}
-struct OffFrameRead {
-    Parser model;
-    LogCapture log;
-};
+// The departure airport read off the frame: whether the set-up waits for it, the
+// generation that tells a read handed over before a reset from a later one, and the read
+// once its completion has run.
 bool readPending = false;
 unsigned readGeneration = 0;
-std::shared_ptr<OffFrameRead> readLanded;
-std::function<void(const std::atomic<bool>&)> readHook;
+std::shared_ptr<AptDatOffFrameRead> readLanded;
 
 // What the set-up does once the departure airport is read.
 void finishSetUp() {
@@ -55,30 +46,14 @@ void finishSetUp() {
 
 // Hands the whole read to the worker; false when the worker took no job.
 bool readOffTheFrame(const VK::AptDatIndex::Entry& entry, float magVar) {
-    auto read = std::make_shared<OffFrameRead>();
-    const std::string ident = actualAptICAO;
     const unsigned generation = readGeneration;
-    std::function<void(const std::atomic<bool>&)> hook = readHook;
-    return readWorker().Submit([read, ident, entry, magVar, generation,
-                                hook](const std::atomic<bool>& stop) -> BackgroundWorker::Completion {
-        if (hook) hook(stop);
-        if (stop) return nullptr;
-        {
-            LogCapture::Scope scope(read->log);
-            // The plugin's stop ends the read where it is: the stop never waits it out.
-            if (AptDat_ReadWithin(read->model, ident, entry.path, entry.offset, magVar, 0, &stop) ==
-                kAptDatReadStoppedAtLimit)
-                return nullptr;
-        }
-        return [read, generation] {
-            if (generation != readGeneration || !readPending) return;  // a reset came since
-            readLanded = read;
-        };
-    });
+    return AptDat_ReadOffFrame(actualAptICAO, entry.path, entry.offset, magVar,
+                               [generation](std::shared_ptr<AptDatOffFrameRead> read) {
+                                   if (generation != readGeneration || !readPending) return;  // a reset came since
+                                   readLanded = std::move(read);
+                               });
 }
 }  // namespace
-
-long long firstFrameReadBytes = kFirstFrameReadBytes;
 
 void FirstFrame_ForgetRead() {
     ++readGeneration;
@@ -88,9 +63,11 @@ void FirstFrame_ForgetRead() {
 
 bool FirstFrame_ReadPending() { return readPending; }
 
-bool FirstFrame_WaitRead(long limitMs) { return readWorker().WaitFinished(limitMs); }
+bool FirstFrame_WaitRead(long limitMs) { return AptDat_WaitOffFrameReads(limitMs); }
 
-void FirstFrame_SetReadHook(std::function<void(const std::atomic<bool>&)> hook) { readHook = std::move(hook); }
+void FirstFrame_SetReadHook(std::function<void(const std::atomic<bool>&)> hook) {
+    AptDat_SetOffFrameReadHook(std::move(hook));
+}
 
 void FirstFrameSetUp() {
     if (flightLoadWaitFrames > 0) {
@@ -99,19 +76,19 @@ void FirstFrameSetUp() {
     }
     if (readPending) {
         if (readLanded) {
-            const std::shared_ptr<OffFrameRead> read = std::move(readLanded);
+            const std::shared_ptr<AptDatOffFrameRead> read = std::move(readLanded);
             readPending = false;
             read->log.Replay();
             pilotObj.departureAirport = std::move(read->model);
             LogInfo(kTag, "departure airport %s read off the frame", actualAptICAO);
             finishSetUp();
-        } else if (readWorker().Outstanding() == 0) {
+        } else if (AptDat_OffFrameReads() == 0) {
             readPending = false;  // the worker was stopped: its read is gone, the set-up starts over
         }
         return;
     }
     // A read a reset left behind still runs: the set-up waits for the worker to be free.
-    if (readWorker().Outstanding() > 0) return;
+    if (AptDat_OffFrameReads() > 0) return;
     alreadyChecked = true;
     actualFrequencyRef = XPLMFindDataRef("sim/cockpit2/radios/actuators/com1_frequency_hz_833");
 

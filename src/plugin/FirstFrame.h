@@ -1,6 +1,7 @@
 // Setting up a flight on the first frame after start-up and after every reset.
 #pragma once
 
+#include "airport/AptDatRead.h"
 #include "base/FirstFrameState.h"
 
 #include <atomic>
@@ -10,14 +11,12 @@
 // aircraft's position and reads the nearest airport as the departure airport. While a
 // flight load waits for its airport (flightLoadWaitFrames) it only counts the frame.
 // The airport is read in the frame up to firstFrameReadBytes of its file (the largest real
-// airports hold some 600 KB); one larger than that is read whole on a worker of its own
-// (which the plugin's stop ends where it is), the
+// airports hold some 600 KB); one larger than that is read whole on the worker that reads
+// airports off the frame (AptDat_ReadOffFrame, which the plugin's stop ends where it is), the
 // set-up (alreadyChecked) waiting meanwhile, and finished on the first frame after the
-// worker's result has been drained.
+// worker's result has been drained. While a read of the filing's holds the worker, the
+// set-up waits for it too.
 void FirstFrameSetUp();
-constexpr long long kFirstFrameReadBytes = 768LL << 10;
-// The limit the set-up reads in the frame: kFirstFrameReadBytes (tests lower it).
-extern long long firstFrameReadBytes;
 // Drops a read handed to the worker (every reset of the flight): its result, when it
 // comes, is not taken, and the next set-up reads again once the worker is free.
 void FirstFrame_ForgetRead();

@@ -4,10 +4,14 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "XPLMNavigation.h"
 #include "airport/AptDatIndex.h"
+#include "airport/AptDatRead.h"
 #include "airport/FmsProgramming.h"
 #include "airport/NavDataFixCache.h"
 #include "airport/RunwaySelection.h"
@@ -86,6 +90,92 @@ void refuse(const std::string& warning) {
     fileFlightPlanInsertAborted = 1;
 }
 
+// The airports a filing reads (a new departure, the arrival), read in the frames the Insert
+// button fills: each within a frame's share of its file (firstFrameReadBytes), one at a
+// frame; one larger (a scenery pack's oversized network) whole on the worker that reads
+// airports off the frame, the filing waiting for it. The filing takes a model read so in
+// place of reading it; one it finds none of (the filing run on its own) is read there.
+struct PreparedAirports {
+    std::vector<std::pair<std::string, std::shared_ptr<Parser>>> read;
+    bool pending = false;     // a read on the worker the filing waits for
+    unsigned generation = 0;  // tells a read handed over for an earlier Insert from this one's
+};
+PreparedAirports prepared;
+
+void forgetPreparedAirports() {
+    prepared.read.clear();
+    prepared.pending = false;
+    ++prepared.generation;
+}
+
+// The read kept for the airport (nullptr: none, or one the worker would not take, which
+// the filing then reads in place).
+std::pair<std::string, std::shared_ptr<Parser>>* preparedEntry(const std::string& ident) {
+    for (auto& entry : prepared.read)
+        if (entry.first == ident) return &entry;
+    return nullptr;
+}
+std::shared_ptr<Parser> preparedAirport(const std::string& ident) {
+    const auto* entry = preparedEntry(ident);
+    return entry ? entry->second : nullptr;
+}
+// The same, taken: the model moves into the flight.
+std::shared_ptr<Parser> takePreparedAirport(const std::string& ident) {
+    auto* entry = preparedEntry(ident);
+    if (!entry) return nullptr;
+    return std::exchange(entry->second, nullptr);
+}
+
+FilingFields readForm();
+
+// One step of the reads for the form's plan; true once every airport it reads is ready (or
+// the plan is refused before any read).
+bool prepareAirports(const pilot* flight) {
+    if (prepared.pending) {
+        // A stopped worker drops its read: the step hands it over again.
+        if (AptDat_OffFrameReads() > 0) return false;
+        prepared.pending = false;
+    }
+    FilingValues v;
+    if (!Filing_Check(readForm(), v).empty()) return true;
+    std::vector<std::string> wanted;
+    if (v.depICAO != actualAptICAO) wanted.push_back(v.depICAO);
+    if (!(flight->arrICAO == v.arrICAO && flight->arrivalAirport.airportFound == 1)) wanted.push_back(v.arrICAO);
+    for (const std::string& ident : wanted) {
+        if (preparedEntry(ident)) continue;
+        const auto indexed = IcaoMap.find(ident);
+        if (indexed == IcaoMap.end() || indexed->second.path.empty()) continue;  // the filing says why
+        // The worker may still hold a read given up on (a reset's, an earlier Insert's).
+        if (AptDat_OffFrameReads() > 0) return false;
+        auto model = std::make_shared<Parser>();
+        const VK::AptDatIndex::Entry& entry = indexed->second;
+        if (AptDat_ReadWithin(*model, ident, entry.path, entry.offset, flight->magneticVariation,
+                              firstFrameReadBytes) != kAptDatReadStoppedAtLimit) {
+            prepared.read.emplace_back(ident, std::move(model));
+            return false;  // the next airport in the next frame
+        }
+        const unsigned generation = prepared.generation;
+        prepared.pending = AptDat_ReadOffFrame(ident, entry.path, entry.offset, flight->magneticVariation,
+                                               [ident, generation](std::shared_ptr<AptDatOffFrameRead> read) {
+                                                   if (generation != prepared.generation) return;  // dropped since
+                                                   prepared.pending = false;
+                                                   read->log.Replay();
+                                                   prepared.read.emplace_back(
+                                                       ident, std::make_shared<Parser>(std::move(read->model)));
+                                               });
+        if (!prepared.pending) {
+            prepared.read.emplace_back(ident, nullptr);  // read by the filing itself
+            return false;
+        }
+        char text[160];
+        std::snprintf(text, sizeof text, "airport %s is larger than %lld bytes: read off the frame", ident.c_str(),
+                      firstFrameReadBytes);
+        PrintInfoLoca2(kTag, text);
+        return false;
+    }
+    return true;
+}
+
 FilingFields readForm() {
     MUI_Window* w = &muiFileFlightPlanWin;
     const FileFlightPlanFields& f = fileFlightPlanFields;
@@ -118,7 +208,10 @@ void changeDeparture(pilot* flight, const std::string& code, const NavAirport& a
         LogError(kTag, "departure airport %s is not in the airport index: no runways, taxiways or frequencies",
                  code.c_str());
     // Read in every case: an airport the index lacks leaves an empty model, never the old one.
-    flight->departureAirport.readAptDat(code, entry.path, entry.offset, flight->magneticVariation);
+    if (const std::shared_ptr<Parser> read = takePreparedAirport(code))
+        flight->departureAirport = std::move(*read);
+    else
+        flight->departureAirport.readAptDat(code, entry.path, entry.offset, flight->magneticVariation);
 
     if (airport.found)
         CopyText(flight->depFullName, airport.name);
@@ -219,7 +312,10 @@ void inFlightSetUp(pilot* flight) {
     }
     if (flight->arrivalAirport.runways.empty()) {
         const auto indexed = IcaoMap.find(flight->arrICAO);
-        if (indexed != IcaoMap.end() && !indexed->second.path.empty()) {
+        if (const std::shared_ptr<Parser> read = takePreparedAirport(flight->arrICAO)) {
+            flight->arrivalAirport = std::move(*read);
+            LogDebug(kTag, "In-flight FP filing: arrival airport parsed");
+        } else if (indexed != IcaoMap.end() && !indexed->second.path.empty()) {
             flight->arrivalAirport.readAptDat(flight->arrICAO, indexed->second.path, indexed->second.offset,
                                               flight->magneticVariation);
             LogDebug(kTag, "In-flight FP filing: arrival airport parsed");
@@ -256,6 +352,8 @@ void commitFiled(pilot* flight) {
 bool arrivalReadWithoutRunway(pilot* flight, const std::string& icao) {
     if (flight->arrICAO == icao && flight->arrivalAirport.airportFound == 1)
         return flight->arrivalAirport.runways.empty();
+    if (const std::shared_ptr<Parser> read = preparedAirport(icao))
+        return read->airportFound == 1 && read->runways.empty();
     const auto indexed = IcaoMap.find(icao);
     if (indexed == IcaoMap.end() || indexed->second.path.empty()) return false;
     Parser model;
@@ -407,18 +505,23 @@ void FileFlightPlan_ExecuteInsert() {
 void FileFlightPlan_CheckPending() {
     AutoFly_FileRandomPlan_CheckRetry();
     RouteGen_CheckPending();
-    if (!fileFlightPlanInsertPending) return;
+    if (!fileFlightPlanInsertPending) {
+        if (!prepared.read.empty() || prepared.pending) forgetPreparedAirports();  // dropped or refused
+        return;
+    }
     // The filing places the SID's fixes from the navigation-data fix cache: its files are
     // read on a worker first, the Insert button filling meanwhile as for any filing.
     NavDataFixCache_LoadInBackground();
     if (NavDataFixCache_Loading()) return;
-    if (++fileFlightPlanInsertFrames <= 2) return;
+    const bool airportsRead = prepareAirports(&pilotObj);
+    if (++fileFlightPlanInsertFrames <= 2 || !airportsRead) return;
     fileFlightPlanInsertPending = 0;
     fileFlightPlanInsertFrames = 0;
     const int insert = fileFlightPlanFields.insert;
     if (insert >= 0 && insert < muiFileFlightPlanWin.elementCount)
         muiFileFlightPlanWin.elements[insert].progress = 1.0f;
     FileFlightPlan_ExecuteInsert();
+    forgetPreparedAirports();
     if (fileFlightPlanInsertAborted == 1) {
         if (planOnlyInsert && headlessRandomPlanOnly) {
             headlessRandomPlanOnly = false;

@@ -192,12 +192,7 @@ double RouteGen_SearchRadiusNm(double distanceNm) {
 void RouteGen_EndNodes(double depLat, double depLon, double arrLat, double arrLon, std::vector<int>& entry,
                        std::vector<int>& exit) {
     const double r = RouteGen_SearchRadiusNm(AirwayGreatCircleNm(depLat, depLon, arrLat, arrLon));
-    entry = AirwayGraph_NodesInRadius(depLat, depLon, r);
-    std::vector<char> isEntry(airwayGraph.ids.size(), 0);
-    for (int n : entry) isEntry[static_cast<std::size_t>(n)] = 1;
-    exit.clear();
-    for (int n : AirwayGraph_NodesInRadius(arrLat, arrLon, r))
-        if (!isEntry[static_cast<std::size_t>(n)]) exit.push_back(n);
+    AirwayGraph_NodesInRadii(depLat, depLon, arrLat, arrLon, r, entry, exit);
 }
 
 long long RouteGen_ClickSearchWork(std::size_t graphNodes) {

@@ -224,6 +224,52 @@ TEST_F(AirwayGraphTest, NodesInRadiusByGreatCircle) {
     EXPECT_EQ(AirwayGraph_NodesInRadius(47.0, -122.0, 14.9), (std::vector<int>{0}));
 }
 
+// Nodes laid round the centre a hair either side of the radius, at every bearing, at the
+// equator, mid and high latitudes and across the date line, for the route generator's
+// radii and others: the nodes in the radius are exactly those whose great circle from the
+// centre is no longer than it; with two centres, the second's are those not the first's.
+TEST_F(AirwayGraphTest, NodesInRadiusAreThoseTheGreatCircleTakesRightAtTheEdge) {
+    const double rad = M_PI / 180.0, earth = 3440.065;
+    const std::pair<double, double> centres[] = {{0.0, 0.0}, {47.449, -122.309}, {-33.9, 151.2},
+                                                 {69.0, 179.95}, {89.4, 10.0}, {-60.0, -179.99}};
+    for (const auto& [lat, lon] : centres) {
+        for (const double radius : {0.5, 1.0, 20.0, 37.3, 80.0, 400.0, 6000.0}) {
+            SCOPED_TRACE(std::to_string(lat) + "," + std::to_string(lon) + " r " + std::to_string(radius));
+            AirwayGraph_Forget();
+            int n = 0;
+            for (double bearing = 0.0; bearing < 360.0; bearing += 7.5) {
+                for (const double scale : {1.0 - 1e-9, 1.0 - 1e-12, 1.0, 1.0 + 1e-12, 1.0 + 1e-9, 0.5, 1.5}) {
+                    // The point at that distance along the bearing.
+                    const double d = radius * scale / earth, b = bearing * rad, p1 = lat * rad;
+                    const double p2 = std::asin(std::sin(p1) * std::cos(d) + std::cos(p1) * std::sin(d) * std::cos(b));
+                    const double l2 = lon * rad + std::atan2(std::sin(b) * std::sin(d) * std::cos(p1),
+                                                             std::cos(d) - std::sin(p1) * std::sin(p2));
+                    AirwayGraph_AddNode("P" + std::to_string(n++), "ZZ", p2 / rad, std::remainder(l2 / rad, 360.0));
+                }
+            }
+            std::vector<int> expected;
+            for (std::size_t i = 0; i < airwayGraph.ids.size(); ++i)
+                if (AirwayGreatCircleNm(lat, lon, airwayGraph.lats[i], airwayGraph.lons[i]) <= radius)
+                    expected.push_back(static_cast<int>(i));
+            EXPECT_GT(expected.size(), airwayGraph.ids.size() / 3);
+            EXPECT_LT(expected.size(), airwayGraph.ids.size());
+            EXPECT_EQ(AirwayGraph_NodesInRadius(lat, lon, radius), expected);
+            // With a second centre half the radius north: its nodes are those of its radius
+            // that are not the first's.
+            const double lat2 = std::min(lat + radius / 120.0, 90.0);
+            std::vector<int> second;
+            for (std::size_t i = 0; i < airwayGraph.ids.size(); ++i)
+                if (AirwayGreatCircleNm(lat2, lon, airwayGraph.lats[i], airwayGraph.lons[i]) <= radius &&
+                    !std::binary_search(expected.begin(), expected.end(), static_cast<int>(i)))
+                    second.push_back(static_cast<int>(i));
+            std::vector<int> gotFirst, gotSecond;
+            AirwayGraph_NodesInRadii(lat, lon, lat2, lon, radius, gotFirst, gotSecond);
+            EXPECT_EQ(gotFirst, expected);
+            EXPECT_EQ(gotSecond, second);
+        }
+    }
+}
+
 TEST_F(AirwayGraphTest, SearchRadiusIsAThirdWithin20And80Nm) {
     const std::pair<double, double> cases[] = {{30, 20}, {60, 20}, {150, 50}, {240, 80}, {400, 80}};
     for (const auto& [distance, radius] : cases)

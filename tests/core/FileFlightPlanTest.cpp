@@ -10,6 +10,7 @@
 
 #include "XPLMNavigation.h"
 #include "airport/AptDatIndex.h"
+#include "airport/AptDatRead.h"
 #include "airport/NavDataFixCache.h"
 #include "base/FilingState.h"
 #include "base/FixedText.h"
@@ -24,6 +25,10 @@
 #include "xpsim/Scenario.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -495,6 +500,76 @@ TEST_F(FileFlightPlanTest, TheNavigationFixesAreReadOffTheFrameWhileTheInsertBut
         ASSERT_FALSE(pilotObj.FlightPlan.empty());
         EXPECT_NE(pilotObj.FlightPlan.front().lat, 0.0f) << "the SID's first fix placed from the fixes read";
     }
+}
+
+// The airports a filing reads, a new departure and the arrival, are read before it runs,
+// in the frames the Insert button fills: one larger than a frame's share of its file (a
+// scenery pack's oversized network) is read whole off the frame, the filing waiting for it
+// and then filing with the model read there. A reset while the read is held drops the
+// filing and the read; the next Insert reads again.
+TEST_F(FileFlightPlanTest, AnAirportLargerThanTheFramesShareIsReadOffTheFrameAtInsert) {
+    std::mutex gate;
+    std::condition_variable opened;
+    bool open = false;
+    AptDat_SetOffFrameReadHook([&](const std::atomic<bool>& stop) {
+        std::unique_lock<std::mutex> lock(gate);
+        while (!open && !stop) opened.wait_for(lock, std::chrono::milliseconds(1));
+    });
+    auto letRead = [&](bool go) {
+        std::lock_guard<std::mutex> lock(gate);
+        open = go;
+        opened.notify_all();
+    };
+    Parser boeing;
+    ASSERT_EQ(boeing.readAptDat("KBFI", IcaoMap["KBFI"].path, IcaoMap["KBFI"].offset, pilotObj.magneticVariation), 1);
+    firstFrameReadBytes = 4096;  // the sample's airports are far larger
+    developerDEBUG = true;
+
+    for (const bool reset : {true, false}) {
+        SCOPED_TRACE(reset ? "a reset while the read is held" : "the read lands");
+        validForm();
+        setField(fileFlightPlanFields.departure, "KBFI");
+        ASSERT_TRUE(click("Insert Flightplan"));
+        xpsim::runFrames(6);
+        EXPECT_EQ(isFPFiled, 0) << "the filing waits for the read";
+        EXPECT_EQ(fileFlightPlanInsertPending, 1);
+        EXPECT_STREQ(actualAptICAO, "KSEA") << "nothing of the flight is written yet";
+        EXPECT_STREQ(insertButton().caption, "Filing Flight Plan . . .");
+        EXPECT_TRUE(logHas("airport KBFI is larger than 4096 bytes: read off the frame"));
+        if (reset) {
+            System_ResetPlugin();
+            xpsim::runFrames(2);
+            // The new flight's set-up reads KSEA off the frame too, once the held read is done.
+            letRead(true);
+            for (int i = 0; i < 10 && !alreadyChecked; ++i) {
+                ASSERT_TRUE(AptDat_WaitOffFrameReads(60000));
+                xpsim::runFrame();
+            }
+            ASSERT_TRUE(alreadyChecked);
+            xpsim::runFrames(4);
+            EXPECT_EQ(isFPFiled, 0);
+            EXPECT_EQ(logCount("Flight Plan filed"), 0) << "the dropped filing is not run when its read lands";
+            letRead(false);
+            continue;
+        }
+        letRead(true);
+        for (int i = 0; i < 10 && isFPFiled == 0; ++i) {
+            ASSERT_TRUE(AptDat_WaitOffFrameReads(60000));
+            xpsim::runFrame();
+        }
+        ASSERT_EQ(isFPFiled, 1) << warningShown();
+        EXPECT_EQ(logCount("airport KBFI is larger than 4096 bytes: read off the frame"), 2) << "read again";
+        EXPECT_TRUE(logHas("airport KPDX is larger than 4096 bytes: read off the frame"));
+        EXPECT_STREQ(actualAptICAO, "KBFI");
+        const Parser& read = pilotObj.departureAirport;
+        EXPECT_EQ(read.runways.size(), boeing.runways.size());
+        EXPECT_EQ(read.parkings.size(), boeing.parkings.size());
+        EXPECT_EQ(read.puntiTaxi.size(), boeing.puntiTaxi.size());
+        EXPECT_EQ(read.towerFrequency, boeing.towerFrequency);
+    }
+    letRead(true);
+    AptDat_SetOffFrameReadHook(nullptr);
+    firstFrameReadBytes = kFirstFrameReadBytes;
 }
 
 TEST_F(FileFlightPlanTest, AResetDropsAnInsertNotYetRun) {

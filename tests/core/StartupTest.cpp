@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -368,7 +369,9 @@ TEST_F(StartupTest, AnAirportLargerThanTheFramesShareIsReadOffTheFrame) {
     std::condition_variable opened;
     bool open = false;
     std::atomic<bool> sawStop{false};
+    std::atomic<int> reads{0};  // reads the worker has begun
     FirstFrame_SetReadHook([&](const std::atomic<bool>& stop) {
+        ++reads;
         std::unique_lock<std::mutex> lock(gate);
         while (!open && !stop) opened.wait_for(lock, std::chrono::milliseconds(1));
         if (stop) sawStop = true;
@@ -422,11 +425,15 @@ TEST_F(StartupTest, AnAirportLargerThanTheFramesShareIsReadOffTheFrame) {
     }
     expectSetUpWith(pilotObj.departureAirport);
 
-    // The stop with a read held: the worker is told to stop and the stop returns.
+    // The stop with a read held: the worker is told to stop and the stop returns. (The stop
+    // comes once the worker has begun the read: one still queued is dropped unbegun.)
     letRead(false);
+    const int begun = reads;
     System_ResetPlugin();
     xpsim::runFrame();
     ASSERT_TRUE(FirstFrame_ReadPending());
+    for (int i = 0; i < 60000 && reads == begun; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GT(reads, begun);
     XPluginStop();
     started_ = false;
     EXPECT_TRUE(sawStop);
