@@ -915,11 +915,12 @@ bool DepartureTaxi_AdvancePrepared(pilot* flight, long long frameShare) {
         return false;
     }
     DepartureWork& work = *prepared.work;
-    // A frame's share holds at least what no search can split: one call's passes over the
-    // network and the graph it builds, and a network's worth of search besides.
+    // A frame's share holds at least a search's set-up (a network's worth) and a call's
+    // passes, and a slice of search besides; a step that runs whole (a call's graph, its
+    // goals' distances) may overdraw it and ends the frame.
     const Parser& airport = flight->departureAirport;
-    const long long least = (kPassesPerCall + 1) * static_cast<long long>(airport.puntiTaxi.size()) +
-                            detail::GraphWork(airport, false);
+    const long long least =
+        (kPassesPerCall + 1) * static_cast<long long>(airport.puntiTaxi.size()) + detail::WorkSlice::kSlice;
     work.searches.Budget().SetFrameShare(std::max(frameShare, least));
     // The run's route is of no use before its answer: the flight's taxi points stay as they
     // were, whatever the run wrote, and the user is told nothing yet.

@@ -63,12 +63,14 @@ void BuildSharedTaxiTraffic(const pilot* flight, std::vector<VK::TaxiPath::TaxiT
 // call: its taxi points stay as they were. A request for other inputs drops it, and so
 // does a change of them seen by an advance while its searches still run.
 void DepartureTaxi_PrepareRoute(pilot* flight);
-// The work one frame's advance may begin, in nodes (see kWorkLimitNodes): some 15 ms of CPU.
-constexpr long long kTaxiFrameWorkNodes = 80000;
-// One frame's advance of the prepared request: no new call of the shared builder begins once
-// frameShare nodes of work are spent (at least what a call's passes over the network and its
-// graph take), though one begun runs whole; the local search stops there. True while its
-// searches still have work to do.
+// The work one frame's advance may begin, in nodes (see kWorkLimitNodes): some 10 ms of the
+// shared builder's searches, up to 20 of the local search's (its nodes cost more).
+constexpr long long kTaxiFrameWorkNodes = 50000;
+// One frame's advance of the prepared request: its work stops once frameShare nodes are
+// spent (at least a network's worth twice and a slice), the shared builder's calls between
+// their steps or within their searches (a step that runs whole, a call's graph or its goals'
+// distances, may overdraw it), the local search anywhere. True while its searches still
+// have work to do.
 bool DepartureTaxi_AdvancePrepared(pilot* flight, long long frameShare = kTaxiFrameWorkNodes);
 // Drops the prepared request (a new flight, the plugin stopped).
 void DepartureTaxi_DropPrepared();

@@ -138,7 +138,8 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
     WorkBudget* budget = given ? given : &own;
     long long passes = kPassesPerCall * static_cast<long long>(airport.puntiTaxi.size());
     if (!shared) passes += GraphWork(airport, ctx.allowOneWayReverse);
-    if (!budget->Take(passes)) return GiveUp(result);
+    // A call carried on over frames paid for its passes when it began.
+    if (!(shared && shared->resuming) && !budget->Take(passes)) return GiveUp(result);
 
     TaxiGraph ownGraph;
     if (!shared) ownGraph = BuildTaxiGraph(airport, &ctx);
@@ -256,6 +257,13 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
     }
     if (starts.empty() || goals.empty()) return Fail(result, kErrNoStartGoal);
 
+    // A call over frames ends its first step (the passes and the graph) here once the
+    // frame's share is spent; the distances back from the goals are the next, run whole.
+    if (shared && shared->stepped) {
+        budget->HoldFrame(false);
+        if (budget->Reached()) return GiveUp(result);
+        budget->HoldFrame(true);
+    }
     Choice choice =
         ChooseTaxiPath(ctx, graph, rw, starts, goals, plan == SearchPlan::PerStart ? shared : nullptr, plan, budget);
     if (budget->Reached()) return GiveUp(result);
@@ -354,16 +362,14 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, TaxiSearchReu
     }
     detail::WorkBudget& budget = *reuse.budget_;
     // The frame's share is spent: the call waits for the next frame.
-    if (budget.FrameSpent()) {
+    const auto waits = [&]() {
         result = TaxiPathResult();
         result.workLimitReached = true;
         result.error = "taxi network search work limit reached";
         return false;
-    }
-    budget.HoldFrame(true);
-    const bool ok = detail::BuildTaxiPath(ctx, result, detail::SearchPlan::PerStart, reuse.searches_.get(), &budget);
-    budget.HoldFrame(false);
-    if (reuse.done_.size() == call) {
+    };
+    if (budget.FrameSpent()) return waits();
+    const auto asked = [&]() {
         TaxiSearchReuse::Done d;
         d.ctx = ctx;
         d.label = ctx.targetLabel ? ctx.targetLabel : "";
@@ -371,6 +377,29 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, TaxiSearchReu
         d.callsign = ctx.ownCallsign ? ctx.ownCallsign : "";
         if (ctx.traffic != nullptr && ctx.trafficCount > 0)
             d.traffic.assign(ctx.traffic, ctx.traffic + ctx.trafficCount);
+        return d;
+    };
+    // The call a frame stopped, made again with what it was asked, carries on; any other
+    // call leaves nothing of it to carry on.
+    detail::SharedSearches& shared = *reuse.searches_;
+    const TaxiSearchReuse::Done& stopped = reuse.stoppedCall_;
+    shared.resuming = reuse.stopped_ && reuse.done_.size() == call &&
+                      SameCall(stopped.ctx, ctx, stopped.label, stopped.runway, stopped.callsign, stopped.traffic);
+    reuse.stopped_ = false;
+    if (!shared.resuming) shared.haveToGoals = false;
+    shared.stepped = true;
+    budget.HoldFrame(true);
+    const bool ok = detail::BuildTaxiPath(ctx, result, detail::SearchPlan::PerStart, &shared, &budget);
+    budget.HoldFrame(false);
+    shared.stepped = shared.resuming = false;
+    // Given up, but not on the request's limit: the frame's share stopped it.
+    if (!ok && result.workLimitReached && !budget.LimitReached()) {
+        reuse.stopped_ = true;
+        reuse.stoppedCall_ = asked();
+        return waits();
+    }
+    if (reuse.done_.size() == call) {
+        TaxiSearchReuse::Done d = asked();
         d.result = result;
         d.ok = ok;
         reuse.done_.push_back(std::move(d));

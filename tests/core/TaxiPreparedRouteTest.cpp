@@ -16,6 +16,7 @@
 #include "taxi/DepartureTaxi.h"
 #include "taxi/TaxiPath.h"
 #include "taxi/TaxiRoute.h"
+#include "base/FixedText.h"
 
 namespace {
 
@@ -160,6 +161,108 @@ TEST_F(TaxiPreparedRouteTest, AHostileGridIsSearchedOverSeveralBoundedFrames) {
     TracciaTaxiPath(&pilotObj);
     expectSameRoute(pilotObj.taxiPoints, alone);
     EXPECT_EQ(DepartureTaxi_LastCallWork(), 0);
+}
+
+// A call of the shared builder goes over frames in steps (its graph, the distances back from
+// its goals, its starts' searches), and a frame may stop it after any. The answer taken
+// after any frame of the preparation carries on what was stopped and gives the route asked
+// alone (the sample Seattle-Tacoma, from a stand to 16L).
+TEST_F(TaxiPreparedRouteTest, TheAnswerAfterAnyFrameOfThePreparationGivesTheRouteAskedAlone) {
+    ASSERT_EQ(read(pilotObj.departureAirport, aptfixture::samplePath(), "KSEA"), 1);
+    const Parser& m = pilotObj.departureAirport;
+    for (const auto& end : m.runways)
+        if (std::string(end.name) == "16L") realtaxi::departOn(end, &pilotObj);
+    pilotObj.lat = m.parkings.front().lat;
+    pilotObj.lon = m.parkings.front().lon;
+    pilotObj.heading = m.parkings.front().heading;
+    pilotObj.onGround = 1;
+    pilotObj.flightPhase = FlightPhase::Departure;
+    const std::vector<pilot::linePoint> alone = routeAlone();
+    ASSERT_GE(alone.size(), 2u);
+    const int frames = prepareOverFrames();
+    ASSERT_GE(frames, 3) << "the request's calls are stopped between their steps";
+    for (int stop = 1; stop < frames; ++stop) {
+        SCOPED_TRACE(stop);
+        DepartureTaxi_PrepareRoute(&pilotObj);
+        for (int frame = 0; frame < stop; ++frame) DepartureTaxi_AdvancePrepared(&pilotObj, 1);
+        pilotObj.taxiPoints.clear();
+        TracciaTaxiPath(&pilotObj);
+        expectSameRoute(pilotObj.taxiPoints, alone);
+    }
+}
+
+// The call a frame stopped is carried on only when it is made again as it was asked: ground
+// traffic that moved meanwhile makes it another call, made afresh on its own graph, never
+// carried on over the one built without that traffic. An arrival's call to a stand at the
+// sample Seattle-Tacoma, stopped after each of its frames, then made again with an aircraft
+// standing on the route it found.
+TEST_F(TaxiPreparedRouteTest, ACallStoppedByItsFrameIsCarriedOnOnlyForTheSameCall) {
+    ASSERT_EQ(read(pilotObj.departureAirport, aptfixture::samplePath(), "KSEA"), 1);
+    const Parser& m = pilotObj.departureAirport;
+    const auto& from = m.puntiTaxi[m.puntiTaxi.size() / 3];
+    TaxiTrafficAircraft standing;
+    CopyText(standing.callsign, "BLOCK1");
+    standing.valid = true;
+    TaxiContext ctx;
+    ctx.airport = &m;
+    ctx.lat = from.lat;
+    ctx.lon = from.lon;
+    ctx.mode = PARKING;
+    ctx.runway = "16R";
+    ctx.allowOneWayReverse = true;
+    ctx.ownTcasSlot = -1;
+    const auto nodes = [](const TaxiPathResult& r) {
+        std::vector<int> v;
+        for (const auto& p : r.points) v.push_back(p.node);
+        return v;
+    };
+    // The first stand whose route the standing aircraft moves.
+    TaxiPathResult clear, blocked;
+    for (std::size_t k = 0; k < m.parkings.size() && nodes(clear) == nodes(blocked); k += 5) {
+        ctx.targetLat = m.parkings[k].lat;
+        ctx.targetLon = m.parkings[k].lon;
+        ctx.targetLabel = m.parkings[k].name.c_str();
+        ctx.traffic = nullptr;
+        ctx.trafficCount = 0;
+        if (!BuildTaxiPath(ctx, clear) || clear.points.size() < 4) continue;
+        const TaxiPathPoint& a = clear.points[clear.points.size() / 2 - 1];
+        const TaxiPathPoint& b = clear.points[clear.points.size() / 2];
+        standing.lat = (a.lat + b.lat) / 2.0;
+        standing.lon = (a.lon + b.lon) / 2.0;
+        ctx.traffic = &standing;
+        ctx.trafficCount = 1;
+        BuildTaxiPath(ctx, blocked);
+    }
+    ASSERT_TRUE(blocked.ok) << blocked.error;
+    ASSERT_NE(nodes(clear), nodes(blocked)) << "a stand whose route the standing aircraft moves";
+
+    // Frames with the smallest share that steps the call.
+    const long long share = 2 * static_cast<long long>(m.puntiTaxi.size()) + detail::WorkSlice::kSlice;
+    const auto frame = [&](TaxiSearchReuse& reuse, long long frameShare, const TaxiTrafficAircraft* traffic) {
+        ctx.traffic = traffic;
+        ctx.trafficCount = traffic ? 1 : 0;
+        reuse.Budget().SetFrameShare(frameShare);
+        reuse.BeginRun();
+        TaxiPathResult r;
+        BuildTaxiPath(ctx, r, reuse);
+        return r;
+    };
+    int frames = 0;
+    {
+        TaxiSearchReuse reuse;
+        for (bool more = true; more && frames < 1000; ++frames) {
+            frame(reuse, share, nullptr);
+            more = reuse.Budget().FrameSpent();
+        }
+    }
+    ASSERT_GE(frames, 3) << "the call is stopped between its steps";
+    for (int stop = 1; stop < frames; ++stop) {
+        SCOPED_TRACE(stop);
+        TaxiSearchReuse reuse;
+        for (int k = 0; k < stop; ++k) frame(reuse, share, nullptr);
+        EXPECT_EQ(nodes(frame(reuse, -1, &standing)), nodes(blocked));
+        EXPECT_EQ(nodes(frame(reuse, -1, nullptr)), nodes(clear));
+    }
 }
 
 // The pilot's taxi request prepares the route, and ground's answer words its clearance from
