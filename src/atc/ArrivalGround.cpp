@@ -259,6 +259,8 @@ void Ground_InitialCall(pilot* f) {
     m.text = text;
     m.onProcessed = GroundInitialCallResponse;
     SendGroundMessage(f, m, "Ground_InitialCall");
+    // The answer's route is searched while the call plays.
+    ArrivalTaxi_PrepareRoute(f);
 }
 
 namespace {

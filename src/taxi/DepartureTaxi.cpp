@@ -869,6 +869,65 @@ long long lastCallWork = 0;
 // A complete request not taken within this many frames is dropped (its searches' memory).
 constexpr int kPreparedKeepFrames = 3000;
 
+// What an arrival route request to an assigned parking is asked (besides the traffic, which
+// the searches' calls compare themselves).
+struct ArrivalInputs {
+    const Parser* airport = nullptr;
+    std::uint64_t airportPrint = 0;
+    double lat = 0.0, lon = 0.0;
+    float heading = 0.0f;
+    pilot::runwayInfo parking;
+    std::string runway;
+};
+
+ArrivalInputs ArrivalInputsOf(const pilot* flight) {
+    ArrivalInputs in;
+    const Parser& airport = RoutingModel(flight);
+    in.airport = &airport;
+    in.airportPrint = AirportPrint(airport);
+    in.lat = flight->lat;
+    in.lon = flight->lon;
+    in.heading = flight->heading;
+    in.parking = flight->RunwayParking;
+    in.runway = flight->RunwayArrival.name;
+    return in;
+}
+
+bool SameArrivalInputs(const ArrivalInputs& a, const ArrivalInputs& b) {
+    const auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+    const pilot::runwayInfo &s = a.parking, &t = b.parking;
+    return a.airport == b.airport && a.airportPrint == b.airportPrint && same(a.lat, b.lat) && same(a.lon, b.lon) &&
+           same(a.heading, b.heading) && std::strncmp(s.name, t.name, sizeof s.name) == 0 && same(s.lat, t.lat) &&
+           same(s.lon, t.lon) && same(s.heading, t.heading) && a.runway == b.runway;
+}
+
+// The arrival route request prepared ahead of ground's answer (none when reuse is null).
+struct PreparedArrival {
+    std::unique_ptr<TaxiSearchReuse> reuse;
+    ArrivalInputs inputs;
+    bool complete = false;
+    int idleFrames = 0;
+};
+PreparedArrival preparedArrival;
+// The work the last arrival answer took of a prepared request (-1: none was taken).
+long long lastArrivalCallWork = -1;
+
+// The arrival route's call of the shared builder to the parking (lat, lon, heading, name):
+// carried on over the prepared request's searches when given.
+bool ArrivalCall(pilot* flight, const Parser& airport, double lat, double lon, float heading, const std::string& name,
+                 TaxiPathResult& r, TaxiSearchReuse* reuse) {
+    std::vector<TaxiTrafficAircraft> traffic;
+    BuildSharedTaxiTraffic(flight, traffic);
+    TaxiContext ctx = FlightContext(flight, airport, PARKING, name.c_str(), flight->RunwayArrival.name, traffic);
+    ctx.targetLat = lat;
+    ctx.targetLon = lon;
+    ctx.targetHeadingDeg = heading;
+    ctx.targetHeadingValid = ArrivalStandHeadingIsReal(heading);
+    if (reuse == nullptr) return BuildTaxiPath(ctx, r);
+    reuse->BeginRun();
+    return BuildTaxiPath(ctx, r, *reuse);
+}
+
 }  // namespace
 
 void TracciaTaxiPath(pilot* flight) {
@@ -938,6 +997,51 @@ bool DepartureTaxi_AdvancePrepared(pilot* flight, long long frameShare) {
     return !prepared.complete;
 }
 
+void ArrivalTaxi_PrepareRoute(pilot* flight) {
+    ArrivalTaxi_DropPrepared();
+    if (flight == nullptr || !std::isfinite(flight->lat) || !std::isfinite(flight->lon)) return;
+    const Parser& airport = RoutingModel(flight);
+    if (airport.puntiTaxi.empty() || airport.parkings.empty()) return;
+    // Only to an assigned parking: without one, the answer draws it first.
+    if (flight->RunwayParking.lat == 0.0 && flight->RunwayParking.lon == 0.0) return;
+    preparedArrival.reuse.reset(new TaxiSearchReuse);
+    preparedArrival.inputs = ArrivalInputsOf(flight);
+}
+
+bool ArrivalTaxi_AdvancePrepared(pilot* flight, long long frameShare) {
+    if (!preparedArrival.reuse || flight == nullptr) return false;
+    if (preparedArrival.complete) {
+        if (++preparedArrival.idleFrames > kPreparedKeepFrames) ArrivalTaxi_DropPrepared();
+        return false;
+    }
+    if (!SameArrivalInputs(preparedArrival.inputs, ArrivalInputsOf(flight))) {
+        ArrivalTaxi_DropPrepared();
+        return false;
+    }
+    const Parser& airport = RoutingModel(flight);
+    TaxiSearchReuse& reuse = *preparedArrival.reuse;
+    const long long least =
+        (kPassesPerCall + 1) * static_cast<long long>(airport.puntiTaxi.size()) + detail::WorkSlice::kSlice;
+    reuse.Budget().SetFrameShare(std::max(frameShare, least));
+    const pilot::runwayInfo& p = flight->RunwayParking;
+    TaxiPathResult r;
+    ArrivalCall(flight, airport, p.lat, p.lon, p.heading, p.name, r, &reuse);
+    preparedArrival.complete = !reuse.Budget().FrameSpent();
+    return !preparedArrival.complete;
+}
+
+void ArrivalTaxi_DropPrepared() {
+    preparedArrival.reuse.reset();
+    preparedArrival.complete = false;
+    preparedArrival.idleFrames = 0;
+}
+
+long long ArrivalTaxi_LastCallWork() { return lastArrivalCallWork; }
+
+long long ArrivalTaxi_PreparedWork() {
+    return preparedArrival.reuse ? preparedArrival.reuse->Budget().Spent() : 0;
+}
+
 void DepartureTaxi_DropPrepared() {
     prepared.work.reset();
     prepared.complete = false;
@@ -979,15 +1083,20 @@ void TracciaTaxiPathToParking(pilot* flight) {
             heading = nearest->heading;
             name = nearest->name;
         }
-        std::vector<TaxiTrafficAircraft> traffic;
-        BuildSharedTaxiTraffic(flight, traffic);
-        TaxiContext ctx = FlightContext(flight, airport, PARKING, name.c_str(), flight->RunwayArrival.name, traffic);
-        ctx.targetLat = lat;
-        ctx.targetLon = lon;
-        ctx.targetHeadingDeg = heading;
-        ctx.targetHeadingValid = ArrivalStandHeadingIsReal(heading);
+        // A request prepared for these very inputs carries its searches on.
+        std::unique_ptr<TaxiSearchReuse> reuse;
+        if (preparedArrival.reuse && SameArrivalInputs(preparedArrival.inputs, ArrivalInputsOf(flight)))
+            reuse = std::move(preparedArrival.reuse);
+        ArrivalTaxi_DropPrepared();
+        long long before = 0;
+        if (reuse) {
+            reuse->Budget().SetFrameShare(-1);
+            before = reuse->Budget().Spent();
+        }
         TaxiPathResult r;
-        if (BuildTaxiPath(ctx, r) && !r.points.empty()) {
+        const bool built = ArrivalCall(flight, airport, lat, lon, heading, name, r, reuse.get());
+        lastArrivalCallWork = reuse ? reuse->Budget().Spent() - before : -1;
+        if (built && !r.points.empty()) {
             SharedTaxi_CopyRouteToPilot(r, airport, flight);
             if (r.joinsEdge && !flight->taxiPoints.empty()) AddJoinPoint(flight, r.joinLat, r.joinLon);
             // One node is a route too where the aircraft stands nearer the parking's node than

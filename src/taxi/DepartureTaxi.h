@@ -79,6 +79,21 @@ void DepartureTaxi_DropPrepared();
 long long DepartureTaxi_PreparedWork();
 long long DepartureTaxi_LastCallWork();
 
+// The arrival route request known to come: the pilot's call to ground on vacating the runway
+// is on the radio, and ground's answer lays the route to the assigned parking. As for the
+// departure route, its searches are carried on ahead a frame's share at a time
+// (ArrivalTaxi_AdvancePrepared, once a frame), nothing of the flight changing, and
+// TracciaTaxiPathToParking, asked for the same inputs (the aircraft's position and heading,
+// the parking, the landing runway, the airport's network), takes them: the same route as
+// asked alone. Nothing is prepared without an assigned parking.
+void ArrivalTaxi_PrepareRoute(pilot* flight);
+bool ArrivalTaxi_AdvancePrepared(pilot* flight, long long frameShare = kTaxiFrameWorkNodes);
+void ArrivalTaxi_DropPrepared();
+// The work the prepared arrival request has taken so far, and the work the last
+// TracciaTaxiPathToParking call took of a prepared one (-1 when it took none).
+long long ArrivalTaxi_PreparedWork();
+long long ArrivalTaxi_LastCallWork();
+
 // The arrival route to the assigned parking position, or without one to the nearest that
 // ground would give the aircraft (ArrivalParkingsOffered); the taxi points are empty when no
 // route of at least two points was found.

@@ -185,6 +185,12 @@ public:
             if (shared_) shared_->haveToGoals = true;
         }
         const std::vector<float>& toGoals = shared_ ? shared_->toGoals : ownToGoals;
+        // The turn rule's edge shapes, made in this step of a call over frames and taking
+        // their share of its frame.
+        if (stepped && turns_ && !shared_->shapes) {
+            budget_->TakeFrame(static_cast<long long>(graph_.edges.size()));
+            shared_->Shapes();
+        }
         // A call over frames ends its step here once the frame's share is spent; its starts'
         // searches stop where the share runs out.
         if (stepped) budget_->HoldFrame(false);

@@ -315,6 +315,10 @@ struct SharedSearches {
     // call carried on.
     bool haveToGoals = false;
     std::vector<float> toGoals;
+    // The start and goal candidates of the last call over frames: kept for that call
+    // carried on.
+    bool haveCallSets = false;
+    std::vector<TaxiNodeCandidate> callStarts, callGoals;
     bool haveStarts = false;
     bool startsAvoid = false;
     double startsLat = 0.0, startsLon = 0.0;

@@ -27,11 +27,15 @@ protected:
     void SetUp() override {
         AptDatTestBase::SetUp();
         DepartureTaxi_DropPrepared();
+        ArrivalTaxi_DropPrepared();
         pipeline.clear();
         atcFlow.CleanupForNewFlight();
     }
     void TearDown() override {
         DepartureTaxi_DropPrepared();
+        ArrivalTaxi_DropPrepared();
+        pilotObj.RunwayParking = pilot::runwayInfo();
+        pilotObj.arrivalAirport = Parser();
         pipeline.clear();
         atcFlow.CleanupForNewFlight();
         AptDatTestBase::TearDown();
@@ -91,6 +95,15 @@ protected:
         }
         EXPECT_FALSE(more) << "the prepared searches come to an end";
         return frames;
+    }
+
+    // The parking assigned to the flight.
+    static void takeParking(const Parser::parking& p) {
+        pilotObj.RunwayParking = pilot::runwayInfo();
+        CopyText(pilotObj.RunwayParking.name, p.name.c_str());
+        pilotObj.RunwayParking.lat = p.lat;
+        pilotObj.RunwayParking.lon = p.lon;
+        pilotObj.RunwayParking.heading = p.heading;
     }
 
     static int linesWith(const std::string& text) {
@@ -320,5 +333,73 @@ TEST_F(TaxiPreparedRouteTest, TheAnswerTakesThePreparedRouteOnlyForTheSameInputs
     }
 }
 
-}  // namespace
+// The arrival route to the assigned parking, prepared over frames while the pilot's call to
+// ground plays, at the sample Seattle-Tacoma with a grid added (a request of several frames):
+// nothing of the flight changes before the answer, which gives the route asked alone and
+// takes the prepared searches only for the same inputs.
+TEST_F(TaxiPreparedRouteTest, TheArrivalRouteIsPreparedOnlyForTheSameInputs) {
+    struct Case {
+        const char* label;
+        double northM;  // the aircraft moved north by this much
+        bool otherParking;
+        bool renamed;  // the network's taxiway names changed
+        bool taken;
+    };
+    const Case cases[] = {
+        {"unchanged", 0.0, false, false, true},
+        {"moved 30 m", 30.0, false, false, false},
+        {"another parking", 0.0, true, false, false},
+        {"network changed", 0.0, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        pilotObj.departureAirport = Parser();
+        Parser& m = pilotObj.arrivalAirport;
+        m = Parser();
+        ASSERT_EQ(read(m, aptfixture::samplePath(), "KSEA"), 1);
+        hostilenet::addGrid(m, 0, 60);
+        CopyText(pilotObj.RunwayArrival.name, "16R");
+        const auto& node = m.puntiTaxi[m.puntiTaxi.size() / 3];
+        pilotObj.lat = node.lat;
+        pilotObj.lon = node.lon;
+        pilotObj.heading = 90.0f;
+        pilotObj.onGround = 1;
+        pilotObj.flightPhase = FlightPhase::Arrival;
+        // Two parkings a route reaches from there.
+        std::vector<std::size_t> routed;
+        for (std::size_t k = 0; k < m.parkings.size() && routed.size() < 2; k += 7) {
+            takeParking(m.parkings[k]);
+            ArrivalTaxi_DropPrepared();
+            pilotObj.taxiPoints.clear();
+            TracciaTaxiPathToParking(&pilotObj);
+            if (pilotObj.taxiPoints.size() >= 2) routed.push_back(k);
+        }
+        ASSERT_EQ(routed.size(), 2u);
+        takeParking(m.parkings[routed[0]]);
+        pilotObj.taxiPoints = oldRoute();
+        ArrivalTaxi_PrepareRoute(&pilotObj);
+        int frames = 0;
+        for (bool more = true; more && frames < 1000; ++frames) {
+            more = ArrivalTaxi_AdvancePrepared(&pilotObj, 1);
+            EXPECT_EQ(pilotObj.taxiPoints.size(), 2u);
+        }
+        EXPECT_GE(frames, 2);
+        ASSERT_GT(ArrivalTaxi_PreparedWork(), 0);
+        pilotObj.lat += c.northM / 111320.0;
+        if (c.otherParking) takeParking(m.parkings[routed[1]]);
+        if (c.renamed)
+            for (auto& n : m.puntiTaxi) n.name = "READ ANEW";
+        pilotObj.taxiPoints.clear();
+        TracciaTaxiPathToParking(&pilotObj);
+        const std::vector<pilot::linePoint> answered = pilotObj.taxiPoints;
+        EXPECT_EQ(ArrivalTaxi_LastCallWork() == 0, c.taken);
+        ArrivalTaxi_DropPrepared();
+        pilotObj.taxiPoints.clear();
+        TracciaTaxiPathToParking(&pilotObj);
+        ASSERT_GE(answered.size(), 2u);
+        expectSameRoute(answered, pilotObj.taxiPoints);
+    }
+    pilotObj.arrivalAirport = Parser();
+}
 
+}  // namespace
