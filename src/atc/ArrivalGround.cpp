@@ -294,6 +294,9 @@ void redrawUnreachableParking(pilot* f) {
 
 void GroundInitialCallResponse(pilot* f) {
     if (f == nullptr) return;
+    // The answer waits for the route searched while the call played (a few frames more at
+    // most) rather than finish its searches in one frame.
+    if (ArrivalTaxi_HoldAnswer(f, GroundInitialCallResponse)) return;
     f->frequenzaObiettivoHandoffOnly = 0.0;
     purgeStaleTowerMessages(f);
     redrawUnreachableParking(f);

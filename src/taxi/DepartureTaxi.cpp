@@ -861,6 +861,7 @@ struct PreparedDeparture {
     DepartureInputs inputs;
     bool complete = false;  // its searches ran to their end
     int idleFrames = 0;     // frames since it was complete
+    void (*answer)(pilot*) = nullptr;  // ground's answer held until the searches end
 };
 PreparedDeparture prepared;
 // The work the last TracciaTaxiPath call took itself.
@@ -907,6 +908,7 @@ struct PreparedArrival {
     ArrivalInputs inputs;
     bool complete = false;
     int idleFrames = 0;
+    void (*answer)(pilot*) = nullptr;  // ground's answer held until the searches end
 };
 PreparedArrival preparedArrival;
 // The work the last arrival answer took of a prepared request (-1: none was taken).
@@ -961,18 +963,17 @@ void DepartureTaxi_PrepareRoute(pilot* flight) {
     prepared.inputs = InputsOf(flight);
 }
 
-bool DepartureTaxi_AdvancePrepared(pilot* flight, long long frameShare) {
-    if (!prepared.work || flight == nullptr) return false;
-    // A complete request only waits for its answer, which checks the inputs itself: the
-    // network's fingerprint is not taken again on every frame meanwhile.
-    if (prepared.complete) {
-        if (++prepared.idleFrames > kPreparedKeepFrames) DepartureTaxi_DropPrepared();
-        return false;
-    }
-    if (!SameInputs(prepared.inputs, InputsOf(flight))) {
-        DepartureTaxi_DropPrepared();
-        return false;
-    }
+bool DepartureTaxi_HoldAnswer(pilot* flight, void (*answer)(pilot*)) {
+    if (!prepared.work || prepared.complete || flight == nullptr || answer == nullptr) return false;
+    if (!SameInputs(prepared.inputs, InputsOf(flight))) return false;
+    prepared.answer = answer;
+    return true;
+}
+
+namespace {
+
+// One frame's share of the prepared departure searches; true when they ended.
+bool AdvanceDepartureWork(pilot* flight, long long frameShare) {
     DepartureWork& work = *prepared.work;
     // A frame's share holds at least a search's set-up (a network's worth) and a call's
     // passes, and a slice of search besides; a step that runs whole (a call's graph, its
@@ -993,8 +994,36 @@ bool DepartureTaxi_AdvancePrepared(pilot* flight, long long frameShare) {
     } keep{flight, flight->taxiPoints};
     preparing = true;
     DepartureRequest(flight, work);
-    prepared.complete = !work.searches.Budget().FrameSpent();
-    return !prepared.complete;
+    return !work.searches.Budget().FrameSpent();
+}
+
+// Runs the held answer, if any (once: it is let go first).
+void RunHeldAnswer(void (*&held)(pilot*), pilot* flight) {
+    void (*answer)(pilot*) = held;
+    held = nullptr;
+    if (answer != nullptr) answer(flight);
+}
+
+}  // namespace
+
+bool DepartureTaxi_AdvancePrepared(pilot* flight, long long frameShare) {
+    if (!prepared.work || flight == nullptr) return false;
+    // A complete request only waits for its answer, which checks the inputs itself: the
+    // network's fingerprint is not taken again on every frame meanwhile.
+    if (prepared.complete) {
+        if (++prepared.idleFrames > kPreparedKeepFrames) DepartureTaxi_DropPrepared();
+        return false;
+    }
+    if (!SameInputs(prepared.inputs, InputsOf(flight))) {
+        // A held answer searches afresh for the inputs as they are now.
+        void (*answer)(pilot*) = prepared.answer;
+        DepartureTaxi_DropPrepared();
+        RunHeldAnswer(answer, flight);
+        return false;
+    }
+    prepared.complete = AdvanceDepartureWork(flight, frameShare);
+    if (prepared.complete) RunHeldAnswer(prepared.answer, flight);
+    return prepared.work && !prepared.complete;
 }
 
 void ArrivalTaxi_PrepareRoute(pilot* flight) {
@@ -1008,6 +1037,13 @@ void ArrivalTaxi_PrepareRoute(pilot* flight) {
     preparedArrival.inputs = ArrivalInputsOf(flight);
 }
 
+bool ArrivalTaxi_HoldAnswer(pilot* flight, void (*answer)(pilot*)) {
+    if (!preparedArrival.reuse || preparedArrival.complete || flight == nullptr || answer == nullptr) return false;
+    if (!SameArrivalInputs(preparedArrival.inputs, ArrivalInputsOf(flight))) return false;
+    preparedArrival.answer = answer;
+    return true;
+}
+
 bool ArrivalTaxi_AdvancePrepared(pilot* flight, long long frameShare) {
     if (!preparedArrival.reuse || flight == nullptr) return false;
     if (preparedArrival.complete) {
@@ -1015,7 +1051,9 @@ bool ArrivalTaxi_AdvancePrepared(pilot* flight, long long frameShare) {
         return false;
     }
     if (!SameArrivalInputs(preparedArrival.inputs, ArrivalInputsOf(flight))) {
+        void (*answer)(pilot*) = preparedArrival.answer;
         ArrivalTaxi_DropPrepared();
+        RunHeldAnswer(answer, flight);
         return false;
     }
     const Parser& airport = RoutingModel(flight);
@@ -1027,11 +1065,13 @@ bool ArrivalTaxi_AdvancePrepared(pilot* flight, long long frameShare) {
     TaxiPathResult r;
     ArrivalCall(flight, airport, p.lat, p.lon, p.heading, p.name, r, &reuse);
     preparedArrival.complete = !reuse.Budget().FrameSpent();
-    return !preparedArrival.complete;
+    if (preparedArrival.complete) RunHeldAnswer(preparedArrival.answer, flight);
+    return preparedArrival.reuse && !preparedArrival.complete;
 }
 
 void ArrivalTaxi_DropPrepared() {
     preparedArrival.reuse.reset();
+    preparedArrival.answer = nullptr;
     preparedArrival.complete = false;
     preparedArrival.idleFrames = 0;
 }
@@ -1044,6 +1084,7 @@ long long ArrivalTaxi_PreparedWork() {
 
 void DepartureTaxi_DropPrepared() {
     prepared.work.reset();
+    prepared.answer = nullptr;
     prepared.complete = false;
     prepared.idleFrames = 0;
 }

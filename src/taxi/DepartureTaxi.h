@@ -72,8 +72,14 @@ constexpr long long kTaxiFrameWorkNodes = 50000;
 // distances, may overdraw it), the local search anywhere. True while its searches still
 // have work to do.
 bool DepartureTaxi_AdvancePrepared(pilot* flight, long long frameShare = kTaxiFrameWorkNodes);
-// Drops the prepared request (a new flight, the plugin stopped).
+// Drops the prepared request (a new flight, the plugin stopped), and the answer it holds.
 void DepartureTaxi_DropPrepared();
+// Ground's answer, asked while the request prepared for the flight's very inputs still has
+// searches to run: holds it (true) to be run by the advance on the frame those searches end,
+// or at once by the advance that drops the request for changed inputs (the answer then
+// searches afresh). Nothing is held (false: answer now) without such a request. Dropping the
+// request drops the answer it holds.
+bool DepartureTaxi_HoldAnswer(pilot* flight, void (*answer)(pilot*));
 // The work (nodes, counted towards kWorkLimitNodes) the prepared request has taken so far,
 // and the work the last TracciaTaxiPath call took itself.
 long long DepartureTaxi_PreparedWork();
@@ -89,6 +95,8 @@ long long DepartureTaxi_LastCallWork();
 void ArrivalTaxi_PrepareRoute(pilot* flight);
 bool ArrivalTaxi_AdvancePrepared(pilot* flight, long long frameShare = kTaxiFrameWorkNodes);
 void ArrivalTaxi_DropPrepared();
+// As DepartureTaxi_HoldAnswer, for ground's answer to the call on vacating the runway.
+bool ArrivalTaxi_HoldAnswer(pilot* flight, void (*answer)(pilot*));
 // The work the prepared arrival request has taken so far, and the work the last
 // TracciaTaxiPathToParking call took of a prepared one (-1 when it took none).
 long long ArrivalTaxi_PreparedWork();

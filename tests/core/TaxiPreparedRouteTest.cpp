@@ -11,6 +11,7 @@
 #include "HostileTaxiNetwork.h"
 #include "RealTaxiAirports.h"
 #include "atc/ATCFlowState.h"
+#include "atc/ArrivalGround.h"
 #include "atc/TaxiClearance.h"
 #include "radio/ATCPipeline.h"
 #include "taxi/DepartureTaxi.h"
@@ -333,6 +334,79 @@ TEST_F(TaxiPreparedRouteTest, TheAnswerTakesThePreparedRouteOnlyForTheSameInputs
     }
 }
 
+// Ground's answer to the taxi request, run as the request starts to play (one frame into the
+// preparation), waits for the prepared searches rather than finish them in one frame: it
+// comes on the frame they end, with the route asked alone, taking no work itself. The
+// aircraft moving meanwhile gets its answer on the next frame, searched afresh for where it
+// now stands; a reset drops the held answer with the request (the sample Seattle-Tacoma,
+// from a stand to 16L, frames of the smallest share).
+TEST_F(TaxiPreparedRouteTest, GroundsAnswerWaitsForThePreparedRoute) {
+    enum class Then { Complete, Moved, Reset };
+    const struct {
+        const char* label;
+        Then then;
+    } cases[] = {{"searches end", Then::Complete}, {"aircraft moved", Then::Moved}, {"reset", Then::Reset}};
+    ASSERT_EQ(read(pilotObj.departureAirport, aptfixture::samplePath(), "KSEA"), 1);
+    const Parser& m = pilotObj.departureAirport;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const auto& end : m.runways)
+            if (std::string(end.name) == "16L") realtaxi::departOn(end, &pilotObj);
+        pilotObj.lat = m.parkings.front().lat;
+        pilotObj.lon = m.parkings.front().lon;
+        pilotObj.heading = m.parkings.front().heading;
+        pilotObj.onGround = 1;
+        pilotObj.flightPhase = FlightPhase::Departure;
+        pipeline.clear();
+        atcFlow.CleanupForNewFlight();
+        const double movedLat = pilotObj.lat + 30.0 / 111320.0;
+        std::vector<pilot::linePoint> alone = routeAlone();
+        ASSERT_GE(alone.size(), 2u);
+        if (c.then == Then::Moved) {
+            const double lat = pilotObj.lat;
+            pilotObj.lat = movedLat;
+            alone = routeAlone();
+            pilotObj.lat = lat;
+        }
+
+        pilotObj.taxiPoints = oldRoute();
+        Ground_RequestTaxi(&pilotObj);
+        ASSERT_EQ(pipeline.size(), 1);
+        const messaggio request = pipeline.dequeueNext();
+        ASSERT_NE(request.onProcessed, nullptr);
+        ASSERT_TRUE(DepartureTaxi_AdvancePrepared(&pilotObj, 1)) << "more than one frame of searches";
+        request.onProcessed(&pilotObj);  // the request starts to play: ground's answer is asked
+        EXPECT_TRUE(pipeline.isEmpty()) << "no answer while the searches run";
+        EXPECT_EQ(pilotObj.taxiPoints.size(), 2u);
+        if (c.then == Then::Moved) pilotObj.lat = movedLat;
+        if (c.then == Then::Reset) DepartureTaxi_DropPrepared();
+        int frames = 0;
+        bool more = true;
+        for (; more && pipeline.isEmpty() && frames < 1000; ++frames) {
+            more = DepartureTaxi_AdvancePrepared(&pilotObj, 1);
+            if (pipeline.isEmpty()) {
+                EXPECT_EQ(pilotObj.taxiPoints.size(), 2u) << "frame " << frames;
+            }
+        }
+        if (c.then == Then::Reset) {
+            EXPECT_TRUE(pipeline.isEmpty()) << "a reset drops the held answer";
+            EXPECT_EQ(pilotObj.taxiPoints.size(), 2u);
+            continue;
+        }
+        ASSERT_EQ(pipeline.size(), 1) << "the answer came";
+        EXPECT_EQ(pipeline.peekNext().onProcessed, &Ground_RequestTaxiReadback);
+        EXPECT_FALSE(more) << "nothing left to prepare";
+        if (c.then == Then::Moved) {
+            EXPECT_EQ(frames, 1) << "answered on the next frame";
+        } else {
+            EXPECT_GE(frames, 2) << "answered on the frame the searches ended, not before";
+            EXPECT_EQ(DepartureTaxi_LastCallWork(), 0) << "the answer took the prepared searches";
+        }
+        expectSameRoute(pilotObj.taxiPoints, alone);
+    }
+    pipeline.clear();
+}
+
 // The arrival route to the assigned parking, prepared over frames while the pilot's call to
 // ground plays, at the sample Seattle-Tacoma with a grid added (a request of several frames):
 // nothing of the flight changes before the answer, which gives the route asked alone and
@@ -399,6 +473,51 @@ TEST_F(TaxiPreparedRouteTest, TheArrivalRouteIsPreparedOnlyForTheSameInputs) {
         ASSERT_GE(answered.size(), 2u);
         expectSameRoute(answered, pilotObj.taxiPoints);
     }
+    pilotObj.arrivalAirport = Parser();
+}
+
+// Ground's answer to the call on vacating the runway likewise waits for the arrival route
+// prepared while the call played, and comes on the frame its searches end with the route
+// asked alone (Seattle-Tacoma with a grid added, frames of the smallest share).
+TEST_F(TaxiPreparedRouteTest, GroundsArrivalAnswerWaitsForThePreparedRoute) {
+    pilotObj.departureAirport = Parser();
+    Parser& m = pilotObj.arrivalAirport;
+    m = Parser();
+    ASSERT_EQ(read(m, aptfixture::samplePath(), "KSEA"), 1);
+    hostilenet::addGrid(m, 0, 60);
+    CopyText(pilotObj.RunwayArrival.name, "16R");
+    const auto& node = m.puntiTaxi[m.puntiTaxi.size() / 3];
+    pilotObj.lat = node.lat;
+    pilotObj.lon = node.lon;
+    pilotObj.heading = 90.0f;
+    pilotObj.onGround = 1;
+    pilotObj.flightPhase = FlightPhase::Arrival;
+    std::vector<pilot::linePoint> alone;
+    for (std::size_t k = 0; k < m.parkings.size() && alone.size() < 2; k += 7) {
+        takeParking(m.parkings[k]);
+        ArrivalTaxi_DropPrepared();
+        pilotObj.taxiPoints.clear();
+        TracciaTaxiPathToParking(&pilotObj);
+        alone = pilotObj.taxiPoints;
+    }
+    ASSERT_GE(alone.size(), 2u);
+    pipeline.clear();
+    pilotObj.taxiPoints = oldRoute();
+    ArrivalTaxi_PrepareRoute(&pilotObj);
+    ASSERT_TRUE(ArrivalTaxi_AdvancePrepared(&pilotObj, 1)) << "more than one frame of searches";
+    GroundInitialCallResponse(&pilotObj);  // the call starts to play
+    EXPECT_TRUE(pipeline.isEmpty()) << "no answer while the searches run";
+    EXPECT_EQ(pilotObj.taxiPoints.size(), 2u);
+    int frames = 0;
+    for (bool more = true; more && frames < 1000; ++frames) {
+        more = ArrivalTaxi_AdvancePrepared(&pilotObj, 1);
+        EXPECT_EQ(pipeline.isEmpty(), more) << "answered on the frame the searches ended, frame " << frames;
+    }
+    EXPECT_GE(frames, 1);
+    EXPECT_FALSE(pipeline.isEmpty());
+    EXPECT_EQ(ArrivalTaxi_LastCallWork(), 0) << "the answer took the prepared searches";
+    expectSameRoute(pilotObj.taxiPoints, alone);
+    pipeline.clear();
     pilotObj.arrivalAirport = Parser();
 }
 
