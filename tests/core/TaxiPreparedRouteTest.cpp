@@ -54,6 +54,36 @@ protected:
         realtaxi::departOn(runway, &pilotObj);
     }
 
+    // The aircraft at the departure airport's first stand, departing from 16L.
+    static void atFirstStandFor16L() {
+        const Parser& m = pilotObj.departureAirport;
+        for (const auto& end : m.runways)
+            if (std::string(end.name) == "16L") realtaxi::departOn(end, &pilotObj);
+        pilotObj.lat = m.parkings.front().lat;
+        pilotObj.lon = m.parkings.front().lon;
+        pilotObj.heading = m.parkings.front().heading;
+        pilotObj.onGround = 1;
+        pilotObj.flightPhase = FlightPhase::Departure;
+    }
+
+    // The aircraft landed on 16R at the sample Seattle-Tacoma with a grid added (a request
+    // of several frames), standing on a node a third into its network.
+    Parser& landedOnGriddedKsea() {
+        pilotObj.departureAirport = Parser();
+        Parser& m = pilotObj.arrivalAirport;
+        m = Parser();
+        if (read(m, aptfixture::samplePath(), "KSEA") != 1) return m;
+        hostilenet::addGrid(m, 0, 60);
+        CopyText(pilotObj.RunwayArrival.name, "16R");
+        const auto& node = m.puntiTaxi[m.puntiTaxi.size() / 3];
+        pilotObj.lat = node.lat;
+        pilotObj.lon = node.lon;
+        pilotObj.heading = 90.0f;
+        pilotObj.onGround = 1;
+        pilotObj.flightPhase = FlightPhase::Arrival;
+        return m;
+    }
+
     // The route asked alone.
     static std::vector<pilot::linePoint> routeAlone() {
         DepartureTaxi_DropPrepared();
@@ -183,14 +213,7 @@ TEST_F(TaxiPreparedRouteTest, AHostileGridIsSearchedOverSeveralBoundedFrames) {
 // alone (the sample Seattle-Tacoma, from a stand to 16L).
 TEST_F(TaxiPreparedRouteTest, TheAnswerAfterAnyFrameOfThePreparationGivesTheRouteAskedAlone) {
     ASSERT_EQ(read(pilotObj.departureAirport, aptfixture::samplePath(), "KSEA"), 1);
-    const Parser& m = pilotObj.departureAirport;
-    for (const auto& end : m.runways)
-        if (std::string(end.name) == "16L") realtaxi::departOn(end, &pilotObj);
-    pilotObj.lat = m.parkings.front().lat;
-    pilotObj.lon = m.parkings.front().lon;
-    pilotObj.heading = m.parkings.front().heading;
-    pilotObj.onGround = 1;
-    pilotObj.flightPhase = FlightPhase::Departure;
+    atFirstStandFor16L();
     const std::vector<pilot::linePoint> alone = routeAlone();
     ASSERT_GE(alone.size(), 2u);
     const int frames = prepareOverFrames();
@@ -304,13 +327,7 @@ TEST_F(TaxiPreparedRouteTest, TheAnswerTakesThePreparedRouteOnlyForTheSameInputs
         Parser& m = pilotObj.departureAirport;
         m = Parser();
         ASSERT_EQ(read(m, aptfixture::samplePath(), "KSEA"), 1);
-        for (const auto& end : m.runways)
-            if (std::string(end.name) == "16L") realtaxi::departOn(end, &pilotObj);
-        pilotObj.lat = m.parkings.front().lat;
-        pilotObj.lon = m.parkings.front().lon;
-        pilotObj.heading = m.parkings.front().heading;
-        pilotObj.onGround = 1;
-        pilotObj.flightPhase = FlightPhase::Departure;
+        atFirstStandFor16L();
         Ground_RequestTaxi(&pilotObj);
         for (int frame = 0; frame < 50 && DepartureTaxi_AdvancePrepared(&pilotObj, 1); ++frame) {
         }
@@ -347,16 +364,9 @@ TEST_F(TaxiPreparedRouteTest, GroundsAnswerWaitsForThePreparedRoute) {
         Then then;
     } cases[] = {{"searches end", Then::Complete}, {"aircraft moved", Then::Moved}, {"reset", Then::Reset}};
     ASSERT_EQ(read(pilotObj.departureAirport, aptfixture::samplePath(), "KSEA"), 1);
-    const Parser& m = pilotObj.departureAirport;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        for (const auto& end : m.runways)
-            if (std::string(end.name) == "16L") realtaxi::departOn(end, &pilotObj);
-        pilotObj.lat = m.parkings.front().lat;
-        pilotObj.lon = m.parkings.front().lon;
-        pilotObj.heading = m.parkings.front().heading;
-        pilotObj.onGround = 1;
-        pilotObj.flightPhase = FlightPhase::Departure;
+        atFirstStandFor16L();
         pipeline.clear();
         atcFlow.CleanupForNewFlight();
         const double movedLat = pilotObj.lat + 30.0 / 111320.0;
@@ -427,18 +437,8 @@ TEST_F(TaxiPreparedRouteTest, TheArrivalRouteIsPreparedOnlyForTheSameInputs) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        pilotObj.departureAirport = Parser();
-        Parser& m = pilotObj.arrivalAirport;
-        m = Parser();
-        ASSERT_EQ(read(m, aptfixture::samplePath(), "KSEA"), 1);
-        hostilenet::addGrid(m, 0, 60);
-        CopyText(pilotObj.RunwayArrival.name, "16R");
-        const auto& node = m.puntiTaxi[m.puntiTaxi.size() / 3];
-        pilotObj.lat = node.lat;
-        pilotObj.lon = node.lon;
-        pilotObj.heading = 90.0f;
-        pilotObj.onGround = 1;
-        pilotObj.flightPhase = FlightPhase::Arrival;
+        Parser& m = landedOnGriddedKsea();
+        ASSERT_FALSE(m.puntiTaxi.empty());
         // Two parkings a route reaches from there.
         std::vector<std::size_t> routed;
         for (std::size_t k = 0; k < m.parkings.size() && routed.size() < 2; k += 7) {
@@ -480,18 +480,8 @@ TEST_F(TaxiPreparedRouteTest, TheArrivalRouteIsPreparedOnlyForTheSameInputs) {
 // prepared while the call played, and comes on the frame its searches end with the route
 // asked alone (Seattle-Tacoma with a grid added, frames of the smallest share).
 TEST_F(TaxiPreparedRouteTest, GroundsArrivalAnswerWaitsForThePreparedRoute) {
-    pilotObj.departureAirport = Parser();
-    Parser& m = pilotObj.arrivalAirport;
-    m = Parser();
-    ASSERT_EQ(read(m, aptfixture::samplePath(), "KSEA"), 1);
-    hostilenet::addGrid(m, 0, 60);
-    CopyText(pilotObj.RunwayArrival.name, "16R");
-    const auto& node = m.puntiTaxi[m.puntiTaxi.size() / 3];
-    pilotObj.lat = node.lat;
-    pilotObj.lon = node.lon;
-    pilotObj.heading = 90.0f;
-    pilotObj.onGround = 1;
-    pilotObj.flightPhase = FlightPhase::Arrival;
+    const Parser& m = landedOnGriddedKsea();
+    ASSERT_FALSE(m.puntiTaxi.empty());
     std::vector<pilot::linePoint> alone;
     for (std::size_t k = 0; k < m.parkings.size() && alone.size() < 2; k += 7) {
         takeParking(m.parkings[k]);
