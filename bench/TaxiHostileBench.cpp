@@ -4,7 +4,8 @@
 // pack's apt.dat holds it and the reader keeps it, or added to the model past what the
 // reader keeps (the route builder's own bound). Each run measures
 // one request's route work as the ground exchange does it (the departure route for the
-// taxi clearance, the arrival route, the runway exit) in CPU time of the whole process
+// taxi clearance, the arrival route, the runway exit; the departure and arrival routes also
+// prepared over frames, as while the pilot's call plays, then answered) in CPU time of the whole process
 // (its search threads included) and the peak memory it adds to the process; and the read
 // of such a pack (the frame that loads the airport). Target: no request and no read above
 // 50 ms of CPU (the network read is cut, and the work limit of a request makes its
@@ -136,8 +137,9 @@ void BM_TaxiRoutes_HostileNetwork(benchmark::State& state, Shape shape) {
     const Parser& m = pilotObj.departureAirport;
     double departure = 0.0, arrival = 0.0, exitMs = 0.0, peak = 0.0, preparedFrameMax = 0.0, answer = 0.0;
     std::size_t departurePoints = 0, arrivalPoints = 0;
-    int preparedFrames = 0;
-    bool preparedSame = false;
+    int preparedFrames = 0, arrivalFrames = 0;
+    bool preparedSame = false, arrivalSame = false;
+    double arrivalFrameMax = 0.0, arrivalAnswer = 0.0;
     for (auto _ : state) {
         ResetPeak();
         const double before = PeakMb();
@@ -178,6 +180,21 @@ void BM_TaxiRoutes_HostileNetwork(benchmark::State& state, Shape shape) {
         TracciaTaxiPathToParking(&pilotObj);
         arrival = Ms(start);
         arrivalPoints = pilotObj.taxiPoints.size();
+        // The same route as ground's answer asks it: prepared a frame's share at a time while
+        // the pilot's call plays, then answered.
+        pilotObj.taxiPoints.clear();
+        ArrivalTaxi_PrepareRoute(&pilotObj);
+        arrivalFrames = 0;
+        arrivalFrameMax = 0.0;
+        for (bool more = true; more; ++arrivalFrames) {
+            start = CpuMs();
+            more = ArrivalTaxi_AdvancePrepared(&pilotObj);
+            arrivalFrameMax = std::max(arrivalFrameMax, Ms(start));
+        }
+        start = CpuMs();
+        TracciaTaxiPathToParking(&pilotObj);
+        arrivalAnswer = Ms(start);
+        arrivalSame = pilotObj.taxiPoints.size() == arrivalPoints;
 
         double lat, lon;
         realtaxi::onCentreLine(m.runways.front(), 400.0, &lat, &lon);
@@ -210,6 +227,10 @@ void BM_TaxiRoutes_HostileNetwork(benchmark::State& state, Shape shape) {
         m.puntiTaxi.size(), departure, departurePoints, arrival, arrivalPoints, exitMs, peak);
     std::printf("  departure prepared over %d frames: dearest frame %.1f ms CPU, answer %.1f ms CPU (%s points)\n",
                 preparedFrames, preparedFrameMax, answer, preparedSame ? "the same" : "OTHER");
+    std::printf("  arrival prepared over %d frames: dearest frame %.1f ms CPU, answer %.1f ms CPU (%s points)\n",
+                arrivalFrames, arrivalFrameMax, arrivalAnswer, arrivalSame ? "the same" : "OTHER");
+    state.counters["arrival_frame_max_ms"] = arrivalFrameMax;
+    state.counters["arrival_answer_ms"] = arrivalAnswer;
     pilotObj.departureAirport = Parser();
     xpsim::stop();
 }

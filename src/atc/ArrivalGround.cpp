@@ -259,6 +259,8 @@ void Ground_InitialCall(pilot* f) {
     m.text = text;
     m.onProcessed = GroundInitialCallResponse;
     SendGroundMessage(f, m, "Ground_InitialCall");
+    // The answer's route is searched while the call plays.
+    ArrivalTaxi_PrepareRoute(f);
 }
 
 namespace {
@@ -292,6 +294,9 @@ void redrawUnreachableParking(pilot* f) {
 
 void GroundInitialCallResponse(pilot* f) {
     if (f == nullptr) return;
+    // The answer waits for the route searched while the call played (a few frames more at
+    // most) rather than finish its searches in one frame.
+    if (ArrivalTaxi_HoldAnswer(f, GroundInitialCallResponse)) return;
     f->frequenzaObiettivoHandoffOnly = 0.0;
     purgeStaleTowerMessages(f);
     redrawUnreachableParking(f);

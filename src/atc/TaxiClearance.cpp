@@ -344,6 +344,9 @@ void Ground_RequestTaxi(pilot* f) {
 
 void Ground_RequestTaxiResponse(pilot* f) {
     if (f == nullptr) return;
+    // The answer waits for the route searched while the request played (a few frames more at
+    // most) rather than finish its searches in one frame.
+    if (DepartureTaxi_HoldAnswer(f, Ground_RequestTaxiResponse)) return;
     RouteForClearance(f);
     const TaxiClearanceWording w = ComposeTaxiClearance(f, BuildTaxiViaText(f), DrawPhraseVariant(3, 5));
     GroundMessage m;

@@ -105,6 +105,7 @@ float ConflictingPluginCheckFlightLoop(float, float, int, void*) {
 
 float GroundChecksFlightLoop(float, float, int, void*) {
     DepartureTaxi_AdvancePrepared(&pilotObj);
+    ArrivalTaxi_AdvancePrepared(&pilotObj);
     TaxiArrows_Update(&pilotObj);
     CheckIsOnHoldShortRunway(&pilotObj);
     Ground_CheckLandingTrafficHoldResume(&pilotObj);

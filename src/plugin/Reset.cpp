@@ -151,6 +151,7 @@ void clearLists(pilot& f) {
     f.starFixes.clear();
     f.taxiPoints.clear();
     DepartureTaxi_DropPrepared();
+    ArrivalTaxi_DropPrepared();
     TaxiArrows_Cleanup();
     taxiGuide.clear();
     f.FlightPlanBackup.clear();

@@ -879,6 +879,7 @@ struct PreparedDeparture {
     DepartureInputs inputs;
     bool complete = false;  // its searches ran to their end
     int idleFrames = 0;     // frames since it was complete
+    void (*answer)(pilot*) = nullptr;  // ground's answer held until the searches end
 };
 PreparedDeparture prepared;
 // The work the last TracciaTaxiPath call took itself.
@@ -886,6 +887,66 @@ long long lastCallWork = 0;
 
 // A complete request not taken within this many frames is dropped (its searches' memory).
 constexpr int kPreparedKeepFrames = 3000;
+
+// What an arrival route request to an assigned parking is asked (besides the traffic, which
+// the searches' calls compare themselves).
+struct ArrivalInputs {
+    const Parser* airport = nullptr;
+    std::uint64_t airportPrint = 0;
+    double lat = 0.0, lon = 0.0;
+    float heading = 0.0f;
+    pilot::runwayInfo parking;
+    std::string runway;
+};
+
+ArrivalInputs ArrivalInputsOf(const pilot* flight) {
+    ArrivalInputs in;
+    const Parser& airport = RoutingModel(flight);
+    in.airport = &airport;
+    in.airportPrint = AirportPrint(airport);
+    in.lat = flight->lat;
+    in.lon = flight->lon;
+    in.heading = flight->heading;
+    in.parking = flight->RunwayParking;
+    in.runway = flight->RunwayArrival.name;
+    return in;
+}
+
+bool SameArrivalInputs(const ArrivalInputs& a, const ArrivalInputs& b) {
+    const auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+    const pilot::runwayInfo &s = a.parking, &t = b.parking;
+    return a.airport == b.airport && a.airportPrint == b.airportPrint && same(a.lat, b.lat) && same(a.lon, b.lon) &&
+           same(a.heading, b.heading) && std::strncmp(s.name, t.name, sizeof s.name) == 0 && same(s.lat, t.lat) &&
+           same(s.lon, t.lon) && same(s.heading, t.heading) && a.runway == b.runway;
+}
+
+// The arrival route request prepared ahead of ground's answer (none when reuse is null).
+struct PreparedArrival {
+    std::unique_ptr<TaxiSearchReuse> reuse;
+    ArrivalInputs inputs;
+    bool complete = false;
+    int idleFrames = 0;
+    void (*answer)(pilot*) = nullptr;  // ground's answer held until the searches end
+};
+PreparedArrival preparedArrival;
+// The work the last arrival answer took of a prepared request (-1: none was taken).
+long long lastArrivalCallWork = -1;
+
+// The arrival route's call of the shared builder to the parking (lat, lon, heading, name):
+// carried on over the prepared request's searches when given.
+bool ArrivalCall(pilot* flight, const Parser& airport, double lat, double lon, float heading, const std::string& name,
+                 TaxiPathResult& r, TaxiSearchReuse* reuse) {
+    std::vector<TaxiTrafficAircraft> traffic;
+    BuildSharedTaxiTraffic(flight, traffic);
+    TaxiContext ctx = FlightContext(flight, airport, PARKING, name.c_str(), flight->RunwayArrival.name, traffic);
+    ctx.targetLat = lat;
+    ctx.targetLon = lon;
+    ctx.targetHeadingDeg = heading;
+    ctx.targetHeadingValid = ArrivalStandHeadingIsReal(heading);
+    if (reuse == nullptr) return BuildTaxiPath(ctx, r);
+    reuse->BeginRun();
+    return BuildTaxiPath(ctx, r, *reuse);
+}
 
 }  // namespace
 
@@ -920,24 +981,24 @@ void DepartureTaxi_PrepareRoute(pilot* flight) {
     prepared.inputs = InputsOf(flight);
 }
 
-bool DepartureTaxi_AdvancePrepared(pilot* flight, long long frameShare) {
-    if (!prepared.work || flight == nullptr) return false;
-    // A complete request only waits for its answer, which checks the inputs itself: the
-    // network's fingerprint is not taken again on every frame meanwhile.
-    if (prepared.complete) {
-        if (++prepared.idleFrames > kPreparedKeepFrames) DepartureTaxi_DropPrepared();
-        return false;
-    }
-    if (!SameInputs(prepared.inputs, InputsOf(flight))) {
-        DepartureTaxi_DropPrepared();
-        return false;
-    }
+bool DepartureTaxi_HoldAnswer(pilot* flight, void (*answer)(pilot*)) {
+    if (!prepared.work || prepared.complete || flight == nullptr || answer == nullptr) return false;
+    if (!SameInputs(prepared.inputs, InputsOf(flight))) return false;
+    prepared.answer = answer;
+    return true;
+}
+
+namespace {
+
+// One frame's share of the prepared departure searches; true when they ended.
+bool AdvanceDepartureWork(pilot* flight, long long frameShare) {
     DepartureWork& work = *prepared.work;
-    // A frame's share holds at least what no search can split: one call's passes over the
-    // network and the graph it builds, and a network's worth of search besides.
+    // A frame's share holds at least a search's set-up (a network's worth) and a call's
+    // passes, and a slice of search besides; a step that runs whole (a call's graph, its
+    // goals' distances) may overdraw it and ends the frame.
     const Parser& airport = flight->departureAirport;
-    const long long least = (kPassesPerCall + 1) * static_cast<long long>(airport.puntiTaxi.size()) +
-                            detail::GraphWork(airport, false);
+    const long long least =
+        (kPassesPerCall + 1) * static_cast<long long>(airport.puntiTaxi.size()) + detail::WorkSlice::kSlice;
     work.searches.Budget().SetFrameShare(std::max(frameShare, least));
     // The run's route is of no use before its answer: the flight's taxi points stay as they
     // were, whatever the run wrote, and the user is told nothing yet.
@@ -951,12 +1012,97 @@ bool DepartureTaxi_AdvancePrepared(pilot* flight, long long frameShare) {
     } keep{flight, flight->taxiPoints};
     preparing = true;
     DepartureRequest(flight, work);
-    prepared.complete = !work.searches.Budget().FrameSpent();
-    return !prepared.complete;
+    return !work.searches.Budget().FrameSpent();
+}
+
+// Runs the held answer, if any (once: it is let go first).
+void RunHeldAnswer(void (*&held)(pilot*), pilot* flight) {
+    void (*answer)(pilot*) = held;
+    held = nullptr;
+    if (answer != nullptr) answer(flight);
+}
+
+}  // namespace
+
+bool DepartureTaxi_AdvancePrepared(pilot* flight, long long frameShare) {
+    if (!prepared.work || flight == nullptr) return false;
+    // A complete request only waits for its answer, which checks the inputs itself: the
+    // network's fingerprint is not taken again on every frame meanwhile.
+    if (prepared.complete) {
+        if (++prepared.idleFrames > kPreparedKeepFrames) DepartureTaxi_DropPrepared();
+        return false;
+    }
+    if (!SameInputs(prepared.inputs, InputsOf(flight))) {
+        // A held answer searches afresh for the inputs as they are now.
+        void (*answer)(pilot*) = prepared.answer;
+        DepartureTaxi_DropPrepared();
+        RunHeldAnswer(answer, flight);
+        return false;
+    }
+    prepared.complete = AdvanceDepartureWork(flight, frameShare);
+    if (prepared.complete) RunHeldAnswer(prepared.answer, flight);
+    return prepared.work && !prepared.complete;
+}
+
+void ArrivalTaxi_PrepareRoute(pilot* flight) {
+    ArrivalTaxi_DropPrepared();
+    if (flight == nullptr || !std::isfinite(flight->lat) || !std::isfinite(flight->lon)) return;
+    const Parser& airport = RoutingModel(flight);
+    if (airport.puntiTaxi.empty() || airport.parkings.empty()) return;
+    // Only to an assigned parking: without one, the answer draws it first.
+    if (flight->RunwayParking.lat == 0.0 && flight->RunwayParking.lon == 0.0) return;
+    preparedArrival.reuse.reset(new TaxiSearchReuse);
+    preparedArrival.inputs = ArrivalInputsOf(flight);
+}
+
+bool ArrivalTaxi_HoldAnswer(pilot* flight, void (*answer)(pilot*)) {
+    if (!preparedArrival.reuse || preparedArrival.complete || flight == nullptr || answer == nullptr) return false;
+    if (!SameArrivalInputs(preparedArrival.inputs, ArrivalInputsOf(flight))) return false;
+    preparedArrival.answer = answer;
+    return true;
+}
+
+bool ArrivalTaxi_AdvancePrepared(pilot* flight, long long frameShare) {
+    if (!preparedArrival.reuse || flight == nullptr) return false;
+    if (preparedArrival.complete) {
+        if (++preparedArrival.idleFrames > kPreparedKeepFrames) ArrivalTaxi_DropPrepared();
+        return false;
+    }
+    if (!SameArrivalInputs(preparedArrival.inputs, ArrivalInputsOf(flight))) {
+        void (*answer)(pilot*) = preparedArrival.answer;
+        ArrivalTaxi_DropPrepared();
+        RunHeldAnswer(answer, flight);
+        return false;
+    }
+    const Parser& airport = RoutingModel(flight);
+    TaxiSearchReuse& reuse = *preparedArrival.reuse;
+    const long long least =
+        (kPassesPerCall + 1) * static_cast<long long>(airport.puntiTaxi.size()) + detail::WorkSlice::kSlice;
+    reuse.Budget().SetFrameShare(std::max(frameShare, least));
+    const pilot::runwayInfo& p = flight->RunwayParking;
+    TaxiPathResult r;
+    ArrivalCall(flight, airport, p.lat, p.lon, p.heading, p.name, r, &reuse);
+    preparedArrival.complete = !reuse.Budget().FrameSpent();
+    if (preparedArrival.complete) RunHeldAnswer(preparedArrival.answer, flight);
+    return preparedArrival.reuse && !preparedArrival.complete;
+}
+
+void ArrivalTaxi_DropPrepared() {
+    preparedArrival.reuse.reset();
+    preparedArrival.answer = nullptr;
+    preparedArrival.complete = false;
+    preparedArrival.idleFrames = 0;
+}
+
+long long ArrivalTaxi_LastCallWork() { return lastArrivalCallWork; }
+
+long long ArrivalTaxi_PreparedWork() {
+    return preparedArrival.reuse ? preparedArrival.reuse->Budget().Spent() : 0;
 }
 
 void DepartureTaxi_DropPrepared() {
     prepared.work.reset();
+    prepared.answer = nullptr;
     prepared.complete = false;
     prepared.idleFrames = 0;
 }
@@ -996,15 +1142,20 @@ void TracciaTaxiPathToParking(pilot* flight) {
             heading = nearest->heading;
             name = nearest->name;
         }
-        std::vector<TaxiTrafficAircraft> traffic;
-        BuildSharedTaxiTraffic(flight, traffic);
-        TaxiContext ctx = FlightContext(flight, airport, PARKING, name.c_str(), flight->RunwayArrival.name, traffic);
-        ctx.targetLat = lat;
-        ctx.targetLon = lon;
-        ctx.targetHeadingDeg = heading;
-        ctx.targetHeadingValid = ArrivalStandHeadingIsReal(heading);
+        // A request prepared for these very inputs carries its searches on.
+        std::unique_ptr<TaxiSearchReuse> reuse;
+        if (preparedArrival.reuse && SameArrivalInputs(preparedArrival.inputs, ArrivalInputsOf(flight)))
+            reuse = std::move(preparedArrival.reuse);
+        ArrivalTaxi_DropPrepared();
+        long long before = 0;
+        if (reuse) {
+            reuse->Budget().SetFrameShare(-1);
+            before = reuse->Budget().Spent();
+        }
         TaxiPathResult r;
-        if (BuildTaxiPath(ctx, r) && !r.points.empty()) {
+        const bool built = ArrivalCall(flight, airport, lat, lon, heading, name, r, reuse.get());
+        lastArrivalCallWork = reuse ? reuse->Budget().Spent() - before : -1;
+        if (built && !r.points.empty()) {
             SharedTaxi_CopyRouteToPilot(r, airport, flight);
             if (r.joinsEdge && !flight->taxiPoints.empty()) AddJoinPoint(flight, r.joinLat, r.joinLon);
             // One node is a route too where the aircraft stands nearer the parking's node than

@@ -63,19 +63,44 @@ void BuildSharedTaxiTraffic(const pilot* flight, std::vector<VK::TaxiPath::TaxiT
 // call: its taxi points stay as they were. A request for other inputs drops it, and so
 // does a change of them seen by an advance while its searches still run.
 void DepartureTaxi_PrepareRoute(pilot* flight);
-// The work one frame's advance may begin, in nodes (see kWorkLimitNodes): some 15 ms of CPU.
-constexpr long long kTaxiFrameWorkNodes = 80000;
-// One frame's advance of the prepared request: no new call of the shared builder begins once
-// frameShare nodes of work are spent (at least what a call's passes over the network and its
-// graph take), though one begun runs whole; the local search stops there. True while its
-// searches still have work to do.
+// The work one frame's advance may begin, in nodes (see kWorkLimitNodes): some 10 ms of the
+// shared builder's searches, up to 20 of the local search's (its nodes cost more).
+constexpr long long kTaxiFrameWorkNodes = 50000;
+// One frame's advance of the prepared request: its work stops once frameShare nodes are
+// spent (at least a network's worth twice and a slice), the shared builder's calls between
+// their steps or within their searches (a step that runs whole, a call's graph or its goals'
+// distances, may overdraw it), the local search anywhere. True while its searches still
+// have work to do.
 bool DepartureTaxi_AdvancePrepared(pilot* flight, long long frameShare = kTaxiFrameWorkNodes);
-// Drops the prepared request (a new flight, the plugin stopped).
+// Drops the prepared request (a new flight, the plugin stopped), and the answer it holds.
 void DepartureTaxi_DropPrepared();
+// Ground's answer, asked while the request prepared for the flight's very inputs still has
+// searches to run: holds it (true) to be run by the advance on the frame those searches end,
+// or at once by the advance that drops the request for changed inputs (the answer then
+// searches afresh). Nothing is held (false: answer now) without such a request. Dropping the
+// request drops the answer it holds.
+bool DepartureTaxi_HoldAnswer(pilot* flight, void (*answer)(pilot*));
 // The work (nodes, counted towards kWorkLimitNodes) the prepared request has taken so far,
 // and the work the last TracciaTaxiPath call took itself.
 long long DepartureTaxi_PreparedWork();
 long long DepartureTaxi_LastCallWork();
+
+// The arrival route request known to come: the pilot's call to ground on vacating the runway
+// is on the radio, and ground's answer lays the route to the assigned parking. As for the
+// departure route, its searches are carried on ahead a frame's share at a time
+// (ArrivalTaxi_AdvancePrepared, once a frame), nothing of the flight changing, and
+// TracciaTaxiPathToParking, asked for the same inputs (the aircraft's position and heading,
+// the parking, the landing runway, the airport's network), takes them: the same route as
+// asked alone. Nothing is prepared without an assigned parking.
+void ArrivalTaxi_PrepareRoute(pilot* flight);
+bool ArrivalTaxi_AdvancePrepared(pilot* flight, long long frameShare = kTaxiFrameWorkNodes);
+void ArrivalTaxi_DropPrepared();
+// As DepartureTaxi_HoldAnswer, for ground's answer to the call on vacating the runway.
+bool ArrivalTaxi_HoldAnswer(pilot* flight, void (*answer)(pilot*));
+// The work the prepared arrival request has taken so far, and the work the last
+// TracciaTaxiPathToParking call took of a prepared one (-1 when it took none).
+long long ArrivalTaxi_PreparedWork();
+long long ArrivalTaxi_LastCallWork();
 
 // The arrival route to the assigned parking position, or without one to the nearest that
 // ground would give the aircraft (ArrivalParkingsOffered); the taxi points are empty when no

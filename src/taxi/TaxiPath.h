@@ -153,10 +153,14 @@ class WorkBudget;
 // other searches may draw on too (Budget()).
 //
 // A request may be carried on over several frames (the budget's frame share): each frame
-// makes the request's calls again from the first (BeginRun). A call runs whole once begun
-// (its work drawn on the frame's share, which it may overdraw), so that the request's work
-// is that of the calls made alone; a call that ran in an earlier frame gives its result
-// again at once, and a call met once the frame's share is spent waits for the next frame.
+// makes the request's calls again from the first (BeginRun). A call that ran in an earlier
+// frame gives its result again at once, and a call met once the frame's share is spent
+// waits for the next frame. A call goes in steps: its passes and graph, then the distances
+// back from its goals, each run whole once begun (drawn on the frame's share, which it may
+// overdraw), the call stopping after either once the share is spent; then its starts'
+// searches, which stop where the share runs out. The same call made again in a later frame
+// carries on from there, nothing of it made or counted twice, so that the request's work
+// and routes are those of the calls made alone.
 class TaxiSearchReuse {
 public:
     explicit TaxiSearchReuse(long long workLimit = kWorkLimitNodes);
@@ -182,6 +186,10 @@ private:
     std::unique_ptr<detail::WorkBudget> budget_;
     std::vector<Done> done_;  // by call, from the first
     std::size_t calls_ = 0;   // calls made in this run
+    // The call a frame's share stopped (what it was asked; no result), carried on when the
+    // same call is made again next; none once another call has run.
+    bool stopped_ = false;
+    Done stoppedCall_;
 };
 
 bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, TaxiSearchReuse& reuse);

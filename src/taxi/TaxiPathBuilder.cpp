@@ -138,7 +138,8 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
     WorkBudget* budget = given ? given : &own;
     long long passes = kPassesPerCall * static_cast<long long>(airport.puntiTaxi.size());
     if (!shared) passes += GraphWork(airport, ctx.allowOneWayReverse);
-    if (!budget->Take(passes)) return GiveUp(result);
+    // A call carried on over frames paid for its passes when it began.
+    if (!(shared && shared->resuming) && !budget->Take(passes)) return GiveUp(result);
 
     TaxiGraph ownGraph;
     if (!shared) ownGraph = BuildTaxiGraph(airport, &ctx);
@@ -162,7 +163,6 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
         return BuildRunwayExitRoute(ctx, graph, rw, exits, result, budget);
     }
 
-    std::vector<TaxiNodeCandidate> starts;
     // An arrival starts on the landing runway (from its exits ahead) while the aircraft is
     // on its pavement: within half its width of the centre line where the width is known.
     // One that stands beside a narrow runway, off it, starts where it stands.
@@ -177,85 +177,104 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
     // pick a start hundreds of metres away whose straight leg from the aircraft costs less
     // than the taxiway it is on, and a route that begins there is none the pilot can follow.
     const bool arrivalOffRunway = ctx.mode == PARKING && !startsOnRunway;
-    if (startsOnRunway) {
-        starts = ExitsAhead(airport, graph, rw, ctx.runway, a, budget);
-        if (budget->Reached()) return GiveUp(result);
-        if (starts.empty())
-            starts = CollectNodeCandidates(airport, graph, false, true, true, ctx.lat, ctx.lon, ctx.headingDeg, 48);
-    } else if (arrivalOffRunway) {
-        starts = CollectStartsNear(airport, graph, ctx.lat, ctx.lon, ctx.headingDeg, kArrivalStartReachM, 48);
-        if (starts.empty()) return Fail(result, kErrStartFar);
-    } else if (shared) {
-        starts = shared->Starts(ctx);
+    std::vector<TaxiNodeCandidate> starts, goals;
+    // The call a frame stopped, made again, takes the starts and goals it found.
+    const bool keptSets = shared && shared->resuming && shared->haveCallSets;
+    if (keptSets) {
+        starts = shared->callStarts;
+        goals = shared->callGoals;
     } else {
-        starts = CollectNodeCandidates(airport, graph, ctx.mode == HOLD_SHORT, true, true, ctx.lat, ctx.lon,
-                                       ctx.headingDeg, 48);
-    }
-
-    bool runwayTarget = false;
-    if (ctx.mode == HOLD_SHORT && rw.found) {
-        const bool noLabel = Empty(ctx.targetLabel);
-        runwayTarget = (noLabel && geo::FlatMetresF(ctx.targetLat, ctx.targetLon, rw.lat, rw.lon) <= 120.0f) ||
-                       (!noLabel && (std::strcmp(ctx.targetLabel, ctx.runway) == 0 ||
-                                     ReciprocalRunwayDesignator(ctx.targetLabel) == ctx.runway));
-    }
-    std::vector<TaxiNodeCandidate> goals;
-    if (runwayTarget)
-        goals = CollectHoldShortGoals(airport, graph, rw, 24);
-    else
-        goals = CollectNodeCandidates(airport, graph, ctx.mode == PARKING, false, false, ctx.targetLat, ctx.targetLon,
-                                      0.0f, ctx.mode == PARKING ? 128 : 24);
-
-    if (ctx.mode == PARKING) {
-        const auto& nodes = airport.puntiTaxi;
-        goals.erase(std::remove_if(goals.begin(), goals.end(),
-                                   [&](const TaxiNodeCandidate& g) {
-                                       return !(geo::FlatMetresF(nodes[g.node].lat, nodes[g.node].lon, ctx.targetLat,
-                                                                 ctx.targetLon) <= 130.0f);
-                                   }),
-                    goals.end());
-        if (ctx.targetHeadingValid) {
-            // The stand is entered along its axis from either end: behind it along its heading,
-            // or from in front (a ramp start set facing its taxiway). A node off that axis,
-            // abeam the stand, costs the more the farther off it lies.
-            for (TaxiNodeCandidate& g : goals) {
-                const auto& node = nodes[g.node];
-                const float d = geo::FlatMetresF(node.lat, node.lon, ctx.targetLat, ctx.targetLon);
-                if (!(d > 1.0f)) continue;
-                const float dev = std::fabs(geom::Normalise(
-                    geo::FlatBearingF(node.lat, node.lon, ctx.targetLat, ctx.targetLon) - ctx.targetHeadingDeg));
-                const float offAxis = std::min(dev, 180.0f - dev);
-                g.cost += 2.0f * offAxis;
-                if (offAxis > 75.0f && d > 8.0f) g.cost += 300.0f;
-            }
+        if (startsOnRunway) {
+            starts = ExitsAhead(airport, graph, rw, ctx.runway, a, budget);
+            if (budget->Reached()) return GiveUp(result);
+            if (starts.empty())
+                starts = CollectNodeCandidates(airport, graph, false, true, true, ctx.lat, ctx.lon, ctx.headingDeg, 48);
+        } else if (arrivalOffRunway) {
+            starts = CollectStartsNear(airport, graph, ctx.lat, ctx.lon, ctx.headingDeg, kArrivalStartReachM, 48);
+            if (starts.empty()) return Fail(result, kErrStartFar);
+        } else if (shared) {
+            starts = shared->Starts(ctx);
+        } else {
+            starts = CollectNodeCandidates(airport, graph, ctx.mode == HOLD_SHORT, true, true, ctx.lat, ctx.lon,
+                                           ctx.headingDeg, 48);
         }
-        // Where the scenery gives the pavement and the stand stands on it, a node whose
-        // straight leg into the stand crosses grass or a road is left for one whose leg stays
-        // on the pavement.
-        if (!airport.pavedAreas.empty() && TaxiPavementCovers(airport, ctx.targetLat, ctx.targetLon)) {
-            for (TaxiNodeCandidate& g : goals) {
-                const auto& node = nodes[g.node];
-                if (TaxiPavementGapM(airport, node.lat, node.lon, ctx.targetLat, ctx.targetLon, kStandSkipM) >
-                    kOffPavementM)
-                    g.cost += kOffPavementCost;
-            }
-        }
-        std::stable_sort(goals.begin(), goals.end(),
-                         [](const TaxiNodeCandidate& x, const TaxiNodeCandidate& y) { return x.cost < y.cost; });
-    }
 
-    if (starts.empty()) {
-        const int node = NearestTaxiNode(airport, ctx.lat, ctx.lon, ctx.mode == HOLD_SHORT, true, ctx.headingDeg);
-        if (node >= 0) starts.push_back({node, 0.0f, false, 0.0f, -1});
+        bool runwayTarget = false;
+        if (ctx.mode == HOLD_SHORT && rw.found) {
+            const bool noLabel = Empty(ctx.targetLabel);
+            runwayTarget = (noLabel && geo::FlatMetresF(ctx.targetLat, ctx.targetLon, rw.lat, rw.lon) <= 120.0f) ||
+                           (!noLabel && (std::strcmp(ctx.targetLabel, ctx.runway) == 0 ||
+                                         ReciprocalRunwayDesignator(ctx.targetLabel) == ctx.runway));
+        }
+        if (runwayTarget)
+            goals = CollectHoldShortGoals(airport, graph, rw, 24);
+        else
+            goals = CollectNodeCandidates(airport, graph, ctx.mode == PARKING, false, false, ctx.targetLat, ctx.targetLon,
+                                          0.0f, ctx.mode == PARKING ? 128 : 24);
+
+        if (ctx.mode == PARKING) {
+            const auto& nodes = airport.puntiTaxi;
+            goals.erase(std::remove_if(goals.begin(), goals.end(),
+                                       [&](const TaxiNodeCandidate& g) {
+                                           return !(geo::FlatMetresF(nodes[g.node].lat, nodes[g.node].lon, ctx.targetLat,
+                                                                     ctx.targetLon) <= 130.0f);
+                                       }),
+                        goals.end());
+            if (ctx.targetHeadingValid) {
+                // The stand is entered along its axis from either end: behind it along its heading,
+                // or from in front (a ramp start set facing its taxiway). A node off that axis,
+                // abeam the stand, costs the more the farther off it lies.
+                for (TaxiNodeCandidate& g : goals) {
+                    const auto& node = nodes[g.node];
+                    const float d = geo::FlatMetresF(node.lat, node.lon, ctx.targetLat, ctx.targetLon);
+                    if (!(d > 1.0f)) continue;
+                    const float dev = std::fabs(geom::Normalise(
+                        geo::FlatBearingF(node.lat, node.lon, ctx.targetLat, ctx.targetLon) - ctx.targetHeadingDeg));
+                    const float offAxis = std::min(dev, 180.0f - dev);
+                    g.cost += 2.0f * offAxis;
+                    if (offAxis > 75.0f && d > 8.0f) g.cost += 300.0f;
+                }
+            }
+            // Where the scenery gives the pavement and the stand stands on it, a node whose
+            // straight leg into the stand crosses grass or a road is left for one whose leg stays
+            // on the pavement.
+            if (!airport.pavedAreas.empty() && TaxiPavementCovers(airport, ctx.targetLat, ctx.targetLon)) {
+                for (TaxiNodeCandidate& g : goals) {
+                    const auto& node = nodes[g.node];
+                    if (TaxiPavementGapM(airport, node.lat, node.lon, ctx.targetLat, ctx.targetLon, kStandSkipM) >
+                        kOffPavementM)
+                        g.cost += kOffPavementCost;
+                }
+            }
+            std::stable_sort(goals.begin(), goals.end(),
+                             [](const TaxiNodeCandidate& x, const TaxiNodeCandidate& y) { return x.cost < y.cost; });
+        }
+
+        if (starts.empty()) {
+            const int node = NearestTaxiNode(airport, ctx.lat, ctx.lon, ctx.mode == HOLD_SHORT, true, ctx.headingDeg);
+            if (node >= 0) starts.push_back({node, 0.0f, false, 0.0f, -1});
+        }
+        if (goals.empty()) {
+            if (ctx.mode == PARKING) return Fail(result, kErrParkingFar);
+            if (runwayTarget) return Fail(result, kErrNoHoldShort);
+            const int node = NearestTaxiNode(airport, ctx.targetLat, ctx.targetLon, false, false, 0.0f);
+            if (node >= 0) goals.push_back({node, 0.0f, false, 0.0f, -1});
+        }
     }
-    if (goals.empty()) {
-        if (ctx.mode == PARKING) return Fail(result, kErrParkingFar);
-        if (runwayTarget) return Fail(result, kErrNoHoldShort);
-        const int node = NearestTaxiNode(airport, ctx.targetLat, ctx.targetLon, false, false, 0.0f);
-        if (node >= 0) goals.push_back({node, 0.0f, false, 0.0f, -1});
+    if (shared && shared->stepped && !keptSets) {
+        shared->callStarts = starts;
+        shared->callGoals = goals;
+        shared->haveCallSets = true;
     }
     if (starts.empty() || goals.empty()) return Fail(result, kErrNoStartGoal);
 
+    // A call over frames ends its first step (the passes and the graph) here once the
+    // frame's share is spent; the distances back from the goals are the next, run whole.
+    if (shared && shared->stepped) {
+        budget->HoldFrame(false);
+        if (budget->Reached()) return GiveUp(result);
+        budget->HoldFrame(true);
+    }
     Choice choice =
         ChooseTaxiPath(ctx, graph, rw, starts, goals, plan == SearchPlan::PerStart ? shared : nullptr, plan, budget);
     if (budget->Reached()) return GiveUp(result);
@@ -354,16 +373,14 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, TaxiSearchReu
     }
     detail::WorkBudget& budget = *reuse.budget_;
     // The frame's share is spent: the call waits for the next frame.
-    if (budget.FrameSpent()) {
+    const auto waits = [&]() {
         result = TaxiPathResult();
         result.workLimitReached = true;
         result.error = "taxi network search work limit reached";
         return false;
-    }
-    budget.HoldFrame(true);
-    const bool ok = detail::BuildTaxiPath(ctx, result, detail::SearchPlan::PerStart, reuse.searches_.get(), &budget);
-    budget.HoldFrame(false);
-    if (reuse.done_.size() == call) {
+    };
+    if (budget.FrameSpent()) return waits();
+    const auto asked = [&]() {
         TaxiSearchReuse::Done d;
         d.ctx = ctx;
         d.label = ctx.targetLabel ? ctx.targetLabel : "";
@@ -371,6 +388,29 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, TaxiSearchReu
         d.callsign = ctx.ownCallsign ? ctx.ownCallsign : "";
         if (ctx.traffic != nullptr && ctx.trafficCount > 0)
             d.traffic.assign(ctx.traffic, ctx.traffic + ctx.trafficCount);
+        return d;
+    };
+    // The call a frame stopped, made again with what it was asked, carries on; any other
+    // call leaves nothing of it to carry on.
+    detail::SharedSearches& shared = *reuse.searches_;
+    const TaxiSearchReuse::Done& stopped = reuse.stoppedCall_;
+    shared.resuming = reuse.stopped_ && reuse.done_.size() == call &&
+                      SameCall(stopped.ctx, ctx, stopped.label, stopped.runway, stopped.callsign, stopped.traffic);
+    reuse.stopped_ = false;
+    if (!shared.resuming) shared.haveToGoals = shared.haveCallSets = false;
+    shared.stepped = true;
+    budget.HoldFrame(true);
+    const bool ok = detail::BuildTaxiPath(ctx, result, detail::SearchPlan::PerStart, &shared, &budget);
+    budget.HoldFrame(false);
+    shared.stepped = shared.resuming = false;
+    // Given up, but not on the request's limit: the frame's share stopped it.
+    if (!ok && result.workLimitReached && !budget.LimitReached()) {
+        reuse.stopped_ = true;
+        reuse.stoppedCall_ = asked();
+        return waits();
+    }
+    if (reuse.done_.size() == call) {
+        TaxiSearchReuse::Done d = asked();
         d.result = result;
         d.ok = ok;
         reuse.done_.push_back(std::move(d));

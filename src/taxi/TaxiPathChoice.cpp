@@ -154,9 +154,15 @@ public:
         std::map<int, SearchFromStart>* kept = shared_ ? &shared_->Searches(forbidden_) : nullptr;
         ReversedGraph ownReversed;
         if (!shared_) ownReversed = ReverseOf(graph_);
+        // In a call over frames, the graph's reverse and regions made in this frame take
+        // their share of it (their work counted with the graph's, which an earlier frame
+        // may have paid).
+        const bool stepped = shared_ && shared_->stepped && budget_;
+        if (stepped && !shared_->haveReversed) budget_->TakeFrame(static_cast<long long>(graph_.edges.size()));
         const ReversedGraph& reversed = shared_ ? shared_->Reversed() : ownReversed;
         std::vector<int> ownRegions;
         if (shared_ && !shared_->haveRegions) {
+            if (stepped) budget_->TakeFrame(n);
             shared_->regions = Regions();
             shared_->haveRegions = true;
         }
@@ -168,7 +174,26 @@ public:
         for (std::size_t g = 0; g < byCost.size(); ++g) byCost[g] = g;
         std::stable_sort(byCost.begin(), byCost.end(),
                          [&](std::size_t x, std::size_t y) { return goals_[x].cost < goals_[y].cost; });
-        const std::vector<float> toGoals = DistancesToGoals(rejectBody_ ? &region : nullptr, reversed);
+        // The distances back from the goals: those of the call a frame stopped, carried on,
+        // are kept.
+        std::vector<float> ownToGoals;
+        if (!(shared_ && shared_->resuming && shared_->haveToGoals)) {
+            std::vector<float>& made = shared_ ? shared_->toGoals : ownToGoals;
+            if (shared_) shared_->haveToGoals = false;
+            made = DistancesToGoals(rejectBody_ ? &region : nullptr, reversed);
+            if (budget_ && budget_->Reached()) return choice_;
+            if (shared_) shared_->haveToGoals = true;
+        }
+        const std::vector<float>& toGoals = shared_ ? shared_->toGoals : ownToGoals;
+        // The turn rule's edge shapes, made in this step of a call over frames and taking
+        // their share of its frame.
+        if (stepped && turns_ && !shared_->shapes) {
+            budget_->TakeFrame(static_cast<long long>(graph_.edges.size()));
+            shared_->Shapes();
+        }
+        // A call over frames ends its step here once the frame's share is spent; its starts'
+        // searches stop where the share runs out.
+        if (stepped) budget_->HoldFrame(false);
         if (budget_ && budget_->Reached()) return choice_;
         // The turn rule's penalties are part of the score but not of the search's costs:
         // each search keeps its chains' penalties (from the edges' shapes), so that a goal's
@@ -272,6 +297,11 @@ private:
         const int goalCount = static_cast<int>(goalNodes.size());
         if (goalCount == 0) return;
         if (!carried) {
+            // A search given its storage for the first time pays, in a frame's share, for
+            // its first touch of it (a network's worth of nodes; none of the request's
+            // limit): a call over frames begins no more of them than the share holds, and
+            // the search waits for the next frame.
+            if (budget_ && search.dist.size() != static_cast<std::size_t>(n) && !budget_->TakeFrame(n)) return;
             search.shapes = t.shapes;
             search.Begin(graph_, start);
         }

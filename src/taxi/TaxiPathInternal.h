@@ -305,6 +305,20 @@ struct SharedSearches {
     std::vector<bool> forbidden;
     bool haveRegions = false;
     std::vector<int> regions;
+    // A call carried on over frames (see TaxiSearchReuse): stepped while the call is one
+    // of a request over frames, whose searches stop where the frame's share runs out;
+    // resuming while it is the call a frame stopped, made again: its graph is the kept one
+    // and its passes are paid for.
+    bool stepped = false;
+    bool resuming = false;
+    // The distances back from the goals of the last call (toGoals), whole: kept for that
+    // call carried on.
+    bool haveToGoals = false;
+    std::vector<float> toGoals;
+    // The start and goal candidates of the last call over frames: kept for that call
+    // carried on.
+    bool haveCallSets = false;
+    std::vector<TaxiNodeCandidate> callStarts, callGoals;
     bool haveStarts = false;
     bool startsAvoid = false;
     double startsLat = 0.0, startsLon = 0.0;

@@ -34,6 +34,8 @@ ReversedGraph ReverseOf(const TaxiGraph& graph, std::vector<int>* at) {
 
 // The graph of this call: the kept one when the call's graph is the same.
 const TaxiGraph* SharedSearches::Graph(const Parser& model, const TaxiContext& ctx, WorkBudget* budget) {
+    // The call a frame stopped, made again: its graph is the one it built.
+    if (resuming && airport == &model) return &graph;
     const bool traffic = ctx.trafficCount > 0 && ctx.traffic != nullptr;
     const bool fixed = (model.parkings.empty() || ctx.mode == RUNWAY_EXIT) && !traffic;
     if (fixed && fixedGraph && airport == &model && reverse == ctx.allowOneWayReverse) return &graph;
@@ -101,6 +103,7 @@ void SharedSearches::Forget() {
 
 void SharedSearches::RestartSearches() {
     for (auto& kept : byStart) kept.second.begun = false;
+    haveToGoals = false;
 }
 
 // The start candidates around the aircraft on the kept graph (the last call's when the

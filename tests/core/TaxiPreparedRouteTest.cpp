@@ -11,11 +11,13 @@
 #include "HostileTaxiNetwork.h"
 #include "RealTaxiAirports.h"
 #include "atc/ATCFlowState.h"
+#include "atc/ArrivalGround.h"
 #include "atc/TaxiClearance.h"
 #include "radio/ATCPipeline.h"
 #include "taxi/DepartureTaxi.h"
 #include "taxi/TaxiPath.h"
 #include "taxi/TaxiRoute.h"
+#include "base/FixedText.h"
 
 namespace file_TaxiPreparedRouteTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
 
@@ -28,11 +30,15 @@ protected:
     void SetUp() override {
         AptDatTestBase::SetUp();
         DepartureTaxi_DropPrepared();
+        ArrivalTaxi_DropPrepared();
         pipeline.clear();
         atcFlow.CleanupForNewFlight();
     }
     void TearDown() override {
         DepartureTaxi_DropPrepared();
+        ArrivalTaxi_DropPrepared();
+        pilotObj.RunwayParking = pilot::runwayInfo();
+        pilotObj.arrivalAirport = Parser();
         pipeline.clear();
         atcFlow.CleanupForNewFlight();
         AptDatTestBase::TearDown();
@@ -48,6 +54,36 @@ protected:
         pilotObj.onGround = 1;
         pilotObj.flightPhase = FlightPhase::Departure;
         realtaxi::departOn(runway, &pilotObj);
+    }
+
+    // The aircraft at the departure airport's first stand, departing from 16L.
+    static void atFirstStandFor16L() {
+        const Parser& m = pilotObj.departureAirport;
+        for (const auto& end : m.runways)
+            if (std::string(end.name) == "16L") realtaxi::departOn(end, &pilotObj);
+        pilotObj.lat = m.parkings.front().lat;
+        pilotObj.lon = m.parkings.front().lon;
+        pilotObj.heading = m.parkings.front().heading;
+        pilotObj.onGround = 1;
+        pilotObj.flightPhase = FlightPhase::Departure;
+    }
+
+    // The aircraft landed on 16R at the sample Seattle-Tacoma with a grid added (a request
+    // of several frames), standing on a node a third into its network.
+    Parser& landedOnGriddedKsea() {
+        pilotObj.departureAirport = Parser();
+        Parser& m = pilotObj.arrivalAirport;
+        m = Parser();
+        if (read(m, aptfixture::samplePath(), "KSEA") != 1) return m;
+        hostilenet::addGrid(m, 0, 60);
+        CopyText(pilotObj.RunwayArrival.name, "16R");
+        const auto& node = m.puntiTaxi[m.puntiTaxi.size() / 3];
+        pilotObj.lat = node.lat;
+        pilotObj.lon = node.lon;
+        pilotObj.heading = 90.0f;
+        pilotObj.onGround = 1;
+        pilotObj.flightPhase = FlightPhase::Arrival;
+        return m;
     }
 
     // The route asked alone.
@@ -92,6 +128,15 @@ protected:
         }
         EXPECT_FALSE(more) << "the prepared searches come to an end";
         return frames;
+    }
+
+    // The parking assigned to the flight.
+    static void takeParking(const Parser::parking& p) {
+        pilotObj.RunwayParking = pilot::runwayInfo();
+        CopyText(pilotObj.RunwayParking.name, p.name.c_str());
+        pilotObj.RunwayParking.lat = p.lat;
+        pilotObj.RunwayParking.lon = p.lon;
+        pilotObj.RunwayParking.heading = p.heading;
     }
 
     static int linesWith(const std::string& text) {
@@ -164,6 +209,101 @@ TEST_F(TaxiPreparedRouteTest, AHostileGridIsSearchedOverSeveralBoundedFrames) {
     EXPECT_EQ(DepartureTaxi_LastCallWork(), 0);
 }
 
+// A call of the shared builder goes over frames in steps (its graph, the distances back from
+// its goals, its starts' searches), and a frame may stop it after any. The answer taken
+// after any frame of the preparation carries on what was stopped and gives the route asked
+// alone (the sample Seattle-Tacoma, from a stand to 16L).
+TEST_F(TaxiPreparedRouteTest, TheAnswerAfterAnyFrameOfThePreparationGivesTheRouteAskedAlone) {
+    ASSERT_EQ(read(pilotObj.departureAirport, aptfixture::samplePath(), "KSEA"), 1);
+    atFirstStandFor16L();
+    const std::vector<pilot::linePoint> alone = routeAlone();
+    ASSERT_GE(alone.size(), 2u);
+    const int frames = prepareOverFrames();
+    ASSERT_GE(frames, 3) << "the request's calls are stopped between their steps";
+    for (int stop = 1; stop < frames; ++stop) {
+        SCOPED_TRACE(stop);
+        DepartureTaxi_PrepareRoute(&pilotObj);
+        for (int frame = 0; frame < stop; ++frame) DepartureTaxi_AdvancePrepared(&pilotObj, 1);
+        pilotObj.taxiPoints.clear();
+        TracciaTaxiPath(&pilotObj);
+        expectSameRoute(pilotObj.taxiPoints, alone);
+    }
+}
+
+// The call a frame stopped is carried on only when it is made again as it was asked: ground
+// traffic that moved meanwhile makes it another call, made afresh on its own graph, never
+// carried on over the one built without that traffic. An arrival's call to a stand at the
+// sample Seattle-Tacoma, stopped after each of its frames, then made again with an aircraft
+// standing on the route it found.
+TEST_F(TaxiPreparedRouteTest, ACallStoppedByItsFrameIsCarriedOnOnlyForTheSameCall) {
+    ASSERT_EQ(read(pilotObj.departureAirport, aptfixture::samplePath(), "KSEA"), 1);
+    const Parser& m = pilotObj.departureAirport;
+    const auto& from = m.puntiTaxi[m.puntiTaxi.size() / 3];
+    TaxiTrafficAircraft standing;
+    CopyText(standing.callsign, "BLOCK1");
+    standing.valid = true;
+    TaxiContext ctx;
+    ctx.airport = &m;
+    ctx.lat = from.lat;
+    ctx.lon = from.lon;
+    ctx.mode = PARKING;
+    ctx.runway = "16R";
+    ctx.allowOneWayReverse = true;
+    ctx.ownTcasSlot = -1;
+    const auto nodes = [](const TaxiPathResult& r) {
+        std::vector<int> v;
+        for (const auto& p : r.points) v.push_back(p.node);
+        return v;
+    };
+    // The first stand whose route the standing aircraft moves.
+    TaxiPathResult clear, blocked;
+    for (std::size_t k = 0; k < m.parkings.size() && nodes(clear) == nodes(blocked); k += 5) {
+        ctx.targetLat = m.parkings[k].lat;
+        ctx.targetLon = m.parkings[k].lon;
+        ctx.targetLabel = m.parkings[k].name.c_str();
+        ctx.traffic = nullptr;
+        ctx.trafficCount = 0;
+        if (!BuildTaxiPath(ctx, clear) || clear.points.size() < 4) continue;
+        const TaxiPathPoint& a = clear.points[clear.points.size() / 2 - 1];
+        const TaxiPathPoint& b = clear.points[clear.points.size() / 2];
+        standing.lat = (a.lat + b.lat) / 2.0;
+        standing.lon = (a.lon + b.lon) / 2.0;
+        ctx.traffic = &standing;
+        ctx.trafficCount = 1;
+        BuildTaxiPath(ctx, blocked);
+    }
+    ASSERT_TRUE(blocked.ok) << blocked.error;
+    ASSERT_NE(nodes(clear), nodes(blocked)) << "a stand whose route the standing aircraft moves";
+
+    // Frames with the smallest share that steps the call.
+    const long long share = 2 * static_cast<long long>(m.puntiTaxi.size()) + detail::WorkSlice::kSlice;
+    const auto frame = [&](TaxiSearchReuse& reuse, long long frameShare, const TaxiTrafficAircraft* traffic) {
+        ctx.traffic = traffic;
+        ctx.trafficCount = traffic ? 1 : 0;
+        reuse.Budget().SetFrameShare(frameShare);
+        reuse.BeginRun();
+        TaxiPathResult r;
+        BuildTaxiPath(ctx, r, reuse);
+        return r;
+    };
+    int frames = 0;
+    {
+        TaxiSearchReuse reuse;
+        for (bool more = true; more && frames < 1000; ++frames) {
+            frame(reuse, share, nullptr);
+            more = reuse.Budget().FrameSpent();
+        }
+    }
+    ASSERT_GE(frames, 3) << "the call is stopped between its steps";
+    for (int stop = 1; stop < frames; ++stop) {
+        SCOPED_TRACE(stop);
+        TaxiSearchReuse reuse;
+        for (int k = 0; k < stop; ++k) frame(reuse, share, nullptr);
+        EXPECT_EQ(nodes(frame(reuse, -1, &standing)), nodes(blocked));
+        EXPECT_EQ(nodes(frame(reuse, -1, nullptr)), nodes(clear));
+    }
+}
+
 // The pilot's taxi request prepares the route, and ground's answer words its clearance from
 // it; with the inputs changed between the two, the answer's route is the one asked alone for
 // the new inputs. The network's taxiway names changed in place (as a model read anew) show
@@ -189,13 +329,7 @@ TEST_F(TaxiPreparedRouteTest, TheAnswerTakesThePreparedRouteOnlyForTheSameInputs
         Parser& m = pilotObj.departureAirport;
         m = Parser();
         ASSERT_EQ(read(m, aptfixture::samplePath(), "KSEA"), 1);
-        for (const auto& end : m.runways)
-            if (std::string(end.name) == "16L") realtaxi::departOn(end, &pilotObj);
-        pilotObj.lat = m.parkings.front().lat;
-        pilotObj.lon = m.parkings.front().lon;
-        pilotObj.heading = m.parkings.front().heading;
-        pilotObj.onGround = 1;
-        pilotObj.flightPhase = FlightPhase::Departure;
+        atFirstStandFor16L();
         Ground_RequestTaxi(&pilotObj);
         for (int frame = 0; frame < 50 && DepartureTaxi_AdvancePrepared(&pilotObj, 1); ++frame) {
         }
@@ -219,7 +353,166 @@ TEST_F(TaxiPreparedRouteTest, TheAnswerTakesThePreparedRouteOnlyForTheSameInputs
     }
 }
 
-}  // namespace
+// Ground's answer to the taxi request, run as the request starts to play (one frame into the
+// preparation), waits for the prepared searches rather than finish them in one frame: it
+// comes on the frame they end, with the route asked alone, taking no work itself. The
+// aircraft moving meanwhile gets its answer on the next frame, searched afresh for where it
+// now stands; a reset drops the held answer with the request (the sample Seattle-Tacoma,
+// from a stand to 16L, frames of the smallest share).
+TEST_F(TaxiPreparedRouteTest, GroundsAnswerWaitsForThePreparedRoute) {
+    enum class Then { Complete, Moved, Reset };
+    const struct {
+        const char* label;
+        Then then;
+    } cases[] = {{"searches end", Then::Complete}, {"aircraft moved", Then::Moved}, {"reset", Then::Reset}};
+    ASSERT_EQ(read(pilotObj.departureAirport, aptfixture::samplePath(), "KSEA"), 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        atFirstStandFor16L();
+        pipeline.clear();
+        atcFlow.CleanupForNewFlight();
+        const double movedLat = pilotObj.lat + 30.0 / 111320.0;
+        std::vector<pilot::linePoint> alone = routeAlone();
+        ASSERT_GE(alone.size(), 2u);
+        if (c.then == Then::Moved) {
+            const double lat = pilotObj.lat;
+            pilotObj.lat = movedLat;
+            alone = routeAlone();
+            pilotObj.lat = lat;
+        }
 
+        pilotObj.taxiPoints = oldRoute();
+        Ground_RequestTaxi(&pilotObj);
+        ASSERT_EQ(pipeline.size(), 1);
+        const messaggio request = pipeline.dequeueNext();
+        ASSERT_NE(request.onProcessed, nullptr);
+        ASSERT_TRUE(DepartureTaxi_AdvancePrepared(&pilotObj, 1)) << "more than one frame of searches";
+        request.onProcessed(&pilotObj);  // the request starts to play: ground's answer is asked
+        EXPECT_TRUE(pipeline.isEmpty()) << "no answer while the searches run";
+        EXPECT_EQ(pilotObj.taxiPoints.size(), 2u);
+        if (c.then == Then::Moved) pilotObj.lat = movedLat;
+        if (c.then == Then::Reset) DepartureTaxi_DropPrepared();
+        int frames = 0;
+        bool more = true;
+        for (; more && pipeline.isEmpty() && frames < 1000; ++frames) {
+            more = DepartureTaxi_AdvancePrepared(&pilotObj, 1);
+            if (pipeline.isEmpty()) {
+                EXPECT_EQ(pilotObj.taxiPoints.size(), 2u) << "frame " << frames;
+            }
+        }
+        if (c.then == Then::Reset) {
+            EXPECT_TRUE(pipeline.isEmpty()) << "a reset drops the held answer";
+            EXPECT_EQ(pilotObj.taxiPoints.size(), 2u);
+            continue;
+        }
+        ASSERT_EQ(pipeline.size(), 1) << "the answer came";
+        EXPECT_EQ(pipeline.peekNext().onProcessed, &Ground_RequestTaxiReadback);
+        EXPECT_FALSE(more) << "nothing left to prepare";
+        if (c.then == Then::Moved) {
+            EXPECT_EQ(frames, 1) << "answered on the next frame";
+        } else {
+            EXPECT_GE(frames, 2) << "answered on the frame the searches ended, not before";
+            EXPECT_EQ(DepartureTaxi_LastCallWork(), 0) << "the answer took the prepared searches";
+        }
+        expectSameRoute(pilotObj.taxiPoints, alone);
+    }
+    pipeline.clear();
+}
+
+// The arrival route to the assigned parking, prepared over frames while the pilot's call to
+// ground plays, at the sample Seattle-Tacoma with a grid added (a request of several frames):
+// nothing of the flight changes before the answer, which gives the route asked alone and
+// takes the prepared searches only for the same inputs.
+TEST_F(TaxiPreparedRouteTest, TheArrivalRouteIsPreparedOnlyForTheSameInputs) {
+    struct Case {
+        const char* label;
+        double northM;  // the aircraft moved north by this much
+        bool otherParking;
+        bool renamed;  // the network's taxiway names changed
+        bool taken;
+    };
+    const Case cases[] = {
+        {"unchanged", 0.0, false, false, true},
+        {"moved 30 m", 30.0, false, false, false},
+        {"another parking", 0.0, true, false, false},
+        {"network changed", 0.0, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Parser& m = landedOnGriddedKsea();
+        ASSERT_FALSE(m.puntiTaxi.empty());
+        // Two parkings a route reaches from there.
+        std::vector<std::size_t> routed;
+        for (std::size_t k = 0; k < m.parkings.size() && routed.size() < 2; k += 7) {
+            takeParking(m.parkings[k]);
+            ArrivalTaxi_DropPrepared();
+            pilotObj.taxiPoints.clear();
+            TracciaTaxiPathToParking(&pilotObj);
+            if (pilotObj.taxiPoints.size() >= 2) routed.push_back(k);
+        }
+        ASSERT_EQ(routed.size(), 2u);
+        takeParking(m.parkings[routed[0]]);
+        pilotObj.taxiPoints = oldRoute();
+        ArrivalTaxi_PrepareRoute(&pilotObj);
+        int frames = 0;
+        for (bool more = true; more && frames < 1000; ++frames) {
+            more = ArrivalTaxi_AdvancePrepared(&pilotObj, 1);
+            EXPECT_EQ(pilotObj.taxiPoints.size(), 2u);
+        }
+        EXPECT_GE(frames, 2);
+        ASSERT_GT(ArrivalTaxi_PreparedWork(), 0);
+        pilotObj.lat += c.northM / 111320.0;
+        if (c.otherParking) takeParking(m.parkings[routed[1]]);
+        if (c.renamed)
+            for (auto& n : m.puntiTaxi) n.name = "READ ANEW";
+        pilotObj.taxiPoints.clear();
+        TracciaTaxiPathToParking(&pilotObj);
+        const std::vector<pilot::linePoint> answered = pilotObj.taxiPoints;
+        EXPECT_EQ(ArrivalTaxi_LastCallWork() == 0, c.taken);
+        ArrivalTaxi_DropPrepared();
+        pilotObj.taxiPoints.clear();
+        TracciaTaxiPathToParking(&pilotObj);
+        ASSERT_GE(answered.size(), 2u);
+        expectSameRoute(answered, pilotObj.taxiPoints);
+    }
+    pilotObj.arrivalAirport = Parser();
+}
+
+// Ground's answer to the call on vacating the runway likewise waits for the arrival route
+// prepared while the call played, and comes on the frame its searches end with the route
+// asked alone (Seattle-Tacoma with a grid added, frames of the smallest share).
+TEST_F(TaxiPreparedRouteTest, GroundsArrivalAnswerWaitsForThePreparedRoute) {
+    const Parser& m = landedOnGriddedKsea();
+    ASSERT_FALSE(m.puntiTaxi.empty());
+    std::vector<pilot::linePoint> alone;
+    for (std::size_t k = 0; k < m.parkings.size() && alone.size() < 2; k += 7) {
+        takeParking(m.parkings[k]);
+        ArrivalTaxi_DropPrepared();
+        pilotObj.taxiPoints.clear();
+        TracciaTaxiPathToParking(&pilotObj);
+        alone = pilotObj.taxiPoints;
+    }
+    ASSERT_GE(alone.size(), 2u);
+    pipeline.clear();
+    pilotObj.taxiPoints = oldRoute();
+    ArrivalTaxi_PrepareRoute(&pilotObj);
+    ASSERT_TRUE(ArrivalTaxi_AdvancePrepared(&pilotObj, 1)) << "more than one frame of searches";
+    GroundInitialCallResponse(&pilotObj);  // the call starts to play
+    EXPECT_TRUE(pipeline.isEmpty()) << "no answer while the searches run";
+    EXPECT_EQ(pilotObj.taxiPoints.size(), 2u);
+    int frames = 0;
+    for (bool more = true; more && frames < 1000; ++frames) {
+        more = ArrivalTaxi_AdvancePrepared(&pilotObj, 1);
+        EXPECT_EQ(pipeline.isEmpty(), more) << "answered on the frame the searches ended, frame " << frames;
+    }
+    EXPECT_GE(frames, 1);
+    EXPECT_FALSE(pipeline.isEmpty());
+    EXPECT_EQ(ArrivalTaxi_LastCallWork(), 0) << "the answer took the prepared searches";
+    expectSameRoute(pilotObj.taxiPoints, alone);
+    pipeline.clear();
+    pilotObj.arrivalAirport = Parser();
+}
+
+}  // namespace
 
 }  // namespace file_TaxiPreparedRouteTest
