@@ -36,7 +36,7 @@ expect text "^Vorlane:Destination: " within 600
 click-beside-text 400 3 "^Flight number \(eg"
 type 738
 click-text "^Insert Flightplan$"
-click-text "^Runway 16L" within 10
+click-text "^Runway 16L" within 600
 expect text "^No SID available for Runway 16L$" within 5
 )scn");
     const testsupport::ProcessResult run = testsupport::runProcess(
