@@ -553,29 +553,6 @@ double TurnAt(double aLat, double aLon, double bLat, double bLon, double cLat, d
 void AddStandLeg(pilot* flight, const Parser& airport, double lat, double lon, float heading,
                  const std::string& name) {
     auto& pts = flight->taxiPoints;
-    // A route that runs on past the stand and would turn back into it leaves the network
-    // abeam the stand instead: on the last leg that passes it, where the stand lies square
-    // to the leg (on the taxiway's pavement), the legs beyond dropped.
-    while (pts.size() >= 2) {
-        const pilot::linePoint& a = pts[pts.size() - 2];
-        const pilot::linePoint& b = pts.back();
-        if (!(TurnAt(a.lat, a.lon, b.lat, b.lon, lat, lon) > kStandTurnMaxDeg)) break;
-        const double cosLat = geo::CosDeg(lat);
-        const geo::FlatOffset leg = geo::FlatOffsetScaled(a.lat, a.lon, b.lat, b.lon, cosLat, kMetresPerDegree);
-        const geo::FlatOffset to = geo::FlatOffsetScaled(a.lat, a.lon, lat, lon, cosLat, kMetresPerDegree);
-        const double len2 = leg.north * leg.north + leg.east * leg.east;
-        const double t = len2 > 0.0 ? (to.north * leg.north + to.east * leg.east) / len2 : 0.0;
-        if (t > 0.0 && t < 1.0) {
-            pilot::linePoint abeam = b;
-            abeam.index = -1;
-            abeam.id = 0;
-            abeam.lat = a.lat + t * (b.lat - a.lat);
-            abeam.lon = a.lon + t * (b.lon - a.lon);
-            pts.back() = std::move(abeam);
-            break;
-        }
-        pts.pop_back();
-    }
     const double cosLat = geo::CosDeg(lat);
     const auto metresTo = [&](const pilot::linePoint& p) {
         return geo::FlatDistanceScaled(p.lat, p.lon, lat, lon, cosLat, kMetresPerDegree);
@@ -583,6 +560,87 @@ void AddStandLeg(pilot* flight, const Parser& airport, double lat, double lon, f
     const auto offPavement = [&](double aLat, double aLon, double bLat, double bLon, double skipEndM) {
         return TaxiPavementGapM(airport, aLat, aLon, bLat, bLon, skipEndM) > kOffPavementM;
     };
+    // Where the scenery gives the pavement and the stand stands on it, the way in keeps to it.
+    const bool standPaved = !airport.pavedAreas.empty() && TaxiPavementCovers(airport, lat, lon);
+    // The network also links taxi nodes some 25 m apart that no edge joins, straight across
+    // whatever lies between them. A route whose last leg is such a link over grass goes round
+    // by a node that both ends lead to over the pavement (the taxiway and a stand's own stub
+    // line), as an aircraft would, and comes to the stand's side of the network the way the
+    // scenery draws it.
+    if (standPaved && pts.size() >= 2) {
+        const int ia = pts[pts.size() - 2].index, ib = pts.back().index;
+        const int n = static_cast<int>(airport.puntiTaxi.size());
+        if (ia >= 0 && ia < n && ib >= 0 && ib < n) {
+            const Parser::linePoint& na = airport.puntiTaxi[static_cast<std::size_t>(ia)];
+            const Parser::linePoint& nb = airport.puntiTaxi[static_cast<std::size_t>(ib)];
+            const auto joins = [](const Parser::linePoint& node, int other) {
+                return std::find(node.neighbours.begin(), node.neighbours.end(), other) != node.neighbours.end() ||
+                       std::find(node.incoming.begin(), node.incoming.end(), other) != node.incoming.end();
+            };
+            if (offPavement(na.lat, na.lon, nb.lat, nb.lon, 0.0)) {
+                for (const int ic : na.neighbours) {
+                    if (ic < 0 || ic >= n || ic == ia || ic == ib) continue;
+                    const Parser::linePoint& nc = airport.puntiTaxi[static_cast<std::size_t>(ic)];
+                    if (!joins(nb, ic) || nc.isRunway || offPavement(na.lat, na.lon, nc.lat, nc.lon, 0.0) ||
+                        offPavement(nc.lat, nc.lon, nb.lat, nb.lon, 0.0))
+                        continue;
+                    pilot::linePoint via;
+                    via.id = nc.indexInFeature;
+                    via.index = ic;
+                    via.value = nc.value;
+                    via.name = nc.name;
+                    via.group = nc.group;
+                    via.lat = nc.lat;
+                    via.lon = nc.lon;
+                    pts.insert(pts.end() - 1, std::move(via));
+                    break;
+                }
+            }
+        }
+    }
+    // A route that runs on past the stand and would turn back into it leaves the network
+    // abeam the stand instead: on the last leg that passes it, where the stand lies square
+    // to the leg (on the taxiway's pavement), the legs beyond dropped. Where the way in from
+    // there would cross grass to a stand on the pavement, the route leaves the leg a little
+    // farther on, at the first point whose way in keeps to the pavement, as long as the turn
+    // into the stand stays within kStandTurnMaxDeg (it grows from a right angle abeam).
+    while (pts.size() >= 2) {
+        const pilot::linePoint& a = pts[pts.size() - 2];
+        const pilot::linePoint& b = pts.back();
+        if (!(TurnAt(a.lat, a.lon, b.lat, b.lon, lat, lon) > kStandTurnMaxDeg)) break;
+        const geo::FlatOffset leg = geo::FlatOffsetScaled(a.lat, a.lon, b.lat, b.lon, cosLat, kMetresPerDegree);
+        const geo::FlatOffset to = geo::FlatOffsetScaled(a.lat, a.lon, lat, lon, cosLat, kMetresPerDegree);
+        const double len2 = leg.north * leg.north + leg.east * leg.east;
+        const double t = len2 > 0.0 ? (to.north * leg.north + to.east * leg.east) / len2 : 0.0;
+        if (t > 0.0 && t < 1.0) {
+            double leave = t;
+            const auto at = [&](double u, double* pLat, double* pLon) {
+                *pLat = a.lat + u * (b.lat - a.lat);
+                *pLon = a.lon + u * (b.lon - a.lon);
+            };
+            double pLat, pLon;
+            at(t, &pLat, &pLon);
+            if (standPaved && offPavement(pLat, pLon, lat, lon, kStandSkipM)) {
+                constexpr double kSlideStepM = 1.0;
+                const double step = kSlideStepM / std::sqrt(len2);
+                for (double u = t + step; u < 1.0; u += step) {
+                    at(u, &pLat, &pLon);
+                    if (TurnAt(a.lat, a.lon, pLat, pLon, lat, lon) > kStandTurnMaxDeg) break;
+                    if (!offPavement(pLat, pLon, lat, lon, kStandSkipM)) {
+                        leave = u;
+                        break;
+                    }
+                }
+            }
+            pilot::linePoint abeam = b;
+            abeam.index = -1;
+            abeam.id = 0;
+            at(leave, &abeam.lat, &abeam.lon);
+            pts.back() = std::move(abeam);
+            break;
+        }
+        pts.pop_back();
+    }
     // The way in from route point k: along the stand's axis from a lead-in point on the side
     // of the stand the route comes from (behind it, where the aircraft enters nose first
     // along the heading, a stand's lead-in line; or in front of it, a ramp start set facing
@@ -634,7 +692,7 @@ void AddStandLeg(pilot* flight, const Parser& airport, double lat, double lon, f
     // Where the way in from the route's end runs over grass or a road to a stand on the
     // pavement, the route leaves the network at the last point before, within a route's reach
     // of the stand, whose way in keeps to the pavement; the legs beyond are dropped.
-    if (!way.paved && TaxiPavementCovers(airport, lat, lon)) {
+    if (!way.paved && standPaved) {
         for (std::size_t k = pts.size() - 1; k-- > 0;) {
             if (!(metresTo(pts[k]) <= kStandReachM)) continue;
             if (!(metresTo(pts[k]) > kStandSnapM)) {

@@ -675,46 +675,82 @@ TEST_F(DepartureTaxiTest, ArrivalAndRunwayExitRoutes) {
     EXPECT_FALSE(TracciaTaxiPathToRunwayExit(nullptr));
 }
 
-// Puerto Aysen (tests/fixtures/apt/SCPF.dat): from where an aircraft leaves runway 01 onto
-// taxiway A, the way into the ramp start "Start 3" keeps to the pavement: a lead-in along the
-// start's axis would run its last metres over grass, where the straight leg from taxiway A
-// keeps to the apron.
+// The way into a ramp start keeps to the pavement wherever a way over it exists, without
+// turning back on itself:
+// - Puerto Aysen (tests/fixtures/apt/SCPF.dat), "Start 3" from runway 01 onto taxiway A: a
+//   lead-in along the start's axis would run its last metres over grass, where the straight
+//   leg from taxiway A keeps to the apron;
+// - the same start from runway 19: the network also links taxiway A straight to the end of
+//   the start's own stub line, 31 m over grass, and a route along that link would come to
+//   the stub from the side the start does not face; it goes round by the stub as painted;
+// - Temuco (tests/fixtures/apt/SCTC.dat), "Militar 1" from either runway: taxiway N runs
+//   past the stand and the route turns back into it, leaving N abeam the stand across 25 m
+//   of grass; it leaves N a little farther on, where the way in is paved.
+// Every leg of the route near the stand (both ends within a route's reach of it, 130 m) is
+// checked, the stand's own few metres aside, and so is every turn of the route.
 TEST_F(DepartureTaxiTest, TheWayIntoAStandKeepsToThePavement) {
-    Parser& m = pilotObj.arrivalAirport;
-    ASSERT_EQ(read(m, aptfixture::fixturePath("SCPF.dat"), "SCPF"), 1);
-    ASSERT_FALSE(m.pavedAreas.empty());
-    const Parser::parking* stand = nullptr;
-    for (const auto& p : m.parkings)
-        if (p.name == "Start 3") stand = &p;
-    ASSERT_NE(stand, nullptr);
-    ASSERT_TRUE(VK::TaxiPath::TaxiPavementCovers(m, stand->lat, stand->lon));
     struct Case {
+        const char* airport;
+        const char* runway;
         double lat, lon;
         float heading;
+        const char* stand;
     };
-    for (const Case k : {Case{-41.4539757, -72.9179381, 292.0f}, Case{-41.4523621, -72.9169692, 292.0f}}) {
-        SCOPED_TRACE(testing::Message() << k.lat << " " << k.lon);
+    const Case cases[] = {
+        {"SCPF", "01", -41.4539757, -72.9179381, 292.0f, "Start 3"},
+        {"SCPF", "01", -41.4523621, -72.9169692, 292.0f, "Start 3"},
+        {"SCPF", "19", -41.4571800, -72.9198538, 296.0f, "Start 3"},
+        {"SCTC", "06", -38.7688082, -72.6396819, 101.0f, "Militar 1"},
+        {"SCTC", "24", -38.7683807, -72.6380807, 157.0f, "Militar 1"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.airport << " " << k.runway << " " << k.lat << " " << k.lon << " to "
+                                        << k.stand);
+        Parser& m = pilotObj.arrivalAirport;
+        m = Parser();
+        ASSERT_EQ(read(m, aptfixture::fixturePath(std::string(k.airport) + ".dat"), k.airport), 1);
+        ASSERT_FALSE(m.pavedAreas.empty());
+        const Parser::parking* stand = nullptr;
+        for (const auto& p : m.parkings)
+            if (p.name == k.stand) stand = &p;
+        ASSERT_NE(stand, nullptr);
+        ASSERT_TRUE(VK::TaxiPath::TaxiPavementCovers(m, stand->lat, stand->lon));
         pilotObj.lat = k.lat;
         pilotObj.lon = k.lon;
         pilotObj.heading = k.heading;
-        std::snprintf(pilotObj.RunwayArrival.name, sizeof pilotObj.RunwayArrival.name, "01");
-        pilotObj.RunwayParking.lat = stand->lat;
-        pilotObj.RunwayParking.lon = stand->lon;
+        std::snprintf(pilotObj.RunwayArrival.name, sizeof pilotObj.RunwayArrival.name, "%s", k.runway);
+        pilotObj.RunwayParking.lat = static_cast<float>(stand->lat);
+        pilotObj.RunwayParking.lon = static_cast<float>(stand->lon);
         pilotObj.RunwayParking.heading = stand->heading;
-        std::snprintf(pilotObj.RunwayParking.name, sizeof pilotObj.RunwayParking.name, "Star");
+        std::snprintf(pilotObj.RunwayParking.name, sizeof pilotObj.RunwayParking.name, "%.4s", k.stand);
         TracciaTaxiPathToParking(&pilotObj);
         const auto& pts = pilotObj.taxiPoints;
         ASSERT_GE(pts.size(), 2u);
         EXPECT_LT(TaxiDistanceNm(pts.back().lat, pts.back().lon, stand->lat, stand->lon), 0.001);
-        // From the route's last taxi node on: the added legs into the stand, its own few
-        // metres (which may lie beside the apron) aside.
-        std::size_t lastNode = 0;
-        for (std::size_t i = 0; i < pts.size(); ++i)
-            if (pts[i].index >= 0) lastNode = i;
-        for (std::size_t i = lastNode + 1; i < pts.size(); ++i)
-            EXPECT_LE(VK::TaxiPath::TaxiPavementGapM(m, pts[i - 1].lat, pts[i - 1].lon, pts[i].lat, pts[i].lon, 5.0),
-                      VK::TaxiPath::kOffPavementM)
-                << "leg " << i << " of " << pts.size();
+        const auto nearStand = [&](double lat, double lon) {
+            return TaxiDistanceNm(lat, lon, stand->lat, stand->lon) * 1852.0 <= 130.0;
+        };
+        double fromLat = pilotObj.lat, fromLon = pilotObj.lon;
+        for (std::size_t i = 0; i < pts.size(); ++i) {
+            const double skip = i + 1 == pts.size() ? 5.0 : 0.0;
+            if (nearStand(fromLat, fromLon) && nearStand(pts[i].lat, pts[i].lon)) {
+                EXPECT_LE(VK::TaxiPath::TaxiPavementGapM(m, fromLat, fromLon, pts[i].lat, pts[i].lon, skip),
+                          VK::TaxiPath::kOffPavementM)
+                    << "leg to point " << i << " of " << pts.size() << " (" << pts[i].name << ")";
+            }
+            fromLat = pts[i].lat;
+            fromLon = pts[i].lon;
+        }
+        for (std::size_t i = 1; i + 1 < pts.size(); ++i) {
+            const auto& a = pts[i - 1];
+            const auto& b = pts[i];
+            const auto& c = pts[i + 1];
+            const double cosLat = std::cos(b.lat * M_PI / 180.0);
+            const double in = std::atan2((b.lon - a.lon) * cosLat, b.lat - a.lat) * 180.0 / M_PI;
+            const double out = std::atan2((c.lon - b.lon) * cosLat, c.lat - b.lat) * 180.0 / M_PI;
+            double turn = std::fabs(std::fmod(out - in + 540.0, 360.0) - 180.0);
+            EXPECT_LE(turn, 120.0) << "at point " << i << " of " << pts.size() << " (" << b.name << ")";
+        }
     }
 }
 
