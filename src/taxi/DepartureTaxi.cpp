@@ -577,13 +577,24 @@ void AddStandLeg(pilot* flight, const Parser& airport, double lat, double lon, f
                 return std::find(node.neighbours.begin(), node.neighbours.end(), other) != node.neighbours.end() ||
                        std::find(node.incoming.begin(), node.incoming.end(), other) != node.incoming.end();
             };
+            // A node the route has passed already would take it back over its own tracks.
+            const auto onRoute = [&](int node) {
+                for (const pilot::linePoint& p : pts)
+                    if (p.index == node) return true;
+                return false;
+            };
+            const pilot::linePoint* beforeA = pts.size() >= 3 ? &pts[pts.size() - 3] : nullptr;
             if (offPavement(na.lat, na.lon, nb.lat, nb.lon, 0.0)) {
                 for (const int ic : na.neighbours) {
-                    if (ic < 0 || ic >= n || ic == ia || ic == ib) continue;
+                    if (ic < 0 || ic >= n || ic == ia || ic == ib || onRoute(ic)) continue;
                     const Parser::linePoint& nc = airport.puntiTaxi[static_cast<std::size_t>(ic)];
                     if (!joins(nb, ic) || nc.isRunway || offPavement(na.lat, na.lon, nc.lat, nc.lon, 0.0) ||
                         offPavement(nc.lat, nc.lon, nb.lat, nb.lon, 0.0))
                         continue;
+                    if (beforeA != nullptr &&
+                        TurnAt(beforeA->lat, beforeA->lon, na.lat, na.lon, nc.lat, nc.lon) > kStandTurnMaxDeg)
+                        continue;
+                    if (TurnAt(na.lat, na.lon, nc.lat, nc.lon, nb.lat, nb.lon) > kStandTurnMaxDeg) continue;
                     pilot::linePoint via;
                     via.id = nc.indexInFeature;
                     via.index = ic;
