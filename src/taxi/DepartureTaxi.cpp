@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "airport/RouteGeometry.h"
 #include "base/AircraftProfile.h"
@@ -595,15 +596,9 @@ void AddStandLeg(pilot* flight, const Parser& airport, double lat, double lon, f
                         TurnAt(beforeA->lat, beforeA->lon, na.lat, na.lon, nc.lat, nc.lon) > kStandTurnMaxDeg)
                         continue;
                     if (TurnAt(na.lat, na.lon, nc.lat, nc.lon, nb.lat, nb.lon) > kStandTurnMaxDeg) continue;
-                    pilot::linePoint via;
-                    via.id = nc.indexInFeature;
-                    via.index = ic;
-                    via.value = nc.value;
-                    via.name = nc.name;
-                    via.group = nc.group;
-                    via.lat = nc.lat;
-                    via.lon = nc.lon;
-                    pts.insert(pts.end() - 1, std::move(via));
+                    // The node's point, made as the route's others are, put before the last.
+                    flight->AddTaxiPoint(nc.indexInFeature, ic, nc.value, nc.name, nc.group, nc.lat, nc.lon);
+                    std::swap(pts[pts.size() - 1], pts[pts.size() - 2]);
                     break;
                 }
             }
