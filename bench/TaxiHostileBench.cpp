@@ -28,6 +28,7 @@
 #include "../tests/support/RealTaxiAirports.h"
 #include "airport/AptDatRead.h"
 #include "base/AirportModel.h"
+#include "base/BackgroundJobs.h"
 #include "base/FixedText.h"
 #include "base/Pilot.h"
 #include "plugin/FirstFrame.h"
@@ -308,6 +309,58 @@ void BM_ReadAptDat_HostilePack(benchmark::State& state) {
     xpsim::stop();
 }
 BENCHMARK(BM_ReadAptDat_HostilePack)->Arg(75)->Arg(100)->Arg(150)->Arg(450)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The reads of the arrival airport later in the flight (the arrival's set-up as the
+// destination nears, the Center's hand-off, the parking assignment, the runway dialogs),
+// with that pack as the arrival: each callback once read it whole (the first figure, as
+// above); now each reads its frame's share and hands the whole read to the worker, the flow
+// going on when it lands (the second figure, the callback's part). A model read so before,
+// of an unchanged file, is kept by the parking assignment (the third figure).
+void BM_ArrivalRead_HostilePack(benchmark::State& state) {
+    if (!StartHost()) {
+        state.SkipWithError("host did not start");
+        return;
+    }
+    const int side = static_cast<int>(state.range(0));
+    const std::string path = WriteHostilePack(side);
+    if (path.empty()) {
+        state.SkipWithError("no sample KSEA network");
+        xpsim::stop();
+        return;
+    }
+    double wholeMs = 0.0, callbackMs = 0.0, keptMs = 0.0;
+    bool waited = false, kept = false;
+    for (auto _ : state) {
+        Parser whole;
+        auto start = CpuMs();
+        whole.readAptDat("KSEA", path, 0, 0.0f);
+        wholeMs = Ms(start);
+
+        AptDat_ForgetReadOrWait();
+        Parser& model = pilotObj.arrivalAirport;
+        model = Parser();
+        start = CpuMs();
+        waited = !AptDat_ReadOrWait(model, "KSEA", path, 0, 0.0f, "bench", {});
+        callbackMs = Ms(start);
+        AptDat_WaitOffFrameReads(600000);
+        BackgroundJobs_DrainAll();  // the frame the read lands: the model taken
+
+        start = CpuMs();
+        kept = AptDat_HoldsOversizedRead(model, "KSEA", path, 0);
+        keptMs = Ms(start);
+        AptDat_ForgetReadOrWait();
+    }
+    state.counters["whole_read_ms"] = wholeMs;
+    state.counters["callback_ms"] = callbackMs;
+    std::printf(
+        "the arrival's read of KSEA + %d x %d grid pack: %.1f ms CPU whole in the callback before; now %.1f ms (%s), "
+        "the read kept by the parking assignment %.3f ms (%s) (limit: 50 ms of CPU)\n",
+        side, side, wholeMs, callbackMs, waited ? "the rest off the frame" : "read whole in the callback", keptMs,
+        kept ? "kept" : "NOT kept");
+    std::remove(path.c_str());
+    xpsim::stop();
+}
+BENCHMARK(BM_ArrivalRead_HostilePack)->Arg(100)->Arg(300)->Arg(450)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
