@@ -269,20 +269,26 @@ std::string WriteHostilePack(int side) {
     return path;
 }
 
-// Reading that pack (a grid of the side given): the frame that loads the airport, whole
-// as it once did, and its share now (the read stops there and goes on a worker).
-void BM_ReadAptDat_HostilePack(benchmark::State& state) {
+// The host started and the pack written (its path); empty, the run skipped, when either fails.
+std::string StartWithHostilePack(benchmark::State& state, int side) {
     if (!StartHost()) {
         state.SkipWithError("host did not start");
-        return;
+        return "";
     }
-    const int side = static_cast<int>(state.range(0));
     const std::string path = WriteHostilePack(side);
     if (path.empty()) {
         state.SkipWithError("no sample KSEA network");
         xpsim::stop();
-        return;
     }
+    return path;
+}
+
+// Reading that pack (a grid of the side given): the frame that loads the airport, whole
+// as it once did, and its share now (the read stops there and goes on a worker).
+void BM_ReadAptDat_HostilePack(benchmark::State& state) {
+    const int side = static_cast<int>(state.range(0));
+    const std::string path = StartWithHostilePack(state, side);
+    if (path.empty()) return;
     double ms = 0.0, peak = 0.0;
     std::size_t nodes = 0;
     for (auto _ : state) {
@@ -324,17 +330,9 @@ BENCHMARK(BM_ReadAptDat_HostilePack)->Arg(75)->Arg(100)->Arg(150)->Arg(450)->Uni
 // going on when it lands (the second figure, the callback's part). A model read so before,
 // of an unchanged file, is kept by the parking assignment (the third figure).
 void BM_ArrivalRead_HostilePack(benchmark::State& state) {
-    if (!StartHost()) {
-        state.SkipWithError("host did not start");
-        return;
-    }
     const int side = static_cast<int>(state.range(0));
-    const std::string path = WriteHostilePack(side);
-    if (path.empty()) {
-        state.SkipWithError("no sample KSEA network");
-        xpsim::stop();
-        return;
-    }
+    const std::string path = StartWithHostilePack(state, side);
+    if (path.empty()) return;
     double wholeMs = 0.0, shareMs = 0.0, callbackMs = 0.0, keptMs = 0.0;
     bool waited = false, kept = false;
     for (auto _ : state) {

@@ -115,6 +115,9 @@ void addWaiting(const std::string& flow, std::function<void()> resume) {
 bool AptDat_ReadOrWait(Parser& into, const std::string& ident, const std::string& path, long offset, float magVar,
                        const std::string& flow, std::function<void()> resume) {
     if (readOrWait.resuming && readOrWait.resumed.is(into, ident, path, offset)) return true;
+    // An oversized airport read so into this model, its file unchanged, is not read again
+    // (a flow asking each frame of a model the read left without runways).
+    if (AptDat_HoldsOversizedRead(into, ident, path, offset)) return true;
     if (readOrWait.pending) {
         addWaiting(flow, std::move(resume));
         return false;

@@ -56,6 +56,7 @@ void AptDat_SetOffFrameReadHook(std::function<void(const std::atomic<bool>&)> ho
 // going on from there (that run's own call is true at once). Asked again meanwhile, by any
 // flow, it waits for the same read; a flow named again is resumed once. `into` must outlive
 // the read (a global model). When the worker takes no job the airport is read in place.
+// A model read so before and still held, of a file unchanged since, is kept (true at once).
 bool AptDat_ReadOrWait(Parser& into, const std::string& ident, const std::string& path, long offset, float magVar,
                        const std::string& flow, std::function<void()> resume);
 // Whether the airport was read off the frame into `into` by the last AptDat_ReadOrWait that
