@@ -7,7 +7,8 @@
 // taxi clearance, the arrival route, the runway exit; the departure and arrival routes also
 // prepared over frames, as while the pilot's call plays, then answered) in CPU time of the whole process
 // (its search threads included) and the peak memory it adds to the process; and the read
-// of such a pack (the frame that loads the airport). Target: no request and no read above
+// of such a pack (the frame that loads the airport, and the later reads of the arrival
+// airport, in the simulator's thread's own CPU time). Target: no request and no read above
 // 50 ms of CPU (the network read is cut, and the work limit of a request makes its
 // searches give up before), the memory a few hundred MB at most.
 #include <benchmark/benchmark.h>
@@ -28,6 +29,7 @@
 #include "../tests/support/RealTaxiAirports.h"
 #include "airport/AptDatRead.h"
 #include "base/AirportModel.h"
+#include "base/BackgroundJobs.h"
 #include "base/FixedText.h"
 #include "base/Pilot.h"
 #include "plugin/FirstFrame.h"
@@ -122,6 +124,12 @@ double CpuMs() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 double Ms(double since) { return CpuMs() - since; }
+// CPU time of the calling thread alone (a callback's own, the worker's apart), in ms.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 void BM_TaxiRoutes_HostileNetwork(benchmark::State& state, Shape shape) {
     if (!StartHost()) {
@@ -261,20 +269,26 @@ std::string WriteHostilePack(int side) {
     return path;
 }
 
-// Reading that pack (a grid of the side given): the frame that loads the airport, whole
-// as it once did, and its share now (the read stops there and goes on a worker).
-void BM_ReadAptDat_HostilePack(benchmark::State& state) {
+// The host started and the pack written (its path); empty, the run skipped, when either fails.
+std::string StartWithHostilePack(benchmark::State& state, int side) {
     if (!StartHost()) {
         state.SkipWithError("host did not start");
-        return;
+        return "";
     }
-    const int side = static_cast<int>(state.range(0));
     const std::string path = WriteHostilePack(side);
     if (path.empty()) {
         state.SkipWithError("no sample KSEA network");
         xpsim::stop();
-        return;
     }
+    return path;
+}
+
+// Reading that pack (a grid of the side given): the frame that loads the airport, whole
+// as it once did, and its share now (the read stops there and goes on a worker).
+void BM_ReadAptDat_HostilePack(benchmark::State& state) {
+    const int side = static_cast<int>(state.range(0));
+    const std::string path = StartWithHostilePack(state, side);
+    if (path.empty()) return;
     double ms = 0.0, peak = 0.0;
     std::size_t nodes = 0;
     for (auto _ : state) {
@@ -308,6 +322,58 @@ void BM_ReadAptDat_HostilePack(benchmark::State& state) {
     xpsim::stop();
 }
 BENCHMARK(BM_ReadAptDat_HostilePack)->Arg(75)->Arg(100)->Arg(150)->Arg(450)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The reads of the arrival airport later in the flight (the arrival's set-up as the
+// destination nears, the Center's hand-off, the parking assignment, the runway dialogs),
+// with that pack as the arrival: each callback once read it whole (the first figure, as
+// above); now each reads its frame's share and hands the whole read to the worker, the flow
+// going on when it lands (the second figure, the callback's part). A model read so before,
+// of an unchanged file, is kept by the parking assignment (the third figure).
+void BM_ArrivalRead_HostilePack(benchmark::State& state) {
+    const int side = static_cast<int>(state.range(0));
+    const std::string path = StartWithHostilePack(state, side);
+    if (path.empty()) return;
+    double wholeMs = 0.0, shareMs = 0.0, callbackMs = 0.0, keptMs = 0.0;
+    bool waited = false, kept = false;
+    for (auto _ : state) {
+        Parser whole;
+        auto start = ThreadCpuMs();
+        whole.readAptDat("KSEA", path, 0, 0.0f);
+        wholeMs = ThreadCpuMs() - start;
+
+        {
+            Parser share;
+            start = ThreadCpuMs();
+            AptDat_ReadWithin(share, "KSEA", path, 0, 0.0f, kFirstFrameReadBytes);
+            shareMs = ThreadCpuMs() - start;
+        }
+        AptDat_ForgetReadOrWait();
+        Parser& model = pilotObj.arrivalAirport;
+        model = Parser();
+        // The simulator's thread's own CPU: the worker starts on the whole read at once.
+        start = ThreadCpuMs();
+        waited = !AptDat_ReadOrWait(model, "KSEA", path, 0, 0.0f, "bench", {});
+        callbackMs = ThreadCpuMs() - start;
+        AptDat_WaitOffFrameReads(600000);
+        BackgroundJobs_DrainAll();  // the frame the read lands: the model taken
+
+        start = ThreadCpuMs();
+        kept = AptDat_HoldsOversizedRead(model, "KSEA", path, 0);
+        keptMs = ThreadCpuMs() - start;
+        AptDat_ForgetReadOrWait();
+    }
+    state.counters["whole_read_ms"] = wholeMs;
+    state.counters["callback_ms"] = callbackMs;
+    std::printf(
+        "the arrival's read of KSEA + %d x %d grid pack: %.1f ms CPU whole in the callback before; now %.1f ms (%s; "
+        "the frame's share alone %.1f ms), the read kept by the parking assignment %.3f ms (%s) (limit: 50 ms of "
+        "CPU)\n",
+        side, side, wholeMs, callbackMs, waited ? "the rest off the frame" : "read whole in the callback", shareMs, keptMs,
+        kept ? "kept" : "NOT kept");
+    std::remove(path.c_str());
+    xpsim::stop();
+}
+BENCHMARK(BM_ArrivalRead_HostilePack)->Arg(100)->Arg(300)->Arg(450)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -380,6 +380,12 @@ void setVr(bool on) {
 
 bool vrEnabled() { return displayVr(); }
 
+void setMaxSpeed(double simSecondsPerWallSecond) {
+    HostState& s = state();
+    s.options.maxSpeed = simSecondsPerWallSecond;
+    s.nextFrameWall = std::chrono::steady_clock::now();
+}
+
 void runFrame() {
     HostState& s = state();
     logOffThreadCalls();

@@ -9,6 +9,9 @@
 
 namespace xpsim {
 
+// Options::maxSpeed from now on (the scenario's "pace"); the next frame's wait counts from now.
+void setMaxSpeed(double simSecondsPerWallSecond);
+
 // --- plugin context -------------------------------------------------------
 // The host knows which plugin it is calling into, so registrations record their owner
 // and XPLMGetMyID answers. Outside any call (unit tests linking plugin code directly)

@@ -131,6 +131,7 @@ const std::map<std::string, VerbRule>& verbRules() {
         {"click", {2, 2, 0, 2}},
         {"key", {1, 1, 0, 0}},
         {"speed", {1, 1, 0, 1}},
+        {"pace", {1, 1, 0, 1}},
         {"screenshot", {1, 1, 0, 0}},
         {"click-text", {1, 2, 1, 2}},
         {"expect log", {1, 2, 1, 2}},
@@ -665,6 +666,9 @@ struct Runner {
             }
         } else if (s.verb == "speed") {
             setGroundSpeedKnots(num(0));
+        } else if (s.verb == "pace") {
+            if (!(num(0) >= 0.0) || num(0) > 1e6) return fail(s, "pace takes 0 (no limit) to 1000000", error);
+            setMaxSpeed(num(0));
         } else if (s.verb == "answer-readbacks") {
             answerReadbacks = a[0] == "on";
         } else if (s.verb == "follow-levels") {

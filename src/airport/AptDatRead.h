@@ -47,3 +47,23 @@ std::size_t AptDat_OffFrameReads();
 bool AptDat_WaitOffFrameReads(long limitMs);
 // For tests: called on the worker before each read, with the worker's stop flag.
 void AptDat_SetOffFrameReadHook(std::function<void(const std::atomic<bool>&)> hook);
+
+// For a flow that needs an airport's model in its frame (the arrival's set-up, the parking
+// assignment, the runway dialogs): reads the airport into `into` as readAptDat does and is
+// true, when the airport fits a frame's share of its file. A larger one (a scenery pack's
+// oversized network) is read whole off the frame, and false is returned: `into` keeps what
+// it held, and on the frame the read lands it takes the model and `resume` runs, the flow
+// going on from there (that run's own call is true at once). Asked again meanwhile, by any
+// flow, it waits for the same read; a flow named again is resumed once. `into` must outlive
+// the read (a global model). When the worker takes no job the airport is read in place.
+// A model read so before and still held, of a file unchanged since, is kept (true at once).
+bool AptDat_ReadOrWait(Parser& into, const std::string& ident, const std::string& path, long offset, float magVar,
+                       const std::string& flow, std::function<void()> resume);
+// Whether the airport was read off the frame into `into` by the last AptDat_ReadOrWait that
+// waited for it, `into` still holds that model, and the file is the same (size and time) as
+// then: a flow that reads the airport again may keep it instead of reading it again whole.
+bool AptDat_HoldsOversizedRead(const Parser& into, const std::string& ident, const std::string& path, long offset);
+// Whether an AptDat_ReadOrWait is waiting for its read.
+bool AptDat_ReadOrWaitPending();
+// Drops the read waited for (its model and the flows to resume) and what was held: a reset.
+void AptDat_ForgetReadOrWait();

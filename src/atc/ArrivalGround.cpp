@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "airport/AptDatIndex.h"
+#include "airport/AptDatRead.h"
 #include "atc/GroundExchange.h"
 #include "atc/TaxiClearance.h"
 #include "base/AircraftProfile.h"
@@ -353,8 +354,12 @@ void AssignArrivalParking(pilot* f) {
         // Reading an airport the index does not know would only empty the arrival model.
         LogError(kTag, "arrival airport '%s' is not in the airport index; its model is kept as it is",
                  f->arrICAO.c_str());
-    } else {
-        f->arrivalAirport.readAptDat(f->arrICAO, entry->second.path, entry->second.offset, f->magneticVariation);
+    } else if (!AptDat_HoldsOversizedRead(f->arrivalAirport, f->arrICAO, entry->second.path, entry->second.offset)) {
+        // Read again (an oversized airport off the frame, the assignment made once it is
+        // there); one read so before, of an unchanged file, is kept as it is.
+        if (!AptDat_ReadOrWait(f->arrivalAirport, f->arrICAO, entry->second.path, entry->second.offset,
+                               f->magneticVariation, "AssignArrivalParking", [f] { AssignArrivalParking(f); }))
+            return;
     }
     const auto& parkings = f->arrivalAirport.parkings;
     if (parkings.empty()) {

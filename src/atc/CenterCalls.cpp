@@ -8,6 +8,7 @@
 
 #include "XPLMProcessing.h"
 #include "airport/AptDatIndex.h"
+#include "airport/AptDatRead.h"
 #include "airport/RouteGeometry.h"
 #include "atc/ATCFlowState.h"
 #include "atc/AltitudeInstruction.h"
@@ -297,9 +298,12 @@ void HandOverCenter(pilot* f) {
     if (!f->arrICAO.empty() && f->distanzaDestinazioneLinear > 0.0f && f->distanzaDestinazioneLinear < handoffNm) {
         if (f->arrivalAirport.runways.empty()) {
             auto it = IcaoMap.find(f->arrICAO);
-            if (it != IcaoMap.end())
-                f->arrivalAirport.readAptDat(f->arrICAO, it->second.path, it->second.offset, f->magneticVariation);
-            else
+            if (it != IcaoMap.end()) {
+                // An oversized airport is read off the frame; the hand-off goes on once it is.
+                if (!AptDat_ReadOrWait(f->arrivalAirport, f->arrICAO, it->second.path, it->second.offset,
+                                       f->magneticVariation, "HandOverCenter", [f] { HandOverCenter(f); }))
+                    return;
+            } else
                 LogError(kTag, "arrival airport %s is not in the airport index", f->arrICAO.c_str());
         }
         if (CenterCalls_ArrivalHasOwnApproach(f)) {

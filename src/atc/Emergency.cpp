@@ -5,6 +5,7 @@
 #include <string>
 
 #include "airport/AptDatIndex.h"
+#include "airport/AptDatRead.h"
 #include "airport/RunwaySelection.h"
 #include "base/DeveloperMode.h"
 #include "base/FixedText.h"
@@ -78,9 +79,13 @@ void DeclareEmergencyReadback(pilot* f) {
     if (!f) return;
     if (f->arrivalAirport.runways.empty() && !f->arrICAO.empty()) {
         const auto entry = IcaoMap.find(f->arrICAO);
-        if (entry != IcaoMap.end() && !entry->second.path.empty())
-            f->arrivalAirport.readAptDat(f->arrICAO, entry->second.path, entry->second.offset, f->magneticVariation);
-        else
+        if (entry != IcaoMap.end() && !entry->second.path.empty()) {
+            // An oversized airport is read off the frame; the readback goes on once it is.
+            if (!AptDat_ReadOrWait(f->arrivalAirport, f->arrICAO, entry->second.path, entry->second.offset,
+                                   f->magneticVariation, "DeclareEmergencyReadback",
+                                   [f] { DeclareEmergencyReadback(f); }))
+                return;
+        } else
             LogError(kTag, "emergency airport %s is not in the airport index", f->arrICAO.c_str());
     }
     pilot::runwayInfo& rwy = f->RunwayArrival;

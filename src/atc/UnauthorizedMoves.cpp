@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <functional>
 
 #include "airport/AptDatIndex.h"
+#include "airport/AptDatRead.h"
 #include "atc/ApproachHandoff.h"
 #include "atc/ArrivalGround.h"
 #include "atc/CenterCalls.h"
@@ -68,18 +70,30 @@ void dispatchCall(pilot* f, const UnauthorizedCall& call, FrequencyFilterType fa
     pipeline.dispatch(&pilotObj, message, "MyDrawWindowCallback");
 }
 
+bool withinArrivalHandover(const pilot* f) {
+    const int handover = f->vfrFlight ? approachHandoffDistVFR : approachHandoffDistIFR;
+    return !f->arrICAO.empty() && f->distanzaDestinazioneLinear > 0.0f &&
+           f->distanzaDestinazioneLinear < static_cast<float>(handover);
+}
+
+// The arrival airport the contact depends on (within the hand-off distance), read when its
+// model holds no runway: false while an oversized one is read off the frame.
+bool contactAirportRead(pilot* f, const char* flow, std::function<void()> resume) {
+    if (!withinArrivalHandover(f) || !f->arrivalAirport.runways.empty()) return true;
+    const auto it = IcaoMap.find(f->arrICAO);
+    if (it == IcaoMap.end() || it->second.path.empty()) return true;
+    return AptDat_ReadOrWait(f->arrivalAirport, f->arrICAO, it->second.path, it->second.offset, f->magneticVariation,
+                             flow, std::move(resume));
+}
+
 }  // namespace
 
 UnauthorizedTakeoffContact UnauthorizedTakeoff_Contact(pilot* f) {
     UnauthorizedTakeoffContact c;
-    const int handover = f->vfrFlight ? approachHandoffDistVFR : approachHandoffDistIFR;
-    if (!f->arrICAO.empty() && f->distanzaDestinazioneLinear > 0.0f &&
-        f->distanzaDestinazioneLinear < static_cast<float>(handover)) {
-        if (f->arrivalAirport.runways.empty()) {
-            const auto it = IcaoMap.find(f->arrICAO);
-            if (it != IcaoMap.end() && !it->second.path.empty())
-                f->arrivalAirport.readAptDat(f->arrICAO, it->second.path, it->second.offset, f->magneticVariation);
-        }
+    if (withinArrivalHandover(f)) {
+        // The call waits for an oversized airport's read (UnauthorizedTakeoff_Call); asked
+        // while it is read, the contact is the Center's.
+        contactAirportRead(f, "unauthorized take-off contact", {});
         const double approach = f->arrivalAirport.approachFrequency;
         if (CenterCalls_ArrivalHasOwnApproach(f)) {
             c.name = "Approach";
@@ -157,6 +171,9 @@ void UnauthorizedTakeoff_Check(pilot* f, float airborne) {
 
 void UnauthorizedTakeoff_Call(pilot* f) {
     if (!f || f->unauthorizedTakeoffDetected) return;
+    // The contact may be the arrival's approach: an oversized arrival airport is read off
+    // the frame first, the call made on the frame it lands.
+    if (!contactAirportRead(f, "UnauthorizedTakeoff_Call", [f] { UnauthorizedTakeoff_Call(f); })) return;
     f->unauthorizedTakeoffDetected = true;
     UnauthorizedTakeoff_Transmit(f, UnauthorizedTakeoff_BuildCall(f));
 }

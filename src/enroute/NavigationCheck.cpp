@@ -8,6 +8,7 @@
 #include "XPLMProcessing.h"
 #include "airport/AirportGround.h"
 #include "airport/AptDatIndex.h"
+#include "airport/AptDatRead.h"
 #include "airport/CenterFrequencies.h"
 #include "airport/RouteGeometry.h"
 #include "airport/RunwaySelection.h"
@@ -279,7 +280,11 @@ void earlyArrivalSetup(pilot* f, float loadDistance) {
     if (f->arrivalAirport.runways.empty()) {
         const auto it = IcaoMap.find(f->arrICAO);
         if (it == IcaoMap.end() || it->second.path.empty()) return;
-        f->arrivalAirport.readAptDat(f->arrICAO, it->second.path, it->second.offset, f->magneticVariation);
+        // A scenery pack's oversized airport is read off the frame: the set-up is done on a
+        // later frame, once it is there.
+        if (!AptDat_ReadOrWait(f->arrivalAirport, f->arrICAO, it->second.path, it->second.offset,
+                               f->magneticVariation, "early arrival set-up", {}))
+            return;
         LogDebug(kTag, "Early arrival airport loaded for approach setup");
     }
     if (!f->arrivalAirport.runways.empty()) {

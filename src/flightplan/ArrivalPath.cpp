@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "XPLMNavigation.h"
 #include "XPLMProcessing.h"
 #include "airport/AptDatIndex.h"
+#include "airport/AptDatRead.h"
 #include "airport/FmsProgramming.h"
 #include "airport/IlsTable.h"
 #include "airport/RouteGeometry.h"
@@ -115,15 +117,20 @@ private:
     int count_ = 0;
 };
 
-void readArrivalAirport(pilot* f) {
-    if (!f->arrivalAirport.runways.empty() || f->arrICAO.empty()) return;
+}  // namespace
+
+bool ArrivalPath_ReadArrivalAirport(pilot* f, const char* flow, std::function<void()> resume) {
+    if (!f->arrivalAirport.runways.empty() || f->arrICAO.empty()) return true;
     const auto entry = IcaoMap.find(f->arrICAO);
     if (entry == IcaoMap.end() || entry->second.path.empty()) {
         LogDebug(kTag, "Arrival airport %s is not in the airport index", f->arrICAO.c_str());
-        return;
+        return true;
     }
-    f->arrivalAirport.readAptDat(f->arrICAO, entry->second.path, entry->second.offset, f->magneticVariation);
+    return AptDat_ReadOrWait(f->arrivalAirport, f->arrICAO, entry->second.path, entry->second.offset,
+                             f->magneticVariation, flow, std::move(resume));
 }
+
+namespace {
 
 // Where the arrival starts: the plan's last entry, or the aircraft with an empty plan.
 void referencePoint(const pilot* f, double* lat, double* lon) {
@@ -452,6 +459,11 @@ void buildArrival(pilot* f, bool fromDialog, bool straightIn) {
         if (f->arrivalState == kStateDialogWaiting) return;
     }
 
+    // 5. The arrival airport, read first: an oversized one is read off the frame, and the
+    // build waits for it, asked again by the checks that ask for it each frame (the dialogs
+    // and the immediate rebuild read it before they build).
+    if (!ArrivalPath_ReadArrivalAirport(f, "arrival build", {})) return;
+
     // Whether the aircraft was flying the arrival part of an earlier build: the route is
     // then behind it.
     const bool wasFlyingArrival = flyingArrival(f);
@@ -464,8 +476,7 @@ void buildArrival(pilot* f, bool fromDialog, bool straightIn) {
         if (e.order < kLegStar) route.push_back(e);
     f->FlightPlan.swap(route);
 
-    // 5-7. The arrival airport and its runway (or a virtual one).
-    readArrivalAirport(f);
+    // 6, 7. The arrival airport's runway (or a virtual one).
     SetMatchingRunway(f, 0);
     pilot::runwayInfo& rwy = f->RunwayArrival;
     bool virtualRunway = false;
@@ -635,7 +646,11 @@ void BuildImmediateArrivalPath(pilot* flight, const char* reason, bool directNoS
     const int savedManualChooseSTAR = manualChooseSTAR;
 
     if (f->arrivalAirport.runways.empty() && !f->arrICAO.empty()) {
-        readArrivalAirport(f);
+        const std::string why = reason ? reason : "";
+        if (!ArrivalPath_ReadArrivalAirport(f, "immediate arrival build", [f, why, directNoSTAR, forceAlt, towardArrival] {
+                BuildImmediateArrivalPath(f, why.c_str(), directNoSTAR, forceAlt, towardArrival);
+            }))
+            return;
         LogDebug(kTag, "Loaded arrival airport before immediate arrival rebuild");
     }
     pilot::runwayInfo& rwy = f->RunwayArrival;

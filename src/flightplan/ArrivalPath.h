@@ -6,6 +6,8 @@
 // Main thread only.
 #pragma once
 
+#include <functional>
+
 class pilot;
 
 // Set while the arrival runway has an ILS or localizer record; cleared at the start of
@@ -52,5 +54,10 @@ bool ArrivalPath_InsideFinalApproachFix(const pilot* flight, double thrLat, doub
 // in where the geometry allows; without it (a go-around) the runway stays and the path
 // turns the aircraft round through an approximation point. reason goes to the developer
 // log (null: "Immediate arrival rebuild").
+// Reads the arrival airport when its model holds no runway (an airport the index lacks is
+// left as it is): true once it is there. False while an oversized one is read off the
+// frame; resume (when given) runs on the frame it lands, where this call is true.
+bool ArrivalPath_ReadArrivalAirport(pilot* f, const char* flow, std::function<void()> resume);
+
 void BuildImmediateArrivalPath(pilot* flight, const char* reason, bool directNoSTAR, bool forceAlt,
                                bool towardArrival = false);

@@ -1,5 +1,6 @@
 #include "plugin/Reset.h"
 
+#include "airport/AptDatRead.h"
 #include "atc/ATCFlowState.h"
 #include "atc/GroundApprovals.h"
 #include "autofly/AutoFlyServices.h"
@@ -217,6 +218,7 @@ void System_ResetPlugin() {
     }
 
     pipeline.clear();
+    AptDat_ForgetReadOrWait();  // a read an earlier flight waited for resumes nothing
     // The windows first: closing one writes the settings (its position among them), and
     // written after the clearing below that would save the cleared flight (no route, user
     // debug off) over the values the settings read further down must find again.

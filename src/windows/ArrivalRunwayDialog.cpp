@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "airport/AptDatIndex.h"
+#include "airport/AptDatRead.h"
 #include "airport/IlsTable.h"
 #include "airport/RouteGeometry.h"
 #include "atc/ApproachCalls.h"
@@ -73,18 +74,22 @@ int forwardWheel(MUI_Window* window, int x, int y, int clicks) {
 }
 
 // Reads the arrival airport into the scratch model. An airport the index does not know
-// leaves it empty: its rows must never be another airport's runways.
-void loadArrivalAirport(pilot& f) {
-    tmpParser = Parser();
-    listedAirport = f.arrICAO;
+// leaves it empty: its rows must never be another airport's runways. False while an
+// oversized one is read off the frame: the dialog is made again on the frame it lands.
+bool loadArrivalAirport(pilot& f) {
     const auto entry = IcaoMap.find(f.arrICAO);
     if (entry != IcaoMap.end() && !entry->second.path.empty()) {
-        tmpParser.readAptDat(f.arrICAO, entry->second.path, entry->second.offset, f.magneticVariation);
+        if (!AptDat_ReadOrWait(tmpParser, f.arrICAO, entry->second.path, entry->second.offset, f.magneticVariation,
+                               "Arrival Runway dialog", [] { CreateArrivalRunwayDialog(); }))
+            return false;
     } else {
+        tmpParser = Parser();
         LogRaw("Vorlane: arrival airport '%s' is not in the airport index; only the automatic runway is offered\n",
                f.arrICAO.c_str());
     }
+    listedAirport = f.arrICAO;
     listedEnds = tmpParser.runways;
+    return true;
 }
 
 void runwayCaption(const pilot& f, const Parser::runway& end, char* caption, std::size_t size) {
@@ -194,7 +199,7 @@ void CreateArrivalRunwayDialog() {
     }
     arrRwyDialogOpen = true;
     f.isRadioBusy = 1;
-    loadArrivalAirport(f);
+    if (!loadArrivalAirport(f)) return;
 
     MUI_InitWindow(win, "Arrival Runway", 360, MUI_LAYOUT_SINGLE);
     placeWindow(savedLeft, savedTop, savedValid);
@@ -318,6 +323,9 @@ void ArrRwyDialog_Action(MUI_Window* window, int tag) {
 void ArrRwyDialog_Apply() {
     if (!arrRwyDialogOpen) return;
     pilot& f = pilotObj;
+    // The arrival is built and its landing information given at once: an oversized arrival
+    // airport is read off the frame first, the choice applied on the frame it lands.
+    if (!ArrivalPath_ReadArrivalAirport(&f, "Arrival Runway dialog's choice", [] { ArrRwyDialog_Apply(); })) return;
 
     // A row names a runway of the airport it was listed from, and of no other.
     if (arrRwySelectedRwy >= 0 && listedAirport != f.arrICAO) {

@@ -9,6 +9,7 @@
 #include "XPLMNavigation.h"
 #include "XPLMProcessing.h"
 #include "airport/AptDatIndex.h"
+#include "airport/AptDatRead.h"
 #include "airport/FmsProgramming.h"
 #include "airport/RouteGeometry.h"
 #include "airport/RunwaySelection.h"
@@ -167,6 +168,7 @@ void makeArrival(pilot& f, const std::string& ident, const FoundAirport& a) {
     LogInfo(kTag, "Emergency: target airport found: %s, %s", ident.c_str(), a.name);
     LogInfo(kTag, "Emergency: target airport set by user to %s, looking for airport information", ident.c_str());
     const auto entry = IcaoMap.find(ident);
+    AptDat_ForgetReadOrWait();  // the old arrival's read, if one is waited for, lands nowhere
     if (entry != IcaoMap.end() && !entry->second.path.empty()) {
         f.arrivalAirport.readAptDat(ident, entry->second.path, entry->second.offset, f.magneticVariation);
     } else {

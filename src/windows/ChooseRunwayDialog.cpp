@@ -5,6 +5,7 @@
 #include <string>
 
 #include "airport/AptDatIndex.h"
+#include "airport/AptDatRead.h"
 #include "atc/ApproachCalls.h"
 #include "atc/IFRClearance.h"
 #include "base/Log.h"
@@ -90,15 +91,20 @@ void CreateChooseRunwayControl(pilot* flight, int departing) {
     pilot& f = *flight;
     f.isRadioBusy = 1;
     isDeparting = departing;
-    tmpParser = Parser();
     const std::string& icao = departing == kTargetDeparture ? f.depICAO : f.arrICAO;
-    listedAirport = icao;
     const auto entry = IcaoMap.find(icao);
-    if (entry != IcaoMap.end() && !entry->second.path.empty())
-        tmpParser.readAptDat(icao, entry->second.path, entry->second.offset, f.magneticVariation);
-    else
+    if (entry != IcaoMap.end() && !entry->second.path.empty()) {
+        // An oversized airport is read off the frame: the dialog opens on the frame it lands.
+        if (!AptDat_ReadOrWait(tmpParser, icao, entry->second.path, entry->second.offset, f.magneticVariation,
+                               "Choose runway dialog",
+                               [flight, departing] { CreateChooseRunwayControl(flight, departing); }))
+            return;
+    } else {
+        tmpParser = Parser();
         LogRaw("Vorlane: airport '%s' is not in the airport index; only the automatic runway is offered\n",
                icao.c_str());
+    }
+    listedAirport = icao;
     if (departing == kTargetDeparture) f.isIFRCleared = 1;
     CreateChooseRunwayModern(flight, departing);
 }

@@ -446,6 +446,7 @@ void FileFlightPlan_ExecuteInsert() {
         // Another destination: the model, runway and runway choice of the old one (a
         // flight flown earlier in the session) must not stand for the new airport's.
         flight->arrivalAirport = Parser();
+        AptDat_ForgetReadOrWait();  // nor an old one's read land in the new model
         flight->RunwayArrival = pilot::runwayInfo();
         flight->preferedArrRwyID = 0;
     }

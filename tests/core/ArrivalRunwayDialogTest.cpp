@@ -8,6 +8,10 @@
 #include "StartedPlugin.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +19,10 @@
 #include <vector>
 
 #include "airport/AptDatIndex.h"
+#include "airport/AptDatRead.h"
+#include "atc/ArrivalGround.h"
+#include "atc/CenterCalls.h"
+#include "enroute/NavigationCheck.h"
 #include "airport/RouteGeometry.h"
 #include "atc/DialogReconciler.h"
 #include "base/AircraftProfile.h"
@@ -579,6 +587,139 @@ TEST_F(ArrivalRunwayDialogTest, DialogWithPreviewMatchesTheGoldenScreenshot) {
     ASSERT_TRUE(testsupport::readPng(shot, &got));
     if (testsupport::updateGoldenIfAsked(golden, got)) GTEST_SKIP() << "golden image written to " << golden;
     testsupport::expectMatchesGolden(golden, got);
+}
+
+// ---- an arrival airport larger than a frame's share of its file -----------------------------
+
+// Holds the worker that reads airports off the frame before each read until let go.
+class HeldAirportReads {
+public:
+    HeldAirportReads() {
+        AptDat_SetOffFrameReadHook([this](const std::atomic<bool>& stop) {
+            std::unique_lock<std::mutex> lock(gate_);
+            while (!open_ && !stop) opened_.wait_for(lock, std::chrono::milliseconds(1));
+        });
+        firstFrameReadBytes = 4096;  // the sample's airports are far larger
+    }
+    ~HeldAirportReads() {
+        let(true);
+        AptDat_WaitOffFrameReads(60000);
+        AptDat_SetOffFrameReadHook(nullptr);
+        firstFrameReadBytes = kFirstFrameReadBytes;
+    }
+    HeldAirportReads(const HeldAirportReads&) = delete;
+    HeldAirportReads& operator=(const HeldAirportReads&) = delete;
+    void let(bool go) {
+        std::lock_guard<std::mutex> lock(gate_);
+        open_ = go;
+        opened_.notify_all();
+    }
+    // Lets the held read go and runs the frame that takes its result; held again after.
+    static void land(HeldAirportReads& reads) {
+        reads.let(true);
+        ASSERT_TRUE(AptDat_WaitOffFrameReads(60000));
+        reads.let(false);
+        xpsim::runFrame();
+    }
+
+private:
+    std::mutex gate_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
+
+const char* const kPortlandReadOffFrame = "airport KPDX is larger than 4096 bytes: read off the frame";
+
+// A scenery pack's oversized arrival airport is read off the frame: the arrival build the
+// navigation asks for opens the Arrival Runway dialog, which waits for the read and opens
+// on the frame it lands with the rows a direct read gives; Confirm waits in the same way for
+// the arrival's own model, then builds the arrival chosen and gives the landing information;
+// the parking assignment keeps that model rather than reading it whole again, until the file
+// changes.
+TEST_F(ArrivalRunwayDialogTest, AnOversizedArrivalAirportIsReadOffTheFrameForTheDialogAndItsChoice) {
+    Parser portland;
+    ASSERT_EQ(portland.readAptDat("KPDX", IcaoMap["KPDX"].path, IcaoMap["KPDX"].offset, 0.0f), 1);
+    HeldAirportReads reads;
+    pilotObj.arrivalAirport = Parser();
+
+    BuildArrivalPath(&pilotObj);
+    xpsim::runFrames(3);
+    EXPECT_FALSE(dlg().isOpen) << "the dialog waits for the read";
+    EXPECT_EQ(logCount(kPortlandReadOffFrame), 1);
+    HeldAirportReads::land(reads);
+    ASSERT_TRUE(dlg().isOpen);
+    EXPECT_EQ(arrRwyRunwayCount, 6);
+    EXPECT_STREQ(byTag(kArrRwyTagFirstRunway + k28L).caption, "Runway 28L  (ILS 110.50 / 299\xC2\xB0)");
+    EXPECT_TRUE(pilotObj.arrivalAirport.runways.empty()) << "the dialog's rows come from its own model";
+
+    click(kArrRwyTagFirstRunway + k28L);
+    navigationTick();
+    click(kArrRwyTagConfirm);
+    xpsim::runFrames(3);
+    EXPECT_EQ(logCount(kPortlandReadOffFrame), 2);
+    EXPECT_NE(pilotObj.arrivalState, 2) << "the arrival waits for the read";
+    EXPECT_EQ(pilotObj.informazioniDiAtterraggioComunicate, 0);
+    EXPECT_TRUE(dlg().isOpen);
+    HeldAirportReads::land(reads);
+    EXPECT_EQ(pilotObj.arrivalState, 2);
+    EXPECT_STREQ(pilotObj.RunwayArrival.name, "28L");
+    EXPECT_EQ(pilotObj.FlightPlan.back().name, "Runway 28L");
+    EXPECT_EQ(pilotObj.informazioniDiAtterraggioComunicate, 1);
+    EXPECT_FALSE(arrRwyDialogOpen);
+    const Parser& read = pilotObj.arrivalAirport;
+    EXPECT_EQ(read.runways.size(), portland.runways.size());
+    EXPECT_EQ(read.parkings.size(), portland.parkings.size());
+    EXPECT_EQ(read.puntiTaxi.size(), portland.puntiTaxi.size());
+    EXPECT_EQ(read.towerFrequency, portland.towerFrequency);
+
+    // The parking assignment reads the airport again, but not one read so of a file unchanged.
+    pilotObj.finalParkingName.clear();
+    AssignArrivalParking(&pilotObj);
+    EXPECT_FALSE(AptDat_ReadOrWaitPending());
+    EXPECT_EQ(logCount(kPortlandReadOffFrame), 2);
+    const std::string path = IcaoMap["KPDX"].path;
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(2));
+    pilotObj.finalParkingName.clear();
+    AssignArrivalParking(&pilotObj);
+    EXPECT_TRUE(AptDat_ReadOrWaitPending()) << "a changed file is read again";
+    EXPECT_EQ(logCount(kPortlandReadOffFrame), 3);
+    HeldAirportReads::land(reads);
+    EXPECT_FALSE(AptDat_ReadOrWaitPending());
+    EXPECT_EQ(pilotObj.arrivalAirport.parkings.size(), portland.parkings.size());
+}
+
+// The arrival's set-up as the destination nears and the Center's hand-off to the arrival's
+// approach wait for one read of an oversized arrival airport; the hand-off is given on the
+// frame it lands, and the set-up picks the runway on the next check.
+TEST_F(ArrivalRunwayDialogTest, TheArrivalSetUpAndTheHandOffWaitForAnOversizedArrivalAirport) {
+    Parser portland;
+    ASSERT_EQ(portland.readAptDat("KPDX", IcaoMap["KPDX"].path, IcaoMap["KPDX"].offset, 0.0f), 1);
+    ASSERT_GT(portland.approachFrequency, 0.0);
+    ASSERT_NE(portland.approachFrequency, portland.towerFrequency) << "Portland has an approach of its own";
+    HeldAirportReads reads;
+    pilot& f = pilotObj;
+    f.arrivalAirport = Parser();
+    f.RunwayArrival = pilot::runwayInfo();
+    f.flightPhase = FlightPhase::Enroute;
+    f.frequenzaObiettivoHandoffOnly = 0.0;
+
+    f.distanzaDestinazioneLinear = 85.0f;
+    NaviCheck_ApproachSequence(&f);
+    EXPECT_EQ(f.RunwayArrival.id, 0);
+    EXPECT_TRUE(f.arrivalAirport.runways.empty());
+    f.distanzaDestinazioneLinear = 30.0f;
+    HandOverCenter(&f);
+    xpsim::runFrames(2);
+    EXPECT_EQ(f.frequenzaObiettivoHandoffOnly, 0.0) << "the hand-off waits for the read";
+    EXPECT_EQ(logCount(kPortlandReadOffFrame), 1) << "one read for both";
+
+    HeldAirportReads::land(reads);
+    EXPECT_EQ(f.arrivalAirport.runways.size(), portland.runways.size());
+    EXPECT_EQ(f.frequenzaObiettivoHandoffOnly, portland.approachFrequency) << "handed to Portland's approach";
+    f.distanzaDestinazioneLinear = 85.0f;
+    NaviCheck_ApproachSequence(&f);
+    EXPECT_NE(f.RunwayArrival.id, 0);
+    EXPECT_EQ(logCount(kPortlandReadOffFrame), 1);
 }
 
 // ---- the Choose runway window -------------------------------------------------------------------

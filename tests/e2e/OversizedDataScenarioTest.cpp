@@ -49,6 +49,9 @@ TEST(OversizedData, AnOversizedTaxiNetworkIsCutWhereItIsRead) {
     const auto result = run(root,
                             "place 47.44221033 -122.30213657 45.4\n"
                             "expect log found 'KSEA' within 1\n"
+                            // The worker's read takes what wall-clock time it takes: waited
+                            // for at the simulator's own pace, ten minutes at most.
+                            "pace 1\n"
                             "expect log \"taxi network cut: 2[0-9]{3} of its nodes\" within 600\n"
                             "seconds 1\n");
     EXPECT_EQ(result.exitCode, 0) << result.output;
@@ -74,7 +77,9 @@ TEST(OversizedData, ATaxiRequestOnAnOversizedNetworkTellsTheUserWhyNoRoute) {
                 "set sim/cockpit2/radios/actuators/com1_frequency_hz_833 128000\n"
                 "set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76\n"
                 "expect log found 'KSEA' within 1\n"
+                "pace 1\n"
                 "expect log \"taxi network cut\" within 600\n"
+                "pace 0\n"
                 "seconds 3\n"
                 "click-text \"^File flight plan$\" within 10\n"
                 "frames 2\n"
@@ -91,7 +96,10 @@ TEST(OversizedData, ATaxiRequestOnAnOversizedNetworkTellsTheUserWhyNoRoute) {
                 "click-text \"^Manual runway selection$\"\n"
                 "click-text \"^Insert Flightplan$\"\n"
                 "answer-readbacks on\n"
+                // The filing waits for the navigation fixes read on a worker.
+                "pace 1\n"
                 "click-text \"^Request VFR Clearance$\" within 600\n"
+                "pace 0\n"
                 "expect speech \"readback correct\" within 90\n"
                 "seconds 2\n"
                 "set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121700\n"

@@ -16,6 +16,10 @@
 //   follow-lights KNOTS [within S]  (taxis along the lit guide lights, nearest one ahead
 //                                    first, until the row ends; fails when it has not
 //                                    ended within S, 600 s without "within")
+//   pace X                           (from now on at most X simulated seconds a wall-clock
+//                                    second, as --max-speed; 0: no limit. "pace 1" before an
+//                                    expectation that waits for a plugin's worker makes its
+//                                    "within" a wall-clock bound, the wait ending with the event)
 //   draw-calls 0|1|2|as-run          (how many times a frame each shown window's draw
 //                                    callback runs from now on: X-Plane promises no
 //                                    count; as-run: as the run's options say)
