@@ -77,6 +77,7 @@ Geometry geometryOf(XPLMWindowID id) {
 
 class DisplayTest : public HostTest {
 protected:
+    DisplayTest() { rasterise_ = true; }  // the host's own drawing is under test
     int plugin = -1;
 
     void SetUp() override {

@@ -53,6 +53,7 @@ int labelsDrawn() {
 
 class DrawCountTest : public HostTest {
 protected:
+    DrawCountTest() { rasterise_ = true; }  // the host's own drawing is under test
     std::vector<int> varyingRun(unsigned seed) {
         xpsim::stop();
         xpsim::Options o;

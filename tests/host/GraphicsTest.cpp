@@ -48,6 +48,7 @@ bool isColour(Image::Px p, int r, int g, int b, int tol = 8) {
 
 class GraphicsTest : public HostTest {
 protected:
+    GraphicsTest() { rasterise_ = true; }  // the tests read the pixels drawn
     Image screenshot() {
         const std::string path = xpsim::simRoot() + "shot.png";
         std::string error;

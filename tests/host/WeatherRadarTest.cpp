@@ -60,7 +60,10 @@ double dataref(const std::string& name) {
     return v.empty() ? -1 : v[0];
 }
 
-class WeatherRadarTest : public HostTest {};
+class WeatherRadarTest : public HostTest {
+protected:
+    WeatherRadarTest() { rasterise_ = true; }  // the host's radar textures are under test
+};
 
 TEST_F(WeatherRadarTest, StormCellsShowAheadOutToTheMapRange) {
     struct Case {

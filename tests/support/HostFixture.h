@@ -28,9 +28,16 @@ protected:
         o.xplmVersion = xplmVersion;
         o.fps = fps;
         o.monitors = std::move(monitors);
+        o.noRaster = !rasterise_;
         std::string error;
         ASSERT_TRUE(xpsim::start(o, &error)) << error;
     }
+
+    // Frames run without rasterisation (xpsim::Options::noRaster) unless a fixture sets this
+    // before the host starts: every draw callback and its GL calls still run and the strings
+    // are recorded for drawn(), and a screenshot draws its frame again in full, but a test
+    // that reads GL's pixels itself (or tests the host's drawing) needs them rasterised.
+    bool rasterise_ = false;
 
     void startSampleSim(int xpMajor = 12) { startHost(testsupport::copySampleSim(), xpMajor); }
 
