@@ -1331,9 +1331,47 @@ void TracciaTaxiPathToParking(pilot* flight) {
 
 namespace {
 
+// The network's nodes in order of latitude (those whose latitude is a number), so that the
+// nodes near a stand are found among those within a band of latitude about it, not the
+// whole network each time.
+class NodesByLatitude {
+public:
+    explicit NodesByLatitude(const Parser& airport) {
+        const auto& nodes = airport.puntiTaxi;
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            if (std::isfinite(nodes[i].lat)) order_.push_back(static_cast<int>(i));
+        std::sort(order_.begin(), order_.end(), [&](int a, int b) {
+            const double la = nodes[static_cast<std::size_t>(a)].lat, lb = nodes[static_cast<std::size_t>(b)].lat;
+            return la != lb ? la < lb : a < b;
+        });
+        lats_.reserve(order_.size());
+        for (const int i : order_) lats_.push_back(nodes[static_cast<std::size_t>(i)].lat);
+    }
+    // The nodes less than metres north or south of lat, a metre's margin added (every node
+    // within that distance of a position there), in ascending order.
+    void Near(double lat, double metres, std::vector<int>* out) const {
+        out->clear();
+        const double band = (metres + 1.0) / geo::kMetresPerDegreeEquator;
+        const auto from = std::lower_bound(lats_.begin(), lats_.end(), lat - band);
+        const auto to = std::upper_bound(lats_.begin(), lats_.end(), lat + band);
+        for (auto it = from; it != to; ++it) out->push_back(order_[static_cast<std::size_t>(it - lats_.begin())]);
+        std::sort(out->begin(), out->end());
+    }
+
+private:
+    std::vector<int> order_;
+    std::vector<double> lats_;
+};
+
+// The band about a stand that holds every node its arrival candidates may take: they are
+// the 128 cheapest by distance, a runway's node 250 m dearer, and only those within
+// kStandReachM count, so any node of a cost beyond this lies past every one that counts.
+constexpr double kStandCandidateBandM = 400.0;
+
 // ArrivalParkingsReachable over the network's graph (BuildTaxiGraph without a context).
-std::vector<bool> ParkingsReachableOn(const Parser& airport, const detail::TaxiGraph& graph, const char* runway,
-                                      double lat, double lon, float heading) {
+std::vector<bool> ParkingsReachableOn(const Parser& airport, const detail::TaxiGraph& graph,
+                                      const NodesByLatitude& byLatitude, const char* runway, double lat, double lon,
+                                      float heading) {
     std::vector<bool> reachable;
     if (airport.puntiTaxi.empty() || airport.parkings.empty()) return reachable;
     const int n = graph.nodeCount();
@@ -1375,12 +1413,15 @@ std::vector<bool> ParkingsReachableOn(const Parser& airport, const detail::TaxiG
         }
     }
     if (joined.empty()) return reachable;
-    // A parking's route ends at one of the nodes near it that the arrival search takes.
+    // A parking's route ends at one of the nodes near it that the arrival search takes: of
+    // the network's 128 cheapest candidates, those within kStandReachM. Those of the nodes in
+    // the band about it are the same ones.
     reachable.assign(airport.parkings.size(), false);
+    std::vector<int> near;
     for (std::size_t k = 0; k < airport.parkings.size(); ++k) {
         const Parser::parking& p = airport.parkings[k];
-        for (const auto& g :
-             detail::CollectNodeCandidates(airport, graph, true, false, false, p.lat, p.lon, 0.0f, 128)) {
+        byLatitude.Near(p.lat, kStandCandidateBandM, &near);
+        for (const auto& g : detail::CollectNodeCandidatesAmong(airport, graph, near, true, p.lat, p.lon, 128)) {
             if (g.node < 0 || g.node >= n) continue;
             const auto& node = airport.puntiTaxi[static_cast<std::size_t>(g.node)];
             if (!(geo::FlatMetresF(node.lat, node.lon, p.lat, p.lon) <= kStandReachM)) continue;
@@ -1398,7 +1439,8 @@ std::vector<bool> ParkingsReachableOn(const Parser& airport, const detail::TaxiG
 std::vector<bool> ArrivalParkingsReachable(const Parser& airport, const char* runway, double lat, double lon,
                                            float heading) {
     if (airport.puntiTaxi.empty() || airport.parkings.empty()) return {};
-    return ParkingsReachableOn(airport, detail::BuildTaxiGraph(airport, nullptr), runway, lat, lon, heading);
+    return ParkingsReachableOn(airport, detail::BuildTaxiGraph(airport, nullptr), NodesByLatitude(airport), runway,
+                               lat, lon, heading);
 }
 
 std::vector<bool> ArrivalParkingsOffered(const Parser& airport, const char* runway, double lat, double lon,
@@ -1411,19 +1453,24 @@ std::vector<bool> ArrivalParkingsOffered(const Parser& airport, const char* runw
     if (airport.puntiTaxi.empty()) return offered;
     // A stand whose nearest connected node lies beyond a route's last reach gets no lights.
     const detail::TaxiGraph graph = detail::BuildTaxiGraph(airport, nullptr);
+    const NodesByLatitude byLatitude(airport);
     const int n = std::min(graph.nodeCount(), static_cast<int>(airport.puntiTaxi.size()));
+    std::vector<int> near;
     for (std::size_t k = 0; k < count; ++k) {
         if (!offered[k]) continue;
         const Parser::parking& p = airport.parkings[k];
         bool lit = false;
-        for (int i = 0; i < n && !lit; ++i)
-            lit = graph.hasEdges(i) &&
+        byLatitude.Near(p.lat, kStandReachM, &near);
+        for (std::size_t j = 0; j < near.size() && !lit; ++j) {
+            const int i = near[j];
+            lit = i < n && graph.hasEdges(i) &&
                   geo::FlatMetresF(airport.puntiTaxi[i].lat, airport.puntiTaxi[i].lon, p.lat, p.lon) <= kStandReachM;
+        }
         offered[k] = lit;
     }
     // Where no offered stand can be told reachable (nothing of the network near the
     // aircraft or its runway, or none of them on its part), reachability decides nothing.
-    const std::vector<bool> reachable = ParkingsReachableOn(airport, graph, runway, lat, lon, heading);
+    const std::vector<bool> reachable = ParkingsReachableOn(airport, graph, byLatitude, runway, lat, lon, heading);
     bool any = false;
     for (std::size_t k = 0; k < reachable.size() && k < count; ++k) any = any || (offered[k] && reachable[k]);
     if (any)
