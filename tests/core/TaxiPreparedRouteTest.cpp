@@ -143,6 +143,27 @@ protected:
         pilotObj.RunwayParking.heading = p.heading;
     }
 
+    // The arrival route asked alone.
+    static std::vector<pilot::linePoint> arrivalAlone() {
+        ArrivalTaxi_DropPrepared();
+        pilotObj.taxiPoints.clear();
+        TracciaTaxiPathToParking(&pilotObj);
+        return pilotObj.taxiPoints;
+    }
+
+    // Two parkings (of every seventh) an arrival route reaches from where the aircraft stands.
+    static std::vector<std::size_t> twoRoutedParkings(const Parser& m) {
+        std::vector<std::size_t> routed;
+        for (std::size_t k = 0; k < m.parkings.size() && routed.size() < 2; k += 7) {
+            takeParking(m.parkings[k]);
+            ArrivalTaxi_DropPrepared();
+            pilotObj.taxiPoints.clear();
+            TracciaTaxiPathToParking(&pilotObj);
+            if (pilotObj.taxiPoints.size() >= 2) routed.push_back(k);
+        }
+        return routed;
+    }
+
     static int linesWith(const std::string& text) {
         return static_cast<int>(std::count_if(xpsim::logLines().begin(), xpsim::logLines().end(),
                                               [&](const std::string& l) { return l.find(text) != std::string::npos; }));
@@ -546,15 +567,7 @@ TEST_F(TaxiPreparedRouteTest, TheArrivalRouteIsPreparedOnlyForTheSameInputs) {
         SCOPED_TRACE(c.label);
         Parser& m = landedOnGriddedKsea();
         ASSERT_FALSE(m.puntiTaxi.empty());
-        // Two parkings a route reaches from there.
-        std::vector<std::size_t> routed;
-        for (std::size_t k = 0; k < m.parkings.size() && routed.size() < 2; k += 7) {
-            takeParking(m.parkings[k]);
-            ArrivalTaxi_DropPrepared();
-            pilotObj.taxiPoints.clear();
-            TracciaTaxiPathToParking(&pilotObj);
-            if (pilotObj.taxiPoints.size() >= 2) routed.push_back(k);
-        }
+        const std::vector<std::size_t> routed = twoRoutedParkings(m);
         ASSERT_EQ(routed.size(), 2u);
         takeParking(m.parkings[routed[0]]);
         pilotObj.taxiPoints = oldRoute();
@@ -574,97 +587,52 @@ TEST_F(TaxiPreparedRouteTest, TheArrivalRouteIsPreparedOnlyForTheSameInputs) {
         TracciaTaxiPathToParking(&pilotObj);
         const std::vector<pilot::linePoint> answered = pilotObj.taxiPoints;
         EXPECT_EQ(ArrivalTaxi_LastCallWork() == 0, c.taken);
-        ArrivalTaxi_DropPrepared();
-        pilotObj.taxiPoints.clear();
-        TracciaTaxiPathToParking(&pilotObj);
         ASSERT_GE(answered.size(), 2u);
-        expectSameRoute(answered, pilotObj.taxiPoints);
+        expectSameRoute(answered, arrivalAlone());
     }
     pilotObj.arrivalAirport = Parser();
 }
 
 // Ground's answer to the call on vacating the runway likewise waits for the arrival route
 // prepared while the call played, and comes on the frame its searches end with the route
-// asked alone (Seattle-Tacoma with a grid added, frames of the smallest share).
+// asked alone. When what the route is asked changed after the call was prepared for (the
+// aircraft rolled on, the parking drawn anew), the route is searched again over the
+// following frames and the answer comes with it on the frame they end, never searched in
+// one frame (Seattle-Tacoma with a grid added, frames of the smallest share).
 TEST_F(TaxiPreparedRouteTest, GroundsArrivalAnswerWaitsForThePreparedRoute) {
-    const Parser& m = landedOnGriddedKsea();
-    ASSERT_FALSE(m.puntiTaxi.empty());
-    std::vector<pilot::linePoint> alone;
-    for (std::size_t k = 0; k < m.parkings.size() && alone.size() < 2; k += 7) {
-        takeParking(m.parkings[k]);
-        ArrivalTaxi_DropPrepared();
-        pilotObj.taxiPoints.clear();
-        TracciaTaxiPathToParking(&pilotObj);
-        alone = pilotObj.taxiPoints;
-    }
-    ASSERT_GE(alone.size(), 2u);
-    pipeline.clear();
-    pilotObj.taxiPoints = oldRoute();
-    ArrivalTaxi_PrepareRoute(&pilotObj);
-    ASSERT_TRUE(ArrivalTaxi_AdvancePrepared(&pilotObj, 1)) << "more than one frame of searches";
-    GroundInitialCallResponse(&pilotObj);  // the call starts to play
-    EXPECT_TRUE(pipeline.isEmpty()) << "no answer while the searches run";
-    EXPECT_EQ(pilotObj.taxiPoints.size(), 2u);
-    int frames = 0;
-    for (bool more = true; more && frames < 1000; ++frames) {
-        more = ArrivalTaxi_AdvancePrepared(&pilotObj, 1);
-        EXPECT_EQ(pipeline.isEmpty(), more) << "answered on the frame the searches ended, frame " << frames;
-    }
-    EXPECT_GE(frames, 1);
-    EXPECT_FALSE(pipeline.isEmpty());
-    EXPECT_EQ(ArrivalTaxi_LastCallWork(), 0) << "the answer took the prepared searches";
-    expectSameRoute(pilotObj.taxiPoints, alone);
-    pipeline.clear();
-    pilotObj.arrivalAirport = Parser();
-}
-
-// Ground's arrival answer when what the route is asked changed after the call was prepared
-// for (the aircraft rolled on, the parking drawn anew): the route is searched over the
-// following frames and the instruction comes with it on the frame they end, the route
-// asked alone (Seattle-Tacoma with a grid added, frames of the smallest share).
-TEST_F(TaxiPreparedRouteTest, GroundsArrivalAnswerAfterAChangeWaitsForItsRoute) {
     const struct {
         const char* label;
         double northM;
         bool otherParking;
-    } cases[] = {{"rolled on 30 m", 30.0, false}, {"parking drawn anew", 0.0, true}};
+        int leastFrames;  // of the answer's wait
+    } cases[] = {{"unchanged", 0.0, false, 1}, {"rolled on 30 m", 30.0, false, 2}, {"parking drawn anew", 0.0, true, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         Parser& m = landedOnGriddedKsea();
         ASSERT_FALSE(m.puntiTaxi.empty());
-        std::vector<std::size_t> routed;
-        for (std::size_t k = 0; k < m.parkings.size() && routed.size() < 2; k += 7) {
-            takeParking(m.parkings[k]);
-            ArrivalTaxi_DropPrepared();
-            pilotObj.taxiPoints.clear();
-            TracciaTaxiPathToParking(&pilotObj);
-            if (pilotObj.taxiPoints.size() >= 2) routed.push_back(k);
-        }
+        const std::vector<std::size_t> routed = twoRoutedParkings(m);
         ASSERT_EQ(routed.size(), 2u);
         takeParking(m.parkings[routed[0]]);
         pipeline.clear();
         pilotObj.taxiPoints = oldRoute();
         ArrivalTaxi_PrepareRoute(&pilotObj);
-        testsupport::runTaxiSearchFrames(1);
+        ASSERT_TRUE(ArrivalTaxi_AdvancePrepared(&pilotObj, 1)) << "more than one frame of searches";
         pilotObj.lat += c.northM / 111320.0;
         if (c.otherParking) takeParking(m.parkings[routed[1]]);
         GroundInitialCallResponse(&pilotObj);  // the call starts to play
-        EXPECT_TRUE(pipeline.isEmpty()) << "no answer before its route is searched";
+        EXPECT_TRUE(pipeline.isEmpty()) << "no answer while the searches run";
         EXPECT_EQ(pilotObj.taxiPoints.size(), 2u);
         int frames = 0;
         for (bool more = true; more && frames < 1000; ++frames) {
             more = ArrivalTaxi_AdvancePrepared(&pilotObj, 1);
             EXPECT_EQ(pipeline.isEmpty(), more) << "answered on the frame the searches ended, frame " << frames;
         }
-        EXPECT_GE(frames, 2);
+        EXPECT_GE(frames, c.leastFrames);
         ASSERT_EQ(pipeline.size(), 1);
         EXPECT_EQ(ArrivalTaxi_LastCallWork(), 0) << "the answer took the searches";
         const std::vector<pilot::linePoint> answered = pilotObj.taxiPoints;
-        ArrivalTaxi_DropPrepared();
-        pilotObj.taxiPoints.clear();
-        TracciaTaxiPathToParking(&pilotObj);
         ASSERT_GE(answered.size(), 2u);
-        expectSameRoute(answered, pilotObj.taxiPoints);
+        expectSameRoute(answered, arrivalAlone());
         pipeline.clear();
     }
     pilotObj.arrivalAirport = Parser();
