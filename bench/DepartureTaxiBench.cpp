@@ -7,7 +7,10 @@
 // (every thread of the process) for every call. The route checksum stays the same when a
 // change only makes the routes faster to find. Each route is also asked as the taxi
 // request asks it: prepared a frame's share at a time, then answered; the CPU of the
-// dearest frame and of the answer, and that route's checksum (the same).
+// dearest frame and of the answer, and that route's checksum (the same); and as a changed
+// input asks it afresh (a runway change, a teleport, a readback from elsewhere): held for
+// its searches and laid on the frame they end, the CPU of the dearest frame (the laying's
+// included) and the route's checksum (the same).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -62,6 +65,9 @@ std::vector<Parser::parking> SpreadStands(const Parser& m, std::size_t count) {
     return spread;
 }
 
+// The route laid by an answer that waited for its searches.
+void LayRoute(pilot* flight) { TracciaTaxiPath(flight); }
+
 void BM_DepartureTaxi_RealAirport(benchmark::State& state, const char* ident) {
     std::string why;
     const std::string root = benchroot::realSimRoot(ident, &why);
@@ -89,10 +95,10 @@ void BM_DepartureTaxi_RealAirport(benchmark::State& state, const char* ident) {
     }
     const Parser& m = flight.departureAirport;
     const std::vector<Parser::parking> stands = SpreadStands(m, 12);
-    std::vector<double> cpu, wall, frameCpu, answerCpu;
+    std::vector<double> cpu, wall, frameCpu, answerCpu, freshCpu;
     std::uint64_t checksum = 1469598103934665603ull;  // FNV-1a over every route's points
-    std::uint64_t preparedChecksum = checksum;
-    int routed = 0, mostFrames = 0;
+    std::uint64_t preparedChecksum = checksum, freshChecksum = checksum;
+    int routed = 0, mostFrames = 0, mostFreshFrames = 0;
     const auto add = [](std::uint64_t& sum, const std::vector<pilot::linePoint>& points) {
         for (const auto& p : points) {
             const std::int64_t v[2] = {static_cast<std::int64_t>(p.lat * 1e7), static_cast<std::int64_t>(p.lon * 1e7)};
@@ -105,8 +111,9 @@ void BM_DepartureTaxi_RealAirport(benchmark::State& state, const char* ident) {
         wall.clear();
         frameCpu.clear();
         answerCpu.clear();
-        routed = mostFrames = 0;
-        checksum = preparedChecksum = 1469598103934665603ull;
+        freshCpu.clear();
+        routed = mostFrames = mostFreshFrames = 0;
+        checksum = preparedChecksum = freshChecksum = 1469598103934665603ull;
         for (const Parser::parking& stand : stands)
             for (const Parser::runway& end : m.runways) {
                 flight.lat = stand.lat;
@@ -146,6 +153,19 @@ void BM_DepartureTaxi_RealAirport(benchmark::State& state, const char* ident) {
                 TracciaTaxiPath(&flight);
                 answerCpu.push_back(ProcessCpuMs() - a0);
                 add(preparedChecksum, flight.taxiPoints);
+
+                flight.taxiPoints.clear();
+                DepartureTaxi_HoldAnswer(&flight, LayRoute);
+                double freshDearest = 0.0;
+                int freshFrames = 0;
+                for (bool more = true; more; ++freshFrames) {
+                    const double f0 = ProcessCpuMs();
+                    more = DepartureTaxi_AdvancePrepared(&flight);
+                    freshDearest = std::max(freshDearest, ProcessCpuMs() - f0);
+                }
+                freshCpu.push_back(freshDearest);
+                mostFreshFrames = std::max(mostFreshFrames, freshFrames);
+                add(freshChecksum, flight.taxiPoints);
             }
     }
     const double p50 = Percentile(cpu, 0.5), p95 = Percentile(cpu, 0.95), max = Percentile(cpu, 1.0);
@@ -166,6 +186,12 @@ void BM_DepartureTaxi_RealAirport(benchmark::State& state, const char* ident) {
         Percentile(frameCpu, 0.95), Percentile(frameCpu, 1.0), mostFrames, Percentile(answerCpu, 0.5),
         Percentile(answerCpu, 0.95), Percentile(answerCpu, 1.0), static_cast<unsigned long long>(preparedChecksum),
         preparedChecksum == checksum ? "the same" : "DIFFERENT");
+    state.counters["fresh_frame_p95_ms"] = Percentile(freshCpu, 0.95);
+    std::printf(
+        "  searched afresh after a change: dearest frame p50 %.2f ms, p95 %.2f ms, max %.2f ms (at most %d frames); "
+        "route checksum %016llx (%s)\n",
+        Percentile(freshCpu, 0.5), Percentile(freshCpu, 0.95), Percentile(freshCpu, 1.0), mostFreshFrames,
+        static_cast<unsigned long long>(freshChecksum), freshChecksum == checksum ? "the same" : "DIFFERENT");
     flight.departureAirport = Parser();
     flight.taxiPoints.clear();
     xpsim::stop();

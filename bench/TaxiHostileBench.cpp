@@ -131,6 +131,22 @@ double ThreadCpuMs() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
+// The routes laid by answers that waited for their searches.
+void LayDeparture(pilot* flight) { TracciaTaxiPath(flight); }
+void LayArrival(pilot* flight) { TracciaTaxiPathToParking(flight); }
+
+// Frames of the searches held answers wait for, until none is left: the frames and the CPU
+// of the dearest (the answers' own included).
+void HeldFrames(bool (*advance)(pilot*, long long), int* frames, double* dearest) {
+    *frames = 0;
+    *dearest = 0.0;
+    for (bool more = true; more; ++*frames) {
+        const double start = CpuMs();
+        more = advance(&pilotObj, kTaxiFrameWorkNodes);
+        *dearest = std::max(*dearest, Ms(start));
+    }
+}
+
 void BM_TaxiRoutes_HostileNetwork(benchmark::State& state, Shape shape) {
     if (!StartHost()) {
         state.SkipWithError("host did not start");
@@ -148,6 +164,9 @@ void BM_TaxiRoutes_HostileNetwork(benchmark::State& state, Shape shape) {
     int preparedFrames = 0, arrivalFrames = 0;
     bool preparedSame = false, arrivalSame = false;
     double arrivalFrameMax = 0.0, arrivalAnswer = 0.0;
+    int freshFrames = 0, freshArrivalFrames = 0;
+    double freshFrameMax = 0.0, freshArrivalFrameMax = 0.0, offeredMs = 0.0;
+    bool freshSame = false, freshArrivalSame = false;
     for (auto _ : state) {
         ResetPeak();
         const double before = PeakMb();
@@ -174,6 +193,12 @@ void BM_TaxiRoutes_HostileNetwork(benchmark::State& state, Shape shape) {
         DetectRunwayCrossings(&pilotObj);
         answer = Ms(start);
         preparedSame = pilotObj.taxiPoints.size() == departurePoints;
+        // Searched afresh after a change (a runway change, a teleport, a readback from
+        // elsewhere): held for its searches, laid on the frame they end.
+        pilotObj.taxiPoints.clear();
+        DepartureTaxi_HoldAnswer(&pilotObj, LayDeparture);
+        HeldFrames(DepartureTaxi_AdvancePrepared, &freshFrames, &freshFrameMax);
+        freshSame = pilotObj.taxiPoints.size() == departurePoints;
 
         // The arrival route to the first parking and the runway exit, on the same model.
         pilotObj.arrivalAirport = m;
@@ -203,6 +228,14 @@ void BM_TaxiRoutes_HostileNetwork(benchmark::State& state, Shape shape) {
         TracciaTaxiPathToParking(&pilotObj);
         arrivalAnswer = Ms(start);
         arrivalSame = pilotObj.taxiPoints.size() == arrivalPoints;
+        pilotObj.taxiPoints.clear();
+        ArrivalTaxi_HoldAnswer(&pilotObj, LayArrival);
+        HeldFrames(ArrivalTaxi_AdvancePrepared, &freshArrivalFrames, &freshArrivalFrameMax);
+        freshArrivalSame = pilotObj.taxiPoints.size() == arrivalPoints;
+        // The parkings ground may give (the parking redraw, the parking map's draw).
+        start = CpuMs();
+        ArrivalParkingsOffered(m, pilotObj.RunwayArrival.name, pilotObj.lat, pilotObj.lon, pilotObj.heading, -1);
+        offeredMs = Ms(start);
 
         double lat, lon;
         realtaxi::onCentreLine(m.runways.front(), 400.0, &lat, &lon);
@@ -237,6 +270,14 @@ void BM_TaxiRoutes_HostileNetwork(benchmark::State& state, Shape shape) {
                 preparedFrames, preparedFrameMax, answer, preparedSame ? "the same" : "OTHER");
     std::printf("  arrival prepared over %d frames: dearest frame %.1f ms CPU, answer %.1f ms CPU (%s points)\n",
                 arrivalFrames, arrivalFrameMax, arrivalAnswer, arrivalSame ? "the same" : "OTHER");
+    std::printf("  searched afresh after a change: departure over %d frames, dearest %.1f ms CPU (%s points); "
+                "arrival over %d frames, dearest %.1f ms CPU (%s points)\n",
+                freshFrames, freshFrameMax, freshSame ? "the same" : "OTHER", freshArrivalFrames, freshArrivalFrameMax,
+                freshArrivalSame ? "the same" : "OTHER");
+    std::printf("  parkings offered: %.1f ms CPU\n", offeredMs);
+    state.counters["fresh_frame_max_ms"] = freshFrameMax;
+    state.counters["fresh_arrival_frame_max_ms"] = freshArrivalFrameMax;
+    state.counters["offered_ms"] = offeredMs;
     state.counters["arrival_frame_max_ms"] = arrivalFrameMax;
     state.counters["arrival_answer_ms"] = arrivalAnswer;
     pilotObj.departureAirport = Parser();

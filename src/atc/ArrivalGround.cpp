@@ -266,6 +266,9 @@ void Ground_InitialCall(pilot* f) {
 
 namespace {
 
+// The wording drawn for ground's instruction as the pilot's call started to play.
+int instructionVariant = 0;
+
 // The draw at the landing clearance is made from the air, where the parts of the network
 // along the runway all count as joined; off the runway the aircraft stands on one of them.
 // A drawn parking that no route from here reaches is given up for one a route reaches, so
@@ -295,17 +298,23 @@ void redrawUnreachableParking(pilot* f) {
 
 void GroundInitialCallResponse(pilot* f) {
     if (f == nullptr) return;
-    // The answer waits for the route searched while the call played (a few frames more at
-    // most) rather than finish its searches in one frame.
-    if (ArrivalTaxi_HoldAnswer(f, GroundInitialCallResponse)) return;
     f->frequenzaObiettivoHandoffOnly = 0.0;
     purgeStaleTowerMessages(f);
     redrawUnreachableParking(f);
     f->finalParkingName = lowerCase(f->finalParkingName);
-    const int variant = f->finalParkingName.empty() ? DrawPhraseVariant(2, 3) : DrawPhraseVariant(3, 5);
+    instructionVariant = f->finalParkingName.empty() ? DrawPhraseVariant(2, 3) : DrawPhraseVariant(3, 5);
+    // The instruction waits for the route searched while the call played, or, for a parking
+    // drawn anew or an aircraft that moved on, for one searched over the next frames, rather
+    // than search in one frame.
+    if (ArrivalTaxi_HoldAnswer(f, GroundArrivalInstruction)) return;
+    GroundArrivalInstruction(f);
+}
+
+void GroundArrivalInstruction(pilot* f) {
+    if (f == nullptr) return;
     GroundMessage m;
     m.id = kInstructionId;
-    m.text = ComposeGroundArrivalInstruction(f, variant);
+    m.text = ComposeGroundArrivalInstruction(f, instructionVariant);
     m.confirm = true;
     m.onProcessed = Ground_InitialCallReadback;
     m.onSayAgain = Ground_InitialCallSayAgain;
@@ -339,7 +348,9 @@ void Ground_InitialCallReadback(pilot* f) {
     // LandingRunway_Watch lays it when the runway is vacated. Otherwise the route is the one
     // laid with the instruction, which the aircraft may already be rolling along: its rail
     // stays where it got to.
-    if (f->arrivalAirport.groundFrequency == 0.0 && f->targetRunwayVacated == 1) ArrivalGround_BuildRoute(f);
+    if (f->arrivalAirport.groundFrequency == 0.0 && f->targetRunwayVacated == 1 &&
+        !ArrivalTaxi_HoldAnswer(f, ArrivalGround_BuildRoute))
+        ArrivalGround_BuildRoute(f);
     f->isRadioBusy = 0;
 }
 

@@ -16,9 +16,13 @@ void Ground_InitialCall(pilot* flight);
 // The parking position given when the user has not chosen one.
 void AssignArrivalParking(pilot* flight);
 
-// Ground's answer to the first call (id 820): the taxi instruction held for the readback,
-// then the arrival route, its guide line and its runway crossings.
+// Ground's answer to the first call: the parking drawn again where no route reaches it and
+// the instruction's wording drawn; then, once the route's searches (spread over frames) end,
+// GroundArrivalInstruction.
 void GroundInitialCallResponse(pilot* flight);
+// The taxi instruction (id 820) held for the readback, then the arrival route, its guide
+// line and its runway crossings.
+void GroundArrivalInstruction(pilot* flight);
 // The pilot's readback of the taxi instruction (also of the tower's own taxi instruction):
 // the arrival taxi is approved and the flight is in its arrival phase.
 void Ground_InitialCallReadback(pilot* flight);

@@ -33,6 +33,7 @@
 #include "radio/Frequencies.h"
 #include "radio/PlayOut.h"
 #include "radio/Speech.h"
+#include "taxi/DepartureTaxi.h"
 #include "taxi/TaxiArrows.h"
 #include "taxi/TaxiRoute.h"
 
@@ -645,6 +646,14 @@ void ChangeDepRunway(pilot* f) {
     if (f->onGround != 1 || static_cast<int>(f->flightPhase) > 3) return;
     DepartureTaxi_ClearRoute(f, "taxi clearance readback accepted");
     if (DepartureTaxi_AlreadyAtRunway(f)) return;
+    // The route to the new runway is searched over the next frames; its lights are drawn on
+    // the frame the searches end.
+    if (DepartureTaxi_HoldAnswer(f, LayChangedRunwayRoute)) return;
+    LayChangedRunwayRoute(f);
+}
+
+void LayChangedRunwayRoute(pilot* f) {
+    if (!f) return;
     TracciaTaxiPath(f);
     if (f->taxiPoints.size() >= 2) {
         TracciaTaxiGuide(f);

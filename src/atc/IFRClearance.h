@@ -35,8 +35,12 @@ void FlightPlanning_RequestIFRClearanceSayAgain(pilot* flight);
 
 // Applies a new departure runway: the taxi route is dropped, the runway chosen again and
 // the FMS reprogrammed; then the first clearance request, or the standing clearance
-// re-issued with "runway change approved", and with taxi approval a new taxi route.
+// re-issued with "runway change approved", and with taxi approval a new taxi route: laid
+// (LayChangedRunwayRoute) on the frame its searches end, a few frames on.
 void ChangeDepRunway(pilot* flight);
+// The taxi route to the new departure runway into the flight's taxi points, with its guide
+// lights and crossings.
+void LayChangedRunwayRoute(pilot* flight);
 
 // The pieces of the clearance, for its callers and tests.
 // The flight's SID counts: one is looked for, filed and selected within the list.

@@ -271,8 +271,9 @@ void LandingRunway_Watch(pilot* f) {
                 f->frequenzaObiettivoHandoffOnly = f->arrivalAirport.groundFrequency;
             } else if (f->isTaxiingApproved == 1 && f->flightPhase == FlightPhase::Arrival) {
                 // Without ground the tower's taxi instruction was read back on the roll-out:
-                // the way to the parking is laid from where the aircraft left the runway.
-                ArrivalGround_BuildRoute(f);
+                // the way to the parking is laid from where the aircraft left the runway, on the
+                // frame its searches, spread over the frames from here, end.
+                if (!ArrivalTaxi_HoldAnswer(f, ArrivalGround_BuildRoute)) ArrivalGround_BuildRoute(f);
             }
         }
     }

@@ -176,6 +176,16 @@ bool TakeClearanceRoute(pilot* f) {
     return true;
 }
 
+// The cleared route's guide lights and crossings, once it has two points.
+void ShowClearedRoute(pilot* f) {
+    if (f->taxiPoints.size() < 2) return;
+    TracciaTaxiGuide(f);
+    DetectRunwayCrossings(f);
+    AutoFlyProvider_ResetTaxiState(true);
+    // The lights are placed afresh along the new guide on the next update.
+    TaxiArrows_InvalidateCache();
+}
+
 // The route for the clearance: computed afresh, with its crossings, but not yet shown.
 void RouteForClearance(pilot* f) {
     DepartureTaxi_ClearRoute(f, "taxi clearance text build");
@@ -380,15 +390,19 @@ void Ground_RequestTaxiGot(pilot* f) {
     if (f->onGround == 1 && static_cast<int>(f->flightPhase) < 4) {
         DepartureTaxi_ClearRoute(f, "taxi clearance readback accepted");
         if (!DepartureTaxi_AlreadyAtRunway(f)) {
-            if (!TakeClearanceRoute(f)) TracciaTaxiPath(f);
-            if (f->taxiPoints.size() >= 2) {
-                TracciaTaxiGuide(f);
-                DetectRunwayCrossings(f);
-                AutoFlyProvider_ResetTaxiState(true);
-                // The lights are placed afresh along the new guide on the next update.
-                TaxiArrows_InvalidateCache();
-            }
+            // The clearance's route when it still stands; else one searched anew over the next
+            // frames, whose lights are drawn on the frame the searches end.
+            if (TakeClearanceRoute(f))
+                ShowClearedRoute(f);
+            else if (!DepartureTaxi_HoldAnswer(f, Ground_LayReadBackRoute))
+                Ground_LayReadBackRoute(f);
         }
     }
     atcFlow.Transition(ATCPhase::TAXIING);
+}
+
+void Ground_LayReadBackRoute(pilot* f) {
+    if (f == nullptr) return;
+    TracciaTaxiPath(f);
+    ShowClearedRoute(f);
 }

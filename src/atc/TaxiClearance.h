@@ -17,8 +17,11 @@ void Ground_RequestTaxiResponse(pilot* flight);
 void Ground_RequestTaxiReadback(pilot* flight);
 // The pilot asks ground to say the clearance again.
 void Ground_RequestTaxiSayAgain(pilot* flight);
-// The readback heard: taxi approved, the route and guide rebuilt and lit, flow TAXIING.
+// The readback heard: taxi approved, flow TAXIING, the route and guide rebuilt and lit: the
+// clearance's route where it still stands, else one searched anew over the next frames and
+// laid (Ground_LayReadBackRoute) on the frame its searches end.
 void Ground_RequestTaxiGot(pilot* flight);
+void Ground_LayReadBackRoute(pilot* flight);
 
 // The reciprocal of a runway designator: "27L" gives "09R", "36" gives "18", "18" gives
 // "36"; empty without a leading number or with 0.

@@ -10,6 +10,7 @@
 #include "base/Log.h"
 #include "base/Pilot.h"
 #include "base/Settings.h"
+#include "taxi/DepartureTaxi.h"
 #include "taxi/TaxiArrows.h"
 #include "taxi/TaxiRoute.h"
 
@@ -130,11 +131,18 @@ void TeleportWatch::Check(pilot* f) {
 
     if (rebuild) {
         SetMatchingRunway(f, 1);
-        TracciaTaxiPath(f);
-        taxiGuide.clear();
-        TracciaTaxiGuide(f);
-        DetectRunwayCrossings(f);
-        TaxiArrows_InvalidateCache();
+        // The route from where the aircraft now stands is searched over the next frames; the
+        // guide is drawn on the frame the searches end.
+        if (!DepartureTaxi_HoldAnswer(f, TeleportWatch_RebuildGuide)) TeleportWatch_RebuildGuide(f);
     }
     remember(f->lat, f->lon);
+}
+
+void TeleportWatch_RebuildGuide(pilot* f) {
+    if (f == nullptr) return;
+    TracciaTaxiPath(f);
+    taxiGuide.clear();
+    TracciaTaxiGuide(f);
+    DetectRunwayCrossings(f);
+    TaxiArrows_InvalidateCache();
 }

@@ -26,6 +26,10 @@ private:
     double lastLon_ = 0.0;
 };
 
+// The route from where the aircraft now stands, with its guide lights and crossings: laid
+// after a teleport once its searches, spread over frames, end.
+void TeleportWatch_RebuildGuide(pilot* flight);
+
 // The plugin's watch: its last position lives for the whole run and survives the flight
 // reset, so the first check after a reset compares with the position before it.
 extern TeleportWatch teleportWatch;

@@ -926,26 +926,87 @@ DepartureInputs InputsOf(const pilot* flight) {
     return in;
 }
 
-bool SameInputs(const DepartureInputs& a, const DepartureInputs& b) {
-    const auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+template <typename T>
+bool SameBytes(const T& x, const T& y) {
+    return std::memcmp(&x, &y, sizeof x) == 0;
+}
+
+// The same inputs; with withPose false, the aircraft's position and heading aside (those of
+// a request searched for where the aircraft stood as it began).
+bool SameInputs(const DepartureInputs& a, const DepartureInputs& b, bool withPose = true) {
+    const auto same = [](const auto& x, const auto& y) { return SameBytes(x, y); };
     const pilot::runwayInfo &s = a.slot, &t = b.slot;
     const bool sameSlot = s.id == t.id && std::strncmp(s.name, t.name, sizeof s.name) == 0 && same(s.lat, t.lat) &&
                           same(s.lon, t.lon) && same(s.thresholdMeters, t.thresholdMeters) && same(s.heading, t.heading);
-    return a.airport == b.airport && a.airportPrint == b.airportPrint && same(a.lat, b.lat) && same(a.lon, b.lon) &&
-           same(a.heading, b.heading) && a.fromGate == b.fromGate && sameSlot && a.runway == b.runway &&
-           a.crossingPenalty == b.crossingPenalty && a.runwayEdgeCost == b.runwayEdgeCost &&
-           a.detourRatio == b.detourRatio;
+    const bool samePose = !withPose || (same(a.lat, b.lat) && same(a.lon, b.lon) && same(a.heading, b.heading));
+    return a.airport == b.airport && a.airportPrint == b.airportPrint && samePose && a.fromGate == b.fromGate &&
+           sameSlot && a.runway == b.runway && a.crossingPenalty == b.crossingPenalty &&
+           a.runwayEdgeCost == b.runwayEdgeCost && a.detourRatio == b.detourRatio;
 }
+
+// The answers held until a prepared request's searches end, each once, in the order asked.
+using HeldAnswers = std::vector<void (*)(pilot*)>;
+void HoldOnce(HeldAnswers& held, void (*answer)(pilot*)) {
+    if (std::find(held.begin(), held.end(), answer) == held.end()) held.push_back(answer);
+}
+
+// The aircraft's position and heading set to those a request was searched for, for as long
+// as it lives (none: left as they are).
+class PoseOf {
+public:
+    PoseOf(pilot* flight, bool set, double lat, double lon, float heading)
+        : flight_(flight), set_(set), lat_(flight->lat), lon_(flight->lon), heading_(flight->heading) {
+        if (!set_) return;
+        flight->lat = lat;
+        flight->lon = lon;
+        flight->heading = heading;
+    }
+    ~PoseOf() {
+        if (!set_) return;
+        flight_->lat = lat_;
+        flight_->lon = lon_;
+        flight_->heading = heading_;
+    }
+    PoseOf(const PoseOf&) = delete;
+    PoseOf& operator=(const PoseOf&) = delete;
+
+private:
+    pilot* flight_;
+    bool set_;
+    double lat_, lon_;
+    float heading_;
+};
 
 // The request prepared ahead of its answer (none when work is null).
 struct PreparedDeparture {
     std::unique_ptr<DepartureWork> work;
     DepartureInputs inputs;
     bool complete = false;  // its searches ran to their end
-    int idleFrames = 0;     // frames since it was complete
-    void (*answer)(pilot*) = nullptr;  // ground's answer held until the searches end
+    // Searched for the aircraft's position and heading as it began (inputs), wherever the
+    // aircraft goes meanwhile: a request begun for answers that wait for it, which would
+    // otherwise be begun again on every frame of a moving aircraft.
+    bool pinned = false;
+    int idleFrames = 0;   // frames since it was complete
+    HeldAnswers answers;  // held until the searches end
+    const void* Searches() const { return work.get(); }
 };
 PreparedDeparture prepared;
+// Set while the held answers run: their route requests take the prepared request.
+bool answeringDeparture = false;
+
+// Whether the prepared request serves the flight as it is now.
+bool PreparedServes(const pilot* flight) {
+    return prepared.work && SameInputs(prepared.inputs, InputsOf(flight), !prepared.pinned);
+}
+
+// A request begun for the flight's inputs as they are now; the answers held stay held.
+void BeginPrepared(pilot* flight, bool pinned) {
+    prepared.work.reset(new DepartureWork);
+    prepared.inputs = InputsOf(flight);
+    prepared.complete = false;
+    prepared.pinned = pinned;
+    prepared.idleFrames = 0;
+}
 // The work the last TracciaTaxiPath call took itself.
 long long lastCallWork = 0;
 
@@ -976,23 +1037,50 @@ ArrivalInputs ArrivalInputsOf(const pilot* flight) {
     return in;
 }
 
-bool SameArrivalInputs(const ArrivalInputs& a, const ArrivalInputs& b) {
-    const auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+bool SameArrivalInputs(const ArrivalInputs& a, const ArrivalInputs& b, bool withPose = true) {
+    const auto same = [](const auto& x, const auto& y) { return SameBytes(x, y); };
     const pilot::runwayInfo &s = a.parking, &t = b.parking;
-    return a.airport == b.airport && a.airportPrint == b.airportPrint && same(a.lat, b.lat) && same(a.lon, b.lon) &&
-           same(a.heading, b.heading) && std::strncmp(s.name, t.name, sizeof s.name) == 0 && same(s.lat, t.lat) &&
-           same(s.lon, t.lon) && same(s.heading, t.heading) && a.runway == b.runway;
+    const bool samePose = !withPose || (same(a.lat, b.lat) && same(a.lon, b.lon) && same(a.heading, b.heading));
+    return a.airport == b.airport && a.airportPrint == b.airportPrint && samePose &&
+           std::strncmp(s.name, t.name, sizeof s.name) == 0 && same(s.lat, t.lat) && same(s.lon, t.lon) &&
+           same(s.heading, t.heading) && a.runway == b.runway;
 }
 
-// The arrival route request prepared ahead of ground's answer (none when reuse is null).
+// The arrival route request prepared ahead of ground's answer (none when reuse is null);
+// as PreparedDeparture.
 struct PreparedArrival {
     std::unique_ptr<TaxiSearchReuse> reuse;
     ArrivalInputs inputs;
     bool complete = false;
+    bool pinned = false;
     int idleFrames = 0;
-    void (*answer)(pilot*) = nullptr;  // ground's answer held until the searches end
+    HeldAnswers answers;
+    const void* Searches() const { return reuse.get(); }
 };
 PreparedArrival preparedArrival;
+bool answeringArrival = false;
+
+bool PreparedArrivalServes(const pilot* flight) {
+    return preparedArrival.reuse &&
+           SameArrivalInputs(preparedArrival.inputs, ArrivalInputsOf(flight), !preparedArrival.pinned);
+}
+
+// Whether an arrival request can be prepared for the flight: to an assigned parking only
+// (without one, the answer draws it first).
+bool ArrivalPreparable(const pilot* flight) {
+    if (flight == nullptr || !std::isfinite(flight->lat) || !std::isfinite(flight->lon)) return false;
+    const Parser& airport = RoutingModel(flight);
+    if (airport.puntiTaxi.empty() || airport.parkings.empty()) return false;
+    return !(flight->RunwayParking.lat == 0.0 && flight->RunwayParking.lon == 0.0);
+}
+
+void BeginPreparedArrival(pilot* flight, bool pinned) {
+    preparedArrival.reuse.reset(new TaxiSearchReuse);
+    preparedArrival.inputs = ArrivalInputsOf(flight);
+    preparedArrival.complete = false;
+    preparedArrival.pinned = pinned;
+    preparedArrival.idleFrames = 0;
+}
 // The work the last arrival answer took of a prepared request (-1: none was taken).
 long long lastArrivalCallWork = -1;
 
@@ -1021,11 +1109,25 @@ void TracciaTaxiPath(pilot* flight) {
                  flight->lat, flight->lon);
         return;
     }
+    // A held answer's request takes the prepared searches where they stand (each held answer
+    // takes them in turn), for the position the request was searched for.
+    if (answeringDeparture && PreparedServes(flight)) {
+        DepartureWork& work = *prepared.work;
+        const PoseOf pose(flight, prepared.pinned, prepared.inputs.lat, prepared.inputs.lon, prepared.inputs.heading);
+        detail::WorkBudget& budget = work.searches.Budget();
+        budget.SetFrameShare(-1);
+        const long long before = budget.Spent();
+        DepartureRequest(flight, work);
+        lastCallWork = budget.Spent() - before;
+        return;
+    }
     // A request prepared for these very inputs carries its searches on: this call pays only
-    // what is left of them.
+    // what is left of them. One that answers wait for is theirs: this call searches alone.
     std::unique_ptr<DepartureWork> work;
-    if (prepared.work && SameInputs(prepared.inputs, InputsOf(flight))) work = std::move(prepared.work);
-    DepartureTaxi_DropPrepared();
+    if (prepared.answers.empty()) {
+        if (prepared.work && SameInputs(prepared.inputs, InputsOf(flight))) work = std::move(prepared.work);
+        DepartureTaxi_DropPrepared();
+    }
     if (!work) work.reset(new DepartureWork);
     detail::WorkBudget& budget = work->searches.Budget();
     budget.SetFrameShare(-1);
@@ -1037,18 +1139,33 @@ void TracciaTaxiPath(pilot* flight) {
 long long DepartureTaxi_LastCallWork() { return lastCallWork; }
 long long DepartureTaxi_PreparedWork() { return prepared.work ? prepared.work->searches.Budget().Spent() : 0; }
 
+namespace {
+
+// Whether a departure request can be searched for the flight at all.
+bool DeparturePreparable(const pilot* flight) {
+    return flight != nullptr && std::isfinite(flight->lat) && std::isfinite(flight->lon) &&
+           !flight->departureAirport.puntiTaxi.empty();
+}
+
+}  // namespace
+
 void DepartureTaxi_PrepareRoute(pilot* flight) {
-    DepartureTaxi_DropPrepared();
-    if (flight == nullptr || !std::isfinite(flight->lat) || !std::isfinite(flight->lon)) return;
-    if (flight->departureAirport.puntiTaxi.empty()) return;
-    prepared.work.reset(new DepartureWork);
-    prepared.inputs = InputsOf(flight);
+    // Answers held for a request begun earlier wait on for this one.
+    if (prepared.answers.empty() || !DeparturePreparable(flight)) {
+        DepartureTaxi_DropPrepared();
+        if (!DeparturePreparable(flight)) return;
+    }
+    BeginPrepared(flight, !prepared.answers.empty());
 }
 
 bool DepartureTaxi_HoldAnswer(pilot* flight, void (*answer)(pilot*)) {
-    if (!prepared.work || prepared.complete || flight == nullptr || answer == nullptr) return false;
-    if (!SameInputs(prepared.inputs, InputsOf(flight))) return false;
-    prepared.answer = answer;
+    if (answer == nullptr || !DeparturePreparable(flight)) return false;
+    if (PreparedServes(flight)) {
+        if (prepared.complete) return false;  // the answer takes the searches now
+    } else {
+        BeginPrepared(flight, true);
+    }
+    HoldOnce(prepared.answers, answer);
     return true;
 }
 
@@ -1075,15 +1192,25 @@ bool AdvanceDepartureWork(pilot* flight, long long frameShare) {
         }
     } keep{flight, flight->taxiPoints};
     preparing = true;
+    const PoseOf pose(flight, prepared.pinned, prepared.inputs.lat, prepared.inputs.lon, prepared.inputs.heading);
     DepartureRequest(flight, work);
     return !work.searches.Budget().FrameSpent();
 }
 
-// Runs the held answer, if any (once: it is let go first).
-void RunHeldAnswer(void (*&held)(pilot*), pilot* flight) {
-    void (*answer)(pilot*) = held;
-    held = nullptr;
-    if (answer != nullptr) answer(flight);
+// Runs the answers held for a request whose searches ended (each once: they are let go
+// first), flagged by answering; then drops the request, unless an answer began another.
+template <typename Request>
+void RunHeldAnswers(Request& request, bool& answering, pilot* flight, void (*drop)()) {
+    HeldAnswers answers = std::move(request.answers);
+    request.answers.clear();
+    const void* ran = request.Searches();
+    answering = true;
+    struct Done {
+        bool& answering;
+        ~Done() { answering = false; }
+    } done{answering};
+    for (void (*answer)(pilot*) : answers) answer(flight);
+    if (request.Searches() == ran && request.answers.empty()) drop();
 }
 
 }  // namespace
@@ -1096,33 +1223,36 @@ bool DepartureTaxi_AdvancePrepared(pilot* flight, long long frameShare) {
         if (++prepared.idleFrames > kPreparedKeepFrames) DepartureTaxi_DropPrepared();
         return false;
     }
-    if (!SameInputs(prepared.inputs, InputsOf(flight))) {
-        // A held answer searches afresh for the inputs as they are now.
-        void (*answer)(pilot*) = prepared.answer;
-        DepartureTaxi_DropPrepared();
-        RunHeldAnswer(answer, flight);
-        return false;
+    if (!PreparedServes(flight)) {
+        if (prepared.answers.empty() || !DeparturePreparable(flight)) {
+            DepartureTaxi_DropPrepared();
+            return false;
+        }
+        // The held answers wait for the searches begun anew for the inputs as they are now.
+        BeginPrepared(flight, true);
     }
     prepared.complete = AdvanceDepartureWork(flight, frameShare);
-    if (prepared.complete) RunHeldAnswer(prepared.answer, flight);
+    if (prepared.complete && !prepared.answers.empty())
+        RunHeldAnswers(prepared, answeringDeparture, flight, DepartureTaxi_DropPrepared);
     return prepared.work && !prepared.complete;
 }
 
 void ArrivalTaxi_PrepareRoute(pilot* flight) {
-    ArrivalTaxi_DropPrepared();
-    if (flight == nullptr || !std::isfinite(flight->lat) || !std::isfinite(flight->lon)) return;
-    const Parser& airport = RoutingModel(flight);
-    if (airport.puntiTaxi.empty() || airport.parkings.empty()) return;
-    // Only to an assigned parking: without one, the answer draws it first.
-    if (flight->RunwayParking.lat == 0.0 && flight->RunwayParking.lon == 0.0) return;
-    preparedArrival.reuse.reset(new TaxiSearchReuse);
-    preparedArrival.inputs = ArrivalInputsOf(flight);
+    if (preparedArrival.answers.empty() || !ArrivalPreparable(flight)) {
+        ArrivalTaxi_DropPrepared();
+        if (!ArrivalPreparable(flight)) return;
+    }
+    BeginPreparedArrival(flight, !preparedArrival.answers.empty());
 }
 
 bool ArrivalTaxi_HoldAnswer(pilot* flight, void (*answer)(pilot*)) {
-    if (!preparedArrival.reuse || preparedArrival.complete || flight == nullptr || answer == nullptr) return false;
-    if (!SameArrivalInputs(preparedArrival.inputs, ArrivalInputsOf(flight))) return false;
-    preparedArrival.answer = answer;
+    if (answer == nullptr || !ArrivalPreparable(flight)) return false;
+    if (PreparedArrivalServes(flight)) {
+        if (preparedArrival.complete) return false;
+    } else {
+        BeginPreparedArrival(flight, true);
+    }
+    HoldOnce(preparedArrival.answers, answer);
     return true;
 }
 
@@ -1132,11 +1262,12 @@ bool ArrivalTaxi_AdvancePrepared(pilot* flight, long long frameShare) {
         if (++preparedArrival.idleFrames > kPreparedKeepFrames) ArrivalTaxi_DropPrepared();
         return false;
     }
-    if (!SameArrivalInputs(preparedArrival.inputs, ArrivalInputsOf(flight))) {
-        void (*answer)(pilot*) = preparedArrival.answer;
-        ArrivalTaxi_DropPrepared();
-        RunHeldAnswer(answer, flight);
-        return false;
+    if (!PreparedArrivalServes(flight)) {
+        if (preparedArrival.answers.empty() || !ArrivalPreparable(flight)) {
+            ArrivalTaxi_DropPrepared();
+            return false;
+        }
+        BeginPreparedArrival(flight, true);
     }
     const Parser& airport = RoutingModel(flight);
     TaxiSearchReuse& reuse = *preparedArrival.reuse;
@@ -1145,16 +1276,22 @@ bool ArrivalTaxi_AdvancePrepared(pilot* flight, long long frameShare) {
     reuse.Budget().SetFrameShare(std::max(frameShare, least));
     const pilot::runwayInfo& p = flight->RunwayParking;
     TaxiPathResult r;
-    ArrivalCall(flight, airport, p.lat, p.lon, p.heading, p.name, r, &reuse);
+    {
+        const ArrivalInputs& in = preparedArrival.inputs;
+        const PoseOf pose(flight, preparedArrival.pinned, in.lat, in.lon, in.heading);
+        ArrivalCall(flight, airport, p.lat, p.lon, p.heading, p.name, r, &reuse);
+    }
     preparedArrival.complete = !reuse.Budget().FrameSpent();
-    if (preparedArrival.complete) RunHeldAnswer(preparedArrival.answer, flight);
+    if (preparedArrival.complete && !preparedArrival.answers.empty())
+        RunHeldAnswers(preparedArrival, answeringArrival, flight, ArrivalTaxi_DropPrepared);
     return preparedArrival.reuse && !preparedArrival.complete;
 }
 
 void ArrivalTaxi_DropPrepared() {
     preparedArrival.reuse.reset();
-    preparedArrival.answer = nullptr;
+    preparedArrival.answers.clear();
     preparedArrival.complete = false;
+    preparedArrival.pinned = false;
     preparedArrival.idleFrames = 0;
 }
 
@@ -1166,8 +1303,9 @@ long long ArrivalTaxi_PreparedWork() {
 
 void DepartureTaxi_DropPrepared() {
     prepared.work.reset();
-    prepared.answer = nullptr;
+    prepared.answers.clear();
     prepared.complete = false;
+    prepared.pinned = false;
     prepared.idleFrames = 0;
 }
 
@@ -1206,18 +1344,30 @@ void TracciaTaxiPathToParking(pilot* flight) {
             heading = nearest->heading;
             name = nearest->name;
         }
-        // A request prepared for these very inputs carries its searches on.
-        std::unique_ptr<TaxiSearchReuse> reuse;
-        if (preparedArrival.reuse && SameArrivalInputs(preparedArrival.inputs, ArrivalInputsOf(flight)))
-            reuse = std::move(preparedArrival.reuse);
-        ArrivalTaxi_DropPrepared();
+        // A held answer's request takes the prepared searches where they stand, for the
+        // position they were searched for. Otherwise a request prepared for these very inputs
+        // carries its searches on, unless answers wait for it (this call then searches alone).
+        std::unique_ptr<TaxiSearchReuse> owned;
+        TaxiSearchReuse* reuse = nullptr;
+        bool pinned = false;
+        if (answeringArrival && PreparedArrivalServes(flight)) {
+            reuse = preparedArrival.reuse.get();
+            pinned = preparedArrival.pinned;
+        } else if (preparedArrival.answers.empty()) {
+            if (preparedArrival.reuse && SameArrivalInputs(preparedArrival.inputs, ArrivalInputsOf(flight)))
+                owned = std::move(preparedArrival.reuse);
+            ArrivalTaxi_DropPrepared();
+            reuse = owned.get();
+        }
+        const PoseOf pose(flight, pinned, preparedArrival.inputs.lat, preparedArrival.inputs.lon,
+                          preparedArrival.inputs.heading);
         long long before = 0;
         if (reuse) {
             reuse->Budget().SetFrameShare(-1);
             before = reuse->Budget().Spent();
         }
         TaxiPathResult r;
-        const bool built = ArrivalCall(flight, airport, lat, lon, heading, name, r, reuse.get());
+        const bool built = ArrivalCall(flight, airport, lat, lon, heading, name, r, reuse);
         lastArrivalCallWork = reuse ? reuse->Budget().Spent() - before : -1;
         if (built && !r.points.empty()) {
             SharedTaxi_CopyRouteToPilot(r, airport, flight);
@@ -1243,11 +1393,51 @@ void TracciaTaxiPathToParking(pilot* flight) {
     flight->taxiPoints.clear();
 }
 
-std::vector<bool> ArrivalParkingsReachable(const Parser& airport, const char* runway, double lat, double lon,
-                                           float heading) {
+namespace {
+
+// The network's nodes in order of latitude (those whose latitude is a number), so that the
+// nodes near a stand are found among those within a band of latitude about it, not the
+// whole network each time.
+class NodesByLatitude {
+public:
+    explicit NodesByLatitude(const Parser& airport) {
+        const auto& nodes = airport.puntiTaxi;
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            if (std::isfinite(nodes[i].lat)) order_.push_back(static_cast<int>(i));
+        std::sort(order_.begin(), order_.end(), [&](int a, int b) {
+            const double la = nodes[static_cast<std::size_t>(a)].lat, lb = nodes[static_cast<std::size_t>(b)].lat;
+            return la != lb ? la < lb : a < b;
+        });
+        lats_.reserve(order_.size());
+        for (const int i : order_) lats_.push_back(nodes[static_cast<std::size_t>(i)].lat);
+    }
+    // The nodes less than metres north or south of lat, a metre's margin added (every node
+    // within that distance of a position there), in ascending order.
+    void Near(double lat, double metres, std::vector<int>* out) const {
+        out->clear();
+        const double band = (metres + 1.0) / geo::kMetresPerDegreeEquator;
+        const auto from = std::lower_bound(lats_.begin(), lats_.end(), lat - band);
+        const auto to = std::upper_bound(lats_.begin(), lats_.end(), lat + band);
+        for (auto it = from; it != to; ++it) out->push_back(order_[static_cast<std::size_t>(it - lats_.begin())]);
+        std::sort(out->begin(), out->end());
+    }
+
+private:
+    std::vector<int> order_;
+    std::vector<double> lats_;
+};
+
+// The band about a stand that holds every node its arrival candidates may take: they are
+// the 128 cheapest by distance, a runway's node 250 m dearer, and only those within
+// kStandReachM count, so any node of a cost beyond this lies past every one that counts.
+constexpr double kStandCandidateBandM = 400.0;
+
+// ArrivalParkingsReachable over the network's graph (BuildTaxiGraph without a context).
+std::vector<bool> ParkingsReachableOn(const Parser& airport, const detail::TaxiGraph& graph,
+                                      const NodesByLatitude& byLatitude, const char* runway, double lat, double lon,
+                                      float heading) {
     std::vector<bool> reachable;
     if (airport.puntiTaxi.empty() || airport.parkings.empty()) return reachable;
-    const detail::TaxiGraph graph = detail::BuildTaxiGraph(airport, nullptr);
     const int n = graph.nodeCount();
     // The network's parts: one labelling of every node, the edges taken both ways.
     std::vector<int> part(static_cast<std::size_t>(n), -1);
@@ -1287,12 +1477,15 @@ std::vector<bool> ArrivalParkingsReachable(const Parser& airport, const char* ru
         }
     }
     if (joined.empty()) return reachable;
-    // A parking's route ends at one of the nodes near it that the arrival search takes.
+    // A parking's route ends at one of the nodes near it that the arrival search takes: of
+    // the network's 128 cheapest candidates, those within kStandReachM. Those of the nodes in
+    // the band about it are the same ones.
     reachable.assign(airport.parkings.size(), false);
+    std::vector<int> near;
     for (std::size_t k = 0; k < airport.parkings.size(); ++k) {
         const Parser::parking& p = airport.parkings[k];
-        for (const auto& g :
-             detail::CollectNodeCandidates(airport, graph, true, false, false, p.lat, p.lon, 0.0f, 128)) {
+        byLatitude.Near(p.lat, kStandCandidateBandM, &near);
+        for (const auto& g : detail::CollectNodeCandidatesAmong(airport, graph, near, true, p.lat, p.lon, 128)) {
             if (g.node < 0 || g.node >= n) continue;
             const auto& node = airport.puntiTaxi[static_cast<std::size_t>(g.node)];
             if (!(geo::FlatMetresF(node.lat, node.lon, p.lat, p.lon) <= kStandReachM)) continue;
@@ -1305,6 +1498,15 @@ std::vector<bool> ArrivalParkingsReachable(const Parser& airport, const char* ru
     return reachable;
 }
 
+}  // namespace
+
+std::vector<bool> ArrivalParkingsReachable(const Parser& airport, const char* runway, double lat, double lon,
+                                           float heading) {
+    if (airport.puntiTaxi.empty() || airport.parkings.empty()) return {};
+    return ParkingsReachableOn(airport, detail::BuildTaxiGraph(airport, nullptr), NodesByLatitude(airport), runway,
+                               lat, lon, heading);
+}
+
 std::vector<bool> ArrivalParkingsOffered(const Parser& airport, const char* runway, double lat, double lon,
                                          float heading, int category) {
     const std::size_t count = airport.parkings.size();
@@ -1315,19 +1517,24 @@ std::vector<bool> ArrivalParkingsOffered(const Parser& airport, const char* runw
     if (airport.puntiTaxi.empty()) return offered;
     // A stand whose nearest connected node lies beyond a route's last reach gets no lights.
     const detail::TaxiGraph graph = detail::BuildTaxiGraph(airport, nullptr);
+    const NodesByLatitude byLatitude(airport);
     const int n = std::min(graph.nodeCount(), static_cast<int>(airport.puntiTaxi.size()));
+    std::vector<int> near;
     for (std::size_t k = 0; k < count; ++k) {
         if (!offered[k]) continue;
         const Parser::parking& p = airport.parkings[k];
         bool lit = false;
-        for (int i = 0; i < n && !lit; ++i)
-            lit = graph.hasEdges(i) &&
+        byLatitude.Near(p.lat, kStandReachM, &near);
+        for (std::size_t j = 0; j < near.size() && !lit; ++j) {
+            const int i = near[j];
+            lit = i < n && graph.hasEdges(i) &&
                   geo::FlatMetresF(airport.puntiTaxi[i].lat, airport.puntiTaxi[i].lon, p.lat, p.lon) <= kStandReachM;
+        }
         offered[k] = lit;
     }
     // Where no offered stand can be told reachable (nothing of the network near the
     // aircraft or its runway, or none of them on its part), reachability decides nothing.
-    const std::vector<bool> reachable = ArrivalParkingsReachable(airport, runway, lat, lon, heading);
+    const std::vector<bool> reachable = ParkingsReachableOn(airport, graph, byLatitude, runway, lat, lon, heading);
     bool any = false;
     for (std::size_t k = 0; k < reachable.size() && k < count; ++k) any = any || (offered[k] && reachable[k]);
     if (any)

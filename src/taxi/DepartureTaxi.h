@@ -61,7 +61,8 @@ void BuildSharedTaxiTraffic(const pilot* flight, std::vector<VK::TaxiPath::TaxiT
 // departure runway, the airport's network, the search's tuning), pays only what is left of
 // them and gives the route it would give alone. Nothing of the flight changes before that
 // call: its taxi points stay as they were. A request for other inputs drops it, and so
-// does a change of them seen by an advance while its searches still run.
+// does a change of them seen by an advance while its searches still run (unless answers
+// wait for it: see DepartureTaxi_HoldAnswer).
 void DepartureTaxi_PrepareRoute(pilot* flight);
 // The work one frame's advance may begin, in nodes (see kWorkLimitNodes): some 10 ms of the
 // shared builder's searches, up to 20 of the local search's (its nodes cost more).
@@ -74,11 +75,17 @@ constexpr long long kTaxiFrameWorkNodes = 50000;
 bool DepartureTaxi_AdvancePrepared(pilot* flight, long long frameShare = kTaxiFrameWorkNodes);
 // Drops the prepared request (a new flight, the plugin stopped), and the answer it holds.
 void DepartureTaxi_DropPrepared();
-// Ground's answer, asked while the request prepared for the flight's very inputs still has
-// searches to run: holds it (true) to be run by the advance on the frame those searches end,
-// or at once by the advance that drops the request for changed inputs (the answer then
-// searches afresh). Nothing is held (false: answer now) without such a request. Dropping the
-// request drops the answer it holds.
+// An answer that lays the departure route (TracciaTaxiPath and what follows from it: ground's
+// clearance, the lights drawn anew), asked while the route's searches are not yet done for
+// the flight's very inputs: holds it (true) and, without a request prepared for those
+// inputs, begins one. The advance runs it on the frame the searches end, and its route
+// request takes them: the route asked alone, for the aircraft's position and heading as the
+// request began (a request that answers wait for is searched for where the aircraft stood
+// as it began, even as it moves on). Inputs changed meanwhile (another runway, the network
+// read anew; or the position, for a request begun before answers waited for it) begin the
+// searches again and the answers wait on. False (answer now, taking the searches) when
+// they are done for these inputs, or no route can be searched (no network). Several
+// answers may wait, each run once, in the order held. Dropping the request drops them.
 bool DepartureTaxi_HoldAnswer(pilot* flight, void (*answer)(pilot*));
 // The work (nodes, counted towards kWorkLimitNodes) the prepared request has taken so far,
 // and the work the last TracciaTaxiPath call took itself.
@@ -95,7 +102,9 @@ long long DepartureTaxi_LastCallWork();
 void ArrivalTaxi_PrepareRoute(pilot* flight);
 bool ArrivalTaxi_AdvancePrepared(pilot* flight, long long frameShare = kTaxiFrameWorkNodes);
 void ArrivalTaxi_DropPrepared();
-// As DepartureTaxi_HoldAnswer, for ground's answer to the call on vacating the runway.
+// As DepartureTaxi_HoldAnswer, for an answer that lays the arrival route to the assigned
+// parking (TracciaTaxiPathToParking): ground's answer to the call on vacating the runway.
+// Nothing is held without an assigned parking.
 bool ArrivalTaxi_HoldAnswer(pilot* flight, void (*answer)(pilot*));
 // The work the prepared arrival request has taken so far, and the work the last
 // TracciaTaxiPathToParking call took of a prepared one (-1 when it took none).

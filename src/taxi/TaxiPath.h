@@ -400,6 +400,11 @@ int NearestTaxiNode(const Parser& airport, double lat, double lon, bool avoidRun
 std::vector<TaxiNodeCandidate> CollectNodeCandidates(const Parser& airport, const TaxiGraph& graph, bool avoidRunway,
                                                      bool useHeading, bool requireEdges, double lat, double lon,
                                                      float heading, int maxCount);
+// As CollectNodeCandidates without heading or edges required, over the nodes among only (each
+// once): the same candidates where among holds every node the whole network's would keep.
+std::vector<TaxiNodeCandidate> CollectNodeCandidatesAmong(const Parser& airport, const TaxiGraph& graph,
+                                                           const std::vector<int>& among, bool avoidRunway,
+                                                           double lat, double lon, int maxCount);
 // The nodes an arrival off the runway may start from, cheapest first: with edges, no runway
 // node, within maxMetres of the aircraft; the straight leg to each costs twenty times its
 // length, and a node behind the aircraft up to 45 more; at most maxCount. A node is also

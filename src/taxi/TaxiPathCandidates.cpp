@@ -167,6 +167,24 @@ std::vector<TaxiNodeCandidate> CollectNodeCandidates(const Parser& airport, cons
     return list;
 }
 
+std::vector<TaxiNodeCandidate> CollectNodeCandidatesAmong(const Parser& airport, const TaxiGraph& graph,
+                                                           const std::vector<int>& among, bool avoidRunway,
+                                                           double lat, double lon, int maxCount) {
+    std::vector<TaxiNodeCandidate> list;
+    const int n = std::min(static_cast<int>(airport.puntiTaxi.size()), graph.nodeCount());
+    list.reserve(among.size());
+    const NodeScorer scoreOf(lat, lon, avoidRunway, false, 0.0f);
+    for (const int i : among) {
+        if (i < 0 || i >= n) continue;
+        TaxiNodeCandidate c;
+        c.node = i;
+        c.cost = scoreOf(airport.puntiTaxi[static_cast<std::size_t>(i)]);
+        list.push_back(c);
+    }
+    SortAndKeep(list, maxCount);
+    return list;
+}
+
 bool LegMeetsRunway(const Parser& airport, double fromLat, double fromLon, double toLat, double toLon) {
     const auto& ends = airport.runways;
     for (std::size_t k = 0; k + 1 < ends.size(); k += 2) {

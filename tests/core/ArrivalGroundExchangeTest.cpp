@@ -17,6 +17,7 @@
 #include "AptDatFixtures.h"
 #include "FreshFlight.h"
 #include "RealTaxiAirports.h"
+#include "TaxiSearchFrames.h"
 #include "airport/AptDatIndex.h"
 #include "atc/ArrivalGround.h"
 #include "base/FixedText.h"
@@ -57,6 +58,12 @@ protected:
         pipeline.clear();
         IcaoMap = savedIndex_;
         FreshFlightTest::TearDown();
+    }
+    // Ground's answer to the first call, as the call starts to play, and the frames its
+    // route's searches take before it comes.
+    static void answerInitialCall() {
+        GroundInitialCallResponse(&pilotObj);
+        testsupport::runTaxiSearchFrames();
     }
 
     static Parser::parking parkingNamed(const std::string& name, float lat = 47.44f, float lon = -122.30f) {
@@ -171,7 +178,7 @@ TEST_F(ArrivalGroundExchangeTest, InstructionAndReadbackForEachKindOfParking) {
             if (c.aptDatName) ArrivalGround_TakeParking(&pilotObj, parkingNamed(c.aptDatName));
             pipeline.clear();
             Random_Seed(seed);
-            GroundInitialCallResponse(&pilotObj);
+            answerInitialCall();
             const std::vector<messaggio> q = queued();
             ASSERT_EQ(q.size(), 1u);
             EXPECT_EQ(q[0].id, 820);
@@ -378,7 +385,7 @@ TEST_F(ArrivalGroundExchangeTest, AParkingDrawnOnFinalIsDrawnAgainWhenNoRouteLea
         pilotObj.lon = -122.28469;
         pilotObj.heading = 123.0f;
         pilotObj.onGround = 1;
-        GroundInitialCallResponse(&pilotObj);
+        answerInitialCall();
         ASSERT_GE(pilotObj.taxiPoints.size(), 2u) << "no route to " << pilotObj.finalParkingName;
         const auto& end = pilotObj.taxiPoints.back();
         EXPECT_LT(TaxiDistanceNm(end.lat, end.lon, pilotObj.RunwayParking.lat, pilotObj.RunwayParking.lon) * 1852.0,
@@ -406,7 +413,7 @@ TEST_F(ArrivalGroundExchangeTest, AParkingDrawnOnFinalIsDrawnAgainWhenNoRouteLea
         pilotObj.lat = 47.90796;
         pilotObj.lon = -122.28469;
         pilotObj.onGround = 1;
-        GroundInitialCallResponse(&pilotObj);
+        answerInitialCall();
         EXPECT_EQ(pilotObj.finalParkingName, drawn) << "the user's own choice is never drawn again";
     }
     EXPECT_GT(redrawn, 0) << "a draw on final fell on a parking the exit does not lead to";
@@ -484,7 +491,7 @@ TEST_F(ArrivalGroundExchangeTest, ArrivalRouteAtSeattleToAReachableAndAnUnreacha
     CopyText(pilotObj.departureRunway, sizeof pilotObj.departureRunway, "13R");
 
     ArrivalGround_TakeParking(&pilotObj, seattleParking("A5"));
-    GroundInitialCallResponse(&pilotObj);
+    answerInitialCall();
     ASSERT_EQ(queued().size(), 1u);
     EXPECT_NE(std::string(queued()[0].text).find("a5"), std::string::npos) << queued()[0].text;
     ASSERT_GE(pilotObj.taxiPoints.size(), 2u);
@@ -504,7 +511,7 @@ TEST_F(ArrivalGroundExchangeTest, ArrivalRouteAtSeattleToAReachableAndAnUnreacha
     developerDEBUG = true;
     pipeline.clear();
     ArrivalGround_TakeParking(&pilotObj, seattleParking("A13"));
-    GroundInitialCallResponse(&pilotObj);
+    answerInitialCall();
     developerDEBUG = false;
     ASSERT_EQ(queued().size(), 1u);
     EXPECT_EQ(queued()[0].id, 820);
@@ -525,7 +532,7 @@ TEST_F(ArrivalGroundExchangeTest, ARunwayJustBeyondTheExitIsStillACrossing) {
     pilotObj.heading = 60.0f;
     CopyText(pilotObj.RunwayArrival.name, sizeof pilotObj.RunwayArrival.name, "16C");
     ArrivalGround_TakeParking(&pilotObj, seattleParking("A5"));
-    GroundInitialCallResponse(&pilotObj);
+    answerInitialCall();
     ASSERT_GE(pilotObj.taxiPoints.size(), 2u);
     ASSERT_EQ(pilotObj.runwayCrossings.size(), 1u);
     EXPECT_EQ(pilotObj.runwayCrossings[0].name, "16L");

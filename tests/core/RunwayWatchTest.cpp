@@ -10,6 +10,7 @@
 
 #include "AptDatFixtures.h"
 #include "RealTaxiAirports.h"
+#include "TaxiSearchFrames.h"
 #include "atc/ArrivalGround.h"
 #include "atc/LandingRunwayWatch.h"
 #include "atc/RunwayCrossingTracking.h"
@@ -307,6 +308,7 @@ TEST_F(RunwayWatchTest, WithoutGroundTheTowersTaxiInstructionIsLaidFromWhereTheR
         LandingRunway_Watch(&pilotObj);
         ASSERT_EQ(pilotObj.targetRunwayVacated, 1);
         if (!c.readBackOnTheRunway) Ground_InitialCallReadback(&pilotObj);
+        testsupport::runTaxiSearchFrames();  // the route's searches, over the frames from here
         EXPECT_EQ(pilotObj.isTaxiingApproved, 1);
         if (!c.laid) {
             EXPECT_TRUE(pilotObj.taxiPoints.empty());

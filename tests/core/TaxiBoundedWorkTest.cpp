@@ -11,6 +11,7 @@
 #include "HostileTaxiNetwork.h"
 #include "RealTaxiAirports.h"
 #include "TaxiModel.h"
+#include "TaxiSearchFrames.h"
 #include "atc/ATCFlowState.h"
 #include "atc/TaxiClearance.h"
 #include "base/FixedText.h"
@@ -263,6 +264,7 @@ TEST_F(TaxiWorkLimitFlightTest, ReadbackTakesTheClearanceRouteWhileNothingChange
         loadKsea();
         isTaxiingApproved = 0;
         Ground_RequestTaxiResponse(&pilotObj);
+        testsupport::runTaxiSearchFrames();
         const std::vector<pilot::linePoint> worded = pilotObj.taxiPoints;
         ASSERT_GE(worded.size(), 2u);
         for (auto& node : pilotObj.departureAirport.puntiTaxi) node.name = "SEARCHED AGAIN";
@@ -271,6 +273,7 @@ TEST_F(TaxiWorkLimitFlightTest, ReadbackTakesTheClearanceRouteWhileNothingChange
         for (const auto& end : pilotObj.departureAirport.runways)
             if (std::string(end.name) == c.runway) realtaxi::departOn(end, &pilotObj);
         Ground_RequestTaxiGot(&pilotObj);
+        testsupport::runTaxiSearchFrames();
         ASSERT_GE(pilotObj.taxiPoints.size(), 2u);
         bool searched = false;
         for (const auto& p : pilotObj.taxiPoints) searched = searched || p.name == "SEARCHED AGAIN";

@@ -10,9 +10,13 @@
 #include "AptDatFixtures.h"
 #include "HostileTaxiNetwork.h"
 #include "RealTaxiAirports.h"
+#include "TaxiSearchFrames.h"
 #include "atc/ATCFlowState.h"
 #include "atc/ArrivalGround.h"
+#include "atc/IFRClearance.h"
 #include "atc/TaxiClearance.h"
+#include "atc/TeleportWatch.h"
+#include "base/FilingState.h"
 #include "radio/ATCPipeline.h"
 #include "taxi/DepartureTaxi.h"
 #include "taxi/TaxiPath.h"
@@ -137,6 +141,27 @@ protected:
         pilotObj.RunwayParking.lat = p.lat;
         pilotObj.RunwayParking.lon = p.lon;
         pilotObj.RunwayParking.heading = p.heading;
+    }
+
+    // The arrival route asked alone.
+    static std::vector<pilot::linePoint> arrivalAlone() {
+        ArrivalTaxi_DropPrepared();
+        pilotObj.taxiPoints.clear();
+        TracciaTaxiPathToParking(&pilotObj);
+        return pilotObj.taxiPoints;
+    }
+
+    // Two parkings (of every seventh) an arrival route reaches from where the aircraft stands.
+    static std::vector<std::size_t> twoRoutedParkings(const Parser& m) {
+        std::vector<std::size_t> routed;
+        for (std::size_t k = 0; k < m.parkings.size() && routed.size() < 2; k += 7) {
+            takeParking(m.parkings[k]);
+            ArrivalTaxi_DropPrepared();
+            pilotObj.taxiPoints.clear();
+            TracciaTaxiPathToParking(&pilotObj);
+            if (pilotObj.taxiPoints.size() >= 2) routed.push_back(k);
+        }
+        return routed;
     }
 
     static int linesWith(const std::string& text) {
@@ -305,9 +330,9 @@ TEST_F(TaxiPreparedRouteTest, ACallStoppedByItsFrameIsCarriedOnOnlyForTheSameCal
 }
 
 // The pilot's taxi request prepares the route, and ground's answer words its clearance from
-// it; with the inputs changed between the two, the answer's route is the one asked alone for
-// the new inputs. The network's taxiway names changed in place (as a model read anew) show
-// whether the prepared searches were taken.
+// it at once; with the inputs changed between the two, the answer waits for the route's
+// searches for the new inputs and gives the route asked alone for them. The network's
+// taxiway names changed in place (as a model read anew) show which searches were taken.
 TEST_F(TaxiPreparedRouteTest, TheAnswerTakesThePreparedRouteOnlyForTheSameInputs) {
     struct Case {
         const char* label;
@@ -340,10 +365,14 @@ TEST_F(TaxiPreparedRouteTest, TheAnswerTakesThePreparedRouteOnlyForTheSameInputs
             if (std::string(end.name) == c.runway) realtaxi::departOn(end, &pilotObj);
         if (c.renamed)
             for (auto& node : m.puntiTaxi) node.name = "READ ANEW";
+        const int queued = pipeline.size();
         Ground_RequestTaxiResponse(&pilotObj);
+        EXPECT_EQ(pipeline.size() > queued, c.taken) << "answered at once only from the prepared searches";
+        testsupport::runTaxiSearchFrames(1);
+        ASSERT_GT(pipeline.size(), queued);
         const std::vector<pilot::linePoint> answered = pilotObj.taxiPoints;
         ASSERT_GE(answered.size(), 2u);
-        EXPECT_EQ(DepartureTaxi_LastCallWork() == 0, c.taken);
+        EXPECT_EQ(DepartureTaxi_LastCallWork(), 0) << "the answer took searches made for it";
         expectSameRoute(answered, routeAlone());
         if (c.renamed) {
             EXPECT_EQ(answered.front().name, "READ ANEW");
@@ -356,9 +385,9 @@ TEST_F(TaxiPreparedRouteTest, TheAnswerTakesThePreparedRouteOnlyForTheSameInputs
 // Ground's answer to the taxi request, run as the request starts to play (one frame into the
 // preparation), waits for the prepared searches rather than finish them in one frame: it
 // comes on the frame they end, with the route asked alone, taking no work itself. The
-// aircraft moving meanwhile gets its answer on the next frame, searched afresh for where it
-// now stands; a reset drops the held answer with the request (the sample Seattle-Tacoma,
-// from a stand to 16L, frames of the smallest share).
+// aircraft moving meanwhile gets its answer likewise, once the searches begun again for
+// where it now stands end; a reset drops the held answer with the request (the sample
+// Seattle-Tacoma, from a stand to 16L, frames of the smallest share).
 TEST_F(TaxiPreparedRouteTest, GroundsAnswerWaitsForThePreparedRoute) {
     enum class Then { Complete, Moved, Reset };
     const struct {
@@ -408,14 +437,111 @@ TEST_F(TaxiPreparedRouteTest, GroundsAnswerWaitsForThePreparedRoute) {
         ASSERT_EQ(pipeline.size(), 1) << "the answer came";
         EXPECT_EQ(pipeline.peekNext().onProcessed, &Ground_RequestTaxiReadback);
         EXPECT_FALSE(more) << "nothing left to prepare";
-        if (c.then == Then::Moved) {
-            EXPECT_EQ(frames, 1) << "answered on the next frame";
-        } else {
-            EXPECT_GE(frames, 2) << "answered on the frame the searches ended, not before";
-            EXPECT_EQ(DepartureTaxi_LastCallWork(), 0) << "the answer took the prepared searches";
-        }
+        EXPECT_GE(frames, 2) << "answered on the frame the searches ended, not before";
+        EXPECT_EQ(DepartureTaxi_LastCallWork(), 0) << "the answer took the prepared searches";
         expectSameRoute(pilotObj.taxiPoints, alone);
     }
+    pipeline.clear();
+}
+
+// A route searched afresh because what it is asked changed (the departure runway changed
+// after the taxi clearance, the aircraft moved elsewhere by the simulator after it, a
+// readback from where the clearance's route no longer starts) is searched over the
+// following frames and laid, with its lights, on the frame the searches end: nothing is
+// laid before, the route is the one asked alone and the laying takes no work of its own.
+// Changed inputs while it waits (the network read anew) begin the searches again, and the
+// route laid is the one for the new inputs, after whichever frame they changed (the sample
+// Seattle-Tacoma, frames of the smallest share).
+TEST_F(TaxiPreparedRouteTest, ARouteSearchedAfreshAfterAChangeIsLaidOnTheFrameItsSearchesEnd) {
+    enum class Path { RunwayChange, Teleport, Readback };
+    const struct {
+        const char* label;
+        Path path;
+    } cases[] = {{"runway changed after the clearance", Path::RunwayChange},
+                 {"teleported after the clearance", Path::Teleport},
+                 {"read back from elsewhere", Path::Readback}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Parser& m = pilotObj.departureAirport;
+        // The change made (then nothing laid yet); false when it could not be made.
+        const auto change = [&]() {
+            m = Parser();
+            if (read(m, aptfixture::samplePath(), "KSEA") != 1) return false;
+            atFirstStandFor16L();
+            pipeline.clear();
+            atcFlow.CleanupForNewFlight();
+            DepartureTaxi_DropPrepared();
+            pilotObj.isTaxiingApproved = 0;
+            pilotObj.taxiPoints.clear();
+            taxiGuide.clear();
+            if (c.path == Path::Readback) {
+                // The clearance worded from the stand, read back 30 m on.
+                Ground_RequestTaxiResponse(&pilotObj);
+                testsupport::runTaxiSearchFrames();
+                if (pipeline.size() != 1) return false;
+                pipeline.clear();
+                pilotObj.lat += 30.0 / 111320.0;
+                Ground_RequestTaxiGot(&pilotObj);
+                return true;
+            }
+            pilotObj.isTaxiingApproved = 1;
+            pilotObj.isFPFiled = 1;
+            pilotObj.sidSelezionata = false;
+            if (c.path == Path::RunwayChange) {
+                for (std::size_t k = 0; k < m.runways.size(); ++k)
+                    if (std::string(m.runways[k].name) == "34R") pilotObj.preferedDepRwyID = static_cast<int>(k) + 1;
+                ChangeDepRunway(&pilotObj);
+                return std::string(pilotObj.departureRunway) == "34R";
+            }
+            TeleportWatch watch;
+            watch.Check(&pilotObj);
+            pilotObj.lat = m.parkings.back().lat;
+            pilotObj.lon = m.parkings.back().lon;
+            pilotObj.heading = m.parkings.back().heading;
+            watch.Check(&pilotObj);
+            return true;
+        };
+        // Frames until the route is laid, each before it checked to lay nothing.
+        const auto framesUntilLaid = [&](int from) {
+            int frames = from;
+            while (pilotObj.taxiPoints.empty() && frames < 1000) {
+                EXPECT_TRUE(taxiGuide.empty()) << "frame " << frames;
+                DepartureTaxi_AdvancePrepared(&pilotObj, 1);
+                ++frames;
+            }
+            return frames;
+        };
+
+        ASSERT_TRUE(change());
+        EXPECT_TRUE(pilotObj.taxiPoints.empty()) << "nothing laid in the change's own frame";
+        EXPECT_TRUE(taxiGuide.empty());
+        const int frames = framesUntilLaid(0);
+        EXPECT_GE(frames, 2) << "searched over several frames";
+        const std::vector<pilot::linePoint> laid = pilotObj.taxiPoints;
+        ASSERT_GE(laid.size(), 2u);
+        EXPECT_FALSE(taxiGuide.empty()) << "the lights drawn with the route";
+        EXPECT_EQ(DepartureTaxi_LastCallWork(), 0) << "the laying took the searches";
+        EXPECT_FALSE(DepartureTaxi_AdvancePrepared(&pilotObj, 1)) << "nothing left to search";
+        expectSameRoute(laid, routeAlone());
+
+        // The network read anew after any frame of the searches: the route is then the one
+        // asked alone of the network as it now is.
+        for (int stop = 1; stop < frames; ++stop) {
+            SCOPED_TRACE(stop);
+            ASSERT_TRUE(change());
+            for (int frame = 0; frame < stop; ++frame) DepartureTaxi_AdvancePrepared(&pilotObj, 1);
+            ASSERT_TRUE(pilotObj.taxiPoints.empty());
+            for (auto& node : m.puntiTaxi) node.name = "READ ANEW";
+            DepartureTaxi_AdvancePrepared(&pilotObj, 1);
+            EXPECT_TRUE(pilotObj.taxiPoints.empty()) << "the searches begun again";
+            framesUntilLaid(stop + 1);
+            const std::vector<pilot::linePoint> anew = pilotObj.taxiPoints;
+            ASSERT_GE(anew.size(), 2u);
+            EXPECT_EQ(anew.front().name, "READ ANEW");
+            expectSameRoute(anew, routeAlone());
+        }
+    }
+    pilotObj.preferedDepRwyID = 0;
     pipeline.clear();
 }
 
@@ -441,15 +567,7 @@ TEST_F(TaxiPreparedRouteTest, TheArrivalRouteIsPreparedOnlyForTheSameInputs) {
         SCOPED_TRACE(c.label);
         Parser& m = landedOnGriddedKsea();
         ASSERT_FALSE(m.puntiTaxi.empty());
-        // Two parkings a route reaches from there.
-        std::vector<std::size_t> routed;
-        for (std::size_t k = 0; k < m.parkings.size() && routed.size() < 2; k += 7) {
-            takeParking(m.parkings[k]);
-            ArrivalTaxi_DropPrepared();
-            pilotObj.taxiPoints.clear();
-            TracciaTaxiPathToParking(&pilotObj);
-            if (pilotObj.taxiPoints.size() >= 2) routed.push_back(k);
-        }
+        const std::vector<std::size_t> routed = twoRoutedParkings(m);
         ASSERT_EQ(routed.size(), 2u);
         takeParking(m.parkings[routed[0]]);
         pilotObj.taxiPoints = oldRoute();
@@ -469,47 +587,54 @@ TEST_F(TaxiPreparedRouteTest, TheArrivalRouteIsPreparedOnlyForTheSameInputs) {
         TracciaTaxiPathToParking(&pilotObj);
         const std::vector<pilot::linePoint> answered = pilotObj.taxiPoints;
         EXPECT_EQ(ArrivalTaxi_LastCallWork() == 0, c.taken);
-        ArrivalTaxi_DropPrepared();
-        pilotObj.taxiPoints.clear();
-        TracciaTaxiPathToParking(&pilotObj);
         ASSERT_GE(answered.size(), 2u);
-        expectSameRoute(answered, pilotObj.taxiPoints);
+        expectSameRoute(answered, arrivalAlone());
     }
     pilotObj.arrivalAirport = Parser();
 }
 
 // Ground's answer to the call on vacating the runway likewise waits for the arrival route
 // prepared while the call played, and comes on the frame its searches end with the route
-// asked alone (Seattle-Tacoma with a grid added, frames of the smallest share).
+// asked alone. When what the route is asked changed after the call was prepared for (the
+// aircraft rolled on, the parking drawn anew), the route is searched again over the
+// following frames and the answer comes with it on the frame they end, never searched in
+// one frame (Seattle-Tacoma with a grid added, frames of the smallest share).
 TEST_F(TaxiPreparedRouteTest, GroundsArrivalAnswerWaitsForThePreparedRoute) {
-    const Parser& m = landedOnGriddedKsea();
-    ASSERT_FALSE(m.puntiTaxi.empty());
-    std::vector<pilot::linePoint> alone;
-    for (std::size_t k = 0; k < m.parkings.size() && alone.size() < 2; k += 7) {
-        takeParking(m.parkings[k]);
-        ArrivalTaxi_DropPrepared();
-        pilotObj.taxiPoints.clear();
-        TracciaTaxiPathToParking(&pilotObj);
-        alone = pilotObj.taxiPoints;
+    const struct {
+        const char* label;
+        double northM;
+        bool otherParking;
+        int leastFrames;  // of the answer's wait
+    } cases[] = {{"unchanged", 0.0, false, 1}, {"rolled on 30 m", 30.0, false, 2}, {"parking drawn anew", 0.0, true, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Parser& m = landedOnGriddedKsea();
+        ASSERT_FALSE(m.puntiTaxi.empty());
+        const std::vector<std::size_t> routed = twoRoutedParkings(m);
+        ASSERT_EQ(routed.size(), 2u);
+        takeParking(m.parkings[routed[0]]);
+        pipeline.clear();
+        pilotObj.taxiPoints = oldRoute();
+        ArrivalTaxi_PrepareRoute(&pilotObj);
+        ASSERT_TRUE(ArrivalTaxi_AdvancePrepared(&pilotObj, 1)) << "more than one frame of searches";
+        pilotObj.lat += c.northM / 111320.0;
+        if (c.otherParking) takeParking(m.parkings[routed[1]]);
+        GroundInitialCallResponse(&pilotObj);  // the call starts to play
+        EXPECT_TRUE(pipeline.isEmpty()) << "no answer while the searches run";
+        EXPECT_EQ(pilotObj.taxiPoints.size(), 2u);
+        int frames = 0;
+        for (bool more = true; more && frames < 1000; ++frames) {
+            more = ArrivalTaxi_AdvancePrepared(&pilotObj, 1);
+            EXPECT_EQ(pipeline.isEmpty(), more) << "answered on the frame the searches ended, frame " << frames;
+        }
+        EXPECT_GE(frames, c.leastFrames);
+        ASSERT_EQ(pipeline.size(), 1);
+        EXPECT_EQ(ArrivalTaxi_LastCallWork(), 0) << "the answer took the searches";
+        const std::vector<pilot::linePoint> answered = pilotObj.taxiPoints;
+        ASSERT_GE(answered.size(), 2u);
+        expectSameRoute(answered, arrivalAlone());
+        pipeline.clear();
     }
-    ASSERT_GE(alone.size(), 2u);
-    pipeline.clear();
-    pilotObj.taxiPoints = oldRoute();
-    ArrivalTaxi_PrepareRoute(&pilotObj);
-    ASSERT_TRUE(ArrivalTaxi_AdvancePrepared(&pilotObj, 1)) << "more than one frame of searches";
-    GroundInitialCallResponse(&pilotObj);  // the call starts to play
-    EXPECT_TRUE(pipeline.isEmpty()) << "no answer while the searches run";
-    EXPECT_EQ(pilotObj.taxiPoints.size(), 2u);
-    int frames = 0;
-    for (bool more = true; more && frames < 1000; ++frames) {
-        more = ArrivalTaxi_AdvancePrepared(&pilotObj, 1);
-        EXPECT_EQ(pipeline.isEmpty(), more) << "answered on the frame the searches ended, frame " << frames;
-    }
-    EXPECT_GE(frames, 1);
-    EXPECT_FALSE(pipeline.isEmpty());
-    EXPECT_EQ(ArrivalTaxi_LastCallWork(), 0) << "the answer took the prepared searches";
-    expectSameRoute(pilotObj.taxiPoints, alone);
-    pipeline.clear();
     pilotObj.arrivalAirport = Parser();
 }
 

@@ -36,6 +36,7 @@
 #include "radio/RadioLog.h"
 #include "radio/RadioState.h"
 #include "radio/RadioWindows.h"
+#include "taxi/DepartureTaxi.h"
 #include "snapshots/FlightStateManager.h"
 #include "snapshots/FlightStateRestore.h"
 #include "taxi/TaxiArrows.h"
@@ -63,6 +64,9 @@ inline void resetFlight() {
     atcFlow = ATCFlowState{};  // the flow's phase and readback as at load
     taxiGuide.clear();
     TaxiArrows_Cleanup();  // the guide lights' instances, objects and probe
+    // The taxi searches carried on ahead, and the answers waiting for them.
+    DepartureTaxi_DropPrepared();
+    ArrivalTaxi_DropPrepared();
     isFPFiled = 0;
     lookForSID = lookForSTAR = 0;  // the filing's procedure expectations
     manualChooseSID = manualChooseSTAR = 0;
