@@ -72,7 +72,11 @@ struct StormRun {
     std::string log;                // the simulator's Log.txt
 };
 
+// The test build with its random generator seeded, so that every run draws the same wordings
+// and shortcuts: unseeded, a shortcut drawn before the storm is reached can take the flight
+// past it with nothing to advise.
 StormRun fly(const std::string& tag, const std::string& scenario, const std::string& xp = "12") {
+    const testsupport::ScopedEnv switches("VORLANE_TEST_SWITCHES", "seed=1");
     const std::string simRoot = testsupport::copySampleSim(tag);
     const std::string work = testsupport::makeTempDir(tag + "-work");
     testsupport::writeFile(simRoot + "/Resources/plugins/Vorlane", "settings.ini",
@@ -80,7 +84,7 @@ StormRun fly(const std::string& tag, const std::string& scenario, const std::str
     const std::string file = testsupport::writeFile(work, "weather.scn", scenario);
     StormRun run;
     run.process = testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster",
-                                           "--sim-root", simRoot, "--plugin", VORLANE_XPL, "--scenario", file, "--xp",
+                                           "--sim-root", simRoot, "--plugin", VORLANE_TEST_XPL, "--scenario", file, "--xp",
                                            xp, "--fps", "30", "--verbose"});
     run.log = testsupport::readFile(simRoot + "/Log.txt");
     std::istringstream in(run.process.output);
