@@ -51,9 +51,22 @@ struct FileCalls {
     std::vector<std::string> fileSyncs;  // what each flushed regular file held
 };
 
+// Never destroyed: a writer thread may still flush while the program exits.
 FileCalls& fileCalls() {
-    static FileCalls calls;
-    return calls;
+    static FileCalls* const calls = new FileCalls;
+    return *calls;
+}
+
+// The plugin's writers flush on threads of their own (the settings writer, the disk
+// worker), at times at once: records are added, and the record cleared, under this lock.
+std::mutex& recording() {
+    static std::mutex* const lock = new std::mutex;
+    return *lock;
+}
+
+void resetFileCalls() {
+    const std::lock_guard<std::mutex> lock(recording());
+    fileCalls() = FileCalls();
 }
 
 // A gate that holds the flush of a regular file (the settings writer's thread) until the
@@ -107,6 +120,7 @@ extern "C" int fsync(int fd) {
     struct stat st;
     if (::fstat(fd, &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
+            const std::lock_guard<std::mutex> lock(recording());
             const std::string& watched = fileCalls().watchFile;
             fileCalls().folderSyncs.push_back(
                 {st.st_dev, st.st_ino, watched.empty() ? std::string() : testsupport::readFile(watched)});
@@ -124,6 +138,7 @@ extern "C" int fsync(int fd) {
                 held.append(buffer, static_cast<size_t>(n));
                 at += n;
             }
+            const std::lock_guard<std::mutex> lock(recording());
             fileCalls().fileSyncs.push_back(held);
         }
     }
@@ -332,7 +347,7 @@ protected:
         // Every test starts from the values at load, whatever ran before it in this process.
         resetSettingsToFirstRun();
         developerDEBUG = false;
-        fileCalls() = FileCalls();
+        resetFileCalls();
         flightInfoOSD.hasSavedPosition = 0;
         debugInfoOSD.hasSavedPosition = 0;
         root_ = xpsim::simRoot();
@@ -343,7 +358,7 @@ protected:
     void TearDown() override {
         flushGate().set(false);
         Settings_FinishWrites();
-        fileCalls() = FileCalls();
+        resetFileCalls();
         saved_.restore();
         FreshFlightTest::TearDown();
     }
@@ -980,7 +995,7 @@ TEST_F(SettingsTest, AFailedStepLeavesTheOldFileWhole) {
         mark_ = xpsim::logLines().size();
         setText(azureKey, sizeof azureKey, "newer-key");
         saveAndWait();
-        fileCalls() = FileCalls();
+        resetFileCalls();
         EXPECT_TRUE(newLogHas("settings.ini not written"));
         EXPECT_EQ(folderEntries(), std::set<std::string>{"settings.ini"}) << "no temporary file is left behind";
         if (fs::is_regular_file(settingsPath())) {
@@ -1105,7 +1120,7 @@ TEST_F(SettingsTest, SymbolicLinkIsWrittenThrough) {
         EXPECT_EQ(stored.count("real.ini") + stored.count("new.ini"), stored.size()) << "no temporary file left";
         ASSERT_FALSE(fileCalls().folderSyncs.empty());
         EXPECT_TRUE(fileCalls().folderSyncs.back().sameAs(store));
-        fileCalls() = FileCalls();
+        resetFileCalls();
     }
 }
 
