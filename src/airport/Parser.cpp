@@ -291,7 +291,7 @@ struct TokenEnds {
     }
     bool operator()(char c) const { return at[static_cast<unsigned char>(c)]; }
 };
-[[maybe_unused]] constexpr TokenEnds kTokenEnd;  // read by the scan without SSE2 below
+constexpr TokenEnds kTokenEnd;
 
 #if defined(__SSE2__)
 // For the 16 characters at line: bit k of *separators set when line[k] is a blank, tab,
