@@ -26,6 +26,7 @@
 // frame then (strings are still measured and recorded). A screenshot draws its frame
 // again with rasterisation back on, as above; one asked for inside a frame is refused, as
 // that frame's pixels were never drawn.
+#include "AsanBuild.h"
 #include "Internal.h"
 #include "TextRender.h"
 
@@ -476,7 +477,7 @@ bool savePng(const std::string& pngPath, int width, int height,
 
 }  // namespace xpsim
 
-#if defined(__SANITIZE_ADDRESS__)
+#if XPSIM_ASAN
 // Mesa keeps a few allocations for the life of the process; they are not ours to free.
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
     return "leak:libOSMesa.so\n";

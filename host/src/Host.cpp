@@ -1,4 +1,5 @@
 // Lifecycle, the frame loop and the simulator log.
+#include "AsanBuild.h"
 #include "Internal.h"
 #include "TextRender.h"
 
@@ -15,9 +16,9 @@
 #include <mutex>
 #include <thread>
 
-#if defined(__SANITIZE_ADDRESS__)
-// GCC's runtime exports the sanitizer allocator's statistics but Debian ships its header
-// only with clang: declared here as the header declares it.
+#if XPSIM_ASAN
+// The sanitizer runtime exports its allocator's statistics; GCC ships no header for them
+// (clang's is in a package of its own): declared here as that header declares them.
 extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 extern "C" void __sanitizer_print_memory_profile(size_t top_percent, size_t max_number_of_contexts);
 #endif
@@ -440,7 +441,7 @@ void runSeconds(double seconds) {
 }
 
 void printHeapProfile(const std::string& label) {
-#if defined(__SANITIZE_ADDRESS__)
+#if XPSIM_ASAN
     if (!std::getenv("XPSIM_HEAP_PROFILE")) return;
     graphicsFinishQueued();
     std::fprintf(stderr, "xpsim: live heap profile%s%s\n", label.empty() ? "" : " ", label.c_str());
@@ -456,7 +457,7 @@ size_t heapInUse() {
     // MB after a few frames of a busy window: the figure is taken with that queue emptied,
     // as a graphics card's driver holds it in its own memory.
     graphicsFinishQueued();
-#if defined(__SANITIZE_ADDRESS__)
+#if XPSIM_ASAN
     // AddressSanitizer's allocator replaces malloc's, whose statistics then stay empty.
     return __sanitizer_get_current_allocated_bytes();
 #else

@@ -291,7 +291,7 @@ struct TokenEnds {
     }
     bool operator()(char c) const { return at[static_cast<unsigned char>(c)]; }
 };
-constexpr TokenEnds kTokenEnd;
+[[maybe_unused]] constexpr TokenEnds kTokenEnd;  // read by the scan without SSE2 below
 
 #if defined(__SSE2__)
 // For the 16 characters at line: bit k of *separators set when line[k] is a blank, tab,

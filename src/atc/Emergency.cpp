@@ -123,8 +123,8 @@ void DeclareEmergencyReadback(pilot* f) {
     if (!star.empty()) {
         static const char* const kWithStar[] = {
             "Roger MAYDAY, %s. squawk #%i#. Cleared for immediate approach to %s, expect #%s#, runway *%s*",
-            "%s, roger emergency. squawk #%i#. All other aircraft stand by. Cleared direct to %s via #%s#, runway "
-            "*%s*",
+            ("%s, roger emergency. squawk #%i#. All other aircraft stand by. Cleared direct to %s via #%s#, runway "
+             "*%s*"),
             "%s, copy distress. squawk #%i#. Priority landing approved at %s, expect #%s#, runway in use *%s*",
             "Roger PAN-PAN, %s. squawk #%i#. Priority landing approved at %s, expect #%s#, runway *%s*",
         };

@@ -145,7 +145,7 @@ private:
     FlightStateFileState state_ = FlightStateFileState::Missing;
     std::string why_;
     int fd_ = -1;
-    uint64_t size_ = 0, offset_ = 0;
+    uint64_t offset_ = 0;
     bool scrambled_ = false;
     FlightStateKey key_{};
     std::string pending_;  // the first bytes, until the header can be told

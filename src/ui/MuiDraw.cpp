@@ -38,7 +38,6 @@ void MUI_OutlineRect(float left, float bottom, float right, float top, float red
 
 namespace {
 
-constexpr const char* kTag = "MUI";
 constexpr float kPi = 3.14159265358979323846f;
 constexpr int kKeepOnScreenPeriod = 60;
 constexpr int kMaxTruncatedChars = 509;
