@@ -105,6 +105,50 @@ bool GoesOnAcross(const std::vector<pilot::linePoint>& pts, std::size_t from, co
     return false;
 }
 
+// The runway's band: 0.014 nm either side of its centre line, or its own half width where it
+// is narrower (a 9 m strip is entered 5 m from its centre line).
+double RunwayBandNm(const Parser::runway& end) {
+    return end.width > 0.0f ? std::min(kRunwayBandNm, end.width / 2.0 / 1852.0) : kRunwayBandNm;
+}
+
+// A meeting with the departure runway after which the route leaves the runway to its far
+// side and later comes back onto it (the runway's own links broken, or a taxiway on the far
+// side leading on to the take-off point) crosses it: held short, cleared, and reported
+// vacated once the aircraft is off on the far side, so that the later entry becomes the
+// current crossing with a clearance of its own. Left as the take-off entry, it would be
+// complete only at the ready point, and the aircraft would come back onto the runway on the
+// clearance it was given for the first meeting.
+void ClassifyDepartureRunwayLeftAndEnteredAgain(pilot* flight) {
+    auto& list = flight->runwayCrossings;
+    const auto& pts = flight->taxiPoints;
+    const std::string dep = flight->departureRunway;
+    const std::string reciprocal = Reciprocal(flight->departureRunway);
+    double band = kRunwayBandNm;
+    for (const auto& end : flight->departureAirport.runways)
+        if (dep == end.name || reciprocal == end.name) band = RunwayBandNm(end);
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        Crossing& c = list[k];
+        if (!c.isTakeoffRunwayEntry) continue;
+        std::size_t next = k + 1;
+        while (next < list.size() && !list[next].isTakeoffRunwayEntry) ++next;
+        if (next >= list.size()) return;
+        const int from = c.routeIndex, to = list[next].routeIndex;
+        if (from < 0 || to >= static_cast<int>(pts.size()) || to <= from) continue;
+        const double cosRef = geo::CosDeg(pts[from].lat);
+        const auto perp = [&](const pilot::linePoint& p) {
+            return OffsetsFrom(p.lat, p.lon, c.centerLat, c.centerLon, c.runwayHeading, cosRef).perp;
+        };
+        const double before = perp(pts[from]);
+        if (!(std::fabs(before) > band)) continue;
+        for (int j = from + 1; j <= to; ++j) {
+            const double side = perp(pts[j]);
+            if (!(std::fabs(side) > band)) continue;
+            if (side * before < 0.0) c.isTakeoffRunwayEntry = false;
+            break;
+        }
+    }
+}
+
 void MapHoldShortBars(pilot* flight) {
     const auto& pts = flight->taxiPoints;
     const auto& bars = flight->departureAirport.holdShortPoints;
@@ -188,9 +232,7 @@ void DetectRunwayCrossings(pilot* flight) {
             } else if (hi < -0.27 || lo > 3.24) {
                 continue;
             }
-            // The runway's band: 0.014 nm either side of its centre line, or its own half width
-            // where it is narrower (a 9 m strip is entered 5 m from its centre line).
-            const double band = end.width > 0.0f ? std::min(kRunwayBandNm, end.width / 2.0 / 1852.0) : kRunwayBandNm;
+            const double band = RunwayBandNm(end);
             const bool entry = std::fabs(pa.perp) > band && std::fabs(pb.perp) <= band;
             if (!entry && pa.perp * pb.perp > 0.0) continue;
 
@@ -247,6 +289,7 @@ void DetectRunwayCrossings(pilot* flight) {
     std::stable_sort(list.begin(), list.end(), [flight](const Crossing& x, const Crossing& y) {
         return RouteKey(flight, x) < RouteKey(flight, y);
     });
+    ClassifyDepartureRunwayLeftAndEnteredAgain(flight);
     if (!list.empty() && !taxiGuide.empty()) {
         MapHoldShortBars(flight);
         flight->currentCrossingIndex = 0;

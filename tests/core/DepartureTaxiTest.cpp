@@ -14,6 +14,7 @@
 #include "RealTaxiAirports.h"
 #include "TaxiModel.h"
 #include "XPLMDataAccess.h"
+#include "atc/RunwayCrossingTracking.h"
 #include "atc/UnauthorizedMoveExchanges.h"
 #include "autofly/AutoFlyTaxiRail.h"
 #include "base/DataRefs.h"
@@ -624,6 +625,80 @@ TEST_F(DepartureTaxiTest, ADepartureNeverBeginsOnARunwayTheAircraftIsNotOn) {
         const Parser::runway& dep = end(runway);
         EXPECT_LT(TaxiDistanceNm(pilotObj.taxiPoints.back().lat, pilotObj.taxiPoints.back().lon, dep.lat, dep.lon),
                   0.1);
+    }
+}
+
+// Balmaceda (tests/fixtures/apt/SCBA.dat): runway 09/27's own links in the network do not
+// join in its middle. From the aero club's stands south of it the route to 27 comes onto the
+// runway, runs along it, leaves it to the north by a painted line, and comes back onto it from
+// taxiway N farther east to run on to the take-off point. Driven along the lights, ground
+// clearing the current crossing at its bar and answering its vacated report, the aircraft
+// comes onto the runway each time on a clearance of its own, never on the one it was given
+// before it last left the runway.
+TEST_F(DepartureTaxiTest, ADepartureThatLeavesItsRunwayIsClearedOntoItAgain) {
+    ASSERT_EQ(read(pilotObj.departureAirport, aptfixture::fixturePath("SCBA.dat"), "SCBA"), 1);
+    const Parser::runway& r = end("09");
+    const Parser::runway& other = end("27");
+    const double cosLat = std::cos(r.lat * M_PI / 180.0);
+    const double ux = (other.lon - r.lon) * cosLat * 111320.0, uy = (other.lat - r.lat) * 111320.0;
+    const double length = std::hypot(ux, uy);
+    const auto onRunway = [&](double lat, double lon) {
+        const double x = (lon - r.lon) * cosLat * 111320.0, y = (lat - r.lat) * 111320.0;
+        const double along = (x * ux + y * uy) / length, cross = (x * uy - y * ux) / length;
+        return std::fabs(cross) <= r.width / 2.0 && along >= 0.0 && along <= length;
+    };
+    for (const char* stand : {"Aeroclub 1", "Aeroclub 2"}) {
+        SCOPED_TRACE(stand);
+        departFrom(stand, "27");
+        pushBack(30.0);
+        departureWithCrossings();
+        auto& crossings = pilotObj.runwayCrossings;
+        ASSERT_GE(crossings.size(), 2u);
+        ASSERT_EQ(pilotObj.currentCrossingIndex, 0);
+        pilotObj.onGround = 1;
+        pilotObj.speed = 3.0f;
+        pilotObj.clearedToTakeOff = 0;
+        std::set<int> used;  // the crossings whose clearance took the aircraft onto the runway
+        int entries = 0;
+        bool on = onRunway(pilotObj.lat, pilotObj.lon);
+        double fromLat = pilotObj.lat, fromLon = pilotObj.lon;
+        for (const auto& p : std::vector<pilot::linePoint>(taxiGuide)) {
+            const int steps = std::max(1, static_cast<int>(TaxiDistanceNm(fromLat, fromLon, p.lat, p.lon) * 1852.0));
+            for (int s = 1; s <= steps; ++s) {
+                const double t = static_cast<double>(s) / steps;
+                pilotObj.lat = fromLat + t * (p.lat - fromLat);
+                pilotObj.lon = fromLon + t * (p.lon - fromLon);
+                const int k = pilotObj.currentCrossingIndex;
+                if (k >= 0 && k < static_cast<int>(crossings.size())) {
+                    pilot::runwayCrossing& c = crossings[k];
+                    const int g = c.guideIndex;
+                    if (!c.crossingCleared && g >= 0 && g < static_cast<int>(taxiGuide.size()) &&
+                        TaxiDistanceNm(pilotObj.lat, pilotObj.lon, taxiGuide[g].lat, taxiGuide[g].lon) * 1852.0 < 10.0)
+                        c.holdShortReached = c.crossingCleared = true;  // at the bar, cleared on
+                }
+                cachedElapsedTime += 0.5f;
+                RunwayCrossing_Track(&pilotObj);
+                if (k >= 0 && k < static_cast<int>(crossings.size()) && crossings[k].runwayVacated &&
+                    !crossings[k].vacatedReported) {
+                    // Reported vacated; ground sends the aircraft on to the next crossing.
+                    crossings[k].vacatedReported = true;
+                    pilotObj.currentCrossingIndex = k + 1 < static_cast<int>(crossings.size()) ? k + 1 : -1;
+                }
+                const bool now = onRunway(pilotObj.lat, pilotObj.lon);
+                if (now && !on) {
+                    ++entries;
+                    const int current = pilotObj.currentCrossingIndex;
+                    const bool cleared = current >= 0 && crossings[current].crossingCleared && !used.count(current);
+                    EXPECT_TRUE(cleared) << "entry " << entries << " onto 09/27 at " << pilotObj.lat << " "
+                                         << pilotObj.lon << " on crossing " << current;
+                    used.insert(current);
+                }
+                on = now;
+            }
+            fromLat = p.lat;
+            fromLon = p.lon;
+        }
+        EXPECT_EQ(entries, 2);
     }
 }
 
