@@ -18,12 +18,14 @@
 //   - stands without lights: a stand that no arrival route reaches (its last point on the
 //     stand), and of those the ones ground or the parking map still offers;
 //   - hairpins: a route that turns back by more than 120 degrees at a point, both legs
-//     longer than 2 m;
+//     longer than 2 m, each with the cause of its first (hairpinCause);
 //   - unpaved legs: the leg from the route's last taxi node into the stand that runs more
 //     than 5 m over ground no pavement or paved runway of the scenery covers (a stand that
 //     itself stands off the pavement is counted apart; those where no taxi node within 130 m
 //     of the network part the route ends in has a paved straight leg into the stand apart
-//     again), and, apart, the legs onto the network from where the aircraft stands;
+//     again), and, apart, the legs onto the network from where the aircraft stands (marked
+//     where no taxi node within 130 m has a paved straight leg from the aircraft); the stands
+//     off the pavement are listed;
 //   - departure lead-ins: from the stand pushed back 30 m, a row of lights that begins more
 //     than 40 m from the aircraft, 30 degrees or more off its nose, with no lead-in lit from
 //     the nose onto it;
@@ -467,9 +469,30 @@ int ownRunwayCrossings(const Parser& m, pilot* f, const std::vector<pilot::lineP
     return 0;
 }
 
+// Why a route turns back at path point k, from the network the route builder searched
+// (each node's neighbours, edges taken both ways):
+//   join       the first turn, from where the aircraft stands onto the route;
+//   added      at a point the route adds (the hold-short point, the way into the stand);
+//   dead-end   into a node with no other neighbour and back out (a stub, a runway end
+//              with no turn pad);
+//   back       back over the leg it came by at a node with other ways on;
+//   sharp      from one line onto another that meets it at a sharp angle.
+const char* hairpinCause(const std::vector<std::vector<int>>& both, const std::vector<pilot::linePoint>& path,
+                         std::size_t k) {
+    const auto& a = path[k - 1];
+    const auto& b = path[k];
+    const auto& c = path[k + 1];
+    if (k == 1) return "join";
+    if (added(b) || b.index >= static_cast<int>(both.size())) return "added";
+    const bool sameWay = (a.index == c.index && !added(a)) || metres(a.lat, a.lon, c.lat, c.lon) < 2.0;
+    if (!sameWay) return "sharp";
+    return both[static_cast<std::size_t>(b.index)].size() <= 1 ? "dead-end" : "back";
+}
+
 // Turns back of more than 120 degrees with both legs longer than 2 m; into counts those at
-// the route's added points into the stand.
-int hairpinsOf(const std::vector<pilot::linePoint>& path, int* intoStand, std::string* what) {
+// the route's added points into the stand; cause is that of the first.
+int hairpinsOf(const std::vector<std::vector<int>>& both, const std::vector<pilot::linePoint>& path, int* intoStand,
+               std::string* what, std::string* cause) {
     int n = 0;
     for (std::size_t k = 1; k + 1 < path.size(); ++k) {
         const auto& a = path[k - 1];
@@ -480,9 +503,13 @@ int hairpinsOf(const std::vector<pilot::linePoint>& path, int* intoStand, std::s
         if (turn <= 120.0) continue;
         ++n;
         if (k + 3 >= path.size()) ++*intoStand;
-        char text[128];
-        std::snprintf(text, sizeof text, "%.0f deg at point %zu of %zu (%s)", turn, k, path.size(), b.name.c_str());
-        if (what->empty()) *what = text;
+        char text[160];
+        std::snprintf(text, sizeof text, "%.0f deg at point %zu of %zu (%s, node %d)", turn, k, path.size(),
+                      b.name.c_str(), b.index);
+        if (what->empty()) {
+            *what = text;
+            *cause = hairpinCause(both, path, k);
+        }
     }
     return n;
 }
@@ -537,6 +564,18 @@ int unpavedOf(const Pavement& pv, const std::vector<pilot::linePoint>& path, dou
     return n;
 }
 
+// Whether some connected taxi node within 130 m of where the aircraft stands has a straight
+// leg from it that keeps to the pavement (the unpaved start leg could have been paved).
+bool pavedWayOnto(const Pavement& pv, const Parser& m, const std::vector<std::vector<int>>& both, double lat,
+                  double lon) {
+    for (std::size_t i = 0; i < m.puntiTaxi.size() && i < both.size(); ++i) {
+        const auto& node = m.puntiTaxi[i];
+        if (node.isRunway || both[i].empty() || metres(node.lat, node.lon, lat, lon) > 130.0) continue;
+        if (unpavedRunM(pv, lat, lon, node.lat, node.lon, lat, lon) <= 5.0) return true;
+    }
+    return false;
+}
+
 // SWEEP_DUMP=TEXT prints the whole route of every case whose description holds TEXT.
 void dump(const std::string& where, const pilot& f) {
     const char* want = std::getenv("SWEEP_DUMP");
@@ -570,6 +609,35 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
     std::snprintf(f->nomeVolo, sizeof f->nomeVolo, "SWEEP1");
     const std::string tag = apt.ident;
     total->stands += static_cast<int>(model.parkings.size());
+
+    // The network's parts as the route builder's graph joins its nodes, the edges taken both
+    // ways: a route ends in one part, and leaves the network only from a node of it.
+    const VK::TaxiPath::detail::TaxiGraph graph = VK::TaxiPath::detail::BuildTaxiGraph(model, nullptr);
+    std::vector<int> part(static_cast<std::size_t>(graph.nodeCount()), -1);
+    std::vector<std::vector<int>> both(part.size());
+    for (int i = 0; i < graph.nodeCount(); ++i)
+        for (int e = graph.first[i]; e < graph.first[i + 1]; ++e) {
+            both[i].push_back(graph.edges[e].to);
+            both[graph.edges[e].to].push_back(i);
+        }
+    for (auto& list : both) {
+        std::sort(list.begin(), list.end());
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+    }
+    {
+        for (int seed = 0, parts = 0; seed < graph.nodeCount(); ++seed) {
+            if (part[seed] >= 0) continue;
+            std::vector<int> open{seed};
+            part[seed] = parts;
+            while (!open.empty()) {
+                const int u = open.back();
+                open.pop_back();
+                for (int v : both[u])
+                    if (part[v] < 0) part[v] = parts, open.push_back(v);
+            }
+            ++parts;
+        }
+    }
 
     // Departures: every stand to every runway end.
     f->departureAirport = model;
@@ -627,15 +695,18 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
             }
             what.clear();
             int into = 0;
-            if (hairpinsOf(path, &into, &what) > 0) {
+            std::string cause;
+            if (hairpinsOf(both, path, &into, &what, &cause) > 0) {
                 ++total->hairpins;
-                cases->say("hairpin-departure", where + ": " + what);
+                cases->say("hairpin-departure", where + ": " + what + " " + cause);
             }
             what.clear();
             if (standPaved && (!pv.any() || pv.paved(f->lat, f->lon)) &&
                 unpavedOf(pv, path, f->lat, f->lon, false, &what) > 0) {
                 ++total->unpavedStartLegs;
-                cases->say("unpaved-start-departure", where + ": " + what);
+                cases->say("unpaved-start-departure",
+                           where + ": " + what +
+                               (pavedWayOnto(pv, model, both, f->lat, f->lon) ? "" : " (no paved leg onto the network)"));
             }
             // Where the lights begin: the guide point nearest the aircraft up to the first bar,
             // and whether the lead-in from the nose onto it is out at the start of the guidance
@@ -770,31 +841,6 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
         ++total->exits;
     }
 
-    // The network's parts as the route builder's graph joins its nodes, the edges taken both
-    // ways: a route ends in one part, and leaves the network only from a node of it.
-    const VK::TaxiPath::detail::TaxiGraph graph = VK::TaxiPath::detail::BuildTaxiGraph(model, nullptr);
-    std::vector<int> part(static_cast<std::size_t>(graph.nodeCount()), -1);
-    {
-        std::vector<std::vector<int>> both(part.size());
-        for (int i = 0; i < graph.nodeCount(); ++i)
-            for (int e = graph.first[i]; e < graph.first[i + 1]; ++e) {
-                both[i].push_back(graph.edges[e].to);
-                both[graph.edges[e].to].push_back(i);
-            }
-        for (int seed = 0, parts = 0; seed < graph.nodeCount(); ++seed) {
-            if (part[seed] >= 0) continue;
-            std::vector<int> open{seed};
-            part[seed] = parts;
-            while (!open.empty()) {
-                const int u = open.back();
-                open.pop_back();
-                for (int v : both[u])
-                    if (part[v] < 0) part[v] = parts, open.push_back(v);
-            }
-            ++parts;
-        }
-    }
-
     // Arrivals: every exit to every stand.
     std::vector<bool> lit(model.parkings.size(), false);
     for (const Exit& x : exits) {
@@ -835,15 +881,18 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
             }
             what.clear();
             int into = 0;
-            if (hairpinsOf(path, &into, &what) > 0) {
+            std::string cause;
+            if (hairpinsOf(both, path, &into, &what, &cause) > 0) {
                 ++total->hairpins;
                 total->hairpinsIntoStand += into > 0 ? 1 : 0;
-                cases->say(into > 0 ? "hairpin-into-stand" : "hairpin-arrival", where + ": " + what);
+                cases->say(into > 0 ? "hairpin-into-stand" : "hairpin-arrival", where + ": " + what + " " + cause);
             }
             what.clear();
             if (pv.any() && pv.paved(f->lat, f->lon) && unpavedOf(pv, path, f->lat, f->lon, false, &what) > 0) {
                 ++total->unpavedStartLegs;
-                cases->say("unpaved-start-arrival", where + ": " + what);
+                cases->say("unpaved-start-arrival",
+                           where + ": " + what +
+                               (pavedWayOnto(pv, model, both, f->lat, f->lon) ? "" : " (no paved leg onto the network)"));
             }
             what.clear();
             if (!pv.any() || pv.paved(s.lat, s.lon)) {
@@ -874,7 +923,12 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
     const ParkingMapModel map = ParkingMap_ModelOf(model);
     for (std::size_t k = 0; k < model.parkings.size(); ++k) {
         const Parser::parking& s = model.parkings[k];
-        if (pv.any() && !pv.paved(s.lat, s.lon)) ++total->standsOffPavement;
+        if (pv.any() && !pv.paved(s.lat, s.lon)) {
+            ++total->standsOffPavement;
+            char text[96];
+            std::snprintf(text, sizeof text, " at %.6f %.6f", s.lat, s.lon);
+            cases->say("stand-off-pavement", tag + " stand '" + s.name + "'" + text);
+        }
         if (lit[k]) continue;
         ++total->standsWithoutLights;
         // Ground draws among the stands it offers an aircraft of any category landing on any
