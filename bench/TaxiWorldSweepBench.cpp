@@ -503,9 +503,10 @@ int hairpinsOf(const std::vector<std::vector<int>>& both, const std::vector<pilo
         if (turn <= 120.0) continue;
         ++n;
         if (k + 3 >= path.size()) ++*intoStand;
-        char text[160];
-        std::snprintf(text, sizeof text, "%.0f deg at point %zu of %zu (%s, node %d)", turn, k, path.size(),
-                      b.name.c_str(), b.index);
+        char text[192];
+        std::snprintf(text, sizeof text, "%.0f deg at point %zu of %zu (%s, node %d, from %d, on to %d %.0f m from it)",
+                      turn, k, path.size(), b.name.c_str(), b.index, a.index, c.index,
+                      metres(a.lat, a.lon, c.lat, c.lon));
         if (what->empty()) {
             *what = text;
             *cause = hairpinCause(both, path, k);
