@@ -517,4 +517,96 @@ follow-lights 20 within 600
     EXPECT_GT(north(r28R, stops[2]), 20.0) << "across 28R once cleared";
 }
 
+// Balmaceda (X-Plane 11 layout): runway 09/27's own links in the taxi network are broken in
+// its middle, so the way from 'Aeroclub 1', south of the runway, to 27 comes onto the runway,
+// leaves it to the north and comes back onto it from taxiway N. A user who files the plan,
+// picks 27 and follows the lights is told to hold short of 27, is cleared across it, is told
+// to hold short of it again once it is reported vacated, and stops north of it: the aircraft
+// comes back onto the runway only on a clearance of its own.
+TEST(RealAirportsScenario, AtBalmacedaARunwayLeftToItsFarSideIsClearedAgainBeforeItIsEntered) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const std::string work = testsupport::makeTempDir("realcross-scba");
+    const std::string root = work + "/root";
+    const testsupport::ProcessResult built = realSimRoot({"SCBA", "SCTE", "--out", root});
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    testsupport::writeFile(root + "/Resources/plugins/Vorlane", "settings.ini",
+                           "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n");
+    const std::string scenario = testsupport::writeFile(work, "scba.scn", R"scn(place -45.91889698 -71.69799441 115.85
+set sim/flightmodel/engine/ENGN_running 0,0
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121900
+set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76
+expect log found 'SCBA' within 1
+seconds 3
+click-text "^File flight plan$" within 10
+frames 2
+click-text "^SCBA$"
+key TAB
+key ctrl+a
+type SCTE
+key TAB
+key TAB
+key TAB
+key ctrl+a
+type 190
+key TAB
+key ctrl+a
+type DAL
+key TAB
+key ctrl+a
+type 1234
+click-text "^Generate Random Flight Plan$"
+expect text "Generated [0-9]+ fix\(es\) via airways: SCBA -> SCTE" within 600
+click-text "^Insert Flightplan$"
+click-text "^Runway 27$" within 600
+seconds 2
+click-text "^Confirm$" within 600
+answer-readbacks on
+expect speech "[Rr]eadback correct" within 120
+seconds 3
+click-text "^Request engine startup" within 30
+expect speech "^Startup approved.*Delta one two tree four" within 60
+seconds 2
+set sim/flightmodel/engine/ENGN_running 1,1
+speed -3
+seconds 10
+speed 0
+seconds 3
+click-text "^Request taxi$" within 30
+expect speech "[Hh]old short runway two seven , Delta one two tree four \.$" within 90
+seconds 2
+follow-lights 20 within 600
+click-text "^Request cross runway 27$" within 30
+expect speech "^Cross runway two seven , (will [^,]*, )?Delta one two tree four \.$" within 60
+seconds 2
+follow-lights 20 within 600
+click-text "^Report runway 27 vacated$" within 30
+expect speech "continue taxi, hold short runway two seven" within 60
+seconds 2
+)scn");
+    const testsupport::ProcessResult run = testsupport::runProcess(
+        {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin",
+         VORLANE_XPL, "--scenario", scenario, "--fps", "10", "--xp", "11", "--verbose"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    // Where each row of lights ended: at the bar south of 09/27, then north of it.
+    std::vector<std::pair<double, double>> stops;
+    static const std::regex stopped("follow-lights: stopped where the row of lights ends after [0-9.]+ m in [0-9.]+ s "
+                                    "at (-?[0-9.]+) (-?[0-9.]+)");
+    for (std::sregex_iterator it(run.output.begin(), run.output.end(), stopped), end; it != end; ++it)
+        stops.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
+    ASSERT_EQ(stops.size(), 2u) << run.output;
+    const std::map<std::string, RunwayEnd> ends = runwayEnds(root + kGlobalXp11, "SCBA");
+    ASSERT_TRUE(ends.count("27"));
+    // Metres north of the centre line of 09/27 (its end 27 faces west).
+    const RunwayEnd& r27 = ends.at("27");
+    const double cosLat = std::cos(r27.lat * M_PI / 180.0);
+    const double runN = (r27.otherLat - r27.lat) * 111195.0, runE = (r27.otherLon - r27.lon) * 111195.0 * cosLat;
+    const auto north = [&](const std::pair<double, double>& at) {
+        const double n = (at.first - r27.lat) * 111195.0, east = (at.second - r27.lon) * 111195.0 * cosLat;
+        return (runN * east - runE * n) / std::hypot(runN, runE);
+    };
+    EXPECT_LT(north(stops[0]), -20.0) << "held short of 27, south of it";
+    EXPECT_GT(north(stops[1]), 20.0) << "across 27, held short of it again on its north side";
+}
+
 }  // namespace file_RealAirportsScenarioTest
