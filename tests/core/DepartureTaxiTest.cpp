@@ -94,6 +94,16 @@ protected:
         for (const auto& c : pilotObj.runwayCrossings) names.push_back(c.name);
         return names;
     }
+    // Whether a point lies on the pavement of the runway with ends a and b: within half its
+    // width of the centre line, between its ends.
+    static bool onRunwayPavement(const Parser::runway& a, const Parser::runway& b, double lat, double lon) {
+        const double cosLat = std::cos(a.lat * M_PI / 180.0);
+        const double ux = (b.lon - a.lon) * cosLat * 111320.0, uy = (b.lat - a.lat) * 111320.0;
+        const double length = std::hypot(ux, uy);
+        const double x = (lon - a.lon) * cosLat * 111320.0, y = (lat - a.lat) * 111320.0;
+        const double along = (x * ux + y * uy) / length, cross = (x * uy - y * ux) / length;
+        return std::fabs(cross) <= a.width / 2.0 && along >= 0.0 && along <= length;
+    }
     double nearestBarNm(double lat, double lon) const {
         double best = 1e9;
         for (const auto& b : pilotObj.departureAirport.holdShortPoints)
@@ -586,18 +596,7 @@ TEST_F(DepartureTaxiTest, ADepartureHoldsShortOnTheNearSideOfItsRunway) {
 // from the aircraft, keeps off it.
 TEST_F(DepartureTaxiTest, ADepartureNeverBeginsOnARunwayTheAircraftIsNotOn) {
     ASSERT_EQ(read(pilotObj.departureAirport, aptfixture::fixturePath("KFHR.dat"), "KFHR"), 1);
-    const Parser::runway& r = end("16");
-    const Parser::runway& other = end("34");
-    const double cosLat = std::cos(r.lat * M_PI / 180.0);
-    const double ux = (other.lon - r.lon) * cosLat * 111320.0, uy = (other.lat - r.lat) * 111320.0;
-    const double length = std::hypot(ux, uy);
-    // Whether a point lies on the runway's pavement (within half its width of the centre
-    // line, between its ends).
-    const auto onRunway = [&](double lat, double lon) {
-        const double x = (lon - r.lon) * cosLat * 111320.0, y = (lat - r.lat) * 111320.0;
-        const double along = (x * ux + y * uy) / length, cross = (x * uy - y * ux) / length;
-        return std::fabs(cross) <= r.width / 2.0 && along >= 0.0 && along <= length;
-    };
+    const auto onRunway = [&](double lat, double lon) { return onRunwayPavement(end("16"), end("34"), lat, lon); };
     for (const char* runway : {"34", "16"}) {
         SCOPED_TRACE(runway);
         departFrom("Transient 1", runway);
@@ -637,16 +636,7 @@ TEST_F(DepartureTaxiTest, ADepartureNeverBeginsOnARunwayTheAircraftIsNotOn) {
 // before it last left the runway.
 TEST_F(DepartureTaxiTest, ADepartureThatLeavesItsRunwayIsClearedOntoItAgain) {
     ASSERT_EQ(read(pilotObj.departureAirport, aptfixture::fixturePath("SCBA.dat"), "SCBA"), 1);
-    const Parser::runway& r = end("09");
-    const Parser::runway& other = end("27");
-    const double cosLat = std::cos(r.lat * M_PI / 180.0);
-    const double ux = (other.lon - r.lon) * cosLat * 111320.0, uy = (other.lat - r.lat) * 111320.0;
-    const double length = std::hypot(ux, uy);
-    const auto onRunway = [&](double lat, double lon) {
-        const double x = (lon - r.lon) * cosLat * 111320.0, y = (lat - r.lat) * 111320.0;
-        const double along = (x * ux + y * uy) / length, cross = (x * uy - y * ux) / length;
-        return std::fabs(cross) <= r.width / 2.0 && along >= 0.0 && along <= length;
-    };
+    const auto onRunway = [&](double lat, double lon) { return onRunwayPavement(end("09"), end("27"), lat, lon); };
     for (const char* stand : {"Aeroclub 1", "Aeroclub 2"}) {
         SCOPED_TRACE(stand);
         departFrom(stand, "27");
