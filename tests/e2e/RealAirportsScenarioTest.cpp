@@ -414,6 +414,28 @@ TEST(RealAirportsScenario, AWholeFlightFromPuertoMonttToBalmacedaStopsAtItsParki
     EXPECT_LT(std::hypot(north, east), 15.0) << line;
 }
 
+namespace {
+
+// Where each row of lights ended, in order, from a run's follow-lights lines.
+std::vector<std::pair<double, double>> lightStops(const std::string& output) {
+    std::vector<std::pair<double, double>> stops;
+    static const std::regex stopped("follow-lights: stopped where the row of lights ends after [0-9.]+ m in [0-9.]+ s "
+                                    "at (-?[0-9.]+) (-?[0-9.]+)");
+    for (std::sregex_iterator it(output.begin(), output.end(), stopped), end; it != end; ++it)
+        stops.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
+    return stops;
+}
+
+// Metres north of the centre line of a runway whose end e faces west.
+double northOf(const RunwayEnd& e, const std::pair<double, double>& at) {
+    const double cosLat = std::cos(e.lat * M_PI / 180.0);
+    const double runN = (e.otherLat - e.lat) * 111195.0, runE = (e.otherLon - e.lon) * 111195.0 * cosLat;
+    const double n = (at.first - e.lat) * 111195.0, east = (at.second - e.lon) * 111195.0 * cosLat;
+    return (runN * east - runE * n) / std::hypot(runN, runE);
+}
+
+}  // namespace
+
 // Flying Cloud (X-Plane 12 layout): from the stand "FBO - Executive", south of both
 // parallels, to 28R, the far one, the route crosses 10R/28L at its threshold and then 28R
 // a hundred metres from its own threshold, to the holding point on 28R's north side. A user
@@ -494,27 +516,16 @@ follow-lights 20 within 600
 
     // Where each row of lights ended: at the bar of 10R, at the bar of 28R (after 10R), and
     // at the holding point beyond 28R.
-    std::vector<std::pair<double, double>> stops;
-    static const std::regex stopped("follow-lights: stopped where the row of lights ends after [0-9.]+ m in [0-9.]+ s "
-                                    "at (-?[0-9.]+) (-?[0-9.]+)");
-    for (std::sregex_iterator it(run.output.begin(), run.output.end(), stopped), end; it != end; ++it)
-        stops.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
+    const std::vector<std::pair<double, double>> stops = lightStops(run.output);
     ASSERT_EQ(stops.size(), 3u) << run.output;
     const std::map<std::string, RunwayEnd> ends = runwayEnds(root + kGlobalXp12, "KFCM");
     ASSERT_TRUE(ends.count("28R") && ends.count("28L"));
-    // Metres north of the centre line of a runway whose end e faces west (28R, 28L).
-    const auto north = [](const RunwayEnd& e, const std::pair<double, double>& at) {
-        const double cosLat = std::cos(e.lat * M_PI / 180.0);
-        const double runN = (e.otherLat - e.lat) * 111195.0, runE = (e.otherLon - e.lon) * 111195.0 * cosLat;
-        const double n = (at.first - e.lat) * 111195.0, east = (at.second - e.lon) * 111195.0 * cosLat;
-        return (runN * east - runE * n) / std::hypot(runN, runE);
-    };
     const RunwayEnd& r28R = ends.at("28R");
     const RunwayEnd& r28L = ends.at("28L");
-    EXPECT_LT(north(r28L, stops[0]), -20.0) << "held short of 10R, south of it";
-    EXPECT_GT(north(r28L, stops[1]), 20.0) << "across 10R";
-    EXPECT_LT(north(r28R, stops[1]), -20.0) << "held short of 28R, south of it, until its crossing was cleared";
-    EXPECT_GT(north(r28R, stops[2]), 20.0) << "across 28R once cleared";
+    EXPECT_LT(northOf(r28L, stops[0]), -20.0) << "held short of 10R, south of it";
+    EXPECT_GT(northOf(r28L, stops[1]), 20.0) << "across 10R";
+    EXPECT_LT(northOf(r28R, stops[1]), -20.0) << "held short of 28R, south of it, until its crossing was cleared";
+    EXPECT_GT(northOf(r28R, stops[2]), 20.0) << "across 28R once cleared";
 }
 
 // Balmaceda (X-Plane 11 layout): runway 09/27's own links in the taxi network are broken in
@@ -589,24 +600,13 @@ seconds 2
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
     // Where each row of lights ended: at the bar south of 09/27, then north of it.
-    std::vector<std::pair<double, double>> stops;
-    static const std::regex stopped("follow-lights: stopped where the row of lights ends after [0-9.]+ m in [0-9.]+ s "
-                                    "at (-?[0-9.]+) (-?[0-9.]+)");
-    for (std::sregex_iterator it(run.output.begin(), run.output.end(), stopped), end; it != end; ++it)
-        stops.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
+    const std::vector<std::pair<double, double>> stops = lightStops(run.output);
     ASSERT_EQ(stops.size(), 2u) << run.output;
     const std::map<std::string, RunwayEnd> ends = runwayEnds(root + kGlobalXp11, "SCBA");
     ASSERT_TRUE(ends.count("27"));
-    // Metres north of the centre line of 09/27 (its end 27 faces west).
     const RunwayEnd& r27 = ends.at("27");
-    const double cosLat = std::cos(r27.lat * M_PI / 180.0);
-    const double runN = (r27.otherLat - r27.lat) * 111195.0, runE = (r27.otherLon - r27.lon) * 111195.0 * cosLat;
-    const auto north = [&](const std::pair<double, double>& at) {
-        const double n = (at.first - r27.lat) * 111195.0, east = (at.second - r27.lon) * 111195.0 * cosLat;
-        return (runN * east - runE * n) / std::hypot(runN, runE);
-    };
-    EXPECT_LT(north(stops[0]), -20.0) << "held short of 27, south of it";
-    EXPECT_GT(north(stops[1]), 20.0) << "across 27, held short of it again on its north side";
+    EXPECT_LT(northOf(r27, stops[0]), -20.0) << "held short of 27, south of it";
+    EXPECT_GT(northOf(r27, stops[1]), 20.0) << "across 27, held short of it again on its north side";
 }
 
 }  // namespace file_RealAirportsScenarioTest
