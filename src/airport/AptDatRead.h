@@ -67,3 +67,8 @@ bool AptDat_HoldsOversizedRead(const Parser& into, const std::string& ident, con
 bool AptDat_ReadOrWaitPending();
 // Drops the read waited for (its model and the flows to resume) and what was held: a reset.
 void AptDat_ForgetReadOrWait();
+// After the workers' stop (the plugin's disable), which dropped the read waited for with its
+// result: the flows still wait, and AptDat_ReadOrWaitRestart (the plugin's enable) hands the
+// same read over again, so they run on the frame it lands.
+void AptDat_ReadOrWaitStopped();
+void AptDat_ReadOrWaitRestart();
