@@ -190,6 +190,15 @@ bool AptDat_HoldsOversizedRead(const Parser& into, const std::string& ident, con
            sameMark(readOrWait.heldMark, markOf(into)) && readOrWait.heldStamp == stampOf(path);
 }
 
+void AptDat_MoveRead(Parser& from, Parser& to) {
+    const bool held = readOrWait.held && readOrWait.heldKey.into == &from && sameMark(readOrWait.heldMark, markOf(from));
+    to = std::move(from);
+    from = Parser();
+    if (!held) return;
+    readOrWait.heldKey.into = &to;
+    readOrWait.heldMark = markOf(to);
+}
+
 bool AptDat_ReadOrWaitPending() { return readOrWait.pending; }
 
 void AptDat_ForgetReadOrWait() {

@@ -727,6 +727,34 @@ TEST_F(ArrivalRunwayDialogTest, AnArrivalReadStoppedByADisableIsReadAgainAfterTh
     EXPECT_NE(f.RunwayArrival.id, 0);
 }
 
+// Stopped at Seattle-Tacoma after a take-off, Portland still the arrival: the navigation
+// check takes the field landed at as the arrival. Larger than a frame's share of its file,
+// it is read off the frame, and the arrival changes on the frame the read lands; the
+// parking assignment that follows keeps that model.
+TEST_F(ArrivalRunwayDialogTest, AFieldLandedAtInsteadIsReadOffTheFrameWhenOversized) {
+    Parser seattle;
+    ASSERT_EQ(seattle.readAptDat("KSEA", IcaoMap["KSEA"].path, IcaoMap["KSEA"].offset, 0.0f), 1);
+    HeldAirportReads reads;
+    pilot& f = pilotObj;
+    isFPFiled = f.isFPFiled = 1;
+    f.flightPhase = FlightPhase::Enroute;
+    f.orarioDiDecollo = 1.0f;
+    f.LatDestino = 45.5887f;  // Portland, 100 nm south
+    f.LonDestino = -122.5975f;
+    navigationTick();
+    ASSERT_EQ(f.onGround, 1);
+    EXPECT_EQ(logCount("airport KSEA is larger than 4096 bytes: read off the frame"), 1);
+    EXPECT_EQ(f.arrICAO, "KPDX") << "the arrival waits for the read";
+
+    HeldAirportReads::land(reads);
+    EXPECT_EQ(f.arrICAO, "KSEA");
+    EXPECT_EQ(f.arrivalAirport.runways.size(), seattle.runways.size());
+    EXPECT_EQ(f.arrivalAirport.puntiTaxi.size(), seattle.puntiTaxi.size());
+    EXPECT_NE(f.RunwayArrival.name[0], '\0') << "the runway rolled on";
+    EXPECT_FALSE(AptDat_ReadOrWaitPending()) << "the parking assignment keeps the model read";
+    EXPECT_EQ(logCount("airport KSEA is larger than 4096 bytes: read off the frame"), 1);
+}
+
 // ---- the Choose runway window -------------------------------------------------------------------
 
 TEST_F(ArrivalRunwayDialogTest, ChooseRunwayChangesTheDepartureRunwayAndItsSids) {
