@@ -735,6 +735,7 @@ TEST_F(ArrivalRunwayDialogTest, AFieldLandedAtInsteadIsReadOffTheFrameWhenOversi
     Parser seattle;
     ASSERT_EQ(seattle.readAptDat("KSEA", IcaoMap["KSEA"].path, IcaoMap["KSEA"].offset, 0.0f), 1);
     HeldAirportReads reads;
+    NaviCheck_Reset();  // no look taken by an earlier test's session
     pilot& f = pilotObj;
     isFPFiled = f.isFPFiled = 1;
     f.flightPhase = FlightPhase::Enroute;
