@@ -219,7 +219,6 @@ void AptDat_ReadOrWaitStopped() {
 void AptDat_ReadOrWaitRestart() {
     if (!readOrWait.stopped) return;
     readOrWait.stopped = false;
-    if (readOrWait.waiting.empty()) return;
     const ReadAsked asked = readOrWait.asked;
     readOrWait.pending = submitRead(asked);
     if (readOrWait.pending) return;

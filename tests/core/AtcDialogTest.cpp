@@ -38,6 +38,7 @@ class AtcDialogTest : public StartedPluginTest {
 protected:
     void SetUp() override {
         StartedPluginTest::SetUp();
+        RadioMonitor_Clear();  // the played messages of this test only
         expedite = 0;
         requestedFLChange = false;
         directToPendingIndex = -1;
