@@ -27,6 +27,7 @@
 #include "../tests/support/HostilePack.h"
 #include "../tests/support/HostileTaxiNetwork.h"
 #include "../tests/support/RealTaxiAirports.h"
+#include "airport/AirportGround.h"
 #include "airport/AptDatRead.h"
 #include "base/AirportModel.h"
 #include "base/BackgroundJobs.h"
@@ -374,7 +375,7 @@ void BM_ArrivalRead_HostilePack(benchmark::State& state) {
     const int side = static_cast<int>(state.range(0));
     const std::string path = StartWithHostilePack(state, side);
     if (path.empty()) return;
-    double wholeMs = 0.0, shareMs = 0.0, callbackMs = 0.0, keptMs = 0.0;
+    double wholeMs = 0.0, shareMs = 0.0, callbackMs = 0.0, keptMs = 0.0, groundMs = 0.0;
     bool waited = false, kept = false;
     for (auto _ : state) {
         Parser whole;
@@ -402,6 +403,12 @@ void BM_ArrivalRead_HostilePack(benchmark::State& state) {
         kept = AptDat_HoldsOversizedRead(model, "KSEA", path, 0);
         keptMs = ThreadCpuMs() - start;
         AptDat_ForgetReadOrWait();
+
+        // What the check for a landing at another field pays before it reads that field:
+        // whether the aircraft stands on it (a place on none of its surfaces: the whole pass).
+        start = ThreadCpuMs();
+        VK::AirportGround::StandsAt(path, 0, 47.4300, -122.2900);
+        groundMs = ThreadCpuMs() - start;
     }
     state.counters["whole_read_ms"] = wholeMs;
     state.counters["callback_ms"] = callbackMs;
@@ -411,6 +418,9 @@ void BM_ArrivalRead_HostilePack(benchmark::State& state) {
         "CPU)\n",
         side, side, wholeMs, callbackMs, waited ? "the rest off the frame" : "read whole in the callback", shareMs, keptMs,
         kept ? "kept" : "NOT kept");
+    state.counters["stands_at_ms"] = groundMs;
+    std::printf("  whether the aircraft stands on that field (the look for a landing elsewhere): %.1f ms CPU\n",
+                groundMs);
     std::remove(path.c_str());
     xpsim::stop();
 }

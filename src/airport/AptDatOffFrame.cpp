@@ -85,9 +85,19 @@ struct AirportKey {
     }
 };
 
+// The read a flow waits for, as asked.
+struct ReadAsked {
+    AirportKey key;
+    float magVar = 0.0f;
+    ModelMark left;  // the target as it stood: a model put in its place since is not overwritten
+};
+
 struct ReadOrWait {
     bool pending = false;
     unsigned generation = 0;
+    ReadAsked asked;  // the read pending, or the one the workers' stop dropped
+    // The workers' stop (the plugin's disable) dropped the read pending, its flows still waiting.
+    bool stopped = false;
     std::vector<std::pair<std::string, std::function<void()>>> waiting;
     // While the flows waiting for a read run again: the read they asked for, now in its model.
     bool resuming = false;
@@ -110,6 +120,39 @@ void addWaiting(const std::string& flow, std::function<void()> resume) {
     readOrWait.waiting.emplace_back(flow, std::move(resume));
 }
 
+// On the frame a read lands: the target takes the model, unless another was put in its
+// place meanwhile (another airport's), and the flows waiting run again.
+void landRead(const ReadAsked& asked, const FileStamp& stamp, Parser&& model) {
+    Parser& target = *asked.key.into;
+    const bool taken = sameMark(asked.left, markOf(target));
+    if (taken) {
+        target = std::move(model);
+        readOrWait.held = true;
+        readOrWait.heldKey = asked.key;
+        readOrWait.heldStamp = stamp;
+        readOrWait.heldMark = markOf(target);
+    }
+    auto waiting = std::move(readOrWait.waiting);
+    readOrWait.waiting.clear();
+    readOrWait.resuming = taken;  // else the flows ask again
+    readOrWait.resumed = asked.key;
+    for (auto& entry : waiting) entry.second();
+    readOrWait.resuming = false;
+}
+
+// Hands the read to the worker; false when it took no job.
+bool submitRead(const ReadAsked& asked) {
+    const unsigned generation = readOrWait.generation;
+    const FileStamp stamp = stampOf(asked.key.path);
+    return AptDat_ReadOffFrame(asked.key.ident, asked.key.path, asked.key.offset, asked.magVar,
+                               [generation, asked, stamp](std::shared_ptr<AptDatOffFrameRead> read) {
+                                   if (generation != readOrWait.generation) return;  // dropped since
+                                   readOrWait.pending = false;
+                                   read->log.Replay();
+                                   landRead(asked, stamp, std::move(read->model));
+                               });
+}
+
 }  // namespace
 
 bool AptDat_ReadOrWait(Parser& into, const std::string& ident, const std::string& path, long offset, float magVar,
@@ -118,6 +161,7 @@ bool AptDat_ReadOrWait(Parser& into, const std::string& ident, const std::string
     // An oversized airport read so into this model, its file unchanged, is not read again
     // (a flow asking each frame of a model the read left without runways).
     if (AptDat_HoldsOversizedRead(into, ident, path, offset)) return true;
+    if (readOrWait.stopped) AptDat_ReadOrWaitRestart();  // asked before the enable restarted it
     if (readOrWait.pending) {
         addWaiting(flow, std::move(resume));
         return false;
@@ -127,33 +171,8 @@ bool AptDat_ReadOrWait(Parser& into, const std::string& ident, const std::string
         into = std::move(model);
         return true;
     }
-    const unsigned generation = readOrWait.generation;
-    AirportKey key{&into, ident, path, offset};
-    const FileStamp stamp = stampOf(path);
-    const ModelMark left = markOf(into);
-    readOrWait.pending = AptDat_ReadOffFrame(
-        ident, path, offset, magVar, [generation, key, stamp, left](std::shared_ptr<AptDatOffFrameRead> read) {
-            if (generation != readOrWait.generation) return;  // dropped since
-            readOrWait.pending = false;
-            read->log.Replay();
-            Parser& target = *key.into;
-            // A model put in its place meanwhile (another airport's) is not overwritten: the
-            // flows waiting ask again.
-            const bool taken = sameMark(left, markOf(target));
-            if (taken) {
-                target = std::move(read->model);
-                readOrWait.held = true;
-                readOrWait.heldKey = key;
-                readOrWait.heldStamp = stamp;
-                readOrWait.heldMark = markOf(target);
-            }
-            auto waiting = std::move(readOrWait.waiting);
-            readOrWait.waiting.clear();
-            readOrWait.resuming = taken;
-            readOrWait.resumed = key;
-            for (auto& entry : waiting) entry.second();
-            readOrWait.resuming = false;
-        });
+    readOrWait.asked = ReadAsked{AirportKey{&into, ident, path, offset}, magVar, markOf(into)};
+    readOrWait.pending = submitRead(readOrWait.asked);
     if (!readOrWait.pending) {
         into.readAptDat(ident, path, offset, magVar);
         return true;
@@ -171,11 +190,40 @@ bool AptDat_HoldsOversizedRead(const Parser& into, const std::string& ident, con
            sameMark(readOrWait.heldMark, markOf(into)) && readOrWait.heldStamp == stampOf(path);
 }
 
+void AptDat_MoveRead(Parser& from, Parser& to) {
+    const bool held = readOrWait.held && readOrWait.heldKey.into == &from && sameMark(readOrWait.heldMark, markOf(from));
+    to = std::move(from);
+    from = Parser();
+    if (!held) return;
+    readOrWait.heldKey.into = &to;
+    readOrWait.heldMark = markOf(to);
+}
+
 bool AptDat_ReadOrWaitPending() { return readOrWait.pending; }
 
 void AptDat_ForgetReadOrWait() {
     ++readOrWait.generation;
     readOrWait.pending = false;
+    readOrWait.stopped = false;
     readOrWait.waiting.clear();
     readOrWait.held = false;
+}
+
+void AptDat_ReadOrWaitStopped() {
+    if (!readOrWait.pending) return;
+    ++readOrWait.generation;  // a result the stop let through lands nowhere
+    readOrWait.pending = false;
+    readOrWait.stopped = true;
+}
+
+void AptDat_ReadOrWaitRestart() {
+    if (!readOrWait.stopped) return;
+    readOrWait.stopped = false;
+    const ReadAsked asked = readOrWait.asked;
+    readOrWait.pending = submitRead(asked);
+    if (readOrWait.pending) return;
+    // No worker: read in place, as a first ask would.
+    Parser model;
+    model.readAptDat(asked.key.ident, asked.key.path, asked.key.offset, asked.magVar);
+    landRead(asked, FileStamp{}, std::move(model));
 }

@@ -63,7 +63,15 @@ bool AptDat_ReadOrWait(Parser& into, const std::string& ident, const std::string
 // waited for it, `into` still holds that model, and the file is the same (size and time) as
 // then: a flow that reads the airport again may keep it instead of reading it again whole.
 bool AptDat_HoldsOversizedRead(const Parser& into, const std::string& ident, const std::string& path, long offset);
+// Moves a model into another (a flow that reads into a model of its own and then keeps it
+// elsewhere), what AptDat_HoldsOversizedRead tells of it going with it; `from` is left empty.
+void AptDat_MoveRead(Parser& from, Parser& to);
 // Whether an AptDat_ReadOrWait is waiting for its read.
 bool AptDat_ReadOrWaitPending();
 // Drops the read waited for (its model and the flows to resume) and what was held: a reset.
 void AptDat_ForgetReadOrWait();
+// After the workers' stop (the plugin's disable), which dropped the read waited for with its
+// result: the flows still wait, and AptDat_ReadOrWaitRestart (the plugin's enable) hands the
+// same read over again, so they run on the frame it lands.
+void AptDat_ReadOrWaitStopped();
+void AptDat_ReadOrWaitRestart();

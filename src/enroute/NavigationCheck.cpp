@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "XPLMProcessing.h"
 #include "airport/AirportGround.h"
@@ -86,6 +87,7 @@ float lastRun = -1.0f;
 float lastReminder = 0.0f;
 float landingWaitStart = 0.0f;
 float lastElsewhereLook = -100.0f;  // when a landing away from the arrival airport was last looked for
+Parser elsewhereField;              // the field landed at, while read off the frame
 float lastMassRead = -1.0f;
 bool frequenzaLibera = false;
 NavigationCheckScreens screens;
@@ -155,6 +157,19 @@ bool atDestination(const pilot* f) {
     return false;
 }
 
+// Stopped on the ground after a take-off, away from the arrival airport.
+bool stoppedAwayFromArrival(const pilot* f) {
+    return f->onGround == 1 && !f->landedNotified && f->orarioDiDecollo > 0.0f && phasePast(f, FlightPhase::Departure) &&
+           f->speed * kMetresPerSecondToKnots < kLandedBelowKnots && !atDestination(f);
+}
+
+// The field the aircraft stands at, as the navigation database gives it.
+struct FieldStoodAt {
+    std::string ident, name;
+    float lat = 0.0f, lon = 0.0f, elevationM = 0.0f;
+};
+bool takeFieldAsArrival(pilot* f, const FieldStoodAt& field);
+
 // On the ground at another airport than the arrival one (the destination's neighbour, or
 // back at the departure airport): that field becomes the arrival airport and the runway the
 // aircraft rolls on its arrival runway. The landing then goes on as one that field's tower
@@ -163,26 +178,40 @@ bool atDestination(const pilot* f) {
 // airport of the index (an off-field landing: looked at again every kElsewhereLookSeconds)
 // or at the arrival airport itself.
 bool landedAtAnotherField(pilot* f, float now) {
-    if (f->onGround != 1 || f->landedNotified || f->orarioDiDecollo <= 0.0f || !phasePast(f, FlightPhase::Departure) ||
-        f->speed * kMetresPerSecondToKnots >= kLandedBelowKnots || atDestination(f))
-        return false;
+    if (!stoppedAwayFromArrival(f)) return false;
     if (now >= lastElsewhereLook && now - lastElsewhereLook < kElsewhereLookSeconds) return false;
     lastElsewhereLook = now;
     const XPLMNavRef ref =
         VK::AirportGround::FindDepartureAirport(static_cast<float>(f->lat), static_cast<float>(f->lon));
     if (ref == XPLM_NAV_NOT_FOUND) return false;
     char ident[32] = {}, name[256] = {};
-    float lat = 0.0f, lon = 0.0f, elevationM = 0.0f;
-    XPLMGetNavAidInfo(ref, nullptr, &lat, &lon, &elevationM, nullptr, nullptr, ident, name, nullptr);
+    FieldStoodAt field;
+    XPLMGetNavAidInfo(ref, nullptr, &field.lat, &field.lon, &field.elevationM, nullptr, nullptr, ident, name, nullptr);
     if (ident[0] == '\0' || f->arrICAO == ident) return false;
     const auto entry = IcaoMap.find(ident);
     if (entry == IcaoMap.end() || entry->second.path.empty() ||
         VK::AirportGround::StandsAt(entry->second.path, entry->second.offset, f->lat, f->lon) ==
             VK::AirportGround::Ground::None)
         return false;
-    Parser field;
-    field.readAptDat(ident, entry->second.path, entry->second.offset, f->magneticVariation);
-    if (field.runways.empty()) return false;
+    field.ident = ident;
+    field.name = name;
+    return takeFieldAsArrival(f, field);
+}
+
+bool takeFieldAsArrival(pilot* f, const FieldStoodAt& field) {
+    const auto entry = IcaoMap.find(field.ident);
+    if (entry == IcaoMap.end() || entry->second.path.empty()) return false;
+    // A field larger than a frame's share of its file is read off the frame: the aircraft
+    // still stopped there, it becomes the arrival on the frame the read lands.
+    if (!AptDat_ReadOrWait(elsewhereField, field.ident, entry->second.path, entry->second.offset, f->magneticVariation,
+                           "landed elsewhere", [f, field] {
+                               if (stoppedAwayFromArrival(f) && f->arrICAO != field.ident) takeFieldAsArrival(f, field);
+                           }))
+        return false;
+    if (elsewhereField.runways.empty()) return false;
+    const char* ident = field.ident.c_str();
+    const char* name = field.name.c_str();
+    const float lat = field.lat, lon = field.lon, elevationM = field.elevationM;
 
     LogInfo(kTag, "Landed at %s (%s), not at the arrival airport %s: %s becomes the arrival airport", ident, name,
             f->arrICAO.c_str(), ident);
@@ -194,7 +223,7 @@ bool landedAtAnotherField(pilot* f, float now) {
     f->LatDestino = lat;
     f->LonDestino = lon;
     f->distanzaDestinazioneLinear = 0.0f;
-    f->arrivalAirport = std::move(field);
+    AptDat_MoveRead(elsewhereField, f->arrivalAirport);  // the parking assignment keeps it
     f->preferedArrRwyID = 0;
     f->todReached = 1;  // arrived, wherever the descent stood
 
@@ -337,6 +366,7 @@ void NaviCheck_Reset() {
     lastReminder = 0.0f;
     landingWaitStart = 0.0f;
     lastElsewhereLook = -100.0f;
+    elsewhereField = Parser();
     lastMassRead = -1.0f;
     WaypointSequencing_Reset();
 }

@@ -1,5 +1,6 @@
 // The five entry points the simulator calls, and the start-up sequence.
 #include "airport/AptDatIndex.h"
+#include "airport/AptDatRead.h"
 #include "atc/ATCFlowState.h"
 #include "atc/TeleportWatch.h"
 #include "autofly/AutoFlyOrchestration.h"
@@ -383,7 +384,10 @@ PLUGIN_API void XPluginStop(void) {
 }
 
 PLUGIN_API int XPluginEnable(void) {
-    return GuardedCall("XPluginEnable", 1, [] { return 1; });
+    return GuardedCall("XPluginEnable", 1, [] {
+        AptDat_ReadOrWaitRestart();  // an airport read the disable stopped, flows waiting for it
+        return 1;
+    });
 }
 
 PLUGIN_API void XPluginDisable(void) {
@@ -395,6 +399,7 @@ PLUGIN_API void XPluginDisable(void) {
         // The aircraft must not stay frozen under overrides nobody writes any more.
         AutoFly_OnPluginDisabled();
         BackgroundJobs_StopAll();
+        AptDat_ReadOrWaitStopped();
         Settings_FinishWrites();
         FlightState_FinishFileWork();
     });

@@ -14,6 +14,7 @@
 #include "XPLMPlugin.h"
 #include "XPLMProcessing.h"
 #include "airport/AptDatIndex.h"
+#include "airport/AptDatRead.h"
 #include "airport/RouteGeometry.h"
 #include "atc/DialogReconciler.h"
 #include "atc/GroundApprovals.h"
@@ -186,6 +187,16 @@ bool readAirport(Parser& model, const std::string& ident, float magVar) {
     const auto found = IcaoMap.find(ident);
     if (found == IcaoMap.end()) return false;
     model.readAptDat(ident, found->second.path, found->second.offset, magVar);
+    return true;
+}
+
+// The arrival airport: one larger than a frame's share of its file is read off the frame, its
+// model taken on the frame the read lands; the flows that need it meanwhile wait for it.
+bool readArrivalAirport(Parser& model, const std::string& ident, float magVar) {
+    const auto found = IcaoMap.find(ident);
+    if (found == IcaoMap.end()) return false;
+    model = Parser();
+    AptDat_ReadOrWait(model, ident, found->second.path, found->second.offset, magVar, "restored arrival", {});
     return true;
 }
 
@@ -628,7 +639,7 @@ void applyRestore(int slot, const Ini& ini) {
     p.depICAO = dep;
     CopyText(p.depFullName, getString(ini, "Meta", "depFullName"));
     CopyText(actualAptICAO, dep);
-    if (!arr.empty() && readAirport(p.arrivalAirport, arr, magVar)) {
+    if (!arr.empty() && readArrivalAirport(p.arrivalAirport, arr, magVar)) {
         p.arrICAO = arr;
         p.arrFullName = getString(ini, "Meta", "arrFullName");
     }

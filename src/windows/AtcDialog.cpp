@@ -169,11 +169,14 @@ void makeArrival(pilot& f, const std::string& ident, const FoundAirport& a) {
     LogInfo(kTag, "Emergency: target airport set by user to %s, looking for airport information", ident.c_str());
     const auto entry = IcaoMap.find(ident);
     AptDat_ForgetReadOrWait();  // the old arrival's read, if one is waited for, lands nowhere
+    f.arrivalAirport = Parser();  // nothing of the old arrival's stays while the new one is read
     if (entry != IcaoMap.end() && !entry->second.path.empty()) {
-        f.arrivalAirport.readAptDat(ident, entry->second.path, entry->second.offset, f.magneticVariation);
+        // One larger than a frame's share of its file is read off the frame: the arrival build
+        // and the controller's answer that follow wait for it, and go on on the frame it lands.
+        AptDat_ReadOrWait(f.arrivalAirport, ident, entry->second.path, entry->second.offset, f.magneticVariation,
+                          "emergency airport", {});
     } else {
         LogError(kTag, "emergency airport %s is not in the airport index: no runways known", ident.c_str());
-        f.arrivalAirport = Parser();
     }
     LogDebug(kTag, "Emergency: set matching runway for emergency landing...");
     f.RunwayArrival = pilot::runwayInfo();  // no runway of the old arrival stays

@@ -13,6 +13,7 @@
 #include "XPLMDisplay.h"
 #include "XPLMNavigation.h"
 #include "airport/AptDatIndex.h"
+#include "airport/AptDatRead.h"
 #include "base/AircraftProfile.h"
 #include "base/AirportModel.h"
 #include "base/DataRefs.h"
@@ -42,6 +43,18 @@ struct RunningSearch {
     double distanceNm = 0.0;
 };
 RunningSearch running;
+// The airports a click places from their runways (codes the navigation database lacks): one
+// larger than a frame's share of its file is read off the frame into `reading`, and the
+// click's generation runs again on the frame it lands; the places found serve the click's
+// later runs, and a new click starts afresh.
+struct RunwayPlaces {
+    Parser reading;
+    std::vector<std::pair<std::string, std::pair<float, float>>> placed;
+    bool waiting = false;     // the last placement waits for its read
+    std::string destination;  // the random flight's notice the waiting click came with
+};
+RunwayPlaces runwayPlaces;
+void generate(bool resumed);
 constexpr const char* kTag = "RouteGenerator";
 constexpr const char* kWarningTitle = "Vorlane - Warning";
 constexpr float kMessageSeconds = 5.0f;
@@ -162,10 +175,26 @@ bool GetAirportCoordsForFlightPlan(const char* icao, float* lat, float* lon, cha
             return true;
         }
     }
+    for (const auto& place : runwayPlaces.placed)
+        if (place.first == icao) {
+            *lat = place.second.first;
+            *lon = place.second.second;
+            return true;
+        }
     const auto indexed = IcaoMap.find(icao);
     if (indexed == IcaoMap.end()) return false;
     Parser airport;
-    airport.readAptDat(icao, indexed->second.path, indexed->second.offset, 0.0f);
+    if (generateFlightPlanAtOnce) {
+        // A filing without the user takes its route at once.
+        airport.readAptDat(icao, indexed->second.path, indexed->second.offset, 0.0f);
+    } else if (AptDat_ReadOrWait(runwayPlaces.reading, icao, indexed->second.path, indexed->second.offset, 0.0f,
+                                 "route generator", [] { generate(true); })) {
+        airport = std::move(runwayPlaces.reading);
+        runwayPlaces.reading = Parser();
+    } else {
+        runwayPlaces.waiting = true;
+        return false;
+    }
     double sumLat = 0.0, sumLon = 0.0;
     int count = 0;
     for (const Parser::runway& r : airport.runways) {
@@ -177,6 +206,7 @@ bool GetAirportCoordsForFlightPlan(const char* icao, float* lat, float* lon, cha
     if (count == 0) return false;
     *lat = static_cast<float>(sumLat / count);
     *lon = static_cast<float>(sumLon / count);
+    runwayPlaces.placed.emplace_back(icao, std::make_pair(*lat, *lon));
     LogInfo(kTag, "GenFP notice: airport %s resolved via apt.dat fallback (XPLM exact lookup got '%s')", icao,
             foundIdent[0] ? foundIdent : "<none>");
     return true;
@@ -199,7 +229,30 @@ long long RouteGen_ClickSearchWork(std::size_t graphNodes) {
     return routeGenSearchSliceWork - 2 * static_cast<long long>(graphNodes) / kNodesPerSearchStep;
 }
 
-void GenerateFlightPlan_Execute() {
+void GenerateFlightPlan_Execute() { generate(false); }
+
+namespace {
+bool formStillOpen();
+
+// A click's generation; run again (resumed) on the frame an airport it places from its
+// runways has been read off the frame, while the form is still open.
+void generate(bool resumed) {
+    if (resumed && !formStillOpen()) return;
+    if (!resumed) runwayPlaces.placed.clear();
+    runwayPlaces.waiting = false;
+    // A run again shows the random flight's notice the click came with.
+    struct ResumedNotice {
+        std::string text;
+        ~ResumedNotice() {
+            if (!text.empty()) destinationNotice = nullptr;
+        }
+    } resumedNotice;
+    if (resumed && !destinationNotice && !runwayPlaces.destination.empty()) {
+        resumedNotice.text = runwayPlaces.destination;
+        destinationNotice = resumedNotice.text.c_str();
+        destinationShown = false;
+    }
+    runwayPlaces.destination = destinationNotice ? destinationNotice : "";
     running.search.reset();  // a search still running was for the click before: dropped
     const FileFlightPlanFields& f = fileFlightPlanFields;
     const std::string dep = RouteGen_FormCode(fieldText(f.departure));
@@ -215,11 +268,13 @@ void GenerateFlightPlan_Execute() {
     float depLat = 0.0f, depLon = 0.0f, arrLat = 0.0f, arrLon = 0.0f;
     char found[32];
     if (!GetAirportCoordsForFlightPlan(dep.c_str(), &depLat, &depLon, found)) {
-        warn(found[0] ? "Departure ICAO mismatch (partial nav-aid match)" : "Departure airport not found");
+        if (!runwayPlaces.waiting)
+            warn(found[0] ? "Departure ICAO mismatch (partial nav-aid match)" : "Departure airport not found");
         return;
     }
     if (!GetAirportCoordsForFlightPlan(arr.c_str(), &arrLat, &arrLon, found)) {
-        warn(found[0] ? "Arrival ICAO mismatch (partial nav-aid match)" : "Arrival airport not found");
+        if (!runwayPlaces.waiting)
+            warn(found[0] ? "Arrival ICAO mismatch (partial nav-aid match)" : "Arrival airport not found");
         return;
     }
     const double d = AirwayGreatCircleNm(depLat, depLon, arrLat, arrLon);
@@ -271,7 +326,6 @@ void GenerateFlightPlan_Execute() {
     LogInfo(kTag, "GenFP: the airway search %s -> %s goes on over the next frames", dep.c_str(), arr.c_str());
 }
 
-namespace {
 // A form closed meanwhile has no route field to fill: closed by its close box (hidden, its
 // window released at its next draw) or released already.
 bool formStillOpen() {
@@ -311,13 +365,14 @@ void RouteGen_CheckPending() {
         destinationNotice = destination.c_str();
         destinationShown = false;
     }
-    GenerateFlightPlan_Execute();
+    generate(true);  // the click's airports placed already
     destinationNotice = nullptr;
 }
 
 bool RouteGen_GenerationPending() { return generationPending || running.search != nullptr; }
 
 void RouteGen_Forget() {
+    runwayPlaces = RunwayPlaces();
     generationPending = false;
     pendingDestination.clear();
     running = RunningSearch();

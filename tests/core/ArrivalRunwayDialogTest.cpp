@@ -4,14 +4,12 @@
 // run and its cache, Confirm (twice), the close box that does not close it, the reset, an arrival airport the index
 // lacks, the preview's decision per aircraft category, the wheel and a reviewed screenshot. Then the Choose runway
 // window through its opener.
+#include "HeldAirportReads.h"
 #include "PngFile.h"
 #include "StartedPlugin.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -35,6 +33,9 @@
 #include "windows/RunwayDialogs.h"
 
 namespace file_ArrivalRunwayDialogTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
+
+PLUGIN_API int XPluginEnable(void);
+PLUGIN_API void XPluginDisable(void);
 
 namespace {
 
@@ -591,42 +592,7 @@ TEST_F(ArrivalRunwayDialogTest, DialogWithPreviewMatchesTheGoldenScreenshot) {
 
 // ---- an arrival airport larger than a frame's share of its file -----------------------------
 
-// Holds the worker that reads airports off the frame before each read until let go.
-class HeldAirportReads {
-public:
-    HeldAirportReads() {
-        AptDat_SetOffFrameReadHook([this](const std::atomic<bool>& stop) {
-            std::unique_lock<std::mutex> lock(gate_);
-            while (!open_ && !stop) opened_.wait_for(lock, std::chrono::milliseconds(1));
-        });
-        firstFrameReadBytes = 4096;  // the sample's airports are far larger
-    }
-    ~HeldAirportReads() {
-        let(true);
-        AptDat_WaitOffFrameReads(60000);
-        AptDat_SetOffFrameReadHook(nullptr);
-        firstFrameReadBytes = kFirstFrameReadBytes;
-    }
-    HeldAirportReads(const HeldAirportReads&) = delete;
-    HeldAirportReads& operator=(const HeldAirportReads&) = delete;
-    void let(bool go) {
-        std::lock_guard<std::mutex> lock(gate_);
-        open_ = go;
-        opened_.notify_all();
-    }
-    // Lets the held read go and runs the frame that takes its result; held again after.
-    static void land(HeldAirportReads& reads) {
-        reads.let(true);
-        ASSERT_TRUE(AptDat_WaitOffFrameReads(60000));
-        reads.let(false);
-        xpsim::runFrame();
-    }
-
-private:
-    std::mutex gate_;
-    std::condition_variable opened_;
-    bool open_ = false;
-};
+using testsupport::HeldAirportReads;
 
 const char* const kPortlandReadOffFrame = "airport KPDX is larger than 4096 bytes: read off the frame";
 
@@ -688,21 +654,22 @@ TEST_F(ArrivalRunwayDialogTest, AnOversizedArrivalAirportIsReadOffTheFrameForThe
     EXPECT_EQ(pilotObj.arrivalAirport.parkings.size(), portland.parkings.size());
 }
 
-// The arrival's set-up as the destination nears and the Center's hand-off to the arrival's
-// approach wait for one read of an oversized arrival airport; the hand-off is given on the
-// frame it lands, and the set-up picks the runway on the next check.
-TEST_F(ArrivalRunwayDialogTest, TheArrivalSetUpAndTheHandOffWaitForAnOversizedArrivalAirport) {
+// Portland read whole, as the arrival's model is compared against.
+Parser readPortland() {
     Parser portland;
-    ASSERT_EQ(portland.readAptDat("KPDX", IcaoMap["KPDX"].path, IcaoMap["KPDX"].offset, 0.0f), 1);
-    ASSERT_GT(portland.approachFrequency, 0.0);
-    ASSERT_NE(portland.approachFrequency, portland.towerFrequency) << "Portland has an approach of its own";
-    HeldAirportReads reads;
-    pilot& f = pilotObj;
+    EXPECT_EQ(portland.readAptDat("KPDX", IcaoMap["KPDX"].path, IcaoMap["KPDX"].offset, 0.0f), 1);
+    EXPECT_GT(portland.approachFrequency, 0.0);
+    EXPECT_NE(portland.approachFrequency, portland.towerFrequency) << "Portland has an approach of its own";
+    return portland;
+}
+
+// En route to Portland, no arrival model yet: the set-up as the destination nears and the
+// Center's hand-off are asked, and both wait for one read of the airport.
+void askSetUpAndHandOff(pilot& f) {
     f.arrivalAirport = Parser();
     f.RunwayArrival = pilot::runwayInfo();
     f.flightPhase = FlightPhase::Enroute;
     f.frequenzaObiettivoHandoffOnly = 0.0;
-
     f.distanzaDestinazioneLinear = 85.0f;
     NaviCheck_ApproachSequence(&f);
     EXPECT_EQ(f.RunwayArrival.id, 0);
@@ -711,6 +678,16 @@ TEST_F(ArrivalRunwayDialogTest, TheArrivalSetUpAndTheHandOffWaitForAnOversizedAr
     HandOverCenter(&f);
     xpsim::runFrames(2);
     EXPECT_EQ(f.frequenzaObiettivoHandoffOnly, 0.0) << "the hand-off waits for the read";
+}
+
+// The arrival's set-up as the destination nears and the Center's hand-off to the arrival's
+// approach wait for one read of an oversized arrival airport; the hand-off is given on the
+// frame it lands, and the set-up picks the runway on the next check.
+TEST_F(ArrivalRunwayDialogTest, TheArrivalSetUpAndTheHandOffWaitForAnOversizedArrivalAirport) {
+    const Parser portland = readPortland();
+    HeldAirportReads reads;
+    pilot& f = pilotObj;
+    askSetUpAndHandOff(f);
     EXPECT_EQ(logCount(kPortlandReadOffFrame), 1) << "one read for both";
 
     HeldAirportReads::land(reads);
@@ -720,6 +697,63 @@ TEST_F(ArrivalRunwayDialogTest, TheArrivalSetUpAndTheHandOffWaitForAnOversizedAr
     NaviCheck_ApproachSequence(&f);
     EXPECT_NE(f.RunwayArrival.id, 0);
     EXPECT_EQ(logCount(kPortlandReadOffFrame), 1);
+}
+
+// The plugin disabled while the read is under way stops it (the held worker honours the
+// stop) and drops its result; enabled again, the same read is handed over anew and the
+// flows still waiting go on when it lands: the hand-off reaches Portland's approach.
+TEST_F(ArrivalRunwayDialogTest, AnArrivalReadStoppedByADisableIsReadAgainAfterTheEnable) {
+    const Parser portland = readPortland();
+    HeldAirportReads reads;
+    pilot& f = pilotObj;
+    askSetUpAndHandOff(f);
+
+    XPluginDisable();
+    EXPECT_EQ(AptDat_OffFrameReads(), 0u) << "the stop ended the held read";
+    EXPECT_EQ(logCount("did not stop within"), 0) << "the held read honoured the stop";
+    XPluginEnable();
+    EXPECT_TRUE(AptDat_ReadOrWaitPending());
+    EXPECT_EQ(AptDat_OffFrameReads(), 1u) << "handed over again";
+    xpsim::runFrames(2);
+    EXPECT_EQ(f.frequenzaObiettivoHandoffOnly, 0.0) << "nothing runs on the model never read";
+    EXPECT_TRUE(f.arrivalAirport.runways.empty());
+
+    HeldAirportReads::land(reads);
+    EXPECT_FALSE(AptDat_ReadOrWaitPending());
+    EXPECT_EQ(f.arrivalAirport.runways.size(), portland.runways.size());
+    EXPECT_EQ(f.frequenzaObiettivoHandoffOnly, portland.approachFrequency) << "handed to Portland's approach";
+    f.distanzaDestinazioneLinear = 85.0f;
+    NaviCheck_ApproachSequence(&f);
+    EXPECT_NE(f.RunwayArrival.id, 0);
+}
+
+// Stopped at Seattle-Tacoma after a take-off, Portland still the arrival: the navigation
+// check takes the field landed at as the arrival. Larger than a frame's share of its file,
+// it is read off the frame, and the arrival changes on the frame the read lands; the
+// parking assignment that follows keeps that model.
+TEST_F(ArrivalRunwayDialogTest, AFieldLandedAtInsteadIsReadOffTheFrameWhenOversized) {
+    Parser seattle;
+    ASSERT_EQ(seattle.readAptDat("KSEA", IcaoMap["KSEA"].path, IcaoMap["KSEA"].offset, 0.0f), 1);
+    HeldAirportReads reads;
+    NaviCheck_Reset();  // no look taken by an earlier test's session
+    pilot& f = pilotObj;
+    isFPFiled = f.isFPFiled = 1;
+    f.flightPhase = FlightPhase::Enroute;
+    f.orarioDiDecollo = 1.0f;
+    f.LatDestino = 45.5887f;  // Portland, 100 nm south
+    f.LonDestino = -122.5975f;
+    navigationTick();
+    ASSERT_EQ(f.onGround, 1);
+    EXPECT_EQ(logCount("airport KSEA is larger than 4096 bytes: read off the frame"), 1);
+    EXPECT_EQ(f.arrICAO, "KPDX") << "the arrival waits for the read";
+
+    HeldAirportReads::land(reads);
+    EXPECT_EQ(f.arrICAO, "KSEA");
+    EXPECT_EQ(f.arrivalAirport.runways.size(), seattle.runways.size());
+    EXPECT_EQ(f.arrivalAirport.puntiTaxi.size(), seattle.puntiTaxi.size());
+    EXPECT_NE(f.RunwayArrival.name[0], '\0') << "the runway rolled on";
+    EXPECT_FALSE(AptDat_ReadOrWaitPending()) << "the parking assignment keeps the model read";
+    EXPECT_EQ(logCount("airport KSEA is larger than 4096 bytes: read off the frame"), 1);
 }
 
 // ---- the Choose runway window -------------------------------------------------------------------

@@ -6,6 +6,7 @@
 // entry with the FMS following, and ATC's direct-to offer en route with its say-again and
 // readback. Buttons are clicked by their drawn labels.
 #include "DrawnLabels.h"
+#include "HeldAirportReads.h"
 #include "StartedPlugin.h"
 
 #include "airport/AptDatIndex.h"
@@ -37,6 +38,7 @@ class AtcDialogTest : public StartedPluginTest {
 protected:
     void SetUp() override {
         StartedPluginTest::SetUp();
+        RadioMonitor_Clear();  // the played messages of this test only
         expedite = 0;
         requestedFLChange = false;
         directToPendingIndex = -1;
@@ -295,6 +297,36 @@ TEST_F(AtcDialogTest, EmergencyDivertsToTheTypedAirportAndCallsIt) {
     EXPECT_GE(element("Emergency declared"), 0);
     EXPECT_EQ(element("Declare emergency"), -1);
     EXPECT_EQ(muiAtcDialogWin.elements[element("Change FL")].enabled, 0);
+}
+
+// An emergency airport larger than a frame's share of its file is read off the frame: the
+// pilot's call goes out at once, with the words a direct read gives; the plan is rebuilt to
+// the airport's runway on the frame the read lands, from one read.
+TEST_F(AtcDialogTest, AnOversizedEmergencyAirportIsReadOffTheFrame) {
+    airborneEnroute();
+    Parser boeing;
+    ASSERT_EQ(boeing.readAptDat("KBFI", IcaoMap["KBFI"].path, IcaoMap["KBFI"].offset, 0.0f), 1);
+    testsupport::HeldAirportReads reads;
+    openDialog();
+    MUI_SetTextFieldValue(&muiAtcDialogWin, emergencyField(), "KBFI");
+    click("Declare emergency");
+    const pilot& f = pilotObj;
+    EXPECT_TRUE(f.emergencyDeclared);
+    EXPECT_EQ(f.arrICAO, "KBFI");
+    EXPECT_TRUE(f.arrivalAirport.runways.empty()) << "not read in the click";
+    EXPECT_NE(f.FlightPlan.back().order, 6) << "the rebuild waits for the read";
+    EXPECT_EQ(AtcDialogIsOpen, 0);
+    ASSERT_EQ(pipeline.size(), 1);
+    EXPECT_NE(std::strstr(pipeline.peekNext().text, "Seattle Center, N1, "), nullptr) << pipeline.peekNext().text;
+    EXPECT_NE(std::strstr(pipeline.peekNext().text, "Boeing Field King Co Intl"), nullptr) << pipeline.peekNext().text;
+
+    testsupport::HeldAirportReads::land(reads);
+    EXPECT_EQ(f.arrivalAirport.runways.size(), boeing.runways.size());
+    EXPECT_EQ(f.arrivalAirport.puntiTaxi.size(), boeing.puntiTaxi.size());
+    ASSERT_FALSE(f.FlightPlan.empty());
+    EXPECT_EQ(f.FlightPlan.back().order, 6);
+    EXPECT_EQ(f.FlightPlan.back().name, std::string("Runway ") + f.RunwayArrival.name);
+    EXPECT_EQ(logCount("airport KBFI is larger than 4096 bytes: read off the frame"), 1);
 }
 
 // From the Approach phase on the emergency keeps the planned arrival, whatever is typed.

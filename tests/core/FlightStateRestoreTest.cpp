@@ -2,6 +2,7 @@
 // checks that leave the flight untouched, the procedures found again by name, the move and
 // the engines, COM1, the radio log before the reconciler's entry, hand-edited counts, and the
 // simulator's load messages of the move arriving inside the restore or frames after it.
+#include "HeldAirportReads.h"
 #include "StartedPlugin.h"
 
 #include <cstring>
@@ -265,6 +266,23 @@ TEST_F(FlightStateRestoreTest, ASlotWithAValueOutOfItsRangeIsRefused) {
 }
 
 // The procedures are found again by name in the lists the restore's search makes.
+// The saved arrival airport, larger than a frame's share of its file, is read off the
+// frame: the restore names it at once and its model lands a frame or so later.
+TEST_F(FlightStateRestoreTest, AnOversizedArrivalAirportIsReadOffTheFrame) {
+    Parser portland;
+    ASSERT_EQ(portland.readAptDat("KPDX", IcaoMap["KPDX"].path, IcaoMap["KPDX"].offset, 0.0f), 1);
+    writeSlots({{0, slotText()}});
+    testsupport::HeldAirportReads reads;
+    load(0);
+    EXPECT_EQ(pilotObj.arrICAO, "KPDX");
+    EXPECT_TRUE(pilotObj.arrivalAirport.runways.empty()) << "not read in the restore's frame";
+    EXPECT_EQ(logCount("airport KPDX is larger than 4096 bytes: read off the frame"), 1);
+    testsupport::HeldAirportReads::land(reads);
+    EXPECT_EQ(pilotObj.arrivalAirport.runways.size(), portland.runways.size());
+    EXPECT_EQ(pilotObj.arrivalAirport.puntiTaxi.size(), portland.puntiTaxi.size());
+    EXPECT_EQ(pilotObj.arrivalAirport.towerFrequency, portland.towerFrequency);
+}
+
 TEST_F(FlightStateRestoreTest, TheSidIsFoundAgainByName) {
     // What the search lists for 16C at Seattle-Tacoma.
     writeSlots({{0, slotText()}});

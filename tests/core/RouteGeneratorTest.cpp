@@ -5,6 +5,7 @@
 // idents never proposed); the saved and random plans filed headless with the retries of a
 // random plan that keeps failing.
 #include "FormInput.h"
+#include "HeldAirportReads.h"
 #include "RealNavData.h"
 #include "StartedPlugin.h"
 
@@ -33,6 +34,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -112,6 +114,20 @@ protected:
         ASSERT_EQ(XPluginStart(name, sig, desc), 1);
         started_ = true;
         atGate();
+    }
+
+    // The sample with a pack's field whose code the navigation database knows only as XKS43.
+    void startWithAliasField() {
+        const std::string root = testsupport::copySampleSim("fallback");
+        testsupport::writeFile(root + "/Custom Scenery/Alias/Earth nav data", "apt.dat",
+                               "I\n1000 Version - test airport\n\n"
+                               "1 100 0 0 XKS43 Alias Field\n"
+                               "1302 icao_code KS43\n"
+                               "100 30.00 1 0 0.00 0 2 1 09 47.00000000 -121.00000000 0.00 0.00 2 0 0 1 "
+                               "27 47.00000000 -120.98000000 0.00 0.00 2 0 0 1\n"
+                               "100 30.00 1 0 0.00 0 2 1 18 47.01000000 -120.99000000 0.00 0.00 2 0 0 1 "
+                               "36 46.99000000 -120.99000000 0.00 0.00 2 0 0 1\n\n99\n");
+        startPluginAt(root);
     }
 
     static MUI_Window* form() { return &muiFileFlightPlanWin; }
@@ -324,16 +340,7 @@ TEST_F(RouteGeneratorTest, NoAirwayDataIsReported) {
 // ident (XKS43, whose apt.dat description carries the ICAO code KS43) is placed at the
 // average of its apt.dat runways; an unknown code is not placed.
 TEST_F(RouteGeneratorTest, AirportPositionFallsBackToTheAptDatRunways) {
-    const std::string root = testsupport::copySampleSim("fallback");
-    testsupport::writeFile(root + "/Custom Scenery/Alias/Earth nav data", "apt.dat",
-                           "I\n1000 Version - test airport\n\n"
-                           "1 100 0 0 XKS43 Alias Field\n"
-                           "1302 icao_code KS43\n"
-                           "100 30.00 1 0 0.00 0 2 1 09 47.00000000 -121.00000000 0.00 0.00 2 0 0 1 "
-                           "27 47.00000000 -120.98000000 0.00 0.00 2 0 0 1\n"
-                           "100 30.00 1 0 0.00 0 2 1 18 47.01000000 -120.99000000 0.00 0.00 2 0 0 1 "
-                           "36 46.99000000 -120.99000000 0.00 0.00 2 0 0 1\n\n99\n");
-    startPluginAt(root);
+    startWithAliasField();
     float lat = 0, lon = 0;
     char found[32];
     ASSERT_TRUE(GetAirportCoordsForFlightPlan("KSEA", &lat, &lon, found));
@@ -355,6 +362,36 @@ TEST_F(RouteGeneratorTest, AirportPositionFallsBackToTheAptDatRunways) {
     for (const Case& c : misses) {
         EXPECT_FALSE(GetAirportCoordsForFlightPlan(c.code, &lat, &lon, found)) << c.code;
         EXPECT_STREQ(found, c.found) << c.code;
+    }
+}
+
+// The button's arrival placed from its runways: a field within a frame's share of its file
+// is read in the click; a larger one off the frame, the route generated on the frame the
+// read lands, the same as from the read in the click.
+TEST_F(RouteGeneratorTest, AnArrivalPlacedFromItsRunwaysIsReadOffTheFrameWhenOversized) {
+    startWithAliasField();
+    std::string routeInTheClick;
+    for (const bool oversized : {false, true}) {
+        SCOPED_TRACE(oversized ? "oversized" : "within the share");
+        std::unique_ptr<testsupport::HeldAirportReads> reads;
+        if (oversized) reads = std::make_unique<testsupport::HeldAirportReads>(64);
+        openForm("KS43");
+        clearFlash();
+        ASSERT_TRUE(click("Generate Random Flight Plan"));
+        if (oversized) {
+            xpsim::runFrame();
+            EXPECT_TRUE(logHas("airport KS43 is larger than 64 bytes: read off the frame"));
+            EXPECT_EQ(warningShown(), "") << "no warning while the read runs";
+            EXPECT_EQ(flashShown(), "");
+            testsupport::HeldAirportReads::land(*reads);
+        }
+        xpsim::runFrame();
+        EXPECT_EQ(warningShown(), "");
+        EXPECT_NE(flashShown().find("KSEA -> KS43"), std::string::npos) << flashShown();
+        if (oversized)
+            EXPECT_EQ(field(fileFlightPlanFields.route), routeInTheClick);
+        else
+            routeInTheClick = field(fileFlightPlanFields.route);
     }
 }
 
