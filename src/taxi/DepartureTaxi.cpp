@@ -910,10 +910,38 @@ std::uint64_t AirportPrint(const Parser& m) {
     return f.h;
 }
 
+// The model's fingerprint, taken once per read of it: while a model keeps its read number
+// (and its lists their sizes) it is the model that read gave, and its fingerprint the one
+// taken then. A model read anew gets it taken anew, so one read again unchanged still
+// serves the requests prepared on it. A model no read filled is fingerprinted every time.
+std::uint64_t NetworkPrint(const Parser& m) {
+    if (m.readNumber == 0) return AirportPrint(m);
+    struct Kept {
+        const Parser* model = nullptr;
+        unsigned long long read = 0;
+        std::size_t sizes[6] = {};
+        std::uint64_t print = 0;
+    };
+    // The departure and the arrival model.
+    static Kept kept[2];
+    static std::size_t next = 0;
+    const std::size_t sizes[6] = {m.puntiTaxi.size(), m.taxiEdges.size(), m.nodeIdToIndex.size(),
+                                  m.runways.size(),   m.parkings.size(),  m.holdShortPoints.size()};
+    for (const Kept& k : kept)
+        if (k.model == &m && k.read == m.readNumber && std::equal(sizes, sizes + 6, k.sizes)) return k.print;
+    Kept& k = kept[next];
+    next = (next + 1) % 2;
+    k.model = &m;
+    k.read = m.readNumber;
+    std::copy(sizes, sizes + 6, k.sizes);
+    k.print = AirportPrint(m);
+    return k.print;
+}
+
 DepartureInputs InputsOf(const pilot* flight) {
     DepartureInputs in;
     in.airport = &flight->departureAirport;
-    in.airportPrint = AirportPrint(flight->departureAirport);
+    in.airportPrint = NetworkPrint(flight->departureAirport);
     in.lat = flight->lat;
     in.lon = flight->lon;
     in.heading = flight->heading;
@@ -1028,7 +1056,7 @@ ArrivalInputs ArrivalInputsOf(const pilot* flight) {
     ArrivalInputs in;
     const Parser& airport = RoutingModel(flight);
     in.airport = &airport;
-    in.airportPrint = AirportPrint(airport);
+    in.airportPrint = NetworkPrint(airport);
     in.lat = flight->lat;
     in.lon = flight->lon;
     in.heading = flight->heading;
