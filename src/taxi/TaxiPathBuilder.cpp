@@ -146,6 +146,16 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
     const TaxiGraph* kept = shared ? shared->Graph(airport, ctx, budget) : nullptr;
     if (shared && kept == nullptr) return GiveUp(result);
     const TaxiGraph& graph = shared ? *kept : ownGraph;
+    // A call over frames ends its first step (its passes and graph) here once the frame's
+    // share is spent; its start and goal candidates are the next, whose passes a later
+    // frame's share pays for (the request's limit took them as the call began).
+    const bool keptSets = shared && shared->resuming && shared->haveCallSets;
+    if (shared && shared->stepped && !keptSets) {
+        budget->HoldFrame(false);
+        if (budget->Reached()) return GiveUp(result);
+        budget->HoldFrame(true);
+        if (shared->resuming) budget->TakeFrame(passes);
+    }
     const TaxiRunwayRef rw = FindAssignedRunway(airport, ctx.runway);
     float a = 0.0f, c = 0.0f;
     if (rw.found) {
@@ -179,7 +189,6 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
     const bool arrivalOffRunway = ctx.mode == PARKING && !startsOnRunway;
     std::vector<TaxiNodeCandidate> starts, goals;
     // The call a frame stopped, made again, takes the starts and goals it found.
-    const bool keptSets = shared && shared->resuming && shared->haveCallSets;
     if (keptSets) {
         starts = shared->callStarts;
         goals = shared->callGoals;
@@ -268,8 +277,8 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
     }
     if (starts.empty() || goals.empty()) return Fail(result, kErrNoStartGoal);
 
-    // A call over frames ends its first step (the passes and the graph) here once the
-    // frame's share is spent; the distances back from the goals are the next, run whole.
+    // A call over frames ends its step of candidates here once the frame's share is spent;
+    // the distances back from the goals are the next, run whole.
     if (shared && shared->stepped) {
         budget->HoldFrame(false);
         if (budget->Reached()) return GiveUp(result);
