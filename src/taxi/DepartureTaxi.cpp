@@ -1424,8 +1424,8 @@ void TracciaTaxiPathToParking(pilot* flight) {
 namespace {
 
 // The network's nodes in order of latitude (those whose latitude is a number), so that the
-// nodes near a stand are found among those within a band of latitude about it, not the
-// whole network each time.
+// nodes near a stand are found among those within a band of latitude about it, and of
+// those only the ones within as much of its longitude, not the whole network each time.
 class NodesByLatitude {
 public:
     explicit NodesByLatitude(const Parser& airport) {
@@ -1437,22 +1437,36 @@ public:
             return la != lb ? la < lb : a < b;
         });
         lats_.reserve(order_.size());
-        for (const int i : order_) lats_.push_back(nodes[static_cast<std::size_t>(i)].lat);
+        lons_.reserve(order_.size());
+        for (const int i : order_) {
+            lats_.push_back(nodes[static_cast<std::size_t>(i)].lat);
+            lons_.push_back(nodes[static_cast<std::size_t>(i)].lon);
+        }
     }
-    // The nodes less than metres north or south of lat, a metre's margin added (every node
-    // within that distance of a position there), in ascending order.
-    void Near(double lat, double metres, std::vector<int>* out) const {
+    // The nodes less than metres north or south of the position, and east or west of it,
+    // a metre's margin added (every node within that distance of it, whichever latitude's
+    // cosine of the two the distance scales its east offset by), in ascending order. A node
+    // whose longitude is no number is among them.
+    void Near(double lat, double lon, double metres, std::vector<int>* out) const {
         out->clear();
         const double band = (metres + 1.0) / geo::kMetresPerDegreeEquator;
         const auto from = std::lower_bound(lats_.begin(), lats_.end(), lat - band);
         const auto to = std::upper_bound(lats_.begin(), lats_.end(), lat + band);
-        for (auto it = from; it != to; ++it) out->push_back(order_[static_cast<std::size_t>(it - lats_.begin())]);
+        // The smallest cosine of a latitude in the band; none to scale by near a pole.
+        const double cosLeast = geo::CosDeg(std::min(90.0, std::fabs(lat) + band));
+        const bool window = std::isfinite(lon) && cosLeast > 1e-3;
+        const double across = window ? band / cosLeast : 0.0;
+        for (auto it = from; it != to; ++it) {
+            const std::size_t k = static_cast<std::size_t>(it - lats_.begin());
+            if (window && std::fabs(lons_[k] - lon) > across) continue;
+            out->push_back(order_[k]);
+        }
         std::sort(out->begin(), out->end());
     }
 
 private:
     std::vector<int> order_;
-    std::vector<double> lats_;
+    std::vector<double> lats_, lons_;
 };
 
 // The band about a stand that holds every node its arrival candidates may take: they are
@@ -1512,7 +1526,7 @@ std::vector<bool> ParkingsReachableOn(const Parser& airport, const detail::TaxiG
     std::vector<int> near;
     for (std::size_t k = 0; k < airport.parkings.size(); ++k) {
         const Parser::parking& p = airport.parkings[k];
-        byLatitude.Near(p.lat, kStandCandidateBandM, &near);
+        byLatitude.Near(p.lat, p.lon, kStandCandidateBandM, &near);
         for (const auto& g : detail::CollectNodeCandidatesAmong(airport, graph, near, true, p.lat, p.lon, 128)) {
             if (g.node < 0 || g.node >= n) continue;
             const auto& node = airport.puntiTaxi[static_cast<std::size_t>(g.node)];
@@ -1552,7 +1566,7 @@ std::vector<bool> ArrivalParkingsOffered(const Parser& airport, const char* runw
         if (!offered[k]) continue;
         const Parser::parking& p = airport.parkings[k];
         bool lit = false;
-        byLatitude.Near(p.lat, kStandReachM, &near);
+        byLatitude.Near(p.lat, p.lon, kStandReachM, &near);
         for (std::size_t j = 0; j < near.size() && !lit; ++j) {
             const int i = near[j];
             lit = i < n && graph.hasEdges(i) &&
