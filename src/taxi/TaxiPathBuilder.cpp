@@ -200,6 +200,8 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
                 starts = CollectNodeCandidates(airport, graph, false, true, true, ctx.lat, ctx.lon, ctx.headingDeg, 48);
         } else if (arrivalOffRunway) {
             starts = CollectStartsNear(airport, graph, ctx.lat, ctx.lon, ctx.headingDeg, kArrivalStartReachM, 48);
+            // Their pass over every edge of the graph draws on the frame's share as well.
+            if (shared && shared->stepped) budget->TakeFrame(static_cast<long long>(graph.edges.size()));
             if (starts.empty()) return Fail(result, kErrStartFar);
         } else if (shared) {
             starts = shared->Starts(ctx);
