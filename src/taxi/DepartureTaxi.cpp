@@ -1474,10 +1474,11 @@ private:
 // kStandReachM count, so any node of a cost beyond this lies past every one that counts.
 constexpr double kStandCandidateBandM = 400.0;
 
-// ArrivalParkingsReachable over the network's graph (BuildTaxiGraph without a context).
+// ArrivalParkingsReachable over the network's graph (BuildTaxiGraph without a context);
+// with asked, only for the parkings it marks (the others are told unreachable).
 std::vector<bool> ParkingsReachableOn(const Parser& airport, const detail::TaxiGraph& graph,
                                       const NodesByLatitude& byLatitude, const char* runway, double lat, double lon,
-                                      float heading) {
+                                      float heading, const std::vector<bool>* asked = nullptr) {
     std::vector<bool> reachable;
     if (airport.puntiTaxi.empty() || airport.parkings.empty()) return reachable;
     const int n = graph.nodeCount();
@@ -1525,6 +1526,7 @@ std::vector<bool> ParkingsReachableOn(const Parser& airport, const detail::TaxiG
     reachable.assign(airport.parkings.size(), false);
     std::vector<int> near;
     for (std::size_t k = 0; k < airport.parkings.size(); ++k) {
+        if (asked != nullptr && !(k < asked->size() && (*asked)[k])) continue;
         const Parser::parking& p = airport.parkings[k];
         byLatitude.Near(p.lat, p.lon, kStandCandidateBandM, &near);
         for (const auto& g : detail::CollectNodeCandidatesAmong(airport, graph, near, true, p.lat, p.lon, 128)) {
@@ -1576,7 +1578,8 @@ std::vector<bool> ArrivalParkingsOffered(const Parser& airport, const char* runw
     }
     // Where no offered stand can be told reachable (nothing of the network near the
     // aircraft or its runway, or none of them on its part), reachability decides nothing.
-    const std::vector<bool> reachable = ParkingsReachableOn(airport, graph, byLatitude, runway, lat, lon, heading);
+    const std::vector<bool> reachable =
+        ParkingsReachableOn(airport, graph, byLatitude, runway, lat, lon, heading, &offered);
     bool any = false;
     for (std::size_t k = 0; k < reachable.size() && k < count; ++k) any = any || (offered[k] && reachable[k]);
     if (any)
