@@ -68,31 +68,39 @@ std::vector<Parser::parking> SpreadStands(const Parser& m, std::size_t count) {
 // The route laid by an answer that waited for its searches.
 void LayRoute(pilot* flight) { TracciaTaxiPath(flight); }
 
-void BM_DepartureTaxi_RealAirport(benchmark::State& state, const char* ident) {
+// The simulator started on the airport's cut root and the airport read into the flight's
+// departure or arrival model (the other emptied); false (the benchmark skipped, the
+// simulator stopped) when it cannot be.
+bool StartAt(benchmark::State& state, const char* ident, bool arrival) {
     std::string why;
     const std::string root = benchroot::realSimRoot(ident, &why);
     if (root.empty()) {
         state.SkipWithError(why.c_str());
-        return;
+        return false;
     }
     xpsim::Options o;
     o.simRoot = root;
     if (!xpsim::start(o, &why)) {
         state.SkipWithError(why.c_str());
-        return;
+        return false;
     }
     std::map<std::string, VK::AptDatIndex::Entry> index;
     VK::AptDatIndex::IndexSingle(benchroot::globalAptDat(root), index);
     const auto entry = index.find(ident);
-    pilot& flight = pilotObj;
-    flight.departureAirport = Parser();
-    flight.arrivalAirport = Parser();
-    if (entry == index.end() ||
-        flight.departureAirport.readAptDat(ident, entry->second.path, entry->second.offset, 0.0f) != 1) {
+    pilotObj.departureAirport = Parser();
+    pilotObj.arrivalAirport = Parser();
+    Parser& into = arrival ? pilotObj.arrivalAirport : pilotObj.departureAirport;
+    if (entry == index.end() || into.readAptDat(ident, entry->second.path, entry->second.offset, 0.0f) != 1) {
         state.SkipWithError("airport not in its root");
         xpsim::stop();
-        return;
+        return false;
     }
+    return true;
+}
+
+void BM_DepartureTaxi_RealAirport(benchmark::State& state, const char* ident) {
+    if (!StartAt(state, ident, false)) return;
+    pilot& flight = pilotObj;
     const Parser& m = flight.departureAirport;
     const std::vector<Parser::parking> stands = SpreadStands(m, 12);
     std::vector<double> cpu, wall, frameCpu, answerCpu, freshCpu;
@@ -203,30 +211,8 @@ void BM_DepartureTaxi_RealAirport(benchmark::State& state, const char* ident) {
 // ground offers from each end (ArrivalParkingsOffered, every category), their CPU and the
 // checksum of what they offer. Checksums are the same when a change only makes them faster.
 void BM_ArrivalTaxi_RealAirport(benchmark::State& state, const char* ident) {
-    std::string why;
-    const std::string root = benchroot::realSimRoot(ident, &why);
-    if (root.empty()) {
-        state.SkipWithError(why.c_str());
-        return;
-    }
-    xpsim::Options o;
-    o.simRoot = root;
-    if (!xpsim::start(o, &why)) {
-        state.SkipWithError(why.c_str());
-        return;
-    }
-    std::map<std::string, VK::AptDatIndex::Entry> index;
-    VK::AptDatIndex::IndexSingle(benchroot::globalAptDat(root), index);
-    const auto entry = index.find(ident);
+    if (!StartAt(state, ident, true)) return;
     pilot& flight = pilotObj;
-    flight.departureAirport = Parser();
-    flight.arrivalAirport = Parser();
-    if (entry == index.end() ||
-        flight.arrivalAirport.readAptDat(ident, entry->second.path, entry->second.offset, 0.0f) != 1) {
-        state.SkipWithError("airport not in its root");
-        xpsim::stop();
-        return;
-    }
     const Parser& m = flight.arrivalAirport;
     const std::vector<Parser::parking> stands = SpreadStands(m, 12);
     std::vector<double> frameCpu, answerCpu, offeredCpu;
