@@ -1525,19 +1525,40 @@ std::vector<bool> ParkingsReachableOn(const Parser& airport, const detail::TaxiG
     // the band about it are the same ones.
     reachable.assign(airport.parkings.size(), false);
     std::vector<int> near;
-    for (std::size_t k = 0; k < airport.parkings.size(); ++k) {
-        if (asked != nullptr && !(k < asked->size() && (*asked)[k])) continue;
-        const Parser::parking& p = airport.parkings[k];
-        byLatitude.Near(p.lat, p.lon, kStandCandidateBandM, &near);
+    // Whether a candidate among those of the nodes given that lies within kStandReachM is on
+    // a joined part; unsure set when one within it is a runway's node, or dearer than its
+    // reach (see below).
+    const auto reached = [&](const Parser::parking& p, bool* unsure) {
         for (const auto& g : detail::CollectNodeCandidatesAmong(airport, graph, near, true, p.lat, p.lon, 128)) {
             if (g.node < 0 || g.node >= n) continue;
             const auto& node = airport.puntiTaxi[static_cast<std::size_t>(g.node)];
             if (!(geo::FlatMetresF(node.lat, node.lon, p.lat, p.lon) <= kStandReachM)) continue;
-            if (joined.count(part[g.node]) != 0) {
-                reachable[k] = true;
-                break;
+            if (unsure != nullptr && (node.isRunway || !(g.cost <= kStandReachM + 0.5f))) {
+                *unsure = true;
+                continue;
             }
+            if (joined.count(part[g.node]) != 0) return true;
         }
+        return false;
+    };
+    for (std::size_t k = 0; k < airport.parkings.size(); ++k) {
+        if (asked != nullptr && !(k < asked->size() && (*asked)[k])) continue;
+        const Parser::parking& p = airport.parkings[k];
+        // A node off every runway within the stand's reach costs its distance, so every
+        // node before it in the candidates' order lies within the reach too: it is among
+        // the 128 cheapest of the band exactly when it is among those of the nodes within
+        // the reach, and those decide the stand unless a runway's node (250 dearer) within
+        // it might be among the band's, or a node whose position is no number is near.
+        byLatitude.Near(p.lat, p.lon, kStandReachM, &near);
+        bool unsure = false;
+        for (const int i : near) unsure = unsure || !std::isfinite(airport.puntiTaxi[static_cast<std::size_t>(i)].lon);
+        if (!unsure && reached(p, &unsure)) {
+            reachable[k] = true;
+            continue;
+        }
+        if (!unsure) continue;
+        byLatitude.Near(p.lat, p.lon, kStandCandidateBandM, &near);
+        reachable[k] = reached(p, nullptr);
     }
     return reachable;
 }
