@@ -68,31 +68,39 @@ std::vector<Parser::parking> SpreadStands(const Parser& m, std::size_t count) {
 // The route laid by an answer that waited for its searches.
 void LayRoute(pilot* flight) { TracciaTaxiPath(flight); }
 
-void BM_DepartureTaxi_RealAirport(benchmark::State& state, const char* ident) {
+// The simulator started on the airport's cut root and the airport read into the flight's
+// departure or arrival model (the other emptied); false (the benchmark skipped, the
+// simulator stopped) when it cannot be.
+bool StartAt(benchmark::State& state, const char* ident, bool arrival) {
     std::string why;
     const std::string root = benchroot::realSimRoot(ident, &why);
     if (root.empty()) {
         state.SkipWithError(why.c_str());
-        return;
+        return false;
     }
     xpsim::Options o;
     o.simRoot = root;
     if (!xpsim::start(o, &why)) {
         state.SkipWithError(why.c_str());
-        return;
+        return false;
     }
     std::map<std::string, VK::AptDatIndex::Entry> index;
     VK::AptDatIndex::IndexSingle(benchroot::globalAptDat(root), index);
     const auto entry = index.find(ident);
-    pilot& flight = pilotObj;
-    flight.departureAirport = Parser();
-    flight.arrivalAirport = Parser();
-    if (entry == index.end() ||
-        flight.departureAirport.readAptDat(ident, entry->second.path, entry->second.offset, 0.0f) != 1) {
+    pilotObj.departureAirport = Parser();
+    pilotObj.arrivalAirport = Parser();
+    Parser& into = arrival ? pilotObj.arrivalAirport : pilotObj.departureAirport;
+    if (entry == index.end() || into.readAptDat(ident, entry->second.path, entry->second.offset, 0.0f) != 1) {
         state.SkipWithError("airport not in its root");
         xpsim::stop();
-        return;
+        return false;
     }
+    return true;
+}
+
+void BM_DepartureTaxi_RealAirport(benchmark::State& state, const char* ident) {
+    if (!StartAt(state, ident, false)) return;
+    pilot& flight = pilotObj;
     const Parser& m = flight.departureAirport;
     const std::vector<Parser::parking> stands = SpreadStands(m, 12);
     std::vector<double> cpu, wall, frameCpu, answerCpu, freshCpu;
@@ -196,6 +204,90 @@ void BM_DepartureTaxi_RealAirport(benchmark::State& state, const char* ident) {
     flight.taxiPoints.clear();
     xpsim::stop();
 }
+// The arrival route at the same airports: from each runway end's threshold (the aircraft
+// on the ground there, heading along the runway) to the stands spread over the airport, as
+// ground's answer asks it, prepared a frame's share at a time and then answered; the CPU of
+// the dearest frame and of the answer, and the checksum of the routes; and the parkings
+// ground offers from each end (ArrivalParkingsOffered, every category), their CPU and the
+// checksum of what they offer. Checksums are the same when a change only makes them faster.
+void BM_ArrivalTaxi_RealAirport(benchmark::State& state, const char* ident) {
+    if (!StartAt(state, ident, true)) return;
+    pilot& flight = pilotObj;
+    const Parser& m = flight.arrivalAirport;
+    const std::vector<Parser::parking> stands = SpreadStands(m, 12);
+    std::vector<double> frameCpu, answerCpu, offeredCpu;
+    std::uint64_t routes = 1469598103934665603ull, offers = routes;
+    int routed = 0;
+    const auto mix = [](std::uint64_t& sum, std::uint64_t v) { sum = (sum ^ v) * 1099511628211ull; };
+    for (auto _ : state) {
+        frameCpu.clear();
+        answerCpu.clear();
+        offeredCpu.clear();
+        routes = offers = 1469598103934665603ull;
+        routed = 0;
+        for (const Parser::runway& end : m.runways) {
+            flight.lat = end.lat;
+            flight.lon = end.lon;
+            flight.heading = end.heading;
+            flight.onGround = 1;
+            flight.RunwayArrival = pilot::runwayInfo();
+            CopyText(flight.RunwayArrival.name, end.name);
+            for (int category = -1; category <= 3; ++category) {
+                const double c0 = ProcessCpuMs();
+                const std::vector<bool> offered =
+                    ArrivalParkingsOffered(m, end.name, flight.lat, flight.lon, flight.heading, category);
+                offeredCpu.push_back(ProcessCpuMs() - c0);
+                for (const bool b : offered) mix(offers, b ? 1u : 0u);
+                mix(offers, 0xffu);
+            }
+            for (const Parser::parking& stand : stands) {
+                flight.RunwayParking = pilot::runwayInfo();
+                CopyText(flight.RunwayParking.name, stand.name.c_str());
+                flight.RunwayParking.lat = stand.lat;
+                flight.RunwayParking.lon = stand.lon;
+                flight.RunwayParking.heading = stand.heading;
+                flight.taxiPoints.clear();
+                ArrivalTaxi_PrepareRoute(&flight);
+                double dearest = 0.0;
+                for (bool more = true; more;) {
+                    const double f0 = ProcessCpuMs();
+                    more = ArrivalTaxi_AdvancePrepared(&flight);
+                    dearest = std::max(dearest, ProcessCpuMs() - f0);
+                }
+                frameCpu.push_back(dearest);
+                const double a0 = ProcessCpuMs();
+                TracciaTaxiPathToParking(&flight);
+                answerCpu.push_back(ProcessCpuMs() - a0);
+                if (flight.taxiPoints.size() >= 2) ++routed;
+                for (const auto& p : flight.taxiPoints) {
+                    mix(routes, static_cast<std::uint64_t>(static_cast<std::int64_t>(p.lat * 1e7)));
+                    mix(routes, static_cast<std::uint64_t>(static_cast<std::int64_t>(p.lon * 1e7)));
+                }
+                mix(routes, 0xffu);
+            }
+        }
+    }
+    state.counters["frame_p95_ms"] = Percentile(frameCpu, 0.95);
+    state.counters["offered_max_ms"] = Percentile(offeredCpu, 1.0);
+    std::printf(
+        "Arrival %s (%zu nodes, %zu runway ends, %zu stands): %zu routes, %d routed; prepared over frames: dearest "
+        "frame p95 %.2f ms, max %.2f ms; answer p95 %.2f ms, max %.2f ms; route checksum %016llx\n"
+        "  parkings offered: p95 %.2f ms, max %.2f ms; offered checksum %016llx\n",
+        ident, m.puntiTaxi.size(), m.runways.size(), stands.size(), frameCpu.size(), routed,
+        Percentile(frameCpu, 0.95), Percentile(frameCpu, 1.0), Percentile(answerCpu, 0.95), Percentile(answerCpu, 1.0),
+        static_cast<unsigned long long>(routes), Percentile(offeredCpu, 0.95), Percentile(offeredCpu, 1.0),
+        static_cast<unsigned long long>(offers));
+    ArrivalTaxi_DropPrepared();
+    flight.arrivalAirport = Parser();
+    flight.RunwayParking = pilot::runwayInfo();
+    flight.taxiPoints.clear();
+    xpsim::stop();
+}
+BENCHMARK_CAPTURE(BM_ArrivalTaxi_RealAirport, KSEA, "KSEA")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ArrivalTaxi_RealAirport, LEBL, "LEBL")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ArrivalTaxi_RealAirport, KORD, "KORD")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ArrivalTaxi_RealAirport, KMIA, "KMIA")->Iterations(1)->Unit(benchmark::kMillisecond);
+
 BENCHMARK_CAPTURE(BM_DepartureTaxi_RealAirport, LEBL, "LEBL")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DepartureTaxi_RealAirport, MMUN, "MMUN")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DepartureTaxi_RealAirport, KMIA, "KMIA")->Iterations(1)->Unit(benchmark::kMillisecond);

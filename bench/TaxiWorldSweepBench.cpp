@@ -32,7 +32,8 @@
 //   - exits never vacated: a runway exit none of whose points lies far enough from the
 //     runway for the landing-runway watch to call it vacated, for a light aircraft.
 // Each case is printed with its airport, runway and stand; the counts are the benchmark's
-// counters. Run it alone: vorlane_bench --benchmark_filter=TaxiWorldSweep (a few minutes).
+// counters; SWEEP_OFFERED=1 also prints every stand ground offers. Run it alone:
+// vorlane_bench --benchmark_filter=TaxiWorldSweep (a few minutes).
 // Skipped without the shared data.
 #include <benchmark/benchmark.h>
 
@@ -946,6 +947,17 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
         cases->say(offered ? "offered-without-lights" : "stand-without-lights",
                    tag + " stand '" + s.name + "'");
     }
+    // SWEEP_OFFERED prints the stands ground offers an aircraft of each category (and of
+    // none known) landing on each runway end, one row per end and category.
+    if (std::getenv("SWEEP_OFFERED") != nullptr)
+        for (const Parser::runway& end : model.runways)
+            for (int category = -1; category <= SUPER; ++category) {
+                const std::vector<bool> given =
+                    ArrivalParkingsOffered(model, end.name, end.lat, end.lon, end.heading, category);
+                std::string row;
+                for (const bool g : given) row += g ? '1' : '0';
+                std::printf("  offered %s %s category %d: %s\n", tag.c_str(), end.name, category, row.c_str());
+            }
     resetRoute(f.get());
 }
 

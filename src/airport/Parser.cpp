@@ -620,6 +620,8 @@ namespace {
 // The limit of the read this thread makes now (AptDat_ReadWithin); 0: none.
 thread_local long long readLimitBytes = 0;
 thread_local const std::atomic<bool>* readStop = nullptr;
+// The reads made so far, every thread's (the off-frame reads run on workers).
+std::atomic<unsigned long long> readsMade{0};
 }  // namespace
 
 int AptDat_ReadWithin(Parser& model, const std::string& ident, const std::string& path, long offset, float magVar,
@@ -661,6 +663,7 @@ int Parser::readAptDat(const std::string& ident, const std::string& path, long o
     pavementEdges.clear();
     pavedAreas.clear();
     airportFound = 0;
+    readNumber = ++readsMade;
     gruppoTaxi = -1;
     lastFeatureNode = -1;
     lastNodeIndex = -1;

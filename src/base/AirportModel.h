@@ -191,6 +191,11 @@ public:
     std::vector<pavedArea> pavedAreas;  // asphalt, concrete and the like; empty when none is given
 
     int airportFound = 0;  // 1 when the last read found the airport's header row
+    // Which read filled the model: each readAptDat takes the process's next number (from 1),
+    // whether it finds the airport or not; 0 for a model no read has filled. A copy carries
+    // it, so a model read anew (or another airport read into it) is told from the one it
+    // replaces without comparing their contents.
+    unsigned long long readNumber = 0;
 
 private:
     // The reader's lists (made by the first read). Not part of the model: a copy starts

@@ -910,10 +910,38 @@ std::uint64_t AirportPrint(const Parser& m) {
     return f.h;
 }
 
+// The model's fingerprint, taken once per read of it: while a model keeps its read number
+// (and its lists their sizes) it is the model that read gave, and its fingerprint the one
+// taken then. A model read anew gets it taken anew, so one read again unchanged still
+// serves the requests prepared on it. A model no read filled is fingerprinted every time.
+std::uint64_t NetworkPrint(const Parser& m) {
+    if (m.readNumber == 0) return AirportPrint(m);
+    struct Kept {
+        const Parser* model = nullptr;
+        unsigned long long read = 0;
+        std::size_t sizes[6] = {};
+        std::uint64_t print = 0;
+    };
+    // The departure and the arrival model.
+    static Kept kept[2];
+    static std::size_t next = 0;
+    const std::size_t sizes[6] = {m.puntiTaxi.size(), m.taxiEdges.size(), m.nodeIdToIndex.size(),
+                                  m.runways.size(),   m.parkings.size(),  m.holdShortPoints.size()};
+    for (const Kept& k : kept)
+        if (k.model == &m && k.read == m.readNumber && std::equal(sizes, sizes + 6, k.sizes)) return k.print;
+    Kept& k = kept[next];
+    next = (next + 1) % 2;
+    k.model = &m;
+    k.read = m.readNumber;
+    std::copy(sizes, sizes + 6, k.sizes);
+    k.print = AirportPrint(m);
+    return k.print;
+}
+
 DepartureInputs InputsOf(const pilot* flight) {
     DepartureInputs in;
     in.airport = &flight->departureAirport;
-    in.airportPrint = AirportPrint(flight->departureAirport);
+    in.airportPrint = NetworkPrint(flight->departureAirport);
     in.lat = flight->lat;
     in.lon = flight->lon;
     in.heading = flight->heading;
@@ -1028,7 +1056,7 @@ ArrivalInputs ArrivalInputsOf(const pilot* flight) {
     ArrivalInputs in;
     const Parser& airport = RoutingModel(flight);
     in.airport = &airport;
-    in.airportPrint = AirportPrint(airport);
+    in.airportPrint = NetworkPrint(airport);
     in.lat = flight->lat;
     in.lon = flight->lon;
     in.heading = flight->heading;
@@ -1396,8 +1424,8 @@ void TracciaTaxiPathToParking(pilot* flight) {
 namespace {
 
 // The network's nodes in order of latitude (those whose latitude is a number), so that the
-// nodes near a stand are found among those within a band of latitude about it, not the
-// whole network each time.
+// nodes near a stand are found among those within a band of latitude about it, and of
+// those only the ones within as much of its longitude, not the whole network each time.
 class NodesByLatitude {
 public:
     explicit NodesByLatitude(const Parser& airport) {
@@ -1409,22 +1437,36 @@ public:
             return la != lb ? la < lb : a < b;
         });
         lats_.reserve(order_.size());
-        for (const int i : order_) lats_.push_back(nodes[static_cast<std::size_t>(i)].lat);
+        lons_.reserve(order_.size());
+        for (const int i : order_) {
+            lats_.push_back(nodes[static_cast<std::size_t>(i)].lat);
+            lons_.push_back(nodes[static_cast<std::size_t>(i)].lon);
+        }
     }
-    // The nodes less than metres north or south of lat, a metre's margin added (every node
-    // within that distance of a position there), in ascending order.
-    void Near(double lat, double metres, std::vector<int>* out) const {
+    // The nodes less than metres north or south of the position, and east or west of it,
+    // a metre's margin added (every node within that distance of it, whichever latitude's
+    // cosine of the two the distance scales its east offset by), in ascending order. A node
+    // whose longitude is no number is among them.
+    void Near(double lat, double lon, double metres, std::vector<int>* out) const {
         out->clear();
         const double band = (metres + 1.0) / geo::kMetresPerDegreeEquator;
         const auto from = std::lower_bound(lats_.begin(), lats_.end(), lat - band);
         const auto to = std::upper_bound(lats_.begin(), lats_.end(), lat + band);
-        for (auto it = from; it != to; ++it) out->push_back(order_[static_cast<std::size_t>(it - lats_.begin())]);
+        // The smallest cosine of a latitude in the band; none to scale by near a pole.
+        const double cosLeast = geo::CosDeg(std::min(90.0, std::fabs(lat) + band));
+        const bool window = std::isfinite(lon) && cosLeast > 1e-3;
+        const double across = window ? band / cosLeast : 0.0;
+        for (auto it = from; it != to; ++it) {
+            const std::size_t k = static_cast<std::size_t>(it - lats_.begin());
+            if (window && std::fabs(lons_[k] - lon) > across) continue;
+            out->push_back(order_[k]);
+        }
         std::sort(out->begin(), out->end());
     }
 
 private:
     std::vector<int> order_;
-    std::vector<double> lats_;
+    std::vector<double> lats_, lons_;
 };
 
 // The band about a stand that holds every node its arrival candidates may take: they are
@@ -1432,10 +1474,11 @@ private:
 // kStandReachM count, so any node of a cost beyond this lies past every one that counts.
 constexpr double kStandCandidateBandM = 400.0;
 
-// ArrivalParkingsReachable over the network's graph (BuildTaxiGraph without a context).
+// ArrivalParkingsReachable over the network's graph (BuildTaxiGraph without a context);
+// with asked, only for the parkings it marks (the others are told unreachable).
 std::vector<bool> ParkingsReachableOn(const Parser& airport, const detail::TaxiGraph& graph,
                                       const NodesByLatitude& byLatitude, const char* runway, double lat, double lon,
-                                      float heading) {
+                                      float heading, const std::vector<bool>* asked = nullptr) {
     std::vector<bool> reachable;
     if (airport.puntiTaxi.empty() || airport.parkings.empty()) return reachable;
     const int n = graph.nodeCount();
@@ -1482,18 +1525,40 @@ std::vector<bool> ParkingsReachableOn(const Parser& airport, const detail::TaxiG
     // the band about it are the same ones.
     reachable.assign(airport.parkings.size(), false);
     std::vector<int> near;
-    for (std::size_t k = 0; k < airport.parkings.size(); ++k) {
-        const Parser::parking& p = airport.parkings[k];
-        byLatitude.Near(p.lat, kStandCandidateBandM, &near);
+    // Whether a candidate among those of the nodes given that lies within kStandReachM is on
+    // a joined part; unsure set when one within it is a runway's node, or dearer than its
+    // reach (see below).
+    const auto reached = [&](const Parser::parking& p, bool* unsure) {
         for (const auto& g : detail::CollectNodeCandidatesAmong(airport, graph, near, true, p.lat, p.lon, 128)) {
             if (g.node < 0 || g.node >= n) continue;
             const auto& node = airport.puntiTaxi[static_cast<std::size_t>(g.node)];
             if (!(geo::FlatMetresF(node.lat, node.lon, p.lat, p.lon) <= kStandReachM)) continue;
-            if (joined.count(part[g.node]) != 0) {
-                reachable[k] = true;
-                break;
+            if (unsure != nullptr && (node.isRunway || !(g.cost <= kStandReachM + 0.5f))) {
+                *unsure = true;
+                continue;
             }
+            if (joined.count(part[g.node]) != 0) return true;
         }
+        return false;
+    };
+    for (std::size_t k = 0; k < airport.parkings.size(); ++k) {
+        if (asked != nullptr && !(k < asked->size() && (*asked)[k])) continue;
+        const Parser::parking& p = airport.parkings[k];
+        // A node off every runway within the stand's reach costs its distance, so every
+        // node before it in the candidates' order lies within the reach too: it is among
+        // the 128 cheapest of the band exactly when it is among those of the nodes within
+        // the reach, and those decide the stand unless a runway's node (250 dearer) within
+        // it might be among the band's, or a node whose position is no number is near.
+        byLatitude.Near(p.lat, p.lon, kStandReachM, &near);
+        bool unsure = false;
+        for (const int i : near) unsure = unsure || !std::isfinite(airport.puntiTaxi[static_cast<std::size_t>(i)].lon);
+        if (!unsure && reached(p, &unsure)) {
+            reachable[k] = true;
+            continue;
+        }
+        if (!unsure) continue;
+        byLatitude.Near(p.lat, p.lon, kStandCandidateBandM, &near);
+        reachable[k] = reached(p, nullptr);
     }
     return reachable;
 }
@@ -1524,7 +1589,7 @@ std::vector<bool> ArrivalParkingsOffered(const Parser& airport, const char* runw
         if (!offered[k]) continue;
         const Parser::parking& p = airport.parkings[k];
         bool lit = false;
-        byLatitude.Near(p.lat, kStandReachM, &near);
+        byLatitude.Near(p.lat, p.lon, kStandReachM, &near);
         for (std::size_t j = 0; j < near.size() && !lit; ++j) {
             const int i = near[j];
             lit = i < n && graph.hasEdges(i) &&
@@ -1534,7 +1599,8 @@ std::vector<bool> ArrivalParkingsOffered(const Parser& airport, const char* runw
     }
     // Where no offered stand can be told reachable (nothing of the network near the
     // aircraft or its runway, or none of them on its part), reachability decides nothing.
-    const std::vector<bool> reachable = ParkingsReachableOn(airport, graph, byLatitude, runway, lat, lon, heading);
+    const std::vector<bool> reachable =
+        ParkingsReachableOn(airport, graph, byLatitude, runway, lat, lon, heading, &offered);
     bool any = false;
     for (std::size_t k = 0; k < reachable.size() && k < count; ++k) any = any || (offered[k] && reachable[k]);
     if (any)

@@ -155,9 +155,10 @@ class WorkBudget;
 // A request may be carried on over several frames (the budget's frame share): each frame
 // makes the request's calls again from the first (BeginRun). A call that ran in an earlier
 // frame gives its result again at once, and a call met once the frame's share is spent
-// waits for the next frame. A call goes in steps: its passes and graph, then the distances
-// back from its goals, each run whole once begun (drawn on the frame's share, which it may
-// overdraw), the call stopping after either once the share is spent; then its starts'
+// waits for the next frame. A call goes in steps: its passes and graph, its start and goal
+// candidates, then the distances back from its goals, each run whole once begun (drawn on
+// the frame's share, which it may overdraw), the call stopping after any once the share is
+// spent; then its starts'
 // searches, which stop where the share runs out. The same call made again in a later frame
 // carries on from there, nothing of it made or counted twice, so that the request's work
 // and routes are those of the calls made alone.

@@ -146,6 +146,16 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
     const TaxiGraph* kept = shared ? shared->Graph(airport, ctx, budget) : nullptr;
     if (shared && kept == nullptr) return GiveUp(result);
     const TaxiGraph& graph = shared ? *kept : ownGraph;
+    // A call over frames ends its first step (its passes and graph) here once the frame's
+    // share is spent; its start and goal candidates are the next, whose passes a later
+    // frame's share pays for (the request's limit took them as the call began).
+    const bool keptSets = shared && shared->resuming && shared->haveCallSets;
+    if (shared && shared->stepped && !keptSets) {
+        budget->HoldFrame(false);
+        if (budget->Reached()) return GiveUp(result);
+        budget->HoldFrame(true);
+        if (shared->resuming) budget->TakeFrame(passes);
+    }
     const TaxiRunwayRef rw = FindAssignedRunway(airport, ctx.runway);
     float a = 0.0f, c = 0.0f;
     if (rw.found) {
@@ -179,7 +189,6 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
     const bool arrivalOffRunway = ctx.mode == PARKING && !startsOnRunway;
     std::vector<TaxiNodeCandidate> starts, goals;
     // The call a frame stopped, made again, takes the starts and goals it found.
-    const bool keptSets = shared && shared->resuming && shared->haveCallSets;
     if (keptSets) {
         starts = shared->callStarts;
         goals = shared->callGoals;
@@ -191,6 +200,8 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
                 starts = CollectNodeCandidates(airport, graph, false, true, true, ctx.lat, ctx.lon, ctx.headingDeg, 48);
         } else if (arrivalOffRunway) {
             starts = CollectStartsNear(airport, graph, ctx.lat, ctx.lon, ctx.headingDeg, kArrivalStartReachM, 48);
+            // Their pass over every edge of the graph draws on the frame's share as well.
+            if (shared && shared->stepped) budget->TakeFrame(static_cast<long long>(graph.edges.size()));
             if (starts.empty()) return Fail(result, kErrStartFar);
         } else if (shared) {
             starts = shared->Starts(ctx);
@@ -268,8 +279,8 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
     }
     if (starts.empty() || goals.empty()) return Fail(result, kErrNoStartGoal);
 
-    // A call over frames ends its first step (the passes and the graph) here once the
-    // frame's share is spent; the distances back from the goals are the next, run whole.
+    // A call over frames ends its step of candidates here once the frame's share is spent;
+    // the distances back from the goals are the next, run whole.
     if (shared && shared->stepped) {
         budget->HoldFrame(false);
         if (budget->Reached()) return GiveUp(result);

@@ -251,6 +251,10 @@ std::vector<TaxiNodeCandidate> CollectStartsNear(const Parser& airport, const Ta
                          by = (b.lat - lat) * geom::kMetresPerDegree;
             const double ex = bx - ax, ey = by - ay, len2 = ex * ex + ey * ey;
             if (!(len2 > 1.0)) continue;
+            // Every point of the edge's line lies at least this far from the aircraft, so
+            // an edge whose line passes beyond the reach (a metre's margin over rounding)
+            // has no join point within it, wherever along the runway test would move it.
+            if (std::fabs(ax * ey - ay * ex) / std::sqrt(len2) > maxMetres + 1.0) continue;
             double t = -(ax * ex + ay * ey) / len2;
             const auto footLatAt = [&](double u) { return lat + (ay + u * ey) / geom::kMetresPerDegree; };
             const auto footLonAt = [&](double u) { return lon + (ax + u * ex) / (cosLat * geom::kMetresPerDegree); };

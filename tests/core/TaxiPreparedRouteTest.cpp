@@ -90,6 +90,17 @@ protected:
         return m;
     }
 
+    // The model read anew (the grid added again where it had one), and then, when renamed,
+    // its taxiway names changed: a network read anew whose routes show which searches gave
+    // them. False when the read failed.
+    bool readAnew(Parser& m, bool renamed, bool grid = false) {
+        if (read(m, aptfixture::samplePath(), "KSEA") != 1) return false;
+        if (grid) hostilenet::addGrid(m, 0, 60);
+        if (renamed)
+            for (auto& node : m.puntiTaxi) node.name = "READ ANEW";
+        return true;
+    }
+
     // The route asked alone.
     static std::vector<pilot::linePoint> routeAlone() {
         DepartureTaxi_DropPrepared();
@@ -331,23 +342,26 @@ TEST_F(TaxiPreparedRouteTest, ACallStoppedByItsFrameIsCarriedOnOnlyForTheSameCal
 
 // The pilot's taxi request prepares the route, and ground's answer words its clearance from
 // it at once; with the inputs changed between the two, the answer waits for the route's
-// searches for the new inputs and gives the route asked alone for them. The network's
-// taxiway names changed in place (as a model read anew) show which searches were taken.
+// searches for the new inputs and gives the route asked alone for them. The network read
+// anew with its taxiway names changed shows which searches were taken; read anew as it
+// was, it still serves the prepared searches.
 TEST_F(TaxiPreparedRouteTest, TheAnswerTakesThePreparedRouteOnlyForTheSameInputs) {
     struct Case {
         const char* label;
         double northM;     // the aircraft moved north by this much
         float turnDeg;     // and turned by this much
         const char* runway;
-        bool renamed;      // the network's taxiway names changed
+        bool reread;       // the network read anew
+        bool renamed;      // with its taxiway names changed
         bool taken;
     };
     const Case cases[] = {
-        {"unchanged", 0.0, 0.0f, "16L", false, true},
-        {"moved 30 m", 30.0, 0.0f, "16L", false, false},
-        {"turned 20 degrees", 0.0, 20.0f, "16L", false, false},
-        {"runway changed", 0.0, 0.0f, "34R", false, false},
-        {"network changed", 0.0, 0.0f, "16L", true, false},
+        {"unchanged", 0.0, 0.0f, "16L", false, false, true},
+        {"moved 30 m", 30.0, 0.0f, "16L", false, false, false},
+        {"turned 20 degrees", 0.0, 20.0f, "16L", false, false, false},
+        {"runway changed", 0.0, 0.0f, "34R", false, false, false},
+        {"network read anew as it was", 0.0, 0.0f, "16L", true, false, true},
+        {"network changed", 0.0, 0.0f, "16L", true, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -363,8 +377,9 @@ TEST_F(TaxiPreparedRouteTest, TheAnswerTakesThePreparedRouteOnlyForTheSameInputs
         pilotObj.heading += c.turnDeg;
         for (const auto& end : m.runways)
             if (std::string(end.name) == c.runway) realtaxi::departOn(end, &pilotObj);
-        if (c.renamed)
-            for (auto& node : m.puntiTaxi) node.name = "READ ANEW";
+        if (c.reread) {
+            ASSERT_TRUE(readAnew(m, c.renamed));
+        }
         const int queued = pipeline.size();
         Ground_RequestTaxiResponse(&pilotObj);
         EXPECT_EQ(pipeline.size() > queued, c.taken) << "answered at once only from the prepared searches";
@@ -531,7 +546,7 @@ TEST_F(TaxiPreparedRouteTest, ARouteSearchedAfreshAfterAChangeIsLaidOnTheFrameIt
             ASSERT_TRUE(change());
             for (int frame = 0; frame < stop; ++frame) DepartureTaxi_AdvancePrepared(&pilotObj, 1);
             ASSERT_TRUE(pilotObj.taxiPoints.empty());
-            for (auto& node : m.puntiTaxi) node.name = "READ ANEW";
+            ASSERT_TRUE(readAnew(m, true));
             DepartureTaxi_AdvancePrepared(&pilotObj, 1);
             EXPECT_TRUE(pilotObj.taxiPoints.empty()) << "the searches begun again";
             framesUntilLaid(stop + 1);
@@ -581,8 +596,9 @@ TEST_F(TaxiPreparedRouteTest, TheArrivalRouteIsPreparedOnlyForTheSameInputs) {
         ASSERT_GT(ArrivalTaxi_PreparedWork(), 0);
         pilotObj.lat += c.northM / 111320.0;
         if (c.otherParking) takeParking(m.parkings[routed[1]]);
-        if (c.renamed)
-            for (auto& n : m.puntiTaxi) n.name = "READ ANEW";
+        if (c.renamed) {
+            ASSERT_TRUE(readAnew(m, true, true));
+        }
         pilotObj.taxiPoints.clear();
         TracciaTaxiPathToParking(&pilotObj);
         const std::vector<pilot::linePoint> answered = pilotObj.taxiPoints;
