@@ -1,6 +1,7 @@
 # The reading half of scripts/check-demo-targets, in CMake's language (its JSON reader).
-# In: REPLY (the file API's reply folder), SOURCE_DIR, TARGETS and ALLOWED (lists of target
-# names and of source folders, relative to SOURCE_DIR); out: OUT, one line a refused target.
+# In: REPLY (the file API's reply folder), SOURCE_DIR, BUILD_DIR (the folder configured),
+# TARGETS and ALLOWED (lists of target names and of source folders, relative to SOURCE_DIR);
+# out: OUT, one line a refused target.
 cmake_minimum_required(VERSION 3.22)
 
 file(GLOB index_files "${REPLY}/index-*.json")
@@ -42,6 +43,9 @@ while(queue)
     continue()
   endif()
   file(READ "${REPLY}/${file_of_${name}}" target)
+  string(JSON target_build GET "${target}" paths build)
+  cmake_path(APPEND BUILD_DIR "${target_build}" "CMakeFiles" "${name}.dir" OUTPUT_VARIABLE target_folder)
+  cmake_path(NORMAL_PATH target_folder)
 
   # Its own sources: the first one outside the allowed folders refuses it.
   string(JSON source_count ERROR_VARIABLE no_sources LENGTH "${target}" sources)
@@ -53,6 +57,17 @@ while(queue)
         continue() # an object or file another target of the list makes: that one is checked
       endif()
       string(JSON path GET "${target}" sources ${i} path)
+      # A target with precompiled headers lists the header and the source CMake writes for
+      # them in its own folder of the build (<its folder>/CMakeFiles/<target>.dir/cmake_pch.hxx and
+      # cmake_pch.hxx.cxx, .h and .h.c for C): they include only the headers the target
+      # names, and are passed over.
+      cmake_path(ABSOLUTE_PATH path BASE_DIRECTORY "${SOURCE_DIR}" OUTPUT_VARIABLE full_path)
+      cmake_path(GET full_path FILENAME file_name)
+      cmake_path(GET full_path PARENT_PATH parent)
+      if(parent STREQUAL target_folder
+          AND file_name MATCHES "^cmake_pch\\.(hxx|hxx\\.cxx|h|h\\.c)$")
+        continue()
+      endif()
       cmake_path(IS_ABSOLUTE path absolute)
       if(absolute)
         file(RELATIVE_PATH path "${SOURCE_DIR}" "${path}")

@@ -455,7 +455,7 @@ SpokenInstruction settle(std::set<std::string> words, const Token* value) {
     return out;
 }
 
-std::vector<SpokenInstruction> bind(const std::vector<Token>& t) {
+std::vector<SpokenInstruction> bindClauses(const std::vector<Token>& t) {
     std::vector<SpokenInstruction> out;
     std::set<std::string> clause, pending, last;
     bool list = false, haveLast = false;
@@ -550,7 +550,7 @@ bool sameInstruction(const SpokenInstruction& c, const SpokenInstruction& p) {
 }  // namespace
 
 std::vector<SpokenInstruction> ReadSpokenInstructions(const std::string& text, const std::string& callsign) {
-    return bind(tokens(lex(withoutCallsign(text, callsign))));
+    return bindClauses(tokens(lex(withoutCallsign(text, callsign))));
 }
 
 std::string DescribeSpokenInstruction(const SpokenInstruction& instruction) {
