@@ -1,6 +1,7 @@
 // xpsim: runs a plugin in a simulated X-Plane, from the command line.
 #include "xpsim/Host.h"
 #include "xpsim/Scenario.h"
+#include "xpsim/SoundFile.h"
 
 #include <algorithm>
 #include <csignal>
@@ -25,7 +26,7 @@ const char* const kUsage =
     "             [--slow-cpu-ms MS] [--frame-times FILE] [--scenario FILE] [--dataref NAME]...\n"
     "             [--monitors L,T,R,B[;L,T,R,B...]] [--windowed] [--main-menu] [--shuffle-listings]\n"
     "             [--mac-paths] [--frozen-ground] [--no-raster] [--vary-draws SEED] [--ui-scale X]\n"
-    "             [--own-cpu] [--screenshot FILE.png] [--quiet] [--verbose]\n"
+    "             [--own-cpu] [--sound-file FILE.wav] [--screenshot FILE.png] [--quiet] [--verbose]\n"
     "\n"
     "Loads each plugin into a simulated X-Plane whose root folder is DIR (default: the\n"
     "current folder), runs the scenario, then N frames or S seconds (300 frames when\n"
@@ -68,6 +69,9 @@ const char* const kUsage =
     "--shuffle-listings: list every folder in a random order.\n"
     "--frozen-ground: y_agl and onground_any/_all keep their values while a plugin holds the\n"
     "             plane path (X-Plane does not promise that they follow it).\n"
+    "--sound-file FILE: the OpenAL devices plugins open for themselves play into FILE (WAV,\n"
+    "             one channel, 16 bits, 24 kHz) on the simulator's clock: each frame adds its own\n"
+    "             length of sound, however fast the frames run, as a sound card would at pace 1.\n"
     "--mac-paths: give paths in macOS's legacy colon-separated form to plugins that have not\n"
     "             enabled XPLM_USE_NATIVE_PATHS.\n";
 
@@ -202,7 +206,7 @@ int main(int argc, char** argv) {
                    arg == "--xplm" || arg == "--frames" || arg == "--seconds" || arg == "--fps" || arg == "--scenario" ||
                    arg == "--dataref" || arg == "--monitors" || arg == "--screenshot" || arg == "--max-speed" ||
                    arg == "--slow-callback-ms" || arg == "--slow-cpu-ms" || arg == "--vary-draws" ||
-                   arg == "--ui-scale" || arg == "--frame-times") {
+                   arg == "--ui-scale" || arg == "--frame-times" || arg == "--sound-file") {
             const char* v = value(arg.c_str());
             if (!v) return usageError(arg + " needs a value");
             if (arg == "--sim-root")
@@ -219,6 +223,8 @@ int main(int argc, char** argv) {
                 screenshotPath = v;
             else if (arg == "--frame-times")
                 frameTimesPath = v;
+            else if (arg == "--sound-file")
+                xpsim::setSoundFile(v);
             else if (arg == "--monitors") {
                 if (!parseMonitors(v, &options.monitors))
                     return usageError("bad --monitors value '" + std::string(v) + "'");

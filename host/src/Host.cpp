@@ -427,6 +427,7 @@ void runFrame() {
     graphicsBeginFrame();
     displayDrawFrame();
     graphicsEndFrame();
+    soundFrame(dt);
     logOffThreadCalls();
     ++s.frame;
 }

@@ -55,6 +55,8 @@ void pluginsUnloadAll();
 // destroyed after they stop.
 void soundOpen();
 void soundClose();
+// With a sound file (setSoundFile): the plugins' own devices play dt seconds more into the file.
+void soundFrame(double dt);
 
 // Called when a plugin is disabled or unloaded: each area drops what it owns (after an
 // unload the plugin's code is gone, so no callback of it may remain). Host.cpp fans these

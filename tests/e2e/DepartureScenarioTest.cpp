@@ -197,13 +197,13 @@ TEST(DepartureScenario, TheAircraftsOwnAutopilotPublishedWhenThePlaneLoadsCounts
 // verified against its own authority): every message is asked for once and its sound comes
 // out of OpenAL, in the order the messages were spoken.
 TEST(DepartureScenario, EveryMessageIsHeardThroughTheSpeechService) {
-    // OpenAL plays the messages one after the other in real time while xpsim runs the
-    // flight many times faster: short tones, more frames a second, and the simulator kept
-    // to twenty simulated seconds a wall-clock second let every message play before the
-    // run ends.
+    // OpenAL plays the messages one after the other into a file on the simulator's clock
+    // (xpsim --sound-file): short tones let every message play before the run ends. The
+    // speech service's answers take wall-clock time: the simulator is kept to sixty simulated
+    // seconds a wall-clock second, so that each comes within the flight's waits.
     constexpr int kCharacterMs = 5;
     constexpr size_t kWindow = 5 * 24 * kCharacterMs;
-    const char* const kFps = "60";
+    const char* const kFps = "30";
     const std::string work = testsupport::makeTempDir("departure-speech-service");
     standin::SpeechServer server;
     std::string error;
@@ -212,24 +212,19 @@ TEST(DepartureScenario, EveryMessageIsHeardThroughTheSpeechService) {
     server.setCharacterMs(kCharacterMs);
     const std::string played = work + "/played.wav";
     // The departure, then two more minutes of the simulator's time, so that the last
-    // transmissions play out (in real time) before the simulator quits, even on a busy
-    // machine where each frame's wall time is short beside the audio's.
+    // transmissions play out before the simulator quits.
     const std::string scenario = testsupport::writeFile(
         work, "departure.scn",
         testsupport::readFile(kScenario) + "\n# Let the last transmissions play out.\nseconds 120\n");
-    const std::string conf = testsupport::writeFile(work, "alsoft.conf",
-                                                    "[general]\ndrivers = wave\nfrequency = 24000\nchannels = "
-                                                    "mono\nsample-type = int16\n[wave]\nfile = " +
-                                                        played + "\n");
     DepartureRun run;
     {
         const testsupport::ScopedEnv base("VORLANE_SPEECH_BASE_URL", server.baseUrl());
         const testsupport::ScopedEnv ca("VORLANE_SPEECH_CA_FILE", server.caFile());
-        const testsupport::ScopedEnv openal("ALSOFT_CONF", conf);
         run = fly("departure-speech",
                   "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\nazureTtsOn=true\n"
                   "azureKey=departure-key\nazureRegion=westus\n",
-                  "[Azure Random Voices]\nen-US-GuyNeural\nen-GB-SoniaNeural\n", kFps, scenario, {"--max-speed", "20"});
+                  "[Azure Random Voices]\nen-US-GuyNeural\nen-GB-SoniaNeural\n", kFps, scenario,
+                  {"--max-speed", "60", "--sound-file", played});
     }
     server.stop();
     ASSERT_EQ(run.process.exitCode, 0) << run.process.output;

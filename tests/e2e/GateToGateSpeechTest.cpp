@@ -1,8 +1,8 @@
 // The whole flight gate to gate (data/scenarios/fresno.scn) with the cloud speech on: the
 // xpsim program runs the real plugin, whose transmissions go to the speech stand-in and
-// whose sounds OpenAL plays through its wave-file backend into a file. Every message the
-// stand-in was asked to speak is found in that file whole, each after the one before it
-// has ended.
+// whose sounds OpenAL plays into a file on the simulator's clock (xpsim --sound-file). Every
+// message the stand-in was asked to speak is found in that file whole, each after the one
+// before it has ended.
 #include <gtest/gtest.h>
 
 #include "SpeechStandIn.h"
@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,9 +38,12 @@ long findWholeSound(const std::vector<std::int16_t>& played, const std::vector<s
 }  // namespace
 
 TEST(GateToGateSpeech, EveryMessageOfTheFlightIsHeardWholeAndInOrder) {
-    // OpenAL plays in real time while xpsim runs the flight faster: short tones and the
-    // simulator held to kPace simulated seconds a wall-clock second keep the sounds from
-    // piling up beyond the run's end (they queue on one source, one after the other).
+    // The sounds play on the simulator's clock, however fast xpsim runs the flight (they queue
+    // on one source, one after the other): short tones keep them from piling up beyond the
+    // run's end. The answers of the speech service take wall-clock time, so the simulator is
+    // held to kPace simulated seconds a wall-clock second wherever the flight waits for a
+    // transmission within seconds; the legs flown on the FMS wait minutes for theirs and run
+    // as fast as they can.
     constexpr int kCharacterMs = 5;
     constexpr size_t kWindow = 5 * 24 * kCharacterMs;  // the first five characters' tones
     constexpr const char* kPace = "60";
@@ -51,12 +55,12 @@ TEST(GateToGateSpeech, EveryMessageOfTheFlightIsHeardWholeAndInOrder) {
     server.setCharacterMs(kCharacterMs);
     const std::string played = work + "/played.wav";
     // The flight, then two more minutes on the stand so that the last messages play out.
-    const std::string scenario = testsupport::writeFile(
-        work, "fresno.scn", testsupport::readFile(kFresno) + "\n# Let the last transmissions play out.\nseconds 120\n");
-    const std::string conf = testsupport::writeFile(work, "alsoft.conf",
-                                                    "[general]\ndrivers = wave\nfrequency = 24000\nchannels = "
-                                                    "mono\nsample-type = int16\n[wave]\nfile = " +
-                                                        played + "\n");
+    std::string flight = "pace " + std::string(kPace) + "\n";
+    std::istringstream lines(testsupport::readFile(kFresno));
+    for (std::string line; std::getline(lines, line);)
+        flight += line.rfind("fly-fms ", 0) == 0 ? "pace 0\n" + line + "\npace " + kPace + "\n" : line + "\n";
+    const std::string scenario =
+        testsupport::writeFile(work, "fresno.scn", flight + "\n# Let the last transmissions play out.\nseconds 120\n");
     const std::string root = testsupport::copySampleSim("gate-to-gate-speech");
     const std::string plugin = root + "/Resources/plugins/Vorlane";
     testsupport::writeFile(plugin, "settings.ini",
@@ -68,10 +72,9 @@ TEST(GateToGateSpeech, EveryMessageOfTheFlightIsHeardWholeAndInOrder) {
     {
         const testsupport::ScopedEnv base("VORLANE_SPEECH_BASE_URL", server.baseUrl());
         const testsupport::ScopedEnv ca("VORLANE_SPEECH_CA_FILE", server.caFile());
-        const testsupport::ScopedEnv openal("ALSOFT_CONF", conf);
         run = testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster",
                                        "--sim-root", root, "--plugin", VORLANE_XPL, "--scenario", scenario, "--fps",
-                                       "10", "--max-speed", kPace});
+                                       "10", "--sound-file", played});
     }
     server.stop();
     ASSERT_EQ(run.exitCode, 0) << run.output;
