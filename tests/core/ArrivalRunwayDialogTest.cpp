@@ -141,6 +141,18 @@ protected:
         ASSERT_TRUE(xpsim::click(static_cast<int>((e.x0 + e.x1) / 2), static_cast<int>((e.y0 + e.y1) / 2)));
     }
     static void navigationTick() { xpsim::runSeconds(0.5); }
+    // Stopped on the ground where the aircraft stands, after a take-off, Portland (100 nm
+    // south) still the arrival; a navigation check then looks for the field it landed at.
+    static void stoppedAwayFromPortland() {
+        NaviCheck_Reset();  // no look taken by an earlier test's session
+        pilot& f = pilotObj;
+        isFPFiled = f.isFPFiled = 1;
+        f.flightPhase = FlightPhase::Enroute;
+        f.orarioDiDecollo = 1.0f;
+        f.LatDestino = 45.5887f;
+        f.LonDestino = -122.5975f;
+        navigationTick();
+    }
 
     void openWithRunway(int end) {
         CreateArrivalRunwayDialog();
@@ -736,14 +748,8 @@ TEST_F(ArrivalRunwayDialogTest, AFieldLandedAtInsteadIsReadOffTheFrameWhenOversi
     Parser seattle;
     ASSERT_EQ(seattle.readAptDat("KSEA", IcaoMap["KSEA"].path, IcaoMap["KSEA"].offset, 0.0f), 1);
     HeldAirportReads reads;
-    NaviCheck_Reset();  // no look taken by an earlier test's session
     pilot& f = pilotObj;
-    isFPFiled = f.isFPFiled = 1;
-    f.flightPhase = FlightPhase::Enroute;
-    f.orarioDiDecollo = 1.0f;
-    f.LatDestino = 45.5887f;  // Portland, 100 nm south
-    f.LonDestino = -122.5975f;
-    navigationTick();
+    stoppedAwayFromPortland();
     ASSERT_EQ(f.onGround, 1);
     EXPECT_EQ(logCount("airport KSEA is larger than 4096 bytes: read off the frame"), 1);
     EXPECT_EQ(f.arrICAO, "KPDX") << "the arrival waits for the read";
@@ -770,17 +776,11 @@ TEST_F(ArrivalRunwayDialogTest, AnOversizedFieldStoppedBesideIsToldByItsModelRea
     ASSERT_EQ(VK::AirportGround::StandsAt(seattle->second.path, seattle->second.offset, lat, lon, 0),
               VK::AirportGround::Ground::None)
         << "a place on none of the field's surfaces";
-    NaviCheck_Reset();  // no look taken by an earlier test's session
     HeldAirportReads reads;
     pilot& f = pilotObj;
     xpsim::placeAircraft(lat, lon, 45.4, 0, true);
     xpsim::runFrames(2);
-    isFPFiled = f.isFPFiled = 1;
-    f.flightPhase = FlightPhase::Enroute;
-    f.orarioDiDecollo = 1.0f;
-    f.LatDestino = 45.5887f;  // Portland, 100 nm south
-    f.LonDestino = -122.5975f;
-    navigationTick();
+    stoppedAwayFromPortland();
     ASSERT_EQ(f.onGround, 1);
     EXPECT_EQ(logCount("Departure airport KSEA: larger than 4096 bytes of its file"), 1);
     EXPECT_EQ(logCount("airport KSEA is larger than 4096 bytes: read off the frame"), 1);
