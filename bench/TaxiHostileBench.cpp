@@ -375,7 +375,9 @@ void BM_ArrivalRead_HostilePack(benchmark::State& state) {
     const int side = static_cast<int>(state.range(0));
     const std::string path = StartWithHostilePack(state, side);
     if (path.empty()) return;
-    double wholeMs = 0.0, shareMs = 0.0, callbackMs = 0.0, keptMs = 0.0, groundMs = 0.0;
+    double wholeMs = 0.0, shareMs = 0.0, callbackMs = 0.0, keptMs = 0.0, groundMs = 0.0, groundWholeMs = 0.0,
+           groundModelMs = 0.0;
+    VK::AirportGround::Ground groundShare = VK::AirportGround::Ground::None;
     bool waited = false, kept = false;
     for (auto _ : state) {
         Parser whole;
@@ -405,10 +407,17 @@ void BM_ArrivalRead_HostilePack(benchmark::State& state) {
         AptDat_ForgetReadOrWait();
 
         // What the check for a landing at another field pays before it reads that field:
-        // whether the aircraft stands on it (a place on none of its surfaces: the whole pass).
+        // whether the aircraft stands on it (a place on none of its surfaces). Once the whole
+        // pass; now a frame's share of the file, the rest told by the model read off the frame.
         start = ThreadCpuMs();
-        VK::AirportGround::StandsAt(path, 0, 47.4300, -122.2900);
+        VK::AirportGround::StandsAt(path, 0, 47.4300, -122.2900, 0);
+        groundWholeMs = ThreadCpuMs() - start;
+        start = ThreadCpuMs();
+        groundShare = VK::AirportGround::StandsAt(path, 0, 47.4300, -122.2900, kFirstFrameReadBytes);
         groundMs = ThreadCpuMs() - start;
+        start = ThreadCpuMs();
+        VK::AirportGround::StandsOn(whole, 47.4300, -122.2900);
+        groundModelMs = ThreadCpuMs() - start;
     }
     state.counters["whole_read_ms"] = wholeMs;
     state.counters["callback_ms"] = callbackMs;
@@ -419,8 +428,12 @@ void BM_ArrivalRead_HostilePack(benchmark::State& state) {
         side, side, wholeMs, callbackMs, waited ? "the rest off the frame" : "read whole in the callback", shareMs, keptMs,
         kept ? "kept" : "NOT kept");
     state.counters["stands_at_ms"] = groundMs;
-    std::printf("  whether the aircraft stands on that field (the look for a landing elsewhere): %.1f ms CPU\n",
-                groundMs);
+    state.counters["stands_at_whole_ms"] = groundWholeMs;
+    std::printf(
+        "  whether the aircraft stands on that field (the look for a landing elsewhere): %.1f ms CPU over the whole "
+        "file before; now %.1f ms (the frame's share: %s), then %.1f ms in the model read off the frame (limit: 50 "
+        "ms of CPU)\n",
+        groundWholeMs, groundMs, VK::AirportGround::GroundName(groundShare), groundModelMs);
     std::remove(path.c_str());
     xpsim::stop();
 }

@@ -1,6 +1,7 @@
 #include "airport/AirportGround.h"
 
 #include "airport/AptDatIndex.h"
+#include "airport/AptDatRead.h"
 #include "airport/ParserLineReader.h"
 #include "base/FileUtils.h"
 #include "base/AirportModel.h"
@@ -145,11 +146,15 @@ std::string identOf(XPLMNavRef ref) {
     return id;
 }
 
-// What of the indexed airport `ident` the aircraft stands at; None when it is not indexed.
-Ground standsAtIndexed(const std::string& ident, double lat, double lon) {
+// What of the indexed airport `ident` the aircraft stands at, reading at most maxBytes of
+// its file, charged to *bytesRead; None when it is not indexed.
+Ground standsAtIndexed(const std::string& ident, double lat, double lon, long long maxBytes, long long* bytesRead) {
     const auto found = IcaoMap.find(ident);
     if (found == IcaoMap.end() || found->second.path.empty()) return Ground::None;
-    return StandsAt(found->second.path, found->second.offset, lat, lon);
+    long long read = 0;
+    const Ground ground = StandsAt(found->second.path, found->second.offset, lat, lon, maxBytes, &read);
+    *bytesRead += read;
+    return ground;
 }
 
 }  // namespace
@@ -164,13 +169,17 @@ const char* GroundName(Ground ground) {
             return "helipad";
         case Ground::TaxiRoute:
             return "taxi route";
+        case Ground::Unknown:
+            return "unknown";
         case Ground::None:
             break;
     }
     return "none";
 }
 
-Ground StandsAt(const std::string& path, long offset, double lat, double lon) {
+Ground StandsAt(const std::string& path, long offset, double lat, double lon, long long maxBytes,
+                long long* bytesRead) {
+    if (bytesRead != nullptr) *bytesRead = 0;
     std::FILE* file = OpenRegularFile(path, kAptDatMaxBytes);
     if (file == nullptr) return Ground::None;
     aptdat::LineSource lines(file);
@@ -188,7 +197,13 @@ Ground StandsAt(const std::string& path, long offset, double lat, double lon) {
     std::vector<std::string_view> row;
     bool cut = false;
     bool header = true;  // the first row is the airport's own header
-    while (!parking && lines.next(buffer.data(), buffer.size(), &cut) == 1) {
+    bool pastLimit = false;
+    while (!parking) {
+        if (maxBytes > 0 && lines.offset() - offset >= maxBytes) {
+            pastLimit = true;
+            break;
+        }
+        if (lines.next(buffer.data(), buffer.size(), &cut) != 1) break;
         const int code = rowCode(buffer.data());
         if (!rowCounts(code)) continue;
         split(buffer.data(), &row);
@@ -233,9 +248,11 @@ Ground StandsAt(const std::string& path, long offset, double lat, double lon) {
                 break;
         }
     }
+    if (bytesRead != nullptr) *bytesRead = lines.offset() - offset;
     std::fclose(file);
 
     if (parking) return Ground::Parking;
+    if (pastLimit) return Ground::Unknown;
     if (runway) return Ground::Runway;
     if (helipad) return Ground::Helipad;
     for (const auto& edge : edges) {
@@ -246,23 +263,76 @@ Ground StandsAt(const std::string& path, long offset, double lat, double lon) {
     return Ground::None;
 }
 
-XPLMNavRef FindDepartureAirport(float lat, float lon) {
+Ground StandsOn(const Parser& model, double lat, double lon) {
+    const Plane plane(lat, lon);
+    for (const Parser::parking& stand : model.parkings)
+        if (length(plane.at(stand.lat, stand.lon)) <= kParkingReachMetres) return Ground::Parking;
+    for (std::size_t end = 0; end + 1 < model.runways.size(); end += 2) {
+        const Parser::runway& a = model.runways[end];
+        const Parser::runway& b = model.runways[end + 1];
+        if (onStrip(plane.at(a.lat, a.lon), plane.at(b.lat, b.lon), a.width)) return Ground::Runway;
+    }
+    const auto& nodes = model.puntiTaxi;
+    for (const Parser::linePoint& node : nodes) {
+        const Local a = plane.at(node.lat, node.lon);
+        for (const int next : node.neighbours) {
+            if (next < 0 || static_cast<std::size_t>(next) >= nodes.size()) continue;
+            const Parser::linePoint& other = nodes[static_cast<std::size_t>(next)];
+            if (segmentDistance(a, plane.at(other.lat, other.lon)) <= kTaxiRouteReachMetres) return Ground::TaxiRoute;
+        }
+    }
+    return Ground::None;
+}
+
+XPLMNavRef FindDepartureAirport(float lat, float lon, Ground* ground) {
+    if (ground != nullptr) *ground = Ground::None;
     float nLat = lat, nLon = lon;
     const XPLMNavRef nearest = XPLMFindNavAid(nullptr, nullptr, &nLat, &nLon, nullptr, xplm_Nav_Airport);
     if (nearest == XPLM_NAV_NOT_FOUND) return nearest;
+    // What the look reads in all: a frame's share of each airport's file, twice that in all.
+    const long long share = firstFrameReadBytes;
+    const long long budget = 2 * share;
+    long long spent = 0;
     const std::string nearestIdent = identOf(nearest);
-    if (standsAtIndexed(nearestIdent, lat, lon) != Ground::None) return nearest;
+    const Ground atNearest = standsAtIndexed(nearestIdent, lat, lon, share, &spent);
+    char line[kLogFormatBufferSize];
+    if (atNearest == Ground::Unknown) {
+        std::snprintf(line, sizeof line,
+                      "Departure airport %s: larger than %lld bytes of its file, where the aircraft stands on it is not "
+                      "looked at in this frame; the nearest airport stays the answer",
+                      nearestIdent.c_str(), share);
+        WriteLogLine(line);
+    }
+    if (atNearest != Ground::None) {
+        if (ground != nullptr) *ground = atNearest;
+        return nearest;
+    }
 
     for (const auto& candidate : candidates(lat, lon, nearest)) {
         const std::string ident = identOf(candidate.second);
-        const Ground ground = standsAtIndexed(ident, lat, lon);
-        if (ground == Ground::None) continue;
-        char line[kLogFormatBufferSize];
+        if (spent >= budget) {
+            std::snprintf(line, sizeof line,
+                          "Departure airport: %lld bytes of airport files read for this look; %s and the airports "
+                          "beyond it are not looked at",
+                          spent, ident.c_str());
+            WriteLogLine(line);
+            break;
+        }
+        const Ground at = standsAtIndexed(ident, lat, lon, std::min(share, budget - spent), &spent);
+        if (at == Ground::Unknown) {
+            std::snprintf(line, sizeof line,
+                          "Departure airport %s: larger than the bytes of its file left to this look, not looked at",
+                          ident.c_str());
+            WriteLogLine(line);
+            continue;
+        }
+        if (at == Ground::None) continue;
         std::snprintf(line, sizeof line,
                       "Departure airport %s: the aircraft stands at its %s (%.0f m from its reference point); the "
                       "nearest airport, %s, is not where it stands",
-                      ident.c_str(), GroundName(ground), candidate.first, nearestIdent.c_str());
+                      ident.c_str(), GroundName(at), candidate.first, nearestIdent.c_str());
         WriteLogLine(line);
+        if (ground != nullptr) *ground = at;
         return candidate.second;
     }
     LogDebug(kTag, "the aircraft stands at no airport within %.0f m; departing from the nearest, %s",

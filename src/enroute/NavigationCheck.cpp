@@ -168,7 +168,7 @@ struct FieldStoodAt {
     std::string ident, name;
     float lat = 0.0f, lon = 0.0f, elevationM = 0.0f;
 };
-bool takeFieldAsArrival(pilot* f, const FieldStoodAt& field);
+bool takeFieldAsArrival(pilot* f, const FieldStoodAt& field, bool groundUnknown);
 
 // On the ground at another airport than the arrival one (the destination's neighbour, or
 // back at the departure airport): that field becomes the arrival airport and the runway the
@@ -181,34 +181,42 @@ bool landedAtAnotherField(pilot* f, float now) {
     if (!stoppedAwayFromArrival(f)) return false;
     if (now >= lastElsewhereLook && now - lastElsewhereLook < kElsewhereLookSeconds) return false;
     lastElsewhereLook = now;
+    // The field it stands at, with what of it: an airport too large to look at in a frame
+    // is looked at in its model, once that has been read off the frame.
+    VK::AirportGround::Ground ground = VK::AirportGround::Ground::None;
     const XPLMNavRef ref =
-        VK::AirportGround::FindDepartureAirport(static_cast<float>(f->lat), static_cast<float>(f->lon));
-    if (ref == XPLM_NAV_NOT_FOUND) return false;
+        VK::AirportGround::FindDepartureAirport(static_cast<float>(f->lat), static_cast<float>(f->lon), &ground);
+    if (ref == XPLM_NAV_NOT_FOUND || ground == VK::AirportGround::Ground::None) return false;
     char ident[32] = {}, name[256] = {};
     FieldStoodAt field;
     XPLMGetNavAidInfo(ref, nullptr, &field.lat, &field.lon, &field.elevationM, nullptr, nullptr, ident, name, nullptr);
     if (ident[0] == '\0' || f->arrICAO == ident) return false;
-    const auto entry = IcaoMap.find(ident);
-    if (entry == IcaoMap.end() || entry->second.path.empty() ||
-        VK::AirportGround::StandsAt(entry->second.path, entry->second.offset, f->lat, f->lon) ==
-            VK::AirportGround::Ground::None)
-        return false;
     field.ident = ident;
     field.name = name;
-    return takeFieldAsArrival(f, field);
+    return takeFieldAsArrival(f, field, ground == VK::AirportGround::Ground::Unknown);
 }
 
-bool takeFieldAsArrival(pilot* f, const FieldStoodAt& field) {
+bool takeFieldAsArrival(pilot* f, const FieldStoodAt& field, bool groundUnknown) {
     const auto entry = IcaoMap.find(field.ident);
     if (entry == IcaoMap.end() || entry->second.path.empty()) return false;
     // A field larger than a frame's share of its file is read off the frame: the aircraft
     // still stopped there, it becomes the arrival on the frame the read lands.
     if (!AptDat_ReadOrWait(elsewhereField, field.ident, entry->second.path, entry->second.offset, f->magneticVariation,
-                           "landed elsewhere", [f, field] {
-                               if (stoppedAwayFromArrival(f) && f->arrICAO != field.ident) takeFieldAsArrival(f, field);
+                           "landed elsewhere", [f, field, groundUnknown] {
+                               if (stoppedAwayFromArrival(f) && f->arrICAO != field.ident)
+                                   takeFieldAsArrival(f, field, groundUnknown);
                            }))
         return false;
     if (elsewhereField.runways.empty()) return false;
+    if (groundUnknown &&
+        VK::AirportGround::StandsOn(elsewhereField, f->lat, f->lon) == VK::AirportGround::Ground::None) {
+        char line[kLogFormatBufferSize];
+        std::snprintf(line, sizeof line,
+                      "Stopped near %s, on none of its parking positions, runways or taxi routes: not landed there",
+                      field.ident.c_str());
+        WriteLogLine(line);
+        return false;
+    }
     const char* ident = field.ident.c_str();
     const char* name = field.name.c_str();
     const float lat = field.lat, lon = field.lon, elevationM = field.elevationM;

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "AptDatFixtures.h"
 #include "airport/AirportGround.h"
+#include "airport/AptDatRead.h"
+#include "base/AirportModel.h"
 
 namespace file_AirportGroundTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
 
@@ -22,6 +25,7 @@ const char* const kRows =
     "1 100 1 0 BIG Big Field\n"
     "100 45.00 1 0 0.25 0 2 0 09 45.00000000 10.00000000 0 0 2 0 0 0 27 45.00000000 10.02540000 0 0 2 0 0 0\n"
     "1300 45.00400000 10.01000000 180.0 gate jets A1\n"
+    "1200\n"
     "1201 45.00400000 10.01000000 both 1 A1_node\n"
     "1201 45.00050000 10.01000000 both 2 hold\n"
     "1202 1 2 twoway taxiway A\n"
@@ -41,7 +45,9 @@ protected:
         path_ = aptfixture::writeApt(dir_, kRows);
     }
     Ground at(const char* ident, double lat, double lon) {
-        return VK::AirportGround::StandsAt(path_, aptfixture::headerOffset(path_, ident), lat, lon);
+        // Within a frame's share of the file, as the look on the simulator's thread reads it.
+        return VK::AirportGround::StandsAt(path_, aptfixture::headerOffset(path_, ident), lat, lon,
+                                           kFirstFrameReadBytes);
     }
     std::string path_;
 };
@@ -72,7 +78,15 @@ TEST_F(AirportGroundTest, WhatOfTheAirportThePositionStandsOn) {
     };
     for (const Case& c : cases) EXPECT_EQ(at(c.ident, c.lat, c.lon), c.ground) << c.what;
 
-    EXPECT_EQ(VK::AirportGround::StandsAt(dir_ + "/missing.dat", 0, gateLat, gateLon), Ground::None);
+    // The big field's model, as read off the frame, tells the same (it keeps no helipads).
+    Parser big;
+    ASSERT_EQ(big.readAptDat("BIG", path_, aptfixture::headerOffset(path_, "BIG"), 0.0f), 1);
+    for (const Case& c : cases) {
+        if (std::string(c.ident) != "BIG") continue;
+        EXPECT_EQ(VK::AirportGround::StandsOn(big, c.lat, c.lon), c.ground) << c.what << ", in the model";
+    }
+
+    EXPECT_EQ(VK::AirportGround::StandsAt(dir_ + "/missing.dat", 0, gateLat, gateLon, 0), Ground::None);
     EXPECT_STREQ(VK::AirportGround::GroundName(Ground::Parking), "parking position");
 }
 
@@ -88,8 +102,50 @@ TEST_F(AirportGroundTest, BrokenRowsCountForNothing) {
                                                   "1201 45.0 x both 7 n\n"
                                                   "1300 45.0 10.0 0 gate jets A2\n",
                                                   "\n", "bad.dat");
-    EXPECT_EQ(VK::AirportGround::StandsAt(path, aptfixture::headerOffset(path, "BAD"), 45.0, 10.0), Ground::Parking);
-    EXPECT_EQ(VK::AirportGround::StandsAt(path, aptfixture::headerOffset(path, "BAD"), 45.0, 10.01), Ground::None);
+    EXPECT_EQ(VK::AirportGround::StandsAt(path, aptfixture::headerOffset(path, "BAD"), 45.0, 10.0, 0), Ground::Parking);
+    EXPECT_EQ(VK::AirportGround::StandsAt(path, aptfixture::headerOffset(path, "BAD"), 45.0, 10.01, 0), Ground::None);
+}
+
+// A scenery pack's airport with a taxi route grid of 40,000 nodes between its runway and its
+// one parking position: the look reads no more than the bytes it is given. What it found
+// before them is not the answer (a parking position may follow), unless it is a parking
+// position: past them the airport is Unknown.
+TEST_F(AirportGroundTest, AnOversizedAirportIsReadNoFurtherThanTheBytesGiven) {
+    std::string rows =
+        "1 100 1 0 HUGE Huge Pack\n"
+        "1300 45.00400000 10.00000000 180.0 gate jets A1\n"
+        "100 45.00 1 0 0.25 0 2 0 09 45.00000000 10.00000000 0 0 2 0 0 0 27 45.00000000 10.02540000 0 0 2 0 0 0\n";
+    char row[96];
+    for (int n = 0; n < 40000; ++n) {
+        std::snprintf(row, sizeof row, "1201 %.8f %.8f both %d GRID\n", 46.0 + (n / 200) * 90 * kNorth,
+                      10.0 + (n % 200) * 90 * kEast, n);
+        rows += row;
+    }
+    rows += "1300 45.01000000 10.01000000 180.0 gate jets Z9\n";
+    const std::string path = aptfixture::writeApt(dir_, rows, "\n", "huge.dat");
+    const long header = aptfixture::headerOffset(path, "HUGE");
+    const long long share = 64 << 10;
+
+    struct Case {
+        const char* what;
+        double lat, lon;
+        Ground whole, withinShare;
+    };
+    const Case cases[] = {
+        {"at the first gate, before the grid", 45.004, 10.0, Ground::Parking, Ground::Parking},
+        {"on the runway", 45.0, 10.01, Ground::Runway, Ground::Unknown},
+        {"at the gate after the grid", 45.01, 10.01, Ground::Parking, Ground::Unknown},
+        {"on none of it", 45.5, 10.5, Ground::None, Ground::Unknown},
+    };
+    for (const Case& c : cases) {
+        long long read = 0;
+        EXPECT_EQ(VK::AirportGround::StandsAt(path, header, c.lat, c.lon, 0, &read), c.whole) << c.what;
+        if (c.whole == Ground::None) {
+            EXPECT_GT(read, 1 << 20) << "the whole airport is read without a limit";
+        }
+        EXPECT_EQ(VK::AirportGround::StandsAt(path, header, c.lat, c.lon, share, &read), c.withinShare) << c.what;
+        EXPECT_LE(read, share + 128) << c.what << ": read no further than the share and its last row";
+    }
 }
 
 }  // namespace

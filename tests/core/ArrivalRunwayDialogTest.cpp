@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "airport/AirportGround.h"
 #include "airport/AptDatIndex.h"
 #include "airport/AptDatRead.h"
 #include "atc/ArrivalGround.h"
@@ -140,6 +141,18 @@ protected:
         ASSERT_TRUE(xpsim::click(static_cast<int>((e.x0 + e.x1) / 2), static_cast<int>((e.y0 + e.y1) / 2)));
     }
     static void navigationTick() { xpsim::runSeconds(0.5); }
+    // Stopped on the ground where the aircraft stands, after a take-off, Portland (100 nm
+    // south) still the arrival; a navigation check then looks for the field it landed at.
+    static void stoppedAwayFromPortland() {
+        NaviCheck_Reset();  // no look taken by an earlier test's session
+        pilot& f = pilotObj;
+        isFPFiled = f.isFPFiled = 1;
+        f.flightPhase = FlightPhase::Enroute;
+        f.orarioDiDecollo = 1.0f;
+        f.LatDestino = 45.5887f;
+        f.LonDestino = -122.5975f;
+        navigationTick();
+    }
 
     void openWithRunway(int end) {
         CreateArrivalRunwayDialog();
@@ -735,17 +748,13 @@ TEST_F(ArrivalRunwayDialogTest, AFieldLandedAtInsteadIsReadOffTheFrameWhenOversi
     Parser seattle;
     ASSERT_EQ(seattle.readAptDat("KSEA", IcaoMap["KSEA"].path, IcaoMap["KSEA"].offset, 0.0f), 1);
     HeldAirportReads reads;
-    NaviCheck_Reset();  // no look taken by an earlier test's session
     pilot& f = pilotObj;
-    isFPFiled = f.isFPFiled = 1;
-    f.flightPhase = FlightPhase::Enroute;
-    f.orarioDiDecollo = 1.0f;
-    f.LatDestino = 45.5887f;  // Portland, 100 nm south
-    f.LonDestino = -122.5975f;
-    navigationTick();
+    stoppedAwayFromPortland();
     ASSERT_EQ(f.onGround, 1);
     EXPECT_EQ(logCount("airport KSEA is larger than 4096 bytes: read off the frame"), 1);
     EXPECT_EQ(f.arrICAO, "KPDX") << "the arrival waits for the read";
+    EXPECT_EQ(logCount("Departure airport KSEA: larger than 4096 bytes of its file"), 1)
+        << "the look read no more of it than a frame's share";
 
     HeldAirportReads::land(reads);
     EXPECT_EQ(f.arrICAO, "KSEA");
@@ -754,6 +763,31 @@ TEST_F(ArrivalRunwayDialogTest, AFieldLandedAtInsteadIsReadOffTheFrameWhenOversi
     EXPECT_NE(f.RunwayArrival.name[0], '\0') << "the runway rolled on";
     EXPECT_FALSE(AptDat_ReadOrWaitPending()) << "the parking assignment keeps the model read";
     EXPECT_EQ(logCount("airport KSEA is larger than 4096 bytes: read off the frame"), 1);
+}
+
+// Stopped beside Seattle-Tacoma, on none of its surfaces: the look for a landing elsewhere
+// reads no more of the oversized field than a frame's share, and its model, read off the
+// frame, tells that the aircraft did not land there; Portland stays the arrival. The look
+// once read the whole field on the frame.
+TEST_F(ArrivalRunwayDialogTest, AnOversizedFieldStoppedBesideIsToldByItsModelReadOffTheFrame) {
+    const double lat = 47.4300, lon = -122.2900;
+    const auto seattle = IcaoMap.find("KSEA");
+    ASSERT_NE(seattle, IcaoMap.end());
+    ASSERT_EQ(VK::AirportGround::StandsAt(seattle->second.path, seattle->second.offset, lat, lon, 0),
+              VK::AirportGround::Ground::None)
+        << "a place on none of the field's surfaces";
+    HeldAirportReads reads;
+    pilot& f = pilotObj;
+    xpsim::placeAircraft(lat, lon, 45.4, 0, true);
+    xpsim::runFrames(2);
+    stoppedAwayFromPortland();
+    ASSERT_EQ(f.onGround, 1);
+    EXPECT_EQ(logCount("Departure airport KSEA: larger than 4096 bytes of its file"), 1);
+    EXPECT_EQ(logCount("airport KSEA is larger than 4096 bytes: read off the frame"), 1);
+
+    HeldAirportReads::land(reads);
+    EXPECT_EQ(f.arrICAO, "KPDX");
+    EXPECT_EQ(logCount("Stopped near KSEA, on none of its parking positions, runways or taxi routes"), 1);
 }
 
 // ---- the Choose runway window -------------------------------------------------------------------
