@@ -215,6 +215,8 @@ int azureTTS(const std::string& text, const std::string& voice, bool play) {
 
 bool Speech_FinishRequests(long limitMs) { return speechWorker().WaitIdle(limitMs); }
 
+bool Speech_WaitForAnswers(long limitMs) { return speechWorker().WaitFinished(limitMs); }
+
 void SpeakWithRadioStatic(const char* text, float) {
     if (text && text[0]) XPLMSpeakString(text);
 }

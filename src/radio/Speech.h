@@ -57,6 +57,10 @@ int azureTTS(const std::string& text, const std::string& voice, bool play);
 // Waits until every speech request handed over has been answered and its result applied
 // (tests and tools only). False when limitMs passed first.
 bool Speech_FinishRequests(long limitMs = 120000);
+// Waits until every speech request handed over has its answer, leaving the answers for the
+// next frame to apply as the simulator's frames would (tests and tools only). False when
+// limitMs passed first.
+bool Speech_WaitForAnswers(long limitMs = 120000);
 // Speaks text with the simulator's speech; seconds is the transmission's length (used only
 // by the radio-static bed, which is switched off in this build).
 void SpeakWithRadioStatic(const char* text, float seconds);

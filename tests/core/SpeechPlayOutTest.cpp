@@ -104,6 +104,9 @@ protected:
         return out;
     }
     // Runs frames until done() holds; the wall-clock limit only turns a hang into a failure.
+    // A test that releases held answers first waits for them (Speech_WaitForAnswers): frames
+    // run while an answer is still on its way would move the simulator's clock on by as much
+    // as the machine is slow, past the radio's 30-second safety net on a busy one.
     static bool runUntil(const std::function<bool()>& done) {
         const auto hangGuard = Clock::now() + std::chrono::seconds(60);
         while (!done()) {
@@ -147,6 +150,7 @@ TEST_F(SpeechPlayOutTest, FramesGoOnWhileTheSoundComesAndTheNextMessageFollowsIt
     EXPECT_EQ(asked().size(), 1u);
 
     server_.holdAnswers(false);
+    ASSERT_TRUE(Speech_WaitForAnswers());
     ASSERT_TRUE(runUntil([] { return !Speech_TransmissionPending(); }));
     EXPECT_EQ(azureReturnCode, 200);
     // The window runs from the sound's start (at most a frame ago).
@@ -168,6 +172,7 @@ TEST_F(SpeechPlayOutTest, AReadbackWaitStartsWithTheSound) {
     const float openedAtHandOff = readbackOpenedAt;
     xpsim::runSeconds(10.0);
     server_.holdAnswers(false);
+    ASSERT_TRUE(Speech_WaitForAnswers());
     ASSERT_TRUE(runUntil([] { return !Speech_TransmissionPending(); }));
     EXPECT_GE(readbackOpenedAt, openedAtHandOff + 10.0f);
     EXPECT_NEAR(readbackOpenedAt, XPLMGetElapsedTime(), kFrame + 0.01);
@@ -183,6 +188,7 @@ TEST_F(SpeechPlayOutTest, AFailedRequestLeavesTheMessageUnspokenAndFreesTheFrequ
     xpsim::runSeconds(5.0);
     EXPECT_EQ(logged("monitor tower"), 0);
     server_.holdAnswers(false);
+    ASSERT_TRUE(Speech_WaitForAnswers());
     // The frame that takes the failure frees the frequency: the next message goes in it
     // (its own answer is drained a frame later at the soonest).
     ASSERT_TRUE(runUntil([] { return logged("monitor tower") == 1; }));
