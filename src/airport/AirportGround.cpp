@@ -305,10 +305,11 @@ XPLMNavRef FindDepartureAirport(float lat, float lon, Ground* ground) {
     // Told once a flight: the look runs again every few seconds while the aircraft stops
     // beside such an airport.
     if (atNearest == Ground::Unknown && oversizedToldOf.insert(nearestIdent).second) {
-        std::snprintf(line, sizeof line,
-                      "Departure airport %s: larger than %lld bytes of its file, where the aircraft stands on it is not "
-                      "looked at in this frame; the nearest airport stays the answer",
-                      nearestIdent.c_str(), share);
+        std::snprintf(
+            line, sizeof line,
+            "Departure airport %s: larger than %lld bytes of its file, where the aircraft stands on it is not "
+            "looked at in this frame; the nearest airport stays the answer",
+            nearestIdent.c_str(), share);
         WriteLogLine(line);
     }
     if (atNearest != Ground::None) {

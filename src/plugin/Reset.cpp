@@ -82,7 +82,7 @@ void clearFlight(pilot& f) {
     f.switchToNextPointFromUser = false;
     f.lastFixSwitchTime = 0.0f;
     f.lastSpeedCallTime = 0.0f;
-    NaviCheck_Reset();  // the navigation check's times (its waypoint sequencing among them) start over
+    NaviCheck_Reset();          // the navigation check's times (its waypoint sequencing among them) start over
     DescentController_Reset();  // a route terrain scan under way belongs to the old flight
     f.flightPhase = FlightPhase::Departure;
     f.savedCruiseAlt = 0.0;

@@ -170,7 +170,8 @@ bool AutoFly_FileSavedPlan(bool planOnly) {
     if (!MUI_GetTextFieldValue(form(), f.route)[0]) {
         // An airport of the plan placed from its runways and too large to read in the frame
         // is read off it: the filing runs again on the frame it lands.
-        quietly(planOnly, [] { GenerateFlightPlan_Execute(); }, [planOnly] { AutoFly_FileSavedPlan(planOnly); });
+        quietly(
+            planOnly, [] { GenerateFlightPlan_Execute(); }, [planOnly] { AutoFly_FileSavedPlan(planOnly); });
         if (RouteGen_PlacementWaiting()) {
             LogInfo(kTag, "saved plan %s → %s waits for an airport read off the frame; filed when it lands",
                     flight.depICAO.c_str(), flight.arrICAO.c_str());

@@ -53,8 +53,8 @@ RunningSearch running;
 struct RunwayPlaces {
     Parser reading;
     std::vector<std::pair<std::string, std::pair<float, float>>> placed;
-    bool waiting = false;     // the last placement waits for its read
-    std::string destination;  // the random flight's notice the waiting click came with
+    bool waiting = false;        // the last placement waits for its read
+    std::string destination;     // the random flight's notice the waiting click came with
     bool atOnceResumed = false;  // a filing without the user runs again: the places are kept
 };
 RunwayPlaces runwayPlaces;
@@ -199,7 +199,8 @@ bool GetAirportCoordsForFlightPlan(const char* icao, float* lat, float* lon, cha
             runwayPlaces.atOnceResumed = false;
         };
     if (AptDat_ReadOrWait(runwayPlaces.reading, icao, indexed->second.path, indexed->second.offset, 0.0f,
-                          generateFlightPlanAtOnce ? "filing without the user" : "route generator", std::move(resume))) {
+                          generateFlightPlanAtOnce ? "filing without the user" : "route generator",
+                          std::move(resume))) {
         airport = std::move(runwayPlaces.reading);
         runwayPlaces.reading = Parser();
     } else {

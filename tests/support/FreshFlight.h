@@ -95,7 +95,7 @@ inline void resetFlight() {
     TrafficReader_Reset();
     VFT_Init();  // the traffic provider's caches and handles as at load
     AirlineTelephony_Reset();
-    RunwayCrossingExchange_Reset();  // no hold-short report of an earlier flight cooling down
+    RunwayCrossingExchange_Reset();              // no hold-short report of an earlier flight cooling down
     VK::AirportGround::ForgetOversizedToldOf();  // an oversized airport told of in an earlier test
 }
 
