@@ -7,7 +7,8 @@
 // - the window opened on that file and on a file of 63 MB, and a save into the 63 MB file:
 //   the worst frame and the frames taken;
 // - the restore of a full slot at Seattle-Tacoma (the plugin started on the sample scenery):
-//   the frame that applies it, beside the two airport reads it makes;
+//   the frame that applies it, beside the two airport reads it makes; with a scenery pack's
+//   oversized departure, the worst frame of the restore beside that airport's whole read;
 // - the first draw of a radio line of 200,000 characters;
 // - the scrambler's throughput.
 // Run: vorlane_bench --benchmark_filter=FlightState
@@ -16,16 +17,20 @@
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
+#include "../tests/support/HostilePack.h"
 #include "XPLMPlugin.h"
 #include "XPLMProcessing.h"
 #include "airport/AptDatIndex.h"
+#include "airport/AptDatRead.h"
 #include "base/Pilot.h"
 #include "radio/RadioLog.h"
 #include "snapshots/FlightStateFile.h"
@@ -269,6 +274,64 @@ void BM_FlightStateRestoreAirportReads(benchmark::State& state) {
     xpsim::stop();
 }
 BENCHMARK(BM_FlightStateRestoreAirportReads)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The restore of that slot with a scenery pack's Seattle-Tacoma as its departure (the
+// sample's airport with a grid of side x side taxi route nodes): the frame that applied it
+// once read the departure whole (the first figure, that read alone); now it reads a frame's
+// share and hands the whole read to the worker (the second, the frame that applies the
+// restore, in the simulator's thread's own CPU time; the session's first restore also loads
+// the fix cache of the procedure search, so the figures are those of the second).
+void BM_FlightStateRestore_HostilePack(benchmark::State& state) {
+    const int side = static_cast<int>(state.range(0));
+    startPluginWithSlot();
+    const std::string pack = hostilepack::kseaGridAptDat(
+        std::string(VORLANE_SAMPLE_SIM) + "/Global Scenery/Global Airports/Earth nav data/apt.dat", side, side);
+    if (pack.empty()) {
+        state.SkipWithError("no sample KSEA network");
+        XPluginStop();
+        xpsim::stop();
+        return;
+    }
+    const std::string path = (fs::temp_directory_path() / "vorlane-bench-restore-pack.dat").string();
+    std::ofstream(path) << pack;
+    IcaoMap["KSEA"] = {path, 0};
+    double wholeMs = 0.0, worstFrameMs = 0.0;  // the last run's
+    std::size_t nodes = 0;
+    bool offFrame = false;
+    for (auto _ : state) {
+        Parser whole;
+        double t0 = cpuMs();
+        whole.readAptDat("KSEA", path, 0, 0.0f);
+        wholeMs = cpuMs() - t0;
+        nodes = whole.puntiTaxi.size();
+
+        pilotObj.depICAO.clear();
+        FlightState_Restore(0);
+        worstFrameMs = 0.0;
+        // The slot's reads run on a worker: frames until the restore has been applied.
+        for (int frame = 0; frame < 5000 && pilotObj.depICAO != "KSEA"; ++frame) {
+            t0 = cpuMs();
+            xpsim::runFrame();
+            worstFrameMs = cpuMs() - t0;  // the last: the frame that applied it
+            if (pilotObj.depICAO != "KSEA") std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        offFrame = pilotObj.depICAO == "KSEA" && pilotObj.departureAirport.puntiTaxi.empty();
+        AptDat_WaitOffFrameReads(600000);
+        xpsim::runFrames(3);
+    }
+    state.counters["whole_read_ms"] = wholeMs;
+    state.counters["restore_frame_ms"] = worstFrameMs;
+    std::printf(
+        "the restore's departure KSEA + %d x %d grid pack (%zu nodes): %.1f ms CPU whole in the restore's frame "
+        "before; now the frame that applies the restore %.1f ms (%s; the model landed later: %zu nodes) (limit: "
+        "50 ms of CPU; the session's first restore also loads the fix cache, so the second run is reported)\n",
+        side, side, nodes, wholeMs, worstFrameMs, offFrame ? "read off the frame" : "READ IN THE FRAME",
+        pilotObj.departureAirport.puntiTaxi.size());
+    std::remove(path.c_str());
+    XPluginStop();
+    xpsim::stop();
+}
+BENCHMARK(BM_FlightStateRestore_HostilePack)->Arg(100)->Arg(450)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The first draw of a radio line of 200,000 characters in the radio box (its layout is
 // kept, so only the first draw pays).

@@ -10,7 +10,8 @@
 // of such a pack (the frame that loads the airport, and the later reads of the arrival
 // airport, in the simulator's thread's own CPU time). Target: no request and no read above
 // 50 ms of CPU (the network read is cut, and the work limit of a request makes its
-// searches give up before), the memory a few hundred MB at most.
+// searches give up before), the memory a few hundred MB at most. The filing without the
+// user placing such an airport from its runways is measured the same way.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -22,12 +23,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "../tests/support/HostilePack.h"
 #include "../tests/support/HostileTaxiNetwork.h"
 #include "../tests/support/RealTaxiAirports.h"
 #include "airport/AirportGround.h"
+#include "airport/AptDatIndex.h"
 #include "airport/AptDatRead.h"
 #include "base/AirportModel.h"
 #include "base/BackgroundJobs.h"
@@ -36,6 +39,7 @@
 #include "plugin/FirstFrame.h"
 #include "taxi/DepartureTaxi.h"
 #include "taxi/TaxiRoute.h"
+#include "windows/RouteGenerator.h"
 #include "xpsim/Host.h"
 
 namespace file_TaxiHostileBench {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
@@ -438,6 +442,63 @@ void BM_ArrivalRead_HostilePack(benchmark::State& state) {
     xpsim::stop();
 }
 BENCHMARK(BM_ArrivalRead_HostilePack)->Arg(100)->Arg(300)->Arg(450)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A filing without the user (the developer's AutoFly start-up plan) placing an airport the
+// navigation database lacks from its runways, with that pack as the airport: the call once
+// read it whole (the first figure); now it reads its frame's share and hands the whole read
+// to the worker, the filing run again when it lands (the second figure, the callback's part).
+void BM_HeadlessPlacement_HostilePack(benchmark::State& state) {
+    const int side = static_cast<int>(state.range(0));
+    const std::string kseaPath = StartWithHostilePack(state, side);
+    if (kseaPath.empty()) return;
+    // The pack's airport under a code the navigation database lacks.
+    std::string pack;
+    {
+        std::ifstream in(kseaPath);
+        pack.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::remove(kseaPath.c_str());
+    const std::size_t header = pack.find(" KSEA ");
+    if (header != std::string::npos) pack.replace(header, 6, " XHUG ");
+    const std::string path = kseaPath + ".xhug";
+    std::ofstream(path) << pack;
+    IcaoMap["XHUG"] = {path, 0};
+    double wholeMs = 0.0, callbackMs = 0.0;
+    bool placed = false, resumed = false;
+    for (auto _ : state) {
+        Parser whole;
+        auto start = ThreadCpuMs();
+        whole.readAptDat("XHUG", path, 0, 0.0f);
+        wholeMs = ThreadCpuMs() - start;
+
+        AptDat_ForgetReadOrWait();
+        RouteGen_Forget();
+        generateFlightPlanAtOnce = true;
+        generateFlightPlanResume = [&resumed] { resumed = true; };
+        float lat = 0.0f, lon = 0.0f;
+        char found[32];
+        start = ThreadCpuMs();
+        placed = GetAirportCoordsForFlightPlan("XHUG", &lat, &lon, found);
+        callbackMs = ThreadCpuMs() - start;
+        AptDat_WaitOffFrameReads(600000);
+        BackgroundJobs_DrainAll();  // the frame the read lands: the filing runs again
+        generateFlightPlanAtOnce = false;
+        generateFlightPlanResume = nullptr;
+        AptDat_ForgetReadOrWait();
+        RouteGen_Forget();
+    }
+    IcaoMap.erase("XHUG");
+    state.counters["whole_read_ms"] = wholeMs;
+    state.counters["callback_ms"] = callbackMs;
+    std::printf(
+        "the headless filing's placement of XHUG (KSEA + %d x %d grid pack): %.1f ms CPU whole in the callback "
+        "before; now %.1f ms (%s; the filing run again when it landed: %s) (limit: 50 ms of CPU)\n",
+        side, side, wholeMs, callbackMs, placed ? "placed in the callback" : "the rest off the frame",
+        resumed ? "yes" : "NO");
+    std::remove(path.c_str());
+    xpsim::stop();
+}
+BENCHMARK(BM_HeadlessPlacement_HostilePack)->Arg(100)->Arg(450)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <set>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -21,6 +23,8 @@ namespace VK {
 namespace AirportGround {
 
 namespace {
+// The nearest airports FindDepartureAirport told too large to look at, this flight.
+std::set<std::string> oversizedToldOf;
 
 constexpr const char* kTag = "DepartureAirport";
 constexpr std::size_t kLineCapacity = 2048;
@@ -284,6 +288,8 @@ Ground StandsOn(const Parser& model, double lat, double lon) {
     return Ground::None;
 }
 
+void ForgetOversizedToldOf() { oversizedToldOf.clear(); }
+
 XPLMNavRef FindDepartureAirport(float lat, float lon, Ground* ground) {
     if (ground != nullptr) *ground = Ground::None;
     float nLat = lat, nLon = lon;
@@ -296,11 +302,14 @@ XPLMNavRef FindDepartureAirport(float lat, float lon, Ground* ground) {
     const std::string nearestIdent = identOf(nearest);
     const Ground atNearest = standsAtIndexed(nearestIdent, lat, lon, share, &spent);
     char line[kLogFormatBufferSize];
-    if (atNearest == Ground::Unknown) {
-        std::snprintf(line, sizeof line,
-                      "Departure airport %s: larger than %lld bytes of its file, where the aircraft stands on it is not "
-                      "looked at in this frame; the nearest airport stays the answer",
-                      nearestIdent.c_str(), share);
+    // Told once a flight: the look runs again every few seconds while the aircraft stops
+    // beside such an airport.
+    if (atNearest == Ground::Unknown && oversizedToldOf.insert(nearestIdent).second) {
+        std::snprintf(
+            line, sizeof line,
+            "Departure airport %s: larger than %lld bytes of its file, where the aircraft stands on it is not "
+            "looked at in this frame; the nearest airport stays the answer",
+            nearestIdent.c_str(), share);
         WriteLogLine(line);
     }
     if (atNearest != Ground::None) {

@@ -6,6 +6,7 @@
 #include "XPLMDisplay.h"
 #include "XPLMNavigation.h"
 #include "airport/AptDatIndex.h"
+#include "airport/AptDatRead.h"
 #include "airport/RouteGeometry.h"
 #include "atc/AltitudeInstruction.h"
 #include "autofly/CrossingDebug.h"
@@ -166,8 +167,15 @@ void showParkingMap() {
             FlashOSD(kNoPlan, 3);
             return;
         }
-        devToolsParkingAirport = Parser();
-        devToolsParkingAirport.readAptDat(ident, found->second.path, found->second.offset, p.magneticVariation);
+        // An airport larger than a frame's share of its file is read off the frame: the map
+        // opens on the frame the read lands.
+        if (!AptDat_ReadOrWait(devToolsParkingAirport, ident, found->second.path, found->second.offset,
+                               p.magneticVariation, "dev tools parking map", [] { showParkingMap(); })) {
+            char message[64];
+            std::snprintf(message, sizeof message, "Reading %s for the parking map...", ident.c_str());
+            FlashOSD(message, 2);
+            return;
+        }
         model = &devToolsParkingAirport;
     }
     ParkingMap_Show(*model);

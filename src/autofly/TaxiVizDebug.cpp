@@ -13,6 +13,7 @@
 #include "XPLMGraphics.h"
 #include "XPLMProcessing.h"
 #include "airport/AptDatIndex.h"
+#include "airport/AptDatRead.h"
 #include "airport/RunwaySelection.h"
 #include "autofly/DevMapDraw.h"
 #include "base/CheckedNumbers.h"
@@ -556,6 +557,15 @@ void resetView() {
     panLat = panLon = 0.0;
 }
 
+// The arrival airport just read: the view turns to it when it has taxi routes.
+void showArrivalRead() {
+    const pilot& p = pilotObj;
+    if (developerDEBUG)
+        LogRaw("Vorlane:TaxiVizDebug: parsed arrival airport %s (%d nodes)\n", p.arrICAO.c_str(),
+               static_cast<int>(p.arrivalAirport.puntiTaxi.size()));
+    if (!p.arrivalAirport.puntiTaxi.empty()) viewMode = 1, resetView();
+}
+
 void mouseDown(int x, int y) {
     pilot& p = pilotObj;
     if (departureButton.contains(x, y)) {
@@ -567,11 +577,11 @@ void mouseDown(int x, int y) {
             viewMode = 1, resetView();
         } else if (arrivalKnown()) {
             const VK::AptDatIndex::Entry& entry = IcaoMap[p.arrICAO];
-            p.arrivalAirport.readAptDat(p.arrICAO, entry.path, entry.offset, p.magneticVariation);
-            if (developerDEBUG)
-                LogRaw("Vorlane:TaxiVizDebug: parsed arrival airport %s (%d nodes)\n", p.arrICAO.c_str(),
-                       static_cast<int>(p.arrivalAirport.puntiTaxi.size()));
-            if (!p.arrivalAirport.puntiTaxi.empty()) viewMode = 1, resetView();
+            // An airport larger than a frame's share of its file is read off the frame: the
+            // view turns to it on the frame the read lands.
+            if (AptDat_ReadOrWait(p.arrivalAirport, p.arrICAO, entry.path, entry.offset, p.magneticVariation,
+                                  "taxi view arrival", [] { showArrivalRead(); }))
+                showArrivalRead();
         }
         return;
     }

@@ -47,5 +47,6 @@ int NaviCheck_RadioInUse(const pilot* flight, float now);
 extern int Data1;
 extern int Data3;
 
-// Forgets the time of the last run, so the next call runs (a new flight).
+// Forgets the time of the last run, so the next call runs, and the times of its looks (a new
+// flight: the plugin's reset calls it).
 void NaviCheck_Reset();

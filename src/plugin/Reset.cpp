@@ -1,5 +1,6 @@
 #include "plugin/Reset.h"
 
+#include "airport/AirportGround.h"
 #include "airport/AptDatRead.h"
 #include "atc/ATCFlowState.h"
 #include "atc/GroundApprovals.h"
@@ -13,7 +14,7 @@
 #include "display/NavDisplayRadar.h"
 #include "display/Overlay.h"
 #include "enroute/DescentController.h"
-#include "enroute/WaypointSequencing.h"
+#include "enroute/NavigationCheck.h"
 #include "enroute/WeatherDeviation.h"
 #include "flightplan/FlightPlanWindows.h"
 #include "plugin/FirstFrame.h"
@@ -81,7 +82,7 @@ void clearFlight(pilot& f) {
     f.switchToNextPointFromUser = false;
     f.lastFixSwitchTime = 0.0f;
     f.lastSpeedCallTime = 0.0f;
-    WaypointSequencing_Reset();
+    NaviCheck_Reset();          // the navigation check's times (its waypoint sequencing among them) start over
     DescentController_Reset();  // a route terrain scan under way belongs to the old flight
     f.flightPhase = FlightPhase::Departure;
     f.savedCruiseAlt = 0.0;
@@ -219,6 +220,7 @@ void System_ResetPlugin() {
 
     pipeline.clear();
     AptDat_ForgetReadOrWait();  // a read an earlier flight waited for resumes nothing
+    VK::AirportGround::ForgetOversizedToldOf();
     // The windows first: closing one writes the settings (its position among them), and
     // written after the clearing below that would save the cleared flight (no route, user
     // debug off) over the values the settings read further down must find again.

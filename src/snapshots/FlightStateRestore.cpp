@@ -183,13 +183,6 @@ std::set<int> presentEntries(const Ini& ini, const char* section, const char* pr
     return found;
 }
 
-bool readAirport(Parser& model, const std::string& ident, float magVar) {
-    const auto found = IcaoMap.find(ident);
-    if (found == IcaoMap.end()) return false;
-    model.readAptDat(ident, found->second.path, found->second.offset, magVar);
-    return true;
-}
-
 // The arrival airport: one larger than a frame's share of its file is read off the frame, its
 // model taken on the frame the read lands; the flows that need it meanwhile wait for it.
 bool readArrivalAirport(Parser& model, const std::string& ident, float magVar) {
@@ -198,6 +191,28 @@ bool readArrivalAirport(Parser& model, const std::string& ident, float magVar) {
     model = Parser();
     AptDat_ReadOrWait(model, ident, found->second.path, found->second.offset, magVar, "restored arrival", {});
     return true;
+}
+
+// The departure airport (the slot's checks found it in the index) and the arrival, both
+// read as the arrival always was: an oversized one off the frame. The worker reads one
+// airport at a time, so while an oversized departure is read the arrival's model stays
+// empty and is asked for on the frame the departure lands. True when the arrival is in the
+// index (the flight is to name it).
+bool readAirports(pilot& p, const std::string& dep, const std::string& arr, float magVar) {
+    const auto found = IcaoMap.find(dep);
+    if (found != IcaoMap.end()) {
+        p.departureAirport = Parser();
+        if (!AptDat_ReadOrWait(p.departureAirport, dep, found->second.path, found->second.offset, magVar,
+                               "restored departure", [arr, magVar] {
+                                   if (!arr.empty() && pilotObj.arrICAO == arr)
+                                       readArrivalAirport(pilotObj.arrivalAirport, arr, magVar);
+                               })) {
+            if (arr.empty() || IcaoMap.find(arr) == IcaoMap.end()) return false;
+            p.arrivalAirport = Parser();
+            return true;
+        }
+    }
+    return !arr.empty() && readArrivalAirport(p.arrivalAirport, arr, magVar);
 }
 
 void readFlightData(const Ini& ini, pilot& p) {
@@ -635,11 +650,10 @@ void applyRestore(int slot, const Ini& ini) {
     const std::string dep = getString(ini, "Meta", "depICAO");
     const std::string arr = getString(ini, "Meta", "arrICAO");
     const float magVar = getFloat(ini, "Position", "magneticVariation");
-    readAirport(p.departureAirport, dep, magVar);
     p.depICAO = dep;
     CopyText(p.depFullName, getString(ini, "Meta", "depFullName"));
     CopyText(actualAptICAO, dep);
-    if (!arr.empty() && readArrivalAirport(p.arrivalAirport, arr, magVar)) {
+    if (readAirports(p, dep, arr, magVar)) {
         p.arrICAO = arr;
         p.arrFullName = getString(ini, "Meta", "arrFullName");
     }

@@ -4,7 +4,8 @@
 // frame reads it (over frames when the file is large) and applies it at the start of the
 // frame after the read ends (FlightState_ProcessPendingRestore), within that one call: the
 // slot is checked before anything changes (its values in their ranges, its departure
-// airport in the scenery), then the plugin is reset, both airports are read again, every
+// airport in the scenery), then the plugin is reset, both airports are read again (an
+// oversized one off the frame, the departure first, AptDat_ReadOrWait), every
 // saved section is loaded (the weather deviation under way with them), the SID and STAR are
 // found again by name, the aircraft is moved to the saved place (true heading, metres
 // above mean sea level), COM1 is tuned, the plan's progress is recomputed, the radio log

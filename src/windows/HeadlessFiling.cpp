@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "base/AutoFlyLink.h"
 #include "base/FilingState.h"
@@ -55,19 +57,24 @@ void armInsert(bool planOnly) {
 
 bool planFiled() { return pilotObj.isFPFiled == 1 || isFPFiled == 1; }
 
-// Runs body with generateFlightPlanQuiet = quiet, putting the previous value back.
+// Runs body with generateFlightPlanQuiet = quiet, putting the previous value back. An
+// airport the generation places from its runways, read off the frame when oversized, has
+// resume run on the frame it lands (none: the generation is only left waiting).
 template <typename Body>
-void quietly(bool quiet, Body body) {
+void quietly(bool quiet, Body body, std::function<void()> resume = {}) {
     // A filing without the user takes the route it generates at once: the airway graph is
     // read here when no worker has read it yet.
     LoadAirwayGraph();
     const bool previous = generateFlightPlanQuiet;
     const bool previousAtOnce = generateFlightPlanAtOnce;
+    std::function<void()> previousResume = std::move(generateFlightPlanResume);
     generateFlightPlanQuiet = quiet;
     generateFlightPlanAtOnce = true;
+    generateFlightPlanResume = std::move(resume);
     body();
     generateFlightPlanQuiet = previous;
     generateFlightPlanAtOnce = previousAtOnce;
+    generateFlightPlanResume = std::move(previousResume);
 }
 }  // namespace
 
@@ -90,7 +97,15 @@ bool AutoFly_FileRandomPlan(const char* depICAO, bool planOnly) {
     MUI_SetTextFieldValue(form(), f.arrival, "");
     quietly(planOnly, [] { RandomDestination_Execute(); });
 
-    const std::string arrival = MUI_GetTextFieldValue(form(), f.arrival);
+    std::string arrival = MUI_GetTextFieldValue(form(), f.arrival);
+    // A destination placed from its runways and too large to read in the frame is read off
+    // it: the next try draws another destination.
+    if (!arrival.empty() && RouteGen_PlacementWaiting()) {
+        LogInfo(kTag, "random plan: %s waits for its airport read off the frame — another destination next try",
+                arrival.c_str());
+        MUI_SetTextFieldValue(form(), f.arrival, "");
+        arrival.clear();
+    }
     if (!arrival.empty()) {
         clearRetry();
         LogInfo(kTag, "random plan ready: %s → %s (vfr=%d) — triggering Insert", depICAO, arrival.c_str(),
@@ -153,7 +168,15 @@ bool AutoFly_FileSavedPlan(bool planOnly) {
     MUI_SetCheckboxState(form(), f.vfr, flight.vfrFlight ? 1 : 0);
 
     if (!MUI_GetTextFieldValue(form(), f.route)[0]) {
-        quietly(planOnly, [] { GenerateFlightPlan_Execute(); });
+        // An airport of the plan placed from its runways and too large to read in the frame
+        // is read off it: the filing runs again on the frame it lands.
+        quietly(
+            planOnly, [] { GenerateFlightPlan_Execute(); }, [planOnly] { AutoFly_FileSavedPlan(planOnly); });
+        if (RouteGen_PlacementWaiting()) {
+            LogInfo(kTag, "saved plan %s → %s waits for an airport read off the frame; filed when it lands",
+                    flight.depICAO.c_str(), flight.arrICAO.c_str());
+            return false;
+        }
         if (!MUI_GetTextFieldValue(form(), f.route)[0]) {
             LogDebug(kTag, "saved plan route empty and generation failed — aborting");
             return false;

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "XPLMDisplay.h"
@@ -28,6 +30,7 @@
 
 bool generateFlightPlanQuiet = false;
 bool generateFlightPlanAtOnce = false;
+std::function<void()> generateFlightPlanResume;
 long long routeGenSearchSliceWork = AirwayGraph_kSearchSliceWork;
 
 namespace {
@@ -50,8 +53,9 @@ RunningSearch running;
 struct RunwayPlaces {
     Parser reading;
     std::vector<std::pair<std::string, std::pair<float, float>>> placed;
-    bool waiting = false;     // the last placement waits for its read
-    std::string destination;  // the random flight's notice the waiting click came with
+    bool waiting = false;        // the last placement waits for its read
+    std::string destination;     // the random flight's notice the waiting click came with
+    bool atOnceResumed = false;  // a filing without the user runs again: the places are kept
 };
 RunwayPlaces runwayPlaces;
 void generate(bool resumed);
@@ -184,11 +188,19 @@ bool GetAirportCoordsForFlightPlan(const char* icao, float* lat, float* lon, cha
     const auto indexed = IcaoMap.find(icao);
     if (indexed == IcaoMap.end()) return false;
     Parser airport;
-    if (generateFlightPlanAtOnce) {
-        // A filing without the user takes its route at once.
-        airport.readAptDat(icao, indexed->second.path, indexed->second.offset, 0.0f);
-    } else if (AptDat_ReadOrWait(runwayPlaces.reading, icao, indexed->second.path, indexed->second.offset, 0.0f,
-                                 "route generator", [] { generate(true); })) {
+    // A filing without the user runs again as it asks (it takes its route at once), a click
+    // has its generation run again.
+    std::function<void()> resume = [] { generate(true); };
+    if (generateFlightPlanAtOnce)
+        resume = [again = generateFlightPlanResume] {
+            if (!again) return;
+            runwayPlaces.atOnceResumed = true;
+            again();
+            runwayPlaces.atOnceResumed = false;
+        };
+    if (AptDat_ReadOrWait(runwayPlaces.reading, icao, indexed->second.path, indexed->second.offset, 0.0f,
+                          generateFlightPlanAtOnce ? "filing without the user" : "route generator",
+                          std::move(resume))) {
         airport = std::move(runwayPlaces.reading);
         runwayPlaces.reading = Parser();
     } else {
@@ -238,7 +250,7 @@ bool formStillOpen();
 // runways has been read off the frame, while the form is still open.
 void generate(bool resumed) {
     if (resumed && !formStillOpen()) return;
-    if (!resumed) runwayPlaces.placed.clear();
+    if (!resumed && !runwayPlaces.atOnceResumed) runwayPlaces.placed.clear();
     runwayPlaces.waiting = false;
     // A run again shows the random flight's notice the click came with.
     struct ResumedNotice {
@@ -368,6 +380,8 @@ void RouteGen_CheckPending() {
     generate(true);  // the click's airports placed already
     destinationNotice = nullptr;
 }
+
+bool RouteGen_PlacementWaiting() { return runwayPlaces.waiting; }
 
 bool RouteGen_GenerationPending() { return generationPending || running.search != nullptr; }
 

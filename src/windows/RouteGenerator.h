@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,14 @@ extern bool generateFlightPlanQuiet;
 // user, which takes the route at once); otherwise a long search goes on over the frames
 // after the click.
 extern bool generateFlightPlanAtOnce;
+// Such a filing places an airport the navigation database lacks from its runways as a click
+// does: one larger than a frame's share of its file is read off the frame, the generation
+// leaving the route field as it was (RouteGen_PlacementWaiting). On the frame the read lands
+// generateFlightPlanResume (when set at the call) runs, the airports placed so far kept for
+// its generation.
+extern std::function<void()> generateFlightPlanResume;
+// The last generation waits for an airport it places to be read off the frame.
+bool RouteGen_PlacementWaiting();
 // The search work one frame takes: AirwayGraph_kSearchSliceWork (tests lower it).
 extern long long routeGenSearchSliceWork;
 

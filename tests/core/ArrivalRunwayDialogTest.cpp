@@ -29,6 +29,7 @@
 #include "flightplan/ArrivalPath.h"
 #include "flightplan/FlightPlanBackup.h"
 #include "flightplan/FlightPlanList.h"
+#include "plugin/Reset.h"
 #include "windows/ActionResolver.h"
 #include "windows/RadioBoxActions.h"
 #include "windows/RunwayDialogs.h"
@@ -788,6 +789,39 @@ TEST_F(ArrivalRunwayDialogTest, AnOversizedFieldStoppedBesideIsToldByItsModelRea
     HeldAirportReads::land(reads);
     EXPECT_EQ(f.arrICAO, "KPDX");
     EXPECT_EQ(logCount("Stopped near KSEA, on none of its parking positions, runways or taxi routes"), 1);
+
+    // Still stopped there, the look runs again every 10 s: the field's size is told once a
+    // flight.
+    xpsim::runSeconds(25.0);
+    EXPECT_EQ(f.arrICAO, "KPDX");
+    EXPECT_EQ(logCount("Departure airport KSEA: larger than 4096 bytes of its file"), 1);
+    EXPECT_GE(logCount("Stopped near KSEA, on none of its parking positions, runways or taxi routes"), 2)
+        << "the look itself goes on";
+}
+
+// A look for a landing elsewhere that found nothing, then the plugin's reset: the next
+// flight, stopped at Seattle-Tacoma a few seconds later, is looked at at once, not when the
+// last flight's 10 s are over.
+TEST_F(ArrivalRunwayDialogTest, TheLookForALandingElsewhereStartsOverWithTheNextFlight) {
+    pilot& f = pilotObj;
+    xpsim::placeAircraft(47.4300, -122.2900, 45.4, 0, true);  // beside the field, on none of its surfaces
+    xpsim::runFrames(2);
+    stoppedAwayFromPortland();
+    ASSERT_EQ(f.onGround, 1);
+    EXPECT_EQ(f.arrICAO, "KPDX") << "landed nowhere";
+
+    System_ResetPlugin();
+    xpsim::placeAircraft(kGateLat, kGateLon, 45.4, 0, true);
+    xpsim::runFrames(3);  // the next flight's set-up
+    ASSERT_TRUE(alreadyChecked);
+    f.arrICAO = "KPDX";
+    isFPFiled = f.isFPFiled = 1;
+    f.flightPhase = FlightPhase::Enroute;
+    f.orarioDiDecollo = 1.0f;
+    f.LatDestino = 45.5887f;
+    f.LonDestino = -122.5975f;
+    navigationTick();
+    EXPECT_EQ(f.arrICAO, "KSEA");
 }
 
 // ---- the Choose runway window -------------------------------------------------------------------

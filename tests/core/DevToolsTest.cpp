@@ -1,18 +1,22 @@
 // The developer's "Developer Tools" window under the simulated host, used as the
 // developer uses it: built by the menu's entry point, its buttons clicked by their drawn
 // labels. Each button's effect with no airport loaded and with one; the taxi route, guide
-// line and its rebuild; the parking map's choice of airport; the FMS path overlay shown
+// line and its rebuild; the parking map's choice of airport and its wait for an oversized
+// one read off the frame; the FMS path overlay shown
 // then hidden; the "FMS Waypoints" listing of an empty, a one-entry and a full FMS; a
 // second opening keeping one window where the developer left it.
 #include <string>
 #include <vector>
 
 #include "AptDatFixtures.h"
+#include "HeldAirportReads.h"
 #include "WindowGoldens.h"
 #include "airport/AptDatIndex.h"
+#include "airport/AptDatRead.h"
 #include "autofly/CrossingDebug.h"
 #include "autofly/DevTools.h"
 #include "autofly/TaxiVizDebug.h"
+#include "base/BackgroundJobs.h"
 #include "display/NavDisplay.h"
 #include "display/NavDisplayPreview.h"
 #include "windows/ParkingMap.h"
@@ -237,6 +241,28 @@ TEST_F(DevToolsTest, ParkingMapPrefersArrivalThenDepartureThenAFreshRead) {
     press("Show Parking Map");
     EXPECT_EQ(flash(), kNoPlan);
     EXPECT_EQ(devToolsParkingAirport.puntiTaxi.size(), nodes);
+}
+
+// An airport larger than a frame's share of its file is read off the frame for the parking
+// map, which opens on the frame the read lands.
+TEST_F(DevToolsTest, ParkingMapOfAnOversizedAirportOpensWhenItsReadLands) {
+    indexSample();
+    Parser fresno;
+    readSample(fresno, "KFAT");
+    pilotObj.depICAO = "KSEA";
+    pilotObj.arrICAO = "KFAT";
+    testsupport::HeldAirportReads reads;
+    press("Show Parking Map");
+    EXPECT_EQ(flash(), "Vorlane:Reading KFAT for the parking map...");
+    EXPECT_FALSE(ParkingMap_IsVisible());
+    EXPECT_TRUE(devToolsParkingAirport.puntiTaxi.empty()) << "not read in the click";
+
+    reads.let(true);
+    ASSERT_TRUE(AptDat_WaitOffFrameReads(60000));
+    BackgroundJobs_DrainAll();  // the frame the read lands
+    EXPECT_EQ(flash(), "Vorlane:Parking Map (KFAT)");
+    EXPECT_TRUE(ParkingMap_IsVisible());
+    EXPECT_EQ(devToolsParkingAirport.puntiTaxi.size(), fresno.puntiTaxi.size());
 }
 
 TEST_F(DevToolsTest, FmsPathButtonShowsThenHidesAndExplainsAnEmptyFms) {

@@ -266,21 +266,35 @@ TEST_F(FlightStateRestoreTest, ASlotWithAValueOutOfItsRangeIsRefused) {
 }
 
 // The procedures are found again by name in the lists the restore's search makes.
-// The saved arrival airport, larger than a frame's share of its file, is read off the
-// frame: the restore names it at once and its model lands a frame or so later.
-TEST_F(FlightStateRestoreTest, AnOversizedArrivalAirportIsReadOffTheFrame) {
-    Parser portland;
+// The saved departure and arrival airports, larger than a frame's share of their files, are
+// read off the frame, one after the other: the restore names them at once and their models
+// land a frame or so later.
+TEST_F(FlightStateRestoreTest, OversizedAirportsAreReadOffTheFrame) {
+    Parser seattle, portland;
+    ASSERT_EQ(seattle.readAptDat("KSEA", IcaoMap["KSEA"].path, IcaoMap["KSEA"].offset, 0.0f), 1);
     ASSERT_EQ(portland.readAptDat("KPDX", IcaoMap["KPDX"].path, IcaoMap["KPDX"].offset, 0.0f), 1);
     writeSlots({{0, slotText()}});
     testsupport::HeldAirportReads reads;
     load(0);
+    EXPECT_EQ(pilotObj.depICAO, "KSEA");
     EXPECT_EQ(pilotObj.arrICAO, "KPDX");
-    EXPECT_TRUE(pilotObj.arrivalAirport.runways.empty()) << "not read in the restore's frame";
-    EXPECT_EQ(logCount("airport KPDX is larger than 4096 bytes: read off the frame"), 1);
+    EXPECT_TRUE(pilotObj.departureAirport.runways.empty()) << "not read in the restore's frame";
+    EXPECT_TRUE(pilotObj.arrivalAirport.runways.empty()) << "nor the arrival";
+    EXPECT_EQ(logCount("airport KSEA is larger than 4096 bytes: read off the frame"), 1);
+    EXPECT_EQ(logCount("airport KPDX is larger than 4096 bytes: read off the frame"), 0) << "one read at a time";
+
+    testsupport::HeldAirportReads::land(reads);
+    EXPECT_EQ(pilotObj.departureAirport.runways.size(), seattle.runways.size());
+    EXPECT_EQ(pilotObj.departureAirport.puntiTaxi.size(), seattle.puntiTaxi.size());
+    EXPECT_EQ(pilotObj.departureAirport.towerFrequency, seattle.towerFrequency);
+    EXPECT_TRUE(pilotObj.arrivalAirport.runways.empty());
+    EXPECT_EQ(logCount("airport KPDX is larger than 4096 bytes: read off the frame"), 1) << "asked as Seattle lands";
+
     testsupport::HeldAirportReads::land(reads);
     EXPECT_EQ(pilotObj.arrivalAirport.runways.size(), portland.runways.size());
     EXPECT_EQ(pilotObj.arrivalAirport.puntiTaxi.size(), portland.puntiTaxi.size());
     EXPECT_EQ(pilotObj.arrivalAirport.towerFrequency, portland.towerFrequency);
+    EXPECT_EQ(pilotObj.departureAirport.runways.size(), seattle.runways.size()) << "the departure kept";
 }
 
 TEST_F(FlightStateRestoreTest, TheSidIsFoundAgainByName) {

@@ -513,6 +513,44 @@ TEST_F(RouteGeneratorTest, SavedPlanFilesHeadless) {
     }
 }
 
+// A saved plan's arrival placed from its runways, filed without the user: a field within a
+// frame's share of its file is read in the call; a larger one off the frame, the filing
+// waiting and run again on the frame the read lands, with the same route and its Insert
+// armed.
+TEST_F(RouteGeneratorTest, ASavedPlanWaitsForAnOversizedFieldItPlacesFromItsRunways) {
+    std::string routeInTheCall;
+    for (const bool oversized : {false, true}) {
+        SCOPED_TRACE(oversized ? "oversized" : "within the share");
+        startWithAliasField();
+        std::unique_ptr<testsupport::HeldAirportReads> reads;
+        if (oversized) reads = std::make_unique<testsupport::HeldAirportReads>(64);
+        pilotObj.depICAO = "KSEA";
+        pilotObj.arrICAO = "KS43";
+        pilotObj.plannedFL = 240;
+        pilotObj.pianoDiVolo.clear();
+        const bool armed = AutoFly_FileSavedPlan(true);
+        if (oversized) {
+            EXPECT_FALSE(armed) << "not read in the call";
+            EXPECT_TRUE(logHas("airport KS43 is larger than 64 bytes: read off the frame"));
+            EXPECT_TRUE(logHas("saved plan KSEA → KS43 waits for an airport read off the frame; filed when it lands"));
+            EXPECT_EQ(field(fileFlightPlanFields.route), "");
+            EXPECT_EQ(fileFlightPlanInsertPending, 0);
+            testsupport::HeldAirportReads::land(*reads);
+            reads.reset();  // the filing's own reads as usual
+        } else {
+            EXPECT_TRUE(armed);
+        }
+        EXPECT_TRUE(logHas("saved plan ready: KSEA → KS43 FL240"));
+        EXPECT_EQ(fileFlightPlanInsertPending, 1) << "the Insert armed";
+        const std::string route = field(fileFlightPlanFields.route);
+        if (oversized)
+            EXPECT_EQ(route, routeInTheCall);
+        else
+            routeInTheCall = route;
+        EXPECT_GE(words(route).size(), 2u);
+    }
+}
+
 // A random plan from KSEA (IFR) arms the Insert with Portland and files plan-only.
 TEST_F(RouteGeneratorTest, RandomPlanFilesHeadless) {
     Random_Seed(11);

@@ -4,17 +4,21 @@
 // points, the route with START and END) as reviewed golden text and images; the runway
 // buttons' recomputation of the flight's real route for every Seattle-Tacoma runway; the
 // tuner's steps, limits, auto-repeat and Reset; the wheel's zoom; and what it shows
-// without taxi data, an arrival it cannot read or a route it cannot find.
+// without taxi data, an arrival it cannot read or a route it cannot find; an oversized
+// arrival read off the frame.
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "AptDatFixtures.h"
+#include "HeldAirportReads.h"
 #include "WindowGoldens.h"
 #include "airport/AptDatIndex.h"
+#include "airport/AptDatRead.h"
 #include "airport/RunwaySelection.h"
 #include "autofly/TaxiVizDebug.h"
+#include "base/BackgroundJobs.h"
 #include "base/FixedText.h"
 #include "taxi/DepartureTaxi.h"
 #include "taxi/TaxiRoute.h"
@@ -169,6 +173,26 @@ TEST_F(TaxiVizDebugTest, BratislavaDepartureViewMatchesTheGoldens) {
     EXPECT_GT(edges.arrows, 0);
     EXPECT_GT(edges.twoWay, edges.oneWay);
     expectGoldens("taxi_visualizer_lzib_departure");
+}
+
+// An arrival airport larger than a frame's share of its file is read off the frame: the
+// view turns to it on the frame the read lands, not in the click.
+TEST_F(TaxiVizDebugTest, AnOversizedArrivalIsShownWhenItsReadLands) {
+    seattleDeparture();
+    pilotObj.arrICAO = "LZIB";
+    IcaoMap["LZIB"] = {aptfixture::fixturePath("LZIB.dat"),
+                       aptfixture::headerOffset(aptfixture::fixturePath("LZIB.dat"), "LZIB")};
+    testsupport::HeldAirportReads reads(1024);
+    open();
+    clickOn("Arrival (LZIB)");
+    EXPECT_EQ(TaxiVizDebug_ViewMode(), 0);
+    EXPECT_TRUE(pilotObj.arrivalAirport.puntiTaxi.empty()) << "not read in the click";
+
+    reads.let(true);
+    ASSERT_TRUE(AptDat_WaitOffFrameReads(60000));
+    BackgroundJobs_DrainAll();  // the frame the read lands
+    EXPECT_FALSE(pilotObj.arrivalAirport.puntiTaxi.empty());
+    EXPECT_EQ(TaxiVizDebug_ViewMode(), 1);
 }
 
 // The arrival view reads the arrival airport on demand; a runway button recomputes the

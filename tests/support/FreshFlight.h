@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "HostFixture.h"
+#include "airport/AirportGround.h"
 #include "atc/GroundApprovals.h"
 #include "atc/RunwayCrossingExchange.h"
 #include "atc/TeleportWatch.h"
@@ -94,7 +95,8 @@ inline void resetFlight() {
     TrafficReader_Reset();
     VFT_Init();  // the traffic provider's caches and handles as at load
     AirlineTelephony_Reset();
-    RunwayCrossingExchange_Reset();  // no hold-short report of an earlier flight cooling down
+    RunwayCrossingExchange_Reset();              // no hold-short report of an earlier flight cooling down
+    VK::AirportGround::ForgetOversizedToldOf();  // an oversized airport told of in an earlier test
 }
 
 // The main tick's published state and its first-frame set-up, due again.
