@@ -245,32 +245,43 @@ namespace {
 // The most runway ends the edge table keeps apart (one bit each).
 constexpr std::size_t kTableRunwayEnds = 64;
 
+static_assert(sizeof(DijkstraSearches::Edge) == 16, "the edge table's entry is kept small");
+
 // Lays out the edge table (see DijkstraSearches::Edge) in the order CarryOn expands a node:
-// the next node of its group, the one before, its neighbours. The cost parts are worked out
-// by FillEdges.
-void MakeEdgeTable(DijkstraSearches& kept, const Parser& airport) {
+// the next node of its group, the one before, its neighbours; the cost parts are worked out
+// by FillEdges. Node by node from where it stopped, each node's pass and edges drawn on the
+// frame's share of a request over frames: false when the share ran out before the last
+// node (the table goes on there in the next frame). Its first touch of a hostile network's
+// megabytes is a cost of its own, spread so.
+bool LayEdgeTable(DijkstraSearches& kept, const Parser& airport) {
     const auto& nodes = airport.puntiTaxi;
     const int n = static_cast<int>(nodes.size());
-    kept.tableEnds = Dijkstra_CheckedRunways(airport, "*", nullptr);
-    kept.edgeFirst.assign(static_cast<std::size_t>(n) + 1, 0);
-    kept.filled.assign(static_cast<std::size_t>(n), 0);
-    kept.edges.clear();
-    std::size_t count = 0;
-    for (const auto& node : nodes) count += node.neighbours.size() + 2;
-    kept.edges.reserve(count);
+    if (kept.tableNodes == 0) {
+        kept.tableEnds = Dijkstra_CheckedRunways(airport, "*", nullptr);
+        kept.edgeFirst.assign(static_cast<std::size_t>(n) + 1, 0);
+        kept.filled.assign(static_cast<std::size_t>(n), 0);
+        kept.edges.clear();
+        std::size_t count = 0;
+        for (const auto& node : nodes) count += node.neighbours.size() + 2;
+        kept.edges.reserve(count);
+    }
     const auto add = [&](int v) {
-        DijkstraSearches::Edge e;
+        DijkstraSearches::Edge e{};
         e.to = v;
         kept.edges.push_back(e);
     };
-    for (int u = 0; u < n; ++u) {
+    VK::TaxiPath::detail::WorkBudget& budget = kept.Budget();
+    for (int u = static_cast<int>(kept.tableNodes); u < n; ++u) {
+        if (!budget.TakeFrame(static_cast<long long>(nodes[u].neighbours.size()) + 3)) return false;
         kept.edgeFirst[u] = static_cast<int>(kept.edges.size());
         if (u + 1 < n && nodes[u + 1].group == nodes[u].group) add(u + 1);
         if (u > 0 && nodes[u - 1].group == nodes[u].group) add(u - 1);
         for (int v : nodes[u].neighbours)
             if (v >= 0 && v < n) add(v);
+        kept.tableNodes = static_cast<std::size_t>(u) + 1;
     }
     kept.edgeFirst[n] = static_cast<int>(kept.edges.size());
+    return true;
 }
 
 // The cost parts of node u's edges, as Dijkstra_EdgeCost works them out.
@@ -302,20 +313,31 @@ std::uint64_t CheckedEnds(const Parser& airport, const char* designator, const s
     return bits;
 }
 
+// The searches kept for another airport are dropped, and its edge table.
+void KeepFor(DijkstraSearches& kept, const Parser& airport) {
+    if (kept.airport == &airport) return;
+    kept.searches.clear();
+    kept.edgeFirst.clear();
+    kept.edges.clear();
+    kept.filled.clear();
+    kept.tableEnds.clear();
+    kept.tableNodes = 0;
+    kept.airport = &airport;
+}
+
+// The airport's edge table whole (none at an airport of more than kTableRunwayEnds runway
+// ends), laid out so far as the frame's share allows: false when it is not yet whole.
+bool TableLaid(DijkstraSearches& kept, const Parser& airport) {
+    if (airport.runways.size() > kTableRunwayEnds) return true;
+    if (kept.tableNodes == airport.puntiTaxi.size() && kept.edgeFirst.size() == kept.tableNodes + 1) return true;
+    return LayEdgeTable(kept, airport);
+}
+
 // The kept search for these arguments and the current tuning values, or a new one begun.
-// With withTable, the searches share the airport's edge table (made by the first).
 DijkstraSearches::Search& SearchFor(DijkstraSearches& kept, pilot* flight, int start, const char* designator,
-                                    const std::set<std::string>* avoid, bool withTable) {
+                                    const std::set<std::string>* avoid) {
     const Parser& airport = flight->departureAirport;
-    if (kept.airport != &airport) {
-        kept.searches.clear();
-        kept.edgeFirst.clear();
-        kept.edges.clear();
-        kept.filled.clear();
-        kept.tableEnds.clear();
-        kept.airport = &airport;
-    }
-    if (withTable && kept.edgeFirst.empty() && airport.runways.size() <= kTableRunwayEnds) MakeEdgeTable(kept, airport);
+    KeepFor(kept, airport);
     const std::string name = designator ? designator : "";
     for (DijkstraSearches::Search& s : kept.searches)
         if (s.start == start && s.designator == name && s.checkAll == (avoid == nullptr) &&
@@ -361,7 +383,8 @@ void CarryOn(DijkstraSearches& kept, DijkstraSearches::Search& s, pilot* flight,
         }
     };
     // With the edge table (made for this model's nodes), the costs come from it.
-    const bool table = kept.edgeFirst.size() == static_cast<std::size_t>(n) + 1;
+    const bool table =
+        kept.tableNodes == static_cast<std::size_t>(n) && kept.edgeFirst.size() == static_cast<std::size_t>(n) + 1;
     while (!s.settled[end]) {
         if (s.expandNext >= 0 && table) {
             const int u = s.expandNext;
@@ -460,9 +483,14 @@ std::vector<int> Dijkstra_FindPath(pilot* flight, int start, int end, const char
     if (start == end) return {start};
     DijkstraSearches own;
     DijkstraSearches& kept = searches ? *searches : own;
-    // A single search follows each edge at most once: the table only pays for searches kept
-    // for more calls.
-    DijkstraSearches::Search& s = SearchFor(kept, flight, start, designator, avoid, searches != nullptr);
+    // The searches kept for more calls share the airport's edge table, laid out before the
+    // first (a single search follows each edge at most once: the table would not pay). Not
+    // yet whole, the frame's share is spent and the search waits for the next frame.
+    if (searches) {
+        KeepFor(kept, airport);
+        if (!TableLaid(kept, airport)) return {};
+    }
+    DijkstraSearches::Search& s = SearchFor(kept, flight, start, designator, avoid);
     CarryOn(kept, s, flight, end);
     if (!s.settled[end]) {
         if (developerDEBUG) LogRaw("Vorlane:Dijkstra_FindPath FAILED: no path from %d to %d (N=%d)\n", start, end, n);

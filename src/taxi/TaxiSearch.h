@@ -98,21 +98,26 @@ struct DijkstraSearches {
     // parts of its cost that hold for every search: the base cost, whether it joins two
     // runway nodes, and the runway ends (by their place in the model) whose crossing test it
     // meets. The tuning values are added at each search, as Dijkstra_EdgeCost does.
+    // Sixteen bytes: a hostile network's table runs to millions of bytes, each page of
+    // which costs its first touch.
     struct Edge {
-        int to = 0;
-        int base = 0;
-        bool runwayPair = false;
-        std::uint64_t crossedEnds = 0;
+        int to;
+        int base : 31;  // at most INT_MAX / 4 (Dijkstra_EdgeBaseCost)
+        unsigned runwayPair : 1;
+        std::uint64_t crossedEnds;
     };
     const Parser* airport = nullptr;
     std::deque<Search> searches;
-    // The edge table of the airport, laid out by the first search (edges of node i are
+    // The edge table of the airport, laid out before the first search (edges of node i are
     // [edgeFirst[i], edgeFirst[i + 1])), a node's cost parts worked out when a search first
     // follows its edges (filled); none at an airport of more than 64 runway ends.
     std::vector<int> edgeFirst;
     std::vector<Edge> edges;
     std::vector<unsigned char> filled;
     std::vector<CheckedRunway> tableEnds;  // every runway end, in the model's order
+    // The nodes whose edges the table lays out so far: a request over frames lays it out a
+    // frame's share at a time, its searches beginning once it is whole.
+    std::size_t tableNodes = 0;
     // The work all these searches may cost together (nodes taken from their queues, and
     // each new search's node count): the request's budget when one is given (shared with
     // its other searches), else their own; a search stops, its path not found, once it is

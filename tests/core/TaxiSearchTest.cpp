@@ -120,6 +120,44 @@ TEST_F(TaxiSearchTest, SearchesKeptBetweenCallsGiveThePathsOfSeparateCalls) {
     EXPECT_EQ(CROSSING_PENALTY, 0);  // restored
 }
 
+// Searches kept for a request over frames lay out their edge table a frame's share at a
+// time, before their first search: no frame lays out more of it than its share (a hostile
+// network's table is megabytes, touched for the first time), and the path found once the
+// table is whole and the search carried on is the one a search made at once gives.
+TEST_F(TaxiSearchTest, KeptSearchesLayTheirEdgeTableAFramesShareAtATime) {
+    Model m;
+    constexpr int kSide = 20;
+    for (int r = 0; r < kSide; ++r)
+        for (int c = 0; c < kSide; ++c) m.node(c * 30.0, r * 30.0, "G");
+    for (int r = 0; r < kSide; ++r)
+        for (int c = 0; c < kSide; ++c) {
+            if (c > 0) m.link(r * kSide + c - 1, r * kSide + c);
+            if (r > 0) m.link((r - 1) * kSide + c, r * kSide + c);
+        }
+    airport() = m.m;
+    const int start = 0, end = kSide * kSide - 1;
+    const std::vector<int> whole = Dijkstra_FindPath(&pilotObj, start, end, "36", nullptr);
+    ASSERT_FALSE(whole.empty());
+
+    VK::TaxiPath::detail::WorkBudget budget;
+    DijkstraSearches kept(&budget);
+    constexpr long long kShare = 1000;  // the table's 1,520 edges take more than one frame
+    std::vector<int> path;
+    int frames = 0;
+    for (; frames < 50 && path.empty(); ++frames) {
+        budget.SetFrameShare(kShare);
+        const std::size_t laid = kept.edges.size();
+        path = Dijkstra_FindPath(&pilotObj, start, end, "36", nullptr, &kept);
+        EXPECT_LE(kept.edges.size() - laid, static_cast<std::size_t>(kShare)) << "frame " << frames;
+        if (path.empty()) {
+            EXPECT_TRUE(budget.FrameSpent()) << "frame " << frames;
+        }
+    }
+    EXPECT_EQ(path, whole);
+    EXPECT_GT(frames, 2);
+    EXPECT_FALSE(budget.LimitReached());
+}
+
 // With two runways, the kept searches check the runways of each call's avoid set alone,
 // by either end's designator: a path meets only the runway it crosses.
 TEST_F(TaxiSearchTest, KeptSearchesCheckOnlyTheRunwaysOfTheAvoidSet) {
