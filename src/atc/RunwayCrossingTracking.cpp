@@ -32,12 +32,37 @@ geo::FlatOffset aircraftFrom(const pilot* f, double pointLat, double pointLon) {
 
 int sideOf(double perp) { return perp < 0.0 ? -1 : 1; }
 
+// Whether the route, after meeting the crossing's runway, leaves it again on the side it came
+// from (it turns on the runway's edge, or runs along it and turns off, rather than crossing
+// it): the first route point after the meeting that lies clear of the runway is on the side
+// of the point the meeting's segment starts from.
+bool RouteLeavesOnItsOwnSide(const pilot* f, const pilot::runwayCrossing& c) {
+    const auto& pts = f->taxiPoints;
+    const int from = c.routeIndex;
+    if (from < 0 || from >= static_cast<int>(pts.size())) return false;
+    const auto perpOf = [&](const pilot::linePoint& p) {
+        return geo::FlatSignedPerp(geo::FlatOffsetWrapped(c.centerLat, c.centerLon, p.lat, p.lon, kNmPerDegree),
+                                   c.runwayHeading);
+    };
+    const double before = perpOf(pts[from]);
+    for (std::size_t j = static_cast<std::size_t>(from) + 1; j < pts.size(); ++j) {
+        const double side = perpOf(pts[j]);
+        if (std::fabs(side) > kCrossingVacatedNm) return side * before > 0.0;
+    }
+    return false;
+}
+
 void trackCrossing(pilot* f, pilot::runwayCrossing& c) {
     const geo::FlatOffset centre = aircraftFrom(f, c.centerLat, c.centerLon);
     const double perp = geo::FlatSignedPerp(centre, c.runwayHeading);
     const geo::FlatOffset toIntersection = aircraftFrom(f, c.isectLat, c.isectLon);
     const double dist = std::hypot(toIntersection.north, toIntersection.east);
     const bool clearedEntry = c.crossingCleared && c.isTakeoffRunwayEntry;
+    // A cleared crossing of the departure runway (the crossings name it as the flight does)
+    // whose route turns back off the runway to the side it came from is vacated there, as a
+    // take-off entry that turned on the runway is.
+    const bool clearedTurnBack = c.crossingCleared && !c.isTakeoffRunwayEntry && f->departureRunway[0] != '\0' &&
+                                 c.name == f->departureRunway && RouteLeavesOnItsOwnSide(f, c);
 
     if (c.crossingCleared && c.entrySign == 0 && std::fabs(perp) > kCentreLineNm) c.entrySign = sideOf(perp);
 
@@ -45,7 +70,7 @@ void trackCrossing(pilot* f, pilot::runwayCrossing& c) {
         c.enteredRunway = true;
         c.entrySign = sideOf(perp);
         if (std::fabs(perp) < kCentreLineNm) c.touchedCL = true;
-    } else if (clearedEntry && c.enteredRunway && std::fabs(perp) < kCentreLineNm) {
+    } else if ((clearedEntry || clearedTurnBack) && c.enteredRunway && std::fabs(perp) < kCentreLineNm) {
         c.touchedCL = true;
     }
 
@@ -58,7 +83,8 @@ void trackCrossing(pilot* f, pilot::runwayCrossing& c) {
 
     if (TaxiPathfinding_TakeoffRunwayEntryReportsReady(f, c)) return;
     const bool crossed = c.enteredRunway && otherSide && std::fabs(perp) > kCrossingVacatedNm;
-    const bool turnedOff = clearedEntry && c.touchedCL && std::fabs(perp) > kEntryTurnVacatedNm;
+    const bool turnedOff = (clearedEntry || (clearedTurnBack && !otherSide)) && c.touchedCL &&
+                           std::fabs(perp) > kEntryTurnVacatedNm;
     if (crossed || turnedOff) {
         c.runwayVacated = true;
         LogInfo("RunwayCrossing", "runway %s vacated (cleared %d)", c.name.c_str(), c.crossingCleared ? 1 : 0);

@@ -111,13 +111,20 @@ double RunwayBandNm(const Parser::runway& end) {
     return end.width > 0.0f ? std::min(kRunwayBandNm, end.width / 2.0 / 1852.0) : kRunwayBandNm;
 }
 
-// A meeting with the departure runway after which the route leaves the runway to its far
-// side and later comes back onto it (the runway's own links broken, or a taxiway on the far
-// side leading on to the take-off point) crosses it: held short, cleared, and reported
-// vacated once the aircraft is off on the far side, so that the later entry becomes the
-// current crossing with a clearance of its own. Left as the take-off entry, it would be
-// complete only at the ready point, and the aircraft would come back onto the runway on the
-// clearance it was given for the first meeting.
+// How near the departure threshold the aircraft on a ready-report entry is at its ready point.
+double ReadyRadiusNm() { return holdingPointRadius > 0.0f ? holdingPointRadius : 0.1; }
+
+// A meeting with the departure runway after which the route leaves the runway and later
+// comes back onto it crosses it: held short, cleared, and reported vacated once the aircraft
+// is off the runway again, so that the later meeting becomes the current crossing with a
+// clearance of its own. Left as the take-off entry, it would be complete only at the ready
+// point, and the aircraft would come back onto the runway on the clearance it was given for
+// the first meeting. So it is where the route leaves to the runway's far side (the runway's
+// own links broken, or a taxiway on the far side leading on to the take-off point), and where
+// it turns back off to the side it came from away from the ready point (a junction of two
+// taxiways that the network places on the runway's edge); a route that runs along the
+// runway to within the ready point's reach of the threshold before it steps off onto a loop
+// beside it reaches its ready point on the first meeting, which stays the entry.
 void ClassifyDepartureRunwayLeftAndEnteredAgain(pilot* flight) {
     auto& list = flight->runwayCrossings;
     const auto& pts = flight->taxiPoints;
@@ -143,7 +150,12 @@ void ClassifyDepartureRunwayLeftAndEnteredAgain(pilot* flight) {
         for (int j = from + 1; j <= to; ++j) {
             const double side = perp(pts[j]);
             if (!(std::fabs(side) > band)) continue;
-            if (side * before < 0.0) c.isTakeoffRunwayEntry = false;
+            const auto& off = pts[j - 1];  // the route's last point on the runway
+            const bool awayFromReadyPoint =
+                flight->RunwayDeparture.name[0] != '\0' &&
+                geo::FlatDistanceNm(off.lat, off.lon, flight->RunwayDeparture.lat, flight->RunwayDeparture.lon,
+                                    off.lat) > ReadyRadiusNm();
+            if (side * before < 0.0 || awayFromReadyPoint) c.isTakeoffRunwayEntry = false;
             break;
         }
     }

@@ -627,20 +627,42 @@ TEST_F(DepartureTaxiTest, ADepartureNeverBeginsOnARunwayTheAircraftIsNotOn) {
     }
 }
 
-// Balmaceda (tests/fixtures/apt/SCBA.dat): runway 09/27's own links in the network do not
-// join in its middle. From the aero club's stands south of it the route to 27 comes onto the
-// runway, runs along it, leaves it to the north by a painted line, and comes back onto it from
-// taxiway N farther east to run on to the take-off point. Driven along the lights, ground
-// clearing the current crossing at its bar and answering its vacated report, the aircraft
-// comes onto the runway each time on a clearance of its own, never on the one it was given
-// before it last left the runway.
+// Routes that meet their departure runway again after leaving it. Driven along the lights,
+// ground clearing the current crossing at its bar and answering its vacated report, the
+// aircraft comes onto the runway each time on a clearance of its own, never on the one it was
+// given before it last left the runway:
+// - Balmaceda (tests/fixtures/apt/SCBA.dat): runway 09/27's own links in the network do not
+//   join in its middle. From the aero club's stands south of it the route to 27 comes onto
+//   the runway, runs along it, leaves it to the north by a painted line, and comes back onto
+//   it from taxiway N farther east to run on to the take-off point;
+// - Providence (tests/fixtures/apt/KPVD.dat): taxiways V and N meet on runway 16/34's
+//   pavement, 10 m from its centre line, 1.5 km from the 34 threshold. From the second
+//   'North Ramp Parking', pushed back onto the ramp's south part, the route to 34 turns there
+//   from V onto N, back off the runway to the side it came from, crosses 05/23, and crosses
+//   16/34 from B to C1 to the holding point on its far side.
 TEST_F(DepartureTaxiTest, ADepartureThatLeavesItsRunwayIsClearedOntoItAgain) {
-    ASSERT_EQ(read(pilotObj.departureAirport, aptfixture::fixturePath("SCBA.dat"), "SCBA"), 1);
-    const auto onRunway = [&](double lat, double lon) { return onRunwayPavement(end("09"), end("27"), lat, lon); };
-    for (const char* stand : {"Aeroclub 1", "Aeroclub 2"}) {
-        SCOPED_TRACE(stand);
-        departFrom(stand, "27");
-        pushBack(30.0);
+    struct Case {
+        const char* airport;
+        const char* stand;
+        const char* runway;
+        double pushBackM;     // how far the aircraft is pushed back from the stand
+        const char* ends[2];  // the runway's ends
+        int entries;          // the times the route comes onto the runway
+    };
+    const Case cases[] = {
+        {"SCBA", "Aeroclub 1", "27", 30.0, {"09", "27"}, 2},
+        {"SCBA", "Aeroclub 2", "27", 30.0, {"09", "27"}, 2},
+        {"KPVD", "North Ramp Parking", "34", 67.0, {"16", "34"}, 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.airport) + " " + k.stand);
+        ASSERT_EQ(read(pilotObj.departureAirport, aptfixture::fixturePath(std::string(k.airport) + ".dat"), k.airport),
+                  1);
+        const auto onRunway = [&](double lat, double lon) {
+            return onRunwayPavement(end(k.ends[0]), end(k.ends[1]), lat, lon);
+        };
+        departFrom(k.stand, k.runway);
+        pushBack(k.pushBackM);
         departureWithCrossings();
         auto& crossings = pilotObj.runwayCrossings;
         ASSERT_GE(crossings.size(), 2u);
@@ -658,9 +680,9 @@ TEST_F(DepartureTaxiTest, ADepartureThatLeavesItsRunwayIsClearedOntoItAgain) {
                 const double t = static_cast<double>(s) / steps;
                 pilotObj.lat = fromLat + t * (p.lat - fromLat);
                 pilotObj.lon = fromLon + t * (p.lon - fromLon);
-                const int k = pilotObj.currentCrossingIndex;
-                if (k >= 0 && k < static_cast<int>(crossings.size())) {
-                    pilot::runwayCrossing& c = crossings[k];
+                const int current = pilotObj.currentCrossingIndex;
+                if (current >= 0 && current < static_cast<int>(crossings.size())) {
+                    pilot::runwayCrossing& c = crossings[current];
                     const int g = c.guideIndex;
                     if (!c.crossingCleared && g >= 0 && g < static_cast<int>(taxiGuide.size()) &&
                         TaxiDistanceNm(pilotObj.lat, pilotObj.lon, taxiGuide[g].lat, taxiGuide[g].lon) * 1852.0 < 10.0)
@@ -668,27 +690,57 @@ TEST_F(DepartureTaxiTest, ADepartureThatLeavesItsRunwayIsClearedOntoItAgain) {
                 }
                 cachedElapsedTime += 0.5f;
                 RunwayCrossing_Track(&pilotObj);
-                if (k >= 0 && k < static_cast<int>(crossings.size()) && crossings[k].runwayVacated &&
-                    !crossings[k].vacatedReported) {
+                if (current >= 0 && current < static_cast<int>(crossings.size()) && crossings[current].runwayVacated &&
+                    !crossings[current].vacatedReported) {
                     // Reported vacated; ground sends the aircraft on to the next crossing.
-                    crossings[k].vacatedReported = true;
-                    pilotObj.currentCrossingIndex = k + 1 < static_cast<int>(crossings.size()) ? k + 1 : -1;
+                    crossings[current].vacatedReported = true;
+                    pilotObj.currentCrossingIndex =
+                        current + 1 < static_cast<int>(crossings.size()) ? current + 1 : -1;
                 }
                 const bool now = onRunway(pilotObj.lat, pilotObj.lon);
                 if (now && !on) {
                     ++entries;
-                    const int current = pilotObj.currentCrossingIndex;
-                    const bool cleared = current >= 0 && crossings[current].crossingCleared && !used.count(current);
-                    EXPECT_TRUE(cleared) << "entry " << entries << " onto 09/27 at " << pilotObj.lat << " "
-                                         << pilotObj.lon << " on crossing " << current;
-                    used.insert(current);
+                    const int c = pilotObj.currentCrossingIndex;
+                    const bool cleared = c >= 0 && crossings[c].name == k.runway && crossings[c].crossingCleared &&
+                                         !used.count(c);
+                    EXPECT_TRUE(cleared) << "entry " << entries << " onto " << k.ends[0] << "/" << k.ends[1]
+                                         << " at " << pilotObj.lat << " " << pilotObj.lon << " on crossing " << c;
+                    used.insert(c);
                 }
                 on = now;
             }
             fromLat = p.lat;
             fromLon = p.lon;
         }
-        EXPECT_EQ(entries, 2);
+        EXPECT_EQ(entries, k.entries);
+    }
+}
+
+// Maria Dolores (tests/fixtures/apt/SCGE.dat) to 18 and Mocopulli (tests/fixtures/apt/SCPQ.dat)
+// to 17: the route comes onto the runway, runs along it to within the ready point's reach of
+// the threshold, and steps onto a loop beside it, back to the side it came from, that leads
+// onto the threshold. The aircraft reaches its ready point on the first meeting: both
+// meetings stay the take-off entry, none a crossing to be cleared and reported vacated.
+TEST_F(DepartureTaxiTest, ARouteOntoALoopBesideItsThresholdStaysTheTakeoffEntry) {
+    struct Case {
+        const char* airport;
+        const char* stand;
+        const char* runway;
+    };
+    const Case cases[] = {
+        {"SCGE", "Terminal Start 1", "18"},
+        {"SCGE", "Aeroclub Start 3", "18"},
+        {"SCPQ", "Terminal 2", "17"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.airport) + " " + k.stand);
+        ASSERT_EQ(read(pilotObj.departureAirport, aptfixture::fixturePath(std::string(k.airport) + ".dat"), k.airport),
+                  1);
+        departFrom(k.stand, k.runway);
+        pushBack(30.0);
+        departureWithCrossings();
+        ASSERT_EQ(crossingNames(), (std::vector<std::string>{k.runway, k.runway}));
+        for (const auto& c : pilotObj.runwayCrossings) EXPECT_TRUE(c.isTakeoffRunwayEntry);
     }
 }
 
