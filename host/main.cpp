@@ -1,5 +1,6 @@
 // xpsim: runs a plugin in a simulated X-Plane, from the command line.
 #include "xpsim/Host.h"
+#include "xpsim/NetworkPace.h"
 #include "xpsim/Scenario.h"
 #include "xpsim/SoundFile.h"
 
@@ -22,7 +23,8 @@ namespace {
 const char* const kUsage =
     "usage: xpsim [--sim-root DIR] [--plugin PATH]... [--scripted-plugin SIGNATURE]... [--xp 11|12]\n"
     "             [--xplm 400..420]\n"
-    "             [--frames N | --seconds S] [--fps F] [--max-speed X] [--slow-callback-ms MS]\n"
+    "             [--frames N | --seconds S] [--fps F] [--max-speed X] [--network-pace X]\n"
+    "             [--slow-callback-ms MS]\n"
     "             [--slow-cpu-ms MS] [--frame-times FILE] [--scenario FILE] [--dataref NAME]...\n"
     "             [--monitors L,T,R,B[;L,T,R,B...]] [--windowed] [--main-menu] [--shuffle-listings]\n"
     "             [--mac-paths] [--frozen-ground] [--no-raster] [--vary-draws SEED] [--ui-scale X]\n"
@@ -45,6 +47,11 @@ const char* const kUsage =
     "             411 for 12.1); what came in a later SDK is not there (default 420).\n"
     "--max-speed X: at most X simulated seconds per wall-clock second (1 is the real\n"
     "             simulator's pace); without it frames run as fast as they can.\n"
+    "--network-pace X: while a plugin's network transfer (libcurl) is under way, at most X\n"
+    "             simulated seconds per wall-clock second: a frame waits for the transfer's\n"
+    "             end or for the wall clock, whichever comes first. At 1 an answer takes as\n"
+    "             much simulated time as wall-clock time, as in X-Plane; the rest runs as fast\n"
+    "             as --max-speed lets it.\n"
     "--slow-callback-ms MS: at exit, also list every callback that took longer than MS.\n"
     "--slow-cpu-ms MS: at exit, also list every callback that used more than MS of the\n"
     "             simulator's thread's CPU time, with its kind, window, frame, sim time and\n"
@@ -205,8 +212,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--sim-root" || arg == "--plugin" || arg == "--scripted-plugin" || arg == "--xp" ||
                    arg == "--xplm" || arg == "--frames" || arg == "--seconds" || arg == "--fps" || arg == "--scenario" ||
                    arg == "--dataref" || arg == "--monitors" || arg == "--screenshot" || arg == "--max-speed" ||
-                   arg == "--slow-callback-ms" || arg == "--slow-cpu-ms" || arg == "--vary-draws" ||
-                   arg == "--ui-scale" || arg == "--frame-times" || arg == "--sound-file") {
+                   arg == "--network-pace" || arg == "--slow-callback-ms" || arg == "--slow-cpu-ms" ||
+                   arg == "--vary-draws" || arg == "--ui-scale" || arg == "--frame-times" || arg == "--sound-file") {
             const char* v = value(arg.c_str());
             if (!v) return usageError(arg + " needs a value");
             if (arg == "--sim-root")
@@ -240,7 +247,12 @@ int main(int argc, char** argv) {
                     seconds = number;
                 else if (arg == "--max-speed")
                     options.maxSpeed = number;
-                else if (arg == "--slow-callback-ms")
+                else if (arg == "--network-pace") {
+                    if (!(number >= 0.0 && number <= 1e6))
+                        return usageError("--network-pace needs a pace from 0 (no limit) to 1000000, not '" +
+                                          std::string(v) + "'");
+                    xpsim::setNetworkPace(number);
+                } else if (arg == "--slow-callback-ms")
                     options.slowCallbackMs = number;
                 else if (arg == "--slow-cpu-ms")
                     options.slowCpuMs = number;

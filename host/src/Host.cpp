@@ -2,6 +2,7 @@
 #include "AsanBuild.h"
 #include "Internal.h"
 #include "TextRender.h"
+#include "xpsim/NetworkPace.h"
 
 #include <malloc.h>
 #include <sys/stat.h>
@@ -400,6 +401,7 @@ void runFrame() {
             std::max(now, s.nextFrameWall) + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                  std::chrono::duration<double>(dt / s.options.maxSpeed));
     }
+    networkPaceWait(dt);
     s.time += dt;
     if (s.loadStep >= 0) {
         const LoadMessage& m = kFlightLoadSequence[s.loadStep];

@@ -19,6 +19,7 @@
 #include "radio/SpeechService.h"
 
 #include "XPLMProcessing.h"
+#include "xpsim/NetworkPace.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -162,6 +163,24 @@ TEST_F(SpeechPlayOutTest, FramesGoOnWhileTheSoundComesAndTheNextMessageFollowsIt
     EXPECT_GE(XPLMGetElapsedTime(), now + 2.0f - kFrame - 0.01) << "the next message waited for the window";
     ASSERT_TRUE(runUntil([] { return !Speech_TransmissionPending() && pipeline.isEmpty(); }));
     EXPECT_EQ(asked(), (std::vector<std::string>{"N738VL, hold position", "N738VL, continue taxi"}));
+}
+
+// Under a network pace (xpsim --network-pace) the frames run while the answer is on its way
+// keep to it: at pace 1 each waits its own length of wall-clock time, as in X-Plane, so the
+// simulated clock does not run ahead of the service. (A sleep is never shorter than asked:
+// a slow machine only adds to the wait.)
+TEST_F(SpeechPlayOutTest, UnderANetworkPaceFramesKeepToTheWallClockWhileTheAnswerIsOnItsWay) {
+    server_.holdAnswers(true);
+    dispatch("N738VL, hold position", 2);
+    ASSERT_TRUE(serviceAsked(1));
+    xpsim::setNetworkPace(1.0);
+    const auto began = Clock::now();
+    xpsim::runSeconds(5 * kFrame);
+    const std::chrono::duration<double> waited = Clock::now() - began;
+    xpsim::setNetworkPace(0.0);
+    server_.holdAnswers(false);
+    ASSERT_TRUE(Speech_WaitForAnswers());
+    EXPECT_GE(waited.count(), 4.5 * kFrame);
 }
 
 TEST_F(SpeechPlayOutTest, AReadbackWaitStartsWithTheSound) {

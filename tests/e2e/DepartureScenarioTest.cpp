@@ -372,8 +372,9 @@ TEST(DepartureScenario, AVectorOffTheSidNamesItsFixOnceInADirectTo) {
 }
 
 // The same flight with a slow speech service (every answer 0.3 s late, in wall-clock
-// time, while xpsim keeps to twelve simulated seconds a wall-clock second): frames go on
-// meanwhile, and the transmissions are still asked for, and each exchange heard, in order.
+// time, while xpsim keeps to twelve simulated seconds a wall-clock second as long as an
+// answer is on its way, --network-pace 12): frames go on meanwhile, and the transmissions
+// are still asked for, and each exchange heard, in order.
 TEST(DepartureScenario, ASlowSpeechServiceKeepsTheTransmissionsInOrder) {
     const std::string work = testsupport::makeTempDir("departure-slow-speech");
     standin::SpeechServer server;
@@ -388,11 +389,11 @@ TEST(DepartureScenario, ASlowSpeechServiceKeepsTheTransmissionsInOrder) {
         const testsupport::ScopedEnv base("VORLANE_SPEECH_BASE_URL", server.baseUrl());
         const testsupport::ScopedEnv ca("VORLANE_SPEECH_CA_FILE", server.caFile());
         const testsupport::ScopedEnv openal("ALSOFT_CONF", conf);
-        run =
-            fly("departure-slow-speech",
-                "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\nazureTtsOn=true\n"
-                "azureKey=slow-key\nazureRegion=westus\n",
-                "[Azure Random Voices]\nen-US-GuyNeural\nen-GB-SoniaNeural\n", "30", kScenario, {"--max-speed", "12"});
+        run = fly("departure-slow-speech",
+                  "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\nazureTtsOn=true\n"
+                  "azureKey=slow-key\nazureRegion=westus\n",
+                  "[Azure Random Voices]\nen-US-GuyNeural\nen-GB-SoniaNeural\n", "30", kScenario,
+                  {"--network-pace", "12"});
     }
     server.stop();
     ASSERT_EQ(run.process.exitCode, 0) << run.process.output;

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,13 +39,11 @@ long findWholeSound(const std::vector<std::int16_t>& played, const std::vector<s
 TEST(GateToGateSpeech, EveryMessageOfTheFlightIsHeardWholeAndInOrder) {
     // The sounds play on the simulator's clock, however fast xpsim runs the flight (they queue
     // on one source, one after the other): short tones keep them from piling up beyond the
-    // run's end. The answers of the speech service take wall-clock time, so the simulator is
-    // held to kPace simulated seconds a wall-clock second wherever the flight waits for a
-    // transmission within seconds; the legs flown on the FMS wait minutes for theirs and run
-    // as fast as they can.
+    // run's end. The answers of the speech service take wall-clock time: while one is on its
+    // way the simulator keeps to its own pace (--network-pace 1), as X-Plane does, and the
+    // rest of the flight runs as fast as it can.
     constexpr int kCharacterMs = 5;
     constexpr size_t kWindow = 5 * 24 * kCharacterMs;  // the first five characters' tones
-    constexpr const char* kPace = "60";
     const std::string work = testsupport::makeTempDir("gate-to-gate-speech");
     standin::SpeechServer server;
     std::string error;
@@ -55,12 +52,8 @@ TEST(GateToGateSpeech, EveryMessageOfTheFlightIsHeardWholeAndInOrder) {
     server.setCharacterMs(kCharacterMs);
     const std::string played = work + "/played.wav";
     // The flight, then two more minutes on the stand so that the last messages play out.
-    std::string flight = "pace " + std::string(kPace) + "\n";
-    std::istringstream lines(testsupport::readFile(kFresno));
-    for (std::string line; std::getline(lines, line);)
-        flight += line.rfind("fly-fms ", 0) == 0 ? "pace 0\n" + line + "\npace " + kPace + "\n" : line + "\n";
-    const std::string scenario =
-        testsupport::writeFile(work, "fresno.scn", flight + "\n# Let the last transmissions play out.\nseconds 120\n");
+    const std::string scenario = testsupport::writeFile(
+        work, "fresno.scn", testsupport::readFile(kFresno) + "\n# Let the last transmissions play out.\nseconds 120\n");
     const std::string root = testsupport::copySampleSim("gate-to-gate-speech");
     const std::string plugin = root + "/Resources/plugins/Vorlane";
     testsupport::writeFile(plugin, "settings.ini",
@@ -74,7 +67,7 @@ TEST(GateToGateSpeech, EveryMessageOfTheFlightIsHeardWholeAndInOrder) {
         const testsupport::ScopedEnv ca("VORLANE_SPEECH_CA_FILE", server.caFile());
         run = testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster",
                                        "--sim-root", root, "--plugin", VORLANE_XPL, "--scenario", scenario, "--fps",
-                                       "10", "--sound-file", played});
+                                       "10", "--network-pace", "1", "--sound-file", played});
     }
     server.stop();
     ASSERT_EQ(run.exitCode, 0) << run.output;

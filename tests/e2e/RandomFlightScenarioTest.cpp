@@ -37,10 +37,7 @@ RandomRun runRandom(const std::string& tag, const char* plugin, const std::strin
     const std::string scn = testsupport::writeFile(testsupport::makeTempDir(tag + "scn"), "s.scn", scenario);
     testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", "developer,randomFlights,autoFlyOnStart,seed=5");
     run.result = testsupport::runProcess({XPSIM_EXE, "--no-raster", "--sim-root", run.root, "--plugin", plugin,
-                                          "--scenario", scn, "--fps", "10",
-                                          // The filing waits for the navigation fixes read on a worker: the
-                                          // simulator is held to a pace that leaves the worker its time.
-                                          "--max-speed", "50", "--quiet"});
+                                          "--scenario", scn, "--fps", "10", "--quiet"});
     run.log = testsupport::readFile(run.root + "/Log.txt");
     run.autopilot = testsupport::readFile(run.root + "/Vorlane.autopilot.log");
     return run;
@@ -52,6 +49,14 @@ const std::string kStartAtFresno =
     "set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76\n"
     "place 36.77620 -119.71810 290\n"
     "expect log found 'KFAT' within 2\n";
+
+// Once the plan is filed, the filing places its fixes from the navigation data, whose files
+// are read on a worker: that read takes what wall-clock time it takes, so it is waited for at
+// the simulator's own pace, the wait ending with the read's log lines; then on at full speed.
+const std::string kFixesRead =
+    "pace 1\n"
+    "expect log \"Caching .*/earth_nav\\.dat\" within 60\n"
+    "pace 0\n";
 
 std::string pickedIcao(const std::string& autopilot) {
     std::smatch m;
@@ -74,7 +79,8 @@ TEST(RandomFlightScenario, PicksADepartureParksOnItFilesAPlanAndEngagesAutoFly) 
             "target=\\(47\\.[0-9]+,-122\\.[0-9]+\\) .* readback=\\(47\\.[0-9]+,-122\\.[0-9]+\\) alt=[0-9]+ft "
             "AGL=[0-9]\\.[0-9]ft\" within 20\n"
             "expect file Vorlane.autopilot.log \"AUTOSTART_FP_FILED\\] \\[agent=USER\\] icao=(KSEA|KBFI) vfr=1\" "
-            "within 10\n"
+            "within 10\n" +
+            kFixesRead +
             "expect file Vorlane.autopilot.log \"^ON \\(mult=1\\.0x\" within 60\n"
             // AutoFly and its robot user fly the plan: delivery to tower, then cleared to land
             // at Paine Field.
@@ -119,6 +125,8 @@ TEST(RandomFlightScenario, PicksADepartureParksOnItFilesAPlanAndEngagesAutoFly) 
     // is cleared for take-off there.
     const std::string lightTaxiOut =
         "expect file Vorlane.autopilot.log \"AUTOSTART_DEP_PICKED\" within 12\n"
+        "expect file Vorlane.autopilot.log \"AUTOSTART_FP_FILED\" within 30\n" +
+        kFixesRead +
         "expect file Vorlane.autopilot.log \"TAXI_RAIL_SYNC\\] \\[agent=USER\\] idx 0\u2192[0-9]+/[0-9]+ .* "
         "trusted=1\" within 300\n"
         "expect file Vorlane.autopilot.log \"directAction=RequestCross rwy=13R \" within 120\n"
