@@ -629,9 +629,9 @@ TEST_F(DepartureTaxiTest, ADepartureNeverBeginsOnARunwayTheAircraftIsNotOn) {
 
 // A departure's lights begin where the aircraft, pushed back 30 m from its stand, reaches
 // the route, never out past it at a node the route then turns back from:
-// - Newport (tests/fixtures/apt/KUUU.dat), 'Ramp Start': the start node the search took
-//   (on taxiway B, 109 m off) lies across 77 m of grass, beyond where the route comes back
-//   by the apron within 70 m of the aircraft, and the route turned back there by 147 degrees;
+// - Newport (tests/fixtures/apt/KUUU.dat), 'Ramp Start': the nearest node of taxiway B,
+//   69 m off, lies across 10 m of grass, and the route north to 16 turned back there by
+//   121 degrees; the taxiway passes the aircraft within reach over the apron;
 // - Seattle-Tacoma, gate B8: the first node lies out past the taxiway the route then runs
 //   back along, a 142-degree turn.
 // From the aircraft, the first route point is no sharper than 120 degrees onto the route,
