@@ -44,6 +44,16 @@ constexpr double kStandTurnMaxDeg = 120.0;
 // a pavement test of the leg into it.
 constexpr double kStandSkipM = 5.0;
 
+// How a departure joins its route (JoinDepartureWhereReached): no sharper than this turn
+// onto it (degrees), within this much of its start (metres), over the pavement no more than
+// this much farther off (metres) than where the route begins, tried in steps of this along
+// each leg (metres); legs shorter than kJoinLegMinM give no direction to turn from.
+constexpr double kJoinTurnMaxDeg = 120.0;
+constexpr double kJoinAlongM = 200.0;
+constexpr double kPavedJoinExtraM = 40.0;
+constexpr double kJoinStepM = 5.0;
+constexpr double kJoinLegMinM = 2.0;
+
 // A spur: the route runs out to a node and turns back by at least this much (degrees), the
 // shorter of its two legs there lying within this distance (metres) of the longer one. The
 // network joins a lit centre line to the nearest network node, which can lie at the far end
@@ -423,6 +433,27 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request) {
         return false;
     }
 
+    // A start whose straight leg from an aircraft on the pavement runs over grass gives way
+    // to the nearest node that leads to the runway, clear of every runway, whose leg keeps to
+    // the pavement, if it lies no more than kPavedJoinExtraM farther off.
+    const auto offPavement = [&](int i) {
+        return TaxiPavementGapM(airport, flight->lat, flight->lon, nodes[i].lat, nodes[i].lon, 0.0) > kOffPavementM;
+    };
+    if (!airport.pavedAreas.empty() && TaxiPavementCovers(airport, flight->lat, flight->lon) &&
+        offPavement(bestStart)) {
+        int paved = -1;
+        double pavedGapM = startGapM + kPavedJoinExtraM;
+        for (int i = 0; i < n; ++i) {
+            if (!reachable[i] || nodes[i].isRunway || !clear(i)) continue;
+            const double gap = geo::FlatDistanceScaled(flight->lat, flight->lon, nodes[i].lat, nodes[i].lon,
+                                                       cosAircraft, kMetresPerDegree);
+            if (!(paved < 0 ? gap <= pavedGapM : gap < pavedGapM) || offPavement(i)) continue;
+            paved = i;
+            pavedGapM = gap;
+        }
+        if (paved >= 0) bestStart = paved;
+    }
+
     const TaxiRunwayFrame frame = TaxiRunwayFrame_FromSlot(slot);
     // Every search below starts at bestStart: each is carried on from one end to the next,
     // within what is left of the request's work limit.
@@ -540,6 +571,113 @@ double TurnAt(double aLat, double aLon, double bLat, double bLon, double cLat, d
     double d = std::fabs(geo::FlatBearing(aLat, aLon, bLat, bLon, cosLat) - geo::FlatBearing(bLat, bLon, cLat, cLon, cosLat));
     d = std::fmod(d, 360.0);
     return d > 180.0 ? 360.0 - d : d;
+}
+
+// Where a departure joins its route. The route's first node is the start node the search
+// found nearest the aircraft, which need not be where the aircraft reaches the route: the
+// lights may run out past the aircraft to that node and turn back over more than
+// kJoinTurnMaxDeg onto the route's first leg, or lead there over grass where the route
+// passes by within reach over the pavement. Such a route starts where the aircraft reaches
+// it instead, as an arrival that stands beside the edge it joins does: abeam the aircraft on
+// the first leg, or at the first point of the route's first kJoinAlongM that the aircraft
+// reaches over the pavement, no more than kPavedJoinExtraM farther off than the first node.
+// Neither way in may leave the pavement or meet a runway where the first node's does not;
+// a route already joined where the aircraft reaches it stays as it is.
+
+void JoinDepartureWhereReached(pilot* flight) {
+    auto& pts = flight->taxiPoints;
+    if (pts.size() < 2) return;
+    const Parser& airport = flight->departureAirport;
+    const double pLat = flight->lat, pLon = flight->lon;
+    const double cosLat = geo::CosDeg(pLat);
+    const auto metresTo = [&](double lat, double lon) {
+        return geo::FlatDistanceScaled(pLat, pLon, lat, lon, cosLat, kMetresPerDegree);
+    };
+    const bool onPavement = !airport.pavedAreas.empty() && TaxiPavementCovers(airport, pLat, pLon);
+    const auto paved = [&](double lat, double lon) {
+        return !onPavement || !(TaxiPavementGapM(airport, pLat, pLon, lat, lon, 0.0) > kOffPavementM);
+    };
+    const auto clear = [&](double lat, double lon) {
+        return !detail::LegMeetsRunway(airport, pLat, pLon, lat, lon);
+    };
+    // The hold-short and turn-pad points the route adds are never passed by.
+    const auto added = [&](std::size_t k) { return pts[k].name == "HOLD_SHORT" || pts[k].name == "TURNPAD"; };
+    const bool firstPaved = paved(pts[0].lat, pts[0].lon), firstClear = clear(pts[0].lat, pts[0].lon);
+    const auto noWorse = [&](double lat, double lon) {
+        return (paved(lat, lon) || !firstPaved) && (clear(lat, lon) || !firstClear);
+    };
+    // The route from the point at u (0..1) along leg k on: a point of its own there, before
+    // the leg's far node, unless u lies on that node.
+    const auto joinAt = [&](std::size_t k, double u, double lat, double lon) {
+        const pilot::linePoint to = pts[k + 1];
+        pts.erase(pts.begin(), pts.begin() + static_cast<std::ptrdiff_t>(k + 1));
+        if (u >= 1.0) return;
+        pilot::linePoint join;
+        join.index = -1;
+        join.name = to.name;
+        join.group = to.group;
+        join.lat = lat;
+        join.lon = lon;
+        pts.insert(pts.begin(), std::move(join));
+    };
+    const auto legFrom = [&](const pilot::linePoint& a, const pilot::linePoint& b, double* len2, double* t) {
+        const geo::FlatOffset leg = geo::FlatOffsetScaled(a.lat, a.lon, b.lat, b.lon, cosLat, kMetresPerDegree);
+        const geo::FlatOffset to = geo::FlatOffsetScaled(a.lat, a.lon, pLat, pLon, cosLat, kMetresPerDegree);
+        *len2 = leg.north * leg.north + leg.east * leg.east;
+        *t = *len2 > 0.0 ? (to.north * leg.north + to.east * leg.east) / *len2 : 0.0;
+    };
+
+    // Out past the aircraft and back: joined abeam on the first leg, or, where the aircraft
+    // stands beyond that leg's far node, at that node (and so on along the route).
+    bool moved = false;
+    while (pts.size() >= 2 && !added(0)) {
+        const pilot::linePoint& a = pts[0];
+        const pilot::linePoint& b = pts[1];
+        double len2 = 0.0, t = 0.0;
+        legFrom(a, b, &len2, &t);
+        if (!(metresTo(a.lat, a.lon) > kJoinLegMinM) || !(std::sqrt(len2) > kJoinLegMinM)) break;
+        if (!(TurnAt(pLat, pLon, a.lat, a.lon, b.lat, b.lon) > kJoinTurnMaxDeg)) break;
+        if (t * std::sqrt(len2) >= std::sqrt(len2) - kJoinLegMinM) {
+            if (pts.size() < 3 || added(1) || !noWorse(b.lat, b.lon)) break;
+            joinAt(0, 1.0, b.lat, b.lon);
+            moved = true;
+            continue;
+        }
+        const double jLat = a.lat + t * (b.lat - a.lat), jLon = a.lon + t * (b.lon - a.lon);
+        if (!noWorse(jLat, jLon)) break;
+        joinAt(0, t, jLat, jLon);
+        return;
+    }
+    if (moved || !onPavement || pts.size() < 2 || firstPaved) return;
+
+    // Over grass to the first node: the first point farther on whose way in keeps to the
+    // pavement, within reach.
+    const double reach = metresTo(pts[0].lat, pts[0].lon) + kPavedJoinExtraM;
+    double along = 0.0;
+    for (std::size_t k = 0; k + 1 < pts.size() && along <= kJoinAlongM; ++k) {
+        if (added(k)) break;
+        const pilot::linePoint& a = pts[k];
+        const pilot::linePoint& b = pts[k + 1];
+        double len2 = 0.0, t = 0.0;
+        legFrom(a, b, &len2, &t);
+        const double len = std::sqrt(len2);
+        along += len;
+        if (!(len > kJoinLegMinM)) continue;
+        // The far node is a start only with a leg on from it; the hold-short point is none.
+        const bool lastLeg = k + 2 >= pts.size() || added(k + 1);
+        const double step = kJoinStepM / len;
+        for (double u = std::clamp(t, 0.0, 1.0); u <= 1.0 + step / 2.0; u += step) {
+            const double at = std::min(u, 1.0);
+            if (k == 0 && at * len < kJoinLegMinM) continue;
+            if (at >= 1.0 && lastLeg) break;
+            const double xLat = a.lat + at * (b.lat - a.lat), xLon = a.lon + at * (b.lon - a.lon);
+            if (!(metresTo(xLat, xLon) <= reach) || !paved(xLat, xLon) || !clear(xLat, xLon)) continue;
+            const pilot::linePoint& next = at >= 1.0 ? pts[k + 2] : b;
+            if (TurnAt(pLat, pLon, xLat, xLon, next.lat, next.lon) > kJoinTurnMaxDeg) continue;
+            joinAt(k, at, xLat, xLon);
+            return;
+        }
+    }
 }
 
 // The last leg of an arrival route, from the taxi network into the stand: the route ends
@@ -803,7 +941,14 @@ namespace {
 
 // The departure route of one request into the flight's taxi points, made with the request's
 // searches (those of earlier frames carried on).
+void DepartureRoute(pilot* flight, DepartureWork& request);
+
 void DepartureRequest(pilot* flight, DepartureWork& request) {
+    DepartureRoute(flight, request);
+    JoinDepartureWhereReached(flight);
+}
+
+void DepartureRoute(pilot* flight, DepartureWork& request) {
     if (developerDEBUG)
         LogRaw(
             "Vorlane:TracciaTaxiPath START — taxiPoints=%d depRwy=%s rwyLat=%.6f rwyLon=%.6f acLat=%.6f "

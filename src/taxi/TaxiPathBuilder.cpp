@@ -208,6 +208,7 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
         } else {
             starts = CollectNodeCandidates(airport, graph, ctx.mode == HOLD_SHORT, true, true, ctx.lat, ctx.lon,
                                            ctx.headingDeg, 48);
+            if (ctx.mode == HOLD_SHORT) PreferPavedStarts(airport, ctx.lat, ctx.lon, starts);
         }
 
         bool runwayTarget = false;

@@ -292,6 +292,32 @@ std::vector<TaxiNodeCandidate> CollectStartsNear(const Parser& airport, const Ta
     return list;
 }
 
+// What a departure start's leg over grass costs (metres of taxiing), and how far from the
+// aircraft a departure route may begin (its first point lies at most 0.08 nm off): a start
+// farther off is not looked at.
+constexpr float kOffPavementStartCost = 150.0f;
+constexpr float kDepartureStartReachM = 148.0f;
+
+void PreferPavedStarts(const Parser& airport, double lat, double lon, std::vector<TaxiNodeCandidate>& starts) {
+    if (airport.pavedAreas.empty() || !TaxiPavementCovers(airport, lat, lon)) return;
+    bool added = false;
+    for (TaxiNodeCandidate& c : starts) {
+        if (!ValidNode(airport, c.node)) continue;
+        const Parser::linePoint& node = airport.puntiTaxi[static_cast<std::size_t>(c.node)];
+        if (!(geo::FlatMetresF(lat, lon, node.lat, node.lon) <= kDepartureStartReachM) ||
+            !(TaxiPavementGapM(airport, lat, lon, node.lat, node.lon, 0.0) > kOffPavementM))
+            continue;
+        c.cost += kOffPavementStartCost;
+        added = true;
+    }
+    if (added)
+        std::stable_sort(starts.begin(), starts.end(), [](const TaxiNodeCandidate& a, const TaxiNodeCandidate& b) {
+            const float ca = a.cost == a.cost ? a.cost : kNoCost;
+            const float cb = b.cost == b.cost ? b.cost : kNoCost;
+            return ca < cb;
+        });
+}
+
 bool FindRunwayEntryNeighbour(const Parser& airport, const TaxiGraph& graph, const TaxiRunwayRef& rw, int node,
                               float lowerAlong, int* entry, float* along, float* distance) {
     if (!rw.found || !ValidNode(airport, node) || node >= graph.nodeCount()) return false;

@@ -369,6 +369,13 @@ Choice ChooseTaxiPath(const TaxiContext& ctx, const TaxiGraph& graph, const Taxi
                       const std::vector<TaxiNodeCandidate>& starts, const std::vector<TaxiNodeCandidate>& goals,
                       SharedSearches* shared, SearchPlan plan, WorkBudget* budget = nullptr);
 
+// A departure's start candidates from an aircraft that stands on the pavement the scenery
+// gives: a start within a departure route's reach whose straight leg from the aircraft
+// leaves the pavement costs kOffPavementStartCost more, so a start reached over the pavement
+// at a comparable distance is taken. The list stays in ascending cost, the order of equal
+// costs kept.
+void PreferPavedStarts(const Parser& airport, double lat, double lon, std::vector<TaxiNodeCandidate>& starts);
+
 }  // namespace detail
 }  // namespace TaxiPath
 }  // namespace VK

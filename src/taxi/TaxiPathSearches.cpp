@@ -114,6 +114,7 @@ const std::vector<TaxiNodeCandidate>& SharedSearches::Starts(const TaxiContext& 
     if (!haveStarts || startsAvoid != avoid || !same(startsLat, ctx.lat) || !same(startsLon, ctx.lon) ||
         std::memcmp(&startsHeading, &ctx.headingDeg, sizeof(float)) != 0) {
         starts = CollectNodeCandidates(*airport, graph, avoid, true, true, ctx.lat, ctx.lon, ctx.headingDeg, 48);
+        if (avoid) PreferPavedStarts(*airport, ctx.lat, ctx.lon, starts);
         haveStarts = true;
         startsAvoid = avoid;
         startsLat = ctx.lat;

@@ -627,6 +627,51 @@ TEST_F(DepartureTaxiTest, ADepartureNeverBeginsOnARunwayTheAircraftIsNotOn) {
     }
 }
 
+// A departure's lights begin where the aircraft, pushed back 30 m from its stand, reaches
+// the route, never out past it at a node the route then turns back from:
+// - Newport (tests/fixtures/apt/KUUU.dat), 'Ramp Start': the nearest node of taxiway B,
+//   69 m off, lies across 10 m of grass, and the route north to 16 turned back there by
+//   121 degrees; the taxiway passes the aircraft within reach over the apron;
+// - Seattle-Tacoma, gate B8: the first node lies out past the taxiway the route then runs
+//   back along, a 142-degree turn.
+// From the aircraft, the first route point is no sharper than 120 degrees onto the route,
+// and the leg to it keeps to the pavement where the scenery gives one.
+TEST_F(DepartureTaxiTest, ADepartureJoinsItsRouteWhereTheAircraftReachesIt) {
+    struct Case {
+        const char* airport;
+        const char* fixture;  // none: the sample sim's
+        const char* stand;
+        const char* runway;
+    };
+    const Case cases[] = {
+        {"KUUU", "KUUU.dat", "Ramp Start", "16"},
+        {"KUUU", "KUUU.dat", "Ramp Start", "04"},
+        {"KSEA", nullptr, "B8", "16C"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.airport << " " << k.stand << " to " << k.runway);
+        Parser& m = pilotObj.departureAirport;
+        m = Parser();
+        ASSERT_EQ(read(m, k.fixture ? aptfixture::fixturePath(k.fixture) : aptfixture::samplePath(), k.airport), 1);
+        departFrom(k.stand, k.runway);
+        pushBack(30.0);
+        departureWithCrossings();
+        const auto& pts = pilotObj.taxiPoints;
+        ASSERT_GE(pts.size(), 3u);
+        const auto bearing = [](double aLat, double aLon, double bLat, double bLon) {
+            return std::atan2((bLon - aLon) * std::cos(aLat * M_PI / 180.0), bLat - aLat) * 180.0 / M_PI;
+        };
+        const double in = bearing(pilotObj.lat, pilotObj.lon, pts[0].lat, pts[0].lon);
+        const double out = bearing(pts[0].lat, pts[0].lon, pts[1].lat, pts[1].lon);
+        EXPECT_LE(std::fabs(std::fmod(out - in + 540.0, 360.0) - 180.0), 120.0)
+            << "first point " << pts[0].name << " (node " << pts[0].index << ")";
+        if (!m.pavedAreas.empty() && VK::TaxiPath::TaxiPavementCovers(m, pilotObj.lat, pilotObj.lon)) {
+            EXPECT_LE(VK::TaxiPath::TaxiPavementGapM(m, pilotObj.lat, pilotObj.lon, pts[0].lat, pts[0].lon, 0.0),
+                      VK::TaxiPath::kOffPavementM);
+        }
+    }
+}
+
 // Routes that meet their departure runway again after leaving it. Driven along the lights,
 // ground clearing the current crossing at its bar and answering its vacated report, the
 // aircraft comes onto the runway each time on a clearance of its own, never on the one it was
@@ -1342,11 +1387,14 @@ TEST_F(DepartureTaxiTest, DepartureRoutesStayAsRecorded) {
         // All three recorded again once routes stopped running out to a node and back.
         {"KSEA", true, 8, 0x1f0295164ec87da6ULL, 54},
         // Their stands are older ramp starts (row 15) alone, every one a parking. Recorded
-        // again once painted lines that end partway along others were joined there.
-        {"LEBL", false, 4, 0xbf480705346d0cecULL, 30},
+        // again once painted lines that end partway along others were joined there, and again
+        // once a departure joined its route where the aircraft reaches it (abeam it on the
+        // first leg, or over the pavement where the first node lay across grass).
+        {"LEBL", false, 4, 0x141087e1d1e6a436ULL, 30},
         // O'Hare recorded again once a route to 04L held short on the near side of the runway
-        // rather than crossing it to a bar on its far side.
-        {"KORD", false, 4, 0xea57e085844a0d0cULL, 56},
+        // rather than crossing it to a bar on its far side, and again once a departure joined
+        // its route abeam the aircraft rather than at a node behind it.
+        {"KORD", false, 4, 0x99b9456ce7f90a34ULL, 56},
     };
     const realtaxi::Excerpt& cut = realtaxi::excerpt(VORLANE_SOURCE_DIR);
     for (const Case& k : cases) {

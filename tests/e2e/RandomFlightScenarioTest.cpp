@@ -121,15 +121,13 @@ TEST(RandomFlightScenario, PicksADepartureParksOnItFilesAPlanAndEngagesAutoFly) 
 
     // The same seed draws the same departure, whatever the aircraft. A light one given the
     // same parking is cleared to the short runway 13L, whose route passes beside the parking:
-    // it joins the guide part-way, crosses the parallel 13R, comes to 13L's holding point and
-    // is cleared for take-off there.
+    // its lights begin there, abeam the aircraft, and it crosses the parallel 13R, comes to
+    // 13L's holding point and is cleared for take-off there.
     const std::string lightTaxiOut =
         "expect file Vorlane.autopilot.log \"AUTOSTART_DEP_PICKED\" within 12\n"
         "expect file Vorlane.autopilot.log \"AUTOSTART_FP_FILED\" within 30\n" +
         kFixesRead +
-        "expect file Vorlane.autopilot.log \"TAXI_RAIL_SYNC\\] \\[agent=USER\\] idx 0\u2192[0-9]+/[0-9]+ .* "
-        "trusted=1\" within 300\n"
-        "expect file Vorlane.autopilot.log \"directAction=RequestCross rwy=13R \" within 120\n"
+        "expect file Vorlane.autopilot.log \"directAction=RequestCross rwy=13R \" within 420\n"
         "expect file Vorlane.autopilot.log \"EVENT=TAKEOFF_CLEARANCE\\] \\[agent=USER\\] rwy=13L \" within 300\n"
         "expect file Vorlane.autopilot.log \"EVENT=AIRBORNE\\]\" within 120\n";
     const RandomRun again = runRandom("rnd7b", VORLANE_TEST_XPL,
