@@ -51,6 +51,9 @@ constexpr double kStandSkipM = 5.0;
 constexpr double kJoinTurnMaxDeg = 120.0;
 constexpr double kJoinAlongM = 200.0;
 constexpr double kPavedJoinExtraM = 40.0;
+// The farthest off a route's first point may lie for the route to be joined where the aircraft
+// reaches it: well beyond where a departure route begins.
+constexpr double kJoinFromM = 400.0;
 constexpr double kJoinStepM = 5.0;
 constexpr double kJoinLegMinM = 2.0;
 
@@ -593,6 +596,9 @@ void JoinDepartureWhereReached(pilot* flight) {
     const auto metresTo = [&](double lat, double lon) {
         return geo::FlatDistanceScaled(pLat, pLon, lat, lon, cosLat, kMetresPerDegree);
     };
+    // A route that begins out of reach is not one the aircraft joins here (and its legs are
+    // never looked along, metre by metre, for pavement).
+    if (!(metresTo(pts[0].lat, pts[0].lon) <= kJoinFromM)) return;
     const bool onPavement = !airport.pavedAreas.empty() && TaxiPavementCovers(airport, pLat, pLon);
     const auto paved = [&](double lat, double lon) {
         return !onPavement || !(TaxiPavementGapM(airport, pLat, pLon, lat, lon, 0.0) > kOffPavementM);
@@ -945,6 +951,9 @@ void DepartureRoute(pilot* flight, DepartureWork& request);
 
 void DepartureRequest(pilot* flight, DepartureWork& request) {
     DepartureRoute(flight, request);
+    // A request stopped by its frame's share has laid no route yet: the points are those it
+    // found, which may be a route of another airport altogether.
+    if (request.searches.Budget().FrameSpent()) return;
     JoinDepartureWhereReached(flight);
 }
 
