@@ -58,11 +58,11 @@ void trackCrossing(pilot* f, pilot::runwayCrossing& c) {
     const geo::FlatOffset toIntersection = aircraftFrom(f, c.isectLat, c.isectLon);
     const double dist = std::hypot(toIntersection.north, toIntersection.east);
     const bool clearedEntry = c.crossingCleared && c.isTakeoffRunwayEntry;
-    // A cleared crossing of the departure runway (the crossings name it as the flight does)
-    // whose route turns back off the runway to the side it came from is vacated there, as a
-    // take-off entry that turned on the runway is.
-    const bool clearedTurnBack = c.crossingCleared && !c.isTakeoffRunwayEntry && f->departureRunway[0] != '\0' &&
-                                 c.name == f->departureRunway && RouteLeavesOnItsOwnSide(f, c);
+    // A cleared crossing whose route turns back off the runway to the side it came from (it
+    // turns on the runway, or runs along it and turns off) is vacated there, as a take-off
+    // entry that turned on the runway is.
+    const bool clearedTurnBack = c.crossingCleared && !c.isTakeoffRunwayEntry &&
+                                 RouteLeavesOnItsOwnSide(f, c);
 
     if (c.crossingCleared && c.entrySign == 0 && std::fabs(perp) > kCentreLineNm) c.entrySign = sideOf(perp);
 

@@ -1370,6 +1370,48 @@ DepartureDigest DigestDepartures(std::size_t standCount) {
     return out;
 }
 
+
+// Boeing Field (the sample sim), 'Galvin Ramp 2' to 13L: the route comes onto 13R at A1, runs
+// along it and turns off it at A2 to the side it came from. Driven along the lights, cleared at
+// the bar, the aircraft is told off 13R once it has turned off it, so the crossing is reported
+// vacated and the way on is not held behind it.
+TEST_F(DepartureTaxiTest, ARunwayTaxiedAlongAndLeftToItsOwnSideIsVacated) {
+    for (const double pushBackM : {30.0, 67.0}) {
+        SCOPED_TRACE(pushBackM);
+        ASSERT_EQ(read(pilotObj.departureAirport, aptfixture::samplePath(), "KBFI"), 1);
+        departFrom("Galvin Ramp 2", "13L");
+        pushBack(pushBackM);
+        departureWithCrossings();
+        auto& crossings = pilotObj.runwayCrossings;
+        ASSERT_EQ(crossings.size(), 1u);
+        ASSERT_EQ(crossings[0].name, "13R");
+        ASSERT_FALSE(crossings[0].isTakeoffRunwayEntry);
+        pilotObj.onGround = 1;
+        pilotObj.speed = 3.0f;
+        pilotObj.clearedToTakeOff = 0;
+        double fromLat = pilotObj.lat, fromLon = pilotObj.lon;
+        for (const auto& p : std::vector<pilot::linePoint>(taxiGuide)) {
+            const int steps = std::max(1, static_cast<int>(TaxiDistanceNm(fromLat, fromLon, p.lat, p.lon) * 1852.0));
+            for (int s = 1; s <= steps; ++s) {
+                const double t = static_cast<double>(s) / steps;
+                pilotObj.lat = fromLat + t * (p.lat - fromLat);
+                pilotObj.lon = fromLon + t * (p.lon - fromLon);
+                pilot::runwayCrossing& c = crossings[0];
+                const int g = c.guideIndex;
+                if (!c.crossingCleared && g >= 0 && g < static_cast<int>(taxiGuide.size()) &&
+                    TaxiDistanceNm(pilotObj.lat, pilotObj.lon, taxiGuide[g].lat, taxiGuide[g].lon) * 1852.0 < 10.0)
+                    c.holdShortReached = c.crossingCleared = true;  // at the bar, cleared on
+                cachedElapsedTime += 0.5f;
+                RunwayCrossing_Track(&pilotObj);
+            }
+            fromLat = p.lat;
+            fromLon = p.lon;
+        }
+        EXPECT_TRUE(crossings[0].crossingCleared);
+        EXPECT_TRUE(crossings[0].runwayVacated) << "13R never vacated";
+    }
+}
+
 }  // namespace
 
 // The departure routes at Seattle-Tacoma and at the large fallback networks of Barcelona and
