@@ -78,6 +78,45 @@ protected:
         guideFromRoute();
         DetectRunwayCrossings(&pilotObj);
     }
+    // Taxies metre by metre along the lights at 3 m/s, half a second a step. Ground clears the
+    // current crossing at its bar and, once it is reported vacated, sends the aircraft on to
+    // the next one; after each step, stepped() is called.
+    template <typename Stepped>
+    void taxiAlongTheLights(Stepped stepped) {
+        auto& crossings = pilotObj.runwayCrossings;
+        pilotObj.onGround = 1;
+        pilotObj.speed = 3.0f;
+        pilotObj.clearedToTakeOff = 0;
+        double fromLat = pilotObj.lat, fromLon = pilotObj.lon;
+        for (const auto& p : std::vector<pilot::linePoint>(taxiGuide)) {
+            const int steps = std::max(1, static_cast<int>(TaxiDistanceNm(fromLat, fromLon, p.lat, p.lon) * 1852.0));
+            for (int s = 1; s <= steps; ++s) {
+                const double t = static_cast<double>(s) / steps;
+                pilotObj.lat = fromLat + t * (p.lat - fromLat);
+                pilotObj.lon = fromLon + t * (p.lon - fromLon);
+                const int current = pilotObj.currentCrossingIndex;
+                const bool inRange = current >= 0 && current < static_cast<int>(crossings.size());
+                if (inRange) {
+                    pilot::runwayCrossing& c = crossings[current];
+                    const int g = c.guideIndex;
+                    if (!c.crossingCleared && g >= 0 && g < static_cast<int>(taxiGuide.size()) &&
+                        TaxiDistanceNm(pilotObj.lat, pilotObj.lon, taxiGuide[g].lat, taxiGuide[g].lon) * 1852.0 < 10.0)
+                        c.holdShortReached = c.crossingCleared = true;  // at the bar, cleared on
+                }
+                cachedElapsedTime += 0.5f;
+                RunwayCrossing_Track(&pilotObj);
+                if (inRange && crossings[current].runwayVacated && !crossings[current].vacatedReported) {
+                    // Reported vacated; ground sends the aircraft on to the next crossing.
+                    crossings[current].vacatedReported = true;
+                    pilotObj.currentCrossingIndex =
+                        current + 1 < static_cast<int>(crossings.size()) ? current + 1 : -1;
+                }
+                stepped();
+            }
+            fromLat = p.lat;
+            fromLon = p.lon;
+        }
+    }
     // The route as guide line (the guide builder is not part of these tests).
     void guideFromRoute() {
         taxiGuide = pilotObj.taxiPoints;
@@ -712,51 +751,22 @@ TEST_F(DepartureTaxiTest, ADepartureThatLeavesItsRunwayIsClearedOntoItAgain) {
         auto& crossings = pilotObj.runwayCrossings;
         ASSERT_GE(crossings.size(), 2u);
         ASSERT_EQ(pilotObj.currentCrossingIndex, 0);
-        pilotObj.onGround = 1;
-        pilotObj.speed = 3.0f;
-        pilotObj.clearedToTakeOff = 0;
         std::set<int> used;  // the crossings whose clearance took the aircraft onto the runway
         int entries = 0;
         bool on = onRunway(pilotObj.lat, pilotObj.lon);
-        double fromLat = pilotObj.lat, fromLon = pilotObj.lon;
-        for (const auto& p : std::vector<pilot::linePoint>(taxiGuide)) {
-            const int steps = std::max(1, static_cast<int>(TaxiDistanceNm(fromLat, fromLon, p.lat, p.lon) * 1852.0));
-            for (int s = 1; s <= steps; ++s) {
-                const double t = static_cast<double>(s) / steps;
-                pilotObj.lat = fromLat + t * (p.lat - fromLat);
-                pilotObj.lon = fromLon + t * (p.lon - fromLon);
-                const int current = pilotObj.currentCrossingIndex;
-                if (current >= 0 && current < static_cast<int>(crossings.size())) {
-                    pilot::runwayCrossing& c = crossings[current];
-                    const int g = c.guideIndex;
-                    if (!c.crossingCleared && g >= 0 && g < static_cast<int>(taxiGuide.size()) &&
-                        TaxiDistanceNm(pilotObj.lat, pilotObj.lon, taxiGuide[g].lat, taxiGuide[g].lon) * 1852.0 < 10.0)
-                        c.holdShortReached = c.crossingCleared = true;  // at the bar, cleared on
-                }
-                cachedElapsedTime += 0.5f;
-                RunwayCrossing_Track(&pilotObj);
-                if (current >= 0 && current < static_cast<int>(crossings.size()) && crossings[current].runwayVacated &&
-                    !crossings[current].vacatedReported) {
-                    // Reported vacated; ground sends the aircraft on to the next crossing.
-                    crossings[current].vacatedReported = true;
-                    pilotObj.currentCrossingIndex =
-                        current + 1 < static_cast<int>(crossings.size()) ? current + 1 : -1;
-                }
-                const bool now = onRunway(pilotObj.lat, pilotObj.lon);
-                if (now && !on) {
-                    ++entries;
-                    const int c = pilotObj.currentCrossingIndex;
-                    const bool cleared = c >= 0 && crossings[c].name == k.runway && crossings[c].crossingCleared &&
-                                         !used.count(c);
-                    EXPECT_TRUE(cleared) << "entry " << entries << " onto " << k.ends[0] << "/" << k.ends[1]
-                                         << " at " << pilotObj.lat << " " << pilotObj.lon << " on crossing " << c;
-                    used.insert(c);
-                }
-                on = now;
+        taxiAlongTheLights([&] {
+            const bool now = onRunway(pilotObj.lat, pilotObj.lon);
+            if (now && !on) {
+                ++entries;
+                const int c = pilotObj.currentCrossingIndex;
+                const bool cleared =
+                    c >= 0 && crossings[c].name == k.runway && crossings[c].crossingCleared && !used.count(c);
+                EXPECT_TRUE(cleared) << "entry " << entries << " onto " << k.ends[0] << "/" << k.ends[1] << " at "
+                                     << pilotObj.lat << " " << pilotObj.lon << " on crossing " << c;
+                used.insert(c);
             }
-            fromLat = p.lat;
-            fromLon = p.lon;
-        }
+            on = now;
+        });
         EXPECT_EQ(entries, k.entries);
     }
 }
@@ -1386,27 +1396,7 @@ TEST_F(DepartureTaxiTest, ARunwayTaxiedAlongAndLeftToItsOwnSideIsVacated) {
         ASSERT_EQ(crossings.size(), 1u);
         ASSERT_EQ(crossings[0].name, "13R");
         ASSERT_FALSE(crossings[0].isTakeoffRunwayEntry);
-        pilotObj.onGround = 1;
-        pilotObj.speed = 3.0f;
-        pilotObj.clearedToTakeOff = 0;
-        double fromLat = pilotObj.lat, fromLon = pilotObj.lon;
-        for (const auto& p : std::vector<pilot::linePoint>(taxiGuide)) {
-            const int steps = std::max(1, static_cast<int>(TaxiDistanceNm(fromLat, fromLon, p.lat, p.lon) * 1852.0));
-            for (int s = 1; s <= steps; ++s) {
-                const double t = static_cast<double>(s) / steps;
-                pilotObj.lat = fromLat + t * (p.lat - fromLat);
-                pilotObj.lon = fromLon + t * (p.lon - fromLon);
-                pilot::runwayCrossing& c = crossings[0];
-                const int g = c.guideIndex;
-                if (!c.crossingCleared && g >= 0 && g < static_cast<int>(taxiGuide.size()) &&
-                    TaxiDistanceNm(pilotObj.lat, pilotObj.lon, taxiGuide[g].lat, taxiGuide[g].lon) * 1852.0 < 10.0)
-                    c.holdShortReached = c.crossingCleared = true;  // at the bar, cleared on
-                cachedElapsedTime += 0.5f;
-                RunwayCrossing_Track(&pilotObj);
-            }
-            fromLat = p.lat;
-            fromLon = p.lon;
-        }
+        taxiAlongTheLights([] {});
         EXPECT_TRUE(crossings[0].crossingCleared);
         EXPECT_TRUE(crossings[0].runwayVacated) << "13R never vacated";
     }
