@@ -1,7 +1,7 @@
 // Flights at airports of the sample scenery that the gate-to-gate flights do not use, run by
 // the xpsim program with the real plugin as a user flies them (the simulator's default
 // aircraft, 60 t): the IFR clearance at Boeing Field, whose calm-wind flow gives its short
-// runway 13L to props alone; and Portland to Renton along a route whose only fix, Battle
+// runway 13L to props alone, and a light aircraft's taxi there to 13L along 13R; and Portland to Renton along a route whose only fix, Battle
 // Ground, lies far beyond the destination Approach's range: Renton has no instrument
 // approach, its apt.dat gives its stands as older ramp starts and its taxiways as painted
 // lines alone, which the lights to the stand follow, across the runway landed on. Then two VFR hops between airports
@@ -228,6 +228,119 @@ expect text "squawk" within 30
     EXPECT_TRUE(
         std::regex_search(f.said[static_cast<size_t>(clearance)].second, std::regex("[Rr]unway one tree right")))
         << joined(f);
+}
+
+namespace {
+
+// Metres from the centre line of Boeing Field's 13R/31L, to its east side (the side of the
+// Galvin ramps and of 13L) when positive.
+double eastOf13R(const std::pair<double, double>& at) {
+    const double lat13R = 47.54051792, lon13R = -122.31135600, lat31L = 47.51672592, lon31L = -122.29124200;
+    const double cosLat = std::cos(lat13R * 3.14159265358979 / 180.0);
+    const double runN = (lat31L - lat13R) * 111195.0, runE = (lon31L - lon13R) * 111195.0 * cosLat;
+    const double n = (at.first - lat13R) * 111195.0, e = (at.second - lon13R) * 111195.0 * cosLat;
+    return (runE * n - runN * e) / std::hypot(runN, runE);
+}
+
+}  // namespace
+
+// Boeing Field, a light aircraft at the tie-down 'Galvin Ramp 2' pushed back 90 m (out of the
+// 13L threshold's holding-point radius) and filed to 13L, east of 13R: the route comes onto
+// 13R at A1, runs along it and turns off at A2 to the east, the side it came from, towards
+// 13L's holding point. The user who follows the lights is held short of 13R at A1, crosses it
+// once cleared, is offered the vacated report once off it at 13L's holding point, and with it
+// reported the taxi goes on to 13L: ground lets the flight go to tower, which clears it for
+// take-off. A crossing left to its own side must be vacated there, or the take-off waits
+// behind it for good.
+TEST(OtherAirportsScenario, AtBoeingFieldARunwayTaxiedAlongAndLeftToItsOwnSideIsReportedVacated) {
+    const std::string scenario = R"scn(place 47.53914490 -122.30642299 143.44
+set sim/flightmodel/weight/m_total 1100
+set sim/flightmodel/engine/ENGN_running 0,0
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 132400
+set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76
+expect log found 'KBFI' within 1
+seconds 3
+click-text "^File flight plan$" within 10
+frames 2
+click-text "^KBFI$"
+key TAB
+key ctrl+a
+type KPDX
+key TAB
+key TAB
+key TAB
+key ctrl+a
+type 60
+key TAB
+key ctrl+a
+type DAL
+key TAB
+key ctrl+a
+type 1234
+click-beside-text 50 -25 "^Flight Plan Waypoints$"
+key ctrl+a
+type "OLM BTG"
+click-text "^Insert Flightplan$"
+click-text "^Runway 13L$" within 600
+seconds 2
+click-text "^Confirm$" within 600
+answer-readbacks on
+expect speech "[Rr]eadback correct" within 120
+seconds 2
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121900
+click-text "^Request engine startup" within 30
+expect speech "[Ss]tartup (is )?approved" within 60
+speed -5
+seconds 35
+speed 0
+seconds 3
+set sim/flightmodel/engine/ENGN_running 1,1
+seconds 3
+click-text "^Request taxi$" within 30
+expect speech "^(Via [^.]*, h|H)old short runway one tree right , Delta one two tree four \.$" within 90
+seconds 2
+follow-lights 15 within 600
+click-text "^Request cross runway 13R$" within 30
+expect speech "^Cross runway one tree right , (will [^,]*, )?Delta one two tree four \.$" within 60
+seconds 2
+follow-lights 15 within 600
+click-text "^Report runway 13R vacated$" within 30
+expect speech "^Delta one two tree four , continue taxi to runway one tree left \.$" within 60
+follow-lights 15 within 600
+expect speech "^Contact tower on one two zero decimal six zero zero , Delta one two tree four \.$" within 60
+seconds 2
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 120600
+click-text "^(Request takeoff|Report ready for takeoff)$" within 30
+expect speech "cleared for takeoff" within 60
+)scn";
+    const Flight f = fly("bfi-along13r", scenario);
+    ASSERT_EQ(f.process.exitCode, 0) << f.process.output;
+
+    // The route this is about: onto 13R at A1, along it, off it at A2.
+    const int taxi = find(f, "[Tt]axi .*via A, A1, A2, hold short runway one tree right");
+    ASSERT_GE(taxi, 0) << joined(f);
+    const int across =
+        find(f, "^(Delta one two tree four , c|C)ross runway one tree right , (continue taxi, )?report vacated", taxi);
+    ASSERT_GT(across, taxi) << joined(f);
+    const int vacated = find(f, "^Boeing Field King Co Intl Ground, .*runway one tree right +vacated\\.", across);
+    ASSERT_GT(vacated, across) << joined(f);
+    const int onTo13L = find(f, "^Delta one two tree four , continue taxi to runway one tree left", vacated);
+    ASSERT_GT(onTo13L, vacated) << joined(f);
+    EXPECT_GT(find(f, "[Cc]leared for takeoff", onTo13L), onTo13L) << joined(f);
+    EXPECT_EQ(find(f, "hold short runway one tree right", across), -1) << "13R held short of once only\n" << joined(f);
+    expectNoReminder(f);
+
+    // Held short of 13R on the ramp's side; off it on the same side at 13L's holding point,
+    // 40 m from 13L's threshold, where the lights end for good.
+    ASSERT_EQ(f.stops.size(), 3u) << f.process.output;
+    EXPECT_GT(eastOf13R({47.53914490, -122.30642299}), 200.0) << "the ramp lies east of 13R";
+    EXPECT_GT(eastOf13R(f.stops[0]), 20.0) << "held short of 13R, east of it";
+    EXPECT_LT(eastOf13R(f.stops[0]), 150.0) << "held short of 13R, by A1";
+    EXPECT_GT(eastOf13R(f.stops[1]), 20.0) << "off 13R to the east, the side it was entered from";
+    EXPECT_LT(metresBetween(f.stops[1].first, f.stops[1].second, 47.53799292, -122.30746100), 60.0)
+        << "at 13L's holding point";
+    EXPECT_LT(metresBetween(f.stops[2].first, f.stops[2].second, f.stops[1].first, f.stops[1].second), 1.0)
+        << "no lights beyond 13L's holding point";
 }
 
 // Portland to Renton by Battle Ground, the route's only fix, 100 nm from Renton; the autopilot
