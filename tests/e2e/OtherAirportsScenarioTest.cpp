@@ -1,12 +1,13 @@
 // Flights at airports of the sample scenery that the gate-to-gate flights do not use, run by
 // the xpsim program with the real plugin as a user flies them (the simulator's default
 // aircraft, 60 t): the IFR clearance at Boeing Field, whose calm-wind flow gives its short
-// runway 13L to props alone, and a light aircraft's taxi there to 13L along 13R; and Portland to Renton along a route whose only fix, Battle
-// Ground, lies far beyond the destination Approach's range: Renton has no instrument
-// approach, its apt.dat gives its stands as older ramp starts and its taxiways as painted
-// lines alone, which the lights to the stand follow, across the runway landed on. Then two VFR hops between airports
-// cut from the world's apt.dat at test time, one in the US and one in Ukraine, each from the departure's holding point
-// to a stand picked on the map, reached along the lights.
+// runway 13L to props alone, and a light aircraft's taxi there to 13L along 13R; and Portland
+// to Renton along a route whose only fix, Battle Ground, lies far beyond the destination
+// Approach's range: Renton has no instrument approach, its apt.dat gives its stands as older
+// ramp starts and its taxiways as painted lines alone, which the lights to the stand follow,
+// across the runway landed on. Then two VFR hops between airports cut from the world's
+// apt.dat at test time, one in the US and one in Ukraine, each from the departure's holding
+// point to a stand picked on the map, reached along the lights.
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -242,18 +243,12 @@ double eastOf13R(const std::pair<double, double>& at) {
     return (runE * n - runN * e) / std::hypot(runN, runE);
 }
 
-}  // namespace
-
-// Boeing Field, a light aircraft at the tie-down 'Galvin Ramp 2' pushed back 90 m (out of the
-// 13L threshold's holding-point radius) and filed to 13L, east of 13R: the route comes onto
-// 13R at A1, runs along it and turns off at A2 to the east, the side it came from, towards
-// 13L's holding point. The user who follows the lights is held short of 13R at A1, crosses it
-// once cleared, is offered the vacated report once off it at 13L's holding point, and with it
-// reported the taxi goes on to 13L: ground lets the flight go to tower, which clears it for
-// take-off. A crossing left to its own side must be vacated there, or the take-off waits
-// behind it for good.
-TEST(OtherAirportsScenario, AtBoeingFieldARunwayTaxiedAlongAndLeftToItsOwnSideIsReportedVacated) {
-    const std::string scenario = R"scn(place 47.53914490 -122.30642299 143.44
+// Boeing Field, a light aircraft at the tie-down 'Galvin Ramp 2', east of both parallels: the
+// plan filed through the form with 13L picked, the clearance, the start-up, a push-back of
+// 90 m (out of the 0.1 nm round 13L's threshold that counts as its holding point, which the
+// stand and a shorter push-back lie within), the taxi clearance to hold short of 13R at A1,
+// and the lights followed to that bar.
+const char* const kGalvinRampToThe13RBar = R"scn(place 47.53914490 -122.30642299 143.44
 set sim/flightmodel/weight/m_total 1100
 set sim/flightmodel/engine/ENGN_running 0,0
 set sim/cockpit2/radios/actuators/com1_frequency_hz_833 132400
@@ -300,7 +295,18 @@ click-text "^Request taxi$" within 30
 expect speech "^(Via [^.]*, h|H)old short runway one tree right , Delta one two tree four \.$" within 90
 seconds 2
 follow-lights 15 within 600
-click-text "^Request cross runway 13R$" within 30
+)scn";
+
+}  // namespace
+
+// At Boeing Field the route from 'Galvin Ramp 2' to 13L, east of 13R, comes onto 13R at A1,
+// runs along it and turns off it at A2 to the east, the side it came from, to 13L's holding
+// point. The user who follows the lights is held short of 13R at A1, crosses it once cleared,
+// is offered the vacated report once off it at 13L's holding point, and with it reported the
+// taxi goes on to 13L: ground lets the flight go to tower, which clears it for take-off. A
+// crossing left to its own side that is never vacated would hold the take-off behind it.
+TEST(OtherAirportsScenario, AtBoeingFieldARunwayTaxiedAlongAndLeftToItsOwnSideIsReportedVacated) {
+    const std::string across13R = R"scn(click-text "^Request cross runway 13R$" within 30
 expect speech "^Cross runway one tree right , (will [^,]*, )?Delta one two tree four \.$" within 60
 seconds 2
 follow-lights 15 within 600
@@ -313,7 +319,7 @@ set sim/cockpit2/radios/actuators/com1_frequency_hz_833 120600
 click-text "^(Request takeoff|Report ready for takeoff)$" within 30
 expect speech "cleared for takeoff" within 60
 )scn";
-    const Flight f = fly("bfi-along13r", scenario);
+    const Flight f = fly("bfi-along13r", kGalvinRampToThe13RBar + across13R);
     ASSERT_EQ(f.process.exitCode, 0) << f.process.output;
 
     // The route this is about: onto 13R at A1, along it, off it at A2.
@@ -341,6 +347,39 @@ expect speech "cleared for takeoff" within 60
         << "at 13L's holding point";
     EXPECT_LT(metresBetween(f.stops[2].first, f.stops[2].second, f.stops[1].first, f.stops[1].second), 1.0)
         << "no lights beyond 13L's holding point";
+}
+
+// The same taxi with AutoFly engaged at the bar of 13R (the test build in developer mode): its
+// robot user asks for the crossing, AutoFly crosses along 13R and off it at A2, the robot
+// reports 13R vacated, and the flight is cleared for take-off from 13L and climbs away.
+TEST(OtherAirportsScenario, AtBoeingFieldAutoFlyReportsARunwayTaxiedAlongVacatedAndTakesOffFrom13L) {
+    const std::string root = testsupport::copySampleSim("bfi-along13r-af");
+    testsupport::writeFile(
+        root + "/Resources/plugins/Vorlane", "settings.ini",
+        "[General]\npluginAutostart=true\nwelcomeMessage_v3=false\n[Radio]\nisSpeechActivated=true\n");
+    const std::string work = testsupport::makeTempDir("bfi-along13r-af-work");
+    const std::string scenario = testsupport::writeFile(
+        work, "af.scn", std::string(kGalvinRampToThe13RBar) + R"scn(command Vorlane/autofly_toggle
+expect file Vorlane.autopilot.log "directAction=RequestCross rwy=13R " within 120
+expect file Vorlane.autopilot.log "directAction=ReportVacated rwy=13R" within 600
+expect file Vorlane.autopilot.log "EVENT=TAKEOFF_CLEARANCE\] \[agent=USER\] rwy=13L " within 600
+expect file Vorlane.autopilot.log "EVENT=AIRBORNE\]" within 120
+)scn");
+    testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", "developer");
+    const testsupport::ProcessResult run = testsupport::runProcess(
+        {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin",
+         VORLANE_TEST_XPL, "--scenario", scenario, "--fps", "10", "--quiet"});
+    const std::string autopilot = testsupport::readFile(root + "/Vorlane.autopilot.log");
+    ASSERT_EQ(run.exitCode, 0) << run.output << "\n--- autopilot log (end) ---\n"
+                               << autopilot.substr(autopilot.size() > 20000 ? autopilot.size() - 20000 : 0);
+    size_t at = 0;
+    for (const char* step : {"directAction=RequestCross rwy=13R ", "directAction=ReportVacated rwy=13R",
+                             "[EVENT=TAKEOFF_CLEARANCE] [agent=USER] rwy=13L ", "[EVENT=AIRBORNE]"}) {
+        const size_t found = autopilot.find(step, at);
+        ASSERT_NE(found, std::string::npos) << step << " after the steps before it";
+        at = found;
+    }
+    EXPECT_EQ(autopilot.find("TAXI_SHARED_TARGET_MISSING"), std::string::npos);
 }
 
 // Portland to Renton by Battle Ground, the route's only fix, 100 nm from Renton; the autopilot
