@@ -64,6 +64,38 @@ constexpr double kJoinLegMinM = 2.0;
 // and an aircraft following the guide cuts across the fold.
 constexpr double kSpurTurnDeg = 150.0;
 constexpr double kSpurReturnM = 12.0;
+// A fold: the route turns back by more than this (degrees) at a node a few metres past a
+// junction (its shorter leg within kSpurReturnM of the longer). The network links nodes that
+// lie a few metres apart (a lit centre line's node and the taxi node beside it, the data's
+// nodes either side of a junction) rather than making one node of them, and a route that
+// comes to one and leaves along the other runs out to it and back.
+constexpr double kFoldTurnDeg = 120.0;
+// A leg no longer than this (metres) gives a fold no direction to turn from.
+constexpr double kFoldLegMinM = 2.0;
+
+// The turn in degrees (0..180) from the leg a-b onto the leg b-c, and whether both legs are
+// longer than kFoldLegMinM to give one; with offLeg, how far the shorter leg's other end lies
+// from the longer leg.
+template <typename Point>
+bool FoldTurn(const Point& a, const Point& b, const Point& c, double* degrees, double* offLeg = nullptr) {
+    const double cosLat = geo::CosDeg(b.lat);
+    const geo::FlatOffset in = geo::FlatOffsetScaled(a.lat, a.lon, b.lat, b.lon, cosLat, kMetresPerDegree);
+    const geo::FlatOffset out = geo::FlatOffsetScaled(b.lat, b.lon, c.lat, c.lon, cosLat, kMetresPerDegree);
+    const double inM = geo::FlatLength(in), outM = geo::FlatLength(out);
+    if (!(inM > kFoldLegMinM && outM > kFoldLegMinM)) return false;
+    const double turnCos = std::clamp((in.north * out.north + in.east * out.east) / (inM * outM), -1.0, 1.0);
+    *degrees = std::acos(turnCos) / geo::kDegToRad;
+    if (offLeg) {
+        const geo::FlatOffset toA{-in.north, -in.east};
+        const geo::FlatOffset& longer = inM >= outM ? toA : out;
+        const geo::FlatOffset& shorter = inM >= outM ? out : toA;
+        const double longLen = std::max(inM, outM);
+        const double f =
+            std::clamp((shorter.north * longer.north + shorter.east * longer.east) / (longLen * longLen), 0.0, 1.0);
+        *offLeg = std::hypot(shorter.north - f * longer.north, shorter.east - f * longer.east);
+    }
+    return true;
+}
 
 // Drops the node at the tip of every spur of the route, so it goes straight on from the leg
 // before to the point it came back to. The first and last points stay, and so do the added
@@ -99,6 +131,34 @@ void DropSpurs(Route& route, At at) {
         }
         route.erase(route.begin() + static_cast<std::ptrdiff_t>(k));
         if (k > 1) --k;  // the point before may now be a spur's tip
+    }
+}
+
+// Drops the node at the tip of every fold of the route where that takes the fold away: the
+// route, going straight on from the point before the tip to the point after it, turns by no
+// more than kFoldTurnDeg at either. A fold that would only move to the next node (the route
+// runs out past the junction farther than the few metres between linked nodes) stays as it
+// is. The first and last points stay, and so do the added hold-short and turn-pad points.
+template <typename Route, typename At>
+void DropFolds(Route& route, At at) {
+    const auto sharp = [&](std::size_t i, std::size_t j, std::size_t l) {
+        double turn = 0.0;
+        return FoldTurn(at(route[i]), at(route[j]), at(route[l]), &turn) && turn > kFoldTurnDeg;
+    };
+    std::size_t k = 1;
+    while (k + 1 < route.size()) {
+        const auto& b = at(route[k]);
+        double turn = 0.0, offLeg = 0.0;
+        const bool fold = b.name != "HOLD_SHORT" && b.name != "TURNPAD" &&
+                          FoldTurn(at(route[k - 1]), b, at(route[k + 1]), &turn, &offLeg) && turn > kFoldTurnDeg &&
+                          offLeg <= kSpurReturnM && !(k >= 2 && sharp(k - 2, k - 1, k + 1)) &&
+                          !(k + 2 < route.size() && sharp(k - 1, k + 1, k + 2));
+        if (!fold) {
+            ++k;
+            continue;
+        }
+        route.erase(route.begin() + static_cast<std::ptrdiff_t>(k));
+        if (k > 1) --k;  // the point before may now be a fold's tip
     }
 }
 
@@ -334,7 +394,9 @@ bool SharedDepartureRoute(pilot* flight, TaxiSearchReuse& searches, bool* gaveUp
     }
 
     SharedTaxi_CopyRouteToPilot(best, airport, flight);
-    DropSpurs(flight->taxiPoints, [](const pilot::linePoint& p) -> const pilot::linePoint& { return p; });
+    const auto point = [](const pilot::linePoint& p) -> const pilot::linePoint& { return p; };
+    DropSpurs(flight->taxiPoints, point);
+    DropFolds(flight->taxiPoints, point);
     if (!(bestTarget.lat == 0.0 && bestTarget.lon == 0.0)) {
         auto& pts = flight->taxiPoints;
         if (pts.empty() || TaxiDistanceNm(pts.back().lat, pts.back().lon, bestTarget.lat, bestTarget.lon) > 0.003) {
@@ -506,6 +568,7 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request) {
     if (searches.WorkLimitReached()) return true;
     const auto node = [&nodes](int i) -> const Parser::linePoint& { return nodes[i]; };
     DropSpurs(bestPath, node);
+    DropFolds(bestPath, node);
     int fallbackNode = -1;  // rwyNode of the runway-node fallback
     if (bestPath.empty()) {
         if (developerDEBUG) LogRaw("Vorlane:Dijkstra — no hold short bar path found, fallback to runway nodes\n");
@@ -536,6 +599,7 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request) {
         if (searches.WorkLimitReached()) return true;
         if (bestPath.empty()) return false;
         DropSpurs(bestPath, node);
+        DropFolds(bestPath, node);
         fallbackNode = bestPath.back();
         if (developerDEBUG) LogRaw("Vorlane:Dijkstra — target runway node %d\n", fallbackNode);
         bestPath = DepartureTaxi_ExtendIntoTurnpad(flight, frame, bestPath, fallbackNode);
@@ -1554,6 +1618,9 @@ void TracciaTaxiPathToParking(pilot* flight) {
         if (built && !r.points.empty()) {
             SharedTaxi_CopyRouteToPilot(r, airport, flight);
             if (r.joinsEdge && !flight->taxiPoints.empty()) AddJoinPoint(flight, r.joinLat, r.joinLon);
+            // An arrival runs out past no junction and back either; where it joins its first edge
+            // stays.
+            DropFolds(flight->taxiPoints, [](const pilot::linePoint& p) -> const pilot::linePoint& { return p; });
             // One node is a route too where the aircraft stands nearer the parking's node than
             // any other (a small field's apron): the stand leg leads on from it.
             if (!flight->taxiPoints.empty()) AddStandLeg(flight, airport, lat, lon, heading, name);

@@ -694,4 +694,90 @@ TEST_F(ArrivalGroundExchangeTest, TheWayIntoARealStandNeitherTurnsBackNorLeavesT
     }
 }
 
+// Ground's route off a runway to a stand never runs past a junction onto a node the network
+// links a few metres off it and turns back: at Providence (tests/fixtures/apt/KPVD.dat)
+// taxiways V and N meet 10 m off runway 16/34's centre line, between two of its nodes that
+// a runway edge joins, and the route from 05 to the north ramp came up V onto the centre
+// line, out to that junction and back by 125 degrees onto the runway's next node; at
+// Seattle-Tacoma from 16L the route came to taxiway Q's node, went 2.3 m back to the lit
+// centre line's node the network links there and turned again by 126 degrees along it.
+// From every exit, the route turns back nowhere by more than 120 degrees over legs longer
+// than 2 m and ends on the stand; at Providence it still crosses 16/34 first.
+TEST_F(ArrivalGroundExchangeTest, TheWayToAStandNeverRunsPastAJunctionAndBack) {
+    struct Case {
+        const char* airport;
+        const char* file;  // a fixture, else the sample sim
+        const char* runway;
+        const char* stand;
+        const char* crossed;  // the runway the route crosses first (null: not looked at)
+    };
+    const Case cases[] = {
+        {"KPVD", "KPVD.dat", "05", "Gate 15", "16"},
+        {"KPVD", "KPVD.dat", "05", "Gate 22", "16"},
+        {"KSEA", nullptr, "16L", "S2", nullptr},
+        {"KSEA", nullptr, "16L", "A12", nullptr},
+    };
+    const auto turn = [](const pilot::linePoint& a, const pilot::linePoint& b, const pilot::linePoint& c) {
+        const double cosLat = geo::CosDeg(b.lat);
+        double d = std::fabs(geo::FlatBearing(a.lat, a.lon, b.lat, b.lon, cosLat) -
+                             geo::FlatBearing(b.lat, b.lon, c.lat, c.lon, cosLat));
+        d = std::fmod(d, 360.0);
+        return d > 180.0 ? 360.0 - d : d;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.airport) + " " + c.runway + " to " + c.stand);
+        const std::string path = c.file ? aptfixture::fixturePath(c.file) : aptfixture::samplePath();
+        Parser m;
+        ASSERT_EQ(m.readAptDat(c.airport, path, aptfixture::headerOffset(path, c.airport), 0.0f), 1);
+        const auto stand = std::find_if(m.parkings.begin(), m.parkings.end(),
+                                        [&](const Parser::parking& p) { return p.name == c.stand; });
+        ASSERT_NE(stand, m.parkings.end());
+        int endIndex = -1;
+        for (std::size_t i = 0; i < m.runways.size(); ++i)
+            if (std::strcmp(m.runways[i].name, c.runway) == 0) endIndex = static_cast<int>(i);
+        ASSERT_GE(endIndex, 0);
+        const Parser::runway& end = m.runways[static_cast<std::size_t>(endIndex)];
+        const Parser::runway& other = m.runways[static_cast<std::size_t>(endIndex ^ 1)];
+        const double length = geo::FlatMetresF(end.lat, end.lon, other.lat, other.lon);
+        int routes = 0;
+        // Rolled out 150 m past the threshold, then every 150 m: off by the exit ahead.
+        for (double along = 150.0; along < length - 60.0; along += 150.0) {
+            pilotObj.arrivalAirport = m;
+            pilotObj.departureAirport = Parser();
+            CopyText(pilotObj.RunwayArrival.name, end.name);
+            pilotObj.RunwayArrival.lat = end.lat;
+            pilotObj.RunwayArrival.lon = end.lon;
+            pilotObj.RunwayArrival.heading = end.heading;
+            realtaxi::onCentreLine(end, along, &pilotObj.lat, &pilotObj.lon);
+            pilotObj.heading = end.heading;
+            if (!TracciaTaxiPathToRunwayExit(&pilotObj) || pilotObj.taxiPoints.size() < 2) continue;
+            const pilot::linePoint exitEnd = pilotObj.taxiPoints.back();
+            const pilot::linePoint exitBefore = pilotObj.taxiPoints[pilotObj.taxiPoints.size() - 2];
+            pilotObj.lat = exitEnd.lat;
+            pilotObj.lon = exitEnd.lon;
+            pilotObj.heading = geo::FlatBearingF(exitBefore.lat, exitBefore.lon, exitEnd.lat, exitEnd.lon);
+            ArrivalGround_TakeParking(&pilotObj, *stand);
+            ArrivalGround_BuildRoute(&pilotObj);
+            std::vector<pilot::linePoint> route(1, exitEnd);
+            for (const auto& q : pilotObj.taxiPoints)
+                if (geo::FlatMetresF(route.back().lat, route.back().lon, q.lat, q.lon) > 0.01f) route.push_back(q);
+            ASSERT_GE(route.size(), 3u) << "from " << exitEnd.lat << " " << exitEnd.lon;
+            ++routes;
+            EXPECT_LT(geo::FlatMetresF(route.back().lat, route.back().lon, stand->lat, stand->lon), 1.0f);
+            if (c.crossed) {
+                ASSERT_FALSE(pilotObj.runwayCrossings.empty());
+                EXPECT_EQ(pilotObj.runwayCrossings[0].name, c.crossed);
+            }
+            for (std::size_t k = 1; k + 1 < route.size(); ++k) {
+                const pilot::linePoint &a = route[k - 1], &b = route[k], &n = route[k + 1];
+                if (geo::FlatMetresF(a.lat, a.lon, b.lat, b.lon) <= 2.0f ||
+                    geo::FlatMetresF(b.lat, b.lon, n.lat, n.lon) <= 2.0f)
+                    continue;
+                EXPECT_LE(turn(a, b, n), 120.0) << "at point " << k << " of " << route.size() << ", node " << b.index;
+            }
+        }
+        EXPECT_GT(routes, 0);
+    }
+}
+
 }  // namespace file_ArrivalGroundExchangeTest

@@ -19,6 +19,7 @@
 #include "autofly/AutoFlyTaxiRail.h"
 #include "base/DataRefs.h"
 #include "base/FixedText.h"
+#include "base/FlatEarth.h"
 #include "base/TickState.h"
 #include "radio/ATCPipeline.h"
 #include "enroute/NavigationCheck.h"
@@ -261,6 +262,44 @@ TEST_F(DepartureTaxiTest, DepartureRoutesNeverRunOutToANodeAndBack) {
                 TracciaTaxiGuide(&pilotObj);
                 EXPECT_LE(FarthestSideStepAhead(3.0), 8);
             }
+    }
+}
+
+// The network links a node of a lit centre line to the nearest taxi node a few metres off it
+// rather than making one node of the two. A route that came to the taxi node and went on
+// along the centre line ran those metres past the junction to the line's node and turned
+// back by more than 120 degrees onto the line: at Bratislava (tests/fixtures/apt/LZIB.dat)
+// from the GA ramp to 13, 5 m past node 95 and back by 141 degrees. Pushed back from the
+// stand, the route turns back nowhere by more than 120 degrees over legs longer than 2 m.
+TEST_F(DepartureTaxiTest, ADepartureNeverRunsPastAJunctionAndBack) {
+    for (const char* stand : {"GA Ramp 31", "GA Ramp 35"}) {
+        SCOPED_TRACE(stand);
+        pilotObj.departureAirport = Parser();
+        ASSERT_EQ(read(pilotObj.departureAirport, aptfixture::fixturePath("LZIB.dat"), "LZIB"), 1);
+        departFrom(stand, "13");
+        pushBack(30.0);
+        const double startLat = pilotObj.lat, startLon = pilotObj.lon;
+        pilotObj.taxiPoints.clear();
+        TracciaTaxiPath(&pilotObj);
+        ASSERT_GE(pilotObj.taxiPoints.size(), 2u);
+        std::vector<pilot::linePoint> route(1, pilotObj.taxiPoints.front());
+        route[0].lat = startLat;
+        route[0].lon = startLon;
+        for (const auto& p : pilotObj.taxiPoints)
+            if (TaxiDistanceNm(route.back().lat, route.back().lon, p.lat, p.lon) * 1852.0 > 0.01) route.push_back(p);
+        for (std::size_t i = 1; i + 1 < route.size(); ++i) {
+            const pilot::linePoint &a = route[i - 1], &b = route[i], &c = route[i + 1];
+            const double in = TaxiDistanceNm(a.lat, a.lon, b.lat, b.lon) * 1852.0;
+            const double out = TaxiDistanceNm(b.lat, b.lon, c.lat, c.lon) * 1852.0;
+            if (in <= 2.0 || out <= 2.0) continue;
+            const double cosLat = geo::CosDeg(b.lat);
+            double turn = std::fabs(geo::FlatBearing(a.lat, a.lon, b.lat, b.lon, cosLat) -
+                                    geo::FlatBearing(b.lat, b.lon, c.lat, c.lon, cosLat));
+            turn = std::fmod(turn, 360.0);
+            if (turn > 180.0) turn = 360.0 - turn;
+            EXPECT_LE(turn, 120.0) << "at point " << i << " of " << route.size() << ", node " << b.index << " (" << in
+                                   << " m in, " << out << " m out)";
+        }
     }
 }
 
@@ -1419,14 +1458,16 @@ TEST_F(DepartureTaxiTest, DepartureRoutesStayAsRecorded) {
         // All three recorded again once routes stopped running out to a node and back.
         {"KSEA", true, 8, 0x1f0295164ec87da6ULL, 54},
         // Their stands are older ramp starts (row 15) alone, every one a parking. Recorded
-        // again once painted lines that end partway along others were joined there, and again
+        // again once painted lines that end partway along others were joined there, again
         // once a departure joined its route where the aircraft reaches it (abeam it on the
-        // first leg, or over the pavement where the first node lay across grass).
-        {"LEBL", false, 4, 0x141087e1d1e6a436ULL, 30},
+        // first leg, or over the pavement where the first node lay across grass), and again
+        // once routes stopped running a few metres past a junction and back.
+        {"LEBL", false, 4, 0x1735be3e518acafbULL, 30},
         // O'Hare recorded again once a route to 04L held short on the near side of the runway
-        // rather than crossing it to a bar on its far side, and again once a departure joined
-        // its route abeam the aircraft rather than at a node behind it.
-        {"KORD", false, 4, 0x99b9456ce7f90a34ULL, 56},
+        // rather than crossing it to a bar on its far side, again once a departure joined its
+        // route abeam the aircraft rather than at a node behind it, and again once routes
+        // stopped running a few metres past a junction and back.
+        {"KORD", false, 4, 0x4d795c2fde407b20ULL, 56},
     };
     const realtaxi::Excerpt& cut = realtaxi::excerpt(VORLANE_SOURCE_DIR);
     for (const Case& k : cases) {
