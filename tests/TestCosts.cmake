@@ -40,7 +40,8 @@ foreach(entry
     "GateToGateScenario.SeattleToAFresnoGateThroughEveryPhaseInVr;11"
     "XpsimProgram.PluginExportsOnlyTheEntryPointsAndLeavesTheSimulatorUndefined;10"
     "OtherAirportsScenario.OffProvidence05ToItsFarSideTheWayToTheGateCrossesItWithAClearance;10"
-    "DepartureScenario.ASlowSpeechServiceKeepsTheTransmissionsInOrder;10")
+    "DepartureScenario.ASlowSpeechServiceKeepsTheTransmissionsInOrder;10"
+    "RealAirportsScenario.AtNewportTheLightsBeginWhereThePushedBackAircraftReachesItsRoute;9")
   list(GET entry 0 name)
   list(GET entry 1 seconds)
   set_tests_properties("${name}" PROPERTIES COST ${seconds})

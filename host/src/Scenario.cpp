@@ -146,6 +146,7 @@ const std::map<std::string, VerbRule>& verbRules() {
         {"fly-to", {4, 5, 0, 5}},
         {"follow-lights", {1, 2, 0, 2}},
         {"top-view", {1, 2, 1, 2}},
+        {"log-lights", {0, 0, 0, 0}},
         {"shift-origin", {2, 2, 0, 2}},
         {"vr", {1, 1, 0, 0}},
         {"draw-calls", {1, 1, 0, 0}},
@@ -713,6 +714,8 @@ struct Runner {
                             static_cast<size_t>(v.width) * 3, row);
             };
             if (!savePng(a[0], v.width, v.height, fill, &err)) return fail(s, "top-view failed: " + err, error);
+        } else if (s.verb == "log-lights") {
+            logShownInstances();
         } else if (s.verb == "follow-lights") {
             const FollowResult r = followLights(num(0), a.size() > 1 ? num(1) : 0.0, [this]() { frame(); });
             if (!r.rowEnded)

@@ -31,7 +31,8 @@ constexpr double kSameLightM = 0.5;    // a light this near one reached is that 
 constexpr size_t kReachedKept = 16;    // reached lights remembered
 constexpr double kStopAfterS = 600.0;  // follow-lights without "within"
 // Past a gap in the row (a row that begins some way off, as where a route starts away from
-// the stand), the pilot taxis on toward the lights seen in front of the nose.
+// the stand), the pilot taxis on toward the lights seen in front of the nose, as it points
+// now or pointed on the frame before.
 constexpr double kInFrontDeg = 30.0;
 constexpr double kSeenAheadM = 150.0;
 
@@ -102,6 +103,18 @@ TopView renderTopView(double centerLat, double centerLon, double metresPerPixel,
     return view;
 }
 
+void logShownInstances() {
+    int count = 0;
+    for (const InstanceInfo& i : listInstances()) {
+        if (!shown(i)) continue;
+        hostLogf("shown instance: %.7f %.7f heading %.1f object %s", i.lat, i.lon, i.heading, i.objectPath.c_str());
+        ++count;
+    }
+    hostLogf("shown instances: %d, the aircraft at %.7f %.7f heading %.1f", count,
+             simGetd("sim/flightmodel/position/latitude"), simGetd("sim/flightmodel/position/longitude"),
+             simGetd("sim/flightmodel/position/psi"));
+}
+
 FollowResult followLights(double knots, double maxSeconds, const std::function<void()>& frame) {
     FollowResult result;
     const double limit = maxSeconds > 0 ? maxSeconds : kStopAfterS;
@@ -121,6 +134,9 @@ FollowResult followLights(double knots, double maxSeconds, const std::function<v
         reached.emplace_back(lat, lon);
         if (reached.size() > kReachedKept) reached.pop_front();
     };
+    // The heading steered on the frame before: a pilot steering onto a lead-in that swings
+    // with the nose sees a row in front of the nose that lies in front of either heading.
+    double headingBefore = simGetd("sim/flightmodel/position/psi");
     while (simTime() - start < limit) {
         const double lat = simGetd("sim/flightmodel/position/latitude");
         const double lon = simGetd("sim/flightmodel/position/longitude");
@@ -141,8 +157,10 @@ FollowResult followLights(double knots, double maxSeconds, const std::function<v
             }
             if (d > kSeenAheadM || wasReached(i.lat, i.lon)) continue;
             if (d > kRowGapM) {
-                const double off = std::remainder(std::atan2(east, north) / kDegToRad - heading, 360.0);
-                if (std::fabs(off) <= kInFrontDeg && (seen < 0 || d < seen)) {
+                const double bearing = std::atan2(east, north) / kDegToRad;
+                const double off = std::min(std::fabs(std::remainder(bearing - heading, 360.0)),
+                                            std::fabs(std::remainder(bearing - headingBefore, 360.0)));
+                if (off <= kInFrontDeg && (seen < 0 || d < seen)) {
                     seen = d;
                     seenEast = east;
                     seenNorth = north;
@@ -178,6 +196,7 @@ FollowResult followLights(double knots, double maxSeconds, const std::function<v
         }
         double toward = std::atan2(bestEast, bestNorth) / kDegToRad;
         if (toward < 0) toward += 360.0;
+        headingBefore = heading;
         setDatarefValues("sim/flightmodel/position/psi", {toward}, nullptr);
         setGroundSpeedKnots(knots);
         frame();

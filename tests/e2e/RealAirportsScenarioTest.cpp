@@ -609,4 +609,278 @@ seconds 2
     EXPECT_GT(northOf(r27, stops[1]), 20.0) << "across 27, held short of it again on its north side";
 }
 
+namespace {
+
+using LatLon = std::pair<double, double>;
+
+// Metres north and east of `from`, on a plane tangent there.
+std::pair<double, double> metresFrom(const LatLon& from, const LatLon& to) {
+    return {(to.first - from.first) * 111195.0,
+            (to.second - from.second) * 111195.0 * std::cos(from.first * M_PI / 180.0)};
+}
+
+double bearingDeg(const LatLon& from, const LatLon& to) {
+    const auto [north, east] = metresFrom(from, to);
+    return std::atan2(east, north) * 180.0 / M_PI;
+}
+
+// The angle between two bearings, 0 to 180 degrees.
+double turnDeg(double a, double b) { return std::fabs(std::remainder(a - b, 360.0)); }
+
+// The pavement of `ident` in an apt.dat: the rings of each pavement polygon (row 110), the
+// first its outline and the others its holes, their Bezier edges cut into straight pieces.
+using Ring = std::vector<LatLon>;
+std::vector<std::vector<Ring>> pavement(const std::string& aptDat, const std::string& ident) {
+    struct Node {
+        LatLon at, control;
+        bool curved;
+    };
+    std::vector<std::vector<Ring>> out;
+    std::vector<Node> nodes;
+    bool inAirport = false, inPavement = false;
+    const auto closeRing = [&]() {
+        Ring ring;
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            const Node& a = nodes[i];
+            const Node& b = nodes[(i + 1) % nodes.size()];
+            // A curved node's control point leads out of it; its mirror leads into it.
+            const LatLon p1 = a.curved ? a.control : a.at;
+            const LatLon p2 =
+                b.curved ? LatLon{2 * b.at.first - b.control.first, 2 * b.at.second - b.control.second} : b.at;
+            for (int k = 0; k < 8; ++k) {
+                const double t = k / 8.0, u = 1 - t;
+                const double w0 = u * u * u, w1 = 3 * u * u * t, w2 = 3 * u * t * t, w3 = t * t * t;
+                ring.push_back({w0 * a.at.first + w1 * p1.first + w2 * p2.first + w3 * b.at.first,
+                                w0 * a.at.second + w1 * p1.second + w2 * p2.second + w3 * b.at.second});
+            }
+        }
+        if (ring.size() >= 3 && !out.empty()) out.back().push_back(ring);
+        nodes.clear();
+    };
+    for (const auto& w : rows(aptDat)) {
+        if ((w[0] == "1" || w[0] == "16" || w[0] == "17") && w.size() >= 5) inAirport = w[4] == ident;
+        if (!inAirport) continue;
+        if (w[0] == "110") {
+            inPavement = true;
+            out.emplace_back();
+            nodes.clear();
+            continue;
+        }
+        const int row = std::atoi(w[0].c_str());
+        if (row < 111 || row > 116) {
+            inPavement = false;
+            continue;
+        }
+        if (!inPavement || w.size() < 3) continue;
+        const bool curved = (row == 112 || row == 114 || row == 116) && w.size() >= 5;
+        const LatLon at{std::stod(w[1]), std::stod(w[2])};
+        nodes.push_back({at, curved ? LatLon{std::stod(w[3]), std::stod(w[4])} : at, curved});
+        if (row >= 113) closeRing();
+    }
+    return out;
+}
+
+bool insideRing(const Ring& ring, const LatLon& p) {
+    bool in = false;
+    for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+        const LatLon &a = ring[i], &b = ring[j];
+        if ((a.first > p.first) != (b.first > p.first) &&
+            p.second < a.second + (p.first - a.first) * (b.second - a.second) / (b.first - a.first))
+            in = !in;
+    }
+    return in;
+}
+
+bool paved(const std::vector<std::vector<Ring>>& polygons, const LatLon& p) {
+    for (const auto& rings : polygons)
+        if (!rings.empty() && insideRing(rings[0], p) &&
+            std::none_of(rings.begin() + 1, rings.end(), [&](const Ring& hole) { return insideRing(hole, p); }))
+            return true;
+    return false;
+}
+
+// The longest stretch of the straight way from a to b that leaves the pavement, in metres.
+double longestOffPavementM(const std::vector<std::vector<Ring>>& polygons, const LatLon& a, const LatLon& b) {
+    const auto [north, east] = metresFrom(a, b);
+    const int steps = std::max(1, static_cast<int>(std::hypot(north, east) * 2));
+    double longest = 0, run = 0;
+    for (int k = 0; k <= steps; ++k) {
+        const double t = static_cast<double>(k) / steps;
+        run = paved(polygons, {a.first + t * (b.first - a.first), a.second + t * (b.second - a.second)})
+                  ? 0
+                  : run + std::hypot(north, east) / steps;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+// The lights shown when log-lights ran first in a run (xpsim --verbose): each light's place
+// and heading (toward the next light of its row), and where the aircraft stood.
+struct ShownLight {
+    LatLon at;
+    double heading;
+};
+struct Shown {
+    std::vector<ShownLight> lights;
+    LatLon aircraft;
+};
+Shown firstLightsShown(const std::string& output) {
+    Shown shown;
+    static const std::regex light("shown instance: (-?[0-9.]+) (-?[0-9.]+) heading ([0-9.]+)");
+    static const std::regex summary("shown instances: [0-9]+, the aircraft at (-?[0-9.]+) (-?[0-9.]+)");
+    std::smatch m;
+    if (!std::regex_search(output, m, summary)) return shown;
+    shown.aircraft = {std::stod(m[1]), std::stod(m[2])};
+    const std::string block = output.substr(0, static_cast<size_t>(m.position(0)));
+    for (std::sregex_iterator it(block.begin(), block.end(), light), end; it != end; ++it)
+        shown.lights.push_back({{std::stod((*it)[1]), std::stod((*it)[2])}, std::stod((*it)[3])});
+    return shown;
+}
+
+// Where the lights begin: the shown lights that no other light leads into (one lying a few
+// metres behind it whose heading points at it), nearest the aircraft first.
+std::vector<ShownLight> rowStarts(const Shown& shown) {
+    std::vector<ShownLight> starts;
+    for (const ShownLight& l : shown.lights) {
+        const bool led = std::any_of(shown.lights.begin(), shown.lights.end(), [&](const ShownLight& before) {
+            const auto [north, east] = metresFrom(before.at, l.at);
+            const double d = std::hypot(north, east);
+            return d > 1.0 && d < 8.0 && turnDeg(bearingDeg(before.at, l.at), before.heading) < 45.0;
+        });
+        if (!led) starts.push_back(l);
+    }
+    const auto gap = [&](const ShownLight& l) {
+        const auto [north, east] = metresFrom(shown.aircraft, l.at);
+        return std::hypot(north, east);
+    };
+    std::sort(starts.begin(), starts.end(), [&](const ShownLight& a, const ShownLight& b) { return gap(a) < gap(b); });
+    return starts;
+}
+
+// From Newport's 'Ramp Start' to Block Island: the plan filed through the form with the
+// runway picked (@RUNWAY@, said "@SPOKEN@", the wind from @WIND@), start-up and push-back
+// asked, 30 m pushed back, the taxi clearance read back, the lights logged as they are first
+// shown and followed to where they end.
+const char* const kNewportDeparture = R"scn(place 41.53114240 -71.28261188 105.64
+set sim/weather/aircraft/wind_now_direction_degt @WIND@
+set sim/weather/wind_direction_degt @WIND@
+set sim/cockpit2/gauges/indicators/wind_speed_kts 8
+set sim/flightmodel/engine/ENGN_running 0,0
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 127250
+set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76
+expect log found 'KUUU' within 1
+seconds 3
+click-text "^File flight plan$" within 10
+frames 2
+click-text "^KUUU$"
+key TAB
+key ctrl+a
+type KBID
+key TAB
+key TAB
+key TAB
+key ctrl+a
+type 30
+key TAB
+key ctrl+a
+type DAL
+key TAB
+key ctrl+a
+type 1234
+click-beside-text 50 -25 "^Flight Plan Waypoints$"
+key ctrl+a
+type "SEY"
+click-text "^Insert Flightplan$"
+click-text "^Runway @RUNWAY@$" within 600
+seconds 2
+click-text "^Confirm$" within 600
+answer-readbacks on
+expect speech "[Rr]eadback correct" within 120
+seconds 2
+click-text "^Request engine startup and pushback$" within 30
+expect speech "[Ss]tartup and push(back)? (is )?approved" within 60
+seconds 2
+set sim/flightmodel/engine/ENGN_running 1,1
+speed -3
+seconds 20
+speed 0
+seconds 3
+click-text "^Request taxi$" within 30
+expect speech "runway @SPOKEN@ .*Delta one two tree four \.$" within 120
+seconds 2
+log-lights
+follow-lights 20 within 600
+)scn";
+
+}  // namespace
+
+// Newport (X-Plane 12 layout), from 'Ramp Start', where X-Plane puts the aircraft, to 16 and
+// to 04: a user who asks for start-up and push-back, pushes back 30 m onto the apron's west
+// edge and asks for taxi sees the lights begin where the aircraft reaches its route. Where
+// they are first shown (a lead-in from the nose, or the row itself), the way there from the
+// aircraft keeps to the pavement (no stretch off it longer than the 5 m a pavement's edge
+// may be missed by), the lights there turn from that way by no more than 120 degrees, and
+// the pilot following them stops beside the runway asked, at its holding point. To 04 the
+// row runs south along taxiway B; it began at B's node south of the apron, across 10 m of
+// grass, before routes were joined where the aircraft reaches them.
+TEST(RealAirportsScenario, AtNewportTheLightsBeginWhereThePushedBackAircraftReachesItsRoute) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const std::string work = testsupport::makeTempDir("realstart-kuuu");
+    const std::string root = work + "/root";
+    const testsupport::ProcessResult built = realSimRoot({"KUUU", "KBID", "--out", root});
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    const std::map<std::string, RunwayEnd> ends = runwayEnds(root + kGlobalXp12, "KUUU");
+    const std::vector<std::vector<Ring>> polygons = pavement(root + kGlobalXp12, "KUUU");
+    ASSERT_GT(polygons.size(), 3u);
+
+    struct Case {
+        const char* runway;
+        const char* spoken;
+        const char* wind;  // from, degrees
+    };
+    for (const Case& c : {Case{"16", "one six", "160"}, Case{"04", "zero four", "040"}}) {
+        SCOPED_TRACE(std::string("Ramp Start to ") + c.runway);
+        const std::string dir = work + "/" + c.runway;
+        std::filesystem::create_directories(dir);
+        std::filesystem::remove(root + "/Log.txt");
+        testsupport::writeFile(root + "/Resources/plugins/Vorlane", "settings.ini",
+                               "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n");
+        std::string text = kNewportDeparture;
+        for (const auto& [key, value] :
+             {std::pair<std::string, std::string>{"@RUNWAY@", c.runway}, {"@SPOKEN@", c.spoken}, {"@WIND@", c.wind}})
+            for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at))
+                text.replace(at, key.size(), value);
+        const std::string scenario = testsupport::writeFile(dir, "kuuu.scn", text);
+        const testsupport::ProcessResult run = testsupport::runProcess(
+            {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", dir, XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin",
+             VORLANE_XPL, "--scenario", scenario, "--fps", "10", "--xp", "12", "--verbose"});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+
+        const Shown shown = firstLightsShown(run.output);
+        const auto [backN, backE] = metresFrom({41.53114240, -71.28261188}, shown.aircraft);
+        EXPECT_NEAR(std::hypot(backN, backE), 30.0, 5.0) << "pushed back from the stand";
+        const std::vector<ShownLight> starts = rowStarts(shown);
+        ASSERT_FALSE(starts.empty()) << run.output;
+        const ShownLight& first = starts.front();
+        EXPECT_LE(turnDeg(bearingDeg(shown.aircraft, first.at), first.heading), 120.0)
+            << "the lights turn back at their first light, " << first.at.first << " " << first.at.second;
+        EXPECT_LE(longestOffPavementM(polygons, shown.aircraft, first.at), 5.0)
+            << "grass on the way to the first light, " << first.at.first << " " << first.at.second;
+
+        // Where the lights ended: beside the runway asked, off it, along it.
+        const std::vector<LatLon> stops = lightStops(run.output);
+        ASSERT_EQ(stops.size(), 1u) << run.output;
+        ASSERT_TRUE(ends.count(c.runway));
+        const RunwayEnd& end = ends.at(c.runway);
+        const auto [runN, runE] = metresFrom({end.lat, end.lon}, {end.otherLat, end.otherLon});
+        const auto [n, e] = metresFrom({end.lat, end.lon}, stops[0]);
+        const double length = std::hypot(runN, runE);
+        const double along = (n * runN + e * runE) / length, across = std::fabs(n * runE - e * runN) / length;
+        EXPECT_GT(across, 20.0) << "stopped on runway " << c.runway;
+        EXPECT_LT(across, 100.0) << "stopped away from runway " << c.runway;
+        EXPECT_GT(along, -100.0) << c.runway;
+        EXPECT_LT(along, length) << c.runway;
+    }
+}
+
 }  // namespace file_RealAirportsScenarioTest

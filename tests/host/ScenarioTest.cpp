@@ -66,6 +66,7 @@ TEST_F(ScenarioTest, MalformedLinesAreRejectedWithTheirLine) {
         {"follow-lights 15 within\n", "t.scn:1: 'within' is not a number"},
         {"top-view\n", "t.scn:1: 'top-view' takes 1 to 2 arguments, not 0"},
         {"top-view lights.png fine\n", "t.scn:1: 'fine' is not a number"},
+        {"log-lights now\n", "t.scn:1: 'log-lights' takes 0 arguments, not 1"},
         {"land 47.5 -122.3\n", "t.scn:1: 'land' takes 3 arguments, not 2"},
         {"taxi-to 47.5 -122.3 15 in 60\n", "t.scn:1: 'taxi-to' takes LAT LON KNOTS [within S]"},
         {"taxi-to 47.5 -122.3 slow\n", "t.scn:1: 'slow' is not a number"},
@@ -396,6 +397,11 @@ TEST_F(ScenarioTest, FollowLightsTaxisAlongTheRowToItsEnd) {
     light(45, 45);       // beyond the gap, off to the side
 
     std::string error;
+    // The shown lights logged with where each stands, the hidden one left out, and the
+    // aircraft's place.
+    ASSERT_TRUE(run("log-lights\n", &error)) << error;
+    EXPECT_TRUE(logHas("shown instance: 0.0004492 10.0000000 heading 0.0 object light.obj"));
+    EXPECT_TRUE(logHas("shown instances: 16, the aircraft at 0.0000000 10.0000000 heading 0.0"));
     ASSERT_TRUE(run("follow-lights 10 within 60\n", &error)) << error;
     EXPECT_NEAR(get("sim/flightmodel/position/latitude") * 111320.0, endNorth, 1.0);
     EXPECT_NEAR((get("sim/flightmodel/position/longitude") - 10.0) * 111320.0, endEast, 1.0);
@@ -467,6 +473,57 @@ TEST_F(ScenarioTest, FollowLightsTaxisOnToARowSeenAheadPastAGap) {
             EXPECT_NEAR(std::hypot(north, east), 0.0, 1e-6);
         }
     }
+    for (XPLMInstanceRef i : made) XPLMDestroyInstance(i);
+}
+
+namespace {
+
+// A lead-in light that goes out once the nose turns toward it, as one drawn from the nose
+// does once the row it leads to lies in front of the nose.
+XPLMInstanceRef leadIn = nullptr;
+float hideLeadIn(float, float, int, void*) {
+    if (XPLMGetDataf(XPLMFindDataRef("sim/flightmodel/position/psi")) < 20.0f) return -1.0f;
+    double x = 0, y = 0, z = 0;
+    XPLMWorldToLocal(0.0, 10.0, -10000.0, &x, &y, &z);
+    const XPLMDrawInfo_t d{
+        sizeof(XPLMDrawInfo_t), static_cast<float>(x), static_cast<float>(y), static_cast<float>(z), 0, 0, 0};
+    if (leadIn) XPLMInstanceSetPosition(leadIn, &d, nullptr);
+    return 0.0f;  // once
+}
+
+}  // namespace
+
+// The pilot steers onto a lead-in light 40 degrees right of the nose, which goes out as the
+// nose turns to it; the row it led to begins 48 m off, 5 degrees left of where the nose pointed
+// before the turn and 45 right of where it points now. The pilot taxis on to that row, as
+// one whose nose swings toward a lead-in sees what lay in front of it a moment before.
+TEST_F(ScenarioTest, FollowLightsTaxisOnToARowInFrontOfTheNoseBeforeItsLastTurn) {
+    testsupport::writeFile(xpsim::simRoot(), "light.obj", "I\n800\nOBJ\n");
+    XPLMObjectRef obj = XPLMLoadObject("light.obj");
+    ASSERT_NE(obj, nullptr);
+    const char* none[] = {nullptr};
+    std::vector<XPLMInstanceRef> made;
+    auto light = [&](double north, double east) {
+        double x = 0, y = 0, z = 0;
+        XPLMWorldToLocal(north / 111320.0, 10.0 + east / 111320.0, 0.05, &x, &y, &z);
+        XPLMDrawInfo_t d{
+            sizeof(XPLMDrawInfo_t), static_cast<float>(x), static_cast<float>(y), static_cast<float>(z), 0, 0, 0};
+        made.push_back(XPLMCreateInstance(obj, none));
+        XPLMInstanceSetPosition(made.back(), &d, nullptr);
+        return made.back();
+    };
+    xpsim::placeAircraft(0.0, 10.0, 0.0, 0.0, true);
+    const double h = 40.0 * 3.14159265358979 / 180.0, r = -5.0 * 3.14159265358979 / 180.0;
+    leadIn = light(10.0 * std::cos(h), 10.0 * std::sin(h));
+    const double startNorth = 48.0 * std::cos(r), startEast = 48.0 * std::sin(r);
+    for (int i = 0; i < 6; ++i) light(startNorth + 5.0 * i, startEast);  // 25 m on north
+    XPLMRegisterFlightLoopCallback(hideLeadIn, -1.0f, nullptr);
+    std::string error;
+    ASSERT_TRUE(run("frames 1\nfollow-lights 10 within 120\n", &error)) << error;
+    XPLMUnregisterFlightLoopCallback(hideLeadIn, nullptr);
+    leadIn = nullptr;
+    EXPECT_NEAR(get("sim/flightmodel/position/latitude") * 111320.0, startNorth + 25.0, 1.0);
+    EXPECT_NEAR((get("sim/flightmodel/position/longitude") - 10.0) * 111320.0, startEast, 1.0);
     for (XPLMInstanceRef i : made) XPLMDestroyInstance(i);
 }
 

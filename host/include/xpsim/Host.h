@@ -327,6 +327,11 @@ struct TopView {
 };
 TopView renderTopView(double centerLat, double centerLon, double metresPerPixel, int width, int height);
 
+// Logs every shown instance, in the order they were created, one line each:
+// "shown instance: LAT LON heading DEG object PATH", then how many there were and where the
+// user's aircraft stands: "shown instances: N, the aircraft at LAT LON heading DEG".
+void logShownInstances();
+
 // Taxis the user's aircraft along the shown instances as a pilot following guide lights:
 // each frame it turns toward the nearest one ahead not yet reached (within 90 degrees of its heading, 1 to
 // 40 m away; at a sharp turn with none ahead, the nearest one within 12 m) and rolls at

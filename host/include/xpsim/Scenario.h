@@ -16,6 +16,8 @@
 //   follow-lights KNOTS [within S]  (taxis along the lit guide lights, nearest one ahead
 //                                    first, until the row ends; fails when it has not
 //                                    ended within S, 600 s without "within")
+//   log-lights                      (logs each scenery object shown: where it stands, its
+//                                    heading and its object, one line each, as they were created)
 //   pace X                           (from now on at most X simulated seconds a wall-clock
 //                                    second, as --max-speed; 0: no limit. "pace 1" before an
 //                                    expectation that waits for a plugin's worker makes its
