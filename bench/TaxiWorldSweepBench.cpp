@@ -2,7 +2,8 @@
 // 54 in the shared 2013 apt.dat beside the repository), not a timing: with the plugin's own
 // code it builds
 //   - the departure route from every stand to every runway end (TracciaTaxiPath, its guide
-//     and its crossings, as the taxi readback builds them), and
+//     and its crossings, as the taxi readback builds them), asked for where the user asks:
+//     pushed back 30 m from the stand, searched from where the aircraft stands, and
 //   - the arrival route from every runway exit to every stand (the exits: where the
 //     runway-exit route takes an aircraft rolling out on each runway end; the route, guide
 //     and crossings as ground's taxi instruction builds them),
@@ -15,6 +16,9 @@
 //     crossing ground clears there (ownRunwayCrossed); apart, those crossing it with such a
 //     crossing to a holding point on the far side (ownRunwayCrossedCleared), and of those the
 //     ones whose runway end has a holding point on the near side as well (ownRunwayCrossedNearBar);
+//   - later meetings riding on an earlier clearance: a route that meets a runway, leaves it
+//     and meets it again where the crossings, classified as ground classifies them, give the
+//     later meeting no clearance of its own (meetingsRiding);
 //   - stands without lights: a stand that no arrival route reaches (its last point on the
 //     stand), and of those the ones ground or the parking map still offers;
 //   - hairpins: a route that turns back by more than 120 degrees at a point, both legs
@@ -59,6 +63,7 @@
 #include "base/FixedText.h"
 #include "base/GeoConstants.h"
 #include "base/Pilot.h"
+#include "base/Settings.h"
 #include "taxi/DepartureTaxi.h"
 #include "taxi/TaxiArrows.h"
 #include "taxi/TaxiPath.h"
@@ -264,6 +269,7 @@ struct Counts {
     int departureRunwayCrossed = 0;         // departures crossing their own runway with no clearance
     int departureRunwayCrossedCleared = 0;  // ... crossing it with a cleared crossing
     int departureRunwayCrossedNearBar = 0;  // ... of those, with a holding point on the near side
+    int meetingsRiding = 0;                 // routes meeting a runway again with no clearance of their own
     int standsWithoutLights = 0, offeredWithoutLights = 0;
     int hairpins = 0, hairpinsIntoStand = 0;
     int unpavedLegs = 0, unpavedUnavoidable = 0, unpavedStartLegs = 0, standsOffPavement = 0;
@@ -470,6 +476,139 @@ int ownRunwayCrossings(const Parser& m, pilot* f, const std::vector<pilot::lineP
     return 0;
 }
 
+// A route that meets a runway, leaves it and meets it again needs a clearance of its own for
+// the later meeting, as the plugin hands them out: the route's crossings (classified as
+// ground classifies them, the departure runway's take-off entries among them) are cleared one
+// at a time, in route order, and the next becomes current only once the one before has
+// ended. A later meeting rides on an earlier clearance where
+//   - none of the route's crossings of that runway is its own (each crossing belongs to the
+//     meeting it lies nearest, within 185 m), or
+//   - the earlier meeting's crossing has not ended when the route comes back: a take-off
+//     entry reported ready ends only at its ready point (the departure threshold within the
+//     ready radius, on the earlier meeting), an entry at the threshold is the take-off
+//     itself, and a plain crossing ends when the aircraft is far enough off the runway to be
+//     called clear of it (0.018 nm from the centre line back on its own side, 0.02 nm on the
+//     far side), somewhere between the two meetings.
+// The departure runway's last meeting is the line-up, taken on the take-off clearance: it
+// needs no crossing of its own, only the earlier meeting's clearance ended (a loop beside the
+// threshold after a ready report there, or after the entry at the threshold, is no fault).
+// A meeting is where the driven path crosses the runway's centre line or comes onto its band
+// (0.014 nm each side, or the runway's half width where narrower), between its ends; the route
+// has left the runway at a point off the band. Returns the meetings riding on an earlier
+// clearance, the first described in what.
+int meetingsRiding(const Parser& m, pilot* f, const std::vector<pilot::linePoint>& path, std::string* what) {
+    int riding = 0;
+    const double readyM = (holdingPointRadius > 0.0f ? holdingPointRadius : 0.1) * 1852.0;
+    for (const Runway& r : runwaysOf(m)) {
+        const auto& e = m.runways[r.a];
+        if (r.length < 1.0) continue;
+        const double band = std::min(0.014 * 1852.0, std::max(5.0, r.width / 2.0));
+        struct Meeting {
+            std::size_t first, last;  // the path points on and just past it: first-1 .. last
+            double lat, lon;
+        };
+        std::vector<Meeting> meetings;
+        bool on = false;
+        for (std::size_t i = 1; i < path.size(); ++i) {
+            double a0, c0, a1, c1;
+            frame(e, path[i - 1].lat, path[i - 1].lon, &a0, &c0);
+            frame(e, path[i].lat, path[i].lon, &a1, &c1);
+            if (!on) {
+                double t = -1.0;
+                if (c0 * c1 < 0.0)
+                    t = c0 / (c0 - c1);
+                else if (std::fabs(c0) > band && std::fabs(c1) <= band)
+                    t = 1.0;
+                else if (i == 1 && std::fabs(c0) <= band)
+                    t = 0.0;  // the aircraft starts on it
+                if (t >= 0.0) {
+                    const double along = a0 + t * (a1 - a0);
+                    if (along >= 0.0 && along <= r.length) {
+                        on = true;
+                        meetings.push_back({i, i, path[i - 1].lat + t * (path[i].lat - path[i - 1].lat),
+                                            path[i - 1].lon + t * (path[i].lon - path[i - 1].lon)});
+                    }
+                }
+            }
+            if (on && std::fabs(c1) > band) {
+                on = false;
+                meetings.back().last = i;
+            }
+            if (on) meetings.back().last = i;
+        }
+        if (meetings.size() < 2) continue;
+        // Each crossing of this runway belongs to the meeting it lies nearest.
+        std::vector<std::vector<const pilot::runwayCrossing*>> own(meetings.size());
+        for (const auto& x : f->runwayCrossings) {
+            if (!sameRunway(x.name, e.name) && !sameRunway(x.name, m.runways[r.b].name)) continue;
+            std::size_t best = meetings.size();
+            double bestM = 185.0;
+            for (std::size_t v = 0; v < meetings.size(); ++v) {
+                double d = metres(x.isectLat, x.isectLon, meetings[v].lat, meetings[v].lon);
+                for (std::size_t k = meetings[v].first - 1; k <= meetings[v].last; ++k)
+                    d = std::min(d, metres(x.isectLat, x.isectLon, path[k].lat, path[k].lon));
+                if (d < bestM) best = v, bestM = d;
+            }
+            if (best < meetings.size()) own[best].push_back(&x);
+        }
+        // The last meeting of the departure runway is the line-up, on the take-off clearance.
+        const bool departureRunway =
+            f->departureRunway[0] != '\0' &&
+            (sameRunway(e.name, f->departureRunway) || sameRunway(m.runways[r.b].name, f->departureRunway));
+        for (std::size_t v = 1; v < meetings.size(); ++v) {
+            const Meeting& before = meetings[v - 1];
+            const Meeting& now = meetings[v];
+            const bool lineUp = departureRunway && v + 1 == meetings.size();
+            const char* why = nullptr;
+            if (own[v].empty() && !lineUp) why = "no crossing of its own";
+            // How far off the runway the route gets between the two meetings, on the side it
+            // met it from and on the other.
+            double fromSide, along;
+            frame(e, path[before.first - 1].lat, path[before.first - 1].lon, &along, &fromSide);
+            double ownSideM = 0.0, farSideM = 0.0;
+            for (std::size_t k = before.last; k < now.first; ++k) {
+                double a, c;
+                frame(e, path[k].lat, path[k].lon, &a, &c);
+                if (c * fromSide > 0.0)
+                    ownSideM = std::max(ownSideM, std::fabs(c));
+                else
+                    farSideM = std::max(farSideM, std::fabs(c));
+            }
+            // Has the earlier meeting's clearance ended?
+            for (const pilot::runwayCrossing* x : own[v - 1]) {
+                if (why != nullptr) break;
+                if (!x->isTakeoffRunwayEntry) {
+                    if (ownSideM <= 0.018 * 1852.0 && farSideM <= 0.02 * 1852.0)
+                        why = "before the earlier crossing is clear of the runway";
+                } else if (TaxiPathfinding_ClassifyTakeoffRunwayEntry(f, *x) != 1) {
+                    if (!lineUp) why = "after the entry at the threshold";
+                } else {
+                    // Its ready point anywhere along the earlier meeting, from the point before it on.
+                    bool ready = false;
+                    for (std::size_t k = before.first; k <= before.last && !ready; ++k) {
+                        const auto& p = path[k - 1];
+                        const auto& q = path[k];
+                        const int steps = std::max(1, static_cast<int>(metres(p.lat, p.lon, q.lat, q.lon) / 5.0));
+                        for (int s = 0; s <= steps && !ready; ++s) {
+                            const double t = static_cast<double>(s) / steps;
+                            ready = metres(p.lat + t * (q.lat - p.lat), p.lon + t * (q.lon - p.lon),
+                                           f->RunwayDeparture.lat, f->RunwayDeparture.lon) <= readyM;
+                        }
+                    }
+                    if (!ready) why = "after a take-off entry short of its ready point";
+                }
+            }
+            if (why == nullptr) continue;
+            ++riding;
+            char text[224];
+            std::snprintf(text, sizeof text, "runway %s/%s met again at route point %zu (%.6f %.6f), %s", e.name,
+                          m.runways[r.b].name, now.first, now.lat, now.lon, why);
+            if (what->empty()) *what = text;
+        }
+    }
+    return riding;
+}
+
 // Why a route turns back at path point k, from the network the route builder searched
 // (each node's neighbours, edges taken both ways):
 //   join       the first turn, from where the aircraft stands onto the route;
@@ -641,19 +780,24 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
         }
     }
 
-    // Departures: every stand to every runway end.
+    // Departures: every stand to every runway end, the aircraft pushed back 30 m (SWEEP_PUSHBACK=
+    // metres sets another push-back).
+    const char* pushBackText = std::getenv("SWEEP_PUSHBACK");
+    const double pushBackM = pushBackText != nullptr ? std::atof(pushBackText) : 30.0;
     f->departureAirport = model;
     for (const Parser::parking& s : model.parkings) {
         const bool standPaved = !pv.any() || pv.paved(s.lat, s.lon);
         for (const Parser::runway& end : model.runways) {
             resetRoute(f.get());
             realtaxi::departOn(end, f.get());
-            // Pushed back 30 m, nose still along the stand's heading.
-            const double back = ArrivalStandHeadingIsReal(s.heading) ? 30.0 : 0.0;
+            // Pushed back, nose still along the stand's heading, and asking for taxi from there
+            // as the user does: the plugin never sets parteDaGate (only a restored flight
+            // brings it back), so the route is searched from where the aircraft stands.
+            const double back = ArrivalStandHeadingIsReal(s.heading) ? pushBackM : 0.0;
             f->lat = s.lat - back * std::cos(s.heading * kPi / 180.0) / kM;
             f->lon = s.lon - back * std::sin(s.heading * kPi / 180.0) / (kM * std::cos(s.lat * kPi / 180.0));
             f->heading = s.heading;
-            f->parteDaGate = 1;
+            f->parteDaGate = 0;
             f->clearedToTakeOff = 0;
             f->HandoffTorreComunicato = false;
             TracciaTaxiPath(f.get());
@@ -668,6 +812,11 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
             if (meetingsWithout(model, *f, path, end.name, &what) > 0) {
                 ++total->crossingWithout;
                 cases->say("crossing-departure", where + ": " + what);
+            }
+            what.clear();
+            if (meetingsRiding(model, f.get(), path, &what) > 0) {
+                ++total->meetingsRiding;
+                cases->say("riding-departure", where + ": " + what);
             }
             what.clear();
             int cleared = 0;
@@ -882,6 +1031,11 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
                 cases->say("crossing-arrival", where + ": " + what);
             }
             what.clear();
+            if (meetingsRiding(model, f.get(), path, &what) > 0) {
+                ++total->meetingsRiding;
+                cases->say("riding-arrival", where + ": " + what);
+            }
+            what.clear();
             int into = 0;
             std::string cause;
             if (hairpinsOf(both, path, &into, &what, &cause) > 0) {
@@ -987,6 +1141,7 @@ void TaxiWorldSweep(benchmark::State& state) {
     state.counters["ownRunwayCrossed"] = total.departureRunwayCrossed;
     state.counters["ownRunwayCrossedCleared"] = total.departureRunwayCrossedCleared;
     state.counters["ownRunwayCrossedNearBar"] = total.departureRunwayCrossedNearBar;
+    state.counters["meetingsRiding"] = total.meetingsRiding;
     state.counters["standsWithoutLights"] = total.standsWithoutLights;
     state.counters["offeredWithoutLights"] = total.offeredWithoutLights;
     state.counters["hairpins"] = total.hairpins;

@@ -699,7 +699,7 @@ void JoinDepartureWhereReached(pilot* flight) {
 
     // Out past the aircraft and back: joined abeam on the first leg, or, where the aircraft
     // stands beyond that leg's far node, at that node (and so on along the route).
-    bool moved = false;
+    bool moved = false, refused = false;
     while (pts.size() >= 2 && !added(0)) {
         const pilot::linePoint& a = pts[0];
         const pilot::linePoint& b = pts[1];
@@ -708,20 +708,30 @@ void JoinDepartureWhereReached(pilot* flight) {
         if (!(metresTo(a.lat, a.lon) > kJoinLegMinM) || !(std::sqrt(len2) > kJoinLegMinM)) break;
         if (!(TurnAt(pLat, pLon, a.lat, a.lon, b.lat, b.lon) > kJoinTurnMaxDeg)) break;
         if (t * std::sqrt(len2) >= std::sqrt(len2) - kJoinLegMinM) {
-            if (pts.size() < 3 || added(1) || !noWorse(b.lat, b.lon)) break;
+            if (pts.size() < 3 || added(1)) break;
+            if (!noWorse(b.lat, b.lon)) {
+                refused = true;
+                break;
+            }
             joinAt(0, 1.0, b.lat, b.lon);
             moved = true;
             continue;
         }
         const double jLat = a.lat + t * (b.lat - a.lat), jLon = a.lon + t * (b.lon - a.lon);
-        if (!noWorse(jLat, jLon)) break;
+        if (!noWorse(jLat, jLon)) {
+            refused = true;
+            break;
+        }
         joinAt(0, t, jLat, jLon);
         return;
     }
-    if (moved || !onPavement || pts.size() < 2 || firstPaved) return;
+    // Still out past the aircraft and back where the way in abeam (or to the far node) would
+    // leave the pavement or meet a runway: joined as below, at the first point farther on
+    // that the aircraft reaches over the pavement.
+    if (moved || !onPavement || pts.size() < 2 || (firstPaved && !refused)) return;
 
-    // Over grass to the first node: the first point farther on whose way in keeps to the
-    // pavement, within reach.
+    // Over grass to the first node (or out past the aircraft and back): the first point
+    // farther on whose way in keeps to the pavement, within reach.
     const double reach = metresTo(pts[0].lat, pts[0].lon) + kPavedJoinExtraM;
     double along = 0.0;
     for (std::size_t k = 0; k + 1 < pts.size() && along <= kJoinAlongM; ++k) {

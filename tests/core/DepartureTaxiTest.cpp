@@ -711,7 +711,11 @@ TEST_F(DepartureTaxiTest, ADepartureNeverBeginsOnARunwayTheAircraftIsNotOn) {
 //   69 m off, lies across 10 m of grass, and the route north to 16 turned back there by
 //   121 degrees; the taxiway passes the aircraft within reach over the apron;
 // - Seattle-Tacoma, gate B8: the first node lies out past the taxiway the route then runs
-//   back along, a 142-degree turn.
+//   back along, a 142-degree turn;
+// - Punta Gorda (tests/fixtures/apt/KPGD.dat), 'HngrTA4Stt': the route began at the far end
+//   of the taxi line beside the hangar apron, out past the aircraft, and turned back by 148
+//   degrees; the point abeam the aircraft lies off the pavement, a point farther along the
+//   line does not.
 // From the aircraft, the first route point is no sharper than 120 degrees onto the route,
 // and the leg to it keeps to the pavement where the scenery gives one.
 TEST_F(DepartureTaxiTest, ADepartureJoinsItsRouteWhereTheAircraftReachesIt) {
@@ -725,6 +729,8 @@ TEST_F(DepartureTaxiTest, ADepartureJoinsItsRouteWhereTheAircraftReachesIt) {
         {"KUUU", "KUUU.dat", "Ramp Start", "16"},
         {"KUUU", "KUUU.dat", "Ramp Start", "04"},
         {"KSEA", nullptr, "B8", "16C"},
+        {"KPGD", "KPGD.dat", "HngrTA4Stt", "04"},
+        {"KPGD", "KPGD.dat", "HngrTA4Stt", "27"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << k.airport << " " << k.stand << " to " << k.runway);
