@@ -23,8 +23,10 @@ namespace VK {
 namespace AirportGround {
 
 namespace {
-// The nearest airports FindDepartureAirport told too large to look at, this flight.
+// The nearest airports FindDepartureAirport told too large to look at, this flight, and the
+// airports beyond the nearest told larger than what was left to its look.
 std::set<std::string> oversizedToldOf;
+std::set<std::string> beyondLookToldOf;
 
 constexpr const char* kTag = "DepartureAirport";
 constexpr std::size_t kLineCapacity = 2048;
@@ -288,7 +290,10 @@ Ground StandsOn(const Parser& model, double lat, double lon) {
     return Ground::None;
 }
 
-void ForgetOversizedToldOf() { oversizedToldOf.clear(); }
+void ForgetOversizedToldOf() {
+    oversizedToldOf.clear();
+    beyondLookToldOf.clear();
+}
 
 XPLMNavRef FindDepartureAirport(float lat, float lon, Ground* ground) {
     if (ground != nullptr) *ground = Ground::None;
@@ -329,10 +334,13 @@ XPLMNavRef FindDepartureAirport(float lat, float lon, Ground* ground) {
         }
         const Ground at = standsAtIndexed(ident, lat, lon, std::min(share, budget - spent), &spent);
         if (at == Ground::Unknown) {
-            std::snprintf(line, sizeof line,
-                          "Departure airport %s: larger than the bytes of its file left to this look, not looked at",
-                          ident.c_str());
-            WriteLogLine(line);
+            // Told once a flight, as the nearest one is.
+            if (beyondLookToldOf.insert(ident).second) {
+                std::snprintf(line, sizeof line,
+                              "Departure airport %s: larger than the bytes of its file left to this look, not looked at",
+                              ident.c_str());
+                WriteLogLine(line);
+            }
             continue;
         }
         if (at == Ground::None) continue;

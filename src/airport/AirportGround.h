@@ -54,12 +54,12 @@ Ground StandsOn(const Parser& model, double lat, double lon);
 // never a better choice than the nearest. XPLM_NAV_NOT_FOUND when there is no airport.
 // The look reads at most the share of a file a frame reads (firstFrameReadBytes) of each
 // airport and twice that in all: an airport larger than that is not looked at (a log line
-// tells, for a nearest one once a flight), and a nearest one so is the answer, its ground
+// tells, once a flight for each airport), and a nearest one so is the answer, its ground
 // Unknown. *ground (when given): what of the airport returned the aircraft stands at (None:
 // of no airport looked at).
 XPLMNavRef FindDepartureAirport(float lat, float lon, Ground* ground = nullptr);
-// The nearest airports told too large to look at are forgotten (a new flight): the next
-// look at one tells it again.
+// The airports told too large to look at are forgotten (a new flight): the next look at
+// one tells it again.
 void ForgetOversizedToldOf();
 
 }  // namespace AirportGround

@@ -319,13 +319,13 @@ bool RouteCrossesDepartureRunway(const pilot* flight) {
 
 // Stage 1: the shared builder towards each candidate. True when the route is final;
 // gaveUp set when the searches gave up on the network's size (no route at all then).
-bool SharedDepartureRoute(pilot* flight, TaxiSearchReuse& searches, bool* gaveUp) {
+// The routes avoid the other aircraft on the ground given (traffic).
+bool SharedDepartureRoute(pilot* flight, TaxiSearchReuse& searches, const std::vector<TaxiTrafficAircraft>& traffic,
+                          bool* gaveUp) {
     *gaveUp = false;
     const Parser& airport = flight->departureAirport;
     if (airport.puntiTaxi.empty()) return false;
     const std::vector<DepartureTaxiCandidate> candidates = DepartureTaxi_HoldShortCandidates(flight);
-    std::vector<TaxiTrafficAircraft> traffic;
-    BuildSharedTaxiTraffic(flight, traffic);
 
     TaxiPathResult best;
     DepartureTaxiCandidate bestTarget;
@@ -428,6 +428,11 @@ std::vector<int> NodesNear(pilot* flight, double lat, double lon) {
 struct DepartureWork {
     TaxiSearchReuse searches;
     DijkstraSearches local{&searches.Budget()};
+    // The other aircraft on the ground as the request began, which its routes avoid to its
+    // end: read anew on each frame, traffic that moved meanwhile would make every call of
+    // the shared builder another one, begun afresh on each frame and never ended.
+    bool haveTraffic = false;
+    std::vector<TaxiTrafficAircraft> traffic;
 };
 
 // Stage 2: the local search to the cheapest hold-short bar, else to the runway node nearest
@@ -1041,7 +1046,11 @@ void DepartureRoute(pilot* flight, DepartureWork& request) {
     bool gaveUp = false;
     // One work limit for the whole request: every candidate target and the local search.
     request.searches.BeginRun();
-    if (SharedDepartureRoute(flight, request.searches, &gaveUp)) {
+    if (!request.haveTraffic) {
+        BuildSharedTaxiTraffic(flight, request.traffic);
+        request.haveTraffic = true;
+    }
+    if (SharedDepartureRoute(flight, request.searches, request.traffic, &gaveUp)) {
         const std::set<std::string> twice = Taxi_RunwaysCrossedTwice(flight->departureAirport, flight->taxiPoints);
         const bool across = RouteCrossesDepartureRunway(flight);
         if (twice.empty() && !across) return;
@@ -1270,7 +1279,7 @@ long long lastCallWork = 0;
 constexpr int kPreparedKeepFrames = 3000;
 
 // What an arrival route request to an assigned parking is asked (besides the traffic, which
-// the searches' calls compare themselves).
+// the request keeps as it began: see PreparedArrival).
 struct ArrivalInputs {
     const Parser* airport = nullptr;
     std::uint64_t airportPrint = 0;
@@ -1307,6 +1316,9 @@ bool SameArrivalInputs(const ArrivalInputs& a, const ArrivalInputs& b, bool with
 struct PreparedArrival {
     std::unique_ptr<TaxiSearchReuse> reuse;
     ArrivalInputs inputs;
+    // The other aircraft on the ground as the request began, which its route avoids to its
+    // end (as DepartureWork's).
+    std::vector<TaxiTrafficAircraft> traffic;
     bool complete = false;
     bool pinned = false;
     int idleFrames = 0;
@@ -1333,6 +1345,8 @@ bool ArrivalPreparable(const pilot* flight) {
 void BeginPreparedArrival(pilot* flight, bool pinned) {
     preparedArrival.reuse.reset(new TaxiSearchReuse);
     preparedArrival.inputs = ArrivalInputsOf(flight);
+    preparedArrival.traffic.clear();
+    BuildSharedTaxiTraffic(flight, preparedArrival.traffic);
     preparedArrival.complete = false;
     preparedArrival.pinned = pinned;
     preparedArrival.idleFrames = 0;
@@ -1341,11 +1355,13 @@ void BeginPreparedArrival(pilot* flight, bool pinned) {
 long long lastArrivalCallWork = -1;
 
 // The arrival route's call of the shared builder to the parking (lat, lon, heading, name):
-// carried on over the prepared request's searches when given.
+// carried on over the prepared request's searches when given, avoiding the traffic given
+// (null: the other aircraft on the ground as they are now).
 bool ArrivalCall(pilot* flight, const Parser& airport, double lat, double lon, float heading, const std::string& name,
-                 TaxiPathResult& r, TaxiSearchReuse* reuse) {
-    std::vector<TaxiTrafficAircraft> traffic;
-    BuildSharedTaxiTraffic(flight, traffic);
+                 TaxiPathResult& r, TaxiSearchReuse* reuse, const std::vector<TaxiTrafficAircraft>* kept) {
+    std::vector<TaxiTrafficAircraft> now;
+    if (kept == nullptr) BuildSharedTaxiTraffic(flight, now);
+    const std::vector<TaxiTrafficAircraft>& traffic = kept ? *kept : now;
     TaxiContext ctx = FlightContext(flight, airport, PARKING, name.c_str(), flight->RunwayArrival.name, traffic);
     ctx.targetLat = lat;
     ctx.targetLon = lon;
@@ -1535,7 +1551,7 @@ bool ArrivalTaxi_AdvancePrepared(pilot* flight, long long frameShare) {
     {
         const ArrivalInputs& in = preparedArrival.inputs;
         const PoseOf pose(flight, preparedArrival.pinned, in.lat, in.lon, in.heading);
-        ArrivalCall(flight, airport, p.lat, p.lon, p.heading, p.name, r, &reuse);
+        ArrivalCall(flight, airport, p.lat, p.lon, p.heading, p.name, r, &reuse, &preparedArrival.traffic);
     }
     preparedArrival.complete = !reuse.Budget().FrameSpent();
     if (preparedArrival.complete && !preparedArrival.answers.empty())
@@ -1545,6 +1561,7 @@ bool ArrivalTaxi_AdvancePrepared(pilot* flight, long long frameShare) {
 
 void ArrivalTaxi_DropPrepared() {
     preparedArrival.reuse.reset();
+    preparedArrival.traffic.clear();
     preparedArrival.answers.clear();
     preparedArrival.complete = false;
     preparedArrival.pinned = false;
@@ -1603,15 +1620,22 @@ void TracciaTaxiPathToParking(pilot* flight) {
         // A held answer's request takes the prepared searches where they stand, for the
         // position they were searched for. Otherwise a request prepared for these very inputs
         // carries its searches on, unless answers wait for it (this call then searches alone).
+        // The searches taken avoid the traffic they were begun for.
         std::unique_ptr<TaxiSearchReuse> owned;
+        std::vector<TaxiTrafficAircraft> ownedTraffic;
         TaxiSearchReuse* reuse = nullptr;
+        const std::vector<TaxiTrafficAircraft>* traffic = nullptr;
         bool pinned = false;
         if (answeringArrival && PreparedArrivalServes(flight)) {
             reuse = preparedArrival.reuse.get();
+            traffic = &preparedArrival.traffic;
             pinned = preparedArrival.pinned;
         } else if (preparedArrival.answers.empty()) {
-            if (preparedArrival.reuse && SameArrivalInputs(preparedArrival.inputs, ArrivalInputsOf(flight)))
+            if (preparedArrival.reuse && SameArrivalInputs(preparedArrival.inputs, ArrivalInputsOf(flight))) {
                 owned = std::move(preparedArrival.reuse);
+                ownedTraffic = std::move(preparedArrival.traffic);
+                traffic = &ownedTraffic;
+            }
             ArrivalTaxi_DropPrepared();
             reuse = owned.get();
         }
@@ -1623,7 +1647,7 @@ void TracciaTaxiPathToParking(pilot* flight) {
             before = reuse->Budget().Spent();
         }
         TaxiPathResult r;
-        const bool built = ArrivalCall(flight, airport, lat, lon, heading, name, r, reuse);
+        const bool built = ArrivalCall(flight, airport, lat, lon, heading, name, r, reuse, traffic);
         lastArrivalCallWork = reuse ? reuse->Budget().Spent() - before : -1;
         if (built && !r.points.empty()) {
             SharedTaxi_CopyRouteToPilot(r, airport, flight);

@@ -59,7 +59,9 @@ void BuildSharedTaxiTraffic(const pilot* flight, std::vector<VK::TaxiPath::TaxiT
 // frame's share of work at a time (DepartureTaxi_AdvancePrepared, once a frame), so that
 // TracciaTaxiPath, asked for the same inputs (the aircraft's position and heading, the
 // departure runway, the airport's network, the search's tuning), pays only what is left of
-// them and gives the route it would give alone. Nothing of the flight changes before that
+// them and gives the route it would give alone. Its routes avoid the other aircraft on the
+// ground as they stood when it began, to its end (ground traffic moving on from frame to
+// frame would begin its searches afresh on each). Nothing of the flight changes before that
 // call: its taxi points stay as they were. A request for other inputs drops it, and so
 // does a change of them seen by an advance while its searches still run (unless answers
 // wait for it: see DepartureTaxi_HoldAnswer).

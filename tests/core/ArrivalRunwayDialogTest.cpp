@@ -799,6 +799,26 @@ TEST_F(ArrivalRunwayDialogTest, AnOversizedFieldStoppedBesideIsToldByItsModelRea
         << "the look itself goes on";
 }
 
+// Stopped in downtown Seattle beside its small heliport, Boeing Field some 9 km off and
+// larger than what is left to the look: the look for a landing elsewhere runs every 10 s,
+// and tells Boeing Field's size once a flight; the next flight tells it again.
+TEST_F(ArrivalRunwayDialogTest, AnAirportBeyondTheLooksShareIsToldOnceAFlight) {
+    const std::string told = "Departure airport KBFI: larger than the bytes of its file left to this look";
+    HeldAirportReads reads;
+    pilot& f = pilotObj;
+    for (int flight = 1; flight <= 2; ++flight) {
+        SCOPED_TRACE(flight);
+        if (flight == 2) System_ResetPlugin();
+        xpsim::placeAircraft(47.6080, -122.3360, 50.0, 0, true);  // beside the heliport, not on it
+        xpsim::runFrames(3);
+        stoppedAwayFromPortland();
+        ASSERT_EQ(f.onGround, 1);
+        EXPECT_EQ(logCount(told), flight);
+        xpsim::runSeconds(25.0);
+        EXPECT_EQ(logCount(told), flight) << "told once a flight, though the look runs on";
+    }
+}
+
 // A look for a landing elsewhere that found nothing, then the plugin's reset: the next
 // flight, stopped at Seattle-Tacoma a few seconds later, is looked at at once, not when the
 // last flight's 10 s are over.

@@ -16,11 +16,13 @@
 #include "atc/IFRClearance.h"
 #include "atc/TaxiClearance.h"
 #include "atc/TeleportWatch.h"
+#include "base/FlatEarth.h"
 #include "base/FilingState.h"
 #include "radio/ATCPipeline.h"
 #include "taxi/DepartureTaxi.h"
 #include "taxi/TaxiPath.h"
 #include "taxi/TaxiRoute.h"
+#include "traffic/TrafficSource.h"
 #include "base/FixedText.h"
 
 namespace file_TaxiPreparedRouteTest {  // this file's own names (unity build: see docs/ARCHITECTURE.md)
@@ -28,6 +30,10 @@ namespace file_TaxiPreparedRouteTest {  // this file's own names (unity build: s
 namespace {
 
 using namespace VK::TaxiPath;
+
+// The other aircraft the taxi routes read, as a test moves them.
+std::vector<LiveFlight> groundTraffic;
+void readGroundTraffic(std::vector<LiveFlight>& out) { out = groundTraffic; }
 
 class TaxiPreparedRouteTest : public AptDatTestBase {
 protected:
@@ -39,6 +45,8 @@ protected:
         atcFlow.CleanupForNewFlight();
     }
     void TearDown() override {
+        RunwayTraffic_SetSource(nullptr);
+        groundTraffic.clear();
         DepartureTaxi_DropPrepared();
         ArrivalTaxi_DropPrepared();
         pilotObj.RunwayParking = pilot::runwayInfo();
@@ -173,6 +181,27 @@ protected:
             if (pilotObj.taxiPoints.size() >= 2) routed.push_back(k);
         }
         return routed;
+    }
+
+    // Two aircraft taxiing on the route given: along the middle of it and on its last part.
+    static void trafficOn(const std::vector<pilot::linePoint>& route) {
+        const auto taxiing = [&](const char* callsign, std::size_t leg) {
+            const pilot::linePoint& a = route[leg];
+            const pilot::linePoint& b = route[leg + 1];
+            LiveFlight f;
+            f.callsign = callsign;
+            f.lat = (a.lat + b.lat) / 2.0;
+            f.lon = (a.lon + b.lon) / 2.0;
+            f.heading = geo::FlatBearingF(a.lat, a.lon, b.lat, b.lon);
+            f.groundSpeedKt = 12.0f;
+            f.onGround = true;
+            return f;
+        };
+        groundTraffic = {taxiing("AAL12", route.size() / 2 - 1), taxiing("UAL345", route.size() - 2)};
+    }
+    // A frame's move of the traffic: some 12 knots at 60 frames a second.
+    static void trafficMovesOn() {
+        for (LiveFlight& f : groundTraffic) f.lat += 0.1 / 111320.0;
     }
 
     static int linesWith(const std::string& text) {
@@ -459,6 +488,65 @@ TEST_F(TaxiPreparedRouteTest, GroundsAnswerWaitsForThePreparedRoute) {
     pipeline.clear();
 }
 
+// Ground's answer to the taxi request while the other aircraft on the ground move on, as
+// X-Plane's and the traffic provider's do on every frame: the route's searches, carried over
+// frames, still end, and the answer comes with the route asked alone for the traffic where
+// it stood as the request began, taking no work of its own (an aircraft taxiing along the
+// middle of that route and one on its last part; the sample Seattle-Tacoma at the smallest
+// share, KORD at the plugin's own).
+TEST_F(TaxiPreparedRouteTest, GroundsAnswerComesWhileGroundTrafficMoves) {
+    const struct {
+        const char* ident;
+        long long share;
+    } cases[] = {{"KSEA", 1}, {"KORD", kTaxiFrameWorkNodes}};
+    const auto& cut = realtaxi::excerpt(std::string(VORLANE_SOURCE_DIR));
+    RunwayTrafficSource source;
+    source.flights = readGroundTraffic;
+    RunwayTraffic_SetSource(&source);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ident);
+        Parser& m = pilotObj.departureAirport;
+        m = Parser();
+        if (std::string(c.ident) == "KSEA") {
+            ASSERT_EQ(read(m, aptfixture::samplePath(), "KSEA"), 1);
+            atFirstStandFor16L();
+        } else {
+            if (cut.path.empty()) continue;  // no shared data
+            ASSERT_TRUE(realtaxi::read(cut, c.ident, &m));
+            ASSERT_FALSE(m.parkings.empty());
+            standAt(0, m.runways.front());
+            pilotObj.lat = m.parkings.front().lat;
+            pilotObj.lon = m.parkings.front().lon;
+            pilotObj.heading = m.parkings.front().heading;
+        }
+        pipeline.clear();
+        atcFlow.CleanupForNewFlight();
+        groundTraffic.clear();
+        const std::vector<pilot::linePoint> clear = routeAlone();
+        ASSERT_GE(clear.size(), 4u);
+        trafficOn(clear);
+        const std::vector<pilot::linePoint> alone = routeAlone();
+        ASSERT_GE(alone.size(), 2u);
+
+        pilotObj.taxiPoints = oldRoute();
+        Ground_RequestTaxi(&pilotObj);
+        ASSERT_EQ(pipeline.size(), 1);
+        const messaggio request = pipeline.dequeueNext();
+        ASSERT_TRUE(DepartureTaxi_AdvancePrepared(&pilotObj, c.share)) << "more than one frame of searches";
+        request.onProcessed(&pilotObj);  // ground's answer is asked
+        int frames = 1;
+        for (; pipeline.isEmpty() && frames < 2000; ++frames) {
+            trafficMovesOn();
+            DepartureTaxi_AdvancePrepared(&pilotObj, c.share);
+        }
+        ASSERT_EQ(pipeline.size(), 1) << "the answer came";
+        EXPECT_EQ(pipeline.peekNext().onProcessed, &Ground_RequestTaxiReadback);
+        EXPECT_EQ(DepartureTaxi_LastCallWork(), 0) << "the answer took the prepared searches";
+        expectSameRoute(pilotObj.taxiPoints, alone);
+        pipeline.clear();
+    }
+}
+
 // A route searched afresh because what it is asked changed (the departure runway changed
 // after the taxi clearance, the aircraft moved elsewhere by the simulator after it, a
 // readback from where the clearance's route no longer starts) is searched over the
@@ -651,6 +739,42 @@ TEST_F(TaxiPreparedRouteTest, GroundsArrivalAnswerWaitsForThePreparedRoute) {
         expectSameRoute(answered, arrivalAlone());
         pipeline.clear();
     }
+    pilotObj.arrivalAirport = Parser();
+}
+
+// Ground's answer to the call on vacating the runway while the other aircraft on the ground
+// move on: the arrival route's searches still end over the frames, and the answer comes with
+// the route asked alone for the traffic as it stood when the call began, taking no work of
+// its own (Seattle-Tacoma with a grid added, frames of the smallest share).
+TEST_F(TaxiPreparedRouteTest, GroundsArrivalAnswerComesWhileGroundTrafficMoves) {
+    RunwayTrafficSource source;
+    source.flights = readGroundTraffic;
+    RunwayTraffic_SetSource(&source);
+    Parser& m = landedOnGriddedKsea();
+    ASSERT_FALSE(m.puntiTaxi.empty());
+    const std::vector<std::size_t> routed = twoRoutedParkings(m);
+    ASSERT_FALSE(routed.empty());
+    takeParking(m.parkings[routed[0]]);
+    const std::vector<pilot::linePoint> clear = arrivalAlone();
+    ASSERT_GE(clear.size(), 4u);
+    trafficOn(clear);
+    const std::vector<pilot::linePoint> alone = arrivalAlone();
+    ASSERT_GE(alone.size(), 2u);
+
+    pipeline.clear();
+    pilotObj.taxiPoints = oldRoute();
+    ArrivalTaxi_PrepareRoute(&pilotObj);
+    ASSERT_TRUE(ArrivalTaxi_AdvancePrepared(&pilotObj, 1)) << "more than one frame of searches";
+    GroundInitialCallResponse(&pilotObj);  // the call starts to play
+    EXPECT_TRUE(pipeline.isEmpty()) << "no answer while the searches run";
+    for (int frames = 1; pipeline.isEmpty() && frames < 2000; ++frames) {
+        trafficMovesOn();
+        ArrivalTaxi_AdvancePrepared(&pilotObj, 1);
+    }
+    ASSERT_EQ(pipeline.size(), 1) << "the answer came";
+    EXPECT_EQ(ArrivalTaxi_LastCallWork(), 0) << "the answer took the prepared searches";
+    expectSameRoute(pilotObj.taxiPoints, alone);
+    pipeline.clear();
     pilotObj.arrivalAirport = Parser();
 }
 
