@@ -73,8 +73,9 @@ bool TowerHandoff_DropWhenOnTower(pilot* f, double tunedKHz) {
     // Where one frequency serves ground and tower the hand-off is heard where it is tuned.
     if (!tunedTo(tunedKHz, dep.towerFrequency) || dep.groundFrequency <= 0.0 || tunedTo(tunedKHz, dep.groundFrequency))
         return false;
+    // A silent repeat after an unanswered readback is heard anywhere and asks for the readback.
     constexpr int kIds[] = {kHandoffId, kSayAgainId};
-    const int removed = pipeline.purgeByMessageIds(kIds, 2);
+    const int removed = pipeline.purgeByMessageIds(kIds, 2, FrequencyFilterType::GROUND);
     if (removed == 0) return false;
     f->frequenzaObiettivoHandoffOnly = 0.0;
     f->nextFrequencyName.clear();
