@@ -1,6 +1,7 @@
 #include "atc/FrequencyChange.h"
 
 #include "atc/DialogReconciler.h"
+#include "atc/TowerHandoff.h"
 #include "base/DataRefs.h"
 #include "base/FirstFrameState.h"
 #include "base/Log.h"
@@ -58,5 +59,6 @@ void OnFrequencyChanged(double oldKHz, double newKHz) {
         LogDebug(kTag, "FreqHandoffClear: already on target %.0f \u2192 freqObjHO=0", newKHz);
         f.frequenzaObiettivoHandoffOnly = 0.0;
     }
+    TowerHandoff_DropWhenOnTower(&f, newKHz);
     DialogReconciler_Tick();
 }

@@ -27,6 +27,7 @@ constexpr Phrase2 kHandoff[] = {
     {"%s, contact tower on #%s#", false}, {"%s, tower now on #%s#", false},     {"%s, switch to tower on #%s#", false},
     {"Tower on #%s#, %s", true},          {"%s, over to tower on #%s#", false},
 };
+bool tunedTo(double tuned, double frequency) { return frequency > 0.0 && std::fabs(tuned - frequency) < 0.5; }
 }  // namespace
 
 void HandOverTower(pilot* f) {
@@ -44,10 +45,19 @@ void HandOverTower(pilot* f) {
 }
 
 void HandOverTowerReadBack(pilot* f) {
-    messaggio m = Message(0, response, FrequencyFilterType::GROUND, true);
+    // A pilot who tuned the tower before reading back is heard there; the readback waiting
+    // for Ground's frequency would hold every call on the tower's behind it.
+    const double tower = f->departureAirport.towerFrequency;
+    const bool onTower = tunedTo(f->actualFrequency, tower);
+    messaggio m = Message(0, response, onTower ? FrequencyFilterType::ALL : FrequencyFilterType::GROUND, true);
     pipeline.dispatch(f, m, "HandOverTowerReadBack");
     f->isRadioBusy = 0;
-    f->frequenzaObiettivoHandoffOnly = f->departureAirport.towerFrequency;
+    if (onTower) {
+        f->frequenzaObiettivoHandoffOnly = 0.0;
+        f->nextFrequencyName.clear();
+    } else {
+        f->frequenzaObiettivoHandoffOnly = tower;
+    }
 }
 
 void HandOverTowerSayAgain(pilot* f) {
@@ -55,6 +65,23 @@ void HandOverTowerSayAgain(pilot* f) {
     FormatPilotSayAgain(m, f->nomeVolo);
     m.onProcessed = HandOverTower;
     pipeline.dispatch(f, m, "HandOverTowerSayAgain");
+}
+
+bool TowerHandoff_DropWhenOnTower(pilot* f, double tunedKHz) {
+    if (!f || f->HandoffTorreComunicato) return false;
+    const Parser& dep = f->departureAirport;
+    // Where one frequency serves ground and tower the hand-off is heard where it is tuned.
+    if (!tunedTo(tunedKHz, dep.towerFrequency) || dep.groundFrequency <= 0.0 || tunedTo(tunedKHz, dep.groundFrequency))
+        return false;
+    // A silent repeat after an unanswered readback is heard anywhere and asks for the readback.
+    constexpr int kIds[] = {kHandoffId, kSayAgainId};
+    const int removed = pipeline.purgeByMessageIds(kIds, 2, FrequencyFilterType::GROUND);
+    if (removed == 0) return false;
+    f->frequenzaObiettivoHandoffOnly = 0.0;
+    f->nextFrequencyName.clear();
+    LogDebug("TowerHandoff", "on the tower's frequency before Ground's hand-off: %d queued message(s) dropped",
+             removed);
+    return true;
 }
 
 // ---- the landing hand-off -------------------------------------------------------------------
@@ -76,7 +103,6 @@ constexpr float kAheadWithinDeg = 90.0f;
 bool instrumentApproach(const pilot* f) {
     return (f->RunwayArrival.landingType == 4 || f->RunwayArrival.landingType == 5) && !f->vfrFlight;
 }
-bool tunedTo(double tuned, double frequency) { return frequency > 0.0 && std::fabs(tuned - frequency) < 0.5; }
 int roundUpToHundreds(int feet) { return feet <= 0 ? feet / 100 * 100 : (feet + 99) / 100 * 100; }
 
 // The nautical miles the aircraft will fly to the arrival threshold: to the active plan

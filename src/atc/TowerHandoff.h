@@ -16,6 +16,11 @@ void HandOverTowerForLanding(pilot* flight);
 bool Approach_TryFinalDescentTowerHandoff(pilot* flight);
 void HandOverTowerReadBack(pilot* flight);
 void HandOverTowerSayAgain(pilot* flight);
+// A pilot who tunes the departure tower before Ground's hand-off reaches him has done what it
+// would tell him: the hand-off (or the say-again that asks for it again) still waiting on
+// Ground's frequency is dropped, with the frequency it names as the one to tune, so the
+// tower's requests are offered. `tunedKHz` is COM1. True when one was dropped.
+bool TowerHandoff_DropWhenOnTower(pilot* flight, double tunedKHz);
 
 // The landing hand-off's readback and say-again.
 void HandOverTowerForLandingReadBack(pilot* flight);

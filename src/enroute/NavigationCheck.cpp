@@ -630,7 +630,12 @@ void CheckHoldingPointTowerHandoff(pilot* f) {
     if ((!f->sidSelezionata && manualChooseSID) || f->isOnHoldingPoint != 1) return;
     if (f->onGround != 1 || f->isIFRCleared != 1 || f->clearedToTakeOff != 0) return;
     const Parser& dep = f->departureAirport;
-    if (dep.towerFrequency <= 0.0 || tunedTo(f->actualFrequency, dep.towerFrequency)) return;
+    if (dep.towerFrequency <= 0.0) return;
+    if (tunedTo(f->actualFrequency, dep.towerFrequency)) {
+        // A hand-off that reached the queue after the pilot had tuned the tower.
+        TowerHandoff_DropWhenOnTower(f, f->actualFrequency);
+        return;
+    }
     FrequencyFilterType tuned = FrequencyFilterType::NONE;
     SetFrequencyFilter(tuned, FreqFilterFromString(f->actualFrequencyName));
     const bool withGround = tuned == FrequencyFilterType::GROUND || tunedTo(f->actualFrequency, dep.groundFrequency) ||

@@ -359,13 +359,15 @@ int ATCPipeline::purgeByFrequency(FrequencyFilterType filter) {
     return static_cast<int>(before - queue_.size());
 }
 
-int ATCPipeline::purgeByMessageIds(const int* ids, int count) {
+int ATCPipeline::purgeByMessageIds(const int* ids, int count, FrequencyFilterType facility) {
     if (!ids || count <= 0) return 0;
     const size_t before = queue_.size();
-    queue_.erase(
-        std::remove_if(queue_.begin(), queue_.end(),
-                       [ids, count](const messaggio& m) { return std::find(ids, ids + count, m.id) != ids + count; }),
-        queue_.end());
+    queue_.erase(std::remove_if(queue_.begin(), queue_.end(),
+                                [ids, count, facility](const messaggio& m) {
+                                    return std::find(ids, ids + count, m.id) != ids + count &&
+                                           (facility == FrequencyFilterType::NONE || m.frequencyFilter == facility);
+                                }),
+                 queue_.end());
     return static_cast<int>(before - queue_.size());
 }
 

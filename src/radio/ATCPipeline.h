@@ -127,7 +127,8 @@ public:
     bool hasBlockingNonAmbientPending() const;
 
     int purgeByFrequency(FrequencyFilterType filter);
-    int purgeByMessageIds(const int* ids, int count);
+    // The queued messages with one of the ids; with `facility`, only those heard on it.
+    int purgeByMessageIds(const int* ids, int count, FrequencyFilterType facility = FrequencyFilterType::NONE);
     int purgeByMessageId(int id);
 
     // The first queued message (the all-zero record when empty) and the held message.

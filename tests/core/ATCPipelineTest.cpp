@@ -264,6 +264,9 @@ TEST_F(PipelineTest, PurgesAndBlockingState) {
     EXPECT_TRUE(pipeline.hasBlockingNonAmbientPending());
     EXPECT_EQ(pipeline.purgeByFrequency(FrequencyFilterType::CENTER), 1);
     const int clearance[] = {10, 60};
+    const int waitingForDelivery[] = {25, 60};
+    EXPECT_EQ(pipeline.purgeByMessageIds(waitingForDelivery, 2, FrequencyFilterType::GROUND), 0)
+        << "none waits for ground";
     EXPECT_EQ(pipeline.purgeByMessageIds(clearance, 2), 2);
     EXPECT_EQ(pipeline.purgeByMessageIds(clearance, 0), 0);
     ASSERT_EQ(pipeline.size(), 1);

@@ -297,6 +297,16 @@ seconds 2
 follow-lights 15 within 600
 )scn";
 
+// From the bar of 13R: the crossing asked for and cleared, the lights followed along 13R and
+// off it to 13L's holding point, 13R reported vacated and the taxi to 13L given.
+const char* const kAcross13RToThe13LHoldingPoint = R"scn(click-text "^Request cross runway 13R$" within 30
+expect speech "^Cross runway one tree right , (will [^,]*, )?Delta one two tree four \.$" within 60
+seconds 2
+follow-lights 15 within 600
+click-text "^Report runway 13R vacated$" within 30
+expect speech "^Delta one two tree four , continue taxi to runway one tree left \.$" within 60
+)scn";
+
 }  // namespace
 
 // At Boeing Field the route from 'Galvin Ramp 2' to 13L, east of 13R, comes onto 13R at A1,
@@ -306,13 +316,7 @@ follow-lights 15 within 600
 // taxi goes on to 13L: ground lets the flight go to tower, which clears it for take-off. A
 // crossing left to its own side that is never vacated would hold the take-off behind it.
 TEST(OtherAirportsScenario, AtBoeingFieldARunwayTaxiedAlongAndLeftToItsOwnSideIsReportedVacated) {
-    const std::string across13R = R"scn(click-text "^Request cross runway 13R$" within 30
-expect speech "^Cross runway one tree right , (will [^,]*, )?Delta one two tree four \.$" within 60
-seconds 2
-follow-lights 15 within 600
-click-text "^Report runway 13R vacated$" within 30
-expect speech "^Delta one two tree four , continue taxi to runway one tree left \.$" within 60
-follow-lights 15 within 600
+    const std::string across13R = std::string(kAcross13RToThe13LHoldingPoint) + R"scn(follow-lights 15 within 600
 expect speech "^Contact tower on one two zero decimal six zero zero , Delta one two tree four \.$" within 60
 seconds 2
 set sim/cockpit2/radios/actuators/com1_frequency_hz_833 120600
@@ -347,6 +351,54 @@ expect speech "cleared for takeoff" within 60
         << "at 13L's holding point";
     EXPECT_LT(metresBetween(f.stops[2].first, f.stops[2].second, f.stops[1].first, f.stops[1].second), 1.0)
         << "no lights beyond 13L's holding point";
+}
+
+// The same taxi, the pilot tuning the tower on his own at 13L's holding point, as pilots do
+// there: before ground's hand-off has reached him, or once it has and waits for his readback,
+// which he then gives on the tower's frequency. Either way the take-off request is offered
+// there and answered. Ground's hand-off (or its readback) left waiting for ground's frequency
+// held every call behind it, the tower's too, and nothing was offered.
+TEST(OtherAirportsScenario, AtBoeingFieldAPilotWhoTunesTheTowerBeforeGroundHandsHimOverIsClearedForTakeoff) {
+    const std::string toTower = "set sim/cockpit2/radios/actuators/com1_frequency_hz_833 120600\n";
+    const std::string handOff = "[Tt]ower (now )?on one two zero decimal six zero zero";
+    struct Case {
+        const char* tag;
+        std::string steps;  // from the taxi to 13L given to the tower tuned
+        bool handOffHeard;
+    };
+    const Case cases[] = {
+        {"bfi-tower-before-handoff", "seconds 2\n" + toTower, false},
+        {"bfi-tower-before-readback",
+         "answer-readbacks off\nexpect speech \"" + handOff + "\" within 60\n" + toTower +
+             "seconds 2\nclick-text \"^Readback$\" within 30\n",
+         true},
+    };
+    // Each case runs whole, whatever the one before it did.
+    const auto flyCase = [&](const Case& c) {
+        const Flight f = fly(c.tag, kGalvinRampToThe13RBar + std::string(kAcross13RToThe13LHoldingPoint) + c.steps +
+                                        R"scn(click-text "^(Request takeoff|Report ready for takeoff)$" within 30
+expect speech "cleared for takeoff" within 60
+)scn");
+        ASSERT_EQ(f.process.exitCode, 0) << f.process.output;
+        const int onTo13L = find(f, "^Delta one two tree four , continue taxi to runway one tree left");
+        ASSERT_GE(onTo13L, 0) << joined(f);
+        int before = onTo13L;
+        if (c.handOffHeard) {
+            const int heard = find(f, handOff, onTo13L);
+            ASSERT_GT(heard, onTo13L) << joined(f);
+            const int readBack = find(f, "^Contact tower on one two zero decimal six zero zero , Delta", heard);
+            ASSERT_GT(readBack, heard) << joined(f);
+            before = readBack;
+        }
+        const int ready = find(f, "^Boeing Field King Co Intl Tower, .*ready for departure", before);
+        ASSERT_GT(ready, before) << joined(f);
+        EXPECT_GT(find(f, "[Cc]leared for takeoff", ready), ready) << joined(f);
+        expectNoReminder(f);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        flyCase(c);
+    }
 }
 
 // The same taxi with AutoFly engaged at the bar of 13R (the test build in developer mode): its
