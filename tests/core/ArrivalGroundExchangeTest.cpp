@@ -575,8 +575,7 @@ TEST_F(ArrivalGroundExchangeTest, ReadbackApprovesTheArrivalTaxi) {
         int towerCalled;
         FrequencyFilterType heardOn;
     };
-    for (const Case& c : {Case{121700.0, 1, FrequencyFilterType::GROUND},
-                          Case{0.0, 1, FrequencyFilterType::TOWER},
+    for (const Case& c : {Case{121700.0, 1, FrequencyFilterType::GROUND}, Case{0.0, 1, FrequencyFilterType::TOWER},
                           Case{0.0, 0, FrequencyFilterType::ALL}}) {
         SCOPED_TRACE(testing::Message() << c.ground << " tower called " << c.towerCalled);
         pipeline.clear();
@@ -606,6 +605,56 @@ TEST_F(ArrivalGroundExchangeTest, ReadbackApprovesTheArrivalTaxi) {
     }
 }
 
+// The turn in degrees (0..180) from the leg a-b onto the leg b-c.
+double turnAt(const pilot::linePoint& a, const pilot::linePoint& b, const pilot::linePoint& c) {
+    const double cosLat = geo::CosDeg(b.lat);
+    double d = std::fabs(geo::FlatBearing(a.lat, a.lon, b.lat, b.lon, cosLat) -
+                         geo::FlatBearing(b.lat, b.lon, c.lat, c.lon, cosLat));
+    d = std::fmod(d, 360.0);
+    return d > 180.0 ? 360.0 - d : d;
+}
+
+// Lands on runway `runwayName` of `m`, rolls out 150 m past the threshold and then every
+// 150 m, leaves by the exit ahead and has ground build the route from the exit's end to
+// `stand`; `onRoute` is given the exit's end after each route is built. Returns the number of
+// routes built.
+template <typename OnRoute>
+int fromEveryExit(const Parser& m, const Parser::parking& stand, const char* runwayName, OnRoute&& onRoute) {
+    int endIndex = -1;
+    for (std::size_t i = 0; i < m.runways.size(); ++i)
+        if (std::strcmp(m.runways[i].name, runwayName) == 0) endIndex = static_cast<int>(i);
+    if (endIndex < 0) {
+        ADD_FAILURE() << "no runway " << runwayName;
+        return 0;
+    }
+    const Parser::runway& end = m.runways[static_cast<std::size_t>(endIndex)];
+    const Parser::runway& other = m.runways[static_cast<std::size_t>(endIndex ^ 1)];
+    const double length = geo::FlatMetresF(end.lat, end.lon, other.lat, other.lon);
+    int routes = 0;
+    // Rolled out 150 m past the threshold, then every 150 m: off by the exit ahead.
+    for (double along = 150.0; along < length - 60.0; along += 150.0) {
+        pilotObj.arrivalAirport = m;
+        pilotObj.departureAirport = Parser();
+        CopyText(pilotObj.RunwayArrival.name, end.name);
+        pilotObj.RunwayArrival.lat = end.lat;
+        pilotObj.RunwayArrival.lon = end.lon;
+        pilotObj.RunwayArrival.heading = end.heading;
+        realtaxi::onCentreLine(end, along, &pilotObj.lat, &pilotObj.lon);
+        pilotObj.heading = end.heading;
+        if (!TracciaTaxiPathToRunwayExit(&pilotObj) || pilotObj.taxiPoints.size() < 2) continue;
+        const pilot::linePoint exitEnd = pilotObj.taxiPoints.back();
+        const pilot::linePoint exitBefore = pilotObj.taxiPoints[pilotObj.taxiPoints.size() - 2];
+        pilotObj.lat = exitEnd.lat;
+        pilotObj.lon = exitEnd.lon;
+        pilotObj.heading = geo::FlatBearingF(exitBefore.lat, exitBefore.lon, exitEnd.lat, exitEnd.lon);
+        ArrivalGround_TakeParking(&pilotObj, stand);
+        ArrivalGround_BuildRoute(&pilotObj);
+        ++routes;
+        onRoute(exitEnd);
+    }
+    return routes;
+}
+
 }  // namespace
 
 // Ground's route from each exit off a runway to a stand of a real airport (the world's data)
@@ -631,13 +680,6 @@ TEST_F(ArrivalGroundExchangeTest, TheWayIntoARealStandNeitherTurnsBackNorLeavesT
         {"LOAR", "04", "Ramp 3", false},
         {"KBFI", "13L", "MediVac", true},
     };
-    const auto turn = [](const pilot::linePoint& a, const pilot::linePoint& b, const pilot::linePoint& c) {
-        const double cosLat = geo::CosDeg(b.lat);
-        double d = std::fabs(geo::FlatBearing(a.lat, a.lon, b.lat, b.lon, cosLat) -
-                             geo::FlatBearing(b.lat, b.lon, c.lat, c.lon, cosLat));
-        d = std::fmod(d, 360.0);
-        return d > 180.0 ? 360.0 - d : d;
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.airport) + " " + c.runway + " to " + c.stand);
         Parser m;
@@ -646,50 +688,25 @@ TEST_F(ArrivalGroundExchangeTest, TheWayIntoARealStandNeitherTurnsBackNorLeavesT
                                         [&](const Parser::parking& p) { return p.name == c.stand; });
         ASSERT_NE(stand, m.parkings.end());
         EXPECT_EQ(VK::TaxiPath::TaxiPavementCovers(m, stand->lat, stand->lon), c.paved);
-        int endIndex = -1;
-        for (std::size_t i = 0; i < m.runways.size(); ++i)
-            if (std::strcmp(m.runways[i].name, c.runway) == 0) endIndex = static_cast<int>(i);
-        ASSERT_GE(endIndex, 0);
-        const Parser::runway& end = m.runways[static_cast<std::size_t>(endIndex)];
-        const Parser::runway& other = m.runways[static_cast<std::size_t>(endIndex ^ 1)];
-        const double length = geo::FlatMetresF(end.lat, end.lon, other.lat, other.lon);
-        int routes = 0;
-        // Rolled out 150 m past the threshold, then every 150 m: off by the exit ahead.
-        for (double along = 150.0; along < length - 60.0; along += 150.0) {
-            pilotObj.arrivalAirport = m;
-            pilotObj.departureAirport = Parser();
-            CopyText(pilotObj.RunwayArrival.name, end.name);
-            pilotObj.RunwayArrival.lat = end.lat;
-            pilotObj.RunwayArrival.lon = end.lon;
-            pilotObj.RunwayArrival.heading = end.heading;
-            realtaxi::onCentreLine(end, along, &pilotObj.lat, &pilotObj.lon);
-            pilotObj.heading = end.heading;
-            if (!TracciaTaxiPathToRunwayExit(&pilotObj) || pilotObj.taxiPoints.size() < 2) continue;
-            const pilot::linePoint exitEnd = pilotObj.taxiPoints.back();
-            const pilot::linePoint exitBefore = pilotObj.taxiPoints[pilotObj.taxiPoints.size() - 2];
-            pilotObj.lat = exitEnd.lat;
-            pilotObj.lon = exitEnd.lon;
-            pilotObj.heading = geo::FlatBearingF(exitBefore.lat, exitBefore.lon, exitEnd.lat, exitEnd.lon);
-            ArrivalGround_TakeParking(&pilotObj, *stand);
-            ArrivalGround_BuildRoute(&pilotObj);
+        const int routes = fromEveryExit(m, *stand, c.runway, [&](const pilot::linePoint& exitEnd) {
             std::vector<pilot::linePoint> path(1, exitEnd);
             for (const auto& q : pilotObj.taxiPoints)
                 if (geo::FlatMetresF(path.back().lat, path.back().lon, q.lat, q.lon) > 0.5f) path.push_back(q);
             ASSERT_GE(path.size(), 3u) << "from " << exitEnd.lat << " " << exitEnd.lon;
-            ++routes;
             EXPECT_LT(geo::FlatMetresF(path.back().lat, path.back().lon, stand->lat, stand->lon), 1.0f);
             // The last taxi node on, every leg into the stand: no fold back, no grass.
             std::size_t lastNode = 0;
             for (std::size_t k = 0; k < path.size(); ++k)
                 if (path[k].index >= 0) lastNode = k;
             for (std::size_t k = std::max<std::size_t>(lastNode, 1); k + 1 < path.size(); ++k)
-                EXPECT_LE(turn(path[k - 1], path[k], path[k + 1]), 120.0) << "at point " << k << " of " << path.size();
+                EXPECT_LE(turnAt(path[k - 1], path[k], path[k + 1]), 120.0)
+                    << "at point " << k << " of " << path.size();
             for (std::size_t k = lastNode; c.paved && k + 1 < path.size(); ++k)
-                EXPECT_LE(VK::TaxiPath::TaxiPavementGapM(m, path[k].lat, path[k].lon, path[k + 1].lat, path[k + 1].lon,
-                                                         5.0),
-                          5.0)
+                EXPECT_LE(
+                    VK::TaxiPath::TaxiPavementGapM(m, path[k].lat, path[k].lon, path[k + 1].lat, path[k + 1].lon, 5.0),
+                    5.0)
                     << "leg " << k << " of " << path.size();
-        }
+        });
         EXPECT_GT(routes, 0);
     }
 }
@@ -717,13 +734,6 @@ TEST_F(ArrivalGroundExchangeTest, TheWayToAStandNeverRunsPastAJunctionAndBack) {
         {"KSEA", nullptr, "16L", "S2", nullptr},
         {"KSEA", nullptr, "16L", "A12", nullptr},
     };
-    const auto turn = [](const pilot::linePoint& a, const pilot::linePoint& b, const pilot::linePoint& c) {
-        const double cosLat = geo::CosDeg(b.lat);
-        double d = std::fabs(geo::FlatBearing(a.lat, a.lon, b.lat, b.lon, cosLat) -
-                             geo::FlatBearing(b.lat, b.lon, c.lat, c.lon, cosLat));
-        d = std::fmod(d, 360.0);
-        return d > 180.0 ? 360.0 - d : d;
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.airport) + " " + c.runway + " to " + c.stand);
         const std::string path = c.file ? aptfixture::fixturePath(c.file) : aptfixture::samplePath();
@@ -732,37 +742,11 @@ TEST_F(ArrivalGroundExchangeTest, TheWayToAStandNeverRunsPastAJunctionAndBack) {
         const auto stand = std::find_if(m.parkings.begin(), m.parkings.end(),
                                         [&](const Parser::parking& p) { return p.name == c.stand; });
         ASSERT_NE(stand, m.parkings.end());
-        int endIndex = -1;
-        for (std::size_t i = 0; i < m.runways.size(); ++i)
-            if (std::strcmp(m.runways[i].name, c.runway) == 0) endIndex = static_cast<int>(i);
-        ASSERT_GE(endIndex, 0);
-        const Parser::runway& end = m.runways[static_cast<std::size_t>(endIndex)];
-        const Parser::runway& other = m.runways[static_cast<std::size_t>(endIndex ^ 1)];
-        const double length = geo::FlatMetresF(end.lat, end.lon, other.lat, other.lon);
-        int routes = 0;
-        // Rolled out 150 m past the threshold, then every 150 m: off by the exit ahead.
-        for (double along = 150.0; along < length - 60.0; along += 150.0) {
-            pilotObj.arrivalAirport = m;
-            pilotObj.departureAirport = Parser();
-            CopyText(pilotObj.RunwayArrival.name, end.name);
-            pilotObj.RunwayArrival.lat = end.lat;
-            pilotObj.RunwayArrival.lon = end.lon;
-            pilotObj.RunwayArrival.heading = end.heading;
-            realtaxi::onCentreLine(end, along, &pilotObj.lat, &pilotObj.lon);
-            pilotObj.heading = end.heading;
-            if (!TracciaTaxiPathToRunwayExit(&pilotObj) || pilotObj.taxiPoints.size() < 2) continue;
-            const pilot::linePoint exitEnd = pilotObj.taxiPoints.back();
-            const pilot::linePoint exitBefore = pilotObj.taxiPoints[pilotObj.taxiPoints.size() - 2];
-            pilotObj.lat = exitEnd.lat;
-            pilotObj.lon = exitEnd.lon;
-            pilotObj.heading = geo::FlatBearingF(exitBefore.lat, exitBefore.lon, exitEnd.lat, exitEnd.lon);
-            ArrivalGround_TakeParking(&pilotObj, *stand);
-            ArrivalGround_BuildRoute(&pilotObj);
+        const int routes = fromEveryExit(m, *stand, c.runway, [&](const pilot::linePoint& exitEnd) {
             std::vector<pilot::linePoint> route(1, exitEnd);
             for (const auto& q : pilotObj.taxiPoints)
                 if (geo::FlatMetresF(route.back().lat, route.back().lon, q.lat, q.lon) > 0.01f) route.push_back(q);
             ASSERT_GE(route.size(), 3u) << "from " << exitEnd.lat << " " << exitEnd.lon;
-            ++routes;
             EXPECT_LT(geo::FlatMetresF(route.back().lat, route.back().lon, stand->lat, stand->lon), 1.0f);
             if (c.crossed) {
                 ASSERT_FALSE(pilotObj.runwayCrossings.empty());
@@ -773,9 +757,9 @@ TEST_F(ArrivalGroundExchangeTest, TheWayToAStandNeverRunsPastAJunctionAndBack) {
                 if (geo::FlatMetresF(a.lat, a.lon, b.lat, b.lon) <= 2.0f ||
                     geo::FlatMetresF(b.lat, b.lon, n.lat, n.lon) <= 2.0f)
                     continue;
-                EXPECT_LE(turn(a, b, n), 120.0) << "at point " << k << " of " << route.size() << ", node " << b.index;
+                EXPECT_LE(turnAt(a, b, n), 120.0) << "at point " << k << " of " << route.size() << ", node " << b.index;
             }
-        }
+        });
         EXPECT_GT(routes, 0);
     }
 }
