@@ -31,6 +31,17 @@ protected:
         xpsim::getDatarefValues(name, &v, nullptr);
         return v.empty() ? NAN : v[0];
     }
+    // An instance of `obj` on the ground, `north` and `east` metres from 0 N 10 E.
+    static XPLMInstanceRef lightAt(XPLMObjectRef obj, double north, double east) {
+        double x = 0, y = 0, z = 0;
+        XPLMWorldToLocal(north / 111320.0, 10.0 + east / 111320.0, 0.05, &x, &y, &z);
+        const XPLMDrawInfo_t d{
+            sizeof(XPLMDrawInfo_t), static_cast<float>(x), static_cast<float>(y), static_cast<float>(z), 0, 0, 0};
+        const char* none[] = {nullptr};
+        XPLMInstanceRef i = XPLMCreateInstance(obj, none);
+        XPLMInstanceSetPosition(i, &d, nullptr);
+        return i;
+    }
 };
 
 }  // namespace
@@ -433,15 +444,10 @@ TEST_F(ScenarioTest, FollowLightsTaxisOnToARowSeenAheadPastAGap) {
     testsupport::writeFile(xpsim::simRoot(), "light.obj", "I\n800\nOBJ\n");
     XPLMObjectRef obj = XPLMLoadObject("light.obj");
     ASSERT_NE(obj, nullptr);
-    const char* none[] = {nullptr};
     std::vector<XPLMInstanceRef> made;
     auto light = [&](double north, double east) {
-        double x = 0, y = 0, z = 0;
-        XPLMWorldToLocal(north / 111320.0, 10.0 + east / 111320.0, 0.05, &x, &y, &z);
-        XPLMDrawInfo_t d{
-            sizeof(XPLMDrawInfo_t), static_cast<float>(x), static_cast<float>(y), static_cast<float>(z), 0, 0, 0};
-        made.push_back(XPLMCreateInstance(obj, none));
-        XPLMInstanceSetPosition(made.back(), &d, nullptr);
+        made.push_back(lightAt(obj, north, east));
+        return made.back();
     };
     struct Case {
         const char* name;
@@ -501,15 +507,9 @@ TEST_F(ScenarioTest, FollowLightsTaxisOnToARowInFrontOfTheNoseBeforeItsLastTurn)
     testsupport::writeFile(xpsim::simRoot(), "light.obj", "I\n800\nOBJ\n");
     XPLMObjectRef obj = XPLMLoadObject("light.obj");
     ASSERT_NE(obj, nullptr);
-    const char* none[] = {nullptr};
     std::vector<XPLMInstanceRef> made;
     auto light = [&](double north, double east) {
-        double x = 0, y = 0, z = 0;
-        XPLMWorldToLocal(north / 111320.0, 10.0 + east / 111320.0, 0.05, &x, &y, &z);
-        XPLMDrawInfo_t d{
-            sizeof(XPLMDrawInfo_t), static_cast<float>(x), static_cast<float>(y), static_cast<float>(z), 0, 0, 0};
-        made.push_back(XPLMCreateInstance(obj, none));
-        XPLMInstanceSetPosition(made.back(), &d, nullptr);
+        made.push_back(lightAt(obj, north, east));
         return made.back();
     };
     xpsim::placeAircraft(0.0, 10.0, 0.0, 0.0, true);
