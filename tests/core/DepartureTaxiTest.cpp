@@ -489,8 +489,9 @@ TEST_F(DepartureTaxiTest, TheRouteToTheNearParallelCrossesTheFarOneToItsHoldingP
 // neither there nor after a push-back is the aircraft at its holding point (ground would
 // hand it to the tower at the tie-down, and the taxi request never be offered). At 13L's
 // holding point (where the route from the ramp ends), on 13L's threshold, at Paine Field's
-// bar by 11's end (16R/34L crosses 11 121 m past its threshold) and at a field without hold
-// lines within the radius, it is.
+// bar by 11's end (16R/34L crosses 11 121 m past its threshold; no bar there is taken for
+// 11's, and the radius alone tells it), at Newport's bar by 22 (16/34 crosses 04/22) and at
+// a field without hold lines within the radius, it is.
 TEST_F(DepartureTaxiTest, BeforeTheTaxiClearanceTheHoldingPointIsAtTheRunwaysBars) {
     struct Case {
         const char* label;
@@ -500,17 +501,20 @@ TEST_F(DepartureTaxiTest, BeforeTheTaxiClearanceTheHoldingPointIsAtTheRunwaysBar
         double pushBackM;
         bool routeEnd;  // ...or at the end of the route from the parking
         int expected;
+        HoldShortBarReach reach;  // of the runway's bars, within 0.05 nm
     };
     const std::string sample = aptfixture::samplePath();
     const Case cases[] = {
-        {"Galvin Ramp 2", sample, "KBFI", "13L", "Galvin Ramp 2", 0, 0, 0.0, false, 0},
-        {"Galvin Ramp 2, pushed back 30 m", sample, "KBFI", "13L", "Galvin Ramp 2", 0, 0, 30.0, false, 0},
-        {"13L's holding point", sample, "KBFI", "13L", "Galvin Ramp 2", 0, 0, 0.0, true, 1},
-        {"13L's threshold", sample, "KBFI", "13L", nullptr, 0, 0, 0.0, false, 1},
+        {"Galvin Ramp 2", sample, "KBFI", "13L", "Galvin Ramp 2", 0, 0, 0.0, false, 0, HoldShortBarReach::Far},
+        {"Galvin Ramp 2, pushed back 30 m", sample, "KBFI", "13L", "Galvin Ramp 2", 0, 0, 30.0, false, 0, HoldShortBarReach::Far},
+        {"13L's holding point", sample, "KBFI", "13L", "Galvin Ramp 2", 0, 0, 0.0, true, 1, HoldShortBarReach::Near},
+        {"13L's threshold", sample, "KBFI", "13L", nullptr, 0, 0, 0.0, false, 1, HoldShortBarReach::Near},
         {"Paine Field's bar by 11", aptfixture::fixturePath("KPAE-whole.dat"), "KPAE", "11", nullptr, 47.91058961,
-         -122.28531761, 0.0, false, 1},
+         -122.28531761, 0.0, false, 1, HoldShortBarReach::None},
+        {"Newport's bar by 22", aptfixture::fixturePath("KUUU.dat"), "KUUU", "22", nullptr, 41.53523990, -71.27905550,
+         0.0, false, 1, HoldShortBarReach::Near},
         {"no hold lines, 150 m from 11's end", aptfixture::fixturePath("KPAE.dat"), "KPAE", "11", nullptr, 47.91041,
-         -122.28480, 0.0, false, 1},
+         -122.28480, 0.0, false, 1, HoldShortBarReach::None},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -539,6 +543,7 @@ TEST_F(DepartureTaxiTest, BeforeTheTaxiClearanceTheHoldingPointIsAtTheRunwaysBar
         pilotObj.speed = 0.0f;
         pilotObj.sidSelezionata = true;
         pilotObj.isOnHoldingPoint = pilotObj.isTaxiingApproved = pilotObj.isPBApproved = 0;
+        EXPECT_EQ(DepartureTaxi_HoldShortBarReach(&pilotObj, 0.05), c.reach);
         CheckIsOnHoldingPoint(&pilotObj);
         EXPECT_EQ(pilotObj.isOnHoldingPoint, c.expected);
         EXPECT_EQ(pilotObj.isTaxiingApproved, c.expected);
