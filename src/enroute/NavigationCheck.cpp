@@ -1,5 +1,6 @@
 #include "enroute/NavigationCheck.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -50,6 +51,8 @@
 #include "ui/VrWindows.h"
 #include "radio/RadioWindows.h"
 #include "radio/Speech.h"
+#include "taxi/DepartureTaxi.h"
+#include "taxi/TaxiRecords.h"
 #include "taxi/TaxiRoute.h"
 #include "traffic/LiveTraffic.h"
 #include "ui/MuiWindow.h"
@@ -602,6 +605,41 @@ void NaviCheck_CheckNavigation(pilot* f) {
     if (!f->FlightPlan.empty()) NaviCheck_SequenceWaypoints(f);
 }
 
+namespace {
+
+// How near a painted hold-short bar of the departure runway (nm) an aircraft stands that
+// holds short there: its reference point lies up to a long fuselage's length behind the bar.
+constexpr double kAtHoldShortBarNm = 0.05;
+
+// Whether the aircraft within the radius of its departure runway's end has reached that
+// runway's holding point, which never lies across another runway from it. With a departure
+// route, the holding point is the route's end (its hold-short point), reached once every
+// runway the route crosses before it has been reported vacated. Before the taxi clearance,
+// where the airport paints hold-short bars for the runway, the aircraft stands at one of
+// them (or on a runway), the straight way there meeting no runway: a stand or tie-down near
+// the runway's end is no holding point when the taxiways lead there only across or along
+// another runway. Elsewhere the end's radius alone tells it.
+bool holdingPointReached(pilot* f) {
+    if (!f->taxiPoints.empty()) {
+        const pilot::linePoint& end = f->taxiPoints.back();
+        if (!(TaxiDistanceNm(f->lat, f->lon, end.lat, end.lon) < holdingPointRadius)) return false;
+        for (const pilot::runwayCrossing& c : f->runwayCrossings)
+            if (!c.isTakeoffRunwayEntry && !c.vacatedReported) return false;
+        return true;
+    }
+    if (f->isTaxiingApproved != 0 || f->startedOnRunway) return true;
+    switch (DepartureTaxi_HoldShortBarReach(f, std::min<double>(kAtHoldShortBarNm, holdingPointRadius))) {
+    case HoldShortBarReach::None:
+    case HoldShortBarReach::Near:
+        return true;
+    case HoldShortBarReach::Far:
+        break;
+    }
+    return DetectAircraftOnRunway(f).found;
+}
+
+}  // namespace
+
 void CheckIsOnHoldingPoint(pilot* f) {
     if (!f || f->speed >= kHoldingPointMaxSpeed || f->flightPhase != FlightPhase::Departure || f->engineRunning != 1)
         return;
@@ -612,7 +650,7 @@ void CheckIsOnHoldingPoint(pilot* f) {
     }
     distanceToCoord d;
     CalcolaDistanzaCoordinataMini(f->lat, f->lon, f->RunwayDeparture.lat, f->RunwayDeparture.lon, &d, f);
-    if (d.distance < holdingPointRadius || TaxiPathfinding_AtIntersectionDepartureEnd(f)) {
+    if ((d.distance < holdingPointRadius && holdingPointReached(f)) || TaxiPathfinding_AtIntersectionDepartureEnd(f)) {
         if (f->isOnHoldingPoint == 0)
             LogDebug(kTag, "Vorlane:isOnHoldingPoint 0→1 (dist=%.3f < radius=%.3f)", static_cast<double>(d.distance),
                      static_cast<double>(holdingPointRadius));

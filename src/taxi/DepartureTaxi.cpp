@@ -968,6 +968,18 @@ std::vector<DepartureTaxiCandidate> DepartureTaxi_HoldShortCandidates(const pilo
     return list;
 }
 
+HoldShortBarReach DepartureTaxi_HoldShortBarReach(const pilot* flight, double radiusNm) {
+    if (flight == nullptr) return HoldShortBarReach::None;
+    std::vector<DepartureTaxiCandidate> bars = DepartureTaxi_HoldShortCandidates(flight);
+    if (!bars.empty()) bars.pop_back();  // the runway end
+    if (bars.empty()) return HoldShortBarReach::None;
+    for (const DepartureTaxiCandidate& bar : bars)
+        if (TaxiDistanceNm(flight->lat, flight->lon, bar.lat, bar.lon) <= radiusNm &&
+            !detail::LegMeetsRunway(flight->departureAirport, flight->lat, flight->lon, bar.lat, bar.lon))
+            return HoldShortBarReach::Near;
+    return HoldShortBarReach::Far;
+}
+
 void BuildSharedTaxiTraffic(const pilot* flight, std::vector<TaxiTrafficAircraft>& traffic) {
     if (flight == nullptr) return;
     // The live traffic reader gives nothing while traffic-provider support is off.

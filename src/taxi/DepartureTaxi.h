@@ -20,6 +20,12 @@ struct DepartureTaxiCandidate {
 // end (at most eight, best first), then the runway end itself. Empty without a runway end.
 std::vector<DepartureTaxiCandidate> DepartureTaxi_HoldShortCandidates(const pilot* flight);
 
+// How the aircraft stands to the departure runway's hold-short bars (those of
+// DepartureTaxi_HoldShortCandidates): None where the airport paints none for it, Near within
+// radiusNm of one whose straight way from the aircraft meets no runway, Far otherwise.
+enum class HoldShortBarReach { None, Near, Far };
+HoldShortBarReach DepartureTaxi_HoldShortBarReach(const pilot* flight, double radiusNm);
+
 // Breadth-first flood over the local search's neighbours from the source nodes: pred gets
 // each reached node's predecessor (-1 for a source, -2 for a node not reached); with allowed,
 // only nodes it marks are entered beyond the sources.

@@ -489,8 +489,9 @@ TEST_F(DepartureTaxiTest, ABarBeyondAParallelRunwayIsNoCandidate) {
 
 // Boeing Field's 13L lies 115 m east of 13R. From the heavy ramp west of both, the route to
 // 13L crosses 13R and ends at the bar short of 13L, within the holding-point radius of its
-// end, where the aircraft is at its holding point; not at 13R's west bar, which lies 190 m
-// from 13L's centre line, with 13R still to cross and no holding point reached.
+// end, where the aircraft is at its holding point once 13R is reported vacated; not at 13R's
+// west bar, which lies 190 m from 13L's centre line, with 13R still to cross and no holding
+// point reached.
 TEST_F(DepartureTaxiTest, TheRouteToTheNearParallelCrossesTheFarOneToItsHoldingPoint) {
     loadSample("KBFI");
     departFrom("Boieing Ramp Heavy 1", "13L");
@@ -514,7 +515,78 @@ TEST_F(DepartureTaxiTest, TheRouteToTheNearParallelCrossesTheFarOneToItsHoldingP
     pilotObj.speed = 0.0f;
     pilotObj.sidSelezionata = true;
     CheckIsOnHoldingPoint(&pilotObj);
+    EXPECT_EQ(pilotObj.isOnHoldingPoint, 0) << "13R not yet reported vacated";
+    pilotObj.runwayCrossings[0].vacatedReported = true;
+    CheckIsOnHoldingPoint(&pilotObj);
     EXPECT_EQ(pilotObj.isOnHoldingPoint, 1);
+}
+
+// Before the taxi clearance the aircraft within the radius of the departure runway's end is
+// at its holding point only where it stands at one of the runway's hold-short bars (or on a
+// runway), the way there meeting no runway. At Boeing Field the tie-down 'Galvin Ramp 2' lies
+// 150 m from 13L's end, but the taxiways lead from it to 13L's holding point only along 13R:
+// neither there nor after a push-back is the aircraft at its holding point (ground would
+// hand it to the tower at the tie-down, and the taxi request never be offered). At 13L's
+// holding point (where the route from the ramp ends), on 13L's threshold, at Paine Field's
+// bar by 11's end (16R/34L crosses 11 121 m past its threshold; no bar there is taken for
+// 11's, and the radius alone tells it), at Newport's bar by 22 (16/34 crosses 04/22) and at
+// a field without hold lines within the radius, it is.
+TEST_F(DepartureTaxiTest, BeforeTheTaxiClearanceTheHoldingPointIsAtTheRunwaysBars) {
+    struct Case {
+        const char* label;
+        std::string file, ident, runway;
+        const char* parking;  // the aircraft there, or...
+        double lat, lon;      // ...here when no parking; 0, 0 for the runway end
+        double pushBackM;
+        bool routeEnd;  // ...or at the end of the route from the parking
+        int expected;
+        HoldShortBarReach reach;  // of the runway's bars, within 0.05 nm
+    };
+    const std::string sample = aptfixture::samplePath();
+    const Case cases[] = {
+        {"Galvin Ramp 2", sample, "KBFI", "13L", "Galvin Ramp 2", 0, 0, 0.0, false, 0, HoldShortBarReach::Far},
+        {"Galvin Ramp 2, pushed back 30 m", sample, "KBFI", "13L", "Galvin Ramp 2", 0, 0, 30.0, false, 0, HoldShortBarReach::Far},
+        {"13L's holding point", sample, "KBFI", "13L", "Galvin Ramp 2", 0, 0, 0.0, true, 1, HoldShortBarReach::Near},
+        {"13L's threshold", sample, "KBFI", "13L", nullptr, 0, 0, 0.0, false, 1, HoldShortBarReach::Near},
+        {"Paine Field's bar by 11", aptfixture::fixturePath("KPAE-whole.dat"), "KPAE", "11", nullptr, 47.91058961,
+         -122.28531761, 0.0, false, 1, HoldShortBarReach::None},
+        {"Newport's bar by 22", aptfixture::fixturePath("KUUU.dat"), "KUUU", "22", nullptr, 41.53523990, -71.27905550,
+         0.0, false, 1, HoldShortBarReach::Near},
+        {"no hold lines, 150 m from 11's end", aptfixture::fixturePath("KPAE.dat"), "KPAE", "11", nullptr, 47.91041,
+         -122.28480, 0.0, false, 1, HoldShortBarReach::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        pilotObj.departureAirport = Parser();
+        ASSERT_EQ(read(pilotObj.departureAirport, c.file, c.ident), 1);
+        departFrom(c.parking ? c.parking : "", c.runway);
+        if (!c.parking) {
+            const Parser::runway& r = end(c.runway);
+            pilotObj.lat = c.lat != 0.0 ? c.lat : r.lat;
+            pilotObj.lon = c.lon != 0.0 ? c.lon : r.lon;
+            pilotObj.heading = r.heading;
+        }
+        pushBack(c.pushBackM);
+        pilotObj.taxiPoints.clear();
+        pilotObj.runwayCrossings.clear();
+        if (c.routeEnd) {
+            TracciaTaxiPath(&pilotObj);
+            ASSERT_GE(pilotObj.taxiPoints.size(), 2u);
+            pilotObj.lat = pilotObj.taxiPoints.back().lat;
+            pilotObj.lon = pilotObj.taxiPoints.back().lon;
+            pilotObj.taxiPoints.clear();  // started there: no route laid
+        }
+        pilotObj.flightPhase = FlightPhase::Departure;
+        pilotObj.onGround = 1;
+        pilotObj.engineRunning = 1;
+        pilotObj.speed = 0.0f;
+        pilotObj.sidSelezionata = true;
+        pilotObj.isOnHoldingPoint = pilotObj.isTaxiingApproved = pilotObj.isPBApproved = 0;
+        EXPECT_EQ(DepartureTaxi_HoldShortBarReach(&pilotObj, 0.05), c.reach);
+        CheckIsOnHoldingPoint(&pilotObj);
+        EXPECT_EQ(pilotObj.isOnHoldingPoint, c.expected);
+        EXPECT_EQ(pilotObj.isTaxiingApproved, c.expected);
+    }
 }
 
 // A stand on a part of the network that does not lead to the departure runway: the local

@@ -245,9 +245,10 @@ double eastOf13R(const std::pair<double, double>& at) {
 
 // Boeing Field, a light aircraft at the tie-down 'Galvin Ramp 2', east of both parallels: the
 // plan filed through the form with 13L picked, the clearance, the start-up, a push-back of
-// 90 m (out of the 0.1 nm round 13L's threshold that counts as its holding point, which the
-// stand and a shorter push-back lie within), the taxi clearance to hold short of 13R at A1,
-// and the lights followed to that bar.
+// 30 m that leaves the nose turned west to taxiway A, the taxi clearance to hold short of 13R at A1, and the lights followed to that bar.
+// The tie-down lies within 0.1 nm of 13L's end, the radius round it that holds its holding
+// point, before and after the push-back; but the taxiways lead from it to 13L's holding
+// point only along 13R, and ground offers the taxi there, not a hand-off to the tower.
 const char* const kGalvinRampToThe13RBar = R"scn(place 47.53914490 -122.30642299 143.44
 set sim/flightmodel/weight/m_total 1100
 set sim/flightmodel/engine/ENGN_running 0,0
@@ -286,8 +287,9 @@ set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121900
 click-text "^Request engine startup" within 30
 expect speech "[Ss]tartup (is )?approved" within 60
 speed -5
-seconds 35
+seconds 12
 speed 0
+set sim/flightmodel/position/psi 233
 seconds 3
 set sim/flightmodel/engine/ENGN_running 1,1
 seconds 3
