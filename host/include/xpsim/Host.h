@@ -334,8 +334,10 @@ void logShownInstances();
 
 // Taxis the user's aircraft along the shown instances as a pilot following guide lights:
 // each frame it turns toward the nearest one ahead not yet reached (within 90 degrees of its heading, 1 to
-// 40 m away; at a sharp turn with none ahead, the nearest one within 12 m) and rolls at
-// the given ground speed, running `frame` once per frame; it stops
+// 40 m away; at a sharp turn with none ahead, the nearest one within 12 m; past a gap of
+// more than 40 m, the nearest one within 150 m and 30 degrees of where the nose points or
+// pointed the frame before) and rolls at the given ground speed, running `frame` once per
+// frame; it stops
 // where no light is ahead (the row ends) or after maxSeconds (600 s when 0 or less), and
 // logs how far it went.
 struct FollowResult {
