@@ -64,6 +64,8 @@ constexpr double kJoinLegMinM = 2.0;
 // and an aircraft following the guide cuts across the fold.
 constexpr double kSpurTurnDeg = 150.0;
 constexpr double kSpurReturnM = 12.0;
+// A leg no longer than this (metres) gives a spur no direction.
+constexpr double kSpurLegMinM = 0.5;
 // A fold: the route turns back by more than this (degrees) at a node a few metres past a
 // junction (its shorter leg within kSpurReturnM of the longer). The network links nodes that
 // lie a few metres apart (a lit centre line's node and the taxi node beside it, the data's
@@ -74,15 +76,16 @@ constexpr double kFoldTurnDeg = 120.0;
 constexpr double kFoldLegMinM = 2.0;
 
 // The turn in degrees (0..180) from the leg a-b onto the leg b-c, and whether both legs are
-// longer than kFoldLegMinM to give one; with offLeg, how far the shorter leg's other end lies
+// longer than legMinM to give one; with offLeg, how far the shorter leg's other end lies
 // from the longer leg.
 template <typename Point>
-bool FoldTurn(const Point& a, const Point& b, const Point& c, double* degrees, double* offLeg = nullptr) {
+bool FoldTurn(const Point& a, const Point& b, const Point& c, double* degrees, double* offLeg = nullptr,
+              double legMinM = kFoldLegMinM) {
     const double cosLat = geo::CosDeg(b.lat);
     const geo::FlatOffset in = geo::FlatOffsetScaled(a.lat, a.lon, b.lat, b.lon, cosLat, kMetresPerDegree);
     const geo::FlatOffset out = geo::FlatOffsetScaled(b.lat, b.lon, c.lat, c.lon, cosLat, kMetresPerDegree);
     const double inM = geo::FlatLength(in), outM = geo::FlatLength(out);
-    if (!(inM > kFoldLegMinM && outM > kFoldLegMinM)) return false;
+    if (!(inM > legMinM && outM > legMinM)) return false;
     const double turnCos = std::clamp((in.north * out.north + in.east * out.east) / (inM * outM), -1.0, 1.0);
     *degrees = std::acos(turnCos) / geo::kDegToRad;
     if (offLeg) {
@@ -104,27 +107,13 @@ template <typename Route, typename At>
 void DropSpurs(Route& route, At at) {
     std::size_t k = 1;
     while (k + 1 < route.size()) {
-        const auto& a = at(route[k - 1]);
         const auto& b = at(route[k]);
-        const auto& c = at(route[k + 1]);
-        const double cosLat = geo::CosDeg(b.lat);
-        const geo::FlatOffset in = geo::FlatOffsetScaled(a.lat, a.lon, b.lat, b.lon, cosLat, kMetresPerDegree);
-        const geo::FlatOffset out = geo::FlatOffsetScaled(b.lat, b.lon, c.lat, c.lon, cosLat, kMetresPerDegree);
-        const double inLen = geo::FlatLength(in), outLen = geo::FlatLength(out);
-        bool spur = false;
-        if (inLen > 0.5 && outLen > 0.5 && b.name != "HOLD_SHORT" && b.name != "TURNPAD") {
-            const double turnCos = (in.north * out.north + in.east * out.east) / (inLen * outLen);
-            // Seen from the tip, the shorter leg runs back along the longer one: how far the
-            // shorter leg's other end lies from the longer leg.
-            const geo::FlatOffset toA{-in.north, -in.east};
-            const geo::FlatOffset& longer = inLen >= outLen ? toA : out;
-            const geo::FlatOffset& shorter = inLen >= outLen ? out : toA;
-            const double longLen = std::max(inLen, outLen);
-            const double f =
-                std::clamp((shorter.north * longer.north + shorter.east * longer.east) / (longLen * longLen), 0.0, 1.0);
-            const double offLeg = std::hypot(shorter.north - f * longer.north, shorter.east - f * longer.east);
-            spur = turnCos <= std::cos(kSpurTurnDeg * geo::kDegToRad) && offLeg <= kSpurReturnM;
-        }
+        // Seen from the tip, the shorter leg runs back along the longer one (offLeg: how far
+        // the shorter leg's other end lies from the longer leg).
+        double turn = 0.0, offLeg = 0.0;
+        const bool spur = b.name != "HOLD_SHORT" && b.name != "TURNPAD" &&
+                          FoldTurn(at(route[k - 1]), b, at(route[k + 1]), &turn, &offLeg, kSpurLegMinM) &&
+                          turn >= kSpurTurnDeg && offLeg <= kSpurReturnM;
         if (!spur) {
             ++k;
             continue;
@@ -640,7 +629,8 @@ void AddJoinPoint(pilot* flight, double lat, double lon) {
 // The turn in degrees (0..180) from the leg a-b onto the leg b-c.
 double TurnAt(double aLat, double aLon, double bLat, double bLon, double cLat, double cLon) {
     const double cosLat = geo::CosDeg(bLat);
-    double d = std::fabs(geo::FlatBearing(aLat, aLon, bLat, bLon, cosLat) - geo::FlatBearing(bLat, bLon, cLat, cLon, cosLat));
+    double d =
+        std::fabs(geo::FlatBearing(aLat, aLon, bLat, bLon, cosLat) - geo::FlatBearing(bLat, bLon, cLat, cLon, cosLat));
     d = std::fmod(d, 360.0);
     return d > 180.0 ? 360.0 - d : d;
 }
@@ -672,9 +662,7 @@ void JoinDepartureWhereReached(pilot* flight) {
     const auto paved = [&](double lat, double lon) {
         return !onPavement || !(TaxiPavementGapM(airport, pLat, pLon, lat, lon, 0.0) > kOffPavementM);
     };
-    const auto clear = [&](double lat, double lon) {
-        return !detail::LegMeetsRunway(airport, pLat, pLon, lat, lon);
-    };
+    const auto clear = [&](double lat, double lon) { return !detail::LegMeetsRunway(airport, pLat, pLon, lat, lon); };
     // The hold-short and turn-pad points the route adds are never passed by.
     const auto added = [&](std::size_t k) { return pts[k].name == "HOLD_SHORT" || pts[k].name == "TURNPAD"; };
     const bool firstPaved = paved(pts[0].lat, pts[0].lon), firstClear = clear(pts[0].lat, pts[0].lon);
@@ -774,8 +762,7 @@ void JoinDepartureWhereReached(pilot* flight) {
 // The lead-in point lies no farther out than half the way to the network, so the leg
 // never runs past the last node; a lead-in that would turn the route back by more than
 // kStandTurnMaxDeg is left out, and the route goes straight into the stand.
-void AddStandLeg(pilot* flight, const Parser& airport, double lat, double lon, float heading,
-                 const std::string& name) {
+void AddStandLeg(pilot* flight, const Parser& airport, double lat, double lon, float heading, const std::string& name) {
     auto& pts = flight->taxiPoints;
     const double cosLat = geo::CosDeg(lat);
     const auto metresTo = [&](const pilot::linePoint& p) {
@@ -912,8 +899,8 @@ void AddStandLeg(pilot* flight, const Parser& airport, double lat, double lon, f
             }
         }
         w.paved = straightPaved;
-        w.smooth = before == nullptr ||
-                   !(TurnAt(before->lat, before->lon, from.lat, from.lon, lat, lon) > kStandTurnMaxDeg);
+        w.smooth =
+            before == nullptr || !(TurnAt(before->lat, before->lon, from.lat, from.lon, lat, lon) > kStandTurnMaxDeg);
         return w;
     };
     if (!(metresTo(pts.back()) > kStandSnapM)) return;
@@ -1214,7 +1201,8 @@ bool SameInputs(const DepartureInputs& a, const DepartureInputs& b, bool withPos
     const auto same = [](const auto& x, const auto& y) { return SameBytes(x, y); };
     const pilot::runwayInfo &s = a.slot, &t = b.slot;
     const bool sameSlot = s.id == t.id && std::strncmp(s.name, t.name, sizeof s.name) == 0 && same(s.lat, t.lat) &&
-                          same(s.lon, t.lon) && same(s.thresholdMeters, t.thresholdMeters) && same(s.heading, t.heading);
+                          same(s.lon, t.lon) && same(s.thresholdMeters, t.thresholdMeters) &&
+                          same(s.heading, t.heading);
     const bool samePose = !withPose || (same(a.lat, b.lat) && same(a.lon, b.lon) && same(a.heading, b.heading));
     return a.airport == b.airport && a.airportPrint == b.airportPrint && samePose && a.fromGate == b.fromGate &&
            sameSlot && a.runway == b.runway && a.crossingPenalty == b.crossingPenalty &&
@@ -1582,9 +1570,7 @@ void ArrivalTaxi_DropPrepared() {
 
 long long ArrivalTaxi_LastCallWork() { return lastArrivalCallWork; }
 
-long long ArrivalTaxi_PreparedWork() {
-    return preparedArrival.reuse ? preparedArrival.reuse->Budget().Spent() : 0;
-}
+long long ArrivalTaxi_PreparedWork() { return preparedArrival.reuse ? preparedArrival.reuse->Budget().Spent() : 0; }
 
 void DepartureTaxi_DropPrepared() {
     prepared.work.reset();
@@ -1605,9 +1591,9 @@ void TracciaTaxiPathToParking(pilot* flight) {
         std::string name = flight->RunwayParking.name;
         if (lat == 0.0 && lon == 0.0) {
             // Without an assigned parking, the nearest one ground would give this aircraft.
-            const std::vector<bool> offered = ArrivalParkingsOffered(airport, flight->RunwayArrival.name, flight->lat,
-                                                                     flight->lon, flight->heading,
-                                                                     ArrivalAircraftCategory(flight));
+            const std::vector<bool> offered =
+                ArrivalParkingsOffered(airport, flight->RunwayArrival.name, flight->lat, flight->lon, flight->heading,
+                                       ArrivalAircraftCategory(flight));
             const Parser::parking* nearest = nullptr;
             double best = 0.0;
             for (std::size_t k = 0; k < airport.parkings.size(); ++k) {
@@ -1835,8 +1821,8 @@ std::vector<bool> ParkingsReachableOn(const Parser& airport, const detail::TaxiG
 std::vector<bool> ArrivalParkingsReachable(const Parser& airport, const char* runway, double lat, double lon,
                                            float heading) {
     if (airport.puntiTaxi.empty() || airport.parkings.empty()) return {};
-    return ParkingsReachableOn(airport, detail::BuildTaxiGraph(airport, nullptr), NodesByLatitude(airport), runway,
-                               lat, lon, heading);
+    return ParkingsReachableOn(airport, detail::BuildTaxiGraph(airport, nullptr), NodesByLatitude(airport), runway, lat,
+                               lon, heading);
 }
 
 std::vector<bool> ArrivalParkingsOffered(const Parser& airport, const char* runway, double lat, double lon,
