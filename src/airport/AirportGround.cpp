@@ -23,10 +23,12 @@ namespace VK {
 namespace AirportGround {
 
 namespace {
-// The nearest airports FindDepartureAirport told too large to look at, this flight, and the
-// airports beyond the nearest told larger than what was left to its look.
+// The nearest airports FindDepartureAirport told too large to look at, this flight, the
+// airports beyond the nearest told larger than what was left to its look, and those a look's
+// bytes ran out before.
 std::set<std::string> oversizedToldOf;
 std::set<std::string> beyondLookToldOf;
+std::set<std::string> pastBudgetToldOf;
 
 constexpr const char* kTag = "DepartureAirport";
 constexpr std::size_t kLineCapacity = 2048;
@@ -293,6 +295,7 @@ Ground StandsOn(const Parser& model, double lat, double lon) {
 void ForgetOversizedToldOf() {
     oversizedToldOf.clear();
     beyondLookToldOf.clear();
+    pastBudgetToldOf.clear();
 }
 
 XPLMNavRef FindDepartureAirport(float lat, float lon, Ground* ground) {
@@ -325,6 +328,8 @@ XPLMNavRef FindDepartureAirport(float lat, float lon, Ground* ground) {
     for (const auto& candidate : candidates(lat, lon, nearest)) {
         const std::string ident = identOf(candidate.second);
         if (spent >= budget) {
+            // Told once a flight, as the airports too large are.
+            if (!pastBudgetToldOf.insert(ident).second) break;
             std::snprintf(line, sizeof line,
                           "Departure airport: %lld bytes of airport files read for this look; %s and the airports "
                           "beyond it are not looked at",

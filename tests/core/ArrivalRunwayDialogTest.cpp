@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -100,10 +101,15 @@ class ArrivalRunwayDialogTest : public StartedPluginTest {
 protected:
     void SetUp() override {
         StartedPluginTest::SetUp();
+        start();
+    }
+    // The plugin started on the sample scenery, adjust (when given) changing the simulator
+    // first, and the flight to Portland filed.
+    void start(const std::function<void(xpsim::Options&)>& adjust = nullptr) {
         startPlugin(
             "[General]\npluginAutostart=true\n[Runway & SID/STAR Selection]\nmanualRunwaySelection=true\n"
             "previewSIDSTAR=true\nskipSIDSTAR=false\n",
-            true);
+            true, 12, 30.0, adjust);
         xpsim::placeAircraft(kGateLat, kGateLon, 45.4, 0, true);
         xpsim::runFrames(3);
         ASSERT_TRUE(manualRunwaySelection);
@@ -799,23 +805,63 @@ TEST_F(ArrivalRunwayDialogTest, AnOversizedFieldStoppedBesideIsToldByItsModelRea
         << "the look itself goes on";
 }
 
-// Stopped in downtown Seattle beside its small heliport, Boeing Field some 9 km off and
-// larger than what is left to the look: the look for a landing elsewhere runs every 10 s,
-// and tells Boeing Field's size once a flight; the next flight tells it again.
-TEST_F(ArrivalRunwayDialogTest, AnAirportBeyondTheLooksShareIsToldOnceAFlight) {
-    const std::string told = "Departure airport KBFI: larger than the bytes of its file left to this look";
-    HeldAirportReads reads;
+// A scenery pack of four small fields a few kilometres apart, each but the nearest larger
+// than 1,024 bytes of its file: beside the heliport, a look with a frame's share of 1,024
+// bytes reads the heliport, then the next two fields until its bytes run out, and leaves the
+// farthest one unread.
+void addFourFieldsPack(xpsim::Options& o) {
+    std::string rows = "I\n1100 Version\n\n17 30 0 0 ZNA0 Four Fields Heliport\n"
+                       "102 H1 10.00000000 10.00000000 0.00 20.00 20.00 1 0 0 0.25 0\n";
+    for (int field = 1; field <= 3; ++field) {
+        const double lon = 10.0 + 0.025 * field;
+        char line[256];
+        std::snprintf(line, sizeof line,
+                      "\n1 30 0 0 ZNA%d Four Fields %d\n100 30.00 1 0 0.25 0 2 1 09 10.00000000 %.8f 0 0 2 0 0 0 "
+                      "27 10.00000000 %.8f 0 0 2 0 0 0\n1200\n",
+                      field, field, lon - 0.004, lon + 0.004);
+        rows += line;
+        for (int node = 0; node < 30; ++node) {
+            std::snprintf(line, sizeof line, "1201 %.8f %.8f both %d n%d\n", 10.001, lon - 0.003 + 0.0002 * node, node,
+                          node);
+            rows += line;
+        }
+    }
+    rows += "\n99\n";
+    testsupport::writeFile(o.simRoot + "/Custom Scenery/Four Fields/Earth nav data", "apt.dat", rows);
+}
+
+// Stopped beside a small heliport with larger airports around it: the look for a landing
+// elsewhere runs every 10 s, and tells once a flight what it could not read (the next flight
+// tells it again): downtown Seattle's heliport with Boeing Field, some 9 km off, larger than
+// what is left to the look; a heliport with three fields around, the farthest left when the
+// look's bytes run out.
+TEST_F(ArrivalRunwayDialogTest, WhatTheLookCouldNotReadIsToldOnceAFlight) {
+    const struct {
+        long long share;
+        double lat, lon;
+        bool fourFields;
+        const char* told;
+    } cases[] = {
+        {4096, 47.6080, -122.3360, false, "Departure airport KBFI: larger than the bytes of its file left to this look"},
+        {1024, 10.0000, 10.0080, true,
+         "bytes of airport files read for this look; ZNA3 and the airports beyond it are not looked at"},
+    };
     pilot& f = pilotObj;
-    for (int flight = 1; flight <= 2; ++flight) {
-        SCOPED_TRACE(flight);
-        if (flight == 2) System_ResetPlugin();
-        xpsim::placeAircraft(47.6080, -122.3360, 50.0, 0, true);  // beside the heliport, not on it
-        xpsim::runFrames(3);
-        stoppedAwayFromPortland();
-        ASSERT_EQ(f.onGround, 1);
-        EXPECT_EQ(logCount(told), flight);
-        xpsim::runSeconds(25.0);
-        EXPECT_EQ(logCount(told), flight) << "told once a flight, though the look runs on";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        if (c.fourFields) start(addFourFieldsPack);
+        HeldAirportReads reads(c.share);
+        for (int flight = 1; flight <= 2; ++flight) {
+            SCOPED_TRACE(flight);
+            if (flight == 2) System_ResetPlugin();
+            xpsim::placeAircraft(c.lat, c.lon, 50.0, 0, true);  // beside the heliport, not on it
+            xpsim::runFrames(3);
+            stoppedAwayFromPortland();
+            ASSERT_EQ(f.onGround, 1);
+            EXPECT_EQ(logCount(c.told), flight);
+            xpsim::runSeconds(25.0);
+            EXPECT_EQ(logCount(c.told), flight) << "told once a flight, though the look runs on";
+        }
     }
 }
 
