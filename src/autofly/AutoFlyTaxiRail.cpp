@@ -25,6 +25,10 @@ constexpr double kMetresPerDegree = 60.0 * 1852.0;
 
 int railIndex = 0;
 bool parkingReached = false;
+// Where along the guide the aircraft was handed the rail (the projection's next point while
+// the index was still 0; -1 none): the points before it were passed on joining, never
+// followed, so the index moving over them toward the aircraft is no suspect jump.
+int joinedAt = -1;
 
 // The guide (point count and first point) the rail index belongs to.
 struct GuideIdentity {
@@ -108,6 +112,7 @@ bool AutoFlyProvider_ProjectOnTaxiGuide(AutoFlyGuideProjection* result, double l
 
 void AutoFlyRail_ResetTaxiState(bool log) {
     railIndex = 0;
+    joinedAt = -1;
     parkingReached = false;
     railPoints.clear();
     guideId = GuideIdentity{};
@@ -218,6 +223,7 @@ void rebaseOnGuideChange() {
         Telemetry_Event("USER", "TAXI_REBUILD", "shared rail size %ld\u2192%ld, idx reset %d\u21920, first=(%.5f,%.5f)",
                         guideId.count, count, railIndex, g[0].lat, g[0].lon);
     railIndex = 0;
+    joinedAt = -1;
     guideId.count = count;
     guideId.lat = g[0].lat;
     guideId.lon = g[0].lon;
@@ -253,8 +259,12 @@ int nextUnclearedCrossing(int from, int last, bool vacatedPasses) {
 // middle of its route) would otherwise be steered back towards the first point while
 // following the rail forward. On the first segment the target builder passes the point.
 // Joining from index 0 passes no point the aircraft has followed, so a long way in is no
-// suspect jump: it waits, silently, until the aircraft is close enough to be trusted.
+// suspect jump: it waits, silently, until the aircraft is close enough to be trusted. So do
+// the first points the target builder passes behind an aircraft handed the rail part-way
+// along (off the runway by the exit's straight line, the guide's curve from the runway
+// behind it): the index has followed nothing until it reaches where the aircraft joined.
 void synchronise(const AutoFlyGuideProjection& proj, bool arrivalTaxi) {
+    if (railIndex == 0 && proj.found && proj.distanceM <= kJoinGuideWithinM) joinedAt = proj.nextIndex;
     if (railIndex < 0 || (railIndex == 0 && proj.nextIndex <= 1)) return;
     if (!proj.found || !(proj.distanceM < 8.0) || proj.nextIndex <= railIndex) return;
     const int last = static_cast<int>(taxiGuide.size()) - 1;
@@ -262,7 +272,7 @@ void synchronise(const AutoFlyGuideProjection& proj, bool arrivalTaxi) {
     const bool trusted = proj.distanceM < 2.0 && stop >= proj.nextIndex;
     const int jump = proj.nextIndex - railIndex;
     if (!trusted && jump > (arrivalTaxi ? 4 : 8)) {
-        if (railIndex == 0) return;
+        if (railIndex == 0 || railIndex < joinedAt) return;
         Telemetry_Event("USER", "TAXI_RAIL_SYNC_REJECT",
                         "idx %d\u2192%d/%d jump=%d projSeg=%d t=%.2f dist=%.1fm cap=%d pos=(%.5f,%.5f)", railIndex,
                         proj.nextIndex, last, jump, proj.segmentIndex, proj.fraction, proj.distanceM, stop, proj.lat,
@@ -443,6 +453,7 @@ bool AutoFlyProvider_SkipTaxiAhead(double distanceNm, const char* source, double
 
     const int before = railIndex;
     railIndex = i;
+    joinedAt = -1;
     if (newLat) *newLat = posLat;
     if (newLon) *newLon = posLon;
     if (newHeading) *newHeading = heading;

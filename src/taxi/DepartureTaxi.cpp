@@ -1590,10 +1590,15 @@ void TracciaTaxiPathToParking(pilot* flight) {
         float heading = flight->RunwayParking.heading;
         std::string name = flight->RunwayParking.name;
         if (lat == 0.0 && lon == 0.0) {
-            // Without an assigned parking, the nearest one ground would give this aircraft.
-            const std::vector<bool> offered =
+            // Without an assigned parking, the nearest one ground would give this aircraft. Where
+            // no stand takes its kind (ground said "parking of your choice"), the nearest one the
+            // lights reach, of any kind: the user taxies somewhere, and the lights lead there.
+            std::vector<bool> offered =
                 ArrivalParkingsOffered(airport, flight->RunwayArrival.name, flight->lat, flight->lon, flight->heading,
                                        ArrivalAircraftCategory(flight));
+            if (std::find(offered.begin(), offered.end(), true) == offered.end())
+                offered = ArrivalParkingsOffered(airport, flight->RunwayArrival.name, flight->lat, flight->lon,
+                                                 flight->heading, -1);
             const Parser::parking* nearest = nullptr;
             double best = 0.0;
             for (std::size_t k = 0; k < airport.parkings.size(); ++k) {

@@ -120,8 +120,9 @@ long long ArrivalTaxi_PreparedWork();
 long long ArrivalTaxi_LastCallWork();
 
 // The arrival route to the assigned parking position, or without one to the nearest that
-// ground would give the aircraft (ArrivalParkingsOffered); the taxi points are empty when no
-// route of at least two points was found.
+// ground would give the aircraft (ArrivalParkingsOffered), or, where no stand takes the
+// aircraft's kind, to the nearest the lights reach of any kind; the taxi points are empty
+// when no route of at least two points was found.
 void TracciaTaxiPathToParking(pilot* flight);
 // Which of the airport's parking positions (by their place in its list) an arrival route
 // could reach: one whose nearest taxi nodes lie in a part of the network that the aircraft

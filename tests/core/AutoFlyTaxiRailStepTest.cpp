@@ -187,6 +187,24 @@ TEST_F(AutoFlyTaxiRailStep, SynchronisationTrustsOnlyCloseJumpsBeforeTheNextCros
     EXPECT_EQ(logCount("trusted=1"), 2);
 }
 
+// Off the runway by the exit's straight line, the aircraft is handed the runway-exit guide
+// 5 m beside its curve, seven points along from the first one on the runway behind it (seen
+// at Westover). The target builder passes those first points one a step; none of them was
+// ever followed, so the index moving up to the aircraft is no suspect jump: no reject line,
+// and the index gets to where the aircraft is. Once there, a jump is judged as before.
+TEST_F(AutoFlyTaxiRailStep, PointsPassedOnJoiningPartWayAreNoSuspectJump) {
+    taxiGuide.clear();  // points 4 m apart heading east, as a guide's curve is
+    for (int i = 0; i < 40; ++i) taxiGuide.push_back(at(4.0 * i, 0.0));
+    pilotObj.speed = 6.0f;  // rolling: the builder passes a point close behind
+    double east = 26.0;
+    for (int k = 0; k < 12; ++k, east += 1.0) ASSERT_TRUE(step(east, 5.0, true));
+    EXPECT_EQ(logCount("TAXI_RAIL_SYNC_REJECT"), 0);
+    EXPECT_GE(AutoFlyProvider_TaxiRailIndex(), 8);
+
+    ASSERT_TRUE(step(east + 40.0, 5.0, true));  // ten points on, still 5 m off: suspect
+    EXPECT_EQ(logCount("TAXI_RAIL_SYNC_REJECT"), 1);
+}
+
 // A parking beside the middle of its route: the aircraft meets the guide part-way with the
 // rail index still at 0. Close to the guide the index follows it there, and the target lies
 // ahead along the guide, not back towards its first point (which the integrator, following

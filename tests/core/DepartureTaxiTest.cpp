@@ -1134,6 +1134,39 @@ TEST_F(DepartureTaxiTest, RentonStandsOnLinesEndingPartwayAlongOthersAreReached)
     }
 }
 
+// Without an assigned parking the lights lead to the nearest stand ground would give the
+// aircraft; where no stand takes its kind (a jet at Puerto Aysen, tests/fixtures/apt/SCPF.dat,
+// whose starts all take props or turboprops: ground says "parking of your choice"), to the
+// nearest the lights reach of any kind, never to none: AutoFly would stand on the runway
+// exit for ever. Off runway 01 onto taxiway A, for a light aircraft, a jet and one of
+// unknown mass.
+TEST_F(DepartureTaxiTest, WithoutAnAssignedParkingTheNearestStandIsLit) {
+    const float masses[] = {1200.0f, 60000.0f, 0.0f};
+    for (const float mass : masses) {
+        SCOPED_TRACE(testing::Message() << "mass " << mass << " kg");
+        Parser& m = pilotObj.arrivalAirport;
+        m = Parser();
+        ASSERT_EQ(read(m, aptfixture::fixturePath("SCPF.dat"), "SCPF"), 1);
+        pilotObj.aircraftMassKg = mass;
+        pilotObj.lat = -41.4539757;
+        pilotObj.lon = -72.9179381;
+        pilotObj.heading = 292.0f;
+        std::snprintf(pilotObj.RunwayArrival.name, sizeof pilotObj.RunwayArrival.name, "01");
+        pilotObj.RunwayParking = pilot::runwayInfo();
+        const Parser::parking* nearest = nullptr;
+        for (const auto& p : m.parkings)
+            if (nearest == nullptr || TaxiDistanceNm(pilotObj.lat, pilotObj.lon, p.lat, p.lon) <
+                                          TaxiDistanceNm(pilotObj.lat, pilotObj.lon, nearest->lat, nearest->lon))
+                nearest = &p;
+        ASSERT_NE(nearest, nullptr);
+        TracciaTaxiPathToParking(&pilotObj);
+        const auto& pts = pilotObj.taxiPoints;
+        ASSERT_GE(pts.size(), 2u);
+        EXPECT_LT(TaxiDistanceNm(pts.back().lat, pts.back().lon, nearest->lat, nearest->lon) * 1852.0, 1.0)
+            << "not at " << nearest->name;
+    }
+}
+
 // The monitor along the route from A1 to 16R: the aircraft that rolls up to the 16L bar is
 // held there; one that rolls onto 16C without clearance and without having stopped gets
 // ground's call once, and only when it moves faster than 2 m/s.

@@ -61,7 +61,8 @@ std::string phases(const std::string& log) {
 }  // namespace
 
 // Bad arguments end with a line saying what is wrong and leave nothing behind: an ident is
-// four letters (never a path), an airport the world's apt.dat lacks is named, a folder
+// letters and digits as apt.dat writes them (never a path), an airport the world's apt.dat
+// lacks is named (a zero typed for an O among them), a folder
 // that already holds something is never written into, and world data that cannot be read
 // leaves no half-built root.
 TEST(RealSimRoot, BadArgumentsAreRefusedWithALineSayingWhy) {
@@ -78,9 +79,9 @@ TEST(RealSimRoot, BadArgumentsAreRefusedWithALineSayingWhy) {
         const char* says;
     };
     const Case cases[] = {
-        {{"LZI", "--out", work + "/a"}, work + "/a", "not an ICAO airport ident: 'LZI'"},
-        {{"LZIB", "../../etc", "--out", work + "/b"}, work + "/b", "not an ICAO airport ident: '../../etc'"},
-        {{"L0WW", "--out", work + "/c"}, work + "/c", "not an ICAO airport ident: 'L0WW'"},
+        {{"LZ-B", "--out", work + "/a"}, work + "/a", "not an airport ident: 'LZ-B'"},
+        {{"LZIB", "../../etc", "--out", work + "/b"}, work + "/b", "not an airport ident: '../../etc'"},
+        {{"L0WW", "--out", work + "/c"}, work + "/c", "no airport L0WW in the apt.dat"},
         {{"LZIB", "ZZZQ", "--out", work + "/d"}, work + "/d", "no airport ZZZQ in the apt.dat"},
         {{"LZIB", "--out", full}, full, "exists and is not an empty folder"},
         {{"LZIB", "--out", work + "/e", "--data", work + "/nowhere"}, work + "/e", "no world data folder"},
