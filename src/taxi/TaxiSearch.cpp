@@ -198,6 +198,33 @@ bool CrossesRunwayBody(const CheckedRunway& r, const Parser::linePoint& f, const
     return alongF > -0.03 && alongF < hi && alongT > -0.03 && alongT < hi;
 }
 
+// Whether the path runs along the body of the runway named designator (either end): a
+// step between two of its nodes, both within its half-width (0.014 nm) of the centre line
+// and inside the runway.
+bool RunsAlongRunway(const Parser& airport, const std::vector<int>& path, const std::string& designator) {
+    const std::set<std::string> one = {designator};
+    const std::vector<CheckedRunway> ends = Dijkstra_CheckedRunways(airport, "*", &one);
+    for (std::size_t k = 1; k < path.size(); ++k) {
+        if (!InModel(airport, path[k - 1]) || !InModel(airport, path[k])) continue;
+        const auto& f = airport.puntiTaxi[path[k - 1]];
+        const auto& t = airport.puntiTaxi[path[k]];
+        if (!f.isRunway || !t.isRunway) continue;
+        const double cosF = geo::CosDeg(f.lat);
+        for (const CheckedRunway& r : ends) {
+            const double northF = f.lat - r.lat, eastF = (f.lon - r.lon) * cosF;
+            const double northT = t.lat - r.lat, eastT = (t.lon - r.lon) * cosF;
+            const double perpF = r.sinHeading * northF - r.cosHeading * eastF;
+            const double perpT = r.sinHeading * northT - r.cosHeading * eastT;
+            if (!(std::fabs(perpF) * 60.0 <= 0.014 && std::fabs(perpT) * 60.0 <= 0.014)) continue;
+            const double alongF = (r.cosHeading * northF + r.sinHeading * eastF) * 60.0;
+            const double alongT = (r.cosHeading * northT + r.sinHeading * eastT) * 60.0;
+            const double hi = r.bodyLengthNm + 0.03;
+            if (alongF > -0.03 && alongF < hi && alongT > -0.03 && alongT < hi) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 int Dijkstra_EdgeCost(const pilot* flight, const std::vector<CheckedRunway>& checked, int from, int to) {
@@ -554,7 +581,9 @@ std::vector<int> Dijkstra_Smart(pilot* flight, int start, int end, const char* d
         if (!detour.empty()) {
             detourNm = PathLengthNm(airport, detour);
             ratio = baselineNm <= 0.001 ? 999.0 : detourNm / baselineNm;
-            if (ratio <= threshold) {
+            if (RunsAlongRunway(airport, detour, runway)) {
+                label = "runs-along → keep crossable";
+            } else if (ratio <= threshold) {
                 mustAvoid.insert(runway);
                 label = "cheap-to-avoid → mustAvoid";
             } else {

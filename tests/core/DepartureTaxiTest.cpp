@@ -888,6 +888,45 @@ TEST_F(DepartureTaxiTest, ADepartureThatLeavesItsRunwayIsClearedOntoItAgain) {
     }
 }
 
+// Fresno (tests/fixtures/apt/KFAT.dat) to 11R from ramps north-east of it: no painted hold
+// line of 11R's end lies within reach of a taxi node, so the route is led to the runway's
+// node by that end. Taxiway B runs beside 11R on its far side, and the way along it crosses
+// 11R at B10. The way kept from crossing 11R came onto it at B10 instead and ran 1 km up it
+// to the end, to turn back there by 170 degrees (from 'CHP Ramp') or to leave it again
+// beside the end ('Air Freight Ramp'): taxiing along a runway is no way round it. The route
+// crosses at B10 and follows B; no leg of it runs along 11R/29L, and it turns back nowhere
+// by more than 120 degrees over legs longer than 2 m.
+TEST_F(DepartureTaxiTest, AWayRoundARunwayNeverRunsAlongIt) {
+    for (const char* stand : {"CHP Ramp", "Air Freight Ramp"}) {
+        SCOPED_TRACE(stand);
+        ASSERT_EQ(read(pilotObj.departureAirport, aptfixture::fixturePath("KFAT.dat"), "KFAT"), 1);
+        departFrom(stand, "11R");
+        pushBack(30.0);
+        departureWithCrossings();
+        std::vector<pilot::linePoint> pts(1, pilot::linePoint());
+        pts[0].lat = pilotObj.lat;
+        pts[0].lon = pilotObj.lon;
+        for (const auto& p : pilotObj.taxiPoints)
+            if (TaxiDistanceNm(pts.back().lat, pts.back().lon, p.lat, p.lon) * 1852.0 > 2.0) pts.push_back(p);
+        ASSERT_GE(pts.size(), 3u);
+        const Parser::runway a = end("11R"), b = end("29L");
+        for (std::size_t i = 1; i < pts.size(); ++i)
+            EXPECT_FALSE(onRunwayPavement(a, b, pts[i - 1].lat, pts[i - 1].lon) &&
+                         onRunwayPavement(a, b, pts[i].lat, pts[i].lon))
+                << "leg to point " << i << " of " << pts.size() << " (" << pts[i].name << ")";
+        for (std::size_t i = 1; i + 1 < pts.size(); ++i) {
+            const auto& p = pts[i - 1];
+            const auto& q = pts[i];
+            const auto& r = pts[i + 1];
+            const double cosLat = std::cos(q.lat * M_PI / 180.0);
+            const double in = std::atan2((q.lon - p.lon) * cosLat, q.lat - p.lat) * 180.0 / M_PI;
+            const double out = std::atan2((r.lon - q.lon) * cosLat, r.lat - q.lat) * 180.0 / M_PI;
+            EXPECT_LE(std::fabs(std::fmod(out - in + 540.0, 360.0) - 180.0), 120.0)
+                << "at point " << i << " of " << pts.size() << " (" << q.name << ")";
+        }
+    }
+}
+
 // Maria Dolores (tests/fixtures/apt/SCGE.dat) to 18 and Mocopulli (tests/fixtures/apt/SCPQ.dat)
 // to 17: the route comes onto the runway, runs along it to within the ready point's reach of
 // the threshold, and steps onto a loop beside it, back to the side it came from, that leads
