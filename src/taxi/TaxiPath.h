@@ -139,6 +139,9 @@ double TaxiPavementGapM(const Parser& airport, double fromLat, double fromLon, d
                         double skipEndM);
 // A leg that runs more than this (metres) off the pavement leaves it.
 constexpr double kOffPavementM = 5.0;
+// Whether the straight leg leaves the pavement (TaxiPavementGapM over kOffPavementM, the
+// whole leg looked at), found without walking the rest of it once it has.
+bool TaxiLegLeavesPavement(const Parser& airport, double fromLat, double fromLon, double toLat, double toLon);
 
 namespace detail {
 struct SharedSearches;

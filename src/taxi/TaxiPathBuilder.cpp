@@ -290,6 +290,16 @@ bool BuildTaxiPath(const TaxiContext& ctx, TaxiPathResult& result, SearchPlan pl
     Choice choice =
         ChooseTaxiPath(ctx, graph, rw, starts, goals, plan == SearchPlan::PerStart ? shared : nullptr, plan, budget);
     if (budget->Reached()) return GiveUp(result);
+    // An arrival whose best start is reached over the grass from the pavement is chosen again
+    // with every such start left last: it begins where the aircraft reaches the network over
+    // the pavement wherever a route from there leads to the stand. The starts are looked at
+    // for the pavement only then, not on every call.
+    if (arrivalOffRunway && choice.have && ArrivalStartLeavesPavement(airport, ctx.lat, ctx.lon, starts[choice.start]) &&
+        RefuseUnpavedArrivalStarts(airport, ctx.lat, ctx.lon, starts)) {
+        choice = ChooseTaxiPath(ctx, graph, rw, starts, goals, plan == SearchPlan::PerStart ? shared : nullptr, plan,
+                                budget);
+        if (budget->Reached()) return GiveUp(result);
+    }
     if (!choice.have) return Fail(result, arrivalOffRunway ? kErrStartFar : kErrNoPath);
 
     const TaxiNodeCandidate& start = starts[choice.start];

@@ -298,6 +298,43 @@ std::vector<TaxiNodeCandidate> CollectStartsNear(const Parser& airport, const Ta
 constexpr float kOffPavementStartCost = 150.0f;
 constexpr float kDepartureStartReachM = 148.0f;
 
+// What an arrival start reached over the grass costs while a start reached over the pavement
+// is there (see RefuseUnpavedArrivalStarts).
+constexpr float kUnpavedArrivalStartCost = 100000.0f;
+
+bool ArrivalStartLeavesPavement(const Parser& airport, double lat, double lon, const TaxiNodeCandidate& start) {
+    if (!ValidNode(airport, start.node) || airport.pavedAreas.empty() || !TaxiPavementCovers(airport, lat, lon))
+        return false;
+    const Parser::linePoint& node = airport.puntiTaxi[static_cast<std::size_t>(start.node)];
+    return start.joinsEdge ? TaxiLegLeavesPavement(airport, lat, lon, start.joinLat, start.joinLon)
+                           : TaxiLegLeavesPavement(airport, lat, lon, node.lat, node.lon);
+}
+
+bool RefuseUnpavedArrivalStarts(const Parser& airport, double lat, double lon, std::vector<TaxiNodeCandidate>& starts) {
+    if (airport.pavedAreas.empty() || !TaxiPavementCovers(airport, lat, lon)) return false;
+    std::vector<char> unpaved(starts.size(), 0);
+    bool anyPaved = false;
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        if (!ValidNode(airport, starts[k].node)) continue;
+        unpaved[k] = ArrivalStartLeavesPavement(airport, lat, lon, starts[k]) ? 1 : 0;
+        anyPaved = anyPaved || unpaved[k] == 0;
+    }
+    if (!anyPaved) return false;
+    bool added = false;
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        if (unpaved[k] == 0) continue;
+        starts[k].cost += kUnpavedArrivalStartCost;
+        added = true;
+    }
+    if (added)
+        std::stable_sort(starts.begin(), starts.end(), [](const TaxiNodeCandidate& a, const TaxiNodeCandidate& b) {
+            const float ca = a.cost == a.cost ? a.cost : kNoCost;
+            const float cb = b.cost == b.cost ? b.cost : kNoCost;
+            return ca < cb;
+        });
+    return added;
+}
+
 void PreferPavedStarts(const Parser& airport, double lat, double lon, std::vector<TaxiNodeCandidate>& starts) {
     if (airport.pavedAreas.empty() || !TaxiPavementCovers(airport, lat, lon)) return;
     bool added = false;

@@ -376,6 +376,19 @@ Choice ChooseTaxiPath(const TaxiContext& ctx, const TaxiGraph& graph, const Taxi
 // costs kept.
 void PreferPavedStarts(const Parser& airport, double lat, double lon, std::vector<TaxiNodeCandidate>& starts);
 
+// Whether the way in to an arrival's start from the aircraft (straight to its node, or to
+// where it joins its edge) leaves the pavement the scenery gives, from an aircraft that
+// stands on it.
+bool ArrivalStartLeavesPavement(const Parser& airport, double lat, double lon, const TaxiNodeCandidate& start);
+// An arrival's start candidates from an aircraft off the runway that stands on the pavement:
+// while some start's way in keeps to the pavement, each start whose way in leaves it costs
+// kUnpavedArrivalStartCost more, more than any route over the network, so that it is taken
+// only where no start reached over the pavement leads to the stand; an aircraft leaving a
+// runway is never sent across the grass to a taxiway it reaches along the taxiways. Returns
+// whether any start's cost went up; the list then stays in ascending cost, the order of
+// equal costs kept.
+bool RefuseUnpavedArrivalStarts(const Parser& airport, double lat, double lon, std::vector<TaxiNodeCandidate>& starts);
+
 }  // namespace detail
 }  // namespace TaxiPath
 }  // namespace VK

@@ -2,6 +2,7 @@
 // the scenery, and how far a straight leg runs off the pavement.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "base/FlatEarth.h"
 #include "taxi/TaxiPath.h"
@@ -35,8 +36,12 @@ bool TaxiPavementCovers(const Parser& airport, double lat, double lon) {
     return false;
 }
 
-double TaxiPavementGapM(const Parser& airport, double fromLat, double fromLon, double toLat, double toLon,
-                        double skipEndM) {
+namespace {
+
+// TaxiPavementGapM, given up once a stretch runs more than stopAboveM off the pavement (the
+// answer is then that stretch so far).
+double GapUpTo(const Parser& airport, double fromLat, double fromLon, double toLat, double toLon, double skipEndM,
+               double stopAboveM) {
     if (airport.pavedAreas.empty()) return 0.0;
     const double length = geo::FlatMetresF(fromLat, fromLon, toLat, toLon);
     if (!(length > 0.0)) return 0.0;
@@ -49,11 +54,23 @@ double TaxiPavementGapM(const Parser& airport, double fromLat, double fromLon, d
         if (!atEnd && !TaxiPavementCovers(airport, fromLat + t * (toLat - fromLat), fromLon + t * (toLon - fromLon))) {
             run += length / steps;
             worst = std::max(worst, run);
+            if (worst > stopAboveM) break;
         } else {
             run = 0.0;
         }
     }
     return worst;
+}
+
+}  // namespace
+
+double TaxiPavementGapM(const Parser& airport, double fromLat, double fromLon, double toLat, double toLon,
+                        double skipEndM) {
+    return GapUpTo(airport, fromLat, fromLon, toLat, toLon, skipEndM, std::numeric_limits<double>::infinity());
+}
+
+bool TaxiLegLeavesPavement(const Parser& airport, double fromLat, double fromLon, double toLat, double toLon) {
+    return GapUpTo(airport, fromLat, fromLon, toLat, toLon, 0.0, kOffPavementM) > kOffPavementM;
 }
 
 }  // namespace TaxiPath

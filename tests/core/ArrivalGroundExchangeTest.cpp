@@ -764,4 +764,55 @@ TEST_F(ArrivalGroundExchangeTest, TheWayToAStandNeverRunsPastAJunctionAndBack) {
     }
 }
 
+// Ground's route from a runway exit begins where the aircraft reaches the taxiways over the
+// pavement, never across the grass to a taxiway it could reach along them: at Seattle-Tacoma
+// the high-speed exit off 16R onto Q ends heading 153 degrees with A11 and S2 behind it, and
+// the route went 160 m straight back over the grass to P (an exit farther on, 200 m to a
+// point on P); at Punta Arenas (SCCI) the route to the ramp starts began 227 m off over the
+// grass from the taxiway the aircraft stood on. From every exit the first leg keeps to the
+// pavement and the route turns back nowhere by more than 120 degrees over legs longer than
+// 2 m.
+TEST_F(ArrivalGroundExchangeTest, TheRouteOffAnExitBeginsOverThePavement) {
+    const realtaxi::Excerpt& cut = realtaxi::excerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "no shared apt.dat";
+    struct Case {
+        const char* airport;
+        const char* runway;
+        const char* stand;
+    };
+    const Case cases[] = {
+        {"KSEA", "16R", "A11"},
+        {"KSEA", "16R", "S2"},
+        {"SCCI", "07", "Ramp Start 6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.airport) + " " + c.runway + " to " + c.stand);
+        Parser m;
+        ASSERT_TRUE(realtaxi::read(cut, c.airport, &m));
+        const auto stand = std::find_if(m.parkings.begin(), m.parkings.end(),
+                                        [&](const Parser::parking& p) { return p.name == c.stand; });
+        ASSERT_NE(stand, m.parkings.end());
+        const int routes = fromEveryExit(m, *stand, c.runway, [&](const pilot::linePoint& exitEnd) {
+            SCOPED_TRACE(testing::Message() << "from " << exitEnd.lat << " " << exitEnd.lon);
+            ASSERT_TRUE(VK::TaxiPath::TaxiPavementCovers(m, exitEnd.lat, exitEnd.lon));
+            std::vector<pilot::linePoint> route(1, exitEnd);
+            for (const auto& q : pilotObj.taxiPoints)
+                if (geo::FlatMetresF(route.back().lat, route.back().lon, q.lat, q.lon) > 0.01f) route.push_back(q);
+            ASSERT_GE(route.size(), 3u);
+            EXPECT_LT(geo::FlatMetresF(route.back().lat, route.back().lon, stand->lat, stand->lon), 1.0f);
+            EXPECT_LE(VK::TaxiPath::TaxiPavementGapM(m, route[0].lat, route[0].lon, route[1].lat, route[1].lon, 0.0),
+                      VK::TaxiPath::kOffPavementM)
+                << "to " << route[1].name << " at " << route[1].lat << " " << route[1].lon;
+            for (std::size_t k = 1; k + 1 < route.size(); ++k) {
+                const pilot::linePoint &a = route[k - 1], &b = route[k], &n = route[k + 1];
+                if (geo::FlatMetresF(a.lat, a.lon, b.lat, b.lon) <= 2.0f ||
+                    geo::FlatMetresF(b.lat, b.lon, n.lat, n.lon) <= 2.0f)
+                    continue;
+                EXPECT_LE(turnAt(a, b, n), 120.0) << "at point " << k << " of " << route.size() << ", node " << b.index;
+            }
+        });
+        EXPECT_GT(routes, 0);
+    }
+}
+
 }  // namespace file_ArrivalGroundExchangeTest
