@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <map>
 #include <regex>
 #include <set>
@@ -738,50 +739,77 @@ Shown firstLightsShown(const std::string& output) {
     return shown;
 }
 
-// Where the lights begin: the shown lights that no other light leads into (one lying a few
-// metres behind it whose heading points at it), nearest the aircraft first.
+double metresBetween(const LatLon& a, const LatLon& b) {
+    const auto [north, east] = metresFrom(a, b);
+    return std::hypot(north, east);
+}
+
+// Whether the light `before` leads into `l`: it lies a few metres behind l and its heading
+// points at it.
+bool leadsInto(const ShownLight& before, const ShownLight& l) {
+    const double d = metresBetween(before.at, l.at);
+    return d > 1.0 && d < 8.0 && turnDeg(bearingDeg(before.at, l.at), before.heading) < 45.0;
+}
+
+// Where the lights begin: the shown lights that no other light leads into, nearest the
+// aircraft first.
 std::vector<ShownLight> rowStarts(const Shown& shown) {
     std::vector<ShownLight> starts;
     for (const ShownLight& l : shown.lights) {
-        const bool led = std::any_of(shown.lights.begin(), shown.lights.end(), [&](const ShownLight& before) {
-            const auto [north, east] = metresFrom(before.at, l.at);
-            const double d = std::hypot(north, east);
-            return d > 1.0 && d < 8.0 && turnDeg(bearingDeg(before.at, l.at), before.heading) < 45.0;
-        });
+        const bool led = std::any_of(shown.lights.begin(), shown.lights.end(),
+                                     [&](const ShownLight& before) { return leadsInto(before, l); });
         if (!led) starts.push_back(l);
     }
-    const auto gap = [&](const ShownLight& l) {
-        const auto [north, east] = metresFrom(shown.aircraft, l.at);
-        return std::hypot(north, east);
-    };
+    const auto gap = [&](const ShownLight& l) { return metresBetween(shown.aircraft, l.at); };
     std::sort(starts.begin(), starts.end(), [&](const ShownLight& a, const ShownLight& b) { return gap(a) < gap(b); });
     return starts;
 }
 
-// From Newport's 'Ramp Start' to Block Island: the plan filed through the form with the
-// runway picked (@RUNWAY@, said "@SPOKEN@", the wind from @WIND@), start-up and push-back
-// asked, 30 m pushed back, the taxi clearance read back, the lights logged as they are first
+// The row of lights that begins at `start`, in order: each light followed by the nearest one
+// it leads into that is not in the row yet.
+std::vector<ShownLight> rowFrom(const Shown& shown, const ShownLight& start) {
+    std::vector<ShownLight> row{start};
+    std::vector<bool> taken(shown.lights.size(), false);
+    for (size_t i = 0; i < shown.lights.size(); ++i) taken[i] = shown.lights[i].at == start.at;
+    for (;;) {
+        const ShownLight& last = row.back();
+        size_t next = shown.lights.size();
+        for (size_t i = 0; i < shown.lights.size(); ++i)
+            if (!taken[i] && leadsInto(last, shown.lights[i]) &&
+                (next == shown.lights.size() ||
+                 metresBetween(last.at, shown.lights[i].at) < metresBetween(last.at, shown.lights[next].at)))
+                next = i;
+        if (next == shown.lights.size()) return row;
+        taken[next] = true;
+        row.push_back(shown.lights[next]);
+    }
+}
+
+// From a stand (@STAND@: LAT LON HDG) of @FROM@ to @TO@ by @WAYPOINT@ at @LEVEL@ hundred
+// feet: the plan filed through the form with the runway picked (@RUNWAY@, said "@SPOKEN@",
+// the wind from @WIND@) and cleared on @COM1@ kHz, start-up and push-back asked on @GROUND@
+// kHz, 30 m pushed back, the taxi clearance read back, the lights logged as they are first
 // shown and followed to where they end.
-const char* const kNewportDeparture = R"scn(place 41.53114240 -71.28261188 105.64
+const char* const kPushedBackDeparture = R"scn(place @STAND@
 set sim/weather/aircraft/wind_now_direction_degt @WIND@
 set sim/weather/wind_direction_degt @WIND@
 set sim/cockpit2/gauges/indicators/wind_speed_kts 8
 set sim/flightmodel/engine/ENGN_running 0,0
-set sim/cockpit2/radios/actuators/com1_frequency_hz_833 127250
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 @COM1@
 set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76
-expect log found 'KUUU' within 1
+expect log found '@FROM@' within 1
 seconds 3
 click-text "^File flight plan$" within 10
 frames 2
-click-text "^KUUU$"
+click-text "^@FROM@$"
 key TAB
 key ctrl+a
-type KBID
+type @TO@
 key TAB
 key TAB
 key TAB
 key ctrl+a
-type 30
+type @LEVEL@
 key TAB
 key ctrl+a
 type DAL
@@ -790,13 +818,15 @@ key ctrl+a
 type 1234
 click-beside-text 50 -25 "^Flight Plan Waypoints$"
 key ctrl+a
-type "SEY"
+type "@WAYPOINT@"
 click-text "^Insert Flightplan$"
 click-text "^Runway @RUNWAY@$" within 600
 seconds 2
 click-text "^Confirm$" within 600
 answer-readbacks on
 expect speech "[Rr]eadback correct" within 120
+seconds 2
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 @GROUND@
 seconds 2
 click-text "^Request engine startup and pushback$" within 30
 expect speech "[Ss]tartup and push(back)? (is )?approved" within 60
@@ -812,6 +842,59 @@ seconds 2
 log-lights
 follow-lights 20 within 600
 )scn";
+
+// A departure pushed back from a stand: kPushedBackDeparture's words.
+struct PushedBack {
+    std::string from, to;  // the airports; the root holds these two
+    std::string waypoint;  // the plan's one navaid on the way
+    std::string level;     // hundreds of feet
+    std::string com1;      // kHz of the facility that clears the plan
+    std::string ground;    // kHz of the one asked for start-up and taxi
+    LatLon stand;          // where X-Plane puts the aircraft
+    double standHeading;
+    std::string runway, spoken;  // the runway picked, as ATC says it
+    std::string wind;            // from, degrees
+};
+
+// Flies `d` in xpsim (X-Plane 12 layout) in the simulator root `root`, from the folder `dir`:
+// the plugin started by itself, speech on.
+testsupport::ProcessResult flyPushedBack(const PushedBack& d, const std::string& root, const std::string& dir) {
+    std::filesystem::create_directories(dir);
+    std::filesystem::remove(root + "/Log.txt");
+    testsupport::writeFile(root + "/Resources/plugins/Vorlane", "settings.ini",
+                           "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n");
+    std::ostringstream stand;
+    stand.precision(10);
+    stand << d.stand.first << " " << d.stand.second << " " << d.standHeading;
+    std::string text = kPushedBackDeparture;
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{{"@STAND@", stand.str()},
+                                                                                     {"@FROM@", d.from},
+                                                                                     {"@TO@", d.to},
+                                                                                     {"@WAYPOINT@", d.waypoint},
+                                                                                     {"@LEVEL@", d.level},
+                                                                                     {"@COM1@", d.com1},
+                                                                                     {"@GROUND@", d.ground},
+                                                                                     {"@RUNWAY@", d.runway},
+                                                                                     {"@SPOKEN@", d.spoken},
+                                                                                     {"@WIND@", d.wind}})
+        for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at))
+            text.replace(at, key.size(), value);
+    const std::string scenario = testsupport::writeFile(dir, "departure.scn", text);
+    return testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", dir, XPSIM_EXE, "--no-raster",
+                                    "--sim-root", root, "--plugin", VORLANE_XPL, "--scenario", scenario, "--fps", "10",
+                                    "--xp", "12", "--verbose"});
+}
+
+// How far `at` lies along the runway from its threshold `end`, and off its centre line, in
+// metres.
+std::pair<double, double> alongAndAcross(const RunwayEnd& end, const LatLon& at) {
+    const auto [runN, runE] = metresFrom({end.lat, end.lon}, {end.otherLat, end.otherLon});
+    const auto [n, e] = metresFrom({end.lat, end.lon}, at);
+    const double length = std::hypot(runN, runE);
+    return {(n * runN + e * runE) / length, std::fabs(n * runE - e * runN) / length};
+}
+
+double runwayLength(const RunwayEnd& end) { return metresBetween({end.lat, end.lon}, {end.otherLat, end.otherLon}); }
 
 }  // namespace
 
@@ -834,32 +917,18 @@ TEST(RealAirportsScenario, AtNewportTheLightsBeginWhereThePushedBackAircraftReac
     const std::vector<std::vector<Ring>> polygons = pavement(root + kGlobalXp12, "KUUU");
     ASSERT_GT(polygons.size(), 3u);
 
-    struct Case {
-        const char* runway;
-        const char* spoken;
-        const char* wind;  // from, degrees
+    const LatLon rampStart{41.53114240, -71.28261188};  // 'Ramp Start'
+    const PushedBack cases[] = {
+        {"KUUU", "KBID", "SEY", "30", "127250", "127250", rampStart, 105.64, "16", "one six", "160"},
+        {"KUUU", "KBID", "SEY", "30", "127250", "127250", rampStart, 105.64, "04", "zero four", "040"},
     };
-    for (const Case& c : {Case{"16", "one six", "160"}, Case{"04", "zero four", "040"}}) {
-        SCOPED_TRACE(std::string("Ramp Start to ") + c.runway);
-        const std::string dir = work + "/" + c.runway;
-        std::filesystem::create_directories(dir);
-        std::filesystem::remove(root + "/Log.txt");
-        testsupport::writeFile(root + "/Resources/plugins/Vorlane", "settings.ini",
-                               "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n");
-        std::string text = kNewportDeparture;
-        for (const auto& [key, value] :
-             {std::pair<std::string, std::string>{"@RUNWAY@", c.runway}, {"@SPOKEN@", c.spoken}, {"@WIND@", c.wind}})
-            for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at))
-                text.replace(at, key.size(), value);
-        const std::string scenario = testsupport::writeFile(dir, "kuuu.scn", text);
-        const testsupport::ProcessResult run = testsupport::runProcess(
-            {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", dir, XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin",
-             VORLANE_XPL, "--scenario", scenario, "--fps", "10", "--xp", "12", "--verbose"});
+    for (const PushedBack& c : cases) {
+        SCOPED_TRACE("Ramp Start to " + c.runway);
+        const testsupport::ProcessResult run = flyPushedBack(c, root, work + "/" + c.runway);
         ASSERT_EQ(run.exitCode, 0) << run.output;
 
         const Shown shown = firstLightsShown(run.output);
-        const auto [backN, backE] = metresFrom({41.53114240, -71.28261188}, shown.aircraft);
-        EXPECT_NEAR(std::hypot(backN, backE), 30.0, 5.0) << "pushed back from the stand";
+        EXPECT_NEAR(metresBetween(c.stand, shown.aircraft), 30.0, 5.0) << "pushed back from the stand";
         const std::vector<ShownLight> starts = rowStarts(shown);
         ASSERT_FALSE(starts.empty()) << run.output;
         const ShownLight& first = starts.front();
@@ -873,15 +942,69 @@ TEST(RealAirportsScenario, AtNewportTheLightsBeginWhereThePushedBackAircraftReac
         ASSERT_EQ(stops.size(), 1u) << run.output;
         ASSERT_TRUE(ends.count(c.runway));
         const RunwayEnd& end = ends.at(c.runway);
-        const auto [runN, runE] = metresFrom({end.lat, end.lon}, {end.otherLat, end.otherLon});
-        const auto [n, e] = metresFrom({end.lat, end.lon}, stops[0]);
-        const double length = std::hypot(runN, runE);
-        const double along = (n * runN + e * runE) / length, across = std::fabs(n * runE - e * runN) / length;
+        const auto [along, across] = alongAndAcross(end, stops[0]);
         EXPECT_GT(across, 20.0) << "stopped on runway " << c.runway;
         EXPECT_LT(across, 100.0) << "stopped away from runway " << c.runway;
         EXPECT_GT(along, -100.0) << c.runway;
-        EXPECT_LT(along, length) << c.runway;
+        EXPECT_LT(along, runwayLength(end)) << c.runway;
     }
+}
+
+// Bratislava (X-Plane 12 layout), from 'GA Ramp 31' to 13: the network links the GA ramp's
+// taxi node to the node of a lit centre line 5 m off rather than making one node of them, and
+// the route that came to the one and went on along the other ran out to it and turned back
+// by 141 degrees. A user who asks for start-up and push-back, pushes back 30 m and asks for
+// taxi sees a row of lights from behind the aircraft to beside 13 that bends, within any
+// 12 m, by no more than 120 degrees all told. With lights 5.6 m apart such a fold showed as
+// a jog rather than a turn back: the lights stepped 3 m aside and back, bending by 60 and
+// then 87 degrees.
+TEST(RealAirportsScenario, AtBratislavaTheLightsFromTheGARampNeverRunPastAJunctionAndBack) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const std::string work = testsupport::makeTempDir("realfold-lzib");
+    const std::string root = work + "/root";
+    const LatLon ramp31{48.17252211, 17.20392851};  // 'GA Ramp 31'
+    const PushedBack d{"LZIB", "LOWW", "FMD", "50", "118300", "118300", ramp31, 133.53, "13", "one tree", "130"};
+    const testsupport::ProcessResult built = realSimRoot({d.from, d.to, "--out", root});
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    const testsupport::ProcessResult run = flyPushedBack(d, root, work + "/flight");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    const Shown shown = firstLightsShown(run.output);
+    EXPECT_NEAR(metresBetween(d.stand, shown.aircraft), 30.0, 5.0) << "pushed back from the stand";
+    // The longest row (a lead-in from the nose, if drawn, is a row of its own).
+    std::vector<ShownLight> row;
+    for (const ShownLight& start : rowStarts(shown)) {
+        std::vector<ShownLight> from = rowFrom(shown, start);
+        if (from.size() > row.size()) row = std::move(from);
+    }
+    ASSERT_GE(row.size(), 10u) << run.output;
+
+    // The bend at each light, between the ways in from the light before and out to the next;
+    // the most they add up to within 12 m of the row, and where.
+    std::vector<double> bend(row.size(), 0.0);
+    for (size_t k = 1; k + 1 < row.size(); ++k)
+        bend[k] = turnDeg(bearingDeg(row[k - 1].at, row[k].at), bearingDeg(row[k].at, row[k + 1].at));
+    double most = 0;
+    LatLon where;
+    for (size_t i = 1; i + 1 < row.size(); ++i) {
+        double sum = 0;
+        for (size_t j = i; j + 1 < row.size() && metresBetween(row[i].at, row[j].at) < 12.0; ++j) sum += bend[j];
+        if (sum > most) {
+            most = sum;
+            where = row[i].at;
+        }
+    }
+    EXPECT_LE(most, 120.0) << std::setprecision(9) << "the lights turn back from " << where.first << " "
+                           << where.second;
+
+    // The row ends beside 13, by its departure end.
+    const std::map<std::string, RunwayEnd> ends = runwayEnds(root + kGlobalXp12, d.from);
+    ASSERT_TRUE(ends.count(d.runway));
+    const auto [along, across] = alongAndAcross(ends.at(d.runway), row.back().at);
+    EXPECT_GT(across, 20.0) << "the lights end on the runway";
+    EXPECT_LT(across, 150.0) << "the lights end away from the runway";
+    EXPECT_GT(along, -150.0);
+    EXPECT_LT(along, runwayLength(ends.at(d.runway)) / 2) << "the lights end by the runway's far half";
 }
 
 }  // namespace file_RealAirportsScenarioTest
