@@ -137,10 +137,11 @@ struct DijkstraSearches {
 std::vector<int> Dijkstra_FindPath(pilot* flight, int start, int end, const char* designator,
                                    const std::set<std::string>* avoid, DijkstraSearches* searches = nullptr);
 // The shortest path, steered around each runway it crosses whose detour is at most the
-// detour ratio longer (a detour that runs along that runway is no way round it). A path that crosses some runway twice gives way to one that crosses
-// every runway at most once where its searches find one: the search again with those
-// runways avoided too (taken within the detour ratio of the shortest path, or whatever its
-// length when the shortest path also crosses a runway twice), else the shortest path.
+// detour ratio longer (a detour that runs along that runway is no way round it). A path
+// that crosses some runway twice gives way to one that crosses every runway at most once
+// where its searches find one: the search again with those runways avoided too (taken
+// within the detour ratio of the shortest path, or whatever its length when the shortest
+// path also crosses a runway twice), else the shortest path.
 std::vector<int> Dijkstra_Smart(pilot* flight, int start, int end, const char* designator,
                                 DijkstraSearches* searches = nullptr);
 
