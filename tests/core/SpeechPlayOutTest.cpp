@@ -21,6 +21,9 @@
 #include "XPLMProcessing.h"
 #include "xpsim/NetworkPace.h"
 
+#include <curl/curl.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -180,6 +183,34 @@ TEST_F(SpeechPlayOutTest, UnderANetworkPaceFramesKeepToTheWallClockWhileTheAnswe
     xpsim::setNetworkPace(0.0);
     server_.holdAnswers(false);
     ASSERT_TRUE(Speech_WaitForAnswers());
+    EXPECT_GE(waited.count(), 4.5 * kFrame);
+}
+
+// An answer is not in hand when its transfer ends: the thread that made it still reads it
+// (here it keeps running until told) before the plugin hears of it. Until that thread sleeps
+// again the frames keep to the pace; else on a busy machine the simulated clock would race
+// ahead by many seconds while it waits for a processor.
+TEST_F(SpeechPlayOutTest, UnderANetworkPaceFramesKeepToTheWallClockWhileTheTransferringThreadIsAwake) {
+    std::atomic<bool> transferred{false}, release{false};
+    std::thread reader([&] {
+        CURLM* multi = curl_multi_init();
+        CURL* easy = curl_easy_init();
+        curl_multi_add_handle(multi, easy);
+        curl_multi_remove_handle(multi, easy);
+        curl_easy_cleanup(easy);
+        curl_multi_cleanup(multi);
+        transferred = true;
+        while (!release) {
+        }
+    });
+    while (!transferred) std::this_thread::yield();
+    xpsim::setNetworkPace(1.0);
+    const auto began = Clock::now();
+    xpsim::runSeconds(5 * kFrame);
+    const std::chrono::duration<double> waited = Clock::now() - began;
+    xpsim::setNetworkPace(0.0);
+    release = true;
+    reader.join();
     EXPECT_GE(waited.count(), 4.5 * kFrame);
 }
 

@@ -11,9 +11,10 @@ namespace xpsim {
 // in simulated seconds running out. At pace 1 it sees what it would see in X-Plane.
 void setNetworkPace(double simSecondsPerWallSecond);
 
-// The host, before each frame of dt simulated seconds: with a pace set and a transfer under
-// way, waits until the transfer ends or until dt / pace wall-clock seconds have passed since
-// the last frame began, whichever comes first.
+// The host, before each frame of dt simulated seconds: with a pace set and an answer on its
+// way (a transfer under way, or a thread that made one still awake, reading its answer),
+// waits until the answer is in or until dt / pace wall-clock seconds have passed since the
+// last frame began, whichever comes first.
 void networkPaceWait(double dt);
 
 }  // namespace xpsim
