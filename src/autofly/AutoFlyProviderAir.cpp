@@ -2,6 +2,7 @@
 
 #include "airport/RouteGeometry.h"
 #include "atc/TowerArrival.h"
+#include "autofly/AutoFlyAngles.h"
 #include "autofly/AutoFlyApproach.h"
 #include "autofly/AutoFlyProvider.h"
 #include "autofly/AutoFlyProviderOperational.h"
@@ -50,9 +51,22 @@ struct AirState {
     bool turnCutLogged = false;
     bool turnCutArmed = false;
     int turnCutIndex = -1;
+    // Established on the final of the runway named (kept until the approach ends), and
+    // whether this frame holds the intercept's altitude because it is not yet.
+    bool established = false;
+    char establishedRunway[8] = {};
+    bool holdingForIntercept = false;
+    bool interceptHoldLogged = false;
 };
 
 AirState air;
+
+// Forgets the establishment (a new approach, another runway, a go-around).
+void forgetEstablished() {
+    air.established = false;
+    air.establishedRunway[0] = '\0';
+    air.interceptHoldLogged = false;
+}
 
 const pilot::flightPlanLoc* activeFix() { return ActiveFixValid(&pilotObj) ? &ActiveFix(&pilotObj) : nullptr; }
 
@@ -89,6 +103,7 @@ void goAround(AutoFlyTarget* t, const ApproachMissCheck& check) {
     p.cicloMissed = 1;
     air.monitorArmed = false;
     air.awaitingRearm = true;
+    forgetEstablished();
     t->flightPhase = static_cast<int32_t>(FlightPhase::Airborne);
     t->targetAltFt = goAroundAltitudeFt(t->presentAltFt);
     if (t->climbRateFpm < 1500.0f) t->climbRateFpm = 1500.0f;
@@ -118,8 +133,48 @@ bool wentAround(AutoFlyTarget* t) {
     return true;
 }
 
+float targetAltitudeFt(const AutoFlyTarget& t, const AutoFlyProviderAirFrame& f, const char** source);
+
+// Established on the final course: heading less than 90 degrees off it (not flying away from
+// the runway), and short of the threshold within 45 degrees of the extended centre line as
+// seen from the threshold, or over the runway's first 0.35 nm on its centre line (120 m).
+// The glide path's distance is the distance to the threshold, so an aircraft beside the
+// runway, past it or flying out to the intercept would be told to come down there.
+constexpr float kEstablishedHeadingDeg = 90.0f;
+constexpr double kOverThresholdNm = 0.35;
+constexpr double kCentreLineM = 120.0;
+
+bool establishedOnFinal(const AutoFlyTarget& t, const pilot::runwayInfo& rw) {
+    ApproachInputs a;
+    a.lat = t.presentLat;
+    a.lon = t.presentLon;
+    a.thresholdLat = rw.lat;
+    a.thresholdLon = rw.lon;
+    a.finalCourse = rw.heading;
+    double along = 0.0, cross = 0.0;
+    if (!Approach_AlongCrossNm(a, &along, &cross)) return true;  // no geometry: as before
+    if (std::fabs(AutoFly_HeadingDiff(t.presentHeading - rw.heading)) >= kEstablishedHeadingDeg) return false;
+    if (along < 0.0) return std::fabs(cross) <= -along;
+    return along < kOverThresholdNm && std::fabs(cross) * 1852.0 < kCentreLineM;
+}
+
+// Whether the final is established, latched for the approach into this runway: once on the
+// final the aircraft stays on it down to the runway, past the threshold included.
+bool finalEstablished(const AutoFlyTarget& t, const pilot::runwayInfo& rw) {
+    if (air.established) {
+        if (std::strncmp(air.establishedRunway, rw.name, sizeof air.establishedRunway) == 0) return true;
+        forgetEstablished();
+    }
+    if (!establishedOnFinal(t, rw)) return false;
+    air.established = true;
+    std::snprintf(air.establishedRunway, sizeof air.establishedRunway, "%s", rw.name);
+    return true;
+}
+
 // True when the approach set the target altitude (source given), which the altitude sources
-// and the terrain clamp then leave alone.
+// and the terrain clamp then leave alone. Short of the final course it climbs to nothing and
+// comes down no lower than the altitude sources give (the intercept's: ATC's descent target,
+// else where the aircraft is); the glide path takes over where the aircraft is established.
 bool finalApproach(AutoFlyTarget* t, const AutoFlyProviderAirFrame& f, const char** source) {
     pilot& p = pilotObj;
     const pilot::flightPlanLoc* fix = activeFix();
@@ -144,6 +199,8 @@ bool finalApproach(AutoFlyTarget* t, const AutoFlyProviderAirFrame& f, const cha
         Telemetry_Event(kAgent, "MISSED_REARM", "cleared-to-land rearmed final monitor rwy=%s idx=%d order=%d phase=%d",
                         rw.name, p.actualFlightPlanIndex, order, static_cast<int>(FlightPhase::Landing));
     };
+    air.holdingForIntercept = false;
+    if (!landingOrArrival || !runwayKnown(rw)) forgetEstablished();
     if (!fix || fix->order <= 4 || !runwayKnown(rw) || !landingOrArrival) {
         // Cleared to land while the plan's active entry is still short of the final (the
         // aircraft was flown off the plan's approach, e.g. straight to the runway): the final
@@ -165,6 +222,26 @@ bool finalApproach(AutoFlyTarget* t, const AutoFlyProviderAirFrame& f, const cha
     if (landingInAir && towerTuned && p.clearedToLand == 1 && wentAround(t)) {
         *source = "MISSED-goaround";
         return true;
+    }
+
+    if (!finalEstablished(*t, rw)) {
+        air.holdingForIntercept = true;
+        t->targetAltFt = std::min(targetAltitudeFt(*t, f, source), t->presentAltFt);
+        if (!air.interceptHoldLogged) {
+            air.interceptHoldLogged = true;
+            Telemetry_Event(kAgent, "FINAL_INTERCEPT",
+                            "not established rwy=%s idx=%d(%s,o=%d) hdg=%.0f→%.0f hold=%.0fft src=%s cur=%.0fft",
+                            rw.name, p.actualFlightPlanIndex, fix->name.c_str(), fix->order, t->presentHeading,
+                            rw.heading, t->targetAltFt, *source, t->presentAltFt);
+        }
+        *source = "FINAL-intercept";
+        return true;
+    }
+    if (air.interceptHoldLogged) {
+        air.interceptHoldLogged = false;
+        Telemetry_Event(kAgent, "FINAL_ESTABLISHED", "rwy=%s idx=%d(%s,o=%d) hdg=%.0f→%.0f alt=%.0fft", rw.name,
+                        p.actualFlightPlanIndex, fix->name.c_str(), fix->order, t->presentHeading, rw.heading,
+                        t->presentAltFt);
     }
 
     AutoFlyLifecycleGuidanceChoice choice;
@@ -452,5 +529,10 @@ void AutoFlyProviderAir_EnRouteTarget(AutoFlyTarget* t, const AutoFlyLifecycleGu
 }
 
 bool AutoFlyProviderAir_FinalMonitorArmed() { return air.monitorArmed; }
+
+bool AutoFlyProviderAir_HoldingForIntercept() {
+    const pilot::flightPlanLoc* fix = activeFix();
+    return air.holdingForIntercept && fix && fix->order == 5;
+}
 
 void AutoFlyProviderAir_ResetForTest() { air = AirState{}; }

@@ -24,6 +24,11 @@ void AutoFlyProviderAir_TargetAltitude(AutoFlyTarget* target, const AutoFlyProvi
 // turns off, at the target altitude already set. An APPROACH choice is flown as DESCENT.
 void AutoFlyProviderAir_EnRouteTarget(AutoFlyTarget* target, const AutoFlyLifecycleGuidanceChoice& choice);
 
+// True when this frame's final approach held the intercept's altitude, the aircraft not yet
+// established on the final course, while the plan's active entry is the final's intercept:
+// the plan's way there is flown until the final is established.
+bool AutoFlyProviderAir_HoldingForIntercept();
+
 // True while the final-approach monitor may go around (armed at load).
 bool AutoFlyProviderAir_FinalMonitorArmed();
 

@@ -3,6 +3,7 @@
 #include "airport/RouteGeometry.h"
 #include "autofly/AutoFlyApproach.h"
 #include "autofly/AutoFlyProvider.h"
+#include "autofly/AutoFlyProviderAir.h"
 #include "autofly/AutoFlyProviderOperational.h"
 #include "autofly/AutoFlyServices.h"
 #include "autofly/AutoFlyTaxiRail.h"
@@ -175,7 +176,8 @@ void AutoFlyProvider_BuildLandingRolloutTarget(AutoFlyTarget* t, bool vacate) {
 bool AutoFlyProvider_FinalLandingDue(bool onGround) {
     const pilot& p = pilotObj;
     return !onGround && p.flightPhase == FlightPhase::Landing && !p.landedNotified && p.targetRunwayVacated != 1 &&
-           p.cicloMissed == 0 && (p.clearedToLand == 1 || p.autoFlyLandingCaptured);
+           p.cicloMissed == 0 && (p.clearedToLand == 1 || p.autoFlyLandingCaptured) &&
+           (p.autoFlyLandingCaptured || !AutoFlyProviderAir_HoldingForIntercept());
 }
 
 void AutoFlyProvider_FinalLanding(AutoFlyTarget* t, const AutoFlyLifecycleGuidanceChoice& lifecycleChoice, float now) {

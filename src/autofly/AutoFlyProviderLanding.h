@@ -21,7 +21,9 @@ void AutoFlyProvider_BuildLandingRolloutTarget(AutoFlyTarget* target, bool vacat
 
 // Whether this frame flies the final landing: in the air (the frame's ground decision), in
 // the landing phase, not landed, the runway not vacated, no missed-approach cycle, and
-// cleared to land or the touchdown lock set.
+// cleared to land or the touchdown lock set; cleared to land short of the final course, while
+// the plan still leads to the final's intercept, not before the final is established (the
+// touchdown lock set: always).
 bool AutoFlyProvider_FinalLandingDue(bool onGround);
 // The final landing's target: the approach into the arrival runway, and the touchdown once
 // the aircraft is down on it (or flaring onto it from before the threshold), which locks the

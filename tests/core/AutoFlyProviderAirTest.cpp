@@ -14,6 +14,7 @@
 #include "base/Pilot.h"
 #include "base/Settings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -677,6 +678,126 @@ TEST_F(AutoFlyProviderAirTest, AbeamTheRunwayWhenClearedTheApproachGoesAroundWhe
         EXPECT_GE(t.targetAltFt, kHigh.elevationFt + 960.0f + 1500.0f);
         EXPECT_GE(t.climbRateFpm, 1500.0f);
     }
+}
+
+// ---- the intercept of the final -------------------------------------------------------------
+
+namespace {
+
+// An IFR approach into Bratislava's 31 at the tower: the plan's active entry the final's
+// intercept 10 nm out on the extended centre line (then the runway), Approach's intercept
+// altitude 3,000 ft, the tower called. The aircraft alongNm past the threshold (negative:
+// before), rightM off the centre line, at altFt on a true heading.
+constexpr float kInterceptFt = 3000.0f;
+
+void approachAt(double alongNm, double rightM, float heading, float altFt) {
+    const Runway& r = kHigh;
+    onFinal(r, alongNm, rightM, altFt - r.elevationFt, kLightKg);
+    double lat, lon;
+    offset(r.lat, r.lon, r.heading, alongNm, &lat, &lon);
+    offset(lat, lon, r.heading + 90.0, rightM / 1852.0, &lat, &lon);
+    xpsim::placeAircraft(lat, lon, heading, altFt / kFt, false);
+    xpsim::runFrames(1);
+    pilot& p = pilotObj;
+    p.heading = heading;
+    p.speed = 70.0f;
+    p.vfrFlight = false;
+    p.altezzaDiscesaFeet = static_cast<int>(kInterceptFt);
+    double fLat, fLon;
+    offset(r.lat, r.lon, r.heading + 180.0, 10.0, &fLat, &fLon);
+    p.FlightPlan.clear();
+    p.AddToFlightPlan(static_cast<float>(fLat), static_cast<float>(fLon), "ILS", 5, 0, 0, 0, 0, 0, 0);
+    p.AddToFlightPlan(r.lat, r.lon, r.name, 6, 0, 0, 0, 0, 0, 0);
+    p.actualFlightPlanIndex = 0;
+}
+
+}  // namespace
+
+// The glide path's distance is the distance to the threshold: beside the runway, past it or
+// flying out to the intercept it would take the aircraft down where no final is. Until the
+// aircraft is established on the final course (short of the threshold within 45 degrees of
+// the extended centre line and heading less than 90 degrees off the course) it holds the
+// intercept altitude, and a landing clearance already given waits: the plan's way to the
+// intercept is flown. Established, on the centre line or intercepting it from the side, the
+// glide path takes the aircraft down as it always did.
+TEST_F(AutoFlyProviderAirTest, ShortOfTheFinalCourseTheInterceptAltitudeIsHeld) {
+    struct Case {
+        const char* name;
+        double alongNm, rightM;
+        float heading;
+        int cleared;
+        bool established;
+    };
+    const Case cases[] = {
+        {"beside the runway flying away, the tower called early", 1.5, -2000.0, 130.0f, 0, false},
+        {"abeam the threshold flying away, cleared to land", -0.3, -2000.0, 130.0f, 1, false},
+        {"outbound on the extended centre line", -5.0, 0.0, 130.0f, 1, false},
+        {"a close base leg outside the final's sector", -1.0, 5000.0, 250.0f, 1, false},
+        {"straight in on the centre line", -6.0, 0.0, 310.0f, 1, true},
+        {"intercepting from the side at 60 degrees", -5.0, 3700.0, 250.0f, 1, true},
+        {"over the threshold on the centre line", 0.1, 30.0, 310.0f, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshCase();
+        approachAt(c.alongNm, c.rightM, c.heading, kInterceptFt);
+        pilot& p = pilotObj;
+        p.clearedToLand = c.cleared;
+        const AutoFlyTarget t = frame();
+        EXPECT_EQ(logCount("MISSED_APPROACH_AUTO"), 0);
+        if (c.established) {
+            EXPECT_LT(t.targetAltFt, kInterceptFt - 200.0f) << "down the glide path";
+            EXPECT_TRUE(has(lastLine("TARGET_ALT"), "src=FINAL-gs")) << lastLine("TARGET_ALT");
+            continue;
+        }
+        EXPECT_FLOAT_EQ(t.targetAltFt, kInterceptFt);
+        EXPECT_NEAR(t.targetLat, p.FlightPlan[0].lat, 1e-5) << "toward the intercept";
+        EXPECT_NEAR(t.targetLon, p.FlightPlan[0].lon, 1e-5);
+        EXPECT_TRUE(has(lastLine("FINAL_INTERCEPT"), "not established rwy=31 idx=0(ILS,o=5)"))
+            << lastLine("FINAL_INTERCEPT");
+    }
+}
+
+// The way a user meets it: cleared to land abeam the threshold, flying away from the runway
+// to the intercept 10 nm out. Nothing takes the aircraft below the intercept altitude on the
+// way out or in the turn onto the final; from where it is established the glide path takes
+// it down, and it stays established to the runway, the threshold passed.
+TEST_F(AutoFlyProviderAirTest, ClearedToLandFlyingAwayTheDescentStartsWhereTheFinalIsEstablished) {
+    struct Pose {
+        double alongNm, rightM;
+        float heading;
+        float altFt;
+    };
+    const Pose outbound[] = {
+        {-0.3, -2000.0, 150.0f, 3000.0f}, {-2.0, -1700.0, 130.0f, 3000.0f}, {-5.0, -1000.0, 130.0f, 3000.0f},
+        {-8.0, -400.0, 130.0f, 3000.0f},  {-10.3, 300.0, 200.0f, 3000.0f},  {-10.5, 900.0, 215.0f, 3000.0f},
+    };
+    pilot& p = pilotObj;
+    float lowest = kInterceptFt;
+    for (const Pose& pose : outbound) {
+        approachAt(pose.alongNm, pose.rightM, pose.heading, pose.altFt);
+        p.clearedToLand = 1;
+        const AutoFlyTarget t = frame();
+        lowest = std::min(lowest, t.targetAltFt);
+        EXPECT_NEAR(t.targetLat, p.FlightPlan[0].lat, 1e-5) << "toward the intercept, along " << pose.alongNm;
+    }
+    EXPECT_FLOAT_EQ(lowest, kInterceptFt) << "lowest target before the final is established";
+    EXPECT_EQ(logCount("FINAL_ESTABLISHED"), 0);
+
+    // Turned onto the final: the glide path, from here down to the runway.
+    approachAt(-9.5, 600.0, 300.0f, 3000.0f);
+    p.clearedToLand = 1;
+    frame();
+    EXPECT_EQ(logCount("FINAL_ESTABLISHED"), 1);
+    approachAt(-6.0, 50.0, 310.0f, 3000.0f);
+    p.clearedToLand = 1;
+    EXPECT_LT(frame().targetAltFt, kInterceptFt - 200.0f) << "down the glide path";
+    approachAt(0.2, 10.0, 310.0f, kHigh.elevationFt + 40.0f);
+    p.clearedToLand = 1;
+    const AutoFlyTarget flare = frame();
+    EXPECT_LT(flare.targetAltFt, kHigh.elevationFt + 40.0f) << "the flare past the threshold";
+    EXPECT_EQ(logCount("MISSED_APPROACH_AUTO"), 0);
+    EXPECT_EQ(logCount("FINAL_INTERCEPT"), 1);
 }
 
 // ---- the en-route point --------------------------------------------------------------------
