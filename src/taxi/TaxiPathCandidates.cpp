@@ -30,6 +30,16 @@ bool CandidateBefore(const TaxiNodeCandidate& a, const TaxiNodeCandidate& b) {
     return a.node < b.node;
 }
 
+// Ascending cost, candidates of equal cost kept in their order. NaN counts as the largest
+// cost.
+void SortByCost(std::vector<TaxiNodeCandidate>& list) {
+    std::stable_sort(list.begin(), list.end(), [](const TaxiNodeCandidate& a, const TaxiNodeCandidate& b) {
+        const float ca = a.cost == a.cost ? a.cost : kNoCost;
+        const float cb = b.cost == b.cost ? b.cost : kNoCost;
+        return ca < cb;
+    });
+}
+
 void SortAndKeep(std::vector<TaxiNodeCandidate>& list, int maxCount) {
     const std::size_t keep = static_cast<std::size_t>(std::max(0, maxCount));
     if (list.size() > keep) {
@@ -327,11 +337,7 @@ bool RefuseUnpavedArrivalStarts(const Parser& airport, double lat, double lon, s
         added = true;
     }
     if (added)
-        std::stable_sort(starts.begin(), starts.end(), [](const TaxiNodeCandidate& a, const TaxiNodeCandidate& b) {
-            const float ca = a.cost == a.cost ? a.cost : kNoCost;
-            const float cb = b.cost == b.cost ? b.cost : kNoCost;
-            return ca < cb;
-        });
+        SortByCost(starts);
     return added;
 }
 
@@ -348,11 +354,7 @@ void PreferPavedStarts(const Parser& airport, double lat, double lon, std::vecto
         added = true;
     }
     if (added)
-        std::stable_sort(starts.begin(), starts.end(), [](const TaxiNodeCandidate& a, const TaxiNodeCandidate& b) {
-            const float ca = a.cost == a.cost ? a.cost : kNoCost;
-            const float cb = b.cost == b.cost ? b.cost : kNoCost;
-            return ca < cb;
-        });
+        SortByCost(starts);
 }
 
 bool FindRunwayEntryNeighbour(const Parser& airport, const TaxiGraph& graph, const TaxiRunwayRef& rw, int node,

@@ -614,6 +614,25 @@ double turnAt(const pilot::linePoint& a, const pilot::linePoint& b, const pilot:
     return d > 180.0 ? 360.0 - d : d;
 }
 
+// The route ground built from the exit's end: that point, then the taxi points (repeats of
+// a point left out).
+std::vector<pilot::linePoint> routeFrom(const pilot::linePoint& exitEnd) {
+    std::vector<pilot::linePoint> route(1, exitEnd);
+    for (const auto& q : pilotObj.taxiPoints)
+        if (geo::FlatMetresF(route.back().lat, route.back().lon, q.lat, q.lon) > 0.01f) route.push_back(q);
+    return route;
+}
+
+// No turn of the route by more than 120 degrees between legs longer than 2 m.
+void expectNoTurnBack(const std::vector<pilot::linePoint>& route) {
+    for (std::size_t k = 1; k + 1 < route.size(); ++k) {
+        const pilot::linePoint &a = route[k - 1], &b = route[k], &n = route[k + 1];
+        if (geo::FlatMetresF(a.lat, a.lon, b.lat, b.lon) <= 2.0f || geo::FlatMetresF(b.lat, b.lon, n.lat, n.lon) <= 2.0f)
+            continue;
+        EXPECT_LE(turnAt(a, b, n), 120.0) << "at point " << k << " of " << route.size() << ", node " << b.index;
+    }
+}
+
 // Lands on runway `runwayName` of `m`, rolls out 150 m past the threshold and then every
 // 150 m, leaves by the exit ahead and has ground build the route from the exit's end to
 // `stand`; `onRoute` is given the exit's end after each route is built. Returns the number of
@@ -743,22 +762,14 @@ TEST_F(ArrivalGroundExchangeTest, TheWayToAStandNeverRunsPastAJunctionAndBack) {
                                         [&](const Parser::parking& p) { return p.name == c.stand; });
         ASSERT_NE(stand, m.parkings.end());
         const int routes = fromEveryExit(m, *stand, c.runway, [&](const pilot::linePoint& exitEnd) {
-            std::vector<pilot::linePoint> route(1, exitEnd);
-            for (const auto& q : pilotObj.taxiPoints)
-                if (geo::FlatMetresF(route.back().lat, route.back().lon, q.lat, q.lon) > 0.01f) route.push_back(q);
+            const std::vector<pilot::linePoint> route = routeFrom(exitEnd);
             ASSERT_GE(route.size(), 3u) << "from " << exitEnd.lat << " " << exitEnd.lon;
             EXPECT_LT(geo::FlatMetresF(route.back().lat, route.back().lon, stand->lat, stand->lon), 1.0f);
             if (c.crossed) {
                 ASSERT_FALSE(pilotObj.runwayCrossings.empty());
                 EXPECT_EQ(pilotObj.runwayCrossings[0].name, c.crossed);
             }
-            for (std::size_t k = 1; k + 1 < route.size(); ++k) {
-                const pilot::linePoint &a = route[k - 1], &b = route[k], &n = route[k + 1];
-                if (geo::FlatMetresF(a.lat, a.lon, b.lat, b.lon) <= 2.0f ||
-                    geo::FlatMetresF(b.lat, b.lon, n.lat, n.lon) <= 2.0f)
-                    continue;
-                EXPECT_LE(turnAt(a, b, n), 120.0) << "at point " << k << " of " << route.size() << ", node " << b.index;
-            }
+            expectNoTurnBack(route);
         });
         EXPECT_GT(routes, 0);
     }
@@ -795,21 +806,13 @@ TEST_F(ArrivalGroundExchangeTest, TheRouteOffAnExitBeginsOverThePavement) {
         const int routes = fromEveryExit(m, *stand, c.runway, [&](const pilot::linePoint& exitEnd) {
             SCOPED_TRACE(testing::Message() << "from " << exitEnd.lat << " " << exitEnd.lon);
             ASSERT_TRUE(VK::TaxiPath::TaxiPavementCovers(m, exitEnd.lat, exitEnd.lon));
-            std::vector<pilot::linePoint> route(1, exitEnd);
-            for (const auto& q : pilotObj.taxiPoints)
-                if (geo::FlatMetresF(route.back().lat, route.back().lon, q.lat, q.lon) > 0.01f) route.push_back(q);
+            const std::vector<pilot::linePoint> route = routeFrom(exitEnd);
             ASSERT_GE(route.size(), 3u);
             EXPECT_LT(geo::FlatMetresF(route.back().lat, route.back().lon, stand->lat, stand->lon), 1.0f);
             EXPECT_LE(VK::TaxiPath::TaxiPavementGapM(m, route[0].lat, route[0].lon, route[1].lat, route[1].lon, 0.0),
                       VK::TaxiPath::kOffPavementM)
                 << "to " << route[1].name << " at " << route[1].lat << " " << route[1].lon;
-            for (std::size_t k = 1; k + 1 < route.size(); ++k) {
-                const pilot::linePoint &a = route[k - 1], &b = route[k], &n = route[k + 1];
-                if (geo::FlatMetresF(a.lat, a.lon, b.lat, b.lon) <= 2.0f ||
-                    geo::FlatMetresF(b.lat, b.lon, n.lat, n.lon) <= 2.0f)
-                    continue;
-                EXPECT_LE(turnAt(a, b, n), 120.0) << "at point " << k << " of " << route.size() << ", node " << b.index;
-            }
+            expectNoTurnBack(route);
         });
         EXPECT_GT(routes, 0);
     }
