@@ -2,7 +2,9 @@
 // time from the world's data beside the repository (../shared/data/xplane-format): the
 // plugin indexes the airports and reads the navigation data there, a plan typed into the
 // form is filed and cleared, and the taxi clearance lights a route the pilot follows to
-// the departure runway's holding point. Skipped when the world's data is missing.
+// the departure runway's holding point. Skipped when the world's data is missing. One
+// arrival, to Seattle-Tacoma, is flown in the sample scenery, whose Seattle-Tacoma is the
+// world's.
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -1005,6 +1007,152 @@ TEST(RealAirportsScenario, AtBratislavaTheLightsFromTheGARampNeverRunPastAJuncti
     EXPECT_LT(across, 150.0) << "the lights end away from the runway";
     EXPECT_GT(along, -150.0);
     EXPECT_LT(along, runwayLength(ends.at(d.runway)) / 2) << "the lights end by the runway's far half";
+}
+
+namespace {
+
+// Boeing Field to Seattle-Tacoma, a VFR hop in the sample scenery (whose Seattle-Tacoma is
+// the world's): filed through the form, cleared, taxied to 13R and flown to Seattle's
+// Approach, who gives 16C, then the tower; the arrival runway changed to 16R in the ATC
+// Dialog, the flight flown down 16R's final and landed. Off 16R by the high-speed exit onto
+// Q to the end of its straight part (@EXIT@), on ground's frequency @STAND@ is picked on the
+// parking map, ground is called, its instruction read back, the lights logged as they are
+// first shown and followed to where they end.
+const char* const kOff16RByQ = R"scn(place 47.53788653 -122.30497779 321.18
+set sim/flightmodel/engine/ENGN_running 1,1
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 132400
+set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76
+expect log found 'KBFI' within 1
+seconds 3
+click-text "^File flight plan$" within 10
+frames 2
+click-text "^KBFI$"
+key TAB
+key ctrl+a
+type KSEA
+key TAB
+key TAB
+key TAB
+key ctrl+a
+type 15
+click-text "^VFR$"
+click-text "^Manual runway selection$"
+click-text "^Insert Flightplan$"
+answer-readbacks on
+click-text "^Request VFR Clearance$" within 600
+expect speech "readback correct" within 90
+seconds 2
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121900
+answer-readbacks off
+click-text "^Request taxi$" within 30
+click-text "^Readback$" within 30
+seconds 15
+taxi-to 47.53801554 -122.30679466 10
+answer-readbacks on
+follow-lights 15 within 600
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 120600
+click-text "^Request takeoff$" within 30
+expect text "cleared for takeoff" within 60
+fly-to 47.52916792 -122.30000000 50 60 within 120
+fly-to 47.5150 -122.2900 1500 120 within 300
+expect speech "one two zero decimal one zero zero" within 60
+seconds 15
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 120100
+click-text "^Approach initial call$" within 30
+expect speech "expect runway one six center" within 60
+expect speech "one one niner decimal niner zero zero" within 60
+seconds 20
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 119900
+click-text "^Tower initial call$" within 30
+seconds 20
+menu Vorlane "ATC dialog"
+click-text "^Change Arrival Runway$" within 5
+click-text "^Runway 16R" within 10
+click-text "^Confirm$" within 10
+expect speech "runway one six right" within 60
+fly-to 47.4971 -122.3178 1300 100 within 300
+fly-to 47.4850 -122.3179 1000 90 within 300
+expect text "cleared to land" within 60
+seconds 15
+land 47.46200000 -122.31784000 180.3
+taxi-to 47.44389599 -122.31806925 20
+taxi-to @EXIT@ 15
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121700
+answer-readbacks off
+expect text "Click a parking spot to select" within 30
+point-beside-text -8 3 "^@STAND@$"
+frames 3
+click-beside-text -8 3 "^@STAND@$"
+expect text "^Selected: @STAND@" within 30
+click-text "^Confirm$"
+click-text "^Ground initial call$" within 30
+expect speech "runway one six right +vacated, request taxi to parking" within 60
+click-text "^Readback$" within 60
+seconds 5
+log-lights
+follow-lights 15 within 600
+)scn";
+
+}  // namespace
+
+// Seattle-Tacoma (the sample scenery's, as the world's data gives it): a user who lands on
+// 16R, leaves it by the high-speed exit onto Q, stops where its straight part ends, heading
+// 153 degrees, and picks A11 or S2 for ground sees the lights begin where the aircraft
+// stands on Q: the first is within a few metres of the aircraft, the straight way there
+// keeps to the pavement, and so does the row from there on. The row began 22 m to the side
+// of the aircraft and wound over the grass (61 m of it at a stretch) to taxiway P, which the
+// aircraft reaches along the taxiways.
+TEST(RealAirportsScenario, AtSeattleTheLightsOffTheHighSpeedExitBeginOnItAndKeepToThePavement) {
+    const LatLon exitEnd{47.44226156, -122.31681579};  // Q's node where the exit's straight part ends
+    for (const char* stand : {"A11", "S2"}) {
+        SCOPED_TRACE(stand);
+        const std::string root = testsupport::copySampleSim(std::string("realexit-ksea-") + stand);
+        const std::string work = testsupport::makeTempDir(std::string("realexit-ksea-work-") + stand);
+        testsupport::writeFile(root + "/Resources/plugins/Vorlane", "settings.ini",
+                               "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n"
+                               "[Runway & SID/STAR Selection]\nskipSIDSTAR=true\nmanualParkingSelection=true\n");
+        std::ostringstream exitAt;
+        exitAt.precision(10);
+        exitAt << exitEnd.first << " " << exitEnd.second;
+        std::string text = kOff16RByQ;
+        for (const auto& [key, value] :
+             std::vector<std::pair<std::string, std::string>>{{"@EXIT@", exitAt.str()}, {"@STAND@", stand}})
+            for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at))
+                text.replace(at, key.size(), value);
+        const std::string scenario = testsupport::writeFile(work, "ksea.scn", text);
+        const testsupport::ProcessResult run = testsupport::runProcess(
+            {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster", "--sim-root", root,
+             "--plugin", VORLANE_XPL, "--scenario", scenario, "--fps", "10", "--verbose"});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const std::string global = root + "/Global Scenery/Global Airports/Earth nav data/apt.dat";
+        const std::vector<std::vector<Ring>> polygons = pavement(global, "KSEA");
+        ASSERT_GT(polygons.size(), 3u);
+
+        const Shown shown = firstLightsShown(run.output);
+        ASSERT_LT(metresBetween(exitEnd, shown.aircraft), 5.0) << "stopped at the exit's end";
+        const std::vector<ShownLight> starts = rowStarts(shown);
+        ASSERT_FALSE(starts.empty()) << run.output;
+        const ShownLight& first = starts.front();
+        EXPECT_LT(metresBetween(shown.aircraft, first.at), 8.0)
+            << std::setprecision(9) << "the lights begin at " << first.at.first << " " << first.at.second;
+        EXPECT_LE(longestOffPavementM(polygons, shown.aircraft, first.at), 5.0)
+            << std::setprecision(9) << "grass on the way to the first light, " << first.at.first << " "
+            << first.at.second;
+        const std::vector<ShownLight> row = rowFrom(shown, first);
+        ASSERT_GE(row.size(), 10u) << run.output;
+        // The longest run of the row off the pavement, light to light, and where it ends.
+        double longest = 0, grass = 0;
+        LatLon where;
+        for (size_t k = 0; k < row.size(); ++k) {
+            grass = paved(polygons, row[k].at) ? 0 : grass + (k > 0 ? metresBetween(row[k - 1].at, row[k].at) : 0);
+            if (grass > longest) {
+                longest = grass;
+                where = row[k].at;
+            }
+        }
+        EXPECT_LE(longest, 5.0) << std::setprecision(9) << "the lights cross " << longest << " m of grass to "
+                                << where.first << " " << where.second;
+    }
 }
 
 }  // namespace file_RealAirportsScenarioTest
