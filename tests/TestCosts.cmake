@@ -21,6 +21,7 @@ foreach(entry
     "RealAirportsScenario.AWholeFlightFromPuertoMonttToBalmacedaStopsAtItsParking;17"
     "AutoFlyVariantsScenario.TwoRandomFlightsChainedFromARegionFileEachStopAtAPaineFieldParking;16"
     "RealAirportsScenario.FromARealStandThePlanIsClearedAndTheLightsLeadToTheRunwayCleared;16"
+    "RealAirportsScenario.AWholeFlightToPlattsburghWhichHasNoStandEndsClearOfTheRunway;15"
     "FrequencyDeadEndsScenario.TheStartUpIsAnsweredWhereDeliveryToldThePilotToCallAgain;15"
     "SpeechTest;14"
     "OffScriptScenario.IfrCancelledInTheAirIsVisualToTheEndWithTowerAndGround;13"

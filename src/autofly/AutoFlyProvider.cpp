@@ -33,6 +33,8 @@ constexpr float kKnotsPerMs = 1.94384f;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kMetresPerNm = 1852.0;
 constexpr const char* kAgent = "USER";
+// Below this ground speed a held aircraft stands still.
+constexpr float kStandingStillKt = 0.5f;
 // 120 m along the runway, in degrees of arc.
 constexpr double kGuardReleaseDeg = 0.0010799136;
 
@@ -386,14 +388,31 @@ Choice choose(const GroundDecision& g, float altFt, float now) {
 
 // ---- step 11: the target by guidance mode ------------------------------------------------
 
+// Whether the way in, approved off the runway landed on, has no stand to lead to: the arrival
+// has no parking position or no taxi network, so ground left the parking to the pilot and
+// laid no guide. There is no user to choose one: the aircraft stops where it is, clear of the
+// runway, and the taxi in ends there once it stands still.
+bool noStandToTaxiTo(const Choice& c) {
+    const pilot& p = pilotObj;
+    const Parser& arrival = p.arrivalAirport;
+    return c.choice.taxiIn && c.arrivalTaxi && taxiGuide.empty() && p.flightPhase == FlightPhase::Arrival &&
+           p.serviceTerminated && p.isTaxiingApproved == 1 && p.targetRunwayVacated == 1 &&
+           (arrival.parkings.empty() || arrival.puntiTaxi.empty());
+}
+
 void taxiTarget(AutoFlyTarget* t, const Choice& c) {
     if (!taxiGuide.empty() && AutoFlyProvider_TaxiRailStep(t, c.choice, c.arrivalTaxi)) {
         state.missingWarned = false;
         return;
     }
     holdTarget(t);
-    // Once for each hold: at a field without taxiways the taxi in after the parking call
-    // holds until the flight ends.
+    if (noStandToTaxiTo(c)) {
+        if (groundSpeedKt() < kStandingStillKt)
+            AutoFlyProvider_TaxiInEndsHere(pilotObj.arrivalAirport.parkings.empty() ? "no parking position"
+                                                                                    : "no taxi network");
+        return;
+    }
+    // Once for each hold: a taxi whose guide is missing holds where it stands.
     if (!state.missingWarned) {
         state.missingWarned = true;
         Telemetry_Warn(kAgent, "TAXI_SHARED_TARGET_MISSING",

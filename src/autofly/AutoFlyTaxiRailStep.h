@@ -8,5 +8,10 @@
 // reached). False when no rail target could be built; the provider then holds.
 bool AutoFlyProvider_TaxiRailStep(AutoFlyTarget* target, const AutoFlyLifecycleGuidanceChoice& choice,
                                   bool arrivalTaxi);
-// Whether the inbound rail has reached its end (the parking).
+// Whether the inbound rail has reached its end (the parking), or the taxi in ended where the
+// aircraft stands (AutoFlyProvider_TaxiInEndsHere).
 bool AutoFlyProvider_TaxiParkingReached();
+// Ends the taxi in where the aircraft stands, as the end of the inbound rail does, at an
+// arrival without a stand to taxi to (`why` says what it lacks): the parking is reached,
+// written once until the taxi state is reset or a guide is laid.
+void AutoFlyProvider_TaxiInEndsHere(const char* why);

@@ -8,6 +8,8 @@
 #include "autofly/AutoFlyCore.h"
 #include "autofly/AutoFlyProvider.h"
 #include "autofly/AutoFlyProviderOperational.h"
+#include "autofly/AutoFlyTaxiRail.h"
+#include "autofly/AutoFlyTaxiRailStep.h"
 #include "base/DataRefs.h"
 #include "base/Pilot.h"
 #include "base/TickState.h"
@@ -80,6 +82,22 @@ protected:
         p.isFPFiled = 1;
         p.AddToFlightPlan(48.5f, 16.5f, "NIT", 2, 0, 0, 0, 0, 0, 0);
         p.aircraftMassKg = 60000.0f;
+    }
+
+    // Landed on runway 31 of this field and off it, the tower's or ground's way in read back.
+    static void landedAndClearedIn() {
+        pilot& p = pilotObj;
+        std::strcpy(p.RunwayArrival.name, "31");
+        p.RunwayArrival.lat = static_cast<float>(kThrLat);
+        p.RunwayArrival.lon = static_cast<float>(kThrLon);
+        p.RunwayArrival.heading = kRwyHeading;
+        p.RunwayArrival.heightft = 427.0f;
+        p.flightPhase = FlightPhase::Arrival;
+        p.landedNotified = true;
+        p.clearedToLand = 1;
+        p.targetRunwayVacated = 1;
+        p.serviceTerminated = true;
+        p.isTaxiingApproved = 1;
     }
 
     static AutoFlyTarget frame() {
@@ -501,20 +519,17 @@ TEST_F(AutoFlyProviderTest, TheGuidanceOverridesFollowTheGroundAndAirRules) {
     }
 }
 
-// Taxiing in at a field without taxiways (ground named no route): the aircraft holds where it
-// stands after the parking call, with one warning for the hold, not one every few seconds
-// until the flight ends; a hold that starts again after a taxi target warns again.
+// Taxiing in where a stand and a taxi network are known but no guide was laid to the stand:
+// the aircraft holds where it stands after the parking call, with one warning for the hold,
+// not one every few seconds; a hold that starts again after a taxi target warns again.
 TEST_F(AutoFlyProviderTest, ATaxiWithoutAGuideHoldsWithOneWarning) {
     pilot& p = pilotObj;
     double lat, lon;
     onRunway(400.0, 120.0, &lat, &lon);
     place(lat, lon, 90.0f, 0.0f);
-    p.flightPhase = FlightPhase::Arrival;
-    p.landedNotified = true;
-    p.clearedToLand = 1;
-    p.targetRunwayVacated = 1;
-    p.serviceTerminated = true;
-    p.isTaxiingApproved = 1;
+    landedAndClearedIn();
+    p.arrivalAirport.parkings.resize(1);
+    p.arrivalAirport.puntiTaxi.resize(2);
     taxiGuide.clear();
     for (int i = 0; i < 600; ++i) {
         xpsim::runSeconds(0.1);
@@ -534,6 +549,60 @@ TEST_F(AutoFlyProviderTest, ATaxiWithoutAGuideHoldsWithOneWarning) {
     frame();
     EXPECT_EQ(logCount("TAXI_SHARED_TARGET_MISSING"), 2) << "a new hold";
     taxiGuide.clear();
+    EXPECT_EQ(logCount("PARKING_REACHED"), 0) << "a stand is still to be reached";
+}
+
+// Off the runway with the way in approved at an arrival that has no stand a guide could lead
+// to (no parking position, as at Plattsburgh, or no taxi network at all), ground laid no
+// guide and there is no user to choose a stand: the aircraft holds where it is and, once it
+// stands still, the taxi in ends there, once, as at a stand, without a warning. With a stand and a network
+// (the guide missing for another reason), or before the way in is read back, it does not.
+TEST_F(AutoFlyProviderTest, WithoutAStandToTaxiToTheTaxiInEndsWhereTheAircraftStands) {
+    struct Case {
+        const char* name;
+        int parkings, taxiNodes;
+        bool approved;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"a taxi network, no parking position", 0, 2, true, true},
+        {"parking positions, no taxi network", 1, 0, true, true},
+        {"neither", 0, 0, true, true},
+        {"a stand and a network", 1, 2, true, false},
+        {"no parking position, the way in not yet read back", 0, 2, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pilot& p = pilotObj;
+        double lat, lon;
+        onRunway(400.0, 120.0, &lat, &lon);
+        place(lat, lon, 90.0f, 4.0f);
+        landedAndClearedIn();
+        p.isTaxiingApproved = c.approved ? 1 : 0;
+        p.arrivalAirport.parkings.assign(static_cast<size_t>(c.parkings), Parser::parking{});
+        p.arrivalAirport.puntiTaxi.assign(static_cast<size_t>(c.taxiNodes), Parser::linePoint{});
+        taxiGuide.clear();
+        AutoFlyProvider_ResetForTest();
+        AutoFlyRail_ResetTaxiState(false);
+        const int reachedBefore = logCount("PARKING_REACHED"), missingBefore = logCount("TAXI_SHARED_TARGET_MISSING");
+        const auto holdFor = [](int frames) {
+            for (int i = 0; i < frames; ++i) {
+                xpsim::runSeconds(0.1);
+                const AutoFlyTarget t = frame();
+                ASSERT_NEAR(t.targetLat, t.presentLat, 1e-9) << "holds";
+                ASSERT_NEAR(t.targetLon, t.presentLon, 1e-9) << "holds";
+            }
+        };
+        holdFor(20);
+        EXPECT_EQ(logCount("PARKING_REACHED") - reachedBefore, 0) << "still rolling";
+        EXPECT_FALSE(AutoFlyProvider_TaxiParkingReached());
+        p.speed = 0.0f;
+        holdFor(100);
+        EXPECT_EQ(logCount("PARKING_REACHED") - reachedBefore, c.ends ? 1 : 0);
+        EXPECT_EQ(AutoFlyProvider_TaxiParkingReached(), c.ends);
+        EXPECT_EQ(logCount("TAXI_SHARED_TARGET_MISSING") - missingBefore, c.ends || !c.approved ? 0 : 1);
+    }
+    EXPECT_NE(log().find("[EVENT=PARKING_REACHED] [agent=USER] hold at parking=- dist="), std::string::npos) << log();
 }
 
 // At the holding point a take-off clearance lines the aircraft up from wherever it holds, off

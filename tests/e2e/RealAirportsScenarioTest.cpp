@@ -1155,4 +1155,82 @@ TEST(RealAirportsScenario, AtSeattleTheLightsOffTheHighSpeedExitBeginOnItAndKeep
     }
 }
 
+// Malone to Plattsburgh gate to the end (data/scenarios/autofly-kmal-kpbg.scn): Plattsburgh
+// has a taxi network and not one parking position. Its tower (no ground there) leaves the
+// parking to the pilot, the pilot reads that back, no lights are laid, and AutoFly, with
+// no user to pick a stand, ends the flight where it left the runway: the parking reached,
+// clear of the runway, standing still, with no warning of a missing guide and no call
+// left unanswered. Before, AutoFly held on the exit waiting for a guide that never came,
+// and the flight never ended.
+TEST(RealAirportsScenario, AWholeFlightToPlattsburghWhichHasNoStandEndsClearOfTheRunway) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const std::string work = testsupport::makeTempDir("realflight-kpbg");
+    const std::string root = work + "/root";
+    const testsupport::ProcessResult built = realSimRoot({"KMAL", "KPBG", "--out", root});
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    testsupport::writeFile(
+        root + "/Resources/plugins/Vorlane", "settings.ini",
+        "[General]\npluginAutostart=true\n[Misc]\nwelcomeMessage_v3=false\n[Radio]\ncheckSquawkCode=false\n");
+    const std::string scenario =
+        testsupport::readFile(std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/autofly-kmal-kpbg.scn") +
+        "seconds 10\ncommand Vorlane/test/log_aircraft\n";
+    const std::string scn = testsupport::writeFile(work, "kpbg.scn", scenario);
+    testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", "developer");
+    const testsupport::ProcessResult run = testsupport::runProcess(
+        {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin",
+         VORLANE_TEST_XPL, "--scenario", scn, "--fps", "10", "--verbose"});
+    const std::string af = testsupport::readFile(root + "/Vorlane.autopilot.log");
+    const std::string log = testsupport::readFile(root + "/Log.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0)
+                               << "\n--- autopilot log (end) ---\n"
+                               << af.substr(af.size() > 20000 ? af.size() - 20000 : 0);
+
+    size_t at = 0;
+    for (const char* event : {"IFR_CLEARED", "TAXI_APPROVED", "TAKEOFF_CLEARANCE", "AIRBORNE", "CLEARED_TO_LAND",
+                              "TOUCHDOWN", "LANDED", "RUNWAY_VACATED", "PARKING_REACHED"}) {
+        const size_t found = af.find(std::string("[EVENT=") + event + "] ", at);
+        ASSERT_NE(found, std::string::npos) << event << " after the events before it";
+        at = found;
+    }
+    EXPECT_EQ(af.find("[EVENT=PARKING_REACHED] ", at + 1), std::string::npos) << "the flight ends once";
+    EXPECT_NE(af.find("[EVENT=PARKING_REACHED] [agent=USER] hold at parking=- ", at), std::string::npos)
+        << "no stand named";
+    for (const char* fault : {"HANDOFF_STUCK", "TAXI_SHARED_TARGET_MISSING", "GROUND_TAXI_AIRBORNE",
+                              "TAXI_RAIL_SYNC_REJECT", "MISSED_APPROACH_AUTO", "WARNING_AUTODISMISS"})
+        EXPECT_EQ(af.find(fault), std::string::npos) << fault;
+    EXPECT_NE(phases(log).find("APPROACH ARRIVAL_TOWER LANDED"), std::string::npos) << phases(log);
+    EXPECT_EQ(log.find("LandingRunway ----: landed on"), std::string::npos) << "no other runway than the cleared one";
+    EXPECT_EQ(log.find("src=handleReadbackTimeout"), std::string::npos) << "no readback timed out";
+
+    // The parking left to the pilot, read back as such, and no lights laid to any stand.
+    std::vector<std::string> said;
+    static const std::regex speech("^\\[speech +[0-9.]+\\] (.*)$");
+    std::istringstream out(run.output);
+    std::smatch m;
+    for (std::string l; std::getline(out, l);)
+        if (std::regex_match(l, m, speech)) said.push_back(m[1]);
+    const auto saidOnce = [&](const std::string& pattern) {
+        const std::regex re(pattern);
+        return std::count_if(said.begin(), said.end(), [&](const std::string& s) { return std::regex_search(s, re); });
+    };
+    EXPECT_EQ(saidOnce("(taxi|make your way) to parking( of your choice)? *$"), 1);
+    EXPECT_EQ(saidOnce("^taxi to parking of my choice, "), 1);
+    EXPECT_EQ(saidOnce("please confirm|acknowledge my last|how do you read|read back my last|acknowledge receipt|"
+                       "confirm my last|did you copy|still with me|say again"),
+              0);
+    EXPECT_NE(log.find("arrival route: 0 taxi points, 0 guide points"), std::string::npos);
+
+    // Standing still off the runway, beyond its hold line: the last two reports, 10 s apart.
+    static const std::regex report("Test build: aircraft paused=[01] lat=([-0-9.]+) lon=([-0-9.]+)");
+    std::vector<std::pair<double, double>> where;
+    for (std::sregex_iterator i(log.begin(), log.end(), report), end; i != end; ++i)
+        where.emplace_back(std::stod((*i)[1]), std::stod((*i)[2]));
+    ASSERT_EQ(where.size(), 2u);
+    EXPECT_LT(std::hypot(where[0].first - where[1].first, where[0].second - where[1].second) * 111195.0, 0.5);
+    const std::map<std::string, RunwayEnd> ends = runwayEnds(root + kGlobalXp12, "KPBG");
+    ASSERT_EQ(ends.count("35"), 1u);
+    // 17/35 is 61 m wide: its edge lies 30 m from the centre line, its hold lines beyond.
+    EXPECT_GT(std::fabs(northOf(ends.at("35"), where[1])), 50.0) << where[1].first << " " << where[1].second;
+}
+
 }  // namespace file_RealAirportsScenarioTest
