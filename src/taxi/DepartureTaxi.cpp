@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "airport/RouteGeometry.h"
@@ -167,11 +168,27 @@ double LegM(const Point& a, const Point& b) {
     return geo::FlatLength(geo::FlatOffsetScaled(a.lat, a.lon, b.lat, b.lon, geo::CosDeg(a.lat), kMetresPerDegree));
 }
 
+// The foot of point p on the leg a-b, when it lies more than kFoldLegMinM from both ends.
+template <typename Point>
+bool FootOnLeg(const Point& a, const Point& b, double lat, double lon, pilot::linePoint* foot) {
+    const double cosLat = geo::CosDeg(a.lat);
+    const geo::FlatOffset leg = geo::FlatOffsetScaled(a.lat, a.lon, b.lat, b.lon, cosLat, kMetresPerDegree);
+    const geo::FlatOffset to = geo::FlatOffsetScaled(a.lat, a.lon, lat, lon, cosLat, kMetresPerDegree);
+    const double len = geo::FlatLength(leg);
+    if (!(len > 2.0 * kFoldLegMinM)) return false;
+    const double along = (to.north * leg.north + to.east * leg.east) / len;
+    if (!(along > kFoldLegMinM && along < len - kFoldLegMinM)) return false;
+    foot->lat = a.lat + (b.lat - a.lat) * along / len;
+    foot->lon = a.lon + (b.lon - a.lon) * along / len;
+    return true;
+}
+
 // Cuts every fold of the route across to where its legs come within reach (see kCutReachM),
 // at the pair of route points that saves the most way. The first and last points stay.
 template <typename Route, typename At>
 void CutFolds(Route& route, At at, const Parser& airport) {
     if (airport.pavedAreas.empty()) return;
+    constexpr bool kPlaces = std::is_same_v<typename Route::value_type, pilot::linePoint>;
     const auto sharp = [&](std::size_t i, std::size_t j, std::size_t l) {
         double turn = 0.0;
         return FoldTurn(at(route[i]), at(route[j]), at(route[l]), &turn) && turn > kFoldTurnDeg;
@@ -183,6 +200,14 @@ void CutFolds(Route& route, At at, const Parser& airport) {
                !airport.puntiTaxi[static_cast<std::size_t>(p.index)].isRunway && p.name != "HOLD_SHORT" &&
                p.name != "TURNPAD";
     };
+    const auto turnOver = [](const auto& a, const auto& b, const auto& c) {
+        double turn = 0.0;
+        return !FoldTurn(a, b, c, &turn) || turn > kFoldTurnDeg;
+    };
+    const auto clear = [&](const auto& a, const auto& b) {
+        return !TaxiLegLeavesPavement(airport, a.lat, a.lon, b.lat, b.lon) &&
+               !detail::LegMeetsRunway(airport, a.lat, a.lon, b.lat, b.lon);
+    };
     std::size_t k = 1;
     while (k + 1 < route.size()) {
         if (!sharp(k - 1, k, k + 1) || !droppable(k)) {
@@ -190,6 +215,8 @@ void CutFolds(Route& route, At at, const Parser& airport) {
             continue;
         }
         std::size_t bestI = 0, bestJ = 0;
+        int bestPlace = 0;  // a place on a leg the cut leaves from (-1) or comes to (1)
+        pilot::linePoint place;
         double bestSaved = 0.0;
         double back = 0.0;  // the way from route point i to the tip
         for (std::size_t i = k - 1;; --i) {
@@ -197,27 +224,70 @@ void CutFolds(Route& route, At at, const Parser& airport) {
             double on = 0.0;  // the way from the tip to route point j
             for (std::size_t j = k + 1; j < route.size() && j <= k + kCutSpan; ++j) {
                 if (!droppable(j - 1)) break;
-                on += LegM(at(route[j - 1]), at(route[j]));
+                const double legOn = LegM(at(route[j - 1]), at(route[j]));
+                on += legOn;
                 const auto& a = at(route[i]);
                 const auto& b = at(route[j]);
                 const double cut = LegM(a, b);
                 const double saved = back + on - cut;
-                if (!(cut > kFoldLegMinM && cut <= kCutReachM) || saved <= bestSaved) continue;
-                double turn = 0.0;
-                if (i > 0 && (!FoldTurn(at(route[i - 1]), a, b, &turn) || turn > kFoldTurnDeg)) continue;
-                if (j + 1 < route.size() && (!FoldTurn(a, b, at(route[j + 1]), &turn) || turn > kFoldTurnDeg)) continue;
-                if (TaxiLegLeavesPavement(airport, a.lat, a.lon, b.lat, b.lon) ||
-                    detail::LegMeetsRunway(airport, a.lat, a.lon, b.lat, b.lon))
-                    continue;
-                bestI = i;
-                bestJ = j;
-                bestSaved = saved;
+                if (cut > kFoldLegMinM && cut <= kCutReachM && saved > bestSaved &&
+                    !(i > 0 && turnOver(at(route[i - 1]), a, b)) &&
+                    !(j + 1 < route.size() && turnOver(a, b, at(route[j + 1]))) && clear(a, b)) {
+                    bestI = i;
+                    bestJ = j;
+                    bestPlace = 0;
+                    bestSaved = saved;
+                }
+                if constexpr (kPlaces) {
+                    // To a place on the leg into route point j, from route point i.
+                    pilot::linePoint foot = b;  // named as the leg
+                    if (FootOnLeg(at(route[j - 1]), b, a.lat, a.lon, &foot)) {
+                        const double footCut = LegM(a, foot);
+                        const double footSaved = back + on - legOn + LegM(at(route[j - 1]), foot) - footCut;
+                        if (footCut > kFoldLegMinM && footCut <= kCutReachM && footSaved > bestSaved &&
+                            !(i > 0 && turnOver(at(route[i - 1]), a, foot)) && !turnOver(a, foot, b) &&
+                            clear(a, foot)) {
+                            bestI = i;
+                            bestJ = j;
+                            bestPlace = 1;
+                            place = foot;
+                            bestSaved = footSaved;
+                        }
+                    }
+                    // From a place on the leg out of route point i, to route point j.
+                    foot = a;
+                    if (FootOnLeg(a, at(route[i + 1]), b.lat, b.lon, &foot)) {
+                        const double footCut = LegM(foot, b);
+                        const double footSaved =
+                            back - LegM(a, at(route[i + 1])) + LegM(foot, at(route[i + 1])) + on - footCut;
+                        if (footCut > kFoldLegMinM && footCut <= kCutReachM && footSaved > bestSaved &&
+                            !turnOver(a, foot, b) && !(j + 1 < route.size() && turnOver(foot, b, at(route[j + 1]))) &&
+                            clear(foot, b)) {
+                            bestI = i;
+                            bestJ = j;
+                            bestPlace = -1;
+                            place = foot;
+                            bestSaved = footSaved;
+                        }
+                    }
+                }
             }
             if (i == 0 || k - i >= kCutSpan || !droppable(i)) break;
         }
         if (bestJ == 0) {
             ++k;
             continue;
+        }
+        if constexpr (kPlaces) {
+            if (bestPlace != 0) {
+                // The place is an added point named as the leg it lies on.
+                place.index = -1;
+                place.list1.clear();
+                place.list2.clear();
+                route[bestPlace > 0 ? bestJ - 1 : bestI + 1] = std::move(place);
+                bestJ -= bestPlace > 0 ? 1 : 0;
+                bestI += bestPlace < 0 ? 1 : 0;
+            }
         }
         route.erase(route.begin() + static_cast<std::ptrdiff_t>(bestI + 1),
                     route.begin() + static_cast<std::ptrdiff_t>(bestJ));
