@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "airport/RouteGeometry.h"
@@ -148,6 +149,149 @@ void DropFolds(Route& route, At at) {
         }
         route.erase(route.begin() + static_cast<std::ptrdiff_t>(k));
         if (k > 1) --k;  // the point before may now be a fold's tip
+    }
+}
+
+// A fold across to a line beside the way the route came: the data draws a lit centre line
+// 15-35 m beside the taxiway it lights and links the two only at the line's own points, and
+// two taxiways may meet at an acute angle, so a route can run out along one line to where
+// they are linked and come back along the other, turning by more than kFoldTurnDeg with both
+// legs long. Where such a fold's two legs come within kCutReachM of each other at route
+// points at most kCutSpan points either side of the tip, the route cuts across there instead:
+// over the pavement, past no runway node and no added point, meeting no runway, and turning
+// by no more than kFoldTurnDeg either side of the cut.
+constexpr double kCutReachM = 40.0;
+constexpr std::size_t kCutSpan = 4;
+
+template <typename Point>
+double LegM(const Point& a, const Point& b) {
+    return geo::FlatLength(geo::FlatOffsetScaled(a.lat, a.lon, b.lat, b.lon, geo::CosDeg(a.lat), kMetresPerDegree));
+}
+
+// The foot of point p on the leg a-b, when it lies more than kFoldLegMinM from both ends.
+template <typename Point>
+bool FootOnLeg(const Point& a, const Point& b, double lat, double lon, pilot::linePoint* foot) {
+    const double cosLat = geo::CosDeg(a.lat);
+    const geo::FlatOffset leg = geo::FlatOffsetScaled(a.lat, a.lon, b.lat, b.lon, cosLat, kMetresPerDegree);
+    const geo::FlatOffset to = geo::FlatOffsetScaled(a.lat, a.lon, lat, lon, cosLat, kMetresPerDegree);
+    const double len = geo::FlatLength(leg);
+    if (!(len > 2.0 * kFoldLegMinM)) return false;
+    const double along = (to.north * leg.north + to.east * leg.east) / len;
+    if (!(along > kFoldLegMinM && along < len - kFoldLegMinM)) return false;
+    foot->lat = a.lat + (b.lat - a.lat) * along / len;
+    foot->lon = a.lon + (b.lon - a.lon) * along / len;
+    return true;
+}
+
+// Cuts every fold of the route across to where its legs come within reach (see kCutReachM),
+// at the pair of route points that saves the most way. The first and last points stay.
+template <typename Route, typename At>
+void CutFolds(Route& route, At at, const Parser& airport) {
+    if (airport.pavedAreas.empty()) return;
+    constexpr bool kPlaces = std::is_same_v<typename Route::value_type, pilot::linePoint>;
+    const auto sharp = [&](std::size_t i, std::size_t j, std::size_t l) {
+        double turn = 0.0;
+        return FoldTurn(at(route[i]), at(route[j]), at(route[l]), &turn) && turn > kFoldTurnDeg;
+    };
+    // A network node the route may leave out: no runway node, no point the route adds.
+    const auto droppable = [&](std::size_t m) {
+        const auto& p = at(route[m]);
+        return p.index >= 0 && static_cast<std::size_t>(p.index) < airport.puntiTaxi.size() &&
+               !airport.puntiTaxi[static_cast<std::size_t>(p.index)].isRunway && p.name != "HOLD_SHORT" &&
+               p.name != "TURNPAD";
+    };
+    const auto turnOver = [](const auto& a, const auto& b, const auto& c) {
+        double turn = 0.0;
+        return !FoldTurn(a, b, c, &turn) || turn > kFoldTurnDeg;
+    };
+    const auto clear = [&](const auto& a, const auto& b) {
+        return !TaxiLegLeavesPavement(airport, a.lat, a.lon, b.lat, b.lon) &&
+               !detail::LegMeetsRunway(airport, a.lat, a.lon, b.lat, b.lon);
+    };
+    std::size_t k = 1;
+    while (k + 1 < route.size()) {
+        if (!sharp(k - 1, k, k + 1) || !droppable(k)) {
+            ++k;
+            continue;
+        }
+        std::size_t bestI = 0, bestJ = 0;
+        int bestPlace = 0;  // a place on a leg the cut leaves from (-1) or comes to (1)
+        pilot::linePoint place;
+        double bestSaved = 0.0;
+        double back = 0.0;  // the way from route point i to the tip
+        for (std::size_t i = k - 1;; --i) {
+            back += LegM(at(route[i]), at(route[i + 1]));
+            double on = 0.0;  // the way from the tip to route point j
+            for (std::size_t j = k + 1; j < route.size() && j <= k + kCutSpan; ++j) {
+                if (!droppable(j - 1)) break;
+                const double legOn = LegM(at(route[j - 1]), at(route[j]));
+                on += legOn;
+                const auto& a = at(route[i]);
+                const auto& b = at(route[j]);
+                const double cut = LegM(a, b);
+                const double saved = back + on - cut;
+                if (cut > kFoldLegMinM && cut <= kCutReachM && saved > bestSaved &&
+                    !(i > 0 && turnOver(at(route[i - 1]), a, b)) &&
+                    !(j + 1 < route.size() && turnOver(a, b, at(route[j + 1]))) && clear(a, b)) {
+                    bestI = i;
+                    bestJ = j;
+                    bestPlace = 0;
+                    bestSaved = saved;
+                }
+                if constexpr (kPlaces) {
+                    // To a place on the leg into route point j, from route point i.
+                    pilot::linePoint foot = b;  // named as the leg
+                    if (FootOnLeg(at(route[j - 1]), b, a.lat, a.lon, &foot)) {
+                        const double footCut = LegM(a, foot);
+                        const double footSaved = back + on - legOn + LegM(at(route[j - 1]), foot) - footCut;
+                        if (footCut > kFoldLegMinM && footCut <= kCutReachM && footSaved > bestSaved &&
+                            !(i > 0 && turnOver(at(route[i - 1]), a, foot)) && !turnOver(a, foot, b) &&
+                            clear(a, foot)) {
+                            bestI = i;
+                            bestJ = j;
+                            bestPlace = 1;
+                            place = foot;
+                            bestSaved = footSaved;
+                        }
+                    }
+                    // From a place on the leg out of route point i, to route point j.
+                    foot = a;
+                    if (FootOnLeg(a, at(route[i + 1]), b.lat, b.lon, &foot)) {
+                        const double footCut = LegM(foot, b);
+                        const double footSaved =
+                            back - LegM(a, at(route[i + 1])) + LegM(foot, at(route[i + 1])) + on - footCut;
+                        if (footCut > kFoldLegMinM && footCut <= kCutReachM && footSaved > bestSaved &&
+                            !turnOver(a, foot, b) && !(j + 1 < route.size() && turnOver(foot, b, at(route[j + 1]))) &&
+                            clear(foot, b)) {
+                            bestI = i;
+                            bestJ = j;
+                            bestPlace = -1;
+                            place = foot;
+                            bestSaved = footSaved;
+                        }
+                    }
+                }
+            }
+            if (i == 0 || k - i >= kCutSpan || !droppable(i)) break;
+        }
+        if (bestJ == 0) {
+            ++k;
+            continue;
+        }
+        if constexpr (kPlaces) {
+            if (bestPlace != 0) {
+                // The place is an added point named as the leg it lies on.
+                place.index = -1;
+                place.list1.clear();
+                place.list2.clear();
+                route[bestPlace > 0 ? bestJ - 1 : bestI + 1] = std::move(place);
+                bestJ -= bestPlace > 0 ? 1 : 0;
+                bestI += bestPlace < 0 ? 1 : 0;
+            }
+        }
+        route.erase(route.begin() + static_cast<std::ptrdiff_t>(bestI + 1),
+                    route.begin() + static_cast<std::ptrdiff_t>(bestJ));
+        k = std::max<std::size_t>(1, bestI);
     }
 }
 
@@ -386,6 +530,7 @@ bool SharedDepartureRoute(pilot* flight, TaxiSearchReuse& searches, const std::v
     const auto point = [](const pilot::linePoint& p) -> const pilot::linePoint& { return p; };
     DropSpurs(flight->taxiPoints, point);
     DropFolds(flight->taxiPoints, point);
+    CutFolds(flight->taxiPoints, point, airport);
     if (!(bestTarget.lat == 0.0 && bestTarget.lon == 0.0)) {
         auto& pts = flight->taxiPoints;
         if (pts.empty() || TaxiDistanceNm(pts.back().lat, pts.back().lon, bestTarget.lat, bestTarget.lon) > 0.003) {
@@ -563,6 +708,7 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request) {
     const auto node = [&nodes](int i) -> const Parser::linePoint& { return nodes[i]; };
     DropSpurs(bestPath, node);
     DropFolds(bestPath, node);
+    CutFolds(bestPath, node, airport);
     int fallbackNode = -1;  // rwyNode of the runway-node fallback
     if (bestPath.empty()) {
         if (developerDEBUG) LogRaw("Vorlane:Dijkstra — no hold short bar path found, fallback to runway nodes\n");
@@ -594,6 +740,7 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request) {
         if (bestPath.empty()) return false;
         DropSpurs(bestPath, node);
         DropFolds(bestPath, node);
+        CutFolds(bestPath, node, airport);
         fallbackNode = bestPath.back();
         if (developerDEBUG) LogRaw("Vorlane:Dijkstra — target runway node %d\n", fallbackNode);
         bestPath = DepartureTaxi_ExtendIntoTurnpad(flight, frame, bestPath, fallbackNode);
@@ -1658,6 +1805,8 @@ void TracciaTaxiPathToParking(pilot* flight) {
             // An arrival runs out past no junction and back either; where it joins its first edge
             // stays.
             DropFolds(flight->taxiPoints, [](const pilot::linePoint& p) -> const pilot::linePoint& { return p; });
+            CutFolds(
+                flight->taxiPoints, [](const pilot::linePoint& p) -> const pilot::linePoint& { return p; }, airport);
             // One node is a route too where the aircraft stands nearer the parking's node than
             // any other (a small field's apron): the stand leg leads on from it.
             if (!flight->taxiPoints.empty()) AddStandLeg(flight, airport, lat, lon, heading, name);

@@ -736,9 +736,13 @@ TEST_F(ArrivalGroundExchangeTest, TheWayIntoARealStandNeitherTurnsBackNorLeavesT
 // a runway edge joins, and the route from 05 to the north ramp came up V onto the centre
 // line, out to that junction and back by 125 degrees onto the runway's next node; at
 // Seattle-Tacoma from 16L the route came to taxiway Q's node, went 2.3 m back to the lit
-// centre line's node the network links there and turned again by 126 degrees along it.
-// From every exit, the route turns back nowhere by more than 120 degrees over legs longer
-// than 2 m and ends on the stand; at Providence it still crosses 16/34 first.
+// centre line's node the network links there and turned again by 126 degrees along it; at
+// Providence from 34 to the gates the route ran 66 m out along N to where T meets it at an
+// acute angle and came back along T by 150 degrees; at Seattle-Tacoma from 16L to S1 the
+// route ran along the lit centre line onto the taxiway node 7 m beyond its end and came back
+// along B by 174 degrees, where B runs 33 m off the line. From every exit, the route turns back
+// nowhere by more than 120 degrees over legs longer than 2 m and ends on the stand; at
+// Providence from 05 it still crosses 16/34 first.
 TEST_F(ArrivalGroundExchangeTest, TheWayToAStandNeverRunsPastAJunctionAndBack) {
     struct Case {
         const char* airport;
@@ -750,8 +754,10 @@ TEST_F(ArrivalGroundExchangeTest, TheWayToAStandNeverRunsPastAJunctionAndBack) {
     const Case cases[] = {
         {"KPVD", "KPVD.dat", "05", "Gate 15", "16"},
         {"KPVD", "KPVD.dat", "05", "Gate 22", "16"},
+        {"KPVD", "KPVD.dat", "34", "Gate 10", nullptr},
         {"KSEA", nullptr, "16L", "S2", nullptr},
         {"KSEA", nullptr, "16L", "A12", nullptr},
+        {"KSEA", nullptr, "16L", "S1", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.airport) + " " + c.runway + " to " + c.stand);

@@ -265,18 +265,40 @@ TEST_F(DepartureTaxiTest, DepartureRoutesNeverRunOutToANodeAndBack) {
     }
 }
 
-// The network links a node of a lit centre line to the nearest taxi node a few metres off it
-// rather than making one node of the two. A route that came to the taxi node and went on
-// along the centre line ran those metres past the junction to the line's node and turned
-// back by more than 120 degrees onto the line: at Bratislava (tests/fixtures/apt/LZIB.dat)
-// from the GA ramp to 13, 5 m past node 95 and back by 141 degrees. Pushed back from the
-// stand, the route turns back nowhere by more than 120 degrees over legs longer than 2 m.
+// A route that runs out to a node and comes back along another line beside the way it came
+// turns back there by more than 120 degrees:
+// - the network links a node of a lit centre line to the nearest taxi node a few metres off
+//   it rather than making one node of the two, and a route that came to the taxi node and
+//   went on along the centre line ran those metres past the junction to the line's node and
+//   back: at Bratislava (tests/fixtures/apt/LZIB.dat) from the GA ramp to 13, 5 m past node 95
+//   and back by 141 degrees;
+// - at Seattle-Tacoma (the sample sim) a lit centre line runs 20-30 m beside the taxiway it
+//   lights, linked to it only at its own points: from A1 the route ran on along the taxiway
+//   past where the line's point is linked and came back along the line by 141 degrees, from
+//   D10 out to the line and back along it by 143;
+// - at Providence (tests/fixtures/apt/KPVD.dat) taxiways N and T meet at an acute angle: from
+//   gate 15 to 34 the route ran 66 m out along N to where they meet and came back along T.
+// Pushed back from the stand, the route turns back nowhere by more than 120 degrees over legs
+// longer than 2 m: it cuts across the pavement where the two lines come near each other.
 TEST_F(DepartureTaxiTest, ADepartureNeverRunsPastAJunctionAndBack) {
-    for (const char* stand : {"GA Ramp 31", "GA Ramp 35"}) {
-        SCOPED_TRACE(stand);
+    struct Case {
+        const char* fixture;  // none: the sample sim's
+        const char* airport;
+        const char* stand;
+        const char* runway;
+    };
+    const Case cases[] = {
+        {"LZIB.dat", "LZIB", "GA Ramp 31", "13"}, {"LZIB.dat", "LZIB", "GA Ramp 35", "13"},
+        {nullptr, "KSEA", "A1", "16C"},           {nullptr, "KSEA", "D10", "16C"},
+        {"KPVD.dat", "KPVD", "Gate 15", "34"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.airport) + " " + k.stand + " to " + k.runway);
         pilotObj.departureAirport = Parser();
-        ASSERT_EQ(read(pilotObj.departureAirport, aptfixture::fixturePath("LZIB.dat"), "LZIB"), 1);
-        departFrom(stand, "13");
+        ASSERT_EQ(read(pilotObj.departureAirport,
+                       k.fixture ? aptfixture::fixturePath(k.fixture) : aptfixture::samplePath(), k.airport),
+                  1);
+        departFrom(k.stand, k.runway);
         pushBack(30.0);
         const double startLat = pilotObj.lat, startLon = pilotObj.lon;
         pilotObj.taxiPoints.clear();
@@ -1605,19 +1627,21 @@ TEST_F(DepartureTaxiTest, DepartureRoutesStayAsRecorded) {
         int routes;
     };
     const Case cases[] = {
-        // All three recorded again once routes stopped running out to a node and back.
-        {"KSEA", true, 8, 0x1f0295164ec87da6ULL, 54},
+        // All three recorded again once routes stopped running out to a node and back, and
+        // again once a route that folded back across to a line beside the way it came cut
+        // across to it over the pavement.
+        {"KSEA", true, 8, 0x5418ee797954a57dULL, 54},
         // Their stands are older ramp starts (row 15) alone, every one a parking. Recorded
         // again once painted lines that end partway along others were joined there, again
         // once a departure joined its route where the aircraft reaches it (abeam it on the
         // first leg, or over the pavement where the first node lay across grass), and again
         // once routes stopped running a few metres past a junction and back.
-        {"LEBL", false, 4, 0x1735be3e518acafbULL, 30},
+        {"LEBL", false, 4, 0x72facff4e7af5bc0ULL, 30},
         // O'Hare recorded again once a route to 04L held short on the near side of the runway
         // rather than crossing it to a bar on its far side, again once a departure joined its
         // route abeam the aircraft rather than at a node behind it, and again once routes
         // stopped running a few metres past a junction and back.
-        {"KORD", false, 4, 0x4d795c2fde407b20ULL, 56},
+        {"KORD", false, 4, 0x1fbbadaa1b713217ULL, 56},
     };
     const realtaxi::Excerpt& cut = realtaxi::excerpt(VORLANE_SOURCE_DIR);
     for (const Case& k : cases) {
