@@ -838,22 +838,25 @@ TEST_F(DepartureTaxiTest, ADepartureJoinsItsRouteWhereTheAircraftReachesIt) {
 //   it from taxiway N farther east to run on to the take-off point;
 // - Providence (tests/fixtures/apt/KPVD.dat): taxiways V and N meet on runway 16/34's
 //   pavement, 10 m from its centre line, 1.5 km from the 34 threshold. From the second
-//   'North Ramp Parking', pushed back onto the ramp's south part, the route to 34 turns there
-//   from V onto N, back off the runway to the side it came from, crosses 05/23, and crosses
-//   16/34 from B to C1 to the holding point on its far side.
+//   'North Ramp Parking', pushed back onto the ramp's south part and turned to face south,
+//   the route to 34 turns there from V onto N, back off the runway to the side it came from,
+//   crosses 05/23, and crosses 16/34 from B to C1 to the holding point on its far side. (With
+//   the nose still to the north the route leads ahead along A and B instead, meeting 16/34
+//   once.)
 TEST_F(DepartureTaxiTest, ADepartureThatLeavesItsRunwayIsClearedOntoItAgain) {
     struct Case {
         const char* airport;
         const char* stand;
         const char* runway;
         double pushBackM;     // how far the aircraft is pushed back from the stand
+        double turnedTo;      // its heading then; below zero: the nose still along the stand's
         const char* ends[2];  // the runway's ends
         int entries;          // the times the route comes onto the runway
     };
     const Case cases[] = {
-        {"SCBA", "Aeroclub 1", "27", 30.0, {"09", "27"}, 2},
-        {"SCBA", "Aeroclub 2", "27", 30.0, {"09", "27"}, 2},
-        {"KPVD", "North Ramp Parking", "34", 67.0, {"16", "34"}, 2},
+        {"SCBA", "Aeroclub 1", "27", 30.0, -1.0, {"09", "27"}, 2},
+        {"SCBA", "Aeroclub 2", "27", 30.0, -1.0, {"09", "27"}, 2},
+        {"KPVD", "North Ramp Parking", "34", 67.0, 176.0, {"16", "34"}, 2},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.airport) + " " + k.stand);
@@ -864,6 +867,7 @@ TEST_F(DepartureTaxiTest, ADepartureThatLeavesItsRunwayIsClearedOntoItAgain) {
         };
         departFrom(k.stand, k.runway);
         pushBack(k.pushBackM);
+        if (k.turnedTo >= 0.0) pilotObj.heading = static_cast<float>(k.turnedTo);
         departureWithCrossings();
         auto& crossings = pilotObj.runwayCrossings;
         ASSERT_GE(crossings.size(), 2u);
