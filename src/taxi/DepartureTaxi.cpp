@@ -646,9 +646,10 @@ JoinedStart JoinedStartOf(pilot* flight) {
     if (!pts.empty()) {
         const double cosLat = geo::CosDeg(flight->lat);
         const double trueHeading = std::fmod(flight->heading - flight->magneticVariation + 720.0, 360.0);
-        const double gap = geo::FlatDistanceScaled(flight->lat, flight->lon, pts[0].lat, pts[0].lon, cosLat,
-                                                   kMetresPerDegree);
-        double off = std::fabs(geo::FlatBearing(flight->lat, flight->lon, pts[0].lat, pts[0].lon, cosLat) - trueHeading);
+        const double gap =
+            geo::FlatDistanceScaled(flight->lat, flight->lon, pts[0].lat, pts[0].lon, cosLat, kMetresPerDegree);
+        double off =
+            std::fabs(geo::FlatBearing(flight->lat, flight->lon, pts[0].lat, pts[0].lon, cosLat) - trueHeading);
         off = std::fmod(off, 360.0);
         if (off > 180.0) off = 360.0 - off;
         out.behind = gap > kBehindStartM && off > kBehindStartDeg;

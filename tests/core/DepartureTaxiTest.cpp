@@ -828,6 +828,29 @@ TEST_F(DepartureTaxiTest, ADepartureJoinsItsRouteWhereTheAircraftReachesIt) {
     }
 }
 
+// Punta Gorda (tests/fixtures/apt/KPGD.dat), 'HngrTA4Stt' to 04: the stand faces a taxi line
+// 15 m ahead, and another runs parallel some 60 m behind it. Pushed back straight, the nose
+// still to the hangar, the aircraft stands between the two; from 30.5 m on the nearest node
+// lies on the line behind, and the route began 30 m straight behind the aircraft, which
+// would have to turn round to reach it. However far it is pushed back, the route begins
+// ahead of the aircraft, no more than 90 degrees off its nose.
+TEST_F(DepartureTaxiTest, AfterAStraightPushBackBetweenTwoTaxiLinesTheRouteBeginsAhead) {
+    ASSERT_EQ(read(pilotObj.departureAirport, aptfixture::fixturePath("KPGD.dat"), "KPGD"), 1);
+    for (const double metres : {30.0, 30.8, 32.0}) {
+        SCOPED_TRACE(testing::Message() << "pushed back " << metres << " m");
+        departFrom("HngrTA4Stt", "04");
+        pushBack(metres);
+        departureWithCrossings();
+        const auto& pts = pilotObj.taxiPoints;
+        ASSERT_GE(pts.size(), 3u);
+        const double cosLat = std::cos(pilotObj.lat * M_PI / 180.0);
+        const double toFirst =
+            std::atan2((pts[0].lon - pilotObj.lon) * cosLat, pts[0].lat - pilotObj.lat) * 180.0 / M_PI;
+        EXPECT_LE(std::fabs(std::fmod(toFirst - pilotObj.heading + 540.0, 360.0) - 180.0), 90.0)
+            << "first point " << pts[0].lat << " " << pts[0].lon;
+    }
+}
+
 // Routes that meet their departure runway again after leaving it. Driven along the lights,
 // ground clearing the current crossing at its bar and answering its vacated report, the
 // aircraft comes onto the runway each time on a clearance of its own, never on the one it was

@@ -1035,8 +1035,7 @@ TEST(RealAirportsScenario, AtPuntaGordaTheLightsAfterAPushBackNeverBendBackPastT
     // the push-back had brought it nearer to.
     const ShownLight& first = starts.front();
     EXPECT_LE(turnDeg(bearingDeg(shown.aircraft, first.at), d.standHeading), 90.0)
-        << std::setprecision(9) << "the lights begin behind the aircraft, " << first.at.first << " "
-        << first.at.second;
+        << std::setprecision(9) << "the lights begin behind the aircraft, " << first.at.first << " " << first.at.second;
     EXPECT_LE(turnDeg(bearingDeg(shown.aircraft, first.at), first.heading), 120.0)
         << std::setprecision(9) << "the lights turn back at their first light, " << first.at.first << " "
         << first.at.second;
