@@ -274,6 +274,7 @@ struct Counts {
     int hairpins = 0, hairpinsIntoStand = 0;
     int unpavedLegs = 0, unpavedUnavoidable = 0, unpavedStartLegs = 0, standsOffPavement = 0;
     int leadIns = 0;
+    int startsBehind = 0;  // departures beginning behind the aircraft, beyond the lead-in's reach
     int exits = 0, exitsNeverVacated = 0;
 };
 
@@ -882,6 +883,18 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
                               off);
                 cases->say("lead-in", where + text);
             }
+            // A route that begins behind the aircraft, some way off: the lead-in from the nose
+            // folds back past the aircraft to reach it.
+            const auto& start = f->taxiPoints.front();
+            const double behindGap = metres(f->lat, f->lon, start.lat, start.lon);
+            const double behindOff = turnDeg(bearing(f->lat, f->lon, start.lat, start.lon), f->heading);
+            if (behindGap > 20.0 && behindOff > 120.0) {
+                ++total->startsBehind;
+                char text[96];
+                std::snprintf(text, sizeof text, ": route begins %.0f m away, %.0f deg off the nose", behindGap,
+                              behindOff);
+                cases->say("start-behind", where + text);
+            }
         }
     }
 
@@ -1151,6 +1164,7 @@ void TaxiWorldSweep(benchmark::State& state) {
     state.counters["unpavedStartLegs"] = total.unpavedStartLegs;
     state.counters["standsOffPavement"] = total.standsOffPavement;
     state.counters["leadIns"] = total.leadIns;
+    state.counters["startsBehind"] = total.startsBehind;
     state.counters["exits"] = total.exits;
     state.counters["exitsNeverVacated"] = total.exitsNeverVacated;
     xpsim::stop();

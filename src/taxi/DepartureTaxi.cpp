@@ -570,8 +570,9 @@ struct DepartureWork {
 };
 
 // Stage 2: the local search to the cheapest hold-short bar, else to the runway node nearest
-// the runway end. True when it gave up on the request's work limit (no route then).
-bool LocalDepartureRoute(pilot* flight, DepartureWork& request) {
+// the runway end, from the node nearest the aircraft but avoidStart (-1: any), which goes to
+// startOut (when given). True when it gave up on the request's work limit (no route then).
+bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart = -1, int* startOut = nullptr) {
     Parser& airport = flight->departureAirport;
     auto& nodes = airport.puntiTaxi;
     const int n = static_cast<int>(nodes.size());
@@ -595,7 +596,7 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request) {
     std::vector<int> fromRunway;
     DepartureTaxi_Flood(flight, runwayNodes, nullptr, &fromRunway);
     std::vector<char> reachable(n, 0);
-    for (int i = 0; i < n; ++i) reachable[i] = fromRunway[i] != -2;
+    for (int i = 0; i < n; ++i) reachable[i] = fromRunway[i] != -2 && i != avoidStart;
     const auto sq = [&](int i) {
         const double dl = nodes[i].lat - flight->lat, dg = nodes[i].lon - flight->lon;
         return dl * dl + dg * dg;
@@ -657,6 +658,7 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request) {
         }
         if (paved >= 0) bestStart = paved;
     }
+    if (startOut != nullptr) *startOut = bestStart;
 
     const TaxiRunwayFrame frame = TaxiRunwayFrame_FromSlot(slot);
     // Every search below starts at bestStart: each is carried on from one end to the next,
@@ -756,6 +758,115 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request) {
     if (developerDEBUG)
         LogRaw("Vorlane:Dijkstra pathfinding SUCCESS — %d nodes in path, taxiPoints=%d\n",
                static_cast<int>(bestPath.size()), static_cast<int>(flight->taxiPoints.size()));
+    return false;
+}
+
+void JoinDepartureWhereReached(pilot* flight);
+
+// A route that begins farther than this behind the aircraft (metres), more than this off
+// its nose (degrees), has its lights led in from the nose round past the aircraft: the
+// lead-in is drawn from this far on (see TaxiArrows' kConnectorNearM).
+constexpr double kBehindStartM = 20.0;
+constexpr double kBehindStartDeg = 120.0;
+// A route from another start is taken when the aircraft joins it ahead (no more than this
+// off its nose, degrees), no more than this much farther off (metres), and it is no longer
+// than this.
+constexpr double kAheadStartDeg = 90.0;
+constexpr double kAheadStartFartherM = 30.0;
+constexpr double kAheadStartLengthRatio = 1.25;
+constexpr double kAheadStartExtraM = 50.0;
+
+// The flight's route as the aircraft drives it once joined where it reaches it
+// (JoinDepartureWhereReached): whether it begins behind the aircraft, the length driven from
+// the aircraft and the turns sharper than kFoldTurnDeg on the way.
+struct JoinedStart {
+    bool behind = false;
+    double gapM = 0.0, offNoseDeg = 0.0;  // to where it begins from the aircraft
+    double lengthM = 0.0;
+    int sharpTurns = 0;
+};
+JoinedStart JoinedStartOf(pilot* flight) {
+    JoinedStart out;
+    const std::vector<pilot::linePoint> kept = flight->taxiPoints;
+    JoinDepartureWhereReached(flight);
+    const std::vector<pilot::linePoint>& pts = flight->taxiPoints;
+    if (!pts.empty()) {
+        const double cosLat = geo::CosDeg(flight->lat);
+        const double trueHeading = std::fmod(flight->heading - flight->magneticVariation + 720.0, 360.0);
+        const double gap =
+            geo::FlatDistanceScaled(flight->lat, flight->lon, pts[0].lat, pts[0].lon, cosLat, kMetresPerDegree);
+        double off =
+            std::fabs(geo::FlatBearing(flight->lat, flight->lon, pts[0].lat, pts[0].lon, cosLat) - trueHeading);
+        off = std::fmod(off, 360.0);
+        if (off > 180.0) off = 360.0 - off;
+        out.behind = gap > kBehindStartM && off > kBehindStartDeg;
+        out.gapM = gap;
+        out.offNoseDeg = off;
+        out.lengthM = gap;
+        struct Place {
+            double lat, lon;
+        };
+        Place before{flight->lat, flight->lon};
+        for (std::size_t k = 0; k < pts.size(); ++k) {
+            if (k > 0)
+                out.lengthM += geo::FlatDistanceScaled(pts[k - 1].lat, pts[k - 1].lon, pts[k].lat, pts[k].lon, cosLat,
+                                                       kMetresPerDegree);
+            if (k + 1 < pts.size()) {
+                const Place at{pts[k].lat, pts[k].lon}, next{pts[k + 1].lat, pts[k + 1].lon};
+                double degrees = 0.0;
+                if (FoldTurn(before, at, next, &degrees) && degrees > kFoldTurnDeg) ++out.sharpTurns;
+                before = at;
+            }
+        }
+    }
+    flight->taxiPoints = kept;
+    return out;
+}
+
+// Whether a route that begins as `ahead` does may stand in for one that begins behind the
+// aircraft as `from` does.
+bool JoinedAhead(const JoinedStart& ahead, const JoinedStart& from) {
+    return ahead.offNoseDeg <= kAheadStartDeg && ahead.gapM <= from.gapM + kAheadStartFartherM &&
+           ahead.sharpTurns <= from.sharpTurns &&
+           ahead.lengthM <= from.lengthM * kAheadStartLengthRatio + kAheadStartExtraM;
+}
+
+// Whether the local search's route, joined where the aircraft reaches it, is no worse than
+// the one laid before (`from`, of the route `laid`) and begins where the aircraft reaches it
+// ahead.
+bool JoinedAheadNoWorse(pilot* flight, const JoinedStart& from, const std::vector<pilot::linePoint>& laid) {
+    if (flight->taxiPoints.size() < 2) return false;
+    const JoinedStart ahead = JoinedStartOf(flight);
+    if (!JoinedAhead(ahead, from)) return false;
+    const bool across = RouteCrossesDepartureRunway(flight);
+    const std::size_t twice = Taxi_RunwaysCrossedTwice(flight->departureAirport, flight->taxiPoints).size();
+    std::vector<pilot::linePoint> now = std::move(flight->taxiPoints);
+    flight->taxiPoints = laid;
+    const bool wasAcross = RouteCrossesDepartureRunway(flight);
+    const std::size_t wasTwice = Taxi_RunwaysCrossedTwice(flight->departureAirport, flight->taxiPoints).size();
+    flight->taxiPoints = std::move(now);
+    return (!across || wasAcross) && twice <= wasTwice;
+}
+
+// The local search's route (LocalDepartureRoute); one the aircraft joins behind itself,
+// some way off (pushed back straight from its stand between two taxiways), gives way to the
+// route from the next nearest start where that one is joined ahead and is no worse. True
+// when the search gave up on the request's work limit.
+bool LocalDepartureRouteAhead(pilot* flight, DepartureWork& request) {
+    int start = -1;
+    if (LocalDepartureRoute(flight, request, -1, &start)) return true;
+    if (start < 0 || flight->taxiPoints.size() < 2) return false;
+    const JoinedStart from = JoinedStartOf(flight);
+    if (!from.behind) return false;
+    const std::vector<pilot::linePoint> laid = flight->taxiPoints;
+    flight->taxiPoints.clear();
+    if (LocalDepartureRoute(flight, request, start)) {
+        // Only this frame's share is spent: the request goes on in the next frame.
+        if (request.searches.Budget().FrameSpent()) return true;
+        flight->taxiPoints = laid;
+        return false;
+    }
+    if (!JoinedAheadNoWorse(flight, from, laid)) flight->taxiPoints = laid;
     return false;
 }
 
@@ -1206,7 +1317,7 @@ void DepartureRoute(pilot* flight, DepartureWork& request) {
         // shared route did).
         const std::vector<pilot::linePoint> shared = flight->taxiPoints;
         flight->taxiPoints.clear();
-        LocalDepartureRoute(flight, request);
+        LocalDepartureRouteAhead(flight, request);
         const bool better = flight->taxiPoints.size() >= 2 &&
                             Taxi_RunwaysCrossedTwice(flight->departureAirport, flight->taxiPoints).empty() &&
                             (!across || !RouteCrossesDepartureRunway(flight));
@@ -1221,7 +1332,7 @@ void DepartureRoute(pilot* flight, DepartureWork& request) {
     // A network too large for the shared builder's searches is too large for the local one.
     if (gaveUp) return;
     if (developerDEBUG) LogRaw("Vorlane:SharedTaxi departure unavailable — falling back to local TaxiPathfinding\n");
-    if (LocalDepartureRoute(flight, request)) LogWorkLimitOnce(flight->departureAirport, "departure");
+    if (LocalDepartureRouteAhead(flight, request)) LogWorkLimitOnce(flight->departureAirport, "departure");
     if (developerDEBUG)
         LogRaw("Vorlane:TracciaTaxiPath END — taxiPoints=%d\n", static_cast<int>(flight->taxiPoints.size()));
 }

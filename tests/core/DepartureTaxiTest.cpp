@@ -850,6 +850,29 @@ TEST_F(DepartureTaxiTest, ADepartureJoinsItsRouteWhereTheAircraftReachesIt) {
     }
 }
 
+// Punta Gorda (tests/fixtures/apt/KPGD.dat), 'HngrTA4Stt' to 04: the stand faces a taxi line
+// 15 m ahead, and another runs parallel some 60 m behind it. Pushed back straight, the nose
+// still to the hangar, the aircraft stands between the two; from 30.5 m on the nearest node
+// lies on the line behind, and the route began 30 m straight behind the aircraft, which
+// would have to turn round to reach it. However far it is pushed back, the route begins
+// ahead of the aircraft, no more than 90 degrees off its nose.
+TEST_F(DepartureTaxiTest, AfterAStraightPushBackBetweenTwoTaxiLinesTheRouteBeginsAhead) {
+    ASSERT_EQ(read(pilotObj.departureAirport, aptfixture::fixturePath("KPGD.dat"), "KPGD"), 1);
+    for (const double metres : {30.0, 30.8, 32.0}) {
+        SCOPED_TRACE(testing::Message() << "pushed back " << metres << " m");
+        departFrom("HngrTA4Stt", "04");
+        pushBack(metres);
+        departureWithCrossings();
+        const auto& pts = pilotObj.taxiPoints;
+        ASSERT_GE(pts.size(), 3u);
+        const double cosLat = std::cos(pilotObj.lat * M_PI / 180.0);
+        const double toFirst =
+            std::atan2((pts[0].lon - pilotObj.lon) * cosLat, pts[0].lat - pilotObj.lat) * 180.0 / M_PI;
+        EXPECT_LE(std::fabs(std::fmod(toFirst - pilotObj.heading + 540.0, 360.0) - 180.0), 90.0)
+            << "first point " << pts[0].lat << " " << pts[0].lon;
+    }
+}
+
 // Routes that meet their departure runway again after leaving it. Driven along the lights,
 // ground clearing the current crossing at its bar and answering its vacated report, the
 // aircraft comes onto the runway each time on a clearance of its own, never on the one it was
@@ -860,22 +883,25 @@ TEST_F(DepartureTaxiTest, ADepartureJoinsItsRouteWhereTheAircraftReachesIt) {
 //   it from taxiway N farther east to run on to the take-off point;
 // - Providence (tests/fixtures/apt/KPVD.dat): taxiways V and N meet on runway 16/34's
 //   pavement, 10 m from its centre line, 1.5 km from the 34 threshold. From the second
-//   'North Ramp Parking', pushed back onto the ramp's south part, the route to 34 turns there
-//   from V onto N, back off the runway to the side it came from, crosses 05/23, and crosses
-//   16/34 from B to C1 to the holding point on its far side.
+//   'North Ramp Parking', pushed back onto the ramp's south part and turned to face south,
+//   the route to 34 turns there from V onto N, back off the runway to the side it came from,
+//   crosses 05/23, and crosses 16/34 from B to C1 to the holding point on its far side. (With
+//   the nose still to the north the route leads ahead along A and B instead, meeting 16/34
+//   once.)
 TEST_F(DepartureTaxiTest, ADepartureThatLeavesItsRunwayIsClearedOntoItAgain) {
     struct Case {
         const char* airport;
         const char* stand;
         const char* runway;
         double pushBackM;     // how far the aircraft is pushed back from the stand
+        double turnedTo;      // its heading then; below zero: the nose still along the stand's
         const char* ends[2];  // the runway's ends
         int entries;          // the times the route comes onto the runway
     };
     const Case cases[] = {
-        {"SCBA", "Aeroclub 1", "27", 30.0, {"09", "27"}, 2},
-        {"SCBA", "Aeroclub 2", "27", 30.0, {"09", "27"}, 2},
-        {"KPVD", "North Ramp Parking", "34", 67.0, {"16", "34"}, 2},
+        {"SCBA", "Aeroclub 1", "27", 30.0, -1.0, {"09", "27"}, 2},
+        {"SCBA", "Aeroclub 2", "27", 30.0, -1.0, {"09", "27"}, 2},
+        {"KPVD", "North Ramp Parking", "34", 67.0, 176.0, {"16", "34"}, 2},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.airport) + " " + k.stand);
@@ -886,6 +912,7 @@ TEST_F(DepartureTaxiTest, ADepartureThatLeavesItsRunwayIsClearedOntoItAgain) {
         };
         departFrom(k.stand, k.runway);
         pushBack(k.pushBackM);
+        if (k.turnedTo >= 0.0) pilotObj.heading = static_cast<float>(k.turnedTo);
         departureWithCrossings();
         auto& crossings = pilotObj.runwayCrossings;
         ASSERT_GE(crossings.size(), 2u);

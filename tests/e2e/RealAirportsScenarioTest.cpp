@@ -1009,6 +1009,57 @@ TEST(RealAirportsScenario, AtBratislavaTheLightsFromTheGARampNeverRunPastAJuncti
     EXPECT_LT(along, runwayLength(ends.at(d.runway)) / 2) << "the lights end by the runway's far half";
 }
 
+// Punta Gorda (X-Plane 12 layout), from 'HngrTA4Stt' to 04: a user who asks for start-up and
+// push-back, pushes back 30 m straight out of the stand (the nose still toward the hangar)
+// and asks for taxi sees lights that begin where the aircraft reaches them and run to
+// taxiway A without bending back past the aircraft.
+TEST(RealAirportsScenario, AtPuntaGordaTheLightsAfterAPushBackNeverBendBackPastTheAircraft) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const std::string work = testsupport::makeTempDir("realpush-kpgd");
+    const std::string root = work + "/root";
+    const LatLon hangar{26.91909689, -82.00129114};  // 'HngrTA4Stt'
+    const PushedBack d{"KPGD", "KRSW", "RSW", "50", "127050", "119550", hangar, 149.0, "04", "zero four", "040"};
+    const testsupport::ProcessResult built = realSimRoot({d.from, d.to, "--out", root});
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    const testsupport::ProcessResult run = flyPushedBack(d, root, work + "/flight");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    const Shown shown = firstLightsShown(run.output);
+    EXPECT_NEAR(metresBetween(d.stand, shown.aircraft), 30.0, 5.0) << "pushed back from the stand";
+    const std::vector<ShownLight> starts = rowStarts(shown);
+    ASSERT_FALSE(starts.empty()) << run.output;
+    // The lights begin ahead of the aircraft (its nose still along the stand's heading), the
+    // way there turning onto them by no more than 120 degrees, and none within 60 m of the
+    // aircraft lies behind it. They began 20 m ahead of the nose and bent back past the
+    // aircraft (by 101, then 26 degrees) to a route that began 30 m behind it, on the taxiway
+    // the push-back had brought it nearer to.
+    const ShownLight& first = starts.front();
+    EXPECT_LE(turnDeg(bearingDeg(shown.aircraft, first.at), d.standHeading), 90.0)
+        << std::setprecision(9) << "the lights begin behind the aircraft, " << first.at.first << " " << first.at.second;
+    EXPECT_LE(turnDeg(bearingDeg(shown.aircraft, first.at), first.heading), 120.0)
+        << std::setprecision(9) << "the lights turn back at their first light, " << first.at.first << " "
+        << first.at.second;
+    std::vector<LatLon> behind;
+    for (const ShownLight& l : shown.lights)
+        if (metresBetween(shown.aircraft, l.at) < 60.0 &&
+            turnDeg(bearingDeg(shown.aircraft, l.at), d.standHeading) > 90.0)
+            behind.push_back(l.at);
+    const LatLon nearest = behind.empty() ? LatLon{} : behind.front();
+    EXPECT_TRUE(behind.empty()) << std::setprecision(9) << behind.size() << " lights behind the aircraft, one at "
+                                << nearest.first << " " << nearest.second;
+
+    // The lights end beside 04.
+    const std::vector<LatLon> stops = lightStops(run.output);
+    ASSERT_EQ(stops.size(), 1u) << run.output;
+    const std::map<std::string, RunwayEnd> ends = runwayEnds(root + kGlobalXp12, d.from);
+    ASSERT_TRUE(ends.count(d.runway));
+    const auto [along, across] = alongAndAcross(ends.at(d.runway), stops[0]);
+    EXPECT_GT(across, 20.0) << "stopped on the runway";
+    EXPECT_LT(across, 150.0) << "stopped away from the runway";
+    EXPECT_GT(along, -150.0);
+    EXPECT_LT(along, runwayLength(ends.at(d.runway)) / 2) << "stopped by the runway's far half";
+}
+
 namespace {
 
 // Boeing Field to Seattle-Tacoma, a VFR hop in the sample scenery (whose Seattle-Tacoma is
