@@ -85,7 +85,7 @@ struct RobotState {
     float arrivalDialogSince = -1.0f;
     bool arrivalGraceLogged = false;
     float lastFileFpLine = -1000.0f;
-    int missedSkipCauseSeen = -1;  // missedSkipCause() at the last check
+    int missedSkipCauseSeen = -1;   // missedSkipCause() at the last check
     bool missedSkipLogged = false;  // the report left to the user, said for that cause
     int blockedCount = 0;
     bool takeoffHoldLogged = false;
