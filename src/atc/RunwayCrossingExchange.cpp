@@ -45,6 +45,20 @@ bool arrivalSide(const pilot* f) {
     return static_cast<int>(f->flightPhase) >= static_cast<int>(FlightPhase::Landing) || f->HandoffTorreComunicato;
 }
 
+// The controller a crossing call names: the one that answers on the tuned frequency at the
+// airport the aircraft taxies at (a tower alone, or a delivery that also gives the taxi where
+// there is no ground), "Ground" where no controller there lists it.
+const char* crossingStation(const pilot* f) {
+    const double tuned = f->actualFrequency;
+    if (tuned == 0.0) return "Ground";
+    if (tuned == f->departureAirport.towerFrequency || tuned == f->arrivalAirport.towerFrequency) return "Tower";
+    const Parser& airport = arrivalSide(f) ? f->arrivalAirport : f->departureAirport;
+    if (AirportListsFrequency(airport, FrequencyFilterType::GROUND, tuned)) return "Ground";
+    if (AirportListsFrequency(airport, FrequencyFilterType::TOWER, tuned)) return "Tower";
+    if (AirportListsFrequency(airport, FrequencyFilterType::DELIVERY, tuned)) return "Delivery";
+    return "Ground";
+}
+
 // Signed distance (nm) of the aircraft from the crossed runway's centre line.
 double centreLineOffsetNm(const pilot* f, const pilot::runwayCrossing& c) {
     const double h = c.runwayHeading * geo::kDegToRad;
@@ -169,12 +183,10 @@ void Ground_AnnounceHoldShortRunway(pilot* f) {
     lastReportedAt = now;
 
     FrequencyFilterType facility = FrequencyFilterType::GROUND;
-    const char* station = "Ground";
     const double tuned = f->actualFrequency;
-    if (tuned != 0.0 && (tuned == f->departureAirport.towerFrequency || tuned == f->arrivalAirport.towerFrequency)) {
+    if (tuned != 0.0 && (tuned == f->departureAirport.towerFrequency || tuned == f->arrivalAirport.towerFrequency))
         facility = FrequencyFilterType::TOWER;
-        station = "Tower";
-    }
+    const char* station = crossingStation(f);
     char text[512];
     std::snprintf(text, sizeof text, "%s %s, %s, holding short runway *%s*.", GroundAirportName(f), station,
                   f->nomeVolo, c->name.c_str());
@@ -265,8 +277,8 @@ void Ground_HoldForLandingTrafficReadBack(pilot* f) {
 void Ground_AnnounceRunwayVacated(pilot* f, const char* runway) {
     if (f->onGround != 1) return;
     char text[512];
-    std::snprintf(text, sizeof text, "%s Ground, %s, runway *%s* vacated.", GroundAirportName(f), f->nomeVolo,
-                  runway ? runway : "");
+    std::snprintf(text, sizeof text, "%s %s, %s, runway *%s* vacated.", GroundAirportName(f), crossingStation(f),
+                  f->nomeVolo, runway ? runway : "");
     messaggio m = Message(kVacatedReportId, text, FrequencyFilterType::GROUND, true);
     m.busy = TalkSeconds(m.text, 2);
     m.onProcessed = Ground_AnnounceRunwayVacatedResponse;

@@ -85,7 +85,8 @@ struct RobotState {
     float arrivalDialogSince = -1.0f;
     bool arrivalGraceLogged = false;
     float lastFileFpLine = -1000.0f;
-    float lastMissedSkipLine = -1000.0f;
+    int missedSkipCauseSeen = -1;   // missedSkipCause() at the last check
+    bool missedSkipLogged = false;  // the report left to the user, said for that cause
     int blockedCount = 0;
     bool takeoffHoldLogged = false;
     bool landingHoldLogged = false;
@@ -612,6 +613,11 @@ bool missedApproachUnreported(const pilot& p) {
     return p.onGround != 1 && p.cicloMissed != 0 && p.HandoffTorreComunicato && p.clearedToLand == 0;
 }
 
+// Why the missed-approach report would be left to the user: on the ground, on an approach, or
+// gone around with the tower's answer read back. The line saying so is written once each time
+// one of them begins.
+int missedSkipCause(const pilot& p) { return p.onGround == 1 ? 0 : p.cicloMissed != 0 ? 2 : 1; }
+
 // False when the call ends without the level-off banner.
 bool defaultAction(float now) {
     pilot& p = pilotObj;
@@ -647,8 +653,8 @@ bool defaultAction(float now) {
             const int idx =
                 radioBoxDefaultIndex >= 0 && radioBoxDefaultIndex < e->buttonCount ? radioBoxDefaultIndex : 0;
             if (e->buttons[idx].tag == kMissedApproachReportTag && !missedApproachUnreported(p)) {
-                if (now - robot.lastMissedSkipLine >= 10.0f) {
-                    robot.lastMissedSkipLine = now;
+                if (!robot.missedSkipLogged) {
+                    robot.missedSkipLogged = true;
                     Telemetry_Warn(kAgent, "HANDOFF_SKIP",
                                    "default action is Report missed approach; AutoFly leaves it for the user");
                 }
@@ -703,6 +709,10 @@ void levelOffBanner(float altFt, const AutoFlyTarget& last, bool lastValid) {
 bool actionChecks(float now) {
     pilot& p = pilotObj;
     const Blockers blockers = watchWindows(now);
+    if (missedSkipCause(p) != robot.missedSkipCauseSeen) {
+        robot.missedSkipCauseSeen = missedSkipCause(p);
+        robot.missedSkipLogged = false;
+    }
 
     // Step 8: the arrival runway dialog.
     if (!muiArrRunwayWin.isOpen) {

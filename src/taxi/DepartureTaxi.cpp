@@ -1,6 +1,7 @@
 #include "taxi/DepartureTaxi.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -38,6 +39,16 @@ constexpr double kStandSnapM = 3.0;
 constexpr double kStandLeadInM = 25.0;
 // The farthest an arrival route's last taxi node may lie from its stand (metres).
 constexpr float kStandReachM = 130.0f;
+// Whether a start location is one the airport places at a runway's hold-short line ("Hold
+// Short Rwy 36", "Hold_Short 18"), where a flight starts ready to line up: no parking for
+// an arrival, which ground would otherwise send to wait at the runway's edge.
+bool StartsAtHoldShortLine(const std::string& name) {
+    std::string words(name);
+    for (char& c : words)
+        c = c == '_' || c == '-' ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return words.find("hold short") != std::string::npos;
+}
+
 // The sharpest turn the lead-in into a stand may make (degrees): more would fold the route
 // back on itself.
 constexpr double kStandTurnMaxDeg = 120.0;
@@ -2096,7 +2107,8 @@ std::vector<bool> ArrivalParkingsOffered(const Parser& airport, const char* runw
     std::vector<bool> offered(count, false);
     for (std::size_t k = 0; k < count; ++k)
         offered[k] = AircraftCategory_FitsParking(category, airport.parkings[k].aircraftTypes.c_str(),
-                                                  airport.parkings[k].sizeClass);
+                                                  airport.parkings[k].sizeClass) &&
+                     !StartsAtHoldShortLine(airport.parkings[k].name);
     if (airport.puntiTaxi.empty()) return offered;
     // A stand whose nearest connected node lies beyond a route's last reach gets no lights.
     const detail::TaxiGraph graph = detail::BuildTaxiGraph(airport, nullptr);

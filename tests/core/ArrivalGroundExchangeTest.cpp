@@ -299,6 +299,39 @@ TEST_F(ArrivalGroundExchangeTest, AssignmentKeepsAnEarlierChoiceAndOtherwiseDraw
     EXPECT_TRUE(logHas("arrival airport 'XNONE' is not in the airport index"));
 }
 
+// The start locations an airport places at its runways' hold-short lines, written among its
+// stands, are never drawn for an arrival: ground sends it to a stand, not to wait at a
+// runway's edge; with nothing else there, no parking is given.
+TEST_F(ArrivalGroundExchangeTest, AssignmentNeverDrawsAStartAtAHoldShortLine) {
+    const std::string dir = testsupport::makeTempDir("arrival-hold-short");
+    const std::string apt = aptfixture::writeApt(dir,
+                                                 "1 100 1 0 XHSL Hold Short Starts\n"
+                                                 "1300 47.50100000 -122.20000000 90.00 misc jets Hold Short Rwy 36\n"
+                                                 "1300 47.50000000 -122.20000000 135.50 gate jets Gate 4\n"
+                                                 "1300 47.50200000 -122.20000000 0.00 misc jets Hold_Short 18\n"
+                                                 "1300 47.50300000 -122.20000000 90.00 misc jets HOLD-SHORT RWY 9\n");
+    const std::string only = aptfixture::writeApt(dir,
+                                                  "1 100 1 0 XHSO Only Hold Short Starts\n"
+                                                  "15 47.50100000 -122.20000000 90.00 Hold Short Rwy 36\n",
+                                                  "\r\n", "only.dat");
+    VK::AptDatIndex::IndexSingle(apt, IcaoMap);
+    VK::AptDatIndex::IndexSingle(only, IcaoMap);
+    std::set<std::string> given;
+    for (unsigned seed = 1; seed <= 24; ++seed) {
+        pilotObj.arrICAO = "XHSL";
+        pilotObj.finalParkingName.clear();
+        Random_Seed(seed);
+        AssignArrivalParking(&pilotObj);
+        given.insert(pilotObj.finalParkingName);
+    }
+    EXPECT_EQ(given, std::set<std::string>{"gate 4"});
+
+    pilotObj.arrICAO = "XHSO";
+    pilotObj.finalParkingName.clear();
+    AssignArrivalParking(&pilotObj);
+    EXPECT_TRUE(pilotObj.finalParkingName.empty()) << pilotObj.finalParkingName;
+}
+
 // The parking drawn is one a route can reach from the aircraft. The airport's painted lines
 // make two parts: a taxiway beside runway 16/34 out to Ramp A, and a line far to the east
 // with three stands no route from the runway reaches. Whatever the draw, ground gets Ramp A:
@@ -627,7 +660,8 @@ std::vector<pilot::linePoint> routeFrom(const pilot::linePoint& exitEnd) {
 void expectNoTurnBack(const std::vector<pilot::linePoint>& route) {
     for (std::size_t k = 1; k + 1 < route.size(); ++k) {
         const pilot::linePoint &a = route[k - 1], &b = route[k], &n = route[k + 1];
-        if (geo::FlatMetresF(a.lat, a.lon, b.lat, b.lon) <= 2.0f || geo::FlatMetresF(b.lat, b.lon, n.lat, n.lon) <= 2.0f)
+        if (geo::FlatMetresF(a.lat, a.lon, b.lat, b.lon) <= 2.0f ||
+            geo::FlatMetresF(b.lat, b.lon, n.lat, n.lon) <= 2.0f)
             continue;
         EXPECT_LE(turnAt(a, b, n), 120.0) << "at point " << k << " of " << route.size() << ", node " << b.index;
     }

@@ -311,10 +311,52 @@ TEST_F(AutoFlyRobotUser, TheMissedApproachReportIsPressedOnlyInAnUnansweredGoAro
             EXPECT_GE(count("radio pending ("), 1) << "nothing more pressed while it is on the frequency";
         }
         if (row.pressed) continue;
-        EXPECT_EQ(count("default action is Report missed approach"), 1) << "written at most every 10 s";
+        EXPECT_EQ(count("default action is Report missed approach"), 1) << "written once";
         ASSERT_FALSE(outputDialogues.empty());
         EXPECT_EQ(outputDialogues.back().buttonCount, static_cast<int>(row.tags.size())) << "the entry stands";
     }
+}
+
+// The missed-approach report left to the user is said once for each stretch it stays so: the
+// whole approach, then the go-around the tower has answered, then the next approach; never
+// again every few seconds while the report stays the radio box's default.
+TEST_F(AutoFlyRobotUser, TheMissedApproachReportLeftToTheUserIsSaidOnceAStretch) {
+    pilot& p = pilotObj;
+    p.onGround = 0;
+    p.isIFRCleared = 1;
+    p.flightPhase = FlightPhase::Landing;
+    p.clearedToLand = 1;
+    p.HandoffTorreComunicato = true;
+    DialogueEntry e = {};
+    e.isActionEntry = true;
+    e.text = "Go around?";
+    std::snprintf(e.buttons[0].label, sizeof e.buttons[0].label, "%s", "Report missed approach");
+    e.buttons[0].tag = 409;
+    e.buttonCount = 1;
+    outputDialogues.push_back(e);
+    dialogIsOpen = 1;
+    radioBoxDefaultIndex = 0;
+    const char* const line = "default action is Report missed approach";
+
+    tickFor(60.0);
+    EXPECT_EQ(count(line), 1) << "a minute of final approach: " << log();
+
+    // Gone around, the tower's answer read back: the report stays the user's.
+    p.flightPhase = FlightPhase::Airborne;
+    p.cicloMissed = 1;
+    p.clearedToLand = 0;
+    p.HandoffTorreComunicato = false;
+    tickFor(30.0);
+    EXPECT_EQ(count(line), 2) << "the go-around: " << log();
+
+    // Cleared to land again on the next approach.
+    p.flightPhase = FlightPhase::Landing;
+    p.cicloMissed = 0;
+    p.clearedToLand = 1;
+    p.HandoffTorreComunicato = true;
+    tickFor(30.0);
+    EXPECT_EQ(count(line), 3) << "the second approach: " << log();
+    EXPECT_EQ(count("HANDOFF_FIRED"), 0) << "the report is never pressed";
 }
 
 // The status line's heading difference to the runway compares true headings: the flight

@@ -145,6 +145,46 @@ TEST_F(RunwayExchangesTest, HoldShortReportAddressCoolDownAndReply) {
     }
 }
 
+// The hold-short and vacated reports name the controller that answers on the tuned frequency:
+// ground, a tower alone (which gives the taxi where there is no ground), a delivery that gives
+// it where there is neither ground nor tower on it, at the departure or, handed to its tower,
+// at the arrival.
+TEST_F(RunwayExchangesTest, CrossingReportsNameTheControllerOnTheTunedFrequency) {
+    constexpr double kDelivery = 124350.0, kCtaf = 123070.0, kArrivalTower = 118300.0;
+    const struct {
+        const char* what;
+        double ground, tower, delivery, tuned;
+        bool arrival;
+        const char* holdShort;
+        const char* vacated;
+    } rows[] = {
+        {"ground and tower, on ground", kGround, kTower, 0.0, kGround, false,
+         "Seattle Ground, N738VL, holding short runway *16L*.", "Seattle Ground, N738VL, runway *16L* vacated."},
+        {"a tower alone", 0.0, kTower, 0.0, kTower, false, "Seattle Tower, N738VL, holding short runway *16L*.",
+         "Seattle Tower, N738VL, runway *16L* vacated."},
+        {"a delivery and the common frequency, on delivery", 0.0, kCtaf, kDelivery, kDelivery, false,
+         "Seattle Delivery, N738VL, holding short runway *16L*.", "Seattle Delivery, N738VL, runway *16L* vacated."},
+        {"the arrival's tower alone", 0.0, kArrivalTower, 0.0, kArrivalTower, true,
+         "Portland Tower, N738VL, holding short runway *16L*.", "Portland Tower, N738VL, runway *16L* vacated."},
+    };
+    addCrossing("16L");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        RunwayCrossingExchange_Reset();
+        Parser& airport = row.arrival ? pilotObj.arrivalAirport : pilotObj.departureAirport;
+        airport.groundFrequency = row.ground;
+        airport.towerFrequency = row.tower;
+        airport.deliveryFrequency = row.delivery;
+        pilotObj.HandoffTorreComunicato = row.arrival;
+        pilotObj.actualFrequency = row.tuned;
+        pilotObj.currentCrossingIndex = 0;
+        Ground_AnnounceHoldShortRunway(&pilotObj);
+        EXPECT_STREQ(only().text, row.holdShort);
+        Ground_AnnounceRunwayVacated(&pilotObj, "16L");
+        EXPECT_STREQ(only().text, row.vacated);
+    }
+}
+
 // Departure side: cleared at once without traffic, held (once) while traffic is on or
 // near the crossed runway, and cleared by the resume poll once it has gone. Arrival side:
 // cleared without looking at traffic.
