@@ -368,6 +368,15 @@ bool containsAny(const std::string& text, std::initializer_list<const char*> wor
 // Two frequencies nearer than this are one channel written in different units.
 constexpr double kSameChannelKHz = 10.0;
 
+// A frequency row's number in kHz. Rows 50 to 56 write it in tens of kHz, so a 25 kHz
+// channel loses its last digit there: 12307 is 123.075 MHz and 12302 is 123.025 MHz, the
+// channels a radio tunes. Rows 1050 to 1056 write kHz.
+double frequencyRowKHz(int value) {
+    if (value >= 99999) return value;
+    const int last = value % 10;
+    return value * 10.0 + (last == 2 || last == 7 ? 5.0 : 0.0);
+}
+
 void listFrequency(std::vector<double>& list, double kHz) {
     if (kHz != 0.0 && std::find(list.begin(), list.end(), kHz) == list.end()) list.push_back(kHz);
 }
@@ -410,8 +419,7 @@ void readFrequency(Parser& model, const Row& row) {
     // one its charts and the simulator's map give first; a later row only refines it (the
     // same channel in 8.33 kHz units).
     if (kind == 2 && member != 0.0) {
-        const double later = Parser::ParseFrequency(row[1]);
-        const double laterKHz = later < 99999 ? later * 10.0 : later;
+        const double laterKHz = frequencyRowKHz(Parser::ParseFrequency(row[1]));
         if (std::fabs(laterKHz - member) >= kSameChannelKHz) {
             listFrequency(model.listedFrequencies.delivery, laterKHz);
             return;
@@ -422,7 +430,7 @@ void readFrequency(Parser& model, const Row& row) {
     member = value;
     if (Log_DeveloperMode()) DevLog(slot.found, std::string(row[1]).c_str(), member);
     if (value < 99999) {
-        member = value * 10.0;
+        member = frequencyRowKHz(value);
         DevLog(slot.extended, member);
     }
     std::vector<double>* const listed[7] = {&model.listedFrequencies.atis,     nullptr,

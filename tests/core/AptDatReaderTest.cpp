@@ -117,6 +117,9 @@ TEST_F(AptDatReaderTest, Frequencies) {
         {"1050 118005 ATIS", 126850, 0, 118005},  // already kHz
         {"1054\n50\n1050 ATIS", 126850, 0, 0},    // rows without a value
         {"54 0.5 TWR", 126850, 0, 0},
+        // Tens of kHz drop a 25 kHz channel's last digit: 119.225 is written 11922.
+        {"54 11922 TWR\n53 12177 GND\n50 12782 ATIS", 119225, 121775, 127825},
+        {"1054 119220 TWR", 119220, 0, 0},  // kHz rows say what they mean
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rows);
@@ -145,6 +148,7 @@ TEST_F(AptDatReaderTest, TheFirstDeliveryFrequencyIsTheAirports) {
         {"1052 121855 DEL\n1052 128650 DEL", 121855, {121855, 128650}},
         {"52 12185 DEL\n1052 121855 DEL", 121855, {121850, 121855}},  // the same channel, finer
         {"52 12185 DEL", 121850, {121850}},
+        {"52 12012 DEL\n1052 120125 DEL", 120125, {120125}},  // one 25 kHz channel, written twice
         {"52 12175 CLR\n52 12185 CLR\n53 12190 GND\n53 12175 GND", 121850, {121750, 121850}},
         {"54 11830 TWR\n52 11830 CLNC\n52 11880 CLNC", 118800, {118300, 118800}},
         {"52 12190 CLNC DEL\n53 12190 GND\n54 12420 TWR", 121900, {121900}},

@@ -90,7 +90,7 @@ TEST_F(AptDatRealTest, AirportsReadAsTheirRowsHold) {
          {"10R", "28L", "10L", "28R", "03", "21"},
          118700,
          121900,
-         120120,
+         120125,
          118100,
          127850,
          128350,
@@ -286,10 +286,10 @@ TEST_F(AptDatRealTest, SampleAirportsReadToTheRecordedModels) {
         std::uint64_t digest;
     } cases[] = {
         {samplePath(), "KSEA", 0x493a1e1d819e48b9ULL},  // taxi route network and centre-line supplement
-        {samplePath(), "KBFI", 0xc9f72f33ea52f8b6ULL},
+        {samplePath(), "KBFI", 0x1de5e518c02f22fdULL},
         // fallback network (with the feet of lines ending on others); ramp starts alone
         {samplePath(), "KRNT", 0xbae9a8202f5ca624ULL},
-        {samplePath(), "KPDX", 0x1f70694b270435efULL},
+        {samplePath(), "KPDX", 0xe45f02a67f2def37ULL},
         {fixturePath("LZIB.dat"), "LZIB", 0x055629fe8008fcfeULL},
         {samplePath(), "KXXX", 0xf66e22563d67bbf7ULL},  // not in the file
     };
