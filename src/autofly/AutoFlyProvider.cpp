@@ -18,6 +18,7 @@
 #include "base/Log.h"
 #include "base/Pilot.h"
 #include "base/TickState.h"
+#include "taxi/DepartureTaxi.h"
 #include "taxi/TaxiRoute.h"
 
 #include "XPLMDataAccess.h"
@@ -164,8 +165,9 @@ GroundDecision decideGround(float altFt) {
     // Under AutoFly's own overrides the simulator's ground flag need not follow the aircraft:
     // the gear's height AutoFly itself measured decides.
     float ownGearM = 0.0f;
-    const bool rawGround = AutoFly_OwnGearHeightM(&ownGearM) ? ownGearM <= kAutoFlyGearContactM
-                                                             : isOnGroundDataRef && XPLMGetDatai(isOnGroundDataRef) == 1;
+    const bool rawGround = AutoFly_OwnGearHeightM(&ownGearM)
+                               ? ownGearM <= kAutoFlyGearContactM
+                               : isOnGroundDataRef && XPLMGetDatai(isOnGroundDataRef) == 1;
 
     g.onGround = (p.onGround == 1 && (!reallyAirborne || g.preClearanceLock)) || (rawGround && g.preClearanceLock) ||
                  g.arrivalLock || touchdownLock;
@@ -389,7 +391,8 @@ Choice choose(const GroundDecision& g, float altFt, float now) {
 // ---- step 11: the target by guidance mode ------------------------------------------------
 
 // Whether the way in, approved off the runway landed on, has no stand to lead to: the arrival
-// has no parking position or no taxi network, so ground left the parking to the pilot and
+// has no parking position (none but start locations at its runways' hold-short lines, which
+// are no parking) or no taxi network, so ground left the parking to the pilot and
 // laid no guide. There is no user to choose one: the aircraft stops where it is, clear of the
 // runway, and the taxi in ends there once it stands still.
 bool noStandToTaxiTo(const Choice& c) {
@@ -397,7 +400,7 @@ bool noStandToTaxiTo(const Choice& c) {
     const Parser& arrival = p.arrivalAirport;
     return c.choice.taxiIn && c.arrivalTaxi && taxiGuide.empty() && p.flightPhase == FlightPhase::Arrival &&
            p.serviceTerminated && p.isTaxiingApproved == 1 && p.targetRunwayVacated == 1 &&
-           (arrival.parkings.empty() || arrival.puntiTaxi.empty());
+           (!ArrivalHasParkingToOffer(arrival) || arrival.puntiTaxi.empty());
 }
 
 void taxiTarget(AutoFlyTarget* t, const Choice& c) {
@@ -408,8 +411,8 @@ void taxiTarget(AutoFlyTarget* t, const Choice& c) {
     holdTarget(t);
     if (noStandToTaxiTo(c)) {
         if (groundSpeedKt() < kStandingStillKt)
-            AutoFlyProvider_TaxiInEndsHere(pilotObj.arrivalAirport.parkings.empty() ? "no parking position"
-                                                                                    : "no taxi network");
+            AutoFlyProvider_TaxiInEndsHere(!ArrivalHasParkingToOffer(pilotObj.arrivalAirport) ? "no parking position"
+                                                                                              : "no taxi network");
         return;
     }
     // Once for each hold: a taxi whose guide is missing holds where it stands.

@@ -2101,6 +2101,12 @@ std::vector<bool> ArrivalParkingsReachable(const Parser& airport, const char* ru
                                lon, heading);
 }
 
+bool ArrivalHasParkingToOffer(const Parser& airport) {
+    for (const Parser::parking& p : airport.parkings)
+        if (!StartsAtHoldShortLine(p.name)) return true;
+    return false;
+}
+
 std::vector<bool> ArrivalParkingsOffered(const Parser& airport, const char* runway, double lat, double lon,
                                          float heading, int category) {
     const std::size_t count = airport.parkings.size();

@@ -140,6 +140,9 @@ std::vector<bool> ArrivalParkingsReachable(const Parser& airport, const char* ru
 // Always one entry per parking.
 std::vector<bool> ArrivalParkingsOffered(const Parser& airport, const char* runway, double lat, double lon,
                                          float heading, int category);
+// Whether the airport lists a parking ground may give an arrival at all: a start location
+// it places at a runway's hold-short line is none.
+bool ArrivalHasParkingToOffer(const Parser& airport);
 // The flight's aircraft category for its parking and its runway exit, by the aircraft's
 // mass (the navigation check reads it every 10 s); -1 (unknown: every stand takes it) before
 // the mass is read.

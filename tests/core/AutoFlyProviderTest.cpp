@@ -563,6 +563,7 @@ TEST_F(AutoFlyProviderTest, WithoutAStandToTaxiToTheTaxiInEndsWhereTheAircraftSt
         int parkings, taxiNodes;
         bool approved;
         bool ends;
+        const char* standName = "Ramp 1";
     };
     const Case cases[] = {
         {"a taxi network, no parking position", 0, 2, true, true},
@@ -570,6 +571,8 @@ TEST_F(AutoFlyProviderTest, WithoutAStandToTaxiToTheTaxiInEndsWhereTheAircraftSt
         {"neither", 0, 0, true, true},
         {"a stand and a network", 1, 2, true, false},
         {"no parking position, the way in not yet read back", 0, 2, false, false},
+        // Ground gives an arrival no start location at a runway's hold-short line.
+        {"a network, no start but at a hold-short line", 2, 2, true, true, "Hold Short Rwy 36"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -580,6 +583,7 @@ TEST_F(AutoFlyProviderTest, WithoutAStandToTaxiToTheTaxiInEndsWhereTheAircraftSt
         landedAndClearedIn();
         p.isTaxiingApproved = c.approved ? 1 : 0;
         p.arrivalAirport.parkings.assign(static_cast<size_t>(c.parkings), Parser::parking{});
+        for (Parser::parking& stand : p.arrivalAirport.parkings) stand.name = c.standName;
         p.arrivalAirport.puntiTaxi.assign(static_cast<size_t>(c.taxiNodes), Parser::linePoint{});
         taxiGuide.clear();
         AutoFlyProvider_ResetForTest();
@@ -620,13 +624,11 @@ TEST_F(AutoFlyProviderTest, AClearedAircraftLinesUpFromTheHoldingPointAndRollsOn
     } rows[] = {
         {"holding short 60 m right of the centreline, cleared", 150.0, 60.0, kRwyHeading - 90.0f, true, false,
          P::LINEUP, true, false},
-        {"holding short, not cleared", 150.0, 60.0, kRwyHeading - 90.0f, false, false, P::HOLDING_POINT, false,
-         false},
+        {"holding short, not cleared", 150.0, 60.0, kRwyHeading - 90.0f, false, false, P::HOLDING_POINT, false, false},
         {"holding short, line up and wait", 150.0, 60.0, kRwyHeading - 90.0f, false, true, P::LINEUP, true, false},
         {"lined up on the centreline, cleared", 150.0, 0.0, kRwyHeading, true, false, P::TAKEOFF_ROLL, true, true},
         {"lined up, line up and wait", 150.0, 0.0, kRwyHeading, false, true, P::LINEUP, false, false},
-        {"lined up, line up and wait, then cleared", 150.0, 0.0, kRwyHeading, true, true, P::TAKEOFF_ROLL, true,
-         true},
+        {"lined up, line up and wait, then cleared", 150.0, 0.0, kRwyHeading, true, true, P::TAKEOFF_ROLL, true, true},
     };
     // The flight object keeps the magnetic heading; the runway's is true. East of the
     // reference meridian (variation -16 degrees here) an aligned aircraft reads 16 degrees
@@ -648,8 +650,8 @@ TEST_F(AutoFlyProviderTest, AClearedAircraftLinesUpFromTheHoldingPointAndRollsOn
         EXPECT_EQ(AutoFlyProvider_DeriveOperationalPhase(s, true, p.alt), row.phase) << row.what;
 
         const AutoFlyTarget t = frame();
-        const double toTargetM = std::hypot(t.targetLat - lat, (t.targetLon - lon) * std::cos(lat * kPi / 180.0)) *
-                                 kMetresPerDeg;
+        const double toTargetM =
+            std::hypot(t.targetLat - lat, (t.targetLon - lon) * std::cos(lat * kPi / 180.0)) * kMetresPerDeg;
         EXPECT_EQ(toTargetM > 5.0 || t.railPointCount > 0, row.moves) << row.what << ": " << toTargetM << " m";
         EXPECT_EQ(t.takeoffCleared, row.rolls) << row.what;
         EXPECT_TRUE(t.onGround) << row.what;
