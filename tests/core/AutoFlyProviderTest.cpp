@@ -528,9 +528,11 @@ TEST_F(AutoFlyProviderTest, ATaxiWithoutAGuideHoldsWithOneWarning) {
     onRunway(400.0, 120.0, &lat, &lon);
     place(lat, lon, 90.0f, 0.0f);
     landedAndClearedIn();
-    p.arrivalAirport.parkings.resize(1);
-    p.arrivalAirport.puntiTaxi.resize(2);
+    p.arrivalAirport.parkings.assign(1, Parser::parking{});
+    p.arrivalAirport.puntiTaxi.assign(2, Parser::linePoint{});
     taxiGuide.clear();
+    AutoFlyProvider_ResetForTest();
+    AutoFlyRail_ResetTaxiState(false);
     for (int i = 0; i < 600; ++i) {
         xpsim::runSeconds(0.1);
         const AutoFlyTarget t = frame();
