@@ -36,7 +36,9 @@
 //   - exits never vacated: a runway exit none of whose points lies far enough from the
 //     runway for the landing-runway watch to call it vacated, for a light aircraft.
 // Each case is printed with its airport, runway and stand; the counts are the benchmark's
-// counters; SWEEP_OFFERED=1 also prints every stand ground offers. Run it alone:
+// counters; SWEEP_OFFERED=1 also prints every stand ground offers; SWEEP_VARIATION=degrees
+// sets the aircraft's magnetic variation (the flight object then keeps heading = true heading
+// + variation, as the plugin's main tick does; 0 unless given). Run it alone:
 // vorlane_bench --benchmark_filter=TaxiWorldSweep (a few minutes).
 // Skipped without the shared data.
 #include <benchmark/benchmark.h>
@@ -718,13 +720,26 @@ bool pavedWayOnto(const Pavement& pv, const Parser& m, const std::vector<std::ve
     return false;
 }
 
+// The magnetic variation the aircraft flies with (SWEEP_VARIATION=degrees), and the headings
+// the flight object keeps with it: magnetic = true + variation, and back.
+float sweepVariation() {
+    const char* text = std::getenv("SWEEP_VARIATION");
+    return text != nullptr ? static_cast<float>(std::atof(text)) : 0.0f;
+}
+
+float magneticOf(const pilot& f, double trueHeading) {
+    return static_cast<float>(std::fmod(trueHeading + f.magneticVariation + 720.0, 360.0));
+}
+
+double trueOf(const pilot& f) { return std::fmod(f.heading - f.magneticVariation + 720.0, 360.0); }
+
 // SWEEP_DUMP=TEXT prints the whole route of every case whose description holds TEXT.
 void dump(const std::string& where, const pilot& f) {
     const char* want = std::getenv("SWEEP_DUMP");
     if (want == nullptr || where.find(want) == std::string::npos) return;
     std::printf("    route %s: %zu points, %zu crossings\n", where.c_str(), f.taxiPoints.size(),
                 f.runwayCrossings.size());
-    std::printf("      aircraft %.7f %.7f hdg %.0f\n", f.lat, f.lon, f.heading);
+    std::printf("      aircraft %.7f %.7f hdg %.0f true\n", f.lat, f.lon, trueOf(f));
     for (const auto& p : f.taxiPoints)
         std::printf("      %5d %-12s %.7f %.7f\n", p.index, p.name.c_str(), p.lat, p.lon);
     for (const auto& c : f.runwayCrossings)
@@ -747,7 +762,7 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
     const auto rows = airportRows(cut.path, apt.offset);
     const Pavement pv = readPavement(rows, model.puntiTaxi[0].lat, model.puntiTaxi[0].lon);
     std::unique_ptr<pilot> f(new pilot);
-    f->magneticVariation = 0.0f;
+    f->magneticVariation = sweepVariation();
     std::snprintf(f->nomeVolo, sizeof f->nomeVolo, "SWEEP1");
     const std::string tag = apt.ident;
     total->stands += static_cast<int>(model.parkings.size());
@@ -797,7 +812,7 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
             const double back = ArrivalStandHeadingIsReal(s.heading) ? pushBackM : 0.0;
             f->lat = s.lat - back * std::cos(s.heading * kPi / 180.0) / kM;
             f->lon = s.lon - back * std::sin(s.heading * kPi / 180.0) / (kM * std::cos(s.lat * kPi / 180.0));
-            f->heading = s.heading;
+            f->heading = magneticOf(*f, s.heading);
             f->parteDaGate = 0;
             f->clearedToTakeOff = 0;
             f->HandoffTorreComunicato = false;
@@ -873,8 +888,7 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
                     metres(f->lat, f->lon, taxiGuide[near].lat, taxiGuide[near].lon))
                     near = k;
             const double gap = metres(f->lat, f->lon, taxiGuide[near].lat, taxiGuide[near].lon);
-            const double off =
-                turnDeg(bearing(f->lat, f->lon, taxiGuide[near].lat, taxiGuide[near].lon), f->heading);
+            const double off = turnDeg(bearing(f->lat, f->lon, taxiGuide[near].lat, taxiGuide[near].lon), trueOf(*f));
             const bool leadIn = !TaxiArrows_ConnectorOut(off, gap, n - near, false);
             if (!leadIn && gap > 40.0 && off >= 30.0) {
                 ++total->leadIns;
@@ -887,7 +901,7 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
             // folds back past the aircraft to reach it.
             const auto& start = f->taxiPoints.front();
             const double behindGap = metres(f->lat, f->lon, start.lat, start.lon);
-            const double behindOff = turnDeg(bearing(f->lat, f->lon, start.lat, start.lon), f->heading);
+            const double behindOff = turnDeg(bearing(f->lat, f->lon, start.lat, start.lon), trueOf(*f));
             if (behindGap > 20.0 && behindOff > 120.0) {
                 ++total->startsBehind;
                 char text[96];
@@ -919,12 +933,14 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
             realtaxi::onCentreLine(end, along, &lat, &lon);
             f->lat = lat;
             f->lon = lon;
-            f->heading = end.heading;
+            f->heading = magneticOf(*f, end.heading);
             CopyText(f->RunwayArrival.name, end.name);
             f->RunwayArrival.lat = end.lat;
             f->RunwayArrival.lon = end.lon;
             f->RunwayArrival.heading = end.heading;
             if (!TracciaTaxiPathToRunwayExit(f.get()) || f->taxiPoints.size() < 2) continue;
+            dump(tag + " runway " + end.name + " exit route from " + std::to_string(static_cast<int>(along)) + " m",
+                 *f);
             const auto& pts = f->taxiPoints;
             const auto& last = pts.back();
             const auto& before = pts[pts.size() - 2];
@@ -1014,7 +1030,7 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
             resetRoute(f.get());
             f->lat = x.lat;
             f->lon = x.lon;
-            f->heading = x.heading;
+            f->heading = magneticOf(*f, x.heading);
             CopyText(f->RunwayArrival.name, end.name);
             f->RunwayArrival.lat = end.lat;
             f->RunwayArrival.lon = end.lon;

@@ -244,9 +244,8 @@ void Ground_InitialCall(pilot* f) {
     // taxi to terminal gate 6"), not after the word "parking" ("taxi to parking terminal
     // gate 6" says it twice over): the same words ground's instruction and the readback use.
     if (!f->finalParkingName.empty() && ArrivalParkingNameIsDescriptive(f->finalParkingName))
-        std::snprintf(text, sizeof text, "%s %s, good %s, %s, runway *%s* vacated, request taxi to %s",
-                      airport.c_str(), facility, dayTime.c_str(), f->nomeVolo, f->RunwayArrival.name,
-                      f->finalParkingName.c_str());
+        std::snprintf(text, sizeof text, "%s %s, good %s, %s, runway *%s* vacated, request taxi to %s", airport.c_str(),
+                      facility, dayTime.c_str(), f->nomeVolo, f->RunwayArrival.name, f->finalParkingName.c_str());
     else if (!f->finalParkingName.empty())
         std::snprintf(text, sizeof text, "%s %s, good %s, %s, runway *%s* vacated, request taxi to parking %s",
                       airport.c_str(), facility, dayTime.c_str(), f->nomeVolo, f->RunwayArrival.name,
@@ -277,7 +276,7 @@ void redrawUnreachableParking(pilot* f) {
     if (f->finalParkingName.empty() || f->finalParkingName != drawnParking) return;
     const auto& parkings = f->arrivalAirport.parkings;
     const std::vector<bool> offered = ArrivalParkingsOffered(f->arrivalAirport, f->RunwayArrival.name, f->lat, f->lon,
-                                                             f->heading, ArrivalAircraftCategory(f));
+                                                             TaxiTrueHeading(f), ArrivalAircraftCategory(f));
     std::vector<std::size_t> eligible;
     for (std::size_t i = 0; i < parkings.size(); ++i) {
         if (!offered[i]) continue;
@@ -382,7 +381,7 @@ void AssignArrivalParking(pilot* f) {
     // a jet to a helipad, nor any aircraft to a stand its lights cannot lead to.
     const int category = ArrivalAircraftCategory(f);
     const std::vector<bool> offered =
-        ArrivalParkingsOffered(f->arrivalAirport, f->RunwayArrival.name, f->lat, f->lon, f->heading, category);
+        ArrivalParkingsOffered(f->arrivalAirport, f->RunwayArrival.name, f->lat, f->lon, TaxiTrueHeading(f), category);
     std::vector<std::size_t> eligible;
     for (std::size_t i = 0; i < offered.size(); ++i)
         if (offered[i]) eligible.push_back(i);

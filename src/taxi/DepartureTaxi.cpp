@@ -364,15 +364,15 @@ const Parser& RoutingModel(const pilot* flight) {
     return flight->arrivalAirport.runways.empty() ? flight->departureAirport : flight->arrivalAirport;
 }
 
-// The builder's context for the flight's own aircraft: position, heading, callsign and the
-// traffic list (which must outlive the call).
+// The builder's context for the flight's own aircraft: position, true heading, callsign and
+// the traffic list (which must outlive the call).
 TaxiContext FlightContext(const pilot* flight, const Parser& airport, int mode, const char* label, const char* runway,
                           const std::vector<TaxiTrafficAircraft>& traffic) {
     TaxiContext ctx;
     ctx.airport = &airport;
     ctx.lat = flight->lat;
     ctx.lon = flight->lon;
-    ctx.headingDeg = flight->heading;
+    ctx.headingDeg = TaxiTrueHeading(flight);
     ctx.targetLabel = label;
     ctx.runway = runway;
     ctx.mode = mode;
@@ -591,7 +591,8 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart =
     const pilot::runwayInfo& slot = flight->RunwayDeparture;
 
     pilot::flightPlanLoc start;
-    DisegnaTraiettoria(flight->lat, flight->lon, flight->parteDaGate == 1 ? invertiGradi(flight->heading) : 0.0f,
+    DisegnaTraiettoria(flight->lat, flight->lon,
+                       flight->parteDaGate == 1 ? invertiGradi(TaxiTrueHeading(flight)) : 0.0f,
                        flight->parteDaGate == 1 ? 0.02f : 0.0f, &start, flight);
     const std::vector<int> aircraftNodes = NodesNear(flight, start.lat, start.lon);
     if (aircraftNodes.empty()) return false;
@@ -803,7 +804,7 @@ JoinedStart JoinedStartOf(pilot* flight) {
     const std::vector<pilot::linePoint>& pts = flight->taxiPoints;
     if (!pts.empty()) {
         const double cosLat = geo::CosDeg(flight->lat);
-        const double trueHeading = std::fmod(flight->heading - flight->magneticVariation + 720.0, 360.0);
+        const double trueHeading = TaxiTrueHeading(flight);
         const double gap =
             geo::FlatDistanceScaled(flight->lat, flight->lon, pts[0].lat, pts[0].lon, cosLat, kMetresPerDegree);
         double off =
@@ -1198,6 +1199,10 @@ void AddStandLeg(pilot* flight, const Parser& airport, double lat, double lon, f
 }
 
 }  // namespace
+
+float TaxiTrueHeading(const pilot* flight) {
+    return static_cast<float>(std::fmod(flight->heading - flight->magneticVariation + 720.0, 360.0));
+}
 
 std::vector<DepartureTaxiCandidate> DepartureTaxi_HoldShortCandidates(const pilot* flight) {
     std::vector<DepartureTaxiCandidate> list;
@@ -1863,11 +1868,11 @@ void TracciaTaxiPathToParking(pilot* flight) {
             // no stand takes its kind (ground said "parking of your choice"), the nearest one the
             // lights reach, of any kind: the user taxies somewhere, and the lights lead there.
             std::vector<bool> offered =
-                ArrivalParkingsOffered(airport, flight->RunwayArrival.name, flight->lat, flight->lon, flight->heading,
-                                       ArrivalAircraftCategory(flight));
+                ArrivalParkingsOffered(airport, flight->RunwayArrival.name, flight->lat, flight->lon,
+                                       TaxiTrueHeading(flight), ArrivalAircraftCategory(flight));
             if (std::find(offered.begin(), offered.end(), true) == offered.end())
                 offered = ArrivalParkingsOffered(airport, flight->RunwayArrival.name, flight->lat, flight->lon,
-                                                 flight->heading, -1);
+                                                 TaxiTrueHeading(flight), -1);
             const Parser::parking* nearest = nullptr;
             double best = 0.0;
             for (std::size_t k = 0; k < airport.parkings.size(); ++k) {

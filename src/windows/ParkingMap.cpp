@@ -586,9 +586,9 @@ ParkingMapModel ParkingMap_ModelOf(const Parser& airport) {
     for (const auto& r : airport.runways) m.runwayEnds.push_back({r.name, r.lat, r.lon, r.heading});
     // Offered: a stand that takes the flight's aircraft and that the taxi lights reach from
     // where it stands (the stands ground may give it).
-    const std::vector<bool> offered = ArrivalParkingsOffered(airport, pilotObj.RunwayArrival.name, pilotObj.lat,
-                                                             pilotObj.lon, pilotObj.heading,
-                                                             ArrivalAircraftCategory(&pilotObj));
+    const std::vector<bool> offered =
+        ArrivalParkingsOffered(airport, pilotObj.RunwayArrival.name, pilotObj.lat, pilotObj.lon,
+                               TaxiTrueHeading(&pilotObj), ArrivalAircraftCategory(&pilotObj));
     for (std::size_t k = 0; k < airport.parkings.size(); ++k) {
         const auto& p = airport.parkings[k];
         m.parkings.push_back({p.name, p.isGate == 1, p.lat, p.lon, p.heading, k < offered.size() && offered[k]});

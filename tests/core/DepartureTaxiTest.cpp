@@ -873,6 +873,123 @@ TEST_F(DepartureTaxiTest, AfterAStraightPushBackBetweenTwoTaxiLinesTheRouteBegin
     }
 }
 
+// The flight object keeps the magnetic heading (the true heading plus the local variation);
+// the network's bearings are true. The departure route from a stand, pushed back 30 m, which
+// weighs where the nose points, is the same wherever the variation puts the magnetic heading:
+// - Providence, variation about 15 degrees west;
+// - Fresno, a variation of 15 degrees: from "Terminal Gate 3" to 29L, read with the magnetic
+//   heading as true, the route joined the centre line at another node;
+// - Marathon, 15 degrees the other way: from "IN GA HNGR" to 25, so read, the route began
+//   at taxiway B by the holding point, the 120 m from the hangar to it left out.
+TEST_F(DepartureTaxiTest, TheRouteWeighsTheNoseByItsTrueHeading) {
+    struct Case {
+        const char* airport;
+        float variation;
+    };
+    const Case cases[] = {{"KPVD", -14.6f}, {"KFAT", -15.0f}, {"KMTH", 15.0f}};
+    for (const Case& k : cases) {
+        Parser& m = pilotObj.departureAirport;
+        m = Parser();
+        ASSERT_EQ(read(m, aptfixture::fixturePath(std::string(k.airport) + ".dat"), k.airport), 1);
+        std::vector<std::string> stands, runways;
+        for (const auto& p : m.parkings) stands.push_back(p.name);
+        for (const auto& r : m.runways) runways.push_back(r.name);
+        int routes = 0;
+        for (const std::string& stand : stands)
+            for (const std::string& runway : runways)
+                for (const double turn : {0.0, 90.0, 180.0, 270.0}) {
+                    SCOPED_TRACE(std::string(k.airport) + " " + stand + " to " + runway + ", turned " +
+                                 std::to_string(turn));
+                    std::vector<std::pair<double, double>> first;
+                    for (const float variation : {0.0f, k.variation}) {
+                        departFrom(stand, runway);
+                        pushBack(30.0);
+                        const float trueHeading = static_cast<float>(std::fmod(pilotObj.heading + turn, 360.0));
+                        pilotObj.magneticVariation = variation;
+                        pilotObj.heading = static_cast<float>(std::fmod(trueHeading + variation + 360.0, 360.0));
+                        departureWithCrossings();
+                        pilotObj.magneticVariation = 0.0f;
+                        std::vector<std::pair<double, double>> points;
+                        for (const auto& p : pilotObj.taxiPoints) points.emplace_back(p.lat, p.lon);
+                        if (variation == 0.0f) {
+                            first = points;
+                            if (points.size() >= 2) ++routes;
+                        } else {
+                            EXPECT_EQ(points, first) << "the route moved with the variation";
+                        }
+                    }
+                }
+        EXPECT_GT(routes, 20) << k.airport;
+    }
+}
+
+// The same for ground's route to every stand from where the runway-exit route leaves an
+// aircraft that rolled out 150 m along the runway, its nose along the exit's last leg: the
+// start the nose points to decides where the route joins the network.
+// - Seattle-Tacoma, variation about 16 degrees: off 16L, read with the magnetic heading as
+//   true, the route to A1 began on taxiway F instead of on the exit's own line;
+// - Balmaceda, 15 degrees: off 09, the route to "Gate 1" began on taxiway N instead.
+TEST_F(DepartureTaxiTest, TheArrivalRouteWeighsTheNoseByItsTrueHeading) {
+    struct Case {
+        const char* airport;
+        const char* fixture;  // none: the sample sim's
+        const char* runway;
+        float variation;
+    };
+    const Case cases[] = {{"KSEA", nullptr, "16L", -15.0f}, {"SCBA", "SCBA.dat", "09", -15.0f}};
+    for (const Case& k : cases) {
+        pilotObj.departureAirport = Parser();
+        Parser& m = pilotObj.arrivalAirport;
+        m = Parser();
+        ASSERT_EQ(read(m, k.fixture ? aptfixture::fixturePath(k.fixture) : aptfixture::samplePath(), k.airport), 1);
+        const Parser::runway* landed = nullptr;
+        for (const auto& r : m.runways)
+            if (std::strcmp(r.name, k.runway) == 0) landed = &r;
+        ASSERT_NE(landed, nullptr);
+        std::snprintf(pilotObj.RunwayArrival.name, sizeof pilotObj.RunwayArrival.name, "%s", k.runway);
+        pilotObj.RunwayArrival.lat = landed->lat;
+        pilotObj.RunwayArrival.lon = landed->lon;
+        pilotObj.RunwayArrival.heading = landed->heading;
+        realtaxi::onCentreLine(*landed, 150.0, &pilotObj.lat, &pilotObj.lon);
+        pilotObj.heading = landed->heading;
+        ASSERT_TRUE(TracciaTaxiPathToRunwayExit(&pilotObj));
+        const auto& exitLeg = pilotObj.taxiPoints;
+        ASSERT_GE(exitLeg.size(), 2u);
+        const double exitLat = exitLeg.back().lat, exitLon = exitLeg.back().lon;
+        const double before = exitLeg[exitLeg.size() - 2].lat, beforeLon = exitLeg[exitLeg.size() - 2].lon;
+        const double trueHeading =
+            std::atan2((exitLon - beforeLon) * std::cos(before * M_PI / 180.0), exitLat - before) * 180.0 / M_PI;
+        pilotObj.HandoffTorreComunicato = true;  // off the runway, with ground
+        pilotObj.targetRunwayVacated = 1;
+        int routes = 0;
+        for (const auto& stand : m.parkings) {
+            SCOPED_TRACE(std::string(k.airport) + " from " + k.runway + " to " + stand.name);
+            pilotObj.RunwayParking.lat = static_cast<float>(stand.lat);
+            pilotObj.RunwayParking.lon = static_cast<float>(stand.lon);
+            pilotObj.RunwayParking.heading = stand.heading;
+            std::snprintf(pilotObj.RunwayParking.name, sizeof pilotObj.RunwayParking.name, "%.4s", stand.name.c_str());
+            std::vector<std::pair<double, double>> first;
+            for (const float variation : {0.0f, k.variation}) {
+                pilotObj.lat = exitLat;
+                pilotObj.lon = exitLon;
+                pilotObj.magneticVariation = variation;
+                pilotObj.heading = static_cast<float>(std::fmod(trueHeading + variation + 720.0, 360.0));
+                TracciaTaxiPathToParking(&pilotObj);
+                pilotObj.magneticVariation = 0.0f;
+                std::vector<std::pair<double, double>> points;
+                for (const auto& p : pilotObj.taxiPoints) points.emplace_back(p.lat, p.lon);
+                if (variation == 0.0f) {
+                    first = points;
+                    if (points.size() >= 2) ++routes;
+                } else {
+                    EXPECT_EQ(points, first) << "the route moved with the variation";
+                }
+            }
+        }
+        EXPECT_GT(routes, 2) << k.airport;
+    }
+}
+
 // Routes that meet their departure runway again after leaving it. Driven along the lights,
 // ground clearing the current crossing at its bar and answering its vacated report, the
 // aircraft comes onto the runway each time on a clearance of its own, never on the one it was
