@@ -72,6 +72,29 @@ protected:
         pilotObj.lat -= metres * std::cos(h) / 111320.0;
         pilotObj.lon -= metres * std::sin(h) / (111320.0 * cosLat);
     }
+    // Builds a route twice from where place() leaves the aircraft, its nose at the true
+    // heading place() gives: without a magnetic variation and with `variation` (the flight
+    // object keeps the magnetic heading, true + variation). The two must be the same; a route
+    // of two points or more is counted.
+    template <typename Place, typename Build>
+    void expectRouteIgnoresVariation(float variation, Place place, Build build, int* routes) {
+        std::vector<std::pair<double, double>> first;
+        for (const float v : {0.0f, variation}) {
+            const double trueHeading = place();
+            pilotObj.magneticVariation = v;
+            pilotObj.heading = static_cast<float>(std::fmod(trueHeading + v + 720.0, 360.0));
+            build();
+            pilotObj.magneticVariation = 0.0f;
+            std::vector<std::pair<double, double>> points;
+            for (const auto& p : pilotObj.taxiPoints) points.emplace_back(p.lat, p.lon);
+            if (v == 0.0f) {
+                first = points;
+                if (points.size() >= 2) ++*routes;
+            } else {
+                EXPECT_EQ(points, first) << "the route moved with the variation";
+            }
+        }
+    }
     // The departure route from where the aircraft stands, its guide and its crossings.
     void departureWithCrossings() {
         pilotObj.taxiPoints.clear();
@@ -109,8 +132,7 @@ protected:
                 if (inRange && crossings[current].runwayVacated && !crossings[current].vacatedReported) {
                     // Reported vacated; ground sends the aircraft on to the next crossing.
                     crossings[current].vacatedReported = true;
-                    pilotObj.currentCrossingIndex =
-                        current + 1 < static_cast<int>(crossings.size()) ? current + 1 : -1;
+                    pilotObj.currentCrossingIndex = current + 1 < static_cast<int>(crossings.size()) ? current + 1 : -1;
                 }
                 stepped();
             }
@@ -567,7 +589,8 @@ TEST_F(DepartureTaxiTest, BeforeTheTaxiClearanceTheHoldingPointIsAtTheRunwaysBar
     const std::string sample = aptfixture::samplePath();
     const Case cases[] = {
         {"Galvin Ramp 2", sample, "KBFI", "13L", "Galvin Ramp 2", 0, 0, 0.0, false, 0, HoldShortBarReach::Far},
-        {"Galvin Ramp 2, pushed back 30 m", sample, "KBFI", "13L", "Galvin Ramp 2", 0, 0, 30.0, false, 0, HoldShortBarReach::Far},
+        {"Galvin Ramp 2, pushed back 30 m", sample, "KBFI", "13L", "Galvin Ramp 2", 0, 0, 30.0, false, 0,
+         HoldShortBarReach::Far},
         {"13L's holding point", sample, "KBFI", "13L", "Galvin Ramp 2", 0, 0, 0.0, true, 1, HoldShortBarReach::Near},
         {"13L's threshold", sample, "KBFI", "13L", nullptr, 0, 0, 0.0, false, 1, HoldShortBarReach::Near},
         {"Paine Field's bar by 11", aptfixture::fixturePath("KPAE-whole.dat"), "KPAE", "11", nullptr, 47.91058961,
@@ -820,10 +843,8 @@ TEST_F(DepartureTaxiTest, ADepartureJoinsItsRouteWhereTheAircraftReachesIt) {
         const char* runway;
     };
     const Case cases[] = {
-        {"KUUU", "KUUU.dat", "Ramp Start", "16"},
-        {"KUUU", "KUUU.dat", "Ramp Start", "04"},
-        {"KSEA", nullptr, "B8", "16C"},
-        {"KPGD", "KPGD.dat", "HngrTA4Stt", "04"},
+        {"KUUU", "KUUU.dat", "Ramp Start", "16"}, {"KUUU", "KUUU.dat", "Ramp Start", "04"},
+        {"KSEA", nullptr, "B8", "16C"},           {"KPGD", "KPGD.dat", "HngrTA4Stt", "04"},
         {"KPGD", "KPGD.dat", "HngrTA4Stt", "27"},
     };
     for (const Case& k : cases) {
@@ -900,24 +921,14 @@ TEST_F(DepartureTaxiTest, TheRouteWeighsTheNoseByItsTrueHeading) {
                 for (const double turn : {0.0, 90.0, 180.0, 270.0}) {
                     SCOPED_TRACE(std::string(k.airport) + " " + stand + " to " + runway + ", turned " +
                                  std::to_string(turn));
-                    std::vector<std::pair<double, double>> first;
-                    for (const float variation : {0.0f, k.variation}) {
-                        departFrom(stand, runway);
-                        pushBack(30.0);
-                        const float trueHeading = static_cast<float>(std::fmod(pilotObj.heading + turn, 360.0));
-                        pilotObj.magneticVariation = variation;
-                        pilotObj.heading = static_cast<float>(std::fmod(trueHeading + variation + 360.0, 360.0));
-                        departureWithCrossings();
-                        pilotObj.magneticVariation = 0.0f;
-                        std::vector<std::pair<double, double>> points;
-                        for (const auto& p : pilotObj.taxiPoints) points.emplace_back(p.lat, p.lon);
-                        if (variation == 0.0f) {
-                            first = points;
-                            if (points.size() >= 2) ++routes;
-                        } else {
-                            EXPECT_EQ(points, first) << "the route moved with the variation";
-                        }
-                    }
+                    expectRouteIgnoresVariation(
+                        k.variation,
+                        [&] {
+                            departFrom(stand, runway);
+                            pushBack(30.0);
+                            return std::fmod(pilotObj.heading + turn, 360.0);
+                        },
+                        [&] { departureWithCrossings(); }, &routes);
                 }
         EXPECT_GT(routes, 20) << k.airport;
     }
@@ -968,23 +979,14 @@ TEST_F(DepartureTaxiTest, TheArrivalRouteWeighsTheNoseByItsTrueHeading) {
             pilotObj.RunwayParking.lon = static_cast<float>(stand.lon);
             pilotObj.RunwayParking.heading = stand.heading;
             std::snprintf(pilotObj.RunwayParking.name, sizeof pilotObj.RunwayParking.name, "%.4s", stand.name.c_str());
-            std::vector<std::pair<double, double>> first;
-            for (const float variation : {0.0f, k.variation}) {
-                pilotObj.lat = exitLat;
-                pilotObj.lon = exitLon;
-                pilotObj.magneticVariation = variation;
-                pilotObj.heading = static_cast<float>(std::fmod(trueHeading + variation + 720.0, 360.0));
-                TracciaTaxiPathToParking(&pilotObj);
-                pilotObj.magneticVariation = 0.0f;
-                std::vector<std::pair<double, double>> points;
-                for (const auto& p : pilotObj.taxiPoints) points.emplace_back(p.lat, p.lon);
-                if (variation == 0.0f) {
-                    first = points;
-                    if (points.size() >= 2) ++routes;
-                } else {
-                    EXPECT_EQ(points, first) << "the route moved with the variation";
-                }
-            }
+            expectRouteIgnoresVariation(
+                k.variation,
+                [&] {
+                    pilotObj.lat = exitLat;
+                    pilotObj.lon = exitLon;
+                    return trueHeading;
+                },
+                [&] { TracciaTaxiPathToParking(&pilotObj); }, &routes);
         }
         EXPECT_GT(routes, 2) << k.airport;
     }
@@ -1734,7 +1736,6 @@ DepartureDigest DigestDepartures(std::size_t standCount) {
     out.digest = d.result();
     return out;
 }
-
 
 // Boeing Field (the sample sim), 'Galvin Ramp 2' to 13L: the route comes onto 13R at A1, runs
 // along it and turns off it at A2 to the side it came from. Driven along the lights, cleared at
