@@ -382,7 +382,8 @@ void drawAircraft() {
     const float pulse = 0.5f + 0.5f * static_cast<float>(std::sin(3.0 * XPLMGetElapsedTime()));
     glow(x, y, 16.0f + 4.0f * pulse, 0.2f, 1.0f, 0.3f, 0.12f + 0.05f * pulse);
     dot(x, y, 5.0f, 0.3f, 1.0f, 0.4f, 1.0f);
-    const double h = pilotObj.heading * kPi / 180.0;
+    // The map is drawn to true north: the nose along the true heading, not the magnetic one.
+    const double h = (pilotObj.heading - pilotObj.magneticVariation) * kPi / 180.0;
     line(x, y, x + 16.0f * static_cast<float>(std::sin(h)), y + 16.0f * static_cast<float>(std::cos(h)), 2.0f, 0.3f,
          1.0f, 0.4f, 0.7f);
 }

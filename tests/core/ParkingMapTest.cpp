@@ -3,7 +3,8 @@
 // the index over once, Cancel, the wheel's zoom limits and the drag's pan; the taxi edges
 // drawn (a one-way edge listed at its higher end too), the preview's fall-back to the
 // reachable node nearest an unreachable parking, a choice checked against the model it is
-// applied to, and a reviewed screenshot of the map at Seattle-Tacoma with a preview.
+// applied to, the aircraft's nose drawn along its true heading, and a reviewed screenshot of
+// the map at Seattle-Tacoma with a preview.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -301,6 +302,37 @@ TEST_F(ParkingMapTest, AChoiceFitsOnlyTheModelTheMapShowed) {
     EXPECT_FALSE(ParkingMap_ChoiceFits(airport_, -1));
     ParkingMap_Destroy();
     EXPECT_FALSE(ParkingMap_ChoiceFits(airport_, kB)) << "the map forgot what it showed";
+}
+
+// The map is drawn to true north, so the aircraft's nose line points along its true heading:
+// at Seattle-Tacoma, with 15 degrees of east variation, a nose on 075 magnetic points due east.
+TEST_F(ParkingMapTest, TheAircraftPointsAlongItsTrueHeading) {
+    pilotObj.heading = 75.0f;              // magnetic
+    pilotObj.magneticVariation = -15.0f;   // east variation reads negative: true 090
+    show();
+    int x = 0, y = 0;
+    ASSERT_TRUE(ParkingMap_Project(pilotObj.lat, pilotObj.lon, &x, &y));
+    const std::string shot = xpsim::simRoot() + "nose.png";
+    std::string error;
+    ASSERT_TRUE(xpsim::saveScreenshot(shot, &error)) << error;
+    testsupport::RgbImage image;
+    ASSERT_TRUE(testsupport::readPng(shot, &image));
+    // How many of the points 10 to 15 pixels out along a bearing are painted by the nose line
+    // (bright green, above the faint glow around the aircraft).
+    const auto litAlong = [&](double bearingDeg) {
+        int lit = 0;
+        for (int r = 10; r <= 15; ++r) {
+            const double b = bearingDeg * 3.14159265358979 / 180.0;
+            const int px = static_cast<int>(std::lround(x + r * std::sin(b)));
+            const int row = image.height - 1 - static_cast<int>(std::lround(y + r * std::cos(b)));
+            if (px < 0 || px >= image.width || row < 0 || row >= image.height) continue;
+            const unsigned char* c = &image.rgb[(static_cast<std::size_t>(row) * image.width + px) * 3];
+            if (c[1] > 150 && c[1] > c[0] + 60 && c[1] > c[2] + 60) ++lit;
+        }
+        return lit;
+    };
+    EXPECT_EQ(litAlong(90.0), 6) << "the nose line along the true heading";
+    EXPECT_LE(litAlong(75.0), 2) << "the nose line drawn along the magnetic heading";
 }
 
 TEST_F(ParkingMapTest, AnAirportWithoutParkingsSaysSo) {
