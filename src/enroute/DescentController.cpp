@@ -699,7 +699,9 @@ void DescentController_Update(pilot* f) {
     if (gLastTodTime < 0.0 || now < gLastTodTime || now - gLastTodTime > kTodIntervalS) {
         gLastTodTime = now;
         f->effectiveDescentRate = p->descentRateFpm;
-        f->windComponentKt = cachedWindSpeed * std::cos((cachedWindHeading - f->heading) * geo::kDegToRad);
+        // The wind's direction is true and the flight's heading magnetic: compare like with like.
+        const double trueHeading = f->heading - f->magneticVariation;
+        f->windComponentKt = cachedWindSpeed * std::cos((cachedWindHeading - trueHeading) * geo::kDegToRad);
         f->todDistanceNm = DescentController_TopOfDescentNm(f);
     }
 

@@ -165,6 +165,27 @@ TEST_F(DescentControllerTest, UpdateTakesTheWindFromTheMainTickAndClassifiesTheA
     DescentController_Update(nullptr);
 }
 
+// The wind's direction is true; the flight's heading is magnetic. With 15 degrees of east
+// variation a wind from 090 true meets an aircraft on 075 magnetic (090 true) on the nose, and
+// one on 090 magnetic (105 true) 15 degrees off it.
+TEST_F(DescentControllerTest, TheWindOnTheNoseIsTakenAgainstTheTrueHeading) {
+    struct Case {
+        float magneticHeading;
+        double wantKt;
+    };
+    for (const Case& c : {Case{75.0f, 30.0}, Case{90.0f, 30.0 * std::cos(15.0 * 3.14159265358979 / 180.0)},
+                          Case{345.0f, 0.0}}) {
+        cruise();
+        pilotObj.magneticVariation = -15.0f;  // east variation reads negative
+        pilotObj.heading = c.magneticHeading;
+        cachedWindHeading = 90;
+        cachedWindSpeed = 30;
+        xpsim::runSeconds(2.2);  // past the last recomputation
+        DescentController_Update(&pilotObj);
+        EXPECT_NEAR(pilotObj.windComponentKt, c.wantKt, 1e-3) << "heading " << c.magneticHeading << " magnetic";
+    }
+}
+
 TEST_F(DescentControllerTest, DecisionRulesGiveTheirReasonAndTarget) {
     struct Case {
         const char* name;
