@@ -161,6 +161,60 @@ void ClassifyDepartureRunwayLeftAndEnteredAgain(pilot* flight) {
     }
 }
 
+// Whether the route comes onto the departure runway straight off another runway: the route
+// point before the meeting lies on that runway (within its band and its length), so that the
+// departure runway's hold-short point would lie on the runway being crossed.
+bool EnteredOffAnotherRunway(const pilot* flight, const Crossing& c) {
+    const auto& pts = flight->taxiPoints;
+    if (c.routeIndex < 0 || c.routeIndex >= static_cast<int>(pts.size())) return false;
+    const pilot::linePoint& before = pts[static_cast<std::size_t>(c.routeIndex)];
+    const auto& ends = flight->departureAirport.runways;
+    const double cosRef = geo::CosDeg(before.lat);
+    for (std::size_t e = 0; e < ends.size(); ++e) {
+        const auto& end = ends[e];
+        if (IsTakeoff(flight, end.name)) continue;
+        const Offsets o = OffsetsFrom(before.lat, before.lon, end.lat, end.lon, end.heading, cosRef);
+        if (!(std::fabs(o.perp) <= RunwayBandNm(end))) continue;
+        const double length = RunwayLengthNm(flight->departureAirport, static_cast<int>(e));
+        if (length > 0.0 && o.along >= -0.0054 && o.along <= length + 0.0054) return true;
+    }
+    return false;
+}
+
+// Whether the route stays on the departure runway from the meeting to its end.
+bool StaysOnToTheEnd(const pilot* flight, const Crossing& c, double band) {
+    const auto& pts = flight->taxiPoints;
+    if (c.routeIndex < 0) return false;
+    const double cosRef = geo::CosDeg(c.centerLat);
+    for (std::size_t j = static_cast<std::size_t>(c.routeIndex) + 1; j < pts.size(); ++j) {
+        const Offsets o = OffsetsFrom(pts[j].lat, pts[j].lon, c.centerLat, c.centerLon, c.runwayHeading, cosRef);
+        if (!(std::fabs(o.perp) <= band)) return false;
+    }
+    return true;
+}
+
+// The last entry onto the departure runway, where the route comes onto it straight off
+// another runway and stays on it to its end, has no place to hold short of it: its bar would
+// lie on the other runway, where the aircraft that stops is held under that runway's crossing
+// clearance with nothing it may ask for (the crossing not vacated yet, the entry not current).
+// The crossing of the other runway takes the aircraft onto the departure runway; the entry is
+// left out, and the take-off request at the route's end covers the rest, as at any holding
+// point on the runway. (A route that goes on across the departure runway keeps its crossing.)
+void DropEntriesOffAnotherRunway(pilot* flight) {
+    const std::string dep = flight->departureRunway;
+    const std::string reciprocal = Reciprocal(flight->departureRunway);
+    double band = kRunwayBandNm;
+    for (const auto& end : flight->departureAirport.runways)
+        if (dep == end.name || reciprocal == end.name) band = RunwayBandNm(end);
+    auto& list = flight->runwayCrossings;
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [flight, band](const Crossing& c) {
+                                  return c.isTakeoffRunwayEntry && StaysOnToTheEnd(flight, c, band) &&
+                                         EnteredOffAnotherRunway(flight, c);
+                              }),
+               list.end());
+}
+
 void MapHoldShortBars(pilot* flight) {
     const auto& pts = flight->taxiPoints;
     const auto& bars = flight->departureAirport.holdShortPoints;
@@ -302,6 +356,7 @@ void DetectRunwayCrossings(pilot* flight) {
         return RouteKey(flight, x) < RouteKey(flight, y);
     });
     ClassifyDepartureRunwayLeftAndEnteredAgain(flight);
+    DropEntriesOffAnotherRunway(flight);
     if (!list.empty() && !taxiGuide.empty()) {
         MapHoldShortBars(flight);
         flight->currentCrossingIndex = 0;

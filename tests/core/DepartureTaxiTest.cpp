@@ -1607,6 +1607,41 @@ TEST_F(CrossingGeometryTest, TheDepartureRunwayCrossedToItsFarSideIsACrossing) {
     }
 }
 
+// A route that runs along another runway (18/36, across both parallels 0.5 nm east of the
+// 09L threshold) onto the departure runway and stays on it to its end has no place to hold
+// short of it: the bar would lie on 18/36, where an aircraft stopped under 18/36's crossing
+// clearance could ask for nothing. That crossing takes it onto 27R, and no entry of 27R is
+// recorded. A route that goes along 18/36 on across 27R keeps its crossing of 27R, and one
+// that leaves 18/36 on a taxiway before it comes onto 27R holds short of 27R there as before.
+TEST_F(CrossingGeometryTest, AnEntryStraightOffAnotherRunwayHasNoHoldShortOfItsOwn) {
+    departOn27R();
+    auto& ends = pilotObj.departureAirport.runways;
+    ends.push_back(rwy("36", 36, -0.5 / 60, 0.5 / 60, 0.0f));
+    ends.push_back(rwy("18", 18, 0.5 / 60, 0.5 / 60, 180.0f));
+    struct Case {
+        const char* what;
+        std::vector<std::pair<double, double>> points;
+        bool entryRecorded;
+    };
+    const Case cases[] = {
+        {"along 18 onto 27R, ending on it 0.1 nm on", {{0.3, 0.3}, {0.3, 0.5}, {0.0, 0.5}, {0.0, 0.6}}, false},
+        {"along 18 onto 27R and along it to the threshold", {{0.3, 0.3}, {0.3, 0.5}, {0.0, 0.5}, {0.0, 0.99}}, false},
+        {"along 18 on across 27R", {{0.3, 0.3}, {0.3, 0.5}, {-0.1, 0.5}}, true},
+        {"across 18, then onto 27R from a taxiway", {{0.3, 0.3}, {0.3, 0.7}, {0.1, 0.7}, {0.0, 0.7}}, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        route(k.points);
+        guideFromRoute();
+        DetectRunwayCrossings(&pilotObj);
+        const std::vector<std::string> names = crossingNames();
+        ASSERT_FALSE(names.empty());
+        EXPECT_TRUE(names.front() == "18" || names.front() == "36") << names.front();
+        EXPECT_EQ(std::count(names.begin(), names.end(), "27R"), k.entryRecorded ? 1 : 0);
+        EXPECT_EQ(pilotObj.currentCrossingIndex, 0);
+    }
+}
+
 }  // namespace
 
 namespace {

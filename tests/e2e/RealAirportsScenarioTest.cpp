@@ -613,6 +613,79 @@ seconds 2
     EXPECT_GT(northOf(r27, stops[1]), 20.0) << "across 27, held short of it again on its north side";
 }
 
+// Punta Arenas (X-Plane 12 layout): the taxi network has no hold-short line, and its way to
+// 07 runs along runway 12 from taxiway N onto 07, where it ends 600 m from the threshold (an
+// intersection departure). From N west of runway 01, a VFR pilot who follows the lights is
+// told to hold short of 12 and is cleared across it; the lights lead along 12 onto 07 with
+// no place to hold short of 07 between them. Once 12 is reported vacated, ground hands the
+// aircraft to the tower, where the take-off exchange is offered and answered. The pilot sat
+// on 07 with nothing to ask for: the entry onto 07 waited for a clearance of its own that
+// could only be asked for at its bar, on runway 12 behind the aircraft.
+TEST(RealAirportsScenario, AtPuntaArenasARouteOffRunway12Onto07EndsWithTheTakeoffExchange) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const std::string work = testsupport::makeTempDir("realentry-scci");
+    const std::string root = work + "/root";
+    const testsupport::ProcessResult built = realSimRoot({"SCCI", "SCBA", "--out", root});
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    testsupport::writeFile(root + "/Resources/plugins/Vorlane", "settings.ini",
+                           "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n"
+                           "[Runway & SID/STAR Selection]\nskipSIDSTAR=true\n");
+    const std::string scenario = testsupport::writeFile(work, "scci.scn", R"scn(place -53.00349400 -70.85861600 254.0
+set sim/weather/aircraft/wind_now_direction_degt 70
+set sim/weather/wind_direction_degt 70
+set sim/cockpit2/gauges/indicators/wind_speed_kts 8
+set sim/flightmodel/engine/ENGN_running 1,1
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121900
+set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76
+expect log found 'SCCI' within 1
+seconds 3
+click-text "^File flight plan$" within 10
+frames 2
+click-text "^SCCI$"
+key TAB
+type SCBA
+key TAB
+key TAB
+key TAB
+key END
+key BACK
+type 45
+click-text "^VFR$"
+click-text "^Manual runway selection$"
+click-text "^Insert Flightplan$"
+answer-readbacks on
+click-text "^Request VFR Clearance$" within 600
+expect speech "readback correct" within 90
+seconds 2
+click-text "^Request taxi$" within 30
+expect speech "[Hh]old short runway one two , november seven tree eight victor lima \.$" within 90
+seconds 2
+follow-lights 15 within 600
+click-text "^Request cross runway 12$" within 30
+expect speech "^Cross runway one two , (will [^,]*, )?november seven tree eight victor lima \.$" within 60
+seconds 2
+follow-lights 15 within 600
+click-text "^Report runway 12 vacated$" within 30
+expect speech "^Contact tower on one one eight decimal seven zero zero , november seven tree eight victor lima \.$" within 90
+seconds 2
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 118700
+click-text "^(Report ready for takeoff|Request takeoff)$" within 60
+expect text "cleared for takeoff" within 60
+)scn");
+    const testsupport::ProcessResult run = testsupport::runProcess(
+        {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin",
+         VORLANE_XPL, "--scenario", scenario, "--fps", "10", "--xp", "12", "--verbose"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    // The lights ended at 12's bar, then on 07's centre line where the route ends.
+    const std::vector<std::pair<double, double>> stops = lightStops(run.output);
+    ASSERT_EQ(stops.size(), 2u) << run.output;
+    const std::map<std::string, RunwayEnd> ends = runwayEnds(root + kGlobalXp12, "SCCI");
+    ASSERT_TRUE(ends.count("07") && ends.count("12"));
+    EXPECT_GT(std::fabs(northOf(ends.at("12"), stops[0])), 20.0) << "held short of 12";
+    EXPECT_LT(std::fabs(northOf(ends.at("07"), stops[1])), 15.0) << "on 07 where the route ends";
+}
+
 namespace {
 
 using LatLon = std::pair<double, double>;
