@@ -278,6 +278,7 @@ struct Counts {
     int leadIns = 0;
     int startsBehind = 0;  // departures beginning behind the aircraft, beyond the lead-in's reach
     int exits = 0, exitsNeverVacated = 0;
+    int exitsHeldOnRunway = 0;  // exits whose aircraft, holding just short of the last light, is on the runway
 };
 
 // Prints the first few cases of each kind at each airport, and counts them all by kind
@@ -981,6 +982,44 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
                     break;
                 }
             }
+            // Would the sweep's aircraft, holding where AutoFly stops at the end of the lights
+            // (6 m short of the last point, along the route) or at the last point itself, be
+            // called off the runway?
+            std::vector<std::pair<double, double>> held{{last.lat, last.lon}};
+            double back = 6.0;
+            for (std::size_t i = pts.size() - 1; i > 0; --i) {
+                const double leg = metres(pts[i - 1].lat, pts[i - 1].lon, pts[i].lat, pts[i].lon);
+                if (leg >= back || i == 1) {
+                    const double t = leg > 0.0 ? std::min(1.0, back / leg) : 0.0;
+                    held.emplace_back(pts[i].lat + t * (pts[i - 1].lat - pts[i].lat),
+                                      pts[i].lon + t * (pts[i - 1].lon - pts[i].lon));
+                    break;
+                }
+                back -= leg;
+            }
+            bool heldOnRunway = false;
+            for (const auto& [heldLat, heldLon] : held) {
+                std::unique_ptr<pilot> w(new pilot);
+                w->arrivalAirport = model;
+                w->RunwayArrival = f->RunwayArrival;
+                w->aircraftMassKg = f->aircraftMassKg;
+                w->clearedToLand = 1;
+                w->onGround = 1;
+                w->landedNotified = true;
+                w->actualLandingRunwayDetected = true;
+                w->towerVacateMessageSent = true;
+                w->lat = heldLat;
+                w->lon = heldLon;
+                LandingRunway_Watch(w.get());
+                heldOnRunway = heldOnRunway || w->targetRunwayVacated != 1;
+            }
+            if (heldOnRunway) {
+                ++total->exitsHeldOnRunway;
+                char text[128];
+                std::snprintf(text, sizeof text, "%s runway %s exit at %.6f %.6f", tag.c_str(), end.name, last.lat,
+                              last.lon);
+                cases->say("exit-held-on-runway", text);
+            }
             exits.push_back({e, last.lat, last.lon,
                              static_cast<float>(bearing(before.lat, before.lon, last.lat, last.lon)), vacated});
             ++total->exits;
@@ -1183,6 +1222,7 @@ void TaxiWorldSweep(benchmark::State& state) {
     state.counters["startsBehind"] = total.startsBehind;
     state.counters["exits"] = total.exits;
     state.counters["exitsNeverVacated"] = total.exitsNeverVacated;
+    state.counters["exitsHeldOnRunway"] = total.exitsHeldOnRunway;
     xpsim::stop();
 }
 

@@ -9,7 +9,6 @@
 #include "airport/RouteGeometry.h"
 #include "atc/ArrivalGround.h"
 #include "atc/TowerArrival.h"
-#include "base/AircraftProfile.h"
 #include "base/FlatEarth.h"
 #include "base/GeoConstants.h"
 #include "base/Log.h"
@@ -28,12 +27,6 @@ constexpr int kLandingSamples = 6;
 constexpr int kMinVotingSamples = 3;
 constexpr double kClearedRunwayMargin = 0.65;  // score margin that keeps the cleared runway
 constexpr double kWelcomeRangeNm = 2.0;
-constexpr double kLandingVacatedNm = 0.035;
-constexpr double kClearOfEdgeNm = 30.0 / 1852.0;     // beyond the runway's edge once vacated
-constexpr double kLightClearOfEdgeNm = 10.0 / 1852.0;  // the same for a light aircraft
-constexpr double kHoldLineAlongNm = 150.0 / 1852.0;  // a hold-short line this near along the runway counts
-constexpr double kHoldLineMinNm = 15.0 / 1852.0;     // nearer the centre line than this is on the runway
-constexpr double kHoldLineMaxNm = 120.0 / 1852.0;    // farther out, a line belongs to something else
 constexpr std::size_t kArrivalNameChars = 5;
 constexpr double kMetresPerNm = 1852.0;
 constexpr float kRollAlongRunwayDeg = 60.0f;  // a roll within this of an end's course runs toward it
@@ -183,39 +176,6 @@ void detectLandingRunway(pilot* f) {
     }
 }
 
-// How far from the landing runway's centre line the aircraft has left it (nm). Where the
-// airport paints a hold-short line beside the runway near the aircraft, on its side, the
-// aircraft has left once past that line: at some airports the lines stand some 50 m out,
-// and a pilot stops just past them. Elsewhere, with the runway's width known, a fuselage's
-// length clear of its edge: 30 m, or 10 m for a light aircraft, which on a grass strip
-// 25 m wide stops at a taxi node 27 m from the centre line. Never farther out than
-// kLandingVacatedNm.
-double vacatedDistanceNm(const pilot* f, double along, double perp) {
-    const int end = runwayEndNamed(f, f->RunwayArrival.name);
-    const float width = end >= 0 ? f->arrivalAirport.runways[static_cast<std::size_t>(end)].width : 0.0f;
-    const double halfWidth = width > 0.0f ? width / 2.0 / kMetresPerNm : 0.0;
-    const double h = f->RunwayArrival.heading * kDegToRad;
-    double nearest = -1.0, line = 0.0;
-    for (const Parser::holdShortPoint& p : f->arrivalAirport.holdShortPoints) {
-        const geo::FlatOffset point =
-            geo::FlatOffsetWrapped(f->RunwayArrival.lat, f->RunwayArrival.lon, p.lat, p.lon, kNmPerDegree);
-        const geo::FlatOffset o = aircraftFrom(f, p.lat, p.lon);
-        const double pAlong = std::cos(h) * point.north + std::sin(h) * point.east;
-        const double pPerp = geo::FlatSignedPerp(point, f->RunwayArrival.heading);
-        if (std::fabs(pAlong - along) > kHoldLineAlongNm || pPerp * perp <= 0.0) continue;
-        if (std::fabs(pPerp) <= std::max(halfWidth, kHoldLineMinNm) || std::fabs(pPerp) > kHoldLineMaxNm) continue;
-        const double d = std::hypot(o.north, o.east);
-        if (nearest < 0.0 || d < nearest) {
-            nearest = d;
-            line = std::fabs(pPerp);
-        }
-    }
-    if (nearest >= 0.0) return std::min(kLandingVacatedNm, line);
-    const double clear = ArrivalAircraftCategory(f) == LIGHT ? kLightClearOfEdgeNm : kClearOfEdgeNm;
-    if (halfWidth > 0.0) return std::min(kLandingVacatedNm, halfWidth + clear);
-    return kLandingVacatedNm;
-}
-
 }  // namespace
 
 double ScoreLandingRunwaySample(pilot* f, int end, double* dist, double* perp, double* along, double* hdgDiff,
@@ -258,11 +218,8 @@ void LandingRunway_Watch(pilot* f) {
     }
 
     if (landed && arrivalSet && f->targetRunwayVacated == 0) {
-        const geo::FlatOffset o = aircraftFrom(f, f->RunwayArrival.lat, f->RunwayArrival.lon);
-        const double perp = geo::FlatSignedPerp(o, f->RunwayArrival.heading);
-        const double h = f->RunwayArrival.heading * kDegToRad;
-        const double along = std::cos(h) * o.north + std::sin(h) * o.east;
-        if (std::fabs(perp) > vacatedDistanceNm(f, along, perp)) {
+        // Past a hold-short line beside the runway, else a fuselage's length clear of its edge.
+        if (ArrivalRunwayVacatedAt(f, f->lat, f->lon)) {
             f->targetRunwayVacated = 1;
             LogInfo("LandingRunway", "runway %s vacated", f->RunwayArrival.name);
             if (f->arrivalAirport.groundFrequency > 0.0) {

@@ -5,11 +5,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <queue>
 #include <set>
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "airport/RouteGeometry.h"
 #include "base/AircraftProfile.h"
@@ -2156,6 +2159,162 @@ int ArrivalAircraftCategory(const pilot* flight) {
     return DescentController_ClassifyAircraft(flight->aircraftMassKg);
 }
 
+namespace {
+
+constexpr double kLandingVacatedNm = 0.035;
+constexpr double kClearOfEdgeNm = 30.0 / 1852.0;       // beyond the runway's edge once vacated
+constexpr double kLightClearOfEdgeNm = 10.0 / 1852.0;  // the same for a light aircraft
+constexpr double kHoldLineAlongNm = 150.0 / 1852.0;    // a hold-short line this near along the runway counts
+constexpr double kHoldLineMinNm = 15.0 / 1852.0;       // nearer the centre line than this is on the runway
+constexpr double kHoldLineMaxNm = 120.0 / 1852.0;      // farther out, a line belongs to something else
+
+// A point's distance along the arrival runway from its threshold and its signed offset from
+// the centre line (nm, flat earth scaled at the point's latitude).
+void arrivalRunwayFrame(const pilot* f, double lat, double lon, double* along, double* perp) {
+    const geo::FlatOffset o =
+        geo::FlatOffsetWrapped(f->RunwayArrival.lat, f->RunwayArrival.lon, lat, lon, geo::kNmPerDegree);
+    const double h = f->RunwayArrival.heading * geo::kDegToRad;
+    *perp = geo::FlatSignedPerp(o, f->RunwayArrival.heading);
+    *along = std::cos(h) * o.north + std::sin(h) * o.east;
+}
+
+// An exit route's points as the aircraft follows them.
+using ExitLine = std::vector<std::pair<double, double>>;
+
+// The point `back` metres short of the line's end, measured along it (its first point when
+// the line is shorter).
+std::pair<double, double> shortOfEnd(const ExitLine& line, double back) {
+    for (std::size_t i = line.size() - 1; i > 0; --i) {
+        const auto& [bLat, bLon] = line[i];
+        const auto& [aLat, aLon] = line[i - 1];
+        const double leg = geo::FlatMetresF(aLat, aLon, bLat, bLon);
+        if (leg >= back) {
+            const double t = leg > 0.0 ? back / leg : 0.0;
+            return {bLat + t * (aLat - bLat), bLon + t * (aLon - bLon)};
+        }
+        back -= leg;
+    }
+    return line.front();
+}
+
+// AutoFly holds within this of an exit's last light; a pilot stops about as far short of it.
+constexpr double kExitStopShortM = 6.0;
+constexpr double kExitClearReachM = 400.0;
+
+// Whether an aircraft holding at the end of the line, at its last point or up to
+// kExitStopShortM short of it, counts as off the arrival runway.
+bool holdsClearAtEnd(const pilot* f, const ExitLine& line) {
+    const auto& [lat, lon] = line.back();
+    if (!ArrivalRunwayVacatedAt(f, lat, lon)) return false;
+    const auto [sLat, sLon] = shortOfEnd(line, kExitStopShortM);
+    return ArrivalRunwayVacatedAt(f, sLat, sLon);
+}
+
+// An exit whose lights end where the aircraft holding at their end still counts as on the
+// runway (a taxiway that ends just past its hold line beside a narrow runway and turns back
+// along it): the guide goes on along the network, off the runways, to the nearest node (by
+// taxi distance, within kExitClearReachM) at which it holds clear. With none, and for any
+// other exit, the route is left as it is (never led off the network: the exit builder's own
+// end point beside the runway mostly lies on the grass).
+void leadExitClear(const TaxiPathResult& r, const Parser& airport, pilot* flight) {
+    if (flight->taxiPoints.size() < 2 || flight->RunwayArrival.lat == 0.0f) return;
+    ExitLine line;
+    for (const pilot::linePoint& p : flight->taxiPoints) line.emplace_back(p.lat, p.lon);
+    if (holdsClearAtEnd(flight, line)) return;
+    const auto& nodes = airport.puntiTaxi;
+    const auto at = [&](int i) -> const Parser::linePoint& { return nodes[static_cast<std::size_t>(i)]; };
+    int from = -1;
+    std::vector<bool> used(nodes.size(), false);
+    for (const TaxiPathPoint& p : r.points)
+        if (p.node >= 0 && p.node < static_cast<int>(nodes.size())) {
+            from = p.node;
+            used[static_cast<std::size_t>(p.node)] = true;
+        }
+    if (from < 0) return;
+    // Nearest first: the first node reached at which the aircraft holds clear.
+    std::vector<double> dist(nodes.size(), -1.0);
+    std::vector<int> prev(nodes.size(), -1);
+    using Entry = std::pair<double, int>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> heap;
+    dist[static_cast<std::size_t>(from)] = 0.0;
+    heap.push({0.0, from});
+    while (!heap.empty()) {
+        const auto [d, t] = heap.top();
+        heap.pop();
+        if (d != dist[static_cast<std::size_t>(t)]) continue;
+        if (t != from) {
+            std::vector<int> chain;
+            for (int n = t; n >= 0 && n != from; n = prev[static_cast<std::size_t>(n)]) chain.push_back(n);
+            std::reverse(chain.begin(), chain.end());
+            ExitLine longer = line;
+            for (int n : chain) longer.emplace_back(at(n).lat, at(n).lon);
+            if (holdsClearAtEnd(flight, longer)) {
+                for (int n : chain)
+                    flight->AddTaxiPoint(at(n).indexInFeature, at(n).index, at(n).value, at(n).name, at(n).group,
+                                         at(n).lat, at(n).lon);
+                return;
+            }
+        }
+        const auto step = [&](int g) {
+            if (g < 0 || g >= static_cast<int>(nodes.size()) || used[static_cast<std::size_t>(g)] || at(g).isRunway)
+                return;
+            const double nd = d + geo::FlatMetresF(at(t).lat, at(t).lon, at(g).lat, at(g).lon);
+            double& known = dist[static_cast<std::size_t>(g)];
+            if (nd > kExitClearReachM || (known >= 0.0 && known <= nd)) return;
+            known = nd;
+            prev[static_cast<std::size_t>(g)] = t;
+            heap.push({nd, g});
+        };
+        for (int g : at(t).neighbours) step(g);
+        for (int g : at(t).incoming) step(g);
+    }
+}
+
+}  // namespace
+
+// Where the airport paints a hold-short line beside the runway near the point, on its side,
+// the aircraft has left once past that line: at some airports the lines stand some 50 m out,
+// and a pilot stops just past them. Elsewhere, with the runway's width known, a fuselage's
+// length clear of its edge: 30 m, or 10 m for a light aircraft, which on a grass strip 25 m
+// wide stops at a taxi node 27 m from the centre line.
+double ArrivalRunwayVacatedDistanceNm(const pilot* f, double lat, double lon) {
+    double along, perp;
+    arrivalRunwayFrame(f, lat, lon, &along, &perp);
+    float width = 0.0f;
+    for (const Parser::runway& end : f->arrivalAirport.runways)
+        if (std::strcmp(end.name, f->RunwayArrival.name) == 0) {
+            width = end.width;
+            break;
+        }
+    const double halfWidth = width > 0.0f ? width / 2.0 / 1852.0 : 0.0;
+    const double h = f->RunwayArrival.heading * geo::kDegToRad;
+    double nearest = -1.0, line = 0.0;
+    for (const Parser::holdShortPoint& p : f->arrivalAirport.holdShortPoints) {
+        const geo::FlatOffset point =
+            geo::FlatOffsetWrapped(f->RunwayArrival.lat, f->RunwayArrival.lon, p.lat, p.lon, geo::kNmPerDegree);
+        const geo::FlatOffset o = geo::FlatOffsetWrapped(p.lat, p.lon, lat, lon, geo::kNmPerDegree);
+        const double pAlong = std::cos(h) * point.north + std::sin(h) * point.east;
+        const double pPerp = geo::FlatSignedPerp(point, f->RunwayArrival.heading);
+        if (std::fabs(pAlong - along) > kHoldLineAlongNm || pPerp * perp <= 0.0) continue;
+        if (std::fabs(pPerp) <= std::max(halfWidth, kHoldLineMinNm) || std::fabs(pPerp) > kHoldLineMaxNm) continue;
+        const double d = std::hypot(o.north, o.east);
+        if (nearest < 0.0 || d < nearest) {
+            nearest = d;
+            line = std::fabs(pPerp);
+        }
+    }
+    if (nearest >= 0.0) return std::min(kLandingVacatedNm, line);
+    const double clear = ArrivalAircraftCategory(f) == LIGHT ? kLightClearOfEdgeNm : kClearOfEdgeNm;
+    if (halfWidth > 0.0) return std::min(kLandingVacatedNm, halfWidth + clear);
+    return kLandingVacatedNm;
+}
+
+bool ArrivalRunwayVacatedAt(const pilot* f, double lat, double lon) {
+    double along, perp;
+    arrivalRunwayFrame(f, lat, lon, &along, &perp);
+    return std::fabs(perp) > ArrivalRunwayVacatedDistanceNm(f, lat, lon);
+}
+
 bool BuildRunwayExitRoute(pilot* flight) {
     const Parser& airport = RoutingModel(flight);
     if (airport.puntiTaxi.empty()) return false;
@@ -2166,6 +2325,7 @@ bool BuildRunwayExitRoute(pilot* flight) {
     TaxiPathResult r;
     if (BuildTaxiPath(ctx, r) && !r.points.empty()) {
         SharedTaxi_CopyRouteToPilot(r, airport, flight);
+        leadExitClear(r, airport, flight);
         SharedTaxi_LogTaxiPoints("runway-exit", flight);
         if (developerDEBUG)
             LogRaw("Vorlane:SharedTaxi runway-exit SUCCESS — taxiPoints=%d route='%s' rwy='%s'\n",

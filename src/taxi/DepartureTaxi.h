@@ -150,6 +150,13 @@ bool ArrivalHasParkingToOffer(const Parser& airport);
 // mass (the navigation check reads it every 10 s); -1 (unknown: every stand takes it) before
 // the mass is read.
 int ArrivalAircraftCategory(const pilot* flight);
+// How far from the arrival runway's centre line (nm) an aircraft at lat/lon has left that
+// runway: past a hold-short line the airport paints beside the runway near it, on its side;
+// else, with the runway's width known, a fuselage's length clear of its edge (30 m, 10 m for
+// a light aircraft); never farther out than 0.035 nm.
+double ArrivalRunwayVacatedDistanceNm(const pilot* flight, double lat, double lon);
+// Whether an aircraft at lat/lon stands off the arrival runway (beyond the distance above).
+bool ArrivalRunwayVacatedAt(const pilot* flight, double lat, double lon);
 // Whether a parking's heading says which way it faces: within (0, 360). Exactly 0 is the
 // value a scenery editor leaves on a stand no one turned (a twelfth of the world's stands,
 // five times as many as face due south), so it says nothing.

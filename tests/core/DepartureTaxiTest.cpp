@@ -14,6 +14,7 @@
 #include "RealTaxiAirports.h"
 #include "TaxiModel.h"
 #include "XPLMDataAccess.h"
+#include "atc/LandingRunwayWatch.h"
 #include "atc/RunwayCrossingTracking.h"
 #include "atc/UnauthorizedMoveExchanges.h"
 #include "autofly/AutoFlyTaxiRail.h"
@@ -1169,6 +1170,73 @@ TEST_F(DepartureTaxiTest, ArrivalAndRunwayExitRoutes) {
     EXPECT_FALSE(TracciaTaxiPathToRunwayExit(&pilotObj));
     EXPECT_TRUE(pilotObj.taxiPoints.empty());
     EXPECT_FALSE(TracciaTaxiPathToRunwayExit(nullptr));
+}
+
+// Block Island (tests/fixtures/apt/KBID.dat): runway 10/28 is 30 m wide, and its exits,
+// taxiways A and C, reach nodes 38 m from its centre line, half a metre past their hold lines,
+// and then turn back along it. An aircraft holding a few metres short of such a node, as
+// AutoFly does at the end of the lights, still counts as on the runway. From a roll-out
+// anywhere on either end, heavy or light, the runway-exit route leads far enough that the
+// aircraft holding at its last point, or 6 m short of it along the route, is judged off the
+// runway.
+TEST_F(DepartureTaxiTest, RunwayExitLeadsToWhereTheAircraftHoldsClearOfANarrowRunway) {
+    ASSERT_EQ(read(pilotObj.departureAirport, aptfixture::fixturePath("KBID.dat"), "KBID"), 1);
+    pilotObj.arrivalAirport = pilotObj.departureAirport;
+    struct Case {
+        const char* runway;
+        float massKg;
+    };
+    const Case cases[] = {{"10", 70000.0f}, {"28", 70000.0f}, {"10", 1100.0f}, {"28", 1100.0f}};
+    // Where the aircraft holds: at the route's last point, and `back` metres short of it.
+    const auto heldAt = [](const std::vector<pilot::linePoint>& route, double back, double* lat, double* lon) {
+        *lat = route.back().lat;
+        *lon = route.back().lon;
+        for (std::size_t i = route.size() - 1; i > 0 && back > 0.0; --i) {
+            const pilot::linePoint& a = route[i - 1];
+            const pilot::linePoint& b = route[i];
+            const double leg = TaxiDistanceNm(a.lat, a.lon, b.lat, b.lon) * 1852.0;
+            const double t = leg > back ? back / leg : 1.0;
+            *lat = b.lat + t * (a.lat - b.lat);
+            *lon = b.lon + t * (a.lon - b.lon);
+            back -= leg;
+        }
+    };
+    for (const Case& k : cases) {
+        const Parser::runway& r = end(k.runway);
+        int exits = 0;
+        for (double along = 100.0; along <= 700.0; along += 100.0) {
+            pilotObj.aircraftMassKg = k.massKg;
+            std::snprintf(pilotObj.RunwayArrival.name, sizeof pilotObj.RunwayArrival.name, "%s", k.runway);
+            pilotObj.RunwayArrival.lat = static_cast<float>(r.lat);
+            pilotObj.RunwayArrival.lon = static_cast<float>(r.lon);
+            pilotObj.RunwayArrival.heading = r.heading;
+            realtaxi::onCentreLine(r, along, &pilotObj.lat, &pilotObj.lon);
+            pilotObj.heading = r.heading;
+            if (!TracciaTaxiPathToRunwayExit(&pilotObj)) continue;
+            ++exits;
+            const std::vector<pilot::linePoint> route = pilotObj.taxiPoints;
+            for (double back : {0.0, 6.0}) {
+                double lat, lon;
+                heldAt(route, back, &lat, &lon);
+                const double fromCentreM =
+                    std::fabs(geo::FlatSignedPerp(geo::FlatOffsetWrapped(r.lat, r.lon, lat, lon, 60.0), r.heading)) *
+                    1852.0;
+                pilotObj.clearedToLand = 1;
+                pilotObj.onGround = 1;
+                pilotObj.landedNotified = true;
+                pilotObj.actualLandingRunwayDetected = true;
+                pilotObj.towerVacateMessageSent = true;
+                pilotObj.targetRunwayVacated = 0;
+                pilotObj.lat = lat;
+                pilotObj.lon = lon;
+                LandingRunway_Watch(&pilotObj);
+                EXPECT_EQ(pilotObj.targetRunwayVacated, 1)
+                    << k.runway << " " << k.massKg << " kg from " << along << " m: held " << back
+                    << " m short of the route's end, " << fromCentreM << " m from the centre line";
+            }
+        }
+        EXPECT_GT(exits, 0) << k.runway;
+    }
 }
 
 // The way into a ramp start keeps to the pavement wherever a way over it exists, without

@@ -1357,4 +1357,48 @@ TEST(RealAirportsScenario, AWholeFlightToPlattsburghWhichHasNoStandEndsClearOfTh
     EXPECT_GT(std::fabs(northOf(ends.at("35"), where[1])), 50.0) << where[1].first << " " << where[1].second;
 }
 
+// Westerly to Block Island gate to gate (data/scenarios/autofly-kwst-kbid.scn): Block
+// Island's runway is 30 m wide and its exit taxiways end half a metre past their hold lines.
+// AutoFly holds a few metres short of the exit's last light; there the aircraft still counted
+// as on the runway, so the runway was never reported vacated and AutoFly laid the exit's guide
+// again and again. Now the exit's lights lead on along the taxiway to where the aircraft
+// holding at their end is clear: the runway is vacated once, off the first guide, and the
+// flight ends at the stand.
+TEST(RealAirportsScenario, AWholeFlightToBlockIslandLeavesItsNarrowRunwayByTheFirstExitGuide) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const std::string work = testsupport::makeTempDir("realflight-kbid");
+    const std::string root = work + "/root";
+    const testsupport::ProcessResult built = realSimRoot({"KWST", "KBID", "--out", root});
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    testsupport::writeFile(
+        root + "/Resources/plugins/Vorlane", "settings.ini",
+        "[General]\npluginAutostart=true\n[Misc]\nwelcomeMessage_v3=false\n[Radio]\ncheckSquawkCode=false\n");
+    const std::string scn = testsupport::writeFile(
+        work, "kbid.scn", testsupport::readFile(std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/autofly-kwst-kbid.scn"));
+    testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", "developer");
+    const testsupport::ProcessResult run = testsupport::runProcess(
+        {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin",
+         VORLANE_TEST_XPL, "--scenario", scn, "--fps", "10", "--verbose"});
+    const std::string af = testsupport::readFile(root + "/Vorlane.autopilot.log");
+    const auto count = [&](const std::string& text) {
+        int n = 0;
+        for (size_t at = af.find(text); at != std::string::npos; at = af.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_LE(count("[EVENT=LANDING_VACATE_TAXI_GUIDE]"), 2) << "the exit's guide laid again and again";
+    ASSERT_EQ(run.exitCode, 0) << run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0)
+                               << "\n--- autopilot log (end) ---\n"
+                               << af.substr(af.size() > 20000 ? af.size() - 20000 : 0);
+    size_t at = 0;
+    for (const char* event : {"TOUCHDOWN", "LANDING_VACATE_TAXI_GUIDE", "RUNWAY_VACATED", "PARKING_REACHED"}) {
+        const size_t found = af.find(std::string("[EVENT=") + event + "] ", at);
+        ASSERT_NE(found, std::string::npos) << event << " after the events before it";
+        at = found;
+    }
+    EXPECT_EQ(count("[EVENT=RUNWAY_VACATED] "), 1);
+    for (const char* fault : {"HANDOFF_STUCK", "TAXI_SHARED_TARGET_MISSING", "TAXI_RAIL_SYNC_REJECT",
+                              "MISSED_APPROACH_AUTO", "WARNING_AUTODISMISS"})
+        EXPECT_EQ(af.find(fault), std::string::npos) << fault;
+}
+
 }  // namespace file_RealAirportsScenarioTest
