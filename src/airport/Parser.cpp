@@ -365,6 +365,9 @@ bool containsAny(const std::string& text, std::initializer_list<const char*> wor
     return false;
 }
 
+// The emergency channel, in kHz.
+constexpr double kEmergencyKHz = 121500.0;
+
 // Two frequencies nearer than this are one channel written in different units.
 constexpr double kSameChannelKHz = 10.0;
 
@@ -427,6 +430,11 @@ void readFrequency(Parser& model, const Row& row) {
     }
 
     const int value = Parser::ParseFrequency(row[1]);
+    // 121.500 MHz is the emergency channel every station guards (Bilbao lists it as "EMG"
+    // among its tower rows): it stands in for a controller's frequency only while the
+    // airport gives no other, and never replaces one already read.
+    const double kHz = value < 99999 ? frequencyRowKHz(value) : value;
+    if (kHz == kEmergencyKHz && member != 0.0) return;
     member = value;
     if (Log_DeveloperMode()) DevLog(slot.found, std::string(row[1]).c_str(), member);
     if (value < 99999) {
