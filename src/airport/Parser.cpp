@@ -365,6 +365,9 @@ bool containsAny(const std::string& text, std::initializer_list<const char*> wor
     return false;
 }
 
+// The emergency channel, in kHz.
+constexpr double kEmergencyKHz = 121500.0;
+
 // Two frequencies nearer than this are one channel written in different units.
 constexpr double kSameChannelKHz = 10.0;
 
@@ -427,6 +430,11 @@ void readFrequency(Parser& model, const Row& row) {
     }
 
     const int value = Parser::ParseFrequency(row[1]);
+    // 121.500 MHz is the emergency channel every station guards (Bilbao lists it as "EMG"
+    // among its tower rows): it stands in for a controller's frequency only while the
+    // airport gives no other, and never replaces one already read.
+    const double kHz = value < 99999 ? frequencyRowKHz(value) : value;
+    if (kHz == kEmergencyKHz && member != 0.0) return;
     member = value;
     if (Log_DeveloperMode()) DevLog(slot.found, std::string(row[1]).c_str(), member);
     if (value < 99999) {
@@ -458,6 +466,26 @@ void takeOwnDeliveryFrequency(Parser& model) {
             model.deliveryFrequency = kHz;
             return;
         }
+}
+
+// At the end of a read: where the last tower row and the last ground row name one channel
+// and each lists another of its own (Christchurch: tower 118.3 and 125.0, ground 121.9 and
+// 125.0), the tower and ground each take the last of their own. On one channel the tower's
+// "contact ground" named the frequency the pilot was already on, and ground never answered.
+// Where either has no other the shared channel stays (a field whose ground is its tower).
+void takeOwnTowerAndGroundFrequencies(Parser& model) {
+    if (model.towerFrequency == 0.0 || model.towerFrequency != model.groundFrequency) return;
+    const Parser::ListedFrequencies& listed = model.listedFrequencies;
+    const auto lastOwn = [](const std::vector<double>& own, const std::vector<double>& other) {
+        for (auto it = own.rbegin(); it != own.rend(); ++it)
+            if (std::find(other.begin(), other.end(), *it) == other.end()) return *it;
+        return 0.0;
+    };
+    const double tower = lastOwn(listed.tower, listed.ground), ground = lastOwn(listed.ground, listed.tower);
+    if (tower == 0.0 || ground == 0.0) return;
+    DevLog("tower and ground both on %f: the tower takes %f, ground %f", model.towerFrequency, tower, ground);
+    model.towerFrequency = tower;
+    model.groundFrequency = ground;
 }
 
 // Row 100: two runway ends. A row whose thresholds are not both places on the globe (a
@@ -812,6 +840,7 @@ int Parser::readAptDat(const std::string& ident, const std::string& path, long o
     if (!airportFound && !readError)
         LogError(aptdat::kTag, "'%s' not found in %s from offset %ld", ident.c_str(), path.c_str(), offset);
     takeOwnDeliveryFrequency(*this);
+    takeOwnTowerAndGroundFrequencies(*this);
 
     if (!readError) {
         if (static_cast<long long>(towerFrequency) == 0) {

@@ -9,6 +9,8 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegToRad = kPi / 180.0;
 constexpr double kMetresPerDeg = 60.0 * 1852.0;
+// The least distance the line-up's target lies ahead of the aircraft along the runway.
+constexpr double kAheadOfAircraftM = 0.25 * 1852.0;
 
 double flatMetres(double lat1, double lon1, double lat2, double lon2) {
     const double dLat = lat2 - lat1, dLon = (lon2 - lon1) * std::cos(lat1 * kDegToRad);
@@ -80,8 +82,11 @@ bool AutoFly_BuildLineupTarget(const LineupInputs& in, AutoFlyTarget* target, Li
         out.rolling = alongM >= 120.0;
         return finish();
     }
+    // The target lies 0.5 nm past the line-up point, and at least a quarter of a mile ahead of
+    // an aircraft that entered farther down the runway (an intersection departure): a point
+    // behind it would draw it back along the runway, facing the wrong way, and hold it there.
     double farLat, farLon;
-    f.toWorld(0.5 * 1852.0, 0.0, &farLat, &farLon);
+    f.toWorld(std::max(0.5 * 1852.0, alongM + kAheadOfAircraftM), 0.0, &farLat, &farLon);
     target->targetLat = out.targetLat = farLat;
     target->targetLon = out.targetLon = farLon;
     if (crossTrack <= tol && alongM / 1852.0 > -0.05) {

@@ -359,11 +359,7 @@ Choice choose(const GroundDecision& g, float altFt, float now) {
     pilot& p = pilotObj;
     Choice r;
     const pilot::runwayCrossing* c = currentCrossing();
-    if (c) {
-        r.crossingOpen =
-            c->crossingCleared && !c->runwayVacated && !c->vacatedReported &&
-            (!c->isTakeoffRunwayEntry || c->trafficHold || TaxiPathfinding_TakeoffRunwayEntryNeedsClearance(&p, *c));
-    }
+    r.crossingOpen = AutoFlyProvider_TaxiOnAtHoldingPoint(&p, c);
     const bool exitGuide = AutoFlyProvider_RunwayExitGuide(g.onGround, now);
     const bool landingWithoutGuide =
         g.onGround && (p.flightPhase == FlightPhase::Landing || p.flightPhase == FlightPhase::Arrival) &&
@@ -509,6 +505,15 @@ void finish(AutoFlyTarget* t) {
 }
 
 }  // namespace
+
+bool AutoFlyProvider_TaxiOnAtHoldingPoint(pilot* flight, const pilot::runwayCrossing* c) {
+    if (!flight || !c) return false;
+    const bool askedAtBar = c->isTakeoffRunwayEntry && TaxiPathfinding_TakeoffRunwayEntryNeedsClearance(flight, *c);
+    if (c->crossingCleared)
+        return !c->runwayVacated && !c->vacatedReported && (!c->isTakeoffRunwayEntry || c->trafficHold || askedAtBar);
+    // Not cleared yet: on to the entry's own bar, where the rail stops and the entry is asked for.
+    return askedAtBar && !c->holdShortReached && !c->trafficHold;
+}
 
 AutoFlyLifecycleGuidanceOverrides AutoFlyProvider_GuidanceOverrides(const AutoFlyProviderOverrideInputs& in) {
     const pilot& p = pilotObj;

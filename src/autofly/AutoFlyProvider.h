@@ -6,6 +6,7 @@
 
 #include "autofly/AutoFlyCore.h"
 #include "autofly/AutoFlyLifecycle.h"
+#include "base/Pilot.h"
 
 // Fills the target for this frame; userData is not used.
 void AutoFlyProvider_Update(AutoFlyTarget* target, void* userData);
@@ -18,6 +19,12 @@ void AutoFlyProvider_BuildPointTarget(AutoFlyTarget* target, double lat, double 
 void AutoFlyProvider_CapTargetSpeed(AutoFlyTarget* target, float knots);
 // Flat-earth distance in nautical miles (longitude scaled by the cosine of the mean latitude).
 float AutoFlyProvider_DistanceNm(double lat1, double lon1, double lat2, double lon2);
+
+// Whether the taxi out goes on from the holding point toward the current crossing: when the
+// crossing is cleared and not yet crossed, or when it is an entry onto the take-off runway
+// that is asked for at its own hold-short line and the aircraft has not reached that line
+// (the holding point can lie short of it: Anchorage's 07R, 77 m before its bar).
+bool AutoFlyProvider_TaxiOnAtHoldingPoint(pilot* flight, const pilot::runwayCrossing* crossing);
 
 // What the guidance overrides are decided from, beside the flight object.
 struct AutoFlyProviderOverrideInputs {

@@ -120,6 +120,16 @@ TEST_F(AptDatReaderTest, Frequencies) {
         // Tens of kHz drop a 25 kHz channel's last digit: 119.225 is written 11922.
         {"54 11922 TWR\n53 12177 GND\n50 12782 ATIS", 119225, 121775, 127825},
         {"1054 119220 TWR", 119220, 0, 0},  // kHz rows say what they mean
+        // The emergency channel listed among the tower's rows (Bilbao's "EMG", Prague's
+        // second tower row) is no tower frequency; alone it stays the tower's.
+        {"54 11850 BILBAO TWR\n54 12150 BILBAO EMG", 118500, 0, 0},
+        {"54 12150 EMERG TWR\n54 11815 TWR\n1054 121500 TWR", 118150, 0, 0},
+        {"54 12150 TWR", 121500, 0, 0},
+        // The last tower and ground rows on one channel, each with another of its own
+        // (Christchurch): each takes its own; with no other, the shared one stays.
+        {"53 12190 GND\n53 12500 GND\n54 11830 TWR\n54 12500 TWR", 118300, 121900, 0},
+        {"54 11830 TWR\n54 12500 TWR\n53 12500 GND", 125000, 125000, 0},
+        {"53 12170 GND\n54 12170 TWR", 121700, 121700, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rows);

@@ -484,6 +484,48 @@ TEST(AutoFlyGeometry, LiningUpAlignedGoesStraightOnAndFromTheSideCurvesOntoTheCe
     EXPECT_FALSE(AutoFly_BuildLineupTarget(lineupAt(kKsea34L, 0, 0, 0), &t, nullptr, nullptr));
 }
 
+// An aircraft that enters the runway far down it (an intersection departure) turns to the
+// runway heading toward a point ahead of it: a target 0.5 nm past the threshold lay behind it,
+// so it taxied back along the runway facing the wrong way and stopped there for good (Nairobi's
+// 24 entered 0.57 nm down, Yarmouth's 06 0.67 nm down).
+TEST(AutoFlyGeometry, LiningUpFarDownTheRunwayAimsAheadOfTheAircraft) {
+    struct Case {
+        const char* what;
+        double aheadM, sideM;
+        float headingOff;
+        double targetAlongM;  // < 0: at least a quarter of a mile ahead of the aircraft
+    };
+    const Case cases[] = {
+        {"near the threshold, from the side", 100.0, -20.0, 90.0f, 0.5 * 1852.0},
+        {"near the threshold, facing back", 100.0, 0.0, 178.0f, 0.5 * 1852.0},
+        {"0.57 nm down, on the centreline, 137 degrees off", 1054.0, 8.0, 137.0f, -1.0},
+        {"0.57 nm down, facing back", 1054.0, 0.0, 178.0f, -1.0},
+        {"0.67 nm down, from the side", 1239.0, -18.0, -90.0f, -1.0},
+        {"1.1 nm down, from the other side", 2000.0, 40.0, 100.0f, -1.0},
+    };
+    for (const Runway& r : {kKsea34L, kScte17}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(r.name) + ": " + c.what);
+            double buffer[16];
+            AutoFlyTarget t;
+            LineupOutputs out;
+            ASSERT_TRUE(AutoFly_BuildLineupTarget(lineupAt(r, c.aheadM, c.sideM, c.headingOff), &t, &out, buffer));
+            EXPECT_FALSE(out.aligned);
+            double a = 0, x = 0;
+            frameOf(r, t.targetLat, t.targetLon, &a, &x);
+            EXPECT_NEAR(x, 0.0, 0.5) << "on the centreline";
+            if (c.targetAlongM >= 0.0)
+                EXPECT_NEAR(a, c.targetAlongM, 0.5);
+            else
+                EXPECT_GE(a, c.aheadM + 0.25 * 1852.0 - 0.5) << "ahead of the aircraft";
+            for (int i = 0; i < t.railPointCount; ++i) {
+                frameOf(r, t.railPoints[2 * i], t.railPoints[2 * i + 1], &a, &x);
+                EXPECT_GE(a, c.aheadM - 0.5) << "the curve never runs back along the runway";
+            }
+        }
+    }
+}
+
 TEST(AutoFlyGeometry, AnEntryRailIsCutAtItsRangeAndThinnedToItsSpacing) {
     double points[20];
     for (int i = 0; i < 10; ++i) {

@@ -519,6 +519,50 @@ TEST_F(AutoFlyProviderTest, TheGuidanceOverridesFollowTheGroundAndAirRules) {
     }
 }
 
+// Whether the taxi out goes on from the holding point. The holding point can lie short of an
+// entry onto the take-off runway that is asked for at its own bar (Anchorage: 77 m before
+// 07R's, entered 0.57 nm from the threshold); AutoFly stopped there, and the entry, asked for
+// only at the bar, never was.
+TEST_F(AutoFlyProviderTest, FromTheHoldingPointTheTaxiGoesOnToAnEntryAskedForAtItsBar) {
+    pilot& p = pilotObj;
+    std::strcpy(p.RunwayDeparture.name, "07R");
+    p.RunwayDeparture.lat = 61.1678f;
+    p.RunwayDeparture.lon = -150.0344f;
+    struct Case {
+        const char* name;
+        bool entry, farFromThreshold, holdShortReached, cleared, vacated, trafficHold;
+        bool taxiOn;
+    };
+    const Case cases[] = {
+        {"entry asked at its bar, bar ahead", true, true, false, false, false, false, true},
+        {"entry asked at its bar, at the bar", true, true, true, false, false, false, false},
+        {"entry asked at its bar, cleared", true, true, true, true, false, false, true},
+        {"entry asked at its bar, held for landing traffic", true, true, false, false, false, true, false},
+        {"entry at the threshold, not cleared", true, false, false, false, false, false, false},
+        {"a crossing, not cleared", false, true, false, false, false, false, false},
+        {"a crossing, cleared", false, true, true, true, false, false, true},
+        {"a crossing, crossed", false, true, true, true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pilot::runwayCrossing x;
+        x.name = "07R";
+        x.isTakeoffRunwayEntry = c.entry;
+        // 0.57 nm east of the threshold along the runway, or at the threshold itself.
+        x.isectLat = p.RunwayDeparture.lat;
+        x.isectLon = p.RunwayDeparture.lon + (c.farFromThreshold ? 0.57 / 60.0 / std::cos(61.1678 * 3.14159265 / 180.0) : 0.0);
+        x.centerLat = static_cast<float>(x.isectLat);
+        x.centerLon = static_cast<float>(x.isectLon);
+        x.runwayHeading = 90.0f;
+        x.holdShortReached = c.holdShortReached;
+        x.crossingCleared = c.cleared;
+        x.runwayVacated = c.vacated;
+        x.trafficHold = c.trafficHold;
+        EXPECT_EQ(AutoFlyProvider_TaxiOnAtHoldingPoint(&p, &x), c.taxiOn);
+    }
+    EXPECT_FALSE(AutoFlyProvider_TaxiOnAtHoldingPoint(&p, nullptr));
+}
+
 // Taxiing in where a stand and a taxi network are known but no guide was laid to the stand:
 // the aircraft holds where it stands after the parking call, with one warning for the hold,
 // not one every few seconds; a hold that starts again after a taxi target warns again.

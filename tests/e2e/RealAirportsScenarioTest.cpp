@@ -1401,4 +1401,52 @@ TEST(RealAirportsScenario, AWholeFlightToBlockIslandLeavesItsNarrowRunwayByTheFi
         EXPECT_EQ(af.find(fault), std::string::npos) << fault;
 }
 
+// AutoFly and its robot user, from the stand, through the three places these flights stuck:
+// Anchorage's 07R, whose entry is asked for at a bar 77 m past the holding point (AutoFly held
+// at the holding point and the take-off never came); Nairobi's 24, entered 0.57 nm down
+// (AutoFly lined up facing back toward a point behind it); Christchurch's tower and ground,
+// whose last rows share 125.0 (after landing "contact ground on 125.0", the frequency the
+// pilot was on, and no ground ever answered). Each flight is cut at the event named.
+TEST(RealAirportsScenario, AutoFlyLeavesAnchorageAndNairobiAndTaxiesInAtChristchurch) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    struct Flight {
+        std::vector<std::string> airports;
+        const char* scenario;
+        const char* until;
+    };
+    const Flight flights[] = {
+        {{"PANC", "PAEN"}, "autofly-panc-paen.scn", "AIRBORNE"},
+        {{"HKJK", "HKMO"}, "autofly-hkjk-hkmo.scn", "AIRBORNE"},
+        {{"NZWN", "NZCH"}, "autofly-nzwn-nzch.scn", "PARKING_REACHED"},
+    };
+    for (const Flight& f : flights) {
+        SCOPED_TRACE(f.scenario);
+        const std::string work = testsupport::makeTempDir("realflight-" + f.airports[0]);
+        const std::string root = work + "/root";
+        const testsupport::ProcessResult built = realSimRoot({f.airports[0], f.airports[1], "--out", root});
+        ASSERT_EQ(built.exitCode, 0) << built.output;
+        testsupport::writeFile(
+            root + "/Resources/plugins/Vorlane", "settings.ini",
+            "[General]\npluginAutostart=true\n[Misc]\nwelcomeMessage_v3=false\n[Radio]\ncheckSquawkCode=false\n");
+        std::string scenario;
+        std::istringstream whole(testsupport::readFile(std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/" + f.scenario));
+        for (std::string line; std::getline(whole, line);) {
+            scenario += line + "\n";
+            if (line.find(std::string("[EVENT=") + f.until + "\\]") != std::string::npos) break;
+        }
+        ASSERT_NE(scenario.find(f.until), std::string::npos);
+        const std::string scn = testsupport::writeFile(work, "flight.scn", scenario);
+        testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", "developer");
+        const testsupport::ProcessResult run = testsupport::runProcess(
+            {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster", "--sim-root", root,
+             "--plugin", VORLANE_TEST_XPL, "--scenario", scn, "--fps", "10", "--verbose"});
+        const std::string af = testsupport::readFile(root + "/Vorlane.autopilot.log");
+        EXPECT_EQ(run.exitCode, 0) << run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000 : 0)
+                                   << "\n--- autopilot log (end) ---\n"
+                                   << af.substr(af.size() > 8000 ? af.size() - 8000 : 0);
+        for (const char* fault : {"HANDOFF_STUCK", "TAXI_SHARED_TARGET_MISSING", "GROUND_TAXI_AIRBORNE"})
+            EXPECT_EQ(af.find(fault), std::string::npos) << fault;
+    }
+}
+
 }  // namespace file_RealAirportsScenarioTest
