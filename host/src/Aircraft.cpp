@@ -15,9 +15,9 @@
 // values while a plugin holds the plane path, since X-Plane does not promise they follow.
 //
 // Magnetic variation follows the aircraft: it is the slaved variation of the VOR nearest to
-// it in the navigation database (0 with no VOR), with X-Plane's sign: magnetic heading =
-// true heading + sim/flightmodel/position/magnetic_variation, so an east variation reads
-// negative. It is looked up again whenever the position changed.
+// it in the navigation database (0 with no VOR), within -180 to 180 and with X-Plane's sign:
+// magnetic heading = true heading + sim/flightmodel/position/magnetic_variation, so an east
+// variation reads negative. It is looked up again whenever the position changed.
 #include "Internal.h"
 
 #include "XPLMNavigation.h"
@@ -121,7 +121,12 @@ void updateMagneticVariation() {
     float slaved = 0.0f;
     if (vor != XPLM_NAV_NOT_FOUND)
         XPLMGetNavAidInfo(vor, nullptr, nullptr, nullptr, nullptr, nullptr, &slaved, nullptr, nullptr, nullptr);
-    simSetd("sim/flightmodel/position/magnetic_variation", slaved == 0.0f ? 0.0 : -static_cast<double>(slaved));
+    // nav.dat writes some slaved variations from 0 to 360 (356.7 for 3.3 west); X-Plane's
+    // variation lies within -180 to 180.
+    double east = static_cast<double>(slaved);
+    if (east > 180.0) east -= 360.0;
+    if (east < -180.0) east += 360.0;
+    simSetd("sim/flightmodel/position/magnetic_variation", east == 0.0 ? 0.0 : -east);
 }
 
 void updateDerived(double groundHeight, bool groundKnown) {

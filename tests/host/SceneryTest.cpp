@@ -517,6 +517,16 @@ TEST_F(PlanesTest, MagneticVariationFollowsTheAircraftWithTheSimulatorsSign) {
 
     startHost(testsupport::makeTempDir("novor"));
     EXPECT_EQ(xpsim::simGetd("sim/flightmodel/position/magnetic_variation"), 0.0) << "no VOR in the database";
+
+    // A slaved variation written from 0 to 360: 356.7 is 3.3 degrees west, +3.3 in X-Plane.
+    const std::string dir = testsupport::makeTempDir("westvor");
+    testsupport::writeFile(dir, "Resources/default data/earth_nav.dat",
+                           "I\r\n1100 Version - made for a test\r\n"
+                           "3  43.30111111 -2.90611111 148 11260 130 356.7 BLV ENRT LE BILBAO VOR/DME\r\n99\r\n");
+    startHost(dir);
+    xpsim::placeAircraft(43.30, -2.91, 100.0, 0.0, true);
+    EXPECT_NEAR(xpsim::simGetd("sim/flightmodel/position/magnetic_variation"), 3.3, 1e-4);
+    EXPECT_NEAR(pos("mag_psi"), 103.3, 1e-3);
 }
 
 // A push-back: X-Plane's ground speed is a magnitude; rolling backwards shows in the track
