@@ -244,11 +244,19 @@ void buildInstruction(pilot* f, int withHeading, int fixIndex, bool controllerCo
     const int direction = isClimbOrDescend(A, target, f->vertDiff, tolerance);
 
     const int errorDelta = f->errorDelta;
-    // A small deviation from a level already given is a correction whatever asks for the call;
-    // the altitude controller's correction is one however large the deviation, when the target
-    // is the level the aircraft was cleared to (an aircraft thousands of feet off it is told
-    // so, not left there); a new target is a new instruction in the plain words.
-    const bool correction = errorDelta >= 1 &&
+    // On its way to the target: the level it flies to (and reports on a first call) is the
+    // target, and it climbs or descends toward it at the category's converging rate at least.
+    const float converging = AircraftCategory_ConvergingFpm(f->category);
+    const bool onItsWay = InitialCall_Levels(f).targetFt == target &&
+                          ((direction < 0 && f->vSpeed >= converging) || (direction > 0 && f->vSpeed <= -converging));
+    // A small deviation from a level already given is a correction whatever asks for the call,
+    // unless the aircraft is on its way to it (a first contact passing a level for the one it
+    // was cleared to is told that level in the plain words); the altitude controller's
+    // correction, given only to an aircraft it found not converging, is one however large the
+    // deviation, when the target is the level the aircraft was cleared to (an aircraft
+    // thousands of feet off it is told so, not left there); a new target is a new instruction
+    // in the plain words.
+    const bool correction = errorDelta >= 1 && (controllerCorrection || !onItsWay) &&
                             (errorDelta <= 3 * tolerance || (controllerCorrection && target == f->clearedFL * 100)) &&
                             !f->nuovaAltitudineAnnunciata && f->belowAbove <= 20;
     // The corrections' wording: a check-your-altitude phrase, or the first expedite after such checks.

@@ -122,6 +122,7 @@ InitialCallLevels InitialCall_Levels(const pilot* f) {
     levels.passing = Utils_FeetsOrFL(direction == 0 && target > 0 ? target : current);
     levels.target = Utils_FeetsOrFL(target);
     levels.direction = direction;
+    levels.targetFt = target;
     return levels;
 }
 

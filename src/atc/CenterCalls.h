@@ -18,6 +18,7 @@ struct InitialCallLevels {
     std::string passing;
     std::string target;
     int direction = 0;
+    int targetFt = 0;  // the target in feet (0: none)
 };
 InitialCallLevels InitialCall_Levels(const pilot* flight);
 

@@ -11,6 +11,7 @@
 #include "base/AutoFlyLog.h"
 #include "base/Pilot.h"
 #include "base/Settings.h"
+#include "flightplan/FlightPlanList.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,6 +58,7 @@ struct AirState {
     char establishedRunway[8] = {};
     bool holdingForIntercept = false;
     bool interceptHoldLogged = false;
+    int joinLoggedIndex = -1;  // the plan entry whose join of the final was logged
 };
 
 AirState air;
@@ -137,10 +139,12 @@ float targetAltitudeFt(const AutoFlyTarget& t, const AutoFlyProviderAirFrame& f,
 
 // Established on the final course: heading less than 90 degrees off it (not flying away from
 // the runway), and short of the threshold within 45 degrees of the extended centre line as
-// seen from the threshold, or over the runway's first 0.35 nm on its centre line (120 m).
-// The glide path's distance is the distance to the threshold, so an aircraft beside the
-// runway, past it or flying out to the intercept would be told to come down there.
+// seen from the threshold and no more than 1 nm beside it, or over the runway's first 0.35 nm
+// on its centre line (120 m). The glide path's distance is the distance to the threshold, so
+// an aircraft beside the runway, past it, flying out to the intercept or miles to the side of
+// a long final would be told to come down there.
 constexpr float kEstablishedHeadingDeg = 90.0f;
+constexpr double kEstablishedCrossNm = 1.0;
 constexpr double kOverThresholdNm = 0.35;
 constexpr double kCentreLineM = 120.0;
 
@@ -154,7 +158,7 @@ bool establishedOnFinal(const AutoFlyTarget& t, const pilot::runwayInfo& rw) {
     double along = 0.0, cross = 0.0;
     if (!Approach_AlongCrossNm(a, &along, &cross)) return true;  // no geometry: as before
     if (std::fabs(AutoFly_HeadingDiff(t.presentHeading - rw.heading)) >= kEstablishedHeadingDeg) return false;
-    if (along < 0.0) return std::fabs(cross) <= -along;
+    if (along < 0.0) return std::fabs(cross) <= std::min(-along, kEstablishedCrossNm);
     return along < kOverThresholdNm && std::fabs(cross) * 1852.0 < kCentreLineM;
 }
 
@@ -470,6 +474,42 @@ void AutoFlyProviderAir_TargetAltitude(AutoFlyTarget* t, const AutoFlyProviderAi
     logTargetAltitude(*t, source);
 }
 
+namespace {
+
+// Where the plan leads from its last fix straight to the runway, a line to the threshold
+// meets the final only at the runway: short of the threshold the aircraft is steered onto the
+// extended centre line instead, as a pilot joins a final. The point lies kJoinAheadNm ahead
+// on a track cut toward the centre line by 45 degrees for each nm the aircraft is beside it:
+// at most 45 degrees where that cut meets the centre line no closer to the threshold than
+// half the category's intercept distance, else at most 90 (inside that distance the final is
+// joined square on rather than close in). On the centre line the track is the final course.
+// False, lat and lon untouched, at or past the threshold or without the runway's geometry.
+constexpr double kJoinAheadNm = 2.0;
+constexpr double kJoinCutDegPerNm = 45.0;
+
+bool finalJoinPoint(const AutoFlyTarget& t, const pilot::runwayInfo& rw, double* lat, double* lon) {
+    ApproachInputs a;
+    a.lat = t.presentLat;
+    a.lon = t.presentLon;
+    a.thresholdLat = rw.lat;
+    a.thresholdLon = rw.lon;
+    a.finalCourse = rw.heading;
+    double along = 0.0, cross = 0.0;
+    if (!Approach_AlongCrossNm(a, &along, &cross) || !(along < 0.0)) return false;
+    const double joinNm = 0.5 * DescentController_GetProfile(pilotObj.category)->ilsFrontNm;
+    const double beside = std::fabs(cross);
+    const double maxCutDeg = along + beside <= -joinNm ? 45.0 : 90.0;
+    const double cut = std::min(maxCutDeg, kJoinCutDegPerNm * beside) * kPi / 180.0;
+    const double aimAlong = along + kJoinAheadNm * std::cos(cut);
+    const double aimCross = cross - std::copysign(kJoinAheadNm * std::sin(cut), cross);
+    const double c = rw.heading * kPi / 180.0;
+    *lat = rw.lat + (std::cos(c) * aimAlong - std::sin(c) * aimCross) / 60.0;
+    *lon = rw.lon + (std::sin(c) * aimAlong + std::cos(c) * aimCross) / 60.0 / std::cos(rw.lat * kPi / 180.0);
+    return std::isfinite(*lat) && std::isfinite(*lon);
+}
+
+}  // namespace
+
 void AutoFlyProviderAir_EnRouteTarget(AutoFlyTarget* t, const AutoFlyLifecycleGuidanceChoice& lifecycleChoice) {
     if (!t) return;
     const pilot& p = pilotObj;
@@ -487,10 +527,18 @@ void AutoFlyProviderAir_EnRouteTarget(AutoFlyTarget* t, const AutoFlyLifecycleGu
         lon = p.LonDestino;
     }
 
+    const int idx = p.actualFlightPlanIndex;
+    const bool joining =
+        fix && fix->order == kLegRunway && p.cicloMissed == 0 && runwayKnown(rw) && finalJoinPoint(*t, rw, &lat, &lon);
+    if (joining && air.joinLoggedIndex != idx) {
+        air.joinLoggedIndex = idx;
+        Telemetry_Event(kAgent, "FINAL_JOIN", "rwy=%s idx=%d(%s) hdg=%.0f→%.0f toward %.5f,%.5f", rw.name, idx,
+                        fix->name.c_str(), t->presentHeading, rw.heading, lat, lon);
+    }
+
     // The turn cut: near a fly-by corner the next entry is steered for already.
     const AircraftCategoryProfile* prof = DescentController_GetProfile(p.category);
     const float leadOff = static_cast<float>(prof->turnLeadOffNm);
-    const int idx = p.actualFlightPlanIndex;
     const bool hasNext = fix && idx + 1 < static_cast<int>(p.FlightPlan.size());
     const pilot::flightPlanLoc* next = hasNext ? &p.FlightPlan[static_cast<size_t>(idx + 1)] : nullptr;
     const float dist = fix ? AutoFlyProvider_DistanceNm(t->presentLat, t->presentLon, fix->lat, fix->lon) : -1.0f;

@@ -42,6 +42,18 @@ const AircraftCategoryProfile* DescentController_GetProfile(int category) {
     return &kProfiles[category];
 }
 
+float AircraftCategory_ConvergingFpm(int category) {
+    switch (category) {
+        case LIGHT:
+            return 350.0f;
+        case HEAVY:
+        case SUPER:
+            return 900.0f;
+        default:
+            return 700.0f;
+    }
+}
+
 double AircraftCategory_MinimumRunwayMetres(int category) {
     switch (category) {
         case LIGHT:

@@ -53,6 +53,10 @@ AircraftCategory DescentController_ClassifyAircraft(float massKg);
 const char* DescentController_CategoryName(int category);
 // The constant row of a category; any index outside 0..3 gives the MEDIUM row.
 const AircraftCategoryProfile* DescentController_GetProfile(int category);
+// The vertical speed (fpm) at which an aircraft of the category counts as on its way to a
+// level it climbs or descends to: 350 (LIGHT), 700 (MEDIUM), 900 (HEAVY and SUPER); any other
+// value counts as MEDIUM.
+float AircraftCategory_ConvergingFpm(int category);
 // The shortest hard runway, in metres, an aircraft of the category needs to land and take
 // off in airline service: 800 (LIGHT), 1,200 (MEDIUM), 1,800 (HEAVY), 2,500 (SUPER); any
 // other value counts as MEDIUM.

@@ -41,19 +41,6 @@ constexpr float kConvergingTrendShare = 1.0f / 3.0f;
 
 int phaseNumber(const pilot* f) { return static_cast<int>(f->flightPhase); }
 
-// Vertical speed that counts as converging on the cleared level, by category.
-float minConvergingFpm(int category) {
-    switch (category) {
-        case LIGHT:
-            return 350.0f;
-        case HEAVY:
-        case SUPER:
-            return 900.0f;
-        default:
-            return 700.0f;
-    }
-}
-
 int activeLegOrder(const pilot* f) {
     if (!ActiveFixValid(f)) return 2;
     return f->FlightPlan[static_cast<size_t>(f->actualFlightPlanIndex)].order;
@@ -147,7 +134,7 @@ void AltitudeController_Update(pilot* f) {
     }
 
     const float delta = f->alt - static_cast<float>(f->clearedFL * 100);
-    const float minFpm = minConvergingFpm(f->category);
+    const float minFpm = AircraftCategory_ConvergingFpm(f->category);
 
     if (now - f->lastDeltaSampleTime >= kSampleSeconds || now < f->lastDeltaSampleTime) {
         f->deltaRing[f->deltaRingIndex % 6] = std::fabs(delta);

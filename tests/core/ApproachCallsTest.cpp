@@ -6,6 +6,7 @@
 
 #include "airport/RouteGeometry.h"
 #include "atc/ATCFlowState.h"
+#include "atc/AltitudeInstruction.h"
 #include "atc/ApproachCalls.h"
 #include "atc/CenterCalls.h"
 #include "atc/TowerHandoff.h"
@@ -224,6 +225,66 @@ TEST_F(ApproachCallsTest, InitialCallAtTheAnnouncedLevelGetsRadarContactOnly) {
     EXPECT_TRUE(readback.isPilot);
     EXPECT_EQ(readback.onProcessed, &ApproachInitialCallGot);
     EXPECT_EQ(pilotObj.flightPhase, FlightPhase::Approach);
+}
+
+// Approach's answer to a first call made passing a level on the way to another: an aircraft
+// climbing or descending at a real rate to the level it was cleared to, and reporting it, is
+// given that level in the plain words; one level below it, climbing too slowly to be on its
+// way, or climbing for a level other than the one given, is told to check its altitude.
+TEST_F(ApproachCallsTest, AnAircraftOnItsWayToItsLevelIsNotToldToCheckItsAltitude) {
+    pilotObj.actualFrequency = kApproach;
+    pilotObj.category = MEDIUM;  // 600 ft tolerance, on its way from 700 fpm
+    pilotObj.autopilotaAttivo = true;  // no heading in the answer
+    struct Case {
+        const char* name;
+        float alt, vSpeed;
+        int clearedFL, fixFL, fixOrder;
+        FlightPhase phase;
+        const char* reported;  // the level the pilot's call names as its target
+        bool corrected;
+        const char* plain;  // the plain instruction when not corrected
+    };
+    const Case cases[] = {
+        {"climbing at 1,500 fpm through 4,200 ft for 5,000", 4200.0f, 1500.0f, 50, 50, 2, FlightPhase::Airborne,
+         "5000 feet", false, "^N1, climb (now )?to 5000 feet$"},
+        {"descending at 1,200 fpm through 5,800 ft for 5,000", 5800.0f, -1200.0f, 50, 50, 2, FlightPhase::Airborne,
+         "5000 feet", false, "^N1, descend (to|and maintain|now to) 5000 feet$"},
+        {"levelled off at 4,200 ft below 5,000", 4200.0f, 0.0f, 50, 50, 2, FlightPhase::Airborne, "5000 feet", true,
+         ""},
+        {"climbing at 300 fpm, too slowly to be on its way", 4200.0f, 300.0f, 50, 50, 2, FlightPhase::Airborne,
+         "5000 feet", true, ""},
+        {"climbing for 6,000 ft where the level given is the arrival's 5,000", 4200.0f, 1500.0f, 60, 50, 3,
+         FlightPhase::Approach, "6000 feet", true, ""},
+    };
+    const std::regex correction("check your altitude, assigned level is 5000 feet|feet (below|above) your clearance");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pilotObj.FlightPlan.clear();
+        pilotObj.AddToFlightPlan(44.6f, -73.5f, "PLB", c.fixOrder, 0, c.fixFL, 0, 0, 0, 0);
+        pilotObj.actualFlightPlanIndex = 0;
+        for (int draw = 0; draw < 6; ++draw) {
+            pipeline.clear();
+            expedite = 0;
+            pilotObj.belowAbove = 0;
+            pilotObj.lastAnnouncedTargetAlt = 0;
+            pilotObj.alt = c.alt;
+            pilotObj.vSpeed = c.vSpeed;
+            pilotObj.clearedFL = c.clearedFL;
+            pilotObj.flightPhase = c.phase;
+            ApproachInitialCall(&pilotObj);
+            messaggio call = takeOnly();
+            EXPECT_NE(std::string(call.text).find(c.reported), std::string::npos) << call.text;
+            call.onProcessed(&pilotObj);
+            const messaggio answer = takeOnly();
+            EXPECT_EQ(answer.id, 525);
+            if (c.corrected) {
+                EXPECT_TRUE(std::regex_search(answer.text, correction)) << answer.text;
+            } else {
+                EXPECT_TRUE(std::regex_search(answer.text, std::regex(c.plain))) << answer.text;
+                EXPECT_EQ(expedite, 0) << "no correction counted";
+            }
+        }
+    }
 }
 
 // An initial call within the category's tolerance of the target reports level at the

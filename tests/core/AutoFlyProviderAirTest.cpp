@@ -713,13 +713,14 @@ void approachAt(double alongNm, double rightM, float heading, float altFt) {
 
 }  // namespace
 
-// The glide path's distance is the distance to the threshold: beside the runway, past it or
-// flying out to the intercept it would take the aircraft down where no final is. Until the
-// aircraft is established on the final course (short of the threshold within 45 degrees of
-// the extended centre line and heading less than 90 degrees off the course) it holds the
-// intercept altitude, and a landing clearance already given waits: the plan's way to the
-// intercept is flown. Established, on the centre line or intercepting it from the side, the
-// glide path takes the aircraft down as it always did.
+// The glide path's distance is the distance to the threshold: beside the runway, past it,
+// flying out to the intercept or miles to the side of a long final it would take the aircraft
+// down where no final is. Until the aircraft is established on the final course (short of the
+// threshold within 45 degrees of the extended centre line and no more than 1 nm beside it,
+// heading less than 90 degrees off the course) it holds the intercept altitude, and a landing
+// clearance already given waits: the plan's way to the intercept is flown. Established, on
+// the centre line, a little beside it or intercepting it from the side, the glide path takes
+// the aircraft down as it always did.
 TEST_F(AutoFlyProviderAirTest, ShortOfTheFinalCourseTheInterceptAltitudeIsHeld) {
     struct Case {
         const char* name;
@@ -733,8 +734,12 @@ TEST_F(AutoFlyProviderAirTest, ShortOfTheFinalCourseTheInterceptAltitudeIsHeld) 
         {"abeam the threshold flying away, cleared to land", -0.3, -2000.0, 130.0f, 1, false},
         {"outbound on the extended centre line", -5.0, 0.0, 130.0f, 1, false},
         {"a close base leg outside the final's sector", -1.0, 5000.0, 250.0f, 1, false},
+        {"7 km beside a 7 nm final, heading for the threshold", -7.0, 7000.0, 282.0f, 1, false},
+        {"2 nm beside a 5 nm final, intercepting at 60 degrees", -5.0, 3700.0, 250.0f, 1, false},
         {"straight in on the centre line", -6.0, 0.0, 310.0f, 1, true},
-        {"intercepting from the side at 60 degrees", -5.0, 3700.0, 250.0f, 1, true},
+        {"300 m beside a 5 nm final", -5.0, -300.0, 310.0f, 1, true},
+        {"1,500 m beside an 8 nm final, closing at 20 degrees", -8.0, 1500.0, 290.0f, 1, true},
+        {"intercepting from the side at 60 degrees, 1,200 m off", -5.0, 1200.0, 250.0f, 1, true},
         {"over the threshold on the centre line", 0.1, 30.0, 310.0f, 0, true},
     };
     for (const Case& c : cases) {
@@ -746,7 +751,7 @@ TEST_F(AutoFlyProviderAirTest, ShortOfTheFinalCourseTheInterceptAltitudeIsHeld) 
         const AutoFlyTarget t = frame();
         EXPECT_EQ(logCount("MISSED_APPROACH_AUTO"), 0);
         if (c.established) {
-            EXPECT_LT(t.targetAltFt, kInterceptFt - 200.0f) << "down the glide path";
+            EXPECT_LT(t.targetAltFt, kInterceptFt) << "down the glide path";
             EXPECT_TRUE(has(lastLine("TARGET_ALT"), "src=FINAL-gs")) << lastLine("TARGET_ALT");
             continue;
         }
@@ -798,6 +803,72 @@ TEST_F(AutoFlyProviderAirTest, ClearedToLandFlyingAwayTheDescentStartsWhereTheFi
     EXPECT_LT(flare.targetAltFt, kHigh.elevationFt + 40.0f) << "the flare past the threshold";
     EXPECT_EQ(logCount("MISSED_APPROACH_AUTO"), 0);
     EXPECT_EQ(logCount("FINAL_INTERCEPT"), 1);
+}
+
+// The way a user met it: a straight-in plan whose last fix lies 7 nm out and 30 degrees off
+// the final (a visual approach from a VOR beside the field), flown frame by frame by an
+// aircraft that steers for the target point and takes the target altitude (descending no
+// faster than 600 ft in 0.1 nm); the tower clears it to land inside 3 nm. It joins the
+// extended centre line before it comes down, is on it well before the runway and reaches
+// the threshold on the glide path, without a go-around.
+TEST_F(AutoFlyProviderAirTest, AStraightInFromAFixOffTheFinalJoinsTheCentreLineBeforeTheDescent) {
+    const Runway& r = kHigh;
+    constexpr double kStepNm = 0.1;
+    constexpr float kHoldFt = 3000.0f;
+    // The fix: 6.5 nm out along the final, 3.8 nm (7 km) to its right.
+    double lat, lon;
+    offset(r.lat, r.lon, r.heading, -6.5, &lat, &lon);
+    offset(lat, lon, r.heading + 90.0, 3.8, &lat, &lon);
+    onFinal(r, 0.0, 0.0, kHoldFt - r.elevationFt, kMediumKg);
+    pilot& p = pilotObj;
+    p.vfrFlight = false;
+    p.clearedToLand = 0;
+    p.altezzaDiscesaFeet = static_cast<int>(kHoldFt);
+    p.FlightPlan.clear();
+    p.AddToFlightPlan(static_cast<float>(lat), static_cast<float>(lon), "VOR", 5, 0, 0, 0, 0, 0, 0);
+    p.AddToFlightPlan(r.lat, r.lon, r.name, 6, 0, 0, 0, 0, 0, 0);
+    p.actualFlightPlanIndex = 1;
+
+    // Along and beside (right, nm) the final of a position.
+    auto place = [&](double la, double lo, double* along, double* right) {
+        const double c = r.heading * kPi / 180.0;
+        const double dLat = (la - r.lat) * 60.0, dLon = (lo - r.lon) * 60.0 * std::cos(r.lat * kPi / 180.0);
+        *along = std::cos(c) * dLat + std::sin(c) * dLon;
+        *right = std::cos(c) * dLon - std::sin(c) * dLat;
+    };
+    float heading = static_cast<float>(r.heading) - 30.0f;  // from the fix toward the threshold
+    float alt = kHoldFt;
+    double along = -6.5, right = 3.8;
+    double besideAtDescent = -1.0, besideAt3Nm = -1.0;
+    for (int step = 0; step < 400 && along < -0.5; ++step) {
+        xpsim::placeAircraft(lat, lon, heading, alt / kFt, false);
+        xpsim::runFrames(1);
+        p.lat = lat;
+        p.lon = lon;
+        p.heading = heading;
+        p.alt = alt;
+        p.agl = static_cast<float>((alt - r.elevationFt) / kFt);
+        if (along > -3.0) p.clearedToLand = 1;
+        const AutoFlyTarget t = frame();
+        if (besideAtDescent < 0.0 && t.targetAltFt < kHoldFt - 50.0f) besideAtDescent = std::fabs(right);
+        if (besideAt3Nm < 0.0 && along > -3.0) besideAt3Nm = std::fabs(right);
+        // Steer for the target and fly a step.
+        const double dN = t.targetLat - lat, dE = (t.targetLon - lon) * std::cos(lat * kPi / 180.0);
+        heading = static_cast<float>(std::fmod(std::atan2(dE, dN) * 180.0 / kPi + 360.0, 360.0));
+        offset(lat, lon, heading, kStepNm, &lat, &lon);
+        alt = std::max(t.targetAltFt, alt - 600.0f);
+        place(lat, lon, &along, &right);
+    }
+    ASSERT_GE(along, -0.5) << "the aircraft reached the runway";
+    EXPECT_GE(besideAtDescent, 0.0) << "it came down";
+    EXPECT_LE(besideAtDescent, 1.0) << "nm beside the centre line where the descent began";
+    EXPECT_GE(besideAt3Nm, 0.0);
+    EXPECT_LT(besideAt3Nm * 1852.0, 150.0) << "m beside the centre line 3 nm out";
+    EXPECT_LT(std::fabs(right) * 1852.0, 30.0) << "m beside the centre line at the runway";
+    EXPECT_NEAR(alt - r.elevationFt, 0.5 * 318.0, 120.0) << "ft above the runway 0.5 nm out";
+    EXPECT_EQ(logCount("MISSED_APPROACH_AUTO"), 0);
+    EXPECT_EQ(logCount("FINAL_JOIN"), 1);
+    EXPECT_EQ(logCount("FINAL_ESTABLISHED"), 1);
 }
 
 // ---- the en-route point --------------------------------------------------------------------
