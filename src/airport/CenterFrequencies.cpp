@@ -226,5 +226,29 @@ void Radio_settaFrequenzaCenter(pilot* flight) {
         flight->frequenzaCenterIsfake = true;
         LogInfo(kTag, "no Center frequency is known near %s: %s on %.3f stands in", code[0] ? code : "here",
                 flight->nomeFreqCenter, flight->frequenzaCenter / 1000.0);
+    } else if (flight->frequenzaCenter != 0.0) {
+        // The arrival's frequencies are read after the take-off: the Center's channel, free
+        // when it was chosen, may turn out to be one of them. The same Center moves to a free
+        // one, before the take-off at once, after it as a new sector is taken over (confirmed,
+        // then handed over to), so it never answers on the arrival's tower or approach.
+        const char* clash = clashingFrequency(*flight, flight->frequenzaCenter);
+        if (!clash) return;
+        const double moved = standInCenterFrequency(*flight, code[0] ? code : flight->nomeFreqCenter);
+        if (moved == flight->frequenzaCenter || clashingFrequency(*flight, moved)) return;
+        if (beforeTakeoff) {
+            LogInfo(kTag, "%s on %.3f shares the %s frequency: it stands in on %.3f", flight->nomeFreqCenter,
+                    flight->frequenzaCenter / 1000.0, clash, moved / 1000.0);
+            flight->frequenzaCenter = moved;
+            return;
+        }
+        if (flight->centerCandidateFreq != moved) {
+            LogInfo(kTag, "%s on %.3f shares the %s frequency: it moves to %.3f", flight->nomeFreqCenter,
+                    flight->frequenzaCenter / 1000.0, clash, moved / 1000.0);
+            flight->centerCandidateFreq = moved;
+            CopyText(flight->centerCandidateName, sizeof flight->centerCandidateName, flight->nomeFreqCenter);
+            flight->centerCandidateConfirmCount = 1;
+        } else {
+            ++flight->centerCandidateConfirmCount;
+        }
     }
 }

@@ -499,9 +499,11 @@ bool NaviCheck_FrequencyHandoffs(pilot* f) {
         !f->HandoffTorreComunicato && !f->ifrCancelled && frequenzaLibera) {
         Radio_settaFrequenzaCenter(f);
         if (f->centerCandidateFreq != 0.0 && f->centerCandidateConfirmCount > 1) {
+            // The same Center moved off a channel it shared stays what it was (a stand-in or not).
+            const bool sameCenter = std::strcmp(f->centerCandidateName, f->nomeFreqCenter) == 0;
             f->frequenzaCenter = f->centerCandidateFreq;
             CopyText(f->nomeFreqCenter, sizeof f->nomeFreqCenter, f->centerCandidateName);
-            f->frequenzaCenterIsfake = false;
+            f->frequenzaCenterIsfake = sameCenter && f->frequenzaCenterIsfake;
             f->centerCandidateFreq = 0.0;
             f->centerCandidateConfirmCount = 0;
             f->centerCandidateName[0] = '\0';

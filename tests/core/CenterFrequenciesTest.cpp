@@ -217,6 +217,51 @@ TEST_F(CenterFrequenciesTest, WithoutAnEntryACenterStandsInTheSameOnEveryRunAndA
     EXPECT_EQ(pilotObj.frequenzaCenter, 125100);
 }
 
+// The stand-in's channel is chosen free of the flight's airports' frequencies, but the
+// arrival's are read only after the take-off (Bilbao to San Sebastian: the stand-in fell on
+// San Sebastian's tower, and the approach was never handed over). Once they are known the
+// Center moves off the shared channel: before the take-off at once, after it as a new
+// sector, offered and confirmed on the next look (the hand-over then names the new channel);
+// also once the clearance request has taken the stand-in's mark off, as it does.
+TEST_F(CenterFrequenciesTest, ACenterThatSharesAnArrivalFrequencyMovesOffIt) {
+    writeAcc("KZSE:Seattle Center:125.1:KSEA\n");
+    struct Case {
+        const char* name;
+        bool airborne, markCleared;
+    };
+    for (const Case& c : {Case{"before the take-off", false, false}, Case{"after the take-off", true, false},
+                          Case{"after the take-off, the mark cleared", true, true}}) {
+        SCOPED_TRACE(c.name);
+        resetCenter();
+        updateFor("LEBB");
+        ASSERT_TRUE(pilotObj.frequenzaCenterIsfake);
+        const double first = pilotObj.frequenzaCenter;
+        updateFor("LEBB");
+        EXPECT_EQ(pilotObj.frequenzaCenter, first) << "nothing shared: the stand-in stays";
+        EXPECT_EQ(pilotObj.centerCandidateFreq, 0.0);
+        if (c.markCleared) pilotObj.frequenzaCenterIsfake = false;
+
+        pilotObj.arrivalAirport.towerFrequency = first;  // the arrival, read: its tower on that channel
+        pilotObj.arrivalAirport.approachFrequency = first + 100.0;  // and the next one up
+        if (c.airborne) pilotObj.flightPhase = FlightPhase::Enroute;
+        updateFor("LEBB");
+        updateFor("LEBB");
+        EXPECT_STREQ(pilotObj.nomeFreqCenter, "LEBB Center");
+        if (!c.airborne) {
+            EXPECT_NE(pilotObj.frequenzaCenter, first);
+            EXPECT_NE(pilotObj.frequenzaCenter, first + 100.0);
+            EXPECT_EQ(pilotObj.centerCandidateFreq, 0.0);
+        } else {
+            EXPECT_EQ(pilotObj.frequenzaCenter, first) << "the flight is told the new channel by a hand-over";
+            EXPECT_NE(pilotObj.centerCandidateFreq, 0.0);
+            EXPECT_NE(pilotObj.centerCandidateFreq, first);
+            EXPECT_NE(pilotObj.centerCandidateFreq, first + 100.0);
+            EXPECT_STREQ(pilotObj.centerCandidateName, "LEBB Center");
+            EXPECT_EQ(pilotObj.centerCandidateConfirmCount, 2);
+        }
+    }
+}
+
 }  // namespace
 
 }  // namespace file_CenterFrequenciesTest

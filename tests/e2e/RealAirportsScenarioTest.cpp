@@ -1401,13 +1401,16 @@ TEST(RealAirportsScenario, AWholeFlightToBlockIslandLeavesItsNarrowRunwayByTheFi
         EXPECT_EQ(af.find(fault), std::string::npos) << fault;
 }
 
-// AutoFly and its robot user, from the stand, through the three places these flights stuck:
+// AutoFly and its robot user, from the stand, through the places these flights stuck:
 // Anchorage's 07R, whose entry is asked for at a bar 77 m past the holding point (AutoFly held
 // at the holding point and the take-off never came); Nairobi's 24, entered 0.57 nm down
 // (AutoFly lined up facing back toward a point behind it); Christchurch's tower and ground,
 // whose last rows share 125.0 (after landing "contact ground on 125.0", the frequency the
-// pilot was on, and no ground ever answered). Each flight is cut at the event named.
-TEST(RealAirportsScenario, AutoFlyLeavesAnchorageAndNairobiAndTaxiesInAtChristchurch) {
+// pilot was on, and no ground ever answered); Bilbao, with no Center known, whose stand-in
+// Center's channel turned out to be San Sebastian's tower once the arrival was read (the
+// approach came on the tower's channel and no landing clearance ever did). Each flight is
+// cut at the event named.
+TEST(RealAirportsScenario, AutoFlyGetsPastWhereFlightsBetweenRealAirportsStuck) {
     if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
     struct Flight {
         std::vector<std::string> airports;
@@ -1418,6 +1421,7 @@ TEST(RealAirportsScenario, AutoFlyLeavesAnchorageAndNairobiAndTaxiesInAtChristch
         {{"PANC", "PAEN"}, "autofly-panc-paen.scn", "AIRBORNE"},
         {{"HKJK", "HKMO"}, "autofly-hkjk-hkmo.scn", "AIRBORNE"},
         {{"NZWN", "NZCH"}, "autofly-nzwn-nzch.scn", "PARKING_REACHED"},
+        {{"LEBB", "LESO"}, "autofly-lebb-leso.scn", "CLEARED_TO_LAND"},
     };
     for (const Flight& f : flights) {
         SCOPED_TRACE(f.scenario);
