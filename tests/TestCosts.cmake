@@ -3,6 +3,7 @@
 # order they are defined. Only the long ones are listed; a name that is no longer an entry
 # is passed over. Read after the test programs' own listings of their entries.
 foreach(entry
+    "RealAirportsScenario.AutoFlyGetsPastWhereFlightsBetweenRealAirportsStuck;45"
     "AutoFlyVariantsScenario.ASnapshotSavedInCruiseIsLoadedAndTheFlightCarriedOnToTheFresnoGate;34"
     "AutoFlyTaxiTrafficScenario.ItStopsBehindTheLeaderAndTheTakeoffWaitsForTheRunway;34"
     "GateToGateSpeech.EveryMessageOfTheFlightIsHeardWholeAndInOrder;33"
@@ -22,6 +23,7 @@ foreach(entry
     "AutoFlyVariantsScenario.TwoRandomFlightsChainedFromARegionFileEachStopAtAPaineFieldParking;16"
     "RealAirportsScenario.FromARealStandThePlanIsClearedAndTheLightsLeadToTheRunwayCleared;16"
     "RealAirportsScenario.AWholeFlightToPlattsburghWhichHasNoStandEndsClearOfTheRunway;15"
+    "RealAirportsScenario.AWholeFlightToBlockIslandLeavesItsNarrowRunwayByTheFirstExitGuide;15"
     "FrequencyDeadEndsScenario.TheStartUpIsAnsweredWhereDeliveryToldThePilotToCallAgain;15"
     "SpeechTest;14"
     "OffScriptScenario.IfrCancelledInTheAirIsVisualToTheEndWithTowerAndGround;13"
