@@ -73,6 +73,14 @@ bool TowerHandoff_DropWhenOnTower(pilot* f, double tunedKHz) {
     // Where one frequency serves ground and tower the hand-off is heard where it is tuned.
     if (!tunedTo(tunedKHz, dep.towerFrequency) || dep.groundFrequency <= 0.0 || tunedTo(tunedKHz, dep.groundFrequency))
         return false;
+    // The pilot who read the hand-off back and tuned the tower before his readback was heard
+    // is heard there, as when he tunes it before reading back; the tower takes over.
+    if (pipeline.hearAnywhere("HandOverTowerReadBack", FrequencyFilterType::GROUND) > 0) {
+        f->frequenzaObiettivoHandoffOnly = 0.0;
+        f->nextFrequencyName.clear();
+        LogDebug("TowerHandoff", "on the tower's frequency before the hand-off readback was heard: heard there");
+        return true;
+    }
     // A silent repeat after an unanswered readback is heard anywhere and asks for the readback.
     constexpr int kIds[] = {kHandoffId, kSayAgainId};
     const int removed = pipeline.purgeByMessageIds(kIds, 2, FrequencyFilterType::GROUND);

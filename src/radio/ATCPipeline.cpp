@@ -373,6 +373,18 @@ int ATCPipeline::purgeByMessageIds(const int* ids, int count, FrequencyFilterTyp
 
 int ATCPipeline::purgeByMessageId(int id) { return purgeByMessageIds(&id, 1); }
 
+int ATCPipeline::hearAnywhere(const char* source, FrequencyFilterType facility) {
+    if (source == nullptr) return 0;
+    int changed = 0;
+    for (messaggio& m : queue_) {
+        if (m.frequencyFilter != facility || std::strncmp(m.src, source, sizeof m.src) != 0) continue;
+        m.frequencyFilter = FrequencyFilterType::ALL;
+        m.deferUntil = 0.0f;
+        ++changed;
+    }
+    return changed;
+}
+
 const messaggio& ATCPipeline::peekNext() const { return queue_.empty() ? kEmptyMessage : queue_.front(); }
 
 void ATCPipeline::debugDump() const {

@@ -130,6 +130,9 @@ public:
     // The queued messages with one of the ids; with `facility`, only those heard on it.
     int purgeByMessageIds(const int* ids, int count, FrequencyFilterType facility = FrequencyFilterType::NONE);
     int purgeByMessageId(int id);
+    // The queued messages sent by `source` and heard on `facility` are heard on any frequency
+    // from now on, at once; returns how many.
+    int hearAnywhere(const char* source, FrequencyFilterType facility);
 
     // The first queued message (the all-zero record when empty) and the held message.
     const messaggio& peekNext() const;

@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 #include "WaveSamples.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -167,6 +168,39 @@ expect speech "readback correct.*one two one decimal seven zero zero" within 60
         fly("departure-undrawn", "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n", "", "30",
             testsupport::writeFile(work, "undrawn.scn", scenario));
     EXPECT_EQ(run.process.exitCode, 0) << run.process.output;
+}
+
+// The demo's flight to the holding point of 16L, where ground hands it to the tower: the
+// pilot clicks Readback and tunes the tower at once, before his readback has been heard on
+// ground's frequency. The readback given counts; it is heard on the tower's frequency, and
+// the tower's take-off exchange is offered there. The readback waited for ground's
+// frequency for good, and nothing was offered on the tower's.
+TEST(DepartureScenario, APilotWhoTunesTheTowerRightAfterHisHandoffReadbackIsOfferedTheTakeoff) {
+    std::string scenario;
+    std::istringstream demo(testsupport::readFile(kScenario));
+    for (std::string line; std::getline(demo, line);) {
+        scenario += line + "\n";
+        if (line.rfind("follow-lights ", 0) == 0) break;
+    }
+    scenario += R"scn(
+expect speech "tower.*one one niner decimal niner zero zero" within 60
+click-text "^Readback$" within 30
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 119900
+click-text "^Request takeoff$" within 60
+expect text "cleared for takeoff" within 30
+)scn";
+    const std::string work = testsupport::makeTempDir("departure-early-tower");
+    const DepartureRun run =
+        fly("departure-early-tower", "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n", "", "15",
+            testsupport::writeFile(work, "early-tower.scn", scenario));
+    ASSERT_EQ(run.process.exitCode, 0) << run.process.output;
+    const std::vector<std::string> said = spoken(run.process.output);
+    EXPECT_EQ(std::count_if(said.begin(), said.end(),
+                            [](const std::string& l) {
+                                return std::regex_search(l, std::regex("^Contact tower on one one niner decimal niner"));
+                            }),
+              1)
+        << joined(said, "\n");
 }
 
 // The same flight in an aircraft whose own plugin publishes its autopilot's LNAV
