@@ -148,15 +148,21 @@ constexpr double kEstablishedCrossNm = 1.0;
 constexpr double kOverThresholdNm = 0.35;
 constexpr double kCentreLineM = 120.0;
 
-bool establishedOnFinal(const AutoFlyTarget& t, const pilot::runwayInfo& rw) {
+// Where the aircraft stands against the runway's final: nm along it from the threshold
+// (negative short of it) and beside it. False without the runway's geometry.
+bool alongCrossOfFinal(const AutoFlyTarget& t, const pilot::runwayInfo& rw, double* along, double* cross) {
     ApproachInputs a;
     a.lat = t.presentLat;
     a.lon = t.presentLon;
     a.thresholdLat = rw.lat;
     a.thresholdLon = rw.lon;
     a.finalCourse = rw.heading;
+    return Approach_AlongCrossNm(a, along, cross);
+}
+
+bool establishedOnFinal(const AutoFlyTarget& t, const pilot::runwayInfo& rw) {
     double along = 0.0, cross = 0.0;
-    if (!Approach_AlongCrossNm(a, &along, &cross)) return true;  // no geometry: as before
+    if (!alongCrossOfFinal(t, rw, &along, &cross)) return true;  // no geometry: as before
     if (std::fabs(AutoFly_HeadingDiff(t.presentHeading - rw.heading)) >= kEstablishedHeadingDeg) return false;
     if (along < 0.0) return std::fabs(cross) <= std::min(-along, kEstablishedCrossNm);
     return along < kOverThresholdNm && std::fabs(cross) * 1852.0 < kCentreLineM;
@@ -488,14 +494,8 @@ constexpr double kJoinAheadNm = 2.0;
 constexpr double kJoinCutDegPerNm = 45.0;
 
 bool finalJoinPoint(const AutoFlyTarget& t, const pilot::runwayInfo& rw, double* lat, double* lon) {
-    ApproachInputs a;
-    a.lat = t.presentLat;
-    a.lon = t.presentLon;
-    a.thresholdLat = rw.lat;
-    a.thresholdLon = rw.lon;
-    a.finalCourse = rw.heading;
     double along = 0.0, cross = 0.0;
-    if (!Approach_AlongCrossNm(a, &along, &cross) || !(along < 0.0)) return false;
+    if (!alongCrossOfFinal(t, rw, &along, &cross) || !(along < 0.0)) return false;
     const double joinNm = 0.5 * DescentController_GetProfile(pilotObj.category)->ilsFrontNm;
     const double beside = std::fabs(cross);
     const double maxCutDeg = along + beside <= -joinNm ? 45.0 : 90.0;
