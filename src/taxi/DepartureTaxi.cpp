@@ -2239,7 +2239,8 @@ void leadExitClear(const TaxiPathResult& r, const Parser& airport, pilot* flight
     dist[static_cast<std::size_t>(from)] = 0.0;
     heap.push({0.0, from});
     while (!heap.empty()) {
-        const auto [d, t] = heap.top();
+        const double d = heap.top().first;
+        const int t = heap.top().second;
         heap.pop();
         if (d != dist[static_cast<std::size_t>(t)]) continue;
         if (t != from) {
