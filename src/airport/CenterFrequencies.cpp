@@ -233,7 +233,9 @@ void Radio_settaFrequenzaCenter(pilot* flight) {
         // then handed over to), so it never answers on the arrival's tower or approach.
         const char* clash = clashingFrequency(*flight, flight->frequenzaCenter);
         if (!clash) return;
-        const double moved = standInCenterFrequency(*flight, code[0] ? code : flight->nomeFreqCenter);
+        // Drawn by the Center's own name, not the nearest airport's code: the same channel on
+        // every look, so the move is confirmed wherever the flight is.
+        const double moved = standInCenterFrequency(*flight, flight->nomeFreqCenter);
         if (moved == flight->frequenzaCenter || clashingFrequency(*flight, moved)) return;
         if (beforeTakeoff) {
             LogInfo(kTag, "%s on %.3f shares the %s frequency: it stands in on %.3f", flight->nomeFreqCenter,

@@ -262,6 +262,31 @@ TEST_F(CenterFrequenciesTest, ACenterThatSharesAnArrivalFrequencyMovesOffIt) {
     }
 }
 
+// After the take-off the Center is looked up for the nearest airport, which changes along the
+// way: the channel a shared Center moves to is the same on every look wherever the flight
+// is, so the move is confirmed (with a channel drawn by the nearest airport it was offered
+// anew, unconfirmed, each time that airport changed).
+TEST_F(CenterFrequenciesTest, ACenterMovingOffASharedChannelIsConfirmedAsTheNearestAirportChanges) {
+    writeAcc("KZSE:Seattle Center:125.1:KSEA\n");
+    testsupport::writeFile(root_, "Global Scenery/Global Airports/Earth nav data/apt.dat",
+                           "I\n1200 Version - made for a test\n"
+                           "1 100 0 0 AAAA Alpha\n1302 datum_lat 10.0\n1302 datum_lon 10.0\n"
+                           "1 100 0 0 BBBB Bravo\n1302 datum_lat 10.0\n1302 datum_lon 10.6\n99\n");
+    startHost(root_);
+    updateFor("LEBB");
+    const double first = pilotObj.frequenzaCenter;
+    pilotObj.arrivalAirport.towerFrequency = first;
+    pilotObj.flightPhase = FlightPhase::Enroute;
+    pilotObj.lat = 10.0;
+    for (const double lon : {10.05, 10.55}) {  // nearest Alpha, then Bravo
+        pilotObj.lon = lon;
+        Radio_settaFrequenzaCenter(&pilotObj);
+    }
+    EXPECT_NE(pilotObj.centerCandidateFreq, 0.0);
+    EXPECT_NE(pilotObj.centerCandidateFreq, first);
+    EXPECT_EQ(pilotObj.centerCandidateConfirmCount, 2);
+}
+
 }  // namespace
 
 }  // namespace file_CenterFrequenciesTest
