@@ -7,6 +7,7 @@
 #include "base/Log.h"
 #include "base/Pilot.h"
 #include "base/TickState.h"
+#include "radio/ATCPipeline.h"
 #include "radio/RadioState.h"
 
 #include <cmath>
@@ -24,13 +25,16 @@ struct RunningMark {
 };
 
 // Arrival Ground tuned after the tower hand-off and the landing clearance, before the
-// runway is vacated.
+// runway is vacated, while the tower still has its vacate instruction to give or to hear
+// read back. Once that is read back the pilot may tune ground while rolling out: ground
+// answers once the runway is vacated.
 bool arrivalGroundTooEarly(const pilot& f, double newKHz) {
     const Parser& arr = f.arrivalAirport;
+    const bool towerDone = f.towerVacateMessageSent && pipeline.isEmpty() && !pipeline.isWaitingForConfirm();
     return arr.groundFrequency != 0.0 && arr.towerFrequency != 0.0 &&
            static_cast<long>(std::floor(newKHz + 0.5)) == static_cast<long>(arr.groundFrequency) &&
            f.HandoffTorreComunicato && f.clearedToLand == 1 && f.flightPhase > FlightPhase::Approach &&
-           f.targetRunwayVacated == 0;
+           f.targetRunwayVacated == 0 && !towerDone;
 }
 
 }  // namespace

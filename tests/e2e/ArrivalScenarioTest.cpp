@@ -260,4 +260,28 @@ expect text "^N738VL, taxi to " within 60
     ASSERT_EQ(run.exitCode, 0) << run.output;
 }
 
+// Down on 16C, the pilot reads back the tower's "vacate, contact ground when vacated" and
+// tunes ground at once, still on the runway, as many do: his radio stays on ground and
+// ground offers the way to a gate once the runway is vacated. The tuning was undone to
+// the tower, where nothing was offered after the runway was left.
+TEST(ArrivalScenario, GroundTunedOnTheRollOutAfterTheVacateReadbackAnswersOnceVacated) {
+    const std::string work = testsupport::makeTempDir("arrival-ground-early");
+    const std::string root = testsupport::copySampleSim("arrival-ground-early");
+    testsupport::writeFile(root + "/Resources/plugins/Vorlane", "settings.ini",
+                           "[General]\npluginAutostart=true\n[Runway & SID/STAR Selection]\nskipSIDSTAR=true\n"
+                           "manualParkingSelection=true\n");
+    const std::string scenario = testsupport::writeFile(work, "arrival-ground-early.scn", untilTheLanding() + R"scn(
+land 47.46200000 -122.31100000 180.3
+expect speech "ground on one two one decimal seven zero zero , november" within 120
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121700
+taxi-to 47.44870929 -122.31114577 20
+taxi-to 47.44742741 -122.31001021 15
+expect text "Click a parking spot to select" within 60
+)scn");
+    const testsupport::ProcessResult run =
+        testsupport::runProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster",
+                                 "--sim-root", root, "--plugin", VORLANE_XPL, "--scenario", scenario, "--verbose"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+}
+
 }  // namespace file_ArrivalScenarioTest
