@@ -20,6 +20,7 @@
 #include "base/FixedText.h"
 #include "base/FlatEarth.h"
 #include "base/GeoConstants.h"
+#include "base/GeoUtils.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
 #include "base/Random.h"
@@ -276,7 +277,7 @@ void redrawUnreachableParking(pilot* f) {
     if (f->finalParkingName.empty() || f->finalParkingName != drawnParking) return;
     const auto& parkings = f->arrivalAirport.parkings;
     const std::vector<bool> offered = ArrivalParkingsOffered(f->arrivalAirport, f->RunwayArrival.name, f->lat, f->lon,
-                                                             TaxiTrueHeading(f), ArrivalAircraftCategory(f));
+                                                             TrueHeadingOf(f), ArrivalAircraftCategory(f));
     std::vector<std::size_t> eligible;
     for (std::size_t i = 0; i < parkings.size(); ++i) {
         if (!offered[i]) continue;
@@ -381,7 +382,7 @@ void AssignArrivalParking(pilot* f) {
     // a jet to a helipad, nor any aircraft to a stand its lights cannot lead to.
     const int category = ArrivalAircraftCategory(f);
     const std::vector<bool> offered =
-        ArrivalParkingsOffered(f->arrivalAirport, f->RunwayArrival.name, f->lat, f->lon, TaxiTrueHeading(f), category);
+        ArrivalParkingsOffered(f->arrivalAirport, f->RunwayArrival.name, f->lat, f->lon, TrueHeadingOf(f), category);
     std::vector<std::size_t> eligible;
     for (std::size_t i = 0; i < offered.size(); ++i)
         if (offered[i]) eligible.push_back(i);

@@ -700,8 +700,7 @@ void DescentController_Update(pilot* f) {
         gLastTodTime = now;
         f->effectiveDescentRate = p->descentRateFpm;
         // The wind's direction is true and the flight's heading magnetic: compare like with like.
-        const double trueHeading = f->heading - f->magneticVariation;
-        f->windComponentKt = cachedWindSpeed * std::cos((cachedWindHeading - trueHeading) * geo::kDegToRad);
+        f->windComponentKt = cachedWindSpeed * std::cos((cachedWindHeading - TrueHeadingOf(f)) * geo::kDegToRad);
         f->todDistanceNm = DescentController_TopOfDescentNm(f);
     }
 

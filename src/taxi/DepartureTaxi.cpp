@@ -375,7 +375,7 @@ TaxiContext FlightContext(const pilot* flight, const Parser& airport, int mode, 
     ctx.airport = &airport;
     ctx.lat = flight->lat;
     ctx.lon = flight->lon;
-    ctx.headingDeg = TaxiTrueHeading(flight);
+    ctx.headingDeg = TrueHeadingOf(flight);
     ctx.targetLabel = label;
     ctx.runway = runway;
     ctx.mode = mode;
@@ -595,7 +595,7 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart =
 
     pilot::flightPlanLoc start;
     DisegnaTraiettoria(flight->lat, flight->lon,
-                       flight->parteDaGate == 1 ? invertiGradi(TaxiTrueHeading(flight)) : 0.0f,
+                       flight->parteDaGate == 1 ? invertiGradi(TrueHeadingOf(flight)) : 0.0f,
                        flight->parteDaGate == 1 ? 0.02f : 0.0f, &start, flight);
     const std::vector<int> aircraftNodes = NodesNear(flight, start.lat, start.lon);
     if (aircraftNodes.empty()) return false;
@@ -807,7 +807,7 @@ JoinedStart JoinedStartOf(pilot* flight) {
     const std::vector<pilot::linePoint>& pts = flight->taxiPoints;
     if (!pts.empty()) {
         const double cosLat = geo::CosDeg(flight->lat);
-        const double trueHeading = TaxiTrueHeading(flight);
+        const double trueHeading = TrueHeadingOf(flight);
         const double gap =
             geo::FlatDistanceScaled(flight->lat, flight->lon, pts[0].lat, pts[0].lon, cosLat, kMetresPerDegree);
         double off =
@@ -1202,10 +1202,6 @@ void AddStandLeg(pilot* flight, const Parser& airport, double lat, double lon, f
 }
 
 }  // namespace
-
-float TaxiTrueHeading(const pilot* flight) {
-    return static_cast<float>(std::fmod(flight->heading - flight->magneticVariation + 720.0, 360.0));
-}
 
 std::vector<DepartureTaxiCandidate> DepartureTaxi_HoldShortCandidates(const pilot* flight) {
     std::vector<DepartureTaxiCandidate> list;
@@ -1872,10 +1868,10 @@ void TracciaTaxiPathToParking(pilot* flight) {
             // lights reach, of any kind: the user taxies somewhere, and the lights lead there.
             std::vector<bool> offered =
                 ArrivalParkingsOffered(airport, flight->RunwayArrival.name, flight->lat, flight->lon,
-                                       TaxiTrueHeading(flight), ArrivalAircraftCategory(flight));
+                                       TrueHeadingOf(flight), ArrivalAircraftCategory(flight));
             if (std::find(offered.begin(), offered.end(), true) == offered.end())
                 offered = ArrivalParkingsOffered(airport, flight->RunwayArrival.name, flight->lat, flight->lon,
-                                                 TaxiTrueHeading(flight), -1);
+                                                 TrueHeadingOf(flight), -1);
             const Parser::parking* nearest = nullptr;
             double best = 0.0;
             for (std::size_t k = 0; k < airport.parkings.size(); ++k) {

@@ -124,9 +124,6 @@ long long ArrivalTaxi_LastCallWork();
 // aircraft's kind, to the nearest the lights reach of any kind; the taxi points are empty
 // when no route of at least two points was found.
 void TracciaTaxiPathToParking(pilot* flight);
-// The aircraft's true heading (the flight object keeps the magnetic one): the heading the
-// route builder and the calls below take, as the network's bearings are true.
-float TaxiTrueHeading(const pilot* flight);
 // Which of the airport's parking positions (by their place in its list) an arrival route
 // could reach: one whose nearest taxi nodes lie in a part of the network that the aircraft
 // joins (nodes near it on the ground; in the air, nodes on or beside the runway it lands

@@ -14,6 +14,7 @@
 #include "base/CheckedNumbers.h"
 #include "base/DeveloperMode.h"
 #include "base/EntryGuard.h"
+#include "base/GeoUtils.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
 #include "taxi/DepartureTaxi.h"
@@ -383,7 +384,7 @@ void drawAircraft() {
     glow(x, y, 16.0f + 4.0f * pulse, 0.2f, 1.0f, 0.3f, 0.12f + 0.05f * pulse);
     dot(x, y, 5.0f, 0.3f, 1.0f, 0.4f, 1.0f);
     // The map is drawn to true north: the nose along the true heading, not the magnetic one.
-    const double h = (pilotObj.heading - pilotObj.magneticVariation) * kPi / 180.0;
+    const double h = TrueHeadingOf(&pilotObj) * kPi / 180.0;
     line(x, y, x + 16.0f * static_cast<float>(std::sin(h)), y + 16.0f * static_cast<float>(std::cos(h)), 2.0f, 0.3f,
          1.0f, 0.4f, 0.7f);
 }
@@ -589,7 +590,7 @@ ParkingMapModel ParkingMap_ModelOf(const Parser& airport) {
     // where it stands (the stands ground may give it).
     const std::vector<bool> offered =
         ArrivalParkingsOffered(airport, pilotObj.RunwayArrival.name, pilotObj.lat, pilotObj.lon,
-                               TaxiTrueHeading(&pilotObj), ArrivalAircraftCategory(&pilotObj));
+                               TrueHeadingOf(&pilotObj), ArrivalAircraftCategory(&pilotObj));
     for (std::size_t k = 0; k < airport.parkings.size(); ++k) {
         const auto& p = airport.parkings[k];
         m.parkings.push_back({p.name, p.isGate == 1, p.lat, p.lon, p.heading, k < offered.size() && offered[k]});
