@@ -64,6 +64,7 @@
 #include "base/AirportModel.h"
 #include "base/FixedText.h"
 #include "base/GeoConstants.h"
+#include "base/GeoUtils.h"
 #include "base/Pilot.h"
 #include "base/Settings.h"
 #include "taxi/DepartureTaxi.h"
@@ -721,8 +722,8 @@ bool pavedWayOnto(const Pavement& pv, const Parser& m, const std::vector<std::ve
     return false;
 }
 
-// The magnetic variation the aircraft flies with (SWEEP_VARIATION=degrees), and the headings
-// the flight object keeps with it: magnetic = true + variation, and back.
+// The magnetic variation the aircraft flies with (SWEEP_VARIATION=degrees), and the magnetic
+// heading the flight object keeps with it: magnetic = true + variation (TrueHeadingOf goes back).
 float sweepVariation() {
     const char* text = std::getenv("SWEEP_VARIATION");
     return text != nullptr ? static_cast<float>(std::atof(text)) : 0.0f;
@@ -732,15 +733,13 @@ float magneticOf(const pilot& f, double trueHeading) {
     return static_cast<float>(std::fmod(trueHeading + f.magneticVariation + 720.0, 360.0));
 }
 
-double trueOf(const pilot& f) { return std::fmod(f.heading - f.magneticVariation + 720.0, 360.0); }
-
 // SWEEP_DUMP=TEXT prints the whole route of every case whose description holds TEXT.
 void dump(const std::string& where, const pilot& f) {
     const char* want = std::getenv("SWEEP_DUMP");
     if (want == nullptr || where.find(want) == std::string::npos) return;
     std::printf("    route %s: %zu points, %zu crossings\n", where.c_str(), f.taxiPoints.size(),
                 f.runwayCrossings.size());
-    std::printf("      aircraft %.7f %.7f hdg %.0f true\n", f.lat, f.lon, trueOf(f));
+    std::printf("      aircraft %.7f %.7f hdg %.0f true\n", f.lat, f.lon, TrueHeadingOf(&f));
     for (const auto& p : f.taxiPoints)
         std::printf("      %5d %-12s %.7f %.7f\n", p.index, p.name.c_str(), p.lat, p.lon);
     for (const auto& c : f.runwayCrossings)
@@ -889,7 +888,8 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
                     metres(f->lat, f->lon, taxiGuide[near].lat, taxiGuide[near].lon))
                     near = k;
             const double gap = metres(f->lat, f->lon, taxiGuide[near].lat, taxiGuide[near].lon);
-            const double off = turnDeg(bearing(f->lat, f->lon, taxiGuide[near].lat, taxiGuide[near].lon), trueOf(*f));
+            const double off =
+                turnDeg(bearing(f->lat, f->lon, taxiGuide[near].lat, taxiGuide[near].lon), TrueHeadingOf(f.get()));
             const bool leadIn = !TaxiArrows_ConnectorOut(off, gap, n - near, false);
             if (!leadIn && gap > 40.0 && off >= 30.0) {
                 ++total->leadIns;
@@ -902,7 +902,7 @@ void sweepAirport(const realtaxi::Excerpt& cut, const realtaxi::Airport& apt, Co
             // folds back past the aircraft to reach it.
             const auto& start = f->taxiPoints.front();
             const double behindGap = metres(f->lat, f->lon, start.lat, start.lon);
-            const double behindOff = turnDeg(bearing(f->lat, f->lon, start.lat, start.lon), trueOf(*f));
+            const double behindOff = turnDeg(bearing(f->lat, f->lon, start.lat, start.lon), TrueHeadingOf(f.get()));
             if (behindGap > 20.0 && behindOff > 120.0) {
                 ++total->startsBehind;
                 char text[96];
