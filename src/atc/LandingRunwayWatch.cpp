@@ -11,6 +11,7 @@
 #include "atc/TowerArrival.h"
 #include "base/FlatEarth.h"
 #include "base/GeoConstants.h"
+#include "base/GeoUtils.h"
 #include "base/Log.h"
 #include "base/PeriodicStep.h"
 #include "base/Pilot.h"
@@ -100,7 +101,7 @@ int runwayEndUnderWheels(const pilot* f) {
         const Parser::runway& r = ends[i];
         const std::size_t other = i ^ 1u;
         if (r.width <= 0.0f || other >= ends.size()) continue;
-        if (GetHeadingDifference(f->heading, r.heading) > kRollAlongRunwayDeg) continue;
+        if (GetHeadingDifference(TrueHeadingOf(f), r.heading) > kRollAlongRunwayDeg) continue;
         const geo::FlatOffset o = aircraftFrom(f, r.lat, r.lon);
         const geo::FlatOffset far = aircraftFrom(f, ends[other].lat, ends[other].lon);
         const double length = std::hypot(o.north - far.north, o.east - far.east);
@@ -130,7 +131,7 @@ void followLandingRoll(pilot* f) {
 void sampleLandingRunway(pilot* f) {
     if (f->actualLandingRunwayDetected || f->arrivalAirport.runways.empty()) return;
     if (!PeriodicStepDue(cachedElapsedTime, &f->landingRunwaySampleTime, kLandingSampleSeconds)) return;
-    const int best = bestRunwayEnd(f, f->lat, f->lon, f->heading);
+    const int best = bestRunwayEnd(f, f->lat, f->lon, TrueHeadingOf(f));
     f->landingRunwaySamples[f->landingRunwaySampleNext] = best;
     f->landingRunwaySampleNext = (f->landingRunwaySampleNext + 1) % kLandingSamples;
     if (f->landingRunwaySampleCount < kLandingSamples) ++f->landingRunwaySampleCount;
@@ -145,7 +146,7 @@ void detectLandingRunway(pilot* f) {
     int winner = f->landingRollRunwayEnd >= 0 ? f->landingRollRunwayEnd : runwayEndUnderWheels(f);
     const bool underWheels = winner >= 0;
     if (!underWheels)
-        winner = f->landingRunwaySampleCount < kMinVotingSamples ? bestRunwayEnd(f, f->lat, f->lon, f->heading)
+        winner = f->landingRunwaySampleCount < kMinVotingSamples ? bestRunwayEnd(f, f->lat, f->lon, TrueHeadingOf(f))
                                                                  : votedRunwayEnd(f);
     if (winner < 0) {
         f->landedOnWrongRunway = false;
@@ -154,9 +155,9 @@ void detectLandingRunway(pilot* f) {
     const int cleared = runwayEndNamed(f, f->RunwayArrival.name);
     if (!underWheels && cleared >= 0 && cleared != winner) {
         const double clearedScore =
-            ScoreLandingRunwaySample(f, cleared, nullptr, nullptr, nullptr, nullptr, f->lat, f->lon, f->heading);
+            ScoreLandingRunwaySample(f, cleared, nullptr, nullptr, nullptr, nullptr, f->lat, f->lon, TrueHeadingOf(f));
         const double winnerScore =
-            ScoreLandingRunwaySample(f, winner, nullptr, nullptr, nullptr, nullptr, f->lat, f->lon, f->heading);
+            ScoreLandingRunwaySample(f, winner, nullptr, nullptr, nullptr, nullptr, f->lat, f->lon, TrueHeadingOf(f));
         if (clearedScore <= winnerScore + kClearedRunwayMargin) winner = cleared;
     }
 

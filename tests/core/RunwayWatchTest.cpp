@@ -161,6 +161,32 @@ TEST_F(RunwayWatchTest, LandingIsDetectedOnTheRunwayActuallyUsed) {
     }
 }
 
+// The runways are laid out true; the aircraft's heading is magnetic. Near the magnetic
+// poles the two differ by more than the 60 degrees a roll along a runway may be off it:
+// with 65 degrees of variation either way the roll on 16L is still seen as one.
+TEST_F(RunwayWatchTest, TheRollIsJudgedAgainstTheRunwaysTrueCourseWhateverTheVariation) {
+    for (const float variation : {65.0f, -65.0f}) {
+        SCOPED_TRACE(variation);
+        resetFlight();
+        clearToLand(ksea_, k16C);
+        const Parser::runway& end = ksea_.runways[k16L];
+        for (double along = -5.0; along <= 1.0; along += 0.04) {
+            cachedElapsedTime += 1.0f;
+            const Point p = onRunway(end, along, 0.0);
+            pilotObj.lat = p.lat;
+            pilotObj.lon = p.lon;
+            pilotObj.magneticVariation = variation;
+            pilotObj.heading = std::fmod(end.heading + variation + 360.0f, 360.0f);  // magnetic
+            pilotObj.onGround = along >= 0.3 ? 1 : 0;
+            pilotObj.landedNotified = pilotObj.onGround == 1;
+            LandingRunway_Watch(&pilotObj);
+        }
+        EXPECT_EQ(pilotObj.landingRollRunwayEnd, k16L);
+        EXPECT_STREQ(pilotObj.RunwayArrival.name, "16L");
+        EXPECT_TRUE(pilotObj.landedOnWrongRunway);
+    }
+}
+
 TEST_F(RunwayWatchTest, AClearanceGivenJustBeforeTouchdownChoosesFromThePosition) {
     clearToLand(ksea_, k16R);
     flyLanding(ksea_.runways[k16L], 0.05);  // two samples before touchdown
