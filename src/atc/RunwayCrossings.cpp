@@ -8,6 +8,7 @@
 #include <string>
 
 #include "atc/DialogReconciler.h"
+#include "atc/RunwayCrossingExchange.h"
 #include "atc/TowerHandoff.h"
 #include "base/FlatEarth.h"
 #include "base/GeoConstants.h"
@@ -213,6 +214,38 @@ void DropEntriesOffAnotherRunway(pilot* flight) {
                                          EnteredOffAnotherRunway(flight, c);
                               }),
                list.end());
+}
+
+// Whether the route comes off the runway of `c` straight onto the departure runway and stays
+// on it to its end: the entry that DropEntriesOffAnotherRunway leaves out follows it.
+bool LeadsOntoDepartureRunway(const pilot* flight, const Crossing& c) {
+    if (c.isTakeoffRunwayEntry || c.routeIndex < 0) return false;
+    const auto& pts = flight->taxiPoints;
+    const auto& ends = flight->departureAirport.runways;
+    for (std::size_t e = 0; e < ends.size(); ++e) {
+        const auto& end = ends[e];
+        if (!IsTakeoff(flight, end.name)) continue;
+        const double band = RunwayBandNm(end);
+        const double length = RunwayLengthNm(flight->departureAirport, static_cast<int>(e));
+        const double cosRef = geo::CosDeg(end.lat);
+        const auto onIt = [&](const pilot::linePoint& p) {
+            const Offsets o = OffsetsFrom(p.lat, p.lon, end.lat, end.lon, end.heading, cosRef);
+            return std::fabs(o.perp) <= band && (length <= 0.0 || (o.along >= -0.0054 && o.along <= length + 0.0054));
+        };
+        std::size_t j = static_cast<std::size_t>(c.routeIndex) + 1;
+        while (j < pts.size() && !onIt(pts[j])) ++j;
+        if (j >= pts.size()) continue;
+        double crossedBand = kRunwayBandNm;
+        for (const auto& other : ends)
+            if (c.name == other.name) crossedBand = RunwayBandNm(other);
+        const pilot::linePoint& before = pts[j - 1];
+        const Offsets o = OffsetsFrom(before.lat, before.lon, c.centerLat, c.centerLon, c.runwayHeading, cosRef);
+        if (!(std::fabs(o.perp) <= crossedBand)) continue;
+        bool stays = true;
+        for (std::size_t k = j; k < pts.size() && stays; ++k) stays = onIt(pts[k]);
+        if (stays) return true;
+    }
+    return false;
 }
 
 void MapHoldShortBars(pilot* flight) {
@@ -491,4 +524,8 @@ void TaxiPathfinding_CompleteTakeoffRunwayEntryAtReadyPoint(pilot* f) {
         f->nextFrequencyName.clear();
         DialogReconciler_ForceReeval();
     }
+}
+
+bool RunwayCrossing_LeadsOntoDepartureRunway(const pilot* flight, const pilot::runwayCrossing& crossing) {
+    return flight != nullptr && LeadsOntoDepartureRunway(flight, crossing);
 }
