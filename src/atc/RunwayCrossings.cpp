@@ -303,6 +303,60 @@ void MapHoldShortBars(pilot* flight) {
     }
 }
 
+// A crossing with no hold line to stop at, whose stop is the route's point just outside the
+// runway's band, and whose segment comes into the band without reaching the centre line (a
+// route that comes onto the runway's side and runs on along it before it goes across to the
+// far side) meets the centre line farther on: its intersection, round which the hold-short
+// monitor calls a crossing without clearance, is where the route first reaches the centre
+// line while it stays in the band. Left at the band's edge it would lie a few tens of metres
+// from the stop, and an aircraft turning round towards that stop could pass within its
+// reach. A stop at a hold line lies well clear of that reach; a route that runs along the
+// runway and leaves it to the side it came from, and take-off entries (their ready point is
+// measured from it), keep theirs.
+void MoveIntersectionsOntoCentreLines(pilot* flight) {
+    if (flight == nullptr) return;
+    const auto& pts = flight->taxiPoints;
+    const auto& ends = flight->departureAirport.runways;
+    constexpr double kOnCentreLineNm = 0.001;
+    for (Crossing& c : flight->runwayCrossings) {
+        if (c.isTakeoffRunwayEntry || c.routeIndex < 0 || c.routeIndex + 1 >= static_cast<int>(pts.size())) continue;
+        const pilot::linePoint& from = pts[static_cast<std::size_t>(c.routeIndex)];
+        if (c.holdShortLat != from.lat || c.holdShortLon != from.lon) continue;  // a hold line's bar
+        double band = kRunwayBandNm;
+        for (const auto& end : ends)
+            if (c.name == end.name) band = RunwayBandNm(end);
+        const double cosRef = geo::CosDeg(c.centerLat);
+        const auto perpOf = [&](double lat, double lon) {
+            return OffsetsFrom(lat, lon, c.centerLat, c.centerLon, c.runwayHeading, cosRef).perp;
+        };
+        const double at = perpOf(c.isectLat, c.isectLon);
+        if (!(std::fabs(at) > kOnCentreLineNm) || !(std::fabs(at) <= band)) continue;
+        // The first route point clear of the band after j lies on the far side.
+        const auto goesAcross = [&](std::size_t j) {
+            for (; j < pts.size(); ++j) {
+                const double side = perpOf(pts[j].lat, pts[j].lon);
+                if (std::fabs(side) > band) return side * at < 0.0;
+            }
+            return false;
+        };
+        double lastLat = c.isectLat, lastLon = c.isectLon, last = at;
+        for (std::size_t j = static_cast<std::size_t>(c.routeIndex) + 2; j < pts.size(); ++j) {
+            const double next = perpOf(pts[j].lat, pts[j].lon);
+            if (next * last <= 0.0 || std::fabs(next) <= kOnCentreLineNm) {
+                if (!goesAcross(j)) break;
+                const double t = std::fabs(last - next) > 1e-12 ? std::clamp(last / (last - next), 0.0, 1.0) : 1.0;
+                c.isectLat = lastLat + t * (pts[j].lat - lastLat);
+                c.isectLon = lastLon + t * (pts[j].lon - lastLon);
+                break;
+            }
+            if (!(std::fabs(next) <= band)) break;  // off the runway again on the side it came from
+            lastLat = pts[j].lat;
+            lastLon = pts[j].lon;
+            last = next;
+        }
+    }
+}
+
 }  // namespace
 
 void DetectRunwayCrossings(pilot* flight) {
@@ -395,6 +449,7 @@ void DetectRunwayCrossings(pilot* flight) {
         flight->currentCrossingIndex = 0;
         list[0].approachConf = true;
     }
+    PlaceCrossingIntersectionsOnCentreLines(flight);
 }
 
 int TaxiPathfinding_ClassifyTakeoffRunwayEntry(const pilot* flight, const pilot::runwayCrossing& c) {
@@ -529,3 +584,5 @@ void TaxiPathfinding_CompleteTakeoffRunwayEntryAtReadyPoint(pilot* f) {
 bool RunwayCrossing_LeadsOntoDepartureRunway(const pilot* flight, const pilot::runwayCrossing& crossing) {
     return flight != nullptr && LeadsOntoDepartureRunway(flight, crossing);
 }
+
+void PlaceCrossingIntersectionsOnCentreLines(pilot* flight) { MoveIntersectionsOntoCentreLines(flight); }
