@@ -197,6 +197,45 @@ void ArrivalGround_DropRunwayExitCrossings(pilot* f) {
     if (removed) f->currentCrossingIndex = list.empty() ? -1 : 0;
 }
 
+namespace {
+
+// How far along the route (metres) a crossing's stop beside the runway may lie from where the
+// aircraft stands, clear of that runway, for the aircraft to hold where it stands instead.
+constexpr double kHoldWhereItStandsM = 60.0;
+
+// An aircraft that vacated its runway to the side away from its stand stands clear of the
+// runway, short of where its route goes back across it. Where no hold line stands the
+// crossing's stop is the route's point just beside the runway, a few tens of metres behind
+// the aircraft, and the way to it a turn back towards the runway wide enough to carry the
+// aircraft onto the runway past the stop before it is cleared. The aircraft holds where it
+// stands instead: it asks for the crossing there and turns back onto the runway cleared.
+void HoldWhereItStands(pilot* f) {
+    auto& list = f->runwayCrossings;
+    const auto& pts = f->taxiPoints;
+    if (list.empty() || pts.size() < 2 || taxiGuide.empty()) return;
+    pilot::runwayCrossing& c = list.front();
+    if (c.routeIndex < 1 || c.routeIndex >= static_cast<int>(pts.size())) return;
+    const pilot::linePoint& stop = pts[static_cast<std::size_t>(c.routeIndex)];
+    if (c.holdShortLat != stop.lat || c.holdShortLon != stop.lon) return;  // a hold line's bar
+    const auto perpOf = [&](const pilot::linePoint& p) {
+        return geo::FlatSignedPerp(geo::FlatOffsetWrapped(c.centerLat, c.centerLon, p.lat, p.lon, geo::kNmPerDegree),
+                                   c.runwayHeading);
+    };
+    const double atStop = perpOf(stop), atStart = perpOf(pts.front());
+    if (!(atStart * atStop > 0.0) || !(std::fabs(atStart) > std::fabs(atStop))) return;
+    double metres = 0.0;
+    for (int i = 1; i <= c.routeIndex; ++i)
+        metres += geo::FlatDistanceNm(pts[i - 1].lat, pts[i - 1].lon, pts[i].lat, pts[i].lon, pts[i].lat) * 1852.0;
+    if (metres > kHoldWhereItStandsM) return;
+    c.holdShortLat = taxiGuide.front().lat;
+    c.holdShortLon = taxiGuide.front().lon;
+    c.guideIndex = 0;
+    LogDebug(kTag, "crossing of runway %s held where the aircraft stands, %.0f m short of its stop", c.name.c_str(),
+             metres);
+}
+
+}  // namespace
+
 void ArrivalGround_BuildRoute(pilot* f) {
     f->taxiPoints.clear();
     f->runwayCrossings.clear();
@@ -215,14 +254,16 @@ void ArrivalGround_BuildRoute(pilot* f) {
     CopyText(departureRunway, sizeof departureRunway, f->departureRunway);
     std::snprintf(f->departureRunway, sizeof f->departureRunway, "%.4s", f->RunwayArrival.name);
     DetectRunwayCrossings(f);
-    CopyText(f->departureRunway, sizeof f->departureRunway, departureRunway);
-    std::swap(f->departureAirport, f->arrivalAirport);
     // Nothing takes off here: the runway landed on, crossed again on the way in, is crossed
     // as any other (held short, cleared across, reported vacated), never entered to line up
     // with a ready report at the departure runway's threshold, which lies at another airport.
     for (pilot::runwayCrossing& c : f->runwayCrossings) c.isTakeoffRunwayEntry = false;
+    PlaceCrossingIntersectionsOnCentreLines(f);
+    CopyText(f->departureRunway, sizeof f->departureRunway, departureRunway);
+    std::swap(f->departureAirport, f->arrivalAirport);
 
     ArrivalGround_DropRunwayExitCrossings(f);
+    HoldWhereItStands(f);
     LogDebug(kTag, "arrival route: %d taxi points, %d guide points, %d crossings",
              static_cast<int>(f->taxiPoints.size()), static_cast<int>(taxiGuide.size()),
              static_cast<int>(f->runwayCrossings.size()));

@@ -9,6 +9,7 @@
 #include "atc/ArrivalGround.h"
 #include "atc/RunwayRadioMessages.h"
 #include "atc/RunwayTraffic.h"
+#include "atc/TowerHandoff.h"
 #include "base/AutoFlyLink.h"
 #include "base/GeoConstants.h"
 #include "base/Log.h"
@@ -291,6 +292,7 @@ void Ground_AnnounceRunwayVacatedResponse(pilot* f) {
     if (pilot::runwayCrossing* vacated = crossingAt(f, i)) {
         const std::string name = vacated->name;
         const bool wasTakeoffEntry = vacated->isTakeoffRunwayEntry;
+        const bool ontoDepartureRunway = RunwayCrossing_LeadsOntoDepartureRunway(f, *vacated);
         pilot::runwayCrossing* next = crossingAt(f, i + 1);
         f->currentCrossingIndex = next ? i + 1 : -1;
         if (next) {
@@ -304,6 +306,15 @@ void Ground_AnnounceRunwayVacatedResponse(pilot* f) {
         }
         if (wasTakeoffEntry && !arrivalSide(f)) {
             holdAtDepartureRunway(f, name);
+            return;
+        }
+        // Off this runway the aircraft is on its departure runway, where its route ends:
+        // nothing is left to taxi to, and ground hands it to the tower for the take-off.
+        const double tower = f->departureAirport.towerFrequency;
+        if (ontoDepartureRunway && !arrivalSide(f) && tower > 0.0 && std::fabs(f->actualFrequency - tower) >= 0.5) {
+            HandOverTower(f);
+            f->isRadioBusy = 0;
+            TaxiArrows_InvalidateCache();
             return;
         }
     }

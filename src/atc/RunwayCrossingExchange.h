@@ -23,6 +23,10 @@ void Ground_HoldForLandingTrafficReadBack(pilot* flight);
 // dropped while airborne. Ground's reply follows when it has played.
 void Ground_AnnounceRunwayVacated(pilot* flight, const char* runway);
 void Ground_AnnounceRunwayVacatedResponse(pilot* flight);
+// Whether the route comes off the crossing's runway straight onto the departure runway and
+// stays on it to its end (that entry has no crossing of its own): once the crossing's
+// runway is vacated the aircraft is on its departure runway.
+bool RunwayCrossing_LeadsOntoDepartureRunway(const pilot* flight, const pilot::runwayCrossing& crossing);
 
 // Seconds the aircraft needs to reach and cross the runway of a crossing: from the
 // distance to the intersection and the ground speed, 40 to 75 s.

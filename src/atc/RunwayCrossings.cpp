@@ -8,6 +8,7 @@
 #include <string>
 
 #include "atc/DialogReconciler.h"
+#include "atc/RunwayCrossingExchange.h"
 #include "atc/TowerHandoff.h"
 #include "base/FlatEarth.h"
 #include "base/GeoConstants.h"
@@ -215,6 +216,38 @@ void DropEntriesOffAnotherRunway(pilot* flight) {
                list.end());
 }
 
+// Whether the route comes off the runway of `c` straight onto the departure runway and stays
+// on it to its end: the entry that DropEntriesOffAnotherRunway leaves out follows it.
+bool LeadsOntoDepartureRunway(const pilot* flight, const Crossing& c) {
+    if (c.isTakeoffRunwayEntry || c.routeIndex < 0) return false;
+    const auto& pts = flight->taxiPoints;
+    const auto& ends = flight->departureAirport.runways;
+    for (std::size_t e = 0; e < ends.size(); ++e) {
+        const auto& end = ends[e];
+        if (!IsTakeoff(flight, end.name)) continue;
+        const double band = RunwayBandNm(end);
+        const double length = RunwayLengthNm(flight->departureAirport, static_cast<int>(e));
+        const double cosRef = geo::CosDeg(end.lat);
+        const auto onIt = [&](const pilot::linePoint& p) {
+            const Offsets o = OffsetsFrom(p.lat, p.lon, end.lat, end.lon, end.heading, cosRef);
+            return std::fabs(o.perp) <= band && (length <= 0.0 || (o.along >= -0.0054 && o.along <= length + 0.0054));
+        };
+        std::size_t j = static_cast<std::size_t>(c.routeIndex) + 1;
+        while (j < pts.size() && !onIt(pts[j])) ++j;
+        if (j >= pts.size()) continue;
+        double crossedBand = kRunwayBandNm;
+        for (const auto& other : ends)
+            if (c.name == other.name) crossedBand = RunwayBandNm(other);
+        const pilot::linePoint& before = pts[j - 1];
+        const Offsets o = OffsetsFrom(before.lat, before.lon, c.centerLat, c.centerLon, c.runwayHeading, cosRef);
+        if (!(std::fabs(o.perp) <= crossedBand)) continue;
+        bool stays = true;
+        for (std::size_t k = j; k < pts.size() && stays; ++k) stays = onIt(pts[k]);
+        if (stays) return true;
+    }
+    return false;
+}
+
 void MapHoldShortBars(pilot* flight) {
     const auto& pts = flight->taxiPoints;
     const auto& bars = flight->departureAirport.holdShortPoints;
@@ -267,6 +300,60 @@ void MapHoldShortBars(pilot* flight) {
         c.holdShortLat = barLat;
         c.holdShortLon = barLon;
         c.guideIndex = guideIndex;
+    }
+}
+
+// A crossing with no hold line to stop at, whose stop is the route's point just outside the
+// runway's band, and whose segment comes into the band without reaching the centre line (a
+// route that comes onto the runway's side and runs on along it before it goes across to the
+// far side) meets the centre line farther on: its intersection, round which the hold-short
+// monitor calls a crossing without clearance, is where the route first reaches the centre
+// line while it stays in the band. Left at the band's edge it would lie a few tens of metres
+// from the stop, and an aircraft turning round towards that stop could pass within its
+// reach. A stop at a hold line lies well clear of that reach; a route that runs along the
+// runway and leaves it to the side it came from, and take-off entries (their ready point is
+// measured from it), keep theirs.
+void MoveIntersectionsOntoCentreLines(pilot* flight) {
+    if (flight == nullptr) return;
+    const auto& pts = flight->taxiPoints;
+    const auto& ends = flight->departureAirport.runways;
+    constexpr double kOnCentreLineNm = 0.001;
+    for (Crossing& c : flight->runwayCrossings) {
+        if (c.isTakeoffRunwayEntry || c.routeIndex < 0 || c.routeIndex + 1 >= static_cast<int>(pts.size())) continue;
+        const pilot::linePoint& from = pts[static_cast<std::size_t>(c.routeIndex)];
+        if (c.holdShortLat != from.lat || c.holdShortLon != from.lon) continue;  // a hold line's bar
+        double band = kRunwayBandNm;
+        for (const auto& end : ends)
+            if (c.name == end.name) band = RunwayBandNm(end);
+        const double cosRef = geo::CosDeg(c.centerLat);
+        const auto perpOf = [&](double lat, double lon) {
+            return OffsetsFrom(lat, lon, c.centerLat, c.centerLon, c.runwayHeading, cosRef).perp;
+        };
+        const double at = perpOf(c.isectLat, c.isectLon);
+        if (!(std::fabs(at) > kOnCentreLineNm) || !(std::fabs(at) <= band)) continue;
+        // The first route point clear of the band after j lies on the far side.
+        const auto goesAcross = [&](std::size_t j) {
+            for (; j < pts.size(); ++j) {
+                const double side = perpOf(pts[j].lat, pts[j].lon);
+                if (std::fabs(side) > band) return side * at < 0.0;
+            }
+            return false;
+        };
+        double lastLat = c.isectLat, lastLon = c.isectLon, last = at;
+        for (std::size_t j = static_cast<std::size_t>(c.routeIndex) + 2; j < pts.size(); ++j) {
+            const double next = perpOf(pts[j].lat, pts[j].lon);
+            if (next * last <= 0.0 || std::fabs(next) <= kOnCentreLineNm) {
+                if (!goesAcross(j)) break;
+                const double t = std::fabs(last - next) > 1e-12 ? std::clamp(last / (last - next), 0.0, 1.0) : 1.0;
+                c.isectLat = lastLat + t * (pts[j].lat - lastLat);
+                c.isectLon = lastLon + t * (pts[j].lon - lastLon);
+                break;
+            }
+            if (!(std::fabs(next) <= band)) break;  // off the runway again on the side it came from
+            lastLat = pts[j].lat;
+            lastLon = pts[j].lon;
+            last = next;
+        }
     }
 }
 
@@ -362,6 +449,7 @@ void DetectRunwayCrossings(pilot* flight) {
         flight->currentCrossingIndex = 0;
         list[0].approachConf = true;
     }
+    PlaceCrossingIntersectionsOnCentreLines(flight);
 }
 
 int TaxiPathfinding_ClassifyTakeoffRunwayEntry(const pilot* flight, const pilot::runwayCrossing& c) {
@@ -492,3 +580,9 @@ void TaxiPathfinding_CompleteTakeoffRunwayEntryAtReadyPoint(pilot* f) {
         DialogReconciler_ForceReeval();
     }
 }
+
+bool RunwayCrossing_LeadsOntoDepartureRunway(const pilot* flight, const pilot::runwayCrossing& crossing) {
+    return flight != nullptr && LeadsOntoDepartureRunway(flight, crossing);
+}
+
+void PlaceCrossingIntersectionsOnCentreLines(pilot* flight) { MoveIntersectionsOntoCentreLines(flight); }

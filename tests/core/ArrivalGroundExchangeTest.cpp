@@ -599,6 +599,59 @@ TEST_F(ArrivalGroundExchangeTest, ARouteOfOneNodeLeadsOnToTheStand) {
     EXPECT_GE(taxiGuide.size(), 2u);
 }
 
+// Balmaceda (SCBA), no hold line anywhere: an aircraft that landed on 09 and left it to the
+// south on taxiway N, 55 m from the centre line, is taxied to Terminal 3 on the north side
+// back across 09, whose way runs along the runway's south side to where it goes across. It
+// holds where it stands, clear of the runway, and asks for the crossing there, rather than
+// turning back 25 m to the route's point beside the runway (a turn wide enough to carry it
+// onto 09 uncleared); the crossing's intersection is where the route goes over the centre
+// line, not the point 45 m from that stop where it comes onto the runway's side.
+TEST_F(ArrivalGroundExchangeTest, AnAircraftOffItsRunwayOnTheFarSideHoldsWhereItStands) {
+    const realtaxi::Excerpt& cut = realtaxi::excerpt(VORLANE_SOURCE_DIR);
+    if (cut.path.empty()) GTEST_SKIP() << "no shared apt.dat";
+    ASSERT_TRUE(realtaxi::read(cut, "SCBA", &pilotObj.arrivalAirport));
+    const Parser& m = pilotObj.arrivalAirport;
+    const Parser::runway* r09 = nullptr;
+    for (const auto& e : m.runways)
+        if (std::strcmp(e.name, "09") == 0) r09 = &e;
+    ASSERT_NE(r09, nullptr);
+    CopyText(pilotObj.RunwayArrival.name, sizeof pilotObj.RunwayArrival.name, "09");
+    pilotObj.RunwayArrival.lat = r09->lat;
+    pilotObj.RunwayArrival.lon = r09->lon;
+    pilotObj.RunwayArrival.heading = r09->heading;
+    pilotObj.lat = -45.9165880;
+    pilotObj.lon = -71.6962880;
+    pilotObj.heading = 170.0f;
+    pilotObj.HandoffTorreComunicato = true;
+    pilotObj.targetRunwayVacated = 1;
+    const Parser::parking* terminal = nullptr;
+    for (const auto& p : m.parkings)
+        if (p.name == "Terminal 3") terminal = &p;
+    ASSERT_NE(terminal, nullptr);
+    ArrivalGround_TakeParking(&pilotObj, *terminal);
+    ArrivalGround_BuildRoute(&pilotObj);
+    ASSERT_EQ(pilotObj.runwayCrossings.size(), 1u);
+    pilot::runwayCrossing& c = pilotObj.runwayCrossings[0];
+    EXPECT_EQ(c.name, "09");
+    ASSERT_EQ(c.guideIndex, 0);
+    EXPECT_LT(geo::FlatMetresF(c.holdShortLat, c.holdShortLon, pilotObj.lat, pilotObj.lon), 3.0f)
+        << "held where it stands";
+    const double perp = geo::FlatSignedPerp(
+        geo::FlatOffsetWrapped(r09->lat, r09->lon, c.isectLat, c.isectLon, geo::kNmPerDegree), r09->heading);
+    EXPECT_LT(std::fabs(perp) * 1852.0, 2.0) << "the intersection is on the centre line";
+
+    // Stopped where it stands, it is holding short: no call, the crossing may be asked for.
+    CopyText(pilotObj.nomeVolo, "N738VL");
+    pilotObj.isTaxiingApproved = 1;
+    pilotObj.onGround = 1;
+    pilotObj.speed = 0.0f;
+    pilotObj.isRadioBusy = 0;
+    pipeline.clear();
+    CheckIsOnHoldShortRunway(&pilotObj);
+    EXPECT_TRUE(c.holdShortReached);
+    EXPECT_TRUE(pipeline.isEmpty());
+}
+
 // The readback approves the arrival taxi and ends the service; it goes on ground, or on the
 // tower where the arrival airport has no ground frequency, or, by a pilot who never called
 // that tower, on whatever frequency the taxi instruction reached him.

@@ -1710,6 +1710,62 @@ TEST_F(CrossingGeometryTest, AnEntryStraightOffAnotherRunwayHasNoHoldShortOfItsO
     }
 }
 
+// An arrival that vacated 09L to the south and goes back across it to the north, where no
+// hold line stands: its stop is the route's point just outside the runway's band, and the
+// route comes onto the runway's side and runs on along it 0.1 nm before it reaches the centre
+// line and goes across. The crossing's intersection is where the route reaches the centre
+// line, not where it comes into the band 0.03 nm from the stop: the aircraft turning round
+// towards the stop, off the runway, is not called for crossing without clearance, and stops
+// there; one that goes on along the route onto the runway uncleared is called; one cleared at
+// the stop has vacated 09L once across it to the north.
+TEST_F(CrossingGeometryTest, AStopBesideTheRunwayIsNotInTheReachOfItsCrossingsCall) {
+    route({{-0.03, 0.5}, {-0.016, 0.5}, {-0.01, 0.47}, {-0.005, 0.44}, {0.0, 0.4}, {0.03, 0.45}, {0.06, 0.5}});
+    guideFromRoute();
+    DetectRunwayCrossings(&pilotObj);
+    ASSERT_EQ(crossingNames(), std::vector<std::string>{"09L"});
+    pilot::runwayCrossing& c = pilotObj.runwayCrossings[0];
+    EXPECT_EQ(c.routeIndex, 1);
+    EXPECT_NEAR(c.isectLat * 60.0, 0.0, 1e-4);
+    EXPECT_NEAR(c.isectLon * 60.0, 0.4, 1e-4);
+
+    CopyText(pilotObj.nomeVolo, "N738VL");
+    pilotObj.HandoffTorreComunicato = true;
+    pilotObj.isTaxiingApproved = 1;
+    pilotObj.onGround = 1;
+    const auto at = [&](double northNm, double eastNm, float speed) {
+        pilotObj.lat = northNm / 60.0;
+        pilotObj.lon = eastNm / 60.0;
+        pilotObj.speed = speed;
+        pilotObj.isRadioBusy = 0;
+        CheckIsOnHoldShortRunway(&pilotObj);
+    };
+    pipeline.clear();
+    at(-0.018, 0.478, 5.0f);  // turning round towards the stop, 0.011 nm from where the route enters the band
+    EXPECT_EQ(pipeline.size(), 0);
+    EXPECT_FALSE(c.holdShortReached);
+    at(-0.016, 0.5, 0.0f);
+    EXPECT_TRUE(c.holdShortReached);
+    EXPECT_EQ(pipeline.size(), 0);
+
+    c.holdShortReached = false;
+    at(-0.001, 0.41, 5.0f);  // on along the route, uncleared, near the centre line
+    ASSERT_EQ(pipeline.size(), 1);
+    EXPECT_EQ(pipeline.peekNext().id, 889);
+    pipeline.clear();
+
+    c.crossingCleared = true;
+    c.holdShortReached = true;
+    const auto& pts = pilotObj.taxiPoints;
+    for (std::size_t i = 1; i + 1 < pts.size() && !c.runwayVacated; ++i)
+        for (int step = 0; step < 10; ++step) {  // along the route, a few metres a frame
+            pilotObj.lat = pts[i].lat + (pts[i + 1].lat - pts[i].lat) * step / 10.0;
+            pilotObj.lon = pts[i].lon + (pts[i + 1].lon - pts[i].lon) * step / 10.0;
+            RunwayCrossing_Track(&pilotObj);
+        }
+    EXPECT_TRUE(c.runwayVacated);
+    EXPECT_GT(pilotObj.lat * 60.0, 0.014) << "vacated across the runway, north of it";
+}
+
 }  // namespace
 
 namespace {

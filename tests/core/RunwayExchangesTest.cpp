@@ -405,6 +405,61 @@ TEST_F(RunwayExchangesTest, VacatedReportAndReplies) {
     }
 }
 
+// The last crossing vacated on a departure whose route comes off that runway straight onto
+// the departure runway and stays on it to its end (the entry there has no crossing of its
+// own): the aircraft is on its departure runway, and ground hands it to the tower instead of
+// sending it on to the runway it is on. A route that leaves the departure runway again, or a
+// pilot already on the tower, hears the plain reply.
+TEST_F(RunwayExchangesTest, VacatedOntoTheDepartureRunwayIsHandedToTheTower) {
+    // Runway 16L crosses 09 1 nm from its threshold; the route comes south along 16L onto 09
+    // and runs east along 09.
+    const double lon16 = kLon09 + 1.0 / kNmPerDegLon;
+    const auto east = [&](double nm) { return lon16 + nm / kNmPerDegLon; };
+    struct Case {
+        const char* what;
+        double endLat;  // the route's last point, 0.5 nm east along 09 or off it to the north
+        double tuned;
+        bool handedOver;
+    };
+    const Case cases[] = {
+        {"on the departure runway to the route's end", kLat, kGround, true},
+        {"the route leaves the departure runway again", kLat + 0.1 / 60.0, kGround, false},
+        {"already on the tower", kLat, kTower, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        pilotObj.runwayCrossings.clear();
+        pilotObj.currentCrossingIndex = -1;
+        pilotObj.taxiPoints.clear();
+        pilot::runwayCrossing& c = addCrossing("16L");
+        c.centerLon = static_cast<float>(lon16);
+        c.runwayHeading = 180.0f;
+        c.routeIndex = 0;
+        c.crossingCleared = true;
+        pilotObj.AddTaxiPoint(0, 0, 0, "N", 0, kLat + 0.1 / 60.0, lon16);
+        pilotObj.AddTaxiPoint(0, 0, 0, "16L", 0, kLat + 0.02 / 60.0, lon16);  // on 16L, beside 09
+        pilotObj.AddTaxiPoint(0, 0, 0, "09", 0, kLat, east(0.05));
+        pilotObj.AddTaxiPoint(0, 0, 0, "09", 0, k.endLat, east(0.5));
+        pilotObj.actualFrequency = k.tuned;
+        pilotObj.isRadioBusy = 1;
+        Ground_AnnounceRunwayVacatedResponse(&pilotObj);
+        const messaggio m = only();
+        EXPECT_EQ(pilotObj.currentCrossingIndex, -1);
+        EXPECT_EQ(pilotObj.isRadioBusy, 0);
+        EXPECT_EQ(pilotObj.taxiPoints.size(), 4u) << "the route to its end stays";
+        if (k.handedOver) {
+            EXPECT_EQ(m.id, 882);
+            EXPECT_TRUE(contains(m.text, "tower")) << m.text;
+            EXPECT_FALSE(contains(m.text, "continue taxi")) << m.text;
+            EXPECT_STREQ(m.response, "Contact tower on #119.900#, N738VL.");
+            EXPECT_TRUE(m.confirm);
+        } else {
+            EXPECT_STREQ(m.text, "N738VL, continue taxi to runway *09*.");
+        }
+    }
+    pilotObj.actualFrequency = kGround;
+}
+
 // The ready call, then the clearance with the wind as the main tick cached it, its
 // readback and the cleared state.
 TEST_F(RunwayExchangesTest, ReadyCallClearanceWithWindAndReadback) {

@@ -618,9 +618,10 @@ seconds 2
 // intersection departure). From N west of runway 01, a VFR pilot who follows the lights is
 // told to hold short of 12 and is cleared across it; the lights lead along 12 onto 07 with
 // no place to hold short of 07 between them. Once 12 is reported vacated, ground hands the
-// aircraft to the tower, where the take-off exchange is offered and answered. The pilot sat
-// on 07 with nothing to ask for: the entry onto 07 waited for a clearance of its own that
-// could only be asked for at its bar, on runway 12 behind the aircraft.
+// aircraft to the tower (it is on 07: no "continue taxi" to it), where the take-off exchange
+// is offered and answered. The pilot sat on 07 with nothing to ask for: the entry onto 07
+// waited for a clearance of its own that could only be asked for at its bar, on runway 12
+// behind the aircraft.
 TEST(RealAirportsScenario, AtPuntaArenasARouteOffRunway12Onto07EndsWithTheTakeoffExchange) {
     if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
     const std::string work = testsupport::makeTempDir("realentry-scci");
@@ -676,6 +677,9 @@ expect text "cleared for takeoff" within 60
         {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin",
          VORLANE_XPL, "--scenario", scenario, "--fps", "10", "--xp", "12", "--verbose"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    // Off 12 the aircraft is on 07: ground hands it to the tower, and sends it on to no runway.
+    EXPECT_EQ(run.output.find("continue taxi to runway"), std::string::npos) << run.output;
 
     // The lights ended at 12's bar, then on 07's centre line where the route ends.
     const std::vector<std::pair<double, double>> stops = lightStops(run.output);
