@@ -471,12 +471,24 @@ std::vector<TaxiNodeCandidate> CollectRunwayExitCandidates(const Parser& airport
     std::vector<float> best(static_cast<std::size_t>(n), kNoCost);
     std::vector<int> candidateOf(static_cast<std::size_t>(n), -1);
 
+    // A network built from the painted lines (no route edge read) marks no node as a runway's,
+    // though its taxiway lines end on the runways' centre lines: there a node on the runway's
+    // pavement, within half its width of the centre line, is where an exit leaves it.
+    bool paintedOnly = airport.taxiEdges.empty();
+    for (int i = 0; i < n && paintedOnly; ++i) paintedOnly = !nodes[i].isRunway;
+    float halfWidth = 0.0f;
+    if (paintedOnly && rw.endIndex >= 0 && rw.endIndex < static_cast<int>(airport.runways.size()))
+        halfWidth = airport.runways[static_cast<std::size_t>(rw.endIndex)].width / 2.0f;
+    const auto onRunway = [&](int i) {
+        return nodes[i].isRunway || (std::fabs(cross[i]) < halfWidth && along[i] >= 0.0f && along[i] <= rw.lengthM);
+    };
+
     // Step 1: a bounded search from each runway node ahead of minAlong.
     std::vector<float> dist(static_cast<std::size_t>(n), kNoCost);
     std::vector<int> touched;
     WorkSlice work(budget);
     for (int i = 0; i < n; ++i) {
-        if (!nodes[i].isRunway || !graph.hasEdges(i)) continue;
+        if (!onRunway(i) || !graph.hasEdges(i)) continue;
         const float h = along[i];
         if (!(h >= minAlong - 70.0f && h <= rw.lengthM + 350.0f && std::fabs(cross[i]) <= 55.0f)) continue;
         for (int t : touched) dist[t] = kNoCost;

@@ -1239,6 +1239,47 @@ TEST_F(DepartureTaxiTest, RunwayExitLeadsToWhereTheAircraftHoldsClearOfANarrowRu
     }
 }
 
+// Yarmouth (tests/fixtures/apt/CYQI.dat) has no taxi network in its data: the plugin builds
+// one from the painted lines, and no node of it is marked as a runway's, though two taxiway
+// lines end on runway 06/24's centre line and two on 15/33's. From a roll-out on any end,
+// 100 to 400 m past its threshold, the runway-exit route leaves by one of those lines: no leg
+// of it runs over the grass, and the aircraft at its end is off the runway.
+TEST_F(DepartureTaxiTest, RunwayExitLeavesByAPaintedLineWhereNoNodeIsTheRunways) {
+    ASSERT_EQ(read(pilotObj.departureAirport, aptfixture::fixturePath("CYQI.dat"), "CYQI"), 1);
+    pilotObj.arrivalAirport = pilotObj.departureAirport;
+    const Parser& m = pilotObj.departureAirport;
+    for (const Parser::linePoint& n : m.puntiTaxi) ASSERT_FALSE(n.isRunway);
+    for (const char* runway : {"06", "24", "15", "33"}) {
+        const Parser::runway& r = end(runway);
+        for (double along = 100.0; along <= 400.0; along += 100.0) {
+            std::snprintf(pilotObj.RunwayArrival.name, sizeof pilotObj.RunwayArrival.name, "%s", runway);
+            pilotObj.RunwayArrival.lat = static_cast<float>(r.lat);
+            pilotObj.RunwayArrival.lon = static_cast<float>(r.lon);
+            pilotObj.RunwayArrival.heading = r.heading;
+            realtaxi::onCentreLine(r, along, &pilotObj.lat, &pilotObj.lon);
+            pilotObj.heading = r.heading;
+            ASSERT_TRUE(TracciaTaxiPathToRunwayExit(&pilotObj)) << runway << " from " << along << " m";
+            const std::vector<pilot::linePoint> route = pilotObj.taxiPoints;
+            ASSERT_GE(route.size(), 2u) << runway << " from " << along << " m";
+            std::string text;
+            for (const pilot::linePoint& p : route) {
+                const geo::FlatOffset o = geo::FlatOffsetWrapped(r.lat, r.lon, p.lat, p.lon, 60.0);
+                const double h = r.heading * geo::kDegToRad;
+                const double a = (std::cos(h) * o.north + std::sin(h) * o.east) * 1852.0;
+                const double c = geo::FlatSignedPerp(o, r.heading) * 1852.0;
+                text += " (" + std::to_string(std::lround(a)) + "," + std::to_string(std::lround(c)) + ")";
+            }
+            for (std::size_t i = 0; i + 1 < route.size(); ++i)
+                EXPECT_LE(VK::TaxiPath::TaxiPavementGapM(m, route[i].lat, route[i].lon, route[i + 1].lat,
+                                                         route[i + 1].lon, 0.0),
+                          VK::TaxiPath::kOffPavementM)
+                    << runway << " from " << along << " m, leg " << i << ":" << text;
+            EXPECT_TRUE(ArrivalRunwayVacatedAt(&pilotObj, route.back().lat, route.back().lon))
+                << runway << " from " << along << " m:" << text;
+        }
+    }
+}
+
 // The way into a ramp start keeps to the pavement wherever a way over it exists, without
 // turning back on itself:
 // - Puerto Aysen (tests/fixtures/apt/SCPF.dat), "Start 3" from runway 01 onto taxiway A: a
