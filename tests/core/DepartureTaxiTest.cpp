@@ -651,7 +651,8 @@ TEST_F(DepartureTaxiTest, PaintedLinesThatMissTheRunwayEndLeadOntoTheRunwayWhere
     const auto& pts = pilotObj.taxiPoints;
     ASSERT_GE(pts.size(), 2u);
     EXPECT_LT(TaxiDistanceNm(pts.front().lat, pts.front().lon, pilotObj.lat, pilotObj.lon), 0.08);
-    const VK::TaxiPath::detail::TaxiRunwayRef rw = VK::TaxiPath::detail::FindAssignedRunway(pilotObj.departureAirport, "03");
+    const VK::TaxiPath::detail::TaxiRunwayRef rw =
+        VK::TaxiPath::detail::FindAssignedRunway(pilotObj.departureAirport, "03");
     float along = 0.0f, cross = 0.0f;
     VK::TaxiPath::detail::RunwayFrame(rw, pts.back().lat, pts.back().lon, &along, &cross);
     EXPECT_LE(std::fabs(cross), r.width / 2.0f) << "on the runway's pavement";
