@@ -583,6 +583,32 @@ struct DepartureWork {
     std::vector<TaxiTrafficAircraft> traffic;
 };
 
+// Of a network the reader built from the painted lines (no taxi route rows, no edges read),
+// the nodes on the departure runway's pavement (within half its width of its centre line;
+// 26 m when the width is unknown) that leave at least half its length ahead for the
+// take-off, nearest its end first. None for a network of taxi route rows, or without a
+// runway end.
+std::vector<int> DepartureRunwayNodes(const pilot* flight) {
+    const Parser& airport = flight->departureAirport;
+    std::vector<int> out;
+    const pilot::runwayInfo& slot = flight->RunwayDeparture;
+    if (!airport.taxiEdges.empty() || (slot.lat == 0.0f && slot.lon == 0.0f)) return out;
+    const detail::TaxiRunwayRef rw = detail::FindAssignedRunway(airport, flight->departureRunway);
+    if (!rw.found || !(rw.lengthM > 0.0f)) return out;
+    const float width = airport.runways[static_cast<std::size_t>(rw.endIndex)].width;
+    const float halfWidth = width > 0.0f ? width / 2.0f : kRunwayBandM;
+    std::vector<std::pair<float, int>> along;
+    for (int i = 0; i < static_cast<int>(airport.puntiTaxi.size()); ++i) {
+        float a = 0.0f, cross = 0.0f;
+        detail::RunwayFrame(rw, airport.puntiTaxi[i].lat, airport.puntiTaxi[i].lon, &a, &cross);
+        if (std::fabs(cross) <= halfWidth && a >= 0.0f && a <= rw.lengthM / 2.0f) along.push_back({a, i});
+    }
+    std::stable_sort(along.begin(), along.end(),
+                     [](const std::pair<float, int>& x, const std::pair<float, int>& y) { return x.first < y.first; });
+    for (const auto& p : along) out.push_back(p.second);
+    return out;
+}
+
 // Stage 2: the local search to the cheapest hold-short bar, else to the runway node nearest
 // the runway end, from the node nearest the aircraft but avoidStart (-1: any), which goes to
 // startOut (when given). True when it gave up on the request's work limit (no route then).
@@ -605,13 +631,9 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart =
     const float bearing = slot.heading >= 0.0f ? slot.heading : 10.0f * static_cast<float>(slot.id);
     pilot::flightPlanLoc rwyPoint;
     DisegnaTraiettoria(slot.lat, slot.lon, bearing, slot.thresholdMeters / 1852.0f / 1.5f, &rwyPoint, flight);
-    const std::vector<int> runwayNodes = NodesNear(flight, rwyPoint.lat, rwyPoint.lon);
-    if (runwayNodes.empty()) return false;
+    std::vector<int> runwayNodes = NodesNear(flight, rwyPoint.lat, rwyPoint.lon);
 
-    std::vector<int> fromRunway;
-    DepartureTaxi_Flood(flight, runwayNodes, nullptr, &fromRunway);
     std::vector<char> reachable(n, 0);
-    for (int i = 0; i < n; ++i) reachable[i] = fromRunway[i] != -2 && i != avoidStart;
     const auto sq = [&](int i) {
         const double dl = nodes[i].lat - flight->lat, dg = nodes[i].lon - flight->lon;
         return dl * dl + dg * dg;
@@ -629,28 +651,51 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart =
                                        kMetresPerDegree) <= kDepartureMaxStartGapM;
     };
     int bestStart = -1;
-    for (int i : aircraftNodes)
-        if (reachable[i] && clear(i) && (bestStart < 0 || sq(i) < sq(bestStart))) bestStart = i;
-    if (bestStart < 0)
-        for (int i = 0; i < n; ++i)
-            if (reachable[i] && withinReach(i) && clear(i) && (bestStart < 0 || sq(i) < sq(bestStart))) bestStart = i;
-    if (bestStart < 0)
+    double startGapM = 0.0;
+    // The start node among those the flood from the runway nodes reaches; false when none
+    // lies within kDepartureMaxStartGapM of the aircraft.
+    const auto startFrom = [&](const std::vector<int>& sources) {
+        std::vector<int> fromRunway;
+        DepartureTaxi_Flood(flight, sources, nullptr, &fromRunway);
+        for (int i = 0; i < n; ++i) reachable[i] = fromRunway[i] != -2 && i != avoidStart;
+        bestStart = -1;
         for (int i : aircraftNodes)
-            if (reachable[i] && (bestStart < 0 || sq(i) < sq(bestStart))) bestStart = i;
-    if (bestStart < 0)
-        for (int i = 0; i < n; ++i)
-            if (reachable[i] && (bestStart < 0 || sq(i) < sq(bestStart))) bestStart = i;
-    if (bestStart < 0) {
-        if (developerDEBUG) LogRaw("Vorlane:Dijkstra pathfinding — no connected start node found\n");
-        return false;
-    }
-    const double startGapM = geo::FlatDistanceScaled(flight->lat, flight->lon, nodes[bestStart].lat,
-                                                     nodes[bestStart].lon, geo::CosDeg(flight->lat), kMetresPerDegree);
-    if (!(startGapM <= kDepartureMaxStartGapM)) {
-        if (developerDEBUG)
-            LogRaw("Vorlane:Dijkstra pathfinding — nearest connected start node %d is %.0fm from the aircraft\n",
-                   bestStart, startGapM);
-        return false;
+            if (reachable[i] && clear(i) && (bestStart < 0 || sq(i) < sq(bestStart))) bestStart = i;
+        if (bestStart < 0)
+            for (int i = 0; i < n; ++i)
+                if (reachable[i] && withinReach(i) && clear(i) && (bestStart < 0 || sq(i) < sq(bestStart)))
+                    bestStart = i;
+        if (bestStart < 0)
+            for (int i : aircraftNodes)
+                if (reachable[i] && (bestStart < 0 || sq(i) < sq(bestStart))) bestStart = i;
+        if (bestStart < 0)
+            for (int i = 0; i < n; ++i)
+                if (reachable[i] && (bestStart < 0 || sq(i) < sq(bestStart))) bestStart = i;
+        if (bestStart < 0) {
+            if (developerDEBUG) LogRaw("Vorlane:Dijkstra pathfinding — no connected start node found\n");
+            return false;
+        }
+        startGapM = geo::FlatDistanceScaled(flight->lat, flight->lon, nodes[bestStart].lat, nodes[bestStart].lon,
+                                            cosAircraft, kMetresPerDegree);
+        if (!(startGapM <= kDepartureMaxStartGapM)) {
+            if (developerDEBUG)
+                LogRaw("Vorlane:Dijkstra pathfinding — nearest connected start node %d is %.0fm from the aircraft\n",
+                       bestStart, startGapM);
+            return false;
+        }
+        return true;
+    };
+    if (runwayNodes.empty() || !startFrom(runwayNodes)) {
+        // A network of painted lines may never come near the runway's end: the lines of the
+        // aircraft's apron then lead onto the runway further down, or nowhere near it. The
+        // route goes to where they meet the departure runway (a node on its pavement), the
+        // take-off going from there.
+        runwayNodes = DepartureRunwayNodes(flight);
+        if (runwayNodes.empty() || !startFrom(runwayNodes)) return false;
+        std::vector<int> reached;
+        for (int i : runwayNodes)
+            if (reachable[i]) reached.push_back(i);
+        runwayNodes = std::move(reached);
     }
 
     // A start whose straight leg from an aircraft on the pavement runs over grass gives way

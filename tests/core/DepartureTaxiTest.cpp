@@ -635,6 +635,33 @@ TEST_F(DepartureTaxiTest, BeforeTheTaxiClearanceTheHoldingPointIsAtTheRunwaysBar
     }
 }
 
+// Chiang Rai (tests/fixtures/apt/VTCT.dat): a taxi network the plugin builds from the
+// painted lines, whose apron lines never come near runway 03's end (the nearest lines there
+// lie beside the runway, joined to nothing the apron reaches) but lead onto the runway
+// 1.3 km down it, leaving 1.7 km of its 3 km ahead. The route from the ramp ends where they
+// meet the runway, and that entry is the take-off runway's (the tower lines the aircraft up
+// there); before, there was no route at all and AutoFly held at the stand.
+TEST_F(DepartureTaxiTest, PaintedLinesThatMissTheRunwayEndLeadOntoTheRunwayWhereTheyMeetIt) {
+    ASSERT_EQ(read(pilotObj.departureAirport, aptfixture::fixturePath("VTCT.dat"), "VTCT"), 1);
+    ASSERT_TRUE(pilotObj.departureAirport.taxiEdges.empty()) << "a network of painted lines";
+    departFrom("Ramp", "03");
+    const Parser::runway& r = end("03");
+    pilotObj.RunwayDeparture.thresholdMeters = r.displacedThreshold;
+    departureWithCrossings();
+    const auto& pts = pilotObj.taxiPoints;
+    ASSERT_GE(pts.size(), 2u);
+    EXPECT_LT(TaxiDistanceNm(pts.front().lat, pts.front().lon, pilotObj.lat, pilotObj.lon), 0.08);
+    const VK::TaxiPath::detail::TaxiRunwayRef rw =
+        VK::TaxiPath::detail::FindAssignedRunway(pilotObj.departureAirport, "03");
+    float along = 0.0f, cross = 0.0f;
+    VK::TaxiPath::detail::RunwayFrame(rw, pts.back().lat, pts.back().lon, &along, &cross);
+    EXPECT_LE(std::fabs(cross), r.width / 2.0f) << "on the runway's pavement";
+    EXPECT_GT(along, 1000.0f);
+    EXPECT_LT(along, rw.lengthM / 2.0f) << "half the runway or more ahead";
+    ASSERT_FALSE(pilotObj.runwayCrossings.empty());
+    EXPECT_TRUE(pilotObj.runwayCrossings.back().isTakeoffRunwayEntry);
+}
+
 // A stand on a part of the network that does not lead to the departure runway: the local
 // search starts at the node nearest the aircraft that does, when it lies at most 300 m away.
 // At SCPC the nearest such node is 287 m from hangar stand 5 and 418 m from apron stand 1;
