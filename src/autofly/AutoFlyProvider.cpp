@@ -411,6 +411,10 @@ void taxiTarget(AutoFlyTarget* t, const Choice& c) {
                                                                                               : "no taxi network");
         return;
     }
+    // The way in is about to be laid: the answer that lays it waits for its searches, which
+    // end within a few frames (without a ground frequency, from the frame the runway is
+    // vacated). Should they find no route, the hold after them warns.
+    if (ArrivalTaxi_AnswerHeld()) return;
     // Once for each hold: a taxi whose guide is missing holds where it stands.
     if (!state.missingWarned) {
         state.missingWarned = true;

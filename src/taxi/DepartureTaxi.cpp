@@ -1801,6 +1801,8 @@ bool ArrivalTaxi_HoldAnswer(pilot* flight, void (*answer)(pilot*)) {
     return true;
 }
 
+bool ArrivalTaxi_AnswerHeld() { return preparedArrival.reuse != nullptr && !preparedArrival.answers.empty(); }
+
 bool ArrivalTaxi_AdvancePrepared(pilot* flight, long long frameShare) {
     if (!preparedArrival.reuse || flight == nullptr) return false;
     if (preparedArrival.complete) {

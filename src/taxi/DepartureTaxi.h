@@ -114,6 +114,9 @@ void ArrivalTaxi_DropPrepared();
 // parking (TracciaTaxiPathToParking): ground's answer to the call on vacating the runway.
 // Nothing is held without an assigned parking.
 bool ArrivalTaxi_HoldAnswer(pilot* flight, void (*answer)(pilot*));
+// Whether an answer that lays the arrival route waits for its request's searches: the route
+// is laid on the frame they end (ArrivalTaxi_AdvancePrepared).
+bool ArrivalTaxi_AnswerHeld();
 // The work the prepared arrival request has taken so far, and the work the last
 // TracciaTaxiPathToParking call took of a prepared one (-1 when it took none).
 long long ArrivalTaxi_PreparedWork();
