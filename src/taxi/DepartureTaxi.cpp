@@ -1801,6 +1801,36 @@ bool ArrivalTaxi_HoldAnswer(pilot* flight, void (*answer)(pilot*)) {
     return true;
 }
 
+namespace {
+
+// Where the last arrival route that found none was asked from, and to which parking.
+struct MissedArrivalRoute {
+    bool missed = false;
+    double lat = 0.0, lon = 0.0;
+    double parkingLat = 0.0, parkingLon = 0.0;
+};
+MissedArrivalRoute missedArrivalRoute;
+constexpr float kMissedRouteReachM = 30.0f;
+
+void RecordArrivalRoute(const pilot* flight) {
+    missedArrivalRoute.missed = flight->taxiPoints.empty();
+    missedArrivalRoute.lat = flight->lat;
+    missedArrivalRoute.lon = flight->lon;
+    missedArrivalRoute.parkingLat = flight->RunwayParking.lat;
+    missedArrivalRoute.parkingLon = flight->RunwayParking.lon;
+}
+
+}  // namespace
+
+bool ArrivalTaxi_RouteMissedFrom(const pilot* flight) {
+    const MissedArrivalRoute& m = missedArrivalRoute;
+    return flight != nullptr && m.missed && flight->RunwayParking.lat == m.parkingLat &&
+           flight->RunwayParking.lon == m.parkingLon &&
+           geo::FlatMetresF(flight->lat, flight->lon, m.lat, m.lon) <= kMissedRouteReachM;
+}
+
+void ArrivalTaxi_ForgetMissedRoute() { missedArrivalRoute = MissedArrivalRoute(); }
+
 bool ArrivalTaxi_AnswerHeld() { return preparedArrival.reuse != nullptr && !preparedArrival.answers.empty(); }
 
 bool ArrivalTaxi_AdvancePrepared(pilot* flight, long long frameShare) {
@@ -1888,6 +1918,7 @@ void TracciaTaxiPathToParking(pilot* flight) {
             if (nearest == nullptr) {
                 if (developerDEBUG) LogRaw("Vorlane:SharedTaxi arrival — no parking takes the aircraft\n");
                 flight->taxiPoints.clear();
+                RecordArrivalRoute(flight);
                 return;
             }
             lat = nearest->lat;
@@ -1942,7 +1973,10 @@ void TracciaTaxiPathToParking(pilot* flight) {
             if (developerDEBUG)
                 LogRaw("Vorlane:SharedTaxi arrival SUCCESS — taxiPoints=%d route='%s' parking='%s'\n",
                        static_cast<int>(flight->taxiPoints.size()), r.routeText.c_str(), name.c_str());
-            if (flight->taxiPoints.size() > 1) return;
+            if (flight->taxiPoints.size() > 1) {
+                RecordArrivalRoute(flight);
+                return;
+            }
         } else {
             failure = r.error.c_str();
             if (r.workLimitReached) LogWorkLimitOnce(airport, "arrival");
@@ -1954,6 +1988,7 @@ void TracciaTaxiPathToParking(pilot* flight) {
             "Vorlane:SharedTaxi arrival unavailable — arrival fallback disabled to avoid direct off-graph taxi "
             "guide\n");
     flight->taxiPoints.clear();
+    RecordArrivalRoute(flight);
 }
 
 namespace {

@@ -652,6 +652,69 @@ TEST_F(AutoFlyProviderTest, TheFramesBeforeTheWayInIsLaidHoldWithoutAWarning) {
     EXPECT_EQ(logCount("TAXI_SHARED_TARGET_MISSING"), 0);
 }
 
+// Krabi's taxi network (tests/fixtures/apt/VTSG.dat) is built from its painted lines and
+// reaches runway 14/32 only at its exits. An aircraft that left 32 over the grass 560 m short
+// of the first exit stands 559 m from the nearest of its nodes: the route to the gate that
+// ground named, searched from there, finds none and no guide is laid. The taxi in ends where
+// the aircraft stops, as where there is no stand at all, rather than hold there for good, and
+// its line names the gate it stopped short of; from the exit's end the route is laid and
+// followed.
+TEST_F(AutoFlyProviderTest, ATaxiInThatNoRouteLeadsFromEndsWhereTheAircraftStops) {
+    struct Case {
+        const char* name;
+        double lat, lon;
+        float heading;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"off 32 over the grass, 560 m short of the exit", 8.09447, 98.98939, 318.0f, true},
+        {"at the end of the exit off 32", 8.09836, 98.98511, 300.0f, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        testsupport::resetFlight();
+        AutoFlyProvider_ResetForTest();
+        pilot& p = pilotObj;
+        Parser& m = p.arrivalAirport;
+        const std::string path = aptfixture::fixturePath("VTSG.dat");
+        ASSERT_EQ(m.readAptDat("VTSG", path, aptfixture::headerOffset(path, "VTSG"), 0.0f), 1);
+        const Parser::runway* end = nullptr;
+        for (const Parser::runway& r : m.runways)
+            if (std::strcmp(r.name, "32") == 0) end = &r;
+        ASSERT_NE(end, nullptr);
+        landedAndClearedIn();
+        std::strcpy(p.RunwayArrival.name, "32");
+        p.RunwayArrival.lat = static_cast<float>(end->lat);
+        p.RunwayArrival.lon = static_cast<float>(end->lon);
+        p.RunwayArrival.heading = end->heading;
+        ASSERT_FALSE(m.parkings.empty());
+        ArrivalGround_TakeParking(&p, m.parkings.front());
+        place(k.lat, k.lon, k.heading, 4.0f);
+        ArrivalGround_BuildRoute(&p);
+        ASSERT_EQ(taxiGuide.size() >= 2, !k.ends);
+        AutoFlyRail_ResetTaxiState(false);
+        const int reachedBefore = logCount("PARKING_REACHED"), missingBefore = logCount("TAXI_SHARED_TARGET_MISSING");
+        for (int i = 0; i < 20; ++i) {
+            xpsim::runSeconds(0.1);
+            frame();
+        }
+        EXPECT_EQ(logCount("PARKING_REACHED") - reachedBefore, 0) << "still rolling";
+        p.speed = 0.0f;
+        for (int i = 0; i < 20; ++i) {
+            xpsim::runSeconds(0.1);
+            frame();
+        }
+        EXPECT_EQ(logCount("PARKING_REACHED") - reachedBefore, k.ends ? 1 : 0);
+        EXPECT_EQ(AutoFlyProvider_TaxiParkingReached(), k.ends);
+        if (k.ends) {
+            EXPECT_EQ(logCount("hold at parking=" + p.finalParkingName + " "), 1)
+                << "the stand ground named, which the aircraft stopped short of";
+        }
+        EXPECT_EQ(logCount("TAXI_SHARED_TARGET_MISSING") - missingBefore, 0);
+        taxiGuide.clear();
+    }
+}
+
 // Off the runway with the way in approved at an arrival that has no stand a guide could lead
 // to (no parking position, as at Plattsburgh, or no taxi network at all), ground laid no
 // guide and there is no user to choose a stand: the aircraft holds where it is and, once it
