@@ -1810,7 +1810,9 @@ struct MissedArrivalRoute {
     double parkingLat = 0.0, parkingLon = 0.0;
 };
 MissedArrivalRoute missedArrivalRoute;
-constexpr float kMissedRouteReachM = 30.0f;
+// Within this of where it was asked: the aircraft that found no route holds there, braking
+// from its taxi speed.
+constexpr float kMissedRouteReachM = 100.0f;
 
 void RecordArrivalRoute(const pilot* flight) {
     missedArrivalRoute.missed = flight->taxiPoints.empty();

@@ -118,7 +118,7 @@ bool ArrivalTaxi_HoldAnswer(pilot* flight, void (*answer)(pilot*));
 // is laid on the frame they end (ArrivalTaxi_AdvancePrepared).
 bool ArrivalTaxi_AnswerHeld();
 // Whether the arrival route last asked for found none (TracciaTaxiPathToParking left no taxi
-// points) to the parking the flight is assigned now, asked from within 30 m of where the
+// points) to the parking the flight is assigned now, asked from within 100 m of where the
 // aircraft stands: no part of the network near it leads to the stand, and no guide will.
 // ArrivalTaxi_ForgetMissedRoute drops what the last request found (a reset).
 bool ArrivalTaxi_RouteMissedFrom(const pilot* flight);
