@@ -389,14 +389,20 @@ Choice choose(const GroundDecision& g, float altFt, float now) {
 // Whether the way in, approved off the runway landed on, has no stand to lead to: the arrival
 // has no parking position (none but start locations at its runways' hold-short lines, which
 // are no parking) or no taxi network, so ground left the parking to the pilot and
-// laid no guide. There is no user to choose one: the aircraft stops where it is, clear of the
-// runway, and the taxi in ends there once it stands still.
-bool noStandToTaxiTo(const Choice& c) {
+// laid no guide; or the route to the stand, searched from where the aircraft stands, found
+// none (no part of the network near it leads there), so no guide was laid. There is no user
+// to find a way: the aircraft stops where it is, clear of the runway, and the taxi in ends
+// there once it stands still.
+const char* noStandToTaxiTo(const Choice& c) {
     const pilot& p = pilotObj;
     const Parser& arrival = p.arrivalAirport;
-    return c.choice.taxiIn && c.arrivalTaxi && taxiGuide.empty() && p.flightPhase == FlightPhase::Arrival &&
-           p.serviceTerminated && p.isTaxiingApproved == 1 && p.targetRunwayVacated == 1 &&
-           (!ArrivalHasParkingToOffer(arrival) || arrival.puntiTaxi.empty());
+    if (!(c.choice.taxiIn && c.arrivalTaxi && taxiGuide.empty() && p.flightPhase == FlightPhase::Arrival &&
+          p.serviceTerminated && p.isTaxiingApproved == 1 && p.targetRunwayVacated == 1))
+        return nullptr;
+    if (!ArrivalHasParkingToOffer(arrival)) return "no parking position";
+    if (arrival.puntiTaxi.empty()) return "no taxi network";
+    if (!ArrivalTaxi_AnswerHeld() && ArrivalTaxi_RouteMissedFrom(&p)) return "no route to the parking";
+    return nullptr;
 }
 
 void taxiTarget(AutoFlyTarget* t, const Choice& c) {
@@ -405,12 +411,19 @@ void taxiTarget(AutoFlyTarget* t, const Choice& c) {
         return;
     }
     holdTarget(t);
-    if (noStandToTaxiTo(c)) {
+    if (const char* why = noStandToTaxiTo(c)) {
+        // A stand ground named that no route reaches stays named: the aircraft stopped short of it.
         if (groundSpeedKt() < kStandingStillKt)
-            AutoFlyProvider_TaxiInEndsHere(!ArrivalHasParkingToOffer(pilotObj.arrivalAirport) ? "no parking position"
-                                                                                              : "no taxi network");
+            AutoFlyProvider_TaxiInEndsHere(
+                why, ArrivalHasParkingToOffer(pilotObj.arrivalAirport) && !pilotObj.arrivalAirport.puntiTaxi.empty()
+                         ? pilotObj.finalParkingName.c_str()
+                         : nullptr);
         return;
     }
+    // The way in is about to be laid: the answer that lays it waits for its searches, which
+    // end within a few frames (without a ground frequency, from the frame the runway is
+    // vacated). Should they find no route, the hold after them warns.
+    if (ArrivalTaxi_AnswerHeld()) return;
     // Once for each hold: a taxi whose guide is missing holds where it stands.
     if (!state.missingWarned) {
         state.missingWarned = true;

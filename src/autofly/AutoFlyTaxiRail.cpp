@@ -357,11 +357,12 @@ bool AutoFlyProvider_TaxiRailStep(AutoFlyTarget* target, const AutoFlyLifecycleG
 
 bool AutoFlyProvider_TaxiParkingReached() { return parkingReached; }
 
-void AutoFlyProvider_TaxiInEndsHere(const char* why) {
+void AutoFlyProvider_TaxiInEndsHere(const char* why, const char* parking) {
     if (parkingReached) return;
     const pilot& p = pilotObj;
     Telemetry_Event("USER", "PARKING_REACHED",
-                    "hold at parking=- dist=0.0m idx=0/0 (%s at %s: stopped clear of rwy=%s)", why, p.arrICAO.c_str(),
+                    "hold at parking=%s dist=0.0m idx=0/0 (%s at %s: stopped clear of rwy=%s)",
+                    parking != nullptr && parking[0] != '\0' ? parking : "-", why, p.arrICAO.c_str(),
                     p.RunwayArrival.name);
     parkingReached = true;
 }

@@ -13,5 +13,7 @@ bool AutoFlyProvider_TaxiRailStep(AutoFlyTarget* target, const AutoFlyLifecycleG
 bool AutoFlyProvider_TaxiParkingReached();
 // Ends the taxi in where the aircraft stands, as the end of the inbound rail does, at an
 // arrival without a stand to taxi to (`why` says what it lacks): the parking is reached,
-// written once until the taxi state is reset or a guide is laid.
-void AutoFlyProvider_TaxiInEndsHere(const char* why);
+// written once until the taxi state is reset or a guide is laid. `parking` names the stand
+// ground gave that no route reaches (none: "-"), so that the line tells how far short of it
+// the aircraft stopped.
+void AutoFlyProvider_TaxiInEndsHere(const char* why, const char* parking = nullptr);

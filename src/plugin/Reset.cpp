@@ -154,6 +154,7 @@ void clearLists(pilot& f) {
     f.taxiPoints.clear();
     DepartureTaxi_DropPrepared();
     ArrivalTaxi_DropPrepared();
+    ArrivalTaxi_ForgetMissedRoute();
     TaxiArrows_Cleanup();
     taxiGuide.clear();
     f.FlightPlanBackup.clear();

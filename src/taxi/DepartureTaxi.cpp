@@ -1846,6 +1846,40 @@ bool ArrivalTaxi_HoldAnswer(pilot* flight, void (*answer)(pilot*)) {
     return true;
 }
 
+namespace {
+
+// Where the last arrival route that found none was asked from, and to which parking.
+struct MissedArrivalRoute {
+    bool missed = false;
+    double lat = 0.0, lon = 0.0;
+    double parkingLat = 0.0, parkingLon = 0.0;
+};
+MissedArrivalRoute missedArrivalRoute;
+// Within this of where it was asked: the aircraft that found no route holds there, braking
+// from its taxi speed.
+constexpr float kMissedRouteReachM = 100.0f;
+
+void RecordArrivalRoute(const pilot* flight) {
+    missedArrivalRoute.missed = flight->taxiPoints.empty();
+    missedArrivalRoute.lat = flight->lat;
+    missedArrivalRoute.lon = flight->lon;
+    missedArrivalRoute.parkingLat = flight->RunwayParking.lat;
+    missedArrivalRoute.parkingLon = flight->RunwayParking.lon;
+}
+
+}  // namespace
+
+bool ArrivalTaxi_RouteMissedFrom(const pilot* flight) {
+    const MissedArrivalRoute& m = missedArrivalRoute;
+    return flight != nullptr && m.missed && flight->RunwayParking.lat == m.parkingLat &&
+           flight->RunwayParking.lon == m.parkingLon &&
+           geo::FlatMetresF(flight->lat, flight->lon, m.lat, m.lon) <= kMissedRouteReachM;
+}
+
+void ArrivalTaxi_ForgetMissedRoute() { missedArrivalRoute = MissedArrivalRoute(); }
+
+bool ArrivalTaxi_AnswerHeld() { return preparedArrival.reuse != nullptr && !preparedArrival.answers.empty(); }
+
 bool ArrivalTaxi_AdvancePrepared(pilot* flight, long long frameShare) {
     if (!preparedArrival.reuse || flight == nullptr) return false;
     if (preparedArrival.complete) {
@@ -1931,6 +1965,7 @@ void TracciaTaxiPathToParking(pilot* flight) {
             if (nearest == nullptr) {
                 if (developerDEBUG) LogRaw("Vorlane:SharedTaxi arrival — no parking takes the aircraft\n");
                 flight->taxiPoints.clear();
+                RecordArrivalRoute(flight);
                 return;
             }
             lat = nearest->lat;
@@ -1985,7 +2020,10 @@ void TracciaTaxiPathToParking(pilot* flight) {
             if (developerDEBUG)
                 LogRaw("Vorlane:SharedTaxi arrival SUCCESS — taxiPoints=%d route='%s' parking='%s'\n",
                        static_cast<int>(flight->taxiPoints.size()), r.routeText.c_str(), name.c_str());
-            if (flight->taxiPoints.size() > 1) return;
+            if (flight->taxiPoints.size() > 1) {
+                RecordArrivalRoute(flight);
+                return;
+            }
         } else {
             failure = r.error.c_str();
             if (r.workLimitReached) LogWorkLimitOnce(airport, "arrival");
@@ -1997,6 +2035,7 @@ void TracciaTaxiPathToParking(pilot* flight) {
             "Vorlane:SharedTaxi arrival unavailable — arrival fallback disabled to avoid direct off-graph taxi "
             "guide\n");
     flight->taxiPoints.clear();
+    RecordArrivalRoute(flight);
 }
 
 namespace {

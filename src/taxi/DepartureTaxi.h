@@ -114,6 +114,15 @@ void ArrivalTaxi_DropPrepared();
 // parking (TracciaTaxiPathToParking): ground's answer to the call on vacating the runway.
 // Nothing is held without an assigned parking.
 bool ArrivalTaxi_HoldAnswer(pilot* flight, void (*answer)(pilot*));
+// Whether an answer that lays the arrival route waits for its request's searches: the route
+// is laid on the frame they end (ArrivalTaxi_AdvancePrepared).
+bool ArrivalTaxi_AnswerHeld();
+// Whether the arrival route last asked for found none (TracciaTaxiPathToParking left no taxi
+// points) to the parking the flight is assigned now, asked from within 100 m of where the
+// aircraft stands: no part of the network near it leads to the stand, and no guide will.
+// ArrivalTaxi_ForgetMissedRoute drops what the last request found (a reset).
+bool ArrivalTaxi_RouteMissedFrom(const pilot* flight);
+void ArrivalTaxi_ForgetMissedRoute();
 // The work the prepared arrival request has taken so far, and the work the last
 // TracciaTaxiPathToParking call took of a prepared one (-1 when it took none).
 long long ArrivalTaxi_PreparedWork();

@@ -2,9 +2,12 @@
 // departure runway, the ground lock before the take-off clearance, the approach to a hold
 // point and the line-up speed guard, each through the provider's frame as the flight loop
 // calls it, with the simulator's datarefs.
+#include "AptDatFixtures.h"
 #include "AutoFlyLogFile.h"
 #include "FreshFlight.h"
 
+#include "atc/ArrivalGround.h"
+#include "atc/LandingRunwayWatch.h"
 #include "autofly/AutoFlyCore.h"
 #include "autofly/AutoFlyProvider.h"
 #include "autofly/AutoFlyProviderOperational.h"
@@ -13,6 +16,7 @@
 #include "base/DataRefs.h"
 #include "base/Pilot.h"
 #include "base/TickState.h"
+#include "taxi/DepartureTaxi.h"
 #include "taxi/TaxiRoute.h"
 
 #include <cmath>
@@ -596,6 +600,119 @@ TEST_F(AutoFlyProviderTest, ATaxiWithoutAGuideHoldsWithOneWarning) {
     EXPECT_EQ(logCount("TAXI_SHARED_TARGET_MISSING"), 2) << "a new hold";
     taxiGuide.clear();
     EXPECT_EQ(logCount("PARKING_REACHED"), 0) << "a stand is still to be reached";
+}
+
+// Without a ground frequency the tower's way in is read back on the roll-out, and the route to
+// the stand is laid from where the aircraft leaves the runway on the frame its searches end,
+// a frame or more after the one that finds it off the runway: the frames between hold
+// without the warning a missing guide gives (the whole-flight check refuses it), and the
+// route laid is followed. Puerto Aysen (tests/fixtures/apt/SCPF.dat), off runway 01 onto
+// taxiway A, to Start 1.
+TEST_F(AutoFlyProviderTest, TheFramesBeforeTheWayInIsLaidHoldWithoutAWarning) {
+    pilot& p = pilotObj;
+    Parser& m = p.arrivalAirport;
+    const std::string path = aptfixture::fixturePath("SCPF.dat");
+    ASSERT_EQ(m.readAptDat("SCPF", path, aptfixture::headerOffset(path, "SCPF"), 0.0f), 1);
+    m.groundFrequency = 0.0;
+    const Parser::runway* end = nullptr;
+    for (const Parser::runway& r : m.runways)
+        if (std::strcmp(r.name, "01") == 0) end = &r;
+    ASSERT_NE(end, nullptr);
+    const Parser::parking* stand = nullptr;
+    for (const Parser::parking& s : m.parkings)
+        if (s.name == "Start 1") stand = &s;
+    ASSERT_NE(stand, nullptr);
+    landedAndClearedIn();
+    std::strcpy(p.RunwayArrival.name, "01");
+    p.RunwayArrival.lat = static_cast<float>(end->lat);
+    p.RunwayArrival.lon = static_cast<float>(end->lon);
+    p.RunwayArrival.heading = end->heading;
+    p.targetRunwayVacated = 0;
+    p.actualLandingRunwayDetected = true;
+    ArrivalGround_TakeParking(&p, *stand);
+    place(-41.4539757, -72.9179381, 292.0f, 3.0f);
+    taxiGuide.clear();
+    AutoFlyRail_ResetTaxiState(false);
+
+    LandingRunway_Watch(&p);
+    ASSERT_EQ(p.targetRunwayVacated, 1);
+    ASSERT_TRUE(taxiGuide.empty()) << "laid once the searches end";
+    for (int i = 0; i < 3; ++i) {
+        xpsim::runSeconds(0.1);
+        const AutoFlyTarget t = frame();
+        EXPECT_NEAR(t.targetLat, t.presentLat, 1e-9) << "holds";
+    }
+    EXPECT_EQ(logCount("TAXI_SHARED_TARGET_MISSING"), 0);
+
+    for (int i = 0; i < 100 && ArrivalTaxi_AdvancePrepared(&p); ++i) frame();
+    ASSERT_GE(taxiGuide.size(), 2u);
+    xpsim::runSeconds(0.1);
+    const AutoFlyTarget t = frame();
+    EXPECT_GT(std::hypot(t.targetLat - t.presentLat, t.targetLon - t.presentLon), 1e-6) << "follows the route";
+    EXPECT_EQ(logCount("TAXI_SHARED_TARGET_MISSING"), 0);
+}
+
+// Krabi's taxi network (tests/fixtures/apt/VTSG.dat) is built from its painted lines and
+// reaches runway 14/32 only at its exits. An aircraft that left 32 over the grass 560 m short
+// of the first exit stands 559 m from the nearest of its nodes: the route to the gate that
+// ground named, searched from there, finds none and no guide is laid. The taxi in ends where
+// the aircraft stops, as where there is no stand at all, rather than hold there for good, and
+// its line names the gate it stopped short of; from the exit's end the route is laid and
+// followed.
+TEST_F(AutoFlyProviderTest, ATaxiInThatNoRouteLeadsFromEndsWhereTheAircraftStops) {
+    struct Case {
+        const char* name;
+        double lat, lon;
+        float heading;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"off 32 over the grass, 560 m short of the exit", 8.09447, 98.98939, 318.0f, true},
+        {"at the end of the exit off 32", 8.09836, 98.98511, 300.0f, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        testsupport::resetFlight();
+        AutoFlyProvider_ResetForTest();
+        pilot& p = pilotObj;
+        Parser& m = p.arrivalAirport;
+        const std::string path = aptfixture::fixturePath("VTSG.dat");
+        ASSERT_EQ(m.readAptDat("VTSG", path, aptfixture::headerOffset(path, "VTSG"), 0.0f), 1);
+        const Parser::runway* end = nullptr;
+        for (const Parser::runway& r : m.runways)
+            if (std::strcmp(r.name, "32") == 0) end = &r;
+        ASSERT_NE(end, nullptr);
+        landedAndClearedIn();
+        std::strcpy(p.RunwayArrival.name, "32");
+        p.RunwayArrival.lat = static_cast<float>(end->lat);
+        p.RunwayArrival.lon = static_cast<float>(end->lon);
+        p.RunwayArrival.heading = end->heading;
+        ASSERT_FALSE(m.parkings.empty());
+        ArrivalGround_TakeParking(&p, m.parkings.front());
+        place(k.lat, k.lon, k.heading, 4.0f);
+        ArrivalGround_BuildRoute(&p);
+        ASSERT_EQ(taxiGuide.size() >= 2, !k.ends);
+        AutoFlyRail_ResetTaxiState(false);
+        const int reachedBefore = logCount("PARKING_REACHED"), missingBefore = logCount("TAXI_SHARED_TARGET_MISSING");
+        for (int i = 0; i < 20; ++i) {
+            xpsim::runSeconds(0.1);
+            frame();
+        }
+        EXPECT_EQ(logCount("PARKING_REACHED") - reachedBefore, 0) << "still rolling";
+        p.speed = 0.0f;
+        for (int i = 0; i < 20; ++i) {
+            xpsim::runSeconds(0.1);
+            frame();
+        }
+        EXPECT_EQ(logCount("PARKING_REACHED") - reachedBefore, k.ends ? 1 : 0);
+        EXPECT_EQ(AutoFlyProvider_TaxiParkingReached(), k.ends);
+        if (k.ends) {
+            EXPECT_EQ(logCount("hold at parking=" + p.finalParkingName + " "), 1)
+                << "the stand ground named, which the aircraft stopped short of";
+        }
+        EXPECT_EQ(logCount("TAXI_SHARED_TARGET_MISSING") - missingBefore, 0);
+        taxiGuide.clear();
+    }
 }
 
 // Off the runway with the way in approved at an arrival that has no stand a guide could lead

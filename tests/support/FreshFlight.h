@@ -68,6 +68,7 @@ inline void resetFlight() {
     // The taxi searches carried on ahead, and the answers waiting for them.
     DepartureTaxi_DropPrepared();
     ArrivalTaxi_DropPrepared();
+    ArrivalTaxi_ForgetMissedRoute();
     isFPFiled = 0;
     lookForSID = lookForSTAR = 0;  // the filing's procedure expectations
     manualChooseSID = manualChooseSTAR = 0;
