@@ -280,6 +280,12 @@ TEST_F(ArrivalBuilderTest, DecisionRulesPerCategory) {
         {"default: abeam 15 nm", 0.0f, 15.0f, false, false, "aaaa"},
         {"D: abeam 2 nm, all but LIGHT", 0.0f, 2.0f, false, false, "aiii"},
         {"near and aligned within 30: dropped; straight in", 244.0f, 5.0f, false, false, "ifff"},
+        // A last fix lined up with the final but too close in to descend or line up from is
+        // never the final's join: the arrival turns round onto the final as from the runway.
+        {"centre line 0.35 nm before: turned round onto the final", 270.0f, 0.35f, false, false, "aaaa"},
+        {"on the field 0.3 nm before, 10 degrees off: turned round", 260.0f, 0.3f, false, false, "aaaa"},
+        {"centre line 3 nm before: straight in", 270.0f, 3.0f, false, false, "ffff"},
+        {"abeam 0.3 nm: no straight in to turn round", 0.0f, 0.3f, false, false, "iiii"},
         {"skipApprox: never", 0.0f, 70.0f, false, true, "iiii"},
     };
     for (const Case& c : cases) {
