@@ -48,11 +48,6 @@ constexpr float kNearAlignDeg = 30.0f;
 constexpr float kPatternAngleDeg = 35.0f;
 constexpr float kStraightAngleDeg = 45.0f;
 constexpr float kSameSpotNm = 0.01f;
-// A route's last fix nearer the threshold than this is no place to join the final from
-// straight in: a 3-degree path passes there below about 600 ft above the field, under any
-// level a fix is flown at, and too close in to line up. The arrival turns round through an
-// approximation point onto the final instead, as after a go-around.
-constexpr float kFixTooCloseNm = 2.0f;
 constexpr double kRad = 0.0174533;
 // A fix counts as left behind once the aircraft is this far beyond it toward the runway.
 constexpr float kLeftBehindNm = 1.0f;
@@ -394,14 +389,14 @@ struct Decision {
 // runway only when it also flies along the final: an aircraft a few miles out on the final's
 // side but heading away would otherwise turn round inside the final and meet the centreline
 // too close in to settle on it. Without it the entry point is the route's last fix, and a fix
-// that lines up with the final within kFixTooCloseNm of the threshold is never its join.
+// that lines up with the final within kArrivalFixTooCloseNm of the threshold is never its join.
 Decision decide(const pilot* f, const AircraftCategoryProfile* p, float dist, float bEntry, float crs, double entryLat,
                 double entryLon, bool turnBack, const float* aircraftHeading) {
     Decision d;
     const float deltaHdg = GetHeadingDifference(bEntry, crs);
     const bool behind = entryBehindThreshold(f, crs, entryLat, entryLon);
     const bool straightIn = !turnBack && dist < p->straightInDistNm && deltaHdg < p->straightInMaxHdgDeg;
-    const bool fixTooClose = straightIn && !aircraftHeading && dist < kFixTooCloseNm;
+    const bool fixTooClose = straightIn && !aircraftHeading && dist < kArrivalFixTooCloseNm;
     auto create = [&](bool forced, const char* rule) {
         d.forced = forced;
         d.rule = rule;

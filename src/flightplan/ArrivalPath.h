@@ -14,6 +14,12 @@ class pilot;
 // every arrival build.
 extern bool runwayILSSet;
 
+// A route's last fix nearer the threshold than this (nm) is no place to join the final from
+// straight in: a 3-degree path passes there below about 600 ft above the field, under any
+// level a fix is flown at, and too close in to line up. The arrival turns round through an
+// approximation point onto the final instead, as after a go-around.
+constexpr float kArrivalFixTooCloseNm = 2.0f;
+
 // Builds the arrival part of the plan (arrivalState 2 when done). With fromDialog false
 // and manual runway selection on, it opens the Arrival Runway dialog instead (arrivalState
 // 1), and it does nothing while that dialog waits; the dialog's confirm calls it with

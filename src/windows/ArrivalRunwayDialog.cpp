@@ -455,12 +455,18 @@ std::vector<NavPreviewPoint> ArrRwyDialog_PreviewPoints(pilot* flight, int r, in
         // From the aircraft, straight in only when it also heads along the final.
         if (fromAircraft && GetHeadingDifference(TrueHeadingOf(&f), heading) >= profile->straightInMaxHdgDeg)
             skipAll = false;
+        // A last fix lined up too near the threshold: the arrival turns round through an
+        // approximation point.
+        const bool fixTooClose = skipAll && !fromAircraft && d < kArrivalFixTooCloseNm;
+        if (fixTooClose) skipAll = false;
         if (!skipAll) {
             approxWanted = true;
-            approxDropped =
-                w < profile->apxMinAlignDeg ||
-                (w < kStraightAngleDeg && (d >= profile->apxStraightDistNm || d < profile->apxImpossibleDistNm)) ||
-                (w >= kStraightAngleDeg && d < profile->apxImpossibleDistNm) || skipApprox;
+            approxDropped = fixTooClose
+                                ? skipApprox
+                                : w < profile->apxMinAlignDeg ||
+                                      (w < kStraightAngleDeg &&
+                                       (d >= profile->apxStraightDistNm || d < profile->apxImpossibleDistNm)) ||
+                                      (w >= kStraightAngleDeg && d < profile->apxImpossibleDistNm) || skipApprox;
         }
     }
 

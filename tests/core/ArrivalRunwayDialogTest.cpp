@@ -491,6 +491,8 @@ TEST_F(ArrivalRunwayDialogTest, PreviewDecisionPerCategory) {
     const Case cases[] = {
         {"MEDIUM aligned 10 nm: straight in", MEDIUM, 0, 10, false, false, "36", nullptr},
         {"MEDIUM aligned 13 nm: final only", MEDIUM, 0, 13, false, false, "386", "ILS (no approx)"},
+        {"MEDIUM aligned 0.35 nm: turned round", MEDIUM, 0, 0.35f, false, false, "3786", "ILS"},
+        {"HEAVY 10 deg 1.5 nm: turned round", HEAVY, 10, 1.5f, false, false, "3786", "ILS"},
         {"HEAVY aligned 13 nm: straight in", HEAVY, 0, 13, false, false, "36", nullptr},
         {"MEDIUM 35 deg 8 nm: approximation", MEDIUM, 35, 8, false, false, "3786", "ILS"},
         {"LIGHT 35 deg 8 nm: too far for one", LIGHT, 35, 8, false, false, "386", "ILS (no approx)"},
