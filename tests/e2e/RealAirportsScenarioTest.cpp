@@ -690,6 +690,80 @@ expect text "cleared for takeoff" within 60
     EXPECT_LT(std::fabs(northOf(ends.at("07"), stops[1])), 15.0) << "on 07 where the route ends";
 }
 
+// Chiang Rai (X-Plane 12 layout): the taxi network is painted lines alone, and the apron's
+// lines meet runway 03/21 about 1.3 km down 03, nowhere near its end. The route a user at
+// the ramp is cleared along ends there, on 03's pavement: the lights lead to the bar, the
+// runway is entered once the tower (the airport's only controller) clears it, and the
+// take-off goes from where the lines meet it. Without a route the taxi was cleared, no
+// lights were laid and nothing more was offered.
+TEST(RealAirportsScenario, AtChiangRaiTheLightsLeadOntoTheRunwayWhereThePaintedLinesMeetIt) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const std::string work = testsupport::makeTempDir("realentry-vtct");
+    const std::string root = work + "/root";
+    const testsupport::ProcessResult built = realSimRoot({"VTCT", "VTCC", "--out", root});
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    testsupport::writeFile(root + "/Resources/plugins/Vorlane", "settings.ini",
+                           "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n"
+                           "[Runway & SID/STAR Selection]\nskipSIDSTAR=true\n");
+    const std::string scenario = testsupport::writeFile(work, "vtct.scn", R"scn(place 19.95434538 99.88005442 299.0
+set sim/weather/aircraft/wind_now_direction_degt 30
+set sim/weather/wind_direction_degt 30
+set sim/cockpit2/gauges/indicators/wind_speed_kts 8
+set sim/flightmodel/engine/ENGN_running 1,1
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 118400
+set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76
+expect log found 'VTCT' within 1
+seconds 3
+click-text "^File flight plan$" within 10
+frames 2
+click-text "^VTCT$"
+key TAB
+type VTCC
+key TAB
+key TAB
+key TAB
+key END
+key BACK
+type 45
+click-text "^VFR$"
+click-text "^Manual runway selection$"
+click-text "^Insert Flightplan$"
+answer-readbacks on
+click-text "^Request VFR Clearance$" within 600
+expect speech "readback correct" within 90
+seconds 2
+click-text "^Request taxi$" within 30
+expect speech "[Hh]old short runway zero tree , november seven tree eight victor lima \.$" within 90
+seconds 2
+follow-lights 15 within 600
+click-text "^Request (runway entry|cross runway) 03$" within 30
+expect speech "^Cross runway zero tree , (will [^,]*, )?november seven tree eight victor lima \.$" within 60
+seconds 2
+follow-lights 15 within 600
+click-text "^(Report ready for takeoff|Request takeoff)$" within 60
+expect text "cleared for takeoff" within 60
+)scn");
+    const testsupport::ProcessResult run = testsupport::runProcess(
+        {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin",
+         VORLANE_XPL, "--scenario", scenario, "--fps", "10", "--xp", "12", "--verbose"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    // The lights ended at 03's bar, then on 03's pavement well down it, where the lines meet it.
+    const std::vector<std::pair<double, double>> stops = lightStops(run.output);
+    ASSERT_EQ(stops.size(), 2u) << run.output;
+    const std::map<std::string, RunwayEnd> ends = runwayEnds(root + kGlobalXp12, "VTCT");
+    ASSERT_TRUE(ends.count("03"));
+    const RunwayEnd& r03 = ends.at("03");
+    EXPECT_GT(std::fabs(northOf(r03, stops[0])), 22.5) << "held short of 03, off its pavement";
+    EXPECT_LT(std::fabs(northOf(r03, stops[1])), 22.5) << "on 03's pavement (45 m wide)";
+    const double cosLat = std::cos(r03.lat * M_PI / 180.0);
+    const double runN = (r03.otherLat - r03.lat) * 111195.0, runE = (r03.otherLon - r03.lon) * 111195.0 * cosLat;
+    const double n = (stops[1].first - r03.lat) * 111195.0, e = (stops[1].second - r03.lon) * 111195.0 * cosLat;
+    const double down = (runN * n + runE * e) / std::hypot(runN, runE);
+    EXPECT_GT(down, 1000.0) << "where the lines meet 03, not at its end";
+    EXPECT_LT(down, std::hypot(runN, runE)) << "short of 21's end";
+}
+
 namespace {
 
 using LatLon = std::pair<double, double>;
