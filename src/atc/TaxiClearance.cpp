@@ -226,6 +226,16 @@ std::string ReciprocalRunwayDesignator(const char* designator) {
 
 namespace {
 
+// A taxiway designator as charts write it: one to three capital letters, then at most two
+// digits ("A", "B3", "AA", "RC", "N12").
+bool IsTaxiwayDesignator(const std::string& name) {
+    std::size_t letters = 0;
+    while (letters < name.size() && name[letters] >= 'A' && name[letters] <= 'Z') ++letters;
+    std::size_t digits = 0;
+    while (letters + digits < name.size() && name[letters + digits] >= '0' && name[letters + digits] <= '9') ++digits;
+    return letters >= 1 && letters <= 3 && digits <= 2 && letters + digits == name.size();
+}
+
 // True when the name has a letter or a digit: a byte of a multi-byte UTF-8 character counts
 // as a letter, so "." or "-" is none while "Ä" is one.
 bool HasLetterOrDigit(const std::string& name) {
@@ -276,6 +286,10 @@ void AppendRouteTaxiwayName(RouteNameList& list, const std::string& rawName) {
     if (name.empty() || name == " " || name == "HOLD_SHORT" || name == "RUNWAY_THRESHOLD" || name == "CL") return;
     // An edge left unnamed in the scenery may carry a mark of no letter or digit (".").
     if (!HasLetterOrDigit(name)) return;
+    // On a network built from the painted lines the name is the line's own text, which
+    // mostly describes the line: a number counting lines ("Linear Feature 86"), "Edge Line",
+    // "ramp", "Dashed Line". Only a name written as a taxiway designator is said there.
+    if (list.paintedLines && !IsTaxiwayDesignator(name)) return;
     // Another runway on the way is said as its crossing ("hold short runway 07"), never as a
     // taxiway of the list.
     if (NamesRunways(name, list.runwayEnds)) return;
@@ -297,6 +311,8 @@ std::string BuildTaxiViaText(const pilot* f) {
     while (!list.runway.empty() && list.runway.back() == ' ') list.runway.pop_back();
     while (!list.runway.empty() && list.runway.front() == ' ') list.runway.erase(0, 1);
     list.reciprocal = ReciprocalRunwayDesignator(list.runway.c_str());
+    const Parser& airport = f->departureAirport;
+    list.paintedLines = !airport.puntiTaxi.empty() && airport.taxiEdges.empty();
     for (const auto& end : f->departureAirport.runways)
         if (end.name[0] != '\0') list.runwayEnds.push_back(end.name);
     for (const auto& crossing : f->runwayCrossings)

@@ -36,13 +36,17 @@ struct RouteNameList {
     // The designators of the airport's runway ends ("07", "25", "16L"): an edge named after
     // runways ("07 25", "07/25") is a runway the route crosses, said as the crossing.
     std::vector<std::string> runwayEnds;
+    // The route runs on a network built from the airport's painted lines (no taxi route
+    // rows): their names are free text, and only a taxiway designator ("B3") names a taxiway.
+    bool paintedLines = false;
 };
 // Longest taxiway name said, in characters.
 constexpr std::size_t kViaNameMaxChars = 16;
 // Appends a name unless it repeats the last one, is blank, has no letter or digit ("."),
 // is a route marker (HOLD_SHORT, RUNWAY_THRESHOLD), names the departure runway (either end,
 // or both as "27/09") or names other runways of runwayEnds (one or more designators
-// separated by spaces, slashes or dashes: "07 25"). The
+// separated by spaces, slashes or dashes: "07 25"), or, on painted lines, is not written as a
+// taxiway designator (one to three capital letters, at most two digits). The
 // spoken-text markup characters are dropped from the name first and it is cut to
 // kViaNameMaxChars characters; an unnamed edge ("*") is left out.
 void AppendRouteTaxiwayName(RouteNameList& list, const std::string& name);

@@ -16,6 +16,7 @@
 #include "XPLMDataAccess.h"
 #include "atc/LandingRunwayWatch.h"
 #include "atc/RunwayCrossingTracking.h"
+#include "atc/TaxiClearance.h"
 #include "atc/UnauthorizedMoveExchanges.h"
 #include "autofly/AutoFlyTaxiRail.h"
 #include "base/DataRefs.h"
@@ -660,6 +661,31 @@ TEST_F(DepartureTaxiTest, PaintedLinesThatMissTheRunwayEndLeadOntoTheRunwayWhere
     EXPECT_LT(along, rw.lengthM / 2.0f) << "half the runway or more ahead";
     ASSERT_FALSE(pilotObj.runwayCrossings.empty());
     EXPECT_TRUE(pilotObj.runwayCrossings.back().isTakeoffRunwayEntry);
+}
+
+// Yarmouth's lines (tests/fixtures/apt/CYQI.dat) keep the names the scenery editor gave them,
+// "Linear Feature 47" and the like, so the route's points there are named by numbers alone.
+// The taxi clearance names no taxiway by such a number ("taxi via 47, 45"): with no other name
+// on the way it is said without a via. Taxiways named on the route rows are said as written,
+// numbers too.
+TEST_F(DepartureTaxiTest, TheClearanceOnPaintedLinesNamesNoLineByItsNumber) {
+    ASSERT_EQ(read(pilotObj.departureAirport, aptfixture::fixturePath("CYQI.dat"), "CYQI"), 1);
+    ASSERT_TRUE(pilotObj.departureAirport.taxiEdges.empty()) << "a network of painted lines";
+    for (const char* parking : {"Terminal", "GA Ramp"})
+        for (const char* runway : {"24", "06", "15"}) {
+            SCOPED_TRACE(std::string(parking) + " to " + runway);
+            departFrom(parking, runway);
+            departureWithCrossings();
+            ASSERT_GE(pilotObj.taxiPoints.size(), 2u);
+            int numbered = 0;
+            for (const auto& p : pilotObj.taxiPoints)
+                if (!p.name.empty() && p.name.find_first_not_of("0123456789") == std::string::npos) ++numbered;
+            EXPECT_GT(numbered, 0) << "the route runs on lines named by numbers";
+            EXPECT_EQ(BuildTaxiViaText(&pilotObj), "");
+        }
+    // The same names on a network of route rows are taxiways' names.
+    pilotObj.departureAirport.taxiEdges.push_back(Parser::taxiRouteEdge{});
+    EXPECT_NE(BuildTaxiViaText(&pilotObj), "");
 }
 
 // A stand on a part of the network that does not lead to the departure runway: the local

@@ -175,6 +175,8 @@ struct Departure {
     std::string stand;                  // place LAT LON HDG
     std::string com1;                   // kHz of the facility the clearance is asked of
     std::string level;                  // the cruise level typed
+    std::string ground = {};            // kHz tuned after the clearance, where delivery sends there
+    bool pushBack = true;               // pushed back before the taxi (else taxies out ahead)
 };
 
 std::string departureScenario(const Departure& d) {
@@ -206,12 +208,16 @@ std::string departureScenario(const Departure& d) {
            "click-text \"^Insert Flightplan$\"\n"
            "answer-readbacks on\n"
            "click-text \"^Request IFR Clearance$\" within 600\n"
-           "expect speech \"[Rr]eadback correct\" within 120\nseconds 3\n"
+           "expect speech \"[Rr]eadback correct\" within 120\nseconds 3\n" +
+           (d.ground.empty() ? std::string()
+                             : "set sim/cockpit2/radios/actuators/com1_frequency_hz_833 " + d.ground + "\nseconds 2\n") +
            "click-text \"^Request engine startup\" within 30\n"
            "expect speech \"^Startup approved.*Delta one two tree four\" within 60\nseconds 2\n"
-           "set sim/flightmodel/engine/ENGN_running 1,1\nspeed -3\nseconds 20\nspeed 0\nseconds 3\n"
+           "set sim/flightmodel/engine/ENGN_running 1,1\n" + std::string(d.pushBack ? "speed -3\nseconds 20\nspeed 0\n" : "") +
+           "seconds 3\n"
            "click-text \"^Request taxi$\" within 30\n"
-           "expect speech \"^Taxi to holding point runway .*Delta one two tree four\" within 90\nseconds 3\n"
+           // The readback (ground's own words may begin the same way, without the callsign last).
+           "expect speech \"^Taxi to holding point runway .*Delta one two tree four *\\.\\s*$\" within 90\nseconds 3\n"
            "follow-lights 20 within 600\n";
 }
 
@@ -248,8 +254,9 @@ std::map<std::string, RunwayEnd> runwayEnds(const std::string& aptDat, const std
 
 }  // namespace
 
-// Bratislava (X-Plane 12 layout) and Puerto Montt (X-Plane 11 layout, southern and western
-// hemispheres): the plugin indexes the departure and the destination, reads the navigation
+// Bratislava (X-Plane 12 layout), Puerto Montt (X-Plane 11 layout, southern and western
+// hemispheres) and Halifax (a network of painted lines, whose numbers the taxi clearance never
+// says as taxiways): the plugin indexes the departure and the destination, reads the navigation
 // data's versions and generates a route along the real airways; the plan is cleared, and
 // the taxi clearance lights a route from the stand to the holding point of the runway
 // cleared, which is one of the airport's own, where the pilot following the lights stops:
@@ -259,6 +266,8 @@ TEST(RealAirportsScenario, FromARealStandThePlanIsClearedAndTheLightsLeadToTheRu
     const Departure departures[] = {
         {{"LZIB", "LOWW"}, "12", "48.17011030 17.20221904 313.41", "118300", "90"},     // Stand 5
         {{"SCTE", "SCBA"}, "11", "-41.43340026 -73.09846180 260.19", "121900", "190"},  // Terminal 3
+        // A network of painted lines named "Linear Feature 86" and the like.
+        {{"CYHZ", "CYQI"}, "12", "44.88549805 -63.51427930 263.99", "123950", "180", "121900", false},
     };
     for (const Departure& d : departures) {
         SCOPED_TRACE(d.airports[0] + " -> " + d.airports[1] + ", X-Plane " + d.xp);
@@ -303,9 +312,14 @@ TEST(RealAirportsScenario, FromARealStandThePlanIsClearedAndTheLightsLeadToTheRu
 
         // The runway of the taxi clearance is the departure's own and the one cleared.
         ASSERT_TRUE(
-            std::regex_search(run.output, m, std::regex("\\] Taxi to holding point runway ([a-z ]+?) +(via|\\.)")))
+            std::regex_search(run.output, m, std::regex("\\] Taxi to holding point runway ([a-z ]+?) +(via|\\.|,)")))
             << run.output;
         const std::string runway = designator(m[1]);
+        // The taxiways it names are taxiways, never a painted line's number.
+        std::smatch via;
+        if (std::regex_search(run.output, via, std::regex("\\] Taxi to holding point runway [a-z ]+? +via ([^.\n]*)\\."))) {
+            EXPECT_FALSE(std::regex_search(via[1].str(), std::regex("(^|, )[0-9]+(,|$)"))) << via[0];
+        }
         EXPECT_TRUE(std::regex_search(run.output, std::regex("cleared to .*[Rr]unway " + m[1].str()))) << runway << "\n"
                                                                                                        << run.output;
         const std::map<std::string, RunwayEnd> ends = runwayEnds(global, d.airports[0]);
