@@ -23,6 +23,7 @@ foreach(entry
     "AutoFlyVariantsScenario.TwoRandomFlightsChainedFromARegionFileEachStopAtAPaineFieldParking;16"
     "RealAirportsScenario.FromARealStandThePlanIsClearedAndTheLightsLeadToTheRunwayCleared;16"
     "RealAirportsScenario.AWholeFlightToPlattsburghWhichHasNoStandEndsClearOfTheRunway;15"
+    "RealAirportsScenario.AWholeFlightToCanungraWhosePaintedLinesAreHoldBarsEndsClearOfTheRunway;15"
     "RealAirportsScenario.AWholeFlightToBlockIslandLeavesItsNarrowRunwayByTheFirstExitGuide;15"
     "FrequencyDeadEndsScenario.TheStartUpIsAnsweredWhereDeliveryToldThePilotToCallAgain;15"
     "SpeechTest;14"

@@ -141,6 +141,10 @@ struct TaxiState : Parser::ReaderLists {
     std::vector<FeatureSpan> features;
     std::vector<std::string> featureNames;
     std::vector<FeatureNode> fallbackNodes;
+    // The fallback nodes that lie on a taxi line: those of rows 111 and 112 that are no
+    // hold-short bar (the line ends of rows 115 and 116 are not counted): none, and the
+    // painted lines make no taxi network.
+    int taxiLineNodes = 0;
 
     bool networkPresent = false;
     std::vector<Parser::linePoint> networkNodes;

@@ -209,17 +209,23 @@ void linkBoth(Nodes& nodes, int a, int b) {
 long long pairKey(int a, int b) { return std::min(a, b) * kPairBase + std::max(a, b); }
 
 // A fallback or end node of the open linear feature, at a position with both
-// coordinates non-zero. Its index is its position among the fallback nodes.
-void makeFeatureNode(Parser& model, TaxiState& taxi, double lat, double lon, int lineType) {
-    if (lat == 0.0 || lon == 0.0) return;
+// coordinates non-zero. Its index is its position among the fallback nodes. False when
+// no node is made.
+bool makeFeatureNode(Parser& model, TaxiState& taxi, double lat, double lon, int lineType) {
+    if (lat == 0.0 || lon == 0.0) return false;
     if (static_cast<long>(taxi.fallbackNodes.size()) >= kMaxFeatureNodes) {
         ++taxi.droppedFeatureNodes;
-        return;
+        return false;
     }
     ++model.lastFeatureNode;
     ++model.lastNodeIndex;
     taxi.fallbackNodes.push_back({lat, lon, model.lastFeatureNode, model.gruppoTaxi, lineType});
+    return true;
 }
+
+// The painted runway hold-short bars: the hold line (4, 54), the ILS hold line (5, 55)
+// and the ILS critical area boundary (6, 56), plain and with a black border.
+bool isHoldBar(int lineType) { return (lineType >= 4 && lineType <= 6) || (lineType >= 54 && lineType <= 56); }
 
 // Closes the open feature's nodes into a collected feature (named after feature number
 // nameOf, or unnamed when -1), which is also a centre-line polyline when lit.
@@ -366,7 +372,8 @@ void readNodeRow(Parser& model, TaxiState& taxi, const Row& row) {
     if (lineType == 4 || lineType == 54) model.holdShortPoints.push_back({nodeLat, nodeLon});  // runway hold short
     if (lineType == 3 || lineType == 53) return;                                               // taxiway edge
     if (lighting == 102 || lighting == 103 || lighting == 104 || lighting == 106) return;      // edge and guard lights
-    makeFeatureNode(model, taxi, nodeLat, nodeLon, std::max(lineType, 0));
+    if (makeFeatureNode(model, taxi, nodeLat, nodeLon, std::max(lineType, 0)) && !isHoldBar(lineType))
+        ++taxi.taxiLineNodes;
 }
 
 // Row 1201 <lat> <lon> <usage> <id> <name...>
@@ -847,6 +854,7 @@ void TaxiState::reset() {
     contours.clear();
     spareNodes.clear();
     droppedNetworkNodes = droppedNetworkEdges = droppedFeatureNodes = 0;
+    taxiLineNodes = 0;
     // Room for the largest airports from the first read on (LEBL: 8,700 feature points and
     // 7,400 fallback nodes; MMUN: 49,000 nearby pairs), so that these lists do not grow
     // copy by copy, each copy on pages never touched before. Room a read leaves unused is
@@ -961,6 +969,15 @@ void BuildTaxiNetwork(Parser& model, TaxiState& taxi) {
                  "taxi network cut: %ld of its line nodes left out (an airport's network holds at most %ld); taxi "
                  "routes may be missing here",
                  taxi.droppedFeatureNodes, kMaxFeatureNodes);
+    // Painted lines that are all hold-short bars or lone line ends lead nowhere: the airport
+    // has no taxi network, as one with no lines at all.
+    if (!network && !taxi.fallbackNodes.empty() && taxi.taxiLineNodes == 0) {
+        LogRaw(
+            "Vorlane:Parser — no taxi network: the %d nodes of the painted lines are all hold-short bars or line "
+            "ends, none on a taxi line\n",
+            static_cast<int>(taxi.fallbackNodes.size()));
+        taxi.fallbackNodes.clear();
+    }
     if (network)
         buildRouteNetwork(model, taxi);
     else

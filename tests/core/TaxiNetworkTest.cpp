@@ -346,6 +346,60 @@ TEST_F(TaxiNetworkTest, FallbackFeetGoIntoTheRoomMadeWithTheNodes) {
     EXPECT_LE(m.puntiTaxi.capacity(), 42u + 2u * 2u);
 }
 
+// Painted lines that are all runway hold-short bars (line types 4 to 6 and 54 to 56) or
+// lone line ends lead nowhere: the airport has no taxi network, as one with no lines, and
+// the bars are still its hold-short points. One node on a taxi line keeps the network.
+TEST_F(TaxiNetworkTest, PaintedLinesOfHoldShortBarsAloneMakeNoNetwork) {
+    const std::string bars =
+        "120 Taxi hold short\n111 47.0000 -122.0000 4\n115 47.0000 -122.0001\n"
+        "120 ILS hold\n111 47.0010 -122.0000 55\n112 47.0010 -122.0001 47.0011 -122.0002 6\n"
+        "115 47.0010 -122.0003\n"
+        "120 Bars\n111 47.0020 -122.0000 54\n111 47.0020 -122.0001 5\n111 47.0020 -122.0002 56\n"
+        "115 47.0020 -122.0003\n";
+    struct Case {
+        const char* name;
+        std::string rows;
+        int nodes;  // of the painted lines (the network's, when it is kept)
+        bool network;
+    };
+    const Case cases[] = {
+        {"hold-short bars", bars, 9, false},
+        {"a lone line end", "120 Stub\n115 47.0000 -122.0000\n", 1, false},
+        {"hold-short bars and a taxi line", bars + "120 A\n111 47.0030 -122.0000 1\n115 47.0030 -122.0010\n", 11, true},
+        {"a hold-short bar ending on a taxi line",
+         "120 A\n111 47.0000 -122.0000 51\n115 47.0000 -122.0010\n"
+         "120 Bar\n111 47.0002 -122.0005 4\n115 47.0000 -122.0005\n",
+         4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Parser m = readRows(kHeader + c.rows);
+        if (!c.network) {
+            EXPECT_TRUE(
+                logged("Vorlane:Parser — no taxi network: the " + std::to_string(c.nodes) +
+                       " nodes of the painted lines are all hold-short bars or line ends, none on a taxi line"));
+            EXPECT_TRUE(m.puntiTaxi.empty());
+            EXPECT_TRUE(logged("Vorlane:Parser — puntiTaxi (111/112 fallback): 0 nodes"));
+        } else {
+            EXPECT_FALSE(logged("Vorlane:Parser — no taxi network"));
+            EXPECT_GE(m.puntiTaxi.size(), static_cast<std::size_t>(c.nodes));
+        }
+    }
+    // The bars remain the airport's hold-short points.
+    EXPECT_EQ(readRows(kHeader + bars).holdShortPoints.size(), 2u);
+
+    // Canungra (tests/fixtures/apt/YCGA.dat): four painted lines, each a hold-short bar and its
+    // end, beside a grass runway and its stands.
+    Parser ycga;
+    ASSERT_EQ(read(ycga, aptfixture::fixturePath("YCGA.dat"), "YCGA"), 1);
+    EXPECT_TRUE(ycga.puntiTaxi.empty());
+    EXPECT_EQ(ycga.holdShortPoints.size(), 4u);
+    EXPECT_FALSE(ycga.parkings.empty());
+    EXPECT_TRUE(
+        logged("Vorlane:Parser — no taxi network: the 8 nodes of the painted lines are all hold-short bars or line "
+               "ends, none on a taxi line"));
+}
+
 }  // namespace
 
 }  // namespace file_TaxiNetworkTest

@@ -1449,6 +1449,83 @@ TEST(RealAirportsScenario, AWholeFlightToPlattsburghWhichHasNoStandEndsClearOfTh
     EXPECT_GT(std::fabs(northOf(ends.at("35"), where[1])), 50.0) << where[1].first << " " << where[1].second;
 }
 
+// Gold Coast to Canungra gate to the end (data/scenarios/autofly-ybcg-ycga.scn): Canungra's
+// painted lines are four hold-short bars, each a bar and its end, and no taxi line: it has no
+// taxi network. After the landing the tower's words give the way to the parking, no lights
+// are laid, and AutoFly, with no way to follow, ends the flight where it left the runway:
+// clear of it, standing still, with no warning of a missing guide. Before, the bars made a
+// network of their own, and the lights ran from the runway along a bar to a stand.
+TEST(RealAirportsScenario, AWholeFlightToCanungraWhosePaintedLinesAreHoldBarsEndsClearOfTheRunway) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const std::string work = testsupport::makeTempDir("realflight-ycga");
+    const std::string root = work + "/root";
+    const testsupport::ProcessResult built = realSimRoot({"YBCG", "YCGA", "--out", root});
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    testsupport::writeFile(
+        root + "/Resources/plugins/Vorlane", "settings.ini",
+        "[General]\npluginAutostart=true\n[Misc]\nwelcomeMessage_v3=false\n[Radio]\ncheckSquawkCode=false\n");
+    const std::string scenario =
+        testsupport::readFile(std::string(VORLANE_SOURCE_DIR) + "/data/scenarios/autofly-ybcg-ycga.scn") +
+        "seconds 10\ncommand Vorlane/test/log_aircraft\n";
+    const std::string scn = testsupport::writeFile(work, "ycga.scn", scenario);
+    testsupport::ScopedEnv env("VORLANE_TEST_SWITCHES", "developer");
+    const testsupport::ProcessResult run = testsupport::runProcess(
+        {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin",
+         VORLANE_TEST_XPL, "--scenario", scn, "--fps", "10", "--verbose"});
+    const std::string af = testsupport::readFile(root + "/Vorlane.autopilot.log");
+    const std::string log = testsupport::readFile(root + "/Log.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.output.substr(run.output.size() > 6000 ? run.output.size() - 6000 : 0)
+                               << "\n--- autopilot log (end) ---\n"
+                               << af.substr(af.size() > 20000 ? af.size() - 20000 : 0);
+
+    size_t at = 0;
+    for (const char* event : {"CLEARED_TO_LAND", "TOUCHDOWN", "LANDED", "RUNWAY_VACATED", "PARKING_REACHED"}) {
+        const size_t found = af.find(std::string("[EVENT=") + event + "] ", at);
+        ASSERT_NE(found, std::string::npos) << event << " after the events before it";
+        at = found;
+    }
+    EXPECT_EQ(af.find("[EVENT=PARKING_REACHED] ", at + 1), std::string::npos) << "the flight ends once";
+    EXPECT_NE(af.find("(no taxi network at YCGA: stopped clear of rwy=33)", at), std::string::npos)
+        << af.substr(at, 400);
+    for (const char* fault : {"HANDOFF_STUCK", "TAXI_SHARED_TARGET_MISSING", "GROUND_TAXI_AIRBORNE",
+                              "TAXI_RAIL_SYNC_REJECT", "MISSED_APPROACH_AUTO", "WARNING_AUTODISMISS"})
+        EXPECT_EQ(af.find(fault), std::string::npos) << fault;
+    EXPECT_EQ(log.find("LandingRunway ----: landed on"), std::string::npos) << "no other runway than the cleared one";
+    EXPECT_EQ(log.find("src=handleReadbackTimeout"), std::string::npos) << "no readback timed out";
+    EXPECT_NE(log.find("Vorlane:Parser — no taxi network: the 8 nodes of the painted lines are all hold-short bars or "
+                       "line ends, none on a taxi line"),
+              std::string::npos);
+
+    // The way in told, once, and read back; no lights laid.
+    std::vector<std::string> said;
+    static const std::regex speech("^\\[speech +[0-9.]+\\] (.*)$");
+    std::istringstream out(run.output);
+    std::smatch m;
+    for (std::string l; std::getline(out, l);)
+        if (std::regex_match(l, m, speech)) said.push_back(m[1]);
+    const auto saidCount = [&](const std::string& pattern) {
+        const std::regex re(pattern);
+        return std::count_if(said.begin(), said.end(), [&](const std::string& s) { return std::regex_search(s, re); });
+    };
+    EXPECT_EQ(saidCount("vacate runway tree tree , taxi to "), 1);
+    EXPECT_EQ(saidCount("^taxi to .*, Delta one two tree four *$"), 1);
+    EXPECT_NE(log.find("arrival route: 0 taxi points, 0 guide points"), std::string::npos);
+    EXPECT_EQ(log.find("arrival route: 0 taxi points, 0 guide points"), log.rfind("arrival route: "));
+
+    // Standing still off the runway, beyond its hold-short bars: the last two reports, 10 s apart.
+    static const std::regex report("Test build: aircraft paused=[01] lat=([-0-9.]+) lon=([-0-9.]+)");
+    std::vector<LatLon> where;
+    for (std::sregex_iterator i(log.begin(), log.end(), report), end; i != end; ++i)
+        where.emplace_back(std::stod((*i)[1]), std::stod((*i)[2]));
+    ASSERT_EQ(where.size(), 2u);
+    EXPECT_LT(metresBetween(where[0], where[1]), 0.5);
+    const std::map<std::string, RunwayEnd> ends = runwayEnds(root + kGlobalXp12, "YCGA");
+    ASSERT_EQ(ends.count("33"), 1u);
+    // 15/33 is 15 m wide; its hold-short bars lie 5 to 27 m from its centre line.
+    const auto [along, across] = alongAndAcross(ends.at("33"), where[1]);
+    EXPECT_GT(across, 30.0) << where[1].first << " " << where[1].second << " (" << along << " m along 33)";
+}
+
 // Westerly to Block Island gate to gate (data/scenarios/autofly-kwst-kbid.scn): Block
 // Island's runway is 30 m wide and its exit taxiways end half a metre past their hold lines.
 // AutoFly holds a few metres short of the exit's last light; there the aircraft still counted
