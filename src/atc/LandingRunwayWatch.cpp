@@ -89,26 +89,39 @@ int runwayEndNamed(const pilot* f, const char* name) {
     return -1;
 }
 
-// The arrival runway end whose paved strip the aircraft is on, rolling toward its far end:
-// within half the runway's width of its centre line, between its two ends, heading along
-// it. The nearest centre line when strips overlap; -1 when on none. Close parallels, a
-// couple of hundred metres apart, are told apart by this where a score is not.
-int runwayEndUnderWheels(const pilot* f) {
+// How far the aircraft is off the centre line of arrival runway end i, in nm, when that end's
+// paved strip holds it rolling toward its far end: within half the runway's width of its
+// centre line, between its two ends, heading along it; -1 when it does not.
+double offStripCentreNm(const pilot* f, std::size_t i) {
     const std::vector<Parser::runway>& ends = f->arrivalAirport.runways;
+    const Parser::runway& r = ends[i];
+    const std::size_t other = i ^ 1u;
+    if (r.width <= 0.0f || other >= ends.size()) return -1.0;
+    if (GetHeadingDifference(TrueHeadingOf(f), r.heading) > kRollAlongRunwayDeg) return -1.0;
+    const geo::FlatOffset o = aircraftFrom(f, r.lat, r.lon);
+    const geo::FlatOffset far = aircraftFrom(f, ends[other].lat, ends[other].lon);
+    const double length = std::hypot(o.north - far.north, o.east - far.east);
+    const double h = r.heading * kDegToRad;
+    const double along = std::cos(h) * o.north + std::sin(h) * o.east;
+    const double perp = std::fabs(geo::FlatSignedPerp(o, r.heading));
+    if (along < 0.0 || along > length || perp > r.width / 2.0 / kMetresPerNm) return -1.0;
+    return perp;
+}
+
+// The arrival runway end whose paved strip the aircraft is on, rolling toward its far end.
+// The cleared end whenever its strip holds the aircraft: a field may list one strip twice
+// under two names (Kotzebue's 08/26 and 09/27), the centre lines a few metres apart, and
+// the wheels on it are on the runway cleared whichever line they are nearer. Otherwise the
+// nearest centre line when strips overlap; -1 when on none. Close parallels, a couple of
+// hundred metres apart, are told apart by this where a score is not.
+int runwayEndUnderWheels(const pilot* f) {
+    const int cleared = runwayEndNamed(f, f->RunwayArrival.name);
+    if (cleared >= 0 && offStripCentreNm(f, static_cast<std::size_t>(cleared)) >= 0.0) return cleared;
     int found = -1;
     double foundPerp = 0.0;
-    for (std::size_t i = 0; i < ends.size(); ++i) {
-        const Parser::runway& r = ends[i];
-        const std::size_t other = i ^ 1u;
-        if (r.width <= 0.0f || other >= ends.size()) continue;
-        if (GetHeadingDifference(TrueHeadingOf(f), r.heading) > kRollAlongRunwayDeg) continue;
-        const geo::FlatOffset o = aircraftFrom(f, r.lat, r.lon);
-        const geo::FlatOffset far = aircraftFrom(f, ends[other].lat, ends[other].lon);
-        const double length = std::hypot(o.north - far.north, o.east - far.east);
-        const double h = r.heading * kDegToRad;
-        const double along = std::cos(h) * o.north + std::sin(h) * o.east;
-        const double perp = std::fabs(geo::FlatSignedPerp(o, r.heading));
-        if (along < 0.0 || along > length || perp > r.width / 2.0 / kMetresPerNm) continue;
+    for (std::size_t i = 0; i < f->arrivalAirport.runways.size(); ++i) {
+        const double perp = offStripCentreNm(f, i);
+        if (perp < 0.0) continue;
         if (found < 0 || perp < foundPerp) {
             found = static_cast<int>(i);
             foundPerp = perp;

@@ -11,6 +11,7 @@
 #include "base/AutoFlyLog.h"
 #include "base/DataRefs.h"
 #include "base/FlatEarth.h"
+#include "base/GeoUtils.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
 #include "display/Overlay.h"
@@ -66,6 +67,15 @@ namespace {
 
 constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
 constexpr double kFeetPerMetre = 3.28084;
+
+// Skips and teleports measure the longitude difference the short way round: a fix across the
+// date line lies a few miles east or west, not the rest of the world away.
+float bearingShortWay(double lat1, double lon1, double lat2, double lon2) {
+    return geo::FlatBearingF(lat1, lon1, lat2, lon1 + WrapLongitudeDelta(lon1, lon2));
+}
+
+// A longitude moved past the date line, brought back into -180..180.
+double normalLongitude(double lon) { return WrapLongitudeDelta(0.0, lon); }
 
 void flash(const char* text, float r, float g, float b) {
     OSD_HUD_FlashColor(&hudOSD, text, 3.0f, r, g, b, false, true, 0);
@@ -196,7 +206,8 @@ bool AutoFlyCommands_UserSkipAheadOrFix(pilot* f) {
     const pilot::flightPlanLoc& fix = f->FlightPlan[static_cast<size_t>(i)];
     const double skipNm = 10.0 * skipFactor("FP");
     const double c = std::cos(f->lat * kDegToRad);
-    const double dLat = fix.lat - f->lat, dLon = (fix.lon - f->lon) * c;
+    const double eastDeg = WrapLongitudeDelta(f->lon, fix.lon);
+    const double dLat = fix.lat - f->lat, dLon = eastDeg * c;
     const double toFixNm = std::sqrt(dLat * dLat + dLon * dLon) * 60.0;
     char text[128];
     if (toFixNm <= skipNm) {
@@ -204,8 +215,8 @@ bool AutoFlyCommands_UserSkipAheadOrFix(pilot* f) {
         return true;
     }
     const double k = skipNm / toFixNm;
-    const double lat = f->lat + dLat * k, lon = f->lon + (fix.lon - f->lon) * k;
-    const float heading = geo::FlatBearingF(lat, lon, fix.lat, fix.lon);
+    const double lat = f->lat + dLat * k, lon = normalLongitude(f->lon + eastDeg * k);
+    const float heading = bearingShortWay(lat, lon, fix.lat, fix.lon);
     AutoFly_PlaceAircraft(lat, lon, f->alt, heading, false);
     std::snprintf(text, sizeof text, "FIX SKIP %.1fnm to %.31s", skipNm, fix.name.c_str());
     flash(text, 0.4f, 1.0f, 0.4f);
@@ -230,10 +241,10 @@ void AutoFly_CommandFixTeleport(pilot* f) {
     const char* aim = "(none)";
     if (i + 1 < n) {
         const pilot::flightPlanLoc& next = p.FlightPlan[static_cast<size_t>(i + 1)];
-        heading = geo::FlatBearingF(fix.lat, fix.lon, next.lat, next.lon);
+        heading = bearingShortWay(fix.lat, fix.lon, next.lat, next.lon);
         aim = next.name.c_str();
     } else if (p.RunwayArrival.lat != 0.0f || p.RunwayArrival.lon != 0.0f) {
-        heading = geo::FlatBearingF(fix.lat, fix.lon, p.RunwayArrival.lat, p.RunwayArrival.lon);
+        heading = bearingShortWay(fix.lat, fix.lon, p.RunwayArrival.lat, p.RunwayArrival.lon);
         aim = p.RunwayArrival.name;
     }
     AutoFly_PlaceAircraft(fix.lat, fix.lon, p.alt, heading, false);
@@ -266,12 +277,12 @@ bool AutoFly_AutoSkipAheadOrFix(pilot* f) {
     }
     if (!fix || fix->order > 3) return false;
     const double c = std::cos(f->lat * kDegToRad);
-    const double dLat = fix->lat - f->lat, dLon = fix->lon - f->lon;
+    const double dLat = fix->lat - f->lat, dLon = WrapLongitudeDelta(f->lon, fix->lon);
     const double toFixNm = std::sqrt(dLat * dLat + dLon * c * dLon * c) * 60.0;
     if (toFixNm < 15.0) return false;
     const double k = 5.0 / toFixNm;
-    const double lat = f->lat + dLat * k, lon = f->lon + dLon * k;
-    const float heading = geo::FlatBearingF(lat, lon, fix->lat, fix->lon);
+    const double lat = f->lat + dLat * k, lon = normalLongitude(f->lon + dLon * k);
+    const float heading = bearingShortWay(lat, lon, fix->lat, fix->lon);
     AutoFly_PlaceAircraft(lat, lon, f->alt, heading, false);
     AutoFly_Log("AUTO_FP_SKIP 5.0nm to %s (%.1fnm left) hdg=%.0f", fix->name.c_str(), toFixNm - 5.0,
                 static_cast<double>(heading));

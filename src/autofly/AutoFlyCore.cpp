@@ -10,6 +10,7 @@
 
 #include "base/AutoFlyLog.h"
 #include "base/EntryGuard.h"
+#include "base/GeoUtils.h"
 #include "base/Log.h"
 
 #include "XPLMDataAccess.h"
@@ -146,7 +147,7 @@ bool simPaused() {
 
 double flatNm(double lat1, double lon1, double lat2, double lon2) {
     const double dLat = lat2 - lat1;
-    const double dLon = (lon2 - lon1) * std::cos(lat1 * kDegToRad);
+    const double dLon = WrapLongitudeDelta(lon1, lon2) * std::cos(lat1 * kDegToRad);
     return std::sqrt(dLat * dLat + dLon * dLon) * 60.0;
 }
 

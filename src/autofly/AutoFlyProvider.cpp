@@ -15,6 +15,7 @@
 #include "base/AutoFlyLog.h"
 #include "base/DataRefs.h"
 #include "base/DeveloperMode.h"
+#include "base/GeoUtils.h"
 #include "base/Log.h"
 #include "base/Pilot.h"
 #include "base/TickState.h"
@@ -557,7 +558,7 @@ AutoFlyLifecycleGuidanceOverrides AutoFlyProvider_GuidanceOverrides(const AutoFl
 float AutoFlyProvider_DistanceNm(double lat1, double lon1, double lat2, double lon2) {
     const double meanLat = (lat1 + lat2) * 0.5 * kPi / 180.0;
     const double dLat = lat2 - lat1;
-    const double dLon = (lon2 - lon1) * std::cos(meanLat);
+    const double dLon = WrapLongitudeDelta(lon1, lon2) * std::cos(meanLat);  // the short way round
     return static_cast<float>(std::sqrt(dLat * dLat + dLon * dLon) * 60.0);
 }
 

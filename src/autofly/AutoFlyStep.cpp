@@ -5,6 +5,7 @@
 #include "autofly/AutoFlyAngles.h"
 
 #include "base/AutoFlyLog.h"
+#include "base/GeoUtils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,14 +19,16 @@ constexpr float kKtToMps = 0.5144f;
 
 float speedMultiplier = 1.0f;
 
+// Flat distances and bearings take the longitude difference the short way round: a point
+// across the date line lies a few miles east or west, not most of the world away.
 double flatNm(double lat1, double lon1, double lat2, double lon2) {
     const double dLat = lat2 - lat1;
-    const double dLon = (lon2 - lon1) * std::cos(lat1 * kDegToRad);
+    const double dLon = WrapLongitudeDelta(lon1, lon2) * std::cos(lat1 * kDegToRad);
     return std::sqrt(dLat * dLat + dLon * dLon) * 60.0;
 }
 
 float bearingDeg(double lat1, double lon1, double lat2, double lon2) {
-    const double b = std::atan2((lon2 - lon1) * std::cos(lat1 * kDegToRad), lat2 - lat1) / kDegToRad;
+    const double b = std::atan2(WrapLongitudeDelta(lon1, lon2) * std::cos(lat1 * kDegToRad), lat2 - lat1) / kDegToRad;
     return AutoFly_Wrap360(static_cast<float>(b));
 }
 

@@ -8,9 +8,11 @@
 #include "autofly/AutoFlyCommands.h"
 #include "autofly/AutoFlyCore.h"
 #include "autofly/AutoFlyGuidance.h"
+#include "autofly/AutoFlyProvider.h"
 #include "base/AircraftProfile.h"
 #include "base/AutoFlyLog.h"
 #include "base/DeveloperMode.h"
+#include "base/GeoUtils.h"
 #include "base/Pilot.h"
 
 #include "XPLMDataAccess.h"
@@ -155,6 +157,49 @@ TEST_F(AutoFlyCoreTest, APointCloserThanAStepIsReachedExactlyButATakeoffRollRuns
     AutoFlyState roll = stateAt(0.0f, 12.0f);
     const AutoFlyStepResult through = AutoFly_StepFor(&roll, t, 0.5f);
     EXPECT_GT(through.lat, t.targetLat + 0.0005 * kNmDeg);
+}
+
+// Fiji straddles the date line: a point across it lies a few miles east or west, never the
+// rest of the world away. In the air the aircraft, already pointing at it, holds its heading
+// and comes nearer; on the ground a point closer than a step is reached exactly.
+TEST_F(AutoFlyCoreTest, APointAcrossTheDateLineIsFlownTheShortWay) {
+    const struct {
+        double lat, lon, targetLat, targetLon;
+        float bearing, distanceNm;
+    } cases[] = {
+        {-16.80, 179.95, -16.80, -179.95, 90.0f, 5.75f},    // due east across the line
+        {-16.80, -179.95, -16.80, 179.95, 270.0f, 5.75f},   // due west across it
+        {-16.75, 179.98, -16.85, -179.98, 159.0f, 6.42f},   // south-east
+        {-16.75, -179.90, -16.65, 179.90, 297.6f, 12.97f},  // north-west
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.lon) + " to " + std::to_string(c.targetLon));
+        EXPECT_NEAR(AutoFlyProvider_DistanceNm(c.lat, c.lon, c.targetLat, c.targetLon), c.distanceNm, 0.05f);
+        AutoFlyTarget t = airTarget(2, 200.0f, 5000.0f, 5000.0f);
+        t.presentLat = c.lat;
+        t.presentLon = c.lon;
+        t.targetLat = c.targetLat;
+        t.targetLon = c.targetLon;
+        AutoFlyState s;
+        AutoFlyState_Init(&s, c.lat, c.lon, 5000.0f, c.bearing);
+        s.speedKt = 200.0f;
+        const AutoFlyStepResult r = steps(&s, t, 50, 0.1f);
+        EXPECT_NEAR(r.heading, c.bearing, 1.0f);
+        EXPECT_LT(AutoFlyProvider_DistanceNm(r.lat, r.lon, c.targetLat, c.targetLon),
+                  AutoFlyProvider_DistanceNm(c.lat, c.lon, c.targetLat, c.targetLon));
+    }
+
+    AutoFlyTarget ground = groundTarget(0.0, 0.0);
+    ground.presentLat = ground.targetLat = -16.8;
+    ground.presentLon = 179.99999;
+    ground.targetLon = -179.99999;  // 0.0011 nm east
+    ground.targetSpeedKt = 12.0f;
+    AutoFlyState taxi;
+    AutoFlyState_Init(&taxi, ground.presentLat, ground.presentLon, 0.0f, 90.0f);
+    taxi.speedKt = 12.0f;
+    const AutoFlyStepResult stop = AutoFly_StepFor(&taxi, ground, 0.5f);
+    EXPECT_NEAR(stop.lat, ground.targetLat, 1e-12);
+    EXPECT_NEAR(WrapLongitudeDelta(stop.lon, ground.targetLon), 0.0, 1e-9);
 }
 
 // The speed multiplier at 4: what it speeds up and what it leaves alone.

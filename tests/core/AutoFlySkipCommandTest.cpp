@@ -121,6 +121,44 @@ TEST_F(AutoFlySkipCommand, TheAutomaticSkipWaitsForASettledAltitude) {
     AutoFly_SetLogFile(nullptr, nullptr);
 }
 
+// Fiji straddles the date line: every skip toward a fix across it goes the short way, east,
+// lands on a longitude within -180..180 and heads on east.
+TEST_F(AutoFlySkipCommand, AcrossTheDateLineEverySkipGoesTheShortWay) {
+    pilot& p = pilotObj;
+    constexpr double kLat = -16.7, kLon = 179.9;
+    const double nmPerDegreeEast = 60.0 * std::cos(kLat * 3.14159265358979323846 / 180.0);
+    p.flightPhase = FlightPhase::Enroute;
+    p.clearedFL = 120;
+    p.FlightPlan[0].lat = static_cast<float>(kLat);
+    p.FlightPlan[0].lon = -179.5f;  // 32.6 nm east
+    p.FlightPlan[1].lat = static_cast<float>(kLat);
+    p.FlightPlan[1].lon = -179.0f;
+    const struct {
+        const char* what;
+        double startLon;
+        bool automatic;
+        double eastNm;
+    } rows[] = {
+        {"the user's skip", kLon, false, 10.0},
+        {"the automated flight's own", kLon, true, 5.0},
+        {"the user's skip onto the fix, aimed at the next", -179.5 - 4.0 / nmPerDegreeEast, false, 4.0},
+    };
+    for (const auto& row : rows) {
+        xpsim::runSeconds(10.0);  // a new series of presses
+        p.lat = kLat;
+        p.lon = row.startLon;
+        p.alt = 12000.0f;
+        ASSERT_TRUE(row.automatic ? AutoFly_AutoSkipAheadOrFix(&p) : AutoFly_UserSkipAheadOrFix(&p)) << row.what;
+        EXPECT_GE(p.lon, -180.0) << row.what;
+        EXPECT_LE(p.lon, 180.0) << row.what;
+        double east = p.lon - row.startLon;
+        if (east < -180.0) east += 360.0;
+        EXPECT_NEAR(east * nmPerDegreeEast, row.eastNm, 0.05) << row.what;
+        EXPECT_NEAR(p.lat, kLat, 1e-4) << row.what;
+        EXPECT_NEAR(p.heading, 90.0f, 1.0f) << row.what;
+    }
+}
+
 // On a final leg toward a known arrival runway the skip moves the aircraft 1 nm down the final
 // onto the glide path (3 degrees: 318 ft a nm above the threshold) and toward the course,
 // stopping 0.12 nm short of the threshold; too close it is refused and nothing moves.

@@ -221,6 +221,36 @@ TEST_F(RunwayWatchTest, FresnosCloseParallelsAreToldApart) {
     }
 }
 
+// Kotzebue lists its one paved strip twice, as 08/26 and as 09/27, the two centre lines a few
+// metres apart: a landing anywhere on that pavement is on the runway cleared, whichever of
+// the two it was, and only the gravel 18/36 beside it is another runway.
+TEST_F(RunwayWatchTest, AStripListedTwiceIsTheRunwayClearedWhicheverListingTheWheelsAreNearer) {
+    Parser paot;
+    ASSERT_EQ(read(paot, aptfixture::fixturePath("PAOT.dat"), "PAOT"), 1);
+    auto end = [&](const char* name) {
+        for (std::size_t i = 0; i < paot.runways.size(); ++i)
+            if (std::strcmp(paot.runways[i].name, name) == 0) return static_cast<int>(i);
+        return -1;
+    };
+    const struct {
+        const char *cleared, *flown, *detected;
+        bool wrong;
+    } cases[] = {{"08", "09", "08", false}, {"09", "08", "09", false}, {"26", "27", "26", false},
+                 {"27", "26", "27", false}, {"08", "08", "08", false}, {"08", "18", "18", true},
+                 {"18", "09", "09", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.flown) + " cleared " + c.cleared);
+        resetFlight();
+        ASSERT_GE(end(c.cleared), 0);
+        ASSERT_GE(end(c.flown), 0);
+        clearToLand(paot, end(c.cleared));
+        flyLanding(paot.runways[static_cast<std::size_t>(end(c.flown))], 5.0);
+        EXPECT_TRUE(pilotObj.actualLandingRunwayDetected);
+        EXPECT_STREQ(pilotObj.RunwayArrival.name, c.detected);
+        EXPECT_EQ(pilotObj.landedOnWrongRunway, c.wrong);
+    }
+}
+
 // The runway is the one the wheels rolled on after touchdown, wherever the aircraft is when
 // the landing is noticed: cleared 16L, a bounce on 16L (the roll forgotten in the air),
 // the touchdown 20 m right of 16C's centre line, then across 16L eastward before the
