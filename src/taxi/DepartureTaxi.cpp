@@ -586,9 +586,10 @@ struct DepartureWork {
 // Of a network the reader built from the painted lines (no taxi route rows, no edges read),
 // the nodes on the departure runway's pavement (within half its width of its centre line;
 // 26 m when the width is unknown) that leave at least half its length ahead for the
-// take-off, nearest its end first. None for a network of taxi route rows, or without a
-// runway end.
-std::vector<int> DepartureRunwayNodes(const pilot* flight) {
+// take-off, nearest its end first; with backTrack, those that leave less than half ahead,
+// from which the route back-tracks along the runway to its end. None for a network of taxi
+// route rows, or without a runway end.
+std::vector<int> DepartureRunwayNodes(const pilot* flight, bool backTrack) {
     const Parser& airport = flight->departureAirport;
     std::vector<int> out;
     const pilot::runwayInfo& slot = flight->RunwayDeparture;
@@ -601,13 +602,17 @@ std::vector<int> DepartureRunwayNodes(const pilot* flight) {
     for (int i = 0; i < static_cast<int>(airport.puntiTaxi.size()); ++i) {
         float a = 0.0f, cross = 0.0f;
         detail::RunwayFrame(rw, airport.puntiTaxi[i].lat, airport.puntiTaxi[i].lon, &a, &cross);
-        if (std::fabs(cross) <= halfWidth && a >= 0.0f && a <= rw.lengthM / 2.0f) along.push_back({a, i});
+        if (!(std::fabs(cross) <= halfWidth && a >= 0.0f && a <= rw.lengthM)) continue;
+        if ((a > rw.lengthM / 2.0f) == backTrack) along.push_back({a, i});
     }
     std::stable_sort(along.begin(), along.end(),
                      [](const std::pair<float, int>& x, const std::pair<float, int>& y) { return x.first < y.first; });
     for (const auto& p : along) out.push_back(p.second);
     return out;
 }
+
+// The id of the point at the runway's end that a back-tracking route runs on to (no node's).
+constexpr int kBackTrackId = -900;
 
 // Stage 2: the local search to the cheapest hold-short bar, else to the runway node nearest
 // the runway end, from the node nearest the aircraft but avoidStart (-1: any), which goes to
@@ -685,13 +690,19 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart =
         }
         return true;
     };
+    bool backTrack = false;
     if (runwayNodes.empty() || !startFrom(runwayNodes)) {
         // A network of painted lines may never come near the runway's end: the lines of the
         // aircraft's apron then lead onto the runway further down, or nowhere near it. The
         // route goes to where they meet the departure runway (a node on its pavement), the
-        // take-off going from there.
-        runwayNodes = DepartureRunwayNodes(flight);
-        if (runwayNodes.empty() || !startFrom(runwayNodes)) return false;
+        // take-off going from there. Where they meet it only past its middle, the route comes
+        // onto it there and back-tracks along it to its end.
+        runwayNodes = DepartureRunwayNodes(flight, false);
+        if (runwayNodes.empty() || !startFrom(runwayNodes)) {
+            backTrack = true;
+            runwayNodes = DepartureRunwayNodes(flight, true);
+            if (runwayNodes.empty() || !startFrom(runwayNodes)) return false;
+        }
         std::vector<int> reached;
         for (int i : runwayNodes)
             if (reachable[i]) reached.push_back(i);
@@ -815,6 +826,15 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart =
     }
     if (fallbackNode >= 0 && bestPath.back() == fallbackNode)
         DepartureTaxi_AddSyntheticTurnpad(frame, bestPath, flight);
+    if (backTrack && fallbackNode >= 0 && bestPath.back() == fallbackNode && !flight->taxiPoints.empty() &&
+        flight->taxiPoints.back().name != "TURNPAD") {
+        // The back-track: on along the runway's centre line to the runway point at its end,
+        // where the aircraft turns round for the take-off.
+        flight->AddTaxiPoint(kBackTrackId, kBackTrackId, 0.0f, "", 0, rwyPoint.lat, rwyPoint.lon);
+        if (developerDEBUG)
+            LogRaw("Vorlane:Dijkstra — runway %s met only past its middle at node %d: back-track to its end\n",
+                   flight->departureRunway, fallbackNode);
+    }
     if (developerDEBUG)
         LogRaw("Vorlane:Dijkstra pathfinding SUCCESS — %d nodes in path, taxiPoints=%d\n",
                static_cast<int>(bestPath.size()), static_cast<int>(flight->taxiPoints.size()));

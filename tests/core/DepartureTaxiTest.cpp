@@ -663,6 +663,54 @@ TEST_F(DepartureTaxiTest, PaintedLinesThatMissTheRunwayEndLeadOntoTheRunwayWhere
     EXPECT_TRUE(pilotObj.runwayCrossings.back().isTakeoffRunwayEntry);
 }
 
+// Yarmouth (tests/fixtures/apt/CYQI.dat): the apron's painted lines meet runway 15/33 only
+// where its taxiway joins it, 820 and 880 m from 33's threshold, 1530 m long: for 33 that
+// leaves less than half the runway ahead. The route comes onto 33 there and back-tracks along
+// its centre line to the threshold, where the aircraft turns round and takes off with all of
+// the runway ahead (before, there was no route at all and AutoFly held at the stand). For 15 the
+// same junction leaves more than half ahead and the route ends there as before.
+TEST_F(DepartureTaxiTest, PaintedLinesMeetingTheRunwayPastItsMiddleBackTrackToItsEnd) {
+    ASSERT_EQ(read(pilotObj.departureAirport, aptfixture::fixturePath("CYQI.dat"), "CYQI"), 1);
+    ASSERT_TRUE(pilotObj.departureAirport.taxiEdges.empty()) << "a network of painted lines";
+    struct Case {
+        const char* parking;
+        const char* runway;
+        bool backTracks;
+    };
+    for (const Case& c : {Case{"Terminal", "33", true}, Case{"GA Ramp", "33", true}, Case{"Terminal", "15", false},
+                          Case{"GA Ramp", "15", false}}) {
+        SCOPED_TRACE(std::string(c.parking) + " to " + c.runway);
+        departFrom(c.parking, c.runway);
+        departureWithCrossings();
+        const auto& pts = pilotObj.taxiPoints;
+        ASSERT_GE(pts.size(), 2u);
+        EXPECT_LT(TaxiDistanceNm(pts.front().lat, pts.front().lon, pilotObj.lat, pilotObj.lon), 0.08);
+        const Parser::runway& r = end(c.runway);
+        const VK::TaxiPath::detail::TaxiRunwayRef rw =
+            VK::TaxiPath::detail::FindAssignedRunway(pilotObj.departureAirport, c.runway);
+        float along = 0.0f, cross = 0.0f;
+        VK::TaxiPath::detail::RunwayFrame(rw, pts.back().lat, pts.back().lon, &along, &cross);
+        ASSERT_FALSE(pilotObj.runwayCrossings.empty());
+        EXPECT_TRUE(pilotObj.runwayCrossings.back().isTakeoffRunwayEntry);
+        if (c.backTracks) {
+            EXPECT_LT(along, 30.0f) << "at the threshold";
+            EXPECT_LE(std::fabs(cross), r.width / 2.0f) << "on the runway's pavement";
+            // No point on the runway lies beyond the junction: the route comes onto it there.
+            float farthest = 0.0f;
+            for (const auto& p : pts) {
+                float a = 0.0f, x = 0.0f;
+                VK::TaxiPath::detail::RunwayFrame(rw, p.lat, p.lon, &a, &x);
+                if (std::fabs(x) <= r.width / 2.0f) farthest = std::max(farthest, a);
+            }
+            EXPECT_LT(farthest, rw.lengthM * 0.6f) << "the route comes onto the runway at the junction";
+        } else {
+            EXPECT_LE(std::fabs(cross), r.width / 2.0f) << "on the runway's pavement";
+            EXPECT_GT(along, 600.0f);
+            EXPECT_LT(along, rw.lengthM / 2.0f) << "half the runway or more ahead";
+        }
+    }
+}
+
 // Yarmouth's lines (tests/fixtures/apt/CYQI.dat) keep the names the scenery editor gave them,
 // "Linear Feature 47" and the like, so the route's points there are named by numbers alone.
 // The taxi clearance names no taxiway by such a number ("taxi via 47, 45"): with no other name
@@ -672,7 +720,7 @@ TEST_F(DepartureTaxiTest, TheClearanceOnPaintedLinesNamesNoLineByItsNumber) {
     ASSERT_EQ(read(pilotObj.departureAirport, aptfixture::fixturePath("CYQI.dat"), "CYQI"), 1);
     ASSERT_TRUE(pilotObj.departureAirport.taxiEdges.empty()) << "a network of painted lines";
     for (const char* parking : {"Terminal", "GA Ramp"})
-        for (const char* runway : {"24", "06", "15"}) {
+        for (const char* runway : {"24", "06", "15", "33"}) {
             SCOPED_TRACE(std::string(parking) + " to " + runway);
             departFrom(parking, runway);
             departureWithCrossings();
