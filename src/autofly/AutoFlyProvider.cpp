@@ -19,6 +19,8 @@
 #include "base/Log.h"
 #include "base/Pilot.h"
 #include "base/TickState.h"
+#include "radio/ATCPipeline.h"
+#include "radio/RadioState.h"
 #include "taxi/DepartureTaxi.h"
 #include "taxi/TaxiRoute.h"
 
@@ -334,14 +336,24 @@ bool holdAtCrossing(AutoFlyTarget* t) {
         approachAndHold(t, *c);
         return true;
     }
-    if (p.isOnHoldingPoint == 0) {
+    const bool reachedHere = p.isOnHoldingPoint == 0;
+    if (reachedHere) {
         p.isOnHoldingPoint = p.isPBApproved = p.isTaxiingApproved = 1;
         Telemetry_Event(kAgent, "HOLDING_POINT_REACHED", "from takeoff-runway hold rwy=%s ci=%d", c->name.c_str(),
                         p.currentCrossingIndex);
-        const double ground = p.departureAirport.groundFrequency, tower = p.departureAirport.towerFrequency;
-        const bool onGroundFreq = ground == 0.0 || std::fabs(p.actualFrequency - ground) < 0.001;
-        const bool onTowerFreq = tower != 0.0 && std::fabs(p.actualFrequency - tower) < 0.001;
-        if (p.isIFRCleared && p.isRadioBusy == 0 && onGroundFreq && !onTowerFreq) HandOverTower(&p);
+    }
+    // The hold-short monitor marks the holding point a few metres before the aircraft stops
+    // at it, and the holding point's own check hands over only near the runway's threshold:
+    // standing here, AutoFly asks for the tower once, whichever of them saw it first, unless a
+    // hand-over or another call is already under way.
+    const double ground = p.departureAirport.groundFrequency, tower = p.departureAirport.towerFrequency;
+    const bool onGroundFreq = ground == 0.0 || std::fabs(p.actualFrequency - ground) < 0.001;
+    const bool onTowerFreq = tower != 0.0 && std::fabs(p.actualFrequency - tower) < 0.001;
+    const bool radioFree = reachedHere || (p.frequenzaObiettivoHandoffOnly == 0.0 && pipeline.isEmpty() &&
+                                           !pipeline.isWaitingForConfirm() && readbackWinIsOpen == 0);
+    if (!c->towerHandoffAsked && p.isIFRCleared && p.isRadioBusy == 0 && onGroundFreq && !onTowerFreq && radioFree) {
+        c->towerHandoffAsked = true;
+        HandOverTower(&p);
     }
     return false;
 }

@@ -133,6 +133,7 @@ public:
         bool isTakeoffRunwayEntry = false;  // the entry onto the departure runway
         int entrySign = 0;                  // side entered from: -1, +1, 0 not yet known
         bool trafficHold = false;           // the clearance waits for landing traffic
+        bool towerHandoffAsked = false;     // AutoFly asked for the tower at this hold
     };
 
     // Builds the empty flight (see the member defaults; autoFlyOps is cleared by its own

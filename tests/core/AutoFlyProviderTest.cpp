@@ -16,6 +16,7 @@
 #include "base/DataRefs.h"
 #include "base/Pilot.h"
 #include "base/TickState.h"
+#include "radio/ATCPipeline.h"
 #include "taxi/DepartureTaxi.h"
 #include "taxi/TaxiRoute.h"
 
@@ -403,7 +404,10 @@ TEST_F(AutoFlyProviderTest, TheCategoryFollowsTheMassAndNoMassIsMedium) {
 // At the take-off runway entry the holding point is reached once the aircraft stands at the
 // hold point of an entry that needs no clearance: the flags are set, the line is written, and
 // from the ground frequency (radio quiet, IFR clearance in hand) the aircraft is handed to
-// tower. An entry away from the threshold waits there for its clearance.
+// tower. An entry away from the threshold waits there for its clearance. The hold-short
+// monitor marks the holding point some metres before AutoFly stops at it (Tenerife North's
+// 30, its hold 0.105 nm from the threshold, where the holding point's own check never hands
+// over): standing there AutoFly is handed over all the same, unless a hand-over is under way.
 TEST_F(AutoFlyProviderTest, AtTheTakeoffRunwayEntryTheHoldingPointIsReachedAndTowerTakesOver) {
     constexpr double kGround = 121.9, kTower = 118.3;
     struct Case {
@@ -412,14 +416,19 @@ TEST_F(AutoFlyProviderTest, AtTheTakeoffRunwayEntryTheHoldingPointIsReachedAndTo
         double entryAlongNm;  // where the entry meets the runway, from the threshold
         double tuned;
         int radioBusy;
+        int markedBefore;        // the hold-short monitor has marked the holding point
+        double handoffUnderWay;  // a tower hand-over already read back, not yet tuned
         bool reached, handedOver;
     };
     const Case cases[] = {
-        {"at the threshold's hold point", 1.0, 0.0, kGround, 0, true, true},
-        {"already on tower", 1.0, 0.0, kTower, 0, true, false},
-        {"radio busy", 1.0, 0.0, kGround, 1, true, false},
-        {"still 40 m short", 40.0, 0.0, kGround, 0, false, false},
-        {"entry half a mile down the runway", 1.0, 0.5, kGround, 0, false, false},
+        {"at the threshold's hold point", 1.0, 0.0, kGround, 0, 0, 0.0, true, true},
+        {"already on tower", 1.0, 0.0, kTower, 0, 0, 0.0, true, false},
+        {"radio busy", 1.0, 0.0, kGround, 1, 0, 0.0, true, false},
+        {"still 40 m short", 40.0, 0.0, kGround, 0, 0, 0.0, false, false},
+        {"entry half a mile down the runway", 1.0, 0.5, kGround, 0, 0, 0.0, false, false},
+        {"marked by the hold-short monitor first", 1.0, 0.0, kGround, 0, 1, 0.0, true, true},
+        {"marked first, a hand-over under way", 1.0, 0.0, kGround, 0, 1, kTower, true, false},
+        {"marked first, still 4 m short", 4.0, 0.0, kGround, 0, 1, 0.0, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -432,6 +441,9 @@ TEST_F(AutoFlyProviderTest, AtTheTakeoffRunwayEntryTheHoldingPointIsReachedAndTo
         p.actualFrequency = c.tuned;
         p.isRadioBusy = c.radioBusy;
         p.isIFRCleared = p.isTaxiingApproved = 1;
+        p.isOnHoldingPoint = c.markedBefore;
+        pipeline.clear();  // no call left over from the case before
+        p.frequenzaObiettivoHandoffOnly = c.handoffUnderWay;
         double lat, lon;
         onRunway(-60.0, -80.0, &lat, &lon);
         place(lat, lon, 40.0f, 0.5f);
@@ -452,7 +464,7 @@ TEST_F(AutoFlyProviderTest, AtTheTakeoffRunwayEntryTheHoldingPointIsReachedAndTo
         frame();
         frame();
         EXPECT_EQ(p.isOnHoldingPoint, c.reached ? 1 : 0);
-        EXPECT_EQ(logCount(line) - before, c.reached ? 1 : 0);
+        EXPECT_EQ(logCount(line) - before, c.reached && !c.markedBefore ? 1 : 0);
         EXPECT_EQ(p.nextFrequencyName == "TOWER", c.handedOver) << p.nextFrequencyName;
     }
 }
