@@ -613,6 +613,24 @@ std::vector<int> DepartureRunwayNodes(const pilot* flight, bool backTrack) {
 
 // The id of the point at the runway's end that a back-tracking route runs on to (no node's).
 constexpr int kBackTrackId = -900;
+// A node of a network of painted lines farther than this from the departure runway's centre
+// line (metres) lies on a line beside the runway, not at it: a holding point lies nearer, if
+// some 120 m off at a wide runway's precision approach end.
+constexpr float kRunwayNodeBesideM = 150.0f;
+
+// Whether a route that ends at node i ends at the departure runway: true but on a network of
+// painted lines whose node lies more than kRunwayNodeBesideM off the runway's centre line
+// (how far goes to offM, when given).
+bool AtDepartureRunway(const pilot* flight, int i, float* offM = nullptr) {
+    const Parser& airport = flight->departureAirport;
+    if (!airport.taxiEdges.empty()) return true;
+    const detail::TaxiRunwayRef rw = detail::FindAssignedRunway(airport, flight->departureRunway);
+    if (!rw.found) return true;
+    float along = 0.0f, cross = 0.0f;
+    detail::RunwayFrame(rw, airport.puntiTaxi[i].lat, airport.puntiTaxi[i].lon, &along, &cross);
+    if (offM != nullptr) *offM = std::fabs(cross);
+    return std::fabs(cross) <= kRunwayNodeBesideM;
+}
 
 // Stage 2: the local search to the cheapest hold-short bar, else to the runway node nearest
 // the runway end, from the node nearest the aircraft but avoidStart (-1: any), which goes to
@@ -785,31 +803,55 @@ bool LocalDepartureRoute(pilot* flight, DepartureWork& request, int avoidStart =
     int fallbackNode = -1;  // rwyNode of the runway-node fallback
     if (bestPath.empty()) {
         if (developerDEBUG) LogRaw("Vorlane:Dijkstra — no hold short bar path found, fallback to runway nodes\n");
-        int rwyNode = -1;
-        double rwyDist = 0.0;
-        for (int i : runwayNodes) {
-            const double d =
-                geo::FlatDistanceScaled(slot.lat, slot.lon, nodes[i].lat, nodes[i].lon, frame.cosLat, kMetresPerDegree);
-            if (rwyNode < 0 || d < rwyDist) {
-                rwyNode = i;
-                rwyDist = d;
-            }
-        }
-        bestPath = Dijkstra_Smart(flight, bestStart, rwyNode, flight->departureRunway, &searches);
-        if (bestPath.empty()) {
-            int lowest = 0;
-            for (int i : runwayNodes) {
-                std::vector<int> path = Dijkstra_Smart(flight, bestStart, i, flight->departureRunway, &searches);
-                if (searches.WorkLimitReached()) break;
-                if (path.empty()) continue;
-                const int cost = Dijkstra_PathCost(airport, path);
-                if (bestPath.empty() || cost < lowest) {
-                    bestPath = std::move(path);
-                    lowest = cost;
+        // The path to the target nearest the runway's end, else the cheapest to any of them.
+        const auto toRunwayNodes = [&](const std::vector<int>& targets) {
+            int rwyNode = -1;
+            double rwyDist = 0.0;
+            for (int i : targets) {
+                const double d = geo::FlatDistanceScaled(slot.lat, slot.lon, nodes[i].lat, nodes[i].lon, frame.cosLat,
+                                                         kMetresPerDegree);
+                if (rwyNode < 0 || d < rwyDist) {
+                    rwyNode = i;
+                    rwyDist = d;
                 }
             }
-        }
+            std::vector<int> found = Dijkstra_Smart(flight, bestStart, rwyNode, flight->departureRunway, &searches);
+            if (found.empty()) {
+                int lowest = 0;
+                for (int i : targets) {
+                    std::vector<int> path = Dijkstra_Smart(flight, bestStart, i, flight->departureRunway, &searches);
+                    if (searches.WorkLimitReached()) break;
+                    if (path.empty()) continue;
+                    const int cost = Dijkstra_PathCost(airport, path);
+                    if (found.empty() || cost < lowest) {
+                        found = std::move(path);
+                        lowest = cost;
+                    }
+                }
+            }
+            return found;
+        };
+        bestPath = toRunwayNodes(runwayNodes);
         if (searches.WorkLimitReached()) return true;
+        // The painted lines nearest the runway's end may run beside it, well off it: a route
+        // to the nearest of their nodes would stop short of the runway. It goes instead to
+        // where the lines the start reaches meet the departure runway.
+        float offM = 0.0f;
+        if (!bestPath.empty() && !AtDepartureRunway(flight, bestPath.back(), &offM)) {
+            std::vector<int> fromStart;
+            DepartureTaxi_Flood(flight, {bestStart}, nullptr, &fromStart);
+            std::vector<int> onRunway;
+            for (int i : DepartureRunwayNodes(flight, false))
+                if (fromStart[i] != -2) onRunway.push_back(i);
+            if (developerDEBUG)
+                LogRaw("Vorlane:Dijkstra — runway node %d lies %.0fm beside runway %s, %d of its own nodes reached\n",
+                       bestPath.back(), offM, flight->departureRunway, static_cast<int>(onRunway.size()));
+            if (!onRunway.empty()) {
+                std::vector<int> path = toRunwayNodes(onRunway);
+                if (searches.WorkLimitReached()) return true;
+                if (!path.empty()) bestPath = std::move(path);
+            }
+        }
         if (bestPath.empty()) return false;
         DropSpurs(bestPath, node);
         DropFolds(bestPath, node);

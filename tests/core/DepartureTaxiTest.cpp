@@ -736,6 +736,54 @@ TEST_F(DepartureTaxiTest, TheClearanceOnPaintedLinesNamesNoLineByItsNumber) {
     EXPECT_NE(BuildTaxiViaText(&pilotObj), "");
 }
 
+// Networks the plugin builds from the painted lines, with no bar of the departure runway the
+// search can end at: the route goes to the node nearest the runway's end that the stand
+// reaches. At Bergen (tests/fixtures/apt/ENBR.dat) that node, from Ramp 42 to 35, lies on a
+// taxiway line 245 m east of the runway: the route ended there, beside the runway, and the
+// lights stopped short of it with no entry to clear. It goes on to where the apron's lines
+// meet 35, some 330 m from its threshold, with half the runway or more ahead, and that entry
+// is the take-off runway's. At Halifax (tests/fixtures/apt/CYHZ.dat), from Gate 12 to 05,
+// the node is the holding point of the line onto 05's threshold, 114 m off its centre line:
+// the route still ends there, beside the runway's end.
+TEST_F(DepartureTaxiTest, PaintedLinesEndOnTheRunwayNotOnALineBesideIt) {
+    struct Case {
+        const char *ident, *parking, *runway;
+        bool onRunway;  // else at a holding point beside its end
+    };
+    const Case cases[] = {
+        {"ENBR", "Ramp 42", "35", true},
+        {"CYHZ", "Gate 12", "05", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.ident) + " " + c.parking + " to " + c.runway);
+        pilotObj.departureAirport = Parser();
+        ASSERT_EQ(read(pilotObj.departureAirport, aptfixture::fixturePath(std::string(c.ident) + ".dat"), c.ident), 1);
+        ASSERT_TRUE(pilotObj.departureAirport.taxiEdges.empty()) << "a network of painted lines";
+        departFrom(c.parking, c.runway);
+        const Parser::runway& r = end(c.runway);
+        pilotObj.RunwayDeparture.thresholdMeters = r.displacedThreshold;
+        pilotObj.runwayCrossings.clear();
+        departureWithCrossings();
+        const auto& pts = pilotObj.taxiPoints;
+        ASSERT_GE(pts.size(), 2u);
+        EXPECT_LT(TaxiDistanceNm(pts.front().lat, pts.front().lon, pilotObj.lat, pilotObj.lon), 0.08);
+        const VK::TaxiPath::detail::TaxiRunwayRef rw =
+            VK::TaxiPath::detail::FindAssignedRunway(pilotObj.departureAirport, c.runway);
+        float along = 0.0f, cross = 0.0f;
+        VK::TaxiPath::detail::RunwayFrame(rw, pts.back().lat, pts.back().lon, &along, &cross);
+        EXPECT_LT(along, rw.lengthM / 2.0f) << "half the runway or more ahead";
+        if (!c.onRunway) {
+            EXPECT_GT(std::fabs(cross), r.width / 2.0f) << "off the runway's pavement";
+            EXPECT_LT(std::fabs(cross), 120.0f) << "at its holding point";
+            EXPECT_LT(along, 100.0f) << "by the runway's end";
+            continue;
+        }
+        EXPECT_LE(std::fabs(cross), r.width / 2.0f) << "on the runway's pavement";
+        ASSERT_FALSE(pilotObj.runwayCrossings.empty());
+        EXPECT_TRUE(pilotObj.runwayCrossings.back().isTakeoffRunwayEntry);
+    }
+}
+
 // A stand on a part of the network that does not lead to the departure runway: the local
 // search starts at the node nearest the aircraft that does, when it lies at most 300 m away.
 // At SCPC the nearest such node is 287 m from hangar stand 5 and 418 m from apron stand 1;

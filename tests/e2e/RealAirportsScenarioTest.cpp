@@ -778,6 +778,84 @@ expect text "cleared for takeoff" within 60
     EXPECT_LT(down, std::hypot(runN, runE)) << "short of 21's end";
 }
 
+// Bergen (X-Plane 12 layout): the taxi network is painted lines alone, and the node nearest
+// 35's end that the apron reaches lies on a taxiway line 245 m east of the runway.
+// The route a user at Ramp 42 is cleared along goes on to where the lines meet 35, some 330 m
+// from its threshold: the lights lead to the bar, ground clears the runway, and once the
+// aircraft stands on 35 at the end of the lights the tower clears the take-off. Before, the
+// lights stopped on that line beside the runway, off it and short of any bar.
+TEST(RealAirportsScenario, AtBergenTheLightsLeadOntoTheRunwayNotToALineBesideIt) {
+    if (!haveWorld()) GTEST_SKIP() << "no world data at " << kWorld;
+    const std::string work = testsupport::makeTempDir("realentry-enbr");
+    const std::string root = work + "/root";
+    const testsupport::ProcessResult built = realSimRoot({"ENBR", "ENVA", "--out", root});
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    testsupport::writeFile(root + "/Resources/plugins/Vorlane", "settings.ini",
+                           "[General]\npluginAutostart=true\n[Radio]\nisSpeechActivated=true\n"
+                           "[Runway & SID/STAR Selection]\nskipSIDSTAR=true\n");
+    const std::string scenario = testsupport::writeFile(work, "enbr.scn", R"scn(place 60.29093611 5.22842062 178.41
+set sim/weather/aircraft/wind_now_direction_degt 350
+set sim/weather/wind_direction_degt 350
+set sim/cockpit2/gauges/indicators/wind_speed_kts 8
+set sim/flightmodel/engine/ENGN_running 1,1
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 121900
+set sim/aircraft/view/acf_tailnum 78,55,51,56,86,76
+expect log found 'ENBR' within 1
+seconds 3
+click-text "^File flight plan$" within 10
+frames 2
+click-text "^ENBR$"
+key TAB
+type ENVA
+key TAB
+key TAB
+key TAB
+key END
+key BACK
+type 45
+click-text "^VFR$"
+click-text "^Manual runway selection$"
+click-text "^Insert Flightplan$"
+answer-readbacks on
+click-text "^Request VFR Clearance$" within 600
+expect speech "readback correct" within 90
+seconds 2
+click-text "^Request taxi$" within 30
+expect speech "[Hh]old short runway tree five , november seven tree eight victor lima \.$" within 90
+seconds 2
+follow-lights 15 within 600
+click-text "^Request (runway entry|cross runway) 35$" within 30
+expect speech "^Cross runway tree five , (will [^,]*, )?november seven tree eight victor lima \.$" within 60
+seconds 2
+follow-lights 15 within 600
+expect speech "^Contact tower on one one niner decimal one zero zero , november seven tree eight victor lima \.$" within 60
+seconds 2
+set sim/cockpit2/radios/actuators/com1_frequency_hz_833 119100
+click-text "^(Report ready for takeoff|Request takeoff)$" within 60
+expect text "cleared for takeoff" within 60
+)scn");
+    const testsupport::ProcessResult run = testsupport::runProcess(
+        {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work, XPSIM_EXE, "--no-raster", "--sim-root", root, "--plugin",
+         VORLANE_XPL, "--scenario", scenario, "--fps", "10", "--xp", "12", "--verbose"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    // The lights ended at 35's bar, then on 35's centre line, the runway's far half ahead.
+    const std::vector<std::pair<double, double>> stops = lightStops(run.output);
+    ASSERT_EQ(stops.size(), 2u) << run.output;
+    const std::map<std::string, RunwayEnd> ends = runwayEnds(root + kGlobalXp12, "ENBR");
+    ASSERT_TRUE(ends.count("35"));
+    const RunwayEnd& r35 = ends.at("35");
+    EXPECT_GT(std::fabs(northOf(r35, stops[0])), 22.5) << "held short of 35, off its pavement (45 m wide)";
+    EXPECT_LT(std::fabs(northOf(r35, stops[0])), 150.0) << "at 35's bar, not on a line beside the runway";
+    EXPECT_LT(std::fabs(northOf(r35, stops[1])), 22.5) << "on 35's pavement";
+    const double cosLat = std::cos(r35.lat * M_PI / 180.0);
+    const double runN = (r35.otherLat - r35.lat) * 111195.0, runE = (r35.otherLon - r35.lon) * 111195.0 * cosLat;
+    const double n = (stops[1].first - r35.lat) * 111195.0, e = (stops[1].second - r35.lon) * 111195.0 * cosLat;
+    const double down = (runN * n + runE * e) / std::hypot(runN, runE);
+    EXPECT_GT(down, 0.0) << "past 35's threshold";
+    EXPECT_LT(down, std::hypot(runN, runE) / 2.0) << "half the runway or more ahead";
+}
+
 namespace {
 
 using LatLon = std::pair<double, double>;
